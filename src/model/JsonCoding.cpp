@@ -1,0 +1,303 @@
+#include "model/JsonCoding.h"
+
+#include <QJsonDocument>
+#include <QJsonParseError>
+#include <QTimeZone>
+
+#include <cmath>
+#include <limits>
+
+namespace vorn {
+
+QString jsonPathText(const JsonPath& path) {
+  QString text;
+  for (const JsonPathElement& element : path) {
+    if (element.index >= 0) {
+      text += QLatin1Char('[') + QString::number(element.index) + QLatin1Char(']');
+    } else {
+      if (!text.isEmpty()) text += QLatin1Char('.');
+      text += element.key;
+    }
+  }
+  return text;
+}
+
+JsonCodingError::JsonCodingError(Kind kind, JsonPath path, QString description)
+    : m_kind(kind), m_path(std::move(path)), m_description(std::move(description)) {
+  m_what = message().toUtf8();
+}
+
+QString JsonCodingError::message() const {
+  const QString where = pathText();
+  if (where.isEmpty()) return m_description;
+  return QStringLiteral("%1: %2").arg(where, m_description);
+}
+
+JsonPath JsonPathNode::path() const {
+  JsonPath reversed;
+  for (const JsonPathNode* node = this; node != nullptr; node = node->m_parent) {
+    if (node->isRoot()) continue;
+    if (node->m_index >= 0) {
+      reversed.append(JsonPathElement{QString(), node->m_index});
+    } else if (node->m_literalKey != nullptr) {
+      reversed.append(JsonPathElement{QString::fromLatin1(node->m_literalKey), -1});
+    } else {
+      reversed.append(JsonPathElement{node->m_key, -1});
+    }
+  }
+  return JsonPath(reversed.rbegin(), reversed.rend());
+}
+
+namespace {
+
+const char* typeName(const QJsonValue& value) {
+  switch (value.type()) {
+    case QJsonValue::Null:
+    case QJsonValue::Undefined:
+      return "null";
+    case QJsonValue::Bool:
+      return "a boolean";
+    case QJsonValue::Double:
+      return "a number";
+    case QJsonValue::String:
+      return "a string";
+    case QJsonValue::Array:
+      return "an array";
+    case QJsonValue::Object:
+      return "an object";
+  }
+  return "a value";
+}
+
+int hexValue(QChar c) {
+  const char16_t u = c.unicode();
+  if (u >= u'0' && u <= u'9') return u - u'0';
+  if (u >= u'a' && u <= u'f') return u - u'a' + 10;
+  if (u >= u'A' && u <= u'F') return u - u'A' + 10;
+  return -1;
+}
+
+// Reads `count` decimal digits at `pos`; -1 when any is not a digit.
+int digits(QStringView text, qsizetype pos, int count) {
+  int value = 0;
+  for (int i = 0; i < count; ++i) {
+    const char16_t u = text[pos + i].unicode();
+    if (u < u'0' || u > u'9') return -1;
+    value = value * 10 + (u - u'0');
+  }
+  return value;
+}
+
+}  // namespace
+
+namespace json_detail {
+
+void throwEncoding(const JsonPathNode& node, const QString& description) {
+  throw JsonEncodingError(JsonCodingError::Kind::invalidValue, node.path(), description);
+}
+
+QJsonValue writeDouble(double value, const JsonPathNode& node) {
+  if (!std::isfinite(value)) {
+    throwEncoding(node, QStringLiteral("Unable to encode %1 directly in JSON.")
+                            .arg(std::isnan(value) ? QStringLiteral("Double.nan")
+                                 : value > 0       ? QStringLiteral("Double.infinity")
+                                                   : QStringLiteral("-Double.infinity")));
+  }
+  return QJsonValue(value);
+}
+
+QString uuidText(const QUuid& uuid) { return uuid.toString(QUuid::WithoutBraces).toUpper(); }
+
+std::optional<QUuid> parseUuid(QStringView text) {
+  if (text.size() != 36) return std::nullopt;
+  for (qsizetype i = 0; i < 36; ++i) {
+    const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+    if (dash ? text[i] != QLatin1Char('-') : hexValue(text[i]) < 0) return std::nullopt;
+  }
+  return QUuid::fromString(text);
+}
+
+std::optional<QDateTime> parseDate(QStringView text) {
+  // yyyy-MM-ddTHH:mm:ssZ
+  if (text.size() != 20) return std::nullopt;
+  if (text[4] != QLatin1Char('-') || text[7] != QLatin1Char('-') || text[10] != QLatin1Char('T') ||
+      text[13] != QLatin1Char(':') || text[16] != QLatin1Char(':') || text[19] != QLatin1Char('Z')) {
+    return std::nullopt;
+  }
+  const int year = digits(text, 0, 4), month = digits(text, 5, 2), day = digits(text, 8, 2);
+  const int hour = digits(text, 11, 2), minute = digits(text, 14, 2), second = digits(text, 17, 2);
+  if (year < 0 || month < 0 || day < 0 || hour < 0 || minute < 0 || second < 0) return std::nullopt;
+  const QDate date(year, month, day);
+  const QTime time(hour, minute, second);
+  if (!date.isValid() || !time.isValid()) return std::nullopt;
+  return QDateTime(date, time, Qt::UTC);
+}
+
+QString dateText(const QDateTime& date, const JsonPathNode& node) {
+  if (!date.isValid()) throwEncoding(node, QStringLiteral("Unable to encode an invalid date."));
+  return date.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) + QLatin1Char('Z');
+}
+
+}  // namespace json_detail
+
+std::optional<QDateTime> dateFromIsoText(QStringView text) { return json_detail::parseDate(text); }
+
+QString isoTextFromDate(const QDateTime& date) {
+  if (!date.isValid()) return QString();
+  return date.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) + QLatin1Char('Z');
+}
+
+void JsonReader::fail(JsonCodingError::Kind kind, const QString& description) const {
+  throw JsonDecodingError(kind, m_node.path(), description);
+}
+
+void JsonReader::failTypeMismatch(const char* expected) const {
+  if (isNull()) {
+    fail(JsonCodingError::Kind::valueNotFound,
+         QStringLiteral("Expected %1 but found null instead.").arg(QLatin1StringView(expected)));
+  }
+  fail(JsonCodingError::Kind::typeMismatch, QStringLiteral("Expected to decode %1 but found %2 instead.")
+                                                .arg(QLatin1StringView(expected), QLatin1StringView(typeName(m_value))));
+}
+
+QString JsonReader::readString() const {
+  if (!m_value.isString()) failTypeMismatch("a string");
+  return m_value.toString();
+}
+
+double JsonReader::readDouble() const {
+  if (!m_value.isDouble()) failTypeMismatch("a number");
+  const double value = m_value.toDouble();
+  if (!std::isfinite(value)) {
+    fail(JsonCodingError::Kind::dataCorrupted, QStringLiteral("Number is not representable as a finite double."));
+  }
+  return value;
+}
+
+qint64 JsonReader::readInt64() const {
+  if (!m_value.isDouble()) failTypeMismatch("an integer");
+  // toInteger gives its default unless the number is whole and fits; two defaults tell the cases apart.
+  const qint64 a = m_value.toInteger(0);
+  const qint64 b = m_value.toInteger(1);
+  if (a != b) {
+    fail(JsonCodingError::Kind::dataCorrupted,
+         QStringLiteral("Parsed JSON number <%1> does not fit in a signed 64-bit integer.")
+             .arg(QString::number(m_value.toDouble(), 'g', 17)));
+  }
+  return a;
+}
+
+bool JsonReader::readBool() const {
+  if (!m_value.isBool()) failTypeMismatch("a boolean");
+  return m_value.toBool();
+}
+
+QUuid JsonReader::readUuid() const {
+  const QString text = readString();
+  const std::optional<QUuid> uuid = json_detail::parseUuid(text);
+  if (!uuid) fail(JsonCodingError::Kind::dataCorrupted, QStringLiteral("Attempted to decode UUID from invalid UUID string."));
+  return *uuid;
+}
+
+QDateTime JsonReader::readDate() const {
+  const QString text = readString();
+  const std::optional<QDateTime> date = json_detail::parseDate(text);
+  if (!date) fail(JsonCodingError::Kind::dataCorrupted, QStringLiteral("Expected date string to be ISO8601-formatted."));
+  return *date;
+}
+
+JsonObjectReader JsonReader::readObject() const {
+  if (!m_value.isObject()) failTypeMismatch("an object");
+  return JsonObjectReader(m_value.toObject(), m_node);
+}
+
+QJsonArray JsonReader::readArray() const {
+  if (!m_value.isArray()) failTypeMismatch("an array");
+  return m_value.toArray();
+}
+
+bool JsonObjectReader::has(const char* key) const {
+  const QJsonValue value = m_object.value(QLatin1StringView(key));
+  return !value.isNull() && !value.isUndefined();
+}
+
+bool JsonObjectReader::has(const QString& key) const {
+  const QJsonValue value = m_object.value(key);
+  return !value.isNull() && !value.isUndefined();
+}
+
+JsonReader JsonObjectReader::at(const char* key) const {
+  const auto it = m_object.constFind(QLatin1StringView(key));
+  if (it == m_object.constEnd()) {
+    fail(JsonCodingError::Kind::keyNotFound,
+         QStringLiteral("No value associated with key \"%1\".").arg(QLatin1StringView(key)));
+  }
+  const JsonReader member(it.value(), JsonPathNode(&m_node, key));
+  if (member.isNull()) {
+    member.fail(JsonCodingError::Kind::valueNotFound, QStringLiteral("Expected a value but found null instead."));
+  }
+  return member;
+}
+
+JsonReader JsonObjectReader::at(const QString& key) const {
+  const auto it = m_object.constFind(key);
+  if (it == m_object.constEnd()) {
+    fail(JsonCodingError::Kind::keyNotFound, QStringLiteral("No value associated with key \"%1\".").arg(key));
+  }
+  const JsonReader member(it.value(), JsonPathNode(&m_node, key));
+  if (member.isNull()) {
+    member.fail(JsonCodingError::Kind::valueNotFound, QStringLiteral("Expected a value but found null instead."));
+  }
+  return member;
+}
+
+std::optional<JsonReader> JsonObjectReader::optional(const char* key) const {
+  const auto it = m_object.constFind(QLatin1StringView(key));
+  if (it == m_object.constEnd()) return std::nullopt;
+  const QJsonValue value = it.value();
+  if (value.isNull() || value.isUndefined()) return std::nullopt;
+  return JsonReader(value, JsonPathNode(&m_node, key));
+}
+
+QString JsonObjectReader::singleCase(std::initializer_list<const char*> caseNames) const {
+  const char* found = nullptr;
+  int count = 0;
+  for (const char* name : caseNames) {
+    if (m_object.contains(QLatin1StringView(name))) {
+      found = name;
+      ++count;
+    }
+  }
+  if (count != 1) fail(JsonCodingError::Kind::typeMismatch, QStringLiteral("Invalid number of keys found, expected one."));
+  return QString::fromLatin1(found);
+}
+
+void JsonObjectReader::fail(JsonCodingError::Kind kind, const QString& description) const {
+  throw JsonDecodingError(kind, m_node.path(), description);
+}
+
+void JsonObjectReader::failAt(const char* key, JsonCodingError::Kind kind, const QString& description) const {
+  throw JsonDecodingError(kind, JsonPathNode(&m_node, key).path(), description);
+}
+
+QJsonValue parseJsonText(const QByteArray& text) {
+  QJsonParseError error{};
+  const QJsonDocument document = QJsonDocument::fromJson(text, &error);
+  if (error.error != QJsonParseError::NoError) {
+    throw JsonDecodingError(JsonCodingError::Kind::dataCorrupted, JsonPath(),
+                            QStringLiteral("The given data was not valid JSON: %1 at offset %2.")
+                                .arg(error.errorString())
+                                .arg(error.offset));
+  }
+  if (document.isArray()) return document.array();
+  return document.object();
+}
+
+QByteArray jsonText(const QJsonValue& value, bool indented) {
+  // QJsonObject keeps its members sorted by key, so the text is deterministic.
+  const QJsonDocument::JsonFormat format = indented ? QJsonDocument::Indented : QJsonDocument::Compact;
+  if (value.isArray()) return QJsonDocument(value.toArray()).toJson(format);
+  return QJsonDocument(value.toObject()).toJson(format);
+}
+
+}  // namespace vorn

@@ -1,0 +1,240 @@
+#include "model/JsonCoding.h"
+#include "model/Hasher.h"
+
+#include <QJsonDocument>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace vorn {
+namespace {
+
+using Kind = JsonCodingError::Kind;
+
+QJsonValue parse(const char* text) { return parseJsonText(QByteArray(text)); }
+
+// A small record that exercises every getter.
+struct Sample {
+  QUuid id;
+  QString name;
+  double number = 0;
+  qint64 count = 0;
+  bool flag = false;
+  QDateTime date;
+  std::optional<QString> note;
+  QList<QUuid> ids;
+  QList<Sample> children;
+
+  static Sample fromJson(const JsonObjectReader& r) {
+    Sample s;
+    s.id = r.get<QUuid>("id");
+    s.name = r.get<QString>("name");
+    s.number = r.getOr<double>("number", 0);
+    s.count = r.getOr<qint64>("count", 0);
+    s.flag = r.getOr<bool>("flag", false);
+    if (r.has("date")) s.date = r.get<QDateTime>("date");
+    s.note = r.getOptional<QString>("note");
+    s.ids = r.getOr<QList<QUuid>>("ids", {});
+    s.children = r.getOr<QList<Sample>>("children", {});
+    return s;
+  }
+  void toJson(JsonObjectWriter& w) const {
+    w.put("id", id);
+    w.put("name", name);
+    w.put("number", number);
+    w.put("count", count);
+    w.put("flag", flag);
+    if (date.isValid()) w.put("date", date);
+    w.putIfPresent("note", note);
+    w.put("ids", ids);
+    w.put("children", children);
+  }
+};
+
+struct RejectCase {
+  const char* json;
+  Kind kind;
+  const char* path;
+};
+
+TEST(JsonCodingTest, RejectsWrongTypesAndNamesThePath) {
+  const RejectCase cases[] = {
+      {R"({"name": "a"})", Kind::keyNotFound, ""},
+      {R"({"id": null, "name": "a"})", Kind::valueNotFound, "id"},
+      {R"({"id": 5, "name": "a"})", Kind::typeMismatch, "id"},
+      {R"({"id": "{8A2C5A4E-0000-4000-8000-000000000001}", "name": "a"})", Kind::dataCorrupted, "id"},
+      {R"({"id": "8A2C5A4E00004000800000000000000100000", "name": "a"})", Kind::dataCorrupted, "id"},
+      {R"({"id": "8A2C5A4E-0000-4000-8000-00000000000G", "name": "a"})", Kind::dataCorrupted, "id"},
+      {R"({"id": "8A2C5A4E-0000-4000-8000-0000000000011", "name": "a"})", Kind::dataCorrupted, "id"},
+      {R"({"id": "8A2C5A4E-0000-4000-8000-000000000001", "name": 3})", Kind::typeMismatch, "name"},
+      {R"({"id": "8A2C5A4E-0000-4000-8000-000000000001", "name": "a", "number": "1.5"})", Kind::typeMismatch,
+       "number"},
+      {R"({"id": "8A2C5A4E-0000-4000-8000-000000000001", "name": "a", "count": 1.5})", Kind::dataCorrupted, "count"},
+      {R"({"id": "8A2C5A4E-0000-4000-8000-000000000001", "name": "a", "count": 1e19})", Kind::dataCorrupted,
+       "count"},
+      {R"({"id": "8A2C5A4E-0000-4000-8000-000000000001", "name": "a", "count": true})", Kind::typeMismatch, "count"},
+      {R"({"id": "8A2C5A4E-0000-4000-8000-000000000001", "name": "a", "flag": 1})", Kind::typeMismatch, "flag"},
+      {R"({"id": "8A2C5A4E-0000-4000-8000-000000000001", "name": "a", "date": "2025-03-01T09:30:00"})",
+       Kind::dataCorrupted, "date"},
+      {R"({"id": "8A2C5A4E-0000-4000-8000-000000000001", "name": "a", "date": "2025-03-01T09:30:00.5Z"})",
+       Kind::dataCorrupted, "date"},
+      {R"({"id": "8A2C5A4E-0000-4000-8000-000000000001", "name": "a", "date": "2025-02-30T09:30:00Z"})",
+       Kind::dataCorrupted, "date"},
+      {R"({"id": "8A2C5A4E-0000-4000-8000-000000000001", "name": "a", "date": "2025-03-01 09:30:00Z"})",
+       Kind::dataCorrupted, "date"},
+      {R"({"id": "8A2C5A4E-0000-4000-8000-000000000001", "name": "a", "date": 1700000000})", Kind::typeMismatch,
+       "date"},
+      {R"({"id": "8A2C5A4E-0000-4000-8000-000000000001", "name": "a", "ids": ["x"]})", Kind::dataCorrupted,
+       "ids[0]"},
+      {R"({"id": "8A2C5A4E-0000-4000-8000-000000000001", "name": "a", "ids": {}})", Kind::typeMismatch, "ids"},
+      {R"({"id": "8A2C5A4E-0000-4000-8000-000000000001", "name": "a", "note": 1})", Kind::typeMismatch, "note"},
+      {R"({"id": "8A2C5A4E-0000-4000-8000-000000000001", "name": "a",
+           "children": [{"id": "8A2C5A4E-0000-4000-8000-000000000002", "name": "b"},
+                        {"id": "8A2C5A4E-0000-4000-8000-000000000003", "name": "c", "children": [{"name": 1}]}]})",
+       Kind::keyNotFound, "children[1].children[0]"},
+      {R"([1, 2])", Kind::typeMismatch, ""},
+  };
+  for (const RejectCase& c : cases) {
+    SCOPED_TRACE(c.json);
+    try {
+      decodeJsonText<Sample>(QByteArray(c.json));
+      ADD_FAILURE() << "accepted";
+    } catch (const JsonDecodingError& error) {
+      EXPECT_EQ(error.kind(), c.kind) << error.what();
+      EXPECT_EQ(error.pathText(), QString::fromLatin1(c.path)) << error.what();
+    }
+  }
+}
+
+TEST(JsonCodingTest, ReadsAcceptedFormsExactly) {
+  const Sample s = decodeJsonText<Sample>(QByteArray(R"({
+      "id": "8a2c5a4e-00ab-4000-8000-0000000000ff", "name": "n", "number": 3, "count": 9007199254740993,
+      "flag": true, "date": "2025-03-01T09:30:00Z", "note": null, "ids": [], "unknown": [1, 2]})"));
+  EXPECT_EQ(s.id, QUuid::fromString(QStringLiteral("8A2C5A4E-00AB-4000-8000-0000000000FF")));
+  EXPECT_EQ(s.number, 3.0);
+  EXPECT_EQ(s.count, 9007199254740993LL);  // not rounded through a double
+  EXPECT_TRUE(s.flag);
+  EXPECT_EQ(s.date, QDateTime(QDate(2025, 3, 1), QTime(9, 30, 0), Qt::UTC));
+  EXPECT_FALSE(s.note.has_value());
+
+  // A whole number written with a fraction still reads as an integer.
+  EXPECT_EQ(decodeJson<qint64>(parse(R"([3.0])").toArray().at(0)), 3);
+  EXPECT_EQ(decodeJson<qint64>(QJsonValue(std::numeric_limits<qint64>::min())), std::numeric_limits<qint64>::min());
+}
+
+TEST(JsonCodingTest, WritesCanonicalFormsAndLeavesOutAbsentOptionals) {
+  Sample s;
+  s.id = QUuid::fromString(QStringLiteral("8a2c5a4e-00ab-4000-8000-0000000000ff"));
+  s.name = QStringLiteral("n");
+  s.count = std::numeric_limits<qint64>::max();
+  s.date = QDateTime(QDate(2025, 3, 1), QTime(9, 30, 0, 750), Qt::UTC);
+  const QJsonObject object = encodeJson(s).toObject();
+  EXPECT_EQ(object.value(QStringLiteral("id")).toString(), QStringLiteral("8A2C5A4E-00AB-4000-8000-0000000000FF"));
+  EXPECT_EQ(object.value(QStringLiteral("date")).toString(), QStringLiteral("2025-03-01T09:30:00Z"));
+  EXPECT_FALSE(object.contains(QStringLiteral("note")));
+  EXPECT_TRUE(object.value(QStringLiteral("ids")).isArray());
+
+  const QByteArray text = encodeJsonText(s);
+  EXPECT_TRUE(text.contains("9223372036854775807"));
+  EXPECT_FALSE(text.contains("null"));
+  // Sorted member order, deterministic text.
+  EXPECT_LT(text.indexOf("\"children\""), text.indexOf("\"count\""));
+  EXPECT_LT(text.indexOf("\"count\""), text.indexOf("\"id\""));
+  EXPECT_EQ(encodeJsonText(decodeJsonText<Sample>(text)), text);
+}
+
+TEST(JsonCodingTest, NonFiniteNumbersFailTheWriteWithTheirPath) {
+  Sample child;
+  child.number = std::numeric_limits<double>::quiet_NaN();
+  Sample parent;
+  parent.children = {Sample(), child};
+  for (double bad : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+                     -std::numeric_limits<double>::infinity()}) {
+    parent.children[1].number = bad;
+    try {
+      encodeJsonText(parent);
+      ADD_FAILURE() << "written";
+    } catch (const JsonEncodingError& error) {
+      EXPECT_EQ(error.kind(), Kind::invalidValue);
+      EXPECT_EQ(error.pathText(), QStringLiteral("children[1].number"));
+    }
+  }
+}
+
+TEST(JsonCodingTest, InvalidTextFailsAsCorruptedData) {
+  try {
+    decodeJsonText<Sample>(QByteArray("{\"id\": "));
+    ADD_FAILURE();
+  } catch (const JsonDecodingError& error) {
+    EXPECT_EQ(error.kind(), Kind::dataCorrupted);
+    EXPECT_TRUE(error.path().isEmpty());
+  }
+}
+
+struct Shape {
+  enum class Case { circle, square, none } which = Case::none;
+  double size = 0;
+
+  static Shape fromJson(const JsonObjectReader& r) {
+    const QString name = r.singleCase({"circle", "square", "none"});
+    if (name == QLatin1String("none")) {
+      r.at("none").readObject();
+      return Shape{};
+    }
+    return Shape{name == QLatin1String("circle") ? Case::circle : Case::square, r.casePayload<double>(name)};
+  }
+  void toJson(JsonObjectWriter& w) const {
+    if (which == Case::none) {
+      w.putEmptyCase("none");
+    } else {
+      w.putCase(which == Case::circle ? "circle" : "square", size);
+    }
+  }
+};
+
+TEST(JsonCodingTest, EnumerationsWithPayloadAreOneMemberObjects) {
+  const Shape circle = decodeJsonText<Shape>(QByteArray(R"({"circle": {"_0": 2}, "other": 1})"));
+  EXPECT_EQ(circle.which, Shape::Case::circle);
+  EXPECT_EQ(circle.size, 2.0);
+  EXPECT_EQ(jsonText(encodeJson(circle), false), QByteArray(R"({"circle":{"_0":2}})"));
+  EXPECT_EQ(jsonText(encodeJson(Shape{}), false), QByteArray(R"({"none":{}})"));
+
+  for (const char* bad : {R"({})", R"({"circle": {"_0": 1}, "square": {"_0": 1}})", R"({"triangle": {"_0": 1}})"}) {
+    SCOPED_TRACE(bad);
+    try {
+      decodeJsonText<QList<Shape>>(QByteArray("[") + bad + "]");
+      ADD_FAILURE();
+    } catch (const JsonDecodingError& error) {
+      EXPECT_EQ(error.kind(), Kind::typeMismatch);
+      EXPECT_EQ(error.description(), QStringLiteral("Invalid number of keys found, expected one."));
+      EXPECT_EQ(error.pathText(), QStringLiteral("[0]"));
+    }
+  }
+  try {
+    decodeJsonText<Shape>(QByteArray(R"({"circle": {}})"));
+    ADD_FAILURE();
+  } catch (const JsonDecodingError& error) {
+    EXPECT_EQ(error.kind(), Kind::keyNotFound);
+    EXPECT_EQ(error.pathText(), QStringLiteral("circle"));
+  }
+}
+
+TEST(JsonCodingTest, HasherFoldsNegativeZeroAndSeparatesFields) {
+  Hasher a, b, c;
+  a.addDouble(0.0);
+  b.addDouble(-0.0);
+  c.addDouble(1.0);
+  EXPECT_EQ(a.finalize(), b.finalize());
+  EXPECT_NE(a.finalize(), c.finalize());
+  Hasher d, e;
+  d.addString(u"ab");
+  d.addString(u"c");
+  e.addString(u"a");
+  e.addString(u"bc");
+  EXPECT_NE(d.finalize(), e.finalize());
+}
+
+}  // namespace
+}  // namespace vorn
