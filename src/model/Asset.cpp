@@ -1,0 +1,68 @@
+#include "model/Asset.h"
+
+#include "model/ModelUrlCoding.h"
+
+namespace vorn {
+
+std::optional<Asset::AssetType> JsonEnumTraits<Asset::AssetType>::fromText(QStringView text) {
+  using T = Asset::AssetType;
+  for (T type : {T::video, T::image, T::audio}) {
+    if (text == toText(type)) return type;
+  }
+  return std::nullopt;
+}
+
+QString JsonEnumTraits<Asset::AssetType>::toText(Asset::AssetType type) {
+  switch (type) {
+    case Asset::AssetType::video:
+      return QStringLiteral("video");
+    case Asset::AssetType::image:
+      return QStringLiteral("image");
+    case Asset::AssetType::audio:
+      return QStringLiteral("audio");
+  }
+  return QStringLiteral("video");
+}
+
+QList<QUrl> Asset::fileURLs() const {
+  QList<QUrl> urls;
+  if (url) urls.append(*url);
+  if (thumbnailURL) urls.append(*thumbnailURL);
+  return urls;
+}
+
+Asset Asset::fromJson(const JsonObjectReader& reader) {
+  Asset asset;
+  asset.id = reader.get<QUuid>("id");
+  asset.type = reader.get<AssetType>("type");
+  asset.name = reader.get<QString>("name");
+  asset.url = readOptionalUrl(reader, "url");
+  asset.thumbnailURL = readOptionalUrl(reader, "thumbnailURL");
+  asset.duration = reader.getOptional<double>("duration");
+  asset.width = reader.getOptional<qint64>("width");
+  asset.height = reader.getOptional<qint64>("height");
+  asset.createdAt = reader.get<QDateTime>("createdAt");
+  asset.dateModified = reader.getOptional<QDateTime>("dateModified");
+  asset.fileSize = reader.getOptional<qint64>("fileSize");
+  asset.metadata = reader.getOr<QMap<QString, QString>>("metadata", {});
+  asset.tagIDs = reader.getOr<QList<QUuid>>("tagIDs", {});
+  return asset;
+}
+
+void Asset::toJson(JsonObjectWriter& writer) const {
+  writer.put("id", id);
+  writer.put("type", type);
+  writer.put("name", name);
+  putUrlIfPresent(writer, "url", url);
+  putUrlIfPresent(writer, "thumbnailURL", thumbnailURL);
+  writer.putIfPresent("duration", duration);
+  writer.putIfPresent("width", width);
+  writer.putIfPresent("height", height);
+  writer.put("createdAt", createdAt);
+  writer.putIfPresent("dateModified", dateModified);
+  writer.putIfPresent("fileSize", fileSize);
+  writer.put("metadata", metadata);
+  writer.put("tagIDs", tagIDs);
+}
+
+}  // namespace vorn

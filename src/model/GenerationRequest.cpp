@@ -1,0 +1,55 @@
+#include "model/GenerationRequest.h"
+
+namespace vorn {
+
+std::optional<GenerationRequest::Kind> JsonEnumTraits<GenerationRequest::Kind>::fromText(QStringView text) {
+  using K = GenerationRequest::Kind;
+  for (K kind : {K::image, K::text, K::video, K::audio, K::music}) {
+    if (text == toText(kind)) return kind;
+  }
+  return std::nullopt;
+}
+
+QString JsonEnumTraits<GenerationRequest::Kind>::toText(GenerationRequest::Kind kind) {
+  switch (kind) {
+    case GenerationRequest::Kind::image:
+      return QStringLiteral("image");
+    case GenerationRequest::Kind::text:
+      return QStringLiteral("text");
+    case GenerationRequest::Kind::video:
+      return QStringLiteral("video");
+    case GenerationRequest::Kind::audio:
+      return QStringLiteral("audio");
+    case GenerationRequest::Kind::music:
+      return QStringLiteral("music");
+  }
+  return QStringLiteral("image");
+}
+
+GenerationRequest GenerationRequest::fromJson(const JsonObjectReader& reader) {
+  GenerationRequest request;
+  request.kind = reader.get<Kind>("kind");
+  request.model = reader.get<QString>("model");
+  request.prompt = reader.get<QString>("prompt");
+  request.systemPrompt = reader.getOptional<QString>("systemPrompt");
+  request.attachedTextContents = reader.getOr<QList<QString>>("attachedTextContents", {});
+  request.referenceImageAssetIDs = reader.getOr<QList<QUuid>>("referenceImageAssetIDs", {});
+  request.videoStartFrameAssetID = reader.getOptional<QUuid>("videoStartFrameAssetID");
+  request.videoEndFrameAssetID = reader.getOptional<QUuid>("videoEndFrameAssetID");
+  request.skillConfig = reader.getOr<QMap<QString, GenerationPropertyValue>>("skillConfig", {});
+  return request;
+}
+
+void GenerationRequest::toJson(JsonObjectWriter& writer) const {
+  writer.put("kind", kind);
+  writer.put("model", model);
+  writer.put("prompt", prompt);
+  writer.putIfPresent("systemPrompt", systemPrompt);
+  writer.put("attachedTextContents", attachedTextContents);
+  writer.put("referenceImageAssetIDs", referenceImageAssetIDs);
+  writer.putIfPresent("videoStartFrameAssetID", videoStartFrameAssetID);
+  writer.putIfPresent("videoEndFrameAssetID", videoEndFrameAssetID);
+  writer.put("skillConfig", skillConfig);
+}
+
+}  // namespace vorn

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "model/JsonCoding.h"
+
+#include <QUrl>
+
+#include <optional>
+
+namespace vorn {
+
+// URL members of the document records: written as their fully encoded text, read from any text that
+// parses as a URL. Empty text is no URL.
+std::optional<QUrl> readOptionalUrl(const JsonObjectReader& reader, const char* key);
+void putUrlIfPresent(JsonObjectWriter& writer, const char* key, const std::optional<QUrl>& url);
+
+}  // namespace vorn

@@ -1,0 +1,210 @@
+#include "model/ProjectResolution.h"
+
+#include <QHashFunctions>
+
+#include <cmath>
+#include <cstdlib>
+
+namespace vorn {
+
+QString toStoredText(ResolutionTier tier) {
+  switch (tier) {
+    case ResolutionTier::p360:
+      return QStringLiteral("360p");
+    case ResolutionTier::p720:
+      return QStringLiteral("720p");
+    case ResolutionTier::p1080:
+      return QStringLiteral("1080p");
+    case ResolutionTier::p1440:
+      return QStringLiteral("2K");
+    case ResolutionTier::p2160:
+      return QStringLiteral("4K");
+  }
+  return QStringLiteral("1080p");
+}
+
+std::optional<ResolutionTier> resolutionTierFromStoredText(QStringView text) {
+  for (ResolutionTier tier : kAllResolutionTiers) {
+    if (text == toStoredText(tier)) return tier;
+  }
+  return std::nullopt;
+}
+
+std::int64_t shortSide(ResolutionTier tier) {
+  switch (tier) {
+    case ResolutionTier::p360:
+      return 360;
+    case ResolutionTier::p720:
+      return 720;
+    case ResolutionTier::p1080:
+      return 1080;
+    case ResolutionTier::p1440:
+      return 1440;
+    case ResolutionTier::p2160:
+      return 2160;
+  }
+  return 1080;
+}
+
+ResolutionTier nearestResolutionTier(std::int64_t width, std::int64_t height) {
+  const double side = static_cast<double>(std::min(width, height));
+  ResolutionTier best = ResolutionTier::p360;
+  double bestDistance = std::abs(static_cast<double>(shortSide(best)) - side);
+  for (ResolutionTier tier : kAllResolutionTiers) {
+    const double distance = std::abs(static_cast<double>(shortSide(tier)) - side);
+    if (distance < bestDistance) {
+      best = tier;
+      bestDistance = distance;
+    }
+  }
+  return best;
+}
+
+QString toStoredText(AspectRatioPreset preset) {
+  switch (preset) {
+    case AspectRatioPreset::landscape:
+      return QStringLiteral("16:9");
+    case AspectRatioPreset::portrait:
+      return QStringLiteral("9:16");
+    case AspectRatioPreset::square:
+      return QStringLiteral("1:1");
+    case AspectRatioPreset::classic:
+      return QStringLiteral("4:3");
+    case AspectRatioPreset::portraitClassic:
+      return QStringLiteral("3:4");
+    case AspectRatioPreset::fiveFour:
+      return QStringLiteral("5:4");
+    case AspectRatioPreset::fourFive:
+      return QStringLiteral("4:5");
+    case AspectRatioPreset::cinematic:
+      return QStringLiteral("21:9");
+  }
+  return QStringLiteral("16:9");
+}
+
+std::optional<AspectRatioPreset> aspectRatioPresetFromStoredText(QStringView text) {
+  for (AspectRatioPreset preset : kAllAspectRatioPresets) {
+    if (text == toStoredText(preset)) return preset;
+  }
+  return std::nullopt;
+}
+
+std::pair<double, double> ratio(AspectRatioPreset preset) {
+  switch (preset) {
+    case AspectRatioPreset::landscape:
+      return {16, 9};
+    case AspectRatioPreset::portrait:
+      return {9, 16};
+    case AspectRatioPreset::square:
+      return {1, 1};
+    case AspectRatioPreset::classic:
+      return {4, 3};
+    case AspectRatioPreset::portraitClassic:
+      return {3, 4};
+    case AspectRatioPreset::fiveFour:
+      return {5, 4};
+    case AspectRatioPreset::fourFive:
+      return {4, 5};
+    case AspectRatioPreset::cinematic:
+      return {21, 9};
+  }
+  return {16, 9};
+}
+
+AspectRatioPreset nearestAspectRatioPreset(std::int64_t width, std::int64_t height) {
+  if (width < 1 || height < 1) return AspectRatioPreset::landscape;
+  const double x = static_cast<double>(width) / static_cast<double>(height);
+  AspectRatioPreset best = AspectRatioPreset::landscape;
+  auto distance = [x](AspectRatioPreset preset) {
+    const auto [w, h] = ratio(preset);
+    return std::abs(w / h - x);
+  };
+  double bestDistance = distance(best);
+  for (AspectRatioPreset preset : kAllAspectRatioPresets) {
+    const double d = distance(preset);
+    if (d < bestDistance) {
+      best = preset;
+      bestDistance = d;
+    }
+  }
+  return best;
+}
+
+QString toStoredText(RatioFamily family) {
+  switch (family) {
+    case RatioFamily::sixteenNine:
+      return QStringLiteral("16:9");
+    case RatioFamily::fourThree:
+      return QStringLiteral("4:3");
+    case RatioFamily::fiveFour:
+      return QStringLiteral("5:4");
+    case RatioFamily::square:
+      return QStringLiteral("1:1");
+    case RatioFamily::cinematic:
+      return QStringLiteral("21:9");
+  }
+  return QStringLiteral("16:9");
+}
+
+std::optional<RatioFamily> ratioFamilyFromStoredText(QStringView text) {
+  for (RatioFamily family : kAllRatioFamilies) {
+    if (text == toStoredText(family)) return family;
+  }
+  return std::nullopt;
+}
+
+bool hasOrientation(RatioFamily family) {
+  return family == RatioFamily::sixteenNine || family == RatioFamily::fourThree || family == RatioFamily::fiveFour;
+}
+
+AspectRatioPreset preset(RatioFamily family, bool portrait) {
+  switch (family) {
+    case RatioFamily::sixteenNine:
+      return portrait ? AspectRatioPreset::portrait : AspectRatioPreset::landscape;
+    case RatioFamily::fourThree:
+      return portrait ? AspectRatioPreset::portraitClassic : AspectRatioPreset::classic;
+    case RatioFamily::fiveFour:
+      return portrait ? AspectRatioPreset::fourFive : AspectRatioPreset::fiveFour;
+    case RatioFamily::square:
+      return AspectRatioPreset::square;
+    case RatioFamily::cinematic:
+      return AspectRatioPreset::cinematic;
+  }
+  return AspectRatioPreset::landscape;
+}
+
+ProjectResolution ProjectResolution::fromAspect(AspectRatioPreset aspect, ResolutionTier tier) {
+  const std::int64_t s = shortSide(tier);
+  if (aspect == AspectRatioPreset::square) return {s, s};
+  auto [w, h] = ratio(aspect);
+  const bool portraitPreset = w < h;
+  const double n = std::max(w, h);
+  const double d = std::min(w, h);
+  auto longSide = static_cast<std::int64_t>(std::round(n * static_cast<double>(s) / d));
+  if (longSide % 2 != 0) longSide += 1;
+  return portraitPreset ? ProjectResolution{s, longSide} : ProjectResolution{longSide, s};
+}
+
+std::size_t qHash(const ProjectResolution& resolution, std::size_t seed) {
+  return qHashMulti(seed, resolution.width, resolution.height);
+}
+
+std::int64_t greatestCommonDivisor(std::int64_t a, std::int64_t b) {
+  a = a < 0 ? -a : a;
+  b = b < 0 ? -b : b;
+  while (b != 0) {
+    const std::int64_t r = a % b;
+    a = b;
+    b = r;
+  }
+  return std::max<std::int64_t>(a, 1);
+}
+
+QString aspectRatioLabel(std::int64_t width, std::int64_t height) {
+  const std::int64_t w = std::max<std::int64_t>(width, 1);
+  const std::int64_t h = std::max<std::int64_t>(height, 1);
+  const std::int64_t g = greatestCommonDivisor(w, h);
+  return QStringLiteral("%1:%2").arg(w / g).arg(h / g);
+}
+
+}  // namespace vorn

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <utility>
+
+namespace vorn {
+
+// Resolution tiers offered by the new-project form and the project settings, by the short side of the frame.
+enum class ResolutionTier { p360, p720, p1080, p1440, p2160 };
+
+inline constexpr std::array<ResolutionTier, 5> kAllResolutionTiers = {
+    ResolutionTier::p360, ResolutionTier::p720, ResolutionTier::p1080, ResolutionTier::p1440, ResolutionTier::p2160};
+
+QString toStoredText(ResolutionTier tier);
+std::optional<ResolutionTier> resolutionTierFromStoredText(QStringView text);
+// Pixel count of the shorter side of the frame.
+std::int64_t shortSide(ResolutionTier tier);
+// The tier whose short side is closest to the smaller of the two sides; ties go to the lower tier.
+ResolutionTier nearestResolutionTier(std::int64_t width, std::int64_t height);
+
+// Aspect presets offered for a project's frame.
+enum class AspectRatioPreset { landscape, portrait, square, classic, portraitClassic, fiveFour, fourFive, cinematic };
+
+inline constexpr std::array<AspectRatioPreset, 8> kAllAspectRatioPresets = {
+    AspectRatioPreset::landscape, AspectRatioPreset::portrait,        AspectRatioPreset::square,
+    AspectRatioPreset::classic,   AspectRatioPreset::portraitClassic, AspectRatioPreset::fiveFour,
+    AspectRatioPreset::fourFive,  AspectRatioPreset::cinematic};
+
+QString toStoredText(AspectRatioPreset preset);
+std::optional<AspectRatioPreset> aspectRatioPresetFromStoredText(QStringView text);
+// Width part and height part of the preset's ratio, such as (16, 9).
+std::pair<double, double> ratio(AspectRatioPreset preset);
+// The preset whose ratio is closest to width / height; ties go to the earlier preset; landscape for sides below 1.
+AspectRatioPreset nearestAspectRatioPreset(std::int64_t width, std::int64_t height);
+
+// Families of presets as the new-project form groups them; never stored.
+enum class RatioFamily { sixteenNine, fourThree, fiveFour, square, cinematic };
+
+inline constexpr std::array<RatioFamily, 5> kAllRatioFamilies = {RatioFamily::sixteenNine, RatioFamily::fourThree,
+                                                                 RatioFamily::fiveFour, RatioFamily::square,
+                                                                 RatioFamily::cinematic};
+
+QString toStoredText(RatioFamily family);
+std::optional<RatioFamily> ratioFamilyFromStoredText(QStringView text);
+bool hasOrientation(RatioFamily family);
+// The family's preset for the chosen orientation; families without an orientation choice ignore it.
+AspectRatioPreset preset(RatioFamily family, bool portrait);
+
+// The output frame size of a project, in pixels.
+struct ProjectResolution {
+  std::int64_t width = 1920;
+  std::int64_t height = 1080;
+
+  // The frame of a preset at a tier: the long side rounded half away from zero and made even.
+  static ProjectResolution fromAspect(AspectRatioPreset aspect, ResolutionTier tier);
+
+  friend bool operator==(const ProjectResolution&, const ProjectResolution&) = default;
+};
+
+std::size_t qHash(const ProjectResolution& resolution, std::size_t seed = 0);
+
+std::int64_t greatestCommonDivisor(std::int64_t a, std::int64_t b);
+// The reduced ratio of a size, such as "16:9"; sides below 1 count as 1.
+QString aspectRatioLabel(std::int64_t width, std::int64_t height);
+
+}  // namespace vorn
