@@ -46,4 +46,13 @@ class Hasher {
   std::uint64_t m_state;
 };
 
+// The hash of a record that feeds itself through `void hash(Hasher&) const`; its qHash overload
+// forwards here.
+template <typename T>
+std::size_t hashOf(const T& value, std::size_t seed = 0) {
+  Hasher hasher(seed);
+  value.hash(hasher);
+  return hasher.finalize();
+}
+
 }  // namespace vorn
