@@ -65,4 +65,38 @@ void Asset::toJson(JsonObjectWriter& writer) const {
   writer.put("tagIDs", tagIDs);
 }
 
+void Asset::hash(Hasher& hasher) const {
+  auto integer = [&](const std::optional<qint64>& value) {
+    hasher.addOptional(value, [&](qint64 v) { hasher.addInt64(v); });
+  };
+  auto location = [&](const std::optional<QUrl>& value) {
+    hasher.addOptional(value, [&](const QUrl& v) { hasher.addString(v.toString(QUrl::FullyEncoded)); });
+  };
+  hasher.addUuid(id);
+  hasher.addString(JsonEnumTraits<AssetType>::toText(type));
+  hasher.addString(name);
+  location(url);
+  location(thumbnailURL);
+  hasher.addOptional(duration, [&](double v) { hasher.addDouble(v); });
+  integer(width);
+  integer(height);
+  hasher.addDate(createdAt);
+  hasher.addOptional(dateModified, [&](const QDateTime& v) { hasher.addDate(v); });
+  integer(fileSize);
+  // QMap iterates in key order, so equal maps feed the same sequence whatever their JSON order was.
+  hasher.addCount(metadata.size());
+  for (auto it = metadata.begin(); it != metadata.end(); ++it) {
+    hasher.addString(it.key());
+    hasher.addString(it.value());
+  }
+  hasher.addCount(tagIDs.size());
+  for (const QUuid& tagID : tagIDs) hasher.addUuid(tagID);
+}
+
+std::size_t qHash(const Asset& asset, std::size_t seed) {
+  Hasher hasher(seed);
+  asset.hash(hasher);
+  return hasher.finalize();
+}
+
 }  // namespace vorn

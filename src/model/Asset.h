@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/Hasher.h"
 #include "model/JsonCoding.h"
 
 #include <QDateTime>
@@ -37,9 +38,12 @@ struct Asset {
 
   static Asset fromJson(const JsonObjectReader& reader);
   void toJson(JsonObjectWriter& writer) const;
+  void hash(Hasher& hasher) const;
 
   friend bool operator==(const Asset&, const Asset&) = default;
 };
+
+std::size_t qHash(const Asset& asset, std::size_t seed = 0);
 
 template <>
 struct JsonEnumTraits<Asset::AssetType> {

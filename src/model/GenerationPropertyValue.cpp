@@ -27,4 +27,22 @@ void GenerationPropertyValue::toJson(JsonObjectWriter& writer) const {
   }
 }
 
+void GenerationPropertyValue::hash(Hasher& hasher) const {
+  hasher.addCount(static_cast<qsizetype>(value.index()));
+  switch (valueCase()) {
+    case Case::string:
+      hasher.addString(std::get<QString>(value));
+      break;
+    case Case::double_:
+      hasher.addDouble(std::get<double>(value));
+      break;
+    case Case::bool_:
+      hasher.addBool(std::get<bool>(value));
+      break;
+    case Case::int_:
+      hasher.addInt64(std::get<qint64>(value));
+      break;
+  }
+}
+
 }  // namespace vorn

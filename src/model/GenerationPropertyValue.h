@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/Hasher.h"
 #include "model/JsonCoding.h"
 
 #include <QString>
@@ -24,6 +25,8 @@ struct GenerationPropertyValue {
 
   static GenerationPropertyValue fromJson(const JsonObjectReader& reader);
   void toJson(JsonObjectWriter& writer) const;
+  // Case index, then the payload (doubles with -0 folded to +0).
+  void hash(Hasher& hasher) const;
 
   friend bool operator==(const GenerationPropertyValue&, const GenerationPropertyValue&) = default;
 };

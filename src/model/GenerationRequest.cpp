@@ -52,4 +52,33 @@ void GenerationRequest::toJson(JsonObjectWriter& writer) const {
   writer.put("skillConfig", skillConfig);
 }
 
+void hashSkillConfig(Hasher& hasher, const QMap<QString, GenerationPropertyValue>& config) {
+  // QMap keeps its keys sorted, so equal maps feed the same sequence.
+  hasher.addCount(config.size());
+  for (auto it = config.begin(); it != config.end(); ++it) {
+    hasher.addString(it.key());
+    it.value().hash(hasher);
+  }
+}
+
+void GenerationRequest::hash(Hasher& hasher) const {
+  hasher.addString(JsonEnumTraits<Kind>::toText(kind));
+  hasher.addString(model);
+  hasher.addString(prompt);
+  hasher.addOptional(systemPrompt, [&](const QString& text) { hasher.addString(text); });
+  hasher.addCount(attachedTextContents.size());
+  for (const QString& text : attachedTextContents) hasher.addString(text);
+  hasher.addCount(referenceImageAssetIDs.size());
+  for (const QUuid& id : referenceImageAssetIDs) hasher.addUuid(id);
+  hasher.addOptional(videoStartFrameAssetID, [&](const QUuid& id) { hasher.addUuid(id); });
+  hasher.addOptional(videoEndFrameAssetID, [&](const QUuid& id) { hasher.addUuid(id); });
+  hashSkillConfig(hasher, skillConfig);
+}
+
+std::size_t qHash(const GenerationRequest& request, std::size_t seed) {
+  Hasher hasher(seed);
+  request.hash(hasher);
+  return hasher.finalize();
+}
+
 }  // namespace vorn

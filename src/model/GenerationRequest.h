@@ -29,9 +29,14 @@ struct GenerationRequest {
 
   static GenerationRequest fromJson(const JsonObjectReader& reader);
   void toJson(JsonObjectWriter& writer) const;
+  void hash(Hasher& hasher) const;
 
   friend bool operator==(const GenerationRequest&, const GenerationRequest&) = default;
 };
+
+std::size_t qHash(const GenerationRequest& request, std::size_t seed = 0);
+// Name, then value, for each entry in key order.
+void hashSkillConfig(Hasher& hasher, const QMap<QString, GenerationPropertyValue>& config);
 
 template <>
 struct JsonEnumTraits<GenerationRequest::Kind> {
