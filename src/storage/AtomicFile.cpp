@@ -1,0 +1,103 @@
+#include "storage/AtomicFile.h"
+
+#include "storage/StorageError.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vorn {
+
+namespace {
+
+QString errnoText(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
+
+[[noreturn]] void throwWriteError(const QString& what, const QString& path, int err) {
+  throw FileError(FileError::kFileWriteUnknown,
+                  QStringLiteral("%1 failed for %2: errno %3 (%4)").arg(what, path).arg(err).arg(errnoText(err)), err);
+}
+
+bool writeAll(int fd, const char* data, qint64 size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, static_cast<size_t>(size));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += n;
+    size -= n;
+  }
+  return true;
+}
+
+int fsyncRetrying(int fd) {
+  int rc;
+  do {
+    rc = ::fsync(fd);
+  } while (rc != 0 && errno == EINTR);
+  return rc;
+}
+
+}  // namespace
+
+void AtomicFile::write(const QString& folder, const QString& targetName, const QString& tempName,
+                       const QByteArray& bytes, const StepObserver& observer) {
+  const auto notify = [&](Step step) {
+    if (observer) observer(step);
+  };
+  const QString tempPath = QDir(folder).filePath(tempName);
+  const QString targetPath = QDir(folder).filePath(targetName);
+  const QByteArray tempNative = QFile::encodeName(tempPath);
+  const QByteArray targetNative = QFile::encodeName(targetPath);
+
+  int fd = ::open(tempNative.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) throwWriteError(QStringLiteral("open"), tempPath, errno);
+
+  const auto fail = [&](const QString& what, int err) {
+    if (fd >= 0) ::close(fd);
+    ::unlink(tempNative.constData());
+    throwWriteError(what, tempPath, err);
+  };
+
+  notify(Step::tempCreated);
+  const qint64 half = bytes.size() / 2;
+  if (!writeAll(fd, bytes.constData(), half)) fail(QStringLiteral("write"), errno);
+  notify(Step::tempHalfWritten);
+  if (!writeAll(fd, bytes.constData() + half, bytes.size() - half)) fail(QStringLiteral("write"), errno);
+  notify(Step::tempWritten);
+  if (fsyncRetrying(fd) != 0) fail(QStringLiteral("fsync"), errno);
+  notify(Step::tempSynced);
+  if (::close(fd) != 0) {
+    const int err = errno;
+    fd = -1;
+    fail(QStringLiteral("close"), err);
+  }
+  fd = -1;
+  if (::rename(tempNative.constData(), targetNative.constData()) != 0) fail(QStringLiteral("rename"), errno);
+  notify(Step::replaced);
+  syncFolder(folder);
+  notify(Step::folderSynced);
+}
+
+void AtomicFile::createFolders(const QString& path) {
+  if (QFileInfo(path).isDir()) return;
+  if (!QDir().mkpath(path) || !QFileInfo(path).isDir()) {
+    const int err = errno;
+    throw FileError(FileError::kFileWriteUnknown,
+                    QStringLiteral("Could not create the folder %1: errno %2").arg(path).arg(err), err);
+  }
+}
+
+void AtomicFile::syncFolder(const QString& path) {
+  const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  fsyncRetrying(fd);
+  ::close(fd);
+}
+
+}  // namespace vorn

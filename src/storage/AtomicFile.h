@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+
+namespace vorn {
+
+// Crash-safe replacement of one file: the bytes go to a temporary file in the same folder, which is
+// flushed to disk, renamed over the target, and then the folder itself is flushed so the rename
+// survives a power cut. Readers therefore always see either the old or the new file, never a part.
+// Used for project.json, metadata.json and library.json.
+class AtomicFile {
+ public:
+  // The points a write passes, in order. Tests stop a writing process at each of them.
+  enum class Step { tempCreated, tempHalfWritten, tempWritten, tempSynced, replaced, folderSynced };
+  using StepObserver = std::function<void(Step)>;
+
+  // Writes `bytes` to `folder`/`targetName` through `folder`/`tempName`. On any failure the temporary
+  // file is removed and a FileError is thrown; the target then still holds its previous content.
+  static void write(const QString& folder, const QString& targetName, const QString& tempName, const QByteArray& bytes,
+                    const StepObserver& observer = {});
+
+  // Creates a folder and its missing parents; throws FileError on failure. An existing folder is fine.
+  static void createFolders(const QString& path);
+
+  // Flushes a folder's entries (renames, creations) to disk. Failures are ignored: some file systems
+  // cannot sync folders, and the data itself is already safe by then.
+  static void syncFolder(const QString& path);
+};
+
+}  // namespace vorn

@@ -1,0 +1,174 @@
+#include "storage/Autosaver.h"
+
+#include "platform/Logging.h"
+#include "platform/MainThread.h"
+#include "storage/BundleLock.h"
+#include "storage/StorageError.h"
+
+#include <QFileInfo>
+#include <QPromise>
+
+#include <deque>
+#include <optional>
+
+namespace vorn {
+
+namespace {
+
+const QString kDebouncedLabel = QStringLiteral("Autosave");
+const QString kFlushLabel = QStringLiteral("Flush save");
+
+QString describe(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const StorageError& e) {
+    return e.description();
+  } catch (const std::exception& e) {
+    return QString::fromUtf8(e.what());
+  } catch (...) {
+    return QStringLiteral("Unknown error");
+  }
+}
+
+}  // namespace
+
+// Lives as long as any timer or write refers to it, so releasing the editor does not drop a save that
+// is waiting out its quiet window or already writing.
+struct Autosaver::Engine : std::enable_shared_from_this<Autosaver::Engine> {
+  struct PendingSave {
+    SaveRequest request;
+    QString label;
+    std::uint64_t change = 0;
+    std::vector<std::shared_ptr<QPromise<void>>> waiters;
+  };
+
+  std::shared_ptr<SaveScheduler> scheduler;
+  FailureHandler onFailure;
+  EventSink eventSink;
+  std::optional<std::uint64_t> timer;
+  bool writing = false;
+  std::optional<PendingSave> queued;
+  std::uint64_t latestChange = 0;
+  std::uint64_t savedChange = 0;
+
+  void schedule(SaveRequest request) {
+    cancelTimer();
+    const std::uint64_t change = ++latestChange;
+    auto self = shared_from_this();
+    timer = scheduler->startTimer(kQuietWindow, [self, request = std::move(request), change]() mutable {
+      self->timer.reset();
+      self->performSave(PendingSave{std::move(request), kDebouncedLabel, change, {}});
+    });
+  }
+
+  QFuture<void> flush(SaveRequest request) {
+    cancelTimer();
+    auto promise = std::make_shared<QPromise<void>>();
+    promise->start();
+    QFuture<void> future = promise->future();
+    performSave(PendingSave{std::move(request), kFlushLabel, ++latestChange, {promise}});
+    return future;
+  }
+
+  void cancelTimer() {
+    if (!timer) return;
+    scheduler->cancelTimer(*timer);
+    timer.reset();
+  }
+
+  void performSave(PendingSave save) {
+    if (writing) {
+      // The newer project supersedes a save still waiting; whoever waited for that one now waits for this.
+      if (queued) {
+        for (auto& waiter : queued->waiters) save.waiters.push_back(std::move(waiter));
+      }
+      queued = std::move(save);
+      return;
+    }
+    writing = true;
+    auto self = shared_from_this();
+    auto outcome = std::make_shared<std::exception_ptr>();
+    auto shared = std::make_shared<PendingSave>(std::move(save));
+    scheduler->runInBackground([self, shared, outcome]() { *outcome = self->writeWithLock(shared->request); },
+                               [self, shared, outcome]() { self->finishSave(*shared, *outcome); });
+  }
+
+  std::exception_ptr writeWithLock(const SaveRequest& request) {
+    std::unique_ptr<BundleLock> lock;
+    for (int attempt = 1; !lock; ++attempt) {
+      try {
+        lock = BundleLock::acquire(request.bundlePath);
+      } catch (...) {
+        if (attempt >= kLockAttempts) return std::current_exception();
+        scheduler->pause(kLockRetryPause);
+      }
+    }
+    std::exception_ptr failure;
+    try {
+      request.write();
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    lock->release();
+    return failure;
+  }
+
+  void finishSave(const PendingSave& save, const std::exception_ptr& failure) {
+    writing = false;
+    if (!failure) {
+      savedChange = std::max(savedChange, save.change);
+    } else {
+      report(save, failure);
+    }
+    for (const auto& waiter : save.waiters) waiter->finish();
+    if (queued) {
+      PendingSave next = std::move(*queued);
+      queued.reset();
+      performSave(std::move(next));
+    }
+  }
+
+  void report(const PendingSave& save, const std::exception_ptr& failure) {
+    const QString description = describe(failure);
+    const QString fileName = QFileInfo(QDir::cleanPath(save.request.bundlePath)).fileName();
+    logNonFatal(logPersistence(), save.label + QStringLiteral(" failed for ") + fileName, description);
+    if (eventSink) {
+      QVariantMap attributes;
+      attributes.insert(QStringLiteral("project_id"), save.request.projectID.toString(QUuid::WithoutBraces).toUpper());
+      attributes.insert(QStringLiteral("save_kind"), save.label);
+      if (!fileName.isEmpty()) attributes.insert(QStringLiteral("file_name"), fileName);
+      eventSink(QStringLiteral("project_autosave_failed"), attributes);
+    }
+    if (onFailure) onFailure(SaveFailure{description, failure});
+  }
+};
+
+Autosaver::Autosaver(std::shared_ptr<SaveScheduler> scheduler) : m_engine(std::make_shared<Engine>()) {
+  m_engine->scheduler = std::move(scheduler);
+}
+
+Autosaver::~Autosaver() = default;
+
+void Autosaver::schedule(SaveRequest request) {
+  assertMainThread();
+  m_engine->schedule(std::move(request));
+}
+
+QFuture<void> Autosaver::flush(SaveRequest request) {
+  assertMainThread();
+  return m_engine->flush(std::move(request));
+}
+
+void Autosaver::setOnFailure(FailureHandler handler) {
+  assertMainThread();
+  m_engine->onFailure = std::move(handler);
+}
+
+void Autosaver::setEventSink(EventSink sink) {
+  assertMainThread();
+  m_engine->eventSink = std::move(sink);
+}
+
+bool Autosaver::hasUnsavedChanges() const { return m_engine->savedChange < m_engine->latestChange; }
+
+}  // namespace vorn

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "storage/SaveScheduler.h"
+
+#include <QFuture>
+#include <QString>
+#include <QUuid>
+#include <QVariantMap>
+
+#include <chrono>
+#include <exception>
+#include <functional>
+#include <memory>
+
+namespace vorn {
+
+// Saves an open project automatically: every change restarts a quiet window of 1.5 s, after which the
+// latest project is written off the main thread under the bundle lock; `flush` writes at once (explicit
+// save, closing). One autosaver per open project, owned by its editor, used on the main thread only.
+//
+// Saves of one autosaver never overlap: a save asked for while an earlier write is still running waits
+// for it and then writes, instead of failing on its own process's bundle lock. The autosaver counts the
+// project as having unsaved changes from the change until a write of that change (or a later one)
+// succeeds, so a failed save is never mistaken for a saved project.
+class Autosaver {
+ public:
+  static constexpr std::chrono::milliseconds kQuietWindow{1500};
+  static constexpr int kLockAttempts = 6;
+  static constexpr std::chrono::milliseconds kLockRetryPause{50};
+
+  // One save, independent of what is saved: the write runs in the background with the lock held.
+  struct SaveRequest {
+    QUuid projectID;
+    QString bundlePath;
+    std::function<void()> write;
+  };
+
+  struct SaveFailure {
+    QString description;
+    std::exception_ptr error;
+  };
+  using FailureHandler = std::function<void(const SaveFailure&)>;
+  // Observability events: the name and its attributes.
+  using EventSink = std::function<void(const QString& name, const QVariantMap& attributes)>;
+
+  explicit Autosaver(std::shared_ptr<SaveScheduler> scheduler = std::make_shared<QtSaveScheduler>());
+  ~Autosaver();
+  Autosaver(const Autosaver&) = delete;
+  Autosaver& operator=(const Autosaver&) = delete;
+
+  // Writes the request after the quiet window, unless another change comes first.
+  void schedule(SaveRequest request);
+  // Writes at once, dropping a pending debounced save. The future finishes after the write and after a
+  // failure has been reported.
+  QFuture<void> flush(SaveRequest request);
+
+  void setOnFailure(FailureHandler handler);
+  void setEventSink(EventSink sink);
+
+  // True from a schedule or flush until a write of that change, or of a later one, has succeeded.
+  bool hasUnsavedChanges() const;
+
+ private:
+  struct Engine;
+  std::shared_ptr<Engine> m_engine;
+};
+
+}  // namespace vorn

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "storage/StorageError.h"
+
+#include <QString>
+
+#include <memory>
+
+namespace vorn {
+
+// The single-writer lock of one project bundle: an exclusive, non-blocking flock on the bundle's
+// ".vorn.lock", whose content names the last holder. Every writer of a bundle (autosave, the migration
+// on opening, project edits, the cloud code) holds it for exactly as long as it writes; readers never
+// take it. A second acquisition fails at once, whether it comes from another process or this one.
+class BundleLock {
+ public:
+  // Another holder has the bundle; `pid` is its process id, -1 when the owner record is unreadable.
+  class LockError : public StorageError {
+   public:
+    explicit LockError(int pid);
+    int pid() const { return m_pid; }
+    friend bool operator==(const LockError& a, const LockError& b) { return a.m_pid == b.m_pid; }
+
+   private:
+    int m_pid;
+  };
+
+  static constexpr const char* kLockFileName = ".vorn.lock";
+
+  // Creates the bundle folder when missing, then takes the lock. Throws LockError when it is held,
+  // FileError when the folder or lock file cannot be made or flock fails otherwise. Never blocks.
+  static std::unique_ptr<BundleLock> acquire(const QString& bundlePath);
+
+  ~BundleLock();
+  BundleLock(const BundleLock&) = delete;
+  BundleLock& operator=(const BundleLock&) = delete;
+
+  // Gives the lock up; the lock file and its record stay. A second call does nothing.
+  void release();
+
+  const QString& fileURL() const { return m_fileURL; }
+  int fd() const { return m_fd; }
+  bool released() const { return m_released; }
+
+ private:
+  BundleLock(QString fileURL, int fd, unsigned long long device, unsigned long long inode);
+
+  static int readOwnerPID(int fd);
+  static void writeOwnerRecord(int fd);
+
+  QString m_fileURL;
+  int m_fd;
+  bool m_released = false;
+  unsigned long long m_device;
+  unsigned long long m_inode;
+};
+
+}  // namespace vorn

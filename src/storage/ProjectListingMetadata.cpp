@@ -1,0 +1,105 @@
+#include "storage/ProjectListingMetadata.h"
+
+#include "storage/DocumentCoders.h"
+
+#include <QFile>
+#include <QHash>
+
+#include <array>
+
+namespace vorn {
+
+namespace {
+
+constexpr std::array<const char*, 6> kToneTexts = {"vorn", "oak", "ember", "smoke", "grove", "amber"};
+
+}  // namespace
+
+CloudLinkage CloudLinkage::fromJson(const JsonObjectReader& reader) {
+  CloudLinkage linkage;
+  linkage.projectID = reader.get<QUuid>("projectID");
+  linkage.baseRevisionID = reader.getOptional<QUuid>("baseRevisionID");
+  linkage.lastPushedModifiedAt = reader.getOptional<QDateTime>("lastPushedModifiedAt");
+  return linkage;
+}
+
+void CloudLinkage::toJson(JsonObjectWriter& writer) const {
+  writer.put("projectID", projectID);
+  writer.putIfPresent("baseRevisionID", baseRevisionID);
+  writer.putIfPresent("lastPushedModifiedAt", lastPushedModifiedAt);
+}
+
+std::size_t qHash(const CloudLinkage& linkage, std::size_t seed) {
+  return qHashMulti(seed, linkage.projectID, linkage.baseRevisionID.value_or(QUuid()),
+                    linkage.lastPushedModifiedAt ? linkage.lastPushedModifiedAt->toSecsSinceEpoch() : 0);
+}
+
+ShaCacheEntry ShaCacheEntry::fromJson(const JsonObjectReader& reader) {
+  ShaCacheEntry entry;
+  entry.sha256 = reader.get<QString>("sha256");
+  entry.size = reader.get<qint64>("size");
+  entry.mtime = reader.get<double>("mtime");
+  return entry;
+}
+
+void ShaCacheEntry::toJson(JsonObjectWriter& writer) const {
+  writer.put("sha256", sha256);
+  writer.put("size", size);
+  writer.put("mtime", mtime);
+}
+
+ProjectListingMetadata ProjectListingMetadata::fromJson(const JsonObjectReader& reader) {
+  ProjectListingMetadata listing;
+  listing.id = reader.get<QUuid>("id");
+  listing.name = reader.get<QString>("name");
+  listing.shortID = reader.get<QString>("shortID");
+  listing.createdAt = reader.get<QDateTime>("createdAt");
+  listing.modifiedAt = reader.get<QDateTime>("modifiedAt");
+  listing.tone = reader.get<QString>("tone");
+  if (std::none_of(kToneTexts.begin(), kToneTexts.end(),
+                   [&](const char* text) { return listing.tone == QLatin1StringView(text); })) {
+    reader.failAt("tone", JsonCodingError::Kind::dataCorrupted,
+                  QStringLiteral("Cannot initialize ProjectTone from invalid String value %1").arg(listing.tone));
+  }
+  const JsonObjectReader resolution = reader.at("resolution").readObject();
+  listing.resolutionWidth = resolution.get<qint64>("width");
+  listing.resolutionHeight = resolution.get<qint64>("height");
+  listing.cloud = reader.getOptional<CloudLinkage>("cloud");
+  listing.shaCache = reader.getOptional<QMap<QString, ShaCacheEntry>>("shaCache");
+  return listing;
+}
+
+void ProjectListingMetadata::toJson(JsonObjectWriter& writer) const {
+  writer.put("id", id);
+  writer.put("name", name);
+  writer.put("shortID", shortID);
+  writer.put("createdAt", createdAt);
+  writer.put("modifiedAt", modifiedAt);
+  writer.put("tone", tone);
+  writer.putObject("resolution", [&](JsonObjectWriter& inner) {
+    inner.put("width", resolutionWidth);
+    inner.put("height", resolutionHeight);
+  });
+  writer.putIfPresent("cloud", cloud);
+  writer.putIfPresent("shaCache", shaCache);
+}
+
+QByteArray ProjectListingMetadata::encode(const ProjectListingMetadata& listing) {
+  return DocumentCoders::metadataEncoder(encodeJson(listing));
+}
+
+ProjectListingMetadata ProjectListingMetadata::decode(const QByteArray& bytes) {
+  return decodeJson<ProjectListingMetadata>(DocumentCoders::metadataDecoder(bytes));
+}
+
+std::optional<ProjectListingMetadata> ProjectListingMetadata::readIfValid(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+  try {
+    return decode(file.readAll());
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+}  // namespace vorn

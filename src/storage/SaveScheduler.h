@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QObject>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <unordered_map>
+
+namespace vorn {
+
+// The timing and threading the autosaver relies on, behind an interface so tests can drive a manual
+// clock instead of sleeping. Timers fire and `done` callbacks run on the main thread.
+class SaveScheduler {
+ public:
+  virtual ~SaveScheduler() = default;
+  // Calls `callback` on the main thread after `delay` (monotonic); the id cancels it.
+  virtual std::uint64_t startTimer(std::chrono::milliseconds delay, std::function<void()> callback) = 0;
+  virtual void cancelTimer(std::uint64_t id) = 0;
+  // Runs `work` off the main thread, then `done` on the main thread.
+  virtual void runInBackground(std::function<void()> work, std::function<void()> done) = 0;
+  // Pauses the calling (background) thread between lock attempts.
+  virtual void pause(std::chrono::milliseconds duration) = 0;
+};
+
+// The real scheduler: QTimer on the main thread, the global thread pool for writes.
+class QtSaveScheduler : public SaveScheduler {
+ public:
+  QtSaveScheduler();
+  ~QtSaveScheduler() override;
+  std::uint64_t startTimer(std::chrono::milliseconds delay, std::function<void()> callback) override;
+  void cancelTimer(std::uint64_t id) override;
+  void runInBackground(std::function<void()> work, std::function<void()> done) override;
+  void pause(std::chrono::milliseconds duration) override;
+
+ private:
+  std::uint64_t m_nextID = 1;
+  // Timers still pending, by id; a cancelled one is removed and its QTimer deleted.
+  std::unordered_map<std::uint64_t, QObject*> m_timers;
+};
+
+}  // namespace vorn

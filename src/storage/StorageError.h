@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QString>
+
+#include <exception>
+
+namespace vorn {
+
+// Base of every error the storage layer throws. The description is the user-facing text.
+class StorageError : public std::exception {
+ public:
+  explicit StorageError(QString description);
+  const QString& description() const { return m_description; }
+  const char* what() const noexcept override { return m_what.constData(); }
+
+ private:
+  QString m_description;
+  QByteArray m_what;
+};
+
+// A failed file-system operation. The codes follow the platform file-error numbering the rest of the
+// product (and the cloud code) already speaks: 259 for an unreadable document, 512 for a write that failed.
+class FileError : public StorageError {
+ public:
+  static constexpr int kFileNoSuchFile = 4;
+  static constexpr int kFileReadCorruptFile = 259;
+  static constexpr int kFileReadNoSuchFile = 260;
+  static constexpr int kFileReadUnknown = 256;
+  static constexpr int kFileWriteUnknown = 512;
+
+  FileError(int code, QString description, int errnoValue = 0);
+  int code() const { return m_code; }
+  int errnoValue() const { return m_errno; }
+
+ private:
+  int m_code;
+  int m_errno;
+};
+
+// A document or listing whose JSON could not be read; the description names the key path.
+class DecodeError : public StorageError {
+ public:
+  using StorageError::StorageError;
+};
+
+}  // namespace vorn

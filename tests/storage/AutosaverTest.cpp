@@ -1,0 +1,150 @@
+#include "storage/Autosaver.h"
+
+#include "StorageTestSupport.h"
+#include "storage/BundleLock.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+namespace vorn {
+namespace {
+
+using namespace std::chrono_literals;
+using test::ManualSaveScheduler;
+using test::TempDir;
+
+struct Fixture {
+  TempDir dir;
+  QString bundle = dir.path(QStringLiteral("Auto.vornproj"));
+  std::shared_ptr<ManualSaveScheduler> scheduler = std::make_shared<ManualSaveScheduler>();
+  std::unique_ptr<Autosaver> saver = std::make_unique<Autosaver>(scheduler);
+  QStringList writes;
+  QList<Autosaver::SaveFailure> failures;
+  QList<std::pair<QString, QVariantMap>> events;
+  QUuid projectID = QUuid::fromString(QStringLiteral("0a0b0c0d-1111-2222-3333-444455556666"));
+
+  Fixture() {
+    saver->setOnFailure([this](const Autosaver::SaveFailure& failure) { failures.append(failure); });
+    saver->setEventSink([this](const QString& name, const QVariantMap& attributes) { events.append({name, attributes}); });
+  }
+
+  Autosaver::SaveRequest request(const QString& content, std::function<void()> extra = {}) {
+    return {projectID, bundle, [this, content, extra]() {
+              if (extra) extra();
+              writes.append(content);
+            }};
+  }
+};
+
+TEST(AutosaverTest, ChangesWithinTheQuietWindowGiveOneWriteOfTheLast) {
+  Fixture f;
+  for (int i = 1; i <= 10; ++i) {
+    f.saver->schedule(f.request(QStringLiteral("v%1").arg(i)));
+    f.scheduler->advance(1000ms);
+  }
+  EXPECT_TRUE(f.writes.isEmpty());
+  EXPECT_TRUE(f.saver->hasUnsavedChanges());
+  f.scheduler->advance(499ms);
+  EXPECT_TRUE(f.writes.isEmpty());
+  f.scheduler->advance(1ms);
+  EXPECT_EQ(f.writes, QStringList{QStringLiteral("v10")});
+  EXPECT_FALSE(f.saver->hasUnsavedChanges());
+  EXPECT_TRUE(f.failures.isEmpty());
+}
+
+TEST(AutosaverTest, FlushDropsThePendingSaveAndFinishesAfterTheWrite) {
+  Fixture f;
+  f.scheduler->inlineBackground = false;
+  f.saver->schedule(f.request(QStringLiteral("debounced")));
+  QFuture<void> done = f.saver->flush(f.request(QStringLiteral("flushed")));
+  EXPECT_FALSE(done.isFinished());
+  f.scheduler->runBackground();
+  EXPECT_TRUE(done.isFinished());
+  f.scheduler->advance(5s);
+  EXPECT_EQ(f.writes, QStringList{QStringLiteral("flushed")});
+}
+
+TEST(AutosaverTest, LockHeldThroughAllAttemptsIsReportedOnce) {
+  Fixture f;
+  test::LockHolderProcess holder(f.bundle);
+  ASSERT_TRUE(holder.holds());
+  f.saver->schedule(f.request(QStringLiteral("v1")));
+  f.scheduler->advance(1500ms);
+
+  EXPECT_TRUE(f.writes.isEmpty());
+  EXPECT_EQ(f.scheduler->paused, 250ms);  // five pauses between six attempts
+  ASSERT_EQ(f.failures.size(), 1);
+  try {
+    std::rethrow_exception(f.failures.first().error);
+  } catch (const BundleLock::LockError& error) {
+    EXPECT_EQ(error.pid(), holder.pid());
+  }
+  ASSERT_EQ(f.events.size(), 1);
+  EXPECT_EQ(f.events.first().first, QStringLiteral("project_autosave_failed"));
+  EXPECT_EQ(f.events.first().second.value(QStringLiteral("save_kind")), QStringLiteral("Autosave"));
+  EXPECT_EQ(f.events.first().second.value(QStringLiteral("file_name")), QStringLiteral("Auto.vornproj"));
+  EXPECT_EQ(f.events.first().second.value(QStringLiteral("project_id")),
+            QStringLiteral("0A0B0C0D-1111-2222-3333-444455556666"));
+  EXPECT_TRUE(f.saver->hasUnsavedChanges());
+
+  // Once the other writer is gone the next flush saves; the lock was never left held by the failure.
+  holder.stop();
+  f.saver->flush(f.request(QStringLiteral("v2")));
+  EXPECT_EQ(f.writes, QStringList{QStringLiteral("v2")});
+  EXPECT_FALSE(f.saver->hasUnsavedChanges());
+}
+
+TEST(AutosaverTest, LockFreedDuringRetriesSavesWithoutReport) {
+  Fixture f;
+  auto other = BundleLock::acquire(f.bundle);
+  f.scheduler->onPause = [&]() {
+    if (f.scheduler->paused >= 100ms) other.reset();
+  };
+  f.saver->flush(f.request(QStringLiteral("v1")));
+  EXPECT_EQ(f.writes, QStringList{QStringLiteral("v1")});
+  EXPECT_TRUE(f.failures.isEmpty());
+}
+
+TEST(AutosaverTest, FailedWriteReleasesTheLockAndKeepsChangesUnsaved) {
+  Fixture f;
+  f.saver->flush({f.projectID, f.bundle, []() { throw std::runtime_error("disk full"); }});
+  ASSERT_EQ(f.failures.size(), 1);
+  EXPECT_EQ(f.failures.first().description, QStringLiteral("disk full"));
+  EXPECT_EQ(f.events.first().second.value(QStringLiteral("save_kind")), QStringLiteral("Flush save"));
+  EXPECT_TRUE(f.saver->hasUnsavedChanges());
+  EXPECT_NO_THROW(BundleLock::acquire(f.bundle));
+}
+
+// A save asked for while the previous write of the same project is still running waits for it
+// instead of losing to this process's own lock, and the last project asked for is the one on disk.
+TEST(AutosaverTest, SavesDuringAWriteAreSerialisedAndTheLastOneWins) {
+  Fixture f;
+  f.scheduler->inlineBackground = false;
+  f.saver->schedule(f.request(QStringLiteral("v1")));
+  f.scheduler->advance(1500ms);
+  ASSERT_EQ(f.scheduler->pendingBackground(), 1u);
+
+  f.saver->schedule(f.request(QStringLiteral("v2")));
+  f.scheduler->advance(1500ms);
+  QFuture<void> closing = f.saver->flush(f.request(QStringLiteral("v3")));
+  EXPECT_TRUE(f.saver->hasUnsavedChanges());
+
+  f.scheduler->runBackground();
+  EXPECT_EQ(f.writes, (QStringList{QStringLiteral("v1"), QStringLiteral("v3")}));
+  EXPECT_TRUE(closing.isFinished());
+  EXPECT_TRUE(f.failures.isEmpty());
+  EXPECT_FALSE(f.saver->hasUnsavedChanges());
+}
+
+TEST(AutosaverTest, ReleasingTheAutosaverKeepsAPendingSave) {
+  Fixture f;
+  f.saver->schedule(f.request(QStringLiteral("v1")));
+  f.saver.reset();
+  f.scheduler->advance(1500ms);
+  EXPECT_EQ(f.writes, QStringList{QStringLiteral("v1")});
+}
+
+}  // namespace
+}  // namespace vorn

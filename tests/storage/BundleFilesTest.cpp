@@ -1,0 +1,148 @@
+#include "storage/BundleFiles.h"
+
+#include "StorageTestSupport.h"
+#include "storage/StorageError.h"
+#include "support/TempDir.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+namespace vorn {
+namespace {
+
+using test::TempDir;
+
+ProjectListingMetadata listingNamed(const QString& name) {
+  ProjectListingMetadata listing;
+  listing.id = QUuid::fromString(QStringLiteral("11111111-2222-3333-4444-555555555555"));
+  listing.name = name;
+  listing.shortID = QStringLiteral("AB-0042");
+  listing.createdAt = QDateTime(QDate(2025, 3, 1), QTime(9, 30), Qt::UTC);
+  listing.modifiedAt = QDateTime(QDate(2025, 3, 2), QTime(10, 0), Qt::UTC);
+  listing.tone = QStringLiteral("ember");
+  listing.resolutionWidth = 1920;
+  listing.resolutionHeight = 1080;
+  return listing;
+}
+
+QStringList temporaryFiles(const QString& bundle) {
+  return QDir(bundle).entryList({QStringLiteral(".*.tmp")}, QDir::Files | QDir::Hidden);
+}
+
+// A save killed at any step leaves project.json whole: the old document or the new one.
+TEST(BundleCrashTest, KilledSaveLeavesOldOrNewDocument) {
+  TempDir dir;
+  const QByteArray oldDocument = QByteArray("{\n    \"name\": \"old\",\n    \"pad\": \"") +
+                                 QByteArray(64 * 1024, 'o') + "\"\n}\n";
+  const QByteArray newDocument = QByteArray("{\n    \"name\": \"new\",\n    \"pad\": \"") +
+                                 QByteArray(96 * 1024, 'n') + "\"\n}\n";
+  const QString documentFile = dir.write(QStringLiteral("new.json"), newDocument);
+
+  for (int step = 0; step <= 7; ++step) {
+    const QString bundle = dir.path(QStringLiteral("Crash%1.vornproj").arg(step));
+    BundleFiles::writeDocument(bundle, oldDocument, listingNamed(QStringLiteral("Old")));
+
+    QProcess child;
+    child.start(test::helperPath(), {QStringLiteral("save"), bundle, documentFile, QString::number(step)});
+    ASSERT_TRUE(child.waitForFinished(10000));
+    const bool killed = child.exitStatus() == QProcess::CrashExit;
+    EXPECT_EQ(killed, step <= 6) << "step " << step;
+
+    const QByteArray onDisk = BundleFiles::readDocument(bundle);
+    EXPECT_TRUE(onDisk == oldDocument || onDisk == newDocument) << "step " << step;
+    // Up to the rename the old document stays; from it on the new one is there.
+    EXPECT_EQ(onDisk == newDocument, step >= 4) << "step " << step;
+    EXPECT_FALSE(QJsonDocument::fromJson(onDisk).isNull());
+    ASSERT_TRUE(BundleFiles::readListing(bundle).has_value()) << "step " << step;
+
+    // The next save ignores whatever temporary file the killed one left behind.
+    BundleFiles::writeDocument(bundle, newDocument, listingNamed(QStringLiteral("New")));
+    EXPECT_EQ(BundleFiles::readDocument(bundle), newDocument);
+  }
+}
+
+TEST(BundleFilesTest, FirstSaveCreatesBundleAssetsAndListing) {
+  TempDir dir;
+  const QString bundle = dir.path(QStringLiteral("deep/er/P.vornproj"));
+  BundleFiles::writeDocument(bundle, "{}", listingNamed(QStringLiteral("P")));
+  EXPECT_TRUE(QFileInfo(bundle + QStringLiteral("/assets")).isDir());
+  EXPECT_EQ(BundleFiles::readDocument(bundle), QByteArray("{}"));
+  const std::optional<ProjectListingMetadata> listing = BundleFiles::readListing(bundle);
+  ASSERT_TRUE(listing.has_value());
+  EXPECT_EQ(*listing, listingNamed(QStringLiteral("P")));
+  EXPECT_TRUE(temporaryFiles(bundle).isEmpty());
+  // Compact, sorted, dates with whole seconds.
+  EXPECT_EQ(test::readFile(bundle + QStringLiteral("/metadata.json")),
+            QByteArray("{\"createdAt\":\"2025-03-01T09:30:00Z\",\"id\":\"11111111-2222-3333-4444-555555555555\","
+                       "\"modifiedAt\":\"2025-03-02T10:00:00Z\",\"name\":\"P\",\"resolution\":{\"height\":1080,"
+                       "\"width\":1920},\"shortID\":\"AB-0042\",\"tone\":\"ember\"}"));
+}
+
+TEST(BundleFilesTest, SaveKeepsCloudAndShaCacheOfTheListing) {
+  TempDir dir;
+  const QString bundle = dir.path(QStringLiteral("P.vornproj"));
+  BundleFiles::writeDocument(bundle, "{}", listingNamed(QStringLiteral("P")));
+  // The cloud code rewrites the listing between saves.
+  const QByteArray cloud =
+      "\"cloud\":{\"baseRevisionID\":\"AAAAAAAA-BBBB-CCCC-DDDD-EEEEEEEEEEEE\",\"lastPushedModifiedAt\":"
+      "\"2025-04-01T12:00:00Z\",\"projectID\":\"99999999-8888-7777-6666-555555555555\"}";
+  const QByteArray shaCache =
+      "\"shaCache\":{\"assets\\/a b.mov\":{\"mtime\":765432109.12345678,\"sha256\":\"00ff\",\"size\":9007199254740993}}";
+  QByteArray listingText = test::readFile(bundle + QStringLiteral("/metadata.json"));
+  listingText.insert(1, cloud + "," + shaCache + ",");
+  dir.write(QStringLiteral("P.vornproj/metadata.json"), listingText);
+  const ProjectListingMetadata before = *BundleFiles::readListing(bundle);
+  ASSERT_TRUE(before.cloud.has_value());
+
+  BundleFiles::writeDocument(bundle, "{}", listingNamed(QStringLiteral("Renamed")));
+  BundleFiles::writeDocument(bundle, "{}", listingNamed(QStringLiteral("Renamed again")));
+  const QByteArray after = test::readFile(bundle + QStringLiteral("/metadata.json"));
+  EXPECT_TRUE(after.contains(cloud)) << after.constData();
+  const ProjectListingMetadata listing = *BundleFiles::readListing(bundle);
+  EXPECT_EQ(listing.name, QStringLiteral("Renamed again"));
+  EXPECT_EQ(listing.cloud, before.cloud);
+  EXPECT_EQ(listing.shaCache, before.shaCache);
+  EXPECT_EQ(listing.shaCache->value(QStringLiteral("assets/a b.mov")).size, 9007199254740993LL);
+  EXPECT_EQ(listing.shaCache->value(QStringLiteral("assets/a b.mov")).mtime, 765432109.12345678);
+
+  // A corrupt listing is no error: the save writes a fresh one without the cloud members.
+  dir.write(QStringLiteral("P.vornproj/metadata.json"), "{\"cloud\": tru");
+  BundleFiles::writeDocument(bundle, "{}", listingNamed(QStringLiteral("P")));
+  EXPECT_EQ(*BundleFiles::readListing(bundle), listingNamed(QStringLiteral("P")));
+}
+
+TEST(BundleFilesTest, FailedReplaceKeepsOldDocumentAndRemovesTemporaryFile) {
+  TempDir dir;
+  const QString bundle = dir.path(QStringLiteral("P.vornproj"));
+  QDir().mkpath(bundle + QStringLiteral("/project.json/blocker"));
+  EXPECT_THROW(BundleFiles::writeDocument(bundle, "{}", listingNamed(QStringLiteral("P"))), FileError);
+  EXPECT_TRUE(temporaryFiles(bundle).isEmpty());
+  EXPECT_FALSE(QFileInfo::exists(bundle + QStringLiteral("/metadata.json")));
+}
+
+TEST(BundleFilesTest, ReadingReportsMissingBundleAndMissingDocument) {
+  TempDir dir;
+  try {
+    BundleFiles::readDocument(dir.path(QStringLiteral("none.vornproj")));
+    FAIL();
+  } catch (const FileError& error) {
+    EXPECT_EQ(error.code(), FileError::kFileReadNoSuchFile);
+  }
+  dir.write(QStringLiteral("Q.vornproj/metadata.json"), "{}");
+  QDir().mkpath(dir.path(QStringLiteral("R.vornproj/project.json")));
+  for (const char* name : {"Q.vornproj", "R.vornproj"}) {
+    try {
+      BundleFiles::readDocument(dir.path(QString::fromLatin1(name)));
+      FAIL() << name;
+    } catch (const FileError& error) {
+      EXPECT_EQ(error.code(), FileError::kFileReadCorruptFile) << name;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vorn
