@@ -1,0 +1,43 @@
+#include "platform/image/ClampToExtentNode.h"
+
+#include "platform/image/ImageRenderer.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace vorn {
+
+ClampToExtentNode::ClampToExtentNode(Image input) : m_input(std::move(input)) {
+  const ImageRect inputExtent = m_input.extent();
+  if (const std::optional<PixelRect> covering = PixelRect::covering(inputExtent)) {
+    m_edges = PixelRect::centresInside(inputExtent, *covering);
+  }
+}
+
+ImageRect ClampToExtentNode::extent() const {
+  return m_edges.isEmpty() ? ImageRect::null() : ImageRect::infinite();
+}
+
+void ClampToExtentNode::render(ImageRenderer& renderer, PixelBuffer& out) const {
+  const PixelRect region = out.rect();
+  if (m_edges.isEmpty()) {
+    out.fillZero();
+    return;
+  }
+  auto clampX = [&](int x) { return std::clamp(x, m_edges.x, m_edges.maxX() - 1); };
+  auto clampY = [&](int y) { return std::clamp(y, m_edges.y, m_edges.maxY() - 1); };
+  const int x0 = clampX(region.x), x1 = clampX(region.maxX() - 1);
+  const int y0 = clampY(region.y), y1 = clampY(region.maxY() - 1);
+  const PixelBuffer in = renderer.render(m_input, {x0, y0, x1 - x0 + 1, y1 - y0 + 1});
+  renderer.parallelRows(region.height, [&](int begin, int end) {
+    for (int r = begin; r < end; ++r) {
+      const int sy = clampY(region.y + r);
+      float* dst = out.row(r);
+      for (int i = 0; i < region.width; ++i) {
+        std::memcpy(dst + std::size_t(i) * 4, in.pixelAt(clampX(region.x + i), sy), 4 * sizeof(float));
+      }
+    }
+  });
+}
+
+}  // namespace vorn

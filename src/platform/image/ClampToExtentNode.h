@@ -1,0 +1,23 @@
+#pragma once
+
+#include "platform/image/Image.h"
+#include "platform/image/ImageNode.h"
+
+namespace vorn {
+
+// Its input with the edge pixels repeated outward without end, so that later resampling or
+// blurring finds no transparent border.
+class ClampToExtentNode final : public ImageNode {
+ public:
+  explicit ClampToExtentNode(Image input);
+
+  Kind kind() const override { return Kind::clampToExtent; }
+  ImageRect extent() const override;
+  void render(ImageRenderer& renderer, PixelBuffer& out) const override;
+
+ private:
+  Image m_input;
+  PixelRect m_edges;  // the input's pixels whose centres lie inside its extent
+};
+
+}  // namespace vorn

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "platform/image/Image.h"
+#include "platform/image/ImageColorSpace.h"
+#include "platform/image/ImageRenderer.h"
+#include "platform/image/PixelBuffer.h"
+
+#include <QImage>
+
+#include <memory>
+
+class QThreadPool;
+
+namespace vorn {
+
+// Evaluates image recipes into pixels. It renders only the region asked for, runs each run of
+// consecutive transforms as one warp and each run of consecutive per-pixel operations as one pass,
+// and spreads the rows over its own small thread pool. One context may serve several threads at
+// once; the frame renderer keeps one for its life.
+class ImageContext {
+ public:
+  // maxThreads <= 0 picks the machine's core count, at most 8.
+  explicit ImageContext(int maxThreads = 0);
+  ~ImageContext();
+  ImageContext(const ImageContext&) = delete;
+  ImageContext& operator=(const ImageContext&) = delete;
+
+  ImageColorSpace workingColorSpace() const { return ImageColorSpace::deviceRGB(); }
+
+  // Premultiplied float RGBA over the whole pixels covering `rect`; empty for a null or infinite
+  // rectangle.
+  PixelBuffer render(const Image& image, const ImageRect& rect, ImageRenderStats* stats = nullptr) const;
+  // The pixels covering `rect` as a QImage whose top row is the top of the rectangle; values are
+  // clamped to the format's range and NaN becomes 0. Null for a null or infinite rectangle.
+  QImage createQImage(const Image& image, const ImageRect& rect,
+                      QImage::Format format = QImage::Format_RGBA8888_Premultiplied,
+                      ImageRenderStats* stats = nullptr) const;
+
+ private:
+  std::unique_ptr<QThreadPool> m_pool;
+};
+
+}  // namespace vorn

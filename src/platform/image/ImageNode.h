@@ -1,0 +1,28 @@
+#pragma once
+
+#include "platform/image/ImageRect.h"
+#include "platform/image/PixelBuffer.h"
+
+namespace vorn {
+
+class ImageRenderer;
+
+// One step of an image recipe. Nodes are immutable and shared between recipes and threads; the
+// render context evaluates them only over the pixels asked for. New kernels (blurs, colour cubes,
+// generators) subclass this with kind `custom` and pull their inputs through the renderer.
+class ImageNode {
+ public:
+  enum class Kind { source, constantColor, transform, crop, clampToExtent, pixelOperation, sourceOver, custom };
+
+  virtual ~ImageNode() = default;
+
+  virtual Kind kind() const { return Kind::custom; }
+  // Where the node has pixels; outside it every pixel is transparent black.
+  virtual ImageRect extent() const = 0;
+  // Writes this node's pixels over out.rect(), which lies within the whole pixels of extent(). A
+  // custom node's buffer arrives zeroed; the built-in nodes write every pixel themselves. Inputs
+  // are read with renderer.render(input, region) for just the region the node needs.
+  virtual void render(ImageRenderer& renderer, PixelBuffer& out) const = 0;
+};
+
+}  // namespace vorn

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "platform/image/Image.h"
+#include "platform/image/ImageNode.h"
+
+namespace vorn {
+
+// A foreground drawn over a background with the source-over rule on premultiplied pixels.
+class SourceOverNode final : public ImageNode {
+ public:
+  SourceOverNode(Image foreground, Image background);
+
+  Kind kind() const override { return Kind::sourceOver; }
+  ImageRect extent() const override { return m_extent; }
+  void render(ImageRenderer& renderer, PixelBuffer& out) const override;
+
+ private:
+  Image m_foreground;
+  Image m_background;
+  ImageRect m_extent;
+};
+
+}  // namespace vorn

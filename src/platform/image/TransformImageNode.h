@@ -1,0 +1,27 @@
+#pragma once
+
+#include "platform/image/Image.h"
+#include "platform/image/ImageNode.h"
+
+namespace vorn {
+
+// An affine transform of its input, sampled bilinearly at pixel centres. A run of transforms
+// directly on top of each other is resampled once with the combined matrix.
+class TransformImageNode final : public ImageNode {
+ public:
+  TransformImageNode(Image input, const AffineTransform& transform);
+
+  Kind kind() const override { return Kind::transform; }
+  ImageRect extent() const override { return m_extent; }
+  void render(ImageRenderer& renderer, PixelBuffer& out) const override;
+
+  const Image& input() const { return m_input; }
+  const AffineTransform& transform() const { return m_transform; }
+
+ private:
+  Image m_input;
+  AffineTransform m_transform;
+  ImageRect m_extent;
+};
+
+}  // namespace vorn
