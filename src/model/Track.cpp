@@ -1,0 +1,163 @@
+#include "model/Track.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vorn {
+
+namespace {
+
+constexpr std::array<Track::TrackType, 3> kAllTrackTypes = {Track::TrackType::video, Track::TrackType::audio,
+                                                            Track::TrackType::text};
+constexpr std::array<TrackLaneRole, 3> kAllLaneRoles = {TrackLaneRole::media, TrackLaneRole::videoAdjustment,
+                                                        TrackLaneRole::audioAdjustment};
+// Two clips meet when the first one's end and the second one's start differ by at most this much.
+constexpr double kJunctionTolerance = 0.001;
+
+}  // namespace
+
+QString toStoredText(Track::TrackType type) {
+  switch (type) {
+    case Track::TrackType::video:
+      return QStringLiteral("video");
+    case Track::TrackType::audio:
+      return QStringLiteral("audio");
+    case Track::TrackType::text:
+      return QStringLiteral("text");
+  }
+  return QStringLiteral("video");
+}
+
+std::optional<Track::TrackType> trackTypeFromStoredText(QStringView text) {
+  for (Track::TrackType type : kAllTrackTypes) {
+    if (text == toStoredText(type)) return type;
+  }
+  return std::nullopt;
+}
+
+QString toStoredText(TrackLaneRole role) {
+  switch (role) {
+    case TrackLaneRole::media:
+      return QStringLiteral("media");
+    case TrackLaneRole::videoAdjustment:
+      return QStringLiteral("videoAdjustment");
+    case TrackLaneRole::audioAdjustment:
+      return QStringLiteral("audioAdjustment");
+  }
+  return QStringLiteral("media");
+}
+
+std::optional<TrackLaneRole> trackLaneRoleFromStoredText(QStringView text) {
+  for (TrackLaneRole role : kAllLaneRoles) {
+    if (text == toStoredText(role)) return role;
+  }
+  return std::nullopt;
+}
+
+void sortByStartTime(QList<Clip>& clips) {
+  std::stable_sort(clips.begin(), clips.end(),
+                   [](const Clip& a, const Clip& b) { return a.startTime < b.startTime; });
+}
+
+double Track::duration() const {
+  if (clips.isEmpty()) return 0;
+  double end = clips.first().startTime + clips.first().duration;
+  for (const Clip& clip : clips) end = std::max(end, clip.startTime + clip.duration);
+  return end;
+}
+
+bool Track::isVisual() const { return type == TrackType::video || type == TrackType::text; }
+
+bool Track::carriesAudio() const {
+  if (type == TrackType::audio) return true;
+  for (const Clip& clip : clips) {
+    if (clip.kind != ClipKind::media) continue;
+    if (!clip.mediaKind || *clip.mediaKind == CardKind::video || *clip.mediaKind == CardKind::audio ||
+        *clip.mediaKind == CardKind::music) {
+      return true;
+    }
+  }
+  return false;
+}
+
+QList<TimelineTransitionJunction> Track::transitionJunctions() const {
+  if (type == TrackType::text) return {};
+  return computeTransitionJunctions();
+}
+
+QList<TimelineTransitionJunction> Track::computeTransitionJunctions() const {
+  QList<TimelineTransitionJunction> junctions;
+  for (qsizetype i = 0; i + 1 < clips.size(); ++i) {
+    const Clip& a = clips.at(i);
+    const Clip& b = clips.at(i + 1);
+    if (a.kind != ClipKind::media || b.kind != ClipKind::media || !a.isEnabled || !b.isEnabled) continue;
+    const double end = a.startTime + a.duration;
+    // A NaN difference fails the comparison and gives no junction.
+    if (!(std::abs(end - b.startTime) <= kJunctionTolerance)) continue;
+    TimelineTransitionJunction junction{a.id, b.id, end, std::nullopt};
+    for (const TimelineTransition& transition : transitions) {
+      if (transition.fromClipID == a.id && transition.toClipID == b.id) {
+        junction.transition = transition;
+        break;
+      }
+    }
+    junctions.append(junction);
+  }
+  return junctions;
+}
+
+Track Track::fromJson(const JsonObjectReader& r) {
+  Track t;
+  t.id = r.get<QUuid>("id");
+  t.name = r.get<QString>("name");
+  const JsonReader typeMember = r.at("type");
+  const QString typeText = typeMember.readString();
+  if (typeText == QLatin1String("overlay")) {
+    t.type = TrackType::video;  // the legacy overlay lane is a video lane
+  } else if (const std::optional<TrackType> type = trackTypeFromStoredText(typeText)) {
+    t.type = *type;
+  } else {
+    typeMember.fail(JsonCodingError::Kind::dataCorrupted, QStringLiteral("Unknown track type ") + typeText);
+  }
+  t.laneRole = r.getOr<TrackLaneRole>("laneRole", TrackLaneRole::media);
+  t.clips = r.getList<Clip>("clips");
+  sortByStartTime(t.clips);
+  t.transitions = r.getOr<QList<TimelineTransition>>("transitions", {});
+  t.isMuted = r.getOr<bool>("isMuted", false);
+  t.isSolo = r.getOr<bool>("isSolo", false);
+  t.isVisible = r.getOr<bool>("isVisible", true);
+  t.isLocked = r.getOr<bool>("isLocked", false);
+  return t;
+}
+
+void Track::toJson(JsonObjectWriter& w) const {
+  w.put("id", id);
+  w.put("name", name);
+  w.put("type", toStoredText(type));
+  w.put("laneRole", laneRole);
+  w.put("clips", clips);
+  w.put("transitions", transitions);
+  w.put("isMuted", isMuted);
+  w.put("isSolo", isSolo);
+  w.put("isVisible", isVisible);
+  w.put("isLocked", isLocked);
+}
+
+void Track::hash(Hasher& h) const {
+  h.addUuid(id);
+  h.addString(name);
+  h.addString(toStoredText(type));
+  h.addString(toStoredText(laneRole));
+  h.addCount(clips.size());
+  for (const Clip& clip : clips) clip.hash(h);
+  h.addCount(transitions.size());
+  for (const TimelineTransition& transition : transitions) transition.hash(h);
+  h.addBool(isMuted);
+  h.addBool(isSolo);
+  h.addBool(isVisible);
+  h.addBool(isLocked);
+}
+
+std::size_t qHash(const Track& value, std::size_t seed) { return hashOf(value, seed); }
+
+}  // namespace vorn
