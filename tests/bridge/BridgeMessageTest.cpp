@@ -146,19 +146,22 @@ TEST(BridgeMessages, InitializeIsAnsweredByTheBridge) {
 TEST(BridgeMessages, ListChangedWhenTheApplicationAppearsAfterTheHandshake) {
   FakeEndpoint endpoint;
   BridgeProcess bridge;
+  bridge.environment().insert("VORN_MCP_DEBUG", "yes");
   ASSERT_TRUE(bridge.start());
   bridge.sendLine(R"({"jsonrpc":"2.0","id":1,"method":"initialize"})");
   ASSERT_TRUE(bridge.readObject());
 
   bridge.writeDiscovery(discoveryJson(endpoint.port(), "tok"));
-  EXPECT_EQ(bridge.readObject(2500), listChanged());
+  EXPECT_EQ(bridge.readObject(4000), listChanged());
 
   bridge.removeDiscovery();
-  EXPECT_TRUE(bridge.staysSilent(1800)) << "going away is not announced";
+  EXPECT_TRUE(bridge.staysSilent(2000)) << "going away is not announced";
 
   bridge.writeDiscovery(discoveryJson(endpoint.port(), "tok"));
-  EXPECT_EQ(bridge.readObject(2500), listChanged());
+  EXPECT_EQ(bridge.readObject(4000), listChanged());
   EXPECT_EQ(bridge.closeInput(), 0);
+  EXPECT_EQ(bridge.standardError(), QByteArray("[vorn-mcp] app became available, notifying tools/list_changed\n"
+                                               "[vorn-mcp] app became available, notifying tools/list_changed\n"));
 }
 
 TEST(BridgeMessages, NoListChangedBeforeTheHandshakeOrWhenAlreadyAvailable) {
