@@ -146,4 +146,20 @@ void CanvasPlanningArrow::toJson(JsonObjectWriter& writer) const {
   writer.putIfPresent("endAnchor", endAnchor);
 }
 
+void CanvasPlanningArrowAnchor::hash(Hasher& hasher) const {
+  hasher.addCount(static_cast<qsizetype>(target.kind));
+  hasher.addUuid(target.id);
+  hasher.addDouble(nx);
+  hasher.addDouble(ny);
+}
+
+void CanvasPlanningArrow::hash(Hasher& hasher) const {
+  hasher.addUuid(id);
+  start.hash(hasher);
+  end.hash(hasher);
+  hasher.addOptional(control, [&](const WorldPoint& point) { point.hash(hasher); });
+  hasher.addOptional(startAnchor, [&](const CanvasPlanningArrowAnchor& anchor) { anchor.hash(hasher); });
+  hasher.addOptional(endAnchor, [&](const CanvasPlanningArrowAnchor& anchor) { anchor.hash(hasher); });
+}
+
 }  // namespace vorn

@@ -58,6 +58,7 @@ struct CanvasPlanningArrowAnchor {
 
   static CanvasPlanningArrowAnchor fromJson(const JsonObjectReader& reader);
   void toJson(JsonObjectWriter& writer) const;
+  void hash(Hasher& hasher) const;
 
   friend bool operator==(const CanvasPlanningArrowAnchor&, const CanvasPlanningArrowAnchor&) = default;
 };
@@ -78,6 +79,7 @@ struct CanvasPlanningArrow {
   // Reads "startAttachment"/"endAttachment" of older documents as anchors when the anchor is absent.
   static CanvasPlanningArrow fromJson(const JsonObjectReader& reader);
   void toJson(JsonObjectWriter& writer) const;
+  void hash(Hasher& hasher) const;
 
   friend bool operator==(const CanvasPlanningArrow&, const CanvasPlanningArrow&) = default;
 };

@@ -88,4 +88,13 @@ void CanvasRegionBoard::toJson(JsonObjectWriter& writer) const {
   writer.put("memberCardIDs", memberCardIDs);
 }
 
+void CanvasRegionBoard::hash(Hasher& hasher) const {
+  hasher.addUuid(id);
+  hasher.addString(title);
+  worldOrigin.hash(hasher);
+  worldSize.hash(hasher);
+  hasher.addCount(memberCardIDs.size());
+  for (const QUuid& cardID : memberCardIDs) hasher.addUuid(cardID);
+}
+
 }  // namespace vorn

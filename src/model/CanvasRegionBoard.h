@@ -28,6 +28,7 @@ struct CanvasRegionBoard {
 
   static CanvasRegionBoard fromJson(const JsonObjectReader& reader);
   void toJson(JsonObjectWriter& writer) const;
+  void hash(Hasher& hasher) const;
 
   friend bool operator==(const CanvasRegionBoard&, const CanvasRegionBoard&) = default;
 };

@@ -70,4 +70,18 @@ void DoodleStroke::toJson(JsonObjectWriter& writer) const {
   writer.put("points", points);
 }
 
+void DoodlePoint::hash(Hasher& hasher) const {
+  hasher.addDouble(x);
+  hasher.addDouble(y);
+  hasher.addDouble(pressure);
+}
+
+void DoodleStroke::hash(Hasher& hasher) const {
+  hasher.addUuid(id);
+  hasher.addString(JsonEnumTraits<DoodleColor>::toText(color));
+  hasher.addDouble(baseThickness);
+  hasher.addCount(points.size());
+  for (const DoodlePoint& point : points) point.hash(hasher);
+}
+
 }  // namespace vorn

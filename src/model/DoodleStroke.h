@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/Hasher.h"
 #include "model/JsonCoding.h"
 
 #include <QList>
@@ -32,6 +33,7 @@ struct DoodlePoint {
 
   static DoodlePoint fromJson(const JsonObjectReader& reader);
   void toJson(JsonObjectWriter& writer) const;
+  void hash(Hasher& hasher) const;
 
   friend bool operator==(const DoodlePoint&, const DoodlePoint&) = default;
 };
@@ -48,6 +50,7 @@ struct DoodleStroke {
 
   static DoodleStroke fromJson(const JsonObjectReader& reader);
   void toJson(JsonObjectWriter& writer) const;
+  void hash(Hasher& hasher) const;
 
   friend bool operator==(const DoodleStroke&, const DoodleStroke&) = default;
 };

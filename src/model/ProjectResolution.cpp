@@ -30,7 +30,7 @@ std::optional<ResolutionTier> resolutionTierFromStoredText(QStringView text) {
   return std::nullopt;
 }
 
-std::int64_t shortSide(ResolutionTier tier) {
+qint64 shortSide(ResolutionTier tier) {
   switch (tier) {
     case ResolutionTier::p360:
       return 360;
@@ -46,7 +46,7 @@ std::int64_t shortSide(ResolutionTier tier) {
   return 1080;
 }
 
-ResolutionTier nearestResolutionTier(std::int64_t width, std::int64_t height) {
+ResolutionTier nearestResolutionTier(qint64 width, qint64 height) {
   const double side = static_cast<double>(std::min(width, height));
   ResolutionTier best = ResolutionTier::p360;
   double bestDistance = std::abs(static_cast<double>(shortSide(best)) - side);
@@ -111,7 +111,7 @@ std::pair<double, double> ratio(AspectRatioPreset preset) {
   return {16, 9};
 }
 
-AspectRatioPreset nearestAspectRatioPreset(std::int64_t width, std::int64_t height) {
+AspectRatioPreset nearestAspectRatioPreset(qint64 width, qint64 height) {
   if (width < 1 || height < 1) return AspectRatioPreset::landscape;
   const double x = static_cast<double>(width) / static_cast<double>(height);
   AspectRatioPreset best = AspectRatioPreset::landscape;
@@ -174,13 +174,13 @@ AspectRatioPreset preset(RatioFamily family, bool portrait) {
 }
 
 ProjectResolution ProjectResolution::fromAspect(AspectRatioPreset aspect, ResolutionTier tier) {
-  const std::int64_t s = shortSide(tier);
+  const qint64 s = shortSide(tier);
   if (aspect == AspectRatioPreset::square) return {s, s};
   auto [w, h] = ratio(aspect);
   const bool portraitPreset = w < h;
   const double n = std::max(w, h);
   const double d = std::min(w, h);
-  auto longSide = static_cast<std::int64_t>(std::round(n * static_cast<double>(s) / d));
+  auto longSide = static_cast<qint64>(std::round(n * static_cast<double>(s) / d));
   if (longSide % 2 != 0) longSide += 1;
   return portraitPreset ? ProjectResolution{s, longSide} : ProjectResolution{longSide, s};
 }
@@ -189,21 +189,21 @@ std::size_t qHash(const ProjectResolution& resolution, std::size_t seed) {
   return qHashMulti(seed, resolution.width, resolution.height);
 }
 
-std::int64_t greatestCommonDivisor(std::int64_t a, std::int64_t b) {
+qint64 greatestCommonDivisor(qint64 a, qint64 b) {
   a = a < 0 ? -a : a;
   b = b < 0 ? -b : b;
   while (b != 0) {
-    const std::int64_t r = a % b;
+    const qint64 r = a % b;
     a = b;
     b = r;
   }
-  return std::max<std::int64_t>(a, 1);
+  return std::max<qint64>(a, 1);
 }
 
-QString aspectRatioLabel(std::int64_t width, std::int64_t height) {
-  const std::int64_t w = std::max<std::int64_t>(width, 1);
-  const std::int64_t h = std::max<std::int64_t>(height, 1);
-  const std::int64_t g = greatestCommonDivisor(w, h);
+QString aspectRatioLabel(qint64 width, qint64 height) {
+  const qint64 w = std::max<qint64>(width, 1);
+  const qint64 h = std::max<qint64>(height, 1);
+  const qint64 g = greatestCommonDivisor(w, h);
   return QStringLiteral("%1:%2").arg(w / g).arg(h / g);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/JsonCoding.h"
+
 #include <QString>
 #include <QStringView>
 
@@ -19,9 +21,9 @@ inline constexpr std::array<ResolutionTier, 5> kAllResolutionTiers = {
 QString toStoredText(ResolutionTier tier);
 std::optional<ResolutionTier> resolutionTierFromStoredText(QStringView text);
 // Pixel count of the shorter side of the frame.
-std::int64_t shortSide(ResolutionTier tier);
+qint64 shortSide(ResolutionTier tier);
 // The tier whose short side is closest to the smaller of the two sides; ties go to the lower tier.
-ResolutionTier nearestResolutionTier(std::int64_t width, std::int64_t height);
+ResolutionTier nearestResolutionTier(qint64 width, qint64 height);
 
 // Aspect presets offered for a project's frame.
 enum class AspectRatioPreset { landscape, portrait, square, classic, portraitClassic, fiveFour, fourFive, cinematic };
@@ -36,7 +38,7 @@ std::optional<AspectRatioPreset> aspectRatioPresetFromStoredText(QStringView tex
 // Width part and height part of the preset's ratio, such as (16, 9).
 std::pair<double, double> ratio(AspectRatioPreset preset);
 // The preset whose ratio is closest to width / height; ties go to the earlier preset; landscape for sides below 1.
-AspectRatioPreset nearestAspectRatioPreset(std::int64_t width, std::int64_t height);
+AspectRatioPreset nearestAspectRatioPreset(qint64 width, qint64 height);
 
 // Families of presets as the new-project form groups them; never stored.
 enum class RatioFamily { sixteenNine, fourThree, fiveFour, square, cinematic };
@@ -53,19 +55,41 @@ AspectRatioPreset preset(RatioFamily family, bool portrait);
 
 // The output frame size of a project, in pixels.
 struct ProjectResolution {
-  std::int64_t width = 1920;
-  std::int64_t height = 1080;
+  qint64 width = 1920;
+  qint64 height = 1080;
 
   // The frame of a preset at a tier: the long side rounded half away from zero and made even.
   static ProjectResolution fromAspect(AspectRatioPreset aspect, ResolutionTier tier);
+
+  static ProjectResolution fromJson(const JsonObjectReader& reader) {
+    return {reader.get<qint64>("width"), reader.get<qint64>("height")};
+  }
+  void toJson(JsonObjectWriter& writer) const {
+    writer.put("width", width);
+    writer.put("height", height);
+  }
 
   friend bool operator==(const ProjectResolution&, const ProjectResolution&) = default;
 };
 
 std::size_t qHash(const ProjectResolution& resolution, std::size_t seed = 0);
 
-std::int64_t greatestCommonDivisor(std::int64_t a, std::int64_t b);
+template <>
+struct JsonEnumTraits<ResolutionTier> {
+  static constexpr const char* typeName = "ResolutionTier";
+  static std::optional<ResolutionTier> fromText(QStringView text) { return resolutionTierFromStoredText(text); }
+  static QString toText(ResolutionTier tier) { return toStoredText(tier); }
+};
+
+template <>
+struct JsonEnumTraits<AspectRatioPreset> {
+  static constexpr const char* typeName = "AspectRatioPreset";
+  static std::optional<AspectRatioPreset> fromText(QStringView text) { return aspectRatioPresetFromStoredText(text); }
+  static QString toText(AspectRatioPreset preset) { return toStoredText(preset); }
+};
+
+qint64 greatestCommonDivisor(qint64 a, qint64 b);
 // The reduced ratio of a size, such as "16:9"; sides below 1 count as 1.
-QString aspectRatioLabel(std::int64_t width, std::int64_t height);
+QString aspectRatioLabel(qint64 width, qint64 height);
 
 }  // namespace vorn

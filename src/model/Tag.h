@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/Hasher.h"
 #include "model/JsonCoding.h"
 
 #include <QHashFunctions>
@@ -23,6 +24,11 @@ struct Tag {
     writer.put("id", id);
     writer.put("name", name);
     writer.put("colorHex", colorHex);
+  }
+  void hash(Hasher& hasher) const {
+    hasher.addUuid(id);
+    hasher.addString(name);
+    hasher.addString(colorHex);
   }
 
   friend bool operator==(const Tag&, const Tag&) = default;

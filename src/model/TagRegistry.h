@@ -23,6 +23,10 @@ struct TagRegistry {
 
   static TagRegistry fromJson(const JsonObjectReader& reader) { return {reader.getList<Tag>("tags")}; }
   void toJson(JsonObjectWriter& writer) const { writer.put("tags", tags); }
+  void hash(Hasher& hasher) const {
+    hasher.addCount(tags.size());
+    for (const Tag& tag : tags) tag.hash(hasher);
+  }
 
   friend bool operator==(const TagRegistry&, const TagRegistry&) = default;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/Hasher.h"
 #include "model/JsonCoding.h"
 
 #include <QHashFunctions>
@@ -16,6 +17,10 @@ struct WorldPoint {
     writer.put("x", x);
     writer.put("y", y);
   }
+  void hash(Hasher& hasher) const {
+    hasher.addDouble(x);
+    hasher.addDouble(y);
+  }
 
   friend bool operator==(const WorldPoint&, const WorldPoint&) = default;
 };
@@ -31,6 +36,10 @@ struct WorldSize {
   void toJson(JsonObjectWriter& writer) const {
     writer.put("width", width);
     writer.put("height", height);
+  }
+  void hash(Hasher& hasher) const {
+    hasher.addDouble(width);
+    hasher.addDouble(height);
   }
 
   friend bool operator==(const WorldSize&, const WorldSize&) = default;
