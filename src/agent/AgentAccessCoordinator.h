@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QSettings;
+
+namespace vorn {
+
+class AgentHost;
+class AgentMCPServer;
+class AgentToolRegistry;
+
+// The Agent Access switch. Keeps the setting "vorn.agent.mcpEnabled" and, while it is on, one running
+// MCP endpoint with a fresh tool registry: every start builds both anew, so the port and the token
+// change each time. Stays inert in a test or preview host. Created by the application state, which
+// calls startIfNeeded() as the last step of its start-up and shutdown() when the application quits.
+// Main thread only.
+class AgentAccessCoordinator : public QObject {
+ public:
+  static constexpr char kEnabledKey[] = "vorn.agent.mcpEnabled";
+
+  using RegistryFactory = std::function<std::unique_ptr<AgentToolRegistry>()>;
+
+  AgentAccessCoordinator(AgentHost* appState, QSettings* defaults, bool suppressedForTestHost,
+                         RegistryFactory makeRegistry, QObject* parent = nullptr);
+  ~AgentAccessCoordinator() override;
+
+  bool isEnabled() const;
+  // Called by the preferences toggle.
+  void setEnabled(bool enabled);
+  // Starts the endpoint when the setting is on and none runs yet.
+  void startIfNeeded();
+  // The termination hook: stops the running endpoint (removing its discovery file) and forgets it.
+  void shutdown();
+
+  AgentMCPServer* server() const { return m_server.get(); }
+  bool suppressedForTestHost() const { return m_suppressedForTestHost; }
+
+ private:
+  void dropServer();
+
+  AgentHost* m_appState;
+  QSettings* m_defaults;
+  const bool m_suppressedForTestHost;
+  RegistryFactory m_makeRegistry;
+  // The registry outlives the server that calls into it.
+  std::unique_ptr<AgentToolRegistry> m_registry;
+  std::unique_ptr<AgentMCPServer> m_server;
+};
+
+}  // namespace vorn

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+namespace vorn {
+
+// The open project's editor as the agent server needs it. The application hands out one of these per
+// call; it must stay safe to use after the editor has closed (its members then do nothing and report an
+// editable project), because a tool call may outlive the editor it started on.
+class AgentEditorAccess {
+ public:
+  virtual ~AgentEditorAccess() = default;
+
+  // False while another device holds the project's edit lease and the editor is read-only.
+  virtual bool isEditable() const = 0;
+  // The label every history record carries while it is set; nullopt restores the default "Edit".
+  virtual void setAgentUndoLabel(const std::optional<QString>& label) = 0;
+};
+
+// The application as the agent server sees it. The application state implements it and hands it to the
+// registry and the endpoint through their constructors; the agent library never includes the
+// application's own headers, so tests drive it with a fake.
+class AgentHost {
+ public:
+  virtual ~AgentHost() = default;
+
+  // The editor of the open project, or null when no project is open. Main thread only.
+  virtual std::shared_ptr<AgentEditorAccess> activeEditor() const = 0;
+};
+
+}  // namespace vorn

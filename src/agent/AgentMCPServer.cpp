@@ -1,0 +1,359 @@
+#include "agent/AgentMCPServer.h"
+
+#include "agent/AgentToolRegistry.h"
+#include "agent/DiscoveryFile.h"
+#include "agent/HTTPRequestHead.h"
+#include "agent/MCPMessages.h"
+#include "platform/Logging.h"
+#include "platform/MainThread.h"
+
+#include <QCoreApplication>
+#include <QHostAddress>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QUuid>
+
+namespace vorn {
+namespace {
+
+QString makeToken() {
+  auto one = [] { return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(); };
+  return one() + one();
+}
+
+QString serverVersion() {
+  const QString version = QCoreApplication::applicationVersion();
+  return version.isEmpty() ? QStringLiteral("dev") : version;
+}
+
+}  // namespace
+
+AgentMCPServer::AgentMCPServer(AgentHost* appState, AgentToolRegistry* registry)
+    : AgentMCPServer(appState, registry, Options{}) {}
+
+AgentMCPServer::AgentMCPServer(AgentHost* appState, AgentToolRegistry* registry, Options options)
+    : m_appState(appState),
+      m_options(std::move(options)),
+      m_token(makeToken()),
+      m_discoveryFilePath(m_options.discoveryFilePath ? *m_options.discoveryFilePath
+                                                      : discovery::defaultDiscoveryFilePath().value_or(QString())),
+      m_dispatcher(std::make_unique<MCPDispatcher>(registry, appState, serverVersion())) {
+  assertMainThread();
+  m_thread.setObjectName(QStringLiteral("studio.vorn.agent-mcp"));
+  m_queueContext = new QObject;
+  m_queueContext->moveToThread(&m_thread);
+  m_thread.start();
+}
+
+AgentMCPServer::~AgentMCPServer() {
+  stop();
+  // Sockets and the listener must go on their own thread; only then can the thread end.
+  onQueue([this] {
+    const QList<QObject*> children = m_queueContext->children();
+    qDeleteAll(children);
+  });
+  m_thread.quit();
+  m_thread.wait();
+  delete m_queueContext;
+}
+
+void AgentMCPServer::onQueue(const std::function<void()>& work) {
+  if (QThread::currentThread() == &m_thread) {
+    work();
+  } else {
+    QMetaObject::invokeMethod(m_queueContext, work, Qt::BlockingQueuedConnection);
+  }
+}
+
+std::optional<quint16> AgentMCPServer::port() const {
+  QMutexLocker locker(&m_stateLock);
+  return m_port;
+}
+
+bool AgentMCPServer::isRunning() const {
+  QMutexLocker locker(&m_stateLock);
+  return m_isRunning;
+}
+
+int AgentMCPServer::connectionCount() const {
+  QMutexLocker locker(&m_stateLock);
+  return static_cast<int>(m_connections.size());
+}
+
+void AgentMCPServer::setOnUnexpectedFailure(std::function<void()> callback) {
+  QMutexLocker locker(&m_stateLock);
+  m_onUnexpectedFailure = std::move(callback);
+}
+
+void AgentMCPServer::start() {
+  onQueue([this] { startOnQueue(); });
+}
+
+void AgentMCPServer::startOnQueue() {
+  QTcpServer* listener = nullptr;
+  {
+    QMutexLocker locker(&m_stateLock);
+    if (m_listener) return;
+    listener = new QTcpServer(m_queueContext);
+    if (!listener->listen(QHostAddress(QHostAddress::LocalHost), 0)) {
+      const QString error = listener->errorString();
+      delete listener;
+      m_isRunning = false;
+      locker.unlock();
+      qCCritical(logAgent).noquote() << QStringLiteral("AgentMCPServer failed to start: %1").arg(error);
+      return;
+    }
+    QObject::connect(listener, &QTcpServer::newConnection, m_queueContext, [this, listener] {
+      while (listener->hasPendingConnections()) acceptConnection(listener->nextPendingConnection());
+    });
+    QObject::connect(listener, &QTcpServer::acceptError, m_queueContext,
+                     [this, listener](QAbstractSocket::SocketError) { listenerFailed(listener); });
+    m_listener = listener;
+    m_isRunning = true;
+  }
+  // A listening QTcpServer knows its port at once: it is ready now.
+  listenerReady(listener);
+}
+
+void AgentMCPServer::listenerReady(QTcpServer* listener) {
+  quint16 port = 0;
+  {
+    QMutexLocker locker(&m_stateLock);
+    if (listener != m_listener || !m_isRunning || listener->serverPort() == 0) return;
+    port = listener->serverPort();
+    m_port = port;
+  }
+  std::optional<QString> error;
+  if (m_discoveryFilePath.isEmpty()) {
+    error = QStringLiteral("no data folder is known for the discovery file");
+  } else {
+    error = discovery::writeDiscoveryFile(port, m_token, m_discoveryFilePath);
+  }
+  if (error) qCCritical(logAgent).noquote() << QStringLiteral("AgentMCPServer failed to write discovery file: %1").arg(*error);
+}
+
+void AgentMCPServer::listenerFailed(QTcpServer* listener) {
+  QList<QTcpSocket*> open;
+  std::function<void()> onFailure;
+  {
+    QMutexLocker locker(&m_stateLock);
+    if (listener != m_listener) return;
+    m_isRunning = false;
+    m_listener = nullptr;
+    m_port.reset();
+    open = m_connections.keys();
+    onFailure = m_onUnexpectedFailure;
+  }
+  qCCritical(logAgent).noquote() << QStringLiteral("AgentMCPServer listener failed: %1").arg(listener->errorString());
+  listener->close();
+  listener->deleteLater();
+  for (QTcpSocket* socket : open) closeConnection(socket);
+  removeDiscoveryFile();
+  if (onFailure) QMetaObject::invokeMethod(this, onFailure, Qt::QueuedConnection);
+}
+
+void AgentMCPServer::stop() {
+  QTcpServer* listener = nullptr;
+  {
+    QMutexLocker locker(&m_stateLock);
+    m_isRunning = false;
+    listener = m_listener;
+    m_listener = nullptr;
+    m_port.reset();
+  }
+  onQueue([this, listener] {
+    if (listener) {
+      listener->close();
+      delete listener;
+    }
+    QList<QTcpSocket*> open;
+    {
+      QMutexLocker locker(&m_stateLock);
+      open = m_connections.keys();
+    }
+    for (QTcpSocket* socket : open) closeConnection(socket);
+  });
+  removeDiscoveryFile();
+}
+
+void AgentMCPServer::removeDiscoveryFile() {
+  if (!m_discoveryFilePath.isEmpty()) discovery::removeIfOwned(m_discoveryFilePath, m_token);
+}
+
+void AgentMCPServer::acceptConnection(QTcpSocket* socket) {
+  {
+    QMutexLocker locker(&m_stateLock);
+    if (!m_isRunning || m_connections.size() >= kMaxConnections) {
+      locker.unlock();
+      socket->abort();
+      socket->deleteLater();
+      return;
+    }
+    m_connections.insert(socket, ConnectionEntry{socket, std::chrono::steady_clock::now(), nullptr, true});
+  }
+  socket->setReadBufferSize(kReceiveChunk);
+  QObject::connect(socket, &QTcpSocket::readyRead, m_queueContext, [this, socket] { didReceive(socket); });
+  QObject::connect(socket, &QTcpSocket::disconnected, m_queueContext, [this, socket] { closeConnection(socket); });
+  QObject::connect(socket, &QTcpSocket::errorOccurred, m_queueContext,
+                   [this, socket](QAbstractSocket::SocketError) { closeConnection(socket); });
+  armIdleTimer(socket);
+  if (socket->bytesAvailable() > 0) didReceive(socket);
+}
+
+void AgentMCPServer::armIdleTimer(QTcpSocket* socket) {
+  auto* timer = new QTimer(socket);
+  timer->setSingleShot(true);
+  QObject::connect(timer, &QTimer::timeout, m_queueContext, [this, socket] { checkIdle(socket); });
+  {
+    QMutexLocker locker(&m_stateLock);
+    const auto it = m_connections.find(socket);
+    if (it == m_connections.end()) return;
+    it->idleTimer = timer;
+  }
+  timer->start(m_options.idleTimeout);
+}
+
+void AgentMCPServer::checkIdle(QTcpSocket* socket) {
+  using namespace std::chrono;
+  QMutexLocker locker(&m_stateLock);
+  const auto it = m_connections.find(socket);
+  if (it == m_connections.end() || !it->isAwaitingBytes) return;
+  const auto remaining =
+      duration_cast<milliseconds>(m_options.idleTimeout - (steady_clock::now() - it->lastActivity));
+  if (remaining <= milliseconds::zero()) {
+    locker.unlock();
+    closeConnection(socket);
+    return;
+  }
+  QTimer* timer = it->idleTimer;
+  locker.unlock();
+  if (timer) timer->start(remaining);
+}
+
+void AgentMCPServer::didReceive(QTcpSocket* socket) {
+  {
+    QMutexLocker locker(&m_stateLock);
+    const auto it = m_connections.constFind(socket);
+    if (it == m_connections.constEnd() || !it->isAwaitingBytes) {
+      locker.unlock();
+      // The request is complete: later bytes are read and dropped so that closing the connection after
+      // the answer does not reset it and lose the answer on the way.
+      socket->readAll();
+      return;
+    }
+  }
+  QByteArray& buffer = m_buffers[socket];
+  while (socket->bytesAvailable() > 0) {
+    const QByteArray chunk = socket->read(kReceiveChunk);
+    if (chunk.isEmpty()) break;
+    buffer.append(chunk);
+    {
+      QMutexLocker locker(&m_stateLock);
+      const auto it = m_connections.find(socket);
+      if (it != m_connections.end()) it->lastActivity = std::chrono::steady_clock::now();
+    }
+    if (buffer.size() > kMaxRequestBytes) {
+      send(socket, statusResponse(413, "Payload Too Large"));
+      return;
+    }
+    const std::optional<HTTPRequestHead> head = HTTPRequestHead::parse(buffer);
+    if (!head) continue;
+    const ContentLengthHeader length = ContentLengthHeader::read(*head);
+    if (length.kind == ContentLengthHeader::Kind::invalid) {
+      send(socket, statusResponse(400, "Bad Request"));
+      return;
+    }
+    const qsizetype available = buffer.size() - head->bodyOffset;
+    if (length.kind == ContentLengthHeader::Kind::value && available < length.length) continue;
+    {
+      QMutexLocker locker(&m_stateLock);
+      const auto it = m_connections.find(socket);
+      if (it != m_connections.end()) it->isAwaitingBytes = false;
+    }
+    const QByteArray body = requestBody(buffer, *head);
+    m_buffers.remove(socket);
+    handleRequest(*head, body, socket);
+    return;
+  }
+}
+
+void AgentMCPServer::handleRequest(const HTTPRequestHead& head, const QByteArray& body, QTcpSocket* socket) {
+  static const QString kBearer = QStringLiteral("Bearer ");
+  const auto authorization = head.headers.constFind(QStringLiteral("authorization"));
+  if (authorization == head.headers.constEnd() || !authorization->startsWith(kBearer) ||
+      !tokensMatch(authorization->mid(kBearer.size()), m_token)) {
+    send(socket, statusResponse(401, "Unauthorized"));
+    return;
+  }
+  if (head.path != QStringLiteral("/mcp")) {
+    send(socket, statusResponse(404, "Not Found"));
+    return;
+  }
+  if (head.method != QStringLiteral("POST")) {
+    send(socket, statusResponse(405, "Method Not Allowed"));
+    return;
+  }
+  const MCPRoute route = parseRoute(body);
+  if (const std::optional<MCPDispatcher::Reply> reply = m_dispatcher->answer(route)) {
+    if (reply->kind == MCPDispatcher::Reply::Kind::accepted) {
+      send(socket, statusResponse(202, "Accepted"));
+    } else {
+      send(socket, jsonResponse(reply->body));
+    }
+    return;
+  }
+  // Tools touch the editor, so they run on the main thread; the connection waits without a time-out.
+  QPointer<AgentMCPServer> self(this);
+  QPointer<QTcpSocket> connection(socket);
+  QMetaObject::invokeMethod(
+      this, [self, route, connection] { if (self) self->runToolCall(route, connection); }, Qt::QueuedConnection);
+}
+
+void AgentMCPServer::runToolCall(const MCPRoute& route, const QPointer<QTcpSocket>& connection) {
+  if (!isRunning()) return;  // stopped before the call began: the connection is already closed
+  QPointer<AgentMCPServer> self(this);
+  m_dispatcher->runToolCall(route, [self, connection](QByteArray body) {
+    if (!self) return;
+    QMetaObject::invokeMethod(
+        self->m_queueContext,
+        [self, connection, body] {
+          // Checked on the socket's own thread: a closed connection is gone and its answer is dropped.
+          if (self && connection) self->send(connection.data(), jsonResponse(body));
+        },
+        Qt::QueuedConnection);
+  });
+}
+
+void AgentMCPServer::send(QTcpSocket* socket, const QByteArray& bytes) {
+  {
+    // The connection may have been closed (stop, peer gone) while a tool ran; the answer is dropped.
+    QMutexLocker locker(&m_stateLock);
+    const auto it = m_connections.find(socket);
+    if (it == m_connections.end()) return;
+    it->isAwaitingBytes = false;
+  }
+  m_buffers.remove(socket);
+  socket->write(bytes);
+  // Closes once the answer is written; `disconnected` then removes the entry.
+  socket->disconnectFromHost();
+}
+
+void AgentMCPServer::closeConnection(QTcpSocket* socket) {
+  std::optional<ConnectionEntry> entry;
+  {
+    QMutexLocker locker(&m_stateLock);
+    const auto it = m_connections.find(socket);
+    if (it == m_connections.end()) return;
+    entry = *it;
+    m_connections.erase(it);
+  }
+  m_buffers.remove(socket);
+  if (entry->idleTimer) entry->idleTimer->stop();
+  socket->disconnect(m_queueContext);
+  socket->abort();
+  socket->deleteLater();
+}
+
+}  // namespace vorn

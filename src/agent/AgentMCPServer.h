@@ -1,0 +1,109 @@
+#pragma once
+
+#include "agent/MCPDispatcher.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QMutex>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QThread>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QTcpServer;
+class QTcpSocket;
+class QTimer;
+
+namespace vorn {
+
+class AgentHost;
+class AgentToolRegistry;
+struct HTTPRequestHead;
+
+// The application's end of the MCP link: plain HTTP/1.1 on 127.0.0.1 at a port the system picks, one
+// request per connection, a bearer token, and the JSON-RPC layer behind POST /mcp. Sockets live on the
+// server's own thread "studio.vorn.agent-mcp"; tool calls hop to the main thread and their answers hop
+// back. Once listening it writes the discovery file, and it removes that file when it stops.
+//
+// Created on the main thread by the Agent Access switch, one per run: every start of Agent Access makes
+// a new server, hence a new port and token.
+class AgentMCPServer : public QObject {
+ public:
+  static constexpr int kMaxConnections = 64;
+  static constexpr qsizetype kMaxRequestBytes = 1048576;
+  static constexpr qint64 kReceiveChunk = 65536;
+  static constexpr std::chrono::milliseconds kIdleTimeout{30000};
+
+  struct Options {
+    // How long an incomplete request may wait for its next bytes.
+    std::chrono::milliseconds idleTimeout = kIdleTimeout;
+    // Where the discovery file goes; the default data-folder location when unset.
+    std::optional<QString> discoveryFilePath;
+  };
+
+  AgentMCPServer(AgentHost* appState, AgentToolRegistry* registry);
+  AgentMCPServer(AgentHost* appState, AgentToolRegistry* registry, Options options);
+  ~AgentMCPServer() override;
+
+  // Listens and, once the port is known, writes the discovery file. Does nothing while listening.
+  void start();
+  // Stops listening, closes every connection and removes this server's discovery file.
+  void stop();
+
+  const QString& token() const { return m_token; }
+  std::optional<quint16> port() const;
+  bool isRunning() const;
+  int connectionCount() const;
+  // Empty when no data folder could be found for the file.
+  QString discoveryFilePath() const { return m_discoveryFilePath; }
+
+  // Run on the main thread after the listener failed on its own (never after stop()).
+  void setOnUnexpectedFailure(std::function<void()> callback);
+
+ private:
+  struct ConnectionEntry {
+    QTcpSocket* socket = nullptr;
+    std::chrono::steady_clock::time_point lastActivity;
+    QTimer* idleTimer = nullptr;
+    bool isAwaitingBytes = true;
+  };
+
+  void onQueue(const std::function<void()>& work);
+  void startOnQueue();
+  void listenerReady(QTcpServer* listener);
+  void listenerFailed(QTcpServer* listener);
+  void acceptConnection(QTcpSocket* socket);
+  void armIdleTimer(QTcpSocket* socket);
+  void checkIdle(QTcpSocket* socket);
+  void didReceive(QTcpSocket* socket);
+  void handleRequest(const HTTPRequestHead& head, const QByteArray& body, QTcpSocket* socket);
+  void runToolCall(const MCPRoute& route, const QPointer<QTcpSocket>& connection);
+  void send(QTcpSocket* socket, const QByteArray& bytes);
+  void closeConnection(QTcpSocket* socket);
+  void removeDiscoveryFile();
+
+  AgentHost* m_appState;
+  const Options m_options;
+  const QString m_token;
+  const QString m_discoveryFilePath;
+  std::unique_ptr<MCPDispatcher> m_dispatcher;
+
+  QThread m_thread;
+  QObject* m_queueContext = nullptr;  // lives on m_thread; parent of the listener and the sockets
+
+  mutable QMutex m_stateLock;
+  QTcpServer* m_listener = nullptr;
+  std::optional<quint16> m_port;
+  bool m_isRunning = false;
+  QHash<QTcpSocket*, ConnectionEntry> m_connections;
+  std::function<void()> m_onUnexpectedFailure;
+
+  QHash<QTcpSocket*, QByteArray> m_buffers;  // server thread only
+};
+
+}  // namespace vorn

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QString>
+
+#include <exception>
+#include <string>
+
+namespace vorn {
+
+// The one error type of agent tools. Handlers throw it; the MCP layer turns its code and message into
+// a tool result the agent reads. Any other exception a handler lets through is reported as
+// "internal_error" with its what() text.
+class AgentToolError : public std::exception {
+ public:
+  enum class Kind { notFound, invalidParams, gated, busy, toolNotFound, internalError, noProjectOpen };
+
+  static AgentToolError notFound(const QString& text) { return {Kind::notFound, text}; }
+  static AgentToolError invalidParams(const QString& text) { return {Kind::invalidParams, text}; }
+  static AgentToolError gated(const QString& text) { return {Kind::gated, text}; }
+  static AgentToolError busy(const QString& text) { return {Kind::busy, text}; }
+  static AgentToolError toolNotFound(const QString& name) { return {Kind::toolNotFound, name}; }
+  static AgentToolError internalError(const QString& text) { return {Kind::internalError, text}; }
+  static AgentToolError noProjectOpen() { return {Kind::noProjectOpen, QString()}; }
+
+  Kind kind() const { return m_kind; }
+  // The case's own text (the tool name for toolNotFound; empty for noProjectOpen).
+  const QString& text() const { return m_text; }
+
+  // "not_found", "invalid_params", ...: what the agent sees as the error code.
+  QString code() const;
+  // The case's prefix followed by its text, e.g. "Invalid parameters: missing string 'id'".
+  QString message() const;
+  // The same case with " — " and the detail appended to its text; noProjectOpen stays unchanged.
+  AgentToolError appendingDetail(const QString& detail) const;
+
+  const char* what() const noexcept override { return m_what.c_str(); }
+
+  friend bool operator==(const AgentToolError& a, const AgentToolError& b) {
+    return a.m_kind == b.m_kind && a.m_text == b.m_text;
+  }
+
+ private:
+  AgentToolError(Kind kind, QString text);
+
+  Kind m_kind;
+  QString m_text;
+  std::string m_what;
+};
+
+}  // namespace vorn

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "agent/AgentTool.h"
+
+#include <QImage>
+#include <QString>
+
+namespace vorn {
+
+// An encoded image with the pixel size of what was encoded.
+struct AgentToolJpeg {
+  AgentToolImage image;
+  int width = 0;
+  int height = 0;
+};
+
+// Turn images into inline tool results. All run synchronously on the caller's thread and throw
+// AgentToolError::internalError on failure.
+AgentToolJpeg encodeJPEG(const QImage& image);
+AgentToolJpeg downscaledJPEG(const QImage& image, int maxLongEdge);
+AgentToolJpeg jpegThumbnail(const QString& filePath, int maxPixelSize);
+
+}  // namespace vorn

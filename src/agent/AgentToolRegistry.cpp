@@ -1,0 +1,98 @@
+#include "agent/AgentToolRegistry.h"
+
+#include "agent/AgentHost.h"
+#include "agent/AgentToolError.h"
+#include "agent/AgentToolProvider.h"
+#include "platform/MainThread.h"
+
+#include <QPointer>
+
+#include <memory>
+
+namespace vorn {
+
+AgentToolRegistry::AgentToolRegistry(const QList<const AgentToolProvider*>& providers, QObject* parent)
+    : QObject(parent) {
+  assertMainThread();
+  for (const AgentToolProvider* provider : providers) {
+    for (const AgentTool& tool : provider->tools()) {
+      if (m_toolsByName.contains(tool.name)) qFatal("agent tool registered twice: %s", qPrintable(tool.name));
+      m_toolsByName.insert(tool.name, tool);
+      m_orderedNames.append(tool.name);
+    }
+  }
+}
+
+AgentToolRegistry::~AgentToolRegistry() = default;
+
+QList<AgentTool> AgentToolRegistry::orderedTools() const {
+  QList<AgentTool> tools;
+  tools.reserve(m_orderedNames.size());
+  for (const QString& name : m_orderedNames) tools.append(m_toolsByName.value(name));
+  return tools;
+}
+
+QString AgentToolRegistry::readOnlyRefusalText() {
+  return QStringLiteral(
+      "This project is read-only: another Mac holds its edit lease. Use “Take Back Editing” in Vorn Studio to make "
+      "changes.");
+}
+
+void AgentToolRegistry::call(const QString& name, const QJsonValue& arguments, const AgentToolContext& context,
+                             AgentToolReply reply) {
+  assertMainThread();
+  const auto it = m_toolsByName.constFind(name);
+  if (it == m_toolsByName.constEnd()) {
+    reply(AgentToolOutcome::failure(std::make_exception_ptr(AgentToolError::toolNotFound(name))));
+    return;
+  }
+  m_waiting.push_back(PendingCall{*it, arguments, context, std::move(reply)});
+  if (!m_running) startNext();
+}
+
+void AgentToolRegistry::startNext() {
+  if (m_running || m_waiting.empty()) return;
+  PendingCall next = std::move(m_waiting.front());
+  m_waiting.pop_front();
+  run(std::move(next));
+}
+
+void AgentToolRegistry::run(PendingCall call) {
+  m_running = true;
+
+  // The gate and the label are decided now, when the call actually starts, not when it arrived.
+  std::shared_ptr<AgentEditorAccess> labelled;
+  if (!call.tool.readOnly && call.context.appState) {
+    std::shared_ptr<AgentEditorAccess> editor = call.context.appState->activeEditor();
+    if (editor && !editor->isEditable()) {
+      m_running = false;
+      call.reply(AgentToolOutcome::failure(std::make_exception_ptr(AgentToolError::gated(readOnlyRefusalText()))));
+      startNext();
+      return;
+    }
+    if (editor) {
+      editor->setAgentUndoLabel(QStringLiteral("Agent: ") + call.tool.name);
+      labelled = std::move(editor);
+    }
+  }
+
+  auto replied = std::make_shared<bool>(false);
+  QPointer<AgentToolRegistry> self(this);
+  AgentToolReply finish = [self, replied, labelled, reply = std::move(call.reply)](AgentToolOutcome outcome) {
+    if (*replied) return;  // a handler answers once; a stray second answer is dropped
+    *replied = true;
+    if (labelled) labelled->setAgentUndoLabel(std::nullopt);
+    if (self) self->m_running = false;
+    reply(std::move(outcome));
+    // The next call starts from the event loop so a long queue of quick tools does not nest.
+    if (self) QMetaObject::invokeMethod(self.data(), [self] { if (self) self->startNext(); }, Qt::QueuedConnection);
+  };
+
+  try {
+    call.tool.handler(call.context, call.arguments, finish);
+  } catch (...) {
+    finish(AgentToolOutcome::failure(std::current_exception()));
+  }
+}
+
+}  // namespace vorn

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "agent/AgentTool.h"
+#include "agent/AgentToolContext.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QStringList>
+
+#include <deque>
+
+namespace vorn {
+
+class AgentToolProvider;
+
+// Every agent tool under its unique name, in registration order, and the only way a tool runs.
+// Calls run strictly one after another in arrival order, even when a handler waits for something; a
+// tool that may change the project is refused while the project is read-only, and otherwise runs with
+// the editor's undo label set to "Agent: " + its name. Lives and is used on the main thread.
+class AgentToolRegistry : public QObject {
+ public:
+  // Registers every tool of every provider, in order. A duplicate name is a programming error.
+  explicit AgentToolRegistry(const QList<const AgentToolProvider*>& providers, QObject* parent = nullptr);
+  ~AgentToolRegistry() override;
+
+  QList<AgentTool> orderedTools() const;
+
+  // Runs the named tool once every earlier call has finished and delivers its outcome through `reply`
+  // on the main thread. An unregistered name fails at once with toolNotFound, without waiting.
+  void call(const QString& name, const QJsonValue& arguments, const AgentToolContext& context, AgentToolReply reply);
+
+  // The text of the refusal of a mutating tool on a read-only project.
+  static QString readOnlyRefusalText();
+
+ private:
+  struct PendingCall {
+    AgentTool tool;
+    QJsonValue arguments;
+    AgentToolContext context;
+    AgentToolReply reply;
+  };
+
+  void startNext();
+  void run(PendingCall call);
+
+  QHash<QString, AgentTool> m_toolsByName;
+  QStringList m_orderedNames;
+  std::deque<PendingCall> m_waiting;
+  bool m_running = false;
+};
+
+}  // namespace vorn

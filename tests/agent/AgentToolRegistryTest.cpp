@@ -1,0 +1,155 @@
+#include "agent/AgentToolError.h"
+#include "agent/AgentToolRegistry.h"
+#include "agent/AgentUsageTopics.h"
+
+#include "AgentToolTesting.h"
+#include "FakeAgentHost.h"
+
+#include <QCoreApplication>
+#include <QJsonObject>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace vorn {
+namespace {
+
+using test::FakeAgentHost;
+using test::FakeEditor;
+using test::ListProvider;
+using test::makeTool;
+
+QString errorMessage(const AgentToolOutcome& outcome) {
+  if (outcome.ok()) return QStringLiteral("<success>");
+  try {
+    std::rethrow_exception(outcome.error);
+  } catch (const AgentToolError& e) {
+    return e.message();
+  } catch (const std::exception& e) {
+    return QString::fromUtf8(e.what());
+  }
+}
+
+struct RegistryFixture : ::testing::Test {
+  FakeAgentHost host;
+  QList<QString> events;
+  AgentToolReply pendingSlowReply;
+
+  std::unique_ptr<AgentToolRegistry> makeRegistry() {
+    ListProvider first({makeTool("slow_edit", false,
+                                 [this](const AgentToolContext&, const QJsonValue&, AgentToolReply reply) {
+                                   events.append("slow started");
+                                   pendingSlowReply = std::move(reply);
+                                 }),
+                        makeTool("read", true, AgentTool::synchronous([this](const AgentToolContext&, const QJsonValue& a) {
+                                   events.append("read ran");
+                                   return AgentToolOutput{a, {}};
+                                 }))});
+    ListProvider second({makeTool("edit", false, AgentTool::synchronous([this](const AgentToolContext& c, const QJsonValue&) {
+                                    auto editor = c.appState->activeEditor();
+                                    events.append("edit ran");
+                                    if (!editor) throw AgentToolError::noProjectOpen();
+                                    events.append("label " + static_cast<FakeEditor*>(editor.get())->label.value_or("-"));
+                                    return AgentToolOutput{QJsonObject{{"ok", true}}, {}};
+                                  })),
+                         makeTool("broken", false, AgentTool::synchronous([](const AgentToolContext&, const QJsonValue&)
+                                                                              -> AgentToolOutput {
+                                    throw std::runtime_error("disk on fire");
+                                  }))});
+    return std::make_unique<AgentToolRegistry>(QList<const AgentToolProvider*>{&first, &second});
+  }
+
+  AgentToolContext context() { return AgentToolContext{&host}; }
+};
+
+TEST_F(RegistryFixture, KeepsRegistrationOrderAcrossProviders) {
+  auto registry = makeRegistry();
+  QStringList names;
+  for (const AgentTool& tool : registry->orderedTools()) names << tool.name;
+  EXPECT_EQ(names, QStringList({"slow_edit", "read", "edit", "broken"}));
+}
+
+// The second call must not start while the first is still waiting, and an unknown tool must not queue.
+TEST_F(RegistryFixture, CallsRunOneAtATimeInArrivalOrder) {
+  host.editor = std::make_shared<FakeEditor>();
+  auto registry = makeRegistry();
+  QList<QString> results;
+  registry->call("slow_edit", {}, context(), [&](AgentToolOutcome o) { results << "slow " + errorMessage(o); });
+  registry->call("read", QJsonObject{{"x", 1}}, context(), [&](AgentToolOutcome o) {
+    results << "read " + errorMessage(o);
+  });
+  registry->call("nope", {}, context(), [&](AgentToolOutcome o) { results << errorMessage(o); });
+
+  QCoreApplication::processEvents();
+  EXPECT_EQ(events, QList<QString>({"slow started"}));
+  EXPECT_EQ(results, QList<QString>({"Unknown tool: nope"}));
+  EXPECT_EQ(host.editor->label, QStringLiteral("Agent: slow_edit"));
+
+  pendingSlowReply(AgentToolOutcome::success({QJsonObject(), {}}));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return results.size() == 3; }, 2000));
+  EXPECT_EQ(events, QList<QString>({"slow started", "read ran"}));
+  EXPECT_EQ(results, QList<QString>({"Unknown tool: nope", "slow <success>", "read <success>"}));
+  // The read-only tool never touched the label; the slow one set and cleared it.
+  EXPECT_EQ(host.editor->labelHistory, (QList<std::optional<QString>>{QStringLiteral("Agent: slow_edit"), std::nullopt}));
+}
+
+TEST_F(RegistryFixture, ReadOnlyProjectRefusesMutatingToolsOnly) {
+  host.editor = std::make_shared<FakeEditor>();
+  host.editor->editable = false;
+  auto registry = makeRegistry();
+  QList<QString> results;
+  registry->call("edit", {}, context(), [&](AgentToolOutcome o) { results << errorMessage(o); });
+  registry->call("read", {}, context(), [&](AgentToolOutcome o) { results << errorMessage(o); });
+  EXPECT_TRUE(QTest::qWaitFor([&] { return results.size() == 2; }, 2000));
+  EXPECT_EQ(results[0], QString::fromUtf8("Gated: This project is read-only: another Mac holds its edit lease. Use "
+                                          "“Take Back Editing” in Vorn Studio to make changes."));
+  EXPECT_EQ(results[1], "<success>");
+  EXPECT_EQ(events, QList<QString>({"read ran"}));
+  EXPECT_TRUE(host.editor->labelHistory.isEmpty());
+}
+
+TEST_F(RegistryFixture, LabelIsSetForTheCallAndClearedAfterFailure) {
+  host.editor = std::make_shared<FakeEditor>();
+  auto registry = makeRegistry();
+  QList<QString> results;
+  registry->call("edit", {}, context(), [&](AgentToolOutcome o) { results << errorMessage(o); });
+  registry->call("broken", {}, context(), [&](AgentToolOutcome o) { results << errorMessage(o); });
+  EXPECT_TRUE(QTest::qWaitFor([&] { return results.size() == 2; }, 2000));
+  EXPECT_EQ(events, QList<QString>({"edit ran", "label Agent: edit"}));
+  EXPECT_EQ(results, QList<QString>({"<success>", "disk on fire"}));
+  EXPECT_EQ(host.editor->labelHistory,
+            (QList<std::optional<QString>>{QStringLiteral("Agent: edit"), std::nullopt, QStringLiteral("Agent: broken"),
+                                           std::nullopt}));
+  EXPECT_FALSE(host.editor->label);
+}
+
+// The label goes back off the editor it was put on, even when another project became active meanwhile.
+TEST_F(RegistryFixture, LabelIsClearedOnTheEditorItWasSetOn) {
+  auto first = std::make_shared<FakeEditor>();
+  host.editor = first;
+  auto registry = makeRegistry();
+  bool done = false;
+  registry->call("slow_edit", {}, context(), [&](AgentToolOutcome) { done = true; });
+  host.editor = std::make_shared<FakeEditor>();
+  pendingSlowReply(AgentToolOutcome::failure(std::make_exception_ptr(AgentToolError::busy("x"))));
+  EXPECT_TRUE(done);
+  EXPECT_FALSE(first->label);
+  EXPECT_TRUE(host.editor->labelHistory.isEmpty());
+}
+
+TEST_F(RegistryFixture, WithoutAProjectTheHandlerRunsAndReportsItself) {
+  auto registry = makeRegistry();
+  QString result;
+  registry->call("edit", {}, context(), [&](AgentToolOutcome o) { result = errorMessage(o); });
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !result.isEmpty(); }, 2000));
+  EXPECT_EQ(result, "No project is open in the editor.");
+  EXPECT_EQ(events, QList<QString>({"edit ran"}));
+}
+
+TEST(AgentUsageTopics, HoldsTheFiveTopics) {
+  EXPECT_EQ(agentUsageTopics().keys(), QStringList({"boards", "canvas", "generation", "timeline", "workflow"}));
+  EXPECT_TRUE(agentUsageTopics().value("timeline").contains("export_status.\n\nVoice-over: playhead_set"));
+}
+
+}  // namespace
+}  // namespace vorn
