@@ -1,23 +1,141 @@
 #include "app/Application.h"
 
+#include "app/AppCommands.h"
+#include "app/AppNotificationCenter.h"
+#include "app/AppState.h"
+#include "app/InstanceHandoff.h"
+#include "app/LaunchEnvironmentChecks.h"
 #include "app/MainWindow.h"
+#include "app/QuitFlushCoordinator.h"
+#include "app/ResourceFonts.h"
+#include "app/SettingsWindow.h"
+#include "app/VornAppDelegate.h"
+#include "platform/CrashReporter.h"
+#include "platform/Logging.h"
+#include "platform/MainThread.h"
+#include "platform/SoftwareUpdater.h"
 #include "platform/UnixSignalQuitter.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QMenuBar>
+#include <QPointer>
+#include <QSettings>
 
 #include <csignal>
 
 namespace vorn {
 
-Application::Application()
-    : m_signals(std::make_unique<UnixSignalQuitter>(std::initializer_list<int>{SIGTERM, SIGINT})),
-      m_window(std::make_unique<MainWindow>()) {}
+Application::LaunchInputs Application::processInputs() {
+  return {QCoreApplication::arguments(), currentLaunchEnvironment(), true};
+}
 
-Application::~Application() = default;
+Application::Application(const LaunchInputs& inputs)
+    : m_signals(std::make_unique<UnixSignalQuitter>(std::initializer_list<int>{SIGTERM, SIGINT})) {
+  assertMainThread();
+  // The main window comes back through a later launch; closing it does not end the application.
+  QApplication::setQuitOnLastWindowClosed(false);
+
+  m_notificationCenter = std::make_unique<AppNotificationCenter>();
+  m_delegate = std::make_unique<VornAppDelegate>();
+  if (!isRunningInPlayground(inputs.environment)) m_updater = std::make_unique<SoftwareUpdater>();
+
+  m_launchConfiguration = AppLaunchConfiguration::resolve(inputs.arguments, inputs.environment);
+  if (const auto& dsn = m_launchConfiguration.sentry.dsn) {
+    CrashReporter::shared().start({*dsn, m_launchConfiguration.sentry.environment, false});
+  }
+
+  const bool isTestHost = isRunningUnderTestsOrPreviews(inputs.environment);
+  const std::int64_t previewCap =
+      previewDiskCacheCapBytes(isTestHost, m_launchConfiguration.isVerification(), QSettings());
+  m_appState = std::make_unique<AppState>(m_launchConfiguration, previewCap);
+
+  QPointer<AppState> weakState(m_appState.get());
+  m_quit = std::make_unique<QuitFlushCoordinator>(
+      [weakState]() -> std::optional<QFuture<void>> {
+        if (!weakState || !weakState->activeEditorState()) return std::nullopt;
+        return weakState->activeEditorState()->saveNow();
+      },
+      [](bool terminate) {
+        if (terminate) QCoreApplication::quit();
+      });
+  m_delegate->terminationGuard = [this] { return m_quit->decideTermination(); };
+  m_delegate->bringMainWindowForward = [this] { bringMainWindowForward(); };
+
+  m_registeredFonts = registerResourceFonts(resourceFontFolders());
+
+  m_window = std::make_unique<MainWindow>(m_notificationCenter.get());
+  m_commands = std::make_unique<AppCommands>(m_appState.get(), m_updater.get(), m_window->menuBar());
+  m_commands->setQuitHandler([this] { requestQuit(); });
+  m_commands->setSettingsHandler([this] {
+    SettingsWindow* settings = settingsWindow();
+    settings->show();
+    settings->raise();
+    settings->activateWindow();
+  });
+
+  if (inputs.acceptHandoffs) {
+    m_handoff = std::make_unique<InstanceHandoff>();
+    QObject::connect(m_handoff.get(), &InstanceHandoff::argumentsReceived, m_window.get(),
+                     [this](const QStringList& arguments, const QString& workingDirectory) {
+                       receiveHandoff(arguments, workingDirectory);
+                     });
+    m_handoff->listen();
+  }
+  // Links and files the program was started with wait in the delegate like later ones.
+  m_delegate->deliverURLs(InstanceHandoff::openableURLs(inputs.arguments, QDir::currentPath()));
+
+  qCInfo(logRuntime).noquote() << QStringLiteral("Launched in %1 mode on route %2; %3 of %4 interface fonts")
+                                      .arg(m_launchConfiguration.isVerification() ? QStringLiteral("verification")
+                                                                                  : QStringLiteral("standard"),
+                                           m_appState->route().name())
+                                      .arg(m_registeredFonts.size())
+                                      .arg(kResourceFontNames.size());
+}
+
+Application::~Application() {
+  // Windows and menus refer to the state; they go first.
+  m_commands.reset();
+  m_settingsWindow.reset();
+  m_window.reset();
+}
+
+SettingsWindow* Application::settingsWindow() {
+  if (!m_settingsWindow) m_settingsWindow = std::make_unique<SettingsWindow>(m_appState.get());
+  return m_settingsWindow.get();
+}
+
+void Application::requestQuit() {
+  switch (m_delegate->terminationReply()) {
+    case VornAppDelegate::TerminateReply::terminateNow: QCoreApplication::quit(); break;
+    case VornAppDelegate::TerminateReply::terminateCancel: break;
+    case VornAppDelegate::TerminateReply::terminateLater: break;  // the guard replies when done
+  }
+}
+
+void Application::bringMainWindowForward() {
+  m_window->show();
+  if (m_window->isMinimized()) m_window->showNormal();
+  m_window->raise();
+  m_window->activateWindow();
+}
+
+void Application::receiveHandoff(const QStringList& arguments, const QString& workingDirectory) {
+  bool hasVisibleWindows = false;
+  for (QWidget* widget : QApplication::topLevelWidgets()) hasVisibleWindows |= widget->isVisible();
+  m_delegate->handleReopen(hasVisibleWindows);
+  if (hasVisibleWindows) bringMainWindowForward();
+  m_delegate->deliverURLs(InstanceHandoff::openableURLs(arguments, workingDirectory));
+}
 
 int Application::run() {
   m_window->show();
-  return QApplication::exec();
+  const int code = QApplication::exec();
+  // A termination signal ends the loop without the quit decision; the open project still gets its
+  // bounded flush before the process goes.
+  m_quit->flushBeforeExit();
+  m_delegate->willTerminate();
+  return code;
 }
 
 }  // namespace vorn

@@ -1,27 +1,76 @@
 #pragma once
 
+#include "app/AppLaunchConfiguration.h"
+
+#include <QStringList>
+
 #include <memory>
 
 namespace vorn {
 
+class AppCommands;
+class AppNotificationCenter;
+class AppState;
+class InstanceHandoff;
 class MainWindow;
+class QuitFlushCoordinator;
+class SettingsWindow;
+class SoftwareUpdater;
 class UnixSignalQuitter;
+class VornAppDelegate;
 
-// Runs the application once the QApplication exists: builds the root objects, shows the main window
-// and enters the event loop. SIGTERM and SIGINT end the loop the same way a menu quit does.
+// Runs the application once the QApplication exists: builds the process-wide objects in their fixed
+// order (notification centre, delegate, updater, launch configuration and crash reporting, root
+// state, quit coordinator, fonts), then the windows and the menu bar, and runs the event loop.
+// SIGTERM and SIGINT end the loop like a quit from the menu, and the open project is flushed first.
 class Application {
  public:
-  Application();
+  struct LaunchInputs {
+    QStringList arguments;
+    LaunchEnvironment environment;
+    // Whether this process becomes the instance later launches hand their arguments to.
+    bool acceptHandoffs = true;
+  };
+
+  // The inputs of the running process.
+  static LaunchInputs processInputs();
+
+  explicit Application(const LaunchInputs& inputs = processInputs());
   ~Application();
 
+  AppNotificationCenter* notificationCenter() const { return m_notificationCenter.get(); }
+  VornAppDelegate* delegate() const { return m_delegate.get(); }
+  const SoftwareUpdater* updater() const { return m_updater.get(); }
+  const AppLaunchConfiguration& launchConfiguration() const { return m_launchConfiguration; }
+  AppState* appState() const { return m_appState.get(); }
+  QuitFlushCoordinator* quitCoordinator() const { return m_quit.get(); }
+  const QStringList& registeredFonts() const { return m_registeredFonts; }
   MainWindow* mainWindow() const { return m_window.get(); }
+  AppCommands* commands() const { return m_commands.get(); }
+  SettingsWindow* settingsWindow();
+
+  // A quit asked for by the user: the delegate decides, and the loop ends once it says so.
+  void requestQuit();
 
   // Shows the window and runs the event loop; returns the process exit code.
   int run();
 
  private:
+  void bringMainWindowForward();
+  void receiveHandoff(const QStringList& arguments, const QString& workingDirectory);
+
   std::unique_ptr<UnixSignalQuitter> m_signals;
+  std::unique_ptr<AppNotificationCenter> m_notificationCenter;
+  std::unique_ptr<VornAppDelegate> m_delegate;
+  std::unique_ptr<SoftwareUpdater> m_updater;
+  AppLaunchConfiguration m_launchConfiguration;
+  std::unique_ptr<AppState> m_appState;
+  std::unique_ptr<QuitFlushCoordinator> m_quit;
+  QStringList m_registeredFonts;
   std::unique_ptr<MainWindow> m_window;
+  std::unique_ptr<AppCommands> m_commands;
+  std::unique_ptr<SettingsWindow> m_settingsWindow;
+  std::unique_ptr<InstanceHandoff> m_handoff;
 };
 
 }  // namespace vorn

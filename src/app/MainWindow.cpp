@@ -1,12 +1,47 @@
 #include "app/MainWindow.h"
 
+#include "app/AppNotificationHost.h"
+
+#include <QPalette>
+
 namespace vorn {
 
-MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
+MainWindow::MainWindow(AppNotificationCenter* notificationCenter, QWidget* parent) : QMainWindow(parent) {
   setObjectName(QStringLiteral("vorn-main-window"));
   setWindowTitle(QStringLiteral("Vorn Studio"));
-  setMinimumSize(960, 600);
+  setMinimumSize(kMinimumWidth, kMinimumHeight);
   resize(1440, 900);
+
+  auto* content = new QWidget(this);
+  content->setObjectName(QStringLiteral("vorn-root-content"));
+  QPalette palette = content->palette();
+  palette.setColor(QPalette::Window, QColor::fromRgbF(0.094f, 0.090f, 0.086f));
+  content->setPalette(palette);
+  content->setAutoFillBackground(true);
+  setCentralWidget(content);
+
+  if (notificationCenter) {
+    m_notificationHost = new AppNotificationHost(notificationCenter, content);
+    connect(m_notificationHost, &AppNotificationHost::layoutChanged, this, &MainWindow::placeNotificationHost);
+    m_notificationHost->raise();
+    placeNotificationHost();
+  }
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+  QMainWindow::resizeEvent(event);
+  placeNotificationHost();
+}
+
+void MainWindow::placeNotificationHost() {
+  if (!m_notificationHost) return;
+  QWidget* content = centralWidget();
+  // Sized to its toasts and centred, so the rest of the bottom edge still takes clicks.
+  const QSize size = m_notificationHost->sizeHint().boundedTo(content->size());
+  m_notificationHost->setGeometry((content->width() - size.width()) / 2,
+                                  content->height() - size.height() - kNotificationBottomGap, size.width(),
+                                  size.height());
+  m_notificationHost->raise();
 }
 
 }  // namespace vorn

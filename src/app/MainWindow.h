@@ -4,11 +4,31 @@
 
 namespace vorn {
 
-// The application's main window: the frame the shell's routes (sign-in, project list, editor) live in.
+class AppNotificationCenter;
+class AppNotificationHost;
+
+// The application's main window: the frame the shell's routes (sign-in, project list, editor) live
+// in, with the in-app notifications laid over the bottom of its content.
 class MainWindow : public QMainWindow {
   Q_OBJECT
  public:
-  explicit MainWindow(QWidget* parent = nullptr);
+  static constexpr int kMinimumWidth = 1200;
+  static constexpr int kMinimumHeight = 760;
+  // Gap between the notification stack and the window's bottom edge.
+  static constexpr int kNotificationBottomGap = 20;
+
+  // Without a centre the window shows no notifications.
+  explicit MainWindow(AppNotificationCenter* notificationCenter = nullptr, QWidget* parent = nullptr);
+
+  AppNotificationHost* notificationHost() const { return m_notificationHost; }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void placeNotificationHost();
+
+  AppNotificationHost* m_notificationHost = nullptr;
 };
 
 }  // namespace vorn

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "app/ActiveTimeline.h"
+
+#include <QFuture>
+#include <QObject>
+
+#include <optional>
+
+namespace vorn {
+
+enum class EditorSection { canvas, editor };
+enum class CanvasPreviewSource { timeline, selection };
+// The kinds of card a generation draft can be started for from the menu.
+enum class GenerationDraftKind { video, image, text };
+
+// The open project's editor as the application core sees it: the flags, history and operations the
+// menu commands and the quit flow use. The editor of an open project is reached through
+// `AppState::activeEditorState()`; it is owned by the editor view, never by the application core.
+// Implementations emit `commandStateChanged` whenever anything read here changes, so menus follow.
+class ActiveEditor : public QObject {
+  Q_OBJECT
+ public:
+  using QObject::QObject;
+
+  virtual EditorSection activeSection() const = 0;
+
+  virtual bool showTimeline() const = 0;
+  virtual void setShowTimeline(bool shown) = 0;
+  virtual bool showLeftRail() const = 0;
+  virtual void setShowLeftRail(bool shown) = 0;
+  virtual bool showTimelineRulers() const = 0;
+  virtual void setShowTimelineRulers(bool shown) = 0;
+  virtual bool showInspector() const = 0;
+  virtual void setShowInspector(bool shown) = 0;
+  virtual bool showCanvasCompositionPreview() const = 0;
+  virtual void setShowCanvasCompositionPreview(bool shown) = 0;
+  virtual CanvasPreviewSource canvasPreviewSource() const = 0;
+  virtual void setCanvasPreviewSource(CanvasPreviewSource source) = 0;
+  virtual void setImporterPresented(bool presented) = 0;
+
+  bool isCanvasTimelinePreviewShown() const {
+    return showCanvasCompositionPreview() && canvasPreviewSource() == CanvasPreviewSource::timeline;
+  }
+
+  virtual bool canUndo() const = 0;
+  virtual bool canRedo() const = 0;
+  virtual void undo() = 0;
+  virtual void redo() = 0;
+
+  // Writes the project now; none while loading, after a load error or without a bundle location.
+  virtual std::optional<QFuture<void>> saveNow() = 0;
+
+  virtual void beginGenerationDraft(GenerationDraftKind kind) = 0;
+
+  virtual ActiveTimeline& timeline() = 0;
+
+ Q_SIGNALS:
+  void commandStateChanged();
+};
+
+}  // namespace vorn

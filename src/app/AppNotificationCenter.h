@@ -1,0 +1,60 @@
+#pragma once
+
+#include "app/AppNotification.h"
+#include "app/DismissalScheduler.h"
+
+#include <QObject>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace vorn {
+
+// The process's queue of in-app notifications. Every posted notification is kept in one list in
+// display order (higher priority first, then first posted); the first three are visible. Automatic
+// notifications count down only while visible, and a re-post restarts the countdown. Main thread.
+class AppNotificationCenter : public QObject {
+  Q_OBJECT
+ public:
+  struct StoredNotification {
+    AppNotification notification;
+    std::uint64_t sequence;
+  };
+
+  static constexpr int kMaximumVisibleCount = 3;
+
+  explicit AppNotificationCenter(std::unique_ptr<DismissalScheduler> scheduler = makeBootClockDismissalScheduler(),
+                                 QObject* parent = nullptr);
+  ~AppNotificationCenter() override;
+
+  int maximumVisibleCount() const { return kMaximumVisibleCount; }
+
+  void post(const AppNotification& notification);
+  // Does nothing for an id that is not stored.
+  void dismiss(const QString& id, const AppNotification::DismissReason& reason);
+  // Runs an action of the centre's current copy of the notification; unknown ids do nothing.
+  void performAction(const QString& notificationID, const QString& actionID);
+
+  const std::vector<StoredNotification>& storedNotifications() const { return m_stored; }
+  QList<AppNotification> visibleNotifications() const;
+  QStringList visibleNotificationIDs() const;
+
+  // Ids of the notifications whose countdown is running.
+  QStringList countingDownIDs() const;
+
+ Q_SIGNALS:
+  void storedNotificationsChanged();
+
+ private:
+  void reconcileDismissalTasks();
+  void sortIntoDisplayOrder();
+
+  std::unique_ptr<DismissalScheduler> m_scheduler;
+  std::vector<StoredNotification> m_stored;
+  std::map<QString, std::unique_ptr<DismissalCountdown>> m_dismissalTasks;
+  std::uint64_t m_nextSequence = 0;
+};
+
+}  // namespace vorn

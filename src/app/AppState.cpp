@@ -1,0 +1,161 @@
+#include "app/AppState.h"
+
+#include "platform/CrashReporter.h"
+#include "platform/Logging.h"
+#include "platform/MainThread.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLocale>
+
+namespace vorn {
+namespace {
+
+AppRoute initialRoute(const AppLaunchConfiguration& configuration) {
+  return configuration.isVerification() ? AppRoute::projectList() : AppRoute::signIn();
+}
+
+template <typename T, typename Signal>
+void assignObserved(AppState* state, T& field, const T& value, Signal signal) {
+  assertMainThread();
+  if (field == value) return;
+  field = value;
+  Q_EMIT(state->*signal)();
+}
+
+}  // namespace
+
+AppState::AppState(const AppLaunchConfiguration& launchConfiguration, std::int64_t previewDiskCacheCapBytes,
+                   QObject* parent)
+    : QObject(parent),
+      m_launchConfiguration(launchConfiguration),
+      m_previewDiskCacheCapBytes(previewDiskCacheCapBytes),
+      m_route(initialRoute(launchConfiguration)),
+      m_previousRoute(initialRoute(launchConfiguration)),
+      m_hasCompletedInitialSessionValidation(launchConfiguration.isVerification()) {
+  assertMainThread();
+}
+
+AppState::~AppState() { assertMainThread(); }
+
+void AppState::navigate(const AppRoute& route) {
+  assignObserved(this, m_previousRoute, m_route, &AppState::previousRouteChanged);
+  assignObserved(this, m_route, route, &AppState::routeChanged);
+}
+
+void AppState::setAuthenticating(bool value) {
+  assignObserved(this, m_isAuthenticating, value, &AppState::isAuthenticatingChanged);
+}
+
+void AppState::setHasCompletedInitialSessionValidation(bool value) {
+  assignObserved(this, m_hasCompletedInitialSessionValidation, value,
+                 &AppState::hasCompletedInitialSessionValidationChanged);
+}
+
+void AppState::setHasStartedInitialSessionValidation(bool value) {
+  assignObserved(this, m_hasStartedInitialSessionValidation, value,
+                 &AppState::hasStartedInitialSessionValidationChanged);
+}
+
+void AppState::setCurrentUser(const std::optional<UserDTO>& user) {
+  assertMainThread();
+  m_currentUser = user;
+  Q_EMIT currentUserChanged();
+}
+
+void AppState::setFeedbackRequested(bool value) {
+  assignObserved(this, m_feedbackRequested, value, &AppState::feedbackRequestedChanged);
+}
+
+void AppState::setShowNewProjectSheet(bool value) {
+  assignObserved(this, m_showNewProjectSheet, value, &AppState::showNewProjectSheetChanged);
+}
+
+void AppState::setProjectListEntrySource(EntryFlowAuthSource source) {
+  assignObserved(this, m_projectListEntrySource, source, &AppState::projectListEntrySourceChanged);
+}
+
+void AppState::activateEditor(ActiveEditor* editor) {
+  assertMainThread();
+  if (m_activeEditor == editor) return;
+  m_activeEditor = editor;
+  Q_EMIT activeEditorStateChanged();
+}
+
+void AppState::deactivateEditor(ActiveEditor* editor) {
+  assertMainThread();
+  if (m_activeEditor != editor) return;
+  m_activeEditor = nullptr;
+  Q_EMIT activeEditorStateChanged();
+}
+
+std::optional<QUrl> AppState::runOpenPanel() {
+  if (m_openPanelRunner) return m_openPanelRunner();
+  // A project bundle is a folder ending in ".vornproj"; it is chosen whole, never browsed into.
+  QFileDialog dialog(QApplication::activeWindow(), QStringLiteral("Open Project"));
+  dialog.setLabelText(QFileDialog::LookIn, QStringLiteral("Select a .vornproj file to open."));
+  dialog.setFileMode(QFileDialog::Directory);
+  dialog.setOption(QFileDialog::ShowDirsOnly, true);
+  dialog.setNameFilter(QStringLiteral("Vorn Studio projects (*.vornproj)"));
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedUrls().isEmpty()) return std::nullopt;
+  const QUrl url = dialog.selectedUrls().first();
+  if (!url.isLocalFile() || !url.toLocalFile().endsWith(QStringLiteral(".vornproj"))) return std::nullopt;
+  return url;
+}
+
+void AppState::presentOpenProjectPanel() {
+  assertMainThread();
+  const std::optional<QUrl> chosen = runOpenPanel();
+  if (!chosen) return;
+  QMetaObject::invokeMethod(this, [this, url = *chosen] { openProjectFile(url); }, Qt::QueuedConnection);
+}
+
+void AppState::openProjectFile(const QUrl& url) {
+  assertMainThread();
+  if (!m_projectsLibrary) {
+    logNonFatal(logLibrary(), QStringLiteral("Project could not be opened"),
+                QStringLiteral("project storage is not available in this build"));
+    return;
+  }
+  QPointer<AppState> weakSelf(this);
+  m_projectsLibrary->loadProject(url, [weakSelf, url](std::optional<ProjectsLibraryAccess::LoadedProject> project) {
+    if (!weakSelf || !project) return;
+    ProjectStub stub;
+    stub.id = project->id;
+    stub.libraryID.projectID = project->id;
+    stub.libraryID.locationKey = QFileInfo(QDir::cleanPath(url.toLocalFile())).canonicalFilePath();
+    stub.name = project->name;
+    stub.shortID = project->shortID;
+    stub.createdAt = project->createdAt;
+    stub.modifiedAt = project->modifiedAt;
+    stub.lastOpened = QLocale().toString(project->modifiedAt.toLocalTime(), QStringLiteral("MMM dd")).toUpper();
+    stub.url = url;
+    weakSelf->openProject(stub);
+  });
+}
+
+void AppState::openProject(const ProjectStub& stub) {
+  assertMainThread();
+  if (stub.url && m_projectsLibrary) m_projectsLibrary->recordRecentProject(*stub.url);
+  CrashReporter::Breadcrumb breadcrumb{QStringLiteral("project_selected"), QStringLiteral("project"), {}};
+  const QString projectID = stub.id.toString(QUuid::WithoutBraces).toUpper();
+  if (!projectID.isEmpty()) breadcrumb.data.insert(QStringLiteral("project_id"), projectID);
+  CrashReporter::shared().addBreadcrumb(breadcrumb);
+  navigate(AppRoute::editor(stub));
+}
+
+void AppState::closeProject() {
+  assertMainThread();
+  setProjectListEntrySource(EntryFlowAuthSource::editorReturn);
+  navigate(AppRoute::projectList());
+}
+
+void AppState::closeLibrary() {
+  assertMainThread();
+  setProjectListEntrySource(EntryFlowAuthSource::storedSession);
+  navigate(AppRoute::projectList());
+}
+
+}  // namespace vorn

@@ -1,0 +1,109 @@
+#pragma once
+
+#include "app/ActiveEditor.h"
+#include "app/AppLaunchConfiguration.h"
+#include "app/AppRoute.h"
+#include "app/ProjectsLibraryAccess.h"
+#include "backend/UserDTO.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+namespace vorn {
+
+// The root state of the application: one object on the main thread for the whole process. It holds
+// the route the main window shows, the signed-in account, the request flags the menu sets for the
+// screens, and the open project's editor (`activeEditorState`), through which menu commands, the
+// quit flow and agent tools reach the open project. Setters compare first: an unchanged value is
+// stored without a change signal, except for the fields noted below.
+//
+// The account, billing, cloud-project and deep-link flows, and the services they use, join this
+// object as those subsystems are built.
+class AppState : public QObject {
+  Q_OBJECT
+ public:
+  AppState(const AppLaunchConfiguration& launchConfiguration, std::int64_t previewDiskCacheCapBytes,
+           QObject* parent = nullptr);
+  ~AppState() override;
+
+  const AppLaunchConfiguration& launchConfiguration() const { return m_launchConfiguration; }
+  // The byte cap the preview disk cache is made with (0 for verification runs and test hosts).
+  std::int64_t previewDiskCacheCapBytes() const { return m_previewDiskCacheCapBytes; }
+
+  // Navigation. `navigate` assigns `previousRoute` the route being left, then `route` the new one.
+  const AppRoute& route() const { return m_route; }
+  const AppRoute& previousRoute() const { return m_previousRoute; }
+  void navigate(const AppRoute& route);
+
+  bool isAuthenticating() const { return m_isAuthenticating; }
+  void setAuthenticating(bool value);
+  bool hasCompletedInitialSessionValidation() const { return m_hasCompletedInitialSessionValidation; }
+  void setHasCompletedInitialSessionValidation(bool value);
+  bool hasStartedInitialSessionValidation() const { return m_hasStartedInitialSessionValidation; }
+  void setHasStartedInitialSessionValidation(bool value);
+
+  // Notifies on every assignment, also of an equal account.
+  const std::optional<UserDTO>& currentUser() const { return m_currentUser; }
+  void setCurrentUser(const std::optional<UserDTO>& user);
+
+  bool feedbackRequested() const { return m_feedbackRequested; }
+  void setFeedbackRequested(bool value);
+  bool showNewProjectSheet() const { return m_showNewProjectSheet; }
+  void setShowNewProjectSheet(bool value);
+  EntryFlowAuthSource projectListEntrySource() const { return m_projectListEntrySource; }
+  void setProjectListEntrySource(EntryFlowAuthSource source);
+
+  // The open project's editor, owned by the editor view.
+  ActiveEditor* activeEditorState() const { return m_activeEditor.data(); }
+  // Makes `editor` the active one unless it already is.
+  void activateEditor(ActiveEditor* editor);
+  // Called by an editor view that goes away: clears the field only while it still holds `editor`.
+  void deactivateEditor(ActiveEditor* editor);
+
+  // Project storage, once it exists; without it a chosen bundle cannot be opened.
+  void setProjectsLibrary(ProjectsLibraryAccess* library) { m_projectsLibrary = library; }
+  // Replaces the modal open panel; tests answer it without a dialog. Returns the chosen bundle.
+  void setOpenPanelRunner(std::function<std::optional<QUrl>()> runner) { m_openPanelRunner = std::move(runner); }
+
+  void presentOpenProjectPanel();
+  void openProjectFile(const QUrl& url);
+  void openProject(const ProjectStub& stub);
+  void closeProject();
+  void closeLibrary();
+
+ Q_SIGNALS:
+  void routeChanged();
+  void previousRouteChanged();
+  void isAuthenticatingChanged();
+  void hasCompletedInitialSessionValidationChanged();
+  void hasStartedInitialSessionValidationChanged();
+  void currentUserChanged();
+  void feedbackRequestedChanged();
+  void showNewProjectSheetChanged();
+  void projectListEntrySourceChanged();
+  void activeEditorStateChanged();
+
+ private:
+  std::optional<QUrl> runOpenPanel();
+
+  AppLaunchConfiguration m_launchConfiguration;
+  std::int64_t m_previewDiskCacheCapBytes;
+  AppRoute m_route;
+  AppRoute m_previousRoute;
+  bool m_isAuthenticating = false;
+  bool m_hasCompletedInitialSessionValidation;
+  bool m_hasStartedInitialSessionValidation = false;
+  std::optional<UserDTO> m_currentUser;
+  bool m_feedbackRequested = false;
+  bool m_showNewProjectSheet = false;
+  EntryFlowAuthSource m_projectListEntrySource = EntryFlowAuthSource::storedSession;
+  QPointer<ActiveEditor> m_activeEditor;
+  ProjectsLibraryAccess* m_projectsLibrary = nullptr;
+  std::function<std::optional<QUrl>()> m_openPanelRunner;
+};
+
+}  // namespace vorn

@@ -1,0 +1,103 @@
+#include "app/InstanceHandoff.h"
+
+#include "platform/Logging.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QStandardPaths>
+#include <QUrl>
+
+#include <unistd.h>
+
+namespace vorn {
+namespace {
+
+// A hand-off is a few arguments; anything larger is not from our own program.
+constexpr qint64 kMaximumMessageBytes = 64 * 1024;
+
+}  // namespace
+
+InstanceHandoff::InstanceHandoff(QObject* parent) : QObject(parent) {}
+
+InstanceHandoff::~InstanceHandoff() = default;
+
+QString InstanceHandoff::serverName() {
+  const QString dataFolder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+  const QByteArray identity = QByteArray::number(static_cast<qulonglong>(::getuid())) + '\n' + dataFolder.toUtf8();
+  const QString digest =
+      QString::fromLatin1(QCryptographicHash::hash(identity, QCryptographicHash::Sha256).toHex().left(16));
+  QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+  if (folder.isEmpty()) folder = QDir::tempPath();
+  return QDir(folder).filePath(QStringLiteral("vorn-studio-") + digest + QStringLiteral(".sock"));
+}
+
+bool InstanceHandoff::handToRunningInstance(const QStringList& arguments, int timeoutMs) {
+  QLocalSocket socket;
+  socket.connectToServer(serverName());
+  if (!socket.waitForConnected(timeoutMs)) return false;
+  QJsonObject message;
+  message.insert(QStringLiteral("arguments"), QJsonArray::fromStringList(arguments));
+  message.insert(QStringLiteral("workingDirectory"), QDir::currentPath());
+  socket.write(QJsonDocument(message).toJson(QJsonDocument::Compact));
+  if (!socket.waitForBytesWritten(timeoutMs)) return false;
+  socket.disconnectFromServer();
+  if (socket.state() != QLocalSocket::UnconnectedState) socket.waitForDisconnected(timeoutMs);
+  return true;
+}
+
+bool InstanceHandoff::listen() {
+  m_server = new QLocalServer(this);
+  m_server->setSocketOptions(QLocalServer::UserAccessOption);
+  const QString name = serverName();
+  if (!m_server->listen(name)) {
+    // Nobody answered before we got here, so a socket file that exists was left by a dead instance.
+    QLocalServer::removeServer(name);
+    if (!m_server->listen(name)) {
+      logNonFatal(logRuntime(), QStringLiteral("Instance hand-off unavailable"), m_server->errorString());
+      return false;
+    }
+  }
+  connect(m_server, &QLocalServer::newConnection, this, &InstanceHandoff::onNewConnection);
+  return true;
+}
+
+void InstanceHandoff::onNewConnection() {
+  while (QLocalSocket* socket = m_server->nextPendingConnection()) {
+    auto buffer = std::make_shared<QByteArray>();
+    connect(socket, &QLocalSocket::readyRead, socket, [socket, buffer] {
+      buffer->append(socket->readAll());
+      if (buffer->size() > kMaximumMessageBytes) socket->abort();
+    });
+    connect(socket, &QLocalSocket::disconnected, this, [this, socket, buffer] {
+      buffer->append(socket->readAll());
+      socket->deleteLater();
+      if (buffer->size() > kMaximumMessageBytes) return;
+      const QJsonDocument document = QJsonDocument::fromJson(*buffer);
+      if (!document.isObject()) return;
+      const QJsonObject message = document.object();
+      QStringList arguments;
+      for (const QJsonValue& value : message.value(QStringLiteral("arguments")).toArray()) {
+        if (value.isString()) arguments << value.toString();
+      }
+      Q_EMIT argumentsReceived(arguments, message.value(QStringLiteral("workingDirectory")).toString());
+    });
+  }
+}
+
+QList<QUrl> InstanceHandoff::openableURLs(const QStringList& arguments, const QString& workingDirectory) {
+  QList<QUrl> urls;
+  for (qsizetype i = 1; i < arguments.size(); ++i) {
+    const QString& argument = arguments[i];
+    if (argument.isEmpty() || argument.startsWith(QLatin1Char('-'))) continue;
+    const QUrl url = QUrl::fromUserInput(argument, workingDirectory, QUrl::AssumeLocalFile);
+    if (url.isValid()) urls << url;
+  }
+  return urls;
+}
+
+}  // namespace vorn
