@@ -1,0 +1,307 @@
+#include "agent/AgentMCPServer.h"
+#include "agent/AgentToolError.h"
+#include "agent/AgentToolRegistry.h"
+#include "agent/DiscoveryFile.h"
+#include "platform/MainThread.h"
+
+#include "AgentToolTesting.h"
+#include "FakeAgentHost.h"
+#include "support/TempDir.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QHostAddress>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTcpSocket>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace vorn {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Sends `pieces` one after another on a fresh connection and returns everything the server sent
+// before it closed the connection.
+QByteArray roundTrip(quint16 port, const QList<QByteArray>& pieces) {
+  QTcpSocket socket;
+  socket.connectToHost(QHostAddress::LocalHost, port);
+  if (!QTest::qWaitFor([&] { return socket.state() == QAbstractSocket::ConnectedState; }, 5000)) return "<no connection>";
+  for (const QByteArray& piece : pieces) {
+    socket.write(piece);
+    socket.flush();
+    QCoreApplication::processEvents();
+  }
+  QByteArray received;
+  const bool closed = QTest::qWaitFor(
+      [&] {
+        received += socket.readAll();
+        return socket.state() == QAbstractSocket::UnconnectedState;
+      },
+      5000);
+  received += socket.readAll();
+  return closed ? received : received + "<still open>";
+}
+
+QByteArray request(const QByteArray& method, const QByteArray& path, const QByteArray& headers, const QByteArray& body) {
+  return method + ' ' + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + headers + "\r\n" + body;
+}
+
+QByteArray plainResponse(const QByteArray& statusLine, const QByteArray& reason) {
+  return "HTTP/1.1 " + statusLine + "\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: " +
+         QByteArray::number(reason.size()) + "\r\nConnection: close\r\n\r\n" + reason;
+}
+
+QJsonObject jsonBody(const QByteArray& response) {
+  EXPECT_TRUE(response.startsWith("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: ")) << response.left(80).constData();
+  const qsizetype split = response.indexOf("\r\n\r\n");
+  return QJsonDocument::fromJson(response.mid(split + 4)).object();
+}
+
+struct EndpointFixture : ::testing::Test {
+  test::TempDir temp;
+  test::FakeAgentHost host;
+  int whereCalls = 0;
+  std::unique_ptr<AgentToolRegistry> registry;
+  std::unique_ptr<AgentMCPServer> server;
+
+  void SetUp() override { startServer(AgentMCPServer::kIdleTimeout); }
+
+  void startServer(std::chrono::milliseconds idleTimeout) {
+    test::ListProvider provider(
+        {test::makeTool("where", true,
+                        AgentTool::synchronous([this](const AgentToolContext&, const QJsonValue& arguments) {
+                          ++whereCalls;
+                          return AgentToolOutput{QJsonObject{{"mainThread", isMainThread()}, {"echo", arguments}}, {}};
+                        })),
+         test::makeTool("fail", false, AgentTool::synchronous([](const AgentToolContext& c, const QJsonValue&) -> AgentToolOutput {
+                          if (!c.appState->activeEditor()) throw AgentToolError::noProjectOpen();
+                          return {};
+                        }))});
+    server.reset();
+    registry = std::make_unique<AgentToolRegistry>(QList<const AgentToolProvider*>{&provider});
+    server = std::make_unique<AgentMCPServer>(
+        &host, registry.get(), AgentMCPServer::Options{idleTimeout, discoveryPath()});
+    server->start();
+    ASSERT_TRUE(server->port());
+  }
+
+  QString discoveryPath() const { return temp.path("data/Vorn Studio/agent/mcp.json"); }
+  quint16 port() const { return *server->port(); }
+  QByteArray auth() const { return "Authorization: Bearer " + server->token().toUtf8() + "\r\n"; }
+  QByteArray post(const QByteArray& body) const {
+    return request("POST", "/mcp", auth() + "Content-Length: " + QByteArray::number(body.size()) + "\r\n", body);
+  }
+};
+
+TEST_F(EndpointFixture, InitializeToolsListAndACallThatRunsOnTheMainThread) {
+  const QJsonObject init = jsonBody(roundTrip(port(), {post(R"({"jsonrpc":"2.0","id":1,"method":"initialize"})")}));
+  EXPECT_EQ(init.value("id"), 1);
+  EXPECT_EQ(init.value("result").toObject().value("protocolVersion"), "2025-06-18");
+
+  const QJsonObject list = jsonBody(roundTrip(port(), {post(R"({"jsonrpc":"2.0","id":"l","method":"tools/list"})")}));
+  const QJsonArray tools = list.value("result").toObject().value("tools").toArray();
+  ASSERT_EQ(tools.size(), 2);
+  EXPECT_EQ(tools[0].toObject().value("name"), "where");
+  EXPECT_EQ(tools[1].toObject().value("name"), "fail");
+
+  const QJsonObject call = jsonBody(roundTrip(
+      port(), {post(R"({"jsonrpc":"2.0","id":9,"method":"tools/call","params":{"name":"where","arguments":{"a":[1]}}})")}));
+  EXPECT_EQ(call.value("id"), 9);
+  const QJsonObject result = call.value("result").toObject();
+  EXPECT_EQ(result.value("isError"), false);
+  EXPECT_EQ(result.value("structuredContent"),
+            (QJsonObject{{"mainThread", true}, {"echo", QJsonObject{{"a", QJsonArray{1}}}}}));
+
+  // Failures and unknown tools are tool results with status 200, not JSON-RPC errors.
+  const QJsonObject failed =
+      jsonBody(roundTrip(port(), {post(R"({"id":10,"method":"tools/call","params":{"name":"fail"}})")}));
+  EXPECT_EQ(failed.value("result").toObject().value("isError"), true);
+  EXPECT_EQ(failed.value("result").toObject().value("content")[0].toObject().value("text"),
+            R"({"code":"no_project_open","message":"No project is open in the editor."})");
+  const QJsonObject unknown =
+      jsonBody(roundTrip(port(), {post(R"({"id":11,"method":"tools/call","params":{"name":"nope"}})")}));
+  EXPECT_TRUE(unknown.value("result").toObject().value("content")[0].toObject().value("text").toString().contains(
+      "tool_not_found"));
+}
+
+TEST_F(EndpointFixture, NotificationsAreAcceptedAndNeverRun) {
+  for (const QByteArray& body : {QByteArray(R"({"method":"tools/call","params":{"name":"where"}})"),
+                                QByteArray(R"({"id":null,"method":"tools/call","params":{"name":"where"}})"),
+                                QByteArray(R"({"id":1,"method":"notifications/tools/call","params":{"name":"where"}})")}) {
+    EXPECT_EQ(roundTrip(port(), {post(body)}), plainResponse("202 Accepted", "Accepted")) << body.constData();
+  }
+  QCoreApplication::processEvents();
+  EXPECT_EQ(whereCalls, 0);
+}
+
+TEST_F(EndpointFixture, RejectionsInTheirOrderWithExactResponses) {
+  const QByteArray token = server->token().toUtf8();
+  const QByteArray body = R"({"id":1,"method":"initialize"})";
+  const QByteArray length = "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
+  struct Case {
+    const char* what;
+    QByteArray request;
+    QByteArray statusLine;
+    QByteArray reason;
+  };
+  const Case cases[] = {
+      {"no token, wrong path", request("POST", "/other", length, body), "401 Unauthorized", "Unauthorized"},
+      {"right token, wrong path", request("POST", "/mcp/", auth() + length, body), "404 Not Found", "Not Found"},
+      {"upper-case path", request("POST", "/MCP", auth() + length, body), "404 Not Found", "Not Found"},
+      {"GET", request("GET", "/mcp", auth(), ""), "405 Method Not Allowed", "Method Not Allowed"},
+      {"lower-case scheme", request("POST", "/mcp", "Authorization: bearer " + token + "\r\n" + length, body),
+       "401 Unauthorized", "Unauthorized"},
+      {"two spaces after Bearer", request("POST", "/mcp", "Authorization: Bearer  " + token + "\r\n" + length, body),
+       "401 Unauthorized", "Unauthorized"},
+      {"token one short", request("POST", "/mcp", "Authorization: Bearer " + token.chopped(1) + "\r\n" + length, body),
+       "401 Unauthorized", "Unauthorized"},
+      {"one wrong character",
+       request("POST", "/mcp", "Authorization: Bearer " + token.chopped(1) + (token.endsWith('0') ? "1" : "0") + "\r\n" + length,
+               body),
+       "401 Unauthorized", "Unauthorized"},
+      {"negative length", request("POST", "/mcp", auth() + "Content-Length: -1\r\n", body), "400 Bad Request",
+       "Bad Request"},
+      {"letters as length", request("POST", "/mcp", auth() + "Content-Length: ten\r\n", body), "400 Bad Request",
+       "Bad Request"},
+      {"empty length", request("POST", "/mcp", auth() + "Content-Length:\r\n", body), "400 Bad Request", "Bad Request"},
+      {"bad length comes before the token", request("POST", "/elsewhere", "Content-Length: x\r\n", body),
+       "400 Bad Request", "Bad Request"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(roundTrip(port(), {c.request}), plainResponse(c.statusLine, c.reason)) << c.what;
+  }
+  // Exactly as sent, byte for byte.
+  EXPECT_EQ(roundTrip(port(), {request("GET", "/mcp", "", "")}),
+            QByteArray("HTTP/1.1 401 Unauthorized\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: "
+                       "12\r\nConnection: close\r\n\r\nUnauthorized"));
+}
+
+TEST_F(EndpointFixture, LenientInputThatIsStillServed) {
+  const QByteArray body = R"({"id":2,"method":"initialize"})";
+  // Spaces around the header value, a query string, a "+" length, a body split over several sends and
+  // bytes beyond the declared length.
+  const QByteArray head = "POST /mcp?x=1 HTTP/1.1\r\nauthorization:    Bearer " + server->token().toUtf8() +
+                          "\r\nContent-Length: +" + QByteArray::number(body.size()) + "\r\n\r\n";
+  const QJsonObject answer = jsonBody(roundTrip(port(), {head, body.left(5), body.mid(5) + "trailing junk"}));
+  EXPECT_EQ(answer.value("id"), 2);
+  // Without a length the body is empty: a JSON-RPC parse error, still status 200.
+  const QJsonObject parseError = jsonBody(roundTrip(port(), {request("POST", "/mcp", auth(), "")}));
+  EXPECT_EQ(parseError.value("error").toObject().value("code"), -32700);
+  EXPECT_EQ(parseError.value("id"), QJsonValue::Null);
+}
+
+TEST_F(EndpointFixture, SizeCapCountsHeadAndBodyAndComesBeforeTheToken) {
+  const QByteArray json = R"({"id":3,"method":"initialize"})";
+  auto sized = [&](qsizetype total, bool withToken) {
+    // Pads the body with spaces until head and body together are `total` bytes.
+    QByteArray headers = withToken ? auth() : QByteArray();
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      const qsizetype headSize = request("POST", "/mcp", headers + "Content-Length: 0000000\r\n", "").size();
+      const qsizetype bodySize = total - headSize;
+      QByteArray lengthText = QByteArray::number(bodySize).rightJustified(7, '0');
+      const QByteArray whole =
+          request("POST", "/mcp", headers + "Content-Length: " + lengthText + "\r\n", json + QByteArray(bodySize - json.size(), ' '));
+      if (whole.size() == total) return whole;
+    }
+    ADD_FAILURE() << "could not size the request";
+    return QByteArray();
+  };
+  const QByteArray atCap = sized(AgentMCPServer::kMaxRequestBytes, true);
+  EXPECT_EQ(jsonBody(roundTrip(port(), {atCap})).value("id"), 3);
+  const QByteArray overCap = sized(AgentMCPServer::kMaxRequestBytes + 1, false);
+  EXPECT_EQ(roundTrip(port(), {overCap}), plainResponse("413 Payload Too Large", "Payload Too Large"));
+}
+
+TEST_F(EndpointFixture, The65thConnectionIsRefusedUntilOneCloses) {
+  std::vector<std::unique_ptr<QTcpSocket>> open;
+  for (int i = 0; i < AgentMCPServer::kMaxConnections; ++i) {
+    open.push_back(std::make_unique<QTcpSocket>());
+    open.back()->connectToHost(QHostAddress::LocalHost, port());
+  }
+  ASSERT_TRUE(QTest::qWaitFor([&] { return server->connectionCount() == AgentMCPServer::kMaxConnections; }, 5000));
+
+  QTcpSocket extra;
+  extra.connectToHost(QHostAddress::LocalHost, port());
+  extra.write(post(R"({"id":1,"method":"initialize"})"));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return extra.state() == QAbstractSocket::UnconnectedState; }, 5000));
+  EXPECT_TRUE(extra.readAll().isEmpty());
+  EXPECT_EQ(server->connectionCount(), AgentMCPServer::kMaxConnections);
+
+  open.front()->abort();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return server->connectionCount() == AgentMCPServer::kMaxConnections - 1; }, 5000));
+  EXPECT_EQ(jsonBody(roundTrip(port(), {post(R"({"id":4,"method":"initialize"})")})).value("id"), 4);
+}
+
+TEST_F(EndpointFixture, IncompleteRequestsAreClosedSilentlyWhenIdle) {
+  startServer(100ms);
+  for (const QByteArray& partial : {QByteArray("POST /mcp HTTP/1.1\r\nHost: x"), QByteArray("HELLO\r\n\r\n")}) {
+    EXPECT_EQ(roundTrip(port(), {partial}), QByteArray()) << partial.constData();
+  }
+  EXPECT_EQ(server->connectionCount(), 0);
+}
+
+TEST_F(EndpointFixture, StopClosesConnectionsAndRemovesTheDiscoveryFile) {
+  ASSERT_TRUE(QFileInfo::exists(discoveryPath()));
+  bool failureReported = false;
+  server->setOnUnexpectedFailure([&] { failureReported = true; });
+  QTcpSocket waiting;
+  waiting.connectToHost(QHostAddress::LocalHost, port());
+  waiting.write("POST /mcp HTTP/1.1\r\n");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return server->connectionCount() == 1; }, 5000));
+
+  server->stop();
+  EXPECT_EQ(server->connectionCount(), 0);
+  EXPECT_FALSE(server->isRunning());
+  EXPECT_FALSE(server->port());
+  EXPECT_FALSE(QFileInfo::exists(discoveryPath()));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return waiting.state() == QAbstractSocket::UnconnectedState; }, 5000));
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(failureReported);
+}
+
+TEST_F(EndpointFixture, DiscoveryFileNamesThisServerAndIsOwnerOnly) {
+  QFile file(discoveryPath());
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray bytes = file.readAll();
+  const QJsonObject object = QJsonDocument::fromJson(bytes).object();
+  EXPECT_EQ(object.keys(), QStringList({"instructions", "path", "pid", "port", "token", "transport"}));
+  EXPECT_EQ(object.value("port").toInt(), port());
+  EXPECT_EQ(object.value("token").toString(), server->token());
+  EXPECT_EQ(object.value("pid").toInteger(), QCoreApplication::applicationPid());
+  EXPECT_TRUE(bytes.startsWith(R"({"instructions":"Vorn Studio is)"));
+  EXPECT_TRUE(bytes.endsWith(R"(","transport":"http"})"));
+  EXPECT_EQ(server->token().size(), 72);
+  EXPECT_EQ(file.permissions() & 0x7777, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser);
+  EXPECT_EQ(QFile(QFileInfo(discoveryPath()).absolutePath()).permissions() & 0x7777,
+            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadUser |
+                QFileDevice::WriteUser | QFileDevice::ExeUser);
+}
+
+// Another instance that took over the file keeps it when this one stops.
+TEST_F(EndpointFixture, StopLeavesAFileThatNoLongerNamesThisServer) {
+  QFile file(discoveryPath());
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  QJsonObject object = QJsonDocument::fromJson(file.readAll()).object();
+  file.close();
+  for (const auto& [key, value] : {std::pair<QString, QJsonValue>{"pid", 1}, {"token", QString(72, 'A')}}) {
+    QJsonObject other = object;
+    other.insert(key, value);
+    QFile::remove(discoveryPath());
+    QFile out(discoveryPath());
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(QJsonDocument(other).toJson(QJsonDocument::Compact));
+    out.close();
+    server->stop();
+    EXPECT_TRUE(QFileInfo::exists(discoveryPath())) << key.toStdString();
+  }
+}
+
+}  // namespace
+}  // namespace vorn
