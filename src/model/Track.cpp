@@ -1,5 +1,7 @@
 #include "model/Track.h"
 
+#include <QHash>
+
 #include <algorithm>
 #include <cmath>
 
@@ -87,6 +89,12 @@ QList<TimelineTransitionJunction> Track::transitionJunctions() const {
 
 QList<TimelineTransitionJunction> Track::computeTransitionJunctions() const {
   QList<TimelineTransitionJunction> junctions;
+  if (clips.size() < 2) return junctions;
+  // The first transition of each pair of clips, so that each junction finds its own at once.
+  QHash<std::pair<QUuid, QUuid>, qsizetype> firstTransition;
+  for (qsizetype i = transitions.size() - 1; i >= 0; --i) {
+    firstTransition.insert({transitions.at(i).fromClipID, transitions.at(i).toClipID}, i);
+  }
   for (qsizetype i = 0; i + 1 < clips.size(); ++i) {
     const Clip& a = clips.at(i);
     const Clip& b = clips.at(i + 1);
@@ -95,12 +103,8 @@ QList<TimelineTransitionJunction> Track::computeTransitionJunctions() const {
     // A NaN difference fails the comparison and gives no junction.
     if (!(std::abs(end - b.startTime) <= kJunctionTolerance)) continue;
     TimelineTransitionJunction junction{a.id, b.id, end, std::nullopt};
-    for (const TimelineTransition& transition : transitions) {
-      if (transition.fromClipID == a.id && transition.toClipID == b.id) {
-        junction.transition = transition;
-        break;
-      }
-    }
+    const auto found = firstTransition.constFind({a.id, b.id});
+    if (found != firstTransition.constEnd()) junction.transition = transitions.at(*found);
     junctions.append(junction);
   }
   return junctions;
