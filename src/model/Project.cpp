@@ -1,0 +1,144 @@
+#include "model/Project.h"
+
+#include "model/Clip.h"
+
+#include <QRandomGenerator>
+#include <QTextBoundaryFinder>
+
+namespace vorn {
+
+std::optional<Project::ProjectTone> JsonEnumTraits<Project::ProjectTone>::fromText(QStringView text) {
+  using T = Project::ProjectTone;
+  for (T tone : {T::vorn, T::oak, T::ember, T::smoke, T::grove, T::amber}) {
+    if (text == toText(tone)) return tone;
+  }
+  return std::nullopt;
+}
+
+QString JsonEnumTraits<Project::ProjectTone>::toText(Project::ProjectTone tone) {
+  switch (tone) {
+    case Project::ProjectTone::vorn:
+      return QStringLiteral("vorn");
+    case Project::ProjectTone::oak:
+      return QStringLiteral("oak");
+    case Project::ProjectTone::ember:
+      return QStringLiteral("ember");
+    case Project::ProjectTone::smoke:
+      return QStringLiteral("smoke");
+    case Project::ProjectTone::grove:
+      return QStringLiteral("grove");
+    case Project::ProjectTone::amber:
+      return QStringLiteral("amber");
+  }
+  return QStringLiteral("vorn");
+}
+
+const Asset* Project::asset(const QUuid& assetID) const {
+  for (const Asset& entry : assets) {
+    if (entry.id == assetID) return &entry;
+  }
+  return nullptr;
+}
+
+QString Project::makeShortID(const QString& name) {
+  QString initials;
+  int taken = 0;
+  for (const QString& word : name.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+    if (taken == 3) break;
+    ++taken;
+    // The first user-perceived character, so a letter with combining marks stays whole.
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, word);
+    const qsizetype end = finder.toNextBoundary();
+    initials += word.left(end > 0 ? end : word.size()).toUpper();
+  }
+  const quint32 number = QRandomGenerator::system()->bounded(1u, 10000u);
+  return QStringLiteral("%1-%2").arg(initials).arg(number, 4, 10, QLatin1Char('0'));
+}
+
+QSet<QUuid> Project::referencedAssetIDs() const {
+  QSet<QUuid> ids;
+  for (const CanvasCard& card : canvas.cards) ids.insert(card.assetID);
+  for (const Track& track : timeline.tracks) {
+    for (const Clip& clip : track.clips) ids.insert(clip.assetID);
+  }
+  for (const QUuid& reserved : reservedClipAssetIDs()) ids.remove(reserved);
+  return ids;
+}
+
+QList<Asset> Project::referencedAssets() const {
+  const QSet<QUuid> ids = referencedAssetIDs();
+  QList<Asset> result;
+  for (const Asset& entry : assets) {
+    if (ids.contains(entry.id)) result.append(entry);
+  }
+  return result;
+}
+
+Project Project::fromJson(const JsonObjectReader& reader) {
+  Project project;
+  project.schemaVersion = reader.getOr<qint64>("schemaVersion", 1);
+  if (project.schemaVersion > currentSchemaVersion) {
+    throw ProjectSchemaError(project.schemaVersion, currentSchemaVersion);
+  }
+  project.id = reader.get<QUuid>("id");
+  project.revisionID = reader.getOptional<QUuid>("revisionID").value_or(QUuid::createUuid());
+  project.baseRevisionID = reader.getOptional<QUuid>("baseRevisionID");
+  project.name = reader.get<QString>("name");
+  project.shortID = reader.get<QString>("shortID");
+  project.createdAt = reader.get<QDateTime>("createdAt");
+  project.modifiedAt = reader.get<QDateTime>("modifiedAt");
+  project.timeline = reader.get<Timeline>("timeline");
+  project.canvas = reader.get<CanvasDocument>("canvas");
+  project.assets = reader.getList<Asset>("assets");
+  project.tone = reader.get<ProjectTone>("tone");
+  project.resolution = reader.getOr<ProjectResolution>("resolution", ProjectResolution{1920, 1080});
+  project.tagRegistry = reader.getOr<TagRegistry>("tagRegistry", TagRegistry{});
+  // The project's size is the one that counts; the timeline's stored copy is replaced.
+  project.timeline.settings.resolution.width = project.resolution.width;
+  project.timeline.settings.resolution.height = project.resolution.height;
+  return project;
+}
+
+void Project::toJson(JsonObjectWriter& writer) const {
+  writer.put("schemaVersion", schemaVersion);
+  writer.put("id", id);
+  writer.put("revisionID", revisionID);
+  writer.putIfPresent("baseRevisionID", baseRevisionID);
+  writer.put("name", name);
+  writer.put("shortID", shortID);
+  writer.put("createdAt", createdAt);
+  writer.put("modifiedAt", modifiedAt);
+  writer.put("timeline", timeline);
+  writer.put("canvas", canvas);
+  writer.put("assets", assets);
+  writer.put("tone", tone);
+  writer.put("resolution", resolution);
+  writer.put("tagRegistry", tagRegistry);
+}
+
+void Project::hash(Hasher& hasher) const {
+  hasher.addUuid(id);
+  hasher.addInt64(schemaVersion);
+  hasher.addUuid(revisionID);
+  hasher.addOptional(baseRevisionID, [&](const QUuid& v) { hasher.addUuid(v); });
+  hasher.addString(name);
+  hasher.addString(shortID);
+  hasher.addDate(createdAt);
+  hasher.addDate(modifiedAt);
+  timeline.hash(hasher);
+  canvas.hash(hasher);
+  hasher.addCount(assets.size());
+  for (const Asset& entry : assets) entry.hash(hasher);
+  hasher.addString(JsonEnumTraits<ProjectTone>::toText(tone));
+  hasher.addInt64(resolution.width);
+  hasher.addInt64(resolution.height);
+  tagRegistry.hash(hasher);
+}
+
+std::size_t qHash(const Project& project, std::size_t seed) {
+  Hasher hasher(seed);
+  project.hash(hasher);
+  return hasher.finalize();
+}
+
+}  // namespace vorn

@@ -1,0 +1,246 @@
+#include "model/Clip.h"
+#include "model/ProjectDocumentCoder.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTimeZone>
+
+#include <cmath>
+#include <limits>
+
+#include <gtest/gtest.h>
+
+#include "ProjectTestSupport.h"
+
+namespace vorn {
+namespace {
+
+using test::modelFixtureObject;
+using test::readModelFixture;
+
+Project decode(const QByteArray& text) { return projectDocumentDecoder().decode<Project>(text); }
+QByteArray encode(const Project& project) { return projectDocumentEncoder().encode(project); }
+QJsonObject encodedObject(const Project& project) { return QJsonDocument::fromJson(encode(project)).object(); }
+
+TEST(ProjectDocumentTest, CurrentFixtureReadsEveryRecordKindAndWritesBackTheSameDocument) {
+  const QByteArray text = readModelFixture("project-current.json");
+  ASSERT_FALSE(text.isEmpty());
+  const Project project = decode(text);
+
+  EXPECT_EQ(project.schemaVersion, 4);
+  EXPECT_EQ(project.baseRevisionID, QUuid("0F0F0F0F-0000-4000-8000-000000000003"));
+  EXPECT_EQ(project.tone, Project::ProjectTone::ember);
+  EXPECT_EQ(project.resolution, (ProjectResolution{1080, 1920}));
+  EXPECT_EQ(project.createdAt, QDateTime(QDate(2025, 3, 1), QTime(9, 30), Qt::UTC));
+  ASSERT_EQ(project.timeline.tracks.size(), 3);
+  EXPECT_EQ(project.timeline.tracks[1].clips[1].captionTranscript->lines[0].words[0].text, "Morning");
+  ASSERT_EQ(project.canvas.cards.size(), 6);
+  const CanvasCard& music = project.canvas.cards[2];
+  EXPECT_EQ(music.kind, CardKind::music);
+  EXPECT_EQ(music.metadata.generationPhase, CanvasCard::CardMetadata::GenerationPhase::generating(0.25));
+  const auto& request = *project.canvas.cards[0].metadata.pendingRequest;
+  EXPECT_EQ(request.skillConfig.value("seconds"), GenerationPropertyValue::integer(8));
+  EXPECT_EQ(request.skillConfig.value("guidance"), GenerationPropertyValue::number(6.5));
+  EXPECT_EQ(project.canvas.cards[4].metadata.textVersions->size(), 2);
+  EXPECT_EQ(project.canvas.cards[5].metadata.stickyNoteFontStyle,
+            CanvasCard::CardMetadata::StickyNoteFontStyle::handwritten);
+  EXPECT_EQ(project.canvas.planningArrows[0].endAnchor->target,
+            CanvasPlanningAnchorTarget::region(QUuid("B0000000-0000-4000-8000-000000000001")));
+  EXPECT_EQ(project.assets[0].metadata.value("codec"), "hevc");
+  EXPECT_EQ(project.tagRegistry.tags.size(), 2);
+
+  // Nothing is lost and nothing is added: the written document holds exactly the fixture's members.
+  EXPECT_EQ(QJsonDocument(encodedObject(project)), QJsonDocument(modelFixtureObject("project-current.json")));
+  EXPECT_EQ(decode(encode(project)), project);
+}
+
+TEST(ProjectDocumentTest, LegacyFixtureReadsWithDefaultsAndLegacyValues) {
+  const QByteArray text = readModelFixture("project-legacy.json");
+  const Project first = decode(text);
+  const Project second = decode(text);
+
+  EXPECT_EQ(first.schemaVersion, 1);
+  EXPECT_FALSE(first.revisionID.isNull());
+  EXPECT_NE(first.revisionID, second.revisionID);
+  EXPECT_NE(first, second);
+  EXPECT_FALSE(first.baseRevisionID);
+  EXPECT_EQ(first.resolution, (ProjectResolution{1920, 1080}));
+  EXPECT_EQ(first.timeline.settings.resolution.width, 1920);
+  EXPECT_EQ(first.timeline.settings.resolution.height, 1080);
+  EXPECT_TRUE(first.tagRegistry.tags.isEmpty());
+
+  const Track& track = first.timeline.tracks.front();
+  EXPECT_EQ(track.type, Track::TrackType::video);
+  ASSERT_EQ(track.clips.size(), 2);
+  EXPECT_EQ(track.clips[0].name, "First");  // sorted by start time
+  EXPECT_DOUBLE_EQ(track.clips[0].volume(), 0.5);
+  EXPECT_DOUBLE_EQ(track.clips[0].opacity(), 0.9);
+  EXPECT_EQ(track.clips[0].spatialConformMode(), SpatialConformMode::fill);
+  EXPECT_EQ(track.transitions[0].alignment, TimelineTransitionAlignment::centered);
+
+  const CanvasCard& card = first.canvas.cards.front();
+  EXPECT_TRUE(card.modifiers.isEmpty());
+  EXPECT_TRUE(card.tagIDs.isEmpty());
+  EXPECT_TRUE(first.canvas.strokes.isEmpty());
+  EXPECT_TRUE(first.canvas.regionBoards.isEmpty());
+  const CanvasPlanningArrow& arrow = first.canvas.planningArrows.front();
+  ASSERT_TRUE(arrow.startAnchor && arrow.endAnchor);
+  EXPECT_EQ(arrow.startAnchor->target, CanvasPlanningAnchorTarget::card(card.id));
+  EXPECT_EQ(arrow.startAnchor->nx, 1);
+  EXPECT_EQ(arrow.startAnchor->ny, 0.25);
+  EXPECT_EQ(arrow.endAnchor->nx, 0);
+  EXPECT_EQ(arrow.endAnchor->ny, 0);
+
+  // Written back: version kept as read, defaults written, legacy keys gone.
+  const QJsonObject written = encodedObject(first);
+  EXPECT_EQ(written["schemaVersion"].toInteger(), 1);
+  EXPECT_EQ(written["tagRegistry"].toObject(), (QJsonObject{{"tags", QJsonArray()}}));
+  EXPECT_EQ(written["resolution"].toObject(), (QJsonObject{{"width", 1920}, {"height", 1080}}));
+  EXPECT_FALSE(written.contains("baseRevisionID"));
+  const QJsonObject clip =
+      written["timeline"]["tracks"][0]["clips"][0].toObject();
+  EXPECT_FALSE(clip.contains("volume"));
+  EXPECT_FALSE(clip.contains("spatialConform"));
+  EXPECT_EQ(written["timeline"]["tracks"][0]["type"].toString(), "video");
+  const QJsonObject writtenArrow = written["canvas"]["planningArrows"][0].toObject();
+  EXPECT_TRUE(writtenArrow.contains("startAnchor"));
+  EXPECT_FALSE(writtenArrow.contains("startAttachment"));
+  EXPECT_EQ(written["assets"][0].toObject().keys(), (QStringList{"createdAt", "id", "metadata", "name", "tagIDs", "type"}));
+  EXPECT_EQ(decode(encode(first)), first);
+}
+
+TEST(ProjectDocumentTest, SchemaVersionRules) {
+  // A newer document is refused before anything else is looked at.
+  try {
+    decode(readModelFixture("rejected/newer-schema.json"));
+    FAIL() << "a version-5 document was read";
+  } catch (const ProjectSchemaError& error) {
+    EXPECT_EQ(error, ProjectSchemaError(5, 4));
+    EXPECT_EQ(ProjectSchemaError::description(),
+              "This project was saved by a newer version of Vorn Studio. Update Vorn Studio to open it.");
+  }
+
+  QJsonObject current = modelFixtureObject("project-current.json");
+  for (qint64 version : {qint64(0), qint64(-3), qint64(1), qint64(4)}) {
+    current["schemaVersion"] = version;
+    EXPECT_EQ(decode(test::documentText(current)).schemaVersion, version);
+  }
+  current["schemaVersion"] = 4;
+  current.remove("id");
+  try {
+    decode(test::documentText(current));
+    FAIL() << "a document without id was read";
+  } catch (const JsonDecodingError& error) {
+    EXPECT_EQ(error.kind(), JsonCodingError::Kind::keyNotFound);
+  }
+}
+
+TEST(ProjectDocumentTest, OutputIsIndentedWithSortedKeysAndStableClipOrder) {
+  const Project project = decode(readModelFixture("project-current.json"));
+  const QByteArray text = encode(project);
+  EXPECT_TRUE(text.startsWith("{\n    \"assets\""));
+  // Members of the top-level object, in written order.
+  QStringList topLevel;
+  for (const QByteArray& line : text.split('\n')) {
+    if (line.startsWith("    \"") && !line.startsWith("     ")) topLevel.append(QString::fromUtf8(line.mid(5, line.indexOf('"', 5) - 5)));
+  }
+  EXPECT_EQ(topLevel, (QStringList{"assets", "baseRevisionID", "canvas", "createdAt", "id", "modifiedAt", "name",
+                                   "resolution", "revisionID", "schemaVersion", "shortID", "tagRegistry", "timeline",
+                                   "tone"}));
+  EXPECT_EQ(encode(decode(text)), text);
+  EXPECT_EQ(text.count("\"startTime\""), 6);
+  EXPECT_LT(text.indexOf("C0000000-0000-4000-8000-000000000001\",\n"), text.indexOf("C0000000-0000-4000-8000-000000000002\",\n"));
+}
+
+TEST(ProjectDocumentTest, WholeSecondDatesRoundTripAndFractionsAreDropped) {
+  Project project = decode(readModelFixture("project-current.json"));
+  EXPECT_EQ(decode(encode(project)), project);
+  project.modifiedAt = project.modifiedAt.addMSecs(250);
+  const Project reread = decode(encode(project));
+  EXPECT_NE(reread, project);
+  EXPECT_EQ(reread.modifiedAt, project.modifiedAt.addMSecs(-250));
+}
+
+TEST(ProjectDocumentTest, NonFiniteNumberFailsTheWholeWriteWithItsPath) {
+  Project project = decode(readModelFixture("project-current.json"));
+  project.canvas.cards[1].worldPosition.y = std::numeric_limits<double>::quiet_NaN();
+  try {
+    encode(project);
+    FAIL() << "a NaN was written";
+  } catch (const JsonEncodingError& error) {
+    EXPECT_EQ(error.pathText(), "canvas.cards[1].worldPosition.y");
+  }
+  project = decode(readModelFixture("project-current.json"));
+  project.assets[0].duration = std::numeric_limits<double>::infinity();
+  EXPECT_THROW(encode(project), JsonEncodingError);
+}
+
+TEST(ProjectTest, AssetLookupAndReferencedAssets) {
+  Project project = decode(readModelFixture("project-current.json"));
+  const QUuid video("A5000000-0000-4000-8000-000000000001");
+  ASSERT_NE(project.asset(video), nullptr);
+  EXPECT_EQ(project.asset(video)->name, "harbour.mov");
+  EXPECT_EQ(project.asset(QUuid::createUuid()), nullptr);
+
+  // Cards and clips count; reserved ids of adjustment, text and caption clips do not.
+  const QSet<QUuid> ids = project.referencedAssetIDs();
+  EXPECT_TRUE(ids.contains(video));
+  EXPECT_TRUE(ids.contains(QUuid("A5000000-0000-4000-8000-0000000000F3")));
+  for (const QUuid& reserved : reservedClipAssetIDs()) EXPECT_FALSE(ids.contains(reserved));
+  EXPECT_EQ(ids.size(), 7);
+
+  Asset duplicate = project.assets[0];
+  duplicate.name = "second copy";
+  project.assets.append(duplicate);
+  EXPECT_EQ(project.asset(video)->name, "harbour.mov");
+  const QList<Asset> referenced = project.referencedAssets();
+  ASSERT_EQ(referenced.size(), 4);
+  EXPECT_EQ(referenced[0].name, "harbour.mov");
+  EXPECT_EQ(referenced[3].name, "second copy");
+
+  project.canvas.cards.clear();
+  project.timeline.tracks.removeAt(2);
+  project.timeline.tracks[0].clips.remove(0, 2);
+  EXPECT_TRUE(project.referencedAssetIDs().isEmpty());
+  EXPECT_TRUE(project.referencedAssets().isEmpty());
+}
+
+TEST(ProjectTest, ShortIdentifierFromInitials) {
+  struct Case {
+    QString name;
+    QString initials;
+  };
+  const Case cases[] = {
+      {"My Cool Project", "MCP"},
+      {"demo", "D"},
+      {"  hello   big  wide world", "HBW"},
+      {"", ""},
+      {"   ", ""},
+      {QString::fromUtf8("\u00dfchen Tag"), "SST"},
+      {QString::fromUtf8("e\u0301t\u00e9 long"), QString::fromUtf8("E\u0301L")},
+      {"tab\tinside word", "TW"},
+  };
+  for (const Case& c : cases) {
+    const QString id = Project::makeShortID(c.name);
+    ASSERT_EQ(id.size(), c.initials.size() + 5) << id.toStdString();
+    EXPECT_EQ(id.left(c.initials.size()), c.initials);
+    EXPECT_EQ(id.at(c.initials.size()), '-');
+    bool ok = false;
+    const int number = id.mid(c.initials.size() + 1).toInt(&ok);
+    EXPECT_TRUE(ok);
+    EXPECT_GE(number, 1);
+    EXPECT_LE(number, 9999);
+  }
+}
+
+TEST(ProjectTest, EqualProjectsHashAlike) {
+  const Project a = decode(readModelFixture("project-current.json"));
+  Project b = a;
+  EXPECT_EQ(qHash(a), qHash(b));
+  b.canvas.strokes[0].points[0].pressure = 0.51;
+  EXPECT_NE(a, b);
+  EXPECT_NE(qHash(a), qHash(b));
+}
+
+}  // namespace
+}  // namespace vorn
