@@ -1,0 +1,25 @@
+#pragma once
+
+#include "editor/TimelineTypes.h"
+
+#include <QUuid>
+
+#include <optional>
+
+namespace vorn {
+
+// Keeps a clip consistent with its modifiers: a speed modifier sets how long the clip lasts on the
+// timeline, a caption style how its transcript is broken into lines.
+struct ClipRetiming {
+  static constexpr double kMinimumSpeed = 0.001;
+
+  // The "speed" double of the first enabled "video.speed" or "audio.speed" modifier; 1 otherwise.
+  static double speedFactor(const ModifierList& modifiers);
+  // Words per line of the last enabled "caption.style" modifier, or none.
+  static std::optional<int> captionMaxWordsPerLine(const ModifierList& modifiers);
+  // Sets the clip's duration from its source duration and the speed, rippling the later clips of its
+  // track by the change and reconciling that track's transitions. An infinite speed is refused.
+  static void retimeClip(const QUuid& clipID, TrackList& tracks, double speed);
+};
+
+}  // namespace vorn

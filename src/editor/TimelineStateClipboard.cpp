@@ -1,0 +1,87 @@
+// The timeline's own clipboard: copy, paste at the playhead and duplicate.
+#include "editor/TimelineState.h"
+
+#include "model/EditOperations.h"
+#include "platform/Logging.h"
+#include "platform/MainThread.h"
+
+namespace vorn {
+
+void TimelineState::copySelectedClips() {
+  assertMainThread();
+  if (m_selectedClipIDs.isEmpty()) return;
+  std::vector<ClipboardEntry> entries;
+  for (const Track& t : m_timeline.tracks) {
+    for (const Clip& clip : t.clips) {
+      if (m_selectedClipIDs.contains(clip.id)) entries.push_back({clip, t.id});
+    }
+  }
+  setClipboard(std::move(entries));
+}
+
+void TimelineState::pasteClipboard() {
+  assertMainThread();
+  if (m_clipboard.empty()) return;
+  double earliest = m_clipboard.front().clip.startTime;
+  for (const ClipboardEntry& entry : m_clipboard) earliest = std::min(earliest, entry.clip.startTime);
+  const double playhead = m_playheadTime;
+  Timeline updated = m_timeline;
+  QSet<QUuid> pasted;
+  for (const ClipboardEntry& entry : m_clipboard) {
+    const Clip& source = entry.clip;
+    Clip copy;
+    copy.id = QUuid::createUuid();
+    copy.assetID = source.assetID;
+    copy.kind = source.kind;
+    copy.mediaKind = source.mediaKind;
+    const double start = source.startTime + (playhead - earliest);
+    copy.startTime = start < 0 ? 0 : start;
+    copy.duration = source.duration;
+    copy.sourceStartTime = source.sourceStartTime;
+    copy.sourceDuration = source.sourceDuration;
+    copy.effects = source.effects;
+    copy.modifiers = source.modifiers;
+    Clip::applyBaseModifiers(copy.modifiers, source.spatialConformMode(), source.volume(), source.opacity());
+    copy.name = source.name;
+    copy.audioMuted = source.audioMuted;
+    copy.isEnabled = source.isEnabled;
+    copy.tagIDs = source.tagIDs;
+
+    const qsizetype index = indexOfTrack(updated.tracks, entry.trackID);
+    if (index < 0) {
+      qCInfo(logEditor) << "Timeline paste skipped clip because original track was missing";
+      continue;
+    }
+    if (updated.tracks[index].isLocked) {
+      qCInfo(logEditor) << "Timeline paste skipped clip because target track is locked";
+      continue;
+    }
+    updated.tracks[index] = EditOperations::insertClipWithoutOverwrite(copy, updated.tracks[index]);
+    if (trackHasClip(updated.tracks[index], copy.id)) {
+      pasted.insert(copy.id);
+    } else {
+      qCInfo(logEditor) << "Timeline paste skipped clip because no non-overlapping space was available";
+    }
+  }
+  if (commitTimeline(std::move(updated))) setSelectedClipIDs(std::move(pasted));
+}
+
+void TimelineState::duplicateSelectedClips() {
+  assertMainThread();
+  if (m_selectedClipIDs.isEmpty()) return;
+  copySelectedClips();
+  const double playhead = m_playheadTime;
+  std::optional<double> latestEnd;
+  for (const Track& t : m_timeline.tracks) {
+    for (const Clip& clip : t.clips) {
+      if (!m_selectedClipIDs.contains(clip.id)) continue;
+      const double end = clip.startTime + clip.duration;
+      if (!latestEnd || end > *latestEnd) latestEnd = end;
+    }
+  }
+  setPlayheadTime(latestEnd.value_or(playhead));
+  pasteClipboard();
+  setPlayheadTime(playhead);
+}
+
+}  // namespace vorn
