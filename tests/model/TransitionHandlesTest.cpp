@@ -1,0 +1,207 @@
+#include "model/Project.h"
+#include "model/TransitionHandles.h"
+
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+namespace vorn {
+namespace {
+
+using namespace EditOperations;
+
+const QUuid kAssetF = QUuid("A0000000-0000-4000-8000-00000000000F");
+const QUuid kAssetT = QUuid("A0000000-0000-4000-8000-00000000000A");
+
+Clip mediaClip(const QUuid& asset, double start, double duration, double sourceStart, double sourceDuration) {
+  Clip clip;
+  clip.id = QUuid::createUuid();
+  clip.assetID = asset;
+  clip.kind = ClipKind::media;
+  clip.mediaKind = CardKind::video;
+  clip.startTime = start;
+  clip.duration = duration;
+  clip.sourceStartTime = sourceStart;
+  clip.sourceDuration = sourceDuration;
+  clip.name = "clip";
+  return clip;
+}
+
+TimelineTransition transition(const Clip& from, const Clip& to, TimelineTransitionAlignment alignment,
+                              TimelineTransitionKind kind = TimelineTransitionKind::crossDissolve,
+                              double duration = 1) {
+  TimelineTransition t;
+  t.id = QUuid::createUuid();
+  t.fromClipID = from.id;
+  t.toClipID = to.id;
+  t.kind = kind;
+  t.duration = duration;
+  t.alignment = alignment;
+  return t;
+}
+
+Track track(QList<Clip> clips, QList<TimelineTransition> transitions = {},
+            Track::TrackType type = Track::TrackType::video) {
+  Track t;
+  t.id = QUuid::createUuid();
+  t.name = "V1";
+  t.type = type;
+  t.clips = std::move(clips);
+  t.transitions = std::move(transitions);
+  return t;
+}
+
+AssetDurationLookup lengths(std::optional<double> outgoing, std::optional<double> incoming) {
+  return [=](const QUuid& id) -> std::optional<double> {
+    if (id == kAssetF) return outgoing;
+    if (id == kAssetT) return incoming;
+    return std::nullopt;
+  };
+}
+
+const AssetDurationLookup kUnknown = lengths(std::nullopt, std::nullopt);
+
+void expectRange(const MediaTimeRange& range, double start, double duration) {
+  EXPECT_EQ(range.start.timescale(), 600);
+  EXPECT_NEAR(range.start.seconds(), start, 1e-9);
+  EXPECT_NEAR(range.duration.seconds(), duration, 1e-9);
+}
+
+TEST(RollRangeTest, LimitsFromClipLengthsAndSourceMedia) {
+  const Clip f = mediaClip(kAssetF, 0, 4, 15, 4);
+  const Clip t = mediaClip(kAssetT, 4, 6, 2, 6);
+  const Track lane = track({f, t});
+
+  EXPECT_EQ(rollRange(f.id, t.id, lane, kUnknown), (RollRange{-3.9, 5.9}));
+  // F's source ends at 19 s of a 20 s asset: one second more to grow.
+  EXPECT_EQ(rollRange(f.id, t.id, lane, lengths(20, std::nullopt))->maxOffset, 1);
+  // T's asset length being known is what lets its 2 s before the start count.
+  EXPECT_EQ(rollRange(f.id, t.id, lane, lengths(std::nullopt, 100))->minOffset, -2);
+  EXPECT_NEAR(rollRange(f.id, t.id, lane, lengths(std::nullopt, std::nullopt))->minOffset, -3.9, 1e-12);
+
+  // The editor's form reads asset lengths from the whole project.
+  Project project;
+  Asset outgoingAsset;
+  outgoingAsset.id = kAssetF;
+  outgoingAsset.duration = 20;
+  project.assets = {outgoingAsset};
+  EXPECT_EQ(rollRange(f.id, t.id, lane, project)->maxOffset, 1);
+  EXPECT_EQ(rollRange(f.id, t.id, lane, assetDurationLookup(project))->maxOffset, 1);
+}
+
+TEST(RollRangeTest, ShortOutgoingClipGivesNegativeZero) {
+  const Clip f = mediaClip(kAssetF, 0, 0.05, 0, 0.05);
+  const Clip t = mediaClip(kAssetT, 0.05, 6, 0, 6);
+  const std::optional<RollRange> range = rollRange(f.id, t.id, track({f, t}), kUnknown);
+  ASSERT_TRUE(range);
+  EXPECT_EQ(range->minOffset, 0.0);
+  EXPECT_TRUE(std::signbit(range->minOffset));
+}
+
+TEST(RollRangeTest, NoRangeWithoutAJunction) {
+  const Clip f = mediaClip(kAssetF, 0, 4, 0, 4);
+  const Clip gapped = mediaClip(kAssetT, 4.5, 6, 0, 6);
+  EXPECT_FALSE(rollRange(f.id, gapped.id, track({f, gapped}), kUnknown));
+  Clip disabled = mediaClip(kAssetT, 4, 6, 0, 6);
+  disabled.isEnabled = false;
+  EXPECT_FALSE(rollRange(f.id, disabled.id, track({f, disabled}), kUnknown));
+  const Clip t = mediaClip(kAssetT, 4, 6, 0, 6);
+  EXPECT_FALSE(rollRange(f.id, t.id, track({f, t}, {}, Track::TrackType::text), kUnknown));
+  EXPECT_FALSE(rollRange(t.id, f.id, track({f, t}), kUnknown));
+}
+
+// Cut at 10 s; F uses its asset up to its end, T starts at source time 0.
+struct StarvedCut {
+  Clip f = mediaClip(kAssetF, 8, 2, 5, 2);
+  Clip t = mediaClip(kAssetT, 10, 3, 0, 3);
+  AssetDurationLookup lookup = lengths(7, 30);
+};
+
+TEST(TransitionHandlesTest, CenteredTransitionStarvedOnBothSides) {
+  StarvedCut cut;
+  const TimelineTransition x = transition(cut.f, cut.t, TimelineTransitionAlignment::centered);
+  const TransitionHandleSegments segments = handleSegments(x, cut.f, cut.t, cut.lookup);
+  ASSERT_TRUE(segments.incoming && segments.outgoing);
+  expectRange(segments.incoming->compositionRange, 10, 0);
+  expectRange(*segments.incoming->starvedCompositionRange, 9.5, 0.5);
+  expectRange(segments.outgoing->compositionRange, 10, 0);
+  expectRange(segments.outgoing->sourceRange, 7, 0);
+  expectRange(*segments.outgoing->starvedCompositionRange, 10, 0.5);
+  EXPECT_TRUE(segments.isStarved());
+
+  const Track lane = track({cut.f, cut.t}, {x});
+  EXPECT_EQ(starvedTransitionIDs(lane, cut.lookup), QSet<QUuid>{x.id});
+  EXPECT_EQ(transitionHandleAdjustment(cut.f.id, cut.t.id, lane, cut.lookup),
+            (TransitionHandleAdjustment{0, 1, 0.5, 0.5}));
+}
+
+TEST(TransitionHandlesTest, AlignmentDecidesWhichSideStarves) {
+  StarvedCut cut;
+  const TimelineTransition ends = transition(cut.f, cut.t, TimelineTransitionAlignment::endsOnCut);
+  TransitionHandleSegments segments = handleSegments(ends, cut.f, cut.t, cut.lookup);
+  EXPECT_FALSE(segments.outgoing);
+  ASSERT_TRUE(segments.incoming);
+  expectRange(*segments.incoming->starvedCompositionRange, 9, 1);
+  EXPECT_EQ(transitionHandleAdjustment(cut.f.id, cut.t.id, track({cut.f, cut.t}, {ends}), cut.lookup),
+            (TransitionHandleAdjustment{0, 1, 0, 1}));
+
+  const TimelineTransition starts = transition(cut.f, cut.t, TimelineTransitionAlignment::startsOnCut);
+  segments = handleSegments(starts, cut.f, cut.t, cut.lookup);
+  EXPECT_FALSE(segments.incoming);
+  ASSERT_TRUE(segments.outgoing);
+  expectRange(*segments.outgoing->starvedCompositionRange, 10, 1);
+  EXPECT_EQ(transitionHandleAdjustment(cut.f.id, cut.t.id, track({cut.f, cut.t}, {starts}), cut.lookup),
+            (TransitionHandleAdjustment{0, 1, 1, 0}));
+}
+
+TEST(TransitionHandlesTest, IncomingMediaBeforeTheStartFillsTheWindow) {
+  const Clip f = mediaClip(kAssetF, 8, 2, 0, 2);
+  const Clip t = mediaClip(kAssetT, 10, 3, 2, 3);
+  const TimelineTransition x = transition(f, t, TimelineTransitionAlignment::endsOnCut);
+  const TransitionHandleSegments segments = handleSegments(x, f, t, kUnknown);
+  ASSERT_TRUE(segments.incoming);
+  expectRange(segments.incoming->compositionRange, 9, 1);
+  expectRange(segments.incoming->sourceRange, 1, 1);
+  EXPECT_FALSE(segments.incoming->starvedCompositionRange);
+  EXPECT_FALSE(segments.isStarved());
+  const Track lane = track({f, t}, {x});
+  EXPECT_TRUE(starvedTransitionIDs(lane, kUnknown).isEmpty());
+  EXPECT_FALSE(transitionHandleAdjustment(f.id, t.id, lane, kUnknown));
+}
+
+TEST(TransitionHandlesTest, HalfSpeedClipDrawsHalfAsMuchSource) {
+  // T plays 1 s of source over 2 s of timeline (rate 0.5) and has 0.2 s of source before its start.
+  const Clip f = mediaClip(kAssetF, 8, 2, 0, 2);
+  const Clip t = mediaClip(kAssetT, 10, 2, 0.2, 1);
+  const TimelineTransition x = transition(f, t, TimelineTransitionAlignment::endsOnCut);
+  const TransitionHandleSegments segments = handleSegments(x, f, t, kUnknown);
+  ASSERT_TRUE(segments.incoming);
+  expectRange(segments.incoming->compositionRange, 9.6, 0.4);
+  expectRange(segments.incoming->sourceRange, 0, 0.2);
+  expectRange(*segments.incoming->starvedCompositionRange, 9, 0.6);
+}
+
+TEST(TransitionHandlesTest, DipsAudioLanesAndTooShortClipsGiveNothing) {
+  StarvedCut cut;
+  for (TimelineTransitionKind dip : {TimelineTransitionKind::dipToBlack, TimelineTransitionKind::dipToWhite}) {
+    const TimelineTransition x = transition(cut.f, cut.t, TimelineTransitionAlignment::centered, dip);
+    const Track lane = track({cut.f, cut.t}, {x});
+    EXPECT_TRUE(starvedTransitionIDs(lane, cut.lookup).isEmpty());
+    EXPECT_FALSE(transitionHandleAdjustment(cut.f.id, cut.t.id, lane, cut.lookup));
+  }
+
+  const TimelineTransition x = transition(cut.f, cut.t, TimelineTransitionAlignment::centered);
+  const Track audio = track({cut.f, cut.t}, {x}, Track::TrackType::audio);
+  EXPECT_TRUE(starvedTransitionIDs(audio, cut.lookup).isEmpty());
+  EXPECT_FALSE(transitionHandleAdjustment(cut.f.id, cut.t.id, audio, cut.lookup));
+
+  // A 0.5 s outgoing clip would be left with nothing after a 0.5 s trim.
+  const Clip shortF = mediaClip(kAssetF, 9.5, 0.5, 6.5, 0.5);
+  const TimelineTransition y = transition(shortF, cut.t, TimelineTransitionAlignment::centered);
+  const Track lane = track({shortF, cut.t}, {y});
+  EXPECT_EQ(starvedTransitionIDs(lane, cut.lookup), QSet<QUuid>{y.id});
+  EXPECT_FALSE(transitionHandleAdjustment(shortF.id, cut.t.id, lane, cut.lookup));
+}
+
+}  // namespace
+}  // namespace vorn
