@@ -1,0 +1,113 @@
+#include "app/Application.h"
+
+#include "app/AppCommands.h"
+#include "app/AppState.h"
+#include "app/CrashReporterUser.h"
+#include "app/MainWindow.h"
+#include "app/ResourceFonts.h"
+#include "app/SettingsWindow.h"
+#include "app/VornAppDelegate.h"
+#include "platform/CrashReporter.h"
+#include "support/TempDir.h"
+
+#include <QAction>
+#include <QFile>
+#include <QMenuBar>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace vorn {
+namespace {
+
+class ApplicationTest : public ::testing::Test {
+ protected:
+  ApplicationTest() { CrashReporter::shared().resetForTesting(); }
+  ~ApplicationTest() override { CrashReporter::shared().resetForTesting(); }
+
+  static Application::LaunchInputs inputs(QStringList extra, LaunchEnvironment environment = {}) {
+    return {QStringList{QStringLiteral("/usr/bin/vorn-studio")} + extra, std::move(environment), false};
+  }
+};
+
+TEST_F(ApplicationTest, VerificationLaunchStartsOnTheProjectListAndQuitsCleanly) {
+  Application app(inputs({QStringLiteral("--vorn-verification-mode"), QStringLiteral("vorn://open/abc")}));
+  EXPECT_TRUE(app.launchConfiguration().isVerification());
+  EXPECT_EQ(app.appState()->route(), AppRoute::projectList());
+  EXPECT_TRUE(app.appState()->hasCompletedInitialSessionValidation());
+  EXPECT_EQ(app.appState()->previewDiskCacheCapBytes(), 0);
+  EXPECT_FALSE(CrashReporter::shared().isStarted());
+  ASSERT_NE(app.updater(), nullptr);
+  // The link the program was started with waits for the window's route handler.
+  EXPECT_EQ(app.delegate()->pendingURLs(), QList<QUrl>{QUrl(QStringLiteral("vorn://open/abc"))});
+  EXPECT_EQ(app.mainWindow()->menuBar()->actions().size(), 6);
+
+  app.commands()->action(QStringLiteral("settings"))->trigger();
+  EXPECT_TRUE(app.settingsWindow()->isVisible());
+  EXPECT_EQ(app.settingsWindow()->appState(), app.appState());
+
+  bool hookRan = false;
+  app.delegate()->terminationHook = [&] { hookRan = true; };
+  QTimer::singleShot(0, [&app] { app.commands()->action(QStringLiteral("quit"))->trigger(); });
+  EXPECT_EQ(app.run(), 0);
+  EXPECT_TRUE(hookRan);
+}
+
+TEST_F(ApplicationTest, CrashReportingStartsOnlyWithADSNAndThePlaygroundHasNoUpdater) {
+  {
+    Application app(inputs({}, {{"SENTRY_DSN", " https://key@reports.example/1 "},
+                                {"SENTRY_ENVIRONMENT", "staging"},
+                                {"XCODE_RUNNING_FOR_PLAYGROUNDS", ""}}));
+    EXPECT_EQ(app.appState()->route(), AppRoute::signIn());
+    ASSERT_TRUE(CrashReporter::shared().isStarted());
+    const auto& options = *CrashReporter::shared().options();
+    EXPECT_EQ(options.dsn, QStringLiteral("https://key@reports.example/1"));
+    EXPECT_EQ(options.environment, QStringLiteral("staging"));
+    EXPECT_FALSE(options.sendDefaultPii);
+    EXPECT_EQ(app.updater(), nullptr);
+    EXPECT_FALSE(app.commands()->action(QStringLiteral("checkForUpdates"))->isEnabled());
+
+    // Opening a project leaves a breadcrumb with its id while reporting is on.
+    ProjectStub stub;
+    stub.id = QUuid::createUuid();
+    app.appState()->openProject(stub);
+    ASSERT_FALSE(CrashReporter::shared().breadcrumbs().isEmpty());
+    EXPECT_EQ(CrashReporter::shared().breadcrumbs().last().data.value("project_id"),
+              stub.id.toString(QUuid::WithoutBraces).toUpper());
+  }
+  CrashReporter::shared().resetForTesting();
+  Application app(inputs({}, {{"XCTestBundlePath", ""}}));
+  EXPECT_FALSE(CrashReporter::shared().isStarted());
+  EXPECT_EQ(app.appState()->previewDiskCacheCapBytes(), 0);  // test host
+}
+
+TEST(CrashReporterUser, ScopeCarriesTheAccountIdAndOnlyTheKnownFacts) {
+  CrashReporter& reporter = CrashReporter::shared();
+  reporter.resetForTesting();
+  updateCrashReporterUser(UserDTO{QStringLiteral("acct-1"), UserDTO::Tier{QStringLiteral("pro"), 1}, true, false, {}});
+  EXPECT_EQ(reporter.userID(), QStringLiteral("acct-1"));
+  EXPECT_EQ(reporter.tags(), (QHash<QString, QString>{
+                                 {"tier_key", "pro"}, {"email_verified", "true"}, {"mfa_enabled", "false"}}));
+  updateCrashReporterUser(UserDTO{QStringLiteral("acct-2"), std::nullopt, std::nullopt, std::nullopt, {}});
+  EXPECT_EQ(reporter.userID(), QStringLiteral("acct-2"));
+  EXPECT_TRUE(reporter.tags().isEmpty());
+  updateCrashReporterUser(UserDTO{QStringLiteral("acct-1"), UserDTO::Tier{QStringLiteral("pro"), 1}, true, true, {}});
+  updateCrashReporterUser(std::nullopt);
+  EXPECT_EQ(reporter.userID(), std::nullopt);
+  EXPECT_TRUE(reporter.tags().isEmpty());
+  reporter.resetForTesting();
+}
+
+TEST(ResourceFonts, RegistersFontsThatLoadAndSkipsMissingOrBrokenOnes) {
+  const QString installed = QStringLiteral("/usr/share/fonts/truetype/noto/NotoSerifDisplay-Italic.ttf");
+  if (!QFile::exists(installed)) GTEST_SKIP() << "fonts-noto-core is not installed";
+  test::TempDir first;
+  test::TempDir second;
+  first.write(QStringLiteral("Caveat-Regular.ttf"), QByteArray("not a font"));
+  QFile::copy(installed, second.path(QStringLiteral("NotoSerifDisplay-Italic.ttf")));
+  EXPECT_EQ(registerResourceFonts({first.path(), second.path()}), QStringList{"NotoSerifDisplay-Italic"});
+  EXPECT_EQ(registerResourceFonts({first.path(QStringLiteral("missing"))}), QStringList{});
+}
+
+}  // namespace
+}  // namespace vorn
