@@ -97,6 +97,8 @@ void AgentMCPServer::startOnQueue() {
     QMutexLocker locker(&m_stateLock);
     if (m_listener) return;
     listener = new QTcpServer(m_queueContext);
+    // Room in the accept queue for a burst of every allowed connection at once.
+    listener->setListenBacklogSize(2 * kMaxConnections);
     if (!listener->listen(QHostAddress(QHostAddress::LocalHost), 0)) {
       const QString error = listener->errorString();
       delete listener;

@@ -1,5 +1,6 @@
 #include "agent/DiscoveryFile.h"
 
+#include "agent/AtomicFileWrite.h"
 #include "agent/HTTPRequestHead.h"
 #include "agent/MCPMessages.h"
 
@@ -10,7 +11,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMutex>
-#include <QUuid>
 
 #include <cerrno>
 #include <cstring>
@@ -116,34 +116,9 @@ std::optional<QString> writeDiscoveryFile(quint16 port, const QString& token, co
                            {QStringLiteral("transport"), QStringLiteral("http")}};
   const QByteArray bytes = QJsonDocument(object).toJson(QJsonDocument::Compact);
 
-  const QString temporary = folder + QStringLiteral("/.mcp.json.") +
-                            QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".tmp");
-  const QByteArray temporaryNative = QFile::encodeName(temporary);
-  const int fd = ::open(temporaryNative.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) return errnoText(QStringLiteral("could not create"), temporary);
-  qint64 written = 0;
-  while (written < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.constData() + written, static_cast<size_t>(bytes.size() - written));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      const QString error = errnoText(QStringLiteral("could not write"), temporary);
-      ::close(fd);
-      ::unlink(temporaryNative.constData());
-      return error;
-    }
-    written += n;
-  }
-  if (::fsync(fd) != 0 || ::close(fd) != 0) {
-    const QString error = errnoText(QStringLiteral("could not write"), temporary);
-    ::unlink(temporaryNative.constData());
-    return error;
-  }
+  // The temporary file is created owner-only, so the token is never readable by others, even briefly.
+  if (std::optional<QString> error = writeFileAtomically(path, bytes, 0600)) return error;
   const QByteArray targetNative = QFile::encodeName(path);
-  if (::rename(temporaryNative.constData(), targetNative.constData()) != 0) {
-    const QString error = errnoText(QStringLiteral("could not replace"), path);
-    ::unlink(temporaryNative.constData());
-    return error;
-  }
   if (::chmod(targetNative.constData(), 0600) != 0) return errnoText(QStringLiteral("could not protect"), path);
   return std::nullopt;
 }

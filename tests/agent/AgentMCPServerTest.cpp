@@ -8,6 +8,7 @@
 #include "FakeAgentHost.h"
 #include "support/TempDir.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHostAddress>
@@ -68,6 +69,7 @@ struct EndpointFixture : ::testing::Test {
   test::TempDir temp;
   test::FakeAgentHost host;
   int whereCalls = 0;
+  AgentToolReply slowReply;
   std::unique_ptr<AgentToolRegistry> registry;
   std::unique_ptr<AgentMCPServer> server;
 
@@ -80,6 +82,10 @@ struct EndpointFixture : ::testing::Test {
                           ++whereCalls;
                           return AgentToolOutput{QJsonObject{{"mainThread", isMainThread()}, {"echo", arguments}}, {}};
                         })),
+         test::makeTool("slow", false,
+                        [this](const AgentToolContext&, const QJsonValue&, AgentToolReply reply) {
+                          slowReply = std::move(reply);
+                        }),
          test::makeTool("fail", false, AgentTool::synchronous([](const AgentToolContext& c, const QJsonValue&) -> AgentToolOutput {
                           if (!c.appState->activeEditor()) throw AgentToolError::noProjectOpen();
                           return {};
@@ -107,9 +113,10 @@ TEST_F(EndpointFixture, InitializeToolsListAndACallThatRunsOnTheMainThread) {
 
   const QJsonObject list = jsonBody(roundTrip(port(), {post(R"({"jsonrpc":"2.0","id":"l","method":"tools/list"})")}));
   const QJsonArray tools = list.value("result").toObject().value("tools").toArray();
-  ASSERT_EQ(tools.size(), 2);
+  ASSERT_EQ(tools.size(), 3);
   EXPECT_EQ(tools[0].toObject().value("name"), "where");
-  EXPECT_EQ(tools[1].toObject().value("name"), "fail");
+  EXPECT_EQ(tools[1].toObject().value("name"), "slow");
+  EXPECT_EQ(tools[2].toObject().value("name"), "fail");
 
   const QJsonObject call = jsonBody(roundTrip(
       port(), {post(R"({"jsonrpc":"2.0","id":9,"method":"tools/call","params":{"name":"where","arguments":{"a":[1]}}})")}));
@@ -264,6 +271,29 @@ TEST_F(EndpointFixture, StopClosesConnectionsAndRemovesTheDiscoveryFile) {
   EXPECT_TRUE(QTest::qWaitFor([&] { return waiting.state() == QAbstractSocket::UnconnectedState; }, 5000));
   QCoreApplication::processEvents();
   EXPECT_FALSE(failureReported);
+}
+
+// A tool still running when the endpoint stops finishes on its own; its answer has nowhere to go.
+TEST_F(EndpointFixture, StopDuringAToolCallDropsTheAnswer) {
+  QTcpSocket caller;
+  caller.connectToHost(QHostAddress::LocalHost, port());
+  caller.write(post(R"({"id":1,"method":"tools/call","params":{"name":"slow"}})"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return bool(slowReply); }, 5000));
+  server->stop();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return caller.state() == QAbstractSocket::UnconnectedState; }, 5000));
+  slowReply(AgentToolOutcome::success({QJsonObject(), {}}));
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(caller.readAll().isEmpty());
+}
+
+TEST_F(EndpointFixture, SocketsLiveOnTheNamedServerThread) {
+  // Linux keeps the first 15 bytes of a thread name.
+  bool found = false;
+  for (const QString& task : QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    QFile comm("/proc/self/task/" + task + "/comm");
+    if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == "studio.vorn.age") found = true;
+  }
+  EXPECT_TRUE(found);
 }
 
 TEST_F(EndpointFixture, DiscoveryFileNamesThisServerAndIsOwnerOnly) {
