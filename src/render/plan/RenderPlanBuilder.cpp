@@ -1,0 +1,259 @@
+#include "render/plan/RenderPlanBuilder.h"
+
+#include <QHash>
+#include <QPair>
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+#include <vector>
+
+namespace vorn {
+
+namespace {
+
+// Frame numbers and media ticks beyond this are not representable; times that large are not valid
+// project times, so their edges are left out.
+constexpr double kMaxFrame = 4.0e18;
+// Transition windows are quantised as media times at this timescale.
+constexpr double kMediaTimescale = 600;
+constexpr double kPlaceholderMinimumDuration = 0.001;
+
+// Rounded to the nearest whole number with halves away from zero; nothing when out of range.
+std::optional<std::int64_t> roundedWhole(double value) {
+  if (!(std::abs(value) <= kMaxFrame)) return std::nullopt;
+  return static_cast<std::int64_t>(std::llround(value));
+}
+
+// A transition the plan can show on its track, with the end of its outgoing clip.
+struct CutTransition {
+  TimelineTransition transition;
+  double cutTime = 0;
+};
+
+struct Window {
+  double start = 0;
+  double end = 0;
+};
+
+std::optional<Window> windowOf(const CutTransition& cut) {
+  const double d = cut.transition.duration >= 0 ? cut.transition.duration : 0;
+  double start = cut.cutTime;
+  switch (cut.transition.alignment) {
+    case TimelineTransitionAlignment::endsOnCut:
+      start = cut.cutTime - d;
+      break;
+    case TimelineTransitionAlignment::centered:
+      start = cut.cutTime - 0.5 * d;
+      break;
+    case TimelineTransitionAlignment::startsOnCut:
+      break;
+  }
+  const std::optional<std::int64_t> startTicks = roundedWhole(start * kMediaTimescale);
+  const std::optional<std::int64_t> durationTicks = roundedWhole(d * kMediaTimescale);
+  if (!startTicks || !durationTicks) return std::nullopt;
+  return Window{double(*startTicks) / kMediaTimescale, double(*startTicks + *durationTicks) / kMediaTimescale};
+}
+
+QList<CutTransition> cutTransitionsOf(const Track& track, const std::optional<QSet<QUuid>>& renderableTransitionIDs) {
+  QList<CutTransition> result;
+  if (track.transitions.isEmpty()) return result;
+  QSet<QPair<QUuid, QUuid>> junctions;
+  for (const TimelineTransitionJunction& junction : track.transitionJunctions()) {
+    junctions.insert({junction.fromClipID, junction.toClipID});
+  }
+  if (junctions.isEmpty()) return result;
+  QHash<QUuid, qsizetype> firstClipWithID;
+  for (qsizetype i = track.clips.size() - 1; i >= 0; --i) firstClipWithID[track.clips[i].id] = i;
+  for (const TimelineTransition& transition : track.transitions) {
+    if (!junctions.contains({transition.fromClipID, transition.toClipID})) continue;
+    const auto outgoing = firstClipWithID.constFind(transition.fromClipID);
+    if (outgoing == firstClipWithID.constEnd()) continue;
+    if (renderableTransitionIDs && !renderableTransitionIDs->contains(transition.id)) continue;
+    const Clip& clip = track.clips[*outgoing];
+    result.append({transition, clip.startTime + clip.duration});
+  }
+  return result;
+}
+
+// The clip a transition layer carries in place of a timeline clip.
+Clip placeholderClip(const TimelineTransition& transition) {
+  Clip clip;
+  clip.id = transition.id;
+  clip.assetID = QUuid();
+  clip.kind = ClipKind::media;
+  clip.startTime = 0;
+  // Also covers a duration that is not a number.
+  clip.duration = transition.duration > kPlaceholderMinimumDuration ? transition.duration : kPlaceholderMinimumDuration;
+  clip.sourceStartTime = 0;
+  clip.sourceDuration = clip.duration;
+  clip.audioMuted = false;
+  clip.isEnabled = true;
+  return clip;
+}
+
+bool isStill(const Clip& clip) {
+  return clip.kind == ClipKind::text || clip.kind == ClipKind::caption ||
+         (clip.kind == ClipKind::media && clip.mediaKind == CardKind::image);
+}
+
+// Where a layer goes within its track: adjustments first, then a running transition, or else media
+// and then stills.
+enum Category { kAdjustment = 0, kTransition = 1, kMedia = 2, kStill = 3, kCategoryCount = 4 };
+
+// A layer that is active over [start, end) of the timeline.
+struct Span {
+  double start = 0;
+  double end = 0;
+  int track = 0;
+  int category = 0;
+  int order = 0;  // position within its track's category, which is the drawing order
+};
+
+struct PlannedTrack {
+  std::vector<RenderLayer> layers[kCategoryCount];
+  std::set<int> active[kCategoryCount];
+  int activeCount = 0;
+};
+
+}  // namespace
+
+RenderPlan RenderPlanBuilder::build(const Timeline& timeline, const std::optional<QSet<QUuid>>& renderableTransitionIDs,
+                                    const std::optional<QSet<QUuid>>& renderableClipIDs) {
+  RenderPlan plan;
+  plan.fps = framesPerSecond(timeline.settings.frameRate);
+  plan.renderSize = QSizeF(double(timeline.settings.resolution.width), double(timeline.settings.resolution.height));
+  const double fps = plan.fps;
+  const double totalFrames = fps * timeline.duration();
+  if (!(totalFrames >= 0.5)) return plan;  // also a duration that is not a number
+  plan.frameCount = static_cast<std::int64_t>(std::llround(std::min(totalFrames, kMaxFrame)));
+
+  // Planned tracks, bottom first: the visible video and text tracks in reverse of their order.
+  std::vector<const Track*> tracks;
+  for (qsizetype i = timeline.tracks.size() - 1; i >= 0; --i) {
+    const Track& track = timeline.tracks[i];
+    if (track.isVisible && (track.type == Track::TrackType::video || track.type == Track::TrackType::text)) {
+      tracks.push_back(&track);
+    }
+  }
+
+  std::vector<std::int64_t> boundaries{0, plan.frameCount};
+  auto addBoundary = [&](double seconds) {
+    const std::optional<std::int64_t> frame = roundedWhole(fps * seconds);
+    if (frame && *frame >= 0 && *frame <= plan.frameCount) boundaries.push_back(*frame);
+  };
+
+  std::vector<PlannedTrack> planned(tracks.size());
+  std::vector<Span> spans;
+  auto addSpan = [&](double start, double end, int track, int category, RenderLayer layer) {
+    PlannedTrack& p = planned[std::size_t(track)];
+    const int order = int(p.layers[category].size());
+    p.layers[category].push_back(std::move(layer));
+    // A span with a time that is not a number is never active.
+    if (!std::isnan(start) && !std::isnan(end)) spans.push_back({start, end, track, category, order});
+  };
+
+  for (std::size_t ti = 0; ti < tracks.size(); ++ti) {
+    const Track& track = *tracks[ti];
+    const int trackIndex = int(ti);
+    for (const Clip& clip : track.clips) {
+      addBoundary(clip.startTime);
+      addBoundary(clip.startTime + clip.duration);
+    }
+
+    const QList<CutTransition> cuts = cutTransitionsOf(track, renderableTransitionIDs);
+    QSet<QUuid> incoming;
+    QSet<QUuid> outgoing;
+    for (const CutTransition& cut : cuts) {
+      incoming.insert(cut.transition.toClipID);
+      outgoing.insert(cut.transition.fromClipID);
+      const std::optional<Window> window = windowOf(cut);
+      const TimelineTransition& transition = cut.transition;
+      RenderTransitionSpec spec{transition.id, transition, cut.cutTime,
+                                transition.kind == TimelineTransitionKind::dipToBlack ||
+                                    transition.kind == TimelineTransitionKind::dipToWhite,
+                                transition.id};
+      RenderLayer layer{RenderLayerSource::transition(track.id, std::move(spec)), placeholderClip(transition),
+                        RenderGeometry::standard(), false, false};
+      if (window) {
+        addBoundary(window->start);
+        addBoundary(window->end);
+        addSpan(window->start, window->end, trackIndex, kTransition, std::move(layer));
+      } else {
+        planned[ti].layers[kTransition].push_back(std::move(layer));  // keeps the order; never active
+      }
+    }
+
+    for (const Clip& clip : track.clips) {
+      if (!clip.isEnabled) continue;
+      const double start = clip.startTime;
+      const double end = clip.startTime + clip.duration;
+      if (clip.kind == ClipKind::adjustment) {
+        addSpan(start, end, trackIndex, kAdjustment,
+                RenderLayer{RenderLayerSource::adjustment(clip.id), clip, RenderGeometry::standard(), false, false});
+        continue;
+      }
+      const bool still = isStill(clip);
+      if (!still && clip.kind != ClipKind::media) continue;
+      if (!still && renderableClipIDs && !renderableClipIDs->contains(clip.id)) continue;
+      RenderGeometry::Extraction extraction = RenderGeometry::extract(clip);
+      Clip layerClip = clip;
+      layerClip.modifiers = std::move(extraction.remainingModifiers);
+      RenderLayer layer{still ? RenderLayerSource::still(track.id, clip.id) : RenderLayerSource::media(track.id, clip.id),
+                        std::move(layerClip), std::move(extraction.geometry), incoming.contains(clip.id),
+                        outgoing.contains(clip.id)};
+      addSpan(start, end, trackIndex, still ? kStill : kMedia, std::move(layer));
+    }
+  }
+
+  std::sort(boundaries.begin(), boundaries.end());
+  boundaries.erase(std::unique(boundaries.begin(), boundaries.end()), boundaries.end());
+
+  // One sweep over the segments' middles, which only grow: spans enter in start order and leave in
+  // end order, so each segment costs only the layers it holds.
+  std::vector<std::size_t> byStart(spans.size());
+  std::vector<std::size_t> byEnd(spans.size());
+  for (std::size_t i = 0; i < spans.size(); ++i) byStart[i] = byEnd[i] = i;
+  std::stable_sort(byStart.begin(), byStart.end(), [&](std::size_t a, std::size_t b) { return spans[a].start < spans[b].start; });
+  std::stable_sort(byEnd.begin(), byEnd.end(), [&](std::size_t a, std::size_t b) { return spans[a].end < spans[b].end; });
+  std::set<int> activeTracks;
+  auto setActive = [&](const Span& span, bool on) {
+    PlannedTrack& p = planned[std::size_t(span.track)];
+    std::set<int>& set = p.active[span.category];
+    if (on ? !set.insert(span.order).second : set.erase(span.order) == 0) return;
+    p.activeCount += on ? 1 : -1;
+    if (p.activeCount == 0) activeTracks.erase(span.track);
+    else activeTracks.insert(span.track);
+  };
+
+  plan.segments.reserve(qsizetype(boundaries.size()) - 1);
+  std::size_t nextStart = 0;
+  std::size_t nextEnd = 0;
+  for (std::size_t i = 0; i + 1 < boundaries.size(); ++i) {
+    const std::int64_t a = boundaries[i];
+    const std::int64_t b = boundaries[i + 1];
+    const double t = (double(a) + double(b)) * 0.5 / fps;
+    for (; nextStart < byStart.size() && spans[byStart[nextStart]].start <= t; ++nextStart) {
+      const Span& span = spans[byStart[nextStart]];
+      if (t < span.end) setActive(span, true);
+    }
+    for (; nextEnd < byEnd.size() && spans[byEnd[nextEnd]].end <= t; ++nextEnd) setActive(spans[byEnd[nextEnd]], false);
+
+    RenderSegment segment{{a, b}, {}};
+    for (int trackIndex : activeTracks) {
+      const PlannedTrack& p = planned[std::size_t(trackIndex)];
+      for (int order : p.active[kAdjustment]) segment.layers.append(p.layers[kAdjustment][std::size_t(order)]);
+      if (!p.active[kTransition].empty()) {
+        // Where windows overlap, the transition listed first on the track is drawn.
+        segment.layers.append(p.layers[kTransition][std::size_t(*p.active[kTransition].begin())]);
+        continue;
+      }
+      for (int order : p.active[kMedia]) segment.layers.append(p.layers[kMedia][std::size_t(order)]);
+      for (int order : p.active[kStill]) segment.layers.append(p.layers[kStill][std::size_t(order)]);
+    }
+    plan.segments.append(std::move(segment));
+  }
+  return plan;
+}
+
+}  // namespace vorn

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "model/Clip.h"
+#include "render/plan/RenderLayer.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QUuid>
+
+#include <optional>
+
+namespace vorn {
+
+// Resolves render plan segments for drawing. Its content digest gives each segment (or clip) a
+// stable SHA-256 key over a canonical byte string ("RSEG" version 4) of everything that decides its
+// pixels, so the disk frame cache can reuse frames across runs. Any change to what is encoded, or
+// how, must raise the version.
+class RenderPlanInterpreter {
+ public:
+  static constexpr std::uint32_t kDigestFormatVersion = 4;
+
+  // Appends the encoding of a segment's layers. assetIdentities maps an asset id to the caller's
+  // identity text for that asset; transitionNeighborContent maps a transition id to the caller's
+  // text for the content of its two clips. Missing entries are encoded as absent.
+  static void appendSegmentDigestBytes(const QList<RenderLayer>& layers, const QHash<QUuid, QString>& assetIdentities,
+                                       const QHash<QUuid, QString>& transitionNeighborContent, QByteArray& into);
+  // SHA-256 of the bytes as 64 lower-case hexadecimal characters.
+  static QString sha256Hex(const QByteArray& bytes);
+  // The digest of one clip's content: header, clip and its asset identity.
+  static QString clipContentDigest(const Clip& clip, const std::optional<QString>& assetIdentity);
+  // One number in the canonical 8-byte form: every NaN alike, both zeros alike.
+  static void appendCanonicalNumber(double value, QByteArray& into);
+};
+
+}  // namespace vorn

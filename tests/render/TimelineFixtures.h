@@ -1,0 +1,70 @@
+#pragma once
+
+#include "model/Timeline.h"
+
+#include <QString>
+#include <QUuid>
+
+#include <ostream>
+
+// Readable failure messages for Qt texts.
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+
+namespace vorn::test {
+
+// Small builders for timelines in render tests; ids are fixed so that failures read the same.
+inline QUuid fixedId(int n) { return QUuid(QStringLiteral("00000000-0000-0000-0000-%1").arg(n, 12, 10, QLatin1Char('0'))); }
+
+inline Clip makeClip(int id, double start, double duration, ClipKind kind = ClipKind::media,
+                     std::optional<CardKind> mediaKind = CardKind::video) {
+  Clip clip;
+  clip.id = fixedId(id);
+  clip.assetID = fixedId(1000 + id);
+  clip.kind = kind;
+  clip.mediaKind = kind == ClipKind::media ? mediaKind : std::nullopt;
+  clip.startTime = start;
+  clip.duration = duration;
+  clip.sourceDuration = duration;
+  clip.name = QStringLiteral("clip %1").arg(id);
+  return clip;
+}
+
+inline Track makeTrack(int id, Track::TrackType type, QList<Clip> clips, QList<TimelineTransition> transitions = {}) {
+  Track track;
+  track.id = fixedId(500 + id);
+  track.type = type;
+  track.clips = std::move(clips);
+  track.transitions = std::move(transitions);
+  return track;
+}
+
+inline TimelineTransition makeTransition(int id, int from, int to, double duration,
+                                         TimelineTransitionAlignment alignment = TimelineTransitionAlignment::centered,
+                                         TimelineTransitionKind kind = TimelineTransitionKind::crossDissolve) {
+  TimelineTransition transition;
+  transition.id = fixedId(id);
+  transition.fromClipID = fixedId(from);
+  transition.toClipID = fixedId(to);
+  transition.kind = kind;
+  transition.duration = duration;
+  transition.alignment = alignment;
+  return transition;
+}
+
+inline Timeline makeTimeline(QList<Track> tracks, FrameRate rate = FrameRate::fps30) {
+  Timeline timeline;
+  timeline.tracks = std::move(tracks);
+  timeline.settings.frameRate = rate;
+  timeline.settings.resolution = {1280, 720};
+  return timeline;
+}
+
+inline Modifier makeModifier(int id, const QString& kind, bool enabled = true) {
+  Modifier modifier;
+  modifier.id = fixedId(id);
+  modifier.kindID = kind;
+  modifier.isEnabled = enabled;
+  return modifier;
+}
+
+}  // namespace vorn::test
