@@ -1,0 +1,258 @@
+#include "model/MediaTime.h"
+#include "model/TextCardVersion.h"
+#include "model/Timeline.h"
+#include "model/TimelineTransition.h"
+#include "model/Track.h"
+
+#include <gtest/gtest.h>
+
+namespace vorn {
+namespace {
+
+using Kind = JsonCodingError::Kind;
+
+Clip clipAt(double start, double duration, const QString& name = QString()) {
+  Clip clip;
+  clip.id = QUuid::createUuid();
+  clip.assetID = QUuid::createUuid();
+  clip.startTime = start;
+  clip.duration = duration;
+  clip.sourceDuration = duration;
+  clip.name = name;
+  return clip;
+}
+
+QByteArray clipObject(double start, const char* name) {
+  return QString::fromLatin1(R"({"id": "%1", "assetID": "22222222-0000-4000-8000-000000000002", "startTime": %2,
+      "duration": 1, "sourceStartTime": 0, "sourceDuration": 1, "effects": [], "modifiers": [], "name": "%3"})")
+      .arg(uuidText(QUuid::createUuid()))
+      .arg(start)
+      .arg(QLatin1String(name))
+      .toUtf8();
+}
+
+QByteArray trackJson(const char* type, const QByteArray& clips = "[]", const char* extra = "") {
+  return QByteArray(R"({"id": "44444444-0000-4000-8000-000000000004", "name": "V1", "type": ")") + type +
+         R"(", "clips": )" + clips + extra + "}";
+}
+
+TEST(TrackTest, ReadsDefaultsLegacyTypeAndSortsClips) {
+  const Track track = decodeJsonText<Track>(trackJson("overlay"));
+  EXPECT_EQ(track.type, Track::TrackType::video);
+  EXPECT_EQ(track.laneRole, TrackLaneRole::media);
+  EXPECT_TRUE(track.transitions.isEmpty());
+  EXPECT_FALSE(track.isMuted || track.isSolo || track.isLocked);
+  EXPECT_TRUE(track.isVisible);
+  const QJsonObject written = encodeJson(track).toObject();
+  EXPECT_EQ(written.size(), 10);
+  EXPECT_EQ(written.value(QStringLiteral("type")).toString(), QStringLiteral("video"));
+
+  const Track sorted = decodeJsonText<Track>(
+      trackJson("audio", "[" + clipObject(5, "a") + "," + clipObject(0, "b") + "," + clipObject(5, "c") + "]"));
+  QStringList names;
+  for (const Clip& clip : sorted.clips) names.append(clip.name);
+  EXPECT_EQ(names, (QStringList{QStringLiteral("b"), QStringLiteral("a"), QStringLiteral("c")}));
+}
+
+TEST(TrackTest, RejectsUnknownTypesAndRoles) {
+  struct Case {
+    QByteArray json;
+    Kind kind;
+    const char* path;
+    const char* description;
+  };
+  const Case cases[] = {
+      {trackJson("Video"), Kind::dataCorrupted, "type", "Unknown track type Video"},
+      {trackJson(""), Kind::dataCorrupted, "type", "Unknown track type "},
+      {trackJson("video", "[]", R"(, "laneRole": "adjustment")"), Kind::dataCorrupted, "laneRole", nullptr},
+      {trackJson("video", "[]", R"(, "isVisible": "yes")"), Kind::typeMismatch, "isVisible", nullptr},
+      {trackJson("video", "[" + clipObject(0, "a") + R"(, {"id": 1}])"), Kind::typeMismatch, "clips[1].id", nullptr},
+      {trackJson("video", "[]", R"(, "transitions": [{"id": "55555555-0000-4000-8000-000000000005",
+          "fromClipID": "55555555-0000-4000-8000-000000000005", "toClipID": "55555555-0000-4000-8000-000000000005",
+          "kind": "CrossDissolve", "duration": 1}])"),
+       Kind::dataCorrupted, "transitions[0].kind", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.json.constData());
+    try {
+      decodeJsonText<Track>(c.json);
+      ADD_FAILURE();
+    } catch (const JsonDecodingError& error) {
+      EXPECT_EQ(error.kind(), c.kind) << error.what();
+      EXPECT_EQ(error.pathText(), QString::fromLatin1(c.path));
+      if (c.description) {
+        EXPECT_EQ(error.description(), QString::fromLatin1(c.description));
+      }
+    }
+  }
+}
+
+TEST(TrackTest, DerivedValues) {
+  Track track;
+  EXPECT_EQ(track.duration(), 0);
+  EXPECT_FALSE(track.carriesAudio());
+  track.type = Track::TrackType::audio;
+  EXPECT_TRUE(track.carriesAudio());
+  track.type = Track::TrackType::video;
+  Clip image = clipAt(0, 8);
+  image.mediaKind = CardKind::image;
+  Clip disabled = clipAt(2, 10);
+  disabled.isEnabled = false;
+  disabled.kind = ClipKind::adjustment;
+  track.clips = {image, disabled};
+  EXPECT_EQ(track.duration(), 12);
+  EXPECT_FALSE(track.carriesAudio());
+  track.clips.append(clipAt(20, 1));  // media kind absent
+  EXPECT_TRUE(track.carriesAudio());
+  Track hidden = track;
+  hidden.isVisible = false;
+  EXPECT_NE(hidden, track);
+}
+
+TEST(TimelineTransitionTest, DefaultsStrictTextsAndJunctionIdentity) {
+  const QByteArray minimal = R"({"id": "55555555-0000-4000-8000-000000000005", "fromClipID": "55555555-0000-4000-8000-000000000006",
+      "toClipID": "55555555-0000-4000-8000-000000000007", "kind": "dipToBlack", "duration": 1, "alignment": null})";
+  const TimelineTransition transition = decodeJsonText<TimelineTransition>(minimal);
+  EXPECT_EQ(transition.alignment, TimelineTransitionAlignment::centered);
+  EXPECT_EQ(transition.hold, 0);
+  EXPECT_EQ(transition.curve, TimelineTransitionCurve::linear);
+  EXPECT_EQ(encodeJson(transition).toObject().size(), 8);
+  TimelineTransition held = transition;
+  held.hold = 0.25;
+  EXPECT_NE(held, transition);
+  EXPECT_FALSE(timelineTransitionKindFromStoredText(u"DipToBlack").has_value());
+  EXPECT_THROW(decodeJsonText<TimelineTransition>(
+                   QByteArray(minimal).replace("\"alignment\": null", "\"alignment\": \"middle\"")),
+               JsonDecodingError);
+
+  TimelineTransitionJunction with{transition.fromClipID, transition.toClipID, 5, transition};
+  TimelineTransitionJunction without{transition.fromClipID, transition.toClipID, 5, std::nullopt};
+  EXPECT_NE(with, without);
+  EXPECT_EQ(with.id(), without.id());
+  EXPECT_EQ(with.id(), QStringLiteral("55555555-0000-4000-8000-000000000006-55555555-0000-4000-8000-000000000007"));
+}
+
+TEST(TimelineTest, FrameRatesAndSettings) {
+  const char* settings = R"({"resolution": {"width": 1920, "height": 1080}, "frameRate": %1, "colorSpace": "Rec. 709", "bitDepth": 10})";
+  for (const char* rate : {"30", "30.0"}) {
+    const auto s = decodeJsonText<Timeline::TimelineSettings>(QString::fromLatin1(settings).arg(QLatin1String(rate)).toUtf8());
+    EXPECT_EQ(s.frameRate, FrameRate::fps30);
+  }
+  try {
+    decodeJsonText<Timeline::TimelineSettings>(QString::fromLatin1(settings).arg(QStringLiteral("29.97")).toUtf8());
+    ADD_FAILURE();
+  } catch (const JsonDecodingError& error) {
+    EXPECT_EQ(error.kind(), Kind::dataCorrupted);
+    EXPECT_EQ(error.pathText(), QStringLiteral("frameRate"));
+  }
+  EXPECT_THROW(decodeJsonText<Timeline::TimelineSettings>(
+                   QByteArray(R"({"resolution": {"width": 1920}, "frameRate": 24, "colorSpace": "x", "bitDepth": 10})")),
+               JsonDecodingError);
+  EXPECT_EQ(label(FrameRate::fps24), QStringLiteral("24 fps"));
+  EXPECT_FALSE(frameRateFromValue(23.976).has_value());
+
+  Timeline a, b;
+  b.settings.colorSpace = QStringLiteral("rec. 709");
+  EXPECT_NE(a, b);
+}
+
+TEST(TimelineTest, DurationAllClipsAndIsolation) {
+  Timeline timeline;
+  EXPECT_EQ(timeline.duration(), 0);
+  Track first, second;
+  first.id = QUuid::createUuid();
+  second.id = QUuid::createUuid();
+  second.type = Track::TrackType::audio;
+  const Clip late = clipAt(10, 5, QStringLiteral("late"));
+  const Clip firstAtZero = clipAt(0, 1, QStringLiteral("first"));
+  const Clip secondAtZero = clipAt(0, 12, QStringLiteral("second"));
+  first.clips = {firstAtZero, late};
+  second.clips = {secondAtZero};
+  first.transitions = {TimelineTransition{QUuid::createUuid(), firstAtZero.id, late.id}};
+  timeline.tracks = {first, second};
+  EXPECT_EQ(timeline.duration(), 15);
+  const QList<Clip> all = timeline.allClips();
+  ASSERT_EQ(all.size(), 3);
+  EXPECT_EQ(all[0].name, QStringLiteral("first"));
+  EXPECT_EQ(all[1].name, QStringLiteral("second"));
+  EXPECT_EQ(all[2].name, QStringLiteral("late"));
+  EXPECT_EQ(timeline.audioTracks().size(), 1);
+
+  EXPECT_EQ(timeline.isolatingClip(QUuid::createUuid()), timeline);
+  const Timeline solo = timeline.isolatingClip(late.id);
+  ASSERT_EQ(solo.tracks.size(), 2);
+  EXPECT_EQ(solo.tracks[0].clips, QList<Clip>{late});
+  EXPECT_TRUE(solo.tracks[1].clips.isEmpty());
+  EXPECT_TRUE(solo.tracks[0].transitions.isEmpty());
+
+  const Timeline read = decodeJsonText<Timeline>(encodeJsonText(timeline));
+  EXPECT_EQ(read, timeline);
+  EXPECT_EQ(qHash(read), qHash(timeline));
+}
+
+TextCardVersion version(int number, TextCardVersion::Origin origin = TextCardVersion::Origin::manual) {
+  return TextCardVersion{QUuid::createUuid(), QString::number(number), QDateTime::fromSecsSinceEpoch(1700000000 + number, Qt::UTC),
+                         origin, QStringLiteral("v"), std::nullopt, std::nullopt};
+}
+
+QStringList texts(const QList<TextCardVersion>& versions) {
+  QStringList result;
+  for (const TextCardVersion& v : versions) result.append(v.text);
+  return result;
+}
+
+QStringList range(int from, int to) {
+  QStringList result;
+  for (int i = from; i <= to; ++i) result.append(QString::number(i));
+  return result;
+}
+
+TEST(TextCardVersionTest, PruningKeepsTheFirstGeneratedVersion) {
+  auto history = [](int count, int generatedAt) {
+    QList<TextCardVersion> list;
+    for (int i = 1; i <= count; ++i) {
+      list.append(version(i, i == generatedAt ? TextCardVersion::Origin::generated : TextCardVersion::Origin::rewrite));
+    }
+    return list;
+  };
+  EXPECT_EQ(texts(TextCardVersion::pruneHistory(history(24, 1))), range(1, 24));
+  EXPECT_EQ(texts(TextCardVersion::pruneHistory(history(25, 0))), range(2, 25));
+  EXPECT_EQ(texts(TextCardVersion::pruneHistory(history(25, 1))), QStringList{QStringLiteral("1")} + range(3, 25));
+  EXPECT_EQ(texts(TextCardVersion::pruneHistory(history(30, 1))), QStringList{QStringLiteral("1")} + range(8, 30));
+  EXPECT_EQ(texts(TextCardVersion::pruneHistory(history(30, 10))), range(7, 30));
+  EXPECT_EQ(texts(TextCardVersion::pruneHistory(history(30, 0))), range(7, 30));
+}
+
+TEST(TextCardVersionTest, JsonForm) {
+  const QByteArray json = R"({"id": "66666666-0000-4000-8000-000000000006", "text": "Hello", "createdAt": "2025-03-01T09:30:00Z",
+      "origin": "generated", "summary": "Original generation"})";
+  TextCardVersion v = decodeJsonText<TextCardVersion>(json);
+  EXPECT_FALSE(v.modelID.has_value());
+  EXPECT_FALSE(v.credits.has_value());
+  QJsonObject written = encodeJson(v).toObject();
+  EXPECT_FALSE(written.contains(QStringLiteral("modelID")));
+  EXPECT_FALSE(written.contains(QStringLiteral("credits")));
+  TextCardVersion zero = v;
+  zero.credits = 0;
+  EXPECT_NE(zero, v);
+  EXPECT_EQ(encodeJson(zero).toObject().value(QStringLiteral("credits")), QJsonValue(0));
+  EXPECT_EQ(decodeJson<TextCardVersion>(encodeJson(zero)), zero);
+  try {
+    decodeJsonText<TextCardVersion>(QByteArray(json).replace("\"generated\"", "\"Generated\""));
+    ADD_FAILURE();
+  } catch (const JsonDecodingError& error) {
+    EXPECT_EQ(error.pathText(), QStringLiteral("origin"));
+  }
+}
+
+TEST(MediaTimeTest, SecondsAtTimescale600) {
+  EXPECT_EQ(MediaTime::fromSeconds(9.5).value(), 5700);
+  EXPECT_EQ(MediaTime::fromSeconds(1.0 / 1200).value(), 1);  // half a tick rounds away from zero
+  EXPECT_EQ(MediaTime::fromSeconds(-1.0 / 1200).value(), -1);
+  EXPECT_EQ(MediaTime(1, 2), MediaTime(300, 600));
+  EXPECT_FALSE(MediaTime::fromSeconds(std::numeric_limits<double>::quiet_NaN()).isValid());
+  EXPECT_EQ(MediaTimeRange::fromSeconds(9.5, 0.5).endSeconds(), 10.0);
+}
+
+}  // namespace
+}  // namespace vorn
