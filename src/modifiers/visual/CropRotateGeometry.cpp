@@ -1,0 +1,60 @@
+#include "modifiers/visual/CropRotateGeometry.h"
+
+namespace vorn {
+
+using AspectPreset = CropRotateGeometry::AspectPreset;
+
+const QList<AspectPreset>& CropRotateGeometry::allAspectPresets() {
+  static const QList<AspectPreset> all = {AspectPreset::free,         AspectPreset::square,
+                                          AspectPreset::landscape16x9, AspectPreset::portrait9x16,
+                                          AspectPreset::landscape4x3,  AspectPreset::portrait3x4};
+  return all;
+}
+
+QString CropRotateGeometry::rawValue(AspectPreset preset) {
+  switch (preset) {
+    case AspectPreset::free: return QStringLiteral("free");
+    case AspectPreset::square: return QStringLiteral("square");
+    case AspectPreset::landscape16x9: return QStringLiteral("landscape16x9");
+    case AspectPreset::portrait9x16: return QStringLiteral("portrait9x16");
+    case AspectPreset::landscape4x3: return QStringLiteral("landscape4x3");
+    case AspectPreset::portrait3x4: return QStringLiteral("portrait3x4");
+  }
+  return {};
+}
+
+std::optional<AspectPreset> CropRotateGeometry::aspectPresetFromRawValue(QStringView text) {
+  for (AspectPreset preset : allAspectPresets())
+    if (text == rawValue(preset)) return preset;
+  return std::nullopt;
+}
+
+QString CropRotateGeometry::label(AspectPreset preset) {
+  switch (preset) {
+    case AspectPreset::free: return QStringLiteral("Free");
+    case AspectPreset::square: return QStringLiteral("1:1");
+    case AspectPreset::landscape16x9: return QStringLiteral("16:9");
+    case AspectPreset::portrait9x16: return QStringLiteral("9:16");
+    case AspectPreset::landscape4x3: return QStringLiteral("4:3");
+    case AspectPreset::portrait3x4: return QStringLiteral("3:4");
+  }
+  return {};
+}
+
+QString CropRotateGeometry::summaryLabel(AspectPreset preset) {
+  return preset == AspectPreset::free ? QStringLiteral("Free crop") : label(preset);
+}
+
+std::optional<double> CropRotateGeometry::ratio(AspectPreset preset) {
+  switch (preset) {
+    case AspectPreset::free: return std::nullopt;
+    case AspectPreset::square: return 1.0;
+    case AspectPreset::landscape16x9: return 16.0 / 9.0;
+    case AspectPreset::portrait9x16: return 9.0 / 16.0;
+    case AspectPreset::landscape4x3: return 4.0 / 3.0;
+    case AspectPreset::portrait3x4: return 3.0 / 4.0;
+  }
+  return std::nullopt;
+}
+
+}  // namespace vorn

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringView>
+
+#include <optional>
+
+namespace vorn {
+
+// The aspect presets of the crop: the stored raw values, labels and ratios shared by the crop and
+// rotate modifier and its dialog.
+struct CropRotateGeometry {
+  enum class AspectPreset { free, square, landscape16x9, portrait9x16, landscape4x3, portrait3x4 };
+
+  static const QList<AspectPreset>& allAspectPresets();
+  static QString rawValue(AspectPreset preset);
+  static std::optional<AspectPreset> aspectPresetFromRawValue(QStringView text);
+  // "Free", "1:1", "16:9", ...
+  static QString label(AspectPreset preset);
+  // "Free crop" for free, otherwise the label.
+  static QString summaryLabel(AspectPreset preset);
+  // Width divided by height; nothing for free.
+  static std::optional<double> ratio(AspectPreset preset);
+};
+
+}  // namespace vorn
