@@ -3,6 +3,7 @@
 #include "platform/Logging.h"
 #include "platform/MainThread.h"
 #include "storage/BundleLock.h"
+#include "storage/ProjectDocumentIO.h"
 #include "storage/StorageError.h"
 
 #include <QFileInfo>
@@ -148,6 +149,22 @@ Autosaver::Autosaver(std::shared_ptr<SaveScheduler> scheduler) : m_engine(std::m
 }
 
 Autosaver::~Autosaver() = default;
+
+namespace {
+
+Autosaver::SaveRequest projectSaveRequest(const Project& project, const QString& bundlePath) {
+  return {project.id, bundlePath, [project, bundlePath]() { ProjectDocumentIO::write(project, bundlePath); }};
+}
+
+}  // namespace
+
+void Autosaver::schedule(const Project& project, const QString& bundlePath) {
+  schedule(projectSaveRequest(project, bundlePath));
+}
+
+QFuture<void> Autosaver::flush(const Project& project, const QString& bundlePath) {
+  return flush(projectSaveRequest(project, bundlePath));
+}
 
 void Autosaver::schedule(SaveRequest request) {
   assertMainThread();

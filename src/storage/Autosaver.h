@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/Project.h"
 #include "storage/SaveScheduler.h"
 
 #include <QFuture>
@@ -48,7 +49,15 @@ class Autosaver {
   Autosaver(const Autosaver&) = delete;
   Autosaver& operator=(const Autosaver&) = delete;
 
-  // Writes the request after the quiet window, unless another change comes first.
+  // Writes `project` to its bundle after the quiet window, unless another change comes first. The
+  // project is taken by value now (a cheap implicitly shared copy); encoding and writing happen off the
+  // main thread.
+  void schedule(const Project& project, const QString& bundlePath);
+  // Writes `project` at once, dropping a pending debounced save. The future finishes after the write
+  // and after a failure has been reported.
+  QFuture<void> flush(const Project& project, const QString& bundlePath);
+
+  // The same for any document: the project overloads build their request with these.
   void schedule(SaveRequest request);
   // Writes at once, dropping a pending debounced save. The future finishes after the write and after a
   // failure has been reported.

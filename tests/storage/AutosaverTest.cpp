@@ -1,6 +1,8 @@
 #include "storage/Autosaver.h"
 
+#include "ProjectFixtures.h"
 #include "StorageTestSupport.h"
+#include "storage/ProjectDocumentIO.h"
 #include "storage/BundleLock.h"
 #include "support/TempDir.h"
 
@@ -144,6 +146,33 @@ TEST(AutosaverTest, ReleasingTheAutosaverKeepsAPendingSave) {
   f.saver.reset();
   f.scheduler->advance(1500ms);
   EXPECT_EQ(f.writes, QStringList{QStringLiteral("v1")});
+}
+
+}  // namespace
+}  // namespace vorn
+
+namespace vorn {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(AutosaverTest, ProjectSaveWritesTheBundleAndKeepsTheListingCloudMembers) {
+  test::TempDir dir;
+  const QString bundle = dir.path(QStringLiteral("Typed.vornproj"));
+  auto scheduler = std::make_shared<test::ManualSaveScheduler>();
+  Autosaver saver(scheduler);
+  Project project = test::sampleProject();
+  ProjectDocumentIO::write(project, bundle);
+  ProjectListingMetadata listing = *BundleFiles::readListing(bundle);
+  listing.cloud = CloudLinkage{test::fixedUuid(5), std::nullopt, std::nullopt};
+  BundleFiles::writeListing(bundle, listing);
+
+  project.name = QStringLiteral("Edited");
+  saver.schedule(project, bundle);
+  scheduler->advance(1500ms);
+  EXPECT_EQ(ProjectDocumentIO::readProject(bundle).name, QStringLiteral("Edited"));
+  EXPECT_EQ(BundleFiles::readListing(bundle)->cloud, listing.cloud);
+  EXPECT_FALSE(saver.hasUnsavedChanges());
 }
 
 }  // namespace

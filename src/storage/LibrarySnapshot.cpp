@@ -1,0 +1,205 @@
+#include "storage/LibrarySnapshot.h"
+
+#include "platform/Logging.h"
+#include "storage/AtomicFile.h"
+#include "storage/BundleFiles.h"
+#include "storage/StorageError.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+#include <QStandardPaths>
+
+namespace vorn {
+
+namespace {
+
+const QString kFileName = QStringLiteral("library.json");
+
+QString mediaFolder() { return QDir(LibrarySnapshot::rootURL()).filePath(QStringLiteral("media")); }
+
+std::optional<LibraryItem::Kind> starterKind(const QFileInfo& file) {
+  static const QSet<QString> audio = {QStringLiteral("mp3"), QStringLiteral("m4a"), QStringLiteral("aac"),
+                                      QStringLiteral("wav"), QStringLiteral("aif"), QStringLiteral("aiff"),
+                                      QStringLiteral("flac")};
+  static const QSet<QString> image = {QStringLiteral("png"),  QStringLiteral("jpg"),  QStringLiteral("jpeg"),
+                                      QStringLiteral("heic"), QStringLiteral("tiff"), QStringLiteral("webp")};
+  static const QSet<QString> video = {QStringLiteral("mp4"), QStringLiteral("mov"), QStringLiteral("m4v")};
+  const QString extension = file.suffix().toLower();
+  if (audio.contains(extension)) {
+    const QStringList components = file.absoluteFilePath().toLower().split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    return components.contains(QStringLiteral("music")) ? LibraryItem::Kind::music : LibraryItem::Kind::audio;
+  }
+  if (image.contains(extension)) return LibraryItem::Kind::image;
+  if (video.contains(extension)) return LibraryItem::Kind::video;
+  return std::nullopt;
+}
+
+// Moves an undecodable library file out of the way so that the next save cannot destroy what the user
+// may still recover from it.
+void setAside(const QString& path) {
+  const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+  QString target = QDir(QFileInfo(path).absolutePath()).filePath(QStringLiteral("library.unreadable-%1.json").arg(stamp));
+  for (int n = 2; QFileInfo::exists(target); ++n) {
+    target = QDir(QFileInfo(path).absolutePath())
+                 .filePath(QStringLiteral("library.unreadable-%1-%2.json").arg(stamp).arg(n));
+  }
+  if (!QFile::rename(path, target)) {
+    logNonFatal(logLibrary(), QStringLiteral("Could not set the unreadable library.json aside"), target);
+  }
+}
+
+}  // namespace
+
+LibrarySnapshot LibrarySnapshot::fromJson(const JsonObjectReader& reader) {
+  LibrarySnapshot snapshot;
+  snapshot.schemaVersion = reader.getOr<qint64>("schemaVersion", 1);
+  snapshot.items = reader.getOr<QList<LibraryItem>>("items", {});
+  snapshot.favoriteIDs = reader.getOr<QList<QUuid>>("favoriteIDs", {});
+  return snapshot;
+}
+
+void LibrarySnapshot::toJson(JsonObjectWriter& writer) const {
+  writer.put("schemaVersion", schemaVersion);
+  writer.put("items", items);
+  writer.put("favoriteIDs", favoriteIDs);
+}
+
+QString LibrarySnapshot::rootURL() {
+  const QString override = qEnvironmentVariable("VORN_LIBRARY_ROOT_FOR_TESTS");
+  if (!override.trimmed().isEmpty()) return QDir(override).filePath(QStringLiteral("Library"));
+  const QString support = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+  if (!support.isEmpty()) {
+    const QString folder = QDir(support).filePath(QStringLiteral("Vorn Studio"));
+    if (QDir().mkpath(folder)) return QDir(folder).filePath(QStringLiteral("Library"));
+  }
+  logNonFatal(logLibrary(), QStringLiteral("Could not resolve Application Support URL for Library"),
+              QStringLiteral("no writable data folder"));
+  return QDir(QDir::tempPath()).filePath(QStringLiteral("Vorn Studio/Library"));
+}
+
+QString LibrarySnapshot::thumbnailURL(const QUuid& id, const QString& fileExtension) {
+  return QDir(rootURL()).filePath(QStringLiteral("thumbnails/%1.%2").arg(uuidText(id), fileExtension));
+}
+
+QString LibrarySnapshot::starterFolder() {
+  return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../share/vorn-studio/VornSound"));
+}
+
+void LibrarySnapshot::ensureDirectories() {
+  const QString root = rootURL();
+  AtomicFile::createFolders(root);
+  AtomicFile::createFolders(QDir(root).filePath(QStringLiteral("media")));
+  AtomicFile::createFolders(QDir(root).filePath(QStringLiteral("thumbnails")));
+}
+
+void LibrarySnapshot::writeFile(const LibrarySnapshot& snapshot) {
+  const QByteArray bytes = encodeJsonText(snapshot, /*indented=*/true);
+  const QString root = rootURL();
+  AtomicFile::createFolders(root);
+  AtomicFile::write(root, kFileName, BundleFiles::temporaryName(kFileName), bytes);
+}
+
+LibrarySnapshot LibrarySnapshot::load() { return load(starterFolder()); }
+
+LibrarySnapshot LibrarySnapshot::load(const QString& starterFolder) {
+  ensureDirectories();
+  const QString path = QDir(rootURL()).filePath(kFileName);
+  if (!QFileInfo::exists(path)) {
+    LibrarySnapshot empty;
+    writeFile(empty);
+    return seedBundledMedia(empty, starterFolder);
+  }
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) {
+    throw FileError(FileError::kFileReadUnknown, QStringLiteral("Could not read %1: %2").arg(path, file.errorString()));
+  }
+  const QByteArray bytes = file.readAll();
+  file.close();
+  LibrarySnapshot snapshot;
+  try {
+    snapshot = decodeJsonText<LibrarySnapshot>(bytes);
+  } catch (const JsonCodingError& error) {
+    logNonFatal(logLibrary(), QStringLiteral("library.json decode failed; treating as empty"), error.message());
+    setAside(path);
+    return LibrarySnapshot();
+  }
+  return seedBundledMedia(std::move(snapshot), starterFolder);
+}
+
+void LibrarySnapshot::save(const LibrarySnapshot& snapshot) {
+  ensureDirectories();
+  writeFile(snapshot);
+}
+
+QUrl LibrarySnapshot::importMedia(const QUrl& source, const QUuid& id, bool copy) {
+  ensureDirectories();
+  const QString sourcePath = source.toLocalFile();
+  const QString extension = QFileInfo(sourcePath).suffix();
+  const QString name = extension.isEmpty() ? uuidText(id) : uuidText(id) + QLatin1Char('.') + extension;
+  const QString target = QDir(mediaFolder()).filePath(name);
+  if (QFileInfo::exists(target) && !QFile::remove(target)) {
+    throw FileError(FileError::kFileWriteUnknown, QStringLiteral("Could not replace %1").arg(target));
+  }
+  QFile sourceFile(sourcePath);
+  const bool done = copy ? sourceFile.copy(target) : sourceFile.rename(target);
+  if (!done) {
+    throw FileError(FileError::kFileWriteUnknown,
+                    QStringLiteral("Could not %1 %2 into the library: %3")
+                        .arg(copy ? QStringLiteral("copy") : QStringLiteral("move"), sourcePath,
+                             sourceFile.errorString()));
+  }
+  return QUrl::fromLocalFile(target);
+}
+
+LibrarySnapshot LibrarySnapshot::seedBundledMedia(LibrarySnapshot snapshot, const QString& starterFolder) {
+  if (starterFolder.isEmpty() || !QFileInfo(starterFolder).isDir()) return snapshot;
+  QSet<QString> known;
+  for (const LibraryItem& item : snapshot.items) {
+    if (item.origin == LibraryItem::Origin::vornPreset && item.url) known.insert(item.url->toString());
+  }
+  QStringList files;
+  QDirIterator it(starterFolder, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+  while (it.hasNext()) files.append(it.next());
+  // Walk in a stable order so items land the same way on every machine.
+  files.sort();
+  bool added = false;
+  for (const QString& path : files) {
+    const QFileInfo info(path);
+    if (!info.isFile() || info.isHidden()) continue;
+    const QString relative = QDir(starterFolder).relativeFilePath(path);
+    const QStringList components = relative.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    if (std::any_of(components.begin(), components.end(),
+                    [](const QString& component) { return component.startsWith(QLatin1Char('.')); })) {
+      continue;
+    }
+    const QUrl url = QUrl::fromLocalFile(info.absoluteFilePath());
+    if (known.contains(url.toString())) continue;
+    const std::optional<LibraryItem::Kind> kind = starterKind(info);
+    if (!kind) continue;
+    LibraryItem item;
+    item.id = QUuid::createUuid();
+    item.kind = *kind;
+    item.name = info.completeBaseName();
+    item.url = url;
+    item.fileSize = info.size();
+    item.addedAt = QDateTime::currentDateTimeUtc();
+    item.origin = LibraryItem::Origin::vornPreset;
+    snapshot.items.append(item);
+    added = true;
+  }
+  if (added) {
+    try {
+      writeFile(snapshot);
+    } catch (const std::exception&) {
+      // The starter media are offered again on the next load.
+    }
+  }
+  return snapshot;
+}
+
+}  // namespace vorn
