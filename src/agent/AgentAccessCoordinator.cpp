@@ -41,7 +41,7 @@ void AgentAccessCoordinator::setEnabled(bool enabled) {
   }
   if (m_server) {
     m_server->stop();
-  } else if (const std::optional<QString> path = discovery::defaultDiscoveryFilePath()) {
+  } else if (const std::optional<QString> path = discovery::defaultDiscoveryFileURL()) {
     // A file left by an earlier run that ended without stopping; a live instance's file stays.
     discovery::removeIfStale(*path);
   }
@@ -51,7 +51,8 @@ void AgentAccessCoordinator::setEnabled(bool enabled) {
 void AgentAccessCoordinator::startIfNeeded() {
   assertMainThread();
   if (m_suppressedForTestHost || !isEnabled() || m_server) return;
-  m_registry = m_makeRegistry ? m_makeRegistry() : std::make_unique<AgentToolRegistry>(QList<const AgentToolProvider*>{});
+  m_registry =
+      m_makeRegistry ? m_makeRegistry() : std::make_unique<AgentToolRegistry>(QList<const AgentToolProvider*>{});
   m_server = std::make_unique<AgentMCPServer>(m_appState, m_registry.get());
   QPointer<AgentAccessCoordinator> self(this);
   AgentMCPServer* server = m_server.get();
@@ -59,7 +60,10 @@ void AgentAccessCoordinator::startIfNeeded() {
   m_server->setOnUnexpectedFailure([self, server] {
     if (!self) return;
     QMetaObject::invokeMethod(
-        self.data(), [self, server] { if (self && self->m_server.get() == server) self->dropServer(); },
+        self.data(),
+        [self, server] {
+          if (self && self->m_server.get() == server) self->dropServer();
+        },
         Qt::QueuedConnection);
   });
   m_server->start();

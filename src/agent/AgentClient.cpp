@@ -26,7 +26,7 @@ std::optional<QString>& bridgeOverride() {
 
 QString serverName() { return QString::fromLatin1(AgentClient::kServerName); }
 
-QString quotedBridgePath() { return QLatin1Char('"') + AgentClient::bridgeExecutablePath() + QLatin1Char('"'); }
+QString quotedBridgePath() { return QLatin1Char('"') + AgentClient::bridgeExecutableURL() + QLatin1Char('"'); }
 
 // The data folders whose "applications" folders hold desktop entries, most personal first.
 QStringList applicationFolders() {
@@ -56,9 +56,12 @@ QList<AgentClient> AgentClient::allCases() { return {Case::claudeDesktop, Case::
 
 QString AgentClient::rawValue() const {
   switch (m_case) {
-    case Case::claudeDesktop: return QStringLiteral("claudeDesktop");
-    case Case::claudeCode: return QStringLiteral("claudeCode");
-    case Case::codex: return QStringLiteral("codex");
+    case Case::claudeDesktop:
+      return QStringLiteral("claudeDesktop");
+    case Case::claudeCode:
+      return QStringLiteral("claudeCode");
+    case Case::codex:
+      return QStringLiteral("codex");
   }
   return {};
 }
@@ -69,25 +72,31 @@ void AgentClient::setBridgeExecutableOverride(const std::optional<QString>& path
 
 QString AgentClient::homeFolder() { return homeOverride().value_or(QDir::homePath()); }
 
-QString AgentClient::configFilePath() const {
+QString AgentClient::configFileURL() const {
   switch (m_case) {
-    case Case::claudeDesktop: return homeFolder() + QStringLiteral("/.config/Claude/claude_desktop_config.json");
-    case Case::claudeCode: return homeFolder() + QStringLiteral("/.claude.json");
-    case Case::codex: return homeFolder() + QStringLiteral("/.codex/config.toml");
+    case Case::claudeDesktop:
+      return homeFolder() + QStringLiteral("/.config/Claude/claude_desktop_config.json");
+    case Case::claudeCode:
+      return homeFolder() + QStringLiteral("/.claude.json");
+    case Case::codex:
+      return homeFolder() + QStringLiteral("/.codex/config.toml");
   }
   return {};
 }
 
 QStringList AgentClient::applicationIds() const {
   switch (m_case) {
-    case Case::claudeDesktop: return {QStringLiteral("com.anthropic.claudefordesktop"), QStringLiteral("com.anthropic.claude")};
-    case Case::claudeCode: return {};
-    case Case::codex: return {QStringLiteral("com.openai.codex")};
+    case Case::claudeDesktop:
+      return {QStringLiteral("com.anthropic.claudefordesktop"), QStringLiteral("com.anthropic.claude")};
+    case Case::claudeCode:
+      return {};
+    case Case::codex:
+      return {QStringLiteral("com.openai.codex")};
   }
   return {};
 }
 
-std::optional<QString> AgentClient::applicationPath() const {
+std::optional<QString> AgentClient::applicationURL() const {
   const QStringList ids = applicationIds();
   const QStringList folders = applicationFolders();
   for (const QString& id : ids) {
@@ -100,12 +109,12 @@ std::optional<QString> AgentClient::applicationPath() const {
 }
 
 bool AgentClient::isInstalled() const {
-  if (isFolder(QFileInfo(configFilePath()).absolutePath())) return true;
-  return applicationPath().has_value();
+  if (isFolder(QFileInfo(configFileURL()).absolutePath())) return true;
+  return applicationURL().has_value();
 }
 
 std::optional<QIcon> AgentClient::appIcon() const {
-  const std::optional<QString> entry = applicationPath();
+  const std::optional<QString> entry = applicationURL();
   if (!entry) return std::nullopt;
   QSettings desktop(*entry, QSettings::IniFormat);
   const QString name = desktop.value(QStringLiteral("Desktop Entry/Icon")).toString();
@@ -117,7 +126,8 @@ std::optional<QIcon> AgentClient::appIcon() const {
 
 std::optional<AgentClient::CommandLines> AgentClient::commandLines() const {
   switch (m_case) {
-    case Case::claudeDesktop: return std::nullopt;
+    case Case::claudeDesktop:
+      return std::nullopt;
     case Case::claudeCode:
       return CommandLines{QStringLiteral("claude mcp add -s user vorn-studio ") + quotedBridgePath(),
                           QStringLiteral("claude mcp remove -s user vorn-studio")};
@@ -128,7 +138,7 @@ std::optional<AgentClient::CommandLines> AgentClient::commandLines() const {
   return std::nullopt;
 }
 
-QString AgentClient::bridgeExecutablePath() {
+QString AgentClient::bridgeExecutableURL() {
   if (bridgeOverride()) return *bridgeOverride();
   return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("vorn-mcp"));
 }
@@ -137,7 +147,7 @@ QString AgentClient::claudeDesktopConfigSnippet() {
   return QStringList{QStringLiteral("{"),
                      QStringLiteral("  \"mcpServers\": {"),
                      QStringLiteral("    \"vorn-studio\": {"),
-                     QStringLiteral("      \"command\": \"") + bridgeExecutablePath() + QLatin1Char('"'),
+                     QStringLiteral("      \"command\": \"") + bridgeExecutableURL() + QLatin1Char('"'),
                      QStringLiteral("    }"),
                      QStringLiteral("  }"),
                      QStringLiteral("}")}
@@ -154,14 +164,14 @@ bool AgentClient::configRegistersBridge(const QString& configPath) {
   const QJsonValue entry = servers.toObject().value(serverName());
   if (!entry.isObject()) return false;
   const QJsonValue command = entry.toObject().value(QStringLiteral("command"));
-  return command.isString() && command.toString() == bridgeExecutablePath();
+  return command.isString() && command.toString() == bridgeExecutableURL();
 }
 
 bool AgentClient::codexConfigRegistersBridge() {
-  QFile file(AgentClient(Case::codex).configFilePath());
+  QFile file(AgentClient(Case::codex).configFileURL());
   if (!file.open(QIODevice::ReadOnly)) return false;
   const QString text = QString::fromUtf8(file.readAll());
-  const QString bridge = bridgeExecutablePath();
+  const QString bridge = bridgeExecutableURL();
   const QString plainHeader = QStringLiteral("[mcp_servers.vorn-studio]");
   const QString quotedHeader = QStringLiteral("[mcp_servers.\"vorn-studio\"]");
   bool inOwnSection = false;
@@ -182,7 +192,7 @@ bool AgentClient::codexConfigRegistersBridge() {
 }
 
 AgentConfigEditOutcome AgentClient::connectClaudeDesktop(const QString& configPath, const QString& appFolder) {
-  const QString bridge = bridgeExecutablePath();
+  const QString bridge = bridgeExecutableURL();
   const QFileInfo bridgeInfo(bridge);
   if (!bridgeInfo.isFile() || !bridgeInfo.isExecutable()) {
     return AgentConfigEditOutcome::failed(QStringLiteral("The bridge (vorn-mcp) is missing from the app bundle."));

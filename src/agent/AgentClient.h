@@ -36,17 +36,19 @@ class AgentClient {
   QString rawValue() const;
   QString id() const { return rawValue(); }
 
+  // Every "URL" here is a file-system path.
   // The app's configuration file below the home folder.
-  QString configFilePath() const;
+  QString configFileURL() const;
   // Desktop-entry ids (the apps' reverse-domain identifiers) tried in order to find the app.
   QStringList applicationIds() const;
   // The app's desktop entry, found in the applications folders of the data folders.
-  std::optional<QString> applicationPath() const;
+  std::optional<QString> applicationURL() const;
   bool isInstalled() const;
   std::optional<QIcon> appIcon() const;
   std::optional<CommandLines> commandLines() const;
 
-  static QString bridgeExecutablePath();
+  // The bridge program beside the application executable.
+  static QString bridgeExecutableURL();
   static QString claudeDesktopConfigSnippet();
   static bool configRegistersBridge(const QString& configPath);
   static bool codexConfigRegistersBridge();

@@ -38,7 +38,7 @@ AgentMCPServer::AgentMCPServer(AgentHost* appState, AgentToolRegistry* registry,
       m_options(std::move(options)),
       m_token(makeToken()),
       m_discoveryFilePath(m_options.discoveryFilePath ? *m_options.discoveryFilePath
-                                                      : discovery::defaultDiscoveryFilePath().value_or(QString())),
+                                                      : discovery::defaultDiscoveryFileURL().value_or(QString())),
       m_dispatcher(std::make_unique<MCPDispatcher>(registry, appState, serverVersion())) {
   assertMainThread();
   m_thread.setObjectName(QStringLiteral("studio.vorn.agent-mcp"));
@@ -133,7 +133,8 @@ void AgentMCPServer::listenerReady(QTcpServer* listener) {
   } else {
     error = discovery::writeDiscoveryFile(port, m_token, m_discoveryFilePath);
   }
-  if (error) qCCritical(logAgent).noquote() << QStringLiteral("AgentMCPServer failed to write discovery file: %1").arg(*error);
+  if (error)
+    qCCritical(logAgent).noquote() << QStringLiteral("AgentMCPServer failed to write discovery file: %1").arg(*error);
 }
 
 void AgentMCPServer::listenerFailed(QTcpServer* listener) {
@@ -222,8 +223,7 @@ void AgentMCPServer::checkIdle(QTcpSocket* socket) {
   QMutexLocker locker(&m_stateLock);
   const auto it = m_connections.find(socket);
   if (it == m_connections.end() || !it->isAwaitingBytes) return;
-  const auto remaining =
-      duration_cast<milliseconds>(m_options.idleTimeout - (steady_clock::now() - it->lastActivity));
+  const auto remaining = duration_cast<milliseconds>(m_options.idleTimeout - (steady_clock::now() - it->lastActivity));
   if (remaining <= milliseconds::zero()) {
     locker.unlock();
     closeConnection(socket);
@@ -260,9 +260,9 @@ void AgentMCPServer::didReceive(QTcpSocket* socket) {
       send(socket, statusResponse(413, "Payload Too Large"));
       return;
     }
-    const std::optional<HTTPRequestHead> head = HTTPRequestHead::parse(buffer);
+    const std::optional<HTTPRequestHead> head = parseRequestHead(buffer);
     if (!head) continue;
-    const ContentLengthHeader length = ContentLengthHeader::read(*head);
+    const ContentLengthHeader length = contentLength(*head);
     if (length.kind == ContentLengthHeader::Kind::invalid) {
       send(socket, statusResponse(400, "Bad Request"));
       return;
@@ -310,7 +310,11 @@ void AgentMCPServer::handleRequest(const HTTPRequestHead& head, const QByteArray
   QPointer<AgentMCPServer> self(this);
   QPointer<QTcpSocket> connection(socket);
   QMetaObject::invokeMethod(
-      this, [self, route, connection] { if (self) self->runToolCall(route, connection); }, Qt::QueuedConnection);
+      this,
+      [self, route, connection] {
+        if (self) self->runToolCall(route, connection);
+      },
+      Qt::QueuedConnection);
 }
 
 void AgentMCPServer::runToolCall(const MCPRoute& route, const QPointer<QTcpSocket>& connection) {

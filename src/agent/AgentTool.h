@@ -46,7 +46,8 @@ using AgentToolHandler =
     std::function<void(const AgentToolContext& context, const QJsonValue& arguments, AgentToolReply reply)>;
 
 // A tool that finishes before it returns: it returns its output or throws.
-using AgentToolSyncHandler = std::function<AgentToolOutput(const AgentToolContext& context, const QJsonValue& arguments)>;
+using AgentToolSyncHandler =
+    std::function<AgentToolOutput(const AgentToolContext& context, const QJsonValue& arguments)>;
 
 // The descriptor every agent tool is written as. Every descriptor states all four hint flags.
 struct AgentTool {
@@ -62,16 +63,16 @@ struct AgentTool {
 
   // Wraps a synchronous body as a handler.
   static AgentToolHandler synchronous(AgentToolSyncHandler body) {
-    return [body = std::move(body)](const AgentToolContext& context, const QJsonValue& arguments,
-                                    AgentToolReply reply) {
-      AgentToolOutcome outcome;
-      try {
-        outcome = AgentToolOutcome::success(body(context, arguments));
-      } catch (...) {
-        outcome = AgentToolOutcome::failure(std::current_exception());
-      }
-      reply(std::move(outcome));
-    };
+    return
+        [body = std::move(body)](const AgentToolContext& context, const QJsonValue& arguments, AgentToolReply reply) {
+          AgentToolOutcome outcome;
+          try {
+            outcome = AgentToolOutcome::success(body(context, arguments));
+          } catch (...) {
+            outcome = AgentToolOutcome::failure(std::current_exception());
+          }
+          reply(std::move(outcome));
+        };
   }
 };
 

@@ -85,7 +85,13 @@ void AgentToolRegistry::run(PendingCall call) {
     if (self) self->m_running = false;
     reply(std::move(outcome));
     // The next call starts from the event loop so a long queue of quick tools does not nest.
-    if (self) QMetaObject::invokeMethod(self.data(), [self] { if (self) self->startNext(); }, Qt::QueuedConnection);
+    if (self)
+      QMetaObject::invokeMethod(
+          self.data(),
+          [self] {
+            if (self) self->startNext();
+          },
+          Qt::QueuedConnection);
   };
 
   try {

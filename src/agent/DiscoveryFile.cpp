@@ -51,7 +51,8 @@ std::optional<QString> makeFolders(const QString& folder) {
     }
     partial = partial.endsWith(QLatin1Char('/')) ? partial + parts[i] : partial + QLatin1Char('/') + parts[i];
     const QByteArray native = QFile::encodeName(partial);
-    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST) return errnoText(QStringLiteral("could not create"), partial);
+    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
+      return errnoText(QStringLiteral("could not create"), partial);
   }
   const QByteArray native = QFile::encodeName(clean);
   struct stat info {};
@@ -77,19 +78,19 @@ bool pidIsOurs(const QJsonObject& object) {
 
 }  // namespace
 
-void setBaseOverride(const std::optional<QString>& folder) {
+void setDiscoveryBaseOverride(const std::optional<QString>& folder) {
   QMutexLocker locker(&overrideLock());
   overrideSlot() = folder;
 }
 
-std::optional<QString> baseOverride() {
+std::optional<QString> discoveryBaseOverride() {
   QMutexLocker locker(&overrideLock());
   return overrideSlot();
 }
 
-std::optional<QString> defaultDiscoveryFilePath() {
+std::optional<QString> defaultDiscoveryFileURL() {
   QString base;
-  if (const std::optional<QString> folder = baseOverride()) {
+  if (const std::optional<QString> folder = discoveryBaseOverride()) {
     base = *folder;
   } else {
     const QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
@@ -101,7 +102,8 @@ std::optional<QString> defaultDiscoveryFilePath() {
       base = home + QStringLiteral("/.local/share");
     }
   }
-  return QDir::cleanPath(base + QLatin1Char('/') + QLatin1String(kApplicationFolder) + QStringLiteral("/agent/mcp.json"));
+  return QDir::cleanPath(base + QLatin1Char('/') + QLatin1String(kApplicationFolder) +
+                         QStringLiteral("/agent/mcp.json"));
 }
 
 std::optional<QString> writeDiscoveryFile(quint16 port, const QString& token, const QString& path) {

@@ -14,12 +14,12 @@ namespace vorn {
 namespace discovery {
 
 // A process-wide base folder used instead of the user's data folder; unset by default. Tests set it.
-void setBaseOverride(const std::optional<QString>& folder);
-std::optional<QString> baseOverride();
+void setDiscoveryBaseOverride(const std::optional<QString>& folder);
+std::optional<QString> discoveryBaseOverride();
 
-// "<data folder>/Vorn Studio/agent/mcp.json", where the data folder is $XDG_DATA_HOME, or
+// The file-system path "<data folder>/Vorn Studio/agent/mcp.json", where the data folder is $XDG_DATA_HOME, or
 // ~/.local/share when that is unset or not absolute. nullopt when no home folder is known.
-std::optional<QString> defaultDiscoveryFilePath();
+std::optional<QString> defaultDiscoveryFileURL();
 
 // Writes the file for this process; returns the first error's description, or nullopt on success.
 std::optional<QString> writeDiscoveryFile(quint16 port, const QString& token, const QString& path);

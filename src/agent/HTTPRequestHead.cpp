@@ -19,7 +19,7 @@ QString trimSpacesAndTabs(QStringView text) {
 
 }  // namespace
 
-std::optional<HTTPRequestHead> HTTPRequestHead::parse(const QByteArray& buffer) {
+std::optional<HTTPRequestHead> parseRequestHead(const QByteArray& buffer) {
   const qsizetype end = buffer.indexOf("\r\n\r\n");
   if (end < 0) return std::nullopt;
   QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
@@ -47,7 +47,8 @@ std::optional<HTTPRequestHead> HTTPRequestHead::parse(const QByteArray& buffer) 
   return head;
 }
 
-ContentLengthHeader ContentLengthHeader::read(const HTTPRequestHead& head) {
+ContentLengthHeader contentLength(const HTTPRequestHead& head) {
+  using Kind = ContentLengthHeader::Kind;
   const auto it = head.headers.constFind(QStringLiteral("content-length"));
   if (it == head.headers.constEnd()) return {Kind::absent, 0};
   QStringView text(*it);
@@ -70,7 +71,7 @@ ContentLengthHeader ContentLengthHeader::read(const HTTPRequestHead& head) {
 }
 
 QByteArray requestBody(const QByteArray& buffer, const HTTPRequestHead& head) {
-  const ContentLengthHeader length = ContentLengthHeader::read(head);
+  const ContentLengthHeader length = contentLength(head);
   if (length.kind != ContentLengthHeader::Kind::value) return {};
   const qsizetype available = buffer.size() - head.bodyOffset;
   return buffer.mid(head.bodyOffset, static_cast<qsizetype>(std::min<std::int64_t>(length.length, available)));

@@ -16,10 +16,6 @@ struct HTTPRequestHead {
   QString path;
   QHash<QString, QString> headers;
   qsizetype bodyOffset = 0;
-
-  // The head at the start of `buffer`, or nullopt while it is incomplete or unusable (no blank line
-  // yet, not UTF-8, a request line of one word): the endpoint then waits for more bytes.
-  static std::optional<HTTPRequestHead> parse(const QByteArray& buffer);
 };
 
 // What the "content-length" header says.
@@ -27,9 +23,12 @@ struct ContentLengthHeader {
   enum class Kind { absent, invalid, value };
   Kind kind = Kind::absent;
   std::int64_t length = 0;
-
-  static ContentLengthHeader read(const HTTPRequestHead& head);
 };
+
+// The head at the start of `buffer`, or nullopt while it is incomplete or unusable (no blank line yet,
+// not UTF-8, a request line of one word): the endpoint then waits for more bytes.
+std::optional<HTTPRequestHead> parseRequestHead(const QByteArray& buffer);
+ContentLengthHeader contentLength(const HTTPRequestHead& head);
 
 // The body bytes of a complete request: at most the declared length, nothing when none is declared.
 QByteArray requestBody(const QByteArray& buffer, const HTTPRequestHead& head);

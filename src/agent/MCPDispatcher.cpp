@@ -18,12 +18,16 @@ MCPDispatcher::MCPDispatcher(AgentToolRegistry* registry, AgentHost* appState, Q
 std::optional<MCPDispatcher::Reply> MCPDispatcher::answer(const MCPRoute& route) const {
   const QJsonValue id = route.id.value_or(QJsonValue(QJsonValue::Null));
   switch (route.kind) {
-    case MCPRoute::Kind::initialize: return Reply{Reply::Kind::json, initializeResult(id, m_version)};
-    case MCPRoute::Kind::toolsList: return Reply{Reply::Kind::json, toolsListResult(id, m_descriptors)};
+    case MCPRoute::Kind::initialize:
+      return Reply{Reply::Kind::json, initializeResult(id, m_version)};
+    case MCPRoute::Kind::toolsList:
+      return Reply{Reply::Kind::json, toolsListResult(id, m_descriptors)};
     case MCPRoute::Kind::protocolError:
       return Reply{Reply::Kind::json, errorEnvelope(route.id, route.code, route.message)};
-    case MCPRoute::Kind::notification: return Reply{Reply::Kind::accepted, {}};
-    case MCPRoute::Kind::toolCall: return std::nullopt;
+    case MCPRoute::Kind::notification:
+      return Reply{Reply::Kind::accepted, {}};
+    case MCPRoute::Kind::toolCall:
+      return std::nullopt;
   }
   return std::nullopt;
 }

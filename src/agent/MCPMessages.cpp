@@ -110,8 +110,9 @@ MCPRoute parseRoute(const QByteArray& body) {
 }
 
 QByteArray resultEnvelope(const QJsonValue& id, const QJsonValue& result) {
-  return encodeAnswer(QJsonObject{
-      {QStringLiteral("jsonrpc"), QStringLiteral("2.0")}, {QStringLiteral("id"), id}, {QStringLiteral("result"), result}});
+  return encodeAnswer(QJsonObject{{QStringLiteral("jsonrpc"), QStringLiteral("2.0")},
+                                  {QStringLiteral("id"), id},
+                                  {QStringLiteral("result"), result}});
 }
 
 QByteArray errorEnvelope(const std::optional<QJsonValue>& id, int code, const QString& message) {
@@ -125,8 +126,9 @@ QByteArray initializeResult(const QJsonValue& id, const QString& version) {
   return resultEnvelope(
       id, QJsonObject{{QStringLiteral("protocolVersion"), QString::fromLatin1(mcp::kProtocolVersion)},
                       {QStringLiteral("capabilities"), QJsonObject{{QStringLiteral("tools"), QJsonObject()}}},
-                      {QStringLiteral("serverInfo"), QJsonObject{{QStringLiteral("name"), QString::fromLatin1(mcp::kServerName)},
-                                                                 {QStringLiteral("version"), version}}},
+                      {QStringLiteral("serverInfo"),
+                       QJsonObject{{QStringLiteral("name"), QString::fromLatin1(mcp::kServerName)},
+                                   {QStringLiteral("version"), version}}},
                       {QStringLiteral("instructions"), mcp::serverInstructions()}});
 }
 
@@ -158,11 +160,10 @@ QByteArray toolSuccessResult(const QJsonValue& id, const AgentToolOutput& output
 QByteArray toolErrorResult(const QJsonValue& id, const QString& code, const QString& message) {
   const QString text =
       compactJSONText(QJsonObject{{QStringLiteral("code"), code}, {QStringLiteral("message"), message}});
-  return resultEnvelope(
-      id, QJsonObject{{QStringLiteral("content"),
-                       QJsonArray{QJsonObject{{QStringLiteral("type"), QStringLiteral("text")},
-                                              {QStringLiteral("text"), text}}}},
-                      {QStringLiteral("isError"), true}});
+  return resultEnvelope(id, QJsonObject{{QStringLiteral("content"),
+                                         QJsonArray{QJsonObject{{QStringLiteral("type"), QStringLiteral("text")},
+                                                                {QStringLiteral("text"), text}}}},
+                                        {QStringLiteral("isError"), true}});
 }
 
 QByteArray toolFailureResult(const QJsonValue& id, const std::exception_ptr& error) {

@@ -15,10 +15,10 @@ struct MCPRoute {
   // The request's "id" member, any JSON type (JSON null included); absent for notifications and for
   // protocol errors raised before an id could be read.
   std::optional<QJsonValue> id;
-  QString name;           // toolCall
-  QJsonValue arguments;   // toolCall
-  int code = 0;           // protocolError
-  QString message;        // protocolError
+  QString name;          // toolCall
+  QJsonValue arguments;  // toolCall
+  int code = 0;          // protocolError
+  QString message;       // protocolError
 
   static MCPRoute initialize(QJsonValue id) { return {Kind::initialize, std::move(id), {}, {}, 0, {}}; }
   static MCPRoute toolsList(QJsonValue id) { return {Kind::toolsList, std::move(id), {}, {}, 0, {}}; }

@@ -29,8 +29,8 @@ struct CoordinatorFixture : ::testing::Test {
 
   CoordinatorFixture() : settings(temp.path("settings.ini"), QSettings::IniFormat) {}
 
-  void SetUp() override { discovery::setBaseOverride(temp.path("data")); }
-  void TearDown() override { discovery::setBaseOverride(std::nullopt); }
+  void SetUp() override { discovery::setDiscoveryBaseOverride(temp.path("data")); }
+  void TearDown() override { discovery::setDiscoveryBaseOverride(std::nullopt); }
 
   std::unique_ptr<AgentAccessCoordinator> make(bool suppressed = false) {
     return std::make_unique<AgentAccessCoordinator>(&host, &settings, suppressed, [this] {
@@ -39,7 +39,7 @@ struct CoordinatorFixture : ::testing::Test {
     });
   }
 
-  QString discoveryPath() const { return *discovery::defaultDiscoveryFilePath(); }
+  QString discoveryPath() const { return *discovery::defaultDiscoveryFileURL(); }
   QJsonObject discoveryObject() const {
     QFile file(discoveryPath());
     if (!file.open(QIODevice::ReadOnly)) return {};

@@ -41,20 +41,21 @@ struct AgentClientFixture : ::testing::Test {
     AgentClient::setBridgeExecutableOverride(std::nullopt);
   }
 
-  QString config() const { return AgentClient(AgentClient::Case::claudeDesktop).configFilePath(); }
+  QString config() const { return AgentClient(AgentClient::Case::claudeDesktop).configFileURL(); }
   QString appFolder() const { return QFileInfo(config()).absolutePath(); }
   QJsonObject configObject() const { return QJsonDocument::fromJson(readAll(config())).object(); }
 };
 
 TEST_F(AgentClientFixture, LocationsCommandLinesAndSnippet) {
   EXPECT_EQ(config(), home.path() + "/.config/Claude/claude_desktop_config.json");
-  EXPECT_EQ(AgentClient(AgentClient::Case::claudeCode).configFilePath(), home.path() + "/.claude.json");
-  EXPECT_EQ(AgentClient(AgentClient::Case::codex).configFilePath(), home.path() + "/.codex/config.toml");
+  EXPECT_EQ(AgentClient(AgentClient::Case::claudeCode).configFileURL(), home.path() + "/.claude.json");
+  EXPECT_EQ(AgentClient(AgentClient::Case::codex).configFileURL(), home.path() + "/.codex/config.toml");
   const auto code = AgentClient(AgentClient::Case::claudeCode).commandLines();
   ASSERT_TRUE(code);
   EXPECT_EQ(code->add, "claude mcp add -s user vorn-studio \"" + bridge + "\"");
   EXPECT_EQ(code->remove, "claude mcp remove -s user vorn-studio");
-  EXPECT_EQ(AgentClient(AgentClient::Case::codex).commandLines()->add, "codex mcp add vorn-studio -- \"" + bridge + "\"");
+  EXPECT_EQ(AgentClient(AgentClient::Case::codex).commandLines()->add,
+            "codex mcp add vorn-studio -- \"" + bridge + "\"");
   EXPECT_FALSE(AgentClient(AgentClient::Case::claudeDesktop).commandLines());
   EXPECT_EQ(AgentClient::claudeDesktopConfigSnippet(),
             "{\n  \"mcpServers\": {\n    \"vorn-studio\": {\n      \"command\": \"" + bridge + "\"\n    }\n  }\n}");
@@ -79,21 +80,26 @@ TEST_F(AgentClientFixture, ConnectCreatesRewritesAndLeavesBrokenFilesAlone) {
 
   home.write(".config/Claude/.keep", "");
   EXPECT_EQ(AgentClient::connectClaudeDesktop(config(), appFolder()), AgentConfigEditOutcome::updated());
-  EXPECT_EQ(configObject(), (QJsonObject{{"mcpServers", QJsonObject{{"vorn-studio", QJsonObject{{"command", bridge}}}}}}));
+  EXPECT_EQ(configObject(),
+            (QJsonObject{{"mcpServers", QJsonObject{{"vorn-studio", QJsonObject{{"command", bridge}}}}}}));
   EXPECT_FALSE(QFileInfo::exists(config() + ".vorn-backup"));
   EXPECT_TRUE(AgentClient::configRegistersBridge(config()));
   EXPECT_EQ(AgentClient::connectClaudeDesktop(config(), appFolder()), AgentConfigEditOutcome::unchanged());
 
   // An entry with extra members is rewritten without them; other servers and members stay.
-  const QByteArray edited = QJsonDocument(QJsonObject{
-      {"theme", "dark"},
-      {"mcpServers", QJsonObject{{"vorn-studio", QJsonObject{{"command", bridge}, {"env", QJsonObject{{"A", "1"}}}}},
-                                 {"other", QJsonObject{{"command", "/bin/other"}}}}}}).toJson();
+  const QByteArray edited =
+      QJsonDocument(
+          QJsonObject{{"theme", "dark"},
+                      {"mcpServers",
+                       QJsonObject{{"vorn-studio", QJsonObject{{"command", bridge}, {"env", QJsonObject{{"A", "1"}}}}},
+                                   {"other", QJsonObject{{"command", "/bin/other"}}}}}})
+          .toJson();
   home.write(".config/Claude/claude_desktop_config.json", edited);
   EXPECT_EQ(AgentClient::connectClaudeDesktop(config(), appFolder()), AgentConfigEditOutcome::updated());
-  EXPECT_EQ(configObject(), (QJsonObject{{"theme", "dark"},
-                                         {"mcpServers", QJsonObject{{"vorn-studio", QJsonObject{{"command", bridge}}},
-                                                                    {"other", QJsonObject{{"command", "/bin/other"}}}}}}));
+  EXPECT_EQ(configObject(),
+            (QJsonObject{{"theme", "dark"},
+                         {"mcpServers", QJsonObject{{"vorn-studio", QJsonObject{{"command", bridge}}},
+                                                    {"other", QJsonObject{{"command", "/bin/other"}}}}}}));
   EXPECT_EQ(readAll(config() + ".vorn-backup"), edited);
 
   for (const QByteArray& broken : {QByteArray("[1,2]"), QByteArray("{\"mcpServers\":")}) {
@@ -120,15 +126,22 @@ TEST_F(AgentClientFixture, UnreadableConfigIsNeverReplaced) {
 
 TEST_F(AgentClientFixture, DisconnectKeepsEverythingElseAndTheFileMode) {
   EXPECT_EQ(AgentClient::disconnectClaudeDesktop(config()), AgentConfigEditOutcome::unchanged());
-  const QByteArray original = QJsonDocument(QJsonObject{
-      {"top", 1},
-      {"mcpServers", QJsonObject{{"vorn-studio", QJsonObject{{"command", bridge}}},
-                                 {"other", QJsonObject{{"command", "/x"}, {"env", QJsonObject{{"KEY", "secret"}}}}}}}}).toJson();
+  const QByteArray original =
+      QJsonDocument(
+          QJsonObject{{"top", 1},
+                      {"mcpServers", QJsonObject{{"vorn-studio", QJsonObject{{"command", bridge}}},
+                                                 {"other", QJsonObject{{"command", "/x"},
+                                                                       {"env", QJsonObject{{"KEY", "secret"}}}}}}}})
+          .toJson();
   home.write(".config/Claude/claude_desktop_config.json", original);
   ::chmod(QFile::encodeName(config()).constData(), 0600);
 
   EXPECT_EQ(AgentClient::disconnectClaudeDesktop(config()), AgentConfigEditOutcome::updated());
-  EXPECT_EQ(configObject(), (QJsonObject{{"top", 1}, {"mcpServers", QJsonObject{{"other", QJsonObject{{"command", "/x"}, {"env", QJsonObject{{"KEY", "secret"}}}}}}}}));
+  EXPECT_EQ(
+      configObject(),
+      (QJsonObject{{"top", 1},
+                   {"mcpServers",
+                    QJsonObject{{"other", QJsonObject{{"command", "/x"}, {"env", QJsonObject{{"KEY", "secret"}}}}}}}}));
   EXPECT_FALSE(AgentClient::configRegistersBridge(config()));
   EXPECT_EQ(readAll(config() + ".vorn-backup"), original);
   EXPECT_EQ(modeOf(config() + ".vorn-backup"), 0600u);
@@ -149,8 +162,7 @@ TEST_F(AgentClientFixture, CodexRegistrationCountsOnlyInItsOwnSection) {
   for (const Case& c : {Case{"[mcp_servers.vorn-studio]\ncommand = \"" + path + "\"\n", true},
                         Case{"  [mcp_servers.\"vorn-studio\"]\t\n  command = \"" + path + "\"\n", true},
                         Case{"[mcp_servers.other]\ncommand = \"" + path + "\"\n[mcp_servers.vorn-studio]\n", false},
-                        Case{"[mcp_servers.vorn-studio]\n[x]\ncommand = \"" + path + "\"\n", false},
-                        Case{"", false}}) {
+                        Case{"[mcp_servers.vorn-studio]\n[x]\ncommand = \"" + path + "\"\n", false}, Case{"", false}}) {
     home.write(".codex/config.toml", c.toml);
     EXPECT_EQ(AgentClient::codexConfigRegistersBridge(), c.registered) << c.toml.constData();
   }

@@ -33,7 +33,8 @@ using namespace std::chrono_literals;
 QByteArray roundTrip(quint16 port, const QList<QByteArray>& pieces) {
   QTcpSocket socket;
   socket.connectToHost(QHostAddress::LocalHost, port);
-  if (!QTest::qWaitFor([&] { return socket.state() == QAbstractSocket::ConnectedState; }, 5000)) return "<no connection>";
+  if (!QTest::qWaitFor([&] { return socket.state() == QAbstractSocket::ConnectedState; }, 5000))
+    return "<no connection>";
   for (const QByteArray& piece : pieces) {
     socket.write(piece);
     socket.flush();
@@ -50,17 +51,20 @@ QByteArray roundTrip(quint16 port, const QList<QByteArray>& pieces) {
   return closed ? received : received + "<still open>";
 }
 
-QByteArray request(const QByteArray& method, const QByteArray& path, const QByteArray& headers, const QByteArray& body) {
+QByteArray request(const QByteArray& method, const QByteArray& path, const QByteArray& headers,
+                   const QByteArray& body) {
   return method + ' ' + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + headers + "\r\n" + body;
 }
 
 QByteArray plainResponse(const QByteArray& statusLine, const QByteArray& reason) {
-  return "HTTP/1.1 " + statusLine + "\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: " +
-         QByteArray::number(reason.size()) + "\r\nConnection: close\r\n\r\n" + reason;
+  return "HTTP/1.1 " + statusLine +
+         "\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: " + QByteArray::number(reason.size()) +
+         "\r\nConnection: close\r\n\r\n" + reason;
 }
 
 QJsonObject jsonBody(const QByteArray& response) {
-  EXPECT_TRUE(response.startsWith("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: ")) << response.left(80).constData();
+  EXPECT_TRUE(response.startsWith("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: "))
+      << response.left(80).constData();
   const qsizetype split = response.indexOf("\r\n\r\n");
   return QJsonDocument::fromJson(response.mid(split + 4)).object();
 }
@@ -86,14 +90,15 @@ struct EndpointFixture : ::testing::Test {
                         [this](const AgentToolContext&, const QJsonValue&, AgentToolReply reply) {
                           slowReply = std::move(reply);
                         }),
-         test::makeTool("fail", false, AgentTool::synchronous([](const AgentToolContext& c, const QJsonValue&) -> AgentToolOutput {
+         test::makeTool("fail", false,
+                        AgentTool::synchronous([](const AgentToolContext& c, const QJsonValue&) -> AgentToolOutput {
                           if (!c.appState->activeEditor()) throw AgentToolError::noProjectOpen();
                           return {};
                         }))});
     server.reset();
     registry = std::make_unique<AgentToolRegistry>(QList<const AgentToolProvider*>{&provider});
-    server = std::make_unique<AgentMCPServer>(
-        &host, registry.get(), AgentMCPServer::Options{idleTimeout, discoveryPath()});
+    server =
+        std::make_unique<AgentMCPServer>(&host, registry.get(), AgentMCPServer::Options{idleTimeout, discoveryPath()});
     server->start();
     ASSERT_TRUE(server->port());
   }
@@ -119,7 +124,8 @@ TEST_F(EndpointFixture, InitializeToolsListAndACallThatRunsOnTheMainThread) {
   EXPECT_EQ(tools[2].toObject().value("name"), "fail");
 
   const QJsonObject call = jsonBody(roundTrip(
-      port(), {post(R"({"jsonrpc":"2.0","id":9,"method":"tools/call","params":{"name":"where","arguments":{"a":[1]}}})")}));
+      port(),
+      {post(R"({"jsonrpc":"2.0","id":9,"method":"tools/call","params":{"name":"where","arguments":{"a":[1]}}})")}));
   EXPECT_EQ(call.value("id"), 9);
   const QJsonObject result = call.value("result").toObject();
   EXPECT_EQ(result.value("isError"), false);
@@ -139,9 +145,10 @@ TEST_F(EndpointFixture, InitializeToolsListAndACallThatRunsOnTheMainThread) {
 }
 
 TEST_F(EndpointFixture, NotificationsAreAcceptedAndNeverRun) {
-  for (const QByteArray& body : {QByteArray(R"({"method":"tools/call","params":{"name":"where"}})"),
-                                QByteArray(R"({"id":null,"method":"tools/call","params":{"name":"where"}})"),
-                                QByteArray(R"({"id":1,"method":"notifications/tools/call","params":{"name":"where"}})")}) {
+  for (const QByteArray& body :
+       {QByteArray(R"({"method":"tools/call","params":{"name":"where"}})"),
+        QByteArray(R"({"id":null,"method":"tools/call","params":{"name":"where"}})"),
+        QByteArray(R"({"id":1,"method":"notifications/tools/call","params":{"name":"where"}})")}) {
     EXPECT_EQ(roundTrip(port(), {post(body)}), plainResponse("202 Accepted", "Accepted")) << body.constData();
   }
   QCoreApplication::processEvents();
@@ -170,13 +177,15 @@ TEST_F(EndpointFixture, RejectionsInTheirOrderWithExactResponses) {
       {"token one short", request("POST", "/mcp", "Authorization: Bearer " + token.chopped(1) + "\r\n" + length, body),
        "401 Unauthorized", "Unauthorized"},
       {"one wrong character",
-       request("POST", "/mcp", "Authorization: Bearer " + token.chopped(1) + (token.endsWith('0') ? "1" : "0") + "\r\n" + length,
-               body),
+       request("POST", "/mcp",
+               "Authorization: Bearer " + token.chopped(1) + (token.endsWith('0') ? "1" : "0") + "\r\n" + length, body),
        "401 Unauthorized", "Unauthorized"},
       {"negative length", request("POST", "/mcp", auth() + "Content-Length: -1\r\n", body), "400 Bad Request",
        "Bad Request"},
       {"letters as length", request("POST", "/mcp", auth() + "Content-Length: ten\r\n", body), "400 Bad Request",
        "Bad Request"},
+      {"overflowing length", request("POST", "/mcp", auth() + "Content-Length: 99999999999999999999\r\n", body),
+       "400 Bad Request", "Bad Request"},
       {"empty length", request("POST", "/mcp", auth() + "Content-Length:\r\n", body), "400 Bad Request", "Bad Request"},
       {"bad length comes before the token", request("POST", "/elsewhere", "Content-Length: x\r\n", body),
        "400 Bad Request", "Bad Request"},
@@ -213,8 +222,8 @@ TEST_F(EndpointFixture, SizeCapCountsHeadAndBodyAndComesBeforeTheToken) {
       const qsizetype headSize = request("POST", "/mcp", headers + "Content-Length: 0000000\r\n", "").size();
       const qsizetype bodySize = total - headSize;
       QByteArray lengthText = QByteArray::number(bodySize).rightJustified(7, '0');
-      const QByteArray whole =
-          request("POST", "/mcp", headers + "Content-Length: " + lengthText + "\r\n", json + QByteArray(bodySize - json.size(), ' '));
+      const QByteArray whole = request("POST", "/mcp", headers + "Content-Length: " + lengthText + "\r\n",
+                                       json + QByteArray(bodySize - json.size(), ' '));
       if (whole.size() == total) return whole;
     }
     ADD_FAILURE() << "could not size the request";
@@ -308,7 +317,8 @@ TEST_F(EndpointFixture, DiscoveryFileNamesThisServerAndIsOwnerOnly) {
   EXPECT_TRUE(bytes.startsWith(R"({"instructions":"Vorn Studio is)"));
   EXPECT_TRUE(bytes.endsWith(R"(","transport":"http"})"));
   EXPECT_EQ(server->token().size(), 72);
-  EXPECT_EQ(file.permissions() & 0x7777, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser);
+  EXPECT_EQ(file.permissions() & 0x7777,
+            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser);
   EXPECT_EQ(QFile(QFileInfo(discoveryPath()).absolutePath()).permissions() & 0x7777,
             QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadUser |
                 QFileDevice::WriteUser | QFileDevice::ExeUser);

@@ -60,7 +60,10 @@ TEST(AgentToolArguments, WholeNumbersAcceptOnlyExactIntegersInRange) {
   EXPECT_EQ(requiredInt("n", args(R"({"n":-3})")), -3);
   EXPECT_EQ(requiredInt("n", QJsonObject{{"n", -9223372036854775808.0}}), std::numeric_limits<std::int64_t>::min());
   for (double bad : {4.5, 1e19, 9223372036854775808.0, std::numeric_limits<double>::infinity()}) {
-    EXPECT_EQ(failureOf([&] { requiredInt("n", QJsonObject{{"n", bad}}); }), "'n' is not a whole number in range")
+    EXPECT_EQ(failureOf([&] {
+                requiredInt("n", QJsonObject{{"n", bad}});
+              }),
+              "'n' is not a whole number in range")
         << bad;
   }
 }
@@ -74,9 +77,13 @@ TEST(AgentToolArguments, UuidsMustBeTheHyphenatedForm) {
   }
   EXPECT_TRUE(requiredUUIDArray("ids", args(R"({"ids":[]})")).isEmpty());
   EXPECT_EQ(requiredUUIDArray("ids", QJsonObject{{"ids", QJsonArray{id, id}}}).size(), 2);
-  EXPECT_EQ(failureOf([&] { requiredUUIDArray("ids", QJsonObject{{"ids", QJsonArray{id, 3}}}); }),
+  EXPECT_EQ(failureOf([&] {
+              requiredUUIDArray("ids", QJsonObject{{"ids", QJsonArray{id, 3}}});
+            }),
             "'ids' items must be UUID strings");
-  EXPECT_EQ(failureOf([&] { requiredUUIDArray("ids", QJsonObject{{"ids", QJsonArray{"nope"}}}); }),
+  EXPECT_EQ(failureOf([&] {
+              requiredUUIDArray("ids", QJsonObject{{"ids", QJsonArray{"nope"}}});
+            }),
             "'ids' items must be UUID strings");
 }
 
@@ -113,8 +120,8 @@ TEST(AgentToolJpeg, DownscalingRoundsAndNeverGoesBelowOnePixel) {
     int cap;
     QSize expected;
   };
-  for (const Case& c : {Case{{400, 200}, 400, {400, 200}}, Case{{4000, 10}, 100, {100, 1}},
-                        Case{{300, 200}, 0, {1, 1}}, Case{{300, 200}, -5, {1, 1}}, Case{{301, 3}, 100, {100, 1}}}) {
+  for (const Case& c : {Case{{400, 200}, 400, {400, 200}}, Case{{4000, 10}, 100, {100, 1}}, Case{{300, 200}, 0, {1, 1}},
+                        Case{{300, 200}, -5, {1, 1}}, Case{{301, 3}, 100, {100, 1}}}) {
     QImage image(c.size, QImage::Format_RGB32);
     image.fill(Qt::red);
     const AgentToolJpeg jpeg = downscaledJPEG(image, c.cap);

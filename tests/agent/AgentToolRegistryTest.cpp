@@ -36,26 +36,28 @@ struct RegistryFixture : ::testing::Test {
   AgentToolReply pendingSlowReply;
 
   std::unique_ptr<AgentToolRegistry> makeRegistry() {
-    ListProvider first({makeTool("slow_edit", false,
-                                 [this](const AgentToolContext&, const QJsonValue&, AgentToolReply reply) {
-                                   events.append("slow started");
-                                   pendingSlowReply = std::move(reply);
-                                 }),
-                        makeTool("read", true, AgentTool::synchronous([this](const AgentToolContext&, const QJsonValue& a) {
-                                   events.append("read ran");
-                                   return AgentToolOutput{a, {}};
-                                 }))});
-    ListProvider second({makeTool("edit", false, AgentTool::synchronous([this](const AgentToolContext& c, const QJsonValue&) {
-                                    auto editor = c.appState->activeEditor();
-                                    events.append("edit ran");
-                                    if (!editor) throw AgentToolError::noProjectOpen();
-                                    events.append("label " + static_cast<FakeEditor*>(editor.get())->label.value_or("-"));
-                                    return AgentToolOutput{QJsonObject{{"ok", true}}, {}};
-                                  })),
-                         makeTool("broken", false, AgentTool::synchronous([](const AgentToolContext&, const QJsonValue&)
-                                                                              -> AgentToolOutput {
-                                    throw std::runtime_error("disk on fire");
-                                  }))});
+    ListProvider first(
+        {makeTool("slow_edit", false,
+                  [this](const AgentToolContext&, const QJsonValue&, AgentToolReply reply) {
+                    events.append("slow started");
+                    pendingSlowReply = std::move(reply);
+                  }),
+         makeTool("read", true, AgentTool::synchronous([this](const AgentToolContext&, const QJsonValue& a) {
+                    events.append("read ran");
+                    return AgentToolOutput{a, {}};
+                  }))});
+    ListProvider second(
+        {makeTool("edit", false, AgentTool::synchronous([this](const AgentToolContext& c, const QJsonValue&) {
+                    auto editor = c.appState->activeEditor();
+                    events.append("edit ran");
+                    if (!editor) throw AgentToolError::noProjectOpen();
+                    events.append("label " + static_cast<FakeEditor*>(editor.get())->label.value_or("-"));
+                    return AgentToolOutput{QJsonObject{{"ok", true}}, {}};
+                  })),
+         makeTool("broken", false,
+                  AgentTool::synchronous([](const AgentToolContext&, const QJsonValue&) -> AgentToolOutput {
+                    throw std::runtime_error("disk on fire");
+                  }))});
     return std::make_unique<AgentToolRegistry>(QList<const AgentToolProvider*>{&first, &second});
   }
 
@@ -75,9 +77,8 @@ TEST_F(RegistryFixture, CallsRunOneAtATimeInArrivalOrder) {
   auto registry = makeRegistry();
   QList<QString> results;
   registry->call("slow_edit", {}, context(), [&](AgentToolOutcome o) { results << "slow " + errorMessage(o); });
-  registry->call("read", QJsonObject{{"x", 1}}, context(), [&](AgentToolOutcome o) {
-    results << "read " + errorMessage(o);
-  });
+  registry->call("read", QJsonObject{{"x", 1}}, context(),
+                 [&](AgentToolOutcome o) { results << "read " + errorMessage(o); });
   registry->call("nope", {}, context(), [&](AgentToolOutcome o) { results << errorMessage(o); });
 
   QCoreApplication::processEvents();
@@ -90,7 +91,8 @@ TEST_F(RegistryFixture, CallsRunOneAtATimeInArrivalOrder) {
   EXPECT_EQ(events, QList<QString>({"slow started", "read ran"}));
   EXPECT_EQ(results, QList<QString>({"Unknown tool: nope", "slow <success>", "read <success>"}));
   // The read-only tool never touched the label; the slow one set and cleared it.
-  EXPECT_EQ(host.editor->labelHistory, (QList<std::optional<QString>>{QStringLiteral("Agent: slow_edit"), std::nullopt}));
+  EXPECT_EQ(host.editor->labelHistory,
+            (QList<std::optional<QString>>{QStringLiteral("Agent: slow_edit"), std::nullopt}));
 }
 
 TEST_F(RegistryFixture, ReadOnlyProjectRefusesMutatingToolsOnly) {
@@ -117,9 +119,8 @@ TEST_F(RegistryFixture, LabelIsSetForTheCallAndClearedAfterFailure) {
   EXPECT_TRUE(QTest::qWaitFor([&] { return results.size() == 2; }, 2000));
   EXPECT_EQ(events, QList<QString>({"edit ran", "label Agent: edit"}));
   EXPECT_EQ(results, QList<QString>({"<success>", "disk on fire"}));
-  EXPECT_EQ(host.editor->labelHistory,
-            (QList<std::optional<QString>>{QStringLiteral("Agent: edit"), std::nullopt, QStringLiteral("Agent: broken"),
-                                           std::nullopt}));
+  EXPECT_EQ(host.editor->labelHistory, (QList<std::optional<QString>>{QStringLiteral("Agent: edit"), std::nullopt,
+                                                                      QStringLiteral("Agent: broken"), std::nullopt}));
   EXPECT_FALSE(host.editor->label);
 }
 

@@ -26,11 +26,18 @@ mode_t modeOf(const QString& path) {
 // Sets or clears an environment variable for one scope.
 class ScopedEnv {
  public:
-  ScopedEnv(const char* name, const std::optional<QByteArray>& value) : m_name(name), m_old(qgetenv(name)), m_had(qEnvironmentVariableIsSet(name)) {
-    if (value) qputenv(name, *value); else qunsetenv(name);
+  ScopedEnv(const char* name, const std::optional<QByteArray>& value)
+      : m_name(name), m_old(qgetenv(name)), m_had(qEnvironmentVariableIsSet(name)) {
+    if (value)
+      qputenv(name, *value);
+    else
+      qunsetenv(name);
   }
   ~ScopedEnv() {
-    if (m_had) qputenv(m_name, m_old); else qunsetenv(m_name);
+    if (m_had)
+      qputenv(m_name, m_old);
+    else
+      qunsetenv(m_name);
   }
 
  private:
@@ -40,20 +47,20 @@ class ScopedEnv {
 };
 
 TEST(DiscoveryFile, PathFollowsTheDataFolder) {
-  ASSERT_FALSE(discovery::baseOverride());
+  ASSERT_FALSE(discovery::discoveryBaseOverride());
   const ScopedEnv home("HOME", QByteArray("/home/someone"));
   {
     const ScopedEnv data("XDG_DATA_HOME", QByteArray("/xdg/data"));
-    EXPECT_EQ(discovery::defaultDiscoveryFilePath(), "/xdg/data/Vorn Studio/agent/mcp.json");
+    EXPECT_EQ(discovery::defaultDiscoveryFileURL(), "/xdg/data/Vorn Studio/agent/mcp.json");
   }
-  for (const std::optional<QByteArray>& unusable : {std::optional<QByteArray>(), std::optional<QByteArray>("relative/data"),
-                                                     std::optional<QByteArray>("")}) {
+  for (const std::optional<QByteArray>& unusable :
+       {std::optional<QByteArray>(), std::optional<QByteArray>("relative/data"), std::optional<QByteArray>("")}) {
     const ScopedEnv data("XDG_DATA_HOME", unusable);
-    EXPECT_EQ(discovery::defaultDiscoveryFilePath(), "/home/someone/.local/share/Vorn Studio/agent/mcp.json");
+    EXPECT_EQ(discovery::defaultDiscoveryFileURL(), "/home/someone/.local/share/Vorn Studio/agent/mcp.json");
   }
-  discovery::setBaseOverride(QStringLiteral("/tmp/base"));
-  EXPECT_EQ(discovery::defaultDiscoveryFilePath(), "/tmp/base/Vorn Studio/agent/mcp.json");
-  discovery::setBaseOverride(std::nullopt);
+  discovery::setDiscoveryBaseOverride(QStringLiteral("/tmp/base"));
+  EXPECT_EQ(discovery::defaultDiscoveryFileURL(), "/tmp/base/Vorn Studio/agent/mcp.json");
+  discovery::setDiscoveryBaseOverride(std::nullopt);
 }
 
 TEST(DiscoveryFile, WriteTightensAnOlderFileAndFolder) {

@@ -24,7 +24,8 @@ TEST(MCPRoute, ParsesEnvelopesIntoRoutes) {
       {"[{\"id\":1,\"method\":\"initialize\"}]", MCPRoute::protocolError(std::nullopt, -32600, "Invalid Request")},
       {"42", MCPRoute::protocolError(std::nullopt, -32600, "Invalid Request")},
       {"{}", MCPRoute::protocolError(std::nullopt, -32600, "Invalid Request: missing 'method'")},
-      {R"({"id":"a","method":7})", MCPRoute::protocolError(QJsonValue("a"), -32600, "Invalid Request: missing 'method'")},
+      {R"({"id":"a","method":7})",
+       MCPRoute::protocolError(QJsonValue("a"), -32600, "Invalid Request: missing 'method'")},
       {R"({"id":1,"method":"initialize","params":{"protocolVersion":"1999-01-01"}})", MCPRoute::initialize(one)},
       {R"({"id":{"k":[1]},"method":"tools/list"})", MCPRoute::toolsList(QJsonObject{{"k", QJsonArray{1}}})},
       {R"({"method":"tools/call","params":{"name":"x"}})", MCPRoute::notification()},
@@ -67,16 +68,15 @@ TEST(MCPMessages, ToolListPublishesAnnotations) {
   MCPToolDescriptor d{"t", "T", "desc", QJsonObject{{"type", "object"}}, true, false, true, false};
   const QJsonArray tools = decode(toolsListResult(2, {d})).value("result").toObject().value("tools").toArray();
   ASSERT_EQ(tools.size(), 1);
-  EXPECT_EQ(tools[0].toObject(),
-            (QJsonObject{{"name", "t"},
-                         {"title", "T"},
-                         {"description", "desc"},
-                         {"inputSchema", QJsonObject{{"type", "object"}}},
-                         {"annotations", QJsonObject{{"title", "T"},
-                                                     {"readOnlyHint", true},
-                                                     {"destructiveHint", false},
-                                                     {"idempotentHint", true},
-                                                     {"openWorldHint", false}}}}));
+  EXPECT_EQ(tools[0].toObject(), (QJsonObject{{"name", "t"},
+                                              {"title", "T"},
+                                              {"description", "desc"},
+                                              {"inputSchema", QJsonObject{{"type", "object"}}},
+                                              {"annotations", QJsonObject{{"title", "T"},
+                                                                          {"readOnlyHint", true},
+                                                                          {"destructiveHint", false},
+                                                                          {"idempotentHint", true},
+                                                                          {"openWorldHint", false}}}}));
 }
 
 TEST(MCPMessages, ToolResultsPutTextFirstThenImagesInOrder) {
@@ -89,7 +89,10 @@ TEST(MCPMessages, ToolResultsPutTextFirstThenImagesInOrder) {
                         QJsonObject{{"type", "image"}, {"data", "AQI="}, {"mimeType", "image/jpeg"}},
                         QJsonObject{{"type", "image"}, {"data", "YWJj"}, {"mimeType", "image/png"}}}));
   // A scalar result goes out unchanged.
-  EXPECT_EQ(decode(toolSuccessResult(5, {QJsonValue("plain"), {}})).value("result").toObject().value("content")[0]
+  EXPECT_EQ(decode(toolSuccessResult(5, {QJsonValue("plain"), {}}))
+                .value("result")
+                .toObject()
+                .value("content")[0]
                 .toObject()
                 .value("text"),
             R"("plain")");
