@@ -125,15 +125,6 @@ std::optional<QString> writeDiscoveryFile(quint16 port, const QString& token, co
   return std::nullopt;
 }
 
-void removeItemIgnoringErrors(const QString& path) {
-  const QFileInfo info(path);
-  if (info.isDir() && !info.isSymLink()) {
-    QDir(path).removeRecursively();
-  } else {
-    QFile::remove(path);
-  }
-}
-
 bool removeIfOwned(const QString& path, const QString& token) {
   const std::optional<QJsonObject> object = readDiscoveryObject(path);
   if (!object || !pidIsOurs(*object)) return false;

@@ -24,9 +24,6 @@ std::optional<QString> defaultDiscoveryFileURL();
 // Writes the file for this process; returns the first error's description, or nullopt on success.
 std::optional<QString> writeDiscoveryFile(quint16 port, const QString& token, const QString& path);
 
-// Deletes a file or folder, ignoring every error.
-void removeItemIgnoringErrors(const QString& path);
-
 // Deletes the file only while it still names this process and `token`, so an instance never deletes
 // the file of another instance that started after it. True when it was deleted.
 bool removeIfOwned(const QString& path, const QString& token);
