@@ -53,6 +53,11 @@ class ActiveEditor : public QObject {
 
   virtual void beginGenerationDraft(GenerationDraftKind kind) = 0;
 
+  // False while another device holds the edit lease and the project is read-only.
+  virtual bool isEditable() const = 0;
+  // The undo label agent edits are recorded under; none restores the default.
+  virtual void setAgentUndoLabel(const std::optional<QString>& label) = 0;
+
   virtual ActiveTimeline& timeline() = 0;
 
  Q_SIGNALS:

@@ -1,5 +1,6 @@
 #include "app/AppState.h"
 
+#include "agent/AgentAccessCoordinator.h"
 #include "platform/CrashReporter.h"
 #include "platform/Logging.h"
 #include "platform/MainThread.h"
@@ -39,6 +40,12 @@ AppState::AppState(const AppLaunchConfiguration& launchConfiguration, std::int64
 }
 
 AppState::~AppState() { assertMainThread(); }
+
+void AppState::setAgentAccess(std::unique_ptr<AgentAccessCoordinator> coordinator) {
+  assertMainThread();
+  m_agentAccess = std::move(coordinator);
+  Q_EMIT agentAccessChanged();
+}
 
 void AppState::navigate(const AppRoute& route) {
   assignObserved(this, m_previousRoute, m_route, &AppState::previousRouteChanged);

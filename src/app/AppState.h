@@ -11,9 +11,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace vorn {
+
+class AgentAccessCoordinator;
 
 // The root state of the application: one object on the main thread for the whole process. It holds
 // the route the main window shows, the signed-in account, the request flags the menu sets for the
@@ -64,6 +67,10 @@ class AppState : public QObject {
   // Called by an editor view that goes away: clears the field only while it still holds `editor`.
   void deactivateEditor(ActiveEditor* editor);
 
+  // The Agent Access switch and its endpoint; set once by the launch.
+  AgentAccessCoordinator* agentAccess() const { return m_agentAccess.get(); }
+  void setAgentAccess(std::unique_ptr<AgentAccessCoordinator> coordinator);
+
   // Project storage, once it exists; without it a chosen bundle cannot be opened.
   void setProjectsLibrary(ProjectsLibraryAccess* library) { m_projectsLibrary = library; }
   // Replaces the modal open panel; tests answer it without a dialog. Returns the chosen bundle.
@@ -86,6 +93,7 @@ class AppState : public QObject {
   void showNewProjectSheetChanged();
   void projectListEntrySourceChanged();
   void activeEditorStateChanged();
+  void agentAccessChanged();
 
  private:
   std::optional<QUrl> runOpenPanel();
@@ -102,6 +110,7 @@ class AppState : public QObject {
   bool m_showNewProjectSheet = false;
   EntryFlowAuthSource m_projectListEntrySource = EntryFlowAuthSource::storedSession;
   QPointer<ActiveEditor> m_activeEditor;
+  std::unique_ptr<AgentAccessCoordinator> m_agentAccess;
   ProjectsLibraryAccess* m_projectsLibrary = nullptr;
   std::function<std::optional<QUrl>()> m_openPanelRunner;
 };

@@ -1,5 +1,8 @@
 #include "app/Application.h"
 
+#include "agent/AgentAccessCoordinator.h"
+#include "agent/AgentToolRegistry.h"
+#include "app/AppAgentHost.h"
 #include "app/AppCommands.h"
 #include "app/AppNotificationCenter.h"
 #include "app/AppState.h"
@@ -27,7 +30,7 @@
 namespace vorn {
 
 Application::LaunchInputs Application::processInputs() {
-  return {QCoreApplication::arguments(), currentLaunchEnvironment(), true};
+  return {QCoreApplication::arguments(), currentLaunchEnvironment(), true, {}};
 }
 
 Application::Application(const LaunchInputs& inputs)
@@ -45,10 +48,18 @@ Application::Application(const LaunchInputs& inputs)
     CrashReporter::shared().start({*dsn, m_launchConfiguration.sentry.environment, false});
   }
 
+  m_defaults = inputs.settingsFile.isEmpty() ? std::make_unique<QSettings>()
+                                              : std::make_unique<QSettings>(inputs.settingsFile, QSettings::IniFormat);
   const bool isTestHost = isRunningUnderTestsOrPreviews(inputs.environment);
   const std::int64_t previewCap =
-      previewDiskCacheCapBytes(isTestHost, m_launchConfiguration.isVerification(), QSettings());
+      previewDiskCacheCapBytes(isTestHost, m_launchConfiguration.isVerification(), *m_defaults);
   m_appState = std::make_unique<AppState>(m_launchConfiguration, previewCap);
+
+  m_agentHost = std::make_unique<AppAgentHost>(m_appState.get());
+  // The tool families register here as they are built; until then the endpoint lists no tools.
+  m_appState->setAgentAccess(std::make_unique<AgentAccessCoordinator>(
+      m_agentHost.get(), m_defaults.get(), isTestHost,
+      [] { return std::make_unique<AgentToolRegistry>(QList<const AgentToolProvider*>{}); }));
 
   QPointer<AppState> weakState(m_appState.get());
   m_quit = std::make_unique<QuitFlushCoordinator>(
@@ -60,6 +71,9 @@ Application::Application(const LaunchInputs& inputs)
         if (terminate) QCoreApplication::quit();
       });
   m_delegate->terminationGuard = [this] { return m_quit->decideTermination(); };
+  m_delegate->terminationHook = [weakState] {
+    if (weakState && weakState->agentAccess()) weakState->agentAccess()->shutdown();
+  };
   m_delegate->bringMainWindowForward = [this] { bringMainWindowForward(); };
 
   m_registeredFonts = registerResourceFonts(resourceFontFolders());
@@ -85,6 +99,8 @@ Application::Application(const LaunchInputs& inputs)
   // Links and files the program was started with wait in the delegate like later ones.
   m_delegate->deliverURLs(InstanceHandoff::openableURLs(inputs.arguments, QDir::currentPath()));
 
+  m_appState->agentAccess()->startIfNeeded();
+
   qCInfo(logRuntime).noquote() << QStringLiteral("Launched in %1 mode on route %2; %3 of %4 interface fonts")
                                       .arg(m_launchConfiguration.isVerification() ? QStringLiteral("verification")
                                                                                   : QStringLiteral("standard"),
@@ -94,6 +110,9 @@ Application::Application(const LaunchInputs& inputs)
 }
 
 Application::~Application() {
+  // The endpoint calls into the agent host, which goes before the state that owns the endpoint.
+  if (AgentAccessCoordinator* agentAccess = m_appState->agentAccess()) agentAccess->shutdown();
+  m_appState->setAgentAccess(nullptr);
   // Windows and menus refer to the state; they go first.
   m_commands.reset();
   m_settingsWindow.reset();

@@ -4,10 +4,13 @@
 
 #include <QStringList>
 
+class QSettings;
+
 #include <memory>
 
 namespace vorn {
 
+class AppAgentHost;
 class AppCommands;
 class AppNotificationCenter;
 class AppState;
@@ -21,7 +24,8 @@ class VornAppDelegate;
 
 // Runs the application once the QApplication exists: builds the process-wide objects in their fixed
 // order (notification centre, delegate, updater, launch configuration and crash reporting, root
-// state, quit coordinator, fonts), then the windows and the menu bar, and runs the event loop.
+// state, Agent Access, quit coordinator, fonts), then the windows and the menu bar; Agent Access
+// starts last. Runs the event loop until a quit.
 // SIGTERM and SIGINT end the loop like a quit from the menu, and the open project is flushed first.
 class Application {
  public:
@@ -30,6 +34,8 @@ class Application {
     LaunchEnvironment environment;
     // Whether this process becomes the instance later launches hand their arguments to.
     bool acceptHandoffs = true;
+    // The settings file; the user's standard settings when empty.
+    QString settingsFile;
   };
 
   // The inputs of the running process.
@@ -64,7 +70,9 @@ class Application {
   std::unique_ptr<VornAppDelegate> m_delegate;
   std::unique_ptr<SoftwareUpdater> m_updater;
   AppLaunchConfiguration m_launchConfiguration;
+  std::unique_ptr<QSettings> m_defaults;
   std::unique_ptr<AppState> m_appState;
+  std::unique_ptr<AppAgentHost> m_agentHost;
   std::unique_ptr<QuitFlushCoordinator> m_quit;
   QStringList m_registeredFonts;
   std::unique_ptr<MainWindow> m_window;

@@ -1,4 +1,5 @@
 #include "app/AppState.h"
+#include "app/AppAgentHost.h"
 
 #include "FakeEditor.h"
 #include "QtPrinters.h"
@@ -165,6 +166,33 @@ TEST(AppState, OpenPanelOpensTheChosenBundleAndIgnoresUnreadableOnes) {
   // A stub without a bundle location opens without touching the recent list.
   state.openProject(stub("Scratch"));
   EXPECT_EQ(library.recent.size(), 1u);
+}
+
+}  // namespace
+}  // namespace vorn
+
+namespace vorn {
+namespace {
+
+TEST(AppAgentHost, HandsAgentToolsTheOpenEditorWithoutKeepingItAlive) {
+  AppState state(config(AppLaunchMode::verification), 0);
+  AppAgentHost host(&state);
+  EXPECT_EQ(host.activeEditor(), nullptr);
+
+  auto editor = std::make_unique<test::FakeEditor>();
+  state.activateEditor(editor.get());
+  std::shared_ptr<AgentEditorAccess> access = host.activeEditor();
+  ASSERT_NE(access, nullptr);
+  editor->editable = false;
+  EXPECT_FALSE(access->isEditable());
+  access->setAgentUndoLabel(QStringLiteral("Agent: trim"));
+  EXPECT_EQ(editor->undoLabel, QStringLiteral("Agent: trim"));
+
+  // A tool call that outlives its editor finds nothing to act on and an editable project.
+  editor.reset();
+  EXPECT_TRUE(access->isEditable());
+  access->setAgentUndoLabel(std::nullopt);
+  EXPECT_EQ(host.activeEditor(), nullptr);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "app/Application.h"
 
+#include "agent/AgentAccessCoordinator.h"
 #include "app/AppCommands.h"
 #include "app/AppState.h"
 #include "app/CrashReporterUser.h"
@@ -13,6 +14,7 @@
 #include <QAction>
 #include <QFile>
 #include <QMenuBar>
+#include <QSettings>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -25,9 +27,12 @@ class ApplicationTest : public ::testing::Test {
   ApplicationTest() { CrashReporter::shared().resetForTesting(); }
   ~ApplicationTest() override { CrashReporter::shared().resetForTesting(); }
 
-  static Application::LaunchInputs inputs(QStringList extra, LaunchEnvironment environment = {}) {
-    return {QStringList{QStringLiteral("/usr/bin/vorn-studio")} + extra, std::move(environment), false};
+  Application::LaunchInputs inputs(QStringList extra, LaunchEnvironment environment = {}) {
+    return {QStringList{QStringLiteral("/usr/bin/vorn-studio")} + extra, std::move(environment), false,
+            home.path(QStringLiteral("settings.ini"))};
   }
+
+  test::TempDir home;
 };
 
 TEST_F(ApplicationTest, VerificationLaunchStartsOnTheProjectListAndQuitsCleanly) {
@@ -41,6 +46,8 @@ TEST_F(ApplicationTest, VerificationLaunchStartsOnTheProjectListAndQuitsCleanly)
   // The link the program was started with waits for the window's route handler.
   EXPECT_EQ(app.delegate()->pendingURLs(), QList<QUrl>{QUrl(QStringLiteral("vorn://open/abc"))});
   EXPECT_EQ(app.mainWindow()->menuBar()->actions().size(), 6);
+  ASSERT_NE(app.appState()->agentAccess(), nullptr);
+  EXPECT_EQ(app.appState()->agentAccess()->server(), nullptr);  // Agent Access is off by default
 
   app.commands()->action(QStringLiteral("settings"))->trigger();
   EXPECT_TRUE(app.settingsWindow()->isVisible());
@@ -76,9 +83,14 @@ TEST_F(ApplicationTest, CrashReportingStartsOnlyWithADSNAndThePlaygroundHasNoUpd
               stub.id.toString(QUuid::WithoutBraces).toUpper());
   }
   CrashReporter::shared().resetForTesting();
+  QSettings(home.path(QStringLiteral("settings.ini")), QSettings::IniFormat)
+      .setValue(QStringLiteral("vorn.agent.mcpEnabled"), true);
   Application app(inputs({}, {{"XCTestBundlePath", ""}}));
   EXPECT_FALSE(CrashReporter::shared().isStarted());
-  EXPECT_EQ(app.appState()->previewDiskCacheCapBytes(), 0);  // test host
+  // A test host gets neither a preview disk cache nor an agent endpoint.
+  EXPECT_EQ(app.appState()->previewDiskCacheCapBytes(), 0);
+  EXPECT_TRUE(app.appState()->agentAccess()->suppressedForTestHost());
+  EXPECT_EQ(app.appState()->agentAccess()->server(), nullptr);
 }
 
 TEST(CrashReporterUser, ScopeCarriesTheAccountIdAndOnlyTheKnownFacts) {

@@ -82,6 +82,8 @@ class FakeEditor : public ActiveEditor {
   }
   void beginGenerationDraft(GenerationDraftKind kind) override { drafts.push_back(kind); }
   ActiveTimeline& timeline() override { return fakeTimeline; }
+  bool isEditable() const override { return editable; }
+  void setAgentUndoLabel(const std::optional<QString>& label) override { undoLabel = label; }
 
   void setHistory(bool canUndoNow, bool canRedoNow) {
     undoable = canUndoNow;
@@ -94,6 +96,8 @@ class FakeEditor : public ActiveEditor {
   bool previewShown = false, importerPresented = false, undoable = false, redoable = false;
   CanvasPreviewSource previewSource = CanvasPreviewSource::timeline;
   std::optional<QFuture<void>> save;
+  bool editable = true;
+  std::optional<QString> undoLabel;
   std::vector<QString> calls;
   std::vector<GenerationDraftKind> drafts;
   FakeTimeline fakeTimeline;

@@ -115,4 +115,21 @@ TEST(ProcessLifecycle, ASecondLaunchHandsOverToTheRunningInstanceAndExits) {
   }
 }
 
+TEST(ProcessLifecycle, AgentAccessRunsItsEndpointUntilTheApplicationQuits) {
+  vorn::test::TempDir home;
+  home.write(QStringLiteral("config/Vorn/Vorn Studio.conf"), QByteArray("[General]\nvorn.agent.mcpEnabled=true\n"));
+  const QString discovery = home.path(QStringLiteral("data/Vorn Studio/agent/mcp.json"));
+  IsolatedProgram program(home.path());
+  program.start({QStringLiteral("--vorn-verification-mode")});
+  ASSERT_TRUE(program.waitForOutput(kReady)) << program.output().toStdString();
+  QElapsedTimer timer;
+  timer.start();
+  while (!QFile::exists(discovery) && timer.elapsed() < 10000) program.process().waitForFinished(20);
+  EXPECT_TRUE(QFile::exists(discovery)) << program.output().toStdString();
+  program.signal(SIGTERM);
+  ASSERT_TRUE(program.process().waitForFinished(10000));
+  EXPECT_EQ(program.process().exitCode(), 0);
+  EXPECT_FALSE(QFile::exists(discovery));
+}
+
 }  // namespace
