@@ -19,11 +19,11 @@ using test::makeTransition;
 // A short text per layer, e.g. "media 1 -in +out", "transition 50", so whole plans compare at a glance.
 QString describe(const RenderLayer& layer) {
   auto number = [](const QUuid& id) { return QString::number(id.toString(QUuid::WithoutBraces).right(12).toLongLong()); };
-  QString text = toStoredText(layer.source.sourceCase()) + QLatin1Char(' ');
-  if (const auto* t = layer.source.asTransition()) text += number(t->spec.transitionID);
-  else text += number(*layer.source.clipID());
-  if (layer.suppressFadeIn) text += QStringLiteral(" -in");
-  if (layer.suppressFadeOut) text += QStringLiteral(" -out");
+  QString text = toStoredText(layer.source().sourceCase()) + QLatin1Char(' ');
+  if (const auto* t = layer.source().asTransition()) text += number(t->spec.transitionID);
+  else text += number(*layer.source().clipID());
+  if (layer.suppressFadeIn()) text += QStringLiteral(" -in");
+  if (layer.suppressFadeOut()) text += QStringLiteral(" -out");
   return text;
 }
 
@@ -62,17 +62,17 @@ TEST(RenderPlanBuilderTest, CentredCrossDissolveCutsFourSegments) {
                         {60, 75, {"transition 50"}},
                         {75, 150, {"media 2 -in"}}});
   const RenderLayer& running = plan.segments[1].layers[0];
-  const RenderTransitionSpec& spec = running.source.asTransition()->spec;
+  const RenderTransitionSpec& spec = running.source().asTransition()->spec;
   EXPECT_EQ(spec.cutTime, 2);
   EXPECT_FALSE(spec.usesLiveMainFrame);
   EXPECT_EQ(spec.renderClipID, fixedId(50));
-  EXPECT_EQ(running.source.timelineTrackID(), fixedId(501));
-  EXPECT_EQ(running.clip.id, fixedId(50));
-  EXPECT_TRUE(running.clip.assetID.isNull());
-  EXPECT_EQ(running.clip.duration, 1);
-  EXPECT_EQ(running.clip.sourceDuration, 1);
-  EXPECT_TRUE(running.clip.modifiers.isEmpty());
-  EXPECT_EQ(running.geometry, RenderGeometry::standard());
+  EXPECT_EQ(running.source().timelineTrackID(), fixedId(501));
+  EXPECT_EQ(running.clip().id, fixedId(50));
+  EXPECT_TRUE(running.clip().assetID.isNull());
+  EXPECT_EQ(running.clip().duration, 1);
+  EXPECT_EQ(running.clip().sourceDuration, 1);
+  EXPECT_TRUE(running.clip().modifiers.isEmpty());
+  EXPECT_EQ(running.geometry(), RenderGeometry::standard());
 }
 
 TEST(RenderPlanBuilderTest, AlignmentsAndFiltersMoveTheWindow) {
@@ -92,7 +92,7 @@ TEST(RenderPlanBuilderTest, OnlyDipsDrawFromTheLiveMainFrame) {
   for (TimelineTransitionKind kind : kAllTimelineTransitionKinds) {
     const RenderPlan plan = RenderPlanBuilder::build(crossDissolveTimeline(TimelineTransitionAlignment::centered, kind));
     const bool dip = kind == TimelineTransitionKind::dipToBlack || kind == TimelineTransitionKind::dipToWhite;
-    EXPECT_EQ(plan.segments[1].layers[0].source.asTransition()->spec.usesLiveMainFrame, dip) << toStoredText(kind).toStdString();
+    EXPECT_EQ(plan.segments[1].layers[0].source().asTransition()->spec.usesLiveMainFrame, dip) << toStoredText(kind).toStdString();
   }
 }
 
@@ -176,14 +176,14 @@ TEST(RenderPlanBuilderTest, LayerClipsLoseOnlyTheirGeometryModifiers) {
   ASSERT_EQ(plan.segments.size(), 1);
   const RenderLayer& adjustmentLayer = plan.segments[0].layers[0];
   const RenderLayer& mediaLayer = plan.segments[0].layers[1];
-  EXPECT_EQ(adjustmentLayer.clip, adjustment);
-  EXPECT_EQ(adjustmentLayer.geometry, RenderGeometry::standard());
-  ASSERT_EQ(mediaLayer.clip.modifiers.size(), 1);
-  EXPECT_EQ(mediaLayer.clip.modifiers[0].kindID, QStringLiteral("color.adjust"));
-  EXPECT_EQ(mediaLayer.geometry.conform, SpatialConformMode::fill);
-  EXPECT_EQ(mediaLayer.geometry.transform->id, fixedId(1));
-  EXPECT_EQ(mediaLayer.geometry.crop->id, fixedId(2));
-  EXPECT_EQ(mediaLayer.clip.name, clip.name);
+  EXPECT_EQ(adjustmentLayer.clip(), adjustment);
+  EXPECT_EQ(adjustmentLayer.geometry(), RenderGeometry::standard());
+  ASSERT_EQ(mediaLayer.clip().modifiers.size(), 1);
+  EXPECT_EQ(mediaLayer.clip().modifiers[0].kindID, QStringLiteral("color.adjust"));
+  EXPECT_EQ(mediaLayer.geometry().conform, SpatialConformMode::fill);
+  EXPECT_EQ(mediaLayer.geometry().transform->id, fixedId(1));
+  EXPECT_EQ(mediaLayer.geometry().crop->id, fixedId(2));
+  EXPECT_EQ(mediaLayer.clip().name, clip.name);
 }
 
 TEST(RenderPlanBuilderTest, EmptyAndSubFrameTimelines) {
@@ -221,7 +221,7 @@ TEST(RenderPlanBuilderTest, PlaceholderOfAnInstantTransitionLastsAMillisecond) {
   bool sawSibling = false;
   for (const RenderSegment& s : withSibling.segments) {
     for (const RenderLayer& l : s.layers) {
-      if (const auto* t = l.source.asTransition()) {
+      if (const auto* t = l.source().asTransition()) {
         sawSibling = true;
         EXPECT_EQ(t->spec.transitionID, fixedId(51));
       }
@@ -392,9 +392,9 @@ TEST(RenderPlanBuilderTest, SweepAgreesWithRescanningOnRandomTimelines) {
       ASSERT_EQ(a.frameRange, b.frameRange) << i;
       ASSERT_EQ(a.layers.size(), b.layers.size()) << i;
       for (qsizetype l = 0; l < a.layers.size(); ++l) {
-        if (a.layers[l].source.asTransition()) {
-          EXPECT_TRUE(b.layers[l].source.asTransition() != nullptr);
-          EXPECT_EQ(a.layers[l].source.timelineTrackID(), b.layers[l].source.timelineTrackID());
+        if (a.layers[l].source().asTransition()) {
+          EXPECT_TRUE(b.layers[l].source().asTransition() != nullptr);
+          EXPECT_EQ(a.layers[l].source().timelineTrackID(), b.layers[l].source().timelineTrackID());
         } else {
           EXPECT_EQ(a.layers[l], b.layers[l]) << "segment " << i << " layer " << l;
         }

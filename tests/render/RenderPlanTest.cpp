@@ -83,14 +83,20 @@ TEST(RenderPlanTest, EqualityAndHashCoverEveryField) {
     EXPECT_NE(qHash(plan), qHash(other)) << what;
   };
   RenderPlan changed = plan;
-  changed.segments[0].layers[0].suppressFadeOut = false;
+  changed.segments[0].layers[0].setSuppressFadeOut(false);
   differs(changed, "fade flag");
   changed = plan;
-  changed.segments[1].layers[0].clip.name = QStringLiteral("x");
+  Clip renamed = changed.segments[1].layers[0].clip();
+  renamed.name = QStringLiteral("x");
+  changed.segments[1].layers[0].setClip(renamed);
   differs(changed, "placeholder clip");
   changed = plan;
-  changed.segments[0].layers[0].geometry.conform = SpatialConformMode::stretch;
+  RenderGeometry stretched = changed.segments[0].layers[0].geometry();
+  stretched.conform = SpatialConformMode::stretch;
+  changed.segments[0].layers[0].setGeometry(stretched);
   differs(changed, "geometry");
+  // The setters copied the shared record: the original plan is untouched.
+  EXPECT_EQ(plan, RenderPlanBuilder::build(timeline));
   changed = plan;
   changed.renderSize = QSizeF(1280, 720.000001);
   differs(changed, "render size");

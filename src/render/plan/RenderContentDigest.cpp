@@ -232,12 +232,12 @@ class DigestWriter {
 
   void layer(const RenderLayer& l, const QHash<QUuid, QString>& assetIdentities,
              const QHash<QUuid, QString>& neighborContent) {
-    layerSource(l.source, neighborContent);
-    clip(l.clip);
-    geometry(l.geometry);
-    flag(l.suppressFadeIn);
-    flag(l.suppressFadeOut);
-    optional(lookup(assetIdentities, l.clip.assetID), [&](const QString& identity) { text(identity); });
+    layerSource(l.source(), neighborContent);
+    clip(l.clip());
+    geometry(l.geometry());
+    flag(l.suppressFadeIn());
+    flag(l.suppressFadeOut());
+    optional(lookup(assetIdentities, l.clip().assetID), [&](const QString& identity) { text(identity); });
   }
 
   static std::optional<QString> lookup(const QHash<QUuid, QString>& map, const QUuid& key) {

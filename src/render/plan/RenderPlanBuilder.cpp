@@ -240,6 +240,13 @@ RenderPlan RenderPlanBuilder::build(const Timeline& timeline, const std::optiona
     for (; nextEnd < byEnd.size() && spans[byEnd[nextEnd]].end <= t; ++nextEnd) setActive(spans[byEnd[nextEnd]], false);
 
     RenderSegment segment{{a, b}, {}};
+    qsizetype layerCount = 0;
+    for (int trackIndex : activeTracks) {
+      const PlannedTrack& p = planned[std::size_t(trackIndex)];
+      layerCount += qsizetype(p.active[kAdjustment].size()) +
+                    (p.active[kTransition].empty() ? qsizetype(p.active[kMedia].size() + p.active[kStill].size()) : 1);
+    }
+    segment.layers.reserve(layerCount);
     for (int trackIndex : activeTracks) {
       const PlannedTrack& p = planned[std::size_t(trackIndex)];
       for (int order : p.active[kAdjustment]) segment.layers.append(p.layers[kAdjustment][std::size_t(order)]);
