@@ -17,25 +17,26 @@ Image fiveOperations(const Image& source) {
   };
   using Mode = PixelOperation::AlphaMode;
   return source
-      .applyingPixelOperation(op("exposure", Mode::premultiplied, [](float* p) {
-        p[0] *= 1.2f, p[1] *= 1.2f, p[2] *= 1.2f;
-      }))
-      .applyingPixelOperation(op("contrast", Mode::unpremultiplied, [](float* p) {
-        for (int c = 0; c < 3; ++c) p[c] = (p[c] - 0.5f) * 1.1f + 0.5f;
-      }))
-      .applyingPixelOperation(op("saturation", Mode::unpremultiplied, [](float* p) {
-        const float luma = 0.2126f * p[0] + 0.7152f * p[1] + 0.0722f * p[2];
-        for (int c = 0; c < 3; ++c) p[c] = luma + (p[c] - luma) * 1.3f;
-      }))
-      .applyingPixelOperation(op("matrix", Mode::unpremultiplied, [](float* p) {
-        const float r = p[0], g = p[1], b = p[2];
-        p[0] = 0.9f * r + 0.1f * g;
-        p[1] = 0.05f * r + 0.9f * g + 0.05f * b;
-        p[2] = 0.1f * g + 0.9f * b;
-      }))
-      .applyingPixelOperation(op("opacity", Mode::premultiplied, [](float* p) {
-        p[0] *= 0.8f, p[1] *= 0.8f, p[2] *= 0.8f, p[3] *= 0.8f;
-      }));
+      .applyingPixelOperation(
+          op("exposure", Mode::premultiplied, [](float* p) { p[0] *= 1.2f, p[1] *= 1.2f, p[2] *= 1.2f; }))
+      .applyingPixelOperation(op("contrast", Mode::unpremultiplied,
+                                 [](float* p) {
+                                   for (int c = 0; c < 3; ++c) p[c] = (p[c] - 0.5f) * 1.1f + 0.5f;
+                                 }))
+      .applyingPixelOperation(op("saturation", Mode::unpremultiplied,
+                                 [](float* p) {
+                                   const float luma = 0.2126f * p[0] + 0.7152f * p[1] + 0.0722f * p[2];
+                                   for (int c = 0; c < 3; ++c) p[c] = luma + (p[c] - luma) * 1.3f;
+                                 }))
+      .applyingPixelOperation(op("matrix", Mode::unpremultiplied,
+                                 [](float* p) {
+                                   const float r = p[0], g = p[1], b = p[2];
+                                   p[0] = 0.9f * r + 0.1f * g;
+                                   p[1] = 0.05f * r + 0.9f * g + 0.05f * b;
+                                   p[2] = 0.1f * g + 0.9f * b;
+                                 }))
+      .applyingPixelOperation(
+          op("opacity", Mode::premultiplied, [](float* p) { p[0] *= 0.8f, p[1] *= 0.8f, p[2] *= 0.8f, p[3] *= 0.8f; }));
 }
 
 QImage testFrame() {

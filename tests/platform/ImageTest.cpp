@@ -122,7 +122,8 @@ TEST_F(ImageTest, ConsecutiveTransformsAreOneWarpWithTheCombinedMatrix) {
   expectSameBuffers(a, b);
 
   // Whole-pixel moves copy pixels instead of resampling them.
-  const Image shifted = image.transformed(AffineTransform::translation(3, 0)).transformed(AffineTransform::translation(0, 2));
+  const Image shifted =
+      image.transformed(AffineTransform::translation(3, 0)).transformed(AffineTransform::translation(0, 2));
   const PixelBuffer s = context.render(shifted, shifted.extent());
   EXPECT_EQ(at(s, 3, 2), at(context.render(image, image.extent()), 0, 0));
 }
@@ -164,21 +165,24 @@ TEST_F(ImageTest, ClampToExtentRepeatsTheEdges) {
 TEST_F(ImageTest, PixelOperationsRunInOnePassInOrderWithCoordinates) {
   const Image image = Image::fromQImage(coordinateImage(40, 30));
   auto add = [](float amount) {
-    return PixelOperation{QStringLiteral("add"), PixelOperation::AlphaMode::premultiplied, [amount](const PixelSpan& s) {
+    return PixelOperation{QStringLiteral("add"), PixelOperation::AlphaMode::premultiplied,
+                          [amount](const PixelSpan& s) {
                             for (int i = 0; i < s.count; ++i) s.rgba[i * 4 + 2] += amount;
                           }};
   };
-  auto doubleIt = PixelOperation{QStringLiteral("double"), PixelOperation::AlphaMode::premultiplied,
-                                 [](const PixelSpan& s) {
-                                   for (int i = 0; i < s.count; ++i) s.rgba[i * 4 + 2] *= 2;
-                                 }};
-  auto stampX = PixelOperation{QStringLiteral("stamp"), PixelOperation::AlphaMode::premultiplied,
-                               [](const PixelSpan& s) {
-                                 for (int i = 0; i < s.count; ++i) s.rgba[i * 4 + 0] = float(s.x + i + 1000 * s.y);
-                               }};
-  const Image chain =
-      image.applyingPixelOperation(add(1)).applyingPixelOperation(doubleIt).applyingPixelOperation(add(0.5f))
-          .applyingPixelOperation(doubleIt).applyingPixelOperation(stampX);
+  auto doubleIt =
+      PixelOperation{QStringLiteral("double"), PixelOperation::AlphaMode::premultiplied, [](const PixelSpan& s) {
+                       for (int i = 0; i < s.count; ++i) s.rgba[i * 4 + 2] *= 2;
+                     }};
+  auto stampX =
+      PixelOperation{QStringLiteral("stamp"), PixelOperation::AlphaMode::premultiplied, [](const PixelSpan& s) {
+                       for (int i = 0; i < s.count; ++i) s.rgba[i * 4 + 0] = float(s.x + i + 1000 * s.y);
+                     }};
+  const Image chain = image.applyingPixelOperation(add(1))
+                          .applyingPixelOperation(doubleIt)
+                          .applyingPixelOperation(add(0.5f))
+                          .applyingPixelOperation(doubleIt)
+                          .applyingPixelOperation(stampX);
   ImageRenderStats stats;
   const PixelBuffer p = context.render(chain, chain.extent(), &stats);
   EXPECT_EQ(stats.pixelPasses, 1);
@@ -199,7 +203,7 @@ TEST_F(ImageTest, StraightAlphaOperationsSeeUnpremultipliedColour) {
          s.rgba[0] = 1.0f;  // full red in straight form
        }});
   const PixelBuffer p = context.render(image, image.extent());
-  EXPECT_NEAR(seen, 200 / 255.0, 0.01);  // after a trip through 8-bit premultiplied
+  EXPECT_NEAR(seen, 200 / 255.0, 0.01);            // after a trip through 8-bit premultiplied
   EXPECT_NEAR(at(p, 0, 0)[0], 128 / 255.0, 1e-4);  // premultiplied again afterwards
 }
 
@@ -256,8 +260,10 @@ TEST_F(ImageTest, RasterisingMapsNaNAndOutOfRangeValuesIntoRange) {
          const float nan = std::numeric_limits<float>::quiet_NaN();
          for (int i = 0; i < s.count; ++i) {
            float* p = s.rgba + i * 4;
-           if (s.x + i == 0) p[0] = p[1] = p[2] = p[3] = nan;
-           else p[0] = 3.0f, p[1] = -1.0f;
+           if (s.x + i == 0)
+             p[0] = p[1] = p[2] = p[3] = nan;
+           else
+             p[0] = 3.0f, p[1] = -1.0f;
          }
        }});
   const QImage eight = context.createQImage(broken, broken.extent());

@@ -83,8 +83,8 @@ TEST(FadeEasingTest, CurvesAndClamping) {
     double x;
     double expected;
   } cases[] = {
-      {"easeIn", 0.5, 0.25},       {"easeOut", 0.5, 0.75},  {"easeInOut", 0.25, 0.0625}, {"easeInOut", 0.5, 0.5},
-      {"easeInOut", 0.75, 0.9375}, {"linear", 0.3, 0.3},    {"whatever", 0.3, 0.3},      {"easeIn", -1, 0},
+      {"easeIn", 0.5, 0.25},       {"easeOut", 0.5, 0.75},      {"easeInOut", 0.25, 0.0625}, {"easeInOut", 0.5, 0.5},
+      {"easeInOut", 0.75, 0.9375}, {"linear", 0.3, 0.3},        {"whatever", 0.3, 0.3},      {"easeIn", -1, 0},
       {"easeOut", 2, 1},           {"easeIn", std::nan(""), 0},
   };
   for (const Case& c : cases) {

@@ -25,7 +25,8 @@ QByteArray segmentBytes(const QList<RenderLayer>& layers, const QHash<QUuid, QSt
 QString clipDigest(const Clip& clip) { return RenderPlanInterpreter::clipContentDigest(clip, std::nullopt); }
 
 TEST(RenderContentDigestTest, HeaderAndEmptySegment) {
-  EXPECT_EQ(segmentBytes({}), QByteArray::fromHex("5253454704000000" "00000000"));
+  EXPECT_EQ(segmentBytes({}), QByteArray::fromHex("5253454704000000"
+                                                  "00000000"));
   EXPECT_EQ(RenderPlanInterpreter::sha256Hex({}),
             QStringLiteral("e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"));
   EXPECT_EQ(SHA256Digest::of("abc").hexString(),
@@ -42,19 +43,30 @@ TEST(RenderContentDigestTest, ClipEncodingByteForByte) {
   QByteArray expected = QByteArray::fromHex("5253454704000000");
   expected += fixedId(1).toRfc4122();
   expected += fixedId(1001).toRfc4122();
-  expected += QByteArray::fromHex("01" "0101");                 // kind media, mediaKind present: video
-  expected += QByteArray::fromHex("5802000000000000");         // start 600 ticks
-  expected += QByteArray::fromHex("dc05000000000000");         // duration 1500
-  expected += QByteArray::fromHex("2c01000000000000");         // source start 300
-  expected += QByteArray::fromHex("dc05000000000000");         // source duration 1500
-  expected += QByteArray::fromHex("01" "00" "00000000");       // enabled, no text, no effects
-  expected += QByteArray::fromHex("01000000");                 // one modifier
+  expected += QByteArray::fromHex(
+      "01"
+      "0101");                                          // kind media, mediaKind present: video
+  expected += QByteArray::fromHex("5802000000000000");  // start 600 ticks
+  expected += QByteArray::fromHex("dc05000000000000");  // duration 1500
+  expected += QByteArray::fromHex("2c01000000000000");  // source start 300
+  expected += QByteArray::fromHex("dc05000000000000");  // source duration 1500
+  expected += QByteArray::fromHex(
+      "01"
+      "00"
+      "00000000");                              // enabled, no text, no effects
+  expected += QByteArray::fromHex("01000000");  // one modifier
   expected += fixedId(9).toRfc4122();
   expected += QByteArray::fromHex("01000000") + "k" + QByteArray::fromHex("01");
-  expected += QByteArray::fromHex("02000000");                 // two keys, sorted
-  expected += QByteArray::fromHex("01000000") + "a" + QByteArray::fromHex("01" "000000000000e03f");
-  expected += QByteArray::fromHex("01000000") + "b" + QByteArray::fromHex("02" "feffffffffffffff");
-  expected += QByteArray::fromHex("00");                       // no asset identity
+  expected += QByteArray::fromHex("02000000");  // two keys, sorted
+  expected += QByteArray::fromHex("01000000") + "a" +
+              QByteArray::fromHex(
+                  "01"
+                  "000000000000e03f");
+  expected += QByteArray::fromHex("01000000") + "b" +
+              QByteArray::fromHex(
+                  "02"
+                  "feffffffffffffff");
+  expected += QByteArray::fromHex("00");  // no asset identity
   EXPECT_EQ(RenderPlanInterpreter::clipContentDigest(clip, std::nullopt), RenderPlanInterpreter::sha256Hex(expected));
 }
 
@@ -126,8 +138,12 @@ TEST(RenderContentDigestTest, SegmentsCarryAssetIdentitiesAndNeighbourContent) {
   const QByteArray bare = segmentBytes(first);
   const QByteArray identified = segmentBytes(first, {{fixedId(1001), QStringLiteral("sha:abc")}});
   EXPECT_NE(bare, identified);
-  EXPECT_TRUE(bare.endsWith(QByteArray::fromHex("0001" "00")));  // fade-in no, fade-out yes, no identity
-  EXPECT_TRUE(identified.endsWith(QByteArray::fromHex("01" "07000000") + "sha:abc"));
+  EXPECT_TRUE(
+      bare.endsWith(QByteArray::fromHex("0001"
+                                        "00")));  // fade-in no, fade-out yes, no identity
+  EXPECT_TRUE(identified.endsWith(QByteArray::fromHex("01"
+                                                      "07000000") +
+                                  "sha:abc"));
 
   EXPECT_NE(segmentBytes(running), segmentBytes(running, {}, {{fixedId(50), QStringLiteral("n")}}));
   EXPECT_EQ(segmentBytes(running), segmentBytes(plan.segments[2].layers));
@@ -138,7 +154,9 @@ TEST(RenderContentDigestTest, SegmentsCarryAssetIdentitiesAndNeighbourContent) {
   RenderPlanInterpreter::appendCanonicalNumber(std::nan(""), number);
   RenderPlanInterpreter::appendCanonicalNumber(-0.0, number);
   RenderPlanInterpreter::appendCanonicalNumber(1.0, number);
-  EXPECT_EQ(number, QByteArray::fromHex("000000000000f87f" "0000000000000000" "000000000000f03f"));
+  EXPECT_EQ(number, QByteArray::fromHex("000000000000f87f"
+                                        "0000000000000000"
+                                        "000000000000f03f"));
 }
 
 }  // namespace

@@ -18,10 +18,14 @@ using test::makeTransition;
 
 // A short text per layer, e.g. "media 1 -in +out", "transition 50", so whole plans compare at a glance.
 QString describe(const RenderLayer& layer) {
-  auto number = [](const QUuid& id) { return QString::number(id.toString(QUuid::WithoutBraces).right(12).toLongLong()); };
+  auto number = [](const QUuid& id) {
+    return QString::number(id.toString(QUuid::WithoutBraces).right(12).toLongLong());
+  };
   QString text = toStoredText(layer.source().sourceCase()) + QLatin1Char(' ');
-  if (const auto* t = layer.source().asTransition()) text += number(t->spec.transitionID);
-  else text += number(*layer.source().clipID());
+  if (const auto* t = layer.source().asTransition())
+    text += number(t->spec.transitionID);
+  else
+    text += number(*layer.source().clipID());
   if (layer.suppressFadeIn()) text += QStringLiteral(" -in");
   if (layer.suppressFadeOut()) text += QStringLiteral(" -out");
   return text;
@@ -85,46 +89,51 @@ TEST(RenderPlanBuilderTest, AlignmentsAndFiltersMoveTheWindow) {
                  {{0, 60, {"media 1"}}, {60, 150, {"media 2"}}});
   expectSegments(
       RenderPlanBuilder::build(crossDissolveTimeline(TimelineTransitionAlignment::centered), QSet<QUuid>{fixedId(50)}),
-      {{0, 45, {"media 1 -out"}}, {45, 60, {"transition 50"}}, {60, 75, {"transition 50"}}, {75, 150, {"media 2 -in"}}});
+      {{0, 45, {"media 1 -out"}},
+       {45, 60, {"transition 50"}},
+       {60, 75, {"transition 50"}},
+       {75, 150, {"media 2 -in"}}});
 }
 
 TEST(RenderPlanBuilderTest, OnlyDipsDrawFromTheLiveMainFrame) {
   for (TimelineTransitionKind kind : kAllTimelineTransitionKinds) {
-    const RenderPlan plan = RenderPlanBuilder::build(crossDissolveTimeline(TimelineTransitionAlignment::centered, kind));
+    const RenderPlan plan =
+        RenderPlanBuilder::build(crossDissolveTimeline(TimelineTransitionAlignment::centered, kind));
     const bool dip = kind == TimelineTransitionKind::dipToBlack || kind == TimelineTransitionKind::dipToWhite;
-    EXPECT_EQ(plan.segments[1].layers[0].source().asTransition()->spec.usesLiveMainFrame, dip) << toStoredText(kind).toStdString();
+    EXPECT_EQ(plan.segments[1].layers[0].source().asTransition()->spec.usesLiveMainFrame, dip)
+        << toStoredText(kind).toStdString();
   }
 }
 
 TEST(RenderPlanBuilderTest, TransitionsThatNoLongerJoinNeighboursAreLeftOut) {
   // Clips moved apart by more than a millisecond.
-  expectSegments(RenderPlanBuilder::build(makeTimeline({makeTrack(
-                     1, Track::TrackType::video, {makeClip(1, 0, 2), makeClip(2, 2.5, 2.5)}, {makeTransition(50, 1, 2, 1)})})),
-                 {{0, 60, {"media 1"}}, {60, 75, {}}, {75, 150, {"media 2"}}});
+  expectSegments(
+      RenderPlanBuilder::build(makeTimeline({makeTrack(
+          1, Track::TrackType::video, {makeClip(1, 0, 2), makeClip(2, 2.5, 2.5)}, {makeTransition(50, 1, 2, 1)})})),
+      {{0, 60, {"media 1"}}, {60, 75, {}}, {75, 150, {"media 2"}}});
   // The incoming clip is disabled: it still cuts segments but never draws.
   Clip disabled = makeClip(2, 2, 3);
   disabled.isEnabled = false;
-  expectSegments(RenderPlanBuilder::build(makeTimeline({makeTrack(1, Track::TrackType::video,
-                                                                  {makeClip(1, 0, 2), disabled},
-                                                                  {makeTransition(50, 1, 2, 1)})})),
+  expectSegments(RenderPlanBuilder::build(makeTimeline({makeTrack(
+                     1, Track::TrackType::video, {makeClip(1, 0, 2), disabled}, {makeTransition(50, 1, 2, 1)})})),
                  {{0, 60, {"media 1"}}, {60, 150, {}}});
   // A negative duration: an empty window at the cut, fades still suppressed.
-  expectSegments(RenderPlanBuilder::build(makeTimeline({makeTrack(1, Track::TrackType::video,
-                                                                  {makeClip(1, 0, 2), makeClip(2, 2, 3)},
-                                                                  {makeTransition(50, 1, 2, -1)})})),
-                 {{0, 60, {"media 1 -out"}}, {60, 150, {"media 2 -in"}}});
+  expectSegments(
+      RenderPlanBuilder::build(makeTimeline({makeTrack(
+          1, Track::TrackType::video, {makeClip(1, 0, 2), makeClip(2, 2, 3)}, {makeTransition(50, 1, 2, -1)})})),
+      {{0, 60, {"media 1 -out"}}, {60, 150, {"media 2 -in"}}});
   // Transitions on a text track never take part.
-  expectSegments(RenderPlanBuilder::build(makeTimeline({makeTrack(1, Track::TrackType::text,
-                                                                  {makeClip(1, 0, 2), makeClip(2, 2, 3)},
-                                                                  {makeTransition(50, 1, 2, 1)})})),
-                 {{0, 60, {"media 1"}}, {60, 150, {"media 2"}}});
+  expectSegments(
+      RenderPlanBuilder::build(makeTimeline({makeTrack(
+          1, Track::TrackType::text, {makeClip(1, 0, 2), makeClip(2, 2, 3)}, {makeTransition(50, 1, 2, 1)})})),
+      {{0, 60, {"media 1"}}, {60, 150, {"media 2"}}});
 }
 
 TEST(RenderPlanBuilderTest, OverlappingWindowsDrawTheFirstListed) {
-  const Timeline timeline = makeTimeline({makeTrack(
-      1, Track::TrackType::video, {makeClip(1, 0, 1), makeClip(2, 1, 1), makeClip(3, 2, 2)},
-      {makeTransition(51, 2, 3, 2, TimelineTransitionAlignment::endsOnCut),
-       makeTransition(50, 1, 2, 2, TimelineTransitionAlignment::startsOnCut)})});
+  const Timeline timeline =
+      makeTimeline({makeTrack(1, Track::TrackType::video, {makeClip(1, 0, 1), makeClip(2, 1, 1), makeClip(3, 2, 2)},
+                              {makeTransition(51, 2, 3, 2, TimelineTransitionAlignment::endsOnCut),
+                               makeTransition(50, 1, 2, 2, TimelineTransitionAlignment::startsOnCut)})});
   // Windows: 51 covers 0..2 s, 50 covers 1..3 s; where both run, 51 (listed first) wins.
   expectSegments(RenderPlanBuilder::build(timeline), {{0, 30, {"transition 51"}},
                                                       {30, 60, {"transition 51"}},
@@ -194,8 +203,9 @@ TEST(RenderPlanBuilderTest, EmptyAndSubFrameTimelines) {
   EXPECT_EQ(none.renderSize, QSizeF(1280, 720));
 
   // Half a frame rounds up to one frame, sampled at the clip's end: nothing drawn.
-  expectSegments(RenderPlanBuilder::build(makeTimeline({makeTrack(1, Track::TrackType::video, {makeClip(1, 0, 1.0 / 60)})})),
-                 {{0, 1, {}}});
+  expectSegments(
+      RenderPlanBuilder::build(makeTimeline({makeTrack(1, Track::TrackType::video, {makeClip(1, 0, 1.0 / 60)})})),
+      {{0, 1, {}}});
   // A clip whose edges round to one frame gets no segment of its own; no segment's middle falls in it.
   expectSegments(RenderPlanBuilder::build(makeTimeline(
                      {makeTrack(1, Track::TrackType::video, {makeClip(1, 0, 1), makeClip(2, 0.49, 0.02)})})),
@@ -207,13 +217,14 @@ TEST(RenderPlanBuilderTest, EmptyAndSubFrameTimelines) {
 }
 
 TEST(RenderPlanBuilderTest, PlaceholderOfAnInstantTransitionLastsAMillisecond) {
-  const RenderPlan plan = RenderPlanBuilder::build(makeTimeline(
-      {makeTrack(1, Track::TrackType::video, {makeClip(1, 0, 1), makeClip(2, 1, 1)}, {makeTransition(50, 1, 2, 0.1)})}));
+  const RenderPlan plan = RenderPlanBuilder::build(makeTimeline({makeTrack(
+      1, Track::TrackType::video, {makeClip(1, 0, 1), makeClip(2, 1, 1)}, {makeTransition(50, 1, 2, 0.1)})}));
   // 0.1 s centred on 1 s: frames 29 (0.95 s rounds away to 28.5 -> 29) to 32 (1.05 s -> 31.5 -> 32).
   ASSERT_EQ(plan.segments.size(), 4);
   EXPECT_EQ(plan.segments[1].frameRange, (RenderSegment::FrameRange{29, 30}));
   TimelineTransition instant = makeTransition(50, 1, 2, 0);
-  Timeline timeline = makeTimeline({makeTrack(1, Track::TrackType::video, {makeClip(1, 0, 1), makeClip(2, 1, 1)}, {instant})});
+  Timeline timeline =
+      makeTimeline({makeTrack(1, Track::TrackType::video, {makeClip(1, 0, 1), makeClip(2, 1, 1)}, {instant})});
   // An instant transition is never running, so look at its placeholder through a long sibling.
   timeline.tracks[0].transitions.append(makeTransition(51, 1, 2, 0.5));
   timeline.tracks[0].transitions[0].duration = 0;
@@ -290,10 +301,13 @@ RenderPlan referencePlan(const Timeline& timeline, const std::optional<QSet<QUui
     const double time = (b[i] + b[i + 1]) * 0.5 / plan.fps;
     RenderSegment segment{{b[i], b[i + 1]}, {}};
     for (const Track* t : tracks) {
-      auto active = [&](const Clip& c) { return c.isEnabled && c.startTime <= time && time < c.startTime + c.duration; };
+      auto active = [&](const Clip& c) {
+        return c.isEnabled && c.startTime <= time && time < c.startTime + c.duration;
+      };
       for (const Clip& c : t->clips) {
         if (c.kind == ClipKind::adjustment && active(c))
-          segment.layers << RenderLayer{RenderLayerSource::adjustment(c.id), c, RenderGeometry::standard(), false, false};
+          segment.layers << RenderLayer{RenderLayerSource::adjustment(c.id), c, RenderGeometry::standard(), false,
+                                        false};
       }
       const Cut* running = nullptr;
       for (const Cut& cut : cuts.value(t->id)) {
@@ -343,13 +357,16 @@ TEST(RenderPlanBuilderTest, SweepAgreesWithRescanningOnRandomTimelines) {
     int nextId = 1;
     QList<QUuid> allClipIds, allTransitionIds;
     for (int ti = 0; ti < 4; ++ti) {
-      const Track::TrackType type = ti == 3 ? Track::TrackType::audio : ti == 2 ? Track::TrackType::text : Track::TrackType::video;
+      const Track::TrackType type = ti == 3   ? Track::TrackType::audio
+                                    : ti == 2 ? Track::TrackType::text
+                                              : Track::TrackType::video;
       QList<Clip> clips;
       double cursor = uniform(0, 2);
       for (int ci = 0; ci < 8; ++ci) {
         const int kindRoll = int(random() % 10);
         const ClipKind kind = kindRoll == 0 ? ClipKind::adjustment : kindRoll == 1 ? ClipKind::text : ClipKind::media;
-        Clip clip = makeClip(nextId++, cursor, uniform(0.01, 2), kind, kindRoll == 2 ? CardKind::image : CardKind::video);
+        Clip clip =
+            makeClip(nextId++, cursor, uniform(0.01, 2), kind, kindRoll == 2 ? CardKind::image : CardKind::video);
         clip.isEnabled = random() % 8 != 0;
         allClipIds << clip.id;
         clips << clip;
@@ -360,9 +377,9 @@ TEST(RenderPlanBuilderTest, SweepAgreesWithRescanningOnRandomTimelines) {
       QList<TimelineTransition> transitions;
       for (int k = 0; k + 1 < clips.size(); ++k) {
         if (random() % 2) continue;
-        TimelineTransition tr = makeTransition(nextId++, 0, 0, uniform(-0.2, 1.5),
-                                               TimelineTransitionAlignment(random() % 3),
-                                               TimelineTransitionKind(random() % 6));
+        TimelineTransition tr =
+            makeTransition(nextId++, 0, 0, uniform(-0.2, 1.5), TimelineTransitionAlignment(random() % 3),
+                           TimelineTransitionKind(random() % 6));
         tr.fromClipID = clips[k].id;
         tr.toClipID = clips[k + 1].id;
         allTransitionIds << tr.id;

@@ -48,12 +48,10 @@ TEST(RenderPlanTest, SegmentLookupByFrameAndTime) {
 
 TEST(RenderPlanTest, GeometryExtractionKeepsTheLastEnabledAndDropsConform) {
   Clip clip = makeClip(1, 0, 1);
-  clip.modifiers = {makeModifier(1, QStringLiteral("transform.2d")),
-                    makeModifier(2, QStringLiteral("filter.chromaKey"), false),
-                    makeModifier(3, QStringLiteral("transform.2d")),
-                    makeModifier(4, QStringLiteral("image.croprotate"), false),
-                    makeModifier(5, QStringLiteral("Transform.2d")),
-                    makeModifier(6, QStringLiteral("transform.2d"), false)};
+  clip.modifiers = {
+      makeModifier(1, QStringLiteral("transform.2d")), makeModifier(2, QStringLiteral("filter.chromaKey"), false),
+      makeModifier(3, QStringLiteral("transform.2d")), makeModifier(4, QStringLiteral("image.croprotate"), false),
+      makeModifier(5, QStringLiteral("Transform.2d")), makeModifier(6, QStringLiteral("transform.2d"), false)};
   const RenderGeometry::Extraction result = RenderGeometry::extract(clip);
   EXPECT_EQ(result.geometry.transform->id, test::fixedId(3));
   EXPECT_FALSE(result.geometry.crop.has_value());
@@ -63,7 +61,8 @@ TEST(RenderPlanTest, GeometryExtractionKeepsTheLastEnabledAndDropsConform) {
 
   Clip conformOnly = makeClip(2, 0, 1);
   conformOnly.modifiers = {makeModifier(7, QStringLiteral("video.spatialConform"), false)};
-  conformOnly.modifiers[0].parameters.setValue(QStringLiteral("mode"), ModifierValue::makeString(QStringLiteral("fill")));
+  conformOnly.modifiers[0].parameters.setValue(QStringLiteral("mode"),
+                                               ModifierValue::makeString(QStringLiteral("fill")));
   const RenderGeometry::Extraction bare = RenderGeometry::extract(conformOnly);
   EXPECT_EQ(bare.geometry.conform, SpatialConformMode::fit);
   EXPECT_TRUE(bare.remainingModifiers.isEmpty());

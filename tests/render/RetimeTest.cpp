@@ -18,8 +18,8 @@ using Keyframe = RetimeCurve::Keyframe;
 
 TEST(RetimeCurveTest, SpeedsAreClampedWhereTheyEnterACurve) {
   const double inf = std::numeric_limits<double>::infinity();
-  const std::pair<double, double> cases[] = {{0, 0.05},    {100, 20.0}, {-3, 0.05},  {std::nan(""), 1.0},
-                                             {inf, 1.0},   {0.05, 0.05}, {20.0, 20.0}, {1.5, 1.5}};
+  const std::pair<double, double> cases[] = {{0, 0.05},  {100, 20.0},  {-3, 0.05},   {std::nan(""), 1.0},
+                                             {inf, 1.0}, {0.05, 0.05}, {20.0, 20.0}, {1.5, 1.5}};
   for (const auto& [given, stored] : cases) {
     EXPECT_EQ(Keyframe(1, given).speed, stored) << given;
     EXPECT_EQ(std::get<RetimeCurve::Constant>(RetimeCurve::constantSpeed(given, 0).mode).speed, stored) << given;
@@ -33,7 +33,7 @@ TEST(RetimeCurveTest, KeyframedSpeedIntegratesPiecewiseLinearly) {
   EXPECT_DOUBLE_EQ(ramp.speed(1), 2.0);
   EXPECT_DOUBLE_EQ(ramp.sourceTime(1), 11.5);
   EXPECT_DOUBLE_EQ(ramp.sourceTime(2), 14.0);
-  EXPECT_DOUBLE_EQ(ramp.sourceTime(3), 17.0);  // 4 from the ramp, then 3 at the last speed... plus the start
+  EXPECT_DOUBLE_EQ(ramp.sourceTime(3), 17.0);  // 10 + 4 over the ramp + 3 at the last speed
   EXPECT_DOUBLE_EQ(ramp.speed(5), 3.0);
 
   const RetimeCurve late = RetimeCurve::keyframed({Keyframe(1, 2), Keyframe(3, 2)}, 7);
@@ -58,8 +58,7 @@ TEST(RetimeCurveTest, KeyframedSpeedIntegratesPiecewiseLinearly) {
 }
 
 TEST(RetimeCurveTest, KeyframesSortStablyAndEqualTimesDoNotDivideByZero) {
-  const RetimeCurve curve =
-      RetimeCurve::keyframed({Keyframe(2, 3), Keyframe(1, 1), Keyframe(2, 5), Keyframe(1, 2)}, 0);
+  const RetimeCurve curve = RetimeCurve::keyframed({Keyframe(2, 3), Keyframe(1, 1), Keyframe(2, 5), Keyframe(1, 2)}, 0);
   const auto& keys = std::get<RetimeCurve::Variable>(curve.mode).keyframes;
   ASSERT_EQ(keys.size(), 4);
   EXPECT_EQ(keys[0], Keyframe(1, 1));

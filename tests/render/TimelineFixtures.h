@@ -13,7 +13,9 @@ inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.
 namespace vorn::test {
 
 // Small builders for timelines in render tests; ids are fixed so that failures read the same.
-inline QUuid fixedId(int n) { return QUuid(QStringLiteral("00000000-0000-0000-0000-%1").arg(n, 12, 10, QLatin1Char('0'))); }
+inline QUuid fixedId(int n) {
+  return QUuid(QStringLiteral("00000000-0000-0000-0000-%1").arg(n, 12, 10, QLatin1Char('0')));
+}
 
 inline Clip makeClip(int id, double start, double duration, ClipKind kind = ClipKind::media,
                      std::optional<CardKind> mediaKind = CardKind::video) {

@@ -14,9 +14,7 @@ ClampToExtentNode::ClampToExtentNode(Image input) : m_input(std::move(input)) {
   }
 }
 
-ImageRect ClampToExtentNode::extent() const {
-  return m_edges.isEmpty() ? ImageRect::null() : ImageRect::infinite();
-}
+ImageRect ClampToExtentNode::extent() const { return m_edges.isEmpty() ? ImageRect::null() : ImageRect::infinite(); }
 
 void ClampToExtentNode::render(ImageRenderer& renderer, PixelBuffer& out) const {
   const PixelRect region = out.rect();

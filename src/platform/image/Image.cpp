@@ -26,7 +26,8 @@ Image Image::fromQImage(const QImage& image) {
 }
 
 Image Image::constantColor(float red, float green, float blue, float alpha) {
-  return Image(std::make_shared<ConstantColorNode>(std::array<float, 4>{red * alpha, green * alpha, blue * alpha, alpha}));
+  return Image(
+      std::make_shared<ConstantColorNode>(std::array<float, 4>{red * alpha, green * alpha, blue * alpha, alpha}));
 }
 
 ImageRect Image::extent() const { return m_node ? m_node->extent() : ImageRect::null(); }
@@ -42,8 +43,8 @@ Image Image::cropped(const ImageRect& rect) const {
   if (current.intersected(rect).isEmpty()) return Image();
   // A crop that keeps the whole of a finite extent changes nothing.
   const ImageRect r = rect.standardized();
-  if (!current.isInfinite() && r.minX() <= current.minX() && r.minY() <= current.minY() &&
-      r.maxX() >= current.maxX() && r.maxY() >= current.maxY()) {
+  if (!current.isInfinite() && r.minX() <= current.minX() && r.minY() <= current.minY() && r.maxX() >= current.maxX() &&
+      r.maxY() >= current.maxY()) {
     return *this;
   }
   return Image(std::make_shared<CropImageNode>(*this, rect));

@@ -3,6 +3,7 @@
 #include "platform/image/ImageRenderer.h"
 #include "platform/image/SourceImageNode.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace vorn {
@@ -62,10 +63,13 @@ void PixelOperationNode::render(ImageRenderer& renderer, PixelBuffer& out) const
   ++renderer.stats().pixelPasses;
 
   const PixelRect region = out.rect();
-  const auto* source =
-      base.node() && base.node()->kind() == Kind::source ? static_cast<const SourceImageNode*>(base.node().get()) : nullptr;
-  if (source) ++renderer.stats().nodesRendered;
-  else out = renderer.render(base, region);
+  const auto* source = base.node() && base.node()->kind() == Kind::source
+                           ? static_cast<const SourceImageNode*>(base.node().get())
+                           : nullptr;
+  if (source)
+    ++renderer.stats().nodesRendered;
+  else
+    out = renderer.render(base, region);
 
   renderer.parallelRows(region.height, [&](int begin, int end) {
     for (int r = begin; r < end; ++r) {

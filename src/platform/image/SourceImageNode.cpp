@@ -55,7 +55,7 @@ void SourceImageNode::readRow(int y, int x0, int count, float* dst) const {
     std::memset(dst, 0, std::size_t(count) * 4 * sizeof(float));
     return;
   }
-  const int begin = std::clamp(-x0, 0, count);          // first dst pixel inside the image
+  const int begin = std::clamp(-x0, 0, count);           // first dst pixel inside the image
   const int end = std::clamp(width - x0, begin, count);  // one past the last
   if (begin > 0) std::memset(dst, 0, std::size_t(begin) * 4 * sizeof(float));
   if (end < count) std::memset(dst + std::size_t(end) * 4, 0, std::size_t(count - end) * 4 * sizeof(float));

@@ -57,10 +57,14 @@ class DigestWriter {
   void time(double seconds) {
     const double ticks = seconds * kTicksPerSecond;
     std::int64_t value;
-    if (std::isnan(ticks)) value = std::numeric_limits<std::int64_t>::min();
-    else if (ticks >= 9.2e18) value = std::numeric_limits<std::int64_t>::max();
-    else if (ticks <= -9.2e18) value = std::numeric_limits<std::int64_t>::min() + 1;
-    else value = std::int64_t(std::llround(ticks));
+    if (std::isnan(ticks))
+      value = std::numeric_limits<std::int64_t>::min();
+    else if (ticks >= 9.2e18)
+      value = std::numeric_limits<std::int64_t>::max();
+    else if (ticks <= -9.2e18)
+      value = std::numeric_limits<std::int64_t>::min() + 1;
+    else
+      value = std::int64_t(std::llround(ticks));
     little(value);
   }
   void whole(std::int64_t value) { little(value); }
@@ -282,9 +286,12 @@ QString RenderPlanInterpreter::clipContentDigest(const Clip& clip, const std::op
 
 void RenderPlanInterpreter::appendCanonicalNumber(double value, QByteArray& into) {
   std::uint64_t bits;
-  if (std::isnan(value)) bits = kCanonicalNaN;
-  else if (value == 0) bits = 0;
-  else bits = std::bit_cast<std::uint64_t>(value);
+  if (std::isnan(value))
+    bits = kCanonicalNaN;
+  else if (value == 0)
+    bits = 0;
+  else
+    bits = std::bit_cast<std::uint64_t>(value);
   char bytes[8];
   qToLittleEndian(bits, bytes);
   into.append(bytes, 8);

@@ -199,9 +199,9 @@ RenderPlan RenderPlanBuilder::build(const Timeline& timeline, const std::optiona
       RenderGeometry::Extraction extraction = RenderGeometry::extract(clip);
       Clip layerClip = clip;
       layerClip.modifiers = std::move(extraction.remainingModifiers);
-      RenderLayer layer{still ? RenderLayerSource::still(track.id, clip.id) : RenderLayerSource::media(track.id, clip.id),
-                        std::move(layerClip), std::move(extraction.geometry), incoming.contains(clip.id),
-                        outgoing.contains(clip.id)};
+      RenderLayer layer{
+          still ? RenderLayerSource::still(track.id, clip.id) : RenderLayerSource::media(track.id, clip.id),
+          std::move(layerClip), std::move(extraction.geometry), incoming.contains(clip.id), outgoing.contains(clip.id)};
       addSpan(start, end, trackIndex, still ? kStill : kMedia, std::move(layer));
     }
   }
@@ -214,16 +214,20 @@ RenderPlan RenderPlanBuilder::build(const Timeline& timeline, const std::optiona
   std::vector<std::size_t> byStart(spans.size());
   std::vector<std::size_t> byEnd(spans.size());
   for (std::size_t i = 0; i < spans.size(); ++i) byStart[i] = byEnd[i] = i;
-  std::stable_sort(byStart.begin(), byStart.end(), [&](std::size_t a, std::size_t b) { return spans[a].start < spans[b].start; });
-  std::stable_sort(byEnd.begin(), byEnd.end(), [&](std::size_t a, std::size_t b) { return spans[a].end < spans[b].end; });
+  std::stable_sort(byStart.begin(), byStart.end(),
+                   [&](std::size_t a, std::size_t b) { return spans[a].start < spans[b].start; });
+  std::stable_sort(byEnd.begin(), byEnd.end(),
+                   [&](std::size_t a, std::size_t b) { return spans[a].end < spans[b].end; });
   std::set<int> activeTracks;
   auto setActive = [&](const Span& span, bool on) {
     PlannedTrack& p = planned[std::size_t(span.track)];
     std::set<int>& set = p.active[span.category];
     if (on ? !set.insert(span.order).second : set.erase(span.order) == 0) return;
     p.activeCount += on ? 1 : -1;
-    if (p.activeCount == 0) activeTracks.erase(span.track);
-    else activeTracks.insert(span.track);
+    if (p.activeCount == 0)
+      activeTracks.erase(span.track);
+    else
+      activeTracks.insert(span.track);
   };
 
   plan.segments.reserve(qsizetype(boundaries.size()) - 1);

@@ -19,10 +19,9 @@ double sourceOffset(const RetimeCurve::Mode& mode, double t) {
   for (qsizetype j = 0; j + 1 < k.size() && k[j].time < t; ++j) {
     const double end = std::min(k[j + 1].time, t);
     const double dt = end - k[j].time;
-    const double speedAtEnd =
-        end == k[j + 1].time
-            ? k[j + 1].speed
-            : k[j].speed + (k[j + 1].speed - k[j].speed) * dt / std::max(k[j + 1].time - k[j].time, kMinimumSpan);
+    const double speedAtEnd = end == k[j + 1].time ? k[j + 1].speed
+                                                   : k[j].speed + (k[j + 1].speed - k[j].speed) * dt /
+                                                                      std::max(k[j + 1].time - k[j].time, kMinimumSpan);
     area += dt * (k[j].speed + speedAtEnd) / 2;
     if (end == t) return area;
   }
@@ -63,8 +62,10 @@ double RetimeCurve::speed(double t) const {
   qsizetype hi = k.size() - 1;
   while (hi - lo > 1) {
     const qsizetype mid = (lo + hi) / 2;
-    if (k[mid].time <= t) lo = mid;
-    else hi = mid;
+    if (k[mid].time <= t)
+      lo = mid;
+    else
+      hi = mid;
   }
   return k[lo].speed + (k[hi].speed - k[lo].speed) * (t - k[lo].time) / std::max(k[hi].time - k[lo].time, kMinimumSpan);
 }
