@@ -30,10 +30,12 @@
 namespace vorn {
 
 Application::LaunchInputs Application::processInputs() {
-  return {QCoreApplication::arguments(), currentLaunchEnvironment(), true, {}};
+  return {QCoreApplication::arguments(), currentLaunchEnvironment(), {}};
 }
 
-Application::Application(const LaunchInputs& inputs)
+Application::Application(const LaunchInputs& inputs) : Application(inputs, nullptr) {}
+
+Application::Application(const LaunchInputs& inputs, std::unique_ptr<InstanceHandoff> handoff)
     : m_signals(std::make_unique<UnixSignalQuitter>(std::initializer_list<int>{SIGTERM, SIGINT})) {
   assertMainThread();
   // The main window comes back through a later launch; closing it does not end the application.
@@ -88,8 +90,8 @@ Application::Application(const LaunchInputs& inputs)
     settings->activateWindow();
   });
 
-  if (inputs.acceptHandoffs) {
-    m_handoff = std::make_unique<InstanceHandoff>();
+  if (handoff) {
+    m_handoff = std::move(handoff);
     QObject::connect(m_handoff.get(), &InstanceHandoff::argumentsReceived, m_window.get(),
                      [this](const QStringList& arguments, const QString& workingDirectory) {
                        receiveHandoff(arguments, workingDirectory);

@@ -32,8 +32,6 @@ class Application {
   struct LaunchInputs {
     QStringList arguments;
     LaunchEnvironment environment;
-    // Whether this process becomes the instance later launches hand their arguments to.
-    bool acceptHandoffs = true;
     // The settings file; the user's standard settings when empty.
     QString settingsFile;
   };
@@ -42,6 +40,8 @@ class Application {
   static LaunchInputs processInputs();
 
   explicit Application(const LaunchInputs& inputs = processInputs());
+  // `handoff` holds the instance lock; this process then takes later launches' arguments.
+  Application(const LaunchInputs& inputs, std::unique_ptr<InstanceHandoff> handoff);
   ~Application();
 
   AppNotificationCenter* notificationCenter() const { return m_notificationCenter.get(); }

@@ -4,13 +4,17 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QStandardPaths>
+#include <QThread>
 #include <QUrl>
+
+#include <algorithm>
 
 #include <unistd.h>
 
@@ -36,10 +40,23 @@ QString InstanceHandoff::serverName() {
   return QDir(folder).filePath(QStringLiteral("vorn-studio-") + digest + QStringLiteral(".sock"));
 }
 
+bool InstanceHandoff::acquire() {
+  if (m_lock && m_lock->isLocked()) return true;
+  m_lock = std::make_unique<QLockFile>(serverName() + QStringLiteral(".lock"));
+  m_lock->setStaleLockTime(0);  // only a dead owner makes the lock stale, never its age
+  return m_lock->tryLock(0);
+}
+
 bool InstanceHandoff::handToRunningInstance(const QStringList& arguments, int timeoutMs) {
   QLocalSocket socket;
-  socket.connectToServer(serverName());
-  if (!socket.waitForConnected(timeoutMs)) return false;
+  QElapsedTimer waited;
+  waited.start();
+  while (true) {
+    socket.connectToServer(serverName());
+    if (socket.waitForConnected(std::max<qint64>(timeoutMs - waited.elapsed(), 1))) break;
+    if (waited.elapsed() >= timeoutMs) return false;
+    QThread::msleep(50);
+  }
   QJsonObject message;
   message.insert(QStringLiteral("arguments"), QJsonArray::fromStringList(arguments));
   message.insert(QStringLiteral("workingDirectory"), QDir::currentPath());
@@ -51,16 +68,15 @@ bool InstanceHandoff::handToRunningInstance(const QStringList& arguments, int ti
 }
 
 bool InstanceHandoff::listen() {
+  if (!m_lock || !m_lock->isLocked()) return false;
   m_server = new QLocalServer(this);
   m_server->setSocketOptions(QLocalServer::UserAccessOption);
   const QString name = serverName();
+  // Holding the lock, any socket file already there was left by an instance that died.
+  QLocalServer::removeServer(name);
   if (!m_server->listen(name)) {
-    // Nobody answered before we got here, so a socket file that exists was left by a dead instance.
-    QLocalServer::removeServer(name);
-    if (!m_server->listen(name)) {
-      logNonFatal(logRuntime(), QStringLiteral("Instance hand-off unavailable"), m_server->errorString());
-      return false;
-    }
+    logNonFatal(logRuntime(), QStringLiteral("Instance hand-off unavailable"), m_server->errorString());
+    return false;
   }
   connect(m_server, &QLocalServer::newConnection, this, &InstanceHandoff::onNewConnection);
   return true;

@@ -3,13 +3,20 @@
 
 #include <QApplication>
 
+#include <memory>
+
 int main(int argc, char** argv) {
   QApplication::setApplicationName(QStringLiteral("Vorn Studio"));
   QApplication::setOrganizationName(QStringLiteral("Vorn"));
   QApplication::setOrganizationDomain(QStringLiteral("vorn.studio"));
   QApplication qtApp(argc, argv);
-  // One instance per user and data folder: a second launch passes its arguments on and ends.
-  if (vorn::InstanceHandoff::handToRunningInstance(QCoreApplication::arguments())) return 0;
-  vorn::Application app;
+  // One instance per user and data folder: a later launch passes its arguments on and ends.
+  auto handoff = std::make_unique<vorn::InstanceHandoff>();
+  if (!handoff->acquire()) {
+    if (vorn::InstanceHandoff::handToRunningInstance(QCoreApplication::arguments())) return 0;
+    qCritical("Vorn Studio is already running but did not answer.");
+    return 1;
+  }
+  vorn::Application app(vorn::Application::processInputs(), std::move(handoff));
   return app.run();
 }

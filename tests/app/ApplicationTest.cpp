@@ -28,7 +28,7 @@ class ApplicationTest : public ::testing::Test {
   ~ApplicationTest() override { CrashReporter::shared().resetForTesting(); }
 
   Application::LaunchInputs inputs(QStringList extra, LaunchEnvironment environment = {}) {
-    return {QStringList{QStringLiteral("/usr/bin/vorn-studio")} + extra, std::move(environment), false,
+    return {QStringList{QStringLiteral("/usr/bin/vorn-studio")} + extra, std::move(environment),
             home.path(QStringLiteral("settings.ini"))};
   }
 

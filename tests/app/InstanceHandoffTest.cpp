@@ -1,0 +1,76 @@
+#include "app/DismissalScheduler.h"
+#include "app/InstanceHandoff.h"
+#include "support/TempDir.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+namespace vorn {
+namespace {
+
+// Points the runtime folder at a private temporary one for the test's duration.
+class PrivateRuntimeFolder {
+ public:
+  PrivateRuntimeFolder() : m_previous(qgetenv("XDG_RUNTIME_DIR")) { qputenv("XDG_RUNTIME_DIR", m_dir.path().toUtf8()); }
+  ~PrivateRuntimeFolder() { qputenv("XDG_RUNTIME_DIR", m_previous); }
+  QString path() const { return m_dir.path(); }
+
+ private:
+  test::TempDir m_dir;
+  QByteArray m_previous;
+};
+
+TEST(InstanceHandoff, OneInstanceHoldsTheLockAndReceivesLaterLaunchesArguments) {
+  PrivateRuntimeFolder runtime;
+  EXPECT_TRUE(InstanceHandoff::serverName().startsWith(runtime.path()));
+
+  InstanceHandoff primary;
+  ASSERT_TRUE(primary.acquire());
+  InstanceHandoff later;
+  EXPECT_FALSE(later.acquire());
+  EXPECT_FALSE(later.listen());
+
+  ASSERT_TRUE(primary.listen());
+  QSignalSpy received(&primary, &InstanceHandoff::argumentsReceived);
+  ASSERT_TRUE(InstanceHandoff::handToRunningInstance({"/usr/bin/vorn-studio", "vorn://open/abc"}));
+  QElapsedTimer timer;
+  timer.start();
+  while (received.isEmpty() && timer.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  ASSERT_EQ(received.size(), 1);
+  EXPECT_EQ(received[0][0].toStringList(), (QStringList{"/usr/bin/vorn-studio", "vorn://open/abc"}));
+}
+
+TEST(InstanceHandoff, NobodyToHandToMeansNoHandoff) {
+  PrivateRuntimeFolder runtime;
+  EXPECT_FALSE(InstanceHandoff::handToRunningInstance({"/usr/bin/vorn-studio"}, 60));
+}
+
+TEST(InstanceHandoff, OpenableURLsSkipTheProgramAndOptions) {
+  const QList<QUrl> urls = InstanceHandoff::openableURLs(
+      {"/usr/bin/vorn-studio", "--vorn-verification-mode", "vorn://open/abc", "Trip.vornproj", "", "-x"},
+      QStringLiteral("/home/me/Videos"));
+  EXPECT_EQ(urls, (QList<QUrl>{QUrl("vorn://open/abc"), QUrl::fromLocalFile("/home/me/Videos/Trip.vornproj")}));
+}
+
+TEST(BootClockDismissalScheduler, FiresAfterItsDelayAndNeverOnceCancelled) {
+  auto scheduler = makeBootClockDismissalScheduler();
+  int fired = 0;
+  int cancelledFired = 0;
+  auto countdown = scheduler->schedule(0.005, [&] { ++fired; });
+  auto cancelled = scheduler->schedule(0, [&] { ++cancelledFired; });
+  cancelled.reset();
+  QElapsedTimer timer;
+  timer.start();
+  while (fired == 0 && timer.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(fired, 1);
+  EXPECT_EQ(cancelledFired, 0);
+  EXPECT_GE(timer.elapsed(), 4);
+}
+
+}  // namespace
+}  // namespace vorn
