@@ -1,4 +1,5 @@
 #include "platform/image/ImageContext.h"
+#include "platform/image/ImageNode.h"
 
 #include <QtConcurrent/QtConcurrent>
 
@@ -250,6 +251,35 @@ TEST_F(ImageTest, RegionRenderEqualsCropOfTheFullRender) {
   // Outside every extent there is nothing to draw.
   const PixelBuffer far = context.render(recipe, {1000, 1000, 3, 3});
   EXPECT_EQ(at(far, 1001, 1001), (std::array<float, 4>{0, 0, 0, 0}));
+}
+
+// A kernel added from outside the layer: a large generator that notes every region it is asked for.
+class RecordingNode final : public ImageNode {
+ public:
+  mutable std::vector<PixelRect> asked;
+  ImageRect extent() const override { return {0, 0, 4000, 3000}; }
+  void render(ImageRenderer&, PixelBuffer& out) const override {
+    asked.push_back(out.rect());
+    EXPECT_EQ(out.pixelAt(out.rect().x, out.rect().y)[3], 0.0f);  // custom nodes start from transparent
+    out.pixelAt(out.rect().x, out.rect().y)[3] = 1.0f;
+  }
+};
+
+TEST_F(ImageTest, NodesAreAskedOnlyForThePixelsNeeded) {
+  auto node = std::make_shared<RecordingNode>();
+  const Image generated(node);
+  const Image recipe = generated.cropped({100, 200, 10, 5}).transformed(AffineTransform::translation(-100, -200));
+  const PixelBuffer p = context.render(recipe, recipe.extent());
+  ASSERT_EQ(node->asked.size(), 1u);
+  EXPECT_EQ(node->asked[0], (PixelRect{100, 200, 10, 5}));
+  EXPECT_EQ(at(p, 0, 0)[3], 1.0f);
+
+  // Scaled down by half, a region needs about twice its size of input, plus the bilinear margin.
+  node->asked.clear();
+  const Image half = generated.transformed(AffineTransform::scale(0.5, 0.5));
+  context.render(half, {10, 10, 20, 20});
+  ASSERT_EQ(node->asked.size(), 1u);
+  EXPECT_EQ(node->asked[0], (PixelRect{19, 19, 42, 42}));
 }
 
 TEST_F(ImageTest, RasterisingMapsNaNAndOutOfRangeValuesIntoRange) {
