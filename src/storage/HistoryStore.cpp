@@ -1,0 +1,269 @@
+#include "storage/HistoryStore.h"
+
+#include "platform/MainThread.h"
+#include "storage/HistoryJournal.h"
+#include "storage/HistorySnapshotCodec.h"
+
+#include <QPointer>
+
+#include <cmath>
+
+namespace vorn {
+
+namespace {
+
+// What a journal write works on: a value copy of one slot taken when the write was scheduled.
+struct HistorySlotState {
+  QString label;
+  QDateTime timestamp;
+  std::optional<QString> section;
+  std::optional<Project> snapshot;
+  std::optional<QByteArray> data;
+};
+
+QList<HistoryEntry> makeEntries(const QList<HistorySlotState>& states) {
+  QList<HistoryEntry> entries;
+  for (const HistorySlotState& state : states) {
+    std::optional<QByteArray> bytes = state.data;
+    if (!bytes && state.snapshot) bytes = HistorySnapshotCodec::encodeData(*state.snapshot);
+    if (!bytes) continue;
+    entries.append(HistoryEntry{state.label, *bytes, state.timestamp, state.section});
+  }
+  return entries;
+}
+
+QDateTime nowWholeSeconds() {
+  const QDateTime now = QDateTime::currentDateTimeUtc();
+  return QDateTime::fromSecsSinceEpoch(now.toSecsSinceEpoch(), Qt::UTC);
+}
+
+}  // namespace
+
+int HistoryStore::depthFor(double tierFactor, double budgetFactor) {
+  return std::max(static_cast<int>(std::trunc(kBaseDepth * tierFactor * budgetFactor)), kMinimumDepth);
+}
+
+HistoryStore::HistoryStore(int maxDepth, std::shared_ptr<SaveScheduler> scheduler, QObject* parent)
+    : QObject(parent), m_scheduler(std::move(scheduler)), m_maxDepth(std::max(maxDepth, 1)) {}
+
+HistoryStore::~HistoryStore() {
+  if (m_writeTimer) m_scheduler->cancelTimer(*m_writeTimer);
+}
+
+QStringList HistoryStore::undoLabels() const {
+  QStringList labels;
+  for (const SlotPtr& slot : m_undoStack) labels.append(slot->label);
+  return labels;
+}
+
+QStringList HistoryStore::redoLabels() const {
+  QStringList labels;
+  for (const SlotPtr& slot : m_redoStack) labels.append(slot->label);
+  return labels;
+}
+
+HistoryStore::SlotPtr HistoryStore::makeSlot(const QString& label, const std::optional<QString>& section,
+                                             const Project& project) const {
+  auto slot = std::make_shared<Slot>();
+  slot->id = QUuid::createUuid();
+  slot->label = label;
+  // Journal timestamps carry whole seconds; keeping the same in memory makes a reopened history equal.
+  slot->timestamp = nowWholeSeconds();
+  slot->section = section;
+  slot->snapshot = project;
+  return slot;
+}
+
+void HistoryStore::push(QList<SlotPtr>& stack, SlotPtr slot) {
+  stack.append(std::move(slot));
+  if (stack.size() > m_maxDepth) stack.removeFirst();
+}
+
+void HistoryStore::record(const QString& label, const std::optional<QString>& section, const Project& project) {
+  assertMainThread();
+  SlotPtr slot = makeSlot(label, section, project);
+  push(m_undoStack, slot);
+  m_redoStack.clear();
+  refreshAvailability();
+  startEncoding(slot);
+  scheduleJournalWrite();
+}
+
+std::optional<HistoryStore::Restore> HistoryStore::undo(const Project& current) {
+  assertMainThread();
+  return step(m_undoStack, m_redoStack, QStringLiteral("redo"), current);
+}
+
+std::optional<HistoryStore::Restore> HistoryStore::redo(const Project& current) {
+  assertMainThread();
+  return step(m_redoStack, m_undoStack, QStringLiteral("undo"), current);
+}
+
+std::optional<HistoryStore::Restore> HistoryStore::step(QList<SlotPtr>& from, QList<SlotPtr>& to,
+                                                        const QString& label, const Project& current) {
+  if (from.isEmpty()) return std::nullopt;
+  const SlotPtr taken = from.takeLast();
+  std::optional<Project> project = taken->snapshot;
+  if (!project && taken->data) project = HistorySnapshotCodec::decodeData(*taken->data);
+  if (!project) {
+    refreshAvailability();
+    return std::nullopt;
+  }
+  SlotPtr slot = makeSlot(label, taken->section, current);
+  push(to, slot);
+  startEncoding(slot);
+  refreshAvailability();
+  scheduleJournalWrite();
+  return Restore{std::move(*project), taken->section};
+}
+
+void HistoryStore::startEncoding(const SlotPtr& slot) {
+  if (!slot->snapshot) return;
+  auto bytes = std::make_shared<std::optional<QByteArray>>();
+  QPointer<HistoryStore> self(this);
+  m_scheduler->runInBackground(
+      [snapshot = *slot->snapshot, bytes]() { *bytes = HistorySnapshotCodec::encodeData(snapshot); },
+      [self, id = slot->id, bytes]() {
+        if (!self || !*bytes) return;
+        for (QList<SlotPtr>* stack : {&self->m_undoStack, &self->m_redoStack}) {
+          for (const SlotPtr& candidate : *stack) {
+            if (candidate->id != id) continue;
+            candidate->data = std::move(**bytes);
+            candidate->snapshot.reset();
+            return;
+          }
+        }
+      });
+}
+
+void HistoryStore::refreshAvailability() {
+  const bool canUndo = !m_undoStack.isEmpty();
+  const bool canRedo = !m_redoStack.isEmpty();
+  if (canUndo != m_canUndo) {
+    m_canUndo = canUndo;
+    Q_EMIT canUndoChanged(canUndo);
+  }
+  if (canRedo != m_canRedo) {
+    m_canRedo = canRedo;
+    Q_EMIT canRedoChanged(canRedo);
+  }
+  Q_EMIT stacksChanged();
+}
+
+void HistoryStore::attach(const QString& bundlePath) {
+  assertMainThread();
+  if (m_projectURL) return;
+  m_projectURL = bundlePath;
+  Q_EMIT projectURLChanged();
+  auto journal = std::make_shared<HistoryJournal>();
+  QPointer<HistoryStore> self(this);
+  m_scheduler->runInBackground([bundlePath, journal]() { *journal = HistoryJournal::read(bundlePath); },
+                               [self, journal]() {
+                                 if (self) self->merge(*journal);
+                               });
+}
+
+void HistoryStore::merge(const HistoryJournal& journal) {
+  const auto slotsFrom = [this](const QList<HistoryEntry>& entries) {
+    QList<SlotPtr> slots;
+    for (qsizetype i = std::max<qsizetype>(0, entries.size() - m_maxDepth); i < entries.size(); ++i) {
+      auto slot = std::make_shared<Slot>();
+      slot->id = QUuid::createUuid();
+      slot->label = entries[i].label;
+      slot->timestamp = entries[i].timestamp;
+      slot->section = entries[i].section;
+      slot->data = entries[i].snapshotData;
+      slots.append(std::move(slot));
+    }
+    return slots;
+  };
+  // Steps recorded while the journal was loading stay the newest.
+  QList<SlotPtr> undo = slotsFrom(journal.undo) + m_undoStack;
+  if (undo.size() > m_maxDepth) undo.remove(0, undo.size() - m_maxDepth);
+  m_undoStack = std::move(undo);
+  if (m_redoStack.isEmpty()) m_redoStack = slotsFrom(journal.redo);
+  refreshAvailability();
+}
+
+void HistoryStore::scheduleJournalWrite() {
+  if (!m_projectURL) return;
+  if (m_writeTimer) m_scheduler->cancelTimer(*m_writeTimer);
+  m_writeTimer.reset();
+  const std::uint64_t generation = ++*m_writeGeneration;
+
+  const auto states = [](const QList<SlotPtr>& stack) {
+    QList<HistorySlotState> copies;
+    for (const SlotPtr& slot : stack) {
+      copies.append({slot->label, slot->timestamp, slot->section, slot->snapshot, slot->data});
+    }
+    return copies;
+  };
+  auto write = [scheduler = m_scheduler, generationCounter = m_writeGeneration, generation,
+                undo = states(m_undoStack), redo = states(m_redoStack), bundle = *m_projectURL]() {
+    scheduler->runInBackground(
+        [generationCounter, generation, undo, redo, bundle]() {
+          if (generationCounter->load() != generation) return;
+          HistoryJournal journal{makeEntries(undo), makeEntries(redo)};
+          if (generationCounter->load() != generation) return;
+          try {
+            HistoryJournal::write(journal, bundle);
+          } catch (const std::exception&) {
+            // The previous journal stays whole; the next change writes again.
+          }
+        },
+        []() {});
+  };
+  m_pendingWrite = write;
+  m_writeTimer = m_scheduler->startTimer(kJournalDelay, [this]() {
+    m_writeTimer.reset();
+    std::function<void()> pending = std::move(m_pendingWrite);
+    m_pendingWrite = nullptr;
+    if (pending) pending();
+  });
+}
+
+qint64 HistoryStore::currentBytes() const {
+  qint64 total = 0;
+  for (const QList<SlotPtr>* stack : {&m_undoStack, &m_redoStack}) {
+    for (const SlotPtr& slot : *stack) total += slot->data ? slot->data->size() : 0;
+  }
+  return total;
+}
+
+void HistoryStore::trimToBudget(qint64) {
+  assertMainThread();
+  if (m_undoStack.size() > m_maxDepth) m_undoStack.remove(0, m_undoStack.size() - m_maxDepth);
+  refreshAvailability();
+}
+
+void HistoryStore::trimToFraction(double fraction) {
+  assertMainThread();
+  if (fraction <= 0) {
+    m_undoStack.clear();
+    m_redoStack.clear();
+    refreshAvailability();
+    return;
+  }
+  const qsizetype keep = std::max<qsizetype>(4, static_cast<qsizetype>(std::trunc(fraction * m_maxDepth)));
+  // A budget change that leaves room for everything held must not cost the user their redo steps.
+  if (m_undoStack.size() <= keep && m_redoStack.size() <= keep) return;
+  m_redoStack.clear();
+  if (m_undoStack.size() > keep) m_undoStack.remove(0, m_undoStack.size() - keep);
+  refreshAvailability();
+}
+
+void HistoryStore::tearDown() {
+  assertMainThread();
+  if (m_writeTimer) {
+    m_scheduler->cancelTimer(*m_writeTimer);
+    m_writeTimer.reset();
+    std::function<void()> pending = std::move(m_pendingWrite);
+    m_pendingWrite = nullptr;
+    if (pending) pending();
+  }
+  m_undoStack.clear();
+  m_redoStack.clear();
+  refreshAvailability();
+}
+
+}  // namespace vorn

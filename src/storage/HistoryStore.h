@@ -1,0 +1,117 @@
+#pragma once
+
+#include "model/Project.h"
+#include "storage/SaveScheduler.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QUuid>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace vorn {
+
+struct HistoryJournal;
+
+// The undo history of one open project: two stacks of whole-project snapshots. The editor records the
+// pre-edit project before every change; undo hands back the newest recorded project and keeps the
+// current one for redo. Snapshots are compressed in the background soon after they are recorded, and
+// both stacks are mirrored into "history.journal" inside the bundle so undo works across sessions.
+// Main thread only.
+class HistoryStore : public QObject {
+  Q_OBJECT
+
+ public:
+  // What undo and redo hand back: the project to put in place and the workspace it was changed in.
+  struct Restore {
+    Project project;
+    std::optional<QString> section;
+  };
+
+  static constexpr std::chrono::milliseconds kJournalDelay{300};
+  static constexpr int kBaseDepth = 50;
+  static constexpr int kMinimumDepth = 25;
+
+  // The depth a machine affords: 50 steps scaled by its hardware tier and live performance budget
+  // factors, never fewer than 25.
+  static int depthFor(double tierFactor, double budgetFactor);
+
+  explicit HistoryStore(int maxDepth = kBaseDepth,
+                        std::shared_ptr<SaveScheduler> scheduler = std::make_shared<QtSaveScheduler>(),
+                        QObject* parent = nullptr);
+  ~HistoryStore() override;
+
+  bool canUndo() const { return m_canUndo; }
+  bool canRedo() const { return m_canRedo; }
+  int maxDepth() const { return m_maxDepth; }
+  const std::optional<QString>& projectURL() const { return m_projectURL; }
+  qsizetype undoCount() const { return m_undoStack.size(); }
+  qsizetype redoCount() const { return m_redoStack.size(); }
+  // Labels of the slots, oldest first.
+  QStringList undoLabels() const;
+  QStringList redoLabels() const;
+
+  // Ties the store to a bundle folder and loads its journal; later calls change nothing.
+  void attach(const QString& bundlePath);
+  void record(const QString& label, const std::optional<QString>& section, const Project& project);
+  std::optional<Restore> undo(const Project& current);
+  std::optional<Restore> redo(const Project& current);
+
+  // The cache-budget members.
+  QString cacheName() const { return QStringLiteral("HistoryStore"); }
+  double budgetWeight() const { return 1.0; }
+  // Bytes of the encoded snapshots; live snapshots count nothing.
+  qint64 currentBytes() const;
+  void trimToBudget(qint64 budgetBytes);
+  void trimToFraction(double fraction);
+  // Empties both stacks when the editor closes. A journal write still waiting for its quiet period is
+  // written now rather than dropped, so the journal ends with the last change made before closing.
+  void tearDown();
+
+ Q_SIGNALS:
+  void canUndoChanged(bool canUndo);
+  void canRedoChanged(bool canRedo);
+  void projectURLChanged();
+  void stacksChanged();
+
+ private:
+  struct Slot {
+    QUuid id;
+    QString label;
+    QDateTime timestamp;
+    std::optional<QString> section;
+    std::optional<Project> snapshot;
+    std::optional<QByteArray> data;
+  };
+  using SlotPtr = std::shared_ptr<Slot>;
+
+  std::optional<Restore> step(QList<SlotPtr>& from, QList<SlotPtr>& to, const QString& label, const Project& current);
+  SlotPtr makeSlot(const QString& label, const std::optional<QString>& section, const Project& project) const;
+  void push(QList<SlotPtr>& stack, SlotPtr slot);
+  void startEncoding(const SlotPtr& slot);
+  void refreshAvailability();
+  void scheduleJournalWrite();
+  void merge(const HistoryJournal& journal);
+
+  std::shared_ptr<SaveScheduler> m_scheduler;
+  bool m_canUndo = false;
+  bool m_canRedo = false;
+  QList<SlotPtr> m_undoStack;
+  QList<SlotPtr> m_redoStack;
+  int m_maxDepth;
+  std::optional<QString> m_projectURL;
+  std::optional<std::uint64_t> m_writeTimer;
+  std::function<void()> m_pendingWrite;
+  // Bumped by every schedule and by tear-down; a write task whose number is no longer current stops.
+  std::shared_ptr<std::atomic<std::uint64_t>> m_writeGeneration = std::make_shared<std::atomic<std::uint64_t>>(0);
+};
+
+}  // namespace vorn

@@ -1,0 +1,238 @@
+#include "storage/HistoryStore.h"
+
+#include "ProjectFixtures.h"
+#include "StorageTestSupport.h"
+#include "storage/HistoryJournal.h"
+#include "storage/HistorySnapshotCodec.h"
+#include "support/TempDir.h"
+
+#include <QFileInfo>
+#include <QtEndian>
+
+#include <gtest/gtest.h>
+
+namespace vorn {
+namespace {
+
+using namespace std::chrono_literals;
+using test::ManualSaveScheduler;
+using test::TempDir;
+
+Project version(int n) { return test::sampleProject(QStringLiteral("v%1").arg(n)); }
+
+struct HistoryFixture {
+  TempDir dir;
+  QString bundle = dir.path(QStringLiteral("H.vornproj"));
+  std::shared_ptr<ManualSaveScheduler> scheduler = std::make_shared<ManualSaveScheduler>();
+
+  HistoryFixture() { QDir().mkpath(bundle); }
+
+  std::unique_ptr<HistoryStore> open(int depth = 50) {
+    auto store = std::make_unique<HistoryStore>(depth, scheduler);
+    store->attach(bundle);
+    return store;
+  }
+  QString journalPath() const { return bundle + QStringLiteral("/history.journal"); }
+};
+
+TEST(HistoryStoreTest, UndoAndRedoWorkAcrossSessions) {
+  HistoryFixture f;
+  QDir().mkpath(f.bundle);
+  auto store = f.open();
+  store->record(QStringLiteral("Edit"), QStringLiteral("editor"), version(0));
+  store->record(QStringLiteral("Move clip"), QStringLiteral("canvas"), version(1));
+  store->record(QStringLiteral("Edit"), std::nullopt, version(2));
+  f.scheduler->advance(300ms);
+  store->tearDown();
+  store.reset();
+
+  auto reopened = f.open();
+  EXPECT_EQ(reopened->undoLabels(), (QStringList{"Edit", "Move clip", "Edit"}));
+  EXPECT_TRUE(reopened->canUndo());
+  EXPECT_FALSE(reopened->canRedo());
+  std::optional<HistoryStore::Restore> restore = reopened->undo(version(3));
+  ASSERT_TRUE(restore);
+  EXPECT_EQ(restore->project, version(2));
+  EXPECT_FALSE(restore->section.has_value());
+  restore = reopened->undo(restore->project);
+  EXPECT_EQ(restore->project, version(1));
+  EXPECT_EQ(restore->section, QStringLiteral("canvas"));
+  restore = reopened->undo(restore->project);
+  EXPECT_EQ(restore->project, version(0));
+  EXPECT_FALSE(reopened->canUndo());
+  EXPECT_FALSE(reopened->undo(version(0)).has_value());
+
+  restore = reopened->redo(version(0));
+  ASSERT_TRUE(restore);
+  EXPECT_EQ(restore->project, version(1));
+  EXPECT_EQ(reopened->undoLabels(), QStringList{"undo"});
+  EXPECT_EQ(reopened->redoLabels(), (QStringList{"redo", "redo"}));
+
+  // The redo stack comes back too.
+  f.scheduler->advance(300ms);
+  reopened->tearDown();
+  auto third = f.open();
+  EXPECT_EQ(third->redo(version(1))->project, version(2));
+}
+
+TEST(HistoryStoreTest, ClosingWithinTheQuietPeriodStillJournalsTheLastChange) {
+  HistoryFixture f;
+  auto store = f.open();
+  store->record(QStringLiteral("Edit"), std::nullopt, version(0));
+  f.scheduler->advance(300ms);
+  store->record(QStringLiteral("Last"), std::nullopt, version(1));
+  f.scheduler->advance(100ms);
+  store->tearDown();
+  EXPECT_EQ(HistoryJournal::read(f.bundle).undo.size(), 2);
+}
+
+TEST(HistoryStoreTest, BurstOfRecordsGivesOneWriteAfterTheLast) {
+  HistoryFixture f;
+  auto store = f.open();
+  for (int i = 0; i < 10; ++i) {
+    store->record(QStringLiteral("Edit"), std::nullopt, version(i));
+    f.scheduler->advance(20ms);
+  }
+  f.scheduler->advance(279ms);
+  EXPECT_FALSE(QFileInfo::exists(f.journalPath()));
+  f.scheduler->advance(1ms);
+  EXPECT_EQ(HistoryJournal::read(f.bundle).undo.size(), 10);
+
+  // An unattached history schedules no write at all.
+  HistoryStore memoryOnly(50, f.scheduler);
+  memoryOnly.record(QStringLiteral("Edit"), std::nullopt, version(0));
+  EXPECT_EQ(f.scheduler->pendingTimers(), 0u);
+}
+
+QList<HistoryEntry> entries(int count, int from = 0) {
+  QList<HistoryEntry> list;
+  for (int i = from; i < from + count; ++i) {
+    list.append({QStringLiteral("e%1").arg(i), *HistorySnapshotCodec::encodeData(version(i)),
+                 QDateTime(QDate(2025, 3, 1), QTime(9, 0), Qt::UTC).addSecs(i), std::nullopt});
+  }
+  return list;
+}
+
+TEST(HistoryStoreTest, JournalIsTrimmedToTheDepthAndMergedBehindNewSteps) {
+  HistoryFixture f;
+  HistoryJournal::write(HistoryJournal{entries(200), entries(3, 500)}, f.bundle);
+  f.scheduler->inlineBackground = false;
+  auto store = f.open(50);
+  // Recorded while the journal is still loading: stays newest. The record left the redo stack empty, so
+  // the journal's redo steps are taken.
+  store->record(QStringLiteral("fresh"), std::nullopt, version(999));
+  f.scheduler->runBackground();
+  ASSERT_EQ(store->undoCount(), 50);
+  EXPECT_EQ(store->undoLabels().first(), QStringLiteral("e151"));
+  EXPECT_EQ(store->undoLabels().last(), QStringLiteral("fresh"));
+  EXPECT_EQ(store->redoCount(), 3);
+
+  HistoryFixture g;
+  HistoryJournal::write(HistoryJournal{entries(200), entries(3, 500)}, g.bundle);
+  auto quiet = g.open(50);
+  EXPECT_EQ(quiet->undoLabels().first(), QStringLiteral("e150"));
+  EXPECT_EQ(quiet->redoLabels(), (QStringList{"e500", "e501", "e502"}));
+}
+
+TEST(HistoryStoreTest, DamagedSnapshotIsSkippedAndPlainJsonIsAccepted) {
+  HistoryFixture f;
+  QDir().mkpath(f.bundle);
+  QList<HistoryEntry> undo = entries(3);
+  undo[0].snapshotData = jsonText(encodeJson(version(0)), false);  // plain JSON
+  undo[2].snapshotData = undo[2].snapshotData.left(undo[2].snapshotData.size() / 2);
+  HistoryJournal::write(HistoryJournal{undo, {}}, f.bundle);
+  auto store = f.open();
+  EXPECT_FALSE(store->undo(version(9)).has_value());
+  EXPECT_TRUE(store->canUndo());
+  EXPECT_EQ(store->undo(version(9))->project, version(1));
+  EXPECT_EQ(store->undo(version(1))->project, version(0));
+}
+
+TEST(HistoryStoreTest, UnusableJournalsGiveEmptyStacks) {
+  const QByteArray good = encodeJsonText(HistoryJournal{entries(1), {}}, false);
+  QByteArray fractional = good;
+  fractional.replace("09:00:00Z", "09:00:00.5Z");
+  QByteArray noRedo = good;
+  noRedo.replace("\"redo\":[],", "");
+  ASSERT_NE(noRedo, good);
+  QByteArray badBase64 = good;
+  badBase64.replace("\"snapshotData\":\"", "\"snapshotData\":\"*");
+  for (const QByteArray& text : {fractional, noRedo, badBase64, QByteArray("{\"undo\":"), QByteArray()}) {
+    HistoryFixture f;
+    QDir().mkpath(f.bundle);
+    if (!text.isEmpty()) f.dir.write(QStringLiteral("H.vornproj/history.journal"), text);
+    auto store = f.open();
+    EXPECT_EQ(store->undoCount(), 0) << text.left(80).constData();
+    EXPECT_FALSE(store->canUndo());
+  }
+}
+
+TEST(HistoryStoreTest, DepthBoundAndRedoClearing) {
+  HistoryFixture f;
+  HistoryStore store(25, f.scheduler);
+  for (int i = 0; i < 26; ++i) store.record(QStringLiteral("s%1").arg(i), std::nullopt, version(i));
+  EXPECT_EQ(store.undoCount(), 25);
+  EXPECT_EQ(store.undoLabels().first(), QStringLiteral("s1"));
+  store.undo(version(26));
+  store.undo(version(25));
+  EXPECT_TRUE(store.canRedo());
+  store.record(QStringLiteral("new"), std::nullopt, version(24));
+  EXPECT_FALSE(store.canRedo());
+  EXPECT_EQ(HistoryStore::depthFor(1.0, 1.0), 50);
+  EXPECT_EQ(HistoryStore::depthFor(3.0, 1.0), 150);
+  EXPECT_EQ(HistoryStore::depthFor(0.4, 0.15), 25);
+}
+
+TEST(HistoryStoreTest, BudgetTrims) {
+  HistoryFixture f;
+  const auto filled = [&]() {
+    auto store = std::make_unique<HistoryStore>(25, f.scheduler);
+    for (int i = 0; i < 10; ++i) store->record(QStringLiteral("Edit"), std::nullopt, version(i));
+    store->undo(version(10));
+    store->undo(version(9));
+    return store;
+  };
+  auto store = filled();
+  // A budget change with room for everything keeps the redo steps.
+  store->trimToBudget(1);
+  store->trimToFraction(1.0);
+  EXPECT_EQ(store->undoCount(), 8);
+  EXPECT_EQ(store->redoCount(), 2);
+  store->trimToFraction(0.1);
+  EXPECT_EQ(store->undoCount(), 4);
+  EXPECT_EQ(store->redoCount(), 0);
+  EXPECT_FALSE(store->canRedo());
+  store->trimToFraction(0);
+  EXPECT_EQ(store->undoCount(), 0);
+  EXPECT_FALSE(store->canUndo());
+}
+
+TEST(HistoryStoreTest, SnapshotsAreEncodedInTheBackground) {
+  HistoryFixture f;
+  f.scheduler->inlineBackground = false;
+  HistoryStore store(50, f.scheduler);
+  store.record(QStringLiteral("Edit"), std::nullopt, version(0));
+  EXPECT_EQ(store.currentBytes(), 0);
+  f.scheduler->runBackground();
+  EXPECT_GT(store.currentBytes(), 0);
+  EXPECT_EQ(store.undo(version(1))->project, version(0));
+}
+
+TEST(HistorySnapshotCodecTest, FrameRoundTripsAndRefusesOversizedClaims) {
+  const QByteArray plain = QByteArray(100000, 'a') + "tail";
+  const QByteArray framed = HistorySnapshotCodec::compress(plain);
+  EXPECT_LT(framed.size(), plain.size() / 10);
+  EXPECT_EQ(HistorySnapshotCodec::decompress(framed), plain);
+
+  QByteArray huge = framed;
+  qToLittleEndian<quint64>(quint64(1) << 40, huge.data() + 4);
+  EXPECT_FALSE(HistorySnapshotCodec::decompress(huge).has_value());
+  QByteArray wrongLength = framed;
+  qToLittleEndian<quint64>(plain.size() + 1, wrongLength.data() + 4);
+  EXPECT_FALSE(HistorySnapshotCodec::decompress(wrongLength).has_value());
+  EXPECT_FALSE(HistorySnapshotCodec::decompress(framed.left(20)).has_value());
+  EXPECT_FALSE(HistorySnapshotCodec::decodeData("not a project").has_value());
+}
+
+}  // namespace
+}  // namespace vorn
