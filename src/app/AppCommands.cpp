@@ -35,9 +35,10 @@ AppCommands::AppCommands(AppState* appState, const SoftwareUpdater* updater, QMe
   addItem(file, QStringLiteral("viewLibrary"), QStringLiteral("View Library"), keys(ctrl | shift | Qt::Key_L),
           [this] { m_appState->navigate(AppRoute::library()); });
   file->addSeparator();
-  addItem(file, QStringLiteral("closeProject"), QStringLiteral("Close Project"), keys(ctrl | Qt::Key_W), [this, editor] {
-    if (editor()) m_appState->closeProject();
-  });
+  addItem(file, QStringLiteral("closeProject"), QStringLiteral("Close Project"), keys(ctrl | Qt::Key_W),
+          [this, editor] {
+            if (editor()) m_appState->closeProject();
+          });
   file->addSeparator();
   addItem(file, QStringLiteral("importMedia"), QStringLiteral("Import Media…"), keys(ctrl | Qt::Key_I), [editor] {
     if (auto* e = editor()) e->setImporterPresented(true);
@@ -83,8 +84,8 @@ AppCommands::AppCommands(AppState* appState, const SoftwareUpdater* updater, QMe
   view->addSeparator();
   // Ctrl+Alt+T opens a terminal and Ctrl+Alt+L locks the screen on common Linux desktops, so these
   // two take Shift as well.
-  addItem(view, QStringLiteral("toggleTimeline"), QStringLiteral("Show Timeline"),
-          keys(ctrl | alt | shift | Qt::Key_T), [editor] {
+  addItem(view, QStringLiteral("toggleTimeline"), QStringLiteral("Show Timeline"), keys(ctrl | alt | shift | Qt::Key_T),
+          [editor] {
             if (auto* e = editor()) e->setShowTimeline(!e->showTimeline());
           });
   addItem(view, QStringLiteral("toggleLeftRail"), QStringLiteral("Show Left Rail"),
@@ -207,14 +208,15 @@ void AppCommands::refresh() {
   set("checkForUpdates", m_updater && m_updater->canCheckForUpdates());
   set("sendFeedback", user && user->canSubmitFeedback.value_or(false));
   set("viewLibrary", route == AppRoute::Case::editor || route == AppRoute::Case::projectList);
-  for (const char* key : {"closeProject", "importMedia", "save", "newVideo", "newImage", "newText", "toggleInspector"}) {
+  for (const char* key :
+       {"closeProject", "importMedia", "save", "newVideo", "newImage", "newText", "toggleInspector"}) {
     set(key, hasEditor);
   }
   set("undo", hasEditor && editor->canUndo());
   set("redo", hasEditor && editor->canRedo());
-  for (const char* key : {"splitClip", "zoomIn", "zoomOut", "zoomToFit", "actualSize", "toggleTimeline",
-                          "toggleLeftRail", "toggleRulers", "toggleCanvasPreview", "playPause", "goToStart", "goToEnd",
-                          "stepBack", "stepForward"}) {
+  for (const char* key :
+       {"splitClip", "zoomIn", "zoomOut", "zoomToFit", "actualSize", "toggleTimeline", "toggleLeftRail", "toggleRulers",
+        "toggleCanvasPreview", "playPause", "goToStart", "goToEnd", "stepBack", "stepForward"}) {
     set(key, editorSection);
   }
 

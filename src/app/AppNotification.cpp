@@ -4,10 +4,14 @@ namespace vorn {
 
 std::optional<AppNotification::Priority> AppNotification::priorityFromInt(int value) {
   switch (value) {
-    case 0: return Priority::low;
-    case 1: return Priority::normal;
-    case 2: return Priority::high;
-    default: return std::nullopt;
+    case 0:
+      return Priority::low;
+    case 1:
+      return Priority::normal;
+    case 2:
+      return Priority::high;
+    default:
+      return std::nullopt;
   }
 }
 

@@ -19,10 +19,14 @@ namespace {
 
 QString kindName(AppNotification::Kind kind) {
   switch (kind) {
-    case AppNotification::Kind::info: return QStringLiteral("info");
-    case AppNotification::Kind::success: return QStringLiteral("success");
-    case AppNotification::Kind::warning: return QStringLiteral("warning");
-    case AppNotification::Kind::error: return QStringLiteral("error");
+    case AppNotification::Kind::info:
+      return QStringLiteral("info");
+    case AppNotification::Kind::success:
+      return QStringLiteral("success");
+    case AppNotification::Kind::warning:
+      return QStringLiteral("warning");
+    case AppNotification::Kind::error:
+      return QStringLiteral("error");
   }
   return {};
 }

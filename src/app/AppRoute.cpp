@@ -4,11 +4,16 @@ namespace vorn {
 
 QString AppRoute::name() const {
   switch (m_case) {
-    case Case::signIn: return QStringLiteral("signIn");
-    case Case::waitlist: return QStringLiteral("waitlist");
-    case Case::projectList: return QStringLiteral("projectList");
-    case Case::editor: return QStringLiteral("editor");
-    case Case::library: return QStringLiteral("library");
+    case Case::signIn:
+      return QStringLiteral("signIn");
+    case Case::waitlist:
+      return QStringLiteral("waitlist");
+    case Case::projectList:
+      return QStringLiteral("projectList");
+    case Case::editor:
+      return QStringLiteral("editor");
+    case Case::library:
+      return QStringLiteral("library");
   }
   return {};
 }

@@ -116,7 +116,8 @@ void AppState::presentOpenProjectPanel() {
   assertMainThread();
   const std::optional<QUrl> chosen = runOpenPanel();
   if (!chosen) return;
-  QMetaObject::invokeMethod(this, [this, url = *chosen] { openProjectFile(url); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      this, [this, url = *chosen] { openProjectFile(url); }, Qt::QueuedConnection);
 }
 
 void AppState::openProjectFile(const QUrl& url) {

@@ -51,7 +51,7 @@ Application::Application(const LaunchInputs& inputs, std::unique_ptr<InstanceHan
   }
 
   m_defaults = inputs.settingsFile.isEmpty() ? std::make_unique<QSettings>()
-                                              : std::make_unique<QSettings>(inputs.settingsFile, QSettings::IniFormat);
+                                             : std::make_unique<QSettings>(inputs.settingsFile, QSettings::IniFormat);
   const bool isTestHost = isRunningUnderTestsOrPreviews(inputs.environment);
   const std::int64_t previewCap =
       previewDiskCacheCapBytes(isTestHost, m_launchConfiguration.isVerification(), *m_defaults);
@@ -128,9 +128,13 @@ SettingsWindow* Application::settingsWindow() {
 
 void Application::requestQuit() {
   switch (m_delegate->terminationReply()) {
-    case VornAppDelegate::TerminateReply::terminateNow: QCoreApplication::quit(); break;
-    case VornAppDelegate::TerminateReply::terminateCancel: break;
-    case VornAppDelegate::TerminateReply::terminateLater: break;  // the guard replies when done
+    case VornAppDelegate::TerminateReply::terminateNow:
+      QCoreApplication::quit();
+      break;
+    case VornAppDelegate::TerminateReply::terminateCancel:
+      break;
+    case VornAppDelegate::TerminateReply::terminateLater:
+      break;  // the guard replies when done
   }
 }
 

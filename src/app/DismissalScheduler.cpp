@@ -32,8 +32,6 @@ class BootClockScheduler : public DismissalScheduler {
 
 }  // namespace
 
-std::unique_ptr<DismissalScheduler> makeBootClockDismissalScheduler() {
-  return std::make_unique<BootClockScheduler>();
-}
+std::unique_ptr<DismissalScheduler> makeBootClockDismissalScheduler() { return std::make_unique<BootClockScheduler>(); }
 
 }  // namespace vorn

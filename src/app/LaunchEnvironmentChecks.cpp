@@ -21,25 +21,38 @@ PreviewDiskCachePreference previewDiskCachePreference(const QString& stored) {
   const qlonglong value = stored.mid(prefix.size()).toLongLong(&ok);
   if (!ok) return PreviewDiskCachePreference::gb5;
   switch (value) {
-    case 1: return PreviewDiskCachePreference::gb1;
-    case 2: return PreviewDiskCachePreference::gb2;
-    case 10: return PreviewDiskCachePreference::gb10;
-    case 20: return PreviewDiskCachePreference::gb20;
-    case 50: return PreviewDiskCachePreference::gb50;
-    default: return PreviewDiskCachePreference::gb5;
+    case 1:
+      return PreviewDiskCachePreference::gb1;
+    case 2:
+      return PreviewDiskCachePreference::gb2;
+    case 10:
+      return PreviewDiskCachePreference::gb10;
+    case 20:
+      return PreviewDiskCachePreference::gb20;
+    case 50:
+      return PreviewDiskCachePreference::gb50;
+    default:
+      return PreviewDiskCachePreference::gb5;
   }
 }
 
 std::int64_t previewDiskCacheCapBytes(PreviewDiskCachePreference preference) {
   constexpr std::int64_t kGiB = 1073741824;
   switch (preference) {
-    case PreviewDiskCachePreference::off: return 0;
-    case PreviewDiskCachePreference::gb1: return kGiB;
-    case PreviewDiskCachePreference::gb2: return 2 * kGiB;
-    case PreviewDiskCachePreference::gb5: return 5 * kGiB;
-    case PreviewDiskCachePreference::gb10: return 10 * kGiB;
-    case PreviewDiskCachePreference::gb20: return 20 * kGiB;
-    case PreviewDiskCachePreference::gb50: return 50 * kGiB;
+    case PreviewDiskCachePreference::off:
+      return 0;
+    case PreviewDiskCachePreference::gb1:
+      return kGiB;
+    case PreviewDiskCachePreference::gb2:
+      return 2 * kGiB;
+    case PreviewDiskCachePreference::gb5:
+      return 5 * kGiB;
+    case PreviewDiskCachePreference::gb10:
+      return 10 * kGiB;
+    case PreviewDiskCachePreference::gb20:
+      return 20 * kGiB;
+    case PreviewDiskCachePreference::gb50:
+      return 50 * kGiB;
   }
   return 5 * kGiB;
 }

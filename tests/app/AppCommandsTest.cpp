@@ -90,19 +90,17 @@ TEST_F(AppCommandsTest, EditorItemsFollowTheOpenEditorAndItsSection) {
   editor.section = EditorSection::canvas;
   state.openProject(ProjectStub{});
   state.activateEditor(&editor);
-  const std::set<QString> canvasSection = with(
-      kAlways, {"viewLibrary", "closeProject", "importMedia", "save", "newVideo", "newImage", "newText",
-                "toggleInspector"});
+  const std::set<QString> canvasSection = with(kAlways, {"viewLibrary", "closeProject", "importMedia", "save",
+                                                         "newVideo", "newImage", "newText", "toggleInspector"});
   EXPECT_EQ(enabled(), canvasSection);
 
   editor.setHistory(true, false);
   EXPECT_EQ(enabled(), with(canvasSection, {"undo"}));
   editor.setHistory(true, true);
   editor.setSection(EditorSection::editor);
-  EXPECT_EQ(enabled(), with(canvasSection, {"undo", "redo", "splitClip", "zoomIn", "zoomOut", "zoomToFit",
-                                            "actualSize", "toggleTimeline", "toggleLeftRail", "toggleRulers",
-                                            "toggleCanvasPreview", "playPause", "goToStart", "goToEnd", "stepBack",
-                                            "stepForward"}));
+  EXPECT_EQ(enabled(), with(canvasSection, {"undo", "redo", "splitClip", "zoomIn", "zoomOut", "zoomToFit", "actualSize",
+                                            "toggleTimeline", "toggleLeftRail", "toggleRulers", "toggleCanvasPreview",
+                                            "playPause", "goToStart", "goToEnd", "stepBack", "stepForward"}));
 
   EXPECT_EQ(title("toggleTimeline"), QStringLiteral("Hide Timeline"));
   EXPECT_EQ(title("toggleRulers"), QStringLiteral("Show Rulers"));
@@ -130,9 +128,8 @@ TEST_F(AppCommandsTest, ActionsReachTheEditorAndTimelineAndDoNothingWithoutOne) 
   trigger("splitClip");
   trigger("zoomToFit");
   trigger("actualSize");
-  EXPECT_EQ(editor.fakeTimeline.calls,
-            (std::vector<QString>{"play", "pause", "pause", "seek 0", "pause", "seek 42", "step -1", "step 1", "split",
-                                  "fit", "actual size"}));
+  EXPECT_EQ(editor.fakeTimeline.calls, (std::vector<QString>{"play", "pause", "pause", "seek 0", "pause", "seek 42",
+                                                             "step -1", "step 1", "split", "fit", "actual size"}));
   trigger("undo");
   trigger("redo");
   trigger("save");
@@ -235,20 +232,31 @@ TEST_F(AppCommandsTest, RequestFlagsAndRoutesFromTheMenu) {
 
 TEST_F(AppCommandsTest, ShortcutsMapCommandToControlAndAvoidDesktopKeys) {
   const std::pair<const char*, QKeySequence> expected[] = {
-      {"newProject", QKeySequence("Ctrl+N")},        {"openProject", QKeySequence("Ctrl+O")},
-      {"viewLibrary", QKeySequence("Ctrl+Shift+L")}, {"closeProject", QKeySequence("Ctrl+W")},
-      {"importMedia", QKeySequence("Ctrl+I")},       {"save", QKeySequence("Ctrl+S")},
-      {"undo", QKeySequence("Ctrl+Z")},              {"redo", QKeySequence("Ctrl+Shift+Z")},
-      {"splitClip", QKeySequence("Ctrl+B")},         {"newVideo", QKeySequence("Ctrl+Shift+V")},
-      {"newImage", QKeySequence("Ctrl+Shift+I")},    {"newText", QKeySequence("Ctrl+Shift+T")},
-      {"zoomIn", QKeySequence("Ctrl++")},            {"zoomOut", QKeySequence("Ctrl+-")},
-      {"zoomToFit", QKeySequence("Ctrl+Shift+0")},   {"actualSize", QKeySequence("Ctrl+0")},
+      {"newProject", QKeySequence("Ctrl+N")},
+      {"openProject", QKeySequence("Ctrl+O")},
+      {"viewLibrary", QKeySequence("Ctrl+Shift+L")},
+      {"closeProject", QKeySequence("Ctrl+W")},
+      {"importMedia", QKeySequence("Ctrl+I")},
+      {"save", QKeySequence("Ctrl+S")},
+      {"undo", QKeySequence("Ctrl+Z")},
+      {"redo", QKeySequence("Ctrl+Shift+Z")},
+      {"splitClip", QKeySequence("Ctrl+B")},
+      {"newVideo", QKeySequence("Ctrl+Shift+V")},
+      {"newImage", QKeySequence("Ctrl+Shift+I")},
+      {"newText", QKeySequence("Ctrl+Shift+T")},
+      {"zoomIn", QKeySequence("Ctrl++")},
+      {"zoomOut", QKeySequence("Ctrl+-")},
+      {"zoomToFit", QKeySequence("Ctrl+Shift+0")},
+      {"actualSize", QKeySequence("Ctrl+0")},
       {"toggleTimeline", QKeySequence("Ctrl+Alt+Shift+T")},
       {"toggleLeftRail", QKeySequence("Ctrl+Alt+Shift+L")},
-      {"toggleRulers", QKeySequence("Ctrl+Alt+R")},  {"toggleInspector", QKeySequence("Ctrl+Alt+I")},
+      {"toggleRulers", QKeySequence("Ctrl+Alt+R")},
+      {"toggleInspector", QKeySequence("Ctrl+Alt+I")},
       {"toggleCanvasPreview", QKeySequence("Ctrl+Shift+P")},
-      {"playPause", QKeySequence("Space")},          {"goToStart", QKeySequence("Home")},
-      {"goToEnd", QKeySequence("End")},              {"stepBack", QKeySequence("Left")},
+      {"playPause", QKeySequence("Space")},
+      {"goToStart", QKeySequence("Home")},
+      {"goToEnd", QKeySequence("End")},
+      {"stepBack", QKeySequence("Left")},
       {"stepForward", QKeySequence("Right")},
   };
   std::set<QKeySequence> seen;

@@ -25,7 +25,8 @@ class AppNotificationHostTest : public ::testing::Test {
   AppNotificationHostTest() : center(std::make_unique<test::FakeScheduler>()), host(&center) {}
 
   AppNotification make(const QString& id, QList<Action> actions = {}, bool dismissible = true) {
-    AppNotification n(id, std::move(actions), dismissible, [this, id](const Reason& r) { reasons.emplace_back(id, r); });
+    AppNotification n(id, std::move(actions), dismissible,
+                      [this, id](const Reason& r) { reasons.emplace_back(id, r); });
     n.message = QStringLiteral("Message of ") + id;
     return n;
   }

@@ -98,8 +98,8 @@ TEST(CrashReporterUser, ScopeCarriesTheAccountIdAndOnlyTheKnownFacts) {
   reporter.resetForTesting();
   updateCrashReporterUser(UserDTO{QStringLiteral("acct-1"), UserDTO::Tier{QStringLiteral("pro"), 1}, true, false, {}});
   EXPECT_EQ(reporter.userID(), QStringLiteral("acct-1"));
-  EXPECT_EQ(reporter.tags(), (QHash<QString, QString>{
-                                 {"tier_key", "pro"}, {"email_verified", "true"}, {"mfa_enabled", "false"}}));
+  EXPECT_EQ(reporter.tags(),
+            (QHash<QString, QString>{{"tier_key", "pro"}, {"email_verified", "true"}, {"mfa_enabled", "false"}}));
   updateCrashReporterUser(UserDTO{QStringLiteral("acct-2"), std::nullopt, std::nullopt, std::nullopt, {}});
   EXPECT_EQ(reporter.userID(), QStringLiteral("acct-2"));
   EXPECT_TRUE(reporter.tags().isEmpty());

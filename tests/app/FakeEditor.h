@@ -13,10 +13,14 @@ namespace vorn::test {
 class FakeTimeline : public ActiveTimeline {
  public:
   bool isPlaying() const override { return playing; }
-  void play() override { calls.push_back("play");
-    playing = true; }
-  void pause() override { calls.push_back("pause");
-    playing = false; }
+  void play() override {
+    calls.push_back("play");
+    playing = true;
+  }
+  void pause() override {
+    calls.push_back("pause");
+    playing = false;
+  }
   void seek(double seconds, bool snapping) override {
     calls.push_back(QStringLiteral("seek %1%2").arg(seconds).arg(snapping ? " snapping" : ""));
   }

@@ -41,7 +41,8 @@ class FakeScheduler : public DismissalScheduler {
   }
 
   int pendingCount() const {
-    return static_cast<int>(std::count_if(m_entries.begin(), m_entries.end(), [](const auto& e) { return !e->cancelled; }));
+    return static_cast<int>(
+        std::count_if(m_entries.begin(), m_entries.end(), [](const auto& e) { return !e->cancelled; }));
   }
 
   std::vector<double> lastDelays;
