@@ -1,0 +1,446 @@
+#include "TimelineBuilders.h"
+
+#include "editor/ClipRetiming.h"
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace vorn {
+namespace {
+
+using namespace vorn::test;
+
+Modifier speedModifier(double speed, bool enabled = true, const char* kind = "video.speed") {
+  Modifier modifier;
+  modifier.id = QUuid::createUuid();
+  modifier.kindID = QString::fromLatin1(kind);
+  modifier.isEnabled = enabled;
+  modifier.parameters.setValue(QStringLiteral("speed"), ModifierValue::makeDouble(speed));
+  return modifier;
+}
+
+TEST(TimelineSelection, ClipAndTrackSelectionExcludeEachOther) {
+  const Clip a = mediaClip(2, 1);
+  const Clip b = mediaClip(5, 1);
+  const Clip c = mediaClip(10, 1);
+  const Clip other = mediaClip(5, 1);
+  TimelineState state(makeTimeline({videoTrack({a, b, c}), videoTrack({other})}));
+  int reports = 0;
+  state.onSelectionChanged = [&](const QSet<QUuid>&, std::optional<QUuid>) { ++reports; };
+
+  state.selectClip(a.id, false);
+  state.selectClipRange(c.id);
+  EXPECT_EQ(state.selectedClipIDs(), (QSet<QUuid>{a.id, b.id, c.id}));
+  state.selectClipRange(other.id);  // another track: a plain click
+  EXPECT_EQ(state.selectedClipIDs(), QSet<QUuid>{other.id});
+  EXPECT_EQ(state.selectionAnchorClipID(), other.id);
+
+  state.selectTrack(state.timeline().tracks[0].id);
+  EXPECT_TRUE(state.selectedClipIDs().isEmpty());
+  EXPECT_FALSE(state.selectionAnchorClipID().has_value());
+  state.selectClip(a.id, true);
+  EXPECT_FALSE(state.selectedTrackID().has_value());
+  state.selectClip(b.id, true);
+  state.selectClip(b.id, true);
+  EXPECT_EQ(state.selectionAnchorClipID(), a.id);
+  state.selectClip(a.id, true);
+  EXPECT_TRUE(state.selectedClipIDs().isEmpty());
+  EXPECT_FALSE(state.selectionAnchorClipID().has_value());
+
+  const int before = reports;
+  state.setSelectedClipIDs({});
+  EXPECT_GT(reports, before);  // every assignment reports, equal or not
+}
+
+TEST(TimelineSelection, MarqueeTouchingAnEdgeSelectsNothingThere) {
+  const Clip spanning = mediaClip(2, 2);
+  const Clip starting = mediaClip(3, 1);
+  TimelineState state(makeTimeline({videoTrack({spanning, starting}), videoTrack({mediaClip(0, 9)})}));
+  state.setMarqueeState(MarqueeSelection{3, 3, 10, 69, {}});  // lane 0 is 69 points high
+  state.applyMarqueeSelection();
+  EXPECT_EQ(state.selectedClipIDs(), QSet<QUuid>{spanning.id});
+}
+
+TEST(TimelineSelection, UndoRepairPrunesStaleIdsButKeepsNewTrackPreviews) {
+  const Clip kept = mediaClip(0, 1);
+  const Clip gone = mediaClip(2, 1);
+  TimelineState state(makeTimeline({videoTrack({kept, gone})}));
+  state.setSelectedClipIDs({kept.id, gone.id});
+  state.setSelectionAnchorClipID(gone.id);
+  state.setDropPreview(DropPreview{DropPreviewTarget::newTrack(Track::TrackType::video), 0, 1, CardKind::video, {}});
+  int asked = 0;
+  state.onWillMutate = [&] {
+    ++asked;
+    return true;
+  };
+  state.replaceTimeline(makeTimeline({videoTrack({kept})}));
+  EXPECT_EQ(asked, 0);
+  EXPECT_EQ(state.selectedClipIDs(), QSet<QUuid>{kept.id});
+  EXPECT_FALSE(state.selectionAnchorClipID().has_value());
+  EXPECT_TRUE(state.dropPreview().has_value());
+}
+
+TEST(TimelineTracks, CreationOrderNamesAndPlacement) {
+  TimelineState state(Timeline{});
+  state.addTrack(Track::TrackType::video);
+  ASSERT_EQ(state.timeline().tracks.size(), 1);
+  EXPECT_EQ(state.timeline().tracks[0].name, QStringLiteral("VIDEO 1"));
+
+  Track text = makeTrack(Track::TrackType::text);
+  TimelineState ordered(makeTimeline({text, videoTrack(), videoTrack(), audioTrack()}));
+  EXPECT_EQ(ordered.newTrackInsertionIndex(Track::TrackType::video), 3);
+  EXPECT_EQ(ordered.newTrackInsertionIndex(Track::TrackType::text), 1);
+  EXPECT_EQ(ordered.newTrackInsertionIndex(Track::TrackType::audio), 4);
+  TimelineState userOrder(makeTimeline({audioTrack(), videoTrack()}));
+  EXPECT_EQ(userOrder.newTrackInsertionIndex(Track::TrackType::audio), 2);
+  EXPECT_EQ(userOrder.newTrackInsertionIndex(Track::TrackType::text), 0);
+
+  Track busy = videoTrack({mediaClip(0, 4), mediaClip(6, 3)});
+  busy.isLocked = true;
+  Track adjustment = makeTrack(Track::TrackType::video, {}, TrackLaneRole::videoAdjustment);
+  TimelineState placement(makeTimeline({adjustment, busy}));
+  EXPECT_EQ(placement.trackForPlacement(Track::TrackType::video, 4, 2).id, busy.id);
+  const Track created = placement.trackForPlacement(Track::TrackType::video, 3, 2);
+  EXPECT_NE(created.id, busy.id);
+  EXPECT_EQ(created.name, QStringLiteral("VIDEO 3"));
+  EXPECT_EQ(placement.trackForPlacement(Track::TrackType::video, std::nullopt, 100).id, busy.id);
+}
+
+TEST(TimelineTracks, RemovalClearsWhatReferredToTheTrack) {
+  const Clip here = mediaClip(0, 1);
+  const Clip elsewhere = mediaClip(0, 1);
+  Track removed = videoTrack({here});
+  Track kept = videoTrack({elsewhere});
+  TimelineState state(makeTimeline({removed, kept}));
+  state.setSelectedClipIDs({here.id, elsewhere.id});
+  state.setSelectionAnchorClipID(elsewhere.id);
+  state.setEditingTrackNameID(removed.id);
+  state.setDragState(ClipDragState{elsewhere.id, kept.id, kept.id, {ClipDragKind::Move{0, kept.id}}, 0, {}, {},
+                                   {ClipPeer{here.id, removed.id, 0}}});
+  state.removeTrack(removed.id);
+  EXPECT_EQ(state.timeline().tracks.size(), 1);
+  EXPECT_EQ(state.selectedClipIDs(), QSet<QUuid>{elsewhere.id});
+  EXPECT_EQ(state.selectionAnchorClipID(), elsewhere.id);
+  EXPECT_FALSE(state.editingTrackNameID().has_value());
+  EXPECT_FALSE(state.dragState().has_value());
+
+  Track locked = videoTrack();
+  locked.isLocked = true;
+  TimelineState lockedState(makeTimeline({locked}));
+  lockedState.removeTrack(locked.id);
+  lockedState.toggleTrackMute(locked.id);
+  lockedState.renameTrack(locked.id, QStringLiteral(" \tName\n "));
+  EXPECT_EQ(lockedState.timeline().tracks.size(), 1);
+  EXPECT_TRUE(lockedState.timeline().tracks[0].isMuted);
+  EXPECT_EQ(lockedState.timeline().tracks[0].name, QStringLiteral("Name\n"));
+  lockedState.renameTrack(locked.id, QStringLiteral("   "));
+  EXPECT_EQ(lockedState.timeline().tracks[0].name, QStringLiteral("Name\n"));
+}
+
+TEST(TimelineTracks, ReorderingMovesOnlyTheDraggedTrack) {
+  const Track a = videoTrack();
+  const Track b = videoTrack();
+  const Track c = audioTrack();
+  auto order = [](const TimelineState& s) {
+    std::vector<QUuid> ids;
+    for (const Track& t : s.timeline().tracks) ids.push_back(t.id);
+    return ids;
+  };
+  TimelineState state(makeTimeline({a, b, c}));
+  state.moveTrack(a.id, 3);
+  EXPECT_EQ(order(state), (std::vector<QUuid>{b.id, c.id, a.id}));
+  state.moveTrack(a.id, 0);
+  state.moveTrack(a.id, 10);
+  EXPECT_EQ(order(state), (std::vector<QUuid>{b.id, c.id, a.id}));
+  int asked = 0;
+  state.onWillMutate = [&] {
+    ++asked;
+    return true;
+  };
+  state.moveTrack(c.id, 1);
+  state.moveTrack(c.id, 2);
+  EXPECT_EQ(asked, 0);
+
+  // Lanes of 69 and 42 points.
+  TimelineState lanes(makeTimeline({videoTrack(), audioTrack()}));
+  for (auto [y, index] : {std::pair{34.0, 0}, {35.0, 1}, {89.0, 1}, {90.0, 2}, {500.0, 2}}) {
+    EXPECT_EQ(lanes.trackInsertionIndex(y), index) << y;
+  }
+  EXPECT_EQ(lanes.contentTop(2), 111);
+}
+
+TEST(TimelineClips, MoveCommandChecksSelectionKindsLocksAndTimes) {
+  const Clip clip = mediaClip(0, 2);
+  Track source = videoTrack({clip});
+  Track audio = audioTrack();
+  Track locked = videoTrack();
+  locked.isLocked = true;
+  Track target = videoTrack();
+  TimelineState state(makeTimeline({source, audio, locked, target}));
+  int asked = 0;
+  state.onWillMutate = [&] {
+    ++asked;
+    return true;
+  };
+  state.moveClip(clip.id, target.id, 0, 3);  // not selected
+  state.setSelectedClipIDs({clip.id});
+  state.moveClip(clip.id, audio.id, 0, 3);
+  state.moveClip(clip.id, locked.id, 0, 3);
+  state.moveClip(clip.id, target.id, 0, std::numeric_limits<double>::infinity());
+  state.moveClip(clip.id, target.id, std::nan(""), 3);
+  EXPECT_EQ(asked, 0);
+  state.moveClip(clip.id, target.id, 0, 3);
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(state.timeline().tracks[3].clips[0].startTime, 3);
+  EXPECT_EQ(state.selectedClipIDs(), QSet<QUuid>{clip.id});
+}
+
+TEST(TimelineClips, UpdateAndInsertRefuseNonFiniteTimes) {
+  const Clip clip = mediaClip(0, 2);
+  TimelineState state(makeTimeline({videoTrack({clip})}));
+  const Timeline before = state.timeline();
+  state.updateClip(clip.id, [](Clip& c) { c.duration = std::numeric_limits<double>::infinity(); });
+  state.insertAdjustmentLayer(before.tracks[0].id, std::nan(""), 5);
+  state.commitTimeline(TimelineState::insertingMediaClip(mediaClip(std::nan(""), 1), before.tracks[0].id, before));
+  state.setModifiers({speedModifier(std::numeric_limits<double>::infinity())}, clip.id);
+  EXPECT_EQ(state.timeline(), before);
+}
+
+TEST(TimelineClips, SpeedModifiersRetimeAndRipple) {
+  const Clip fast = mediaClip(0, 10);
+  const Clip later = mediaClip(10, 2);
+  const Clip otherTrack = mediaClip(10, 2);
+  TimelineState state(makeTimeline({videoTrack({fast, later}), videoTrack({otherTrack})}));
+  state.setModifiers({speedModifier(2)}, fast.id);
+  EXPECT_EQ(clipIn(state.timeline(), fast.id)->duration, 5);
+  EXPECT_EQ(clipIn(state.timeline(), later.id)->startTime, 5);
+  EXPECT_EQ(clipIn(state.timeline(), otherTrack.id)->startTime, 10);
+  state.setModifiers({speedModifier(2, false)}, fast.id);
+  EXPECT_EQ(clipIn(state.timeline(), fast.id)->duration, 10);
+  state.setModifiers({speedModifier(0)}, fast.id);
+  EXPECT_EQ(clipIn(state.timeline(), fast.id)->duration, 10000);
+
+  EXPECT_EQ(ClipRetiming::speedFactor({speedModifier(2, false), speedModifier(0.5, true, "audio.speed")}), 0.5);
+  Modifier integerSpeed = speedModifier(1);
+  integerSpeed.parameters.setValue(QStringLiteral("speed"), ModifierValue::makeInt(3));
+  EXPECT_EQ(ClipRetiming::speedFactor({integerSpeed, speedModifier(4)}), 1);
+}
+
+TEST(TimelineClips, DeleteClearsTheSelectionOnlyWhenSomethingWentAway) {
+  const Clip free = mediaClip(0, 2);
+  const Clip next = mediaClip(2, 2);
+  const Clip held = mediaClip(0, 2);
+  Track open = videoTrack({free, next});
+  open.transitions.append(transitionBetween(free, next, 0.5));
+  Track locked = videoTrack({held});
+  locked.isLocked = true;
+  TimelineState state(makeTimeline({open, locked}));
+  state.setSelectedClipIDs({held.id});
+  state.deleteSelectedClips();
+  EXPECT_EQ(state.selectedClipIDs(), QSet<QUuid>{held.id});
+  state.setSelectedClipIDs({held.id, free.id});
+  state.deleteSelectedClips();
+  EXPECT_TRUE(state.selectedClipIDs().isEmpty());
+  EXPECT_EQ(state.timeline().tracks[0].clips.size(), 1);
+  EXPECT_TRUE(state.timeline().tracks[0].transitions.isEmpty());
+  EXPECT_EQ(state.timeline().tracks[1].clips.size(), 1);
+}
+
+TEST(TimelineClips, TransitionsAreBoundedByTheirClips) {
+  const Clip a = mediaClip(0, 3);
+  const Clip b = mediaClip(3, 0.5);
+  const Clip c = mediaClip(3.5, 10);
+  const Clip d = mediaClip(13.5, 10);
+  Track track = videoTrack({a, b, c, d});
+  TimelineState state(makeTimeline({track, makeTrack(Track::TrackType::text, {})}));
+  auto stored = [&](const QUuid& from) {
+    for (const auto& t : state.timeline().tracks[0].transitions) {
+      if (t.fromClipID == from) return t;
+    }
+    return TimelineTransition{};
+  };
+  state.addOrEditTransition(track.id, a.id, b.id, TimelineTransitionKind::crossDissolve,
+                            TimelineTransitionAlignment::centered, TimelineTransitionCurve::linear, 1, 0);
+  EXPECT_EQ(stored(a.id).duration, 0.5);
+  state.addOrEditTransition(track.id, c.id, d.id, TimelineTransitionKind::dipToBlack,
+                            TimelineTransitionAlignment::centered, TimelineTransitionCurve::linear, 2, 2);
+  EXPECT_EQ(stored(c.id).duration, 2);
+  EXPECT_DOUBLE_EQ(stored(c.id).hold, 1.6);
+  const QUuid id = stored(c.id).id;
+  int asked = 0;
+  state.onWillMutate = [&] {
+    ++asked;
+    return true;
+  };
+  state.addOrEditTransition(track.id, c.id, d.id, TimelineTransitionKind::dipToBlack,
+                            TimelineTransitionAlignment::centered, TimelineTransitionCurve::linear, 2, 2);
+  EXPECT_EQ(asked, 0);
+  EXPECT_EQ(stored(c.id).id, id);
+  state.addOrEditTransition(track.id, b.id, a.id, TimelineTransitionKind::wipe,
+                            TimelineTransitionAlignment::centered, TimelineTransitionCurve::linear, 1, 0);
+  EXPECT_EQ(state.timeline().tracks[0].transitions.size(), 2);
+}
+
+TEST(TimelineClips, TextClipsFindAFreeTextLane) {
+  Track text = makeTrack(Track::TrackType::text);
+  Clip existing = mediaClip(10, 5);
+  existing.kind = ClipKind::text;
+  text.clips.append(existing);
+  TimelineState state(makeTimeline({text, videoTrack()}));
+  const QUuid touching = state.addTextClip(5, QStringLiteral("A"));
+  EXPECT_EQ(state.timeline().tracks[0].clips.size(), 2);
+  EXPECT_EQ(state.selectedClipIDs(), QSet<QUuid>{touching});
+  const QUuid overlapping = state.addTextClip(8, QStringLiteral("\n\nHello\nWorld"));
+  ASSERT_EQ(state.timeline().tracks.size(), 3);
+  EXPECT_EQ(state.timeline().tracks[1].name, QStringLiteral("TEXT 2"));
+  EXPECT_EQ(clipIn(state.timeline(), overlapping)->name, QStringLiteral("Hello"));
+  EXPECT_EQ(clipIn(state.timeline(), overlapping)->textOverlay->string, QStringLiteral("\n\nHello\nWorld"));
+  const QUuid atZero = state.addTextClip(-3, QStringLiteral("x"));
+  EXPECT_EQ(clipIn(state.timeline(), atZero)->startTime, 0);
+}
+
+TEST(TimelineClips, BringToFrontSkipsLockedLanesAndKeepsClipsWithoutRoom) {
+  const Clip moving = mediaClip(0, 2);
+  const Clip blocked = mediaClip(5, 2);
+  Track front = videoTrack({mediaClip(4, 4)});
+  Track lockedFront = videoTrack();
+  lockedFront.isLocked = true;
+  Track back = videoTrack({moving, blocked});
+  TimelineState state(makeTimeline({lockedFront, front, back}));
+  state.setSelectedClipIDs({moving.id, blocked.id});
+  state.moveSelectedClips(false);
+  EXPECT_TRUE(trackHasClip(state.timeline().tracks[1], moving.id));
+  EXPECT_TRUE(trackHasClip(state.timeline().tracks[2], blocked.id));  // no room in front: it stays
+  EXPECT_TRUE(state.timeline().tracks[0].clips.isEmpty());
+}
+
+TEST(TimelineClips, CopyAudioAndTheEnabledToggle) {
+  Clip source = mediaClip(2, 4);
+  Clip::setBaseModifierValue(source.modifiers, Clip::kVolumeKindID, Clip::kVolumeParameter, 0.5);
+  TimelineState state(makeTimeline({videoTrack({source}), audioTrack({mediaClip(5, 4)})}));
+  state.copyAudio(source.id);
+  ASSERT_EQ(state.timeline().tracks.size(), 3);
+  EXPECT_TRUE(clipIn(state.timeline(), source.id)->audioMuted);
+  const Track& created = state.timeline().tracks[2];
+  EXPECT_EQ(created.name, QStringLiteral("AUDIO 2"));
+  ASSERT_EQ(created.clips.size(), 1);
+  EXPECT_EQ(created.clips[0].volume(), 0.5);
+  EXPECT_FALSE(created.clips[0].audioMuted);
+
+  const Clip a = mediaClip(0, 2);
+  const Clip b = mediaClip(2, 2);
+  Track joined = videoTrack({a, b});
+  joined.transitions.append(transitionBetween(a, b, 0.5));
+  const Timeline timeline = makeTimeline({joined});
+  const Timeline disabled = TimelineState::togglingClipEnabled(timeline, 0, 1);
+  EXPECT_TRUE(disabled.tracks[0].transitions.isEmpty());
+  EXPECT_TRUE(TimelineState::togglingClipEnabled(disabled, 0, 1).tracks[0].transitions.isEmpty());
+}
+
+TEST(TimelineClips, TransitionOverlapTrimsBothClipsAroundACentredCut) {
+  Clip outgoing = mediaClip(0, 4);
+  Clip incoming = mediaClip(4, 4);
+  Track track = videoTrack({outgoing, incoming});
+  track.transitions.append(transitionBetween(outgoing, incoming, 1));
+  TimelineState state(makeTimeline({track}));
+  const auto noLengths = [](const QUuid&) { return std::optional<double>(); };
+  state.createTransitionOverlap(outgoing.id, incoming.id, track.id, noLengths);
+  const Clip* a = clipIn(state.timeline(), outgoing.id);
+  const Clip* b = clipIn(state.timeline(), incoming.id);
+  EXPECT_DOUBLE_EQ(a->duration, 3.5);
+  EXPECT_DOUBLE_EQ(b->startTime, 3.5);
+  EXPECT_DOUBLE_EQ(b->duration, 3.5);
+  EXPECT_DOUBLE_EQ(b->sourceStartTime, 0.5);
+  EXPECT_EQ(state.timeline().tracks[0].transitions.size(), 1);
+
+  // Handles present now: nothing more to do.
+  const Timeline after = state.timeline();
+  state.createTransitionOverlap(outgoing.id, incoming.id, track.id, [](const QUuid&) { return 100.0; });
+  EXPECT_EQ(state.timeline(), after);
+}
+
+TEST(TimelineClipboard, PasteAtThePlayheadAndDuplicateAfterTheSelection) {
+  const Clip a = mediaClip(1, 2);
+  const Clip b = mediaClip(2, 2);
+  Track top = videoTrack({a});
+  Track bottom = videoTrack({b});
+  TimelineState state(makeTimeline({top, bottom}));
+  state.setSelectedClipIDs({a.id, b.id});
+  state.setPlayheadTime(7);
+  state.duplicateSelectedClips();
+  EXPECT_EQ(state.playheadTime(), 7);
+  ASSERT_EQ(state.selectedClipIDs().size(), 2);
+  for (const QUuid& id : state.selectedClipIDs()) {
+    const Clip* copy = clipIn(state.timeline(), id);
+    EXPECT_TRUE(copy->startTime == 4 || copy->startTime == 5);  // after the latest end, offsets kept
+  }
+
+  state.setSelectedClipIDs({a.id});
+  state.copySelectedClips();
+  state.setPlayheadTime(1);  // onto the original: no room
+  const QSet<QUuid> before = state.selectedClipIDs();
+  state.pasteClipboard();
+  EXPECT_EQ(state.selectedClipIDs(), before);
+  state.toggleTrackLock(top.id);
+  state.setPlayheadTime(20);
+  state.pasteClipboard();
+  EXPECT_EQ(state.timeline().tracks[0].clips.size(), 2);
+}
+
+TEST(TimelineDrop, PreviewFindsRoomOrAsksForANewTrack) {
+  const Track video = videoTrack({mediaClip(0, 5), mediaClip(8, 4)});
+  const Track audio = audioTrack();
+  TimelineState state(makeTimeline({video, audio}));
+  state.layout().setShowRulers(false);
+  auto preview = state.dropPreview(CardKind::video, std::nullopt, 6, 4, 10);
+  ASSERT_TRUE(preview.has_value());
+  EXPECT_EQ(preview->target, DropPreviewTarget::existingTrack(video.id));
+  EXPECT_EQ(preview->startTime, 5);
+  EXPECT_EQ(preview->duration, 3);
+  preview = state.dropPreview(CardKind::image, std::nullopt, 0, 12, 100);  // over the audio lane
+  EXPECT_EQ(preview->target, DropPreviewTarget::existingTrack(video.id));
+  EXPECT_EQ(preview->startTime, 12);
+  EXPECT_EQ(preview->duration, 5);
+  preview = state.dropPreview(CardKind::image, std::nullopt, std::nan(""), -1, 100);
+  EXPECT_EQ(preview->target, DropPreviewTarget::newTrack(Track::TrackType::video));
+  EXPECT_EQ(preview->startTime, 0);
+  EXPECT_EQ(preview->duration, 5);
+  preview = state.dropPreview(CardKind::image, std::nullopt, 2, 1, 10);
+  EXPECT_EQ(preview->target, DropPreviewTarget::newTrack(Track::TrackType::video));
+  EXPECT_FALSE(state.dropPreview(CardKind::stickyNote, std::nullopt, 2, 1, 10).has_value());
+
+  state.layout().setShowRulers(true);
+  EXPECT_EQ(state.trackID(10), video.id);
+  EXPECT_EQ(state.trackID(1000), audio.id);
+}
+
+TEST(TimelineDrop, LanesAndExternalDropSession) {
+  TimelineState state(makeTimeline({videoTrack(), audioTrack()}));
+  const auto frames = state.dropPreviewTrackFrames(DropPreviewTarget::newTrack(Track::TrackType::video));
+  ASSERT_EQ(frames.size(), 3u);
+  EXPECT_EQ(frames[1].target, DropPreviewTarget::newTrack(Track::TrackType::video));
+  EXPECT_EQ(frames[1].contentY, 69);
+  EXPECT_EQ(frames[2].contentY, 138);
+  EXPECT_EQ(frames[2].height, 42);
+  TimelineState empty(Timeline{});
+  EXPECT_TRUE(empty.dropPreviewTrackFrames().empty());
+  EXPECT_EQ(empty.dropPreviewTrackFrames(DropPreviewTarget::newTrack(Track::TrackType::audio)).size(), 1u);
+  EXPECT_FALSE(state.dropPreviewTrackFrame(DropPreviewTarget::existingTrack(QUuid::createUuid())).has_value());
+
+  const QUuid first = state.beginExternalDrop(QPointF(1, 2));
+  EXPECT_TRUE(state.isCurrentExternalDrop(first));
+  const QUuid second = state.beginExternalDrop(QPointF(1, 2));
+  EXPECT_FALSE(state.isCurrentExternalDrop(first));
+  state.setExternalDropDidComplete(true);
+  EXPECT_FALSE(state.isCurrentExternalDrop(second));
+  state.resetExternalDrop();
+  EXPECT_FALSE(state.isExternalDropIdle());
+  EXPECT_TRUE(state.externalDropDidComplete());
+}
+
+}  // namespace
+}  // namespace vorn
