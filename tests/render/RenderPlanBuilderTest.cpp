@@ -152,6 +152,14 @@ TEST(RenderPlanBuilderTest, TracksStackBottomToTopAndWithinATrackByKind) {
   // The audio clip lengthens the plan; its frames have nothing to draw.
   expectSegments(plan, {{0, 30, {"media 12", "adjustment 4", "media 2", "still 3", "media 10"}}, {30, 90, {}}});
 
+  // Mute, solo, lock and lane role play no part in the picture.
+  Track muted = last;
+  muted.isMuted = true;
+  muted.isSolo = true;
+  muted.isLocked = true;
+  muted.laneRole = TrackLaneRole::videoAdjustment;
+  EXPECT_EQ(RenderPlanBuilder::build(makeTimeline({first, mixed, muted, audio})), plan);
+
   mixed.isVisible = false;
   mixed.clips.append(makeClip(20, 0.5, 0.2));
   expectSegments(RenderPlanBuilder::build(makeTimeline({first, mixed, last})), {{0, 30, {"media 12", "media 10"}}});
