@@ -53,8 +53,9 @@ QImage testFrame() {
   return frame;
 }
 
+// Argument: pool size (0 = the machine's default of up to 8 threads).
 void BM_FivePixelOperations1080pToFloat(benchmark::State& state) {
-  ImageContext context;
+  ImageContext context(int(state.range(0)));
   const Image recipe = fiveOperations(Image::fromQImage(testFrame()));
   ImageRenderStats stats;
   for (auto _ : state) {
@@ -64,7 +65,7 @@ void BM_FivePixelOperations1080pToFloat(benchmark::State& state) {
   }
   state.counters["passes"] = stats.pixelPasses;
 }
-BENCHMARK(BM_FivePixelOperations1080pToFloat)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FivePixelOperations1080pToFloat)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_FivePixelOperations1080pToQImage(benchmark::State& state) {
   ImageContext context;
