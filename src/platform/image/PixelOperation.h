@@ -6,7 +6,7 @@
 
 namespace vorn {
 
-// One row piece of pixels handed to a per-pixel operation: `count` RGBA float pixels starting at
+// One stretch of a pixel row handed to a per-pixel operation: `count` RGBA float pixels starting at
 // image coordinates (x, y) and running in +x.
 struct PixelSpan {
   float* rgba = nullptr;
