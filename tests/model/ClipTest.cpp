@@ -224,6 +224,47 @@ TEST(ClipTest, EqualityHashAndContentHash) {
   EXPECT_EQ(uuidText(Clip::captionAssetID()), QStringLiteral("00000000-0000-0000-0000-000000000002"));
 }
 
+TEST(ClipTest, EveryFieldSurvivesARoundTripThroughText) {
+  Clip clip;
+  clip.id = QUuid::createUuid();
+  clip.assetID = Clip::captionAssetID();
+  clip.sourceCanvasCardID = QUuid::createUuid();
+  clip.kind = ClipKind::caption;
+  clip.mediaKind = CardKind::music;
+  clip.textOverlay = TextOverlay{QStringLiteral("Line \"one\"\n\u00e9")};
+  clip.captionTranscript = CaptionTranscript{
+      QStringLiteral("de_DE"), {CaptionLine{QUuid::createUuid(), {{QStringLiteral("Hallo"), -0.0, 0.25, true}}}},
+      {QUuid::createUuid()}};
+  clip.startTime = 1.0 / 3;
+  clip.duration = 1e-9;
+  clip.sourceStartTime = 12345.678901234567;
+  clip.sourceDuration = 2;
+  clip.effects = {Effect{QUuid::createUuid(), Effect::EffectType::transform, {0.5, std::nullopt, 2, 2, -1, 1, 90}}};
+  Modifier everything = makeModifier(QStringLiteral("test.all"), QStringLiteral("double"), ModifierValue::makeDouble(0.1));
+  everything.isEnabled = false;
+  everything.parameters.setValue(QStringLiteral("int"), ModifierValue::makeInt(std::numeric_limits<qint64>::max()));
+  everything.parameters.setValue(QStringLiteral("bool"), ModifierValue::makeBool(false));
+  everything.parameters.setValue(QStringLiteral("string"), ModifierValue::makeString(QStringLiteral("text")));
+  everything.parameters.setValue(QStringLiteral("color"), ModifierValue::makeColor({0.1, 0.2, 0.3, 0.4}));
+  everything.parameters.setValue(QStringLiteral("curve"), ModifierValue::makeCurve(CurveData::identity()));
+  everything.parameters.setValue(QStringLiteral("url"),
+                                 ModifierValue::makeUrl(QUrl(QStringLiteral("file:///luts/film%20look.cube"))));
+  everything.parameters.setValue(QStringLiteral("rect"), ModifierValue::makeRect({1, 2, 3, 4}));
+  everything.parameters.setValue(QStringLiteral("point"), ModifierValue::makePoint({5, 6}));
+  clip.modifiers = {everything};
+  clip.name = QStringLiteral("Captions");
+  clip.audioMuted = true;
+  clip.isEnabled = false;
+  clip.tagIDs = {QUuid::createUuid(), QUuid::createUuid()};
+
+  const QByteArray text = encodeJsonText(clip);
+  const Clip read = decodeJsonText<Clip>(text);
+  EXPECT_EQ(read, clip);
+  EXPECT_EQ(qHash(read), qHash(clip));
+  EXPECT_EQ(read.contentHash(), clip.contentHash());
+  EXPECT_EQ(encodeJsonText(read), text);
+}
+
 TEST(EffectTest, ReadsWritesComparesAndHashes) {
   const Effect effect = decodeJsonText<Effect>(
       QByteArray(R"({"id": "33333333-0000-4000-8000-000000000003", "type": "dissolve", "parameters": {"duration": null}})"));
