@@ -7,7 +7,34 @@
 
 namespace vorn {
 
-TimelineLayoutState::TimelineLayoutState(QObject* parent) : QObject(parent) { assertMainThread(); }
+TimelineLayoutState::TimelineLayoutState(QObject* parent)
+    : QObject(parent), m_scrollSettleTimer(new QTimer(this)), m_zoomSettleTimer(new QTimer(this)) {
+  assertMainThread();
+  m_scrollSettleTimer->setSingleShot(true);
+  m_zoomSettleTimer->setSingleShot(true);
+  connect(m_scrollSettleTimer, &QTimer::timeout, this, [this] { setTimelineScrolling(false); });
+  connect(m_zoomSettleTimer, &QTimer::timeout, this, [this] { setTimelineZooming(false); });
+}
+
+void TimelineLayoutState::noteHorizontalScroll() {
+  assertMainThread();
+  setTimelineScrolling(true);
+  m_scrollSettleTimer->start(motionSettleDelay);
+}
+
+void TimelineLayoutState::noteZoom() {
+  assertMainThread();
+  setTimelineZooming(true);
+  m_zoomSettleTimer->start(motionSettleDelay);
+}
+
+void TimelineLayoutState::endMotion() {
+  assertMainThread();
+  m_scrollSettleTimer->stop();
+  m_zoomSettleTimer->stop();
+  setTimelineScrolling(false);
+  setTimelineZooming(false);
+}
 
 TimelineLayoutState::~TimelineLayoutState() { assertMainThread(); }
 

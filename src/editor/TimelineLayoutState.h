@@ -5,8 +5,10 @@
 #include <QObject>
 #include <QRectF>
 #include <QString>
+#include <QTimer>
 #include <QUuid>
 
+#include <chrono>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -69,6 +71,14 @@ class TimelineLayoutState : public QObject {
   // Lane height for the current scale from the anchors at scales 0.75, 1 and 1.6, whole points.
   double laneHeight(double low, double normal, double high) const;
 
+  // Motion flags: each scroll or zoom input sets its flag and restarts a short timer; the flag drops
+  // when the input has been quiet for `motionSettleDelay`, and lanes rebuild their waveforms then.
+  void noteHorizontalScroll();
+  void noteZoom();
+  // Input monitors torn down: both timers stop and both flags drop.
+  void endMotion();
+  std::chrono::milliseconds motionSettleDelay{140};
+
   static std::vector<Clip> visibleClips(const Track& track, double from, double to);
   static std::vector<TimelineTransitionJunction> visibleJunctions(const Track& track, double from, double to);
   static std::vector<Clip> waveformClips(const Track& track, bool isScrolling, bool isZooming, double from, double to);
@@ -96,6 +106,8 @@ class TimelineLayoutState : public QObject {
   bool m_isTimelineZooming = false;
   double m_trackHeightScale = 0.75;
   bool m_showRulers = true;
+  QTimer* m_scrollSettleTimer;
+  QTimer* m_zoomSettleTimer;
 };
 
 // A view frame in window coordinates that event filters read when an event arrives; kept outside

@@ -2,6 +2,8 @@
 
 #include "editor/TimelineLayoutState.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -85,6 +87,25 @@ TEST(TimelineLayoutState, WaveformIdentityAndEmptyHint) {
   EXPECT_FALSE(TimelineLayoutState::showsEmptyTimelineHint(firstEmpty, empty.tracks, firstEmpty.id));
   const Timeline withClip = makeTimeline({firstEmpty, audioTrack({mediaClip(0, 1)})});
   EXPECT_FALSE(TimelineLayoutState::showsEmptyTimelineHint(firstEmpty, withClip.tracks, std::nullopt));
+}
+
+TEST(TimelineLayoutState, MotionFlagsDropOnceInputIsQuiet) {
+  TimelineLayoutState layout;
+  layout.motionSettleDelay = std::chrono::milliseconds(1);
+  layout.noteHorizontalScroll();
+  layout.noteZoom();
+  EXPECT_TRUE(layout.isTimelineScrolling());
+  EXPECT_TRUE(layout.isTimelineZooming());
+  QElapsedTimer clock;
+  clock.start();
+  while ((layout.isTimelineScrolling() || layout.isTimelineZooming()) && clock.elapsed() < 2000) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  }
+  EXPECT_FALSE(layout.isTimelineScrolling());
+  EXPECT_FALSE(layout.isTimelineZooming());
+  layout.noteZoom();
+  layout.endMotion();
+  EXPECT_FALSE(layout.isTimelineZooming());
 }
 
 TEST(TimelineViewportMotionCoalescer, FlushMergesPendingMotion) {
