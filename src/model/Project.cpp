@@ -5,7 +5,26 @@
 #include <QRandomGenerator>
 #include <QTextBoundaryFinder>
 
+#include <future>
+
 namespace vorn {
+
+namespace {
+
+// A member value already turned into JSON (on another thread) and put into the project object as is.
+struct PrebuiltJson {
+  QJsonValue value;
+};
+
+// Projects at least this large write their timeline, canvas and assets side by side.
+constexpr qsizetype kParallelWriteThreshold = 2000;
+
+}  // namespace
+
+template <>
+struct JsonCoding<PrebuiltJson> {
+  static QJsonValue write(const PrebuiltJson& prebuilt, const JsonPathNode&) { return prebuilt.value; }
+};
 
 std::optional<Project::ProjectTone> JsonEnumTraits<Project::ProjectTone>::fromText(QStringView text) {
   using T = Project::ProjectTone;
@@ -108,9 +127,27 @@ void Project::toJson(JsonObjectWriter& writer) const {
   writer.put("shortID", shortID);
   writer.put("createdAt", createdAt);
   writer.put("modifiedAt", modifiedAt);
-  writer.put("timeline", timeline);
-  writer.put("canvas", canvas);
-  writer.put("assets", assets);
+  qsizetype clipCount = 0;
+  for (const Track& track : timeline.tracks) clipCount += track.clips.size();
+  if (clipCount + canvas.cards.size() < kParallelWriteThreshold) {
+    writer.put("timeline", timeline);
+    writer.put("canvas", canvas);
+    writer.put("assets", assets);
+  } else {
+    const JsonPathNode& node = writer.node();
+    auto build = [&node](const auto& member, const char* key) {
+      return std::async(std::launch::async, [&member, &node, key] {
+        return JsonCoding<std::decay_t<decltype(member)>>::write(member, JsonPathNode(&node, key));
+      });
+    };
+    // Errors come out of get() in key order, as they would from a write on this thread.
+    auto canvasJson = build(canvas, "canvas");
+    auto assetsJson = build(assets, "assets");
+    const QJsonValue timelineJson = JsonCoding<Timeline>::write(timeline, JsonPathNode(&node, "timeline"));
+    writer.put("timeline", PrebuiltJson{timelineJson});
+    writer.put("canvas", PrebuiltJson{canvasJson.get()});
+    writer.put("assets", PrebuiltJson{assetsJson.get()});
+  }
   writer.put("tone", tone);
   writer.put("resolution", resolution);
   writer.put("tagRegistry", tagRegistry);

@@ -138,11 +138,12 @@ TEST(ProjectDocumentTest, SchemaVersionRules) {
 TEST(ProjectDocumentTest, OutputIsIndentedWithSortedKeysAndStableClipOrder) {
   const Project project = decode(readModelFixture("project-current.json"));
   const QByteArray text = encode(project);
-  EXPECT_TRUE(text.startsWith("{\n    \"assets\""));
+  EXPECT_TRUE(text.startsWith("{\n  \"assets\": [\n    {\n      \"createdAt\""));
+  EXPECT_TRUE(text.endsWith("}\n"));
   // Members of the top-level object, in written order.
   QStringList topLevel;
   for (const QByteArray& line : text.split('\n')) {
-    if (line.startsWith("    \"") && !line.startsWith("     ")) topLevel.append(QString::fromUtf8(line.mid(5, line.indexOf('"', 5) - 5)));
+    if (line.startsWith("  \"")) topLevel.append(QString::fromUtf8(line.mid(3, line.indexOf('"', 3) - 3)));
   }
   EXPECT_EQ(topLevel, (QStringList{"assets", "baseRevisionID", "canvas", "createdAt", "id", "modifiedAt", "name",
                                    "resolution", "revisionID", "schemaVersion", "shortID", "tagRegistry", "timeline",
@@ -173,6 +174,38 @@ TEST(ProjectDocumentTest, NonFiniteNumberFailsTheWholeWriteWithItsPath) {
   project = decode(readModelFixture("project-current.json"));
   project.assets[0].duration = std::numeric_limits<double>::infinity();
   EXPECT_THROW(encode(project), JsonEncodingError);
+}
+
+TEST(ProjectDocumentTest, LargeProjectWritesTheSameAndReportsFaultsTheSame) {
+  Project project = decode(readModelFixture("project-current.json"));
+  const CanvasCard card = project.canvas.cards[1];
+  for (int i = 0; i < 2500; ++i) {
+    CanvasCard copy = card;
+    copy.id = QUuid::createUuid();
+    copy.worldPosition.x = i;
+    project.canvas.cards.append(copy);
+  }
+  const QByteArray text = encode(project);
+  EXPECT_EQ(decode(text), project);
+  EXPECT_EQ(encode(decode(text)), text);
+  EXPECT_EQ(QJsonDocument::fromJson(text).object(), encodeJson(project).toObject());
+
+  project.canvas.cards[2000].worldSize.width = std::numeric_limits<double>::infinity();
+  project.assets[1].duration = std::numeric_limits<double>::quiet_NaN();
+  try {
+    encode(project);
+    FAIL() << "a non-finite number was written";
+  } catch (const JsonEncodingError& error) {
+    EXPECT_EQ(error.pathText(), "canvas.cards[2000].worldSize.width");
+  }
+}
+
+TEST(ProjectDocumentTest, TextEscapesSurviveTheWriter) {
+  Project project = decode(readModelFixture("project-current.json"));
+  project.name = QString::fromUtf16(u"quote \" back\\slash \n tab\t \u0001 \u00e9 \U0001F600 ") + QChar(0xD800);
+  const QByteArray text = encode(project);
+  EXPECT_EQ(decode(text).name, project.name);
+  EXPECT_EQ(QJsonDocument::fromJson(text).object()["name"].toString(), project.name);
 }
 
 TEST(ProjectTest, AssetLookupAndReferencedAssets) {

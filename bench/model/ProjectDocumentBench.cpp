@@ -1,0 +1,150 @@
+// Reading and writing a large project.json: 5,000 canvas cards and 20,000 timeline clips.
+
+#include "model/Clip.h"
+#include "model/ProjectDocumentCoder.h"
+
+#include <benchmark/benchmark.h>
+
+namespace vorn {
+namespace {
+
+Modifier doubleModifier(const QString& kind, const QString& parameter, double value) {
+  Modifier modifier;
+  modifier.id = QUuid::createUuid();
+  modifier.kindID = kind;
+  modifier.isEnabled = true;
+  modifier.parameters.setValue(parameter, ModifierValue::makeDouble(value));
+  return modifier;
+}
+
+Project largeProject() {
+  Project project;
+  project.id = QUuid::createUuid();
+  project.revisionID = QUuid::createUuid();
+  project.name = "Large";
+  project.shortID = "L-0001";
+  project.createdAt = QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC);
+  project.modifiedAt = project.createdAt;
+  project.timeline.settings.frameRate = FrameRate::fps30;
+  project.timeline.settings.colorSpace = "Rec. 709";
+  project.timeline.settings.bitDepth = 10;
+
+  for (int a = 0; a < 2000; ++a) {
+    Asset asset;
+    asset.id = QUuid::createUuid();
+    asset.type = Asset::AssetType::video;
+    asset.name = QStringLiteral("clip-%1.mov").arg(a);
+    asset.url = QUrl(QStringLiteral("assets/clip-%1.mov").arg(a));
+    asset.duration = 30;
+    asset.width = 1920;
+    asset.height = 1080;
+    asset.createdAt = project.createdAt;
+    asset.metadata.insert("codec", "h264");
+    project.assets.append(asset);
+  }
+
+  for (int t = 0; t < 20; ++t) {
+    Track track;
+    track.id = QUuid::createUuid();
+    track.name = QStringLiteral("Video %1").arg(t + 1);
+    track.type = Track::TrackType::video;
+    for (int c = 0; c < 1000; ++c) {
+      Clip clip;
+      clip.id = QUuid::createUuid();
+      clip.assetID = project.assets[(t * 1000 + c) % project.assets.size()].id;
+      clip.mediaKind = CardKind::video;
+      clip.startTime = c * 2.5;
+      clip.duration = 2.5;
+      clip.sourceStartTime = 1.25;
+      clip.sourceDuration = 2.5;
+      clip.name = QStringLiteral("Shot %1").arg(c);
+      clip.modifiers = {doubleModifier("video.opacity", "opacity", 0.9), doubleModifier("audio.volume", "volume", 0.7)};
+      track.clips.append(clip);
+    }
+    for (int c = 0; c + 1 < 1000; c += 10) {
+      TimelineTransition transition;
+      transition.id = QUuid::createUuid();
+      transition.fromClipID = track.clips[c].id;
+      transition.toClipID = track.clips[c + 1].id;
+      transition.duration = 0.5;
+      track.transitions.append(transition);
+    }
+    project.timeline.tracks.append(track);
+  }
+
+  for (int i = 0; i < 5000; ++i) {
+    CanvasCard card;
+    card.id = QUuid::createUuid();
+    card.assetID = project.assets[i % project.assets.size()].id;
+    card.worldPosition = {static_cast<double>(i % 100) * 500.0, static_cast<double>(i / 100) * 400.0};
+    card.worldSize = CanvasCard::defaultWorldSize(CardKind::video, WorldSize{1920, 1080});
+    card.kind = i % 5 == 0 ? CardKind::text : CardKind::video;
+    card.label = QStringLiteral("Card %1").arg(i);
+    card.metadata.resolution = QStringLiteral("1920 \u00d7 1080");
+    card.metadata.resourceName = QStringLiteral("clip-%1").arg(i);
+    card.metadata.resourceExtension = "mov";
+    if (card.kind == CardKind::text) card.metadata.scriptText = QStringLiteral("Scene %1: the harbour at dawn.").arg(i);
+    card.modifiers = {doubleModifier("video.opacity", "opacity", 1)};
+    card.tagIDs = {QUuid::createUuid()};
+    project.canvas.cards.append(card);
+  }
+  return project;
+}
+
+const Project& sharedProject() {
+  static const Project project = largeProject();
+  return project;
+}
+
+void BM_WriteLargeProject(benchmark::State& state) {
+  const Project& project = sharedProject();
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    const QByteArray text = projectDocumentEncoder().encode(project);
+    bytes = static_cast<std::size_t>(text.size());
+    benchmark::DoNotOptimize(text.constData());
+  }
+  state.counters["MiB"] = static_cast<double>(bytes) / (1024.0 * 1024.0);
+}
+BENCHMARK(BM_WriteLargeProject)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_ReadLargeProject(benchmark::State& state) {
+  const QByteArray text = projectDocumentEncoder().encode(sharedProject());
+  for (auto _ : state) {
+    const Project project = projectDocumentDecoder().decode<Project>(text);
+    benchmark::DoNotOptimize(project.canvas.cards.size());
+  }
+}
+BENCHMARK(BM_ReadLargeProject)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// Where the time goes: building the JSON tree from the records, and turning the tree into text.
+void BM_WriteLargeProjectTreeOnly(benchmark::State& state) {
+  const Project& project = sharedProject();
+  for (auto _ : state) {
+    const QJsonValue tree = encodeJson(project);
+    benchmark::DoNotOptimize(tree.isObject());
+  }
+}
+BENCHMARK(BM_WriteLargeProjectTreeOnly)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+void BM_WriteLargeProjectTextOnly(benchmark::State& state) {
+  const QJsonValue tree = encodeJson(sharedProject());
+  for (auto _ : state) {
+    const QByteArray text = ProjectDocumentEncoder::indentedText(tree);
+    benchmark::DoNotOptimize(text.constData());
+  }
+}
+BENCHMARK(BM_WriteLargeProjectTextOnly)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+// Parsing the text into a tree, without reading the records.
+void BM_ReadLargeProjectParseOnly(benchmark::State& state) {
+  const QByteArray text = projectDocumentEncoder().encode(sharedProject());
+  for (auto _ : state) {
+    const QJsonValue tree = parseJsonText(text);
+    benchmark::DoNotOptimize(tree.isObject());
+  }
+}
+BENCHMARK(BM_ReadLargeProjectParseOnly)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+}  // namespace
+}  // namespace vorn
