@@ -1,0 +1,93 @@
+#include "platform/media/FfmpegSupport.h"
+
+#include <QFileInfo>
+
+extern "C" {
+#include <libavutil/pixdesc.h>
+}
+
+#include <limits>
+
+namespace vorn::ffmpeg {
+
+namespace {
+
+MediaStream::Kind streamKind(AVMediaType type) {
+  switch (type) {
+    case AVMEDIA_TYPE_VIDEO:
+      return MediaStream::Kind::video;
+    case AVMEDIA_TYPE_AUDIO:
+      return MediaStream::Kind::audio;
+    case AVMEDIA_TYPE_SUBTITLE:
+      return MediaStream::Kind::subtitle;
+    case AVMEDIA_TYPE_DATA:
+      return MediaStream::Kind::data;
+    default:
+      return MediaStream::Kind::other;
+  }
+}
+
+}  // namespace
+
+MediaStream describeStream(const AVStream* stream) {
+  const AVCodecParameters* parameters = stream->codecpar;
+  MediaStream result;
+  result.index = stream->index;
+  result.kind = streamKind(parameters->codec_type);
+  result.codecName = QString::fromUtf8(avcodec_get_name(parameters->codec_id));
+  result.duration = toRationalTime(stream->duration, stream->time_base);
+  if (result.kind == MediaStream::Kind::video) {
+    result.size = QSize(parameters->width, parameters->height);
+    if (const AVPixFmtDescriptor* format = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(parameters->format))) {
+      result.bitsPerComponent = format->comp[0].depth;
+    }
+    const AVRational rate = stream->avg_frame_rate.num > 0 ? stream->avg_frame_rate : stream->r_frame_rate;
+    if (rate.num > 0 && rate.den > 0) result.frameRate = av_q2d(rate);
+  } else if (result.kind == MediaStream::Kind::audio) {
+    result.sampleRate = parameters->sample_rate;
+    result.channelCount = parameters->ch_layout.nb_channels;
+  }
+  return result;
+}
+
+QString errorText(int code) {
+  char buffer[AV_ERROR_MAX_STRING_SIZE] = {};
+  av_strerror(code, buffer, sizeof buffer);
+  return QString::fromUtf8(buffer);
+}
+
+MediaResult<FormatContextPtr> openInput(const QString& path) {
+  const QFileInfo info(path);
+  if (!info.exists() || !info.isFile() || !info.isReadable()) {
+    return MediaError{MediaError::Kind::fileNotFound, QStringLiteral("no readable file at %1").arg(path)};
+  }
+  AVFormatContext* raw = nullptr;
+  const QByteArray encodedPath = QFile::encodeName(path);
+  int status = avformat_open_input(&raw, encodedPath.constData(), nullptr, nullptr);
+  if (status < 0) {
+    return MediaError{MediaError::Kind::notMedia,
+                      QStringLiteral("cannot open %1 as media: %2").arg(path, errorText(status))};
+  }
+  FormatContextPtr context(raw);
+  status = avformat_find_stream_info(context.get(), nullptr);
+  if (status < 0) {
+    return MediaError{MediaError::Kind::notMedia,
+                      QStringLiteral("cannot read the streams of %1: %2").arg(path, errorText(status))};
+  }
+  return context;
+}
+
+RationalTime toRationalTime(std::int64_t ticks, AVRational timeBase) {
+  if (ticks == AV_NOPTS_VALUE || timeBase.num <= 0 || timeBase.den <= 0) return RationalTime::invalid();
+  if (timeBase.num == 1) return RationalTime(ticks, timeBase.den);
+  // Bases like 1001/30000 have no integer timescale of their own; restate at the base's denominator.
+  const std::int64_t value = av_rescale_q(ticks, timeBase, AVRational{1, timeBase.den});
+  return RationalTime(value, timeBase.den);
+}
+
+RationalTime containerDuration(const AVFormatContext* context) {
+  if (context->duration == AV_NOPTS_VALUE || context->duration <= 0) return RationalTime::invalid();
+  return RationalTime(context->duration, AV_TIME_BASE);
+}
+
+}  // namespace vorn::ffmpeg

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "platform/media/MediaError.h"
+#include "platform/media/MediaFile.h"
+#include "platform/media/RationalTime.h"
+
+#include <QString>
+
+#include <memory>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/rational.h>
+#include <libswscale/swscale.h>
+}
+
+// Ownership and error helpers shared by the media layer's FFmpeg-backed classes. Internal to the
+// media layer: nothing outside src/platform/media includes FFmpeg headers.
+namespace vorn::ffmpeg {
+
+struct FormatContextCloser {
+  void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
+};
+struct CodecContextFreer {
+  void operator()(AVCodecContext* context) const { avcodec_free_context(&context); }
+};
+struct FrameFreer {
+  void operator()(AVFrame* frame) const { av_frame_free(&frame); }
+};
+struct PacketFreer {
+  void operator()(AVPacket* packet) const { av_packet_free(&packet); }
+};
+struct ScaleContextFreer {
+  void operator()(SwsContext* context) const { sws_freeContext(context); }
+};
+
+using FormatContextPtr = std::unique_ptr<AVFormatContext, FormatContextCloser>;
+using CodecContextPtr = std::unique_ptr<AVCodecContext, CodecContextFreer>;
+using FramePtr = std::unique_ptr<AVFrame, FrameFreer>;
+using PacketPtr = std::unique_ptr<AVPacket, PacketFreer>;
+using ScaleContextPtr = std::unique_ptr<SwsContext, ScaleContextFreer>;
+
+QString errorText(int code);
+
+// Opens and probes the container at `path`; the error says whether the file is missing or simply
+// not media.
+MediaResult<FormatContextPtr> openInput(const QString& path);
+
+// `ticks` of `timeBase` as a rational time, or invalid for AV_NOPTS_VALUE or a degenerate base.
+RationalTime toRationalTime(std::int64_t ticks, AVRational timeBase);
+
+// The description of one stream from its codec parameters.
+MediaStream describeStream(const AVStream* stream);
+
+// The container's own duration, invalid when it states none.
+RationalTime containerDuration(const AVFormatContext* context);
+
+}  // namespace vorn::ffmpeg

@@ -1,0 +1,46 @@
+#include "platform/media/MediaFile.h"
+
+#include "platform/Logging.h"
+#include "platform/media/FfmpegSupport.h"
+
+namespace vorn {
+
+MediaResult<MediaFile> MediaFile::open(const QString& path) {
+  auto opened = ffmpeg::openInput(path);
+  if (!opened) {
+    logNonFatal(logMedia(), QStringLiteral("Could not open media file"), opened.error().description);
+    return opened.error();
+  }
+  const ffmpeg::FormatContextPtr context = opened.take();
+
+  MediaFile file;
+  file.m_path = path;
+  file.m_formatName = QString::fromUtf8(context->iformat->name);
+  for (unsigned i = 0; i < context->nb_streams; ++i)
+    file.m_streams.push_back(ffmpeg::describeStream(context->streams[i]));
+  file.m_bestVideoIndex = av_find_best_stream(context.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+
+  file.m_duration = ffmpeg::containerDuration(context.get());
+  if (!file.m_duration.isValid()) {
+    for (const MediaStream& stream : file.m_streams) {
+      if (stream.duration.isValid() && (!file.m_duration.isValid() || stream.duration > file.m_duration)) {
+        file.m_duration = stream.duration;
+      }
+    }
+  }
+  return file;
+}
+
+const MediaStream* MediaFile::bestVideoStream() const {
+  for (const MediaStream& stream : m_streams) {
+    if (stream.index == m_bestVideoIndex) return &stream;
+  }
+  return nullptr;
+}
+
+bool MediaFile::hasAudio() const {
+  return std::any_of(m_streams.begin(), m_streams.end(),
+                     [](const MediaStream& stream) { return stream.kind == MediaStream::Kind::audio; });
+}
+
+}  // namespace vorn

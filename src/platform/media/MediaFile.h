@@ -1,0 +1,53 @@
+#pragma once
+
+#include "platform/media/MediaError.h"
+#include "platform/media/RationalTime.h"
+
+#include <QSize>
+#include <QString>
+
+#include <vector>
+
+namespace vorn {
+
+// One stream of a media file as the container and its codec parameters describe it.
+struct MediaStream {
+  enum class Kind { video, audio, subtitle, data, other };
+
+  int index = -1;
+  Kind kind = Kind::other;
+  QString codecName;                                // FFmpeg's short codec name ("h264", "hevc", "prores", "aac", ...)
+  QSize size;                                       // video: coded picture size in pixels
+  int bitsPerComponent = 0;                         // video: bits per colour component, 0 when unknown
+  double frameRate = 0;                             // video: average frame rate, 0 when unknown
+  RationalTime duration = RationalTime::invalid();  // the stream's own duration when the container states one
+  int sampleRate = 0;                               // audio
+  int channelCount = 0;                             // audio
+};
+
+// What a media file holds, read once when it is opened: its container, streams and duration. The
+// value keeps no file open; decoding goes through VideoFrameReader.
+class MediaFile {
+ public:
+  static MediaResult<MediaFile> open(const QString& path);
+
+  const QString& path() const { return m_path; }
+  const QString& formatName() const { return m_formatName; }
+  // The container's duration, or the longest stream duration when the container states none;
+  // invalid when neither is known.
+  RationalTime duration() const { return m_duration; }
+  const std::vector<MediaStream>& streams() const { return m_streams; }
+
+  // The stream FFmpeg picks as the file's main video, or null when there is none.
+  const MediaStream* bestVideoStream() const;
+  bool hasAudio() const;
+
+ private:
+  QString m_path;
+  QString m_formatName;
+  RationalTime m_duration = RationalTime::invalid();
+  std::vector<MediaStream> m_streams;
+  int m_bestVideoIndex = -1;
+};
+
+}  // namespace vorn

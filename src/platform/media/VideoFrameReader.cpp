@@ -1,0 +1,316 @@
+#include "platform/media/VideoFrameReader.h"
+
+#include "platform/Logging.h"
+#include "platform/media/FfmpegSupport.h"
+
+extern "C" {
+#include <libavutil/pixdesc.h>
+}
+
+#include <cmath>
+
+namespace vorn {
+
+namespace {
+
+// How far ahead of the shown frame a request may lie and still be reached by decoding on instead
+// of seeking; further than this a keyframe seek is usually cheaper.
+constexpr double kForwardDecodeSeconds = 1.0;
+// Consecutive decoder errors after which the stream counts as broken at this point.
+constexpr int kMaxConsecutiveDecodeErrors = 64;
+
+int swsColorspace(const AVFrame* frame) {
+  switch (frame->colorspace) {
+    case AVCOL_SPC_BT709:
+      return SWS_CS_ITU709;
+    case AVCOL_SPC_FCC:
+      return SWS_CS_FCC;
+    case AVCOL_SPC_SMPTE240M:
+      return SWS_CS_SMPTE240M;
+    case AVCOL_SPC_BT2020_NCL:
+    case AVCOL_SPC_BT2020_CL:
+      return SWS_CS_BT2020;
+    case AVCOL_SPC_BT470BG:
+    case AVCOL_SPC_SMPTE170M:
+      return SWS_CS_ITU601;
+    default:
+      // Untagged streams follow the usual convention: HD and larger are BT.709, smaller BT.601.
+      return frame->height >= 720 ? SWS_CS_ITU709 : SWS_CS_ITU601;
+  }
+}
+
+bool isFullRange(const AVFrame* frame) {
+  if (frame->color_range == AVCOL_RANGE_JPEG) return true;
+  const auto format = static_cast<AVPixelFormat>(frame->format);
+  return format == AV_PIX_FMT_YUVJ420P || format == AV_PIX_FMT_YUVJ422P || format == AV_PIX_FMT_YUVJ444P;
+}
+
+QSize fittedSize(QSize source, QSize maxSize) {
+  if (!maxSize.isValid() || maxSize.isEmpty()) return source;
+  if (source.width() <= maxSize.width() && source.height() <= maxSize.height()) return source;
+  const double scale = std::min(static_cast<double>(maxSize.width()) / source.width(),
+                                static_cast<double>(maxSize.height()) / source.height());
+  return QSize(std::max(1, static_cast<int>(std::lround(source.width() * scale))),
+               std::max(1, static_cast<int>(std::lround(source.height() * scale))));
+}
+
+MediaError failure(MediaError::Kind kind, const QString& description) {
+  logNonFatal(logMedia(), QStringLiteral("Could not decode video"), description);
+  return MediaError{kind, description};
+}
+
+}  // namespace
+
+struct VideoFrameReader::Decoder {
+  QString path;
+  MediaStream stream;
+  RationalTime duration = RationalTime::invalid();
+  ffmpeg::FormatContextPtr format;
+  ffmpeg::CodecContextPtr codec;
+  int streamIndex = -1;
+  AVRational timeBase{1, 1};
+  std::int64_t startPts = 0;
+  std::int64_t forwardWindow = 0;
+
+  ffmpeg::PacketPtr packet{av_packet_alloc()};
+  ffmpeg::FramePtr shown{av_frame_alloc()};    // the last frame at or before the last request
+  ffmpeg::FramePtr pending{av_frame_alloc()};  // decoded already, but after the last request
+  bool hasShown = false;
+  bool hasPending = false;
+  bool atStart = true;    // positioned at the first packet with nothing decoded yet
+  bool draining = false;  // the demuxer is exhausted and the decoder was told so
+  bool endOfStream = false;
+  SwsContext* scaler = nullptr;
+
+  ~Decoder() { sws_freeContext(scaler); }
+
+  std::int64_t ptsOf(const AVFrame* frame, std::int64_t fallback) const {
+    const std::int64_t pts = frame->best_effort_timestamp != AV_NOPTS_VALUE ? frame->best_effort_timestamp : frame->pts;
+    return pts != AV_NOPTS_VALUE ? pts : fallback;
+  }
+
+  // Decodes the next frame into `out`: 0, AVERROR_EOF at the end of the stream, or an error.
+  int receive(AVFrame* out) {
+    int consecutiveErrors = 0;
+    while (true) {
+      int status = avcodec_receive_frame(codec.get(), out);
+      if (status == 0 || status == AVERROR_EOF) return status;
+      if (status != AVERROR(EAGAIN)) {
+        // A damaged picture: the decoder reports it and goes on with the next one.
+        if (++consecutiveErrors > kMaxConsecutiveDecodeErrors) return status;
+        continue;
+      }
+      if (draining) return AVERROR_EOF;
+      status = av_read_frame(format.get(), packet.get());
+      if (status < 0) {
+        // End of file, or a truncated or unreadable one: either way nothing more arrives, so let
+        // the decoder hand out what it still holds.
+        if (status != AVERROR_EOF) {
+          logNonFatal(logMedia(), QStringLiteral("Stopped reading %1 early").arg(path), ffmpeg::errorText(status));
+        }
+        draining = true;
+        avcodec_send_packet(codec.get(), nullptr);
+        continue;
+      }
+      if (packet->stream_index == streamIndex) {
+        status = avcodec_send_packet(codec.get(), packet.get());
+        if (status < 0 && status != AVERROR(EAGAIN) && ++consecutiveErrors > kMaxConsecutiveDecodeErrors) {
+          av_packet_unref(packet.get());
+          return status;
+        }
+      }
+      av_packet_unref(packet.get());
+    }
+  }
+
+  // Decodes forward until the next frame lies after `target`; the frame on screen at `target` is
+  // then `shown` (absent when the stream starts after it).
+  std::optional<MediaError> advance(std::int64_t target) {
+    while (true) {
+      if (hasPending) {
+        const std::int64_t fallback = hasShown ? ptsOf(shown.get(), startPts) + 1 : startPts;
+        if (ptsOf(pending.get(), fallback) > target) return std::nullopt;
+        av_frame_unref(shown.get());
+        av_frame_move_ref(shown.get(), pending.get());
+        if (shown->best_effort_timestamp == AV_NOPTS_VALUE) shown->best_effort_timestamp = fallback;
+        hasShown = true;
+        hasPending = false;
+      }
+      if (endOfStream) return std::nullopt;
+      const int status = receive(pending.get());
+      atStart = false;
+      if (status == AVERROR_EOF) {
+        endOfStream = true;
+        return std::nullopt;
+      }
+      if (status < 0) {
+        return MediaError{MediaError::Kind::decodeFailed,
+                          QStringLiteral("decoding %1 failed: %2").arg(path, ffmpeg::errorText(status))};
+      }
+      hasPending = true;
+    }
+  }
+
+  void reset() {
+    av_frame_unref(shown.get());
+    av_frame_unref(pending.get());
+    hasShown = hasPending = false;
+    draining = endOfStream = false;
+    avcodec_flush_buffers(codec.get());
+  }
+
+  std::optional<MediaError> seek(std::int64_t target) {
+    reset();
+    int status = av_seek_frame(format.get(), streamIndex, target, AVSEEK_FLAG_BACKWARD);
+    if (status < 0 && target > startPts) {
+      status = av_seek_frame(format.get(), streamIndex, startPts, AVSEEK_FLAG_BACKWARD);
+      target = startPts;
+    }
+    if (status < 0) {
+      // Some containers cannot seek by timestamp; reading from the first byte still works.
+      status = avformat_seek_file(format.get(), -1, INT64_MIN, 0, 0, AVSEEK_FLAG_BYTE);
+      target = startPts;
+    }
+    if (status < 0) {
+      return MediaError{MediaError::Kind::decodeFailed,
+                        QStringLiteral("cannot seek in %1: %2").arg(path, ffmpeg::errorText(status))};
+    }
+    atStart = target <= startPts;
+    return std::nullopt;
+  }
+
+  bool canDecodeOnTo(std::int64_t target) const {
+    if (hasShown) {
+      const std::int64_t shownPts = ptsOf(shown.get(), startPts);
+      return shownPts <= target && (target - shownPts <= forwardWindow || (endOfStream && !hasPending));
+    }
+    return atStart && target - startPts <= forwardWindow;
+  }
+
+  MediaResult<VideoFrame> frameAt(std::int64_t target, QSize maxSize) {
+    if (!canDecodeOnTo(target)) {
+      if (auto error = seek(target)) return failure(error->kind, error->description);
+    }
+    const bool fromStart = atStart;
+    if (auto error = advance(target)) return failure(error->kind, error->description);
+    if (!hasShown && hasPending && !fromStart) {
+      // The seek landed after the requested time (a sparse or inexact index): start over from the
+      // beginning, which always reaches it.
+      if (auto error = seek(startPts)) return failure(error->kind, error->description);
+      if (auto error = advance(target)) return failure(error->kind, error->description);
+    }
+    if (!hasShown && hasPending) {
+      // Asked for a time before the first frame: the first frame is what is on screen.
+      av_frame_move_ref(shown.get(), pending.get());
+      hasShown = true;
+      hasPending = false;
+    }
+    if (!hasShown) {
+      return failure(MediaError::Kind::decodeFailed, QStringLiteral("%1 holds no decodable video frame").arg(path));
+    }
+    return convert(shown.get(), maxSize);
+  }
+
+  MediaResult<VideoFrame> convert(const AVFrame* frame, QSize maxSize) {
+    const QSize source(frame->width, frame->height);
+    if (source.isEmpty())
+      return failure(MediaError::Kind::decodeFailed, QStringLiteral("empty picture in %1").arg(path));
+    const QSize target = fittedSize(source, maxSize);
+    scaler =
+        sws_getCachedContext(scaler, source.width(), source.height(), static_cast<AVPixelFormat>(frame->format),
+                             target.width(), target.height(), AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr);
+    if (!scaler) {
+      return failure(MediaError::Kind::decodeFailed,
+                     QStringLiteral("no conversion from %1 pixels in %2")
+                         .arg(QString::fromUtf8(av_get_pix_fmt_name(static_cast<AVPixelFormat>(frame->format))), path));
+    }
+    const int* coefficients = sws_getCoefficients(swsColorspace(frame));
+    sws_setColorspaceDetails(scaler, coefficients, isFullRange(frame) ? 1 : 0, sws_getCoefficients(SWS_CS_DEFAULT), 1,
+                             0, 1 << 16, 1 << 16);
+
+    QImage image(target, QImage::Format_RGBA8888);
+    if (image.isNull()) return failure(MediaError::Kind::decodeFailed, QStringLiteral("out of memory for a frame"));
+    uint8_t* planes[4] = {image.bits(), nullptr, nullptr, nullptr};
+    const int strides[4] = {static_cast<int>(image.bytesPerLine()), 0, 0, 0};
+    sws_scale(scaler, frame->data, frame->linesize, 0, source.height(), planes, strides);
+
+    VideoFrame result;
+    result.image = std::move(image);
+    result.time = ffmpeg::toRationalTime(ptsOf(frame, startPts) - startPts, timeBase);
+    if (frame->pkt_duration > 0) result.duration = ffmpeg::toRationalTime(frame->pkt_duration, timeBase);
+    return result;
+  }
+};
+
+VideoFrameReader::VideoFrameReader(std::unique_ptr<Decoder> decoder) : m_decoder(std::move(decoder)) {}
+
+VideoFrameReader::~VideoFrameReader() = default;
+
+MediaResult<std::unique_ptr<VideoFrameReader>> VideoFrameReader::open(const QString& path, const Options& options) {
+  auto opened = ffmpeg::openInput(path);
+  if (!opened) {
+    logNonFatal(logMedia(), QStringLiteral("Could not open video"), opened.error().description);
+    return opened.error();
+  }
+  auto decoder = std::make_unique<Decoder>();
+  decoder->path = path;
+  decoder->format = opened.take();
+  AVFormatContext* format = decoder->format.get();
+
+  const AVCodec* codec = nullptr;
+  const int index = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
+  if (index == AVERROR_DECODER_NOT_FOUND) {
+    return failure(MediaError::Kind::decoderUnavailable, QStringLiteral("no decoder for the video of %1").arg(path));
+  }
+  if (index < 0 || !codec) {
+    return failure(MediaError::Kind::noVideoStream, QStringLiteral("%1 has no video stream").arg(path));
+  }
+  AVStream* stream = format->streams[index];
+  for (unsigned i = 0; i < format->nb_streams; ++i) {
+    if (static_cast<int>(i) != index) format->streams[i]->discard = AVDISCARD_ALL;
+  }
+
+  decoder->codec.reset(avcodec_alloc_context3(codec));
+  if (!decoder->codec) return failure(MediaError::Kind::decodeFailed, QStringLiteral("out of memory for a decoder"));
+  int status = avcodec_parameters_to_context(decoder->codec.get(), stream->codecpar);
+  if (status >= 0) {
+    decoder->codec->pkt_timebase = stream->time_base;
+    decoder->codec->thread_count = std::max(0, options.threadCount);
+    decoder->codec->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+    status = avcodec_open2(decoder->codec.get(), codec, nullptr);
+  }
+  if (status < 0) {
+    return failure(MediaError::Kind::decoderUnavailable,
+                   QStringLiteral("cannot start the %1 decoder for %2: %3")
+                       .arg(QString::fromUtf8(codec->name), path, ffmpeg::errorText(status)));
+  }
+
+  decoder->streamIndex = index;
+  decoder->timeBase = stream->time_base;
+  decoder->startPts = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
+  decoder->forwardWindow = av_rescale_q(static_cast<std::int64_t>(kForwardDecodeSeconds * AV_TIME_BASE),
+                                        AVRational{1, AV_TIME_BASE}, stream->time_base);
+
+  decoder->stream = ffmpeg::describeStream(stream);
+  decoder->duration = decoder->stream.duration.isValid() ? decoder->stream.duration : ffmpeg::containerDuration(format);
+  return std::unique_ptr<VideoFrameReader>(new VideoFrameReader(std::move(decoder)));
+}
+
+const QString& VideoFrameReader::path() const { return m_decoder->path; }
+
+const MediaStream& VideoFrameReader::stream() const { return m_decoder->stream; }
+
+RationalTime VideoFrameReader::duration() const { return m_decoder->duration; }
+
+MediaResult<VideoFrame> VideoFrameReader::frame(RationalTime at, QSize maxSize) {
+  if (!at.isValid() || at < RationalTime(0, 1)) {
+    return failure(MediaError::Kind::invalidTime, QStringLiteral("no frame at an invalid or negative time"));
+  }
+  // To the nearest tick of the stream: containers with coarse bases (Matroska counts milliseconds)
+  // store 1/12 s as 83 ms, and the frame meant to start at 2/12 s as 167 ms.
+  const std::int64_t offset = av_rescale_q_rnd(at.value, AVRational{1, at.timescale}, m_decoder->timeBase,
+                                               static_cast<AVRounding>(AV_ROUND_NEAR_INF | AV_ROUND_PASS_MINMAX));
+  return m_decoder->frameAt(m_decoder->startPts + offset, maxSize);
+}
+
+}  // namespace vorn

@@ -1,0 +1,162 @@
+#include "mediasupport/TestClip.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/opt.h>
+}
+
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+
+namespace vorn::test {
+
+namespace {
+
+constexpr int kLevels[3] = {30, 128, 226};
+
+QString errorText(int code) {
+  char buffer[AV_ERROR_MAX_STRING_SIZE] = {};
+  av_strerror(code, buffer, sizeof buffer);
+  return QString::fromUtf8(buffer);
+}
+
+struct Yuv {
+  int y, u, v;
+};
+
+// Studio-range BT.601, the convention decoders assume for untagged small pictures.
+Yuv toYuv(const QColor& color) {
+  const double r = color.redF(), g = color.greenF(), b = color.blueF();
+  return Yuv{static_cast<int>(std::lround(16 + 65.481 * r + 128.553 * g + 24.966 * b)),
+             static_cast<int>(std::lround(128 - 37.797 * r - 74.203 * g + 112.0 * b)),
+             static_cast<int>(std::lround(128 + 112.0 * r - 93.786 * g - 18.214 * b))};
+}
+
+void fillFrame(AVFrame* frame, int index, bool texture) {
+  const Yuv solid = toYuv(testClipColor(index));
+  for (int y = 0; y < frame->height; ++y) {
+    uint8_t* row = frame->data[0] + y * frame->linesize[0];
+    for (int x = 0; x < frame->width; ++x) {
+      if (texture && (x >= 64 || y >= 64)) {
+        const unsigned cell = static_cast<unsigned>(((x + index * 6) >> 3) * 73856093u ^ (y >> 3) * 19349663u);
+        row[x] = static_cast<uint8_t>(((x + y + index * 4) & 0x7f) + (cell % 96));
+      } else {
+        row[x] = static_cast<uint8_t>(solid.y);
+      }
+    }
+  }
+  for (int y = 0; y < frame->height / 2; ++y) {
+    uint8_t* u = frame->data[1] + y * frame->linesize[1];
+    uint8_t* v = frame->data[2] + y * frame->linesize[2];
+    for (int x = 0; x < frame->width / 2; ++x) {
+      const bool patch = !texture || (x < 32 && y < 32);
+      u[x] = static_cast<uint8_t>(patch ? solid.u : 128 + ((x * 2 + index) & 31) - 16);
+      v[x] = static_cast<uint8_t>(patch ? solid.v : 128 + ((y * 2 - index) & 31) - 16);
+    }
+  }
+}
+
+}  // namespace
+
+QColor testClipColor(int index) {
+  const int i = ((index % 27) + 27) % 27;
+  return QColor(kLevels[i % 3], kLevels[(i / 3) % 3], kLevels[(i / 9) % 3]);
+}
+
+int testClipIndexOf(const QColor& color, int tolerance) {
+  for (int i = 0; i < 27; ++i) {
+    const QColor candidate = testClipColor(i);
+    if (std::abs(candidate.red() - color.red()) <= tolerance &&
+        std::abs(candidate.green() - color.green()) <= tolerance &&
+        std::abs(candidate.blue() - color.blue()) <= tolerance) {
+      return i;
+    }
+  }
+  return -1;
+}
+
+bool hasEncoder(const QString& codec) { return avcodec_find_encoder_by_name(codec.toUtf8().constData()) != nullptr; }
+
+QString writeTestClip(const QString& path, const TestClipSpec& spec) {
+  av_log_set_level(AV_LOG_ERROR);
+  const AVCodec* codec = avcodec_find_encoder_by_name(spec.codec.toUtf8().constData());
+  if (!codec) return QStringLiteral("no encoder %1").arg(spec.codec);
+
+  AVFormatContext* rawFormat = nullptr;
+  const QByteArray encodedPath = path.toUtf8();
+  int status = avformat_alloc_output_context2(&rawFormat, nullptr, nullptr, encodedPath.constData());
+  if (status < 0) return QStringLiteral("no container for %1: %2").arg(path, errorText(status));
+  const auto closeFormat = [](AVFormatContext* format) {
+    if (format->pb) avio_closep(&format->pb);
+    avformat_free_context(format);
+  };
+  std::unique_ptr<AVFormatContext, decltype(closeFormat)> format(rawFormat, closeFormat);
+
+  const auto freeCodec = [](AVCodecContext* context) { avcodec_free_context(&context); };
+  std::unique_ptr<AVCodecContext, decltype(freeCodec)> encoder(avcodec_alloc_context3(codec), freeCodec);
+  encoder->width = spec.size.width();
+  encoder->height = spec.size.height();
+  encoder->pix_fmt = AV_PIX_FMT_YUV420P;
+  encoder->time_base = AVRational{1, spec.framesPerSecond};
+  encoder->framerate = AVRational{spec.framesPerSecond, 1};
+  encoder->gop_size = spec.keyframeInterval;
+  encoder->max_b_frames = spec.bFrames;
+  encoder->bit_rate = static_cast<int64_t>(spec.size.width()) * spec.size.height() * spec.framesPerSecond / 4;
+  encoder->color_range = AVCOL_RANGE_MPEG;
+  encoder->colorspace = AVCOL_SPC_SMPTE170M;
+  encoder->thread_count = 0;
+  if (format->oformat->flags & AVFMT_GLOBALHEADER) encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+  if (spec.codec == QStringLiteral("libx264")) {
+    av_opt_set(encoder->priv_data, "preset", spec.texture ? "veryfast" : "ultrafast", 0);
+    av_opt_set(encoder->priv_data, "x264-params", "log=-1", 0);
+  }
+  status = avcodec_open2(encoder.get(), codec, nullptr);
+  if (status < 0) return QStringLiteral("cannot open encoder %1: %2").arg(spec.codec, errorText(status));
+
+  AVStream* stream = avformat_new_stream(format.get(), nullptr);
+  avcodec_parameters_from_context(stream->codecpar, encoder.get());
+  stream->time_base = encoder->time_base;
+  status = avio_open(&format->pb, encodedPath.constData(), AVIO_FLAG_WRITE);
+  if (status < 0) return QStringLiteral("cannot create %1: %2").arg(path, errorText(status));
+  status = avformat_write_header(format.get(), nullptr);
+  if (status < 0) return QStringLiteral("cannot write the header of %1: %2").arg(path, errorText(status));
+
+  const auto freeFrame = [](AVFrame* frame) { av_frame_free(&frame); };
+  std::unique_ptr<AVFrame, decltype(freeFrame)> frame(av_frame_alloc(), freeFrame);
+  frame->format = encoder->pix_fmt;
+  frame->width = encoder->width;
+  frame->height = encoder->height;
+  av_frame_get_buffer(frame.get(), 0);
+  const auto freePacket = [](AVPacket* packet) { av_packet_free(&packet); };
+  std::unique_ptr<AVPacket, decltype(freePacket)> packet(av_packet_alloc(), freePacket);
+
+  const auto drain = [&]() -> QString {
+    while (true) {
+      const int received = avcodec_receive_packet(encoder.get(), packet.get());
+      if (received == AVERROR(EAGAIN) || received == AVERROR_EOF) return QString();
+      if (received < 0) return QStringLiteral("encoding failed: %1").arg(errorText(received));
+      av_packet_rescale_ts(packet.get(), encoder->time_base, stream->time_base);
+      packet->stream_index = stream->index;
+      const int written = av_interleaved_write_frame(format.get(), packet.get());
+      if (written < 0) return QStringLiteral("writing failed: %1").arg(errorText(written));
+    }
+  };
+
+  for (int i = 0; i < spec.frameCount; ++i) {
+    av_frame_make_writable(frame.get());
+    fillFrame(frame.get(), i, spec.texture);
+    frame->pts = i;
+    status = avcodec_send_frame(encoder.get(), frame.get());
+    if (status < 0) return QStringLiteral("encoding failed: %1").arg(errorText(status));
+    if (QString error = drain(); !error.isEmpty()) return error;
+  }
+  avcodec_send_frame(encoder.get(), nullptr);
+  if (QString error = drain(); !error.isEmpty()) return error;
+  status = av_write_trailer(format.get());
+  if (status < 0) return QStringLiteral("cannot finish %1: %2").arg(path, errorText(status));
+  return QString();
+}
+
+}  // namespace vorn::test

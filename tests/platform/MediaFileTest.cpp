@@ -1,0 +1,86 @@
+#include "platform/media/MediaFile.h"
+#include "platform/media/RationalTime.h"
+#include "platform/media/VideoFrameReader.h"
+
+#include "mediasupport/TestClip.h"
+#include "support/TempDir.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+namespace vorn {
+namespace {
+
+TEST(RationalTime, ComparesExactlyAcrossTimescales) {
+  EXPECT_EQ(RationalTime(1, 2), RationalTime(300, 600));
+  // One NTSC frame is a little longer than 1/30 s; doubles of either would not say so reliably.
+  EXPECT_GT(RationalTime(1001, 30000), RationalTime(20, 600));
+  EXPECT_LT(RationalTime(1000, 30000), RationalTime(21, 600));
+}
+
+TEST(RationalTime, RoundsSecondsHalfAwayFromZero) {
+  EXPECT_EQ(RationalTime::fromSeconds(0.5 / 600), RationalTime(1, 600));
+  EXPECT_EQ(RationalTime::fromSeconds(-0.5 / 600), RationalTime(-1, 600));
+  EXPECT_EQ(RationalTime::fromSeconds(1.0 / 30), RationalTime(20, 600));
+  EXPECT_FALSE(RationalTime::fromSeconds(std::nan("")).isValid());
+  EXPECT_LT(RationalTime::invalid(), RationalTime(-5, 1));
+}
+
+TEST(MediaFile, ProbesStreamsAndDuration) {
+  test::TempDir dir;
+  const QString path = dir.path("clip.mp4");
+  ASSERT_EQ(test::writeTestClip(path, test::TestClipSpec()), QString());
+
+  const auto file = MediaFile::open(path);
+  ASSERT_TRUE(file.ok()) << file.error().description.toStdString();
+  ASSERT_EQ(file.value().streams().size(), 1u);
+  const MediaStream* video = file.value().bestVideoStream();
+  ASSERT_NE(video, nullptr);
+  EXPECT_EQ(video->kind, MediaStream::Kind::video);
+  EXPECT_EQ(video->codecName, QStringLiteral("mpeg4"));
+  EXPECT_EQ(video->size, QSize(64, 48));
+  EXPECT_EQ(video->bitsPerComponent, 8);
+  EXPECT_NEAR(video->frameRate, 12.0, 0.6);  // an average over the stored span
+  EXPECT_FALSE(file.value().hasAudio());
+  ASSERT_TRUE(file.value().duration().isValid());
+  EXPECT_NEAR(file.value().duration().seconds(), 2.0, 1.0 / 12);
+}
+
+// Missing, empty, foreign and cut-short files fail with a reason, for probing and for decoding alike.
+TEST(MediaFile, BadInputFailsWithItsReason) {
+  test::TempDir dir;
+  const QString clip = dir.path("clip.mp4");
+  ASSERT_EQ(test::writeTestClip(clip, test::TestClipSpec()), QString());
+  QFile source(clip);
+  ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+  const QByteArray bytes = source.readAll();
+
+  struct Case {
+    const char* name;
+    QString path;
+    MediaError::Kind expected;
+  };
+  const Case cases[] = {
+      {"missing", dir.path("nothing-here.mp4"), MediaError::Kind::fileNotFound},
+      {"folder", dir.path(), MediaError::Kind::fileNotFound},
+      {"empty", dir.write("empty.mp4", QByteArray()), MediaError::Kind::notMedia},
+      {"text", dir.write("notes.mp4", QByteArray("just some words, not a movie\n").repeated(50)),
+       MediaError::Kind::notMedia},
+      // The index of an MP4 sits at its end: cut short, nothing of it can be read.
+      {"truncated mp4", dir.write("cut.mp4", bytes.left(bytes.size() / 2)), MediaError::Kind::notMedia},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto probed = MediaFile::open(c.path);
+    ASSERT_FALSE(probed.ok());
+    EXPECT_EQ(probed.error().kind, c.expected);
+    EXPECT_FALSE(probed.error().description.isEmpty());
+    const auto reader = VideoFrameReader::open(c.path);
+    ASSERT_FALSE(reader.ok());
+    EXPECT_EQ(reader.error().kind, c.expected);
+  }
+}
+
+}  // namespace
+}  // namespace vorn

@@ -1,0 +1,132 @@
+#include "platform/media/VideoFrameReader.h"
+
+#include "mediasupport/TestClip.h"
+#include "support/TempDir.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+namespace vorn {
+namespace {
+
+constexpr int kFps = 12;
+constexpr int kFrames = 24;
+
+// The frame index a decoded picture shows, read from its centre.
+int shownIndex(const VideoFrame& frame) {
+  return test::testClipIndexOf(frame.image.pixelColor(frame.image.width() / 2, frame.image.height() / 2));
+}
+
+struct ClipFormat {
+  const char* codec;
+  const char* file;
+};
+
+class VideoFrameReaderTest : public ::testing::TestWithParam<ClipFormat> {
+ protected:
+  void SetUp() override {
+    if (!test::hasEncoder(QString::fromUtf8(GetParam().codec))) GTEST_SKIP() << "encoder missing";
+    m_path = m_dir.path(QString::fromUtf8(GetParam().file));
+    test::TestClipSpec spec;
+    spec.codec = QString::fromUtf8(GetParam().codec);
+    spec.frameCount = kFrames;
+    spec.framesPerSecond = kFps;
+    ASSERT_EQ(test::writeTestClip(m_path, spec), QString());
+  }
+
+  test::TempDir m_dir;
+  QString m_path;
+};
+
+// Frame i is on screen from i/12 s up to just before (i+1)/12 s. The times are in 1/600 s (50 ticks
+// a frame) and visited out of order, so both forward decoding and seeks back and far ahead are used.
+TEST_P(VideoFrameReaderTest, DecodesTheFrameShownAtEachTime) {
+  auto opened = VideoFrameReader::open(m_path);
+  ASSERT_TRUE(opened.ok()) << opened.error().description.toStdString();
+  auto reader = opened.take();
+  EXPECT_EQ(reader->stream().size, QSize(64, 48));
+
+  struct Request {
+    std::int64_t ticks;
+    int expected;
+  };
+  const Request requests[] = {
+      {0, 0},     {49, 0},  {50, 1},   {99, 1},    {100, 2},  {1, 0},     {600, 12},  {649, 12},
+      {1150, 23}, {375, 7}, {374, 7},  {349, 6},   {900, 18}, {250, 5},   {1199, 23}, {300, 6},
+      {301, 6},   {450, 9}, {500, 10}, {1000, 20}, {0, 0},    {5000, 23}, {725, 14},  {650, 13},
+  };
+  for (const Request& request : requests) {
+    SCOPED_TRACE(request.ticks);
+    const auto frame = reader->frame(RationalTime(request.ticks, 600));
+    ASSERT_TRUE(frame.ok()) << frame.error().description.toStdString();
+    EXPECT_EQ(shownIndex(frame.value()), request.expected);
+    // Containers store times at their own precision (Matroska in milliseconds).
+    EXPECT_NEAR(frame.value().time.seconds(), static_cast<double>(request.expected) / kFps, 0.001);
+  }
+}
+
+TEST_P(VideoFrameReaderTest, PlaysEveryFrameInOrder) {
+  auto reader = VideoFrameReader::open(m_path).take();
+  for (int i = 0; i < kFrames; ++i) {
+    const auto frame = reader->frame(RationalTime(i, kFps));
+    ASSERT_TRUE(frame.ok());
+    EXPECT_EQ(shownIndex(frame.value()), i);
+  }
+}
+
+TEST_P(VideoFrameReaderTest, ScalesDownToTheMaximumSizeKeepingTheAspect) {
+  auto reader = VideoFrameReader::open(m_path).take();
+  const auto frame = reader->frame(RationalTime(5, kFps), QSize(32, 32));
+  ASSERT_TRUE(frame.ok());
+  EXPECT_EQ(frame.value().image.size(), QSize(32, 24));
+  EXPECT_EQ(frame.value().image.format(), QImage::Format_RGBA8888);
+  EXPECT_EQ(shownIndex(frame.value()), 5);
+  EXPECT_EQ(reader->frame(RationalTime(5, kFps), QSize(640, 480)).value().image.size(), QSize(64, 48));
+}
+
+TEST_P(VideoFrameReaderTest, RefusesInvalidAndNegativeTimes) {
+  auto reader = VideoFrameReader::open(m_path).take();
+  for (const RationalTime at : {RationalTime::invalid(), RationalTime(-1, 600)}) {
+    const auto frame = reader->frame(at);
+    ASSERT_FALSE(frame.ok());
+    EXPECT_EQ(frame.error().kind, MediaError::Kind::invalidTime);
+  }
+  EXPECT_EQ(shownIndex(reader->frame(RationalTime(3, kFps)).value()), 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Codecs, VideoFrameReaderTest,
+                         ::testing::Values(ClipFormat{"mpeg4", "clip.mp4"}, ClipFormat{"libx264", "clip.mp4"},
+                                           ClipFormat{"ffv1", "clip.mkv"}),
+                         [](const auto& info) { return std::string(info.param.codec); });
+
+// A Matroska file cut short still opens; what is left decodes and the missing end never hangs or
+// crashes: a request past the cut gives a frame that really is in the file, or an error.
+TEST(VideoFrameReader, TruncatedStreamDecodesWhatIsLeft) {
+  test::TempDir dir;
+  const QString path = dir.path("clip.mkv");
+  test::TestClipSpec spec;
+  spec.codec = QStringLiteral("mpeg4");
+  ASSERT_EQ(test::writeTestClip(path, spec), QString());
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+  ASSERT_TRUE(file.resize(file.size() * 6 / 10));
+  file.close();
+
+  auto opened = VideoFrameReader::open(path);
+  ASSERT_TRUE(opened.ok()) << opened.error().description.toStdString();
+  auto reader = opened.take();
+  EXPECT_EQ(shownIndex(reader->frame(RationalTime(2, kFps)).value()), 2);
+  for (const int index : {23, 20, 1, 23}) {
+    const auto frame = reader->frame(RationalTime(index, kFps));
+    if (frame.ok()) {
+      EXPECT_GE(shownIndex(frame.value()), 0);
+      EXPECT_LE(shownIndex(frame.value()), index);
+    } else {
+      EXPECT_EQ(frame.error().kind, MediaError::Kind::decodeFailed);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vorn
