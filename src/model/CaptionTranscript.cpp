@@ -5,8 +5,7 @@
 namespace vorn {
 
 CaptionWord CaptionWord::fromJson(const JsonObjectReader& r) {
-  return CaptionWord{r.get<QString>("text"), r.get<double>("start"), r.get<double>("end"),
-                     r.get<bool>("isEmphasized")};
+  return CaptionWord{r.get<QString>("text"), r.get<double>("start"), r.get<double>("end"), r.get<bool>("isEmphasized")};
 }
 
 void CaptionWord::toJson(JsonObjectWriter& w) const {

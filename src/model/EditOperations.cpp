@@ -28,8 +28,8 @@ double sourceRate(const Clip& clip) {
 struct Fit {
   double start = 0;
   double duration = 0;
-  double headOverlap = 0;              // how far the start moved
-  std::optional<double> tailRoom;      // set when the tail was cut at the next clip
+  double headOverlap = 0;          // how far the start moved
+  std::optional<double> tailRoom;  // set when the tail was cut at the next clip
 };
 
 // The fitting rule shared by the insertion and the free slot: one pass for the head, one for the tail.
@@ -129,8 +129,8 @@ std::optional<FreeSlot> freeSlot(const Track& track, double start, double durati
 }
 
 NeighborBounds neighborBounds(const QUuid& clipID, const Track& track) {
-  const auto target = std::find_if(track.clips.begin(), track.clips.end(),
-                                   [&](const Clip& clip) { return clip.id == clipID; });
+  const auto target =
+      std::find_if(track.clips.begin(), track.clips.end(), [&](const Clip& clip) { return clip.id == clipID; });
   NeighborBounds bounds{0, kInfinity};
   if (target == track.clips.end()) return bounds;
   const double targetStart = target->startTime;
@@ -154,8 +154,7 @@ double nearestFreeStart(const QUuid& clipID, const Track& track, double proposed
   for (const Clip& clip : track.clips) {
     if (clip.id != clipID) others.emplace_back(clip.startTime, endOf(clip));
   }
-  std::stable_sort(others.begin(), others.end(),
-                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::stable_sort(others.begin(), others.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
 
   const double wanted = (std::isnan(proposedStart) || proposedStart < 0) ? 0 : proposedStart;
   if (duration <= 0) return wanted;

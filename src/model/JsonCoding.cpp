@@ -156,8 +156,9 @@ void JsonReader::failTypeMismatch(const char* expected) const {
     fail(JsonCodingError::Kind::valueNotFound,
          QStringLiteral("Expected %1 but found null instead.").arg(QLatin1StringView(expected)));
   }
-  fail(JsonCodingError::Kind::typeMismatch, QStringLiteral("Expected to decode %1 but found %2 instead.")
-                                                .arg(QLatin1StringView(expected), QLatin1StringView(typeName(m_value))));
+  fail(JsonCodingError::Kind::typeMismatch,
+       QStringLiteral("Expected to decode %1 but found %2 instead.")
+           .arg(QLatin1StringView(expected), QLatin1StringView(typeName(m_value))));
 }
 
 QString JsonReader::readString() const {
@@ -195,14 +196,16 @@ bool JsonReader::readBool() const {
 QUuid JsonReader::readUuid() const {
   const QString text = readString();
   const std::optional<QUuid> uuid = json_detail::parseUuid(text);
-  if (!uuid) fail(JsonCodingError::Kind::dataCorrupted, QStringLiteral("Attempted to decode UUID from invalid UUID string."));
+  if (!uuid)
+    fail(JsonCodingError::Kind::dataCorrupted, QStringLiteral("Attempted to decode UUID from invalid UUID string."));
   return *uuid;
 }
 
 QDateTime JsonReader::readDate() const {
   const QString text = readString();
   const std::optional<QDateTime> date = json_detail::parseDate(text);
-  if (!date) fail(JsonCodingError::Kind::dataCorrupted, QStringLiteral("Expected date string to be ISO8601-formatted."));
+  if (!date)
+    fail(JsonCodingError::Kind::dataCorrupted, QStringLiteral("Expected date string to be ISO8601-formatted."));
   return *date;
 }
 
@@ -268,7 +271,8 @@ QString JsonObjectReader::singleCase(std::initializer_list<const char*> caseName
       ++count;
     }
   }
-  if (count != 1) fail(JsonCodingError::Kind::typeMismatch, QStringLiteral("Invalid number of keys found, expected one."));
+  if (count != 1)
+    fail(JsonCodingError::Kind::typeMismatch, QStringLiteral("Invalid number of keys found, expected one."));
   return QString::fromLatin1(found);
 }
 

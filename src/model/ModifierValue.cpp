@@ -71,7 +71,9 @@ void ModifierColor::hash(Hasher& h) const {
   h.addDouble(alpha);
 }
 
-CurvePoint CurvePoint::fromJson(const JsonObjectReader& r) { return CurvePoint{r.get<double>("x"), r.get<double>("y")}; }
+CurvePoint CurvePoint::fromJson(const JsonObjectReader& r) {
+  return CurvePoint{r.get<double>("x"), r.get<double>("y")};
+}
 
 void CurvePoint::toJson(JsonObjectWriter& w) const {
   w.put("x", x);
@@ -140,9 +142,8 @@ void CodablePoint::hash(Hasher& h) const {
 }
 
 ModifierValue ModifierValue::fromJson(const JsonObjectReader& r) {
-  const QString name =
-      r.singleCase({kCaseNames[0], kCaseNames[1], kCaseNames[2], kCaseNames[3], kCaseNames[4], kCaseNames[5],
-                    kCaseNames[6], kCaseNames[7], kCaseNames[8]});
+  const QString name = r.singleCase({kCaseNames[0], kCaseNames[1], kCaseNames[2], kCaseNames[3], kCaseNames[4],
+                                     kCaseNames[5], kCaseNames[6], kCaseNames[7], kCaseNames[8]});
   const JsonObjectReader payload = r.at(name).readObject();
   if (name == QLatin1String("double")) return makeDouble(payload.get<double>("_0"));
   if (name == QLatin1String("int")) return makeInt(payload.get<qint64>("_0"));

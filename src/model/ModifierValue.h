@@ -127,7 +127,8 @@ class ModifierValue {
   friend bool operator==(const ModifierValue& a, const ModifierValue& b);
 
  private:
-  using Storage = std::variant<double, qint64, bool, QString, ModifierColor, CurveData, QUrl, CodableRect, CodablePoint>;
+  using Storage =
+      std::variant<double, qint64, bool, QString, ModifierColor, CurveData, QUrl, CodableRect, CodablePoint>;
   explicit ModifierValue(Storage value) : m_value(std::move(value)) {}
   template <std::size_t I>
   std::optional<std::variant_alternative_t<I, Storage>> get() const {

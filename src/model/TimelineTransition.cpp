@@ -101,9 +101,7 @@ void TimelineTransition::hash(Hasher& h) const {
   h.addString(toStoredText(curve));
 }
 
-QString TimelineTransitionJunction::id() const {
-  return uuidText(fromClipID) + QLatin1Char('-') + uuidText(toClipID);
-}
+QString TimelineTransitionJunction::id() const { return uuidText(fromClipID) + QLatin1Char('-') + uuidText(toClipID); }
 
 void TimelineTransitionJunction::hash(Hasher& h) const {
   h.addUuid(fromClipID);

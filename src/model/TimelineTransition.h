@@ -18,9 +18,9 @@ enum class TimelineTransitionAlignment { endsOnCut, centered, startsOnCut };
 enum class TimelineTransitionCurve { linear, easeInOut };
 
 inline constexpr std::array<TimelineTransitionKind, 6> kAllTimelineTransitionKinds = {
-    TimelineTransitionKind::crossDissolve, TimelineTransitionKind::filmDissolve,
+    TimelineTransitionKind::crossDissolve,    TimelineTransitionKind::filmDissolve,
     TimelineTransitionKind::additiveDissolve, TimelineTransitionKind::dipToBlack,
-    TimelineTransitionKind::dipToWhite, TimelineTransitionKind::wipe};
+    TimelineTransitionKind::dipToWhite,       TimelineTransitionKind::wipe};
 inline constexpr std::array<TimelineTransitionAlignment, 3> kAllTimelineTransitionAlignments = {
     TimelineTransitionAlignment::endsOnCut, TimelineTransitionAlignment::centered,
     TimelineTransitionAlignment::startsOnCut};
@@ -38,7 +38,9 @@ std::optional<TimelineTransitionCurve> timelineTransitionCurveFromStoredText(QSt
 template <>
 struct JsonEnumTraits<TimelineTransitionKind> {
   static constexpr const char* typeName = "TimelineTransitionKind";
-  static std::optional<TimelineTransitionKind> fromText(QStringView t) { return timelineTransitionKindFromStoredText(t); }
+  static std::optional<TimelineTransitionKind> fromText(QStringView t) {
+    return timelineTransitionKindFromStoredText(t);
+  }
   static QString toText(TimelineTransitionKind v) { return toStoredText(v); }
 };
 template <>
@@ -96,9 +98,7 @@ struct TimelineTransitionJunction {
 };
 
 inline std::size_t qHash(TimelineTransitionKind v, std::size_t seed = 0) { return qHash(toStoredText(v), seed); }
-inline std::size_t qHash(TimelineTransitionAlignment v, std::size_t seed = 0) {
-  return qHash(toStoredText(v), seed);
-}
+inline std::size_t qHash(TimelineTransitionAlignment v, std::size_t seed = 0) { return qHash(toStoredText(v), seed); }
 inline std::size_t qHash(TimelineTransitionCurve v, std::size_t seed = 0) { return qHash(toStoredText(v), seed); }
 std::size_t qHash(const TimelineTransition& value, std::size_t seed = 0);
 std::size_t qHash(const TimelineTransitionJunction& value, std::size_t seed = 0);

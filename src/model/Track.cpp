@@ -57,8 +57,7 @@ std::optional<TrackLaneRole> trackLaneRoleFromStoredText(QStringView text) {
 }
 
 void sortByStartTime(QList<Clip>& clips) {
-  std::stable_sort(clips.begin(), clips.end(),
-                   [](const Clip& a, const Clip& b) { return a.startTime < b.startTime; });
+  std::stable_sort(clips.begin(), clips.end(), [](const Clip& a, const Clip& b) { return a.startTime < b.startTime; });
 }
 
 double Track::duration() const {

@@ -21,9 +21,9 @@ QByteArray clipJson(const char* extra = "", const char* modifiers = "[]") {
 }
 
 QByteArray modifierJson(const char* kind, const char* parameter, const char* value, bool enabled = true) {
-  return QByteArray(R"({"id": ")") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUtf8() +
-         R"(", "kindID": ")" + kind + R"(", "isEnabled": )" + (enabled ? "true" : "false") +
-         R"(, "parameters": {"values": {")" + parameter + R"(": )" + value + "}}}";
+  return QByteArray(R"({"id": ")") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUtf8() + R"(", "kindID": ")" +
+         kind + R"(", "isEnabled": )" + (enabled ? "true" : "false") + R"(, "parameters": {"values": {")" + parameter +
+         R"(": )" + value + "}}}";
 }
 
 Modifier makeModifier(const QString& kind, const QString& parameter, ModifierValue value, bool enabled = true) {
@@ -50,8 +50,8 @@ TEST(ClipTest, ReadsDefaultsAndWritesEveryNonOptionalKey) {
   for (const char* key : {"kind", "audioMuted", "isEnabled", "tagIDs", "effects", "modifiers"}) {
     EXPECT_TRUE(written.contains(QLatin1String(key))) << key;
   }
-  for (const char* key : {"sourceCanvasCardID", "mediaKind", "textOverlay", "captionTranscript", "volume", "opacity",
-                          "spatialConform"}) {
+  for (const char* key :
+       {"sourceCanvasCardID", "mediaKind", "textOverlay", "captionTranscript", "volume", "opacity", "spatialConform"}) {
     EXPECT_FALSE(written.contains(QLatin1String(key))) << key;
   }
   EXPECT_EQ(decodeJson<Clip>(written), clip);
@@ -119,7 +119,8 @@ TEST(ClipTest, FoldsLegacyKeysIntoTheModifierStack) {
 
   // An existing volume modifier wins, even when switched off.
   for (bool enabled : {true, false}) {
-    const QByteArray modifiers = "[" + modifierJson("audio.volume", "volume", R"({"double": {"_0": 0.8}})", enabled) + "]";
+    const QByteArray modifiers =
+        "[" + modifierJson("audio.volume", "volume", R"({"double": {"_0": 0.8}})", enabled) + "]";
     clip = decodeJsonText<Clip>(clipJson(R"(, "volume": 0.5)", modifiers.constData()));
     ASSERT_EQ(clip.modifiers.size(), 1);
     EXPECT_EQ(parameter(clip.modifiers[0], "volume"), 0.8);
@@ -130,7 +131,8 @@ TEST(ClipTest, FoldsLegacyKeysIntoTheModifierStack) {
   // An existing opacity modifier takes the product (when on), is switched on, and a second one goes.
   for (bool enabled : {true, false}) {
     const QByteArray modifiers = "[" + modifierJson("video.opacity", "opacity", R"({"double": {"_0": 0.8}})", enabled) +
-                                 ", " + modifierJson("video.opacity", "opacity", R"({"double": {"_0": 0.3}})", false) + "]";
+                                 ", " + modifierJson("video.opacity", "opacity", R"({"double": {"_0": 0.3}})", false) +
+                                 "]";
     clip = decodeJsonText<Clip>(clipJson(R"(, "opacity": 0.5)", modifiers.constData()));
     ASSERT_EQ(clip.modifiers.size(), 1);
     EXPECT_TRUE(clip.modifiers[0].isEnabled);
@@ -172,12 +174,14 @@ TEST(ClipTest, BaseModifierReadingsFallBackToNeutralValues) {
   clip.modifiers = {makeModifier(Clip::kSpatialConformKindID, Clip::kSpatialConformParameter,
                                  ModifierValue::makeString(QStringLiteral("Fill")))};
   EXPECT_EQ(clip.spatialConformMode(), SpatialConformMode::fit);
-  clip.modifiers[0].parameters.setValue(Clip::kSpatialConformParameter, ModifierValue::makeString(QStringLiteral("fill")));
+  clip.modifiers[0].parameters.setValue(Clip::kSpatialConformParameter,
+                                        ModifierValue::makeString(QStringLiteral("fill")));
   EXPECT_EQ(clip.spatialConformMode(), SpatialConformMode::fill);
 }
 
 TEST(ClipTest, SettingBaseModifiersKeepsOneOfEachKind) {
-  const Modifier blur = makeModifier(QStringLiteral("video.blur"), QStringLiteral("radius"), ModifierValue::makeDouble(3));
+  const Modifier blur =
+      makeModifier(QStringLiteral("video.blur"), QStringLiteral("radius"), ModifierValue::makeDouble(3));
   QList<Modifier> modifiers = {
       makeModifier(Clip::kOpacityKindID, Clip::kOpacityParameter, ModifierValue::makeDouble(0.2), false), blur,
       makeModifier(Clip::kOpacityKindID, Clip::kOpacityParameter, ModifierValue::makeDouble(0.3)),
@@ -232,15 +236,17 @@ TEST(ClipTest, EveryFieldSurvivesARoundTripThroughText) {
   clip.kind = ClipKind::caption;
   clip.mediaKind = CardKind::music;
   clip.textOverlay = TextOverlay{QStringLiteral("Line \"one\"\n\u00e9")};
-  clip.captionTranscript = CaptionTranscript{
-      QStringLiteral("de_DE"), {CaptionLine{QUuid::createUuid(), {{QStringLiteral("Hallo"), -0.0, 0.25, true}}}},
-      {QUuid::createUuid()}};
+  clip.captionTranscript =
+      CaptionTranscript{QStringLiteral("de_DE"),
+                        {CaptionLine{QUuid::createUuid(), {{QStringLiteral("Hallo"), -0.0, 0.25, true}}}},
+                        {QUuid::createUuid()}};
   clip.startTime = 1.0 / 3;
   clip.duration = 1e-9;
   clip.sourceStartTime = 12345.678901234567;
   clip.sourceDuration = 2;
   clip.effects = {Effect{QUuid::createUuid(), Effect::EffectType::transform, {0.5, std::nullopt, 2, 2, -1, 1, 90}}};
-  Modifier everything = makeModifier(QStringLiteral("test.all"), QStringLiteral("double"), ModifierValue::makeDouble(0.1));
+  Modifier everything =
+      makeModifier(QStringLiteral("test.all"), QStringLiteral("double"), ModifierValue::makeDouble(0.1));
   everything.isEnabled = false;
   everything.parameters.setValue(QStringLiteral("int"), ModifierValue::makeInt(std::numeric_limits<qint64>::max()));
   everything.parameters.setValue(QStringLiteral("bool"), ModifierValue::makeBool(false));
@@ -266,8 +272,8 @@ TEST(ClipTest, EveryFieldSurvivesARoundTripThroughText) {
 }
 
 TEST(EffectTest, ReadsWritesComparesAndHashes) {
-  const Effect effect = decodeJsonText<Effect>(
-      QByteArray(R"({"id": "33333333-0000-4000-8000-000000000003", "type": "dissolve", "parameters": {"duration": null}})"));
+  const Effect effect = decodeJsonText<Effect>(QByteArray(
+      R"({"id": "33333333-0000-4000-8000-000000000003", "type": "dissolve", "parameters": {"duration": null}})"));
   EXPECT_FALSE(effect.parameters.duration.has_value());
   EXPECT_EQ(encodeJson(effect).toObject().value(QStringLiteral("parameters")).toObject(), QJsonObject());
   EXPECT_EQ(decodeJson<Effect>(encodeJson(effect)), effect);
@@ -282,16 +288,19 @@ TEST(EffectTest, ReadsWritesComparesAndHashes) {
   Effect other = effect;
   other.id = QUuid::createUuid();
   EXPECT_NE(other, effect);
-  EXPECT_THROW(decodeJsonText<Effect>(QByteArray(R"({"id": "33333333-0000-4000-8000-000000000003", "type": "fadeIn"})")),
-               JsonDecodingError);
+  EXPECT_THROW(
+      decodeJsonText<Effect>(QByteArray(R"({"id": "33333333-0000-4000-8000-000000000003", "type": "fadeIn"})")),
+      JsonDecodingError);
 }
 
 TEST(CaptionTranscriptTest, LinesTextAndLookupByTime) {
   const QUuid id1 = QUuid::createUuid(), id2 = QUuid::createUuid(), id3 = QUuid::createUuid();
   CaptionTranscript transcript{QStringLiteral("en_US"),
                                {CaptionLine{id3, {}},
-                                CaptionLine{id1, {{QStringLiteral("one"), 1.0, 1.4, false}, {QString(), 1.4, 1.5, false},
-                                                  {QStringLiteral("two"), 1.5, 2.0, true}}},
+                                CaptionLine{id1,
+                                            {{QStringLiteral("one"), 1.0, 1.4, false},
+                                             {QString(), 1.4, 1.5, false},
+                                             {QStringLiteral("two"), 1.5, 2.0, true}}},
                                 CaptionLine{id2, {{QStringLiteral("three"), 2.0, 3.0, false}}}},
                                {}};
   EXPECT_EQ(transcript.lines[1].text(), QStringLiteral("one  two"));
@@ -302,8 +311,8 @@ TEST(CaptionTranscriptTest, LinesTextAndLookupByTime) {
   EXPECT_FALSE(transcript.line(3.0).has_value());
   EXPECT_FALSE(transcript.line(std::numeric_limits<double>::quiet_NaN()).has_value());
 
-  const CaptionTranscript empty = decodeJsonText<CaptionTranscript>(
-      QByteArray(R"({"locale": "en", "lines": [], "sourceClipIDs": []})"));
+  const CaptionTranscript empty =
+      decodeJsonText<CaptionTranscript>(QByteArray(R"({"locale": "en", "lines": [], "sourceClipIDs": []})"));
   EXPECT_EQ(jsonText(encodeJson(empty), false), QByteArray(R"({"lines":[],"locale":"en","sourceClipIDs":[]})"));
   EXPECT_THROW(decodeJsonText<CaptionTranscript>(QByteArray(R"({"locale": "en", "lines": []})")), JsonDecodingError);
   EXPECT_EQ(decodeJson<CaptionTranscript>(encodeJson(transcript)), transcript);

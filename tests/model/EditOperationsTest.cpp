@@ -196,10 +196,8 @@ TEST(EditOperationsJunctionTest, ClampingTransitions) {
     double expectedHold;
   };
   const Case cases[] = {
-      {TimelineTransitionKind::dipToBlack, 3, 1, 2, 1},
-      {TimelineTransitionKind::dipToBlack, 3, 2, 2, 1.6},
-      {TimelineTransitionKind::dipToWhite, 3, -1, 2, 0},
-      {TimelineTransitionKind::crossDissolve, 3, 0.5, 2, 0},
+      {TimelineTransitionKind::dipToBlack, 3, 1, 2, 1},  {TimelineTransitionKind::dipToBlack, 3, 2, 2, 1.6},
+      {TimelineTransitionKind::dipToWhite, 3, -1, 2, 0}, {TimelineTransitionKind::crossDissolve, 3, 0.5, 2, 0},
       {TimelineTransitionKind::dipToWhite, 2, 5, 2, 5},  // within the bound: hold untouched
   };
   for (const Case& c : cases) {

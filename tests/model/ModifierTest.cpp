@@ -10,7 +10,9 @@ namespace {
 
 using Kind = JsonCodingError::Kind;
 
-ModifierValue readValue(const char* json) { return decodeJsonText<QList<ModifierValue>>(QByteArray("[") + json + "]").first(); }
+ModifierValue readValue(const char* json) {
+  return decodeJsonText<QList<ModifierValue>>(QByteArray("[") + json + "]").first();
+}
 
 struct ValueRejectCase {
   const char* json;
@@ -191,7 +193,8 @@ TEST(ModifierTest, JsonFormAndRoundTrip) {
   }
 
   Modifier bad = modifier;
-  bad.parameters.setValue(QStringLiteral("opacity"), ModifierValue::makeDouble(std::numeric_limits<double>::infinity()));
+  bad.parameters.setValue(QStringLiteral("opacity"),
+                          ModifierValue::makeDouble(std::numeric_limits<double>::infinity()));
   try {
     encodeJsonText(bad);
     ADD_FAILURE();

@@ -110,7 +110,8 @@ TEST(TrackTest, DerivedValues) {
 }
 
 TEST(TimelineTransitionTest, DefaultsStrictTextsAndJunctionIdentity) {
-  const QByteArray minimal = R"({"id": "55555555-0000-4000-8000-000000000005", "fromClipID": "55555555-0000-4000-8000-000000000006",
+  const QByteArray minimal =
+      R"({"id": "55555555-0000-4000-8000-000000000005", "fromClipID": "55555555-0000-4000-8000-000000000006",
       "toClipID": "55555555-0000-4000-8000-000000000007", "kind": "dipToBlack", "duration": 1, "alignment": null})";
   const TimelineTransition transition = decodeJsonText<TimelineTransition>(minimal);
   EXPECT_EQ(transition.alignment, TimelineTransitionAlignment::centered);
@@ -133,9 +134,11 @@ TEST(TimelineTransitionTest, DefaultsStrictTextsAndJunctionIdentity) {
 }
 
 TEST(TimelineTest, FrameRatesAndSettings) {
-  const char* settings = R"({"resolution": {"width": 1920, "height": 1080}, "frameRate": %1, "colorSpace": "Rec. 709", "bitDepth": 10})";
+  const char* settings =
+      R"({"resolution": {"width": 1920, "height": 1080}, "frameRate": %1, "colorSpace": "Rec. 709", "bitDepth": 10})";
   for (const char* rate : {"30", "30.0"}) {
-    const auto s = decodeJsonText<Timeline::TimelineSettings>(QString::fromLatin1(settings).arg(QLatin1String(rate)).toUtf8());
+    const auto s =
+        decodeJsonText<Timeline::TimelineSettings>(QString::fromLatin1(settings).arg(QLatin1String(rate)).toUtf8());
     EXPECT_EQ(s.frameRate, FrameRate::fps30);
   }
   try {
@@ -145,8 +148,8 @@ TEST(TimelineTest, FrameRatesAndSettings) {
     EXPECT_EQ(error.kind(), Kind::dataCorrupted);
     EXPECT_EQ(error.pathText(), QStringLiteral("frameRate"));
   }
-  EXPECT_THROW(decodeJsonText<Timeline::TimelineSettings>(
-                   QByteArray(R"({"resolution": {"width": 1920}, "frameRate": 24, "colorSpace": "x", "bitDepth": 10})")),
+  EXPECT_THROW(decodeJsonText<Timeline::TimelineSettings>(QByteArray(
+                   R"({"resolution": {"width": 1920}, "frameRate": 24, "colorSpace": "x", "bitDepth": 10})")),
                JsonDecodingError);
   EXPECT_EQ(label(FrameRate::fps24), QStringLiteral("24 fps"));
   EXPECT_FALSE(frameRateFromValue(23.976).has_value());
@@ -191,8 +194,13 @@ TEST(TimelineTest, DurationAllClipsAndIsolation) {
 }
 
 TextCardVersion version(int number, TextCardVersion::Origin origin = TextCardVersion::Origin::manual) {
-  return TextCardVersion{QUuid::createUuid(), QString::number(number), QDateTime::fromSecsSinceEpoch(1700000000 + number, Qt::UTC),
-                         origin, QStringLiteral("v"), std::nullopt, std::nullopt};
+  return TextCardVersion{QUuid::createUuid(),
+                         QString::number(number),
+                         QDateTime::fromSecsSinceEpoch(1700000000 + number, Qt::UTC),
+                         origin,
+                         QStringLiteral("v"),
+                         std::nullopt,
+                         std::nullopt};
 }
 
 QStringList texts(const QList<TextCardVersion>& versions) {
@@ -224,7 +232,8 @@ TEST(TextCardVersionTest, PruningKeepsTheFirstGeneratedVersion) {
 }
 
 TEST(TextCardVersionTest, JsonForm) {
-  const QByteArray json = R"({"id": "66666666-0000-4000-8000-000000000006", "text": "Hello", "createdAt": "2025-03-01T09:30:00Z",
+  const QByteArray json =
+      R"({"id": "66666666-0000-4000-8000-000000000006", "text": "Hello", "createdAt": "2025-03-01T09:30:00Z",
       "origin": "generated", "summary": "Original generation"})";
   TextCardVersion v = decodeJsonText<TextCardVersion>(json);
   EXPECT_FALSE(v.modelID.has_value());
