@@ -1,9 +1,269 @@
 #include "storage/ProjectsLibrary.h"
 
+#include "platform/Logging.h"
+#include "platform/MainThread.h"
+#include "storage/AtomicFile.h"
+#include "storage/BundleFiles.h"
 #include "storage/BundleLock.h"
 #include "storage/ProjectDocumentIO.h"
+#include "storage/ProjectThumbnailCodec.h"
+#include "storage/StorageError.h"
+#include "storage/Trash.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QPointer>
+#include <QPromise>
+#include <QStandardPaths>
+
+#include <algorithm>
 
 namespace vorn {
+
+namespace {
+
+const QString kRecentKey = QStringLiteral("recentProjectURLs");
+const QString kPreferredKey = QStringLiteral("preferredProjectsDirectory");
+const QString kLegacyKey = QStringLiteral("legacyProjectLibraryDirectories_v1");
+const QString kMigrationKey = QStringLiteral("localProjectsAccountMigrationVersion");
+const QString kSampleKey = QStringLiteral("didSeedSampleProject_v1");
+
+QString plainPath(const QUrl& url) { return url.toLocalFile(); }
+
+QList<QUrl> fileURLs(const QStringList& paths) {
+  QList<QUrl> urls;
+  for (const QString& path : paths) urls.append(QUrl::fromLocalFile(path));
+  return urls;
+}
+
+QStringList plainPaths(const QList<QUrl>& urls) {
+  QStringList paths;
+  for (const QUrl& url : urls) paths.append(plainPath(url));
+  return paths;
+}
+
+// Resolves the links of the part of the path that exists; the rest is kept as written.
+QString resolvingLinks(const QString& cleaned) {
+  QString existing = cleaned;
+  QStringList rest;
+  while (!existing.isEmpty() && existing != QLatin1String("/") && !QFileInfo::exists(existing)) {
+    rest.prepend(QFileInfo(existing).fileName());
+    existing = QFileInfo(existing).path();
+  }
+  QString canonical = QFileInfo(existing).canonicalFilePath();
+  if (canonical.isEmpty()) canonical = existing;
+  if (rest.isEmpty()) return QDir::cleanPath(canonical);
+  return QDir::cleanPath(canonical + QLatin1Char('/') + rest.join(QLatin1Char('/')));
+}
+
+// Runs `work` in the background and hands its value, or its exception, to `done` on the main thread.
+template <typename R>
+struct Outcome {
+  std::optional<R> value;
+  std::exception_ptr error;
+};
+
+template <typename R, typename Work, typename Done>
+void inBackground(SaveScheduler& scheduler, Work work, Done done) {
+  auto outcome = std::make_shared<Outcome<R>>();
+  scheduler.runInBackground(
+      [work = std::move(work), outcome]() mutable {
+        try {
+          outcome->value.emplace(work());
+        } catch (...) {
+          outcome->error = std::current_exception();
+        }
+      },
+      [done = std::move(done), outcome]() mutable { done(*outcome); });
+}
+
+template <typename T>
+std::shared_ptr<QPromise<T>> startedPromise() {
+  auto promise = std::make_shared<QPromise<T>>();
+  promise->start();
+  return promise;
+}
+
+template <typename T>
+void fail(const std::shared_ptr<QPromise<T>>& promise, const std::exception_ptr& error) {
+  promise->setException(error);
+  promise->finish();
+}
+
+}  // namespace
+
+ProjectsLibrary& ProjectsLibrary::shared() {
+  static ProjectsLibrary* library = new ProjectsLibrary(std::make_shared<QSettings>());
+  return *library;
+}
+
+ProjectsLibrary::ProjectsLibrary(std::shared_ptr<QSettings> userDefaults, std::optional<QString> fallbackLibraryURLOverride,
+                                 std::optional<QString> scratchRootOverride, std::shared_ptr<SaveScheduler> scheduler,
+                                 QObject* parent)
+    : QObject(parent),
+      m_userDefaults(std::move(userDefaults)),
+      m_fallbackLibraryURLOverride(std::move(fallbackLibraryURLOverride)),
+      m_scratchRootOverride(std::move(scratchRootOverride)),
+      m_scheduler(std::move(scheduler)) {
+  migrateAccountScopedSettings();
+}
+
+// ---- Folders and locations
+
+QString ProjectsLibrary::libraryRootURL() const {
+  if (m_fallbackLibraryURLOverride) return *m_fallbackLibraryURLOverride;
+  const QString support = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+  if (!support.isEmpty() && QDir().mkpath(support)) {
+    return QDir(support).filePath(QStringLiteral("Vorn Studio/Projects"));
+  }
+  logNonFatal(logLibrary(), QStringLiteral("Could not resolve Application Support URL"),
+              QStringLiteral("no writable data folder"));
+  return QDir(QDir::tempPath()).filePath(QStringLiteral("Vorn Studio/Projects"));
+}
+
+QString ProjectsLibrary::scratchRootURL() const {
+  return m_scratchRootOverride ? *m_scratchRootOverride : QDir::tempPath();
+}
+
+QUrl ProjectsLibrary::canonicalLocation(const QUrl& url) {
+  return QUrl::fromLocalFile(QDir::cleanPath(resolvingLinks(QDir::cleanPath(url.toLocalFile()))));
+}
+
+QString ProjectsLibrary::locationKey(const QUrl& url) { return plainPath(canonicalLocation(canonicalLocation(url))); }
+
+bool ProjectsLibrary::isStrictlyInside(const QUrl& url, const QUrl& root) {
+  const QStringList inner = plainPath(canonicalLocation(url)).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+  const QStringList outer = plainPath(canonicalLocation(root)).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+  if (outer.size() >= inner.size()) return false;
+  return std::equal(outer.begin(), outer.end(), inner.begin());
+}
+
+QList<QUrl> ProjectsLibrary::uniqueLocations(const QList<QUrl>& urls) {
+  QSet<QString> seen;
+  QList<QUrl> unique;
+  for (const QUrl& url : urls) {
+    const QString key = locationKey(url);
+    if (seen.contains(key)) continue;
+    seen.insert(key);
+    unique.append(canonicalLocation(url));
+  }
+  return unique;
+}
+
+// ---- Settings
+
+QList<QUrl> ProjectsLibrary::recentProjectURLs() const {
+  const QUrl scratch = QUrl::fromLocalFile(scratchRootURL());
+  QList<QUrl> recents;
+  for (const QUrl& url : fileURLs(m_userDefaults->value(kRecentKey).toStringList())) {
+    if (!isStrictlyInside(url, scratch)) recents.append(url);
+  }
+  return recents;
+}
+
+void ProjectsLibrary::setRecentProjectURLs(const QList<QUrl>& urls) {
+  assertMainThread();
+  const QStringList paths = plainPaths(urls);
+  if (m_userDefaults->contains(kRecentKey) && m_userDefaults->value(kRecentKey).toStringList() == paths) return;
+  m_userDefaults->setValue(kRecentKey, paths);
+}
+
+void ProjectsLibrary::recordRecentProject(const QUrl& bundleURL) {
+  assertMainThread();
+  if (isStrictlyInside(bundleURL, QUrl::fromLocalFile(scratchRootURL()))) return;
+  QList<QUrl> recents = uniqueLocations(QList<QUrl>{bundleURL} + recentProjectURLs());
+  if (recents.size() > kMaxRecentProjects) recents.resize(kMaxRecentProjects);
+  setRecentProjectURLs(recents);
+}
+
+std::optional<QUrl> ProjectsLibrary::preferredProjectsDirectory() const {
+  if (!m_userDefaults->contains(kPreferredKey)) return std::nullopt;
+  return QUrl::fromLocalFile(m_userDefaults->value(kPreferredKey).toString());
+}
+
+void ProjectsLibrary::setPreferredProjectsDirectory(const std::optional<QUrl>& url) {
+  assertMainThread();
+  if (url) {
+    m_userDefaults->setValue(kPreferredKey, plainPath(*url));
+  } else {
+    m_userDefaults->remove(kPreferredKey);
+  }
+}
+
+QList<QUrl> ProjectsLibrary::legacyProjectLibraryDirectories() const {
+  return fileURLs(m_userDefaults->value(kLegacyKey).toStringList());
+}
+
+void ProjectsLibrary::migrateAccountScopedSettings() {
+  assertMainThread();
+  if (m_userDefaults->value(kMigrationKey, 0).toLongLong() >= kAccountMigrationVersion) return;
+  const QStringList keys = m_userDefaults->allKeys();
+
+  QList<QUrl> recents = recentProjectURLs();
+  QList<QUrl> folders = legacyProjectLibraryDirectories();
+  for (const QString& key : keys) {
+    if (key.startsWith(kRecentKey + QLatin1Char('.'))) recents += fileURLs(m_userDefaults->value(key).toStringList());
+    if (key.startsWith(kPreferredKey + QLatin1Char('.'))) {
+      folders.append(QUrl::fromLocalFile(m_userDefaults->value(key).toString()));
+    }
+  }
+  recents = uniqueLocations(recents);
+  if (recents.size() > kMaxRecentProjects) recents.resize(kMaxRecentProjects);
+  setRecentProjectURLs(recents);
+
+  folders = uniqueLocations(folders);
+  m_userDefaults->setValue(kLegacyKey, plainPaths(folders));
+  if (!preferredProjectsDirectory() && folders.size() == 1) setPreferredProjectsDirectory(folders.first());
+
+  for (const QString& key : keys) {
+    if (key.startsWith(kSampleKey + QLatin1Char('.')) && m_userDefaults->value(key).toBool()) {
+      m_userDefaults->setValue(kSampleKey, true);
+      break;
+    }
+  }
+  m_userDefaults->setValue(kMigrationKey, kAccountMigrationVersion);
+}
+
+// ---- Cache
+
+void ProjectsLibrary::setCachedProjectStubs(QList<ProjectStub> stubs) {
+  m_cachedProjectStubs = std::move(stubs);
+  Q_EMIT cachedProjectStubsChanged();
+}
+
+void ProjectsLibrary::updateCachedCloudLinkage(const std::optional<CloudLinkage>& linkage, const QUuid& projectID) {
+  assertMainThread();
+  for (ProjectStub& stub : m_cachedProjectStubs) {
+    if (stub.id != projectID) continue;
+    stub.cloudLinkage = linkage;
+    Q_EMIT cachedProjectStubsChanged();
+    return;
+  }
+}
+
+void ProjectsLibrary::setThumbnailInvalidator(std::function<void(const QUuid&)> invalidator) {
+  m_thumbnailInvalidator = std::move(invalidator);
+}
+
+// ---- Opening
+
+QFuture<Project> ProjectsLibrary::loadProject(const QUrl& bundleURL) {
+  assertMainThread();
+  auto promise = startedPromise<Project>();
+  QFuture<Project> future = promise->future();
+  const QString path = bundleURL.toLocalFile();
+  QPointer<ProjectsLibrary> self(this);
+  inBackground<Project>(*m_scheduler, [path]() { return openBundle(path); },
+                        [self, promise, bundleURL](const Outcome<Project>& outcome) {
+                          if (outcome.error) return fail(promise, outcome.error);
+                          if (self) self->recordRecentProject(bundleURL);
+                          promise->addResult(*outcome.value);
+                          promise->finish();
+                        });
+  return future;
+}
 
 Project ProjectsLibrary::openBundle(const QString& bundlePath) {
   const ProjectDocumentIO::MigrationSnapshot first = ProjectDocumentIO::readMigrationSnapshot(bundlePath);
@@ -30,6 +290,330 @@ Project ProjectsLibrary::openBundle(const QString& bundlePath) {
   Project project = ProjectDocumentIO::resolvingAssetURLs(second.project, bundlePath);
   lock->release();
   return project;
+}
+
+// ---- Listing
+
+QList<QUrl> ProjectsLibrary::searchDirectories() const {
+  QList<QUrl> folders{QUrl::fromLocalFile(libraryRootURL())};
+  if (const std::optional<QUrl> preferred = preferredProjectsDirectory()) folders.append(*preferred);
+  folders += legacyProjectLibraryDirectories();
+  return uniqueLocations(folders);
+}
+
+QFuture<QList<ProjectStub>> ProjectsLibrary::knownProjectLocations() {
+  assertMainThread();
+  auto promise = startedPromise<QList<ProjectStub>>();
+  QFuture<QList<ProjectStub>> future = promise->future();
+  refreshListing([promise](const QList<ProjectStub>& stubs) {
+    promise->addResult(stubs);
+    promise->finish();
+  });
+  return future;
+}
+
+void ProjectsLibrary::refreshListing(std::function<void(const QList<ProjectStub>&)> done) {
+  const QList<QUrl> recents = uniqueLocations(recentProjectURLs());
+  const QUrl root = QUrl::fromLocalFile(libraryRootURL());
+  const QList<QUrl> folders = searchDirectories();
+  QPointer<ProjectsLibrary> self(this);
+  inBackground<ScanResult>(
+      *m_scheduler,
+      [recents, root, folders]() {
+        if (!QDir().mkpath(root.toLocalFile())) {
+          logNonFatal(logLibrary(), QStringLiteral("Could not create library dir at ") + root.toLocalFile(),
+                      QStringLiteral("the folder could not be created"));
+        }
+        return scanLibrary(recents, folders, root);
+      },
+      [self, done = std::move(done), recents](const Outcome<ScanResult>& outcome) {
+        // The scan itself never throws; an empty result stands in should anything unexpected escape it.
+        const ScanResult result = outcome.value.value_or(ScanResult{});
+        if (self) {
+          QList<QUrl> kept;
+          for (const QUrl& url : recents) {
+            if (result.resolvedRecentKeys.contains(locationKey(url))) kept.append(url);
+          }
+          self->setRecentProjectURLs(uniqueLocations(kept));
+          self->setCachedProjectStubs(result.stubs);
+        }
+        done(result.stubs);
+      });
+}
+
+QFuture<ProjectsLibrary::LocalBundleLookup> ProjectsLibrary::locateLocalBundle(const QUuid& projectID) {
+  assertMainThread();
+  auto promise = startedPromise<LocalBundleLookup>();
+  QFuture<LocalBundleLookup> future = promise->future();
+  for (const ProjectStub& stub : m_cachedProjectStubs) {
+    if (stub.id != projectID) continue;
+    if (stub.url) {
+      promise->addResult(LocalBundleLookup{stub.url});
+      promise->finish();
+      return future;
+    }
+    break;
+  }
+  const QList<QUrl> recents = uniqueLocations(recentProjectURLs());
+  const QUrl root = QUrl::fromLocalFile(libraryRootURL());
+  const QList<QUrl> folders = searchDirectories();
+  inBackground<ScanResult>(
+      *m_scheduler, [recents, root, folders]() { return scanLibrary(recents, folders, root); },
+      [promise, projectID](const Outcome<ScanResult>& outcome) {
+        LocalBundleLookup lookup;
+        if (!outcome.error) {
+          for (const ProjectStub& stub : outcome.value->stubs) {
+            if (stub.id != projectID) continue;
+            if (stub.url) {
+              qCInfo(logLibrary()).noquote()
+                  << QStringLiteral("Project %1 was missing from the library scan cache but present on disk; "
+                                    "resolved it with a fresh scan.")
+                         .arg(uuidText(projectID));
+              lookup.found = stub.url;
+            }
+            break;
+          }
+        }
+        promise->addResult(lookup);
+        promise->finish();
+      });
+  return future;
+}
+
+void ProjectsLibrary::collectBundles(const QUrl& folder, QSet<QString>& seen, QList<QUrl>& into) {
+  const QFileInfoList entries = QDir(folder.toLocalFile()).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot);
+  for (const QFileInfo& entry : entries) {
+    if (entry.suffix() != QLatin1String(BundleFiles::kBundleExtension)) continue;
+    const QUrl url = QUrl::fromLocalFile(entry.absoluteFilePath());
+    const QString key = locationKey(url);
+    if (seen.contains(key)) continue;
+    seen.insert(key);
+    into.append(canonicalLocation(url));
+  }
+}
+
+ProjectsLibrary::ScanResult ProjectsLibrary::scanLibrary(const QList<QUrl>& recentURLs,
+                                                         const QList<QUrl>& searchDirectories,
+                                                         const QUrl& libraryRoot) {
+  QSet<QString> seen;
+  QList<QUrl> candidates;
+  for (const QUrl& url : recentURLs) {
+    const QString key = locationKey(url);
+    if (seen.contains(key)) continue;
+    seen.insert(key);
+    candidates.append(canonicalLocation(url));
+  }
+  for (const QUrl& folder : searchDirectories) collectBundles(folder, seen, candidates);
+  // Bundles one folder below the library root are found too (users sort projects into folders there).
+  const QFileInfoList rootEntries =
+      QDir(libraryRoot.toLocalFile()).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot);
+  for (const QFileInfo& entry : rootEntries) {
+    if (entry.suffix() == QLatin1String(BundleFiles::kBundleExtension) || !entry.isDir()) continue;
+    collectBundles(QUrl::fromLocalFile(entry.absoluteFilePath()), seen, candidates);
+  }
+
+  QSet<QString> recentKeys;
+  for (const QUrl& url : recentURLs) recentKeys.insert(locationKey(url));
+
+  ScanResult result;
+  QList<std::pair<ProjectStub, QDateTime>> found;
+  for (const QUrl& candidate : candidates) {
+    if (!QFileInfo::exists(candidate.toLocalFile())) continue;
+    std::optional<ProjectStub> stub = makeStub(candidate);
+    if (!stub) continue;
+    found.append({*stub, stub->createdAt});
+    const QString key = locationKey(candidate);
+    if (recentKeys.contains(key)) result.resolvedRecentKeys.insert(key);
+  }
+  std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+  for (auto& [stub, createdAt] : found) result.stubs.append(std::move(stub));
+  return result;
+}
+
+std::optional<ProjectStub> ProjectsLibrary::makeStub(const QUrl& bundleURL) {
+  const QString bundle = bundleURL.toLocalFile();
+  if (const std::optional<ProjectListingMetadata> listing = BundleFiles::readListing(bundle)) {
+    return makeStub(*listing, bundleURL);
+  }
+  Project project;
+  try {
+    project = ProjectDocumentIO::readProject(bundle);
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+  const ProjectListingMetadata listing = ProjectDocumentIO::listingFor(project);
+  try {
+    BundleFiles::writeListing(bundle, listing);
+  } catch (const std::exception&) {
+    // The next listing reads the document again.
+  }
+  return makeStub(listing, bundleURL);
+}
+
+ProjectStub ProjectsLibrary::makeStub(const ProjectListingMetadata& metadata, const QUrl& bundleURL) {
+  const QFileInfo folder(bundleURL.toLocalFile());
+  ProjectStub stub;
+  stub.id = metadata.id;
+  stub.libraryID = {metadata.id, locationKey(bundleURL)};
+  stub.name = metadata.name;
+  stub.shortID = metadata.shortID;
+  stub.createdAt = metadata.createdAt;
+  const QDateTime folderDate = folder.lastModified();
+  stub.modifiedAt = folderDate.isValid() ? folderDate.toUTC() : metadata.modifiedAt;
+  stub.lastOpened = QLocale().toString(stub.modifiedAt.toLocalTime(), QStringLiteral("MMM dd")).toUpper();
+  stub.tone = JsonEnumTraits<Project::ProjectTone>::fromText(metadata.tone).value_or(Project::ProjectTone::vorn);
+  stub.resolution = ProjectResolution{metadata.resolutionWidth, metadata.resolutionHeight};
+  stub.url = bundleURL;
+  const QFileInfo thumbnail(BundleFiles::filePath(folder.absoluteFilePath(), BundleFiles::kThumbnailFileName));
+  if (thumbnail.isFile()) {
+    stub.thumbnailURL = QUrl::fromLocalFile(thumbnail.absoluteFilePath());
+    ProjectThumbnailFingerprint fingerprint;
+    if (thumbnail.lastModified().isValid()) fingerprint.modificationDate = thumbnail.lastModified().toUTC();
+    fingerprint.fileSize = thumbnail.size();
+    stub.thumbnailFingerprint = fingerprint;
+  }
+  stub.cloudLinkage = metadata.cloud;
+  return stub;
+}
+
+// ---- Creating, editing and deleting
+
+Project ProjectsLibrary::makeNewProject(const QString& name, Project::ProjectTone tone,
+                                       const ProjectResolution& resolution) {
+  Project project;
+  project.id = QUuid::createUuid();
+  project.revisionID = QUuid::createUuid();
+  project.schemaVersion = Project::currentSchemaVersion;
+  project.name = name;
+  project.shortID = Project::makeShortID(name);
+  project.createdAt = QDateTime::currentDateTimeUtc();
+  project.modifiedAt = QDateTime::currentDateTimeUtc();
+  const std::pair<const char*, Track::TrackType> tracks[] = {
+      {"VIDEO 2", Track::TrackType::video}, {"VIDEO 1", Track::TrackType::video}, {"AUDIO 1", Track::TrackType::audio}};
+  for (const auto& [trackName, type] : tracks) {
+    Track track;
+    track.id = QUuid::createUuid();
+    track.name = QString::fromLatin1(trackName);
+    track.type = type;
+    project.timeline.tracks.append(track);
+  }
+  project.timeline.settings.resolution = {resolution.width, resolution.height};
+  project.timeline.settings.frameRate = FrameRate::fps24;
+  project.timeline.settings.colorSpace = QStringLiteral("Rec. 709");
+  project.timeline.settings.bitDepth = 10;
+  project.tone = tone;
+  project.resolution = resolution;
+  return project;
+}
+
+QFuture<Project> ProjectsLibrary::createProject(const QUrl& bundleURL, const QString& name, Project::ProjectTone tone,
+                                                const ProjectResolution& resolution) {
+  assertMainThread();
+  auto promise = startedPromise<Project>();
+  QFuture<Project> future = promise->future();
+  const Project project = makeNewProject(name, tone, resolution);
+  QPointer<ProjectsLibrary> self(this);
+  inBackground<bool>(
+      *m_scheduler,
+      [project, path = bundleURL.toLocalFile()]() {
+        ProjectDocumentIO::writeNewBundle(project, path);
+        return true;
+      },
+      [self, promise, project, bundleURL](const Outcome<bool>& outcome) {
+        if (outcome.error) return fail(promise, outcome.error);
+        if (!self) {
+          promise->addResult(project);
+          promise->finish();
+          return;
+        }
+        self->recordRecentProject(bundleURL);
+        self->refreshListing([promise, project](const QList<ProjectStub>&) {
+          promise->addResult(project);
+          promise->finish();
+        });
+      });
+  return future;
+}
+
+Project ProjectsLibrary::updateProjectBundle(const QUrl& bundleURL, const QString& name,
+                                             const ProjectResolution& resolution, const ThumbnailEdit& thumbnail) {
+  const QString bundle = bundleURL.toLocalFile();
+  // Held for the whole edit and released on every way out, the throwing ones included.
+  const std::unique_ptr<BundleLock> lock = BundleLock::acquire(bundle);
+  Project project = ProjectDocumentIO::resolvingAssetURLs(ProjectDocumentIO::readProject(bundle), bundle);
+  project.name = name;
+  project.resolution = resolution;
+  project.timeline.settings.resolution = {resolution.width, resolution.height};
+  project.modifiedAt = QDateTime::currentDateTimeUtc();
+  project.revisionID = QUuid::createUuid();
+  project.schemaVersion = Project::currentSchemaVersion;
+  ProjectDocumentIO::write(project, bundle);
+  const QString thumbnailPath = BundleFiles::filePath(bundle, BundleFiles::kThumbnailFileName);
+  switch (thumbnail.kind) {
+    case ThumbnailEdit::Kind::replace:
+      ProjectThumbnailCodec::writeThumbnail(thumbnail.imagePath, thumbnailPath);
+      break;
+    case ThumbnailEdit::Kind::keep:
+      break;
+    case ThumbnailEdit::Kind::remove:
+      QFile::remove(thumbnailPath);
+      break;
+  }
+  lock->release();
+  return project;
+}
+
+QFuture<void> ProjectsLibrary::replaceThumbnail(const QUrl& bundleURL, const QString& imagePath) {
+  assertMainThread();
+  auto promise = startedPromise<void>();
+  QFuture<void> future = promise->future();
+  QPointer<ProjectsLibrary> self(this);
+  inBackground<QUuid>(
+      *m_scheduler,
+      [bundle = bundleURL.toLocalFile(), imagePath]() {
+        const Project project = ProjectDocumentIO::readProject(bundle);
+        ProjectThumbnailCodec::writeThumbnail(imagePath,
+                                              BundleFiles::filePath(bundle, BundleFiles::kThumbnailFileName));
+        return project.id;
+      },
+      [self, promise](const Outcome<QUuid>& outcome) {
+        if (outcome.error) return fail(promise, outcome.error);
+        if (!self) return promise->finish();
+        if (self->m_thumbnailInvalidator) self->m_thumbnailInvalidator(*outcome.value);
+        self->refreshListing([promise](const QList<ProjectStub>&) { promise->finish(); });
+      });
+  return future;
+}
+
+QFuture<void> ProjectsLibrary::deleteProject(const QUrl& bundleURL) {
+  assertMainThread();
+  auto promise = startedPromise<void>();
+  QFuture<void> future = promise->future();
+  const QString key = locationKey(bundleURL);
+  QList<QUrl> recents;
+  for (const QUrl& url : recentProjectURLs()) {
+    if (locationKey(url) != key) recents.append(url);
+  }
+  QList<ProjectStub> stubs;
+  for (const ProjectStub& stub : m_cachedProjectStubs) {
+    if (!stub.url || locationKey(*stub.url) != key) stubs.append(stub);
+  }
+  QPointer<ProjectsLibrary> self(this);
+  inBackground<bool>(
+      *m_scheduler,
+      [path = bundleURL.toLocalFile()]() {
+        Trash::moveToTrash(path);
+        return true;
+      },
+      [self, promise, recents, stubs](const Outcome<bool>& outcome) {
+        if (outcome.error) return fail(promise, outcome.error);
+        if (self) {
+          self->setRecentProjectURLs(recents);
+          self->setCachedProjectStubs(stubs);
+        }
+        promise->finish();
+      });
+  return future;
 }
 
 }  // namespace vorn

@@ -1,19 +1,134 @@
 #pragma once
 
 #include "model/Project.h"
+#include "model/ProjectResolution.h"
+#include "storage/CloudLinkage.h"
+#include "storage/ProjectListingMetadata.h"
+#include "storage/ProjectStub.h"
+#include "storage/SaveScheduler.h"
 
+#include <QFuture>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QSettings>
 #include <QString>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <variant>
 
 namespace vorn {
 
-// The register of local projects. Opening goes through here so that an out-of-date bundle is brought
-// up to date on disk, once, when that can be done safely.
-class ProjectsLibrary {
+// The register of local projects: where bundles can be found (the library folder, the preferred and
+// older project folders, the recently opened bundles), the last listing of them, and the project-level
+// file operations (open, list, create, edit, re-thumbnail, delete). One shared instance lives for the
+// whole process; its members run on the main thread and do their file work in the background.
+// Places on disk are compared by their location key (links resolved), so one bundle reached two ways
+// counts once.
+class ProjectsLibrary : public QObject {
+  Q_OBJECT
+
  public:
-  // The blocking body of opening a project (run it off the main thread): reads the bundle, rewrites it
-  // under the bundle lock when a migration is due and the lock can be had, and returns the project
-  // with every asset location absolute. Throws what reading the bundle throws.
+  static constexpr int kMaxRecentProjects = 50;
+  static constexpr qint64 kAccountMigrationVersion = 1;
+
+  // What a scan found: the stubs in listing order, and the location keys of the recent bundles among them.
+  struct ScanResult {
+    QList<ProjectStub> stubs;
+    QSet<QString> resolvedRecentKeys;
+  };
+
+  // Where a project's local bundle is, for the cloud code.
+  struct LocalBundleLookup {
+    std::optional<QUrl> found;  // nothing: not in the library
+    friend bool operator==(const LocalBundleLookup&, const LocalBundleLookup&) = default;
+  };
+
+  // How an edit treats the thumbnail: replace it from an image file, keep it, or remove it.
+  struct ThumbnailEdit {
+    enum class Kind { replace, keep, remove };
+    Kind kind = Kind::keep;
+    QString imagePath;  // for replace
+    static ThumbnailEdit replace(QString path) { return {Kind::replace, std::move(path)}; }
+    static ThumbnailEdit keep() { return {Kind::keep, {}}; }
+    static ThumbnailEdit remove() { return {Kind::remove, {}}; }
+  };
+
+  static ProjectsLibrary& shared();
+
+  ProjectsLibrary(std::shared_ptr<QSettings> userDefaults, std::optional<QString> fallbackLibraryURLOverride = {},
+                  std::optional<QString> scratchRootOverride = {},
+                  std::shared_ptr<SaveScheduler> scheduler = std::make_shared<QtSaveScheduler>(),
+                  QObject* parent = nullptr);
+
+  // Folders.
+  QString libraryRootURL() const;
+  QString scratchRootURL() const;
+
+  // Settings.
+  QList<QUrl> recentProjectURLs() const;
+  void setRecentProjectURLs(const QList<QUrl>& urls);
+  void recordRecentProject(const QUrl& bundleURL);
+  std::optional<QUrl> preferredProjectsDirectory() const;
+  void setPreferredProjectsDirectory(const std::optional<QUrl>& url);
+  QList<QUrl> legacyProjectLibraryDirectories() const;
+  void migrateAccountScopedSettings();
+
+  // The last listing.
+  const QList<ProjectStub>& cachedProjectStubs() const { return m_cachedProjectStubs; }
+  void updateCachedCloudLinkage(const std::optional<CloudLinkage>& linkage, const QUuid& projectID);
+
+  // Opening: reads (and migrates when due) off the main thread, then records the bundle as recent.
+  QFuture<Project> loadProject(const QUrl& bundleURL);
+  // The blocking body of loadProject.
   static Project openBundle(const QString& bundlePath);
+
+  // Listing.
+  QFuture<QList<ProjectStub>> knownProjectLocations();
+  QFuture<LocalBundleLookup> locateLocalBundle(const QUuid& projectID);
+  static ScanResult scanLibrary(const QList<QUrl>& recentURLs, const QList<QUrl>& searchDirectories,
+                                const QUrl& libraryRoot);
+  static void collectBundles(const QUrl& folder, QSet<QString>& seen, QList<QUrl>& into);
+  static std::optional<ProjectStub> makeStub(const QUrl& bundleURL);
+  static ProjectStub makeStub(const ProjectListingMetadata& metadata, const QUrl& bundleURL);
+
+  // Creating, editing and deleting.
+  QFuture<Project> createProject(const QUrl& bundleURL, const QString& name, Project::ProjectTone tone,
+                                 const ProjectResolution& resolution);
+  static Project updateProjectBundle(const QUrl& bundleURL, const QString& name, const ProjectResolution& resolution,
+                                     const ThumbnailEdit& thumbnail);
+  QFuture<void> replaceThumbnail(const QUrl& bundleURL, const QString& imagePath);
+  QFuture<void> deleteProject(const QUrl& bundleURL);
+  // Told the project id whose cached list thumbnail is stale after replaceThumbnail.
+  void setThumbnailInvalidator(std::function<void(const QUuid&)> invalidator);
+
+  // The project a new bundle starts with.
+  static Project makeNewProject(const QString& name, Project::ProjectTone tone, const ProjectResolution& resolution);
+
+  // Location rules.
+  static QUrl canonicalLocation(const QUrl& url);
+  static QString locationKey(const QUrl& url);
+  static bool isStrictlyInside(const QUrl& url, const QUrl& root);
+  static QList<QUrl> uniqueLocations(const QList<QUrl>& urls);
+
+ Q_SIGNALS:
+  void cachedProjectStubsChanged();
+
+ private:
+  QList<QUrl> searchDirectories() const;
+  void setCachedProjectStubs(QList<ProjectStub> stubs);
+  // Scans, prunes the recent list, replaces the cache, then calls `done` on the main thread.
+  void refreshListing(std::function<void(const QList<ProjectStub>&)> done);
+
+  std::shared_ptr<QSettings> m_userDefaults;
+  std::optional<QString> m_fallbackLibraryURLOverride;
+  std::optional<QString> m_scratchRootOverride;
+  std::shared_ptr<SaveScheduler> m_scheduler;
+  QList<ProjectStub> m_cachedProjectStubs;
+  std::function<void(const QUuid&)> m_thumbnailInvalidator;
 };
 
 }  // namespace vorn

@@ -1,0 +1,273 @@
+#include "storage/ProjectsLibrary.h"
+
+#include "ProjectFixtures.h"
+#include "StorageTestSupport.h"
+#include "storage/BundleLock.h"
+#include "storage/ProjectDocumentIO.h"
+#include "storage/ProjectThumbnailCodec.h"
+#include "support/TempDir.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+namespace vorn {
+namespace {
+
+using test::TempDir;
+
+struct LibraryFixture {
+  TempDir dir;
+  std::shared_ptr<QSettings> settings =
+      std::make_shared<QSettings>(dir.path(QStringLiteral("settings.ini")), QSettings::IniFormat);
+  QString root = dir.path(QStringLiteral("Projects"));
+  QString scratch = dir.path(QStringLiteral("scratch"));
+  std::shared_ptr<test::ManualSaveScheduler> scheduler = std::make_shared<test::ManualSaveScheduler>();
+
+  LibraryFixture() {
+    QDir().mkpath(root);
+    QDir().mkpath(scratch);
+  }
+  std::unique_ptr<ProjectsLibrary> library() {
+    return std::make_unique<ProjectsLibrary>(settings, root, scratch, scheduler);
+  }
+  QUrl bundle(const QString& relative, const QDateTime& createdAt = QDateTime(QDate(2025, 1, 1), QTime(0, 0), Qt::UTC),
+              const QString& name = QStringLiteral("P")) {
+    Project project = test::sampleProject(name);
+    project.id = QUuid::createUuid();
+    project.createdAt = createdAt;
+    ProjectDocumentIO::write(project, dir.path(relative));
+    return QUrl::fromLocalFile(dir.path(relative));
+  }
+};
+
+QStringList names(const QList<ProjectStub>& stubs) {
+  QStringList list;
+  for (const ProjectStub& stub : stubs) list.append(stub.name);
+  return list;
+}
+
+TEST(ProjectsLibraryTest, RecentListIsCanonicalUniqueAndBounded) {
+  LibraryFixture f;
+  auto library = f.library();
+  const QUrl a = f.bundle(QStringLiteral("Projects/A.vornproj"));
+  QFile::link(f.dir.path(QStringLiteral("Projects")), f.dir.path(QStringLiteral("link")));
+  library->recordRecentProject(QUrl::fromLocalFile(f.dir.path(QStringLiteral("link/A.vornproj"))));
+  library->recordRecentProject(QUrl::fromLocalFile(f.dir.path(QStringLiteral("other/B.vornproj"))));
+  library->recordRecentProject(a);
+  EXPECT_EQ(library->recentProjectURLs(),
+            (QList<QUrl>{ProjectsLibrary::canonicalLocation(a),
+                         ProjectsLibrary::canonicalLocation(QUrl::fromLocalFile(f.dir.path(QStringLiteral("other/B.vornproj"))))}));
+
+  for (int i = 0; i < 60; ++i) library->recordRecentProject(QUrl::fromLocalFile(f.dir.path(QStringLiteral("many/%1.vornproj").arg(i))));
+  EXPECT_EQ(library->recentProjectURLs().size(), 50);
+  EXPECT_TRUE(library->recentProjectURLs().first().toLocalFile().endsWith(QStringLiteral("many/59.vornproj")));
+
+  const QList<QUrl> before = library->recentProjectURLs();
+  library->recordRecentProject(QUrl::fromLocalFile(f.scratch + QStringLiteral("/T.vornproj")));
+  EXPECT_EQ(library->recentProjectURLs(), before);
+  f.settings->setValue(QStringLiteral("recentProjectURLs"), QStringList{f.scratch + QStringLiteral("/T.vornproj")});
+  EXPECT_TRUE(library->recentProjectURLs().isEmpty());
+}
+
+TEST(ProjectsLibraryTest, Containment) {
+  const auto inside = [](const char* a, const char* b) {
+    return ProjectsLibrary::isStrictlyInside(QUrl::fromLocalFile(QString::fromLatin1(a)),
+                                             QUrl::fromLocalFile(QString::fromLatin1(b)));
+  };
+  EXPECT_TRUE(inside("/a/b", "/a"));
+  EXPECT_FALSE(inside("/a", "/a"));
+  EXPECT_FALSE(inside("/ab", "/a"));
+  EXPECT_FALSE(inside("/a", "/a/b"));
+}
+
+TEST(ProjectsLibraryTest, AccountScopedSettingsAreMigratedOnce) {
+  {
+    LibraryFixture f;
+    f.settings->setValue(QStringLiteral("recentProjectURLs.acct1"), QStringList{QStringLiteral("/x/One.vornproj")});
+    f.settings->setValue(QStringLiteral("preferredProjectsDirectory.acct1"), QStringLiteral("/x/Folder"));
+    f.settings->setValue(QStringLiteral("didSeedSampleProject_v1.acct1"), false);
+    f.settings->setValue(QStringLiteral("didSeedSampleProject_v1.acct2"), true);
+    auto library = f.library();
+    EXPECT_EQ(library->recentProjectURLs(), QList<QUrl>{QUrl::fromLocalFile(QStringLiteral("/x/One.vornproj"))});
+    EXPECT_EQ(library->legacyProjectLibraryDirectories(), QList<QUrl>{QUrl::fromLocalFile(QStringLiteral("/x/Folder"))});
+    EXPECT_EQ(library->preferredProjectsDirectory(), QUrl::fromLocalFile(QStringLiteral("/x/Folder")));
+    EXPECT_TRUE(f.settings->value(QStringLiteral("didSeedSampleProject_v1")).toBool());
+    EXPECT_EQ(f.settings->value(QStringLiteral("localProjectsAccountMigrationVersion")).toInt(), 1);
+
+    // Already migrated: new account-scoped lists are ignored.
+    f.settings->setValue(QStringLiteral("recentProjectURLs.acct3"), QStringList{QStringLiteral("/y/Two.vornproj")});
+    auto again = f.library();
+    EXPECT_EQ(again->recentProjectURLs().size(), 1);
+  }
+  {
+    LibraryFixture f;
+    f.settings->setValue(QStringLiteral("preferredProjectsDirectory.acct1"), QStringLiteral("/x/One"));
+    f.settings->setValue(QStringLiteral("preferredProjectsDirectory.acct2"), QStringLiteral("/x/Two"));
+    auto library = f.library();
+    EXPECT_EQ(library->legacyProjectLibraryDirectories().size(), 2);
+    EXPECT_FALSE(library->preferredProjectsDirectory().has_value());
+  }
+}
+
+TEST(ProjectsLibraryTest, ScanFindsBundlesOnceInFolderOrderAndNewestFirst) {
+  LibraryFixture f;
+  auto library = f.library();
+  const QDateTime day1(QDate(2025, 1, 1), QTime(0, 0), Qt::UTC);
+  const QDateTime day2 = day1.addDays(1);
+  const QUrl top = f.bundle(QStringLiteral("Projects/Top.vornproj"), day1, QStringLiteral("Top"));
+  f.bundle(QStringLiteral("Projects/Sub/Nested.vornproj"), day2, QStringLiteral("Nested"));
+  f.bundle(QStringLiteral("Projects/Sub/Deeper/TooDeep.vornproj"), day2, QStringLiteral("TooDeep"));
+  f.bundle(QStringLiteral("Projects/.hidden/Hidden.vornproj"), day2, QStringLiteral("Hidden"));
+  f.bundle(QStringLiteral("Projects/.Secret.vornproj"), day2, QStringLiteral("Secret"));
+  f.bundle(QStringLiteral("Projects/Same.vornproj"), day1, QStringLiteral("Same"));
+  const QUrl elsewhere = f.bundle(QStringLiteral("elsewhere/Recent.vornproj"), day1, QStringLiteral("Recent"));
+  // Without a listing: read from the document, and the listing is written back.
+  const QUrl bare = f.bundle(QStringLiteral("Projects/Bare.vornproj"), day1, QStringLiteral("Bare"));
+  QFile::remove(bare.toLocalFile() + QStringLiteral("/metadata.json"));
+  // Neither listing nor document: left out.
+  f.dir.write(QStringLiteral("Projects/Broken.vornproj/project.json"), "{");
+  f.dir.write(QStringLiteral("Projects/Broken.vornproj/metadata.json"), "{");
+  // A recent bundle that no longer exists falls out of the recent list.
+  library->recordRecentProject(QUrl::fromLocalFile(f.dir.path(QStringLiteral("gone/Gone.vornproj"))));
+  library->recordRecentProject(elsewhere);
+  library->recordRecentProject(top);
+
+  QFuture<QList<ProjectStub>> listing = library->knownProjectLocations();
+  ASSERT_TRUE(listing.isFinished());
+  // Newest first; equal dates keep the order found (recents first, then folder listing order).
+  EXPECT_EQ(names(listing.result()), (QStringList{"Nested", "Top", "Recent", "Bare", "Same"}));
+  EXPECT_EQ(names(library->cachedProjectStubs()), names(listing.result()));
+  EXPECT_EQ(library->recentProjectURLs(),
+            (QList<QUrl>{ProjectsLibrary::canonicalLocation(top), ProjectsLibrary::canonicalLocation(elsewhere)}));
+  EXPECT_TRUE(QFileInfo::exists(bare.toLocalFile() + QStringLiteral("/metadata.json")));
+
+  const ProjectStub stub = listing.result()[1];
+  EXPECT_EQ(stub.url, ProjectsLibrary::canonicalLocation(top));
+  EXPECT_EQ(stub.libraryID.locationKey, ProjectsLibrary::locationKey(top));
+  EXPECT_EQ(stub.tone, Project::ProjectTone::grove);
+  EXPECT_FALSE(stub.thumbnailURL.has_value());
+  EXPECT_FALSE(stub.thumbnailFingerprint.has_value());
+  EXPECT_EQ(stub.lastOpened, stub.lastOpened.toUpper());
+}
+
+TEST(ProjectsLibraryTest, LocatingABundle) {
+  LibraryFixture f;
+  auto library = f.library();
+  const QUrl a = f.bundle(QStringLiteral("Projects/A.vornproj"));
+  const QUuid id = ProjectDocumentIO::readProject(a.toLocalFile()).id;
+  // Not cached yet: found by a fresh scan, and the cache is left alone.
+  EXPECT_EQ(library->locateLocalBundle(id).result().found, ProjectsLibrary::canonicalLocation(a));
+  EXPECT_TRUE(library->cachedProjectStubs().isEmpty());
+  library->knownProjectLocations();
+  QDir(a.toLocalFile()).removeRecursively();
+  EXPECT_EQ(library->locateLocalBundle(id).result().found, ProjectsLibrary::canonicalLocation(a));
+  EXPECT_FALSE(library->locateLocalBundle(QUuid::createUuid()).result().found.has_value());
+}
+
+TEST(ProjectsLibraryTest, CreatingAProject) {
+  LibraryFixture f;
+  auto library = f.library();
+  const QUrl url = QUrl::fromLocalFile(f.root + QStringLiteral("/New.vornproj"));
+  const Project project =
+      library->createProject(url, QStringLiteral("My Cool Project"), Project::ProjectTone::ember, {1080, 1920}).result();
+  EXPECT_EQ(project.shortID.left(4), QStringLiteral("MCP-"));
+  ASSERT_EQ(project.timeline.tracks.size(), 3);
+  EXPECT_EQ(project.timeline.tracks[0].name, QStringLiteral("VIDEO 2"));
+  EXPECT_EQ(project.timeline.tracks[1].name, QStringLiteral("VIDEO 1"));
+  EXPECT_EQ(project.timeline.tracks[2].type, Track::TrackType::audio);
+  EXPECT_EQ(project.timeline.settings.resolution.height, 1920);
+  EXPECT_EQ(library->recentProjectURLs().first(), ProjectsLibrary::canonicalLocation(url));
+  EXPECT_EQ(names(library->cachedProjectStubs()), QStringList{QStringLiteral("My Cool Project")});
+
+  const QList<QUrl> recents = library->recentProjectURLs();
+  QFuture<Project> again = library->createProject(url, QStringLiteral("Other"), Project::ProjectTone::oak, {});
+  EXPECT_THROW(again.result(), ProjectDocumentIOError);
+  EXPECT_EQ(library->recentProjectURLs(), recents);
+}
+
+TEST(ProjectsLibraryTest, EditingAProject) {
+  LibraryFixture f;
+  const QUrl url = f.bundle(QStringLiteral("Projects/E.vornproj"));
+  const QString thumbnail = url.toLocalFile() + QStringLiteral("/thumbnail.jpg");
+  const Project before = ProjectDocumentIO::readProject(url.toLocalFile());
+
+  const Project edited = ProjectsLibrary::updateProjectBundle(url, QStringLiteral("Renamed"), {1280, 720},
+                                                              ProjectsLibrary::ThumbnailEdit::remove());
+  EXPECT_EQ(edited.id, before.id);
+  EXPECT_EQ(edited.createdAt, before.createdAt);
+  EXPECT_EQ(edited.tone, before.tone);
+  EXPECT_NE(edited.revisionID, before.revisionID);
+  EXPECT_GT(edited.modifiedAt, before.modifiedAt);
+  EXPECT_EQ(edited.timeline.settings.resolution.width, 1280);
+  EXPECT_EQ(ProjectDocumentIO::readProject(url.toLocalFile()).name, QStringLiteral("Renamed"));
+
+  QImage image(30, 20, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  const QString picture = f.dir.path(QStringLiteral("pic.png"));
+  image.save(picture);
+  ProjectsLibrary::updateProjectBundle(url, QStringLiteral("With picture"), {1280, 720},
+                                       ProjectsLibrary::ThumbnailEdit::replace(picture));
+  EXPECT_EQ(QImage(thumbnail).size(), QSize(30, 20));
+  const QByteArray kept = test::readFile(thumbnail);
+  ProjectsLibrary::updateProjectBundle(url, QStringLiteral("Kept"), {1280, 720}, ProjectsLibrary::ThumbnailEdit::keep());
+  EXPECT_EQ(test::readFile(thumbnail), kept);
+
+  EXPECT_THROW(ProjectsLibrary::updateProjectBundle(url, QStringLiteral("Saved first"), {1280, 720},
+                                                    ProjectsLibrary::ThumbnailEdit::replace(f.dir.path("none.png"))),
+               ProjectThumbnailCodec::CodecError);
+  EXPECT_EQ(ProjectDocumentIO::readProject(url.toLocalFile()).name, QStringLiteral("Saved first"));
+
+  // The lock was released on that failure; another writer now holds it and the edit is refused.
+  auto lock = BundleLock::acquire(url.toLocalFile());
+  EXPECT_THROW(ProjectsLibrary::updateProjectBundle(url, QStringLiteral("Blocked"), {1280, 720},
+                                                    ProjectsLibrary::ThumbnailEdit::keep()),
+               BundleLock::LockError);
+  EXPECT_EQ(ProjectDocumentIO::readProject(url.toLocalFile()).name, QStringLiteral("Saved first"));
+}
+
+TEST(ProjectsLibraryTest, DeletingMovesToTheTrashAndForgetsTheBundle) {
+  LibraryFixture f;
+  const QByteArray previous = qgetenv("XDG_DATA_HOME");
+  qputenv("XDG_DATA_HOME", f.dir.path(QStringLiteral("data")).toLocal8Bit());
+  auto library = f.library();
+  const QUrl keep = f.bundle(QStringLiteral("Projects/Keep.vornproj"), QDateTime(QDate(2025, 1, 1), QTime(0, 0), Qt::UTC),
+                             QStringLiteral("Keep"));
+  const QUrl doomed = f.bundle(QStringLiteral("Projects/Doomed.vornproj"),
+                               QDateTime(QDate(2025, 1, 1), QTime(0, 0), Qt::UTC), QStringLiteral("Doomed"));
+  library->recordRecentProject(doomed);
+  library->recordRecentProject(keep);
+  library->knownProjectLocations();
+
+  library->deleteProject(doomed).waitForFinished();
+  EXPECT_FALSE(QFileInfo::exists(doomed.toLocalFile()));
+  EXPECT_TRUE(QFileInfo::exists(f.dir.path(QStringLiteral("data/Trash/files/Doomed.vornproj/project.json"))));
+  EXPECT_TRUE(QFileInfo::exists(f.dir.path(QStringLiteral("data/Trash/info/Doomed.vornproj.trashinfo"))));
+  EXPECT_EQ(names(library->cachedProjectStubs()), QStringList{QStringLiteral("Keep")});
+  EXPECT_EQ(library->recentProjectURLs(), QList<QUrl>{ProjectsLibrary::canonicalLocation(keep)});
+
+  // A failed move changes nothing.
+  QFuture<void> missing = library->deleteProject(QUrl::fromLocalFile(f.root + QStringLiteral("/Missing.vornproj")));
+  EXPECT_THROW(missing.waitForFinished(), FileError);
+  EXPECT_EQ(names(library->cachedProjectStubs()), QStringList{QStringLiteral("Keep")});
+  qputenv("XDG_DATA_HOME", previous);
+}
+
+TEST(ProjectsLibraryTest, LoadingRecordsTheBundleAsRecentOnlyOnSuccess) {
+  LibraryFixture f;
+  auto library = f.library();
+  const QUrl url = f.bundle(QStringLiteral("elsewhere/L.vornproj"));
+  EXPECT_EQ(library->loadProject(url).result().name, QStringLiteral("P"));
+  EXPECT_EQ(library->recentProjectURLs(), QList<QUrl>{ProjectsLibrary::canonicalLocation(url)});
+  EXPECT_THROW(library->loadProject(QUrl::fromLocalFile(f.dir.path(QStringLiteral("nothing")))).result(), FileError);
+  EXPECT_EQ(library->recentProjectURLs().size(), 1);
+  const QUrl scratch = f.bundle(QStringLiteral("scratch/S.vornproj"));
+  library->loadProject(scratch).waitForFinished();
+  EXPECT_EQ(library->recentProjectURLs().size(), 1);
+}
+
+}  // namespace
+}  // namespace vorn
