@@ -100,6 +100,7 @@ TEST(CanvasSpatialGridTest, NonFiniteOrOutOfRangeGeometryNeverReachesIntegerCell
   const CanvasCard far = makeCard(1e300, 1e300, 10, 10);
   grid.insert(far);
   EXPECT_EQ(grid.overflowCardIDs(), QList<QUuid>{far.id});
+  EXPECT_EQ(grid.cardIDsInCellAt(QPointF(1e300, 1e300)), QList<QUuid>{far.id});
   EXPECT_TRUE(grid.cardIDs(QRectF(nan, 0, 1, 1)).isEmpty());
   EXPECT_TRUE(grid.cardIDsInCellAt(QPointF(inf, 0)).isEmpty());
   // A query rectangle over astronomically many cells walks the occupied cells instead.

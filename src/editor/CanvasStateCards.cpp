@@ -1,0 +1,418 @@
+// Card collection of CanvasState: lookup, add, replace, remove, stacking, positions, updates and paste.
+#include "editor/CanvasCommandDispatcher.h"
+#include "editor/CanvasGeometry.h"
+#include "editor/CanvasInteractionStore.h"
+#include "editor/CanvasState.h"
+#include "model/JsonCoding.h"
+#include "platform/Logging.h"
+#include "platform/MainThread.h"
+
+#include <QElapsedTimer>
+#include <QMimeData>
+
+namespace vorn {
+
+namespace {
+
+const char* kCardsPasteboardType = "studio.vorn.canvas-cards";
+
+QRectF cardRect(const CanvasCard& card) { return canvasgeometry::centeredRect(card.worldPosition, card.worldSize); }
+
+bool sameRect(const CanvasCard& a, const CanvasCard& b) {
+  return a.worldPosition == b.worldPosition && a.worldSize == b.worldSize;
+}
+
+// The pasteboard payload of copied cards: {"cards": [...]}.
+struct CardsPayload {
+  QList<CanvasCard> cards;
+  static CardsPayload fromJson(const JsonObjectReader& reader) { return {reader.getList<CanvasCard>("cards")}; }
+  void toJson(JsonObjectWriter& writer) const { writer.put("cards", cards); }
+};
+
+}  // namespace
+
+std::optional<CanvasCard> CanvasState::card(const QUuid& id) const {
+  const CanvasCard* found = findCard(id);
+  if (!found) return std::nullopt;
+  return *found;
+}
+
+const CanvasCard* CanvasState::findCard(const QUuid& id) const {
+  const auto it = m_cardIndex.constFind(id);
+  if (it == m_cardIndex.constEnd()) return nullptr;
+  return &m_cards.at(*it);
+}
+
+std::optional<QRectF> CanvasState::cardsBoundingRect() const {
+  std::optional<QRectF> result;
+  for (const CanvasCard& card : m_cards) result = canvasgeometry::unite(result, cardRect(card));
+  return result;
+}
+
+std::optional<QUuid> CanvasState::cardID(const QPointF& atScreenPoint) const {
+  const QPointF world = screenToWorld(atScreenPoint);
+  const QList<QUuid> candidates = m_spatialGrid.cardIDsInCellAt(world);
+  qsizetype best = -1;
+  for (const QUuid& id : candidates) {
+    const auto index = m_cardIndex.constFind(id);
+    if (index == m_cardIndex.constEnd() || *index <= best) continue;
+    if (canvasgeometry::containsHalfOpen(cardRect(m_cards.at(*index)), world)) best = *index;
+  }
+  if (best < 0) return std::nullopt;
+  return m_cards.at(best).id;
+}
+
+void CanvasState::rebuildCardIndex() {
+  m_cardIndex.clear();
+  m_cardIndex.reserve(m_cards.size());
+  for (qsizetype i = 0; i < m_cards.size(); ++i) m_cardIndex.insert(m_cards.at(i).id, i);
+}
+
+void CanvasState::rebuildSpatialGrid() {
+  m_spatialGrid.reset();
+  for (const CanvasCard& card : m_cards) m_spatialGrid.insert(card);
+}
+
+void CanvasState::reindexCard(qsizetype index) {
+  const CanvasCard& card = m_cards.at(index);
+  m_spatialGrid.remove(card.id);
+  m_spatialGrid.insert(card);
+}
+
+void CanvasState::storeCard(qsizetype index, const CanvasCard& card) {
+  m_cards[index] = card;
+  Q_EMIT cardsChanged();
+}
+
+void CanvasState::appendCard(const CanvasCard& card) {
+  assertMainThread();
+  if (m_cardIndex.contains(card.id)) {
+    qCCritical(logCanvas, "Canvas appendCard ignored card with duplicate id=%s",
+               qUtf8Printable(card.id.toString(QUuid::WithoutBraces).toUpper()));
+    return;
+  }
+  m_cardIndex.insert(card.id, m_cards.size());
+  m_spatialGrid.insert(card);
+  m_cards.append(card);
+  Q_EMIT cardsChanged();
+  bumpCardsVersion();
+  refreshRegionBoardMembership();
+}
+
+void CanvasState::setCards(const QList<CanvasCard>& cards) {
+  assertMainThread();
+  QList<CanvasCard> kept;
+  kept.reserve(cards.size());
+  QSet<QUuid> seen;
+  seen.reserve(cards.size());
+  for (const CanvasCard& card : cards) {
+    if (seen.contains(card.id)) continue;
+    seen.insert(card.id);
+    kept.append(card);
+  }
+  if (kept.size() != cards.size()) {
+    qCCritical(logCanvas,
+               "Canvas setCards dropped duplicate card ids duplicateCount=%lld incomingCount=%lld keptCount=%lld",
+               static_cast<long long>(cards.size() - kept.size()), static_cast<long long>(cards.size()),
+               static_cast<long long>(kept.size()));
+  }
+  if (kept != m_cards) {
+    m_cards = kept;
+    Q_EMIT cardsChanged();
+  }
+  rebuildCardIndex();
+  rebuildSpatialGrid();
+  const QSet<QUuid> selection = selectedCardIDs();
+  QSet<QUuid> remaining;
+  qsizetype stale = 0;
+  for (const QUuid& id : selection) {
+    if (seen.contains(id)) {
+      remaining.insert(id);
+    } else {
+      ++stale;
+    }
+  }
+  if (stale > 0) {
+    qCInfo(logCanvas, "Canvas selection pruned stale cards count=%lld remaining=%lld", static_cast<long long>(stale),
+           static_cast<long long>(remaining.size()));
+    setSelectedCardIDs(remaining);
+  }
+  bumpCardsVersion();
+  refreshRegionBoardMembership();
+}
+
+void CanvasState::writePositions(const QHash<QUuid, WorldPoint>& positions) {
+  for (auto it = positions.constBegin(); it != positions.constEnd(); ++it) {
+    const auto index = m_cardIndex.constFind(it.key());
+    if (index == m_cardIndex.constEnd()) continue;
+    m_cards[*index].worldPosition = *it;
+    Q_EMIT cardsChanged();
+    reindexCard(*index);
+  }
+  bumpCardsVersion();
+  refreshRegionBoardMembership();
+}
+
+void CanvasState::applyAbsolutePositions(const QHash<QUuid, WorldPoint>& positions) {
+  assertMainThread();
+  QElapsedTimer timer;
+  timer.start();
+  qCDebug(logCanvas, "CanvasState.applyAbsolutePositions begin count=%lld cards=%lld",
+          static_cast<long long>(positions.size()), static_cast<long long>(m_cards.size()));
+  writePositions(positions);
+  qCDebug(logCanvas, "CanvasState.applyAbsolutePositions end count=%lld elapsedMs=%f",
+          static_cast<long long>(positions.size()), static_cast<double>(timer.nsecsElapsed()) / 1.0e6);
+}
+
+void CanvasState::writeCardPositions(const QHash<QUuid, WorldPoint>& positions) {
+  assertMainThread();
+  writePositions(positions);
+}
+
+void CanvasState::setCardGeometry(const QUuid& cardID, const WorldSize& size, const WorldPoint& position) {
+  assertMainThread();
+  const auto index = m_cardIndex.constFind(cardID);
+  if (index == m_cardIndex.constEnd()) return;
+  m_cards[*index].worldSize = size;
+  Q_EMIT cardsChanged();
+  m_cards[*index].worldPosition = position;
+  Q_EMIT cardsChanged();
+  reindexCard(*index);
+  bumpCardsVersion();
+  refreshRegionBoardMembership();
+}
+
+void CanvasState::applyPlacement(const CanvasPlacement::Resolution& resolution, const QUuid& cardID) {
+  assertMainThread();
+  applyPlacementBoardRect(resolution);
+  const auto index = m_cardIndex.constFind(cardID);
+  if (index == m_cardIndex.constEnd()) return;
+  if (!(m_cards.at(*index).worldPosition == resolution.center)) {
+    m_cards[*index].worldPosition = resolution.center;
+    Q_EMIT cardsChanged();
+    reindexCard(*index);
+  }
+  bumpCardsVersion();
+  refreshRegionBoardMembership();
+}
+
+void CanvasState::updateCard(const QUuid& cardID, const std::function<CanvasCard(CanvasCard)>& transform) {
+  assertMainThread();
+  const auto index = m_cardIndex.constFind(cardID);
+  if (index == m_cardIndex.constEnd()) return;
+  const CanvasCard& stored = m_cards.at(*index);
+  CanvasCard updated = transform(stored);
+  // The index and the grid are keyed by id: a transform may not re-identify the card.
+  updated.id = stored.id;
+  if (updated == stored) return;
+  if (!willMutate()) return;
+  const bool moved = !sameRect(updated, m_cards.at(*index));
+  storeCard(*index, updated);
+  if (moved) reindexCard(*index);
+  bumpCardsVersion();
+  refreshRegionBoardMembership();
+}
+
+void CanvasState::updateCardWithoutHistory(const QUuid& cardID, const std::function<void(CanvasCard&)>& mutate) {
+  assertMainThread();
+  const auto index = m_cardIndex.constFind(cardID);
+  if (index == m_cardIndex.constEnd()) return;
+  const CanvasCard before = m_cards.at(*index);
+  CanvasCard& stored = m_cards[*index];
+  mutate(stored);
+  stored.id = before.id;
+  Q_EMIT cardsChanged();
+  if (stored == before) return;
+  if (!sameRect(stored, before)) reindexCard(*index);
+  bumpCardsVersion();
+  refreshRegionBoardMembership();
+}
+
+void CanvasState::renameCard(const QUuid& cardID, const QString& label) {
+  assertMainThread();
+  const QString trimmed = label.trimmed();
+  if (trimmed.isEmpty()) return;
+  const auto index = m_cardIndex.constFind(cardID);
+  if (index == m_cardIndex.constEnd()) return;
+  if (m_cards.at(*index).label == trimmed) return;
+  if (!willMutate()) return;
+  m_cards[*index].label = trimmed;
+  Q_EMIT cardsChanged();
+  bumpCardsVersion();
+  refreshRegionBoardMembership();
+}
+
+void CanvasState::setCardText(const QUuid& cardID, const std::optional<QString>& text) {
+  assertMainThread();
+  const auto index = m_cardIndex.constFind(cardID);
+  if (index == m_cardIndex.constEnd()) return;
+  const std::optional<QString>& current = m_cards.at(*index).metadata.scriptText;
+  if (current && text && *current == *text) return;
+  if (!willMutate()) return;
+  m_cards[*index].metadata.scriptText = text;
+  Q_EMIT cardsChanged();
+  bumpCardsVersion();
+  refreshRegionBoardMembership();
+}
+
+void CanvasState::setCardTextWithoutHistory(const QUuid& cardID, const std::optional<QString>& text) {
+  updateCardWithoutHistory(cardID, [&text](CanvasCard& card) { card.metadata.scriptText = text; });
+}
+
+void CanvasState::setCardTags(const QUuid& cardID, const QList<QUuid>& tagIDs) {
+  assertMainThread();
+  const auto index = m_cardIndex.constFind(cardID);
+  if (index == m_cardIndex.constEnd()) return;
+  if (m_cards.at(*index).tagIDs == tagIDs) return;
+  if (!willMutate()) return;
+  m_cards[*index].tagIDs = tagIDs;
+  Q_EMIT cardsChanged();
+  bumpCardsVersion();
+  refreshRegionBoardMembership();
+}
+
+void CanvasState::updateGenerationProgress(const QUuid& cardID, double progress,
+                                           std::optional<qint64> estimatedCredits) {
+  updateCardWithoutHistory(cardID, [&](CanvasCard& card) {
+    auto& phase = card.metadata.generationPhase;
+    if (phase && phase->kind == CanvasCardMetadata::GenerationPhase::Kind::generating && progress > phase->progress) {
+      phase->progress = progress;
+    }
+    if (estimatedCredits) card.metadata.estimatedGenerationCredits = estimatedCredits;
+  });
+}
+
+void CanvasState::markGenerationFailed(const QUuid& cardID, const QString& message, const std::optional<QString>& code,
+                                       const std::optional<QString>& detail) {
+  updateCardWithoutHistory(cardID, [&](CanvasCard& card) {
+    card.metadata.generationPhase = CanvasCardMetadata::GenerationPhase::failed(message);
+    card.metadata.generationFailureCode = code;
+    card.metadata.generationFailureDetail = (detail && *detail == message) ? std::nullopt : detail;
+    card.metadata.jobID.reset();
+  });
+}
+
+void CanvasState::setGenerationJob(const QUuid& cardID, const QString& jobID, qint64 estimatedCredits) {
+  updateCardWithoutHistory(cardID, [&](CanvasCard& card) {
+    card.metadata.jobID = jobID;
+    card.metadata.estimatedGenerationCredits = estimatedCredits;
+  });
+}
+
+void CanvasState::deleteSelectedCards() {
+  assertMainThread();
+  const QSet<QUuid> selection = selectedCardIDs();
+  if (selection.isEmpty()) return;
+  if (!willMutate()) return;
+  for (const QUuid& id : selection) m_spatialGrid.remove(id);
+  m_cards.removeIf([&selection](const CanvasCard& card) { return selection.contains(card.id); });
+  Q_EMIT cardsChanged();
+  rebuildCardIndex();
+  setSelectedCardIDs({});
+  bumpCardsVersion();
+  refreshRegionBoardMembership();
+}
+
+void CanvasState::duplicateSelectedCards(const QSizeF& offset) {
+  assertMainThread();
+  if (selectedCardIDs().isEmpty()) return;
+  if (!willMutate()) return;
+  const QList<CanvasCard> originals = selectedCards();
+  QSet<QUuid> copies;
+  for (CanvasCard copy : originals) {
+    copy.id = QUuid::createUuid();
+    copy.worldPosition = WorldPoint{copy.worldPosition.x + offset.width(), copy.worldPosition.y + offset.height()};
+    copy.metadata.generationPhase.reset();
+    appendCard(copy);
+    copies.insert(copy.id);
+  }
+  setSelectedCardIDs(copies);
+}
+
+bool CanvasState::isAtFront(const QSet<QUuid>& ids) const {
+  if (ids.isEmpty()) return true;
+  if (m_cards.size() < ids.size()) return false;
+  for (qsizetype i = m_cards.size() - ids.size(); i < m_cards.size(); ++i) {
+    if (!ids.contains(m_cards.at(i).id)) return false;
+  }
+  return true;
+}
+
+bool CanvasState::isAtBack(const QSet<QUuid>& ids) const {
+  if (ids.isEmpty()) return true;
+  if (m_cards.size() < ids.size()) return false;
+  for (qsizetype i = 0; i < ids.size(); ++i) {
+    if (!ids.contains(m_cards.at(i).id)) return false;
+  }
+  return true;
+}
+
+void CanvasState::moveSelection(bool toFront) {
+  assertMainThread();
+  const QSet<QUuid> selection = selectedCardIDs();
+  if (selection.isEmpty()) return;
+  if (toFront ? isAtFront(selection) : isAtBack(selection)) return;
+  if (!willMutate()) return;
+  QList<CanvasCard> moving;
+  QList<CanvasCard> rest;
+  for (const CanvasCard& card : m_cards) (selection.contains(card.id) ? moving : rest).append(card);
+  m_cards = rest;
+  Q_EMIT cardsChanged();
+  m_cards = toFront ? rest + moving : moving + rest;
+  Q_EMIT cardsChanged();
+  rebuildCardIndex();
+  rebuildSpatialGrid();
+  bumpCardsVersion();
+  refreshRegionBoardMembership();
+}
+
+void CanvasState::bringSelectionToFront() { moveSelection(true); }
+
+void CanvasState::sendSelectionToBack() { moveSelection(false); }
+
+void CanvasState::pasteCards(const QList<CanvasCard>& cards, const WorldPoint& at) {
+  assertMainThread();
+  if (cards.isEmpty()) return;
+  if (!willMutate()) return;
+  double sumX = 0;
+  double sumY = 0;
+  for (const CanvasCard& card : cards) {
+    sumX += card.worldPosition.x;
+    sumY += card.worldPosition.y;
+  }
+  const double count = static_cast<double>(cards.size());
+  const double centroidX = sumX / count;
+  const double centroidY = sumY / count;
+  QSet<QUuid> pasted;
+  for (CanvasCard copy : cards) {
+    copy.id = QUuid::createUuid();
+    copy.worldPosition = WorldPoint{at.x + (copy.worldPosition.x - centroidX), at.y + (copy.worldPosition.y - centroidY)};
+    copy.metadata.generationPhase.reset();
+    appendCard(copy);
+    pasted.insert(copy.id);
+  }
+  setSelectedCardIDs(pasted);
+}
+
+bool CanvasState::pasteFromPasteboard(const QMimeData* pasteboard) {
+  assertMainThread();
+  if (!pasteboard || !pasteboard->hasFormat(QString::fromLatin1(kCardsPasteboardType))) return false;
+  QList<CanvasCard> cards;
+  try {
+    cards = decodeJsonText<CardsPayload>(pasteboard->data(QString::fromLatin1(kCardsPasteboardType))).cards;
+  } catch (const JsonCodingError&) {
+    return false;
+  }
+  if (cards.isEmpty()) return false;
+  const QPointF world = screenToWorld(cursorScreenPoint);
+  pasteCards(cards, WorldPoint{world.x(), world.y()});
+  return true;
+}
+
+void CanvasState::setClipboard(const QList<CanvasCard>& cards) {
+  if (cards == m_clipboard) return;
+  m_clipboard = cards;
+  Q_EMIT clipboardChanged();
+}
+
+}  // namespace vorn
