@@ -4,6 +4,9 @@ BUILD_TYPE ?= RelWithDebInfo
 export CCACHE_DIR ?= $(HOME)/.cache/vorn-studio-ccache
 export CCACHE_SLOPPINESS := pch_defines,time_macros,include_file_mtime,include_file_ctime
 export CCACHE_MAXSIZE ?= 5G
+# Paths relative to the checkout, so another clone of the project (CI) reuses the same cache entries.
+export CCACHE_BASEDIR := $(CURDIR)
+export CCACHE_NOHASHDIR := true
 
 .PHONY: run test
 
