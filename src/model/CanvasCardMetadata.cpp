@@ -2,8 +2,8 @@
 
 namespace vorn {
 
-std::optional<CanvasCardMetadata::StickyNoteFontStyle> JsonEnumTraits<CanvasCardMetadata::StickyNoteFontStyle>::fromText(
-    QStringView text) {
+std::optional<CanvasCardMetadata::StickyNoteFontStyle>
+JsonEnumTraits<CanvasCardMetadata::StickyNoteFontStyle>::fromText(QStringView text) {
   using S = CanvasCardMetadata::StickyNoteFontStyle;
   if (text == QLatin1StringView("handwritten")) return S::handwritten;
   if (text == QLatin1StringView("normal")) return S::normal;

@@ -6,7 +6,8 @@ namespace vorn {
 
 namespace {
 constexpr std::array<CanvasPlanningCardEdge, 4> kAllEdges = {CanvasPlanningCardEdge::top, CanvasPlanningCardEdge::right,
-                                                             CanvasPlanningCardEdge::bottom, CanvasPlanningCardEdge::left};
+                                                             CanvasPlanningCardEdge::bottom,
+                                                             CanvasPlanningCardEdge::left};
 }  // namespace
 
 QString toStoredText(CanvasPlanningCardEdge edge) {

@@ -56,7 +56,8 @@ struct CanvasPlanningHitTarget {
 
 inline std::size_t qHash(const CanvasPlanningHitTarget& target, std::size_t seed = 0) {
   int handle = -1;
-  if (target.kind == CanvasPlanningHitTarget::Kind::regionBoardResizeHandle) handle = static_cast<int>(target.boardHandle);
+  if (target.kind == CanvasPlanningHitTarget::Kind::regionBoardResizeHandle)
+    handle = static_cast<int>(target.boardHandle);
   if (target.kind == CanvasPlanningHitTarget::Kind::arrowHandle) handle = static_cast<int>(target.arrowHandle);
   return qHashMulti(seed, static_cast<int>(target.kind), target.id, handle);
 }

@@ -8,9 +8,9 @@
 namespace vorn {
 
 // The one writer of project documents that the application shares: ISO 8601 dates in UTC with whole
-// seconds, indented text with sorted members, so the same value always gives the same text. A non-finite number fails the write as a whole
-// (JsonEncodingError) and nothing is produced. Storage writes project.json with it and the cloud sync
-// engine encodes uploaded documents with it.
+// seconds, indented text with sorted members, so the same value always gives the same text. A non-finite number fails
+// the write as a whole (JsonEncodingError) and nothing is produced. Storage writes project.json with it and the cloud
+// sync engine encodes uploaded documents with it.
 class ProjectDocumentEncoder {
  public:
   template <typename T>

@@ -34,6 +34,8 @@ struct Tag {
   friend bool operator==(const Tag&, const Tag&) = default;
 };
 
-inline std::size_t qHash(const Tag& tag, std::size_t seed = 0) { return qHashMulti(seed, tag.id, tag.name, tag.colorHex); }
+inline std::size_t qHash(const Tag& tag, std::size_t seed = 0) {
+  return qHashMulti(seed, tag.id, tag.name, tag.colorHex);
+}
 
 }  // namespace vorn

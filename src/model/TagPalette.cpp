@@ -6,10 +6,10 @@
 namespace vorn::TagPalette {
 
 const QStringList& colors() {
-  static const QStringList kColors = {
-      QStringLiteral("#E07A7A"), QStringLiteral("#E0A060"), QStringLiteral("#D6C060"), QStringLiteral("#8BC08B"),
-      QStringLiteral("#5DAD75"), QStringLiteral("#5FBFA6"), QStringLiteral("#6FA8D6"), QStringLiteral("#5A8AB5"),
-      QStringLiteral("#8A78B8"), QStringLiteral("#B46ACB"), QStringLiteral("#D48BB8"), QStringLiteral("#A89078")};
+  static const QStringList kColors = {QStringLiteral("#E07A7A"), QStringLiteral("#E0A060"), QStringLiteral("#D6C060"),
+                                      QStringLiteral("#8BC08B"), QStringLiteral("#5DAD75"), QStringLiteral("#5FBFA6"),
+                                      QStringLiteral("#6FA8D6"), QStringLiteral("#5A8AB5"), QStringLiteral("#8A78B8"),
+                                      QStringLiteral("#B46ACB"), QStringLiteral("#D48BB8"), QStringLiteral("#A89078")};
   return kColors;
 }
 
@@ -20,7 +20,8 @@ QString nextColorHex(const QList<Tag>& tags, QRandomGenerator* random) {
   counts.reserve(colors().size() + tags.size());
   for (const QString& color : colors()) counts.emplace_back(color, 0);
   for (const Tag& tag : tags) {
-    auto it = std::find_if(counts.begin(), counts.end(), [&](const auto& entry) { return entry.first == tag.colorHex; });
+    auto it =
+        std::find_if(counts.begin(), counts.end(), [&](const auto& entry) { return entry.first == tag.colorHex; });
     if (it == counts.end()) {
       counts.emplace_back(tag.colorHex, 1);
     } else {

@@ -12,7 +12,9 @@ struct WorldPoint {
   double x = 0;
   double y = 0;
 
-  static WorldPoint fromJson(const JsonObjectReader& reader) { return {reader.get<double>("x"), reader.get<double>("y")}; }
+  static WorldPoint fromJson(const JsonObjectReader& reader) {
+    return {reader.get<double>("x"), reader.get<double>("y")};
+  }
   void toJson(JsonObjectWriter& writer) const {
     writer.put("x", x);
     writer.put("y", y);

@@ -122,9 +122,9 @@ TEST(CanvasCardTest, MetadataPhasesAndOptionalFields) {
   using Metadata = CanvasCard::CardMetadata;
   EXPECT_EQ(decodeJsonText<Metadata>(R"({"generationPhase": {"complete": {"x": 1}}})").generationPhase,
             Phase::complete());
-  EXPECT_EQ(decodeJsonText<Metadata>(R"({"generationPhase": {"generating": {"progress": 0}, "other": 1}})")
-                .generationPhase,
-            Phase::generating(0));
+  EXPECT_EQ(
+      decodeJsonText<Metadata>(R"({"generationPhase": {"generating": {"progress": 0}, "other": 1}})").generationPhase,
+      Phase::generating(0));
   EXPECT_NE(Phase::generating(0.5), Phase::generating(0.25));
   const Metadata nulls = decodeJsonText<Metadata>(R"({"prompt": null, "jobID": null})");
   EXPECT_EQ(nulls, Metadata{});
@@ -144,9 +144,8 @@ TEST(CanvasCardTest, MetadataPhasesAndOptionalFields) {
 }
 
 TEST(CanvasCardDragPayloadTest, ReadsWithDefaultListsAndTravelsAsDragData) {
-  const QByteArray text = QStringLiteral(R"({"cardID": "%1", "kind": "music", "assetID": "%2", "label": "x"})")
-                              .arg(kId, kAsset)
-                              .toUtf8();
+  const QByteArray text =
+      QStringLiteral(R"({"cardID": "%1", "kind": "music", "assetID": "%2", "label": "x"})").arg(kId, kAsset).toUtf8();
   const CanvasCardDragPayload payload = CanvasCardDragPayload::decode(text);
   EXPECT_EQ(payload.kind, CardKind::music);
   EXPECT_TRUE(payload.modifiers.isEmpty());
@@ -172,7 +171,8 @@ TEST(CanvasCardDragPayloadTest, ReadsWithDefaultListsAndTravelsAsDragData) {
 }
 
 TEST(CanvasDocumentTest, CardsAloneMakeAnEmptyCanvas) {
-  const CanvasDocument document = decodeJsonText<CanvasDocument>(R"({"cards": [], "savedViewport": null, "strokes": null})");
+  const CanvasDocument document =
+      decodeJsonText<CanvasDocument>(R"({"cards": [], "savedViewport": null, "strokes": null})");
   EXPECT_EQ(document, CanvasDocument{});
   const QJsonObject written = encodeJson(document).toObject();
   EXPECT_EQ(written.keys(), (QStringList{"cards", "planningArrows", "regionBoards", "strokes"}));

@@ -15,14 +15,18 @@ QByteArray item(const QString& extra = {}) {
 }
 
 QString provenance(const QString& without) {
-  QStringList members = {
-      QStringLiteral(R"("sourceProjectID": "%1")").arg(kOther), QStringLiteral(R"("sourceCardID": "%1")").arg(kOther),
-      R"("generationKind": "image")", R"("prompt": "p")", R"("model": "m")",
-      R"("skillConfig": {"steps": {"int": {"_0": 30}}})", R"("attachedTextContents": [])",
-      R"("referenceImageAssetIDs": [])"};
-  members.erase(std::remove_if(members.begin(), members.end(),
-                               [&](const QString& m) { return !without.isEmpty() && m.startsWith('"' + without + '"'); }),
-                members.end());
+  QStringList members = {QStringLiteral(R"("sourceProjectID": "%1")").arg(kOther),
+                         QStringLiteral(R"("sourceCardID": "%1")").arg(kOther),
+                         R"("generationKind": "image")",
+                         R"("prompt": "p")",
+                         R"("model": "m")",
+                         R"("skillConfig": {"steps": {"int": {"_0": 30}}})",
+                         R"("attachedTextContents": [])",
+                         R"("referenceImageAssetIDs": [])"};
+  members.erase(
+      std::remove_if(members.begin(), members.end(),
+                     [&](const QString& m) { return !without.isEmpty() && m.startsWith('"' + without + '"'); }),
+      members.end());
   return QStringLiteral(R"(, "generationProvenance": {%1})").arg(members.join(", "));
 }
 
@@ -58,7 +62,8 @@ TEST(LibraryItemTest, GenerationProvenanceIsReadWholeOrNotAtAll) {
   EXPECT_EQ(reread, generated);
   EXPECT_EQ(qHash(reread), qHash(generated));
 
-  for (const char* missing : {"skillConfig", "attachedTextContents", "referenceImageAssetIDs", "sourceCardID", "model"}) {
+  for (const char* missing :
+       {"skillConfig", "attachedTextContents", "referenceImageAssetIDs", "sourceCardID", "model"}) {
     SCOPED_TRACE(missing);
     EXPECT_THROW(decodeJsonText<LibraryItem>(item(provenance(missing))), JsonDecodingError);
   }

@@ -30,8 +30,8 @@ TEST(CanvasRegionBoardTest, ResizeFollowsTheHandleAndKeepsTheMinimumSide) {
     WorldSize size;
   };
   const Case cases[] = {
-      {H::right, {500, 7}, {0, 0}, {500, 100}},     {H::right, {10, 7}, {0, 0}, {40, 100}},
-      {H::topLeft, {190, 90}, {160, 60}, {40, 40}}, {H::top, {-50, -30}, {0, -30}, {200, 130}},
+      {H::right, {500, 7}, {0, 0}, {500, 100}},          {H::right, {10, 7}, {0, 0}, {40, 100}},
+      {H::topLeft, {190, 90}, {160, 60}, {40, 40}},      {H::top, {-50, -30}, {0, -30}, {200, 130}},
       {H::bottomLeft, {-20, 300}, {-20, 0}, {220, 300}}, {H::bottom, {999, 10}, {0, 0}, {200, 40}},
   };
   const CanvasRegionBoard original = board({0, 0}, {200, 100});
@@ -69,9 +69,10 @@ TEST(CanvasPlanningArrowTest, PointAlongStraightAndCurvedArrows) {
 }
 
 TEST(CanvasPlanningArrowTest, BareArrowReadsStraightAndWritesBackTheSameThreeKeys) {
-  const QByteArray text = QStringLiteral(R"({"id": "%1", "start": {"x": 1, "y": 2}, "end": {"x": 3, "y": 4}, "extra": 1})")
-                              .arg(kArrow)
-                              .toUtf8();
+  const QByteArray text =
+      QStringLiteral(R"({"id": "%1", "start": {"x": 1, "y": 2}, "end": {"x": 3, "y": 4}, "extra": 1})")
+          .arg(kArrow)
+          .toUtf8();
   const auto arrow = decodeJsonText<CanvasPlanningArrow>(text);
   EXPECT_FALSE(arrow.control);
   EXPECT_FALSE(arrow.startAnchor);
@@ -81,12 +82,11 @@ TEST(CanvasPlanningArrowTest, BareArrowReadsStraightAndWritesBackTheSameThreeKey
 }
 
 TEST(CanvasPlanningArrowTest, LegacyAttachmentsBecomeAnchors) {
-  const QByteArray text =
-      QStringLiteral(R"({"id": "%1", "start": {"x": 0, "y": 0}, "end": {"x": 5, "y": 5},
+  const QByteArray text = QStringLiteral(R"({"id": "%1", "start": {"x": 0, "y": 0}, "end": {"x": 5, "y": 5},
          "startAttachment": {"cardID": "%2", "edge": "right", "position": 0.25},
          "endAttachment": {"cardID": "%2", "edge": "bottom", "position": 1.7}})")
-          .arg(kArrow, kCard)
-          .toUtf8();
+                              .arg(kArrow, kCard)
+                              .toUtf8();
   const auto arrow = decodeJsonText<CanvasPlanningArrow>(text);
   ASSERT_TRUE(arrow.startAnchor);
   EXPECT_EQ(arrow.startAnchor->target, CanvasPlanningAnchorTarget::card(QUuid(kCard)));
@@ -102,18 +102,18 @@ TEST(CanvasPlanningArrowTest, LegacyAttachmentsBecomeAnchors) {
   EXPECT_EQ(written["startAnchor"].toObject()["target"].toObject()["card"].toObject()["_0"].toString(), kCard);
   EXPECT_EQ(decodeJson<CanvasPlanningArrow>(written), arrow);
 
-  const auto low = CanvasPlanningArrowAnchor::fromLegacyAttachment({QUuid(kCard), CanvasPlanningCardEdge::bottom, -0.5});
+  const auto low =
+      CanvasPlanningArrowAnchor::fromLegacyAttachment({QUuid(kCard), CanvasPlanningCardEdge::bottom, -0.5});
   EXPECT_EQ(low.nx, 0);
   EXPECT_EQ(low.ny, 1);
 }
 
 TEST(CanvasPlanningArrowTest, AnchorWinsOverEvenAMalformedAttachment) {
-  const QByteArray text =
-      QStringLiteral(R"({"id": "%1", "start": {"x": 0, "y": 0}, "end": {"x": 5, "y": 5},
+  const QByteArray text = QStringLiteral(R"({"id": "%1", "start": {"x": 0, "y": 0}, "end": {"x": 5, "y": 5},
          "startAnchor": {"target": {"region": {"_0": "%2"}, "note": 1}, "nx": 0.5, "ny": 0},
          "startAttachment": {"edge": "middle"}})")
-          .arg(kArrow, kCard)
-          .toUtf8();
+                              .arg(kArrow, kCard)
+                              .toUtf8();
   const auto arrow = decodeJsonText<CanvasPlanningArrow>(text);
   ASSERT_TRUE(arrow.startAnchor);
   EXPECT_EQ(arrow.startAnchor->target, CanvasPlanningAnchorTarget::region(QUuid(kCard)));

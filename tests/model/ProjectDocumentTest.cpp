@@ -97,15 +97,15 @@ TEST(ProjectDocumentTest, LegacyFixtureReadsWithDefaultsAndLegacyValues) {
   EXPECT_EQ(written["tagRegistry"].toObject(), (QJsonObject{{"tags", QJsonArray()}}));
   EXPECT_EQ(written["resolution"].toObject(), (QJsonObject{{"width", 1920}, {"height", 1080}}));
   EXPECT_FALSE(written.contains("baseRevisionID"));
-  const QJsonObject clip =
-      written["timeline"]["tracks"][0]["clips"][0].toObject();
+  const QJsonObject clip = written["timeline"]["tracks"][0]["clips"][0].toObject();
   EXPECT_FALSE(clip.contains("volume"));
   EXPECT_FALSE(clip.contains("spatialConform"));
   EXPECT_EQ(written["timeline"]["tracks"][0]["type"].toString(), "video");
   const QJsonObject writtenArrow = written["canvas"]["planningArrows"][0].toObject();
   EXPECT_TRUE(writtenArrow.contains("startAnchor"));
   EXPECT_FALSE(writtenArrow.contains("startAttachment"));
-  EXPECT_EQ(written["assets"][0].toObject().keys(), (QStringList{"createdAt", "id", "metadata", "name", "tagIDs", "type"}));
+  EXPECT_EQ(written["assets"][0].toObject().keys(),
+            (QStringList{"createdAt", "id", "metadata", "name", "tagIDs", "type"}));
   EXPECT_EQ(decode(encode(first)), first);
 }
 
@@ -145,12 +145,13 @@ TEST(ProjectDocumentTest, OutputIsIndentedWithSortedKeysAndStableClipOrder) {
   for (const QByteArray& line : text.split('\n')) {
     if (line.startsWith("  \"")) topLevel.append(QString::fromUtf8(line.mid(3, line.indexOf('"', 3) - 3)));
   }
-  EXPECT_EQ(topLevel, (QStringList{"assets", "baseRevisionID", "canvas", "createdAt", "id", "modifiedAt", "name",
-                                   "resolution", "revisionID", "schemaVersion", "shortID", "tagRegistry", "timeline",
-                                   "tone"}));
+  EXPECT_EQ(topLevel,
+            (QStringList{"assets", "baseRevisionID", "canvas", "createdAt", "id", "modifiedAt", "name", "resolution",
+                         "revisionID", "schemaVersion", "shortID", "tagRegistry", "timeline", "tone"}));
   EXPECT_EQ(encode(decode(text)), text);
   EXPECT_EQ(text.count("\"startTime\""), 6);
-  EXPECT_LT(text.indexOf("C0000000-0000-4000-8000-000000000001\",\n"), text.indexOf("C0000000-0000-4000-8000-000000000002\",\n"));
+  EXPECT_LT(text.indexOf("C0000000-0000-4000-8000-000000000001\",\n"),
+            text.indexOf("C0000000-0000-4000-8000-000000000002\",\n"));
 }
 
 TEST(ProjectDocumentTest, WholeSecondDatesRoundTripAndFractionsAreDropped) {

@@ -15,10 +15,10 @@ namespace {
 using Kind = JsonCodingError::Kind;
 
 struct Rejection {
-  const char* member;                  // dotted path into the current fixture; numbers index arrays
-  std::optional<QJsonValue> value;     // the replacement, or nothing to remove the member
+  const char* member;               // dotted path into the current fixture; numbers index arrays
+  std::optional<QJsonValue> value;  // the replacement, or nothing to remove the member
   Kind kind;
-  const char* errorPath;               // where the reader reports the failure
+  const char* errorPath;  // where the reader reports the failure
 };
 
 QJsonValue json(const char* text) { return QJsonDocument::fromJson(QByteArray("[") + text + "]").array().at(0); }
@@ -88,8 +88,7 @@ TEST(ProjectRejectionTest, EveryMalformedMemberFailsTheWholeDocumentWithItsPath)
       {"canvas.strokes.0.color", QJsonValue("Ink"), Kind::dataCorrupted, "canvas.strokes[0].color"},
       {"canvas.strokes.0.points.1.pressure", std::nullopt, Kind::keyNotFound, "canvas.strokes[0].points[1]"},
       {"canvas.regionBoards.0.memberCardIDs", std::nullopt, Kind::keyNotFound, "canvas.regionBoards[0]"},
-      {"canvas.planningArrows.0.startAnchor.target",
-       json(R"({"card": {"_0": "CA000000-0000-4000-8000-000000000001"},
+      {"canvas.planningArrows.0.startAnchor.target", json(R"({"card": {"_0": "CA000000-0000-4000-8000-000000000001"},
                 "region": {"_0": "CA000000-0000-4000-8000-000000000001"}})"),
        Kind::typeMismatch, "canvas.planningArrows[0].startAnchor.target"},
       {"canvas.planningArrows.0.endAnchor.target.region", json("{}"), Kind::keyNotFound,
