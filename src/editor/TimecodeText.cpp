@@ -15,9 +15,11 @@ QString timecodeString(double seconds, FrameRate frameRate) {
   const std::int64_t secs = whole % 60;
   // The fraction is divided by one frame's length, not multiplied by the rate: the two round
   // differently for times such as 1.68 s at 25 fps.
-  const auto frame = static_cast<std::int64_t>(std::floor((time - static_cast<double>(whole)) / (1.0 / framesPerSecond(frameRate))));
-  return QString::asprintf("%02lld:%02lld:%02lld:%02lld", static_cast<long long>(hours), static_cast<long long>(minutes),
-                           static_cast<long long>(secs), static_cast<long long>(frame));
+  const auto frame =
+      static_cast<std::int64_t>(std::floor((time - static_cast<double>(whole)) / (1.0 / framesPerSecond(frameRate))));
+  return QString::asprintf("%02lld:%02lld:%02lld:%02lld", static_cast<long long>(hours),
+                           static_cast<long long>(minutes), static_cast<long long>(secs),
+                           static_cast<long long>(frame));
 }
 
 }  // namespace vorn

@@ -124,8 +124,8 @@ void TimelineLayoutState::resetZoom() {
 
 void TimelineLayoutState::zoomToFit(std::optional<double> viewportWidth, double contentDuration) {
   const double width = std::max(viewportWidth.value_or(900.0), 1.0);
-  setPixelsPerSecond(std::min(std::max(width / std::max(contentDuration, 1.0), kMinPixelsPerSecond),
-                              kMaxPixelsPerSecond));
+  setPixelsPerSecond(
+      std::min(std::max(width / std::max(contentDuration, 1.0), kMinPixelsPerSecond), kMaxPixelsPerSecond));
   setScrollOffset(0);
 }
 

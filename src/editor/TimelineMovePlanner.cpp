@@ -67,9 +67,9 @@ Timeline crossTrackMove(const Timeline& timeline, qsizetype sourceIndex, const Q
 
   Timeline result = timeline;
   Track& newSource = result.tracks[sourceIndex];
-  newSource.clips.erase(std::remove_if(newSource.clips.begin(), newSource.clips.end(),
-                                       [&](const Clip& c) { return c.id == clipID; }),
-                        newSource.clips.end());
+  newSource.clips.erase(
+      std::remove_if(newSource.clips.begin(), newSource.clips.end(), [&](const Clip& c) { return c.id == clipID; }),
+      newSource.clips.end());
   newSource.transitions.erase(
       std::remove_if(newSource.transitions.begin(), newSource.transitions.end(),
                      [&](const TimelineTransition& t) { return t.fromClipID == clipID || t.toClipID == clipID; }),

@@ -60,7 +60,8 @@ bool TimelineScrollAxisLatchFilter::eventFilter(QObject* watched, QEvent* event)
   assertMainThread();
   auto* wheel = static_cast<QWheelEvent*>(event);
   // Pixel deltas come from trackpads; wheels only give angle deltas (eighths of a degree).
-  const QPointF delta = wheel->pixelDelta().isNull() ? QPointF(wheel->angleDelta()) / 8.0 : QPointF(wheel->pixelDelta());
+  const QPointF delta =
+      wheel->pixelDelta().isNull() ? QPointF(wheel->angleDelta()) / 8.0 : QPointF(wheel->pixelDelta());
   if (wheel->modifiers() & Qt::ControlModifier) {
     m_store->latch.reset();
     if (onZoom) onZoom(1.0 + 0.01 * delta.y(), wheel->position());
@@ -68,7 +69,8 @@ bool TimelineScrollAxisLatchFilter::eventFilter(QObject* watched, QEvent* event)
   }
   auto [phase, momentum] = phasesOf(*wheel);
   // Qt has no momentum end phase: after momentum events the ScrollEnd marks the end of the momentum.
-  if (wheel->phase() == Qt::ScrollEnd && m_sawMomentum) std::tie(phase, momentum) = std::pair{0u, unsigned{TimelineScrollAxisLatch::kEnded}};
+  if (wheel->phase() == Qt::ScrollEnd && m_sawMomentum)
+    std::tie(phase, momentum) = std::pair{0u, unsigned{TimelineScrollAxisLatch::kEnded}};
   m_sawMomentum = wheel->phase() == Qt::ScrollMomentum;
   if (!m_store->latch.route(phase, momentum, delta.x(), delta.y())) return false;
   if (onHorizontalScroll) onHorizontalScroll(delta.x());

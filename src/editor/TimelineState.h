@@ -276,10 +276,8 @@ class TimelineState : public QObject {
 
   // ---- Snapping and hit testing --------------------------------------------------------------------
 
-  SnapResult snapTime(double time, const QSet<QUuid>& excludingClipIDs,
-                      const std::optional<QSet<QUuid>>& onTrackIDs);
-  void validateSnap(std::optional<double>& indicator, std::optional<QUuid>& trackID, double proposed,
-                    double validated);
+  SnapResult snapTime(double time, const QSet<QUuid>& excludingClipIDs, const std::optional<QSet<QUuid>>& onTrackIDs);
+  void validateSnap(std::optional<double>& indicator, std::optional<QUuid>& trackID, double proposed, double validated);
   void updateSnapIndicator(std::optional<double> time);
   double snapPlayheadTime(double time);
   ClipHitResult hitTest(const Track& track, double x) const;

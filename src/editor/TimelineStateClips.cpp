@@ -159,7 +159,8 @@ void TimelineState::setModifiers(ModifierList modifiers, const QUuid& clipID) {
 void TimelineState::resplitCaptions(const QUuid& clipID, int maxWordsPerLine) {
   assertMainThread();
   updateClip(clipID, [&](Clip& clip) {
-    if (clip.captionTranscript) clip.captionTranscript = resplittingCaptionLines(*clip.captionTranscript, maxWordsPerLine);
+    if (clip.captionTranscript)
+      clip.captionTranscript = resplittingCaptionLines(*clip.captionTranscript, maxWordsPerLine);
   });
 }
 
@@ -433,9 +434,9 @@ Timeline TimelineState::movingSelectedClips(const Timeline& timeline, bool toBac
       // A clip the target lane has no room for stays where it is rather than being lost.
       if (!trackHasClip(landed, clip.id)) continue;
       Track& from = tracks[source];
-      from.clips.erase(std::remove_if(from.clips.begin(), from.clips.end(),
-                                      [&](const Clip& c) { return c.id == clip.id; }),
-                       from.clips.end());
+      from.clips.erase(
+          std::remove_if(from.clips.begin(), from.clips.end(), [&](const Clip& c) { return c.id == clip.id; }),
+          from.clips.end());
       removeTransitionsNaming(from, clip.id);
       tracks[target] = std::move(landed);
     }
@@ -527,7 +528,7 @@ Timeline TimelineState::togglingClipEnabled(const Timeline& timeline, qsizetype 
 }
 
 void TimelineState::createTransitionOverlap(const QUuid& fromClipID, const QUuid& toClipID, const QUuid& trackID,
-                                           const MediaDurationLookup& mediaDuration) {
+                                            const MediaDurationLookup& mediaDuration) {
   assertMainThread();
   const qsizetype index = indexOfTrack(m_timeline.tracks, trackID);
   if (index < 0) {
@@ -576,16 +577,14 @@ Timeline TimelineState::removingTransition(const Timeline& timeline, const QUuid
   if (index < 0) return timeline;
   Timeline updated = timeline;
   TransitionList& transitions = updated.tracks[index].transitions;
-  transitions.erase(std::remove_if(transitions.begin(), transitions.end(),
-                                   [&](const TimelineTransition& t) {
-                                     return t.fromClipID == fromClipID && t.toClipID == toClipID;
-                                   }),
-                    transitions.end());
+  transitions.erase(
+      std::remove_if(transitions.begin(), transitions.end(),
+                     [&](const TimelineTransition& t) { return t.fromClipID == fromClipID && t.toClipID == toClipID; }),
+      transitions.end());
   return updated;
 }
 
-Timeline TimelineState::replacingTrack(const Timeline& timeline, qsizetype index, const QUuid& id,
-                                       const Track& track) {
+Timeline TimelineState::replacingTrack(const Timeline& timeline, qsizetype index, const QUuid& id, const Track& track) {
   if (index < 0 || index >= countOf(timeline.tracks) || timeline.tracks[index].id != id) return timeline;
   Timeline updated = timeline;
   updated.tracks[index] = track;

@@ -57,7 +57,8 @@ std::optional<QUuid> TimelineState::trackID(double viewY) const {
   return m_timeline.tracks.back().id;
 }
 
-std::optional<DropPreview> TimelineState::dropPreview(CardKind kind, const std::optional<CanvasCardDragPayload>& payload,
+std::optional<DropPreview> TimelineState::dropPreview(CardKind kind,
+                                                      const std::optional<CanvasCardDragPayload>& payload,
                                                       double duration, double time, double viewY) const {
   std::vector<Track::TrackType> types;
   switch (kind) {

@@ -250,7 +250,8 @@ qsizetype TimelineState::trackInsertionIndex(double contentY) const {
 
 double TimelineState::contentTop(qsizetype laneIndex) const {
   double top = 0;
-  for (qsizetype i = 0; i < std::min(laneIndex, countOf(m_timeline.tracks)); ++i) top += laneHeight(m_timeline.tracks[i]);
+  for (qsizetype i = 0; i < std::min(laneIndex, countOf(m_timeline.tracks)); ++i)
+    top += laneHeight(m_timeline.tracks[i]);
   return top;
 }
 
@@ -288,12 +289,13 @@ std::vector<TimelineDropPreviewTrackFrame> TimelineState::dropPreviewTrackFrames
   return frames;
 }
 
-std::vector<TimelineDropPreviewTrackFrame> TimelineState::dropPreviewTrackFrames(const DropPreviewTarget& target) const {
+std::vector<TimelineDropPreviewTrackFrame> TimelineState::dropPreviewTrackFrames(
+    const DropPreviewTarget& target) const {
   const auto* newTrack = std::get_if<DropPreviewTarget::NewTrack>(&target.value);
   if (!newTrack) return dropPreviewTrackFrames();
   const qsizetype k = newTrackInsertionIndex(newTrack->type);
-  const double ghostHeight = newTrack->type == Track::TrackType::audio ? m_layout->laneHeight(42, 56, 74)
-                                                                       : m_layout->laneHeight(69, 92, 147);
+  const double ghostHeight =
+      newTrack->type == Track::TrackType::audio ? m_layout->laneHeight(42, 56, 74) : m_layout->laneHeight(69, 92, 147);
   std::vector<TimelineDropPreviewTrackFrame> frames;
   double y = 0;
   for (qsizetype i = 0; i <= countOf(m_timeline.tracks); ++i) {

@@ -51,8 +51,8 @@ void TimelineState::zoomToActualSize() {
 }
 
 QString TimelineState::defaultTrackName(Track::TrackType type) const {
-  const auto count = std::count_if(m_timeline.tracks.begin(), m_timeline.tracks.end(),
-                                   [&](const Track& t) { return t.type == type; });
+  const auto count =
+      std::count_if(m_timeline.tracks.begin(), m_timeline.tracks.end(), [&](const Track& t) { return t.type == type; });
   QString prefix;
   switch (type) {
     case Track::TrackType::video:
@@ -130,9 +130,9 @@ void TimelineState::removeTrack(const QUuid& id) {
   QSet<QUuid> removedClips;
   for (const Clip& clip : removed->clips) removedClips.insert(clip.id);
   Timeline updated = m_timeline;
-  updated.tracks.erase(std::remove_if(updated.tracks.begin(), updated.tracks.end(),
-                                      [&](const Track& t) { return t.id == id; }),
-                       updated.tracks.end());
+  updated.tracks.erase(
+      std::remove_if(updated.tracks.begin(), updated.tracks.end(), [&](const Track& t) { return t.id == id; }),
+      updated.tracks.end());
   commitTimeline(std::move(updated));
   qCInfo(logEditor, "Timeline track removed type=%s clips=%lld", typeName(removed->type),
          static_cast<long long>(removedClips.size()));

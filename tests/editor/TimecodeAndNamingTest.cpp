@@ -32,10 +32,10 @@ TEST(TextClipName, FirstNonEmptyLineTrimmedAndShortened) {
     QString text;
     QString expected;
   };
-  for (const Row& row : {Row{"Hello\nWorld", "Hello"}, Row{"\n\nHello\nWorld", "Hello"}, Row{"   ", "Title"},
-                         Row{"", "Title"}, Row{"\n\n", "Title"}, Row{"   \nLater", "Title"},
-                         Row{twentyEight, twentyEight},
-                         Row{QString(40, QLatin1Char('b')), QString(27, QLatin1Char('b')) + QChar(0x2026)}}) {
+  for (const Row& row :
+       {Row{"Hello\nWorld", "Hello"}, Row{"\n\nHello\nWorld", "Hello"}, Row{"   ", "Title"}, Row{"", "Title"},
+        Row{"\n\n", "Title"}, Row{"   \nLater", "Title"}, Row{twentyEight, twentyEight},
+        Row{QString(40, QLatin1Char('b')), QString(27, QLatin1Char('b')) + QChar(0x2026)}}) {
     EXPECT_EQ(textClipName(row.text), row.expected) << row.text.toStdString();
   }
   // Emoji and combined accents count as one character each.

@@ -70,17 +70,16 @@ std::vector<TimelineCommand> timelineCommandCatalogue() {
     if (auto clip = someClip(s, rng)) s.selectClip(clip->id, true);
     s.deleteSelectedClips();
   });
-  add("addTextClip", [](TimelineState& s, std::mt19937& rng) {
-    s.addTextClip(someTime(rng), QStringLiteral("Hello\nWorld"));
-  });
+  add("addTextClip",
+      [](TimelineState& s, std::mt19937& rng) { s.addTextClip(someTime(rng), QStringLiteral("Hello\nWorld")); });
   add("addOrEditTransition", [](TimelineState& s, std::mt19937& rng) {
     for (const Track& track : s.timeline().tracks) {
       const auto junctions = track.transitionJunctions();
       if (junctions.isEmpty()) continue;
       const auto& junction = junctions[pick(rng, static_cast<int>(junctions.size()))];
       s.addOrEditTransition(track.id, junction.fromClipID, junction.toClipID, TimelineTransitionKind::dipToBlack,
-                            TimelineTransitionAlignment::centered, TimelineTransitionCurve::linear,
-                            someTime(rng, 3), someTime(rng, 2));
+                            TimelineTransitionAlignment::centered, TimelineTransitionCurve::linear, someTime(rng, 3),
+                            someTime(rng, 2));
       return;
     }
   });
@@ -89,8 +88,8 @@ std::vector<TimelineCommand> timelineCommandCatalogue() {
   });
   add("insertingMediaClip", [](TimelineState& s, std::mt19937& rng) {
     if (auto track = someTrack(s, rng)) {
-      s.commitTimeline(TimelineState::insertingMediaClip(mediaClip(someTime(rng), someTime(rng, 5)), track->id,
-                                                         s.timeline()));
+      s.commitTimeline(
+          TimelineState::insertingMediaClip(mediaClip(someTime(rng), someTime(rng, 5)), track->id, s.timeline()));
     }
   });
   add("moveSelectedClips", [](TimelineState& s, std::mt19937& rng) {
@@ -106,8 +105,7 @@ std::vector<TimelineCommand> timelineCommandCatalogue() {
   add("toggleClipEnabled", [](TimelineState& s, std::mt19937& rng) {
     if (auto clip = someClip(s, rng)) {
       if (auto position = s.locateClip(clip->id)) {
-        s.commitTimeline(
-            TimelineState::togglingClipEnabled(s.timeline(), position->trackIndex, position->clipIndex));
+        s.commitTimeline(TimelineState::togglingClipEnabled(s.timeline(), position->trackIndex, position->clipIndex));
       }
     }
   });
@@ -140,9 +138,8 @@ std::vector<TimelineCommand> timelineCommandCatalogue() {
     s.duplicateSelectedClips();
   });
   add("addTrack", [](TimelineState& s, std::mt19937& rng) { s.addTrack(someType(rng)); });
-  add("trackForPlacement", [](TimelineState& s, std::mt19937& rng) {
-    s.trackForPlacement(someType(rng), someTime(rng), someTime(rng, 5));
-  });
+  add("trackForPlacement",
+      [](TimelineState& s, std::mt19937& rng) { s.trackForPlacement(someType(rng), someTime(rng), someTime(rng, 5)); });
   add("removeTrack", [](TimelineState& s, std::mt19937& rng) {
     if (auto track = someTrack(s, rng)) s.removeTrack(track->id);
   });
@@ -168,7 +165,8 @@ std::vector<TimelineCommand> timelineCommandCatalogue() {
     }
   });
   add("moveTrack", [](TimelineState& s, std::mt19937& rng) {
-    if (auto track = someTrack(s, rng)) s.moveTrack(track->id, pick(rng, static_cast<int>(s.timeline().tracks.size()) + 1));
+    if (auto track = someTrack(s, rng))
+      s.moveTrack(track->id, pick(rng, static_cast<int>(s.timeline().tracks.size()) + 1));
   });
   add("setModifiersSpeed", [](TimelineState& s, std::mt19937& rng) {
     static constexpr double kSpeeds[] = {0.5, 1, 2, 4};

@@ -119,8 +119,8 @@ TEST(TimelineTracks, RemovalClearsWhatReferredToTheTrack) {
   state.setSelectedClipIDs({here.id, elsewhere.id});
   state.setSelectionAnchorClipID(elsewhere.id);
   state.setEditingTrackNameID(removed.id);
-  state.setDragState(ClipDragState{elsewhere.id, kept.id, kept.id, {ClipDragKind::Move{0, kept.id}}, 0, {}, {},
-                                   {ClipPeer{here.id, removed.id, 0}}});
+  state.setDragState(ClipDragState{
+      elsewhere.id, kept.id, kept.id, {ClipDragKind::Move{0, kept.id}}, 0, {}, {}, {ClipPeer{here.id, removed.id, 0}}});
   state.removeTrack(removed.id);
   EXPECT_EQ(state.timeline().tracks.size(), 1);
   EXPECT_EQ(state.selectedClipIDs(), QSet<QUuid>{elsewhere.id});
@@ -280,8 +280,8 @@ TEST(TimelineClips, TransitionsAreBoundedByTheirClips) {
                             TimelineTransitionAlignment::centered, TimelineTransitionCurve::linear, 2, 2);
   EXPECT_EQ(asked, 0);
   EXPECT_EQ(stored(c.id).id, id);
-  state.addOrEditTransition(track.id, b.id, a.id, TimelineTransitionKind::wipe,
-                            TimelineTransitionAlignment::centered, TimelineTransitionCurve::linear, 1, 0);
+  state.addOrEditTransition(track.id, b.id, a.id, TimelineTransitionKind::wipe, TimelineTransitionAlignment::centered,
+                            TimelineTransitionCurve::linear, 1, 0);
   EXPECT_EQ(state.timeline().tracks[0].transitions.size(), 2);
 }
 

@@ -25,7 +25,8 @@ Clip captionClip(int words) {
   transcript.locale = QStringLiteral("en_US");
   CaptionLine line;
   line.id = QUuid::createUuid();
-  for (int i = 0; i < words; ++i) line.words.append(CaptionWord{QStringLiteral("w%1").arg(i), double(i), i + 0.5, false});
+  for (int i = 0; i < words; ++i)
+    line.words.append(CaptionWord{QStringLiteral("w%1").arg(i), double(i), i + 0.5, false});
   transcript.lines.append(line);
   clip.captionTranscript = transcript;
   return clip;
@@ -85,8 +86,8 @@ TEST(TimelineZoomCommands, FitAndActualSizeUseAtLeastTenSeconds) {
 TEST(TimelineExternalDragBroker, HoldsTheDraggedItemUntilCleared) {
   auto& broker = TimelineExternalDragBroker::shared();
   EXPECT_EQ(&broker, &TimelineExternalDragBroker::shared());
-  broker.current = TimelineExternalDropItem{LibraryItemTimelineDragPayload{QUuid::createUuid(),
-                                                                          LibraryItem::Kind::audio, "Song"}};
+  broker.current =
+      TimelineExternalDropItem{LibraryItemTimelineDragPayload{QUuid::createUuid(), LibraryItem::Kind::audio, "Song"}};
   auto other = *broker.current;
   std::get<LibraryItemTimelineDragPayload>(other.value).label = QStringLiteral("Other");
   EXPECT_FALSE(other == *broker.current);

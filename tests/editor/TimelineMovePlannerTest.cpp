@@ -45,9 +45,8 @@ TEST(TimelineMovePlanner, TightestTrackDecidesAGroupMoveAcrossTracks) {
   const Clip bottom = mediaClip(0, 2);
   const Clip bottomNeighbour = mediaClip(3, 1);
   const Timeline timeline = makeTimeline({videoTrack({top, topNeighbour}), videoTrack({bottom, bottomNeighbour})});
-  const Timeline moved = TimelineMovePlanner::timelineAfterMove(timeline, top, timeline.tracks[0].id,
-                                                                timeline.tracks[1].id, {top.id, bottom.id}, 0, top.id,
-                                                                1, 4, 4);
+  const Timeline moved = TimelineMovePlanner::timelineAfterMove(
+      timeline, top, timeline.tracks[0].id, timeline.tracks[1].id, {top.id, bottom.id}, 0, top.id, 1, 4, 4);
   EXPECT_EQ(startOf(moved, top.id), 1);
   EXPECT_EQ(startOf(moved, bottom.id), 1);
   // A multi-clip selection dropped on another lane stays on its own lanes.
@@ -75,9 +74,9 @@ TEST(TimelineMovePlanner, CrossTrackMoveLandsInTheNearestGapThatHoldsTheClip) {
   for (const Row& row : {Row{3, 3, 10}, Row{2, 3.5, 4}, Row{1, 4.5, 4.5}}) {
     const Clip dragged = mediaClip(0, row.duration);
     const Timeline timeline = makeTimeline({videoTrack({dragged}), videoTrack({mediaClip(0, 4), mediaClip(6, 4)})});
-    const Timeline moved = TimelineMovePlanner::timelineAfterMove(timeline, dragged, timeline.tracks[0].id,
-                                                                  timeline.tracks[1].id, {dragged.id}, 0, dragged.id, 1,
-                                                                  row.requested, row.requested);
+    const Timeline moved =
+        TimelineMovePlanner::timelineAfterMove(timeline, dragged, timeline.tracks[0].id, timeline.tracks[1].id,
+                                               {dragged.id}, 0, dragged.id, 1, row.requested, row.requested);
     EXPECT_TRUE(moved.tracks[0].clips.isEmpty());
     EXPECT_EQ(startOf(moved, dragged.id), row.expected) << row.duration << " at " << row.requested;
   }
@@ -90,8 +89,8 @@ TEST(TimelineMovePlanner, CrossTrackMoveDropsOnlyTheMovedClipsTransitions) {
   Track source = videoTrack({a, b, c});
   source.transitions = {transitionBetween(a, b, 0.5), transitionBetween(b, c, 0.5)};
   const Timeline timeline = makeTimeline({source, videoTrack()});
-  const Timeline moved = TimelineMovePlanner::timelineAfterMove(timeline, c, source.id, timeline.tracks[1].id, {c.id},
-                                                                0, c.id, 1, 0, 4);
+  const Timeline moved =
+      TimelineMovePlanner::timelineAfterMove(timeline, c, source.id, timeline.tracks[1].id, {c.id}, 0, c.id, 1, 0, 4);
   ASSERT_EQ(moved.tracks[0].transitions.size(), 1);
   EXPECT_EQ(moved.tracks[0].transitions[0].toClipID, b.id);
   EXPECT_EQ(startOf(moved, c.id), 4);
@@ -100,8 +99,8 @@ TEST(TimelineMovePlanner, CrossTrackMoveDropsOnlyTheMovedClipsTransitions) {
 TEST(TimelineMovePlanner, ZeroLengthClipIsNeverLostOnACrossTrackMove) {
   const Clip empty = mediaClip(1, 0);
   const Timeline timeline = makeTimeline({videoTrack({empty}), videoTrack()});
-  const Timeline moved = TimelineMovePlanner::timelineAfterMove(timeline, empty, timeline.tracks[0].id,
-                                                                timeline.tracks[1].id, {empty.id}, 0, empty.id, 1, 2, 3);
+  const Timeline moved = TimelineMovePlanner::timelineAfterMove(
+      timeline, empty, timeline.tracks[0].id, timeline.tracks[1].id, {empty.id}, 0, empty.id, 1, 2, 3);
   EXPECT_NE(clipIn(moved, empty.id), nullptr);
   EXPECT_EQ(moved, timeline);
 }

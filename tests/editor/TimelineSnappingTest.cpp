@@ -106,8 +106,7 @@ TEST(TimelineHitTest, EdgeZonesAreSixPointsInsideEachEnd) {
                          Row{206, ClipHitResult::leftEdge(wide.id)}, Row{207, ClipHitResult::body(wide.id)},
                          Row{294, ClipHitResult::rightEdge(wide.id)}, Row{300, ClipHitResult::rightEdge(wide.id)},
                          Row{301, ClipHitResult::none()}, Row{105, ClipHitResult::leftEdge(narrow.id)},
-                         Row{109, ClipHitResult::rightEdge(narrow.id)},
-                         Row{50, ClipHitResult::none()}}) {
+                         Row{109, ClipHitResult::rightEdge(narrow.id)}, Row{50, ClipHitResult::none()}}) {
     EXPECT_EQ(state.hitTest(track, row.x), row.expected) << row.x;
   }
   // Overlapping clips: the later one in the list wins.

@@ -76,8 +76,8 @@ TEST(TimelineStateGate, CommitPrunesRecordsThatNameRemovedTracksAndClips) {
   Track first = videoTrack({dragged});
   Track second = videoTrack({peer});
   TimelineState state(makeTimeline({first, second}));
-  state.setDragState(ClipDragState{dragged.id, first.id, first.id, {ClipDragKind::Move{0, first.id}}, 0, {}, {},
-                                   {ClipPeer{peer.id, second.id, 0}}});
+  state.setDragState(ClipDragState{
+      dragged.id, first.id, first.id, {ClipDragKind::Move{0, first.id}}, 0, {}, {}, {ClipPeer{peer.id, second.id, 0}}});
   state.setDropPreview(DropPreview{DropPreviewTarget::existingTrack(second.id), 0, 1, CardKind::video, {}});
   state.setTrackReorderState(TrackReorderState{second.id, 0});
   state.setEditingTrackNameID(second.id);

@@ -103,7 +103,8 @@ TEST(TimelineStateInvariants, RandomCommandSequencesKeepTheTimelineSound) {
       return true;
     };
     for (int step = 0; step < 150; ++step) {
-      const TimelineCommand& command = commands[std::uniform_int_distribution<std::size_t>(0, commands.size() - 1)(rng)];
+      const TimelineCommand& command =
+          commands[std::uniform_int_distribution<std::size_t>(0, commands.size() - 1)(rng)];
       const Timeline before = state.timeline();
       const int askedBefore = asked;
       command.run(state, rng);
