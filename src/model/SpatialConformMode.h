@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/JsonCoding.h"
+
 #include <QString>
 #include <QStringView>
 
@@ -34,5 +36,12 @@ inline std::optional<SpatialConformMode> spatialConformModeFromStoredText(QStrin
   }
   return std::nullopt;
 }
+
+template <>
+struct JsonEnumTraits<SpatialConformMode> {
+  static constexpr const char* typeName = "SpatialConformMode";
+  static std::optional<SpatialConformMode> fromText(QStringView text) { return spatialConformModeFromStoredText(text); }
+  static QString toText(SpatialConformMode mode) { return toStoredText(mode); }
+};
 
 }  // namespace vorn

@@ -1,0 +1,73 @@
+#include "model/Asset.h"
+#include "model/GenerationRequest.h"
+
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+namespace vorn {
+namespace {
+
+QByteArray asset(const QString& extra = {}) {
+  return QStringLiteral(R"({"id": "A5000000-0000-4000-8000-000000000001", "type": "image", "name": "a.png",
+                            "createdAt": "2025-03-01T09:30:00Z"%1})")
+      .arg(extra)
+      .toUtf8();
+}
+
+TEST(AssetTest, MinimalAssetReadsAndWritesItsDefaultCollections) {
+  const Asset read = decodeJsonText<Asset>(asset(R"(, "metadata": null, "tagIDs": null, "url": null, "gif": 1)"));
+  EXPECT_FALSE(read.url || read.thumbnailURL || read.duration || read.width || read.dateModified || read.fileSize);
+  EXPECT_TRUE(read.metadata.isEmpty());
+  EXPECT_TRUE(read.fileURLs().isEmpty());
+  const QJsonObject written = encodeJson(read).toObject();
+  EXPECT_EQ(written.keys(), (QStringList{"createdAt", "id", "metadata", "name", "tagIDs", "type"}));
+  EXPECT_EQ(written["metadata"].toObject(), QJsonObject());
+  EXPECT_EQ(decodeJson<Asset>(written), read);
+
+  EXPECT_THROW(decodeJsonText<Asset>(asset().replace("\"image\"", "\"Image\"")), JsonDecodingError);
+  EXPECT_THROW(decodeJsonText<Asset>(asset().replace("\"image\"", "\"gif\"")), JsonDecodingError);
+  EXPECT_THROW(decodeJsonText<Asset>(asset(R"(, "width": 10.5)")), JsonDecodingError);
+  EXPECT_THROW(decodeJsonText<Asset>(asset(R"(, "metadata": {"a": 1})")), JsonDecodingError);
+}
+
+TEST(AssetTest, EqualityAndLocations) {
+  Asset a = decodeJsonText<Asset>(asset(R"(, "metadata": {"x": "1", "y": "2"}, "duration": 0,
+                                            "thumbnailURL": "assets/thumb%20one.jpg")"));
+  const Asset b = decodeJsonText<Asset>(asset(R"(, "metadata": {"y": "2", "x": "1"}, "duration": -0.0,
+                                                  "thumbnailURL": "assets/thumb%20one.jpg")"));
+  EXPECT_EQ(a, b);
+  EXPECT_EQ(qHash(a), qHash(b));
+  ASSERT_EQ(a.fileURLs().size(), 1);
+  EXPECT_EQ(a.fileURLs().front(), *a.thumbnailURL);
+  EXPECT_EQ(encodeJson(a).toObject()["thumbnailURL"].toString(), "assets/thumb%20one.jpg");
+
+  a.tagIDs = {QUuid::createUuid(), QUuid::createUuid()};
+  Asset swapped = a;
+  std::swap(swapped.tagIDs[0], swapped.tagIDs[1]);
+  EXPECT_NE(a, swapped);
+}
+
+TEST(GenerationRequestTest, DefaultsOptionalsAndPropertyValues) {
+  const auto request = decodeJsonText<GenerationRequest>(R"({"kind": "audio", "model": "m", "prompt": "p"})");
+  EXPECT_EQ(request.kind, GenerationRequest::Kind::audio);
+  EXPECT_TRUE(request.attachedTextContents.isEmpty() && request.skillConfig.isEmpty());
+  EXPECT_FALSE(request.systemPrompt || request.videoStartFrameAssetID);
+  const QJsonObject written = encodeJson(request).toObject();
+  EXPECT_EQ(written.keys(),
+            (QStringList{"attachedTextContents", "kind", "model", "prompt", "referenceImageAssetIDs", "skillConfig"}));
+  EXPECT_THROW(decodeJsonText<GenerationRequest>(R"({"kind": "audio", "model": "m"})"), JsonDecodingError);
+  EXPECT_THROW(decodeJsonText<GenerationRequest>(R"({"kind": "Audio", "model": "m", "prompt": "p"})"),
+               JsonDecodingError);
+
+  using V = GenerationPropertyValue;
+  EXPECT_EQ(decodeJsonText<V>(R"({"int": {"_0": 3}})"), V::integer(3));
+  EXPECT_NE(decodeJsonText<V>(R"({"double": {"_0": 3}})"), V::integer(3));
+  EXPECT_EQ(decodeJsonText<V>(R"({"bool": {"_0": true}, "note": 1})"), V::boolean(true));
+  EXPECT_THROW(decodeJsonText<V>(R"({"int": {"_0": 1}, "bool": {"_0": true}})"), JsonDecodingError);
+  EXPECT_THROW(decodeJsonText<V>(R"({"string": {}})"), JsonDecodingError);
+  EXPECT_EQ(encodeJson(V::string("x")).toObject(), (QJsonObject{{"string", QJsonObject{{"_0", "x"}}}}));
+}
+
+}  // namespace
+}  // namespace vorn
