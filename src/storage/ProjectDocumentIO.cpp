@@ -58,9 +58,8 @@ ProjectListingMetadata ProjectDocumentIO::listingFor(const Project& project) {
   listing.shortID = project.shortID;
   listing.createdAt = project.createdAt;
   listing.modifiedAt = project.modifiedAt;
-  listing.tone = JsonEnumTraits<Project::ProjectTone>::toText(project.tone);
-  listing.resolutionWidth = project.resolution.width;
-  listing.resolutionHeight = project.resolution.height;
+  listing.tone = project.tone;
+  listing.resolution = project.resolution;
   return listing;
 }
 

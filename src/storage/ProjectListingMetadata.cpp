@@ -5,15 +5,8 @@
 #include <QFile>
 #include <QHash>
 
-#include <array>
 
 namespace vorn {
-
-namespace {
-
-constexpr std::array<const char*, 6> kToneTexts = {"vorn", "oak", "ember", "smoke", "grove", "amber"};
-
-}  // namespace
 
 CloudLinkage CloudLinkage::fromJson(const JsonObjectReader& reader) {
   CloudLinkage linkage;
@@ -55,15 +48,8 @@ ProjectListingMetadata ProjectListingMetadata::fromJson(const JsonObjectReader& 
   listing.shortID = reader.get<QString>("shortID");
   listing.createdAt = reader.get<QDateTime>("createdAt");
   listing.modifiedAt = reader.get<QDateTime>("modifiedAt");
-  listing.tone = reader.get<QString>("tone");
-  if (std::none_of(kToneTexts.begin(), kToneTexts.end(),
-                   [&](const char* text) { return listing.tone == QLatin1StringView(text); })) {
-    reader.failAt("tone", JsonCodingError::Kind::dataCorrupted,
-                  QStringLiteral("Cannot initialize ProjectTone from invalid String value %1").arg(listing.tone));
-  }
-  const JsonObjectReader resolution = reader.at("resolution").readObject();
-  listing.resolutionWidth = resolution.get<qint64>("width");
-  listing.resolutionHeight = resolution.get<qint64>("height");
+  listing.tone = reader.get<Project::ProjectTone>("tone");
+  listing.resolution = reader.get<ProjectResolution>("resolution");
   listing.cloud = reader.getOptional<CloudLinkage>("cloud");
   listing.shaCache = reader.getOptional<QMap<QString, ShaCacheEntry>>("shaCache");
   return listing;
@@ -76,10 +62,7 @@ void ProjectListingMetadata::toJson(JsonObjectWriter& writer) const {
   writer.put("createdAt", createdAt);
   writer.put("modifiedAt", modifiedAt);
   writer.put("tone", tone);
-  writer.putObject("resolution", [&](JsonObjectWriter& inner) {
-    inner.put("width", resolutionWidth);
-    inner.put("height", resolutionHeight);
-  });
+  writer.put("resolution", resolution);
   writer.putIfPresent("cloud", cloud);
   writer.putIfPresent("shaCache", shaCache);
 }

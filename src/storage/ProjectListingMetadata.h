@@ -1,6 +1,8 @@
 #pragma once
 
 #include "model/JsonCoding.h"
+#include "model/Project.h"
+#include "model/ProjectResolution.h"
 #include "storage/CloudLinkage.h"
 #include "storage/ShaCacheEntry.h"
 
@@ -24,10 +26,8 @@ struct ProjectListingMetadata {
   QString shortID;
   QDateTime createdAt;
   QDateTime modifiedAt;
-  // The project's tone in its stored text ("vorn", "oak", "ember", "smoke", "grove", "amber").
-  QString tone;
-  qint64 resolutionWidth = 0;
-  qint64 resolutionHeight = 0;
+  Project::ProjectTone tone = Project::ProjectTone::vorn;
+  ProjectResolution resolution;
   std::optional<CloudLinkage> cloud;
   // Keyed by bundle-relative asset path, such as "assets/a.mov".
   std::optional<QMap<QString, ShaCacheEntry>> shaCache;

@@ -461,8 +461,8 @@ ProjectStub ProjectsLibrary::makeStub(const ProjectListingMetadata& metadata, co
   const QDateTime folderDate = folder.lastModified();
   stub.modifiedAt = folderDate.isValid() ? folderDate.toUTC() : metadata.modifiedAt;
   stub.lastOpened = QLocale().toString(stub.modifiedAt.toLocalTime(), QStringLiteral("MMM dd")).toUpper();
-  stub.tone = JsonEnumTraits<Project::ProjectTone>::fromText(metadata.tone).value_or(Project::ProjectTone::vorn);
-  stub.resolution = ProjectResolution{metadata.resolutionWidth, metadata.resolutionHeight};
+  stub.tone = metadata.tone;
+  stub.resolution = metadata.resolution;
   stub.url = bundleURL;
   const QFileInfo thumbnail(BundleFiles::filePath(folder.absoluteFilePath(), BundleFiles::kThumbnailFileName));
   if (thumbnail.isFile()) {

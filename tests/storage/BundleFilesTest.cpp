@@ -23,9 +23,8 @@ ProjectListingMetadata listingNamed(const QString& name) {
   listing.shortID = QStringLiteral("AB-0042");
   listing.createdAt = QDateTime(QDate(2025, 3, 1), QTime(9, 30), Qt::UTC);
   listing.modifiedAt = QDateTime(QDate(2025, 3, 2), QTime(10, 0), Qt::UTC);
-  listing.tone = QStringLiteral("ember");
-  listing.resolutionWidth = 1920;
-  listing.resolutionHeight = 1080;
+  listing.tone = Project::ProjectTone::ember;
+  listing.resolution = ProjectResolution{1920, 1080};
   return listing;
 }
 

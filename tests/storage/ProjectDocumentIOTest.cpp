@@ -51,7 +51,7 @@ TEST(ProjectDocumentIOTest, WriteStoresRelativeLocationsAndVersionFourAndReadsBa
   EXPECT_EQ(live.assets[1].url, original.assets[1].url);
 
   const ProjectListingMetadata listing = *BundleFiles::readListing(bundle);
-  EXPECT_EQ(listing.tone, QStringLiteral("grove"));
+  EXPECT_EQ(listing.tone, Project::ProjectTone::grove);
   EXPECT_EQ(listing.modifiedAt, project.modifiedAt);
   EXPECT_FALSE(listing.cloud.has_value());
 }

@@ -50,9 +50,8 @@ int save(const QString& bundle, const QString& documentFile, int killStep) {
   listing.shortID = QStringLiteral("C-0001");
   listing.createdAt = QDateTime(QDate(2025, 3, 1), QTime(9, 30), Qt::UTC);
   listing.modifiedAt = listing.createdAt;
-  listing.tone = QStringLiteral("vorn");
-  listing.resolutionWidth = 1920;
-  listing.resolutionHeight = 1080;
+  listing.tone = Project::ProjectTone::vorn;
+  listing.resolution = ProjectResolution{1920, 1080};
   try {
     BundleFiles::writeDocument(bundle, document, listing, [&](const BundleFiles::SaveProgress& progress) {
       if (stepIndex(progress) == killStep) ::kill(::getpid(), SIGKILL);
