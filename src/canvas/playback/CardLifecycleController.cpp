@@ -1,0 +1,71 @@
+#include "canvas/playback/CardLifecycleController.h"
+
+#include <algorithm>
+
+namespace vorn {
+
+CardLifecycleController::CardLifecycleController(const PlaybackLifecycleThresholds& thresholds)
+    : m_thresholds(thresholds) {}
+
+void CardLifecycleController::registerCard(const PlaybackCardID& card, double now) {
+  const std::lock_guard lock(m_mutex);
+  m_cards.try_emplace(card, Record::registered(now));
+}
+
+std::optional<PlaybackStateTransition> CardLifecycleController::unregisterCard(const PlaybackCardID& card, double now) {
+  const std::lock_guard lock(m_mutex);
+  const auto found = m_cards.find(card);
+  if (found == m_cards.end()) return std::nullopt;
+  const PlaybackCardState state = found->second.state;
+  m_cards.erase(found);
+  if (state == PlaybackCardState::cold) return std::nullopt;
+  return PlaybackStateTransition{card, state, PlaybackCardState::cold, now};
+}
+
+std::vector<PlaybackStateTransition> CardLifecycleController::evaluate(const SignalMap& signals, double velocity,
+                                                                       double now) {
+  const std::lock_guard lock(m_mutex);
+  for (const auto& [card, cardSignals] : signals) m_cards.try_emplace(card, Record::registered(now));
+
+  std::vector<std::pair<QString, std::unordered_map<PlaybackCardID, Record>::iterator>> order;
+  order.reserve(m_cards.size());
+  for (auto it = m_cards.begin(); it != m_cards.end(); ++it) order.emplace_back(it->first.description(), it);
+  std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+
+  static const PlaybackCardSignals kNoSignals;
+  std::vector<PlaybackStateTransition> transitions;
+  for (auto& [text, entry] : order) {
+    const auto given = signals.find(entry->first);
+    const PlaybackCardSignals& cardSignals = given != signals.end() ? given->second : kNoSignals;
+    if (auto transition =
+            applyPlaybackTransitionRule(entry->first, entry->second, cardSignals, velocity, now, m_thresholds)) {
+      transitions.push_back(*transition);
+    }
+  }
+  return transitions;
+}
+
+std::optional<PlaybackCardState> CardLifecycleController::state(const PlaybackCardID& card) const {
+  const std::lock_guard lock(m_mutex);
+  const auto found = m_cards.find(card);
+  if (found == m_cards.end()) return std::nullopt;
+  return found->second.state;
+}
+
+std::unordered_map<PlaybackCardID, PlaybackCardState> CardLifecycleController::snapshot() const {
+  const std::lock_guard lock(m_mutex);
+  std::unordered_map<PlaybackCardID, PlaybackCardState> states;
+  for (const auto& [card, record] : m_cards) states.emplace(card, record.state);
+  return states;
+}
+
+std::vector<PlaybackCardID> CardLifecycleController::cards(PlaybackCardState state) const {
+  const std::lock_guard lock(m_mutex);
+  std::vector<PlaybackCardID> matching;
+  for (const auto& [card, record] : m_cards) {
+    if (record.state == state) matching.push_back(card);
+  }
+  return matching;
+}
+
+}  // namespace vorn
