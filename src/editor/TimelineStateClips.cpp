@@ -472,7 +472,8 @@ Timeline TimelineState::copyingAudio(const Timeline& timeline, qsizetype trackIn
   const double s = audioClip.startTime;
   const double e = s + audioClip.duration;
   for (Track& t : updated.tracks) {
-    if (t.type != Track::TrackType::audio) continue;
+    // Locked lanes refuse edits and adjustment lanes hold no media, so neither takes the copy.
+    if (t.type != Track::TrackType::audio || t.isLocked || t.laneRole != TrackLaneRole::media) continue;
     const bool overlaps = std::any_of(t.clips.begin(), t.clips.end(),
                                       [&](const Clip& c) { return c.startTime < e && s < c.startTime + c.duration; });
     if (overlaps) continue;

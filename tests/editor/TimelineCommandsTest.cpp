@@ -321,12 +321,15 @@ TEST(TimelineClips, BringToFrontSkipsLockedLanesAndKeepsClipsWithoutRoom) {
 TEST(TimelineClips, CopyAudioAndTheEnabledToggle) {
   Clip source = mediaClip(2, 4);
   Clip::setBaseModifierValue(source.modifiers, Clip::kVolumeKindID, Clip::kVolumeParameter, 0.5);
-  TimelineState state(makeTimeline({videoTrack({source}), audioTrack({mediaClip(5, 4)})}));
+  Track lockedFree = audioTrack();
+  lockedFree.isLocked = true;
+  TimelineState state(makeTimeline({videoTrack({source}), audioTrack({mediaClip(5, 4)}), lockedFree}));
   state.copyAudio(source.id);
-  ASSERT_EQ(state.timeline().tracks.size(), 3);
+  ASSERT_EQ(state.timeline().tracks.size(), 4);
   EXPECT_TRUE(clipIn(state.timeline(), source.id)->audioMuted);
-  const Track& created = state.timeline().tracks[2];
-  EXPECT_EQ(created.name, QStringLiteral("AUDIO 2"));
+  EXPECT_TRUE(state.timeline().tracks[2].clips.isEmpty());  // a locked lane is passed over
+  const Track& created = state.timeline().tracks[3];
+  EXPECT_EQ(created.name, QStringLiteral("AUDIO 3"));
   ASSERT_EQ(created.clips.size(), 1);
   EXPECT_EQ(created.clips[0].volume(), 0.5);
   EXPECT_FALSE(created.clips[0].audioMuted);

@@ -90,11 +90,25 @@ TEST(TimelineStateReadOnly, RefusedDeleteAndPasteKeepTheSelection) {
   EXPECT_EQ(state.timeline(), timeline);
 }
 
+// Commands that put clips onto lanes or take them off must leave locked lanes exactly as they were.
+const QSet<QString> kLockRespecting = {"split",
+                                       "moveClip",
+                                       "deleteSelectedClips",
+                                       "addTextClip",
+                                       "moveSelectedClips",
+                                       "insertAdjustmentLayer",
+                                       "insertingMediaClip",
+                                       "copyAndPaste",
+                                       "duplicateSelectedClips",
+                                       "removeTrack"};
+
 TEST(TimelineStateInvariants, RandomCommandSequencesKeepTheTimelineSound) {
   const std::vector<TimelineCommand> commands = timelineCommandCatalogue();
   int changedSteps = 0;
   int clipsAtEnd = 0;
-  for (unsigned seed = 1; seed <= 25; ++seed) {
+  constexpr unsigned kSeeds = 50;
+  constexpr int kSteps = 200;
+  for (unsigned seed = 1; seed <= kSeeds; ++seed) {
     std::mt19937 rng(seed);
     TimelineState state(richTimeline());
     int asked = 0;
@@ -102,13 +116,21 @@ TEST(TimelineStateInvariants, RandomCommandSequencesKeepTheTimelineSound) {
       ++asked;
       return true;
     };
-    for (int step = 0; step < 150; ++step) {
+    for (int step = 0; step < kSteps; ++step) {
       const TimelineCommand& command =
           commands[std::uniform_int_distribution<std::size_t>(0, commands.size() - 1)(rng)];
       const Timeline before = state.timeline();
       const int askedBefore = asked;
       command.run(state, rng);
       const bool changed = !(state.timeline() == before);
+      if (kLockRespecting.contains(QString::fromStdString(command.name))) {
+        for (const Track& track : before.tracks) {
+          if (!track.isLocked) continue;
+          const qsizetype index = indexOfTrack(state.timeline().tracks, track.id);
+          ASSERT_TRUE(index >= 0 && state.timeline().tracks[index] == track)
+              << command.name << " changed a locked track, seed " << seed << " step " << step;
+        }
+      }
       ASSERT_EQ(asked - askedBefore, changed ? 1 : 0) << command.name << " seed " << seed << " step " << step;
       changedSteps += changed ? 1 : 0;
       ASSERT_TRUE(holdsInvariants(state.timeline())) << command.name << " seed " << seed << " step " << step;
@@ -116,8 +138,8 @@ TEST(TimelineStateInvariants, RandomCommandSequencesKeepTheTimelineSound) {
     clipsAtEnd += static_cast<int>(state.timeline().allClips().size());
   }
   // The sequences must really edit: a catalogue that silently changes nothing proves nothing.
-  EXPECT_GT(changedSteps, 25 * 150 / 3);
-  EXPECT_GT(clipsAtEnd, 25 * 5);
+  EXPECT_GT(changedSteps, static_cast<int>(kSeeds) * kSteps / 3);
+  EXPECT_GT(clipsAtEnd, static_cast<int>(kSeeds) * 5);
 }
 
 }  // namespace
