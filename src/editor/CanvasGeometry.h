@@ -74,9 +74,7 @@ inline QRectF centeredRect(const WorldPoint& center, const WorldSize& size) {
 }
 
 // Screen <-> world with the zoom already clamped by the caller.
-inline QPointF worldToScreen(const QPointF& world, const QPointF& offset, double zoom) {
-  return offset + world * zoom;
-}
+inline QPointF worldToScreen(const QPointF& world, const QPointF& offset, double zoom) { return offset + world * zoom; }
 inline QPointF screenToWorld(const QPointF& screen, const QPointF& offset, double zoom) {
   return (screen - offset) / zoom;
 }

@@ -117,8 +117,7 @@ void CanvasInteractionStore::completeHoverLift(const std::shared_ptr<TimerHandle
   if (!state || m_hoveredCardID != cardID) return;
   const CanvasCard* card = state->findCard(cardID);
   if (!card || !liftsOnHover(card->kind)) return;
-  if (state->isPanning() || state->isZooming() || !m_draggingCardIDs.isEmpty() || m_resizingCardID ||
-      m_editingCardID) {
+  if (state->isPanning() || state->isZooming() || !m_draggingCardIDs.isEmpty() || m_resizingCardID || m_editingCardID) {
     return;
   }
   m_hoverLiftCompletedCardID = cardID;

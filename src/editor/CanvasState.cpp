@@ -210,9 +210,9 @@ void CanvasState::updateMarqueeSelection(const std::optional<QList<QUuid>>& base
   assertMainThread();
   const QRectF screen = canvasgeometry::standardized(screenRect);
   const double z = effectiveZoom();
-  const QRectF world = canvasgeometry::standardized(
-      QRectF((screen.x() - m_viewportOffset.x()) / z, (screen.y() - m_viewportOffset.y()) / z, screen.width() / z,
-             screen.height() / z));
+  const QRectF world = canvasgeometry::standardized(QRectF((screen.x() - m_viewportOffset.x()) / z,
+                                                           (screen.y() - m_viewportOffset.y()) / z, screen.width() / z,
+                                                           screen.height() / z));
   const QList<QUuid> candidates = m_spatialGrid.cardIDs(world);
   CanvasInteractionStore& store = interactionStore();
 

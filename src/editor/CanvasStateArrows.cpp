@@ -172,8 +172,9 @@ std::optional<CanvasPlanningArrowAnchor> CanvasState::planningAnchor(
   };
   for (const CanvasCard& card : m_cards) {
     const QSizeF offset = liveDragOffset(card.id);
-    consider(CanvasPlanningAnchorTarget::card(card.id),
-             canvasgeometry::centeredRect(card.worldPosition, card.worldSize).translated(offset.width(), offset.height()));
+    consider(
+        CanvasPlanningAnchorTarget::card(card.id),
+        canvasgeometry::centeredRect(card.worldPosition, card.worldSize).translated(offset.width(), offset.height()));
   }
   for (const CanvasRegionBoard& board : displayedRegionBoards()) {
     consider(CanvasPlanningAnchorTarget::region(board.id), boardRect(board));
@@ -390,8 +391,8 @@ std::optional<CanvasPlanningHitTarget> CanvasState::planningHitTarget(const QPoi
   auto view = [this](const WorldPoint& p) { return worldToScreen(toPoint(p)); };
   if (m_selectedPlanningArrowID) {
     if (const auto arrow = planningArrow(*m_selectedPlanningArrowID)) {
-      const WorldPoint control = arrow->control.value_or(
-          WorldPoint{(arrow->start.x + arrow->end.x) / 2, (arrow->start.y + arrow->end.y) / 2});
+      const WorldPoint control =
+          arrow->control.value_or(WorldPoint{(arrow->start.x + arrow->end.x) / 2, (arrow->start.y + arrow->end.y) / 2});
       const std::pair<CanvasPlanningArrowHandle, WorldPoint> points[] = {
           {CanvasPlanningArrowHandle::start, arrow->start},
           {CanvasPlanningArrowHandle::control, control},

@@ -259,7 +259,8 @@ void CanvasState::previewRegionBoardMove(const QUuid& id, const CanvasRegionBoar
   if (memberStartPositions.isEmpty()) return;
   QSet<QUuid> members;
   members.reserve(memberStartPositions.size());
-  for (auto it = memberStartPositions.constBegin(); it != memberStartPositions.constEnd(); ++it) members.insert(it.key());
+  for (auto it = memberStartPositions.constBegin(); it != memberStartPositions.constEnd(); ++it)
+    members.insert(it.key());
   if (draggingCardIDs() != members) {
     setDraggingCardIDs(members);
     beginVisualCardDrag(memberStartPositions);

@@ -386,7 +386,8 @@ void CanvasState::pasteCards(const QList<CanvasCard>& cards, const WorldPoint& a
   QSet<QUuid> pasted;
   for (CanvasCard copy : cards) {
     copy.id = QUuid::createUuid();
-    copy.worldPosition = WorldPoint{at.x + (copy.worldPosition.x - centroidX), at.y + (copy.worldPosition.y - centroidY)};
+    copy.worldPosition =
+        WorldPoint{at.x + (copy.worldPosition.x - centroidX), at.y + (copy.worldPosition.y - centroidY)};
     copy.metadata.generationPhase.reset();
     appendCard(copy);
     pasted.insert(copy.id);

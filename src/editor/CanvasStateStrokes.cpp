@@ -154,7 +154,8 @@ void CanvasState::cancelActiveStroke() {
   setActiveStrokeID(std::nullopt);
 }
 
-QList<QList<DoodlePoint>> CanvasState::splitStroke(const DoodleStroke& stroke, const QPointF& erasingAt, double radius) {
+QList<QList<DoodlePoint>> CanvasState::splitStroke(const DoodleStroke& stroke, const QPointF& erasingAt,
+                                                   double radius) {
   QList<QList<DoodlePoint>> runs;
   QList<DoodlePoint> run;
   auto closeRun = [&] {

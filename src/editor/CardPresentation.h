@@ -31,11 +31,15 @@ struct CardInteraction {
   friend bool operator==(const CardInteraction& a, const CardInteraction& b) {
     if (a.kind != b.kind) return false;
     switch (a.kind) {
-      case Kind::hovered: return a.hoverPhase == b.hoverPhase;
-      case Kind::dragging: return a.translation == b.translation;
-      case Kind::resizing: return a.edge == b.edge && a.resizeDelta == b.resizeDelta;
+      case Kind::hovered:
+        return a.hoverPhase == b.hoverPhase;
+      case Kind::dragging:
+        return a.translation == b.translation;
+      case Kind::resizing:
+        return a.edge == b.edge && a.resizeDelta == b.resizeDelta;
       case Kind::idle:
-      case Kind::editingText: return true;
+      case Kind::editingText:
+        return true;
     }
     return true;
   }

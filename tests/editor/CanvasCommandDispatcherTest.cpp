@@ -75,18 +75,17 @@ TEST_F(DispatcherFixture, RefusedGateAppliesNothingAndEndsTheRun) {
 
 TEST_F(DispatcherFixture, MoveOfADeletedCardStillReturnsAllPriors) {
   const QUuid gone = QUuid::createUuid();
-  const auto receipt = state.commandDispatcher().dispatch(
-      MoveCardsCommand{{{card.id, WorldPoint{7, 7}}, {gone, WorldPoint{1, 1}}},
-                       {{card.id, WorldPoint{0, 0}}, {gone, WorldPoint{2, 2}}}},
-      std::nullopt);
+  const auto receipt =
+      state.commandDispatcher().dispatch(MoveCardsCommand{{{card.id, WorldPoint{7, 7}}, {gone, WorldPoint{1, 1}}},
+                                                          {{card.id, WorldPoint{0, 0}}, {gone, WorldPoint{2, 2}}}},
+                                         std::nullopt);
   ASSERT_TRUE(receipt.has_value());
   EXPECT_EQ(receipt->priorPositions.size(), 2);
   EXPECT_EQ(state.cards().first().worldPosition, (WorldPoint{7, 7}));
 }
 
 TEST_F(DispatcherFixture, ResizeSetsSizeThenPositionAndCanBeReverted) {
-  const ResizeCardCommand resize{card.id, WorldSize{300, 200}, WorldPoint{10, 20}, card.worldSize,
-                                 card.worldPosition};
+  const ResizeCardCommand resize{card.id, WorldSize{300, 200}, WorldPoint{10, 20}, card.worldSize, card.worldPosition};
   const auto receipt = state.commandDispatcher().dispatch(resize, CanvasCoalesceKey::resizeCard(card.id));
   ASSERT_TRUE(receipt.has_value());
   EXPECT_EQ(state.cards().first().worldSize, (WorldSize{300, 200}));

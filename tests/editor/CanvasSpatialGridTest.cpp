@@ -17,8 +17,7 @@ TEST(CanvasSpatialGridTest, CellRangeUsesFloorOnBothEdges) {
   const QList<Cell> cells = CanvasSpatialGrid::cells(QRectF(0, 0, 512, 0));
   EXPECT_EQ(cells, (QList<Cell>{{0, 0}, {1, 0}}));
   // Column-major order, and a reversed rectangle is standardised first.
-  EXPECT_EQ(CanvasSpatialGrid::cells(QRectF(600, 600, -200, -200)),
-            (QList<Cell>{{0, 0}, {0, 1}, {1, 0}, {1, 1}}));
+  EXPECT_EQ(CanvasSpatialGrid::cells(QRectF(600, 600, -200, -200)), (QList<Cell>{{0, 0}, {0, 1}, {1, 0}, {1, 1}}));
   EXPECT_TRUE(CanvasSpatialGrid::cells(QRectF(0, 0, std::numeric_limits<double>::quiet_NaN(), 1)).isEmpty());
 }
 

@@ -172,7 +172,7 @@ TEST_F(PlanningFixture, AnchoredEndsFollowTheirTargets) {
   CanvasCard a = makeCard(0, 0, 100, 100);
   CanvasCard b = makeCard(400, 0, 100, 100);
   state.setCards({a, b});
-  state.beginPlanningArrow(WorldPoint{45, 0});        // inside A, near its right edge
+  state.beginPlanningArrow(WorldPoint{45, 0});            // inside A, near its right edge
   state.updatePlanningArrowCreation(WorldPoint{355, 0});  // inside B, near its left edge
   ASSERT_TRUE(state.commitPlanningArrow());
   CanvasPlanningArrow arrow = state.planningArrows().first();
@@ -201,8 +201,8 @@ TEST_F(PlanningFixture, AnchoredEndsFollowTheirTargets) {
   state.cancelVisualCardDrag();
   state.setDraggingCardIDs({});
   // Dragging the whole arrow detaches it.
-  state.updatePlanningArrowInteraction(arrow.id, *state.planningArrow(arrow.id), Target::arrow(arrow.id),
-                                       WorldPoint{}, QSizeF(5, 5));
+  state.updatePlanningArrowInteraction(arrow.id, *state.planningArrow(arrow.id), Target::arrow(arrow.id), WorldPoint{},
+                                       QSizeF(5, 5));
   const auto moved = state.planningArrow(arrow.id);
   EXPECT_FALSE(moved->startAnchor.has_value() || moved->endAnchor.has_value());
   EXPECT_EQ(moved->start, (WorldPoint{50, 5}));

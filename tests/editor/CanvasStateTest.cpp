@@ -219,9 +219,16 @@ TEST_F(CanvasFixture, HitTestPicksTheTopmostCardWithHalfOpenEdges) {
   const CanvasCard top = makeCard(100, 100, 100, 100);   // 50..150
   state.setCards({bottom, top});
   EXPECT_EQ(state.cardID(QPointF(75, 75)), top.id);
-  EXPECT_EQ(state.cardID(QPointF(0, 0)), bottom.id);  // min edge inside
+  EXPECT_EQ(state.cardID(QPointF(0, 0)), bottom.id);         // min edge inside
   EXPECT_EQ(state.cardID(QPointF(150, 120)), std::nullopt);  // max edge outside
   EXPECT_EQ(state.cardID(QPointF(20, 20)), bottom.id);
+}
+
+TEST_F(CanvasFixture, BoundingRectKeepsZeroSizedCards) {
+  EXPECT_FALSE(state.cardsBoundingRect().has_value());
+  // QRectF::united would drop the empty rectangle of the point-sized card.
+  state.setCards({makeCard(-50, -50, 0, 0), makeCard(100, 100, 20, 20)});
+  EXPECT_EQ(state.cardsBoundingRect(), QRectF(-50, -50, 160, 160));
 }
 
 TEST_F(CanvasFixture, HugeAndNonFiniteCardsDoNotBreakHitTests) {

@@ -26,8 +26,14 @@ TEST(ContentHashTest, PlaceSizeAndTagsDoNotCountWhatTheCardShowsDoes) {
   const ContentHash original(base);
   using Change = std::function<void(CanvasCard&)>;
   const std::pair<Change, bool> cases[] = {
-      {[](CanvasCard& c) { c.worldPosition = WorldPoint{500, 500}; }, true},
-      {[](CanvasCard& c) { c.worldSize = WorldSize{10, 10}; }, true},
+      {[](CanvasCard& c) {
+         c.worldPosition = WorldPoint{500, 500};
+       },
+       true},
+      {[](CanvasCard& c) {
+         c.worldSize = WorldSize{10, 10};
+       },
+       true},
       {[](CanvasCard& c) { c.tagIDs = {QUuid::createUuid()}; }, true},
       {[](CanvasCard& c) { c.metadata.stickyNoteFontStyle = CanvasCardMetadata::StickyNoteFontStyle::normal; }, true},
       {[](CanvasCard& c) { c.label = QStringLiteral("Renamed"); }, false},
