@@ -12,6 +12,25 @@
 
 namespace vorn {
 
+// The timer behind a DisplayLink, living on the thread that delivers its refreshes. Connected only
+// through functors, so it needs no meta-object of its own.
+class DisplayLinkPacer : public QObject {
+ public:
+  DisplayLinkPacer(DisplayLink* link, double interval);
+
+  void begin();
+  void halt();
+
+ private:
+  void fire();
+  void arm();
+
+  DisplayLink* m_link;
+  double m_interval;
+  double m_nextRefresh = 0;
+  QTimer* m_timer;
+};
+
 double DisplayLink::hostClockSeconds() {
   const auto now = std::chrono::steady_clock::now().time_since_epoch();
   return std::chrono::duration<double>(now).count();
@@ -37,9 +56,11 @@ DisplayLink::DisplayLink(Delivery delivery, Callback callback, QScreen* screen)
   m_thread = std::make_unique<QThread>();
   m_thread->setObjectName(QStringLiteral("display-link"));
   m_pacer->moveToThread(m_thread.get());
-  QObject::connect(m_thread.get(), &QThread::started, m_pacer.get(), &DisplayLinkPacer::begin);
+  DisplayLinkPacer* pacer = m_pacer.get();
+  QObject::connect(m_thread.get(), &QThread::started, pacer, [pacer] { pacer->begin(); });
   // Emitted on the link's thread as it ends, so its timer is stopped by the thread that owns it.
-  QObject::connect(m_thread.get(), &QThread::finished, m_pacer.get(), &DisplayLinkPacer::halt, Qt::DirectConnection);
+  QObject::connect(
+      m_thread.get(), &QThread::finished, pacer, [pacer] { pacer->halt(); }, Qt::DirectConnection);
   m_thread->start(QThread::TimeCriticalPriority);
 }
 

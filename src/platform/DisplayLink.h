@@ -1,7 +1,5 @@
 #pragma once
 
-#include <QObject>
-
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -59,27 +57,6 @@ class DisplayLink {
   std::atomic<bool> m_running{true};
   std::unique_ptr<QThread> m_thread;
   std::unique_ptr<DisplayLinkPacer> m_pacer;
-};
-
-// The timer behind a DisplayLink, living on the thread that delivers its refreshes.
-class DisplayLinkPacer : public QObject {
-  Q_OBJECT
-
- public:
-  DisplayLinkPacer(DisplayLink* link, double interval);
-
- public Q_SLOTS:
-  void begin();
-  void halt();
-
- private:
-  void fire();
-  void arm();
-
-  DisplayLink* m_link;
-  double m_interval;
-  double m_nextRefresh = 0;
-  QTimer* m_timer;
 };
 
 }  // namespace vorn
