@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ProjectStub.h"
+#include "storage/ProjectStub.h"
 
 #include <QHashFunctions>
 

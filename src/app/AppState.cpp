@@ -2,7 +2,6 @@
 
 #include "agent/AgentAccessCoordinator.h"
 #include "platform/CrashReporter.h"
-#include "platform/Logging.h"
 #include "platform/MainThread.h"
 
 #include <QApplication>
@@ -122,31 +121,34 @@ void AppState::presentOpenProjectPanel() {
 
 void AppState::openProjectFile(const QUrl& url) {
   assertMainThread();
-  if (!m_projectsLibrary) {
-    logNonFatal(logLibrary(), QStringLiteral("Project could not be opened"),
-                QStringLiteral("project storage is not available in this build"));
-    return;
-  }
   QPointer<AppState> weakSelf(this);
-  m_projectsLibrary->loadProject(url, [weakSelf, url](std::optional<ProjectsLibraryAccess::LoadedProject> project) {
+  ProjectsLibraryAccess* library = projectsLibrary();
+  library->loadProject(url, [weakSelf, library, url](std::optional<Project> project) {
+    // An unreadable bundle leaves everything as it was; nothing is shown.
     if (!weakSelf || !project) return;
     ProjectStub stub;
     stub.id = project->id;
     stub.libraryID.projectID = project->id;
-    stub.libraryID.locationKey = QFileInfo(QDir::cleanPath(url.toLocalFile())).canonicalFilePath();
+    stub.libraryID.locationKey = library->locationKey(url);
     stub.name = project->name;
     stub.shortID = project->shortID;
     stub.createdAt = project->createdAt;
     stub.modifiedAt = project->modifiedAt;
+    stub.tone = project->tone;
+    stub.resolution = project->resolution;
     stub.lastOpened = QLocale().toString(project->modifiedAt.toLocalTime(), QStringLiteral("MMM dd")).toUpper();
     stub.url = url;
     weakSelf->openProject(stub);
   });
 }
 
+ProjectsLibraryAccess* AppState::projectsLibrary() const {
+  return m_projectsLibrary ? m_projectsLibrary : &sharedProjectsLibraryAccess();
+}
+
 void AppState::openProject(const ProjectStub& stub) {
   assertMainThread();
-  if (stub.url && m_projectsLibrary) m_projectsLibrary->recordRecentProject(*stub.url);
+  if (stub.url) projectsLibrary()->recordRecentProject(*stub.url);
   CrashReporter::Breadcrumb breadcrumb{QStringLiteral("project_selected"), QStringLiteral("project"), {}};
   const QString projectID = stub.id.toString(QUuid::WithoutBraces).toUpper();
   if (!projectID.isEmpty()) breadcrumb.data.insert(QStringLiteral("project_id"), projectID);

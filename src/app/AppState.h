@@ -71,7 +71,7 @@ class AppState : public QObject {
   AgentAccessCoordinator* agentAccess() const { return m_agentAccess.get(); }
   void setAgentAccess(std::unique_ptr<AgentAccessCoordinator> coordinator);
 
-  // Project storage, once it exists; without it a chosen bundle cannot be opened.
+  // Project storage; the shared projects library unless replaced (tests).
   void setProjectsLibrary(ProjectsLibraryAccess* library) { m_projectsLibrary = library; }
   // Replaces the modal open panel; tests answer it without a dialog. Returns the chosen bundle.
   void setOpenPanelRunner(std::function<std::optional<QUrl>()> runner) { m_openPanelRunner = std::move(runner); }
@@ -97,6 +97,7 @@ class AppState : public QObject {
 
  private:
   std::optional<QUrl> runOpenPanel();
+  ProjectsLibraryAccess* projectsLibrary() const;
 
   AppLaunchConfiguration m_launchConfiguration;
   std::int64_t m_previewDiskCacheCapBytes;

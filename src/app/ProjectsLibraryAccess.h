@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ProjectStub.h"
+#include "model/Project.h"
 
 #include <QUrl>
 
@@ -10,23 +10,20 @@
 namespace vorn {
 
 // What the root state needs of project storage to open a bundle chosen in the open panel: load it
-// (off the main thread; the answer comes back on it) and record it as recently opened.
+// (off the main thread; the answer comes back on it) and record it as recently opened. The running
+// application uses the shared projects library; tests answer with a fake.
 class ProjectsLibraryAccess {
  public:
   virtual ~ProjectsLibraryAccess() = default;
 
-  // The facts of the loaded project the stub is built from.
-  struct LoadedProject {
-    QUuid id;
-    QString name;
-    QString shortID;
-    QDateTime createdAt;
-    QDateTime modifiedAt;
-  };
-
   // `done` runs on the main thread with the project, or none when the bundle cannot be read.
-  virtual void loadProject(const QUrl& url, std::function<void(std::optional<LoadedProject>)> done) = 0;
+  virtual void loadProject(const QUrl& url, std::function<void(std::optional<Project>)> done) = 0;
   virtual void recordRecentProject(const QUrl& url) = 0;
+  // The key a bundle is known by in the library: its standardized path with links resolved.
+  virtual QString locationKey(const QUrl& url) const = 0;
 };
+
+// The shared projects library of the process.
+ProjectsLibraryAccess& sharedProjectsLibraryAccess();
 
 }  // namespace vorn

@@ -118,13 +118,14 @@ TEST(AppState, FlagsAndUserFollowTheAssignmentRule) {
 
 class FakeLibrary : public ProjectsLibraryAccess {
  public:
-  void loadProject(const QUrl& url, std::function<void(std::optional<LoadedProject>)> done) override {
+  void loadProject(const QUrl& url, std::function<void(std::optional<Project>)> done) override {
     loaded.push_back(url);
     done(result);
   }
   void recordRecentProject(const QUrl& url) override { recent.push_back(url); }
+  QString locationKey(const QUrl& url) const override { return QStringLiteral("key:") + url.path(); }
 
-  std::optional<LoadedProject> result;
+  std::optional<Project> result;
   std::vector<QUrl> loaded;
   std::vector<QUrl> recent;
 };
@@ -149,9 +150,14 @@ TEST(AppState, OpenPanelOpensTheChosenBundleAndIgnoresUnreadableOnes) {
   EXPECT_EQ(state.route(), AppRoute::projectList());
   EXPECT_TRUE(library.recent.empty());
 
-  library.result = ProjectsLibraryAccess::LoadedProject{QUuid::createUuid(), QStringLiteral("Trip"),
-                                                        QStringLiteral("T1"), QDateTime::currentDateTimeUtc(),
-                                                        QDateTime(QDate(2026, 3, 4), QTime(12, 0), Qt::UTC)};
+  Project project;
+  project.id = QUuid::createUuid();
+  project.name = QStringLiteral("Trip");
+  project.shortID = QStringLiteral("T1");
+  project.createdAt = QDateTime::currentDateTimeUtc();
+  project.modifiedAt = QDateTime(QDate(2026, 3, 4), QTime(12, 0), Qt::UTC);
+  project.tone = Project::ProjectTone::ember;
+  library.result = project;
   state.presentOpenProjectPanel();
   QCoreApplication::processEvents();
   ASSERT_EQ(library.loaded.size(), 2u);
@@ -160,6 +166,8 @@ TEST(AppState, OpenPanelOpensTheChosenBundleAndIgnoresUnreadableOnes) {
   EXPECT_EQ(opened.name, QStringLiteral("Trip"));
   EXPECT_EQ(opened.libraryID.projectID, library.result->id);
   EXPECT_EQ(opened.url, url);
+  EXPECT_EQ(opened.tone, Project::ProjectTone::ember);
+  EXPECT_EQ(opened.libraryID.locationKey, QStringLiteral("key:/nonexistent/Trip.vornproj"));
   EXPECT_EQ(opened.lastOpened, opened.lastOpened.toUpper());
   EXPECT_EQ(library.recent, std::vector<QUrl>{url});
 

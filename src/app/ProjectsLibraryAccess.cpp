@@ -1,0 +1,39 @@
+#include "app/ProjectsLibraryAccess.h"
+
+#include "storage/ProjectsLibrary.h"
+
+#include <QFutureWatcher>
+
+namespace vorn {
+namespace {
+
+class SharedProjectsLibraryAccess : public ProjectsLibraryAccess {
+ public:
+  void loadProject(const QUrl& url, std::function<void(std::optional<Project>)> done) override {
+    auto* watcher = new QFutureWatcher<Project>;
+    QObject::connect(watcher, &QFutureWatcher<Project>::finished, watcher, [watcher, done = std::move(done)] {
+      watcher->deleteLater();
+      std::optional<Project> project;
+      try {
+        if (watcher->future().resultCount() > 0) project = watcher->result();
+      } catch (...) {
+        // Reading failed; the caller treats it as a bundle that cannot be opened.
+      }
+      done(project);
+    });
+    watcher->setFuture(ProjectsLibrary::shared().loadProject(url));
+  }
+
+  void recordRecentProject(const QUrl& url) override { ProjectsLibrary::shared().recordRecentProject(url); }
+
+  QString locationKey(const QUrl& url) const override { return ProjectsLibrary::locationKey(url); }
+};
+
+}  // namespace
+
+ProjectsLibraryAccess& sharedProjectsLibraryAccess() {
+  static SharedProjectsLibraryAccess access;
+  return access;
+}
+
+}  // namespace vorn
