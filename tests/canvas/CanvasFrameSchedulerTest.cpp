@@ -2,6 +2,8 @@
 
 #include "platform/DisplayLink.h"
 
+#include <QCoreApplication>
+#include <QTest>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -60,6 +62,23 @@ TEST(CanvasFrameScheduler, MainThreadLinkDeliversThroughTheTickStep) {
   scheduler.stopCADisplayLink();
   EXPECT_EQ(scheduler.caDisplayLink(), nullptr);
   EXPECT_EQ(scheduler.backing(), CanvasFrameScheduler::Backing::manual);
+}
+
+TEST(CanvasFrameScheduler, MainThreadLinkRunsOnTheEventLoop) {
+  CanvasFrameScheduler scheduler;
+  std::vector<CanvasFrameTick> received;
+  bool onMainThread = true;
+  scheduler.setHandler([&](const CanvasFrameTick& tick) {
+    onMainThread = onMainThread && QThread::currentThread() == qApp->thread();
+    received.push_back(tick);
+  });
+  scheduler.startCADisplayLink();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return received.size() >= 3; }, 5000));
+  scheduler.stop();
+  EXPECT_TRUE(onMainThread);
+  const std::size_t count = received.size();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(received.size(), count);  // stopped means no further ticks, even with events pending
 }
 
 // The own-thread link really runs: ticks arrive on its "display-link" thread, whole refreshes apart.
