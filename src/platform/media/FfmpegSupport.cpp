@@ -1,12 +1,16 @@
 #include "platform/media/FfmpegSupport.h"
 
+#include "platform/Logging.h"
+
 #include <QFileInfo>
 
 extern "C" {
+#include <libavutil/log.h>
 #include <libavutil/pixdesc.h>
 }
 
-#include <limits>
+#include <cstdarg>
+#include <mutex>
 
 namespace vorn::ffmpeg {
 
@@ -56,7 +60,27 @@ QString errorText(int code) {
   return QString::fromUtf8(buffer);
 }
 
+namespace {
+
+// FFmpeg's own messages (damaged streams, files that end early) go to the media log category
+// instead of straight to stderr: warnings and errors as warnings, the chatter not at all.
+void routeLibraryMessage(void* object, int level, const char* format, va_list arguments) {
+  if (level > AV_LOG_WARNING) return;
+  char line[1024];
+  int printPrefix = 1;
+  av_log_format_line2(object, level, format, arguments, line, sizeof line, &printPrefix);
+  qCWarning(logMedia).noquote() << QString::fromUtf8(line).trimmed();
+}
+
+}  // namespace
+
+void routeLibraryLogging() {
+  static std::once_flag once;
+  std::call_once(once, [] { av_log_set_callback(routeLibraryMessage); });
+}
+
 MediaResult<FormatContextPtr> openInput(const QString& path) {
+  routeLibraryLogging();
   const QFileInfo info(path);
   if (!info.exists() || !info.isFile() || !info.isReadable()) {
     return MediaError{MediaError::Kind::fileNotFound, QStringLiteral("no readable file at %1").arg(path)};

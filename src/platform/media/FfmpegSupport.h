@@ -43,6 +43,9 @@ using ScaleContextPtr = std::unique_ptr<SwsContext, ScaleContextFreer>;
 
 QString errorText(int code);
 
+// Sends FFmpeg's log to the media log category; done once, on the first file opened.
+void routeLibraryLogging();
+
 // Opens and probes the container at `path`; the error says whether the file is missing or simply
 // not media.
 MediaResult<FormatContextPtr> openInput(const QString& path);
