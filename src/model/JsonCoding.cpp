@@ -106,7 +106,25 @@ QJsonValue writeDouble(double value, const JsonPathNode& node) {
   return QJsonValue(value);
 }
 
-QString uuidText(const QUuid& uuid) { return uuid.toString(QUuid::WithoutBraces).toUpper(); }
+QString uuidText(const QUuid& uuid) {
+  // Written directly: this runs for every id of every record of a document.
+  static constexpr char16_t kHex[] = u"0123456789ABCDEF";
+  unsigned char bytes[16];
+  for (int i = 0; i < 4; ++i) bytes[i] = static_cast<unsigned char>(uuid.data1 >> (24 - 8 * i));
+  bytes[4] = static_cast<unsigned char>(uuid.data2 >> 8);
+  bytes[5] = static_cast<unsigned char>(uuid.data2);
+  bytes[6] = static_cast<unsigned char>(uuid.data3 >> 8);
+  bytes[7] = static_cast<unsigned char>(uuid.data3);
+  for (int i = 0; i < 8; ++i) bytes[8 + i] = uuid.data4[i];
+  QString text(36, Qt::Uninitialized);
+  char16_t* out = reinterpret_cast<char16_t*>(text.data());
+  for (int i = 0; i < 16; ++i) {
+    if (i == 4 || i == 6 || i == 8 || i == 10) *out++ = u'-';
+    *out++ = kHex[bytes[i] >> 4];
+    *out++ = kHex[bytes[i] & 0xF];
+  }
+  return text;
+}
 
 std::optional<QUuid> parseUuid(QStringView text) {
   if (text.size() != 36) return std::nullopt;

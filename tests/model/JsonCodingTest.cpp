@@ -142,6 +142,15 @@ TEST(JsonCodingTest, WritesCanonicalFormsAndLeavesOutAbsentOptionals) {
   EXPECT_EQ(encodeJsonText(decodeJsonText<Sample>(text)), text);
 }
 
+TEST(JsonCodingTest, UuidTextIsCanonicalUpperCase) {
+  for (int i = 0; i < 100; ++i) {
+    const QUuid uuid = QUuid::createUuid();
+    EXPECT_EQ(uuidText(uuid), uuid.toString(QUuid::WithoutBraces).toUpper());
+    EXPECT_EQ(uuidFromText(uuidText(uuid)), uuid);
+  }
+  EXPECT_EQ(uuidText(QUuid()), QStringLiteral("00000000-0000-0000-0000-000000000000"));
+}
+
 TEST(JsonCodingTest, NonFiniteNumbersFailTheWriteWithTheirPath) {
   Sample child;
   child.number = std::numeric_limits<double>::quiet_NaN();
