@@ -74,6 +74,22 @@ TEST_F(CardDecoderHostTest, PlaysACardFromItsFileAtTheTickTimes) {
   EXPECT_GT(pool.snapshot().front().lastUsed, 101);  // every request touched the slot
 }
 
+TEST_F(CardDecoderHostTest, DescribesFilesForThePool) {
+  if (!test::hasEncoder(QStringLiteral("libx264"))) GTEST_SKIP() << "no H.264 encoder";
+  const QString path = m_dir.path(QStringLiteral("tall.mov"));
+  test::TestClipSpec spec;
+  spec.codec = QStringLiteral("libx264");
+  spec.size = QSize(48, 96);
+  spec.frameCount = 2;
+  spec.withAudio = true;
+  ASSERT_EQ(test::writeTestClip(path, spec), QString());
+  const PlaybackAssetDescriptor asset = CardDecoderHost::describe(MediaFile::open(path).value());
+  EXPECT_EQ(asset.codec, PlaybackCodec::h264);
+  EXPECT_EQ(asset.longEdge, 96);
+  EXPECT_TRUE(asset.hasAudio);
+  EXPECT_EQ(asset.id, CardDecoderHost::describe(MediaFile::open(path).value()).id);  // one file, one asset
+}
+
 TEST_F(CardDecoderHostTest, BadMediaHoldsNoSlotAndNoDecoder) {
   DecoderPool pool(PlaybackHardwareTier::low);
   CardDecoderHost host(pool);

@@ -6,6 +6,7 @@ extern "C" {
 #include <libavutil/opt.h>
 }
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -118,6 +119,21 @@ QString writeTestClip(const QString& path, const TestClipSpec& spec) {
   AVStream* stream = avformat_new_stream(format.get(), nullptr);
   avcodec_parameters_from_context(stream->codecpar, encoder.get());
   stream->time_base = encoder->time_base;
+
+  // PCM needs no encoder: each packet is raw samples, one video frame's worth.
+  constexpr int kSampleRate = 48000;
+  AVStream* audio = nullptr;
+  if (spec.withAudio) {
+    audio = avformat_new_stream(format.get(), nullptr);
+    audio->codecpar->codec_type = AVMEDIA_TYPE_AUDIO;
+    audio->codecpar->codec_id = AV_CODEC_ID_PCM_S16LE;
+    audio->codecpar->sample_rate = kSampleRate;
+    audio->codecpar->format = AV_SAMPLE_FMT_S16;
+    av_channel_layout_default(&audio->codecpar->ch_layout, 2);
+    audio->codecpar->bits_per_coded_sample = 16;
+    audio->codecpar->block_align = 4;
+    audio->time_base = AVRational{1, kSampleRate};
+  }
   status = avio_open(&format->pb, encodedPath.constData(), AVIO_FLAG_WRITE);
   if (status < 0) return QStringLiteral("cannot create %1: %2").arg(path, errorText(status));
   status = avformat_write_header(format.get(), nullptr);
@@ -144,7 +160,18 @@ QString writeTestClip(const QString& path, const TestClipSpec& spec) {
     }
   };
 
+  const int samplesPerFrame = kSampleRate / spec.framesPerSecond;
   for (int i = 0; i < spec.frameCount; ++i) {
+    if (audio) {
+      if (av_new_packet(packet.get(), samplesPerFrame * 4) < 0) return QStringLiteral("out of memory");
+      std::fill(packet->data, packet->data + packet->size, uint8_t{0});
+      packet->pts = packet->dts = static_cast<int64_t>(i) * samplesPerFrame;
+      packet->duration = samplesPerFrame;
+      packet->stream_index = audio->index;
+      av_packet_rescale_ts(packet.get(), AVRational{1, kSampleRate}, audio->time_base);
+      status = av_interleaved_write_frame(format.get(), packet.get());
+      if (status < 0) return QStringLiteral("writing audio failed: %1").arg(errorText(status));
+    }
     av_frame_make_writable(frame.get());
     fillFrame(frame.get(), i, spec.texture);
     frame->pts = i;

@@ -18,6 +18,8 @@ struct TestClipSpec {
   // A moving texture with a small solid patch in the top-left corner instead of a flat picture,
   // for benchmarks that need the decoder to work for real.
   bool texture = false;
+  // A second stream of silent 48 kHz stereo PCM alongside the video.
+  bool withAudio = false;
 };
 
 // Encodes a clip to `path` (container chosen by its extension). Returns an empty string on

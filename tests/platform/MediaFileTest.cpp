@@ -47,6 +47,31 @@ TEST(MediaFile, ProbesStreamsAndDuration) {
   EXPECT_NEAR(file.value().duration().seconds(), 2.0, 1.0 / 12);
 }
 
+// The audio beside the video is described, and the reader still finds and decodes the video.
+TEST(MediaFile, DescribesAudioBesideVideo) {
+  test::TempDir dir;
+  const QString path = dir.path("clip.mov");
+  test::TestClipSpec spec;
+  spec.withAudio = true;
+  ASSERT_EQ(test::writeTestClip(path, spec), QString());
+
+  const auto file = MediaFile::open(path);
+  ASSERT_TRUE(file.ok()) << file.error().description.toStdString();
+  EXPECT_TRUE(file.value().hasAudio());
+  ASSERT_EQ(file.value().streams().size(), 2u);
+  const MediaStream& audio = file.value().streams()[1];
+  EXPECT_EQ(audio.kind, MediaStream::Kind::audio);
+  EXPECT_EQ(audio.codecName, QStringLiteral("pcm_s16le"));
+  EXPECT_EQ(audio.sampleRate, 48000);
+  EXPECT_EQ(audio.channelCount, 2);
+  EXPECT_EQ(file.value().bestVideoStream()->index, 0);
+
+  auto reader = VideoFrameReader::open(path).take();
+  const auto frame = reader->frame(RationalTime(7, 12));
+  ASSERT_TRUE(frame.ok());
+  EXPECT_EQ(test::testClipIndexOf(frame.value().image.pixelColor(32, 24)), 7);
+}
+
 // Missing, empty, foreign and cut-short files fail with a reason, for probing and for decoding alike.
 TEST(MediaFile, BadInputFailsWithItsReason) {
   test::TempDir dir;
