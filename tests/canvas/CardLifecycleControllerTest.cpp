@@ -45,6 +45,24 @@ TEST(CardLifecycleController, ReportsChangesInUuidTextOrder) {
   }
 }
 
+// Ordering by text, not by the UUID's variant or its bytes as stored.
+TEST(CardLifecycleController, OrdersByTheTextEvenAcrossUuidVariants) {
+  std::vector<PlaybackCardID> cards = {
+      cardID("ff000000-0000-4000-8000-000000000000"), cardID("00000000-0000-4000-c000-000000000000"),
+      cardID("00000000-0000-4000-8000-0000000000ff"), cardID("00000001-0000-0000-0000-000000000000"),
+      cardID("00000000-0001-4000-8000-000000000000"), cardID("00000000-0000-4000-8000-00000000000a"),
+  };
+  CardLifecycleController controller;
+  CardLifecycleController::SignalMap signals;
+  for (const auto& card : cards) signals[card] = PlaybackCardSignals{.visible = true};
+  std::vector<QString> reported;
+  for (const auto& transition : controller.evaluate(signals, 0, 1)) reported.push_back(transition.card.description());
+  std::vector<QString> expected;
+  for (const auto& card : cards) expected.push_back(card.description());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(reported, expected);
+}
+
 TEST(CardLifecycleController, UnmentionedCardsDecay) {
   CardLifecycleController controller;
   controller.evaluate({{kA, PlaybackCardSignals{.visible = true, .explicitPlay = true}}}, 0, 10);

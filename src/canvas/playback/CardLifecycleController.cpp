@@ -4,6 +4,19 @@
 
 namespace vorn {
 
+namespace {
+
+// The order of the cards' upper-case UUID texts without making the texts: fixed-width hexadecimal
+// orders like the numbers it spells, field by field, and the hyphens sit in the same places.
+bool precedesInUuidText(const QUuid& a, const QUuid& b) {
+  if (a.data1 != b.data1) return a.data1 < b.data1;
+  if (a.data2 != b.data2) return a.data2 < b.data2;
+  if (a.data3 != b.data3) return a.data3 < b.data3;
+  return std::lexicographical_compare(std::begin(a.data4), std::end(a.data4), std::begin(b.data4), std::end(b.data4));
+}
+
+}  // namespace
+
 CardLifecycleController::CardLifecycleController(const PlaybackLifecycleThresholds& thresholds)
     : m_thresholds(thresholds) {}
 
@@ -27,14 +40,15 @@ std::vector<PlaybackStateTransition> CardLifecycleController::evaluate(const Sig
   const std::lock_guard lock(m_mutex);
   for (const auto& [card, cardSignals] : signals) m_cards.try_emplace(card, Record::registered(now));
 
-  std::vector<std::pair<QString, std::unordered_map<PlaybackCardID, Record>::iterator>> order;
+  std::vector<std::unordered_map<PlaybackCardID, Record>::iterator> order;
   order.reserve(m_cards.size());
-  for (auto it = m_cards.begin(); it != m_cards.end(); ++it) order.emplace_back(it->first.description(), it);
-  std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (auto it = m_cards.begin(); it != m_cards.end(); ++it) order.push_back(it);
+  std::sort(order.begin(), order.end(),
+            [](const auto& a, const auto& b) { return precedesInUuidText(a->first.raw, b->first.raw); });
 
   static const PlaybackCardSignals kNoSignals;
   std::vector<PlaybackStateTransition> transitions;
-  for (auto& [text, entry] : order) {
+  for (const auto& entry : order) {
     const auto given = signals.find(entry->first);
     const PlaybackCardSignals& cardSignals = given != signals.end() ? given->second : kNoSignals;
     if (auto transition =
