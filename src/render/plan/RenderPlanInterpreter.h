@@ -1,11 +1,15 @@
 #pragma once
 
 #include "model/Clip.h"
+#include "model/MediaTime.h"
+#include "platform/image/Image.h"
+#include "render/export/ActiveVideoClip.h"
 #include "render/plan/RenderLayer.h"
 
 #include <QByteArray>
 #include <QHash>
 #include <QList>
+#include <QSizeF>
 #include <QString>
 #include <QUuid>
 
@@ -13,12 +17,28 @@
 
 namespace vorn {
 
-// Resolves render plan segments for drawing. Its content digest gives each segment (or clip) a
+// Resolves render plan segments for drawing. activeVideoClips() turns the layers of one frame, with
+// the pictures the caller decoded for them, into the clips the compositor draws. Its content digest gives each segment (or clip) a
 // stable SHA-256 key over a canonical byte string ("RSEG" version 4) of everything that decides its
 // pixels, so the disk frame cache can reuse frames across runs. Any change to what is encoded, or
 // how, must raise the version.
 class RenderPlanInterpreter {
  public:
+  // A layer with the picture decoded for it at one frame: the source frame of a media layer, the
+  // picture of a still layer, the rendered frame of a transition layer; none when none was obtained.
+  struct ResolvedLayer {
+    RenderLayer layer;
+    std::optional<Image> raw;
+  };
+
+  // The clips to draw at one frame, in the order of the layers (bottom first). Media and still
+  // pictures are fitted to the render size by the layer's conform mode, then run through the
+  // layer's transform and then its crop modifier; adjustment layers always take part, with an
+  // empty picture; transition pictures pass through untouched. Media, still and transition layers
+  // without a picture are left out. Pure; runs on any thread.
+  static QList<ActiveVideoClip> activeVideoClips(const QList<ResolvedLayer>& resolved, const MediaTime& time,
+                                                 const QSizeF& renderSize);
+
   static constexpr std::uint32_t kDigestFormatVersion = 4;
 
   // Appends the encoding of a segment's layers. assetIdentities maps an asset id to the caller's

@@ -1,0 +1,240 @@
+#include "render/filters/BlurFilters.h"
+
+#include "platform/Logging.h"
+#include "platform/image/ImageNode.h"
+#include "platform/image/ImageRenderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace vorn {
+
+namespace {
+
+// An input region beyond this many pixels can only come from a degenerate blur of an endless
+// image; it is drawn transparent rather than exhausting memory.
+constexpr std::int64_t kMaxInputPixels = std::int64_t(1) << 28;
+
+ImageRect grown(const ImageRect& extent, double by) {
+  if (extent.isInfinite() || extent.isNull()) return extent;
+  return {extent.x - by, extent.y - by, extent.width + 2 * by, extent.height + 2 * by};
+}
+
+bool tooLarge(const PixelRect& rect) {
+  if (rect.pixelCount() <= kMaxInputPixels) return false;
+  qCWarning(logRendering) << "BlurFilters: blur needs too large an input, drawn transparent";
+  return true;
+}
+
+// dst[0, count) += weight × src[0, count): the inner loop of both passes, over whole rows of floats
+// so the compiler vectorises it.
+inline void accumulate(float* __restrict dst, const float* __restrict src, float weight, int count) {
+  for (int i = 0; i < count; ++i) dst[i] += weight * src[i];
+}
+
+// A separable blur with the same symmetric weights along x and then y.
+class SeparableBlurNode final : public ImageNode {
+ public:
+  SeparableBlurNode(Image input, std::vector<float> weights)
+      : m_input(std::move(input)),
+        m_weights(std::move(weights)),
+        m_reach(int(m_weights.size() / 2)),
+        m_extent(grown(m_input.extent(), m_reach)) {}
+
+  ImageRect extent() const override { return m_extent; }
+
+  void render(ImageRenderer& renderer, PixelBuffer& out) const override {
+    const PixelRect region = out.rect();
+    const int h = m_reach;
+    const PixelRect inRect{region.x - h, region.y - h, region.width + 2 * h, region.height + 2 * h};
+    if (tooLarge(inRect)) return;
+    const PixelBuffer in = renderer.render(m_input, inRect);
+    PixelBuffer across(PixelRect{region.x, inRect.y, region.width, inRect.height});
+    const int rowFloats = region.width * 4;
+    const int taps = int(m_weights.size());
+    renderer.parallelRows(inRect.height, [&](int begin, int end) {
+      for (int r = begin; r < end; ++r) {
+        float* dst = across.row(r);
+        std::memset(dst, 0, sizeof(float) * std::size_t(rowFloats));
+        const float* src = in.row(r);
+        for (int k = 0; k < taps; ++k) accumulate(dst, src + std::size_t(k) * 4, m_weights[k], rowFloats);
+      }
+    });
+    renderer.parallelRows(region.height, [&](int begin, int end) {
+      for (int r = begin; r < end; ++r) {
+        float* dst = out.row(r);
+        std::memset(dst, 0, sizeof(float) * std::size_t(rowFloats));
+        for (int k = 0; k < taps; ++k) accumulate(dst, across.row(r + k), m_weights[k], rowFloats);
+      }
+    });
+  }
+
+ private:
+  Image m_input;
+  std::vector<float> m_weights;
+  int m_reach;
+  ImageRect m_extent;
+};
+
+std::vector<float> normalised(std::vector<double> weights) {
+  double sum = 0;
+  for (double w : weights) sum += w;
+  std::vector<float> result(weights.size());
+  for (std::size_t i = 0; i < weights.size(); ++i) result[i] = float(weights[i] / sum);
+  return result;
+}
+
+// A blur along one fixed direction: every sample is the same 2 × 2 bilinear stencil offset from
+// the output pixel, so each sample adds four shifted input rows.
+class MotionBlurNode final : public ImageNode {
+ public:
+  MotionBlurNode(Image input, double radius, double radians)
+      : m_input(std::move(input)), m_reach(int(std::ceil(radius)) + 1), m_extent(grown(m_input.extent(), radius)) {
+    const int samples = std::max(2, int(std::ceil(2 * radius)) + 1);
+    const double dirX = std::cos(radians), dirY = std::sin(radians);
+    for (int k = 0; k < samples; ++k) {
+      const double t = -radius + 2 * radius * k / (samples - 1);
+      const double dx = dirX * t, dy = dirY * t;
+      const double fx = std::floor(dx), fy = std::floor(dy);
+      const float wx = float(dx - fx), wy = float(dy - fy);
+      const float share = 1.0f / float(samples);
+      const int ix = int(fx), iy = int(fy);
+      m_taps.push_back({ix, iy, (1 - wx) * (1 - wy) * share});
+      m_taps.push_back({ix + 1, iy, wx * (1 - wy) * share});
+      m_taps.push_back({ix, iy + 1, (1 - wx) * wy * share});
+      m_taps.push_back({ix + 1, iy + 1, wx * wy * share});
+    }
+  }
+
+  ImageRect extent() const override { return m_extent; }
+
+  void render(ImageRenderer& renderer, PixelBuffer& out) const override {
+    const PixelRect region = out.rect();
+    const int h = m_reach;
+    const PixelRect inRect{region.x - h, region.y - h, region.width + 2 * h, region.height + 2 * h};
+    if (tooLarge(inRect)) return;
+    const PixelBuffer in = renderer.render(m_input, inRect);
+    const int rowFloats = region.width * 4;
+    renderer.parallelRows(region.height, [&](int begin, int end) {
+      for (int r = begin; r < end; ++r) {
+        float* dst = out.row(r);
+        std::memset(dst, 0, sizeof(float) * std::size_t(rowFloats));
+        for (const Tap& tap : m_taps) {
+          if (tap.weight == 0) continue;
+          accumulate(dst, in.pixelAt(region.x + tap.dx, region.y + r + tap.dy), tap.weight, rowFloats);
+        }
+      }
+    });
+  }
+
+ private:
+  struct Tap {
+    int dx, dy;
+    float weight;
+  };
+  Image m_input;
+  int m_reach;
+  ImageRect m_extent;
+  std::vector<Tap> m_taps;
+};
+
+class ZoomBlurNode final : public ImageNode {
+ public:
+  ZoomBlurNode(Image input, double centerX, double centerY, double amount)
+      : m_input(std::move(input)), m_cx(centerX), m_cy(centerY), m_span(amount / 100) {
+    const ImageRect e = m_input.extent();
+    const double s = 1 - m_span;
+    if (e.isInfinite() || e.isNull() || !(s > 0.01)) {
+      m_extent = e.isNull() ? e : ImageRect::infinite();
+    } else {
+      // Pixels whose streak reaches into the input: the extent scaled away from the centre.
+      const ImageRect outward{m_cx + (e.x - m_cx) / s, m_cy + (e.y - m_cy) / s, e.width / s, e.height / s};
+      m_extent = grown(e.united(outward), 1);
+    }
+  }
+
+  ImageRect extent() const override { return m_extent; }
+
+  void render(ImageRenderer& renderer, PixelBuffer& out) const override {
+    const PixelRect region = out.rect();
+    const double s = 1 - m_span;
+    // Every sample lies between a pixel and its image scaled by s towards the centre.
+    const ImageRect r = region.toImageRect();
+    const ImageRect inward{m_cx + (r.x - m_cx) * s, m_cy + (r.y - m_cy) * s, r.width * s, r.height * s};
+    const std::optional<PixelRect> covering = PixelRect::covering(grown(r.united(inward.standardized()), 2));
+    if (!covering || tooLarge(*covering)) return;
+    const PixelBuffer in = renderer.render(m_input, *covering);
+    const PixelRect ir = in.rect();
+    renderer.parallelRows(region.height, [&](int begin, int end) {
+      for (int row = begin; row < end; ++row) {
+        float* dst = out.row(row);
+        const double py = region.y + row + 0.5;
+        for (int i = 0; i < region.width; ++i, dst += 4) {
+          const double px = region.x + i + 0.5;
+          const double vx = px - m_cx, vy = py - m_cy;
+          const double streak = std::hypot(vx, vy) * std::abs(m_span);
+          const int samples = std::clamp(int(std::ceil(streak)) + 1, 2, 64);
+          float acc[4] = {0, 0, 0, 0};
+          for (int k = 0; k < samples; ++k) {
+            const double f = 1 - m_span * k / (samples - 1);
+            // Buffer coordinates of the sample, pixel centres at whole numbers.
+            const double sx = m_cx + vx * f - 0.5 - ir.x, sy = m_cy + vy * f - 0.5 - ir.y;
+            const double fx = std::floor(sx), fy = std::floor(sy);
+            const int x0 = std::clamp(int(fx), 0, ir.width - 2), y0 = std::clamp(int(fy), 0, ir.height - 2);
+            const float wx = float(std::clamp(sx - x0, 0.0, 1.0)), wy = float(std::clamp(sy - y0, 0.0, 1.0));
+            const float* p00 = in.row(y0) + std::size_t(x0) * 4;
+            const float* p01 = in.row(y0 + 1) + std::size_t(x0) * 4;
+            for (int c = 0; c < 4; ++c) {
+              const float bottom = p00[c] + (p00[c + 4] - p00[c]) * wx;
+              const float top = p01[c] + (p01[c + 4] - p01[c]) * wx;
+              acc[c] += bottom + (top - bottom) * wy;
+            }
+          }
+          const float share = 1.0f / float(samples);
+          for (int c = 0; c < 4; ++c) dst[c] = acc[c] * share;
+        }
+      }
+    });
+  }
+
+ private:
+  Image m_input;
+  double m_cx, m_cy, m_span;
+  ImageRect m_extent;
+};
+
+bool usableRadius(double radius) { return std::isfinite(radius) && radius > 0.01; }
+
+}  // namespace
+
+Image BlurFilters::gaussian(const Image& image, double radius) {
+  if (!usableRadius(radius) || image.isEmpty()) return image;
+  const int reach = std::max(1, int(std::ceil(3 * radius)));
+  std::vector<double> weights(std::size_t(2 * reach + 1));
+  for (int k = -reach; k <= reach; ++k) weights[std::size_t(k + reach)] = std::exp(-0.5 * k * k / (radius * radius));
+  return Image(std::make_shared<SeparableBlurNode>(image, normalised(std::move(weights))));
+}
+
+Image BlurFilters::box(const Image& image, double radius) {
+  if (!usableRadius(radius) || image.isEmpty()) return image;
+  const int whole = int(std::floor(radius));
+  const double fraction = radius - whole;
+  const int reach = fraction > 0 ? whole + 1 : whole;
+  std::vector<double> weights(std::size_t(2 * reach + 1), 1.0);
+  if (fraction > 0) weights.front() = weights.back() = fraction;
+  return Image(std::make_shared<SeparableBlurNode>(image, normalised(std::move(weights))));
+}
+
+Image BlurFilters::motion(const Image& image, double radius, double radians) {
+  if (!usableRadius(radius) || !std::isfinite(radians) || image.isEmpty()) return image;
+  return Image(std::make_shared<MotionBlurNode>(image, radius, radians));
+}
+
+Image BlurFilters::zoom(const Image& image, double centerX, double centerY, double amount) {
+  if (!usableRadius(amount) || !std::isfinite(centerX) || !std::isfinite(centerY) || image.isEmpty()) return image;
+  return Image(std::make_shared<ZoomBlurNode>(image, centerX, centerY, amount));
+}
+
+}  // namespace vorn

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "platform/image/Image.h"
+
+#include <memory>
+#include <vector>
+
+namespace vorn {
+
+// CIColorCube: maps each colour through a 3D lattice of RGBA entries with trilinear interpolation.
+// The lattice has `dimension` points per axis, red index fastest, then green, then blue; its
+// entries are premultiplied by their own alpha. The input colour is unpremultiplied and clamped to
+// 0...1 (NaN counts as 0) before the lookup, and the entry found is multiplied by the input alpha:
+// a transparent pixel stays transparent and a translucent one keeps its coverage, whatever alpha
+// the lattice holds (a lattice of alpha 1, as the curves build, would otherwise turn every
+// transparent pixel opaque).
+class ColorCubeFilter {
+ public:
+  using CubeData = std::shared_ptr<const std::vector<float>>;
+
+  // The lattice size this filter accepts: enough for every caller, small enough to allocate.
+  static constexpr int kMaxDimension = 256;
+
+  // The input unchanged when the dimension is outside 2...kMaxDimension or the data does not hold
+  // exactly 4 × dimension³ floats.
+  static Image apply(const Image& image, int dimension, CubeData data);
+  // The same from the byte layout of cube files and the platform filter (native-endian floats).
+  static Image apply(const Image& image, int dimension, const QByteArray& bytes);
+
+  // The lookup of one straight colour, for tests and the LUT preview: (r, g, b, a) of the lattice.
+  static void lookup(const float* lattice, int dimension, float r, float g, float b, float* out);
+};
+
+}  // namespace vorn

@@ -1,0 +1,43 @@
+#include "modifiers/visual/BlurModifier.h"
+#include "render/filters/BlurFilters.h"
+#include "render/kernels/VideoModifierKernels.h"
+
+#include <numbers>
+
+namespace vorn {
+
+Image BlurKernel::apply(const Modifier& modifier, const VideoModifierKernelContext& context) const {
+  return render(context.image, modifier);
+}
+
+Image BlurKernel::render(const Image& image, const Modifier& modifier) {
+  // The bounded reading holds the radius to 0...50: the cost of a blur grows with it.
+  const BlurModifier::Parameters p = BlurModifier::renderParameters(modifier);
+  if (!(p.radius > 0)) return image;
+  const ImageRect e = image.extent();
+  if (e.isEmpty()) return image;
+  const Image clamped = image.clampedToExtent();
+  const float radius = float(p.radius);
+  Image blurred;
+  switch (p.type) {
+    case BlurModifier::BlurType::gaussian:
+      blurred = BlurFilters::gaussian(clamped, radius);
+      break;
+    case BlurModifier::BlurType::box:
+      blurred = BlurFilters::box(clamped, radius);
+      break;
+    case BlurModifier::BlurType::motion:
+      blurred = BlurFilters::motion(clamped, radius, float(p.angle * std::numbers::pi / 180));
+      break;
+    case BlurModifier::BlurType::zoom:
+      if (e.isInfinite() || !(e.width > 0) || !(e.height > 0)) return image;
+      blurred = BlurFilters::zoom(clamped, e.x + p.centerX * e.width, e.y + p.centerY * e.height, radius);
+      break;
+  }
+  // A radius too small to blur leaves the clamped picture; cropping it gives the picture back.
+  if (blurred.isSameRecipe(clamped)) return image;
+  const Image result = blurred.cropped(e);
+  return result.isEmpty() ? image : result;
+}
+
+}  // namespace vorn

@@ -1,0 +1,78 @@
+#include "modifiers/clip/HandheldModifier.h"
+#include "modifiers/visual/CropRotateModifier.h"
+#include "modifiers/visual/TransformModifier.h"
+#include "render/kernels/VideoModifierKernels.h"
+
+#include <cmath>
+#include <numbers>
+
+namespace vorn {
+
+namespace {
+
+double finiteOr(double value, double fallback) { return std::isfinite(value) ? value : fallback; }
+
+}  // namespace
+
+Image TransformKernel::apply(const Modifier& modifier, const VideoModifierKernelContext& context) const {
+  const TransformModifier::TransformValues v = TransformModifier::renderValues(modifier);
+  if (v == TransformModifier::TransformValues{}) return context.image;
+  const double width = context.renderSize.width(), height = context.renderSize.height();
+  const double cx = width * 0.5, cy = height * 0.5;
+  const AffineTransform transform = AffineTransform::translation(-cx, -cy)
+                                        .concatenating(AffineTransform::scale(v.scaleX, v.scaleY))
+                                        .concatenating(AffineTransform::rotation(v.rotation * std::numbers::pi / 180))
+                                        .concatenating(AffineTransform::translation(cx + v.offsetX * width,
+                                                                                    cy + v.offsetY * height));
+  return context.image.transformed(transform);
+}
+
+Image CropRotateKernel::apply(const Modifier& modifier, const VideoModifierKernelContext& context) const {
+  if (CropRotateModifier::isIdentity(modifier)) return context.image;
+  const CropRotateModifier::Parameters p = CropRotateModifier::read(modifier);
+  const ImageRect e = context.image.extent();
+  if (e.isEmpty() || e.isInfinite()) return context.image;
+  // Values that are not numbers fall back to their neutral ones rather than reach the warp.
+  const double degrees = finiteOr(p.rotationDegrees, 0);
+  const double zoom = finiteOr(p.zoom, 1);
+  const double offsetX = finiteOr(p.offset.x, 0), offsetY = finiteOr(p.offset.y, 0);
+  const double mx = e.x + e.width / 2, my = e.y + e.height / 2;
+  const double theta = -(double(p.orientationSteps % 4) * std::numbers::pi / 2 + degrees * std::numbers::pi / 180);
+  const AffineTransform transform =
+      AffineTransform::translation(-mx, -my)
+          .concatenating(AffineTransform::rotation(theta))
+          .concatenating(AffineTransform::scale(p.flipHorizontal ? -zoom : zoom, p.flipVertical ? -zoom : zoom))
+          .concatenating(AffineTransform::translation(offsetX * e.width, offsetY * e.height))
+          .concatenating(AffineTransform::translation(mx, my));
+  const CodableRect crop = p.cropRect;
+  const ImageRect cropRect{e.x + finiteOr(crop.x, 0) * e.width, e.y + finiteOr(crop.y, 0) * e.height,
+                           std::abs(finiteOr(crop.width, 1)) * e.width, std::abs(finiteOr(crop.height, 1)) * e.height};
+  return context.image.transformed(transform).cropped(cropRect);
+}
+
+Image HandheldKernel::apply(const Modifier& modifier, const VideoModifierKernelContext& context) const {
+  const HandheldModifier::Values v = HandheldModifier::renderValues(modifier);
+  if (!(v.amount > 0)) return context.image;
+  const ImageRect e = context.image.extent();
+  if (e.isEmpty() || e.isInfinite()) return context.image;
+  const double seconds = finiteOr(context.time.seconds(), 0);
+  const double p = v.speed * seconds;
+  const double a = v.amount / 100;
+  const double zoom = 1 + 0.05 * a;
+  const double drift = v.amount * 0.25 * v.drift / 100;
+  const double jitter = v.amount * 0.25 * (1 - v.drift / 100);
+  using std::sin;
+  const double dx = drift * (0.6 * sin(0.23 * p) + 0.4 * sin(0.47 * p + 1.1)) +
+                    jitter * (0.5 * sin(2.3 * p + 0.3) + 0.3 * sin(5.7 * p + 1.7) + 0.2 * sin(8.1 * p + 0.9));
+  const double dy = drift * (0.6 * sin(0.19 * p + 0.7) + 0.4 * sin(0.41 * p + 2.3)) +
+                    jitter * (0.5 * sin(1.9 * p + 1.1) + 0.3 * sin(4.3 * p + 2.5) + 0.2 * sin(7.3 * p + 0.4));
+  const double roll = a * 0.012 * (0.6 * sin(1.1 * p + 0.5) + 0.4 * sin(2.9 * p + 1.8));
+  const double mx = e.x + e.width / 2, my = e.y + e.height / 2;
+  const AffineTransform transform = AffineTransform::translation(-mx, -my)
+                                        .concatenating(AffineTransform::scale(zoom, zoom))
+                                        .concatenating(AffineTransform::rotation(roll))
+                                        .concatenating(AffineTransform::translation(mx + dx, my + dy));
+  return context.image.transformed(transform).cropped(e);
+}
+
+}  // namespace vorn
