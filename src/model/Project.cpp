@@ -16,8 +16,20 @@ struct PrebuiltJson {
   QJsonValue value;
 };
 
-// Projects at least this large write their timeline, canvas and assets side by side.
+// Projects with at least this many clips and cards read and write their timeline, canvas and assets
+// side by side.
 constexpr qsizetype kParallelWriteThreshold = 2000;
+
+// Clips and cards of a document, counted without reading them; malformed parts count as nothing here
+// and fail when they are read.
+qsizetype documentSize(const QJsonObject& document) {
+  qsizetype size =
+      document.value(QLatin1StringView("canvas")).toObject().value(QLatin1StringView("cards")).toArray().size();
+  const QJsonArray tracks =
+      document.value(QLatin1StringView("timeline")).toObject().value(QLatin1StringView("tracks")).toArray();
+  for (const QJsonValue& track : tracks) size += track.toObject().value(QLatin1StringView("clips")).toArray().size();
+  return size;
+}
 
 }  // namespace
 
@@ -106,9 +118,19 @@ Project Project::fromJson(const JsonObjectReader& reader) {
   project.shortID = reader.get<QString>("shortID");
   project.createdAt = reader.get<QDateTime>("createdAt");
   project.modifiedAt = reader.get<QDateTime>("modifiedAt");
-  project.timeline = reader.get<Timeline>("timeline");
-  project.canvas = reader.get<CanvasDocument>("canvas");
-  project.assets = reader.getList<Asset>("assets");
+  if (documentSize(reader.object()) < kParallelWriteThreshold) {
+    project.timeline = reader.get<Timeline>("timeline");
+    project.canvas = reader.get<CanvasDocument>("canvas");
+    project.assets = reader.getList<Asset>("assets");
+  } else {
+    // Large documents read their canvas and assets beside the timeline. The first failure in key order
+    // is the one reported, as when they are read one after another.
+    auto canvas = std::async(std::launch::async, [&reader] { return reader.get<CanvasDocument>("canvas"); });
+    auto assets = std::async(std::launch::async, [&reader] { return reader.getList<Asset>("assets"); });
+    project.timeline = reader.get<Timeline>("timeline");
+    project.canvas = canvas.get();
+    project.assets = assets.get();
+  }
   project.tone = reader.get<ProjectTone>("tone");
   project.resolution = reader.getOr<ProjectResolution>("resolution", ProjectResolution{1920, 1080});
   project.tagRegistry = reader.getOr<TagRegistry>("tagRegistry", TagRegistry{});

@@ -191,6 +191,28 @@ TEST(ProjectDocumentTest, LargeProjectWritesTheSameAndReportsFaultsTheSame) {
   EXPECT_EQ(encode(decode(text)), text);
   EXPECT_EQ(QJsonDocument::fromJson(text).object(), encodeJson(project).toObject());
 
+  // Reading a large document reports the first fault in key order too.
+  QJsonObject broken = QJsonDocument::fromJson(text).object();
+  broken = test::withMember(broken, {"assets", "0", "type"}, QJsonValue("gif")).toObject();
+  broken = test::withMember(broken, {"canvas", "cards", "1999", "kind"}, QJsonValue("Video")).toObject();
+  try {
+    decode(test::documentText(broken));
+    FAIL() << "a broken large document was read";
+  } catch (const JsonDecodingError& error) {
+    EXPECT_EQ(error.pathText(), "canvas.cards[1999].kind");
+  }
+  broken = test::withMember(broken, {"timeline", "tracks", "2", "clips", "0", "name"}, std::nullopt).toObject();
+  EXPECT_THROW(
+      {
+        try {
+          decode(test::documentText(broken));
+        } catch (const JsonDecodingError& error) {
+          EXPECT_EQ(error.pathText(), "timeline.tracks[2].clips[0]");
+          throw;
+        }
+      },
+      JsonDecodingError);
+
   project.canvas.cards[2000].worldSize.width = std::numeric_limits<double>::infinity();
   project.assets[1].duration = std::numeric_limits<double>::quiet_NaN();
   try {
