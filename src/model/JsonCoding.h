@@ -43,7 +43,8 @@
 // and is then read and written with get<Record>/put and the top-level decodeJson/encodeJson.
 //
 // Readers and writers are cheap views that point at their parent for the path; a child must not
-// outlive the reader it was taken from (use them within one decoding call).
+// outlive the reader it was taken from (use them within one decoding call). Keys given as
+// `const char*` are kept by pointer: pass string literals, or QString keys for names made at run time.
 
 namespace vorn {
 
