@@ -1,0 +1,56 @@
+#pragma once
+
+#include "editor/TimelineEditingRecords.h"
+#include "model/Timeline.h"
+
+#include <QImage>
+#include <QSet>
+#include <QUrl>
+#include <QUuid>
+
+#include <functional>
+#include <optional>
+
+namespace vorn {
+
+// Resolves a project asset id to its media file; none for an unknown asset or one without a file.
+using AssetURLResolver = std::function<std::optional<QUrl>(const QUuid& assetID)>;
+
+// What the editor asks of the program monitor's player. The player plays the program timeline through
+// its own composition; the editor hands it every new timeline at once for its live compositor and
+// asks for the heavier composition rebuild a moment later. Every completion runs on the main thread.
+class EditorPlayer {
+ public:
+  virtual ~EditorPlayer() = default;
+
+  // Swaps the new timeline's render plan into the live compositor without rebuilding the composition.
+  virtual void applyLiveTimeline(const Timeline& timeline) = 0;
+  // Pauses, remembers time and rate, and rebuilds the composition; `done` runs when it is ready.
+  virtual void rebuild(const Timeline& timeline, AssetURLResolver assetURL, std::function<void()> done) = 0;
+  // A still of the timeline at the current time through the live compositor; none when nothing renders.
+  virtual void renderLiveFrame(const Timeline& timeline, std::function<void(std::optional<QImage>)> done) = 0;
+  // A still of the current item at the given time.
+  virtual void captureFrame(double seconds, std::function<void(std::optional<QImage>)> done) = 0;
+  // The transitions the last compositor configuration prepared; empty before the first build completed.
+  virtual QSet<QUuid> preparedTransitionIDs() const = 0;
+
+  virtual bool isReady() const = 0;
+  virtual float playbackRate() const = 0;
+  virtual bool isSeekInFlight() const = 0;
+  virtual std::optional<double> pendingSeekTime() const = 0;
+  // Refuses when no item is ready or the rate cannot be played.
+  virtual bool play(float rate) = 0;
+  // Pauses the underlying player and forgets a rate waiting to be restored after a seek.
+  virtual void pause() = 0;
+  // Seconds; may be negative or not finite while nothing is loaded.
+  virtual double currentTime() const = 0;
+  virtual void seek(double seconds, PreviewSeekPrecision precision) = 0;
+  // Pauses, stops time updates and drops the player item.
+  virtual void tearDown() = 0;
+
+  // Installed by the editor: about every 1/120 s while playing, and at the end of playback.
+  std::function<void(double seconds)> onTimeUpdate;
+  std::function<void()> onPlaybackEnd;
+};
+
+}  // namespace vorn

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "editor/EditorPlayer.h"
+#include "model/Timeline.h"
+
+#include <QImage>
+#include <QSet>
+#include <QUuid>
+
+#include <functional>
+#include <optional>
+
+namespace vorn {
+
+// What the editor asks of the preview frame service, the frame server behind the paused picture and
+// the idle cache sweep. Kept free of QObject so the real service can also be the quality picker's
+// PreviewQualityService. Every completion runs on the main thread.
+class EditorPreviewFrameService {
+ public:
+  virtual ~EditorPreviewFrameService() = default;
+
+  // Builds the timeline's render plan and swaps it in.
+  virtual void updatePlan(const Timeline& timeline, const QSet<QUuid>& transitionIDs) = 0;
+  // Rebuilds the plan with the asset resolver; true when the plan changed (false once torn down or when
+  // the new plan equals the current one).
+  virtual bool swapPlan(const Timeline& timeline, const QSet<QUuid>& transitionIDs, AssetURLResolver assetURL) = 0;
+  // The still at floor(seconds × frame rate) at the resolved tier lowered by `tierReduction` steps;
+  // none when torn down, when the plan has no frame rate or the render failed.
+  virtual void pausedFrame(int tierReduction, double seconds, std::function<void(std::optional<QImage>)> done) = 0;
+  virtual bool hasWorkInFlight() const = 0;
+  // The chroma-key modifier the renderer skips while a colour is picked, and the one whose matte it shows.
+  virtual void setChromaKeyBypassModifierID(const std::optional<QUuid>& id) = 0;
+  virtual void setChromaKeyMatteModifierID(const std::optional<QUuid>& id) = 0;
+  virtual std::optional<QUuid> chromaKeyBypassModifierID() const = 0;
+  virtual std::optional<QUuid> chromaKeyMatteModifierID() const = 0;
+  // The first call stops the service's work; later calls do nothing.
+  virtual void tearDown() = 0;
+
+  // Installed by the editor: the automatically resolved quality tier changed.
+  std::function<void()> onResolvedTierChanged;
+};
+
+}  // namespace vorn

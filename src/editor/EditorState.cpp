@@ -1,0 +1,463 @@
+#include "editor/EditorState.h"
+
+#include "modifiers/ModifierRegistry.h"
+#include "platform/Logging.h"
+#include "platform/MainThread.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <QRectF>
+
+#include <chrono>
+
+namespace vorn {
+
+namespace {
+
+double systemWallClock() {
+  using namespace std::chrono;
+  return duration<double>(system_clock::now().time_since_epoch()).count();
+}
+
+std::optional<QString> bundlePathOf(const ProjectStub& stub) {
+  if (!stub.url) return std::nullopt;
+  const QString path = stub.url->isLocalFile() ? stub.url->toLocalFile() : stub.url->path();
+  if (path.isEmpty()) return std::nullopt;
+  return path;
+}
+
+// Stands until loading replaces it: named after the stub, an empty 1920 x 1080 timeline and canvas.
+Project placeholderProject(const ProjectStub& stub) {
+  Project project;
+  project.id = QUuid::createUuid();
+  project.schemaVersion = Project::currentSchemaVersion;
+  project.revisionID = QUuid::createUuid();
+  project.name = stub.name;
+  project.shortID = stub.shortID;
+  project.createdAt = QDateTime::currentDateTimeUtc();
+  project.modifiedAt = project.createdAt;
+  project.timeline.settings.resolution = {1920, 1080};
+  project.resolution = ProjectResolution{};
+  return project;
+}
+
+Timeline placeholderTimeline() {
+  Timeline timeline;
+  timeline.settings.resolution = {3840, 2160};
+  return timeline;
+}
+
+}  // namespace
+
+EditorState::Environment EditorState::Environment::standard() {
+  Environment environment;
+  environment.scheduler = std::make_shared<QtSaveScheduler>();
+  environment.wallClock = systemWallClock;
+  return environment;
+}
+
+EditorState::EditorState(ProjectStub project, EditorWorkspaceSectionStore workspaceSectionStore,
+                         Environment environment, QObject* parent)
+    : QObject(parent),
+      m_project(std::move(project)),
+      m_projectPath(bundlePathOf(m_project)),
+      m_env(std::move(environment)),
+      m_workspaceSectionStore(std::move(workspaceSectionStore)) {
+  assertMainThread();
+  if (!m_env.scheduler) m_env.scheduler = std::make_shared<QtSaveScheduler>();
+  if (!m_env.wallClock) m_env.wallClock = systemWallClock;
+
+  m_canvasState = std::make_unique<CanvasState>();
+  m_historyStore = std::make_unique<HistoryStore>(m_env.historyDepth, m_env.scheduler);
+  m_autosaver = std::make_unique<Autosaver>(m_env.scheduler);
+  if (m_env.eventSink) m_autosaver->setEventSink(m_env.eventSink);
+
+  // The remembered workspace decides the first section; without one, loading chooses it.
+  std::optional<EditorSection> remembered;
+  if (m_projectPath) remembered = m_workspaceSectionStore.remembered(m_project.id);
+  m_activeSection = remembered.value_or(EditorSection::canvas);
+  m_shouldResolveWorkspaceSectionAfterLoad = m_projectPath.has_value() && !remembered.has_value();
+
+  m_fullProject = placeholderProject(m_project);
+  m_timelineState = std::make_unique<TimelineState>(placeholderTimeline());
+
+  m_isLoadingProject = m_projectPath.has_value();
+  m_isCanvasHydrating = m_projectPath.has_value();
+
+  ModifierRegistry::registerBuiltIns();
+
+  if (m_projectPath) {
+    m_historyStore->attach(*m_projectPath);
+    const QString thumbnail = QDir(*m_projectPath).filePath(QStringLiteral("thumbnail.jpg"));
+    if (QFileInfo::exists(thumbnail)) m_projectThumbnailURL = QUrl::fromLocalFile(thumbnail);
+  }
+
+  installPlaybackHooks();
+  installWillMutateHooks();
+  installSelectionHooks();
+  QPointer<EditorState> self(this);
+  m_canvasState->isTimelineAssetAvailable = [self](const QUuid& assetID) {
+    if (!self) return false;
+    return self->isAssetAvailable(self->m_fullProject.asset(assetID));
+  };
+
+  // The save loop follows the persisted parts of the canvas and the timeline.
+  const auto saveLoopChange = [this] {
+    if (!m_saveLoopArmed || m_saveLoopPending) return;
+    m_saveLoopArmed = false;
+    m_saveLoopPending = true;
+    later(std::chrono::milliseconds(0), [](EditorState& editor) { editor.runSaveLoopPass(); });
+  };
+  connect(m_canvasState.get(), &CanvasState::cardsChanged, this, saveLoopChange);
+  connect(m_canvasState.get(), &CanvasState::strokesChanged, this, saveLoopChange);
+  connect(m_canvasState.get(), &CanvasState::regionBoardsChanged, this, saveLoopChange);
+  connect(m_canvasState.get(), &CanvasState::planningArrowsChanged, this, saveLoopChange);
+  connect(m_timelineState.get(), &TimelineState::timelineChanged, this, saveLoopChange);
+  connect(m_timelineState.get(), &TimelineState::timelineChanged, this, [this] {
+    if (!m_playbackLoopArmed || m_playbackLoopPending) return;
+    m_playbackLoopArmed = false;
+    m_playbackLoopPending = true;
+    later(std::chrono::milliseconds(0), [](EditorState& editor) { editor.runPlaybackLoopPass(); });
+  });
+
+  if (!m_projectPath) {
+    rebuildPlayback();
+    armSaveLoop();
+    startFollowUpTasks(false);
+  }
+
+  m_autosaver->setOnFailure([self](const Autosaver::SaveFailure& failure) {
+    if (self) self->reportSaveFailure(failure);
+  });
+}
+
+EditorState::~EditorState() {
+  assertMainThread();
+  // The states outlive nothing of ours, but their hooks must not call back while they are torn down.
+  m_canvasState->setOnWillMutate(nullptr);
+  m_canvasState->setOnSelectionChanged(nullptr);
+  m_canvasState->isTimelineAssetAvailable = nullptr;
+  m_timelineState->onWillMutate = nullptr;
+  m_timelineState->onSelectionChanged = nullptr;
+  m_timelineState->onPlayheadMoved = nullptr;
+  m_timelineState->onPlayheadGestureEnded = nullptr;
+  m_timelineState->onPlayStateChanged = nullptr;
+  m_timelineState->onRequestPlay = nullptr;
+  m_timelineState->onRequestPause = nullptr;
+  m_timelineState->onRequestSeek = nullptr;
+  m_timelineState->onRequestShuttlePlayback = nullptr;
+  if (m_env.player) {
+    m_env.player->onTimeUpdate = nullptr;
+    m_env.player->onPlaybackEnd = nullptr;
+  }
+  if (m_env.previewFrameService) m_env.previewFrameService->onResolvedTierChanged = nullptr;
+  for (Wait* wait : {&m_canvasHydrationCooldown, &m_initialLoadDelay, &m_followUpSettle, &m_transientMessageDismissal,
+                     &m_rebuildWait, &m_liveStillPause, &m_playHandoffTimeout}) {
+    cancelWait(*wait);
+  }
+  for (const std::uint64_t id : m_followUpTimers) m_env.scheduler->cancelTimer(id);
+}
+
+// ---- Scheduling -------------------------------------------------------------------------------------
+
+std::uint64_t EditorState::later(std::chrono::milliseconds delay, std::function<void(EditorState&)> work) {
+  QPointer<EditorState> self(this);
+  return m_env.scheduler->startTimer(delay, [self, work = std::move(work)] {
+    if (self) work(*self);
+  });
+}
+
+void EditorState::startWait(Wait EditorState::*wait, std::chrono::milliseconds delay,
+                            std::function<void(EditorState&)> work) {
+  cancelWait(this->*wait);
+  QPointer<EditorState> self(this);
+  (this->*wait).id = m_env.scheduler->startTimer(delay, [self, wait, work = std::move(work)] {
+    if (!self) return;
+    ((*self).*wait).id.reset();
+    work(*self);
+  });
+}
+
+void EditorState::cancelWait(Wait& wait) {
+  if (!wait.id) return;
+  m_env.scheduler->cancelTimer(*wait.id);
+  wait.id.reset();
+}
+
+void EditorState::reportEvent(const QString& name, const QVariantMap& attributes) const {
+  if (m_env.eventSink) m_env.eventSink(name, attributes);
+}
+
+// ---- Hooks and loops --------------------------------------------------------------------------------
+
+void EditorState::installWillMutateHooks() {
+  QPointer<EditorState> self(this);
+  // A released editor lets the change through unrecorded.
+  m_canvasState->setOnWillMutate([self] { return self ? self->recordHistory(EditorSection::canvas) : true; });
+  m_timelineState->onWillMutate = [self] { return self ? self->recordHistory(EditorSection::editor) : true; };
+}
+
+void EditorState::installSelectionHooks() {
+  QPointer<EditorState> self(this);
+  m_canvasState->setOnSelectionChanged([self](const QSet<QUuid>& cards) {
+    if (self) self->canvasSelectionDidChange(cards);
+  });
+  m_timelineState->onSelectionChanged = [self](const QSet<QUuid>& clips, std::optional<QUuid> track) {
+    if (self) self->timelineSelectionDidChange(clips, track);
+  };
+}
+
+void EditorState::armSaveLoop() { m_saveLoopArmed = true; }
+
+void EditorState::armPlaybackLoop() { m_playbackLoopArmed = true; }
+
+void EditorState::runSaveLoopPass() {
+  m_saveLoopPending = false;
+  if (!m_suppressHistoryRecord && !m_isClosed) {
+    commitLiveStatesToProject();
+    scheduleSave();
+  }
+  armSaveLoop();
+}
+
+void EditorState::runPlaybackLoopPass() {
+  m_playbackLoopPending = false;
+  setIsPlayheadInVideoGap(computePlayheadInVideoGap());
+  rebuildPlayback();
+  armPlaybackLoop();
+}
+
+void EditorState::startFollowUpTasks(bool waitForCanvas) {
+  // Generation resume and duration backfill join here once those services exist; the integrity check
+  // is the follow-up this editor runs.
+  const auto integrity = [](EditorState& editor) { editor.checkAssetIntegrity(); };
+  if (!waitForCanvas) {
+    m_followUpTimers.push_back(later(std::chrono::milliseconds(0), [integrity](EditorState& editor) {
+      if (!editor.m_isClosed) integrity(editor);
+    }));
+    return;
+  }
+  m_followUpTimers.push_back(
+      later(kFollowUpSettle, [integrity](EditorState& editor) { editor.runFollowUpWhenCanvasSettles(integrity); }));
+}
+
+void EditorState::runFollowUpWhenCanvasSettles(std::function<void(EditorState&)> work) {
+  if (m_isClosed) return;
+  if (m_canvasState->isPanning() || m_canvasState->isZooming()) {
+    m_followUpTimers.push_back(later(kCanvasGesturePoll, [work = std::move(work)](EditorState& editor) {
+      editor.runFollowUpWhenCanvasSettles(work);
+    }));
+    return;
+  }
+  work(*this);
+}
+
+// ---- Sections -----------------------------------------------------------------------------------------
+
+void EditorState::setActiveSection(EditorSection section) {
+  assertMainThread();
+  if (m_activeSection == section) return;
+  const EditorSection old = m_activeSection;
+  m_activeSection = section;
+  Q_EMIT activeSectionChanged();
+  activeSectionDidChange(old);
+}
+
+void EditorState::activeSectionDidChange(EditorSection oldValue) {
+  if (m_activeSection == oldValue) return;
+  cancelChromaKeyEyedropper();
+  soloProgramClip(std::nullopt);
+  soloProgramMedia(std::nullopt);
+  setFullscreenPreviewCardID(std::nullopt);
+  if (!m_projectPath) return;
+  m_shouldResolveWorkspaceSectionAfterLoad = false;
+  m_workspaceSectionStore.remember(m_project.id, m_activeSection);
+}
+
+void EditorState::resolveWorkspaceSectionAfterLoad(const Project& project) {
+  if (!m_shouldResolveWorkspaceSectionAfterLoad) return;
+  m_shouldResolveWorkspaceSectionAfterLoad = false;
+  bool hasClip = false;
+  for (const Track& track : project.timeline.tracks) hasClip = hasClip || !track.clips.isEmpty();
+  const EditorSection desired = hasClip ? EditorSection::editor : EditorSection::canvas;
+  if (m_activeSection == desired) {
+    m_workspaceSectionStore.remember(m_project.id, desired);
+  } else {
+    setActiveSection(desired);
+  }
+}
+
+void EditorState::setFullscreenPreviewCardID(const std::optional<QUuid>& id) {
+  if (m_fullscreenPreviewCardID == id) return;
+  m_fullscreenPreviewCardID = id;
+  Q_EMIT fullscreenPreviewCardIDChanged();
+}
+
+// ---- Observed setters -------------------------------------------------------------------------------------
+
+void EditorState::setFullProject(Project project) {
+  if (m_fullProject == project) return;
+  m_fullProject = std::move(project);
+  Q_EMIT fullProjectChanged();
+}
+
+void EditorState::setIsLoadingProject(bool value) {
+  if (m_isLoadingProject == value) return;
+  m_isLoadingProject = value;
+  Q_EMIT isLoadingProjectChanged();
+}
+
+void EditorState::setIsCanvasHydrating(bool value) {
+  if (m_isCanvasHydrating == value) return;
+  m_isCanvasHydrating = value;
+  Q_EMIT isCanvasHydratingChanged();
+}
+
+void EditorState::setProjectLoadPhase(ProjectLoadPhase phase) {
+  if (m_projectLoadPhase == phase) return;
+  m_projectLoadPhase = phase;
+  Q_EMIT projectLoadPhaseChanged();
+}
+
+void EditorState::setProjectLoadErrorMessage(const std::optional<QString>& message) {
+  if (m_projectLoadErrorMessage == message) return;
+  m_projectLoadErrorMessage = message;
+  Q_EMIT projectLoadErrorMessageChanged();
+}
+
+void EditorState::setSuppressHistoryRecord(bool value) {
+  if (m_suppressHistoryRecord == value) return;
+  m_suppressHistoryRecord = value;
+  Q_EMIT suppressHistoryRecordChanged();
+}
+
+void EditorState::setAgentUndoLabel(const std::optional<QString>& label) {
+  assertMainThread();
+  if (m_agentUndoLabel == label) return;
+  m_agentUndoLabel = label;
+  Q_EMIT agentUndoLabelChanged();
+}
+
+void EditorState::setEditingMode(const EditingMode& mode) {
+  assertMainThread();
+  if (m_editingMode == mode) return;
+  m_editingMode = mode;
+  Q_EMIT editingModeChanged();
+}
+
+void EditorState::setIsPlayheadInVideoGap(bool value) {
+  if (m_isPlayheadInVideoGap == value) return;
+  m_isPlayheadInVideoGap = value;
+  Q_EMIT isPlayheadInVideoGapChanged();
+}
+
+// ---- Transient messages ---------------------------------------------------------------------------------
+
+void EditorState::showTransientMessage(const QString& text, TransientMessage::Kind kind,
+                                       std::chrono::milliseconds displayTime) {
+  assertMainThread();
+  cancelWait(m_transientMessageDismissal);
+  const QUuid id = QUuid::createUuid();
+  m_transientMessage = TransientMessage{id, text, kind};
+  Q_EMIT transientMessageChanged();
+  // Only the message this wait was started for is dismissed; a newer one keeps its full time.
+  startWait(&EditorState::m_transientMessageDismissal, displayTime, [id](EditorState& editor) {
+    if (!editor.m_transientMessage || editor.m_transientMessage->id != id) return;
+    editor.m_transientMessage.reset();
+    Q_EMIT editor.transientMessageChanged();
+  });
+}
+
+void EditorState::dismissTransientMessage() {
+  assertMainThread();
+  cancelWait(m_transientMessageDismissal);
+  if (!m_transientMessage) return;
+  m_transientMessage.reset();
+  Q_EMIT transientMessageChanged();
+}
+
+// ---- Asset lookup and placement ---------------------------------------------------------------------------
+
+std::optional<QUrl> EditorState::assetURL(const QUuid& assetID) {
+  const QList<Asset>& assets = m_fullProject.assets;
+  // Keyed on the asset list itself: an edit that replaces a URL in place must be seen at once. Comparing
+  // an unchanged (shared) list is a pointer check.
+  if (!m_assetURLCacheSource || *m_assetURLCacheSource != assets) {
+    QHash<QUuid, std::optional<QUrl>> cache;
+    cache.reserve(assets.size());
+    for (const Asset& asset : assets) cache.insert(asset.id, asset.url);
+    m_assetURLCache = std::move(cache);
+    m_assetURLCacheSource = assets;
+  }
+  const auto it = m_assetURLCache.constFind(assetID);
+  return it == m_assetURLCache.constEnd() ? std::nullopt : *it;
+}
+
+AssetURLResolver EditorState::assetURLResolver() {
+  QPointer<EditorState> self(this);
+  return [self](const QUuid& assetID) -> std::optional<QUrl> {
+    if (!self) return std::nullopt;
+    return self->assetURL(assetID);
+  };
+}
+
+bool EditorState::isAssetAvailable(const Asset* asset) const {
+  return asset && asset->url && !m_missingAssetIDs.contains(asset->id);
+}
+
+Timeline EditorState::timelineRenamingClip(const QUuid& clipID, const Timeline& timeline, const QString& name) {
+  for (qsizetype t = 0; t < timeline.tracks.size(); ++t) {
+    const QList<Clip>& clips = timeline.tracks[t].clips;
+    for (qsizetype c = 0; c < clips.size(); ++c) {
+      if (clips[c].id != clipID) continue;
+      if (clips[c].name == name) return timeline;
+      Timeline renamed = timeline;
+      renamed.tracks[t].clips[c].name = name;
+      return renamed;
+    }
+  }
+  return timeline;
+}
+
+WorldPoint EditorState::nextFreePosition(const CanvasCard& rightOf, const WorldSize& size) const {
+  constexpr double kGap = 48;
+  constexpr double kObstacleMargin = 24;
+  const QList<CanvasCard>& cards = m_canvasState->cards();
+  double x = rightOf.worldPosition.x + rightOf.worldSize.width / 2 + kGap + size.width / 2;
+  const double y = rightOf.worldPosition.y;
+  if (cards.isEmpty()) return WorldPoint{x, y};
+  for (qsizetype attempt = 0; attempt <= cards.size(); ++attempt) {
+    const QRectF candidate(x - size.width / 2, y - size.height / 2, size.width, size.height);
+    bool blocked = false;
+    for (const CanvasCard& card : cards) {
+      const QRectF obstacle(card.worldPosition.x - card.worldSize.width / 2 - kObstacleMargin,
+                            card.worldPosition.y - card.worldSize.height / 2 - kObstacleMargin,
+                            card.worldSize.width + 2 * kObstacleMargin, card.worldSize.height + 2 * kObstacleMargin);
+      if (candidate.intersects(obstacle)) {
+        blocked = true;
+        break;
+      }
+    }
+    if (!blocked) return WorldPoint{x, y};
+    x += size.width + kGap;
+  }
+  return WorldPoint{x, y};
+}
+
+WorldSize EditorState::placeholderSize(CardKind kind) {
+  switch (kind) {
+    case CardKind::video:
+    case CardKind::image:
+      return WorldSize{400, 448};
+    case CardKind::audio:
+    case CardKind::music:
+      return WorldSize{440, 142};
+    case CardKind::text:
+      return WorldSize{440, 450};
+    case CardKind::stickyNote:
+      return WorldSize{306, 268};
+  }
+  return WorldSize{400, 448};
+}
+
+}  // namespace vorn

@@ -1,0 +1,472 @@
+#pragma once
+
+#include "editor/CanvasState.h"
+#include "editor/EditorPlayer.h"
+#include "editor/EditorPreviewFrameService.h"
+#include "editor/EditorSection.h"
+#include "editor/PausedPreviewFramePipeline.h"
+#include "editor/TimelineState.h"
+#include "model/Project.h"
+#include "modifiers/InspectorKind.h"
+#include "storage/Autosaver.h"
+#include "storage/CloudLinkage.h"
+#include "storage/HistoryStore.h"
+#include "storage/ProjectStub.h"
+#include "storage/SaveScheduler.h"
+
+#include <QDateTime>
+#include <QFuture>
+#include <QImage>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QSizeF>
+#include <QString>
+#include <QUrl>
+#include <QUuid>
+#include <QVariantMap>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace vorn {
+
+// The editor of one open project: it opens the project's bundle, owns the live canvas and timeline
+// states, the undo history and the autosaver, records an undo step before every edit, keeps the
+// project saved, drives the program monitor's player and paused picture, keeps the canvas and timeline
+// selections apart and closes in order. The editor view creates one per opened project and releases
+// it after close(). Main thread only; every wait goes through the injected scheduler and clock.
+class EditorState : public QObject {
+  Q_OBJECT
+
+ public:
+  // The services and clocks an editor works with. Player and preview service may be absent (nothing
+  // plays and no paused picture is produced); the scheduler and the clock are required.
+  struct Environment {
+    std::shared_ptr<SaveScheduler> scheduler;
+    // Wall-clock seconds, read by the value-gesture folding.
+    std::function<double()> wallClock;
+    std::shared_ptr<EditorPlayer> player;
+    std::shared_ptr<EditorPreviewFrameService> previewFrameService;
+    // Observability failure events: the name and its attributes.
+    std::function<void(const QString& name, const QVariantMap& attributes)> eventSink;
+    // The history depth this machine affords (50 scaled by the hardware profile, at least 25).
+    int historyDepth = HistoryStore::kBaseDepth;
+
+    // The real scheduler and the system clock, without player or preview service.
+    static Environment standard();
+  };
+
+  // The editing mode follows the edit lease of a cloud project; edits, undo and redo need `editable`.
+  struct EditingMode {
+    // The device that holds the lease while read-only; none while editable.
+    std::optional<QString> holderDeviceName;
+    bool readOnly = false;
+
+    static EditingMode editable() { return {}; }
+    static EditingMode readOnlyHeldBy(const QString& deviceName) { return {deviceName, true}; }
+    friend bool operator==(const EditingMode&, const EditingMode&) = default;
+  };
+
+  enum class ProjectLoadPhase { preparing, readingFile, restoringState, finalizing };
+
+  // Result of the open-time delta pull of a cloud-linked bundle.
+  enum class DeltaPullOutcome { pulled, diverged, upToDate, noCloudCopy, tombstoned, unavailable };
+
+  // Where the cloud subsystems plug in. Every member is optional; a local project uses none of them.
+  struct CloudHooks {
+    // The delta pull that brings a linked bundle up to date before it is applied.
+    std::function<void(const QString& bundlePath, const CloudLinkage& linkage, const QDateTime& localModifiedAt,
+                       std::function<void(DeltaPullOutcome)> done)>
+        deltaPullOnOpen;
+    // Detaches a bundle whose cloud project was deleted elsewhere.
+    std::function<void(std::function<void()> done)> detachFromDeletedCloudProject;
+    // After a successful load with a linkage: build the sync engine, take the lease, start the events.
+    std::function<void(const CloudLinkage& linkage)> connect;
+    // Hands every snapshot that is saved to the sync engine, before the write starts.
+    std::function<void(const Project& project)> projectDidChange;
+    // Closing: stop the event stream, then push after the last save (none when nothing was saved), shut
+    // the engine down and release the lease.
+    std::function<void(std::optional<QFuture<void>> lastSave)> close;
+  };
+
+  struct TransientMessage {
+    enum class Kind { info, success, warning, error };
+    QUuid id;
+    QString text;
+    Kind kind = Kind::info;
+  };
+
+  enum class SelectionSurface { canvas, timeline };
+
+  struct ProgramMonitorMedia {
+    enum class Kind { canvasCard, libraryItem };
+    Kind kind = Kind::canvasCard;
+    QUuid id;
+    friend bool operator==(const ProgramMonitorMedia&, const ProgramMonitorMedia&) = default;
+  };
+
+  struct ChromaKeyEyedropperRequest {
+    QUuid clipID;
+    QUuid modifierID;
+    friend bool operator==(const ChromaKeyEyedropperRequest&, const ChromaKeyEyedropperRequest&) = default;
+  };
+
+  // The open crop and rotate editor; `id` is new for every request and not compared.
+  struct CropRotateEditRequest {
+    QUuid id;
+    QUuid clipID;
+    QUuid modifierID;
+    friend bool operator==(const CropRotateEditRequest& a, const CropRotateEditRequest& b) {
+      return a.clipID == b.clipID && a.modifierID == b.modifierID;
+    }
+  };
+
+  struct InspectorTarget {
+    enum class Kind { none, canvasCard, timelineClip, multipleCards, multipleClips };
+    Kind kind = Kind::none;
+    QList<QUuid> ids;
+    // For multipleCards: the cards' common kind, else generic.
+    InspectorKind cardKind = InspectorKind::generic;
+    friend bool operator==(const InspectorTarget&, const InspectorTarget&) = default;
+  };
+
+  static constexpr std::chrono::milliseconds kInitialLoadDelay{340};
+  static constexpr std::chrono::milliseconds kCanvasGesturePoll{120};
+  static constexpr std::chrono::milliseconds kWiringDelay{16};
+  static constexpr std::chrono::milliseconds kHydrationCooldown{1800};
+  static constexpr std::chrono::milliseconds kFollowUpSettle{450};
+  static constexpr std::chrono::milliseconds kRebuildDelay{250};
+  static constexpr std::chrono::milliseconds kLiveStillPause{16};
+  static constexpr std::chrono::milliseconds kPlayHandoffTimeout{600};
+  static constexpr std::chrono::milliseconds kSaveFailureToastTime{8000};
+  static constexpr double kValueGestureFoldSeconds = 2.0;
+  static constexpr double kMinimumZoom = 0.15;
+  static constexpr double kMaximumZoom = 2.0;
+
+  EditorState(ProjectStub project, EditorWorkspaceSectionStore workspaceSectionStore, Environment environment,
+              QObject* parent = nullptr);
+  ~EditorState() override;
+
+  // ---- Project and live states ------------------------------------------------------------------
+  const ProjectStub& project() const { return m_project; }
+  const std::optional<QString>& projectPath() const { return m_projectPath; }
+  const Project& fullProject() const { return m_fullProject; }
+  CanvasState& canvasState() { return *m_canvasState; }
+  TimelineState& timelineState() { return *m_timelineState; }
+  HistoryStore& historyStore() { return *m_historyStore; }
+  Autosaver& autosaver() { return *m_autosaver; }
+  void setCloudHooks(CloudHooks hooks) { m_cloud = std::move(hooks); }
+
+  // ---- Loading ------------------------------------------------------------------------------------
+  bool isLoadingProject() const { return m_isLoadingProject; }
+  const std::optional<QString>& projectLoadErrorMessage() const { return m_projectLoadErrorMessage; }
+  ProjectLoadPhase projectLoadPhase() const { return m_projectLoadPhase; }
+  bool isCanvasHydrating() const { return m_isCanvasHydrating; }
+  // The canvas view's size in points, reported by the view; framing content on open needs it.
+  QSizeF canvasScreenSize() const { return m_canvasScreenSize; }
+  void setCanvasScreenSize(const QSizeF& size) { m_canvasScreenSize = size; }
+  const QSet<QUuid>& assetIDsAtLoad() const { return m_assetIDsAtLoad; }
+  const QSet<QUuid>& missingAssetIDs() const { return m_missingAssetIDs; }
+  // The first load, 0.34 s after the view asks; then the retry from the load-error screen.
+  void startInitialLoad();
+  void retryProjectLoad();
+  // Reads a bundle (migration rewrite under the bundle lock). Blocks: runs off the main thread.
+  struct BundleContents {
+    Project project;
+    std::optional<CloudLinkage> cloudLinkage;
+  };
+  static BundleContents readProjectBundle(const QString& bundlePath);
+
+  // ---- Sections -----------------------------------------------------------------------------------
+  EditorSection activeSection() const { return m_activeSection; }
+  void setActiveSection(EditorSection section);
+  bool shouldResolveWorkspaceSectionAfterLoad() const { return m_shouldResolveWorkspaceSectionAfterLoad; }
+  void resolveWorkspaceSectionAfterLoad(const Project& project);
+
+  // ---- History ------------------------------------------------------------------------------------
+  EditingMode editingMode() const { return m_editingMode; }
+  void setEditingMode(const EditingMode& mode);
+  bool suppressHistoryRecord() const { return m_suppressHistoryRecord; }
+  const std::optional<QString>& agentUndoLabel() const { return m_agentUndoLabel; }
+  void setAgentUndoLabel(const std::optional<QString>& label);
+  qint64 undoCoalescingDepth() const { return m_undoCoalescingDepth; }
+  // Called before every change; false means the change must not happen.
+  bool recordHistory(std::optional<EditorSection> section = std::nullopt);
+  bool permitsEdit(std::optional<EditorSection> section = std::nullopt) const;
+  QString mutationDescription(std::optional<EditorSection> section = std::nullopt) const;
+  // Answers the suppress flag as it was, to hand back to the matching end.
+  bool beginUndoCoalescing();
+  void endUndoCoalescing(bool restoringSuppress);
+  // The inspector's value controls arm a gesture when they begin and end it when they end.
+  void armValueGesture();
+  void endValueGesture();
+  bool valueGestureArmed() const { return m_valueGestureArmed; }
+  void undo();
+  void redo();
+  void commitLiveStatesToProject();
+  void storeViewportInProject();
+  void applyRestoredProject(const Project& project);
+
+  // ---- Saving -------------------------------------------------------------------------------------
+  // The Save command and the quit flow; none when refused (loading, failed load, no bundle).
+  std::optional<QFuture<void>> saveNow();
+  void scheduleSave();
+  void reportSaveFailure(const Autosaver::SaveFailure& failure);
+  const std::optional<TransientMessage>& transientMessage() const { return m_transientMessage; }
+  void showTransientMessage(const QString& text, TransientMessage::Kind kind, std::chrono::milliseconds displayTime);
+  void dismissTransientMessage();
+  const std::optional<QUrl>& projectThumbnailURL() const { return m_projectThumbnailURL; }
+
+  // ---- Asset lookup and placement -----------------------------------------------------------------
+  std::optional<QUrl> assetURL(const QUuid& assetID);
+  AssetURLResolver assetURLResolver();
+  bool isAssetAvailable(const Asset* asset) const;
+  static Timeline timelineRenamingClip(const QUuid& clipID, const Timeline& timeline, const QString& name);
+  WorldPoint nextFreePosition(const CanvasCard& rightOf, const WorldSize& size) const;
+  static WorldSize placeholderSize(CardKind kind);
+
+  // ---- Asset integrity ----------------------------------------------------------------------------
+  struct MissingAssetFile {
+    QUuid assetID;
+    QUrl url;
+  };
+  struct AssetIntegrityProblems {
+    QList<MissingAssetFile> missing;
+    QSet<QUuid> orphans;
+  };
+  static AssetIntegrityProblems findAssetIntegrityProblems(const Project& project, const QSet<QUuid>& assetIDsAtLoad);
+  static QSet<QUuid> unreachableAssetIDs(const Project& project, const QSet<QUuid>& among,
+                                         const std::function<bool(const QString& path)>& fileExists);
+  void checkAssetIntegrity();
+  void pruneOrphanAssetEntries(QSet<QUuid> ids);
+
+  // ---- Playback and program monitor ---------------------------------------------------------------
+  void rebuildPlayback();
+  Timeline programTimeline() const;
+  bool computePlayheadInVideoGap() const;
+  bool isPlayheadInVideoGap() const { return m_isPlayheadInVideoGap; }
+  std::optional<Clip> clip(const QUuid& id) const;
+  const std::optional<QUuid>& programSoloClipID() const { return m_programSoloClipID; }
+  const std::optional<ProgramMonitorMedia>& programSoloMedia() const { return m_programSoloMedia; }
+  void soloProgramClip(const std::optional<QUuid>& clipID);
+  void soloProgramMedia(const std::optional<ProgramMonitorMedia>& media);
+  std::optional<ProgramMonitorMedia> programMonitorMediaCandidate() const;
+  void retargetProgramSoloToSelection();
+  void retargetProgramSoloMedia();
+  PausedPreviewFramePipeline* pausedFramePipeline() { return m_pausedFramePipeline.get(); }
+  const std::optional<QImage>& livePreviewFrame() const { return m_livePreviewFrame; }
+  void requestLivePreviewFrame(const Timeline& timeline);
+  void clearLivePreviewFrame();
+  qint64 livePreviewFrameServerMissCount() const { return m_livePreviewFrameServerMissCount; }
+  qint64 livePreviewFallbackRenderCount() const { return m_livePreviewFallbackRenderCount; }
+  bool isPlayHandoffPending() const { return m_playHandoffExpectedSeconds.has_value(); }
+  // The editor view installs this while it is shown; it pauses the floating card preview.
+  std::function<void()> onPauseCanvasPreviewForEditing;
+
+  // ---- Selection surfaces and inspector -----------------------------------------------------------
+  std::optional<SelectionSurface> activeSelectionSurface() const { return m_activeSelectionSurface; }
+  void canvasSelectionDidChange(const QSet<QUuid>& cards);
+  void timelineSelectionDidChange(const QSet<QUuid>& clipIDs, const std::optional<QUuid>& trackID);
+  // The Library item selected in the media browser; id and kind are all the editor reads.
+  struct SelectedLibraryItem {
+    QUuid id;
+    CardKind kind = CardKind::image;
+  };
+  const std::optional<SelectedLibraryItem>& selectedLibraryItem() const { return m_selectedLibraryItem; }
+  void setSelectedLibraryItem(const std::optional<SelectedLibraryItem>& item);
+  InspectorTarget inspectorTarget() const;
+  std::optional<CanvasCard> sourceCard(const QUuid& clipID) const;
+  const std::optional<ChromaKeyEyedropperRequest>& chromaKeyEyedropperRequest() const {
+    return m_chromaKeyEyedropperRequest;
+  }
+  void beginChromaKeyEyedropper(const QUuid& modifierID);
+  void applyChromaKeySample(double red, double green, double blue, double alpha);
+  void cancelChromaKeyEyedropper();
+  void setChromaKeyMatteView(const QUuid& modifierID, bool showMatte);
+  const std::optional<CropRotateEditRequest>& cropRotateRequest() const { return m_cropRotateRequest; }
+  void setCropRotateRequest(const std::optional<CropRotateEditRequest>& request);
+  void requestCropRotateEdit(const QUuid& clipID, const QUuid& modifierID);
+  void renameCard(const QUuid& id, const QString& name);
+  void renameClip(const QUuid& id, const QString& name);
+  void updateCardTags(const QUuid& cardID, const QList<QUuid>& tagIDs, const TagRegistry& tagRegistry);
+  const std::optional<QUuid>& fullscreenPreviewCardID() const { return m_fullscreenPreviewCardID; }
+  void setFullscreenPreviewCardID(const std::optional<QUuid>& id);
+
+  // ---- Closing ------------------------------------------------------------------------------------
+  bool isClosed() const { return m_isClosed; }
+  void close();
+
+ Q_SIGNALS:
+  void fullProjectChanged();
+  void isLoadingProjectChanged();
+  void projectLoadErrorMessageChanged();
+  void projectLoadPhaseChanged();
+  void isCanvasHydratingChanged();
+  void assetIDsAtLoadChanged();
+  void missingAssetIDsChanged();
+  void activeSectionChanged();
+  void editingModeChanged();
+  void suppressHistoryRecordChanged();
+  void agentUndoLabelChanged();
+  void transientMessageChanged();
+  void projectThumbnailURLChanged();
+  void isPlayheadInVideoGapChanged();
+  void programSoloClipIDChanged();
+  void programSoloMediaChanged();
+  void livePreviewFrameChanged();
+  void livePreviewFrameServerMissCountChanged();
+  void livePreviewFallbackRenderCountChanged();
+  void selectedLibraryItemChanged();
+  void chromaKeyEyedropperRequestChanged();
+  void cropRotateRequestChanged();
+  void fullscreenPreviewCardIDChanged();
+  void isClosedChanged();
+
+ private:
+  // A pending wait on the scheduler, cancelled by id.
+  struct Wait {
+    std::optional<std::uint64_t> id;
+    bool isPending() const { return id.has_value(); }
+  };
+
+  // Runs `work` on the editor after `delay` unless the editor is gone by then.
+  std::uint64_t later(std::chrono::milliseconds delay, std::function<void(EditorState&)> work);
+  // The same, kept in `wait` (replacing what it held) so that it can be cancelled.
+  void startWait(Wait EditorState::*wait, std::chrono::milliseconds delay, std::function<void(EditorState&)> work);
+  void cancelWait(Wait& wait);
+
+  void installWillMutateHooks();
+  void installSelectionHooks();
+  void installPlaybackHooks();
+  void installPausedPreviewPipeline();
+  void armSaveLoop();
+  void armPlaybackLoop();
+  void runSaveLoopPass();
+  void runPlaybackLoopPass();
+  void activeSectionDidChange(EditorSection oldValue);
+  void startFollowUpTasks(bool waitForCanvas);
+  void runFollowUpWhenCanvasSettles(std::function<void(EditorState&)> work);
+
+  void loadProject(const QString& bundlePath);
+  void continueLoadAfterRead(std::uint64_t loadID, const QString& bundlePath, BundleContents contents);
+  void waitForCanvasGesturesThenApply(std::uint64_t loadID, BundleContents contents);
+  void applyLoadedProject(std::uint64_t loadID, const BundleContents& contents);
+  void handleProjectLoadFailure(const QString& description, const QString& bundlePath);
+  bool loadIsCurrent(std::uint64_t loadID) const;
+  void fitViewportToContent(const CanvasDocument& canvas);
+
+  void stepHistory(bool isUndo);
+  void copyLiveStatesIntoProject();
+  void setSuppressHistoryRecord(bool value);
+  void setFullProject(Project project);
+  void setIsLoadingProject(bool value);
+  void setIsCanvasHydrating(bool value);
+  void setProjectLoadPhase(ProjectLoadPhase phase);
+  void setProjectLoadErrorMessage(const std::optional<QString>& message);
+  void setIsPlayheadInVideoGap(bool value);
+  void setLivePreviewFrame(const std::optional<QImage>& frame);
+  void reportEvent(const QString& name, const QVariantMap& attributes) const;
+
+  void runLiveStillLoop(std::uint64_t loopID);
+  void deliverStill(std::uint64_t sequence, const std::optional<QImage>& image);
+  void presentPausedFrame(const QImage& image);
+  void requestPausedFrame(double seconds);
+  void playheadGestureEnded();
+  void previewTierChanged();
+  void noteIdleActivity();
+  void playStateChanged(bool isPlaying);
+  void beginPlayHandoff();
+  void resumePausedPreview();
+  void observePlayHandoff(double playerSeconds);
+  void schedulePlayHandoffTimeout();
+  void finishPlayHandoff();
+  void playerTimeDidUpdate(double seconds);
+  void playerDidReachEnd();
+  bool handleRequestPlay();
+  void handleRequestPause();
+  void handleRequestSeek(double seconds, PreviewSeekPrecision precision);
+  bool handleRequestShuttle(double rate);
+  void playheadMoved(double seconds);
+
+  ProjectStub m_project;
+  std::optional<QString> m_projectPath;
+  Environment m_env;
+  EditorWorkspaceSectionStore m_workspaceSectionStore;
+  CloudHooks m_cloud;
+
+  std::unique_ptr<CanvasState> m_canvasState;
+  std::unique_ptr<TimelineState> m_timelineState;
+  std::unique_ptr<HistoryStore> m_historyStore;
+  std::unique_ptr<Autosaver> m_autosaver;
+  Project m_fullProject;
+
+  bool m_isLoadingProject = false;
+  std::optional<QString> m_projectLoadErrorMessage;
+  ProjectLoadPhase m_projectLoadPhase = ProjectLoadPhase::preparing;
+  bool m_isCanvasHydrating = false;
+  Wait m_canvasHydrationCooldown;
+  Wait m_initialLoadDelay;
+  // Bumped by every load attempt and by closing; a result of an older attempt is dropped.
+  std::uint64_t m_loadID = 0;
+  QSet<QUuid> m_assetIDsAtLoad;
+  QSet<QUuid> m_missingAssetIDs;
+  QSizeF m_canvasScreenSize;
+
+  EditorSection m_activeSection = EditorSection::canvas;
+  bool m_shouldResolveWorkspaceSectionAfterLoad = false;
+
+  EditingMode m_editingMode;
+  bool m_suppressHistoryRecord = false;
+  std::optional<QString> m_agentUndoLabel;
+  qint64 m_undoCoalescingDepth = 0;
+  bool m_valueGestureArmed = false;
+  bool m_valueGestureHasRecorded = false;
+  double m_valueGestureLastRecordTime = 0;
+
+  bool m_saveLoopArmed = false;
+  bool m_saveLoopPending = false;
+  bool m_playbackLoopArmed = false;
+  bool m_playbackLoopPending = false;
+  std::vector<std::uint64_t> m_followUpTimers;
+  Wait m_followUpSettle;
+
+  std::optional<TransientMessage> m_transientMessage;
+  Wait m_transientMessageDismissal;
+  std::optional<QUrl> m_projectThumbnailURL;
+
+  QHash<QUuid, std::optional<QUrl>> m_assetURLCache;
+  // The asset list the cache was built from; any change of it (not only of its length) rebuilds.
+  std::optional<QList<Asset>> m_assetURLCacheSource;
+
+  bool m_isPlayheadInVideoGap = false;
+  std::optional<QUuid> m_programSoloClipID;
+  std::optional<ProgramMonitorMedia> m_programSoloMedia;
+  std::unique_ptr<PausedPreviewFramePipeline> m_pausedFramePipeline;
+  Wait m_rebuildWait;
+  std::uint64_t m_rebuildGeneration = 0;
+  std::optional<QImage> m_livePreviewFrame;
+  std::optional<Timeline> m_pendingLivePreviewTimeline;
+  bool m_isRenderingLivePreviewFrame = false;
+  std::uint64_t m_liveFrameLoopID = 0;
+  Wait m_liveStillPause;
+  qint64 m_livePreviewFrameServerMissCount = 0;
+  qint64 m_livePreviewFallbackRenderCount = 0;
+  std::optional<double> m_playHandoffExpectedSeconds;
+  std::optional<double> m_playHandoffLastObservedSeconds;
+  Wait m_playHandoffTimeout;
+
+  std::optional<SelectionSurface> m_activeSelectionSurface;
+  bool m_isReconcilingSelectionSurfaces = false;
+  std::optional<SelectedLibraryItem> m_selectedLibraryItem;
+  std::optional<ChromaKeyEyedropperRequest> m_chromaKeyEyedropperRequest;
+  std::optional<CropRotateEditRequest> m_cropRotateRequest;
+  std::optional<QUuid> m_fullscreenPreviewCardID;
+
+  bool m_isClosed = false;
+};
+
+}  // namespace vorn

@@ -1,0 +1,92 @@
+#include "editor/EditorState.h"
+
+#include "platform/Logging.h"
+#include "platform/MainThread.h"
+
+namespace vorn {
+
+void EditorState::close() {
+  assertMainThread();
+  if (m_isClosed) return;
+  qCInfo(logEditor).noquote()
+      << QStringLiteral("Project closed %1").arg(m_fullProject.id.toString(QUuid::WithoutBraces));
+  m_isClosed = true;
+  Q_EMIT isClosedChanged();
+  // A load still in flight must never apply its result now.
+  ++m_loadID;
+
+  if (m_chromaKeyEyedropperRequest) {
+    m_chromaKeyEyedropperRequest.reset();
+    Q_EMIT chromaKeyEyedropperRequestChanged();
+  }
+  if (m_env.previewFrameService) {
+    m_env.previewFrameService->setChromaKeyBypassModifierID(std::nullopt);
+    m_env.previewFrameService->setChromaKeyMatteModifierID(std::nullopt);
+  }
+
+  // The last save: only a project that loaded is written; the placeholder never is.
+  std::optional<QFuture<void>> lastSave;
+  if (!m_isLoadingProject && !m_projectLoadErrorMessage && m_projectPath) {
+    commitLiveStatesToProject();
+    lastSave = m_autosaver->flush(m_fullProject, *m_projectPath);
+    if (m_cloud.projectDidChange) m_cloud.projectDidChange(m_fullProject);
+  }
+  // The cloud side stops its event stream, waits for the save, pushes (bounded), shuts the engine down
+  // and releases the lease.
+  if (m_cloud.close) m_cloud.close(lastSave);
+
+  setIsLoadingProject(false);
+  setIsCanvasHydrating(false);
+
+  cancelWait(m_canvasHydrationCooldown);
+  cancelWait(m_initialLoadDelay);
+  cancelWait(m_followUpSettle);
+  for (const std::uint64_t id : m_followUpTimers) m_env.scheduler->cancelTimer(id);
+  m_followUpTimers.clear();
+  cancelWait(m_rebuildWait);
+  ++m_rebuildGeneration;
+  ++m_liveFrameLoopID;
+  cancelWait(m_liveStillPause);
+  m_pendingLivePreviewTimeline.reset();
+  m_isRenderingLivePreviewFrame = false;
+  setLivePreviewFrame(std::nullopt);
+  if (m_pausedFramePipeline) {
+    m_pausedFramePipeline->isSuspended = true;
+    m_pausedFramePipeline->pending.reset();
+    m_pausedFramePipeline.reset();
+  }
+  cancelWait(m_playHandoffTimeout);
+  m_playHandoffExpectedSeconds.reset();
+
+  m_timelineState->onPlayheadMoved = nullptr;
+  m_timelineState->onPlayheadGestureEnded = nullptr;
+  m_timelineState->onPlayStateChanged = nullptr;
+  if (m_env.previewFrameService) m_env.previewFrameService->onResolvedTierChanged = nullptr;
+
+  m_timelineState->endPlayheadInteraction();
+  m_timelineState->setPlaying(false);
+
+  m_timelineState->onRequestPlay = nullptr;
+  m_timelineState->onRequestPause = nullptr;
+  m_timelineState->onRequestSeek = nullptr;
+  m_timelineState->onRequestShuttlePlayback = nullptr;
+  m_timelineState->onWillMutate = nullptr;
+  m_timelineState->onSelectionChanged = nullptr;
+  m_canvasState->setOnWillMutate(nullptr);
+  m_canvasState->setOnSelectionChanged(nullptr);
+  m_canvasState->isTimelineAssetAvailable = nullptr;
+  onPauseCanvasPreviewForEditing = nullptr;
+
+  if (m_env.player) {
+    m_env.player->onTimeUpdate = nullptr;
+    m_env.player->onPlaybackEnd = nullptr;
+    m_env.player->tearDown();
+  }
+  m_historyStore->tearDown();
+  if (m_env.previewFrameService) m_env.previewFrameService->tearDown();
+
+  m_assetURLCache.clear();
+  m_assetURLCacheSource.reset();
+}
+
+}  // namespace vorn

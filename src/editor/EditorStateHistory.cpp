@@ -1,0 +1,233 @@
+#include "editor/EditorState.h"
+
+#include "platform/Logging.h"
+#include "platform/MainThread.h"
+
+#include <algorithm>
+
+namespace vorn {
+
+namespace {
+
+bool isSettled(const std::optional<CanvasCardMetadata::GenerationPhase>& phase) {
+  return phase && (phase->kind == CanvasCardMetadata::GenerationPhase::Kind::failed ||
+                   phase->kind == CanvasCardMetadata::GenerationPhase::Kind::complete);
+}
+
+bool isGenerating(const std::optional<CanvasCardMetadata::GenerationPhase>& phase) {
+  return phase && phase->kind == CanvasCardMetadata::GenerationPhase::Kind::generating;
+}
+
+// A restored card that was still generating keeps the outcome the live card has reached since.
+CanvasCard mergingGenerationOutcome(CanvasCard restored, const CanvasCard& live) {
+  restored.assetID = live.assetID;
+  restored.label = live.label;
+  CanvasCardMetadata& to = restored.metadata;
+  const CanvasCardMetadata& from = live.metadata;
+  to.prompt = from.prompt;
+  to.resolution = from.resolution;
+  to.scriptText = from.scriptText;
+  to.resourceName = from.resourceName;
+  to.resourceExtension = from.resourceExtension;
+  to.generationPhase = from.generationPhase;
+  to.pendingRequest = from.pendingRequest;
+  to.jobID = from.jobID;
+  to.settledGenerationCredits = from.settledGenerationCredits;
+  to.generationTokenCount = from.generationTokenCount;
+  to.generationSubmittedAt = from.generationSubmittedAt;
+  to.generationCreatedAt = from.generationCreatedAt;
+  to.generationFinishedAt = from.generationFinishedAt;
+  return restored;
+}
+
+double clampedZoom(double zoom) { return std::clamp(zoom, EditorState::kMinimumZoom, EditorState::kMaximumZoom); }
+
+}  // namespace
+
+bool EditorState::permitsEdit(std::optional<EditorSection> section) const {
+  if (!m_editingMode.readOnly) return true;
+  qCInfo(logEditor).noquote() << QStringLiteral(
+                                     "Refused %1: this project is read-only — another device holds the edit lease")
+                                     .arg(mutationDescription(section));
+  return false;
+}
+
+QString EditorState::mutationDescription(std::optional<EditorSection> section) const {
+  return toString(section.value_or(m_activeSection)) + QStringLiteral(" mutation (") +
+         m_agentUndoLabel.value_or(QStringLiteral("Edit")) + QStringLiteral(")");
+}
+
+bool EditorState::recordHistory(std::optional<EditorSection> section) {
+  assertMainThread();
+  // The live states hold the placeholder until a load succeeds, and nothing may change a closed
+  // editor's project: an undo step taken then would restore a project that was never the user's.
+  if (m_isLoadingProject || m_projectLoadErrorMessage || m_isClosed) {
+    qCInfo(logEditor).noquote()
+        << QStringLiteral("Refused %1: the project is not open").arg(mutationDescription(section));
+    return false;
+  }
+  if (!permitsEdit(section)) return false;
+  if (m_undoCoalescingDepth != 0) return true;
+  if (m_valueGestureArmed) {
+    const double now = m_env.wallClock();
+    if (m_valueGestureHasRecorded && now - m_valueGestureLastRecordTime <= kValueGestureFoldSeconds) {
+      m_valueGestureLastRecordTime = now;
+      return true;
+    }
+    m_valueGestureHasRecorded = true;
+    m_valueGestureLastRecordTime = now;
+  }
+  const EditorSection resolved = section.value_or(m_activeSection);
+  copyLiveStatesIntoProject();
+  m_historyStore->record(m_agentUndoLabel.value_or(QStringLiteral("Edit")), toString(resolved), m_fullProject);
+  return true;
+}
+
+bool EditorState::beginUndoCoalescing() {
+  assertMainThread();
+  const bool previous = m_suppressHistoryRecord;
+  ++m_undoCoalescingDepth;
+  setSuppressHistoryRecord(true);
+  return previous;
+}
+
+void EditorState::endUndoCoalescing(bool restoringSuppress) {
+  assertMainThread();
+  if (m_undoCoalescingDepth <= 0) return;
+  --m_undoCoalescingDepth;
+  if (m_undoCoalescingDepth == 0) setSuppressHistoryRecord(restoringSuppress);
+}
+
+void EditorState::armValueGesture() {
+  m_valueGestureArmed = true;
+  m_valueGestureHasRecorded = false;
+  m_valueGestureLastRecordTime = m_env.wallClock();
+}
+
+void EditorState::endValueGesture() {
+  m_valueGestureArmed = false;
+  m_valueGestureHasRecorded = false;
+}
+
+void EditorState::undo() { stepHistory(true); }
+
+void EditorState::redo() { stepHistory(false); }
+
+void EditorState::stepHistory(bool isUndo) {
+  assertMainThread();
+  // Restoring into a project that is not open would put history over the placeholder or a closed bundle.
+  if (m_isLoadingProject || m_projectLoadErrorMessage || m_isClosed) return;
+  if (m_editingMode.readOnly) {
+    qCInfo(logEditor).noquote() << (isUndo ? QStringLiteral("Undo refused: this project is read-only")
+                                           : QStringLiteral("Redo refused: this project is read-only"));
+    return;
+  }
+  commitLiveStatesToProject();
+  const std::optional<HistoryStore::Restore> restore =
+      isUndo ? m_historyStore->undo(m_fullProject) : m_historyStore->redo(m_fullProject);
+  if (!restore) return;
+  if (restore->section) {
+    if (const std::optional<EditorSection> section = editorSectionFromString(*restore->section)) {
+      setActiveSection(*section);
+    }
+  }
+  applyRestoredProject(restore->project);
+  scheduleSave();
+}
+
+void EditorState::copyLiveStatesIntoProject() {
+  m_fullProject.canvas.cards = m_canvasState->cards();
+  m_fullProject.canvas.strokes = m_canvasState->strokes();
+  m_fullProject.canvas.regionBoards = m_canvasState->persistableRegionBoards();
+  m_fullProject.canvas.planningArrows = m_canvasState->persistablePlanningArrows();
+  m_fullProject.canvas.savedViewport =
+      SavedViewport{m_canvasState->viewportOffset().x(), m_canvasState->viewportOffset().y(),
+                    clampedZoom(m_canvasState->viewportZoom())};
+  m_fullProject.timeline = m_timelineState->timeline();
+  Q_EMIT fullProjectChanged();
+}
+
+void EditorState::commitLiveStatesToProject() {
+  assertMainThread();
+  copyLiveStatesIntoProject();
+  m_fullProject.modifiedAt = QDateTime::currentDateTimeUtc();
+  Q_EMIT fullProjectChanged();
+}
+
+void EditorState::storeViewportInProject() {
+  assertMainThread();
+  m_fullProject.canvas.savedViewport =
+      SavedViewport{m_canvasState->viewportOffset().x(), m_canvasState->viewportOffset().y(),
+                    clampedZoom(m_canvasState->viewportZoom())};
+  Q_EMIT fullProjectChanged();
+}
+
+void EditorState::applyRestoredProject(const Project& project) {
+  assertMainThread();
+  setSuppressHistoryRecord(true);
+
+  QHash<QUuid, const CanvasCard*> liveByID;
+  for (const CanvasCard& card : m_canvasState->cards()) liveByID.insert(card.id, &card);
+  QList<CanvasCard> merged;
+  merged.reserve(project.canvas.cards.size());
+  QSet<QUuid> mergedIDs;
+  for (const CanvasCard& restored : project.canvas.cards) {
+    const CanvasCard* live = liveByID.value(restored.id, nullptr);
+    if (live && isGenerating(restored.metadata.generationPhase) && isSettled(live->metadata.generationPhase)) {
+      merged.append(mergingGenerationOutcome(restored, *live));
+    } else {
+      merged.append(restored);
+    }
+    mergedIDs.insert(restored.id);
+  }
+  // Cards that are gone from the restored project stop generating; the generation service plugs in
+  // here once it exists.
+  for (const CanvasCard& live : m_canvasState->cards()) {
+    if (!mergedIDs.contains(live.id) && isGenerating(live.metadata.generationPhase)) {
+      qCInfo(logGeneration).noquote() << QStringLiteral("Generation of card %1 ends with the restored project")
+                                             .arg(live.id.toString(QUuid::WithoutBraces));
+    }
+  }
+
+  Project restored = project;
+  restored.canvas.cards = merged;
+  setFullProject(std::move(restored));
+
+  m_canvasState->setCards(merged);
+  m_canvasState->setStrokes(project.canvas.strokes);
+  m_canvasState->setActiveStrokeID(std::nullopt);
+  m_canvasState->replacePlanningLayer(project.canvas.regionBoards, project.canvas.planningArrows);
+  m_timelineState->replaceTimeline(project.timeline);
+  if (project.canvas.savedViewport) {
+    const SavedViewport& viewport = *project.canvas.savedViewport;
+    m_canvasState->setViewportZoom(clampedZoom(viewport.zoom));
+    m_canvasState->setViewportOffset(QPointF(viewport.offsetX, viewport.offsetY));
+  }
+  later(std::chrono::milliseconds(0), [](EditorState& editor) { editor.setSuppressHistoryRecord(false); });
+}
+
+// ---- Saving -------------------------------------------------------------------------------------------------
+
+std::optional<QFuture<void>> EditorState::saveNow() {
+  assertMainThread();
+  // A project that is loading, or failed to load, holds the placeholder: it must never reach the bundle.
+  if (m_isLoadingProject || m_projectLoadErrorMessage || !m_projectPath) return std::nullopt;
+  commitLiveStatesToProject();
+  if (m_cloud.projectDidChange) m_cloud.projectDidChange(m_fullProject);
+  return m_autosaver->flush(m_fullProject, *m_projectPath);
+}
+
+void EditorState::scheduleSave() {
+  assertMainThread();
+  if (m_isLoadingProject || m_projectLoadErrorMessage || !m_projectPath) return;
+  m_autosaver->schedule(m_fullProject, *m_projectPath);
+  if (m_cloud.projectDidChange) m_cloud.projectDidChange(m_fullProject);
+}
+
+void EditorState::reportSaveFailure(const Autosaver::SaveFailure&) {
+  // The autosaver has logged the error itself; the toast only tells the user.
+  showTransientMessage(QStringLiteral("Couldn't save project to disk — check Console.app for details."),
+                       TransientMessage::Kind::error, kSaveFailureToastTime);
+}
+
+}  // namespace vorn

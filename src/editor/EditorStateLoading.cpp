@@ -1,0 +1,271 @@
+#include "editor/EditorState.h"
+
+#include "platform/Logging.h"
+#include "platform/MainThread.h"
+#include "storage/BundleLock.h"
+#include "storage/ProjectDocumentIO.h"
+
+#include <QFileInfo>
+#include <QRectF>
+
+#include <algorithm>
+#include <exception>
+#include <memory>
+
+namespace vorn {
+
+namespace {
+
+constexpr const char* kProjectLoadFallbackMessage =
+    "Couldn't load this project. The project file may be damaged or unsupported.";
+
+QString describe(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    return QString::fromUtf8(e.what());
+  } catch (...) {
+    return QStringLiteral("unknown error");
+  }
+}
+
+EditorState::BundleContents resolved(const ProjectDocumentIO::MigrationSnapshot& snapshot, const QString& bundlePath) {
+  return {ProjectDocumentIO::resolvingAssetURLs(snapshot.project, bundlePath), snapshot.cloudLinkage};
+}
+
+// The outcome of a background read, carried back to the main thread.
+struct ReadResult {
+  std::optional<EditorState::BundleContents> contents;
+  std::exception_ptr error;
+};
+
+}  // namespace
+
+EditorState::BundleContents EditorState::readProjectBundle(const QString& bundlePath) {
+  const ProjectDocumentIO::MigrationSnapshot first = ProjectDocumentIO::readMigrationSnapshot(bundlePath);
+  if (!first.needsPathMigration && !first.needsBaseRevisionRepair) return resolved(first, bundlePath);
+  std::unique_ptr<BundleLock> lock;
+  try {
+    lock = BundleLock::acquire(bundlePath);
+  } catch (...) {
+    // Another writer has the bundle: open it as read and leave the rewrite to a later opening.
+    return resolved(first, bundlePath);
+  }
+  ProjectDocumentIO::MigrationSnapshot second;
+  try {
+    second = ProjectDocumentIO::readMigrationSnapshot(bundlePath);
+  } catch (...) {
+    lock->release();
+    throw;
+  }
+  if (second.needsPathMigration || second.needsBaseRevisionRepair) {
+    try {
+      ProjectDocumentIO::write(second.project, bundlePath);
+    } catch (...) {
+      // The migrated project is used in memory and reaches the bundle with the next save.
+    }
+  }
+  lock->release();
+  return resolved(second, bundlePath);
+}
+
+bool EditorState::loadIsCurrent(std::uint64_t loadID) const {
+  return loadID == m_loadID && !m_isClosed && m_isLoadingProject;
+}
+
+void EditorState::startInitialLoad() {
+  assertMainThread();
+  if (m_isClosed || !m_isLoadingProject || !m_projectPath) return;
+  if (m_initialLoadDelay.isPending()) return;
+  startWait(&EditorState::m_initialLoadDelay, kInitialLoadDelay, [](EditorState& editor) {
+    if (editor.m_isClosed || !editor.m_isLoadingProject) return;
+    editor.loadProject(*editor.m_projectPath);
+  });
+}
+
+void EditorState::retryProjectLoad() {
+  assertMainThread();
+  if (m_isClosed || !m_projectLoadErrorMessage || m_isLoadingProject || !m_projectPath) return;
+  setProjectLoadErrorMessage(std::nullopt);
+  setIsLoadingProject(true);
+  setIsCanvasHydrating(true);
+  setProjectLoadPhase(ProjectLoadPhase::preparing);
+  loadProject(*m_projectPath);
+}
+
+void EditorState::loadProject(const QString& bundlePath) {
+  const std::uint64_t loadID = ++m_loadID;
+  setProjectLoadPhase(ProjectLoadPhase::readingFile);
+  auto result = std::make_shared<ReadResult>();
+  QPointer<EditorState> self(this);
+  m_env.scheduler->runInBackground(
+      [result, bundlePath] {
+        try {
+          result->contents = readProjectBundle(bundlePath);
+        } catch (...) {
+          result->error = std::current_exception();
+        }
+      },
+      [self, result, loadID, bundlePath] {
+        if (!self || loadID != self->m_loadID || self->m_isClosed) return;
+        if (result->error) {
+          self->handleProjectLoadFailure(describe(result->error), bundlePath);
+          return;
+        }
+        if (!self->loadIsCurrent(loadID)) return;
+        self->continueLoadAfterRead(loadID, bundlePath, std::move(*result->contents));
+      });
+}
+
+void EditorState::continueLoadAfterRead(std::uint64_t loadID, const QString& bundlePath, BundleContents contents) {
+  if (!contents.cloudLinkage || !m_cloud.deltaPullOnOpen) {
+    waitForCanvasGesturesThenApply(loadID, std::move(contents));
+    return;
+  }
+  const CloudLinkage linkage = *contents.cloudLinkage;
+  const QDateTime modifiedAt = contents.project.modifiedAt;
+  QPointer<EditorState> self(this);
+  auto first = std::make_shared<BundleContents>(std::move(contents));
+  m_cloud.deltaPullOnOpen(bundlePath, linkage, modifiedAt, [self, loadID, bundlePath, first](DeltaPullOutcome outcome) {
+    if (!self || !self->loadIsCurrent(loadID)) return;
+    switch (outcome) {
+      case DeltaPullOutcome::pulled: {
+        auto reread = std::make_shared<ReadResult>();
+        self->m_env.scheduler->runInBackground(
+            [reread, bundlePath] {
+              try {
+                reread->contents = readProjectBundle(bundlePath);
+              } catch (...) {
+                reread->error = std::current_exception();
+              }
+            },
+            [self, loadID, reread, first] {
+              if (!self || !self->loadIsCurrent(loadID)) return;
+              // A failed re-read opens what the first read found.
+              self->waitForCanvasGesturesThenApply(loadID, reread->contents ? *reread->contents : *first);
+            });
+        return;
+      }
+      case DeltaPullOutcome::tombstoned: {
+        first->project.baseRevisionID.reset();
+        first->cloudLinkage.reset();
+        if (!self->m_cloud.detachFromDeletedCloudProject) {
+          self->waitForCanvasGesturesThenApply(loadID, *first);
+          return;
+        }
+        self->m_cloud.detachFromDeletedCloudProject([self, loadID, first] {
+          if (self && self->loadIsCurrent(loadID)) self->waitForCanvasGesturesThenApply(loadID, *first);
+        });
+        return;
+      }
+      case DeltaPullOutcome::diverged:
+      case DeltaPullOutcome::upToDate:
+      case DeltaPullOutcome::noCloudCopy:
+      case DeltaPullOutcome::unavailable:
+        self->waitForCanvasGesturesThenApply(loadID, *first);
+        return;
+    }
+  });
+}
+
+void EditorState::waitForCanvasGesturesThenApply(std::uint64_t loadID, BundleContents contents) {
+  if (!loadIsCurrent(loadID)) return;
+  if (m_canvasState->isPanning() || m_canvasState->isZooming()) {
+    later(kCanvasGesturePoll, [loadID, contents = std::move(contents)](EditorState& editor) mutable {
+      editor.waitForCanvasGesturesThenApply(loadID, std::move(contents));
+    });
+    return;
+  }
+  applyLoadedProject(loadID, contents);
+}
+
+void EditorState::applyLoadedProject(std::uint64_t loadID, const BundleContents& contents) {
+  const Project& project = contents.project;
+  setProjectLoadPhase(ProjectLoadPhase::restoringState);
+  setSuppressHistoryRecord(true);
+  setProjectLoadErrorMessage(std::nullopt);
+  setFullProject(project);
+  QSet<QUuid> ids;
+  for (const Asset& asset : project.assets) ids.insert(asset.id);
+  if (m_assetIDsAtLoad != ids) {
+    m_assetIDsAtLoad = ids;
+    Q_EMIT assetIDsAtLoadChanged();
+  }
+  m_timelineState->replaceTimeline(project.timeline);
+  resolveWorkspaceSectionAfterLoad(project);
+  m_canvasState->setCards(project.canvas.cards);
+  m_canvasState->setStrokes(project.canvas.strokes);
+  m_canvasState->setActiveStrokeID(std::nullopt);
+  m_canvasState->replacePlanningLayer(project.canvas.regionBoards, project.canvas.planningArrows);
+  if (project.canvas.savedViewport) {
+    const SavedViewport& viewport = *project.canvas.savedViewport;
+    m_canvasState->setViewportZoom(std::clamp(viewport.zoom, kMinimumZoom, kMaximumZoom));
+    m_canvasState->setViewportOffset(QPointF(viewport.offsetX, viewport.offsetY));
+  } else {
+    fitViewportToContent(project.canvas);
+  }
+  setProjectLoadPhase(ProjectLoadPhase::finalizing);
+  setIsLoadingProject(false);
+  startWait(&EditorState::m_canvasHydrationCooldown, kHydrationCooldown, [](EditorState& editor) {
+    if (!editor.m_isClosed) editor.setIsCanvasHydrating(false);
+  });
+
+  const std::optional<CloudLinkage> linkage = contents.cloudLinkage;
+  later(kWiringDelay, [loadID, linkage](EditorState& editor) {
+    if (editor.m_isClosed || loadID != editor.m_loadID) return;
+    if (linkage && editor.m_cloud.connect) editor.m_cloud.connect(*linkage);
+    editor.rebuildPlayback();
+    editor.armSaveLoop();
+    editor.startFollowUpTasks(true);
+    // Until this runs, what applying changed is neither recorded nor saved.
+    editor.later(std::chrono::milliseconds(0), [](EditorState& e) { e.setSuppressHistoryRecord(false); });
+  });
+}
+
+void EditorState::handleProjectLoadFailure(const QString& description, const QString& bundlePath) {
+  const QFileInfo bundle(bundlePath);
+  logNonFatal(logPersistence(), QStringLiteral("Project load failed for ") + bundle.fileName(), description);
+  reportEvent(QStringLiteral("project_open_failed"),
+              {{QStringLiteral("project_id"), m_fullProject.id.toString(QUuid::WithoutBraces).toUpper()},
+               {QStringLiteral("file_extension"), bundle.suffix()}});
+  setSuppressHistoryRecord(false);
+  setIsLoadingProject(false);
+  setIsCanvasHydrating(false);
+  cancelWait(m_canvasHydrationCooldown);
+  setProjectLoadErrorMessage(QString::fromUtf8(kProjectLoadFallbackMessage));
+}
+
+void EditorState::fitViewportToContent(const CanvasDocument& canvas) {
+  // The canvas view reports no size of its own yet; with none there is nothing to frame for.
+  const QSizeF screen = m_canvasScreenSize;
+  if (screen.width() <= 0 || screen.height() <= 0) return;
+  QRectF bounds;
+  for (const CanvasCard& card : canvas.cards) {
+    bounds |= QRectF(card.worldPosition.x - card.worldSize.width / 2, card.worldPosition.y - card.worldSize.height / 2,
+                     card.worldSize.width, card.worldSize.height);
+  }
+  for (const CanvasRegionBoard& board : canvas.regionBoards) {
+    bounds |=
+        QRectF(board.worldOrigin.x, board.worldOrigin.y, board.worldSize.width, board.worldSize.height).normalized();
+  }
+  for (const CanvasPlanningArrow& arrow : canvas.planningArrows) {
+    bounds |= QRectF(QPointF(arrow.start.x, arrow.start.y), QPointF(arrow.end.x, arrow.end.y))
+                  .normalized()
+                  .adjusted(-12, -12, 12, 12);
+  }
+  if (bounds.isNull() || bounds.isEmpty()) return;
+  double zoom = std::clamp(m_canvasState->viewportZoom(), kMinimumZoom, kMaximumZoom);
+  QPointF offset = m_canvasState->viewportOffset();
+  const double availableWidth = screen.width() - 192;
+  const double availableHeight = screen.height() - 192;
+  if (availableWidth > 0 && availableHeight > 0) {
+    zoom = std::clamp(std::min(availableHeight / bounds.height(), availableWidth / bounds.width()), kMinimumZoom,
+                      kMaximumZoom);
+    offset =
+        QPointF(screen.width() * 0.5 - bounds.center().x() * zoom, screen.height() * 0.5 - bounds.center().y() * zoom);
+  }
+  m_canvasState->setViewportZoom(zoom);
+  m_canvasState->setViewportOffset(offset);
+}
+
+}  // namespace vorn

@@ -1,0 +1,418 @@
+#include "editor/EditorState.h"
+
+#include "platform/Logging.h"
+#include "platform/MainThread.h"
+
+#include <cmath>
+
+namespace vorn {
+
+namespace {
+
+bool sameImage(const std::optional<QImage>& a, const std::optional<QImage>& b) {
+  if (a.has_value() != b.has_value()) return false;
+  return !a || a->cacheKey() == b->cacheKey() || *a == *b;
+}
+
+}  // namespace
+
+// ---- Wiring -------------------------------------------------------------------------------------------------
+
+void EditorState::installPlaybackHooks() {
+  installPausedPreviewPipeline();
+  QPointer<EditorState> self(this);
+  m_timelineState->onPlayheadMoved = [self](double seconds) {
+    if (self) self->playheadMoved(seconds);
+  };
+  setIsPlayheadInVideoGap(computePlayheadInVideoGap());
+  if (m_env.player) {
+    m_env.player->onTimeUpdate = [self](double seconds) {
+      if (self) self->playerTimeDidUpdate(seconds);
+    };
+    m_env.player->onPlaybackEnd = [self] {
+      if (self) self->playerDidReachEnd();
+    };
+  }
+  m_timelineState->onRequestPlay = [self] { return self ? self->handleRequestPlay() : false; };
+  m_timelineState->onRequestPause = [self] {
+    if (self) self->handleRequestPause();
+  };
+  m_timelineState->onRequestSeek = [self](double seconds, PreviewSeekPrecision precision) {
+    if (self) self->handleRequestSeek(seconds, precision);
+  };
+  m_timelineState->onRequestShuttlePlayback = [self](double rate) {
+    return self ? self->handleRequestShuttle(rate) : false;
+  };
+  armPlaybackLoop();
+}
+
+void EditorState::installPausedPreviewPipeline() {
+  QPointer<EditorState> self(this);
+  m_pausedFramePipeline = std::make_unique<PausedPreviewFramePipeline>(
+      [self](double seconds, int tierReduction, std::function<void(std::optional<QImage>)> done) {
+        if (!self || !self->m_env.previewFrameService) {
+          done(std::nullopt);
+          return;
+        }
+        self->m_env.previewFrameService->pausedFrame(tierReduction, seconds,
+                                                     [self, done = std::move(done)](std::optional<QImage> image) {
+                                                       if (self && !image) {
+                                                         ++self->m_livePreviewFrameServerMissCount;
+                                                         Q_EMIT self->livePreviewFrameServerMissCountChanged();
+                                                       }
+                                                       done(std::move(image));
+                                                     });
+      },
+      [self](const QImage& image) {
+        if (self) self->presentPausedFrame(image);
+      });
+  m_timelineState->onPlayheadGestureEnded = [self] {
+    if (self) self->playheadGestureEnded();
+  };
+  m_timelineState->onPlayStateChanged = [self](bool isPlaying) {
+    if (self) self->playStateChanged(isPlaying);
+  };
+  if (m_env.previewFrameService) {
+    m_env.previewFrameService->onResolvedTierChanged = [self] {
+      if (self) self->previewTierChanged();
+    };
+  }
+}
+
+// ---- Program timeline and rebuild -------------------------------------------------------------------------
+
+Timeline EditorState::programTimeline() const {
+  const Timeline& live = m_timelineState->timeline();
+  return m_programSoloClipID ? live.isolatingClip(*m_programSoloClipID) : live;
+}
+
+std::optional<Clip> EditorState::clip(const QUuid& id) const {
+  for (const Track& track : m_timelineState->timeline().tracks) {
+    for (const Clip& candidate : track.clips) {
+      if (candidate.id == id) return candidate;
+    }
+  }
+  return std::nullopt;
+}
+
+bool EditorState::computePlayheadInVideoGap() const {
+  const double playhead = m_timelineState->playheadTime();
+  bool hasPictureTrack = false;
+  for (const Track& track : m_timelineState->timeline().tracks) {
+    if (track.type != Track::TrackType::video && track.type != Track::TrackType::text) continue;
+    hasPictureTrack = true;
+    if (!track.isVisible) continue;
+    for (const Clip& clip : track.clips) {
+      if (clip.isEnabled && clip.startTime <= playhead && playhead < clip.startTime + clip.duration) return false;
+    }
+  }
+  return hasPictureTrack;
+}
+
+void EditorState::rebuildPlayback() {
+  assertMainThread();
+  if (m_programSoloClipID && !clip(*m_programSoloClipID)) {
+    m_programSoloClipID.reset();
+    Q_EMIT programSoloClipIDChanged();
+  }
+  const Timeline program = programTimeline();
+  const QSet<QUuid> transitions = m_env.player ? m_env.player->preparedTransitionIDs() : QSet<QUuid>{};
+  if (m_env.player) m_env.player->applyLiveTimeline(program);
+  requestLivePreviewFrame(program);
+  if (m_env.previewFrameService) m_env.previewFrameService->updatePlan(program, transitions);
+  noteIdleActivity();
+
+  // The composition rebuild is heavy: a burst of changes rebuilds once, from the newest timeline.
+  const std::uint64_t generation = ++m_rebuildGeneration;
+  startWait(&EditorState::m_rebuildWait, kRebuildDelay, [generation](EditorState& editor) {
+    if (generation != editor.m_rebuildGeneration || editor.m_isClosed) return;
+    const Timeline timeline = editor.programTimeline();
+    const auto swap = [timeline](EditorState& e) {
+      if (e.m_isClosed || !e.m_env.previewFrameService) return;
+      const QSet<QUuid> ids = e.m_env.player ? e.m_env.player->preparedTransitionIDs() : QSet<QUuid>{};
+      if (e.m_env.previewFrameService->swapPlan(timeline, ids, e.assetURLResolver())) e.noteIdleActivity();
+    };
+    if (!editor.m_env.player) {
+      swap(editor);
+      return;
+    }
+    QPointer<EditorState> self(&editor);
+    editor.m_env.player->rebuild(timeline, editor.assetURLResolver(), [self, swap] {
+      if (self) swap(*self);
+    });
+  });
+}
+
+void EditorState::noteIdleActivity() {
+  // The idle frame sweep plugs in here: stop it and restart its idle wait.
+}
+
+// ---- Solo clip and media ------------------------------------------------------------------------------------
+
+void EditorState::soloProgramClip(const std::optional<QUuid>& clipID) {
+  assertMainThread();
+  if (clipID == m_programSoloClipID) return;
+  std::optional<Clip> found;
+  if (clipID) {
+    found = clip(*clipID);
+    if (!found) return;
+    soloProgramMedia(std::nullopt);
+  }
+  m_programSoloClipID = clipID;
+  Q_EMIT programSoloClipIDChanged();
+  rebuildPlayback();
+  if (found) {
+    const double playhead = m_timelineState->playheadTime();
+    if (playhead < found->startTime || playhead >= found->startTime + found->duration) {
+      m_timelineState->seek(found->startTime, false);
+    }
+  }
+}
+
+void EditorState::soloProgramMedia(const std::optional<ProgramMonitorMedia>& media) {
+  assertMainThread();
+  if (media) soloProgramClip(std::nullopt);
+  if (media == m_programSoloMedia) return;
+  m_programSoloMedia = media;
+  Q_EMIT programSoloMediaChanged();
+}
+
+std::optional<EditorState::ProgramMonitorMedia> EditorState::programMonitorMediaCandidate() const {
+  const auto isMedia = [](CardKind kind) {
+    return kind == CardKind::video || kind == CardKind::image || kind == CardKind::audio || kind == CardKind::music;
+  };
+  if (m_selectedLibraryItem) {
+    if (!isMedia(m_selectedLibraryItem->kind)) return std::nullopt;
+    return ProgramMonitorMedia{ProgramMonitorMedia::Kind::libraryItem, m_selectedLibraryItem->id};
+  }
+  const QSet<QUuid> selected = m_canvasState->selectedCardIDs();
+  if (selected.size() != 1) return std::nullopt;
+  const CanvasCard* card = m_canvasState->findCard(*selected.begin());
+  if (!card || !isMedia(card->kind)) return std::nullopt;
+  return ProgramMonitorMedia{ProgramMonitorMedia::Kind::canvasCard, card->id};
+}
+
+void EditorState::retargetProgramSoloToSelection() {
+  if (!m_programSoloClipID) return;
+  const QSet<QUuid>& selected = m_timelineState->selectedClipIDs();
+  soloProgramClip(selected.size() == 1 ? std::optional<QUuid>(*selected.begin()) : std::nullopt);
+}
+
+void EditorState::retargetProgramSoloMedia() {
+  if (!m_programSoloMedia) return;
+  soloProgramMedia(programMonitorMediaCandidate());
+}
+
+// ---- Live stills --------------------------------------------------------------------------------------------
+
+void EditorState::setLivePreviewFrame(const std::optional<QImage>& frame) {
+  if (sameImage(m_livePreviewFrame, frame)) return;
+  m_livePreviewFrame = frame;
+  Q_EMIT livePreviewFrameChanged();
+}
+
+void EditorState::clearLivePreviewFrame() { setLivePreviewFrame(std::nullopt); }
+
+void EditorState::requestLivePreviewFrame(const Timeline& timeline) {
+  m_pendingLivePreviewTimeline = timeline;
+  if (m_isRenderingLivePreviewFrame) return;
+  m_isRenderingLivePreviewFrame = true;
+  const std::uint64_t loopID = ++m_liveFrameLoopID;
+  later(std::chrono::milliseconds(0), [loopID](EditorState& editor) { editor.runLiveStillLoop(loopID); });
+}
+
+void EditorState::runLiveStillLoop(std::uint64_t loopID) {
+  if (loopID != m_liveFrameLoopID || m_isClosed) return;
+  if (!m_pendingLivePreviewTimeline) {
+    m_isRenderingLivePreviewFrame = false;
+    return;
+  }
+  const Timeline timeline = *m_pendingLivePreviewTimeline;
+  m_pendingLivePreviewTimeline.reset();
+  const double seconds = m_timelineState->playheadTime();
+  const std::uint64_t sequence = m_pausedFramePipeline ? m_pausedFramePipeline->drawSequence() : 0;
+  QPointer<EditorState> self(this);
+
+  const auto next = [self, loopID] {
+    if (!self || loopID != self->m_liveFrameLoopID || self->m_isClosed) return;
+    if (!self->m_pendingLivePreviewTimeline) {
+      self->m_isRenderingLivePreviewFrame = false;
+      return;
+    }
+    self->startWait(&EditorState::m_liveStillPause, kLiveStillPause,
+                    [loopID](EditorState& editor) { editor.runLiveStillLoop(loopID); });
+  };
+  const auto fallback = [self, loopID, sequence, timeline, next] {
+    if (!self || loopID != self->m_liveFrameLoopID) return;
+    ++self->m_livePreviewFrameServerMissCount;
+    Q_EMIT self->livePreviewFrameServerMissCountChanged();
+    qCDebug(logMedia) << "Live still fell back to the compositor path";
+    if (!self->m_env.player) {
+      self->deliverStill(sequence, std::nullopt);
+      next();
+      return;
+    }
+    self->m_env.player->renderLiveFrame(timeline, [self, loopID, sequence, next](std::optional<QImage> image) {
+      if (!self || loopID != self->m_liveFrameLoopID) return;
+      if (image) {
+        ++self->m_livePreviewFallbackRenderCount;
+        Q_EMIT self->livePreviewFallbackRenderCountChanged();
+      }
+      self->deliverStill(sequence, image);
+      next();
+    });
+  };
+  if (!m_env.previewFrameService) {
+    fallback();
+    return;
+  }
+  m_env.previewFrameService->pausedFrame(0, seconds,
+                                         [self, loopID, sequence, next, fallback](std::optional<QImage> image) {
+                                           if (!self || loopID != self->m_liveFrameLoopID) return;
+                                           if (!image || image->isNull()) {
+                                             fallback();
+                                             return;
+                                           }
+                                           self->deliverStill(sequence, image);
+                                           next();
+                                         });
+}
+
+void EditorState::deliverStill(std::uint64_t sequence, const std::optional<QImage>& image) {
+  if (m_pausedFramePipeline) m_pausedFramePipeline->offer(sequence, image);
+}
+
+void EditorState::presentPausedFrame(const QImage& image) {
+  // The view showing the still reads livePreviewFrame; it updates its layer without animation.
+  setLivePreviewFrame(image);
+}
+
+void EditorState::requestPausedFrame(double seconds) {
+  noteIdleActivity();
+  if (m_timelineState->isPlaying() || !m_pausedFramePipeline) return;
+  m_pausedFramePipeline->request(seconds, m_timelineState->isScrubbingPlayhead() ? 1 : 0);
+}
+
+void EditorState::playheadGestureEnded() {
+  noteIdleActivity();
+  if (m_timelineState->isPlaying() || !m_pausedFramePipeline) return;
+  m_pausedFramePipeline->request(m_timelineState->playheadTime(), 0);
+}
+
+void EditorState::previewTierChanged() {
+  if (m_timelineState->isPlaying() || !m_pausedFramePipeline) return;
+  m_pausedFramePipeline->request(m_timelineState->playheadTime(), 0);
+}
+
+void EditorState::playheadMoved(double seconds) {
+  setIsPlayheadInVideoGap(computePlayheadInVideoGap());
+  requestPausedFrame(seconds);
+}
+
+// ---- Play hand-off ------------------------------------------------------------------------------------------
+
+void EditorState::playStateChanged(bool isPlaying) {
+  noteIdleActivity();
+  if (isPlaying) {
+    beginPlayHandoff();
+  } else {
+    resumePausedPreview();
+  }
+}
+
+void EditorState::beginPlayHandoff() {
+  if (m_pausedFramePipeline) {
+    m_pausedFramePipeline->pending.reset();
+    m_pausedFramePipeline->isSuspended = true;
+  }
+  if (!m_env.player || !m_env.player->isReady()) return;
+  m_playHandoffExpectedSeconds = m_timelineState->playheadTime();
+  m_playHandoffLastObservedSeconds.reset();
+  schedulePlayHandoffTimeout();
+}
+
+void EditorState::schedulePlayHandoffTimeout() {
+  startWait(&EditorState::m_playHandoffTimeout, kPlayHandoffTimeout,
+            [](EditorState& editor) { editor.finishPlayHandoff(); });
+}
+
+void EditorState::observePlayHandoff(double playerSeconds) {
+  if (!m_playHandoffExpectedSeconds) return;
+  const double expected = *m_playHandoffExpectedSeconds;
+  const std::optional<double> last = m_playHandoffLastObservedSeconds;
+  m_playHandoffLastObservedSeconds = playerSeconds;
+  constexpr double kTolerance = 0.05;
+  if (std::abs(playerSeconds - expected) <= kTolerance) {
+    finishPlayHandoff();
+    return;
+  }
+  const bool seekOutstanding = m_env.player && (m_env.player->isSeekInFlight() || m_env.player->pendingSeekTime());
+  if (playerSeconds > expected && !seekOutstanding) {
+    finishPlayHandoff();
+    return;
+  }
+  if (last && playerSeconds < *last - kTolerance) {
+    finishPlayHandoff();
+    return;
+  }
+  if (last && playerSeconds <= *last) return;
+  schedulePlayHandoffTimeout();
+}
+
+void EditorState::finishPlayHandoff() {
+  m_playHandoffExpectedSeconds.reset();
+  m_playHandoffLastObservedSeconds.reset();
+  cancelWait(m_playHandoffTimeout);
+  if (m_livePreviewFrame) clearLivePreviewFrame();
+}
+
+void EditorState::resumePausedPreview() {
+  m_playHandoffExpectedSeconds.reset();
+  cancelWait(m_playHandoffTimeout);
+  if (!m_pausedFramePipeline) return;
+  m_pausedFramePipeline->isSuspended = false;
+  m_pausedFramePipeline->request(m_timelineState->playheadTime(), 0);
+}
+
+void EditorState::playerTimeDidUpdate(double seconds) {
+  if (!m_timelineState->isPlaying()) return;
+  observePlayHandoff(seconds);
+  m_timelineState->setPlayheadTime(seconds);
+}
+
+void EditorState::playerDidReachEnd() {
+  if (m_timelineState->isLooping()) {
+    finishPlayHandoff();
+    if (m_env.player) {
+      m_env.player->seek(0, PreviewSeekPrecision::exact);
+      m_env.player->play(m_env.player->playbackRate());
+    }
+    m_timelineState->setPlayheadTime(0);
+    return;
+  }
+  m_timelineState->setShuttleSpeed(0);
+  // setPlaying ends the scrub memory and reports the stopped play state itself when it was playing.
+  m_timelineState->setPlaying(false);
+  m_timelineState->setPlayheadTime(m_timelineState->timeline().duration());
+}
+
+// ---- Transport --------------------------------------------------------------------------------------------
+
+bool EditorState::handleRequestPlay() { return m_env.player && m_env.player->play(m_env.player->playbackRate()); }
+
+void EditorState::handleRequestPause() {
+  if (!m_env.player) return;
+  m_env.player->pause();
+  const double time = m_env.player->currentTime();
+  m_timelineState->setPlayheadTime(std::isfinite(time) && time >= 0 ? time : 0);
+}
+
+void EditorState::handleRequestSeek(double seconds, PreviewSeekPrecision precision) {
+  if (m_env.player) m_env.player->seek(seconds, precision);
+}
+
+bool EditorState::handleRequestShuttle(double rate) {
+  return m_env.player && m_env.player->play(static_cast<float>(rate));
+}
+
+}  // namespace vorn

@@ -1,0 +1,150 @@
+#include "editor/EditorState.h"
+#include "editor/EditorStateFixture.h"
+
+#include <gtest/gtest.h>
+
+namespace vorn::test {
+namespace {
+
+class EditorStateHistoryTest : public EditorStateFixture {
+ protected:
+  void SetUp() override {
+    EditorStateFixture::SetUp();
+    writeBundle(sampleProject());
+    openEditor(sampleProject());
+    scheduler->settle();
+  }
+
+  QString cardLabel() const { return editor->canvasState().cards().first().label; }
+  void renameCard(const QString& label) { editor->canvasState().renameCard(editorUuid(kCardID), label); }
+};
+
+// Each case is the times (seconds after the gesture began) at which a value control changed the card.
+TEST_F(EditorStateHistoryTest, ValueGestureFoldsChangesThatComeWithinTwoSeconds) {
+  struct Case {
+    const char* name;
+    std::vector<double> changeTimes;
+    bool gestureArmed;
+    qsizetype steps;
+  };
+  std::vector<double> continuous;
+  for (int i = 0; i < 100; ++i) continuous.push_back(i * 0.1);
+  std::vector<double> withPause = {0, 0.1, 0.2, 2.7, 2.8};
+  const Case cases[] = {
+      {"ten seconds every 100 ms", continuous, true, 1},
+      {"a pause of 2.5 s", withPause, true, 2},
+      {"exactly 2.0 s later folds", {0, 2.0}, true, 1},
+      {"2.01 s later records", {0, 2.01}, true, 2},
+      {"each gap under 2 s though far from the first", {0, 1.9, 3.8, 5.7}, true, 1},
+      {"typed values without a gesture", {0, 0.1}, false, 2},
+  };
+  for (const Case& c : cases) {
+    const qsizetype before = editor->historyStore().undoCount();
+    const double start = clockSeconds = 2000.0 * (&c - cases + 1);
+    if (c.gestureArmed) editor->armValueGesture();
+    int n = 0;
+    for (const double t : c.changeTimes) {
+      clockSeconds = start + t;
+      renameCard(QStringLiteral("%1 %2").arg(QLatin1String(c.name)).arg(++n));
+    }
+    editor->endValueGesture();
+    EXPECT_EQ(editor->historyStore().undoCount() - before, c.steps) << c.name;
+  }
+}
+
+TEST_F(EditorStateHistoryTest, NestedCoalescingBlocksMakeOneStepThatOneUndoReverts) {
+  const Timeline timelineBefore = editor->timelineState().timeline();
+  editor->setAgentUndoLabel(QStringLiteral("Agent: arrange"));
+  const bool outerSuppress = editor->suppressHistoryRecord();
+  ASSERT_TRUE(editor->recordHistory(EditorSection::editor));
+  const bool outer = editor->beginUndoCoalescing();
+  editor->timelineState().renameTrack(editorUuid(kTrackID), QStringLiteral("Main"));
+  const bool inner = editor->beginUndoCoalescing();
+  EXPECT_TRUE(inner);
+  editor->timelineState().addTrack(Track::TrackType::audio);
+  renameCard(QStringLiteral("Arranged"));
+  editor->endUndoCoalescing(inner);
+  EXPECT_TRUE(editor->suppressHistoryRecord()) << "closing the inner block leaves the flag alone";
+  EXPECT_EQ(editor->undoCoalescingDepth(), 1);
+  editor->endUndoCoalescing(outer);
+  EXPECT_EQ(editor->suppressHistoryRecord(), outerSuppress);
+  editor->setAgentUndoLabel(std::nullopt);
+
+  EXPECT_EQ(editor->historyStore().undoLabels(), QStringList{QStringLiteral("Agent: arrange")});
+  editor->undo();
+  EXPECT_EQ(editor->timelineState().timeline(), timelineBefore);
+  EXPECT_EQ(cardLabel(), QStringLiteral("Card"));
+  EXPECT_EQ(editor->historyStore().undoCount(), 0);
+}
+
+TEST_F(EditorStateHistoryTest, UndoAndRedoRoundTripACanvasAndATimelineEdit) {
+  const Timeline timelineBefore = editor->timelineState().timeline();
+  renameCard(QStringLiteral("Renamed"));
+  editor->timelineState().renameTrack(editorUuid(kTrackID), QStringLiteral("Main"));
+  const Timeline timelineAfter = editor->timelineState().timeline();
+  ASSERT_EQ(editor->historyStore().undoLabels(), (QStringList{QStringLiteral("Edit"), QStringLiteral("Edit")}));
+  editor->setActiveSection(EditorSection::canvas);
+
+  editor->undo();
+  EXPECT_EQ(editor->activeSection(), EditorSection::editor) << "undo shows the workspace of its step";
+  EXPECT_EQ(editor->timelineState().timeline(), timelineBefore);
+  EXPECT_EQ(cardLabel(), QStringLiteral("Renamed"));
+  editor->undo();
+  EXPECT_EQ(editor->activeSection(), EditorSection::canvas);
+  EXPECT_EQ(cardLabel(), QStringLiteral("Card"));
+  EXPECT_TRUE(editor->suppressHistoryRecord());
+  scheduler->settle();
+  EXPECT_FALSE(editor->suppressHistoryRecord());
+  EXPECT_EQ(editor->historyStore().undoCount(), 0);
+
+  editor->redo();
+  editor->redo();
+  EXPECT_EQ(cardLabel(), QStringLiteral("Renamed"));
+  EXPECT_EQ(editor->timelineState().timeline(), timelineAfter);
+  EXPECT_EQ(editor->historyStore().redoCount(), 0);
+  // Applying the restored project records nothing and the save loop stays quiet until the flag clears.
+  scheduler->settle();
+  EXPECT_EQ(editor->historyStore().undoCount(), 2);
+  scheduler->advance(1600ms);
+  EXPECT_EQ(savedProject().timeline.tracks.first().name, QStringLiteral("Main"));
+}
+
+TEST_F(EditorStateHistoryTest, ReadOnlyRefusesEditsUndoAndRedoWithItsLogLines) {
+  renameCard(QStringLiteral("Before lease loss"));
+  editor->setEditingMode(EditorState::EditingMode::readOnlyHeldBy(QStringLiteral("Other Mac")));
+  LogCapture log;
+  renameCard(QStringLiteral("Refused"));
+  EXPECT_EQ(cardLabel(), QStringLiteral("Before lease loss"));
+  EXPECT_TRUE(log.contains(QStringLiteral(
+      "Refused canvas mutation (Edit): this project is read-only — another device holds the edit lease")));
+  editor->setAgentUndoLabel(QStringLiteral("Agent: trim"));
+  editor->timelineState().renameTrack(editorUuid(kTrackID), QStringLiteral("Refused"));
+  EXPECT_TRUE(log.contains(QStringLiteral(
+      "Refused editor mutation (Agent: trim): this project is read-only — another device holds the edit lease")));
+  editor->undo();
+  editor->redo();
+  EXPECT_TRUE(log.contains(QStringLiteral("Undo refused: this project is read-only")));
+  EXPECT_TRUE(log.contains(QStringLiteral("Redo refused: this project is read-only")));
+  EXPECT_EQ(cardLabel(), QStringLiteral("Before lease loss"));
+  EXPECT_EQ(editor->historyStore().undoCount(), 1);
+}
+
+TEST_F(EditorStateHistoryTest, UndoKeepsTheOutcomeOfAGenerationThatFinishedSince) {
+  CanvasCard card = editor->canvasState().cards().first();
+  card.metadata.generationPhase = CanvasCardMetadata::GenerationPhase::generating(0);
+  editor->canvasState().updateCard(card.id, [&](CanvasCard) { return card; });
+  renameCard(QStringLiteral("Moved on"));
+  // The generation finishes without an undo step of its own.
+  editor->canvasState().updateCardWithoutHistory(card.id, [](CanvasCard& c) {
+    c.metadata.generationPhase = CanvasCardMetadata::GenerationPhase{};
+    c.label = QStringLiteral("Finished");
+  });
+  editor->undo();
+  const CanvasCard restored = editor->canvasState().cards().first();
+  ASSERT_TRUE(restored.metadata.generationPhase);
+  EXPECT_EQ(restored.metadata.generationPhase->kind, CanvasCardMetadata::GenerationPhase::Kind::complete);
+  EXPECT_EQ(restored.label, QStringLiteral("Finished"));
+}
+
+}  // namespace
+}  // namespace vorn::test

@@ -1,0 +1,309 @@
+#include "editor/EditorState.h"
+#include "editor/EditorStateFixture.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+namespace vorn::test {
+namespace {
+
+using EditorStateTest = EditorStateFixture;
+
+TEST_F(EditorStateTest, LoadAppliesTheBundleWithoutRecordingOrSaving) {
+  const Project project = sampleProject();
+  writeBundle(project);
+  const auto before = bundleBytes();
+  EditorState& e = openEditor(project);
+
+  EXPECT_FALSE(e.isLoadingProject());
+  EXPECT_FALSE(e.projectLoadErrorMessage());
+  EXPECT_EQ(e.projectLoadPhase(), EditorState::ProjectLoadPhase::finalizing);
+  EXPECT_EQ(e.fullProject().id, project.id);
+  ASSERT_EQ(e.canvasState().cards().size(), 1);
+  EXPECT_EQ(e.timelineState().timeline().tracks.size(), 1);
+  EXPECT_EQ(e.canvasState().viewportOffset(), QPointF(10, 20));
+  EXPECT_EQ(e.assetIDsAtLoad(), QSet<QUuid>{editorUuid(kAssetID)});
+  EXPECT_FALSE(e.suppressHistoryRecord());
+  EXPECT_EQ(e.historyStore().undoCount(), 0);
+  // A timeline with a clip and no remembered workspace opens on the editor, and that choice is stored.
+  EXPECT_EQ(e.activeSection(), EditorSection::editor);
+  EXPECT_EQ(settings->value(EditorWorkspaceSectionStore{settings}.key(project.id)).toString(),
+            QStringLiteral("editor"));
+
+  scheduler->advance(5s);
+  EXPECT_EQ(bundleBytes(), before) << "opening alone must not write the bundle";
+  EXPECT_TRUE(e.isCanvasHydrating() == false);
+}
+
+TEST_F(EditorStateTest, NothingIsRecordedOrSavedWhileTheProjectLoads) {
+  const Project project = sampleProject();
+  writeBundle(project);
+  EditorState& e = makeEditor(stubFor(project));
+  ASSERT_TRUE(e.isLoadingProject());
+
+  EXPECT_FALSE(e.recordHistory(EditorSection::canvas));
+  e.timelineState().addTrack(Track::TrackType::audio);
+  EXPECT_TRUE(e.timelineState().timeline().tracks.isEmpty()) << "the placeholder must not be edited";
+  EXPECT_FALSE(e.saveNow().has_value());
+  e.undo();
+  EXPECT_EQ(e.historyStore().undoCount(), 0);
+}
+
+TEST_F(EditorStateTest, FailedLoadRefusesSavesAndLeavesTheBundleUnchanged) {
+  Project project = sampleProject();
+  writeBundle(project);
+  QFile json(bundlePath + QStringLiteral("/project.json"));
+  ASSERT_TRUE(json.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  json.write("{ this is not a project");
+  json.close();
+  const auto before = bundleBytes();
+
+  LogCapture log;
+  EditorState& e = openEditor(project);
+  ASSERT_TRUE(e.projectLoadErrorMessage().has_value());
+  EXPECT_EQ(*e.projectLoadErrorMessage(),
+            QStringLiteral("Couldn't load this project. The project file may be damaged or unsupported."));
+  EXPECT_FALSE(e.isLoadingProject());
+  EXPECT_FALSE(e.isCanvasHydrating());
+  EXPECT_EQ(e.projectLoadPhase(), EditorState::ProjectLoadPhase::readingFile);
+  ASSERT_TRUE(events.contains(QStringLiteral("project_open_failed")));
+  EXPECT_EQ(events[QStringLiteral("project_open_failed")][QStringLiteral("file_extension")], QStringLiteral("vorn"));
+  EXPECT_TRUE(std::any_of(log.messages().begin(), log.messages().end(), [](const QString& m) {
+    return m.startsWith(QStringLiteral("Project load failed for Sample.vorn — "));
+  }));
+
+  // Every way to write is refused: the save command, an edit, undo and closing.
+  EXPECT_FALSE(e.saveNow().has_value());
+  EXPECT_FALSE(e.recordHistory(EditorSection::editor));
+  e.timelineState().addTrack(Track::TrackType::video);
+  e.scheduleSave();
+  e.undo();
+  scheduler->advance(5s);
+  e.close();
+  scheduler->advance(5s);
+  EXPECT_EQ(bundleBytes(), before);
+}
+
+TEST_F(EditorStateTest, RetryAfterAFailedLoadOpensTheRepairedBundle) {
+  const Project project = sampleProject();
+  writeBundle(project);
+  const QString jsonPath = bundlePath + QStringLiteral("/project.json");
+  const QByteArray good = [&] {
+    QFile f(jsonPath);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+  }();
+  QFile::remove(jsonPath);
+  EditorState& e = openEditor(project);
+  ASSERT_TRUE(e.projectLoadErrorMessage());
+
+  dir.write(QStringLiteral("Sample.vorn/project.json"), good);
+  scheduler->holdBackground = true;
+  e.retryProjectLoad();
+  EXPECT_TRUE(e.isLoadingProject());
+  EXPECT_EQ(e.projectLoadPhase(), EditorState::ProjectLoadPhase::readingFile);
+  scheduler->runBackground();
+  scheduler->advance(100ms);
+  EXPECT_FALSE(e.projectLoadErrorMessage());
+  EXPECT_FALSE(e.isLoadingProject());
+  EXPECT_EQ(e.canvasState().cards().size(), 1);
+  EXPECT_TRUE(e.saveNow().has_value());
+}
+
+TEST_F(EditorStateTest, EditsAreSavedOnceAfterTheQuietWindow) {
+  const Project project = sampleProject();
+  writeBundle(project);
+  EditorState& e = openEditor(project);
+
+  e.canvasState().renameCard(editorUuid(kCardID), QStringLiteral("First"));
+  e.timelineState().renameTrack(editorUuid(kTrackID), QStringLiteral("Main"));
+  scheduler->settle();
+  scheduler->advance(1000ms);
+  e.canvasState().renameCard(editorUuid(kCardID), QStringLiteral("Second"));
+  scheduler->settle();
+  scheduler->advance(1400ms);
+  EXPECT_EQ(savedProject().canvas.cards.first().label, QStringLiteral("Card")) << "the later edit postpones the write";
+  scheduler->advance(200ms);
+  const Project saved = savedProject();
+  EXPECT_EQ(saved.canvas.cards.first().label, QStringLiteral("Second"));
+  EXPECT_EQ(saved.timeline.tracks.first().name, QStringLiteral("Main"));
+}
+
+TEST_F(EditorStateTest, ClosingWithAPendingAutosaveWritesTheLastState) {
+  const Project project = sampleProject();
+  writeBundle(project);
+  EditorState& e = openEditor(project);
+
+  e.canvasState().renameCard(editorUuid(kCardID), QStringLiteral("Renamed"));
+  scheduler->settle();
+  scheduler->advance(500ms);
+  ASSERT_EQ(savedProject().canvas.cards.first().label, QStringLiteral("Card"));
+
+  e.close();
+  EXPECT_TRUE(e.isClosed());
+  EXPECT_EQ(savedProject().canvas.cards.first().label, QStringLiteral("Renamed"));
+  EXPECT_EQ(player->tearDowns, 1);
+  EXPECT_TRUE(frames->tornDown);
+
+  // After closing, edits neither record history nor reach the bundle.
+  const auto afterClose = bundleBytes();
+  e.canvasState().renameCard(editorUuid(kCardID), QStringLiteral("Too late"));
+  EXPECT_FALSE(e.recordHistory());
+  scheduler->advance(5s);
+  EXPECT_EQ(bundleBytes(), afterClose);
+  EXPECT_EQ(e.historyStore().undoCount(), 0);
+  e.close();  // a second close changes nothing
+  EXPECT_EQ(player->tearDowns, 1);
+}
+
+TEST_F(EditorStateTest, ClosingDuringLoadingNeitherAppliesNorSaves) {
+  const Project project = sampleProject();
+  writeBundle(project);
+  const auto before = bundleBytes();
+  scheduler->holdBackground = true;
+  EditorState& e = makeEditor(stubFor(project));
+  e.startInitialLoad();
+  scheduler->advance(400ms);
+  e.close();
+  scheduler->runBackground();
+  scheduler->advance(5s);
+  EXPECT_TRUE(e.canvasState().cards().isEmpty());
+  EXPECT_EQ(bundleBytes(), before);
+}
+
+TEST_F(EditorStateTest, CloudHooksSeeEverySavedSnapshotAndTheLastSave) {
+  const Project project = sampleProject();
+  writeBundle(project);
+  EditorState& e = makeEditor(stubFor(project));
+  int snapshots = 0;
+  std::optional<bool> closedWithSave;
+  EditorState::CloudHooks hooks;
+  hooks.projectDidChange = [&](const Project&) { ++snapshots; };
+  hooks.close = [&](std::optional<QFuture<void>> lastSave) { closedWithSave = lastSave.has_value(); };
+  e.setCloudHooks(hooks);
+  e.startInitialLoad();
+  scheduler->advance(400ms);
+
+  ASSERT_TRUE(e.saveNow().has_value());
+  EXPECT_EQ(snapshots, 1);
+  e.close();
+  EXPECT_EQ(snapshots, 2);
+  EXPECT_EQ(closedWithSave, true);
+}
+
+TEST_F(EditorStateTest, SaveFailureShowsAToastThatANewerMessageOutlives) {
+  const Project project = sampleProject();
+  EditorState& e = makeEditor(stubFor(project, false));
+  e.reportSaveFailure({});
+  ASSERT_TRUE(e.transientMessage());
+  EXPECT_EQ(e.transientMessage()->text,
+            QStringLiteral("Couldn't save project to disk — check Console.app for details."));
+  EXPECT_EQ(e.transientMessage()->kind, EditorState::TransientMessage::Kind::error);
+  scheduler->advance(5s);
+  e.reportSaveFailure({});
+  const QUuid second = e.transientMessage()->id;
+  scheduler->advance(4s);
+  ASSERT_TRUE(e.transientMessage()) << "the first toast's expiry must not clear the second";
+  EXPECT_EQ(e.transientMessage()->id, second);
+  scheduler->advance(4s);
+  EXPECT_FALSE(e.transientMessage());
+}
+
+TEST_F(EditorStateTest, WorkspaceMemoryChoosesTheFirstSection) {
+  const Project project = sampleProject();
+  const EditorWorkspaceSectionStore store{settings};
+  struct Case {
+    std::optional<QString> stored;
+    bool withBundle;
+    EditorSection section;
+    bool resolvesAfterLoad;
+  };
+  const Case cases[] = {
+      {QStringLiteral("editor"), true, EditorSection::editor, false},
+      {QStringLiteral("canvas"), true, EditorSection::canvas, false},
+      {QStringLiteral("timeline"), true, EditorSection::canvas, true},
+      {std::nullopt, true, EditorSection::canvas, true},
+      {QStringLiteral("editor"), false, EditorSection::canvas, false},
+  };
+  for (const Case& c : cases) {
+    settings->clear();
+    if (c.stored) settings->setValue(store.key(project.id), *c.stored);
+    EditorState& e = makeEditor(stubFor(project, c.withBundle));
+    EXPECT_EQ(e.activeSection(), c.section) << c.stored.value_or(QStringLiteral("none")).toStdString();
+    EXPECT_EQ(e.shouldResolveWorkspaceSectionAfterLoad(), c.resolvesAfterLoad);
+  }
+}
+
+TEST_F(EditorStateTest, SectionChangeEndsSolosAndIsRememberedOnlyWithABundle) {
+  const Project project = sampleProject();
+  writeBundle(project);
+  EditorState& e = openEditor(project);
+  e.setActiveSection(EditorSection::editor);
+  e.soloProgramClip(editorUuid(kClipID));
+  e.setFullscreenPreviewCardID(editorUuid(kCardID));
+  e.setActiveSection(EditorSection::canvas);
+  EXPECT_FALSE(e.programSoloClipID());
+  EXPECT_FALSE(e.fullscreenPreviewCardID());
+  EXPECT_EQ(settings->value(EditorWorkspaceSectionStore{settings}.key(project.id)).toString(),
+            QStringLiteral("canvas"));
+
+  settings->clear();
+  EditorState& local = makeEditor(stubFor(project, false));
+  local.setActiveSection(EditorSection::editor);
+  EXPECT_TRUE(settings->allKeys().isEmpty());
+}
+
+TEST_F(EditorStateTest, AssetLookupFollowsEveryChangeOfTheAssets) {
+  const Project project = sampleProject();
+  writeBundle(project);
+  EditorState& e = openEditor(project);
+  EXPECT_EQ(e.assetURL(editorUuid(kAssetID)), QUrl::fromLocalFile(mediaPath));
+  EXPECT_FALSE(e.assetURL(editorUuid(999)));
+
+  // An asset whose file moved keeps the number of assets; the lookup must still answer the new place.
+  Project moved = e.fullProject();
+  moved.assets.first().url = QUrl::fromLocalFile(dir.path(QStringLiteral("elsewhere.mov")));
+  e.applyRestoredProject(moved);
+  EXPECT_EQ(e.assetURL(editorUuid(kAssetID)), QUrl::fromLocalFile(dir.path(QStringLiteral("elsewhere.mov"))));
+}
+
+TEST_F(EditorStateTest, AssetIntegrityCountsOnlyMissingMediaAndPrunesOrphans) {
+  Project project = sampleProject();
+  const QString thumbnailPath = dir.write(QStringLiteral("media/thumb.jpg"), "jpg");
+  project.assets.first().thumbnailURL = QUrl::fromLocalFile(thumbnailPath);
+  Asset missing = project.assets.first();
+  missing.id = editorUuid(41);
+  missing.url = QUrl::fromLocalFile(dir.path(QStringLiteral("media/gone.mov")));
+  missing.thumbnailURL.reset();
+  project.assets.append(missing);
+  CanvasCard second = project.canvas.cards.first();
+  second.id = editorUuid(11);
+  second.assetID = missing.id;
+  project.canvas.cards.append(second);
+  Asset orphan = missing;
+  orphan.id = editorUuid(42);
+  orphan.url = QUrl::fromLocalFile(dir.path(QStringLiteral("media/orphan.mov")));
+  project.assets.append(orphan);
+  writeBundle(project);
+  QFile::remove(thumbnailPath);
+
+  EditorState& e = openEditor(project);
+  scheduler->advance(1s);
+
+  // The deleted thumbnail does not make the first asset missing; the deleted media does.
+  EXPECT_EQ(e.missingAssetIDs(), QSet<QUuid>{missing.id});
+  ASSERT_TRUE(events.contains(QStringLiteral("project_asset_integrity_failed")));
+  EXPECT_EQ(events[QStringLiteral("project_asset_integrity_failed")][QStringLiteral("missing_count")],
+            QStringLiteral("1"));
+  EXPECT_FALSE(e.isAssetAvailable(e.fullProject().asset(missing.id)));
+  EXPECT_TRUE(e.isAssetAvailable(e.fullProject().asset(editorUuid(kAssetID))));
+  // The unused asset whose file is gone leaves the record; the referenced missing one stays.
+  EXPECT_EQ(e.fullProject().assets.size(), 2);
+  EXPECT_EQ(e.fullProject().asset(orphan.id), nullptr);
+  scheduler->advance(2s);
+  EXPECT_EQ(savedProject().assets.size(), 2);
+}
+
+}  // namespace
+}  // namespace vorn::test
