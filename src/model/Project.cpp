@@ -5,7 +5,11 @@
 #include <QRandomGenerator>
 #include <QTextBoundaryFinder>
 
+#include <algorithm>
+#include <exception>
 #include <future>
+#include <thread>
+#include <vector>
 
 namespace vorn {
 
@@ -37,6 +41,56 @@ template <>
 struct JsonCoding<PrebuiltJson> {
   static QJsonValue write(const PrebuiltJson& prebuilt, const JsonPathNode&) { return prebuilt.value; }
 };
+
+namespace {
+
+// The timeline's JSON with its tracks built on several threads, for large projects. It is the same
+// object that Timeline::toJson makes (the tests compare the two): "tracks", then "settings".
+QJsonValue timelineJsonSideBySide(const Timeline& timeline, const JsonPathNode& timelineNode) {
+  const JsonPathNode tracksNode(&timelineNode, "tracks");
+  const qsizetype trackCount = timeline.tracks.size();
+  const qsizetype workers = std::clamp<qsizetype>(static_cast<qsizetype>(std::thread::hardware_concurrency()), 1,
+                                                  std::max<qsizetype>(trackCount, 1));
+  std::vector<QJsonValue> built(static_cast<std::size_t>(trackCount));
+  // Each worker stops at its first failing track and notes it; the earliest failing track is reported.
+  struct Failure {
+    qsizetype track = -1;
+    std::exception_ptr error;
+  };
+  std::vector<Failure> failures(static_cast<std::size_t>(workers));
+  std::vector<std::future<void>> tasks;
+  for (qsizetype worker = 0; worker < workers; ++worker) {
+    tasks.push_back(std::async(std::launch::async, [&, worker] {
+      for (qsizetype i = worker; i < trackCount; i += workers) {
+        try {
+          built[static_cast<std::size_t>(i)] =
+              JsonCoding<Track>::write(timeline.tracks[i], JsonPathNode(&tracksNode, i));
+        } catch (...) {
+          failures[static_cast<std::size_t>(worker)] = {i, std::current_exception()};
+          return;
+        }
+      }
+    }));
+  }
+  for (std::future<void>& task : tasks) task.get();
+  std::exception_ptr failure;
+  qsizetype failedTrack = trackCount;
+  for (const Failure& f : failures) {
+    if (f.error && f.track < failedTrack) {
+      failure = f.error;
+      failedTrack = f.track;
+    }
+  }
+  if (failure) std::rethrow_exception(failure);
+  QJsonArray tracks;
+  for (QJsonValue& track : built) tracks.append(std::move(track));
+  JsonObjectWriter writer(timelineNode);
+  writer.put("tracks", PrebuiltJson{tracks});
+  writer.put("settings", timeline.settings);
+  return writer.take();
+}
+
+}  // namespace
 
 std::optional<Project::ProjectTone> JsonEnumTraits<Project::ProjectTone>::fromText(QStringView text) {
   using T = Project::ProjectTone;
@@ -165,7 +219,7 @@ void Project::toJson(JsonObjectWriter& writer) const {
     // Errors come out of get() in key order, as they would from a write on this thread.
     auto canvasJson = build(canvas, "canvas");
     auto assetsJson = build(assets, "assets");
-    const QJsonValue timelineJson = JsonCoding<Timeline>::write(timeline, JsonPathNode(&node, "timeline"));
+    const QJsonValue timelineJson = timelineJsonSideBySide(timeline, JsonPathNode(&node, "timeline"));
     writer.put("timeline", PrebuiltJson{timelineJson});
     writer.put("canvas", PrebuiltJson{canvasJson.get()});
     writer.put("assets", PrebuiltJson{assetsJson.get()});

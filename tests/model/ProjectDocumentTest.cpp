@@ -190,6 +190,8 @@ TEST(ProjectDocumentTest, LargeProjectWritesTheSameAndReportsFaultsTheSame) {
   EXPECT_EQ(decode(text), project);
   EXPECT_EQ(encode(decode(text)), text);
   EXPECT_EQ(QJsonDocument::fromJson(text).object(), encodeJson(project).toObject());
+  // Tracks written side by side give the timeline's own JSON.
+  EXPECT_EQ(QJsonDocument::fromJson(text).object()["timeline"].toObject(), encodeJson(project.timeline).toObject());
 
   // Reading a large document reports the first fault in key order too.
   QJsonObject broken = QJsonDocument::fromJson(text).object();
@@ -212,6 +214,17 @@ TEST(ProjectDocumentTest, LargeProjectWritesTheSameAndReportsFaultsTheSame) {
         }
       },
       JsonDecodingError);
+
+  Project faulty = project;
+  faulty.timeline.tracks[2].clips[0].duration = std::numeric_limits<double>::infinity();
+  faulty.timeline.tracks[1].clips[1].startTime = std::numeric_limits<double>::quiet_NaN();
+  faulty.canvas.cards[5].worldSize.width = std::numeric_limits<double>::infinity();
+  try {
+    encode(faulty);
+    FAIL() << "a non-finite number was written";
+  } catch (const JsonEncodingError& error) {
+    EXPECT_EQ(error.pathText(), "timeline.tracks[1].clips[1].startTime");
+  }
 
   project.canvas.cards[2000].worldSize.width = std::numeric_limits<double>::infinity();
   project.assets[1].duration = std::numeric_limits<double>::quiet_NaN();
