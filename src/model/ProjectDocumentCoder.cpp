@@ -4,8 +4,10 @@
 #include <QJsonObject>
 
 #include <cmath>
+#include <algorithm>
 #include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace vorn {
@@ -81,7 +83,6 @@ class IndentedJsonWriter {
     m_out += ']';
   }
 
- private:
   void indent(int depth) { m_out.append(static_cast<std::size_t>(2 * depth), ' '); }
 
   void writeNumber(const QJsonValue& value) {
@@ -169,45 +170,103 @@ class IndentedJsonWriter {
     m_out += '"';
   }
 
+ private:
   std::string& m_out;
 };
+
+// Containers holding at least this many values (counted three levels deep) are written on several
+// threads: a project of thousands of clips and cards is written in a fraction of the time.
+constexpr qsizetype kParallelTextWeight = 4096;
+// How many levels below the top are split across threads (the document, the timeline, its tracks).
+constexpr int kParallelTextLevels = 3;
+
+qsizetype weight(const QJsonValue& value, int levels) {
+  if (levels < 0) return 0;
+  qsizetype total = 0;
+  if (value.isArray()) {
+    const QJsonArray array = value.toArray();
+    total += array.size();
+    if (levels > 0) {
+      for (const QJsonValue& element : array) total += weight(element, levels - 1);
+    }
+  } else if (value.isObject() && levels > 0) {
+    const QJsonObject object = value.toObject();
+    for (auto it = object.constBegin(); it != object.constEnd(); ++it) total += weight(it.value(), levels - 1);
+  }
+  return total;
+}
+
+std::string textOf(const QJsonValue& value, int depth, int splitLevels) {
+  std::string out;
+  IndentedJsonWriter writer(out);
+  const bool split = splitLevels > 0 && (value.isArray() || value.isObject()) &&
+                     weight(value, kParallelTextLevels) >= kParallelTextWeight;
+  if (!split) {
+    writer.write(value, depth);
+    return out;
+  }
+  if (value.isObject()) {
+    const QJsonObject object = value.toObject();
+    std::vector<QString> keys;
+    std::vector<std::future<std::string>> parts;
+    for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
+      keys.push_back(it.key());
+      const bool heavy = weight(it.value(), kParallelTextLevels) >= kParallelTextWeight / 8;
+      parts.push_back(
+          std::async(heavy ? std::launch::async : std::launch::deferred,
+                     [member = it.value(), depth, splitLevels] { return textOf(member, depth + 1, splitLevels - 1); }));
+    }
+    out += "{\n";
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      if (i > 0) out += ",\n";
+      writer.indent(depth + 1);
+      writer.writeString(keys[i]);
+      out += ": ";
+      out += parts[i].get();
+    }
+    out += '\n';
+    writer.indent(depth);
+    out += '}';
+    return out;
+  }
+  // An array: its elements in a few contiguous chunks, one thread each.
+  const QJsonArray array = value.toArray();
+  const qsizetype size = array.size();
+  const qsizetype chunks = std::clamp<qsizetype>(static_cast<qsizetype>(std::thread::hardware_concurrency()), 1, size);
+  std::vector<std::future<std::string>> parts;
+  for (qsizetype chunk = 0; chunk < chunks; ++chunk) {
+    const qsizetype from = size * chunk / chunks;
+    const qsizetype to = size * (chunk + 1) / chunks;
+    parts.push_back(std::async(std::launch::async, [&array, from, to, depth] {
+      std::string text;
+      IndentedJsonWriter chunkWriter(text);
+      for (qsizetype i = from; i < to; ++i) {
+        if (i > from) text += ",\n";
+        chunkWriter.indent(depth + 1);
+        chunkWriter.write(array.at(i), depth + 1);
+      }
+      return text;
+    }));
+  }
+  out += "[\n";
+  bool first = true;
+  for (std::future<std::string>& part : parts) {
+    std::string text = part.get();
+    if (text.empty()) continue;
+    if (!first) out += ",\n";
+    first = false;
+    out += text;
+  }
+  out += '\n';
+  writer.indent(depth);
+  out += ']';
+  return out;
+}
 
 }  // namespace
 
 QByteArray ProjectDocumentEncoder::indentedText(const QJsonValue& value) {
-  std::string out;
-  if (value.isObject()) {
-    const QJsonObject object = value.toObject();
-    // Large documents: the members of the top level are written side by side, then joined in order.
-    std::vector<std::pair<QString, QJsonValue>> members;
-    qsizetype largeMembers = 0;
-    for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
-      members.emplace_back(it.key(), it.value());
-      if ((it.value().isObject() && it.value().toObject().size() > 0) || it.value().isArray()) ++largeMembers;
-    }
-    std::vector<std::future<std::string>> parts;
-    parts.reserve(members.size());
-    for (const auto& [key, member] : members) {
-      parts.push_back(std::async(largeMembers > 1 ? std::launch::async : std::launch::deferred, [member = member] {
-        std::string text;
-        IndentedJsonWriter(text).write(member, 1);
-        return text;
-      }));
-    }
-    if (members.empty()) return QByteArrayLiteral("{}\n");
-    out.reserve(1 << 16);
-    out += "{\n";
-    for (std::size_t i = 0; i < members.size(); ++i) {
-      if (i > 0) out += ",\n";
-      out += "  ";
-      IndentedJsonWriter(out).write(QJsonValue(members[i].first), 0);
-      out += ": ";
-      out += parts[i].get();
-    }
-    out += "\n}\n";
-    return QByteArray(out.data(), static_cast<qsizetype>(out.size()));
-  }
-  IndentedJsonWriter(out).write(value, 0);
+  std::string out = textOf(value, 0, kParallelTextLevels);
   out += '\n';
   return QByteArray(out.data(), static_cast<qsizetype>(out.size()));
 }
