@@ -236,6 +236,31 @@ TEST(ProjectDocumentTest, LargeProjectWritesTheSameAndReportsFaultsTheSame) {
   }
 }
 
+TEST(ProjectDocumentTest, LargeDocumentsWrittenInChunksGiveTheSameValue) {
+  // Heavy enough to be split over threads at every level: a top-level array, a nested object and an array
+  // of arrays, with odd sizes so that chunks differ in length.
+  QJsonArray cards;
+  for (int i = 0; i < 4999; ++i) {
+    cards.append(QJsonObject{{"id", i}, {"tags", QJsonArray{"a", QString::number(i)}}, {"x", i * 0.5}});
+  }
+  QJsonArray tracks;
+  for (int t = 0; t < 3; ++t) {
+    QJsonArray clips;
+    for (int c = 0; c < 1501; ++c) clips.append(QJsonObject{{"n", c}, {"empty", QJsonArray()}, {"o", QJsonObject()}});
+    tracks.append(QJsonObject{{"clips", clips}, {"name", QString::number(t)}});
+  }
+  const QJsonObject document{{"cards", cards},
+                             {"timeline", QJsonObject{{"tracks", tracks}, {"settings", QJsonObject{{"fps", 24}}}}},
+                             {"z", QJsonArray{QJsonArray{1, 2}, QJsonArray()}},
+                             {"name", "big"}};
+  const QByteArray text = ProjectDocumentEncoder::indentedText(document);
+  QJsonParseError error{};
+  EXPECT_EQ(QJsonDocument::fromJson(text, &error).object(), document) << error.errorString().toStdString();
+  EXPECT_EQ(ProjectDocumentEncoder::indentedText(document), text);
+  EXPECT_TRUE(text.startsWith("{\n  \"cards\": [\n    {\n      \"id\": 0,\n"));
+  EXPECT_TRUE(text.endsWith("  \"z\": [\n    [\n      1,\n      2\n    ],\n    []\n  ]\n}\n"));
+}
+
 TEST(ProjectDocumentTest, TextEscapesSurviveTheWriter) {
   Project project = decode(readModelFixture("project-current.json"));
   project.name = QString::fromUtf16(u"quote \" back\\slash \n tab\t \u0001 \u00e9 \U0001F600 ") + QChar(0xD800);
