@@ -5,6 +5,8 @@
 
 #include <QImage>
 
+#include <ctime>
+
 #include <benchmark/benchmark.h>
 
 namespace vorn {
@@ -43,13 +45,23 @@ Image applyAll(const Image& image, const QList<Modifier>& modifiers) {
   return context.image;
 }
 
+double processCpuMilliseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// Wall time depends on how busy the machine is; "cpu_ms_per_2_cores" (all threads' CPU time per
+// frame, halved) is what two otherwise idle cores would take.
 void runChain(benchmark::State& state, const Image& image) {
   const ImageContext context(2);
   const ImageRect frame{0, 0, kWidth, kHeight};
+  const double start = processCpuMilliseconds();
   for (auto _ : state) {
     QImage out = context.createQImage(image, frame);
     benchmark::DoNotOptimize(out.constBits());
   }
+  state.counters["cpu_ms_per_2_cores"] = (processCpuMilliseconds() - start) / double(state.iterations()) / 2;
 }
 
 void BM_ColorAdjustTransformOpacity1080p(benchmark::State& state) {

@@ -28,10 +28,21 @@ bool tooLarge(const PixelRect& rect) {
   return true;
 }
 
-// dst[0, count) += weight × src[0, count): the inner loop of both passes, over whole rows of floats
-// so the compiler vectorises it.
-inline void accumulate(float* __restrict dst, const float* __restrict src, float weight, int count) {
-  for (int i = 0; i < count; ++i) dst[i] += weight * src[i];
+// Four floats (one RGBA pixel) as one SIMD value; loads and stores go through memcpy, so they
+// need no alignment.
+typedef float Pixel4 __attribute__((vector_size(16)));
+
+inline Pixel4 load(const float* p) {
+  Pixel4 v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+inline void store(float* p, Pixel4 v) { std::memcpy(p, &v, sizeof v); }
+
+// dst[0, count) += weight × src[0, count), a pixel at a time: the inner loop of the motion blur.
+inline void accumulate(float* __restrict dst, const float* __restrict src, float weight, int pixels) {
+  for (int i = 0; i < pixels * 4; i += 4) store(dst + i, load(dst + i) + weight * load(src + i));
 }
 
 // A separable blur with the same symmetric weights along x and then y.
@@ -52,21 +63,32 @@ class SeparableBlurNode final : public ImageNode {
     if (tooLarge(inRect)) return;
     const PixelBuffer in = renderer.render(m_input, inRect);
     PixelBuffer across(PixelRect{region.x, inRect.y, region.width, inRect.height});
-    const int rowFloats = region.width * 4;
-    const int taps = int(m_weights.size());
+    const int width = region.width;
+    const float* w = m_weights.data() + h;  // w[-h] ... w[h], symmetric
+    // Each output pixel sums its taps in a register, the symmetric pairs added before weighting.
     renderer.parallelRows(inRect.height, [&](int begin, int end) {
       for (int r = begin; r < end; ++r) {
+        const float* src = in.row(r) + std::size_t(h) * 4;  // the pixel above output column 0
         float* dst = across.row(r);
-        std::memset(dst, 0, sizeof(float) * std::size_t(rowFloats));
-        const float* src = in.row(r);
-        for (int k = 0; k < taps; ++k) accumulate(dst, src + std::size_t(k) * 4, m_weights[k], rowFloats);
+        for (int i = 0; i < width; ++i) {
+          const float* centre = src + std::size_t(i) * 4;
+          Pixel4 acc = w[0] * load(centre);
+          for (int k = 1; k <= h; ++k) acc += w[k] * (load(centre - 4 * k) + load(centre + 4 * k));
+          store(dst + std::size_t(i) * 4, acc);
+        }
       }
     });
     renderer.parallelRows(region.height, [&](int begin, int end) {
+      std::vector<const float*> rows(std::size_t(2 * h + 1));
       for (int r = begin; r < end; ++r) {
+        for (int k = -h; k <= h; ++k) rows[std::size_t(k + h)] = across.row(r + h + k);
+        const float* const* tap = rows.data() + h;
         float* dst = out.row(r);
-        std::memset(dst, 0, sizeof(float) * std::size_t(rowFloats));
-        for (int k = 0; k < taps; ++k) accumulate(dst, across.row(r + k), m_weights[k], rowFloats);
+        for (int i = 0; i < width * 4; i += 4) {
+          Pixel4 acc = w[0] * load(tap[0] + i);
+          for (int k = 1; k <= h; ++k) acc += w[k] * (load(tap[-k] + i) + load(tap[k] + i));
+          store(dst + i, acc);
+        }
       }
     });
   }
@@ -123,7 +145,7 @@ class MotionBlurNode final : public ImageNode {
         std::memset(dst, 0, sizeof(float) * std::size_t(rowFloats));
         for (const Tap& tap : m_taps) {
           if (tap.weight == 0) continue;
-          accumulate(dst, in.pixelAt(region.x + tap.dx, region.y + r + tap.dy), tap.weight, rowFloats);
+          accumulate(dst, in.pixelAt(region.x + tap.dx, region.y + r + tap.dy), tap.weight, region.width);
         }
       }
     });

@@ -12,6 +12,14 @@ namespace {
 // NaN fails both comparisons and ends at 0.
 inline float unitClamp(float v) { return v > 0 ? (v < 1 ? v : 1.0f) : 0.0f; }
 
+typedef float Pixel4 __attribute__((vector_size(16)));
+
+inline Pixel4 load(const float* p) {
+  Pixel4 v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
 }  // namespace
 
 void ColorCubeFilter::lookup(const float* lattice, int n, float r, float g, float b, float* out) {
@@ -20,17 +28,15 @@ void ColorCubeFilter::lookup(const float* lattice, int n, float r, float g, floa
   const int r0 = std::min(int(fr), n - 2), g0 = std::min(int(fg), n - 2), b0 = std::min(int(fb), n - 2);
   const float wr = fr - float(r0), wg = fg - float(g0), wb = fb - float(b0);
   const std::size_t strideG = std::size_t(n) * 4, strideB = std::size_t(n) * n * 4;
-  const float* base = lattice + std::size_t(b0) * strideB + std::size_t(g0) * strideG + std::size_t(r0) * 4;
-  for (int c = 0; c < 4; ++c) {
-    const float* p = base + c;
-    const float c00 = p[0] + (p[4] - p[0]) * wr;
-    const float c10 = p[strideG] + (p[strideG + 4] - p[strideG]) * wr;
-    const float c01 = p[strideB] + (p[strideB + 4] - p[strideB]) * wr;
-    const float c11 = p[strideB + strideG] + (p[strideB + strideG + 4] - p[strideB + strideG]) * wr;
-    const float c0 = c00 + (c10 - c00) * wg;
-    const float c1 = c01 + (c11 - c01) * wg;
-    out[c] = c0 + (c1 - c0) * wb;
-  }
+  const float* p = lattice + std::size_t(b0) * strideB + std::size_t(g0) * strideG + std::size_t(r0) * 4;
+  // The four channels of an entry are adjacent: each lerp below works on a whole entry.
+  auto lerp = [](Pixel4 a, Pixel4 b, float t) { return a + (b - a) * t; };
+  const Pixel4 c00 = lerp(load(p), load(p + 4), wr);
+  const Pixel4 c10 = lerp(load(p + strideG), load(p + strideG + 4), wr);
+  const Pixel4 c01 = lerp(load(p + strideB), load(p + strideB + 4), wr);
+  const Pixel4 c11 = lerp(load(p + strideB + strideG), load(p + strideB + strideG + 4), wr);
+  const Pixel4 result = lerp(lerp(c00, c10, wg), lerp(c01, c11, wg), wb);
+  std::memcpy(out, &result, sizeof result);
 }
 
 Image ColorCubeFilter::apply(const Image& image, int dimension, CubeData data) {

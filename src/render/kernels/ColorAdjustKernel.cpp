@@ -31,6 +31,7 @@ float ColorAdjustKernel::gradeChannel(float c, const Grade& grade) {
   c = c * grade.gain;
   const float safe = c > 0 ? c : 0.0f;
   const float gamma = grade.gamma > 0.0001f ? grade.gamma : 0.0001f;
+  if (gamma == 1) return safe;
   return std::pow(safe, 1.0f / gamma);
 }
 

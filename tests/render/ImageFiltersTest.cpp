@@ -1,0 +1,226 @@
+#include "ImageTestSupport.h"
+#include "render/filters/BlurFilters.h"
+#include "render/filters/ColorCubeFilter.h"
+#include "render/filters/ColorFilters.h"
+#include "render/filters/CompositeFilters.h"
+#include "render/filters/RandomGenerator.h"
+
+#include <gtest/gtest.h>
+
+#include <numbers>
+
+namespace vorn {
+namespace {
+
+using test::Rgba;
+
+// A small picture with varied colours and alpha, so property checks see more than one value.
+Image patterned() {
+  return test::makeImage(6, 5, [](int x, int y) {
+    return Rgba{0.1f + 0.15f * x, 0.9f - 0.17f * y, 0.5f + 0.05f * (x - y), y == 0 ? 0.0f : 0.4f + 0.12f * y};
+  });
+}
+
+TEST(ColorFiltersTest, NeutralParametersReturnTheVeryInput) {
+  const Image image = patterned();
+  EXPECT_TRUE(ColorFilters::colorMatrix(image, ColorMatrix{}).isSameRecipe(image));
+  EXPECT_TRUE(ColorFilters::colorControls(image, 1, 0, 1).isSameRecipe(image));
+  EXPECT_TRUE(ColorFilters::hueAdjust(image, 0).isSameRecipe(image));
+  EXPECT_TRUE(ColorFilters::temperatureAndTint(image, 6500, 0, 6500, 0).isSameRecipe(image));
+  const auto id = ColorFilters::kIdentityPolynomial;
+  EXPECT_TRUE(ColorFilters::colorPolynomial(image, id, id, id).isSameRecipe(image));
+}
+
+TEST(ColorFiltersTest, ZeroSaturationGivesGreyAndKeepsAlpha) {
+  const Image image = patterned();
+  const PixelBuffer in = test::renderPixels(image);
+  const PixelBuffer out = test::renderPixels(ColorFilters::colorControls(image, 0, 0, 1));
+  for (int y = 0; y < 5; ++y) {
+    for (int x = 0; x < 6; ++x) {
+      const Rgba p = test::pixel(out, x, y);
+      EXPECT_FLOAT_EQ(p[0], p[1]);
+      EXPECT_FLOAT_EQ(p[1], p[2]);
+      EXPECT_FLOAT_EQ(p[3], test::pixel(in, x, y)[3]);
+    }
+  }
+}
+
+TEST(ColorFiltersTest, BrightnessLeavesTransparentPixelsTransparent) {
+  const PixelBuffer out =
+      test::renderPixels(ColorFilters::colorControls(test::flatImage(2, 2, {0.2f, 0.2f, 0.2f, 0}), 1, 0.5f, 1.2f));
+  EXPECT_EQ(test::pixel(out, 0, 0), (Rgba{0, 0, 0, 0}));
+}
+
+TEST(ColorFiltersTest, HueRotationKeepsGreysAndTheChannelSum) {
+  const Image grey = test::flatImage(1, 1, {0.4f, 0.4f, 0.4f, 1});
+  const Rgba g = test::pixel(test::renderPixels(ColorFilters::hueAdjust(grey, 1.3f)), 0, 0);
+  for (int c = 0; c < 3; ++c) EXPECT_NEAR(g[c], 0.4f, 1e-6);
+
+  const Image red = test::flatImage(1, 1, {0.9f, 0.2f, 0.1f, 1});
+  const Rgba third = test::pixel(test::renderPixels(ColorFilters::hueAdjust(red, float(2 * std::numbers::pi / 3))), 0, 0);
+  // A third of a turn moves red to green.
+  EXPECT_NEAR(third[1], 0.9f, 1e-5);
+  EXPECT_NEAR(third[0] + third[1] + third[2], 1.2f, 1e-5);
+}
+
+TEST(ColorFiltersTest, WarmerTargetTemperatureWarmsAndKeepsLuma) {
+  const auto warm = ColorFilters::whiteBalanceGains(6500, 0, 8500, 0);
+  EXPECT_GT(warm[0], 1.0);
+  EXPECT_LT(warm[2], 1.0);
+  EXPECT_NEAR(0.2126 * warm[0] + 0.7152 * warm[1] + 0.0722 * warm[2], 1.0, 1e-12);
+  const auto cool = ColorFilters::whiteBalanceGains(6500, 0, 4500, 0);
+  EXPECT_LT(cool[0], 1.0);
+  EXPECT_GT(cool[2], 1.0);
+  const auto magenta = ColorFilters::whiteBalanceGains(6500, 0, 6500, 150);
+  EXPECT_LT(magenta[1], 1.0);
+}
+
+TEST(ColorFiltersTest, AlphaScaleMatrixScalesPremultipliedPixels) {
+  const Image image = test::flatImage(1, 1, {0.8f, 0.4f, 0.2f, 0.5f});
+  const Rgba p = test::pixel(test::renderPixels(ColorFilters::colorMatrix(image, ColorMatrix::alphaScale(0.5f))), 0, 0);
+  EXPECT_FLOAT_EQ(p[3], 0.25f);
+  EXPECT_FLOAT_EQ(p[0], 0.8f * 0.25f);
+}
+
+TEST(ColorFiltersTest, PolynomialActsOnStraightColour) {
+  const Image image = test::flatImage(1, 1, {0.5f, 0.5f, 0.5f, 0.5f});
+  const std::array<float, 4> square{0, 0, 1, 0};
+  const Rgba p = test::straightPixel(test::renderPixels(ColorFilters::colorPolynomial(image, square, square, square)), 0, 0);
+  EXPECT_FLOAT_EQ(p[0], 0.25f);
+  EXPECT_FLOAT_EQ(p[3], 0.5f);
+}
+
+std::shared_ptr<const std::vector<float>> cube(int n, const std::function<Rgba(float, float, float)>& map) {
+  auto data = std::make_shared<std::vector<float>>();
+  for (int b = 0; b < n; ++b)
+    for (int g = 0; g < n; ++g)
+      for (int r = 0; r < n; ++r) {
+        const Rgba v = map(r / float(n - 1), g / float(n - 1), b / float(n - 1));
+        data->insert(data->end(), v.begin(), v.end());
+      }
+  return data;
+}
+
+TEST(ColorCubeFilterTest, IdentityCubeKeepsColoursAndSwapCubeSwapsRedAndBlue) {
+  const Image image = patterned();
+  const PixelBuffer in = test::renderPixels(image);
+  const PixelBuffer same =
+      test::renderPixels(ColorCubeFilter::apply(image, 5, cube(5, [](float r, float g, float b) { return Rgba{r, g, b, 1}; })));
+  const PixelBuffer swapped =
+      test::renderPixels(ColorCubeFilter::apply(image, 5, cube(5, [](float r, float g, float b) { return Rgba{b, g, r, 1}; })));
+  for (int y = 0; y < 5; ++y) {
+    for (int x = 0; x < 6; ++x) {
+      const Rgba a = test::pixel(in, x, y), s = test::pixel(same, x, y), w = test::pixel(swapped, x, y);
+      for (int c = 0; c < 4; ++c) EXPECT_NEAR(s[c], a[c], 1e-6);
+      EXPECT_NEAR(w[0], a[2], 1e-6);
+      EXPECT_NEAR(w[2], a[0], 1e-6);
+      EXPECT_NEAR(w[3], a[3], 1e-6);
+    }
+  }
+}
+
+TEST(ColorCubeFilterTest, OpaqueLatticeNeverMakesTransparentPixelsOpaque) {
+  // A lattice that maps everything to opaque white: coverage must still come from the picture.
+  const auto white = cube(2, [](float, float, float) { return Rgba{1, 1, 1, 1}; });
+  const Image image = test::makeImage(2, 1, [](int x, int) { return Rgba{0.3f, 0.3f, 0.3f, x == 0 ? 0.0f : 0.5f}; });
+  const PixelBuffer out = test::renderPixels(ColorCubeFilter::apply(image, 2, white));
+  EXPECT_EQ(test::pixel(out, 0, 0), (Rgba{0, 0, 0, 0}));
+  EXPECT_EQ(test::pixel(out, 1, 0), (Rgba{0.5f, 0.5f, 0.5f, 0.5f}));
+}
+
+TEST(ColorCubeFilterTest, RefusesMalformedLatticesAndNeverPassesNaN) {
+  const Image image = test::makeImage(1, 1, [](int, int) { return Rgba{std::nanf(""), 0.5f, 2.0f, 1}; });
+  EXPECT_TRUE(ColorCubeFilter::apply(image, 3, cube(2, [](float r, float g, float b) { return Rgba{r, g, b, 1}; }))
+                  .isSameRecipe(image));
+  EXPECT_TRUE(ColorCubeFilter::apply(image, 1, std::make_shared<const std::vector<float>>(4, 0.f)).isSameRecipe(image));
+  const PixelBuffer out =
+      test::renderPixels(ColorCubeFilter::apply(image, 2, cube(2, [](float r, float g, float b) { return Rgba{r, g, b, 1}; })));
+  EXPECT_FALSE(test::anyNaN(out));
+  EXPECT_EQ(test::pixel(out, 0, 0), (Rgba{0, 0.5f, 1, 1}));
+}
+
+TEST(BlurFiltersTest, FlatFieldStaysFlatToTheEdgesForEveryBlur) {
+  const Rgba colour{0.3f, 0.6f, 0.9f, 1};
+  const Image flat = test::flatImage(24, 16, colour);
+  const ImageRect e = flat.extent();
+  const Image clamped = flat.clampedToExtent();
+  const std::vector<std::pair<const char*, Image>> blurs = {
+      {"gaussian", BlurFilters::gaussian(clamped, 3.5)},
+      {"box", BlurFilters::box(clamped, 2.5)},
+      {"motion", BlurFilters::motion(clamped, 4, 0.7)},
+      {"zoom", BlurFilters::zoom(clamped, 6, 5, 30)},
+  };
+  for (const auto& [name, blurred] : blurs) {
+    SCOPED_TRACE(name);
+    const PixelBuffer out = test::renderPixels(blurred.cropped(e));
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 24; ++x)
+        for (int c = 0; c < 4; ++c) ASSERT_NEAR(test::pixel(out, x, y)[c], colour[c], 2e-6) << x << "," << y;
+  }
+}
+
+TEST(BlurFiltersTest, BlursKeepTheTotalOfAnImpulseAndSpreadItSymmetrically) {
+  const Image dot = test::makeImage(1, 1, [](int, int) { return Rgba{1, 1, 1, 1}; }).transformed(AffineTransform::translation(20, 20));
+  for (const Image& blurred : {BlurFilters::gaussian(dot, 2), BlurFilters::box(dot, 1.5)}) {
+    const PixelBuffer out = test::renderPixels(blurred, ImageRect{0, 0, 41, 41});
+    double total = 0;
+    for (int y = 0; y < 41; ++y)
+      for (int x = 0; x < 41; ++x) total += test::pixel(out, x, y)[3];
+    EXPECT_NEAR(total, 1.0, 1e-5);
+    EXPECT_FLOAT_EQ(test::pixel(out, 18, 20)[3], test::pixel(out, 22, 20)[3]);
+    EXPECT_FLOAT_EQ(test::pixel(out, 20, 18)[3], test::pixel(out, 20, 22)[3]);
+  }
+  EXPECT_TRUE(BlurFilters::gaussian(dot, 0).isSameRecipe(dot));
+  EXPECT_TRUE(BlurFilters::box(dot, std::nan("")).isSameRecipe(dot));
+}
+
+TEST(BlurFiltersTest, MotionBlurSpreadsOnlyAlongItsDirection) {
+  const Image dot = test::makeImage(1, 1, [](int, int) { return Rgba{1, 1, 1, 1}; }).transformed(AffineTransform::translation(10, 10));
+  const PixelBuffer out = test::renderPixels(BlurFilters::motion(dot, 3, 0), ImageRect{0, 0, 21, 21});
+  EXPECT_GT(test::pixel(out, 12, 10)[3], 0.1f);
+  EXPECT_FLOAT_EQ(test::pixel(out, 10, 12)[3], 0.0f);
+}
+
+TEST(RandomGeneratorTest, FieldIsFixedPerCellUniformAndOpaque) {
+  const PixelBuffer a = test::renderPixels(RandomGenerator::field(), ImageRect{-8, -8, 64, 64});
+  const PixelBuffer b = test::renderPixels(RandomGenerator::field(), ImageRect{-8, -8, 64, 64});
+  double sum = 0;
+  for (int y = -8; y < 56; ++y) {
+    for (int x = -8; x < 56; ++x) {
+      const Rgba p = test::pixel(a, x, y);
+      ASSERT_EQ(p, test::pixel(b, x, y));
+      ASSERT_EQ(p[3], 1.0f);
+      for (int c = 0; c < 3; ++c) {
+        ASSERT_GE(p[c], 0.0f);
+        ASSERT_LT(p[c], 1.0f);
+        sum += p[c];
+      }
+    }
+  }
+  EXPECT_NEAR(sum / (64 * 64 * 3), 0.5, 0.02);
+  // Scale 2 shows each cell over 2 × 2 pixels; a whole-pixel offset moves the field.
+  const PixelBuffer scaled = test::renderPixels(RandomGenerator::field(2, 4, 0), ImageRect{0, 0, 8, 8});
+  EXPECT_EQ(test::pixel(scaled, 4, 0), test::pixel(scaled, 5, 1));
+  EXPECT_EQ(test::pixel(scaled, 4, 0), test::pixel(a, 0, 0));
+}
+
+TEST(CompositeFiltersTest, AdditionMultiplyAndMaskBlend) {
+  const Image a = test::flatImage(1, 1, {0.2f, 0.4f, 0.6f, 1});
+  const Image b = test::flatImage(1, 1, {0.5f, 0.5f, 0.5f, 0.5f});
+  const Rgba sum = test::pixel(test::renderPixels(CompositeFilters::addition(a, b)), 0, 0);
+  const Rgba expected{0.45f, 0.65f, 0.85f, 1.5f};
+  for (int c = 0; c < 4; ++c) EXPECT_NEAR(sum[c], expected[c], 1e-6);
+  EXPECT_EQ(test::pixel(test::renderPixels(CompositeFilters::addition(a, b, CompositeFilters::AdditionAlpha::background)), 0, 0)[3],
+            0.5f);
+  const Image opaque = test::flatImage(1, 1, {0.5f, 0.5f, 0.5f, 1});
+  const Rgba product = test::pixel(test::renderPixels(CompositeFilters::multiply(a, opaque)), 0, 0);
+  EXPECT_FLOAT_EQ(product[0], 0.1f);
+  EXPECT_FLOAT_EQ(product[3], 1.0f);
+  const Image halfMask = test::flatImage(1, 1, {0.5f, 0.5f, 0.5f, 1});
+  const Rgba mixed = test::pixel(test::renderPixels(CompositeFilters::blendWithMask(a, opaque, halfMask)), 0, 0);
+  EXPECT_NEAR(mixed[0], 0.35f, 1e-6);
+  EXPECT_NEAR(mixed[2], 0.55f, 1e-6);
+}
+
+}  // namespace
+}  // namespace vorn
