@@ -25,7 +25,10 @@ double defaultTitleTextWidth(const QString& text) {
 
 }  // namespace
 
-CanvasState::CanvasState(QObject* parent) : QObject(parent), regionBoardTitleTextWidth(&defaultTitleTextWidth) {}
+CanvasState::CanvasState(QObject* parent)
+    : QObject(parent), regionBoardTitleTextWidth(&defaultTitleTextWidth), m_motionClock(CanvasMotionClock::system()) {
+  m_panSettleDeadline = m_motionClock.monotonicSeconds();
+}
 
 CanvasState::~CanvasState() { assertMainThread(); }
 

@@ -1,14 +1,17 @@
 #pragma once
 
 #include "editor/CanvasAlignmentGuide.h"
+#include "editor/CanvasMotionClock.h"
 #include "editor/CanvasPlacement.h"
 #include "editor/CanvasSpatialGrid.h"
+#include "editor/CanvasViewport.h"
 #include "editor/InputSelectionMode.h"
 #include "model/CanvasCard.h"
 #include "model/CanvasPlanningArrow.h"
 #include "model/CanvasPlanningHandles.h"
 #include "model/CanvasRegionBoard.h"
 #include "model/DoodleStroke.h"
+#include "model/TextCardVersion.h"
 
 #include <QHash>
 #include <QList>
@@ -95,9 +98,73 @@ class CanvasState : public QObject {
   bool isPanning() const { return m_isPanning; }
   void setPanning(bool value);
   bool isZooming() const { return m_isZooming; }
+  // Owned by the input handlers: set on each zoom step, cleared when their zoom-settle timer ends.
   void setZooming(bool value);
   bool captionsLatch() const { return m_captionsLatch; }
   QPointF cursorScreenPoint;
+  QSizeF canvasScreenSize() const { return m_canvasScreenSize; }
+  void setCanvasScreenSize(const QSizeF& size);
+
+  // ---- Camera motion ------------------------------------------------------------------------------
+  // Continuous input only queues motion here; the display tick folds the queue into one camera update
+  // per frame with flushViewportMotion(). Discrete commands set the camera at once and drop the queue.
+  struct ZoomEvent {
+    double factor = 1;
+    QPointF anchor;  // screen point that stays fixed
+  };
+  static constexpr double kPanSettleDelay = 0.15;
+  static constexpr double kMaxZoomRatioPerFlush = 1.2;
+  static constexpr double kFitPadding = 48;
+
+  // Queue fields, written directly by the input handlers on the main thread.
+  QSizeF pendingPanDelta{0, 0};        // direct drag, applied unsmoothed
+  QSizeF pendingScrollPanDelta{0, 0};  // normalised scroll, applied smoothed
+  QList<ZoomEvent> pendingZoomEvents;
+  std::optional<QPointF> zoomGestureStartAnchor;
+
+  const std::optional<CanvasViewport>& pendingViewportMotionTarget() const { return m_pendingViewportMotionTarget; }
+  const std::optional<double>& lastViewportMotionFlushTime() const { return m_lastViewportMotionFlushTime; }
+  QPointF panVelocity() const { return m_panVelocity; }
+  double lastPanEventTime() const { return m_lastPanEventTime; }
+  double panSettleDeadline() const { return m_panSettleDeadline; }
+  bool hasPanDecayTask() const { return m_panDecayTaskRunning; }
+  const CanvasMotionClock& motionClock() const { return m_motionClock; }
+  // Replaces the clocks (tests install a fake); call before any motion.
+  void setMotionClock(CanvasMotionClock clock);
+
+  // One frame of queued motion. Without an interval the step is timed by the wall clock.
+  void flushViewportMotion(std::optional<double> frameInterval = std::nullopt);
+  void cancelPendingViewportMotion();
+  // Restores a saved camera; the zoom is stored as given (the editor clamps it first).
+  void setViewport(const QPointF& offset, double zoom);
+  void centerViewport(const QPointF& onWorldPoint, const QSizeF& screenSize);
+  void zoomToActualSize(const QSizeF& screenSize);
+  void zoom(double by, const QPointF& anchor);
+  void fitViewport(const QRectF& to, const QSizeF& screenSize, double padding);
+  void panViewport(const QSizeF& by);
+  void applyViewport(const QPointF& offset, double zoom);
+  void notePanActivity(const QSizeF& delta);
+
+  // ---- Hover and chrome ---------------------------------------------------------------------------
+  // Frames the board uses to tell canvas from floating chrome: canvas frame in window coordinates
+  // (top-left origin), the rest in canvas coordinates; an empty frame means the panel is not shown.
+  QRectF canvasFrameInWindow;
+  QRectF toolRailFrameInCanvas;
+  QRectF floatingPreviewFrameInCanvas;
+  QRectF inspectorFrameInCanvas;
+  QRectF zoomControlsFrameInCanvas;
+  const std::optional<QUuid>& hoveredTextStudioButtonCardID() const { return m_hoveredTextStudioButtonCardID; }
+  void setHoveredTextStudioButtonCardID(const std::optional<QUuid>& id);
+  bool isTextStudioButtonPressed() const { return m_isTextStudioButtonPressed; }
+  void setTextStudioButtonPressed(bool pressed);
+  // The text card whose "Open in Text Studio" button is under the screen point; only the hovered card
+  // is considered, and only while the canvas is at rest with the select tool.
+  std::optional<QUuid> textStudioButtonCardID(const QPointF& atScreenPoint) const;
+  // The button's hit rectangle (outset for easier hitting) for a text card shown at `cardScreenRect`;
+  // none when the card is shown too small to carry the button.
+  static std::optional<QRectF> textStudioButtonHitRect(const QRectF& cardScreenRect);
+  // Catches hover up with a camera that moved under a still pointer.
+  void refreshHoverFromCursor();
 
   // ---- Cards --------------------------------------------------------------------------------------
   const QList<CanvasCard>& cards() const { return m_cards; }
@@ -112,13 +179,44 @@ class CanvasState : public QObject {
   // The topmost card whose rectangle holds the screen point (min edges in, max edges out).
   std::optional<QUuid> cardID(const QPointF& atScreenPoint) const;
 
+  // ---- Text-card versions ------------------------------------------------------------------------
+  // A range of a card's text in UTF-16 code units.
+  struct TextRange {
+    qint64 location = 0;
+    qint64 length = 0;
+  };
+  std::optional<QUuid> currentTextVersionID(const QUuid& cardID) const;
+  void seedOriginalTextVersion(const QUuid& cardID);
+  // Replaces `range` of the card's text, which must still read `rangeText` (the text the rewrite was
+  // made from), and appends a rewrite version. False when the range is stale, the text would not
+  // change, or the write was refused.
+  bool applyTextRewrite(const QUuid& cardID, const TextRange& range, const QString& rangeText,
+                        const QString& replacement, const QString& summary, const QString& modelID,
+                        std::optional<qint64> credits);
+  // Sets the card's text back to a version's; false when nothing changed (also when refused).
+  bool restoreTextVersion(const QUuid& cardID, const QUuid& versionID);
+  // One undoable write of text and versions; false when nothing was written.
+  bool setCardTextAndVersions(const QUuid& cardID, const QString& text, const QList<TextCardVersion>& versions);
+
+  // ---- Tidy up ------------------------------------------------------------------------------------
+  struct TidyLayout {
+    QHash<QUuid, WorldPoint> cardCenters;  // only centres that change
+    QHash<QUuid, QRectF> boardRects;       // only standardised rectangles that change
+  };
+  static TidyLayout tidyLayout(const QList<CanvasCard>& cards, const QList<CanvasRegionBoard>& boards);
+  static std::optional<CanvasRegionBoard> smallestRegionBoard(const QPointF& containing,
+                                                              const QList<CanvasRegionBoard>& in);
+  // Lays out cards in their boards, pushes boards apart and rows up loose cards: one undo step.
+  void tidyUp();
+
   void appendCard(const CanvasCard& card);
   void setCards(const QList<CanvasCard>& cards);
   void applyAbsolutePositions(const QHash<QUuid, WorldPoint>& positions);
   void writeCardPositions(const QHash<QUuid, WorldPoint>& positions);
   void setCardGeometry(const QUuid& cardID, const WorldSize& size, const WorldPoint& position);
   void applyPlacement(const CanvasPlacement::Resolution& resolution, const QUuid& cardID);
-  void updateCard(const QUuid& cardID, const std::function<CanvasCard(CanvasCard)>& transform);
+  // True when the card was written (false when unchanged, missing or refused by the hook).
+  bool updateCard(const QUuid& cardID, const std::function<CanvasCard(CanvasCard)>& transform);
   void updateCardWithoutHistory(const QUuid& cardID, const std::function<void(CanvasCard&)>& mutate);
   void renameCard(const QUuid& cardID, const QString& label);
   void setCardText(const QUuid& cardID, const std::optional<QString>& text);
@@ -313,6 +411,9 @@ class CanvasState : public QObject {
   void viewportOffsetChanged();
   void isPanningChanged();
   void isZoomingChanged();
+  void canvasScreenSizeChanged();
+  void hoveredTextStudioButtonCardIDChanged();
+  void isTextStudioButtonPressedChanged();
   void marqueeRectChanged();
   void isDirectManipulationActiveChanged();
   void alignmentGuidesChanged();
@@ -354,6 +455,9 @@ class CanvasState : public QObject {
   qsizetype planningArrowIndex(const QUuid& id) const;
   std::optional<QRectF> anchorTargetRect(const CanvasPlanningAnchorTarget& target) const;
   void endDirectManipulation() { setDirectManipulationActive(false); }
+  void dropPresentations();
+  void schedulePanSettle();
+  void panSettleTick();
 
   QList<CanvasCard> m_cards;
   QHash<QUuid, qsizetype> m_cardIndex;
@@ -370,6 +474,16 @@ class CanvasState : public QObject {
   bool m_captionsLatch = true;
   bool m_isPanning = false;
   bool m_isZooming = false;
+  QSizeF m_canvasScreenSize{0, 0};
+  std::optional<CanvasViewport> m_pendingViewportMotionTarget;
+  std::optional<double> m_lastViewportMotionFlushTime;
+  QPointF m_panVelocity{0, 0};
+  double m_lastPanEventTime = 0;
+  double m_panSettleDeadline = 0;
+  bool m_panDecayTaskRunning = false;
+  CanvasMotionClock m_motionClock;
+  std::optional<QUuid> m_hoveredTextStudioButtonCardID;
+  bool m_isTextStudioButtonPressed = false;
   std::optional<QRectF> m_marqueeRect;
   bool m_isDirectManipulationActive = false;
   quint32 m_draggingObservation = 0;

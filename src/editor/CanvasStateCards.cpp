@@ -196,21 +196,22 @@ void CanvasState::applyPlacement(const CanvasPlacement::Resolution& resolution, 
   refreshRegionBoardMembership();
 }
 
-void CanvasState::updateCard(const QUuid& cardID, const std::function<CanvasCard(CanvasCard)>& transform) {
+bool CanvasState::updateCard(const QUuid& cardID, const std::function<CanvasCard(CanvasCard)>& transform) {
   assertMainThread();
   const auto index = m_cardIndex.constFind(cardID);
-  if (index == m_cardIndex.constEnd()) return;
+  if (index == m_cardIndex.constEnd()) return false;
   const CanvasCard& stored = m_cards.at(*index);
   CanvasCard updated = transform(stored);
   // The index and the grid are keyed by id: a transform may not re-identify the card.
   updated.id = stored.id;
-  if (updated == stored) return;
-  if (!willMutate()) return;
+  if (updated == stored) return false;
+  if (!willMutate()) return false;
   const bool moved = !sameRect(updated, m_cards.at(*index));
   storeCard(*index, updated);
   if (moved) reindexCard(*index);
   bumpCardsVersion();
   refreshRegionBoardMembership();
+  return true;
 }
 
 void CanvasState::updateCardWithoutHistory(const QUuid& cardID, const std::function<void(CanvasCard&)>& mutate) {
