@@ -66,22 +66,32 @@ void runChain(benchmark::State& state, const Image& image) {
 
 void BM_ColorAdjustTransformOpacity1080p(benchmark::State& state) {
   auto d = [](double v) { return ModifierValue::makeDouble(v); };
-  const Image image = applyAll(sourceFrame(false), {
-      modifier("image.brightnessContrast", {{"brightness", d(0.05)}, {"contrast", d(1.2)}, {"saturation", d(0.2)},
-                                            {"hue", d(8)}, {"temperature", d(25)}, {"shadows", d(10)}, {"midtones", d(-5)}}),
-      modifier("transform.2d", {{"scaleX", d(1.1)}, {"scaleY", d(1.1)}, {"rotation", d(3)}, {"offsetX", d(0.02)}}),
-      modifier("video.opacity", {{"opacity", d(0.8)}}),
-  });
+  const Image image = applyAll(
+      sourceFrame(false),
+      {
+          modifier("image.brightnessContrast", {{"brightness", d(0.05)},
+                                                {"contrast", d(1.2)},
+                                                {"saturation", d(0.2)},
+                                                {"hue", d(8)},
+                                                {"temperature", d(25)},
+                                                {"shadows", d(10)},
+                                                {"midtones", d(-5)}}),
+          modifier("transform.2d", {{"scaleX", d(1.1)}, {"scaleY", d(1.1)}, {"rotation", d(3)}, {"offsetX", d(0.02)}}),
+          modifier("video.opacity", {{"opacity", d(0.8)}}),
+      });
   runChain(state, image);
 }
 BENCHMARK(BM_ColorAdjustTransformOpacity1080p)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ChromaKeyBlur1080p(benchmark::State& state) {
   auto d = [](double v) { return ModifierValue::makeDouble(v); };
-  const Image image = applyAll(sourceFrame(true), {
-      modifier("filter.chromaKey", {{"keyColor", ModifierValue::makeColor({40 / 255.0, 200 / 255.0, 50 / 255.0, 1})}}),
-      modifier("filter.blur", {{"radius", d(5)}}),
-  });
+  const Image image =
+      applyAll(sourceFrame(true),
+               {
+                   modifier("filter.chromaKey",
+                            {{"keyColor", ModifierValue::makeColor({40 / 255.0, 200 / 255.0, 50 / 255.0, 1})}}),
+                   modifier("filter.blur", {{"radius", d(5)}}),
+               });
   runChain(state, image);
 }
 BENCHMARK(BM_ChromaKeyBlur1080p)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -8,7 +8,8 @@ namespace {
 
 using test::Rgba;
 
-Modifier chromaKey(std::optional<ModifierColor> key, std::initializer_list<std::pair<const char*, ModifierValue>> values = {}) {
+Modifier chromaKey(std::optional<ModifierColor> key,
+                   std::initializer_list<std::pair<const char*, ModifierValue>> values = {}) {
   Modifier m;
   m.id = QUuid::createUuid();
   m.kindID = QStringLiteral("filter.chromaKey");
@@ -42,8 +43,8 @@ TEST(ChromaKeyRenderProcessorTest, GreenFieldIsKeyedOutAndTheWhiteSquareStays) {
     }
   }
 
-  const PixelBuffer matte = test::renderPixels(
-      ChromaKeyRenderProcessor::apply(chromaKey(ModifierColor{0, 1, 0, 1}, {{"_chromaMatte", ModifierValue::makeBool(true)}}), image));
+  const PixelBuffer matte = test::renderPixels(ChromaKeyRenderProcessor::apply(
+      chromaKey(ModifierColor{0, 1, 0, 1}, {{"_chromaMatte", ModifierValue::makeBool(true)}}), image));
   EXPECT_EQ(test::pixel(matte, 0, 0), (Rgba{0, 0, 0, 1}));
   const Rgba kept = test::pixel(matte, 7, 7);
   EXPECT_NEAR(kept[0], 1, 1e-5);
@@ -52,8 +53,9 @@ TEST(ChromaKeyRenderProcessorTest, GreenFieldIsKeyedOutAndTheWhiteSquareStays) {
 
 TEST(ChromaKeyRenderProcessorTest, WithoutAKeyColourThePictureIsUntouched) {
   const Image image = greenScreen();
-  EXPECT_TRUE(ChromaKeyRenderProcessor::apply(chromaKey(std::nullopt, {{"tolerance", ModifierValue::makeDouble(1)}}), image)
-                  .isSameRecipe(image));
+  EXPECT_TRUE(
+      ChromaKeyRenderProcessor::apply(chromaKey(std::nullopt, {{"tolerance", ModifierValue::makeDouble(1)}}), image)
+          .isSameRecipe(image));
 }
 
 TEST(ChromaKeyRenderProcessorTest, SpillChannelChoice) {
@@ -71,8 +73,10 @@ TEST(ChromaKeyRenderProcessorTest, CubeAlphaAndSpill) {
       ChromaKeyRenderProcessor::SpillChannel::green, keyCb, keyCr, 0.0875, 0.1235, 0.3);
   const std::vector<float> noSpill =
       ChromaKeyRenderProcessor::makeCubeData(std::nullopt, keyCb, keyCr, 0.0875, 0.1235, 0);
-  auto cell = [](const std::vector<float>& data, int r, int g, int b) { return &data[std::size_t(4 * (r + 64 * g + 4096 * b))]; };
-  EXPECT_EQ(cell(withSpill, 0, 63, 0)[3], 0.0f);  // the key itself
+  auto cell = [](const std::vector<float>& data, int r, int g, int b) {
+    return &data[std::size_t(4 * (r + 64 * g + 4096 * b))];
+  };
+  EXPECT_EQ(cell(withSpill, 0, 63, 0)[3], 0.0f);    // the key itself
   EXPECT_EQ(cell(withSpill, 63, 63, 63)[3], 1.0f);  // white is far from green
   // A greenish grey far from the key is kept, with its green pulled towards the others.
   const float* greenish = cell(withSpill, 20, 50, 20);

@@ -53,8 +53,10 @@ TEST(ColorGradingPipelineTest, TransferCurves) {
   EXPECT_NEAR(ColorGradingPipeline::pq(1), 1.0f, 1e-6);
 
   const Image image = test::makeImage(2, 1, [](int x, int) { return Rgba{0.5f, 0.5f, 0.5f, x == 0 ? 0.0f : 1.0f}; });
-  EXPECT_TRUE(ColorGradingPipeline::applyTransfer(image, ColorGradingPipeline::TransferFunction::none).isSameRecipe(image));
-  const PixelBuffer pq = test::renderPixels(ColorGradingPipeline::applyTransfer(image, ColorGradingPipeline::TransferFunction::pq));
+  EXPECT_TRUE(
+      ColorGradingPipeline::applyTransfer(image, ColorGradingPipeline::TransferFunction::none).isSameRecipe(image));
+  const PixelBuffer pq =
+      test::renderPixels(ColorGradingPipeline::applyTransfer(image, ColorGradingPipeline::TransferFunction::pq));
   EXPECT_EQ(test::pixel(pq, 0, 0), (Rgba{0, 0, 0, 0}));
   EXPECT_EQ(test::pixel(pq, 1, 0)[3], 1.0f);
 }

@@ -33,8 +33,7 @@ LUT3D lutOf(const char* text) {
   return *result.lut;
 }
 
-constexpr const char* kIdentity2 =
-    "0 0 0\n1 0 0\n0 1 0\n1 1 0\n0 0 1\n1 0 1\n0 1 1\n1 1 1\n";
+constexpr const char* kIdentity2 = "0 0 0\n1 0 0\n0 1 0\n1 1 0\n0 0 1\n1 0 1\n0 1 1\n1 1 1\n";
 
 TEST(CubeLUTParserTest, Failures) {
   struct Case {
@@ -61,7 +60,8 @@ TEST(CubeLUTParserTest, Failures) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(errorOf(c.text), c.expected);
   }
-  const CubeLUTParser::ParseError mismatch = errorOf("LUT_3D_SIZE 2\n0 0 0\n1 0 0\n0 1 0\n1 1 0\n0 0 1\n1 0 1\n0 1 1\n");
+  const CubeLUTParser::ParseError mismatch =
+      errorOf("LUT_3D_SIZE 2\n0 0 0\n1 0 0\n0 1 0\n1 1 0\n0 0 1\n1 0 1\n0 1 1\n");
   EXPECT_EQ(mismatch.kind, Kind::dataCountMismatch);
   EXPECT_EQ(mismatch.expected, 8);
   EXPECT_EQ(mismatch.actual, 7);
@@ -119,7 +119,8 @@ TEST(CubeLUTParserTest, SwapCubeFromAFileSwapsRedAndBlue) {
   QByteArray text = "TITLE \"swap\"\nLUT_3D_SIZE 2\n";
   for (int b = 0; b < 2; ++b)
     for (int g = 0; g < 2; ++g)
-      for (int r = 0; r < 2; ++r) text += QByteArray::number(b) + ' ' + QByteArray::number(g) + ' ' + QByteArray::number(r) + '\n';
+      for (int r = 0; r < 2; ++r)
+        text += QByteArray::number(b) + ' ' + QByteArray::number(g) + ' ' + QByteArray::number(r) + '\n';
   QTemporaryDir dir;
   const QString path = dir.filePath(QStringLiteral("swap.cube"));
   QFile file(path);

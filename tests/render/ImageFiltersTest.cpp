@@ -57,7 +57,8 @@ TEST(ColorFiltersTest, HueRotationKeepsGreysAndTheChannelSum) {
   for (int c = 0; c < 3; ++c) EXPECT_NEAR(g[c], 0.4f, 1e-6);
 
   const Image red = test::flatImage(1, 1, {0.9f, 0.2f, 0.1f, 1});
-  const Rgba third = test::pixel(test::renderPixels(ColorFilters::hueAdjust(red, float(2 * std::numbers::pi / 3))), 0, 0);
+  const Rgba third =
+      test::pixel(test::renderPixels(ColorFilters::hueAdjust(red, float(2 * std::numbers::pi / 3))), 0, 0);
   // A third of a turn moves red to green.
   EXPECT_NEAR(third[1], 0.9f, 1e-5);
   EXPECT_NEAR(third[0] + third[1] + third[2], 1.2f, 1e-5);
@@ -85,7 +86,8 @@ TEST(ColorFiltersTest, AlphaScaleMatrixScalesPremultipliedPixels) {
 TEST(ColorFiltersTest, PolynomialActsOnStraightColour) {
   const Image image = test::flatImage(1, 1, {0.5f, 0.5f, 0.5f, 0.5f});
   const std::array<float, 4> square{0, 0, 1, 0};
-  const Rgba p = test::straightPixel(test::renderPixels(ColorFilters::colorPolynomial(image, square, square, square)), 0, 0);
+  const Rgba p =
+      test::straightPixel(test::renderPixels(ColorFilters::colorPolynomial(image, square, square, square)), 0, 0);
   EXPECT_FLOAT_EQ(p[0], 0.25f);
   EXPECT_FLOAT_EQ(p[3], 0.5f);
 }
@@ -104,10 +106,13 @@ std::shared_ptr<const std::vector<float>> cube(int n, const std::function<Rgba(f
 TEST(ColorCubeFilterTest, IdentityCubeKeepsColoursAndSwapCubeSwapsRedAndBlue) {
   const Image image = patterned();
   const PixelBuffer in = test::renderPixels(image);
-  const PixelBuffer same =
-      test::renderPixels(ColorCubeFilter::apply(image, 5, cube(5, [](float r, float g, float b) { return Rgba{r, g, b, 1}; })));
+  const PixelBuffer same = test::renderPixels(ColorCubeFilter::apply(image, 5, cube(5, [](float r, float g, float b) {
+                                                                       return Rgba{r, g, b, 1};
+                                                                     })));
   const PixelBuffer swapped =
-      test::renderPixels(ColorCubeFilter::apply(image, 5, cube(5, [](float r, float g, float b) { return Rgba{b, g, r, 1}; })));
+      test::renderPixels(ColorCubeFilter::apply(image, 5, cube(5, [](float r, float g, float b) {
+                                                  return Rgba{b, g, r, 1};
+                                                })));
   for (int y = 0; y < 5; ++y) {
     for (int x = 0; x < 6; ++x) {
       const Rgba a = test::pixel(in, x, y), s = test::pixel(same, x, y), w = test::pixel(swapped, x, y);
@@ -130,11 +135,16 @@ TEST(ColorCubeFilterTest, OpaqueLatticeNeverMakesTransparentPixelsOpaque) {
 
 TEST(ColorCubeFilterTest, RefusesMalformedLatticesAndNeverPassesNaN) {
   const Image image = test::makeImage(1, 1, [](int, int) { return Rgba{std::nanf(""), 0.5f, 2.0f, 1}; });
-  EXPECT_TRUE(ColorCubeFilter::apply(image, 3, cube(2, [](float r, float g, float b) { return Rgba{r, g, b, 1}; }))
+  EXPECT_TRUE(ColorCubeFilter::apply(image, 3,
+                                     cube(2,
+                                          [](float r, float g, float b) {
+                                            return Rgba{r, g, b, 1};
+                                          }))
                   .isSameRecipe(image));
   EXPECT_TRUE(ColorCubeFilter::apply(image, 1, std::make_shared<const std::vector<float>>(4, 0.f)).isSameRecipe(image));
-  const PixelBuffer out =
-      test::renderPixels(ColorCubeFilter::apply(image, 2, cube(2, [](float r, float g, float b) { return Rgba{r, g, b, 1}; })));
+  const PixelBuffer out = test::renderPixels(ColorCubeFilter::apply(image, 2, cube(2, [](float r, float g, float b) {
+                                                                      return Rgba{r, g, b, 1};
+                                                                    })));
   EXPECT_FALSE(test::anyNaN(out));
   EXPECT_EQ(test::pixel(out, 0, 0), (Rgba{0, 0.5f, 1, 1}));
 }
@@ -160,7 +170,9 @@ TEST(BlurFiltersTest, FlatFieldStaysFlatToTheEdgesForEveryBlur) {
 }
 
 TEST(BlurFiltersTest, BlursKeepTheTotalOfAnImpulseAndSpreadItSymmetrically) {
-  const Image dot = test::makeImage(1, 1, [](int, int) { return Rgba{1, 1, 1, 1}; }).transformed(AffineTransform::translation(20, 20));
+  const Image dot = test::makeImage(1, 1, [](int, int) {
+                      return Rgba{1, 1, 1, 1};
+                    }).transformed(AffineTransform::translation(20, 20));
   for (const Image& blurred : {BlurFilters::gaussian(dot, 2), BlurFilters::box(dot, 1.5)}) {
     const PixelBuffer out = test::renderPixels(blurred, ImageRect{0, 0, 41, 41});
     double total = 0;
@@ -175,7 +187,9 @@ TEST(BlurFiltersTest, BlursKeepTheTotalOfAnImpulseAndSpreadItSymmetrically) {
 }
 
 TEST(BlurFiltersTest, MotionBlurSpreadsOnlyAlongItsDirection) {
-  const Image dot = test::makeImage(1, 1, [](int, int) { return Rgba{1, 1, 1, 1}; }).transformed(AffineTransform::translation(10, 10));
+  const Image dot = test::makeImage(1, 1, [](int, int) {
+                      return Rgba{1, 1, 1, 1};
+                    }).transformed(AffineTransform::translation(10, 10));
   const PixelBuffer out = test::renderPixels(BlurFilters::motion(dot, 3, 0), ImageRect{0, 0, 21, 21});
   EXPECT_GT(test::pixel(out, 12, 10)[3], 0.1f);
   EXPECT_FLOAT_EQ(test::pixel(out, 10, 12)[3], 0.0f);
@@ -210,8 +224,10 @@ TEST(CompositeFiltersTest, AdditionMultiplyAndMaskBlend) {
   const Rgba sum = test::pixel(test::renderPixels(CompositeFilters::addition(a, b)), 0, 0);
   const Rgba expected{0.45f, 0.65f, 0.85f, 1.5f};
   for (int c = 0; c < 4; ++c) EXPECT_NEAR(sum[c], expected[c], 1e-6);
-  EXPECT_EQ(test::pixel(test::renderPixels(CompositeFilters::addition(a, b, CompositeFilters::AdditionAlpha::background)), 0, 0)[3],
-            0.5f);
+  EXPECT_EQ(
+      test::pixel(test::renderPixels(CompositeFilters::addition(a, b, CompositeFilters::AdditionAlpha::background)), 0,
+                  0)[3],
+      0.5f);
   const Image opaque = test::flatImage(1, 1, {0.5f, 0.5f, 0.5f, 1});
   const Rgba product = test::pixel(test::renderPixels(CompositeFilters::multiply(a, opaque)), 0, 0);
   EXPECT_FLOAT_EQ(product[0], 0.1f);

@@ -29,12 +29,14 @@ TEST(LUTLookPreviewTest, CacheHoldsOneSourceAtATime) {
   const QImage first = LUTLookPreview::image(QStringLiteral("Cool Print"), solid(40, 20), QStringLiteral("clip-a"));
   EXPECT_EQ(LUTLookPreview::cachedCount(), 1);
   // Same key: served from the cache, even with another picture handed in.
-  EXPECT_EQ(LUTLookPreview::image(QStringLiteral("Cool Print"), solid(80, 20), QStringLiteral("clip-a")).size(), first.size());
+  EXPECT_EQ(LUTLookPreview::image(QStringLiteral("Cool Print"), solid(80, 20), QStringLiteral("clip-a")).size(),
+            first.size());
   LUTLookPreview::image(QStringLiteral("Clean Print"), solid(40, 20), QStringLiteral("clip-a"));
   EXPECT_EQ(LUTLookPreview::cachedCount(), 2);
   LUTLookPreview::image(QStringLiteral("Cool Print"), solid(80, 20), QStringLiteral("clip-b"));
   EXPECT_EQ(LUTLookPreview::cachedCount(), 1);
-  EXPECT_EQ(LUTLookPreview::image(QStringLiteral("Cool Print"), solid(80, 20), QStringLiteral("clip-a")).size(), QSize(80, 20));
+  EXPECT_EQ(LUTLookPreview::image(QStringLiteral("Cool Print"), solid(80, 20), QStringLiteral("clip-a")).size(),
+            QSize(80, 20));
 }
 
 }  // namespace

@@ -25,15 +25,17 @@ Modifier geometryModifier(const char* kind, std::initializer_list<std::pair<cons
 RenderPlanInterpreter::ResolvedLayer mediaLayer(int id, std::optional<Image> raw, RenderGeometry geometry = {},
                                                 bool suppressIn = false, bool suppressOut = false) {
   const Clip clip = makeClip(id, 2, 5);
-  return {RenderLayer(RenderLayerSource::media(fixedId(500), clip.id), clip, std::move(geometry), suppressIn, suppressOut),
-          std::move(raw)};
+  return {
+      RenderLayer(RenderLayerSource::media(fixedId(500), clip.id), clip, std::move(geometry), suppressIn, suppressOut),
+      std::move(raw)};
 }
 
 TEST(RenderPlanInterpreterTest, EmptyAndMissingPicturesAreLeftOut) {
   EXPECT_TRUE(RenderPlanInterpreter::activeVideoClips({}, MediaTime::zero(), kFrame).isEmpty());
   const Image picture = test::flatImage(16, 9, {1, 0, 0, 1});
   const QList<ActiveVideoClip> clips = RenderPlanInterpreter::activeVideoClips(
-      {mediaLayer(1, picture), mediaLayer(2, std::nullopt), mediaLayer(3, picture, {}, true, false)}, MediaTime::zero(), kFrame);
+      {mediaLayer(1, picture), mediaLayer(2, std::nullopt), mediaLayer(3, picture, {}, true, false)}, MediaTime::zero(),
+      kFrame);
   ASSERT_EQ(clips.size(), 2);
   EXPECT_EQ(clips[0].clip.id, fixedId(1));
   EXPECT_EQ(clips[1].clip.id, fixedId(3));
@@ -53,7 +55,9 @@ TEST(RenderPlanInterpreterTest, TransformComesBeforeTheCrop) {
   geometry.transform = geometryModifier("transform.2d", {{"offsetX", ModifierValue::makeDouble(0.5)}});
   geometry.crop = geometryModifier("image.croprotate", {{"cropRect", ModifierValue::makeRect({0, 0, 0.5, 1})}});
   // Red left half, blue right half.
-  const Image picture = test::makeImage(192, 108, [](int x, int) { return x < 96 ? test::Rgba{1, 0, 0, 1} : test::Rgba{0, 0, 1, 1}; });
+  const Image picture = test::makeImage(192, 108, [](int x, int) {
+    return x < 96 ? test::Rgba{1, 0, 0, 1} : test::Rgba{0, 0, 1, 1};
+  });
   const QList<ActiveVideoClip> clips =
       RenderPlanInterpreter::activeVideoClips({mediaLayer(1, picture, geometry)}, MediaTime::zero(), QSizeF(192, 108));
   ASSERT_EQ(clips.size(), 1);
@@ -75,13 +79,13 @@ TEST(RenderPlanInterpreterTest, DisabledGeometryChangesNothing) {
 
 TEST(RenderPlanInterpreterTest, AdjustmentAndTransitionLayers) {
   const Clip adjustment = makeClip(7, 0, 10, ClipKind::adjustment);
-  const RenderLayer adjustmentLayer(RenderLayerSource::adjustment(adjustment.id), adjustment, RenderGeometry::standard(), false,
-                                    true);
+  const RenderLayer adjustmentLayer(RenderLayerSource::adjustment(adjustment.id), adjustment,
+                                    RenderGeometry::standard(), false, true);
   RenderTransitionSpec spec;
   spec.transitionID = fixedId(90);
   const Clip placeholder = makeClip(90, 3, 1);
-  const RenderLayer transitionLayer(RenderLayerSource::transition(fixedId(500), spec), placeholder, RenderGeometry::standard(),
-                                    true, false);
+  const RenderLayer transitionLayer(RenderLayerSource::transition(fixedId(500), spec), placeholder,
+                                    RenderGeometry::standard(), true, false);
   // A transition picture keeps its own size and place, neither fitted nor moved.
   const Image transitionPicture = test::flatImage(50, 40, {0, 1, 0, 1}).transformed(AffineTransform::translation(7, 3));
 

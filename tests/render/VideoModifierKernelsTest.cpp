@@ -70,7 +70,8 @@ TEST(VideoModifierKernelsTest, NeutralModifiersReturnTheVeryInput) {
       modifierOf("video.handheld", {{"amount", num(0)}}),
       modifierOf("filter.chromaKey", {{"tolerance", num(0.9)}}),
   };
-  for (const Modifier& m : neutral) EXPECT_TRUE(applied(m, contextFor(image)).isSameRecipe(image)) << qPrintable(m.kindID);
+  for (const Modifier& m : neutral)
+    EXPECT_TRUE(applied(m, contextFor(image)).isSameRecipe(image)) << qPrintable(m.kindID);
 }
 
 TEST(VideoModifierKernelsTest, TransformOffsetsAreFractionsOfTheRenderSize) {
@@ -87,8 +88,9 @@ TEST(VideoModifierKernelsTest, TransformOffsetsAreFractionsOfTheRenderSize) {
 
 TEST(VideoModifierKernelsTest, CropRotateCropsInFractionsAndTurnsClockwise) {
   const Image frame = test::flatImage(1920, 1080, {0, 0, 0, 1});
-  const Image cropped = applied(modifierOf("image.croprotate", {{"cropRect", ModifierValue::makeRect({0.25, 0.25, 0.5, 0.5})}}),
-                                contextFor(frame));
+  const Image cropped =
+      applied(modifierOf("image.croprotate", {{"cropRect", ModifierValue::makeRect({0.25, 0.25, 0.5, 0.5})}}),
+              contextFor(frame));
   EXPECT_EQ(cropped.extent(), (ImageRect{480, 270, 960, 540}));
 
   // Left column red, rest blue; a clockwise quarter turn puts red along the top.
@@ -123,9 +125,9 @@ TEST(VideoModifierKernelsTest, FadeOpacityCases) {
   const Image image = test::flatImage(2, 2, {1, 1, 1, 1});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const Modifier fade = modifierOf("transition.fade", {{"fadeIn", num(c.fadeIn)},
-                                                         {"fadeOut", num(c.fadeOut)},
-                                                         {"fadeCurve", ModifierValue::makeString(c.curve)}});
+    const Modifier fade = modifierOf(
+        "transition.fade",
+        {{"fadeIn", num(c.fadeIn)}, {"fadeOut", num(c.fadeOut)}, {"fadeCurve", ModifierValue::makeString(c.curve)}});
     VideoModifierKernelContext context = contextFor(image, 10 + c.time);
     context.clipStartTime = 10;
     context.clipDuration = c.duration;
@@ -142,15 +144,17 @@ TEST(VideoModifierKernelsTest, HandheldStaysInTheFrameAndRepeatsPerTime) {
   const Image frame = test::flatImage(1920, 1080, {1, 1, 1, 1});
   for (double drift : {0.0, 50.0, 100.0}) {
     for (double seconds : {0.0, 1.3, 7.9}) {
-      const Image shaken = applied(
-          modifierOf("video.handheld", {{"amount", num(100)}, {"speed", num(3)}, {"drift", num(drift)}}), contextFor(frame, seconds));
+      const Image shaken =
+          applied(modifierOf("video.handheld", {{"amount", num(100)}, {"speed", num(3)}, {"drift", num(drift)}}),
+                  contextFor(frame, seconds));
       // The zoom keeps the frame covered, so the cropped result is the whole frame.
       EXPECT_EQ(shaken.extent(), frame.extent()) << drift << " " << seconds;
     }
   }
   const Image small = test::makeImage(100, 100, [](int x, int y) { return Rgba{x / 100.0f, y / 100.0f, 0.25f, 1}; });
   const auto render = [&](double seconds) {
-    return test::renderPixels(applied(modifierOf("video.handheld"), contextFor(small, seconds)), ImageRect{40, 40, 20, 20});
+    return test::renderPixels(applied(modifierOf("video.handheld"), contextFor(small, seconds)),
+                              ImageRect{40, 40, 20, 20});
   };
   EXPECT_EQ(test::pixel(render(2.5), 50, 50), test::pixel(render(2.5), 50, 50));
   EXPECT_NE(test::pixel(render(2.5), 45, 45), test::pixel(render(0.3), 45, 45));
@@ -158,7 +162,8 @@ TEST(VideoModifierKernelsTest, HandheldStaysInTheFrameAndRepeatsPerTime) {
 
 TEST(VideoModifierKernelsTest, OpacityScalesAlphaAndKeepsTheExtent) {
   const Image image = test::flatImage(3, 3, {0.8f, 0.6f, 0.4f, 1});
-  const PixelBuffer half = test::renderPixels(OpacityKernel::render(modifierOf("video.opacity", {{"opacity", num(0.5)}}), image));
+  const PixelBuffer half =
+      test::renderPixels(OpacityKernel::render(modifierOf("video.opacity", {{"opacity", num(0.5)}}), image));
   EXPECT_NEAR(test::pixel(half, 1, 1)[3], 0.5, 1e-6);
   EXPECT_NEAR(test::straightPixel(half, 1, 1)[0], 0.8, 1e-6);
   const Image none = OpacityKernel::render(modifierOf("video.opacity", {{"opacity", num(-0.2)}}), image);
@@ -170,16 +175,19 @@ TEST(VideoModifierKernelsTest, CurvesInvertOnlyTheRedChannel) {
   CurveData curves = CurveData::identity();
   curves.red = {{0, 1}, {1, 0}};
   const Image image = test::flatImage(2, 2, {0.2f, 0.4f, 0.6f, 1});
-  const Rgba p = test::pixel(
-      test::renderPixels(applied(modifierOf("image.curves", {{"curves", ModifierValue::makeCurve(curves)}}), contextFor(image))),
-      0, 0);
+  const Rgba p =
+      test::pixel(test::renderPixels(applied(modifierOf("image.curves", {{"curves", ModifierValue::makeCurve(curves)}}),
+                                             contextFor(image))),
+                  0, 0);
   EXPECT_NEAR(p[0], 0.8, 1e-5);
   EXPECT_NEAR(p[1], 0.4, 1e-5);
   EXPECT_NEAR(p[2], 0.6, 1e-5);
   // Transparent pixels stay transparent through the cube.
   const Image clear = test::flatImage(1, 1, {0, 0, 0, 0});
-  EXPECT_EQ(test::pixel(test::renderPixels(CurvesKernel::render(clear, curves.master, curves.red, curves.green, curves.blue)), 0, 0),
-            (Rgba{0, 0, 0, 0}));
+  EXPECT_EQ(
+      test::pixel(test::renderPixels(CurvesKernel::render(clear, curves.master, curves.red, curves.green, curves.blue)),
+                  0, 0),
+      (Rgba{0, 0, 0, 0}));
 }
 
 TEST(VideoModifierKernelsTest, BlurKeepsTheExtentAndOpaqueEdges) {
@@ -187,14 +195,16 @@ TEST(VideoModifierKernelsTest, BlurKeepsTheExtentAndOpaqueEdges) {
   for (const char* type : {"gaussian", "box", "motion", "zoom", "Zoom"}) {
     SCOPED_TRACE(type);
     const Image blurred = BlurKernel::render(
-        image, modifierOf("filter.blur", {{"type", ModifierValue::makeString(type)}, {"radius", num(4)}, {"angle", num(30)}}));
+        image,
+        modifierOf("filter.blur", {{"type", ModifierValue::makeString(type)}, {"radius", num(4)}, {"angle", num(30)}}));
     ASSERT_EQ(blurred.extent(), image.extent());
     const PixelBuffer out = test::renderPixels(blurred);
     EXPECT_NEAR(test::pixel(out, 0, 0)[3], 1, 1e-5);
     EXPECT_NEAR(test::pixel(out, 15, 11)[3], 1, 1e-5);
   }
   const Image empty = Image::empty();
-  EXPECT_TRUE(BlurKernel::render(empty, modifierOf("filter.blur", {{"type", ModifierValue::makeString("zoom")}})).isSameRecipe(empty));
+  EXPECT_TRUE(BlurKernel::render(empty, modifierOf("filter.blur", {{"type", ModifierValue::makeString("zoom")}}))
+                  .isSameRecipe(empty));
 }
 
 TEST(VideoModifierKernelsTest, FilmGrainKeepsAlphaSparesTransparencyAndRepeatsPerFrame) {
@@ -226,9 +236,9 @@ TEST(VideoModifierKernelsTest, FilmGrainKeepsAlphaSparesTransparencyAndRepeatsPe
 
 TEST(VideoModifierKernelsTest, FilmGrainOnTranslucentPixelsKeepsTheirAlpha) {
   const Image image = test::flatImage(8, 8, {0.5f, 0.5f, 0.5f, 0.5f});
-  const PixelBuffer out = test::renderPixels(
-      FilmGrainKernel::render(image, modifierOf("filter.filmGrain", {{"amount", num(1)}, {"monochrome", ModifierValue::makeBool(false)}}),
-                              std::nullopt));
+  const PixelBuffer out = test::renderPixels(FilmGrainKernel::render(
+      image, modifierOf("filter.filmGrain", {{"amount", num(1)}, {"monochrome", ModifierValue::makeBool(false)}}),
+      std::nullopt));
   for (int y = 0; y < 8; ++y)
     for (int x = 0; x < 8; ++x) ASSERT_FLOAT_EQ(test::pixel(out, x, y)[3], 0.5f);
 }
@@ -250,8 +260,8 @@ TEST(ColorAdjustKernelTest, GradeValuesAndTransparentPixels) {
   const Image image = test::makeImage(3, 1, [](int x, int) {
     return x == 0 ? Rgba{0, 0, 0, 1} : x == 1 ? Rgba{1, 1, 1, 1} : Rgba{0, 0, 0, 0};
   });
-  const PixelBuffer lifted =
-      test::renderPixels(ColorAdjustKernel::adjust(modifierOf("image.brightnessContrast", {{"shadows", num(100)}}), image));
+  const PixelBuffer lifted = test::renderPixels(
+      ColorAdjustKernel::adjust(modifierOf("image.brightnessContrast", {{"shadows", num(100)}}), image));
   EXPECT_NEAR(test::pixel(lifted, 0, 0)[0], 0.2, 1e-6);
   EXPECT_NEAR(test::pixel(lifted, 1, 0)[0], 1.0, 1e-6);
   // Lift must not give a transparent pixel colour.
@@ -259,7 +269,9 @@ TEST(ColorAdjustKernelTest, GradeValuesAndTransparentPixels) {
 
   const Image mid = test::flatImage(1, 1, {0.5f, 0.5f, 0.5f, 1});
   auto gradedRed = [&](const char* key, double value) {
-    return test::pixel(test::renderPixels(ColorAdjustKernel::adjust(modifierOf("image.brightnessContrast", {{key, num(value)}}), mid)), 0, 0)[0];
+    return test::pixel(
+        test::renderPixels(ColorAdjustKernel::adjust(modifierOf("image.brightnessContrast", {{key, num(value)}}), mid)),
+        0, 0)[0];
   };
   EXPECT_NEAR(gradedRed("midtones", -100), std::pow(0.5, 2.5), 1e-5);
   EXPECT_NEAR(gradedRed("midtones", 100), std::pow(0.5, 0.625), 1e-5);
@@ -269,10 +281,11 @@ TEST(ColorAdjustKernelTest, GradeValuesAndTransparentPixels) {
 
 TEST(ColorAdjustKernelTest, DefaultsIntsAndSaturation) {
   const Image image = test::makeImage(3, 2, [](int x, int y) { return Rgba{0.1f * x, 0.3f * y, 0.7f, 1}; });
-  EXPECT_TRUE(ColorAdjustKernel::adjust(modifierOf("image.brightnessContrast", {{"contrast", ModifierValue::makeInt(2)}}), image)
+  EXPECT_TRUE(ColorAdjustKernel::adjust(
+                  modifierOf("image.brightnessContrast", {{"contrast", ModifierValue::makeInt(2)}}), image)
                   .isSameRecipe(image));
-  const PixelBuffer grey =
-      test::renderPixels(ColorAdjustKernel::adjust(modifierOf("image.brightnessContrast", {{"saturation", num(-1)}}), image));
+  const PixelBuffer grey = test::renderPixels(
+      ColorAdjustKernel::adjust(modifierOf("image.brightnessContrast", {{"saturation", num(-1)}}), image));
   for (int y = 0; y < 2; ++y)
     for (int x = 0; x < 3; ++x) {
       const Rgba p = test::pixel(grey, x, y);
@@ -282,8 +295,9 @@ TEST(ColorAdjustKernelTest, DefaultsIntsAndSaturation) {
   EXPECT_FALSE(ColorAdjustKernel::hasGrade(modifierOf("image.brightnessContrast", {{"temperature", num(0.00005)}})));
   EXPECT_TRUE(ColorAdjustKernel::hasGrade(modifierOf("image.brightnessContrast", {{"tint", num(-0.001)}})));
   // Non-finite values count as neutral rather than fill the picture with NaN.
-  EXPECT_TRUE(ColorAdjustKernel::adjust(modifierOf("image.brightnessContrast", {{"brightness", num(std::nan(""))}}), image)
-                  .isSameRecipe(image));
+  EXPECT_TRUE(
+      ColorAdjustKernel::adjust(modifierOf("image.brightnessContrast", {{"brightness", num(std::nan(""))}}), image)
+          .isSameRecipe(image));
 }
 
 }  // namespace

@@ -19,7 +19,8 @@ std::optional<ColorTriplet> triplet(const QJsonObject& object, const char* key) 
 }  // namespace
 
 QJsonObject ColorTriplet::toJson() const {
-  return QJsonObject{{QStringLiteral("r"), double(r)}, {QStringLiteral("g"), double(g)}, {QStringLiteral("b"), double(b)}};
+  return QJsonObject{
+      {QStringLiteral("r"), double(r)}, {QStringLiteral("g"), double(g)}, {QStringLiteral("b"), double(b)}};
 }
 
 std::optional<ColorTriplet> ColorTriplet::fromJson(const QJsonObject& object) {

@@ -83,7 +83,8 @@ Image ColorGradingPipeline::apply(const QList<ColorGradingNode>& nodes, const st
 
 Image ColorGradingPipeline::applyTransfer(const Image& image, TransferFunction transfer) {
   switch (transfer) {
-    case TransferFunction::none: return image;
+    case TransferFunction::none:
+      return image;
     case TransferFunction::hlg:
       return straightPass(image, "hlgOETF", [](const PixelSpan& span) {
         float* p = span.rgba;

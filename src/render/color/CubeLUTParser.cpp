@@ -90,13 +90,17 @@ CubeLUTParser::ParseResult failure(CubeLUTParser::ParseError error) { return {st
 
 QString CubeLUTParser::ParseError::description() const {
   switch (kind) {
-    case Kind::invalidSize: return QStringLiteral("Invalid LUT size: ") + QString::number(size);
-    case Kind::invalidNumber: return QStringLiteral("Invalid numeric token: ") + text;
+    case Kind::invalidSize:
+      return QStringLiteral("Invalid LUT size: ") + QString::number(size);
+    case Kind::invalidNumber:
+      return QStringLiteral("Invalid numeric token: ") + text;
     case Kind::dataCountMismatch:
       return QStringLiteral("LUT data count mismatch \u2014 expected ") + QString::number(expected) +
              QStringLiteral(" entries, got ") + QString::number(actual);
-    case Kind::empty: return QStringLiteral("Empty LUT data");
-    case Kind::missingSize: return QStringLiteral("Missing LUT_3D_SIZE / LUT_1D_SIZE header");
+    case Kind::empty:
+      return QStringLiteral("Empty LUT data");
+    case Kind::missingSize:
+      return QStringLiteral("Missing LUT_3D_SIZE / LUT_1D_SIZE header");
   }
   return {};
 }

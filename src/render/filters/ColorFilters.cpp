@@ -136,11 +136,9 @@ std::array<double, 3> ColorFilters::whiteBalanceGains(double neutralTemperature,
 Image ColorFilters::temperatureAndTint(const Image& image, double neutralTemperature, double neutralTint,
                                        double targetTemperature, double targetTint) {
   if (neutralTemperature == targetTemperature && neutralTint == targetTint) return image;
-  const std::array<double, 3> g =
-      whiteBalanceGains(neutralTemperature, neutralTint, targetTemperature, targetTint);
+  const std::array<double, 3> g = whiteBalanceGains(neutralTemperature, neutralTint, targetTemperature, targetTint);
   if (g[0] == 1 && g[1] == 1 && g[2] == 1) return image;
-  return colorOnlyMatrix(image, "temperatureAndTint",
-                         {float(g[0]), 0, 0, 0, float(g[1]), 0, 0, 0, float(g[2])});
+  return colorOnlyMatrix(image, "temperatureAndTint", {float(g[0]), 0, 0, 0, float(g[1]), 0, 0, 0, float(g[2])});
 }
 
 Image ColorFilters::colorPolynomial(const Image& image, const std::array<float, 4>& red,

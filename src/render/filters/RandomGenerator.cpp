@@ -53,7 +53,8 @@ class RandomFieldNode final : public ImageNode {
 }  // namespace
 
 void RandomGenerator::cellValues(std::int64_t cellX, std::int64_t cellY, float* rgb) {
-  const std::uint64_t h = mix64(std::uint64_t(cellX) * 0x9E3779B97F4A7C15ull ^ mix64(std::uint64_t(cellY) + 0x632BE59BD9B4E019ull));
+  const std::uint64_t h =
+      mix64(std::uint64_t(cellX) * 0x9E3779B97F4A7C15ull ^ mix64(std::uint64_t(cellY) + 0x632BE59BD9B4E019ull));
   // Three 21-bit values from one hash, each mapped to [0, 1).
   constexpr float kScale = 1.0f / float(1u << 21);
   rgb[0] = float(h & 0x1FFFFF) * kScale;

@@ -48,7 +48,7 @@ double chromaCr(double r, double g, double b) { return 0.5 * r - 0.418688 * g - 
 }  // namespace
 
 std::optional<ChromaKeyRenderProcessor::SpillChannel> ChromaKeyRenderProcessor::spillChannel(double red, double green,
-                                                                                            double blue) {
+                                                                                             double blue) {
   const double excess[3] = {red - (green + blue) / 2, green - (red + blue) / 2, blue - (red + green) / 2};
   int best = 0;
   if (excess[best] < excess[1]) best = 1;

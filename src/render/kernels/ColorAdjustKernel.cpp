@@ -57,8 +57,7 @@ Image ColorAdjustKernel::adjust(const Modifier& modifier, const Image& image) {
   const double temperature = finiteParameter(bag, "temperature", 0) / 100;
   const double tint = finiteParameter(bag, "tint", 0) / 100;
   if (temperature != 0 || tint != 0) {
-    result = ColorFilters::temperatureAndTint(result, 6500, 0, 6500 + 2000 * temperature, 150 * tint)
-                 .cropped(extent);
+    result = ColorFilters::temperatureAndTint(result, 6500, 0, 6500 + 2000 * temperature, 150 * tint).cropped(extent);
   }
 
   Grade grade;
@@ -71,8 +70,8 @@ Image ColorAdjustKernel::adjust(const Modifier& modifier, const Image& image) {
   const double contrast = finiteParameter(bag, "contrast", 1);
   const double saturation = finiteParameter(bag, "saturation", 0);
   if (brightness != 0 || contrast != 1 || saturation != 0) {
-    result = ColorFilters::colorControls(result, float(saturation + 1), float(brightness), float(contrast))
-                 .cropped(extent);
+    result =
+        ColorFilters::colorControls(result, float(saturation + 1), float(brightness), float(contrast)).cropped(extent);
   }
 
   const double hue = finiteParameter(bag, "hue", 0);

@@ -19,11 +19,11 @@ Image TransformKernel::apply(const Modifier& modifier, const VideoModifierKernel
   if (v == TransformModifier::TransformValues{}) return context.image;
   const double width = context.renderSize.width(), height = context.renderSize.height();
   const double cx = width * 0.5, cy = height * 0.5;
-  const AffineTransform transform = AffineTransform::translation(-cx, -cy)
-                                        .concatenating(AffineTransform::scale(v.scaleX, v.scaleY))
-                                        .concatenating(AffineTransform::rotation(v.rotation * std::numbers::pi / 180))
-                                        .concatenating(AffineTransform::translation(cx + v.offsetX * width,
-                                                                                    cy + v.offsetY * height));
+  const AffineTransform transform =
+      AffineTransform::translation(-cx, -cy)
+          .concatenating(AffineTransform::scale(v.scaleX, v.scaleY))
+          .concatenating(AffineTransform::rotation(v.rotation * std::numbers::pi / 180))
+          .concatenating(AffineTransform::translation(cx + v.offsetX * width, cy + v.offsetY * height));
   return context.image.transformed(transform);
 }
 

@@ -11,9 +11,9 @@ namespace vorn {
 // without a timeline clip pass the picture's own size, zero clip times and no suppressed fades,
 // with time zero for a still picture or the player's time for a played source.
 struct VideoModifierKernelContext {
-  Image image;           // the picture to modify; a media layer's is already conformed to renderSize
-  MediaTime time;        // composition time of the frame drawn (not relative to the clip)
-  QSizeF renderSize;     // output frame size in pixels
+  Image image;        // the picture to modify; a media layer's is already conformed to renderSize
+  MediaTime time;     // composition time of the frame drawn (not relative to the clip)
+  QSizeF renderSize;  // output frame size in pixels
   double clipStartTime = 0;
   double clipDuration = 0;
   bool suppressFadeIn = false;   // a transition covers the clip's start

@@ -10,9 +10,9 @@
 
 namespace vorn {
 
-// The kernels of the registry (the colour adjust kernel has a file of its own). Kinds whose modifier owns an image function (blur, curves,
-// film grain, opacity) expose it here as a static function, since the modifier library sits below
-// the image filters; the kernel's apply() hands the context's picture to it.
+// The kernels of the registry (the colour adjust kernel has a file of its own). Kinds whose modifier owns an image
+// function (blur, curves, film grain, opacity) expose it here as a static function, since the modifier library sits
+// below the image filters; the kernel's apply() hands the context's picture to it.
 
 // "image.curves".
 class CurvesKernel final : public VideoModifierKernel {

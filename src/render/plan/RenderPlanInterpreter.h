@@ -18,10 +18,9 @@
 namespace vorn {
 
 // Resolves render plan segments for drawing. activeVideoClips() turns the layers of one frame, with
-// the pictures the caller decoded for them, into the clips the compositor draws. Its content digest gives each segment (or clip) a
-// stable SHA-256 key over a canonical byte string ("RSEG" version 4) of everything that decides its
-// pixels, so the disk frame cache can reuse frames across runs. Any change to what is encoded, or
-// how, must raise the version.
+// the pictures the caller decoded for them, into the clips the compositor draws. Its content digest gives each segment
+// (or clip) a stable SHA-256 key over a canonical byte string ("RSEG" version 4) of everything that decides its pixels,
+// so the disk frame cache can reuse frames across runs. Any change to what is encoded, or how, must raise the version.
 class RenderPlanInterpreter {
  public:
   // A layer with the picture decoded for it at one frame: the source frame of a media layer, the
