@@ -25,7 +25,8 @@ class CanvasSearchResultRow;
 // The canvas search dialog: a click-catching shield over the canvas area and a panel near the top
 // with the search field and the matching cards. It keeps the search state's results and highlight in
 // step with the query and the keyboard, and hands the chosen card to its owner; it never changes the
-// canvas nor closes itself (Escape and the shield ask the owner through onClose).
+// canvas nor closes itself (Escape and the shield ask the owner through onClose). Both callbacks run
+// inside the overlay's own event handling, so an owner that removes the overlay uses deleteLater().
 class CanvasSearchOverlay : public QWidget {
   Q_OBJECT
 
