@@ -4,12 +4,17 @@
 #include "modifiers/visual/ColorAdjustModifier.h"
 #include "render/filters/ColorFilters.h"
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
+#include <vector>
 #include <numbers>
 
 namespace vorn {
 
 namespace {
+
+constexpr int kPowerTableSize = 1024;
 
 // A stored value that is not finite counts as its neutral value: the stages would otherwise fill
 // pictures with NaN.
@@ -37,13 +42,38 @@ float ColorAdjustKernel::gradeChannel(float c, const Grade& grade) {
 
 Image ColorAdjustKernel::applyGrade(const Image& image, const Grade& grade) {
   if (grade.isNeutral()) return image;
+  const float gamma = grade.gamma > 0.0001f ? grade.gamma : 0.0001f;
+  const float power = 1.0f / gamma;
+  // The power is the costly part of the grade. Over [1/32, 1] it is read from a table of 1025
+  // exact values with linear interpolation (error below 1e-5 for the powers the midtones give,
+  // 0.625...2.5, and exact on the table points); darker and brighter values, and powers outside
+  // that span, are computed exactly.
+  const bool tabled = gamma != 1 && power >= 0.5f && power <= 4.0f;
+  std::shared_ptr<std::vector<float>> table;
+  if (tabled) {
+    table = std::make_shared<std::vector<float>>(kPowerTableSize + 1);
+    for (int i = 0; i <= kPowerTableSize; ++i) (*table)[std::size_t(i)] = std::pow(float(i) / kPowerTableSize, power);
+  }
   PixelOperation operation{QStringLiteral("colorAdjustGrade"), PixelOperation::AlphaMode::unpremultiplied,
-                           [grade](const PixelSpan& span) {
+                           [grade, gamma, power, table](const PixelSpan& span) {
+                             const float* powers = table ? table->data() : nullptr;
+                             auto channel = [&](float c) {
+                               c = (c + grade.lift * (1 - c)) * grade.gain;
+                               const float safe = c > 0 ? c : 0.0f;
+                               if (gamma == 1) return safe;
+                               if (powers && safe >= 1.0f / 32 && safe <= 1) {
+                                 const float position = safe * kPowerTableSize;
+                                 const int index = std::min(int(position), kPowerTableSize - 1);
+                                 const float w = position - float(index);
+                                 return powers[index] + (powers[index + 1] - powers[index]) * w;
+                               }
+                               return std::pow(safe, power);
+                             };
                              float* p = span.rgba;
                              for (int i = 0; i < span.count; ++i, p += 4) {
-                               p[0] = gradeChannel(p[0], grade);
-                               p[1] = gradeChannel(p[1], grade);
-                               p[2] = gradeChannel(p[2], grade);
+                               p[0] = channel(p[0]);
+                               p[1] = channel(p[1]);
+                               p[2] = channel(p[2]);
                              }
                            }};
   return image.applyingPixelOperation(std::move(operation));
