@@ -279,6 +279,26 @@ TEST(ColorAdjustKernelTest, GradeValuesAndTransparentPixels) {
   EXPECT_FLOAT_EQ(ColorAdjustKernel::gradeChannel(-0.5f, {0, 0, 1}), 0.0f);
 }
 
+TEST(ColorAdjustKernelTest, TabledPowerMatchesTheExactGrade) {
+  // 300 levels from black to slightly above white, through both ends of the midtones range.
+  const Image ramp = test::makeImage(300, 1, [](int x, int) {
+    const float v = x / 280.0f;
+    return Rgba{v, v * 0.5f, 1 - v, 1};
+  });
+  for (double midtones : {-100.0, -37.0, 45.0, 100.0}) {
+    const Modifier m = modifierOf("image.brightnessContrast",
+                                  {{"midtones", num(midtones)}, {"shadows", num(-20)}, {"highlights", num(10)}});
+    const ColorAdjustKernel::Grade grade{float(-20.0 / 100 * 0.2), float(1 + midtones / 100 * 0.6),
+                                         float(1 + 10.0 / 100 * 0.3)};
+    const PixelBuffer out = test::renderPixels(ColorAdjustKernel::adjust(m, ramp));
+    const PixelBuffer in = test::renderPixels(ramp);
+    for (int x = 0; x < 300; ++x)
+      for (int c = 0; c < 3; ++c)
+        ASSERT_NEAR(test::pixel(out, x, 0)[c], ColorAdjustKernel::gradeChannel(test::pixel(in, x, 0)[c], grade), 1e-5)
+            << midtones << " " << x;
+  }
+}
+
 TEST(ColorAdjustKernelTest, DefaultsIntsAndSaturation) {
   const Image image = test::makeImage(3, 2, [](int x, int y) { return Rgba{0.1f * x, 0.3f * y, 0.7f, 1}; });
   EXPECT_TRUE(ColorAdjustKernel::adjust(
