@@ -24,6 +24,9 @@ class PausedPreviewFramePipeline {
 
   PausedPreviewFramePipeline(Produce produce, Present present);
   ~PausedPreviewFramePipeline();
+  // Renders in flight refer back to the pipeline: it stays where it was made.
+  PausedPreviewFramePipeline(const PausedPreviewFramePipeline&) = delete;
+  PausedPreviewFramePipeline& operator=(const PausedPreviewFramePipeline&) = delete;
 
   // Replaces the pending request; starts the driver unless one runs.
   void request(double seconds, int tierReduction);

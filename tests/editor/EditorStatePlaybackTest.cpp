@@ -1,0 +1,242 @@
+#include "editor/EditorState.h"
+#include "editor/EditorStateFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace vorn::test {
+namespace {
+
+// A local project (no bundle): it is open at once, so the transport and the preview run without loading.
+class EditorStatePlaybackTest : public EditorStateFixture {
+ protected:
+  void SetUp() override {
+    EditorStateFixture::SetUp();
+    makeEditor(stubFor(sampleProject(), false));
+    scheduler->settle();
+    editor->timelineState().replaceTimeline(timelineWith({clipAt(kClipID, 0, 4), clipAt(kClipID + 1, 6, 14)}));
+    scheduler->settle();
+  }
+
+  static Clip clipAt(int id, double start, double end) {
+    Clip clip;
+    clip.id = editorUuid(id);
+    clip.assetID = editorUuid(kAssetID);
+    clip.startTime = start;
+    clip.duration = end - start;
+    clip.sourceDuration = end - start;
+    return clip;
+  }
+
+  static Timeline timelineWith(const QList<Clip>& clips, Track::TrackType type = Track::TrackType::video,
+                               bool visible = true) {
+    Timeline timeline;
+    Track track;
+    track.id = editorUuid(kTrackID);
+    track.type = type;
+    track.isVisible = visible;
+    track.clips = clips;
+    timeline.tracks.append(track);
+    return timeline;
+  }
+
+  static QImage still(int shade) {
+    QImage image(4, 4, QImage::Format_ARGB32);
+    image.fill(QColor(shade, shade, shade));
+    return image;
+  }
+};
+
+TEST_F(EditorStatePlaybackTest, ABurstOfEditsRebuildsTheCompositionOnceFromTheNewestTimeline) {
+  player->liveTimelines.clear();
+  player->rebuiltTimelines.clear();
+  for (int i = 0; i < 3; ++i) {
+    editor->timelineState().renameTrack(editorUuid(kTrackID), QStringLiteral("Take %1").arg(i));
+    scheduler->advance(100ms);
+  }
+  EXPECT_EQ(player->liveTimelines.size(), 3u) << "every change reaches the live compositor at once";
+  EXPECT_TRUE(player->rebuiltTimelines.empty());
+  scheduler->advance(150ms);
+  ASSERT_EQ(player->rebuiltTimelines.size(), 1u);
+  EXPECT_EQ(player->rebuiltTimelines.front().tracks.first().name, QStringLiteral("Take 2"));
+  ASSERT_FALSE(frames->swappedPlans.empty());
+  EXPECT_EQ(frames->swappedPlans.back(), editor->timelineState().timeline());
+}
+
+TEST_F(EditorStatePlaybackTest, ClosingWhileARebuildWaitsCancelsIt) {
+  player->rebuiltTimelines.clear();
+  editor->timelineState().renameTrack(editorUuid(kTrackID), QStringLiteral("Late"));
+  scheduler->settle();
+  editor->close();
+  scheduler->advance(1s);
+  EXPECT_TRUE(player->rebuiltTimelines.empty());
+}
+
+TEST_F(EditorStatePlaybackTest, PlayheadInVideoGap) {
+  struct Case {
+    const char* name;
+    Timeline timeline;
+    double playhead;
+    bool gap;
+  };
+  Clip disabled = clipAt(kClipID, 0, 4);
+  disabled.isEnabled = false;
+  const Case cases[] = {
+      {"over a clip", timelineWith({clipAt(kClipID, 0, 4)}), 2, false},
+      {"at a clip's start", timelineWith({clipAt(kClipID, 0, 4)}), 0, false},
+      {"at a clip's end", timelineWith({clipAt(kClipID, 0, 4)}), 4, true},
+      {"between clips", timelineWith({clipAt(kClipID, 0, 4), clipAt(kClipID + 1, 6, 8)}), 5, true},
+      {"audio only", timelineWith({clipAt(kClipID, 0, 4)}, Track::TrackType::audio), 9, false},
+      {"hidden video track", timelineWith({clipAt(kClipID, 0, 4)}, Track::TrackType::video, false), 2, true},
+      {"disabled clip", timelineWith({disabled}), 2, true},
+      {"text track", timelineWith({clipAt(kClipID, 0, 4)}, Track::TrackType::text), 1, false},
+  };
+  for (const Case& c : cases) {
+    editor->timelineState().replaceTimeline(c.timeline);
+    editor->timelineState().setPlayheadTime(c.playhead);
+    EXPECT_EQ(editor->computePlayheadInVideoGap(), c.gap) << c.name;
+    EXPECT_EQ(editor->isPlayheadInVideoGap(), c.gap) << c.name << ": the playhead hook keeps the flag current";
+  }
+}
+
+TEST_F(EditorStatePlaybackTest, SoloClipPlaysAloneAndEndsWhenTheClipIsDeleted) {
+  editor->timelineState().setPlayheadTime(1);
+  editor->soloProgramClip(editorUuid(kClipID + 1));
+  EXPECT_EQ(editor->programSoloClipID(), editorUuid(kClipID + 1));
+  EXPECT_DOUBLE_EQ(editor->timelineState().playheadTime(), 6) << "the playhead moves into the soloed clip";
+  const Timeline program = editor->programTimeline();
+  ASSERT_EQ(program.allClips().size(), 1);
+  EXPECT_EQ(program.allClips().first().id, editorUuid(kClipID + 1));
+
+  editor->soloProgramClip(editorUuid(999));
+  EXPECT_EQ(editor->programSoloClipID(), editorUuid(kClipID + 1)) << "an unknown clip changes nothing";
+
+  editor->timelineState().replaceTimeline(timelineWith({clipAt(kClipID, 0, 4)}));
+  scheduler->settle();
+  EXPECT_FALSE(editor->programSoloClipID());
+  EXPECT_EQ(player->liveTimelines.back(), editor->timelineState().timeline());
+}
+
+TEST_F(EditorStatePlaybackTest, LiveStillFallsBackToTheCompositorAndReachesTheMonitor) {
+  const qint64 misses = editor->livePreviewFrameServerMissCount();
+  player->liveFrame = still(10);
+  editor->rebuildPlayback();
+  scheduler->settle();
+  EXPECT_EQ(editor->livePreviewFrameServerMissCount(), misses + 1);
+  EXPECT_EQ(editor->livePreviewFallbackRenderCount(), 1);
+  ASSERT_TRUE(editor->livePreviewFrame());
+  EXPECT_EQ(editor->livePreviewFrame()->pixelColor(0, 0), QColor(10, 10, 10));
+
+  frames->frame = still(20);
+  editor->rebuildPlayback();
+  scheduler->settle();
+  EXPECT_EQ(editor->livePreviewFrame()->pixelColor(0, 0), QColor(20, 20, 20));
+  EXPECT_EQ(editor->livePreviewFallbackRenderCount(), 1);
+}
+
+TEST_F(EditorStatePlaybackTest, EditsDuringALiveRenderRenderOnlyTheNewestTimelineNext) {
+  frames->holdFrames = true;
+  frames->frameRequests.clear();
+  editor->rebuildPlayback();
+  scheduler->settle();
+  ASSERT_EQ(frames->frameRequests.size(), 1u);
+  for (int i = 0; i < 3; ++i) editor->rebuildPlayback();
+  scheduler->settle();
+  EXPECT_EQ(frames->frameRequests.size(), 1u) << "one render at a time";
+  frames->answerFrames(still(30));
+  scheduler->advance(16ms);
+  EXPECT_EQ(frames->frameRequests.size(), 2u) << "then one render for the newest timeline";
+  frames->answerFrames(still(40));
+  scheduler->advance(100ms);
+  EXPECT_EQ(frames->frameRequests.size(), 2u);
+  EXPECT_EQ(editor->livePreviewFrame()->pixelColor(0, 0), QColor(40, 40, 40));
+}
+
+TEST_F(EditorStatePlaybackTest, PlayHandoffKeepsTheStillUntilThePlayerCatchesUp) {
+  frames->frame = still(50);
+  editor->timelineState().setPlayheadTime(10);
+  scheduler->settle();
+  ASSERT_TRUE(editor->livePreviewFrame());
+
+  editor->timelineState().play();
+  ASSERT_TRUE(editor->timelineState().isPlaying());
+  EXPECT_TRUE(editor->pausedFramePipeline()->isSuspended);
+  player->onTimeUpdate(9.2);
+  scheduler->advance(500ms);
+  player->onTimeUpdate(9.3);
+  scheduler->advance(500ms);
+  EXPECT_TRUE(editor->livePreviewFrame()) << "each report that shows progress re-arms the timeout";
+  scheduler->advance(100ms);
+  EXPECT_FALSE(editor->livePreviewFrame()) << "no progress for 0.6 s ends the hand-off";
+
+  editor->timelineState().pause();
+  EXPECT_FALSE(editor->pausedFramePipeline()->isSuspended);
+  scheduler->settle();
+  ASSERT_TRUE(editor->livePreviewFrame());
+  editor->timelineState().setPlayheadTime(10);
+  editor->timelineState().play();
+  player->onTimeUpdate(10.03);
+  EXPECT_FALSE(editor->livePreviewFrame()) << "reaching the start time ends the hand-off at once";
+}
+
+TEST_F(EditorStatePlaybackTest, PlayHandoffWaitsForAnOutstandingSeekAndEndsOnAJumpBack) {
+  frames->frame = still(60);
+  editor->timelineState().setPlayheadTime(5);
+  editor->timelineState().play();
+  player->seekInFlight = true;
+  player->onTimeUpdate(5.4);
+  EXPECT_TRUE(editor->isPlayHandoffPending()) << "past the start, but a seek is still in flight";
+  player->seekInFlight = false;
+  player->onTimeUpdate(5.5);
+  EXPECT_FALSE(editor->isPlayHandoffPending());
+
+  editor->timelineState().pause();
+  editor->timelineState().setPlayheadTime(5);
+  editor->timelineState().play();
+  player->onTimeUpdate(3.0);
+  EXPECT_TRUE(editor->isPlayHandoffPending());
+  player->onTimeUpdate(1.0);
+  EXPECT_FALSE(editor->isPlayHandoffPending()) << "time jumped back";
+}
+
+TEST_F(EditorStatePlaybackTest, EndOfPlaybackLoopsOrRestsAtTheEnd) {
+  editor->timelineState().play();
+  editor->timelineState().setLooping(true);
+  player->onPlaybackEnd();
+  EXPECT_DOUBLE_EQ(editor->timelineState().playheadTime(), 0);
+  EXPECT_EQ(player->seeks.back(), 0);
+  EXPECT_TRUE(editor->timelineState().isPlaying());
+
+  editor->timelineState().setLooping(false);
+  player->onPlaybackEnd();
+  EXPECT_FALSE(editor->timelineState().isPlaying());
+  EXPECT_DOUBLE_EQ(editor->timelineState().playheadTime(), 14);
+}
+
+TEST_F(EditorStatePlaybackTest, PauseTakesThePlayersTimeOrZeroWhenItIsNotANumber) {
+  editor->timelineState().play();
+  player->time = 3.5;
+  editor->timelineState().pause();
+  EXPECT_DOUBLE_EQ(editor->timelineState().playheadTime(), 3.5);
+  editor->timelineState().play();
+  player->time = std::numeric_limits<double>::quiet_NaN();
+  editor->timelineState().pause();
+  EXPECT_DOUBLE_EQ(editor->timelineState().playheadTime(), 0);
+}
+
+TEST_F(EditorStatePlaybackTest, ClosingStopsPlaybackAndDetachesTheTransport) {
+  editor->timelineState().play();
+  editor->close();
+  EXPECT_FALSE(editor->timelineState().isPlaying());
+  EXPECT_FALSE(editor->timelineState().onPlayStateChanged);
+  EXPECT_FALSE(editor->timelineState().onRequestPlay);
+  EXPECT_FALSE(editor->timelineState().onWillMutate);
+  EXPECT_FALSE(player->onTimeUpdate);
+  EXPECT_EQ(editor->pausedFramePipeline(), nullptr);
+  EXPECT_EQ(player->tearDowns, 1);
+}
+
+}  // namespace
+}  // namespace vorn::test

@@ -1,0 +1,156 @@
+#include "editor/EditorState.h"
+#include "editor/EditorStateFixture.h"
+
+#include <gtest/gtest.h>
+
+namespace vorn::test {
+namespace {
+
+// A local project with two cards (video, text) and two clips on one track.
+class EditorStateSelectionTest : public EditorStateFixture {
+ protected:
+  void SetUp() override {
+    EditorStateFixture::SetUp();
+    makeEditor(stubFor(sampleProject(), false));
+    scheduler->settle();
+    Project project = sampleProject();
+    CanvasCard text = project.canvas.cards.first();
+    text.id = editorUuid(kCardID + 1);
+    text.kind = CardKind::text;
+    text.worldPosition = {500, 0};
+    project.canvas.cards.append(text);
+    Clip second = project.timeline.tracks.first().clips.first();
+    second.id = editorUuid(kClipID + 1);
+    second.startTime = 5;
+    project.timeline.tracks.first().clips.append(second);
+    Modifier crop;
+    crop.id = editorUuid(70);
+    crop.kindID = QStringLiteral("video.crop");
+    project.timeline.tracks.first().clips.first().modifiers.append(crop);
+    project.timeline.tracks.first().clips.first().mediaKind = CardKind::video;
+    editor->applyRestoredProject(project);
+    scheduler->settle();
+  }
+
+  CanvasState& canvas() { return editor->canvasState(); }
+  TimelineState& timeline() { return editor->timelineState(); }
+};
+
+TEST_F(EditorStateSelectionTest, SelectingACardClearsTheTimeline) {
+  timeline().setSelectedClipIDs({editorUuid(kClipID), editorUuid(kClipID + 1)});
+  EXPECT_EQ(editor->activeSelectionSurface(), EditorState::SelectionSurface::timeline);
+  LogCapture log;
+  canvas().selectCard(editorUuid(kCardID), false);
+  EXPECT_EQ(editor->activeSelectionSurface(), EditorState::SelectionSurface::canvas);
+  EXPECT_TRUE(timeline().selectedClipIDs().isEmpty());
+  EXPECT_FALSE(timeline().selectedTrackID());
+  EXPECT_EQ(canvas().selectedCardIDs(), QSet<QUuid>{editorUuid(kCardID)}) << "the new selection survives";
+  EXPECT_TRUE(
+      log.contains(QStringLiteral("Selection surface changed source=canvas cards=1 clearedTimelineClips=2 "
+                                  "clearedTimelineTrack=false clearedTransition=false")));
+}
+
+TEST_F(EditorStateSelectionTest, SelectingOnlyATrackTakesTheSelectionFromTheCanvas) {
+  canvas().selectCard(editorUuid(kCardID), false);
+  timeline().selectTrack(editorUuid(kTrackID));
+  EXPECT_EQ(editor->activeSelectionSurface(), EditorState::SelectionSurface::timeline);
+  EXPECT_TRUE(canvas().selectedCardIDs().isEmpty());
+  EXPECT_EQ(timeline().selectedTrackID(), editorUuid(kTrackID));
+
+  // Emptying the surface that does not hold the selection changes nothing.
+  canvas().setSelectedCardIDs({});
+  EXPECT_EQ(editor->activeSelectionSurface(), EditorState::SelectionSurface::timeline);
+  LogCapture log;
+  timeline().clearSelection();
+  EXPECT_FALSE(editor->activeSelectionSurface());
+  EXPECT_TRUE(log.contains(QStringLiteral("Selection surface cleared source=timeline")));
+}
+
+TEST_F(EditorStateSelectionTest, CropRequestStaysWhileItsClipIsSelected) {
+  timeline().selectClip(editorUuid(kClipID), false);
+  editor->requestCropRotateEdit(editorUuid(kClipID), editorUuid(70));
+  ASSERT_TRUE(editor->cropRotateRequest());
+  timeline().selectClip(editorUuid(kClipID + 1), true);
+  EXPECT_TRUE(editor->cropRotateRequest());
+  timeline().selectClip(editorUuid(kClipID + 1), false);
+  EXPECT_FALSE(editor->cropRotateRequest());
+
+  editor->requestCropRotateEdit(editorUuid(kClipID + 1), editorUuid(70));
+  EXPECT_FALSE(editor->cropRotateRequest()) << "a clip without that modifier opens nothing";
+}
+
+TEST_F(EditorStateSelectionTest, SelectingALibraryItemEmptiesBothSurfacesAndMovesTheMediaSolo) {
+  canvas().selectCard(editorUuid(kCardID), false);
+  editor->soloProgramMedia(editor->programMonitorMediaCandidate());
+  ASSERT_TRUE(editor->programSoloMedia());
+  EXPECT_EQ(editor->programSoloMedia()->kind, EditorState::ProgramMonitorMedia::Kind::canvasCard);
+
+  editor->setSelectedLibraryItem(EditorState::SelectedLibraryItem{editorUuid(500), CardKind::video});
+  EXPECT_TRUE(canvas().selectedCardIDs().isEmpty());
+  EXPECT_TRUE(timeline().selectedClipIDs().isEmpty());
+  ASSERT_TRUE(editor->programSoloMedia());
+  EXPECT_EQ(editor->programSoloMedia()->kind, EditorState::ProgramMonitorMedia::Kind::libraryItem);
+  EXPECT_EQ(editor->programSoloMedia()->id, editorUuid(500));
+
+  // A text item is no solo candidate, and the canvas is then not consulted.
+  editor->setSelectedLibraryItem(EditorState::SelectedLibraryItem{editorUuid(501), CardKind::text});
+  EXPECT_FALSE(editor->programSoloMedia());
+}
+
+TEST_F(EditorStateSelectionTest, SoloClipFollowsASingleSelectedClip) {
+  editor->soloProgramClip(editorUuid(kClipID));
+  timeline().setSelectedClipIDs({editorUuid(kClipID + 1)});
+  EXPECT_EQ(editor->programSoloClipID(), editorUuid(kClipID + 1));
+  timeline().setSelectedClipIDs({editorUuid(kClipID), editorUuid(kClipID + 1)});
+  EXPECT_FALSE(editor->programSoloClipID());
+}
+
+TEST_F(EditorStateSelectionTest, InspectorTargetPrefersTheCanvas) {
+  using Kind = EditorState::InspectorTarget::Kind;
+  EXPECT_EQ(editor->inspectorTarget().kind, Kind::none);
+  timeline().selectClip(editorUuid(kClipID), false);
+  EXPECT_EQ(editor->inspectorTarget(), (EditorState::InspectorTarget{Kind::timelineClip, {editorUuid(kClipID)}}));
+  timeline().selectClip(editorUuid(kClipID + 1), true);
+  EXPECT_EQ(editor->inspectorTarget().kind, Kind::multipleClips);
+
+  canvas().setSelectedCardIDs({editorUuid(kCardID), editorUuid(kCardID + 1)});
+  const EditorState::InspectorTarget cards = editor->inspectorTarget();
+  EXPECT_EQ(cards.kind, Kind::multipleCards);
+  EXPECT_EQ(cards.ids, (QList<QUuid>{editorUuid(kCardID), editorUuid(kCardID + 1)}));
+  EXPECT_EQ(cards.cardKind, InspectorKind::generic);
+}
+
+TEST_F(EditorStateSelectionTest, ChromaKeyPickBypassesTheModifierAndTheSampleIsAnUndoableEdit) {
+  timeline().selectClip(editorUuid(kClipID), false);
+  editor->beginChromaKeyEyedropper(editorUuid(70));
+  ASSERT_TRUE(editor->chromaKeyEyedropperRequest());
+  EXPECT_EQ(frames->bypass, editorUuid(70));
+  const qsizetype steps = editor->historyStore().undoCount();
+  editor->applyChromaKeySample(0.1, 0.9, 0.2, 1);
+  EXPECT_FALSE(editor->chromaKeyEyedropperRequest());
+  EXPECT_FALSE(frames->bypass);
+  const std::optional<Clip> clip = editor->clip(editorUuid(kClipID));
+  ASSERT_TRUE(clip);
+  ASSERT_TRUE(clip->modifiers.first().parameters.value(QStringLiteral("keyColor")));
+  EXPECT_EQ(editor->historyStore().undoCount(), steps + 1);
+}
+
+TEST_F(EditorStateSelectionTest, RenamesTrimAndIgnoreBlankNames) {
+  editor->renameCard(editorUuid(kCardID), QStringLiteral(" \n "));
+  EXPECT_EQ(canvas().cards().first().label, QStringLiteral("Card"));
+  editor->renameClip(editorUuid(kClipID), QStringLiteral("  Opening  "));
+  EXPECT_EQ(editor->clip(editorUuid(kClipID))->name, QStringLiteral("Opening"));
+  const qsizetype steps = editor->historyStore().undoCount();
+  editor->renameClip(editorUuid(kClipID), QStringLiteral("Opening"));
+  EXPECT_EQ(editor->historyStore().undoCount(), steps) << "renaming to the current name is no edit";
+}
+
+TEST_F(EditorStateSelectionTest, NextFreePositionStepsRightPastOccupiedSpots) {
+  const CanvasCard source = canvas().cards().first();  // 400 wide at (0, 0); the text card sits at (500, 0)
+  const WorldPoint spot = editor->nextFreePosition(source, EditorState::placeholderSize(CardKind::video));
+  EXPECT_DOUBLE_EQ(spot.y, 0);
+  EXPECT_DOUBLE_EQ(spot.x, 448 + 448 + 448);
+}
+
+}  // namespace
+}  // namespace vorn::test
