@@ -10,6 +10,8 @@ QString toString(MediaError::Kind kind) {
       return QStringLiteral("notMedia");
     case MediaError::Kind::noVideoStream:
       return QStringLiteral("noVideoStream");
+    case MediaError::Kind::noAudioStream:
+      return QStringLiteral("noAudioStream");
     case MediaError::Kind::decoderUnavailable:
       return QStringLiteral("decoderUnavailable");
     case MediaError::Kind::decodeFailed:

@@ -13,6 +13,7 @@ struct MediaError {
     fileNotFound,        // nothing readable at the path
     notMedia,            // the file is not a container FFmpeg can read
     noVideoStream,       // a container without a decodable video stream
+    noAudioStream,       // a container without a decodable audio stream
     decoderUnavailable,  // the codec has no decoder in this build
     decodeFailed,        // the stream is damaged or truncated where the frame was asked for
     invalidTime,         // the requested time is invalid or negative

@@ -1,20 +1,175 @@
 #pragma once
 
+#include "model/Clip.h"
+#include "model/MediaTime.h"
 #include "model/SpatialConformMode.h"
+#include "model/Timeline.h"
+#include "model/TimelineTransition.h"
+#include "model/Track.h"
+#include "model/TransitionHandleSegment.h"
 #include "platform/image/Image.h"
+#include "render/preview/AudioAdjustmentInterval.h"
+#include "render/preview/AudioMix.h"
+#include "render/preview/Composition.h"
+#include "render/preview/CompositionResult.h"
+#include "render/preview/TimelineTransitionRenderInterval.h"
+#include "render/preview/TransitionHandlePlan.h"
 
+#include <QList>
 #include <QSizeF>
+#include <QString>
+#include <QUrl>
+#include <QUuid>
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <optional>
+#include <set>
+#include <variant>
 
 namespace vorn {
 
 // The preview engine: builds what the player and export play. Frame rendering, the render plan
 // interpreter and the compositor share its rule for fitting a picture into the render size.
+//
+// The audio half lays every audible clip into composition audio tracks and describes how loud each
+// track is at every moment: clip volume, mute and gain, the gain of audio-adjustment lanes, clip
+// fades, and transition crossfades with the handle audio that keeps both sides sounding through a
+// dissolve. Clips with an environment or equaliser effect get tracks of their own carrying the
+// effect. Everything here runs on the main thread while a composition is built.
 class PreviewEngine {
  public:
+  using AssetURLResolver = std::function<std::optional<QUrl>(const QUuid& assetID)>;
+
+  // Linear gains are capped at +36 dB.
+  static constexpr double kMaximumGain = 63.09573444801933;
+
+  struct AudioSegment {
+    double start = 0;
+    double end = 0;
+
+    friend bool operator==(const AudioSegment&, const AudioSegment&) = default;
+  };
+
+  // The working state of one build that the audio steps share. Parameters live in a deque so the
+  // shared track's parameters stay put while later clips append theirs.
+  struct BuildState {
+    Composition composition;
+    std::deque<AudioMixInputParameters> audioMixInputs;
+    bool anySolo = false;
+    // Set once a clip of an audio track gave a source audio track.
+    bool audioTrackClipLoaded = false;
+    // The composition audio track that clips without effects share, for the timeline track being
+    // visited; cleared at the start of every timeline track.
+    std::optional<std::size_t> sharedAudioInput;
+  };
+
+  // A composition video track that carries handles, and the composition ranges laid on it.
+  struct HandleTrackSlot {
+    std::int32_t trackID = 0;
+    QList<MediaTimeRange> usedRanges;
+  };
+  using HandleTrackPool = QList<HandleTrackSlot>;
+
+  // Where a handle's video went: its track, none when no track could be added, or the insert error.
+  using HandleInsertion = std::variant<std::optional<std::int32_t>, CompositionError>;
+
   // Scales `image` into (0, 0, renderSize) by `mode` (fit: whole picture visible; fill: frame covered;
   // stretch: both axes to the frame), centred on the image's own extent, and crops to the frame. An
   // image without area comes back clamped to its extent, unscaled.
   static Image conformImage(const Image& image, SpatialConformMode mode, const QSizeF& renderSize);
+
+  // --- Media loading ---
+
+  // The local file of an asset URL; nothing for a missing or non-file URL.
+  static std::optional<QString> localPath(const std::optional<QUrl>& url);
+  // The streams of the file of that kind, in file order; empty when the file cannot be read.
+  static QList<CompositionSourceTrack> loadTracks(const QString& path, CompositionMediaType mediaType);
+
+  // --- Gains and adjustment lanes ---
+
+  // One interval per enabled adjustment clip of the track that carries an enabled EQ or environment,
+  // or whose first enabled gain changes the level by more than 1e-4 (linear).
+  static QList<AudioAdjustmentInterval> collectAudioAdjustmentIntervals(const Track& track, int trackIndex);
+  // The intervals of lanes above `trackIndex` (smaller index) that overlap (start, end) by more than
+  // 1e-9 s, clipped to it, in input order.
+  static QList<AudioAdjustmentInterval> overlappingAdjustments(const QList<AudioAdjustmentInterval>& intervals,
+                                                               int trackIndex, double start, double end);
+  static QList<QList<Modifier>> adjustmentModifierLists(const QList<AudioAdjustmentInterval>& intervals);
+  // The clip's own linear gain: 0 when muted, else volume × gain factor, within 0...+36 dB.
+  static double clipAudioGain(const Clip& clip);
+  // The edges, inside the clip, of the intervals that carry EQ or environment effects.
+  static std::set<double> audioEffectBoundaries(const Clip& clip, const QList<AudioAdjustmentInterval>& intervals);
+  // (start, end) cut at the boundaries, dropping pieces of 1e-9 s or less.
+  static QList<AudioSegment> audioSegments(const std::set<double>& boundaries, double start, double end);
+  // The intervals that hold the midpoint of (start, end), the lowest lane first.
+  static QList<AudioAdjustmentInterval> coveringAdjustmentIntervals(const QList<AudioAdjustmentInterval>& intervals,
+                                                                    double start, double end);
+  // The clip gain times the gain factor of every interval, within 0...+36 dB.
+  static double segmentAudioGain(const Clip& clip, const QList<AudioAdjustmentInterval>& intervals);
+
+  // --- Laying audio and setting volumes ---
+
+  // Lays the clip's source audio that plays between start and end on the timeline into `into` at
+  // start, at the clip's speed. The insert error comes back unchanged.
+  static std::optional<CompositionError> insertClipAudio(const CompositionSourceTrack& sourceTrack, const Clip& clip,
+                                                         CompositionTrack& into, double start, double end);
+  // The clip's volume on a shared track: piecewise constant under gain lanes, otherwise its gain with
+  // its fade-in and fade-out. Every ramp is scoped to the clip.
+  static void applyClipVolume(const Clip& clip, const QList<AudioAdjustmentInterval>& intervals,
+                              AudioMixInputParameters& parameters);
+
+  // --- Transitions ---
+
+  // The transition's window starting at the cut by its alignment, in at most `count` pieces of whole
+  // ticks of `timescale`.
+  static QList<MediaTimeRange> transitionRampRanges(const TimelineTransition& transition, int count,
+                                                    std::int32_t timescale, double cutTime);
+  // 0...1 through the transition's window at `time`, eased when its curve says so; 1 without a window.
+  static double transitionProgress(const TimelineTransition& transition, const MediaTime& time, double cutTime);
+  // The gain of each side at a progress: equal power for blends, fade-hold-fade for the dips.
+  static double outgoingTransitionGain(const TimelineTransition& transition, double progress);
+  static double incomingTransitionGain(const TimelineTransition& transition, double progress);
+  // Adds the crossfade ramps of every transition of the track that has the clip on one side, scaled
+  // by `gain`, scoped to `scope` (the stretch the clip's audio occupies on this composition track).
+  static void applyTransitionVolumeRamps(const Clip& clip, const Track& track, AudioMixInputParameters& parameters,
+                                         double gain, const MediaTimeRange& scope);
+  // Lays the handle audio of the plan's incoming and then outgoing segment on new composition audio
+  // tracks whose ramps follow the transition, and appends their parameters. Never fails: a side
+  // without audio or whose insert fails is left silent.
+  static void insertDissolveAudioOverlap(const TimelineTransition& transition, const Clip& outgoingClip,
+                                         const Clip& incomingClip, const QString& outgoingPath,
+                                         const QString& incomingPath, Composition& composition,
+                                         std::deque<AudioMixInputParameters>& parameters,
+                                         const TransitionHandlePlan& plan, double cutTime, double outgoingGain,
+                                         double incomingGain);
+  // How far each side of a cut can be covered from its clip's own media (`outgoingAssetDuration` in s).
+  static TransitionHandleAvailability handleAvailability(const Clip& outgoing, const Clip& incoming,
+                                                         double outgoingAssetDuration);
+  // Lays a handle's video on the first pooled track free over its composition range, or on a new one.
+  static HandleInsertion insertHandleSegment(const TransitionHandleSegment& segment,
+                                             const CompositionSourceTrack& sourceTrack, Composition& composition,
+                                             HandleTrackPool& pool);
+  static QList<TimelineTransitionRenderInterval> intervalsWithHandleTracks(
+      const QList<TimelineTransitionRenderInterval>& intervals);
+
+  // --- The audio steps of a composition build ---
+
+  // The sound of a media clip of a video or text track, laid right after its picture: on a track of
+  // its own when it carries an effect, else on the timeline track's shared one.
+  static void addVisualClipAudio(const Clip& clip, const QString& mediaPath, const Track& track, BuildState& state);
+  // The handle audio of the dissolves of a visual track, once its clips are laid. Clips that are
+  // audio-muted, and tracks that are muted or silenced by a solo, give no handle audio.
+  static void addTransitionAudio(const Track& track, const AssetURLResolver& resolveAssetURL, BuildState& state);
+  // Every audio track, shaped by the adjustment lanes above it. An insert that fails ends the build
+  // with its error.
+  static std::optional<CompositionError> addAudioTrackPass(const Timeline& timeline,
+                                                           const AssetURLResolver& resolveAssetURL, BuildState& state);
+  // The sound of a whole timeline as a composition and its audio mix: the clips of the visual tracks
+  // with their dissolve handles, then the audio tracks.
+  static std::variant<CompositionResult, CompositionError> buildAudioComposition(
+      const Timeline& timeline, const AssetURLResolver& resolveAssetURL);
 };
 
 }  // namespace vorn

@@ -1,0 +1,164 @@
+#include "render/preview/Composition.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vorn {
+
+namespace {
+
+constexpr std::int32_t kTimescale = MediaTime::kDefaultTimescale;
+// Source times cut at a point inside a rescaled stretch rarely fall on a 1/600 s tick.
+constexpr std::int32_t kFineTimescale = 96000;
+// How far a source range may start past the stream's stated end before the insert is refused.
+constexpr double kSourceEndTolerance = 1e-3;
+
+std::int64_t startTick(const CompositionTrackSegment& segment) { return compositionTicks(segment.targetRange.start); }
+std::int64_t endTick(const CompositionTrackSegment& segment) {
+  return startTick(segment) + compositionTicks(segment.targetRange.duration);
+}
+MediaTimeRange tickRange(std::int64_t start, std::int64_t duration) {
+  return MediaTimeRange{timeFromCompositionTicks(start), timeFromCompositionTicks(duration)};
+}
+bool isFiniteTime(const MediaTime& time) { return time.kind() == MediaTime::Kind::valid; }
+
+}  // namespace
+
+std::int64_t compositionTicks(const MediaTime& time) {
+  if (!isFiniteTime(time) || time.timescale() <= 0) return 0;
+  if (time.timescale() == kTimescale) return time.value();
+  return std::llround(static_cast<long double>(time.value()) * kTimescale / time.timescale());
+}
+
+MediaTime timeFromCompositionTicks(std::int64_t ticks) { return MediaTime(ticks, kTimescale); }
+
+double CompositionTrackSegment::rate() const {
+  if (isEmpty()) return 1;
+  const double target = targetRange.duration.seconds();
+  return target > 0 ? sourceRange.duration.seconds() / target : 1;
+}
+
+CompositionTrack::CompositionTrack(std::int32_t trackID, CompositionMediaType mediaType)
+    : m_trackID(trackID), m_mediaType(mediaType) {}
+
+MediaTime CompositionTrack::duration() const {
+  return timeFromCompositionTicks(m_segments.empty() ? 0 : endTick(m_segments.back()));
+}
+
+void CompositionTrack::splitAt(std::int64_t tick) {
+  for (std::size_t i = 0; i < m_segments.size(); ++i) {
+    const std::int64_t start = startTick(m_segments[i]);
+    const std::int64_t end = endTick(m_segments[i]);
+    if (tick <= start || tick >= end) continue;
+    CompositionTrackSegment first = m_segments[i];
+    CompositionTrackSegment second = m_segments[i];
+    first.targetRange = tickRange(start, tick - start);
+    second.targetRange = tickRange(tick, end - tick);
+    if (!first.isEmpty()) {
+      const double rate = m_segments[i].rate();
+      const double sourceStart = first.sourceRange.start.seconds();
+      const double sourceEnd = first.sourceRange.endSeconds();
+      const double cut = sourceStart + first.targetRange.duration.seconds() * rate;
+      const bool onTicks = first.sourceRange.start.timescale() == kTimescale && rate == 1.0;
+      const std::int32_t timescale = onTicks ? kTimescale : kFineTimescale;
+      first.sourceRange = MediaTimeRange{first.sourceRange.start, MediaTime::fromSeconds(cut - sourceStart, timescale)};
+      second.sourceRange =
+          MediaTimeRange{MediaTime::fromSeconds(cut, timescale), MediaTime::fromSeconds(sourceEnd - cut, timescale)};
+    }
+    m_segments[i] = first;
+    m_segments.insert(m_segments.begin() + static_cast<std::ptrdiff_t>(i) + 1, second);
+    return;
+  }
+}
+
+std::optional<CompositionError> CompositionTrack::insertTimeRange(const MediaTimeRange& sourceRange,
+                                                                  const CompositionSourceTrack& source,
+                                                                  const MediaTime& at) {
+  if (!isFiniteTime(sourceRange.start) || !isFiniteTime(sourceRange.duration) || !isFiniteTime(at)) {
+    return CompositionError{QStringLiteral("the time range to insert is not valid")};
+  }
+  if (source.mediaType != m_mediaType) {
+    return CompositionError{QStringLiteral("the source track carries another kind of media")};
+  }
+  if (sourceRange.start.seconds() < 0 || sourceRange.duration.seconds() < 0 || at.seconds() < 0) {
+    return CompositionError{QStringLiteral("the time range to insert is negative")};
+  }
+  if (isFiniteTime(source.duration) && sourceRange.start.seconds() > source.duration.seconds() + kSourceEndTolerance) {
+    return CompositionError{QStringLiteral("the source range starts after the end of %1").arg(source.path)};
+  }
+  const std::int64_t length = compositionTicks(sourceRange.duration);
+  if (length <= 0) return std::nullopt;
+
+  const std::int64_t atTick = compositionTicks(at);
+  const std::int64_t end = compositionTicks(duration());
+  if (atTick > end) {
+    m_segments.push_back(CompositionTrackSegment{std::nullopt, MediaTimeRange{}, tickRange(end, atTick - end)});
+  } else {
+    splitAt(atTick);
+  }
+  auto position = std::find_if(m_segments.begin(), m_segments.end(),
+                               [&](const CompositionTrackSegment& segment) { return startTick(segment) >= atTick; });
+  for (auto it = position; it != m_segments.end(); ++it) {
+    it->targetRange = tickRange(startTick(*it) + length, compositionTicks(it->targetRange.duration));
+  }
+  m_segments.insert(position, CompositionTrackSegment{source, sourceRange, tickRange(atTick, length)});
+  return std::nullopt;
+}
+
+void CompositionTrack::scaleTimeRange(const MediaTimeRange& range, const MediaTime& duration) {
+  if (!isFiniteTime(range.start) || !isFiniteTime(range.duration) || !isFiniteTime(duration)) return;
+  const std::int64_t from = compositionTicks(range.start);
+  const std::int64_t length = compositionTicks(range.duration);
+  const std::int64_t newLength = compositionTicks(duration);
+  if (length <= 0 || newLength < 0 || newLength == length) return;
+  const std::int64_t to = from + length;
+  splitAt(from);
+  splitAt(to);
+  const auto mapped = [&](std::int64_t tick) -> std::int64_t {
+    if (tick <= from) return tick;
+    if (tick >= to) return tick + (newLength - length);
+    return from + std::llround(static_cast<long double>(tick - from) * newLength / length);
+  };
+  std::vector<CompositionTrackSegment> scaled;
+  scaled.reserve(m_segments.size());
+  for (CompositionTrackSegment segment : m_segments) {
+    const std::int64_t start = mapped(startTick(segment));
+    const std::int64_t end = mapped(endTick(segment));
+    if (end <= start) continue;  // squeezed to nothing
+    segment.targetRange = tickRange(start, end - start);
+    scaled.push_back(segment);
+  }
+  m_segments = std::move(scaled);
+}
+
+CompositionTrack* Composition::addMutableTrack(CompositionMediaType mediaType, std::int32_t preferredTrackID) {
+  std::int32_t trackID = preferredTrackID;
+  if (trackID == 0) {
+    while (track(m_nextTrackID)) ++m_nextTrackID;
+    trackID = m_nextTrackID++;
+  } else if (trackID < 0 || track(trackID)) {
+    return nullptr;
+  }
+  m_tracks.emplace_back(trackID, mediaType);
+  return &m_tracks.back();
+}
+
+CompositionTrack* Composition::track(std::int32_t trackID) {
+  for (CompositionTrack& candidate : m_tracks) {
+    if (candidate.trackID() == trackID) return &candidate;
+  }
+  return nullptr;
+}
+
+const CompositionTrack* Composition::track(std::int32_t trackID) const {
+  return const_cast<Composition*>(this)->track(trackID);
+}
+
+MediaTime Composition::duration() const {
+  std::int64_t longest = 0;
+  for (const CompositionTrack& candidate : m_tracks)
+    longest = std::max(longest, compositionTicks(candidate.duration()));
+  return timeFromCompositionTicks(longest);
+}
+
+}  // namespace vorn
