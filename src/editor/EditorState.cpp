@@ -376,6 +376,19 @@ void EditorState::dismissTransientMessage() {
   Q_EMIT transientMessageChanged();
 }
 
+// ---- Interface flags ------------------------------------------------------------------------------------
+
+void EditorState::setShowInspector(bool value) { setFlag(m_showInspector, value); }
+void EditorState::setProjectSettingsPresented(bool value) { setFlag(m_isProjectSettingsPresented, value); }
+void EditorState::setMarkerSettingsVisible(bool value) { setFlag(m_isMarkerSettingsVisible, value); }
+void EditorState::setShowLeftRail(bool value) { setFlag(m_showLeftRail, value); }
+void EditorState::setShowTimeline(bool value) { setFlag(m_showTimeline, value); }
+void EditorState::setShowTimelineRulers(bool value) { setFlag(m_showTimelineRulers, value); }
+void EditorState::setLibraryPanelOpen(bool value) { setFlag(m_isLibraryPanelOpen, value); }
+void EditorState::setShowCanvasCompositionPreview(bool value) { setFlag(m_showCanvasCompositionPreview, value); }
+void EditorState::setCanvasPreviewSource(CanvasPreviewSource value) { setFlag(m_canvasPreviewSource, value); }
+void EditorState::setCanvasPreviewSize(CanvasPreviewSize value) { setFlag(m_canvasPreviewSize, value); }
+
 // ---- Asset lookup and placement ---------------------------------------------------------------------------
 
 std::optional<QUrl> EditorState::assetURL(const QUuid& assetID) {

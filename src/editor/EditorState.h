@@ -220,6 +220,42 @@ class EditorState : public QObject {
   void showTransientMessage(const QString& text, TransientMessage::Kind kind, std::chrono::milliseconds displayTime);
   void dismissTransientMessage();
   const std::optional<QUrl>& projectThumbnailURL() const { return m_projectThumbnailURL; }
+  // Changes whenever views must reload the thumbnail although its URL stayed the same.
+  const QUuid& thumbnailToken() const { return m_thumbnailToken; }
+  // Writes "thumbnail.jpg" into the bundle (longest side at most 1024, JPEG); `done` gets whether it worked.
+  void writeProjectThumbnail(const QImage& image, std::function<void(bool)> done = {});
+  // The project settings page: the still at the playhead (live compositor, else the player's frame).
+  void captureProjectThumbnailFromPlayhead(std::function<void(std::optional<QImage>)> done);
+  void removeProjectThumbnail(std::function<void()> done = {});
+
+  // ---- Interface flags ----------------------------------------------------------------------------
+  enum class CanvasPreviewSource { timeline, selection };
+  enum class CanvasPreviewSize { small, large };
+  bool showInspector() const { return m_showInspector; }
+  void setShowInspector(bool value);
+  bool isProjectSettingsPresented() const { return m_isProjectSettingsPresented; }
+  void setProjectSettingsPresented(bool value);
+  bool isMarkerSettingsVisible() const { return m_isMarkerSettingsVisible; }
+  void setMarkerSettingsVisible(bool value);
+  bool showLeftRail() const { return m_showLeftRail; }
+  void setShowLeftRail(bool value);
+  bool showTimeline() const { return m_showTimeline; }
+  void setShowTimeline(bool value);
+  bool showTimelineRulers() const { return m_showTimelineRulers; }
+  void setShowTimelineRulers(bool value);
+  bool isLibraryPanelOpen() const { return m_isLibraryPanelOpen; }
+  void setLibraryPanelOpen(bool value);
+  bool showCanvasCompositionPreview() const { return m_showCanvasCompositionPreview; }
+  void setShowCanvasCompositionPreview(bool value);
+  CanvasPreviewSource canvasPreviewSource() const { return m_canvasPreviewSource; }
+  void setCanvasPreviewSource(CanvasPreviewSource value);
+  CanvasPreviewSize canvasPreviewSize() const { return m_canvasPreviewSize; }
+  void setCanvasPreviewSize(CanvasPreviewSize value);
+  // The Show/Hide Canvas Preview menu command reads it.
+  bool isCanvasPreviewShowingTimeline() const {
+    return m_showCanvasCompositionPreview && m_canvasPreviewSource == CanvasPreviewSource::timeline;
+  }
+  bool isFullscreenPreviewActive() const { return m_fullscreenPreviewCardID.has_value(); }
 
   // ---- Asset lookup and placement -----------------------------------------------------------------
   std::optional<QUrl> assetURL(const QUuid& assetID);
@@ -325,6 +361,8 @@ class EditorState : public QObject {
   void cropRotateRequestChanged();
   void fullscreenPreviewCardIDChanged();
   void isClosedChanged();
+  void thumbnailTokenChanged();
+  void interfaceFlagsChanged();
 
  private:
   // A pending wait on the scheduler, cancelled by id.
@@ -370,6 +408,12 @@ class EditorState : public QObject {
   void setIsPlayheadInVideoGap(bool value);
   void setLivePreviewFrame(const std::optional<QImage>& frame);
   void reportEvent(const QString& name, const QVariantMap& attributes) const;
+  template <typename T>
+  void setFlag(T& stored, T value) {
+    if (stored == value) return;
+    stored = value;
+    Q_EMIT interfaceFlagsChanged();
+  }
 
   void runLiveStillLoop(std::uint64_t loopID);
   void deliverStill(std::uint64_t sequence, const std::optional<QImage>& image);
@@ -437,6 +481,18 @@ class EditorState : public QObject {
   std::optional<TransientMessage> m_transientMessage;
   Wait m_transientMessageDismissal;
   std::optional<QUrl> m_projectThumbnailURL;
+  QUuid m_thumbnailToken = QUuid::createUuid();
+
+  bool m_showInspector = true;
+  bool m_isProjectSettingsPresented = false;
+  bool m_isMarkerSettingsVisible = false;
+  bool m_showLeftRail = true;
+  bool m_showTimeline = true;
+  bool m_showTimelineRulers = true;
+  bool m_isLibraryPanelOpen = false;
+  bool m_showCanvasCompositionPreview = true;
+  CanvasPreviewSource m_canvasPreviewSource = CanvasPreviewSource::timeline;
+  CanvasPreviewSize m_canvasPreviewSize = CanvasPreviewSize::small;
 
   QHash<QUuid, std::optional<QUrl>> m_assetURLCache;
   // The asset list the cache was built from; any change of it (not only of its length) rebuilds.

@@ -305,5 +305,30 @@ TEST_F(EditorStateTest, AssetIntegrityCountsOnlyMissingMediaAndPrunesOrphans) {
   EXPECT_EQ(savedProject().assets.size(), 2);
 }
 
+TEST_F(EditorStateTest, ProjectThumbnailIsScaledIntoTheBundleAndRenewsTheToken) {
+  const Project project = sampleProject();
+  writeBundle(project);
+  EditorState& e = openEditor(project);
+  const QUuid token = e.thumbnailToken();
+  QImage wide(3000, 1500, QImage::Format_RGB32);
+  wide.fill(Qt::red);
+  std::optional<bool> written;
+  e.writeProjectThumbnail(wide, [&](bool ok) { written = ok; });
+  ASSERT_EQ(written, true);
+  const QString path = bundlePath + QStringLiteral("/thumbnail.jpg");
+  EXPECT_EQ(e.projectThumbnailURL(), QUrl::fromLocalFile(path));
+  EXPECT_EQ(QImage(path).size(), QSize(1024, 512));
+  EXPECT_NE(e.thumbnailToken(), token);
+
+  const QUuid afterWrite = e.thumbnailToken();
+  e.writeProjectThumbnail(QImage(), [&](bool ok) { written = ok; });
+  EXPECT_EQ(written, false);
+  EXPECT_EQ(e.thumbnailToken(), afterWrite) << "a failed write changes nothing";
+
+  e.removeProjectThumbnail();
+  EXPECT_FALSE(QFile::exists(path));
+  EXPECT_FALSE(e.projectThumbnailURL());
+}
+
 }  // namespace
 }  // namespace vorn::test
