@@ -8,6 +8,9 @@
 
 #include <QUrl>
 
+#include <cmath>
+#include <numbers>
+
 namespace vorn {
 namespace {
 
@@ -146,6 +149,31 @@ TEST_F(CompositionAudioBuildTest, AFailedInsertOnAnAudioTrackEndsTheBuild) {
   auto silent =
       PreviewEngine::buildAudioComposition(makeTimeline({makeTrack(1, Track::TrackType::video, {late})}), resolver());
   EXPECT_TRUE(std::holds_alternative<CompositionResult>(silent));
+}
+
+TEST_F(CompositionAudioBuildTest, DissolveHandlesSoundOnlyWhereTheTrackAndClipsDo) {
+  Clip outgoing = makeClip(1, 0, 2);
+  Clip incoming = makeClip(2, 2, 1);
+  incoming.sourceStartTime = 1;
+  const Track track = makeTrack(1, Track::TrackType::video, {outgoing, incoming}, {test::makeTransition(9, 1, 2, 1)});
+  // One shared track for the two clips, one track per handle side.
+  CompositionResult result = build(makeTimeline({track}));
+  ASSERT_EQ(result.audioMix->inputParameters.size(), 3u);
+  const auto& incomingHandle = result.audioMix->inputParameters[1];
+  EXPECT_EQ(result.composition->track(incomingHandle.trackID())->segments().back().targetRange, range(1.5, 0.5));
+  EXPECT_NEAR(incomingHandle.volumeAt(1.5), 0.0, 1e-6);
+  EXPECT_NEAR(incomingHandle.volumeAt(2.0), std::sin(std::numbers::pi / 4), 1e-3);
+
+  // A muted but visible track, or a muted clip, must not come back through the handles.
+  Track muted = track;
+  muted.isMuted = true;
+  EXPECT_EQ(build(makeTimeline({muted})).audioMix->inputParameters.size(), 0u);
+  Track clipMuted = track;
+  clipMuted.clips[1].audioMuted = true;
+  result = build(makeTimeline({clipMuted}));
+  ASSERT_EQ(result.audioMix->inputParameters.size(), 2u);  // the shared track and the outgoing handle
+  EXPECT_EQ(result.composition->track(result.audioMix->inputParameters[1].trackID())->segments().back().targetRange,
+            range(2, 0.5));
 }
 
 }  // namespace
