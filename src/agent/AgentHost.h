@@ -7,6 +7,8 @@
 
 namespace vorn {
 
+class EditorState;
+
 // The open project's editor as the agent server needs it. The application hands out one of these per
 // call; it must stay safe to use after the editor has closed (its members then do nothing and report an
 // editable project), because a tool call may outlive the editor it started on.
@@ -18,6 +20,9 @@ class AgentEditorAccess {
   virtual bool isEditable() const = 0;
   // The label every history record carries while it is set; nullopt restores the default "Edit".
   virtual void setAgentUndoLabel(const std::optional<QString>& label) = 0;
+  // The editor's whole state, through which the tools read and change the project; null when the
+  // application cannot reach it (the editor has closed, or the host offers no editor state).
+  virtual EditorState* editorState() const { return nullptr; }
 };
 
 // The application as the agent server sees it. The application state implements it and hands it to the

@@ -11,15 +11,18 @@ namespace {
 // Holds the editor weakly: once the editor has closed it does nothing and reports an editable project.
 class EditorAccess : public AgentEditorAccess {
  public:
-  explicit EditorAccess(ActiveEditor* editor) : m_editor(editor) {}
+  EditorAccess(ActiveEditor* editor, AppAgentHost::EditorStateResolver resolve)
+      : m_editor(editor), m_resolve(std::move(resolve)) {}
 
   bool isEditable() const override { return m_editor ? m_editor->isEditable() : true; }
   void setAgentUndoLabel(const std::optional<QString>& label) override {
     if (m_editor) m_editor->setAgentUndoLabel(label);
   }
+  EditorState* editorState() const override { return m_editor && m_resolve ? m_resolve(m_editor.data()) : nullptr; }
 
  private:
   QPointer<ActiveEditor> m_editor;
+  AppAgentHost::EditorStateResolver m_resolve;
 };
 
 }  // namespace
@@ -28,7 +31,7 @@ std::shared_ptr<AgentEditorAccess> AppAgentHost::activeEditor() const {
   assertMainThread();
   ActiveEditor* editor = m_appState ? m_appState->activeEditorState() : nullptr;
   if (!editor) return nullptr;
-  return std::make_shared<EditorAccess>(editor);
+  return std::make_shared<EditorAccess>(editor, m_resolveEditorState);
 }
 
 }  // namespace vorn

@@ -2,6 +2,9 @@
 
 #include "agent/AgentAccessCoordinator.h"
 #include "agent/AgentToolRegistry.h"
+#include "agent/tools/MetaTools.h"
+#include "agent/tools/ProjectTools.h"
+#include "agent/tools/TimelineTools.h"
 #include "app/AppAgentHost.h"
 #include "app/AppCommands.h"
 #include "app/AppNotificationCenter.h"
@@ -58,10 +61,15 @@ Application::Application(const LaunchInputs& inputs, std::unique_ptr<InstanceHan
   m_appState = std::make_unique<AppState>(m_launchConfiguration, previewCap);
 
   m_agentHost = std::make_unique<AppAgentHost>(m_appState.get());
-  // The tool families register here as they are built; until then the endpoint lists no tools.
+  // The tool families in the order agents see them; the providers are stateless, so one set serves
+  // every registry the switch builds.
   m_appState->setAgentAccess(std::make_unique<AgentAccessCoordinator>(
-      m_agentHost.get(), m_defaults.get(), isTestHost,
-      [] { return std::make_unique<AgentToolRegistry>(QList<const AgentToolProvider*>{}); }));
+      m_agentHost.get(), m_defaults.get(), isTestHost, [] {
+        static const MetaTools meta;
+        static const ProjectTools project;
+        static const TimelineTools timeline;
+        return std::make_unique<AgentToolRegistry>(QList<const AgentToolProvider*>{&meta, &project, &timeline});
+      }));
 
   QPointer<AppState> weakState(m_appState.get());
   m_quit = std::make_unique<QuitFlushCoordinator>(

@@ -49,6 +49,7 @@ class Application {
   const SoftwareUpdater* updater() const { return m_updater.get(); }
   const AppLaunchConfiguration& launchConfiguration() const { return m_launchConfiguration; }
   AppState* appState() const { return m_appState.get(); }
+  AppAgentHost* agentHost() const { return m_agentHost.get(); }
   QuitFlushCoordinator* quitCoordinator() const { return m_quit.get(); }
   const QStringList& registeredFonts() const { return m_registeredFonts; }
   MainWindow* mainWindow() const { return m_window.get(); }

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "agent/AgentToolContext.h"
+#include "model/JsonCoding.h"
+
+#include <QJsonValue>
+
+namespace vorn {
+
+class EditorState;
+
+// The open project's editor, or null when no project is open (or its editor has gone).
+EditorState* activeEditorState(const AgentToolContext& context);
+// The same for tools that need a project: throws AgentToolError::noProjectOpen() when there is none.
+EditorState& requireEditorState(const AgentToolContext& context);
+
+// A model value exactly as the project document codes it, so that agents read clips, tracks,
+// transitions, timelines and assets in their file form. A value the coding refuses (a non-finite
+// number) throws the coding error unchanged.
+template <typename T>
+QJsonValue agentJSONValue(const T& value) {
+  return encodeJson(value);
+}
+
+}  // namespace vorn

@@ -1,0 +1,184 @@
+#include "agent/tools/ProjectTools.h"
+
+#include "agent/AgentToolArguments.h"
+#include "agent/AgentToolError.h"
+#include "agent/AgentToolSchema.h"
+#include "agent/tools/AgentEditorLookup.h"
+#include "editor/EditorState.h"
+
+#include <QJsonArray>
+
+#include <functional>
+
+namespace vorn {
+namespace {
+
+const QString kReadOnlySentence = QStringLiteral(
+    " Refused while the open project is read-only (another Mac holds its edit lease); take back editing in Vorn "
+    "Studio first.");
+
+QJsonObject integerProperty(const QString& description) {
+  return {{QStringLiteral("type"), QStringLiteral("integer")}, {QStringLiteral("description"), description}};
+}
+
+QJsonObject stringProperty(const QString& description) {
+  return {{QStringLiteral("type"), QStringLiteral("string")}, {QStringLiteral("description"), description}};
+}
+
+// Changes a project-level fact as one undo step: the step is recorded first (refused on a read-only or
+// unopened project), then the changed project becomes the editor's and is saved.
+bool changeProject(EditorState& editor, const std::function<void(Project&)>& change) {
+  if (!editor.recordHistory()) return false;
+  editor.commitLiveStatesToProject();
+  Project project = editor.fullProject();
+  change(project);
+  project.modifiedAt = QDateTime::currentDateTimeUtc();
+  editor.applyRestoredProject(project);
+  editor.scheduleSave();
+  return true;
+}
+
+AgentTool projectGetTool() {
+  AgentTool tool;
+  tool.name = QStringLiteral("project_get");
+  tool.title = QStringLiteral("Get project settings");
+  tool.description = QStringLiteral(
+      "Full project summary: id, name, resolution, tone, created/modified dates, asset count, and cloud sync status "
+      "(enabled, syncState, syncError, syncErrorPath, syncErrorDetail, bytesUsed, readOnly, lease). readOnly is true "
+      "while another Mac holds this project's edit lease, which is why every write tool is refusing.");
+  tool.inputSchema = objectSchema({}, {});
+  tool.readOnly = true;
+  tool.handler = AgentTool::synchronous([](const AgentToolContext& context, const QJsonValue&) -> AgentToolOutput {
+    EditorState& editor = requireEditorState(context);
+    const QJsonObject cloud = ProjectTools::cloudStatus(editor);
+    return {ProjectTools::projectSummary(editor.fullProject(), cloud), {}};
+  });
+  return tool;
+}
+
+AgentTool setResolutionTool() {
+  AgentTool tool;
+  tool.name = QStringLiteral("project_set_resolution");
+  tool.title = QStringLiteral("Set output resolution");
+  tool.description = QStringLiteral("Set the project's output resolution in pixels. Also updates timeline settings.") +
+                     kReadOnlySentence;
+  tool.inputSchema =
+      objectSchema({{QStringLiteral("width"), integerProperty(QStringLiteral("Output width in pixels"))},
+                    {QStringLiteral("height"), integerProperty(QStringLiteral("Output height in pixels"))}},
+                   {QStringLiteral("width"), QStringLiteral("height")});
+  tool.idempotent = true;
+  tool.handler = AgentTool::synchronous([](const AgentToolContext& context, const QJsonValue& arguments) {
+    EditorState& editor = requireEditorState(context);
+    const std::int64_t width = requiredInt(QStringLiteral("width"), arguments);
+    const std::int64_t height = requiredInt(QStringLiteral("height"), arguments);
+    if (width <= 0 || height <= 0)
+      throw AgentToolError::invalidParams(QStringLiteral("width and height must be positive"));
+    const Project& current = editor.fullProject();
+    if (current.resolution.width != width || current.resolution.height != height) {
+      const bool changed = changeProject(editor, [&](Project& project) {
+        project.resolution.width = width;
+        project.resolution.height = height;
+        project.timeline.settings.resolution.width = width;
+        project.timeline.settings.resolution.height = height;
+      });
+      if (changed) editor.rebuildPlayback();
+    }
+    return AgentToolOutput{ProjectTools::projectSummary(editor.fullProject(), std::nullopt), {}};
+  });
+  return tool;
+}
+
+AgentTool renameTool() {
+  AgentTool tool;
+  tool.name = QStringLiteral("project_rename");
+  tool.title = QStringLiteral("Rename the project");
+  tool.description = QStringLiteral("Rename the open project.") + kReadOnlySentence;
+  tool.inputSchema = objectSchema({{QStringLiteral("name"), stringProperty(QStringLiteral("New project name"))}},
+                                  {QStringLiteral("name")});
+  tool.idempotent = true;
+  tool.handler = AgentTool::synchronous([](const AgentToolContext& context, const QJsonValue& arguments) {
+    EditorState& editor = requireEditorState(context);
+    const QString name = requiredString(QStringLiteral("name"), arguments).trimmed();
+    if (name.isEmpty()) throw AgentToolError::invalidParams(QStringLiteral("name must not be empty"));
+    if (name != editor.fullProject().name) {
+      changeProject(editor, [&](Project& project) { project.name = name; });
+    }
+    return AgentToolOutput{ProjectTools::projectSummary(editor.fullProject(), std::nullopt), {}};
+  });
+  return tool;
+}
+
+AgentTool listAssetsTool() {
+  AgentTool tool;
+  tool.name = QStringLiteral("project_list_assets");
+  tool.title = QStringLiteral("List project media");
+  tool.description = QStringLiteral("List all media assets in the project (id, type, name, duration, dimensions).");
+  tool.inputSchema = objectSchema({}, {});
+  tool.readOnly = true;
+  tool.handler = AgentTool::synchronous([](const AgentToolContext& context, const QJsonValue&) -> AgentToolOutput {
+    EditorState& editor = requireEditorState(context);
+    const QList<Asset> assets = editor.fullProject().assets;
+    QJsonArray coded;
+    for (const Asset& asset : assets) coded.append(agentJSONValue(asset));
+    return {QJsonObject{{QStringLiteral("assets"), coded}}, {}};
+  });
+  return tool;
+}
+
+}  // namespace
+
+QList<AgentTool> ProjectTools::tools() const {
+  return {projectGetTool(), setResolutionTool(), renameTool(), listAssetsTool()};
+}
+
+QJsonObject ProjectTools::projectSummary(const Project& project, const std::optional<QJsonObject>& cloud) {
+  QJsonObject summary{
+      {QStringLiteral("id"), uuidText(project.id)},
+      {QStringLiteral("name"), project.name},
+      {QStringLiteral("resolution"), QJsonObject{{QStringLiteral("width"), double(project.resolution.width)},
+                                                 {QStringLiteral("height"), double(project.resolution.height)}}},
+      {QStringLiteral("tone"), JsonEnumTraits<Project::ProjectTone>::toText(project.tone)},
+      {QStringLiteral("createdAt"), isoTextFromDate(project.createdAt)},
+      {QStringLiteral("modifiedAt"), isoTextFromDate(project.modifiedAt)},
+      {QStringLiteral("assetCount"), double(project.assets.size())},
+  };
+  if (cloud) summary.insert(QStringLiteral("cloud"), *cloud);
+  return summary;
+}
+
+QJsonObject ProjectTools::cloudStatus(EditorState& editor) {
+  // The cloud sync engine and the application's cloud project list are not part of this build: an editor
+  // never has a sync engine, so every sync fact is absent and only the editing mode speaks.
+  return QJsonObject{
+      {QStringLiteral("enabled"), false},
+      {QStringLiteral("syncState"), QJsonValue::Null},
+      {QStringLiteral("syncError"), QJsonValue::Null},
+      {QStringLiteral("syncErrorPath"), QJsonValue::Null},
+      {QStringLiteral("syncErrorDetail"), QJsonValue::Null},
+      {QStringLiteral("bytesUsed"), QJsonValue::Null},
+      {QStringLiteral("readOnly"), editor.editingMode().readOnly},
+      {QStringLiteral("lease"), leaseStatus(editor)},
+  };
+}
+
+QJsonObject ProjectTools::leaseStatus(EditorState& editor) {
+  const EditorState::EditingMode mode = editor.editingMode();
+  if (mode.readOnly) {
+    // The editing mode knows the holder's device name only; its id and the lease's expiry come with the
+    // lease client, which this build lacks.
+    return QJsonObject{
+        {QStringLiteral("status"), QStringLiteral("heldElsewhere")},
+        {QStringLiteral("deviceId"), QJsonValue::Null},
+        {QStringLiteral("deviceName"), mode.holderDeviceName ? QJsonValue(*mode.holderDeviceName) : QJsonValue::Null},
+        {QStringLiteral("expiresAt"), QJsonValue::Null},
+    };
+  }
+  return QJsonObject{
+      {QStringLiteral("status"), QStringLiteral("none")},
+      {QStringLiteral("deviceId"), QJsonValue::Null},
+      {QStringLiteral("deviceName"), QJsonValue::Null},
+      {QStringLiteral("expiresAt"), QJsonValue::Null},
+  };
+}
+
+}  // namespace vorn

@@ -1,0 +1,571 @@
+#include "agent/AgentToolArguments.h"
+#include "agent/AgentToolError.h"
+#include "agent/AgentToolSchema.h"
+#include "agent/tools/AgentEditorLookup.h"
+#include "agent/tools/TimelineToolSupport.h"
+#include "agent/tools/TimelineTools.h"
+#include "editor/EditorState.h"
+#include "model/EditOperations.h"
+
+#include <QJsonArray>
+#include <QSet>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace vorn {
+
+using namespace timeline_tools;
+
+namespace {
+
+constexpr double kDefaultMediaDuration = 5;
+
+// What a new media clip is made from, whatever its source.
+struct ClipInsertSpec {
+  QUuid assetID;
+  std::optional<QUuid> sourceCanvasCardID;
+  std::optional<CardKind> mediaKind;
+  QString label;
+  double duration = kDefaultMediaDuration;
+  QList<Modifier> modifiers;
+  QList<QUuid> tagIDs;
+  Track::TrackType trackType = Track::TrackType::video;
+};
+
+// Where the clip goes, worked out before anything changes.
+struct ClipInsertPlan {
+  Clip clip;
+  Track resolvedTrack;
+  bool isNewTrack = false;
+};
+
+double mediaDuration(const std::optional<double>& duration) {
+  return duration && std::isfinite(*duration) && *duration > 0 ? *duration : kDefaultMediaDuration;
+}
+
+std::optional<Track::TrackType> trackTypeForCard(CardKind kind) {
+  switch (kind) {
+    case CardKind::video:
+    case CardKind::image:
+      return Track::TrackType::video;
+    case CardKind::audio:
+    case CardKind::music:
+      return Track::TrackType::audio;
+    case CardKind::text:
+      return Track::TrackType::text;
+    case CardKind::stickyNote:
+      return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+CardKind cardKindForAsset(Asset::AssetType type) {
+  switch (type) {
+    case Asset::AssetType::video:
+      return CardKind::video;
+    case Asset::AssetType::image:
+      return CardKind::image;
+    case Asset::AssetType::audio:
+      return CardKind::audio;
+  }
+  return CardKind::video;
+}
+
+ClipInsertPlan planInsertion(const ClipInsertSpec& spec, const std::optional<QUuid>& trackID, double startTime,
+                             EditorState& editor) {
+  // A start the document could not store (negative, not a number, infinite) places the clip at 0.
+  const double x = startTime >= 0 && std::isfinite(startTime) ? startTime : 0;
+  const double d = spec.duration;
+  TimelineState& state = editor.timelineState();
+
+  std::optional<Track> target;
+  bool isNewTrack = false;
+  if (!trackID) {
+    for (const Track& track : state.timeline().tracks) {
+      if (track.isLocked || track.type != spec.trackType || track.laneRole != TrackLaneRole::media) continue;
+      const bool overlaps = std::any_of(track.clips.begin(), track.clips.end(), [&](const Clip& c) {
+        return x + d > c.startTime && x < c.startTime + c.duration;
+      });
+      if (!overlaps) {
+        target = track;
+        break;
+      }
+    }
+    if (!target) {
+      Track track;
+      track.id = QUuid::createUuid();
+      track.name = state.defaultTrackName(spec.trackType);
+      track.type = spec.trackType;
+      target = track;
+      isNewTrack = true;
+    }
+  } else {
+    const Track track = TimelineTools::locateTrack(*trackID, editor);
+    if (track.type != spec.trackType || track.laneRole != TrackLaneRole::media) {
+      throw AgentToolError::invalidParams(QStringLiteral("track ") + uuidText(*trackID) +
+                                          QStringLiteral(" does not accept ") + toStoredText(spec.trackType) +
+                                          QStringLiteral(" clips"));
+    }
+    if (track.isLocked) {
+      throw AgentToolError::invalidParams(QStringLiteral("track ") + uuidText(*trackID) + QStringLiteral(" is locked"));
+    }
+    target = track;
+  }
+
+  Clip clip;
+  clip.id = QUuid::createUuid();
+  clip.assetID = spec.assetID;
+  clip.sourceCanvasCardID = spec.sourceCanvasCardID;
+  clip.mediaKind = spec.mediaKind;
+  clip.kind = ClipKind::media;
+  clip.startTime = x;
+  clip.duration = d;
+  clip.sourceStartTime = 0;
+  clip.sourceDuration = d;
+  clip.modifiers = spec.modifiers;
+  Clip::applyBaseModifiers(clip.modifiers, SpatialConformMode::fit, 1, 1);
+  clip.name = spec.label;
+  clip.tagIDs = spec.tagIDs;
+
+  const Track resolved = EditOperations::insertClipWithoutOverwrite(clip, *target);
+  const bool inserted =
+      std::any_of(resolved.clips.begin(), resolved.clips.end(), [&](const Clip& c) { return c.id == clip.id; });
+  if (!inserted) {
+    throw AgentToolError::invalidParams(QStringLiteral("no space on the target track to insert a ") +
+                                        TimelineTools::numberText(d) + QStringLiteral("s clip at ") +
+                                        TimelineTools::numberText(x) + QStringLiteral("s"));
+  }
+  return {clip, resolved, isNewTrack};
+}
+
+Timeline applyInsertion(const ClipInsertPlan& plan, const Timeline& timeline, const TimelineState& state) {
+  if (plan.isNewTrack) {
+    Timeline updated = timeline;
+    updated.tracks.insert(state.newTrackInsertionIndex(plan.resolvedTrack.type), plan.resolvedTrack);
+    return updated;
+  }
+  return EditOperations::replacingTrack(plan.resolvedTrack, timeline);
+}
+
+void commitInsertion(const ClipInsertPlan& plan, EditorState& editor) {
+  TimelineState& state = editor.timelineState();
+  state.commitTimeline(applyInsertion(plan, state.timeline(), state));
+}
+
+ClipInsertSpec cardSpec(const QUuid& id, EditorState& editor) {
+  const QList<CanvasCard>& cards = editor.canvasState().cards();
+  const auto card = std::find_if(cards.begin(), cards.end(), [&](const CanvasCard& c) { return c.id == id; });
+  if (card == cards.end()) throw AgentToolError::notFound(QStringLiteral("canvas card ") + uuidText(id));
+  const Project& project = editor.fullProject();
+  const Asset* asset = project.asset(card->assetID);
+  const bool available = editor.isAssetAvailable(asset);
+  const QString head = QStringLiteral("card ") + uuidText(id) + QStringLiteral(" is not eligible for the timeline");
+  if (const auto reason = card->timelineDragIneligibilityReason(available)) {
+    throw AgentToolError::invalidParams(head + QStringLiteral(": ") + toStoredText(*reason));
+  }
+  const std::optional<CanvasCardDragPayload> payload = card->timelineDragPayload(available);
+  const std::optional<Track::TrackType> trackType = payload ? trackTypeForCard(payload->kind) : std::nullopt;
+  if (!payload || !trackType) throw AgentToolError::invalidParams(head);
+  ClipInsertSpec spec;
+  spec.assetID = payload->assetID;
+  spec.sourceCanvasCardID = payload->cardID;
+  spec.mediaKind = payload->kind;
+  spec.label = payload->label;
+  spec.duration = mediaDuration(asset ? asset->duration : std::nullopt);
+  spec.modifiers = payload->modifiers;
+  spec.tagIDs = payload->tagIDs;
+  spec.trackType = *trackType;
+  return spec;
+}
+
+ClipInsertSpec assetSpec(const QUuid& id, EditorState& editor) {
+  const Asset* asset = editor.fullProject().asset(id);
+  if (!asset) throw AgentToolError::notFound(QStringLiteral("asset ") + uuidText(id));
+  if (!asset->url) {
+    throw AgentToolError::invalidParams(QStringLiteral("asset ") + uuidText(id) +
+                                        QStringLiteral(" has no source file"));
+  }
+  ClipInsertSpec spec;
+  spec.assetID = asset->id;
+  spec.mediaKind = cardKindForAsset(asset->type);
+  spec.label = asset->name;
+  spec.duration = mediaDuration(asset->duration);
+  spec.tagIDs = asset->tagIDs;
+  spec.trackType = asset->type == Asset::AssetType::audio ? Track::TrackType::audio : Track::TrackType::video;
+  return spec;
+}
+
+// Puts the clip into the selection as the whole selection; an unchanged selection is stored again
+// without a change signal so that the selection follow-up still runs.
+void selectOnly(TimelineState& state, const QSet<QUuid>& ids) { state.setSelectedClipIDs(ids); }
+
+void requireUnlocked(const Track& track, const QUuid& clipID) {
+  if (track.isLocked) {
+    throw AgentToolError::invalidParams(QStringLiteral("clip ") + uuidText(clipID) +
+                                        QStringLiteral(" is on a locked track"));
+  }
+}
+
+qsizetype clipCount(const Timeline& timeline) {
+  qsizetype count = 0;
+  for (const Track& track : timeline.tracks) count += track.clips.size();
+  return count;
+}
+
+AgentToolOutput clipResult(const QUuid& clipID, EditorState& editor) {
+  const TimelineState::FoundClip found = TimelineTools::locateClip(clipID, editor);
+  return {TimelineTools::clipJSON(found.clip, found.trackID), {}};
+}
+
+}  // namespace
+
+// ---- Insertion ----------------------------------------------------------------------------------------
+
+AgentTool TimelineTools::addClip() {
+  AgentTool tool = descriptor(
+      QStringLiteral("timeline_add_clip"), QStringLiteral("Add a clip to the timeline"),
+      QStringLiteral("Add a clip to the timeline from a canvas card, a Library item, or an existing project asset. "
+                     "Finds or creates a compatible track when `trackID` is omitted. One undo entry.") +
+          readOnlySentence(),
+      objectSchema(
+          {{QStringLiteral("source"),
+            enumProperty({QStringLiteral("card"), QStringLiteral("library"), QStringLiteral("asset")},
+                         QStringLiteral("Where the media comes from"))},
+           {QStringLiteral("id"),
+            uuidProperty(QStringLiteral("Canvas card id, Library item id, or project asset id, matching `source`"))},
+           {QStringLiteral("trackID"),
+            uuidProperty(QStringLiteral("Target track id (defaults to finding or creating a compatible track)"))},
+           {QStringLiteral("startTime"),
+            plainProperty(QStringLiteral("number"),
+                          QStringLiteral("Timeline start time in seconds (defaults to the current playhead)"))}},
+          {QStringLiteral("source"), QStringLiteral("id")}));
+  tool.handler = AgentTool::synchronous([](const AgentToolContext& context, const QJsonValue& arguments) {
+    EditorState& editor = requireEditorState(context);
+    const QString source = requiredString(QStringLiteral("source"), arguments);
+    if (source != QStringLiteral("card") && source != QStringLiteral("library") && source != QStringLiteral("asset")) {
+      throw AgentToolError::invalidParams(QStringLiteral("source must be one of card, library, asset"));
+    }
+    const QUuid id = requiredUUID(QStringLiteral("id"), arguments);
+    const std::optional<QUuid> trackID = optionalUUID(QStringLiteral("trackID"), arguments);
+    const double start =
+        optionalNumber(QStringLiteral("startTime"), arguments).value_or(editor.timelineState().playheadTime());
+
+    ClipInsertSpec spec;
+    if (source == QStringLiteral("card")) {
+      spec = cardSpec(id, editor);
+    } else if (source == QStringLiteral("asset")) {
+      spec = assetSpec(id, editor);
+    } else {
+      // The Library is not part of this build, so no item can be found.
+      throw AgentToolError::notFound(QStringLiteral("library item ") + uuidText(id));
+    }
+    const ClipInsertPlan plan = planInsertion(spec, trackID, start, editor);
+    commitInsertion(plan, editor);
+    return clipResult(plan.clip.id, editor);
+  });
+  return tool;
+}
+
+AgentTool TimelineTools::addTextClip() {
+  AgentTool tool = descriptor(
+      QStringLiteral("timeline_add_text_clip"), QStringLiteral("Add a title clip"),
+      QStringLiteral("Add a title/text clip. Creates a text track if none is available (unlocked, with room) at the "
+                     "given time. One undo entry.") +
+          readOnlySentence(),
+      objectSchema({{QStringLiteral("text"),
+                     plainProperty(QStringLiteral("string"), QStringLiteral("Title text (defaults to 'Title')"))},
+                    {QStringLiteral("atTime"),
+                     plainProperty(QStringLiteral("number"),
+                                   QStringLiteral("Timeline time in seconds (defaults to the current playhead)"))}},
+                   {}));
+  tool.handler = AgentTool::synchronous([](const AgentToolContext& context, const QJsonValue& arguments) {
+    EditorState& editor = requireEditorState(context);
+    const QString text = optionalString(QStringLiteral("text"), arguments).value_or(QStringLiteral("Title"));
+    const std::optional<double> atTime = optionalNumber(QStringLiteral("atTime"), arguments);
+    const QUuid id = editor.timelineState().addTextClip(atTime, text);
+    return clipResult(id, editor);
+  });
+  return tool;
+}
+
+// ---- Clip edits -------------------------------------------------------------------------------------
+
+AgentTool TimelineTools::moveClip() {
+  AgentTool tool = descriptor(
+      QStringLiteral("timeline_move_clip"), QStringLiteral("Move a clip"),
+      QStringLiteral("Move a clip to a new start time, optionally onto a different track (must be the same track type "
+                     "and lane). Clamped to avoid collisions. Selects the moved clip. One undo entry.") +
+          readOnlySentence(),
+      objectSchema({{QStringLiteral("clipID"), uuidProperty(QStringLiteral("Clip id"))},
+                    {QStringLiteral("startTime"),
+                     plainProperty(QStringLiteral("number"), QStringLiteral("New start time in seconds"))},
+                    {QStringLiteral("trackID"),
+                     uuidProperty(QStringLiteral("Target track id (defaults to the clip's current track)"))}},
+                   {QStringLiteral("clipID"), QStringLiteral("startTime")}));
+  tool.idempotent = true;
+  tool.handler = AgentTool::synchronous([](const AgentToolContext& context, const QJsonValue& arguments) {
+    EditorState& editor = requireEditorState(context);
+    const QUuid clipID = requiredUUID(QStringLiteral("clipID"), arguments);
+    const double startTime = requiredNumber(QStringLiteral("startTime"), arguments);
+    const TimelineState::FoundClip found = locateClip(clipID, editor);
+    const QUuid targetTrackID = optionalUUID(QStringLiteral("trackID"), arguments).value_or(found.trackID);
+    const Track source = locateTrack(found.trackID, editor);
+    const Track target = locateTrack(targetTrackID, editor);
+    if (source.type != target.type || source.laneRole != target.laneRole) {
+      throw AgentToolError::invalidParams(
+          QStringLiteral("target track is not compatible with the clip's track type and lane"));
+    }
+    if (source.isLocked || target.isLocked) {
+      throw AgentToolError::invalidParams(QStringLiteral("source or target track is locked"));
+    }
+    TimelineState& state = editor.timelineState();
+    selectOnly(state, {clipID});
+    state.moveClip(clipID, targetTrackID, found.clip.startTime, startTime);
+    return clipResult(clipID, editor);
+  });
+  return tool;
+}
+
+AgentTool TimelineTools::trimClip() {
+  AgentTool tool = descriptor(
+      QStringLiteral("timeline_trim_clip"), QStringLiteral("Trim a clip"),
+      QStringLiteral("Trim a clip edge to an absolute timeline time (seconds). Clamped against source-media limits and "
+                     "the adjacent clip on the same track — like dragging the trim handle, the edge lands at the "
+                     "nearest legal position rather than being refused. Echoes the actual resulting clip.") +
+          readOnlySentence(),
+      objectSchema(
+          {{QStringLiteral("clipID"), uuidProperty(QStringLiteral("Clip id"))},
+           {QStringLiteral("edge"),
+            enumProperty({QStringLiteral("start"), QStringLiteral("end")}, QStringLiteral("Which edge to trim"))},
+           {QStringLiteral("time"),
+            plainProperty(QStringLiteral("number"), QStringLiteral("Absolute timeline time in seconds for the edge"))}},
+          {QStringLiteral("clipID"), QStringLiteral("edge"), QStringLiteral("time")}));
+  tool.idempotent = true;
+  tool.handler = AgentTool::synchronous([](const AgentToolContext& context, const QJsonValue& arguments) {
+    EditorState& editor = requireEditorState(context);
+    const QUuid clipID = requiredUUID(QStringLiteral("clipID"), arguments);
+    const QString edge = requiredString(QStringLiteral("edge"), arguments);
+    if (edge != QStringLiteral("start") && edge != QStringLiteral("end")) {
+      throw AgentToolError::invalidParams(QStringLiteral("edge must be 'start' or 'end'"));
+    }
+    const bool isStart = edge == QStringLiteral("start");
+    const double t = requiredNumber(QStringLiteral("time"), arguments);
+    const TimelineState::FoundClip found = locateClip(clipID, editor);
+    const Track track = locateTrack(found.trackID, editor);
+    requireUnlocked(track, clipID);
+    const Clip& clip = found.clip;
+    // Comparisons with a time that is not a number are false, so such a time is refused here as well.
+    const bool collapses = isStart ? !(t < clip.startTime + clip.duration) : !(t > clip.startTime);
+    if (collapses) {
+      throw AgentToolError::invalidParams(QStringLiteral("trim would collapse the clip to zero or negative duration"));
+    }
+    std::optional<double> sourceLength;
+    if (const Asset* asset = editor.fullProject().asset(clip.assetID)) sourceLength = asset->duration;
+
+    Track changed = track;
+    const auto slot =
+        std::find_if(changed.clips.begin(), changed.clips.end(), [&](const Clip& c) { return c.id == clipID; });
+    if (slot != changed.clips.end()) {
+      double s = slot->startTime, d = slot->duration, ss = slot->sourceStartTime, sd = slot->sourceDuration;
+      const EditOperations::NeighborBounds bounds = EditOperations::neighborBounds(clipID, track);
+      if (isStart) {
+        double n = std::max(t, bounds.lower);
+        n = std::min(n, s + d);
+        const double delta = n - s;
+        ss += delta;
+        sd -= delta;
+        s = n;
+        d -= delta;
+        if (sourceLength) {
+          double remaining;
+          if (ss < 0) {
+            s -= ss;
+            d += ss;
+            sd += ss;
+            ss = 0;
+            remaining = *sourceLength;
+          } else {
+            remaining = *sourceLength - ss;
+          }
+          const double r = std::max(remaining, 0.0);
+          if (sd > r) {
+            d -= sd - r;
+            sd = r;
+          }
+        }
+      } else {
+        d = std::min(bounds.upper - s, t - s);
+        sd = d;
+        if (sourceLength) {
+          double remaining;
+          if (ss < 0) {
+            s -= ss;
+            d += ss;
+            sd = d;
+            ss = 0;
+            remaining = *sourceLength;
+          } else {
+            remaining = *sourceLength - ss;
+          }
+          const double r = std::max(remaining, 0.0);
+          if (d > r) {
+            sd = r;
+            d = r;
+          }
+        }
+      }
+      if (d > 0) {
+        slot->startTime = s;
+        slot->duration = d;
+        slot->sourceStartTime = ss;
+        slot->sourceDuration = sd;
+        changed = EditOperations::reconcileTransitions(changed);
+      } else {
+        changed = track;
+      }
+    }
+    if (changed != track) {
+      TimelineState& state = editor.timelineState();
+      state.commitTimeline(EditOperations::replacingTrack(changed, state.timeline()));
+    }
+    return clipResult(clipID, editor);
+  });
+  return tool;
+}
+
+AgentTool TimelineTools::splitAt() {
+  AgentTool tool = descriptor(
+      QStringLiteral("timeline_split_at"), QStringLiteral("Split clips at a time"),
+      QStringLiteral("Split every clip on an unlocked track whose span strictly contains `time` — independent of the "
+                     "current timeline selection (unlike the editor's Split command, which only splits selected "
+                     "clips). On success, moves the playhead to `time`; a call that splits nothing leaves the playhead "
+                     "untouched. One undo entry, or none if nothing splits.") +
+          readOnlySentence(),
+      objectSchema({{QStringLiteral("time"),
+                     plainProperty(QStringLiteral("number"), QStringLiteral("Timeline time in seconds"))}},
+                   {QStringLiteral("time")}));
+  tool.handler = AgentTool::synchronous([](const AgentToolContext& context, const QJsonValue& arguments) {
+    EditorState& editor = requireEditorState(context);
+    const double t = requiredNumber(QStringLiteral("time"), arguments);
+    TimelineState& state = editor.timelineState();
+    const Timeline& current = state.timeline();
+    QList<std::pair<QUuid, QUuid>> targets;
+    for (const Track& track : current.tracks) {
+      if (track.isLocked) continue;
+      for (const Clip& clip : track.clips) {
+        if (t > clip.startTime && t < clip.startTime + clip.duration) targets.append({track.id, clip.id});
+      }
+    }
+    if (targets.isEmpty()) {
+      return AgentToolOutput{QJsonObject{{QStringLiteral("splitCount"), 0},
+                                         {QStringLiteral("newClipIDs"), QJsonArray()},
+                                         {QStringLiteral("clipCount"), double(clipCount(current))}},
+                             {}};
+    }
+    QSet<QUuid> before;
+    for (const Track& track : current.tracks) {
+      for (const Clip& clip : track.clips) before.insert(clip.id);
+    }
+    Timeline updated = current;
+    for (const auto& [trackID, clipID] : targets) {
+      for (Track& track : updated.tracks) {
+        if (track.id != trackID) continue;
+        track = EditOperations::splitClip(clipID, track, t);
+        break;
+      }
+    }
+    if (state.commitTimeline(std::move(updated))) state.setPlayheadTime(t);
+    QList<Clip> created;
+    for (const Track& track : state.timeline().tracks) {
+      for (const Clip& clip : track.clips) {
+        if (!before.contains(clip.id)) created.append(clip);
+      }
+    }
+    std::sort(created.begin(), created.end(), [](const Clip& a, const Clip& b) {
+      if (a.startTime != b.startTime) return a.startTime < b.startTime;
+      return uuidText(a.id) < uuidText(b.id);
+    });
+    QJsonArray newIDs;
+    for (const Clip& clip : created) newIDs.append(uuidText(clip.id));
+    return AgentToolOutput{QJsonObject{{QStringLiteral("splitCount"), double(targets.size())},
+                                       {QStringLiteral("newClipIDs"), newIDs},
+                                       {QStringLiteral("clipCount"), double(clipCount(state.timeline()))}},
+                           {}};
+  });
+  return tool;
+}
+
+AgentTool TimelineTools::deleteClips() {
+  AgentTool tool = descriptor(
+      QStringLiteral("timeline_delete_clips"), QStringLiteral("Delete clips"),
+      QStringLiteral("Delete clips by id from unlocked tracks. Undoable.") + readOnlySentence(),
+      objectSchema({{QStringLiteral("ids"),
+                     arrayProperty(uuidProperty(QStringLiteral("Clip id")), QStringLiteral("Clips to delete"))}},
+                   {QStringLiteral("ids")}));
+  tool.destructive = true;
+  tool.handler = AgentTool::synchronous([](const AgentToolContext& context, const QJsonValue& arguments) {
+    EditorState& editor = requireEditorState(context);
+    const QList<QUuid> ids = requiredUUIDArray(QStringLiteral("ids"), arguments);
+    if (ids.isEmpty()) throw AgentToolError::invalidParams(QStringLiteral("ids must be a non-empty array"));
+    for (const QUuid& id : ids) {
+      const TimelineState::FoundClip found = locateClip(id, editor);
+      requireUnlocked(locateTrack(found.trackID, editor), id);
+    }
+    TimelineState& state = editor.timelineState();
+    selectOnly(state, QSet<QUuid>(ids.begin(), ids.end()));
+    state.deleteSelectedClips();
+    QJsonArray deleted;
+    for (const QUuid& id : ids) deleted.append(uuidText(id));
+    return AgentToolOutput{QJsonObject{{QStringLiteral("deletedIDs"), deleted},
+                                       {QStringLiteral("remainingCount"), double(clipCount(state.timeline()))}},
+                           {}};
+  });
+  return tool;
+}
+
+AgentTool TimelineTools::setClipState() {
+  AgentTool tool = descriptor(
+      QStringLiteral("timeline_set_clip_state"), QStringLiteral("Enable or mute a clip"),
+      QStringLiteral(
+          "Set a clip's enabled/audioMuted flags. Only provided keys change; stale transitions are pruned the "
+          "same way the editor's own enable toggle does. One undo entry, or none if nothing changes.") +
+          readOnlySentence(),
+      objectSchema(
+          {{QStringLiteral("clipID"), uuidProperty(QStringLiteral("Clip id"))},
+           {QStringLiteral("enabled"),
+            plainProperty(QStringLiteral("boolean"),
+                          QStringLiteral("Whether the clip plays (false = skipped + washed out)"))},
+           {QStringLiteral("audioMuted"),
+            plainProperty(QStringLiteral("boolean"), QStringLiteral("Whether the clip's embedded audio is muted"))}},
+          {QStringLiteral("clipID")}));
+  tool.idempotent = true;
+  tool.handler = AgentTool::synchronous([](const AgentToolContext& context, const QJsonValue& arguments) {
+    EditorState& editor = requireEditorState(context);
+    const QUuid clipID = requiredUUID(QStringLiteral("clipID"), arguments);
+    const TimelineState::FoundClip found = locateClip(clipID, editor);
+    const std::optional<bool> enabled = optionalBool(QStringLiteral("enabled"), arguments);
+    const std::optional<bool> audioMuted = optionalBool(QStringLiteral("audioMuted"), arguments);
+    if (!enabled && !audioMuted) {
+      throw AgentToolError::invalidParams(QStringLiteral("at least one of enabled, audioMuted must be provided"));
+    }
+    const Track track = locateTrack(found.trackID, editor);
+    requireUnlocked(track, clipID);
+    Track changed = track;
+    const auto slot =
+        std::find_if(changed.clips.begin(), changed.clips.end(), [&](const Clip& c) { return c.id == clipID; });
+    if (slot == changed.clips.end()) throw AgentToolError::notFound(QStringLiteral("clip ") + uuidText(clipID));
+    if (enabled) slot->isEnabled = *enabled;
+    if (audioMuted) slot->audioMuted = *audioMuted;
+    changed = EditOperations::reconcileTransitions(changed);
+    if (changed != track) {
+      TimelineState& state = editor.timelineState();
+      state.commitTimeline(EditOperations::replacingTrack(changed, state.timeline()));
+    }
+    return clipResult(clipID, editor);
+  });
+  return tool;
+}
+
+}  // namespace vorn
