@@ -3,6 +3,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/display.h>
 #include <libavutil/opt.h>
 }
 
@@ -33,6 +34,50 @@ Yuv toYuv(const QColor& color) {
   return Yuv{static_cast<int>(std::lround(16 + 65.481 * r + 128.553 * g + 24.966 * b)),
              static_cast<int>(std::lround(128 - 37.797 * r - 74.203 * g + 112.0 * b)),
              static_cast<int>(std::lround(128 + 112.0 * r - 93.786 * g - 18.214 * b))};
+}
+
+// Studio-range Y'CbCr of `color` with the luma weights of `matrix`.
+Yuv toYuv(const QColor& color, TestClipSpec::Matrix matrix) {
+  if (matrix == TestClipSpec::Matrix::bt601) return toYuv(color);
+  const double kr = 0.2126, kb = 0.0722, kg = 1 - kr - kb;
+  const double r = color.redF(), g = color.greenF(), b = color.blueF();
+  const double y = kr * r + kg * g + kb * b;
+  const double cb = (b - y) / (2 * (1 - kb)), cr = (r - y) / (2 * (1 - kr));
+  return Yuv{static_cast<int>(std::lround(16 + 219 * y)), static_cast<int>(std::lround(128 + 224 * cb)),
+             static_cast<int>(std::lround(128 + 224 * cr))};
+}
+
+void storeSample(AVFrame* frame, int plane, int x, int y, int value, bool wide) {
+  uint8_t* row = frame->data[plane] + y * frame->linesize[plane];
+  if (wide) {
+    reinterpret_cast<uint16_t*>(row)[x] = static_cast<uint16_t>(value);
+  } else {
+    row[x] = static_cast<uint8_t>(std::clamp(value, 0, 255));
+  }
+}
+
+// Frames drawn by the spec's own pixel functions, 4:2:0 with chroma from the even pixels.
+void fillFrame(AVFrame* frame, int index, const TestClipSpec& spec) {
+  const bool wide = spec.bitDepth > 8;
+  for (int y = 0; y < frame->height; ++y) {
+    for (int x = 0; x < frame->width; ++x) {
+      int codes[3];
+      if (spec.pixelCodes) {
+        const std::array<int, 3> given = spec.pixelCodes(index, x, y);
+        std::copy(given.begin(), given.end(), codes);
+      } else {
+        const Yuv yuv = toYuv(spec.pixel(index, x, y), spec.matrix);
+        codes[0] = yuv.y << (spec.bitDepth - 8);
+        codes[1] = yuv.u << (spec.bitDepth - 8);
+        codes[2] = yuv.v << (spec.bitDepth - 8);
+      }
+      storeSample(frame, 0, x, y, codes[0], wide);
+      if (x % 2 == 0 && y % 2 == 0) {
+        storeSample(frame, 1, x / 2, y / 2, codes[1], wide);
+        storeSample(frame, 2, x / 2, y / 2, codes[2], wide);
+      }
+    }
+  }
 }
 
 void fillFrame(AVFrame* frame, int index, bool texture) {
@@ -99,14 +144,24 @@ QString writeTestClip(const QString& path, const TestClipSpec& spec) {
   std::unique_ptr<AVCodecContext, decltype(freeCodec)> encoder(avcodec_alloc_context3(codec), freeCodec);
   encoder->width = spec.size.width();
   encoder->height = spec.size.height();
-  encoder->pix_fmt = AV_PIX_FMT_YUV420P;
+  encoder->pix_fmt = spec.bitDepth > 8 ? AV_PIX_FMT_YUV420P10 : AV_PIX_FMT_YUV420P;
   encoder->time_base = AVRational{1, spec.framesPerSecond};
   encoder->framerate = AVRational{spec.framesPerSecond, 1};
   encoder->gop_size = spec.keyframeInterval;
   encoder->max_b_frames = spec.bFrames;
   encoder->bit_rate = static_cast<int64_t>(spec.size.width()) * spec.size.height() * spec.framesPerSecond / 4;
-  encoder->color_range = AVCOL_RANGE_MPEG;
-  encoder->colorspace = AVCOL_SPC_SMPTE170M;
+  if (spec.transfer != TestClipSpec::Transfer::sdr) {
+    encoder->color_range = AVCOL_RANGE_MPEG;
+    encoder->colorspace = AVCOL_SPC_BT2020_NCL;
+    encoder->color_primaries = AVCOL_PRI_BT2020;
+    encoder->color_trc = spec.transfer == TestClipSpec::Transfer::pq ? AVCOL_TRC_SMPTE2084 : AVCOL_TRC_ARIB_STD_B67;
+  } else if (spec.tagColor) {
+    const bool bt709 = spec.matrix == TestClipSpec::Matrix::bt709;
+    encoder->color_range = AVCOL_RANGE_MPEG;
+    encoder->colorspace = bt709 ? AVCOL_SPC_BT709 : AVCOL_SPC_SMPTE170M;
+    encoder->color_primaries = bt709 ? AVCOL_PRI_BT709 : AVCOL_PRI_SMPTE170M;
+    encoder->color_trc = bt709 ? AVCOL_TRC_BT709 : AVCOL_TRC_SMPTE170M;
+  }
   encoder->thread_count = 0;
   if (format->oformat->flags & AVFMT_GLOBALHEADER) encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
   if (spec.codec == QStringLiteral("libx264")) {
@@ -119,6 +174,13 @@ QString writeTestClip(const QString& path, const TestClipSpec& spec) {
   AVStream* stream = avformat_new_stream(format.get(), nullptr);
   avcodec_parameters_from_context(stream->codecpar, encoder.get());
   stream->time_base = encoder->time_base;
+  if (spec.rotation != 0) {
+    auto* matrix =
+        reinterpret_cast<int32_t*>(av_stream_new_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, sizeof(int32_t) * 9));
+    if (!matrix) return QStringLiteral("out of memory");
+    // Set as a clockwise turn; read back (as phones write it) as the negative counter-clockwise one.
+    av_display_rotation_set(matrix, spec.rotation);
+  }
 
   // PCM needs no encoder: each packet is raw samples, one video frame's worth.
   constexpr int kSampleRate = 48000;
@@ -153,6 +215,9 @@ QString writeTestClip(const QString& path, const TestClipSpec& spec) {
       const int received = avcodec_receive_packet(encoder.get(), packet.get());
       if (received == AVERROR(EAGAIN) || received == AVERROR_EOF) return QString();
       if (received < 0) return QStringLiteral("encoding failed: %1").arg(errorText(received));
+      // Every frame lasts one tick of the frame rate; encoders leave it unset, and a last frame without
+      // a duration falls outside the movie's edit list and is never shown.
+      if (packet->duration == 0) packet->duration = 1;
       av_packet_rescale_ts(packet.get(), encoder->time_base, stream->time_base);
       packet->stream_index = stream->index;
       const int written = av_interleaved_write_frame(format.get(), packet.get());
@@ -173,7 +238,11 @@ QString writeTestClip(const QString& path, const TestClipSpec& spec) {
       if (status < 0) return QStringLiteral("writing audio failed: %1").arg(errorText(status));
     }
     av_frame_make_writable(frame.get());
-    fillFrame(frame.get(), i, spec.texture);
+    if (spec.pixel || spec.pixelCodes) {
+      fillFrame(frame.get(), i, spec);
+    } else {
+      fillFrame(frame.get(), i, spec.texture);
+    }
     frame->pts = i;
     status = avcodec_send_frame(encoder.get(), frame.get());
     if (status < 0) return QStringLiteral("encoding failed: %1").arg(errorText(status));

@@ -4,6 +4,9 @@
 #include <QSize>
 #include <QString>
 
+#include <array>
+#include <functional>
+
 namespace vorn::test {
 
 // How to encode a test clip. By default each frame is one solid colour, distinct per frame index
@@ -20,6 +23,24 @@ struct TestClipSpec {
   bool texture = false;
   // A second stream of silent 48 kHz stereo PCM alongside the video.
   bool withAudio = false;
+
+  // Pixel (x, y) of frame `index` as an sRGB colour, converted with `matrix` at limited range; when
+  // set it replaces the solid colours (and the texture).
+  std::function<QColor(int index, int x, int y)> pixel;
+  // Raw Y, Cb, Cr code values at `bitDepth` bits for pixel (x, y) of frame `index` (chroma is taken
+  // at even x and y); when set it replaces both of the above.
+  std::function<std::array<int, 3>(int index, int x, int y)> pixelCodes;
+
+  enum class Matrix { bt601, bt709 };
+  Matrix matrix = Matrix::bt601;
+  // Write the matrix, primaries and range into the stream; false leaves them unspecified.
+  bool tagColor = true;
+  enum class Transfer { sdr, pq, hlg };
+  // PQ and HLG tag the stream as BT.2020 HDR (the codes then come from `pixelCodes`).
+  Transfer transfer = Transfer::sdr;
+  int bitDepth = 8;  // 8 or 10
+  // Clockwise quarter turn of the display matrix: 0, 90, 180 or 270.
+  int rotation = 0;
 };
 
 // Encodes a clip to `path` (container chosen by its extension). Returns an empty string on

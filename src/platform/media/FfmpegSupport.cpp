@@ -5,10 +5,12 @@
 #include <QFileInfo>
 
 extern "C" {
+#include <libavutil/display.h>
 #include <libavutil/log.h>
 #include <libavutil/pixdesc.h>
 }
 
+#include <cmath>
 #include <cstdarg>
 #include <mutex>
 
@@ -31,6 +33,18 @@ MediaStream::Kind streamKind(AVMediaType type) {
   }
 }
 
+// Phones store portrait video as landscape pictures with a display matrix that turns them; only
+// quarter turns are honoured (other angles are rare and would need resampling).
+int displayRotation(const AVStream* stream) {
+  const auto* matrix =
+      reinterpret_cast<const std::int32_t*>(av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, nullptr));
+  if (!matrix) return 0;
+  const double counterClockwise = av_display_rotation_get(matrix);
+  if (std::isnan(counterClockwise)) return 0;
+  const int quarterTurns = static_cast<int>(std::lround(-counterClockwise / 90.0));
+  return ((quarterTurns % 4) + 4) % 4 * 90;
+}
+
 }  // namespace
 
 MediaStream describeStream(const AVStream* stream) {
@@ -45,6 +59,7 @@ MediaStream describeStream(const AVStream* stream) {
     if (const AVPixFmtDescriptor* format = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(parameters->format))) {
       result.bitsPerComponent = format->comp[0].depth;
     }
+    result.rotation = displayRotation(stream);
     const AVRational rate = stream->avg_frame_rate.num > 0 ? stream->avg_frame_rate : stream->r_frame_rate;
     if (rate.num > 0 && rate.den > 0) result.frameRate = av_q2d(rate);
   } else if (result.kind == MediaStream::Kind::audio) {

@@ -19,10 +19,14 @@ struct MediaStream {
   QString codecName;                                // FFmpeg's short codec name ("h264", "hevc", "prores", "aac", ...)
   QSize size;                                       // video: coded picture size in pixels
   int bitsPerComponent = 0;                         // video: bits per colour component, 0 when unknown
+  int rotation = 0;                                 // video: clockwise turn of the display matrix: 0, 90, 180 or 270
   double frameRate = 0;                             // video: average frame rate, 0 when unknown
   RationalTime duration = RationalTime::invalid();  // the stream's own duration when the container states one
   int sampleRate = 0;                               // audio
   int channelCount = 0;                             // audio
+
+  // The picture's size as shown: `size` with width and height swapped for a quarter turn.
+  QSize displaySize() const { return rotation % 180 == 0 ? size : size.transposed(); }
 };
 
 // What a media file holds, read once when it is opened: its container, streams and duration. The

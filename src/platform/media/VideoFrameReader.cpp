@@ -7,17 +7,25 @@ extern "C" {
 #include <libavutil/pixdesc.h>
 }
 
+#include <QTransform>
+
+#include <array>
 #include <cmath>
+#include <vector>
 
 namespace vorn {
 
 namespace {
 
 // How far ahead of the shown frame a request may lie and still be reached by decoding on instead
-// of seeking; further than this a keyframe seek is usually cheaper.
-constexpr double kForwardDecodeSeconds = 1.0;
+// of seeking even when a keyframe lies between; further than this a keyframe seek is cheaper.
+constexpr AVRational kForwardDecodeWindow{1, 1};
 // Consecutive decoder errors after which the stream counts as broken at this point.
 constexpr int kMaxConsecutiveDecodeErrors = 64;
+
+bool isHdrTransfer(AVColorTransferCharacteristic transfer) {
+  return transfer == AVCOL_TRC_SMPTE2084 || transfer == AVCOL_TRC_ARIB_STD_B67;
+}
 
 int swsColorspace(const AVFrame* frame) {
   switch (frame->colorspace) {
@@ -34,7 +42,9 @@ int swsColorspace(const AVFrame* frame) {
     case AVCOL_SPC_SMPTE170M:
       return SWS_CS_ITU601;
     default:
-      // Untagged streams follow the usual convention: HD and larger are BT.709, smaller BT.601.
+      // Untagged streams follow the usual convention: HD and larger are BT.709, smaller BT.601;
+      // an HDR transfer only ever comes with BT.2020.
+      if (isHdrTransfer(frame->color_trc)) return SWS_CS_BT2020;
       return frame->height >= 720 ? SWS_CS_ITU709 : SWS_CS_ITU601;
   }
 }
@@ -54,6 +64,84 @@ QSize fittedSize(QSize source, QSize maxSize) {
                std::max(1, static_cast<int>(std::lround(source.height() * scale))));
 }
 
+QSize rotated(QSize size, int rotation) { return rotation % 180 == 0 ? size : size.transposed(); }
+
+// HDR pictures (PQ or HLG, BT.2020) shown as if they were SDR look flat and grey. They are taken
+// to linear light instead, placed so that HDR reference white (203 cd/m², BT.2408) is SDR white,
+// moved to BT.709 primaries, rolled off above a knee so highlights keep some detail, and encoded
+// for an SDR display (BT.1886, gamma 2.4).
+class HdrToneMapper {
+ public:
+  explicit HdrToneMapper(AVColorTransferCharacteristic transfer) : m_hlg(transfer == AVCOL_TRC_ARIB_STD_B67) {
+    m_toLinear.resize(65536);
+    for (int code = 0; code < 65536; ++code) {
+      const double signal = code / 65535.0;
+      m_toLinear[code] = static_cast<float>(m_hlg ? hlgToSceneLinear(signal) : pqToNits(signal) / kReferenceWhiteNits);
+    }
+    for (int i = 0; i < kEncodeSteps; ++i) {
+      m_encode[i] = static_cast<std::uint8_t>(std::lround(255.0 * std::pow(i / double(kEncodeSteps - 1), 1 / 2.4)));
+    }
+  }
+
+  // `rgb` holds three 16-bit samples a pixel, `width` × `height` of them; writes RGBA8888 rows.
+  void map(const std::uint16_t* rgb, int width, int height, QImage& out) const {
+    for (int y = 0; y < height; ++y) {
+      const std::uint16_t* in = rgb + static_cast<std::size_t>(y) * width * 3;
+      std::uint8_t* row = out.scanLine(y);
+      for (int x = 0; x < width; ++x, in += 3, row += 4) {
+        float r = m_toLinear[in[0]], g = m_toLinear[in[1]], b = m_toLinear[in[2]];
+        if (m_hlg) {
+          // HLG is scene-referred: its display (OOTF) gain depends on the pixel's luminance, for a
+          // 1000 cd/m² display.
+          const float luminance = 0.2627f * r + 0.6780f * g + 0.0593f * b;
+          const float gain = luminance > 0 ? kHlgPeakNits / kReferenceWhiteNits * std::pow(luminance, 0.2f) : 0.0f;
+          r *= gain;
+          g *= gain;
+          b *= gain;
+        }
+        const float r709 = 1.6605f * r - 0.5876f * g - 0.0728f * b;
+        const float g709 = -0.1246f * r + 1.1329f * g - 0.0083f * b;
+        const float b709 = -0.0182f * r - 0.1006f * g + 1.1187f * b;
+        const float clippedR = std::max(r709, 0.0f), clippedG = std::max(g709, 0.0f), clippedB = std::max(b709, 0.0f);
+        const float peak = std::max({clippedR, clippedG, clippedB});
+        float scale = 1.0f;
+        if (peak > kKnee) scale = (kKnee + (1 - kKnee) * (1 - std::exp(-(peak - kKnee) / (1 - kKnee)))) / peak;
+        row[0] = encode(clippedR * scale);
+        row[1] = encode(clippedG * scale);
+        row[2] = encode(clippedB * scale);
+        row[3] = 255;
+      }
+    }
+  }
+
+ private:
+  static constexpr double kReferenceWhiteNits = 203.0;
+  static constexpr float kHlgPeakNits = 1000.0f;
+  static constexpr float kKnee = 0.75f;
+  static constexpr int kEncodeSteps = 4096;
+
+  static double pqToNits(double signal) {
+    constexpr double m1 = 2610.0 / 16384.0, m2 = 2523.0 / 4096.0 * 128.0;
+    constexpr double c1 = 3424.0 / 4096.0, c2 = 2413.0 / 4096.0 * 32.0, c3 = 2392.0 / 4096.0 * 32.0;
+    const double power = std::pow(signal, 1.0 / m2);
+    return 10000.0 * std::pow(std::max(power - c1, 0.0) / (c2 - c3 * power), 1.0 / m1);
+  }
+
+  static double hlgToSceneLinear(double signal) {
+    constexpr double a = 0.17883277, b = 0.28466892, c = 0.55991073;
+    return signal <= 0.5 ? signal * signal / 3.0 : (std::exp((signal - c) / a) + b) / 12.0;
+  }
+
+  std::uint8_t encode(float linear) const {
+    const int index = static_cast<int>(std::min(linear, 1.0f) * (kEncodeSteps - 1) + 0.5f);
+    return m_encode[static_cast<std::size_t>(index)];
+  }
+
+  bool m_hlg;
+  std::vector<float> m_toLinear;
+  std::array<std::uint8_t, kEncodeSteps> m_encode{};
+};
+
 MediaError failure(MediaError::Kind kind, const QString& description) {
   logNonFatal(logMedia(), QStringLiteral("Could not decode video"), description);
   return MediaError{kind, description};
@@ -71,6 +159,8 @@ struct VideoFrameReader::Decoder {
   AVRational timeBase{1, 1};
   std::int64_t startPts = 0;
   std::int64_t forwardWindow = 0;
+  int rotation = 0;  // clockwise quarter turns applied to every picture, in degrees
+  std::atomic<bool> abandoned{false};
 
   ffmpeg::PacketPtr packet{av_packet_alloc()};
   ffmpeg::FramePtr shown{av_frame_alloc()};    // the last frame at or before the last request
@@ -81,6 +171,9 @@ struct VideoFrameReader::Decoder {
   bool draining = false;  // the demuxer is exhausted and the decoder was told so
   bool endOfStream = false;
   SwsContext* scaler = nullptr;
+  std::unique_ptr<HdrToneMapper> toneMapper;
+  AVColorTransferCharacteristic toneMapperTransfer = AVCOL_TRC_UNSPECIFIED;
+  std::vector<std::uint16_t> hdrPixels;
 
   ~Decoder() { sws_freeContext(scaler); }
 
@@ -125,8 +218,11 @@ struct VideoFrameReader::Decoder {
 
   // Decodes forward until the next frame lies after `target`; the frame on screen at `target` is
   // then `shown` (absent when the stream starts after it).
-  std::optional<MediaError> advance(std::int64_t target) {
+  std::optional<MediaError> advance(std::int64_t target, const std::atomic<bool>* cancelled) {
     while (true) {
+      if ((cancelled && cancelled->load(std::memory_order_relaxed)) || abandoned.load(std::memory_order_relaxed)) {
+        return MediaError{MediaError::Kind::decodeFailed, QStringLiteral("decoding %1 was cancelled").arg(path)};
+      }
       if (hasPending) {
         const std::int64_t fallback = hasShown ? ptsOf(shown.get(), startPts) + 1 : startPts;
         if (ptsOf(pending.get(), fallback) > target) return std::nullopt;
@@ -179,25 +275,44 @@ struct VideoFrameReader::Decoder {
     return std::nullopt;
   }
 
+  // True when the index knows no keyframe after `position` up to `target`: the target is then in
+  // the group of pictures being decoded, and decoding on reaches it sooner than any seek.
+  bool sameGroupOfPictures(std::int64_t position, std::int64_t target) const {
+    AVStream* stream = format->streams[streamIndex];
+    const AVIndexEntry* keyframe = avformat_index_get_entry_from_timestamp(stream, target, AVSEEK_FLAG_BACKWARD);
+    return keyframe && keyframe->timestamp <= position;
+  }
+
   bool canDecodeOnTo(std::int64_t target) const {
     if (hasShown) {
       const std::int64_t shownPts = ptsOf(shown.get(), startPts);
-      return shownPts <= target && (target - shownPts <= forwardWindow || (endOfStream && !hasPending));
+      return shownPts <= target && (target - shownPts <= forwardWindow || (endOfStream && !hasPending) ||
+                                    sameGroupOfPictures(shownPts, target));
     }
-    return atStart && target - startPts <= forwardWindow;
+    return atStart && (target - startPts <= forwardWindow || sameGroupOfPictures(startPts, target));
   }
 
-  MediaResult<VideoFrame> frameAt(std::int64_t target, QSize maxSize) {
+  std::optional<MediaError> position(std::int64_t target, const std::atomic<bool>* cancelled) {
     if (!canDecodeOnTo(target)) {
-      if (auto error = seek(target)) return failure(error->kind, error->description);
+      if (auto error = seek(target)) return error;
     }
     const bool fromStart = atStart;
-    if (auto error = advance(target)) return failure(error->kind, error->description);
+    if (auto error = advance(target, cancelled)) return error;
     if (!hasShown && hasPending && !fromStart) {
       // The seek landed after the requested time (a sparse or inexact index): start over from the
       // beginning, which always reaches it.
-      if (auto error = seek(startPts)) return failure(error->kind, error->description);
-      if (auto error = advance(target)) return failure(error->kind, error->description);
+      if (auto error = seek(startPts)) return error;
+      if (auto error = advance(target, cancelled)) return error;
+    }
+    return std::nullopt;
+  }
+
+  MediaResult<VideoFrame> frameAt(std::int64_t target, QSize maxSize, const std::atomic<bool>* cancelled) {
+    if (auto error = position(target, cancelled)) {
+      if ((cancelled && cancelled->load(std::memory_order_relaxed)) || abandoned.load(std::memory_order_relaxed)) {
+        return *error;
+      }
+      return failure(error->kind, error->description);
     }
     if (!hasShown && hasPending) {
       // Asked for a time before the first frame: the first frame is what is on screen.
@@ -211,14 +326,44 @@ struct VideoFrameReader::Decoder {
     return convert(shown.get(), maxSize);
   }
 
+  MediaResult<std::optional<VideoFrame>> next(QSize maxSize) {
+    if (!hasShown && !atStart) {
+      if (auto error = seek(startPts)) return failure(error->kind, error->description);
+    }
+    if (!hasPending && !endOfStream) {
+      const int status = receive(pending.get());
+      atStart = false;
+      if (status == AVERROR_EOF) {
+        endOfStream = true;
+      } else if (status < 0) {
+        return failure(MediaError::Kind::decodeFailed,
+                       QStringLiteral("decoding %1 failed: %2").arg(path, ffmpeg::errorText(status)));
+      } else {
+        hasPending = true;
+      }
+    }
+    if (!hasPending) return std::optional<VideoFrame>();
+    const std::int64_t fallback = hasShown ? ptsOf(shown.get(), startPts) + 1 : startPts;
+    av_frame_unref(shown.get());
+    av_frame_move_ref(shown.get(), pending.get());
+    if (shown->best_effort_timestamp == AV_NOPTS_VALUE) shown->best_effort_timestamp = fallback;
+    hasShown = true;
+    hasPending = false;
+    auto converted = convert(shown.get(), maxSize);
+    if (!converted) return converted.error();
+    return std::optional<VideoFrame>(converted.take());
+  }
+
   MediaResult<VideoFrame> convert(const AVFrame* frame, QSize maxSize) {
     const QSize source(frame->width, frame->height);
     if (source.isEmpty())
       return failure(MediaError::Kind::decodeFailed, QStringLiteral("empty picture in %1").arg(path));
-    const QSize target = fittedSize(source, maxSize);
-    scaler =
-        sws_getCachedContext(scaler, source.width(), source.height(), static_cast<AVPixelFormat>(frame->format),
-                             target.width(), target.height(), AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr);
+    // The maximum size bounds the picture as shown, so fit the turned size and turn it back.
+    const QSize target = rotated(fittedSize(rotated(source, rotation), maxSize), rotation);
+    const bool hdr = isHdrTransfer(frame->color_trc);
+    const AVPixelFormat output = hdr ? AV_PIX_FMT_RGB48 : AV_PIX_FMT_RGBA;
+    scaler = sws_getCachedContext(scaler, source.width(), source.height(), static_cast<AVPixelFormat>(frame->format),
+                                  target.width(), target.height(), output, SWS_BILINEAR, nullptr, nullptr, nullptr);
     if (!scaler) {
       return failure(MediaError::Kind::decodeFailed,
                      QStringLiteral("no conversion from %1 pixels in %2")
@@ -230,9 +375,22 @@ struct VideoFrameReader::Decoder {
 
     QImage image(target, QImage::Format_RGBA8888);
     if (image.isNull()) return failure(MediaError::Kind::decodeFailed, QStringLiteral("out of memory for a frame"));
-    uint8_t* planes[4] = {image.bits(), nullptr, nullptr, nullptr};
-    const int strides[4] = {static_cast<int>(image.bytesPerLine()), 0, 0, 0};
-    sws_scale(scaler, frame->data, frame->linesize, 0, source.height(), planes, strides);
+    if (hdr) {
+      hdrPixels.resize(static_cast<std::size_t>(target.width()) * target.height() * 3);
+      uint8_t* planes[4] = {reinterpret_cast<uint8_t*>(hdrPixels.data()), nullptr, nullptr, nullptr};
+      const int strides[4] = {target.width() * 6, 0, 0, 0};
+      sws_scale(scaler, frame->data, frame->linesize, 0, source.height(), planes, strides);
+      if (!toneMapper || toneMapperTransfer != frame->color_trc) {
+        toneMapper = std::make_unique<HdrToneMapper>(frame->color_trc);
+        toneMapperTransfer = frame->color_trc;
+      }
+      toneMapper->map(hdrPixels.data(), target.width(), target.height(), image);
+    } else {
+      uint8_t* planes[4] = {image.bits(), nullptr, nullptr, nullptr};
+      const int strides[4] = {static_cast<int>(image.bytesPerLine()), 0, 0, 0};
+      sws_scale(scaler, frame->data, frame->linesize, 0, source.height(), planes, strides);
+    }
+    if (rotation != 0) image = image.transformed(QTransform().rotate(rotation));
 
     VideoFrame result;
     result.image = std::move(image);
@@ -288,10 +446,10 @@ MediaResult<std::unique_ptr<VideoFrameReader>> VideoFrameReader::open(const QStr
   decoder->streamIndex = index;
   decoder->timeBase = stream->time_base;
   decoder->startPts = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
-  decoder->forwardWindow = av_rescale_q(static_cast<std::int64_t>(kForwardDecodeSeconds * AV_TIME_BASE),
-                                        AVRational{1, AV_TIME_BASE}, stream->time_base);
+  decoder->forwardWindow = av_rescale_q(1, kForwardDecodeWindow, stream->time_base);
 
   decoder->stream = ffmpeg::describeStream(stream);
+  if (options.applyRotation) decoder->rotation = decoder->stream.rotation;
   decoder->duration = decoder->stream.duration.isValid() ? decoder->stream.duration : ffmpeg::containerDuration(format);
   return std::unique_ptr<VideoFrameReader>(new VideoFrameReader(std::move(decoder)));
 }
@@ -302,7 +460,7 @@ const MediaStream& VideoFrameReader::stream() const { return m_decoder->stream; 
 
 RationalTime VideoFrameReader::duration() const { return m_decoder->duration; }
 
-MediaResult<VideoFrame> VideoFrameReader::frame(RationalTime at, QSize maxSize) {
+MediaResult<VideoFrame> VideoFrameReader::frame(RationalTime at, QSize maxSize, const std::atomic<bool>* cancelled) {
   if (!at.isValid() || at < RationalTime(0, 1)) {
     return failure(MediaError::Kind::invalidTime, QStringLiteral("no frame at an invalid or negative time"));
   }
@@ -310,7 +468,11 @@ MediaResult<VideoFrame> VideoFrameReader::frame(RationalTime at, QSize maxSize) 
   // store 1/12 s as 83 ms, and the frame meant to start at 2/12 s as 167 ms.
   const std::int64_t offset = av_rescale_q_rnd(at.value, AVRational{1, at.timescale}, m_decoder->timeBase,
                                                static_cast<AVRounding>(AV_ROUND_NEAR_INF | AV_ROUND_PASS_MINMAX));
-  return m_decoder->frameAt(m_decoder->startPts + offset, maxSize);
+  return m_decoder->frameAt(m_decoder->startPts + offset, maxSize, cancelled);
 }
+
+void VideoFrameReader::abandon() { m_decoder->abandoned.store(true); }
+
+MediaResult<std::optional<VideoFrame>> VideoFrameReader::nextFrame(QSize maxSize) { return m_decoder->next(maxSize); }
 
 }  // namespace vorn

@@ -8,7 +8,9 @@
 #include <QSize>
 #include <QString>
 
+#include <atomic>
 #include <memory>
+#include <optional>
 
 namespace vorn {
 
@@ -20,14 +22,20 @@ struct VideoFrame {
 };
 
 // Decodes the main video stream of one file, a frame at a time, with exact seeking: `frame(at)`
-// returns the frame on screen at `at` (the last frame whose presentation time is not after it).
-// Requests that move a little forward keep decoding without a seek, so playback in order stays
-// cheap. Not thread-safe: one reader per decoding thread.
+// returns the frame on screen at `at` (the last frame whose presentation time is not after it),
+// times counted from the stream's first frame and compared in the stream's own ticks. Requests that
+// move forward within the current group of pictures (or a little further) keep decoding without a
+// seek, so playback in order stays cheap. Pictures come out turned as the display matrix says,
+// converted with the colour matrix and range the stream is tagged with (untagged: BT.601 below
+// 720 lines, BT.709 from there, limited range); PQ and HLG sources are tone-mapped to SDR.
+// Not thread-safe: one reader per decoding thread.
 class VideoFrameReader {
  public:
   struct Options {
     // Decoder threads; 0 lets FFmpeg pick from the machine's cores.
     int threadCount = 0;
+    // Turn pictures as the stream's display matrix says (portrait phone video stands upright).
+    bool applyRotation = true;
   };
 
   static MediaResult<std::unique_ptr<VideoFrameReader>> open(const QString& path, const Options& options);
@@ -43,8 +51,18 @@ class VideoFrameReader {
   RationalTime duration() const;
 
   // The frame shown at `at`, scaled down (aspect kept) to fit `maxSize`; an empty `maxSize` keeps
-  // the coded size. Times before the first frame give the first frame, times past the end the last.
-  MediaResult<VideoFrame> frame(RationalTime at, QSize maxSize = QSize());
+  // the displayed size. Times before the first frame give the first frame, times past the end the
+  // last. Setting `cancelled` stops the decode early with a decodeFailed error; the reader stays
+  // usable.
+  MediaResult<VideoFrame> frame(RationalTime at, QSize maxSize = QSize(), const std::atomic<bool>* cancelled = nullptr);
+
+  // Makes the decode running now, and every later one, stop early with a decodeFailed error, for
+  // an owner dropping a reader that another thread may still be decoding with. Thread-safe.
+  void abandon();
+
+  // The frame after the one last returned (the first frame on a fresh reader), for reading a whole
+  // stream in order; nothing after the last frame.
+  MediaResult<std::optional<VideoFrame>> nextFrame(QSize maxSize = QSize());
 
  private:
   struct Decoder;

@@ -1,0 +1,182 @@
+#include "platform/media/MediaFile.h"
+#include "platform/media/VideoFrameReader.h"
+
+#include "mediasupport/TestClip.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace vorn {
+namespace {
+
+// 75% colour bars: white, yellow, cyan, green, magenta, red, blue, black.
+const QColor kBars[] = {QColor(191, 191, 191), QColor(191, 191, 0), QColor(0, 191, 191), QColor(0, 191, 0),
+                        QColor(191, 0, 191),   QColor(191, 0, 0),   QColor(0, 0, 191),   QColor(0, 0, 0)};
+
+test::TestClipSpec barsSpec(QSize size, test::TestClipSpec::Matrix matrix, bool tagged) {
+  test::TestClipSpec spec;
+  spec.codec = QStringLiteral("ffv1");
+  spec.size = size;
+  spec.frameCount = 2;
+  spec.matrix = matrix;
+  spec.tagColor = tagged;
+  const int barWidth = size.width() / 8;
+  spec.pixel = [barWidth](int, int x, int) { return kBars[std::min(x / barWidth, 7)]; };
+  return spec;
+}
+
+QImage firstFrame(const QString& path) {
+  auto opened = VideoFrameReader::open(path);
+  if (!opened) {
+    ADD_FAILURE() << opened.error().description.toStdString();
+    return QImage();
+  }
+  const auto frame = opened.value()->frame(RationalTime(0, 1));
+  if (!frame) {
+    ADD_FAILURE() << frame.error().description.toStdString();
+    return QImage();
+  }
+  return frame.value().image;
+}
+
+void expectNear(const QColor& actual, const QColor& expected, int tolerance) {
+  EXPECT_NEAR(actual.red(), expected.red(), tolerance)
+      << "expected " << expected.name().toStdString() << " got " << actual.name().toStdString();
+  EXPECT_NEAR(actual.green(), expected.green(), tolerance);
+  EXPECT_NEAR(actual.blue(), expected.blue(), tolerance);
+}
+
+// Each case encodes bars with one matrix; the decoder must pick that matrix from the stream's tags,
+// or for untagged streams from the picture size (BT.601 below 720 lines, BT.709 from there).
+TEST(VideoFrameColour, BarsDecodeWithTheMatrixTheStreamUses) {
+  if (!test::hasEncoder(QStringLiteral("ffv1"))) GTEST_SKIP() << "encoder missing";
+  struct Case {
+    const char* name;
+    QSize size;
+    test::TestClipSpec::Matrix matrix;
+    bool tagged;
+  };
+  const Case cases[] = {
+      {"tagged BT.601", QSize(128, 48), test::TestClipSpec::Matrix::bt601, true},
+      {"tagged BT.709", QSize(128, 48), test::TestClipSpec::Matrix::bt709, true},
+      {"untagged SD", QSize(128, 48), test::TestClipSpec::Matrix::bt601, false},
+      {"untagged HD", QSize(1280, 720), test::TestClipSpec::Matrix::bt709, false},
+  };
+  test::TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString path = dir.path(QStringLiteral("bars.mkv"));
+    ASSERT_EQ(test::writeTestClip(path, barsSpec(c.size, c.matrix, c.tagged)), QString());
+    const QImage image = firstFrame(path);
+    ASSERT_EQ(image.size(), c.size);
+    const int barWidth = c.size.width() / 8;
+    for (int bar = 0; bar < 8; ++bar) {
+      SCOPED_TRACE(bar);
+      expectNear(image.pixelColor(bar * barWidth + barWidth / 2, c.size.height() / 2), kBars[bar], 4);
+    }
+  }
+}
+
+// PQ codes for 0, 100, 203 (HDR reference white) and 1000 cd/m², one a frame. Shown as SDR they
+// must keep their contrast: reference white near white, 100 cd/m² at about BT.1886 half light, not
+// the flat grey a gamma decode of the PQ signal gives (about 130 for 100 cd/m²).
+TEST(VideoFrameColour, TenBitPqIsToneMappedNotWashedOut) {
+  if (!test::hasEncoder(QStringLiteral("ffv1"))) GTEST_SKIP() << "encoder missing";
+  const double signals[] = {0.0, 0.5081, 0.5807, 0.7518};
+  test::TestClipSpec spec;
+  spec.codec = QStringLiteral("ffv1");
+  spec.frameCount = 4;
+  spec.bitDepth = 10;
+  spec.transfer = test::TestClipSpec::Transfer::pq;
+  spec.pixelCodes = [&](int index, int, int) {
+    return std::array<int, 3>{static_cast<int>(std::lround(64 + 876 * signals[index])), 512, 512};
+  };
+  test::TempDir dir;
+  const QString path = dir.path(QStringLiteral("pq.mkv"));
+  ASSERT_EQ(test::writeTestClip(path, spec), QString());
+  auto reader = VideoFrameReader::open(path).take();
+  EXPECT_EQ(reader->stream().bitsPerComponent, 10);
+  int levels[4];
+  for (int i = 0; i < 4; ++i) {
+    const QImage image = reader->frame(RationalTime(i, spec.framesPerSecond)).value().image;
+    const QColor centre = image.pixelColor(image.width() / 2, image.height() / 2);
+    EXPECT_NEAR(centre.red(), centre.green(), 2);
+    EXPECT_NEAR(centre.blue(), centre.green(), 2);
+    levels[i] = centre.green();
+  }
+  EXPECT_LE(levels[0], 3);
+  EXPECT_NEAR(levels[1], 190, 12);
+  EXPECT_GE(levels[2], 235);
+  EXPECT_GE(levels[3], 250);
+  EXPECT_LT(levels[2], levels[3]);
+}
+
+TEST(VideoFrameColour, TenBitSdrDecodesLikeEightBit) {
+  if (!test::hasEncoder(QStringLiteral("ffv1"))) GTEST_SKIP() << "encoder missing";
+  test::TestClipSpec spec = barsSpec(QSize(128, 48), test::TestClipSpec::Matrix::bt709, true);
+  spec.bitDepth = 10;
+  test::TempDir dir;
+  const QString path = dir.path(QStringLiteral("bars10.mkv"));
+  ASSERT_EQ(test::writeTestClip(path, spec), QString());
+  const QImage image = firstFrame(path);
+  ASSERT_FALSE(image.isNull());
+  for (int bar = 0; bar < 8; ++bar) expectNear(image.pixelColor(bar * 16 + 8, 24), kBars[bar], 4);
+}
+
+// A quarter turn in the display matrix: the file reports it, and pictures come out upright (the
+// left half of the stored picture on top), fitted to the maximum size as shown.
+TEST(VideoFrameColour, RotatedStreamsComeOutTurned) {
+  test::TestClipSpec spec;
+  spec.size = QSize(64, 48);
+  spec.frameCount = 2;
+  spec.rotation = 90;
+  spec.pixel = [](int, int x, int) { return x < 32 ? QColor(226, 30, 30) : QColor(30, 30, 226); };
+  test::TempDir dir;
+  const QString path = dir.path(QStringLiteral("turned.mp4"));
+  ASSERT_EQ(test::writeTestClip(path, spec), QString());
+
+  const auto file = MediaFile::open(path);
+  ASSERT_TRUE(file.ok());
+  EXPECT_EQ(file.value().bestVideoStream()->rotation, 90);
+  EXPECT_EQ(file.value().bestVideoStream()->displaySize(), QSize(48, 64));
+
+  auto reader = VideoFrameReader::open(path).take();
+  const QImage image = reader->frame(RationalTime(0, 1)).value().image;
+  ASSERT_EQ(image.size(), QSize(48, 64));
+  expectNear(image.pixelColor(24, 8), QColor(226, 30, 30), 24);
+  expectNear(image.pixelColor(24, 56), QColor(30, 30, 226), 24);
+  EXPECT_EQ(reader->frame(RationalTime(0, 1), QSize(24, 24)).value().image.size(), QSize(18, 24));
+
+  VideoFrameReader::Options asStored;
+  asStored.applyRotation = false;
+  EXPECT_EQ(VideoFrameReader::open(path, asStored).value()->frame(RationalTime(0, 1)).value().image.size(),
+            QSize(64, 48));
+}
+
+TEST(VideoFrameColour, ReadsEveryFrameInOrderAndStopsWhenAbandoned) {
+  test::TestClipSpec spec;
+  spec.frameCount = 10;
+  test::TempDir dir;
+  const QString path = dir.path(QStringLiteral("clip.mkv"));
+  ASSERT_EQ(test::writeTestClip(path, spec), QString());
+  auto reader = VideoFrameReader::open(path).take();
+  for (int i = 0; i < 10; ++i) {
+    auto next = reader->nextFrame();
+    ASSERT_TRUE(next.ok());
+    ASSERT_TRUE(next.value().has_value()) << i;
+    const QImage& image = next.value()->image;
+    EXPECT_EQ(test::testClipIndexOf(image.pixelColor(32, 24)), i);
+  }
+  EXPECT_FALSE(reader->nextFrame().value().has_value());
+
+  const std::atomic<bool> cancelled{true};
+  EXPECT_FALSE(reader->frame(RationalTime(0, 1), QSize(), &cancelled).ok());
+  EXPECT_TRUE(reader->frame(RationalTime(0, 1)).ok());
+  reader->abandon();
+  EXPECT_FALSE(reader->frame(RationalTime(5, 12)).ok());
+}
+
+}  // namespace
+}  // namespace vorn
