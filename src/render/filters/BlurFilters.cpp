@@ -80,17 +80,20 @@ class SeparableBlurNode final : public ImageNode {
     });
     // Down the columns in strips, so the rows of the window stay in cache while a band is summed.
     constexpr int kStripPixels = 128;
+    // Rows of `across` lie one after another, a fixed stride apart.
+    const std::ptrdiff_t stride = std::ptrdiff_t(width) * 4;
     renderer.parallelRows(region.height, [&](int begin, int end) {
-      std::vector<const float*> rows(std::size_t(2 * h + 1));
       for (int x0 = 0; x0 < width; x0 += kStripPixels) {
         const int x1 = std::min(width, x0 + kStripPixels);
         for (int r = begin; r < end; ++r) {
-          for (int k = -h; k <= h; ++k) rows[std::size_t(k + h)] = across.row(r + h + k);
-          const float* const* tap = rows.data() + h;
+          const float* centreRow = across.row(r + h);
           float* dst = out.row(r);
           for (int i = x0 * 4; i < x1 * 4; i += 4) {
-            Pixel4 acc = w[0] * load(tap[0] + i);
-            for (int k = 1; k <= h; ++k) acc += w[k] * (load(tap[-k] + i) + load(tap[k] + i));
+            const float* centre = centreRow + i;
+            Pixel4 acc = w[0] * load(centre);
+            std::ptrdiff_t offset = stride;
+            for (int k = 1; k <= h; ++k, offset += stride)
+              acc += w[k] * (load(centre - offset) + load(centre + offset));
             store(dst + i, acc);
           }
         }
