@@ -1,0 +1,88 @@
+#include "render/frame/AssetProbe.h"
+
+#include "platform/media/MediaFile.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QHashFunctions>
+#include <QImageIOHandler>
+#include <QImageReader>
+
+#include <cmath>
+
+namespace vorn {
+
+namespace {
+
+constexpr int kHeaderBytes = 64;
+
+std::optional<AssetProbe> readMovie(const QUuid& assetID, const QUrl& url) {
+  auto file = MediaFile::open(url.toLocalFile());
+  if (!file) return std::nullopt;
+  const MediaStream* video = file.value().bestVideoStream();
+  if (!video) return std::nullopt;
+  AssetProbe probe;
+  probe.assetID = assetID;
+  probe.url = url;
+  const double seconds = file.value().duration().seconds();
+  probe.duration = std::isfinite(seconds) && seconds >= 0 ? seconds : 0;
+  // The rate is a single-precision figure where it comes from; keep it so, widened.
+  probe.nominalFrameRate = static_cast<double>(static_cast<float>(video->frameRate));
+  const QSize shown = video->displaySize();
+  probe.naturalSize = QSizeF(std::abs(shown.width()), std::abs(shown.height()));
+  return probe;
+}
+
+std::optional<AssetProbe> readStill(const QUuid& assetID, const QUrl& url) {
+  QImageReader reader(url.toLocalFile());
+  if (!reader.canRead()) return std::nullopt;
+  QSize size = reader.size();
+  if (!size.isValid()) size = QSize(0, 0);
+  if (reader.transformation() & QImageIOHandler::TransformationRotate90) size.transpose();
+  if (size.width() == 0 && size.height() == 0) return std::nullopt;
+  AssetProbe probe;
+  probe.assetID = assetID;
+  probe.url = url;
+  probe.naturalSize = QSizeF(size);
+  probe.isStill = true;
+  return probe;
+}
+
+}  // namespace
+
+bool isHEIFOrWebPImageData(const QByteArray& header) {
+  if (header.startsWith(QByteArray::fromHex("1a45dfa3"))) return false;
+  if (header.startsWith("RIFF")) return header.size() >= 12 && header.mid(8, 4) == "WEBP";
+  if (header.size() >= 12 && header.mid(4, 4) == "ftyp") {
+    static const QByteArrayList kStillBrands = {"heic", "heix", "hevc", "hevx", "heim", "heis",
+                                                "hevm", "hevs", "mif1", "msf1", "avif", "avis"};
+    for (int offset = 8; offset + 4 <= header.size(); offset += 4) {
+      if (kStillBrands.contains(header.mid(offset, 4))) return true;
+    }
+    return false;
+  }
+  return true;
+}
+
+std::optional<AssetProbe> AssetProbe::read(const QUuid& assetID, const QUrl& url) {
+  const QString path = url.toLocalFile();
+  if (path.isEmpty() || !QFileInfo::exists(path)) return std::nullopt;
+  QFile file(path);
+  bool still = true;  // a file whose header cannot be read is tried as a picture
+  if (file.open(QIODevice::ReadOnly)) {
+    still = isHEIFOrWebPImageData(file.read(kHeaderBytes));
+    file.close();
+  }
+  if (!still) return readMovie(assetID, url);
+  // The header test lets every container it does not know through as a picture (MPEG transport
+  // streams, older QuickTime files, Ogg, FLV); what no image reader takes is tried as a movie.
+  if (auto probe = readStill(assetID, url)) return probe;
+  return readMovie(assetID, url);
+}
+
+std::size_t qHash(const AssetProbe& probe, std::size_t seed) {
+  return qHashMulti(seed, probe.assetID, probe.url, probe.duration, probe.nominalFrameRate, probe.naturalSize.width(),
+                    probe.naturalSize.height(), probe.isStill);
+}
+
+}  // namespace vorn

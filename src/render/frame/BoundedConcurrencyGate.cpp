@@ -1,0 +1,56 @@
+#include "render/frame/BoundedConcurrencyGate.h"
+
+#include <algorithm>
+#include <chrono>
+
+namespace vorn {
+
+namespace {
+
+// A waiter's cancellation is an atomic flag nobody signals, so waiters look at it this often.
+constexpr std::chrono::milliseconds kCancellationPoll{5};
+
+bool isSet(const std::atomic<bool>* flag) { return flag && flag->load(std::memory_order_relaxed); }
+
+}  // namespace
+
+BoundedConcurrencyGate::BoundedConcurrencyGate(std::int64_t limit) : m_limit(std::max<std::int64_t>(limit, 1)) {}
+
+bool BoundedConcurrencyGate::acquire(const std::atomic<bool>* cancelled) {
+  std::unique_lock lock(m_mutex);
+  if (isSet(cancelled)) return false;
+  if (m_active < m_limit) {
+    ++m_active;
+    return true;
+  }
+  auto waiter = std::make_shared<Waiter>();
+  m_waitOrder.push_back(waiter);
+  while (!waiter->granted && !isSet(cancelled)) m_changed.wait_for(lock, kCancellationPoll);
+  if (waiter->granted) return true;
+  m_waitOrder.erase(std::find(m_waitOrder.begin(), m_waitOrder.end(), waiter));
+  return false;
+}
+
+void BoundedConcurrencyGate::release() {
+  std::lock_guard lock(m_mutex);
+  if (!m_waitOrder.empty()) {
+    // The slot passes on without ever being free, so `m_active` stays as it is.
+    m_waitOrder.front()->granted = true;
+    m_waitOrder.pop_front();
+    m_changed.notify_all();
+    return;
+  }
+  if (m_active > 0) --m_active;
+}
+
+std::int64_t BoundedConcurrencyGate::active() const {
+  std::lock_guard lock(m_mutex);
+  return m_active;
+}
+
+std::int64_t BoundedConcurrencyGate::waiting() const {
+  std::lock_guard lock(m_mutex);
+  return static_cast<std::int64_t>(m_waitOrder.size());
+}
+
+}  // namespace vorn

@@ -1,0 +1,186 @@
+#include "render/frame/SourceFrameDecoder.h"
+
+#include "platform/media/RationalTime.h"
+#include "platform/media/VideoFrameReader.h"
+
+#include <QImageReader>
+
+#include <algorithm>
+#include <cmath>
+
+namespace vorn {
+
+namespace {
+
+constexpr std::int32_t kTicksPerSecond = 600;
+
+std::int64_t roundedDimension(double value) {
+  return std::isfinite(value) ? static_cast<std::int64_t>(std::round(value)) : 0;
+}
+
+bool isSet(const std::atomic<bool>* flag) { return flag && flag->load(std::memory_order_relaxed); }
+
+std::optional<QImage> decodeStill(const QUrl& url, std::optional<QSizeF> maxSize) {
+  QImageReader reader(url.toLocalFile());
+  reader.setAutoTransform(true);
+  QImage image = reader.read();
+  if (image.isNull()) return std::nullopt;
+  if (maxSize && maxSize->width() > 0 && maxSize->height() > 0 && image.width() > 0 && image.height() > 0) {
+    const double scale = std::min(maxSize->height() / image.height(), maxSize->width() / image.width());
+    if (scale < 1) {
+      const QSize scaled(std::max(1, static_cast<int>(std::lround(image.width() * scale))),
+                         std::max(1, static_cast<int>(std::lround(image.height() * scale))));
+      image = image.scaled(scaled, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+  }
+  return image.convertToFormat(QImage::Format_RGBA8888);
+}
+
+}  // namespace
+
+SourceFrameDecoder::SourceFrameDecoder(AssetProbeCache& probes, std::int64_t gateLimit)
+    : SourceFrameDecoder(probes, gateLimit, Limits()) {}
+
+SourceFrameDecoder::SourceFrameDecoder(AssetProbeCache& probes, std::int64_t gateLimit, Limits limits)
+    : m_probes(probes), m_gate(gateLimit), m_limits(limits) {}
+
+SourceFrameDecoder::~SourceFrameDecoder() = default;
+
+std::optional<QImage> SourceFrameDecoder::frame(const QUuid& assetID, const QUrl& url, double sourceSeconds,
+                                                std::optional<QSizeF> maxSize, const std::atomic<bool>* cancelled) {
+  const std::optional<AssetProbe> probe = m_probes.probe(assetID, url);
+  if (!probe) return std::nullopt;
+  // Keyed by the file as it is now: a file replaced under the same path decodes afresh.
+  const std::optional<FileIdentity> file = FileIdentity::of(url.toLocalFile());
+  if (!file) return std::nullopt;
+
+  const double seconds = std::isfinite(sourceSeconds) ? std::max(sourceSeconds, 0.0) : 0.0;
+  FrameKey key;
+  key.assetID = assetID;
+  key.file = *file;
+  key.sourceTicks = probe->isStill ? 0 : static_cast<std::int64_t>(std::round(seconds * kTicksPerSecond));
+  if (maxSize) {
+    key.maxWidth = roundedDimension(maxSize->width());
+    key.maxHeight = roundedDimension(maxSize->height());
+  }
+
+  std::uint64_t generation = 0;
+  {
+    std::lock_guard lock(m_mutex);
+    if (auto hit = m_frames.constFind(key); hit != m_frames.cend()) {
+      const QImage image = *hit;
+      m_lru.removeOne(key);
+      m_lru.append(key);
+      return image;
+    }
+    generation = m_clearGeneration;
+  }
+
+  if (!m_gate.acquire(cancelled)) return std::nullopt;
+  const GeneratorKey generatorKey{assetID, *file, key.maxWidth, key.maxHeight};
+  std::optional<QImage> result = decodeHoldingSlot(*probe, generatorKey, url, seconds, maxSize, cancelled);
+  m_gate.release();
+
+  if (result) {
+    std::lock_guard lock(m_mutex);
+    if (generation == m_clearGeneration) storeFrame(*result, key);
+  }
+  return result;
+}
+
+std::optional<QImage> SourceFrameDecoder::decodeHoldingSlot(const AssetProbe& probe, const GeneratorKey& generatorKey,
+                                                            const QUrl& url, double sourceSeconds,
+                                                            std::optional<QSizeF> maxSize,
+                                                            const std::atomic<bool>* cancelled) {
+  if (isSet(cancelled)) return std::nullopt;
+  if (probe.isStill) return decodeStill(url, maxSize);
+
+  const std::shared_ptr<Generator> decoder = generator(generatorKey);
+  std::lock_guard decoding(decoder->mutex);
+  if (decoder->abandoned) return std::nullopt;
+  if (!decoder->reader) {
+    // A file that would not open once will not open on the next frame either; the entry stays so
+    // the failure is not retried for every frame until it ages out.
+    if (decoder->openFailed) return std::nullopt;
+    auto opened = VideoFrameReader::open(url.toLocalFile());
+    if (!opened) {
+      decoder->openFailed = true;
+      return std::nullopt;
+    }
+    decoder->reader = opened.take();
+    decoder->live = decoder->reader.get();
+    if (decoder->abandoned) return std::nullopt;
+  }
+  {
+    std::lock_guard lock(m_mutex);
+    ++m_counters.decodesStarted;
+  }
+  const QSize limit =
+      maxSize ? QSize(static_cast<int>(generatorKey.maxWidth), static_cast<int>(generatorKey.maxHeight)) : QSize();
+  auto decoded = decoder->reader->frame(RationalTime::fromSeconds(sourceSeconds, kTicksPerSecond), limit, cancelled);
+  if (!decoded) {
+    if (isSet(cancelled)) {
+      std::lock_guard lock(m_mutex);
+      ++m_counters.cancelHandlerFirings;
+    }
+    return std::nullopt;
+  }
+  return decoded.value().image;
+}
+
+std::shared_ptr<SourceFrameDecoder::Generator> SourceFrameDecoder::generator(const GeneratorKey& key) {
+  std::lock_guard lock(m_mutex);
+  m_generatorLRU.removeOne(key);
+  m_generatorLRU.append(key);
+  if (auto kept = m_generators.constFind(key); kept != m_generators.cend()) return *kept;
+  auto made = std::make_shared<Generator>();
+  m_generators.insert(key, made);
+  while (m_generatorLRU.size() > m_limits.generatorCountLimit) {
+    const GeneratorKey oldest = m_generatorLRU.takeFirst();
+    if (const std::shared_ptr<Generator> evicted = m_generators.take(oldest)) {
+      // A request may be decoding with it right now; it stops early and gets nothing.
+      evicted->abandon();
+      ++m_counters.generatorCancellationsRequested;
+    }
+  }
+  return made;
+}
+
+void SourceFrameDecoder::Generator::abandon() {
+  abandoned = true;
+  if (VideoFrameReader* reader = live.load()) reader->abandon();
+}
+
+void SourceFrameDecoder::storeFrame(const QImage& image, const FrameKey& key) {
+  m_lru.removeOne(key);
+  m_lru.append(key);
+  m_frames.insert(key, image);
+  while (m_lru.size() > m_limits.frameCountLimit && !m_lru.isEmpty()) m_frames.remove(m_lru.takeFirst());
+}
+
+void SourceFrameDecoder::removeAll() {
+  std::lock_guard lock(m_mutex);
+  ++m_clearGeneration;
+  for (const std::shared_ptr<Generator>& generator : std::as_const(m_generators)) generator->abandon();
+  m_generators.clear();
+  m_generatorLRU.clear();
+  m_frames.clear();
+  m_lru.clear();
+}
+
+SourceFrameDecoder::Counters SourceFrameDecoder::counters() const {
+  std::lock_guard lock(m_mutex);
+  return m_counters;
+}
+
+std::int64_t SourceFrameDecoder::keptFrameCount() const {
+  std::lock_guard lock(m_mutex);
+  return m_frames.size();
+}
+
+std::int64_t SourceFrameDecoder::keptGeneratorCount() const {
+  std::lock_guard lock(m_mutex);
+  return m_generators.size();
+}
+
+}  // namespace vorn

@@ -1,0 +1,119 @@
+#pragma once
+
+#include "render/frame/AssetFingerprint.h"
+#include "render/frame/AssetProbeCache.h"
+#include "render/frame/BoundedConcurrencyGate.h"
+
+#include <QHash>
+#include <QImage>
+#include <QList>
+#include <QSizeF>
+#include <QUrl>
+#include <QUuid>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+namespace vorn {
+
+class VideoFrameReader;
+
+// Turns "this asset at this source time, no larger than this" into a picture for the frame
+// renderer: for a movie the frame whose presentation interval holds the time (exact, never a
+// neighbour), for a still the whole image, turned upright and scaled down to fit. Keeps one open
+// decoder per asset file and size, each used by one request at a time, and the latest pictures,
+// both in least-recently-used order; at most `gateLimit` decodes run at once. Every failure is
+// simply no picture. Safe to call from any thread.
+class SourceFrameDecoder {
+ public:
+  // How much is kept; the preview frame service scales them to the machine.
+  struct Limits {
+    std::int64_t frameCountLimit = 48;
+    std::int64_t generatorCountLimit = 12;
+  };
+
+  struct Counters {
+    std::int64_t decodesStarted = 0;
+    std::int64_t generatorCancellationsRequested = 0;  // decoders dropped while possibly decoding
+    std::int64_t cancelHandlerFirings = 0;             // decodes ended by their caller's cancellation
+  };
+
+  SourceFrameDecoder(AssetProbeCache& probes, std::int64_t gateLimit);
+  SourceFrameDecoder(AssetProbeCache& probes, std::int64_t gateLimit, Limits limits);
+  ~SourceFrameDecoder();
+
+  SourceFrameDecoder(const SourceFrameDecoder&) = delete;
+  SourceFrameDecoder& operator=(const SourceFrameDecoder&) = delete;
+
+  // The picture (RGBA8888) of `assetID`, read from `url`, at `sourceSeconds` (negative counts as 0)
+  // fitted within `maxSize` when given. Setting `cancelled` makes a waiting or running request give
+  // up with nothing.
+  std::optional<QImage> frame(const QUuid& assetID, const QUrl& url, double sourceSeconds,
+                              std::optional<QSizeF> maxSize, const std::atomic<bool>* cancelled = nullptr);
+
+  // Drops every decoder (stopping their work) and picture; requests running now still return what
+  // they get but keep nothing.
+  void removeAll();
+
+  Counters counters() const;
+  std::int64_t keptFrameCount() const;
+  std::int64_t keptGeneratorCount() const;
+
+ private:
+  struct FrameKey {
+    QUuid assetID;
+    FileIdentity file;
+    std::int64_t sourceTicks = 0;
+    std::int64_t maxWidth = 0;
+    std::int64_t maxHeight = 0;
+    friend bool operator==(const FrameKey&, const FrameKey&) = default;
+  };
+  struct GeneratorKey {
+    QUuid assetID;
+    FileIdentity file;
+    std::int64_t maxWidth = 0;
+    std::int64_t maxHeight = 0;
+    friend bool operator==(const GeneratorKey&, const GeneratorKey&) = default;
+  };
+  friend std::size_t qHash(const FrameKey& key, std::size_t seed) {
+    return qHashMulti(seed, key.assetID, key.file, key.sourceTicks, key.maxWidth, key.maxHeight);
+  }
+  friend std::size_t qHash(const GeneratorKey& key, std::size_t seed) {
+    return qHashMulti(seed, key.assetID, key.file, key.maxWidth, key.maxHeight);
+  }
+
+  // One open decoder; its mutex keeps it to one request at a time. Dropping it from the maps
+  // abandons it: a decode running on it stops early, and none starts on it again.
+  struct Generator {
+    std::mutex mutex;
+    std::unique_ptr<VideoFrameReader> reader;  // under `mutex`
+    bool openFailed = false;                   // under `mutex`
+    std::atomic<VideoFrameReader*> live{nullptr};
+    std::atomic<bool> abandoned{false};
+
+    void abandon();
+  };
+
+  std::optional<QImage> decodeHoldingSlot(const AssetProbe& probe, const GeneratorKey& generatorKey, const QUrl& url,
+                                          double sourceSeconds, std::optional<QSizeF> maxSize,
+                                          const std::atomic<bool>* cancelled);
+  std::shared_ptr<Generator> generator(const GeneratorKey& key);
+  void storeFrame(const QImage& image, const FrameKey& key);
+
+  AssetProbeCache& m_probes;
+  BoundedConcurrencyGate m_gate;
+  const Limits m_limits;
+
+  mutable std::mutex m_mutex;
+  QHash<GeneratorKey, std::shared_ptr<Generator>> m_generators;
+  QList<GeneratorKey> m_generatorLRU;
+  QHash<FrameKey, QImage> m_frames;
+  QList<FrameKey> m_lru;
+  std::uint64_t m_clearGeneration = 0;
+  Counters m_counters;
+};
+
+}  // namespace vorn

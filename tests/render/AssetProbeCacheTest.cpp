@@ -1,0 +1,199 @@
+#include "render/frame/AssetFingerprint.h"
+#include "render/frame/AssetProbeCache.h"
+#include "render/frame/BoundedConcurrencyGate.h"
+#include "render/plan/SHA256Digest.h"
+
+#include "mediasupport/TestClip.h"
+#include "support/TempDir.h"
+
+#include <QFile>
+#include <QImage>
+#include <QImageWriter>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <thread>
+
+namespace vorn {
+namespace {
+
+using namespace std::chrono_literals;
+
+void waitFor(const std::function<bool()>& condition) {
+  for (int i = 0; i < 2000 && !condition(); ++i) std::this_thread::sleep_for(1ms);
+  ASSERT_TRUE(condition());
+}
+
+TEST(BoundedConcurrencyGate, HandsSlotsToWaitersInArrivalOrder) {
+  BoundedConcurrencyGate gate(2);
+  ASSERT_TRUE(gate.acquire());
+  ASSERT_TRUE(gate.acquire());
+  std::atomic<bool> cancelB{false};
+  std::vector<char> order;
+  std::mutex orderMutex;
+  const auto waiter = [&](char name, const std::atomic<bool>* cancel) {
+    const bool got = gate.acquire(cancel);
+    std::lock_guard lock(orderMutex);
+    order.push_back(got ? name : static_cast<char>(name + 32));
+  };
+  std::thread a(waiter, 'A', nullptr);
+  waitFor([&] { return gate.waiting() == 1; });
+  std::thread b(waiter, 'B', &cancelB);
+  waitFor([&] { return gate.waiting() == 2; });
+  std::thread c(waiter, 'C', nullptr);
+  waitFor([&] { return gate.waiting() == 3; });
+
+  cancelB = true;
+  b.join();
+  EXPECT_EQ(gate.waiting(), 2);
+  gate.release();
+  a.join();
+  EXPECT_EQ(gate.active(), 2);
+  gate.release();
+  c.join();
+  EXPECT_EQ(gate.active(), 2);
+  EXPECT_EQ(order, (std::vector<char>{'b', 'A', 'C'}));
+  gate.release();
+  EXPECT_EQ(gate.active(), 1);
+}
+
+TEST(BoundedConcurrencyGate, LimitsBelowOneAdmitOneAndCancelledCallersGetNothing) {
+  for (const std::int64_t limit : {0, -3}) {
+    BoundedConcurrencyGate gate(limit);
+    EXPECT_EQ(gate.limit(), 1);
+    const std::atomic<bool> cancelled{true};
+    EXPECT_FALSE(gate.acquire(&cancelled));
+    EXPECT_EQ(gate.active(), 0);
+    EXPECT_TRUE(gate.acquire());
+    EXPECT_FALSE(gate.acquire(&cancelled));
+    EXPECT_EQ(gate.active(), 1);
+  }
+}
+
+class AssetProbeCacheTest : public ::testing::Test {
+ protected:
+  QUrl writeClip(const QString& name, test::TestClipSpec spec = {}) {
+    const QString path = m_dir.path(name);
+    EXPECT_EQ(test::writeTestClip(path, spec), QString());
+    return QUrl::fromLocalFile(path);
+  }
+
+  test::TempDir m_dir;
+  QUuid m_id = QUuid::createUuid();
+};
+
+TEST_F(AssetProbeCacheTest, ProbesMoviesAndStills) {
+  AssetProbeCache cache(3);
+  test::TestClipSpec spec;
+  spec.frameCount = 24;
+  spec.framesPerSecond = 12;
+  const QUrl movie = writeClip(QStringLiteral("clip.mkv"), spec);
+  const auto probe = cache.probe(m_id, movie);
+  ASSERT_TRUE(probe.has_value());
+  EXPECT_EQ(probe->assetID, m_id);
+  EXPECT_EQ(probe->url, movie);
+  EXPECT_NEAR(probe->duration, 2.0, 0.1);
+  EXPECT_DOUBLE_EQ(probe->nominalFrameRate, 12.0);
+  EXPECT_EQ(probe->naturalSize, QSizeF(64, 48));
+  EXPECT_FALSE(probe->isStill);
+
+  QImage picture(40, 30, QImage::Format_RGB32);
+  picture.fill(Qt::red);
+  const QString png = m_dir.path(QStringLiteral("still.png"));
+  ASSERT_TRUE(picture.save(png));
+  const auto still = cache.probe(QUuid::createUuid(), QUrl::fromLocalFile(png));
+  ASSERT_TRUE(still.has_value());
+  EXPECT_TRUE(still->isStill);
+  EXPECT_EQ(still->duration, 0);
+  EXPECT_EQ(still->nominalFrameRate, 0);
+  EXPECT_EQ(still->naturalSize, QSizeF(40, 30));
+
+  // A JPEG whose orientation turns it a quarter is as tall as it is shown.
+  const QString jpeg = m_dir.path(QStringLiteral("turned.jpg"));
+  QImageWriter writer(jpeg);
+  writer.setTransformation(QImageIOHandler::TransformationRotate90);
+  ASSERT_TRUE(writer.write(picture));
+  const auto turned = cache.probe(QUuid::createUuid(), QUrl::fromLocalFile(jpeg));
+  ASSERT_TRUE(turned.has_value());
+  EXPECT_EQ(turned->naturalSize, QSizeF(30, 40));
+}
+
+TEST_F(AssetProbeCacheTest, RotatedMovieHasSwappedDimensions) {
+  AssetProbeCache cache(3);
+  test::TestClipSpec spec;
+  spec.size = QSize(64, 48);
+  spec.rotation = 270;
+  const auto probe = cache.probe(m_id, writeClip(QStringLiteral("turned.mp4"), spec));
+  ASSERT_TRUE(probe.has_value());
+  EXPECT_EQ(probe->naturalSize, QSizeF(48, 64));
+}
+
+TEST_F(AssetProbeCacheTest, FailuresAreNotKept) {
+  AssetProbeCache cache(3);
+  const QUrl missing = QUrl::fromLocalFile(m_dir.path(QStringLiteral("later.mkv")));
+  EXPECT_FALSE(cache.probe(m_id, missing));
+  const QUrl text = QUrl::fromLocalFile(m_dir.write(QStringLiteral("notes.txt"), "not media at all"));
+  EXPECT_FALSE(cache.probe(QUuid::createUuid(), text));
+  // The file appears later: the next request probes it.
+  writeClip(QStringLiteral("later.mkv"));
+  EXPECT_TRUE(cache.probe(m_id, missing).has_value());
+}
+
+TEST_F(AssetProbeCacheTest, SharesOneProbeAndKeepsItUntilCleared) {
+  AssetProbeCache cache(3);
+  const QUrl url = writeClip(QStringLiteral("clip.mkv"));
+  std::vector<std::future<std::optional<AssetProbe>>> requests;
+  for (int i = 0; i < 6; ++i)
+    requests.push_back(std::async(std::launch::async, [&] { return cache.probe(m_id, url); }));
+  std::optional<AssetProbe> first;
+  for (auto& request : requests) {
+    const auto probe = request.get();
+    ASSERT_TRUE(probe.has_value());
+    if (first) {
+      EXPECT_EQ(*probe, *first);
+    }
+    first = probe;
+  }
+  EXPECT_EQ(cache.probesStarted(), 1);
+
+  // Another URL to the same file is the same file: the kept probe (of the URL first probed).
+  const QUrl sameFile = QUrl::fromLocalFile(m_dir.path(QStringLiteral("./sub/../clip.mkv")));
+  QDir().mkpath(m_dir.path(QStringLiteral("sub")));
+  EXPECT_EQ(cache.probe(m_id, sameFile)->url, url);
+  EXPECT_EQ(cache.probesStarted(), 1);
+
+  cache.clear();
+  EXPECT_TRUE(cache.probe(m_id, url).has_value());
+  EXPECT_EQ(cache.probesStarted(), 2);
+}
+
+TEST(AssetFingerprint, FollowsTheFileNotTheSpelling) {
+  test::TempDir dir;
+  const QString path = dir.write(QStringLiteral("a/clip.mov"), "12345");
+  const auto fingerprint = assetFingerprint(QUrl::fromLocalFile(path));
+  ASSERT_TRUE(fingerprint.has_value());
+  EXPECT_EQ(fingerprint->size(), 68);
+  EXPECT_TRUE(fingerprint->startsWith(QStringLiteral("af1-")));
+  EXPECT_EQ(assetFingerprint(QUrl::fromLocalFile(dir.path(QStringLiteral("a/./../a/clip.mov")))), fingerprint);
+  EXPECT_FALSE(assetFingerprint(QUrl::fromLocalFile(dir.path(QStringLiteral("a/none.mov")))).has_value());
+
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::Append));
+  file.write("6");
+  file.close();
+  EXPECT_NE(assetFingerprint(QUrl::fromLocalFile(path)), fingerprint);
+  const auto grown = assetFingerprint(QUrl::fromLocalFile(path));
+  ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+  ASSERT_TRUE(file.setFileTime(QDateTime::fromSecsSinceEpoch(1'000'000'000), QFileDevice::FileModificationTime));
+  file.close();
+  const auto dated = assetFingerprint(QUrl::fromLocalFile(path));
+  EXPECT_NE(dated, grown);
+  EXPECT_EQ(dated,
+            QStringLiteral("af1-") +
+                SHA256Digest::of((QDir::cleanPath(path) + QStringLiteral("|6|1000000000.0")).toUtf8()).hexString());
+}
+
+}  // namespace
+}  // namespace vorn

@@ -1,0 +1,229 @@
+#include "render/frame/AssetProbeCache.h"
+#include "render/frame/SourceFrameDecoder.h"
+
+#include "mediasupport/TestClip.h"
+#include "support/TempDir.h"
+
+#include <QFile>
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <numeric>
+#include <random>
+#include <thread>
+
+namespace vorn {
+namespace {
+
+// Frame i is a flat grey of level 24 + 6i, so a decoded picture says exactly which frame it is
+// (up to frame 38).
+constexpr int kBaseLevel = 24;
+constexpr int kLevelStep = 6;
+
+test::TestClipSpec greyFrames(const QString& codec, int fps, int frameCount, int levelOffset = 0) {
+  test::TestClipSpec spec;
+  spec.codec = codec;
+  spec.framesPerSecond = fps;
+  spec.frameCount = frameCount;
+  spec.keyframeInterval = 12;
+  spec.pixel = [levelOffset](int index, int, int) {
+    const int level = std::min(255, kBaseLevel + levelOffset + kLevelStep * index);
+    return QColor(level, level, level);
+  };
+  return spec;
+}
+
+int frameNumber(const QImage& image, int levelOffset = 0) {
+  const int level = qGreen(image.pixel(image.width() / 2, image.height() / 2));
+  return static_cast<int>(std::lround(double(level - kBaseLevel - levelOffset) / kLevelStep));
+}
+
+QUuid assetID() { return QUuid(QStringLiteral("{6f1c1a52-52a8-4d3b-9a4e-0d2b1c7e9a11}")); }
+
+struct Codec {
+  const char* name;
+  const char* file;
+};
+
+class SourceFrameDecoderExactness : public ::testing::TestWithParam<Codec> {
+ protected:
+  void SetUp() override {
+    if (!test::hasEncoder(QString::fromUtf8(GetParam().name))) GTEST_SKIP() << "encoder missing";
+  }
+  QUrl write(int fps, int frameCount) {
+    const QString path = m_dir.path(QString::fromUtf8(GetParam().file));
+    EXPECT_EQ(test::writeTestClip(path, greyFrames(QString::fromUtf8(GetParam().name), fps, frameCount)), QString());
+    return QUrl::fromLocalFile(path);
+  }
+
+  test::TempDir m_dir;
+  AssetProbeCache m_probes{3};
+  // A small picture cache, so that most requests really decode.
+  SourceFrameDecoder m_decoder{m_probes, 2, SourceFrameDecoder::Limits{4, 2}};
+};
+
+// The start, the middle and the last 1/600 s of every frame of a 25 fps clip, in shuffled order:
+// each gives exactly the frame whose interval holds it.
+TEST_P(SourceFrameDecoderExactness, EveryInstantOfEveryFrameGivesThatFrame) {
+  const QUrl url = write(25, 36);
+  struct Request {
+    double seconds;
+    int expected;
+  };
+  std::vector<Request> requests;
+  for (int k = 0; k < 36; ++k) {
+    requests.push_back({k / 25.0, k});
+    requests.push_back({(k + 0.5) / 25.0, k});
+    requests.push_back({(k + 1) / 25.0 - 1 / 600.0, k});
+  }
+  std::shuffle(requests.begin(), requests.end(), std::mt19937(7));
+  for (const Request& request : requests) {
+    SCOPED_TRACE(request.seconds);
+    const auto image = m_decoder.frame(assetID(), url, request.seconds, QSizeF(64, 48));
+    ASSERT_TRUE(image.has_value());
+    EXPECT_EQ(frameNumber(*image), request.expected);
+  }
+}
+
+// Frame n of a 30 fps project lies at n/30 s; a 25 fps source shows frame ⌊n · 25/30⌋ there.
+TEST_P(SourceFrameDecoderExactness, TwentyFiveFpsSourceInThirtyFpsProject) {
+  const QUrl url = write(25, 38);
+  std::vector<int> projectFrames(45);
+  std::iota(projectFrames.begin(), projectFrames.end(), 0);
+  std::shuffle(projectFrames.begin(), projectFrames.end(), std::mt19937(11));
+  for (const int n : projectFrames) {
+    SCOPED_TRACE(n);
+    const auto image = m_decoder.frame(assetID(), url, n / 30.0, std::nullopt);
+    ASSERT_TRUE(image.has_value());
+    EXPECT_EQ(frameNumber(*image), n * 25 / 30);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Codecs, SourceFrameDecoderExactness,
+                         ::testing::Values(Codec{"mpeg4", "grey.mp4"}, Codec{"libx264", "grey.mp4"},
+                                           Codec{"ffv1", "grey.mkv"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+class SourceFrameDecoderTest : public ::testing::Test {
+ protected:
+  QUrl writeClip(const QString& name, int levelOffset = 0, QSize size = QSize(64, 48), int frameCount = 24) {
+    test::TestClipSpec spec = greyFrames(QStringLiteral("mpeg4"), 12, frameCount, levelOffset);
+    spec.size = size;
+    const QString path = m_dir.path(name);
+    EXPECT_EQ(test::writeTestClip(path, spec), QString());
+    return QUrl::fromLocalFile(path);
+  }
+
+  test::TempDir m_dir;
+  AssetProbeCache m_probes{3};
+};
+
+TEST_F(SourceFrameDecoderTest, KeepsPicturesAndDecodersWithinTheirLimits) {
+  SourceFrameDecoder decoder(m_probes, 2, SourceFrameDecoder::Limits{3, 2});
+  const QUrl url = writeClip(QStringLiteral("a.mp4"));
+  // A negative time is time 0, in the key as in the decode.
+  const auto first = decoder.frame(assetID(), url, -1.0, QSizeF(32, 32));
+  ASSERT_TRUE(first.has_value());
+  EXPECT_EQ(first->size(), QSize(32, 24));
+  EXPECT_EQ(frameNumber(*first), 0);
+  EXPECT_EQ(decoder.counters().decodesStarted, 1);
+  const auto again = decoder.frame(assetID(), url, 0.0, QSizeF(32.4, 31.6));
+  ASSERT_TRUE(again.has_value());
+  EXPECT_EQ(again->cacheKey(), first->cacheKey());
+  EXPECT_EQ(decoder.counters().decodesStarted, 1);
+
+  for (int i = 1; i <= 4; ++i) decoder.frame(assetID(), url, i / 12.0, QSizeF(32, 32));
+  EXPECT_EQ(decoder.keptFrameCount(), 3);
+  // Three sizes, two decoders kept: the least recently used one was dropped.
+  decoder.frame(assetID(), url, 0.0, QSizeF(16, 16));
+  decoder.frame(assetID(), url, 0.0, std::nullopt);
+  EXPECT_EQ(decoder.keptGeneratorCount(), 2);
+  EXPECT_EQ(decoder.counters().generatorCancellationsRequested, 1);
+
+  decoder.removeAll();
+  EXPECT_EQ(decoder.keptFrameCount(), 0);
+  EXPECT_EQ(decoder.keptGeneratorCount(), 0);
+  const auto afterClear = decoder.frame(assetID(), url, 0.0, QSizeF(32, 32));
+  ASSERT_TRUE(afterClear.has_value());
+  EXPECT_EQ(frameNumber(*afterClear), 0);
+}
+
+// Replacing an asset's file (as relinking or regenerating does) must not hand out the old file's
+// pictures or probe, although the asset id, the URL and the times asked for are the same.
+TEST_F(SourceFrameDecoderTest, ReplacedFileDecodesAfresh) {
+  SourceFrameDecoder decoder(m_probes, 2);
+  const QUrl url = writeClip(QStringLiteral("clip.mp4"));
+  const auto before = decoder.frame(assetID(), url, 0.5, std::nullopt);
+  ASSERT_TRUE(before.has_value());
+  EXPECT_EQ(frameNumber(*before), 6);
+  EXPECT_EQ(m_probes.probe(assetID(), url)->naturalSize, QSizeF(64, 48));
+
+  const QUrl replacement = writeClip(QStringLiteral("new.mp4"), 100, QSize(32, 24), 12);
+  ASSERT_TRUE(QFile::remove(url.toLocalFile()));
+  ASSERT_TRUE(QFile::rename(replacement.toLocalFile(), url.toLocalFile()));
+
+  EXPECT_EQ(m_probes.probe(assetID(), url)->naturalSize, QSizeF(32, 24));
+  const auto after = decoder.frame(assetID(), url, 0.5, std::nullopt);
+  ASSERT_TRUE(after.has_value());
+  EXPECT_EQ(after->size(), QSize(32, 24));
+  EXPECT_EQ(frameNumber(*after, 100), 6);
+}
+
+TEST_F(SourceFrameDecoderTest, StillsAreOneCachedPictureScaledDownOnly) {
+  SourceFrameDecoder decoder(m_probes, 2);
+  QImage picture(200, 100, QImage::Format_RGB32);
+  picture.fill(QColor(10, 200, 30));
+  const QString path = m_dir.path(QStringLiteral("still.png"));
+  ASSERT_TRUE(picture.save(path));
+  const QUrl url = QUrl::fromLocalFile(path);
+
+  const auto small = decoder.frame(assetID(), url, 1.0, QSizeF(50, 50));
+  ASSERT_TRUE(small.has_value());
+  EXPECT_EQ(small->size(), QSize(50, 25));
+  EXPECT_EQ(small->pixelColor(25, 12), QColor(10, 200, 30));
+  EXPECT_EQ(decoder.frame(assetID(), url, 7.0, QSizeF(50, 50))->cacheKey(), small->cacheKey());
+  EXPECT_EQ(decoder.keptFrameCount(), 1);
+  // Never enlarged; a degenerate maximum size leaves it whole.
+  EXPECT_EQ(decoder.frame(assetID(), url, 0, QSizeF(400, 400))->size(), QSize(200, 100));
+  EXPECT_EQ(decoder.frame(assetID(), url, 0, QSizeF(0, 50))->size(), QSize(200, 100));
+}
+
+TEST_F(SourceFrameDecoderTest, FailuresAndCancellationGiveNoPictureAndKeepNothing) {
+  SourceFrameDecoder decoder(m_probes, 1);
+  EXPECT_FALSE(decoder.frame(assetID(), QUrl::fromLocalFile(m_dir.path(QStringLiteral("missing.mp4"))), 0, {}));
+  const QString text = m_dir.write(QStringLiteral("notes.mp4"), QByteArray(512, 'x'));
+  EXPECT_FALSE(decoder.frame(assetID(), QUrl::fromLocalFile(text), 0, {}));
+
+  const QUrl url = writeClip(QStringLiteral("clip.mp4"));
+  const std::atomic<bool> cancelled{true};
+  EXPECT_FALSE(decoder.frame(assetID(), url, 0.5, {}, &cancelled));
+  EXPECT_EQ(decoder.keptFrameCount(), 0);
+  EXPECT_EQ(frameNumber(*decoder.frame(assetID(), url, 0.5, {})), 6);
+}
+
+// Many threads asking for frames of two clips at once all get the right frame.
+TEST_F(SourceFrameDecoderTest, ConcurrentRequestsGetTheirOwnFrames) {
+  SourceFrameDecoder decoder(m_probes, 3, SourceFrameDecoder::Limits{8, 2});
+  const QUrl urls[] = {writeClip(QStringLiteral("a.mp4")), writeClip(QStringLiteral("b.mp4"), 100, QSize(64, 48), 12)};
+  const int frameCounts[] = {24, 12};
+  const QUuid ids[] = {assetID(), QUuid::createUuid()};
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 6; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 12; ++i) {
+        const int clip = (t + i) % 2;
+        const int index = (t * 5 + i * 7) % frameCounts[clip];
+        const auto image = decoder.frame(ids[clip], urls[clip], index / 12.0, QSizeF(64, 48));
+        if (!image || frameNumber(*image, clip * 100) != index) ++wrong;
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(wrong.load(), 0);
+}
+
+}  // namespace
+}  // namespace vorn
