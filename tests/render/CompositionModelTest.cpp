@@ -92,6 +92,12 @@ TEST(AudioMixInputParametersTest, ScopedRampsOnlyActOnTheirOwnClip) {
   EXPECT_NEAR(parameters.volumeAt(10.25), 0.375, 1e-9);  // incoming, not the outgoing 0.25
   EXPECT_NEAR(parameters.volumeAt(15), 0.5, 1e-9);
   EXPECT_NEAR(parameters.volumeAt(25), 1.0, 1e-9);  // beyond every scope: untouched
+  // Restricting to a stretch keeps every ramp that decides a volume inside it.
+  for (const auto& [from, to] : {std::pair{9.6, 9.9}, {10.1, 10.4}, {12.0, 13.0}}) {
+    const AudioMixInputParameters restricted = parameters.restrictedTo(from, to);
+    EXPECT_LT(restricted.volumeRamps().size(), parameters.volumeRamps().size());
+    for (double t = from; t < to; t += 0.05) EXPECT_EQ(restricted.volumeAt(t), parameters.volumeAt(t)) << t;
+  }
 
   AudioMixInputParameters unscoped(2);
   EXPECT_EQ(unscoped.volumeAt(3), 1.0);

@@ -39,6 +39,16 @@ double AudioMixInputParameters::volumeAt(double seconds) const {
   return ended ? ended->endVolume : 1.0;
 }
 
+AudioMixInputParameters AudioMixInputParameters::restrictedTo(double from, double to) const {
+  AudioMixInputParameters restricted(m_trackID);
+  for (const AudioVolumeRamp& ramp : m_ramps) {
+    if (ramp.timeRange.start.seconds() >= to) continue;  // neither running nor ended in the stretch
+    if (ramp.scope && (ramp.scope->start.seconds() >= to || ramp.scope->endSeconds() <= from)) continue;
+    restricted.m_ramps.append(ramp);
+  }
+  return restricted;
+}
+
 const AudioMixInputParameters* AudioMix::parameters(std::int32_t trackID) const {
   for (const AudioMixInputParameters& candidate : inputParameters) {
     if (candidate.trackID() == trackID) return &candidate;

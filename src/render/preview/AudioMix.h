@@ -42,6 +42,9 @@ class AudioMixInputParameters {
   // latest-set ramp running then, interpolated; else the end volume of the ramp that ended last
   // before it; else 1.
   double volumeAt(double seconds) const;
+  // The same parameters with only the ramps that can act on sound in [from, to): a reader evaluates
+  // volumes per sample, and a long track carries the ramps of all its clips.
+  AudioMixInputParameters restrictedTo(double from, double to) const;
 
   friend bool operator==(const AudioMixInputParameters&, const AudioMixInputParameters&) = default;
 

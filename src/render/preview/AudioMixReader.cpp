@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace vorn {
 
@@ -213,9 +214,14 @@ void AudioMixReader::mixBlock(float* out, int frameCount) {
       sounding = true;
     }
     if (!sounding) continue;
+    const std::optional<AudioMixInputParameters> ramps =
+        state->parameters
+            ? std::optional(state->parameters->restrictedTo(static_cast<double>(blockStart) / m_sampleRate,
+                                                            static_cast<double>(blockEnd) / m_sampleRate))
+            : std::nullopt;
     for (int frame = 0; frame < frameCount; ++frame) {
       const double seconds = static_cast<double>(blockStart + frame) / m_sampleRate;
-      const auto volume = static_cast<float>(state->parameters ? state->parameters->volumeAt(seconds) : 1.0);
+      const auto volume = static_cast<float>(ramps ? ramps->volumeAt(seconds) : 1.0);
       if (volume == 0.0f) continue;
       for (int channel = 0; channel < kChannelCount; ++channel) {
         out[frame * kChannelCount + channel] +=
