@@ -151,8 +151,8 @@ EditorState::~EditorState() {
     m_env.player->onPlaybackEnd = nullptr;
   }
   if (m_env.previewFrameService) m_env.previewFrameService->onResolvedTierChanged = nullptr;
-  for (Wait* wait : {&m_canvasHydrationCooldown, &m_initialLoadDelay, &m_followUpSettle, &m_transientMessageDismissal,
-                     &m_rebuildWait, &m_liveStillPause, &m_playHandoffTimeout}) {
+  for (Wait* wait : {&m_canvasHydrationCooldown, &m_initialLoadDelay, &m_transientMessageDismissal, &m_rebuildWait,
+                     &m_liveStillPause, &m_playHandoffTimeout}) {
     cancelWait(*wait);
   }
   for (const std::uint64_t id : m_followUpTimers) m_env.scheduler->cancelTimer(id);
@@ -228,17 +228,21 @@ void EditorState::runPlaybackLoopPass() {
 }
 
 void EditorState::startFollowUpTasks(bool waitForCanvas) {
-  // Generation resume and duration backfill join here once those services exist; the integrity check
-  // is the follow-up this editor runs.
-  const auto integrity = [](EditorState& editor) { editor.checkAssetIntegrity(); };
-  if (!waitForCanvas) {
-    m_followUpTimers.push_back(later(std::chrono::milliseconds(0), [integrity](EditorState& editor) {
-      if (!editor.m_isClosed) integrity(editor);
-    }));
-    return;
+  // Generation resume joins here once the generation service exists.
+  const std::function<void(EditorState&)> followUps[] = {
+      [](EditorState& editor) { editor.backfillAssetDurations(); },
+      [](EditorState& editor) { editor.checkAssetIntegrity(); },
+  };
+  for (const auto& work : followUps) {
+    if (!waitForCanvas) {
+      m_followUpTimers.push_back(later(std::chrono::milliseconds(0), [work](EditorState& editor) {
+        if (!editor.m_isClosed) work(editor);
+      }));
+      continue;
+    }
+    m_followUpTimers.push_back(
+        later(kFollowUpSettle, [work](EditorState& editor) { editor.runFollowUpWhenCanvasSettles(work); }));
   }
-  m_followUpTimers.push_back(
-      later(kFollowUpSettle, [integrity](EditorState& editor) { editor.runFollowUpWhenCanvasSettles(integrity); }));
 }
 
 void EditorState::runFollowUpWhenCanvasSettles(std::function<void(EditorState&)> work) {
@@ -388,6 +392,8 @@ void EditorState::setLibraryPanelOpen(bool value) { setFlag(m_isLibraryPanelOpen
 void EditorState::setShowCanvasCompositionPreview(bool value) { setFlag(m_showCanvasCompositionPreview, value); }
 void EditorState::setCanvasPreviewSource(CanvasPreviewSource value) { setFlag(m_canvasPreviewSource, value); }
 void EditorState::setCanvasPreviewSize(CanvasPreviewSize value) { setFlag(m_canvasPreviewSize, value); }
+void EditorState::setImporterPresented(bool value) { setFlag(m_isImporterPresented, value); }
+void EditorState::setCreditsDialogRequested(bool value) { setFlag(m_isCreditsDialogRequested, value); }
 
 // ---- Asset lookup and placement ---------------------------------------------------------------------------
 

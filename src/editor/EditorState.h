@@ -53,6 +53,9 @@ class EditorState : public QObject {
     std::shared_ptr<EditorPreviewFrameService> previewFrameService;
     // Observability failure events: the name and its attributes.
     std::function<void(const QString& name, const QVariantMap& attributes)> eventSink;
+    // Measures the duration in seconds of a video or audio file; blocks, so it runs off the main thread.
+    // Absent until the media services exist: then no durations are backfilled.
+    std::function<std::optional<double>(const QUrl& file, Asset::AssetType type)> measureMediaDuration;
     // The history depth this machine affords (50 scaled by the hardware profile, at least 25).
     int historyDepth = HistoryStore::kBaseDepth;
 
@@ -255,6 +258,10 @@ class EditorState : public QObject {
   bool isCanvasPreviewShowingTimeline() const {
     return m_showCanvasCompositionPreview && m_canvasPreviewSource == CanvasPreviewSource::timeline;
   }
+  bool isImporterPresented() const { return m_isImporterPresented; }
+  void setImporterPresented(bool value);
+  bool isCreditsDialogRequested() const { return m_isCreditsDialogRequested; }
+  void setCreditsDialogRequested(bool value);
   bool isFullscreenPreviewActive() const { return m_fullscreenPreviewCardID.has_value(); }
 
   // ---- Asset lookup and placement -----------------------------------------------------------------
@@ -264,6 +271,11 @@ class EditorState : public QObject {
   static Timeline timelineRenamingClip(const QUuid& clipID, const Timeline& timeline, const QString& name);
   WorldPoint nextFreePosition(const CanvasCard& rightOf, const WorldSize& size) const;
   static WorldSize placeholderSize(CardKind kind);
+
+  // Video and audio assets with a file but no duration, in project order.
+  static QList<Asset> assetsNeedingProbe(const QList<Asset>& assets);
+  // Measures them off the main thread and writes each finite positive duration into the project.
+  void backfillAssetDurations();
 
   // ---- Asset integrity ----------------------------------------------------------------------------
   struct MissingAssetFile {
@@ -476,7 +488,6 @@ class EditorState : public QObject {
   bool m_playbackLoopArmed = false;
   bool m_playbackLoopPending = false;
   std::vector<std::uint64_t> m_followUpTimers;
-  Wait m_followUpSettle;
 
   std::optional<TransientMessage> m_transientMessage;
   Wait m_transientMessageDismissal;
@@ -493,6 +504,8 @@ class EditorState : public QObject {
   bool m_showCanvasCompositionPreview = true;
   CanvasPreviewSource m_canvasPreviewSource = CanvasPreviewSource::timeline;
   CanvasPreviewSize m_canvasPreviewSize = CanvasPreviewSize::small;
+  bool m_isImporterPresented = false;
+  bool m_isCreditsDialogRequested = false;
 
   QHash<QUuid, std::optional<QUrl>> m_assetURLCache;
   // The asset list the cache was built from; any change of it (not only of its length) rebuilds.

@@ -40,7 +40,6 @@ void EditorState::close() {
 
   cancelWait(m_canvasHydrationCooldown);
   cancelWait(m_initialLoadDelay);
-  cancelWait(m_followUpSettle);
   for (const std::uint64_t id : m_followUpTimers) m_env.scheduler->cancelTimer(id);
   m_followUpTimers.clear();
   cancelWait(m_rebuildWait);

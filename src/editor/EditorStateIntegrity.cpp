@@ -6,7 +6,9 @@
 #include <QFileInfo>
 #include <QStringList>
 
+#include <cmath>
 #include <memory>
+#include <utility>
 
 namespace vorn {
 
@@ -74,6 +76,45 @@ void EditorState::checkAssetIntegrity() {
                    "appear empty until the files are restored.")
                    .arg(result->missing.size())
                    .arg(ids.join(QStringLiteral(", ")));
+      });
+}
+
+QList<Asset> EditorState::assetsNeedingProbe(const QList<Asset>& assets) {
+  QList<Asset> needing;
+  for (const Asset& asset : assets) {
+    if (asset.type == Asset::AssetType::image || !asset.url || asset.duration) continue;
+    needing.append(asset);
+  }
+  return needing;
+}
+
+void EditorState::backfillAssetDurations() {
+  assertMainThread();
+  if (!m_env.measureMediaDuration) return;
+  const QList<Asset> assets = assetsNeedingProbe(m_fullProject.assets);
+  if (assets.isEmpty()) return;
+  auto measured = std::make_shared<QList<std::pair<QUuid, double>>>();
+  const auto measure = m_env.measureMediaDuration;
+  QPointer<EditorState> self(this);
+  m_env.scheduler->runInBackground(
+      [assets, measure, measured] {
+        for (const Asset& asset : assets) {
+          const std::optional<double> seconds = measure(*asset.url, asset.type);
+          if (seconds && std::isfinite(*seconds) && *seconds > 0) measured->append({asset.id, *seconds});
+        }
+      },
+      [self, measured] {
+        if (!self) return;
+        // No undo step and no save: the durations reach the bundle with the next save.
+        for (const auto& [id, seconds] : *measured) {
+          if (self->m_isClosed) return;
+          for (Asset& asset : self->m_fullProject.assets) {
+            if (asset.id != id) continue;
+            asset.duration = seconds;
+            Q_EMIT self->fullProjectChanged();
+            break;
+          }
+        }
       });
 }
 

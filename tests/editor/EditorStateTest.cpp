@@ -305,6 +305,49 @@ TEST_F(EditorStateTest, AssetIntegrityCountsOnlyMissingMediaAndPrunesOrphans) {
   EXPECT_EQ(savedProject().assets.size(), 2);
 }
 
+TEST_F(EditorStateTest, MissingDurationsAreMeasuredAfterOpeningWithoutTouchingTheBundle) {
+  Project project = sampleProject();
+  Asset audio = project.assets.first();
+  audio.id = editorUuid(43);
+  audio.type = Asset::AssetType::audio;
+  project.assets.append(audio);
+  Asset image = audio;
+  image.id = editorUuid(44);
+  image.type = Asset::AssetType::image;
+  project.assets.append(image);
+  project.assets.first().duration = 4;
+  writeBundle(project);
+  const auto before = bundleBytes();
+  QList<Asset::AssetType> measured;
+  EditorState::Environment env = environment();
+  env.measureMediaDuration = [&](const QUrl&, Asset::AssetType type) -> std::optional<double> {
+    measured.append(type);
+    return 12.5;
+  };
+  editor = std::make_unique<EditorState>(stubFor(project), EditorWorkspaceSectionStore{settings}, env);
+  editor->startInitialLoad();
+  scheduler->advance(2s);
+
+  EXPECT_EQ(measured, QList<Asset::AssetType>{Asset::AssetType::audio}) << "only video and audio without a duration";
+  EXPECT_EQ(editor->fullProject().asset(audio.id)->duration, 12.5);
+  EXPECT_EQ(editor->historyStore().undoCount(), 0);
+  EXPECT_EQ(bundleBytes(), before);
+}
+
+TEST_F(EditorStateTest, InterfaceFlagsNotifyOnlyOnChange) {
+  EditorState& e = makeEditor(stubFor(sampleProject(), false));
+  int notifications = 0;
+  QObject::connect(&e, &EditorState::interfaceFlagsChanged, [&] { ++notifications; });
+  e.setShowInspector(true);
+  EXPECT_EQ(notifications, 0);
+  e.setShowInspector(false);
+  EXPECT_EQ(notifications, 1);
+  EXPECT_TRUE(e.isCanvasPreviewShowingTimeline());
+  e.setCanvasPreviewSource(EditorState::CanvasPreviewSource::selection);
+  EXPECT_FALSE(e.isCanvasPreviewShowingTimeline());
+  EXPECT_EQ(notifications, 2);
+}
+
 TEST_F(EditorStateTest, ProjectThumbnailIsScaledIntoTheBundleAndRenewsTheToken) {
   const Project project = sampleProject();
   writeBundle(project);
