@@ -113,6 +113,33 @@ TEST(VideoFrameColour, TenBitPqIsToneMappedNotWashedOut) {
   EXPECT_LT(levels[2], levels[3]);
 }
 
+// HLG is scene-referred: its reference white (signal 0.75) is shown as SDR white after the
+// display gain for a 1000 cd/m² screen, and black stays black.
+TEST(VideoFrameColour, HlgReferenceWhiteIsWhite) {
+  if (!test::hasEncoder(QStringLiteral("ffv1"))) GTEST_SKIP() << "encoder missing";
+  const double signals[] = {0.0, 0.5, 0.75};
+  test::TestClipSpec spec;
+  spec.codec = QStringLiteral("ffv1");
+  spec.frameCount = 3;
+  spec.bitDepth = 10;
+  spec.transfer = test::TestClipSpec::Transfer::hlg;
+  spec.pixelCodes = [&](int index, int, int) {
+    return std::array<int, 3>{static_cast<int>(std::lround(64 + 876 * signals[index])), 512, 512};
+  };
+  test::TempDir dir;
+  const QString path = dir.path(QStringLiteral("hlg.mkv"));
+  ASSERT_EQ(test::writeTestClip(path, spec), QString());
+  auto reader = VideoFrameReader::open(path).take();
+  int levels[3];
+  for (int i = 0; i < 3; ++i) {
+    const QImage image = reader->frame(RationalTime(i, spec.framesPerSecond)).value().image;
+    levels[i] = qGreen(image.pixel(image.width() / 2, image.height() / 2));
+  }
+  EXPECT_LE(levels[0], 3);
+  EXPECT_NEAR(levels[1], 143, 12);
+  EXPECT_GE(levels[2], 235);
+}
+
 TEST(VideoFrameColour, TenBitSdrDecodesLikeEightBit) {
   if (!test::hasEncoder(QStringLiteral("ffv1"))) GTEST_SKIP() << "encoder missing";
   test::TestClipSpec spec = barsSpec(QSize(128, 48), test::TestClipSpec::Matrix::bt709, true);
