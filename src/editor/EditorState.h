@@ -169,9 +169,6 @@ class EditorState : public QObject {
   const std::optional<QString>& projectLoadErrorMessage() const { return m_projectLoadErrorMessage; }
   ProjectLoadPhase projectLoadPhase() const { return m_projectLoadPhase; }
   bool isCanvasHydrating() const { return m_isCanvasHydrating; }
-  // The canvas view's size in points, reported by the view; framing content on open needs it.
-  QSizeF canvasScreenSize() const { return m_canvasScreenSize; }
-  void setCanvasScreenSize(const QSizeF& size) { m_canvasScreenSize = size; }
   const QSet<QUuid>& assetIDsAtLoad() const { return m_assetIDsAtLoad; }
   const QSet<QUuid>& missingAssetIDs() const { return m_missingAssetIDs; }
   // The first load, 0.34 s after the view asks; then the retry from the load-error screen.
@@ -470,7 +467,6 @@ class EditorState : public QObject {
   std::uint64_t m_loadID = 0;
   QSet<QUuid> m_assetIDsAtLoad;
   QSet<QUuid> m_missingAssetIDs;
-  QSizeF m_canvasScreenSize;
 
   EditorSection m_activeSection = EditorSection::canvas;
   bool m_shouldResolveWorkspaceSectionAfterLoad = false;

@@ -200,8 +200,7 @@ void EditorState::applyRestoredProject(const Project& project) {
   m_timelineState->replaceTimeline(project.timeline);
   if (project.canvas.savedViewport) {
     const SavedViewport& viewport = *project.canvas.savedViewport;
-    m_canvasState->setViewportZoom(clampedZoom(viewport.zoom));
-    m_canvasState->setViewportOffset(QPointF(viewport.offsetX, viewport.offsetY));
+    m_canvasState->setViewport(QPointF(viewport.offsetX, viewport.offsetY), clampedZoom(viewport.zoom));
   }
   later(std::chrono::milliseconds(0), [](EditorState& editor) { editor.setSuppressHistoryRecord(false); });
 }

@@ -199,8 +199,8 @@ void EditorState::applyLoadedProject(std::uint64_t loadID, const BundleContents&
   m_canvasState->replacePlanningLayer(project.canvas.regionBoards, project.canvas.planningArrows);
   if (project.canvas.savedViewport) {
     const SavedViewport& viewport = *project.canvas.savedViewport;
-    m_canvasState->setViewportZoom(std::clamp(viewport.zoom, kMinimumZoom, kMaximumZoom));
-    m_canvasState->setViewportOffset(QPointF(viewport.offsetX, viewport.offsetY));
+    m_canvasState->setViewport(QPointF(viewport.offsetX, viewport.offsetY),
+                               std::clamp(viewport.zoom, kMinimumZoom, kMaximumZoom));
   } else {
     fitViewportToContent(project.canvas);
   }
@@ -236,8 +236,7 @@ void EditorState::handleProjectLoadFailure(const QString& description, const QSt
 }
 
 void EditorState::fitViewportToContent(const CanvasDocument& canvas) {
-  // The canvas view reports no size of its own yet; with none there is nothing to frame for.
-  const QSizeF screen = m_canvasScreenSize;
+  const QSizeF screen = m_canvasState->canvasScreenSize();
   if (screen.width() <= 0 || screen.height() <= 0) return;
   QRectF bounds;
   for (const CanvasCard& card : canvas.cards) {
@@ -264,8 +263,7 @@ void EditorState::fitViewportToContent(const CanvasDocument& canvas) {
     offset =
         QPointF(screen.width() * 0.5 - bounds.center().x() * zoom, screen.height() * 0.5 - bounds.center().y() * zoom);
   }
-  m_canvasState->setViewportZoom(zoom);
-  m_canvasState->setViewportOffset(offset);
+  m_canvasState->setViewport(offset, zoom);
 }
 
 }  // namespace vorn

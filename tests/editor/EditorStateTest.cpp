@@ -334,6 +334,33 @@ TEST_F(EditorStateTest, MissingDurationsAreMeasuredAfterOpeningWithoutTouchingTh
   EXPECT_EQ(bundleBytes(), before);
 }
 
+TEST_F(EditorStateTest, OpeningFramesTheContentOrClampsTheSavedZoom) {
+  struct Case {
+    std::optional<SavedViewport> saved;
+    double zoom;
+    QPointF offset;
+  };
+  const Case cases[] = {
+      // The video card opens 400 x 448: (892 - 192) / 448 fits, centred on the card.
+      {std::nullopt, 700.0 / 448.0, QPointF(596, 446)},
+      {SavedViewport{5, 6, 5}, 2, QPointF(5, 6)},
+      {SavedViewport{5, 6, 0.05}, 0.15, QPointF(5, 6)},
+  };
+  for (const Case& c : cases) {
+    Project project = sampleProject();
+    project.canvas.savedViewport = c.saved;
+    QDir(bundlePath).removeRecursively();
+    writeBundle(project);
+    makeEditor(stubFor(project));
+    editor->canvasState().setCanvasScreenSize(QSizeF(1192, 892));
+    editor->startInitialLoad();
+    scheduler->advance(400ms);
+    EXPECT_DOUBLE_EQ(editor->canvasState().viewportZoom(), c.zoom);
+    EXPECT_EQ(editor->canvasState().viewportOffset(), c.offset);
+    editor->close();
+  }
+}
+
 TEST_F(EditorStateTest, InterfaceFlagsNotifyOnlyOnChange) {
   EditorState& e = makeEditor(stubFor(sampleProject(), false));
   int notifications = 0;
