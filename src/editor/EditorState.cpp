@@ -1,5 +1,6 @@
 #include "editor/EditorState.h"
 
+#include "editor/CardPlaybackActivityRegistry.h"
 #include "modifiers/ModifierRegistry.h"
 #include "platform/Logging.h"
 #include "platform/MainThread.h"
@@ -68,6 +69,7 @@ EditorState::EditorState(ProjectStub project, EditorWorkspaceSectionStore worksp
   if (!m_env.wallClock) m_env.wallClock = systemWallClock;
 
   m_canvasState = std::make_unique<CanvasState>();
+  m_canvasSearch = std::make_unique<CanvasSearchState>();
   m_historyStore = std::make_unique<HistoryStore>(m_env.historyDepth, m_env.scheduler);
   m_autosaver = std::make_unique<Autosaver>(m_env.scheduler);
   if (m_env.eventSink) m_autosaver->setEventSink(m_env.eventSink);
@@ -92,10 +94,13 @@ EditorState::EditorState(ProjectStub project, EditorWorkspaceSectionStore worksp
     if (QFileInfo::exists(thumbnail)) m_projectThumbnailURL = QUrl::fromLocalFile(thumbnail);
   }
 
+  QPointer<EditorState> self(this);
+  CardPlaybackActivityRegistry::shared().addEdgeObserver(this, [self] {
+    if (self) self->noteCardPlaybackActivity();
+  });
   installPlaybackHooks();
   installWillMutateHooks();
   installSelectionHooks();
-  QPointer<EditorState> self(this);
   m_canvasState->isTimelineAssetAvailable = [self](const QUuid& assetID) {
     if (!self) return false;
     return self->isAssetAvailable(self->m_fullProject.asset(assetID));
@@ -133,6 +138,7 @@ EditorState::EditorState(ProjectStub project, EditorWorkspaceSectionStore worksp
 
 EditorState::~EditorState() {
   assertMainThread();
+  CardPlaybackActivityRegistry::shared().removeEdgeObserver(this);
   // The states outlive nothing of ours, but their hooks must not call back while they are torn down.
   m_canvasState->setOnWillMutate(nullptr);
   m_canvasState->setOnSelectionChanged(nullptr);
@@ -255,6 +261,42 @@ void EditorState::runFollowUpWhenCanvasSettles(std::function<void(EditorState&)>
   }
   work(*this);
 }
+
+// ---- Canvas search and card playback -----------------------------------------------------------------
+
+void EditorState::openCanvasSearch() {
+  assertMainThread();
+  m_canvasSearch->setResults(
+      CanvasSearchMatcher::search(m_canvasSearch->query(), m_canvasState->cards(), tagNamesByID()));
+  m_canvasSearch->clampSelection();
+  m_canvasSearch->setPresented(true);
+}
+
+void EditorState::closeCanvasSearch() {
+  assertMainThread();
+  m_canvasSearch->setPresented(false);
+}
+
+void EditorState::revealCanvasSearchResult(const QUuid& cardID) {
+  assertMainThread();
+  if (const CanvasCard* card = m_canvasState->findCard(cardID)) {
+    const QPointF centre(card->worldPosition.x, card->worldPosition.y);
+    m_canvasState->selectCard(cardID, false);
+    const QSizeF screen = m_canvasState->canvasScreenSize();
+    if (screen.width() > 0 && screen.height() > 0) m_canvasState->centerViewport(centre, screen);
+  }
+  closeCanvasSearch();
+}
+
+QHash<QUuid, QString> EditorState::tagNamesByID() const {
+  QHash<QUuid, QString> names;
+  for (const Tag& tag : m_fullProject.tagRegistry.tags) names.insert(tag.id, tag.name);
+  return names;
+}
+
+void EditorState::noteCardPlaybackActivity() { noteIdleActivity(); }
+
+bool EditorState::isAnyCardPlaying() const { return CardPlaybackActivityRegistry::shared().hasActivePlayback(); }
 
 // ---- Sections -----------------------------------------------------------------------------------------
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/CanvasSearchState.h"
 #include "editor/CanvasState.h"
 #include "editor/EditorPlayer.h"
 #include "editor/EditorPreviewFrameService.h"
@@ -163,6 +164,18 @@ class EditorState : public QObject {
   HistoryStore& historyStore() { return *m_historyStore; }
   Autosaver& autosaver() { return *m_autosaver; }
   void setCloudHooks(CloudHooks hooks) { m_cloud = std::move(hooks); }
+
+  // ---- Canvas search ------------------------------------------------------------------------------
+  CanvasSearchState& canvasSearch() { return *m_canvasSearch; }
+  void openCanvasSearch();
+  void closeCanvasSearch();
+  // Selects the card alone and centres it (when the canvas has a size), then closes the search.
+  void revealCanvasSearchResult(const QUuid& cardID);
+  QHash<QUuid, QString> tagNamesByID() const;
+
+  // A canvas card started or stopped playing: the idle work restarts its wait.
+  void noteCardPlaybackActivity();
+  bool isAnyCardPlaying() const;
 
   // ---- Loading ------------------------------------------------------------------------------------
   bool isLoadingProject() const { return m_isLoadingProject; }
@@ -452,6 +465,7 @@ class EditorState : public QObject {
   CloudHooks m_cloud;
 
   std::unique_ptr<CanvasState> m_canvasState;
+  std::unique_ptr<CanvasSearchState> m_canvasSearch;
   std::unique_ptr<TimelineState> m_timelineState;
   std::unique_ptr<HistoryStore> m_historyStore;
   std::unique_ptr<Autosaver> m_autosaver;

@@ -1,5 +1,6 @@
 #include "editor/EditorState.h"
 
+#include "editor/CardPlaybackActivityRegistry.h"
 #include "platform/Logging.h"
 #include "platform/MainThread.h"
 
@@ -62,6 +63,7 @@ void EditorState::close() {
   m_timelineState->onPlayStateChanged = nullptr;
   if (m_env.previewFrameService) m_env.previewFrameService->onResolvedTierChanged = nullptr;
 
+  CardPlaybackActivityRegistry::shared().removeEdgeObserver(this);
   m_timelineState->endPlayheadInteraction();
   m_timelineState->setPlaying(false);
 

@@ -145,6 +145,30 @@ TEST_F(EditorStateSelectionTest, RenamesTrimAndIgnoreBlankNames) {
   EXPECT_EQ(editor->historyStore().undoCount(), steps) << "renaming to the current name is no edit";
 }
 
+TEST_F(EditorStateSelectionTest, RevealingASearchResultSelectsAndCentresItsCard) {
+  editor->canvasSearch().setQuery(QStringLiteral("card"));
+  editor->openCanvasSearch();
+  EXPECT_TRUE(editor->canvasSearch().isPresented());
+  EXPECT_FALSE(editor->canvasSearch().results().isEmpty());
+
+  editor->revealCanvasSearchResult(editorUuid(kCardID + 1));
+  EXPECT_FALSE(editor->canvasSearch().isPresented());
+  EXPECT_EQ(canvas().selectedCardIDs(), QSet<QUuid>{editorUuid(kCardID + 1)});
+  EXPECT_EQ(canvas().viewportOffset(), QPointF(10, 20)) << "without a canvas size the viewport stays";
+
+  canvas().setCanvasScreenSize(QSizeF(1000, 800));
+  editor->openCanvasSearch();
+  editor->revealCanvasSearchResult(editorUuid(kCardID + 1));
+  EXPECT_EQ(canvas().viewportOffset(), QPointF(500 - 500 * canvas().viewportZoom(), 400));
+
+  const QPointF before = canvas().viewportOffset();
+  editor->openCanvasSearch();
+  editor->revealCanvasSearchResult(editorUuid(999));
+  EXPECT_FALSE(editor->canvasSearch().isPresented());
+  EXPECT_EQ(canvas().viewportOffset(), before);
+  EXPECT_EQ(canvas().selectedCardIDs(), QSet<QUuid>{editorUuid(kCardID + 1)});
+}
+
 TEST_F(EditorStateSelectionTest, NextFreePositionStepsRightPastOccupiedSpots) {
   const CanvasCard source = canvas().cards().first();  // 400 wide at (0, 0); the text card sits at (500, 0)
   const WorldPoint spot = editor->nextFreePosition(source, EditorState::placeholderSize(CardKind::video));
