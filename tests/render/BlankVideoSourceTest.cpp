@@ -17,6 +17,26 @@ QStringList temporaryMovies() {
   return QDir(QDir::tempPath()).entryList({QStringLiteral("vorn-blank-filler-*.mov")}, QDir::Files);
 }
 
+// Points the temporary folder elsewhere for the scope's lifetime.
+class TemporaryFolderOverride {
+ public:
+  explicit TemporaryFolderOverride(const QString& folder)
+      : m_wasSet(qEnvironmentVariableIsSet("TMPDIR")), m_saved(qgetenv("TMPDIR")) {
+    qputenv("TMPDIR", QFile::encodeName(folder));
+  }
+  ~TemporaryFolderOverride() {
+    if (m_wasSet) {
+      qputenv("TMPDIR", m_saved);
+    } else {
+      qunsetenv("TMPDIR");
+    }
+  }
+
+ private:
+  bool m_wasSet;
+  QByteArray m_saved;
+};
+
 QUrl expectURL(std::variant<QUrl, BlankVideoSourceError> result) {
   if (auto* error = std::get_if<BlankVideoSourceError>(&result)) {
     ADD_FAILURE() << error->description().toStdString();
@@ -68,6 +88,9 @@ TEST(BlankVideoSource, WritesATenSecondBlackMovieOnceAndReusesIt) {
 
 TEST(BlankVideoSource, CancelledRequestFailsAndLeavesNoTemporaryFile) {
   test::TempDir dir;
+  // A temporary folder of its own, so that movies other tests are writing do not show up in it.
+  test::TempDir temporary;
+  const TemporaryFolderOverride override(temporary.path());
   const QStringList before = temporaryMovies();
   BlankVideoSource source(QUrl::fromLocalFile(dir.path(QStringLiteral("blank.mov"))));
   const std::atomic<bool> cancelled{true};
