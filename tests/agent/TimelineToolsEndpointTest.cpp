@@ -1,0 +1,603 @@
+#include "agent/AgentHost.h"
+#include "agent/AgentMCPServer.h"
+#include "agent/AgentToolRegistry.h"
+#include "agent/tools/MetaTools.h"
+#include "agent/tools/ProjectTools.h"
+#include "agent/tools/TimelineTools.h"
+#include "editor/EditorState.h"
+#include "storage/ProjectDocumentIO.h"
+#include "support/ManualScheduler.h"
+#include "support/TempDir.h"
+
+#include <QFile>
+#include <QHostAddress>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPointer>
+#include <QSettings>
+#include <QTcpSocket>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace vorn {
+namespace {
+
+using namespace std::chrono_literals;
+
+QUuid uuid(int n) {
+  return QUuid::fromString(QStringLiteral("00000000-0000-4000-8000-%1").arg(n, 12, 10, QLatin1Char('0')));
+}
+QString idText(int n) { return uuid(n).toString(QUuid::WithoutBraces).toUpper(); }
+
+// The application as the endpoint sees it, with the test's editor as the open project.
+class TimelineEditorHost : public AgentHost {
+ public:
+  class Access : public AgentEditorAccess {
+   public:
+    explicit Access(EditorState* editor) : m_editor(editor) {}
+    bool isEditable() const override { return !m_editor || !m_editor->editingMode().readOnly; }
+    void setAgentUndoLabel(const std::optional<QString>& label) override {
+      if (m_editor) m_editor->setAgentUndoLabel(label);
+    }
+    EditorState* editorState() const override { return m_editor.data(); }
+
+   private:
+    QPointer<EditorState> m_editor;
+  };
+
+  EditorState* editor = nullptr;
+  std::shared_ptr<AgentEditorAccess> activeEditor() const override {
+    return editor ? std::make_shared<Access>(editor) : nullptr;
+  }
+};
+
+QByteArray postOnce(quint16 port, const QByteArray& message) {
+  QTcpSocket socket;
+  socket.connectToHost(QHostAddress::LocalHost, port);
+  if (!socket.waitForConnected(2000)) return {};
+  socket.write(message);
+  QByteArray received;
+  // The server answers on the main thread, so the event loop has to run while we wait.
+  (void)QTest::qWaitFor(
+      [&] {
+        received += socket.readAll();
+        const qsizetype headEnd = received.indexOf("\r\n\r\n");
+        if (headEnd < 0) return false;
+        const qsizetype lengthAt = received.indexOf("Content-Length: ");
+        if (lengthAt < 0 || lengthAt > headEnd) return false;
+        const qsizetype length =
+            received.mid(lengthAt + 16, received.indexOf("\r\n", lengthAt) - lengthAt - 16).toLongLong();
+        return received.size() >= headEnd + 4 + length;
+      },
+      5000);
+  return received;
+}
+
+class TimelineToolsEndpoint : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    registry = std::make_unique<AgentToolRegistry>(QList<const AgentToolProvider*>{&meta, &projectTools, &timeline});
+    server = std::make_unique<AgentMCPServer>(
+        &host, registry.get(), AgentMCPServer::Options{AgentMCPServer::kIdleTimeout, dir.path("data/mcp.json")});
+    server->start();
+    ASSERT_TRUE(server->port());
+  }
+
+  void TearDown() override {
+    server->stop();
+    host.editor = nullptr;
+    if (editor) editor->close();
+  }
+
+  // A media file the asset points at; the integrity check finds it on disk.
+  Asset makeAsset(int n, Asset::AssetType type, std::optional<double> duration) {
+    const QString path = dir.path(QStringLiteral("media/asset-%1.bin").arg(n));
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("media");
+    Asset asset;
+    asset.id = uuid(n);
+    asset.type = type;
+    asset.name = QStringLiteral("Asset %1").arg(n);
+    asset.url = QUrl::fromLocalFile(path);
+    asset.duration = duration;
+    asset.createdAt = QDateTime(QDate(2025, 3, 1), QTime(9, 0), Qt::UTC);
+    return asset;
+  }
+
+  EditorState& open(const QList<Asset>& assets = {}, const QList<CanvasCard>& cards = {}) {
+    Project project;
+    project.id = uuid(1);
+    project.revisionID = uuid(2);
+    project.name = QStringLiteral("Cut");
+    project.shortID = QStringLiteral("C-0001");
+    project.createdAt = QDateTime(QDate(2025, 3, 1), QTime(12, 0), Qt::UTC);
+    project.modifiedAt = project.createdAt;
+    project.assets = assets;
+    project.canvas.cards = cards;
+    bundle = dir.path(QStringLiteral("Cut.vornproj"));
+    ProjectDocumentIO::writeNewBundle(project, bundle);
+    ProjectStub stub;
+    stub.id = project.id;
+    stub.name = project.name;
+    stub.shortID = project.shortID;
+    stub.url = QUrl::fromLocalFile(bundle);
+    EditorState::Environment env;
+    env.scheduler = scheduler;
+    env.wallClock = [] { return 1000.0; };
+    settings = std::make_shared<QSettings>(dir.path(QStringLiteral("defaults.ini")), QSettings::IniFormat);
+    editor = std::make_unique<EditorState>(stub, EditorWorkspaceSectionStore{settings}, env);
+    editor->startInitialLoad();
+    scheduler->advance(400ms);
+    EXPECT_FALSE(editor->isLoadingProject());
+    // Let the load's follow-up work (integrity check, settling of the save loop) finish.
+    scheduler->advance(3000ms);
+    host.editor = editor.get();
+    return *editor;
+  }
+
+  QJsonObject rpc(const QString& method, const QJsonObject& params = {}) {
+    const QByteArray body =
+        QJsonDocument(QJsonObject{{"jsonrpc", "2.0"}, {"id", ++nextID}, {"method", method}, {"params", params}})
+            .toJson(QJsonDocument::Compact);
+    const QByteArray response = postOnce(
+        *server->port(), "POST /mcp HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + server->token().toUtf8() +
+                             "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+    EXPECT_TRUE(response.startsWith("HTTP/1.1 200 OK")) << response.left(60).constData();
+    // Timers the call started (the save loop) run now, as the event loop would run them.
+    scheduler->advance(0ms);
+    return QJsonDocument::fromJson(response.mid(response.indexOf("\r\n\r\n") + 4)).object().value("result").toObject();
+  }
+
+  QJsonObject call(const QString& name, const QJsonObject& arguments = {}) {
+    const QJsonObject result = rpc("tools/call", {{"name", name}, {"arguments", arguments}});
+    EXPECT_FALSE(result.value("isError").toBool()) << qPrintable(name) << ": " << qPrintable(errorOf(result));
+    return result.value("structuredContent").toObject();
+  }
+
+  static QString errorOf(const QJsonObject& result) {
+    const QString text = result.value("content").toArray().at(0).toObject().value("text").toString();
+    return QJsonDocument::fromJson(text.toUtf8()).object().value("message").toString();
+  }
+
+  QString failure(const QString& name, const QJsonObject& arguments) {
+    const QJsonObject result = rpc("tools/call", {{"name", name}, {"arguments", arguments}});
+    EXPECT_TRUE(result.value("isError").toBool()) << qPrintable(name);
+    return errorOf(result);
+  }
+
+  QStringList undoLabels() const { return editor->historyStore().undoLabels(); }
+  const Timeline& liveTimeline() const { return editor->timelineState().timeline(); }
+
+  test::TempDir dir;
+  QString bundle;
+  std::shared_ptr<test::ManualScheduler> scheduler = std::make_shared<test::ManualScheduler>();
+  std::shared_ptr<QSettings> settings;
+  std::unique_ptr<EditorState> editor;
+  TimelineEditorHost host;
+  MetaTools meta;
+  ProjectTools projectTools;
+  TimelineTools timeline;
+  std::unique_ptr<AgentToolRegistry> registry;
+  std::unique_ptr<AgentMCPServer> server;
+  int nextID = 0;
+};
+
+TEST_F(TimelineToolsEndpoint, ListsTheToolsInOrderWithTheirHints) {
+  const QJsonArray tools = rpc("tools/list").value("tools").toArray();
+  QStringList names;
+  for (const QJsonValue& tool : tools) names << tool.toObject().value("name").toString();
+  EXPECT_EQ(names, (QStringList{"observe",
+                                "undo",
+                                "redo",
+                                "help",
+                                "project_get",
+                                "project_set_resolution",
+                                "project_rename",
+                                "project_list_assets",
+                                "timeline_get",
+                                "timeline_add_track",
+                                "timeline_add_clip",
+                                "timeline_move_clip",
+                                "timeline_trim_clip",
+                                "timeline_split_at",
+                                "timeline_delete_clips",
+                                "timeline_set_transition",
+                                "timeline_clear_transition",
+                                "timeline_set_track_state",
+                                "timeline_set_clip_state",
+                                "timeline_add_text_clip"}));
+  QStringList readOnly, destructive, idempotent;
+  for (const QJsonValue& value : tools) {
+    const QJsonObject tool = value.toObject();
+    const QJsonObject hints = tool.value("annotations").toObject();
+    if (hints.value("readOnlyHint").toBool()) readOnly << tool.value("name").toString();
+    if (hints.value("destructiveHint").toBool()) destructive << tool.value("name").toString();
+    if (hints.value("idempotentHint").toBool()) idempotent << tool.value("name").toString();
+    EXPECT_FALSE(hints.value("openWorldHint").toBool());
+    const QJsonObject schema = tool.value("inputSchema").toObject();
+    EXPECT_EQ(schema.value("additionalProperties"), QJsonValue(false)) << qPrintable(tool.value("name").toString());
+    if (!hints.value("readOnlyHint").toBool()) {
+      EXPECT_TRUE(tool.value("description")
+                      .toString()
+                      .endsWith("Refused while the open project is read-only (another Mac holds its edit lease); take "
+                                "back editing in Vorn "
+                                "Studio first."))
+          << qPrintable(tool.value("name").toString());
+    }
+  }
+  EXPECT_EQ(readOnly, (QStringList{"observe", "help", "project_get", "project_list_assets", "timeline_get"}));
+  EXPECT_EQ(destructive, QStringList{"timeline_delete_clips"});
+  EXPECT_EQ(idempotent, (QStringList{"project_set_resolution", "project_rename", "timeline_move_clip",
+                                     "timeline_trim_clip", "timeline_set_transition", "timeline_clear_transition",
+                                     "timeline_set_track_state", "timeline_set_clip_state"}));
+  const QJsonObject help = tools.at(3).toObject();
+  EXPECT_EQ(help.value("description").toString(),
+            "Usage guidance for driving Vorn Studio well: the mental model, workflow order, and tidiness conventions. "
+            "No topic returns the overview; topics: boards, canvas, generation, timeline, workflow. Works without an "
+            "open project.");
+  EXPECT_EQ(
+      help.value("inputSchema").toObject().value("properties").toObject().value("topic").toObject(),
+      (QJsonObject{{"type", "string"},
+                   {"description",
+                    "Area to deep-dive: boards, canvas, generation, timeline, workflow (omit for the overview)"}}));
+}
+
+TEST_F(TimelineToolsEndpoint, WithoutAProjectOnlyObserveAndHelpAnswer) {
+  EXPECT_EQ(call("observe"), (QJsonObject{{"projectOpen", false}}));
+  EXPECT_EQ(call("help").value("topic").toString(), "overview");
+  for (const char* tool : {"undo", "redo", "project_get", "project_rename", "timeline_get", "timeline_add_track"}) {
+    EXPECT_EQ(failure(tool, {{"name", "x"}, {"type", "video"}}), "No project is open in the editor.") << tool;
+  }
+}
+
+TEST_F(TimelineToolsEndpoint, HelpAnswersTheOverviewAndTopicsAndRejectsOtherNames) {
+  const QJsonObject overview = call("help", {{"topic", QJsonValue::Null}});
+  EXPECT_EQ(overview.value("topic").toString(), "overview");
+  EXPECT_TRUE(overview.value("text").toString().startsWith("Vorn Studio is a macOS video editor you are driving "));
+  EXPECT_FALSE(overview.value("text").toString().endsWith("\n"));
+  const QJsonObject timelineTopic = call("help", {{"topic", "timeline"}});
+  EXPECT_EQ(timelineTopic.value("topic").toString(), "timeline");
+  EXPECT_EQ(timelineTopic.value("text").toString().toUtf8().size(), 1382);
+  EXPECT_EQ(timelineTopic.value("text").toString().count("\n\n"), 1);
+  const QString unknown = " — one of: boards, canvas, generation, timeline, workflow";
+  EXPECT_EQ(failure("help", {{"topic", "Canvas"}}), "Invalid parameters: unknown topic 'Canvas'" + unknown);
+  EXPECT_EQ(failure("help", {{"topic", "overview"}}), "Invalid parameters: unknown topic 'overview'" + unknown);
+  EXPECT_EQ(failure("help", {{"topic", ""}}), "Invalid parameters: unknown topic ''" + unknown);
+  EXPECT_TRUE(failure("help", {{"topic", 3}}).endsWith("'topic' must be a string"));
+}
+
+TEST_F(TimelineToolsEndpoint, ObserveUndoAndRedoReportTheWorkspace) {
+  open();
+  const QJsonObject empty = call("observe");
+  EXPECT_EQ(empty.size(), 14);
+  EXPECT_EQ(empty.value("projectID").toString(), idText(1));
+  EXPECT_EQ(empty.value("projectName").toString(), "Cut");
+  EXPECT_EQ(empty.value("resolution").toObject(), (QJsonObject{{"width", 1920}, {"height", 1080}}));
+  EXPECT_EQ(empty.value("trackCount").toInt(-1), 0);
+  EXPECT_EQ(empty.value("clipCount").toInt(-1), 0);
+  EXPECT_EQ(empty.value("timelineDuration").toDouble(-1), 0);
+  EXPECT_EQ(empty.value("selectedCardIDs").toArray(), QJsonArray());
+  EXPECT_FALSE(empty.value("canUndo").toBool());
+  EXPECT_EQ(failure("undo", {}), "Not found: no undo entry");
+  EXPECT_EQ(failure("redo", {}), "Not found: no redo entry");
+
+  call("timeline_add_track", {{"type", "video"}});
+  EXPECT_EQ(undoLabels(), QStringList{"Agent: timeline_add_track"});
+  const QJsonObject undone = call("undo");
+  EXPECT_EQ(undone.value("trackCount").toInt(-1), 0);
+  EXPECT_TRUE(undone.value("canRedo").toBool());
+  EXPECT_EQ(undone.value("activeSection").toString(), "editor");
+  const QJsonObject redone = call("redo");
+  EXPECT_EQ(redone.value("trackCount").toInt(-1), 1);
+  EXPECT_FALSE(redone.value("canRedo").toBool());
+
+  // A read-only project refuses undo before the handler runs; observe still answers.
+  editor->setEditingMode(EditorState::EditingMode::readOnlyHeldBy("Studio Mac"));
+  EXPECT_TRUE(failure("undo", {}).startsWith("Gated: "));
+  EXPECT_EQ(call("observe").value("trackCount").toInt(-1), 1);
+  const QJsonObject cloud = call("project_get").value("cloud").toObject();
+  EXPECT_TRUE(cloud.value("readOnly").toBool());
+  EXPECT_EQ(cloud.value("lease").toObject().value("status").toString(), "heldElsewhere");
+  EXPECT_EQ(cloud.value("lease").toObject().value("deviceName").toString(), "Studio Mac");
+}
+
+TEST_F(TimelineToolsEndpoint, ProjectToolsSummariseRenameAndResize) {
+  Asset still = makeAsset(50, Asset::AssetType::image, std::nullopt);
+  open({still});
+  const QJsonObject summary = call("project_get");
+  EXPECT_EQ(summary.value("id").toString(), idText(1));
+  EXPECT_EQ(summary.value("tone").toString(), "vorn");
+  EXPECT_EQ(summary.value("createdAt").toString(), "2025-03-01T12:00:00Z");
+  EXPECT_EQ(summary.value("assetCount").toInt(), 1);
+  EXPECT_EQ(summary.value("cloud").toObject(), (QJsonObject{{"enabled", false},
+                                                            {"syncState", QJsonValue::Null},
+                                                            {"syncError", QJsonValue::Null},
+                                                            {"syncErrorPath", QJsonValue::Null},
+                                                            {"syncErrorDetail", QJsonValue::Null},
+                                                            {"bytesUsed", QJsonValue::Null},
+                                                            {"readOnly", false},
+                                                            {"lease", QJsonObject{{"status", "none"},
+                                                                                  {"deviceId", QJsonValue::Null},
+                                                                                  {"deviceName", QJsonValue::Null},
+                                                                                  {"expiresAt", QJsonValue::Null}}}}));
+
+  EXPECT_EQ(failure("project_set_resolution", {{"width", 0}, {"height", 1080}}),
+            "Invalid parameters: width and height must be positive");
+  EXPECT_TRUE(
+      failure("project_set_resolution", {{"width", 1919.5}, {"height", 1080}}).startsWith("Invalid parameters: "));
+  EXPECT_TRUE(undoLabels().isEmpty());
+  const QJsonObject resized = call("project_set_resolution", {{"width", 7681}, {"height", 4321}});
+  EXPECT_EQ(resized.value("resolution").toObject(), (QJsonObject{{"width", 7681}, {"height", 4321}}));
+  EXPECT_FALSE(resized.contains("cloud"));
+  EXPECT_EQ(liveTimeline().settings.resolution.width, 7681);
+  call("project_set_resolution", {{"width", 7681}, {"height", 4321}});
+  EXPECT_EQ(undoLabels(), QStringList{"Agent: project_set_resolution"});
+
+  EXPECT_EQ(failure("project_rename", {{"name", "  \n "}}), "Invalid parameters: name must not be empty");
+  const QJsonObject renamed = call("project_rename", {{"name", "  Final Cut  "}});
+  EXPECT_EQ(renamed.value("name").toString(), "Final Cut");
+  const QString modifiedAt = renamed.value("modifiedAt").toString();
+  EXPECT_EQ(call("project_rename", {{"name", "Final Cut"}}).value("modifiedAt").toString(), modifiedAt);
+  EXPECT_EQ(undoLabels(), (QStringList{"Agent: project_set_resolution", "Agent: project_rename"}));
+  EXPECT_EQ(call("undo").value("projectName").toString(), "Cut");
+
+  const QJsonArray assets = call("project_list_assets").value("assets").toArray();
+  ASSERT_EQ(assets.size(), 1);
+  EXPECT_EQ(assets.at(0).toObject().value("id").toString(), idText(50));
+  EXPECT_EQ(assets.at(0).toObject().value("type").toString(), "image");
+  EXPECT_FALSE(assets.at(0).toObject().contains("thumbnailURL"));
+}
+
+TEST_F(TimelineToolsEndpoint, EditsTheTimelineOneUndoStepPerCallAndSavesTheBundle) {
+  open({makeAsset(60, Asset::AssetType::video, 10), makeAsset(61, Asset::AssetType::video, 8)});
+  const QJsonObject track = call("timeline_add_track", {{"type", "video"}});
+  EXPECT_EQ(track.value("name").toString(), "VIDEO 1");
+  const QString trackID = track.value("id").toString();
+
+  const QJsonObject first = call("timeline_add_clip", {{"source", "asset"}, {"id", idText(60)}, {"startTime", -3}});
+  EXPECT_EQ(first.value("trackID").toString(), trackID);
+  EXPECT_EQ(first.value("startTime").toDouble(), 0);
+  EXPECT_EQ(first.value("duration").toDouble(), 10);
+  const QString firstID = first.value("id").toString();
+  EXPECT_EQ(firstID, firstID.toUpper());
+  // A clip that starts exactly where the first ends fits on the same track.
+  const QJsonObject second = call("timeline_add_clip", {{"source", "asset"}, {"id", idText(61)}, {"startTime", 10}});
+  EXPECT_EQ(second.value("trackID").toString(), trackID);
+  const QString secondID = second.value("id").toString();
+
+  // Trim the first clip's end to 8 s, then back past its media end: it stops at the 10 s of media.
+  EXPECT_EQ(
+      call("timeline_trim_clip", {{"clipID", firstID}, {"edge", "end"}, {"time", 8}}).value("duration").toDouble(), 8);
+  EXPECT_EQ(
+      call("timeline_trim_clip", {{"clipID", firstID}, {"edge", "end"}, {"time", 12}}).value("duration").toDouble(),
+      10);
+  // Trimming the second clip's start before 0 of its media lands on the first clip's end.
+  const QJsonObject trimmedStart = call("timeline_trim_clip", {{"clipID", secondID}, {"edge", "start"}, {"time", 12}});
+  EXPECT_EQ(trimmedStart.value("startTime").toDouble(), 12);
+  EXPECT_EQ(trimmedStart.value("sourceStartTime").toDouble(), 2);
+  const QJsonObject restored = call("timeline_trim_clip", {{"clipID", secondID}, {"edge", "start"}, {"time", 5}});
+  EXPECT_EQ(restored.value("startTime").toDouble(), 10);
+  EXPECT_EQ(restored.value("sourceStartTime").toDouble(), 0);
+
+  const QJsonObject split = call("timeline_split_at", {{"time", 4}});
+  EXPECT_EQ(split.value("splitCount").toInt(), 1);
+  EXPECT_EQ(split.value("clipCount").toInt(), 3);
+  ASSERT_EQ(split.value("newClipIDs").toArray().size(), 1);
+  EXPECT_EQ(editor->timelineState().playheadTime(), 4);
+  EXPECT_EQ(call("timeline_split_at", {{"time", 4}}).value("splitCount").toInt(), 0);
+
+  const QJsonObject transition = call("timeline_set_transition", {{"trackID", trackID},
+                                                                  {"fromClipID", firstID},
+                                                                  {"toClipID", split.value("newClipIDs")[0]},
+                                                                  {"kind", "crossDissolve"},
+                                                                  {"duration", 1}});
+  EXPECT_EQ(transition.value("alignment").toString(), "centered");
+  EXPECT_EQ(transition.value("curve").toString(), "linear");
+  EXPECT_EQ(transition.value("hold").toDouble(-1), 0);
+  ASSERT_EQ(liveTimeline().tracks.at(0).transitions.size(), 1);
+
+  // A second video track, and the second clip moved onto it; it becomes the only selected clip.
+  const QString upper = call("timeline_add_track", {{"type", "video"}}).value("id").toString();
+  const QJsonObject moved = call("timeline_move_clip", {{"clipID", secondID}, {"startTime", 20}, {"trackID", upper}});
+  EXPECT_EQ(moved.value("trackID").toString(), upper);
+  EXPECT_EQ(moved.value("startTime").toDouble(), 20);
+  EXPECT_EQ(editor->timelineState().selectedClipIDs(), QSet<QUuid>{QUuid::fromString(secondID)});
+
+  const QStringList expected{"Agent: timeline_add_track", "Agent: timeline_add_clip",  "Agent: timeline_add_clip",
+                             "Agent: timeline_trim_clip", "Agent: timeline_trim_clip", "Agent: timeline_trim_clip",
+                             "Agent: timeline_trim_clip", "Agent: timeline_split_at",  "Agent: timeline_set_transition",
+                             "Agent: timeline_add_track", "Agent: timeline_move_clip"};
+  EXPECT_EQ(undoLabels(), expected);
+
+  // Undo the move, redo it; the observed clip count follows.
+  EXPECT_EQ(call("undo").value("clipCount").toInt(), 3);
+  EXPECT_EQ(
+      editor->timelineState().findClip(QUuid::fromString(secondID))->trackID.toString(QUuid::WithoutBraces).toUpper(),
+      trackID);
+  call("redo");
+  EXPECT_EQ(
+      editor->timelineState().findClip(QUuid::fromString(secondID))->trackID.toString(QUuid::WithoutBraces).toUpper(),
+      upper);
+
+  const QJsonObject cleared =
+      call("timeline_clear_transition",
+           {{"trackID", trackID}, {"fromClipID", firstID}, {"toClipID", split.value("newClipIDs")[0]}});
+  EXPECT_EQ(cleared, (QJsonObject{{"cleared", true}}));
+  EXPECT_EQ(call("timeline_clear_transition",
+                 {{"trackID", trackID}, {"fromClipID", firstID}, {"toClipID", split.value("newClipIDs")[0]}}),
+            (QJsonObject{{"cleared", false}}));
+
+  const QJsonObject got = call("timeline_get");
+  EXPECT_EQ(got.value("tracks").toArray().size(), 2);
+  EXPECT_EQ(got.value("playheadTime").toDouble(), 4);
+  EXPECT_FALSE(got.contains("duration"));
+
+  // What the editor saved is what the agent sees.
+  ASSERT_TRUE(editor->saveNow());
+  scheduler->advance(0ms);
+  const Project saved = ProjectDocumentIO::readProject(bundle);
+  EXPECT_EQ(saved.timeline.tracks, liveTimeline().tracks);
+  EXPECT_EQ(saved.timeline.allClips().size(), 3);
+  EXPECT_TRUE(saved.timeline.tracks.at(0).transitions.isEmpty());
+}
+
+TEST_F(TimelineToolsEndpoint, TrackAndClipStateAndDeletion) {
+  open({makeAsset(60, Asset::AssetType::video, 10), makeAsset(61, Asset::AssetType::audio, std::nullopt)});
+  call("timeline_add_track", {{"type", "audio"}});
+  call("timeline_add_track", {{"type", "text"}});
+  const QJsonObject video = call("timeline_add_track", {{"type", "video"}});
+  QStringList order;
+  for (const Track& t : liveTimeline().tracks) order << t.name;
+  EXPECT_EQ(order, (QStringList{"TEXT 1", "VIDEO 1", "AUDIO 1"}));
+
+  // Without a free compatible track the clip gets a new one at its canonical place.
+  const QJsonObject a = call("timeline_add_clip", {{"source", "asset"}, {"id", idText(60)}, {"startTime", 0}});
+  const QJsonObject b = call("timeline_add_clip", {{"source", "asset"}, {"id", idText(60)}, {"startTime", 2}});
+  EXPECT_EQ(a.value("trackID"), video.value("id"));
+  EXPECT_NE(b.value("trackID"), video.value("id"));
+  order.clear();
+  for (const Track& t : liveTimeline().tracks) order << t.name;
+  EXPECT_EQ(order, (QStringList{"TEXT 1", "VIDEO 1", "VIDEO 2", "AUDIO 1"}));
+  const QJsonObject sound = call("timeline_add_clip", {{"source", "asset"}, {"id", idText(61)}});
+  EXPECT_EQ(sound.value("duration").toDouble(), 5);
+  EXPECT_EQ(sound.value("mediaKind").toString(), "audio");
+
+  // A given track that is partly taken shortens the clip; one without room refuses it.
+  const QJsonValue videoTrack = video.value("id");
+  call("timeline_add_clip", {{"source", "asset"}, {"id", idText(60)}, {"trackID", videoTrack}, {"startTime", 13}});
+  const QJsonObject squeezed =
+      call("timeline_add_clip", {{"source", "asset"}, {"id", idText(60)}, {"trackID", videoTrack}, {"startTime", 5}});
+  EXPECT_EQ(squeezed.value("startTime").toDouble(), 10);
+  EXPECT_EQ(squeezed.value("duration").toDouble(), 3);
+  EXPECT_EQ(squeezed.value("sourceStartTime").toDouble(), 5);
+  EXPECT_EQ(failure("timeline_add_clip",
+                    {{"source", "asset"}, {"id", idText(60)}, {"trackID", videoTrack}, {"startTime", 3}}),
+            "Invalid parameters: no space on the target track to insert a 10.0s clip at 3.0s");
+
+  const QString videoID = video.value("id").toString();
+  const QStringList before = undoLabels();
+  EXPECT_EQ(call("timeline_set_track_state", {{"trackID", videoID}, {"muted", false}}).value("isMuted"), false);
+  EXPECT_EQ(undoLabels(), before);  // nothing changed, nothing recorded
+  call("timeline_set_track_state", {{"trackID", videoID}, {"locked", true}});
+  EXPECT_EQ(failure("timeline_delete_clips", {{"ids", QJsonArray{a.value("id"), b.value("id")}}}),
+            "Invalid parameters: clip " + a.value("id").toString() + " is on a locked track");
+  EXPECT_EQ(liveTimeline().allClips().size(), 5);
+  EXPECT_EQ(call("timeline_set_track_state", {{"trackID", videoID}, {"locked", false}}).value("isLocked"), false);
+
+  const QJsonObject muted = call("timeline_set_clip_state", {{"clipID", a.value("id")}, {"audioMuted", true}});
+  EXPECT_TRUE(muted.value("audioMuted").toBool());
+  const QJsonObject deleted =
+      call("timeline_delete_clips", {{"ids", QJsonArray{a.value("id"), b.value("id"), a.value("id")}}});
+  EXPECT_EQ(deleted.value("deletedIDs").toArray(), (QJsonArray{a.value("id"), b.value("id"), a.value("id")}));
+  EXPECT_EQ(deleted.value("remainingCount").toInt(), 3);
+  EXPECT_TRUE(editor->timelineState().selectedClipIDs().isEmpty());
+
+  const QJsonObject title = call("timeline_add_text_clip", {{"atTime", 1}});
+  EXPECT_EQ(title.value("duration").toDouble(), 5);
+  EXPECT_EQ(title.value("startTime").toDouble(), 1);
+  EXPECT_EQ(title.value("name").toString(), "Title");
+}
+
+TEST_F(TimelineToolsEndpoint, ArgumentErrorsNameTheirCause) {
+  open({makeAsset(60, Asset::AssetType::video, 10)}, {});
+  const QString trackID = call("timeline_add_track", {{"type", "text"}}).value("id").toString();
+  const QString clipID = call("timeline_add_text_clip", {{"atTime", 0}}).value("id").toString();
+  const QString missing = idText(999);
+  struct Case {
+    const char* tool;
+    QJsonObject arguments;
+    QString message;
+  };
+  const QList<Case> cases{
+      {"timeline_add_track", {{"type", "caption"}}, "Invalid parameters: type must be one of video, audio, text"},
+      {"timeline_add_clip",
+       {{"source", "file"}, {"id", missing}},
+       "Invalid parameters: source must be one of card, library, asset"},
+      {"timeline_add_clip", {{"source", "asset"}, {"id", missing}}, "Not found: asset " + missing},
+      {"timeline_add_clip", {{"source", "card"}, {"id", missing}}, "Not found: canvas card " + missing},
+      {"timeline_add_clip", {{"source", "library"}, {"id", missing}}, "Not found: library item " + missing},
+      {"timeline_add_clip",
+       {{"source", "asset"}, {"id", idText(60)}, {"trackID", trackID}},
+       "Invalid parameters: track " + trackID + " does not accept video clips"},
+      {"timeline_add_clip",
+       {{"source", "asset"}, {"id", idText(60)}, {"trackID", missing}},
+       "Not found: track " + missing},
+      {"timeline_move_clip", {{"clipID", missing}, {"startTime", 1}}, "Not found: clip " + missing},
+      {"timeline_trim_clip",
+       {{"clipID", clipID}, {"edge", "middle"}, {"time", 1}},
+       "Invalid parameters: edge must be 'start' or 'end'"},
+      {"timeline_trim_clip",
+       {{"clipID", clipID}, {"edge", "start"}, {"time", 5}},
+       "Invalid parameters: trim would collapse the clip to zero or negative duration"},
+      {"timeline_trim_clip",
+       {{"clipID", clipID}, {"edge", "end"}, {"time", 0}},
+       "Invalid parameters: trim would collapse the clip to zero or negative duration"},
+      {"timeline_delete_clips", {{"ids", QJsonArray()}}, "Invalid parameters: ids must be a non-empty array"},
+      {"timeline_set_clip_state",
+       {{"clipID", clipID}},
+       "Invalid parameters: at least one of enabled, audioMuted must be provided"},
+      {"timeline_set_track_state",
+       {{"trackID", trackID}},
+       "Invalid parameters: at least one of muted, solo, visible, locked must be provided"},
+      {"timeline_set_track_state", {{"trackID", missing}, {"muted", true}}, "Not found: track " + missing},
+      {"timeline_set_transition",
+       {{"trackID", trackID}, {"fromClipID", clipID}, {"toClipID", missing}, {"kind", "spin"}, {"duration", 1}},
+       "Invalid parameters: kind is not a recognized transition kind"},
+      {"timeline_set_transition",
+       {{"trackID", trackID},
+        {"fromClipID", clipID},
+        {"toClipID", missing},
+        {"kind", "wipe"},
+        {"duration", 1},
+        {"alignment", "middle"}},
+       "Invalid parameters: alignment is not recognized"},
+      {"timeline_set_transition",
+       {{"trackID", trackID},
+        {"fromClipID", clipID},
+        {"toClipID", missing},
+        {"kind", "wipe"},
+        {"duration", 1},
+        {"curve", "bounce"}},
+       "Invalid parameters: curve is not recognized"},
+      {"timeline_set_transition",
+       {{"trackID", trackID}, {"fromClipID", clipID}, {"toClipID", missing}, {"kind", "wipe"}, {"duration", 1}},
+       "Invalid parameters: clips " + clipID + " -> " + missing + " are not a valid transition junction on track " +
+           trackID},
+  };
+  const QStringList labels = undoLabels();
+  for (const Case& c : cases) {
+    EXPECT_EQ(failure(c.tool, c.arguments), c.message) << c.tool;
+  }
+  // Readers refuse a missing argument before anything else is looked at.
+  EXPECT_TRUE(failure("timeline_move_clip", {{"clipID", clipID}}).contains("startTime"));
+  EXPECT_TRUE(failure("timeline_delete_clips", {{"ids", QJsonArray{"nope"}}}).startsWith("Invalid parameters: "));
+  EXPECT_EQ(undoLabels(), labels);  // no refusal changed anything
+
+  call("timeline_set_track_state", {{"trackID", trackID}, {"locked", true}});
+  EXPECT_EQ(failure("timeline_trim_clip", {{"clipID", clipID}, {"edge", "end"}, {"time", 2}}),
+            "Invalid parameters: clip " + clipID + " is on a locked track");
+  EXPECT_EQ(failure("timeline_clear_transition", {{"trackID", trackID}, {"fromClipID", clipID}, {"toClipID", missing}}),
+            "Invalid parameters: track " + trackID + " is locked");
+  EXPECT_EQ(failure("timeline_move_clip", {{"clipID", clipID}, {"startTime", 3}}),
+            "Invalid parameters: source or target track is locked");
+}
+
+TEST(TimelineToolsNumberText, WritesTheShortestRoundTripDecimal) {
+  EXPECT_EQ(TimelineTools::numberText(5), "5.0");
+  EXPECT_EQ(TimelineTools::numberText(2.5), "2.5");
+  EXPECT_EQ(TimelineTools::numberText(12), "12.0");
+  EXPECT_EQ(TimelineTools::numberText(0), "0.0");
+  EXPECT_EQ(TimelineTools::numberText(0.1), "0.1");
+  EXPECT_EQ(TimelineTools::numberText(1e-5), "1e-05");
+  EXPECT_EQ(TimelineTools::numberText(1e16), "1e+16");
+  EXPECT_EQ(TimelineTools::numberText(1234567.25), "1234567.25");
+}
+
+}  // namespace
+}  // namespace vorn
