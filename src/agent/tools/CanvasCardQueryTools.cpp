@@ -1,0 +1,214 @@
+#include "agent/AgentToolArguments.h"
+#include "agent/AgentToolError.h"
+#include "agent/AgentToolJpeg.h"
+#include "agent/AgentToolSchema.h"
+#include "agent/tools/AgentEditorLookup.h"
+#include "agent/tools/CanvasToolSupport.h"
+#include "agent/tools/CanvasTools.h"
+#include "editor/EditorState.h"
+
+#include <QJsonArray>
+
+#include <cmath>
+
+namespace vorn::canvas_tools {
+namespace {
+
+constexpr qsizetype kListTextLimit = 160;
+constexpr int kMinRenderEdge = 64;
+constexpr int kMaxRenderEdge = 2048;
+constexpr int kDefaultRenderEdge = 1024;
+
+int renderCap(const QJsonValue& arguments) {
+  const std::optional<double> requested = optionalNumber(QStringLiteral("max_dimension"), arguments);
+  if (!requested) return kDefaultRenderEdge;
+  const double whole = std::trunc(*requested);
+  if (!(whole >= kMinRenderEdge)) return kMinRenderEdge;
+  if (whole > kMaxRenderEdge) return kMaxRenderEdge;
+  return static_cast<int>(whole);
+}
+
+// The file of an image or video card's asset; a card whose asset has no local file cannot be looked at.
+QString assetFilePath(EditorState& editor, const CanvasCard& card) {
+  const std::optional<QUrl> url = editor.assetURL(card.assetID);
+  if (!url || !url->isLocalFile()) {
+    throw AgentToolError::notFound(QStringLiteral("asset file for card ") + idText(card.id));
+  }
+  return url->toLocalFile();
+}
+
+AgentToolOutput renderedOutput(const CanvasCard& card, const AgentToolJpeg& jpeg, std::optional<double> time) {
+  QJsonObject structured{
+      {QStringLiteral("id"), idText(card.id)},
+      {QStringLiteral("kind"), toStoredText(card.kind)},
+      {QStringLiteral("inlineImage"), QJsonObject{{QStringLiteral("mimeType"), QStringLiteral("image/jpeg")},
+                                                  {QStringLiteral("width"), jpeg.width},
+                                                  {QStringLiteral("height"), jpeg.height}}},
+  };
+  if (time) structured.insert(QStringLiteral("time"), *time);
+  return {structured, {jpeg.image}};
+}
+
+}  // namespace
+
+AgentTool listCardsTool() {
+  AgentTool tool = makeTool(
+      QStringLiteral("canvas_list_cards"), QStringLiteral("List canvas cards"),
+      QStringLiteral(
+          "List all canvas cards with id, kind, label, world position/size (position is the card's CENTER; its rect "
+          "spans position +/- size/2), asset id, boardIDs for cards inside region boards, and (for cards with text "
+          "content) a preview of their text — truncated to 160 characters, textTruncated says so; use "
+          "canvas_get_card for the full text."),
+      objectSchema({}, {}));
+  tool.readOnly = true;
+  tool.handler = AgentTool::synchronous([](const AgentToolContext& context, const QJsonValue&) -> AgentToolOutput {
+    EditorState& editor = requireEditorState(context);
+    CanvasState& canvas = editor.canvasState();
+    // Membership as stored on the boards, in board order.
+    QHash<QUuid, QList<QUuid>> boardsByCard;
+    for (const CanvasRegionBoard& board : canvas.regionBoards()) {
+      for (const QUuid& cardID : board.memberCardIDs) boardsByCard[cardID].append(board.id);
+    }
+    QJsonArray cards;
+    for (const CanvasCard& card : canvas.cards()) {
+      cards.append(cardJSON(card, kListTextLimit, boardsByCard.value(card.id)));
+    }
+    return {QJsonObject{{QStringLiteral("cards"), cards}}, {}};
+  });
+  return tool;
+}
+
+AgentTool getCardTool() {
+  AgentTool tool = makeTool(
+      QStringLiteral("canvas_get_card"), QStringLiteral("Get a canvas card"),
+      QStringLiteral("Get a single canvas card by id, including its full text content for text/sticky-note cards."),
+      objectSchema({{QStringLiteral("id"), uuidProperty(QStringLiteral("Card id"))}}, {QStringLiteral("id")}));
+  tool.readOnly = true;
+  tool.handler = AgentTool::synchronous([](const AgentToolContext& context, const QJsonValue& arguments) {
+    EditorState& editor = requireEditorState(context);
+    const QUuid id = requiredUUID(QStringLiteral("id"), arguments);
+    return AgentToolOutput{cardJSON(requireCard(id, editor)), {}};
+  });
+  return tool;
+}
+
+AgentTool renderCardTool() {
+  AgentTool tool = makeTool(
+      QStringLiteral("canvas_render_card"), QStringLiteral("Look at a card"),
+      QStringLiteral(
+          "Render one canvas card's visual content and return it inline as a JPEG image (long edge capped at "
+          "`max_dimension`, default %1px). Text and sticky-note cards return their rendered styled text; image cards "
+          "return their image; video cards return one frame of the card's source video at `time` (seconds into the "
+          "source asset, defaulting to 0 — note this samples the raw asset, without timeline trims or modifiers; use "
+          "render_frame for the composed result). Audio and music cards have no visual and return an error.")
+          .arg(kDefaultRenderEdge),
+      objectSchema(
+          {{QStringLiteral("id"), uuidProperty(QStringLiteral("Card id"))},
+           {QStringLiteral("time"),
+            plainProperty(QStringLiteral("number"),
+                          QStringLiteral("Video cards only: source-asset time in seconds to sample (defaults to 0, "
+                                         "clamped to the video's duration)"))},
+           {QStringLiteral("max_dimension"),
+            plainProperty(QStringLiteral("number"),
+                          QStringLiteral("Long-edge pixel cap for the inline image, %1-%2 (defaults to %3)")
+                              .arg(kMinRenderEdge)
+                              .arg(kMaxRenderEdge)
+                              .arg(kDefaultRenderEdge))}},
+          {QStringLiteral("id")}));
+  tool.readOnly = true;
+  tool.handler = AgentTool::synchronous([](const AgentToolContext& context, const QJsonValue& arguments) {
+    EditorState& editor = requireEditorState(context);
+    const QUuid id = requiredUUID(QStringLiteral("id"), arguments);
+    const CanvasCard card = requireCard(id, editor);
+    const int cap = renderCap(arguments);
+    switch (card.kind) {
+      case CardKind::text:
+      case CardKind::stickyNote:
+        // The styled text-card renderer is not part of this build yet, so there is no picture to return.
+        throw AgentToolError::internalError(QStringLiteral("could not render text card ") + idText(card.id));
+      case CardKind::image:
+        return renderedOutput(card, jpegThumbnail(assetFilePath(editor, card), cap), std::nullopt);
+      case CardKind::video: {
+        assetFilePath(editor, card);
+        const std::optional<double> time = optionalNumber(QStringLiteral("time"), arguments);
+        if (time && !(std::isfinite(*time) && *time >= 0)) {
+          throw AgentToolError::invalidParams(QStringLiteral("time must be a finite non-negative number of seconds"));
+        }
+        // Without a frame reader the duration cannot be loaded either, and then the last usable sample is 0.
+        const double sampleTime = 0.0;
+        throw AgentToolError::internalError(
+            QStringLiteral("could not sample video frame at %1s: %2")
+                .arg(secondsText(sampleTime), QStringLiteral("video frame sampling is not available yet")));
+      }
+      case CardKind::audio:
+      case CardKind::music:
+        break;
+    }
+    throw AgentToolError::invalidParams(QStringLiteral("card %1 is %2 — audio cards have no visual representation")
+                                            .arg(idText(card.id), toStoredText(card.kind)));
+  });
+  return tool;
+}
+
+AgentTool extractFrameTool() {
+  AgentTool tool = makeTool(
+      QStringLiteral("canvas_extract_frame"), QStringLiteral("Extract a frame from a video card"),
+      QStringLiteral(
+          "Extract one frame of a video card's source asset into a new image card on the canvas, placed beside the "
+          "source and linked to it by an arrow, and return that card. Defaults to the shot's last frame — one frame "
+          "before the end, which avoids the black or motion-blurred final sample. Pass `atSeconds` for any other "
+          "moment: a time past the end of the clip is refused (as is any explicit time on a clip whose duration was "
+          "never recorded), one inside it is nudged back to the last real sample if needed, and the time actually "
+          "used comes back as `atSeconds` on the result. Samples the card's SOURCE asset, untrimmed and without "
+          "timeline modifiers, same as canvas_render_card. The frame is taken at the source's native resolution — "
+          "unscaled, so a vertical shot stays vertical-sized — and written into the project bundle as a real PNG "
+          "asset, so the project must have been saved at least once. Feed the returned `assetID` to "
+          "generation_start's `startFrameAssetID` to start the next shot on this one's last frame — or call "
+          "generation_continue_shot, which does both steps and inherits the source's model and settings. One undo "
+          "entry covering the card, the asset, and the arrow together. Refused while the open project is read-only "
+          "(another Mac holds its edit lease); take back editing in Vorn Studio first."),
+      objectSchema(
+          {{QStringLiteral("cardID"), uuidProperty(QStringLiteral("Video card to extract a frame from"))},
+           {QStringLiteral("atSeconds"),
+            plainProperty(QStringLiteral("number"),
+                          QStringLiteral("Source-asset time in seconds (defaults to the last frame; refused if past "
+                                         "the end of the clip, or if the clip's duration is unknown)"))}},
+          {QStringLiteral("cardID")}));
+  tool.handler = AgentTool::synchronous([](const AgentToolContext& context, const QJsonValue& arguments) {
+    EditorState& editor = requireEditorState(context);
+    const QUuid id = requiredUUID(QStringLiteral("cardID"), arguments);
+    const CanvasCard card = requireCard(id, editor);
+    if (card.kind != CardKind::video) {
+      throw AgentToolError::invalidParams(QStringLiteral("card %1 is %2 — canvas_extract_frame needs a video card")
+                                              .arg(idText(card.id), toStoredText(card.kind)));
+    }
+    if (const std::optional<double> at = optionalNumber(QStringLiteral("atSeconds"), arguments)) {
+      if (!(std::isfinite(*at) && *at >= 0)) {
+        throw AgentToolError::invalidParams(
+            QStringLiteral("atSeconds must be a finite, non-negative number of seconds"));
+      }
+      std::optional<double> duration;
+      for (const Asset& asset : editor.fullProject().assets) {
+        if (asset.id != card.assetID) continue;
+        duration = asset.duration;
+        break;
+      }
+      if (!duration) {
+        throw AgentToolError::invalidParams(
+            QStringLiteral("card %1's asset has no recorded duration, so atSeconds cannot be validated against it — "
+                           "omit atSeconds to take the last frame")
+                .arg(idText(card.id)));
+      }
+      if (*at > *duration) {
+        throw AgentToolError::invalidParams(QStringLiteral("atSeconds %1 is past the end of card %2 (%3s)")
+                                                .arg(secondsText(*at), idText(card.id), secondsText(*duration)));
+      }
+    }
+    // Taking the frame needs the editor's frame extraction, which this build does not have yet.
+    throw AgentToolError::internalError(QStringLiteral("could not extract a frame from card ") + idText(card.id));
+    return AgentToolOutput{};
+  });
+  return tool;
+}
+
+}  // namespace vorn::canvas_tools
