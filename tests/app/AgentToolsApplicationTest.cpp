@@ -1,0 +1,211 @@
+#include "AgentEditorDriver.h"
+#include "FakeEditor.h"
+#include "agent/AgentAccessCoordinator.h"
+#include "agent/AgentMCPServer.h"
+#include "agent/DiscoveryFile.h"
+#include "app/AppAgentHost.h"
+#include "app/AppState.h"
+#include "app/Application.h"
+#include "storage/ProjectDocumentIO.h"
+#include "support/TempDir.h"
+
+#include <QFile>
+#include <QHostAddress>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSettings>
+#include <QTcpSocket>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace vorn {
+namespace {
+
+// The open project's editor as the application core sees it, passing the agent's undo label and the
+// editing mode through to the editor state behind it, as the editor view's own adapter does.
+class DrivenEditor : public test::FakeEditor {
+ public:
+  explicit DrivenEditor(test::AgentEditorDriver* driver) : m_driver(driver) {}
+  bool isEditable() const override { return m_driver->isEditable(); }
+  void setAgentUndoLabel(const std::optional<QString>& label) override { m_driver->setAgentUndoLabel(label); }
+
+ private:
+  test::AgentEditorDriver* m_driver;
+};
+
+class ScopedEnvironment {
+ public:
+  ScopedEnvironment(const char* name, const QString& value) : m_name(name), m_old(qgetenv(name)) {
+    m_had = qEnvironmentVariableIsSet(name);
+    qputenv(name, value.toUtf8());
+  }
+  ~ScopedEnvironment() {
+    if (m_had) {
+      qputenv(m_name, m_old);
+    } else {
+      qunsetenv(m_name);
+    }
+  }
+
+ private:
+  const char* m_name;
+  QByteArray m_old;
+  bool m_had = false;
+};
+
+class AgentToolsApplication : public ::testing::Test {
+ protected:
+  AgentToolsApplication()
+      : dataHome("XDG_DATA_HOME", home.path("data")), configHome("XDG_CONFIG_HOME", home.path("config")) {
+    QSettings settings(home.path("settings.ini"), QSettings::IniFormat);
+    settings.setValue(AgentAccessCoordinator::kEnabledKey, true);
+  }
+  ~AgentToolsApplication() override { discovery::setDiscoveryBaseOverride(std::nullopt); }
+
+  QJsonObject rpc(const QString& method, const QJsonObject& params) {
+    const QByteArray body =
+        QJsonDocument(QJsonObject{{"jsonrpc", "2.0"}, {"id", ++nextID}, {"method", method}, {"params", params}})
+            .toJson(QJsonDocument::Compact);
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    EXPECT_TRUE(socket.waitForConnected(2000));
+    socket.write("POST /mcp HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + token.toUtf8() +
+                 "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+    QByteArray received;
+    const bool answered = QTest::qWaitFor(
+        [&] {
+          received += socket.readAll();
+          const qsizetype headEnd = received.indexOf("\r\n\r\n");
+          const qsizetype lengthAt = received.indexOf("Content-Length: ");
+          if (headEnd < 0 || lengthAt < 0 || lengthAt > headEnd) return false;
+          const qsizetype eol = received.indexOf("\r\n", lengthAt);
+          return received.size() >= headEnd + 4 + received.mid(lengthAt + 16, eol - lengthAt - 16).toLongLong();
+        },
+        5000);
+    EXPECT_TRUE(answered);
+    if (driver) driver->settle();
+    return QJsonDocument::fromJson(received.mid(received.indexOf("\r\n\r\n") + 4)).object().value("result").toObject();
+  }
+
+  QJsonObject call(const QString& name, const QJsonObject& arguments = {}) {
+    const QJsonObject result = rpc("tools/call", {{"name", name}, {"arguments", arguments}});
+    EXPECT_FALSE(result.value("isError").toBool())
+        << qPrintable(name) << ": "
+        << qPrintable(result.value("content").toArray().at(0).toObject().value("text").toString());
+    return result.value("structuredContent").toObject();
+  }
+
+  test::TempDir home;
+  ScopedEnvironment dataHome;
+  ScopedEnvironment configHome;
+  std::unique_ptr<test::AgentEditorDriver> driver;
+  quint16 port = 0;
+  QString token;
+  int nextID = 0;
+};
+
+TEST_F(AgentToolsApplication, AnAgentEditsTheOpenProjectThroughTheEndpointAndTheEditSaves) {
+  discovery::setDiscoveryBaseOverride(home.path("data"));
+  Application app({{QStringLiteral("/usr/bin/vorn-studio"), QStringLiteral("--vorn-verification-mode")},
+                   {},
+                   home.path("settings.ini")});
+  AgentMCPServer* server = app.appState()->agentAccess()->server();
+  ASSERT_NE(server, nullptr);
+  ASSERT_TRUE(server->port());
+  port = *server->port();
+  token = server->token();
+  ASSERT_TRUE(QFile::exists(*discovery::defaultDiscoveryFileURL()));
+
+  // Nothing is open yet.
+  EXPECT_EQ(call("observe"), (QJsonObject{{"projectOpen", false}}));
+
+  // A project made on disk, with one ten-second video asset, opened through the application.
+  const QString mediaPath = home.path("media/shot.mov");
+  QDir().mkpath(home.path("media"));
+  QFile media(mediaPath);
+  ASSERT_TRUE(media.open(QIODevice::WriteOnly));
+  media.write("not really a movie");
+  media.close();
+  Project project;
+  project.id = QUuid::createUuid();
+  project.revisionID = QUuid::createUuid();
+  project.name = QStringLiteral("Agent Cut");
+  project.shortID = QStringLiteral("AC-0001");
+  project.createdAt = QDateTime(QDate(2025, 3, 1), QTime(12, 0), Qt::UTC);
+  project.modifiedAt = project.createdAt;
+  Asset shot;
+  shot.id = QUuid::createUuid();
+  shot.type = Asset::AssetType::video;
+  shot.name = QStringLiteral("Shot");
+  shot.url = QUrl::fromLocalFile(mediaPath);
+  shot.duration = 10;
+  shot.createdAt = project.createdAt;
+  project.assets = {shot};
+  const QString bundle = home.path("projects/Agent Cut.vornproj");
+  QDir().mkpath(home.path("projects"));
+  ProjectDocumentIO::writeNewBundle(project, bundle);
+  app.appState()->openProjectFile(QUrl::fromLocalFile(bundle));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app.appState()->route().stub().has_value(); }, 5000));
+  EXPECT_EQ(app.appState()->route().stub()->id, project.id);
+
+  // The editor view's part: an editor state for the routed project, reachable by the agent host.
+  driver = std::make_unique<test::AgentEditorDriver>(project.id, project.name, bundle, home.path("editor.ini"));
+  ASSERT_TRUE(driver->isLoaded());
+  DrivenEditor active(driver.get());
+  test::AgentEditorDriver* drivenBy = driver.get();
+  app.agentHost()->setEditorStateResolver(
+      [&active, drivenBy](ActiveEditor* editor) { return editor == &active ? drivenBy->editor() : nullptr; });
+  app.appState()->activateEditor(&active);
+
+  const QString shotID = shot.id.toString(QUuid::WithoutBraces).toUpper();
+  EXPECT_EQ(call("observe").value("projectName").toString(), "Agent Cut");
+  const QString trackID = call("timeline_add_track", {{"type", "video"}}).value("id").toString();
+  const QString clipID =
+      call("timeline_add_clip", {{"source", "asset"}, {"id", shotID}, {"startTime", 0}}).value("id").toString();
+  EXPECT_EQ(call("timeline_trim_clip", {{"clipID", clipID}, {"edge", "end"}, {"time", 8}}).value("duration").toDouble(),
+            8);
+  const QJsonObject split = call("timeline_split_at", {{"time", 3}});
+  ASSERT_EQ(split.value("newClipIDs").toArray().size(), 1);
+  const QString tailID = split.value("newClipIDs")[0].toString();
+  EXPECT_EQ(call("timeline_move_clip", {{"clipID", tailID}, {"startTime", 4}}).value("startTime").toDouble(), 4);
+  // The move left a gap, so there is no junction; moving back restores it and a transition fits.
+  call("timeline_move_clip", {{"clipID", tailID}, {"startTime", 3}});
+  const QJsonObject transition = call("timeline_set_transition", {{"trackID", trackID},
+                                                                  {"fromClipID", clipID},
+                                                                  {"toClipID", tailID},
+                                                                  {"kind", "dipToBlack"},
+                                                                  {"duration", 1},
+                                                                  {"hold", 0.25}});
+  EXPECT_EQ(transition.value("kind").toString(), "dipToBlack");
+
+  EXPECT_EQ(driver->undoLabels(),
+            (QStringList{"Agent: timeline_add_track", "Agent: timeline_add_clip", "Agent: timeline_trim_clip",
+                         "Agent: timeline_split_at", "Agent: timeline_move_clip", "Agent: timeline_move_clip",
+                         "Agent: timeline_set_transition"}));
+  // Undo takes the transition away, redo brings it back.
+  EXPECT_TRUE(call("undo").value("canRedo").toBool());
+  EXPECT_TRUE(call("timeline_get").value("tracks")[0].toObject().value("transitions").toArray().isEmpty());
+  EXPECT_FALSE(call("redo").value("canRedo").toBool());
+
+  // The autosave writes the edited timeline into the bundle once its quiet window has passed.
+  driver->advance(2000);
+  const Project saved = ProjectDocumentIO::readProject(bundle);
+  ASSERT_EQ(saved.timeline.tracks.size(), 1);
+  const Track& track = saved.timeline.tracks.at(0);
+  ASSERT_EQ(track.clips.size(), 2);
+  EXPECT_EQ(track.clips.at(0).duration, 3);
+  EXPECT_EQ(track.clips.at(1).startTime, 3);
+  EXPECT_EQ(track.clips.at(1).duration, 5);
+  ASSERT_EQ(track.transitions.size(), 1);
+  EXPECT_EQ(track.transitions.at(0).kind, TimelineTransitionKind::dipToBlack);
+
+  app.appState()->deactivateEditor(&active);
+  EXPECT_EQ(call("observe"), (QJsonObject{{"projectOpen", false}}));
+  app.agentHost()->setEditorStateResolver(nullptr);
+  driver.reset();
+}
+
+}  // namespace
+}  // namespace vorn
