@@ -2,6 +2,7 @@
 
 #include "agent/AgentAccessCoordinator.h"
 #include "agent/AgentToolRegistry.h"
+#include "agent/tools/CanvasTools.h"
 #include "agent/tools/MetaTools.h"
 #include "agent/tools/ProjectTools.h"
 #include "agent/tools/TimelineTools.h"
@@ -67,8 +68,10 @@ Application::Application(const LaunchInputs& inputs, std::unique_ptr<InstanceHan
       m_agentHost.get(), m_defaults.get(), isTestHost, [] {
         static const MetaTools meta;
         static const ProjectTools project;
+        static const CanvasTools canvas;
         static const TimelineTools timeline;
-        return std::make_unique<AgentToolRegistry>(QList<const AgentToolProvider*>{&meta, &project, &timeline});
+        return std::make_unique<AgentToolRegistry>(
+            QList<const AgentToolProvider*>{&meta, &project, &canvas, &timeline});
       }));
 
   QPointer<AppState> weakState(m_appState.get());
