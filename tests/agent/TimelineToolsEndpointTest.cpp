@@ -504,6 +504,52 @@ TEST_F(TimelineToolsEndpoint, TrackAndClipStateAndDeletion) {
   EXPECT_EQ(title.value("name").toString(), "Title");
 }
 
+CanvasCard makeCard(int n, int assetN, CardKind kind) {
+  CanvasCard card;
+  card.id = uuid(n);
+  card.assetID = uuid(assetN);
+  card.kind = kind;
+  card.label = QStringLiteral("Card %1").arg(n);
+  card.worldPosition = {0, 0};
+  card.worldSize = {200, 100};
+  card.tagIDs = {uuid(900)};
+  return card;
+}
+
+TEST_F(TimelineToolsEndpoint, CardsBecomeClipsThatRememberTheirCard) {
+  open({makeAsset(70, Asset::AssetType::image, std::nullopt), makeAsset(71, Asset::AssetType::video, 6)},
+       {makeCard(10, 70, CardKind::image), makeCard(11, 71, CardKind::video), makeCard(12, 70, CardKind::stickyNote),
+        makeCard(13, 999, CardKind::video)});
+  const QJsonObject still = call("timeline_add_clip", {{"source", "card"}, {"id", idText(10)}, {"startTime", 0}});
+  EXPECT_EQ(still.value("duration").toDouble(), 5);  // an image has no duration of its own
+  EXPECT_EQ(still.value("sourceCanvasCardID").toString(), idText(10));
+  EXPECT_EQ(still.value("mediaKind").toString(), "image");
+  EXPECT_EQ(still.value("name").toString(), "Card 10");
+  EXPECT_EQ(still.value("tagIDs").toArray(), QJsonArray{idText(900)});
+  const QJsonObject shot = call("timeline_add_clip", {{"source", "card"}, {"id", idText(11)}, {"startTime", 5}});
+  EXPECT_EQ(shot.value("duration").toDouble(), 6);
+  EXPECT_EQ(shot.value("trackID"), still.value("trackID"));
+  EXPECT_EQ(failure("timeline_add_clip", {{"source", "card"}, {"id", idText(12)}}),
+            "Invalid parameters: card " + idText(12) + " is not eligible for the timeline: unsupportedKind");
+  EXPECT_EQ(failure("timeline_add_clip", {{"source", "card"}, {"id", idText(13)}}),
+            "Invalid parameters: card " + idText(13) + " is not eligible for the timeline: missingAsset");
+
+  // Disabling a clip drops the transition at its junction, as the editor's own toggle does.
+  const QString trackID = still.value("trackID").toString();
+  call("timeline_set_transition", {{"trackID", trackID},
+                                   {"fromClipID", still.value("id")},
+                                   {"toClipID", shot.value("id")},
+                                   {"kind", "wipe"},
+                                   {"duration", 0.5}});
+  ASSERT_EQ(liveTimeline().tracks.at(0).transitions.size(), 1);
+  const QJsonObject disabled = call("timeline_set_clip_state", {{"clipID", shot.value("id")}, {"enabled", false}});
+  EXPECT_FALSE(disabled.value("isEnabled").toBool());
+  EXPECT_TRUE(liveTimeline().tracks.at(0).transitions.isEmpty());
+  const QStringList labels = undoLabels();
+  call("timeline_set_clip_state", {{"clipID", shot.value("id")}, {"enabled", false}});
+  EXPECT_EQ(undoLabels(), labels);
+}
+
 TEST_F(TimelineToolsEndpoint, ArgumentErrorsNameTheirCause) {
   open({makeAsset(60, Asset::AssetType::video, 10)}, {});
   const QString trackID = call("timeline_add_track", {{"type", "text"}}).value("id").toString();
