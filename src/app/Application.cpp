@@ -70,8 +70,8 @@ Application::Application(const LaunchInputs& inputs, std::unique_ptr<InstanceHan
         static const ProjectTools project;
         static const CanvasTools canvas;
         static const TimelineTools timeline;
-        return std::make_unique<AgentToolRegistry>(
-            QList<const AgentToolProvider*>{&meta, &project, &canvas, &timeline});
+        const QList<const AgentToolProvider*> providers{&meta, &project, &canvas, &timeline};
+        return std::make_unique<AgentToolRegistry>(providers);
       }));
 
   QPointer<AppState> weakState(m_appState.get());
