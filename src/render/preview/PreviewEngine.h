@@ -160,7 +160,9 @@ class PreviewEngine {
   // its own when it carries an effect, else on the timeline track's shared one.
   static void addVisualClipAudio(const Clip& clip, const QString& mediaPath, const Track& track, BuildState& state);
   // The handle audio of the dissolves of a visual track, once its clips are laid. Clips that are
-  // audio-muted, and tracks that are muted or silenced by a solo, give no handle audio.
+  // audio-muted, and tracks that are muted or silenced by a solo, give no handle audio. This is the
+  // sound of preparing a track's transitions: a build that prepares their pictures as well lays the
+  // handle audio there, once per transition, instead of calling this.
   static void addTransitionAudio(const Track& track, const AssetURLResolver& resolveAssetURL, BuildState& state);
   // Every audio track, shaped by the adjustment lanes above it. An insert that fails ends the build
   // with its error.
