@@ -9,6 +9,7 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName(QStringLiteral("Vorn Studio"));
   QApplication::setOrganizationName(QStringLiteral("Vorn"));
   QApplication::setOrganizationDomain(QStringLiteral("vorn.studio"));
+  QApplication::setApplicationVersion(QStringLiteral(VORN_VERSION));
   QApplication qtApp(argc, argv);
   // One instance per user and data folder: a later launch passes its arguments on and ends.
   auto handoff = std::make_unique<vorn::InstanceHandoff>();
