@@ -319,6 +319,8 @@ class EditorState : public QObject {
   const std::optional<QImage>& livePreviewFrame() const { return m_livePreviewFrame; }
   void requestLivePreviewFrame(const Timeline& timeline);
   void clearLivePreviewFrame();
+  // The transform gizmo's uncommitted drag: the player follows it, and its stills reach the monitor.
+  void requestTransientPreview(const Timeline& timeline);
   qint64 livePreviewFrameServerMissCount() const { return m_livePreviewFrameServerMissCount; }
   qint64 livePreviewFallbackRenderCount() const { return m_livePreviewFallbackRenderCount; }
   bool isPlayHandoffPending() const { return m_playHandoffExpectedSeconds.has_value(); }
@@ -438,6 +440,7 @@ class EditorState : public QObject {
   }
 
   void runLiveStillLoop(std::uint64_t loopID);
+  void runTransientPreviewLoop(std::uint64_t loopID);
   void deliverStill(std::uint64_t sequence, const std::optional<QImage>& image);
   void presentPausedFrame(const QImage& image);
   void requestPausedFrame(double seconds);
@@ -532,6 +535,9 @@ class EditorState : public QObject {
   bool m_isRenderingLivePreviewFrame = false;
   std::uint64_t m_liveFrameLoopID = 0;
   Wait m_liveStillPause;
+  std::optional<Timeline> m_pendingTransientPreviewTimeline;
+  bool m_isRenderingTransientPreview = false;
+  std::uint64_t m_transientPreviewLoopID = 0;
   qint64 m_livePreviewFrameServerMissCount = 0;
   qint64 m_livePreviewFallbackRenderCount = 0;
   std::optional<double> m_playHandoffExpectedSeconds;

@@ -49,6 +49,9 @@ void EditorState::close() {
   cancelWait(m_liveStillPause);
   m_pendingLivePreviewTimeline.reset();
   m_isRenderingLivePreviewFrame = false;
+  ++m_transientPreviewLoopID;
+  m_pendingTransientPreviewTimeline.reset();
+  m_isRenderingTransientPreview = false;
   setLivePreviewFrame(std::nullopt);
   if (m_pausedFramePipeline) {
     m_pausedFramePipeline->isSuspended = true;

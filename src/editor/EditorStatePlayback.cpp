@@ -278,6 +278,35 @@ void EditorState::runLiveStillLoop(std::uint64_t loopID) {
                                          });
 }
 
+void EditorState::requestTransientPreview(const Timeline& timeline) {
+  assertMainThread();
+  const Timeline shown = m_programSoloClipID ? timeline.isolatingClip(*m_programSoloClipID) : timeline;
+  if (m_env.player) m_env.player->applyLiveTimeline(shown);
+  m_pendingTransientPreviewTimeline = shown;
+  if (m_isRenderingTransientPreview) return;
+  m_isRenderingTransientPreview = true;
+  const std::uint64_t loopID = ++m_transientPreviewLoopID;
+  later(std::chrono::milliseconds(0), [loopID](EditorState& editor) { editor.runTransientPreviewLoop(loopID); });
+}
+
+void EditorState::runTransientPreviewLoop(std::uint64_t loopID) {
+  if (loopID != m_transientPreviewLoopID || m_isClosed) return;
+  if (!m_pendingTransientPreviewTimeline || !m_env.player) {
+    m_pendingTransientPreviewTimeline.reset();
+    m_isRenderingTransientPreview = false;
+    return;
+  }
+  const Timeline timeline = *m_pendingTransientPreviewTimeline;
+  m_pendingTransientPreviewTimeline.reset();
+  const std::uint64_t sequence = m_pausedFramePipeline ? m_pausedFramePipeline->drawSequence() : 0;
+  QPointer<EditorState> self(this);
+  m_env.player->renderLiveFrame(timeline, [self, loopID, sequence](std::optional<QImage> image) {
+    if (!self || loopID != self->m_transientPreviewLoopID || self->m_isClosed) return;
+    if (image && !image->isNull()) self->deliverStill(sequence, image);
+    self->runTransientPreviewLoop(loopID);
+  });
+}
+
 void EditorState::deliverStill(std::uint64_t sequence, const std::optional<QImage>& image) {
   if (m_pausedFramePipeline) m_pausedFramePipeline->offer(sequence, image);
 }

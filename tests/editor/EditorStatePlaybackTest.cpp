@@ -154,6 +154,22 @@ TEST_F(EditorStatePlaybackTest, EditsDuringALiveRenderRenderOnlyTheNewestTimelin
   EXPECT_EQ(editor->livePreviewFrame()->pixelColor(0, 0), QColor(40, 40, 40));
 }
 
+TEST_F(EditorStatePlaybackTest, TransientPreviewOfASoloedClipShowsOnlyThatClip) {
+  editor->soloProgramClip(editorUuid(kClipID));
+  player->liveTimelines.clear();
+  player->liveFrame = still(70);
+  Timeline dragged = editor->timelineState().timeline();
+  dragged.tracks.first().clips.first().startTime = 0.5;
+  editor->requestTransientPreview(dragged);
+  ASSERT_EQ(player->liveTimelines.size(), 1u);
+  ASSERT_EQ(player->liveTimelines.front().allClips().size(), 1);
+  EXPECT_DOUBLE_EQ(player->liveTimelines.front().allClips().first().startTime, 0.5);
+  scheduler->settle();
+  ASSERT_TRUE(editor->livePreviewFrame());
+  EXPECT_EQ(editor->livePreviewFrame()->pixelColor(0, 0), QColor(70, 70, 70));
+  EXPECT_EQ(editor->timelineState().timeline().tracks.first().clips.first().startTime, 0) << "nothing is committed";
+}
+
 TEST_F(EditorStatePlaybackTest, PlayHandoffKeepsTheStillUntilThePlayerCatchesUp) {
   frames->frame = still(50);
   editor->timelineState().setPlayheadTime(10);
