@@ -491,6 +491,51 @@ TEST_F(CanvasToolsEndpoint, ArrangeCardsInAGridAndABoardsMembersInsideIt) {
             "Invalid parameters: board " + idText(51) + " has no member cards");
 }
 
+TEST_F(CanvasToolsEndpoint, BoardSlotsIgnoreTheMovingCardsAndGiveUpAfterSixtyFourGrowths) {
+  // Card 10 already sits in the board's second slot; card 11 stays put in the first; card 12 is unlisted.
+  open({makeCard(10, 380, 122), makeCard(11, 132, 270), makeCard(12, 132, 122), makeCard(13, 3000, 0),
+        makeCard(20, 5150, 49750, 200, 100000)},
+       {makeBoard(50, 0, 0, 1000, 600), makeBoard(51, 5000, -300, 300, 200)});
+  const QJsonObject result = call("canvas_move_cards_to_board",
+                                  {{"boardID", idText(50)}, {"ids", QJsonArray{idText(13), idText(10), idText(13)}}});
+  // 13 takes the first free slot, 10 is not blocked by its own place, and 13's second slot wins.
+  EXPECT_EQ(positionOf(10), QPointF(628, 122));
+  EXPECT_EQ(positionOf(13), QPointF(380, 270));
+  EXPECT_EQ(positionOf(12), QPointF(132, 122));
+  EXPECT_EQ(positionOf(11), QPointF(132, 270));
+  EXPECT_EQ(result.value("cards").toArray().size(), 3);
+
+  // A tall card under the narrow board's only column blocks every slot, however far the board grows.
+  const QList<CanvasCard> before = editor->canvasState().cards();
+  EXPECT_EQ(
+      failure("canvas_move_cards_to_board", {{"boardID", idText(51)}, {"ids", QJsonArray{idText(11)}}}),
+      "Internal error: could not fit card " + idText(11) + " into board " + idText(51) + " after growing 64 rows");
+  EXPECT_EQ(editor->canvasState().cards(), before);
+  EXPECT_EQ(boardRectOf(51), QRectF(5000, -300, 300, 200));
+  EXPECT_EQ(undoLabels().size(), 1);
+}
+
+TEST_F(CanvasToolsEndpoint, SelectionKeepsATypedBoardTitleAndArrangeKeepsTheOrderOfEqualCentres) {
+  open({makeCard(10, 0, 0), makeCard(11, 0, 0), makeCard(12, 500, 0)}, {makeBoard(50, 2000, 2000, 400, 400)});
+  CanvasState& canvas = editor->canvasState();
+  ASSERT_TRUE(canvas.beginRegionBoardTitleEdit(uuid(50)));
+  canvas.updateRegionBoardTitleDraft(QStringLiteral("Typed title"));
+  call("canvas_set_selection", {{"ids", QJsonArray{idText(10)}}});
+  EXPECT_EQ(canvas.regionBoard(uuid(50))->title, "Typed title");
+  EXPECT_EQ(canvas.editingRegionBoardID(), std::nullopt);
+  EXPECT_EQ(canvas.selectedCardIDs(), QSet<QUuid>{uuid(10)});
+
+  // Two cards with the same centre keep the order they were given in; same y orders left to right.
+  const QJsonArray cards =
+      call("canvas_arrange", {{"ids", QJsonArray{idText(12), idText(11), idText(10)}}}).value("cards").toArray();
+  QStringList order;
+  for (const QJsonValue& card : cards) order.append(card.toObject().value("id").toString());
+  EXPECT_EQ(order, (QStringList{idText(11), idText(10), idText(12)}));
+  EXPECT_EQ(positionOf(11), QPointF(0, 0));
+  EXPECT_EQ(positionOf(10), QPointF(248, 0));
+  EXPECT_EQ(positionOf(12), QPointF(0, 148));
+}
+
 TEST_F(CanvasToolsEndpoint, ArgumentErrorsChangeNothing) {
   CanvasCard audio = makeCard(12, 8000, 0, 200, 100, CardKind::audio);
   CanvasCard video = makeCard(13, 9000, 0, 200, 100, CardKind::video);
