@@ -1,0 +1,184 @@
+#include "render/frame/FrameRenderer.h"
+
+#include "render/frame/FrameCompositing.h"
+#include "render/frame/FrameTransitionRenderer.h"
+#include "render/plan/RenderPlanInterpreter.h"
+#include "render/preview/PreviewEngine.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vorn {
+
+namespace {
+
+constexpr double kMinimumClipDuration = 1e-4;
+constexpr double kLastFrameOffset = 1.0 / 600;
+constexpr double kTextReferenceHeight = 270;
+const QString kFrameRateKindID = QStringLiteral("video.fps");
+const QString kFrameRateParameter = QStringLiteral("fps");
+
+double rateOf(const Clip& clip) { return clip.sourceDuration / std::max(clip.duration, kMinimumClipDuration); }
+
+bool containsTime(const MediaTimeRange& range, const MediaTime& time) {
+  const double t = time.seconds();
+  return range.start.seconds() <= t && t < range.endSeconds();
+}
+
+bool usable(const std::optional<TransitionHandleSegment>& segment, const MediaTime& time) {
+  if (!segment || !containsTime(segment->compositionRange, time)) return false;
+  return !segment->starvedCompositionRange || !containsTime(*segment->starvedCompositionRange, time);
+}
+
+}  // namespace
+
+FrameRenderer::FrameRenderer(AssetProbeCache& probes, SourceFrameDecoder& decoder)
+    : m_probes(probes), m_decoder(decoder) {}
+
+ImageContext& FrameRenderer::context() {
+  std::call_once(m_contextOnce, [this] { m_context = std::make_unique<ImageContext>(); });
+  return *m_context;
+}
+
+std::optional<Image> FrameRenderer::render(const RenderPlan& plan, std::int64_t frameIndex, PreviewQuality quality,
+                                           const FrameSourceIndex& sources) {
+  const RenderSegment* segment = plan.segment(frameIndex);
+  if (!segment || !(plan.fps > 0)) return std::nullopt;
+  const QSizeF size = renderSizeAt(plan.renderSize, quality);
+  const double t = double(frameIndex) / plan.fps;
+  const MediaTime time = MediaTime::fromSeconds(t);
+  QList<RenderPlanInterpreter::ResolvedLayer> resolved;
+  resolved.reserve(segment->layers.size());
+  for (const RenderLayer& layer : segment->layers) {
+    resolved.append({layer, resolveLayer(layer, sources, t, size)});
+  }
+  const QList<ActiveVideoClip> clips = RenderPlanInterpreter::activeVideoClips(resolved, time, size);
+  return compositeFrameClips(clips, time, false, size);
+}
+
+double FrameRenderer::frameRateQuantizedTime(double t, const Clip& clip) {
+  for (const Modifier& modifier : clip.modifiers) {
+    if (!modifier.isEnabled || modifier.kindID != kFrameRateKindID) continue;
+    const std::optional<ModifierValue> value = modifier.parameters.value(kFrameRateParameter);
+    const std::optional<double> fps = value ? value->doubleValue() : std::nullopt;
+    if (fps && *fps > 0) return std::floor(t * *fps) / *fps;
+    return t;
+  }
+  return t;
+}
+
+std::optional<Image> FrameRenderer::resolveLayer(const RenderLayer& layer, const FrameSourceIndex& sources,
+                                                 double time, const QSizeF& renderSize) {
+  const RenderLayerSource& source = layer.source();
+  if (const auto* transition = source.asTransition()) {
+    return transitionImage(transition->spec, layer, sources, time, renderSize);
+  }
+  if (source.sourceCase() == RenderLayerSource::Case::adjustment) return std::nullopt;
+  const QUuid clipID = source.clipID().value_or(QUuid());
+  const Clip clip = sources.clips.value(clipID, layer.clip());
+  switch (clip.kind) {
+    case ClipKind::text: {
+      const QString text = clip.textOverlay ? clip.textOverlay->string : QString();
+      return m_text.image(text, FrameTextRenderer::resolvedStyle(clip), renderSize.width(), renderSize.height(),
+                          renderSize.height() / kTextReferenceHeight);
+    }
+    case ClipKind::caption:
+      // Caption lines are drawn by the caption frame composer, which the frame engine does not have yet.
+      return std::nullopt;
+    case ClipKind::media:
+    case ClipKind::adjustment:
+      break;
+  }
+  const double q = frameRateQuantizedTime(time, clip);
+  const double sourceSeconds = clip.sourceStartTime + (std::max(q, clip.startTime) - clip.startTime) * rateOf(clip);
+  return decodeSourceFrame(clip, sourceSeconds, sources, renderSize);
+}
+
+std::optional<Image> FrameRenderer::decodeSourceFrame(const Clip& clip, double sourceSeconds,
+                                                      const FrameSourceIndex& sources, const QSizeF& renderSize) {
+  const auto url = sources.assetURLs.constFind(clip.assetID);
+  if (url == sources.assetURLs.constEnd()) return std::nullopt;
+  const std::optional<AssetProbe> probe = m_probes.probe(clip.assetID, *url);
+  if (!probe) return std::nullopt;
+  std::optional<QSizeF> maxSize;
+  const QSizeF natural = probe->naturalSize;
+  if (natural.width() > 0 && natural.height() > 0 && renderSize.width() > 0 && renderSize.height() > 0 &&
+      (renderSize.width() < natural.width() || renderSize.height() < natural.height())) {
+    maxSize = renderSize;
+  }
+  const std::optional<QImage> picture = m_decoder.frame(clip.assetID, *url, sourceSeconds, maxSize);
+  if (!picture || picture->isNull()) return std::nullopt;
+  return Image::fromQImage(*picture);
+}
+
+double FrameRenderer::availableSourceEnd(const Clip& clip, const QHash<QUuid, QUrl>& assetURLs) {
+  const double outPoint = clip.sourceStartTime + clip.sourceDuration;
+  const auto url = assetURLs.constFind(clip.assetID);
+  if (url == assetURLs.constEnd()) return outPoint;
+  const std::optional<AssetProbe> probe = m_probes.probe(clip.assetID, *url);
+  if (!probe || probe->isStill) return outPoint;
+  return probe->duration;
+}
+
+std::optional<Image> FrameRenderer::transitionImage(const RenderTransitionSpec& spec, const RenderLayer& layer,
+                                                    const FrameSourceIndex& sources, double time,
+                                                    const QSizeF& renderSize) {
+  const auto outgoingIt = sources.clips.constFind(spec.transition.fromClipID);
+  const auto incomingIt = sources.clips.constFind(spec.transition.toClipID);
+  if (outgoingIt == sources.clips.constEnd() || incomingIt == sources.clips.constEnd()) return std::nullopt;
+  const Clip& outgoing = *outgoingIt;
+  const Clip& incoming = *incomingIt;
+  const SpatialConformMode mode = layer.clip().spatialConformMode();
+  const double cut = spec.cutTime;
+  const MediaTime mediaTime = MediaTime::fromSeconds(time);
+
+  const auto decodeAt = [&](const Clip& clip, double seconds) -> std::optional<Image> {
+    const std::optional<Image> image = decodeSourceFrame(clip, seconds, sources, renderSize);
+    if (!image) return std::nullopt;
+    return PreviewEngine::conformImage(*image, mode, renderSize);
+  };
+  const auto liveFrame = [&](const Clip& c) {
+    const double s = c.startTime;
+    const double held = std::min(std::max(time, s), std::max(s, s + c.duration - kLastFrameOffset));
+    return c.sourceStartTime + rateOf(c) * (held - s);
+  };
+  const double incomingHeld = incoming.sourceStartTime;
+  const double outgoingHeld =
+      std::max(outgoing.sourceStartTime, outgoing.sourceStartTime + outgoing.sourceDuration - kLastFrameOffset);
+  const auto handleFrame = [&](const Clip& c, const TransitionHandleSegment& g) {
+    return g.sourceRange.start.seconds() + rateOf(c) * (time - g.compositionRange.start.seconds());
+  };
+
+  if (spec.usesLiveMainFrame) {
+    const bool before = time < cut;
+    const Clip& c = before ? outgoing : incoming;
+    std::optional<Image> image = decodeAt(c, liveFrame(c));
+    if (!image) image = decodeAt(c, before ? outgoingHeld : incomingHeld);
+    if (!image) return std::nullopt;
+    return FrameTransitionRenderer::renderTransitionFrame(*image, *image, spec.transition, mediaTime, cut, renderSize);
+  }
+
+  const double end = availableSourceEnd(outgoing, sources.assetURLs);
+  const TransitionHandlePlan plan = FrameTransitionRenderer::handlePlan(spec.transition, outgoing, incoming, end, cut);
+  std::optional<Image> outgoingImage;
+  std::optional<Image> incomingImage;
+  if (time < cut) {
+    outgoingImage = decodeAt(outgoing, liveFrame(outgoing));
+    if (!outgoingImage) outgoingImage = decodeAt(outgoing, outgoingHeld);
+    if (usable(plan.incoming, mediaTime)) incomingImage = decodeAt(incoming, handleFrame(incoming, *plan.incoming));
+    if (!incomingImage) incomingImage = decodeAt(incoming, incomingHeld);
+  } else {
+    if (usable(plan.outgoing, mediaTime)) outgoingImage = decodeAt(outgoing, handleFrame(outgoing, *plan.outgoing));
+    if (!outgoingImage) outgoingImage = decodeAt(outgoing, outgoingHeld);
+    incomingImage = decodeAt(incoming, liveFrame(incoming));
+    if (!incomingImage) incomingImage = decodeAt(incoming, incomingHeld);
+  }
+  if (outgoingImage && incomingImage) {
+    return FrameTransitionRenderer::renderTransitionFrame(*outgoingImage, *incomingImage, spec.transition, mediaTime,
+                                                          cut, renderSize);
+  }
+  if (outgoingImage) return outgoingImage;
+  return incomingImage;
+}
+
+}  // namespace vorn
