@@ -7,6 +7,7 @@
 #include "editor/EditorSection.h"
 #include "editor/PausedPreviewFramePipeline.h"
 #include "editor/TimelineState.h"
+#include "model/LibraryItem.h"
 #include "model/Project.h"
 #include "modifiers/InspectorKind.h"
 #include "storage/Autosaver.h"
@@ -331,13 +332,9 @@ class EditorState : public QObject {
   std::optional<SelectionSurface> activeSelectionSurface() const { return m_activeSelectionSurface; }
   void canvasSelectionDidChange(const QSet<QUuid>& cards);
   void timelineSelectionDidChange(const QSet<QUuid>& clipIDs, const std::optional<QUuid>& trackID);
-  // The Library item selected in the media browser; id and kind are all the editor reads.
-  struct SelectedLibraryItem {
-    QUuid id;
-    CardKind kind = CardKind::image;
-  };
-  const std::optional<SelectedLibraryItem>& selectedLibraryItem() const { return m_selectedLibraryItem; }
-  void setSelectedLibraryItem(const std::optional<SelectedLibraryItem>& item);
+  // The Library item selected in the media browser.
+  const std::optional<LibraryItem>& selectedLibraryItem() const { return m_selectedLibraryItem; }
+  void setSelectedLibraryItem(const std::optional<LibraryItem>& item);
   InspectorTarget inspectorTarget() const;
   std::optional<CanvasCard> sourceCard(const QUuid& clipID) const;
   const std::optional<ChromaKeyEyedropperRequest>& chromaKeyEyedropperRequest() const {
@@ -546,7 +543,7 @@ class EditorState : public QObject {
 
   std::optional<SelectionSurface> m_activeSelectionSurface;
   bool m_isReconcilingSelectionSurfaces = false;
-  std::optional<SelectedLibraryItem> m_selectedLibraryItem;
+  std::optional<LibraryItem> m_selectedLibraryItem;
   std::optional<ChromaKeyEyedropperRequest> m_chromaKeyEyedropperRequest;
   std::optional<CropRotateEditRequest> m_cropRotateRequest;
   std::optional<QUuid> m_fullscreenPreviewCardID;

@@ -182,7 +182,7 @@ std::optional<EditorState::ProgramMonitorMedia> EditorState::programMonitorMedia
     return kind == CardKind::video || kind == CardKind::image || kind == CardKind::audio || kind == CardKind::music;
   };
   if (m_selectedLibraryItem) {
-    if (!isMedia(m_selectedLibraryItem->kind)) return std::nullopt;
+    if (m_selectedLibraryItem->kind == LibraryItem::Kind::text) return std::nullopt;
     return ProgramMonitorMedia{ProgramMonitorMedia::Kind::libraryItem, m_selectedLibraryItem->id};
   }
   const QSet<QUuid> selected = m_canvasState->selectedCardIDs();

@@ -120,7 +120,7 @@ void EditorState::timelineSelectionDidChange(const QSet<QUuid>& clipIDs, const s
   m_isReconcilingSelectionSurfaces = false;
 }
 
-void EditorState::setSelectedLibraryItem(const std::optional<SelectedLibraryItem>& item) {
+void EditorState::setSelectedLibraryItem(const std::optional<LibraryItem>& item) {
   assertMainThread();
   const bool same =
       (!item && !m_selectedLibraryItem) || (item && m_selectedLibraryItem && item->id == m_selectedLibraryItem->id);

@@ -85,7 +85,10 @@ TEST_F(EditorStateSelectionTest, SelectingALibraryItemEmptiesBothSurfacesAndMove
   ASSERT_TRUE(editor->programSoloMedia());
   EXPECT_EQ(editor->programSoloMedia()->kind, EditorState::ProgramMonitorMedia::Kind::canvasCard);
 
-  editor->setSelectedLibraryItem(EditorState::SelectedLibraryItem{editorUuid(500), CardKind::video});
+  LibraryItem item;
+  item.id = editorUuid(500);
+  item.kind = LibraryItem::Kind::video;
+  editor->setSelectedLibraryItem(item);
   EXPECT_TRUE(canvas().selectedCardIDs().isEmpty());
   EXPECT_TRUE(timeline().selectedClipIDs().isEmpty());
   ASSERT_TRUE(editor->programSoloMedia());
@@ -93,7 +96,9 @@ TEST_F(EditorStateSelectionTest, SelectingALibraryItemEmptiesBothSurfacesAndMove
   EXPECT_EQ(editor->programSoloMedia()->id, editorUuid(500));
 
   // A text item is no solo candidate, and the canvas is then not consulted.
-  editor->setSelectedLibraryItem(EditorState::SelectedLibraryItem{editorUuid(501), CardKind::text});
+  item.id = editorUuid(501);
+  item.kind = LibraryItem::Kind::text;
+  editor->setSelectedLibraryItem(item);
   EXPECT_FALSE(editor->programSoloMedia());
 }
 
