@@ -25,6 +25,8 @@ struct DiskFrameRawImage {
 
   // The raster of a picture; nothing for a picture without area.
   static std::optional<DiskFrameRawImage> fromImage(const QImage& image, const QString& colorSpaceToken);
+
+  friend bool operator==(const DiskFrameRawImage&, const DiskFrameRawImage&) = default;
 };
 
 }  // namespace vorn
