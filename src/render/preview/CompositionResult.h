@@ -2,9 +2,15 @@
 
 #include "model/MediaTime.h"
 #include "render/preview/AudioMix.h"
+#include "render/export/CompositorConfig.h"
 #include "render/preview/Composition.h"
+#include "render/preview/VideoComposition.h"
+
+#include <QList>
+#include <QUuid>
 
 #include <memory>
+#include <optional>
 
 namespace vorn {
 
@@ -13,6 +19,13 @@ struct CompositionResult {
   std::shared_ptr<const Composition> composition;
   std::shared_ptr<const AudioMix> audioMix;
   MediaTime timelineDuration = MediaTime::zero();
+  // Present when some timeline track received a composition video track; then the compositor's
+  // configuration is present too.
+  std::shared_ptr<const VideoComposition> videoComposition;
+  QList<QUuid> videoTrackIDs;
+  std::optional<CompositorConfig> compositorConfig;
+  // Stills or texts to draw, but no media clip with video and no audio-track clip with sound.
+  bool hasOnlyStillImages = false;
 };
 
 }  // namespace vorn

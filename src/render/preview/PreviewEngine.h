@@ -8,13 +8,17 @@
 #include "model/Track.h"
 #include "model/TransitionHandleSegment.h"
 #include "platform/image/Image.h"
+#include "render/export/ClipInterval.h"
+#include "render/export/TrackEntry.h"
 #include "render/preview/AudioAdjustmentInterval.h"
 #include "render/preview/AudioMix.h"
 #include "render/preview/Composition.h"
 #include "render/preview/CompositionResult.h"
 #include "render/preview/TimelineTransitionRenderInterval.h"
 #include "render/preview/TransitionHandlePlan.h"
+#include "render/preview/VideoComposition.h"
 
+#include <QHash>
 #include <QList>
 #include <QSizeF>
 #include <QString>
@@ -172,6 +176,48 @@ class PreviewEngine {
   // with their dissolve handles, then the audio tracks.
   static std::variant<CompositionResult, CompositionError> buildAudioComposition(
       const Timeline& timeline, const AssetURLResolver& resolveAssetURL);
+
+  // --- The whole composition: pictures and sound ---
+
+  using ClipIntervalMap = QHash<QUuid, QList<ClipInterval>>;
+  using TransitionIntervalMap = QHash<QUuid, QList<TimelineTransitionRenderInterval>>;
+
+  // The playable composition of a timeline: every visible clip's video on composition tracks (one
+  // per timeline track, overlay-only tracks sharing a placeholder), stills and texts as pictures,
+  // transitions prepared with their endpoint stills and handle media, the blank filler under
+  // picture-only stretches, the audio of every audible clip, the video composition and the
+  // compositor's configuration. Main thread; the result is immutable and shared.
+  static std::variant<CompositionResult, CompositionError> buildComposition(const Timeline& timeline,
+                                                                            const AssetURLResolver& resolveAssetURL);
+  // Every transition of a visual track whose clips still meet, ready to render: window, endpoint
+  // stills, render clip and handle video laid on pooled tracks; with `audioEnabled`, the handle
+  // audio too. Skipped transitions are logged and leave no entry.
+  static QList<TimelineTransitionRenderInterval> videoTransitionIntervals(const Track& track, BuildState& state,
+                                                                          HandleTrackPool& handleTracks,
+                                                                          const AssetURLResolver& resolveAssetURL,
+                                                                          const QSizeF& renderSize, bool audioEnabled);
+  // Instructions cut at every clip and transition edge, each naming the tracks of `videoIntervals`
+  // active in it plus the handle tracks of the transitions there, or the fallback track when none.
+  static VideoComposition makeVideoComposition(const Composition& composition, const ClipIntervalMap& videoIntervals,
+                                               const ClipIntervalMap& boundaryIntervals,
+                                               const ClipIntervalMap& moreBoundaryIntervals,
+                                               const TransitionIntervalMap& transitionIntervals,
+                                               const QList<TrackEntry>& trackEntries,
+                                               std::optional<std::int32_t> fallbackTrackID, const QSizeF& renderSize,
+                                               double frameRate);
+  // Decodes a still picture file and registers the clip as drawn from it; false for a movie or a
+  // file that does not decode.
+  static bool registerStillImage(const QString& path, const Clip& clip, const QUuid& trackID,
+                                 ClipIntervalMap& intervals, QHash<QUuid, Image>& stills);
+  // Whether the ranges leave a stretch longer than `tolerance` of (0, duration) uncovered.
+  static bool hasCoverageGap(const QList<MediaTimeRange>& ranges, const MediaTime& duration, double tolerance);
+  // Lays the blank movie over `track` from zero to `targetDuration`, one pass covering 30 frames.
+  static std::optional<CompositionError> insertBlankFiller(CompositionTrack& track,
+                                                           const CompositionSourceTrack& blankTrack,
+                                                           const MediaTime& sourceDuration,
+                                                           const MediaTime& targetDuration, double frameRate);
+  // The video streams of a movie file; none for a still picture file.
+  static QList<CompositionSourceTrack> loadVideoTracks(const QString& path);
 };
 
 }  // namespace vorn

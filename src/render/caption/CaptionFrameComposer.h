@@ -1,0 +1,56 @@
+#pragma once
+
+#include "model/CaptionTranscript.h"
+#include "model/Clip.h"
+#include "modifiers/text/CaptionStyleModifier.h"
+#include "platform/image/Image.h"
+#include "render/caption/CaptionFrameState.h"
+#include "render/caption/CaptionRasterSet.h"
+
+#include <QFont>
+#include <QHash>
+#include <QList>
+#include <QRectF>
+#include <QUuid>
+
+#include <optional>
+
+namespace vorn {
+
+// Turns a caption clip into pictures of its words and, at any moment, into one frame-size picture
+// of the line being spoken, animated word by word. Laying out and drawing the words is the costly
+// stage: done once per clip, transcript, pixel style and rounded render size and kept in a 40-entry
+// cache. Composing an instant only moves, scales, fades and crops the prepared word pictures.
+// Text is drawn with QPainter into QImages, which works on any thread; the cache is behind a mutex.
+class CaptionFrameComposer {
+ public:
+  struct LineLayout {
+    QList<QRectF> rects;  // frame pixels, origin top-left, y down
+    QFont font;
+    double strokeRadius = 0;
+  };
+
+  // The last enabled "caption.style" of the clip, resolved; the default style without one.
+  static CaptionStyleModifier::ResolvedStyle resolvedCaptionStyle(const Clip& clip);
+  // The raster set of every line of the clip's transcript that has words, by line id; empty when
+  // there is nothing to draw. Effect and intensity always come from `style`.
+  static QHash<QUuid, CaptionRasterSet> rasterSets(const Clip& clip, const CaptionStyleModifier::ResolvedStyle& style,
+                                                   double width, double height);
+  // Word boxes of one line at 78 % of the frame height, shrunk to fit between the side margins.
+  static LineLayout layoutLine(const CaptionLine& line, const CaptionStyleModifier::ResolvedStyle& style, double width,
+                               double height);
+  static QRectF lineBounds(const QList<QRectF>& rects);
+  static CaptionRasterSet rasterizeLine(const CaptionLine& line, const LineLayout& layout,
+                                        const CaptionStyleModifier::ResolvedStyle& style);
+  // The frame-size picture of the line at an instant; nothing when no word is visible.
+  static std::optional<Image> composeLine(const CaptionRasterSet& set, const CaptionFrameState& state,
+                                          CaptionEffect effect, double intensity, double width, double height);
+  // All of the above for one clip at a time of its transcript.
+  static std::optional<Image> captionImage(const Clip& clip, double time, double width, double height);
+  static Image fading(const Image& image, double opacity);
+
+  // How many keys the raster cache holds (for tests).
+  static int cachedKeyCount();
+};
+
+}  // namespace vorn

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "platform/image/Image.h"
+#include "render/caption/CaptionRasterSet.h"
+#include "render/export/TrackEntry.h"
+#include "render/plan/RenderPlan.h"
+#include "render/preview/TimelineTransitionRenderInterval.h"
+
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QSizeF>
+#include <QUuid>
+
+namespace vorn {
+
+// Everything the multi-track compositor needs that is not media: made once per composition build,
+// then an immutable value shared with the compositor's thread.
+struct CompositorConfig {
+  QList<TrackEntry> trackEntries;
+  QSizeF renderSize{0, 0};
+  RenderPlan plan;
+  // The decoded picture of every still-image and text clip, by clip id.
+  QHash<QUuid, Image> stillImages;
+  // The transitions ready to draw, by transition id.
+  QHash<QUuid, TimelineTransitionRenderInterval> transitionResources;
+  QSet<QUuid> renderableClipIDs;
+  // By caption clip id, then by caption line id.
+  QHash<QUuid, QHash<QUuid, CaptionRasterSet>> captionRasters;
+};
+
+}  // namespace vorn

@@ -1,0 +1,284 @@
+#include "render/export/MultiTrackCompositor.h"
+
+#include "render/caption/CaptionFrameComposer.h"
+#include "render/caption/CaptionFrameState.h"
+#include "render/export/CompositeActiveClips.h"
+#include "render/plan/RenderGeometry.h"
+#include "render/preview/PreviewEngine.h"
+#include "render/preview/TransitionFrameRenderer.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vorn {
+
+namespace {
+
+const QString kFrameRateKind = QStringLiteral("video.fps");
+constexpr double kSameBucket = 1e-9;
+
+bool containsTime(const MediaTimeRange& range, double seconds) {
+  return seconds >= range.start.seconds() && seconds < range.endSeconds();
+}
+
+}  // namespace
+
+std::optional<Image> VideoCompositionRequest::sourceFrame(std::int32_t trackID) const {
+  const auto it = sourceFrames.constFind(trackID);
+  if (it == sourceFrames.constEnd()) return std::nullopt;
+  return *it;
+}
+
+MultiTrackCompositor::MultiTrackCompositor() = default;
+
+void MultiTrackCompositor::configure(const CompositorConfig& config) {
+  std::lock_guard lock(m_queue);
+  m_trackEntries = config.trackEntries;
+  m_renderSize = config.renderSize;
+  m_plan = config.plan;
+  m_stillImages = config.stillImages;
+  m_transitionResources = config.transitionResources;
+  m_captionRasters = config.captionRasters;
+  m_lastDeliveredFrameByTrack.clear();
+}
+
+void MultiTrackCompositor::updatePlan(const RenderPlan& plan,
+                                      const std::optional<QHash<QUuid, QHash<QUuid, CaptionRasterSet>>>& rasters) {
+  std::lock_guard lock(m_queue);
+  m_plan = plan;
+  if (rasters) m_captionRasters = *rasters;
+  m_fpsCache.clear();
+}
+
+void MultiTrackCompositor::setExportRenderConfig(const std::optional<ExportRenderConfig>& config) {
+  std::lock_guard lock(m_queue);
+  m_exportRenderConfig = config;
+}
+
+void MultiTrackCompositor::setOnFrameStarvation(std::function<void(const MediaTime&)> callback) {
+  std::lock_guard lock(m_queue);
+  m_onFrameStarvation = std::move(callback);
+}
+
+QSizeF MultiTrackCompositor::renderSize() const {
+  std::lock_guard lock(m_queue);
+  return m_renderSize;
+}
+
+std::optional<std::int32_t> MultiTrackCompositor::compositionTrackID(const QUuid& timelineTrackID) const {
+  std::lock_guard lock(m_queue);
+  return vorn::compositionTrackID(m_trackEntries, timelineTrackID);
+}
+
+Image MultiTrackCompositor::composeFrame(const VideoCompositionRequest& request) {
+  std::optional<MediaTime> starvation;
+  std::lock_guard lock(m_queue);
+  return composeLocked(request, starvation);
+}
+
+std::optional<QImage> MultiTrackCompositor::renderFrame(const VideoCompositionRequest& request) {
+  std::optional<MediaTime> starvation;
+  std::lock_guard lock(m_queue);
+  const Image stacked = composeLocked(request, starvation);
+  const int width = int(std::ceil(m_renderSize.width()));
+  const int height = int(std::ceil(m_renderSize.height()));
+  if (width <= 0 || height <= 0) return std::nullopt;
+  QImage frame = m_context.createQImage(stacked, {0, 0, m_renderSize.width(), m_renderSize.height()},
+                                        QImage::Format_ARGB32_Premultiplied);
+  if (frame.isNull()) return std::nullopt;
+  if (starvation && m_onFrameStarvation) m_onFrameStarvation(*starvation);
+  return frame;
+}
+
+Image MultiTrackCompositor::composeLocked(const VideoCompositionRequest& request,
+                                          std::optional<MediaTime>& starvation) {
+  const MediaTime t = request.compositionTime;
+  const bool transparent = m_exportRenderConfig && m_exportRenderConfig->includeAlpha;
+  const RenderSegment* segment = m_plan.segmentAtTime(t.seconds());
+  if (!segment) {
+    m_lastResolvedLayers.clear();
+    m_lastCompositionTime = t;
+    return compositeActiveClips({}, t, transparent, m_renderSize);
+  }
+
+  // The first media or still layer of each track names the clip whose frames that track delivers.
+  QHash<QUuid, QUuid> expectedClips;
+  for (const RenderLayer& layer : segment->layers) {
+    const RenderLayerSource& source = layer.source();
+    if (source.sourceCase() != RenderLayerSource::Case::media && source.sourceCase() != RenderLayerSource::Case::still)
+      continue;
+    const QUuid track = *source.timelineTrackID();
+    if (!expectedClips.contains(track)) expectedClips.insert(track, *source.clipID());
+  }
+
+  QHash<QUuid, std::optional<Image>> sourceByTrack;
+  QList<RenderPlanInterpreter::ResolvedLayer> resolved;
+  resolved.reserve(segment->layers.size());
+  for (const RenderLayer& layer : segment->layers) {
+    resolved.append({layer, resolveLayerImage(layer, request, sourceByTrack, expectedClips, starvation)});
+  }
+  m_lastResolvedLayers = resolved;
+  m_lastCompositionTime = t;
+  const QList<ActiveVideoClip> clips = RenderPlanInterpreter::activeVideoClips(resolved, t, m_renderSize);
+  return compositeActiveClips(clips, t, transparent, m_renderSize);
+}
+
+std::optional<Image> MultiTrackCompositor::resolveLayerImage(const RenderLayer& layer,
+                                                             const VideoCompositionRequest& request,
+                                                             QHash<QUuid, std::optional<Image>>& sourceByTrack,
+                                                             const QHash<QUuid, QUuid>& expectedClips,
+                                                             std::optional<MediaTime>& starvation) {
+  const double seconds = request.compositionTime.seconds();
+  const Clip& clip = layer.clip();
+  const RenderLayerSource& source = layer.source();
+
+  if (clip.kind == ClipKind::caption) {
+    if (!clip.captionTranscript) return std::nullopt;
+    const auto rasters = m_captionRasters.constFind(clip.id);
+    if (rasters == m_captionRasters.constEnd()) return std::nullopt;
+    const double sourceTime =
+        clip.sourceStartTime + (seconds - clip.startTime) * clip.sourceDuration / std::max(clip.duration, 0.0001);
+    const CaptionFrameState state = CaptionFrameState::at(*clip.captionTranscript, sourceTime);
+    if (!state.lineID) return std::nullopt;
+    const auto set = rasters->constFind(*state.lineID);
+    if (set == rasters->constEnd()) return std::nullopt;
+    return CaptionFrameComposer::composeLine(*set, state, set->effect, set->intensity, m_renderSize.width(),
+                                             m_renderSize.height());
+  }
+
+  switch (source.sourceCase()) {
+    case RenderLayerSource::Case::adjustment:
+      return std::nullopt;
+    case RenderLayerSource::Case::transition: {
+      const RenderLayerSource::Transition* transition = source.asTransition();
+      const auto interval = m_transitionResources.constFind(transition->spec.transitionID);
+      if (interval == m_transitionResources.constEnd()) return std::nullopt;
+      return transitionImage(*interval, transition->timelineTrackID, request);
+    }
+    case RenderLayerSource::Case::media:
+    case RenderLayerSource::Case::still:
+      break;
+  }
+
+  if (const auto still = m_stillImages.constFind(clip.id); still != m_stillImages.constEnd()) return *still;
+  const QUuid track = *source.timelineTrackID();
+  std::optional<Image> image;
+  if (const auto cached = sourceByTrack.constFind(track); cached != sourceByTrack.constEnd()) {
+    image = *cached;
+  } else {
+    const std::optional<std::int32_t> compositionTrack = vorn::compositionTrackID(m_trackEntries, track);
+    const std::optional<Image> fresh = compositionTrack ? request.sourceFrame(*compositionTrack) : std::nullopt;
+    const auto expected = expectedClips.constFind(track);
+    const bool hasExpected = expected != expectedClips.constEnd();
+    if (fresh) {
+      image = fresh;
+      if (hasExpected) m_lastDeliveredFrameByTrack.insert(track, {*expected, *fresh});
+    } else if (hasExpected) {
+      const auto held = m_lastDeliveredFrameByTrack.constFind(track);
+      if (held != m_lastDeliveredFrameByTrack.constEnd() && held->clipID == *expected) {
+        image = held->image;
+      } else {
+        starvation = request.compositionTime;
+      }
+    }
+    sourceByTrack.insert(track, image);
+  }
+  if (!image) return std::nullopt;
+  return heldFrame(clip, *image, seconds);
+}
+
+Image MultiTrackCompositor::heldFrame(const Clip& clip, const Image& image, double seconds) {
+  const Modifier* modifier = Clip::firstEnabledModifier(kFrameRateKind, clip.modifiers);
+  std::optional<double> fps;
+  if (modifier) {
+    const auto value = modifier->parameters.value(QStringLiteral("fps"));
+    if (value && value->doubleValue() && *value->doubleValue() > 0) fps = *value->doubleValue();
+  }
+  if (!fps) {
+    m_fpsCache.remove(clip.id);
+    return image;
+  }
+  const double bucket = std::floor(*fps * seconds) / *fps;
+  if (const auto held = m_fpsCache.constFind(clip.id);
+      held != m_fpsCache.constEnd() && std::abs(held->bucketTime - bucket) < kSameBucket) {
+    return held->image;
+  }
+  m_fpsCache.insert(clip.id, {bucket, image});
+  return image;
+}
+
+Image MultiTrackCompositor::transitionImage(const TimelineTransitionRenderInterval& interval,
+                                            const QUuid& timelineTrackID,
+                                            const VideoCompositionRequest& request) const {
+  const double seconds = request.compositionTime.seconds();
+  const SpatialConformMode mode = interval.renderClip.spatialConformMode();
+  const auto framed = [&](std::optional<std::int32_t> trackID) -> std::optional<Image> {
+    if (!trackID) return std::nullopt;
+    const std::optional<Image> frame = request.sourceFrame(*trackID);
+    if (!frame) return std::nullopt;
+    return PreviewEngine::conformImage(*frame, mode, m_renderSize);
+  };
+  const std::optional<Image> main = framed(vorn::compositionTrackID(m_trackEntries, timelineTrackID));
+  const bool beforeCut = seconds < interval.cutTime;
+
+  if (interval.usesLiveMainFrame) {
+    const Image live = main ? *main : (beforeCut ? interval.outgoing : interval.incoming);
+    return TransitionFrameRenderer::renderTransitionFrame(live, live, interval.transition, request.compositionTime,
+                                                          interval.cutTime, m_renderSize);
+  }
+
+  const auto handleFrame = [&](const std::optional<std::int32_t>& trackID,
+                               const std::optional<TransitionHandleSegment>& segment, const Image& still) {
+    if (!trackID || !segment) return still;
+    if (segment->starvedCompositionRange && containsTime(*segment->starvedCompositionRange, seconds)) return still;
+    return framed(trackID).value_or(still);
+  };
+  Image outgoing;
+  Image incoming;
+  if (beforeCut) {
+    outgoing = main.value_or(interval.outgoing);
+    incoming = handleFrame(interval.incomingHandleTrackID, interval.incomingHandle, interval.incoming);
+  } else {
+    outgoing = handleFrame(interval.outgoingHandleTrackID, interval.outgoingHandle, interval.outgoing);
+    incoming = main.value_or(interval.incoming);
+  }
+  return TransitionFrameRenderer::renderTransitionFrame(outgoing, incoming, interval.transition,
+                                                        request.compositionTime, interval.cutTime, m_renderSize);
+}
+
+std::optional<QImage> MultiTrackCompositor::rerenderLastFrame(const QHash<QUuid, Clip>& updatedClips,
+                                                              const ImageContext& context) {
+  std::lock_guard lock(m_queue);
+  if (m_lastResolvedLayers.isEmpty()) return std::nullopt;
+  QList<RenderPlanInterpreter::ResolvedLayer> layers = m_lastResolvedLayers;
+  for (RenderPlanInterpreter::ResolvedLayer& resolved : layers) {
+    const std::optional<QUuid> clipID = resolved.layer.source().clipID();
+    if (!clipID) continue;
+    const auto updated = updatedClips.constFind(*clipID);
+    if (updated == updatedClips.constEnd()) continue;
+    switch (resolved.layer.source().sourceCase()) {
+      case RenderLayerSource::Case::media:
+      case RenderLayerSource::Case::still: {
+        RenderGeometry::Extraction split = RenderGeometry::extract(*updated);
+        Clip clip = *updated;
+        clip.modifiers = split.remainingModifiers;
+        resolved.layer.setClip(clip);
+        resolved.layer.setGeometry(split.geometry);
+        break;
+      }
+      case RenderLayerSource::Case::adjustment:
+        resolved.layer.setClip(*updated);
+        break;
+      case RenderLayerSource::Case::transition:
+        break;
+    }
+  }
+  const QList<ActiveVideoClip> clips =
+      RenderPlanInterpreter::activeVideoClips(layers, m_lastCompositionTime, m_renderSize);
+  const Image stacked = compositeActiveClips(clips, m_lastCompositionTime, false, m_renderSize);
+  QImage frame = context.createQImage(stacked, {0, 0, m_renderSize.width(), m_renderSize.height()});
+  if (frame.isNull()) return std::nullopt;
+  return frame;
+}
+
+}  // namespace vorn

@@ -1,0 +1,109 @@
+#pragma once
+
+#include "model/Clip.h"
+#include "model/MediaTime.h"
+#include "platform/image/Image.h"
+#include "platform/image/ImageContext.h"
+#include "render/export/CompositorConfig.h"
+#include "render/plan/RenderPlanInterpreter.h"
+
+#include <QHash>
+#include <QImage>
+#include <QUuid>
+
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <optional>
+
+namespace vorn {
+
+// One frame asked of the compositor: its composition time and the decoded frames of the tracks the
+// covering instruction names, by composition track id.
+struct VideoCompositionRequest {
+  MediaTime compositionTime = MediaTime::zero();
+  QHash<std::int32_t, Image> sourceFrames;
+
+  std::optional<Image> sourceFrame(std::int32_t trackID) const;
+};
+
+// The custom compositor of every composition the preview engine builds: the player, the exports
+// and still renders all draw through it. For each frame it looks the time up in the render plan,
+// resolves each layer's picture itself (decoded frames by composition track, stills, transitions,
+// caption lines), holds frames for frame-rate changes, stacks the layers with compositeActiveClips
+// and renders the result. A missing source frame is bridged with the last frame of the same clip
+// or left out, and the owner hears of it through the starvation callback.
+//
+// It stands for the serial queue "studio.vorn.compositor": every frame and every change of its
+// configuration runs under one mutex, so frames are composed one at a time and in call order.
+class MultiTrackCompositor {
+ public:
+  static constexpr const char* kQueueLabel = "studio.vorn.compositor";
+
+  // Settings only an export makes; playback has none.
+  struct ExportRenderConfig {
+    bool includeAlpha = false;
+  };
+
+  MultiTrackCompositor();
+  MultiTrackCompositor(const MultiTrackCompositor&) = delete;
+  MultiTrackCompositor& operator=(const MultiTrackCompositor&) = delete;
+
+  // Takes over the configuration (all but the renderable clip ids) and forgets the last delivered
+  // frame of every track; frame-rate holds stay.
+  void configure(const CompositorConfig& config);
+  // Swaps the plan while playing; drops every frame-rate hold. Caption rasters change only when given.
+  void updatePlan(const RenderPlan& plan, const std::optional<QHash<QUuid, QHash<QUuid, CaptionRasterSet>>>& rasters);
+  void setExportRenderConfig(const std::optional<ExportRenderConfig>& config);
+  // Told the time of a delivered frame that lacked source media.
+  void setOnFrameStarvation(std::function<void(const MediaTime&)> callback);
+
+  // The stacked picture of one frame (a recipe over (0, 0, render size)); records the frame as the
+  // last composed one.
+  Image composeFrame(const VideoCompositionRequest& request);
+  // The frame rendered into a pixel buffer of the render size (premultiplied 32-bit ARGB, which is
+  // BGRA in memory); nothing when the render size is empty.
+  std::optional<QImage> renderFrame(const VideoCompositionRequest& request);
+  // The last composed frame drawn again with newer versions of some clips, keeping each layer's
+  // source picture; nothing before any frame was composed.
+  std::optional<QImage> rerenderLastFrame(const QHash<QUuid, Clip>& updatedClips, const ImageContext& context);
+
+  QSizeF renderSize() const;
+  std::optional<std::int32_t> compositionTrackID(const QUuid& timelineTrackID) const;
+
+ private:
+  struct HeldFrame {
+    double bucketTime = 0;
+    Image image;
+  };
+  struct DeliveredFrame {
+    QUuid clipID;
+    Image image;
+  };
+
+  Image composeLocked(const VideoCompositionRequest& request, std::optional<MediaTime>& starvation);
+  std::optional<Image> resolveLayerImage(const RenderLayer& layer, const VideoCompositionRequest& request,
+                                         QHash<QUuid, std::optional<Image>>& sourceByTrack,
+                                         const QHash<QUuid, QUuid>& expectedClips,
+                                         std::optional<MediaTime>& starvation);
+  Image transitionImage(const TimelineTransitionRenderInterval& interval, const QUuid& timelineTrackID,
+                        const VideoCompositionRequest& request) const;
+  Image heldFrame(const Clip& clip, const Image& image, double seconds);
+
+  mutable std::mutex m_queue;
+  QList<TrackEntry> m_trackEntries;
+  QSizeF m_renderSize{0, 0};
+  RenderPlan m_plan = RenderPlan::empty();
+  QHash<QUuid, Image> m_stillImages;
+  QHash<QUuid, TimelineTransitionRenderInterval> m_transitionResources;
+  QHash<QUuid, QHash<QUuid, CaptionRasterSet>> m_captionRasters;
+  QList<RenderPlanInterpreter::ResolvedLayer> m_lastResolvedLayers;
+  MediaTime m_lastCompositionTime = MediaTime::zero();
+  QHash<QUuid, HeldFrame> m_fpsCache;
+  QHash<QUuid, DeliveredFrame> m_lastDeliveredFrameByTrack;
+  std::function<void(const MediaTime&)> m_onFrameStarvation;
+  std::optional<ExportRenderConfig> m_exportRenderConfig;
+  ImageContext m_context;
+};
+
+}  // namespace vorn

@@ -1,0 +1,55 @@
+#include "render/export/VideoCompositionReader.h"
+
+#include "platform/media/VideoFrameReader.h"
+
+namespace vorn {
+
+VideoCompositionReader::VideoCompositionReader(const CompositionResult& result)
+    : m_composition(result.composition), m_video(result.videoComposition) {
+  if (result.compositorConfig) m_compositor.configure(*result.compositorConfig);
+}
+
+VideoCompositionReader::~VideoCompositionReader() = default;
+
+std::optional<Image> VideoCompositionReader::decode(const QString& path, double sourceSeconds) {
+  auto it = m_readers.find(path);
+  if (it == m_readers.end()) {
+    auto opened = VideoFrameReader::open(path);
+    // A file that cannot be opened is remembered as such and not tried on every frame.
+    it = m_readers.insert(path, opened ? std::shared_ptr<VideoFrameReader>(opened.take()) : nullptr);
+  }
+  if (!*it) return std::nullopt;
+  auto frame = (*it)->frame(RationalTime::fromSeconds(sourceSeconds));
+  if (!frame || frame.value().image.isNull()) return std::nullopt;
+  return Image::fromQImage(frame.value().image);
+}
+
+VideoCompositionRequest VideoCompositionReader::request(const MediaTime& time) {
+  VideoCompositionRequest request;
+  request.compositionTime = time;
+  if (!m_video || !m_composition) return request;
+  const MultiTrackInstruction* instruction = m_video->instruction(time);
+  if (!instruction) return request;
+  const double t = time.seconds();
+  for (const std::int32_t trackID : instruction->requiredSourceTrackIDs()) {
+    const CompositionTrack* track = m_composition->track(trackID);
+    if (!track) continue;
+    for (const CompositionTrackSegment& segment : track->segments()) {
+      const double start = segment.targetRange.start.seconds();
+      if (t < start || t >= segment.targetRange.endSeconds()) continue;
+      if (segment.source) {
+        const double sourceSeconds = segment.sourceRange.start.seconds() + (t - start) * segment.rate();
+        if (auto image = decode(segment.source->path, sourceSeconds)) request.sourceFrames.insert(trackID, *image);
+      }
+      break;
+    }
+  }
+  return request;
+}
+
+std::optional<QImage> VideoCompositionReader::frame(const MediaTime& time) {
+  if (!m_video) return std::nullopt;
+  return m_compositor.renderFrame(request(time));
+}
+
+}  // namespace vorn

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "model/MediaTime.h"
+#include "render/export/MultiTrackCompositor.h"
+#include "render/preview/CompositionResult.h"
+
+#include <QHash>
+#include <QImage>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+namespace vorn {
+
+class VideoFrameReader;
+
+// Reads the pictures of a built composition: for each asked time it finds the covering
+// instruction, decodes the frame of every track it names from the source file that plays there,
+// and hands them to its own multi-track compositor, configured from the build. Keeps one decoder
+// per source file, so reading in order stays cheap. Not thread-safe: one reader per thread.
+class VideoCompositionReader {
+ public:
+  explicit VideoCompositionReader(const CompositionResult& result);
+  ~VideoCompositionReader();
+  VideoCompositionReader(const VideoCompositionReader&) = delete;
+  VideoCompositionReader& operator=(const VideoCompositionReader&) = delete;
+
+  // The frame at `time` in the render size (premultiplied 32-bit ARGB); nothing when the
+  // composition has no video.
+  std::optional<QImage> frame(const MediaTime& time);
+  // The request the compositor gets at `time`: the decoded frames of the required tracks.
+  VideoCompositionRequest request(const MediaTime& time);
+
+  MultiTrackCompositor& compositor() { return m_compositor; }
+
+ private:
+  std::optional<Image> decode(const QString& path, double sourceSeconds);
+
+  std::shared_ptr<const Composition> m_composition;
+  std::shared_ptr<const VideoComposition> m_video;
+  MultiTrackCompositor m_compositor;
+  QHash<QString, std::shared_ptr<VideoFrameReader>> m_readers;
+};
+
+}  // namespace vorn

@@ -1,0 +1,518 @@
+#include "platform/Logging.h"
+#include "platform/MainThread.h"
+#include "platform/media/MediaFile.h"
+#include "render/caption/CaptionFrameComposer.h"
+#include "render/filler/BlankVideoSource.h"
+#include "render/plan/RenderPlanBuilder.h"
+#include "render/preview/PreviewEngine.h"
+#include "render/preview/TimelineTextRenderer.h"
+#include "render/preview/TransitionFrameRenderer.h"
+
+#include <QFile>
+#include <QImageReader>
+#include <QSet>
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+namespace vorn {
+
+namespace {
+
+constexpr double kScalingThreshold = 0.001;
+constexpr double kEmptySpan = 1e-9;
+constexpr double kCoverageTolerance = 1e-6;
+constexpr double kMinimumHandle = 1e-6;
+constexpr double kBlankPassFrames = 30;
+constexpr double kTextReferenceHeight = 270;
+
+MediaTimeRange range(double start, double duration) { return MediaTimeRange::fromSeconds(start, duration); }
+
+QString kindTitle(TimelineTransitionKind kind) {
+  switch (kind) {
+    case TimelineTransitionKind::crossDissolve:
+      return QStringLiteral("Cross Dissolve");
+    case TimelineTransitionKind::filmDissolve:
+      return QStringLiteral("Film Dissolve");
+    case TimelineTransitionKind::additiveDissolve:
+      return QStringLiteral("Additive Dissolve");
+    case TimelineTransitionKind::dipToBlack:
+      return QStringLiteral("Dip to Black");
+    case TimelineTransitionKind::dipToWhite:
+      return QStringLiteral("Dip to White");
+    case TimelineTransitionKind::wipe:
+      return QStringLiteral("Wipe");
+  }
+  return {};
+}
+
+QString junctionKey(const QUuid& from, const QUuid& to) {
+  return from.toString(QUuid::WithoutBraces) + QLatin1Char(':') + to.toString(QUuid::WithoutBraces);
+}
+
+const Clip* clipWithID(const Track& track, const QUuid& id) {
+  for (const Clip& clip : track.clips) {
+    if (clip.id == id) return &clip;
+  }
+  return nullptr;
+}
+
+double transitionLength(const TimelineTransition& transition) {
+  return transition.duration >= 0 ? transition.duration : 0;  // NaN fails the test and reads as 0
+}
+
+double windowStart(const TimelineTransition& transition, double cut) {
+  switch (transition.alignment) {
+    case TimelineTransitionAlignment::endsOnCut:
+      return cut - transitionLength(transition);
+    case TimelineTransitionAlignment::centered:
+      return cut - transitionLength(transition) * 0.5;
+    case TimelineTransitionAlignment::startsOnCut:
+      return cut;
+  }
+  return cut;
+}
+
+bool isDip(const TimelineTransition& transition) {
+  return transition.kind == TimelineTransitionKind::dipToBlack || transition.kind == TimelineTransitionKind::dipToWhite;
+}
+
+bool contains(const MediaTimeRange& range, double seconds) {
+  return seconds >= range.start.seconds() && seconds < range.endSeconds();
+}
+
+// The handle track id of a side when its source has any length and its video could be laid.
+std::optional<std::int32_t> layHandle(const std::optional<TransitionHandleSegment>& segment,
+                                      const std::optional<QString>& path, Composition& composition,
+                                      PreviewEngine::HandleTrackPool& pool) {
+  if (!segment || !(segment->sourceRange.duration.seconds() > kMinimumHandle) || !path) return std::nullopt;
+  const QList<CompositionSourceTrack> sources = PreviewEngine::loadVideoTracks(*path);
+  if (sources.isEmpty()) return std::nullopt;
+  const PreviewEngine::HandleInsertion inserted =
+      PreviewEngine::insertHandleSegment(*segment, sources.first(), composition, pool);
+  if (const auto* id = std::get_if<std::optional<std::int32_t>>(&inserted)) return *id;
+  return std::nullopt;
+}
+
+}  // namespace
+
+QList<CompositionSourceTrack> PreviewEngine::loadVideoTracks(const QString& path) {
+  auto file = MediaFile::open(path);
+  if (!file) return {};
+  // FFmpeg opens still pictures as one-frame video; they are drawn as stills, not played.
+  const QString format = file.value().formatName();
+  if (format == QLatin1String("image2") || format.endsWith(QLatin1String("_pipe"))) return {};
+  return loadTracks(path, CompositionMediaType::video);
+}
+
+bool PreviewEngine::registerStillImage(const QString& path, const Clip& clip, const QUuid& trackID,
+                                       ClipIntervalMap& intervals, QHash<QUuid, Image>& stills) {
+  QFile file(path);
+  if (file.open(QIODevice::ReadOnly)) {
+    const QByteArray header = file.read(64);
+    file.close();
+    if (!TransitionFrameRenderer::isStillImageHeader(header)) return false;
+  }
+  QImageReader reader(path);
+  reader.setAutoTransform(true);
+  const QImage decoded = reader.read();
+  if (decoded.isNull()) return false;
+  intervals[trackID].append(ClipInterval{clip, range(clip.startTime, clip.duration)});
+  stills.insert(clip.id, Image::fromQImage(decoded));
+  return true;
+}
+
+bool PreviewEngine::hasCoverageGap(const QList<MediaTimeRange>& ranges, const MediaTime& duration, double tolerance) {
+  const double d = duration.seconds();
+  if (tolerance >= d) return false;
+  std::vector<std::pair<double, double>> spans;
+  for (const MediaTimeRange& r : ranges) spans.emplace_back(r.start.seconds(), r.endSeconds());
+  std::sort(spans.begin(), spans.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  double covered = 0;
+  for (const auto& [start, end] : spans) {
+    if (start > covered + tolerance) return true;
+    covered = std::max(covered, end);
+    if (covered >= d - tolerance) return false;
+  }
+  return covered < d - tolerance;
+}
+
+std::optional<CompositionError> PreviewEngine::insertBlankFiller(CompositionTrack& track,
+                                                                 const CompositionSourceTrack& blankTrack,
+                                                                 const MediaTime& sourceDuration,
+                                                                 const MediaTime& targetDuration, double frameRate) {
+  const double s = sourceDuration.seconds();
+  const double t = targetDuration.seconds();
+  double pass = kBlankPassFrames * s;
+  if (frameRate >= 1) pass /= frameRate;
+  if (pass > 0 && s > 0) {
+    double cursor = 0;
+    while (cursor < t - kCoverageTolerance) {
+      const double piece = std::min(t - cursor, pass);
+      const MediaTime sourceLength = MediaTime::fromSeconds(s * piece / pass);
+      const MediaTime timelineLength = MediaTime::fromSeconds(piece);
+      if (!(sourceLength.seconds() > 0) || !(timelineLength.seconds() > 0)) break;
+      const MediaTime at = MediaTime::fromSeconds(cursor);
+      if (auto error = track.insertTimeRange({MediaTime::zero(), sourceLength}, blankTrack, at)) return error;
+      if (std::abs(piece - sourceLength.seconds()) > kScalingThreshold) {
+        track.scaleTimeRange({at, sourceLength}, timelineLength);
+      }
+      cursor += timelineLength.seconds();
+    }
+    return std::nullopt;
+  }
+  return track.insertTimeRange({MediaTime::zero(), sourceDuration}, blankTrack, MediaTime::zero());
+}
+
+VideoComposition PreviewEngine::makeVideoComposition(
+    const Composition& composition, const ClipIntervalMap& videoIntervals, const ClipIntervalMap& boundaryIntervals,
+    const ClipIntervalMap& moreBoundaryIntervals, const TransitionIntervalMap& transitionIntervals,
+    const QList<TrackEntry>& trackEntries, std::optional<std::int32_t> fallbackTrackID, const QSizeF& renderSize,
+    double frameRate) {
+  const double duration = composition.duration().seconds();
+  std::set<double> boundaries{0, duration};
+  for (const ClipIntervalMap* map : {&videoIntervals, &boundaryIntervals, &moreBoundaryIntervals}) {
+    for (const QList<ClipInterval>& list : *map) {
+      for (const ClipInterval& interval : list) {
+        boundaries.insert(interval.range.start.seconds());
+        boundaries.insert(interval.range.endSeconds());
+      }
+    }
+  }
+  for (const QList<TimelineTransitionRenderInterval>& list : transitionIntervals) {
+    for (const TimelineTransitionRenderInterval& interval : list) {
+      boundaries.insert(interval.range.start.seconds());
+      boundaries.insert(interval.range.endSeconds());
+    }
+  }
+
+  VideoComposition video;
+  const std::vector<double> times(boundaries.begin(), boundaries.end());
+  for (std::size_t i = 0; i + 1 < times.size(); ++i) {
+    const double t0 = times[i];
+    const double t1 = times[i + 1];
+    if (!(t1 > t0 + kEmptySpan)) continue;
+    const MediaTime start = MediaTime::fromSeconds(t0);
+    const MediaTime end = MediaTime::fromSeconds(t1);
+    const MediaTimeRange stretch{start, MediaTime(end.value() - start.value(), start.timescale())};
+    const double probe = MediaTime::fromSeconds((t0 + t1) / 2).seconds();
+    QList<std::int32_t> trackIDs;
+    const auto add = [&](std::int32_t id) {
+      if (!trackIDs.contains(id)) trackIDs.append(id);
+    };
+    for (const TrackEntry& entry : trackEntries) {
+      const auto list = videoIntervals.constFind(entry.timelineTrackID);
+      if (list == videoIntervals.constEnd()) continue;
+      if (std::any_of(list->begin(), list->end(),
+                      [&](const ClipInterval& interval) { return contains(interval.range, probe); })) {
+        add(entry.compositionTrackID);
+      }
+    }
+    for (const QList<TimelineTransitionRenderInterval>& list : transitionIntervals) {
+      for (const TimelineTransitionRenderInterval& interval : list) {
+        if (!contains(interval.range, probe)) continue;
+        if (interval.incomingHandleTrackID) add(*interval.incomingHandleTrackID);
+        if (interval.outgoingHandleTrackID) add(*interval.outgoingHandleTrackID);
+      }
+    }
+    if (trackIDs.isEmpty() && fallbackTrackID) trackIDs.append(*fallbackTrackID);
+    video.instructions.append(MultiTrackInstruction(stretch, trackIDs));
+  }
+  if (video.instructions.isEmpty()) {
+    QList<std::int32_t> trackIDs;
+    if (fallbackTrackID) trackIDs.append(*fallbackTrackID);
+    video.instructions.append(MultiTrackInstruction({MediaTime::zero(), composition.duration()}, trackIDs));
+  }
+  video.renderSize = renderSize;
+  video.frameDuration = MediaTime(1, std::int32_t(std::llround(frameRate)));
+  video.renderScale = 1;
+  return video;
+}
+
+QList<TimelineTransitionRenderInterval> PreviewEngine::videoTransitionIntervals(const Track& track, BuildState& state,
+                                                                                HandleTrackPool& handleTracks,
+                                                                                const AssetURLResolver& resolveAssetURL,
+                                                                                const QSizeF& renderSize,
+                                                                                bool audioEnabled) {
+  assertMainThread();
+  QList<TimelineTransitionRenderInterval> intervals;
+  if (track.transitions.isEmpty()) return intervals;
+  QSet<QString> edits;
+  for (const TimelineTransitionJunction& junction : track.transitionJunctions()) {
+    edits.insert(junctionKey(junction.fromClipID, junction.toClipID));
+  }
+  for (const TimelineTransition& transition : track.transitions) {
+    if (!edits.contains(junctionKey(transition.fromClipID, transition.toClipID))) {
+      qCInfo(logRendering) << "Timeline video transition skipped because the edit point is no longer valid";
+      continue;
+    }
+    const Clip* outgoing = clipWithID(track, transition.fromClipID);
+    const Clip* incoming = clipWithID(track, transition.toClipID);
+    std::optional<Image> outgoingImage;
+    std::optional<Image> incomingImage;
+    if (outgoing && incoming) {
+      outgoingImage = TransitionFrameRenderer::endpointImage(*outgoing, false, resolveAssetURL, renderSize);
+      if (outgoingImage) {
+        incomingImage = TransitionFrameRenderer::endpointImage(*incoming, true, resolveAssetURL, renderSize);
+      }
+    }
+    if (!outgoingImage || !incomingImage) {
+      qCInfo(logRendering) << "Timeline video transition skipped because an endpoint image could not be loaded";
+      continue;
+    }
+    const double cut = outgoing->startTime + outgoing->duration;
+    const MediaTimeRange window = range(windowStart(transition, cut), transitionLength(transition));
+    if (!(window.duration.seconds() > 0)) {
+      qCInfo(logRendering) << "Timeline video transition skipped because the render range has no duration";
+      continue;
+    }
+
+    TimelineTransitionRenderInterval interval;
+    interval.transition = transition;
+    interval.cutTime = cut;
+    interval.range = window;
+    interval.outgoing = *outgoingImage;
+    interval.incoming = *incomingImage;
+    Clip render;
+    render.id = QUuid::createUuid();
+    render.assetID = Clip::adjustmentAssetID();
+    render.kind = ClipKind::media;
+    render.startTime = window.start.seconds();
+    render.duration = window.duration.seconds();
+    render.sourceStartTime = 0;
+    render.sourceDuration = render.duration;
+    Clip::applyBaseModifiers(render.modifiers, SpatialConformMode::fit, 1, 1);
+    render.name = kindTitle(transition.kind);
+    interval.renderClip = render;
+    interval.usesLiveMainFrame = isDip(transition);
+
+    const std::optional<QString> outgoingPath =
+        resolveAssetURL ? localPath(resolveAssetURL(outgoing->assetID)) : std::nullopt;
+    const std::optional<QString> incomingPath =
+        resolveAssetURL ? localPath(resolveAssetURL(incoming->assetID)) : std::nullopt;
+    double outgoingMediaEnd = outgoing->sourceStartTime + outgoing->sourceDuration;
+    if (outgoingPath) {
+      if (auto file = MediaFile::open(*outgoingPath); file && file.value().duration().isValid()) {
+        outgoingMediaEnd = file.value().duration().seconds();
+      }
+    }
+    const TransitionHandlePlan plan = TransitionHandlePlan::make(transition, *outgoing, *incoming, outgoingMediaEnd);
+    interval.incomingHandle = plan.incoming;
+    interval.outgoingHandle = plan.outgoing;
+    interval.incomingHandleTrackID = layHandle(plan.incoming, incomingPath, state.composition, handleTracks);
+    interval.outgoingHandleTrackID = layHandle(plan.outgoing, outgoingPath, state.composition, handleTracks);
+
+    if (audioEnabled && outgoingPath && incomingPath) {
+      // A clip whose sound is switched off must not come back through its handle.
+      TransitionHandlePlan audioPlan = plan;
+      if (outgoing->audioMuted) audioPlan.outgoing.reset();
+      if (incoming->audioMuted) audioPlan.incoming.reset();
+      insertDissolveAudioOverlap(transition, *outgoing, *incoming, *outgoingPath, *incomingPath, state.composition,
+                                 state.audioMixInputs, audioPlan, cut, clipAudioGain(*outgoing),
+                                 clipAudioGain(*incoming));
+    }
+    intervals.append(interval);
+  }
+  return intervals;
+}
+
+std::variant<CompositionResult, CompositionError> PreviewEngine::buildComposition(
+    const Timeline& timeline, const AssetURLResolver& resolveAssetURL) {
+  assertMainThread();
+  BuildState state;
+  const QSizeF renderSize(double(timeline.settings.resolution.width), double(timeline.settings.resolution.height));
+  const double frameRate = framesPerSecond(timeline.settings.frameRate);
+  state.anySolo =
+      std::any_of(timeline.tracks.begin(), timeline.tracks.end(), [](const Track& track) { return track.isSolo; });
+
+  ClipIntervalMap mediaIntervals;
+  ClipIntervalMap overlayIntervals;
+  ClipIntervalMap adjustmentIntervals;
+  TransitionIntervalMap transitionIntervals;
+  QHash<QUuid, Image> stillImages;
+  QHash<QUuid, QHash<QUuid, CaptionRasterSet>> captionRasters;
+  QSet<QUuid> renderableClipIDs;
+  QList<TrackEntry> trackEntries;
+  QList<QUuid> videoTrackIDs;
+  std::optional<std::int32_t> placeholderTrack;
+
+  for (const Track& track : timeline.tracks) {
+    if (track.type == Track::TrackType::audio) continue;
+    const bool videoEnabled = track.isVisible;
+    const bool audioEnabled = !track.isMuted && (!state.anySolo || track.isSolo);
+    if ((!videoEnabled && !audioEnabled) || track.clips.isEmpty()) continue;
+    state.sharedAudioInput.reset();
+    CompositionTrack* trackVideo = nullptr;
+    QList<ClipInterval> trackMedia;
+
+    for (const Clip& clip : track.clips) {
+      if (!clip.isEnabled) continue;
+      switch (clip.kind) {
+        case ClipKind::adjustment:
+          if (videoEnabled) adjustmentIntervals[track.id].append({clip, range(clip.startTime, clip.duration)});
+          break;
+        case ClipKind::caption: {
+          if (!videoEnabled) break;
+          const auto style = CaptionFrameComposer::resolvedCaptionStyle(clip);
+          auto rasters = CaptionFrameComposer::rasterSets(clip, style, renderSize.width(), renderSize.height());
+          if (rasters.isEmpty()) break;
+          overlayIntervals[track.id].append({clip, range(clip.startTime, clip.duration)});
+          captionRasters.insert(clip.id, std::move(rasters));
+          break;
+        }
+        case ClipKind::text: {
+          if (!videoEnabled) break;
+          const QString text = clip.textOverlay ? clip.textOverlay->string : QString();
+          const auto image = TimelineTextRenderer::image(text, TimelineTextRenderer::resolvedTextStyle(clip),
+                                                         renderSize, renderSize.height() / kTextReferenceHeight);
+          if (!image) break;
+          overlayIntervals[track.id].append({clip, range(clip.startTime, clip.duration)});
+          stillImages.insert(clip.id, *image);
+          break;
+        }
+        case ClipKind::media: {
+          const std::optional<QString> path = resolveAssetURL ? localPath(resolveAssetURL(clip.assetID)) : std::nullopt;
+          if (!path) break;
+          if (videoEnabled) {
+            const QList<CompositionSourceTrack> sources = loadVideoTracks(*path);
+            if (sources.isEmpty()) {
+              registerStillImage(*path, clip, track.id, overlayIntervals, stillImages);
+            } else {
+              if (!trackVideo) {
+                trackVideo = state.composition.addMutableTrack(CompositionMediaType::video);
+                if (trackVideo) {
+                  trackEntries.append({trackVideo->trackID(), track.id});
+                  videoTrackIDs.append(track.id);
+                }
+              }
+              if (trackVideo && !trackVideo->insertTimeRange(range(clip.sourceStartTime, clip.sourceDuration),
+                                                             sources.first(), MediaTime::fromSeconds(clip.startTime))) {
+                renderableClipIDs.insert(clip.id);
+                if (std::abs(clip.duration - clip.sourceDuration) > kScalingThreshold) {
+                  trackVideo->scaleTimeRange(range(clip.startTime, clip.sourceDuration),
+                                             MediaTime::fromSeconds(clip.duration));
+                }
+                trackMedia.append({clip, range(clip.startTime, clip.duration)});
+              }
+            }
+          }
+          if (audioEnabled && !clip.audioMuted) addVisualClipAudio(clip, *path, track, state);
+          break;
+        }
+      }
+    }
+
+    if (!trackMedia.isEmpty()) mediaIntervals.insert(track.id, trackMedia);
+    if (videoEnabled) {
+      HandleTrackPool pool;
+      QList<TimelineTransitionRenderInterval> transitions =
+          videoTransitionIntervals(track, state, pool, resolveAssetURL, renderSize, audioEnabled);
+      if (!transitions.isEmpty()) transitionIntervals.insert(track.id, transitions);
+    }
+    if (!trackVideo && (overlayIntervals.contains(track.id) || adjustmentIntervals.contains(track.id))) {
+      if (!placeholderTrack) {
+        if (CompositionTrack* placeholder = state.composition.addMutableTrack(CompositionMediaType::video)) {
+          placeholderTrack = placeholder->trackID();
+        }
+      }
+      if (placeholderTrack) {
+        trackEntries.append({*placeholderTrack, track.id});
+        videoTrackIDs.append(track.id);
+      }
+    }
+  }
+
+  if (auto error = addAudioTrackPass(timeline, resolveAssetURL, state)) return *error;
+
+  // The end of everything drawn: media, and the pictures that come from no media.
+  double end = state.composition.duration().seconds();
+  for (const ClipIntervalMap* map : {&overlayIntervals, &adjustmentIntervals}) {
+    for (const QList<ClipInterval>& list : *map) {
+      for (const ClipInterval& interval : list) end = std::max(end, interval.range.endSeconds());
+    }
+  }
+  const MediaTime timelineEnd = MediaTime::fromSeconds(end);
+
+  // Blank filler under stretches no media covers, so picture-only timelines still play.
+  std::optional<std::int32_t> blankTrackID;
+  CompositionTrack* filler = placeholderTrack ? state.composition.track(*placeholderTrack) : nullptr;
+  if (!filler && !videoTrackIDs.isEmpty()) {
+    QList<MediaTimeRange> covered;
+    for (const QList<ClipInterval>& list : mediaIntervals) {
+      for (const ClipInterval& interval : list) covered.append(interval.range);
+    }
+    for (const QList<TimelineTransitionRenderInterval>& list : transitionIntervals) {
+      for (const TimelineTransitionRenderInterval& interval : intervalsWithHandleTracks(list)) {
+        covered.append(interval.range);
+      }
+    }
+    if (hasCoverageGap(covered, timelineEnd, kCoverageTolerance)) {
+      filler = state.composition.addMutableTrack(CompositionMediaType::video);
+    }
+  }
+  if (filler) {
+    blankTrackID = filler->trackID();
+    if (end > 0) {
+      std::optional<QString> failure;
+      const auto url = BlankVideoSource::shared().url();
+      if (const auto* error = std::get_if<BlankVideoSourceError>(&url)) {
+        failure = error->description();
+      } else {
+        const QList<CompositionSourceTrack> blank = loadVideoTracks(std::get<QUrl>(url).toLocalFile());
+        if (blank.isEmpty() || !blank.first().duration.isValid()) {
+          failure = QStringLiteral("the blank movie has no video track");
+        } else if (auto error =
+                       insertBlankFiller(*filler, blank.first(), blank.first().duration, timelineEnd, frameRate)) {
+          failure = error->description;
+        }
+      }
+      if (failure) {
+        qCWarning(logMedia).noquote()
+            << QStringLiteral("Blank filler source failed: %1. Image-only timeline may not play.").arg(*failure);
+      }
+    }
+  }
+
+  CompositionResult result;
+  std::optional<VideoComposition> video;
+  if (!videoTrackIDs.isEmpty()) {
+    video = makeVideoComposition(state.composition, mediaIntervals, overlayIntervals, adjustmentIntervals,
+                                 transitionIntervals, trackEntries, blankTrackID, renderSize, frameRate);
+  }
+  QHash<QUuid, TimelineTransitionRenderInterval> transitionResources;
+  for (const QList<TimelineTransitionRenderInterval>& list : transitionIntervals) {
+    for (const TimelineTransitionRenderInterval& interval : list) {
+      transitionResources.insert(interval.transition.id, interval);
+    }
+  }
+  for (auto it = stillImages.cbegin(); it != stillImages.cend(); ++it) renderableClipIDs.insert(it.key());
+  for (auto it = captionRasters.cbegin(); it != captionRasters.cend(); ++it) renderableClipIDs.insert(it.key());
+  QSet<QUuid> transitionIDs;
+  for (auto it = transitionResources.cbegin(); it != transitionResources.cend(); ++it) transitionIDs.insert(it.key());
+  RenderPlan plan = RenderPlanBuilder::build(timeline, transitionIDs, renderableClipIDs);
+
+  if (video) {
+    CompositorConfig config;
+    config.trackEntries = QList<TrackEntry>(trackEntries.crbegin(), trackEntries.crend());
+    config.renderSize = renderSize;
+    config.plan = std::move(plan);
+    config.stillImages = stillImages;
+    config.transitionResources = transitionResources;
+    config.renderableClipIDs = renderableClipIDs;
+    config.captionRasters = captionRasters;
+    result.compositorConfig = std::move(config);
+    result.videoComposition = std::make_shared<const VideoComposition>(std::move(*video));
+  }
+  auto mix = std::make_shared<AudioMix>();
+  mix->inputParameters.assign(state.audioMixInputs.begin(), state.audioMixInputs.end());
+  result.audioMix = std::move(mix);
+  auto composition = std::make_shared<const Composition>(std::move(state.composition));
+  result.timelineDuration = composition->duration();
+  result.composition = std::move(composition);
+  result.videoTrackIDs = videoTrackIDs;
+  result.hasOnlyStillImages = !stillImages.isEmpty() && mediaIntervals.isEmpty() && !state.audioTrackClipLoaded;
+  return result;
+}
+
+}  // namespace vorn

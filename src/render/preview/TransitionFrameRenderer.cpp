@@ -1,0 +1,137 @@
+#include "render/preview/TransitionFrameRenderer.h"
+
+#include "platform/media/VideoFrameReader.h"
+#include "render/filters/ColorFilters.h"
+#include "render/preview/PreviewEngine.h"
+
+#include <QFile>
+#include <QImageReader>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace vorn {
+
+namespace {
+
+constexpr double kTick = 1.0 / 600.0;
+constexpr double kMaximumHoldFraction = 0.8;
+constexpr double kMinimumSide = 0.0001;
+
+}  // namespace
+
+Image TransitionFrameRenderer::blendImages(const Image& top, const Image& bottom, double alpha, const ImageRect& rect) {
+  if (alpha <= 0) return bottom;
+  if (alpha >= 1) return top;
+  return ColorFilters::colorMatrix(top, ColorMatrix::alphaScale(float(alpha))).compositedOver(bottom).cropped(rect);
+}
+
+Image TransitionFrameRenderer::renderTransitionFrame(const Image& outgoingImage, const Image& incomingImage,
+                                                     const TimelineTransition& transition, const MediaTime& time,
+                                                     double cutTime, const QSizeF& renderSize) {
+  const double width = renderSize.width();
+  const double height = renderSize.height();
+  const ImageRect frame{0, 0, width, height};
+  const Image outgoing = outgoingImage.cropped(frame);
+  const Image incoming = incomingImage.cropped(frame);
+  const double p = PreviewEngine::transitionProgress(transition, time, cutTime);
+  switch (transition.kind) {
+    case TimelineTransitionKind::crossDissolve:
+      return blendImages(incoming, outgoing, p, frame);
+    case TimelineTransitionKind::filmDissolve:
+      return blendImages(incoming, outgoing, std::pow(p, 0.82), frame);
+    case TimelineTransitionKind::additiveDissolve: {
+      const Image dissolve = blendImages(incoming, outgoing, p, frame);
+      const double wave = std::sin(p * std::numbers::pi);
+      return ColorFilters::colorControls(dissolve, 1.0f, float(wave * 0.08), float(1 + wave * 0.18)).cropped(frame);
+    }
+    case TimelineTransitionKind::dipToBlack:
+    case TimelineTransitionKind::dipToWhite: {
+      const float level = transition.kind == TimelineTransitionKind::dipToWhite ? 1.0f : 0.0f;
+      const Image colour = Image::constantColor(level, level, level, 1).cropped(frame);
+      double hold = 0;
+      if (transition.duration > 0) {
+        const double fraction = transition.hold / transition.duration;
+        hold = std::isfinite(fraction) ? std::clamp(fraction, 0.0, kMaximumHoldFraction) : 0;
+      }
+      const double side = std::max((1 - hold) / 2, kMinimumSide);
+      if (p < side) return blendImages(colour, outgoing, p / side, frame);
+      if (p <= hold + side) return colour;
+      return blendImages(incoming, colour, (p - hold - side) / side, frame);
+    }
+    case TimelineTransitionKind::wipe: {
+      if (p <= 0) return outgoing;
+      if (p >= 1) return incoming;
+      const double edge = p * width;
+      return incoming.cropped({0, 0, edge, height})
+          .compositedOver(outgoing.cropped({edge, 0, width - edge, height}))
+          .cropped(frame);
+    }
+  }
+  return incoming;
+}
+
+Image TransitionFrameRenderer::fitImage(const Image& image, const QSizeF& renderSize) {
+  const ImageRect extent = image.extent();
+  if (extent.isInfinite() || !(extent.width > 0) || !(extent.height > 0)) return image;
+  const double width = renderSize.width();
+  const double height = renderSize.height();
+  const double s = std::min(width / extent.width, height / extent.height);
+  const double tx = (width - extent.width * s) / 2 - extent.minX() * s;
+  const double ty = (height - extent.height * s) / 2 - extent.minY() * s;
+  return image.transformed(AffineTransform{s, 0, 0, s, tx, ty}).cropped({0, 0, width, height});
+}
+
+bool TransitionFrameRenderer::isStillImageHeader(const QByteArray& header) {
+  const auto bytesAt = [&](int offset, const char* text) {
+    const QByteArray expected(text);
+    return header.size() >= offset + expected.size() && header.mid(offset, expected.size()) == expected;
+  };
+  if (bytesAt(0, "\x1A\x45\xDF\xA3")) return false;
+  if (bytesAt(0, "RIFF")) return bytesAt(8, "WEBP");
+  if (bytesAt(4, "ftyp")) {
+    static const QList<QByteArray> kImageBrands = {"heic", "heix", "heim", "heis", "hevc",
+                                                   "hevx", "mif1", "msf1", "avif", "avis"};
+    for (int offset = 8; offset + 4 <= header.size(); offset += 4) {
+      if (kImageBrands.contains(header.mid(offset, 4))) return true;
+    }
+    return false;
+  }
+  return true;
+}
+
+std::optional<Image> TransitionFrameRenderer::endpointImage(const Clip& clip, bool atStart,
+                                                            const AssetURLResolver& resolveURL,
+                                                            const QSizeF& renderSize) {
+  if (!resolveURL) return std::nullopt;
+  const std::optional<QString> path = PreviewEngine::localPath(resolveURL(clip.assetID));
+  if (!path) return std::nullopt;
+  const double sourceSeconds = atStart
+                                   ? clip.sourceStartTime
+                                   : std::max(clip.sourceStartTime, clip.sourceStartTime + clip.sourceDuration - kTick);
+  bool attemptStill = true;
+  QFile file(*path);
+  if (file.open(QIODevice::ReadOnly)) {
+    attemptStill = isStillImageHeader(file.read(64));
+    file.close();
+  }
+  return loadEndpointImage(*path, attemptStill, sourceSeconds, renderSize);
+}
+
+std::optional<Image> TransitionFrameRenderer::loadEndpointImage(const QString& path, bool attemptStillDecode,
+                                                                double sourceSeconds, const QSizeF& renderSize) {
+  if (attemptStillDecode) {
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    const QImage decoded = reader.read();
+    if (!decoded.isNull()) return fitImage(Image::fromQImage(decoded), renderSize);
+  }
+  auto reader = VideoFrameReader::open(path);
+  if (!reader) return std::nullopt;
+  auto frame = reader.value()->frame(RationalTime::fromSeconds(sourceSeconds));
+  if (!frame || frame.value().image.isNull()) return std::nullopt;
+  return fitImage(Image::fromQImage(frame.value().image), renderSize);
+}
+
+}  // namespace vorn

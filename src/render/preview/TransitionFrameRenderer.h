@@ -1,0 +1,51 @@
+#pragma once
+
+#include "model/Clip.h"
+#include "model/MediaTime.h"
+#include "model/TimelineTransition.h"
+#include "platform/image/Image.h"
+
+#include <QByteArray>
+#include <QSizeF>
+#include <QString>
+#include <QUrl>
+#include <QUuid>
+
+#include <functional>
+#include <optional>
+
+namespace vorn {
+
+// Draws one frame of a video transition from its outgoing and incoming pictures for every kind of
+// transition, and makes the still endpoint pictures (last frame out, first frame in) those pictures
+// fall back to. The frame functions only build recipes and are pure, for the compositor's thread
+// and the frame renderer alike; the endpoint loaders decode files and run while a composition is
+// built.
+class TransitionFrameRenderer {
+ public:
+  using AssetURLResolver = std::function<std::optional<QUrl>(const QUuid& assetID)>;
+
+  // `top` over `bottom` with top's alpha scaled by `alpha`, cropped to `rect`; the inputs themselves
+  // at an alpha of 0 or below (bottom) and 1 or above (top).
+  static Image blendImages(const Image& top, const Image& bottom, double alpha, const ImageRect& rect);
+  // The transition's picture at `time`: dissolves, dips through black or white with their hold, and
+  // the wipe that reveals the incoming picture from the left edge. Never fails.
+  static Image renderTransitionFrame(const Image& outgoing, const Image& incoming, const TimelineTransition& transition,
+                                     const MediaTime& time, double cutTime, const QSizeF& renderSize);
+
+  // The clip's first (`atStart`) or last frame, fitted into the render size; nothing when the media
+  // cannot be found or read.
+  static std::optional<Image> endpointImage(const Clip& clip, bool atStart, const AssetURLResolver& resolveURL,
+                                            const QSizeF& renderSize);
+  // A still file decoded whole (when `attemptStillDecode`), else the movie frame shown at
+  // `sourceSeconds`, fitted into the render size.
+  static std::optional<Image> loadEndpointImage(const QString& path, bool attemptStillDecode, double sourceSeconds,
+                                                const QSizeF& renderSize);
+  // Uniform scale that shows the whole picture, centred, cropped to the frame.
+  static Image fitImage(const Image& image, const QSizeF& renderSize);
+  // Whether the first bytes of a file may be decoded as a still picture: false for Matroska/WebM,
+  // for RIFF files other than WebP and for ISO media files without a HEIF or AVIF image brand.
+  static bool isStillImageHeader(const QByteArray& header);
+};
+
+}  // namespace vorn

@@ -1,0 +1,243 @@
+#include "render/export/VideoCompositionReader.h"
+#include "render/preview/PreviewEngine.h"
+#include "render/preview/TimelineTextRenderer.h"
+
+#include "TimelineFixtures.h"
+#include "mediasupport/TestClip.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <QColor>
+#include <QImage>
+#include <QUrl>
+
+namespace vorn {
+namespace {
+
+using test::fixedId;
+using test::makeClip;
+using test::makeTimeline;
+using test::makeTrack;
+using test::makeTransition;
+
+// Whole timelines built into compositions and read back frame by frame through the compositor,
+// from tiny solid-colour movies.
+class CompositionVideoBuildTest : public ::testing::Test {
+ protected:
+  // A solid movie of `seconds` at 12 frames per second.
+  QString solidMovie(const QString& name, QColor colour, double seconds, QSize size = {64, 36}) {
+    const QString path = m_dir.path(name);
+    test::TestClipSpec spec;
+    spec.size = size;
+    spec.frameCount = int(seconds * 12);
+    spec.pixel = [colour](int, int, int) { return colour; };
+    EXPECT_TRUE(test::writeTestClip(path, spec).isEmpty());
+    return path;
+  }
+
+  void map(int clipID, const QString& path) { m_paths.insert(fixedId(1000 + clipID), path); }
+
+  PreviewEngine::AssetURLResolver resolver() const {
+    return [paths = m_paths](const QUuid& id) -> std::optional<QUrl> {
+      if (!paths.contains(id)) return std::nullopt;
+      return QUrl::fromLocalFile(paths.value(id));
+    };
+  }
+
+  CompositionResult build(const Timeline& timeline) {
+    auto result = PreviewEngine::buildComposition(timeline, resolver());
+    EXPECT_TRUE(std::holds_alternative<CompositionResult>(result));
+    return std::holds_alternative<CompositionResult>(result) ? std::get<CompositionResult>(result)
+                                                             : CompositionResult{};
+  }
+
+  static Timeline sized(Timeline timeline, int width, int height) {
+    timeline.settings.resolution = {width, height};
+    return timeline;
+  }
+
+  // Red clip (2 s of a 3 s movie) cutting at 2 s to a green one, with a 1 s transition centred on the cut.
+  Timeline redToGreen(TimelineTransitionKind kind) {
+    map(1, solidMovie(QStringLiteral("red.mp4"), QColor(255, 0, 0), 3));
+    map(2, solidMovie(QStringLiteral("green.mp4"), QColor(0, 255, 0), 2));
+    Track track = makeTrack(1, Track::TrackType::video, {makeClip(1, 0, 2), makeClip(2, 2, 2)},
+                            {makeTransition(10, 1, 2, 1, TimelineTransitionAlignment::centered, kind)});
+    return sized(makeTimeline({track}), 64, 36);
+  }
+
+  static QColor sample(const QImage& image, int x, int y) { return QColor::fromRgba(image.pixel(x, y)); }
+
+  static void expectColour(const QImage& image, int x, int y, double r, double g, double b, const char* what) {
+    const QColor c = sample(image, x, y);
+    EXPECT_NEAR(c.redF(), r, 0.09) << what;
+    EXPECT_NEAR(c.greenF(), g, 0.09) << what;
+    EXPECT_NEAR(c.blueF(), b, 0.09) << what;
+  }
+
+  test::TempDir m_dir;
+  QHash<QUuid, QString> m_paths;
+};
+
+TEST_F(CompositionVideoBuildTest, CrossDissolveGoesFromRedThroughTheEvenMixToGreen) {
+  const CompositionResult result = build(redToGreen(TimelineTransitionKind::crossDissolve));
+  ASSERT_TRUE(result.videoComposition);
+  ASSERT_TRUE(result.compositorConfig);
+  ASSERT_EQ(result.compositorConfig->transitionResources.size(), 1);
+  const TimelineTransitionRenderInterval& interval = *result.compositorConfig->transitionResources.begin();
+  // The outgoing movie runs a second past its out-point, so the window after the cut has handle media;
+  // the incoming clip starts at its media's start, so the part before the cut is starved.
+  EXPECT_TRUE(interval.outgoingHandleTrackID.has_value());
+  EXPECT_FALSE(interval.incomingHandleTrackID.has_value());
+
+  VideoCompositionReader reader(result);
+  const struct {
+    double time;
+    double r, g;
+  } cases[] = {{1.0, 1, 0}, {1.5, 1, 0}, {2.0, 0.5, 0.5}, {2.5, 0, 1}, {3.0, 0, 1}};
+  for (const auto& c : cases) {
+    const std::optional<QImage> frame = reader.frame(MediaTime::fromSeconds(c.time));
+    ASSERT_TRUE(frame.has_value()) << c.time;
+    ASSERT_EQ(frame->size(), QSize(64, 36));
+    expectColour(*frame, 32, 18, c.r, c.g, 0, qPrintable(QString::number(c.time)));
+  }
+}
+
+TEST_F(CompositionVideoBuildTest, DipToBlackIsBlackAtTheCutAndClipsOutsideTheWindow) {
+  const CompositionResult result = build(redToGreen(TimelineTransitionKind::dipToBlack));
+  ASSERT_TRUE(result.compositorConfig);
+  const TimelineTransitionRenderInterval& interval = *result.compositorConfig->transitionResources.begin();
+  EXPECT_TRUE(interval.usesLiveMainFrame);
+  EXPECT_FALSE(interval.incomingHandle.has_value());
+  EXPECT_FALSE(interval.outgoingHandle.has_value());
+
+  VideoCompositionReader reader(result);
+  expectColour(*reader.frame(MediaTime::fromSeconds(1.0)), 32, 18, 1, 0, 0, "before");
+  expectColour(*reader.frame(MediaTime::fromSeconds(1.75)), 32, 18, 0.5, 0, 0, "half way down");
+  expectColour(*reader.frame(MediaTime::fromSeconds(2.0)), 32, 18, 0, 0, 0, "cut");
+  expectColour(*reader.frame(MediaTime::fromSeconds(3.0)), 32, 18, 0, 1, 0, "after");
+}
+
+TEST_F(CompositionVideoBuildTest, FourByThreeClipIsPillarboxedInASixteenByNineProject) {
+  map(1, solidMovie(QStringLiteral("square.mp4"), QColor(255, 0, 0), 1, {64, 48}));
+  const Timeline timeline = sized(makeTimeline({makeTrack(1, Track::TrackType::video, {makeClip(1, 0, 1)})}), 160, 90);
+  const CompositionResult result = build(timeline);
+  VideoCompositionReader reader(result);
+  const std::optional<QImage> frame = reader.frame(MediaTime::fromSeconds(0.5));
+  ASSERT_TRUE(frame.has_value());
+  // Fit scale 90 / 48 = 1.875: a 120-pixel-wide picture with 20-pixel bands on either side.
+  expectColour(*frame, 10, 45, 0, 0, 0, "left band");
+  expectColour(*frame, 23, 45, 1, 0, 0, "picture's left edge");
+  expectColour(*frame, 80, 5, 1, 0, 0, "picture top");
+  expectColour(*frame, 136, 45, 1, 0, 0, "picture's right edge");
+  expectColour(*frame, 150, 45, 0, 0, 0, "right band");
+}
+
+TEST_F(CompositionVideoBuildTest, TitleTextAppearsWhereItsLayoutSays) {
+  Clip title = makeClip(1, 0, 2, ClipKind::text);
+  title.textOverlay = TextOverlay{QStringLiteral("HELLO")};
+  Modifier style = test::makeModifier(50, QStringLiteral("text.style"));
+  style.parameters.setValue(QStringLiteral("fontSize"), ModifierValue::makeDouble(40));
+  style.parameters.setValue(QStringLiteral("alignment"), ModifierValue::makeString(QStringLiteral("Right")));
+  title.modifiers.append(style);
+  const Timeline timeline = sized(makeTimeline({makeTrack(1, Track::TrackType::text, {title})}), 320, 180);
+
+  const CompositionResult result = build(timeline);
+  ASSERT_TRUE(result.videoComposition);
+  EXPECT_TRUE(result.hasOnlyStillImages);
+  EXPECT_EQ(result.timelineDuration, MediaTime::fromSeconds(2));
+  const QSizeF size(320, 180);
+  const std::optional<QRectF> bounds = TimelineTextRenderer::textBounds(
+      QStringLiteral("HELLO"), TimelineTextRenderer::resolvedTextStyle(title), size, 180.0 / 270.0);
+  ASSERT_TRUE(bounds.has_value());
+  // Right-aligned: the block ends at the right padding (24 × 2/3 = 16 pixels), centred vertically.
+  EXPECT_NEAR(bounds->right(), 320 - 16, 0.5);
+  EXPECT_NEAR(bounds->center().y(), 90, 0.5);
+
+  VideoCompositionReader reader(result);
+  const std::optional<QImage> frame = reader.frame(MediaTime::fromSeconds(1));
+  ASSERT_TRUE(frame.has_value());
+  const QRect inside = bounds->toAlignedRect().adjusted(-1, -1, 1, 1);
+  int litInside = 0;
+  int litOutside = 0;
+  for (int y = 0; y < frame->height(); ++y) {
+    for (int x = 0; x < frame->width(); ++x) {
+      if (sample(*frame, x, y).lightnessF() < 0.5) continue;
+      (inside.contains(x, y) ? litInside : litOutside)++;
+    }
+  }
+  EXPECT_GT(litInside, 40);
+  EXPECT_EQ(litOutside, 0);
+  // Past the title the frame is the black background.
+  expectColour(*reader.frame(MediaTime::fromSeconds(1.99)), 2, 2, 0, 0, 0, "corner");
+}
+
+TEST_F(CompositionVideoBuildTest, InstructionsNameTheTracksActiveInEachStretch) {
+  map(1, solidMovie(QStringLiteral("a.mp4"), QColor(255, 0, 0), 5));
+  map(2, solidMovie(QStringLiteral("b.mp4"), QColor(0, 0, 255), 5));
+  const Timeline timeline = makeTimeline({makeTrack(1, Track::TrackType::video, {makeClip(1, 0, 5)}),
+                                          makeTrack(2, Track::TrackType::video, {makeClip(2, 3, 5)})});
+  const CompositionResult result = build(timeline);
+  ASSERT_TRUE(result.videoComposition);
+  ASSERT_EQ(result.videoTrackIDs, (QList<QUuid>{fixedId(501), fixedId(502)}));
+  const QList<TrackEntry>& entries = result.compositorConfig->trackEntries;
+  ASSERT_EQ(entries.size(), 2);
+  // Recorded in timeline order, handed to the compositor in reverse.
+  const std::int32_t first = entries[1].compositionTrackID;
+  const std::int32_t second = entries[0].compositionTrackID;
+  const QList<MultiTrackInstruction>& instructions = result.videoComposition->instructions;
+  ASSERT_EQ(instructions.size(), 3);
+  EXPECT_EQ(instructions[0].requiredSourceTrackIDs(), QList<std::int32_t>{first});
+  EXPECT_EQ(instructions[1].requiredSourceTrackIDs(), (QList<std::int32_t>{first, second}));
+  EXPECT_EQ(instructions[2].requiredSourceTrackIDs(), QList<std::int32_t>{second});
+  EXPECT_EQ(instructions[1].timeRange().start, MediaTime::fromSeconds(3));
+  EXPECT_EQ(result.videoComposition->frameDuration, MediaTime(1, 30));
+}
+
+TEST_F(CompositionVideoBuildTest, GapsGetBlankFillerAndTimelinesWithoutVideoGetNoComposition) {
+  map(1, solidMovie(QStringLiteral("late.mp4"), QColor(0, 0, 255), 1));
+  const CompositionResult late = build(makeTimeline({makeTrack(1, Track::TrackType::video, {makeClip(1, 2, 1)})}));
+  ASSERT_TRUE(late.videoComposition);
+  // A filler track beyond the one track entry covers the first two seconds.
+  EXPECT_EQ(late.composition->tracks().size(), 2u);
+  EXPECT_EQ(late.compositorConfig->trackEntries.size(), 1);
+  const QList<MultiTrackInstruction>& instructions = late.videoComposition->instructions;
+  ASSERT_EQ(instructions.size(), 2);
+  EXPECT_EQ(instructions[0].requiredSourceTrackIDs().size(), 1);
+  EXPECT_NE(instructions[0].requiredSourceTrackIDs()[0], late.compositorConfig->trackEntries[0].compositionTrackID);
+
+  const CompositionResult empty = build(makeTimeline({}));
+  EXPECT_FALSE(empty.videoComposition);
+  EXPECT_FALSE(empty.compositorConfig);
+  EXPECT_EQ(empty.timelineDuration, MediaTime::zero());
+  EXPECT_FALSE(empty.hasOnlyStillImages);
+}
+
+TEST(CompositionCoverageTest, CoverageGapsFollowTheTolerance) {
+  const auto r = [](double s, double e) { return MediaTimeRange::fromSeconds(s, e - s, 10'000'000); };
+  const MediaTime ten = MediaTime::fromSeconds(10);
+  EXPECT_FALSE(PreviewEngine::hasCoverageGap({r(0, 5), r(5.0000005, 10)}, ten, 1e-6));
+  EXPECT_TRUE(PreviewEngine::hasCoverageGap({r(0, 5), r(5.1, 10)}, ten, 1e-6));
+  EXPECT_TRUE(PreviewEngine::hasCoverageGap({}, ten, 1e-6));
+  EXPECT_FALSE(PreviewEngine::hasCoverageGap({}, MediaTime::fromSeconds(1e-7, 10'000'000), 1e-6));
+}
+
+TEST(CompositionBlankFillerTest, OnePassCoversThirtyFramesOfTheTimeline) {
+  const CompositionSourceTrack blank{QStringLiteral("blank.mp4"), 0, CompositionMediaType::video,
+                                     MediaTime::fromSeconds(1)};
+  CompositionTrack fast(1, CompositionMediaType::video);
+  ASSERT_FALSE(
+      PreviewEngine::insertBlankFiller(fast, blank, MediaTime::fromSeconds(1), MediaTime::fromSeconds(10), 60));
+  EXPECT_EQ(fast.segments().size(), 20u);
+  EXPECT_DOUBLE_EQ(fast.segments().front().rate(), 2.0);
+  EXPECT_EQ(fast.duration(), MediaTime::fromSeconds(10));
+
+  CompositionTrack plain(2, CompositionMediaType::video);
+  ASSERT_FALSE(
+      PreviewEngine::insertBlankFiller(plain, blank, MediaTime::fromSeconds(1), MediaTime::fromSeconds(10), 30));
+  EXPECT_EQ(plain.segments().size(), 10u);
+  EXPECT_DOUBLE_EQ(plain.segments().front().rate(), 1.0);
+}
+
+}  // namespace
+}  // namespace vorn
