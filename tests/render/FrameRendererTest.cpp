@@ -1,0 +1,318 @@
+#include "render/frame/DiskFrameCache.h"
+#include "render/frame/FrameRenderer.h"
+#include "render/frame/PersistableFrameIdentity.h"
+#include "render/frame/PreviewFrameCache.h"
+#include "render/frame/RenderFrameKey.h"
+
+#include "mediasupport/TestClip.h"
+#include "support/TempDir.h"
+
+#include <QFile>
+#include <QtEndian>
+
+#include <gtest/gtest.h>
+
+namespace vorn {
+namespace {
+
+// Frame i of a test clip is a flat grey of level 24 + 6i.
+int greyLevel(int frame) { return 24 + 6 * frame; }
+
+QUuid uuid(int n) { return QUuid(QStringLiteral("00000000-0000-0000-0000-%1").arg(n, 12, 10, QLatin1Char('0'))); }
+
+Clip mediaClip(int id, int asset, double start, double duration, double sourceStart) {
+  Clip clip;
+  clip.id = uuid(id);
+  clip.assetID = uuid(asset);
+  clip.kind = ClipKind::media;
+  clip.startTime = start;
+  clip.duration = duration;
+  clip.sourceStartTime = sourceStart;
+  clip.sourceDuration = duration;
+  return clip;
+}
+
+RenderLayer mediaLayer(const Clip& clip) {
+  return RenderLayer(RenderLayerSource::media(uuid(900), clip.id), clip, RenderGeometry::standard(), false, false);
+}
+
+RenderPlan planOf(QList<RenderSegment> segments, double fps = 12, QSizeF size = QSizeF(64, 48)) {
+  RenderPlan plan;
+  plan.fps = fps;
+  plan.renderSize = size;
+  plan.segments = std::move(segments);
+  plan.frameCount = plan.segments.isEmpty() ? 0 : plan.segments.last().frameRange.upperBound;
+  return plan;
+}
+
+Modifier frameRateModifier(double fps, bool enabled = true) {
+  Modifier modifier;
+  modifier.id = QUuid::createUuid();
+  modifier.kindID = QStringLiteral("video.fps");
+  modifier.isEnabled = enabled;
+  modifier.parameters.setValue(QStringLiteral("fps"), ModifierValue::makeDouble(fps));
+  return modifier;
+}
+
+class FrameRendererTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_clipPath = m_dir.path("grey.mkv");
+    test::TestClipSpec spec;
+    spec.codec = QStringLiteral("ffv1");
+    spec.frameCount = 24;
+    spec.framesPerSecond = 12;
+    spec.pixel = [](int index, int, int) { return QColor(greyLevel(index), greyLevel(index), greyLevel(index)); };
+    ASSERT_EQ(test::writeTestClip(m_clipPath, spec), QString());
+    m_sources.assetURLs.insert(uuid(100), QUrl::fromLocalFile(m_clipPath));
+  }
+
+  QImage raster(FrameRenderer& renderer, const RenderPlan& plan, std::int64_t frame, PreviewQuality quality) {
+    const std::optional<Image> image = renderer.render(plan, frame, quality, m_sources);
+    if (!image) return {};
+    const QSizeF size = renderSizeAt(plan.renderSize, quality);
+    return renderer.context().createQImage(*image, {0, 0, size.width(), size.height()},
+                                           QImage::Format_ARGB32_Premultiplied);
+  }
+
+  static int centreGrey(const QImage& image) { return qGreen(image.pixel(image.width() / 2, image.height() / 2)); }
+
+  test::TempDir m_dir;
+  QString m_clipPath;
+  FrameSourceIndex m_sources;
+  AssetProbeCache m_probes{2};
+  SourceFrameDecoder m_decoder{m_probes, 2};
+};
+
+TEST_F(FrameRendererTest, FindsTheSegmentAndDrawsAnEmptyOneOpaqueBlack) {
+  FrameRenderer renderer(m_probes, m_decoder);
+  const RenderPlan plan = planOf({{{0, 10}, {}}, {{10, 20}, {}}}, 30, QSizeF(1001, 563));
+  const std::optional<Image> image = renderer.render(plan, 10, PreviewQuality::quarter, m_sources);
+  ASSERT_TRUE(image);
+  EXPECT_EQ(image->extent(), (ImageRect{0, 0, 250, 141}));
+  const QImage pixels = renderer.context().createQImage(*image, image->extent(), QImage::Format_ARGB32);
+  EXPECT_EQ(pixels.pixel(0, 0), qRgba(0, 0, 0, 255));
+  EXPECT_EQ(pixels.pixel(249, 140), qRgba(0, 0, 0, 255));
+  EXPECT_FALSE(renderer.render(plan, 20, PreviewQuality::full, m_sources));
+  EXPECT_FALSE(renderer.render(plan, -1, PreviewQuality::full, m_sources));
+  EXPECT_FALSE(renderer.render(planOf({}), 0, PreviewQuality::full, m_sources));
+  EXPECT_FALSE(renderer.render(planOf({{{0, 10}, {}}}, 0), 1, PreviewQuality::full, m_sources));
+  EXPECT_EQ(&renderer.context(), &renderer.context());
+}
+
+TEST_F(FrameRendererTest, QuantisesTimeByTheFirstEnabledFrameRateModifier) {
+  Clip clip = mediaClip(1, 100, 0, 10, 0);
+  EXPECT_DOUBLE_EQ(FrameRenderer::frameRateQuantizedTime(1.30, clip), 1.30);
+  clip.modifiers = {frameRateModifier(24, false), frameRateModifier(12)};
+  EXPECT_DOUBLE_EQ(FrameRenderer::frameRateQuantizedTime(1.30, clip), 1.25);
+  clip.modifiers = {frameRateModifier(0), frameRateModifier(24)};
+  EXPECT_DOUBLE_EQ(FrameRenderer::frameRateQuantizedTime(1.30, clip), 1.30);
+}
+
+TEST_F(FrameRendererTest, DecodesEachMediaLayerAtItsSourceTime) {
+  FrameRenderer renderer(m_probes, m_decoder);
+  const Clip clip = mediaClip(1, 100, 1, 1, 0.5);  // timeline 1...2 s plays source 0.5...1.5 s
+  m_sources.clips.insert(clip.id, clip);
+  const RenderPlan plan = planOf({{{0, 24}, {mediaLayer(clip)}}});
+  // t = 1.5 s is source 1.0 s, frame 12; before the clip starts it holds its first frame, 6.
+  EXPECT_NEAR(centreGrey(raster(renderer, plan, 18, PreviewQuality::full)), greyLevel(12), 2);
+  EXPECT_NEAR(centreGrey(raster(renderer, plan, 3, PreviewQuality::full)), greyLevel(6), 2);
+  // The index's copy of the clip wins over the layer's.
+  Clip moved = clip;
+  moved.sourceStartTime = 0;
+  m_sources.clips.insert(clip.id, moved);
+  EXPECT_NEAR(centreGrey(raster(renderer, plan, 18, PreviewQuality::half)), greyLevel(6), 2);
+  // A layer whose asset has no file leaves the black background.
+  m_sources.assetURLs.clear();
+  EXPECT_EQ(centreGrey(raster(renderer, plan, 18, PreviewQuality::full)), 0);
+}
+
+TEST_F(FrameRendererTest, DrawsTextAndSkipsBlankText) {
+  FrameRenderer renderer(m_probes, m_decoder);
+  Clip text = mediaClip(2, 0, 0, 2, 0);
+  text.kind = ClipKind::text;
+  text.assetID = Clip::textAssetID();
+  const auto planWith = [&](const QString& string) {
+    text.textOverlay = TextOverlay{string};
+    return planOf({{{0, 24},
+                    {RenderLayer(RenderLayerSource::still(uuid(900), text.id), text, RenderGeometry::standard(),
+                                 false, false)}}},
+                  12, QSizeF(320, 180));
+  };
+  const QImage blank = raster(renderer, planWith(QStringLiteral("  \n ")), 0, PreviewQuality::full);
+  const QImage written = raster(renderer, planWith(QStringLiteral("WWWW")), 0, PreviewQuality::full);
+  const auto litPixels = [](const QImage& image) {
+    int lit = 0;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x) lit += qGreen(image.pixel(x, y)) > 128;
+    return lit;
+  };
+  EXPECT_EQ(litPixels(blank), 0);
+  EXPECT_GT(litPixels(written), 20);
+}
+
+TEST_F(FrameRendererTest, TransitionWithOneSideMissingShowsTheOtherAlone) {
+  FrameRenderer renderer(m_probes, m_decoder);
+  const Clip outgoing = mediaClip(1, 100, 0, 1, 0);
+  const Clip incoming = mediaClip(2, 101, 1, 1, 0);  // asset 101 has no file
+  m_sources.clips.insert(outgoing.id, outgoing);
+  m_sources.clips.insert(incoming.id, incoming);
+  TimelineTransition transition;
+  transition.id = uuid(50);
+  transition.fromClipID = outgoing.id;
+  transition.toClipID = incoming.id;
+  transition.duration = 1;
+  RenderTransitionSpec spec;
+  spec.transitionID = transition.id;
+  spec.transition = transition;
+  spec.cutTime = 1;
+  spec.renderClipID = uuid(51);
+  Clip placeholder = mediaClip(51, 0, 0.5, 1, 0);
+  placeholder.assetID = QUuid();
+  const RenderLayer layer(RenderLayerSource::transition(uuid(900), spec), placeholder, RenderGeometry::standard(),
+                          false, false);
+  const RenderPlan plan = planOf({{{6, 18}, {layer}}});
+  // Before the cut the outgoing clip's live frame, without any blend.
+  EXPECT_NEAR(centreGrey(raster(renderer, plan, 9, PreviewQuality::full)), greyLevel(9), 2);
+  // After it the outgoing side shows its last frame (no media past its out-point is planned here:
+  // the file's end is 2 s, so frame 12 + 2 comes from the handle).
+  EXPECT_NEAR(centreGrey(raster(renderer, plan, 14, PreviewQuality::full)), greyLevel(14), 2);
+  // Dips draw the live frame of the main clip through the colour; held white here.
+  spec.transition.kind = TimelineTransitionKind::dipToWhite;
+  spec.transition.hold = 0.8;
+  spec.usesLiveMainFrame = true;
+  const RenderPlan dip = planOf({{{6, 18},
+                                  {RenderLayer(RenderLayerSource::transition(uuid(900), spec), placeholder,
+                                               RenderGeometry::standard(), false, false)}}});
+  EXPECT_EQ(centreGrey(raster(renderer, dip, 11, PreviewQuality::full)), 255);
+  // From the cut on the main clip is the incoming one, which has no file: no picture at all.
+  EXPECT_EQ(centreGrey(raster(renderer, dip, 12, PreviewQuality::full)), 0);
+  // Without either clip in the index the layer has no picture.
+  m_sources.clips.clear();
+  EXPECT_EQ(centreGrey(raster(renderer, plan, 9, PreviewQuality::full)), 0);
+}
+
+// The frame server's road for one frame, as far as the caches go: memory, then disk, then a render
+// whose raster is kept in both.
+struct FrameRoad {
+  FrameRenderer& renderer;
+  PreviewFrameCache& memory;
+  DiskFrameCache& disk;
+  PersistableFrameIdentity& identity;
+  int renders = 0;
+
+  QImage fetch(const RenderPlan& plan, std::int64_t frame, PreviewQuality quality, const FrameSourceIndex& sources) {
+    const RenderSegment* segment = plan.segment(frame);
+    const RenderFrameKey key{std::int64_t(qHash(*segment)), frame, quality};
+    const QSizeF size = renderSizeAt(plan.renderSize, quality);
+    const ImageRect rect{0, 0, size.width(), size.height()};
+    if (const auto cached = memory.image(key)) {
+      return renderer.context().createQImage(*cached, rect, QImage::Format_ARGB32_Premultiplied);
+    }
+    const auto persistable = identity.persistableKey(*segment, frame, quality, true);
+    if (persistable) {
+      if (const auto stored = disk.image(persistable->first)) {
+        memory.insert(Image::fromQImage(*stored), key, std::nullopt);
+        return *stored;
+      }
+    }
+    ++renders;
+    const std::optional<Image> image = renderer.render(plan, frame, quality, sources);
+    if (!image) return {};
+    const QImage bitmap = renderer.context().createQImage(*image, rect, QImage::Format_ARGB32_Premultiplied);
+    memory.insert(Image::fromQImage(bitmap), key, std::nullopt);
+    if (persistable) disk.enqueueWrite(*DiskFrameRawImage::fromImage(bitmap, persistable->second), persistable->first, false);
+    return bitmap;
+  }
+};
+
+TEST_F(FrameRendererTest, AFrameComesBackFromMemoryAndFromDiskAfterARestartWithoutItsSource) {
+  const Clip clip = mediaClip(1, 100, 0, 2, 0);
+  m_sources.clips.insert(clip.id, clip);
+  const RenderPlan plan = planOf({{{0, 24}, {mediaLayer(clip)}}});
+  const test::TempDir cacheRoot;
+  QImage first;
+  {
+    FrameRenderer renderer(m_probes, m_decoder);
+    PreviewFrameCache memory(plan.renderSize);
+    DiskFrameCache disk(cacheRoot.path(), 1 << 24, 1 << 24);
+    PersistableFrameIdentity identity;
+    identity.rebuild(plan, m_sources, renderer.context().workingColorSpace());
+    FrameRoad road{renderer, memory, disk, identity};
+    first = road.fetch(plan, 5, PreviewQuality::full, m_sources);
+    EXPECT_NEAR(centreGrey(first), greyLevel(5), 2);
+    EXPECT_EQ(road.fetch(plan, 5, PreviewQuality::full, m_sources), first);
+    EXPECT_EQ(road.renders, 1);
+    disk.waitForBackgroundWork();
+  }
+
+  // A new process: nothing in memory, and the source file can no longer be decoded.
+  AssetProbeCache probes(2);
+  SourceFrameDecoder decoder(probes, 2);
+  FrameRenderer renderer(probes, decoder);
+  PreviewFrameCache memory(plan.renderSize);
+  DiskFrameCache disk(cacheRoot.path(), 1 << 24, 1 << 24);
+  disk.waitForBackgroundWork();
+  PersistableFrameIdentity identity;
+  identity.rebuild(plan, m_sources, renderer.context().workingColorSpace());
+  FrameRoad road{renderer, memory, disk, identity};
+  const auto key = identity.persistableKey(*plan.segment(5), 5, PreviewQuality::full, true);
+  ASSERT_TRUE(key);
+  ASSERT_TRUE(QFile::remove(m_clipPath));
+  EXPECT_EQ(road.fetch(plan, 5, PreviewQuality::full, m_sources), first);
+  EXPECT_EQ(road.renders, 0);
+  // Rendering it now would find no source.
+  EXPECT_EQ(centreGrey(raster(renderer, plan, 5, PreviewQuality::full)), 0);
+}
+
+TEST_F(FrameRendererTest, DamagedDiskEntriesAreRenderedAgain) {
+  const Clip clip = mediaClip(1, 100, 0, 2, 0);
+  m_sources.clips.insert(clip.id, clip);
+  const RenderPlan plan = planOf({{{0, 24}, {mediaLayer(clip)}}});
+  FrameRenderer renderer(m_probes, m_decoder);
+  DiskFrameCache disk(m_dir.path("caches"), 1 << 24, 1 << 24);
+  PersistableFrameIdentity identity;
+  identity.rebuild(plan, m_sources, renderer.context().workingColorSpace());
+  const auto key = identity.persistableKey(*plan.segment(7), 7, PreviewQuality::half, true);
+  ASSERT_TRUE(key);
+  const QString path = disk.entryPath(key->first);
+
+  const QList<std::pair<const char*, std::function<void(QByteArray&)>>> damages = {
+      {"flipped byte", [](QByteArray& b) { b[b.size() / 2] = char(b[b.size() / 2] ^ 0x01); }},
+      {"truncated", [](QByteArray& b) { b.truncate(b.size() - 5); }},
+      {"absurd header",
+       [](QByteArray& b) {
+         qToLittleEndian<std::uint32_t>(40000, b.data() + 12);
+         qToLittleEndian<std::uint32_t>(40000, b.data() + 16);
+         qToLittleEndian<std::uint32_t>(160000, b.data() + 20);
+       }},
+  };
+  QImage expected;
+  for (const auto& [name, damage] : damages) {
+    PreviewFrameCache memory(plan.renderSize);  // each round starts cold in memory
+    FrameRoad road{renderer, memory, disk, identity};
+    const QImage rendered = road.fetch(plan, 7, PreviewQuality::half, m_sources);
+    disk.waitForBackgroundWork();
+    if (expected.isNull()) expected = rendered;
+    EXPECT_EQ(rendered, expected) << name;
+
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name;
+    QByteArray bytes = file.readAll();
+    file.close();
+    damage(bytes);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+    file.close();
+
+    PreviewFrameCache coldMemory(plan.renderSize);
+    FrameRoad again{renderer, coldMemory, disk, identity};
+    EXPECT_EQ(again.fetch(plan, 7, PreviewQuality::half, m_sources), expected) << name;
+    EXPECT_EQ(again.renders, 1) << name;
+    disk.waitForBackgroundWork();
+    EXPECT_TRUE(disk.contains(key->first)) << name;
+  }
+}
+
+}  // namespace
+}  // namespace vorn
