@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/ActiveTimeline.h"
+#include "editor/EditorSection.h"
 
 #include <QFuture>
 #include <QObject>
@@ -9,7 +10,6 @@
 
 namespace vorn {
 
-enum class EditorSection { canvas, editor };
 enum class CanvasPreviewSource { timeline, selection };
 // The kinds of card a generation draft can be started for from the menu.
 enum class GenerationDraftKind { video, image, text };

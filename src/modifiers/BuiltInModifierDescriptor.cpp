@@ -16,18 +16,18 @@ BuiltInModifierDescriptor::BuiltInModifierDescriptor(const Identity& identity,
 
 ModifierParameterBag BuiltInModifierDescriptor::defaultParameters() const {
   ModifierParameterBag bag;
-  for (const ModifierParameterSpec& spec : m_parameterSpecs) bag.setValue(spec.key, spec.defaultValue);
+  for (const ModifierParameterSpec& parameter : m_parameterSpecs) bag.setValue(parameter.key, parameter.defaultValue);
   return bag;
 }
 
-const ModifierParameterSpec* BuiltInModifierDescriptor::spec(const QString& key) const {
+const ModifierParameterSpec* BuiltInModifierDescriptor::parameterSpec(const QString& key) const {
   for (const ModifierParameterSpec& candidate : m_parameterSpecs)
     if (candidate.key == key) return &candidate;
   return nullptr;
 }
 
 double BuiltInModifierDescriptor::doubleParameter(const Modifier& modifier, const QString& key) const {
-  const ModifierParameterSpec* known = spec(key);
+  const ModifierParameterSpec* known = parameterSpec(key);
   const double fallback = known ? known->defaultValue.doubleValue().value_or(0) : 0;
   return readDouble(modifier.parameters, key, fallback);
 }

@@ -26,15 +26,15 @@ class BuiltInModifierDescriptor : public ModifierDescriptor {
   QString iconName() const override { return m_iconName; }
   bool allowsMultipleInstances() const override { return m_allowsMultipleInstances; }
   const QList<ModifierParameterSpec>& parameterSpecs() const override { return m_parameterSpecs; }
-  // The default value of every spec of the table, which is what most kinds start with.
+  // The default value of every parameter of the table, which is what most kinds start with.
   ModifierParameterBag defaultParameters() const override;
 
  protected:
   BuiltInModifierDescriptor(const Identity& identity, QList<ModifierParameterSpec> parameterSpecs);
 
-  // The stored double of `key`, or the default of its spec (0 when the table has no such spec).
+  // The stored double of `key`, or the default of its parameter (0 when the table has no such parameter).
   double doubleParameter(const Modifier& modifier, const QString& key) const;
-  const ModifierParameterSpec* spec(const QString& key) const;
+  const ModifierParameterSpec* parameterSpec(const QString& key) const;
 
  private:
   QString m_kindID;

@@ -26,13 +26,13 @@ bool ModifierDescriptor::canAdd(const QList<Modifier>& existing) const {
 }
 
 std::optional<QString> ModifierDescriptor::defaultSummary(const Modifier& modifier) const {
-  for (const ModifierParameterSpec& spec : parameterSpecs()) {
-    if (!spec.control.isNumeric()) continue;
-    const auto stored = modifier.parameters.value(spec.key);
+  for (const ModifierParameterSpec& parameter : parameterSpecs()) {
+    if (!parameter.control.isNumeric()) continue;
+    const auto stored = modifier.parameters.value(parameter.key);
     if (!stored) continue;
     const auto x = stored->doubleValue();
     if (!x) continue;
-    const auto fallback = spec.defaultValue.doubleValue();
+    const auto fallback = parameter.defaultValue.doubleValue();
     if (!fallback) return formatSummaryValue(*x);
     const double difference = std::abs(*x - *fallback);
     if (!(difference < 0.0001)) return formatSummaryValue(*x);  // NaN differs too

@@ -17,9 +17,9 @@ using namespace vorn::test;
 TEST(AudioEQModifier, BandTableAndRenderGains) {
   const auto& eq = AudioEQModifier::shared();
   QStringList labels, keys;
-  for (const auto& spec : eq.parameterSpecs()) {
-    labels.append(spec.label);
-    keys.append(spec.key);
+  for (const auto& parameter : eq.parameterSpecs()) {
+    labels.append(parameter.label);
+    keys.append(parameter.key);
   }
   EXPECT_EQ(labels.join(','), QStringLiteral("80 Hz,250 Hz,1 kHz,4 kHz,12 kHz"));
   EXPECT_EQ(keys.join(','), QStringLiteral("band_80,band_250,band_1000,band_4000,band_12000"));

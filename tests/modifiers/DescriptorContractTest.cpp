@@ -24,8 +24,8 @@ TEST(ModifierDescriptor, NewModifiersCarryFreshIdsAndTheDefaults) {
     EXPECT_EQ(first.parameters, second.parameters);
     EXPECT_EQ(first.parameters, descriptor->defaultParameters());
     // A freshly added modifier changes nothing, so most kinds have nothing to say about it.
-    for (const ModifierParameterSpec& spec : descriptor->parameterSpecs())
-      EXPECT_TRUE(first.parameters.value(spec.key).has_value()) << descriptor->kindID().toStdString();
+    for (const ModifierParameterSpec& parameter : descriptor->parameterSpecs())
+      EXPECT_TRUE(first.parameters.value(parameter.key).has_value()) << descriptor->kindID().toStdString();
   }
 }
 

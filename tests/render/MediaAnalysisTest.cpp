@@ -113,14 +113,14 @@ TEST(OpticalFlowProvider, AssetHashesNeverLeaveTheCacheFolder) {
 TEST(OpticalFlowProvider, FlowFromAClipIsComputedOnceThenCached) {
   test::TempDir dir;
   const QString clip = dir.path(QStringLiteral("pan.mkv"));
-  test::TestClipSpec spec;
-  spec.codec = QStringLiteral("ffv1");
-  spec.size = QSize(96, 64);
-  spec.frameCount = 4;
-  spec.bFrames = 0;
+  test::TestClipSpec clipSpec;
+  clipSpec.codec = QStringLiteral("ffv1");
+  clipSpec.size = QSize(96, 64);
+  clipSpec.frameCount = 4;
+  clipSpec.bFrames = 0;
   const QImage base = texturedPicture(QSize(200, 100), 3);
-  spec.pixel = [base](int index, int x, int y) { return base.pixelColor(x + 4 * index, y + 10); };
-  ASSERT_EQ(test::writeTestClip(clip, spec), QString());
+  clipSpec.pixel = [base](int index, int x, int y) { return base.pixelColor(x + 4 * index, y + 10); };
+  ASSERT_EQ(test::writeTestClip(clip, clipSpec), QString());
   OpticalFlowProvider provider(QStringLiteral("pan"), dir.path(QStringLiteral("cache")));
   const auto forward = provider.flow(1, OpticalFlowProvider::Direction::forward, clip,
                                      OpticalFlowProvider::Accuracy::high);
@@ -166,15 +166,15 @@ TEST(StabilizationAnalyzer, ShakyClipIsSteadied) {
   for (int i = 1; i < 30; ++i)
     walk.append(walk.back() + QPoint(int(random.bounded(7)) - 3, int(random.bounded(7)) - 3));
   const QImage base = texturedPicture(QSize(260, 200), 11);
-  test::TestClipSpec spec;
-  spec.codec = QStringLiteral("ffv1");
-  spec.size = QSize(160, 120);
-  spec.frameCount = int(walk.size());
-  spec.bFrames = 0;
-  spec.pixel = [base, walk](int index, int x, int y) {
+  test::TestClipSpec clipSpec;
+  clipSpec.codec = QStringLiteral("ffv1");
+  clipSpec.size = QSize(160, 120);
+  clipSpec.frameCount = int(walk.size());
+  clipSpec.bFrames = 0;
+  clipSpec.pixel = [base, walk](int index, int x, int y) {
     return base.pixelColor(x + 50 + walk[index].x(), y + 40 + walk[index].y());
   };
-  ASSERT_EQ(test::writeTestClip(clip, spec), QString());
+  ASSERT_EQ(test::writeTestClip(clip, clipSpec), QString());
 
   StabilizationAnalyzer analyzer;
   const StabilizationTrack track = analyzer.analyze(clip, 3.0f, 0.2f);
@@ -198,13 +198,13 @@ TEST(StabilizationAnalyzer, ShakyClipIsSteadied) {
 TEST(RetimeRenderer, SlowMotionFramesLieBetweenTheirNeighbours) {
   test::TempDir dir;
   const QString clip = dir.path(QStringLiteral("steps.mkv"));
-  test::TestClipSpec spec;
-  spec.codec = QStringLiteral("ffv1");
-  spec.frameCount = 12;
-  spec.framesPerSecond = 12;
-  spec.bFrames = 0;
-  spec.pixel = [](int index, int, int) { return QColor::fromRgb(index * 20, 100, 255 - index * 20); };
-  ASSERT_EQ(test::writeTestClip(clip, spec), QString());
+  test::TestClipSpec clipSpec;
+  clipSpec.codec = QStringLiteral("ffv1");
+  clipSpec.frameCount = 12;
+  clipSpec.framesPerSecond = 12;
+  clipSpec.bFrames = 0;
+  clipSpec.pixel = [](int index, int, int) { return QColor::fromRgb(index * 20, 100, 255 - index * 20); };
+  ASSERT_EQ(test::writeTestClip(clip, clipSpec), QString());
   auto renderer = RetimeRenderer::open(clip);
   ASSERT_EQ(renderer->summary().fps, 12);
 

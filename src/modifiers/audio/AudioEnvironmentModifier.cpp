@@ -100,9 +100,9 @@ AudioEnvironmentModifier::Settings AudioEnvironmentModifier::renderSettings(cons
   const QList<ModifierParameterSpec>& table = shared().parameterSpecs();
   std::array<double, 8> values{};
   for (std::size_t i = 0; i < values.size(); ++i) {
-    const ModifierParameterSpec& spec = table[static_cast<qsizetype>(i) + 1];
-    const double stored = readDouble(bag, spec.key, baseValues[i]);
-    values[i] = clampForRendering(stored, spec.control.min, spec.control.max, baseValues[i]);
+    const ModifierParameterSpec& parameter = table[static_cast<qsizetype>(i) + 1];
+    const double stored = readDouble(bag, parameter.key, baseValues[i]);
+    values[i] = clampForRendering(stored, parameter.control.min, parameter.control.max, baseValues[i]);
   }
   return {values[0], values[1], values[2], values[3], values[4], values[5], values[6], values[7]};
 }
@@ -111,8 +111,8 @@ std::optional<Preset> AudioEnvironmentModifier::matchingPreset(const ModifierPar
   const QList<ModifierParameterSpec>& table = shared().parameterSpecs();
   std::array<double, 8> current{};
   for (std::size_t i = 0; i < current.size(); ++i) {
-    const ModifierParameterSpec& spec = table[static_cast<qsizetype>(i) + 1];
-    current[i] = readDouble(bag, spec.key, *spec.defaultValue.doubleValue());
+    const ModifierParameterSpec& parameter = table[static_cast<qsizetype>(i) + 1];
+    current[i] = readDouble(bag, parameter.key, *parameter.defaultValue.doubleValue());
   }
   for (const Preset& candidate : Preset::all()) {
     const auto values = numbers(candidate);

@@ -102,13 +102,13 @@ FilmGrainModifier::Preset FilmGrainModifier::currentPreset(const ModifierParamet
 }
 
 bool FilmGrainModifier::isCustomized(const ModifierParameterBag& bag) {
-  for (const ModifierParameterSpec& spec : shared().parameterSpecs()) {
-    if (spec.key == QLatin1String("monochrome")) {
-      if (!readBool(bag, spec.key, true)) return true;
+  for (const ModifierParameterSpec& parameter : shared().parameterSpecs()) {
+    if (parameter.key == QLatin1String("monochrome")) {
+      if (!readBool(bag, parameter.key, true)) return true;
       continue;
     }
-    const double fallback = *spec.defaultValue.doubleValue();
-    const double difference = readDouble(bag, spec.key, fallback) - fallback;
+    const double fallback = *parameter.defaultValue.doubleValue();
+    const double difference = readDouble(bag, parameter.key, fallback) - fallback;
     if (std::abs(difference) > 0.0001) return true;
   }
   return false;
