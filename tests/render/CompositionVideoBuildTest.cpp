@@ -1,3 +1,4 @@
+#include "render/export/RenderFrame.h"
 #include "render/export/VideoCompositionReader.h"
 #include "render/preview/PreviewEngine.h"
 #include "render/preview/TimelineTextRenderer.h"
@@ -131,6 +132,11 @@ TEST_F(CompositionVideoBuildTest, FourByThreeClipIsPillarboxedInASixteenByNinePr
   expectColour(*frame, 80, 5, 1, 0, 0, "picture top");
   expectColour(*frame, 136, 45, 1, 0, 0, "picture's right edge");
   expectColour(*frame, 150, 45, 0, 0, 0, "right band");
+  // A single still render shows the same frame.
+  const std::optional<QImage> still = renderFrame(result, MediaTime::fromSeconds(0.5));
+  ASSERT_TRUE(still.has_value());
+  expectColour(*still, 10, 45, 0, 0, 0, "still's band");
+  expectColour(*still, 80, 45, 1, 0, 0, "still's picture");
 }
 
 TEST_F(CompositionVideoBuildTest, TitleTextAppearsWhereItsLayoutSays) {
