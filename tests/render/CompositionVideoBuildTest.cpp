@@ -178,6 +178,42 @@ TEST_F(CompositionVideoBuildTest, TitleTextAppearsWhereItsLayoutSays) {
   expectColour(*reader.frame(MediaTime::fromSeconds(1.99)), 2, 2, 0, 0, 0, "corner");
 }
 
+TEST_F(CompositionVideoBuildTest, CaptionLineIsDrawnLowInTheFrameWhileItsWordsAreSpoken) {
+  Clip captions = makeClip(1, 0, 3, ClipKind::caption);
+  CaptionTranscript transcript;
+  CaptionLine line;
+  line.id = fixedId(60);
+  line.words = {{QStringLiteral("HELLO"), 0.0, 0.8, false}, {QStringLiteral("THERE"), 0.8, 1.6, false}};
+  transcript.lines = {line};
+  captions.captionTranscript = transcript;
+  const Timeline timeline = sized(makeTimeline({makeTrack(1, Track::TrackType::text, {captions})}), 320, 180);
+  const CompositionResult result = build(timeline);
+  ASSERT_TRUE(result.compositorConfig);
+  ASSERT_EQ(result.compositorConfig->captionRasters.value(captions.id).size(), 1);
+
+  VideoCompositionReader reader(result);
+  const auto litRows = [&](double time) {
+    const std::optional<QImage> frame = reader.frame(MediaTime::fromSeconds(time));
+    QList<int> rows;
+    for (int y = 0; frame && y < frame->height(); ++y) {
+      for (int x = 0; x < frame->width(); ++x) {
+        if (sample(*frame, x, y).lightnessF() > 0.5) {
+          rows.append(y);
+          break;
+        }
+      }
+    }
+    return rows;
+  };
+  const QList<int> spoken = litRows(0.4);
+  ASSERT_FALSE(spoken.isEmpty());
+  // The line's centre sits at 78 % of the height.
+  EXPECT_GT(spoken.first(), 110);
+  EXPECT_LT(spoken.last(), 175);
+  // After the last word has ended no line is active.
+  EXPECT_TRUE(litRows(2.5).isEmpty());
+}
+
 TEST_F(CompositionVideoBuildTest, InstructionsNameTheTracksActiveInEachStretch) {
   map(1, solidMovie(QStringLiteral("a.mp4"), QColor(255, 0, 0), 5));
   map(2, solidMovie(QStringLiteral("b.mp4"), QColor(0, 0, 255), 5));
