@@ -78,15 +78,19 @@ Image MultiTrackCompositor::composeFrame(const VideoCompositionRequest& request)
 
 std::optional<QImage> MultiTrackCompositor::renderFrame(const VideoCompositionRequest& request) {
   std::optional<MediaTime> starvation;
-  std::lock_guard lock(m_queue);
-  const Image stacked = composeLocked(request, starvation);
-  const int width = int(std::ceil(m_renderSize.width()));
-  const int height = int(std::ceil(m_renderSize.height()));
-  if (width <= 0 || height <= 0) return std::nullopt;
-  QImage frame = m_context.createQImage(stacked, {0, 0, m_renderSize.width(), m_renderSize.height()},
-                                        QImage::Format_ARGB32_Premultiplied);
-  if (frame.isNull()) return std::nullopt;
-  if (starvation && m_onFrameStarvation) m_onFrameStarvation(*starvation);
+  std::function<void(const MediaTime&)> onStarvation;
+  QImage frame;
+  {
+    std::lock_guard lock(m_queue);
+    const Image stacked = composeLocked(request, starvation);
+    if (!(m_renderSize.width() > 0) || !(m_renderSize.height() > 0)) return std::nullopt;
+    frame = m_context.createQImage(stacked, {0, 0, m_renderSize.width(), m_renderSize.height()},
+                                   QImage::Format_ARGB32_Premultiplied);
+    if (frame.isNull()) return std::nullopt;
+    onStarvation = m_onFrameStarvation;
+  }
+  // Told after the frame is delivered and outside the lock, so an owner may call back in.
+  if (starvation && onStarvation) onStarvation(*starvation);
   return frame;
 }
 
