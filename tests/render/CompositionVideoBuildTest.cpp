@@ -95,7 +95,8 @@ TEST_F(CompositionVideoBuildTest, CrossDissolveGoesFromRedThroughTheEvenMixToGre
   const struct {
     double time;
     double r, g;
-  } cases[] = {{1.0, 1, 0}, {1.5, 1, 0}, {2.0, 0.5, 0.5}, {2.5, 0, 1}, {3.0, 0, 1}};
+  } cases[] = {{1.0, 1, 0},        {1.5, 1, 0}, {1.75, 0.75, 0.25}, {2.0, 0.5, 0.5},
+               {2.25, 0.25, 0.75}, {2.5, 0, 1}, {3.0, 0, 1}};
   for (const auto& c : cases) {
     const std::optional<QImage> frame = reader.frame(MediaTime::fromSeconds(c.time));
     ASSERT_TRUE(frame.has_value()) << c.time;
@@ -212,6 +213,30 @@ TEST_F(CompositionVideoBuildTest, CaptionLineIsDrawnLowInTheFrameWhileItsWordsAr
   EXPECT_LT(spoken.last(), 175);
   // After the last word has ended no line is active.
   EXPECT_TRUE(litRows(2.5).isEmpty());
+}
+
+TEST_F(CompositionVideoBuildTest, StillPictureClipIsDrawnFromItsDecodedImage) {
+  QImage picture(40, 30, QImage::Format_RGB32);
+  picture.fill(QColor(0, 0, 255));
+  const QString path = m_dir.path(QStringLiteral("still.png"));
+  ASSERT_TRUE(picture.save(path));
+  map(1, path);
+  const Timeline timeline = sized(
+      makeTimeline({makeTrack(1, Track::TrackType::video, {makeClip(1, 0, 2, ClipKind::media, CardKind::image)})}), 160,
+      90);
+  const CompositionResult result = build(timeline);
+  ASSERT_TRUE(result.compositorConfig);
+  EXPECT_TRUE(result.compositorConfig->stillImages.contains(fixedId(1)));
+  EXPECT_TRUE(result.hasOnlyStillImages);
+  // The picture's track has no media of its own: it shares the placeholder, which the blank filler fills.
+  ASSERT_EQ(result.videoComposition->instructions.size(), 1);
+  EXPECT_EQ(result.videoComposition->instructions[0].requiredSourceTrackIDs(),
+            QList<std::int32_t>{result.compositorConfig->trackEntries[0].compositionTrackID});
+  const std::optional<QImage> frame = renderFrame(result, MediaTime::fromSeconds(1));
+  ASSERT_TRUE(frame.has_value());
+  // 4:3 in 16:9: a 120-pixel-wide picture between two 20-pixel bands.
+  expectColour(*frame, 80, 45, 0, 0, 1, "picture");
+  expectColour(*frame, 10, 45, 0, 0, 0, "band");
 }
 
 TEST_F(CompositionVideoBuildTest, InstructionsNameTheTracksActiveInEachStretch) {
