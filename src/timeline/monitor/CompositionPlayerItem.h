@@ -1,0 +1,27 @@
+#pragma once
+
+#include "render/preview/CompositionResult.h"
+#include "timeline/monitor/PlayerItem.h"
+
+namespace vorn {
+
+// The player item of a timeline built by the preview engine: the composition's sound through the
+// audio mix reader at the timeline's duration and frame rate.
+class CompositionPlayerItem : public PlayerItem {
+ public:
+  CompositionPlayerItem(CompositionResult result, double frameRate);
+
+  static std::variant<std::shared_ptr<const PlayerItem>, QString> build(const Timeline& timeline,
+                                                                        const AssetURLResolver& assetURL);
+
+  double duration() const override;
+  double frameRate() const override { return m_frameRate; }
+  std::unique_ptr<PlayerFrameSource> makeFrameSource() const override;
+  std::unique_ptr<AudioMixReader> makeAudioReader(int sampleRate) const override;
+
+ private:
+  CompositionResult m_result;
+  double m_frameRate = 30;
+};
+
+}  // namespace vorn

@@ -1,0 +1,385 @@
+#include "timeline/monitor/PlayerController.h"
+
+#include "platform/Logging.h"
+#include "platform/MainThread.h"
+#include "timeline/monitor/CompositionPlayerItem.h"
+#include "timeline/monitor/NullAudioOutput.h"
+#include "timeline/monitor/PlayerAudioRing.h"
+#include "timeline/monitor/PlayerDecodeThread.h"
+#include "timeline/monitor/QtAudioOutput.h"
+
+#include <QCoreApplication>
+#include <QMediaDevices>
+#include <QPointer>
+#include <QThreadPool>
+
+#include <algorithm>
+#include <cmath>
+
+namespace vorn {
+
+namespace {
+
+// Half a second of sound between the decoder and the device.
+constexpr int kAudioRingFrames = PlayerAudioOutput::kSampleRate / 2;
+
+std::unique_ptr<PlayerAudioOutput> defaultAudioOutput(const std::optional<QString>& deviceUID,
+                                                      const std::shared_ptr<PlayerClock>& clock) {
+  QAudioDevice chosen = QMediaDevices::defaultAudioOutput();
+  if (deviceUID) {
+    for (const QAudioDevice& device : QMediaDevices::audioOutputs()) {
+      if (QString::fromUtf8(device.id()) == *deviceUID) chosen = device;
+    }
+  }
+  if (chosen.isNull()) return std::make_unique<NullAudioOutput>(clock);
+  return std::make_unique<QtAudioOutput>(chosen);
+}
+
+}  // namespace
+
+PlayerController::PlayerController() : PlayerController(Options{}) {}
+
+PlayerController::PlayerController(Options options, QObject* parent) : QObject(parent), m_options(std::move(options)) {
+  if (!m_options.clock) m_options.clock = std::make_shared<SteadyPlayerClock>();
+  if (!m_options.itemBuilder) m_options.itemBuilder = &CompositionPlayerItem::build;
+  if (!m_options.audioOutput) {
+    m_options.audioOutput = [clock = m_options.clock](const std::optional<QString>& uid) {
+      return defaultAudioOutput(uid, clock);
+    };
+  }
+  m_timeTimer.setTimerType(Qt::PreciseTimer);
+  m_timeTimer.setInterval(static_cast<int>(kTimeUpdateInterval * 1000));
+  connect(&m_timeTimer, &QTimer::timeout, this, &PlayerController::tick);
+}
+
+PlayerController::~PlayerController() {
+  m_timeTimer.stop();
+  if (m_output) m_output->stop();
+  dropItem();
+}
+
+double PlayerController::duration() const { return m_item ? std::max(0.0, m_item->duration()) : 0.0; }
+
+QSet<QUuid> PlayerController::preparedTransitionIDs() const {
+  return m_hasCompletedFirstBuild && m_item ? m_item->preparedTransitionIDs() : QSet<QUuid>{};
+}
+
+std::int64_t PlayerController::droppedFrames() const { return m_decoder ? m_decoder->droppedFrames() : 0; }
+
+// --- Building ---
+
+void PlayerController::rebuild(const Timeline& timeline, AssetURLResolver assetURL, std::function<void()> done) {
+  assertMainThread();
+  std::optional<float> rateToResume = m_isPlaying ? std::optional(m_clockRate) : m_rateToRestoreAfterSeek;
+  if (m_isPlaying) {
+    stopClock();
+    setPlaying(false);
+  }
+  m_rateToRestoreAfterSeek.reset();
+  const double resumeAt = m_pendingSeek ? m_pendingSeek->seconds : m_currentTime;
+  m_seekInFlight.reset();
+  m_pendingSeek.reset();
+  setReady(false);
+  const std::uint64_t generation = ++m_buildGeneration;
+
+  // The build runs after this call returns, as the editor expects of a rebuild it awaits.
+  QMetaObject::invokeMethod(
+      this,
+      [this, generation, timeline, assetURL = std::move(assetURL), done = std::move(done), rateToResume, resumeAt] {
+        if (generation != m_buildGeneration) {
+          if (done) done();
+          return;
+        }
+        auto built = m_options.itemBuilder(
+            timeline, assetURL ? assetURL : AssetURLResolver([](const QUuid&) { return std::optional<QUrl>(); }));
+        dropItem();
+        m_liveTimeline.reset();
+        if (auto* error = std::get_if<QString>(&built)) {
+          logNonFatal(logRendering(), QStringLiteral("Timeline preview composition build failed"), *error);
+          Q_EMIT buildFailed(*error);
+          if (done) done();
+          return;
+        }
+        m_item = std::get<std::shared_ptr<const PlayerItem>>(built);
+        m_ring = std::make_shared<PlayerAudioRing>(kAudioRingFrames);
+        m_decoder = new PlayerDecodeThread(m_item, m_ring);
+        connect(m_decoder, &PlayerDecodeThread::stillReady, this, &PlayerController::stillDidArrive,
+                Qt::QueuedConnection);
+        m_decoder->start();
+        m_presentedFrames = 0;
+        m_hasCompletedFirstBuild = true;
+        m_currentTime = std::clamp(std::isfinite(resumeAt) ? resumeAt : 0.0, 0.0, duration());
+        setReady(true);
+        // Show the picture at the remembered time, then carry on playing if it was.
+        m_rateToRestoreAfterSeek = rateToResume;
+        beginStillSeek(SeekTarget{m_currentTime, PreviewSeekPrecision::exact});
+        if (done) done();
+      },
+      Qt::QueuedConnection);
+}
+
+void PlayerController::applyLiveTimeline(const Timeline& timeline) {
+  assertMainThread();
+  m_liveTimeline = std::make_shared<const Timeline>(timeline);
+  if (m_decoder) m_decoder->setLiveTimeline(m_liveTimeline);
+}
+
+void PlayerController::dropItem() {
+  if (m_decoder) {
+    m_decoder->disconnect(this);
+    m_decoder->shutDown();
+    delete m_decoder;
+    m_decoder = nullptr;
+  }
+  m_item.reset();
+  m_ring.reset();
+}
+
+void PlayerController::tearDown() {
+  assertMainThread();
+  m_timeTimer.stop();
+  if (m_output) m_output->stop();
+  m_output.reset();
+  setPlaying(false);
+  m_rateToRestoreAfterSeek.reset();
+  m_seekInFlight.reset();
+  m_pendingSeek.reset();
+  ++m_buildGeneration;
+  dropItem();
+  setReady(false);
+}
+
+// --- Playing ---
+
+bool PlayerController::play(float rate) {
+  assertMainThread();
+  if (!m_isReady || !m_item) {
+    qCInfo(logEditor, "Timeline preview play rejected because no player item is ready");
+    return false;
+  }
+  if (!std::isfinite(rate) || rate <= 0 || (rate > kMaximumSlowForwardRate && !m_item->canPlayFastForward())) {
+    return false;
+  }
+  if (m_playbackRate != rate) {
+    m_playbackRate = rate;
+    Q_EMIT playbackRateChanged(rate);
+  }
+  if (m_seekInFlight) {
+    // The seek under way resumes at this rate once its picture is in.
+    m_rateToRestoreAfterSeek = rate;
+    return true;
+  }
+  if (m_isPlaying) stopClock();
+  startClock(m_currentTime, rate);
+  setPlaying(true);
+  return true;
+}
+
+void PlayerController::pause() {
+  assertMainThread();
+  m_rateToRestoreAfterSeek.reset();
+  if (!m_isPlaying) return;
+  stopClock();
+  setPlaying(false);
+}
+
+void PlayerController::setSpeed(float rate) {
+  assertMainThread();
+  if (!std::isfinite(rate) || rate <= 0 || !m_item ||
+      (rate > kMaximumSlowForwardRate && !m_item->canPlayFastForward())) {
+    qCInfo(logEditor, "Timeline preview speed rejected unsupported rate=%f", static_cast<double>(rate));
+    return;
+  }
+  if (m_playbackRate != rate) {
+    m_playbackRate = rate;
+    Q_EMIT playbackRateChanged(rate);
+  }
+  if (m_rateToRestoreAfterSeek) {
+    m_rateToRestoreAfterSeek = rate;
+  } else if (m_isPlaying) {
+    stopClock();
+    startClock(m_currentTime, rate);
+  }
+}
+
+void PlayerController::setMuted(bool muted) {
+  assertMainThread();
+  if (m_isMuted == muted) return;
+  m_isMuted = muted;
+  if (m_output) m_output->setMuted(muted);
+  Q_EMIT isMutedChanged(muted);
+}
+
+void PlayerController::setAudioOutputDevice(const std::optional<QString>& uid) {
+  assertMainThread();
+  if (uid == m_audioDeviceUID) return;
+  m_audioDeviceUID = uid;
+  if (m_isPlaying) {
+    stopClock();
+    startClock(m_currentTime, m_clockRate);
+  }
+}
+
+std::unique_ptr<PlayerAudioOutput> PlayerController::makeAudioOutput(float rate) {
+  // The mix plays at its own speed only; other rates run silent on the clock.
+  if (rate != 1.0f) return std::make_unique<NullAudioOutput>(m_options.clock);
+  auto output = m_options.audioOutput(m_audioDeviceUID);
+  return output ? std::move(output) : std::make_unique<NullAudioOutput>(m_options.clock);
+}
+
+void PlayerController::startClock(double fromSeconds, float rate) {
+  m_clockStart = fromSeconds;
+  m_clockRate = rate;
+  m_decoder->startPlayback(fromSeconds);
+  m_output = makeAudioOutput(rate);
+  m_output->setMuted(m_isMuted);
+  m_output->start(m_ring);
+  m_timeTimer.start();
+}
+
+void PlayerController::stopClock() {
+  if (!m_output) return;
+  m_currentTime = clockTime();
+  m_timeTimer.stop();
+  m_output->stop();
+  m_output.reset();
+  if (m_decoder) m_decoder->stopPlayback();
+}
+
+double PlayerController::clockTime() const {
+  if (!m_output) return m_currentTime;
+  return std::min(duration(), m_clockStart + m_output->playedSeconds() * m_clockRate);
+}
+
+void PlayerController::tick() {
+  if (!m_output || !m_decoder) return;
+  const double now = clockTime();
+  if (auto frame = m_decoder->takeFrameDue(now); frame && !frame->image.isNull()) present(frame->image);
+  if (now >= duration()) {
+    stopClock();
+    m_currentTime = duration();
+    setPlaying(false);
+    if (onTimeUpdate) onTimeUpdate(m_currentTime);
+    if (onPlaybackEnd) onPlaybackEnd();
+    return;
+  }
+  m_currentTime = now;
+  if (onTimeUpdate) onTimeUpdate(now);
+}
+
+void PlayerController::present(const QImage& image) {
+  m_currentFrame = image;
+  ++m_presentedFrames;
+  Q_EMIT frameReady(image);
+}
+
+// --- Seeking ---
+
+void PlayerController::seek(double seconds, PreviewSeekPrecision precision) {
+  assertMainThread();
+  if (!std::isfinite(seconds)) return;
+  if (!m_item) {
+    m_currentTime = std::max(0.0, seconds);
+    return;
+  }
+  const SeekTarget target{std::clamp(seconds, 0.0, duration()), precision};
+  if (m_seekInFlight) {
+    m_pendingSeek = target;
+    return;
+  }
+  if (m_isPlaying) {
+    if (precision == PreviewSeekPrecision::coarse) {
+      // Playback picks up at the target with the frames decoded from there.
+      const float rate = m_clockRate;
+      stopClock();
+      m_currentTime = target.seconds;
+      startClock(target.seconds, rate);
+      return;
+    }
+    m_rateToRestoreAfterSeek = m_clockRate;
+    stopClock();
+    setPlaying(false);
+  }
+  beginStillSeek(target);
+}
+
+void PlayerController::beginStillSeek(const SeekTarget& target) {
+  const std::uint64_t ticket = ++m_nextTicket;
+  m_seekInFlight = ticket;
+  m_currentTime = target.seconds;
+  m_decoder->requestStill(ticket, target.seconds);
+}
+
+void PlayerController::stillDidArrive(quint64 ticket, double seconds, const QImage& image) {
+  (void)seconds;
+  if (!m_seekInFlight || *m_seekInFlight != ticket) return;
+  m_seekInFlight.reset();
+  if (!image.isNull()) present(image);
+  if (m_pendingSeek) {
+    const SeekTarget next = *m_pendingSeek;
+    m_pendingSeek.reset();
+    beginStillSeek(next);
+    return;
+  }
+  if (onTimeUpdate) onTimeUpdate(m_currentTime);
+  if (m_rateToRestoreAfterSeek) {
+    const float rate = *m_rateToRestoreAfterSeek;
+    m_rateToRestoreAfterSeek.reset();
+    startClock(m_currentTime, rate);
+    setPlaying(true);
+  }
+}
+
+// --- Stills ---
+
+void PlayerController::renderLiveFrame(const Timeline& timeline, std::function<void(std::optional<QImage>)> done) {
+  assertMainThread();
+  if (!m_item) {
+    done(std::nullopt);
+    return;
+  }
+  renderOffThread(std::make_shared<const Timeline>(timeline), m_currentTime, std::move(done));
+}
+
+void PlayerController::captureFrame(double seconds, std::function<void(std::optional<QImage>)> done) {
+  assertMainThread();
+  if (!m_item || !std::isfinite(seconds)) {
+    done(std::nullopt);
+    return;
+  }
+  renderOffThread(m_liveTimeline, std::max(0.0, seconds), std::move(done));
+}
+
+void PlayerController::renderOffThread(std::shared_ptr<const Timeline> live, double seconds,
+                                       std::function<void(std::optional<QImage>)> done) {
+  // The answer is posted to the application object, which outlives the player; a player gone by then
+  // drops it.
+  auto reply = [self = QPointer<PlayerController>(this), done = std::move(done)](std::optional<QImage> image) {
+    if (self) done(std::move(image));
+  };
+  QThreadPool::globalInstance()->start([item = m_item, live = std::move(live), seconds, reply = std::move(reply)] {
+    std::optional<QImage> image;
+    if (auto source = item->makeFrameSource()) {
+      if (live) source->setLiveTimeline(*live);
+      image = source->frame(seconds);
+    }
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [reply, image = std::move(image)] { reply(image); }, Qt::QueuedConnection);
+  });
+}
+
+// --- Observed state ---
+
+void PlayerController::setReady(bool ready) {
+  if (m_isReady == ready) return;
+  m_isReady = ready;
+  Q_EMIT isReadyChanged(ready);
+}
+
+void PlayerController::setPlaying(bool playing) {
+  if (m_isPlaying == playing) return;
+  m_isPlaying = playing;
+  Q_EMIT isPlayingChanged(playing);
+}
+
+}  // namespace vorn

@@ -1,0 +1,149 @@
+#pragma once
+
+#include "editor/EditorPlayer.h"
+#include "model/Timeline.h"
+#include "timeline/monitor/PlayerAudioOutput.h"
+#include "timeline/monitor/PlayerClock.h"
+#include "timeline/monitor/PlayerItem.h"
+
+#include <QImage>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QTimer>
+#include <QUuid>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace vorn {
+
+class PlayerAudioRing;
+class PlayerDecodeThread;
+
+// The program monitor's player: plays the timeline's composition with its sound as the master clock,
+// hands the pictures to the monitor's view, and answers the editor's seeks, stills and live edits.
+// The composition comes from the item builder; its pictures and sound are made on a decode-ahead
+// thread per item. Main thread only.
+class PlayerController : public QObject, public EditorPlayer {
+  Q_OBJECT
+
+ public:
+  using AudioOutputFactory = std::function<std::unique_ptr<PlayerAudioOutput>(const std::optional<QString>& deviceUID)>;
+
+  struct Options {
+    // Default: the preview engine's composition of the timeline.
+    PlayerItemBuilder itemBuilder;
+    // Drives the null audio output; default: the machine's monotonic clock.
+    std::shared_ptr<PlayerClock> clock;
+    // Default: the chosen (or system default) audio device, or the null output when there is none.
+    AudioOutputFactory audioOutput;
+  };
+
+  static constexpr double kTimeUpdateInterval = 1.0 / 120.0;
+  static constexpr double kCoarseSeekTolerance = 0.25;
+  static constexpr float kMaximumSlowForwardRate = 2.0f;
+
+  PlayerController();
+  explicit PlayerController(Options options, QObject* parent = nullptr);
+  ~PlayerController() override;
+
+  // --- What the editor asks ---
+  void applyLiveTimeline(const Timeline& timeline) override;
+  void rebuild(const Timeline& timeline, AssetURLResolver assetURL, std::function<void()> done) override;
+  void renderLiveFrame(const Timeline& timeline, std::function<void(std::optional<QImage>)> done) override;
+  void captureFrame(double seconds, std::function<void(std::optional<QImage>)> done) override;
+  QSet<QUuid> preparedTransitionIDs() const override;
+  bool isReady() const override { return m_isReady; }
+  float playbackRate() const override { return m_playbackRate; }
+  bool isSeekInFlight() const override { return m_seekInFlight.has_value(); }
+  std::optional<double> pendingSeekTime() const override {
+    return m_pendingSeek ? std::optional(m_pendingSeek->seconds) : std::nullopt;
+  }
+  bool play(float rate) override;
+  void pause() override;
+  double currentTime() const override { return m_currentTime; }
+  void seek(double seconds, PreviewSeekPrecision precision) override;
+  void tearDown() override;
+
+  // --- What the monitor's views and transport ask ---
+  // A still of the current item at `seconds` (negative counts as 0); none without an item.
+  void stillFrame(double seconds, std::function<void(std::optional<QImage>)> done) { captureFrame(seconds, done); }
+  // Refuses (logging) a rate that is not finite and positive, any rate without an item, and a rate
+  // above 2 the item cannot play; otherwise the rate of this and later playback.
+  void setSpeed(float rate);
+  bool isMuted() const { return m_isMuted; }
+  void setMuted(bool muted);
+  // Nothing for the device already in use; none is the system default.
+  void setAudioOutputDevice(const std::optional<QString>& uid);
+  std::optional<QString> audioOutputDevice() const { return m_audioDeviceUID; }
+  bool isPlaying() const { return m_isPlaying; }
+  std::optional<float> rateToRestoreAfterSeek() const { return m_rateToRestoreAfterSeek; }
+  void clearRateToRestoreAfterSeek() { m_rateToRestoreAfterSeek.reset(); }
+  bool hasCompletedFirstBuild() const { return m_hasCompletedFirstBuild; }
+  double duration() const;
+  // The picture on screen; null before the first one.
+  QImage currentFrame() const { return m_currentFrame; }
+  // Playback frames that were never shown because the next one was already due.
+  std::int64_t droppedFrames() const;
+  // Pictures shown since the item was built.
+  std::int64_t presentedFrames() const { return m_presentedFrames; }
+
+ Q_SIGNALS:
+  void isReadyChanged(bool ready);
+  void isPlayingChanged(bool playing);
+  void playbackRateChanged(float rate);
+  void isMutedChanged(bool muted);
+  void frameReady(const QImage& image);
+  // A build ended with an error; the player has no item.
+  void buildFailed(const QString& message);
+
+ private:
+  struct SeekTarget {
+    double seconds = 0;
+    PreviewSeekPrecision precision = PreviewSeekPrecision::exact;
+  };
+
+  void setReady(bool ready);
+  void setPlaying(bool playing);
+  void startClock(double fromSeconds, float rate);
+  void stopClock();
+  void tick();
+  double clockTime() const;
+  void present(const QImage& image);
+  void beginStillSeek(const SeekTarget& target);
+  void stillDidArrive(quint64 ticket, double seconds, const QImage& image);
+  void dropItem();
+  std::unique_ptr<PlayerAudioOutput> makeAudioOutput(float rate);
+  void renderOffThread(std::shared_ptr<const Timeline> live, double seconds,
+                       std::function<void(std::optional<QImage>)> done);
+
+  Options m_options;
+  std::shared_ptr<const PlayerItem> m_item;
+  std::shared_ptr<PlayerAudioRing> m_ring;
+  PlayerDecodeThread* m_decoder = nullptr;
+  std::unique_ptr<PlayerAudioOutput> m_output;
+  QTimer m_timeTimer;
+  std::shared_ptr<const Timeline> m_liveTimeline;
+
+  bool m_isReady = false;
+  bool m_isPlaying = false;
+  bool m_isMuted = false;
+  bool m_hasCompletedFirstBuild = false;
+  float m_playbackRate = 1;
+  std::optional<float> m_rateToRestoreAfterSeek;
+  std::optional<QString> m_audioDeviceUID;
+  double m_currentTime = 0;
+  double m_clockStart = 0;
+  float m_clockRate = 1;
+  std::optional<std::uint64_t> m_seekInFlight;
+  std::optional<SeekTarget> m_pendingSeek;
+  std::uint64_t m_nextTicket = 0;
+  std::uint64_t m_buildGeneration = 0;
+  QImage m_currentFrame;
+  std::int64_t m_presentedFrames = 0;
+};
+
+}  // namespace vorn

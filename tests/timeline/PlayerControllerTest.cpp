@@ -1,0 +1,332 @@
+#include "timeline/monitor/NullAudioOutput.h"
+#include "timeline/monitor/PlayerController.h"
+#include "timeline/monitor/PreviewPlayerLayer.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <condition_variable>
+#include <mutex>
+#include <vector>
+
+namespace vorn {
+namespace {
+
+constexpr double kFrameRate = 30;
+constexpr double kDuration = 2.0;
+
+class FakeClock : public PlayerClock {
+ public:
+  double now() const override { return m_now.load(); }
+  void advance(double seconds) { m_now = m_now.load() + seconds; }
+
+ private:
+  std::atomic<double> m_now{100.0};
+};
+
+// Holds the renders of a still until opened, to keep a seek in flight.
+struct Gate {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool closed = false;
+  std::vector<double> stills;
+
+  void pass(double seconds) {
+    std::unique_lock lock(mutex);
+    stills.push_back(seconds);
+    changed.wait(lock, [this] { return !closed; });
+  }
+  void open() {
+    {
+      std::lock_guard lock(mutex);
+      closed = false;
+    }
+    changed.notify_all();
+  }
+};
+
+// Frame n is a picture whose red and green hold n, and whose blue holds the live timeline's track count.
+class CountingFrameSource : public PlayerFrameSource {
+ public:
+  explicit CountingFrameSource(std::shared_ptr<Gate> gate) : m_gate(std::move(gate)) {}
+  std::optional<QImage> frame(double seconds) override {
+    if (m_gate) m_gate->pass(seconds);
+    const int index = static_cast<int>(std::floor(seconds * kFrameRate + 1e-6));
+    QImage image(8, 8, QImage::Format_ARGB32_Premultiplied);
+    image.fill(QColor(index % 256, index / 256, m_liveTracks));
+    return image;
+  }
+  void setLiveTimeline(const Timeline& timeline) override { m_liveTracks = static_cast<int>(timeline.tracks.size()); }
+
+ private:
+  std::shared_ptr<Gate> m_gate;
+  int m_liveTracks = 0;
+};
+
+class CountingItem : public PlayerItem {
+ public:
+  CountingItem(std::shared_ptr<Gate> gate, bool fastForward) : m_gate(std::move(gate)), m_fastForward(fastForward) {}
+  double duration() const override { return kDuration; }
+  double frameRate() const override { return kFrameRate; }
+  bool canPlayFastForward() const override { return m_fastForward; }
+  std::unique_ptr<PlayerFrameSource> makeFrameSource() const override {
+    return std::make_unique<CountingFrameSource>(m_gate);
+  }
+
+ private:
+  std::shared_ptr<Gate> m_gate;
+  bool m_fastForward;
+};
+
+int frameIndex(const QImage& image) {
+  const QColor colour = image.pixelColor(0, 0);
+  return colour.red() + colour.green() * 256;
+}
+
+template <typename Predicate>
+bool waitUntil(Predicate predicate, int timeoutMs = 3000) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!predicate()) {
+    if (timer.elapsed() > timeoutMs) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QThread::msleep(1);
+  }
+  return true;
+}
+
+class PlayerControllerTest : public ::testing::Test {
+ protected:
+  void SetUp() override { makePlayer(); }
+
+  void makePlayer(bool fastForward = true) {
+    PlayerController::Options options;
+    options.clock = clock;
+    options.itemBuilder = [this, fastForward](const Timeline&, const AssetURLResolver&) {
+      ++builds;
+      return std::variant<std::shared_ptr<const PlayerItem>, QString>(
+          std::make_shared<CountingItem>(gate, fastForward));
+    };
+    options.audioOutput = [this](const std::optional<QString>&) { return std::make_unique<NullAudioOutput>(clock); };
+    player = std::make_unique<PlayerController>(options);
+    player->onTimeUpdate = [this](double seconds) { updates.push_back(seconds); };
+    player->onPlaybackEnd = [this] { ++ends; };
+  }
+
+  void build() {
+    bool done = false;
+    player->rebuild(Timeline{}, nullptr, [&] { done = true; });
+    ASSERT_TRUE(waitUntil([&] { return done && !player->isSeekInFlight(); }));
+  }
+
+  void settle() {
+    ASSERT_TRUE(waitUntil([&] { return !player->isSeekInFlight(); }));
+  }
+
+  // Moves the clock on and waits for a time update at least that far on at the playback rate.
+  void advance(double seconds) {
+    const double target = std::min(player->currentTime() + seconds * player->playbackRate(), kDuration);
+    const std::size_t before = updates.size();
+    clock->advance(seconds);
+    ASSERT_TRUE(waitUntil([&] { return updates.size() > before && updates.back() >= target - 1e-9; }));
+  }
+
+  std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
+  std::shared_ptr<Gate> gate = std::make_shared<Gate>();
+  std::unique_ptr<PlayerController> player;
+  std::vector<double> updates;
+  int ends = 0;
+  int builds = 0;
+};
+
+TEST_F(PlayerControllerTest, PlaysToTheEndOnTheAudioClockAndReportsTheEnd) {
+  build();
+  ASSERT_TRUE(player->isReady());
+  ASSERT_TRUE(player->play(1));
+  EXPECT_TRUE(player->isPlaying());
+
+  std::vector<int> shown;
+  QObject::connect(player.get(), &PlayerController::frameReady,
+                   [&](const QImage& image) { shown.push_back(frameIndex(image)); });
+  // Time stands still while the clock does: the null device's clock is the master.
+  const std::size_t before = updates.size();
+  ASSERT_TRUE(waitUntil([&] { return updates.size() > before + 2; }));
+  EXPECT_DOUBLE_EQ(updates.back(), 0.0);
+
+  while (ends == 0 && clock->now() < 110) advance(1.0 / 30);
+  EXPECT_EQ(ends, 1);
+  EXPECT_FALSE(player->isPlaying());
+  EXPECT_DOUBLE_EQ(updates.back(), kDuration);
+  EXPECT_DOUBLE_EQ(player->currentTime(), kDuration);
+  EXPECT_TRUE(std::is_sorted(updates.begin(), updates.end()));
+  ASSERT_FALSE(shown.empty());
+  EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end()));
+  EXPECT_GE(shown.back(), 55);
+
+  // Nothing more happens once ended.
+  clock->advance(1);
+  const std::size_t after = updates.size();
+  waitUntil([] { return false; }, 50);
+  EXPECT_EQ(updates.size(), after);
+  EXPECT_EQ(ends, 1);
+}
+
+TEST_F(PlayerControllerTest, ExactSeekShowsTheFrameAskedFor) {
+  build();
+  struct Case {
+    double seconds;
+    int frame;
+    double time;
+  };
+  const std::vector<Case> cases = {{0.5, 15, 0.5},       {1.2345, 37, 1.2345}, {0.0, 0, 0.0},
+                                   {1.9999, 59, 1.9999}, {7.0, 59, kDuration}, {-3.0, 0, 0.0}};
+  for (const Case& c : cases) {
+    player->seek(c.seconds, PreviewSeekPrecision::exact);
+    EXPECT_TRUE(player->isSeekInFlight());
+    settle();
+    EXPECT_EQ(frameIndex(player->currentFrame()), c.frame) << c.seconds;
+    EXPECT_DOUBLE_EQ(player->currentTime(), c.time) << c.seconds;
+  }
+
+  // While playing, an exact seek holds the rate until its frame is in, then plays on from there.
+  ASSERT_TRUE(player->play(1));
+  advance(0.2);
+  player->seek(1.0, PreviewSeekPrecision::exact);
+  EXPECT_FALSE(player->isPlaying());
+  EXPECT_EQ(player->rateToRestoreAfterSeek(), 1.0f);
+  settle();
+  EXPECT_EQ(frameIndex(player->currentFrame()), 30);
+  EXPECT_TRUE(player->isPlaying());
+  EXPECT_FALSE(player->rateToRestoreAfterSeek());
+  advance(0.5);
+  EXPECT_NEAR(player->currentTime(), 1.5, 1e-9);
+}
+
+TEST_F(PlayerControllerTest, CoarseSeekLandsWithinAQuarterSecond) {
+  build();
+  for (bool playing : {false, true}) {
+    if (playing) {
+      ASSERT_TRUE(player->play(1));
+    }
+    for (double target : {1.7, 0.3, 1.05}) {
+      player->seek(target, PreviewSeekPrecision::coarse);
+      settle();
+      EXPECT_EQ(player->isPlaying(), playing);
+      EXPECT_NEAR(player->currentTime(), target, PlayerController::kCoarseSeekTolerance);
+      clock->advance(0.01);
+      ASSERT_TRUE(waitUntil([&] { return !player->currentFrame().isNull(); }));
+      const std::size_t shownBefore = static_cast<std::size_t>(player->presentedFrames());
+      if (playing) {
+        ASSERT_TRUE(waitUntil([&] { return player->presentedFrames() > static_cast<std::int64_t>(shownBefore); }));
+      }
+      EXPECT_NEAR(frameIndex(player->currentFrame()) / kFrameRate, target, PlayerController::kCoarseSeekTolerance)
+          << target << (playing ? " playing" : " paused");
+    }
+  }
+}
+
+TEST_F(PlayerControllerTest, SeeksDuringASeekCollapseIntoTheLastOne) {
+  build();
+  gate->closed = true;
+  player->seek(0.5, PreviewSeekPrecision::exact);
+  player->seek(1.0, PreviewSeekPrecision::exact);
+  player->seek(1.5, PreviewSeekPrecision::coarse);
+  EXPECT_TRUE(player->isSeekInFlight());
+  EXPECT_EQ(player->pendingSeekTime(), 1.5);
+  gate->open();
+  settle();
+  EXPECT_FALSE(player->pendingSeekTime());
+  EXPECT_EQ(frameIndex(player->currentFrame()), 45);
+  std::lock_guard lock(gate->mutex);
+  // The build's own still at 0, then 0.5 and 1.5; 1.0 was never rendered.
+  EXPECT_EQ(gate->stills, (std::vector<double>{0.0, 0.5, 1.5}));
+}
+
+TEST_F(PlayerControllerTest, RebuildDuringPlaybackKeepsTimeAndPlaysOn) {
+  build();
+  ASSERT_TRUE(player->play(1));
+  for (int i = 0; i < 5; ++i) advance(0.1);
+  EXPECT_NEAR(player->currentTime(), 0.5, 1e-9);
+
+  bool done = false;
+  player->rebuild(Timeline{}, nullptr, [&] { done = true; });
+  EXPECT_FALSE(player->isReady());
+  EXPECT_FALSE(player->isPlaying());
+  ASSERT_TRUE(waitUntil([&] { return done && player->isPlaying(); }));
+  EXPECT_EQ(builds, 2);
+  EXPECT_TRUE(player->isReady());
+  EXPECT_NEAR(player->currentTime(), 0.5, 1e-9);
+  EXPECT_EQ(frameIndex(player->currentFrame()), 15);
+  advance(0.25);
+  EXPECT_NEAR(player->currentTime(), 0.75, 1e-9);
+}
+
+TEST_F(PlayerControllerTest, PlayAndSpeedRefuseWhatCannotPlay) {
+  EXPECT_FALSE(player->play(1)) << "no item yet";
+  makePlayer(/*fastForward=*/false);
+  build();
+  for (float rate : {0.0f, -1.0f, std::nanf(""), INFINITY, 3.0f}) {
+    EXPECT_FALSE(player->play(rate)) << rate;
+    player->setSpeed(rate);
+  }
+  EXPECT_EQ(player->playbackRate(), 1.0f);
+  EXPECT_FALSE(player->isPlaying());
+
+  EXPECT_TRUE(player->play(2));
+  EXPECT_EQ(player->playbackRate(), 2.0f);
+  advance(0.25);
+  EXPECT_NEAR(player->currentTime(), 0.5, 1e-9);
+  player->setSpeed(0.5f);
+  advance(0.5);
+  EXPECT_NEAR(player->currentTime(), 0.75, 1e-9);
+  player->pause();
+  clock->advance(1);
+  EXPECT_NEAR(player->currentTime(), 0.75, 1e-9);
+}
+
+TEST_F(PlayerControllerTest, StillsAndTearDown) {
+  std::optional<std::optional<QImage>> captured;
+  player->captureFrame(1.0, [&](std::optional<QImage> image) { captured = std::move(image); });
+  ASSERT_TRUE(captured.has_value());
+  EXPECT_FALSE(captured->has_value()) << "no item, no still";
+
+  build();
+  player->seek(1.0, PreviewSeekPrecision::exact);
+  settle();
+  captured.reset();
+  player->captureFrame(-2, [&](std::optional<QImage> image) { captured = std::move(image); });
+  ASSERT_TRUE(waitUntil([&] { return captured.has_value(); }));
+  ASSERT_TRUE(captured->has_value());
+  EXPECT_EQ(frameIndex(**captured), 0);
+
+  // A live frame renders the given timeline at the current time.
+  Timeline live;
+  live.tracks.resize(3);
+  captured.reset();
+  player->renderLiveFrame(live, [&](std::optional<QImage> image) { captured = std::move(image); });
+  ASSERT_TRUE(waitUntil([&] { return captured.has_value(); }));
+  ASSERT_TRUE(captured->has_value());
+  EXPECT_EQ(frameIndex(**captured), 30);
+  EXPECT_EQ((*captured)->pixelColor(0, 0).blue(), 3);
+
+  PreviewPlayerLayer view(player.get());
+  EXPECT_EQ(frameIndex(view.image()), 30);
+
+  ASSERT_TRUE(player->play(1));
+  player->tearDown();
+  EXPECT_FALSE(player->isReady());
+  EXPECT_FALSE(player->isPlaying());
+  EXPECT_FALSE(player->play(1));
+  captured.reset();
+  player->captureFrame(0.5, [&](std::optional<QImage> image) { captured = std::move(image); });
+  ASSERT_TRUE(captured.has_value());
+  EXPECT_FALSE(captured->has_value());
+}
+
+}  // namespace
+}  // namespace vorn
