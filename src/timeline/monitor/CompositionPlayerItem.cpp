@@ -1,16 +1,44 @@
 #include "timeline/monitor/CompositionPlayerItem.h"
 
+#include "render/export/VideoCompositionReader.h"
+#include "render/plan/RenderPlanBuilder.h"
 #include "render/preview/AudioMixReader.h"
 #include "render/preview/PreviewEngine.h"
 
 namespace vorn {
+
+namespace {
+
+class CompositionFrameSource : public PlayerFrameSource {
+ public:
+  explicit CompositionFrameSource(const CompositionResult& result)
+      : m_reader(result),
+        m_transitionIDs(QSet<QUuid>(result.compositorConfig->transitionResources.keyBegin(),
+                                    result.compositorConfig->transitionResources.keyEnd())),
+        m_clipIDs(result.compositorConfig->renderableClipIDs) {}
+
+  std::optional<QImage> frame(double seconds) override { return m_reader.frame(MediaTime::fromSeconds(seconds)); }
+
+  void setLiveTimeline(const Timeline& timeline) override {
+    // The plan builder is pure over its copied timeline, so building here keeps the work off the
+    // main thread.
+    m_reader.compositor().updatePlan(RenderPlanBuilder::build(timeline, m_transitionIDs, m_clipIDs), std::nullopt);
+  }
+
+ private:
+  VideoCompositionReader m_reader;
+  QSet<QUuid> m_transitionIDs;
+  QSet<QUuid> m_clipIDs;
+};
+
+}  // namespace
 
 CompositionPlayerItem::CompositionPlayerItem(CompositionResult result, double frameRate)
     : m_result(std::move(result)), m_frameRate(frameRate) {}
 
 std::variant<std::shared_ptr<const PlayerItem>, QString> CompositionPlayerItem::build(
     const Timeline& timeline, const AssetURLResolver& assetURL) {
-  auto built = PreviewEngine::buildAudioComposition(timeline, assetURL);
+  auto built = PreviewEngine::buildComposition(timeline, assetURL);
   if (auto* error = std::get_if<CompositionError>(&built)) return error->description;
   return std::make_shared<const CompositionPlayerItem>(std::get<CompositionResult>(std::move(built)),
                                                        framesPerSecond(timeline.settings.frameRate));
@@ -18,11 +46,20 @@ std::variant<std::shared_ptr<const PlayerItem>, QString> CompositionPlayerItem::
 
 double CompositionPlayerItem::duration() const { return m_result.timelineDuration.seconds(); }
 
-std::unique_ptr<PlayerFrameSource> CompositionPlayerItem::makeFrameSource() const { return nullptr; }
+std::unique_ptr<PlayerFrameSource> CompositionPlayerItem::makeFrameSource() const {
+  if (!m_result.videoComposition || !m_result.compositorConfig) return nullptr;
+  return std::make_unique<CompositionFrameSource>(m_result);
+}
 
 std::unique_ptr<AudioMixReader> CompositionPlayerItem::makeAudioReader(int sampleRate) const {
   if (!m_result.composition || !m_result.audioMix) return nullptr;
   return std::make_unique<AudioMixReader>(m_result.composition, m_result.audioMix, sampleRate);
+}
+
+QSet<QUuid> CompositionPlayerItem::preparedTransitionIDs() const {
+  if (!m_result.compositorConfig) return {};
+  const auto& resources = m_result.compositorConfig->transitionResources;
+  return QSet<QUuid>(resources.keyBegin(), resources.keyEnd());
 }
 
 }  // namespace vorn
