@@ -1,0 +1,429 @@
+#include "render/export/ExportEngine.h"
+
+#include "platform/Logging.h"
+#include "render/export/ExportError.h"
+#include "render/export/ExportLoudness.h"
+#include "render/export/ExportMediaWriter.h"
+#include "render/export/ExportOutputFile.h"
+#include "render/export/ExportSettings.h"
+#include "render/export/ImageExporter.h"
+
+#include <QFileInfo>
+#include <QThread>
+
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <variant>
+
+namespace vorn {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+bool isCancelled(const ExportRequest& request) {
+  return request.cancelled && request.cancelled->load(std::memory_order_relaxed);
+}
+
+QString fileName(const QString& path) { return QFileInfo(path).fileName(); }
+
+// Frames per second as an exact fraction: the NTSC rates as n×1000/1001, others to a thousandth.
+std::pair<int, int> rateFraction(double fps) {
+  for (const int base : {24, 30, 48, 60, 120}) {
+    if (std::abs(fps - base * 1000.0 / 1001.0) < 1e-3) return {base * 1000, 1001};
+  }
+  if (std::abs(fps - std::round(fps)) < 1e-3) return {static_cast<int>(std::lround(fps)), 1};
+  return {static_cast<int>(std::lround(fps * 1000.0)), 1000};
+}
+
+// A queue between a producing thread and the encoding thread that holds at most `capacity` items.
+template <typename T>
+class HandOff {
+ public:
+  explicit HandOff(std::size_t capacity) : m_capacity(capacity) {}
+
+  // False when the consumer gave up.
+  bool push(T item, const ExportRequest& request) {
+    std::unique_lock lock(m_mutex);
+    while (m_items.size() >= m_capacity && !m_closed) {
+      if (isCancelled(request)) return false;
+      m_space.wait_for(lock, 20ms);
+    }
+    if (m_closed) return false;
+    m_items.push_back(std::move(item));
+    m_ready.notify_one();
+    return true;
+  }
+  // Nothing when cancelled.
+  std::optional<T> pop(const ExportRequest& request) {
+    std::unique_lock lock(m_mutex);
+    while (m_items.empty()) {
+      if (isCancelled(request)) return std::nullopt;
+      m_ready.wait_for(lock, 20ms);
+    }
+    T item = std::move(m_items.front());
+    m_items.pop_front();
+    m_space.notify_one();
+    return item;
+  }
+  void close() {
+    std::lock_guard lock(m_mutex);
+    m_closed = true;
+    m_space.notify_all();
+  }
+
+ private:
+  std::mutex m_mutex;
+  std::condition_variable m_ready;
+  std::condition_variable m_space;
+  std::deque<T> m_items;
+  std::size_t m_capacity;
+  bool m_closed = false;
+};
+
+// Runs `body` on a thread of its own carrying `name`, and joins it on the way out.
+class NamedThread {
+ public:
+  NamedThread(const QString& name, std::function<void()> body) : m_thread(QThread::create(std::move(body))) {
+    m_thread->setObjectName(name);
+    m_thread->start();
+  }
+  ~NamedThread() { m_thread->wait(); }
+
+ private:
+  std::unique_ptr<QThread> m_thread;
+};
+
+class ProgressReporter {
+ public:
+  explicit ProgressReporter(const ExportRequest& request) : m_callback(request.onProgress) {}
+  void report(double value) {
+    if (!m_callback) return;
+    if (!std::isfinite(value) || value < 0) value = 0;
+    value = std::min(value, 1.0);
+    if (value < 1.0 && value - m_last < 0.01) return;
+    if (value >= 1.0 && m_last >= 1.0) return;
+    m_last = value;
+    m_callback(value);
+  }
+
+ private:
+  std::function<void(double)> m_callback;
+  double m_last = -1;
+};
+
+[[noreturn]] void fail(const QString& text, const QString& logPrefix) {
+  qCCritical(logMedia).noquote() << logPrefix << "failed →" << text;
+  throw ExportError::exportFailed(text);
+}
+
+[[noreturn]] void cancelled(const ExportRequest& request, const QString& logPrefix) {
+  qCInfo(logMedia).noquote() << logPrefix << "cancelled →" << fileName(request.outputPath);
+  throw ExportError::cancelled();
+}
+
+void commitOrFail(ExportOutputFile& output, const QString& logPrefix) {
+  if (auto error = output.commit()) fail(*error, logPrefix);
+}
+
+struct VideoItem {
+  QImage image;
+  QString error;
+};
+
+void exportMovie(const ExportRequest& request, const ExportOptions& options) {
+  const QString logPrefix = QStringLiteral("Export");
+  if (!request.frames || request.renderSize.isEmpty()) throw ExportError(ExportError::Kind::noVideoComposition);
+  const ExportEngine::FramePlan plan = ExportEngine::framePlan(options, request.duration);
+  if (exportNeedsFrameRateResample(options)) {
+    qCInfo(logMedia).noquote() << QStringLiteral(
+                                      "Export FPS (%1) differs from project FPS (%2) — duplicating/dropping frames.")
+                                      .arg(*exportFramesPerSecond(options.frameRate))
+                                      .arg(*options.projectFrameRate);
+  }
+  qCInfo(logMedia).noquote() << QStringLiteral("Export start → %1 duration=%2s codec=%3 container=%4")
+                                    .arg(fileName(request.outputPath))
+                                    .arg(request.duration)
+                                    .arg(encodingLabel(options.encoding), containerLabel(options.container));
+
+  const bool withAudio = request.audio && request.audio->sourceChannelCount() > 0;
+  ExportMediaWriter::Audio audioFormat{exportAudioSampleRate(options.audio.sampleRate),
+                                       exportAudioChannelCount(options.audio.channels)};
+  ExportOutputFile output(request.outputPath);
+  ExportMediaWriter writer;
+  const ExportMediaWriter::Video videoFormat{request.renderSize.width(), request.renderSize.height(), plan.rateNum,
+                                             plan.rateDen};
+  if (auto error = writer.openMovie(output.temporaryPath(), options, videoFormat,
+                                    withAudio ? std::optional(audioFormat) : std::nullopt)) {
+    throw ExportError::writerInitFailed(*error);
+  }
+
+  const std::int64_t expectedFrames = static_cast<std::int64_t>(plan.sourceTimes.size());
+  const double movieSeconds = static_cast<double>(expectedFrames) * plan.rateDen / plan.rateNum;
+  const std::int64_t audioTotal =
+      withAudio ? static_cast<std::int64_t>(std::llround(movieSeconds * audioFormat.sampleRate)) : 0;
+  constexpr int kAudioBlock = 1024;
+
+  HandOff<VideoItem> videoQueue(ExportEngine::kRenderAhead);
+  HandOff<std::vector<float>> audioQueue(16);
+  std::optional<NamedThread> videoThread;
+  std::optional<NamedThread> audioThread;
+  videoThread.emplace(QStringLiteral("studio.vorn.export.video"), [&] {
+    double lastTime = -1;
+    QImage last;
+    for (const double time : plan.sourceTimes) {
+      if (isCancelled(request)) break;
+      VideoItem item;
+      if (time == lastTime && !last.isNull()) {
+        item.image = last;
+      } else {
+        ExportFrameSource::Frame frame = request.frames->frame(time);
+        if (frame.image.isNull()) {
+          item.error = frame.error.isEmpty() ? QStringLiteral("no frame at %1 s").arg(time) : frame.error;
+        }
+        item.image = frame.image;
+        last = frame.image;
+        lastTime = time;
+      }
+      const bool failed = !item.error.isEmpty();
+      if (!videoQueue.push(std::move(item), request) || failed) break;
+    }
+  });
+  if (withAudio) {
+    audioThread.emplace(QStringLiteral("studio.vorn.export.audio"), [&] {
+      request.audio->start(audioFormat.sampleRate, audioFormat.channelCount, 0);
+      for (std::int64_t done = 0; done < audioTotal;) {
+        if (isCancelled(request)) break;
+        const int frames = static_cast<int>(std::min<std::int64_t>(kAudioBlock, audioTotal - done));
+        std::vector<float> block(static_cast<std::size_t>(frames) * audioFormat.channelCount);
+        request.audio->read(block.data(), frames);
+        if (!audioQueue.push(std::move(block), request)) break;
+        done += frames;
+      }
+    });
+  }
+  // Whatever way the pump ends, the producers must stop before their queues go away.
+  struct Stopper {
+    HandOff<VideoItem>& video;
+    HandOff<std::vector<float>>& audio;
+    std::optional<NamedThread>& videoThread;
+    std::optional<NamedThread>& audioThread;
+    ~Stopper() {
+      video.close();
+      audio.close();
+      videoThread.reset();
+      audioThread.reset();
+    }
+  } stopper{videoQueue, audioQueue, videoThread, audioThread};
+
+  ProgressReporter progress(request);
+  std::int64_t audioWritten = 0;
+  const auto writeAudioUpTo = [&](std::int64_t until) {
+    while (audioWritten < std::min(until, audioTotal)) {
+      std::optional<std::vector<float>> block = audioQueue.pop(request);
+      if (!block) cancelled(request, logPrefix);
+      if (auto error = writer.writeAudio(block->data(), static_cast<int>(block->size() / audioFormat.channelCount))) {
+        fail(*error, logPrefix);
+      }
+      audioWritten += static_cast<std::int64_t>(block->size() / audioFormat.channelCount);
+    }
+  };
+  for (std::int64_t k = 0; k < expectedFrames; ++k) {
+    std::optional<VideoItem> item = videoQueue.pop(request);
+    if (!item || isCancelled(request)) cancelled(request, logPrefix);
+    if (!item->error.isEmpty()) fail(QStringLiteral("the frame could not be drawn: %1").arg(item->error), logPrefix);
+    if (auto error = writer.writeVideo(item->image)) fail(*error, logPrefix);
+    // Sound follows the pictures by time, a frame's worth ahead, so the file interleaves evenly.
+    const double frameEnd = static_cast<double>(k + 1) * plan.rateDen / plan.rateNum;
+    writeAudioUpTo(static_cast<std::int64_t>(std::ceil(frameEnd * audioFormat.sampleRate)));
+    progress.report(static_cast<double>(k + 1) / static_cast<double>(expectedFrames) * 0.999);
+  }
+  writeAudioUpTo(audioTotal);
+  if (isCancelled(request)) cancelled(request, logPrefix);
+  if (auto error = writer.finish()) fail(*error, logPrefix);
+  if (writer.videoFramesWritten() != expectedFrames) {
+    fail(QStringLiteral("%1 of %2 frames were written").arg(writer.videoFramesWritten()).arg(expectedFrames),
+         logPrefix);
+  }
+  if (withAudio && writer.audioFramesWritten() < audioTotal) {
+    fail(QStringLiteral("%1 of %2 sound frames were written").arg(writer.audioFramesWritten()).arg(audioTotal),
+         logPrefix);
+  }
+  commitOrFail(output, logPrefix);
+  progress.report(1.0);
+  qCInfo(logMedia).noquote() << "Export complete →" << fileName(request.outputPath);
+}
+
+void exportAudio(const ExportRequest& request, const ExportOptions& options) {
+  const QString logPrefix = QStringLiteral("Audio export");
+  const int sourceChannels = request.audio ? request.audio->sourceChannelCount() : 0;
+  if (sourceChannels <= 0) throw ExportError::exportFailed(QStringLiteral("Project has no audio to export."));
+  if (options.audio.channels == ExportAudioChannels::surround51 && sourceChannels < 6) {
+    qCInfo(logMedia) << "Audio export: 5.1 requested on stereo source — falling back to stereo.";
+  }
+  const ExportMediaWriter::Audio format{exportAudioSampleRate(options.audio.sampleRate),
+                                        audioOnlyChannelCount(sourceChannels, options)};
+  const double total = std::max(std::isfinite(request.duration) ? request.duration : 0.0, 0.001);
+  double start = 0;
+  double end = total;
+  if (options.range.kind == ExportRangeKind::custom) {
+    start = std::clamp(options.range.startTime, 0.0, total);
+    end = std::clamp(options.range.endTime, start, total);
+  }
+  const double length = std::max(end - start, 0.001);
+  const std::int64_t startFrame = std::llround(start * format.sampleRate);
+  const std::int64_t frameCount = std::max<std::int64_t>(1, std::llround(length * format.sampleRate));
+
+  double gain = 1;
+  if (options.audio.normalizeLoudness) {
+    if (auto result =
+            ExportLoudnessAnalyzer::analyze(*request.audio, format.sampleRate, format.channelCount, startFrame,
+                                            frameCount, options.audio.loudnessTargetLUFS, request.cancelled)) {
+      qCInfo(logMedia).noquote()
+          << QStringLiteral("Audio export: normalize → integratedLUFS=%1 gainDB=%2 clamped=%3 peakLimited=%4")
+                 .arg(result->integratedLUFS)
+                 .arg(result->gainDB)
+                 .arg(result->clamped)
+                 .arg(result->peakLimited);
+      gain = result->gainLinear;
+    }
+    if (isCancelled(request)) cancelled(request, logPrefix);
+  }
+
+  ExportOutputFile output(request.outputPath);
+  ExportMediaWriter writer;
+  if (auto error = writer.openAudio(output.temporaryPath(), options, format)) {
+    throw ExportError::writerInitFailed(*error);
+  }
+  std::optional<ExportError> failure;
+  {
+    NamedThread pump(QStringLiteral("studio.vorn.export.audio.pump"), [&] {
+      try {
+        ProgressReporter progress(request);
+        request.audio->start(format.sampleRate, format.channelCount, startFrame);
+        constexpr int kBlock = 4096;
+        std::vector<float> block(static_cast<std::size_t>(kBlock) * format.channelCount);
+        const bool scale = std::abs(gain - 1) > 1e-6;
+        for (std::int64_t done = 0; done < frameCount;) {
+          if (isCancelled(request)) cancelled(request, logPrefix);
+          const int frames = static_cast<int>(std::min<std::int64_t>(kBlock, frameCount - done));
+          request.audio->read(block.data(), frames);
+          if (scale) {
+            const float factor = static_cast<float>(gain);
+            for (std::size_t i = 0; i < static_cast<std::size_t>(frames) * format.channelCount; ++i) {
+              block[i] *= factor;
+            }
+          }
+          if (auto error = writer.writeAudio(block.data(), frames)) fail(*error, logPrefix);
+          done += frames;
+          progress.report(static_cast<double>(done) / static_cast<double>(frameCount) * 0.999);
+        }
+        if (auto error = writer.finish()) fail(*error, logPrefix);
+        if (writer.audioFramesWritten() != frameCount) {
+          fail(QStringLiteral("%1 of %2 sound frames were written").arg(writer.audioFramesWritten()).arg(frameCount),
+               logPrefix);
+        }
+      } catch (const ExportError& error) {
+        failure = error;
+      }
+    });
+  }
+  if (failure) throw *failure;
+  commitOrFail(output, logPrefix);
+  if (request.onProgress) request.onProgress(1.0);
+  qCInfo(logMedia).noquote() << "Audio export complete →" << fileName(request.outputPath);
+}
+
+void exportStill(const ExportRequest& request, const ExportOptions& options) {
+  if (!request.frames) throw ExportError(ExportError::Kind::noVideoComposition);
+  if (!options.playheadTime && options.range.kind != ExportRangeKind::custom) {
+    qCWarning(logMedia) << "Image export: no playhead hint — falling back to t=0.";
+  }
+  const double time = ExportEngine::stillTime(options, request.duration);
+  qCInfo(logMedia).noquote()
+      << QStringLiteral("Image export start → %1 time=%2s").arg(fileName(request.outputPath)).arg(time);
+  if (request.onProgress) request.onProgress(0.1);
+  ExportFrameSource::Frame frame = request.frames->frame(time);
+  if (frame.image.isNull()) {
+    const QString text = frame.error.isEmpty() ? QStringLiteral("image generator returned no frame") : frame.error;
+    qCCritical(logMedia).noquote() << "Image export render failed →" << text;
+    throw ExportError::exportFailed(text);
+  }
+  if (request.onProgress) request.onProgress(0.75);
+  try {
+    ImageExporter::write(frame.image, request.outputPath, options);
+  } catch (const ExportError& error) {
+    qCCritical(logMedia).noquote() << "Image export write failed →" << error.description();
+    throw;
+  }
+  if (request.onProgress) request.onProgress(1.0);
+  qCInfo(logMedia).noquote() << "Image export complete →" << fileName(request.outputPath);
+}
+
+}  // namespace
+
+ExportEngine::FramePlan ExportEngine::framePlan(const ExportOptions& options, double duration) {
+  FramePlan plan;
+  if (!std::isfinite(duration) || duration < 0) duration = 0;
+  const std::optional<double> exportFps = exportFramesPerSecond(options.frameRate);
+  const double sourceFps = options.projectFrameRate.value_or(exportFps.value_or(30.0));
+  const double outputFps = exportFps.value_or(sourceFps);
+  std::tie(plan.rateNum, plan.rateDen) = rateFraction(outputFps);
+  const double frameRate = static_cast<double>(plan.rateNum) / plan.rateDen;
+  if (!exportNeedsFrameRateResample(options)) {
+    const auto count = std::max<std::int64_t>(1, static_cast<std::int64_t>(std::ceil(duration * frameRate - 1e-6)));
+    plan.sourceTimes.reserve(static_cast<std::size_t>(count));
+    for (std::int64_t k = 0; k < count; ++k) plan.sourceTimes.push_back(static_cast<double>(k) / frameRate);
+    return plan;
+  }
+  const auto sourceCount = std::max<std::int64_t>(1, static_cast<std::int64_t>(std::ceil(duration * sourceFps - 1e-6)));
+  const auto count = static_cast<std::int64_t>(std::floor(duration * frameRate + 1e-9)) + 1;
+  for (std::int64_t k = 0; k < count; ++k) {
+    const double t = static_cast<double>(k) / frameRate;
+    const auto nearest = std::min(static_cast<std::int64_t>(std::floor(t * sourceFps + 0.5 + 1e-9)), sourceCount - 1);
+    plan.sourceTimes.push_back(static_cast<double>(nearest) / sourceFps);
+  }
+  return plan;
+}
+
+double ExportEngine::stillTime(const ExportOptions& options, double duration) {
+  if (!std::isfinite(duration) || duration < 0) duration = 0;
+  double time = 0;
+  if (options.playheadTime && std::isfinite(*options.playheadTime)) {
+    time = *options.playheadTime;
+  } else if (options.range.kind == ExportRangeKind::custom && std::isfinite(options.range.startTime)) {
+    time = options.range.startTime;
+  }
+  // The instant at the duration is past the last frame and would draw black: the last frame stands
+  // for everything from its start on.
+  const double fps = options.projectFrameRate.value_or(30.0);
+  const double lastFrame = std::max(0.0, duration - 1.0 / (fps > 0 ? fps : 30.0));
+  return std::clamp(time, 0.0, lastFrame);
+}
+
+void ExportEngine::run(const ExportRequest& request) {
+  const ExportOptions options = request.options.normalized();
+  if (options != request.options) {
+    qCInfo(logMedia) << "Export options auto-adjusted for compatibility before render.";
+  }
+  if (auto problem = ExportOutputFile::checkTarget(request.outputPath, request.sourcePaths)) {
+    throw ExportError::writerInitFailed(*problem);
+  }
+  switch (exportBackend(options)) {
+    case ExportBackend::image:
+      exportStill(request, options);
+      return;
+    case ExportBackend::audio:
+      exportAudio(request, options);
+      return;
+    case ExportBackend::writer:
+      exportMovie(request, options);
+      return;
+  }
+}
+
+}  // namespace vorn

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+
+#include <cstdint>
+
+namespace vorn {
+
+// What an export draws its pictures from: the composited frame of the timeline at a time. The
+// compositor's video composition reader stands behind it in the application; tests hand in frames
+// of their own.
+class ExportFrameSource {
+ public:
+  struct Frame {
+    // RGBA8888 (premultiplied or not, alpha honoured only by ProRes 4444) or RGBA64 for deeper exports;
+    // null when the frame could not be made.
+    QImage image;
+    QString error;
+  };
+
+  virtual ~ExportFrameSource() = default;
+  // The frame shown at `seconds`. Called from the export's video thread, in increasing time order
+  // for a movie; a still asks once.
+  virtual Frame frame(double seconds) = 0;
+};
+
+// What an export mixes its sound from: the timeline's audio, mixed from a start frame on at the
+// export's rate into interleaved float frames of the given channel count.
+class ExportAudioSource {
+ public:
+  virtual ~ExportAudioSource() = default;
+  // The most channels any of the timeline's sources carries; 0 when the timeline has no audio.
+  virtual int sourceChannelCount() const = 0;
+  // Positions the mix at `frame` (at `sampleRate`) laid out in `channelCount` channels.
+  virtual void start(int sampleRate, int channelCount, std::int64_t frame) = 0;
+  // Mixes the next `frameCount` frames into `out` (frameCount × channelCount floats).
+  virtual void read(float* out, int frameCount) = 0;
+};
+
+}  // namespace vorn

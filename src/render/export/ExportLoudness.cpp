@@ -1,0 +1,96 @@
+#include "render/export/ExportLoudness.h"
+
+#include "platform/Logging.h"
+
+#include <ebur128.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <vector>
+
+namespace vorn {
+
+namespace {
+
+struct StateFreer {
+  void operator()(ebur128_state* state) const { ebur128_destroy(&state); }
+};
+
+}  // namespace
+
+ExportLoudnessResult ExportLoudnessAnalyzer::gainFor(double integratedLUFS, double samplePeak, double targetLUFS) {
+  ExportLoudnessResult result;
+  result.integratedLUFS = integratedLUFS;
+  result.samplePeak = samplePeak;
+  result.wantedGainDB =
+      std::isfinite(integratedLUFS) ? targetLUFS - integratedLUFS : std::numeric_limits<double>::infinity();
+  double gain = std::clamp(result.wantedGainDB, -kGainLimitDB, kGainLimitDB);
+  result.clamped = std::abs(gain - result.wantedGainDB) > 1e-6;
+  if (samplePeak > 0) {
+    const double peakRoom = kPeakCeilingDBFS - 20.0 * std::log10(samplePeak);
+    if (gain > peakRoom) {
+      gain = peakRoom;
+      result.peakLimited = true;
+    }
+  }
+  result.gainDB = gain;
+  result.gainLinear = std::pow(10.0, gain / 20.0);
+  return result;
+}
+
+std::optional<ExportLoudnessResult> ExportLoudnessAnalyzer::analyze(ExportAudioSource& source, int sampleRate,
+                                                                    int channelCount, std::int64_t startFrame,
+                                                                    std::int64_t frameCount, double targetLUFS,
+                                                                    const std::atomic<bool>* cancelled) {
+  if (frameCount <= 0 || channelCount <= 0) return std::nullopt;
+  std::unique_ptr<ebur128_state, StateFreer> state(
+      ebur128_init(static_cast<unsigned>(channelCount), static_cast<unsigned long>(sampleRate), EBUR128_MODE_I));
+  if (!state) return std::nullopt;
+  if (channelCount == 6) {
+    // L R C LFE Ls Rs: the LFE channel does not count towards loudness, the surrounds are weighted.
+    const int channels[6] = {EBUR128_LEFT,   EBUR128_RIGHT,         EBUR128_CENTER,
+                             EBUR128_UNUSED, EBUR128_LEFT_SURROUND, EBUR128_RIGHT_SURROUND};
+    for (unsigned c = 0; c < 6; ++c) ebur128_set_channel(state.get(), c, channels[c]);
+  } else if (channelCount == 1) {
+    // A mono file plays on both speakers.
+    ebur128_set_channel(state.get(), 0, EBUR128_DUAL_MONO);
+  }
+  qCInfo(logMedia) << "ExportLoudnessAnalyzer: analysis pass started";
+  source.start(sampleRate, channelCount, startFrame);
+  constexpr int kBlock = 4096;
+  std::vector<float> block(static_cast<std::size_t>(kBlock) * channelCount);
+  double peak = 0;
+  for (std::int64_t done = 0; done < frameCount;) {
+    if (cancelled && cancelled->load(std::memory_order_relaxed)) return std::nullopt;
+    const int frames = static_cast<int>(std::min<std::int64_t>(kBlock, frameCount - done));
+    source.read(block.data(), frames);
+    for (std::size_t i = 0; i < static_cast<std::size_t>(frames) * channelCount; ++i) {
+      peak = std::max(peak, static_cast<double>(std::abs(block[i])));
+    }
+    if (ebur128_add_frames_float(state.get(), block.data(), static_cast<std::size_t>(frames)) != EBUR128_SUCCESS) {
+      return std::nullopt;
+    }
+    done += frames;
+  }
+  double loudness = 0;
+  if (ebur128_loudness_global(state.get(), &loudness) != EBUR128_SUCCESS) return std::nullopt;
+  qCInfo(logMedia).noquote()
+      << QStringLiteral("ExportLoudnessAnalyzer: analysis pass complete — samples=%1").arg(frameCount * channelCount);
+  ExportLoudnessResult result = gainFor(loudness, peak, targetLUFS);
+  if (result.clamped) {
+    qCInfo(logMedia).noquote() << QStringLiteral("ExportLoudnessAnalyzer: gain clamped (%1 dB → %2 dB)")
+                                      .arg(result.wantedGainDB)
+                                      .arg(std::clamp(result.wantedGainDB, -kGainLimitDB, kGainLimitDB));
+  }
+  if (result.peakLimited) {
+    qCInfo(logMedia).noquote() << QStringLiteral(
+                                      "ExportLoudnessAnalyzer: gain limited to %1 dB to keep the peak at %2 dBFS")
+                                      .arg(result.gainDB)
+                                      .arg(kPeakCeilingDBFS);
+  }
+  return result;
+}
+
+}  // namespace vorn

@@ -1,0 +1,458 @@
+#include "render/export/ExportMediaWriter.h"
+
+#include "render/export/ExportSettings.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/opt.h>
+#include <libswscale/swscale.h>
+}
+
+namespace vorn {
+
+namespace {
+
+QString libraryError(int code) {
+  char text[AV_ERROR_MAX_STRING_SIZE] = {};
+  av_strerror(code, text, sizeof text);
+  return QString::fromUtf8(text);
+}
+
+struct CodecContextFreer {
+  void operator()(AVCodecContext* context) const { avcodec_free_context(&context); }
+};
+struct FrameFreer {
+  void operator()(AVFrame* frame) const { av_frame_free(&frame); }
+};
+struct PacketFreer {
+  void operator()(AVPacket* packet) const { av_packet_free(&packet); }
+};
+struct OutputCloser {
+  void operator()(AVFormatContext* context) const {
+    if (context->pb) avio_closep(&context->pb);
+    avformat_free_context(context);
+  }
+};
+struct ScaleFreer {
+  void operator()(SwsContext* context) const { sws_freeContext(context); }
+};
+
+using CodecPtr = std::unique_ptr<AVCodecContext, CodecContextFreer>;
+using FramePtr = std::unique_ptr<AVFrame, FrameFreer>;
+
+struct ColorTags {
+  AVColorPrimaries primaries;
+  AVColorTransferCharacteristic transfer;
+  AVColorSpace matrix;
+  int scaleMatrix;
+};
+
+ColorTags colorTags(ExportColorSpace space) {
+  switch (space) {
+    case ExportColorSpace::sRGB:
+    case ExportColorSpace::rec709:
+      return {AVCOL_PRI_BT709, AVCOL_TRC_IEC61966_2_1, AVCOL_SPC_BT709, SWS_CS_ITU709};
+    case ExportColorSpace::displayP3:
+      return {AVCOL_PRI_SMPTE432, AVCOL_TRC_IEC61966_2_1, AVCOL_SPC_BT709, SWS_CS_ITU709};
+    case ExportColorSpace::rec2020HLG:
+      return {AVCOL_PRI_BT2020, AVCOL_TRC_ARIB_STD_B67, AVCOL_SPC_BT2020_NCL, SWS_CS_BT2020};
+    case ExportColorSpace::rec2020PQ:
+      return {AVCOL_PRI_BT2020, AVCOL_TRC_SMPTE2084, AVCOL_SPC_BT2020_NCL, SWS_CS_BT2020};
+  }
+  return {AVCOL_PRI_BT709, AVCOL_TRC_IEC61966_2_1, AVCOL_SPC_BT709, SWS_CS_ITU709};
+}
+
+AVChannelLayout channelLayout(int channels) {
+  AVChannelLayout layout{};
+  if (channels == 6) {
+    layout = AV_CHANNEL_LAYOUT_5POINT1;
+  } else {
+    av_channel_layout_default(&layout, channels);
+  }
+  return layout;
+}
+
+std::int32_t toInt32(float value) {
+  const double scaled = std::clamp(static_cast<double>(value), -1.0, 1.0) * 2147483647.0;
+  return static_cast<std::int32_t>(std::lrint(scaled));
+}
+std::int16_t toInt16(float value) {
+  return static_cast<std::int16_t>(std::lrint(std::clamp(static_cast<double>(value), -1.0, 1.0) * 32767.0));
+}
+
+}  // namespace
+
+struct ExportMediaWriter::State {
+  std::unique_ptr<AVFormatContext, OutputCloser> format;
+  CodecPtr video;
+  CodecPtr audio;
+  AVStream* videoStream = nullptr;
+  AVStream* audioStream = nullptr;
+  std::unique_ptr<SwsContext, ScaleFreer> scale;
+  int scaleMatrix = SWS_CS_ITU709;
+  AVPixelFormat sourceFormat = AV_PIX_FMT_NONE;
+  FramePtr videoFrame;
+  FramePtr audioFrame;
+  std::unique_ptr<AVPacket, PacketFreer> packet{av_packet_alloc()};
+  std::vector<float> pendingAudio;
+  int audioChannels = 0;
+  int audioChunk = 1024;
+  bool audioSmallLastFrame = true;
+  std::int64_t videoFrames = 0;
+  std::int64_t videoPackets = 0;
+  std::int64_t audioFrames = 0;
+  bool headerWritten = false;
+  bool finished = false;
+
+  std::optional<QString> openFile(const char* formatName, const QString& path) {
+    AVFormatContext* raw = nullptr;
+    const QByteArray encoded = QFile::encodeName(path);
+    const int status = avformat_alloc_output_context2(&raw, nullptr, formatName, encoded.constData());
+    if (status < 0 || !raw)
+      return QStringLiteral("no %1 muxer in this FFmpeg build").arg(QString::fromUtf8(formatName));
+    format.reset(raw);
+    return std::nullopt;
+  }
+
+  std::optional<QString> addAudio(const ExportOptions& options, const Audio& settings, bool movie) {
+    const int depth = exportAudioBitDepth(options.audio.bitDepth);
+    const char* encoderName = nullptr;
+    AVSampleFormat sampleFormat = AV_SAMPLE_FMT_FLTP;
+    std::int64_t bitRate = 0;
+    int rawBits = 0;
+    ExportAudioCodec codec = options.audio.codec;
+    if (movie) codec = movieAudioIsPCM(options) ? ExportAudioCodec::lpcm : ExportAudioCodec::aac;
+    switch (codec) {
+      case ExportAudioCodec::aac:
+        encoderName = "aac";
+        sampleFormat = AV_SAMPLE_FMT_FLTP;
+        bitRate = movie ? 192000 : (depth == 16 ? 128000 : depth == 24 ? 256000 : 320000);
+        break;
+      case ExportAudioCodec::lpcm:
+        encoderName = depth == 16 ? "pcm_s16le" : depth == 24 ? "pcm_s24le" : "pcm_f32le";
+        sampleFormat = depth == 16 ? AV_SAMPLE_FMT_S16 : depth == 24 ? AV_SAMPLE_FMT_S32 : AV_SAMPLE_FMT_FLT;
+        rawBits = depth == 24 ? 24 : 0;
+        break;
+      case ExportAudioCodec::alac:
+        encoderName = "alac";
+        sampleFormat = depth == 16 ? AV_SAMPLE_FMT_S16P : AV_SAMPLE_FMT_S32P;
+        rawBits = depth == 16 ? 16 : 24;
+        break;
+      case ExportAudioCodec::flac:
+        // FLAC carries at most 24 bits in this encoder.
+        encoderName = "flac";
+        sampleFormat = depth == 16 ? AV_SAMPLE_FMT_S16 : AV_SAMPLE_FMT_S32;
+        rawBits = depth == 16 ? 16 : 24;
+        break;
+    }
+    const AVCodec* encoder = avcodec_find_encoder_by_name(encoderName);
+    if (!encoder)
+      return QStringLiteral("the %1 encoder is not in this FFmpeg build").arg(QString::fromUtf8(encoderName));
+    audio.reset(avcodec_alloc_context3(encoder));
+    if (!audio) return QStringLiteral("out of memory for the audio encoder");
+    audio->sample_rate = settings.sampleRate;
+    audio->sample_fmt = sampleFormat;
+    audio->time_base = AVRational{1, settings.sampleRate};
+    if (bitRate) audio->bit_rate = bitRate;
+    if (rawBits) audio->bits_per_raw_sample = rawBits;
+    const AVChannelLayout layout = channelLayout(settings.channelCount);
+    av_channel_layout_copy(&audio->ch_layout, &layout);
+    if (format->oformat->flags & AVFMT_GLOBALHEADER) audio->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    int status = avcodec_open2(audio.get(), encoder, nullptr);
+    if (status < 0) return QStringLiteral("cannot start the %1 encoder: %2").arg(encoderName, libraryError(status));
+    audioStream = avformat_new_stream(format.get(), nullptr);
+    if (!audioStream) return QStringLiteral("cannot add a sound track");
+    avcodec_parameters_from_context(audioStream->codecpar, audio.get());
+    audioStream->time_base = audio->time_base;
+    audioChannels = settings.channelCount;
+    const bool variable = encoder->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE;
+    audioChunk = (!variable && audio->frame_size > 0) ? audio->frame_size : 1024;
+    audioSmallLastFrame = variable || (encoder->capabilities & AV_CODEC_CAP_SMALL_LAST_FRAME);
+    audioFrame.reset(av_frame_alloc());
+    if (!audioFrame) return QStringLiteral("out of memory for sound frames");
+    return std::nullopt;
+  }
+
+  std::optional<QString> addVideo(const ExportOptions& options, const Video& settings) {
+    const char* encoderName = "libx264";
+    AVPixelFormat pixelFormat = AV_PIX_FMT_YUV420P;
+    const bool deep = options.bitDepth != ExportBitDepth::eight;
+    switch (options.encoding) {
+      case ExportEncoding::h264:
+        encoderName = "libx264";
+        break;
+      case ExportEncoding::hevc:
+        encoderName = "libx265";
+        pixelFormat = deep ? AV_PIX_FMT_YUV420P10LE : AV_PIX_FMT_YUV420P;
+        break;
+      case ExportEncoding::proRes422:
+        encoderName = "prores_ks";
+        pixelFormat = AV_PIX_FMT_YUV422P10LE;
+        break;
+      case ExportEncoding::proRes4444:
+        encoderName = "prores_ks";
+        pixelFormat = options.includeAlpha ? AV_PIX_FMT_YUVA444P10LE : AV_PIX_FMT_YUV444P10LE;
+        break;
+    }
+    const AVCodec* encoder = avcodec_find_encoder_by_name(encoderName);
+    if (!encoder) {
+      return QStringLiteral("the %1 encoder (%2) is not in this FFmpeg build")
+          .arg(QString::fromUtf8(encoderName), encodingLabel(options.encoding));
+    }
+    if (avformat_query_codec(format->oformat, encoder->id, FF_COMPLIANCE_NORMAL) != 1) {
+      return QStringLiteral("%1 video cannot be stored in %2")
+          .arg(encodingLabel(options.encoding), containerLabel(options.container));
+    }
+    video.reset(avcodec_alloc_context3(encoder));
+    if (!video) return QStringLiteral("out of memory for the video encoder");
+    video->width = settings.width;
+    video->height = settings.height;
+    video->pix_fmt = pixelFormat;
+    video->time_base = AVRational{settings.rateDen, settings.rateNum};
+    video->framerate = AVRational{settings.rateNum, settings.rateDen};
+    video->sample_aspect_ratio = AVRational{1, 1};
+    const ColorTags tags = colorTags(options.colorSpace);
+    video->color_primaries = tags.primaries;
+    video->color_trc = tags.transfer;
+    video->colorspace = tags.matrix;
+    video->color_range = AVCOL_RANGE_MPEG;
+    scaleMatrix = tags.scaleMatrix;
+    if (format->oformat->flags & AVFMT_GLOBALHEADER) video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    AVDictionary* encoderOptions = nullptr;
+    switch (options.encoding) {
+      case ExportEncoding::h264:
+        video->bit_rate = exportBitrate(options);
+        av_dict_set(&encoderOptions, "profile", "high", 0);
+        av_dict_set(&encoderOptions, "x264-params", "log=-1", 0);
+        break;
+      case ExportEncoding::hevc: {
+        video->bit_rate = exportBitrate(options);
+        av_dict_set(&encoderOptions, "profile", deep ? "main10" : "main", 0);
+        QByteArray params = "log-level=error";
+        if (options.writeHDRMetadata && options.colorSpace == ExportColorSpace::rec2020PQ) {
+          // HDR10 static metadata: BT.2020 primaries mastered on a 1000-nit D65 display.
+          params +=
+              ":hdr10=1:hdr10-opt=1:repeat-headers=1:master-display=G(8500,39850)B(6550,2300)R(35400,14600)"
+              "WP(15635,16450)L(10000000,1):max-cll=1000,400";
+        } else if (options.writeHDRMetadata && options.colorSpace == ExportColorSpace::rec2020HLG) {
+          params += ":repeat-headers=1";
+        }
+        av_dict_set(&encoderOptions, "x265-params", params.constData(), 0);
+        break;
+      }
+      case ExportEncoding::proRes422:
+        av_dict_set(&encoderOptions, "profile", "standard", 0);
+        break;
+      case ExportEncoding::proRes4444:
+        av_dict_set(&encoderOptions, "profile", "4444", 0);
+        if (options.includeAlpha) av_dict_set(&encoderOptions, "alpha_bits", "16", 0);
+        break;
+    }
+    const int status = avcodec_open2(video.get(), encoder, &encoderOptions);
+    av_dict_free(&encoderOptions);
+    if (status < 0) return QStringLiteral("cannot start the %1 encoder: %2").arg(encoderName, libraryError(status));
+    videoStream = avformat_new_stream(format.get(), nullptr);
+    if (!videoStream) return QStringLiteral("cannot add a video track");
+    avcodec_parameters_from_context(videoStream->codecpar, video.get());
+    videoStream->time_base = video->time_base;
+    videoStream->avg_frame_rate = video->framerate;
+    if (options.encoding == ExportEncoding::hevc) videoStream->codecpar->codec_tag = MKTAG('h', 'v', 'c', '1');
+    videoFrame.reset(av_frame_alloc());
+    if (!videoFrame) return QStringLiteral("out of memory for video frames");
+    videoFrame->format = pixelFormat;
+    videoFrame->width = settings.width;
+    videoFrame->height = settings.height;
+    if (av_frame_get_buffer(videoFrame.get(), 0) < 0) return QStringLiteral("out of memory for video frames");
+    return std::nullopt;
+  }
+
+  std::optional<QString> start(const QString& path, AVDictionary* muxerOptions) {
+    const QByteArray encoded = QFile::encodeName(path);
+    int status = avio_open(&format->pb, encoded.constData(), AVIO_FLAG_WRITE);
+    if (status >= 0) status = avformat_write_header(format.get(), &muxerOptions);
+    av_dict_free(&muxerOptions);
+    if (status < 0) return QStringLiteral("cannot start writing the file: %1").arg(libraryError(status));
+    headerWritten = true;
+    return std::nullopt;
+  }
+
+  std::optional<QString> drain(AVCodecContext* encoder, AVStream* stream) {
+    while (true) {
+      const int received = avcodec_receive_packet(encoder, packet.get());
+      if (received == AVERROR(EAGAIN) || received == AVERROR_EOF) return std::nullopt;
+      if (received < 0) return QStringLiteral("encoding failed: %1").arg(libraryError(received));
+      if (packet->duration == 0 && encoder == video.get()) packet->duration = 1;
+      av_packet_rescale_ts(packet.get(), encoder->time_base, stream->time_base);
+      packet->stream_index = stream->index;
+      const int written = av_interleaved_write_frame(format.get(), packet.get());
+      if (written < 0) return QStringLiteral("writing the file failed: %1").arg(libraryError(written));
+      if (encoder == video.get()) ++videoPackets;
+    }
+  }
+
+  std::optional<QString> encodeAudio(int frames) {
+    AVFrame* frame = audioFrame.get();
+    av_frame_unref(frame);
+    frame->nb_samples = frames;
+    frame->format = audio->sample_fmt;
+    frame->sample_rate = audio->sample_rate;
+    av_channel_layout_copy(&frame->ch_layout, &audio->ch_layout);
+    if (av_frame_get_buffer(frame, 0) < 0) return QStringLiteral("out of memory for sound frames");
+    const float* in = pendingAudio.data();
+    const int channels = audioChannels;
+    const AVSampleFormat sampleFormat = audio->sample_fmt;
+    for (int i = 0; i < frames; ++i) {
+      for (int c = 0; c < channels; ++c) {
+        const float v = in[static_cast<std::size_t>(i) * channels + c];
+        switch (sampleFormat) {
+          case AV_SAMPLE_FMT_FLTP:
+            reinterpret_cast<float*>(frame->data[c])[i] = v;
+            break;
+          case AV_SAMPLE_FMT_FLT:
+            reinterpret_cast<float*>(frame->data[0])[i * channels + c] = v;
+            break;
+          case AV_SAMPLE_FMT_S16:
+            reinterpret_cast<std::int16_t*>(frame->data[0])[i * channels + c] = toInt16(v);
+            break;
+          case AV_SAMPLE_FMT_S16P:
+            reinterpret_cast<std::int16_t*>(frame->data[c])[i] = toInt16(v);
+            break;
+          case AV_SAMPLE_FMT_S32:
+            reinterpret_cast<std::int32_t*>(frame->data[0])[i * channels + c] = toInt32(v);
+            break;
+          case AV_SAMPLE_FMT_S32P:
+            reinterpret_cast<std::int32_t*>(frame->data[c])[i] = toInt32(v);
+            break;
+          default:
+            return QStringLiteral("unexpected sound sample format");
+        }
+      }
+    }
+    frame->pts = audioFrames;
+    audioFrames += frames;
+    pendingAudio.erase(pendingAudio.begin(), pendingAudio.begin() + static_cast<std::ptrdiff_t>(frames) * channels);
+    const int status = avcodec_send_frame(audio.get(), frame);
+    if (status < 0) return QStringLiteral("sound encoding failed: %1").arg(libraryError(status));
+    return drain(audio.get(), audioStream);
+  }
+};
+
+ExportMediaWriter::ExportMediaWriter() : m_state(std::make_unique<State>()) {}
+ExportMediaWriter::~ExportMediaWriter() = default;
+
+std::optional<QString> ExportMediaWriter::openMovie(const QString& path, const ExportOptions& options,
+                                                    const Video& video, const std::optional<Audio>& audio) {
+  const char* formatName = options.container == ExportContainer::mov ? "mov" : "mp4";
+  if (auto error = m_state->openFile(formatName, path)) return error;
+  if (auto error = m_state->addVideo(options, video)) return error;
+  if (audio) {
+    if (auto error = m_state->addAudio(options, *audio, true)) return error;
+  }
+  AVDictionary* muxerOptions = nullptr;
+  if (options.fastStart) av_dict_set(&muxerOptions, "movflags", "+faststart", 0);
+  if (options.container == ExportContainer::m4v) av_dict_set(&muxerOptions, "brand", "M4V ", 0);
+  return m_state->start(path, muxerOptions);
+}
+
+std::optional<QString> ExportMediaWriter::openAudio(const QString& path, const ExportOptions& options,
+                                                    const Audio& audio) {
+  const char* formatName = "ipod";
+  if (options.audio.codec == ExportAudioCodec::lpcm) formatName = "wav";
+  if (options.audio.codec == ExportAudioCodec::flac) formatName = "flac";
+  if (auto error = m_state->openFile(formatName, path)) return error;
+  if (auto error = m_state->addAudio(options, audio, false)) return error;
+  AVDictionary* muxerOptions = nullptr;
+  // WAVE's 32-bit sizes end at 4 GiB; longer files switch to RF64 when finished.
+  if (options.audio.codec == ExportAudioCodec::lpcm) av_dict_set(&muxerOptions, "rf64", "auto", 0);
+  return m_state->start(path, muxerOptions);
+}
+
+std::optional<QString> ExportMediaWriter::writeVideo(const QImage& image) {
+  State& s = *m_state;
+  if (!s.video) return QStringLiteral("the file has no video track");
+  const bool deep = image.format() == QImage::Format_RGBA64 || image.format() == QImage::Format_RGBA64_Premultiplied;
+  const QImage source = image.convertToFormat(deep ? QImage::Format_RGBA64 : QImage::Format_RGBA8888);
+  if (source.width() != s.video->width || source.height() != s.video->height) {
+    return QStringLiteral("frame of %1×%2 for a %3×%4 movie")
+        .arg(source.width())
+        .arg(source.height())
+        .arg(s.video->width)
+        .arg(s.video->height);
+  }
+  const AVPixelFormat sourceFormat = deep ? AV_PIX_FMT_RGBA64LE : AV_PIX_FMT_RGBA;
+  if (!s.scale || s.sourceFormat != sourceFormat) {
+    s.scale.reset(sws_getContext(source.width(), source.height(), sourceFormat, s.video->width, s.video->height,
+                                 s.video->pix_fmt, SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, nullptr,
+                                 nullptr, nullptr));
+    if (!s.scale) return QStringLiteral("no pixel conversion to the encoder's format");
+    sws_setColorspaceDetails(s.scale.get(), sws_getCoefficients(SWS_CS_DEFAULT), 1, sws_getCoefficients(s.scaleMatrix),
+                             0, 0, 1 << 16, 1 << 16);
+    s.sourceFormat = sourceFormat;
+  }
+  if (av_frame_make_writable(s.videoFrame.get()) < 0) return QStringLiteral("out of memory for video frames");
+  const std::uint8_t* planes[1] = {source.constBits()};
+  const int strides[1] = {static_cast<int>(source.bytesPerLine())};
+  sws_scale(s.scale.get(), planes, strides, 0, source.height(), s.videoFrame->data, s.videoFrame->linesize);
+  s.videoFrame->pts = s.videoFrames;
+  s.videoFrame->color_primaries = s.video->color_primaries;
+  s.videoFrame->color_trc = s.video->color_trc;
+  s.videoFrame->colorspace = s.video->colorspace;
+  s.videoFrame->color_range = s.video->color_range;
+  const int status = avcodec_send_frame(s.video.get(), s.videoFrame.get());
+  if (status < 0) return QStringLiteral("video encoding failed: %1").arg(libraryError(status));
+  ++s.videoFrames;
+  return s.drain(s.video.get(), s.videoStream);
+}
+
+std::optional<QString> ExportMediaWriter::writeAudio(const float* interleaved, int frameCount) {
+  State& s = *m_state;
+  if (!s.audio) return QStringLiteral("the file has no sound track");
+  s.pendingAudio.insert(s.pendingAudio.end(), interleaved,
+                        interleaved + static_cast<std::size_t>(frameCount) * s.audioChannels);
+  while (s.pendingAudio.size() >= static_cast<std::size_t>(s.audioChunk) * s.audioChannels) {
+    if (auto error = s.encodeAudio(s.audioChunk)) return error;
+  }
+  return std::nullopt;
+}
+
+std::optional<QString> ExportMediaWriter::finish() {
+  State& s = *m_state;
+  if (s.finished) return std::nullopt;
+  s.finished = true;
+  if (!s.headerWritten) return QStringLiteral("the file was never started");
+  if (s.audio) {
+    if (!s.pendingAudio.empty()) {
+      int frames = static_cast<int>(s.pendingAudio.size() / s.audioChannels);
+      if (!s.audioSmallLastFrame) {
+        s.pendingAudio.resize(static_cast<std::size_t>(s.audioChunk) * s.audioChannels, 0.0f);
+        frames = s.audioChunk;
+      }
+      if (auto error = s.encodeAudio(frames)) return error;
+    }
+    avcodec_send_frame(s.audio.get(), nullptr);
+    if (auto error = s.drain(s.audio.get(), s.audioStream)) return error;
+  }
+  if (s.video) {
+    avcodec_send_frame(s.video.get(), nullptr);
+    if (auto error = s.drain(s.video.get(), s.videoStream)) return error;
+  }
+  int status = av_write_trailer(s.format.get());
+  if (status < 0) return QStringLiteral("cannot finish the file: %1").arg(libraryError(status));
+  status = avio_closep(&s.format->pb);
+  if (status < 0) return QStringLiteral("cannot finish the file: %1").arg(libraryError(status));
+  return std::nullopt;
+}
+
+std::int64_t ExportMediaWriter::videoFramesWritten() const { return m_state->videoPackets; }
+std::int64_t ExportMediaWriter::audioFramesWritten() const { return m_state->audioFrames; }
+
+}  // namespace vorn

@@ -1,0 +1,127 @@
+#include "render/export/ImageExporter.h"
+
+#include "render/export/ExportError.h"
+#include "render/export/ExportOutputFile.h"
+
+#include <QColorSpace>
+#include <QFile>
+#include <QFileInfo>
+#include <QPainter>
+
+#include <memory>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavutil/opt.h>
+}
+
+namespace vorn {
+
+namespace {
+
+QString fileName(const QString& path) { return QFileInfo(path).fileName(); }
+
+QImage overBlack(const QImage& image, QImage::Format format) {
+  QImage result(image.size(), format);
+  result.fill(Qt::black);
+  QPainter painter(&result);
+  painter.drawImage(0, 0, image);
+  painter.end();
+  return result;
+}
+
+QColorSpace profileSpace(ExportImageColorProfile profile) {
+  switch (profile) {
+    case ExportImageColorProfile::sRGB:
+      return QColorSpace(QColorSpace::SRgb);
+    case ExportImageColorProfile::displayP3:
+      return QColorSpace(QColorSpace::DisplayP3);
+    case ExportImageColorProfile::rec2020:
+      // ITU-R BT.2020 primaries with a D65 white point.
+      return QColorSpace(QPointF(0.3127, 0.3290), QPointF(0.708, 0.292), QPointF(0.170, 0.797), QPointF(0.131, 0.046),
+                         QColorSpace::TransferFunction::SRgb);
+  }
+  return QColorSpace(QColorSpace::SRgb);
+}
+
+// A 16-bit TIFF through FFmpeg's encoder: Qt's image plugins do not promise 16-bit TIFF output.
+std::optional<QString> writeTIFF16(const QImage& image, bool alpha, const QString& path) {
+  const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_TIFF);
+  if (!codec) return QStringLiteral("no TIFF encoder in this FFmpeg build");
+  struct Freer {
+    void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
+    void operator()(AVFrame* f) const { av_frame_free(&f); }
+    void operator()(AVPacket* p) const { av_packet_free(&p); }
+  };
+  std::unique_ptr<AVCodecContext, Freer> encoder(avcodec_alloc_context3(codec));
+  std::unique_ptr<AVFrame, Freer> frame(av_frame_alloc());
+  std::unique_ptr<AVPacket, Freer> packet(av_packet_alloc());
+  if (!encoder || !frame || !packet) return QStringLiteral("out of memory");
+  const AVPixelFormat format = alpha ? AV_PIX_FMT_RGBA64LE : AV_PIX_FMT_RGB48LE;
+  encoder->width = image.width();
+  encoder->height = image.height();
+  encoder->pix_fmt = format;
+  encoder->time_base = AVRational{1, 1};
+  AVDictionary* options = nullptr;
+  av_dict_set(&options, "compression_algo", "lzw", 0);
+  const int opened = avcodec_open2(encoder.get(), codec, &options);
+  av_dict_free(&options);
+  if (opened < 0) return QStringLiteral("cannot start the TIFF encoder");
+  frame->format = format;
+  frame->width = image.width();
+  frame->height = image.height();
+  if (av_frame_get_buffer(frame.get(), 0) < 0) return QStringLiteral("out of memory");
+  const QImage source = alpha ? image.convertToFormat(QImage::Format_RGBA64)
+                              : overBlack(image, QImage::Format_RGBX64).convertToFormat(QImage::Format_RGBX64);
+  for (int y = 0; y < source.height(); ++y) {
+    const auto* in = reinterpret_cast<const std::uint16_t*>(source.constScanLine(y));
+    auto* out = reinterpret_cast<std::uint16_t*>(frame->data[0] + static_cast<std::ptrdiff_t>(y) * frame->linesize[0]);
+    for (int x = 0; x < source.width(); ++x) {
+      for (int c = 0; c < (alpha ? 4 : 3); ++c) *out++ = in[x * 4 + c];
+    }
+  }
+  if (avcodec_send_frame(encoder.get(), frame.get()) < 0 || avcodec_send_frame(encoder.get(), nullptr) < 0 ||
+      avcodec_receive_packet(encoder.get(), packet.get()) < 0) {
+    return QStringLiteral("TIFF encoding failed");
+  }
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly)) return file.errorString();
+  if (file.write(reinterpret_cast<const char*>(packet->data), packet->size) != packet->size || !file.flush()) {
+    return file.errorString();
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+void ImageExporter::write(const QImage& image, const QString& path, const ExportOptions& options) {
+  const ExportImageSettings& settings = options.image;
+  ExportOutputFile output(path);
+  if (settings.format == ExportImageFormat::heif) {
+    throw ExportError::exportFailed(QStringLiteral("HEIF stills cannot be written in this build"));
+  }
+  if (settings.format == ExportImageFormat::tiff16) {
+    if (auto error = writeTIFF16(image, settings.includeAlpha, output.temporaryPath())) {
+      throw ExportError::exportFailed(QStringLiteral("Could not finalize image at %1: %2").arg(fileName(path), *error));
+    }
+  } else {
+    const bool alpha = settings.includeAlpha && settings.format == ExportImageFormat::png;
+    QImage prepared = alpha ? image.convertToFormat(QImage::Format_RGBA8888) : overBlack(image, QImage::Format_RGB888);
+    prepared.setColorSpace(profileSpace(settings.colorProfile));
+    QFile file(output.temporaryPath());
+    if (!file.open(QIODevice::WriteOnly)) {
+      throw ExportError::exportFailed(QStringLiteral("Could not create image destination at ") + fileName(path));
+    }
+    const bool saved = prepared.save(&file, settings.format == ExportImageFormat::png ? "PNG" : "JPEG",
+                                     settings.format == ExportImageFormat::jpeg ? 95 : -1);
+    if (!saved || !file.flush()) {
+      throw ExportError::exportFailed(QStringLiteral("Could not finalize image at ") + fileName(path));
+    }
+    file.close();
+  }
+  if (auto error = output.commit()) {
+    throw ExportError::exportFailed(QStringLiteral("Could not finalize image at %1: %2").arg(fileName(path), *error));
+  }
+}
+
+}  // namespace vorn

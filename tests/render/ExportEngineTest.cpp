@@ -1,0 +1,459 @@
+#include "ExportTestSupport.h"
+#include "render/export/ExportEngine.h"
+#include "render/export/ExportError.h"
+#include "render/export/ExportLoudness.h"
+#include "render/export/ExportSettings.h"
+#include "support/TempDir.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
+
+namespace vorn {
+namespace {
+
+using test::probeFile;
+using test::SineAudioSource;
+using test::SyntheticFrameSource;
+
+constexpr QSize kTiny(64, 36);
+
+ExportRequest movieRequest(const QString& path, ExportFrameSource* frames, ExportAudioSource* audio, double seconds) {
+  ExportRequest request;
+  request.outputPath = path;
+  request.duration = seconds;
+  request.renderSize = kTiny;
+  request.frames = frames;
+  request.audio = audio;
+  request.options.projectFrameRate = 30;
+  request.options.quality = ExportQuality::low;
+  return request;
+}
+
+QByteArray readAll(const QString& path) {
+  QFile file(path);
+  file.open(QIODevice::ReadOnly);
+  return file.readAll();
+}
+
+QStringList leftovers(const QString& folder) {
+  return QDir(folder).entryList({QStringLiteral("*.part")}, QDir::Files | QDir::Hidden);
+}
+
+TEST(ExportEngineTest, TenSecondMovieHasEveryFrameAndMatchingSound) {
+  test::TempDir dir;
+  SyntheticFrameSource frames(kTiny);
+  SineAudioSource audio(0.2);
+  std::vector<double> progress;
+  ExportRequest request = movieRequest(dir.path("cut.mp4"), &frames, &audio, 10.0);
+  request.onProgress = [&](double p) { progress.push_back(p); };
+  ExportEngine::run(request);
+
+  const test::ProbedFile file = probeFile(dir.path("cut.mp4"));
+  ASSERT_EQ(file.video.size(), 1u);
+  ASSERT_EQ(file.audio.size(), 1u);
+  EXPECT_EQ(file.video[0].packets, 300);
+  EXPECT_NEAR(file.video[0].duration, 10.0, 1e-6);
+  EXPECT_NEAR(file.audio[0].duration, 10.0, 0.05);
+  EXPECT_NEAR(file.duration, 10.0, 0.05);
+  ASSERT_FALSE(progress.empty());
+  EXPECT_EQ(progress.back(), 1.0);
+  EXPECT_LE(progress.size(), 102u) << "progress is throttled to whole percents";
+  EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+  const std::vector<double> asked = frames.times();
+  ASSERT_EQ(asked.size(), 300u);
+  EXPECT_NEAR(asked[299], 299.0 / 30.0, 1e-9);
+}
+
+struct CodecCase {
+  const char* name;
+  ExportEncoding encoding;
+  ExportContainer container;
+  ExportBitDepth bitDepth;
+  ExportColorSpace colorSpace;
+  bool alpha;
+  bool hdrMetadata;
+  const char* formatName;
+  const char* codec;
+  int profile;
+  const char* pixelFormat;
+  const char* primaries;
+  const char* transfer;
+  const char* matrix;
+  const char* tag;
+  const char* audioCodec;
+  const char* brand;
+};
+
+TEST(ExportEngineTest, EachEncodingWritesItsCodecProfilePixelsAndColourTags) {
+  const CodecCase cases[] = {
+      {"h264 mp4", ExportEncoding::h264, ExportContainer::mp4, ExportBitDepth::eight, ExportColorSpace::rec709, false,
+       false, "mp4", "h264", 100, "yuv420p", "bt709", "iec61966-2-1", "bt709", "avc1", "aac", "isom"},
+      {"h264 m4v", ExportEncoding::h264, ExportContainer::m4v, ExportBitDepth::eight, ExportColorSpace::sRGB, false,
+       false, "mp4", "h264", 100, "yuv420p", "bt709", "iec61966-2-1", "bt709", "avc1", "aac", "M4V "},
+      {"h264 mov", ExportEncoding::h264, ExportContainer::mov, ExportBitDepth::eight, ExportColorSpace::rec709, false,
+       false, "mov", "h264", 100, "yuv420p", "bt709", "iec61966-2-1", "bt709", "avc1", "pcm_s16le", "qt  "},
+      {"hevc p3", ExportEncoding::hevc, ExportContainer::mp4, ExportBitDepth::eight, ExportColorSpace::displayP3, false,
+       false, "mp4", "hevc", 1, "yuv420p", "smpte432", "iec61966-2-1", "bt709", "hvc1", "aac", "isom"},
+      {"hevc pq", ExportEncoding::hevc, ExportContainer::mov, ExportBitDepth::ten, ExportColorSpace::rec2020PQ, false,
+       true, "mov", "hevc", 2, "yuv420p10le", "bt2020", "smpte2084", "bt2020nc", "hvc1", "pcm_s16le", "qt  "},
+      {"hevc hlg", ExportEncoding::hevc, ExportContainer::mp4, ExportBitDepth::twelve, ExportColorSpace::rec2020HLG,
+       false, true, "mp4", "hevc", 2, "yuv420p10le", "bt2020", "arib-std-b67", "bt2020nc", "hvc1", "aac", "isom"},
+      {"prores 422", ExportEncoding::proRes422, ExportContainer::mov, ExportBitDepth::ten, ExportColorSpace::rec709,
+       false, false, "mov", "prores", 2, "yuv422p10le", "bt709", "iec61966-2-1", "bt709", "apcn", "pcm_s16le", "qt  "},
+      // ProRes lives only in QuickTime: an MPEG-4 choice is moved to MOV. The decoder reports 4444 as 12-bit.
+      {"prores 4444 alpha", ExportEncoding::proRes4444, ExportContainer::mp4, ExportBitDepth::ten,
+       ExportColorSpace::rec709, true, false, "mov", "prores", 4, "yuva444p12le", "bt709", "iec61966-2-1", "bt709",
+       "ap4h", "pcm_s16le", "qt  "},
+  };
+  test::TempDir dir;
+  for (const CodecCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    SyntheticFrameSource frames(kTiny, c.bitDepth != ExportBitDepth::eight);
+    SineAudioSource audio(0.2);
+    const QString path = dir.path(QString::fromUtf8(c.name).replace(' ', '_') + ".movie");
+    ExportRequest request = movieRequest(path, &frames, &audio, 0.2);
+    request.options.encoding = c.encoding;
+    request.options.container = c.container;
+    request.options.bitDepth = c.bitDepth;
+    request.options.colorSpace = c.colorSpace;
+    request.options.includeAlpha = c.alpha;
+    request.options.writeHDRMetadata = c.hdrMetadata;
+    ExportEngine::run(request);
+    const test::ProbedFile file = probeFile(path);
+    EXPECT_TRUE(file.formatName.contains(QString::fromUtf8(c.formatName))) << file.formatName.toStdString();
+    EXPECT_EQ(file.majorBrand.toStdString(), c.brand);
+    ASSERT_EQ(file.video.size(), 1u);
+    const test::ProbedStream& v = file.video[0];
+    EXPECT_EQ(v.codec.toStdString(), c.codec);
+    EXPECT_EQ(v.profile, c.profile);
+    EXPECT_EQ(v.pixelFormat.toStdString(), c.pixelFormat);
+    EXPECT_EQ(v.primaries.toStdString(), c.primaries);
+    EXPECT_EQ(v.transfer.toStdString(), c.transfer);
+    EXPECT_EQ(v.matrix.toStdString(), c.matrix);
+    EXPECT_EQ(v.tag.toStdString(), c.tag);
+    EXPECT_EQ(v.packets, 6);
+    ASSERT_EQ(file.audio.size(), 1u);
+    EXPECT_EQ(file.audio[0].codec.toStdString(), c.audioCodec);
+    EXPECT_EQ(file.audio[0].channels, 2);
+  }
+}
+
+TEST(ExportEngineTest, MovieSoundFollowsTheChosenLayoutAndRate) {
+  test::TempDir dir;
+  SyntheticFrameSource frames(kTiny);
+  SineAudioSource audio(0.2);
+  ExportRequest request = movieRequest(dir.path("surround.mov"), &frames, &audio, 0.5);
+  request.options.container = ExportContainer::mov;
+  request.options.audio.channels = ExportAudioChannels::surround51;
+  request.options.audio.bitDepth = ExportAudioBitDepth::twentyFour;
+  request.options.audio.sampleRate = ExportAudioSampleRate::k96;
+  ExportEngine::run(request);
+  const test::ProbedFile file = probeFile(dir.path("surround.mov"));
+  ASSERT_EQ(file.audio.size(), 1u);
+  EXPECT_EQ(file.audio[0].codec, QStringLiteral("pcm_s24le"));
+  EXPECT_EQ(file.audio[0].channels, 6);
+  EXPECT_EQ(file.audio[0].sampleRate, 96000);
+}
+
+TEST(ExportEngineTest, FramePlanKeepsOrResamplesTheRate) {
+  ExportOptions options;
+  options.projectFrameRate = 25;
+  options.frameRate = ExportFrameRate::fps30;
+  ExportEngine::FramePlan plan = ExportEngine::framePlan(options, 1.0);
+  ASSERT_EQ(plan.sourceTimes.size(), 31u);
+  EXPECT_EQ(plan.rateNum, 30);
+  // Output 1/30 s is nearest source 1/25 s; the last output times repeat the last source frame.
+  EXPECT_NEAR(plan.sourceTimes[1], 1.0 / 25, 1e-12);
+  EXPECT_NEAR(plan.sourceTimes[30], 24.0 / 25, 1e-12);
+
+  options.frameRate = ExportFrameRate::fps24;
+  EXPECT_EQ(ExportEngine::framePlan(options, 1.0).sourceTimes.size(), 25u);
+
+  // Output 0.5 s at 2 fps lies halfway between source frames at 0.25 s and 0.75 s: the later wins.
+  options.projectFrameRate = 2;
+  options.frameRate = ExportFrameRate::fps25;
+  plan = ExportEngine::framePlan(options, 1.0);
+  EXPECT_NEAR(plan.sourceTimes[0], 0.0, 1e-12);
+
+  // 29.97 against 29.97002997 is no change of rate: frames keep their own times.
+  options.projectFrameRate = 29.97;
+  options.frameRate = ExportFrameRate::fps29_97;
+  plan = ExportEngine::framePlan(options, 1.0);
+  EXPECT_EQ(plan.rateNum, 30000);
+  EXPECT_EQ(plan.rateDen, 1001);
+  EXPECT_EQ(plan.sourceTimes.size(), 30u);
+  EXPECT_NEAR(plan.sourceTimes[29], 29 * 1001.0 / 30000, 1e-12);
+}
+
+TEST(ExportEngineTest, ResampledMovieRepeatsSourceFrames) {
+  test::TempDir dir;
+  SyntheticFrameSource frames(kTiny);
+  ExportRequest request = movieRequest(dir.path("resampled.mp4"), &frames, nullptr, 1.0);
+  request.options.projectFrameRate = 25;
+  request.options.frameRate = ExportFrameRate::fps30;
+  ExportEngine::run(request);
+  const test::ProbedFile file = probeFile(dir.path("resampled.mp4"));
+  ASSERT_EQ(file.video.size(), 1u);
+  EXPECT_EQ(file.video[0].packets, 31);
+  EXPECT_TRUE(file.audio.empty());
+  // A repeated source frame is drawn once.
+  EXPECT_EQ(frames.times().size(), 25u);
+}
+
+TEST(ExportEngineTest, LoudnessNormalisationReachesTheTargetWithinHalfALoudnessUnit) {
+  test::TempDir dir;
+  for (const double target : {-23.0, -16.0}) {
+    SCOPED_TRACE(target);
+    SineAudioSource audio(0.05);
+    ExportRequest request;
+    request.outputPath = dir.path("normalised.wav");
+    request.duration = 3.0;
+    request.audio = &audio;
+    request.options.outputType = ExportOutputType::audio;
+    request.options.audio.codec = ExportAudioCodec::lpcm;
+    request.options.audio.bitDepth = ExportAudioBitDepth::twentyFour;
+    request.options.audio.normalizeLoudness = true;
+    request.options.audio.loudnessTargetLUFS = target;
+    ExportEngine::run(request);
+    const test::DecodedAudio decoded = test::decodeAudio(request.outputPath);
+    ASSERT_EQ(decoded.channels, 2);
+    EXPECT_EQ(decoded.samples.size(), 3u * 48000u * 2u);
+    EXPECT_NEAR(test::integratedLoudness(decoded), target, 0.5);
+  }
+}
+
+TEST(ExportEngineTest, NormalisationGainStopsAtTheSamplePeakCeiling) {
+  test::TempDir dir;
+  SineAudioSource audio(0.5);
+  ExportRequest request;
+  request.outputPath = dir.path("loud.flac");
+  request.duration = 2.0;
+  request.audio = &audio;
+  request.options.outputType = ExportOutputType::audio;
+  request.options.audio.codec = ExportAudioCodec::flac;
+  request.options.audio.bitDepth = ExportAudioBitDepth::twentyFour;
+  request.options.audio.normalizeLoudness = true;
+  request.options.audio.loudnessTargetLUFS = 0;
+  ExportEngine::run(request);
+  const test::DecodedAudio decoded = test::decodeAudio(request.outputPath);
+  float peak = 0;
+  for (float v : decoded.samples) peak = std::max(peak, std::abs(v));
+  EXPECT_NEAR(20 * std::log10(peak), -1.0, 0.01);
+  EXPECT_LT(test::integratedLoudness(decoded), -0.5) << "the ceiling, not the target, set the gain";
+
+  // Silence asks for more than the limit: +20 dB, and no peak to hold it back.
+  const ExportLoudnessResult silent = ExportLoudnessAnalyzer::gainFor(-HUGE_VAL, 0, -14);
+  EXPECT_TRUE(silent.clamped);
+  EXPECT_DOUBLE_EQ(silent.gainDB, 20);
+  const ExportLoudnessResult quiet = ExportLoudnessAnalyzer::gainFor(-60, 0.01, -14);
+  EXPECT_TRUE(quiet.clamped);
+  EXPECT_FALSE(quiet.peakLimited);
+  EXPECT_NEAR(quiet.gainDB, 20.0, 1e-9);
+  const ExportLoudnessResult peaky = ExportLoudnessAnalyzer::gainFor(-30, 0.5, -14);
+  EXPECT_FALSE(peaky.clamped);
+  EXPECT_TRUE(peaky.peakLimited);
+  EXPECT_NEAR(peaky.gainDB, -1 - 20 * std::log10(0.5), 1e-9);
+}
+
+struct AudioCase {
+  const char* name;
+  ExportAudioCodec codec;
+  ExportAudioChannels channels;
+  ExportAudioSampleRate rate;
+  int sourceChannels;
+  const char* formatName;
+  const char* expectedCodec;
+  int expectedChannels;
+  int expectedRate;
+};
+
+TEST(ExportEngineTest, AudioFilesUseTheCodecContainerAndLayoutAsked) {
+  const AudioCase cases[] = {
+      {"aac", ExportAudioCodec::aac, ExportAudioChannels::stereo, ExportAudioSampleRate::k96, 2, "mp4", "aac", 2,
+       48000},
+      {"alac", ExportAudioCodec::alac, ExportAudioChannels::mono, ExportAudioSampleRate::k44_1, 2, "mp4", "alac", 1,
+       44100},
+      {"flac", ExportAudioCodec::flac, ExportAudioChannels::stereo, ExportAudioSampleRate::k48, 2, "flac", "flac", 2,
+       48000},
+      {"wav on stereo source", ExportAudioCodec::lpcm, ExportAudioChannels::surround51, ExportAudioSampleRate::k48, 2,
+       "wav", "pcm_s16le", 2, 48000},
+      {"wav 5.1", ExportAudioCodec::lpcm, ExportAudioChannels::surround51, ExportAudioSampleRate::k48, 6, "wav",
+       "pcm_s16le", 6, 48000},
+  };
+  test::TempDir dir;
+  for (const AudioCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    SineAudioSource audio(0.2, 1000, c.sourceChannels);
+    ExportRequest request;
+    request.outputPath = dir.path(QString::fromUtf8(c.name).replace(' ', '_') + ".out");
+    request.duration = 10.0;
+    request.audio = &audio;
+    request.options.outputType = ExportOutputType::audio;
+    request.options.range = {ExportRangeKind::custom, 2.0, 2.5};
+    request.options.audio.codec = c.codec;
+    request.options.audio.channels = c.channels;
+    request.options.audio.sampleRate = c.rate;
+    ExportEngine::run(request);
+    const test::ProbedFile file = probeFile(request.outputPath);
+    EXPECT_TRUE(file.formatName.contains(QString::fromUtf8(c.formatName))) << file.formatName.toStdString();
+    ASSERT_EQ(file.audio.size(), 1u);
+    EXPECT_EQ(file.audio[0].codec.toStdString(), c.expectedCodec);
+    EXPECT_EQ(file.audio[0].channels, c.expectedChannels);
+    EXPECT_EQ(file.audio[0].sampleRate, c.expectedRate);
+    EXPECT_NEAR(file.duration, 0.5, 0.05);
+  }
+
+  ExportRequest silent;
+  silent.outputPath = dir.path("none.wav");
+  silent.duration = 1.0;
+  silent.options.outputType = ExportOutputType::audio;
+  try {
+    ExportEngine::run(silent);
+    FAIL() << "an export without sound must fail";
+  } catch (const ExportError& error) {
+    EXPECT_EQ(error.description(), QStringLiteral("Export failed: Project has no audio to export."));
+  }
+  EXPECT_FALSE(QFile::exists(silent.outputPath));
+}
+
+// Every way an export can fail leaves the earlier file as it was, and no temporary file beside it.
+TEST(ExportEngineTest, FailedOrCancelledExportKeepsThePreviousFile) {
+  test::TempDir dir;
+  const QString target = dir.write(QStringLiteral("kept.mp4"), QByteArray(100000, 'x'));
+  const QByteArray before = readAll(target);
+
+  {
+    SCOPED_TRACE("frame that cannot be drawn");
+    SyntheticFrameSource frames(kTiny);
+    frames.hook = [](double t) { return t > 0.3 ? QStringLiteral("decoder gave up") : QString(); };
+    ExportRequest request = movieRequest(target, &frames, nullptr, 1.0);
+    try {
+      ExportEngine::run(request);
+      FAIL() << "expected a failure";
+    } catch (const ExportError& error) {
+      EXPECT_EQ(error.kind(), ExportError::Kind::exportFailed);
+      EXPECT_TRUE(error.description().contains(QStringLiteral("decoder gave up")));
+    }
+  }
+  {
+    SCOPED_TRACE("cancelled");
+    std::atomic<bool> cancel = false;
+    SyntheticFrameSource frames(kTiny);
+    frames.hook = [&](double t) {
+      if (t > 0.5) cancel = true;
+      return QString();
+    };
+    SineAudioSource audio(0.1);
+    ExportRequest request = movieRequest(target, &frames, &audio, 5.0);
+    request.cancelled = &cancel;
+    try {
+      ExportEngine::run(request);
+      FAIL() << "expected cancellation";
+    } catch (const ExportError& error) {
+      EXPECT_EQ(error.description(), QStringLiteral("Export was cancelled."));
+    }
+  }
+  {
+    SCOPED_TRACE("disk full");
+    // The file size limit makes writes past 8 KiB fail with EFBIG, as a full disk would.
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    struct sigaction previous {};
+    sigaction(SIGXFSZ, &ignore, &previous);
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit small = saved;
+    small.rlim_cur = 8192;
+    setrlimit(RLIMIT_FSIZE, &small);
+    SyntheticFrameSource frames(kTiny);
+    SineAudioSource audio(0.3);
+    ExportRequest request = movieRequest(target, &frames, &audio, 2.0);
+    request.options.container = ExportContainer::mov;
+    bool threw = false;
+    try {
+      ExportEngine::run(request);
+    } catch (const ExportError& error) {
+      threw = error.kind() == ExportError::Kind::exportFailed;
+    }
+    setrlimit(RLIMIT_FSIZE, &saved);
+    sigaction(SIGXFSZ, &previous, nullptr);
+    EXPECT_TRUE(threw);
+  }
+  EXPECT_EQ(readAll(target), before);
+  EXPECT_EQ(leftovers(dir.path()), QStringList());
+}
+
+TEST(ExportEngineTest, RefusesAFolderOrASourceFileAsOutput) {
+  test::TempDir dir;
+  const QString source = dir.write(QStringLiteral("clip.mov"), QByteArray("source bytes"));
+  QDir(dir.path()).mkdir(QStringLiteral("folder"));
+  QFile::link(source, dir.path("alias.mov"));
+  for (const QString& target : {dir.path("folder"), source, dir.path("alias.mov"), dir.path("missing/out.mp4")}) {
+    SCOPED_TRACE(target.toStdString());
+    SyntheticFrameSource frames(kTiny);
+    ExportRequest request = movieRequest(target, &frames, nullptr, 0.2);
+    request.sourcePaths = {source};
+    EXPECT_THROW(ExportEngine::run(request), ExportError);
+  }
+  EXPECT_EQ(readAll(source), QByteArray("source bytes"));
+}
+
+TEST(ExportEngineTest, StillsShowTheAskedFrameAndNeverPastTheLast) {
+  EXPECT_DOUBLE_EQ(ExportEngine::stillTime(ExportOptions{}, 10), 0);
+  ExportOptions options;
+  options.projectFrameRate = 30;
+  options.playheadTime = 42;
+  EXPECT_NEAR(ExportEngine::stillTime(options, 10), 10 - 1.0 / 30, 1e-12);
+  options.playheadTime = -3;
+  EXPECT_DOUBLE_EQ(ExportEngine::stillTime(options, 10), 0);
+  options.playheadTime.reset();
+  options.range = {ExportRangeKind::custom, 2.5, 4};
+  EXPECT_DOUBLE_EQ(ExportEngine::stillTime(options, 10), 2.5);
+  options.playheadTime = std::nan("");
+  EXPECT_DOUBLE_EQ(ExportEngine::stillTime(options, 10), 2.5);
+  EXPECT_DOUBLE_EQ(ExportEngine::stillTime(options, 0), 0);
+
+  test::TempDir dir;
+  struct StillCase {
+    ExportImageFormat format;
+    const char* name;
+    bool alpha;
+  };
+  for (const StillCase& c :
+       {StillCase{ExportImageFormat::png, "still.png", true}, StillCase{ExportImageFormat::jpeg, "still.jpg", true},
+        StillCase{ExportImageFormat::tiff16, "still.tif", false}}) {
+    SCOPED_TRACE(c.name);
+    SyntheticFrameSource frames(kTiny);
+    ExportRequest request;
+    request.outputPath = dir.write(QString::fromUtf8(c.name), "old");
+    request.duration = 2.0;
+    request.frames = &frames;
+    request.options.outputType = ExportOutputType::image;
+    request.options.projectFrameRate = 30;
+    request.options.playheadTime = 5.0;
+    request.options.image.format = c.format;
+    request.options.image.includeAlpha = c.alpha;
+    std::vector<double> progress;
+    request.onProgress = [&](double p) { progress.push_back(p); };
+    ExportEngine::run(request);
+    ASSERT_EQ(frames.times().size(), 1u);
+    EXPECT_NEAR(frames.times()[0], 2.0 - 1.0 / 30, 1e-12);
+    EXPECT_EQ(progress, (std::vector<double>{0.1, 0.75, 1.0}));
+    const test::ProbedFile file = probeFile(request.outputPath);
+    ASSERT_EQ(file.video.size(), 1u);
+    const QString expected = c.format == ExportImageFormat::tiff16 ? QStringLiteral("tiff/rgb48le")
+                             : c.format == ExportImageFormat::png  ? QStringLiteral("png/rgba")
+                                                                   : QStringLiteral("mjpeg/yuvj420p");
+    EXPECT_EQ(file.video[0].codec + '/' + file.video[0].pixelFormat, expected);
+  }
+  EXPECT_EQ(leftovers(dir.path()), QStringList());
+}
+
+}  // namespace
+}  // namespace vorn

@@ -1,0 +1,122 @@
+#include "ExportTestSupport.h"
+
+#include <QFile>
+
+#include <ebur128.h>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/pixdesc.h>
+#include <libswresample/swresample.h>
+}
+
+namespace vorn::test {
+
+namespace {
+
+QString text(const char* value) { return value ? QString::fromUtf8(value) : QString(); }
+
+}  // namespace
+
+ProbedFile probeFile(const QString& path) {
+  ProbedFile result;
+  AVFormatContext* format = nullptr;
+  if (avformat_open_input(&format, QFile::encodeName(path).constData(), nullptr, nullptr) < 0) return result;
+  avformat_find_stream_info(format, nullptr);
+  result.formatName = text(format->iformat->name);
+  if (const AVDictionaryEntry* brand = av_dict_get(format->metadata, "major_brand", nullptr, 0)) {
+    result.majorBrand = text(brand->value);
+  }
+  result.duration = format->duration > 0 ? format->duration / double(AV_TIME_BASE) : 0;
+  std::vector<long> packets(format->nb_streams, 0);
+  std::vector<std::int64_t> ends(format->nb_streams, 0);
+  AVPacket* packet = av_packet_alloc();
+  while (av_read_frame(format, packet) >= 0) {
+    ++packets[packet->stream_index];
+    ends[packet->stream_index] = std::max<std::int64_t>(ends[packet->stream_index], packet->pts + packet->duration);
+    av_packet_unref(packet);
+  }
+  av_packet_free(&packet);
+  for (unsigned i = 0; i < format->nb_streams; ++i) {
+    const AVStream* stream = format->streams[i];
+    const AVCodecParameters* p = stream->codecpar;
+    ProbedStream s;
+    s.codec = text(avcodec_get_name(p->codec_id));
+    s.profile = p->profile;
+    s.packets = packets[i];
+    s.duration = ends[i] * av_q2d(stream->time_base);
+    char tag[AV_FOURCC_MAX_STRING_SIZE] = {};
+    av_fourcc_make_string(tag, p->codec_tag);
+    s.tag = text(tag);
+    if (p->codec_type == AVMEDIA_TYPE_VIDEO) {
+      s.pixelFormat = text(av_get_pix_fmt_name(static_cast<AVPixelFormat>(p->format)));
+      s.primaries = text(av_color_primaries_name(p->color_primaries));
+      s.transfer = text(av_color_transfer_name(p->color_trc));
+      s.matrix = text(av_color_space_name(p->color_space));
+      result.video.push_back(s);
+    } else if (p->codec_type == AVMEDIA_TYPE_AUDIO) {
+      s.sampleRate = p->sample_rate;
+      s.channels = p->ch_layout.nb_channels;
+      result.audio.push_back(s);
+    }
+  }
+  avformat_close_input(&format);
+  return result;
+}
+
+DecodedAudio decodeAudio(const QString& path) {
+  DecodedAudio result;
+  AVFormatContext* format = nullptr;
+  if (avformat_open_input(&format, QFile::encodeName(path).constData(), nullptr, nullptr) < 0) return result;
+  avformat_find_stream_info(format, nullptr);
+  const AVCodec* codec = nullptr;
+  const int index = av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
+  if (index < 0) {
+    avformat_close_input(&format);
+    return result;
+  }
+  AVCodecContext* decoder = avcodec_alloc_context3(codec);
+  avcodec_parameters_to_context(decoder, format->streams[index]->codecpar);
+  avcodec_open2(decoder, codec, nullptr);
+  result.sampleRate = decoder->sample_rate;
+  result.channels = decoder->ch_layout.nb_channels;
+  SwrContext* resampler = nullptr;
+  swr_alloc_set_opts2(&resampler, &decoder->ch_layout, AV_SAMPLE_FMT_FLT, decoder->sample_rate, &decoder->ch_layout,
+                      decoder->sample_fmt, decoder->sample_rate, 0, nullptr);
+  swr_init(resampler);
+  AVPacket* packet = av_packet_alloc();
+  AVFrame* frame = av_frame_alloc();
+  const auto receive = [&] {
+    while (avcodec_receive_frame(decoder, frame) >= 0) {
+      const std::size_t at = result.samples.size();
+      result.samples.resize(at + static_cast<std::size_t>(frame->nb_samples) * result.channels);
+      std::uint8_t* out[1] = {reinterpret_cast<std::uint8_t*>(result.samples.data() + at)};
+      swr_convert(resampler, out, frame->nb_samples, const_cast<const std::uint8_t**>(frame->extended_data),
+                  frame->nb_samples);
+    }
+  };
+  while (av_read_frame(format, packet) >= 0) {
+    if (packet->stream_index == index && avcodec_send_packet(decoder, packet) >= 0) receive();
+    av_packet_unref(packet);
+  }
+  avcodec_send_packet(decoder, nullptr);
+  receive();
+  av_frame_free(&frame);
+  av_packet_free(&packet);
+  swr_free(&resampler);
+  avcodec_free_context(&decoder);
+  avformat_close_input(&format);
+  return result;
+}
+
+double integratedLoudness(const DecodedAudio& audio) {
+  ebur128_state* state = ebur128_init(audio.channels, audio.sampleRate, EBUR128_MODE_I);
+  ebur128_add_frames_float(state, audio.samples.data(), audio.samples.size() / audio.channels);
+  double loudness = 0;
+  ebur128_loudness_global(state, &loudness);
+  ebur128_destroy(&state);
+  return loudness;
+}
+
+}  // namespace vorn::test

@@ -1,0 +1,109 @@
+#pragma once
+
+#include "render/export/ExportFrameSource.h"
+
+#include <QImage>
+#include <QString>
+
+#include <atomic>
+#include <cmath>
+#include <functional>
+#include <mutex>
+#include <vector>
+
+namespace vorn::test {
+
+// Frames coloured by their time, so a test can tell which source frame landed where.
+class SyntheticFrameSource : public ExportFrameSource {
+ public:
+  SyntheticFrameSource(QSize size, bool deep = false) : m_size(size), m_deep(deep) {}
+  // Called with the time before each frame is made; return an error text to fail that frame.
+  std::function<QString(double)> hook;
+
+  Frame frame(double seconds) override {
+    {
+      std::lock_guard lock(m_mutex);
+      m_times.push_back(seconds);
+    }
+    if (hook) {
+      const QString error = hook(seconds);
+      if (!error.isEmpty()) return {QImage(), error};
+    }
+    QImage image(m_size, m_deep ? QImage::Format_RGBA64 : QImage::Format_RGBA8888);
+    const int level = static_cast<int>(std::lround(seconds * 20)) % 256;
+    image.fill(QColor(level, 255 - level, 128, 255));
+    return {image, {}};
+  }
+  std::vector<double> times() {
+    std::lock_guard lock(m_mutex);
+    return m_times;
+  }
+
+ private:
+  QSize m_size;
+  bool m_deep;
+  std::mutex m_mutex;
+  std::vector<double> m_times;
+};
+
+// A sine on every channel at a fixed amplitude; `channels` is what the source claims to carry.
+class SineAudioSource : public ExportAudioSource {
+ public:
+  SineAudioSource(double amplitude, double frequency = 1000, int channels = 2)
+      : m_amplitude(amplitude), m_frequency(frequency), m_channels(channels) {}
+  int sourceChannelCount() const override { return m_channels; }
+  void start(int sampleRate, int channelCount, std::int64_t frame) override {
+    m_rate = sampleRate;
+    m_out = channelCount;
+    m_position = frame;
+  }
+  void read(float* out, int frameCount) override {
+    for (int i = 0; i < frameCount; ++i, ++m_position) {
+      const float v = static_cast<float>(m_amplitude * std::sin(2 * M_PI * m_frequency * m_position / m_rate));
+      for (int c = 0; c < m_out; ++c) out[i * m_out + c] = v;
+    }
+  }
+
+ private:
+  double m_amplitude;
+  double m_frequency;
+  int m_channels;
+  int m_rate = 48000;
+  int m_out = 2;
+  std::int64_t m_position = 0;
+};
+
+// What libavformat and libavcodec say about a written file.
+struct ProbedStream {
+  QString codec;
+  int profile = -1;
+  QString pixelFormat;
+  QString primaries;
+  QString transfer;
+  QString matrix;
+  QString tag;
+  int sampleRate = 0;
+  int channels = 0;
+  long packets = 0;
+  double duration = 0;
+};
+struct ProbedFile {
+  QString formatName;
+  QString majorBrand;
+  double duration = 0;
+  std::vector<ProbedStream> video;
+  std::vector<ProbedStream> audio;
+};
+ProbedFile probeFile(const QString& path);
+
+// The file's sound decoded to interleaved float.
+struct DecodedAudio {
+  std::vector<float> samples;
+  int sampleRate = 0;
+  int channels = 0;
+};
+DecodedAudio decodeAudio(const QString& path);
+// Integrated loudness by libebur128.
+double integratedLoudness(const DecodedAudio& audio);
+
+}  // namespace vorn::test
