@@ -1,0 +1,43 @@
+#include "render/export/TimelineExport.h"
+
+#include "render/export/CompositionAudioSource.h"
+#include "render/export/CompositionFrameSource.h"
+#include "render/export/ExportError.h"
+
+namespace vorn {
+
+TimelineExport::TimelineExport(const Timeline& timeline, const ExportOptions& options,
+                               const PreviewEngine::AssetURLResolver& resolveAssetURL)
+    : m_options(options) {
+  auto built = PreviewEngine::buildComposition(timeline, resolveAssetURL);
+  if (auto* error = std::get_if<CompositionError>(&built)) throw ExportError::exportFailed(error->description);
+  m_result = std::move(std::get<CompositionResult>(built));
+  m_renderSize = QSize(static_cast<int>(timeline.settings.resolution.width),
+                       static_cast<int>(timeline.settings.resolution.height));
+  if (!m_options.projectFrameRate) m_options.projectFrameRate = framesPerSecond(timeline.settings.frameRate);
+  for (const Track& track : timeline.tracks) {
+    for (const Clip& clip : track.clips) {
+      if (auto path = PreviewEngine::localPath(resolveAssetURL(clip.assetID))) m_sourcePaths.append(*path);
+    }
+  }
+  if (m_result.videoComposition && m_result.compositorConfig) {
+    m_frames = std::make_unique<CompositionFrameSource>(m_result, options.bitDepth != ExportBitDepth::eight);
+  }
+  m_audio = std::make_unique<CompositionAudioSource>(m_result.composition, m_result.audioMix);
+}
+
+TimelineExport::~TimelineExport() = default;
+
+ExportRequest TimelineExport::request(const QString& outputPath) const {
+  ExportRequest request;
+  request.options = m_options;
+  request.outputPath = outputPath;
+  request.duration = m_result.timelineDuration.seconds();
+  request.renderSize = m_renderSize;
+  request.frames = m_frames.get();
+  request.audio = m_audio.get();
+  request.sourcePaths = m_sourcePaths;
+  return request;
+}
+
+}  // namespace vorn

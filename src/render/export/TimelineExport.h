@@ -1,0 +1,38 @@
+#pragma once
+
+#include "model/Timeline.h"
+#include "render/export/ExportEngine.h"
+#include "render/preview/CompositionResult.h"
+#include "render/preview/PreviewEngine.h"
+
+#include <memory>
+
+namespace vorn {
+
+class CompositionAudioSource;
+class CompositionFrameSource;
+
+// An export of a timeline: the composition built once on the main thread, with the pictures drawn
+// by the compositor's composition reader and the sound by the mix reader. The request it makes is
+// then run with ExportEngine::run on a worker thread; this object must outlive that run.
+class TimelineExport {
+ public:
+  // Main thread. The frame size is the timeline's resolution. Throws ExportError when the
+  // composition cannot be built.
+  TimelineExport(const Timeline& timeline, const ExportOptions& options,
+                 const PreviewEngine::AssetURLResolver& resolveAssetURL);
+  ~TimelineExport();
+
+  ExportRequest request(const QString& outputPath) const;
+  const CompositionResult& composition() const { return m_result; }
+
+ private:
+  CompositionResult m_result;
+  ExportOptions m_options;
+  QSize m_renderSize;
+  QStringList m_sourcePaths;
+  std::unique_ptr<CompositionFrameSource> m_frames;
+  std::unique_ptr<CompositionAudioSource> m_audio;
+};
+
+}  // namespace vorn
