@@ -6,6 +6,7 @@
 #include "agent/tools/MetaTools.h"
 #include "agent/tools/ProjectTools.h"
 #include "agent/tools/TimelineTools.h"
+#include "agent/tools/TransportTools.h"
 #include "app/AppAgentHost.h"
 #include "app/AppCommands.h"
 #include "app/AppNotificationCenter.h"
@@ -70,7 +71,8 @@ Application::Application(const LaunchInputs& inputs, std::unique_ptr<InstanceHan
         static const ProjectTools project;
         static const CanvasTools canvas;
         static const TimelineTools timeline;
-        const QList<const AgentToolProvider*> providers{&meta, &project, &canvas, &timeline};
+        static const TransportTools transport;
+        const QList<const AgentToolProvider*> providers{&meta, &project, &canvas, &timeline, &transport};
         return std::make_unique<AgentToolRegistry>(providers);
       }));
 

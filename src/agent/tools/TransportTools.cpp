@@ -1,0 +1,246 @@
+#include "agent/tools/TransportTools.h"
+
+#include "agent/AgentToolArguments.h"
+#include "agent/AgentToolError.h"
+#include "agent/AgentToolJpeg.h"
+#include "agent/AgentToolSchema.h"
+#include "agent/tools/AgentEditorLookup.h"
+#include "agent/tools/TimelineTools.h"
+#include "editor/EditorState.h"
+#include "editor/TimelineState.h"
+#include "platform/Logging.h"
+#include "render/export/ExportError.h"
+#include "render/export/TimelineExport.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFutureWatcher>
+#include <QTimer>
+#include <QUuid>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <atomic>
+#include <cmath>
+#include <limits>
+
+namespace vorn {
+namespace {
+
+const QString kReadOnlySentence = QStringLiteral(
+    " Refused while the open project is read-only (another Mac holds its edit lease); take back editing in Vorn "
+    "Studio first.");
+
+// The PNG of the last successful render_frame call; main thread only.
+std::optional<QString>& lastRenderedFrame() {
+  static std::optional<QString> path;
+  return path;
+}
+
+QString renderFrameFilePath() {
+  return QDir(QDir::tempPath())
+      .filePath(QStringLiteral("vorn-agent-render-frame-%1-%2.png")
+                    .arg(QCoreApplication::applicationPid())
+                    .arg(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()));
+}
+
+QString elapsedText(qint64 milliseconds) { return QStringLiteral("%1 s").arg(milliseconds / 1000.0); }
+
+AgentTool playheadSet() {
+  AgentTool tool;
+  tool.name = QStringLiteral("playhead_set");
+  tool.title = QStringLiteral("Move the playhead");
+  tool.description = QStringLiteral(
+                         "Move the timeline playhead to an absolute time in seconds, clamped into [0, duration]. "
+                         "View/transport state, not a project edit — not undoable, matching selection elsewhere in "
+                         "this tool set. Echoes the resulting (clamped) time.") +
+                     kReadOnlySentence;
+  tool.inputSchema =
+      objectSchema({{QStringLiteral("time"),
+                     QJsonObject{{QStringLiteral("type"), QStringLiteral("number")},
+                                 {QStringLiteral("description"), QStringLiteral("Target time in seconds")}}}},
+                   {QStringLiteral("time")});
+  tool.idempotent = true;
+  tool.handler = AgentTool::synchronous([](const AgentToolContext& context, const QJsonValue& arguments) {
+    EditorState& editor = requireEditorState(context);
+    const double time = requiredNumber(QStringLiteral("time"), arguments);
+    if (!std::isfinite(time)) throw AgentToolError::invalidParams(QStringLiteral("time must be finite"));
+    TimelineState& timeline = editor.timelineState();
+    timeline.seek(time, false);
+    return AgentToolOutput{QJsonObject{{QStringLiteral("playheadTime"), timeline.playheadTime()}}, {}};
+  });
+  return tool;
+}
+
+AgentTool playbackControl() {
+  AgentTool tool;
+  tool.name = QStringLiteral("playback_control");
+  tool.title = QStringLiteral("Play, pause, or stop");
+  tool.description =
+      QStringLiteral(
+          "Play, pause, or stop timeline playback. `pause` leaves the playhead where it is; `stop` additionally "
+          "rewinds it to 0 (the standard pause/stop transport distinction — the editor UI only exposes a single "
+          "Play/Pause toggle, so `stop` is this tool's own addition for callers that want the rewind). View/transport "
+          "state, not undoable. `play` can be silently refused by the player (e.g. nothing loaded yet) — check the "
+          "echoed `isPlaying` rather than assuming success.") +
+      kReadOnlySentence;
+  tool.inputSchema =
+      objectSchema({{QStringLiteral("action"),
+                     enumProperty({QStringLiteral("play"), QStringLiteral("pause"), QStringLiteral("stop")},
+                                  QStringLiteral("Transport action"))}},
+                   {QStringLiteral("action")});
+  tool.idempotent = true;
+  tool.handler = AgentTool::synchronous([](const AgentToolContext& context, const QJsonValue& arguments) {
+    EditorState& editor = requireEditorState(context);
+    const QString action = requiredString(QStringLiteral("action"), arguments);
+    TimelineState& timeline = editor.timelineState();
+    if (action == QStringLiteral("play")) {
+      timeline.play();
+    } else if (action == QStringLiteral("pause")) {
+      timeline.pause();
+    } else if (action == QStringLiteral("stop")) {
+      timeline.pause();
+      timeline.seek(0, false);
+    } else {
+      throw AgentToolError::invalidParams(QStringLiteral("action must be one of play, pause, stop"));
+    }
+    return AgentToolOutput{QJsonObject{{QStringLiteral("isPlaying"), timeline.isPlaying()},
+                                       {QStringLiteral("playheadTime"), timeline.playheadTime()}},
+                           {}};
+  });
+  return tool;
+}
+
+// One render's race between its worker and the timeout; main thread only.
+struct RenderRace {
+  bool resumed = false;
+  std::atomic<bool> cancelled = false;
+};
+
+AgentTool renderFrame() {
+  AgentTool tool;
+  tool.name = QStringLiteral("render_frame");
+  tool.title = QStringLiteral("Render the current frame");
+  tool.description =
+      QStringLiteral(
+          "Render one frame of the current timeline exactly as export would produce it — every modifier, color "
+          "grade, and transition baked in — and write it to a PNG file. This is the agent's way to SEE the project "
+          "rather than only reason about its model: use it to verify an edit actually did what was intended. Does "
+          "not move the playhead, change selection, pause/start playback, or otherwise touch the live editor, "
+          "regardless of the requested `time`. `time` is clamped into [0, duration - 1 frame] — the last instant "
+          "that actually has a sample, the same as seeking to the very end of the timeline in the editor. The "
+          "rendered frame comes back inline as a JPEG image (long edge capped at `max_dimension`, default ") +
+      QString::number(TransportTools::kDefaultInlineSize) +
+      QStringLiteral(
+          "px) so it can be looked at directly. The result also includes the path of the full-resolution PNG on disk "
+          "for exact-pixel needs — each call writes a fresh temp file and deletes the previous successful call's "
+          "file, so read that path before calling render_frame again if the exact frame needs to be kept.");
+  tool.inputSchema = objectSchema(
+      {{QStringLiteral("time"),
+        QJsonObject{{QStringLiteral("type"), QStringLiteral("number")},
+                    {QStringLiteral("description"),
+                     QStringLiteral("Timeline time in seconds to render (defaults to the current playhead)")}}},
+       {QStringLiteral("max_dimension"),
+        QJsonObject{{QStringLiteral("type"), QStringLiteral("number")},
+                    {QStringLiteral("description"), QStringLiteral("Long-edge pixel cap for the inline image, %1-%2 "
+                                                                   "(defaults to %3)")
+                                                        .arg(TransportTools::kMinimumInlineSize)
+                                                        .arg(TransportTools::kMaximumInlineSize)
+                                                        .arg(TransportTools::kDefaultInlineSize)}}}},
+      {});
+  tool.readOnly = true;
+  tool.handler = [](const AgentToolContext& context, const QJsonValue& arguments, AgentToolReply reply) {
+    EditorState& editor = requireEditorState(context);
+    const Timeline timeline = editor.timelineState().timeline();
+    const double asked =
+        optionalNumber(QStringLiteral("time"), arguments).value_or(editor.timelineState().playheadTime());
+    if (!std::isfinite(asked)) throw AgentToolError::invalidParams(QStringLiteral("time must be finite"));
+    int size = TransportTools::kDefaultInlineSize;
+    if (const auto cap = optionalNumber(QStringLiteral("max_dimension"), arguments)) {
+      const double whole = std::trunc(*cap);
+      size = static_cast<int>(std::clamp(std::isnan(whole) ? double(TransportTools::kMinimumInlineSize) : whole,
+                                         double(TransportTools::kMinimumInlineSize),
+                                         double(TransportTools::kMaximumInlineSize)));
+    }
+    const double fps = framesPerSecond(timeline.settings.frameRate);
+    const double upper = std::max(0.0, timeline.duration() - 1.0 / fps);
+    const double frameTime = std::min(std::max(asked, 0.0), upper);
+
+    ExportOptions options;
+    options.outputType = ExportOutputType::image;
+    options.image = {ExportImageFormat::png, ExportImageColorProfile::sRGB, true};
+    options.projectFrameRate = fps;
+    options.playheadTime = std::round(frameTime * 600) / 600;
+    std::shared_ptr<TimelineExport> job;
+    try {
+      job = std::make_shared<TimelineExport>(timeline, options, editor.assetURLResolver());
+    } catch (const ExportError& error) {
+      throw AgentToolError::internalError(QStringLiteral("render_frame failed: ") + error.description());
+    }
+    const QString path = renderFrameFilePath();
+    auto race = std::make_shared<RenderRace>();
+    auto clock = std::make_shared<QElapsedTimer>();
+    clock->start();
+
+    auto* watcher = new QFutureWatcher<QString>();
+    QObject::connect(watcher, &QFutureWatcher<QString>::finished, watcher, [=]() {
+      watcher->deleteLater();
+      if (race->resumed) return;
+      race->resumed = true;
+      const QString failure = watcher->result();
+      if (!failure.isEmpty()) {
+        reply(AgentToolOutcome::failure(
+            std::make_exception_ptr(AgentToolError::internalError(QStringLiteral("render_frame failed: ") + failure))));
+        return;
+      }
+      std::optional<QString>& last = lastRenderedFrame();
+      if (last && *last != path) QFile::remove(*last);
+      last = path;
+      qCInfo(logMedia).noquote()
+          << QStringLiteral("render_frame rendered time=%1s in %2").arg(frameTime).arg(elapsedText(clock->elapsed()));
+      try {
+        const AgentToolJpeg jpeg = jpegThumbnail(path, size);
+        const QJsonObject inlineImage{{QStringLiteral("mimeType"), jpeg.image.mimeType},
+                                      {QStringLiteral("width"), jpeg.width},
+                                      {QStringLiteral("height"), jpeg.height}};
+        reply(AgentToolOutcome::success(AgentToolOutput{QJsonObject{{QStringLiteral("path"), path},
+                                                                    {QStringLiteral("time"), frameTime},
+                                                                    {QStringLiteral("format"), QStringLiteral("png")},
+                                                                    {QStringLiteral("inlineImage"), inlineImage}},
+                                                        {jpeg.image}}));
+      } catch (...) {
+        reply(AgentToolOutcome::failure(std::current_exception()));
+      }
+    });
+    watcher->setFuture(QtConcurrent::run([job, path, race]() -> QString {
+      ExportRequest request = job->request(path);
+      request.cancelled = &race->cancelled;
+      try {
+        ExportEngine::run(request);
+      } catch (const ExportError& error) {
+        return error.description();
+      }
+      return QString();
+    }));
+    QTimer::singleShot(TransportTools::kRenderTimeoutSeconds * 1000, Qt::PreciseTimer, watcher, [=]() {
+      if (race->resumed) return;
+      race->resumed = true;
+      race->cancelled = true;
+      qCCritical(logMedia).noquote() << QStringLiteral("render_frame timed out time=%1s after %2")
+                                            .arg(frameTime)
+                                            .arg(elapsedText(clock->elapsed()));
+      reply(AgentToolOutcome::failure(std::make_exception_ptr(
+          AgentToolError::internalError(QStringLiteral("render_frame timed out after %1s rendering time=%2s")
+                                            .arg(TransportTools::kRenderTimeoutSeconds)
+                                            .arg(TimelineTools::numberText(frameTime))))));
+    });
+  };
+  return tool;
+}
+
+}  // namespace
+
+QList<AgentTool> TransportTools::tools() const { return {playheadSet(), playbackControl(), renderFrame()}; }
+
+}  // namespace vorn
