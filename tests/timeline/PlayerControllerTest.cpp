@@ -130,6 +130,9 @@ class PlayerControllerTest : public ::testing::Test {
 
   // Moves the clock on and waits for a time update at least that far on at the playback rate.
   void advance(double seconds) {
+    // The clock runs once playback has its first pictures; until then no time is reported.
+    const std::size_t running = updates.size();
+    ASSERT_TRUE(waitUntil([&] { return updates.size() > running; }));
     const double target = std::min(player->currentTime() + seconds * player->playbackRate(), kDuration);
     const std::size_t before = updates.size();
     clock->advance(seconds);

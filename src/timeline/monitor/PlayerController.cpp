@@ -140,6 +140,7 @@ void PlayerController::tearDown() {
   m_timeTimer.stop();
   if (m_output) m_output->stop();
   m_output.reset();
+  m_prerolling = false;
   setPlaying(false);
   m_rateToRestoreAfterSeek.reset();
   m_seekInFlight.reset();
@@ -233,7 +234,9 @@ void PlayerController::startClock(double fromSeconds, float rate) {
   m_decoder->startPlayback(fromSeconds);
   m_output = makeAudioOutput(rate);
   m_output->setMuted(m_isMuted);
-  m_output->start(m_ring);
+  // The sound and so the clock start once the first pictures are ready (see tick).
+  m_prerolling = true;
+  m_prerollTimer.start();
   m_timeTimer.start();
 }
 
@@ -243,16 +246,23 @@ void PlayerController::stopClock() {
   m_timeTimer.stop();
   m_output->stop();
   m_output.reset();
+  m_prerolling = false;
   if (m_decoder) m_decoder->stopPlayback();
 }
 
 double PlayerController::clockTime() const {
   if (!m_output) return m_currentTime;
+  if (m_prerolling) return m_clockStart;
   return std::min(duration(), m_clockStart + m_output->playedSeconds() * m_clockRate);
 }
 
 void PlayerController::tick() {
   if (!m_output || !m_decoder) return;
+  if (m_prerolling) {
+    if (!m_decoder->isPrerolled(kPrerollFrames) && m_prerollTimer.elapsed() < kPrerollLimitMs) return;
+    m_prerolling = false;
+    m_output->start(m_ring);
+  }
   const double now = clockTime();
   if (auto frame = m_decoder->takeFrameDue(now); frame && !frame->image.isNull()) present(frame->image);
   if (now >= duration()) {

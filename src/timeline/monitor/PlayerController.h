@@ -6,6 +6,7 @@
 #include "timeline/monitor/PlayerClock.h"
 #include "timeline/monitor/PlayerItem.h"
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QObject>
 #include <QSet>
@@ -45,6 +46,9 @@ class PlayerController : public QObject, public EditorPlayer {
   static constexpr double kTimeUpdateInterval = 1.0 / 120.0;
   static constexpr double kCoarseSeekTolerance = 0.25;
   static constexpr float kMaximumSlowForwardRate = 2.0f;
+  // Playback waits for this many pictures ahead before the clock starts, at most kPrerollLimitMs.
+  static constexpr int kPrerollFrames = 4;
+  static constexpr int kPrerollLimitMs = 250;
 
   PlayerController();
   explicit PlayerController(Options options, QObject* parent = nullptr);
@@ -138,6 +142,8 @@ class PlayerController : public QObject, public EditorPlayer {
   double m_currentTime = 0;
   double m_clockStart = 0;
   float m_clockRate = 1;
+  bool m_prerolling = false;
+  QElapsedTimer m_prerollTimer;
   std::optional<std::uint64_t> m_seekInFlight;
   std::optional<SeekTarget> m_pendingSeek;
   std::uint64_t m_nextTicket = 0;

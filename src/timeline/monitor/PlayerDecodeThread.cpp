@@ -41,6 +41,7 @@ void PlayerDecodeThread::startPlayback(double seconds) {
     m_queue.clear();
     m_playing = true;
     m_nextFrame = frameIndexAt(seconds);
+    m_dueFrame = -1;
     m_audioSeekFrame = static_cast<std::int64_t>(std::llround(std::max(0.0, seconds) * PlayerAudioOutput::kSampleRate));
     m_ring->clear();
   }
@@ -74,6 +75,7 @@ std::optional<PlayerDecodeThread::Frame> PlayerDecodeThread::takeFrameDue(double
   {
     std::lock_guard lock(m_mutex);
     const std::int64_t dueIndex = frameIndexAt(seconds);
+    m_dueFrame = dueIndex;
     while (!m_queue.empty() && m_queue.front().index <= dueIndex) {
       if (due) ++m_dropped;
       due = std::move(m_queue.front());
@@ -82,6 +84,11 @@ std::optional<PlayerDecodeThread::Frame> PlayerDecodeThread::takeFrameDue(double
   }
   if (due) m_wake.notify_all();
   return due;
+}
+
+bool PlayerDecodeThread::isPrerolled(int frames) const {
+  std::lock_guard lock(m_mutex);
+  return !m_hasFrameSource || static_cast<int>(m_queue.size()) >= frames || m_nextFrame >= m_frameCount;
 }
 
 std::int64_t PlayerDecodeThread::droppedFrames() const {
@@ -112,6 +119,7 @@ void PlayerDecodeThread::run() {
   std::uint64_t appliedLiveVersion = 0;
 
   std::unique_lock lock(m_mutex);
+  m_hasFrameSource = source != nullptr;
   while (true) {
     // The ring drains on the output's side without telling us, so look again every few milliseconds.
     m_wake.wait_for(lock, std::chrono::milliseconds(4), [this] { return hasWorkLocked(); });
@@ -156,6 +164,14 @@ void PlayerDecodeThread::run() {
     }
 
     if (m_queue.size() < kQueuedFrames && m_nextFrame < m_frameCount) {
+      if (m_dueFrame - m_nextFrame >= kCatchUpFrames) {
+        // Far behind the clock: frames due long ago would only be dropped, and the picture would
+        // trail the sound, so aim at the next one. A frame or two late is shown late instead: in
+        // order decoding is cheapest.
+        const std::int64_t target = std::min(m_dueFrame + 1, m_frameCount - 1);
+        m_dropped += target - m_nextFrame;
+        m_nextFrame = target;
+      }
       const std::uint64_t generation = m_generation;
       const std::int64_t index = m_nextFrame++;
       lock.unlock();

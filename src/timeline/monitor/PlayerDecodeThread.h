@@ -32,6 +32,8 @@ class PlayerDecodeThread : public QThread {
 
   static constexpr int kQueuedFrames = 8;
   static constexpr int kAudioBlockFrames = 1024;
+  // How far playback may fall behind the clock before it skips ahead.
+  static constexpr int kCatchUpFrames = 3;
 
   PlayerDecodeThread(std::shared_ptr<const PlayerItem> item, std::shared_ptr<PlayerAudioRing> ring,
                      QObject* parent = nullptr);
@@ -45,8 +47,10 @@ class PlayerDecodeThread : public QThread {
   void setLiveTimeline(std::shared_ptr<const Timeline> timeline);
   // The newest queued frame due by `seconds`, dropping older ones; none when no frame is due yet.
   std::optional<Frame> takeFrameDue(double seconds);
-  // Frames rendered for playback that were never shown because a newer one was already due.
+  // Frames of the played stretch that were never shown: rendered too late, or skipped to catch up.
   std::int64_t droppedFrames() const;
+  // Whether playback has `frames` pictures queued (or all there are, or the item has none to render).
+  bool isPrerolled(int frames) const;
   std::int64_t frameIndexAt(double seconds) const;
   double frameSeconds(std::int64_t index) const;
   // Stops the thread and waits for it.
@@ -84,6 +88,9 @@ class PlayerDecodeThread : public QThread {
   std::shared_ptr<const Timeline> m_liveTimeline;
   std::uint64_t m_liveVersion = 0;
   std::int64_t m_dropped = 0;
+  // The frame the clock last asked for; -1 until it asks.
+  std::int64_t m_dueFrame = -1;
+  bool m_hasFrameSource = true;
 };
 
 }  // namespace vorn

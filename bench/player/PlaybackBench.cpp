@@ -1,0 +1,135 @@
+#include "mediasupport/TestClip.h"
+#include "platform/media/VideoFrameReader.h"
+#include "render/export/VideoCompositionReader.h"
+#include "render/preview/PreviewEngine.h"
+#include "timeline/monitor/NullAudioOutput.h"
+#include "timeline/monitor/PlayerController.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QUrl>
+
+#include <memory>
+
+namespace vorn {
+namespace {
+
+// Playback of one 1080p30 H.264 layer in real time on the player's decode-ahead thread, and the
+// pipeline's own ceiling: the same composition read frame after frame as fast as it goes. Run under
+// `taskset -c 0,1` to hold it to two cores.
+
+constexpr int kFrames = 150;
+
+QCoreApplication& application() {
+  static int argc = 1;
+  static char name[] = "bench_player";
+  static char* argv[] = {name, nullptr};
+  static QCoreApplication* app =
+      QCoreApplication::instance() ? QCoreApplication::instance() : new QCoreApplication(argc, argv);
+  return *app;
+}
+
+struct Fixture {
+  QTemporaryDir dir;
+  QString movie;
+  Timeline timeline;
+  AssetURLResolver resolver;
+
+  Fixture() {
+    movie = dir.filePath(QStringLiteral("layer.mp4"));
+    test::TestClipSpec spec;
+    spec.codec = QStringLiteral("libx264");
+    spec.size = QSize(1920, 1080);
+    spec.frameCount = kFrames;
+    spec.framesPerSecond = 30;
+    spec.keyframeInterval = 60;
+    spec.texture = true;
+    if (const QString error = test::writeTestClip(movie, spec); !error.isEmpty()) qFatal("%s", qPrintable(error));
+    Clip clip;
+    clip.id = QUuid::createUuid();
+    clip.assetID = QUuid::createUuid();
+    clip.kind = ClipKind::media;
+    clip.mediaKind = CardKind::video;
+    clip.duration = clip.sourceDuration = kFrames / 30.0;
+    Track track;
+    track.id = QUuid::createUuid();
+    track.type = Track::TrackType::video;
+    track.clips = {clip};
+    timeline.tracks = {track};
+    timeline.settings.resolution = {1920, 1080};
+    timeline.settings.frameRate = FrameRate::fps30;
+    resolver = [asset = clip.assetID, path = movie](const QUuid& id) -> std::optional<QUrl> {
+      if (id == asset) return QUrl::fromLocalFile(path);
+      return std::nullopt;
+    };
+  }
+};
+
+Fixture& fixture() {
+  static Fixture f;
+  return f;
+}
+
+void BM_PlaybackRealTime(benchmark::State& state) {
+  QCoreApplication& app = application();
+  Fixture& f = fixture();
+  for (auto _ : state) {
+    auto clock = std::make_shared<SteadyPlayerClock>();
+    PlayerController::Options options;
+    options.clock = clock;
+    options.audioOutput = [clock](const std::optional<QString>&) { return std::make_unique<NullAudioOutput>(clock); };
+    PlayerController player(options);
+    bool ended = false;
+    player.onPlaybackEnd = [&] { ended = true; };
+    bool built = false;
+    player.rebuild(f.timeline, f.resolver, [&] { built = true; });
+    while (!built || player.isSeekInFlight()) app.processEvents(QEventLoop::AllEvents, 5);
+    // Let the decoder fill its queue as it would while the user presses play.
+    const std::int64_t shownBefore = player.presentedFrames();
+    QElapsedTimer timer;
+    timer.start();
+    player.play(1);
+    while (!ended) app.processEvents(QEventLoop::WaitForMoreEvents, 5);
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    state.counters["shown_fps"] = static_cast<double>(player.presentedFrames() - shownBefore) / seconds;
+    state.counters["dropped"] = static_cast<double>(player.droppedFrames());
+    state.counters["shown"] = static_cast<double>(player.presentedFrames() - shownBefore);
+  }
+}
+BENCHMARK(BM_PlaybackRealTime)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+
+void BM_PipelineCeiling(benchmark::State& state) {
+  application();
+  Fixture& f = fixture();
+  auto built = PreviewEngine::buildComposition(f.timeline, f.resolver);
+  const auto& result = std::get<CompositionResult>(built);
+  for (auto _ : state) {
+    VideoCompositionReader reader(result);
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; i < kFrames; ++i) benchmark::DoNotOptimize(reader.frame(MediaTime::fromSeconds(i / 30.0)));
+    state.counters["fps"] = kFrames / (timer.nsecsElapsed() / 1e9);
+  }
+}
+BENCHMARK(BM_PipelineCeiling)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+
+// The decoding share of the ceiling: the source movie's frames in order, converted to RGBA.
+void BM_DecodeOnly(benchmark::State& state) {
+  Fixture& f = fixture();
+  for (auto _ : state) {
+    auto reader = VideoFrameReader::open(f.movie);
+    if (!reader) qFatal("cannot open the bench movie");
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; i < kFrames; ++i) benchmark::DoNotOptimize(reader.value()->frame(RationalTime(i, 30)));
+    state.counters["fps"] = kFrames / (timer.nsecsElapsed() / 1e9);
+  }
+}
+BENCHMARK(BM_DecodeOnly)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+
+}  // namespace
+}  // namespace vorn
