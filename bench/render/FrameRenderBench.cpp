@@ -83,8 +83,15 @@ void pausedFrame(benchmark::State& state) {
   }
   state.SetLabel(toString(quality).toStdString());
 }
-BENCHMARK(pausedFrame)->Arg(2)->Arg(1)->Arg(0)->Iterations(40)->Repetitions(3)->ReportAggregatesOnly(true)
-    ->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(pausedFrame)
+    ->Arg(2)
+    ->Arg(1)
+    ->Arg(0)
+    ->Iterations(40)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 void memoryHit(benchmark::State& state) {
   const OneLayer layer;
@@ -105,8 +112,8 @@ void memoryHit(benchmark::State& state) {
   }
   state.SetLabel(withRaster ? "lookup and raster" : "lookup");
 }
-BENCHMARK(memoryHit)->Arg(0)->Arg(1)->Repetitions(3)->ReportAggregatesOnly(true)->UseRealTime()
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(memoryHit)->Arg(0)->Arg(1)->Repetitions(3)->ReportAggregatesOnly(true)->UseRealTime()->Unit(
+    benchmark::kMillisecond);
 
 void diskHitFull(benchmark::State& state) {
   const OneLayer layer;
@@ -135,7 +142,11 @@ void diskHitFull(benchmark::State& state) {
     benchmark::DoNotOptimize(image);
   }
 }
-BENCHMARK(diskHitFull)->Iterations(30)->Repetitions(3)->ReportAggregatesOnly(true)->UseRealTime()
+BENCHMARK(diskHitFull)
+    ->Iterations(30)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true)
+    ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -170,8 +170,8 @@ TEST_F(DiskFrameCacheTest, StartupScanAdoptsOnlyItsOwnEntriesAndFollowsNoLinks) 
   m_dir.write("PreviewFrames/v0/x", "old");
   m_dir.write("PreviewFrames/v2/x", "newer");
   m_dir.write("PreviewFrames/notes/x", "not a version");
-  m_dir.write("PreviewFrames/v1/" + stem + ".vfp", entry);                   // outside any shard
-  m_dir.write("PreviewFrames/v1/zz/" + stem + ".vfp", entry);                // not a shard name
+  m_dir.write("PreviewFrames/v1/" + stem + ".vfp", entry);                  // outside any shard
+  m_dir.write("PreviewFrames/v1/zz/" + stem + ".vfp", entry);               // not a shard name
   m_dir.write("PreviewFrames/v1/" + stem.left(2) + "/notes.txt", "stray");  // not an entry name
   const QString otherStem = keyFor(8).fileStem();
   const QString wrongShard = otherStem.left(2) == stem.left(2) ? QStringLiteral("00") : stem.left(2);
@@ -192,7 +192,8 @@ TEST_F(DiskFrameCacheTest, StartupScanAdoptsOnlyItsOwnEntriesAndFollowsNoLinks) 
   for (const QString& stray : {"PreviewFrames/v1/" + stem + ".vfp", QStringLiteral("PreviewFrames/v1/zz"),
                                QStringLiteral("PreviewFrames/v1/ee"), "PreviewFrames/v1/" + stem.left(2) + "/notes.txt",
                                "PreviewFrames/v1/" + wrongShard + "/" + otherStem + ".vfp"}) {
-    EXPECT_FALSE(QFileInfo(m_dir.path(stray)).exists() || QFileInfo(m_dir.path(stray)).isSymLink()) << stray.toStdString();
+    EXPECT_FALSE(QFileInfo(m_dir.path(stray)).exists() || QFileInfo(m_dir.path(stray)).isSymLink())
+        << stray.toStdString();
   }
   EXPECT_FALSE(QFileInfo(linkedEntry).isSymLink());
   EXPECT_TRUE(QFileInfo::exists(cache->entryPath(keyFor(7))));

@@ -68,7 +68,8 @@ TEST(FrameEntryFormat, RejectsDamagedForeignAndMismatchedEntries) {
          putU32(b, 20, 240000);
          putU32(b, 32 + raw.colorSpaceToken.size(), 0);
        }},
-      {"other size than expected", [](QByteArray& b) {
+      {"other size than expected",
+       [](QByteArray& b) {
          putU32(b, 12, 8);
          putU32(b, 20, 32);
        }},

@@ -32,15 +32,15 @@ TEST(PreviewQualitySetting, AutomaticTierFollowsTheWidestSurfaceWithHysteresis) 
     Q expected;
   };
   const Case cases[] = {
-      {Q::quarter, 0.3125, Q::half},   {Q::half, 0.3125, Q::half},     {Q::full, 0.3125, Q::half},
-      {Q::quarter, 0.55, Q::half},     {Q::half, 0.55, Q::half},       {Q::full, 0.55, Q::full},
-      {Q::half, 0.225, Q::half},       {Q::quarter, 0.275, Q::quarter}, {Q::full, 0.45, Q::full},
-      {Q::full, 0.2249, Q::quarter},   {Q::quarter, 0.56, Q::full},
+      {Q::quarter, 0.3125, Q::half}, {Q::half, 0.3125, Q::half},      {Q::full, 0.3125, Q::half},
+      {Q::quarter, 0.55, Q::half},   {Q::half, 0.55, Q::half},        {Q::full, 0.55, Q::full},
+      {Q::half, 0.225, Q::half},     {Q::quarter, 0.275, Q::quarter}, {Q::full, 0.45, Q::full},
+      {Q::full, 0.2249, Q::quarter}, {Q::quarter, 0.56, Q::full},
   };
   const PreviewQualitySetting automatic = PreviewQualitySetting::automatic();
   for (const Case& c : cases) {
-    EXPECT_EQ(automatic.resolved(c.last, c.ratio * 1920, 1920), c.expected) << toString(c.last).toStdString() << " "
-                                                                              << c.ratio;
+    EXPECT_EQ(automatic.resolved(c.last, c.ratio * 1920, 1920), c.expected)
+        << toString(c.last).toStdString() << " " << c.ratio;
   }
   EXPECT_EQ(automatic.resolved(Q::quarter, 0, 1920), Q::full);
   EXPECT_EQ(automatic.resolved(Q::quarter, std::nan(""), 1920), Q::full);
@@ -86,9 +86,12 @@ TEST(PersistableRenderFrameKey, FileStemIsTheDigestOfTheCanonicalBytes) {
 TEST(PersistableRenderFrameKey, EveryFieldChangesTheStemExceptTheSignOfZeroFps) {
   const PersistableRenderFrameKey base = sampleKey();
   const QList<std::function<void(PersistableRenderFrameKey&)>> changes = {
-      [](auto& k) { k.segmentDigest[0] = QLatin1Char('c'); }, [](auto& k) { k.frameIndex = 46; },
-      [](auto& k) { k.fps = 29.97; },                         [](auto& k) { k.quality = PreviewQuality::full; },
-      [](auto& k) { k.renderWidth = 961; },                   [](auto& k) { k.renderHeight = 541; },
+      [](auto& k) { k.segmentDigest[0] = QLatin1Char('c'); },
+      [](auto& k) { k.frameIndex = 46; },
+      [](auto& k) { k.fps = 29.97; },
+      [](auto& k) { k.quality = PreviewQuality::full; },
+      [](auto& k) { k.renderWidth = 961; },
+      [](auto& k) { k.renderHeight = 541; },
       [](auto& k) { k.colorSpaceToken = QStringLiteral("n:sRGB"); },
   };
   for (const auto& change : changes) {

@@ -134,10 +134,10 @@ TEST_F(FrameRendererTest, DrawsTextAndSkipsBlankText) {
   text.assetID = Clip::textAssetID();
   const auto planWith = [&](const QString& string) {
     text.textOverlay = TextOverlay{string};
-    return planOf({{{0, 24},
-                    {RenderLayer(RenderLayerSource::still(uuid(900), text.id), text, RenderGeometry::standard(),
-                                 false, false)}}},
-                  12, QSizeF(320, 180));
+    return planOf(
+        {{{0, 24},
+          {RenderLayer(RenderLayerSource::still(uuid(900), text.id), text, RenderGeometry::standard(), false, false)}}},
+        12, QSizeF(320, 180));
   };
   const QImage blank = raster(renderer, planWith(QStringLiteral("  \n ")), 0, PreviewQuality::full);
   const QImage written = raster(renderer, planWith(QStringLiteral("WWWW")), 0, PreviewQuality::full);
@@ -221,7 +221,8 @@ struct FrameRoad {
     if (!image) return {};
     const QImage bitmap = renderer.context().createQImage(*image, rect, QImage::Format_ARGB32_Premultiplied);
     memory.insert(Image::fromQImage(bitmap), key, std::nullopt);
-    if (persistable) disk.enqueueWrite(*DiskFrameRawImage::fromImage(bitmap, persistable->second), persistable->first, false);
+    if (persistable)
+      disk.enqueueWrite(*DiskFrameRawImage::fromImage(bitmap, persistable->second), persistable->first, false);
     return bitmap;
   }
 };

@@ -33,8 +33,8 @@ struct Fixture {
     sources.clips = {{a.id, a}, {b.id, b}};
     sources.assetURLs = {{a.assetID, QUrl::fromLocalFile(dir.write("a.mov", "aaaa"))},
                          {b.assetID, QUrl::fromLocalFile(dir.write("b.mov", "bbbb"))}};
-    mediaSegment = {{0, 30}, {RenderLayer(RenderLayerSource::media(uuid(9), a.id), a, RenderGeometry::standard(), false,
-                                          false)}};
+    mediaSegment = {
+        {0, 30}, {RenderLayer(RenderLayerSource::media(uuid(9), a.id), a, RenderGeometry::standard(), false, false)}};
     RenderTransitionSpec spec;
     spec.transition.id = uuid(50);
     spec.transition.fromClipID = a.id;

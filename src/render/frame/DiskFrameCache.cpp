@@ -21,7 +21,9 @@ constexpr qsizetype kDirtyFlushThreshold = 64;
 constexpr auto kFlushInterval = std::chrono::seconds(30);
 constexpr qsizetype kEntryNameLength = 64;
 
-bool isLowerHex(QChar c) { return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('a') && c <= QLatin1Char('f')); }
+bool isLowerHex(QChar c) {
+  return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('a') && c <= QLatin1Char('f'));
+}
 
 bool isEntryName(QStringView name) {
   return name.size() == kEntryNameLength && std::all_of(name.begin(), name.end(), isLowerHex);
@@ -50,7 +52,8 @@ fs::path toPath(const QString& path) { return fs::path(path.toStdString()); }
 
 DiskFrameCache::DiskFrameCache(std::optional<QString> rootDirectory, std::int64_t capBytes,
                                std::int64_t pendingByteBound)
-    : m_previewFramesDir(QDir(rootDirectory.value_or(defaultRootDirectory())).filePath(QStringLiteral("PreviewFrames"))),
+    : m_previewFramesDir(
+          QDir(rootDirectory.value_or(defaultRootDirectory())).filePath(QStringLiteral("PreviewFrames"))),
       m_versionDir(QDir(m_previewFramesDir).filePath(QStringLiteral("v%1").arg(kLayoutVersion))),
       m_tmpDir(QDir(m_versionDir).filePath(QStringLiteral("tmp"))),
       m_pendingByteBound(std::max<std::int64_t>(pendingByteBound, 1)),

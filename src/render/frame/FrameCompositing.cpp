@@ -40,15 +40,16 @@ Image applyModifiers(const ActiveVideoClip& clip, const Image& image, const Medi
 Image compositeFrameClips(const QList<ActiveVideoClip>& clips, const MediaTime& time, bool transparentBackground,
                           const QSizeF& renderSize) {
   const ImageRect frame{0, 0, renderSize.width(), renderSize.height()};
-  Image composite = (transparentBackground ? Image::constantColor(0, 0, 0, 0) : Image::constantColor(0, 0, 0, 1))
-                        .cropped(frame);
+  Image composite =
+      (transparentBackground ? Image::constantColor(0, 0, 0, 0) : Image::constantColor(0, 0, 0, 1)).cropped(frame);
   for (const ActiveVideoClip& clip : clips) {
     const double opacity = clipOpacity(clip.clip);
     if (clip.clip.kind == ClipKind::adjustment) {
       const Image adjusted = applyModifiers(clip, composite, time, renderSize);
-      composite = opacity >= 1 ? adjusted
-                               : ColorFilters::colorMatrix(adjusted, ColorMatrix::alphaScale(float(opacity)))
-                                     .compositedOver(composite);
+      composite =
+          opacity >= 1
+              ? adjusted
+              : ColorFilters::colorMatrix(adjusted, ColorMatrix::alphaScale(float(opacity))).compositedOver(composite);
     } else {
       Image image = applyModifiers(clip, clip.image, time, renderSize);
       if (opacity < 1) image = ColorFilters::colorMatrix(image, ColorMatrix::alphaScale(float(opacity)));

@@ -67,8 +67,8 @@ double FrameRenderer::frameRateQuantizedTime(double t, const Clip& clip) {
   return t;
 }
 
-std::optional<Image> FrameRenderer::resolveLayer(const RenderLayer& layer, const FrameSourceIndex& sources,
-                                                 double time, const QSizeF& renderSize) {
+std::optional<Image> FrameRenderer::resolveLayer(const RenderLayer& layer, const FrameSourceIndex& sources, double time,
+                                                 const QSizeF& renderSize) {
   const RenderLayerSource& source = layer.source();
   if (const auto* transition = source.asTransition()) {
     return transitionImage(transition->spec, layer, sources, time, renderSize);

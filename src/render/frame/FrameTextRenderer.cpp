@@ -15,9 +15,12 @@ constexpr double kMarginFraction = 0.05;
 
 Qt::Alignment horizontalAlignment(TextStyleModifier::ResolvedStyle::Alignment alignment) {
   switch (alignment) {
-    case TextStyleModifier::ResolvedStyle::Alignment::left: return Qt::AlignLeft;
-    case TextStyleModifier::ResolvedStyle::Alignment::center: return Qt::AlignHCenter;
-    case TextStyleModifier::ResolvedStyle::Alignment::right: return Qt::AlignRight;
+    case TextStyleModifier::ResolvedStyle::Alignment::left:
+      return Qt::AlignLeft;
+    case TextStyleModifier::ResolvedStyle::Alignment::center:
+      return Qt::AlignHCenter;
+    case TextStyleModifier::ResolvedStyle::Alignment::right:
+      return Qt::AlignRight;
   }
   return Qt::AlignLeft;
 }

@@ -65,9 +65,9 @@ Image FrameTransitionRenderer::renderTransitionFrame(const Image& outgoing, cons
   return incoming.cropped(frame);
 }
 
-TransitionHandlePlan FrameTransitionRenderer::handlePlan(const TimelineTransition& transition,
-                                                         const Clip& outgoingClip, const Clip& incomingClip,
-                                                         double outgoingMediaEnd, double cutTime) {
+TransitionHandlePlan FrameTransitionRenderer::handlePlan(const TimelineTransition& transition, const Clip& outgoingClip,
+                                                         const Clip& incomingClip, double outgoingMediaEnd,
+                                                         double cutTime) {
   // The plan's cut is the outgoing clip's end; placing the clip so that it ends on the given cut
   // moves nothing else the plan reads (rates and source times stay as they are).
   Clip placed = outgoingClip;

@@ -56,9 +56,9 @@ void PersistableFrameIdentity::rebuild(const RenderPlan& plan, const FrameSource
 }
 
 QHash<QUuid, QString> PersistableFrameIdentity::makeTransitionNeighborContent(const QList<RenderSegment>& segments,
-                                                                             const QHash<QUuid, Clip>& clips,
-                                                                             const QHash<QUuid, QUrl>& assetURLs,
-                                                                             const QHash<QUuid, QString>& identities) {
+                                                                              const QHash<QUuid, Clip>& clips,
+                                                                              const QHash<QUuid, QUrl>& assetURLs,
+                                                                              const QHash<QUuid, QString>& identities) {
   QHash<QUuid, QString> result;
   for (const RenderSegment& segment : segments) {
     for (const RenderLayer& layer : segment.layers) {

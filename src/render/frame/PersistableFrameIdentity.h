@@ -37,17 +37,17 @@ class PersistableFrameIdentity {
   void rebuild(const RenderPlan& plan, const FrameSourceIndex& sources, const ImageColorSpace& workingColorSpace);
 
   static QHash<QUuid, QString> makeTransitionNeighborContent(const QList<RenderSegment>& segments,
-                                                            const QHash<QUuid, Clip>& clips,
-                                                            const QHash<QUuid, QUrl>& assetURLs,
-                                                            const QHash<QUuid, QString>& identities);
+                                                             const QHash<QUuid, Clip>& clips,
+                                                             const QHash<QUuid, QUrl>& assetURLs,
+                                                             const QHash<QUuid, QString>& identities);
   bool isPersistable(const RenderSegment& segment) const;
   QString segmentDigest(const RenderSegment& segment);
   // The key of a frame and its colour-space token; nothing before the first swap, without a disk
   // cache, or for a segment that may not be persisted.
   std::optional<std::pair<PersistableRenderFrameKey, QString>> persistableKey(const RenderSegment& segment,
-                                                                            std::int64_t frameIndex,
-                                                                            PreviewQuality quality,
-                                                                            bool hasDiskCache);
+                                                                              std::int64_t frameIndex,
+                                                                              PreviewQuality quality,
+                                                                              bool hasDiskCache);
 
   QHash<QUuid, QString> assetIdentities() const;
 

@@ -35,9 +35,12 @@ void appendText(QByteArray& out, const QString& text) {
 
 std::uint8_t qualityByte(PreviewQuality quality) {
   switch (quality) {
-    case PreviewQuality::quarter: return 1;
-    case PreviewQuality::half: return 2;
-    case PreviewQuality::full: return 3;
+    case PreviewQuality::quarter:
+      return 1;
+    case PreviewQuality::half:
+      return 2;
+    case PreviewQuality::full:
+      return 3;
   }
   return 2;
 }

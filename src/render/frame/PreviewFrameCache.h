@@ -77,9 +77,9 @@ class PreviewFrameCache {
     std::int64_t costBytes = 0;
   };
 
-  std::int64_t costOf(PreviewQuality quality) const;    // under m_mutex
-  std::int64_t byteLimitLocked() const;                 // under m_mutex
-  void trimLocked(double fraction);                     // under m_mutex
+  std::int64_t costOf(PreviewQuality quality) const;  // under m_mutex
+  std::int64_t byteLimitLocked() const;               // under m_mutex
+  void trimLocked(double fraction);                   // under m_mutex
 
   const BudgetHooks m_hooks;
   mutable std::mutex m_mutex;

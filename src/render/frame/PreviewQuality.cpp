@@ -8,18 +8,24 @@ namespace vorn {
 
 double scale(PreviewQuality quality) {
   switch (quality) {
-    case PreviewQuality::quarter: return 0.25;
-    case PreviewQuality::half: return 0.5;
-    case PreviewQuality::full: return 1.0;
+    case PreviewQuality::quarter:
+      return 0.25;
+    case PreviewQuality::half:
+      return 0.5;
+    case PreviewQuality::full:
+      return 1.0;
   }
   return 0.5;
 }
 
 QString toString(PreviewQuality quality) {
   switch (quality) {
-    case PreviewQuality::quarter: return QStringLiteral("quarter");
-    case PreviewQuality::half: return QStringLiteral("half");
-    case PreviewQuality::full: return QStringLiteral("full");
+    case PreviewQuality::quarter:
+      return QStringLiteral("quarter");
+    case PreviewQuality::half:
+      return QStringLiteral("half");
+    case PreviewQuality::full:
+      return QStringLiteral("full");
   }
   return QStringLiteral("half");
 }
