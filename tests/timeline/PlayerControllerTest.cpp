@@ -1,5 +1,6 @@
 #include "timeline/monitor/NullAudioOutput.h"
 #include "timeline/monitor/PlayerController.h"
+#include "timeline/monitor/PlayerDecodeThread.h"
 #include "timeline/monitor/PreviewPlayerLayer.h"
 
 #include <QCoreApplication>
@@ -177,6 +178,24 @@ TEST_F(PlayerControllerTest, PlaysToTheEndOnTheAudioClockAndReportsTheEnd) {
   waitUntil([] { return false; }, 50);
   EXPECT_EQ(updates.size(), after);
   EXPECT_EQ(ends, 1);
+}
+
+TEST_F(PlayerControllerTest, FallingFarBehindTheClockSkipsAheadInsteadOfTrailing) {
+  build();
+  std::vector<int> shown;
+  QObject::connect(player.get(), &PlayerController::frameReady,
+                   [&](const QImage& image) { shown.push_back(frameIndex(image)); });
+  ASSERT_TRUE(player->play(1));
+  advance(0.1);
+  // Half a second passes at once: the queued frames are overdue and the decoder is far behind.
+  // The newest picture queued shows at once; the frames between it and the clock are never made,
+  // so the next frame due is on time.
+  advance(0.5);
+  ASSERT_FALSE(shown.empty());
+  EXPECT_EQ(shown.back(), 3 + PlayerDecodeThread::kQueuedFrames);
+  advance(1.0 / 30);
+  EXPECT_EQ(shown.back(), 19);
+  EXPECT_GE(player->droppedFrames(), 14);
 }
 
 TEST_F(PlayerControllerTest, ExactSeekShowsTheFrameAskedFor) {
