@@ -286,6 +286,16 @@ TEST_F(PlayerControllerTest, RebuildDuringPlaybackKeepsTimeAndPlaysOn) {
   EXPECT_EQ(frameIndex(player->currentFrame()), 15);
   advance(0.25);
   EXPECT_NEAR(player->currentTime(), 0.75, 1e-9);
+
+  // A burst of rebuilds builds once, and a seek asked for meanwhile is where playback goes on.
+  int completed = 0;
+  player->rebuild(Timeline{}, nullptr, [&] { ++completed; });
+  player->rebuild(Timeline{}, nullptr, [&] { ++completed; });
+  player->seek(1.0, PreviewSeekPrecision::exact);
+  ASSERT_TRUE(waitUntil([&] { return completed == 2 && player->isPlaying(); }));
+  EXPECT_EQ(builds, 3);
+  EXPECT_NEAR(player->currentTime(), 1.0, 1e-9);
+  EXPECT_EQ(frameIndex(player->currentFrame()), 30);
 }
 
 TEST_F(PlayerControllerTest, PlayAndSpeedRefuseWhatCannotPlay) {

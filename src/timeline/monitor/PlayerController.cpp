@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace vorn {
 
@@ -70,28 +71,34 @@ std::int64_t PlayerController::droppedFrames() const { return m_decoder ? m_deco
 
 void PlayerController::rebuild(const Timeline& timeline, AssetURLResolver assetURL, std::function<void()> done) {
   assertMainThread();
-  std::optional<float> rateToResume = m_isPlaying ? std::optional(m_clockRate) : m_rateToRestoreAfterSeek;
+  // A rebuild that replaces one still pending keeps the rate the first one remembered.
   if (m_isPlaying) {
+    m_rateToResumeAfterBuild = m_clockRate;
     stopClock();
     setPlaying(false);
+  } else if (m_rateToRestoreAfterSeek) {
+    m_rateToResumeAfterBuild = m_rateToRestoreAfterSeek;
   }
   m_rateToRestoreAfterSeek.reset();
-  const double resumeAt = m_pendingSeek ? m_pendingSeek->seconds : m_currentTime;
-  m_seekInFlight.reset();
-  m_pendingSeek.reset();
   setReady(false);
   const std::uint64_t generation = ++m_buildGeneration;
 
   // The build runs after this call returns, as the editor expects of a rebuild it awaits.
   QMetaObject::invokeMethod(
       this,
-      [this, generation, timeline, assetURL = std::move(assetURL), done = std::move(done), rateToResume, resumeAt] {
+      [this, generation, timeline, assetURL = std::move(assetURL), done = std::move(done)] {
         if (generation != m_buildGeneration) {
           if (done) done();
           return;
         }
         auto built = m_options.itemBuilder(
             timeline, assetURL ? assetURL : AssetURLResolver([](const QUuid&) { return std::optional<QUrl>(); }));
+        // Seeks asked for while the build waited still count.
+        const double resumeAt = m_pendingSeek ? m_pendingSeek->seconds : m_currentTime;
+        const std::optional<float> rateToResume = std::exchange(m_rateToResumeAfterBuild, std::nullopt);
+        m_seekInFlight.reset();
+        m_pendingSeek.reset();
+        m_rateToRestoreAfterSeek.reset();
         dropItem();
         m_liveTimeline.reset();
         if (auto* error = std::get_if<QString>(&built)) {
@@ -143,6 +150,7 @@ void PlayerController::tearDown() {
   m_prerolling = false;
   setPlaying(false);
   m_rateToRestoreAfterSeek.reset();
+  m_rateToResumeAfterBuild.reset();
   m_seekInFlight.reset();
   m_pendingSeek.reset();
   ++m_buildGeneration;
@@ -179,6 +187,7 @@ bool PlayerController::play(float rate) {
 void PlayerController::pause() {
   assertMainThread();
   m_rateToRestoreAfterSeek.reset();
+  m_rateToResumeAfterBuild.reset();
   if (!m_isPlaying) return;
   stopClock();
   setPlaying(false);

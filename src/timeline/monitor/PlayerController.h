@@ -138,6 +138,8 @@ class PlayerController : public QObject, public EditorPlayer {
   bool m_hasCompletedFirstBuild = false;
   float m_playbackRate = 1;
   std::optional<float> m_rateToRestoreAfterSeek;
+  // The rate playback had when a rebuild began; it plays on at it once the new item shows its picture.
+  std::optional<float> m_rateToResumeAfterBuild;
   std::optional<QString> m_audioDeviceUID;
   double m_currentTime = 0;
   double m_clockStart = 0;
