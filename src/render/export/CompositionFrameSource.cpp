@@ -10,8 +10,14 @@ CompositionFrameSource::CompositionFrameSource(CompositionResult result, bool de
 CompositionFrameSource::~CompositionFrameSource() = default;
 
 ExportFrameSource::Frame CompositionFrameSource::frame(double seconds) {
-  if (!m_reader) m_reader = std::make_unique<VideoCompositionReader>(m_result);
-  std::optional<QImage> image = m_reader->frame(MediaTime::fromSeconds(seconds, 60000));
+  VideoCompositionReader* reader = nullptr;
+  {
+    std::lock_guard lock(m_mutex);
+    auto& slot = m_readers[std::this_thread::get_id()];
+    if (!slot) slot = std::make_unique<VideoCompositionReader>(m_result);
+    reader = slot.get();
+  }
+  std::optional<QImage> image = reader->frame(MediaTime::fromSeconds(seconds, 60000));
   if (!image || image->isNull()) return {QImage(), QStringLiteral("the compositor gave no frame at %1 s").arg(seconds)};
   return {image->convertToFormat(m_deep ? QImage::Format_RGBA64 : QImage::Format_RGBA8888), {}};
 }

@@ -168,31 +168,40 @@ void exportMovie(const ExportRequest& request, const ExportOptions& options) {
       withAudio ? static_cast<std::int64_t>(std::llround(movieSeconds * audioFormat.sampleRate)) : 0;
   constexpr int kAudioBlock = 1024;
 
-  HandOff<VideoItem> videoQueue(ExportEngine::kRenderAhead);
+  // Pictures are drawn a few frames ahead of the encoder, by as many threads as the source allows:
+  // thread w draws frames w, w + n, w + 2n, ... into a queue of its own.
+  const int workers = std::clamp(request.frames->concurrency(), 1, 4);
+  std::vector<std::unique_ptr<HandOff<VideoItem>>> videoQueues;
+  for (int w = 0; w < workers; ++w)
+    videoQueues.push_back(std::make_unique<HandOff<VideoItem>>(ExportEngine::kRenderAhead));
   HandOff<std::vector<float>> audioQueue(16);
-  std::optional<NamedThread> videoThread;
+  std::vector<std::unique_ptr<NamedThread>> videoThreads;
   std::optional<NamedThread> audioThread;
-  videoThread.emplace(QStringLiteral("studio.vorn.export.video"), [&] {
-    double lastTime = -1;
-    QImage last;
-    for (const double time : plan.sourceTimes) {
-      if (isCancelled(request)) break;
-      VideoItem item;
-      if (time == lastTime && !last.isNull()) {
-        item.image = last;
-      } else {
-        ExportFrameSource::Frame frame = request.frames->frame(time);
-        if (frame.image.isNull()) {
-          item.error = frame.error.isEmpty() ? QStringLiteral("no frame at %1 s").arg(time) : frame.error;
+  for (int w = 0; w < workers; ++w) {
+    videoThreads.push_back(std::make_unique<NamedThread>(QStringLiteral("studio.vorn.export.video"), [&, w] {
+      HandOff<VideoItem>& queue = *videoQueues[static_cast<std::size_t>(w)];
+      double lastTime = -1;
+      QImage last;
+      for (std::size_t k = static_cast<std::size_t>(w); k < plan.sourceTimes.size(); k += workers) {
+        if (isCancelled(request)) break;
+        const double time = plan.sourceTimes[k];
+        VideoItem item;
+        if (time == lastTime && !last.isNull()) {
+          item.image = last;
+        } else {
+          ExportFrameSource::Frame frame = request.frames->frame(time);
+          if (frame.image.isNull()) {
+            item.error = frame.error.isEmpty() ? QStringLiteral("no frame at %1 s").arg(time) : frame.error;
+          }
+          item.image = frame.image;
+          last = frame.image;
+          lastTime = time;
         }
-        item.image = frame.image;
-        last = frame.image;
-        lastTime = time;
+        const bool failed = !item.error.isEmpty();
+        if (!queue.push(std::move(item), request) || failed) break;
       }
-      const bool failed = !item.error.isEmpty();
-      if (!videoQueue.push(std::move(item), request) || failed) break;
-    }
-  });
+    }));
+  }
   if (withAudio) {
     audioThread.emplace(QStringLiteral("studio.vorn.export.audio"), [&] {
       request.audio->start(audioFormat.sampleRate, audioFormat.channelCount, 0);
@@ -208,17 +217,17 @@ void exportMovie(const ExportRequest& request, const ExportOptions& options) {
   }
   // Whatever way the pump ends, the producers must stop before their queues go away.
   struct Stopper {
-    HandOff<VideoItem>& video;
+    std::vector<std::unique_ptr<HandOff<VideoItem>>>& video;
     HandOff<std::vector<float>>& audio;
-    std::optional<NamedThread>& videoThread;
+    std::vector<std::unique_ptr<NamedThread>>& videoThreads;
     std::optional<NamedThread>& audioThread;
     ~Stopper() {
-      video.close();
+      for (auto& queue : video) queue->close();
       audio.close();
-      videoThread.reset();
+      videoThreads.clear();
       audioThread.reset();
     }
-  } stopper{videoQueue, audioQueue, videoThread, audioThread};
+  } stopper{videoQueues, audioQueue, videoThreads, audioThread};
 
   ProgressReporter progress(request);
   std::int64_t audioWritten = 0;
@@ -233,7 +242,7 @@ void exportMovie(const ExportRequest& request, const ExportOptions& options) {
     }
   };
   for (std::int64_t k = 0; k < expectedFrames; ++k) {
-    std::optional<VideoItem> item = videoQueue.pop(request);
+    std::optional<VideoItem> item = videoQueues[static_cast<std::size_t>(k % workers)]->pop(request);
     if (!item || isCancelled(request)) cancelled(request, logPrefix);
     if (!item->error.isEmpty()) fail(QStringLiteral("the frame could not be drawn: %1").arg(item->error), logPrefix);
     if (auto error = writer.writeVideo(item->image)) fail(*error, logPrefix);

@@ -23,6 +23,8 @@ class ExportFrameSource {
   // The frame shown at `seconds`. Called from the export's video thread, in increasing time order
   // for a movie; a still asks once.
   virtual Frame frame(double seconds) = 0;
+  // How many threads may ask for frames at once (each thread still in increasing time order).
+  virtual int concurrency() const { return 1; }
 };
 
 // What an export mixes its sound from: the timeline's audio, mixed from a start frame on at the

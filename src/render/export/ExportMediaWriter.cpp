@@ -220,6 +220,8 @@ struct ExportMediaWriter::State {
     video->time_base = AVRational{settings.rateDen, settings.rateNum};
     video->framerate = AVRational{settings.rateNum, settings.rateDen};
     video->sample_aspect_ratio = AVRational{1, 1};
+    // As many encoder threads as the machine has; the library's default is one.
+    video->thread_count = 0;
     const ColorTags tags = colorTags(options.colorSpace);
     video->color_primaries = tags.primaries;
     video->color_trc = tags.transfer;
