@@ -1,0 +1,299 @@
+#include "render/frame/FrameServer.h"
+
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <utility>
+#include <vector>
+
+namespace vorn {
+
+// Everything a request derives its segment, keys and render from, fixed at one plan swap.
+struct FrameServer::Snapshot {
+  RenderPlan plan;
+  FrameSourceIndex sources;
+  std::uint64_t version = 0;
+  std::uint64_t cacheGeneration = 0;
+  PersistableFrameKeys persistableKeys;
+
+  std::optional<PersistableRenderFrameKey> persistableKey(qsizetype segment, std::int64_t frameIndex,
+                                                          PreviewQuality quality) const {
+    if (!persistableKeys) return std::nullopt;
+    return persistableKeys(segment, frameIndex, quality);
+  }
+};
+
+struct FrameServer::Outcome {
+  enum class Kind { rasterized, recipe };
+  Kind kind = Kind::rasterized;
+  // The bitmap wrapped as a picture, or the renderer's recipe.
+  Image image;
+  QImage bitmap;
+  // Rasterised by this render (not read back from disk) with a persistable key: goes to the disk cache.
+  bool storeOnDisk = false;
+};
+
+struct FrameServer::InFlight {
+  std::uint64_t generation = 0;
+  std::shared_ptr<std::atomic<bool>> cancelled;
+  // Requests merged into this render; answered by the requester's continuation (a future takes only
+  // one continuation). Guarded by the server's mutex.
+  std::vector<std::shared_ptr<QPromise<std::optional<Image>>>> waiters;
+};
+
+namespace {
+
+RenderFrameKey frameKey(const RenderPlan& plan, qsizetype segment, std::int64_t frameIndex, PreviewQuality quality) {
+  return RenderFrameKey{static_cast<std::int64_t>(qHash(plan.segments.at(segment))), frameIndex, quality};
+}
+
+}  // namespace
+
+std::shared_ptr<FrameServer> FrameServer::create(Parts parts) {
+  return std::shared_ptr<FrameServer>(new FrameServer(std::move(parts)));
+}
+
+FrameServer::FrameServer(Parts parts) : m_parts(std::move(parts)) {
+  auto empty = std::make_shared<Snapshot>();
+  empty->plan = RenderPlan::empty();
+  m_snapshot = std::move(empty);
+}
+
+FrameServer::~FrameServer() {
+  std::lock_guard lock(m_mutex);
+  cancelInFlightLocked();
+}
+
+std::optional<qsizetype> FrameServer::segmentIndex(const RenderPlan& plan, std::int64_t frameIndex) {
+  qsizetype low = 0;
+  qsizetype high = plan.segments.size() - 1;
+  while (low <= high) {
+    const qsizetype middle = low + (high - low) / 2;
+    const RenderSegment::FrameRange& range = plan.segments.at(middle).frameRange;
+    if (frameIndex < range.lowerBound) {
+      high = middle - 1;
+    } else if (frameIndex < range.upperBound) {
+      return middle;
+    } else {
+      low = middle + 1;
+    }
+  }
+  return std::nullopt;
+}
+
+std::shared_ptr<const FrameServer::Snapshot> FrameServer::snapshot() const {
+  std::lock_guard lock(m_mutex);
+  return m_snapshot;
+}
+
+void FrameServer::cancelInFlightLocked() {
+  for (const std::shared_ptr<InFlight>& entry : std::as_const(m_inFlight)) entry->cancelled->store(true);
+  m_inFlight.clear();
+}
+
+void FrameServer::setPlan(const RenderPlan& plan, const FrameSourceIndex& sources) {
+  std::optional<QString> token;
+  {
+    std::lock_guard lock(m_mutex);
+    token = m_colorSpaceToken;
+  }
+  // The token is read once for the life of the server; asking the renderer outside the lock keeps
+  // its own locking out of ours.
+  if (!token && m_parts.renderer) token = m_parts.renderer->colorSpaceToken();
+  auto next = std::make_shared<Snapshot>();
+  next->plan = plan;
+  next->sources = sources;
+  if (m_parts.persistableKeys && token) next->persistableKeys = m_parts.persistableKeys(plan, sources, *token);
+
+  std::lock_guard lock(m_mutex);
+  if (!m_colorSpaceToken) m_colorSpaceToken = token;
+  ++m_planVersion;
+  cancelInFlightLocked();
+  next->version = m_planVersion;
+  // The cache is reset under our lock so no request can pair the new version with the old generation.
+  if (m_parts.cache) {
+    m_parts.cache->setBaseRenderSize(plan.renderSize);
+    next->cacheGeneration = m_parts.cache->removeAll();
+  }
+  m_snapshot = std::move(next);
+}
+
+QFuture<std::optional<Image>> FrameServer::frame(std::int64_t frameIndex, PreviewQuality quality) {
+  const std::shared_ptr<const Snapshot> snap = snapshot();
+  const std::optional<qsizetype> segment = segmentIndex(snap->plan, frameIndex);
+  if (!segment) return QtFuture::makeReadyFuture(std::optional<Image>());
+  const RenderFrameKey key = frameKey(snap->plan, *segment, frameIndex, quality);
+
+  if (m_parts.cache) {
+    if (std::optional<Image> cached = m_parts.cache->image(key)) {
+      std::lock_guard lock(m_mutex);
+      ++m_hits;
+      return QtFuture::makeReadyFuture(std::move(cached));
+    }
+  }
+  const std::optional<PersistableRenderFrameKey> persistable = snap->persistableKey(*segment, frameIndex, quality);
+
+  std::unique_lock lock(m_mutex);
+  // A swap since the snapshot was taken: the key belongs to a plan that is gone, so this request must
+  // neither render the new plan under it nor wait on the new plan's renders.
+  if (snap->version != m_planVersion) return QtFuture::makeReadyFuture(std::optional<Image>());
+
+  if (const std::shared_ptr<InFlight> entry = m_inFlight.value(key)) {
+    ++m_deduped;
+    auto waiter = std::make_shared<QPromise<std::optional<Image>>>();
+    waiter->start();
+    entry->waiters.push_back(waiter);
+    return waiter->future();
+  }
+
+  ++m_misses;
+  auto entry = std::make_shared<InFlight>();
+  entry->generation = snap->version;
+  entry->cancelled = std::make_shared<std::atomic<bool>>(false);
+  QThreadPool* pool = m_parts.pool ? m_parts.pool : QThreadPool::globalInstance();
+  QFuture<std::optional<Outcome>> task =
+      QtConcurrent::run(pool, &FrameServer::renderTask, snap, m_parts.renderer, m_parts.diskCache,
+                        m_renderBarrierForTesting, frameIndex, quality, persistable, entry->cancelled);
+  m_inFlight.insert(key, entry);
+  lock.unlock();
+
+  std::shared_ptr<FrameServer> self = shared_from_this();
+  return task.then(QtFuture::Launch::Sync,
+                   [self, key, snap, persistable, entry](const std::optional<Outcome>& outcome) {
+                     return self->finishRequest(key, snap, persistable, entry, outcome);
+                   });
+}
+
+std::optional<FrameServer::Outcome> FrameServer::renderTask(
+    const std::shared_ptr<const Snapshot>& snapshot, const std::shared_ptr<FrameServerRenderer>& renderer,
+    const std::shared_ptr<FrameServerDiskCache>& diskCache, const std::function<void()>& barrier,
+    std::int64_t frameIndex, PreviewQuality quality, const std::optional<PersistableRenderFrameKey>& persistableKey,
+    const std::shared_ptr<std::atomic<bool>>& cancelled) {
+  if (barrier) barrier();
+  if (persistableKey && diskCache) {
+    if (std::optional<QImage> stored = diskCache->image(*persistableKey)) {
+      return Outcome{Outcome::Kind::rasterized, Image::fromQImage(*stored), *stored, false};
+    }
+  }
+  if (!renderer) return std::nullopt;
+  std::optional<Image> image = renderer->renderFrame(snapshot->plan, frameIndex, quality, snapshot->sources, *cancelled);
+  if (!image) return std::nullopt;
+  std::optional<QImage> bitmap = renderer->rasterize(*image, renderSizeAt(snapshot->plan.renderSize, quality));
+  if (!bitmap || bitmap->isNull()) return Outcome{Outcome::Kind::recipe, std::move(*image), {}, false};
+  return Outcome{Outcome::Kind::rasterized, Image::fromQImage(*bitmap), *bitmap, persistableKey.has_value()};
+}
+
+std::optional<Image> FrameServer::finishRequest(const RenderFrameKey& key,
+                                                 const std::shared_ptr<const Snapshot>& snapshot,
+                                                const std::optional<PersistableRenderFrameKey>& persistableKey,
+                                                const std::shared_ptr<InFlight>& entry,
+                                                const std::optional<Outcome>& outcome) {
+  std::vector<std::shared_ptr<QPromise<std::optional<Image>>>> waiters;
+  bool current = false;
+  {
+    std::lock_guard lock(m_mutex);
+    const auto found = m_inFlight.constFind(key);
+    if (found != m_inFlight.constEnd() && (*found)->generation == snapshot->version) m_inFlight.erase(found);
+    if (outcome && outcome->kind == Outcome::Kind::recipe) ++m_rasterizeFailures;
+    waiters = std::move(entry->waiters);
+    entry->waiters.clear();
+    current = m_planVersion == snapshot->version;
+  }
+  const std::optional<Image> answer = current && outcome ? std::optional<Image>(outcome->image) : std::nullopt;
+  for (const auto& waiter : waiters) {
+    waiter->addResult(answer);
+    waiter->finish();
+  }
+  if (!current || !outcome) return std::nullopt;
+  if (outcome->kind == Outcome::Kind::recipe) return outcome->image;
+  // A swap from here on is caught by the cache, which drops an insert of an older generation.
+  if (m_parts.cache) m_parts.cache->insert(key, outcome->image, snapshot->cacheGeneration);
+  if (outcome->storeOnDisk && persistableKey && m_parts.diskCache) {
+    m_parts.diskCache->store(outcome->bitmap, *persistableKey);
+  }
+  return outcome->image;
+}
+
+bool FrameServer::isFrameCached(std::int64_t frameIndex, PreviewQuality quality) {
+  const std::shared_ptr<const Snapshot> snap = snapshot();
+  const std::optional<qsizetype> segment = segmentIndex(snap->plan, frameIndex);
+  if (!segment) return false;
+  if (m_parts.cache && m_parts.cache->contains(frameKey(snap->plan, *segment, frameIndex, quality))) return true;
+  const std::optional<PersistableRenderFrameKey> persistable = snap->persistableKey(*segment, frameIndex, quality);
+  if (!persistable || !m_parts.diskCache) return false;
+  if (!m_parts.diskCache->budget().enabled) return false;
+  return m_parts.diskCache->contains(*persistable);
+}
+
+std::optional<FrameServerDiskCache::Budget> FrameServer::diskBudget() {
+  if (!m_parts.diskCache) return std::nullopt;
+  return m_parts.diskCache->budget();
+}
+
+SweepFrameOutcome FrameServer::renderSweepFrame(std::int64_t frameIndex, PreviewQuality quality,
+                                                const std::atomic<bool>* cancelled) {
+  using Kind = SweepFrameOutcome::Kind;
+  const auto isCancelled = [cancelled] { return cancelled && cancelled->load(); };
+  if (isCancelled()) return SweepFrameOutcome::of(Kind::cancelled);
+  const std::shared_ptr<const Snapshot> snap = snapshot();
+  const std::optional<qsizetype> segment = segmentIndex(snap->plan, frameIndex);
+  if (!segment) return SweepFrameOutcome::of(Kind::skippedIneligible);
+  if (!m_parts.diskCache || !m_parts.diskCache->budget().enabled) return SweepFrameOutcome::of(Kind::disabled);
+  const std::optional<PersistableRenderFrameKey> persistable = snap->persistableKey(*segment, frameIndex, quality);
+  if (!persistable) return SweepFrameOutcome::of(Kind::skippedIneligible);
+  if (m_parts.cache && m_parts.cache->contains(frameKey(snap->plan, *segment, frameIndex, quality))) {
+    return SweepFrameOutcome::of(Kind::skippedCached);
+  }
+  if (m_parts.diskCache->contains(*persistable)) return SweepFrameOutcome::of(Kind::skippedCached);
+
+  std::function<void()> barrier;
+  {
+    std::lock_guard lock(m_mutex);
+    barrier = m_renderBarrierForTesting;
+  }
+  if (barrier) barrier();
+  if (!m_parts.renderer) return SweepFrameOutcome::of(Kind::cancelled);
+  std::atomic<bool> never{false};
+  const std::optional<Image> image =
+      m_parts.renderer->renderFrame(snap->plan, frameIndex, quality, snap->sources, cancelled ? *cancelled : never);
+  if (!image) return SweepFrameOutcome::of(Kind::cancelled);
+  const std::optional<QImage> bitmap = m_parts.renderer->rasterize(*image, renderSizeAt(snap->plan.renderSize, quality));
+  if (!bitmap || bitmap->isNull()) return SweepFrameOutcome::of(Kind::cancelled);
+  {
+    std::lock_guard lock(m_mutex);
+    if (m_planVersion != snap->version) return SweepFrameOutcome::of(Kind::cancelled);
+  }
+  if (isCancelled()) return SweepFrameOutcome::of(Kind::cancelled);
+  const std::optional<std::int64_t> bytes = m_parts.diskCache->store(*bitmap, *persistable);
+  if (!bytes) return SweepFrameOutcome::of(Kind::cancelled);
+  return SweepFrameOutcome::rendered(*bytes);
+}
+
+void FrameServer::setPlayheadFrame(std::int64_t frameIndex) {
+  if (m_parts.cache) m_parts.cache->setPlayheadFrame(frameIndex);
+}
+
+void FrameServer::tearDown() {
+  {
+    std::lock_guard lock(m_mutex);
+    ++m_planVersion;
+    cancelInFlightLocked();
+  }
+  if (m_parts.cache) m_parts.cache->tearDown();
+}
+
+RenderPlan FrameServer::plan() const { return snapshot()->plan; }
+
+FrameServerStats FrameServer::stats() const {
+  const std::int64_t cached = m_parts.cache ? m_parts.cache->count() : 0;
+  std::lock_guard lock(m_mutex);
+  return FrameServerStats{m_planVersion, cached,    m_inFlight.size(), m_hits, m_misses,
+                          m_deduped,     m_rasterizeFailures};
+}
+
+void FrameServer::setRenderBarrierForTesting(std::function<void()> barrier) {
+  std::lock_guard lock(m_mutex);
+  m_renderBarrierForTesting = std::move(barrier);
+}
+
+}  // namespace vorn

@@ -1,0 +1,222 @@
+#include "FrameServerFakes.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace vorn {
+namespace {
+
+using test::FrameServerFixture;
+using test::makeTestPlan;
+using test::TestGate;
+using Kind = SweepFrameOutcome::Kind;
+
+// The served picture drawn over its extent, or the render size when the extent is infinite.
+std::optional<QImage> await(QFuture<std::optional<Image>> future, QSizeF size = {8, 4}) {
+  future.waitForFinished();
+  if (future.isCanceled() || future.resultCount() == 0) {
+    ADD_FAILURE() << "future ended without a result; canceled " << future.isCanceled();
+    return std::nullopt;
+  }
+  const std::optional<Image> image = future.result();
+  if (!image) return std::nullopt;
+  const ImageRect extent = image->extent();
+  if (std::isfinite(extent.width)) size = {extent.width, extent.height};
+  static ImageContext context(1);
+  return context.createQImage(*image, ImageRect{0, 0, size.width(), size.height()}, QImage::Format_ARGB32_Premultiplied);
+}
+
+TEST(FrameServerTest, SegmentLookupCoversHalfOpenRangesOnly) {
+  RenderPlan plan = makeTestPlan(30, 10);
+  plan.segments.removeAt(1);  // a gap over frames 10..19
+  const struct {
+    std::int64_t frame;
+    std::optional<qsizetype> segment;
+  } cases[] = {{-1, std::nullopt}, {0, 0}, {9, 0}, {10, std::nullopt}, {19, std::nullopt},
+               {20, 1},            {29, 1}, {30, std::nullopt}, {1000, std::nullopt}};
+  for (const auto& c : cases) EXPECT_EQ(FrameServer::segmentIndex(plan, c.frame), c.segment) << c.frame;
+  EXPECT_EQ(FrameServer::segmentIndex(RenderPlan::empty(), 0), std::nullopt);
+}
+
+TEST(FrameServerTest, SimultaneousRequestsShareOneRenderAndLaterOnesHitTheMemoryCache) {
+  FrameServerFixture fx;
+  auto server = fx.makeServer();
+  server->setPlan(makeTestPlan(20), {});
+  TestGate gate;
+  server->setRenderBarrierForTesting([&gate] { gate.wait(); });
+
+  auto first = server->frame(3, PreviewQuality::half);
+  auto second = server->frame(3, PreviewQuality::half);
+  gate.waitForArrivals(1);
+  gate.open();
+  const std::optional<QImage> a = await(first);
+  const std::optional<QImage> b = await(second);
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(*a, *b);
+  EXPECT_EQ(a->size(), QSize(8, 4));  // the render size at half
+  EXPECT_EQ(fx.renderer->renders(), 1);
+  EXPECT_EQ(fx.disk->stores(), 1);
+
+  ASSERT_TRUE(await(server->frame(3, PreviewQuality::half)));
+  const FrameServerStats stats = server->stats();
+  EXPECT_EQ(stats.misses, 1);
+  EXPECT_EQ(stats.deduped, 1);
+  EXPECT_EQ(stats.hits, 1);
+  EXPECT_EQ(stats.inFlight, 0);
+  EXPECT_EQ(stats.cachedFrames, 1);
+  EXPECT_EQ(fx.renderer->renders(), 1);
+}
+
+TEST(FrameServerTest, PlanSwapDuringRenderStoresNothingAndAnswersNothing) {
+  FrameServerFixture fx;
+  auto server = fx.makeServer();
+  server->setPlan(makeTestPlan(20), {});
+  TestGate gate;
+  server->setRenderBarrierForTesting([&gate] { gate.wait(); });
+
+  auto requester = server->frame(5, PreviewQuality::half);
+  auto waiter = server->frame(5, PreviewQuality::half);
+  gate.waitForArrivals(1);
+  server->setPlan(makeTestPlan(40), {});
+  EXPECT_EQ(server->stats().inFlight, 0);
+  gate.open();
+
+  EXPECT_FALSE(await(requester));
+  EXPECT_FALSE(await(waiter));
+  EXPECT_EQ(fx.memory->count(), 0);
+  EXPECT_EQ(fx.disk->stores(), 0);
+  EXPECT_EQ(server->stats().inFlight, 0);
+}
+
+// A swap that lands while a request looks up the memory cache must not let the request render the new
+// plan and file the picture under the key it derived from the old one.
+TEST(FrameServerTest, PlanSwapBetweenLookupAndRenderNeverStoresTheNewPlansFrameUnderTheOldKey) {
+  FrameServerFixture fx;
+  auto server = fx.makeServer();
+  const RenderPlan oldPlan = makeTestPlan(20);
+  server->setPlan(oldPlan, {});
+  fx.memory->onLookup = [&] { server->setPlan(makeTestPlan(40), {}); };
+
+  EXPECT_FALSE(await(server->frame(5, PreviewQuality::half)));
+  EXPECT_EQ(fx.renderer->renders(), 0);
+  EXPECT_EQ(fx.memory->count(), 0);
+  EXPECT_EQ(fx.disk->stores(), 0);
+
+  // The next request works from the new plan.
+  const std::optional<QImage> image = await(server->frame(5, PreviewQuality::half));
+  ASSERT_TRUE(image);
+  EXPECT_EQ(image->pixel(0, 0), 0xff000000u | 40u);
+}
+
+TEST(FrameServerTest, FrameFoundOnDiskEntersMemoryButIsNotWrittenAgain) {
+  FrameServerFixture fx;
+  auto server = fx.makeServer();
+  const RenderPlan plan = makeTestPlan(20);
+  server->setPlan(plan, {});
+  const auto key = test::testPersistableKeys()(plan, {}, QStringLiteral("srgb"))(0, 4, PreviewQuality::full);
+  QImage stored(16, 8, QImage::Format_ARGB32_Premultiplied);
+  stored.fill(Qt::red);
+  fx.disk->put(*key, stored);
+
+  const std::optional<QImage> image = await(server->frame(4, PreviewQuality::full));
+  ASSERT_TRUE(image);
+  EXPECT_EQ(*image, stored);
+  EXPECT_EQ(fx.renderer->renders(), 0);
+  EXPECT_EQ(fx.disk->stores(), 0);
+  EXPECT_EQ(fx.memory->count(), 1);
+  EXPECT_EQ(server->stats().misses, 1);
+}
+
+TEST(FrameServerTest, FailedRendersAndUnrasterisableImagesAreNotCached) {
+  FrameServerFixture fx;
+  auto server = fx.makeServer();
+  server->setPlan(makeTestPlan(20), {});
+  fx.renderer->setFail(true);
+  EXPECT_FALSE(await(server->frame(1, PreviewQuality::half)));
+  EXPECT_EQ(fx.memory->count(), 0);
+
+  // A plan without a render size cannot be drawn into a bitmap: the recipe comes back uncached.
+  fx.renderer->setFail(false);
+  server->setPlan(makeTestPlan(20, 10, {0, 0}), {});
+  EXPECT_TRUE(await(server->frame(1, PreviewQuality::half)));
+  EXPECT_TRUE(await(server->frame(1, PreviewQuality::half)));
+  EXPECT_EQ(server->stats().rasterizeFailures, 2);
+  EXPECT_EQ(fx.memory->count(), 0);
+  EXPECT_EQ(fx.disk->stores(), 0);
+}
+
+TEST(FrameServerTest, RequestsBeforeTheFirstPlanAndOutsideEverySegmentAnswerNothing) {
+  FrameServerFixture fx;
+  auto server = fx.makeServer();
+  EXPECT_FALSE(await(server->frame(0, PreviewQuality::half)));
+  EXPECT_EQ(server->renderSweepFrame(0, PreviewQuality::half), SweepFrameOutcome::of(Kind::skippedIneligible));
+  server->setPlan(makeTestPlan(20), {});
+  EXPECT_FALSE(await(server->frame(20, PreviewQuality::half)));
+  EXPECT_FALSE(await(server->frame(-1, PreviewQuality::half)));
+  EXPECT_EQ(fx.renderer->renders(), 0);
+}
+
+TEST(FrameServerTest, SweepFrameOutcomes) {
+  {
+    FrameServerFixture fx;
+    auto server = fx.makeServer(/*withDisk=*/false);
+    server->setPlan(makeTestPlan(20), {});
+    EXPECT_EQ(server->renderSweepFrame(0, PreviewQuality::half), SweepFrameOutcome::of(Kind::disabled));
+    EXPECT_FALSE(server->diskBudget());
+  }
+  {
+    FrameServerFixture fx;
+    auto server = fx.makeServer(true, /*persistable=*/false);
+    server->setPlan(makeTestPlan(20), {});
+    EXPECT_EQ(server->renderSweepFrame(0, PreviewQuality::half), SweepFrameOutcome::of(Kind::skippedIneligible));
+  }
+  FrameServerFixture fx;
+  auto server = fx.makeServer();
+  server->setPlan(makeTestPlan(20), {});
+  fx.disk->setBudget({0, 0, false});
+  EXPECT_EQ(server->renderSweepFrame(0, PreviewQuality::half), SweepFrameOutcome::of(Kind::disabled));
+  fx.disk->setBudget({1'000'000, 0, true});
+
+  const SweepFrameOutcome rendered = server->renderSweepFrame(2, PreviewQuality::half);
+  EXPECT_EQ(rendered, SweepFrameOutcome::rendered(8 * 4 * 4));
+  EXPECT_EQ(fx.memory->count(), 0);  // the sweep writes to disk only
+  EXPECT_TRUE(server->isFrameCached(2, PreviewQuality::half));
+  EXPECT_EQ(server->renderSweepFrame(2, PreviewQuality::half), SweepFrameOutcome::of(Kind::skippedCached));
+
+  ASSERT_TRUE(await(server->frame(7, PreviewQuality::full)));
+  EXPECT_EQ(server->renderSweepFrame(7, PreviewQuality::full), SweepFrameOutcome::of(Kind::skippedCached));
+
+  std::atomic<bool> cancelled{true};
+  EXPECT_EQ(server->renderSweepFrame(9, PreviewQuality::half, &cancelled), SweepFrameOutcome::of(Kind::cancelled));
+  const FrameServerStats stats = server->stats();
+  EXPECT_EQ(stats.misses, 1);
+  EXPECT_EQ(stats.hits, 0);
+}
+
+TEST(FrameServerTest, PlanSwapDuringASweepRenderStoresNothing) {
+  FrameServerFixture fx;
+  auto server = fx.makeServer();
+  server->setPlan(makeTestPlan(20), {});
+  server->setRenderBarrierForTesting([&] { server->setPlan(makeTestPlan(40), {}); });
+  EXPECT_EQ(server->renderSweepFrame(3, PreviewQuality::half), SweepFrameOutcome::of(Kind::cancelled));
+  EXPECT_EQ(fx.disk->stores(), 0);
+}
+
+TEST(FrameServerTest, TearDownCancelsRendersAndDropsTheirResults) {
+  FrameServerFixture fx;
+  auto server = fx.makeServer();
+  server->setPlan(makeTestPlan(20), {});
+  TestGate gate;
+  server->setRenderBarrierForTesting([&gate] { gate.wait(); });
+  auto request = server->frame(1, PreviewQuality::half);
+  gate.waitForArrivals(1);
+  server->tearDown();
+  gate.open();
+  EXPECT_FALSE(await(request));
+  EXPECT_EQ(fx.memory->count(), 0);
+  EXPECT_EQ(fx.disk->stores(), 0);
+}
+
+}  // namespace
+}  // namespace vorn
