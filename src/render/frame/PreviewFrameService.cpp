@@ -1,0 +1,274 @@
+#include "render/frame/PreviewFrameService.h"
+
+#include "media/HardwareProfile.h"
+#include "platform/MainThread.h"
+#include "platform/image/ImageContext.h"
+#include "platform/image/ImageRect.h"
+#include "render/frame/AssetProbeCache.h"
+#include "render/frame/FrameEngineAdapters.h"
+#include "render/frame/SourceFrameDecoder.h"
+#include "render/plan/RenderPlanBuilder.h"
+
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
+#include <cmath>
+
+namespace vorn {
+
+// The parts the service made itself, kept alive for as long as any render uses them.
+struct PreviewFrameService::Engine {
+  std::shared_ptr<AssetProbeCache> probes;
+  std::shared_ptr<SourceFrameDecoder> decoder;
+  std::shared_ptr<FrameRenderer> renderer;
+  std::shared_ptr<FrameServerRenderer> rendererPort;
+};
+
+PreviewFrameService::PreviewFrameService(std::shared_ptr<DiskFrameCache> diskCache, QSizeF baseRenderSize,
+                                         QObject* parent)
+    : PreviewQualityService(parent), m_baseRenderSize(baseRenderSize) {
+  const int tier = HardwareProfile::shared().tierIndex();
+  m_engine = std::make_shared<Engine>();
+  m_engine->probes = std::make_shared<AssetProbeCache>(tier + 3);
+  m_engine->decoder = std::make_shared<SourceFrameDecoder>(*m_engine->probes, tier + 2);
+  m_engine->renderer = std::make_shared<FrameRenderer>(*m_engine->probes, *m_engine->decoder);
+  // The port holds the probes and decoder the renderer works on.
+  auto keepAlive = std::make_shared<std::pair<std::shared_ptr<AssetProbeCache>, std::shared_ptr<SourceFrameDecoder>>>(
+      m_engine->probes, m_engine->decoder);
+  m_engine->rendererPort = std::make_shared<FrameRendererPort>(*m_engine->renderer, keepAlive);
+  PreviewFrameCache::BudgetHooks hooks;
+  hooks.totalCacheBudgetBytes = [] { return HardwareProfile::shared().totalCacheBudgetBytes(); };
+  auto cache = std::make_shared<PreviewFrameCache>(baseRenderSize, hooks);
+  FrameServer::Parts parts;
+  parts.renderer = m_engine->rendererPort;
+  parts.cache = std::make_shared<PreviewFrameCachePort>(cache);
+  if (diskCache) {
+    parts.diskCache = std::make_shared<DiskFrameCachePort>(diskCache);
+    parts.persistableKeys = persistableFrameKeys(m_engine->renderer);
+  }
+  build(std::move(parts), tier);
+}
+
+PreviewFrameService::PreviewFrameService(FrameServer::Parts parts, QSizeF baseRenderSize, int hardwareTierIndex,
+                                         QObject* parent)
+    : PreviewQualityService(parent), m_baseRenderSize(baseRenderSize) {
+  build(std::move(parts), hardwareTierIndex);
+}
+
+void PreviewFrameService::build(FrameServer::Parts parts, int hardwareTierIndex) {
+  m_renderer = parts.renderer;
+  m_server = FrameServer::create(std::move(parts));
+  // A neighbourhood of 0: every request only cancels the previous pass.
+  m_scheduler = FramePrefetchScheduler::create(m_server, 0, hardwareTierIndex + 3);
+  m_lane = std::make_unique<QThreadPool>();
+  m_lane->setMaxThreadCount(1);
+}
+
+PreviewFrameService::~PreviewFrameService() {
+  // Lane jobs only queue work on the server; waiting for them is short.
+  m_lane->waitForDone();
+}
+
+PreviewQuality PreviewFrameService::effectiveTier() const {
+  double widest = 0;
+  for (const double width : m_surfaceWidthsPixels) widest = std::max(widest, width);
+  return m_qualitySetting.resolved(m_lastResolvedTier, widest, m_baseRenderSize.width());
+}
+
+void PreviewFrameService::setQualitySetting(PreviewQualitySetting setting) {
+  assertMainThread();
+  m_qualitySetting = setting;
+}
+
+void PreviewFrameService::refreshResolvedTier() {
+  assertMainThread();
+  if (effectiveTier() != m_lastResolvedTier && onResolvedTierChanged) onResolvedTierChanged();
+}
+
+PreviewQuality PreviewFrameService::tierForRequest(std::int64_t tierReduction) {
+  assertMainThread();
+  const PreviewQuality tier = effectiveTier();
+  m_lastResolvedTier = tier;
+  if (m_resolvedTier != tier) {
+    m_resolvedTier = tier;
+    Q_EMIT resolvedTierChanged();
+  }
+  return reduced(tier, tierReduction);
+}
+
+void PreviewFrameService::setSurfaceWidth(PreviewSurfaceID surface, std::optional<double> pixels) {
+  assertMainThread();
+  if (m_isTornDown) return;
+  if (pixels && *pixels > 0) {
+    m_surfaceWidthsPixels.insert(surface, *pixels);
+  } else {
+    m_surfaceWidthsPixels.remove(surface);
+  }
+  refreshResolvedTier();
+}
+
+RenderPlan PreviewFrameService::makePlan(const Timeline& timeline, const QSet<QUuid>& transitionIDs) const {
+  // The chroma-key preview overrides are applied by the plan builder once it supports them; until
+  // then the identifiers are only kept.
+  return RenderPlanBuilder::build(timeline, transitionIDs);
+}
+
+void PreviewFrameService::swapPlan(const Timeline& timeline, const QSet<QUuid>& transitionIDs,
+                                   const FrameSourceIndex::AssetURLResolver& assetURL) {
+  assertMainThread();
+  if (m_isTornDown) return;
+  m_baseRenderSize = QSizeF(timeline.settings.resolution.width, timeline.settings.resolution.height);
+  swapPlan(makePlan(timeline, transitionIDs), FrameSourceIndex(timeline, assetURL));
+}
+
+bool PreviewFrameService::swapPlanIfChanged(const Timeline& timeline, const QSet<QUuid>& transitionIDs,
+                                            const FrameSourceIndex::AssetURLResolver& assetURL) {
+  assertMainThread();
+  if (m_isTornDown) return false;
+  if (makePlan(timeline, transitionIDs) == m_plan) return false;
+  swapPlan(timeline, transitionIDs, assetURL);
+  return true;
+}
+
+void PreviewFrameService::swapPlan(const RenderPlan& plan, const FrameSourceIndex& sources) {
+  assertMainThread();
+  if (m_isTornDown) return;
+  m_plan = plan;
+  std::shared_ptr<FrameServer> server = m_server;
+  m_lane->start([server, plan, sources] { server->setPlan(plan, sources); });
+}
+
+QFuture<std::optional<Image>> PreviewFrameService::frame(double seconds, std::int64_t tierReduction) {
+  assertMainThread();
+  if (m_isTornDown) return QtFuture::makeReadyFuture(std::optional<Image>());
+  ++m_playheadRequestsInFlight;
+  setHasWorkInFlight(true);
+  QPointer<PreviewFrameService> self(this);
+  if (!(m_plan.fps > 0)) {
+    return QtFuture::makeReadyFuture(std::optional<Image>()).then(this, [self](const std::optional<Image>& none) {
+      if (self) self->requestEnded();
+      return none;
+    });
+  }
+  const auto frameIndex = static_cast<std::int64_t>(std::floor(m_plan.fps * seconds));
+  const PreviewQuality tier = tierForRequest(tierReduction);
+  auto promise = std::make_shared<QPromise<std::optional<Image>>>();
+  promise->start();
+  QFuture<std::optional<Image>> result = promise->future();
+  // Queued behind every swap made before this request.
+  m_lane->start([server = m_server, scheduler = m_scheduler, frameIndex, tier, promise] {
+    scheduler->cancel();
+    server->setPlayheadFrame(frameIndex);
+    server->frame(frameIndex, tier).then(QtFuture::Launch::Sync,
+                                         [scheduler, frameIndex, tier, promise](const std::optional<Image>& image) {
+                                           scheduler->schedule(frameIndex, tier);
+                                           promise->addResult(image);
+                                           promise->finish();
+                                         });
+  });
+  return result.then(this, [self](const std::optional<Image>& image) {
+    if (self) self->requestEnded();
+    return image;
+  });
+}
+
+QFuture<std::optional<QImage>> PreviewFrameService::bitmap(double seconds, std::int64_t tierReduction) {
+  assertMainThread();
+  QPointer<PreviewFrameService> self(this);
+  using Job = std::optional<std::pair<Image, QSizeF>>;
+  return frame(seconds, tierReduction)
+      .then(this,
+            [self, tierReduction](const std::optional<Image>& image) -> Job {
+              if (!self || !image) return std::nullopt;
+              QSizeF size = renderSizeAt(self->m_baseRenderSize, self->tierForRequest(tierReduction));
+              const ImageRect extent = image->extent();
+              if (std::isfinite(extent.width) && std::isfinite(extent.height)) size = QSizeF(extent.width, extent.height);
+              return std::make_pair(*image, size);
+            })
+      // Drawing runs off the main thread.
+      .then(QtFuture::Launch::Async, [renderer = m_renderer](const Job& job) -> std::optional<QImage> {
+        if (!job || !renderer) return std::nullopt;
+        return renderer->rasterize(job->first, job->second);
+      })
+      .then(this, [](const std::optional<QImage>& drawn) { return drawn; });
+}
+
+void PreviewFrameService::requestEnded() {
+  --m_playheadRequestsInFlight;
+  setHasWorkInFlight(m_playheadRequestsInFlight > 0);
+}
+
+void PreviewFrameService::setHasWorkInFlight(bool value) {
+  if (m_hasWorkInFlight != value) {
+    m_hasWorkInFlight = value;
+    Q_EMIT hasWorkInFlightChanged();
+  }
+  updateWorkTicket();
+}
+
+void PreviewFrameService::updateWorkTicket() {
+  if (!m_workActivity) return;
+  if (m_hasWorkInFlight && !m_previewWorkTicket) {
+    m_previewWorkTicket = m_workActivity->begin(QString::fromUtf8(kWorkLabel));
+  } else if (!m_hasWorkInFlight) {
+    m_previewWorkTicket.reset();
+  }
+}
+
+QFuture<void> PreviewFrameService::tearDown() {
+  assertMainThread();
+  if (m_isTornDown) return QtFuture::makeReadyFuture();
+  m_isTornDown = true;
+  auto promise = std::make_shared<QPromise<void>>();
+  promise->start();
+  QFuture<void> done = promise->future();
+  m_lane->start([server = m_server, scheduler = m_scheduler, engine = m_engine, promise] {
+    scheduler->cancel();
+    server->tearDown();
+    if (engine) {
+      engine->decoder->removeAll();
+      engine->probes->clear();
+    }
+    promise->finish();
+  });
+  QPointer<PreviewFrameService> self(this);
+  return done.then(this, [self] {
+    if (!self) return;
+    self->m_plan = RenderPlan::empty();
+    self->m_surfaceWidthsPixels.clear();
+    if (self->m_hasWorkInFlight) {
+      self->m_hasWorkInFlight = false;
+      Q_EMIT self->hasWorkInFlightChanged();
+    }
+    self->m_previewWorkTicket.reset();
+  });
+}
+
+FrameServerStats PreviewFrameService::stats() const { return m_isTornDown ? FrameServerStats{} : m_server->stats(); }
+
+FramePrefetchStats PreviewFrameService::prefetchStats() const {
+  return m_isTornDown ? FramePrefetchStats{} : m_scheduler->stats();
+}
+
+IdleSweepCoordinator::Closures PreviewFrameService::sweepClosures(std::function<std::int64_t()> playheadFrame) {
+  IdleSweepCoordinator::Closures closures;
+  std::shared_ptr<FrameServer> server = m_server;
+  QPointer<PreviewFrameService> self(this);
+  closures.planProvider = [server] { return QtConcurrent::run([server] { return server->plan(); }); };
+  closures.planGeneration = [self] {
+    return self ? static_cast<std::uint64_t>(qHash(self->m_plan)) : std::uint64_t{0};
+  };
+  closures.playheadFrame = std::move(playheadFrame);
+  closures.quality = [self] { return self ? self->effectiveTier() : PreviewQuality::half; };
+  closures.budget = [server] { return QtConcurrent::run([server] { return server->diskBudget(); }); };
+  closures.isFrameCached = [server](std::int64_t frame, PreviewQuality quality) {
+    return QtConcurrent::run([server, frame, quality] { return server->isFrameCached(frame, quality); });
+  };
+  closures.renderSweepFrame = [server](std::int64_t frame, PreviewQuality quality) {
+    return QtConcurrent::run([server, frame, quality] { return server->renderSweepFrame(frame, quality); });
+  };
+  return closures;
+}
+
+}  // namespace vorn

@@ -1,0 +1,128 @@
+#pragma once
+
+#include "model/Timeline.h"
+#include "platform/WorkActivityRegistry.h"
+#include "render/frame/FramePrefetchScheduler.h"
+#include "render/frame/FrameServer.h"
+#include "render/frame/FrameSourceIndex.h"
+#include "render/frame/IdleSweepCoordinator.h"
+#include "render/frame/PreviewQuality.h"
+#include "render/frame/PreviewSurfaceID.h"
+
+#include <QFuture>
+#include <QHash>
+#include <QPointer>
+#include <QSet>
+#include <QSizeF>
+#include <QUuid>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QThreadPool;
+
+namespace vorn {
+
+class DiskFrameCache;
+
+// The editor's single entry into the frame engine, one per open editor. Owns the engine's parts
+// (probe cache, decoder, renderer, memory cache, frame server, prefetch scheduler) and hands it the
+// process's disk cache. Main thread only: plan swaps and requests run in order on one background
+// lane, so a request made after a swap sees the new plan, and results come back on the main thread.
+class PreviewFrameService : public PreviewQualityService {
+  Q_OBJECT
+
+ public:
+  static constexpr const char* kWorkLabel = "Rendering preview";
+
+  // The engine for one editor; `diskCache` absent keeps frames in memory only.
+  PreviewFrameService(std::shared_ptr<DiskFrameCache> diskCache, QSizeF baseRenderSize, QObject* parent = nullptr);
+  // The frame server over the given parts (tests, or callers that build their own engine).
+  PreviewFrameService(FrameServer::Parts parts, QSizeF baseRenderSize, int hardwareTierIndex,
+                      QObject* parent = nullptr);
+  ~PreviewFrameService() override;
+
+  // PreviewQualityService
+  void setQualitySetting(PreviewQualitySetting setting) override;
+  void refreshResolvedTier() override;
+  std::optional<PreviewQuality> resolvedTier() const override { return m_resolvedTier; }
+  bool isTornDown() const override { return m_isTornDown; }
+
+  PreviewQualitySetting qualitySetting() const { return m_qualitySetting; }
+  PreviewQuality effectiveTier() const;
+  // Adopts the automatic tier (the reference of its hysteresis) and returns it lowered by the steps.
+  PreviewQuality tierForRequest(std::int64_t tierReduction);
+  // A width that is absent or not positive removes the surface.
+  void setSurfaceWidth(PreviewSurfaceID surface, std::optional<double> pixels);
+
+  void swapPlan(const Timeline& timeline, const QSet<QUuid>& transitionIDs,
+                const FrameSourceIndex::AssetURLResolver& assetURL);
+  // True when the plan changed and a swap started.
+  bool swapPlanIfChanged(const Timeline& timeline, const QSet<QUuid>& transitionIDs,
+                         const FrameSourceIndex::AssetURLResolver& assetURL);
+  // A plan made elsewhere, swapped in as above.
+  void swapPlan(const RenderPlan& plan, const FrameSourceIndex& sources);
+
+  // The picture at floor(fps × seconds); nothing once torn down, for a plan without frame rate, or
+  // when the frame cannot be made. Finishes on the main thread.
+  QFuture<std::optional<Image>> frame(double seconds, std::int64_t tierReduction);
+  // The same drawn into a bitmap (at its extent, or the render size at the tier when infinite).
+  QFuture<std::optional<QImage>> bitmap(double seconds, std::int64_t tierReduction);
+  // Stops the engine's work; the first call only. Finishes on the main thread.
+  QFuture<void> tearDown();
+
+  const RenderPlan& plan() const { return m_plan; }
+  QSizeF baseRenderSize() const { return m_baseRenderSize; }
+  bool hasWorkInFlight() const { return m_hasWorkInFlight; }
+  void setWorkActivity(WorkActivityRegistry* registry) { m_workActivity = registry; }
+  void setChromaKeyMatteModifierID(const std::optional<QUuid>& id) { m_chromaKeyMatteModifierID = id; }
+  void setChromaKeyBypassModifierID(const std::optional<QUuid>& id) { m_chromaKeyBypassModifierID = id; }
+  std::optional<QUuid> chromaKeyMatteModifierID() const { return m_chromaKeyMatteModifierID; }
+  std::optional<QUuid> chromaKeyBypassModifierID() const { return m_chromaKeyBypassModifierID; }
+  // Live counters of the server and the scheduler (zero once torn down).
+  FrameServerStats stats() const;
+  FramePrefetchStats prefetchStats() const;
+  const std::shared_ptr<FrameServer>& server() const { return m_server; }
+
+  // The idle sweep's closures over this service and its frame server; the playhead frame comes from
+  // the editor. Disk work runs off the main thread.
+  IdleSweepCoordinator::Closures sweepClosures(std::function<std::int64_t()> playheadFrame);
+
+  // Called when the automatic tier would change.
+  std::function<void()> onResolvedTierChanged;
+
+ Q_SIGNALS:
+  void hasWorkInFlightChanged();
+
+ private:
+  struct Engine;
+  void build(FrameServer::Parts parts, int hardwareTierIndex);
+  RenderPlan makePlan(const Timeline& timeline, const QSet<QUuid>& transitionIDs) const;
+  void requestEnded();
+  void setHasWorkInFlight(bool value);
+  void updateWorkTicket();
+
+  std::shared_ptr<Engine> m_engine;
+  std::shared_ptr<FrameServerRenderer> m_renderer;
+  std::shared_ptr<FrameServer> m_server;
+  std::shared_ptr<FramePrefetchScheduler> m_scheduler;
+  // One thread: plan swaps, requests and teardown reach the server in the order they were made.
+  std::unique_ptr<QThreadPool> m_lane;
+
+  PreviewQualitySetting m_qualitySetting = PreviewQualitySetting::fixed(PreviewQuality::half);
+  RenderPlan m_plan = RenderPlan::empty();
+  QSizeF m_baseRenderSize;
+  bool m_isTornDown = false;
+  std::int64_t m_playheadRequestsInFlight = 0;
+  QPointer<WorkActivityRegistry> m_workActivity;
+  std::shared_ptr<WorkTicket> m_previewWorkTicket;
+  bool m_hasWorkInFlight = false;
+  std::optional<QUuid> m_chromaKeyMatteModifierID;
+  std::optional<QUuid> m_chromaKeyBypassModifierID;
+  QHash<PreviewSurfaceID, double> m_surfaceWidthsPixels;
+  PreviewQuality m_lastResolvedTier = PreviewQuality::half;
+  std::optional<PreviewQuality> m_resolvedTier;
+};
+
+}  // namespace vorn

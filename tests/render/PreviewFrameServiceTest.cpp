@@ -1,0 +1,97 @@
+#include "FrameServerFakes.h"
+#include "render/frame/PreviewFrameService.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <gtest/gtest.h>
+
+namespace vorn {
+namespace {
+
+using Frames = QList<std::int64_t>;
+
+template <typename T>
+T awaitOnMain(QFuture<T> future) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!future.isFinished() && timer.elapsed() < 10'000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  EXPECT_TRUE(future.isFinished());
+  if constexpr (!std::is_void_v<T>) return future.result();
+}
+
+struct ServiceFixture : test::FrameServerFixture {
+  std::unique_ptr<PreviewFrameService> service;
+  ServiceFixture() {
+    service = std::make_unique<PreviewFrameService>(
+        FrameServer::Parts{renderer, memory, disk, test::testPersistableKeys(), nullptr}, QSizeF(16, 8), 0);
+    service->swapPlan(test::makeTestPlan(100), {});
+  }
+};
+
+TEST(PreviewFrameServiceTest, RequestsTheFrameAtTheFloorOfTheTimeAndReturnsABitmap) {
+  ServiceFixture fx;
+  EXPECT_TRUE(awaitOnMain(fx.service->frame(2.5, 0)));
+  EXPECT_TRUE(awaitOnMain(fx.service->frame(2.49, 0)));
+  EXPECT_EQ(fx.renderer->renderedFrames(), Frames({75, 74}));
+  const std::optional<QImage> bitmap = awaitOnMain(fx.service->bitmap(2.5, 0));
+  ASSERT_TRUE(bitmap);
+  EXPECT_EQ(bitmap->size(), QSize(8, 4));  // half of 16 × 8
+  EXPECT_EQ(fx.service->stats().hits, 1);
+}
+
+TEST(PreviewFrameServiceTest, OverlappingRequestsShareOneWorkItem) {
+  ServiceFixture fx;
+  WorkActivityRegistry registry;
+  fx.service->setWorkActivity(&registry);
+  test::TestGate gate;
+  fx.service->server()->setRenderBarrierForTesting([&gate] { gate.wait(); });
+  auto first = fx.service->frame(0.1, 0);
+  auto second = fx.service->frame(0.2, 0);
+  EXPECT_TRUE(fx.service->hasWorkInFlight());
+  ASSERT_EQ(registry.items().size(), 1);
+  EXPECT_EQ(registry.items().first().label, QStringLiteral("Rendering preview"));
+  gate.open();
+  awaitOnMain(first);
+  awaitOnMain(second);
+  EXPECT_FALSE(fx.service->hasWorkInFlight());
+  EXPECT_TRUE(registry.items().isEmpty());
+}
+
+TEST(PreviewFrameServiceTest, TierFollowsTheWidestSurfaceAndReductionsLowerOnlyTheRequest) {
+  ServiceFixture fx;
+  int changes = 0;
+  fx.service->onResolvedTierChanged = [&] { ++changes; };
+  fx.service->setQualitySetting(PreviewQualitySetting::automatic());
+  fx.service->refreshResolvedTier();
+  EXPECT_EQ(changes, 1);  // no surface: full, away from the starting half
+  EXPECT_EQ(fx.service->tierForRequest(1), PreviewQuality::half);
+  EXPECT_EQ(fx.service->resolvedTier(), PreviewQuality::full);
+  fx.service->refreshResolvedTier();
+  EXPECT_EQ(changes, 1);
+  fx.service->setSurfaceWidth(PreviewSurfaceID{QStringLiteral("main")}, 3.0);  // tiny against a 16-pixel base
+  EXPECT_EQ(fx.service->effectiveTier(), PreviewQuality::quarter);
+  fx.service->setSurfaceWidth(PreviewSurfaceID{QStringLiteral("main")}, 0.0);
+  EXPECT_EQ(fx.service->effectiveTier(), PreviewQuality::full);
+}
+
+TEST(PreviewFrameServiceTest, AfterTearDownNothingIsServed) {
+  ServiceFixture fx;
+  awaitOnMain(fx.service->tearDown());
+  EXPECT_TRUE(fx.service->isTornDown());
+  EXPECT_TRUE(fx.service->tearDown().isFinished());
+  EXPECT_FALSE(awaitOnMain(fx.service->frame(1.0, 0)));
+  EXPECT_FALSE(fx.service->hasWorkInFlight());
+  EXPECT_EQ(fx.renderer->renders(), 0);
+  EXPECT_EQ(fx.service->plan(), RenderPlan::empty());
+}
+
+TEST(PreviewFrameServiceTest, TheEditorsOwnEngineAnswersNothingForAnEmptyTimelineAndTearsDown) {
+  PreviewFrameService service(nullptr, QSizeF(1920, 1080));
+  EXPECT_FALSE(awaitOnMain(service.frame(0.0, 0)));
+  awaitOnMain(service.tearDown());
+  EXPECT_TRUE(service.isTornDown());
+}
+
+}  // namespace
+}  // namespace vorn
