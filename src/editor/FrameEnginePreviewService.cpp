@@ -1,0 +1,56 @@
+#include "editor/FrameEnginePreviewService.h"
+
+#include "render/frame/DiskFrameCache.h"
+
+namespace vorn {
+
+FrameEnginePreviewService::FrameEnginePreviewService(std::shared_ptr<DiskFrameCache> diskCache,
+                                                     QSizeF baseRenderSize)
+    : FrameEnginePreviewService(std::make_unique<PreviewFrameService>(std::move(diskCache), baseRenderSize)) {}
+
+FrameEnginePreviewService::FrameEnginePreviewService(std::unique_ptr<PreviewFrameService> engine)
+    : m_engine(std::move(engine)) {
+  connectTierCallback();
+}
+
+void FrameEnginePreviewService::connectTierCallback() {
+  // The editor installs its handler on this object after creation; the engine asks for it late.
+  m_engine->onResolvedTierChanged = [this] {
+    if (onResolvedTierChanged) onResolvedTierChanged();
+  };
+}
+
+void FrameEnginePreviewService::updatePlan(const Timeline& timeline, const QSet<QUuid>& transitionIDs) {
+  const AssetURLResolver resolver = m_assetURL ? m_assetURL : AssetURLResolver([](const QUuid&) {
+    return std::optional<QUrl>();
+  });
+  m_engine->swapPlan(timeline, transitionIDs, resolver);
+}
+
+bool FrameEnginePreviewService::swapPlan(const Timeline& timeline, const QSet<QUuid>& transitionIDs,
+                                         AssetURLResolver assetURL) {
+  m_assetURL = assetURL;
+  return m_engine->swapPlanIfChanged(timeline, transitionIDs, assetURL);
+}
+
+void FrameEnginePreviewService::pausedFrame(int tierReduction, double seconds,
+                                            std::function<void(std::optional<QImage>)> done) {
+  m_engine->bitmap(seconds, tierReduction).then(m_engine.get(), [done = std::move(done)](const std::optional<QImage>& image) {
+    if (done) done(image);
+  });
+}
+
+void FrameEnginePreviewService::setChromaKeyBypassModifierID(const std::optional<QUuid>& id) {
+  m_engine->setChromaKeyBypassModifierID(id);
+}
+
+void FrameEnginePreviewService::setChromaKeyMatteModifierID(const std::optional<QUuid>& id) {
+  m_engine->setChromaKeyMatteModifierID(id);
+}
+
+void FrameEnginePreviewService::tearDown() {
+  m_engine->onResolvedTierChanged = nullptr;
+  m_engine->tearDown();
+}
+
+}  // namespace vorn
