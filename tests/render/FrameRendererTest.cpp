@@ -151,6 +151,37 @@ TEST_F(FrameRendererTest, DrawsTextAndSkipsBlankText) {
   EXPECT_GT(litPixels(written), 20);
 }
 
+TEST_F(FrameRendererTest, DrawsTheSpokenCaptionLineLowInTheFrame) {
+  FrameRenderer renderer(m_probes, m_decoder);
+  Clip captions = mediaClip(3, 0, 0, 3, 0);
+  captions.kind = ClipKind::caption;
+  CaptionLine line;
+  line.id = uuid(61);
+  line.words = {{QStringLiteral("HELLO"), 0.0, 0.8, false}, {QStringLiteral("THERE"), 0.8, 1.6, false}};
+  CaptionTranscript transcript;
+  transcript.lines = {line};
+  captions.captionTranscript = transcript;
+  const RenderPlan plan = planOf(
+      {{{0, 36},
+        {RenderLayer(RenderLayerSource::still(uuid(901), captions.id), captions, RenderGeometry::standard(), false,
+                     false)}}},
+      12, QSizeF(320, 180));
+  const auto litRows = [](const QImage& image) {
+    QList<int> rows;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x)
+        if (qRed(image.pixel(x, y)) > 128 || qGreen(image.pixel(x, y)) > 128) {
+          rows.append(y);
+          break;
+        }
+    return rows;
+  };
+  const QList<int> spoken = litRows(raster(renderer, plan, 6, PreviewQuality::full));  // 0.5 s
+  ASSERT_FALSE(spoken.isEmpty());
+  EXPECT_GT(spoken.front(), 180 / 2);  // drawn in the lower half
+  EXPECT_TRUE(litRows(raster(renderer, plan, 30, PreviewQuality::full)).isEmpty());  // 2.5 s: nothing spoken
+}
+
 TEST_F(FrameRendererTest, TransitionWithOneSideMissingShowsTheOtherAlone) {
   FrameRenderer renderer(m_probes, m_decoder);
   const Clip outgoing = mediaClip(1, 100, 0, 1, 0);

@@ -1,5 +1,7 @@
 #include "render/frame/FrameRenderer.h"
 
+#include "render/caption/CaptionFrameComposer.h"
+
 #include "render/frame/FrameCompositing.h"
 #include "render/frame/FrameTransitionRenderer.h"
 #include "render/plan/RenderPlanInterpreter.h"
@@ -82,9 +84,11 @@ std::optional<Image> FrameRenderer::resolveLayer(const RenderLayer& layer, const
       return m_text.image(text, FrameTextRenderer::resolvedStyle(clip), renderSize.width(), renderSize.height(),
                           renderSize.height() / kTextReferenceHeight);
     }
-    case ClipKind::caption:
-      // Caption lines are drawn by the caption frame composer, which the frame engine does not have yet.
-      return std::nullopt;
+    case ClipKind::caption: {
+      // The transcript's words are timed in source seconds.
+      const double sourceSeconds = clip.sourceStartTime + (time - clip.startTime) * rateOf(clip);
+      return CaptionFrameComposer::captionImage(clip, sourceSeconds, renderSize.width(), renderSize.height());
+    }
     case ClipKind::media:
     case ClipKind::adjustment:
       break;
