@@ -22,14 +22,14 @@ const QString& clipPath() {
   static QTemporaryDir dir;
   static const QString path = [] {
     const QString file = dir.filePath(QStringLiteral("bench-1080p.mp4"));
-    test::TestClipSpec spec;
-    spec.codec = test::hasEncoder(QStringLiteral("libx264")) ? QStringLiteral("libx264") : QStringLiteral("mpeg4");
-    spec.size = QSize(1920, 1080);
-    spec.frameCount = kFrames;
-    spec.framesPerSecond = kFps;
-    spec.keyframeInterval = 60;
-    spec.texture = true;
-    const QString error = test::writeTestClip(file, spec);
+    test::TestClipSpec desc;
+    desc.codec = test::hasEncoder(QStringLiteral("libx264")) ? QStringLiteral("libx264") : QStringLiteral("mpeg4");
+    desc.size = QSize(1920, 1080);
+    desc.frameCount = kFrames;
+    desc.framesPerSecond = kFps;
+    desc.keyframeInterval = 60;
+    desc.texture = true;
+    const QString error = test::writeTestClip(file, desc);
     if (!error.isEmpty()) qFatal("cannot encode the benchmark clip: %s", qPrintable(error));
     return file;
   }();

@@ -41,14 +41,14 @@ struct Fixture {
 
   Fixture() {
     movie = dir.filePath(QStringLiteral("layer.mp4"));
-    test::TestClipSpec spec;
-    spec.codec = QStringLiteral("libx264");
-    spec.size = QSize(1920, 1080);
-    spec.frameCount = kFrames;
-    spec.framesPerSecond = 30;
-    spec.keyframeInterval = 60;
-    spec.texture = true;
-    if (const QString error = test::writeTestClip(movie, spec); !error.isEmpty()) qFatal("%s", qPrintable(error));
+    test::TestClipSpec desc;
+    desc.codec = QStringLiteral("libx264");
+    desc.size = QSize(1920, 1080);
+    desc.frameCount = kFrames;
+    desc.framesPerSecond = 30;
+    desc.keyframeInterval = 60;
+    desc.texture = true;
+    if (const QString error = test::writeTestClip(movie, desc); !error.isEmpty()) qFatal("%s", qPrintable(error));
     Clip clip;
     clip.id = QUuid::createUuid();
     clip.assetID = QUuid::createUuid();

@@ -19,17 +19,17 @@ struct Sources {
   QString first;
   QString second;
   Sources() {
-    test::TestClipSpec spec;
-    spec.codec = QStringLiteral("libx264");
-    spec.size = {1920, 1080};
-    spec.framesPerSecond = 30;
-    spec.frameCount = 180;
-    spec.keyframeInterval = 30;
-    spec.texture = true;
+    test::TestClipSpec desc;
+    desc.codec = QStringLiteral("libx264");
+    desc.size = {1920, 1080};
+    desc.framesPerSecond = 30;
+    desc.frameCount = 180;
+    desc.keyframeInterval = 30;
+    desc.texture = true;
     first = dir.filePath(QStringLiteral("first.mp4"));
     second = dir.filePath(QStringLiteral("second.mp4"));
-    test::writeTestClip(first, spec);
-    test::writeTestClip(second, spec);
+    test::writeTestClip(first, desc);
+    test::writeTestClip(second, desc);
   }
 };
 

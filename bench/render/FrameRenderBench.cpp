@@ -27,14 +27,14 @@ QTemporaryDir& scratch() {
 const QString& clipPath() {
   static const QString path = [] {
     const QString file = scratch().filePath(QStringLiteral("bench-1080p.mp4"));
-    test::TestClipSpec spec;
-    spec.codec = QStringLiteral("libx264");
-    spec.size = QSize(1920, 1080);
-    spec.frameCount = kFrames;
-    spec.framesPerSecond = kFps;
-    spec.keyframeInterval = 30;
-    spec.texture = true;
-    const QString error = test::writeTestClip(file, spec);
+    test::TestClipSpec desc;
+    desc.codec = QStringLiteral("libx264");
+    desc.size = QSize(1920, 1080);
+    desc.frameCount = kFrames;
+    desc.framesPerSecond = kFps;
+    desc.keyframeInterval = 30;
+    desc.texture = true;
+    const QString error = test::writeTestClip(file, desc);
     if (!error.isEmpty()) qFatal("cannot encode the benchmark clip: %s", qPrintable(error));
     return file;
   }();

@@ -27,20 +27,20 @@ BootClockTimer::~BootClockTimer() {
 void BootClockTimer::start(double seconds) {
   assertMainThread();
   if (!(seconds > 0) || !std::isfinite(seconds)) seconds = std::isinf(seconds) && seconds > 0 ? 1e9 : 0;
-  itimerspec spec = {};
+  itimerspec desc = {};
   const double whole = std::floor(seconds);
-  spec.it_value.tv_sec = static_cast<time_t>(whole);
-  spec.it_value.tv_nsec = static_cast<long>((seconds - whole) * 1e9);
+  desc.it_value.tv_sec = static_cast<time_t>(whole);
+  desc.it_value.tv_nsec = static_cast<long>((seconds - whole) * 1e9);
   // A zero it_value disarms the timer, so "now" is one nanosecond away.
-  if (spec.it_value.tv_sec == 0 && spec.it_value.tv_nsec == 0) spec.it_value.tv_nsec = 1;
-  ::timerfd_settime(m_fd, 0, &spec, nullptr);
+  if (desc.it_value.tv_sec == 0 && desc.it_value.tv_nsec == 0) desc.it_value.tv_nsec = 1;
+  ::timerfd_settime(m_fd, 0, &desc, nullptr);
   m_active = true;
 }
 
 void BootClockTimer::stop() {
   assertMainThread();
-  itimerspec spec = {};
-  ::timerfd_settime(m_fd, 0, &spec, nullptr);
+  itimerspec desc = {};
+  ::timerfd_settime(m_fd, 0, &desc, nullptr);
   m_active = false;
 }
 

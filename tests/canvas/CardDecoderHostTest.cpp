@@ -27,9 +27,9 @@ class CardDecoderHostTest : public ::testing::Test {
  protected:
   void SetUp() override {
     m_clip = m_dir.path(QStringLiteral("clip.mp4"));
-    test::TestClipSpec spec;
-    spec.framesPerSecond = kFps;
-    ASSERT_EQ(test::writeTestClip(m_clip, spec), QString());
+    test::TestClipSpec desc;
+    desc.framesPerSecond = kFps;
+    ASSERT_EQ(test::writeTestClip(m_clip, desc), QString());
   }
 
   test::TempDir m_dir;
@@ -77,12 +77,12 @@ TEST_F(CardDecoderHostTest, PlaysACardFromItsFileAtTheTickTimes) {
 TEST_F(CardDecoderHostTest, DescribesFilesForThePool) {
   if (!test::hasEncoder(QStringLiteral("libx264"))) GTEST_SKIP() << "no H.264 encoder";
   const QString path = m_dir.path(QStringLiteral("tall.mov"));
-  test::TestClipSpec spec;
-  spec.codec = QStringLiteral("libx264");
-  spec.size = QSize(48, 96);
-  spec.frameCount = 2;
-  spec.withAudio = true;
-  ASSERT_EQ(test::writeTestClip(path, spec), QString());
+  test::TestClipSpec desc;
+  desc.codec = QStringLiteral("libx264");
+  desc.size = QSize(48, 96);
+  desc.frameCount = 2;
+  desc.withAudio = true;
+  ASSERT_EQ(test::writeTestClip(path, desc), QString());
   const PlaybackAssetDescriptor asset = CardDecoderHost::describe(MediaFile::open(path).value());
   EXPECT_EQ(asset.codec, PlaybackCodec::h264);
   EXPECT_EQ(asset.longEdge, 96);
@@ -127,10 +127,10 @@ TEST_F(CardDecoderHostTest, BadMediaHoldsNoSlotAndNoDecoder) {
 // either still shows a frame it has or fails and gives its slot back: never a stuck slot.
 TEST_F(CardDecoderHostTest, MediaThatBreaksWhilePlayingGivesItsSlotBack) {
   const QString path = m_dir.path(QStringLiteral("clip.mkv"));
-  test::TestClipSpec spec;
-  spec.framesPerSecond = kFps;
-  spec.keyframeInterval = 24;
-  ASSERT_EQ(test::writeTestClip(path, spec), QString());
+  test::TestClipSpec desc;
+  desc.framesPerSecond = kFps;
+  desc.keyframeInterval = 24;
+  ASSERT_EQ(test::writeTestClip(path, desc), QString());
   QFile file(path);
   ASSERT_TRUE(file.open(QIODevice::ReadWrite));
   ASSERT_TRUE(file.resize(file.size() / 2));

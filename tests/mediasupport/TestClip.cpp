@@ -56,20 +56,20 @@ void storeSample(AVFrame* frame, int plane, int x, int y, int value, bool wide) 
   }
 }
 
-// Frames drawn by the spec's own pixel functions, 4:2:0 with chroma from the even pixels.
-void fillFrame(AVFrame* frame, int index, const TestClipSpec& spec) {
-  const bool wide = spec.bitDepth > 8;
+// Frames drawn by the clip description's own pixel functions, 4:2:0 with chroma from the even pixels.
+void fillFrame(AVFrame* frame, int index, const TestClipSpec& desc) {
+  const bool wide = desc.bitDepth > 8;
   for (int y = 0; y < frame->height; ++y) {
     for (int x = 0; x < frame->width; ++x) {
       int codes[3];
-      if (spec.pixelCodes) {
-        const std::array<int, 3> given = spec.pixelCodes(index, x, y);
+      if (desc.pixelCodes) {
+        const std::array<int, 3> given = desc.pixelCodes(index, x, y);
         std::copy(given.begin(), given.end(), codes);
       } else {
-        const Yuv yuv = toYuv(spec.pixel(index, x, y), spec.matrix);
-        codes[0] = yuv.y << (spec.bitDepth - 8);
-        codes[1] = yuv.u << (spec.bitDepth - 8);
-        codes[2] = yuv.v << (spec.bitDepth - 8);
+        const Yuv yuv = toYuv(desc.pixel(index, x, y), desc.matrix);
+        codes[0] = yuv.y << (desc.bitDepth - 8);
+        codes[1] = yuv.u << (desc.bitDepth - 8);
+        codes[2] = yuv.v << (desc.bitDepth - 8);
       }
       storeSample(frame, 0, x, y, codes[0], wide);
       if (x % 2 == 0 && y % 2 == 0) {
@@ -125,10 +125,10 @@ int testClipIndexOf(const QColor& color, int tolerance) {
 
 bool hasEncoder(const QString& codec) { return avcodec_find_encoder_by_name(codec.toUtf8().constData()) != nullptr; }
 
-QString writeTestClip(const QString& path, const TestClipSpec& spec) {
+QString writeTestClip(const QString& path, const TestClipSpec& desc) {
   av_log_set_level(AV_LOG_ERROR);
-  const AVCodec* codec = avcodec_find_encoder_by_name(spec.codec.toUtf8().constData());
-  if (!codec) return QStringLiteral("no encoder %1").arg(spec.codec);
+  const AVCodec* codec = avcodec_find_encoder_by_name(desc.codec.toUtf8().constData());
+  if (!codec) return QStringLiteral("no encoder %1").arg(desc.codec);
 
   AVFormatContext* rawFormat = nullptr;
   const QByteArray encodedPath = path.toUtf8();
@@ -142,21 +142,21 @@ QString writeTestClip(const QString& path, const TestClipSpec& spec) {
 
   const auto freeCodec = [](AVCodecContext* context) { avcodec_free_context(&context); };
   std::unique_ptr<AVCodecContext, decltype(freeCodec)> encoder(avcodec_alloc_context3(codec), freeCodec);
-  encoder->width = spec.size.width();
-  encoder->height = spec.size.height();
-  encoder->pix_fmt = spec.bitDepth > 8 ? AV_PIX_FMT_YUV420P10 : AV_PIX_FMT_YUV420P;
-  encoder->time_base = AVRational{1, spec.framesPerSecond};
-  encoder->framerate = AVRational{spec.framesPerSecond, 1};
-  encoder->gop_size = spec.keyframeInterval;
-  encoder->max_b_frames = spec.bFrames;
-  encoder->bit_rate = static_cast<int64_t>(spec.size.width()) * spec.size.height() * spec.framesPerSecond / 4;
-  if (spec.transfer != TestClipSpec::Transfer::sdr) {
+  encoder->width = desc.size.width();
+  encoder->height = desc.size.height();
+  encoder->pix_fmt = desc.bitDepth > 8 ? AV_PIX_FMT_YUV420P10 : AV_PIX_FMT_YUV420P;
+  encoder->time_base = AVRational{1, desc.framesPerSecond};
+  encoder->framerate = AVRational{desc.framesPerSecond, 1};
+  encoder->gop_size = desc.keyframeInterval;
+  encoder->max_b_frames = desc.bFrames;
+  encoder->bit_rate = static_cast<int64_t>(desc.size.width()) * desc.size.height() * desc.framesPerSecond / 4;
+  if (desc.transfer != TestClipSpec::Transfer::sdr) {
     encoder->color_range = AVCOL_RANGE_MPEG;
     encoder->colorspace = AVCOL_SPC_BT2020_NCL;
     encoder->color_primaries = AVCOL_PRI_BT2020;
-    encoder->color_trc = spec.transfer == TestClipSpec::Transfer::pq ? AVCOL_TRC_SMPTE2084 : AVCOL_TRC_ARIB_STD_B67;
-  } else if (spec.tagColor) {
-    const bool bt709 = spec.matrix == TestClipSpec::Matrix::bt709;
+    encoder->color_trc = desc.transfer == TestClipSpec::Transfer::pq ? AVCOL_TRC_SMPTE2084 : AVCOL_TRC_ARIB_STD_B67;
+  } else if (desc.tagColor) {
+    const bool bt709 = desc.matrix == TestClipSpec::Matrix::bt709;
     encoder->color_range = AVCOL_RANGE_MPEG;
     encoder->colorspace = bt709 ? AVCOL_SPC_BT709 : AVCOL_SPC_SMPTE170M;
     encoder->color_primaries = bt709 ? AVCOL_PRI_BT709 : AVCOL_PRI_SMPTE170M;
@@ -164,28 +164,28 @@ QString writeTestClip(const QString& path, const TestClipSpec& spec) {
   }
   encoder->thread_count = 0;
   if (format->oformat->flags & AVFMT_GLOBALHEADER) encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-  if (spec.codec == QStringLiteral("libx264")) {
-    av_opt_set(encoder->priv_data, "preset", spec.texture ? "veryfast" : "ultrafast", 0);
+  if (desc.codec == QStringLiteral("libx264")) {
+    av_opt_set(encoder->priv_data, "preset", desc.texture ? "veryfast" : "ultrafast", 0);
     av_opt_set(encoder->priv_data, "x264-params", "log=-1", 0);
   }
   status = avcodec_open2(encoder.get(), codec, nullptr);
-  if (status < 0) return QStringLiteral("cannot open encoder %1: %2").arg(spec.codec, errorText(status));
+  if (status < 0) return QStringLiteral("cannot open encoder %1: %2").arg(desc.codec, errorText(status));
 
   AVStream* stream = avformat_new_stream(format.get(), nullptr);
   avcodec_parameters_from_context(stream->codecpar, encoder.get());
   stream->time_base = encoder->time_base;
-  if (spec.rotation != 0) {
+  if (desc.rotation != 0) {
     auto* matrix =
         reinterpret_cast<int32_t*>(av_stream_new_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, sizeof(int32_t) * 9));
     if (!matrix) return QStringLiteral("out of memory");
     // Set as a clockwise turn; read back (as phones write it) as the negative counter-clockwise one.
-    av_display_rotation_set(matrix, spec.rotation);
+    av_display_rotation_set(matrix, desc.rotation);
   }
 
   // PCM needs no encoder: each packet is raw samples, one video frame's worth.
   constexpr int kSampleRate = 48000;
   AVStream* audio = nullptr;
-  if (spec.withAudio) {
+  if (desc.withAudio) {
     audio = avformat_new_stream(format.get(), nullptr);
     audio->codecpar->codec_type = AVMEDIA_TYPE_AUDIO;
     audio->codecpar->codec_id = AV_CODEC_ID_PCM_S16LE;
@@ -225,8 +225,8 @@ QString writeTestClip(const QString& path, const TestClipSpec& spec) {
     }
   };
 
-  const int samplesPerFrame = kSampleRate / spec.framesPerSecond;
-  for (int i = 0; i < spec.frameCount; ++i) {
+  const int samplesPerFrame = kSampleRate / desc.framesPerSecond;
+  for (int i = 0; i < desc.frameCount; ++i) {
     if (audio) {
       if (av_new_packet(packet.get(), samplesPerFrame * 4) < 0) return QStringLiteral("out of memory");
       std::fill(packet->data, packet->data + packet->size, uint8_t{0});
@@ -238,10 +238,10 @@ QString writeTestClip(const QString& path, const TestClipSpec& spec) {
       if (status < 0) return QStringLiteral("writing audio failed: %1").arg(errorText(status));
     }
     av_frame_make_writable(frame.get());
-    if (spec.pixel || spec.pixelCodes) {
-      fillFrame(frame.get(), i, spec);
+    if (desc.pixel || desc.pixelCodes) {
+      fillFrame(frame.get(), i, desc);
     } else {
-      fillFrame(frame.get(), i, spec.texture);
+      fillFrame(frame.get(), i, desc.texture);
     }
     frame->pts = i;
     status = avcodec_send_frame(encoder.get(), frame.get());

@@ -45,7 +45,7 @@ struct TestClipSpec {
 
 // Encodes a clip to `path` (container chosen by its extension). Returns an empty string on
 // success, else what failed.
-QString writeTestClip(const QString& path, const TestClipSpec& spec);
+QString writeTestClip(const QString& path, const TestClipSpec& desc);
 
 // True when this FFmpeg build can encode with `codec`.
 bool hasEncoder(const QString& codec);

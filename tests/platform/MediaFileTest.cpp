@@ -51,9 +51,9 @@ TEST(MediaFile, ProbesStreamsAndDuration) {
 TEST(MediaFile, DescribesAudioBesideVideo) {
   test::TempDir dir;
   const QString path = dir.path("clip.mov");
-  test::TestClipSpec spec;
-  spec.withAudio = true;
-  ASSERT_EQ(test::writeTestClip(path, spec), QString());
+  test::TestClipSpec desc;
+  desc.withAudio = true;
+  ASSERT_EQ(test::writeTestClip(path, desc), QString());
 
   const auto file = MediaFile::open(path);
   ASSERT_TRUE(file.ok()) << file.error().description.toStdString();

@@ -16,15 +16,15 @@ const QColor kBars[] = {QColor(191, 191, 191), QColor(191, 191, 0), QColor(0, 19
                         QColor(191, 0, 191),   QColor(191, 0, 0),   QColor(0, 0, 191),   QColor(0, 0, 0)};
 
 test::TestClipSpec barsSpec(QSize size, test::TestClipSpec::Matrix matrix, bool tagged) {
-  test::TestClipSpec spec;
-  spec.codec = QStringLiteral("ffv1");
-  spec.size = size;
-  spec.frameCount = 2;
-  spec.matrix = matrix;
-  spec.tagColor = tagged;
+  test::TestClipSpec desc;
+  desc.codec = QStringLiteral("ffv1");
+  desc.size = size;
+  desc.frameCount = 2;
+  desc.matrix = matrix;
+  desc.tagColor = tagged;
   const int barWidth = size.width() / 8;
-  spec.pixel = [barWidth](int, int x, int) { return kBars[std::min(x / barWidth, 7)]; };
-  return spec;
+  desc.pixel = [barWidth](int, int x, int) { return kBars[std::min(x / barWidth, 7)]; };
+  return desc;
 }
 
 QImage firstFrame(const QString& path) {
@@ -85,22 +85,22 @@ TEST(VideoFrameColour, BarsDecodeWithTheMatrixTheStreamUses) {
 TEST(VideoFrameColour, TenBitPqIsToneMappedNotWashedOut) {
   if (!test::hasEncoder(QStringLiteral("ffv1"))) GTEST_SKIP() << "encoder missing";
   const double signals[] = {0.0, 0.5081, 0.5807, 0.7518};
-  test::TestClipSpec spec;
-  spec.codec = QStringLiteral("ffv1");
-  spec.frameCount = 4;
-  spec.bitDepth = 10;
-  spec.transfer = test::TestClipSpec::Transfer::pq;
-  spec.pixelCodes = [&](int index, int, int) {
+  test::TestClipSpec desc;
+  desc.codec = QStringLiteral("ffv1");
+  desc.frameCount = 4;
+  desc.bitDepth = 10;
+  desc.transfer = test::TestClipSpec::Transfer::pq;
+  desc.pixelCodes = [&](int index, int, int) {
     return std::array<int, 3>{static_cast<int>(std::lround(64 + 876 * signals[index])), 512, 512};
   };
   test::TempDir dir;
   const QString path = dir.path(QStringLiteral("pq.mkv"));
-  ASSERT_EQ(test::writeTestClip(path, spec), QString());
+  ASSERT_EQ(test::writeTestClip(path, desc), QString());
   auto reader = VideoFrameReader::open(path).take();
   EXPECT_EQ(reader->stream().bitsPerComponent, 10);
   int levels[4];
   for (int i = 0; i < 4; ++i) {
-    const QImage image = reader->frame(RationalTime(i, spec.framesPerSecond)).value().image;
+    const QImage image = reader->frame(RationalTime(i, desc.framesPerSecond)).value().image;
     const QColor centre = image.pixelColor(image.width() / 2, image.height() / 2);
     EXPECT_NEAR(centre.red(), centre.green(), 2);
     EXPECT_NEAR(centre.blue(), centre.green(), 2);
@@ -118,21 +118,21 @@ TEST(VideoFrameColour, TenBitPqIsToneMappedNotWashedOut) {
 TEST(VideoFrameColour, HlgReferenceWhiteIsWhite) {
   if (!test::hasEncoder(QStringLiteral("ffv1"))) GTEST_SKIP() << "encoder missing";
   const double signals[] = {0.0, 0.5, 0.75};
-  test::TestClipSpec spec;
-  spec.codec = QStringLiteral("ffv1");
-  spec.frameCount = 3;
-  spec.bitDepth = 10;
-  spec.transfer = test::TestClipSpec::Transfer::hlg;
-  spec.pixelCodes = [&](int index, int, int) {
+  test::TestClipSpec desc;
+  desc.codec = QStringLiteral("ffv1");
+  desc.frameCount = 3;
+  desc.bitDepth = 10;
+  desc.transfer = test::TestClipSpec::Transfer::hlg;
+  desc.pixelCodes = [&](int index, int, int) {
     return std::array<int, 3>{static_cast<int>(std::lround(64 + 876 * signals[index])), 512, 512};
   };
   test::TempDir dir;
   const QString path = dir.path(QStringLiteral("hlg.mkv"));
-  ASSERT_EQ(test::writeTestClip(path, spec), QString());
+  ASSERT_EQ(test::writeTestClip(path, desc), QString());
   auto reader = VideoFrameReader::open(path).take();
   int levels[3];
   for (int i = 0; i < 3; ++i) {
-    const QImage image = reader->frame(RationalTime(i, spec.framesPerSecond)).value().image;
+    const QImage image = reader->frame(RationalTime(i, desc.framesPerSecond)).value().image;
     levels[i] = qGreen(image.pixel(image.width() / 2, image.height() / 2));
   }
   EXPECT_LE(levels[0], 3);
@@ -142,11 +142,11 @@ TEST(VideoFrameColour, HlgReferenceWhiteIsWhite) {
 
 TEST(VideoFrameColour, TenBitSdrDecodesLikeEightBit) {
   if (!test::hasEncoder(QStringLiteral("ffv1"))) GTEST_SKIP() << "encoder missing";
-  test::TestClipSpec spec = barsSpec(QSize(128, 48), test::TestClipSpec::Matrix::bt709, true);
-  spec.bitDepth = 10;
+  test::TestClipSpec desc = barsSpec(QSize(128, 48), test::TestClipSpec::Matrix::bt709, true);
+  desc.bitDepth = 10;
   test::TempDir dir;
   const QString path = dir.path(QStringLiteral("bars10.mkv"));
-  ASSERT_EQ(test::writeTestClip(path, spec), QString());
+  ASSERT_EQ(test::writeTestClip(path, desc), QString());
   const QImage image = firstFrame(path);
   ASSERT_FALSE(image.isNull());
   for (int bar = 0; bar < 8; ++bar) expectNear(image.pixelColor(bar * 16 + 8, 24), kBars[bar], 4);
@@ -155,14 +155,14 @@ TEST(VideoFrameColour, TenBitSdrDecodesLikeEightBit) {
 // A quarter turn in the display matrix: the file reports it, and pictures come out upright (the
 // left half of the stored picture on top), fitted to the maximum size as shown.
 TEST(VideoFrameColour, RotatedStreamsComeOutTurned) {
-  test::TestClipSpec spec;
-  spec.size = QSize(64, 48);
-  spec.frameCount = 2;
-  spec.rotation = 90;
-  spec.pixel = [](int, int x, int) { return x < 32 ? QColor(226, 30, 30) : QColor(30, 30, 226); };
+  test::TestClipSpec desc;
+  desc.size = QSize(64, 48);
+  desc.frameCount = 2;
+  desc.rotation = 90;
+  desc.pixel = [](int, int x, int) { return x < 32 ? QColor(226, 30, 30) : QColor(30, 30, 226); };
   test::TempDir dir;
   const QString path = dir.path(QStringLiteral("turned.mp4"));
-  ASSERT_EQ(test::writeTestClip(path, spec), QString());
+  ASSERT_EQ(test::writeTestClip(path, desc), QString());
 
   const auto file = MediaFile::open(path);
   ASSERT_TRUE(file.ok());
@@ -183,11 +183,11 @@ TEST(VideoFrameColour, RotatedStreamsComeOutTurned) {
 }
 
 TEST(VideoFrameColour, ReadsEveryFrameInOrderAndStopsWhenAbandoned) {
-  test::TestClipSpec spec;
-  spec.frameCount = 10;
+  test::TestClipSpec desc;
+  desc.frameCount = 10;
   test::TempDir dir;
   const QString path = dir.path(QStringLiteral("clip.mkv"));
-  ASSERT_EQ(test::writeTestClip(path, spec), QString());
+  ASSERT_EQ(test::writeTestClip(path, desc), QString());
   auto reader = VideoFrameReader::open(path).take();
   for (int i = 0; i < 10; ++i) {
     auto next = reader->nextFrame();

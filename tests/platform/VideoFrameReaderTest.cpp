@@ -28,11 +28,11 @@ class VideoFrameReaderTest : public ::testing::TestWithParam<ClipFormat> {
   void SetUp() override {
     if (!test::hasEncoder(QString::fromUtf8(GetParam().codec))) GTEST_SKIP() << "encoder missing";
     m_path = m_dir.path(QString::fromUtf8(GetParam().file));
-    test::TestClipSpec spec;
-    spec.codec = QString::fromUtf8(GetParam().codec);
-    spec.frameCount = kFrames;
-    spec.framesPerSecond = kFps;
-    ASSERT_EQ(test::writeTestClip(m_path, spec), QString());
+    test::TestClipSpec desc;
+    desc.codec = QString::fromUtf8(GetParam().codec);
+    desc.frameCount = kFrames;
+    desc.framesPerSecond = kFps;
+    ASSERT_EQ(test::writeTestClip(m_path, desc), QString());
   }
 
   test::TempDir m_dir;
@@ -105,9 +105,9 @@ INSTANTIATE_TEST_SUITE_P(Codecs, VideoFrameReaderTest,
 TEST(VideoFrameReader, TruncatedStreamDecodesWhatIsLeft) {
   test::TempDir dir;
   const QString path = dir.path("clip.mkv");
-  test::TestClipSpec spec;
-  spec.codec = QStringLiteral("mpeg4");
-  ASSERT_EQ(test::writeTestClip(path, spec), QString());
+  test::TestClipSpec desc;
+  desc.codec = QStringLiteral("mpeg4");
+  ASSERT_EQ(test::writeTestClip(path, desc), QString());
   QFile file(path);
   ASSERT_TRUE(file.open(QIODevice::ReadWrite));
   ASSERT_TRUE(file.resize(file.size() * 6 / 10));

@@ -74,9 +74,9 @@ TEST(BoundedConcurrencyGate, LimitsBelowOneAdmitOneAndCancelledCallersGetNothing
 
 class AssetProbeCacheTest : public ::testing::Test {
  protected:
-  QUrl writeClip(const QString& name, test::TestClipSpec spec = {}) {
+  QUrl writeClip(const QString& name, test::TestClipSpec desc = {}) {
     const QString path = m_dir.path(name);
-    EXPECT_EQ(test::writeTestClip(path, spec), QString());
+    EXPECT_EQ(test::writeTestClip(path, desc), QString());
     return QUrl::fromLocalFile(path);
   }
 
@@ -86,10 +86,10 @@ class AssetProbeCacheTest : public ::testing::Test {
 
 TEST_F(AssetProbeCacheTest, ProbesMoviesAndStills) {
   AssetProbeCache cache(3);
-  test::TestClipSpec spec;
-  spec.frameCount = 24;
-  spec.framesPerSecond = 12;
-  const QUrl movie = writeClip(QStringLiteral("clip.mkv"), spec);
+  test::TestClipSpec desc;
+  desc.frameCount = 24;
+  desc.framesPerSecond = 12;
+  const QUrl movie = writeClip(QStringLiteral("clip.mkv"), desc);
   const auto probe = cache.probe(m_id, movie);
   ASSERT_TRUE(probe.has_value());
   EXPECT_EQ(probe->assetID, m_id);
@@ -122,10 +122,10 @@ TEST_F(AssetProbeCacheTest, ProbesMoviesAndStills) {
 
 TEST_F(AssetProbeCacheTest, RotatedMovieHasSwappedDimensions) {
   AssetProbeCache cache(3);
-  test::TestClipSpec spec;
-  spec.size = QSize(64, 48);
-  spec.rotation = 270;
-  const auto probe = cache.probe(m_id, writeClip(QStringLiteral("turned.mp4"), spec));
+  test::TestClipSpec desc;
+  desc.size = QSize(64, 48);
+  desc.rotation = 270;
+  const auto probe = cache.probe(m_id, writeClip(QStringLiteral("turned.mp4"), desc));
   ASSERT_TRUE(probe.has_value());
   EXPECT_EQ(probe->naturalSize, QSizeF(48, 64));
 }

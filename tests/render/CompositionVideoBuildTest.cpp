@@ -29,11 +29,11 @@ class CompositionVideoBuildTest : public ::testing::Test {
   // A solid movie of `seconds` at 12 frames per second.
   QString solidMovie(const QString& name, QColor colour, double seconds, QSize size = {64, 36}) {
     const QString path = m_dir.path(name);
-    test::TestClipSpec spec;
-    spec.size = size;
-    spec.frameCount = int(seconds * 12);
-    spec.pixel = [colour](int, int, int) { return colour; };
-    EXPECT_TRUE(test::writeTestClip(path, spec).isEmpty());
+    test::TestClipSpec desc;
+    desc.size = size;
+    desc.frameCount = int(seconds * 12);
+    desc.pixel = [colour](int, int, int) { return colour; };
+    EXPECT_TRUE(test::writeTestClip(path, desc).isEmpty());
     return path;
   }
 

@@ -58,12 +58,12 @@ class FrameRendererTest : public ::testing::Test {
  protected:
   void SetUp() override {
     m_clipPath = m_dir.path("grey.mkv");
-    test::TestClipSpec spec;
-    spec.codec = QStringLiteral("ffv1");
-    spec.frameCount = 24;
-    spec.framesPerSecond = 12;
-    spec.pixel = [](int index, int, int) { return QColor(greyLevel(index), greyLevel(index), greyLevel(index)); };
-    ASSERT_EQ(test::writeTestClip(m_clipPath, spec), QString());
+    test::TestClipSpec desc;
+    desc.codec = QStringLiteral("ffv1");
+    desc.frameCount = 24;
+    desc.framesPerSecond = 12;
+    desc.pixel = [](int index, int, int) { return QColor(greyLevel(index), greyLevel(index), greyLevel(index)); };
+    ASSERT_EQ(test::writeTestClip(m_clipPath, desc), QString());
     m_sources.assetURLs.insert(uuid(100), QUrl::fromLocalFile(m_clipPath));
   }
 
@@ -193,14 +193,14 @@ TEST_F(FrameRendererTest, TransitionWithOneSideMissingShowsTheOtherAlone) {
   transition.fromClipID = outgoing.id;
   transition.toClipID = incoming.id;
   transition.duration = 1;
-  RenderTransitionSpec spec;
-  spec.transitionID = transition.id;
-  spec.transition = transition;
-  spec.cutTime = 1;
-  spec.renderClipID = uuid(51);
+  RenderTransitionSpec desc;
+  desc.transitionID = transition.id;
+  desc.transition = transition;
+  desc.cutTime = 1;
+  desc.renderClipID = uuid(51);
   Clip placeholder = mediaClip(51, 0, 0.5, 1, 0);
   placeholder.assetID = QUuid();
-  const RenderLayer layer(RenderLayerSource::transition(uuid(900), spec), placeholder, RenderGeometry::standard(),
+  const RenderLayer layer(RenderLayerSource::transition(uuid(900), desc), placeholder, RenderGeometry::standard(),
                           false, false);
   const RenderPlan plan = planOf({{{6, 18}, {layer}}});
   // Before the cut the outgoing clip's live frame, without any blend.
@@ -209,11 +209,11 @@ TEST_F(FrameRendererTest, TransitionWithOneSideMissingShowsTheOtherAlone) {
   // the file's end is 2 s, so frame 12 + 2 comes from the handle).
   EXPECT_NEAR(centreGrey(raster(renderer, plan, 14, PreviewQuality::full)), greyLevel(14), 2);
   // Dips draw the live frame of the main clip through the colour; held white here.
-  spec.transition.kind = TimelineTransitionKind::dipToWhite;
-  spec.transition.hold = 0.8;
-  spec.usesLiveMainFrame = true;
+  desc.transition.kind = TimelineTransitionKind::dipToWhite;
+  desc.transition.hold = 0.8;
+  desc.usesLiveMainFrame = true;
   const RenderPlan dip = planOf({{{6, 18},
-                                  {RenderLayer(RenderLayerSource::transition(uuid(900), spec), placeholder,
+                                  {RenderLayer(RenderLayerSource::transition(uuid(900), desc), placeholder,
                                                RenderGeometry::standard(), false, false)}}});
   EXPECT_EQ(centreGrey(raster(renderer, dip, 11, PreviewQuality::full)), 255);
   // From the cut on the main clip is the incoming one, which has no file: no picture at all.

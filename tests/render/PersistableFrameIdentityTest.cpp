@@ -35,16 +35,16 @@ struct Fixture {
                          {b.assetID, QUrl::fromLocalFile(dir.write("b.mov", "bbbb"))}};
     mediaSegment = {
         {0, 30}, {RenderLayer(RenderLayerSource::media(uuid(9), a.id), a, RenderGeometry::standard(), false, false)}};
-    RenderTransitionSpec spec;
-    spec.transition.id = uuid(50);
-    spec.transition.fromClipID = a.id;
-    spec.transition.toClipID = b.id;
-    spec.transitionID = spec.transition.id;
-    spec.cutTime = 1;
+    RenderTransitionSpec desc;
+    desc.transition.id = uuid(50);
+    desc.transition.fromClipID = a.id;
+    desc.transition.toClipID = b.id;
+    desc.transitionID = desc.transition.id;
+    desc.cutTime = 1;
     Clip placeholder = clipOf(51, 0, 0.5);
     placeholder.assetID = QUuid();
     transitionSegment = {{30, 45},
-                         {RenderLayer(RenderLayerSource::transition(uuid(9), spec), placeholder,
+                         {RenderLayer(RenderLayerSource::transition(uuid(9), desc), placeholder,
                                       RenderGeometry::standard(), false, false)}};
     plan.fps = 30;
     plan.renderSize = QSizeF(1920, 1080);

@@ -23,7 +23,7 @@ QString describe(const RenderLayer& layer) {
   };
   QString text = toStoredText(layer.source().sourceCase()) + QLatin1Char(' ');
   if (const auto* t = layer.source().asTransition())
-    text += number(t->spec.transitionID);
+    text += number(t->desc.transitionID);
   else
     text += number(*layer.source().clipID());
   if (layer.suppressFadeIn()) text += QStringLiteral(" -in");
@@ -66,10 +66,10 @@ TEST(RenderPlanBuilderTest, CentredCrossDissolveCutsFourSegments) {
                         {60, 75, {"transition 50"}},
                         {75, 150, {"media 2 -in"}}});
   const RenderLayer& running = plan.segments[1].layers[0];
-  const RenderTransitionSpec& spec = running.source().asTransition()->spec;
-  EXPECT_EQ(spec.cutTime, 2);
-  EXPECT_FALSE(spec.usesLiveMainFrame);
-  EXPECT_EQ(spec.renderClipID, fixedId(50));
+  const RenderTransitionSpec& desc = running.source().asTransition()->desc;
+  EXPECT_EQ(desc.cutTime, 2);
+  EXPECT_FALSE(desc.usesLiveMainFrame);
+  EXPECT_EQ(desc.renderClipID, fixedId(50));
   EXPECT_EQ(running.source().timelineTrackID(), fixedId(501));
   EXPECT_EQ(running.clip().id, fixedId(50));
   EXPECT_TRUE(running.clip().assetID.isNull());
@@ -100,7 +100,7 @@ TEST(RenderPlanBuilderTest, OnlyDipsDrawFromTheLiveMainFrame) {
     const RenderPlan plan =
         RenderPlanBuilder::build(crossDissolveTimeline(TimelineTransitionAlignment::centered, kind));
     const bool dip = kind == TimelineTransitionKind::dipToBlack || kind == TimelineTransitionKind::dipToWhite;
-    EXPECT_EQ(plan.segments[1].layers[0].source().asTransition()->spec.usesLiveMainFrame, dip)
+    EXPECT_EQ(plan.segments[1].layers[0].source().asTransition()->desc.usesLiveMainFrame, dip)
         << toStoredText(kind).toStdString();
   }
 }
@@ -242,7 +242,7 @@ TEST(RenderPlanBuilderTest, PlaceholderOfAnInstantTransitionLastsAMillisecond) {
     for (const RenderLayer& l : s.layers) {
       if (const auto* t = l.source().asTransition()) {
         sawSibling = true;
-        EXPECT_EQ(t->spec.transitionID, fixedId(51));
+        EXPECT_EQ(t->desc.transitionID, fixedId(51));
       }
     }
   }

@@ -81,10 +81,10 @@ TEST(RenderPlanInterpreterTest, AdjustmentAndTransitionLayers) {
   const Clip adjustment = makeClip(7, 0, 10, ClipKind::adjustment);
   const RenderLayer adjustmentLayer(RenderLayerSource::adjustment(adjustment.id), adjustment,
                                     RenderGeometry::standard(), false, true);
-  RenderTransitionSpec spec;
-  spec.transitionID = fixedId(90);
+  RenderTransitionSpec desc;
+  desc.transitionID = fixedId(90);
   const Clip placeholder = makeClip(90, 3, 1);
-  const RenderLayer transitionLayer(RenderLayerSource::transition(fixedId(500), spec), placeholder,
+  const RenderLayer transitionLayer(RenderLayerSource::transition(fixedId(500), desc), placeholder,
                                     RenderGeometry::standard(), true, false);
   // A transition picture keeps its own size and place, neither fitted nor moved.
   const Image transitionPicture = test::flatImage(50, 40, {0, 1, 0, 1}).transformed(AffineTransform::translation(7, 3));

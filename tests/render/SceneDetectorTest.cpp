@@ -70,12 +70,12 @@ TEST(SceneDetector, HistogramsAndDistances) {
 class SceneDetectorMedia : public ::testing::Test {
  protected:
   QString write(const std::function<QColor(int, int, int)>& pixel, int frameCount) {
-    test::TestClipSpec spec;
-    spec.size = QSize(128, 96);
-    spec.frameCount = frameCount;
-    spec.pixel = pixel;
+    test::TestClipSpec desc;
+    desc.size = QSize(128, 96);
+    desc.frameCount = frameCount;
+    desc.pixel = pixel;
     const QString path = m_dir.path(QStringLiteral("clip.mkv"));
-    EXPECT_EQ(test::writeTestClip(path, spec), QString());
+    EXPECT_EQ(test::writeTestClip(path, desc), QString());
     return path;
   }
   test::TempDir m_dir;

@@ -23,16 +23,16 @@ constexpr int kBaseLevel = 24;
 constexpr int kLevelStep = 6;
 
 test::TestClipSpec greyFrames(const QString& codec, int fps, int frameCount, int levelOffset = 0) {
-  test::TestClipSpec spec;
-  spec.codec = codec;
-  spec.framesPerSecond = fps;
-  spec.frameCount = frameCount;
-  spec.keyframeInterval = 12;
-  spec.pixel = [levelOffset](int index, int, int) {
+  test::TestClipSpec desc;
+  desc.codec = codec;
+  desc.framesPerSecond = fps;
+  desc.frameCount = frameCount;
+  desc.keyframeInterval = 12;
+  desc.pixel = [levelOffset](int index, int, int) {
     const int level = std::min(255, kBaseLevel + levelOffset + kLevelStep * index);
     return QColor(level, level, level);
   };
-  return spec;
+  return desc;
 }
 
 int frameNumber(const QImage& image, int levelOffset = 0) {
@@ -109,10 +109,10 @@ INSTANTIATE_TEST_SUITE_P(Codecs, SourceFrameDecoderExactness,
 class SourceFrameDecoderTest : public ::testing::Test {
  protected:
   QUrl writeClip(const QString& name, int levelOffset = 0, QSize size = QSize(64, 48), int frameCount = 24) {
-    test::TestClipSpec spec = greyFrames(QStringLiteral("mpeg4"), 12, frameCount, levelOffset);
-    spec.size = size;
+    test::TestClipSpec desc = greyFrames(QStringLiteral("mpeg4"), 12, frameCount, levelOffset);
+    desc.size = size;
     const QString path = m_dir.path(name);
-    EXPECT_EQ(test::writeTestClip(path, spec), QString());
+    EXPECT_EQ(test::writeTestClip(path, desc), QString());
     return QUrl::fromLocalFile(path);
   }
 

@@ -23,11 +23,11 @@ class TimelineExportTest : public ::testing::Test {
  protected:
   QString solidMovie(const QString& name, QColor colour, double seconds) {
     const QString path = m_dir.path(name);
-    test::TestClipSpec spec;
-    spec.size = {64, 36};
-    spec.frameCount = int(seconds * 12);
-    spec.pixel = [colour](int, int, int) { return colour; };
-    EXPECT_TRUE(test::writeTestClip(path, spec).isEmpty());
+    test::TestClipSpec desc;
+    desc.size = {64, 36};
+    desc.frameCount = int(seconds * 12);
+    desc.pixel = [colour](int, int, int) { return colour; };
+    EXPECT_TRUE(test::writeTestClip(path, desc).isEmpty());
     return path;
   }
 

@@ -52,7 +52,7 @@ int drain(Cleanup& c, AVStream* stream) {
 
 }  // namespace
 
-QString writeToneFile(const QString& path, const ToneSpec& spec) {
+QString writeToneFile(const QString& path, const ToneSpec& desc) {
   Cleanup c;
   const QByteArray name = QFile::encodeName(path);
   int status = avformat_alloc_output_context2(&c.format, nullptr, nullptr, name.constData());
@@ -63,9 +63,9 @@ QString writeToneFile(const QString& path, const ToneSpec& spec) {
   AVStream* stream = avformat_new_stream(c.format, nullptr);
   c.codec = avcodec_alloc_context3(codec);
   c.codec->sample_fmt = flac ? AV_SAMPLE_FMT_S16 : AV_SAMPLE_FMT_S16;
-  c.codec->sample_rate = spec.sampleRate;
-  av_channel_layout_default(&c.codec->ch_layout, spec.channels);
-  c.codec->time_base = AVRational{1, spec.sampleRate};
+  c.codec->sample_rate = desc.sampleRate;
+  av_channel_layout_default(&c.codec->ch_layout, desc.channels);
+  c.codec->time_base = AVRational{1, desc.sampleRate};
   if (c.format->oformat->flags & AVFMT_GLOBALHEADER) c.codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
   status = avcodec_open2(c.codec, codec, nullptr);
   if (status < 0) return QStringLiteral("cannot open encoder: %1").arg(errorText(status));
@@ -79,22 +79,22 @@ QString writeToneFile(const QString& path, const ToneSpec& spec) {
   c.frame = av_frame_alloc();
   c.packet = av_packet_alloc();
   const int chunk = c.codec->frame_size > 0 ? c.codec->frame_size : 1024;
-  const auto total = static_cast<long>(std::lround(spec.seconds * spec.sampleRate));
+  const auto total = static_cast<long>(std::lround(desc.seconds * desc.sampleRate));
   for (long done = 0; done < total; done += chunk) {
     const int count = static_cast<int>(std::min<long>(chunk, total - done));
     av_frame_unref(c.frame);
     c.frame->nb_samples = count;
     c.frame->format = c.codec->sample_fmt;
-    c.frame->sample_rate = spec.sampleRate;
+    c.frame->sample_rate = desc.sampleRate;
     av_channel_layout_copy(&c.frame->ch_layout, &c.codec->ch_layout);
     status = av_frame_get_buffer(c.frame, 0);
     if (status < 0) return QStringLiteral("no frame buffer");
     auto* samples = reinterpret_cast<std::int16_t*>(c.frame->data[0]);
     for (int i = 0; i < count; ++i) {
-      const double t = static_cast<double>(done + i) / spec.sampleRate;
+      const double t = static_cast<double>(done + i) / desc.sampleRate;
       const auto value = static_cast<std::int16_t>(
-          std::lround(32767 * spec.amplitude * std::sin(2 * std::numbers::pi * spec.frequency * t)));
-      for (int channel = 0; channel < spec.channels; ++channel) samples[i * spec.channels + channel] = value;
+          std::lround(32767 * desc.amplitude * std::sin(2 * std::numbers::pi * desc.frequency * t)));
+      for (int channel = 0; channel < desc.channels; ++channel) samples[i * desc.channels + channel] = value;
     }
     c.frame->pts = done;
     status = avcodec_send_frame(c.codec, c.frame);

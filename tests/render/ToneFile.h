@@ -17,7 +17,7 @@ struct ToneSpec {
 
 // Encodes the tone with FFmpeg to `path` (".wav" as 16-bit PCM, ".flac" as FLAC). Returns an empty
 // string on success, else what failed.
-QString writeToneFile(const QString& path, const ToneSpec& spec);
+QString writeToneFile(const QString& path, const ToneSpec& desc);
 
 // Measures on one channel of interleaved stereo, over frames [from, to).
 double rms(const std::vector<float>& stereo, int channel, long from, long to);

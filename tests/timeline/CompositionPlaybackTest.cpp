@@ -43,9 +43,9 @@ QUuid fixedID(int n) { return QUuid(QStringLiteral("00000000-0000-0000-0000-%1")
 TEST(CompositionPlaybackTest, PlaysAndSeeksTheBuiltComposition) {
   test::TempDir dir;
   const QString movie = dir.path(QStringLiteral("frames.mp4"));
-  test::TestClipSpec spec;
-  spec.frameCount = 24;
-  ASSERT_EQ(test::writeTestClip(movie, spec), QString());
+  test::TestClipSpec desc;
+  desc.frameCount = 24;
+  ASSERT_EQ(test::writeTestClip(movie, desc), QString());
 
   Clip clip;
   clip.id = fixedID(1);

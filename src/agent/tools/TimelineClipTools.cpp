@@ -73,18 +73,18 @@ CardKind cardKindForAsset(Asset::AssetType type) {
   return CardKind::video;
 }
 
-ClipInsertPlan planInsertion(const ClipInsertSpec& spec, const std::optional<QUuid>& trackID, double startTime,
+ClipInsertPlan planInsertion(const ClipInsertSpec& desc, const std::optional<QUuid>& trackID, double startTime,
                              EditorState& editor) {
   // A start the document could not store (negative, not a number, infinite) places the clip at 0.
   const double x = startTime >= 0 && std::isfinite(startTime) ? startTime : 0;
-  const double d = spec.duration;
+  const double d = desc.duration;
   TimelineState& state = editor.timelineState();
 
   std::optional<Track> target;
   bool isNewTrack = false;
   if (!trackID) {
     for (const Track& track : state.timeline().tracks) {
-      if (track.isLocked || track.type != spec.trackType || track.laneRole != TrackLaneRole::media) continue;
+      if (track.isLocked || track.type != desc.trackType || track.laneRole != TrackLaneRole::media) continue;
       const bool overlaps = std::any_of(track.clips.begin(), track.clips.end(), [&](const Clip& c) {
         return x + d > c.startTime && x < c.startTime + c.duration;
       });
@@ -96,16 +96,16 @@ ClipInsertPlan planInsertion(const ClipInsertSpec& spec, const std::optional<QUu
     if (!target) {
       Track track;
       track.id = QUuid::createUuid();
-      track.name = state.defaultTrackName(spec.trackType);
-      track.type = spec.trackType;
+      track.name = state.defaultTrackName(desc.trackType);
+      track.type = desc.trackType;
       target = track;
       isNewTrack = true;
     }
   } else {
     const Track track = TimelineTools::locateTrack(*trackID, editor);
-    if (track.type != spec.trackType || track.laneRole != TrackLaneRole::media) {
+    if (track.type != desc.trackType || track.laneRole != TrackLaneRole::media) {
       throw AgentToolError::invalidParams(QStringLiteral("track ") + uuidText(*trackID) +
-                                          QStringLiteral(" does not accept ") + toStoredText(spec.trackType) +
+                                          QStringLiteral(" does not accept ") + toStoredText(desc.trackType) +
                                           QStringLiteral(" clips"));
     }
     if (track.isLocked) {
@@ -116,18 +116,18 @@ ClipInsertPlan planInsertion(const ClipInsertSpec& spec, const std::optional<QUu
 
   Clip clip;
   clip.id = QUuid::createUuid();
-  clip.assetID = spec.assetID;
-  clip.sourceCanvasCardID = spec.sourceCanvasCardID;
-  clip.mediaKind = spec.mediaKind;
+  clip.assetID = desc.assetID;
+  clip.sourceCanvasCardID = desc.sourceCanvasCardID;
+  clip.mediaKind = desc.mediaKind;
   clip.kind = ClipKind::media;
   clip.startTime = x;
   clip.duration = d;
   clip.sourceStartTime = 0;
   clip.sourceDuration = d;
-  clip.modifiers = spec.modifiers;
+  clip.modifiers = desc.modifiers;
   Clip::applyBaseModifiers(clip.modifiers, SpatialConformMode::fit, 1, 1);
-  clip.name = spec.label;
-  clip.tagIDs = spec.tagIDs;
+  clip.name = desc.label;
+  clip.tagIDs = desc.tagIDs;
 
   const Track resolved = EditOperations::insertClipWithoutOverwrite(clip, *target);
   const bool inserted =
@@ -168,16 +168,16 @@ ClipInsertSpec cardSpec(const QUuid& id, EditorState& editor) {
   const std::optional<CanvasCardDragPayload> payload = card->timelineDragPayload(available);
   const std::optional<Track::TrackType> trackType = payload ? trackTypeForCard(payload->kind) : std::nullopt;
   if (!payload || !trackType) throw AgentToolError::invalidParams(head);
-  ClipInsertSpec spec;
-  spec.assetID = payload->assetID;
-  spec.sourceCanvasCardID = payload->cardID;
-  spec.mediaKind = payload->kind;
-  spec.label = payload->label;
-  spec.duration = mediaDuration(asset ? asset->duration : std::nullopt);
-  spec.modifiers = payload->modifiers;
-  spec.tagIDs = payload->tagIDs;
-  spec.trackType = *trackType;
-  return spec;
+  ClipInsertSpec desc;
+  desc.assetID = payload->assetID;
+  desc.sourceCanvasCardID = payload->cardID;
+  desc.mediaKind = payload->kind;
+  desc.label = payload->label;
+  desc.duration = mediaDuration(asset ? asset->duration : std::nullopt);
+  desc.modifiers = payload->modifiers;
+  desc.tagIDs = payload->tagIDs;
+  desc.trackType = *trackType;
+  return desc;
 }
 
 ClipInsertSpec assetSpec(const QUuid& id, EditorState& editor) {
@@ -187,14 +187,14 @@ ClipInsertSpec assetSpec(const QUuid& id, EditorState& editor) {
     throw AgentToolError::invalidParams(QStringLiteral("asset ") + uuidText(id) +
                                         QStringLiteral(" has no source file"));
   }
-  ClipInsertSpec spec;
-  spec.assetID = asset->id;
-  spec.mediaKind = cardKindForAsset(asset->type);
-  spec.label = asset->name;
-  spec.duration = mediaDuration(asset->duration);
-  spec.tagIDs = asset->tagIDs;
-  spec.trackType = asset->type == Asset::AssetType::audio ? Track::TrackType::audio : Track::TrackType::video;
-  return spec;
+  ClipInsertSpec desc;
+  desc.assetID = asset->id;
+  desc.mediaKind = cardKindForAsset(asset->type);
+  desc.label = asset->name;
+  desc.duration = mediaDuration(asset->duration);
+  desc.tagIDs = asset->tagIDs;
+  desc.trackType = asset->type == Asset::AssetType::audio ? Track::TrackType::audio : Track::TrackType::video;
+  return desc;
 }
 
 // Puts the clip into the selection as the whole selection; an unchanged selection is stored again
@@ -252,16 +252,16 @@ AgentTool TimelineTools::addClip() {
     const double start =
         optionalNumber(QStringLiteral("startTime"), arguments).value_or(editor.timelineState().playheadTime());
 
-    ClipInsertSpec spec;
+    ClipInsertSpec desc;
     if (source == QStringLiteral("card")) {
-      spec = cardSpec(id, editor);
+      desc = cardSpec(id, editor);
     } else if (source == QStringLiteral("asset")) {
-      spec = assetSpec(id, editor);
+      desc = assetSpec(id, editor);
     } else {
       // The Library is not part of this build, so no item can be found.
       throw AgentToolError::notFound(QStringLiteral("library item ") + uuidText(id));
     }
-    const ClipInsertPlan plan = planInsertion(spec, trackID, start, editor);
+    const ClipInsertPlan plan = planInsertion(desc, trackID, start, editor);
     commitInsertion(plan, editor);
     return clipResult(plan.clip.id, editor);
   });

@@ -155,7 +155,7 @@ std::optional<Image> MultiTrackCompositor::resolveLayerImage(const RenderLayer& 
       return std::nullopt;
     case RenderLayerSource::Case::transition: {
       const RenderLayerSource::Transition* transition = source.asTransition();
-      const auto interval = m_transitionResources.constFind(transition->spec.transitionID);
+      const auto interval = m_transitionResources.constFind(transition->desc.transitionID);
       if (interval == m_transitionResources.constEnd()) return std::nullopt;
       return transitionImage(*interval, transition->timelineTrackID, request);
     }

@@ -73,7 +73,7 @@ std::optional<Image> FrameRenderer::resolveLayer(const RenderLayer& layer, const
                                                  const QSizeF& renderSize) {
   const RenderLayerSource& source = layer.source();
   if (const auto* transition = source.asTransition()) {
-    return transitionImage(transition->spec, layer, sources, time, renderSize);
+    return transitionImage(transition->desc, layer, sources, time, renderSize);
   }
   if (source.sourceCase() == RenderLayerSource::Case::adjustment) return std::nullopt;
   const QUuid clipID = source.clipID().value_or(QUuid());
@@ -124,16 +124,16 @@ double FrameRenderer::availableSourceEnd(const Clip& clip, const QHash<QUuid, QU
   return probe->duration;
 }
 
-std::optional<Image> FrameRenderer::transitionImage(const RenderTransitionSpec& spec, const RenderLayer& layer,
+std::optional<Image> FrameRenderer::transitionImage(const RenderTransitionSpec& desc, const RenderLayer& layer,
                                                     const FrameSourceIndex& sources, double time,
                                                     const QSizeF& renderSize) {
-  const auto outgoingIt = sources.clips.constFind(spec.transition.fromClipID);
-  const auto incomingIt = sources.clips.constFind(spec.transition.toClipID);
+  const auto outgoingIt = sources.clips.constFind(desc.transition.fromClipID);
+  const auto incomingIt = sources.clips.constFind(desc.transition.toClipID);
   if (outgoingIt == sources.clips.constEnd() || incomingIt == sources.clips.constEnd()) return std::nullopt;
   const Clip& outgoing = *outgoingIt;
   const Clip& incoming = *incomingIt;
   const SpatialConformMode mode = layer.clip().spatialConformMode();
-  const double cut = spec.cutTime;
+  const double cut = desc.cutTime;
   const MediaTime mediaTime = MediaTime::fromSeconds(time);
 
   const auto decodeAt = [&](const Clip& clip, double seconds) -> std::optional<Image> {
@@ -153,17 +153,17 @@ std::optional<Image> FrameRenderer::transitionImage(const RenderTransitionSpec& 
     return g.sourceRange.start.seconds() + rateOf(c) * (time - g.compositionRange.start.seconds());
   };
 
-  if (spec.usesLiveMainFrame) {
+  if (desc.usesLiveMainFrame) {
     const bool before = time < cut;
     const Clip& c = before ? outgoing : incoming;
     std::optional<Image> image = decodeAt(c, liveFrame(c));
     if (!image) image = decodeAt(c, before ? outgoingHeld : incomingHeld);
     if (!image) return std::nullopt;
-    return FrameTransitionRenderer::renderTransitionFrame(*image, *image, spec.transition, mediaTime, cut, renderSize);
+    return FrameTransitionRenderer::renderTransitionFrame(*image, *image, desc.transition, mediaTime, cut, renderSize);
   }
 
   const double end = availableSourceEnd(outgoing, sources.assetURLs);
-  const TransitionHandlePlan plan = FrameTransitionRenderer::handlePlan(spec.transition, outgoing, incoming, end, cut);
+  const TransitionHandlePlan plan = FrameTransitionRenderer::handlePlan(desc.transition, outgoing, incoming, end, cut);
   std::optional<Image> outgoingImage;
   std::optional<Image> incomingImage;
   if (time < cut) {
@@ -178,7 +178,7 @@ std::optional<Image> FrameRenderer::transitionImage(const RenderTransitionSpec& 
     if (!incomingImage) incomingImage = decodeAt(incoming, incomingHeld);
   }
   if (outgoingImage && incomingImage) {
-    return FrameTransitionRenderer::renderTransitionFrame(*outgoingImage, *incomingImage, spec.transition, mediaTime,
+    return FrameTransitionRenderer::renderTransitionFrame(*outgoingImage, *incomingImage, desc.transition, mediaTime,
                                                           cut, renderSize);
   }
   if (outgoingImage) return outgoingImage;

@@ -64,7 +64,7 @@ QHash<QUuid, QString> PersistableFrameIdentity::makeTransitionNeighborContent(co
     for (const RenderLayer& layer : segment.layers) {
       const auto* source = layer.source().asTransition();
       if (!source) continue;
-      const TimelineTransition& transition = source->spec.transition;
+      const TimelineTransition& transition = source->desc.transition;
       if (result.contains(transition.id)) continue;
       const auto from = clips.constFind(transition.fromClipID);
       const auto to = clips.constFind(transition.toClipID);
@@ -97,7 +97,7 @@ bool PersistableFrameIdentity::isPersistableLocked(const RenderSegment& segment)
     const QUuid assetID = layer.clip().assetID;
     if (m_assetURLs.contains(assetID) && !m_assetIdentities.contains(assetID)) return false;
     if (const auto* transition = layer.source().asTransition()) {
-      if (!m_transitionNeighborContent.contains(transition->spec.transition.id)) return false;
+      if (!m_transitionNeighborContent.contains(transition->desc.transition.id)) return false;
     }
   }
   return true;

@@ -225,12 +225,12 @@ class DigestWriter {
     } else if (const auto* running = source.asTransition()) {
       byte(4);
       uuid(running->timelineTrackID);
-      const RenderTransitionSpec& spec = running->spec;
-      uuid(spec.transitionID);
-      transition(spec.transition, neighborContent);
-      time(spec.cutTime);
-      flag(spec.usesLiveMainFrame);
-      uuid(spec.renderClipID);
+      const RenderTransitionSpec& desc = running->desc;
+      uuid(desc.transitionID);
+      transition(desc.transition, neighborContent);
+      time(desc.cutTime);
+      flag(desc.usesLiveMainFrame);
+      uuid(desc.renderClipID);
     }
   }
 

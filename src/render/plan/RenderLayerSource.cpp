@@ -42,7 +42,7 @@ void RenderLayerSource::hash(Hasher& hasher) const {
     hasher.addUuid(a->clipID);
   } else if (const Transition* t = asTransition()) {
     hasher.addUuid(t->timelineTrackID);
-    t->spec.hash(hasher);
+    t->desc.hash(hasher);
   }
 }
 

@@ -35,7 +35,7 @@ class RenderLayerSource {
   // Drawn in place of the track's media and still layers while it runs.
   struct Transition {
     QUuid timelineTrackID;
-    RenderTransitionSpec spec;
+    RenderTransitionSpec desc;
     friend bool operator==(const Transition&, const Transition&) = default;
   };
 
@@ -47,8 +47,8 @@ class RenderLayerSource {
     return RenderLayerSource(Still{timelineTrackID, clipID});
   }
   static RenderLayerSource adjustment(const QUuid& clipID) { return RenderLayerSource(Adjustment{clipID}); }
-  static RenderLayerSource transition(const QUuid& timelineTrackID, RenderTransitionSpec spec) {
-    return RenderLayerSource(Transition{timelineTrackID, std::move(spec)});
+  static RenderLayerSource transition(const QUuid& timelineTrackID, RenderTransitionSpec desc) {
+    return RenderLayerSource(Transition{timelineTrackID, std::move(desc)});
   }
 
   Case sourceCase() const { return static_cast<Case>(m_value.index()); }

@@ -169,11 +169,11 @@ RenderPlan RenderPlanBuilder::build(const Timeline& timeline, const std::optiona
       outgoing.insert(cut.transition.fromClipID);
       const std::optional<Window> window = windowOf(cut);
       const TimelineTransition& transition = cut.transition;
-      RenderTransitionSpec spec{transition.id, transition, cut.cutTime,
+      RenderTransitionSpec desc{transition.id, transition, cut.cutTime,
                                 transition.kind == TimelineTransitionKind::dipToBlack ||
                                     transition.kind == TimelineTransitionKind::dipToWhite,
                                 transition.id};
-      RenderLayer layer{RenderLayerSource::transition(track.id, std::move(spec)), placeholderClip(transition),
+      RenderLayer layer{RenderLayerSource::transition(track.id, std::move(desc)), placeholderClip(transition),
                         RenderGeometry::standard(), false, false};
       if (window) {
         addBoundary(window->start);
