@@ -1,4 +1,5 @@
 #include "FrameServerFakes.h"
+#include "TimelineFixtures.h"
 #include "render/frame/PreviewFrameService.h"
 
 #include <QCoreApplication>
@@ -91,6 +92,53 @@ TEST(PreviewFrameServiceTest, TheEditorsOwnEngineAnswersNothingForAnEmptyTimelin
   EXPECT_FALSE(awaitOnMain(service.frame(0.0, 0)));
   awaitOnMain(service.tearDown());
   EXPECT_TRUE(service.isTornDown());
+}
+
+// The chroma-key modifier of the one clip of the plan's first segment.
+std::optional<Modifier> plannedChromaKey(const RenderPlan& plan) {
+  if (plan.segments.isEmpty() || plan.segments.first().layers.isEmpty()) return std::nullopt;
+  for (const Modifier& modifier : plan.segments.first().layers.first().clip().modifiers)
+    if (modifier.kindID == QLatin1String("filter.chromaKey")) return modifier;
+  return std::nullopt;
+}
+
+TEST(PreviewFrameServiceTest, ChromaKeyMatteAndBypassReachTheNextPlan) {
+  ServiceFixture fx;
+  Clip clip = test::makeClip(1, 0, 2);
+  Modifier key = test::makeModifier(7, QStringLiteral("filter.chromaKey"));
+  key.parameters.setValue(QStringLiteral("keyColor"), ModifierValue::makeColor(ModifierColor{0, 1, 0, 1}));
+  clip.modifiers = {key};
+  const Timeline timeline = test::makeTimeline({test::makeTrack(1, Track::TrackType::video, {clip})});
+  const auto noURL = [](const QUuid&) { return std::optional<QUrl>(); };
+
+  int changes = 0;
+  QObject::connect(fx.service.get(), &PreviewFrameService::chromaKeyPreviewChanged, [&] { ++changes; });
+  fx.service->swapPlan(timeline, {}, noURL);
+  ASSERT_TRUE(plannedChromaKey(fx.service->plan()));
+  EXPECT_FALSE(plannedChromaKey(fx.service->plan())->parameters.value(QStringLiteral("_chromaMatte")));
+
+  // A matte view changes the plan even though the timeline did not.
+  fx.service->setChromaKeyMatteModifierID(key.id);
+  fx.service->setChromaKeyMatteModifierID(key.id);
+  EXPECT_EQ(changes, 1);
+  EXPECT_TRUE(fx.service->swapPlanIfChanged(timeline, {}, noURL));
+  const std::optional<Modifier> matte = plannedChromaKey(fx.service->plan());
+  ASSERT_TRUE(matte);
+  EXPECT_EQ(matte->parameters.value(QStringLiteral("_chromaMatte")), ModifierValue::makeBool(true));
+
+  // A colour pick shows the clip unkeyed.
+  fx.service->setChromaKeyMatteModifierID(std::nullopt);
+  fx.service->setChromaKeyBypassModifierID(key.id);
+  EXPECT_TRUE(fx.service->swapPlanIfChanged(timeline, {}, noURL));
+  const std::optional<Modifier> bypassed = plannedChromaKey(fx.service->plan());
+  ASSERT_TRUE(bypassed);
+  EXPECT_FALSE(bypassed->parameters.value(QStringLiteral("keyColor")));
+  EXPECT_FALSE(bypassed->parameters.value(QStringLiteral("_chromaMatte")));
+
+  fx.service->setChromaKeyBypassModifierID(std::nullopt);
+  EXPECT_TRUE(fx.service->swapPlanIfChanged(timeline, {}, noURL));
+  EXPECT_EQ(plannedChromaKey(fx.service->plan()), key);
+  EXPECT_EQ(changes, 4);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "render/frame/AssetProbeCache.h"
 #include "render/frame/FrameEngineAdapters.h"
 #include "render/frame/SourceFrameDecoder.h"
+#include "render/kernels/ChromaKeyRenderProcessor.h"
 #include "render/plan/RenderPlanBuilder.h"
 
 #include <QThreadPool>
@@ -109,9 +110,22 @@ void PreviewFrameService::setSurfaceWidth(PreviewSurfaceID surface, std::optiona
 }
 
 RenderPlan PreviewFrameService::makePlan(const Timeline& timeline, const QSet<QUuid>& transitionIDs) const {
-  // The chroma-key preview overrides are applied by the plan builder once it supports them; until
-  // then the identifiers are only kept.
-  return RenderPlanBuilder::build(timeline, transitionIDs);
+  return ChromaKeyRenderProcessor::withChromaKeyPreview(RenderPlanBuilder::build(timeline, transitionIDs),
+                                                        m_chromaKeyMatteModifierID, m_chromaKeyBypassModifierID);
+}
+
+void PreviewFrameService::setChromaKeyMatteModifierID(const std::optional<QUuid>& id) {
+  assertMainThread();
+  if (id == m_chromaKeyMatteModifierID) return;
+  m_chromaKeyMatteModifierID = id;
+  Q_EMIT chromaKeyPreviewChanged();
+}
+
+void PreviewFrameService::setChromaKeyBypassModifierID(const std::optional<QUuid>& id) {
+  assertMainThread();
+  if (id == m_chromaKeyBypassModifierID) return;
+  m_chromaKeyBypassModifierID = id;
+  Q_EMIT chromaKeyPreviewChanged();
 }
 
 void PreviewFrameService::swapPlan(const Timeline& timeline, const QSet<QUuid>& transitionIDs,
@@ -160,12 +174,12 @@ QFuture<std::optional<Image>> PreviewFrameService::frame(double seconds, std::in
   m_lane->start([server = m_server, scheduler = m_scheduler, frameIndex, tier, promise] {
     scheduler->cancel();
     server->setPlayheadFrame(frameIndex);
-    server->frame(frameIndex, tier).then(QtFuture::Launch::Sync,
-                                         [scheduler, frameIndex, tier, promise](const std::optional<Image>& image) {
-                                           scheduler->schedule(frameIndex, tier);
-                                           promise->addResult(image);
-                                           promise->finish();
-                                         });
+    server->frame(frameIndex, tier)
+        .then(QtFuture::Launch::Sync, [scheduler, frameIndex, tier, promise](const std::optional<Image>& image) {
+          scheduler->schedule(frameIndex, tier);
+          promise->addResult(image);
+          promise->finish();
+        });
   });
   return result.then(this, [self](const std::optional<Image>& image) {
     if (self) self->requestEnded();
@@ -183,14 +197,16 @@ QFuture<std::optional<QImage>> PreviewFrameService::bitmap(double seconds, std::
               if (!self || !image) return std::nullopt;
               QSizeF size = renderSizeAt(self->m_baseRenderSize, self->tierForRequest(tierReduction));
               const ImageRect extent = image->extent();
-              if (std::isfinite(extent.width) && std::isfinite(extent.height)) size = QSizeF(extent.width, extent.height);
+              if (std::isfinite(extent.width) && std::isfinite(extent.height))
+                size = QSizeF(extent.width, extent.height);
               return std::make_pair(*image, size);
             })
       // Drawing runs off the main thread.
-      .then(QtFuture::Launch::Async, [renderer = m_renderer](const Job& job) -> std::optional<QImage> {
-        if (!job || !renderer) return std::nullopt;
-        return renderer->rasterize(job->first, job->second);
-      })
+      .then(QtFuture::Launch::Async,
+            [renderer = m_renderer](const Job& job) -> std::optional<QImage> {
+              if (!job || !renderer) return std::nullopt;
+              return renderer->rasterize(job->first, job->second);
+            })
       .then(this, [](const std::optional<QImage>& drawn) { return drawn; });
 }
 

@@ -76,8 +76,10 @@ class PreviewFrameService : public PreviewQualityService {
   QSizeF baseRenderSize() const { return m_baseRenderSize; }
   bool hasWorkInFlight() const { return m_hasWorkInFlight; }
   void setWorkActivity(WorkActivityRegistry* registry) { m_workActivity = registry; }
-  void setChromaKeyMatteModifierID(const std::optional<QUuid>& id) { m_chromaKeyMatteModifierID = id; }
-  void setChromaKeyBypassModifierID(const std::optional<QUuid>& id) { m_chromaKeyBypassModifierID = id; }
+  // The chroma-key modifier whose matte the preview shows, and the one it leaves unkeyed (while the
+  // user picks a key colour). Both take effect with the next plan.
+  void setChromaKeyMatteModifierID(const std::optional<QUuid>& id);
+  void setChromaKeyBypassModifierID(const std::optional<QUuid>& id);
   std::optional<QUuid> chromaKeyMatteModifierID() const { return m_chromaKeyMatteModifierID; }
   std::optional<QUuid> chromaKeyBypassModifierID() const { return m_chromaKeyBypassModifierID; }
   // Live counters of the server and the scheduler (zero once torn down).
@@ -94,6 +96,7 @@ class PreviewFrameService : public PreviewQualityService {
 
  Q_SIGNALS:
   void hasWorkInFlightChanged();
+  void chromaKeyPreviewChanged();
 
  private:
   struct Engine;
