@@ -55,6 +55,9 @@ class TimelineExportTest : public ::testing::Test {
 TEST_F(TimelineExportTest, MovieAndStillAreDrawnByTheCompositor) {
   const Timeline timeline = redToGreen();
   ExportOptions options;
+  // The export's own size, not the timeline's, decides the frame; a native size keeps it tiny.
+  options.useNativeAssetSize = true;
+  options.nativeAssetSize = QSizeF(64, 36);
   TimelineExport movie(timeline, options, resolver());
   ExportEngine::run(movie.request(m_dir.path("cut.mp4")));
   const test::ProbedFile file = test::probeFile(m_dir.path("cut.mp4"));
@@ -70,9 +73,29 @@ TEST_F(TimelineExportTest, MovieAndStillAreDrawnByTheCompositor) {
   ExportEngine::run(still.request(m_dir.path("last.png")));
   const QImage image(m_dir.path("last.png"));
   ASSERT_FALSE(image.isNull());
+  EXPECT_EQ(image.size(), QSize(64, 36));
   const QColor last = image.pixelColor(32, 18);
   EXPECT_GT(last.green(), 200) << "the last frame, not black";
   EXPECT_LT(last.red(), 40);
+}
+
+TEST_F(TimelineExportTest, CompositionIsBuiltAtTheExportSizeNotTheTimelines) {
+  const Timeline timeline = redToGreen();
+  ExportOptions options;
+  options.outputType = ExportOutputType::image;
+  options.resolution = ExportResolution::p720;
+  options.aspectRatio = ExportAspectRatio::square1x1;
+  // Deep frames, as the agent's frame render of a 10-bit timeline draws them.
+  options.bitDepth = ExportBitDepth::ten;
+  options.playheadTime = 0.5;
+  TimelineExport still(timeline, options, resolver());
+  EXPECT_EQ(still.composition().compositorConfig->renderSize, QSizeF(720, 720));
+  ExportEngine::run(still.request(m_dir.path("square.png")));
+  const QImage image(m_dir.path("square.png"));
+  ASSERT_EQ(image.size(), QSize(720, 720));
+  // The 16:9 red clip is fitted into the square: red across the middle, black bars above and below.
+  EXPECT_GT(image.pixelColor(360, 360).red(), 200);
+  EXPECT_LT(image.pixelColor(360, 40).red(), 40);
 }
 
 }  // namespace

@@ -1,14 +1,42 @@
 #pragma once
 
+#include "model/ProjectResolution.h"
+
 #include <QSize>
+#include <QSizeF>
+#include <QString>
 
 #include <optional>
 
 namespace vorn {
 
-// The plain values of an export's settings that the export engine reads. The export options screen
-// and its normalisation build on these; they hold no behaviour beyond the small helpers below.
+// The plain values of an export's settings: what the export engine renders from, what the editor and
+// the agent tools prepare, and what the export options screen edits.
 
+enum class ExportPreset {
+  matchProject,
+  reviewCopy,
+  cinematicMaster,
+  youtube,
+  youtubeShorts,
+  instagramReels,
+  instagramPost,
+  instagramStory,
+  tikTok,
+  x,
+  custom,
+};
+enum class ExportAspectRatio {
+  landscape16x9,
+  portrait9x16,
+  square1x1,
+  classic4x3,
+  portrait3x4,
+  landscape5x4,
+  portrait4x5,
+  cinematic21x9,
+  cinematic239x1,
+};
 enum class ExportOutputType { video, audio, image };
 enum class ExportEncoding { h264, hevc, proRes422, proRes4444 };
 enum class ExportContainer { mov, mp4, m4v };
@@ -24,6 +52,23 @@ enum class ExportAudioBitDepth { sixteen, twentyFour, thirtyTwoFloat };
 enum class ExportAudioSampleRate { k44_1, k48, k96 };
 enum class ExportImageFormat { png, jpeg, heif, tiff16 };
 enum class ExportImageColorProfile { sRGB, displayP3, rec2020 };
+
+// The shape a platform preset expects; none for matchProject, reviewCopy and custom.
+std::optional<ExportAspectRatio> platformAspectRatio(ExportPreset preset);
+// Width and height of the shape, e.g. 16 and 9; 239 and 100 for Scope.
+QSize aspectRatioShape(ExportAspectRatio aspect);
+// 720, 1080, 1440 or 2160: the short side of the frame.
+int shortSide(ExportResolution resolution);
+// The tier whose short side is nearest to the size's; a tie keeps the smaller tier.
+ExportResolution nearestExportResolution(qint64 width, qint64 height);
+// The shape nearest to width / height; a tie keeps the earlier shape, a zero height gives 16:9.
+ExportAspectRatio nearestExportAspectRatio(qint64 width, qint64 height);
+// Reads free colour-space text such as the timeline's "Rec. 2020 PQ" or "Display-P3"; Rec. 709 when
+// nothing matches.
+ExportColorSpace exportColorSpace(const QString& colorDescription);
+inline bool isHDR(ExportColorSpace space) {
+  return space == ExportColorSpace::rec2020HLG || space == ExportColorSpace::rec2020PQ;
+}
 
 struct ExportRange {
   ExportRangeKind kind = ExportRangeKind::entireProject;
@@ -50,8 +95,12 @@ struct ExportImageSettings {
 };
 
 struct ExportOptions {
+  ExportPreset preset = ExportPreset::matchProject;
+  // The preset a custom record was derived from; equal to `preset` while the record is not custom.
+  ExportPreset sourcePreset = ExportPreset::matchProject;
   ExportOutputType outputType = ExportOutputType::video;
   ExportResolution resolution = ExportResolution::p1080;
+  ExportAspectRatio aspectRatio = ExportAspectRatio::landscape16x9;
   ExportEncoding encoding = ExportEncoding::h264;
   ExportContainer container = ExportContainer::mp4;
   ExportFrameRate frameRate = ExportFrameRate::matchProject;
@@ -66,17 +115,39 @@ struct ExportOptions {
   ExportRange range;
   ExportAudioSettings audio;
   ExportImageSettings image;
-  // Hints of the caller: the project's frames per second and, for a still, the playhead in seconds.
+  // Hints of whoever prepares the export: the project's frames per second and source channel count,
+  // for a still the playhead in seconds, and the native size of an exported card's media.
   std::optional<double> projectFrameRate;
+  std::optional<int> projectAudioChannelCount;
   std::optional<double> playheadTime;
+  std::optional<QSizeF> nativeAssetSize;
+  // Render at `nativeAssetSize` instead of `resolution` and `aspectRatio`.
+  bool useNativeAssetSize = false;
+
+  ExportOptions() = default;
+  // The project's default record: tier and shape nearest to the project's size, H.264 8-bit Rec. 709
+  // MP4 at high quality, AAC stereo at 256 kbit/s and 48 kHz, PNG sRGB with alpha, no hints.
+  ExportOptions(const ProjectResolution& projectResolution, const ExportRange& range);
+  // The same for the timeline's colour-space text and bit depth: HDR colour spaces and depths above 8
+  // bits choose HEVC at 10 or 12 bits and HDR ones write HDR metadata.
+  ExportOptions(const ProjectResolution& projectResolution, const QString& colorSpace, qint64 bitDepth,
+                const ExportRange& range);
 
   friend bool operator==(const ExportOptions&, const ExportOptions&) = default;
 
-  // A copy with settings that cannot go together resolved for the output type: ProRes only in
-  // QuickTime, alpha only with ProRes 4444, 12 bits as 10 for HEVC, 96 kHz AAC as 48 kHz, no alpha in
-  // a JPEG.
+  // The nearest record that can be exported as chosen, with the conflicting settings of its output
+  // type resolved; the fields of the other output types and the hints stay as they are.
   ExportOptions normalized() const;
-  bool isHDR() const { return colorSpace == ExportColorSpace::rec2020HLG || colorSpace == ExportColorSpace::rec2020PQ; }
+  // A copy in which an audio output's FLAC reads ALAC.
+  ExportOptions withALACForFLAC() const;
+  // Exportable as chosen: normalising changes nothing beyond FLAC to ALAC.
+  bool isCompatible() const;
+  bool isHDR() const { return vorn::isHDR(colorSpace); }
+
+  // The frame in pixels, even in both directions: the native size when asked for and known, else
+  // the tier's short side in the chosen shape.
+  QSizeF outputPixelSize() const;
+  QSize outputDimensions() const;
 };
 
 }  // namespace vorn

@@ -5,39 +5,6 @@
 
 namespace vorn {
 
-ExportOptions ExportOptions::normalized() const {
-  ExportOptions result = *this;
-  switch (result.outputType) {
-    case ExportOutputType::audio:
-      if (result.audio.codec == ExportAudioCodec::aac && result.audio.sampleRate == ExportAudioSampleRate::k96) {
-        result.audio.sampleRate = ExportAudioSampleRate::k48;
-      }
-      break;
-    case ExportOutputType::image:
-      if (result.image.format == ExportImageFormat::jpeg) result.image.includeAlpha = false;
-      if (result.image.colorProfile == ExportImageColorProfile::rec2020) {
-        result.image.colorProfile = ExportImageColorProfile::displayP3;
-      }
-      break;
-    case ExportOutputType::video: {
-      const bool proRes = result.encoding == ExportEncoding::proRes422 || result.encoding == ExportEncoding::proRes4444;
-      if (proRes) result.container = ExportContainer::mov;
-      if (result.encoding != ExportEncoding::proRes4444) result.includeAlpha = false;
-      if (result.encoding == ExportEncoding::h264) result.bitDepth = ExportBitDepth::eight;
-      if (result.encoding == ExportEncoding::hevc && result.bitDepth == ExportBitDepth::twelve) {
-        result.bitDepth = ExportBitDepth::ten;
-      }
-      if (!result.isHDR()) result.writeHDRMetadata = false;
-      if (result.audio.codec == ExportAudioCodec::aac && result.audio.sampleRate == ExportAudioSampleRate::k96 &&
-          !movieAudioIsPCM(result)) {
-        result.audio.sampleRate = ExportAudioSampleRate::k48;
-      }
-      break;
-    }
-  }
-  return result;
-}
-
 ExportBackend exportBackend(const ExportOptions& options) {
   switch (options.outputType) {
     case ExportOutputType::audio:

@@ -9,11 +9,14 @@ namespace vorn {
 TimelineExport::TimelineExport(const Timeline& timeline, const ExportOptions& options,
                                const PreviewEngine::AssetURLResolver& resolveAssetURL)
     : m_options(options) {
-  auto built = PreviewEngine::buildComposition(timeline, resolveAssetURL);
+  // The composition is built at the export's own frame size, not the project's, so that every layer is
+  // placed and conformed for the frame that is written.
+  m_renderSize = options.normalized().outputDimensions();
+  Timeline sized = timeline;
+  sized.settings.resolution = {m_renderSize.width(), m_renderSize.height()};
+  auto built = PreviewEngine::buildComposition(sized, resolveAssetURL);
   if (auto* error = std::get_if<CompositionError>(&built)) throw ExportError::exportFailed(error->description);
   m_result = std::move(std::get<CompositionResult>(built));
-  m_renderSize = QSize(static_cast<int>(timeline.settings.resolution.width),
-                       static_cast<int>(timeline.settings.resolution.height));
   if (!m_options.projectFrameRate) m_options.projectFrameRate = framesPerSecond(timeline.settings.frameRate);
   for (const Track& track : timeline.tracks) {
     for (const Clip& clip : track.clips) {
@@ -21,7 +24,8 @@ TimelineExport::TimelineExport(const Timeline& timeline, const ExportOptions& op
     }
   }
   if (m_result.videoComposition && m_result.compositorConfig) {
-    m_frames = std::make_unique<CompositionFrameSource>(m_result, options.bitDepth != ExportBitDepth::eight);
+    m_frames =
+        std::make_unique<CompositionFrameSource>(m_result, options.normalized().bitDepth != ExportBitDepth::eight);
   }
   m_audio = std::make_unique<CompositionAudioSource>(m_result.composition, m_result.audioMix);
 }

@@ -17,8 +17,8 @@ class CompositionFrameSource;
 // then run with ExportEngine::run on a worker thread; this object must outlive that run.
 class TimelineExport {
  public:
-  // Main thread. The frame size is the timeline's resolution. Throws ExportError when the
-  // composition cannot be built.
+  // Main thread. The frame size is the options' output size (the timeline's own resolution is
+  // replaced by it). Throws ExportError when the composition cannot be built.
   TimelineExport(const Timeline& timeline, const ExportOptions& options,
                  const PreviewEngine::AssetURLResolver& resolveAssetURL);
   ~TimelineExport();
