@@ -119,4 +119,39 @@ double integratedLoudness(const DecodedAudio& audio) {
   return loudness;
 }
 
+int firstFrameLuma(const QString& path, int x, int y) {
+  AVFormatContext* format = nullptr;
+  if (avformat_open_input(&format, QFile::encodeName(path).constData(), nullptr, nullptr) < 0) return -1;
+  avformat_find_stream_info(format, nullptr);
+  const AVCodec* codec = nullptr;
+  const int index = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
+  int luma = -1;
+  if (index >= 0) {
+    AVCodecContext* decoder = avcodec_alloc_context3(codec);
+    avcodec_parameters_to_context(decoder, format->streams[index]->codecpar);
+    avcodec_open2(decoder, codec, nullptr);
+    AVPacket* packet = av_packet_alloc();
+    AVFrame* frame = av_frame_alloc();
+    bool done = false;
+    while (!done && av_read_frame(format, packet) >= 0) {
+      if (packet->stream_index == index && avcodec_send_packet(decoder, packet) >= 0 &&
+          avcodec_receive_frame(decoder, frame) >= 0) {
+        done = true;
+      }
+      av_packet_unref(packet);
+    }
+    if (!done && avcodec_send_packet(decoder, nullptr) >= 0 && avcodec_receive_frame(decoder, frame) >= 0) done = true;
+    if (done) {
+      const AVPixFmtDescriptor* descriptor = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(frame->format));
+      const std::uint8_t* row = frame->data[0] + std::ptrdiff_t(y) * frame->linesize[0];
+      luma = descriptor && descriptor->comp[0].depth > 8 ? reinterpret_cast<const std::uint16_t*>(row)[x] : row[x];
+    }
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+    avcodec_free_context(&decoder);
+  }
+  avformat_close_input(&format);
+  return luma;
+}
+
 }  // namespace vorn::test

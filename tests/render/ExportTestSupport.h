@@ -106,4 +106,8 @@ DecodedAudio decodeAudio(const QString& path);
 // Integrated loudness by libebur128.
 double integratedLoudness(const DecodedAudio& audio);
 
+// The luma sample at (x, y) of the file's first video frame, as the decoder gives it (a 10-bit code
+// for 10-bit video); -1 when nothing decodes.
+int firstFrameLuma(const QString& path, int x, int y);
+
 }  // namespace vorn::test

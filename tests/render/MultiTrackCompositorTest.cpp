@@ -1,4 +1,6 @@
+#include "platform/image/ImageContext.h"
 #include "render/caption/CaptionFrameState.h"
+#include "render/color/ExportColorEncoding.h"
 #include "render/export/MultiTrackCompositor.h"
 #include "render/plan/RenderPlanBuilder.h"
 
@@ -76,6 +78,76 @@ TEST_F(MultiTrackCompositorTest, FrameRateChangeHoldsAFrameForItsWholeBucket) {
   // A new plan drops the holds.
   m_compositor.updatePlan(RenderPlan::empty(), std::nullopt);
   EXPECT_EQ(centre(compose(1.1, first)), (test::Rgba{0, 0, 0, 1}));
+}
+
+TEST_F(MultiTrackCompositorTest, ExportFramesTakeTheExportsColourSpaceDepthAndAlpha) {
+  configure({makeClip(1, 0, 2)});
+  VideoCompositionRequest white;
+  white.compositionTime = MediaTime::fromSeconds(0.5);
+  white.sourceFrames.insert(7, test::flatImage(8, 4, {1, 1, 1, 1}));
+  VideoCompositionRequest outside;  // no segment: background only
+  outside.compositionTime = MediaTime::fromSeconds(5);
+
+  // Playback: 8-bit premultiplied ARGB, the picture as stacked.
+  std::optional<QImage> frame = m_compositor.renderFrame(white);
+  ASSERT_TRUE(frame);
+  EXPECT_EQ(frame->format(), QImage::Format_ARGB32_Premultiplied);
+  EXPECT_EQ(frame->pixelColor(4, 2), QColor(255, 255, 255));
+
+  struct Case {
+    MultiTrackCompositor::ExportRenderConfig config;
+    QImage::Format format;
+    double white;         // the frame's level for SDR white
+    int backgroundAlpha;  // 0...255
+  };
+  using PixelFormat = MultiTrackCompositor::PixelFormat;
+  const double pqWhite = 0.58069;  // 203 cd/m² on the PQ curve
+  const double hlgWhite = 0.75;    // the HLG reference level
+  const Case cases[] = {
+      {{false, ExportColorSpace::rec709, PixelFormat::bgra32}, QImage::Format_ARGB32_Premultiplied, 1.0, 255},
+      {{true, ExportColorSpace::rec709, PixelFormat::bgra32}, QImage::Format_ARGB32_Premultiplied, 1.0, 0},
+      {{false, ExportColorSpace::rec709, PixelFormat::rgba64}, QImage::Format_RGBA64_Premultiplied, 1.0, 255},
+      {{false, ExportColorSpace::displayP3, PixelFormat::bgra32}, QImage::Format_ARGB32_Premultiplied, 1.0, 255},
+      {{false, ExportColorSpace::rec2020PQ, PixelFormat::rgba64}, QImage::Format_RGBA64_Premultiplied, pqWhite, 255},
+      {{false, ExportColorSpace::rec2020HLG, PixelFormat::rgba64}, QImage::Format_RGBA64_Premultiplied, hlgWhite, 255},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.config.colorSpace));
+    m_compositor.setExportRenderConfig(c.config);
+    frame = m_compositor.renderFrame(white);
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(frame->format(), c.format);
+    const QColor pixel = frame->pixelColor(4, 2);
+    EXPECT_NEAR(pixel.redF(), c.white, 2.0 / 255);
+    EXPECT_NEAR(pixel.greenF(), c.white, 2.0 / 255);
+    EXPECT_NEAR(pixel.blueF(), c.white, 2.0 / 255);
+    const std::optional<QImage> background = m_compositor.renderFrame(outside);
+    ASSERT_TRUE(background);
+    EXPECT_EQ(background->pixelColor(4, 2).alpha(), c.backgroundAlpha);
+  }
+  m_compositor.setExportRenderConfig(std::nullopt);
+  EXPECT_EQ(m_compositor.renderFrame(white)->format(), QImage::Format_ARGB32_Premultiplied);
+}
+
+TEST_F(MultiTrackCompositorTest, RerenderingTheLastFrameKeepsItsPictureAndTakesTheNewClips) {
+  ImageContext context(1);
+  EXPECT_FALSE(m_compositor.rerenderLastFrame({}, context));
+  Clip clip = makeClip(1, 0, 2);
+  configure({clip});
+  compose(0.5, test::flatImage(8, 4, {1, 0, 0, 1}));
+
+  // Half opacity over black, drawn from the last delivered picture without a new source frame.
+  Modifier opacity = test::makeModifier(9, QStringLiteral("video.opacity"));
+  opacity.parameters.setValue(QStringLiteral("opacity"), ModifierValue::makeDouble(0.5));
+  clip.modifiers.append(opacity);
+  std::optional<QImage> frame = m_compositor.rerenderLastFrame({{clip.id, clip}}, context);
+  ASSERT_TRUE(frame);
+  EXPECT_NEAR(frame->pixelColor(4, 2).red(), 128, 1);
+  EXPECT_EQ(frame->pixelColor(4, 2).alpha(), 255);
+  // Clips it was not given stay as they were.
+  frame = m_compositor.rerenderLastFrame({{fixedId(77), clip}}, context);
+  ASSERT_TRUE(frame);
+  EXPECT_EQ(frame->pixelColor(4, 2).red(), 255);
 }
 
 TEST(CaptionFrameStateTest, AWordWithAPauseLightsUpOnlyForItsNaturalLength) {

@@ -1,6 +1,7 @@
 #include "ExportTestSupport.h"
 #include "TimelineFixtures.h"
 #include "mediasupport/TestClip.h"
+#include "platform/media/VideoFrameReader.h"
 #include "render/export/ExportError.h"
 #include "render/export/TimelineExport.h"
 #include "support/TempDir.h"
@@ -96,6 +97,57 @@ TEST_F(TimelineExportTest, CompositionIsBuiltAtTheExportSizeNotTheTimelines) {
   // The 16:9 red clip is fitted into the square: red across the middle, black bars above and below.
   EXPECT_GT(image.pixelColor(360, 360).red(), 200);
   EXPECT_LT(image.pixelColor(360, 40).red(), 40);
+}
+
+// A white or red movie exported in each colour space: the written codes are those of the space, and
+// our own reader, which tone-maps HDR back to SDR, sees the picture it started from.
+TEST_F(TimelineExportTest, MoviesAreEncodedInTheirColourSpace) {
+  m_paths.insert(fixedId(1001), solidMovie(QStringLiteral("white.mp4"), QColor(255, 255, 255), 1));
+  m_paths.insert(fixedId(1002), solidMovie(QStringLiteral("red.mp4"), QColor(255, 0, 0), 1));
+  struct Case {
+    ExportColorSpace space;
+    ExportEncoding encoding;
+    ExportBitDepth depth;
+    int clip;
+    int luma;  // the written luma code at the centre
+    QColor read;
+    int readTolerance;  // the reader's tone mapping rolls HDR highlights off a little
+  };
+  const Case cases[] = {
+      {ExportColorSpace::rec709, ExportEncoding::h264, ExportBitDepth::eight, 1, 235, QColor(255, 255, 255), 6},
+      // 64 + 876 × 0.5807 (203 cd/m² on the PQ curve) and 64 + 876 × 0.75 (the HLG reference level).
+      {ExportColorSpace::rec2020PQ, ExportEncoding::hevc, ExportBitDepth::ten, 1, 573, QColor(255, 255, 255), 16},
+      {ExportColorSpace::rec2020HLG, ExportEncoding::hevc, ExportBitDepth::ten, 1, 721, QColor(255, 255, 255), 16},
+      // Display P3 stores sRGB red as (0.918, 0.200, 0.139); the reader shows those codes unconverted.
+      {ExportColorSpace::displayP3, ExportEncoding::h264, ExportBitDepth::eight, 2, -1, QColor(234, 51, 35), 8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.space));
+    Timeline timeline = makeTimeline({makeTrack(1, Track::TrackType::video, {makeClip(c.clip, 0, 1)})});
+    timeline.settings.resolution = {64, 36};
+    ExportOptions options;
+    options.useNativeAssetSize = true;
+    options.nativeAssetSize = QSizeF(64, 36);
+    options.encoding = c.encoding;
+    options.container = ExportContainer::mov;
+    options.colorSpace = c.space;
+    options.bitDepth = c.depth;
+    TimelineExport movie(timeline, options, resolver());
+    const QString path = m_dir.path(QStringLiteral("colour-%1.mov").arg(int(c.space)));
+    ExportEngine::run(movie.request(path));
+    if (c.luma >= 0) {
+      EXPECT_NEAR(test::firstFrameLuma(path, 32, 18), c.luma, 4);
+    }
+
+    auto reader = VideoFrameReader::open(path);
+    ASSERT_TRUE(reader);
+    auto frame = reader.value()->frame(RationalTime::fromSeconds(0.5));
+    ASSERT_TRUE(frame);
+    const QColor pixel = frame.value().image.pixelColor(32, 18);
+    EXPECT_NEAR(pixel.red(), c.read.red(), c.readTolerance);
+    EXPECT_NEAR(pixel.green(), c.read.green(), c.readTolerance);
+    EXPECT_NEAR(pixel.blue(), c.read.blue(), c.readTolerance);
+  }
 }
 
 }  // namespace

@@ -4,8 +4,21 @@
 
 namespace vorn {
 
-CompositionFrameSource::CompositionFrameSource(CompositionResult result, bool deep)
-    : m_result(std::move(result)), m_deep(deep) {}
+CompositionFrameSource::CompositionFrameSource(CompositionResult result,
+                                               std::optional<MultiTrackCompositor::ExportRenderConfig> config)
+    : m_result(std::move(result)), m_config(config) {}
+
+std::optional<MultiTrackCompositor::ExportRenderConfig> CompositionFrameSource::renderConfig(
+    const ExportOptions& options) {
+  if (options.outputType != ExportOutputType::video) return std::nullopt;
+  MultiTrackCompositor::ExportRenderConfig config;
+  // Only ProRes 4444 carries alpha; every other movie is stacked on black.
+  config.includeAlpha = options.includeAlpha && options.encoding == ExportEncoding::proRes4444;
+  config.colorSpace = options.colorSpace;
+  config.pixelFormat = options.bitDepth == ExportBitDepth::eight ? MultiTrackCompositor::PixelFormat::bgra32
+                                                                 : MultiTrackCompositor::PixelFormat::rgba64;
+  return config;
+}
 
 CompositionFrameSource::~CompositionFrameSource() = default;
 
@@ -14,12 +27,15 @@ ExportFrameSource::Frame CompositionFrameSource::frame(double seconds) {
   {
     std::lock_guard lock(m_mutex);
     auto& slot = m_readers[std::this_thread::get_id()];
-    if (!slot) slot = std::make_unique<VideoCompositionReader>(m_result);
+    if (!slot) {
+      slot = std::make_unique<VideoCompositionReader>(m_result);
+      slot->compositor().setExportRenderConfig(m_config);
+    }
     reader = slot.get();
   }
   std::optional<QImage> image = reader->frame(MediaTime::fromSeconds(seconds, 60000));
   if (!image || image->isNull()) return {QImage(), QStringLiteral("the compositor gave no frame at %1 s").arg(seconds)};
-  return {image->convertToFormat(m_deep ? QImage::Format_RGBA64 : QImage::Format_RGBA8888), {}};
+  return {*image, {}};
 }
 
 }  // namespace vorn

@@ -2,6 +2,7 @@
 
 #include "render/caption/CaptionFrameComposer.h"
 #include "render/caption/CaptionFrameState.h"
+#include "render/color/ExportColorEncoding.h"
 #include "render/export/CompositeActiveClips.h"
 #include "render/plan/RenderGeometry.h"
 #include "render/preview/PreviewEngine.h"
@@ -84,8 +85,13 @@ std::optional<QImage> MultiTrackCompositor::renderFrame(const VideoCompositionRe
     std::lock_guard lock(m_queue);
     const Image stacked = composeLocked(request, starvation);
     if (!(m_renderSize.width() > 0) || !(m_renderSize.height() > 0)) return std::nullopt;
-    frame = m_context.createQImage(stacked, {0, 0, m_renderSize.width(), m_renderSize.height()},
-                                   QImage::Format_ARGB32_Premultiplied);
+    Image output = stacked;
+    QImage::Format format = QImage::Format_ARGB32_Premultiplied;
+    if (m_exportRenderConfig) {
+      output = ExportColorEncoding::render(stacked, m_exportRenderConfig->colorSpace);
+      if (m_exportRenderConfig->pixelFormat == PixelFormat::rgba64) format = QImage::Format_RGBA64_Premultiplied;
+    }
+    frame = m_context.createQImage(output, {0, 0, m_renderSize.width(), m_renderSize.height()}, format);
     if (frame.isNull()) return std::nullopt;
     onStarvation = m_onFrameStarvation;
   }

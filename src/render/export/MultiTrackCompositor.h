@@ -5,6 +5,7 @@
 #include "platform/image/Image.h"
 #include "platform/image/ImageContext.h"
 #include "render/export/CompositorConfig.h"
+#include "render/export/ExportOptions.h"
 #include "render/plan/RenderPlanInterpreter.h"
 
 #include <QHash>
@@ -40,9 +41,19 @@ class MultiTrackCompositor {
  public:
   static constexpr const char* kQueueLabel = "studio.vorn.compositor";
 
-  // Settings only an export makes; playback has none.
+  // The pixels of rendered frames: 32-bit BGRA (premultiplied ARGB32), or 16 bits per channel
+  // (premultiplied RGBA64) for exports deeper than 8 bits.
+  enum class PixelFormat { bgra32, rgba64 };
+
+  // Settings only an export makes; playback has none. The pixel format belongs to the export's own
+  // compositor, so an export never changes what the player or another export draws.
   struct ExportRenderConfig {
+    // Frames are stacked on a transparent background (an export that keeps alpha).
     bool includeAlpha = false;
+    // Selects the colour rendering of every frame: primaries, and the HDR transfer of Rec. 2020 HLG/PQ.
+    ExportColorSpace colorSpace = ExportColorSpace::rec709;
+    PixelFormat pixelFormat = PixelFormat::bgra32;
+    friend bool operator==(const ExportRenderConfig&, const ExportRenderConfig&) = default;
   };
 
   MultiTrackCompositor();
@@ -61,8 +72,9 @@ class MultiTrackCompositor {
   // The stacked picture of one frame (a recipe over (0, 0, render size)); records the frame as the
   // last composed one.
   Image composeFrame(const VideoCompositionRequest& request);
-  // The frame rendered into a pixel buffer of the render size (premultiplied 32-bit ARGB, which is
-  // BGRA in memory); nothing when the render size is empty.
+  // The frame rendered into a pixel buffer of the render size; nothing when the render size is empty.
+  // Premultiplied 32-bit ARGB (BGRA in memory), or what the export render configuration asks for, in its
+  // colour space.
   std::optional<QImage> renderFrame(const VideoCompositionRequest& request);
   // The last composed frame drawn again with newer versions of some clips, keeping each layer's
   // source picture; nothing before any frame was composed.

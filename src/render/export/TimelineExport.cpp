@@ -25,7 +25,7 @@ TimelineExport::TimelineExport(const Timeline& timeline, const ExportOptions& op
   }
   if (m_result.videoComposition && m_result.compositorConfig) {
     m_frames =
-        std::make_unique<CompositionFrameSource>(m_result, options.normalized().bitDepth != ExportBitDepth::eight);
+        std::make_unique<CompositionFrameSource>(m_result, CompositionFrameSource::renderConfig(options.normalized()));
   }
   m_audio = std::make_unique<CompositionAudioSource>(m_result.composition, m_result.audioMix);
 }

@@ -1,0 +1,110 @@
+#include "render/color/ExportColorEncoding.h"
+
+#include "render/color/ColorGradingPipeline.h"
+
+#include <array>
+#include <cmath>
+
+namespace vorn {
+
+namespace {
+
+using Matrix = std::array<std::array<float, 3>, 3>;
+
+// Linear BT.709 to linear BT.2020 and to linear Display P3 (both D65).
+constexpr Matrix kRec709ToRec2020 = {
+    {{0.627404f, 0.329283f, 0.043313f}, {0.069097f, 0.919540f, 0.011362f}, {0.016391f, 0.088013f, 0.895595f}}};
+constexpr Matrix kRec709ToDisplayP3 = {
+    {{0.822462f, 0.177538f, 0.0f}, {0.033194f, 0.966806f, 0.0f}, {0.017083f, 0.072397f, 0.910520f}}};
+
+inline float unitClamp(float v) { return v > 0 ? (v < 1 ? v : 1.0f) : 0.0f; }
+
+// The sRGB curves as tables read with linear interpolation: exports run them over every pixel of every
+// frame, and a table keeps that to a few operations.
+class CurveTable {
+ public:
+  template <typename Curve>
+  explicit CurveTable(Curve curve) {
+    for (int i = 0; i <= kSize; ++i) m_values[i] = float(curve(double(i) / kSize));
+  }
+  float operator()(float value) const {
+    const float x = unitClamp(value) * kSize;
+    const int i = int(x);
+    if (i >= kSize) return m_values[kSize];
+    const float f = x - float(i);
+    return m_values[i] + (m_values[i + 1] - m_values[i]) * f;
+  }
+
+ private:
+  static constexpr int kSize = 4096;
+  std::array<float, kSize + 1> m_values{};
+};
+
+const CurveTable& toLinearTable() {
+  static const CurveTable table([](double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); });
+  return table;
+}
+
+const CurveTable& toSrgbTable() {
+  static const CurveTable table(
+      [](double l) { return l <= 0.0031308 ? l * 12.92 : 1.055 * std::pow(l, 1.0 / 2.4) - 0.055; });
+  return table;
+}
+
+// Linearises, changes primaries and scales; re-encodes with the sRGB curve when asked.
+Image convertPrimaries(const Image& image, const char* name, const Matrix& matrix, float scale, bool reencode) {
+  const CurveTable& toLinear = toLinearTable();
+  const CurveTable& toSrgb = toSrgbTable();
+  return image.applyingPixelOperation(
+      PixelOperation{QString::fromLatin1(name), PixelOperation::AlphaMode::unpremultiplied,
+                     [&toLinear, &toSrgb, matrix, scale, reencode](const PixelSpan& span) {
+                       float* p = span.rgba;
+                       for (int i = 0; i < span.count; ++i, p += 4) {
+                         const float r = toLinear(p[0]), g = toLinear(p[1]), b = toLinear(p[2]);
+                         for (int c = 0; c < 3; ++c) {
+                           const float value = (matrix[c][0] * r + matrix[c][1] * g + matrix[c][2] * b) * scale;
+                           p[c] = reencode ? toSrgb(value) : value;
+                         }
+                       }
+                     }});
+}
+
+}  // namespace
+
+float ExportColorEncoding::srgbToLinear(float value) { return toLinearTable()(value); }
+float ExportColorEncoding::linearToSrgb(float value) { return toSrgbTable()(value); }
+
+Image ExportColorEncoding::render(const Image& stacked, ExportColorSpace colorSpace) {
+  switch (colorSpace) {
+    case ExportColorSpace::sRGB:
+    case ExportColorSpace::rec709:
+      return stacked;
+    case ExportColorSpace::displayP3:
+      return convertPrimaries(stacked, "exportColor.displayP3", kRec709ToDisplayP3, 1.0f, true);
+    case ExportColorSpace::rec2020HLG:
+      return encodeHDR(
+          convertPrimaries(stacked, "exportColor.rec2020HLG", kRec709ToRec2020, float(kHLGReferenceWhite), false),
+          colorSpace);
+    case ExportColorSpace::rec2020PQ:
+      return encodeHDR(
+          convertPrimaries(stacked, "exportColor.rec2020PQ", kRec709ToRec2020, float(kPQReferenceWhite), false),
+          colorSpace);
+  }
+  return stacked;
+}
+
+Image ExportColorEncoding::encodeHDR(const Image& image, ExportColorSpace colorSpace) {
+  switch (colorSpace) {
+    case ExportColorSpace::rec2020HLG:
+      return ColorGradingPipeline::applyTransfer(image, ColorGradingPipeline::TransferFunction::hlg);
+    case ExportColorSpace::rec2020PQ:
+      return ColorGradingPipeline::applyTransfer(image, ColorGradingPipeline::TransferFunction::pq);
+    case ExportColorSpace::sRGB:
+    case ExportColorSpace::rec709:
+    case ExportColorSpace::displayP3:
+      return image;
+  }
+  return image;
+}
+
+}  // namespace vorn

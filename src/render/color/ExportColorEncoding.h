@@ -1,0 +1,32 @@
+#pragma once
+
+#include "platform/image/Image.h"
+#include "render/export/ExportOptions.h"
+
+namespace vorn {
+
+// Renders the compositor's stacked pictures in the colour space an export writes. The render context
+// works in device RGB: sRGB-encoded values with BT.709 primaries, where 1.0 is SDR white. For an SDR
+// export in sRGB or Rec. 709 that is already the output; Display P3 takes the colours to P3 primaries so
+// they look the same once tagged as P3; the two HDR spaces take the picture to linear BT.2020 light with
+// SDR white at the BT.2408 reference level and then apply the HDR transfer (encodeHDR). Builds recipes
+// only; every step runs on straight colour with alpha kept.
+class ExportColorEncoding {
+ public:
+  // SDR reference white on the PQ scale (203 cd/m² of the 10,000 cd/m² peak).
+  static constexpr double kPQReferenceWhite = 203.0 / 10000.0;
+  // The scene light that the HLG curve encodes as 75 %, the level of SDR reference white.
+  static constexpr double kHLGReferenceWhite = 0.26496256;
+
+  // The stacked picture as the export's frames carry it.
+  static Image render(const Image& stacked, ExportColorSpace colorSpace);
+  // The HDR transfer of an export's colour space: the HLG curve for Rec. 2020 HLG, the PQ curve for
+  // Rec. 2020 PQ, the picture itself for the SDR spaces.
+  static Image encodeHDR(const Image& image, ExportColorSpace colorSpace);
+
+  // The sRGB curve and its inverse, on 0...1 (values outside are clamped).
+  static float srgbToLinear(float value);
+  static float linearToSrgb(float value);
+};
+
+}  // namespace vorn
