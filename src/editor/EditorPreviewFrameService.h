@@ -12,6 +12,8 @@
 
 namespace vorn {
 
+class PreviewFrameService;
+
 // What the editor asks of the preview frame service, the frame server behind the paused picture and
 // the idle cache sweep. Kept free of QObject so the real service can also be the quality picker's
 // PreviewQualityService. Every completion runs on the main thread.
@@ -35,6 +37,9 @@ class EditorPreviewFrameService {
   virtual std::optional<QUuid> chromaKeyMatteModifierID() const = 0;
   // The first call stops the service's work; later calls do nothing.
   virtual void tearDown() = 0;
+  // The frame engine behind the service, when there is one: the editor's idle sweep fills its disk
+  // cache. Services without an engine (tests) have no idle sweep.
+  virtual PreviewFrameService* frameEngine() { return nullptr; }
 
   // Installed by the editor: the automatically resolved quality tier changed.
   std::function<void()> onResolvedTierChanged;

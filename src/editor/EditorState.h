@@ -2,14 +2,19 @@
 
 #include "editor/CanvasSearchState.h"
 #include "editor/CanvasState.h"
+#include "editor/EditorExporter.h"
 #include "editor/EditorPlayer.h"
 #include "editor/EditorPreviewFrameService.h"
 #include "editor/EditorSection.h"
+#include "editor/FrameExtraction.h"
 #include "editor/PausedPreviewFramePipeline.h"
 #include "editor/TimelineState.h"
 #include "model/LibraryItem.h"
 #include "model/Project.h"
 #include "modifiers/InspectorKind.h"
+#include "platform/WorkActivityRegistry.h"
+#include "render/export/ExportScope.h"
+#include "render/frame/IdleSweepDriver.h"
 #include "storage/Autosaver.h"
 #include "storage/CloudLinkage.h"
 #include "storage/HistoryStore.h"
@@ -60,6 +65,8 @@ class EditorState : public QObject {
     std::function<std::optional<double>(const QUrl& file, Asset::AssetType type)> measureMediaDuration;
     // The history depth this machine affords (50 scaled by the hardware profile, at least 25).
     int historyDepth = HistoryStore::kBaseDepth;
+    // Writes the editor's exports; none means the export engine.
+    EditorExporter exporter;
 
     // The real scheduler and the system clock, without player or preview service.
     static Environment standard();
@@ -177,6 +184,12 @@ class EditorState : public QObject {
   // A canvas card started or stopped playing: the idle work restarts its wait.
   void noteCardPlaybackActivity();
   bool isAnyCardPlaying() const;
+
+  // ---- Idle sweep and running work ----------------------------------------------------------------
+  // The running work of this editor (preview renders, the idle cache sweep) for the work indicator.
+  WorkActivityRegistry& workActivity() { return *m_workActivity; }
+  // The idle sweep over the frame engine's disk cache; none without a frame engine or once closed.
+  IdleSweepDriver* idleSweepDriver() { return m_idleSweepDriver.get(); }
 
   // ---- Loading ------------------------------------------------------------------------------------
   bool isLoadingProject() const { return m_isLoadingProject; }
@@ -303,6 +316,14 @@ class EditorState : public QObject {
   void checkAssetIntegrity();
   void pruneOrphanAssetEntries(QSet<QUuid> ids);
 
+  // ---- Frame extraction ---------------------------------------------------------------------------
+  // Takes one frame of a video card's source media, untrimmed and at full size (its last frame when
+  // no time is given), writes it into the bundle's assets folder as a PNG and adds it beside the card
+  // as an image card joined to it by an arrow: card, asset and arrow in one undo step. The same frame
+  // asked again gives the card made before. `done` runs once, on the main thread.
+  void extractFrameCard(const CanvasCard& source, std::optional<double> atSeconds,
+                        std::function<void(FrameExtractionOutcome)> done);
+
   // ---- Playback and program monitor ---------------------------------------------------------------
   void rebuildPlayback();
   Timeline programTimeline() const;
@@ -353,6 +374,82 @@ class EditorState : public QObject {
   const std::optional<QUuid>& fullscreenPreviewCardID() const { return m_fullscreenPreviewCardID; }
   void setFullscreenPreviewCardID(const std::optional<QUuid>& id);
 
+  // ---- Export -------------------------------------------------------------------------------------
+  // The editor's export as the progress card, the export dialog and the agent's export tools see it.
+  struct ExportState {
+    enum class Kind { preparing, exporting, finished, failed, idle };
+    Kind kind = Kind::idle;
+    // exporting: the fraction done as the engine reports it.
+    double progress = 0;
+    // The export's options; a refusal before the export was accepted may carry none.
+    std::optional<ExportOptions> options;
+    // preparing and exporting.
+    QDateTime startedAt;
+    // finished: the written file.
+    QUrl file;
+    // failed: the sentence shown to the user.
+    QString message;
+
+    static ExportState idle() { return {}; }
+    static ExportState preparing(const ExportOptions& options, const QDateTime& startedAt) {
+      return {Kind::preparing, 0, options, startedAt, {}, {}};
+    }
+    static ExportState exporting(double progress, const ExportOptions& options, const QDateTime& startedAt) {
+      return {Kind::exporting, progress, options, startedAt, {}, {}};
+    }
+    static ExportState finished(const QUrl& file, const ExportOptions& options) {
+      return {Kind::finished, 0, options, {}, file, {}};
+    }
+    static ExportState failed(const QString& message, const std::optional<ExportOptions>& options) {
+      return {Kind::failed, 0, options, {}, {}, message};
+    }
+    bool isRunning() const { return kind == Kind::preparing || kind == Kind::exporting; }
+    friend bool operator==(const ExportState&, const ExportState&) = default;
+  };
+  static inline const QString kIncompatibleExportSettingsMessage =
+      QStringLiteral("These settings aren't compatible. Tap “Use compatible settings” to adjust, then export again.");
+
+  const ExportState& exportState() const { return m_exportState; }
+  // What the export dialog was prepared for; none exports the whole timeline.
+  const std::optional<ExportScope>& pendingExportScope() const { return m_pendingExportScope; }
+  void setPendingExportScope(const std::optional<ExportScope>& scope);
+  // Starts exporting the pending scope to the file with these options and returns at once. Ignored while
+  // an export is preparing or running; options that normalising would change fail without exporting.
+  void beginExport(const QUrl& destination, const ExportOptions& options);
+  // The timeline an export of the scope renders; may rewrite the options' range to describe it.
+  Timeline resolveExportTimeline(const ExportScope& scope, ExportOptions& options) const;
+  // A timeline of one track holding one clip of the card's media.
+  Timeline cardExportTimeline(const CanvasCard& card) const;
+  // An audio or music card plays its media at its first enabled speed modifier's rate.
+  static double cardClipDuration(const CanvasCard& card, double sourceDuration);
+
+ Q_SIGNALS:
+  void exportStateChanged();
+  void pendingExportScopeChanged();
+
+ private:
+  // The last started export: its stop flag and the number that tells its reports from a later one's.
+  // Dropping it (a new export, the editor going away) stops the export.
+  struct ExportTask {
+    std::uint64_t generation = 0;
+    std::shared_ptr<std::atomic<bool>> cancelled = std::make_shared<std::atomic<bool>>(false);
+    ~ExportTask() { cancelled->store(true); }
+  };
+  void setExportState(const ExportState& state);
+  void updateExportProgress(std::uint64_t generation, double progress, const ExportOptions& options,
+                            const QDateTime& startedAt);
+  void finishExport(std::uint64_t generation, const std::optional<QUrl>& file, std::exception_ptr error,
+                    const ExportOptions& options, const QDateTime& startedAt);
+  void reportExportFailure(const ExportOptions& options, const QDateTime& startedAt) const;
+  void cancelExportTask();
+  QDateTime exportClockNow() const;
+
+  ExportState m_exportState;
+  std::optional<ExportScope> m_pendingExportScope;
+  std::unique_ptr<ExportTask> m_exportTask;
+  std::uint64_t m_exportGeneration = 0;
+
+ public:
   // ---- Closing ------------------------------------------------------------------------------------
   bool isClosed() const { return m_isClosed; }
   void close();
@@ -444,6 +541,8 @@ class EditorState : public QObject {
   void playheadGestureEnded();
   void previewTierChanged();
   void noteIdleActivity();
+  void notePlanMayHaveChanged();
+  void installIdleSweep();
   void playStateChanged(bool isPlaying);
   void beginPlayHandoff();
   void resumePausedPreview();
@@ -525,6 +624,8 @@ class EditorState : public QObject {
   std::optional<QUuid> m_programSoloClipID;
   std::optional<ProgramMonitorMedia> m_programSoloMedia;
   std::unique_ptr<PausedPreviewFramePipeline> m_pausedFramePipeline;
+  std::unique_ptr<WorkActivityRegistry> m_workActivity = std::make_unique<WorkActivityRegistry>();
+  std::unique_ptr<IdleSweepDriver> m_idleSweepDriver;
   Wait m_rebuildWait;
   std::uint64_t m_rebuildGeneration = 0;
   std::optional<QImage> m_livePreviewFrame;

@@ -38,6 +38,8 @@ void EditorState::close() {
 
   setIsLoadingProject(false);
   setIsCanvasHydrating(false);
+  // A running export stops; its end still comes back and leaves the export state idle.
+  cancelExportTask();
 
   cancelWait(m_canvasHydrationCooldown);
   cancelWait(m_initialLoadDelay);
@@ -87,6 +89,10 @@ void EditorState::close() {
     m_env.player->tearDown();
   }
   m_historyStore->tearDown();
+  if (m_idleSweepDriver) {
+    m_idleSweepDriver->stop();
+    m_idleSweepDriver.reset();
+  }
   if (m_env.previewFrameService) m_env.previewFrameService->tearDown();
 
   m_assetURLCache.clear();

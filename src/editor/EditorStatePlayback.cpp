@@ -2,6 +2,8 @@
 
 #include "platform/Logging.h"
 #include "platform/MainThread.h"
+#include "render/frame/PreviewFrameService.h"
+#include "render/frame/SweepProgressReporter.h"
 
 #include <cmath>
 
@@ -20,6 +22,7 @@ bool sameImage(const std::optional<QImage>& a, const std::optional<QImage>& b) {
 
 void EditorState::installPlaybackHooks() {
   installPausedPreviewPipeline();
+  installIdleSweep();
   QPointer<EditorState> self(this);
   m_timelineState->onPlayheadMoved = [self](double seconds) {
     if (self) self->playheadMoved(seconds);
@@ -79,6 +82,41 @@ void EditorState::installPausedPreviewPipeline() {
   }
 }
 
+void EditorState::installIdleSweep() {
+  PreviewFrameService* engine = m_env.previewFrameService ? m_env.previewFrameService->frameEngine() : nullptr;
+  if (!engine) return;
+  engine->setWorkActivity(m_workActivity.get());
+  QPointer<EditorState> self(this);
+  QPointer<PreviewFrameService> weakEngine(engine);
+  // The playhead frame on the preview plan's own frame grid.
+  auto playheadFrame = [self, weakEngine]() -> std::int64_t {
+    if (!self || !weakEngine) return 0;
+    const double fps = weakEngine->plan().fps;
+    if (!(fps > 0)) return 0;
+    const double frame = std::floor(self->m_timelineState->playheadTime() * fps);
+    return std::isfinite(frame) ? static_cast<std::int64_t>(frame) : 0;
+  };
+  auto isBusy = [self, weakEngine] {
+    if (!self) return true;
+    return self->m_timelineState->isPlaying() || self->m_timelineState->isScrubbingPlayhead() ||
+           (weakEngine && weakEngine->hasWorkInFlight()) || self->isAnyCardPlaying();
+  };
+  // The sweep's idle wait runs on the editor's scheduler, so tests drive it with their clock.
+  std::shared_ptr<SaveScheduler> scheduler = m_env.scheduler;
+  IdleActivityMonitor::Timer timer;
+  timer.start = [scheduler](std::chrono::milliseconds delay, std::function<void()> callback) {
+    return scheduler->startTimer(delay, std::move(callback));
+  };
+  timer.cancel = [scheduler](std::uint64_t id) { scheduler->cancelTimer(id); };
+  m_idleSweepDriver = std::make_unique<IdleSweepDriver>(
+      engine->sweepClosures(std::move(playheadFrame)),
+      std::make_shared<WorkActivitySweepReporter>(m_workActivity.get(), QStringLiteral("Caching preview…")),
+      std::move(isBusy), std::move(timer));
+  connect(engine, &PreviewFrameService::hasWorkInFlightChanged, this, [this, weakEngine] {
+    if (weakEngine && !weakEngine->hasWorkInFlight() && m_idleSweepDriver) m_idleSweepDriver->noteBusyEnded();
+  });
+}
+
 // ---- Program timeline and rebuild -------------------------------------------------------------------------
 
 Timeline EditorState::programTimeline() const {
@@ -120,7 +158,7 @@ void EditorState::rebuildPlayback() {
   if (m_env.player) m_env.player->applyLiveTimeline(program);
   requestLivePreviewFrame(program);
   if (m_env.previewFrameService) m_env.previewFrameService->updatePlan(program, transitions);
-  noteIdleActivity();
+  notePlanMayHaveChanged();
 
   // The composition rebuild is heavy: a burst of changes rebuilds once, from the newest timeline.
   const std::uint64_t generation = ++m_rebuildGeneration;
@@ -130,7 +168,7 @@ void EditorState::rebuildPlayback() {
     const auto swap = [timeline](EditorState& e) {
       if (e.m_isClosed || !e.m_env.previewFrameService) return;
       const QSet<QUuid> ids = e.m_env.player ? e.m_env.player->preparedTransitionIDs() : QSet<QUuid>{};
-      if (e.m_env.previewFrameService->swapPlan(timeline, ids, e.assetURLResolver())) e.noteIdleActivity();
+      if (e.m_env.previewFrameService->swapPlan(timeline, ids, e.assetURLResolver())) e.notePlanMayHaveChanged();
     };
     if (!editor.m_env.player) {
       swap(editor);
@@ -143,8 +181,15 @@ void EditorState::rebuildPlayback() {
   });
 }
 
+// The user acted: a running sweep pauses (it resumes around the new playhead once the user is idle
+// again) and the idle wait starts over.
 void EditorState::noteIdleActivity() {
-  // The idle frame sweep plugs in here: stop it and restart its idle wait.
+  if (m_idleSweepDriver) m_idleSweepDriver->noteActivity();
+}
+
+// A pass planned for another plan is dropped; one for an equal plan survives the edit.
+void EditorState::notePlanMayHaveChanged() {
+  if (m_idleSweepDriver) m_idleSweepDriver->notePlanMayHaveChanged();
 }
 
 // ---- Solo clip and media ------------------------------------------------------------------------------------

@@ -28,6 +28,7 @@ class FrameEnginePreviewService : public EditorPreviewFrameService {
   std::optional<QUuid> chromaKeyBypassModifierID() const override { return m_engine->chromaKeyBypassModifierID(); }
   std::optional<QUuid> chromaKeyMatteModifierID() const override { return m_engine->chromaKeyMatteModifierID(); }
   void tearDown() override;
+  PreviewFrameService* frameEngine() override { return m_engine.get(); }
 
   PreviewFrameService& engine() { return *m_engine; }
 

@@ -2,7 +2,9 @@
 #include "agent/AgentMCPServer.h"
 #include "agent/AgentToolRegistry.h"
 #include "agent/tools/CanvasTools.h"
+#include "canvas/text/TextCardSnapshotCache.h"
 #include "editor/EditorState.h"
+#include "mediasupport/TestClip.h"
 #include "storage/ProjectDocumentIO.h"
 #include "support/ManualScheduler.h"
 #include "support/TempDir.h"
@@ -539,7 +541,8 @@ TEST_F(CanvasToolsEndpoint, SelectionKeepsATypedBoardTitleAndArrangeKeepsTheOrde
 TEST_F(CanvasToolsEndpoint, ArgumentErrorsChangeNothing) {
   CanvasCard audio = makeCard(12, 8000, 0, 200, 100, CardKind::audio);
   CanvasCard video = makeCard(13, 9000, 0, 200, 100, CardKind::video);
-  CanvasCard text = makeCard(14, 10000, 0, 200, 100, CardKind::text);
+  // Too low for any text below the face's header: there is nothing to draw.
+  CanvasCard text = makeCard(14, 10000, 0, 200, 70, CardKind::text);
   Asset clip;
   clip.id = video.assetID;
   clip.type = Asset::AssetType::video;
@@ -575,9 +578,11 @@ TEST_F(CanvasToolsEndpoint, ArgumentErrorsChangeNothing) {
       {"canvas_extract_frame",
        {{"cardID", idText(13)}, {"atSeconds", 4.5}},
        "Invalid parameters: atSeconds 4.5 is past the end of card " + idText(13) + " (4.0s)"},
+      // A time equal to the duration passes the tool's own checks; the editor then finds no file.
       {"canvas_extract_frame",
        {{"cardID", idText(13)}, {"atSeconds", 4}},
-       "Internal error: could not extract a frame from card " + idText(13)},
+       "Internal error: This shot's video file is missing, so its last frame can't be used."},
+
       {"canvas_add_text_card", {{"text", "a"}, {"x", 1}}, "Invalid parameters: x and y must both be provided together"},
       {"canvas_add_text_card",
        {{"text", "a"}, {"x", 1}, {"y", 1}, {"boardID", idText(50)}},
@@ -689,6 +694,184 @@ TEST_F(CanvasToolsEndpoint, RenderAnImageCardAsAnInlineJPEG) {
   EXPECT_EQ(content.value("mimeType").toString(), "image/jpeg");
   const QImage decoded = QImage::fromData(QByteArray::fromBase64(content.value("data").toString().toLatin1()), "JPEG");
   EXPECT_EQ(decoded.size(), QSize(100, 50));
+}
+
+// A movie of distinct frames (12 per second, 2 s) and the video asset of card n showing it.
+struct Movie {
+  QString path;
+  Asset asset;
+};
+Movie writeMovie(test::TempDir& dir, int n, const QString& name, QSize size = QSize(128, 96), int rotation = 0,
+                 std::optional<double> duration = 2.0) {
+  Movie movie;
+  movie.path = dir.path(QStringLiteral("media/") + name);
+  QDir().mkpath(QFileInfo(movie.path).path());
+  test::TestClipSpec spec;
+  spec.size = size;
+  spec.frameCount = 24;
+  spec.framesPerSecond = 12;
+  spec.rotation = rotation;
+  EXPECT_EQ(test::writeTestClip(movie.path, spec), QString());
+  movie.asset.id = uuid(1000 + n);
+  movie.asset.type = Asset::AssetType::video;
+  movie.asset.name = name;
+  movie.asset.url = QUrl::fromLocalFile(movie.path);
+  movie.asset.duration = duration;
+  movie.asset.metadata.insert(QStringLiteral("fps"), QStringLiteral("12"));
+  movie.asset.createdAt = QDateTime(QDate(2025, 3, 1), QTime(9, 30), Qt::UTC);
+  return movie;
+}
+
+// The inline JPEG of a successful render.
+QImage inlineImage(const QJsonObject& result) {
+  const QJsonObject content = result.value("content").toArray().at(1).toObject();
+  return QImage::fromData(QByteArray::fromBase64(content.value("data").toString().toLatin1()), "JPEG");
+}
+
+int shownIndex(const QImage& image) {
+  return test::testClipIndexOf(image.pixelColor(image.width() / 2, image.height() / 2));
+}
+
+TEST_F(CanvasToolsEndpoint, RenderAVideoCardSamplesTheExactFrameOfItsSource) {
+  const Movie movie = writeMovie(dir, 10, QStringLiteral("shot.mp4"));
+  const Movie portrait = writeMovie(dir, 11, QStringLiteral("portrait.mp4"), QSize(64, 48), 90);
+  const QString junk = dir.write(QStringLiteral("media/junk.mp4"), "not a movie");
+  Asset broken = movie.asset;
+  broken.id = uuid(1012);
+  broken.url = QUrl::fromLocalFile(junk);
+  open({makeCard(10, 0, 0, 400, 300, CardKind::video), makeCard(11, 1000, 0, 300, 400, CardKind::video),
+        makeCard(12, 2000, 0, 400, 300, CardKind::video)},
+       {}, {movie.asset, portrait.asset, broken});
+
+  const auto render = [&](int n, const QJsonObject& extra) {
+    QJsonObject arguments{{"id", idText(n)}};
+    for (auto it = extra.begin(); it != extra.end(); ++it) arguments.insert(it.key(), it.value());
+    const QJsonObject result = rpc("tools/call", {{"name", "canvas_render_card"}, {"arguments", arguments}});
+    EXPECT_FALSE(result.value("isError").toBool()) << qPrintable(errorOf(result));
+    return result;
+  };
+
+  QJsonObject result = render(10, {{"time", 1.0}});
+  QJsonObject structured = result.value("structuredContent").toObject();
+  EXPECT_EQ(structured.value("time").toDouble(), 1.0);
+  EXPECT_EQ(structured.value("kind").toString(), "video");
+  EXPECT_EQ(structured.value("inlineImage").toObject().value("width").toDouble(), 128);
+  EXPECT_EQ(shownIndex(inlineImage(result)), 12);
+
+  result = render(10, {});
+  EXPECT_EQ(result.value("structuredContent").toObject().value("time").toDouble(), 0.0);
+  EXPECT_EQ(shownIndex(inlineImage(result)), 0);
+
+  // Past the end: a thirtieth of a second before it.
+  result = render(10, {{"time", 100}});
+  EXPECT_NEAR(result.value("structuredContent").toObject().value("time").toDouble(), 2.0 - 1.0 / 30, 1e-3);
+  EXPECT_EQ(shownIndex(inlineImage(result)), 23);
+
+  result = render(10, {{"time", 0.5}, {"max_dimension", 64}});
+  structured = result.value("structuredContent").toObject();
+  EXPECT_EQ(structured.value("inlineImage").toObject().value("width").toDouble(), 64);
+  EXPECT_EQ(structured.value("inlineImage").toObject().value("height").toDouble(), 48);
+  EXPECT_EQ(inlineImage(result).size(), QSize(64, 48));
+  EXPECT_EQ(shownIndex(inlineImage(result)), 6);
+
+  // A movie turned a quarter by its display matrix comes out upright.
+  result = render(11, {{"time", 1.0}});
+  EXPECT_EQ(inlineImage(result).size(), QSize(48, 64));
+  EXPECT_EQ(shownIndex(inlineImage(result)), 12);
+
+  EXPECT_EQ(failure("canvas_render_card", {{"id", idText(10)}, {"time", -1}}),
+            "Invalid parameters: time must be a finite non-negative number of seconds");
+  // A file that is no movie has no duration either, so it was sampled at 0.
+  EXPECT_TRUE(failure("canvas_render_card", {{"id", idText(12)}, {"time", 1.0}})
+                  .startsWith("Internal error: could not sample video frame at 0.0s: "));
+  EXPECT_TRUE(undoLabels().isEmpty());
+}
+
+TEST_F(CanvasToolsEndpoint, RenderATextCardFromTheSharedSnapshotCache) {
+  CanvasCard text = makeCard(10, 0, 0, 300, 200, CardKind::text);
+  text.metadata.scriptText = QStringLiteral("# Plan\nShoot the **opening** at dawn.");
+  CanvasCard note = makeCard(11, 1000, 0, 306, 268, CardKind::stickyNote);
+  note.metadata.scriptText = QStringLiteral("Remember the tripod");
+  open({text, note});
+
+  const QJsonObject first =
+      rpc("tools/call", {{"name", "canvas_render_card"}, {"arguments", QJsonObject{{"id", idText(10)}}}});
+  ASSERT_FALSE(first.value("isError").toBool()) << qPrintable(errorOf(first));
+  // 2.5 times the text box of 270 x 130.
+  EXPECT_EQ(inlineImage(first).size(), QSize(675, 325));
+  EXPECT_FALSE(first.value("structuredContent").toObject().contains("time"));
+  const std::uint64_t clock = TextCardSnapshotCache::shared().accessClock();
+  const QJsonObject again = rpc("tools/call", {{"name", "canvas_render_card"},
+                                               {"arguments", QJsonObject{{"id", idText(10)}, {"max_dimension", 100}}}});
+  EXPECT_EQ(TextCardSnapshotCache::shared().accessClock(), clock + 1);  // a hit, not a second render
+  EXPECT_EQ(inlineImage(again).size(), QSize(100, 48));
+  const QJsonObject third =
+      rpc("tools/call", {{"name", "canvas_render_card"}, {"arguments", QJsonObject{{"id", idText(10)}}}});
+  EXPECT_EQ(third.value("content").toArray().at(1), first.value("content").toArray().at(1));
+
+  const QJsonObject sticky =
+      rpc("tools/call", {{"name", "canvas_render_card"}, {"arguments", QJsonObject{{"id", idText(11)}}}});
+  ASSERT_FALSE(sticky.value("isError").toBool()) << qPrintable(errorOf(sticky));
+  EXPECT_EQ(sticky.value("structuredContent").toObject().value("kind").toString(), "stickyNote");
+  EXPECT_FALSE(inlineImage(sticky).isNull());
+}
+
+TEST_F(CanvasToolsEndpoint, ExtractFrameAddsAnImageCardOfTheLastFrameAsOneUndoStep) {
+  const Movie movie = writeMovie(dir, 10, QStringLiteral("shot.mp4"));
+  Movie timeless = writeMovie(dir, 11, QStringLiteral("timeless.mp4"), QSize(128, 96), 0, std::nullopt);
+  open({makeCard(10, 0, 0, 400, 300, CardKind::video), makeCard(11, 0, 2000, 400, 300, CardKind::video)}, {},
+       {movie.asset, timeless.asset});
+
+  QJsonObject card = call("canvas_extract_frame", {{"cardID", idText(10)}});
+  EXPECT_NEAR(card.value("atSeconds").toDouble(), 2.0 - 1.0 / 12, 1e-12);
+  EXPECT_EQ(card.value("kind").toString(), "image");
+  EXPECT_EQ(card.value("label").toString(), "Card 10 · LAST FRAME");
+  EXPECT_EQ(pointOf(card), QPointF(200 + 48 + sizeOf(card).width() / 2, 0));
+  const QUuid assetID = QUuid::fromString(card.value("assetID").toString());
+  const QString file = dir.path(QStringLiteral("Canvas.vorn/assets/")) + card.value("assetID").toString() + ".png";
+  EXPECT_EQ(editor->assetURL(assetID), QUrl::fromLocalFile(file));
+  EXPECT_EQ(QImage(file).size(), QSize(128, 96));
+  EXPECT_EQ(shownIndex(QImage(file)), 23);
+  EXPECT_EQ(editor->canvasState().planningArrows().size(), 1);
+  ASSERT_EQ(undoLabels(), QStringList{"Agent: canvas_extract_frame"});
+  editor->undo();
+  EXPECT_EQ(editor->canvasState().cards().size(), 2);
+  EXPECT_FALSE(editor->fullProject().asset(assetID));
+  EXPECT_TRUE(editor->canvasState().planningArrows().isEmpty());
+
+  // A time equal to the duration is allowed and lands on the last real frame.
+  card = call("canvas_extract_frame", {{"cardID", idText(10)}, {"atSeconds", 2}});
+  EXPECT_NEAR(card.value("atSeconds").toDouble(), 2.0 - 1.0 / 12, 1e-12);
+  EXPECT_EQ(card.value("label").toString(), "Card 10 · FRAME @ 1.92S");
+  card = call("canvas_extract_frame", {{"cardID", idText(10)}, {"atSeconds", 0.5}});
+  EXPECT_EQ(card.value("atSeconds").toDouble(), 0.5);
+  EXPECT_EQ(shownIndex(QImage(editor->assetURL(QUuid::fromString(card.value("assetID").toString()))->toLocalFile())),
+            6);
+
+  // Without a recorded duration an explicit time cannot be checked; the last frame then is the first.
+  EXPECT_EQ(failure("canvas_extract_frame", {{"cardID", idText(11)}, {"atSeconds", 1}}),
+            "Invalid parameters: card " + idText(11) +
+                "'s asset has no recorded duration, so atSeconds cannot be validated against it — omit atSeconds "
+                "to take the last frame");
+  card = call("canvas_extract_frame", {{"cardID", idText(11)}});
+  EXPECT_EQ(card.value("atSeconds").toDouble(), 0.0);
+}
+
+TEST_F(CanvasToolsEndpoint, ExtractFrameNeedsASavedProject) {
+  EditorState::Environment env;
+  env.scheduler = scheduler;
+  env.wallClock = [] { return 1000.0; };
+  settings = std::make_shared<QSettings>(dir.path(QStringLiteral("defaults.ini")), QSettings::IniFormat);
+  ProjectStub stub;
+  stub.id = uuid(1);
+  stub.name = QStringLiteral("Untitled");
+  editor = std::make_unique<EditorState>(stub, EditorWorkspaceSectionStore{settings}, env);
+  scheduler->settle();
+  editor->canvasState().setCards({makeCard(10, 0, 0, 400, 300, CardKind::video)});
+  host.editor = editor.get();
+  EXPECT_EQ(failure("canvas_extract_frame", {{"cardID", idText(10)}}),
+            "Invalid parameters: save the project first — an extracted frame is written into the project bundle as "
+            "a real asset");
 }
 
 }  // namespace

@@ -6,10 +6,12 @@
 #include "agent/tools/TimelineTools.h"
 #include "agent/tools/TransportTools.h"
 #include "editor/EditorState.h"
+#include "render/export/ExportError.h"
 #include "storage/ProjectDocumentIO.h"
 #include "support/ManualScheduler.h"
 #include "support/TempDir.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QHostAddress>
 #include <QJsonArray>
@@ -131,6 +133,8 @@ class TransportToolsEndpoint : public ::testing::Test {
     EditorState::Environment env;
     env.scheduler = scheduler;
     env.wallClock = [] { return 1000.0; };
+    // Exports are recorded, and their progress and end reported by the test.
+    env.exporter = [this](EditorExportJob job) { exportJobs.push_back(std::move(job)); };
     settings = std::make_shared<QSettings>(dir.path(QStringLiteral("defaults.ini")), QSettings::IniFormat);
     editor = std::make_unique<EditorState>(stub, EditorWorkspaceSectionStore{settings}, env);
     editor->startInitialLoad();
@@ -173,6 +177,12 @@ class TransportToolsEndpoint : public ::testing::Test {
   }
 
   QStringList undoLabels() const { return editor->historyStore().undoLabels(); }
+
+  // Ends the last recorded export and lets its report reach the editor.
+  void endExport(std::optional<QUrl> file, std::exception_ptr error = nullptr) {
+    exportJobs.back().onFinished(std::move(file), error);
+    QCoreApplication::processEvents();
+  }
   const Timeline& liveTimeline() const { return editor->timelineState().timeline(); }
 
   test::TempDir dir;
@@ -187,6 +197,7 @@ class TransportToolsEndpoint : public ::testing::Test {
   TransportTools transport;
   std::unique_ptr<AgentToolRegistry> registry;
   std::unique_ptr<AgentMCPServer> server;
+  std::vector<EditorExportJob> exportJobs;
   int nextID = 0;
 };
 
@@ -210,6 +221,174 @@ TEST_F(TransportToolsEndpoint, RenderFrameReportsWhyNothingCouldBeDrawn) {
   const QString empty = failure("render_frame", {{"time", -3}});
   EXPECT_TRUE(empty.contains(QStringLiteral("render_frame failed: The timeline has no video to render.")))
       << empty.toStdString();
+}
+
+TEST_F(TransportToolsEndpoint, ExportToolsArePublishedBetweenTheTransportAndTheFrameRender) {
+  const QJsonArray tools = rpc("tools/list").value("tools").toArray();
+  QStringList names;
+  QJsonObject start;
+  QJsonObject status;
+  for (const QJsonValue& tool : tools) {
+    names.append(tool.toObject().value("name").toString());
+    if (names.last() == "export_start") start = tool.toObject();
+    if (names.last() == "export_status") status = tool.toObject();
+  }
+  EXPECT_EQ(names.mid(names.size() - 5),
+            (QStringList{"playhead_set", "playback_control", "export_start", "export_status", "render_frame"}));
+  EXPECT_EQ(start.value("title").toString(), QStringLiteral("Export the timeline"));
+  EXPECT_TRUE(
+      start.value("description")
+          .toString()
+          .startsWith(
+              "Start exporting the full current timeline as a video to an absolute filesystem destination path."));
+  EXPECT_TRUE(
+      start.value("description")
+          .toString()
+          .endsWith("`format` selects the container (defaults from the path's extension, or mp4). Refused while the "
+                    "open project "
+                    "is read-only (another Mac holds its edit lease); take back editing in Vorn Studio first."));
+  const QJsonObject schema = start.value("inputSchema").toObject();
+  EXPECT_EQ(schema.value("required").toArray(), QJsonArray{"path"});
+  EXPECT_EQ(schema.value("additionalProperties"), QJsonValue(false));
+  const QJsonObject properties = schema.value("properties").toObject();
+  EXPECT_EQ(properties.value("format").toObject().value("enum").toArray(), (QJsonArray{"mp4", "mov", "m4v"}));
+  EXPECT_EQ(properties.value("overwrite").toObject().value("type").toString(), QStringLiteral("boolean"));
+  EXPECT_EQ(properties.value("path").toObject().value("description").toString(),
+            QStringLiteral("Absolute destination file path"));
+  const QJsonObject startHints = start.value("annotations").toObject();
+  EXPECT_FALSE(startHints.value("readOnlyHint").toBool());
+  EXPECT_FALSE(startHints.value("idempotentHint").toBool());
+  EXPECT_EQ(status.value("description").toString(),
+            QStringLiteral("Current export state: idle, preparing, exporting (with progress), finished (with the "
+                           "written path), or failed (with a message)."));
+  EXPECT_TRUE(status.value("annotations").toObject().value("readOnlyHint").toBool());
+  EXPECT_TRUE(status.value("inputSchema").toObject().value("properties").toObject().isEmpty());
+}
+
+TEST_F(TransportToolsEndpoint, ExportStartRefusesBadArgumentsAndDestinationsBeforeTouchingAnything) {
+  open();
+  editor->setPendingExportScope(ExportScope::frameAtPlayhead(MediaTime::fromSeconds(1)));
+  const QString existing = dir.write(QStringLiteral("out/taken.mp4"), "old");
+  const QString folder = QFileInfo(existing).path();
+  QString locked = dir.path(QStringLiteral("locked"));
+  QDir().mkpath(locked);
+  QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+  // Running with every permission (as root) no folder of ours is unwritable; a system one stands in.
+  if (QFileInfo(locked).isWritable()) locked = QStringLiteral("/proc/1");
+
+  struct Case {
+    QJsonObject arguments;
+    QString message;
+  };
+  std::vector<Case> cases = {
+      {{}, "missing string 'path'"},
+      {{{"path", QJsonValue::Null}}, "missing string 'path'"},
+      {{{"path", 5}}, "'path' must be a string"},
+      {{{"path", "   "}}, "path must not be empty"},
+      {{{"path", folder + "/nowhere/cut.mp4"}}, "parent directory does not exist: " + folder + "/nowhere"},
+      {{{"path", existing + "/cut.mp4"}}, "parent directory does not exist: " + existing},
+      {{{"path", folder}}, "path is a directory, not a file: " + folder},
+      {{{"path", existing}}, "a file already exists at " + existing + " — pass overwrite:true to replace it"},
+      {{{"path", existing}, {"overwrite", false}},
+       "a file already exists at " + existing + " — pass overwrite:true to replace it"},
+      {{{"path", folder + "/new.mp4"}, {"overwrite", "yes"}}, "'overwrite' must be a boolean"},
+      {{{"path", folder + "/new.mp4"}, {"format", "MP4"}}, "format must be one of mp4, mov, m4v"},
+      {{{"path", folder + "/new.mp4"}, {"format", 4}}, "'format' must be a string"},
+  };
+  if (QFileInfo(locked).isDir() && !QFileInfo(locked).isWritable()) {
+    cases.push_back({{{"path", locked + "/cut.mp4"}}, "parent directory is not writable: " + locked});
+  } else {
+    ADD_FAILURE() << "no unwritable folder to test with";
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(QJsonDocument(c.arguments).toJson(QJsonDocument::Compact).toStdString());
+    EXPECT_EQ(failure("export_start", c.arguments), QStringLiteral("Invalid parameters: ") + c.message);
+  }
+  EXPECT_TRUE(exportJobs.empty());
+  EXPECT_EQ(editor->exportState().kind, EditorState::ExportState::Kind::idle);
+  EXPECT_EQ(editor->pendingExportScope(), ExportScope::frameAtPlayhead(MediaTime::fromSeconds(1)));
+  QFile::setPermissions(dir.path(QStringLiteral("locked")),
+                        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+
+  // With overwrite the existing file is accepted; while that export runs every call is busy, even one
+  // whose arguments are wrong too.
+  EXPECT_EQ(call("export_start", {{"path", existing}, {"overwrite", true}}).value("state").toString(),
+            QStringLiteral("preparing"));
+  EXPECT_EQ(failure("export_start", {{"path", 5}}), QStringLiteral("Busy: an export is already in progress"));
+  exportJobs.back().onProgress(0.3);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(failure("export_start", {}), QStringLiteral("Busy: an export is already in progress"));
+  EXPECT_EQ(exportJobs.size(), 1u);
+}
+
+TEST_F(TransportToolsEndpoint, ExportStartPicksTheContainerFromTheFormatOrTheExtension) {
+  open();
+  const QString home = dir.path(QStringLiteral("home"));
+  QDir().mkpath(home + "/Movies");
+  const QByteArray oldHome = qgetenv("HOME");
+  qputenv("HOME", home.toUtf8());
+  struct Case {
+    QJsonObject arguments;
+    QString writtenTo;
+    ExportContainer container;
+  };
+  const Case cases[] = {
+      {{{"path", "~/Movies/cut.mov"}}, home + "/Movies/cut.mov", ExportContainer::mov},
+      {{{"path", dir.path("upper.MOV")}}, dir.path("upper.MOV"), ExportContainer::mov},
+      {{{"path", dir.path("clip.m4v")}}, dir.path("clip.m4v"), ExportContainer::m4v},
+      {{{"path", dir.path("old.avi")}}, dir.path("old.avi"), ExportContainer::mp4},
+      {{{"path", dir.path("bare")}}, dir.path("bare"), ExportContainer::mp4},
+      {{{"path", dir.path("named.mp4")}, {"format", "mov"}}, dir.path("named.mp4"), ExportContainer::mov},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.writtenTo.toStdString());
+    call("export_start", c.arguments);
+    ASSERT_FALSE(exportJobs.empty());
+    EXPECT_EQ(exportJobs.back().destination, QUrl::fromLocalFile(c.writtenTo));
+    EXPECT_EQ(exportJobs.back().options.container, c.container);
+    endExport(std::nullopt, std::make_exception_ptr(ExportError::cancelled()));
+  }
+  qputenv("HOME", oldHome);
+  EXPECT_EQ(exportJobs.size(), std::size(cases));
+
+  // The options are the project's defaults for its size and its timeline's colour and rate.
+  const ExportOptions& options = exportJobs.back().options;
+  EXPECT_EQ(options.outputDimensions(), QSize(1920, 1080));
+  EXPECT_EQ(options.encoding, ExportEncoding::hevc) << "the timeline is 10-bit";
+  EXPECT_EQ(options.bitDepth, ExportBitDepth::ten);
+  EXPECT_EQ(options.projectFrameRate, 24.0);
+  EXPECT_EQ(options.outputType, ExportOutputType::video);
+}
+
+TEST_F(TransportToolsEndpoint, ExportStatusFollowsTheExportOfTheWholeTimeline) {
+  CanvasCard card;
+  card.id = uuid(30);
+  card.kind = CardKind::image;
+  card.worldSize = {100, 100};
+  open({}, {card});
+  EXPECT_EQ(call("export_status"), QJsonObject({{"state", "idle"}}));
+
+  editor->setPendingExportScope(ExportScope::canvasCard(card.id));
+  const QString target = dir.path("cut.mp4");
+  EXPECT_EQ(call("export_start", {{"path", target}}), QJsonObject({{"state", "preparing"}}));
+  EXPECT_EQ(editor->pendingExportScope(), ExportScope::canvasCard(card.id)) << "the dialog's scope is kept";
+  ASSERT_EQ(exportJobs.size(), 1u);
+  EXPECT_EQ(exportJobs[0].timeline, liveTimeline()) << "the whole timeline, not the card";
+  EXPECT_EQ(call("export_status"), QJsonObject({{"state", "preparing"}}));
+
+  exportJobs[0].onProgress(0.5);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(call("export_status"), QJsonObject({{"state", "exporting"}, {"progress", 0.5}}));
+  endExport(QUrl::fromLocalFile(target));
+  EXPECT_EQ(call("export_status"), QJsonObject({{"state", "finished"}, {"path", target}}));
+  EXPECT_EQ(call("export_status"), QJsonObject({{"state", "finished"}, {"path", target}})) << "it stays finished";
+
+  // A finished export does not block the next one; a failure shows its message.
+  EXPECT_EQ(call("export_start", {{"path", target}, {"overwrite", true}}).value("state").toString(),
+            QStringLiteral("preparing"));
+  endExport(std::nullopt, std::make_exception_ptr(ExportError::exportFailed(QStringLiteral("disk full"))));
+  EXPECT_EQ(call("export_status"), QJsonObject({{"state", "failed"}, {"message", "Export failed: disk full"}}));
+  EXPECT_TRUE(undoLabels().isEmpty()) << "an export is no project edit";
 }
 
 }  // namespace

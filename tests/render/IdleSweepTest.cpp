@@ -194,6 +194,40 @@ TEST(IdleSweepTest, MonitorCallsIdleTwoSecondsAfterTheLastActivityUnlessBusy) {
   timers.clear();
   fire();
   EXPECT_EQ(idles, 1);
+
+  // Activity noted while a preview render runs starts the wait once the render ends; so does a timer
+  // that found the editor busy. Without noted activity the end of busy work arms nothing.
+  monitor.noteBusyEnded();
+  EXPECT_TRUE(timers.empty());
+  busy = true;
+  monitor.noteActivity();
+  monitor.noteBusyEnded();  // still busy
+  EXPECT_TRUE(timers.empty());
+  busy = false;
+  monitor.noteBusyEnded();
+  ASSERT_EQ(timers.size(), 1u);
+  fire = timers.begin()->second;
+  timers.clear();
+  busy = true;
+  fire();
+  EXPECT_EQ(idles, 1);
+  busy = false;
+  monitor.noteBusyEnded();
+  ASSERT_EQ(timers.size(), 1u);
+  fire = timers.begin()->second;
+  timers.clear();
+  fire();
+  EXPECT_EQ(idles, 2);
+  monitor.noteBusyEnded();
+  EXPECT_TRUE(timers.empty());
+
+  // Once cancelled (the editor closed), nothing noted earlier arms it again.
+  busy = true;
+  monitor.noteActivity();
+  monitor.cancel();
+  busy = false;
+  monitor.noteBusyEnded();
+  EXPECT_TRUE(timers.empty());
 }
 
 }  // namespace

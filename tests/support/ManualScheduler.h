@@ -61,6 +61,15 @@ class ManualScheduler : public SaveScheduler {
     }
     return count;
   }
+  // Runs the oldest held background job alone; false when none is held.
+  bool runNextBackground() {
+    if (m_background.empty()) return false;
+    auto job = std::move(m_background.front());
+    m_background.pop_front();
+    job.first();
+    job.second();
+    return true;
+  }
   std::size_t pendingTimers() const { return m_timers.size(); }
   double seconds() const { return std::chrono::duration<double>(m_now).count() + kEpoch; }
 

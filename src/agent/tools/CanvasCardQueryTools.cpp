@@ -5,10 +5,15 @@
 #include "agent/tools/AgentEditorLookup.h"
 #include "agent/tools/CanvasToolSupport.h"
 #include "agent/tools/CanvasTools.h"
+#include "canvas/text/TextCardSnapshotCache.h"
 #include "editor/EditorState.h"
+#include "platform/media/VideoFrameReader.h"
 
+#include <QFutureWatcher>
 #include <QJsonArray>
+#include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
 #include <cmath>
 
 namespace vorn::canvas_tools {
@@ -18,6 +23,10 @@ constexpr qsizetype kListTextLimit = 160;
 constexpr int kMinRenderEdge = 64;
 constexpr int kMaxRenderEdge = 2048;
 constexpr int kDefaultRenderEdge = 1024;
+// Text cards are drawn at 2.5 times their world size before the cap scales them down.
+constexpr double kTextRenderScale = 2.5;
+// The last picture of a movie is often black or blurred: sampling stops a thirtieth of a second short.
+constexpr double kEndMargin = 1.0 / 30.0;
 
 int renderCap(const QJsonValue& arguments) {
   const std::optional<double> requested = optionalNumber(QStringLiteral("max_dimension"), arguments);
@@ -35,6 +44,42 @@ QString assetFilePath(EditorState& editor, const CanvasCard& card) {
     throw AgentToolError::notFound(QStringLiteral("asset file for card ") + idText(card.id));
   }
   return url->toLocalFile();
+}
+
+// One sampled frame of a video card, or why there is none; made off the main thread.
+struct SampledFrame {
+  double sampleTime = 0;
+  QImage image;
+  QString failure;
+};
+
+// The frame on screen at the requested time (0 when absent), held to the last usable time, turned
+// upright and fitted within cap × cap. A file whose duration cannot be read is sampled at 0.
+SampledFrame sampleVideoFrame(const QString& path, double requested, int cap) {
+  SampledFrame sampled;
+  auto opened = VideoFrameReader::open(path);
+  double lastUsable = 0;
+  if (opened) {
+    const RationalTime duration = opened.value()->duration();
+    if (duration.isValid()) lastUsable = std::max(0.0, duration.seconds() - kEndMargin);
+  }
+  sampled.sampleTime = std::min(requested, lastUsable);
+  const auto describe = [](const MediaError& error) {
+    return error.description.isEmpty() ? toString(error.kind) : error.description;
+  };
+  if (!opened) {
+    sampled.failure = describe(opened.error());
+    return sampled;
+  }
+  const auto frame = opened.value()->frame(RationalTime::fromSeconds(sampled.sampleTime), QSize(cap, cap));
+  if (!frame) {
+    sampled.failure = describe(frame.error());
+  } else if (frame.value().image.isNull()) {
+    sampled.failure = QStringLiteral("the decoder returned no picture");
+  } else {
+    sampled.image = frame.value().image;
+  }
+  return sampled;
 }
 
 AgentToolOutput renderedOutput(const CanvasCard& card, const AgentToolJpeg& jpeg, std::optional<double> time) {
@@ -116,29 +161,56 @@ AgentTool renderCardTool() {
                               .arg(kDefaultRenderEdge))}},
           {QStringLiteral("id")}));
   tool.readOnly = true;
-  tool.handler = AgentTool::synchronous([](const AgentToolContext& context, const QJsonValue& arguments) {
+  tool.handler = [](const AgentToolContext& context, const QJsonValue& arguments, AgentToolReply reply) {
     EditorState& editor = requireEditorState(context);
     const QUuid id = requiredUUID(QStringLiteral("id"), arguments);
     const CanvasCard card = requireCard(id, editor);
     const int cap = renderCap(arguments);
     switch (card.kind) {
       case CardKind::text:
-      case CardKind::stickyNote:
-        // The styled text-card renderer is not part of this build yet, so there is no picture to return.
-        throw AgentToolError::internalError(QStringLiteral("could not render text card ") + idText(card.id));
+      case CardKind::stickyNote: {
+        const std::optional<QImage> image = TextCardSnapshotCache::shared().image(card, kTextRenderScale);
+        if (!image) {
+          throw AgentToolError::internalError(QStringLiteral("could not render text card ") + idText(card.id));
+        }
+        reply(AgentToolOutcome::success(renderedOutput(card, downscaledJPEG(*image, cap), std::nullopt)));
+        return;
+      }
       case CardKind::image:
-        return renderedOutput(card, jpegThumbnail(assetFilePath(editor, card), cap), std::nullopt);
+        reply(AgentToolOutcome::success(
+            renderedOutput(card, jpegThumbnail(assetFilePath(editor, card), cap), std::nullopt)));
+        return;
       case CardKind::video: {
-        assetFilePath(editor, card);
+        const QString path = assetFilePath(editor, card);
         const std::optional<double> time = optionalNumber(QStringLiteral("time"), arguments);
         if (time && !(std::isfinite(*time) && *time >= 0)) {
           throw AgentToolError::invalidParams(QStringLiteral("time must be a finite non-negative number of seconds"));
         }
-        // Without a frame reader the duration cannot be loaded either, and then the last usable sample is 0.
-        const double sampleTime = 0.0;
-        throw AgentToolError::internalError(
-            QStringLiteral("could not sample video frame at %1s: %2")
-                .arg(secondsText(sampleTime), QStringLiteral("video frame sampling is not available yet")));
+        // Negative zero is zero, also in the reported time.
+        const double requested = time && *time > 0 ? *time : 0.0;
+        // Decoding waits on the file; the agent's reply comes back on the main thread.
+        auto* watcher = new QFutureWatcher<SampledFrame>();
+        QObject::connect(watcher, &QFutureWatcher<SampledFrame>::finished, watcher, [watcher, card, cap, reply] {
+          watcher->deleteLater();
+          const SampledFrame sampled = watcher->result();
+          if (sampled.image.isNull()) {
+            reply(AgentToolOutcome::failure(std::make_exception_ptr(
+                AgentToolError::internalError(QStringLiteral("could not sample video frame at %1s: %2")
+                                                  .arg(secondsText(sampled.sampleTime), sampled.failure)))));
+            return;
+          }
+          AgentToolOutcome outcome;
+          try {
+            outcome =
+                AgentToolOutcome::success(renderedOutput(card, downscaledJPEG(sampled.image, cap), sampled.sampleTime));
+          } catch (...) {
+            outcome = AgentToolOutcome::failure(std::current_exception());
+          }
+          reply(std::move(outcome));
+        });
+        watcher->setFuture(
+            QtConcurrent::run([path, requested, cap] { return sampleVideoFrame(path, requested, cap); }));
+        return;
       }
       case CardKind::audio:
       case CardKind::music:
@@ -146,7 +218,7 @@ AgentTool renderCardTool() {
     }
     throw AgentToolError::invalidParams(QStringLiteral("card %1 is %2 — audio cards have no visual representation")
                                             .arg(idText(card.id), toStoredText(card.kind)));
-  });
+  };
   return tool;
 }
 
@@ -174,7 +246,7 @@ AgentTool extractFrameTool() {
                           QStringLiteral("Source-asset time in seconds (defaults to the last frame; refused if past "
                                          "the end of the clip, or if the clip's duration is unknown)"))}},
           {QStringLiteral("cardID")}));
-  tool.handler = AgentTool::synchronous([](const AgentToolContext& context, const QJsonValue& arguments) {
+  tool.handler = [](const AgentToolContext& context, const QJsonValue& arguments, AgentToolReply reply) {
     EditorState& editor = requireEditorState(context);
     const QUuid id = requiredUUID(QStringLiteral("cardID"), arguments);
     const CanvasCard card = requireCard(id, editor);
@@ -182,7 +254,8 @@ AgentTool extractFrameTool() {
       throw AgentToolError::invalidParams(QStringLiteral("card %1 is %2 — canvas_extract_frame needs a video card")
                                               .arg(idText(card.id), toStoredText(card.kind)));
     }
-    if (const std::optional<double> at = optionalNumber(QStringLiteral("atSeconds"), arguments)) {
+    const std::optional<double> at = optionalNumber(QStringLiteral("atSeconds"), arguments);
+    if (at) {
       if (!(std::isfinite(*at) && *at >= 0)) {
         throw AgentToolError::invalidParams(
             QStringLiteral("atSeconds must be a finite, non-negative number of seconds"));
@@ -204,10 +277,31 @@ AgentTool extractFrameTool() {
                                                 .arg(secondsText(*at), idText(card.id), secondsText(*duration)));
       }
     }
-    // Taking the frame needs the editor's frame extraction, which this build does not have yet.
-    throw AgentToolError::internalError(QStringLiteral("could not extract a frame from card ") + idText(card.id));
-    return AgentToolOutput{};
-  });
+    editor.extractFrameCard(card, at, [reply](FrameExtractionOutcome outcome) {
+      if (const auto* frame = std::get_if<ExtractedFrame>(&outcome)) {
+        QJsonObject json = cardJSON(frame->card);
+        json.insert(QStringLiteral("atSeconds"), frame->seconds);
+        reply(AgentToolOutcome::success(AgentToolOutput{json, {}}));
+        return;
+      }
+      const FrameExtractionError& error = std::get<FrameExtractionError>(outcome);
+      AgentToolError failure = AgentToolError::internalError(error.message);
+      switch (error.kind) {
+        case FrameExtractionError::Kind::invalidParams:
+          failure = AgentToolError::invalidParams(error.message);
+          break;
+        case FrameExtractionError::Kind::notFound:
+          failure = AgentToolError::notFound(error.message);
+          break;
+        case FrameExtractionError::Kind::readOnly:
+          failure = AgentToolError::gated(readOnlyRefusalText());
+          break;
+        case FrameExtractionError::Kind::internalError:
+          break;
+      }
+      reply(AgentToolOutcome::failure(std::make_exception_ptr(failure)));
+    });
+  };
   return tool;
 }
 

@@ -16,8 +16,10 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QFutureWatcher>
 #include <QTimer>
+#include <QUrl>
 #include <QUuid>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -112,6 +114,146 @@ AgentTool playbackControl() {
   return tool;
 }
 
+// The status object of export_start and export_status.
+QJsonObject exportStatusObject(const EditorState::ExportState& state) {
+  using Kind = EditorState::ExportState::Kind;
+  switch (state.kind) {
+    case Kind::idle:
+      return {{QStringLiteral("state"), QStringLiteral("idle")}};
+    case Kind::preparing:
+      return {{QStringLiteral("state"), QStringLiteral("preparing")}};
+    case Kind::exporting:
+      return {{QStringLiteral("state"), QStringLiteral("exporting")}, {QStringLiteral("progress"), state.progress}};
+    case Kind::finished:
+      return {{QStringLiteral("state"), QStringLiteral("finished")},
+              {QStringLiteral("path"), state.file.toLocalFile()}};
+    case Kind::failed:
+      return {{QStringLiteral("state"), QStringLiteral("failed")}, {QStringLiteral("message"), state.message}};
+  }
+  return {};
+}
+
+// The file an export may be written to: the path as the agent sent it, with a leading tilde for the home
+// folder and relative to the current folder; its folder must exist and be writable, and an existing
+// file is replaced only when the agent says so.
+QUrl validateExportDestination(const QString& path, bool overwrite) {
+  if (path.trimmed().isEmpty()) throw AgentToolError::invalidParams(QStringLiteral("path must not be empty"));
+  QString expanded = path;
+  if (expanded == QStringLiteral("~") || expanded.startsWith(QStringLiteral("~/"))) {
+    expanded = QDir::homePath() + expanded.mid(1);
+  }
+  const QString absolute = QDir::cleanPath(QFileInfo(expanded).absoluteFilePath());
+  const QString parent = QFileInfo(absolute).path();
+  const QFileInfo folder(parent);
+  if (!folder.exists() || !folder.isDir()) {
+    throw AgentToolError::invalidParams(QStringLiteral("parent directory does not exist: ") + parent);
+  }
+  if (!folder.isWritable()) {
+    throw AgentToolError::invalidParams(QStringLiteral("parent directory is not writable: ") + parent);
+  }
+  const QFileInfo target(absolute);
+  if (target.exists()) {
+    if (target.isDir()) {
+      throw AgentToolError::invalidParams(QStringLiteral("path is a directory, not a file: ") + path);
+    }
+    if (!overwrite) {
+      throw AgentToolError::invalidParams(QStringLiteral("a file already exists at ") + path +
+                                          QStringLiteral(" — pass overwrite:true to replace it"));
+    }
+  }
+  return QUrl::fromLocalFile(absolute);
+}
+
+ExportContainer exportContainer(const QString& name) {
+  if (name == QStringLiteral("mp4")) return ExportContainer::mp4;
+  if (name == QStringLiteral("mov")) return ExportContainer::mov;
+  if (name == QStringLiteral("m4v")) return ExportContainer::m4v;
+  throw AgentToolError::invalidParams(QStringLiteral("format must be one of mp4, mov, m4v"));
+}
+
+std::optional<ExportContainer> exportContainerFromExtension(const QUrl& file) {
+  const QString extension = QFileInfo(file.toLocalFile()).suffix().toLower();
+  if (extension == QStringLiteral("mp4")) return ExportContainer::mp4;
+  if (extension == QStringLiteral("mov")) return ExportContainer::mov;
+  if (extension == QStringLiteral("m4v")) return ExportContainer::m4v;
+  return std::nullopt;
+}
+
+// The project's default options for the open project's size and its timeline's colour.
+ExportOptions projectExportOptions(EditorState& editor) {
+  const Timeline::TimelineSettings& settings = editor.timelineState().timeline().settings;
+  ExportOptions options(editor.fullProject().resolution, settings.colorSpace, settings.bitDepth, ExportRange{});
+  options.projectFrameRate = framesPerSecond(settings.frameRate);
+  return options;
+}
+
+AgentTool exportStart() {
+  AgentTool tool;
+  tool.name = QStringLiteral("export_start");
+  tool.title = QStringLiteral("Export the timeline");
+  tool.description =
+      QStringLiteral(
+          "Start exporting the full current timeline as a video to an absolute filesystem destination path. Starts "
+          "the export and returns immediately with the resulting export_status — poll export_status for progress; "
+          "this never blocks on the export itself. Throws busy if an export is already preparing or in progress. "
+          "Refuses to overwrite an existing file unless `overwrite` is true. `format` selects the container "
+          "(defaults from the path's extension, or mp4).") +
+      kReadOnlySentence;
+  tool.inputSchema =
+      objectSchema({{QStringLiteral("path"),
+                     QJsonObject{{QStringLiteral("type"), QStringLiteral("string")},
+                                 {QStringLiteral("description"), QStringLiteral("Absolute destination file path")}}},
+                    {QStringLiteral("format"),
+                     enumProperty({QStringLiteral("mp4"), QStringLiteral("mov"), QStringLiteral("m4v")},
+                                  QStringLiteral("Container (defaults from the path's extension, or mp4)"))},
+                    {QStringLiteral("overwrite"),
+                     QJsonObject{{QStringLiteral("type"), QStringLiteral("boolean")},
+                                 {QStringLiteral("description"),
+                                  QStringLiteral("Allow replacing an existing file at path (defaults to false)")}}}},
+                   {QStringLiteral("path")});
+  tool.handler = AgentTool::synchronous([](const AgentToolContext& context, const QJsonValue& arguments) {
+    EditorState& editor = requireEditorState(context);
+    // Busy wins over whatever else is wrong with the call.
+    if (editor.exportState().isRunning()) {
+      throw AgentToolError::busy(QStringLiteral("an export is already in progress"));
+    }
+    const QString path = requiredString(QStringLiteral("path"), arguments);
+    const bool overwrite = optionalBool(QStringLiteral("overwrite"), arguments).value_or(false);
+    const QUrl destination = validateExportDestination(path, overwrite);
+    ExportContainer container = ExportContainer::mp4;
+    if (const std::optional<QString> format = optionalString(QStringLiteral("format"), arguments)) {
+      container = exportContainer(*format);
+    } else {
+      container = exportContainerFromExtension(destination).value_or(ExportContainer::mp4);
+    }
+    ExportOptions options = projectExportOptions(editor);
+    options.container = container;
+    // The whole timeline, whatever the export dialog was last prepared for.
+    const std::optional<ExportScope> pendingScope = editor.pendingExportScope();
+    editor.setPendingExportScope(std::nullopt);
+    editor.beginExport(destination, options);
+    editor.setPendingExportScope(pendingScope);
+    return AgentToolOutput{exportStatusObject(editor.exportState()), {}};
+  });
+  return tool;
+}
+
+AgentTool exportStatus() {
+  AgentTool tool;
+  tool.name = QStringLiteral("export_status");
+  tool.title = QStringLiteral("Check export progress");
+  tool.description = QStringLiteral(
+      "Current export state: idle, preparing, exporting (with progress), finished (with the written path), or "
+      "failed (with a message).");
+  tool.inputSchema = objectSchema({}, {});
+  tool.readOnly = true;
+  tool.handler = AgentTool::synchronous([](const AgentToolContext& context, const QJsonValue&) {
+    EditorState& editor = requireEditorState(context);
+    return AgentToolOutput{exportStatusObject(editor.exportState()), {}};
+  });
+  return tool;
+}
+
 // One render's race between its worker and the timeout; main thread only.
 struct RenderRace {
   bool resumed = false;
@@ -167,7 +309,7 @@ AgentTool renderFrame() {
     const double upper = std::max(0.0, timeline.duration() - 1.0 / fps);
     const double frameTime = std::min(std::max(asked, 0.0), upper);
 
-    ExportOptions options;
+    ExportOptions options = projectExportOptions(editor);
     options.outputType = ExportOutputType::image;
     options.image = {ExportImageFormat::png, ExportImageColorProfile::sRGB, true};
     options.projectFrameRate = fps;
@@ -241,6 +383,8 @@ AgentTool renderFrame() {
 
 }  // namespace
 
-QList<AgentTool> TransportTools::tools() const { return {playheadSet(), playbackControl(), renderFrame()}; }
+QList<AgentTool> TransportTools::tools() const {
+  return {playheadSet(), playbackControl(), exportStart(), exportStatus(), renderFrame()};
+}
 
 }  // namespace vorn

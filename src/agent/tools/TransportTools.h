@@ -4,8 +4,9 @@
 
 namespace vorn {
 
-// The tools that move the playhead, run the transport and render one frame of the timeline for the
-// agent to look at. They end the tool list.
+// The tools that move the playhead, run the transport, export the whole timeline to a video file and
+// follow that export, and render one frame of the timeline for the agent to look at. They end the tool
+// list.
 class TransportTools : public AgentToolProvider {
  public:
   static constexpr int kRenderTimeoutSeconds = 20;

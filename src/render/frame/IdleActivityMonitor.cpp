@@ -42,15 +42,38 @@ void IdleActivityMonitor::stop() {
   m_armed.reset();
 }
 
+void IdleActivityMonitor::cancel() {
+  stop();
+  m_activityWhileBusy = false;
+}
+
 void IdleActivityMonitor::noteActivity() {
   assertMainThread();
   stop();
-  if (m_isBusy()) return;
+  if (m_isBusy()) {
+    m_activityWhileBusy = true;
+    return;
+  }
+  arm();
+}
+
+void IdleActivityMonitor::noteBusyEnded() {
+  assertMainThread();
+  if (!m_activityWhileBusy || m_armed || m_isBusy()) return;
+  arm();
+}
+
+void IdleActivityMonitor::arm() {
+  m_activityWhileBusy = false;
   QPointer<IdleActivityMonitor> self(this);
   m_armed = m_timer.start(kIdleInterval, [self] {
     if (!self) return;
     self->m_armed.reset();
-    if (!self->m_isBusy()) self->m_onIdle();
+    if (self->m_isBusy()) {
+      self->m_activityWhileBusy = true;
+      return;
+    }
+    self->m_onIdle();
   });
 }
 

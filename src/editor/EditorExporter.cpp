@@ -1,0 +1,36 @@
+#include "editor/EditorExporter.h"
+
+#include "render/export/ExportEngine.h"
+#include "render/export/TimelineExport.h"
+
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace vorn {
+
+EditorExporter timelineEngineExporter() {
+  return [](EditorExportJob job) {
+    std::shared_ptr<TimelineExport> work;
+    try {
+      work = std::make_shared<TimelineExport>(job.timeline, job.options, job.resolveAssetURL);
+    } catch (...) {
+      job.onFinished(std::nullopt, std::current_exception());
+      return;
+    }
+    // The resolver holds on to the editor, which must not be touched off the main thread.
+    job.resolveAssetURL = nullptr;
+    (void)QtConcurrent::run([work, job = std::move(job)] {
+      ExportRequest request = work->request(job.destination.toLocalFile());
+      request.onProgress = job.onProgress;
+      request.cancelled = job.cancelled.get();
+      try {
+        ExportEngine::run(request);
+      } catch (...) {
+        job.onFinished(std::nullopt, std::current_exception());
+        return;
+      }
+      job.onFinished(job.destination, nullptr);
+    });
+  };
+}
+
+}  // namespace vorn

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "editor/EditorPlayer.h"
+#include "model/Timeline.h"
+#include "render/export/ExportOptions.h"
+
+#include <QUrl>
+
+#include <atomic>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace vorn {
+
+// One export the editor hands to its exporter: the resolved timeline, where to write, how, and the
+// channels back to the editor.
+struct EditorExportJob {
+  Timeline timeline;
+  QUrl destination;
+  ExportOptions options;
+  // Main thread only: read while the export is set up, before its work leaves the main thread.
+  AssetURLResolver resolveAssetURL;
+  // The fraction done, 0...1. Callable from any thread.
+  std::function<void(double)> onProgress;
+  // Called exactly once, from any thread: the written file, or what stopped the export
+  // (ExportError::cancelled after `cancelled` was set).
+  std::function<void(std::optional<QUrl> file, std::exception_ptr error)> onFinished;
+  // Set by the editor to stop the export; the exporter then ends soon.
+  std::shared_ptr<const std::atomic<bool>> cancelled;
+};
+
+// Starts an export. Called on the main thread; returns at once and writes the file in the background.
+using EditorExporter = std::function<void(EditorExportJob job)>;
+
+// The export engine: the timeline's composition is built on the main thread at the export's frame
+// size, and the engine writes the file on a worker thread.
+EditorExporter timelineEngineExporter();
+
+}  // namespace vorn

@@ -1,0 +1,351 @@
+#include "editor/EditorState.h"
+
+#include "platform/CrashReporter.h"
+#include "platform/Logging.h"
+#include "platform/MainThread.h"
+#include "platform/UserFacingMessage.h"
+#include "render/export/ExportError.h"
+#include "render/export/ExportSettings.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+
+#include <cmath>
+
+namespace vorn {
+
+namespace {
+
+QString outputTypeName(ExportOutputType type) {
+  switch (type) {
+    case ExportOutputType::video:
+      return QStringLiteral("video");
+    case ExportOutputType::audio:
+      return QStringLiteral("audio");
+    case ExportOutputType::image:
+      return QStringLiteral("image");
+  }
+  return {};
+}
+
+QString audioCodecName(ExportAudioCodec codec) {
+  switch (codec) {
+    case ExportAudioCodec::aac:
+      return QStringLiteral("aac");
+    case ExportAudioCodec::lpcm:
+      return QStringLiteral("lpcm");
+    case ExportAudioCodec::alac:
+      return QStringLiteral("alac");
+    case ExportAudioCodec::flac:
+      return QStringLiteral("flac");
+  }
+  return {};
+}
+
+QString imageFormatName(ExportImageFormat format) {
+  switch (format) {
+    case ExportImageFormat::png:
+      return QStringLiteral("png");
+    case ExportImageFormat::jpeg:
+      return QStringLiteral("jpeg");
+    case ExportImageFormat::heif:
+      return QStringLiteral("heif");
+    case ExportImageFormat::tiff16:
+      return QStringLiteral("tiff16");
+  }
+  return {};
+}
+
+// The codec of the options' output type, as breadcrumbs and failure events name it.
+QString analyticsCodecName(const ExportOptions& options) {
+  switch (options.outputType) {
+    case ExportOutputType::video:
+      return encodingLabel(options.encoding);
+    case ExportOutputType::audio:
+      return audioCodecName(options.audio.codec);
+    case ExportOutputType::image:
+      return imageFormatName(options.image.format);
+  }
+  return {};
+}
+
+// Only a movie has a container.
+std::optional<QString> analyticsContainerName(const ExportOptions& options) {
+  if (options.outputType != ExportOutputType::video) return std::nullopt;
+  return containerLabel(options.container);
+}
+
+QString resolutionLabel(const ExportOptions& options) {
+  const QSize size = options.outputDimensions();
+  return QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
+}
+
+QHash<QString, QString> exportBreadcrumbData(const ExportOptions& options) {
+  QHash<QString, QString> data{{QStringLiteral("output_type"), outputTypeName(options.outputType)},
+                               {QStringLiteral("codec"), analyticsCodecName(options)}};
+  if (auto container = analyticsContainerName(options)) data.insert(QStringLiteral("container"), *container);
+  return data;
+}
+
+void addExportBreadcrumb(const QString& message, QHash<QString, QString> data) {
+  CrashReporter::shared().addBreadcrumb({message, QStringLiteral("export"), std::move(data)});
+}
+
+QString cardKindName(CardKind kind) { return toStoredText(kind); }
+
+// Runs `work` on the main thread's event loop; callable from any thread.
+void postToMainThread(std::function<void()> work) {
+  QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(work), Qt::QueuedConnection);
+}
+
+}  // namespace
+
+void EditorState::setExportState(const ExportState& state) {
+  if (m_exportState == state) return;
+  m_exportState = state;
+  Q_EMIT exportStateChanged();
+}
+
+void EditorState::setPendingExportScope(const std::optional<ExportScope>& scope) {
+  assertMainThread();
+  if (m_pendingExportScope == scope) return;
+  m_pendingExportScope = scope;
+  Q_EMIT pendingExportScopeChanged();
+}
+
+QDateTime EditorState::exportClockNow() const {
+  return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(std::llround(m_env.wallClock() * 1000.0)), Qt::UTC);
+}
+
+void EditorState::beginExport(const QUrl& destination, const ExportOptions& options) {
+  assertMainThread();
+  // A second export never starts while one runs, and nothing is reported.
+  if (m_exportState.isRunning()) return;
+  if (!options.isCompatible()) {
+    setExportState(ExportState::failed(kIncompatibleExportSettingsMessage, options));
+    return;
+  }
+
+  if (m_env.player) m_env.player->pause();
+  m_timelineState->setPlaying(false);
+
+  ExportOptions box = options;
+  const ExportScope scope = m_pendingExportScope.value_or(ExportScope::project());
+  Timeline timeline = resolveExportTimeline(scope, box);
+  const QDateTime startedAt = exportClockNow();
+  setExportState(ExportState::preparing(box, startedAt));
+  addExportBreadcrumb(QStringLiteral("export_started"), exportBreadcrumbData(box));
+
+  // Replacing the task stops the one before.
+  m_exportTask = std::make_unique<ExportTask>();
+  m_exportTask->generation = ++m_exportGeneration;
+
+  struct Relay {
+    QPointer<EditorState> editor;
+    std::uint64_t generation = 0;
+    ExportOptions options;
+    QDateTime startedAt;
+  };
+  auto relay = std::make_shared<const Relay>(Relay{this, m_exportTask->generation, box, startedAt});
+
+  EditorExportJob job;
+  job.timeline = std::move(timeline);
+  job.destination = destination;
+  job.options = box;
+  job.resolveAssetURL = assetURLResolver();
+  job.cancelled = m_exportTask->cancelled;
+  job.onProgress = [relay](double progress) {
+    postToMainThread([relay, progress] {
+      if (relay->editor) {
+        relay->editor->updateExportProgress(relay->generation, progress, relay->options, relay->startedAt);
+      }
+    });
+  };
+  job.onFinished = [relay](std::optional<QUrl> file, std::exception_ptr error) {
+    postToMainThread([relay, file = std::move(file), error] {
+      if (relay->editor) {
+        relay->editor->finishExport(relay->generation, file, error, relay->options, relay->startedAt);
+      }
+    });
+  };
+
+  // Like any task, the export starts after this call has returned.
+  later(std::chrono::milliseconds(0),
+        [job = std::move(job), generation = m_exportGeneration](EditorState& editor) mutable {
+          // A later export replaced this one before it began.
+          if (!editor.m_exportTask || editor.m_exportTask->generation != generation) return;
+          if (job.cancelled->load()) {
+            job.onFinished(std::nullopt, std::make_exception_ptr(ExportError::cancelled()));
+            return;
+          }
+          const EditorExporter exporter = editor.m_env.exporter ? editor.m_env.exporter : timelineEngineExporter();
+          exporter(std::move(job));
+        });
+}
+
+void EditorState::updateExportProgress(std::uint64_t generation, double progress, const ExportOptions& options,
+                                       const QDateTime& startedAt) {
+  if (!m_exportTask || m_exportTask->generation != generation) return;
+  // A late report never revives a finished, failed or cancelled export.
+  if (!m_exportState.isRunning()) return;
+  setExportState(ExportState::exporting(progress, options, startedAt));
+}
+
+void EditorState::finishExport(std::uint64_t generation, const std::optional<QUrl>& file, std::exception_ptr error,
+                               const ExportOptions& options, const QDateTime& startedAt) {
+  // The end of an export that a later one replaced must not overwrite the later one's state.
+  if (!m_exportTask || m_exportTask->generation != generation) return;
+  if (!error) {
+    setExportState(ExportState::finished(file.value_or(QUrl()), options));
+    QHash<QString, QString> data = exportBreadcrumbData(options);
+    data.insert(QStringLiteral("elapsed_ms"), QString::number(startedAt.msecsTo(exportClockNow())));
+    addExportBreadcrumb(QStringLiteral("export_completed"), std::move(data));
+    return;
+  }
+  QString message;
+  try {
+    std::rethrow_exception(error);
+  } catch (const ExportError& failure) {
+    if (failure.kind() == ExportError::Kind::cancelled) {
+      setExportState(ExportState::idle());
+      return;
+    }
+    message = sanitizedMessage(failure.description(), ErrorMessageContext::export_);
+  } catch (const std::exception& failure) {
+    message = sanitizedMessage(QString::fromUtf8(failure.what()), ErrorMessageContext::export_);
+  } catch (...) {
+    message = fallbackMessage(ErrorMessageContext::export_);
+  }
+  reportExportFailure(options, startedAt);
+  setExportState(ExportState::failed(message, options));
+}
+
+void EditorState::reportExportFailure(const ExportOptions& options, const QDateTime& startedAt) const {
+  QVariantMap attributes{
+      {QStringLiteral("output_type"), outputTypeName(options.outputType)},
+      {QStringLiteral("codec"), analyticsCodecName(options)},
+      {QStringLiteral("resolution"), resolutionLabel(options)},
+      {QStringLiteral("backend"), QStringLiteral("local")},
+      {QStringLiteral("duration_sec"), QString::number(startedAt.msecsTo(exportClockNow()) / 1000.0)}};
+  if (auto container = analyticsContainerName(options)) attributes.insert(QStringLiteral("container"), *container);
+  reportEvent(QStringLiteral("export_failed"), attributes);
+}
+
+void EditorState::cancelExportTask() {
+  if (m_exportTask) m_exportTask->cancelled->store(true);
+}
+
+// ---- Scope resolution -------------------------------------------------------------------------------
+
+Timeline EditorState::resolveExportTimeline(const ExportScope& scope, ExportOptions& options) const {
+  const Timeline& live = m_timelineState->timeline();
+  const auto resolvedLine = [&](const Timeline& timeline) {
+    qCInfo(logEditor).noquote() << QString::asprintf("Export scope resolved → scope=%s timelineDuration=%fs tracks=%ld",
+                                                     qPrintable(scope.logLabel()), timeline.duration(),
+                                                     static_cast<long>(timeline.tracks.size()));
+  };
+  switch (scope.kind) {
+    case ExportScope::Kind::project: {
+      if (options.range.kind == ExportRangeKind::currentSelection) {
+        if (auto range = exportRangeCovering(m_timelineState->selectedClipIDs(), live)) options.range = *range;
+      }
+      if (options.range.kind == ExportRangeKind::custom) {
+        const double start = options.range.startTime;
+        const double end = options.range.endTime;
+        Timeline trimmed = trimmedTimeline(live, start, end);
+        options.range = ExportRange{};
+        qCInfo(logEditor).noquote() << QString::asprintf(
+            "Export scope resolved → scope=project-custom-range start=%fs end=%fs timelineDuration=%fs tracks=%ld",
+            start, end, trimmed.duration(), static_cast<long>(trimmed.tracks.size()));
+        return trimmed;
+      }
+      qCInfo(logEditor).noquote() << QString::asprintf(
+          "Export scope resolved → scope=project-full timelineDuration=%fs tracks=%ld", live.duration(),
+          static_cast<long>(live.tracks.size()));
+      return live;
+    }
+    case ExportScope::Kind::frameAtPlayhead:
+      resolvedLine(live);
+      return live;
+    case ExportScope::Kind::timelineClip:
+      for (const Track& track : live.tracks) {
+        for (const Clip& clip : track.clips) {
+          if (clip.id != scope.id) continue;
+          Timeline trimmed = trimmedTimeline(live, clip.startTime, clip.startTime + clip.duration);
+          options.range = ExportRange{};
+          resolvedLine(trimmed);
+          return trimmed;
+        }
+      }
+      qCCritical(logEditor).noquote()
+          << QStringLiteral("Export scope fallback: missing timeline clip → exporting full timeline. scope=%1")
+                 .arg(scope.logLabel());
+      return live;
+    case ExportScope::Kind::canvasCard:
+      if (const std::optional<CanvasCard> card = m_canvasState->card(scope.id)) {
+        Timeline timeline = cardExportTimeline(*card);
+        options.range = ExportRange{};
+        resolvedLine(timeline);
+        return timeline;
+      }
+      qCCritical(logEditor).noquote()
+          << QStringLiteral("Export scope fallback: missing canvas card → exporting full timeline. scope=%1")
+                 .arg(scope.logLabel());
+      return live;
+  }
+  return live;
+}
+
+Timeline EditorState::cardExportTimeline(const CanvasCard& card) const {
+  const Asset* asset = m_fullProject.asset(card.assetID);
+  const bool audible = card.kind == CardKind::audio || card.kind == CardKind::music;
+  double sourceDuration = 1.0;
+  if (asset && asset->duration && std::isfinite(*asset->duration) && *asset->duration > 0) {
+    sourceDuration = *asset->duration;
+  } else if (card.kind == CardKind::video || audible) {
+    sourceDuration = 0.001;
+    qCCritical(logMedia).noquote() << QString::asprintf(
+        "Card export: %s asset %s has no usable duration — falling back to %fs. This means MediaProbe never ran "
+        "for this asset.",
+        qPrintable(cardKindName(card.kind)), qPrintable(card.assetID.toString(QUuid::WithoutBraces).toUpper()),
+        sourceDuration);
+  }
+
+  Clip clip;
+  clip.id = QUuid::createUuid();
+  clip.assetID = card.assetID;
+  clip.kind = ClipKind::media;
+  clip.mediaKind = card.kind;
+  clip.startTime = 0;
+  clip.duration = cardClipDuration(card, sourceDuration);
+  clip.sourceStartTime = 0;
+  clip.sourceDuration = sourceDuration;
+  clip.modifiers = card.modifiers;
+  Clip::applyBaseModifiers(clip.modifiers, SpatialConformMode::fit, 1, 1);
+  clip.name = card.label.trimmed();
+  if (clip.name.isEmpty()) clip.name = asset ? asset->name : QStringLiteral("Card");
+
+  Track track;
+  track.id = QUuid::createUuid();
+  track.name = audible ? QStringLiteral("Card Audio") : QStringLiteral("Card Video");
+  track.type = audible ? Track::TrackType::audio : Track::TrackType::video;
+  track.laneRole = TrackLaneRole::media;
+  track.clips = {clip};
+
+  Timeline timeline;
+  timeline.tracks = {track};
+  timeline.settings = m_timelineState->timeline().settings;
+  return timeline;
+}
+
+double EditorState::cardClipDuration(const CanvasCard& card, double sourceDuration) {
+  if (card.kind != CardKind::audio && card.kind != CardKind::music) return sourceDuration;
+  const Modifier* speed = Clip::firstEnabledModifier(QStringLiteral("audio.speed"), card.modifiers);
+  if (!speed) return sourceDuration;
+  const std::optional<ModifierValue> value = speed->parameters.value(QStringLiteral("speed"));
+  const std::optional<double> rate = value ? value->doubleValue() : std::nullopt;
+  if (!rate) return sourceDuration;
+  return sourceDuration / std::max(*rate, 0.001);
+}
+
+}  // namespace vorn

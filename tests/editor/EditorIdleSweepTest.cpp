@@ -1,0 +1,152 @@
+#include "EditorStateFixture.h"
+#include "editor/FrameEnginePreviewService.h"
+#include "render/FrameServerFakes.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+namespace vorn::test {
+namespace {
+
+// An editor over the real frame engine with a fake renderer and caches, so the idle sweep's frames can
+// be followed; time passes on the fixture's manual clock in small steps with the event loop run between
+// them, as it would in the application.
+class EditorIdleSweepTest : public EditorStateFixture {
+ protected:
+  EditorState& openWithEngine() {
+    writeBundle(sampleProject());
+    auto engine = std::make_unique<PreviewFrameService>(
+        FrameServer::Parts{server.renderer, server.memory, server.disk, testPersistableKeys(), nullptr}, QSizeF(16, 8),
+        0);
+    engineService = std::make_shared<FrameEnginePreviewService>(std::move(engine));
+    EditorState::Environment env = environment();
+    env.previewFrameService = engineService;
+    editor = std::make_unique<EditorState>(stubFor(sampleProject()), EditorWorkspaceSectionStore{settings}, env);
+    // Start-up (load, hydration, rebuilds, first pictures) runs to its end with a full disk cache, so no
+    // sweep starts before the test sets the scene.
+    server.disk->setBudget({1'000'000'000, 1'000'000'000, true});
+    editor->startInitialLoad();
+    runFor(6s);
+    server.disk->setBudget({1'000'000'000, 0, true});
+    return *editor;
+  }
+
+  void pumpEvents() {
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+  }
+
+  // Lets `duration` pass in 50 ms steps, finishing the work each step started.
+  void runFor(std::chrono::milliseconds duration) {
+    for (auto elapsed = 0ms; elapsed < duration; elapsed += 50ms) {
+      scheduler->advance(50ms);
+      pumpEvents();
+      waitUntil([&] { return !engineService->engine().hasWorkInFlight(); });
+    }
+  }
+
+  template <typename Condition>
+  bool waitUntil(Condition condition) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition() && timer.elapsed() < 10'000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return condition();
+  }
+
+  IdleSweepCoordinator& sweep() { return editor->idleSweepDriver()->coordinator(); }
+
+  bool hasSweepItem() {
+    for (const WorkActivityRegistry::Item& item : editor->workActivity().items())
+      if (item.label == QStringLiteral("Caching preview…")) return true;
+    return false;
+  }
+
+  QList<std::int64_t> renderedSince(qsizetype start) { return server.renderer->renderedFrames().mid(start); }
+
+  FrameServerFixture server;
+  std::shared_ptr<FrameEnginePreviewService> engineService;
+};
+
+TEST_F(EditorIdleSweepTest, IdleEditorFillsTheDiskCacheAroundThePlayheadAndReportsIt) {
+  EditorState& editor = openWithEngine();
+  ASSERT_NE(editor.idleSweepDriver(), nullptr);
+  ASSERT_EQ(engineService->engine().plan().frameCount, 96);  // 4 s at 24 fps
+  EXPECT_EQ(sweep().phase(), IdleSweepCoordinator::Phase::idle);
+  const qsizetype before = server.renderer->renderedFrames().size();
+
+  editor.timelineState().seek(2.0, false);  // frame 48
+  runFor(1900ms);
+  EXPECT_EQ(sweep().phase(), IdleSweepCoordinator::Phase::idle);
+  EXPECT_FALSE(hasSweepItem());
+  runFor(200ms);
+  ASSERT_TRUE(waitUntil([&] { return sweep().phase() == IdleSweepCoordinator::Phase::running; }));
+  EXPECT_TRUE(hasSweepItem());
+
+  ASSERT_TRUE(waitUntil([&] { return sweep().phase() == IdleSweepCoordinator::Phase::idle; }));
+  // The paused picture drew frame 48; the sweep then went outwards, two ahead for one behind.
+  const QList<std::int64_t> rendered = renderedSince(before);
+  ASSERT_GE(rendered.size(), 6);
+  EXPECT_EQ(rendered.mid(0, 6), QList<std::int64_t>({48, 49, 47, 50, 51, 46}));
+  EXPECT_EQ(server.disk->stores(), 96);
+  EXPECT_FALSE(hasSweepItem());
+}
+
+TEST_F(EditorIdleSweepTest, ActivityPausesTheSweepAndItResumesAroundTheNewPlayhead) {
+  EditorState& editor = openWithEngine();
+  editor.timelineState().seek(3.0, false);
+  runFor(100ms);
+  TestGate gate;
+  engineService->engine().server()->setRenderBarrierForTesting([&gate] { gate.wait(); });
+  runFor(2000ms);
+  ASSERT_TRUE(waitUntil([&] { return sweep().phase() == IdleSweepCoordinator::Phase::running; }));
+  gate.waitForArrivals(1);  // the sweep's first frame is being drawn
+
+  editor.timelineState().seek(1.0, false);  // frame 24
+  EXPECT_EQ(sweep().phase(), IdleSweepCoordinator::Phase::paused);
+  EXPECT_FALSE(hasSweepItem());
+  const qsizetype before = server.renderer->renderedFrames().size();
+  gate.open();
+
+  // Playing holds the paused pass back however long it lasts.
+  editor.timelineState().setPlaying(true);
+  runFor(3s);
+  EXPECT_EQ(sweep().phase(), IdleSweepCoordinator::Phase::paused);
+  editor.timelineState().setPlaying(false);
+
+  runFor(2100ms);
+  ASSERT_TRUE(waitUntil([&] { return sweep().phase() == IdleSweepCoordinator::Phase::idle; }));
+  // After the frame that was drawing and the paused picture at 24, the resumed pass starts at the new
+  // playhead (24 is cached by then and skipped).
+  const QList<std::int64_t> rendered = renderedSince(before);
+  const qsizetype paused = rendered.indexOf(24);
+  ASSERT_GE(paused, 0);
+  EXPECT_EQ(rendered.mid(paused + 1, 5), QList<std::int64_t>({25, 23, 26, 27, 22}));
+  EXPECT_EQ(server.disk->stores(), 96);
+}
+
+TEST_F(EditorIdleSweepTest, APlanChangeDropsThePassAndClosingStopsTheSweep) {
+  EditorState& editor = openWithEngine();
+  editor.timelineState().seek(3.0, false);
+  runFor(100ms);
+  TestGate gate;
+  engineService->engine().server()->setRenderBarrierForTesting([&gate] { gate.wait(); });
+  runFor(2000ms);
+  ASSERT_TRUE(waitUntil([&] { return sweep().phase() == IdleSweepCoordinator::Phase::running; }));
+  gate.waitForArrivals(1);
+
+  // An edit changes the plan: the pass planned for the old one is dropped with its progress entry.
+  EXPECT_TRUE(hasSweepItem());
+  editor.timelineState().updateClip(editorUuid(kClipID), [](Clip& clip) { clip.duration = 3; });
+  scheduler->settle();
+  EXPECT_EQ(sweep().phase(), IdleSweepCoordinator::Phase::idle);
+  EXPECT_FALSE(sweep().pass());
+  EXPECT_FALSE(hasSweepItem());
+  gate.open();
+
+  editor.close();
+  EXPECT_EQ(editor.idleSweepDriver(), nullptr);
+  runFor(3s);
+  EXPECT_FALSE(hasSweepItem());
+}
+
+}  // namespace
+}  // namespace vorn::test

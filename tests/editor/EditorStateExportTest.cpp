@@ -1,0 +1,363 @@
+#include "EditorStateFixture.h"
+#include "mediasupport/TestClip.h"
+#include "platform/CrashReporter.h"
+#include "platform/media/MediaFile.h"
+#include "render/export/ExportError.h"
+
+#include <QCoreApplication>
+#include <QTest>
+
+#include <stdexcept>
+
+namespace vorn {
+namespace {
+
+using namespace std::chrono_literals;
+using test::editorUuid;
+using Kind = EditorState::ExportState::Kind;
+
+// The editor's exports driven through a recording exporter, so that every state change is the test's
+// own doing; one test runs the real export engine to prove the wiring.
+class EditorStateExportTest : public test::EditorStateFixture {
+ protected:
+  EditorState& open(const Project& project, bool realEngine = false) {
+    writeBundle(project);
+    EditorState::Environment env = environment();
+    if (!realEngine) env.exporter = [this](EditorExportJob job) { jobs.push_back(std::move(job)); };
+    editor = std::make_unique<EditorState>(stubFor(project), EditorWorkspaceSectionStore{settings}, env);
+    editor->startInitialLoad();
+    scheduler->advance(400ms);
+    scheduler->advance(3000ms);
+    EXPECT_FALSE(editor->isLoadingProject());
+    QObject::connect(editor.get(), &EditorState::exportStateChanged,
+                     [this] { kinds.push_back(editor->exportState().kind); });
+    return *editor;
+  }
+
+  // Reports from the exporter reach the editor through the event loop.
+  static void deliver() { QCoreApplication::processEvents(); }
+
+  static ExportOptions videoOptions() {
+    ExportOptions options(ProjectResolution{1920, 1080}, QStringLiteral("Rec. 709"), 8, ExportRange{});
+    options.projectFrameRate = 24;
+    return options;
+  }
+
+  QUrl destination(const QString& name = QStringLiteral("cut.mp4")) const {
+    return QUrl::fromLocalFile(dir.path(name));
+  }
+
+  std::vector<EditorExportJob> jobs;
+  std::vector<Kind> kinds;
+};
+
+TEST_F(EditorStateExportTest, IncompatibleOptionsFailWithTheCompatibilityMessageAndChangeNothingElse) {
+  EditorState& state = open(sampleProject());
+  state.timelineState().setPlaying(true);
+  const int pausesBefore = player->pauses;
+  state.setPendingExportScope(ExportScope::timelineClip(editorUuid(kClipID)));
+
+  ExportOptions proResInMP4 = videoOptions();
+  proResInMP4.encoding = ExportEncoding::proRes422;
+  state.beginExport(destination(), proResInMP4);
+  scheduler->settle();
+  EXPECT_EQ(state.exportState(), EditorState::ExportState::failed(
+                                     QStringLiteral("These settings aren't compatible. Tap “Use compatible settings” "
+                                                    "to adjust, then export again."),
+                                     proResInMP4));
+  EXPECT_TRUE(jobs.empty());
+  EXPECT_TRUE(state.timelineState().isPlaying()) << "playback is not touched";
+  EXPECT_EQ(player->pauses, pausesBefore);
+  EXPECT_EQ(state.pendingExportScope(), ExportScope::timelineClip(editorUuid(kClipID)));
+
+  // FLAC counts as compatible: its only change is one the export makes by itself.
+  ExportOptions flac = videoOptions();
+  flac.outputType = ExportOutputType::audio;
+  flac.audio.codec = ExportAudioCodec::flac;
+  flac.audio.sampleRate = ExportAudioSampleRate::k96;
+  state.beginExport(destination(QStringLiteral("mix.flac")), flac);
+  EXPECT_EQ(state.exportState().kind, Kind::preparing);
+}
+
+TEST_F(EditorStateExportTest, AnAcceptedExportStopsPlaybackAndReportsProgressThenTheFile) {
+  CrashReporter::shared().start({QStringLiteral("https://key@reports.invalid/1"), QStringLiteral("test"), false});
+  struct ReporterReset {
+    ~ReporterReset() { CrashReporter::shared().resetForTesting(); }
+  } reporterReset;
+  EditorState& state = open(sampleProject());
+  state.timelineState().setPlaying(true);
+  const int pausesBefore = player->pauses;
+  const ExportOptions options = videoOptions();
+  state.beginExport(destination(), options);
+
+  const QDateTime startedAt = QDateTime::fromSecsSinceEpoch(1000, Qt::UTC);
+  EXPECT_EQ(state.exportState(), EditorState::ExportState::preparing(options, startedAt));
+  EXPECT_FALSE(state.timelineState().isPlaying());
+  EXPECT_EQ(player->pauses, pausesBefore + 1);
+  EXPECT_TRUE(jobs.empty()) << "the export starts after beginExport has returned";
+  ASSERT_FALSE(CrashReporter::shared().breadcrumbs().isEmpty());
+  EXPECT_EQ(CrashReporter::shared().breadcrumbs().last().message, QStringLiteral("export_started"));
+  EXPECT_EQ(CrashReporter::shared().breadcrumbs().last().data.value(QStringLiteral("codec")), QStringLiteral("H.264"));
+
+  scheduler->settle();
+  ASSERT_EQ(jobs.size(), 1u);
+  EditorExportJob& job = jobs[0];
+  EXPECT_EQ(job.destination, destination());
+  EXPECT_EQ(job.options, options);
+  EXPECT_EQ(job.timeline, state.timelineState().timeline()) << "no pending scope: the whole live timeline";
+  EXPECT_FALSE(job.cancelled->load());
+
+  // Another export while this one runs is ignored without a message.
+  state.beginExport(destination(QStringLiteral("other.mp4")), options);
+  scheduler->settle();
+  EXPECT_EQ(jobs.size(), 1u);
+
+  job.onProgress(0.25);
+  deliver();
+  EXPECT_EQ(state.exportState(), EditorState::ExportState::exporting(0.25, options, startedAt));
+  job.onProgress(0.5);
+  deliver();
+  EXPECT_DOUBLE_EQ(state.exportState().progress, 0.5);
+
+  clockSeconds += 2.5;
+  job.onFinished(destination(), nullptr);
+  deliver();
+  EXPECT_EQ(state.exportState(), EditorState::ExportState::finished(destination(), options));
+  const CrashReporter::Breadcrumb completed = CrashReporter::shared().breadcrumbs().last();
+  EXPECT_EQ(completed.message, QStringLiteral("export_completed"));
+  EXPECT_EQ(completed.data.value(QStringLiteral("elapsed_ms")), QStringLiteral("2500"));
+  EXPECT_EQ(completed.data.value(QStringLiteral("container")), QStringLiteral("MP4"));
+
+  // A late report never revives a finished export.
+  job.onProgress(0.9);
+  deliver();
+  EXPECT_EQ(state.exportState().kind, Kind::finished);
+  EXPECT_EQ(kinds, (std::vector<Kind>{Kind::preparing, Kind::exporting, Kind::exporting, Kind::finished}));
+  EXPECT_FALSE(events.contains(QStringLiteral("export_failed")));
+}
+
+TEST_F(EditorStateExportTest, FailuresBecomeSentencesForTheUserAndOneFailureEvent) {
+  struct FailureCase {
+    const char* name;
+    std::exception_ptr error;
+    Kind kind;
+    QString message;
+  };
+  const FailureCase cases[] = {
+      {"engine failure", std::make_exception_ptr(ExportError::exportFailed(QStringLiteral("disk full"))), Kind::failed,
+       QStringLiteral("Export failed: disk full")},
+      {"no video", std::make_exception_ptr(ExportError(ExportError::Kind::noVideoComposition)), Kind::failed,
+       QStringLiteral("The timeline has no video to render. Add a video clip to the timeline before exporting.")},
+      {"technical text", std::make_exception_ptr(std::runtime_error("Error Domain=NSOSStatusErrorDomain Code=-12")),
+       Kind::failed, QStringLiteral("Export failed. Please try again.")},
+      {"cancelled", std::make_exception_ptr(ExportError::cancelled()), Kind::idle, QString()},
+  };
+  EditorState& state = open(sampleProject());
+  ExportOptions options = videoOptions();
+  options.container = ExportContainer::mov;
+  for (const FailureCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    events.clear();
+    state.beginExport(destination(QStringLiteral("cut.mov")), options);
+    scheduler->settle();
+    jobs.back().onFinished(std::nullopt, c.error);
+    deliver();
+    EXPECT_EQ(state.exportState().kind, c.kind);
+    EXPECT_EQ(state.exportState().message, c.message);
+    if (c.kind == Kind::idle) {
+      EXPECT_FALSE(events.contains(QStringLiteral("export_failed"))) << "a cancellation is no failure";
+      continue;
+    }
+    EXPECT_EQ(state.exportState().options, options);
+    const QVariantMap event = events.value(QStringLiteral("export_failed"));
+    EXPECT_EQ(event.value(QStringLiteral("output_type")), QStringLiteral("video"));
+    EXPECT_EQ(event.value(QStringLiteral("codec")), QStringLiteral("H.264"));
+    EXPECT_EQ(event.value(QStringLiteral("container")), QStringLiteral("MOV"));
+    EXPECT_EQ(event.value(QStringLiteral("resolution")), QStringLiteral("1920x1080"));
+    EXPECT_EQ(event.value(QStringLiteral("backend")), QStringLiteral("local"));
+  }
+  EXPECT_EQ(jobs.size(), 4u) << "a failed export does not block the next";
+}
+
+TEST_F(EditorStateExportTest, ClosingStopsTheExportWhichThenEndsIdle) {
+  EditorState& state = open(sampleProject());
+  state.beginExport(destination(), videoOptions());
+  scheduler->settle();
+  ASSERT_EQ(jobs.size(), 1u);
+  state.close();
+  EXPECT_TRUE(jobs[0].cancelled->load());
+  jobs[0].onFinished(std::nullopt, std::make_exception_ptr(ExportError::cancelled()));
+  deliver();
+  EXPECT_EQ(state.exportState().kind, Kind::idle);
+}
+
+TEST_F(EditorStateExportTest, ClosingBeforeTheExportBeganNeverStartsIt) {
+  EditorState& state = open(sampleProject());
+  state.beginExport(destination(), videoOptions());
+  state.close();
+  scheduler->settle();
+  deliver();
+  EXPECT_TRUE(jobs.empty());
+  EXPECT_EQ(state.exportState().kind, Kind::idle);
+}
+
+TEST_F(EditorStateExportTest, ReleasingTheEditorStopsItsExport) {
+  open(sampleProject()).beginExport(destination(), videoOptions());
+  scheduler->settle();
+  ASSERT_EQ(jobs.size(), 1u);
+  EditorExportJob job = jobs[0];
+  editor.reset();
+  EXPECT_TRUE(job.cancelled->load());
+  // Its late reports find no editor and are dropped.
+  job.onProgress(0.5);
+  job.onFinished(std::nullopt, std::make_exception_ptr(ExportError::cancelled()));
+  deliver();
+}
+
+TEST_F(EditorStateExportTest, TheEndOfAReplacedExportNeverReachesTheNextOne) {
+  EditorState& state = open(sampleProject());
+  const ExportOptions first = videoOptions();
+  state.beginExport(destination(), first);
+  scheduler->settle();
+  jobs[0].onFinished(destination(), nullptr);
+  deliver();
+  ASSERT_EQ(state.exportState().kind, Kind::finished);
+
+  ExportOptions second = videoOptions();
+  second.container = ExportContainer::mov;
+  state.beginExport(destination(QStringLiteral("again.mov")), second);
+  EXPECT_TRUE(jobs[0].cancelled->load()) << "starting anew lets go of the last task";
+  // Whatever the first exporter still reports belongs to an export that is over.
+  jobs[0].onProgress(0.9);
+  jobs[0].onFinished(std::nullopt, std::make_exception_ptr(ExportError::cancelled()));
+  deliver();
+  EXPECT_EQ(state.exportState().kind, Kind::preparing);
+  EXPECT_EQ(state.exportState().options, second);
+}
+
+TEST_F(EditorStateExportTest, PendingScopeDecidesWhatIsRendered) {
+  Project project = sampleProject();
+  Clip second = project.timeline.tracks[0].clips[0];
+  second.id = editorUuid(21);
+  second.startTime = 4;
+  second.duration = 2;
+  project.timeline.tracks[0].clips.append(second);
+  Asset music;
+  music.id = editorUuid(41);
+  music.type = Asset::AssetType::audio;
+  music.name = QStringLiteral("Song");
+  music.duration = 10;
+  music.createdAt = project.createdAt;
+  project.assets.append(music);
+  CanvasCard song;
+  song.id = editorUuid(11);
+  song.assetID = music.id;
+  song.kind = CardKind::music;
+  song.worldSize = {200, 100};
+  Modifier speed;
+  speed.id = editorUuid(60);
+  speed.kindID = QStringLiteral("audio.speed");
+  speed.parameters.setValue(QStringLiteral("speed"), ModifierValue::makeDouble(2));
+  Modifier off = speed;
+  off.id = editorUuid(61);
+  off.isEnabled = false;
+  song.modifiers = {off, speed};
+  project.canvas.cards.append(song);
+  EditorState& state = open(project);
+  const Timeline live = state.timelineState().timeline();
+
+  // A clip scope renders every track within the clip's span, moved to 0; the range is reset.
+  state.setPendingExportScope(ExportScope::timelineClip(editorUuid(21)));
+  ExportOptions options = videoOptions();
+  options.range = {ExportRangeKind::custom, 1, 2};
+  state.beginExport(destination(), options);
+  scheduler->settle();
+  ASSERT_EQ(jobs.size(), 1u);
+  EXPECT_DOUBLE_EQ(jobs[0].timeline.duration(), 2);
+  EXPECT_EQ(jobs[0].timeline.tracks[0].clips.size(), 1);
+  EXPECT_EQ(jobs[0].options.range, ExportRange{});
+  EXPECT_EQ(state.exportState().options->range, ExportRange{});
+  EXPECT_EQ(state.pendingExportScope(), ExportScope::timelineClip(editorUuid(21))) << "the scope is kept";
+
+  ExportOptions resolved = options;
+  EXPECT_EQ(state.resolveExportTimeline(ExportScope::timelineClip(editorUuid(99)), resolved), live)
+      << "a vanished clip falls back to the whole timeline";
+  EXPECT_EQ(resolved.range, options.range);
+  EXPECT_DOUBLE_EQ(state.resolveExportTimeline(ExportScope::project(), resolved).duration(), 1)
+      << "a custom range cuts the project";
+  EXPECT_EQ(resolved.range, ExportRange{});
+  resolved.range = {ExportRangeKind::currentSelection, 0, 0};
+  EXPECT_EQ(state.resolveExportTimeline(ExportScope::project(), resolved), live) << "nothing selected";
+  EXPECT_EQ(resolved.range.kind, ExportRangeKind::currentSelection);
+  state.timelineState().setSelectedClipIDs({editorUuid(21)});
+  EXPECT_DOUBLE_EQ(state.resolveExportTimeline(ExportScope::project(), resolved).duration(), 2);
+  EXPECT_EQ(state.resolveExportTimeline(ExportScope::frameAtPlayhead(MediaTime::fromSeconds(1)), resolved), live);
+
+  // A card renders on its own; a music card plays at its first enabled speed.
+  resolved.range = {ExportRangeKind::custom, 1, 2};
+  const Timeline card = state.resolveExportTimeline(ExportScope::canvasCard(editorUuid(11)), resolved);
+  ASSERT_EQ(card.tracks.size(), 1);
+  EXPECT_EQ(card.tracks[0].name, QStringLiteral("Card Audio"));
+  EXPECT_EQ(card.tracks[0].type, Track::TrackType::audio);
+  ASSERT_EQ(card.tracks[0].clips.size(), 1);
+  const Clip& clip = card.tracks[0].clips[0];
+  EXPECT_DOUBLE_EQ(clip.duration, 5);
+  EXPECT_DOUBLE_EQ(clip.sourceDuration, 10);
+  EXPECT_EQ(clip.name, QStringLiteral("Song"));
+  EXPECT_EQ(clip.mediaKind, CardKind::music);
+  EXPECT_EQ(card.settings, live.settings);
+  EXPECT_EQ(resolved.range, ExportRange{});
+
+  // A video card whose media was never probed still exports, for a moment.
+  const Timeline unprobed = state.resolveExportTimeline(ExportScope::canvasCard(editorUuid(kCardID)), resolved);
+  ASSERT_EQ(unprobed.tracks.size(), 1);
+  EXPECT_EQ(unprobed.tracks[0].name, QStringLiteral("Card Video"));
+  EXPECT_DOUBLE_EQ(unprobed.tracks[0].clips[0].duration, 0.001);
+  EXPECT_EQ(unprobed.tracks[0].clips[0].name, QStringLiteral("Card"));
+}
+
+TEST_F(EditorStateExportTest, PendingScopeSignalsOnlyRealChanges) {
+  EditorState& state = open(sampleProject());
+  int changes = 0;
+  QObject::connect(&state, &EditorState::pendingExportScopeChanged, [&] { ++changes; });
+  state.setPendingExportScope(ExportScope::frameAtPlayhead(MediaTime(1, 2)));
+  state.setPendingExportScope(ExportScope::frameAtPlayhead(MediaTime(300, 600)));
+  EXPECT_EQ(changes, 1) << "the same instant at another timescale is the same scope";
+  state.setPendingExportScope(std::nullopt);
+  state.setPendingExportScope(std::nullopt);
+  EXPECT_EQ(changes, 2);
+}
+
+TEST_F(EditorStateExportTest, TheExportEngineWritesTheTimelineAtTheExportSize) {
+  test::TestClipSpec spec;
+  spec.size = {64, 48};
+  spec.frameCount = 12;
+  ASSERT_TRUE(test::writeTestClip(mediaPath, spec).isEmpty());
+  Project project = sampleProject();
+  project.timeline.tracks[0].clips[0].duration = 1;
+  project.timeline.tracks[0].clips[0].sourceDuration = 1;
+  EditorState& state = open(project, true);
+
+  ExportOptions options = videoOptions();
+  options.useNativeAssetSize = true;
+  options.nativeAssetSize = QSizeF(64, 48);
+  std::vector<double> progress;
+  QObject::connect(&state, &EditorState::exportStateChanged, [&] {
+    if (state.exportState().kind == Kind::exporting) progress.push_back(state.exportState().progress);
+  });
+  state.beginExport(destination(), options);
+  scheduler->settle();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !state.exportState().isRunning(); }, 30000));
+  ASSERT_EQ(state.exportState().kind, Kind::finished) << state.exportState().message.toStdString();
+  EXPECT_EQ(state.exportState().file, destination());
+  const MediaResult<MediaFile> movie = MediaFile::open(dir.path(QStringLiteral("cut.mp4")));
+  ASSERT_TRUE(movie.ok());
+  ASSERT_TRUE(movie.value().bestVideoStream());
+  EXPECT_EQ(movie.value().bestVideoStream()->size, QSize(64, 48));
+  EXPECT_EQ(movie.value().bestVideoStream()->codecName, QStringLiteral("h264"));
+  ASSERT_FALSE(progress.empty());
+  EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+}
+
+}  // namespace
+}  // namespace vorn
