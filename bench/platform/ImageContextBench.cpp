@@ -65,7 +65,12 @@ void BM_FivePixelOperations1080pToFloat(benchmark::State& state) {
   }
   state.counters["passes"] = stats.pixelPasses;
 }
-BENCHMARK(BM_FivePixelOperations1080pToFloat)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FivePixelOperations1080pToFloat)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
 void BM_FivePixelOperations1080pToQImage(benchmark::State& state) {
   ImageContext context;
@@ -75,7 +80,7 @@ void BM_FivePixelOperations1080pToQImage(benchmark::State& state) {
     benchmark::DoNotOptimize(image);
   }
 }
-BENCHMARK(BM_FivePixelOperations1080pToQImage)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FivePixelOperations1080pToQImage)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 void BM_RotateAndScale1080p(benchmark::State& state) {
   ImageContext context;
@@ -88,7 +93,7 @@ void BM_RotateAndScale1080p(benchmark::State& state) {
     benchmark::DoNotOptimize(pixels);
   }
 }
-BENCHMARK(BM_RotateAndScale1080p)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RotateAndScale1080p)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 }  // namespace
 }  // namespace vorn

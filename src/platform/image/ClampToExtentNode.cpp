@@ -16,6 +16,15 @@ ClampToExtentNode::ClampToExtentNode(Image input) : m_input(std::move(input)) {
 
 ImageRect ClampToExtentNode::extent() const { return m_edges.isEmpty() ? ImageRect::null() : ImageRect::infinite(); }
 
+PixelRect ClampToExtentNode::inputRegion(const PixelRect& region) const {
+  if (m_edges.isEmpty() || region.isEmpty()) return {};
+  auto clampX = [&](int x) { return std::clamp(x, m_edges.x, m_edges.maxX() - 1); };
+  auto clampY = [&](int y) { return std::clamp(y, m_edges.y, m_edges.maxY() - 1); };
+  const int x0 = clampX(region.x), x1 = clampX(region.maxX() - 1);
+  const int y0 = clampY(region.y), y1 = clampY(region.maxY() - 1);
+  return {x0, y0, x1 - x0 + 1, y1 - y0 + 1};
+}
+
 void ClampToExtentNode::render(ImageRenderer& renderer, PixelBuffer& out) const {
   const PixelRect region = out.rect();
   if (m_edges.isEmpty()) {
@@ -24,9 +33,7 @@ void ClampToExtentNode::render(ImageRenderer& renderer, PixelBuffer& out) const 
   }
   auto clampX = [&](int x) { return std::clamp(x, m_edges.x, m_edges.maxX() - 1); };
   auto clampY = [&](int y) { return std::clamp(y, m_edges.y, m_edges.maxY() - 1); };
-  const int x0 = clampX(region.x), x1 = clampX(region.maxX() - 1);
-  const int y0 = clampY(region.y), y1 = clampY(region.maxY() - 1);
-  const PixelBuffer in = renderer.render(m_input, {x0, y0, x1 - x0 + 1, y1 - y0 + 1});
+  const PixelBuffer in = renderer.render(m_input, inputRegion(region));
   renderer.parallelRows(region.height, [&](int begin, int end) {
     for (int r = begin; r < end; ++r) {
       const int sy = clampY(region.y + r);

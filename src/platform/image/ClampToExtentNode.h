@@ -15,6 +15,10 @@ class ClampToExtentNode final : public ImageNode {
   ImageRect extent() const override;
   void render(ImageRenderer& renderer, PixelBuffer& out) const override;
 
+  const Image& input() const { return m_input; }
+  // The input pixels that render() reads for `region`; empty when the input has none.
+  PixelRect inputRegion(const PixelRect& region) const;
+
  private:
   Image m_input;
   PixelRect m_edges;  // the input's pixels whose centres lie inside its extent

@@ -14,6 +14,9 @@ class CropImageNode final : public ImageNode {
   ImageRect extent() const override { return m_extent; }
   void render(ImageRenderer& renderer, PixelBuffer& out) const override;
 
+  const Image& input() const { return m_input; }
+  const ImageRect& rect() const { return m_rect; }
+
  private:
   Image m_input;
   ImageRect m_rect;

@@ -1,5 +1,12 @@
 #include "platform/image/ImageContext.h"
 
+#include "platform/image/CropImageNode.h"
+#include "platform/image/PixelLoops.h"
+#include "platform/image/SourceImageNode.h"
+#include "platform/image/SourceOverNode.h"
+#include "platform/image/TransformImageNode.h"
+
+#include <QSysInfo>
 #include <QThread>
 #include <QThreadPool>
 
@@ -18,9 +25,103 @@ inline void clampPixel(const float* in, float* out) {
   out[3] = a;
 }
 
+// One row of premultiplied float pixels in the layout of `native`.
+void convertRow(const float* src, int width, QImage::Format native, uchar* dst) {
+  switch (native) {
+    case QImage::Format_RGBA32FPx4_Premultiplied: {
+      float* out = reinterpret_cast<float*>(dst);
+      for (int i = 0; i < width * 4; ++i) out[i] = std::isnan(src[i]) ? 0.0f : src[i];
+      break;
+    }
+    case QImage::Format_RGBA64_Premultiplied: {
+      auto* out = reinterpret_cast<std::uint16_t*>(dst);
+      float px[4];
+      for (int i = 0; i < width; ++i) {
+        clampPixel(src + i * 4, px);
+        for (int c = 0; c < 4; ++c) out[i * 4 + c] = std::uint16_t(px[c] * 65535.0f + 0.5f);
+      }
+      break;
+    }
+    case QImage::Format_ARGB32_Premultiplied:
+      // Blue, green, red, alpha in memory on a little-endian machine, the only one it is chosen on.
+      pixelloops::packRgba8(src, width, dst, true);
+      break;
+    default:
+      pixelloops::packRgba8(src, width, dst, false);
+      break;
+  }
+}
+
+// Where `band` of a recipe may show an 8-bit source's pixels unchanged: the way down to the source
+// passes only crops that keep the band, whole-pixel moves and the foregrounds of source-overs, whose
+// backgrounds are hidden if the copy then finds the source opaque.
+struct DirectSource {
+  const SourceImageNode* source = nullptr;
+  PixelRect rect;  // the band in the source's coordinates
+};
+
+std::optional<DirectSource> directSource(Image image, PixelRect band) {
+  for (;;) {
+    const ImageNode* node = image.node().get();
+    if (!node) return std::nullopt;
+    if (!node->extent().isInfinite()) {
+      const std::optional<PixelRect> covering = PixelRect::covering(node->extent());
+      if (!covering || covering->intersected(band) != band) return std::nullopt;
+    }
+    switch (node->kind()) {
+      case ImageNode::Kind::source: {
+        const auto* source = static_cast<const SourceImageNode*>(node);
+        if (source->depth() != SourceImageNode::Depth::uint8) return std::nullopt;
+        return DirectSource{source, band};
+      }
+      case ImageNode::Kind::crop: {
+        const auto* crop = static_cast<const CropImageNode*>(node);
+        if (PixelRect::centresInside(crop->rect(), band) != band) return std::nullopt;
+        image = crop->input();
+        break;
+      }
+      case ImageNode::Kind::transform: {
+        const TransformImageNode::Warp warp = static_cast<const TransformImageNode*>(node)->warp();
+        if (!warp.transform.isIntegerTranslation()) return std::nullopt;
+        band = band.translated(-int(warp.transform.tx), -int(warp.transform.ty));
+        image = warp.base;
+        break;
+      }
+      case ImageNode::Kind::sourceOver: {
+        const auto* over = static_cast<const SourceOverNode*>(node);
+        if (over->frontRegion(band) != band) return std::nullopt;
+        image = over->foreground();
+        break;
+      }
+      default:
+        return std::nullopt;
+    }
+  }
+}
+
+// An opaque 8-bit source, 8-bit output: the float round trip gives every byte back as it was, so the
+// bytes are copied. False when the band has to be drawn in floats after all.
+bool copyDirectly(const Image& image, const PixelRect& band, QImage::Format native,
+                  const std::function<uchar*(int y)>& lineOf) {
+  if (native != QImage::Format_RGBA8888_Premultiplied && native != QImage::Format_ARGB32_Premultiplied) return false;
+  const std::optional<DirectSource> direct = directSource(image, band);
+  if (!direct) return false;
+  const QImage& pixels = direct->source->image();
+  for (int r = 0; r < band.height; ++r) {
+    // The source's first scan line is the top of its extent.
+    const uchar* in = pixels.constScanLine(pixels.height() - 1 - (direct->rect.y + r)) + direct->rect.x * 4;
+    if (!pixelloops::copyOpaqueRgba8(in, band.width, lineOf(band.y + r),
+                                     native == QImage::Format_ARGB32_Premultiplied)) {
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
-ImageContext::ImageContext(int maxThreads) : m_pool(std::make_unique<QThreadPool>()) {
+ImageContext::ImageContext(int maxThreads, Evaluation evaluation)
+    : m_pool(std::make_unique<QThreadPool>()), m_evaluation(evaluation) {
   const int threads = maxThreads > 0 ? maxThreads : std::clamp(QThread::idealThreadCount(), 1, 8);
   m_pool->setMaxThreadCount(threads);
   m_pool->setObjectName(QStringLiteral("studio.vorn.image"));
@@ -31,7 +132,7 @@ ImageContext::~ImageContext() { m_pool->waitForDone(); }
 PixelBuffer ImageContext::render(const Image& image, const ImageRect& rect, ImageRenderStats* stats) const {
   const std::optional<PixelRect> region = PixelRect::covering(rect);
   if (!region) return PixelBuffer();
-  ImageRenderer renderer(m_pool.get(), stats);
+  ImageRenderer renderer(m_pool.get(), stats, m_evaluation == Evaluation::optimized);
   return renderer.render(image, *region);
 }
 
@@ -39,8 +140,8 @@ QImage ImageContext::createQImage(const Image& image, const ImageRect& rect, QIm
                                   ImageRenderStats* stats) const {
   const std::optional<PixelRect> region = PixelRect::covering(rect);
   if (!region || region->isEmpty()) return QImage();
-  ImageRenderer renderer(m_pool.get(), stats);
-  const PixelBuffer pixels = renderer.render(image, *region);
+  const bool optimized = m_evaluation == Evaluation::optimized;
+  ImageRenderer renderer(m_pool.get(), stats, optimized);
   const int width = region->width;
   const int height = region->height;
 
@@ -52,37 +153,35 @@ QImage ImageContext::createQImage(const Image& image, const ImageRect& rect, QIm
   const bool isFloat = format == QImage::Format_RGBA32FPx4_Premultiplied || format == QImage::Format_RGBA32FPx4 ||
                        format == QImage::Format_RGBX32FPx4 || format == QImage::Format_RGBA16FPx4 ||
                        format == QImage::Format_RGBA16FPx4_Premultiplied || format == QImage::Format_RGBX16FPx4;
-  const QImage::Format native = isFloat ? QImage::Format_RGBA32FPx4_Premultiplied
-                                : wide  ? QImage::Format_RGBA64_Premultiplied
-                                        : QImage::Format_RGBA8888_Premultiplied;
+  // The compositor's premultiplied 32-bit output is written directly rather than converted after.
+  const bool directArgb =
+      optimized && format == QImage::Format_ARGB32_Premultiplied && QSysInfo::ByteOrder == QSysInfo::LittleEndian;
+  const QImage::Format native = isFloat      ? QImage::Format_RGBA32FPx4_Premultiplied
+                                : wide       ? QImage::Format_RGBA64_Premultiplied
+                                : directArgb ? QImage::Format_ARGB32_Premultiplied
+                                             : QImage::Format_RGBA8888_Premultiplied;
   QImage result(width, height, native);
   if (result.isNull()) return QImage();
+  // Rows are written from several threads at once, so the address is taken once here.
+  uchar* const bits = result.bits();
+  const qsizetype bytesPerLine = result.bytesPerLine();
+  // The first scan line is the top of the rectangle.
+  const auto lineOf = [&](int y) { return bits + qsizetype(region->maxY() - 1 - y) * bytesPerLine; };
 
-  renderer.parallelRows(height, [&](int begin, int end) {
-    for (int line = begin; line < end; ++line) {
-      // The first scan line is the top of the rectangle.
-      const float* src = pixels.row(height - 1 - line);
-      uchar* dst = result.scanLine(line);
-      if (native == QImage::Format_RGBA32FPx4_Premultiplied) {
-        float* out = reinterpret_cast<float*>(dst);
-        for (int i = 0; i < width * 4; ++i) out[i] = std::isnan(src[i]) ? 0.0f : src[i];
-      } else if (native == QImage::Format_RGBA64_Premultiplied) {
-        auto* out = reinterpret_cast<std::uint16_t*>(dst);
-        float px[4];
-        for (int i = 0; i < width; ++i) {
-          clampPixel(src + i * 4, px);
-          for (int c = 0; c < 4; ++c) out[i * 4 + c] = std::uint16_t(px[c] * 65535.0f + 0.5f);
-        }
-      } else {
-        auto* out = reinterpret_cast<std::uint8_t*>(dst);
-        float px[4];
-        for (int i = 0; i < width; ++i) {
-          clampPixel(src + i * 4, px);
-          for (int c = 0; c < 4; ++c) out[i * 4 + c] = std::uint8_t(px[c] * 255.0f + 0.5f);
-        }
-      }
-    }
-  });
+  if (optimized) {
+    renderer.renderBands(
+        image, *region,
+        [&](const PixelBuffer& band) {
+          for (int r = 0; r < band.rect().height; ++r)
+            convertRow(band.row(r), width, native, lineOf(band.rect().y + r));
+        },
+        [&](const PixelRect& band) { return copyDirectly(image, band, native, lineOf); });
+  } else {
+    const PixelBuffer pixels = renderer.render(image, *region);
+    renderer.parallelRows(height, [&](int begin, int end) {
+      for (int r = begin; r < end; ++r) convertRow(pixels.row(r), width, native, lineOf(region->y + r));
+    });
+  }
   if (format != native) return result.convertToFormat(format);
   return result;
 }

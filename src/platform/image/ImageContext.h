@@ -15,12 +15,18 @@ namespace vorn {
 
 // Evaluates image recipes into pixels. It renders only the region asked for, runs each run of
 // consecutive transforms as one warp and each run of consecutive per-pixel operations as one pass,
-// and spreads the rows over its own small thread pool. One context may serve several threads at
-// once; the frame renderer keeps one for its life.
+// and spreads the work over its own small thread pool in horizontal bands that go through the whole
+// recipe while their pixels are in cache. One context may serve several threads at once; the frame
+// renderer keeps one for its life.
 class ImageContext {
  public:
+  // How recipes are evaluated. `general` draws every step over its whole region the plain way;
+  // `optimized` (the default) draws in cache-sized bands and takes the shortcuts a recipe allows.
+  // Both give the same pixels; tests hold the optimized evaluation to the general one.
+  enum class Evaluation { optimized, general };
+
   // maxThreads <= 0 picks the machine's core count, at most 8.
-  explicit ImageContext(int maxThreads = 0);
+  explicit ImageContext(int maxThreads = 0, Evaluation evaluation = Evaluation::optimized);
   ~ImageContext();
   ImageContext(const ImageContext&) = delete;
   ImageContext& operator=(const ImageContext&) = delete;
@@ -38,6 +44,7 @@ class ImageContext {
 
  private:
   std::unique_ptr<QThreadPool> m_pool;
+  Evaluation m_evaluation;
 };
 
 }  // namespace vorn

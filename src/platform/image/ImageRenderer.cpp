@@ -1,6 +1,11 @@
 #include "platform/image/ImageRenderer.h"
 
+#include "platform/image/ClampToExtentNode.h"
+#include "platform/image/CropImageNode.h"
 #include "platform/image/ImageNode.h"
+#include "platform/image/PixelOperationNode.h"
+#include "platform/image/SourceOverNode.h"
+#include "platform/image/TransformImageNode.h"
 
 #include <QThreadPool>
 
@@ -8,18 +13,20 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 namespace vorn {
 
 namespace {
 
-// Bands shared by the calling thread and pool threads. The caller takes bands too, so the loop
-// finishes even when every pool thread is busy (for instance with another render).
-struct BandLoop {
+// Chunks of [0, count) shared by the calling thread and pool threads. The caller takes chunks too,
+// so the loop finishes even when every pool thread is busy (for instance with another render).
+struct ChunkLoop {
   std::atomic<int> next{0};
-  int bandCount = 0;
-  int bandRows = 0;
-  int rowCount = 0;
+  int chunkCount = 0;
+  int chunkSize = 0;
+  int count = 0;
   const std::function<void(int, int)>* body = nullptr;
   std::mutex mutex;
   std::condition_variable finished;
@@ -27,24 +34,209 @@ struct BandLoop {
 
   void run() {
     for (;;) {
-      const int band = next.fetch_add(1);
-      if (band >= bandCount) return;
-      const int begin = band * bandRows;
-      (*body)(begin, std::min(rowCount, begin + bandRows));
+      const int chunk = next.fetch_add(1);
+      if (chunk >= chunkCount) return;
+      const int begin = chunk * chunkSize;
+      (*body)(begin, std::min(count, begin + chunkSize));
       std::lock_guard lock(mutex);
-      if (++done == bandCount) finished.notify_all();
+      if (++done == chunkCount) finished.notify_all();
     }
   }
 };
 
+void runChunks(QThreadPool* pool, int count, int chunkSize, const std::function<void(int, int)>& body) {
+  auto loop = std::make_shared<ChunkLoop>();
+  loop->chunkSize = chunkSize;
+  loop->count = count;
+  loop->chunkCount = (count + chunkSize - 1) / chunkSize;
+  loop->body = &body;
+  const int helpers = std::min(pool->maxThreadCount(), loop->chunkCount) - 1;
+  for (int i = 0; i < helpers; ++i) {
+    // A helper that starts after the caller returned finds no chunk left and leaves at once.
+    pool->start([loop] { loop->run(); });
+  }
+  loop->run();
+  std::unique_lock lock(loop->mutex);
+  loop->finished.wait(lock, [&] { return loop->done == loop->chunkCount; });
+}
+
 constexpr int kMinRowsPerBand = 8;
+
+// Pixels per band of the optimized evaluation: a few float buffers of this size stay in a core's
+// second-level cache.
+constexpr int kBandPixels = 8192;
+
+int threadCount(QThreadPool* pool) { return pool ? std::max(1, pool->maxThreadCount()) : 1; }
+
+// The part of `region` inside the node's extent, as ImageRenderer::render draws it.
+PixelRect insideExtent(const ImageNode& node, const PixelRect& region) {
+  const ImageRect extent = node.extent();
+  if (extent.isInfinite()) return region;
+  const std::optional<PixelRect> covering = PixelRect::covering(extent);
+  return covering ? region.intersected(*covering) : PixelRect{};
+}
+
+// Steps whose band of output rows may read input rows far away (rotations, shears, custom kernels)
+// are drawn whole, once, rather than band by band.
+bool drawnWhole(const ImageNode& node, const PixelRect& inside) {
+  switch (node.kind()) {
+    case ImageNode::Kind::custom:
+      return true;
+    case ImageNode::Kind::transform: {
+      const TransformImageNode::Warp warp = static_cast<const TransformImageNode&>(node).warp();
+      const AffineTransform& t = warp.transform;
+      if (t.isIntegerTranslation()) return false;
+      // A warp too large for the whole region is drawn whole too, so that it stays transparent
+      // even where its bands alone would fit.
+      bool tooLarge = false;
+      warp.inputRegion(inside, &tooLarge);
+      return t.b != 0 || t.c != 0 || tooLarge;
+    }
+    default:
+      return false;
+  }
+}
+
+// The step that draws `region` once crops that keep all of it are looked through.
+const ImageNode* drawingStep(const ImageNode* node, PixelRect& region) {
+  while (node) {
+    region = insideExtent(*node, region);
+    if (node->kind() != ImageNode::Kind::crop) return node;
+    const auto* crop = static_cast<const CropImageNode*>(node);
+    if (PixelRect::centresInside(crop->rect(), region) != region) return node;
+    node = crop->input().node().get();
+  }
+  return nullptr;
+}
+
+// True when drawing `region` band by band cannot beat drawing it whole: the step that draws it is
+// drawn whole anyway or makes no intermediate pixels (a source, a colour, a pass over a source).
+bool bandsGainNothing(const ImageNode* root, const PixelRect& region, bool wholeOnly) {
+  PixelRect inside = region;
+  const ImageNode* node = drawingStep(root, inside);
+  if (!node || inside.isEmpty()) return true;
+  if (drawnWhole(*node, inside)) return true;
+  if (wholeOnly) return false;
+  switch (node->kind()) {
+    case ImageNode::Kind::source:
+    case ImageNode::Kind::constantColor:
+      return true;
+    case ImageNode::Kind::pixelOperation: {
+      const Image base = static_cast<const PixelOperationNode*>(node)->runBase();
+      return base.node() && base.node()->kind() == ImageNode::Kind::source;
+    }
+    default:
+      return false;
+  }
+}
+
+PixelRect bounding(const PixelRect& a, const PixelRect& b) {
+  const int x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
+  return {x0, y0, std::max(a.maxX(), b.maxX()) - x0, std::max(a.maxY(), b.maxY()) - y0};
+}
+
+// Walks a recipe the way its bands will be drawn, noting the steps that cannot be drawn band by
+// band and the region of each that the bands will read. It counts the steps as the general
+// evaluation would, since the bands themselves draw every step many times over.
+struct BandPlanner {
+  ImageRenderStats& stats;
+  std::vector<std::pair<const ImageNode*, PixelRect>> whole;
+
+  void visit(const Image& image, const PixelRect& region) {
+    const ImageNode* node = image.node().get();
+    if (!node || region.isEmpty()) return;
+    const PixelRect inside = insideExtent(*node, region);
+    if (inside.isEmpty()) return;
+    if (drawnWhole(*node, inside)) {
+      for (auto& [seen, rect] : whole) {
+        if (seen == node) {
+          rect = bounding(rect, inside);
+          return;
+        }
+      }
+      whole.emplace_back(node, inside);
+      return;
+    }
+    switch (node->kind()) {
+      case ImageNode::Kind::source:
+      case ImageNode::Kind::constantColor:
+        ++stats.nodesRendered;
+        return;
+      case ImageNode::Kind::crop: {
+        ++stats.nodesRendered;
+        const auto* crop = static_cast<const CropImageNode*>(node);
+        visit(crop->input(), PixelRect::centresInside(crop->rect(), inside));
+        return;
+      }
+      case ImageNode::Kind::clampToExtent: {
+        ++stats.nodesRendered;
+        const auto* clamp = static_cast<const ClampToExtentNode*>(node);
+        visit(clamp->input(), clamp->inputRegion(inside));
+        return;
+      }
+      case ImageNode::Kind::pixelOperation: {
+        ++stats.nodesRendered;
+        ++stats.pixelPasses;
+        const Image base = static_cast<const PixelOperationNode*>(node)->runBase();
+        if (base.node() && base.node()->kind() == ImageNode::Kind::source) {
+          ++stats.nodesRendered;  // read inside the pass
+          return;
+        }
+        visit(base, inside);
+        return;
+      }
+      case ImageNode::Kind::sourceOver: {
+        ++stats.nodesRendered;
+        const auto* over = static_cast<const SourceOverNode*>(node);
+        visit(over->background(), inside);
+        visit(over->foreground(), over->frontRegion(inside));
+        return;
+      }
+      case ImageNode::Kind::transform: {
+        ++stats.nodesRendered;
+        ++stats.warps;
+        const TransformImageNode::Warp warp = static_cast<const TransformImageNode*>(node)->warp();
+        const AffineTransform& t = warp.transform;
+        if (t.isIntegerTranslation()) {
+          visit(warp.base, inside.translated(-int(t.tx), -int(t.ty)));
+        } else if (const std::optional<PixelRect> source = warp.inputRegion(inside)) {
+          visit(warp.base, *source);
+        }
+        return;
+      }
+      case ImageNode::Kind::custom:
+        return;
+    }
+  }
+};
 
 }  // namespace
 
-ImageRenderer::ImageRenderer(QThreadPool* pool, ImageRenderStats* stats)
-    : m_pool(pool), m_stats(stats ? stats : &m_ownStats) {}
+struct ImageRenderer::Prerendered {
+  std::vector<std::pair<const ImageNode*, PixelBuffer>> buffers;
+
+  const PixelBuffer* find(const ImageNode* node, const PixelRect& region) const {
+    for (const auto& [seen, buffer] : buffers) {
+      if (seen == node && buffer.rect().intersected(region) == region) return &buffer;
+    }
+    return nullptr;
+  }
+};
+
+ImageRenderer::ImageRenderer(QThreadPool* pool, ImageRenderStats* stats, bool optimized)
+    : m_pool(pool), m_stats(stats ? stats : &m_ownStats), m_optimized(optimized) {}
 
 PixelBuffer ImageRenderer::render(const Image& image, const PixelRect& region) {
+  if (!m_optimized || m_prerendered) return renderHere(image, region);
+  // The bands would only be copied together again.
+  if (bandsGainNothing(image.node().get(), region, false)) return renderHere(image, region);
+  PixelBuffer out(region);
+  if (out.isEmpty()) return out;
+  renderBands(image, region, [&](const PixelBuffer& band) { out.copyFrom(band); });
+  return out;
+}
+
+PixelBuffer ImageRenderer::renderHere(const Image& image, const PixelRect& region) {
   PixelBuffer out(region);
   if (out.isEmpty()) return out;
   const ImageNode* node = image.node().get();
@@ -52,54 +244,75 @@ PixelBuffer ImageRenderer::render(const Image& image, const PixelRect& region) {
     out.fillZero();
     return out;
   }
-  const ImageRect extent = node->extent();
-  PixelRect inside = region;
-  if (!extent.isInfinite()) {
-    const std::optional<PixelRect> covering = PixelRect::covering(extent);
-    inside = covering ? region.intersected(*covering) : PixelRect{};
-  }
+  const PixelRect inside = insideExtent(*node, region);
   if (inside.isEmpty()) {
     out.fillZero();
     return out;
   }
-  auto renderNode = [&](PixelBuffer& target) {
-    ++m_stats->nodesRendered;
-    if (node->kind() == ImageNode::Kind::custom) target.fillZero();
-    node->render(*this, target);
-  };
-  if (inside == region) {
-    renderNode(out);
-    return out;
+  if (m_prerendered) {
+    if (const PixelBuffer* whole = m_prerendered->find(node, inside)) {
+      if (inside != region) out.fillZero();
+      out.copyFrom(*whole);
+      return out;
+    }
   }
-  PixelBuffer part(inside);
-  renderNode(part);
+  if (inside == region) return renderNode(node, region);
+  const PixelBuffer part = renderNode(node, inside);
   out.fillZero();
   out.copyFrom(part);
   return out;
 }
 
+PixelBuffer ImageRenderer::renderNode(const ImageNode* node, const PixelRect& region) {
+  PixelBuffer target(region);
+  ++m_stats->nodesRendered;
+  if (node->kind() == ImageNode::Kind::custom) target.fillZero();
+  node->render(*this, target);
+  return target;
+}
+
+void ImageRenderer::renderBands(const Image& image, const PixelRect& region,
+                                const std::function<void(const PixelBuffer& band)>& sink,
+                                const std::function<bool(const PixelRect& band)>& drawnByCaller) {
+  if (region.isEmpty()) return;
+  if (!m_optimized || bandsGainNothing(image.node().get(), region, true)) {
+    sink(renderHere(image, region));
+    return;
+  }
+
+  BandPlanner planner{*m_stats, {}};
+  planner.visit(image, region);
+  Prerendered prerendered;
+  for (const auto& [node, rect] : planner.whole) prerendered.buffers.emplace_back(node, renderNode(node, rect));
+
+  const int rows = std::max(1, kBandPixels / std::max(1, region.width));
+  const int bandCount = (region.height + rows - 1) / rows;
+  const std::function<void(int, int)> drawBands = [&](int begin, int end) {
+    ImageRenderer band(nullptr, nullptr, true);
+    band.m_prerendered = &prerendered;
+    for (int b = begin; b < end; ++b) {
+      const int y = region.y + b * rows;
+      const PixelRect rect{region.x, y, region.width, std::min(rows, region.maxY() - y)};
+      if (drawnByCaller && drawnByCaller(rect)) continue;
+      sink(band.renderHere(image, rect));
+    }
+  };
+  if (bandCount == 1 || threadCount(m_pool) == 1) {
+    drawBands(0, bandCount);
+  } else {
+    runChunks(m_pool, bandCount, 1, drawBands);
+  }
+}
+
 void ImageRenderer::parallelRows(int rowCount, const std::function<void(int, int)>& body) {
   if (rowCount <= 0) return;
-  const int threads = m_pool ? std::max(1, m_pool->maxThreadCount()) : 1;
+  const int threads = threadCount(m_pool);
   if (threads == 1 || rowCount < 2 * kMinRowsPerBand) {
     body(0, rowCount);
     return;
   }
   // A few bands per thread evens out uneven rows.
-  const int bandRows = std::max(kMinRowsPerBand, (rowCount + threads * 4 - 1) / (threads * 4));
-  auto loop = std::make_shared<BandLoop>();
-  loop->bandRows = bandRows;
-  loop->rowCount = rowCount;
-  loop->bandCount = (rowCount + bandRows - 1) / bandRows;
-  loop->body = &body;
-  const int helpers = std::min(threads, loop->bandCount) - 1;
-  for (int i = 0; i < helpers; ++i) {
-    // A helper that starts after the caller returned finds no band left and leaves at once.
-    m_pool->start([loop] { loop->run(); });
-  }
-  loop->run();
-  std::unique_lock lock(loop->mutex);
-  loop->finished.wait(lock, [&] { return loop->done == loop->bandCount; });
+  runChunks(m_pool, rowCount, std::max(kMinRowsPerBand, (rowCount + threads * 4 - 1) / (threads * 4)), body);
 }
 
 }  // namespace vorn

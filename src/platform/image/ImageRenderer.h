@@ -21,22 +21,46 @@ struct ImageRenderStats {
 // One evaluation of a recipe, made by ImageContext and handed to each node's render(). Nodes call
 // render() for their inputs and parallelRows() for their pixel loops. render() must not be called
 // from inside a parallelRows() body.
+//
+// The optimized evaluation draws a recipe in horizontal bands a few rows high, each band through
+// the whole recipe on one thread, so the intermediate pixels stay in cache and their memory is
+// reused from band to band. Steps whose output rows depend on far-away input rows (rotations,
+// custom kernels such as blurs) are drawn whole beforehand and the bands copy from them. It also
+// skips work whose result is known, such as a background hidden by an opaque foreground. The
+// general evaluation draws each step over its whole region; both give the same pixels.
 class ImageRenderer {
  public:
-  ImageRenderer(QThreadPool* pool, ImageRenderStats* stats);
+  ImageRenderer(QThreadPool* pool, ImageRenderStats* stats, bool optimized = true);
 
   // The pixels of `image` over `region`, transparent outside its extent.
   PixelBuffer render(const Image& image, const PixelRect& region);
   // Runs body(begin, end) over bands of [0, rowCount) on the thread pool and the calling thread,
   // returning once every band is done.
   void parallelRows(int rowCount, const std::function<void(int begin, int end)>& body);
+  // Draws `image` over `region` and hands the pixels to `sink` one horizontal band at a time, on
+  // the thread that drew the band: bands arrive in any order and several at once. Returns once
+  // every band has been handed over. A band for which `drawnByCaller` (when given) returns true is
+  // taken as drawn by the caller and is neither drawn nor handed over.
+  void renderBands(const Image& image, const PixelRect& region,
+                   const std::function<void(const PixelBuffer& band)>& sink,
+                   const std::function<bool(const PixelRect& band)>& drawnByCaller = {});
 
+  // False when every step is to be drawn the general way, without shortcuts.
+  bool optimized() const { return m_optimized; }
   ImageRenderStats& stats() { return *m_stats; }
 
  private:
+  struct Prerendered;
+
+  PixelBuffer renderHere(const Image& image, const PixelRect& region);
+  PixelBuffer renderNode(const ImageNode* node, const PixelRect& region);
+
   QThreadPool* m_pool;
   ImageRenderStats* m_stats;
   ImageRenderStats m_ownStats;
+  bool m_optimized;
+  // While one band is drawn: the steps drawn whole beforehand.
+  const Prerendered* m_prerendered = nullptr;
 };
 
 }  // namespace vorn

@@ -32,7 +32,10 @@ struct PixelRect {
 };
 
 // Premultiplied float RGBA pixels of one rectangle. Row r holds the pixels of y = rect.y + r, so
-// rows run bottom to top like the image space itself.
+// rows run bottom to top like the image space itself. Renders make and drop many buffers of the
+// same few sizes, so the memory of a dropped buffer is kept for the next one instead of going back
+// to the system, which would fault fresh pages in again: band-sized memory by its thread,
+// frame-sized memory in a shared pool that lets it go once unused for a moment.
 class PixelBuffer {
  public:
   PixelBuffer() = default;
@@ -48,13 +51,21 @@ class PixelBuffer {
   float* pixelAt(int x, int y) { return row(y - m_rect.y) + std::size_t(x - m_rect.x) * 4; }
   const float* pixelAt(int x, int y) const { return row(y - m_rect.y) + std::size_t(x - m_rect.x) * 4; }
 
+  // Moves the rectangle by whole pixels; the pixels stay as they are.
+  void translate(int dx, int dy) { m_rect = m_rect.translated(dx, dy); }
+
   void fillZero();
   // Copies the part of `source` that overlaps this buffer, at the same image coordinates.
   void copyFrom(const PixelBuffer& source);
 
  private:
+  struct Release {
+    std::size_t capacity;  // in floats
+    void operator()(float* data) const;
+  };
+
   PixelRect m_rect;
-  std::unique_ptr<float[]> m_data;
+  std::unique_ptr<float[], Release> m_data;
 };
 
 }  // namespace vorn

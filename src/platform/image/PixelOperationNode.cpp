@@ -50,6 +50,14 @@ void applyAll(const std::vector<const PixelOperation*>& operations, const PixelS
 PixelOperationNode::PixelOperationNode(Image input, PixelOperation operation)
     : m_input(std::move(input)), m_operation(std::move(operation)) {}
 
+Image PixelOperationNode::runBase() const {
+  Image base = m_input;
+  while (base.node() && base.node()->kind() == Kind::pixelOperation) {
+    base = static_cast<const PixelOperationNode*>(base.node().get())->input();
+  }
+  return base;
+}
+
 void PixelOperationNode::render(ImageRenderer& renderer, PixelBuffer& out) const {
   // Gather the run of operations below this one, innermost first.
   std::vector<const PixelOperation*> operations{&m_operation};

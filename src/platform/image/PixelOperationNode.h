@@ -19,6 +19,8 @@ class PixelOperationNode final : public ImageNode {
 
   const Image& input() const { return m_input; }
   const PixelOperation& operation() const { return m_operation; }
+  // The first input below the run of operations this node ends.
+  Image runBase() const;
 
  private:
   Image m_input;

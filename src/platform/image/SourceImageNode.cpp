@@ -1,6 +1,7 @@
 #include "platform/image/SourceImageNode.h"
 
 #include "platform/image/ImageRenderer.h"
+#include "platform/image/PixelLoops.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -66,12 +67,10 @@ void SourceImageNode::readRow(int y, int x0, int count, float* dst) const {
   float* out = dst + std::size_t(begin) * 4;
   const std::size_t first = std::size_t(x0 + begin) * 4;
   switch (m_depth) {
-    case Depth::uint8: {
-      const std::uint8_t* in = reinterpret_cast<const std::uint8_t*>(line) + first;
-      constexpr float kScale = 1.0f / 255.0f;
-      for (int i = 0; i < n; ++i) out[i] = float(in[i]) * kScale;
-      break;
-    }
+    case Depth::uint8:
+      // Straight alpha is premultiplied in the same pass.
+      pixelloops::unpackRgba8(reinterpret_cast<const std::uint8_t*>(line) + first, n / 4, out, !m_premultiplied);
+      return;
     case Depth::uint16: {
       const std::uint16_t* in = reinterpret_cast<const std::uint16_t*>(line) + first;
       constexpr float kScale = 1.0f / 65535.0f;

@@ -25,6 +25,8 @@ class SourceImageNode final : public ImageNode {
   void render(ImageRenderer& renderer, PixelBuffer& out) const override;
 
   Depth depth() const { return m_depth; }
+  // In formatFor(depth(), premultiplied).
+  const QImage& image() const { return m_image; }
   // Writes `count` pixels of row y from column x0 into dst; pixels outside the image are zero.
   void readRow(int y, int x0, int count, float* dst) const;
 

@@ -1,6 +1,7 @@
 #include "platform/image/SourceOverNode.h"
 
 #include "platform/image/ImageRenderer.h"
+#include "platform/image/PixelLoops.h"
 
 namespace vorn {
 
@@ -9,29 +10,32 @@ SourceOverNode::SourceOverNode(Image foreground, Image background)
       m_background(std::move(background)),
       m_extent(m_foreground.extent().united(m_background.extent())) {}
 
+PixelRect SourceOverNode::frontRegion(const PixelRect& region) const {
+  if (const std::optional<PixelRect> covering = PixelRect::covering(m_foreground.extent())) {
+    return region.intersected(*covering);
+  }
+  if (m_foreground.extent().isInfinite()) return region;
+  return {region.x, region.y, 0, 0};  // no foreground pixels at all
+}
+
 void SourceOverNode::render(ImageRenderer& renderer, PixelBuffer& out) const {
   const PixelRect region = out.rect();
-  out = renderer.render(m_background, region);
-  PixelRect front = region;
-  if (const std::optional<PixelRect> covering = PixelRect::covering(m_foreground.extent())) {
-    front = region.intersected(*covering);
-  } else if (!m_foreground.extent().isInfinite()) {
-    return;  // no foreground pixels at all
-  }
-  if (front.isEmpty()) return;
-  const PixelBuffer fg = renderer.render(m_foreground, front);
-  renderer.parallelRows(front.height, [&](int begin, int end) {
-    for (int r = begin; r < end; ++r) {
-      const float* f = fg.row(r);
-      float* b = out.pixelAt(front.x, front.y + r);
-      for (int i = 0; i < front.width; ++i, f += 4, b += 4) {
-        const float keep = 1.0f - f[3];
-        b[0] = f[0] + b[0] * keep;
-        b[1] = f[1] + b[1] * keep;
-        b[2] = f[2] + b[2] * keep;
-        b[3] = f[3] + b[3] * keep;
-      }
+  const PixelRect front = frontRegion(region);
+  PixelBuffer fg;
+  if (renderer.optimized() && front == region) {
+    // A foreground that turns out opaque over the whole region hides the background: the blend
+    // would give the foreground back exactly, so the background is not drawn at all.
+    fg = renderer.render(m_foreground, front);
+    if (pixelloops::allOpaque(fg.row(0), front.width * front.height)) {
+      out = std::move(fg);
+      return;
     }
+  }
+  out = renderer.render(m_background, region);
+  if (front.isEmpty()) return;
+  if (fg.isEmpty()) fg = renderer.render(m_foreground, front);
+  renderer.parallelRows(front.height, [&](int begin, int end) {
+    for (int r = begin; r < end; ++r) pixelloops::sourceOver(fg.row(r), out.pixelAt(front.x, front.y + r), front.width);
   });
 }
 

@@ -14,6 +14,11 @@ class SourceOverNode final : public ImageNode {
   ImageRect extent() const override { return m_extent; }
   void render(ImageRenderer& renderer, PixelBuffer& out) const override;
 
+  const Image& foreground() const { return m_foreground; }
+  const Image& background() const { return m_background; }
+  // The part of `region` where the foreground may have pixels; empty when it has none there.
+  PixelRect frontRegion(const PixelRect& region) const;
+
  private:
   Image m_foreground;
   Image m_background;

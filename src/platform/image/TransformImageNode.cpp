@@ -5,6 +5,11 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace vorn {
 
@@ -22,34 +27,156 @@ inline const float* pixelOrTransparent(const PixelBuffer& in, std::int64_t px, s
   return in.pixelAt(int(px), int(py));
 }
 
+// Where one output column or row samples: the lower neighbour and the weight of the upper one.
+struct Tap {
+  std::int64_t index = 0;
+  float weight = 0;
+  bool valid = false;
+};
+
+inline Tap tapAt(double s) {
+  if (!(s > -1e9 && s < 1e9)) return {};
+  const double f = std::floor(s);
+  return {std::int64_t(f), float(s - f), true};
+}
+
+// std::floor for |s| < 1e9 without a library call; whole values come back as they are (-0 too).
+inline double floorInRange(double s) {
+  const double t = double(std::int64_t(s));
+  return t > s ? t - 1 : (t == s ? s : t);
+}
+
+inline void bilinear(const float* p00, const float* p10, const float* p01, const float* p11, float wx, float wy,
+                     float* dst) {
+#if defined(__SSE2__)
+  const __m128 vx = _mm_set1_ps(wx), vy = _mm_set1_ps(wy);
+  const __m128 a = _mm_loadu_ps(p00), b = _mm_loadu_ps(p10), c = _mm_loadu_ps(p01), d = _mm_loadu_ps(p11);
+  const __m128 bottom = _mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(b, a), vx));
+  const __m128 top = _mm_add_ps(c, _mm_mul_ps(_mm_sub_ps(d, c), vx));
+  _mm_storeu_ps(dst, _mm_add_ps(bottom, _mm_mul_ps(_mm_sub_ps(top, bottom), vy)));
+#else
+  for (int k = 0; k < 4; ++k) {
+    const float bottom = p00[k] + (p10[k] - p00[k]) * wx;
+    const float top = p01[k] + (p11[k] - p01[k]) * wx;
+    dst[k] = bottom + (top - bottom) * wy;
+  }
+#endif
+}
+
+// The general resampling loop with the products of each column and row worked out once and the
+// floors taken inline; every sum is formed as the general loop forms it, so the pixels are the same.
+void renderWarp(ImageRenderer& renderer, const AffineTransform& inv, const PixelBuffer& in, PixelBuffer& out) {
+  const PixelRect region = out.rect();
+  const PixelRect& ir = in.rect();
+  std::vector<double> ax(std::size_t(region.width)), bx(std::size_t(region.width));
+  for (int i = 0; i < region.width; ++i) {
+    const double cx = region.x + i + 0.5;
+    ax[std::size_t(i)] = inv.a * cx;
+    bx[std::size_t(i)] = inv.b * cx;
+  }
+  renderer.parallelRows(region.height, [&](int begin, int end) {
+    for (int r = begin; r < end; ++r) {
+      const double cy = region.y + r + 0.5;
+      const double ccy = inv.c * cy, dcy = inv.d * cy;
+      float* dst = out.row(r);
+      for (int i = 0; i < region.width; ++i, dst += 4) {
+        const double sx = ax[std::size_t(i)] + ccy + inv.tx - 0.5;
+        const double sy = bx[std::size_t(i)] + dcy + inv.ty - 0.5;
+        if (!(sx > -1e9 && sx < 1e9 && sy > -1e9 && sy < 1e9)) {
+          std::memset(dst, 0, 4 * sizeof(float));
+          continue;
+        }
+        const double fx = floorInRange(sx);
+        const double fy = floorInRange(sy);
+        const std::int64_t x0 = std::int64_t(fx);
+        const std::int64_t y0 = std::int64_t(fy);
+        const float *p00, *p10, *p01, *p11;
+        if (x0 >= ir.x && y0 >= ir.y && x0 + 1 < ir.maxX() && y0 + 1 < ir.maxY()) {
+          p00 = in.pixelAt(int(x0), int(y0));
+          p10 = p00 + 4;
+          p01 = in.pixelAt(int(x0), int(y0) + 1);
+          p11 = p01 + 4;
+        } else {
+          p00 = pixelOrTransparent(in, x0, y0);
+          p10 = pixelOrTransparent(in, x0 + 1, y0);
+          p01 = pixelOrTransparent(in, x0, y0 + 1);
+          p11 = pixelOrTransparent(in, x0 + 1, y0 + 1);
+        }
+        bilinear(p00, p10, p01, p11, float(sx - fx), float(sy - fy), dst);
+      }
+    }
+  });
+}
+
+// Without rotation or shear every pixel of a column samples the same source column and every pixel
+// of a row the same source row, so the sampling positions are worked out once per column and row.
+// The arithmetic is the general loop's, term for term, so the pixels are the same.
+void renderAxisAligned(ImageRenderer& renderer, const AffineTransform& inv, const PixelBuffer& in, PixelBuffer& out) {
+  const PixelRect region = out.rect();
+  const PixelRect& ir = in.rect();
+  const double cy0 = region.y + 0.5;
+  const double cx0 = region.x + 0.5;
+  std::vector<Tap> columns(std::size_t(region.width));
+  for (int i = 0; i < region.width; ++i) {
+    const double cx = region.x + i + 0.5;
+    columns[std::size_t(i)] = tapAt(inv.a * cx + inv.c * cy0 + inv.tx - 0.5);
+  }
+  renderer.parallelRows(region.height, [&](int begin, int end) {
+    for (int r = begin; r < end; ++r) {
+      const double cy = region.y + r + 0.5;
+      const Tap row = tapAt(inv.b * cx0 + inv.d * cy + inv.ty - 0.5);
+      float* dst = out.row(r);
+      if (!row.valid) {
+        std::memset(dst, 0, std::size_t(region.width) * 4 * sizeof(float));
+        continue;
+      }
+      const bool rowInside = row.index >= ir.y && row.index + 1 < ir.maxY();
+      const float* below = rowInside ? in.row(int(row.index - ir.y)) : nullptr;
+      const float* above = rowInside ? in.row(int(row.index + 1 - ir.y)) : nullptr;
+      for (int i = 0; i < region.width; ++i, dst += 4) {
+        const Tap& column = columns[std::size_t(i)];
+        if (!column.valid) {
+          std::memset(dst, 0, 4 * sizeof(float));
+          continue;
+        }
+        const float *p00, *p10, *p01, *p11;
+        if (rowInside && column.index >= ir.x && column.index + 1 < ir.maxX()) {
+          const std::size_t offset = std::size_t(column.index - ir.x) * 4;
+          p00 = below + offset;
+          p10 = p00 + 4;
+          p01 = above + offset;
+          p11 = p01 + 4;
+        } else {
+          p00 = pixelOrTransparent(in, column.index, row.index);
+          p10 = pixelOrTransparent(in, column.index + 1, row.index);
+          p01 = pixelOrTransparent(in, column.index, row.index + 1);
+          p11 = pixelOrTransparent(in, column.index + 1, row.index + 1);
+        }
+        bilinear(p00, p10, p01, p11, column.weight, row.weight, dst);
+      }
+    }
+  });
+}
+
 }  // namespace
 
 TransformImageNode::TransformImageNode(Image input, const AffineTransform& transform)
     : m_input(std::move(input)), m_transform(transform), m_extent(m_input.extent().applying(transform)) {}
 
-void TransformImageNode::render(ImageRenderer& renderer, PixelBuffer& out) const {
+TransformImageNode::Warp TransformImageNode::warp() const {
   // Fold the run of transforms below this one into one matrix from the base image to the output.
-  AffineTransform combined = m_transform;
-  Image base = m_input;
-  while (base.node() && base.node()->kind() == Kind::transform) {
-    const auto* below = static_cast<const TransformImageNode*>(base.node().get());
-    combined = below->transform().concatenating(combined);
-    base = below->input();
+  Warp warp{m_transform, m_input};
+  while (warp.base.node() && warp.base.node()->kind() == Kind::transform) {
+    const auto* below = static_cast<const TransformImageNode*>(warp.base.node().get());
+    warp.transform = below->transform().concatenating(warp.transform);
+    warp.base = below->input();
   }
-  ++renderer.stats().warps;
+  return warp;
+}
 
-  const PixelRect region = out.rect();
-  if (combined.isIntegerTranslation()) {
-    const int dx = int(combined.tx);
-    const int dy = int(combined.ty);
-    PixelBuffer shifted = renderer.render(base, region.translated(-dx, -dy));
-    for (int r = 0; r < region.height; ++r) {
-      std::memcpy(out.row(r), shifted.row(r), std::size_t(region.width) * 4 * sizeof(float));
-    }
-    return;
-  }
-
-  const std::optional<AffineTransform> inverse = combined.inverted();
+std::optional<PixelRect> TransformImageNode::Warp::inputRegion(const PixelRect& region, bool* tooLarge) const {
+  if (tooLarge) *tooLarge = false;
+  const std::optional<AffineTransform> inverse = transform.inverted();
   const ImageRect needed = inverse ? region.toImageRect().applying(*inverse) : ImageRect::null();
   std::optional<PixelRect> source = PixelRect::covering(needed);
   if (source) {
@@ -59,15 +186,48 @@ void TransformImageNode::render(ImageRenderer& renderer, PixelBuffer& out) const
       source = source->intersected(*baseRect);
     }
   }
-  if (!source || source->isEmpty() || source->pixelCount() > kMaxInputPixels) {
-    if (source && source->pixelCount() > kMaxInputPixels) {
-      qCWarning(logRendering) << "ImageContext: transform needs too large an input, drawn transparent";
-    }
+  if (!source || source->isEmpty()) return std::nullopt;
+  if (source->pixelCount() > kMaxInputPixels) {
+    if (tooLarge) *tooLarge = true;
+    return std::nullopt;
+  }
+  return source;
+}
+
+void TransformImageNode::render(ImageRenderer& renderer, PixelBuffer& out) const {
+  const Warp warp = this->warp();
+  const AffineTransform& combined = warp.transform;
+  const Image& base = warp.base;
+  ++renderer.stats().warps;
+
+  const PixelRect region = out.rect();
+  if (combined.isIntegerTranslation()) {
+    const int dx = int(combined.tx);
+    const int dy = int(combined.ty);
+    // The shifted pixels are the base's own, so its buffer is taken over as it is.
+    PixelBuffer shifted = renderer.render(base, region.translated(-dx, -dy));
+    shifted.translate(dx, dy);
+    out = std::move(shifted);
+    return;
+  }
+
+  bool tooLarge = false;
+  const std::optional<PixelRect> source = warp.inputRegion(region, &tooLarge);
+  if (!source) {
+    if (tooLarge) qCWarning(logRendering) << "ImageContext: transform needs too large an input, drawn transparent";
     out.fillZero();
     return;
   }
   const PixelBuffer in = renderer.render(base, *source);
-  const AffineTransform inv = *inverse;
+  const AffineTransform inv = *combined.inverted();
+  if (renderer.optimized()) {
+    if (combined.b == 0 && combined.c == 0) {
+      renderAxisAligned(renderer, inv, in, out);
+    } else {
+      renderWarp(renderer, inv, in, out);
+    }
+    return;
+  }
 
   renderer.parallelRows(region.height, [&](int begin, int end) {
     for (int r = begin; r < end; ++r) {

@@ -18,6 +18,16 @@ class TransformImageNode final : public ImageNode {
   const Image& input() const { return m_input; }
   const AffineTransform& transform() const { return m_transform; }
 
+  // The run of transforms this node ends, folded into one matrix from `base` to the output.
+  struct Warp {
+    AffineTransform transform;
+    Image base;
+    // The base pixels a resampling render reads for an output region; none when nothing (or, with
+    // `tooLarge`, too much) would be read and the output is transparent.
+    std::optional<PixelRect> inputRegion(const PixelRect& region, bool* tooLarge = nullptr) const;
+  };
+  Warp warp() const;
+
  private:
   Image m_input;
   AffineTransform m_transform;

@@ -1,5 +1,7 @@
 #include "render/filters/ColorFilters.h"
 
+#include "platform/image/PixelLoops.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -80,8 +82,7 @@ Image ColorFilters::colorMatrix(const Image& image, const ColorMatrix& m) {
     // Only alpha scales: the premultiplied colour scales with it.
     const float s = m.alpha[3];
     return image.applyingPixelOperation(premultipliedOperation("colorMatrix.alpha", [s](const PixelSpan& span) {
-      float* p = span.rgba;
-      for (int i = 0; i < span.count * 4; ++i) p[i] *= s;
+      pixelloops::scale(span.rgba, std::size_t(span.count) * 4, s);
     }));
   }
   return image.applyingPixelOperation(straightOperation("colorMatrix", [m](const PixelSpan& span) {

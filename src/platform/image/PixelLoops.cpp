@@ -1,0 +1,183 @@
+#include "platform/image/PixelLoops.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace vorn::pixelloops {
+
+namespace {
+
+constexpr float kByteScale = 1.0f / 255.0f;
+
+// The scalar forms; the vector forms below do the same single-precision operations in the same
+// order (there is no fused multiply-add in either), so the results agree exactly.
+inline void unpackPixel(const std::uint8_t* in, float* out, bool premultiply) {
+  for (int c = 0; c < 4; ++c) out[c] = float(in[c]) * kByteScale;
+  if (premultiply) {
+    out[0] *= out[3];
+    out[1] *= out[3];
+    out[2] *= out[3];
+  }
+}
+
+inline void overPixel(const float* f, float* b) {
+  const float keep = 1.0f - f[3];
+  b[0] = f[0] + b[0] * keep;
+  b[1] = f[1] + b[1] * keep;
+  b[2] = f[2] + b[2] * keep;
+  b[3] = f[3] + b[3] * keep;
+}
+
+inline void packPixel(const float* in, std::uint8_t* out, bool bgra) {
+  const float a = in[3] > 0 ? (in[3] < 1 ? in[3] : 1.0f) : 0.0f;
+  float px[4];
+  for (int c = 0; c < 3; ++c) px[c] = in[c] > 0 ? (in[c] < a ? in[c] : a) : 0.0f;
+  px[3] = a;
+  const int r = bgra ? 2 : 0;
+  out[r] = std::uint8_t(px[0] * 255.0f + 0.5f);
+  out[1] = std::uint8_t(px[1] * 255.0f + 0.5f);
+  out[2 - r] = std::uint8_t(px[2] * 255.0f + 0.5f);
+  out[3] = std::uint8_t(px[3] * 255.0f + 0.5f);
+}
+
+}  // namespace
+
+void unpackRgba8(const std::uint8_t* in, int pixels, float* out, bool premultiply) {
+  int i = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  const __m128 scale = _mm_set1_ps(kByteScale);
+  const __m128 colour = _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1));
+  const __m128i opaque = _mm_set1_epi8(char(0xff));
+  const auto premultiplied = [&](__m128 v) {
+    const __m128 scaled = _mm_mul_ps(v, _mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 3, 3, 3)));
+    return _mm_or_ps(_mm_and_ps(colour, scaled), _mm_andnot_ps(colour, v));
+  };
+  for (; i + 4 <= pixels; i += 4) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i * 4));
+    const __m128i low = _mm_unpacklo_epi8(bytes, zero);
+    const __m128i high = _mm_unpackhi_epi8(bytes, zero);
+    __m128 p0 = _mm_mul_ps(_mm_cvtepi32_ps(_mm_unpacklo_epi16(low, zero)), scale);
+    __m128 p1 = _mm_mul_ps(_mm_cvtepi32_ps(_mm_unpackhi_epi16(low, zero)), scale);
+    __m128 p2 = _mm_mul_ps(_mm_cvtepi32_ps(_mm_unpacklo_epi16(high, zero)), scale);
+    __m128 p3 = _mm_mul_ps(_mm_cvtepi32_ps(_mm_unpackhi_epi16(high, zero)), scale);
+    // Multiplying by an alpha of exactly 1 changes nothing, so opaque pixels skip it.
+    if (premultiply && (_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, opaque)) & 0x8888) != 0x8888) {
+      p0 = premultiplied(p0);
+      p1 = premultiplied(p1);
+      p2 = premultiplied(p2);
+      p3 = premultiplied(p3);
+    }
+    float* o = out + i * 4;
+    _mm_storeu_ps(o, p0);
+    _mm_storeu_ps(o + 4, p1);
+    _mm_storeu_ps(o + 8, p2);
+    _mm_storeu_ps(o + 12, p3);
+  }
+#endif
+  for (; i < pixels; ++i) unpackPixel(in + i * 4, out + i * 4, premultiply);
+}
+
+void scale(float* values, std::size_t count, float factor) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128 f = _mm_set1_ps(factor);
+  for (; i + 8 <= count; i += 8) {
+    _mm_storeu_ps(values + i, _mm_mul_ps(_mm_loadu_ps(values + i), f));
+    _mm_storeu_ps(values + i + 4, _mm_mul_ps(_mm_loadu_ps(values + i + 4), f));
+  }
+#endif
+  for (; i < count; ++i) values[i] *= factor;
+}
+
+void sourceOver(const float* front, float* back, int pixels) {
+  int i = 0;
+#if defined(__SSE2__)
+  const __m128 one = _mm_set1_ps(1.0f);
+  for (; i < pixels; ++i) {
+    const __m128 f = _mm_loadu_ps(front + i * 4);
+    const __m128 b = _mm_loadu_ps(back + i * 4);
+    const __m128 keep = _mm_sub_ps(one, _mm_shuffle_ps(f, f, _MM_SHUFFLE(3, 3, 3, 3)));
+    _mm_storeu_ps(back + i * 4, _mm_add_ps(f, _mm_mul_ps(b, keep)));
+  }
+#endif
+  for (; i < pixels; ++i) overPixel(front + i * 4, back + i * 4);
+}
+
+bool allOpaque(const float* rgba, int pixels) {
+  int i = 0;
+#if defined(__SSE2__)
+  const __m128 one = _mm_set1_ps(1.0f);
+  for (; i + 4 <= pixels; i += 4) {
+    const float* p = rgba + i * 4;
+    const __m128 differ =
+        _mm_or_ps(_mm_or_ps(_mm_cmpneq_ps(_mm_loadu_ps(p), one), _mm_cmpneq_ps(_mm_loadu_ps(p + 4), one)),
+                  _mm_or_ps(_mm_cmpneq_ps(_mm_loadu_ps(p + 8), one), _mm_cmpneq_ps(_mm_loadu_ps(p + 12), one)));
+    if (_mm_movemask_ps(differ) & 0x8) return false;  // only the alpha lane counts
+  }
+#endif
+  for (; i < pixels; ++i) {
+    if (!(rgba[i * 4 + 3] == 1.0f)) return false;
+  }
+  return true;
+}
+
+bool copyOpaqueRgba8(const std::uint8_t* in, int pixels, std::uint8_t* out, bool bgra) {
+  int i = 0;
+  std::uint8_t alpha = 0xff;
+#if defined(__SSE2__)
+  __m128i alphas = _mm_set1_epi8(char(0xff));
+  const __m128i greenAlpha = _mm_set1_epi32(int(0xff00ff00u));
+  const __m128i low = _mm_set1_epi32(0xff);
+  for (; i + 4 <= pixels; i += 4) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i * 4));
+    alphas = _mm_and_si128(alphas, v);
+    if (bgra) {
+      // Bytes r g b a as one little-endian word: keep g and a, trade r and b.
+      v = _mm_or_si128(_mm_and_si128(v, greenAlpha), _mm_or_si128(_mm_slli_epi32(_mm_and_si128(v, low), 16),
+                                                                  _mm_and_si128(_mm_srli_epi32(v, 16), low)));
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i * 4), v);
+  }
+  if ((_mm_movemask_epi8(_mm_cmpeq_epi8(alphas, _mm_set1_epi8(char(0xff)))) & 0x8888) != 0x8888) alpha = 0;
+#endif
+  for (; i < pixels; ++i) {
+    const std::uint8_t* p = in + i * 4;
+    std::uint8_t* o = out + i * 4;
+    o[0] = p[bgra ? 2 : 0];
+    o[1] = p[1];
+    o[2] = p[bgra ? 0 : 2];
+    o[3] = p[3];
+    alpha &= p[3];
+  }
+  return alpha == 0xff;
+}
+
+void packRgba8(const float* in, int pixels, std::uint8_t* out, bool bgra) {
+  int i = 0;
+#if defined(__SSE2__)
+  const __m128 zero = _mm_setzero_ps();
+  const __m128 one = _mm_set1_ps(1.0f);
+  const __m128 full = _mm_set1_ps(255.0f);
+  const __m128 half = _mm_set1_ps(0.5f);
+  const auto clamped = [&](const float* p) {
+    // max with the value first turns NaN into 0; the clamped alpha then bounds every channel,
+    // which leaves alpha itself as it is.
+    const __m128 t = _mm_max_ps(_mm_loadu_ps(p), zero);
+    const __m128 a = _mm_min_ps(_mm_shuffle_ps(t, t, _MM_SHUFFLE(3, 3, 3, 3)), one);
+    __m128 v = _mm_min_ps(t, a);
+    if (bgra) v = _mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 0, 1, 2));
+    return _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(v, full), half));
+  };
+  for (; i + 4 <= pixels; i += 4) {
+    const float* p = in + i * 4;
+    const __m128i low = _mm_packs_epi32(clamped(p), clamped(p + 4));
+    const __m128i high = _mm_packs_epi32(clamped(p + 8), clamped(p + 12));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i * 4), _mm_packus_epi16(low, high));
+  }
+#endif
+  for (; i < pixels; ++i) packPixel(in + i * 4, out + i * 4, bgra);
+}
+
+}  // namespace vorn::pixelloops

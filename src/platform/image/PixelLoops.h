@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace vorn::pixelloops {
+
+// The inner loops of the image layer (and of filters built on it) that every frame runs over
+// millions of pixels. Each gives bit for bit the result of the plain scalar formula written next to
+// it, whichever code path the machine takes, so fast and general evaluation never disagree.
+
+// 8-bit RGBA to float: c / 255; with `premultiply`, colour is then multiplied by alpha (c·a).
+void unpackRgba8(const std::uint8_t* in, int pixels, float* out, bool premultiply);
+
+// values[i] · factor for `count` floats.
+void scale(float* values, std::size_t count, float factor);
+
+// Source-over of premultiplied pixels: back = front + back · (1 − front alpha).
+void sourceOver(const float* front, float* back, int pixels);
+
+// True when every pixel's alpha is exactly 1.
+bool allOpaque(const float* rgba, int pixels);
+
+// Copies 8-bit RGBA pixels (swapping red and blue with `bgra`) and tells whether every alpha was
+// 255; when not, what was written is to be drawn again the general way.
+bool copyOpaqueRgba8(const std::uint8_t* in, int pixels, std::uint8_t* out, bool bgra);
+
+// Float premultiplied to 8-bit: alpha clamped to 0...1 and colour to 0...alpha (NaN becomes 0),
+// then v · 255 + 0.5 truncated. `bgra` swaps red and blue on the way out.
+void packRgba8(const float* in, int pixels, std::uint8_t* out, bool bgra);
+
+}  // namespace vorn::pixelloops

@@ -1,0 +1,406 @@
+// The optimized evaluation (bands, shortcuts, direct 8-bit copies, vector loops) held to the general
+// evaluation, which draws every step over its whole region the plain way.
+
+#include "platform/image/ImageContext.h"
+#include "platform/image/ImageNode.h"
+#include "platform/image/PixelLoops.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <random>
+#include <vector>
+
+namespace vorn {
+namespace {
+
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kInf = std::numeric_limits<float>::infinity();
+
+// An 8-bit picture whose every pixel differs from its neighbours; `alpha` gives the alpha byte of
+// image pixel (x, y), y up.
+QImage pattern(int width, int height, const std::function<int(int x, int y)>& alpha,
+               QImage::Format format = QImage::Format_RGBA8888) {
+  QImage image(width, height, format);
+  for (int line = 0; line < height; ++line) {
+    uchar* p = image.scanLine(line);
+    const int y = height - 1 - line;
+    for (int x = 0; x < width; ++x) {
+      const int a = alpha(x, y);
+      const bool premultiplied = format == QImage::Format_RGBA8888_Premultiplied;
+      const auto colour = [&](int v) { return uchar(premultiplied ? v % (a + 1) : v % 256); };
+      p[x * 4 + 0] = colour(x * 7 + y * 3);
+      p[x * 4 + 1] = colour(x * 13 + y * 29 + 5);
+      p[x * 4 + 2] = colour(x ^ (y * 11));
+      p[x * 4 + 3] = uchar(a);
+    }
+  }
+  return image;
+}
+
+Image opaqueSource(int width, int height) {
+  return Image::fromQImage(pattern(width, height, [](int, int) { return 255; }));
+}
+
+PixelOperation alphaScale(float factor) {
+  return {QStringLiteral("alpha"), PixelOperation::AlphaMode::premultiplied, [factor](const PixelSpan& s) {
+            for (int i = 0; i < s.count * 4; ++i) s.rgba[i] *= factor;
+          }};
+}
+
+Image overBlack(const Image& image, double width, double height) {
+  return image.compositedOver(Image::constantColor(0, 0, 0, 1).cropped({0, 0, width, height}));
+}
+
+// A kernel from outside the layer: each pixel from its own input pixel, unknown to the renderer.
+class InvertNode final : public ImageNode {
+ public:
+  explicit InvertNode(Image input) : m_input(std::move(input)) {}
+  ImageRect extent() const override { return m_input.extent(); }
+  void render(ImageRenderer& renderer, PixelBuffer& out) const override {
+    const PixelBuffer in = renderer.render(m_input, out.rect());
+    renderer.parallelRows(out.rect().height, [&](int begin, int end) {
+      for (int r = begin; r < end; ++r) {
+        for (int i = 0; i < out.rect().width * 4; i += 4) {
+          const float* p = in.row(r) + i;
+          float* o = out.row(r) + i;
+          for (int c = 0; c < 3; ++c) o[c] = p[3] - p[c];
+          o[3] = p[3];
+        }
+      }
+    });
+  }
+
+ private:
+  Image m_input;
+};
+
+struct Recipe {
+  const char* name;
+  std::function<Image()> make;
+  ImageRect rect;
+  // A step reached along two paths is drawn once for both by the optimized evaluation.
+  bool sharesAStep = false;
+};
+
+std::vector<Recipe> recipes() {
+  constexpr double W = 300, H = 200;
+  const ImageRect frame{0, 0, W, H};
+  const auto stamp =
+      PixelOperation{QStringLiteral("stamp"), PixelOperation::AlphaMode::unpremultiplied, [](const PixelSpan& s) {
+                       for (int i = 0; i < s.count; ++i) {
+                         s.rgba[i * 4 + 0] = float((s.x + i) % 17) / 16.0f;
+                         s.rgba[i * 4 + 1] *= 0.5f + float(s.y % 5) / 8.0f;
+                       }
+                     }};
+  return {
+      {"plain opaque copy", [=] { return overBlack(opaqueSource(300, 200), W, H); }, frame},
+      {"plain copy, transparent background",
+       [=] { return opaqueSource(300, 200).compositedOver(Image::constantColor(0, 0, 0, 0).cropped(frame)); }, frame},
+      {"opaque over opaque",
+       [=] { return opaqueSource(300, 200).compositedOver(overBlack(opaqueSource(320, 210), W, H)); }, frame},
+      {"translucent over opaque",
+       [=] {
+         return opaqueSource(300, 200)
+             .applyingPixelOperation(alphaScale(0.5f))
+             .compositedOver(overBlack(opaqueSource(300, 200), W, H));
+       },
+       frame},
+      {"straight alpha source, translucent in some rows",
+       [=] {
+         const Image image =
+             Image::fromQImage(pattern(300, 200, [](int x, int y) { return y >= 90 && y < 95 ? (x * 5) % 256 : 255; }));
+         return overBlack(image, W, H);
+       },
+       frame},
+      {"premultiplied 8-bit source",
+       [=] {
+         return overBlack(Image::fromQImage(pattern(
+                              300, 200, [](int x, int y) { return (x + y) % 3 ? 255 : (x * y) % 256; },
+                              QImage::Format_RGBA8888_Premultiplied)),
+                          W, H);
+       },
+       frame},
+      {"whole-pixel shift leaving edges uncovered",
+       [=] { return overBlack(opaqueSource(300, 200).transformed(AffineTransform::translation(13, -7)), W, H); },
+       frame},
+      {"whole-pixel shift of a larger picture",
+       [=] { return overBlack(opaqueSource(340, 240).transformed(AffineTransform::translation(-10, -25)), W, H); },
+       frame},
+      {"scale up to fit with a fractional offset",
+       [=] {
+         return overBlack(opaqueSource(100, 60)
+                              .transformed(AffineTransform::translation(0.3, 3.7).scaledBy(2.9, 2.9))
+                              .cropped(frame),
+                          W, H);
+       },
+       frame},
+      {"scale down",
+       [=] {
+         return overBlack(opaqueSource(640, 400).transformed(AffineTransform::scale(0.45, 0.47)).cropped(frame), W, H);
+       },
+       frame},
+      {"mirror with non-uniform scale",
+       [=] {
+         return overBlack(
+             opaqueSource(200, 250).transformed(AffineTransform::translation(280.25, -5).scaledBy(-1.5, 0.8)), W, H);
+       },
+       frame},
+      {"rotation under per-pixel steps",
+       [=] {
+         return overBlack(opaqueSource(300, 200)
+                              .transformed(AffineTransform::rotation(0.2))
+                              .applyingPixelOperation(alphaScale(0.8f))
+                              .applyingPixelOperation(stamp),
+                          W, H);
+       },
+       frame},
+      {"quarter turn onto negative coordinates",
+       [] {
+         return opaqueSource(120, 90)
+             .transformed(AffineTransform::rotation(M_PI / 2))
+             .transformed(AffineTransform::translation(40.5, -20));
+       },
+       {-70, -40, 130, 150}},
+      {"fractional crop",
+       [=] {
+         return overBlack(opaqueSource(300, 200).cropped({12.3, 7.7, 200.5, 150.2}), W, H);
+       },
+       frame},
+      {"per-pixel operations on a translucent source",
+       [=] {
+         const Image image = Image::fromQImage(pattern(300, 200, [](int x, int y) { return (x * 3 + y) % 256; }));
+         return overBlack(image.applyingPixelOperation(stamp).applyingPixelOperation(alphaScale(0.9f)), W, H);
+       },
+       frame},
+      {"empty image", [] { return Image::empty(); }, frame},
+      {"infinite constant colour", [] { return Image::constantColor(0.2f, 0.4f, 0.6f, 0.8f); }, {-17, -3, 301, 203}},
+      {"edges clamped, then scaled",
+       [=] {
+         return opaqueSource(40, 30)
+             .clampedToExtent()
+             .transformed(AffineTransform::scale(7.3, 6.9))
+             .cropped(frame)
+             .compositedOver(Image::constantColor(0, 0, 0, 1));
+       },
+       frame},
+      {"float source with NaN and values out of range",
+       [] {
+         QImage q(97, 211, QImage::Format_RGBA32FPx4_Premultiplied);
+         for (int line = 0; line < q.height(); ++line) {
+           auto* p = reinterpret_cast<float*>(q.scanLine(line));
+           for (int x = 0; x < q.width(); ++x) {
+             const float special[] = {kNaN, kInf, -kInf, -0.5f, 1.7f, 0.25f, 1e-40f};
+             for (int c = 0; c < 4; ++c) p[x * 4 + c] = special[(x + line * 3 + c) % 7];
+           }
+         }
+         return Image::fromQImage(q).compositedOver(
+             Image::constantColor(0.1f, 0.2f, 0.3f, 0.5f).cropped({0, 0, 97, 211}));
+       },
+       {0, 0, 97, 211}},
+      {"16-bit source",
+       [=] {
+         const QImage image =
+             pattern(300, 200, [](int x, int) { return x % 256; }).convertToFormat(QImage::Format_RGBA64);
+         return overBlack(Image::fromQImage(image), W, H);
+       },
+       frame},
+      {"one pixel", [] { return overBlack(opaqueSource(1, 1), 1, 1); }, {0, 0, 1, 1}},
+      {"odd narrow size over many rows", [] { return overBlack(opaqueSource(37, 501), 37, 501); }, {0, 0, 37, 501}},
+      {"wider than a band", [] { return overBlack(opaqueSource(9001, 3), 9001, 3); }, {0, 0, 9001, 3}},
+      {"region reaching past every extent",
+       [] { return opaqueSource(50, 40).transformed(AffineTransform::translation(2, 3)); },
+       {-31, -17, 120, 90}},
+      {"custom kernel used twice",
+       [=] {
+         const Image inverted(
+             std::make_shared<InvertNode>(opaqueSource(300, 200).applyingPixelOperation(alphaScale(0.7f))));
+         return overBlack(inverted.compositedOver(inverted.transformed(AffineTransform::translation(3.5, 0))), W, H);
+       },
+       frame, true},
+  };
+}
+
+bool sameFloat(float a, float b) { return a == b || (std::isnan(a) && std::isnan(b)); }
+
+void expectSameBuffers(const PixelBuffer& a, const PixelBuffer& b) {
+  ASSERT_EQ(a.rect(), b.rect());
+  for (int r = 0; r < a.rect().height; ++r) {
+    for (int i = 0; i < a.rect().width * 4; ++i) {
+      ASSERT_TRUE(sameFloat(a.row(r)[i], b.row(r)[i]))
+          << "pixel " << a.rect().x + i / 4 << "," << a.rect().y + r << " channel " << i % 4 << ": " << a.row(r)[i]
+          << " vs " << b.row(r)[i];
+    }
+  }
+}
+
+void expectSameImages(const QImage& a, const QImage& b) {
+  ASSERT_EQ(a.format(), b.format());
+  ASSERT_EQ(a.size(), b.size());
+  const bool floats = a.format() == QImage::Format_RGBA32FPx4_Premultiplied;
+  for (int line = 0; line < a.height(); ++line) {
+    if (floats) {
+      const auto* p = reinterpret_cast<const float*>(a.constScanLine(line));
+      const auto* q = reinterpret_cast<const float*>(b.constScanLine(line));
+      for (int i = 0; i < a.width() * 4; ++i) ASSERT_TRUE(sameFloat(p[i], q[i])) << "line " << line << " at " << i;
+    } else {
+      const qsizetype bytes = qsizetype(a.width()) * a.depth() / 8;
+      ASSERT_EQ(std::memcmp(a.constScanLine(line), b.constScanLine(line), std::size_t(bytes)), 0) << "line " << line;
+    }
+  }
+}
+
+class ImageEvaluationTest : public ::testing::Test {
+ protected:
+  ImageContext optimized{4};
+  ImageContext general{4, ImageContext::Evaluation::general};
+};
+
+TEST_F(ImageEvaluationTest, OptimizedEvaluationGivesTheGeneralPixels) {
+  for (const Recipe& recipe : recipes()) {
+    SCOPED_TRACE(recipe.name);
+    const Image image = recipe.make();
+    ImageRenderStats fastStats, plainStats;
+    const PixelBuffer fast = optimized.render(image, recipe.rect, &fastStats);
+    const PixelBuffer plain = general.render(image, recipe.rect, &plainStats);
+    expectSameBuffers(fast, plain);
+    // Steps are counted once per step, not once per band.
+    if (recipe.sharesAStep) {
+      EXPECT_LT(fastStats.nodesRendered, plainStats.nodesRendered);
+    } else {
+      EXPECT_EQ(fastStats.nodesRendered, plainStats.nodesRendered);
+      EXPECT_EQ(fastStats.warps, plainStats.warps);
+      EXPECT_EQ(fastStats.pixelPasses, plainStats.pixelPasses);
+    }
+
+    for (QImage::Format format : {QImage::Format_RGBA8888_Premultiplied, QImage::Format_ARGB32_Premultiplied,
+                                  QImage::Format_RGBA64_Premultiplied, QImage::Format_RGBA32FPx4_Premultiplied,
+                                  QImage::Format_ARGB32, QImage::Format_RGB32}) {
+      SCOPED_TRACE(int(format));
+      expectSameImages(optimized.createQImage(image, recipe.rect, format),
+                       general.createQImage(image, recipe.rect, format));
+    }
+  }
+}
+
+TEST_F(ImageEvaluationTest, OpaqueForegroundHidesABackgroundItCovers) {
+  // Over an opaque foreground even a background of NaN changes nothing; a foreground that is
+  // translucent anywhere in the band lets it through.
+  const Image nan = Image::constantColor(kNaN, kNaN, kNaN, kNaN);
+  const Image opaque = opaqueSource(64, 64);
+  const QImage shown = optimized.createQImage(opaque.compositedOver(nan), opaque.extent());
+  EXPECT_EQ(shown, optimized.createQImage(opaque, opaque.extent()));
+  EXPECT_EQ(shown.pixel(5, 5), general.createQImage(opaque, opaque.extent()).pixel(5, 5));
+
+  const Image translucent =
+      Image::fromQImage(pattern(64, 64, [](int x, int y) { return x == 3 && y == 60 ? 0 : 255; }));
+  const QImage mixed = optimized.createQImage(translucent.compositedOver(nan), translucent.extent());
+  EXPECT_EQ(mixed.pixel(3, 3), 0u);  // NaN drawn as transparent black
+}
+
+// A generator that notes every region it is asked for.
+class RecordingNode final : public ImageNode {
+ public:
+  mutable std::vector<PixelRect> asked;
+  ImageRect extent() const override { return {0, 0, 4000, 3000}; }
+  void render(ImageRenderer&, PixelBuffer& out) const override {
+    asked.push_back(out.rect());
+    out.pixelAt(out.rect().x, out.rect().y)[3] = 1.0f;
+  }
+};
+
+TEST_F(ImageEvaluationTest, KernelsOutsideTheLayerAreDrawnOnceForAllBands) {
+  auto node = std::make_shared<RecordingNode>();
+  const Image scaled = Image(node).transformed(AffineTransform::scale(0.5, 0.5));
+  QList<QImage> images;
+  for (const ImageContext* context : {&optimized, &general}) {
+    node->asked.clear();
+    images.append(context->createQImage(scaled.compositedOver(Image::constantColor(0, 0, 1, 1)), {0, 0, 900, 700}));
+    ASSERT_EQ(node->asked.size(), 1u);
+    EXPECT_EQ(node->asked[0], (PixelRect{0, 0, 1801, 1401}));
+  }
+  EXPECT_EQ(images[0], images[1]);
+}
+
+// The vector loops against their scalar formulas over values that catch sign, NaN and rounding slips.
+TEST(PixelLoopsTest, VectorLoopsGiveTheScalarFormulaBitForBit) {
+  std::mt19937 random(11);
+  const float specials[] = {0.0f,  -0.0f, 1.0f, 0.5f, 1.0f / 255, 254.5f / 255, 0.99999f, 1.00001f,
+                            -1.0f, 2.0f,  kNaN, kInf, -kInf,      1e-40f,       0.001957f};
+  for (int pixels = 0; pixels <= 13; ++pixels) {
+    SCOPED_TRACE(pixels);
+    std::vector<float> front(std::size_t(pixels) * 4), back(front.size());
+    std::vector<std::uint8_t> bytes(front.size());
+    for (std::size_t i = 0; i < front.size(); ++i) {
+      front[i] = random() % 3 ? float(random() % 1000) / 997.0f : specials[random() % std::size(specials)];
+      back[i] = random() % 3 ? float(random() % 1000) / 997.0f : specials[random() % std::size(specials)];
+      bytes[i] = std::uint8_t(random() % 4 ? random() : 255);
+    }
+
+    for (bool premultiply : {false, true}) {
+      std::vector<float> out(front.size());
+      pixelloops::unpackRgba8(bytes.data(), pixels, out.data(), premultiply);
+      for (int p = 0; p < pixels; ++p) {
+        const float a = float(bytes[p * 4 + 3]) * (1.0f / 255.0f);
+        for (int c = 0; c < 4; ++c) {
+          float v = float(bytes[p * 4 + c]) * (1.0f / 255.0f);
+          if (premultiply && c < 3) v *= a;
+          ASSERT_EQ(out[p * 4 + c], v) << p << "," << c;
+        }
+      }
+    }
+
+    std::vector<float> blended = back;
+    pixelloops::sourceOver(front.data(), blended.data(), pixels);
+    for (int p = 0; p < pixels; ++p) {
+      const float keep = 1.0f - front[p * 4 + 3];
+      for (int c = 0; c < 4; ++c) ASSERT_TRUE(sameFloat(blended[p * 4 + c], front[p * 4 + c] + back[p * 4 + c] * keep));
+    }
+
+    std::vector<float> scaled = front;
+    pixelloops::scale(scaled.data(), scaled.size(), 0.37f);
+    for (std::size_t i = 0; i < front.size(); ++i) ASSERT_TRUE(sameFloat(scaled[i], front[i] * 0.37f));
+
+    for (bool bgra : {false, true}) {
+      std::vector<std::uint8_t> packed(front.size());
+      pixelloops::packRgba8(front.data(), pixels, packed.data(), bgra);
+      for (int p = 0; p < pixels; ++p) {
+        const float* in = front.data() + p * 4;
+        const float a = in[3] > 0 ? (in[3] < 1 ? in[3] : 1.0f) : 0.0f;
+        float v[4];
+        for (int c = 0; c < 3; ++c) v[c] = in[c] > 0 ? (in[c] < a ? in[c] : a) : 0.0f;
+        v[3] = a;
+        const int order[4] = {bgra ? 2 : 0, 1, bgra ? 0 : 2, 3};
+        for (int c = 0; c < 4; ++c)
+          ASSERT_EQ(packed[p * 4 + c], std::uint8_t(v[order[c]] * 255.0f + 0.5f)) << p << "," << c;
+      }
+
+      std::vector<std::uint8_t> copied(bytes.size());
+      bool opaque = true;
+      for (int p = 0; p < pixels; ++p) opaque = opaque && bytes[p * 4 + 3] == 255;
+      EXPECT_EQ(pixelloops::copyOpaqueRgba8(bytes.data(), pixels, copied.data(), bgra), opaque);
+      for (int p = 0; p < pixels; ++p) {
+        EXPECT_EQ(copied[p * 4 + 0], bytes[p * 4 + (bgra ? 2 : 0)]);
+        EXPECT_EQ(copied[p * 4 + 2], bytes[p * 4 + (bgra ? 0 : 2)]);
+        EXPECT_EQ(copied[p * 4 + 1], bytes[p * 4 + 1]);
+        EXPECT_EQ(copied[p * 4 + 3], bytes[p * 4 + 3]);
+      }
+    }
+
+    bool opaque = true;
+    for (int p = 0; p < pixels; ++p) opaque = opaque && front[p * 4 + 3] == 1.0f;
+    EXPECT_EQ(pixelloops::allOpaque(front.data(), pixels), opaque);
+  }
+  // An opaque 8-bit alpha reads as exactly 1, which the opaque shortcuts rely on.
+  const std::uint8_t white[4] = {255, 255, 255, 255};
+  float read[4];
+  pixelloops::unpackRgba8(white, 1, read, true);
+  EXPECT_EQ(read[3], 1.0f);
+  EXPECT_TRUE(pixelloops::allOpaque(read, 1));
+}
+
+}  // namespace
+}  // namespace vorn
