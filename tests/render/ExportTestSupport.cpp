@@ -7,6 +7,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/mastering_display_metadata.h>
 #include <libavutil/pixdesc.h>
 #include <libswresample/swresample.h>
 }
@@ -54,6 +55,11 @@ ProbedFile probeFile(const QString& path) {
       s.primaries = text(av_color_primaries_name(p->color_primaries));
       s.transfer = text(av_color_transfer_name(p->color_trc));
       s.matrix = text(av_color_space_name(p->color_space));
+      s.hasMasteringDisplay = av_stream_get_side_data(stream, AV_PKT_DATA_MASTERING_DISPLAY_METADATA, nullptr);
+      if (const auto* light = reinterpret_cast<const AVContentLightMetadata*>(
+              av_stream_get_side_data(stream, AV_PKT_DATA_CONTENT_LIGHT_LEVEL, nullptr))) {
+        s.maxCLL = int(light->MaxCLL);
+      }
       result.video.push_back(s);
     } else if (p->codec_type == AVMEDIA_TYPE_AUDIO) {
       s.sampleRate = p->sample_rate;

@@ -82,6 +82,9 @@ struct ProbedStream {
   QString transfer;
   QString matrix;
   QString tag;
+  // HDR10 static metadata the container carries for the track (mastering display, MaxCLL).
+  bool hasMasteringDisplay = false;
+  int maxCLL = 0;
   int sampleRate = 0;
   int channels = 0;
   long packets = 0;

@@ -13,6 +13,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
+#include <libavutil/mastering_display_metadata.h>
 #include <libavutil/opt.h>
 #include <libswscale/swscale.h>
 }
@@ -268,12 +269,43 @@ struct ExportMediaWriter::State {
     videoStream->time_base = video->time_base;
     videoStream->avg_frame_rate = video->framerate;
     if (options.encoding == ExportEncoding::hevc) videoStream->codecpar->codec_tag = MKTAG('h', 'v', 'c', '1');
+    if (options.writeHDRMetadata && options.colorSpace == ExportColorSpace::rec2020PQ) {
+      if (auto error = addHDR10StreamMetadata()) return error;
+    }
     videoFrame.reset(av_frame_alloc());
     if (!videoFrame) return QStringLiteral("out of memory for video frames");
     videoFrame->format = pixelFormat;
     videoFrame->width = settings.width;
     videoFrame->height = settings.height;
     if (av_frame_get_buffer(videoFrame.get(), 0) < 0) return QStringLiteral("out of memory for video frames");
+    return std::nullopt;
+  }
+
+  // The HDR10 static metadata of the stream itself (the same mastering display and light levels the
+  // HEVC encoder writes into its bitstream), which the QuickTime and MPEG-4 muxers store as the
+  // track's mastering-display and content-light boxes.
+  std::optional<QString> addHDR10StreamMetadata() {
+    auto* mastering = reinterpret_cast<AVMasteringDisplayMetadata*>(
+        av_stream_new_side_data(videoStream, AV_PKT_DATA_MASTERING_DISPLAY_METADATA, sizeof(AVMasteringDisplayMetadata)));
+    auto* light = reinterpret_cast<AVContentLightMetadata*>(
+        av_stream_new_side_data(videoStream, AV_PKT_DATA_CONTENT_LIGHT_LEVEL, sizeof(AVContentLightMetadata)));
+    if (!mastering || !light) return QStringLiteral("out of memory for the HDR metadata");
+    *mastering = AVMasteringDisplayMetadata{};
+    // BT.2020 primaries (red, green, blue) and the D65 white point, on a display of 0.0001 to 1,000 cd/m².
+    mastering->display_primaries[0][0] = av_make_q(35400, 50000);
+    mastering->display_primaries[0][1] = av_make_q(14600, 50000);
+    mastering->display_primaries[1][0] = av_make_q(8500, 50000);
+    mastering->display_primaries[1][1] = av_make_q(39850, 50000);
+    mastering->display_primaries[2][0] = av_make_q(6550, 50000);
+    mastering->display_primaries[2][1] = av_make_q(2300, 50000);
+    mastering->white_point[0] = av_make_q(15635, 50000);
+    mastering->white_point[1] = av_make_q(16450, 50000);
+    mastering->min_luminance = av_make_q(1, 10000);
+    mastering->max_luminance = av_make_q(1000, 1);
+    mastering->has_primaries = 1;
+    mastering->has_luminance = 1;
+    light->MaxCLL = 1000;
+    light->MaxFALL = 400;
     return std::nullopt;
   }
 
