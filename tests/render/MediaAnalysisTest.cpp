@@ -95,6 +95,12 @@ TEST(OpticalFlowProvider, CacheFilesRoundTripAndRejectDamage) {
   file.write(QByteArray::fromHex("ffffffffffffffff"));
   file.close();
   expectCorrupt(12, OpticalFlowProvider::Direction::forward);
+  // Sizes that each fit but whose product overflows a 64-bit byte count.
+  ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+  file.seek(32);
+  file.write(QByteArray::fromHex("ffffff7fffffff7f"));
+  file.close();
+  expectCorrupt(12, OpticalFlowProvider::Direction::forward);
 }
 
 TEST(OpticalFlowProvider, AssetHashesNeverLeaveTheCacheFolder) {

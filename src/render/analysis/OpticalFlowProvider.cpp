@@ -227,9 +227,13 @@ OpticalFlowProvider::FlowField OpticalFlowProvider::loadCachedFlow(qint64 frameI
   const auto storedDirection = static_cast<unsigned char>(bytes[44]);
   if (qint64(storedIndex) != frameIndex || storedDirection > 1 || storedDirection != std::uint8_t(direction))
     throw corrupt();
-  // The header's size is checked against the file before anything is allocated.
+  // The header's size is checked against the file before anything is allocated, by division so that
+  // no product of two damaged sizes can overflow.
+  const qint64 payload = qint64(bytes.size()) - kFlowHeaderSize;
+  if (width > 0x7FFFFFFF || height > 0x7FFFFFFF || (width != 0 && qint64(height) > payload / 8 / qint64(width))) {
+    throw corrupt();
+  }
   const qint64 n = qint64(width) * qint64(height);
-  if (qint64(bytes.size()) < kFlowHeaderSize + 8 * n || width > 0x7FFFFFFF || height > 0x7FFFFFFF) throw corrupt();
   FlowField field;
   field.width = int(width);
   field.height = int(height);
