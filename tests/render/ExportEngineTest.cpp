@@ -3,8 +3,10 @@
 #include "render/export/ExportError.h"
 #include "render/export/ExportLoudness.h"
 #include "render/export/ExportSettings.h"
+#include "render/export/ImageExporter.h"
 #include "support/TempDir.h"
 
+#include <QColorSpace>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -457,6 +459,103 @@ TEST(ExportEngineTest, StillsShowTheAskedFrameAndNeverPastTheLast) {
     EXPECT_EQ(file.video[0].codec + '/' + file.video[0].pixelFormat, expected);
   }
   EXPECT_EQ(leftovers(dir.path()), QStringList());
+}
+
+// The ICC profile stored in a little-endian TIFF's first directory, if any.
+QByteArray tiffICCProfile(const QByteArray& tiff) {
+  const auto u16 = [&](qsizetype at) { return quint16(quint8(tiff[at]) | quint8(tiff[at + 1]) << 8); };
+  const auto u32 = [&](qsizetype at) { return quint32(u16(at)) | quint32(u16(at + 2)) << 16; };
+  const quint32 ifd = u32(4);
+  for (int i = 0; i < u16(ifd); ++i) {
+    const qsizetype entry = ifd + 2 + i * 12;
+    if (u16(entry) == 34675) return tiff.mid(u32(entry + 8), u32(entry + 4));
+  }
+  return {};
+}
+
+class SolidFrameSource : public ExportFrameSource {
+ public:
+  explicit SolidFrameSource(QColor colour) : m_colour(colour) {}
+  Frame frame(double) override {
+    QImage image(kTiny, QImage::Format_ARGB32_Premultiplied);
+    image.fill(m_colour);
+    return {image, {}};
+  }
+
+ private:
+  QColor m_colour;
+};
+
+TEST(ExportEngineTest, StillsAreConvertedIntoTheirColourProfileAndCarryIt) {
+  test::TempDir dir;
+  struct Case {
+    ExportImageFormat format;
+    ExportImageColorProfile profile;
+    const char* name;
+    double red, green;  // the stored red of sRGB red, 0...1
+  };
+  const Case cases[] = {
+      {ExportImageFormat::png, ExportImageColorProfile::sRGB, "srgb.png", 1.0, 0.0},
+      {ExportImageFormat::png, ExportImageColorProfile::displayP3, "p3.png", 0.9175, 0.2},
+      {ExportImageFormat::jpeg, ExportImageColorProfile::displayP3, "p3.jpg", 0.9175, 0.2},
+      {ExportImageFormat::tiff16, ExportImageColorProfile::displayP3, "p3.tif", 0.9175, 0.2},
+      {ExportImageFormat::tiff16, ExportImageColorProfile::rec2020, "2020.tif", 0.8138, 0.2915},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SolidFrameSource frames(QColor(255, 0, 0));
+    ExportRequest request;
+    request.outputPath = dir.path(QString::fromUtf8(c.name));
+    request.duration = 1.0;
+    request.frames = &frames;
+    request.options.outputType = ExportOutputType::image;
+    request.options.image.format = c.format;
+    request.options.image.colorProfile = c.profile;
+    ExportEngine::run(request);
+    QFile file(request.outputPath);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    const QColorSpace expected = c.profile == ExportImageColorProfile::sRGB        ? QColorSpace(QColorSpace::SRgb)
+                                 : c.profile == ExportImageColorProfile::displayP3 ? QColorSpace(QColorSpace::DisplayP3)
+                                                                                   : QColorSpace();
+    if (c.format == ExportImageFormat::tiff16) {
+      const QByteArray icc = tiffICCProfile(bytes);
+      ASSERT_FALSE(icc.isEmpty());
+      const QColorSpace stored = QColorSpace::fromIccProfile(icc);
+      ASSERT_TRUE(stored.isValid());
+      if (expected.isValid()) {
+        EXPECT_EQ(stored, expected);
+      }
+      // 16-bit red as the decoder reads it.
+      EXPECT_NEAR(test::firstFrameLuma(request.outputPath, 0, 0) / 65535.0, c.red, 0.01);
+    } else {
+      const QImage image = QImage::fromData(bytes);
+      ASSERT_FALSE(image.isNull());
+      EXPECT_EQ(image.colorSpace(), expected);
+      const QColor pixel = image.pixelColor(2, 2);
+      EXPECT_NEAR(pixel.redF(), c.red, 0.02);
+      EXPECT_NEAR(pixel.greenF(), c.green, 0.03);
+    }
+  }
+}
+
+TEST(ExportEngineTest, AnIccProfileIsAddedOnlyToTiffsItFits) {
+  QByteArray notTiff("PNG....");
+  EXPECT_FALSE(ImageExporter::embedICCProfile(notTiff, "profile"));
+  // A one-entry directory (image width) in a minimal little-endian TIFF.
+  QByteArray tiff = QByteArray::fromHex(
+      "49492a0008000000"
+      "0100"
+      "000103000100000010000000"
+      "00000000");
+  EXPECT_FALSE(ImageExporter::embedICCProfile(tiff, QByteArray()));
+  ASSERT_TRUE(ImageExporter::embedICCProfile(tiff, "abc"));
+  EXPECT_EQ(tiffICCProfile(tiff), QByteArray("abc"));
+  // The width entry is kept, first, and the profile is not added twice.
+  const quint32 ifd = quint8(tiff[4]) | quint8(tiff[5]) << 8;
+  EXPECT_EQ(quint8(tiff[ifd]), 2);
+  EXPECT_EQ(tiff.mid(ifd + 2, 12), QByteArray::fromHex("000103000100000010000000"));
+  EXPECT_FALSE(ImageExporter::embedICCProfile(tiff, "abc"));
 }
 
 }  // namespace

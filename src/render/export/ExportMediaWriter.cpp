@@ -285,8 +285,8 @@ struct ExportMediaWriter::State {
   // HEVC encoder writes into its bitstream), which the QuickTime and MPEG-4 muxers store as the
   // track's mastering-display and content-light boxes.
   std::optional<QString> addHDR10StreamMetadata() {
-    auto* mastering = reinterpret_cast<AVMasteringDisplayMetadata*>(
-        av_stream_new_side_data(videoStream, AV_PKT_DATA_MASTERING_DISPLAY_METADATA, sizeof(AVMasteringDisplayMetadata)));
+    auto* mastering = reinterpret_cast<AVMasteringDisplayMetadata*>(av_stream_new_side_data(
+        videoStream, AV_PKT_DATA_MASTERING_DISPLAY_METADATA, sizeof(AVMasteringDisplayMetadata)));
     auto* light = reinterpret_cast<AVContentLightMetadata*>(
         av_stream_new_side_data(videoStream, AV_PKT_DATA_CONTENT_LIGHT_LEVEL, sizeof(AVContentLightMetadata)));
     if (!mastering || !light) return QStringLiteral("out of memory for the HDR metadata");

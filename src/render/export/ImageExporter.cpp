@@ -44,8 +44,79 @@ QColorSpace profileSpace(ExportImageColorProfile profile) {
   return QColorSpace(QColorSpace::SRgb);
 }
 
-// A 16-bit TIFF through FFmpeg's encoder: Qt's image plugins do not promise 16-bit TIFF output.
-std::optional<QString> writeTIFF16(const QImage& image, bool alpha, const QString& path) {
+// The picture, drawn in device RGB (which is sRGB), in the profile's colour space and tagged with it,
+// so that a colour-managed viewer shows the colours that were rendered.
+QImage inProfile(QImage image, ExportImageColorProfile profile) {
+  image.setColorSpace(QColorSpace(QColorSpace::SRgb));
+  if (profile == ExportImageColorProfile::sRGB) return image;
+  return image.convertedToColorSpace(profileSpace(profile));
+}
+
+template <typename T>
+T readLE(const QByteArray& bytes, qsizetype at) {
+  T value = 0;
+  for (std::size_t i = 0; i < sizeof(T); ++i) value |= T(std::uint8_t(bytes[at + qsizetype(i)])) << (8 * i);
+  return value;
+}
+
+template <typename T>
+void appendLE(QByteArray& bytes, T value) {
+  for (std::size_t i = 0; i < sizeof(T); ++i) bytes.append(char((value >> (8 * i)) & 0xFF));
+}
+
+}  // namespace
+
+bool ImageExporter::embedICCProfile(QByteArray& tiff, const QByteArray& profile) {
+  constexpr std::uint16_t kICCProfileTag = 34675;
+  constexpr std::uint16_t kUndefinedType = 7;
+  if (profile.isEmpty() || tiff.size() < 8 || !tiff.startsWith("II") || readLE<std::uint16_t>(tiff, 2) != 42) {
+    return false;
+  }
+  const std::uint32_t ifd = readLE<std::uint32_t>(tiff, 4);
+  if (qsizetype(ifd) + 2 > tiff.size()) return false;
+  const std::uint16_t count = readLE<std::uint16_t>(tiff, ifd);
+  if (qsizetype(ifd) + 2 + qsizetype(count) * 12 + 4 > tiff.size()) return false;
+  // The profile and a new directory with one more entry go after everything the encoder wrote; the
+  // old directory stays where it is, unreferenced. Offsets are word aligned.
+  if (tiff.size() % 2) tiff.append('\0');
+  const std::uint64_t profileOffset = std::uint64_t(tiff.size());
+  tiff.append(profile);
+  if (tiff.size() % 2) tiff.append('\0');
+  const std::uint64_t newIFD = std::uint64_t(tiff.size());
+  if (newIFD + 2 + (count + 1) * 12 + 4 > 0xFFFFFFFFu) return false;
+  QByteArray entry;
+  appendLE<std::uint16_t>(entry, kICCProfileTag);
+  appendLE<std::uint16_t>(entry, kUndefinedType);
+  appendLE<std::uint32_t>(entry, std::uint32_t(profile.size()));
+  appendLE<std::uint32_t>(entry, std::uint32_t(profileOffset));
+  QByteArray directory;
+  appendLE<std::uint16_t>(directory, std::uint16_t(count + 1));
+  bool placed = false;
+  for (std::uint16_t i = 0; i < count; ++i) {
+    const qsizetype at = qsizetype(ifd) + 2 + qsizetype(i) * 12;
+    const std::uint16_t tag = readLE<std::uint16_t>(tiff, at);
+    if (tag == kICCProfileTag) return false;
+    // Entries stay sorted by tag.
+    if (!placed && tag > kICCProfileTag) {
+      directory.append(entry);
+      placed = true;
+    }
+    directory.append(tiff.mid(at, 12));
+  }
+  if (!placed) directory.append(entry);
+  directory.append(tiff.mid(qsizetype(ifd) + 2 + qsizetype(count) * 12, 4));
+  tiff.append(directory);
+  const std::uint32_t offset = std::uint32_t(newIFD);
+  for (int i = 0; i < 4; ++i) tiff[4 + i] = char((offset >> (8 * i)) & 0xFF);
+  return true;
+}
+
+namespace {
+
+// A 16-bit TIFF through FFmpeg's encoder (Qt's TIFF plugin is not part of this platform's Qt); the
+// encoder writes no colour profile, so the profile is added to its directory afterwards.
+std::optional<QString> writeTIFF16(const QImage& image, bool alpha, ExportImageColorProfile profile,
+                                   const QString& path) {
   const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_TIFF);
   if (!codec) return QStringLiteral("no TIFF encoder in this FFmpeg build");
   struct Freer {
@@ -71,8 +142,10 @@ std::optional<QString> writeTIFF16(const QImage& image, bool alpha, const QStrin
   frame->width = image.width();
   frame->height = image.height();
   if (av_frame_get_buffer(frame.get(), 0) < 0) return QStringLiteral("out of memory");
-  const QImage source = alpha ? image.convertToFormat(QImage::Format_RGBA64)
-                              : overBlack(image, QImage::Format_RGBX64).convertToFormat(QImage::Format_RGBX64);
+  const QImage source =
+      inProfile(alpha ? image.convertToFormat(QImage::Format_RGBA64)
+                      : overBlack(image, QImage::Format_RGBX64).convertToFormat(QImage::Format_RGBX64),
+                profile);
   for (int y = 0; y < source.height(); ++y) {
     const auto* in = reinterpret_cast<const std::uint16_t*>(source.constScanLine(y));
     auto* out = reinterpret_cast<std::uint16_t*>(frame->data[0] + static_cast<std::ptrdiff_t>(y) * frame->linesize[0]);
@@ -84,11 +157,13 @@ std::optional<QString> writeTIFF16(const QImage& image, bool alpha, const QStrin
       avcodec_receive_packet(encoder.get(), packet.get()) < 0) {
     return QStringLiteral("TIFF encoding failed");
   }
+  QByteArray tiff(reinterpret_cast<const char*>(packet->data), packet->size);
+  if (!ImageExporter::embedICCProfile(tiff, profileSpace(profile).iccProfile())) {
+    return QStringLiteral("could not add the colour profile");
+  }
   QFile file(path);
   if (!file.open(QIODevice::WriteOnly)) return file.errorString();
-  if (file.write(reinterpret_cast<const char*>(packet->data), packet->size) != packet->size || !file.flush()) {
-    return file.errorString();
-  }
+  if (file.write(tiff) != tiff.size() || !file.flush()) return file.errorString();
   return std::nullopt;
 }
 
@@ -101,13 +176,14 @@ void ImageExporter::write(const QImage& image, const QString& path, const Export
     throw ExportError::exportFailed(QStringLiteral("HEIF stills cannot be written in this build"));
   }
   if (settings.format == ExportImageFormat::tiff16) {
-    if (auto error = writeTIFF16(image, settings.includeAlpha, output.temporaryPath())) {
+    if (auto error = writeTIFF16(image, settings.includeAlpha, settings.colorProfile, output.temporaryPath())) {
       throw ExportError::exportFailed(QStringLiteral("Could not finalize image at %1: %2").arg(fileName(path), *error));
     }
   } else {
     const bool alpha = settings.includeAlpha && settings.format == ExportImageFormat::png;
-    QImage prepared = alpha ? image.convertToFormat(QImage::Format_RGBA8888) : overBlack(image, QImage::Format_RGB888);
-    prepared.setColorSpace(profileSpace(settings.colorProfile));
+    const QImage prepared =
+        inProfile(alpha ? image.convertToFormat(QImage::Format_RGBA8888) : overBlack(image, QImage::Format_RGB888),
+                  settings.colorProfile);
     QFile file(output.temporaryPath());
     if (!file.open(QIODevice::WriteOnly)) {
       throw ExportError::exportFailed(QStringLiteral("Could not create image destination at ") + fileName(path));

@@ -2,18 +2,23 @@
 
 #include "render/export/ExportOptions.h"
 
+#include <QByteArray>
 #include <QImage>
 #include <QString>
 
 namespace vorn {
 
-// Writes one picture as the options' still format: PNG or JPEG (8 bits, the colour profile
-// embedded), or a 16-bit LZW TIFF. JPEG has no alpha; the other formats keep it only with
+// Writes one picture as the options' still format: PNG or JPEG (8 bits) or a 16-bit LZW TIFF, its
+// colours taken from device RGB into the chosen colour profile, which the file carries. JPEG has no
+// alpha; the other formats keep it only with
 // `includeAlpha`, otherwise the picture is laid over opaque black. The file is written beside the
 // target and renamed over it once complete. Throws ExportError.
 class ImageExporter {
  public:
   static void write(const QImage& image, const QString& path, const ExportOptions& options);
+  // Adds the ICC colour profile to the first directory of a little-endian TIFF in memory; false when the
+  // bytes are not such a TIFF, it already has a profile, or it would outgrow 32-bit offsets.
+  static bool embedICCProfile(QByteArray& tiff, const QByteArray& profile);
 };
 
 }  // namespace vorn
