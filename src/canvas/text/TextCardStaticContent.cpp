@@ -52,18 +52,6 @@ QString markdownToHTML(const QString& text) {
   return result;
 }
 
-Qt::Alignment alignmentOf(TextStyleModifier::ResolvedStyle::Alignment alignment) {
-  switch (alignment) {
-    case TextStyleModifier::ResolvedStyle::Alignment::left:
-      return Qt::AlignLeft;
-    case TextStyleModifier::ResolvedStyle::Alignment::center:
-      return Qt::AlignHCenter;
-    case TextStyleModifier::ResolvedStyle::Alignment::right:
-      return Qt::AlignRight;
-  }
-  return Qt::AlignLeft;
-}
-
 void alignEveryBlock(QTextDocument& document, Qt::Alignment alignment) {
   for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
     QTextCursor cursor(block);
@@ -149,7 +137,7 @@ QImage TextCardStaticContent::render() const {
     document.setHtml(markdownToHTML(text));
     applyHeadings(document, theme);
   }
-  alignEveryBlock(document, alignmentOf(textStyle.alignment));
+  alignEveryBlock(document, textStyle.qtAlignment());
 
   QSizeF box;
   if (pixelSize) {

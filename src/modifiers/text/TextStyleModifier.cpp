@@ -30,17 +30,23 @@ const Modifier* lastEnabledTextStyle(const QList<Modifier>& modifiers) {
 
 TextStyleModifier::TextStyleModifier()
     : BuiltInModifierDescriptor(
-          {"text.style", "Text Style", ModifierCategory::text, {InspectorKind::text, InspectorKind::stickyNote},
-           "textformat.size", false},
+          {"text.style",
+           "Text Style",
+           ModifierCategory::text,
+           {InspectorKind::text, InspectorKind::stickyNote},
+           "textformat.size",
+           false},
           {{QStringLiteral("fontSize"), QStringLiteral("Size"), ControlSpec::stepper(8, 96, 1),
             ModifierValue::makeDouble(15)},
-           {QStringLiteral("fontName"), QStringLiteral("Font"), ControlSpec::picker(TextFontCatalog::builtInFaceNames()),
+           {QStringLiteral("fontName"), QStringLiteral("Font"),
+            ControlSpec::picker(TextFontCatalog::builtInFaceNames()),
             ModifierValue::makeString(QStringLiteral("System"))},
            {QStringLiteral("alignment"), QStringLiteral("Alignment"),
             ControlSpec::picker({QStringLiteral("Left"), QStringLiteral("Center"), QStringLiteral("Right")}),
             ModifierValue::makeString(QStringLiteral("Left"))},
            {QStringLiteral("bold"), QStringLiteral("Bold"), ControlSpec::toggle(), ModifierValue::makeBool(false)},
-           {QStringLiteral("italic"), QStringLiteral("Italic"), ControlSpec::toggle(), ModifierValue::makeBool(false)}}) {}
+           {QStringLiteral("italic"), QStringLiteral("Italic"), ControlSpec::toggle(),
+            ModifierValue::makeBool(false)}}) {}
 
 const TextStyleModifier& TextStyleModifier::shared() {
   static const TextStyleModifier descriptor;
@@ -49,9 +55,12 @@ const TextStyleModifier& TextStyleModifier::shared() {
 
 QString TextStyleModifier::toString(Alignment alignment) {
   switch (alignment) {
-    case Alignment::left: return QStringLiteral("Left");
-    case Alignment::center: return QStringLiteral("Center");
-    case Alignment::right: return QStringLiteral("Right");
+    case Alignment::left:
+      return QStringLiteral("Left");
+    case Alignment::center:
+      return QStringLiteral("Center");
+    case Alignment::right:
+      return QStringLiteral("Right");
   }
   return QStringLiteral("Left");
 }
@@ -64,10 +73,14 @@ std::optional<Alignment> TextStyleModifier::alignmentFromString(QStringView text
 
 const QList<TextStyleModifier::ColorPreset>& TextStyleModifier::colorPresets() {
   static const QList<ColorPreset> presets = {
-      {QStringLiteral("White"), {1, 1, 1, 1}},          {QStringLiteral("Black"), {0, 0, 0, 1}},
-      {QStringLiteral("Linen"), {0.929, 0.91, 0.878, 1}}, {QStringLiteral("Vorn"), {0.639, 0.227, 0.322, 1}},
-      {QStringLiteral("Ink"), {0.353, 0.541, 0.71, 1}},   {QStringLiteral("Green"), {0.365, 0.678, 0.459, 1}},
-      {QStringLiteral("Amber"), {0.82, 0.62, 0.28, 1}},   {QStringLiteral("Red"), {0.843, 0.345, 0.31, 1}},
+      {QStringLiteral("White"), {1, 1, 1, 1}},
+      {QStringLiteral("Black"), {0, 0, 0, 1}},
+      {QStringLiteral("Linen"), {0.929, 0.91, 0.878, 1}},
+      {QStringLiteral("Vorn"), {0.639, 0.227, 0.322, 1}},
+      {QStringLiteral("Ink"), {0.353, 0.541, 0.71, 1}},
+      {QStringLiteral("Green"), {0.365, 0.678, 0.459, 1}},
+      {QStringLiteral("Amber"), {0.82, 0.62, 0.28, 1}},
+      {QStringLiteral("Red"), {0.843, 0.345, 0.31, 1}},
   };
   return presets;
 }
@@ -78,8 +91,8 @@ TextStyleModifier::ResolvedStyle TextStyleModifier::resolve(const Modifier& modi
   style.fontSize = clampSize(readDouble(bag, QStringLiteral("fontSize"), 15), 8, 96);
   style.fontName = readString(bag, QStringLiteral("fontName"), QStringLiteral("System"));
   if (style.fontName.isEmpty()) style.fontName = QStringLiteral("System");
-  style.alignment =
-      alignmentFromString(readString(bag, QStringLiteral("alignment"), QStringLiteral("Left"))).value_or(Alignment::left);
+  style.alignment = alignmentFromString(readString(bag, QStringLiteral("alignment"), QStringLiteral("Left")))
+                        .value_or(Alignment::left);
   style.isBold = readBool(bag, QStringLiteral("bold"), false);
   style.isItalic = readBool(bag, QStringLiteral("italic"), false);
   if (auto value = bag.value(QStringLiteral("color"))) style.color = value->colorValue();
@@ -95,6 +108,18 @@ std::optional<TextStyleModifier::ResolvedStyle> TextStyleModifier::resolvedStyle
 TextStyleModifier::ResolvedStyle TextStyleModifier::effectiveStyle(const QList<Modifier>& modifiers) {
   if (const Modifier* modifier = lastEnabledTextStyle(modifiers)) return resolve(*modifier);
   return ResolvedStyle{};
+}
+
+Qt::Alignment TextStyleModifier::ResolvedStyle::qtAlignment() const {
+  switch (alignment) {
+    case Alignment::left:
+      return Qt::AlignLeft;
+    case Alignment::center:
+      return Qt::AlignHCenter;
+    case Alignment::right:
+      return Qt::AlignRight;
+  }
+  return Qt::AlignLeft;
 }
 
 QFont TextStyleModifier::ResolvedStyle::font(double scale, QFont::Weight weight, double sizeDelta) const {

@@ -25,6 +25,8 @@ class TextStyleModifier final : public BuiltInModifierDescriptor {
     // The style's font: size (fontSize + sizeDelta held to 8...96) × scale, bold when the style is,
     // else the given weight, italic when the style is.
     QFont font(double scale, QFont::Weight weight, double sizeDelta) const;
+    // The style's alignment as Qt's horizontal alignment flag.
+    Qt::Alignment qtAlignment() const;
 
     friend bool operator==(const ResolvedStyle&, const ResolvedStyle&) = default;
   };

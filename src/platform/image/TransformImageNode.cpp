@@ -27,6 +27,22 @@ inline const float* pixelOrTransparent(const PixelBuffer& in, std::int64_t px, s
   return in.pixelAt(int(px), int(py));
 }
 
+// The four pixels around a sample point, lower-left first; those outside the buffer are transparent.
+struct Neighbours {
+  const float *p00, *p10, *p01, *p11;
+};
+
+inline Neighbours neighbours(const PixelBuffer& in, std::int64_t x0, std::int64_t y0) {
+  const PixelRect& r = in.rect();
+  if (x0 >= r.x && y0 >= r.y && x0 + 1 < r.maxX() && y0 + 1 < r.maxY()) {
+    const float* p00 = in.pixelAt(int(x0), int(y0));
+    const float* p01 = in.pixelAt(int(x0), int(y0) + 1);
+    return {p00, p00 + 4, p01, p01 + 4};
+  }
+  return {pixelOrTransparent(in, x0, y0), pixelOrTransparent(in, x0 + 1, y0), pixelOrTransparent(in, x0, y0 + 1),
+          pixelOrTransparent(in, x0 + 1, y0 + 1)};
+}
+
 // Where one output column or row samples: the lower neighbour and the weight of the upper one.
 struct Tap {
   std::int64_t index = 0;
@@ -67,7 +83,6 @@ inline void bilinear(const float* p00, const float* p10, const float* p01, const
 // floors taken inline; every sum is formed as the general loop forms it, so the pixels are the same.
 void renderWarp(ImageRenderer& renderer, const AffineTransform& inv, const PixelBuffer& in, PixelBuffer& out) {
   const PixelRect region = out.rect();
-  const PixelRect& ir = in.rect();
   std::vector<double> ax(std::size_t(region.width)), bx(std::size_t(region.width));
   for (int i = 0; i < region.width; ++i) {
     const double cx = region.x + i + 0.5;
@@ -90,19 +105,8 @@ void renderWarp(ImageRenderer& renderer, const AffineTransform& inv, const Pixel
         const double fy = floorInRange(sy);
         const std::int64_t x0 = std::int64_t(fx);
         const std::int64_t y0 = std::int64_t(fy);
-        const float *p00, *p10, *p01, *p11;
-        if (x0 >= ir.x && y0 >= ir.y && x0 + 1 < ir.maxX() && y0 + 1 < ir.maxY()) {
-          p00 = in.pixelAt(int(x0), int(y0));
-          p10 = p00 + 4;
-          p01 = in.pixelAt(int(x0), int(y0) + 1);
-          p11 = p01 + 4;
-        } else {
-          p00 = pixelOrTransparent(in, x0, y0);
-          p10 = pixelOrTransparent(in, x0 + 1, y0);
-          p01 = pixelOrTransparent(in, x0, y0 + 1);
-          p11 = pixelOrTransparent(in, x0 + 1, y0 + 1);
-        }
-        bilinear(p00, p10, p01, p11, float(sx - fx), float(sy - fy), dst);
+        const Neighbours n = neighbours(in, x0, y0);
+        bilinear(n.p00, n.p10, n.p01, n.p11, float(sx - fx), float(sy - fy), dst);
       }
     }
   });
@@ -246,22 +250,10 @@ void TransformImageNode::render(ImageRenderer& renderer, PixelBuffer& out) const
           const float wy = float(sy - fy);
           const std::int64_t x0 = std::int64_t(fx);
           const std::int64_t y0 = std::int64_t(fy);
-          const PixelRect& ir = in.rect();
-          const float *p00, *p10, *p01, *p11;
-          if (x0 >= ir.x && y0 >= ir.y && x0 + 1 < ir.maxX() && y0 + 1 < ir.maxY()) {
-            p00 = in.pixelAt(int(x0), int(y0));
-            p10 = p00 + 4;
-            p01 = in.pixelAt(int(x0), int(y0) + 1);
-            p11 = p01 + 4;
-          } else {
-            p00 = pixelOrTransparent(in, x0, y0);
-            p10 = pixelOrTransparent(in, x0 + 1, y0);
-            p01 = pixelOrTransparent(in, x0, y0 + 1);
-            p11 = pixelOrTransparent(in, x0 + 1, y0 + 1);
-          }
+          const Neighbours n = neighbours(in, x0, y0);
           for (int c = 0; c < 4; ++c) {
-            const float bottom = p00[c] + (p10[c] - p00[c]) * wx;
-            const float top = p01[c] + (p11[c] - p01[c]) * wx;
+            const float bottom = n.p00[c] + (n.p10[c] - n.p00[c]) * wx;
+            const float top = n.p01[c] + (n.p11[c] - n.p01[c]) * wx;
             acc[c] = bottom + (top - bottom) * wy;
           }
         }

@@ -13,18 +13,6 @@ namespace {
 // Text keeps this fraction of the frame free at each side.
 constexpr double kMarginFraction = 0.05;
 
-Qt::Alignment horizontalAlignment(TextStyleModifier::ResolvedStyle::Alignment alignment) {
-  switch (alignment) {
-    case TextStyleModifier::ResolvedStyle::Alignment::left:
-      return Qt::AlignLeft;
-    case TextStyleModifier::ResolvedStyle::Alignment::center:
-      return Qt::AlignHCenter;
-    case TextStyleModifier::ResolvedStyle::Alignment::right:
-      return Qt::AlignRight;
-  }
-  return Qt::AlignLeft;
-}
-
 }  // namespace
 
 TextStyleModifier::ResolvedStyle FrameTextRenderer::resolvedStyle(const Clip& clip) {
@@ -52,7 +40,7 @@ std::optional<Image> FrameTextRenderer::image(const QString& text, const TextSty
     const double marginX = double(key.width) * kMarginFraction;
     const double marginY = double(key.height) * kMarginFraction;
     const QRectF area(marginX, marginY, double(key.width) - 2 * marginX, double(key.height) - 2 * marginY);
-    painter.drawText(area, int(horizontalAlignment(style.alignment) | Qt::AlignVCenter | Qt::TextWordWrap), text);
+    painter.drawText(area, int(style.qtAlignment() | Qt::AlignVCenter | Qt::TextWordWrap), text);
   }
   const Image image = Image::fromQImage(bitmap);
   std::lock_guard lock(m_mutex);

@@ -52,18 +52,6 @@ Key makeKey(const QString& text, const TextStyleModifier::ResolvedStyle& style, 
           qint64(std::llround(scale))};
 }
 
-Qt::Alignment horizontalAlignment(TextStyleModifier::ResolvedStyle::Alignment alignment) {
-  switch (alignment) {
-    case TextStyleModifier::ResolvedStyle::Alignment::left:
-      return Qt::AlignLeft;
-    case TextStyleModifier::ResolvedStyle::Alignment::center:
-      return Qt::AlignHCenter;
-    case TextStyleModifier::ResolvedStyle::Alignment::right:
-      return Qt::AlignRight;
-  }
-  return Qt::AlignLeft;
-}
-
 const QImage& measuringDevice() {
   static const QImage device = [] {
     QImage image(1, 1, QImage::Format_RGBA8888_Premultiplied);
@@ -85,7 +73,7 @@ QRectF layoutRect(const QString& text, const TextStyleModifier::ResolvedStyle& s
   const QFont font = style.font(scale, QFont::Normal, 0);
   const QFontMetricsF metrics(font, &measuringDevice());
   const QRectF fitted = metrics.boundingRect(QRectF(0, 0, available, std::numeric_limits<int>::max() / 4.0),
-                                             int(horizontalAlignment(style.alignment)) | Qt::TextWordWrap, text);
+                                             int(style.qtAlignment()) | Qt::TextWordWrap, text);
   const double tw = std::min(std::max(fitted.width(), 0.0), available);
   const double th = std::max(fitted.height(), 0.0);
   double x = padding;
@@ -128,7 +116,7 @@ std::optional<Image> TimelineTextRenderer::image(const QString& text, const Text
                                       : QColor(Qt::white);
     painter.setPen(colour);
     const QRectF rect = layoutRect(text, style, renderSize, scale);
-    painter.drawText(rect, int(horizontalAlignment(style.alignment)) | Qt::AlignTop | Qt::TextWordWrap, text);
+    painter.drawText(rect, int(style.qtAlignment()) | Qt::AlignTop | Qt::TextWordWrap, text);
   }
   const Image picture = Image::fromQImage(canvas).cropped({0, 0, renderSize.width(), renderSize.height()});
 
