@@ -27,11 +27,16 @@ void assignObserved(AppState* state, T& field, const T& value, Signal signal) {
 
 }  // namespace
 
+// Raw pictures waiting for the disk cache's writer, at most.
+constexpr std::int64_t kPreviewDiskCachePendingBytes = 64 * 1024 * 1024;
+
 AppState::AppState(const AppLaunchConfiguration& launchConfiguration, std::int64_t previewDiskCacheCapBytes,
                    QObject* parent)
     : QObject(parent),
       m_launchConfiguration(launchConfiguration),
       m_previewDiskCacheCapBytes(previewDiskCacheCapBytes),
+      m_previewDiskCache(
+          std::make_shared<DiskFrameCache>(std::nullopt, previewDiskCacheCapBytes, kPreviewDiskCachePendingBytes)),
       m_route(initialRoute(launchConfiguration)),
       m_previousRoute(initialRoute(launchConfiguration)),
       m_hasCompletedInitialSessionValidation(launchConfiguration.isVerification()) {

@@ -6,6 +6,8 @@
 #include "app/ProjectsLibraryAccess.h"
 #include "backend/UserDTO.h"
 
+#include "render/frame/DiskFrameCache.h"
+
 #include <QObject>
 #include <QPointer>
 
@@ -36,6 +38,10 @@ class AppState : public QObject {
   const AppLaunchConfiguration& launchConfiguration() const { return m_launchConfiguration; }
   // The byte cap the preview disk cache is made with (0 for verification runs and test hosts).
   std::int64_t previewDiskCacheCapBytes() const { return m_previewDiskCacheCapBytes; }
+  // The process's one disk cache of rendered preview frames, made with the application state (in the
+  // user's cache folder, with that cap; a cap of 0 stores nothing). Every open editor's frame engine
+  // reads and fills it.
+  const std::shared_ptr<DiskFrameCache>& previewDiskCache() const { return m_previewDiskCache; }
 
   // Navigation. `navigate` assigns `previousRoute` the route being left, then `route` the new one.
   const AppRoute& route() const { return m_route; }
@@ -101,6 +107,7 @@ class AppState : public QObject {
 
   AppLaunchConfiguration m_launchConfiguration;
   std::int64_t m_previewDiskCacheCapBytes;
+  std::shared_ptr<DiskFrameCache> m_previewDiskCache;
   AppRoute m_route;
   AppRoute m_previousRoute;
   bool m_isAuthenticating = false;
