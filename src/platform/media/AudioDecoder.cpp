@@ -16,8 +16,6 @@ namespace vorn {
 
 namespace {
 
-// Consecutive decoder errors after which the stream counts as broken at this point.
-constexpr int kMaxConsecutiveDecodeErrors = 64;
 // How far ahead of the decoded position a seek may lie and still be reached by decoding on.
 constexpr double kForwardDecodeSeconds = 0.5;
 
@@ -66,33 +64,7 @@ struct AudioDecoder::Decoder {
 
   // Decodes the next frame: 0, AVERROR_EOF at the end of the stream, or an error.
   int receive() {
-    int consecutiveErrors = 0;
-    while (true) {
-      int status = avcodec_receive_frame(codec.get(), frame.get());
-      if (status == 0 || status == AVERROR_EOF) return status;
-      if (status != AVERROR(EAGAIN)) {
-        if (++consecutiveErrors > kMaxConsecutiveDecodeErrors) return status;
-        continue;
-      }
-      if (draining) return AVERROR_EOF;
-      status = av_read_frame(format.get(), packet.get());
-      if (status < 0) {
-        if (status != AVERROR_EOF) {
-          logNonFatal(logMedia(), QStringLiteral("Stopped reading %1 early").arg(path), ffmpeg::errorText(status));
-        }
-        draining = true;
-        avcodec_send_packet(codec.get(), nullptr);
-        continue;
-      }
-      if (packet->stream_index == streamIndex) {
-        status = avcodec_send_packet(codec.get(), packet.get());
-        if (status < 0 && status != AVERROR(EAGAIN) && ++consecutiveErrors > kMaxConsecutiveDecodeErrors) {
-          av_packet_unref(packet.get());
-          return status;
-        }
-      }
-      av_packet_unref(packet.get());
-    }
+    return ffmpeg::receiveFrame({format.get(), codec.get(), packet.get(), streamIndex, &draining, path}, frame.get());
   }
 
   std::optional<MediaError> ensureResampler(const AVFrame* source) {

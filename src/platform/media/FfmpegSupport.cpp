@@ -129,4 +129,39 @@ RationalTime containerDuration(const AVFormatContext* context) {
   return RationalTime(context->duration, AV_TIME_BASE);
 }
 
+int receiveFrame(const DecodeInput& input, AVFrame* out) {
+  // Consecutive decoder errors after which the stream counts as broken at this point.
+  constexpr int kMaxConsecutiveDecodeErrors = 64;
+  int consecutiveErrors = 0;
+  while (true) {
+    int status = avcodec_receive_frame(input.codec, out);
+    if (status == 0 || status == AVERROR_EOF) return status;
+    if (status != AVERROR(EAGAIN)) {
+      // A damaged picture: the decoder reports it and goes on with the next one.
+      if (++consecutiveErrors > kMaxConsecutiveDecodeErrors) return status;
+      continue;
+    }
+    if (*input.draining) return AVERROR_EOF;
+    status = av_read_frame(input.format, input.packet);
+    if (status < 0) {
+      // End of file, or a truncated or unreadable one: either way nothing more arrives, so let the
+      // decoder hand out what it still holds.
+      if (status != AVERROR_EOF) {
+        logNonFatal(logMedia(), QStringLiteral("Stopped reading %1 early").arg(input.path), errorText(status));
+      }
+      *input.draining = true;
+      avcodec_send_packet(input.codec, nullptr);
+      continue;
+    }
+    if (input.packet->stream_index == input.streamIndex) {
+      status = avcodec_send_packet(input.codec, input.packet);
+      if (status < 0 && status != AVERROR(EAGAIN) && ++consecutiveErrors > kMaxConsecutiveDecodeErrors) {
+        av_packet_unref(input.packet);
+        return status;
+      }
+    }
+    av_packet_unref(input.packet);
+  }
+}
+
 }  // namespace vorn::ffmpeg

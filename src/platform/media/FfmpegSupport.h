@@ -59,4 +59,21 @@ MediaStream describeStream(const AVStream* stream);
 // The container's own duration, invalid when it states none.
 RationalTime containerDuration(const AVFormatContext* context);
 
+// One stream being decoded from its container: where packets come from and whether the end was reached.
+struct DecodeInput {
+  AVFormatContext* format = nullptr;
+  AVCodecContext* codec = nullptr;
+  AVPacket* packet = nullptr;
+  int streamIndex = -1;
+  // Set once no more packets arrive; the decoder then hands out what it still holds. Clear it after a seek.
+  bool* draining = nullptr;
+  // Named in the log line of a file that stops early.
+  QString path;
+};
+
+// Decodes the stream's next frame into `out`, reading packets as the decoder asks for them: 0,
+// AVERROR_EOF at the end of the stream, or the error after too many damaged packets or frames in a row
+// (single damaged ones are skipped).
+int receiveFrame(const DecodeInput& input, AVFrame* out);
+
 }  // namespace vorn::ffmpeg

@@ -20,8 +20,6 @@ namespace {
 // How far ahead of the shown frame a request may lie and still be reached by decoding on instead
 // of seeking even when a keyframe lies between; further than this a keyframe seek is cheaper.
 constexpr AVRational kForwardDecodeWindow{1, 1};
-// Consecutive decoder errors after which the stream counts as broken at this point.
-constexpr int kMaxConsecutiveDecodeErrors = 64;
 
 bool isHdrTransfer(AVColorTransferCharacteristic transfer) {
   return transfer == AVCOL_TRC_SMPTE2084 || transfer == AVCOL_TRC_ARIB_STD_B67;
@@ -184,36 +182,7 @@ struct VideoFrameReader::Decoder {
 
   // Decodes the next frame into `out`: 0, AVERROR_EOF at the end of the stream, or an error.
   int receive(AVFrame* out) {
-    int consecutiveErrors = 0;
-    while (true) {
-      int status = avcodec_receive_frame(codec.get(), out);
-      if (status == 0 || status == AVERROR_EOF) return status;
-      if (status != AVERROR(EAGAIN)) {
-        // A damaged picture: the decoder reports it and goes on with the next one.
-        if (++consecutiveErrors > kMaxConsecutiveDecodeErrors) return status;
-        continue;
-      }
-      if (draining) return AVERROR_EOF;
-      status = av_read_frame(format.get(), packet.get());
-      if (status < 0) {
-        // End of file, or a truncated or unreadable one: either way nothing more arrives, so let
-        // the decoder hand out what it still holds.
-        if (status != AVERROR_EOF) {
-          logNonFatal(logMedia(), QStringLiteral("Stopped reading %1 early").arg(path), ffmpeg::errorText(status));
-        }
-        draining = true;
-        avcodec_send_packet(codec.get(), nullptr);
-        continue;
-      }
-      if (packet->stream_index == streamIndex) {
-        status = avcodec_send_packet(codec.get(), packet.get());
-        if (status < 0 && status != AVERROR(EAGAIN) && ++consecutiveErrors > kMaxConsecutiveDecodeErrors) {
-          av_packet_unref(packet.get());
-          return status;
-        }
-      }
-      av_packet_unref(packet.get());
-    }
+    return ffmpeg::receiveFrame({format.get(), codec.get(), packet.get(), streamIndex, &draining, path}, out);
   }
 
   // Decodes forward until the next frame lies after `target`; the frame on screen at `target` is
