@@ -34,6 +34,11 @@ FrameExtractionError genericFailure(const QUuid& sourceID) {
           QStringLiteral("could not extract a frame from card ") + canonicalText(sourceID)};
 }
 
+FrameExtractionError readOnlyFailure() {
+  return {FrameExtractionError::Kind::readOnly,
+          QStringLiteral("this project is read-only — another device holds the edit lease")};
+}
+
 FrameExtractionError deletedFailure(const QUuid& sourceID) {
   return {FrameExtractionError::Kind::notFound,
           QStringLiteral("canvas card ") + canonicalText(sourceID) +
@@ -128,8 +133,7 @@ void EditorState::extractFrameCard(const CanvasCard& source, std::optional<doubl
     return;
   }
   if (m_editingMode.readOnly) {
-    done(FrameExtractionError{FrameExtractionError::Kind::readOnly,
-                              QStringLiteral("this project is read-only — another device holds the edit lease")});
+    done(readOnlyFailure());
     return;
   }
   const Asset* asset = m_fullProject.asset(source.assetID);
@@ -208,11 +212,7 @@ void EditorState::extractFrameCard(const CanvasCard& source, std::optional<doubl
     // Its own undo step, never folded into a slider gesture that happens to be running.
     editor.endValueGesture();
     if (!editor.recordHistory(EditorSection::canvas)) {
-      job->failRemovingFile(editor.m_editingMode.readOnly
-                                ? FrameExtractionError{FrameExtractionError::Kind::readOnly,
-                                                       QStringLiteral("this project is read-only — another device "
-                                                                      "holds the edit lease")}
-                                : genericFailure(job->source.id));
+      job->failRemovingFile(editor.m_editingMode.readOnly ? readOnlyFailure() : genericFailure(job->source.id));
       return;
     }
     const bool suppress = editor.beginUndoCoalescing();

@@ -164,19 +164,21 @@ QUrl validateExportDestination(const QString& path, bool overwrite) {
   return QUrl::fromLocalFile(absolute);
 }
 
-ExportContainer exportContainer(const QString& name) {
+// The container of a format name or file extension, compared exactly.
+std::optional<ExportContainer> containerNamed(const QString& name) {
   if (name == QStringLiteral("mp4")) return ExportContainer::mp4;
   if (name == QStringLiteral("mov")) return ExportContainer::mov;
   if (name == QStringLiteral("m4v")) return ExportContainer::m4v;
+  return std::nullopt;
+}
+
+ExportContainer exportContainer(const QString& name) {
+  if (const std::optional<ExportContainer> container = containerNamed(name)) return *container;
   throw AgentToolError::invalidParams(QStringLiteral("format must be one of mp4, mov, m4v"));
 }
 
 std::optional<ExportContainer> exportContainerFromExtension(const QUrl& file) {
-  const QString extension = QFileInfo(file.toLocalFile()).suffix().toLower();
-  if (extension == QStringLiteral("mp4")) return ExportContainer::mp4;
-  if (extension == QStringLiteral("mov")) return ExportContainer::mov;
-  if (extension == QStringLiteral("m4v")) return ExportContainer::m4v;
-  return std::nullopt;
+  return containerNamed(QFileInfo(file.toLocalFile()).suffix().toLower());
 }
 
 // The project's default options for the open project's size and its timeline's colour.
@@ -220,12 +222,9 @@ AgentTool exportStart() {
     const QString path = requiredString(QStringLiteral("path"), arguments);
     const bool overwrite = optionalBool(QStringLiteral("overwrite"), arguments).value_or(false);
     const QUrl destination = validateExportDestination(path, overwrite);
-    ExportContainer container = ExportContainer::mp4;
-    if (const std::optional<QString> format = optionalString(QStringLiteral("format"), arguments)) {
-      container = exportContainer(*format);
-    } else {
-      container = exportContainerFromExtension(destination).value_or(ExportContainer::mp4);
-    }
+    const std::optional<QString> format = optionalString(QStringLiteral("format"), arguments);
+    const ExportContainer container =
+        format ? exportContainer(*format) : exportContainerFromExtension(destination).value_or(ExportContainer::mp4);
     ExportOptions options = projectExportOptions(editor);
     options.container = container;
     // The whole timeline, whatever the export dialog was last prepared for.

@@ -11,7 +11,8 @@ TimelineExport::TimelineExport(const Timeline& timeline, const ExportOptions& op
     : m_options(options) {
   // The composition is built at the export's own frame size, not the project's, so that every layer is
   // placed and conformed for the frame that is written.
-  m_renderSize = options.normalized().outputDimensions();
+  const ExportOptions normalized = options.normalized();
+  m_renderSize = normalized.outputDimensions();
   Timeline sized = timeline;
   sized.settings.resolution = {m_renderSize.width(), m_renderSize.height()};
   auto built = PreviewEngine::buildComposition(sized, resolveAssetURL);
@@ -24,8 +25,7 @@ TimelineExport::TimelineExport(const Timeline& timeline, const ExportOptions& op
     }
   }
   if (m_result.videoComposition && m_result.compositorConfig) {
-    m_frames =
-        std::make_unique<CompositionFrameSource>(m_result, CompositionFrameSource::renderConfig(options.normalized()));
+    m_frames = std::make_unique<CompositionFrameSource>(m_result, CompositionFrameSource::renderConfig(normalized));
   }
   m_audio = std::make_unique<CompositionAudioSource>(m_result.composition, m_result.audioMix);
 }
