@@ -1,3 +1,4 @@
+#include "EditorEndpointHost.h"
 #include "agent/AgentHost.h"
 #include "agent/AgentMCPServer.h"
 #include "agent/AgentToolRegistry.h"
@@ -68,28 +69,6 @@ CanvasRegionBoard makeBoard(int n, double x, double y, double width, double heig
   board.worldSize = {width, height};
   return board;
 }
-
-// The application as the endpoint sees it, with the test's editor as the open project.
-class EditorHost : public AgentHost {
- public:
-  class Access : public AgentEditorAccess {
-   public:
-    explicit Access(EditorState* editor) : m_editor(editor) {}
-    bool isEditable() const override { return !m_editor || !m_editor->editingMode().readOnly; }
-    void setAgentUndoLabel(const std::optional<QString>& label) override {
-      if (m_editor) m_editor->setAgentUndoLabel(label);
-    }
-    EditorState* editorState() const override { return m_editor.data(); }
-
-   private:
-    QPointer<EditorState> m_editor;
-  };
-
-  EditorState* editor = nullptr;
-  std::shared_ptr<AgentEditorAccess> activeEditor() const override {
-    return editor ? std::make_shared<Access>(editor) : nullptr;
-  }
-};
 
 QByteArray roundTrip(quint16 port, const QByteArray& message) {
   QTcpSocket socket;
@@ -217,7 +196,7 @@ class CanvasToolsEndpoint : public ::testing::Test {
   std::shared_ptr<test::ManualScheduler> scheduler = std::make_shared<test::ManualScheduler>();
   std::shared_ptr<QSettings> settings;
   std::unique_ptr<EditorState> editor;
-  EditorHost host;
+  test::EditorEndpointHost host;
   CanvasTools provider;
   std::unique_ptr<AgentToolRegistry> registry;
   std::unique_ptr<AgentMCPServer> server;
@@ -706,12 +685,12 @@ Movie writeMovie(test::TempDir& dir, int n, const QString& name, QSize size = QS
   Movie movie;
   movie.path = dir.path(QStringLiteral("media/") + name);
   QDir().mkpath(QFileInfo(movie.path).path());
-  test::TestClipSpec spec;
-  spec.size = size;
-  spec.frameCount = 24;
-  spec.framesPerSecond = 12;
-  spec.rotation = rotation;
-  EXPECT_EQ(test::writeTestClip(movie.path, spec), QString());
+  test::TestClipSpec desc;
+  desc.size = size;
+  desc.frameCount = 24;
+  desc.framesPerSecond = 12;
+  desc.rotation = rotation;
+  EXPECT_EQ(test::writeTestClip(movie.path, desc), QString());
   movie.asset.id = uuid(1000 + n);
   movie.asset.type = Asset::AssetType::video;
   movie.asset.name = name;

@@ -1,3 +1,4 @@
+#include "EditorEndpointHost.h"
 #include "agent/AgentHost.h"
 #include "agent/AgentMCPServer.h"
 #include "agent/AgentToolRegistry.h"
@@ -32,50 +33,6 @@ QUuid uuid(int n) {
   return QUuid::fromString(QStringLiteral("00000000-0000-4000-8000-%1").arg(n, 12, 10, QLatin1Char('0')));
 }
 QString idText(int n) { return uuid(n).toString(QUuid::WithoutBraces).toUpper(); }
-
-// The application as the endpoint sees it, with the test's editor as the open project.
-class TimelineEditorHost : public AgentHost {
- public:
-  class Access : public AgentEditorAccess {
-   public:
-    explicit Access(EditorState* editor) : m_editor(editor) {}
-    bool isEditable() const override { return !m_editor || !m_editor->editingMode().readOnly; }
-    void setAgentUndoLabel(const std::optional<QString>& label) override {
-      if (m_editor) m_editor->setAgentUndoLabel(label);
-    }
-    EditorState* editorState() const override { return m_editor.data(); }
-
-   private:
-    QPointer<EditorState> m_editor;
-  };
-
-  EditorState* editor = nullptr;
-  std::shared_ptr<AgentEditorAccess> activeEditor() const override {
-    return editor ? std::make_shared<Access>(editor) : nullptr;
-  }
-};
-
-QByteArray postOnce(quint16 port, const QByteArray& message) {
-  QTcpSocket socket;
-  socket.connectToHost(QHostAddress::LocalHost, port);
-  if (!socket.waitForConnected(2000)) return {};
-  socket.write(message);
-  QByteArray received;
-  // The server answers on the main thread, so the event loop has to run while we wait.
-  (void)QTest::qWaitFor(
-      [&] {
-        received += socket.readAll();
-        const qsizetype headEnd = received.indexOf("\r\n\r\n");
-        if (headEnd < 0) return false;
-        const qsizetype lengthAt = received.indexOf("Content-Length: ");
-        if (lengthAt < 0 || lengthAt > headEnd) return false;
-        const qsizetype length =
-            received.mid(lengthAt + 16, received.indexOf("\r\n", lengthAt) - lengthAt - 16).toLongLong();
-        return received.size() >= headEnd + 4 + length;
-      },
-      5000);
-  return received;
-}
 
 class TimelineToolsEndpoint : public ::testing::Test {
  protected:
@@ -145,7 +102,7 @@ class TimelineToolsEndpoint : public ::testing::Test {
     const QByteArray body =
         QJsonDocument(QJsonObject{{"jsonrpc", "2.0"}, {"id", ++nextID}, {"method", method}, {"params", params}})
             .toJson(QJsonDocument::Compact);
-    const QByteArray response = postOnce(
+    const QByteArray response = test::postOnce(
         *server->port(), "POST /mcp HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + server->token().toUtf8() +
                              "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body);
     EXPECT_TRUE(response.startsWith("HTTP/1.1 200 OK")) << response.left(60).constData();
@@ -179,7 +136,7 @@ class TimelineToolsEndpoint : public ::testing::Test {
   std::shared_ptr<test::ManualScheduler> scheduler = std::make_shared<test::ManualScheduler>();
   std::shared_ptr<QSettings> settings;
   std::unique_ptr<EditorState> editor;
-  TimelineEditorHost host;
+  test::EditorEndpointHost host;
   MetaTools meta;
   ProjectTools projectTools;
   TimelineTools timeline;

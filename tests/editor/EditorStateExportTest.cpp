@@ -329,10 +329,10 @@ TEST_F(EditorStateExportTest, PendingScopeSignalsOnlyRealChanges) {
 }
 
 TEST_F(EditorStateExportTest, TheExportEngineWritesTheTimelineAtTheExportSize) {
-  test::TestClipSpec spec;
-  spec.size = {64, 48};
-  spec.frameCount = 12;
-  ASSERT_TRUE(test::writeTestClip(mediaPath, spec).isEmpty());
+  test::TestClipSpec desc;
+  desc.size = {64, 48};
+  desc.frameCount = 12;
+  ASSERT_TRUE(test::writeTestClip(mediaPath, desc).isEmpty());
   Project project = sampleProject();
   project.timeline.tracks[0].clips[0].duration = 1;
   project.timeline.tracks[0].clips[0].sourceDuration = 1;

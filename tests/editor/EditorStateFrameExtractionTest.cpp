@@ -52,10 +52,10 @@ class FrameExtraction : public EditorStateFixture {
   void SetUp() override {
     EditorStateFixture::SetUp();
     moviePath = dir.path(QStringLiteral("media/shot.mp4"));
-    TestClipSpec spec;
-    spec.frameCount = kFrames;
-    spec.framesPerSecond = kFps;
-    ASSERT_EQ(writeTestClip(moviePath, spec), QString());
+    TestClipSpec desc;
+    desc.frameCount = kFrames;
+    desc.framesPerSecond = kFps;
+    ASSERT_EQ(writeTestClip(moviePath, desc), QString());
   }
 
   Project movieProject() const {
