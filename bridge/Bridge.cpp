@@ -1,14 +1,15 @@
 #include "Bridge.h"
 
+#include "JsonText.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
-#include <QNetworkProxy>
 #include <QThread>
 #include <QTimer>
 
 #include <cerrno>
+#include <cmath>
 
 #include <unistd.h>
 
@@ -26,6 +27,7 @@ const char kUnavailableToolCallText[] =
     "Vorn Studio isn't running, or Agent Access is turned off. Open the app and enable Settings > General > Agent "
     "Access, then try again.";
 const char kUnavailableMessage[] = "Vorn Studio is not running";
+const char kMalformedAnswerMessage[] = "Vorn Studio sent a malformed answer";
 const char kEncodingFailureLine[] =
     R"({"jsonrpc":"2.0","id":null,"error":{"code":-32603,"message":"internal encoding failure"}})";
 const char kDebugVariable[] = "VORN_MCP_DEBUG";
@@ -34,11 +36,31 @@ const char kWatchQueueLabel[] = "studio.vorn.mcp-bridge.watch";
 constexpr int kWatchIntervalMs = 1500;
 constexpr int kInternalError = -32603;
 constexpr int kParseError = -32700;
+constexpr int kInvalidRequest = -32600;
 
 QByteArray encode(const QJsonObject& object) {
   const QByteArray bytes = QJsonDocument(object).toJson(QJsonDocument::Compact);
   if (bytes.isEmpty()) return QByteArray(kEncodingFailureLine);
   return bytes;
+}
+
+// An answer to a request: the id goes in as the agent's own text, never through a JSON number. The
+// members come in the order Qt's writer gives every other message.
+QByteArray encodeWithId(const QByteArray& id, QLatin1String key, const QJsonObject& value) {
+  const QByteArray valueText = QJsonDocument(value).toJson(QJsonDocument::Compact);
+  if (valueText.isEmpty()) return QByteArray(kEncodingFailureLine);
+  const QByteArray idAndVersion = "\"id\":" + id + ",\"jsonrpc\":\"2.0\"";
+  const QByteArray member = '"' + QByteArray(key.data(), key.size()) + "\":" + valueText;
+  return '{' + (key < QLatin1String("id") ? member + ',' + idAndVersion : idAndVersion + ',' + member) + '}';
+}
+
+// Two id texts name the same id when they are equal, or equal once read (a number the application
+// echoed through a double, or a string with other escapes).
+bool sameId(const QByteArray& answered, const QByteArray& sent) {
+  if (answered == sent) return true;
+  const QJsonValue a = QJsonDocument::fromJson('[' + answered + ']').array().at(0);
+  const QJsonValue b = QJsonDocument::fromJson('[' + sent + ']').array().at(0);
+  return !a.isUndefined() && a == b;
 }
 
 // Writes all of `bytes` to `fd`, going on after short writes and interrupted calls.
@@ -59,12 +81,7 @@ bool writeAll(int fd, const QByteArray& bytes) {
 
 }  // namespace
 
-Bridge::Bridge() : m_session(std::make_unique<QNetworkAccessManager>()) {
-  // The endpoint is always on loopback; a proxy named in the environment must never see the token.
-  m_session->setProxy(QNetworkProxy(QNetworkProxy::NoProxy));
-  m_session->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
-  m_session->setAutoDeleteReplies(false);
-}
+Bridge::Bridge() = default;
 
 Bridge::~Bridge() { stopWatch(); }
 
@@ -107,26 +124,28 @@ void Bridge::checkAvailability() {
 }
 
 void Bridge::handleLine(const QByteArray& line) {
-  QJsonParseError error{};
-  const QJsonDocument document = QJsonDocument::fromJson(line, &error);
+  // Qt's reader alone would pass a byte-order mark or a raw NUL on to the application.
+  const std::optional<JsonText> text = JsonText::read(line);
+  const QJsonDocument document = text && text->isObject() ? QJsonDocument::fromJson(text->compact()) : QJsonDocument();
   const QJsonValue method = document.isObject() ? document.object().value(QLatin1String("method")) : QJsonValue();
-  if (error.error != QJsonParseError::NoError || !method.isString()) {
-    writeLine(encodeError(QJsonValue::Null, kParseError, QStringLiteral("Parse error")));
+  if (!method.isString()) {
+    refuseLine();
     return;
   }
-  const QJsonObject message = document.object();
   const QString name = method.toString();
   if (name.startsWith(QLatin1String("notifications/"))) return;
-  const QJsonValue id = message.value(QLatin1String("id"));
-  if (id.isUndefined() || id.isNull()) return;
+  const std::optional<QByteArray> id = text->member(QLatin1String("id"));
+  if (!id || *id == "null") return;
   if (name == QLatin1String("initialize")) {
-    handleInitialize(id);
+    handleInitialize(*id);
   } else {
-    forward(line, name, id);
+    forward(line, name, *id);
   }
 }
 
-void Bridge::handleInitialize(const QJsonValue& id) {
+void Bridge::refuseLine() { writeLine(encodeError("null", kParseError, QStringLiteral("Parse error"))); }
+
+void Bridge::handleInitialize(const QByteArray& id) {
   const std::optional<DiscoveryFile> file = readDiscoveryFile();
   {
     std::lock_guard lock(m_stateLock);
@@ -146,39 +165,84 @@ void Bridge::handleInitialize(const QJsonValue& id) {
   writeLine(encodeResult(id, result));
 }
 
-void Bridge::forward(const QByteArray& line, const QString& method, const QJsonValue& id) {
+void Bridge::forward(const QByteArray& line, const QString& method, const QByteArray& id) {
   std::optional<DiscoveryFile> file = readDiscoveryFile();
   if (!file) {
     writeLine(unavailableResponse(method, id));
     return;
   }
-  PostOutcome outcome = post(line, file->port, file->token);
-  switch (outcome.kind) {
-    case PostOutcome::Kind::response:
-      writeLine(outcome.body);
-      return;
-    case PostOutcome::Kind::failure:
-      debugLog(QStringLiteral("request failed: ") + outcome.reason);
-      writeLine(unavailableResponse(method, id));
-      return;
-    case PostOutcome::Kind::accepted:
-      return;
-    case PostOutcome::Kind::unauthorized:
-      break;
+  const PostOutcome outcome = post(line, file->port, file->token);
+  if (outcome.kind != PostOutcome::Kind::unauthorized) {
+    answer(outcome, method, id, true);
+    return;
   }
 
-  // The application may have restarted with a new port and token since the file was read.
+  // A rejected token is the one answer given before the message was looked at, so sending it again
+  // cannot run it twice. The application may have restarted with a new port and token.
   debugLog(QStringLiteral("token rejected, re-reading handshake"));
   file = readDiscoveryFile();
   if (!file) {
     writeLine(unavailableResponse(method, id));
     return;
   }
-  outcome = post(line, file->port, file->token);
-  writeLine(outcome.kind == PostOutcome::Kind::response ? outcome.body : unavailableResponse(method, id));
+  answer(post(line, file->port, file->token), method, id, false);
 }
 
-QByteArray Bridge::unavailableResponse(const QString& method, const QJsonValue& id) {
+void Bridge::answer(const PostOutcome& outcome, const QString& method, const QByteArray& id, bool logFailure) {
+  const auto logged = [logFailure](const QString& reason) {
+    if (logFailure) debugLog(QStringLiteral("request failed: ") + reason);
+  };
+  switch (outcome.kind) {
+    case PostOutcome::Kind::response:
+      if (const std::optional<QByteArray> response = checkedResponse(outcome.body, id)) {
+        writeLine(*response);
+        return;
+      }
+      logged(QStringLiteral("malformed answer"));
+      writeLine(encodeError(id, kInternalError, QString::fromUtf8(kMalformedAnswerMessage)));
+      return;
+    case PostOutcome::Kind::badRequest:
+      logged(QStringLiteral("http 400"));
+      writeLine(encodeError(id, kInvalidRequest, QStringLiteral("Invalid Request")));
+      return;
+    case PostOutcome::Kind::abandoned:
+      return;
+    case PostOutcome::Kind::accepted:
+      // Only a notification may go unanswered, and the bridge never forwards those.
+      logged(QStringLiteral("request accepted without an answer"));
+      break;
+    case PostOutcome::Kind::failure:
+      logged(outcome.reason);
+      break;
+    case PostOutcome::Kind::unauthorized:
+      break;
+  }
+  writeLine(unavailableResponse(method, id));
+}
+
+std::optional<QByteArray> Bridge::checkedResponse(const QByteArray& body, const QByteArray& id) {
+  const std::optional<JsonText> text = JsonText::read(body);
+  if (!text || !text->isObject()) return std::nullopt;
+  const QJsonObject object = QJsonDocument::fromJson(text->compact()).object();
+  if (object.value(QLatin1String("jsonrpc")) != QJsonValue(QLatin1String("2.0"))) return std::nullopt;
+  const bool hasResult = object.contains(QLatin1String("result"));
+  const QJsonValue error = object.value(QLatin1String("error"));
+  if (hasResult == !error.isUndefined()) return std::nullopt;
+  if (!error.isUndefined()) {
+    const QJsonValue code = error.toObject().value(QLatin1String("code"));
+    if (!error.isObject() || !code.isDouble() || code.toDouble() != std::trunc(code.toDouble()) ||
+        !error.toObject().value(QLatin1String("message")).isString()) {
+      return std::nullopt;
+    }
+  }
+  // The application reads ids through doubles, so a large number may come back spelled otherwise;
+  // the agent gets its id back as it wrote it.
+  const std::optional<QByteArray> answered = text->member(QLatin1String("id"));
+  if (!answered || !sameId(*answered, id)) return std::nullopt;
+  return text->withMember(QLatin1String("id"), id);
+}
+
+QByteArray Bridge::unavailableResponse(const QString& method, const QByteArray& id) {
   if (method == QLatin1String("tools/list")) {
     return encodeResult(id, QJsonObject{{QStringLiteral("tools"), QJsonArray()}});
   }
@@ -191,17 +255,13 @@ QByteArray Bridge::unavailableResponse(const QString& method, const QJsonValue& 
   return encodeError(id, kInternalError, QString::fromUtf8(kUnavailableMessage));
 }
 
-QByteArray Bridge::encodeResult(const QJsonValue& id, const QJsonValue& result) {
-  return encode(QJsonObject{{QStringLiteral("jsonrpc"), QStringLiteral("2.0")},
-                            {QStringLiteral("id"), id},
-                            {QStringLiteral("result"), result}});
+QByteArray Bridge::encodeResult(const QByteArray& id, const QJsonObject& result) {
+  return encodeWithId(id, QLatin1String("result"), result);
 }
 
-QByteArray Bridge::encodeError(const QJsonValue& id, int code, const QString& message) {
-  return encode(QJsonObject{
-      {QStringLiteral("jsonrpc"), QStringLiteral("2.0")},
-      {QStringLiteral("id"), id},
-      {QStringLiteral("error"), QJsonObject{{QStringLiteral("code"), code}, {QStringLiteral("message"), message}}}});
+QByteArray Bridge::encodeError(const QByteArray& id, int code, const QString& message) {
+  return encodeWithId(id, QLatin1String("error"),
+                      QJsonObject{{QStringLiteral("code"), code}, {QStringLiteral("message"), message}});
 }
 
 // The version of the build this program came from, set by the build; "dev" when it has none.

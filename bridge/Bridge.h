@@ -1,16 +1,18 @@
 #pragma once
 
 #include "DiscoveryFile.h"
+#include "InputLines.h"
 
 #include <QByteArray>
+#include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
 
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 
-class QNetworkAccessManager;
 class QThread;
 class QTimer;
 
@@ -24,11 +26,16 @@ class Bridge {
  public:
   // What one POST to the application came to.
   struct PostOutcome {
-    enum class Kind { response, failure, accepted, unauthorized };
+    // badRequest: the application could not read the message. abandoned: the input ended while
+    // the exchange was under way, and nobody waits for its answer any more.
+    enum class Kind { response, failure, accepted, unauthorized, badRequest, abandoned };
     Kind kind = Kind::failure;
     QByteArray body;  // response: the answer as received, never empty
     QString reason;   // failure: a short text for the debug log
   };
+
+  // How long exchanges may still run once the input has ended; then they are abandoned unanswered.
+  static constexpr int kEndOfInputGraceMs = 500;
 
   Bridge();
   ~Bridge();
@@ -41,31 +48,43 @@ class Bridge {
   bool stopWatch();
   void checkAvailability();
 
+  // The input the program reads; it is read ahead while an exchange waits, so that the end of
+  // input cuts the exchange short.
+  void setInput(InputLines* input) { m_input = input; }
+
   // Handles one incoming line (without its terminator); writes zero or one line.
   void handleLine(const QByteArray& line);
+  // Answers a line that was too long to keep.
+  void refuseLine();
 
   // Sends one message to the endpoint on the loopback interface; blocks until the exchange ends.
   PostOutcome post(const QByteArray& body, std::uint16_t port, const QString& token);
 
-  static QByteArray encodeResult(const QJsonValue& id, const QJsonValue& result);
-  static QByteArray encodeError(const QJsonValue& id, int code, const QString& message);
-  static QByteArray unavailableResponse(const QString& method, const QJsonValue& id);
+  // `id` is the compact JSON text of the request's id, echoed as the agent wrote it.
+  static QByteArray encodeResult(const QByteArray& id, const QJsonObject& result);
+  static QByteArray encodeError(const QByteArray& id, int code, const QString& message);
+  static QByteArray unavailableResponse(const QString& method, const QByteArray& id);
+  // The application's answer to the request `id` as one compact line with the id as the agent wrote
+  // it; none unless it is one JSON-RPC response to that request.
+  static std::optional<QByteArray> checkedResponse(const QByteArray& body, const QByteArray& id);
   static QString serverVersion();
   static void debugLog(const QString& message);
 
   void writeLine(const QByteArray& bytes);
 
  private:
-  void handleInitialize(const QJsonValue& id);
-  void forward(const QByteArray& line, const QString& method, const QJsonValue& id);
+  void handleInitialize(const QByteArray& id);
+  void forward(const QByteArray& line, const QString& method, const QByteArray& id);
+  void answer(const PostOutcome& outcome, const QString& method, const QByteArray& id, bool logFailure);
 
-  std::unique_ptr<QNetworkAccessManager> m_session;
   std::mutex m_outputLock;
   std::mutex m_stateLock;
   std::unique_ptr<QThread> m_watchQueue;
   bool m_didInitialize = false;
   bool m_appWasAvailable = false;
   QTimer* m_watchTimer = nullptr;  // lives on m_watchQueue, deleted there when it stops
+  InputLines* m_input = nullptr;
+  bool m_abandoning = false;  // the input's grace has run out: exchanges are no longer started
 };
 
 }  // namespace vorn::bridge

@@ -1,71 +1,159 @@
 #include "Bridge.h"
+#include "HttpResponseReader.h"
 
 #include <QEventLoop>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
+#include <QHostAddress>
+#include <QNetworkProxy>
+#include <QSocketNotifier>
+#include <QTcpSocket>
 #include <QTimer>
-#include <QUrl>
+
+#include <algorithm>
+#include <optional>
 
 namespace vorn::bridge {
 namespace {
 
-constexpr int kRequestTimeoutMs = 60 * 1000;
+constexpr int kRequestTimeoutMs = 60 * 1000;  // without a byte either way
 constexpr int kResourceTimeoutMs = 120 * 1000;
-
-// Errors that Qt raises for an HTTP status it received, as opposed to a failed transport.
-bool isStatusError(QNetworkReply::NetworkError error) {
-  return (error >= QNetworkReply::ContentAccessDenied && error <= QNetworkReply::UnknownContentError) ||
-         error == QNetworkReply::ProtocolInvalidOperationError ||
-         (error >= QNetworkReply::InternalServerError && error <= QNetworkReply::UnknownServerError);
-}
 
 Bridge::PostOutcome failure(const QString& reason) {
   return Bridge::PostOutcome{Bridge::PostOutcome::Kind::failure, {}, reason};
 }
 
-Bridge::PostOutcome classify(QNetworkReply& reply) {
-  const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
-  const QNetworkReply::NetworkError error = reply.error();
-  if (error != QNetworkReply::NoError && !(status.isValid() && isStatusError(error))) {
-    return failure(reply.errorString());
-  }
-  if (!status.isValid()) return failure(QStringLiteral("non-http response"));
-  const int code = status.toInt();
+Bridge::PostOutcome classify(const HttpResponseReader& reader) {
+  const int code = reader.status();
   if (code == 401) return {Bridge::PostOutcome::Kind::unauthorized, {}, {}};
   if (code == 202) return {Bridge::PostOutcome::Kind::accepted, {}, {}};
+  if (code == 400) return {Bridge::PostOutcome::Kind::badRequest, {}, {}};
   if (code != 200) return failure(QStringLiteral("http ") + QString::number(code));
-  const QByteArray body = reply.readAll();
-  if (body.isEmpty()) return failure(QStringLiteral("empty 200 body"));
-  return {Bridge::PostOutcome::Kind::response, body, {}};
+  if (reader.body().isEmpty()) return failure(QStringLiteral("empty 200 body"));
+  return {Bridge::PostOutcome::Kind::response, reader.body(), {}};
+}
+
+// A header value must not be able to end its line and start another.
+bool fitsInHeader(const QByteArray& value) {
+  return std::none_of(value.cbegin(), value.cend(), [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte < 0x20 || byte == 0x7f;
+  });
 }
 
 }  // namespace
 
+// The exchange is written out by hand rather than through Qt's HTTP client, which sends a request
+// again on its own when the connection drops before an answer; here every message is sent once.
 Bridge::PostOutcome Bridge::post(const QByteArray& body, std::uint16_t port, const QString& token) {
-  const QUrl url(QStringLiteral("http://127.0.0.1:") + QString::number(port) + QStringLiteral("/mcp"),
-                 QUrl::StrictMode);
-  if (!url.isValid()) return failure(QStringLiteral("bad url"));
+  if (port == 0) return failure(QStringLiteral("bad url"));
+  const QByteArray tokenBytes = token.toUtf8();
+  if (!fitsInHeader(tokenBytes)) return failure(QStringLiteral("bad token"));
+  const auto graceLeft = [this]() -> std::optional<qint64> {
+    if (!m_input || !m_input->endIsKnown()) return std::nullopt;
+    return std::max<qint64>(0, kEndOfInputGraceMs - m_input->msSinceEnd());
+  };
+  if (m_abandoning || graceLeft() == 0) {
+    m_abandoning = true;
+    return {PostOutcome::Kind::abandoned, {}, {}};
+  }
 
-  QNetworkRequest request(url);
-  request.setTransferTimeout(kRequestTimeoutMs);
-  request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-  request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
-  request.setRawHeader(QByteArrayLiteral("Accept"), QByteArrayLiteral("application/json"));
-  request.setRawHeader(QByteArrayLiteral("Authorization"), QByteArrayLiteral("Bearer ") + token.toUtf8());
+  const QByteArray request = "POST /mcp HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port) +
+                             "\r\nContent-Type: application/json\r\nAccept: application/json\r\n"
+                             "Authorization: Bearer " +
+                             tokenBytes + "\r\nContent-Length: " + QByteArray::number(body.size()) +
+                             "\r\nConnection: close\r\n\r\n" + body;
 
   // The input loop waits here for the whole exchange: later messages queue behind it.
   QEventLoop loop;
-  std::unique_ptr<QNetworkReply> reply(m_session->post(request, body));
-  QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
+  std::optional<PostOutcome> outcome;
+  const auto finish = [&](PostOutcome result) {
+    if (outcome) return;
+    outcome = std::move(result);
+    loop.quit();
+  };
+
+  QTcpSocket socket;
+  socket.setProxy(QNetworkProxy::NoProxy);  // a proxy named in the environment must never see the token
+  HttpResponseReader reader;
+  QTimer idle;
+  idle.setSingleShot(true);
+  QObject::connect(&idle, &QTimer::timeout, &loop, [&] { finish(failure(QStringLiteral("request timed out"))); });
   QTimer deadline;
   deadline.setSingleShot(true);
-  QObject::connect(&deadline, &QTimer::timeout, reply.get(), &QNetworkReply::abort);
+  QObject::connect(&deadline, &QTimer::timeout, &loop, [&] { finish(failure(QStringLiteral("request timed out"))); });
+
+  const auto takeBytes = [&] {
+    reader.append(socket.readAll());
+    if (reader.state() == HttpResponseReader::State::complete) finish(classify(reader));
+    if (reader.state() == HttpResponseReader::State::notHttp) finish(failure(QStringLiteral("non-http response")));
+  };
+  const auto closed = [&] {
+    if (outcome) return;
+    takeBytes();
+    reader.endOfStream();
+    takeBytes();
+    if (outcome) return;
+    // Refused: nothing was sent. Otherwise the message may have arrived and run, so it is not sent again.
+    const bool sentNothing = socket.error() == QAbstractSocket::ConnectionRefusedError ||
+                             socket.error() == QAbstractSocket::HostNotFoundError;
+    finish(failure(sentNothing || reader.state() == HttpResponseReader::State::empty
+                       ? socket.errorString()
+                       : QStringLiteral("connection closed before the answer was complete")));
+  };
+  QObject::connect(&socket, &QTcpSocket::connected, &loop, [&] { socket.write(request); });
+  QObject::connect(&socket, &QTcpSocket::bytesWritten, &loop, [&] { idle.start(kRequestTimeoutMs); });
+  QObject::connect(&socket, &QTcpSocket::readyRead, &loop, [&] {
+    idle.start(kRequestTimeoutMs);
+    takeBytes();
+  });
+  QObject::connect(&socket, &QTcpSocket::errorOccurred, &loop, closed);
+  QObject::connect(&socket, &QTcpSocket::disconnected, &loop, closed);
+
+  // The agent may close its end meanwhile: then the exchange gets a short grace and is abandoned.
+  QTimer grace;
+  grace.setSingleShot(true);
+  grace.setTimerType(Qt::PreciseTimer);
+  QObject::connect(&grace, &QTimer::timeout, &loop, [&] {
+    // From here on nothing more is sent, whatever a clock read later might say.
+    m_abandoning = true;
+    finish({PostOutcome::Kind::abandoned, {}, {}});
+  });
+  std::optional<QSocketNotifier> inputReady;
+  std::optional<QSocketNotifier> wakeReady;
+  QTimer whileFull;  // a full input is not read, but a closed pipe must still be noticed
+  whileFull.setInterval(100);
+  const auto watchInput = [&] {
+    if (!grace.isActive() && graceLeft()) grace.start(static_cast<int>(*graceLeft()));
+    const bool reading = m_input && !m_input->endIsKnown();
+    if (inputReady) inputReady->setEnabled(reading && !m_input->isFull());
+    if (wakeReady) wakeReady->setEnabled(reading);
+    if (reading && m_input->isFull()) {
+      if (!whileFull.isActive()) whileFull.start();
+    } else {
+      whileFull.stop();
+    }
+  };
+  const auto readInput = [&] {
+    m_input->readReady();
+    watchInput();
+  };
+  if (m_input) {
+    inputReady.emplace(m_input->fd(), QSocketNotifier::Read);
+    QObject::connect(&*inputReady, &QSocketNotifier::activated, &loop, readInput);
+    if (m_input->wakeFd() >= 0) {
+      wakeReady.emplace(m_input->wakeFd(), QSocketNotifier::Read);
+      QObject::connect(&*wakeReady, &QSocketNotifier::activated, &loop, readInput);
+    }
+    QObject::connect(&whileFull, &QTimer::timeout, &loop, readInput);
+  }
+  watchInput();
+
+  idle.start(kRequestTimeoutMs);
   deadline.start(kResourceTimeoutMs);
-  if (!reply->isFinished()) loop.exec(QEventLoop::ExcludeUserInputEvents);
-  deadline.stop();
-  if (!reply->isFinished()) return failure(QStringLiteral("no response"));
-  return classify(*reply);
+  socket.connectToHost(QHostAddress(QHostAddress::LocalHost), port);
+  if (!outcome) loop.exec(QEventLoop::ExcludeUserInputEvents);
+  QObject::disconnect(&socket, nullptr, &loop, nullptr);
+  socket.abort();
+  return *outcome;
 }
 
 }  // namespace vorn::bridge

@@ -94,14 +94,15 @@ TEST(BridgeDiscovery, ValidityOfTheFile) {
 // Instructions of another type do not spoil an otherwise valid file: requests still go through.
 TEST(BridgeDiscovery, InstructionsOfAnotherTypeAreIgnored) {
   FakeEndpoint endpoint;
-  endpoint.setHandler([](const FakeEndpoint::Request&) { return FakeEndpoint::Response{200, R"({"ok":1})"}; });
+  const QByteArray answer = R"({"jsonrpc":"2.0","id":1,"result":{"ok":1}})";
+  endpoint.setHandler([&](const FakeEndpoint::Request&) { return FakeEndpoint::Response{200, answer}; });
   BridgeProcess bridge;
   QJsonObject file = QJsonDocument::fromJson(discoveryJson(endpoint.port(), "tok")).object();
   file.insert("instructions", 42);
   bridge.writeDiscovery(QJsonDocument(file).toJson());
   ASSERT_TRUE(bridge.start());
   bridge.sendLine(R"({"jsonrpc":"2.0","id":1,"method":"ping"})");
-  EXPECT_EQ(bridge.readLine(), QByteArray(R"({"ok":1})"));
+  EXPECT_EQ(bridge.readLine(), answer);
   EXPECT_EQ(bridge.closeInput(), 0);
 }
 

@@ -17,10 +17,11 @@ QJsonObject parse(const std::optional<QByteArray>& line) {
   return line ? QJsonDocument::fromJson(*line).object() : QJsonObject();
 }
 
-// The agent's line goes to the application unchanged, and the application's answer comes back
-// unchanged, even through a proxy named in the environment.
-TEST(BridgeForward, MessagesAndAnswersPassByteForByte) {
-  const QByteArray answer = "{\"jsonrpc\":\"2.0\",  \"id\":12,\"result\":{\"z\":1,\"a\":\"\xe2\x9c\x93\"}}";
+// The agent's line goes to the application unchanged, even through a proxy named in the
+// environment, and the application's answer comes back as it was written, less the white space
+// between its tokens.
+TEST(BridgeForward, MessagesPassByteForByteAndAnswersComeBackCompact) {
+  const QByteArray answer = "{\"jsonrpc\":\"2.0\",  \"id\":12,\"result\":{\"z\":1,\"a\":\"\xe2\x9c\x93 \\n\"}}";
   FakeEndpoint endpoint;
   endpoint.setHandler([&](const FakeEndpoint::Request&) { return FakeEndpoint::Response{200, answer}; });
   BridgeProcess bridge;
@@ -31,7 +32,7 @@ TEST(BridgeForward, MessagesAndAnswersPassByteForByte) {
       "{ \"id\" : 12 ,\"method\":\"tools/call\",\"jsonrpc\":\"2.0\",\"params\":{\"name\":\"observe\","
       "\"arguments\":{\"\xc3\xa9\":\"\\u00e9 \xe2\x9c\x93\",\"n\":1.50}}}";
   bridge.sendLine(line);
-  EXPECT_EQ(bridge.readLine(), answer);
+  EXPECT_EQ(bridge.readLine(), QByteArray(answer).replace("  ", ""));
 
   ASSERT_EQ(endpoint.requests().size(), 1);
   const FakeEndpoint::Request& request = endpoint.requests()[0];
@@ -90,22 +91,21 @@ TEST(BridgeForward, RejectedTokenRereadsTheFileAndRetriesOnce) {
                                                "[vorn-mcp] token rejected, re-reading handshake\n"));
 }
 
-// 202 means the application took a message that needs no answer; only after a retry is it a failure.
-TEST(BridgeForward, AcceptedGivesNoOutputUnlessItFollowsARejection) {
-  FakeEndpoint endpoint;
-  endpoint.setHandler([](const FakeEndpoint::Request& request) {
-    if (request.body.contains("\"id\":1,")) return FakeEndpoint::Response{202, R"({"ignored":true})"};
-    return FakeEndpoint::Response{200, R"({"second":true})"};
-  });
+// Only a notification may go unanswered, and none is ever forwarded: a request the application
+// answers with 202 gets the fallback, as it does on the retry after a rejected token.
+TEST(BridgeForward, AcceptedRequestsGetTheFallback) {
+  FakeEndpoint accepting;
+  accepting.setHandler([](const FakeEndpoint::Request&) { return FakeEndpoint::Response{202, R"({"ignored":true})"}; });
   BridgeProcess bridge;
-  bridge.writeDiscovery(discoveryJson(endpoint.port(), "tok"));
+  bridge.writeDiscovery(discoveryJson(accepting.port(), "tok"));
   ASSERT_TRUE(bridge.start());
   bridge.sendLine(R"({"jsonrpc":"2.0","id":1,"method":"tools/call"})");
-  bridge.sendLine(R"({"jsonrpc":"2.0","id":2,"method":"tools/call"})");
-  EXPECT_EQ(bridge.readLine(), QByteArray(R"({"second":true})"));
+  bridge.sendLine(R"({"jsonrpc":"2.0","id":2,"method":"tools/list"})");
+  const QJsonObject toolCall = parse(bridge.readLine());
+  EXPECT_EQ(toolCall.value("id"), QJsonValue(1));
+  EXPECT_TRUE(toolCall.value("result").toObject().value("isError").toBool());
+  EXPECT_EQ(parse(bridge.readLine()), emptyToolList(2));
 
-  FakeEndpoint accepting;
-  accepting.setHandler([](const FakeEndpoint::Request&) { return FakeEndpoint::Response{202, {}}; });
   FakeEndpoint rejecting;
   rejecting.setHandler([&](const FakeEndpoint::Request&) {
     bridge.writeDiscovery(discoveryJson(accepting.port(), "tok"));
@@ -117,7 +117,108 @@ TEST(BridgeForward, AcceptedGivesNoOutputUnlessItFollowsARejection) {
                                {"id", 3},
                                {"error", QJsonObject{{"code", -32603}, {"message", "Vorn Studio is not running"}}}};
   EXPECT_EQ(parse(bridge.readLine()), notRunning);
-  EXPECT_EQ(accepting.requests().size(), 1);
+  EXPECT_EQ(accepting.requests().size(), 3);
+  EXPECT_EQ(bridge.closeInput(), 0);
+}
+
+// Whatever the application does with a request, the request reaches it once and the agent gets one
+// line: the answer when it is a JSON-RPC response to that request, the fallback when the exchange
+// failed, an error naming what went wrong otherwise. The application may have run a request whose
+// connection then broke, so it is never sent again.
+TEST(BridgeForward, EveryRequestIsSentOnceAndAnsweredWithOneLine) {
+  using Response = FakeEndpoint::Response;
+  const QByteArray unavailable =
+      R"({"error":{"code":-32603,"message":"Vorn Studio is not running"},"id":7,"jsonrpc":"2.0"})";
+  const QByteArray malformed =
+      R"({"error":{"code":-32603,"message":"Vorn Studio sent a malformed answer"},"id":7,"jsonrpc":"2.0"})";
+  const struct {
+    const char* name;
+    Response response;
+    QByteArray line;
+  } cases[] = {
+      {"connection dropped after the request was read", Response::dropConnection(), unavailable},
+      {"an answer that is not HTTP", Response::sendRaw("SSH-2.0-OpenSSH_9.2\r\n"), unavailable},
+      {"a short answer that is not HTTP", Response::sendRaw("garbage"), unavailable},
+      {"a body cut short", Response::sendRaw("HTTP/1.1 200 OK\r\nContent-Length: 90\r\n\r\n{\"jsonrpc\""), unavailable},
+      {"bad request", Response{400, "Bad Request"},
+       R"({"error":{"code":-32600,"message":"Invalid Request"},"id":7,"jsonrpc":"2.0"})"},
+      {"accepted", Response{202, {}}, unavailable},
+      {"a body that is not JSON", Response{200, "Internal failure"}, malformed},
+      {"an answer to another request", Response{200, R"({"jsonrpc":"2.0","id":8,"result":{}})"}, malformed},
+      {"an answer without an id", Response{200, R"({"jsonrpc":"2.0","result":{}})"}, malformed},
+      {"an answer with a null id",
+       Response{200, R"({"jsonrpc":"2.0","id":null,"error":{"code":-32700,"message":"x"}})"}, malformed},
+      {"two answers",
+       Response{200, "{\"jsonrpc\":\"2.0\",\"id\":7,\"result\":{}}\n{\"jsonrpc\":\"2.0\",\"id\":7,\"result\":{}}"},
+       malformed},
+      {"neither result nor error", Response{200, R"({"jsonrpc":"2.0","id":7})"}, malformed},
+      {"both result and error",
+       Response{200, R"({"jsonrpc":"2.0","id":7,"result":{},"error":{"code":1,"message":"x"}})"}, malformed},
+      {"an error without a code", Response{200, R"({"jsonrpc":"2.0","id":7,"error":{"message":"x"}})"}, malformed},
+      {"another protocol version", Response{200, R"({"jsonrpc":"1.0","id":7,"result":{}})"}, malformed},
+      {"a request instead of an answer", Response{200, R"({"jsonrpc":"2.0","id":7,"method":"ping"})"}, malformed},
+      {"a raw control character", Response{200, "{\"jsonrpc\":\"2.0\",\"id\":7,\"result\":\"a\x01\"}"}, malformed},
+      {"an answer over several lines",
+       Response{200,
+                "{\n  \"jsonrpc\": \"2.0\",\r\n  \"id\": 7,\n  \"result\": {\"text\": \"a b\\n\", \"n\": [1, 2]}\n}\n"},
+       R"({"jsonrpc":"2.0","id":7,"result":{"text":"a b\n","n":[1,2]}})"},
+      {"an error answer", Response{200, R"({"jsonrpc":"2.0","id":7,"error":{"code":-32602,"message":"Unknown tool"}})"},
+       R"({"jsonrpc":"2.0","id":7,"error":{"code":-32602,"message":"Unknown tool"}})"},
+      {"an answer in chunks",
+       Response::sendRaw("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
+                         "11\r\n{\"jsonrpc\":\"2.0\",\r\n15; ext=1\r\n\"id\":7,\"result\":true}\r\n0\r\n\r\n"),
+       R"({"jsonrpc":"2.0","id":7,"result":true})"},
+      {"an answer that ends with the connection",
+       Response::sendRaw("HTTP/1.0 200 OK\r\n\r\n{\"jsonrpc\":\"2.0\",\"id\":7,\"result\":1}"),
+       R"({"jsonrpc":"2.0","id":7,"result":1})"},
+  };
+  FakeEndpoint endpoint;
+  const Response* current = nullptr;
+  endpoint.setHandler([&](const FakeEndpoint::Request&) { return *current; });
+  BridgeProcess bridge;
+  bridge.writeDiscovery(discoveryJson(endpoint.port(), "tok"));
+  ASSERT_TRUE(bridge.start());
+  qsizetype sent = 0;
+  for (const auto& c : cases) {
+    ++sent;
+    current = &c.response;
+    bridge.sendLine(R"({"jsonrpc":"2.0","id":7,"method":"ping"})");
+    EXPECT_EQ(bridge.readLine(), c.line) << c.name;
+    EXPECT_TRUE(bridge.staysSilent(0)) << c.name;
+    ASSERT_EQ(endpoint.requests().size(), sent) << c.name;
+  }
+  EXPECT_EQ(bridge.closeInput(), 0);
+}
+
+// The id comes back as the agent wrote it, also where a double cannot hold it and where the
+// application, which reads it through a double, spells it otherwise.
+TEST(BridgeForward, IdsAreEchoedAsWritten) {
+  FakeEndpoint endpoint;
+  endpoint.setHandler([](const FakeEndpoint::Request& request) {
+    const QJsonValue id = QJsonDocument::fromJson(request.body).object().value("id");
+    const QJsonObject answer{{"jsonrpc", "2.0"}, {"id", id}, {"result", QJsonObject()}};
+    return FakeEndpoint::Response{200, QJsonDocument(answer).toJson()};
+  });
+  const QByteArray ids[] = {"18446744073709551617",
+                            "-18446744073709551617",
+                            "123456789012345678901234567890",
+                            "9007199254740993",
+                            "1.0",
+                            "25E-1",
+                            R"("\u0041b")",
+                            R"({"k":[1]})"};
+  BridgeProcess bridge;
+  ASSERT_TRUE(bridge.start());
+  for (const bool running : {false, true}) {
+    if (running) bridge.writeDiscovery(discoveryJson(endpoint.port(), "tok"));
+    for (const QByteArray& id : ids) {
+      bridge.sendLine(R"({"jsonrpc":"2.0","method":"tools/list","id":)" + id + "}");
+      const std::optional<QByteArray> line = bridge.readLine();
+      ASSERT_TRUE(line) << id.constData();
+      EXPECT_TRUE(line->contains(R"("id":)" + id + ',')) << line->constData();
+    }
+  }
+  EXPECT_EQ(endpoint.requests().size(), qsizetype(std::size(ids)));
   EXPECT_EQ(bridge.closeInput(), 0);
 }
 

@@ -1,6 +1,8 @@
 #include "bridge/BridgeProcess.h"
 #include "bridge/FakeEndpoint.h"
 
+#include <QElapsedTimer>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -21,13 +23,34 @@ QJsonObject parseErrorAnswer() {
                      {"error", QJsonObject{{"code", -32700}, {"message", "Parse error"}}}};
 }
 
+// The largest amount of memory the process has held at once, in KiB; 0 when it cannot be read.
+qint64 peakMemoryKiB(qint64 pid) {
+  QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+  if (!status.open(QIODevice::ReadOnly)) return 0;
+  for (const QByteArray& line : status.readAll().split('\n')) {
+    if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+  }
+  return 0;
+}
+
+// An endpoint that answers every request with an empty result under the request's id.
+void answerEveryRequest(FakeEndpoint& endpoint) {
+  endpoint.setHandler([](const FakeEndpoint::Request& request) {
+    const QJsonValue id = QJsonDocument::fromJson(request.body).object().value("id");
+    const QJsonObject answer{{"jsonrpc", "2.0"}, {"id", id}, {"result", QJsonObject()}};
+    return FakeEndpoint::Response{200, QJsonDocument(answer).toJson(QJsonDocument::Compact)};
+  });
+}
+
 QJsonObject listChanged() { return QJsonObject{{"jsonrpc", "2.0"}, {"method", "notifications/tools/list_changed"}}; }
 
 // Lines that are not requests are answered with the parse error or not at all, and nothing but the
-// final request ever reaches the application; a line ended by CR LF loses both bytes.
+// final request ever reaches the application; a line ended by CR LF loses both bytes. JSON that
+// only a lenient reader takes is no request either.
 TEST(BridgeMessages, MalformedLinesAndMessagesWithoutAnswer) {
+  const QByteArray answer = R"({"jsonrpc":"2.0","id":"last","result":{}})";
   FakeEndpoint endpoint;
-  endpoint.setHandler([](const FakeEndpoint::Request&) { return FakeEndpoint::Response{200, R"({"sentinel":1})"}; });
+  endpoint.setHandler([&](const FakeEndpoint::Request&) { return FakeEndpoint::Response{200, answer}; });
   BridgeProcess bridge;
   bridge.writeDiscovery(discoveryJson(endpoint.port(), "tok"));
   ASSERT_TRUE(bridge.start());
@@ -48,6 +71,19 @@ TEST(BridgeMessages, MalformedLinesAndMessagesWithoutAnswer) {
       {R"({"jsonrpc":"2.0","id":7,"method":"notifications/cancelled","params":{}})", false},
       {R"({"jsonrpc":"2.0","id":null,"method":"tools/list"})", false},
       {R"({"jsonrpc":"2.0","method":"tools/list"})", false},
+      {QByteArray(R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"a)"
+                  "\0"
+                  R"(b"}})",
+                  70),
+       true},
+      {"\xef\xbb\xbf"
+       R"({"jsonrpc":"2.0","id":1,"method":"ping"})",
+       true},
+      {"{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"ping\",\"params\":{\"a\":\"tab\there\"}}", true},
+      {R"({"jsonrpc":"2.0","id":1.,"method":"ping"})", true},
+      {R"({"jsonrpc":"2.0","id":01,"method":"ping"})", true},
+      {R"({"jsonrpc":"2.0","id":1,"method":"ping","params":{"a":"\x"}})", true},
+      {R"({"jsonrpc":"2.0","id":1,"method":"ping"} x)", true},
   };
   int expectedErrors = 0;
   for (const auto& c : cases) {
@@ -62,7 +98,7 @@ TEST(BridgeMessages, MalformedLinesAndMessagesWithoutAnswer) {
     ASSERT_TRUE(answer) << "answer " << i;
     EXPECT_EQ(*answer, parseErrorAnswer()) << "answer " << i;
   }
-  EXPECT_EQ(bridge.readLine(), QByteArray(R"({"sentinel":1})"));
+  EXPECT_EQ(bridge.readLine(), answer);
   ASSERT_EQ(endpoint.requests().size(), 1);
   EXPECT_EQ(endpoint.requests()[0].body, sentinel);
   EXPECT_EQ(bridge.closeInput(), 0);
@@ -177,6 +213,91 @@ TEST(BridgeMessages, NoListChangedBeforeTheHandshakeOrWhenAlreadyAvailable) {
   EXPECT_EQ(answer->value("result").toObject().value("instructions"), QJsonValue("app text"));
   EXPECT_TRUE(bridge.staysSilent(1800)) << "the application was already there at the handshake";
   EXPECT_EQ(bridge.closeInput(), 0);
+}
+
+// A line longer than the application takes is refused with one parse error as it streams in, and
+// is not held meanwhile; the lines after it are read as usual, and a line at the limit goes through.
+TEST(BridgeMessages, OverlongLinesAreRefusedWithoutBeingHeld) {
+  constexpr qsizetype kLimit = 1048576;
+  FakeEndpoint endpoint;
+  answerEveryRequest(endpoint);
+  BridgeProcess bridge;
+  bridge.writeDiscovery(discoveryJson(endpoint.port(), "tok"));
+  ASSERT_TRUE(bridge.start());
+  const auto request = [](int id, qsizetype size) {
+    const QByteArray head =
+        R"({"jsonrpc":"2.0","id":)" + QByteArray::number(id) + R"(,"method":"ping","params":{"p":")";
+    const QByteArray tail = "\"}}";
+    return head + QByteArray(size - head.size() - tail.size(), 'x') + tail;
+  };
+  const auto answered = [&](int id) {
+    const std::optional<QJsonObject> answer = bridge.readObject();
+    return answer && answer->value("id") == QJsonValue(id) && answer->contains("result");
+  };
+
+  bridge.sendLine(request(1, kLimit + 1));
+  bridge.send(request(2, kLimit) + "\r\n");
+  bridge.send(request(3, kLimit + 1) + "\r\n");
+  EXPECT_EQ(bridge.readObject(), parseErrorAnswer());
+  EXPECT_TRUE(answered(2));
+  EXPECT_EQ(bridge.readObject(), parseErrorAnswer());
+
+  // A 32 MiB line in pieces, each taken in before the next is sent.
+  const qint64 peakBefore = peakMemoryKiB(bridge.processId());
+  const QByteArray piece(1 << 20, 'y');
+  for (int i = 0; i < 32; ++i) {
+    bridge.send(piece);
+    ASSERT_TRUE(bridge.flushInput());
+  }
+  bridge.sendLine("");
+  bridge.sendLine(request(4, 100));
+  EXPECT_EQ(bridge.readObject(), parseErrorAnswer());
+  EXPECT_TRUE(answered(4));
+  EXPECT_TRUE(bridge.staysSilent(0)) << "one parse error for each overlong line";
+  EXPECT_LT(peakMemoryKiB(bridge.processId()) - peakBefore, 8 * 1024);
+
+  ASSERT_EQ(endpoint.requests().size(), 2);
+  EXPECT_EQ(endpoint.requests()[0].body.size(), kLimit);
+  EXPECT_EQ(bridge.closeInput(), 0);
+}
+
+// Once the agent has closed its end nobody waits for answers: an exchange with a hung application
+// is abandoned after a short grace without an answer, the requests queued behind it are never
+// sent, and the process ends with status 0. SIGTERM ends it the same way, also while it is idle.
+TEST(BridgeMessages, EndOfInputAndTerminationAbandonWaitingExchanges) {
+  const struct {
+    const char* name;
+    bool terminate;
+    bool applicationHangs;
+  } cases[] = {
+      {"end of input while the application hangs", false, true},
+      {"SIGTERM while the application hangs", true, true},
+      {"SIGTERM while waiting for input", true, false},
+  };
+  for (const auto& c : cases) {
+    FakeEndpoint endpoint;
+    endpoint.setHandler([](const FakeEndpoint::Request&) { return FakeEndpoint::Response::stall(); });
+    BridgeProcess bridge;
+    bridge.writeDiscovery(discoveryJson(endpoint.port(), "tok"));
+    ASSERT_TRUE(bridge.start()) << c.name;
+    if (c.applicationHangs) {
+      for (int id = 1; id <= 3; ++id) {
+        bridge.sendLine(R"({"jsonrpc":"2.0","id":)" + QByteArray::number(id) + R"(,"method":"tools/call"})");
+      }
+      ASSERT_TRUE(endpoint.waitForRequests(1)) << c.name;
+    } else {
+      bridge.sendLine(R"({"jsonrpc":"2.0","id":1,"method":"initialize"})");
+      ASSERT_TRUE(bridge.readObject()) << c.name;
+    }
+
+    QElapsedTimer elapsed;
+    elapsed.start();
+    EXPECT_EQ(c.terminate ? bridge.terminate() : bridge.closeInput(), 0) << c.name;
+    EXPECT_LT(elapsed.elapsed(), 1500) << c.name;
+    // The pause lets any late connection from the bridge come in and be counted.
+    EXPECT_TRUE(bridge.staysSilent(100)) << c.name;
+    EXPECT_EQ(endpoint.requests().size(), c.applicationHangs ? 1 : 0) << c.name;
+  }
 }
 
 // End of input ends the process at once with status 0, also with the watch armed and a last line

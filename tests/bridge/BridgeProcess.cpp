@@ -1,6 +1,7 @@
 #include "bridge/BridgeProcess.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QTest>
@@ -83,6 +84,23 @@ QByteArray BridgeProcess::standardError() { return m_process.readAllStandardErro
 
 std::optional<int> BridgeProcess::closeInput(int timeoutMs) {
   m_process.closeWriteChannel();
+  return exitCode(timeoutMs);
+}
+
+std::optional<int> BridgeProcess::terminate(int timeoutMs) {
+  m_process.terminate();
+  return exitCode(timeoutMs);
+}
+
+bool BridgeProcess::flushInput(int timeoutMs) {
+  QDeadlineTimer deadline(timeoutMs);
+  while (m_process.bytesToWrite() > 0) {
+    if (deadline.hasExpired() || !m_process.waitForBytesWritten(int(deadline.remainingTime()))) return false;
+  }
+  return true;
+}
+
+std::optional<int> BridgeProcess::exitCode(int timeoutMs) {
   if (!m_process.waitForFinished(timeoutMs)) return std::nullopt;
   if (m_process.exitStatus() != QProcess::NormalExit) return std::nullopt;
   return m_process.exitCode();

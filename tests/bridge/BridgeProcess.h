@@ -41,11 +41,18 @@ class BridgeProcess {
   QByteArray standardError();
   // Closes standard input and waits for the exit; the exit code, or none when it did not exit soon.
   std::optional<int> closeInput(int timeoutMs = 3000);
+  // Sends SIGTERM and waits for the exit; the exit code, or none when it did not exit by itself soon.
+  std::optional<int> terminate(int timeoutMs = 3000);
+  qint64 processId() const { return m_process.processId(); }
+  // Waits until everything sent so far has gone into the pipe; the event loop does not run meanwhile.
+  bool flushInput(int timeoutMs = 10000);
 
  private:
   TempDir m_dir;
   QProcessEnvironment m_environment;
   QProcess m_process;
+  std::optional<int> exitCode(int timeoutMs);
+
   QByteArray m_output;
 };
 

@@ -2,6 +2,7 @@
 
 #include <QHostAddress>
 #include <QTcpSocket>
+#include <QTest>
 
 namespace vorn::test {
 namespace {
@@ -33,6 +34,10 @@ FakeEndpoint::FakeEndpoint() {
   });
 }
 
+bool FakeEndpoint::waitForRequests(qsizetype count, int timeoutMs) {
+  return QTest::qWaitFor([&] { return m_requests.size() >= count; }, timeoutMs);
+}
+
 void FakeEndpoint::serve(QTcpSocket* socket) {
   QByteArray buffer = socket->property("buffer").toByteArray() + socket->readAll();
   socket->setProperty("buffer", buffer);
@@ -55,6 +60,19 @@ void FakeEndpoint::serve(QTcpSocket* socket) {
   m_requests.append(request);
 
   const Response response = m_handler ? m_handler(request) : Response{};
+  switch (response.action) {
+    case Response::Action::answer:
+      break;
+    case Response::Action::sendRaw:
+      socket->write(response.raw);
+      socket->disconnectFromHost();
+      return;
+    case Response::Action::dropConnection:
+      socket->abort();
+      return;
+    case Response::Action::stall:
+      return;
+  }
   QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonPhrase(response.status) + "\r\n";
   if (!response.body.isEmpty()) head += "Content-Type: application/json\r\n";
   head += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\nConnection: close\r\n\r\n";

@@ -24,8 +24,27 @@ class FakeEndpoint : public QObject {
     QByteArray body;
   };
   struct Response {
-    int status = 200;
+    enum class Action { answer, sendRaw, dropConnection, stall };
+
+    Response(int status = 200, QByteArray body = {}) : status(status), body(std::move(body)) {}
+    static Response sendRaw(QByteArray bytes) { return withAction(Action::sendRaw, std::move(bytes)); }
+    // Reads the request and closes the connection without a word, as a crashing application would.
+    static Response dropConnection() { return withAction(Action::dropConnection); }
+    // Reads the request and never answers, as a hung application would.
+    static Response stall() { return withAction(Action::stall); }
+
+    int status;
     QByteArray body;
+    Action action = Action::answer;
+    QByteArray raw;  // sendRaw: written as it is, then the connection is closed
+
+   private:
+    static Response withAction(Action action, QByteArray raw = {}) {
+      Response response;
+      response.action = action;
+      response.raw = std::move(raw);
+      return response;
+    }
   };
   using Handler = std::function<Response(const Request&)>;
 
@@ -33,6 +52,8 @@ class FakeEndpoint : public QObject {
   std::uint16_t port() const { return m_server.serverPort(); }
   void setHandler(Handler handler) { m_handler = std::move(handler); }
   const QList<Request>& requests() const { return m_requests; }
+  // Runs the event loop until `count` requests have come in; false when they did not come in time.
+  bool waitForRequests(qsizetype count, int timeoutMs = 5000);
   void close() { m_server.close(); }
 
  private:
