@@ -2,11 +2,16 @@
 
 namespace vorn {
 
+
 SavedViewport SavedViewport::fromJson(const JsonObjectReader& reader) {
   SavedViewport viewport;
   viewport.offsetX = reader.get<double>("offsetX");
   viewport.offsetY = reader.get<double>("offsetY");
   viewport.zoom = reader.get<double>("zoom");
+  // The canvas divides by the zoom to map the view back to the world.
+  if (!(viewport.zoom > 0)) {
+    reader.failAt("zoom", JsonCodingError::Kind::dataCorrupted, QStringLiteral("The zoom must be greater than 0."));
+  }
   return viewport;
 }
 

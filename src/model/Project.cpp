@@ -161,9 +161,15 @@ QList<Asset> Project::referencedAssets() const {
 
 Project Project::fromJson(const JsonObjectReader& reader) {
   Project project;
-  project.schemaVersion = reader.getOr<qint64>("schemaVersion", 1);
+  project.schemaVersion = reader.getOr<qint64>("schemaVersion", oldestSchemaVersion);
   if (project.schemaVersion > currentSchemaVersion) {
     throw ProjectSchemaError(project.schemaVersion, currentSchemaVersion);
+  }
+  if (project.schemaVersion < oldestSchemaVersion) {
+    reader.failAt("schemaVersion", JsonCodingError::Kind::dataCorrupted,
+                  QStringLiteral("Schema version %1 is below the oldest version, %2.")
+                      .arg(project.schemaVersion)
+                      .arg(oldestSchemaVersion));
   }
   project.id = reader.get<QUuid>("id");
   project.revisionID = reader.getOptional<QUuid>("revisionID").value_or(QUuid::createUuid());
