@@ -2,6 +2,12 @@
 
 namespace vorn {
 
+namespace {
+
+// A canvas of many cards has them read on several threads, runs of at least this many each.
+constexpr qsizetype kCardsPerReadingThread = 512;
+
+}  // namespace
 
 SavedViewport SavedViewport::fromJson(const JsonObjectReader& reader) {
   SavedViewport viewport;
@@ -23,7 +29,7 @@ void SavedViewport::toJson(JsonObjectWriter& writer) const {
 
 CanvasDocument CanvasDocument::fromJson(const JsonObjectReader& reader) {
   CanvasDocument document;
-  document.cards = reader.getList<CanvasCard>("cards");
+  document.cards = reader.at("cards").readListSideBySide<CanvasCard>(kCardsPerReadingThread);
   document.savedViewport = reader.getOptional<SavedViewport>("savedViewport");
   document.strokes = reader.getOr<QList<DoodleStroke>>("strokes", {});
   document.regionBoards = reader.getOr<QList<CanvasRegionBoard>>("regionBoards", {});

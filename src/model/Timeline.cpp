@@ -12,6 +12,8 @@ namespace vorn {
 
 namespace {
 
+constexpr qsizetype kSideBySideClipCount = 2000;
+
 // A replacement for a repeated id: derived from the id and where the repeat stands, so that reading the
 // same document twice gives equal timelines, and never one of the ids already in use.
 QUuid replacementID(const QUuid& repeated, const QString& place, QSet<QUuid>& used) {
@@ -180,7 +182,15 @@ Timeline Timeline::isolatingClip(const QUuid& id) const {
 }
 
 Timeline Timeline::fromJson(const JsonObjectReader& r) {
-  Timeline timeline{r.getList<Track>("tracks"), r.get<TimelineSettings>("settings")};
+  // Tracks of a long timeline are read side by side; the clips, counted here without reading them,
+  // are where the time goes.
+  qsizetype clipCount = 0;
+  for (const QJsonValue& track : r.object().value(QLatin1StringView("tracks")).toArray()) {
+    clipCount += track.toObject().value(QLatin1StringView("clips")).toArray().size();
+  }
+  const JsonReader tracks = r.at("tracks");
+  Timeline timeline{clipCount >= kSideBySideClipCount ? tracks.readListSideBySide<Track>(1) : tracks.readList<Track>(),
+                    r.get<TimelineSettings>("settings")};
   giveRepeatedIDsTheirOwn(timeline.tracks);
   return timeline;
 }

@@ -19,6 +19,8 @@ constexpr std::array<TrackLaneRole, 3> kAllLaneRoles = {TrackLaneRole::media, Tr
                                                         TrackLaneRole::audioAdjustment};
 // Two clips meet when the first one's end and the second one's start differ by at most this much.
 constexpr double kJunctionTolerance = 0.001;
+// A lane this long has its clips read on several threads.
+constexpr qsizetype kClipsPerReadingThread = 2048;
 
 // Whether a clip starts more than the junction tolerance before an earlier clip of the start-ordered
 // list ends; clips that merely meet, or touch within float noise, do not overlap.
@@ -152,7 +154,7 @@ Track Track::fromJson(const JsonObjectReader& r) {
     typeMember.fail(JsonCodingError::Kind::dataCorrupted, QStringLiteral("Unknown track type ") + typeText);
   }
   t.laneRole = r.getOr<TrackLaneRole>("laneRole", TrackLaneRole::media);
-  t.clips = r.getList<Clip>("clips");
+  t.clips = r.at("clips").readListSideBySide<Clip>(kClipsPerReadingThread);
   sortByStartTime(t.clips);
   t.transitions = r.getOr<QList<TimelineTransition>>("transitions", {});
   t.isMuted = r.getOr<bool>("isMuted", false);
