@@ -3,6 +3,11 @@
 #include "model/Clip.h"
 #include "model/ProjectDocumentCoder.h"
 
+#include <QJsonDocument>
+
+#include <chrono>
+#include <optional>
+
 #include <benchmark/benchmark.h>
 
 namespace vorn {
@@ -108,14 +113,40 @@ void BM_WriteLargeProject(benchmark::State& state) {
 }
 BENCHMARK(BM_WriteLargeProject)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
+// Reading measured against its floor: a bare QJsonDocument::fromJson of the same bytes, timed in the same
+// iteration so that both see the same machine load. The iteration time is the decode; the counters give
+// both times and their ratio.
 void BM_ReadLargeProject(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
   const QByteArray text = projectDocumentEncoder().encode(sharedProject());
+  // One untimed round first, so that neither side pays for the first touch of the allocator's memory.
+  benchmark::DoNotOptimize(QJsonDocument::fromJson(text).isObject());
+  benchmark::DoNotOptimize(projectDocumentDecoder().decode<Project>(text).canvas.cards.size());
+  double parseSeconds = 0;
+  double decodeSeconds = 0;
   for (auto _ : state) {
-    const Project project = projectDocumentDecoder().decode<Project>(text);
-    benchmark::DoNotOptimize(project.canvas.cards.size());
+    const Clock::time_point parseStart = Clock::now();
+    {
+      const QJsonDocument document = QJsonDocument::fromJson(text);
+      benchmark::DoNotOptimize(document.isObject());
+    }
+    const Clock::time_point decodeStart = Clock::now();
+    std::optional<Project> project = projectDocumentDecoder().decode<Project>(text);
+    const Clock::time_point decodeEnd = Clock::now();
+    benchmark::DoNotOptimize(project->canvas.cards.size());
+    project.reset();
+    const double decode = std::chrono::duration<double>(decodeEnd - decodeStart).count();
+    parseSeconds += std::chrono::duration<double>(decodeStart - parseStart).count();
+    decodeSeconds += decode;
+    state.SetIterationTime(decode);
   }
+  const double iterations = static_cast<double>(state.iterations());
+  state.counters["bareParseMs"] = 1000 * parseSeconds / iterations;
+  state.counters["decodeMs"] = 1000 * decodeSeconds / iterations;
+  state.counters["decodeOverParse"] = decodeSeconds / parseSeconds;
+  state.counters["MiB"] = static_cast<double>(text.size()) / (1024.0 * 1024.0);
 }
-BENCHMARK(BM_ReadLargeProject)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_ReadLargeProject)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
 
 // Where the time goes: building the JSON tree from the records, and turning the tree into text.
 void BM_WriteLargeProjectTreeOnly(benchmark::State& state) {
@@ -135,16 +166,6 @@ void BM_WriteLargeProjectTextOnly(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_WriteLargeProjectTextOnly)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-
-// Parsing the text into a tree, without reading the records.
-void BM_ReadLargeProjectParseOnly(benchmark::State& state) {
-  const QByteArray text = projectDocumentEncoder().encode(sharedProject());
-  for (auto _ : state) {
-    const QJsonValue tree = parseJsonText(text);
-    benchmark::DoNotOptimize(tree.isObject());
-  }
-}
-BENCHMARK(BM_ReadLargeProjectParseOnly)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 }  // namespace
 }  // namespace vorn

@@ -2,11 +2,22 @@
 
 namespace vorn {
 
+namespace {
+
+// A canvas of many cards has them read on several threads, runs of at least this many each.
+constexpr qsizetype kCardsPerReadingThread = 512;
+
+}  // namespace
+
 SavedViewport SavedViewport::fromJson(const JsonObjectReader& reader) {
   SavedViewport viewport;
   viewport.offsetX = reader.get<double>("offsetX");
   viewport.offsetY = reader.get<double>("offsetY");
   viewport.zoom = reader.get<double>("zoom");
+  // The canvas divides by the zoom to map the view back to the world.
+  if (!(viewport.zoom > 0)) {
+    reader.failAt("zoom", JsonCodingError::Kind::dataCorrupted, QStringLiteral("The zoom must be greater than 0."));
+  }
   return viewport;
 }
 
@@ -18,7 +29,7 @@ void SavedViewport::toJson(JsonObjectWriter& writer) const {
 
 CanvasDocument CanvasDocument::fromJson(const JsonObjectReader& reader) {
   CanvasDocument document;
-  document.cards = reader.getList<CanvasCard>("cards");
+  document.cards = reader.at("cards").readListSideBySide<CanvasCard>(kCardsPerReadingThread);
   document.savedViewport = reader.getOptional<SavedViewport>("savedViewport");
   document.strokes = reader.getOr<QList<DoodleStroke>>("strokes", {});
   document.regionBoards = reader.getOr<QList<CanvasRegionBoard>>("regionBoards", {});

@@ -4,7 +4,11 @@
 #include <QJsonParseError>
 #include <QTimeZone>
 
+#include <algorithm>
 #include <cmath>
+#include <future>
+#include <thread>
+#include <vector>
 #include <limits>
 
 namespace vorn {
@@ -106,6 +110,33 @@ QJsonValue writeDouble(double value, const JsonPathNode& node) {
   return QJsonValue(value);
 }
 
+void readRangesSideBySide(qsizetype count, qsizetype minimumPerThread,
+                          const std::function<void(qsizetype from, qsizetype to)>& readRange) {
+  const qsizetype threads =
+      std::clamp<qsizetype>(static_cast<qsizetype>(std::thread::hardware_concurrency()), 1,
+                            std::max<qsizetype>(count / std::max<qsizetype>(minimumPerThread, 1), 1));
+  if (threads == 1) {
+    readRange(0, count);
+    return;
+  }
+  std::vector<std::exception_ptr> failures(static_cast<std::size_t>(threads));
+  auto run = [&](qsizetype part) {
+    try {
+      readRange(count * part / threads, count * (part + 1) / threads);
+    } catch (...) {
+      failures[static_cast<std::size_t>(part)] = std::current_exception();
+    }
+  };
+  {
+    std::vector<std::future<void>> others;
+    for (qsizetype part = 1; part < threads; ++part) others.push_back(std::async(std::launch::async, run, part));
+    run(0);
+  }
+  for (const std::exception_ptr& failure : failures) {
+    if (failure) std::rethrow_exception(failure);
+  }
+}
+
 QString uuidText(const QUuid& uuid) {
   // Written directly: this runs for every id of every record of a document.
   static constexpr char16_t kHex[] = u"0123456789ABCDEF";
@@ -127,12 +158,21 @@ QString uuidText(const QUuid& uuid) {
 }
 
 std::optional<QUuid> parseUuid(QStringView text) {
+  // Taken apart here rather than by QUuid::fromString: every record of a document holds ids.
   if (text.size() != 36) return std::nullopt;
-  for (qsizetype i = 0; i < 36; ++i) {
-    const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
-    if (dash ? text[i] != QLatin1Char('-') : hexValue(text[i]) < 0) return std::nullopt;
+  uchar bytes[16];
+  int count = 0;
+  for (qsizetype i = 0; i < 36; i += 2) {
+    if (i == 8 || i == 13 || i == 18 || i == 23) {
+      if (text[i] != QLatin1Char('-')) return std::nullopt;
+      ++i;
+    }
+    const int high = hexValue(text[i]);
+    const int low = hexValue(text[i + 1]);
+    if (high < 0 || low < 0) return std::nullopt;
+    bytes[count++] = static_cast<uchar>(high << 4 | low);
   }
-  return QUuid::fromString(text);
+  return QUuid::fromRfc4122(QByteArrayView(reinterpret_cast<const char*>(bytes), 16));
 }
 
 std::optional<QDateTime> parseDate(QStringView text) {

@@ -12,6 +12,7 @@
 
 #include <concepts>
 #include <exception>
+#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <type_traits>
@@ -146,6 +147,13 @@ concept JsonObjectRecord = requires(const JsonObjectReader& reader, JsonObjectWr
 template <typename T>
 struct JsonCoding;
 
+namespace json_detail {
+// Calls readRange over contiguous runs that together cover [0, count), on several threads when count
+// allows runs of at least minimumPerThread; rethrows the failure of the earliest run that failed.
+void readRangesSideBySide(qsizetype count, qsizetype minimumPerThread,
+                          const std::function<void(qsizetype from, qsizetype to)>& readRange);
+}  // namespace json_detail
+
 // One JSON value at a known path.
 class JsonReader {
  public:
@@ -182,6 +190,21 @@ class JsonReader {
     for (qsizetype i = 0; i < array.size(); ++i) {
       result.append(JsonReader(array.at(i), JsonPathNode(&m_node, i)).read<T>());
     }
+    return result;
+  }
+
+  // The same list, its elements read on several threads in runs of at least minimumPerThread; the
+  // failure reported is the one of the lowest index, as when they are read in order.
+  template <typename T>
+  QList<T> readListSideBySide(qsizetype minimumPerThread) const {
+    const QJsonArray array = readArray();
+    QList<T> result(array.size());
+    T* elements = result.data();
+    json_detail::readRangesSideBySide(array.size(), minimumPerThread, [&](qsizetype from, qsizetype to) {
+      for (qsizetype i = from; i < to; ++i) {
+        elements[i] = JsonReader(array.at(i), JsonPathNode(&m_node, i)).read<T>();
+      }
+    });
     return result;
   }
 

@@ -13,8 +13,19 @@ std::optional<QUrl> readOptionalUrl(const JsonObjectReader& reader, const char* 
   return url;
 }
 
+QString storedUrlText(const QUrl& url) {
+  // The fully encoded form reads back as the same URL almost always. It does not when encoding changes
+  // what a component holds: a '#' inside the fragment comes back as "%23", a lone surrogate as the bytes
+  // of its invalid UTF-8 form. Those keep their characters, which the reader takes back as they were.
+  const QString encoded = url.toString(QUrl::FullyEncoded);
+  if (QUrl(encoded, QUrl::TolerantMode) == url) return encoded;
+  const QString decoded = url.toString(QUrl::PrettyDecoded);
+  if (QUrl(decoded, QUrl::TolerantMode) == url) return decoded;
+  return encoded;
+}
+
 void putUrlIfPresent(JsonObjectWriter& writer, const char* key, const std::optional<QUrl>& url) {
-  if (url) writer.put(key, url->toString(QUrl::FullyEncoded));
+  if (url) writer.put(key, storedUrlText(*url));
 }
 
 }  // namespace vorn

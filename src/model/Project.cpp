@@ -23,6 +23,8 @@ struct PrebuiltJson {
 // Projects with at least this many clips and cards read and write their timeline, canvas and assets
 // side by side.
 constexpr qsizetype kParallelWriteThreshold = 2000;
+// Long asset lists are read on several threads, runs of at least this many each.
+constexpr qsizetype kAssetsPerReadingThread = 512;
 
 // Clips and cards of a document, counted without reading them; malformed parts count as nothing here
 // and fail when they are read.
@@ -161,9 +163,15 @@ QList<Asset> Project::referencedAssets() const {
 
 Project Project::fromJson(const JsonObjectReader& reader) {
   Project project;
-  project.schemaVersion = reader.getOr<qint64>("schemaVersion", 1);
+  project.schemaVersion = reader.getOr<qint64>("schemaVersion", oldestSchemaVersion);
   if (project.schemaVersion > currentSchemaVersion) {
     throw ProjectSchemaError(project.schemaVersion, currentSchemaVersion);
+  }
+  if (project.schemaVersion < oldestSchemaVersion) {
+    reader.failAt("schemaVersion", JsonCodingError::Kind::dataCorrupted,
+                  QStringLiteral("Schema version %1 is below the oldest version, %2.")
+                      .arg(project.schemaVersion)
+                      .arg(oldestSchemaVersion));
   }
   project.id = reader.get<QUuid>("id");
   project.revisionID = reader.getOptional<QUuid>("revisionID").value_or(QUuid::createUuid());
@@ -180,7 +188,9 @@ Project Project::fromJson(const JsonObjectReader& reader) {
     // Large documents read their canvas and assets beside the timeline. The first failure in key order
     // is the one reported, as when they are read one after another.
     auto canvas = std::async(std::launch::async, [&reader] { return reader.get<CanvasDocument>("canvas"); });
-    auto assets = std::async(std::launch::async, [&reader] { return reader.getList<Asset>("assets"); });
+    auto assets = std::async(std::launch::async, [&reader] {
+      return reader.at("assets").readListSideBySide<Asset>(kAssetsPerReadingThread);
+    });
     project.timeline = reader.get<Timeline>("timeline");
     project.canvas = canvas.get();
     project.assets = assets.get();

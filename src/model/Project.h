@@ -26,6 +26,8 @@ struct Project {
 
   // The version this build writes and the highest it reads.
   static constexpr qint64 currentSchemaVersion = 4;
+  // The lowest version any document has declared; a missing version reads as this one.
+  static constexpr qint64 oldestSchemaVersion = 1;
 
   QUuid id;
   // As declared by the document the value was read from; a missing version reads as 1.
@@ -54,7 +56,8 @@ struct Project {
   // Entries of assets whose id is referenced, in stored order.
   QList<Asset> referencedAssets() const;
 
-  // Throws ProjectSchemaError for a version above currentSchemaVersion, JsonDecodingError otherwise.
+  // Throws ProjectSchemaError for a version above currentSchemaVersion, JsonDecodingError otherwise (a
+  // version below oldestSchemaVersion included).
   static Project fromJson(const JsonObjectReader& reader);
   void toJson(JsonObjectWriter& writer) const;
   void hash(Hasher& hasher) const;

@@ -185,6 +185,14 @@ ProjectResolution ProjectResolution::fromAspect(AspectRatioPreset aspect, Resolu
   return portraitPreset ? ProjectResolution{s, longSide} : ProjectResolution{longSide, s};
 }
 
+qint64 readFrameSide(const JsonObjectReader& reader, const char* key) {
+  const qint64 side = reader.get<qint64>(key);
+  if (side <= 0) {
+    reader.failAt(key, JsonCodingError::Kind::dataCorrupted, QStringLiteral("A frame side must be greater than 0."));
+  }
+  return side;
+}
+
 std::size_t qHash(const ProjectResolution& resolution, std::size_t seed) {
   return qHashMulti(seed, resolution.width, resolution.height);
 }

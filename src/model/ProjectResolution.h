@@ -53,6 +53,9 @@ bool hasOrientation(RatioFamily family);
 // The family's preset for the chosen orientation; families without an orientation choice ignore it.
 AspectRatioPreset preset(RatioFamily family, bool portrait);
 
+// One side of a stored frame size: a whole number of pixels above 0, or the read fails at the key.
+qint64 readFrameSide(const JsonObjectReader& reader, const char* key);
+
 // The output frame size of a project, in pixels.
 struct ProjectResolution {
   qint64 width = 1920;
@@ -62,7 +65,7 @@ struct ProjectResolution {
   static ProjectResolution fromAspect(AspectRatioPreset aspect, ResolutionTier tier);
 
   static ProjectResolution fromJson(const JsonObjectReader& reader) {
-    return {reader.get<qint64>("width"), reader.get<qint64>("height")};
+    return {readFrameSide(reader, "width"), readFrameSide(reader, "height")};
   }
   void toJson(JsonObjectWriter& writer) const {
     writer.put("width", width);

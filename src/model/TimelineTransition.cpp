@@ -73,8 +73,16 @@ TimelineTransition TimelineTransition::fromJson(const JsonObjectReader& r) {
   t.toClipID = r.get<QUuid>("toClipID");
   t.kind = r.get<TimelineTransitionKind>("kind");
   t.duration = r.get<double>("duration");
+  // Blends are laid out from these lengths; a negative one has no place on the timeline.
+  if (t.duration < 0) {
+    r.failAt("duration", JsonCodingError::Kind::dataCorrupted,
+             QStringLiteral("A transition's duration cannot be negative."));
+  }
   t.alignment = r.getOr<TimelineTransitionAlignment>("alignment", TimelineTransitionAlignment::centered);
   t.hold = r.getOr<double>("hold", 0);
+  if (t.hold < 0) {
+    r.failAt("hold", JsonCodingError::Kind::dataCorrupted, QStringLiteral("A transition's hold cannot be negative."));
+  }
   t.curve = r.getOr<TimelineTransitionCurve>("curve", TimelineTransitionCurve::linear);
   return t;
 }

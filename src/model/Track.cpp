@@ -1,9 +1,13 @@
 #include "model/Track.h"
 
+#include "model/EditOperations.h"
+#include "platform/Logging.h"
+
 #include <QHash>
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace vorn {
 
@@ -15,6 +19,33 @@ constexpr std::array<TrackLaneRole, 3> kAllLaneRoles = {TrackLaneRole::media, Tr
                                                         TrackLaneRole::audioAdjustment};
 // Two clips meet when the first one's end and the second one's start differ by at most this much.
 constexpr double kJunctionTolerance = 0.001;
+// A lane this long has its clips read on several threads.
+constexpr qsizetype kClipsPerReadingThread = 2048;
+
+// Whether a clip starts more than the junction tolerance before an earlier clip of the start-ordered
+// list ends; clips that merely meet, or touch within float noise, do not overlap.
+bool hasOverlappingClips(const QList<Clip>& clips) {
+  double latestEnd = -std::numeric_limits<double>::infinity();
+  for (const Clip& clip : clips) {
+    if (clip.startTime < latestEnd - kJunctionTolerance) return true;
+    latestEnd = std::max(latestEnd, clip.startTime + clip.duration);
+  }
+  return false;
+}
+
+// The editor never lets clips of one lane overlap, and playback and export pick one clip per lane at a
+// time. A document where they overlap has each clip, in start order, fitted into the free space left by
+// the earlier ones with the insertion rule (a clip with no free space left is dropped), and its
+// transitions reconciled with the clips that remain.
+void separateOverlappingClips(Track& track) {
+  Track fitted = track;
+  fitted.clips.clear();
+  for (const Clip& clip : track.clips) fitted = EditOperations::insertClipWithoutOverwrite(clip, fitted);
+  qCWarning(logPersistence, "Project reader fitted overlapping clips of track %s: %lld clips, %lld kept",
+            qUtf8Printable(uuidText(track.id)), static_cast<long long>(track.clips.size()),
+            static_cast<long long>(fitted.clips.size()));
+  track = EditOperations::reconcileTransitions(fitted);
+}
 
 }  // namespace
 
@@ -123,13 +154,14 @@ Track Track::fromJson(const JsonObjectReader& r) {
     typeMember.fail(JsonCodingError::Kind::dataCorrupted, QStringLiteral("Unknown track type ") + typeText);
   }
   t.laneRole = r.getOr<TrackLaneRole>("laneRole", TrackLaneRole::media);
-  t.clips = r.getList<Clip>("clips");
+  t.clips = r.at("clips").readListSideBySide<Clip>(kClipsPerReadingThread);
   sortByStartTime(t.clips);
   t.transitions = r.getOr<QList<TimelineTransition>>("transitions", {});
   t.isMuted = r.getOr<bool>("isMuted", false);
   t.isSolo = r.getOr<bool>("isSolo", false);
   t.isVisible = r.getOr<bool>("isVisible", true);
   t.isLocked = r.getOr<bool>("isLocked", false);
+  if (hasOverlappingClips(t.clips)) separateOverlappingClips(t);
   return t;
 }
 

@@ -1,5 +1,8 @@
 #include "model/Asset.h"
 #include "model/GenerationRequest.h"
+#include "model/ProjectDocumentCoder.h"
+
+#include <QJsonDocument>
 
 #include <QJsonObject>
 
@@ -46,6 +49,63 @@ TEST(AssetTest, EqualityAndLocations) {
   Asset swapped = a;
   std::swap(swapped.tagIDs[0], swapped.tagIDs[1]);
   EXPECT_NE(a, swapped);
+}
+
+TEST(AssetTest, StoredLocationsReadBackEqual) {
+  const QString lone = QString(QChar(0xDFFF));
+  const QStringList texts = {
+      "a##b",
+      "a?b#c#d",
+      "a" + lone + "b",
+      "assets/x" + QString(QChar(0xD800)) + ".mov",
+      "a#%23b",
+      "a%ED%BF%BFb",
+      "assets/clip #1.mov",
+      "a%b",
+      "a%25b",
+      "%ZZ",
+      "a b",
+      "a%20b",
+      QString::fromUtf8("assets/\u00e9t\u00e9 \U0001F600.mov"),
+      "assets/%C3%A9.mov",
+      "../media/a.mov",
+      "file:///tmp/a%20b#c",
+      "file:///tmp/a b/c#d#e",
+      "file:///x/%E2%82%AC?q=%26#f",
+      "http://host/p?q=a#f",
+      "a#",
+      "#",
+  };
+  QList<QUrl> urls;
+  for (const QString& text : texts) urls.append(QUrl(text, QUrl::TolerantMode));
+  for (const QString& path : QStringList{"/tmp/a#b.mov", "/tmp/a%23b c?.mov", "/tmp/a" + lone + ".mov"}) {
+    urls.append(QUrl::fromLocalFile(path));
+  }
+  QUrl relative;
+  relative.setPath(QStringLiteral("assets/a#b c%d.mov"));
+  urls.append(relative);
+
+  for (const QUrl& url : urls) {
+    SCOPED_TRACE(url.toString().toStdString());
+    Asset value = decodeJsonText<Asset>(asset());
+    value.url = url;
+    value.thumbnailURL = url;
+    // Written as a project is written, and read back.
+    const Asset read = projectDocumentDecoder().decode<Asset>(projectDocumentEncoder().encode(value));
+    EXPECT_EQ(read, value);
+    EXPECT_EQ(projectDocumentDecoder().decode<Asset>(projectDocumentEncoder().encode(read)), read);
+  }
+  for (const QString& text : texts) {
+    SCOPED_TRACE(text.toStdString());
+    QJsonObject stored = QJsonDocument::fromJson(asset()).object();
+    stored.insert("url", text);
+    const Asset read = decodeJson<Asset>(stored);
+    EXPECT_EQ(projectDocumentDecoder().decode<Asset>(projectDocumentEncoder().encode(read)), read);
+  }
+  // Plain locations keep their usual encoded text.
+  Asset plain = decodeJsonText<Asset>(asset());
+  plain.url = QUrl::fromLocalFile(QStringLiteral("/tmp/a b.mov"));
+  EXPECT_EQ(encodeJson(plain).toObject()["url"].toString(), "file:///tmp/a%20b.mov");
 }
 
 TEST(GenerationRequestTest, DefaultsOptionalsAndPropertyValues) {

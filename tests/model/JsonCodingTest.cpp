@@ -1,6 +1,7 @@
 #include "model/JsonCoding.h"
 #include "model/Hasher.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 
 #include <gtest/gtest.h>
@@ -149,6 +150,35 @@ TEST(JsonCodingTest, UuidTextIsCanonicalUpperCase) {
     EXPECT_EQ(uuidFromText(uuidText(uuid)), uuid);
   }
   EXPECT_EQ(uuidText(QUuid()), QStringLiteral("00000000-0000-0000-0000-000000000000"));
+}
+
+TEST(JsonCodingTest, ListsReadSideBySideMatchReadingInOrder) {
+  QJsonArray numbers;
+  for (int i = 0; i < 1000; ++i) numbers.append(i * 0.5);
+  const JsonReader reader(numbers);
+  EXPECT_EQ(reader.readListSideBySide<double>(10), reader.readList<double>());
+  EXPECT_EQ(reader.readListSideBySide<double>(5000), reader.readList<double>());
+
+  // With faults in several runs, the one of the lowest index is reported, as in order.
+  QJsonArray faulty = numbers;
+  faulty[900] = QStringLiteral("late");
+  faulty[130] = QStringLiteral("early");
+  try {
+    JsonReader(faulty).readListSideBySide<double>(10);
+    ADD_FAILURE() << "accepted";
+  } catch (const JsonDecodingError& error) {
+    EXPECT_EQ(error.pathText(), QStringLiteral("[130]"));
+  }
+}
+
+TEST(JsonCodingTest, UuidTextsOfEveryShapeAreCheckedStrictly) {
+  EXPECT_EQ(uuidFromText(u"8a2c5a4e-00ab-4000-8000-0000000000ff"),
+            QUuid::fromString(QStringLiteral("8A2C5A4E-00AB-4000-8000-0000000000FF")));
+  for (const char16_t* text : {u"8a2c5a4e-00ab-4000-8000-0000000000f", u"{8a2c5a4e-00ab-4000-8000-0000000000f}",
+                               u"8a2c5a4e000ab-4000-8000-0000000000ff", u"8a2c5a4e-00ab-4000-8000-0000000000fg",
+                               u"8a2c5a4e-00ab-4000-8000+0000000000ff", u"8a2c5a4e-00ab-4000-80000000000000ff"}) {
+    EXPECT_FALSE(uuidFromText(text).has_value()) << QString::fromUtf16(text).toStdString();
+  }
 }
 
 TEST(JsonCodingTest, NonFiniteNumbersFailTheWriteWithTheirPath) {

@@ -121,10 +121,13 @@ TEST(ProjectDocumentTest, SchemaVersionRules) {
   }
 
   QJsonObject current = modelFixtureObject("project-current.json");
-  for (qint64 version : {qint64(0), qint64(-3), qint64(1), qint64(4)}) {
+  for (qint64 version : {qint64(1), qint64(2), qint64(4)}) {
     current["schemaVersion"] = version;
     EXPECT_EQ(decode(test::documentText(current)).schemaVersion, version);
   }
+  // Versions below the first one were never written; they are refused like any other bad value.
+  current["schemaVersion"] = 0;
+  EXPECT_THROW(decode(test::documentText(current)), JsonDecodingError);
   current["schemaVersion"] = 4;
   current.remove("id");
   try {

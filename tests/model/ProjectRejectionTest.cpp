@@ -4,6 +4,8 @@
 #include <QJsonObject>
 
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -115,6 +117,65 @@ TEST(ProjectRejectionTest, EveryMalformedMemberFailsTheWholeDocumentWithItsPath)
       EXPECT_EQ(error.pathText(), QString::fromLatin1(rejection.errorPath)) << error.message().toStdString();
     }
   }
+}
+
+TEST(ProjectRejectionTest, ValuesTheEnginesCannotWorkWithFailAtTheirKey) {
+  struct Refusal {
+    std::vector<std::pair<const char*, QJsonValue>> changes;  // dotted paths into the current fixture
+    const char* errorPath;
+  };
+  const QString clip = QStringLiteral("timeline.tracks.0.clips.1.");
+  auto at = [&](const char* member) { return (clip + QLatin1String(member)).toLatin1(); };
+  const QByteArray start = at("startTime"), duration = at("duration"), sourceStart = at("sourceStartTime"),
+                   sourceDuration = at("sourceDuration");
+  const Refusal refusals[] = {
+      {{{"schemaVersion", QJsonValue(0)}}, "schemaVersion"},
+      {{{"schemaVersion", QJsonValue(-3)}}, "schemaVersion"},
+      {{{duration.constData(), QJsonValue(0)}}, "timeline.tracks[0].clips[1].duration"},
+      {{{duration.constData(), QJsonValue(-2)}}, "timeline.tracks[0].clips[1].duration"},
+      {{{start.constData(), QJsonValue(-0.5)}}, "timeline.tracks[0].clips[1].startTime"},
+      {{{sourceStart.constData(), QJsonValue(-1)}}, "timeline.tracks[0].clips[1].sourceStartTime"},
+      {{{sourceDuration.constData(), QJsonValue(-3)}}, "timeline.tracks[0].clips[1].sourceDuration"},
+      {{{start.constData(), QJsonValue(1e308)}, {duration.constData(), QJsonValue(1e308)}},
+       "timeline.tracks[0].clips[1].duration"},
+      {{{sourceStart.constData(), QJsonValue(1e308)}, {sourceDuration.constData(), QJsonValue(1e308)}},
+       "timeline.tracks[0].clips[1].sourceDuration"},
+      {{{"timeline.tracks.0.transitions.0.duration", QJsonValue(-1)}}, "timeline.tracks[0].transitions[0].duration"},
+      {{{"timeline.tracks.0.transitions.0.hold", QJsonValue(-0.25)}}, "timeline.tracks[0].transitions[0].hold"},
+      {{{"resolution.width", QJsonValue(0)}}, "resolution.width"},
+      {{{"resolution.height", QJsonValue(-1080)}}, "resolution.height"},
+      {{{"timeline.settings.resolution.width", QJsonValue(-1920)}}, "timeline.settings.resolution.width"},
+      {{{"timeline.settings.resolution.height", QJsonValue(0)}}, "timeline.settings.resolution.height"},
+      {{{"timeline.settings.bitDepth", QJsonValue(0)}}, "timeline.settings.bitDepth"},
+      {{{"timeline.settings.bitDepth", QJsonValue(-10)}}, "timeline.settings.bitDepth"},
+      {{{"canvas.savedViewport.zoom", QJsonValue(0)}}, "canvas.savedViewport.zoom"},
+      {{{"canvas.savedViewport.zoom", QJsonValue(-0.75)}}, "canvas.savedViewport.zoom"},
+  };
+
+  const QJsonObject fixture = test::modelFixtureObject("project-current.json");
+  ASSERT_FALSE(fixture.isEmpty());
+  for (const Refusal& refusal : refusals) {
+    SCOPED_TRACE(refusal.errorPath);
+    QJsonValue changed = fixture;
+    for (const auto& [member, value] : refusal.changes) {
+      SCOPED_TRACE(member);
+      changed = test::withMember(changed, QString::fromLatin1(member).split('.'), value);
+    }
+    try {
+      projectDocumentDecoder().decode<Project>(test::documentText(changed));
+      ADD_FAILURE() << "the document was read";
+    } catch (const JsonDecodingError& error) {
+      EXPECT_EQ(error.kind(), Kind::dataCorrupted) << error.message().toStdString();
+      EXPECT_EQ(error.pathText(), QString::fromLatin1(refusal.errorPath)) << error.message().toStdString();
+    }
+  }
+
+  // The edges themselves are usable: a clip at 0, a zero source duration, a cut without a blend.
+  QJsonValue edges =
+      test::withMember(fixture, {"timeline", "tracks", "0", "clips", "0", "startTime"}, QJsonValue(-0.0));
+  edges = test::withMember(edges, {"timeline", "tracks", "0", "clips", "0", "sourceDuration"}, QJsonValue(0));
+  edges = test::withMember(edges, {"timeline", "tracks", "0", "transitions", "0", "duration"}, QJsonValue(0));
+  EXPECT_NO_THROW(projectDocumentDecoder().decode<Project>(test::documentText(edges)));
 }
 
 TEST(ProjectRejectionTest, TextThatIsNotAProjectObjectFails) {

@@ -4,6 +4,10 @@
 #include "model/TimelineTransition.h"
 #include "model/Track.h"
 
+#include <QSet>
+
+#include <tuple>
+
 #include <gtest/gtest.h>
 
 namespace vorn {
@@ -48,7 +52,7 @@ TEST(TrackTest, ReadsDefaultsLegacyTypeAndSortsClips) {
   EXPECT_EQ(written.value(QStringLiteral("type")).toString(), QStringLiteral("video"));
 
   const Track sorted = decodeJsonText<Track>(
-      trackJson("audio", "[" + clipObject(5, "a") + "," + clipObject(0, "b") + "," + clipObject(5, "c") + "]"));
+      trackJson("audio", "[" + clipObject(5, "a") + "," + clipObject(0, "b") + "," + clipObject(6, "c") + "]"));
   QStringList names;
   for (const Clip& clip : sorted.clips) names.append(clip.name);
   EXPECT_EQ(names, (QStringList{QStringLiteral("b"), QStringLiteral("a"), QStringLiteral("c")}));
@@ -85,6 +89,95 @@ TEST(TrackTest, RejectsUnknownTypesAndRoles) {
       }
     }
   }
+}
+
+Clip placed(const char* id, double start, double duration, double sourceStart = 0) {
+  Clip clip = clipAt(start, duration);
+  clip.id = QUuid::fromString(QLatin1String(id));
+  clip.sourceStartTime = sourceStart;
+  return clip;
+}
+
+TimelineTransition blend(const Clip& from, const Clip& to, double duration) {
+  TimelineTransition transition;
+  transition.id = QUuid::createUuid();
+  transition.fromClipID = from.id;
+  transition.toClipID = to.id;
+  transition.duration = duration;
+  return transition;
+}
+
+QList<std::tuple<double, double, double, double>> times(const Track& track) {
+  QList<std::tuple<double, double, double, double>> result;
+  for (const Clip& clip : track.clips) {
+    result.append({clip.startTime, clip.duration, clip.sourceStartTime, clip.sourceDuration});
+  }
+  return result;
+}
+
+TEST(TrackTest, OverlappingClipsAreFittedIntoFreeSpaceOnReading) {
+  Track track;
+  track.id = QUuid::createUuid();
+  const Clip a = placed("{10000000-0000-4000-8000-000000000001}", 0, 10);
+  const Clip b = placed("{10000000-0000-4000-8000-000000000002}", 4, 8);       // runs on past a's end
+  const Clip inside = placed("{10000000-0000-4000-8000-000000000003}", 5, 1);  // wholly within a
+  const Clip c = placed("{10000000-0000-4000-8000-000000000004}", 20, 2);
+  track.clips = {a, b, inside, c};
+  track.transitions = {blend(a, inside, 0.5), blend(a, b, 1), blend(b, c, 1)};
+
+  const Track read = decodeJson<Track>(encodeJson(track));
+  // b keeps what lies after a, source cut alike; the clip inside a has no room left.
+  EXPECT_EQ(times(read),
+            (QList<std::tuple<double, double, double, double>>{{0, 10, 0, 10}, {10, 2, 6, 2}, {20, 2, 0, 2}}));
+  EXPECT_EQ(read.clips[1].id, b.id);
+  // Only the blend at the cut that now exists is left.
+  ASSERT_EQ(read.transitions.size(), 1);
+  EXPECT_EQ(read.transitions[0].fromClipID, a.id);
+  EXPECT_EQ(read.transitions[0].toClipID, b.id);
+  // The repaired track reads back as itself.
+  EXPECT_EQ(decodeJson<Track>(encodeJson(read)), read);
+
+  // Clips that meet, or overlap by less than the junction tolerance, are left as they are.
+  Track meeting = track;
+  meeting.clips = {a, placed("{10000000-0000-4000-8000-000000000005}", 10 - 1e-9, 3)};
+  meeting.transitions = {blend(meeting.clips[0], meeting.clips[1], 1), blend(a, c, 1)};
+  EXPECT_EQ(decodeJson<Track>(encodeJson(meeting)), meeting);
+}
+
+TEST(TimelineTest, RepeatedTrackAndClipIDsGetIDsOfTheirOwnOnReading) {
+  const Clip a = placed("{20000000-0000-4000-8000-000000000001}", 0, 2);
+  Clip again = placed("{20000000-0000-4000-8000-000000000001}", 2, 2, 5);
+  const Clip b = placed("{20000000-0000-4000-8000-000000000002}", 4, 2);
+  Track first;
+  first.id = QUuid::fromString(QLatin1String("{30000000-0000-4000-8000-000000000001}"));
+  first.clips = {a, again, b};
+  first.transitions = {blend(a, again, 0.5), blend(again, b, 0.5)};
+  Track second = first;
+  second.clips = {placed("{20000000-0000-4000-8000-000000000002}", 0, 1),
+                  placed("{20000000-0000-4000-8000-000000000003}", 1, 1)};
+  second.transitions = {};
+  Timeline timeline;
+  timeline.tracks = {first, second};
+
+  const QJsonValue stored = encodeJson(timeline);
+  const Timeline read = decodeJson<Timeline>(stored);
+  EXPECT_EQ(read.tracks[0].id, first.id);
+  EXPECT_NE(read.tracks[1].id, first.id);
+  EXPECT_EQ(read.tracks[0].clips[0].id, a.id);
+  EXPECT_EQ(read.tracks[0].clips[2].id, b.id);
+  QSet<QUuid> ids;
+  for (const Track& track : read.tracks) {
+    for (const Clip& clip : track.clips) ids.insert(clip.id);
+  }
+  EXPECT_EQ(ids.size(), 5);
+  // Only the ids changed: times and everything else are as stored.
+  EXPECT_EQ(times(read.tracks[0]), times(first));
+  EXPECT_EQ(read.tracks[1].clips[0].name, second.clips[0].name);
+  // Both blends named the repeated id; neither names a cut between the clips as they are now.
+  EXPECT_TRUE(read.tracks[0].transitions.isEmpty());
+  // Reading is repeatable and the repaired timeline reads back as itself.
+  EXPECT_EQ(decodeJson<Timeline>(stored), read);
+  EXPECT_EQ(decodeJson<Timeline>(encodeJson(read)), read);
 }
 
 TEST(TrackTest, DerivedValues) {
