@@ -100,6 +100,46 @@ INSTANTIATE_TEST_SUITE_P(Codecs, VideoFrameReaderTest,
                                            ClipFormat{"ffv1", "clip.mkv"}),
                          [](const auto& info) { return std::string(info.param.codec); });
 
+// A picture stored 320×240 with pixels twice as wide as tall is shown 640×240, scaled down and turned
+// from there.
+TEST(VideoFrameReader, StretchesNonSquarePixelsToThePresentationSize) {
+  struct Case {
+    QSize pixelAspect;
+    int rotation;
+    QSize maxSize;
+    QSize shown;  // the stream's display size
+    QSize frame;  // the picture decoded within `maxSize`
+  };
+  const Case cases[] = {
+      {{2, 1}, 0, {}, {640, 240}, {640, 240}},  {{2, 1}, 0, {320, 320}, {640, 240}, {320, 120}},
+      {{2, 1}, 90, {}, {240, 640}, {240, 640}}, {{1, 2}, 0, {}, {160, 240}, {160, 240}},
+      {{1, 1}, 0, {}, {320, 240}, {320, 240}},
+  };
+  test::TempDir dir;
+  int made = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(made);
+    test::TestClipSpec desc;
+    desc.size = QSize(320, 240);
+    desc.sampleAspect = c.pixelAspect;
+    desc.rotation = c.rotation;
+    desc.frameCount = 6;
+    desc.pixel = test::numberedFrames(desc.size.width());
+    const QString path = dir.path(QStringLiteral("clip%1.mp4").arg(made++));
+    ASSERT_EQ(test::writeTestClip(path, desc), QString());
+
+    auto reader = VideoFrameReader::open(path).take();
+    EXPECT_EQ(reader->stream().size, QSize(320, 240));
+    EXPECT_EQ(reader->stream().displaySize(), c.shown);
+    const auto frame = reader->frame(RationalTime(3, 12), c.maxSize);
+    ASSERT_TRUE(frame.ok());
+    EXPECT_EQ(frame.value().image.size(), c.frame);
+    if (c.rotation == 0) {
+      EXPECT_EQ(test::frameNumberOf(frame.value().image), 3);
+    }
+  }
+}
+
 // A Matroska file cut short still opens; what is left decodes and the missing end never hangs or
 // crashes: a request past the cut gives a frame that really is in the file, or an error.
 TEST(VideoFrameReader, TruncatedStreamDecodesWhatIsLeft) {

@@ -327,8 +327,10 @@ struct VideoFrameReader::Decoder {
     const QSize source(frame->width, frame->height);
     if (source.isEmpty())
       return failure(MediaError::Kind::decodeFailed, QStringLiteral("empty picture in %1").arg(path));
-    // The maximum size bounds the picture as shown, so fit the turned size and turn it back.
-    const QSize target = rotated(fittedSize(rotated(source, rotation), maxSize), rotation);
+    // Pictures come out as players show them: non-square pixels are stretched to their shown
+    // width first. The maximum size bounds the picture as shown, so fit the turned size and turn it back.
+    const QSize shown = presentationSize(source, stream.pixelAspectWidth, stream.pixelAspectHeight);
+    const QSize target = rotated(fittedSize(rotated(shown, rotation), maxSize), rotation);
     const bool hdr = isHdrTransfer(frame->color_trc);
     const AVPixelFormat output = hdr ? AV_PIX_FMT_RGB48 : AV_PIX_FMT_RGBA;
     scaler = sws_getCachedContext(scaler, source.width(), source.height(), static_cast<AVPixelFormat>(frame->format),
