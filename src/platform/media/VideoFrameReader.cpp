@@ -11,6 +11,7 @@ extern "C" {
 
 #include <array>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace vorn {
@@ -60,6 +61,24 @@ QSize fittedSize(QSize source, QSize maxSize) {
                                 static_cast<double>(maxSize.height()) / source.height());
   return QSize(std::max(1, static_cast<int>(std::lround(source.width() * scale))),
                std::max(1, static_cast<int>(std::lround(source.height() * scale))));
+}
+
+// The tick of a stream with base `timeBase` that holds `at` (not negative), computed exactly.
+// Containers that count coarser than their frames' starts (Matroska counts milliseconds) store each
+// start rounded to the nearest tick, so a time up to half a tick before a stored start belongs to
+// that frame. Bases of a millisecond or coarser (one tick a frame in AVI) store exact starts; there
+// the allowance stays half a millisecond, enough for a time given in seconds, so the second half of
+// a frame never reads as the next one.
+std::int64_t streamTicksAt(RationalTime at, AVRational timeBase) {
+  const __int128 value = static_cast<__int128>(at.value) * timeBase.den;
+  const __int128 scale = static_cast<__int128>(at.timescale) * timeBase.num;
+  __int128 ticks = 0;
+  if (timeBase.den >= static_cast<std::int64_t>(timeBase.num) * 1000) {
+    ticks = (2 * value + scale) / (2 * scale);
+  } else {
+    ticks = (2000 * timeBase.num * value + timeBase.den * scale) / (2000 * timeBase.num * scale);
+  }
+  return static_cast<std::int64_t>(std::min<__int128>(ticks, std::numeric_limits<std::int64_t>::max() / 2));
 }
 
 QSize rotated(QSize size, int rotation) { return rotation % 180 == 0 ? size : size.transposed(); }
@@ -435,10 +454,7 @@ MediaResult<VideoFrame> VideoFrameReader::frame(RationalTime at, QSize maxSize, 
   if (!at.isValid() || at < RationalTime(0, 1)) {
     return failure(MediaError::Kind::invalidTime, QStringLiteral("no frame at an invalid or negative time"));
   }
-  // To the nearest tick of the stream: containers with coarse bases (Matroska counts milliseconds)
-  // store 1/12 s as 83 ms, and the frame meant to start at 2/12 s as 167 ms.
-  const std::int64_t offset = av_rescale_q_rnd(at.value, AVRational{1, at.timescale}, m_decoder->timeBase,
-                                               static_cast<AVRounding>(AV_ROUND_NEAR_INF | AV_ROUND_PASS_MINMAX));
+  const std::int64_t offset = streamTicksAt(at, m_decoder->timeBase);
   return m_decoder->frameAt(m_decoder->startPts + offset, maxSize, cancelled);
 }
 

@@ -23,9 +23,10 @@ struct VideoFrame {
 
 // Decodes the main video stream of one file, a frame at a time, with exact seeking: `frame(at)`
 // returns the frame on screen at `at` (the last frame whose presentation time is not after it),
-// times counted from the stream's first frame and compared in the stream's own ticks. Requests that
-// move forward within the current group of pictures (or a little further) keep decoding without a
-// seek, so playback in order stays cheap. Pictures come out at their presentation size (non-square
+// times counted from the stream's first frame and compared in the stream's own ticks, where a time
+// within half a tick before a frame's stored start is that frame. Requests that move forward within
+// the current group of pictures (or a little further) keep decoding without a seek, so playback in
+// order stays cheap. Pictures come out at their presentation size (non-square
 // pixels stretched to the width players show), turned as the display matrix says, converted with
 // the colour matrix and range the stream is tagged with (untagged: BT.601 below 720 lines, BT.709
 // from there, limited range); PQ and HLG sources are tone-mapped to SDR. Not thread-safe: one
