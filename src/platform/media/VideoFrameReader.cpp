@@ -208,9 +208,7 @@ struct VideoFrameReader::Decoder {
   // then `shown` (absent when the stream starts after it).
   std::optional<MediaError> advance(std::int64_t target, const std::atomic<bool>* cancelled) {
     while (true) {
-      if ((cancelled && cancelled->load(std::memory_order_relaxed)) || abandoned.load(std::memory_order_relaxed)) {
-        return MediaError{MediaError::Kind::decodeFailed, QStringLiteral("decoding %1 was cancelled").arg(path)};
-      }
+      if (isCancelled(cancelled)) return cancelledError();
       if (hasPending) {
         const std::int64_t fallback = hasShown ? ptsOf(shown.get(), startPts) + 1 : startPts;
         if (ptsOf(pending.get(), fallback) > target) return std::nullopt;
@@ -243,24 +241,103 @@ struct VideoFrameReader::Decoder {
     avcodec_flush_buffers(codec.get());
   }
 
-  std::optional<MediaError> seek(std::int64_t target) {
+  bool isCancelled(const std::atomic<bool>* cancelled) const {
+    return (cancelled && cancelled->load(std::memory_order_relaxed)) || abandoned.load(std::memory_order_relaxed);
+  }
+
+  MediaError cancelledError() const {
+    return MediaError{MediaError::Kind::decodeFailed, QStringLiteral("decoding %1 was cancelled").arg(path)};
+  }
+
+  enum class Landing { onKeyframe, afterTarget };
+
+  // After a timestamp seek: drops packets up to the stream's next keyframe and hands that to the
+  // decoder, so decoding starts where it can. Containers with an index land on a keyframe; those
+  // searched by packet timestamps (MPEG transport streams) land on whatever packet is nearest,
+  // often inside a group of pictures, from which the decoder would show nothing up to the next
+  // keyframe. `skippedInside` tells whether packets of the stream were dropped on the way.
+  Landing landOnKeyframe(std::int64_t target, bool* skippedInside) {
+    *skippedInside = false;
+    while (av_read_frame(format.get(), packet.get()) >= 0) {
+      if (packet->stream_index != streamIndex) {
+        av_packet_unref(packet.get());
+        continue;
+      }
+      const std::int64_t pts = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+      const bool key = packet->flags & AV_PKT_FLAG_KEY;
+      // Packets come in decoding order and no frame shows before it is decoded: from a packet
+      // decoded after the target on, every keyframe is too late.
+      const bool late =
+          (pts != AV_NOPTS_VALUE && pts > target && key) || (packet->dts != AV_NOPTS_VALUE && packet->dts > target);
+      if (late) {
+        av_packet_unref(packet.get());
+        return Landing::afterTarget;
+      }
+      if (!key) {
+        *skippedInside = true;
+        av_packet_unref(packet.get());
+        continue;
+      }
+      const int status = avcodec_send_packet(codec.get(), packet.get());
+      av_packet_unref(packet.get());
+      if (status >= 0) return Landing::onKeyframe;
+      *skippedInside = true;
+    }
+    return Landing::afterTarget;
+  }
+
+  // Positions decoding at the stream's first keyframe (or the keyframe at or before `target` a
+  // container without an index lands on).
+  std::optional<MediaError> rewind(std::int64_t target) {
     reset();
-    int status = av_seek_frame(format.get(), streamIndex, target, AVSEEK_FLAG_BACKWARD);
-    if (status < 0 && target > startPts) {
-      status = av_seek_frame(format.get(), streamIndex, startPts, AVSEEK_FLAG_BACKWARD);
-      target = startPts;
+    bool skippedInside = false;
+    int status = av_seek_frame(format.get(), streamIndex, startPts, AVSEEK_FLAG_BACKWARD);
+    if (status >= 0 && landOnKeyframe(target, &skippedInside) == Landing::onKeyframe) {
+      atStart = !skippedInside;
+      return std::nullopt;
     }
-    if (status < 0) {
-      // Some containers cannot seek by timestamp; reading from the first byte still works.
+    const bool byteSeekable = !(format->iformat->flags & AVFMT_NO_BYTE_SEEK);
+    if (byteSeekable && (status < 0 || skippedInside)) {
+      // The timestamp seek is not keyframe-exact here, or not possible: reading from the first
+      // byte always starts at the beginning.
+      reset();
       status = avformat_seek_file(format.get(), -1, INT64_MIN, 0, 0, AVSEEK_FLAG_BYTE);
-      target = startPts;
+      if (status >= 0) {
+        atStart = true;
+        return std::nullopt;
+      }
     }
+    // A stream whose first keyframe comes after its start time: decode from there.
+    reset();
+    status = av_seek_frame(format.get(), streamIndex, startPts, AVSEEK_FLAG_BACKWARD);
     if (status < 0) {
       return MediaError{MediaError::Kind::decodeFailed,
                         QStringLiteral("cannot seek in %1: %2").arg(path, ffmpeg::errorText(status))};
     }
-    atStart = target <= startPts;
+    atStart = true;
     return std::nullopt;
+  }
+
+  // Seeks to the keyframe at or before `target` and decodes on to it. Where the container's seek
+  // lands after the target (a sparse or inexact index, a transport stream's search by timestamp)
+  // or on nothing decodable, it seeks again from ever earlier times, and at last from the start.
+  std::optional<MediaError> seekTo(std::int64_t target, const std::atomic<bool>* cancelled) {
+    const std::int64_t firstBackOff = std::max<std::int64_t>(forwardWindow, 1);
+    for (std::int64_t backOff = 0;; backOff = backOff == 0 ? firstBackOff : backOff * 4) {
+      if (isCancelled(cancelled)) return cancelledError();
+      const std::int64_t from = target - backOff;
+      if (from <= startPts) {
+        if (auto error = rewind(target)) return error;
+        return advance(target, cancelled);
+      }
+      reset();
+      if (av_seek_frame(format.get(), streamIndex, from, AVSEEK_FLAG_BACKWARD) < 0) continue;
+      bool skippedInside = false;
+      if (landOnKeyframe(target, &skippedInside) != Landing::onKeyframe) continue;
+      atStart = false;
+      if (auto error = advance(target, cancelled)) return error;
+      if (hasShown) return std::nullopt;
+    }
   }
 
   // True when the index knows no keyframe after `position` up to `target`: the target is then in
@@ -281,25 +358,18 @@ struct VideoFrameReader::Decoder {
   }
 
   std::optional<MediaError> position(std::int64_t target, const std::atomic<bool>* cancelled) {
-    if (!canDecodeOnTo(target)) {
-      if (auto error = seek(target)) return error;
-    }
-    const bool fromStart = atStart;
-    if (auto error = advance(target, cancelled)) return error;
-    if (!hasShown && hasPending && !fromStart) {
-      // The seek landed after the requested time (a sparse or inexact index): start over from the
-      // beginning, which always reaches it.
-      if (auto error = seek(startPts)) return error;
+    if (canDecodeOnTo(target)) {
+      const bool fromStart = atStart;
       if (auto error = advance(target, cancelled)) return error;
+      // Up to the target, or the target lies before the first frame.
+      if (hasShown || (fromStart && hasPending)) return std::nullopt;
     }
-    return std::nullopt;
+    return seekTo(target, cancelled);
   }
 
   MediaResult<VideoFrame> frameAt(std::int64_t target, QSize maxSize, const std::atomic<bool>* cancelled) {
     if (auto error = position(target, cancelled)) {
-      if ((cancelled && cancelled->load(std::memory_order_relaxed)) || abandoned.load(std::memory_order_relaxed)) {
-        return *error;
-      }
+      if (isCancelled(cancelled)) return *error;
       return failure(error->kind, error->description);
     }
     if (!hasShown && hasPending) {
@@ -316,7 +386,7 @@ struct VideoFrameReader::Decoder {
 
   MediaResult<std::optional<VideoFrame>> next(QSize maxSize) {
     if (!hasShown && !atStart) {
-      if (auto error = seek(startPts)) return failure(error->kind, error->description);
+      if (auto error = rewind(startPts)) return failure(error->kind, error->description);
     }
     if (!hasPending && !endOfStream) {
       const int status = receive(pending.get());

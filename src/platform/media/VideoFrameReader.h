@@ -26,11 +26,12 @@ struct VideoFrame {
 // times counted from the stream's first frame and compared in the stream's own ticks, where a time
 // within half a tick before a frame's stored start is that frame. Requests that move forward within
 // the current group of pictures (or a little further) keep decoding without a seek, so playback in
-// order stays cheap. Pictures come out at their presentation size (non-square
-// pixels stretched to the width players show), turned as the display matrix says, converted with
-// the colour matrix and range the stream is tagged with (untagged: BT.601 below 720 lines, BT.709
-// from there, limited range); PQ and HLG sources are tone-mapped to SDR. Not thread-safe: one
-// reader per decoding thread.
+// order stays cheap; containers without a keyframe index (MPEG transport streams) are sought by
+// timestamp, falling back to earlier keyframes where that lands late. Pictures come out at their
+// presentation size (non-square pixels stretched to the width players show), turned as the display
+// matrix says, converted with the colour matrix and range the stream is tagged with (untagged:
+// BT.601 below 720 lines, BT.709 from there, limited range); PQ and HLG sources are tone-mapped to
+// SDR. Not thread-safe: one reader per decoding thread.
 class VideoFrameReader {
  public:
   struct Options {
