@@ -123,6 +123,25 @@ int testClipIndexOf(const QColor& color, int tolerance) {
   return -1;
 }
 
+std::function<QColor(int index, int x, int y)> numberedFrames(int width) {
+  return [width](int index, int x, int) {
+    const int bit = std::clamp(x * kFrameNumberBits / std::max(width, 1), 0, kFrameNumberBits - 1);
+    return (index >> (kFrameNumberBits - 1 - bit)) & 1 ? QColor(Qt::white) : QColor(Qt::black);
+  };
+}
+
+int frameNumberOf(const QImage& image) {
+  if (image.isNull()) return -1;
+  int index = 0;
+  for (int bit = 0; bit < kFrameNumberBits; ++bit) {
+    const int x = (2 * bit + 1) * image.width() / (2 * kFrameNumberBits);
+    const int level = qGray(image.pixel(x, image.height() / 2));
+    if (level > 64 && level < 192) return -1;
+    index = index * 2 + (level >= 192 ? 1 : 0);
+  }
+  return index;
+}
+
 bool hasEncoder(const QString& codec) { return avcodec_find_encoder_by_name(codec.toUtf8().constData()) != nullptr; }
 
 QString writeTestClip(const QString& path, const TestClipSpec& desc) {
@@ -145,11 +164,15 @@ QString writeTestClip(const QString& path, const TestClipSpec& desc) {
   encoder->width = desc.size.width();
   encoder->height = desc.size.height();
   encoder->pix_fmt = desc.bitDepth > 8 ? AV_PIX_FMT_YUV420P10 : AV_PIX_FMT_YUV420P;
-  encoder->time_base = AVRational{1, desc.framesPerSecond};
-  encoder->framerate = AVRational{desc.framesPerSecond, 1};
+  encoder->time_base = AVRational{desc.frameRateDivisor, desc.framesPerSecond};
+  encoder->framerate = AVRational{desc.framesPerSecond, desc.frameRateDivisor};
+  if (desc.sampleAspect != QSize(1, 1)) {
+    encoder->sample_aspect_ratio = AVRational{desc.sampleAspect.width(), desc.sampleAspect.height()};
+  }
   encoder->gop_size = desc.keyframeInterval;
   encoder->max_b_frames = desc.bFrames;
-  encoder->bit_rate = static_cast<int64_t>(desc.size.width()) * desc.size.height() * desc.framesPerSecond / 4;
+  encoder->bit_rate =
+      static_cast<int64_t>(desc.size.width()) * desc.size.height() * desc.framesPerSecond / desc.frameRateDivisor / 4;
   if (desc.transfer != TestClipSpec::Transfer::sdr) {
     encoder->color_range = AVCOL_RANGE_MPEG;
     encoder->colorspace = AVCOL_SPC_BT2020_NCL;
@@ -174,6 +197,7 @@ QString writeTestClip(const QString& path, const TestClipSpec& desc) {
   AVStream* stream = avformat_new_stream(format.get(), nullptr);
   avcodec_parameters_from_context(stream->codecpar, encoder.get());
   stream->time_base = encoder->time_base;
+  stream->sample_aspect_ratio = encoder->sample_aspect_ratio;
   if (desc.rotation != 0) {
     auto* matrix =
         reinterpret_cast<int32_t*>(av_stream_new_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, sizeof(int32_t) * 9));
@@ -200,6 +224,8 @@ QString writeTestClip(const QString& path, const TestClipSpec& desc) {
   if (status < 0) return QStringLiteral("cannot create %1: %2").arg(path, errorText(status));
   status = avformat_write_header(format.get(), nullptr);
   if (status < 0) return QStringLiteral("cannot write the header of %1: %2").arg(path, errorText(status));
+  // Only now: writing the header may change the stream's time base.
+  const int64_t videoOffset = std::llround(desc.startSeconds * stream->time_base.den / stream->time_base.num);
 
   const auto freeFrame = [](AVFrame* frame) { av_frame_free(&frame); };
   std::unique_ptr<AVFrame, decltype(freeFrame)> frame(av_frame_alloc(), freeFrame);
@@ -219,18 +245,22 @@ QString writeTestClip(const QString& path, const TestClipSpec& desc) {
       // a duration falls outside the movie's edit list and is never shown.
       if (packet->duration == 0) packet->duration = 1;
       av_packet_rescale_ts(packet.get(), encoder->time_base, stream->time_base);
+      packet->pts += videoOffset;
+      packet->dts += videoOffset;
       packet->stream_index = stream->index;
       const int written = av_interleaved_write_frame(format.get(), packet.get());
       if (written < 0) return QStringLiteral("writing failed: %1").arg(errorText(written));
     }
   };
 
-  const int samplesPerFrame = kSampleRate / desc.framesPerSecond;
   for (int i = 0; i < desc.frameCount; ++i) {
     if (audio) {
+      const int64_t firstSample = av_rescale_q(i, encoder->time_base, AVRational{1, kSampleRate});
+      const int samplesPerFrame =
+          static_cast<int>(av_rescale_q(i + 1, encoder->time_base, AVRational{1, kSampleRate}) - firstSample);
       if (av_new_packet(packet.get(), samplesPerFrame * 4) < 0) return QStringLiteral("out of memory");
       std::fill(packet->data, packet->data + packet->size, uint8_t{0});
-      packet->pts = packet->dts = static_cast<int64_t>(i) * samplesPerFrame;
+      packet->pts = packet->dts = firstSample + std::llround(desc.startSeconds * kSampleRate);
       packet->duration = samplesPerFrame;
       packet->stream_index = audio->index;
       av_packet_rescale_ts(packet.get(), AVRational{1, kSampleRate}, audio->time_base);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QImage>
 #include <QSize>
 #include <QString>
 
@@ -16,6 +17,8 @@ struct TestClipSpec {
   QSize size{64, 48};
   int frameCount = 24;
   int framesPerSecond = 12;
+  // The rate is framesPerSecond / frameRateDivisor: 30000 and 1001 make 29.97 fps.
+  int frameRateDivisor = 1;
   int keyframeInterval = 6;
   int bFrames = 2;  // reordered frames make exact seeking honest; ignored by codecs without them
   // A moving texture with a small solid patch in the top-left corner instead of a flat picture,
@@ -41,6 +44,10 @@ struct TestClipSpec {
   int bitDepth = 8;  // 8 or 10
   // Clockwise quarter turn of the display matrix: 0, 90, 180 or 270.
   int rotation = 0;
+  // The width : height of one stored pixel as shown; (2, 1) pixels are shown twice as wide as tall.
+  QSize sampleAspect{1, 1};
+  // The presentation time of the first frame, as cameras writing transport streams leave it.
+  double startSeconds = 0;
 };
 
 // Encodes a clip to `path` (container chosen by its extension). Returns an empty string on
@@ -55,5 +62,15 @@ QColor testClipColor(int index);
 
 // The frame index (0..26) whose colour `color` is, or -1 when it is none of them.
 int testClipIndexOf(const QColor& color, int tolerance = 24);
+
+// A pixel function for TestClipSpec::pixel that writes the frame index (below 2^kFrameNumberBits)
+// as a row of black and white blocks across a picture `width` pixels wide, most significant bit on
+// the left; blocks 16 pixels wide line up with the encoders' macroblocks and survive compression.
+constexpr int kFrameNumberBits = 9;
+std::function<QColor(int index, int x, int y)> numberedFrames(int width);
+
+// The index written by numberedFrames into a decoded picture of any size, or -1 when a block is
+// neither clearly black nor clearly white.
+int frameNumberOf(const QImage& image);
 
 }  // namespace vorn::test

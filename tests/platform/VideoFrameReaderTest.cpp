@@ -4,6 +4,7 @@
 #include "support/TempDir.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -99,6 +100,115 @@ INSTANTIATE_TEST_SUITE_P(Codecs, VideoFrameReaderTest,
                          ::testing::Values(ClipFormat{"mpeg4", "clip.mp4"}, ClipFormat{"libx264", "clip.mp4"},
                                            ClipFormat{"ffv1", "clip.mkv"}),
                          [](const auto& info) { return std::string(info.param.codec); });
+
+// Transport streams (.ts from recorders, .m2ts/.mts from cameras) carry no index: seeks search by
+// packet timestamps and land anywhere, often between keyframes, and times start late (here 1.4 s).
+// 10 s at 25 fps, with one keyframe at the start or one a second.
+struct TransportCase {
+  const char* file;
+  int keyframeInterval;
+};
+
+class TransportStreamSeeking : public ::testing::TestWithParam<TransportCase> {
+ protected:
+  static constexpr int kRate = 25;
+  static constexpr int kCount = 250;
+
+  void SetUp() override {
+    if (!test::hasEncoder(QStringLiteral("libx264"))) GTEST_SKIP() << "encoder missing";
+    test::TestClipSpec desc;
+    desc.codec = QStringLiteral("libx264");
+    desc.size = QSize(144, 32);
+    desc.framesPerSecond = kRate;
+    desc.frameCount = kCount;
+    desc.keyframeInterval = GetParam().keyframeInterval;
+    desc.startSeconds = 1.4;
+    desc.pixel = test::numberedFrames(desc.size.width());
+    m_path = m_dir.path(QString::fromUtf8(GetParam().file));
+    ASSERT_EQ(test::writeTestClip(m_path, desc), QString());
+  }
+
+  static void expectFrame(VideoFrameReader& reader, double seconds, int expected) {
+    SCOPED_TRACE(seconds);
+    const auto frame = reader.frame(RationalTime::fromSeconds(seconds, 90000));
+    ASSERT_TRUE(frame.ok()) << frame.error().description.toStdString();
+    EXPECT_EQ(test::frameNumberOf(frame.value().image), expected);
+    EXPECT_EQ(frame.value().time, RationalTime(expected, kRate));
+  }
+
+  test::TempDir m_dir;
+  QString m_path;
+};
+
+TEST_P(TransportStreamSeeking, LateSeeksOnAFreshReaderFindTheirFrame) {
+  for (const auto& [seconds, expected] : {std::pair{8.0, 200}, {9.0, 225}, {9.98, 249}, {12.0, 249}, {5.02, 125}}) {
+    auto reader = VideoFrameReader::open(m_path).take();
+    expectFrame(*reader, seconds, expected);
+  }
+}
+
+TEST_P(TransportStreamSeeking, SeeksBackAndForthFindTheirFrame) {
+  auto reader = VideoFrameReader::open(m_path).take();
+  const std::pair<double, int> requests[] = {
+      {5.0, 125}, {0.0, 0},    {9.0, 225}, {0.02, 0},  {0.04, 1}, {7.5, 187}, {3.0, 75},
+      {3.04, 76}, {9.96, 249}, {1.0, 25},  {6.1, 152}, {2.0, 50}, {0.0, 0},
+  };
+  for (const auto& [seconds, expected] : requests) expectFrame(*reader, seconds, expected);
+  // Reading on in order after a seek back to the start gives every frame.
+  for (int i = 1; i < 30; ++i) {
+    const auto next = reader->nextFrame();
+    ASSERT_TRUE(next.ok() && next.value().has_value());
+    EXPECT_EQ(test::frameNumberOf(next.value()->image), i);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Containers, TransportStreamSeeking,
+                         ::testing::Values(TransportCase{"clip.ts", 250}, TransportCase{"clip.ts", 25},
+                                           TransportCase{"clip.m2ts", 25}),
+                         [](const auto& info) {
+                           return QFileInfo(QString::fromUtf8(info.param.file)).suffix().toStdString() + "_gop" +
+                                  std::to_string(info.param.keyframeInterval);
+                         });
+
+// A picture stored 320×240 with pixels twice as wide as tall is shown 640×240, scaled down and turned
+// from there.
+TEST(VideoFrameReader, StretchesNonSquarePixelsToThePresentationSize) {
+  struct Case {
+    QSize pixelAspect;
+    int rotation;
+    QSize maxSize;
+    QSize shown;  // the stream's display size
+    QSize frame;  // the picture decoded within `maxSize`
+  };
+  const Case cases[] = {
+      {{2, 1}, 0, {}, {640, 240}, {640, 240}},  {{2, 1}, 0, {320, 320}, {640, 240}, {320, 120}},
+      {{2, 1}, 90, {}, {240, 640}, {240, 640}}, {{1, 2}, 0, {}, {160, 240}, {160, 240}},
+      {{1, 1}, 0, {}, {320, 240}, {320, 240}},
+  };
+  test::TempDir dir;
+  int made = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(made);
+    test::TestClipSpec desc;
+    desc.size = QSize(320, 240);
+    desc.sampleAspect = c.pixelAspect;
+    desc.rotation = c.rotation;
+    desc.frameCount = 6;
+    desc.pixel = test::numberedFrames(desc.size.width());
+    const QString path = dir.path(QStringLiteral("clip%1.mp4").arg(made++));
+    ASSERT_EQ(test::writeTestClip(path, desc), QString());
+
+    auto reader = VideoFrameReader::open(path).take();
+    EXPECT_EQ(reader->stream().size, QSize(320, 240));
+    EXPECT_EQ(reader->stream().displaySize(), c.shown);
+    const auto frame = reader->frame(RationalTime(3, 12), c.maxSize);
+    ASSERT_TRUE(frame.ok());
+    EXPECT_EQ(frame.value().image.size(), c.frame);
+    if (c.rotation == 0) {
+      EXPECT_EQ(test::frameNumberOf(frame.value().image), 3);
+    }
+  }
+}
 
 // A Matroska file cut short still opens; what is left decodes and the missing end never hangs or
 // crashes: a request past the cut gives a frame that really is in the file, or an error.

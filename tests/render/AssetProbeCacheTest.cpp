@@ -130,6 +130,36 @@ TEST_F(AssetProbeCacheTest, RotatedMovieHasSwappedDimensions) {
   EXPECT_EQ(probe->naturalSize, QSizeF(48, 64));
 }
 
+// Pixels shown wider or narrower than tall: the probed size is the one players show, before and
+// after turning.
+TEST_F(AssetProbeCacheTest, NonSquarePixelsGiveThePresentationSize) {
+  struct Case {
+    QSize stored;
+    QSize pixelAspect;
+    int rotation;
+    QSizeF expected;
+  };
+  const Case cases[] = {
+      {{320, 240}, {2, 1}, 0, {640, 240}},
+      {{320, 240}, {2, 1}, 90, {240, 640}},
+      {{64, 48}, {8, 9}, 0, {57, 48}},
+      {{64, 48}, {1, 1}, 0, {64, 48}},
+  };
+  AssetProbeCache cache(3);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expected.width());
+    test::TestClipSpec desc;
+    desc.size = c.stored;
+    desc.sampleAspect = c.pixelAspect;
+    desc.rotation = c.rotation;
+    desc.frameCount = 2;
+    const auto probe =
+        cache.probe(QUuid::createUuid(), writeClip(QStringLiteral("clip%1.mp4").arg(c.expected.width()), desc));
+    ASSERT_TRUE(probe.has_value());
+    EXPECT_EQ(probe->naturalSize, c.expected);
+  }
+}
+
 TEST_F(AssetProbeCacheTest, FailuresAreNotKept) {
   AssetProbeCache cache(3);
   const QUrl missing = QUrl::fromLocalFile(m_dir.path(QStringLiteral("later.mkv")));

@@ -106,6 +106,100 @@ INSTANTIATE_TEST_SUITE_P(Codecs, SourceFrameDecoderExactness,
                                            Codec{"ffv1", "grey.mkv"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A clip at a frame rate of `rate` / `divisor` whose every frame shows its number. `endMargin` is
+// how far before the next frame's start the last instant of a frame is asked for: a time within half
+// a tick of the stream before a frame's start counts as that frame. MP4 counts in ticks of 1/12800 s
+// or finer; AVI in whole frames, where the allowance is half a millisecond; Matroska in
+// milliseconds, with each start rounded to the nearest.
+struct RateCase {
+  const char* name;
+  const char* codec;
+  const char* file;
+  int rate;
+  int divisor;
+  double endMargin;
+  int bFrames = 2;
+};
+
+class SourceFrameDecoderFrameStarts : public ::testing::TestWithParam<RateCase> {
+ protected:
+  static constexpr int kFrames = 40;
+
+  void SetUp() override {
+    if (!test::hasEncoder(QString::fromUtf8(GetParam().codec))) GTEST_SKIP() << "encoder missing";
+    test::TestClipSpec desc;
+    desc.codec = QString::fromUtf8(GetParam().codec);
+    desc.size = QSize(144, 32);
+    desc.framesPerSecond = GetParam().rate;
+    desc.frameRateDivisor = GetParam().divisor;
+    desc.frameCount = kFrames;
+    desc.keyframeInterval = 12;
+    desc.bFrames = GetParam().bFrames;
+    desc.pixel = test::numberedFrames(desc.size.width());
+    const QString path = m_dir.path(QString::fromUtf8(GetParam().file));
+    ASSERT_EQ(test::writeTestClip(path, desc), QString());
+    m_url = QUrl::fromLocalFile(path);
+  }
+
+  double startOf(int frame) const { return double(frame) * GetParam().divisor / GetParam().rate; }
+
+  // The start, the middle and the last instant of every frame.
+  std::vector<std::pair<double, int>> requests() const {
+    std::vector<std::pair<double, int>> result;
+    for (int k = 0; k < kFrames; ++k) {
+      result.emplace_back(startOf(k), k);
+      result.emplace_back((startOf(k) + startOf(k + 1)) / 2, k);
+      result.emplace_back(startOf(k + 1) - GetParam().endMargin, k);
+    }
+    return result;
+  }
+
+  test::TempDir m_dir;
+  QUrl m_url;
+  AssetProbeCache m_probes{3};
+};
+
+// In order, with room to keep every picture: a frame's end and the next frame's start lie closer
+// together than the timeline's 1/600 s at 29.97 and 23.976 fps, and must neither decode nor be kept
+// as one.
+TEST_P(SourceFrameDecoderFrameStarts, EveryInstantInOrderGivesItsFrame) {
+  SourceFrameDecoder decoder(m_probes, 2, SourceFrameDecoder::Limits{3 * kFrames, 2});
+  for (const auto& [seconds, expected] : requests()) {
+    SCOPED_TRACE(seconds);
+    const auto image = decoder.frame(assetID(), m_url, seconds, std::nullopt);
+    ASSERT_TRUE(image.has_value());
+    EXPECT_EQ(test::frameNumberOf(*image), expected);
+  }
+}
+
+// Shuffled, with a small picture cache: every request seeks or decodes on for real.
+TEST_P(SourceFrameDecoderFrameStarts, EveryInstantShuffledGivesItsFrame) {
+  SourceFrameDecoder decoder(m_probes, 2, SourceFrameDecoder::Limits{4, 2});
+  auto shuffled = requests();
+  std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(5));
+  for (const auto& [seconds, expected] : shuffled) {
+    SCOPED_TRACE(seconds);
+    const auto image = decoder.frame(assetID(), m_url, seconds, std::nullopt);
+    ASSERT_TRUE(image.has_value());
+    EXPECT_EQ(test::frameNumberOf(*image), expected);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, SourceFrameDecoderFrameStarts,
+                         ::testing::Values(RateCase{"h264_29_97", "libx264", "clip.mp4", 30000, 1001, 50e-6},
+                                           RateCase{"h264_23_976", "libx264", "clip.mp4", 24000, 1001, 50e-6},
+                                           RateCase{"h264_25", "libx264", "clip.mp4", 25, 1, 50e-6},
+                                           RateCase{"h264_60", "libx264", "clip.mp4", 60, 1, 50e-6},
+                                           RateCase{"mkv_29_97", "mpeg4", "clip.mkv", 30000, 1001, 1.1e-3},
+                                           RateCase{"mkv_23_976", "mpeg4", "clip.mkv", 24000, 1001, 1.1e-3},
+                                           RateCase{"mkv_25", "mpeg4", "clip.mkv", 25, 1, 1.1e-3},
+                                           RateCase{"mkv_60", "mpeg4", "clip.mkv", 60, 1, 1.1e-3},
+                                           // One tick a frame: the second half of a frame is still that
+                                           // frame. AVI stores no presentation times, so no reordering.
+                                           RateCase{"avi_29_97", "mpeg4", "clip.avi", 30000, 1001, 0.6e-3, 0},
+                                           RateCase{"avi_25", "mpeg4", "clip.avi", 25, 1, 0.6e-3, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 class SourceFrameDecoderTest : public ::testing::Test {
  protected:
   QUrl writeClip(const QString& name, int levelOffset = 0, QSize size = QSize(64, 48), int frameCount = 24) {

@@ -12,6 +12,7 @@ extern "C" {
 
 #include <cmath>
 #include <cstdarg>
+#include <limits>
 #include <mutex>
 
 namespace vorn::ffmpeg {
@@ -60,6 +61,14 @@ MediaStream describeStream(const AVStream* stream) {
       result.bitsPerComponent = format->comp[0].depth;
     }
     result.rotation = displayRotation(stream);
+    // The container's aspect overrides the codec's, as players take it.
+    AVRational aspect = stream->sample_aspect_ratio;
+    if (aspect.num <= 0 || aspect.den <= 0) aspect = parameters->sample_aspect_ratio;
+    if (aspect.num > 0 && aspect.den > 0) {
+      av_reduce(&aspect.num, &aspect.den, aspect.num, aspect.den, std::numeric_limits<int>::max());
+      result.pixelAspectWidth = aspect.num;
+      result.pixelAspectHeight = aspect.den;
+    }
     const AVRational rate = stream->avg_frame_rate.num > 0 ? stream->avg_frame_rate : stream->r_frame_rate;
     if (rate.num > 0 && rate.den > 0) result.frameRate = av_q2d(rate);
   } else if (result.kind == MediaStream::Kind::audio) {

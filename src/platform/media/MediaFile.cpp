@@ -3,7 +3,29 @@
 #include "platform/Logging.h"
 #include "platform/media/FfmpegSupport.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
 namespace vorn {
+
+QSize presentationSize(QSize stored, int pixelAspectWidth, int pixelAspectHeight) {
+  if (pixelAspectWidth <= 0 || pixelAspectHeight <= 0 || pixelAspectWidth == pixelAspectHeight || stored.isEmpty()) {
+    return stored;
+  }
+  const std::int64_t width = (static_cast<std::int64_t>(stored.width()) * pixelAspectWidth * 2 + pixelAspectHeight) /
+                             (static_cast<std::int64_t>(pixelAspectHeight) * 2);
+  return QSize(static_cast<int>(std::clamp<std::int64_t>(width, 1, std::numeric_limits<int>::max())), stored.height());
+}
+
+QSize MediaStream::presentationSize() const {
+  return vorn::presentationSize(size, pixelAspectWidth, pixelAspectHeight);
+}
+
+QSize MediaStream::displaySize() const {
+  const QSize shown = presentationSize();
+  return rotation % 180 == 0 ? shown : shown.transposed();
+}
 
 MediaResult<MediaFile> MediaFile::open(const QString& path) {
   auto opened = ffmpeg::openInput(path);

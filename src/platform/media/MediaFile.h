@@ -20,14 +20,23 @@ struct MediaStream {
   QSize size;                                       // video: coded picture size in pixels
   int bitsPerComponent = 0;                         // video: bits per colour component, 0 when unknown
   int rotation = 0;                                 // video: clockwise turn of the display matrix: 0, 90, 180 or 270
+  int pixelAspectWidth = 1;                         // video: the shown width : height of one stored pixel,
+  int pixelAspectHeight = 1;                        //        1 : 1 for square pixels and when the file says nothing
   double frameRate = 0;                             // video: average frame rate, 0 when unknown
   RationalTime duration = RationalTime::invalid();  // the stream's own duration when the container states one
   int sampleRate = 0;                               // audio
   int channelCount = 0;                             // audio
 
-  // The picture's size as shown: `size` with width and height swapped for a quarter turn.
-  QSize displaySize() const { return rotation % 180 == 0 ? size : size.transposed(); }
+  // The picture's size as players show it before turning: `size` with its width stretched by the
+  // pixel aspect (a 320×240 picture of 2:1 pixels is shown 640×240).
+  QSize presentationSize() const;
+  // The picture's size as shown: the presentation size with width and height swapped for a quarter turn.
+  QSize displaySize() const;
 };
+
+// `stored` pixels shown with the pixel aspect `pixelAspectWidth` : `pixelAspectHeight`: the height
+// is kept and the width stretched or narrowed, as players do; unusable aspects count as square.
+QSize presentationSize(QSize stored, int pixelAspectWidth, int pixelAspectHeight);
 
 // What a media file holds, read once when it is opened: its container, streams and duration. The
 // value keeps no file open; decoding goes through VideoFrameReader.

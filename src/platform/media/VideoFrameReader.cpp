@@ -11,6 +11,7 @@ extern "C" {
 
 #include <array>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace vorn {
@@ -60,6 +61,24 @@ QSize fittedSize(QSize source, QSize maxSize) {
                                 static_cast<double>(maxSize.height()) / source.height());
   return QSize(std::max(1, static_cast<int>(std::lround(source.width() * scale))),
                std::max(1, static_cast<int>(std::lround(source.height() * scale))));
+}
+
+// The tick of a stream with base `timeBase` that holds `at` (not negative), computed exactly.
+// Containers that count coarser than their frames' starts (Matroska counts milliseconds) store each
+// start rounded to the nearest tick, so a time up to half a tick before a stored start belongs to
+// that frame. Bases of a millisecond or coarser (one tick a frame in AVI) store exact starts; there
+// the allowance stays half a millisecond, enough for a time given in seconds, so the second half of
+// a frame never reads as the next one.
+std::int64_t streamTicksAt(RationalTime at, AVRational timeBase) {
+  const __int128 value = static_cast<__int128>(at.value) * timeBase.den;
+  const __int128 scale = static_cast<__int128>(at.timescale) * timeBase.num;
+  __int128 ticks = 0;
+  if (timeBase.den >= static_cast<std::int64_t>(timeBase.num) * 1000) {
+    ticks = (2 * value + scale) / (2 * scale);
+  } else {
+    ticks = (2000 * timeBase.num * value + timeBase.den * scale) / (2000 * timeBase.num * scale);
+  }
+  return static_cast<std::int64_t>(std::min<__int128>(ticks, std::numeric_limits<std::int64_t>::max() / 2));
 }
 
 QSize rotated(QSize size, int rotation) { return rotation % 180 == 0 ? size : size.transposed(); }
@@ -189,9 +208,7 @@ struct VideoFrameReader::Decoder {
   // then `shown` (absent when the stream starts after it).
   std::optional<MediaError> advance(std::int64_t target, const std::atomic<bool>* cancelled) {
     while (true) {
-      if ((cancelled && cancelled->load(std::memory_order_relaxed)) || abandoned.load(std::memory_order_relaxed)) {
-        return MediaError{MediaError::Kind::decodeFailed, QStringLiteral("decoding %1 was cancelled").arg(path)};
-      }
+      if (isCancelled(cancelled)) return cancelledError();
       if (hasPending) {
         const std::int64_t fallback = hasShown ? ptsOf(shown.get(), startPts) + 1 : startPts;
         if (ptsOf(pending.get(), fallback) > target) return std::nullopt;
@@ -224,24 +241,103 @@ struct VideoFrameReader::Decoder {
     avcodec_flush_buffers(codec.get());
   }
 
-  std::optional<MediaError> seek(std::int64_t target) {
+  bool isCancelled(const std::atomic<bool>* cancelled) const {
+    return (cancelled && cancelled->load(std::memory_order_relaxed)) || abandoned.load(std::memory_order_relaxed);
+  }
+
+  MediaError cancelledError() const {
+    return MediaError{MediaError::Kind::decodeFailed, QStringLiteral("decoding %1 was cancelled").arg(path)};
+  }
+
+  enum class Landing { onKeyframe, afterTarget };
+
+  // After a timestamp seek: drops packets up to the stream's next keyframe and hands that to the
+  // decoder, so decoding starts where it can. Containers with an index land on a keyframe; those
+  // searched by packet timestamps (MPEG transport streams) land on whatever packet is nearest,
+  // often inside a group of pictures, from which the decoder would show nothing up to the next
+  // keyframe. `skippedInside` tells whether packets of the stream were dropped on the way.
+  Landing landOnKeyframe(std::int64_t target, bool* skippedInside) {
+    *skippedInside = false;
+    while (av_read_frame(format.get(), packet.get()) >= 0) {
+      if (packet->stream_index != streamIndex) {
+        av_packet_unref(packet.get());
+        continue;
+      }
+      const std::int64_t pts = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+      const bool key = packet->flags & AV_PKT_FLAG_KEY;
+      // Packets come in decoding order and no frame shows before it is decoded: from a packet
+      // decoded after the target on, every keyframe is too late.
+      const bool late =
+          (pts != AV_NOPTS_VALUE && pts > target && key) || (packet->dts != AV_NOPTS_VALUE && packet->dts > target);
+      if (late) {
+        av_packet_unref(packet.get());
+        return Landing::afterTarget;
+      }
+      if (!key) {
+        *skippedInside = true;
+        av_packet_unref(packet.get());
+        continue;
+      }
+      const int status = avcodec_send_packet(codec.get(), packet.get());
+      av_packet_unref(packet.get());
+      if (status >= 0) return Landing::onKeyframe;
+      *skippedInside = true;
+    }
+    return Landing::afterTarget;
+  }
+
+  // Positions decoding at the stream's first keyframe (or the keyframe at or before `target` a
+  // container without an index lands on).
+  std::optional<MediaError> rewind(std::int64_t target) {
     reset();
-    int status = av_seek_frame(format.get(), streamIndex, target, AVSEEK_FLAG_BACKWARD);
-    if (status < 0 && target > startPts) {
-      status = av_seek_frame(format.get(), streamIndex, startPts, AVSEEK_FLAG_BACKWARD);
-      target = startPts;
+    bool skippedInside = false;
+    int status = av_seek_frame(format.get(), streamIndex, startPts, AVSEEK_FLAG_BACKWARD);
+    if (status >= 0 && landOnKeyframe(target, &skippedInside) == Landing::onKeyframe) {
+      atStart = !skippedInside;
+      return std::nullopt;
     }
-    if (status < 0) {
-      // Some containers cannot seek by timestamp; reading from the first byte still works.
+    const bool byteSeekable = !(format->iformat->flags & AVFMT_NO_BYTE_SEEK);
+    if (byteSeekable && (status < 0 || skippedInside)) {
+      // The timestamp seek is not keyframe-exact here, or not possible: reading from the first
+      // byte always starts at the beginning.
+      reset();
       status = avformat_seek_file(format.get(), -1, INT64_MIN, 0, 0, AVSEEK_FLAG_BYTE);
-      target = startPts;
+      if (status >= 0) {
+        atStart = true;
+        return std::nullopt;
+      }
     }
+    // A stream whose first keyframe comes after its start time: decode from there.
+    reset();
+    status = av_seek_frame(format.get(), streamIndex, startPts, AVSEEK_FLAG_BACKWARD);
     if (status < 0) {
       return MediaError{MediaError::Kind::decodeFailed,
                         QStringLiteral("cannot seek in %1: %2").arg(path, ffmpeg::errorText(status))};
     }
-    atStart = target <= startPts;
+    atStart = true;
     return std::nullopt;
+  }
+
+  // Seeks to the keyframe at or before `target` and decodes on to it. Where the container's seek
+  // lands after the target (a sparse or inexact index, a transport stream's search by timestamp)
+  // or on nothing decodable, it seeks again from ever earlier times, and at last from the start.
+  std::optional<MediaError> seekTo(std::int64_t target, const std::atomic<bool>* cancelled) {
+    const std::int64_t firstBackOff = std::max<std::int64_t>(forwardWindow, 1);
+    for (std::int64_t backOff = 0;; backOff = backOff == 0 ? firstBackOff : backOff * 4) {
+      if (isCancelled(cancelled)) return cancelledError();
+      const std::int64_t from = target - backOff;
+      if (from <= startPts) {
+        if (auto error = rewind(target)) return error;
+        return advance(target, cancelled);
+      }
+      reset();
+      if (av_seek_frame(format.get(), streamIndex, from, AVSEEK_FLAG_BACKWARD) < 0) continue;
+      bool skippedInside = false;
+      if (landOnKeyframe(target, &skippedInside) != Landing::onKeyframe) continue;
+      atStart = false;
+      if (auto error = advance(target, cancelled)) return error;
+      if (hasShown) return std::nullopt;
+    }
   }
 
   // True when the index knows no keyframe after `position` up to `target`: the target is then in
@@ -262,25 +358,18 @@ struct VideoFrameReader::Decoder {
   }
 
   std::optional<MediaError> position(std::int64_t target, const std::atomic<bool>* cancelled) {
-    if (!canDecodeOnTo(target)) {
-      if (auto error = seek(target)) return error;
-    }
-    const bool fromStart = atStart;
-    if (auto error = advance(target, cancelled)) return error;
-    if (!hasShown && hasPending && !fromStart) {
-      // The seek landed after the requested time (a sparse or inexact index): start over from the
-      // beginning, which always reaches it.
-      if (auto error = seek(startPts)) return error;
+    if (canDecodeOnTo(target)) {
+      const bool fromStart = atStart;
       if (auto error = advance(target, cancelled)) return error;
+      // Up to the target, or the target lies before the first frame.
+      if (hasShown || (fromStart && hasPending)) return std::nullopt;
     }
-    return std::nullopt;
+    return seekTo(target, cancelled);
   }
 
   MediaResult<VideoFrame> frameAt(std::int64_t target, QSize maxSize, const std::atomic<bool>* cancelled) {
     if (auto error = position(target, cancelled)) {
-      if ((cancelled && cancelled->load(std::memory_order_relaxed)) || abandoned.load(std::memory_order_relaxed)) {
-        return *error;
-      }
+      if (isCancelled(cancelled)) return *error;
       return failure(error->kind, error->description);
     }
     if (!hasShown && hasPending) {
@@ -297,7 +386,7 @@ struct VideoFrameReader::Decoder {
 
   MediaResult<std::optional<VideoFrame>> next(QSize maxSize) {
     if (!hasShown && !atStart) {
-      if (auto error = seek(startPts)) return failure(error->kind, error->description);
+      if (auto error = rewind(startPts)) return failure(error->kind, error->description);
     }
     if (!hasPending && !endOfStream) {
       const int status = receive(pending.get());
@@ -327,8 +416,10 @@ struct VideoFrameReader::Decoder {
     const QSize source(frame->width, frame->height);
     if (source.isEmpty())
       return failure(MediaError::Kind::decodeFailed, QStringLiteral("empty picture in %1").arg(path));
-    // The maximum size bounds the picture as shown, so fit the turned size and turn it back.
-    const QSize target = rotated(fittedSize(rotated(source, rotation), maxSize), rotation);
+    // Pictures come out as players show them: non-square pixels are stretched to their shown
+    // width first. The maximum size bounds the picture as shown, so fit the turned size and turn it back.
+    const QSize shown = presentationSize(source, stream.pixelAspectWidth, stream.pixelAspectHeight);
+    const QSize target = rotated(fittedSize(rotated(shown, rotation), maxSize), rotation);
     const bool hdr = isHdrTransfer(frame->color_trc);
     const AVPixelFormat output = hdr ? AV_PIX_FMT_RGB48 : AV_PIX_FMT_RGBA;
     scaler = sws_getCachedContext(scaler, source.width(), source.height(), static_cast<AVPixelFormat>(frame->format),
@@ -433,10 +524,7 @@ MediaResult<VideoFrame> VideoFrameReader::frame(RationalTime at, QSize maxSize, 
   if (!at.isValid() || at < RationalTime(0, 1)) {
     return failure(MediaError::Kind::invalidTime, QStringLiteral("no frame at an invalid or negative time"));
   }
-  // To the nearest tick of the stream: containers with coarse bases (Matroska counts milliseconds)
-  // store 1/12 s as 83 ms, and the frame meant to start at 2/12 s as 167 ms.
-  const std::int64_t offset = av_rescale_q_rnd(at.value, AVRational{1, at.timescale}, m_decoder->timeBase,
-                                               static_cast<AVRounding>(AV_ROUND_NEAR_INF | AV_ROUND_PASS_MINMAX));
+  const std::int64_t offset = streamTicksAt(at, m_decoder->timeBase);
   return m_decoder->frameAt(m_decoder->startPts + offset, maxSize, cancelled);
 }
 

@@ -23,12 +23,15 @@ struct VideoFrame {
 
 // Decodes the main video stream of one file, a frame at a time, with exact seeking: `frame(at)`
 // returns the frame on screen at `at` (the last frame whose presentation time is not after it),
-// times counted from the stream's first frame and compared in the stream's own ticks. Requests that
-// move forward within the current group of pictures (or a little further) keep decoding without a
-// seek, so playback in order stays cheap. Pictures come out turned as the display matrix says,
-// converted with the colour matrix and range the stream is tagged with (untagged: BT.601 below
-// 720 lines, BT.709 from there, limited range); PQ and HLG sources are tone-mapped to SDR.
-// Not thread-safe: one reader per decoding thread.
+// times counted from the stream's first frame and compared in the stream's own ticks, where a time
+// within half a tick before a frame's stored start is that frame. Requests that move forward within
+// the current group of pictures (or a little further) keep decoding without a seek, so playback in
+// order stays cheap; containers without a keyframe index (MPEG transport streams) are sought by
+// timestamp, falling back to earlier keyframes where that lands late. Pictures come out at their
+// presentation size (non-square pixels stretched to the width players show), turned as the display
+// matrix says, converted with the colour matrix and range the stream is tagged with (untagged:
+// BT.601 below 720 lines, BT.709 from there, limited range); PQ and HLG sources are tone-mapped to
+// SDR. Not thread-safe: one reader per decoding thread.
 class VideoFrameReader {
  public:
   struct Options {
@@ -51,9 +54,9 @@ class VideoFrameReader {
   RationalTime duration() const;
 
   // The frame shown at `at`, scaled down (aspect kept) to fit `maxSize`; an empty `maxSize` keeps
-  // the displayed size. Times before the first frame give the first frame, times past the end the
-  // last. Setting `cancelled` stops the decode early with a decodeFailed error; the reader stays
-  // usable.
+  // the displayed size (MediaStream::displaySize). Times before the first frame give the first
+  // frame, times past the end the last. Setting `cancelled` stops the decode early with a
+  // decodeFailed error; the reader stays usable.
   MediaResult<VideoFrame> frame(RationalTime at, QSize maxSize = QSize(), const std::atomic<bool>* cancelled = nullptr);
 
   // Makes the decode running now, and every later one, stop early with a decodeFailed error, for

@@ -40,7 +40,8 @@ std::unique_ptr<RetimeRenderer> RetimeRenderer::open(const QString& path) {
     throw RenderError(RenderError::Kind::decodeFailed);
   }
   return std::make_unique<RetimeRenderer>(path,
-                                          AssetSummary{duration.seconds(), fps, video->size.width(), video->size.height()});
+                                          AssetSummary{duration.seconds(), fps, video->displaySize().width(),
+                                                       video->displaySize().height()});
 }
 
 RetimeRenderer::RetimeRenderer(QString path, AssetSummary summary) : m_path(std::move(path)), m_summary(summary) {}

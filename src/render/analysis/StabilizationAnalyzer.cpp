@@ -166,7 +166,8 @@ StabilizationTrack StabilizationAnalyzer::analyze(const QString& assetPath, std:
   track.cumulativeTransforms.append(cv::Matx33f::eye());
   for (const cv::Matx33f& t : transforms) track.cumulativeTransforms.append(track.cumulativeTransforms.back() * t);
   track.smoothedTransforms = smoothPath(track.cumulativeTransforms, smoothingSigma.value_or(float(fps * 0.5)));
-  const QSize natural = reader->stream().size;
+  // The size of the pictures the transforms were measured on.
+  const QSize natural = reader->stream().displaySize();
   track.compensationTransforms = compensations(track.cumulativeTransforms, track.smoothedTransforms,
                                                track.frameCount, cropBudget, QSizeF(natural), &track.cropClampHits);
 

@@ -15,7 +15,7 @@ struct AssetProbe {
   QUrl url;
   double duration = 0;          // seconds; 0 for a still; never negative
   double nominalFrameRate = 0;  // the first video stream's; 0 for a still or when unknown
-  QSizeF naturalSize;           // pixels as displayed
+  QSizeF naturalSize;           // pixels as displayed: non-square pixels stretched, turned as the file says
   bool isStill = false;
 
   // Reads the file at `url`: nothing for a missing file, a movie without a video stream or an

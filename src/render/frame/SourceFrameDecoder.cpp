@@ -12,7 +12,10 @@ namespace vorn {
 
 namespace {
 
-constexpr std::int32_t kTicksPerSecond = 600;
+// Requests reach the reader, and are kept, to the nanosecond: at 29.97 and 23.976 fps frames start
+// between the 1/600 s ticks of the timeline, and a coarser request time would land a frame's start
+// in the frame before it. The reader maps the time to a frame in the stream's own time base.
+constexpr std::int32_t kTicksPerSecond = 1'000'000'000;
 
 std::int64_t roundedDimension(double value) {
   return std::isfinite(value) ? static_cast<std::int64_t>(std::round(value)) : 0;
@@ -58,7 +61,9 @@ std::optional<QImage> SourceFrameDecoder::frame(const QUuid& assetID, const QUrl
   FrameKey key;
   key.assetID = assetID;
   key.file = *file;
-  key.sourceTicks = probe->isStill ? 0 : static_cast<std::int64_t>(std::round(seconds * kTicksPerSecond));
+  const RationalTime requested = RationalTime::fromSeconds(seconds, kTicksPerSecond);
+  if (!probe->isStill && !requested.isValid()) return std::nullopt;
+  key.sourceTime = probe->isStill ? 0 : requested.value;
   if (maxSize) {
     key.maxWidth = roundedDimension(maxSize->width());
     key.maxHeight = roundedDimension(maxSize->height());

@@ -66,7 +66,7 @@ class SourceFrameDecoder {
   struct FrameKey {
     QUuid assetID;
     FileIdentity file;
-    std::int64_t sourceTicks = 0;
+    std::int64_t sourceTime = 0;  // nanoseconds; 0 for a still
     std::int64_t maxWidth = 0;
     std::int64_t maxHeight = 0;
     friend bool operator==(const FrameKey&, const FrameKey&) = default;
@@ -79,7 +79,7 @@ class SourceFrameDecoder {
     friend bool operator==(const GeneratorKey&, const GeneratorKey&) = default;
   };
   friend std::size_t qHash(const FrameKey& key, std::size_t seed) {
-    return qHashMulti(seed, key.assetID, key.file, key.sourceTicks, key.maxWidth, key.maxHeight);
+    return qHashMulti(seed, key.assetID, key.file, key.sourceTime, key.maxWidth, key.maxHeight);
   }
   friend std::size_t qHash(const GeneratorKey& key, std::size_t seed) {
     return qHashMulti(seed, key.assetID, key.file, key.maxWidth, key.maxHeight);
