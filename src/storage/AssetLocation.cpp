@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <optional>
+
 namespace vorn {
 
 namespace {
@@ -25,6 +27,35 @@ QUrl relativeUrl(const QString& relativePath) {
   }
   const QUrl url = QUrl::fromEncoded(encoded, QUrl::StrictMode);
   return url.isValid() && url.scheme().isEmpty() ? url : QUrl();
+}
+
+// The real path of `path` (links resolved) as far as it exists, with the missing rest appended; nothing
+// when a link on the way leads nowhere, since it could be made to lead anywhere later.
+std::optional<QString> realPath(const QString& path) {
+  QString existing = standardisedPath(path);
+  QStringList missing;
+  for (;;) {
+    const QFileInfo info(existing);
+    if (info.exists()) break;
+    if (info.isSymLink()) return std::nullopt;
+    const qsizetype slash = existing.lastIndexOf(QLatin1Char('/'));
+    if (slash < 0 || existing == QLatin1String("/")) return std::nullopt;
+    missing.prepend(existing.mid(slash + 1));
+    existing = slash == 0 ? QStringLiteral("/") : existing.left(slash);
+  }
+  const QString real = QFileInfo(existing).canonicalFilePath();
+  if (real.isEmpty()) return std::nullopt;
+  if (missing.isEmpty()) return real;
+  return standardisedPath(real + QLatin1Char('/') + missing.join(QLatin1Char('/')));
+}
+
+// Whether `path`, a path below the bundle folder, stays inside the bundle once links are followed.
+bool staysInsideBundle(const QString& path, const QString& bundle) {
+  const std::optional<QString> realBundle = realPath(bundle);
+  const std::optional<QString> real = realPath(path);
+  if (!realBundle || !real) return false;
+  const QString inside = *realBundle == QLatin1String("/") ? *realBundle : *realBundle + QLatin1Char('/');
+  return real->startsWith(inside) && real->size() > inside.size();
 }
 
 }  // namespace
@@ -56,15 +87,18 @@ QUrl AssetLocation::liveForm(const QUrl& location, const QString& bundlePath) {
     const QString resolved = standardisedPath(bundle + QLatin1Char('/') + relativePath);
     const QString inside = bundle == QLatin1String("/") ? bundle : bundle + QLatin1Char('/');
     if (!resolved.startsWith(inside) || resolved.size() <= inside.size()) return location;
+    if (!staysInsideBundle(resolved, bundle)) return location;
     return QUrl::fromLocalFile(resolved);
   }
   if (!location.isLocalFile()) return location;
   const QString path = location.toLocalFile();
+  // "file:../x" has no folder to be relative to but the process's working folder: it names no file.
+  if (!QDir::isAbsolutePath(path)) return QUrl();
   if (QFileInfo::exists(path)) return location;
   const QStringList components = standardisedPath(path).split(QLatin1Char('/'), Qt::SkipEmptyParts);
   if (components.size() >= 2 && components.at(components.size() - 2) == QLatin1String("assets")) {
     const QString candidate = standardisedPath(bundle + QStringLiteral("/assets/") + components.last());
-    if (QFileInfo::exists(candidate)) return QUrl::fromLocalFile(candidate);
+    if (QFileInfo::exists(candidate) && staysInsideBundle(candidate, bundle)) return QUrl::fromLocalFile(candidate);
   }
   return location;
 }

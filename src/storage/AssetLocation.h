@@ -16,8 +16,9 @@ class AssetLocation {
 
   // The live form: a relative location becomes a file of this bundle; a missing file in another
   // bundle's "assets" folder becomes this bundle's file of the same name when that one exists.
-  // A relative location that would lead outside the bundle ("../../x") is not followed: it stays as
-  // stored and so names no file at all.
+  // A relative location that would lead outside the bundle ("../../x"), also through a link inside it
+  // (an "assets" folder linked to elsewhere), is not followed: it stays as stored and so names no file
+  // at all. A file URL without an absolute path ("file:../x") becomes an empty, invalid URL.
   static QUrl liveForm(const QUrl& location, const QString& bundlePath);
 };
 

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QUuid>
 
 namespace vorn {
@@ -15,6 +16,44 @@ QString BundleFiles::filePath(const QString& bundlePath, const char* name) {
 
 QString BundleFiles::temporaryName(const QString& fileName) {
   return QStringLiteral(".%1.%2.tmp").arg(fileName, QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
+}
+
+bool BundleFiles::isTemporaryName(const QString& entryName, QString* target) {
+  static const QRegularExpression pattern(
+      QStringLiteral("^\\.(.+)\\.[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\.tmp$"));
+  const QRegularExpressionMatch match = pattern.match(entryName);
+  if (!match.hasMatch()) return false;
+  if (target) *target = match.captured(1);
+  return true;
+}
+
+QStringList BundleFiles::temporaries(const QString& bundlePath) {
+  QStringList found;
+  QStringList folders{bundlePath};
+  const QFileInfo assets(filePath(bundlePath, kAssetsFolderName));
+  // Through a linked assets folder we would reach files that are not the bundle's.
+  if (assets.isDir() && !assets.isSymLink()) folders.append(assets.filePath());
+  for (const QString& folder : folders) {
+    const QFileInfoList entries = QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QFileInfo& entry : entries) {
+      if (entry.isSymLink() || !entry.isFile() || !isTemporaryName(entry.fileName())) continue;
+      found.append(entry.filePath());
+    }
+  }
+  return found;
+}
+
+void BundleFiles::removeStaleTemporaries(const QString& bundlePath, const QDateTime& now) {
+  const QDateTime untouchedSince = now.addSecs(-std::chrono::seconds(kUnlockedTemporaryGrace).count());
+  const QString bundleFolder = QFileInfo(bundlePath).canonicalFilePath();
+  for (const QString& path : temporaries(bundlePath)) {
+    const QFileInfo info(path);
+    QString target;
+    isTemporaryName(info.fileName(), &target);
+    const bool lockedWriter =
+        target == QLatin1String(kProjectFileName) && QFileInfo(info.absolutePath()).canonicalFilePath() == bundleFolder;
+    if (lockedWriter || info.lastModified() < untouchedSince) QFile::remove(path);
+  }
 }
 
 void BundleFiles::writeDocument(const QString& bundlePath, const QByteArray& document, ProjectListingMetadata listing,
@@ -31,7 +70,11 @@ void BundleFiles::writeDocument(const QString& bundlePath, const QByteArray& doc
   listing.cloud = oldListing ? oldListing->cloud : std::nullopt;
   listing.shaCache = oldListing ? oldListing->shaCache : std::nullopt;
   try {
-    writeListing(bundlePath, listing);
+    const QString listingName = QString::fromLatin1(kMetadataFileName);
+    AtomicFile::write(bundlePath, listingName, temporaryName(listingName), ProjectListingMetadata::encode(listing),
+                      [&](AtomicFile::Step step) {
+                        if (observer) observer(SaveProgress{Step::listingStep, step});
+                      });
   } catch (const std::exception&) {
     // The document is saved; the listing is rebuilt from it by the next save or by the project list.
   }
@@ -47,7 +90,13 @@ QByteArray BundleFiles::readDocument(const QString& bundlePath) {
   const QString path = filePath(bundlePath, kProjectFileName);
   const QFileInfo info(path);
   QFile file(path);
-  if (!info.isFile() || !file.open(QIODevice::ReadOnly)) {
+  if (!info.isFile()) {
+    // Absent, or something other than a file in its place: either way the bundle has no document.
+    throw FileError(FileError::kFileReadCorruptFile,
+                    QStringLiteral("The file \u201Cproject.json\u201D couldn\u2019t be opened because there is no "
+                                   "such file."));
+  }
+  if (!file.open(QIODevice::ReadOnly)) {
     throw FileError(FileError::kFileReadCorruptFile,
                     QStringLiteral("The file \u201Cproject.json\u201D couldn\u2019t be opened because it isn\u2019t in "
                                    "the correct format."));

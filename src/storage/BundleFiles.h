@@ -4,8 +4,11 @@
 #include "storage/ProjectListingMetadata.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
+#include <QStringList>
 
+#include <chrono>
 #include <functional>
 
 namespace vorn {
@@ -21,8 +24,9 @@ class BundleFiles {
   static constexpr const char* kThumbnailFileName = "thumbnail.jpg";
   static constexpr const char* kBundleExtension = "vornproj";
 
-  // The points a save passes: those of replacing project.json, then the listing once written.
-  enum class Step { documentStep, listingWritten };
+  // The points a save passes: those of replacing project.json, those of replacing the listing, then the
+  // listing once written. `documentStep` is the file step of the first two.
+  enum class Step { documentStep, listingWritten, listingStep };
   struct SaveProgress {
     Step step = Step::documentStep;
     AtomicFile::Step documentStep = AtomicFile::Step::tempCreated;
@@ -40,7 +44,8 @@ class BundleFiles {
                             const SaveObserver& observer = {});
 
   // The bytes of project.json. Throws FileError: kFileReadNoSuchFile when the bundle is not a
-  // readable folder, kFileReadCorruptFile when project.json is missing or not a readable regular file.
+  // readable folder, kFileReadCorruptFile when project.json is missing or not a regular file (the
+  // description says it is missing) or cannot be read.
   static QByteArray readDocument(const QString& bundlePath);
 
   // Writes metadata.json atomically; throws FileError.
@@ -49,6 +54,20 @@ class BundleFiles {
 
   // ".<name>.<UUID>.tmp": a fresh name for every save, so a stray file left by a crash never collides.
   static QString temporaryName(const QString& fileName);
+  // Whether `entryName` is a temporary of that naming; `target` gets the name it was to replace.
+  static bool isTemporaryName(const QString& entryName, QString* target = nullptr);
+
+  // How long a temporary of a file written without the bundle lock (the listing, the history journal,
+  // the thumbnail, extracted stills) may go untouched before it counts as left behind by a crash.
+  static constexpr std::chrono::minutes kUnlockedTemporaryGrace{10};
+
+  // Paths of the regular files of our temporary naming in the bundle folder and its assets folder (when
+  // that is a folder of the bundle, not a link to elsewhere).
+  static QStringList temporaries(const QString& bundlePath);
+  // Removes the temporaries that no write can still be using: every one of project.json, whose only
+  // writers hold the bundle lock, and those of other files not modified for kUnlockedTemporaryGrace
+  // before `now`. Call it only while holding the bundle lock. Removal failures are ignored.
+  static void removeStaleTemporaries(const QString& bundlePath, const QDateTime& now);
 };
 
 }  // namespace vorn

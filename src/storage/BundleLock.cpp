@@ -1,6 +1,7 @@
 #include "storage/BundleLock.h"
 
 #include "storage/AtomicFile.h"
+#include "storage/BundleFiles.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -8,6 +9,7 @@
 #include <QJsonObject>
 
 #include <cerrno>
+#include <cmath>
 #include <limits>
 #include <mutex>
 #include <set>
@@ -38,7 +40,9 @@ std::set<std::pair<unsigned long long, unsigned long long>>& heldLocks() {
 }  // namespace
 
 BundleLock::LockError::LockError(int pid)
-    : StorageError(QStringLiteral("Project bundle is locked by another writer (pid %1).").arg(pid)), m_pid(pid) {}
+    : StorageError(pid > 0 ? QStringLiteral("Project bundle is locked by another writer (pid %1).").arg(pid)
+                           : QStringLiteral("Project bundle is locked by another writer (owner unknown).")),
+      m_pid(pid) {}
 
 BundleLock::BundleLock(QString fileURL, int fd, unsigned long long device, unsigned long long inode)
     : m_fileURL(std::move(fileURL)), m_fd(fd), m_device(device), m_inode(inode) {}
@@ -48,18 +52,25 @@ BundleLock::~BundleLock() { release(); }
 std::unique_ptr<BundleLock> BundleLock::acquire(const QString& bundlePath) {
   AtomicFile::createFolders(bundlePath);
   const QString path = QDir(bundlePath).filePath(QString::fromLatin1(kLockFileName));
-  const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    const int err = errno;
-    throw FileError(FileError::kFileWriteUnknown, QStringLiteral("open failed for %1: errno %2").arg(path).arg(err),
-                    err);
-  }
+  const auto openFailure = [&path](int err) {
+    return FileError(FileError::kFileWriteUnknown, QStringLiteral("open failed for %1: errno %2").arg(path).arg(err),
+                     err);
+  };
+  // The owner record is written into whatever the name opens, so a link planted at the name (symbolic,
+  // or a second hard link to a file elsewhere) must not be followed, nor anything but a plain file used.
+  // O_NONBLOCK keeps the open of a planted FIFO from waiting.
+  const int fd =
+      ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+  if (fd < 0) throw openFailure(errno);
   struct stat info {};
   if (::fstat(fd, &info) != 0) {
     const int err = errno;
     ::close(fd);
-    throw FileError(FileError::kFileWriteUnknown, QStringLiteral("open failed for %1: errno %2").arg(path).arg(err),
-                    err);
+    throw openFailure(err);
+  }
+  if (!S_ISREG(info.st_mode) || info.st_nlink != 1) {
+    ::close(fd);
+    throw openFailure(S_ISREG(info.st_mode) ? EMLINK : EINVAL);
   }
   const auto key = std::make_pair(static_cast<unsigned long long>(info.st_dev),
                                   static_cast<unsigned long long>(info.st_ino));
@@ -87,7 +98,10 @@ std::unique_ptr<BundleLock> BundleLock::acquire(const QString& bundlePath) {
   guard.unlock();
 
   writeOwnerRecord(fd);
-  return std::unique_ptr<BundleLock>(new BundleLock(path, fd, key.first, key.second));
+  auto lock = std::unique_ptr<BundleLock>(new BundleLock(path, fd, key.first, key.second));
+  // Only now may no other writer be using a temporary of project.json: saves killed half-way leave theirs.
+  BundleFiles::removeStaleTemporaries(bundlePath, QDateTime::currentDateTimeUtc());
+  return lock;
 }
 
 void BundleLock::release() {
@@ -109,8 +123,9 @@ int BundleLock::readOwnerPID(int fd) {
   if (!doc.isObject()) return -1;
   const QJsonValue pid = doc.object().value(QStringLiteral("pid"));
   if (!pid.isDouble()) return -1;
+  // Only a process id names a holder: a positive whole number. Anything else leaves the owner unknown.
   const double value = pid.toDouble();
-  if (!(value >= std::numeric_limits<int>::min() && value <= std::numeric_limits<int>::max())) return -1;
+  if (!(value >= 1 && value <= std::numeric_limits<int>::max()) || std::trunc(value) != value) return -1;
   return static_cast<int>(value);
 }
 

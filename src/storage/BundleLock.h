@@ -14,7 +14,8 @@ namespace vorn {
 // take it. A second acquisition fails at once, whether it comes from another process or this one.
 class BundleLock {
  public:
-  // Another holder has the bundle; `pid` is its process id, -1 when the owner record is unreadable.
+  // Another holder has the bundle; `pid` is its process id, -1 when the owner record does not name one
+  // (the description then says the owner is unknown).
   class LockError : public StorageError {
    public:
     explicit LockError(int pid);
@@ -28,7 +29,9 @@ class BundleLock {
   static constexpr const char* kLockFileName = ".vorn.lock";
 
   // Creates the bundle folder when missing, then takes the lock. Throws LockError when it is held,
-  // FileError when the folder or lock file cannot be made or flock fails otherwise. Never blocks.
+  // FileError when the folder or lock file cannot be made, the lock file is not a plain file of the
+  // bundle (a link, a folder...), or flock fails otherwise. Never blocks. With the lock held it removes
+  // the temporaries that interrupted writes left in the bundle (BundleFiles::removeStaleTemporaries).
   static std::unique_ptr<BundleLock> acquire(const QString& bundlePath);
 
   ~BundleLock();

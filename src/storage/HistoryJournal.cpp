@@ -2,11 +2,41 @@
 
 #include "storage/AtomicFile.h"
 #include "storage/BundleFiles.h"
+#include "storage/HistorySnapshotCodec.h"
 
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 namespace vorn {
+
+namespace {
+
+// The id of the bundle's document, read without decoding the rest of it.
+std::optional<QUuid> documentID(const QString& bundlePath) {
+  QByteArray bytes;
+  try {
+    bytes = BundleFiles::readDocument(bundlePath);
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+  const QUuid id(QJsonDocument::fromJson(bytes).object().value(QStringLiteral("id")).toString());
+  if (id.isNull()) return std::nullopt;
+  return id;
+}
+
+// The newest `keepNewest` entries, in order, whose snapshot is a project of that id.
+QList<HistoryEntry> usableEntries(const QList<HistoryEntry>& entries, const QUuid& projectID, qsizetype keepNewest) {
+  QList<HistoryEntry> kept;
+  for (qsizetype i = entries.size() - 1; i >= 0 && kept.size() < keepNewest; --i) {
+    const std::optional<Project> snapshot = HistorySnapshotCodec::decodeData(entries[i].snapshotData);
+    if (snapshot && snapshot->id == projectID) kept.prepend(entries[i]);
+  }
+  return kept;
+}
+
+}  // namespace
 
 HistoryEntry HistoryEntry::fromJson(const JsonObjectReader& reader) {
   HistoryEntry entry;
@@ -32,12 +62,14 @@ HistoryJournal HistoryJournal::fromJson(const JsonObjectReader& reader) {
   HistoryJournal journal;
   journal.undo = reader.getList<HistoryEntry>("undo");
   journal.redo = reader.getList<HistoryEntry>("redo");
+  journal.projectID = reader.getOptional<QUuid>("projectID");
   return journal;
 }
 
 void HistoryJournal::toJson(JsonObjectWriter& writer) const {
   writer.put("undo", undo);
   writer.put("redo", redo);
+  writer.putIfPresent("projectID", projectID);
 }
 
 HistoryJournal HistoryJournal::read(const QString& bundlePath) {
@@ -48,6 +80,14 @@ HistoryJournal HistoryJournal::read(const QString& bundlePath) {
   } catch (const std::exception&) {
     return {};
   }
+}
+
+HistoryJournal HistoryJournal::readUsable(const QString& bundlePath, qsizetype keepNewest) {
+  const std::optional<QUuid> id = documentID(bundlePath);
+  if (!id) return {};
+  const HistoryJournal journal = read(bundlePath);
+  if (journal.projectID && *journal.projectID != *id) return {};
+  return HistoryJournal{usableEntries(journal.undo, *id, keepNewest), usableEntries(journal.redo, *id, keepNewest), id};
 }
 
 void HistoryJournal::write(const HistoryJournal& journal, const QString& bundlePath) {

@@ -36,6 +36,8 @@ std::optional<QByteArray> HistorySnapshotCodec::decompress(const QByteArray& fra
   if (length > static_cast<quint64>(kMaxExpandedBytes) || length > static_cast<quint64>(LZ4_MAX_INPUT_SIZE)) {
     return std::nullopt;
   }
+  // The length is allocated before the block is looked at, so it must be one the block can produce.
+  if (length > static_cast<quint64>(framed.size() - kHeaderSize) * kMaxExpansionRatio) return std::nullopt;
   QByteArray plain(static_cast<qsizetype>(length), Qt::Uninitialized);
   const int produced = LZ4_decompress_safe(framed.constData() + kHeaderSize, plain.data(),
                                            static_cast<int>(framed.size() - kHeaderSize), static_cast<int>(length));

@@ -81,6 +81,7 @@ void HistoryStore::push(QList<SlotPtr>& stack, SlotPtr slot) {
 
 void HistoryStore::record(const QString& label, const std::optional<QString>& section, const Project& project) {
   assertMainThread();
+  m_projectID = project.id;
   SlotPtr slot = makeSlot(label, section, project);
   push(m_undoStack, slot);
   m_redoStack.clear();
@@ -157,10 +158,12 @@ void HistoryStore::attach(const QString& bundlePath) {
   Q_EMIT projectURLChanged();
   auto journal = std::make_shared<HistoryJournal>();
   QPointer<HistoryStore> self(this);
-  m_scheduler->runInBackground([bundlePath, journal]() { *journal = HistoryJournal::read(bundlePath); },
-                               [self, journal]() {
-                                 if (self) self->merge(*journal);
-                               });
+  // Only steps undo can use are restored, so availability never promises an undo that does nothing.
+  m_scheduler->runInBackground(
+      [bundlePath, journal, depth = m_maxDepth]() { *journal = HistoryJournal::readUsable(bundlePath, depth); },
+      [self, journal]() {
+        if (self) self->merge(*journal);
+      });
 }
 
 void HistoryStore::merge(const HistoryJournal& journal) {
@@ -182,6 +185,7 @@ void HistoryStore::merge(const HistoryJournal& journal) {
   if (undo.size() > m_maxDepth) undo.remove(0, undo.size() - m_maxDepth);
   m_undoStack = std::move(undo);
   if (m_redoStack.isEmpty()) m_redoStack = slotsFrom(journal.redo);
+  if (!m_projectID) m_projectID = journal.projectID;
   refreshAvailability();
 }
 
@@ -198,12 +202,12 @@ void HistoryStore::scheduleJournalWrite() {
     }
     return copies;
   };
-  auto write = [scheduler = m_scheduler, generationCounter = m_writeGeneration, generation,
-                undo = states(m_undoStack), redo = states(m_redoStack), bundle = *m_projectURL]() {
+  auto write = [scheduler = m_scheduler, generationCounter = m_writeGeneration, generation, undo = states(m_undoStack),
+                redo = states(m_redoStack), bundle = *m_projectURL, projectID = m_projectID]() {
     scheduler->runInBackground(
-        [generationCounter, generation, undo, redo, bundle]() {
+        [generationCounter, generation, undo, redo, bundle, projectID]() {
           if (generationCounter->load() != generation) return;
-          HistoryJournal journal{makeEntries(undo), makeEntries(redo)};
+          HistoryJournal journal{makeEntries(undo), makeEntries(redo), projectID};
           if (generationCounter->load() != generation) return;
           try {
             HistoryJournal::write(journal, bundle);

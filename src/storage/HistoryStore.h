@@ -108,6 +108,9 @@ class HistoryStore : public QObject {
   QList<SlotPtr> m_redoStack;
   int m_maxDepth;
   std::optional<QString> m_projectURL;
+  // The project the history belongs to, named in the journal: from the recorded projects, or from the
+  // journal read at attach.
+  std::optional<QUuid> m_projectID;
   std::optional<std::uint64_t> m_writeTimer;
   std::function<void()> m_pendingWrite;
   // Bumped by every schedule and by tear-down; a write task whose number is no longer current stops.

@@ -7,6 +7,9 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QUuid>
 
 #include <cerrno>
@@ -29,6 +32,28 @@ void transformLocations(Project& project, Transform&& transform) {
   }
 }
 
+// A version below the first one was never written by us; taking it as current would rewrite it as 4.
+Project decodeProject(const QJsonValue& json) {
+  Project project = decodeJson<Project>(json);
+  if (project.schemaVersion < ProjectDocumentIO::kOldestReadSchemaVersion) {
+    throw JsonDecodingError(JsonCodingError::Kind::dataCorrupted,
+                            JsonPath{JsonPathElement{QStringLiteral("schemaVersion")}},
+                            QStringLiteral("Unsupported schema version %1.").arg(project.schemaVersion));
+  }
+  return project;
+}
+
+// The schemaVersion of the document on disk when it is newer than the one we write.
+std::optional<qint64> newerSchemaVersionOnDisk(const QString& bundlePath) {
+  QFile file(BundleFiles::filePath(bundlePath, BundleFiles::kProjectFileName));
+  if (!QFileInfo(file.fileName()).isFile() || !file.open(QIODevice::ReadOnly)) return std::nullopt;
+  const QJsonValue version = QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("schemaVersion"));
+  const double value = version.toDouble();
+  if (!version.isDouble() || !(value > ProjectDocumentIO::kWrittenSchemaVersion)) return std::nullopt;
+  constexpr double kLargest = 9.0e18;
+  return value < kLargest ? static_cast<qint64>(value) : static_cast<qint64>(kLargest);
+}
+
 }  // namespace
 
 ProjectDocumentIOError::ProjectDocumentIOError(Code code)
@@ -40,7 +65,7 @@ QByteArray ProjectDocumentIO::projectEncoder(const Project& project) {
 }
 
 Project ProjectDocumentIO::projectDecoder(const QByteArray& bytes) {
-  return decodeJson<Project>(DocumentCoders::projectDecoder(bytes));
+  return decodeProject(DocumentCoders::projectDecoder(bytes));
 }
 
 QByteArray ProjectDocumentIO::metadataEncoder(const ProjectListingMetadata& listing) {
@@ -63,8 +88,25 @@ ProjectListingMetadata ProjectDocumentIO::listingFor(const Project& project) {
   return listing;
 }
 
+bool ProjectDocumentIO::listingDescribes(const ProjectListingMetadata& listing, const Project& project) {
+  ProjectListingMetadata documentFields = listing;
+  documentFields.cloud.reset();
+  documentFields.shaCache.reset();
+  // Compared as stored: the listing keeps whole seconds.
+  return ProjectListingMetadata::encode(documentFields) == ProjectListingMetadata::encode(listingFor(project));
+}
+
 Project ProjectDocumentIO::readProject(const QString& bundlePath) {
-  Project project = projectDecoder(BundleFiles::readDocument(bundlePath));
+  const QByteArray bytes = BundleFiles::readDocument(bundlePath);
+  QJsonParseError parseError{};
+  const QJsonDocument json = QJsonDocument::fromJson(bytes, &parseError);
+  if (parseError.error != QJsonParseError::NoError) {
+    throw JsonDecodingError(JsonCodingError::Kind::dataCorrupted, JsonPath(),
+                            QStringLiteral("The file \u201C%1\u201D isn\u2019t valid JSON: %2 at offset %3.")
+                                .arg(QString::fromLatin1(BundleFiles::kProjectFileName), parseError.errorString())
+                                .arg(parseError.offset));
+  }
+  Project project = decodeProject(json.isArray() ? QJsonValue(json.array()) : QJsonValue(json.object()));
   resetCardWorldSizes(project);
   migrateLegacyModifiers(project);
   return project;
@@ -72,9 +114,8 @@ Project ProjectDocumentIO::readProject(const QString& bundlePath) {
 
 ProjectDocumentIO::MigrationSnapshot ProjectDocumentIO::readMigrationSnapshot(const QString& bundlePath) {
   MigrationSnapshot snapshot{readProject(bundlePath), std::nullopt, false, false};
-  if (const std::optional<ProjectListingMetadata> listing = BundleFiles::readListing(bundlePath)) {
-    snapshot.cloudLinkage = listing->cloud;
-  }
+  const std::optional<ProjectListingMetadata> listing = BundleFiles::readListing(bundlePath);
+  if (listing) snapshot.cloudLinkage = listing->cloud;
   for (const Asset& asset : snapshot.project.assets) {
     for (const std::optional<QUrl>* location : {&asset.url, &asset.thumbnailURL}) {
       if (*location && AssetLocation::storedForm(**location, bundlePath) != **location) {
@@ -84,6 +125,7 @@ ProjectDocumentIO::MigrationSnapshot ProjectDocumentIO::readMigrationSnapshot(co
     }
     if (snapshot.needsPathMigration) break;
   }
+  snapshot.needsListingRepair = !listing || !listingDescribes(*listing, snapshot.project);
   if (snapshot.cloudLinkage && snapshot.cloudLinkage->baseRevisionID && !snapshot.project.baseRevisionID) {
     snapshot.needsBaseRevisionRepair = true;
     snapshot.project.baseRevisionID = snapshot.cloudLinkage->baseRevisionID;
@@ -93,12 +135,25 @@ ProjectDocumentIO::MigrationSnapshot ProjectDocumentIO::readMigrationSnapshot(co
 
 void ProjectDocumentIO::write(const Project& project, const QString& bundlePath,
                               const BundleFiles::SaveObserver& observer) {
+  // Writers hold the bundle lock, so nothing can replace the document between this look and the rename.
+  if (const std::optional<qint64> newer = newerSchemaVersionOnDisk(bundlePath)) {
+    throw ProjectSchemaError(*newer, kWrittenSchemaVersion);
+  }
   Project stored = relativizingAssetURLs(project, bundlePath);
   stored.schemaVersion = kWrittenSchemaVersion;
   // Encoding happens before anything on disk changes, so a value with no JSON form (a non-finite
   // number) fails the save and leaves the bundle as it was.
   const QByteArray document = projectEncoder(stored);
   BundleFiles::writeDocument(bundlePath, document, listingFor(project), observer);
+}
+
+void ProjectDocumentIO::repairListing(const Project& project, const QString& bundlePath) {
+  ProjectListingMetadata listing = listingFor(project);
+  if (const std::optional<ProjectListingMetadata> old = BundleFiles::readListing(bundlePath)) {
+    listing.cloud = old->cloud;
+    listing.shaCache = old->shaCache;
+  }
+  BundleFiles::writeListing(bundlePath, listing);
 }
 
 void ProjectDocumentIO::writeNewBundle(const Project& project, const QString& bundlePath) {

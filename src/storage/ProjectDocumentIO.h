@@ -35,25 +35,37 @@ class ProjectDocumentIO {
  public:
   static constexpr const char* bundleContentType = "studio.vorn.project";
   static constexpr qint64 kWrittenSchemaVersion = Project::currentSchemaVersion;
+  // The first document version there was (a document without a version is one); anything below it was
+  // never written by any version of the program.
+  static constexpr qint64 kOldestReadSchemaVersion = 1;
 
   // What opening a bundle found. The project is repaired and carries the linkage's base revision when
-  // `needsBaseRevisionRepair`; its asset locations are still in stored form.
+  // `needsBaseRevisionRepair`; its asset locations are still in stored form. `needsListingRepair`: the
+  // listing is missing or describes another state of the document (a save stopped between replacing
+  // project.json and the listing), so the project list would show stale values.
   struct MigrationSnapshot {
     Project project;
     std::optional<CloudLinkage> cloudLinkage;
     bool needsPathMigration = false;
     bool needsBaseRevisionRepair = false;
+    bool needsListingRepair = false;
   };
 
-  // Throws FileError (missing bundle, missing or unreadable project.json), JsonDecodingError or
+  // Throws FileError (missing bundle, missing or unreadable project.json), JsonDecodingError (naming the
+  // file when it is not JSON at all; a schemaVersion below kOldestReadSchemaVersion) or
   // ProjectSchemaError (a document too new for this build).
   static Project readProject(const QString& bundlePath);
   static MigrationSnapshot readMigrationSnapshot(const QString& bundlePath);
 
   // Saves the project: project.json replaced atomically (schemaVersion 4, locations in stored form),
   // then metadata.json rebuilt with its cloud members kept. A failure leaves the previous document in
-  // place and is thrown; the caller's project is never changed.
+  // place and is thrown; the caller's project is never changed. A document on disk that a newer version
+  // of the program saved is never replaced: that throws ProjectSchemaError before anything is written.
   static void write(const Project& project, const QString& bundlePath, const BundleFiles::SaveObserver& observer = {});
+
+  // Rewrites metadata.json from the document's values, keeping its cloud members. Throws FileError.
+  // Writers hold the bundle lock around it, as around `write`.
+  static void repairListing(const Project& project, const QString& bundlePath);
 
   // Creates a bundle that must not exist yet, through a staging folder next to it. Throws
   // ProjectDocumentIOError when anything exists at the destination (before or after the staging write).
@@ -70,6 +82,8 @@ class ProjectDocumentIO {
 
   // The listing fields that repeat the document.
   static ProjectListingMetadata listingFor(const Project& project);
+  // Whether the listing's document fields are those of the project.
+  static bool listingDescribes(const ProjectListingMetadata& listing, const Project& project);
 
   // Removes a file or folder; a missing item is no error. Blocks: call it off the main thread.
   static void removeItemIfExists(const QString& path);

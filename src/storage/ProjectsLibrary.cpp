@@ -267,7 +267,10 @@ QFuture<Project> ProjectsLibrary::loadProject(const QUrl& bundleURL) {
 
 Project ProjectsLibrary::openBundle(const QString& bundlePath) {
   const ProjectDocumentIO::MigrationSnapshot first = ProjectDocumentIO::readMigrationSnapshot(bundlePath);
-  if (!first.needsPathMigration && !first.needsBaseRevisionRepair) {
+  // Taking the lock also clears what interrupted saves left behind, so a bundle holding such leftovers
+  // takes it even when the document needs nothing.
+  if (!first.needsPathMigration && !first.needsBaseRevisionRepair && !first.needsListingRepair &&
+      BundleFiles::temporaries(bundlePath).isEmpty()) {
     return ProjectDocumentIO::resolvingAssetURLs(first.project, bundlePath);
   }
   std::unique_ptr<BundleLock> lock;
@@ -285,6 +288,12 @@ Project ProjectsLibrary::openBundle(const QString& bundlePath) {
       ProjectDocumentIO::write(second.project, bundlePath);
     } catch (const std::exception&) {
       // The project still opens; the bundle keeps its old form until a later save.
+    }
+  } else if (second.needsListingRepair) {
+    try {
+      ProjectDocumentIO::repairListing(second.project, bundlePath);
+    } catch (const std::exception&) {
+      // The project still opens; the next save writes the listing again.
     }
   }
   Project project = ProjectDocumentIO::resolvingAssetURLs(second.project, bundlePath);

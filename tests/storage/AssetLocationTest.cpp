@@ -2,6 +2,9 @@
 
 #include "support/TempDir.h"
 
+#include <QDir>
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 namespace vorn {
@@ -69,6 +72,53 @@ TEST(AssetLocationTest, RelativeLocationLeavingTheBundleIsNotFollowed) {
   // Staying inside is fine even through "..".
   EXPECT_EQ(AssetLocation::liveForm(QUrl(QStringLiteral("assets/../thumbnail.jpg")), bundle),
             QUrl::fromLocalFile(bundle + QStringLiteral("/thumbnail.jpg")));
+}
+
+// "file:" with a path that is not absolute has nothing to be relative to but the process's working folder.
+TEST(AssetLocationTest, RelativeFileUrlNamesNoFile) {
+  TempDir dir;
+  const QString bundle = dir.path(QStringLiteral("P.vornproj"));
+  for (const char* text : {"file:../../../etc/passwd", "file:assets/x.mov", "file:x.mov"}) {
+    const QUrl live = AssetLocation::liveForm(QUrl(QString::fromLatin1(text)), bundle);
+    EXPECT_FALSE(live.isValid() && !live.isEmpty()) << text;
+    EXPECT_FALSE(live.isLocalFile()) << text;
+  }
+}
+
+// Links inside the bundle are followed when deciding whether a stored location stays inside it.
+TEST(AssetLocationTest, LinksLeadingOutOfTheBundleAreNotFollowed) {
+  TempDir dir;
+  const QString bundle = dir.path(QStringLiteral("P.vornproj"));
+  const QString secret = dir.write(QStringLiteral("private/x.mov"), "s");
+  QDir().mkpath(bundle);
+
+  // The assets folder itself is a link to elsewhere.
+  ASSERT_TRUE(QFile::link(dir.path(QStringLiteral("private")), bundle + QStringLiteral("/assets")));
+  for (const char* text : {"assets/x.mov", "assets/missing.mov", "assets/../assets/x.mov"}) {
+    const QUrl stored(QString::fromLatin1(text));
+    EXPECT_EQ(AssetLocation::liveForm(stored, bundle), stored) << text;
+  }
+  // Nor does a location into another bundle's assets re-root through it.
+  const QUrl elsewhere = QUrl::fromLocalFile(QStringLiteral("/gone/Old.vornproj/assets/x.mov"));
+  EXPECT_EQ(AssetLocation::liveForm(elsewhere, bundle), elsewhere);
+
+  // A file in a real assets folder that links out, and a link that leads nowhere yet.
+  QFile::remove(bundle + QStringLiteral("/assets"));
+  QDir().mkpath(bundle + QStringLiteral("/assets"));
+  ASSERT_TRUE(QFile::link(secret, bundle + QStringLiteral("/assets/linked.mov")));
+  ASSERT_TRUE(QFile::link(dir.path(QStringLiteral("later")), bundle + QStringLiteral("/assets/dangling")));
+  for (const char* text : {"assets/linked.mov", "assets/dangling/x.mov"}) {
+    const QUrl stored(QString::fromLatin1(text));
+    EXPECT_EQ(AssetLocation::liveForm(stored, bundle), stored) << text;
+  }
+
+  // Links that stay inside the bundle are fine.
+  const QString clip = dir.write(QStringLiteral("P.vornproj/media/clip.mov"), "c");
+  ASSERT_TRUE(QFile::link(clip, bundle + QStringLiteral("/assets/clip.mov")));
+  EXPECT_EQ(AssetLocation::liveForm(QUrl(QStringLiteral("assets/clip.mov")), bundle),
+            QUrl::fromLocalFile(bundle + QStringLiteral("/assets/clip.mov")));
+  EXPECT_EQ(AssetLocation::liveForm(QUrl(QStringLiteral("assets/missing.mov")), bundle),
+            QUrl::fromLocalFile(bundle + QStringLiteral("/assets/missing.mov")));
 }
 
 }  // namespace

@@ -139,6 +139,11 @@ TEST(BundleFilesTest, ReadingReportsMissingBundleAndMissingDocument) {
       FAIL() << name;
     } catch (const FileError& error) {
       EXPECT_EQ(error.code(), FileError::kFileReadCorruptFile) << name;
+      // Absent, or a folder in its place: the user is told it is missing, not that it is damaged.
+      EXPECT_EQ(
+          error.description(),
+          QStringLiteral("The file \u201Cproject.json\u201D couldn\u2019t be opened because there is no such file."))
+          << name;
     }
   }
 }

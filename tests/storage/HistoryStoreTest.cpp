@@ -7,6 +7,7 @@
 #include "support/TempDir.h"
 
 #include <QFileInfo>
+#include <QJsonObject>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
@@ -25,7 +26,8 @@ struct HistoryFixture {
   QString bundle = dir.path(QStringLiteral("H.vornproj"));
   std::shared_ptr<ManualSaveScheduler> scheduler = std::make_shared<ManualSaveScheduler>();
 
-  HistoryFixture() { QDir().mkpath(bundle); }
+  // The history belongs to the bundle's document: the sample project, which every version(n) shares.
+  HistoryFixture() { dir.write(QStringLiteral("H.vornproj/project.json"), jsonText(encodeJson(version(0)))); }
 
   std::unique_ptr<HistoryStore> open(int depth = 50) {
     auto store = std::make_unique<HistoryStore>(depth, scheduler);
@@ -134,18 +136,94 @@ TEST(HistoryStoreTest, JournalIsTrimmedToTheDepthAndMergedBehindNewSteps) {
   EXPECT_EQ(quiet->redoLabels(), (QStringList{"e500", "e501", "e502"}));
 }
 
-TEST(HistoryStoreTest, DamagedSnapshotIsSkippedAndPlainJsonIsAccepted) {
+TEST(HistoryStoreTest, DamagedSnapshotIsDroppedWhenReadAndPlainJsonIsAccepted) {
   HistoryFixture f;
-  QDir().mkpath(f.bundle);
   QList<HistoryEntry> undo = entries(3);
   undo[0].snapshotData = jsonText(encodeJson(version(0)), false);  // plain JSON
   undo[2].snapshotData = undo[2].snapshotData.left(undo[2].snapshotData.size() / 2);
   HistoryJournal::write(HistoryJournal{undo, {}}, f.bundle);
   auto store = f.open();
-  EXPECT_FALSE(store->undo(version(9)).has_value());
-  EXPECT_TRUE(store->canUndo());
+  EXPECT_EQ(store->undoLabels(), (QStringList{"e0", "e1"}));
   EXPECT_EQ(store->undo(version(9))->project, version(1));
   EXPECT_EQ(store->undo(version(1))->project, version(0));
+  EXPECT_FALSE(store->canUndo());
+}
+
+// Entries that are Base64 but hold no snapshot would be undo steps that do nothing: they are not restored,
+// and a frame's claimed length is never allocated before it is checked against its block.
+TEST(HistoryStoreTest, EntriesWithoutASnapshotAreNotRestored) {
+  const QByteArray good = *HistorySnapshotCodec::encodeData(version(1));
+  const auto claiming = [&](quint64 length) {
+    QByteArray frame = good;
+    qToLittleEndian<quint64>(length, frame.data() + 4);
+    return frame;
+  };
+  const QByteArray bad[] = {
+      QByteArray("garbage that is no project"),
+      claiming(quint64(1) << 30),
+      claiming(~quint64(0)),
+      claiming(static_cast<quint64>(good.size()) * 300),
+      QByteArray("VLZ4") + QByteArray(8, '\xff'),
+      jsonText(QJsonObject{{QStringLiteral("name"), QStringLiteral("not a project")}}, false),
+  };
+  for (const QByteArray& data : bad) {
+    HistoryFixture f;
+    QList<HistoryEntry> undo = entries(1);
+    undo[0].snapshotData = data;
+    QList<HistoryEntry> redo = entries(1, 7);
+    redo[0].snapshotData = data;
+    HistoryJournal::write(HistoryJournal{undo, redo}, f.bundle);
+    auto store = f.open();
+    EXPECT_FALSE(store->canUndo()) << data.left(40).toHex().constData();
+    EXPECT_FALSE(store->canRedo()) << data.left(40).toHex().constData();
+  }
+  EXPECT_FALSE(HistorySnapshotCodec::decompress(claiming(quint64(1) << 30)).has_value());
+}
+
+// A journal copied in from another project's bundle must not let undo put that project in place of this one.
+TEST(HistoryStoreTest, JournalOfAnotherProjectIsIgnored) {
+  Project other = version(5);
+  other.id = test::fixedUuid(55);
+  const QByteArray foreignSnapshot = *HistorySnapshotCodec::encodeData(other);
+
+  // A journal naming another project is ignored as a whole.
+  HistoryFixture named;
+  HistoryJournal::write(HistoryJournal{entries(2), {}, test::fixedUuid(55)}, named.bundle);
+  EXPECT_FALSE(named.open()->canUndo());
+
+  // Older journals name no project: each snapshot of another project is dropped.
+  HistoryFixture unnamed;
+  QList<HistoryEntry> undo = entries(3);
+  undo[1].snapshotData = foreignSnapshot;
+  QList<HistoryEntry> redo = entries(1, 7);
+  redo[0].snapshotData = foreignSnapshot;
+  HistoryJournal::write(HistoryJournal{undo, redo}, unnamed.bundle);
+  auto store = unnamed.open();
+  EXPECT_EQ(store->undoLabels(), (QStringList{"e0", "e2"}));
+  EXPECT_FALSE(store->canRedo());
+
+  // Without a document to tie it to, no journal is used.
+  HistoryFixture noDocument;
+  HistoryJournal::write(HistoryJournal{entries(2), {}}, noDocument.bundle);
+  QFile::remove(noDocument.bundle + QStringLiteral("/project.json"));
+  EXPECT_FALSE(noDocument.open()->canUndo());
+}
+
+TEST(HistoryStoreTest, WrittenJournalNamesItsProject) {
+  HistoryFixture f;
+  auto store = f.open();
+  store->record(QStringLiteral("Edit"), std::nullopt, version(0));
+  f.scheduler->advance(300ms);
+  EXPECT_EQ(HistoryJournal::read(f.bundle).projectID, version(0).id);
+
+  // Copied into a bundle of another project, it is ignored there.
+  HistoryFixture g;
+  Project other = version(0);
+  other.id = test::fixedUuid(55);
+  g.dir.write(QStringLiteral("H.vornproj/project.json"), jsonText(encodeJson(other)));
+  QFile::copy(f.journalPath(), g.journalPath());
+  EXPECT_FALSE(g.open()->canUndo());
+  EXPECT_TRUE(f.open()->canUndo());
 }
 
 TEST(HistoryStoreTest, UnusableJournalsGiveEmptyStacks) {
@@ -159,7 +237,6 @@ TEST(HistoryStoreTest, UnusableJournalsGiveEmptyStacks) {
   badBase64.replace("\"snapshotData\":\"", "\"snapshotData\":\"*");
   for (const QByteArray& text : {fractional, noRedo, badBase64, QByteArray("{\"undo\":"), QByteArray()}) {
     HistoryFixture f;
-    QDir().mkpath(f.bundle);
     if (!text.isEmpty()) f.dir.write(QStringLiteral("H.vornproj/history.journal"), text);
     auto store = f.open();
     EXPECT_EQ(store->undoCount(), 0) << text.left(80).constData();
@@ -227,6 +304,13 @@ TEST(HistorySnapshotCodecTest, FrameRoundTripsAndRefusesOversizedClaims) {
   QByteArray huge = framed;
   qToLittleEndian<quint64>(quint64(1) << 40, huge.data() + 4);
   EXPECT_FALSE(HistorySnapshotCodec::decompress(huge).has_value());
+  // Within the overall bound but more than the block could expand to.
+  QByteArray beyondBlock = framed;
+  qToLittleEndian<quint64>(quint64(framed.size()) * 256, beyondBlock.data() + 4);
+  EXPECT_FALSE(HistorySnapshotCodec::decompress(beyondBlock).has_value());
+  // The most repetitive input still fits the bound.
+  const QByteArray zeros(4 << 20, '\0');
+  EXPECT_EQ(HistorySnapshotCodec::decompress(HistorySnapshotCodec::compress(zeros)), zeros);
   QByteArray wrongLength = framed;
   qToLittleEndian<quint64>(plain.size() + 1, wrongLength.data() + 4);
   EXPECT_FALSE(HistorySnapshotCodec::decompress(wrongLength).has_value());

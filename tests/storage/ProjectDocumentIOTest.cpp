@@ -3,15 +3,19 @@
 #include "ProjectFixtures.h"
 #include "StorageTestSupport.h"
 #include "model/JsonCoding.h"
+#include "storage/BundleLock.h"
 #include "storage/ProjectsLibrary.h"
 #include "support/TempDir.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
+#include <QRandomGenerator>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <sys/stat.h>
 
 namespace vorn {
@@ -81,6 +85,76 @@ TEST(ProjectDocumentIOTest, ReadingFailures) {
   EXPECT_THROW(ProjectDocumentIO::readProject(bundle), JsonDecodingError);
   dir.write(QStringLiteral("Doc.vornproj/project.json"), "{\"schemaVer");
   EXPECT_THROW(ProjectDocumentIO::readProject(bundle), JsonDecodingError);
+}
+
+TEST(ProjectDocumentIOTest, InvalidJsonIsReportedWithTheFileName) {
+  TempDir dir;
+  const QString bundle = dir.path(QStringLiteral("Doc.vornproj"));
+  dir.write(QStringLiteral("Doc.vornproj/project.json"), "{\"schemaVer");
+  try {
+    ProjectDocumentIO::readProject(bundle);
+    FAIL();
+  } catch (const JsonDecodingError& error) {
+    EXPECT_TRUE(
+        error.description().startsWith(QStringLiteral("The file \u201Cproject.json\u201D isn\u2019t valid JSON")))
+        << error.description().toStdString();
+  }
+}
+
+// No version of the program wrote a version below the first; such a document is not taken for a current one.
+TEST(ProjectDocumentIOTest, SchemaVersionBelowTheFirstIsRefused) {
+  for (const qint64 version : {qint64(-3), qint64(0)}) {
+    TempDir dir;
+    const QString bundle = dir.path(QStringLiteral("Doc.vornproj"));
+    Project project = test::sampleProject();
+    project.schemaVersion = version;
+    dir.write(QStringLiteral("Doc.vornproj/project.json"), jsonText(encodeJson(project)));
+    try {
+      ProjectDocumentIO::readProject(bundle);
+      ADD_FAILURE() << "read version " << version;
+    } catch (const JsonDecodingError& error) {
+      EXPECT_EQ(error.pathText(), QStringLiteral("schemaVersion")) << version;
+    }
+    EXPECT_THROW(ProjectsLibrary::openBundle(bundle), JsonDecodingError) << version;
+  }
+  TempDir dir;
+  Project first = test::sampleProject();
+  first.schemaVersion = 1;
+  dir.write(QStringLiteral("Doc.vornproj/project.json"), jsonText(encodeJson(first)));
+  EXPECT_EQ(ProjectDocumentIO::readProject(dir.path(QStringLiteral("Doc.vornproj"))).schemaVersion, 1);
+}
+
+// A newer version of the program saved the bundle meanwhile: its document is kept, and the save says why.
+TEST(ProjectDocumentIOTest, SaveNeverReplacesADocumentOfANewerVersion) {
+  TempDir dir;
+  const QString bundle = dir.path(QStringLiteral("Doc.vornproj"));
+  ProjectDocumentIO::write(test::sampleProject(), bundle);
+  const QByteArray listingBefore = test::readFile(bundle + QStringLiteral("/metadata.json"));
+  QByteArray newer = jsonText(encodeJson(test::sampleProject(QStringLiteral("From the future"))));
+  newer.replace("\"schemaVersion\": 4", "\"schemaVersion\": 5");
+  ASSERT_TRUE(newer.contains("\"schemaVersion\": 5"));
+  dir.write(QStringLiteral("Doc.vornproj/project.json"), newer);
+
+  try {
+    ProjectDocumentIO::write(test::sampleProject(QStringLiteral("Older")), bundle);
+    FAIL();
+  } catch (const ProjectSchemaError& error) {
+    EXPECT_EQ(error.found(), 5);
+    EXPECT_EQ(
+        QString::fromUtf8(error.what()),
+        QStringLiteral("This project was saved by a newer version of Vorn Studio. Update Vorn Studio to open it."));
+  }
+  EXPECT_EQ(test::readFile(bundle + QStringLiteral("/project.json")), newer);
+  EXPECT_EQ(test::readFile(bundle + QStringLiteral("/metadata.json")), listingBefore);
+  EXPECT_TRUE(QDir(bundle).entryList({QStringLiteral("*.tmp")}, QDir::Files | QDir::Hidden).isEmpty());
+
+  // A document of this version or an older one, or a damaged one, is replaced as before.
+  for (const QByteArray& onDisk :
+       {QByteArray("{\"schemaVersion\": 4}"), QByteArray("{\"schemaVersion\": 2}"), QByteArray("{\"schemaVer")}) {
+    dir.write(QStringLiteral("Doc.vornproj/project.json"), onDisk);
+    ProjectDocumentIO::write(test::sampleProject(QStringLiteral("Saved")), bundle);
+    EXPECT_EQ(ProjectDocumentIO::readProject(bundle).name, QStringLiteral("Saved")) << onDisk.constData();
+  }
 }
 
 TEST(ProjectDocumentIOTest, NewBundleNeverReplacesAnything) {
@@ -172,6 +246,127 @@ TEST(ProjectOpeningTest, LockedOlderBundleOpensRepairedButStaysOnDisk) {
   EXPECT_EQ(opened.baseRevisionID, old.baseRevision);
   EXPECT_EQ(opened.assets[0].url, QUrl::fromLocalFile(old.clip));
   EXPECT_EQ(test::readFile(old.bundle + QStringLiteral("/project.json")), before);
+}
+
+// A save stopped between replacing project.json and the listing leaves the listing describing the previous
+// document; opening notices and rebuilds it, keeping what lives only in the listing.
+TEST(ProjectOpeningTest, StaleListingIsRebuiltFromTheDocument) {
+  struct Case {
+    const char* name;
+    std::function<void(ProjectListingMetadata&)> staleness;
+  };
+  const Case cases[] = {
+      {"older name and time",
+       [](ProjectListingMetadata& listing) {
+         listing.name = QStringLiteral("Before");
+         listing.modifiedAt = listing.modifiedAt.addSecs(-60);
+       }},
+      {"another project's id", [](ProjectListingMetadata& listing) { listing.id = test::fixedUuid(42); }},
+      {"older resolution",
+       [](ProjectListingMetadata& listing) {
+         listing.resolution = ProjectResolution{640, 480};
+       }},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    const QString bundle = dir.path(QStringLiteral("Stale.vornproj"));
+    const Project project = test::sampleProject(QStringLiteral("After"));
+    ProjectDocumentIO::write(project, bundle);
+    ProjectListingMetadata stale = ProjectDocumentIO::listingFor(project);
+    c.staleness(stale);
+    stale.cloud = CloudLinkage{test::fixedUuid(9), std::nullopt, std::nullopt};
+    stale.shaCache = QMap<QString, ShaCacheEntry>{{QStringLiteral("assets/a.mov"), {QStringLiteral("ab"), 1, 0.5}}};
+    BundleFiles::writeListing(bundle, stale);
+    const QByteArray document = test::readFile(bundle + QStringLiteral("/project.json"));
+
+    EXPECT_TRUE(ProjectDocumentIO::readMigrationSnapshot(bundle).needsListingRepair) << c.name;
+    EXPECT_EQ(ProjectsLibrary::openBundle(bundle).name, QStringLiteral("After")) << c.name;
+    const ProjectListingMetadata listing = *BundleFiles::readListing(bundle);
+    EXPECT_TRUE(ProjectDocumentIO::listingDescribes(listing, project)) << c.name;
+    EXPECT_EQ(listing.cloud, stale.cloud) << c.name;
+    EXPECT_EQ(listing.shaCache, stale.shaCache) << c.name;
+    // Only the listing is rewritten.
+    EXPECT_EQ(test::readFile(bundle + QStringLiteral("/project.json")), document) << c.name;
+    EXPECT_FALSE(ProjectDocumentIO::readMigrationSnapshot(bundle).needsListingRepair) << c.name;
+  }
+
+  // A missing listing is made, and a locked bundle opens with its listing left for a later open.
+  TempDir dir;
+  const QString bundle = dir.path(QStringLiteral("NoListing.vornproj"));
+  ProjectDocumentIO::write(test::sampleProject(), bundle);
+  QFile::remove(bundle + QStringLiteral("/metadata.json"));
+  {
+    test::LockHolderProcess holder(bundle);
+    ASSERT_TRUE(holder.holds());
+    EXPECT_EQ(ProjectsLibrary::openBundle(bundle).name, QStringLiteral("Sample"));
+    EXPECT_FALSE(QFileInfo::exists(bundle + QStringLiteral("/metadata.json")));
+  }
+  ProjectsLibrary::openBundle(bundle);
+  ASSERT_TRUE(BundleFiles::readListing(bundle).has_value());
+  EXPECT_EQ(BundleFiles::readListing(bundle)->name, QStringLiteral("Sample"));
+}
+
+QStringList ownTemporaries(const QString& bundle, const QString& target) {
+  QStringList found;
+  for (const QString& path : BundleFiles::temporaries(bundle)) {
+    QString name;
+    if (BundleFiles::isTemporaryName(QFileInfo(path).fileName(), &name) && name == target) found.append(path);
+  }
+  return found;
+}
+
+// Saves of an editor (lock, write, release) killed at random points of the write, again and again in
+// one bundle: the document is always the previous one or the new one, and what the kills leave behind
+// (temporaries, a listing of the previous document) is cleared when the bundle is opened or locked.
+TEST(ProjectSaveKillTest, KilledSavesLeaveAReadableDocumentAndNothingStaleAfterOpening) {
+  TempDir dir;
+  const QString bundle = dir.path(QStringLiteral("Killed.vornproj"));
+  // The helper's save steps: the document's file steps, the listing's, the listing written, never.
+  const QList<int> steps = {0, 1, 2, 3, 4, 5, 10, 11, 12, 13, 14, 15, 6, -1};
+  const auto save = [&](int revision, int step) {
+    QProcess child;
+    child.start(test::helperPath(),
+                {QStringLiteral("saveproject"), bundle, QString::number(revision), QString::number(step)});
+    EXPECT_TRUE(child.waitForFinished(10000));
+    EXPECT_EQ(child.exitStatus() == QProcess::CrashExit, step >= 0) << "step " << step;
+  };
+  save(0, -1);
+  QString onDisk = QStringLiteral("r0");
+  QRandomGenerator random(91);
+  int killedBetweenDocumentAndListing = 0;
+  for (int revision = 1; revision <= 30; ++revision) {
+    const int step = steps.at(random.bounded(static_cast<int>(steps.size())));
+    save(revision, step);
+    const Project project = ProjectDocumentIO::readProject(bundle);
+    // Up to the rename the previous document stays; from it on the new one is there.
+    const bool renamed = step < 0 || step >= 4;
+    EXPECT_EQ(project.name, renamed ? QStringLiteral("r%1").arg(revision) : onDisk) << "step " << step;
+    onDisk = project.name;
+    // Each locked save clears what the previous kill left of project.json; at most this kill's is left.
+    EXPECT_LE(ownTemporaries(bundle, QStringLiteral("project.json")).size(), 1) << "step " << step;
+    const std::optional<ProjectListingMetadata> listing = BundleFiles::readListing(bundle);
+    if (!listing || !ProjectDocumentIO::listingDescribes(*listing, project)) ++killedBetweenDocumentAndListing;
+  }
+  EXPECT_GT(killedBetweenDocumentAndListing, 0);
+
+  ProjectsLibrary::openBundle(bundle);
+  const Project project = ProjectDocumentIO::readProject(bundle);
+  EXPECT_EQ(project.name, onDisk);
+  const std::optional<ProjectListingMetadata> listing = BundleFiles::readListing(bundle);
+  ASSERT_TRUE(listing.has_value());
+  EXPECT_TRUE(ProjectDocumentIO::listingDescribes(*listing, project));
+  EXPECT_TRUE(ownTemporaries(bundle, QStringLiteral("project.json")).isEmpty());
+
+  // The listing's temporaries are written without the lock elsewhere too, so they go once old enough.
+  const QStringList left = BundleFiles::temporaries(bundle);
+  for (const QString& path : left) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    file.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-11 * 60), QFileDevice::FileModificationTime);
+  }
+  BundleLock::acquire(bundle);
+  EXPECT_TRUE(BundleFiles::temporaries(bundle).isEmpty());
+  EXPECT_EQ(ProjectDocumentIO::readProject(bundle).name, onDisk);
 }
 
 TEST(ProjectOpeningTest, StoredLocationOutsideTheBundleIsNotFollowed) {
