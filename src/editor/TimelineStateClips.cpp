@@ -291,6 +291,11 @@ void TimelineState::addOrEditTransition(const QUuid& trackID, const QUuid& fromC
                                         TimelineTransitionKind kind, TimelineTransitionAlignment alignment,
                                         TimelineTransitionCurve curve, double duration, double hold) {
   assertMainThread();
+  if (const qsizetype index = indexOfTrack(m_timeline.tracks, trackID);
+      index >= 0 && m_timeline.tracks[index].isLocked) {
+    qCInfo(logEditor) << "Timeline transition add/edit blocked because track is locked";
+    return;
+  }
   auto findTransition = [&](const Timeline& timeline) -> std::optional<TimelineTransition> {
     const qsizetype index = indexOfTrack(timeline.tracks, trackID);
     if (index < 0) return std::nullopt;
@@ -537,6 +542,10 @@ void TimelineState::createTransitionOverlap(const QUuid& fromClipID, const QUuid
     return;
   }
   const Track& original = m_timeline.tracks[index];
+  if (original.isLocked) {
+    qCInfo(logEditor) << "Timeline transition overlap blocked because the track is locked";
+    return;
+  }
   Track result = original;
   const std::optional<TransitionHandlePlan> plan =
       TransitionHandlePlan::forTransition(fromClipID, toClipID, original, mediaDuration);
@@ -575,7 +584,8 @@ void TimelineState::createTransitionOverlap(const QUuid& fromClipID, const QUuid
 Timeline TimelineState::removingTransition(const Timeline& timeline, const QUuid& trackID, const QUuid& fromClipID,
                                            const QUuid& toClipID) {
   const qsizetype index = indexOfTrack(timeline.tracks, trackID);
-  if (index < 0) return timeline;
+  // A locked lane keeps its transitions whoever asks: the views commit this result directly.
+  if (index < 0 || timeline.tracks[index].isLocked) return timeline;
   Timeline updated = timeline;
   TransitionList& transitions = updated.tracks[index].transitions;
   transitions.erase(
