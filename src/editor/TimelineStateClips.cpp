@@ -261,7 +261,7 @@ QUuid TimelineState::addTextClip(std::optional<double> at, const QString& text) 
   for (Track& t : updated.tracks) {
     if (t.isLocked || t.type != Track::TrackType::text || t.laneRole != TrackLaneRole::media) continue;
     const bool overlaps = std::any_of(t.clips.begin(), t.clips.end(), [&](const Clip& other) {
-      return start + kTextClipDuration > other.startTime && start < other.startTime + other.duration;
+      return EditOperations::clipOverlapsRange(other, start, kTextClipDuration);
     });
     if (overlaps) continue;
     t = EditOperations::insertClipWithoutOverwrite(clip, t);
@@ -475,12 +475,12 @@ Timeline TimelineState::copyingAudio(const Timeline& timeline, qsizetype trackIn
   Timeline updated = timeline;
   updated.tracks[trackIndex].clips[clipIndex].audioMuted = true;
   const double s = audioClip.startTime;
-  const double e = s + audioClip.duration;
   for (Track& t : updated.tracks) {
     // Locked lanes refuse edits and adjustment lanes hold no media, so neither takes the copy.
     if (t.type != Track::TrackType::audio || t.isLocked || t.laneRole != TrackLaneRole::media) continue;
-    const bool overlaps = std::any_of(t.clips.begin(), t.clips.end(),
-                                      [&](const Clip& c) { return c.startTime < e && s < c.startTime + c.duration; });
+    const bool overlaps = std::any_of(t.clips.begin(), t.clips.end(), [&](const Clip& c) {
+      return EditOperations::clipOverlapsRange(c, s, audioClip.duration);
+    });
     if (overlaps) continue;
     t = EditOperations::insertClipWithoutOverwrite(audioClip, t);
     return updated;
