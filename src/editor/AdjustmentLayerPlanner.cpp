@@ -9,9 +9,8 @@ namespace vorn {
 namespace {
 
 bool overlapsSpan(const Track& track, double start, double duration) {
-  return std::any_of(track.clips.begin(), track.clips.end(), [&](const Clip& clip) {
-    return clip.startTime < start + duration && start < clip.startTime + clip.duration;
-  });
+  return std::any_of(track.clips.begin(), track.clips.end(),
+                     [&](const Clip& clip) { return EditOperations::clipOverlapsRange(clip, start, duration); });
 }
 
 Clip makeAdjustmentClip(TrackLaneRole role, double start, double duration) {

@@ -112,9 +112,11 @@ double TimelineMovePlanner::clampedGroupMoveDelta(const QSet<QUuid>& movingClipI
       for (const Clip* c : stationary) {
         const double u = c->startTime;
         const double v = c->duration;
-        if (u + v <= s) {
+        // A neighbour within the tolerance of an edge holds the clip there: taking it for an overlap
+        // would leave no bound on that side and let the clip jump over it.
+        if (u + v <= s + EditOperations::kTimeTolerance) {
           lower = std::max(lower, u + v - s);
-        } else if (u >= s + d) {
+        } else if (u >= s + d - EditOperations::kTimeTolerance) {
           upper = std::min(upper, u - (s + d));
         }
       }

@@ -213,6 +213,11 @@ class TimelineState : public QObject {
   bool hasSoloTrack() const;
 
   // ---- Clips ---------------------------------------------------------------------------------------
+  //
+  // Views call these directly, so the commands themselves keep a locked track's clips and transitions
+  // as they are. The exceptions are edits of a clip's own settings, whose rules leave the lock to the
+  // caller: updateClip and the modifier edits built on it, setModifiers, resplitCaptions,
+  // setTextOverlay, toggleClipAudio, togglingClipEnabled and the source side of copyAudio.
 
   void splitSelectedClipsAtPlayhead();
   void updateClip(const QUuid& id, const std::function<void(Clip&)>& change);

@@ -261,7 +261,7 @@ QUuid TimelineState::addTextClip(std::optional<double> at, const QString& text) 
   for (Track& t : updated.tracks) {
     if (t.isLocked || t.type != Track::TrackType::text || t.laneRole != TrackLaneRole::media) continue;
     const bool overlaps = std::any_of(t.clips.begin(), t.clips.end(), [&](const Clip& other) {
-      return start + kTextClipDuration > other.startTime && start < other.startTime + other.duration;
+      return EditOperations::clipOverlapsRange(other, start, kTextClipDuration);
     });
     if (overlaps) continue;
     t = EditOperations::insertClipWithoutOverwrite(clip, t);
@@ -291,6 +291,11 @@ void TimelineState::addOrEditTransition(const QUuid& trackID, const QUuid& fromC
                                         TimelineTransitionKind kind, TimelineTransitionAlignment alignment,
                                         TimelineTransitionCurve curve, double duration, double hold) {
   assertMainThread();
+  if (const qsizetype index = indexOfTrack(m_timeline.tracks, trackID);
+      index >= 0 && m_timeline.tracks[index].isLocked) {
+    qCInfo(logEditor) << "Timeline transition add/edit blocked because track is locked";
+    return;
+  }
   auto findTransition = [&](const Timeline& timeline) -> std::optional<TimelineTransition> {
     const qsizetype index = indexOfTrack(timeline.tracks, trackID);
     if (index < 0) return std::nullopt;
@@ -470,12 +475,12 @@ Timeline TimelineState::copyingAudio(const Timeline& timeline, qsizetype trackIn
   Timeline updated = timeline;
   updated.tracks[trackIndex].clips[clipIndex].audioMuted = true;
   const double s = audioClip.startTime;
-  const double e = s + audioClip.duration;
   for (Track& t : updated.tracks) {
     // Locked lanes refuse edits and adjustment lanes hold no media, so neither takes the copy.
     if (t.type != Track::TrackType::audio || t.isLocked || t.laneRole != TrackLaneRole::media) continue;
-    const bool overlaps = std::any_of(t.clips.begin(), t.clips.end(),
-                                      [&](const Clip& c) { return c.startTime < e && s < c.startTime + c.duration; });
+    const bool overlaps = std::any_of(t.clips.begin(), t.clips.end(), [&](const Clip& c) {
+      return EditOperations::clipOverlapsRange(c, s, audioClip.duration);
+    });
     if (overlaps) continue;
     t = EditOperations::insertClipWithoutOverwrite(audioClip, t);
     return updated;
@@ -537,6 +542,10 @@ void TimelineState::createTransitionOverlap(const QUuid& fromClipID, const QUuid
     return;
   }
   const Track& original = m_timeline.tracks[index];
+  if (original.isLocked) {
+    qCInfo(logEditor) << "Timeline transition overlap blocked because the track is locked";
+    return;
+  }
   Track result = original;
   const std::optional<TransitionHandlePlan> plan =
       TransitionHandlePlan::forTransition(fromClipID, toClipID, original, mediaDuration);
@@ -575,7 +584,8 @@ void TimelineState::createTransitionOverlap(const QUuid& fromClipID, const QUuid
 Timeline TimelineState::removingTransition(const Timeline& timeline, const QUuid& trackID, const QUuid& fromClipID,
                                            const QUuid& toClipID) {
   const qsizetype index = indexOfTrack(timeline.tracks, trackID);
-  if (index < 0) return timeline;
+  // A locked lane keeps its transitions whoever asks: the views commit this result directly.
+  if (index < 0 || timeline.tracks[index].isLocked) return timeline;
   Timeline updated = timeline;
   TransitionList& transitions = updated.tracks[index].transitions;
   transitions.erase(

@@ -1,6 +1,7 @@
 // Zoom commands, track creation and the whole-track commands.
 #include "editor/TimelineState.h"
 
+#include "model/EditOperations.h"
 #include "platform/Logging.h"
 #include "platform/MainThread.h"
 
@@ -108,7 +109,7 @@ Track TimelineState::trackForPlacement(Track::TrackType type, std::optional<doub
     if (!start || t.clips.empty()) return t;
     const double s = *start;
     const bool overlaps = std::any_of(t.clips.begin(), t.clips.end(), [&](const Clip& clip) {
-      return s + duration > clip.startTime && s < clip.startTime + clip.duration;
+      return EditOperations::clipOverlapsRange(clip, s, duration);
     });
     if (!overlaps) return t;
   }

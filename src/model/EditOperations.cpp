@@ -33,28 +33,35 @@ struct Fit {
 };
 
 // The fitting rule shared by the insertion and the free slot: one pass for the head, one for the tail.
+// A clip whose start or end lies within the tolerance of the range's start begins or ends there, and a
+// stretch no longer than the tolerance is no room.
 std::optional<Fit> fitRange(const Track& track, double start, double duration) {
   Fit fit{start, duration, 0, std::nullopt};
 
   const Clip* head = nullptr;
   for (const Clip& clip : track.clips) {
     const double end = endOf(clip);
-    if (clip.startTime < start && start < end && (head == nullptr || end > endOf(*head))) head = &clip;
+    if (start - clip.startTime > kTimeTolerance && end - start > kTimeTolerance &&
+        (head == nullptr || end > endOf(*head))) {
+      head = &clip;
+    }
   }
   if (head != nullptr) {
     fit.headOverlap = endOf(*head) - start;
     fit.start = start + fit.headOverlap;
     fit.duration = duration - fit.headOverlap;
   }
-  if (!(fit.duration > 0)) return std::nullopt;
+  if (!(fit.duration > (head != nullptr ? kTimeTolerance : 0))) return std::nullopt;
 
   const Clip* next = nullptr;
   for (const Clip& clip : track.clips) {
-    if (clip.startTime >= fit.start && (next == nullptr || clip.startTime < next->startTime)) next = &clip;
+    if (clip.startTime >= fit.start - kTimeTolerance && (next == nullptr || clip.startTime < next->startTime)) {
+      next = &clip;
+    }
   }
-  if (next != nullptr && next->startTime < fit.start + fit.duration) {
+  if (next != nullptr && next->startTime < fit.start + fit.duration - kTimeTolerance) {
     const double room = next->startTime - fit.start;
-    if (!(room > 0)) return std::nullopt;
+    if (!(room > kTimeTolerance)) return std::nullopt;
     fit.duration = room;
     fit.tailRoom = room;
   }
@@ -102,6 +109,14 @@ TimelineTransition clampBetween(const TimelineTransition& transition, const Clip
 
 }  // namespace
 
+bool rangesOverlap(double aStart, double aDuration, double bStart, double bDuration) {
+  return aStart < bStart + bDuration - kTimeTolerance && bStart < aStart + aDuration - kTimeTolerance;
+}
+
+bool clipOverlapsRange(const Clip& clip, double start, double duration) {
+  return rangesOverlap(clip.startTime, clip.duration, start, duration);
+}
+
 Track insertClipWithoutOverwrite(const Clip& clip, const Track& track) {
   const std::optional<Fit> fit = fitRange(track, clip.startTime, clip.duration);
   if (!fit) return track;
@@ -138,9 +153,9 @@ NeighborBounds neighborBounds(const QUuid& clipID, const Track& track) {
   for (const Clip& clip : track.clips) {
     if (clip.id == clipID) continue;
     const double end = endOf(clip);
-    if (end <= targetStart) {
+    if (end <= targetStart + kTimeTolerance) {
       bounds.lower = std::max(bounds.lower, end);
-    } else if (clip.startTime >= targetEnd) {
+    } else if (clip.startTime >= targetEnd - kTimeTolerance) {
       bounds.upper = std::min(bounds.upper, clip.startTime);
     }
   }
@@ -159,12 +174,13 @@ double nearestFreeStart(const QUuid& clipID, const Track& track, double proposed
   const double wanted = (std::isnan(proposedStart) || proposedStart < 0) ? 0 : proposedStart;
   if (duration <= 0) return wanted;
 
-  // Allowed intervals for the start, both ends included.
+  // Allowed intervals for the start, both ends included. A gap short of the clip by no more than the
+  // tolerance still holds it, at its one start.
   QList<std::pair<double, double>> intervals;
   double cursor = 0;
   for (const auto& [start, end] : others) {
     const double latestStart = start - duration;
-    if (cursor <= latestStart) intervals.append({cursor, latestStart});
+    if (cursor <= latestStart + kTimeTolerance) intervals.append({cursor, std::max(cursor, latestStart)});
     cursor = std::max(cursor, end);
   }
   intervals.append({cursor, kInfinity});

@@ -21,6 +21,18 @@
 // Other rules of this namespace (roll limits, transition handles) live in files of their own.
 namespace vorn::EditOperations {
 
+// Two times closer than this are one instant. Sums of starts and durations round, so clips meant to
+// touch may end a few ulps inside each other or apart; such a sliver is neither an overlap nor room for
+// a clip. Every overlap and free-space test of the timeline's edit rules and commands goes through it,
+// so that a clip that touches a neighbour within the tolerance is held by it like one that touches
+// exactly, and never passed over as if the two already overlapped.
+inline constexpr double kTimeTolerance = 1e-9;
+
+// Whether [aStart, aStart + aDuration) and [bStart, bStart + bDuration) overlap by more than the
+// tolerance at either end.
+bool rangesOverlap(double aStart, double aDuration, double bStart, double bDuration);
+bool clipOverlapsRange(const Clip& clip, double start, double duration);
+
 // A stretch of free time on a track; duration is always greater than 0.
 struct FreeSlot {
   double start = 0;

@@ -112,10 +112,10 @@ std::optional<RollRange> rollRange(const QUuid& fromClipID, const QUuid& toClipI
     result.maxOffset = std::min(result.maxOffset, mediaAfter / outgoingRate);
   }
   result.minOffset = -std::max(0.0, outgoing->duration - kShortestClipAfterRoll);
-  if (assetDuration && assetDuration(incoming->assetID)) {
-    const double mediaBefore = std::max(0.0, incoming->sourceStartTime);
-    result.minOffset = std::max(result.minOffset, -mediaBefore / incomingRate);
-  }
+  // Media before the incoming clip's source start is there whether or not the asset's length is known:
+  // a source never starts before 0, so the cut can move no earlier than that media reaches.
+  const double mediaBefore = std::max(0.0, incoming->sourceStartTime);
+  result.minOffset = std::max(result.minOffset, -mediaBefore / incomingRate);
   return result;
 }
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 
 namespace vorn {
@@ -364,6 +365,86 @@ TEST(TimelineClips, TransitionOverlapTrimsBothClipsAroundACentredCut) {
   const Timeline after = state.timeline();
   state.createTransitionOverlap(outgoing.id, incoming.id, track.id, [](const QUuid&) { return 100.0; });
   EXPECT_EQ(state.timeline(), after);
+}
+
+// Every clip and transition edit on a locked lane is refused before the editor is asked for an undo
+// step; the same command on the lane unlocked does change it, so each row really reaches the lane.
+TEST(TimelineClips, LockedLaneRefusesClipAndTransitionEdits) {
+  const Clip a = mediaClip(0, 4);
+  const Clip b = mediaClip(4, 4);
+  const Clip c = mediaClip(10, 4);
+  const Clip d = mediaClip(14, 4);
+  Track lane = videoTrack({a, b, c, d});
+  lane.transitions.append(transitionBetween(a, b, 1));
+  const auto noLengths = [](const QUuid&) { return std::optional<double>(); };
+  const struct {
+    const char* name;
+    std::function<void(TimelineState&)> run;
+  } cases[] = {
+      {"add a transition at a cut",
+       [&](TimelineState& s) {
+         s.addOrEditTransition(lane.id, c.id, d.id, TimelineTransitionKind::crossDissolve,
+                               TimelineTransitionAlignment::centered, TimelineTransitionCurve::linear, 1, 0);
+       }},
+      {"edit a transition",
+       [&](TimelineState& s) {
+         s.addOrEditTransition(lane.id, a.id, b.id, TimelineTransitionKind::wipe,
+                               TimelineTransitionAlignment::startsOnCut, TimelineTransitionCurve::easeInOut, 2, 0);
+       }},
+      {"remove a transition",
+       [&](TimelineState& s) {
+         s.commitTimeline(TimelineState::removingTransition(s.timeline(), lane.id, a.id, b.id));
+       }},
+      {"create a transition overlap",
+       [&](TimelineState& s) { s.createTransitionOverlap(a.id, b.id, lane.id, noLengths); }},
+      {"split at the playhead",
+       [&](TimelineState& s) {
+         s.setSelectedClipIDs({a.id});
+         s.setPlayheadTime(1);
+         s.splitSelectedClipsAtPlayhead();
+       }},
+      {"move along the lane",
+       [&](TimelineState& s) {
+         s.setSelectedClipIDs({d.id});
+         s.moveClip(d.id, lane.id, 14, 20);
+       }},
+      {"delete",
+       [&](TimelineState& s) {
+         s.setSelectedClipIDs({c.id});
+         s.deleteSelectedClips();
+       }},
+      {"paste",
+       [&](TimelineState& s) {
+         s.setSelectedClipIDs({d.id});
+         s.copySelectedClips();
+         s.setPlayheadTime(30);
+         s.pasteClipboard();
+       }},
+      {"add a media clip",
+       [&](TimelineState& s) {
+         s.commitTimeline(TimelineState::insertingMediaClip(mediaClip(20, 2), lane.id, s.timeline()));
+       }},
+  };
+  for (const auto& row : cases) {
+    for (const bool locked : {true, false}) {
+      Track track = lane;
+      track.isLocked = locked;
+      TimelineState state(makeTimeline({track}));
+      int asked = 0;
+      state.onWillMutate = [&] {
+        ++asked;
+        return true;
+      };
+      const Timeline before = state.timeline();
+      row.run(state);
+      if (locked) {
+        EXPECT_EQ(state.timeline(), before) << row.name;
+        EXPECT_EQ(asked, 0) << row.name;
+      } else {
+        EXPECT_NE(state.timeline(), before) << row.name << " (unlocked)";
+      }
+    }
+  }
 }
 
 TEST(TimelineClipboard, PasteAtThePlayheadAndDuplicateAfterTheSelection) {

@@ -2,8 +2,12 @@
 
 #include "editor/AdjustmentLayerPlanner.h"
 #include "editor/TimelineMovePlanner.h"
+#include "model/EditOperations.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <utility>
 
 namespace vorn {
 namespace {
@@ -37,6 +41,75 @@ TEST(TimelineMovePlanner, TouchingAndOverlappingStationaryClipsBoundAsTheRulesSa
   const Clip overlapping = mediaClip(3, 5);
   timeline = makeTimeline({videoTrack({moving, overlapping})});
   EXPECT_EQ(TimelineMovePlanner::clampedGroupMoveDelta({moving.id}, timeline.tracks, 7), 7);
+}
+
+// Splits, speed changes and moves leave neighbours overlapping by a rounding error. Each sequence
+// below ends with a clip that touches its neighbour only within the time tolerance; a long move
+// towards that neighbour must stop against it instead of passing over it.
+TEST(TimelineMovePlanner, NeighbourWithinRoundingErrorStillStopsAMove) {
+  auto overlapping = [](const Timeline& timeline) {
+    for (const Track& track : timeline.tracks) {
+      for (const Clip& a : track.clips) {
+        for (const Clip& b : track.clips) {
+          if (a.id != b.id && EditOperations::clipOverlapsRange(a, b.startTime, b.duration)) return true;
+        }
+      }
+    }
+    return false;
+  };
+  const struct {
+    const char* name;
+    // Builds the sequence and answers the clip to move and where to.
+    std::function<std::pair<QUuid, double>(TimelineState&)> build;
+  } cases[] = {
+      {"pasted title moved against another",
+       [](TimelineState& s) {
+         const QUuid title = s.addTextClip(25.5, QStringLiteral("Title"));
+         const QUuid lane = s.findClip(title)->trackID;
+         Clip other = mediaClip(0.001, 2.25);
+         other.kind = ClipKind::text;
+         s.commitTimeline(TimelineState::insertingMediaClip(other, lane, s.timeline()));
+         s.setSelectedClipIDs({title});
+         s.copySelectedClips();
+         s.setPlayheadTime(6.5);
+         s.pasteClipboard();
+         const QUuid pasted = *s.selectedClipIDs().begin();
+         s.moveClip(pasted, lane, 6.5, 6.5 - 5.894);
+         return std::pair{pasted, -14.5};
+       }},
+      {"second half of a split",
+       [](TimelineState& s) {
+         const Clip clip = mediaClip(0.559, 3);
+         s.commitTimeline(makeTimeline({videoTrack({clip})}));
+         s.setSelectedClipIDs({clip.id});
+         s.setPlayheadTime(1.715);
+         s.splitSelectedClipsAtPlayhead();
+         return std::pair{s.timeline().tracks[0].clips[1].id, -10.0};
+       }},
+      {"clip rippled by a speed change",
+       [](TimelineState& s) {
+         const Clip slowed = mediaClip(12.964, 1.543);
+         const Clip next = mediaClip(12.964 + 1.543, 4);
+         s.commitTimeline(makeTimeline({videoTrack({slowed, next})}));
+         Modifier speed;
+         speed.id = QUuid::createUuid();
+         speed.kindID = QStringLiteral("video.speed");
+         speed.isEnabled = true;
+         speed.parameters.setValue(QStringLiteral("speed"), ModifierValue::makeDouble(0.75));
+         s.setModifiers({speed}, slowed.id);
+         return std::pair{next.id, 5.0};
+       }},
+  };
+  for (const auto& c : cases) {
+    TimelineState state(makeTimeline({}));
+    const auto [id, to] = c.build(state);
+    ASSERT_FALSE(overlapping(state.timeline())) << c.name;
+    const TimelineState::FoundClip before = *state.findClip(id);
+    state.setSelectedClipIDs({id});
+    state.moveClip(id, before.trackID, before.clip.startTime, to);
+    EXPECT_FALSE(overlapping(state.timeline())) << c.name;
+    EXPECT_NEAR(state.findClip(id)->clip.startTime, before.clip.startTime, EditOperations::kTimeTolerance) << c.name;
+  }
 }
 
 TEST(TimelineMovePlanner, TightestTrackDecidesAGroupMoveAcrossTracks) {

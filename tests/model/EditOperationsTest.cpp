@@ -137,6 +137,48 @@ TEST(EditOperationsBoundsTest, NeighbourBoundsAndNearestFreeStart) {
   EXPECT_EQ(nearestFreeStart(self.id, trackOf({clipAt(0, 5), self}), 6.5, 4), 6.5);
 }
 
+// Sums of starts and durations round, so a clip meant to touch its neighbour may start a few ulps
+// inside it or away from it. Within the time tolerance every rule reads the two as touching: the
+// neighbour bounds the clip, the gap behind it is free, and a slot is never found on top of the clip.
+TEST(EditOperationsToleranceTest, ClipsWithinTheToleranceTouch) {
+  const Clip before = clipAt(0.001, 2.25);
+  const double cut = before.startTime + before.duration;
+  const struct {
+    const char* name;
+    double offset;
+  } cases[] = {
+      {"a rounding error inside", -4.5e-16},  {"exactly touching", 0},          {"a rounding error apart", 4.5e-16},
+      {"just inside the tolerance", -0.9e-9}, {"just apart within it", 0.9e-9},
+  };
+  for (const auto& c : cases) {
+    const Clip after = clipAt(cut + c.offset, 5);
+    const Clip last = clipAt(after.startTime + after.duration, 3);
+    const Track track = trackOf({before, after, last});
+
+    EXPECT_EQ(neighborBounds(after.id, track).lower, cut) << c.name;
+    EXPECT_EQ(neighborBounds(before.id, track).upper, after.startTime) << c.name;
+    EXPECT_FALSE(rangesOverlap(before.startTime, before.duration, after.startTime, after.duration)) << c.name;
+
+    // A clip dropped over `before` is pushed to its end, where `after` already is: no room, rather
+    // than a clip laid over `after` up to `last`.
+    EXPECT_EQ(insertClipWithoutOverwrite(clipAt(1, 10), track), track) << c.name;
+    EXPECT_FALSE(freeSlot(track, 1, 10)) << c.name;
+    // A clip starting at `after`'s start (within the tolerance) finds no room either.
+    EXPECT_FALSE(freeSlot(track, cut, 2)) << c.name;
+
+    // The gap behind `before` holds a clip as long as it, within the tolerance.
+    const Track gap = trackOf({before, clipAt(cut + 4 + c.offset, 1)});
+    const std::optional<FreeSlot> slot = freeSlot(gap, cut, 4);
+    ASSERT_TRUE(slot) << c.name;
+    EXPECT_EQ(slot->start, cut) << c.name;
+    EXPECT_NEAR(slot->duration, 4, 1e-9) << c.name;
+    EXPECT_NEAR(nearestFreeStart(QUuid::createUuid(), gap, 1, 4), cut, 0) << c.name;
+  }
+  // Beyond the tolerance an overlap is one.
+  EXPECT_TRUE(rangesOverlap(0, 1, 1 - 2e-9, 1));
+  EXPECT_FALSE(rangesOverlap(0, 1, 1 + 2e-9, 1));
+}
+
 TEST(EditOperationsBoundsTest, ReplacingTrack) {
   Timeline timeline;
   timeline.tracks = {trackOf({clipAt(0, 1)}), trackOf({})};

@@ -1,6 +1,7 @@
 #include "model/Project.h"
 #include "model/TransitionHandles.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <gtest/gtest.h>
@@ -72,12 +73,11 @@ TEST(RollRangeTest, LimitsFromClipLengthsAndSourceMedia) {
   const Clip t = mediaClip(kAssetT, 4, 6, 2, 6);
   const Track lane = track({f, t});
 
-  EXPECT_EQ(rollRange(f.id, t.id, lane, kUnknown), (RollRange{-3.9, 5.9}));
+  // T has 2 s of media before its source start, known length or not.
+  EXPECT_EQ(rollRange(f.id, t.id, lane, kUnknown), (RollRange{-2, 5.9}));
   // F's source ends at 19 s of a 20 s asset: one second more to grow.
   EXPECT_EQ(rollRange(f.id, t.id, lane, lengths(20, std::nullopt))->maxOffset, 1);
-  // T's asset length being known is what lets its 2 s before the start count.
   EXPECT_EQ(rollRange(f.id, t.id, lane, lengths(std::nullopt, 100))->minOffset, -2);
-  EXPECT_NEAR(rollRange(f.id, t.id, lane, lengths(std::nullopt, std::nullopt))->minOffset, -3.9, 1e-12);
 
   // The editor's form reads asset lengths from the whole project.
   Project project;
@@ -87,6 +87,37 @@ TEST(RollRangeTest, LimitsFromClipLengthsAndSourceMedia) {
   project.assets = {outgoingAsset};
   EXPECT_EQ(rollRange(f.id, t.id, lane, project)->maxOffset, 1);
   EXPECT_EQ(rollRange(f.id, t.id, lane, assetDurationLookup(project))->maxOffset, 1);
+}
+
+// Rolling the cut earlier grows the incoming clip at its head, which takes its source start back; the
+// range stops where that start would pass 0, whether or not the asset's length is known.
+TEST(RollRangeTest, IncomingSourceStartNeverGoesBelowZero) {
+  const struct {
+    const char* name;
+    double sourceStart;
+    double rate;
+    std::optional<double> incomingLength;
+    double minOffset;
+  } cases[] = {
+      {"no media before, length unknown", 0, 1, std::nullopt, 0},
+      {"no media before, length known", 0, 1, 100, 0},
+      {"2 s before, length unknown", 2, 1, std::nullopt, -2},
+      {"2 s before, length known", 2, 1, 100, -2},
+      {"retimed at twice the rate", 1, 2, std::nullopt, -0.5},
+      {"more media than the outgoing clip can give", 10, 1, std::nullopt, -3.9},
+      {"a stored negative start", -1, 1, std::nullopt, 0},
+  };
+  for (const auto& c : cases) {
+    const Clip f = mediaClip(kAssetF, 0, 4, 0, 4);
+    const Clip t = mediaClip(kAssetT, 4, 6, c.sourceStart, 6 * c.rate);
+    const std::optional<RollRange> range =
+        rollRange(f.id, t.id, track({f, t}), lengths(std::nullopt, c.incomingLength));
+    ASSERT_TRUE(range) << c.name;
+    EXPECT_NEAR(range->minOffset, c.minOffset, 1e-12) << c.name;
+    EXPECT_LE(range->minOffset, 0) << c.name;
+    // The whole range can be rolled without the incoming source start passing 0.
+    EXPECT_GE(std::max(c.sourceStart, 0.0) + range->minOffset * c.rate, -1e-12) << c.name;
+  }
 }
 
 TEST(RollRangeTest, ShortOutgoingClipGivesNegativeZero) {
