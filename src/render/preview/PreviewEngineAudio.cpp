@@ -93,7 +93,8 @@ QList<CompositionSourceTrack> PreviewEngine::loadTracks(const QString& path, Com
     const RationalTime length = stream.duration.isValid() ? stream.duration : file.value().duration();
     tracks.append(
         CompositionSourceTrack{path, stream.index, mediaType,
-                               length.isValid() ? MediaTime(length.value, length.timescale) : MediaTime::invalid()});
+                               length.isValid() ? MediaTime(length.value, length.timescale) : MediaTime::invalid(),
+                               kind == MediaStream::Kind::audio ? std::max(stream.channelCount, 0) : 0});
   }
   return tracks;
 }
