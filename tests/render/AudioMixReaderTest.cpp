@@ -126,6 +126,43 @@ TEST(AudioMixReaderTest, VolumeFadeAndDipShapeTheLevel) {
   EXPECT_GT(rms(dipped, 0, frameAt(2.8), frameAt(3.0)), 0.2);
 }
 
+// A fade modifier fades a clip's sound wherever the clip lies, half-way through a linear one-second
+// fade at half the level (-6 dB); also when an effect puts the clip on a composition track of its own.
+TEST(AudioMixReaderTest, FadeModifierFadesTheSoundOnEveryTrackType) {
+  ToneLibrary tones;
+  tones.add(1, 440, 3);
+  struct Case {
+    const char* name;
+    Track::TrackType type;
+    const char* key;
+    double middle;  // of the fade, in seconds
+    double full;    // a time at full level
+    bool equalised;
+  };
+  const Case cases[] = {
+      {"fade-in on a video track", Track::TrackType::video, "fadeIn", 0.5, 2.0, false},
+      {"fade-out on a video track", Track::TrackType::video, "fadeOut", 2.5, 1.0, false},
+      {"fade-in on an audio track", Track::TrackType::audio, "fadeIn", 0.5, 2.0, false},
+      {"fade-out on an audio track", Track::TrackType::audio, "fadeOut", 2.5, 1.0, false},
+      {"fade-out on an equalised video clip", Track::TrackType::video, "fadeOut", 2.5, 1.0, true},
+      {"fade-in on an equalised audio clip", Track::TrackType::audio, "fadeIn", 0.5, 2.0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Clip clip = makeClip(1, 0, 3);
+    clip.modifiers = {withDouble(makeModifier(2, QStringLiteral("transition.fade")), QString::fromUtf8(c.key), 1)};
+    // A cut far above the tone: the clip gets an effect track without its tone changing.
+    if (c.equalised)
+      clip.modifiers.append(withDouble(makeModifier(3, QStringLiteral("audio.eq")), QStringLiteral("band_4000"), -3));
+    const std::vector<float> samples = mix(makeTimeline({makeTrack(1, c.type, {clip})}), tones.resolver());
+    const auto level = [&](double at) {
+      return toneAmplitude(samples, 0, frameAt(at - 0.05), frameAt(at + 0.05), 440, kRate) / kAmplitude;
+    };
+    EXPECT_NEAR(decibels(level(c.middle)), -6.02, 0.3);
+    EXPECT_NEAR(level(c.full), 1.0, 0.02);
+  }
+}
+
 TEST(AudioMixReaderTest, DoubleSpeedHalvesTheLengthAndKeepsThePitch) {
   ToneLibrary tones;
   Clip fast = makeClip(1, 0, 1);

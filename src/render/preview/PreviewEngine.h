@@ -161,7 +161,8 @@ class PreviewEngine {
   // --- The audio steps of a composition build ---
 
   // The sound of a media clip of a video or text track, laid right after its picture: on a track of
-  // its own when it carries an effect, else on the timeline track's shared one.
+  // its own when it carries an effect, else on the timeline track's shared one; faded by its fade
+  // modifier as its picture is.
   static void addVisualClipAudio(const Clip& clip, const QString& mediaPath, const Track& track, BuildState& state);
   // The handle audio of the dissolves of a visual track, once its clips are laid. Clips that are
   // audio-muted, and tracks that are muted or silenced by a solo, give no handle audio. This is the
