@@ -163,6 +163,23 @@ TEST(AudioMixReaderTest, FadeModifierFadesTheSoundOnEveryTrackType) {
   }
 }
 
+// A clip's own mute silences it on any track, and only it: its neighbour on the track plays on.
+TEST(AudioMixReaderTest, ClipMuteSilencesTheClipOnEveryTrackType) {
+  ToneLibrary tones;
+  const QUuid tone = tones.add(1, 440, 2);
+  Clip muted = makeClip(1, 0, 1);
+  muted.audioMuted = true;
+  Clip playing = makeClip(2, 1, 1);
+  playing.assetID = tone;
+  for (const Track::TrackType type : {Track::TrackType::video, Track::TrackType::audio}) {
+    SCOPED_TRACE(type == Track::TrackType::video ? "video track" : "audio track");
+    const std::vector<float> samples = mix(makeTimeline({makeTrack(1, type, {muted, playing})}), tones.resolver());
+    ASSERT_EQ(samples.size(), static_cast<std::size_t>(2 * frameAt(2)));
+    EXPECT_LT(rms(samples, 0, 0, frameAt(1)), 1e-6);
+    EXPECT_NEAR(rms(samples, 0, frameAt(1.1), frameAt(1.9)), kAmplitude / std::sqrt(2), 0.01);
+  }
+}
+
 TEST(AudioMixReaderTest, DoubleSpeedHalvesTheLengthAndKeepsThePitch) {
   ToneLibrary tones;
   Clip fast = makeClip(1, 0, 1);

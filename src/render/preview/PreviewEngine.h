@@ -169,8 +169,8 @@ class PreviewEngine {
   // sound of preparing a track's transitions: a build that prepares their pictures as well lays the
   // handle audio there, once per transition, instead of calling this.
   static void addTransitionAudio(const Track& track, const AssetURLResolver& resolveAssetURL, BuildState& state);
-  // Every audio track, shaped by the adjustment lanes above it. An insert that fails ends the build
-  // with its error.
+  // Every audio track, shaped by the adjustment lanes above it. Audio-muted clips stay silent. An
+  // insert that fails ends the build with its error.
   static std::optional<CompositionError> addAudioTrackPass(const Timeline& timeline,
                                                            const AssetURLResolver& resolveAssetURL, BuildState& state);
   // The sound of a whole timeline as a composition and its audio mix: the clips of the visual tracks

@@ -342,7 +342,8 @@ std::optional<CompositionError> PreviewEngine::addAudioTrackPass(const Timeline&
     state.sharedAudioInput.reset();
 
     for (const Clip& clip : track.clips) {
-      if (!clip.isEnabled || clip.kind == ClipKind::adjustment) continue;
+      // A clip's own mute silences it on an audio track as on any other.
+      if (!clip.isEnabled || clip.kind == ClipKind::adjustment || clip.audioMuted) continue;
       const auto path = resolveAssetURL ? localPath(resolveAssetURL(clip.assetID)) : std::nullopt;
       if (!path) continue;
       const QList<CompositionSourceTrack> sources = loadTracks(*path, CompositionMediaType::audio);
