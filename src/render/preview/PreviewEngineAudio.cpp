@@ -407,6 +407,9 @@ std::optional<CompositionError> PreviewEngine::addAudioTrackPass(const Timeline&
       applyClipVolume(clip, overlapping, *parameters);
       applyTransitionVolumeRamps(clip, track, *parameters, clipAudioGain(clip), scope);
     }
+    // A dissolve between two clips of an audio track overlaps their sound as on a video track:
+    // without the handles each side would stop at the cut at half power.
+    addTransitionAudio(track, resolveAssetURL, state);
   }
   return std::nullopt;
 }
