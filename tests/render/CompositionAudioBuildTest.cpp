@@ -107,9 +107,9 @@ TEST_F(CompositionAudioBuildTest, MuteSoloAndClipMuteDecideWhatSounds) {
   const auto trackWith = [](int id, Track::TrackType type, Clip clip) { return makeTrack(id, type, {clip}); };
   Clip muted = makeClip(1, 0, 1);
   muted.audioMuted = true;
-  // A muted clip is silent on a video track but sounds on an audio track.
+  // A muted clip is silent on any track.
   EXPECT_EQ(build(makeTimeline({trackWith(1, Track::TrackType::video, muted)})).audioMix->inputParameters.size(), 0u);
-  EXPECT_EQ(build(makeTimeline({trackWith(1, Track::TrackType::audio, muted)})).audioMix->inputParameters.size(), 1u);
+  EXPECT_EQ(build(makeTimeline({trackWith(1, Track::TrackType::audio, muted)})).audioMix->inputParameters.size(), 0u);
 
   Track mutedTrack = trackWith(1, Track::TrackType::audio, makeClip(2, 0, 1));
   mutedTrack.isMuted = true;

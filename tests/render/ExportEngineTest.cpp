@@ -234,24 +234,38 @@ TEST(ExportEngineTest, LoudnessNormalisationReachesTheTargetWithinHalfALoudnessU
   }
 }
 
-TEST(ExportEngineTest, NormalisationGainStopsAtTheSamplePeakCeiling) {
+// Sample values can sit well below the waveform they stand for: a tone at a quarter of the rate,
+// sampled 45° off its crests, never shows more than 0.71 of its 0.5 amplitude. The ceiling holds for
+// the true peak, so both a plain tone and that one end at -1 dBTP, not above it.
+TEST(ExportEngineTest, NormalisationGainStopsAtTheTruePeakCeiling) {
+  struct Case {
+    const char* name;
+    double frequency;
+    double phase;
+  };
+  const Case cases[] = {
+      {"crests on samples", 1000, 0},
+      {"crests between samples", 12000, M_PI / 4},
+  };
   test::TempDir dir;
-  SineAudioSource audio(0.5);
-  ExportRequest request;
-  request.outputPath = dir.path("loud.flac");
-  request.duration = 2.0;
-  request.audio = &audio;
-  request.options.outputType = ExportOutputType::audio;
-  request.options.audio.codec = ExportAudioCodec::flac;
-  request.options.audio.bitDepth = ExportAudioBitDepth::twentyFour;
-  request.options.audio.normalizeLoudness = true;
-  request.options.audio.loudnessTargetLUFS = 0;
-  ExportEngine::run(request);
-  const test::DecodedAudio decoded = test::decodeAudio(request.outputPath);
-  float peak = 0;
-  for (float v : decoded.samples) peak = std::max(peak, std::abs(v));
-  EXPECT_NEAR(20 * std::log10(peak), -1.0, 0.01);
-  EXPECT_LT(test::integratedLoudness(decoded), -0.5) << "the ceiling, not the target, set the gain";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SineAudioSource audio(0.5, c.frequency, 2, c.phase);
+    ExportRequest request;
+    request.outputPath = dir.path("loud.flac");
+    request.duration = 2.0;
+    request.audio = &audio;
+    request.options.outputType = ExportOutputType::audio;
+    request.options.audio.codec = ExportAudioCodec::flac;
+    request.options.audio.bitDepth = ExportAudioBitDepth::twentyFour;
+    request.options.audio.normalizeLoudness = true;
+    // Beyond what either tone can reach under the ceiling.
+    request.options.audio.loudnessTargetLUFS = 5;
+    ExportEngine::run(request);
+    const test::DecodedAudio decoded = test::decodeAudio(request.outputPath);
+    EXPECT_NEAR(test::truePeakDB(decoded), -1.0, 0.02);
+    EXPECT_LT(test::integratedLoudness(decoded), 4.5) << "the ceiling, not the target, set the gain";
+  }
 
   // Silence asks for more than the limit: +20 dB, and no peak to hold it back.
   const ExportLoudnessResult silent = ExportLoudnessAnalyzer::gainFor(-HUGE_VAL, 0, -14);

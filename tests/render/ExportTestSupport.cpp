@@ -4,6 +4,8 @@
 
 #include <ebur128.h>
 
+#include <algorithm>
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -123,6 +125,19 @@ double integratedLoudness(const DecodedAudio& audio) {
   ebur128_loudness_global(state, &loudness);
   ebur128_destroy(&state);
   return loudness;
+}
+
+double truePeakDB(const DecodedAudio& audio) {
+  ebur128_state* state = ebur128_init(audio.channels, audio.sampleRate, EBUR128_MODE_TRUE_PEAK);
+  ebur128_add_frames_float(state, audio.samples.data(), audio.samples.size() / audio.channels);
+  double peak = 0;
+  for (int channel = 0; channel < audio.channels; ++channel) {
+    double channelPeak = 0;
+    ebur128_true_peak(state, static_cast<unsigned>(channel), &channelPeak);
+    peak = std::max(peak, channelPeak);
+  }
+  ebur128_destroy(&state);
+  return 20 * std::log10(peak);
 }
 
 int firstFrameLuma(const QString& path, int x, int y) {

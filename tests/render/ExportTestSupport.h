@@ -46,11 +46,12 @@ class SyntheticFrameSource : public ExportFrameSource {
   std::vector<double> m_times;
 };
 
-// A sine on every channel at a fixed amplitude; `channels` is what the source claims to carry.
+// A sine on every channel at a fixed amplitude, starting at `phase` radians; `channels` is what the
+// source claims to carry.
 class SineAudioSource : public ExportAudioSource {
  public:
-  SineAudioSource(double amplitude, double frequency = 1000, int channels = 2)
-      : m_amplitude(amplitude), m_frequency(frequency), m_channels(channels) {}
+  SineAudioSource(double amplitude, double frequency = 1000, int channels = 2, double phase = 0)
+      : m_amplitude(amplitude), m_frequency(frequency), m_channels(channels), m_phase(phase) {}
   int sourceChannelCount() const override { return m_channels; }
   void start(int sampleRate, int channelCount, std::int64_t frame) override {
     m_rate = sampleRate;
@@ -59,7 +60,8 @@ class SineAudioSource : public ExportAudioSource {
   }
   void read(float* out, int frameCount) override {
     for (int i = 0; i < frameCount; ++i, ++m_position) {
-      const float v = static_cast<float>(m_amplitude * std::sin(2 * M_PI * m_frequency * m_position / m_rate));
+      const float v =
+          static_cast<float>(m_amplitude * std::sin(2 * M_PI * m_frequency * m_position / m_rate + m_phase));
       for (int c = 0; c < m_out; ++c) out[i * m_out + c] = v;
     }
   }
@@ -68,6 +70,7 @@ class SineAudioSource : public ExportAudioSource {
   double m_amplitude;
   double m_frequency;
   int m_channels;
+  double m_phase;
   int m_rate = 48000;
   int m_out = 2;
   std::int64_t m_position = 0;
@@ -108,6 +111,8 @@ struct DecodedAudio {
 DecodedAudio decodeAudio(const QString& path);
 // Integrated loudness by libebur128.
 double integratedLoudness(const DecodedAudio& audio);
+// The largest true peak of any channel by libebur128, in dBTP.
+double truePeakDB(const DecodedAudio& audio);
 
 // The luma sample at (x, y) of the file's first video frame, as the decoder gives it (a 10-bit code
 // for 10-bit video); -1 when nothing decodes.

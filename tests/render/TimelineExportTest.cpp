@@ -1,5 +1,6 @@
 #include "ExportTestSupport.h"
 #include "TimelineFixtures.h"
+#include "ToneFile.h"
 #include "mediasupport/TestClip.h"
 #include "platform/media/VideoFrameReader.h"
 #include "render/export/ExportError.h"
@@ -9,6 +10,9 @@
 #include <QImage>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
 
 namespace vorn {
 namespace {
@@ -41,6 +45,22 @@ class TimelineExportTest : public ::testing::Test {
     timeline.settings.resolution = {64, 36};
     return timeline;
   }
+
+  // A one-second tone file, one frequency per channel.
+  void addTone(int assetID, std::vector<double> frequencies) {
+    const QString path = m_dir.path(QStringLiteral("tone%1.wav").arg(assetID));
+    test::ToneSpec spec;
+    spec.amplitude = kToneAmplitude;
+    spec.seconds = 1;
+    spec.sampleRate = 48000;
+    spec.channels = static_cast<int>(frequencies.size());
+    spec.channelFrequencies = std::move(frequencies);
+    const QString failure = test::writeToneFile(path, spec);
+    EXPECT_TRUE(failure.isEmpty()) << failure.toStdString();
+    m_paths.insert(fixedId(assetID), path);
+  }
+
+  static constexpr double kToneAmplitude = 0.25;
 
   PreviewEngine::AssetURLResolver resolver() const {
     return [paths = m_paths](const QUuid& id) -> std::optional<QUrl> {
@@ -147,6 +167,68 @@ TEST_F(TimelineExportTest, MoviesAreEncodedInTheirColourSpace) {
     EXPECT_NEAR(pixel.red(), c.read.red(), c.readTolerance);
     EXPECT_NEAR(pixel.green(), c.read.green(), c.readTolerance);
     EXPECT_NEAR(pixel.blue(), c.read.blue(), c.readTolerance);
+  }
+}
+
+// A 5.1 export mixes in 5.1: a source of six channels keeps each of them where it was, and stereo
+// sources play on the front pair only, in a sound file as in a movie.
+TEST_F(TimelineExportTest, SurroundExportKeepsEachChannelOfASurroundSource) {
+  const std::vector<double> surround = {300, 500, 700, 900, 1100, 1300};
+  const std::vector<double> stereo = {1900, 2300};
+  addTone(1001, surround);
+  addTone(1002, stereo);
+  m_paths.insert(fixedId(1003), solidMovie(QStringLiteral("picture.mp4"), QColor(255, 0, 0), 1));
+  std::vector<double> all = surround;
+  all.insert(all.end(), stereo.begin(), stereo.end());
+
+  using Heard = std::vector<std::vector<double>>;  // the tones each written channel carries
+  struct Case {
+    const char* name;
+    bool movie;
+    bool withSurround;
+    bool withStereo;
+    Heard heard;
+  };
+  const Case cases[] = {
+      {"5.1 source in a sound file", false, true, false, {{300}, {500}, {700}, {900}, {1100}, {1300}}},
+      {"5.1 and stereo sources in a sound file",
+       false,
+       true,
+       true,
+       {{300, 1900}, {500, 2300}, {700}, {900}, {1100}, {1300}}},
+      {"5.1 source in a movie", true, true, false, {{300}, {500}, {700}, {900}, {1100}, {1300}}},
+      {"stereo source in a movie", true, false, true, {{1900}, {2300}, {}, {}, {}, {}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QList<Track> tracks;
+    if (c.movie) tracks.append(makeTrack(1, Track::TrackType::video, {makeClip(3, 0, 1)}));
+    if (c.withSurround) tracks.append(makeTrack(2, Track::TrackType::audio, {makeClip(1, 0, 1)}));
+    if (c.withStereo) tracks.append(makeTrack(3, Track::TrackType::audio, {makeClip(2, 0, 1)}));
+    ExportOptions options;
+    options.outputType = c.movie ? ExportOutputType::video : ExportOutputType::audio;
+    options.container = ExportContainer::mov;  // linear PCM in the movie too
+    options.useNativeAssetSize = true;
+    options.nativeAssetSize = QSizeF(64, 36);
+    options.audio.codec = ExportAudioCodec::lpcm;
+    options.audio.channels = ExportAudioChannels::surround51;
+    TimelineExport exporter(makeTimeline(tracks), options, resolver());
+    const QString output = m_dir.path(c.movie ? QStringLiteral("surround.mov") : QStringLiteral("surround.wav"));
+    ExportEngine::run(exporter.request(output));
+
+    const test::DecodedAudio decoded = test::decodeAudio(output);
+    ASSERT_EQ(decoded.channels, 6);
+    const long from = std::lround(0.2 * decoded.sampleRate);
+    const long to = std::lround(0.8 * decoded.sampleRate);
+    for (int channel = 0; channel < 6; ++channel) {
+      const auto& expected = c.heard[static_cast<std::size_t>(channel)];
+      for (const double frequency : all) {
+        const double level =
+            test::toneAmplitude(decoded.samples, 6, channel, from, to, frequency, decoded.sampleRate) / kToneAmplitude;
+        const bool heard = std::find(expected.begin(), expected.end(), frequency) != expected.end();
+        EXPECT_NEAR(level, heard ? 1.0 : 0.0, 0.02) << "channel " << channel << ", " << frequency << " Hz";
+      }
+    }
   }
 }
 

@@ -90,11 +90,15 @@ QString writeToneFile(const QString& path, const ToneSpec& desc) {
     status = av_frame_get_buffer(c.frame, 0);
     if (status < 0) return QStringLiteral("no frame buffer");
     auto* samples = reinterpret_cast<std::int16_t*>(c.frame->data[0]);
+    const bool perChannel = static_cast<int>(desc.channelFrequencies.size()) == desc.channels;
     for (int i = 0; i < count; ++i) {
       const double t = static_cast<double>(done + i) / desc.sampleRate;
-      const auto value = static_cast<std::int16_t>(
-          std::lround(32767 * desc.amplitude * std::sin(2 * std::numbers::pi * desc.frequency * t)));
-      for (int channel = 0; channel < desc.channels; ++channel) samples[i * desc.channels + channel] = value;
+      for (int channel = 0; channel < desc.channels; ++channel) {
+        const double frequency =
+            perChannel ? desc.channelFrequencies[static_cast<std::size_t>(channel)] : desc.frequency;
+        samples[i * desc.channels + channel] = static_cast<std::int16_t>(
+            std::lround(32767 * desc.amplitude * std::sin(2 * std::numbers::pi * frequency * t)));
+      }
     }
     c.frame->pts = done;
     status = avcodec_send_frame(c.codec, c.frame);
@@ -121,11 +125,17 @@ double rms(const std::vector<float>& stereo, int channel, long from, long to) {
 
 double toneAmplitude(const std::vector<float>& stereo, int channel, long from, long to, double frequency,
                      int sampleRate) {
+  return toneAmplitude(stereo, 2, channel, from, to, frequency, sampleRate);
+}
+
+double toneAmplitude(const std::vector<float>& interleaved, int channelCount, int channel, long from, long to,
+                     double frequency, int sampleRate) {
   double re = 0;
   double im = 0;
   long count = 0;
-  for (long frame = std::max(from, 0L); frame < to && 2 * frame + 1 < static_cast<long>(stereo.size()); ++frame) {
-    const double x = stereo[static_cast<std::size_t>(2 * frame + channel)];
+  const long frames = static_cast<long>(interleaved.size()) / channelCount;
+  for (long frame = std::max(from, 0L); frame < to && frame < frames; ++frame) {
+    const double x = interleaved[static_cast<std::size_t>(channelCount * frame + channel)];
     const double phase = 2 * std::numbers::pi * frequency * frame / sampleRate;
     re += x * std::cos(phase);
     im += x * std::sin(phase);

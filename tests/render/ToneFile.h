@@ -13,6 +13,9 @@ struct ToneSpec {
   double seconds = 1;
   int sampleRate = 16000;
   int channels = 2;
+  // When it names one frequency per channel, each channel carries its own tone instead. Six channels
+  // are written as 5.1 (L R C LFE Ls Rs).
+  std::vector<double> channelFrequencies = {};
 };
 
 // Encodes the tone with FFmpeg to `path` (".wav" as 16-bit PCM, ".flac" as FLAC). Returns an empty
@@ -25,6 +28,9 @@ double rms(const std::vector<float>& stereo, int channel, long from, long to);
 // periods; the window should span many periods).
 double toneAmplitude(const std::vector<float>& stereo, int channel, long from, long to, double frequency,
                      int sampleRate);
+// The same on one channel of interleaved frames of `channelCount` channels.
+double toneAmplitude(const std::vector<float>& interleaved, int channelCount, int channel, long from, long to,
+                     double frequency, int sampleRate);
 // The frequency estimated from the zero crossings of a channel.
 double zeroCrossingFrequency(const std::vector<float>& stereo, int channel, long from, long to, int sampleRate);
 

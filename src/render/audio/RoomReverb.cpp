@@ -74,10 +74,10 @@ RoomReverb::RoomReverb(const Settings& settings, int sampleRate) {
   m_wetScale = std::sqrt(std::max(1 - meanFeedback * meanFeedback, 1e-4)) / std::sqrt(double(std::size(kCombDelays)));
 }
 
-void RoomReverb::process(float* samples, int frameCount) {
-  if (m_wet <= 0) return;
+void RoomReverb::process(float* samples, int frameCount, int channelCount) {
+  if (m_wet <= 0 || channelCount < 2) return;
   for (int frame = 0; frame < frameCount; ++frame) {
-    float* pair = samples + 2 * frame;
+    float* pair = samples + static_cast<std::ptrdiff_t>(channelCount) * frame;
     const float input = 0.5f * (pair[0] + pair[1]);
     m_preDelay[m_preDelayIndex] = input;
     const std::size_t readIndex = (m_preDelayIndex + 1) % m_preDelay.size();

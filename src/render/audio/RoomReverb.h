@@ -6,7 +6,8 @@ namespace vorn {
 
 // A stereo room: pre-delay, then parallel feedback combs whose feedback gives the asked decay time
 // (RT60, with the highs dying out twice as fast), then allpass diffusers whose strength follows the
-// diffusion, mixed with the dry signal by the wet share. Works in place on interleaved stereo.
+// diffusion, mixed with the dry signal by the wet share. Works in place on interleaved stereo, or on
+// the front pair (the first two channels) of a wider layout.
 class RoomReverb {
  public:
   struct Settings {
@@ -18,7 +19,8 @@ class RoomReverb {
 
   RoomReverb(const Settings& settings, int sampleRate);
 
-  void process(float* interleavedStereo, int frameCount);
+  // `channelCount`: channels per interleaved frame, at least 2.
+  void process(float* interleaved, int frameCount, int channelCount = 2);
   void reset();
 
  private:

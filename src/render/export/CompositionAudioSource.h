@@ -11,8 +11,9 @@ namespace vorn {
 
 class AudioMixReader;
 
-// The sound of a built composition for an export: the stereo mix of its audio tracks, laid out in
-// the export's channels (mono as the mean of both sides, 5.1 with the mix in front left and right).
+// The sound of a built composition for an export, mixed in the export's channels: stereo, mono as
+// the mean of the stereo mix's two sides, or 5.1, where sources of six channels keep them and the
+// others play on the front pair.
 class CompositionAudioSource : public ExportAudioSource {
  public:
   CompositionAudioSource(std::shared_ptr<const Composition> composition, std::shared_ptr<const AudioMix> mix);
@@ -27,7 +28,7 @@ class CompositionAudioSource : public ExportAudioSource {
   std::shared_ptr<const AudioMix> m_mix;
   std::unique_ptr<AudioMixReader> m_reader;
   int m_channelCount = 2;
-  std::vector<float> m_stereo;
+  std::vector<float> m_mixed;
 };
 
 }  // namespace vorn

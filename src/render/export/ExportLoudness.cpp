@@ -20,16 +20,16 @@ struct StateFreer {
 
 }  // namespace
 
-ExportLoudnessResult ExportLoudnessAnalyzer::gainFor(double integratedLUFS, double samplePeak, double targetLUFS) {
+ExportLoudnessResult ExportLoudnessAnalyzer::gainFor(double integratedLUFS, double truePeak, double targetLUFS) {
   ExportLoudnessResult result;
   result.integratedLUFS = integratedLUFS;
-  result.samplePeak = samplePeak;
+  result.truePeak = truePeak;
   result.wantedGainDB =
       std::isfinite(integratedLUFS) ? targetLUFS - integratedLUFS : std::numeric_limits<double>::infinity();
   double gain = std::clamp(result.wantedGainDB, -kGainLimitDB, kGainLimitDB);
   result.clamped = std::abs(gain - result.wantedGainDB) > 1e-6;
-  if (samplePeak > 0) {
-    const double peakRoom = kPeakCeilingDBFS - 20.0 * std::log10(samplePeak);
+  if (truePeak > 0) {
+    const double peakRoom = kTruePeakCeilingDBTP - 20.0 * std::log10(truePeak);
     if (gain > peakRoom) {
       gain = peakRoom;
       result.peakLimited = true;
@@ -45,8 +45,9 @@ std::optional<ExportLoudnessResult> ExportLoudnessAnalyzer::analyze(ExportAudioS
                                                                     std::int64_t frameCount, double targetLUFS,
                                                                     const std::atomic<bool>* cancelled) {
   if (frameCount <= 0 || channelCount <= 0) return std::nullopt;
-  std::unique_ptr<ebur128_state, StateFreer> state(
-      ebur128_init(static_cast<unsigned>(channelCount), static_cast<unsigned long>(sampleRate), EBUR128_MODE_I));
+  std::unique_ptr<ebur128_state, StateFreer> state(ebur128_init(static_cast<unsigned>(channelCount),
+                                                                static_cast<unsigned long>(sampleRate),
+                                                                EBUR128_MODE_I | EBUR128_MODE_TRUE_PEAK));
   if (!state) return std::nullopt;
   if (channelCount == 6) {
     // L R C LFE Ls Rs: the LFE channel does not count towards loudness, the surrounds are weighted.
@@ -61,14 +62,10 @@ std::optional<ExportLoudnessResult> ExportLoudnessAnalyzer::analyze(ExportAudioS
   source.start(sampleRate, channelCount, startFrame);
   constexpr int kBlock = 4096;
   std::vector<float> block(static_cast<std::size_t>(kBlock) * channelCount);
-  double peak = 0;
   for (std::int64_t done = 0; done < frameCount;) {
     if (cancelled && cancelled->load(std::memory_order_relaxed)) return std::nullopt;
     const int frames = static_cast<int>(std::min<std::int64_t>(kBlock, frameCount - done));
     source.read(block.data(), frames);
-    for (std::size_t i = 0; i < static_cast<std::size_t>(frames) * channelCount; ++i) {
-      peak = std::max(peak, static_cast<double>(std::abs(block[i])));
-    }
     if (ebur128_add_frames_float(state.get(), block.data(), static_cast<std::size_t>(frames)) != EBUR128_SUCCESS) {
       return std::nullopt;
     }
@@ -76,6 +73,15 @@ std::optional<ExportLoudnessResult> ExportLoudnessAnalyzer::analyze(ExportAudioS
   }
   double loudness = 0;
   if (ebur128_loudness_global(state.get(), &loudness) != EBUR128_SUCCESS) return std::nullopt;
+  // Every channel counts here, the LFE included: its overs clip as well as any other's.
+  double peak = 0;
+  for (int channel = 0; channel < channelCount; ++channel) {
+    double channelPeak = 0;
+    if (ebur128_true_peak(state.get(), static_cast<unsigned>(channel), &channelPeak) != EBUR128_SUCCESS) {
+      return std::nullopt;
+    }
+    peak = std::max(peak, channelPeak);
+  }
   qCInfo(logMedia).noquote()
       << QStringLiteral("ExportLoudnessAnalyzer: analysis pass complete — samples=%1").arg(frameCount * channelCount);
   ExportLoudnessResult result = gainFor(loudness, peak, targetLUFS);
@@ -86,9 +92,9 @@ std::optional<ExportLoudnessResult> ExportLoudnessAnalyzer::analyze(ExportAudioS
   }
   if (result.peakLimited) {
     qCInfo(logMedia).noquote() << QStringLiteral(
-                                      "ExportLoudnessAnalyzer: gain limited to %1 dB to keep the peak at %2 dBFS")
+                                      "ExportLoudnessAnalyzer: gain limited to %1 dB to keep the true peak at %2 dBTP")
                                       .arg(result.gainDB)
-                                      .arg(kPeakCeilingDBFS);
+                                      .arg(kTruePeakCeilingDBTP);
   }
   return result;
 }

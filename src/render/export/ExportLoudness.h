@@ -8,26 +8,28 @@
 
 namespace vorn {
 
-// The master gain that brings an export to a loudness target: integrated loudness measured per
-// ITU-R BS.1770 over exactly the frames and channels that will be written.
+// The master gain that brings an export to a loudness target: integrated loudness and true peak
+// measured per ITU-R BS.1770 over exactly the frames and channels that will be written.
 struct ExportLoudnessResult {
   // -infinity for silence.
   double integratedLUFS = 0;
-  // Largest absolute sample value, 1 = full scale.
-  double samplePeak = 0;
+  // Largest true (inter-sample) peak of any channel, 1 = full scale.
+  double truePeak = 0;
   double wantedGainDB = 0;
   double gainDB = 0;
   double gainLinear = 1;
   // The wanted gain was beyond ±20 dB.
   bool clamped = false;
-  // The gain was lowered to keep the sample peak at or below -1 dBFS.
+  // The gain was lowered to keep the true peak at or below -1 dBTP.
   bool peakLimited = false;
 };
 
 class ExportLoudnessAnalyzer {
  public:
   static constexpr double kGainLimitDB = 20;
-  static constexpr double kPeakCeilingDBFS = -1;
+  // Sample peaks miss the overs that a DAC's reconstruction or a lossy encoder makes between
+  // samples, so the ceiling holds for the true peak.
+  static constexpr double kTruePeakCeilingDBTP = -1;
 
   // Measures `frameCount` frames from `startFrame` on; nothing when the measurement cannot be made or
   // `cancelled` was set.
@@ -35,9 +37,9 @@ class ExportLoudnessAnalyzer {
                                                      std::int64_t startFrame, std::int64_t frameCount,
                                                      double targetLUFS, const std::atomic<bool>* cancelled = nullptr);
 
-  // The gain for a measured loudness and peak: the distance to the target, within ±20 dB, lowered
-  // until the peak sits at -1 dBFS.
-  static ExportLoudnessResult gainFor(double integratedLUFS, double samplePeak, double targetLUFS);
+  // The gain for a measured loudness and true peak: the distance to the target, within ±20 dB,
+  // lowered until the true peak sits at -1 dBTP.
+  static ExportLoudnessResult gainFor(double integratedLUFS, double truePeak, double targetLUFS);
 };
 
 }  // namespace vorn

@@ -21,8 +21,8 @@ AudioEffectProcessor::AudioEffectProcessor(const AudioEffectTapConfiguration& co
   for (auto& chain : m_filters) {
     for (const auto& stage : configuration.eqStages) chain.push_back(makeBiquad(stage, sampleRate));
   }
-  // The room is stereo; other layouts run with the equaliser and width only.
-  if (configuration.reverb && m_channelCount == 2) {
+  // The room is stereo: in 5.1 it plays on the front pair; mono runs with the equaliser only.
+  if (configuration.reverb && m_channelCount >= 2) {
     const auto& reverb = *configuration.reverb;
     m_reverb = std::make_unique<RoomReverb>(
         RoomReverb::Settings{reverb.preDelay, reverb.decay, reverb.diffusion, reverb.wetDry}, sampleRate);
@@ -31,7 +31,7 @@ AudioEffectProcessor::AudioEffectProcessor(const AudioEffectTapConfiguration& co
 
 void AudioEffectProcessor::process(float* samples, int frameCount) {
   if (frameCount <= 0) return;
-  if (m_reverb) m_reverb->process(samples, frameCount);
+  if (m_reverb) m_reverb->process(samples, frameCount, m_channelCount);
   for (int channel = 0; channel < m_channelCount; ++channel) {
     auto& chain = m_filters[static_cast<std::size_t>(channel)];
     if (chain.empty()) continue;

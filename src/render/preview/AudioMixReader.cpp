@@ -18,12 +18,19 @@ constexpr int kBlockFrames = 4096;
 // build only rescales differences above 1 ms, the rest is tick rounding.
 constexpr double kUnstretchedTolerance = 0.002;
 
+// Whether a segment's source has the channels of a 5.1 mix (sources with more are folded down to it).
+bool keepsSurround(const CompositionTrackSegment& segment) {
+  return segment.source && segment.source->channelCount >= AudioMixReader::kSurroundChannelCount;
+}
+
 }  // namespace
 
 // The sound of one segment from some target frame on: decoded, then stretched when its speed asks.
 struct AudioMixReader::SegmentStream {
   const CompositionTrackSegment* segment = nullptr;
   int sampleRate = 48000;
+  // The layout the segment is decoded in: 6 for a source that keeps its 5.1 channels, else 2.
+  int channels = kChannelCount;
   std::int64_t targetStart = 0;
   std::int64_t targetEnd = 0;
   std::int64_t nextFrame = -1;
@@ -46,7 +53,7 @@ struct AudioMixReader::SegmentStream {
     if (!decoder) {
       AudioDecoder::Options options;
       options.sampleRate = sampleRate;
-      options.channelCount = kChannelCount;
+      options.channelCount = channels;
       options.streamIndex = segment->source->streamIndex;
       auto opened = AudioDecoder::open(segment->source->path, options);
       if (!opened) {
@@ -63,14 +70,14 @@ struct AudioMixReader::SegmentStream {
     }
     sourceFramesLeft =
         std::llround(segment->sourceRange.endSeconds() * sampleRate) - std::llround(sourceTime * sampleRate);
-    if (stretched) stretcher = std::make_unique<TimeStretcher>(rate(), kChannelCount, sampleRate);
+    if (stretched) stretcher = std::make_unique<TimeStretcher>(rate(), channels, sampleRate);
   }
 
   // Decodes up to `frames` source frames into `scratch`; 0 at the end of the segment or the file.
   int decode(int frames) {
     const int wanted = static_cast<int>(std::min<std::int64_t>(frames, std::max<std::int64_t>(sourceFramesLeft, 0)));
     if (wanted <= 0) return 0;
-    scratch.resize(static_cast<std::size_t>(wanted * kChannelCount));
+    scratch.resize(static_cast<std::size_t>(wanted * channels));
     auto read = decoder->read(scratch.data(), wanted);
     if (!read) {
       failed = true;
@@ -80,9 +87,10 @@ struct AudioMixReader::SegmentStream {
     return read.value();
   }
 
-  // Writes the segment's frames [from, from + count) into `out`; silence where there is no sound.
+  // Writes the segment's frames [from, from + count) into `out` (in `channels`); silence where there
+  // is no sound.
   void produce(float* out, std::int64_t from, int count) {
-    std::fill(out, out + count * kChannelCount, 0.0f);
+    std::fill(out, out + count * channels, 0.0f);
     if (from != nextFrame) reposition(from);
     nextFrame = from + count;
     if (failed) return;
@@ -91,13 +99,13 @@ struct AudioMixReader::SegmentStream {
       while (written < count) {
         const int made = decode(count - written);
         if (made <= 0) break;
-        std::copy(scratch.begin(), scratch.begin() + made * kChannelCount, out + written * kChannelCount);
+        std::copy(scratch.begin(), scratch.begin() + made * channels, out + written * channels);
         written += made;
       }
       return;
     }
     while (written < count) {
-      written += stretcher->pull(out + written * kChannelCount, count - written);
+      written += stretcher->pull(out + written * channels, count - written);
       if (written >= count) break;
       // The stretcher ran out of input; once the source is exhausted it pads with silence.
       const int made = decode(kBlockFrames);
@@ -112,6 +120,9 @@ struct AudioMixReader::SegmentStream {
 
 struct AudioMixReader::TrackState {
   const CompositionTrack* track = nullptr;
+  // The layout the track is processed in: 6 in a 5.1 mix when one of its sources has that many
+  // channels, else 2.
+  int channels = kChannelCount;
   const AudioMixInputParameters* parameters = nullptr;
   std::unique_ptr<AudioEffectProcessor> effects;
   std::vector<std::unique_ptr<SegmentStream>> streams;  // one per segment, made at first use
@@ -120,18 +131,25 @@ struct AudioMixReader::TrackState {
 };
 
 AudioMixReader::AudioMixReader(std::shared_ptr<const Composition> composition, std::shared_ptr<const AudioMix> mix,
-                               int sampleRate)
-    : m_composition(std::move(composition)), m_mix(std::move(mix)), m_sampleRate(std::max(sampleRate, 1)) {
+                               int sampleRate, int channelCount)
+    : m_composition(std::move(composition)),
+      m_mix(std::move(mix)),
+      m_sampleRate(std::max(sampleRate, 1)),
+      m_channelCount(channelCount == kSurroundChannelCount ? kSurroundChannelCount : kChannelCount) {
   if (!m_composition) return;
   m_frameCount = std::llround(m_composition->duration().seconds() * m_sampleRate);
   for (const CompositionTrack& track : m_composition->tracks()) {
     if (track.mediaType() != CompositionMediaType::audio) continue;
     auto state = std::make_unique<TrackState>();
     state->track = &track;
+    if (m_channelCount == kSurroundChannelCount) {
+      const auto& segments = track.segments();
+      if (std::any_of(segments.begin(), segments.end(), keepsSurround)) state->channels = kSurroundChannelCount;
+    }
     state->parameters = m_mix ? m_mix->parameters(track.trackID()) : nullptr;
     if (state->parameters && state->parameters->audioTap()) {
       state->effects =
-          std::make_unique<AudioEffectProcessor>(*state->parameters->audioTap(), kChannelCount, m_sampleRate);
+          std::make_unique<AudioEffectProcessor>(*state->parameters->audioTap(), state->channels, m_sampleRate);
     }
     state->streams.resize(track.segments().size());
     m_tracks.push_back(std::move(state));
@@ -151,25 +169,25 @@ void AudioMixReader::read(float* out, int frameCount) {
   int done = 0;
   while (done < frameCount) {
     const int block = std::min(kBlockFrames, frameCount - done);
-    mixBlock(out + done * kChannelCount, block);
+    mixBlock(out + static_cast<std::ptrdiff_t>(done) * m_channelCount, block);
     done += block;
   }
 }
 
 std::vector<float> AudioMixReader::readAll() {
   seek(0);
-  std::vector<float> samples(static_cast<std::size_t>(m_frameCount * kChannelCount));
+  std::vector<float> samples(static_cast<std::size_t>(m_frameCount * m_channelCount));
   std::int64_t done = 0;
   while (done < m_frameCount) {
     const int block = static_cast<int>(std::min<std::int64_t>(kBlockFrames, m_frameCount - done));
-    mixBlock(samples.data() + done * kChannelCount, block);
+    mixBlock(samples.data() + done * m_channelCount, block);
     done += block;
   }
   return samples;
 }
 
 void AudioMixReader::mixBlock(float* out, int frameCount) {
-  std::fill(out, out + frameCount * kChannelCount, 0.0f);
+  std::fill(out, out + static_cast<std::ptrdiff_t>(frameCount) * m_channelCount, 0.0f);
   const std::int64_t blockStart = m_position;
   const std::int64_t blockEnd = blockStart + frameCount;
   m_position = blockEnd;
@@ -177,7 +195,8 @@ void AudioMixReader::mixBlock(float* out, int frameCount) {
 
   for (auto& state : m_tracks) {
     const auto& segments = state->track->segments();
-    state->buffer.assign(static_cast<std::size_t>(frameCount * kChannelCount), 0.0f);
+    const int trackChannels = state->channels;
+    state->buffer.assign(static_cast<std::size_t>(frameCount) * trackChannels, 0.0f);
     bool sounding = false;
     for (std::size_t i = 0; i < segments.size(); ++i) {
       const CompositionTrackSegment& segment = segments[i];
@@ -196,16 +215,27 @@ void AudioMixReader::mixBlock(float* out, int frameCount) {
         stream = std::make_unique<SegmentStream>();
         stream->segment = &segment;
         stream->sampleRate = m_sampleRate;
+        stream->channels =
+            trackChannels == kSurroundChannelCount && keepsSurround(segment) ? kSurroundChannelCount : kChannelCount;
         stream->targetStart = start;
         stream->targetEnd = end;
         stream->stretched = std::abs(segment.sourceRange.duration.seconds() - segment.targetRange.duration.seconds()) >
                             kUnstretchedTolerance;
       }
       const int count = static_cast<int>(to - from);
-      state->segmentBuffer.resize(static_cast<std::size_t>(count * kChannelCount));
+      const int segmentChannels = stream->channels;
+      state->segmentBuffer.resize(static_cast<std::size_t>(count) * segmentChannels);
       stream->produce(state->segmentBuffer.data(), from, count);
-      std::copy(state->segmentBuffer.begin(), state->segmentBuffer.end(),
-                state->buffer.begin() + (from - blockStart) * kChannelCount);
+      float* target = state->buffer.data() + (from - blockStart) * trackChannels;
+      if (segmentChannels == trackChannels) {
+        std::copy(state->segmentBuffer.begin(), state->segmentBuffer.end(), target);
+      } else {
+        // A stereo segment on a 5.1 track is the front pair; the other channels stay silent.
+        for (int frame = 0; frame < count; ++frame) {
+          std::copy_n(state->segmentBuffer.data() + static_cast<std::ptrdiff_t>(frame) * segmentChannels,
+                      segmentChannels, target + static_cast<std::ptrdiff_t>(frame) * trackChannels);
+        }
+      }
       sounding = true;
     }
     // Effects run on silence too, so a reverb rings out after the sound that fed it.
@@ -219,14 +249,14 @@ void AudioMixReader::mixBlock(float* out, int frameCount) {
             ? std::optional(state->parameters->restrictedTo(static_cast<double>(blockStart) / m_sampleRate,
                                                             static_cast<double>(blockEnd) / m_sampleRate))
             : std::nullopt;
+    // A stereo track in a 5.1 mix goes to the front pair, the first two channels of both layouts.
     for (int frame = 0; frame < frameCount; ++frame) {
       const double seconds = static_cast<double>(blockStart + frame) / m_sampleRate;
       const auto volume = static_cast<float>(ramps ? ramps->volumeAt(seconds) : 1.0);
       if (volume == 0.0f) continue;
-      for (int channel = 0; channel < kChannelCount; ++channel) {
-        out[frame * kChannelCount + channel] +=
-            volume * state->buffer[static_cast<std::size_t>(frame * kChannelCount + channel)];
-      }
+      const float* in = state->buffer.data() + static_cast<std::ptrdiff_t>(frame) * trackChannels;
+      float* mixed = out + static_cast<std::ptrdiff_t>(frame) * m_channelCount;
+      for (int channel = 0; channel < trackChannels; ++channel) mixed[channel] += volume * in[channel];
     }
   }
 }

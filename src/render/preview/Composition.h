@@ -20,6 +20,8 @@ struct CompositionSourceTrack {
   CompositionMediaType mediaType = CompositionMediaType::audio;
   // The stream's length when the file states one; invalid otherwise.
   MediaTime duration;
+  // Channels of an audio stream as the file states them; 0 when unknown.
+  int channelCount = 0;
 
   friend bool operator==(const CompositionSourceTrack&, const CompositionSourceTrack&) = default;
 };

@@ -161,15 +161,16 @@ class PreviewEngine {
   // --- The audio steps of a composition build ---
 
   // The sound of a media clip of a video or text track, laid right after its picture: on a track of
-  // its own when it carries an effect, else on the timeline track's shared one.
+  // its own when it carries an effect, else on the timeline track's shared one; faded by its fade
+  // modifier as its picture is.
   static void addVisualClipAudio(const Clip& clip, const QString& mediaPath, const Track& track, BuildState& state);
-  // The handle audio of the dissolves of a visual track, once its clips are laid. Clips that are
-  // audio-muted, and tracks that are muted or silenced by a solo, give no handle audio. This is the
-  // sound of preparing a track's transitions: a build that prepares their pictures as well lays the
-  // handle audio there, once per transition, instead of calling this.
+  // The handle audio of the dissolves of a track, once its clips are laid. Clips that are
+  // audio-muted, and tracks that are muted or silenced by a solo, give no handle audio. For a visual
+  // track this is the sound of preparing its transitions: a build that prepares their pictures as
+  // well lays the handle audio there, once per transition, instead of calling this.
   static void addTransitionAudio(const Track& track, const AssetURLResolver& resolveAssetURL, BuildState& state);
-  // Every audio track, shaped by the adjustment lanes above it. An insert that fails ends the build
-  // with its error.
+  // Every audio track, shaped by the adjustment lanes above it, with the handle audio of its
+  // dissolves. Audio-muted clips stay silent. An insert that fails ends the build with its error.
   static std::optional<CompositionError> addAudioTrackPass(const Timeline& timeline,
                                                            const AssetURLResolver& resolveAssetURL, BuildState& state);
   // The sound of a whole timeline as a composition and its audio mix: the clips of the visual tracks

@@ -75,6 +75,56 @@ AudioMixInputParameters* sharedParameters(PreviewEngine::BuildState& state) {
   return &state.audioMixInputs[*state.sharedAudioInput];
 }
 
+// The clip's fade-in and fade-out as ramps at `gain`, scoped to the clip, set after its constant
+// volume so that they win over it. Both fades are shortened in proportion when together they are
+// longer than the clip.
+void applyClipFades(const Clip& clip, double gain, AudioMixInputParameters& parameters) {
+  const double start = clip.startTime;
+  const double length = clip.duration;
+  const double end = start + length;
+  const MediaTimeRange scope = range(start, length);
+  const auto ramp = [&](double from, double to, double at, double duration) {
+    parameters.setVolumeRamp(static_cast<float>(from), static_cast<float>(to), range(at, duration), scope);
+  };
+  const Modifier* fade = Clip::firstEnabledModifier(kFadeKind, clip.modifiers);
+  if (!fade) return;
+  double fadeIn = std::max(finiteOrZero(readDouble(fade->parameters, QStringLiteral("fadeIn"), 0)), 0.0);
+  double fadeOut = std::max(finiteOrZero(readDouble(fade->parameters, QStringLiteral("fadeOut"), 0)), 0.0);
+  if (length <= 0) fadeIn = fadeOut = 0;
+  if (fadeIn + fadeOut > length && fadeIn + fadeOut > 0) {
+    const double factor = length / (fadeIn + fadeOut);
+    fadeIn *= factor;
+    fadeOut *= factor;
+  }
+  const QString curveName = readString(fade->parameters, QStringLiteral("fadeCurve"), QStringLiteral("linear"));
+  const bool linear = curveName == QLatin1String("linear");
+  const FadeInOutModifier::FadeCurve curve = FadeInOutModifier::fadeCurveFromString(curveName);
+  const double level = std::max(gain, 0.0);
+  const auto shape = [&](double x) { return FadeInOutModifier::ease(curve, std::clamp(x, 0.0, 1.0)); };
+
+  if (fadeIn > 0) {
+    if (linear) {
+      ramp(0, gain, start, fadeIn);
+    } else {
+      for (int k = 0; k < kFadeSteps; ++k) {
+        ramp(level * shape(std::min(double(k) / kFadeSteps, 1.0)),
+             level * shape(std::min(double(k + 1) / kFadeSteps, 1.0)), start + fadeIn * k / kFadeSteps,
+             fadeIn / kFadeSteps);
+      }
+    }
+  }
+  if (fadeOut > 0) {
+    if (linear) {
+      ramp(gain, 0, end - fadeOut, fadeOut);
+    } else {
+      for (int k = 0; k < kFadeSteps; ++k) {
+        ramp(level * shape(1.0 - double(k) / kFadeSteps), level * shape(1.0 - double(k + 1) / kFadeSteps),
+             end - fadeOut + fadeOut * k / kFadeSteps, fadeOut / kFadeSteps);
+      }
+    }
+  }
+}
+
 }  // namespace
 
 std::optional<QString> PreviewEngine::localPath(const std::optional<QUrl>& url) {
@@ -93,7 +143,8 @@ QList<CompositionSourceTrack> PreviewEngine::loadTracks(const QString& path, Com
     const RationalTime length = stream.duration.isValid() ? stream.duration : file.value().duration();
     tracks.append(
         CompositionSourceTrack{path, stream.index, mediaType,
-                               length.isValid() ? MediaTime(length.value, length.timescale) : MediaTime::invalid()});
+                               length.isValid() ? MediaTime(length.value, length.timescale) : MediaTime::invalid(),
+                               kind == MediaStream::Kind::audio ? std::max(stream.channelCount, 0) : 0});
   }
   return tracks;
 }
@@ -230,43 +281,7 @@ void PreviewEngine::applyClipVolume(const Clip& clip, const QList<AudioAdjustmen
   }
   if (length > kEmptySpan) ramp(gain, gain, start, length);
 
-  const Modifier* fade = Clip::firstEnabledModifier(kFadeKind, clip.modifiers);
-  if (!fade) return;
-  double fadeIn = std::max(finiteOrZero(readDouble(fade->parameters, QStringLiteral("fadeIn"), 0)), 0.0);
-  double fadeOut = std::max(finiteOrZero(readDouble(fade->parameters, QStringLiteral("fadeOut"), 0)), 0.0);
-  if (length <= 0) fadeIn = fadeOut = 0;
-  if (fadeIn + fadeOut > length && fadeIn + fadeOut > 0) {
-    const double factor = length / (fadeIn + fadeOut);
-    fadeIn *= factor;
-    fadeOut *= factor;
-  }
-  const QString curveName = readString(fade->parameters, QStringLiteral("fadeCurve"), QStringLiteral("linear"));
-  const bool linear = curveName == QLatin1String("linear");
-  const FadeInOutModifier::FadeCurve curve = FadeInOutModifier::fadeCurveFromString(curveName);
-  const double level = std::max(gain, 0.0);
-  const auto shape = [&](double x) { return FadeInOutModifier::ease(curve, std::clamp(x, 0.0, 1.0)); };
-
-  if (fadeIn > 0) {
-    if (linear) {
-      ramp(0, gain, start, fadeIn);
-    } else {
-      for (int k = 0; k < kFadeSteps; ++k) {
-        ramp(level * shape(std::min(double(k) / kFadeSteps, 1.0)),
-             level * shape(std::min(double(k + 1) / kFadeSteps, 1.0)), start + fadeIn * k / kFadeSteps,
-             fadeIn / kFadeSteps);
-      }
-    }
-  }
-  if (fadeOut > 0) {
-    if (linear) {
-      ramp(gain, 0, end - fadeOut, fadeOut);
-    } else {
-      for (int k = 0; k < kFadeSteps; ++k) {
-        ramp(level * shape(1.0 - double(k) / kFadeSteps), level * shape(1.0 - double(k + 1) / kFadeSteps),
-             end - fadeOut + fadeOut * k / kFadeSteps, fadeOut / kFadeSteps);
-      }
-    }
-  }
+  applyClipFades(clip, gain, parameters);
 }
 
 void PreviewEngine::addVisualClipAudio(const Clip& clip, const QString& mediaPath, const Track& track,
@@ -304,6 +319,8 @@ void PreviewEngine::addVisualClipAudio(const Clip& clip, const QString& mediaPat
     parameters->setVolumeRamp(static_cast<float>(gain), static_cast<float>(gain), range(clip.startTime, rampLength),
                               scope);
   }
+  // A fade modifier fades the clip's sound with its picture.
+  applyClipFades(clip, gain, *parameters);
   applyTransitionVolumeRamps(clip, track, *parameters, gain, scope);
 }
 
@@ -325,7 +342,8 @@ std::optional<CompositionError> PreviewEngine::addAudioTrackPass(const Timeline&
     state.sharedAudioInput.reset();
 
     for (const Clip& clip : track.clips) {
-      if (!clip.isEnabled || clip.kind == ClipKind::adjustment) continue;
+      // A clip's own mute silences it on an audio track as on any other.
+      if (!clip.isEnabled || clip.kind == ClipKind::adjustment || clip.audioMuted) continue;
       const auto path = resolveAssetURL ? localPath(resolveAssetURL(clip.assetID)) : std::nullopt;
       if (!path) continue;
       const QList<CompositionSourceTrack> sources = loadTracks(*path, CompositionMediaType::audio);
@@ -355,6 +373,8 @@ std::optional<CompositionError> PreviewEngine::addAudioTrackPass(const Timeline&
           if (segment.end - segment.start > kEmptySpan) {
             parameters.setVolumeRamp(static_cast<float>(gain), static_cast<float>(gain), scope, scope);
           }
+          // Only the stretch of the fades inside the segment is heard on its track.
+          applyClipFades(clip, gain, parameters);
           applyTransitionVolumeRamps(clip, track, parameters, gain, scope);
           state.audioMixInputs.push_back(std::move(parameters));
         }
@@ -374,6 +394,7 @@ std::optional<CompositionError> PreviewEngine::addAudioTrackPass(const Timeline&
         if (end - start > kEmptySpan) {
           parameters.setVolumeRamp(static_cast<float>(gain), static_cast<float>(gain), scope, scope);
         }
+        applyClipFades(clip, gain, parameters);
         applyTransitionVolumeRamps(clip, track, parameters, gain, scope);
         state.audioMixInputs.push_back(std::move(parameters));
         continue;
@@ -386,6 +407,9 @@ std::optional<CompositionError> PreviewEngine::addAudioTrackPass(const Timeline&
       applyClipVolume(clip, overlapping, *parameters);
       applyTransitionVolumeRamps(clip, track, *parameters, clipAudioGain(clip), scope);
     }
+    // A dissolve between two clips of an audio track overlaps their sound as on a video track:
+    // without the handles each side would stop at the cut at half power.
+    addTransitionAudio(track, resolveAssetURL, state);
   }
   return std::nullopt;
 }
