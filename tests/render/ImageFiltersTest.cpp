@@ -142,6 +142,12 @@ TEST(ColorCubeFilterTest, RefusesMalformedLatticesAndNeverPassesNaN) {
                                           }))
                   .isSameRecipe(image));
   EXPECT_TRUE(ColorCubeFilter::apply(image, 1, std::make_shared<const std::vector<float>>(4, 0.f)).isSameRecipe(image));
+  const auto identity2 = cube(2, [](float r, float g, float b) { return Rgba{r, g, b, 1}; });
+  for (const ColorCubeFilter::Domain& domain :
+       {ColorCubeFilter::Domain{{0, 0, 0}, {1, 0, 1}}, ColorCubeFilter::Domain{{0, 0, std::nanf("")}, {1, 1, 1}},
+        ColorCubeFilter::Domain{{0, 0, 0}, {1, 1e-45f, 1}}}) {
+    EXPECT_TRUE(ColorCubeFilter::apply(image, 2, identity2, domain).isSameRecipe(image));
+  }
   const PixelBuffer out = test::renderPixels(ColorCubeFilter::apply(image, 2, cube(2, [](float r, float g, float b) {
                                                                       return Rgba{r, g, b, 1};
                                                                     })));
