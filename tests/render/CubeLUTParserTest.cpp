@@ -149,6 +149,78 @@ TEST(LUT3DTest, ConstructionChecksItsRequirements) {
   EXPECT_FALSE(LUT3D::make(1, {0, 0, 0}, {1, 1, 1}, std::vector<float>(4)).has_value());
   EXPECT_FALSE(LUT3D::make(2, {0, 0, 0}, {1, 1, 1}, std::vector<float>(31)).has_value());
   EXPECT_TRUE(LUT3D::make(2, {0, 0, 0}, {1, 1, 1}, std::vector<float>(32)).has_value());
+  EXPECT_FALSE(LUT3D::make(2, {0, 1, 0}, {1, 1, 1}, std::vector<float>(32)).has_value());
+  EXPECT_TRUE(LUT3D::make(2, {-1, 0, 0.5f}, {0, 1, 2}, std::vector<float>(32)).has_value());
+}
+
+// The straight colour a table read from `text` gives for one straight input colour.
+test::Rgba graded(const QByteArray& text, test::Rgba straight) {
+  const CubeLUTParser::ParseResult parsed = CubeLUTParser::parse(QString::fromUtf8(text));
+  EXPECT_TRUE(parsed.lut.has_value()) << (parsed.error ? qPrintable(parsed.error->description()) : "");
+  if (!parsed.lut) return {};
+  const std::optional<LUT3D::Filter> filter = parsed.lut->makeFilter();
+  EXPECT_TRUE(filter.has_value());
+  if (!filter) return {};
+  const Image image = test::flatImage(1, 1, straight);
+  return test::straightPixel(test::renderPixels(filter->apply(image)), 0, 0);
+}
+
+TEST(LUT3DTest, LookupsMapEachChannelThroughTheDomain) {
+  // 17 points over 0...2 whose entries are half their lattice point: every colour in the domain
+  // comes out halved, and colours outside clamp to its ends.
+  QByteArray halving = "LUT_3D_SIZE 17\nDOMAIN_MIN 0 0 0\nDOMAIN_MAX 2 2 2\n";
+  for (int b = 0; b < 17; ++b)
+    for (int g = 0; g < 17; ++g)
+      for (int r = 0; r < 17; ++r)
+        halving += QByteArray::number(r / 16.0) + ' ' + QByteArray::number(g / 16.0) + ' ' +
+                   QByteArray::number(b / 16.0) + '\n';
+  // A 1D curve through 0, 0.25 and 1 over a different domain per channel: red over 0...1, green
+  // over -1...1, blue over 0.5...1.5.
+  const QByteArray curve = "LUT_1D_SIZE 3\nDOMAIN_MIN 0 -1 0.5\nDOMAIN_MAX 1 1 1.5\n0 0 0\n0.25 0.25 0.25\n1 1 1\n";
+  const QByteArray identityOverMinusOneToOne = QByteArray("LUT_3D_INPUT_RANGE -1 1\nLUT_3D_SIZE 2\n") + kIdentity2;
+
+  struct Case {
+    const char* name;
+    const QByteArray& text;
+    test::Rgba in, expected;
+  };
+  const Case cases[] = {
+      {"halving inside the domain", halving, {0.5f, 1.0f, 1.9f, 1}, {0.25f, 0.5f, 0.95f, 1}},
+      {"halving clamps outside the domain", halving, {2.5f, -0.25f, 0.125f, 1}, {1, 0, 0.0625f, 1}},
+      // red 0.25 of the way: half way to 0.25; green (0.5 + 1) / 2 = 0.75: half way from 0.25 to 1;
+      // blue 0.75 - 0.5 = 0.25 of the way, like red.
+      {"curve per channel", curve, {0.25f, 0.5f, 0.75f, 1}, {0.125f, 0.625f, 0.125f, 1}},
+      {"curve clamps per channel", curve, {1.5f, -3, 0.4f, 1}, {1, 0, 0, 1}},
+      {"domain from -1, opaque", identityOverMinusOneToOne, {0, -0.5f, 1, 1}, {0.5f, 0.25f, 1, 1}},
+      {"domain from -1, translucent", identityOverMinusOneToOne, {0.5f, 0.5f, 0.5f, 0.5f}, {0.75f, 0.75f, 0.75f, 0.5f}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const test::Rgba out = graded(c.text, c.in);
+    for (int i = 0; i < 4; ++i) EXPECT_NEAR(out[std::size_t(i)], c.expected[std::size_t(i)], 1e-6) << "channel " << i;
+  }
+}
+
+TEST(LUT3DTest, ADomainWhoseMinimumIsNotBelowItsMaximumIsRefused) {
+  struct Case {
+    const char* text;
+    QString bounds;
+  };
+  const Case cases[] = {
+      {"DOMAIN_MIN 1 0 0\nDOMAIN_MAX 1 1 1\n", QStringLiteral("red from 1 to 1")},
+      {"DOMAIN_MIN 0 0.75 0\nDOMAIN_MAX 1 0.5 1\n", QStringLiteral("green from 0.75 to 0.5")},
+      {"DOMAIN_MAX 1 1 -0.1\n", QStringLiteral("blue from 0 to -0.1")},
+      {"LUT_1D_INPUT_RANGE 2 0\n", QStringLiteral("red from 2 to 0")},
+      // A span too wide for a float to hold.
+      {"DOMAIN_MIN -3e38 0 0\nDOMAIN_MAX 3e38 1 1\n", QStringLiteral("red from -3e+38 to 3e+38")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const QByteArray text = QByteArray(c.text) + "LUT_1D_SIZE 2\n0 0 0\n1 1 1\n";
+    EXPECT_EQ(errorOf(text.constData()), err(Kind::invalidDomain, 0, c.bounds));
+  }
+  EXPECT_EQ(err(Kind::invalidDomain, 0, QStringLiteral("red from 2 to 0")).description(),
+            QStringLiteral("Invalid LUT domain: the minimum must be below the maximum (red from 2 to 0)"));
 }
 
 }  // namespace

@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <numbers>
+#include <vector>
 
 namespace vorn {
 namespace {
@@ -142,6 +145,12 @@ TEST(ColorCubeFilterTest, RefusesMalformedLatticesAndNeverPassesNaN) {
                                           }))
                   .isSameRecipe(image));
   EXPECT_TRUE(ColorCubeFilter::apply(image, 1, std::make_shared<const std::vector<float>>(4, 0.f)).isSameRecipe(image));
+  const auto identity2 = cube(2, [](float r, float g, float b) { return Rgba{r, g, b, 1}; });
+  for (const ColorCubeFilter::Domain& domain :
+       {ColorCubeFilter::Domain{{0, 0, 0}, {1, 0, 1}}, ColorCubeFilter::Domain{{0, 0, std::nanf("")}, {1, 1, 1}},
+        ColorCubeFilter::Domain{{0, 0, 0}, {1, 1e-45f, 1}}}) {
+    EXPECT_TRUE(ColorCubeFilter::apply(image, 2, identity2, domain).isSameRecipe(image));
+  }
   const PixelBuffer out = test::renderPixels(ColorCubeFilter::apply(image, 2, cube(2, [](float r, float g, float b) {
                                                                       return Rgba{r, g, b, 1};
                                                                     })));
@@ -184,6 +193,49 @@ TEST(BlurFiltersTest, BlursKeepTheTotalOfAnImpulseAndSpreadItSymmetrically) {
   }
   EXPECT_TRUE(BlurFilters::gaussian(dot, 0).isSameRecipe(dot));
   EXPECT_TRUE(BlurFilters::box(dot, std::nan("")).isSameRecipe(dot));
+}
+
+TEST(BlurFiltersTest, GaussianIsTheClampedConvolutionOnOneThreadAndOnMany) {
+  // Wider than a vector and taller than a band of rows, with every value different.
+  constexpr int W = 53, H = 41;
+  const Image image = test::makeImage(W, H, [](int x, int y) {
+    return Rgba{float((x * 7 + y * 3) % 17) / 16, float((x * 13 + y * 29) % 23) / 22, float(x ^ y) / 64,
+                0.25f + float((x + 2 * y) % 4) / 4};
+  });
+  const PixelBuffer in = test::renderPixels(image);
+  for (const double radius : {0.8, 2.5, 9.0}) {
+    SCOPED_TRACE(radius);
+    // Within the picture, as the blur modifier draws it, and over a region reaching past its edges.
+    const Image blurred = BlurFilters::gaussian(image.clampedToExtent(), radius);
+    const ImageRect beyond{-5, -3, W + 9, H + 7};
+    const PixelBuffer one = ImageContext(1).render(blurred.cropped(image.extent()), image.extent());
+    const PixelBuffer many = ImageContext(4).render(blurred.cropped(image.extent()), image.extent());
+    const PixelBuffer wider = ImageContext(4).render(blurred, beyond);
+    // The sums worked out in double: weights exp(-k² / 2r²) to three deviations, normalised, with
+    // the edge pixels repeated outwards.
+    const int reach = int(std::ceil(3 * radius));
+    std::vector<double> w(std::size_t(2 * reach + 1));
+    double total = 0;
+    for (int k = -reach; k <= reach; ++k)
+      total += w[std::size_t(k + reach)] = std::exp(-0.5 * k * k / (radius * radius));
+    for (double& v : w) v /= total;
+    for (int y = -3; y < H + 4; ++y) {
+      for (int x = -5; x < W + 4; ++x) {
+        const bool inside = x >= 0 && x < W && y >= 0 && y < H;
+        for (int c = 0; c < 4; ++c) {
+          double expected = 0;
+          for (int j = -reach; j <= reach; ++j)
+            for (int k = -reach; k <= reach; ++k)
+              expected += w[std::size_t(j + reach)] * w[std::size_t(k + reach)] *
+                          in.pixelAt(std::clamp(x + k, 0, W - 1), std::clamp(y + j, 0, H - 1))[c];
+          ASSERT_NEAR(wider.pixelAt(x, y)[c], expected, 1e-6) << x << "," << y << " channel " << c;
+          if (!inside) continue;
+          ASSERT_NEAR(one.pixelAt(x, y)[c], expected, 1e-6) << x << "," << y << " channel " << c;
+          ASSERT_EQ(one.pixelAt(x, y)[c], many.pixelAt(x, y)[c]) << x << "," << y << " channel " << c;
+        }
+      }
+    }
+  }
 }
 
 TEST(BlurFiltersTest, MotionBlurSpreadsOnlyAlongItsDirection) {

@@ -16,6 +16,8 @@ class ClampToExtentNode final : public ImageNode {
   void render(ImageRenderer& renderer, PixelBuffer& out) const override;
 
   const Image& input() const { return m_input; }
+  // The input's pixels whose centres lie inside its extent: the ones repeated outwards.
+  const PixelRect& edges() const { return m_edges; }
   // The input pixels that render() reads for `region`; empty when the input has none.
   PixelRect inputRegion(const PixelRect& region) const;
 

@@ -66,7 +66,7 @@ constexpr int kMinRowsPerBand = 8;
 // second-level cache.
 constexpr int kBandPixels = 8192;
 
-int threadCount(QThreadPool* pool) { return pool ? std::max(1, pool->maxThreadCount()) : 1; }
+int poolThreads(QThreadPool* pool) { return pool ? std::max(1, pool->maxThreadCount()) : 1; }
 
 // The part of `region` inside the node's extent, as ImageRenderer::render draws it.
 PixelRect insideExtent(const ImageNode& node, const PixelRect& region) {
@@ -297,16 +297,18 @@ void ImageRenderer::renderBands(const Image& image, const PixelRect& region,
       sink(band.renderHere(image, rect));
     }
   };
-  if (bandCount == 1 || threadCount(m_pool) == 1) {
+  if (bandCount == 1 || poolThreads(m_pool) == 1) {
     drawBands(0, bandCount);
   } else {
     runChunks(m_pool, bandCount, 1, drawBands);
   }
 }
 
+int ImageRenderer::threadCount() const { return poolThreads(m_pool); }
+
 void ImageRenderer::parallelRows(int rowCount, const std::function<void(int, int)>& body) {
   if (rowCount <= 0) return;
-  const int threads = threadCount(m_pool);
+  const int threads = poolThreads(m_pool);
   if (threads == 1 || rowCount < 2 * kMinRowsPerBand) {
     body(0, rowCount);
     return;

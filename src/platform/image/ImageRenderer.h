@@ -37,6 +37,8 @@ class ImageRenderer {
   // Runs body(begin, end) over bands of [0, rowCount) on the thread pool and the calling thread,
   // returning once every band is done.
   void parallelRows(int rowCount, const std::function<void(int begin, int end)>& body);
+  // The threads parallelRows() may spread over; with 1 it runs every body on the caller in one call.
+  int threadCount() const;
   // Draws `image` over `region` and hands the pixels to `sink` one horizontal band at a time, on
   // the thread that drew the band: bands arrive in any order and several at once. Returns once
   // every band has been handed over. A band for which `drawnByCaller` (when given) returns true is

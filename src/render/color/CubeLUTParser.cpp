@@ -84,6 +84,13 @@ Vector3 readTriple(std::string_view value, std::size_t count, std::optional<Cube
   return result;
 }
 
+// The shortest text that reads back as the same float, as the file most likely spelled it.
+QString shortest(float value) {
+  char buffer[32];
+  const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
+  return error == std::errc() ? QString::fromLatin1(buffer, qsizetype(end - buffer)) : QString();
+}
+
 CubeLUTParser::ParseResult failure(CubeLUTParser::ParseError error) { return {std::nullopt, std::move(error)}; }
 
 }  // namespace
@@ -101,6 +108,8 @@ QString CubeLUTParser::ParseError::description() const {
       return QStringLiteral("Empty LUT data");
     case Kind::missingSize:
       return QStringLiteral("Missing LUT_3D_SIZE / LUT_1D_SIZE header");
+    case Kind::invalidDomain:
+      return QStringLiteral("Invalid LUT domain: the minimum must be below the maximum (") + text + QStringLiteral(")");
   }
   return {};
 }
@@ -179,6 +188,15 @@ CubeLUTParser::ParseResult CubeLUTParser::parse(const QString& source) {
       }
       entries.push_back(entry);
     }
+  }
+
+  if (!LUT3D::isValidDomain(domainMin, domainMax)) {
+    static const char* const kChannels[] = {"red", "green", "blue"};
+    int c = 0;
+    while (c < 2 && LUT3D::isValidDomain({domainMin[c], 0, 0}, {domainMax[c], 1, 1})) ++c;
+    const QString bounds = QString::fromLatin1(kChannels[c]) + QStringLiteral(" from ") + shortest(domainMin[c]) +
+                           QStringLiteral(" to ") + shortest(domainMax[c]);
+    return failure({ParseError::Kind::invalidDomain, 0, bounds, 0, 0});
   }
 
   const auto count = std::int64_t(entries.size());

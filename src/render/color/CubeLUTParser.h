@@ -13,6 +13,8 @@ namespace vorn {
 // case-insensitive, lines may end in LF, CR or CR LF, and numbers are read in the C locale whatever
 // the user's locale. Sizes are bounded before anything is allocated, and numbers that are not
 // finite are refused, so a broken or hostile file can neither exhaust memory nor put NaN in pixels.
+// A domain whose minimum is not below its maximum in some channel maps no colour to the lattice and
+// is refused.
 class CubeLUTParser {
  public:
   // The largest lattice accepted, per axis, for 3D tables and for 1D tables (which expand to
@@ -20,10 +22,10 @@ class CubeLUTParser {
   static constexpr std::int64_t kMaxSize = 256;
 
   struct ParseError {
-    enum class Kind { invalidSize, invalidNumber, dataCountMismatch, empty, missingSize };
+    enum class Kind { invalidSize, invalidNumber, dataCountMismatch, empty, missingSize, invalidDomain };
     Kind kind = Kind::missingSize;
     std::int64_t size = 0;      // invalidSize
-    QString text;               // invalidNumber
+    QString text;               // invalidNumber; for invalidDomain the channel and its bounds
     std::int64_t expected = 0;  // dataCountMismatch
     std::int64_t actual = 0;    // dataCountMismatch
 

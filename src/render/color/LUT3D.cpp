@@ -11,7 +11,7 @@ std::optional<LUT3D> LUT3D::make(std::int64_t size, Vector3 domainMin, Vector3 d
   // Beyond this the count below would overflow; no real table comes near it.
   if (size < 2 || size > 2'000'000) return std::nullopt;
   const auto expected = std::uint64_t(4) * std::uint64_t(size) * std::uint64_t(size) * std::uint64_t(size);
-  if (data.size() != expected) return std::nullopt;
+  if (data.size() != expected || !isValidDomain(domainMin, domainMax)) return std::nullopt;
   LUT3D lut;
   lut.m_size = size;
   lut.m_domainMin = domainMin;
@@ -21,6 +21,10 @@ std::optional<LUT3D> LUT3D::make(std::int64_t size, Vector3 domainMin, Vector3 d
   return lut;
 }
 
+bool LUT3D::isValidDomain(const Vector3& domainMin, const Vector3& domainMax) {
+  return ColorCubeFilter::Domain{domainMin, domainMax}.isValid();
+}
+
 QByteArray LUT3D::cubeData() const {
   const std::vector<float>& floats = *m_data;
   return QByteArray(reinterpret_cast<const char*>(floats.data()), qsizetype(floats.size() * sizeof(float)));
@@ -28,10 +32,12 @@ QByteArray LUT3D::cubeData() const {
 
 std::optional<LUT3D::Filter> LUT3D::makeFilter() const {
   if (m_size > ColorCubeFilter::kMaxDimension) return std::nullopt;
-  return Filter{int(m_size), m_data};
+  return Filter{int(m_size), m_data, m_domainMin, m_domainMax};
 }
 
-Image LUT3D::Filter::apply(const Image& image) const { return ColorCubeFilter::apply(image, dimension, data); }
+Image LUT3D::Filter::apply(const Image& image) const {
+  return ColorCubeFilter::apply(image, dimension, data, ColorCubeFilter::Domain{domainMin, domainMax});
+}
 
 bool operator==(const LUT3D& a, const LUT3D& b) {
   if (a.m_size != b.m_size || a.m_domainMin != b.m_domainMin || a.m_domainMax != b.m_domainMax ||

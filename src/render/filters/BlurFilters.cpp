@@ -1,6 +1,7 @@
 #include "render/filters/BlurFilters.h"
 
 #include "platform/Logging.h"
+#include "platform/image/ClampToExtentNode.h"
 #include "platform/image/ImageNode.h"
 #include "platform/image/ImageRenderer.h"
 
@@ -8,6 +9,9 @@
 #include <cmath>
 #include <cstring>
 #include <vector>
+
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
 
 namespace vorn {
 
@@ -45,7 +49,16 @@ inline void accumulate(float* __restrict dst, const float* __restrict src, float
   for (int i = 0; i < pixels * 4; i += 4) store(dst + i, load(dst + i) + weight * load(src + i));
 }
 
-// A separable blur with the same symmetric weights along x and then y.
+// The rows [begin, end) of a pixel buffer as an OpenCV matrix over the same memory, inside a
+// matrix over the whole buffer, so that filters read the neighbours of the rows from the buffer.
+cv::Mat matrixOf(const PixelBuffer& buffer) {
+  return cv::Mat(buffer.rect().height, buffer.rect().width, CV_32FC4, const_cast<float*>(buffer.row(0)));
+}
+
+// A separable blur with the same symmetric weights along x and then y. OpenCV's separable filter
+// does the summing (vectorised for the machine it runs on); each output pixel is the same sum
+// whichever way the rows are shared out. The input region carries every neighbour the taps reach,
+// or OpenCV repeats the edge pixels where the input is a picture clamped to its extent.
 class SeparableBlurNode final : public ImageNode {
  public:
   SeparableBlurNode(Image input, std::vector<float> weights)
@@ -59,45 +72,43 @@ class SeparableBlurNode final : public ImageNode {
   void render(ImageRenderer& renderer, PixelBuffer& out) const override {
     const PixelRect region = out.rect();
     const int h = m_reach;
-    const PixelRect inRect{region.x - h, region.y - h, region.width + 2 * h, region.height + 2 * h};
+    PixelRect inRect{region.x - h, region.y - h, region.width + 2 * h, region.height + 2 * h};
     if (tooLarge(inRect)) return;
-    const PixelBuffer in = renderer.render(m_input, inRect);
+    // A blur of a picture whose edges are repeated outwards, drawn within the picture (as the blur
+    // modifier draws it), reads the picture itself and lets OpenCV repeat the edges: the same
+    // pixels without copying the frame once more.
+    Image source = m_input;
+    if (m_input.node() && m_input.node()->kind() == Kind::clampToExtent) {
+      const auto* clamp = static_cast<const ClampToExtentNode*>(m_input.node().get());
+      if (clamp->edges().intersected(region) == region) {
+        inRect = inRect.intersected(clamp->edges());
+        source = clamp->input();
+      }
+    }
+    const PixelBuffer in = renderer.render(source, inRect);
+    const int left = region.x - inRect.x, below = region.y - inRect.y;
+    const cv::Mat weights(1, int(m_weights.size()), CV_32F, const_cast<float*>(m_weights.data()));
+    const cv::Mat inMatrix = matrixOf(in);
+    cv::Mat outMatrix = matrixOf(out);
+    auto filter = [](const cv::Mat& from, cv::Mat to, const cv::Mat& alongX, const cv::Mat& alongY) {
+      cv::sepFilter2D(from, to, CV_32F, alongX, alongY, cv::Point(-1, -1), 0, cv::BORDER_REPLICATE);
+    };
+    if (renderer.threadCount() == 1) {
+      // One pass, as OpenCV's blurs run: each row is summed across just before it is needed.
+      filter(inMatrix(cv::Rect(left, below, region.width, region.height)), outMatrix, weights, weights);
+      return;
+    }
+    // Across, then down, each shared out in bands of rows: a band of the single pass would sum
+    // 2·reach rows across again for every band. A one-tap weight of 1 leaves the other axis as it is.
+    const cv::Mat one(1, 1, CV_32F, cv::Scalar(1));
     PixelBuffer across(PixelRect{region.x, inRect.y, region.width, inRect.height});
-    const int width = region.width;
-    const float* w = m_weights.data() + h;  // w[-h] ... w[h], symmetric
-    // Each output pixel sums its taps in a register, the symmetric pairs added before weighting.
+    cv::Mat acrossMatrix = matrixOf(across);
     renderer.parallelRows(inRect.height, [&](int begin, int end) {
-      for (int r = begin; r < end; ++r) {
-        const float* src = in.row(r) + std::size_t(h) * 4;  // the pixel above output column 0
-        float* dst = across.row(r);
-        for (int i = 0; i < width; ++i) {
-          const float* centre = src + std::size_t(i) * 4;
-          Pixel4 acc = w[0] * load(centre);
-          for (int k = 1; k <= h; ++k) acc += w[k] * (load(centre - 4 * k) + load(centre + 4 * k));
-          store(dst + std::size_t(i) * 4, acc);
-        }
-      }
+      filter(inMatrix(cv::Rect(left, begin, region.width, end - begin)), acrossMatrix.rowRange(begin, end), weights,
+             one);
     });
-    // Down the columns in strips, so the rows of the window stay in cache while a band is summed.
-    constexpr int kStripPixels = 128;
-    // Rows of `across` lie one after another, a fixed stride apart.
-    const std::ptrdiff_t stride = std::ptrdiff_t(width) * 4;
     renderer.parallelRows(region.height, [&](int begin, int end) {
-      for (int x0 = 0; x0 < width; x0 += kStripPixels) {
-        const int x1 = std::min(width, x0 + kStripPixels);
-        for (int r = begin; r < end; ++r) {
-          const float* centreRow = across.row(r + h);
-          float* dst = out.row(r);
-          for (int i = x0 * 4; i < x1 * 4; i += 4) {
-            const float* centre = centreRow + i;
-            Pixel4 acc = w[0] * load(centre);
-            std::ptrdiff_t offset = stride;
-            for (int k = 1; k <= h; ++k, offset += stride)
-              acc += w[k] * (load(centre - offset) + load(centre + offset));
-            store(dst + i, acc);
-          }
-        }
-      }
+      filter(acrossMatrix.rowRange(below + begin, below + end), outMatrix.rowRange(begin, end), one, weights);
     });
   }
 

@@ -3,6 +3,7 @@
 #include <QByteArray>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace vorn {
@@ -39,12 +40,32 @@ void ColorCubeFilter::lookup(const float* lattice, int n, float r, float g, floa
   std::memcpy(out, &result, sizeof result);
 }
 
+bool ColorCubeFilter::Domain::isValid() const {
+  for (int c = 0; c < 3; ++c) {
+    const float span = max[c] - min[c];
+    // A span that overflows or whose reciprocal does would put infinities into the lookup.
+    if (!std::isfinite(min[c]) || !std::isfinite(max[c]) || !(span > 0) || !std::isfinite(span) ||
+        !std::isfinite(1.0f / span)) {
+      return false;
+    }
+  }
+  return true;
+}
+
 Image ColorCubeFilter::apply(const Image& image, int dimension, CubeData data) {
-  if (dimension < 2 || dimension > kMaxDimension || !data) return image;
+  return apply(image, dimension, std::move(data), Domain{});
+}
+
+Image ColorCubeFilter::apply(const Image& image, int dimension, CubeData data, const Domain& domain) {
+  if (dimension < 2 || dimension > kMaxDimension || !data || !domain.isValid()) return image;
   const std::size_t expected = std::size_t(4) * dimension * dimension * dimension;
   if (data->size() != expected) return image;
+  // Over the domain 0...1 the offset is 0 and the scale 1, so the mapping below changes no bit.
+  const Vector3 offset = domain.min;
+  const Vector3 scale{1.0f / (domain.max[0] - domain.min[0]), 1.0f / (domain.max[1] - domain.min[1]),
+                      1.0f / (domain.max[2] - domain.min[2])};
   PixelOperation operation{QStringLiteral("colorCube"), PixelOperation::AlphaMode::premultiplied,
-                           [dimension, data](const PixelSpan& span) {
+                           [dimension, data, offset, scale](const PixelSpan& span) {
                              const float* lattice = data->data();
                              float* p = span.rgba;
                              for (int i = 0; i < span.count; ++i, p += 4) {
@@ -55,7 +76,8 @@ Image ColorCubeFilter::apply(const Image& image, int dimension, CubeData data) {
                                }
                                const float inv = 1.0f / a;
                                float entry[4];
-                               lookup(lattice, dimension, p[0] * inv, p[1] * inv, p[2] * inv, entry);
+                               lookup(lattice, dimension, (p[0] * inv - offset[0]) * scale[0],
+                                      (p[1] * inv - offset[1]) * scale[1], (p[2] * inv - offset[2]) * scale[2], entry);
                                for (int c = 0; c < 4; ++c) p[c] = entry[c] * a;
                              }
                            }};
