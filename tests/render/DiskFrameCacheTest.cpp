@@ -22,6 +22,11 @@ constexpr int kWidth = 8;
 constexpr int kHeight = 4;
 constexpr std::int64_t kBound = 64 * 1024 * 1024;
 
+// The cache's folder for frames of one layout version, relative to its root; the current one by default.
+QString versionDir(int version = DiskFrameCache::kLayoutVersion) {
+  return QStringLiteral("PreviewFrames/v%1").arg(version);
+}
+
 PersistableRenderFrameKey keyFor(int frame) {
   PersistableRenderFrameKey key;
   key.segmentDigest = QStringLiteral("0f").repeated(32);
@@ -63,7 +68,7 @@ TEST_F(DiskFrameCacheTest, StoresAFrameOnceAndReadsItBack) {
   EXPECT_EQ(cache->totalBytes(), entrySize());
   EXPECT_EQ(QFileInfo(cache->entryPath(keyFor(1))).size(), entrySize());
   const QString stem = keyFor(1).fileStem();
-  EXPECT_EQ(cache->entryPath(keyFor(1)), m_dir.path("PreviewFrames/v1/" + stem.left(2) + "/" + stem + ".vfp"));
+  EXPECT_EQ(cache->entryPath(keyFor(1)), m_dir.path(versionDir() + "/" + stem.left(2) + "/" + stem + ".vfp"));
   const auto image = cache->image(keyFor(1));
   ASSERT_TRUE(image);
   EXPECT_EQ(*DiskFrameRawImage::fromImage(*image, QStringLiteral("m:1:3")), rawFor(1));
@@ -165,21 +170,21 @@ TEST_F(DiskFrameCacheTest, StartupScanAdoptsOnlyItsOwnEntriesAndFollowsNoLinks) 
   const QString outsideEntry = outside.write(stem + ".vfp", entry);
   const QString outsideShard = outside.write("shard/" + stem + ".vfp", entry);
 
-  m_dir.write("PreviewFrames/v1/" + stem.left(2) + "/" + stem + ".vfp", entry);
-  m_dir.write("PreviewFrames/v1/tmp/w-3.tmp", "partial");
+  m_dir.write(versionDir() + "/" + stem.left(2) + "/" + stem + ".vfp", entry);
+  m_dir.write(versionDir() + "/tmp/w-3.tmp", "partial");
   m_dir.write("PreviewFrames/v0/x", "old");
-  m_dir.write("PreviewFrames/v2/x", "newer");
+  m_dir.write(versionDir(DiskFrameCache::kLayoutVersion + 1) + "/x", "newer");
   m_dir.write("PreviewFrames/notes/x", "not a version");
-  m_dir.write("PreviewFrames/v1/" + stem + ".vfp", entry);                  // outside any shard
-  m_dir.write("PreviewFrames/v1/zz/" + stem + ".vfp", entry);               // not a shard name
-  m_dir.write("PreviewFrames/v1/" + stem.left(2) + "/notes.txt", "stray");  // not an entry name
+  m_dir.write(versionDir() + "/" + stem + ".vfp", entry);                  // outside any shard
+  m_dir.write(versionDir() + "/zz/" + stem + ".vfp", entry);               // not a shard name
+  m_dir.write(versionDir() + "/" + stem.left(2) + "/notes.txt", "stray");  // not an entry name
   const QString otherStem = keyFor(8).fileStem();
   const QString wrongShard = otherStem.left(2) == stem.left(2) ? QStringLiteral("00") : stem.left(2);
-  m_dir.write("PreviewFrames/v1/" + wrongShard + "/" + otherStem + ".vfp", entry);  // in another's shard
-  const QString linkedEntry = m_dir.path("PreviewFrames/v1/" + otherStem.left(2) + "/" + otherStem + ".vfp");
+  m_dir.write(versionDir() + "/" + wrongShard + "/" + otherStem + ".vfp", entry);  // in another's shard
+  const QString linkedEntry = m_dir.path(versionDir() + "/" + otherStem.left(2) + "/" + otherStem + ".vfp");
   QDir().mkpath(QFileInfo(linkedEntry).absolutePath());
   if (!QFile::exists(linkedEntry)) QFile::link(outsideEntry, linkedEntry);
-  QFile::link(outside.path("shard"), m_dir.path("PreviewFrames/v1/ee"));
+  QFile::link(outside.path("shard"), m_dir.path(versionDir() + "/ee"));
 
   auto cache = open(1 << 20);
   EXPECT_EQ(cache->totalBytes(), entry.size());
@@ -187,11 +192,11 @@ TEST_F(DiskFrameCacheTest, StartupScanAdoptsOnlyItsOwnEntriesAndFollowsNoLinks) 
   EXPECT_FALSE(cache->contains(keyFor(8)));
   EXPECT_TRUE(QDir(cache->tmpDir()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
   EXPECT_FALSE(QFileInfo::exists(m_dir.path("PreviewFrames/v0")));
-  EXPECT_FALSE(QFileInfo::exists(m_dir.path("PreviewFrames/v2")));
+  EXPECT_FALSE(QFileInfo::exists(m_dir.path(versionDir(DiskFrameCache::kLayoutVersion + 1))));
   EXPECT_TRUE(QFileInfo::exists(m_dir.path("PreviewFrames/notes/x")));
-  for (const QString& stray : {"PreviewFrames/v1/" + stem + ".vfp", QStringLiteral("PreviewFrames/v1/zz"),
-                               QStringLiteral("PreviewFrames/v1/ee"), "PreviewFrames/v1/" + stem.left(2) + "/notes.txt",
-                               "PreviewFrames/v1/" + wrongShard + "/" + otherStem + ".vfp"}) {
+  for (const QString& stray :
+       {versionDir() + "/" + stem + ".vfp", versionDir() + "/zz", versionDir() + "/ee",
+        versionDir() + "/" + stem.left(2) + "/notes.txt", versionDir() + "/" + wrongShard + "/" + otherStem + ".vfp"}) {
     EXPECT_FALSE(QFileInfo(m_dir.path(stray)).exists() || QFileInfo(m_dir.path(stray)).isSymLink())
         << stray.toStdString();
   }

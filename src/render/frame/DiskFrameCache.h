@@ -39,7 +39,8 @@ class DiskFrameCache {
  public:
   // Raise on any change to the entry format or to how a frame's pixels are drawn (the renderer,
   // kernels, conform, compositing, text): the next start deletes every frame drawn before.
-  static constexpr int kLayoutVersion = 1;
+  // 2: text is drawn by the export's text renderer at the unrounded frame-height scale.
+  static constexpr int kLayoutVersion = 2;
 
   struct Budget {
     std::int64_t cap = 0;

@@ -6,6 +6,7 @@
 #include "render/frame/FrameTransitionRenderer.h"
 #include "render/plan/RenderPlanInterpreter.h"
 #include "render/preview/PreviewEngine.h"
+#include "render/preview/TimelineTextRenderer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,7 +17,6 @@ namespace {
 
 constexpr double kMinimumClipDuration = 1e-4;
 constexpr double kLastFrameOffset = 1.0 / 600;
-constexpr double kTextReferenceHeight = 270;
 const QString kFrameRateKindID = QStringLiteral("video.fps");
 const QString kFrameRateParameter = QStringLiteral("fps");
 
@@ -81,8 +81,9 @@ std::optional<Image> FrameRenderer::resolveLayer(const RenderLayer& layer, const
   switch (clip.kind) {
     case ClipKind::text: {
       const QString text = clip.textOverlay ? clip.textOverlay->string : QString();
-      return m_text.image(text, FrameTextRenderer::resolvedStyle(clip), renderSize.width(), renderSize.height(),
-                          renderSize.height() / kTextReferenceHeight);
+      // The export's renderer and scale, so a paused frame shows the title the export writes.
+      return TimelineTextRenderer::image(text, TimelineTextRenderer::resolvedTextStyle(clip), renderSize,
+                                         TimelineTextRenderer::renderScale(renderSize));
     }
     case ClipKind::caption: {
       // The transcript's words are timed in source seconds.

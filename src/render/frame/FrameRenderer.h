@@ -5,7 +5,6 @@
 #include "platform/image/ImageContext.h"
 #include "render/frame/AssetProbeCache.h"
 #include "render/frame/FrameSourceIndex.h"
-#include "render/frame/FrameTextRenderer.h"
 #include "render/frame/PreviewQuality.h"
 #include "render/frame/SourceFrameDecoder.h"
 #include "render/plan/RenderPlan.h"
@@ -61,7 +60,6 @@ class FrameRenderer {
 
   AssetProbeCache& m_probes;
   SourceFrameDecoder& m_decoder;
-  FrameTextRenderer m_text;
   std::once_flag m_contextOnce;
   std::unique_ptr<ImageContext> m_context;
 };

@@ -25,7 +25,6 @@ constexpr double kEmptySpan = 1e-9;
 constexpr double kCoverageTolerance = 1e-6;
 constexpr double kMinimumHandle = 1e-6;
 constexpr double kBlankPassFrames = 30;
-constexpr double kTextReferenceHeight = 270;
 
 MediaTimeRange range(double start, double duration) { return MediaTimeRange::fromSeconds(start, duration); }
 
@@ -365,7 +364,7 @@ std::variant<CompositionResult, CompositionError> PreviewEngine::buildCompositio
           if (!videoEnabled) break;
           const QString text = clip.textOverlay ? clip.textOverlay->string : QString();
           const auto image = TimelineTextRenderer::image(text, TimelineTextRenderer::resolvedTextStyle(clip),
-                                                         renderSize, renderSize.height() / kTextReferenceHeight);
+                                                         renderSize, TimelineTextRenderer::renderScale(renderSize));
           if (!image) break;
           overlayIntervals[track.id].append({clip, range(clip.startTime, clip.duration)});
           stillImages.insert(clip.id, *image);

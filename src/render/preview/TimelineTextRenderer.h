@@ -20,6 +20,12 @@ namespace vorn {
 class TimelineTextRenderer {
  public:
   static constexpr double kHorizontalPadding = 24;
+  // Style sizes are points of a 270-pixel-high frame; taller frames scale them up in proportion.
+  static constexpr double kReferenceHeight = 270;
+
+  // The scale every renderer of a frame passes for its size (height / 270, never rounded), so the
+  // preview and the export draw a title alike at any size.
+  static double renderScale(const QSizeF& renderSize) { return renderSize.height() / kReferenceHeight; }
 
   // The last enabled "text.style" of the clip, resolved; the default style without one.
   static TextStyleModifier::ResolvedStyle resolvedTextStyle(const Clip& clip);
