@@ -25,13 +25,74 @@ function(vorn_area_include_root area out_var)
 endfunction()
 
 # Precompiled Qt and standard headers; widget headers only for targets that can see QtWidgets.
+# Off by default: a precompiled Qt header is 150 MB that every compiler process maps and the compiler cache
+# hashes, which costs more system time than it saves once sources are compiled in batches.
 function(vorn_use_pch target)
+  if(NOT VORN_PCH)
+    return()
+  endif()
   get_target_property(libs ${target} LINK_LIBRARIES)
   set(headers ${VORN_PCH_CORE})
   if(libs MATCHES "Qt6::Widgets|vorn::(app|design|editor|canvas|timeline|inspector|export|projects|library|preferences|billing|generation|cloud)")
     list(APPEND headers ${VORN_PCH_WIDGETS})
   endif()
   target_precompile_headers(${target} PRIVATE ${headers})
+endfunction()
+
+# Sources of a target are compiled in batches: the Qt, FFmpeg and OpenCV headers are parsed once a batch
+# instead of once a file. The batch files include their sources by paths relative to the build folder, so
+# another clone of the project with its build folder in the same place reuses the compiler cache (CMake's own
+# unity build writes absolute paths). A source that can't share a batch (its file-local names clash with
+# another's) is listed with vorn_unity_skip() in its folder's CMakeLists.txt.
+set(VORN_UNITY_BATCH_SIZE 8)
+
+# Batching waits for the end of the folder's CMakeLists.txt, after its vorn_unity_skip() list.
+function(vorn_use_unity target)
+  if(VORN_UNITY_BUILD)
+    cmake_language(EVAL CODE "cmake_language(DEFER CALL vorn_batch_sources [[${target}]])")
+  endif()
+endfunction()
+
+function(vorn_batch_sources target)
+  get_target_property(sources ${target} SOURCES)
+  set(batchable "")
+  foreach(source ${sources})
+    get_filename_component(path "${source}" ABSOLUTE)
+    get_source_file_property(skip "${path}" SKIP_UNITY_BUILD_INCLUSION)
+    if(path MATCHES "\\.cpp$" AND NOT skip)
+      list(APPEND batchable "${path}")
+    endif()
+  endforeach()
+  list(SORT batchable)
+  list(LENGTH batchable count)
+  set(folder "${CMAKE_CURRENT_BINARY_DIR}/${target}_batches")
+  set(index 0)
+  set(start 0)
+  while(start LESS count)
+    math(EXPR remaining "${count} - ${start}")
+    if(remaining LESS 2)
+      break()
+    endif()
+    list(SUBLIST batchable ${start} ${VORN_UNITY_BATCH_SIZE} members)
+    set(content "// Generated: sources of ${target} compiled together.\n")
+    foreach(member ${members})
+      file(RELATIVE_PATH relative "${folder}" "${member}")
+      string(APPEND content "#include \"${relative}\"\n")
+    endforeach()
+    set(batch "${folder}/batch_${index}.cpp")
+    file(CONFIGURE OUTPUT "${batch}" CONTENT "${content}")
+    set_source_files_properties(${members} PROPERTIES HEADER_FILE_ONLY ON)
+    target_sources(${target} PRIVATE "${batch}")
+    math(EXPR index "${index} + 1")
+    math(EXPR start "${start} + ${VORN_UNITY_BATCH_SIZE}")
+  endwhile()
+endfunction()
+
+# vorn_unity_skip(<source> ...): sources, relative to the calling folder, that are compiled on their own.
+function(vorn_unity_skip)
+  foreach(source ${ARGN})
+    set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/${source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  endforeach()
 endfunction()
 
 # vorn_add_library(<area> SOURCES ... [DEPS public deps ...] [PRIVATE_DEPS ...])
@@ -45,9 +106,13 @@ function(vorn_add_library area)
   target_link_libraries(${target} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
   target_compile_definitions(${target} PRIVATE QT_NO_KEYWORDS)
   vorn_use_pch(${target})
+  vorn_use_unity(${target})
 endfunction()
 
-# vorn_add_test(<area> SOURCES ... DEPS ...): one test executable per area, discovered by CTest.
+# vorn_add_test(<area> SOURCES ... DEPS ...): one test executable per area. CTest runs one process per
+# test suite (every case of the suite in it), found from the executable's own list when ctest starts:
+# a process per case would pay the executable's and QApplication's start-up over a thousand times.
+# A failing case still names itself in the output ("[  FAILED  ] Suite.Case").
 function(vorn_add_test area)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   set(target vorn_${area}_tests)
@@ -55,9 +120,34 @@ function(vorn_add_test area)
   target_link_libraries(${target} PRIVATE vorn::test_support ${ARG_DEPS})
   target_compile_definitions(${target} PRIVATE QT_NO_KEYWORDS)
   vorn_use_pch(${target})
-  gtest_discover_tests(${target}
-    DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 240)
+  vorn_use_unity(${target})
+  vorn_add_test_suites(${target})
+endfunction()
+
+# Registers, through a file CTest includes at start, one test per suite of a GoogleTest executable.
+function(vorn_add_test_suites target)
+  set(suites_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake")
+  set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_include.cmake")
+  file(GENERATE OUTPUT "${include_file}" CONTENT
+"set(vorn_exe \"$<TARGET_FILE:${target}>\")
+set(vorn_suites \"${suites_file}\")
+if(EXISTS \"\${vorn_exe}\")
+  if(NOT EXISTS \"\${vorn_suites}\" OR \"\${vorn_exe}\" IS_NEWER_THAN \"\${vorn_suites}\")
+    execute_process(COMMAND \"${CMAKE_COMMAND}\" -D \"EXE=\${vorn_exe}\" -D \"OUT=\${vorn_suites}\"
+      -D \"TARGET=${target}\" -D \"WORKDIR=${CMAKE_CURRENT_BINARY_DIR}\"
+      -P \"${PROJECT_SOURCE_DIR}/cmake/VornListTestSuites.cmake\" RESULT_VARIABLE vorn_result)
+    if(NOT vorn_result EQUAL 0)
+      add_test(${target}_NOT_LISTED \"\${vorn_exe}\" --gtest_list_tests)
+    endif()
+  endif()
+  if(EXISTS \"\${vorn_suites}\")
+    include(\"\${vorn_suites}\")
+  endif()
+else()
+  add_test(${target}_NOT_BUILT ${target}_NOT_BUILT)
+endif()
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
 endfunction()
 
 # vorn_add_bench(<name> SOURCES ... DEPS ...)

@@ -6,6 +6,7 @@
 #include "platform/MainThread.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFileInfo>
 #include <QRectF>
 

@@ -3,6 +3,7 @@
 #include "model/MediaTime.h"
 
 #include <QList>
+#include <QSizeF>
 #include <QString>
 
 #include <opencv2/core/matx.hpp>

@@ -1,5 +1,6 @@
 #include "render/export/ExportOutputFile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QUuid>

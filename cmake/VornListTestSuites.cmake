@@ -1,0 +1,26 @@
+# Run by CTest (cmake -P) before the tests of one GoogleTest executable: lists its suites and writes one
+# add_test per suite into OUT. Inputs: EXE, OUT, TARGET, WORKDIR.
+execute_process(COMMAND "${EXE}" --gtest_list_tests
+  WORKING_DIRECTORY "${WORKDIR}"
+  OUTPUT_VARIABLE listing ERROR_VARIABLE errors RESULT_VARIABLE result TIMEOUT 60)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "${EXE} --gtest_list_tests failed (${result}): ${errors}")
+endif()
+
+string(REPLACE ";" "\\;" listing "${listing}")
+string(REPLACE "\n" ";" lines "${listing}")
+set(content "")
+foreach(line IN LISTS lines)
+  # Suite lines start in the first column and end with '.', optionally followed by "  # TypeParam = ...".
+  if(line MATCHES "^([^ #][^ ]*)\\.( .*)?$")
+    set(suite "${CMAKE_MATCH_1}")
+    if(suite MATCHES "^DISABLED_|/DISABLED_")
+      continue()
+    endif()
+    string(APPEND content
+      "add_test([==[${suite}]==] [==[${EXE}]==] [==[--gtest_filter=${suite}.*]==])\n"
+      "set_tests_properties([==[${suite}]==] PROPERTIES WORKING_DIRECTORY [==[${WORKDIR}]==] "
+      "ENVIRONMENT QT_QPA_PLATFORM=offscreen TIMEOUT 300 LABELS ${TARGET})\n")
+  endif()
+endforeach()
+file(WRITE "${OUT}" "${content}")
