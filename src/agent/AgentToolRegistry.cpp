@@ -34,7 +34,8 @@ QList<AgentTool> AgentToolRegistry::orderedTools() const {
 
 QString AgentToolRegistry::readOnlyRefusalText() {
   return QStringLiteral(
-      "This project is read-only: another Mac holds its edit lease. Use “Take Back Editing” in Vorn Studio to make "
+      "This project is read-only: another computer holds its edit lease. Use “Take Back Editing” in Vorn Studio to "
+      "make "
       "changes.");
 }
 

@@ -103,8 +103,9 @@ TEST_F(RegistryFixture, ReadOnlyProjectRefusesMutatingToolsOnly) {
   registry->call("edit", {}, context(), [&](AgentToolOutcome o) { results << errorMessage(o); });
   registry->call("read", {}, context(), [&](AgentToolOutcome o) { results << errorMessage(o); });
   EXPECT_TRUE(QTest::qWaitFor([&] { return results.size() == 2; }, 2000));
-  EXPECT_EQ(results[0], QString::fromUtf8("Gated: This project is read-only: another Mac holds its edit lease. Use "
-                                          "“Take Back Editing” in Vorn Studio to make changes."));
+  EXPECT_EQ(results[0],
+            QString::fromUtf8("Gated: This project is read-only: another computer holds its edit lease. Use "
+                              "“Take Back Editing” in Vorn Studio to make changes."));
   EXPECT_EQ(results[1], "<success>");
   EXPECT_EQ(events, QList<QString>({"read ran"}));
   EXPECT_TRUE(host.editor->labelHistory.isEmpty());

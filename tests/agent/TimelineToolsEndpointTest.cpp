@@ -180,11 +180,12 @@ TEST_F(TimelineToolsEndpoint, ListsTheToolsInOrderWithTheirHints) {
     const QJsonObject schema = tool.value("inputSchema").toObject();
     EXPECT_EQ(schema.value("additionalProperties"), QJsonValue(false)) << qPrintable(tool.value("name").toString());
     if (!hints.value("readOnlyHint").toBool()) {
-      EXPECT_TRUE(tool.value("description")
-                      .toString()
-                      .endsWith("Refused while the open project is read-only (another Mac holds its edit lease); take "
-                                "back editing in Vorn "
-                                "Studio first."))
+      EXPECT_TRUE(
+          tool.value("description")
+              .toString()
+              .endsWith("Refused while the open project is read-only (another computer holds its edit lease); take "
+                        "back editing in Vorn "
+                        "Studio first."))
           << qPrintable(tool.value("name").toString());
     }
   }

@@ -203,7 +203,7 @@ TEST_F(TransportToolsEndpoint, ExportToolsArePublishedBetweenTheTransportAndTheF
           .toString()
           .endsWith("`format` selects the container (defaults from the path's extension, or mp4). Refused while the "
                     "open project "
-                    "is read-only (another Mac holds its edit lease); take back editing in Vorn Studio first."));
+                    "is read-only (another computer holds its edit lease); take back editing in Vorn Studio first."));
   const QJsonObject schema = start.value("inputSchema").toObject();
   EXPECT_EQ(schema.value("required").toArray(), QJsonArray{"path"});
   EXPECT_EQ(schema.value("additionalProperties"), QJsonValue(false));

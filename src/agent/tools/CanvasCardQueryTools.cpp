@@ -238,7 +238,7 @@ AgentTool extractFrameTool() {
           "generation_start's `startFrameAssetID` to start the next shot on this one's last frame — or call "
           "generation_continue_shot, which does both steps and inherits the source's model and settings. One undo "
           "entry covering the card, the asset, and the arrow together. Refused while the open project is read-only "
-          "(another Mac holds its edit lease); take back editing in Vorn Studio first."),
+          "(another computer holds its edit lease); take back editing in Vorn Studio first."),
       objectSchema(
           {{QStringLiteral("cardID"), uuidProperty(QStringLiteral("Video card to extract a frame from"))},
            {QStringLiteral("atSeconds"),
