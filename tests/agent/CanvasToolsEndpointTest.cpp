@@ -206,9 +206,22 @@ class CanvasToolsEndpoint : public ::testing::Test {
 TEST_F(CanvasToolsEndpoint, ListsTheEighteenToolsInOrderWithClosedSchemas) {
   const QJsonArray tools = rpc("tools/list").value("tools").toArray();
   QStringList names;
+  // Per tool, arguments of the right shape whose values no tool would accept ("x" is no UUID).
+  QList<QJsonObject> shapedArguments;
   for (const QJsonValue& tool : tools) {
     names.append(tool.toObject().value("name").toString());
-    EXPECT_EQ(tool.toObject().value("inputSchema").toObject().value("additionalProperties"), QJsonValue(false));
+    const QJsonObject schema = tool.toObject().value("inputSchema").toObject();
+    EXPECT_EQ(schema.value("additionalProperties"), QJsonValue(false));
+    QJsonObject arguments;
+    for (const QJsonValue& key : schema.value("required").toArray()) {
+      const QString type =
+          schema.value("properties").toObject().value(key.toString()).toObject().value("type").toString();
+      arguments.insert(key.toString(), type == "array"    ? QJsonValue(QJsonArray{"x"})
+                                       : type == "number" ? QJsonValue(-1)
+                                       : type == "object" ? QJsonValue(QJsonObject())
+                                                          : QJsonValue("x"));
+    }
+    shapedArguments.append(arguments);
   }
   EXPECT_EQ(names,
             (QStringList{"canvas_list_cards", "canvas_get_card", "canvas_render_card", "canvas_add_text_card",
@@ -220,9 +233,9 @@ TEST_F(CanvasToolsEndpoint, ListsTheEighteenToolsInOrderWithClosedSchemas) {
   EXPECT_EQ(annotations.value("destructiveHint"), QJsonValue(true));
   EXPECT_EQ(annotations.value("readOnlyHint"), QJsonValue(false));
 
-  // Without an open project every tool says so before reading its arguments.
-  for (const QString& name : names) {
-    EXPECT_EQ(failure(name, {{"id", 5}}), "No project is open in the editor.") << qPrintable(name);
+  // Without an open project every tool says so before its own argument checks.
+  for (int i = 0; i < names.size(); ++i) {
+    EXPECT_EQ(failure(names[i], shapedArguments[i]), "No project is open in the editor.") << qPrintable(names[i]);
   }
 }
 

@@ -268,13 +268,17 @@ TEST_F(TransportToolsEndpoint, ExportStartRefusesBadArgumentsAndDestinationsBefo
                         QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 
   // With overwrite the existing file is accepted; while that export runs every call is busy, even one
-  // whose arguments are wrong too.
+  // whose path or format the tool would refuse.
   EXPECT_EQ(call("export_start", {{"path", existing}, {"overwrite", true}}).value("state").toString(),
             QStringLiteral("preparing"));
-  EXPECT_EQ(failure("export_start", {{"path", 5}}), QStringLiteral("Busy: an export is already in progress"));
+  EXPECT_EQ(failure("export_start", {{"path", "   "}}), QStringLiteral("Busy: an export is already in progress"));
   exportJobs.back().onProgress(0.3);
   QCoreApplication::processEvents();
-  EXPECT_EQ(failure("export_start", {}), QStringLiteral("Busy: an export is already in progress"));
+  EXPECT_EQ(failure("export_start", {{"path", existing}, {"format", "MP4"}}),
+            QStringLiteral("Busy: an export is already in progress"));
+  // Arguments that do not fit the tool's schema at all are refused before the tool runs, busy or not.
+  EXPECT_EQ(failure("export_start", {}), QStringLiteral("Invalid parameters: missing string 'path'"));
+  EXPECT_EQ(failure("export_start", {{"path", 5}}), QStringLiteral("Invalid parameters: 'path' must be a string"));
   EXPECT_EQ(exportJobs.size(), 1u);
 }
 
