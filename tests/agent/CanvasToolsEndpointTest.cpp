@@ -560,6 +560,15 @@ TEST_F(CanvasToolsEndpoint, ArgumentErrorsChangeNothing) {
        {{"id", idText(12)}, {"max_dimension", "big"}},
        "Invalid parameters: 'max_dimension' must be a number"},
       {"canvas_render_card", {{"id", idText(13)}}, "Not found: asset file for card " + idText(13)},
+      // One rule for the time of every card, whether or not its kind samples one.
+      {"canvas_render_card", {{"id", idText(10)}, {"time", "NaN"}}, "Invalid parameters: 'time' must be a number"},
+      {"canvas_render_card", {{"id", idText(13)}, {"time", "NaN"}}, "Invalid parameters: 'time' must be a number"},
+      {"canvas_render_card",
+       {{"id", idText(10)}, {"time", -1}},
+       "Invalid parameters: time must be a finite non-negative number of seconds"},
+      {"canvas_render_card",
+       {{"id", idText(14)}, {"time", -1}},
+       "Invalid parameters: time must be a finite non-negative number of seconds"},
       {"canvas_render_card", {{"id", idText(14)}}, "Internal error: could not render text card " + idText(14)},
       {"canvas_extract_frame",
        {{"cardID", idText(10)}},
@@ -806,6 +815,26 @@ TEST_F(CanvasToolsEndpoint, RenderATextCardFromTheSharedSnapshotCache) {
   ASSERT_FALSE(sticky.value("isError").toBool()) << qPrintable(errorOf(sticky));
   EXPECT_EQ(sticky.value("structuredContent").toObject().value("kind").toString(), "stickyNote");
   EXPECT_FALSE(inlineImage(sticky).isNull());
+}
+
+// However large a card is made, its face is drawn into a bounded raster and fitted to the cap.
+TEST_F(CanvasToolsEndpoint, RenderATextCardOfAnySize) {
+  CanvasCard text = makeCard(10, 0, 0, 300, 200, CardKind::text);
+  text.metadata.scriptText = QStringLiteral("Wide open spaces");
+  open({text});
+  for (const double side : {100000.0, 1e9, 1e308}) {
+    SCOPED_TRACE(side);
+    call("canvas_resize_card", {{"id", idText(10)}, {"width", side}, {"height", side}});
+    const QJsonObject result =
+        rpc("tools/call", {{"name", "canvas_render_card"}, {"arguments", QJsonObject{{"id", idText(10)}}}});
+    ASSERT_FALSE(result.value("isError").toBool()) << qPrintable(errorOf(result));
+    const QSize shown = inlineImage(result).size();
+    EXPECT_EQ(std::max(shown.width(), shown.height()), 1024);
+    EXPECT_GE(std::min(shown.width(), shown.height()), 1000) << "a square card stays about square";
+    const TextCardSnapshotCache::Entry* entry = TextCardSnapshotCache::shared().entry(text.id);
+    ASSERT_TRUE(entry);
+    EXPECT_LE(std::max(entry->image.width(), entry->image.height()), 4096);
+  }
 }
 
 TEST_F(CanvasToolsEndpoint, ExtractFrameAddsAnImageCardOfTheLastFrameAsOneUndoStep) {
