@@ -4,7 +4,9 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QStringList>
 
+#include <algorithm>
 #include <cmath>
 
 namespace vorn {
@@ -32,13 +34,15 @@ double numberValue(const QString& key, const QJsonValue& value) {
   return value.toDouble();
 }
 
-std::int64_t wholeValue(const QString& key, const QJsonValue& value) {
-  const double x = numberValue(key, value);
+bool isWholeInRange(double x) {
   // 2^63 is exact as a double; NaN fails every comparison and so lands in the error too.
   constexpr double kTwo63 = 9223372036854775808.0;
-  if (!(x >= -kTwo63 && x < kTwo63 && x == std::trunc(x))) {
-    fail(quoted(key) + QStringLiteral(" is not a whole number in range"));
-  }
+  return x >= -kTwo63 && x < kTwo63 && x == std::trunc(x);
+}
+
+std::int64_t wholeValue(const QString& key, const QJsonValue& value) {
+  const double x = numberValue(key, value);
+  if (!isWholeInRange(x)) fail(quoted(key) + QStringLiteral(" is not a whole number in range"));
   return static_cast<std::int64_t>(x);
 }
 
@@ -48,7 +52,90 @@ QUuid uuidValue(const QString& key, const QJsonValue& value) {
   return QUuid::fromString(text);
 }
 
+// The JSON types a property schema declares under "type", as one name or a list; none means any value.
+QStringList declaredTypes(const QJsonValue& propertySchema) {
+  const QJsonValue type = propertySchema.toObject().value(QStringLiteral("type"));
+  if (type.isString()) return {type.toString()};
+  QStringList types;
+  for (const QJsonValue& item : type.toArray()) {
+    if (item.isString()) types.append(item.toString());
+  }
+  return types;
+}
+
+bool hasType(const QJsonValue& value, const QString& type) {
+  if (type == QLatin1String("string")) return value.isString();
+  if (type == QLatin1String("number")) return value.isDouble();
+  if (type == QLatin1String("integer")) return value.isDouble() && isWholeInRange(value.toDouble());
+  if (type == QLatin1String("boolean")) return value.isBool();
+  if (type == QLatin1String("array")) return value.isArray();
+  if (type == QLatin1String("object")) return value.isObject();
+  if (type == QLatin1String("null")) return value.isNull();
+  // A type name JSON Schema does not define constrains nothing.
+  return true;
+}
+
+// "a string", "an array", ...: how a type is named in the texts below; integers are numbers to the agent.
+QString typeNoun(const QString& type) {
+  if (type == QLatin1String("integer")) return QStringLiteral("a number");
+  if (type == QLatin1String("array") || type == QLatin1String("object")) return QStringLiteral("an ") + type;
+  if (type == QLatin1String("null")) return type;
+  return QStringLiteral("a ") + type;
+}
+
+[[noreturn]] void failMissing(const QString& key, const QStringList& types) {
+  QString kind;
+  for (const QString& type : types) {
+    if (type == QLatin1String("null")) continue;
+    kind = type == QLatin1String("integer") ? QStringLiteral("number") : type;
+    break;
+  }
+  fail(QStringLiteral("missing ") + (kind.isEmpty() ? QString() : kind + QLatin1Char(' ')) + quoted(key));
+}
+
+[[noreturn]] void failType(const QString& key, const QJsonValue& value, const QStringList& types) {
+  if (types == QStringList{QStringLiteral("integer")} && value.isDouble()) {
+    fail(quoted(key) + QStringLiteral(" is not a whole number in range"));
+  }
+  QStringList nouns;
+  for (const QString& type : types) nouns.append(typeNoun(type));
+  nouns.removeDuplicates();
+  fail(quoted(key) + QStringLiteral(" must be ") + nouns.join(QStringLiteral(" or ")));
+}
+
 }  // namespace
+
+void checkArgumentsAgainstSchema(const QJsonValue& schema, const QJsonValue& arguments) {
+  if (arguments.isUndefined()) return;
+  if (!arguments.isObject()) fail(QStringLiteral("arguments must be an object"));
+  const QJsonObject given = arguments.toObject();
+  const QJsonObject schemaObject = schema.toObject();
+  const QJsonObject properties = schemaObject.value(QStringLiteral("properties")).toObject();
+  const bool closed = schemaObject.value(QStringLiteral("additionalProperties")) == QJsonValue(false);
+
+  // An undeclared key comes first: a misspelt key is the likeliest reason a required one is missing.
+  if (closed) {
+    for (auto it = given.constBegin(); it != given.constEnd(); ++it) {
+      if (!properties.contains(it.key())) fail(QStringLiteral("unexpected argument ") + quoted(it.key()));
+    }
+  }
+  for (const QJsonValue& name : schemaObject.value(QStringLiteral("required")).toArray()) {
+    const QString key = name.toString();
+    const QStringList types = declaredTypes(properties.value(key));
+    const auto it = given.constFind(key);
+    if (it == given.constEnd() || (it->isNull() && !types.isEmpty() && !types.contains(QStringLiteral("null")))) {
+      failMissing(key, types);
+    }
+  }
+  for (auto it = given.constBegin(); it != given.constEnd(); ++it) {
+    if (!properties.contains(it.key())) continue;
+    const QStringList types = declaredTypes(properties.value(it.key()));
+    if (types.isEmpty()) continue;
+    if (std::none_of(types.begin(), types.end(), [&](const QString& type) { return hasType(it.value(), type); })) {
+      failType(it.key(), it.value(), types);
+    }
+  }
+}
 
 bool isHyphenatedUUID(const QString& text) {
   if (text.size() != 36) return false;

@@ -24,6 +24,13 @@ QUuid requiredUUID(const QString& key, const QJsonValue& arguments);
 std::optional<QUuid> optionalUUID(const QString& key, const QJsonValue& arguments);
 QList<QUuid> requiredUUIDArray(const QString& key, const QJsonValue& arguments);
 
+// Checks a call's arguments against the tool's own input schema before any reader sees them: they must be
+// an object; every required key present and not null; no key the schema does not declare when it says
+// "additionalProperties": false; each declared key's value of its declared JSON type, null only where
+// that type allows it. Throws AgentToolError::invalidParams naming the key, with the readers' texts
+// where a reader has one. Nested schemas (array items, object members) are left to the tools.
+void checkArgumentsAgainstSchema(const QJsonValue& schema, const QJsonValue& arguments);
+
 // True for the standard 36-character hyphenated form of 32 hexadecimal digits, in either case.
 bool isHyphenatedUUID(const QString& text);
 

@@ -1,10 +1,12 @@
 #include "agent/AgentToolRegistry.h"
 
 #include "agent/AgentHost.h"
+#include "agent/AgentToolArguments.h"
 #include "agent/AgentToolError.h"
 #include "agent/AgentToolProvider.h"
 #include "platform/MainThread.h"
 
+#include <QJsonObject>
 #include <QPointer>
 
 #include <memory>
@@ -34,7 +36,8 @@ QList<AgentTool> AgentToolRegistry::orderedTools() const {
 
 QString AgentToolRegistry::readOnlyRefusalText() {
   return QStringLiteral(
-      "This project is read-only: another Mac holds its edit lease. Use “Take Back Editing” in Vorn Studio to make "
+      "This project is read-only: another computer holds its edit lease. Use “Take Back Editing” in Vorn Studio to "
+      "make "
       "changes.");
 }
 
@@ -59,15 +62,28 @@ void AgentToolRegistry::startNext() {
 
 void AgentToolRegistry::run(PendingCall call) {
   m_running = true;
+  const auto refuse = [this, &call](std::exception_ptr error) {
+    m_running = false;
+    call.reply(AgentToolOutcome::failure(std::move(error)));
+    startNext();
+  };
+
+  // A misspelt or mistyped argument is refused rather than read as absent, which would quietly apply a
+  // default the agent did not ask for. Absent arguments are an empty object.
+  if (call.arguments.isUndefined()) call.arguments = QJsonObject();
+  try {
+    checkArgumentsAgainstSchema(call.tool.inputSchema, call.arguments);
+  } catch (...) {
+    refuse(std::current_exception());
+    return;
+  }
 
   // The gate and the label are decided now, when the call actually starts, not when it arrived.
   std::shared_ptr<AgentEditorAccess> labelled;
   if (!call.tool.readOnly && call.context.appState) {
     std::shared_ptr<AgentEditorAccess> editor = call.context.appState->activeEditor();
     if (editor && !editor->isEditable()) {
-      m_running = false;
-      call.reply(AgentToolOutcome::failure(std::make_exception_ptr(AgentToolError::gated(readOnlyRefusalText()))));
-      startNext();
+      refuse(std::make_exception_ptr(AgentToolError::gated(readOnlyRefusalText())));
       return;
     }
     if (editor) {

@@ -15,9 +15,10 @@ namespace vorn {
 class AgentToolProvider;
 
 // Every agent tool under its unique name, in registration order, and the only way a tool runs.
-// Calls run strictly one after another in arrival order, even when a handler waits for something; a
-// tool that may change the project is refused while the project is read-only, and otherwise runs with
-// the editor's undo label set to "Agent: " + its name. Lives and is used on the main thread.
+// Calls run strictly one after another in arrival order, even when a handler waits for something;
+// arguments that do not fit the tool's input schema are refused before its handler runs; a tool that
+// may change the project is refused while the project is read-only, and otherwise runs with the
+// editor's undo label set to "Agent: " + its name. Lives and is used on the main thread.
 class AgentToolRegistry : public QObject {
  public:
   // Registers every tool of every provider, in order. A duplicate name is a programming error.

@@ -87,6 +87,60 @@ TEST(AgentToolArguments, UuidsMustBeTheHyphenatedForm) {
             "'ids' items must be UUID strings");
 }
 
+TEST(AgentToolArguments, SchemaCheckRefusesWhatTheSchemaDoesNotDeclare) {
+  const QJsonObject schema = objectSchema({{"name", QJsonObject{{"type", "string"}}},
+                                           {"time", QJsonObject{{"type", "number"}}},
+                                           {"count", QJsonObject{{"type", "integer"}}},
+                                           {"loop", QJsonObject{{"type", "boolean"}}},
+                                           {"ids", arrayProperty(uuidProperty("Card id"), "Cards")},
+                                           {"options", openObjectProperty("Anything")},
+                                           {"label", QJsonObject{{"type", QJsonArray{"string", "null"}}}},
+                                           {"free", QJsonObject{{"description", "no type"}}}},
+                                          {"name", "time"});
+  struct Case {
+    const char* arguments;
+    const char* failure;  // null when the arguments fit
+  };
+  const Case cases[] = {
+      {R"({"name":"a","time":1})", nullptr},
+      {R"({"name":"","time":-2.5,"count":3.0,"loop":false,"ids":[],"options":{"x":[1]},"label":null,"free":[null]})",
+       nullptr},
+      {R"({"name":"a","time":1,"label":"x"})", nullptr},
+      {R"([])", "arguments must be an object"},
+      {R"("x")", "arguments must be an object"},
+      {R"(5)", "arguments must be an object"},
+      {R"(null)", "arguments must be an object"},
+      {R"({"time":1})", "missing string 'name'"},
+      {R"({"name":null,"time":1})", "missing string 'name'"},
+      {R"({"name":"a"})", "missing number 'time'"},
+      {R"({"name":"a","time":1,"zzExtra":1})", "unexpected argument 'zzExtra'"},
+      {R"({"tiem":1})", "unexpected argument 'tiem'"},
+      {R"({"name":"a","time":"NaN"})", "'time' must be a number"},
+      {R"({"name":5,"time":1})", "'name' must be a string"},
+      {R"({"name":"a","time":1,"count":2.5})", "'count' is not a whole number in range"},
+      {R"({"name":"a","time":1,"count":"2"})", "'count' must be a number"},
+      {R"({"name":"a","time":1,"loop":1})", "'loop' must be a boolean"},
+      {R"({"name":"a","time":1,"loop":null})", "'loop' must be a boolean"},
+      {R"({"name":"a","time":1,"ids":"x"})", "'ids' must be an array"},
+      {R"({"name":"a","time":1,"options":[]})", "'options' must be an object"},
+      {R"({"name":"a","time":1,"label":4})", "'label' must be a string or null"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    // A bare scalar or null is not a JSON document on its own; wrap and unwrap it.
+    const QJsonValue arguments = QJsonDocument::fromJson(QByteArray("[") + c.arguments + "]").array().at(0);
+    EXPECT_EQ(failureOf([&] { checkArgumentsAgainstSchema(schema, arguments); }),
+              c.failure ? QString::fromUtf8(c.failure) : QStringLiteral("<no error>"));
+  }
+  // Absent arguments are an empty object; a schema that leaves other keys open lets them through.
+  EXPECT_EQ(failureOf([] { checkArgumentsAgainstSchema(objectSchema({}, {}), QJsonValue(QJsonValue::Undefined)); }),
+            "<no error>");
+  EXPECT_EQ(failureOf([] {
+              checkArgumentsAgainstSchema(QJsonObject{{"type", "object"}}, QJsonObject{{"anything", 1}});
+            }),
+            "<no error>");
+}
+
 TEST(AgentToolError, MessagesCodesAndDetails) {
   const AgentToolError e = AgentToolError::invalidParams("T").appendingDetail("D");
   EXPECT_EQ(e.message(), QString::fromUtf8("Invalid parameters: T — D"));

@@ -1,11 +1,18 @@
 #include "agent/AgentToolError.h"
 #include "agent/AgentToolRegistry.h"
+#include "agent/AgentToolSchema.h"
 #include "agent/AgentUsageTopics.h"
+#include "agent/tools/CanvasTools.h"
+#include "agent/tools/MetaTools.h"
+#include "agent/tools/ProjectTools.h"
+#include "agent/tools/TimelineTools.h"
+#include "agent/tools/TransportTools.h"
 
 #include "AgentToolTesting.h"
 #include "FakeAgentHost.h"
 
 #include <QCoreApplication>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QTest>
 
@@ -76,10 +83,11 @@ TEST_F(RegistryFixture, CallsRunOneAtATimeInArrivalOrder) {
   host.editor = std::make_shared<FakeEditor>();
   auto registry = makeRegistry();
   QList<QString> results;
-  registry->call("slow_edit", {}, context(), [&](AgentToolOutcome o) { results << "slow " + errorMessage(o); });
+  registry->call("slow_edit", QJsonObject(), context(),
+                 [&](AgentToolOutcome o) { results << "slow " + errorMessage(o); });
   registry->call("read", QJsonObject{{"x", 1}}, context(),
                  [&](AgentToolOutcome o) { results << "read " + errorMessage(o); });
-  registry->call("nope", {}, context(), [&](AgentToolOutcome o) { results << errorMessage(o); });
+  registry->call("nope", QJsonObject(), context(), [&](AgentToolOutcome o) { results << errorMessage(o); });
 
   QCoreApplication::processEvents();
   EXPECT_EQ(events, QList<QString>({"slow started"}));
@@ -100,11 +108,12 @@ TEST_F(RegistryFixture, ReadOnlyProjectRefusesMutatingToolsOnly) {
   host.editor->editable = false;
   auto registry = makeRegistry();
   QList<QString> results;
-  registry->call("edit", {}, context(), [&](AgentToolOutcome o) { results << errorMessage(o); });
-  registry->call("read", {}, context(), [&](AgentToolOutcome o) { results << errorMessage(o); });
+  registry->call("edit", QJsonObject(), context(), [&](AgentToolOutcome o) { results << errorMessage(o); });
+  registry->call("read", QJsonObject(), context(), [&](AgentToolOutcome o) { results << errorMessage(o); });
   EXPECT_TRUE(QTest::qWaitFor([&] { return results.size() == 2; }, 2000));
-  EXPECT_EQ(results[0], QString::fromUtf8("Gated: This project is read-only: another Mac holds its edit lease. Use "
-                                          "“Take Back Editing” in Vorn Studio to make changes."));
+  EXPECT_EQ(results[0],
+            QString::fromUtf8("Gated: This project is read-only: another computer holds its edit lease. Use "
+                              "“Take Back Editing” in Vorn Studio to make changes."));
   EXPECT_EQ(results[1], "<success>");
   EXPECT_EQ(events, QList<QString>({"read ran"}));
   EXPECT_TRUE(host.editor->labelHistory.isEmpty());
@@ -114,8 +123,8 @@ TEST_F(RegistryFixture, LabelIsSetForTheCallAndClearedAfterFailure) {
   host.editor = std::make_shared<FakeEditor>();
   auto registry = makeRegistry();
   QList<QString> results;
-  registry->call("edit", {}, context(), [&](AgentToolOutcome o) { results << errorMessage(o); });
-  registry->call("broken", {}, context(), [&](AgentToolOutcome o) { results << errorMessage(o); });
+  registry->call("edit", QJsonObject(), context(), [&](AgentToolOutcome o) { results << errorMessage(o); });
+  registry->call("broken", QJsonObject(), context(), [&](AgentToolOutcome o) { results << errorMessage(o); });
   EXPECT_TRUE(QTest::qWaitFor([&] { return results.size() == 2; }, 2000));
   EXPECT_EQ(events, QList<QString>({"edit ran", "label Agent: edit"}));
   EXPECT_EQ(results, QList<QString>({"<success>", "disk on fire"}));
@@ -130,7 +139,7 @@ TEST_F(RegistryFixture, LabelIsClearedOnTheEditorItWasSetOn) {
   host.editor = first;
   auto registry = makeRegistry();
   bool done = false;
-  registry->call("slow_edit", {}, context(), [&](AgentToolOutcome) { done = true; });
+  registry->call("slow_edit", QJsonObject(), context(), [&](AgentToolOutcome) { done = true; });
   host.editor = std::make_shared<FakeEditor>();
   pendingSlowReply(AgentToolOutcome::failure(std::make_exception_ptr(AgentToolError::busy("x"))));
   EXPECT_TRUE(done);
@@ -141,10 +150,64 @@ TEST_F(RegistryFixture, LabelIsClearedOnTheEditorItWasSetOn) {
 TEST_F(RegistryFixture, WithoutAProjectTheHandlerRunsAndReportsItself) {
   auto registry = makeRegistry();
   QString result;
-  registry->call("edit", {}, context(), [&](AgentToolOutcome o) { result = errorMessage(o); });
+  registry->call("edit", QJsonObject(), context(), [&](AgentToolOutcome o) { result = errorMessage(o); });
   EXPECT_TRUE(QTest::qWaitFor([&] { return !result.isEmpty(); }, 2000));
   EXPECT_EQ(result, "No project is open in the editor.");
   EXPECT_EQ(events, QList<QString>({"edit ran"}));
+}
+
+TEST_F(RegistryFixture, ArgumentsThatDoNotFitTheSchemaNeverReachTheHandler) {
+  host.editor = std::make_shared<FakeEditor>();
+  QList<QJsonValue> received;
+  AgentTool seek = makeTool("seek", false, AgentTool::synchronous([&](const AgentToolContext&, const QJsonValue& a) {
+                              received.append(a);
+                              return AgentToolOutput{QJsonObject(), {}};
+                            }));
+  seek.inputSchema = objectSchema({{"time", QJsonObject{{"type", "number"}}}}, {});
+  ListProvider provider({seek});
+  AgentToolRegistry registry({&provider});
+  const auto run = [&](const QJsonValue& arguments) {
+    QString result;
+    registry.call("seek", arguments, context(), [&](AgentToolOutcome o) { result = errorMessage(o); });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !result.isEmpty(); }, 2000));
+    return result;
+  };
+  EXPECT_EQ(run(QJsonObject{{"time", 1}, {"zzExtra", 1}}), "Invalid parameters: unexpected argument 'zzExtra'");
+  EXPECT_EQ(run(QJsonArray()), "Invalid parameters: arguments must be an object");
+  EXPECT_EQ(run(QJsonValue(QJsonValue::Null)), "Invalid parameters: arguments must be an object");
+  EXPECT_TRUE(received.isEmpty());
+  EXPECT_TRUE(host.editor->labelHistory.isEmpty()) << "a refused call is no edit";
+  EXPECT_EQ(run(QJsonValue(QJsonValue::Undefined)), "<success>");
+  EXPECT_EQ(received, QList<QJsonValue>{QJsonObject()}) << "absent arguments reach the handler as an empty object";
+}
+
+// The check is the registry's, so no tool can forget it: every real tool refuses a stray key and
+// arguments that are not an object before it looks for a project.
+TEST(AgentToolRegistryTools, EveryToolChecksItsArgumentsAgainstItsSchema) {
+  FakeAgentHost host;
+  MetaTools meta;
+  ProjectTools project;
+  CanvasTools canvas;
+  TimelineTools timeline;
+  TransportTools transport;
+  AgentToolRegistry registry({&meta, &project, &canvas, &timeline, &transport});
+  const QList<AgentTool> tools = registry.orderedTools();
+  ASSERT_GT(tools.size(), 40);
+  for (const AgentTool& tool : tools) {
+    SCOPED_TRACE(tool.name.toStdString());
+    EXPECT_EQ(tool.inputSchema.toObject().value("additionalProperties"), QJsonValue(false));
+    for (const auto& [arguments, expected] :
+         {std::pair<QJsonValue, QString>{QJsonObject{{"zzExtra", 1}}, "unexpected argument 'zzExtra'"},
+          {QJsonArray(), "arguments must be an object"},
+          {QStringLiteral("x"), "arguments must be an object"},
+          {5, "arguments must be an object"}}) {
+      QString result;
+      registry.call(tool.name, arguments, AgentToolContext{&host},
+                    [&](AgentToolOutcome o) { result = errorMessage(o); });
+      EXPECT_TRUE(QTest::qWaitFor([&] { return !result.isEmpty(); }, 2000));
+      EXPECT_EQ(result, "Invalid parameters: " + expected);
+    }
+  }
 }
 
 TEST(AgentUsageTopics, HoldsTheFiveTopics) {

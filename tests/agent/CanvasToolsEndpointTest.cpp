@@ -206,9 +206,22 @@ class CanvasToolsEndpoint : public ::testing::Test {
 TEST_F(CanvasToolsEndpoint, ListsTheEighteenToolsInOrderWithClosedSchemas) {
   const QJsonArray tools = rpc("tools/list").value("tools").toArray();
   QStringList names;
+  // Per tool, arguments of the right shape whose values no tool would accept ("x" is no UUID).
+  QList<QJsonObject> shapedArguments;
   for (const QJsonValue& tool : tools) {
     names.append(tool.toObject().value("name").toString());
-    EXPECT_EQ(tool.toObject().value("inputSchema").toObject().value("additionalProperties"), QJsonValue(false));
+    const QJsonObject schema = tool.toObject().value("inputSchema").toObject();
+    EXPECT_EQ(schema.value("additionalProperties"), QJsonValue(false));
+    QJsonObject arguments;
+    for (const QJsonValue& key : schema.value("required").toArray()) {
+      const QString type =
+          schema.value("properties").toObject().value(key.toString()).toObject().value("type").toString();
+      arguments.insert(key.toString(), type == "array"    ? QJsonValue(QJsonArray{"x"})
+                                       : type == "number" ? QJsonValue(-1)
+                                       : type == "object" ? QJsonValue(QJsonObject())
+                                                          : QJsonValue("x"));
+    }
+    shapedArguments.append(arguments);
   }
   EXPECT_EQ(names,
             (QStringList{"canvas_list_cards", "canvas_get_card", "canvas_render_card", "canvas_add_text_card",
@@ -220,9 +233,9 @@ TEST_F(CanvasToolsEndpoint, ListsTheEighteenToolsInOrderWithClosedSchemas) {
   EXPECT_EQ(annotations.value("destructiveHint"), QJsonValue(true));
   EXPECT_EQ(annotations.value("readOnlyHint"), QJsonValue(false));
 
-  // Without an open project every tool says so before reading its arguments.
-  for (const QString& name : names) {
-    EXPECT_EQ(failure(name, {{"id", 5}}), "No project is open in the editor.") << qPrintable(name);
+  // Without an open project every tool says so before its own argument checks.
+  for (int i = 0; i < names.size(); ++i) {
+    EXPECT_EQ(failure(names[i], shapedArguments[i]), "No project is open in the editor.") << qPrintable(names[i]);
   }
 }
 
@@ -547,6 +560,15 @@ TEST_F(CanvasToolsEndpoint, ArgumentErrorsChangeNothing) {
        {{"id", idText(12)}, {"max_dimension", "big"}},
        "Invalid parameters: 'max_dimension' must be a number"},
       {"canvas_render_card", {{"id", idText(13)}}, "Not found: asset file for card " + idText(13)},
+      // One rule for the time of every card, whether or not its kind samples one.
+      {"canvas_render_card", {{"id", idText(10)}, {"time", "NaN"}}, "Invalid parameters: 'time' must be a number"},
+      {"canvas_render_card", {{"id", idText(13)}, {"time", "NaN"}}, "Invalid parameters: 'time' must be a number"},
+      {"canvas_render_card",
+       {{"id", idText(10)}, {"time", -1}},
+       "Invalid parameters: time must be a finite non-negative number of seconds"},
+      {"canvas_render_card",
+       {{"id", idText(14)}, {"time", -1}},
+       "Invalid parameters: time must be a finite non-negative number of seconds"},
       {"canvas_render_card", {{"id", idText(14)}}, "Internal error: could not render text card " + idText(14)},
       {"canvas_extract_frame",
        {{"cardID", idText(10)}},
@@ -793,6 +815,26 @@ TEST_F(CanvasToolsEndpoint, RenderATextCardFromTheSharedSnapshotCache) {
   ASSERT_FALSE(sticky.value("isError").toBool()) << qPrintable(errorOf(sticky));
   EXPECT_EQ(sticky.value("structuredContent").toObject().value("kind").toString(), "stickyNote");
   EXPECT_FALSE(inlineImage(sticky).isNull());
+}
+
+// However large a card is made, its face is drawn into a bounded raster and fitted to the cap.
+TEST_F(CanvasToolsEndpoint, RenderATextCardOfAnySize) {
+  CanvasCard text = makeCard(10, 0, 0, 300, 200, CardKind::text);
+  text.metadata.scriptText = QStringLiteral("Wide open spaces");
+  open({text});
+  for (const double side : {100000.0, 1e9, 1e308}) {
+    SCOPED_TRACE(side);
+    call("canvas_resize_card", {{"id", idText(10)}, {"width", side}, {"height", side}});
+    const QJsonObject result =
+        rpc("tools/call", {{"name", "canvas_render_card"}, {"arguments", QJsonObject{{"id", idText(10)}}}});
+    ASSERT_FALSE(result.value("isError").toBool()) << qPrintable(errorOf(result));
+    const QSize shown = inlineImage(result).size();
+    EXPECT_EQ(std::max(shown.width(), shown.height()), 1024);
+    EXPECT_GE(std::min(shown.width(), shown.height()), 1000) << "a square card stays about square";
+    const TextCardSnapshotCache::Entry* entry = TextCardSnapshotCache::shared().entry(text.id);
+    ASSERT_TRUE(entry);
+    EXPECT_LE(std::max(entry->image.width(), entry->image.height()), 4096);
+  }
 }
 
 TEST_F(CanvasToolsEndpoint, ExtractFrameAddsAnImageCardOfTheLastFrameAsOneUndoStep) {

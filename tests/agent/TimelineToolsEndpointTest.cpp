@@ -180,11 +180,12 @@ TEST_F(TimelineToolsEndpoint, ListsTheToolsInOrderWithTheirHints) {
     const QJsonObject schema = tool.value("inputSchema").toObject();
     EXPECT_EQ(schema.value("additionalProperties"), QJsonValue(false)) << qPrintable(tool.value("name").toString());
     if (!hints.value("readOnlyHint").toBool()) {
-      EXPECT_TRUE(tool.value("description")
-                      .toString()
-                      .endsWith("Refused while the open project is read-only (another Mac holds its edit lease); take "
-                                "back editing in Vorn "
-                                "Studio first."))
+      EXPECT_TRUE(
+          tool.value("description")
+              .toString()
+              .endsWith("Refused while the open project is read-only (another computer holds its edit lease); take "
+                        "back editing in Vorn "
+                        "Studio first."))
           << qPrintable(tool.value("name").toString());
     }
   }
@@ -208,13 +209,19 @@ TEST_F(TimelineToolsEndpoint, ListsTheToolsInOrderWithTheirHints) {
 TEST_F(TimelineToolsEndpoint, WithoutAProjectOnlyObserveAndHelpAnswer) {
   EXPECT_EQ(call("observe"), (QJsonObject{{"projectOpen", false}}));
   EXPECT_EQ(call("help").value("topic").toString(), "overview");
-  for (const char* tool : {"undo", "redo", "project_get", "project_rename", "timeline_get", "timeline_add_track"}) {
-    EXPECT_EQ(failure(tool, {{"name", "x"}, {"type", "video"}}), "No project is open in the editor.") << tool;
+  const QList<std::pair<const char*, QJsonObject>> calls{
+      {"undo", {}},         {"redo", {}},
+      {"project_get", {}},  {"project_rename", {{"name", "x"}}},
+      {"timeline_get", {}}, {"timeline_add_track", {{"type", "video"}}}};
+  for (const auto& [tool, arguments] : calls) {
+    EXPECT_EQ(failure(tool, arguments), "No project is open in the editor.") << tool;
   }
 }
 
 TEST_F(TimelineToolsEndpoint, HelpAnswersTheOverviewAndTopicsAndRejectsOtherNames) {
-  const QJsonObject overview = call("help", {{"topic", QJsonValue::Null}});
+  // A null topic is no topic the schema allows: the call is refused rather than read as absent.
+  EXPECT_EQ(failure("help", {{"topic", QJsonValue::Null}}), "Invalid parameters: 'topic' must be a string");
+  const QJsonObject overview = call("help");
   EXPECT_EQ(overview.value("topic").toString(), "overview");
   EXPECT_TRUE(overview.value("text").toString().startsWith("Vorn Studio is a macOS video editor you are driving "));
   EXPECT_FALSE(overview.value("text").toString().endsWith("\n"));
@@ -577,6 +584,12 @@ TEST_F(TimelineToolsEndpoint, ArgumentErrorsNameTheirCause) {
        {{"trackID", trackID}, {"fromClipID", clipID}, {"toClipID", missing}, {"kind", "wipe"}, {"duration", 1}},
        "Invalid parameters: clips " + clipID + " -> " + missing + " are not a valid transition junction on track " +
            trackID},
+      {"timeline_clear_transition",
+       {{"trackID", trackID}, {"fromClipID", clipID}, {"toClipID", missing}},
+       "Not found: clip " + missing},
+      {"timeline_clear_transition",
+       {{"trackID", trackID}, {"fromClipID", missing}, {"toClipID", clipID}},
+       "Not found: clip " + missing},
   };
   const QStringList labels = undoLabels();
   for (const Case& c : cases) {

@@ -7,6 +7,7 @@
 #include "agent/tools/TimelineTools.h"
 #include "agent/tools/TransportTools.h"
 #include "editor/EditorState.h"
+#include "mediasupport/TestClip.h"
 #include "render/export/ExportError.h"
 #include "storage/ProjectDocumentIO.h"
 #include "support/ManualScheduler.h"
@@ -133,6 +134,48 @@ class TransportToolsEndpoint : public ::testing::Test {
     return errorOf(result);
   }
 
+  // Sends every call at once, each on a connection of its own, and returns their results in order.
+  QList<QJsonObject> callConcurrently(const QList<std::pair<QString, QJsonObject>>& calls) {
+    std::vector<std::unique_ptr<QTcpSocket>> sockets;
+    std::vector<QByteArray> received(calls.size());
+    for (const auto& [name, arguments] : calls) {
+      const QByteArray body =
+          QJsonDocument(QJsonObject{{"jsonrpc", "2.0"},
+                                    {"id", ++nextID},
+                                    {"method", "tools/call"},
+                                    {"params", QJsonObject{{"name", name}, {"arguments", arguments}}}})
+              .toJson(QJsonDocument::Compact);
+      auto socket = std::make_unique<QTcpSocket>();
+      socket->connectToHost(QHostAddress::LocalHost, *server->port());
+      socket->write("POST /mcp HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + server->token().toUtf8() +
+                    "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+      sockets.push_back(std::move(socket));
+    }
+    const auto complete = [](const QByteArray& bytes) {
+      const qsizetype headEnd = bytes.indexOf("\r\n\r\n");
+      const qsizetype lengthAt = bytes.indexOf("Content-Length: ");
+      if (headEnd < 0 || lengthAt < 0 || lengthAt > headEnd) return false;
+      return bytes.size() >=
+             headEnd + 4 + bytes.mid(lengthAt + 16, bytes.indexOf("\r\n", lengthAt) - lengthAt - 16).toLongLong();
+    };
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+          bool all = true;
+          for (std::size_t i = 0; i < sockets.size(); ++i) {
+            received[i] += sockets[i]->readAll();
+            all = all && complete(received[i]);
+          }
+          return all;
+        },
+        60000));
+    QList<QJsonObject> results;
+    for (const QByteArray& response : received) {
+      results.append(
+          QJsonDocument::fromJson(response.mid(response.indexOf("\r\n\r\n") + 4)).object().value("result").toObject());
+    }
+    return results;
+  }
+
   QStringList undoLabels() const { return editor->historyStore().undoLabels(); }
 
   // Ends the last recorded export and lets its report reach the editor.
@@ -170,14 +213,42 @@ TEST_F(TransportToolsEndpoint, MovesThePlayheadAndRunsTheTransport) {
   EXPECT_TRUE(undoLabels().isEmpty()) << "transport changes are not project edits";
 }
 
-TEST_F(TransportToolsEndpoint, RenderFrameReportsWhyNothingCouldBeDrawn) {
+// A timeline with nothing to see shows black, as its movie would: the frame is that, at the project's size.
+TEST_F(TransportToolsEndpoint, RenderFrameOfATimelineWithoutPicturesIsBlack) {
   EXPECT_FALSE(rpc("tools/call", {{"name", "render_frame"}, {"arguments", QJsonObject{}}}).isEmpty());
-  open();
+  const QString moviePath = dir.path(QStringLiteral("media/sound.mov"));
+  QDir().mkpath(QFileInfo(moviePath).path());
+  test::TestClipSpec desc;
+  desc.withAudio = true;
+  ASSERT_EQ(test::writeTestClip(moviePath, desc), QString());
+  Asset sound;
+  sound.id = uuid(41);
+  sound.type = Asset::AssetType::audio;
+  sound.name = QStringLiteral("sound.mov");
+  sound.url = QUrl::fromLocalFile(moviePath);
+  sound.duration = 2.0;
+  sound.createdAt = QDateTime(QDate(2025, 3, 1), QTime(9, 30), Qt::UTC);
+  open({sound});
   EXPECT_EQ(failure("render_frame", {{"max_dimension", "512"}}),
             QStringLiteral("Invalid parameters: 'max_dimension' must be a number"));
-  const QString empty = failure("render_frame", {{"time", -3}});
-  EXPECT_TRUE(empty.contains(QStringLiteral("render_frame failed: The timeline has no video to render.")))
-      << empty.toStdString();
+
+  const auto expectBlack = [&](const char* what) {
+    SCOPED_TRACE(what);
+    const QJsonObject result = rpc("tools/call", {{"name", "render_frame"}, {"arguments", QJsonObject{{"time", 1}}}});
+    ASSERT_FALSE(result.value("isError").toBool()) << errorOf(result).toStdString();
+    const QImage frame(result.value("structuredContent").toObject().value("path").toString());
+    EXPECT_EQ(frame.size(), QSize(1920, 1080));
+    EXPECT_EQ(frame.pixelColor(960, 540), QColor(Qt::black));
+    const QImage shown = QImage::fromData(
+        QByteArray::fromBase64(result.value("content").toArray().at(1).toObject().value("data").toString().toLatin1()),
+        "JPEG");
+    EXPECT_EQ(shown.size(), QSize(1024, 576));
+  };
+  expectBlack("empty timeline");
+  call("timeline_add_clip", {{"source", "asset"}, {"id", sound.id.toString(QUuid::WithoutBraces)}, {"startTime", 0}});
+  ASSERT_EQ(liveTimeline().tracks.size(), 1);
+  ASSERT_EQ(liveTimeline().tracks[0].type, Track::TrackType::audio);
+  expectBlack("sound only");
 }
 
 TEST_F(TransportToolsEndpoint, ExportToolsArePublishedBetweenTheTransportAndTheFrameRender) {
@@ -203,7 +274,7 @@ TEST_F(TransportToolsEndpoint, ExportToolsArePublishedBetweenTheTransportAndTheF
           .toString()
           .endsWith("`format` selects the container (defaults from the path's extension, or mp4). Refused while the "
                     "open project "
-                    "is read-only (another Mac holds its edit lease); take back editing in Vorn Studio first."));
+                    "is read-only (another computer holds its edit lease); take back editing in Vorn Studio first."));
   const QJsonObject schema = start.value("inputSchema").toObject();
   EXPECT_EQ(schema.value("required").toArray(), QJsonArray{"path"});
   EXPECT_EQ(schema.value("additionalProperties"), QJsonValue(false));
@@ -268,13 +339,17 @@ TEST_F(TransportToolsEndpoint, ExportStartRefusesBadArgumentsAndDestinationsBefo
                         QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 
   // With overwrite the existing file is accepted; while that export runs every call is busy, even one
-  // whose arguments are wrong too.
+  // whose path or format the tool would refuse.
   EXPECT_EQ(call("export_start", {{"path", existing}, {"overwrite", true}}).value("state").toString(),
             QStringLiteral("preparing"));
-  EXPECT_EQ(failure("export_start", {{"path", 5}}), QStringLiteral("Busy: an export is already in progress"));
+  EXPECT_EQ(failure("export_start", {{"path", "   "}}), QStringLiteral("Busy: an export is already in progress"));
   exportJobs.back().onProgress(0.3);
   QCoreApplication::processEvents();
-  EXPECT_EQ(failure("export_start", {}), QStringLiteral("Busy: an export is already in progress"));
+  EXPECT_EQ(failure("export_start", {{"path", existing}, {"format", "MP4"}}),
+            QStringLiteral("Busy: an export is already in progress"));
+  // Arguments that do not fit the tool's schema at all are refused before the tool runs, busy or not.
+  EXPECT_EQ(failure("export_start", {}), QStringLiteral("Invalid parameters: missing string 'path'"));
+  EXPECT_EQ(failure("export_start", {{"path", 5}}), QStringLiteral("Invalid parameters: 'path' must be a string"));
   EXPECT_EQ(exportJobs.size(), 1u);
 }
 
@@ -346,6 +421,43 @@ TEST_F(TransportToolsEndpoint, ExportStatusFollowsTheExportOfTheWholeTimeline) {
   endExport(std::nullopt, std::make_exception_ptr(ExportError::exportFailed(QStringLiteral("disk full"))));
   EXPECT_EQ(call("export_status"), QJsonObject({{"state", "failed"}, {"message", "Export failed: disk full"}}));
   EXPECT_TRUE(undoLabels().isEmpty()) << "an export is no project edit";
+}
+
+// Renders asked for all at once, with edits of the same timeline among them, each get their frame: the
+// calls queue on the main thread while every render reads its own copy of the timeline off it.
+TEST_F(TransportToolsEndpoint, RenderFrameAnswersRendersSentTogetherWithEdits) {
+  const QString moviePath = dir.path(QStringLiteral("media/shot.mp4"));
+  QDir().mkpath(QFileInfo(moviePath).path());
+  test::TestClipSpec desc;
+  desc.size = QSize(128, 96);
+  desc.frameCount = 48;
+  desc.framesPerSecond = 24;
+  ASSERT_EQ(test::writeTestClip(moviePath, desc), QString());
+  Asset movie;
+  movie.id = uuid(40);
+  movie.type = Asset::AssetType::video;
+  movie.name = QStringLiteral("shot.mp4");
+  movie.url = QUrl::fromLocalFile(moviePath);
+  movie.duration = 2.0;
+  movie.createdAt = QDateTime(QDate(2025, 3, 1), QTime(9, 30), Qt::UTC);
+  open({movie});
+  const QString movieID = movie.id.toString(QUuid::WithoutBraces);
+  call("timeline_add_clip", {{"source", "asset"}, {"id", movieID}, {"startTime", 0}});
+  const QJsonObject second = call("timeline_add_clip", {{"source", "asset"}, {"id", movieID}, {"startTime", 2}});
+  call("timeline_add_text_clip", {{"text", "Hello"}, {"atTime", 0.5}});
+  for (int round = 0; round < 2; ++round) {
+    QList<std::pair<QString, QJsonObject>> calls;
+    for (int i = 0; i < 4; ++i) calls.append({"render_frame", QJsonObject{{"time", round + i}, {"max_dimension", 64}}});
+    calls.insert(2, {"timeline_move_clip", QJsonObject{{"clipID", second.value("id")}, {"startTime", 2.5 + round}}});
+    calls.insert(4, {"timeline_add_text_clip", QJsonObject{{"text", QStringLiteral("T%1").arg(round)}, {"atTime", 1}}});
+    const QList<QJsonObject> results = callConcurrently(calls);
+    ASSERT_EQ(results.size(), calls.size());
+    for (int i = 0; i < results.size(); ++i) {
+      EXPECT_FALSE(results[i].value("isError").toBool())
+          << calls[i].first.toStdString() << ": " << errorOf(results[i]).toStdString();
+    }
+    scheduler->advance(0ms);
+  }
 }
 
 }  // namespace

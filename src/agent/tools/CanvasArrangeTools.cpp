@@ -18,7 +18,7 @@ namespace vorn::canvas_tools {
 namespace {
 
 const QString kReadOnlySentence = QStringLiteral(
-    " Refused while the open project is read-only (another Mac holds its edit lease); take back editing in Vorn "
+    " Refused while the open project is read-only (another computer holds its edit lease); take back editing in Vorn "
     "Studio first.");
 
 // 2^63, exact as a double: the first value past the 64-bit integer range.

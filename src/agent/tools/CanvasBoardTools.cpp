@@ -14,7 +14,7 @@ namespace vorn::canvas_tools {
 namespace {
 
 const QString kReadOnlySentence = QStringLiteral(
-    " Refused while the open project is read-only (another Mac holds its edit lease); take back editing in Vorn "
+    " Refused while the open project is read-only (another computer holds its edit lease); take back editing in Vorn "
     "Studio first.");
 
 QJsonObject numberProperty(const QString& description) { return plainProperty(QStringLiteral("number"), description); }

@@ -15,7 +15,7 @@ namespace vorn::canvas_tools {
 namespace {
 
 const QString kReadOnlySentence = QStringLiteral(
-    " Refused while the open project is read-only (another Mac holds its edit lease); take back editing in Vorn "
+    " Refused while the open project is read-only (another computer holds its edit lease); take back editing in Vorn "
     "Studio first.");
 
 QList<QUuid> requiredNonEmptyIDs(const QJsonValue& arguments) {

@@ -28,6 +28,17 @@ constexpr double kTextRenderScale = 2.5;
 // The last picture of a movie is often black or blurred: sampling stops a thirtieth of a second short.
 constexpr double kEndMargin = 1.0 / 30.0;
 
+// Text is drawn at kTextRenderScale, except that its raster never grows past twice the largest picture the
+// tool returns: a card resized to any size still renders, its text as small as it then is on the card.
+constexpr double kMaxTextRasterEdge = 2.0 * kMaxRenderEdge;
+
+double textRenderScale(const CanvasCard& card) {
+  const QSizeF box = TextCardSnapshotCache::textBoxPixelSize(card, 1.0);
+  const double longEdge = std::max(box.width(), box.height());
+  if (!(longEdge * kTextRenderScale > kMaxTextRasterEdge)) return kTextRenderScale;
+  return kMaxTextRasterEdge / longEdge;
+}
+
 int renderCap(const QJsonValue& arguments) {
   const std::optional<double> requested = optionalNumber(QStringLiteral("max_dimension"), arguments);
   if (!requested) return kDefaultRenderEdge;
@@ -166,10 +177,15 @@ AgentTool renderCardTool() {
     const QUuid id = requiredUUID(QStringLiteral("id"), arguments);
     const CanvasCard card = requireCard(id, editor);
     const int cap = renderCap(arguments);
+    // Only a video card samples a time, but a time no card could use is refused whatever the card is.
+    const std::optional<double> time = optionalNumber(QStringLiteral("time"), arguments);
+    if (time && !(std::isfinite(*time) && *time >= 0)) {
+      throw AgentToolError::invalidParams(QStringLiteral("time must be a finite non-negative number of seconds"));
+    }
     switch (card.kind) {
       case CardKind::text:
       case CardKind::stickyNote: {
-        const std::optional<QImage> image = TextCardSnapshotCache::shared().image(card, kTextRenderScale);
+        const std::optional<QImage> image = TextCardSnapshotCache::shared().image(card, textRenderScale(card));
         if (!image) {
           throw AgentToolError::internalError(QStringLiteral("could not render text card ") + idText(card.id));
         }
@@ -182,10 +198,6 @@ AgentTool renderCardTool() {
         return;
       case CardKind::video: {
         const QString path = assetFilePath(editor, card);
-        const std::optional<double> time = optionalNumber(QStringLiteral("time"), arguments);
-        if (time && !(std::isfinite(*time) && *time >= 0)) {
-          throw AgentToolError::invalidParams(QStringLiteral("time must be a finite non-negative number of seconds"));
-        }
         // Negative zero is zero, also in the reported time.
         const double requested = time && *time > 0 ? *time : 0.0;
         // Decoding waits on the file; the agent's reply comes back on the main thread.
@@ -238,7 +250,7 @@ AgentTool extractFrameTool() {
           "generation_start's `startFrameAssetID` to start the next shot on this one's last frame — or call "
           "generation_continue_shot, which does both steps and inherits the source's model and settings. One undo "
           "entry covering the card, the asset, and the arrow together. Refused while the open project is read-only "
-          "(another Mac holds its edit lease); take back editing in Vorn Studio first."),
+          "(another computer holds its edit lease); take back editing in Vorn Studio first."),
       objectSchema(
           {{QStringLiteral("cardID"), uuidProperty(QStringLiteral("Video card to extract a frame from"))},
            {QStringLiteral("atSeconds"),

@@ -21,7 +21,7 @@ QJsonArray uuidTexts(const QSet<QUuid>& ids) {
 }
 
 const QString kReadOnlySentence = QStringLiteral(
-    " Refused while the open project is read-only (another Mac holds its edit lease); take back editing in Vorn "
+    " Refused while the open project is read-only (another computer holds its edit lease); take back editing in Vorn "
     "Studio first.");
 
 AgentToolOutput stepHistory(const AgentToolContext& context, bool isUndo) {

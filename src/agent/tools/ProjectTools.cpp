@@ -14,7 +14,7 @@ namespace vorn {
 namespace {
 
 const QString kReadOnlySentence = QStringLiteral(
-    " Refused while the open project is read-only (another Mac holds its edit lease); take back editing in Vorn "
+    " Refused while the open project is read-only (another computer holds its edit lease); take back editing in Vorn "
     "Studio first.");
 
 QJsonObject integerProperty(const QString& description) {
@@ -45,7 +45,7 @@ AgentTool projectGetTool() {
   tool.description = QStringLiteral(
       "Full project summary: id, name, resolution, tone, created/modified dates, asset count, and cloud sync status "
       "(enabled, syncState, syncError, syncErrorPath, syncErrorDetail, bytesUsed, readOnly, lease). readOnly is true "
-      "while another Mac holds this project's edit lease, which is why every write tool is refusing.");
+      "while another computer holds this project's edit lease, which is why every write tool is refusing.");
   tool.inputSchema = objectSchema({}, {});
   tool.readOnly = true;
   tool.handler = AgentTool::synchronous([](const AgentToolContext& context, const QJsonValue&) -> AgentToolOutput {

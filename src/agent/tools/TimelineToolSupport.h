@@ -10,7 +10,7 @@ namespace vorn::timeline_tools {
 // The sentence that ends the description of every tool that may change the project.
 inline QString readOnlySentence() {
   return QStringLiteral(
-      " Refused while the open project is read-only (another Mac holds its edit lease); take back editing in Vorn "
+      " Refused while the open project is read-only (another computer holds its edit lease); take back editing in Vorn "
       "Studio first.");
 }
 

@@ -258,6 +258,9 @@ AgentTool TimelineTools::clearTransition() {
     const QUuid fromClipID = requiredUUID(QStringLiteral("fromClipID"), arguments);
     const QUuid toClipID = requiredUUID(QStringLiteral("toClipID"), arguments);
     const Track track = unlockedTrack(trackID, editor);
+    // A pair of ids that names no clip is a mistake to report, not a junction that happens to be bare.
+    locateClip(fromClipID, editor);
+    locateClip(toClipID, editor);
     const bool exists =
         std::any_of(track.transitions.begin(), track.transitions.end(),
                     [&](const TimelineTransition& t) { return t.fromClipID == fromClipID && t.toClipID == toClipID; });

@@ -10,6 +10,7 @@
 #include "editor/TimelineState.h"
 #include "platform/Logging.h"
 #include "render/export/ExportError.h"
+#include "render/export/ExportFrameSource.h"
 #include "render/export/TimelineExport.h"
 
 #include <QCoreApplication>
@@ -31,7 +32,7 @@ namespace vorn {
 namespace {
 
 const QString kReadOnlySentence = QStringLiteral(
-    " Refused while the open project is read-only (another Mac holds its edit lease); take back editing in Vorn "
+    " Refused while the open project is read-only (another computer holds its edit lease); take back editing in Vorn "
     "Studio first.");
 
 // The PNG of the last successful render_frame call; main thread only.
@@ -253,6 +254,23 @@ AgentTool exportStatus() {
   return tool;
 }
 
+// The picture of a timeline with nothing to see (no tracks, or sound only): black at the frame size,
+// which is what a movie of it shows.
+class BlackFrames : public ExportFrameSource {
+ public:
+  explicit BlackFrames(QSize size) : m_size(size) {}
+  Frame frame(double) override {
+    QImage image(m_size, QImage::Format_RGBA8888_Premultiplied);
+    if (image.isNull())
+      return {QImage(), QStringLiteral("no %1x%2 frame could be made").arg(m_size.width()).arg(m_size.height())};
+    image.fill(Qt::black);
+    return {image, {}};
+  }
+
+ private:
+  QSize m_size;
+};
+
 // One render's race between its worker and the timeout; main thread only.
 struct RenderRace {
   bool resumed = false;
@@ -317,6 +335,8 @@ AgentTool renderFrame() {
     try {
       job = std::make_shared<TimelineExport>(timeline, options, editor.assetURLResolver());
     } catch (const ExportError& error) {
+      qCCritical(logMedia).noquote()
+          << QStringLiteral("render_frame could not build time=%1s → %2").arg(frameTime).arg(error.description());
       throw AgentToolError::internalError(QStringLiteral("render_frame failed: ") + error.description());
     }
     const QString path = renderFrameFilePath();
@@ -331,6 +351,9 @@ AgentTool renderFrame() {
       race->resumed = true;
       const QString failure = watcher->result();
       if (!failure.isEmpty()) {
+        qCCritical(logMedia).noquote() << QStringLiteral("render_frame failed time=%1s after %2 → %3")
+                                              .arg(frameTime)
+                                              .arg(elapsedText(clock->elapsed()), failure);
         reply(AgentToolOutcome::failure(
             std::make_exception_ptr(AgentToolError::internalError(QStringLiteral("render_frame failed: ") + failure))));
         return;
@@ -350,6 +373,10 @@ AgentTool renderFrame() {
                                                                     {QStringLiteral("format"), QStringLiteral("png")},
                                                                     {QStringLiteral("inlineImage"), inlineImage}},
                                                         {jpeg.image}}));
+      } catch (const AgentToolError& error) {
+        qCCritical(logMedia).noquote()
+            << QStringLiteral("render_frame could not show time=%1s → %2").arg(frameTime).arg(error.message());
+        reply(AgentToolOutcome::failure(std::current_exception()));
       } catch (...) {
         reply(AgentToolOutcome::failure(std::current_exception()));
       }
@@ -357,6 +384,8 @@ AgentTool renderFrame() {
     watcher->setFuture(QtConcurrent::run([job, path, race]() -> QString {
       ExportRequest request = job->request(path);
       request.cancelled = &race->cancelled;
+      std::optional<BlackFrames> black;
+      if (!request.frames) request.frames = &black.emplace(request.renderSize);
       try {
         ExportEngine::run(request);
       } catch (const ExportError& error) {
