@@ -216,7 +216,7 @@ TEST_F(TimelineToolsEndpoint, WithoutAProjectOnlyObserveAndHelpAnswer) {
 TEST_F(TimelineToolsEndpoint, HelpAnswersTheOverviewAndTopicsAndRejectsOtherNames) {
   const QJsonObject overview = call("help", {{"topic", QJsonValue::Null}});
   EXPECT_EQ(overview.value("topic").toString(), "overview");
-  EXPECT_TRUE(overview.value("text").toString().startsWith("Vorn Studio is a macOS video editor you are driving "));
+  EXPECT_TRUE(overview.value("text").toString().startsWith("Vorn Studio is a desktop video editor you are driving "));
   EXPECT_FALSE(overview.value("text").toString().endsWith("\n"));
   const QJsonObject timelineTopic = call("help", {{"topic", "timeline"}});
   EXPECT_EQ(timelineTopic.value("topic").toString(), "timeline");
