@@ -5,6 +5,8 @@
 #include "agent/MCPMessages.h"
 #include "platform/MainThread.h"
 
+#include <QJsonObject>
+
 namespace vorn {
 
 MCPDispatcher::MCPDispatcher(AgentToolRegistry* registry, AgentHost* appState, QString serverVersion)
@@ -22,6 +24,8 @@ std::optional<MCPDispatcher::Reply> MCPDispatcher::answer(const MCPRoute& route)
       return Reply{Reply::Kind::json, initializeResult(id, m_version)};
     case MCPRoute::Kind::toolsList:
       return Reply{Reply::Kind::json, toolsListResult(id, m_descriptors)};
+    case MCPRoute::Kind::ping:
+      return Reply{Reply::Kind::json, resultEnvelope(id, QJsonObject())};
     case MCPRoute::Kind::protocolError:
       return Reply{Reply::Kind::json, errorEnvelope(route.id, route.code, route.message)};
     case MCPRoute::Kind::notification:

@@ -11,7 +11,7 @@ namespace mcp {
 
 const QString& serverInstructions() {
   static const QString text = QString::fromUtf8(
-      R"vorn(Vorn Studio is a macOS video editor you are driving through 67 tools.
+      R"vorn(Vorn Studio is a desktop video editor you are driving through 67 tools.
 
 Mental model:
 - The CANVAS is a spatial workspace of cards (video, image, audio, music, text, sticky notes). Region BOARDS are named rectangles that group cards into scenes/storyboards; a card belongs to every board whose rect contains its center.
@@ -94,6 +94,8 @@ MCPRoute parseRoute(const QByteArray& body) {
   if (method.startsWith(QStringLiteral("notifications/")) || !id || id->isNull()) return MCPRoute::notification();
   if (method == QStringLiteral("initialize")) return MCPRoute::initialize(*id);
   if (method == QStringLiteral("tools/list")) return MCPRoute::toolsList(*id);
+  // Clients ping to check the server is alive; the answer is an empty result.
+  if (method == QStringLiteral("ping")) return MCPRoute::ping(*id);
   if (method == QStringLiteral("tools/call")) {
     const QJsonValue params = message.value(QStringLiteral("params"));
     const QJsonValue name = params.toObject().value(QStringLiteral("name"));

@@ -9,7 +9,7 @@ namespace vorn {
 
 // What one JSON-RPC message asks for, decided before anything runs.
 struct MCPRoute {
-  enum class Kind { initialize, toolsList, toolCall, protocolError, notification };
+  enum class Kind { initialize, toolsList, toolCall, ping, protocolError, notification };
 
   Kind kind = Kind::notification;
   // The request's "id" member, any JSON type (JSON null included); absent for notifications and for
@@ -22,6 +22,7 @@ struct MCPRoute {
 
   static MCPRoute initialize(QJsonValue id) { return {Kind::initialize, std::move(id), {}, {}, 0, {}}; }
   static MCPRoute toolsList(QJsonValue id) { return {Kind::toolsList, std::move(id), {}, {}, 0, {}}; }
+  static MCPRoute ping(QJsonValue id) { return {Kind::ping, std::move(id), {}, {}, 0, {}}; }
   static MCPRoute toolCall(QJsonValue id, QString name, QJsonValue arguments) {
     return {Kind::toolCall, std::move(id), std::move(name), std::move(arguments), 0, {}};
   }

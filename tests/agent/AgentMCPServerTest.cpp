@@ -144,6 +144,25 @@ TEST_F(EndpointFixture, InitializeToolsListAndACallThatRunsOnTheMainThread) {
       "tool_not_found"));
 }
 
+// A client's liveness check: an empty result under the request's own id, whatever its type; a ping
+// without an id is a notification like any other.
+TEST_F(EndpointFixture, PingIsAnsweredWithAnEmptyResult) {
+  const struct {
+    QByteArray body;
+    QJsonValue id;
+  } cases[] = {
+      {R"({"jsonrpc":"2.0","id":7,"method":"ping"})", 7},
+      {R"({"jsonrpc":"2.0","id":"p-1","method":"ping","params":{}})", "p-1"},
+      {R"({"jsonrpc":"2.0","id":{"k":[1]},"method":"ping"})", QJsonObject{{"k", QJsonArray{1}}}},
+  };
+  for (const auto& c : cases) {
+    const QJsonObject answer = jsonBody(roundTrip(port(), {post(c.body)}));
+    EXPECT_EQ(answer, (QJsonObject{{"jsonrpc", "2.0"}, {"id", c.id}, {"result", QJsonObject()}})) << c.body.constData();
+  }
+  EXPECT_EQ(roundTrip(port(), {post(R"({"jsonrpc":"2.0","method":"ping"})")}),
+            plainResponse("202 Accepted", "Accepted"));
+}
+
 TEST_F(EndpointFixture, NotificationsAreAcceptedAndNeverRun) {
   for (const QByteArray& body :
        {QByteArray(R"({"method":"tools/call","params":{"name":"where"}})"),

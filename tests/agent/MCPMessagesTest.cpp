@@ -31,7 +31,12 @@ TEST(MCPRoute, ParsesEnvelopesIntoRoutes) {
       {R"({"method":"tools/call","params":{"name":"x"}})", MCPRoute::notification()},
       {R"({"id":null,"method":"tools/list"})", MCPRoute::notification()},
       {R"({"id":3,"method":"notifications/initialized"})", MCPRoute::notification()},
-      {R"({"id":1,"method":"ping"})", MCPRoute::protocolError(one, -32601, "Method not found: ping")},
+      {R"({"id":1,"method":"ping"})", MCPRoute::ping(one)},
+      {R"({"id":"p","method":"ping","params":{"_meta":{}}})", MCPRoute::ping(QJsonValue("p"))},
+      {R"({"method":"ping"})", MCPRoute::notification()},
+      {R"({"id":1,"method":"Ping"})", MCPRoute::protocolError(one, -32601, "Method not found: Ping")},
+      {R"({"id":1,"method":"resources/list"})",
+       MCPRoute::protocolError(one, -32601, "Method not found: resources/list")},
       {R"({"id":1,"method":"tools/call","params":{"arguments":{}}})",
        MCPRoute::protocolError(one, -32602, "Invalid params: missing 'name'")},
       {R"({"id":1,"method":"tools/call","params":[]})",
@@ -52,8 +57,10 @@ TEST(MCPMessages, InitializeAnswersWithTheFixedProtocolVersionAndEchoesTheId) {
   EXPECT_EQ(result.value("capabilities"), QJsonObject({{"tools", QJsonObject()}}));
   EXPECT_EQ(result.value("serverInfo"), QJsonObject({{"name", "Vorn Studio"}, {"version", "dev"}}));
   EXPECT_EQ(result.value("instructions").toString(), mcp::serverInstructions());
-  EXPECT_EQ(mcp::serverInstructions().size(), 2109);
-  EXPECT_EQ(mcp::serverInstructions().toUtf8().size(), 2115);
+  EXPECT_TRUE(
+      mcp::serverInstructions().startsWith("Vorn Studio is a desktop video editor you are driving through 67 "));
+  EXPECT_EQ(mcp::serverInstructions().size(), 2111);
+  EXPECT_EQ(mcp::serverInstructions().toUtf8().size(), 2117);
   EXPECT_EQ(mcp::serverInstructions().count('\n'), 21);
 }
 

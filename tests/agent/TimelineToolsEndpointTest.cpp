@@ -223,7 +223,7 @@ TEST_F(TimelineToolsEndpoint, HelpAnswersTheOverviewAndTopicsAndRejectsOtherName
   EXPECT_EQ(failure("help", {{"topic", QJsonValue::Null}}), "Invalid parameters: 'topic' must be a string");
   const QJsonObject overview = call("help");
   EXPECT_EQ(overview.value("topic").toString(), "overview");
-  EXPECT_TRUE(overview.value("text").toString().startsWith("Vorn Studio is a macOS video editor you are driving "));
+  EXPECT_TRUE(overview.value("text").toString().startsWith("Vorn Studio is a desktop video editor you are driving "));
   EXPECT_FALSE(overview.value("text").toString().endsWith("\n"));
   const QJsonObject timelineTopic = call("help", {{"topic", "timeline"}});
   EXPECT_EQ(timelineTopic.value("topic").toString(), "timeline");

@@ -222,6 +222,33 @@ TEST(BridgeForward, IdsAreEchoedAsWritten) {
   EXPECT_EQ(bridge.closeInput(), 0);
 }
 
+// A ping is the agent's liveness check: forwarded like any request, so the running application's empty
+// result reaches the agent, and with the application gone the agent hears it is not running.
+TEST(BridgeForward, PingReachesTheApplicationAndFallsBackWhenItIsGone) {
+  FakeEndpoint endpoint;
+  endpoint.setHandler([](const FakeEndpoint::Request&) {
+    return FakeEndpoint::Response{200, R"({"jsonrpc":"2.0","id":"p1","result":{}})"};
+  });
+  BridgeProcess bridge;
+  bridge.writeDiscovery(discoveryJson(endpoint.port(), "tok"));
+  ASSERT_TRUE(bridge.start());
+
+  const QByteArray ping = R"({"jsonrpc":"2.0","id":"p1","method":"ping"})";
+  bridge.sendLine(ping);
+  EXPECT_EQ(bridge.readLine(), QByteArray(R"({"jsonrpc":"2.0","id":"p1","result":{}})"));
+  ASSERT_EQ(endpoint.requests().size(), 1);
+  EXPECT_EQ(endpoint.requests()[0].body, ping);
+
+  bridge.removeDiscovery();
+  bridge.sendLine(R"({"jsonrpc":"2.0","id":2,"method":"ping"})");
+  EXPECT_EQ(parse(bridge.readLine()),
+            (QJsonObject{{"jsonrpc", "2.0"},
+                         {"id", 2},
+                         {"error", QJsonObject{{"code", -32603}, {"message", "Vorn Studio is not running"}}}}));
+  EXPECT_EQ(endpoint.requests().size(), 1);
+  EXPECT_EQ(bridge.closeInput(), 0);
+}
+
 // Any other answer, or none, gives the fallback; the reason goes only to the debug log.
 TEST(BridgeForward, FailedExchangesGiveTheFallbackAndALogLine) {
   FakeEndpoint endpoint;

@@ -4,6 +4,9 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QThreadPool>
+
+#include <atomic>
 
 namespace vorn::test {
 namespace {
@@ -35,14 +38,35 @@ class EditorIdleSweepTest : public EditorStateFixture {
     for (int i = 0; i < 5; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
   }
 
-  // Lets `duration` pass in 50 ms steps, finishing the work each step started.
+  void TearDown() override {
+    // Renders still held, or yet to start, must not outlive the gate.
+    if (engineService) engineService->engine().server()->setRenderBarrierForTesting({});
+    m_gate.open();
+    QThreadPool::globalInstance()->waitForDone(10'000);
+  }
+
+  // Lets `duration` pass in 50 ms steps, finishing the preview work each step started: the engine's
+  // requests and the paused picture's drawing and delivery.
   void runFor(std::chrono::milliseconds duration) {
     for (auto elapsed = 0ms; elapsed < duration; elapsed += 50ms) {
       scheduler->advance(50ms);
       pumpEvents();
-      waitUntil([&] { return !engineService->engine().hasWorkInFlight(); });
+      waitUntil([&] {
+        PausedPreviewFramePipeline* pipeline = editor->pausedFramePipeline();
+        return !engineService->engine().hasWorkInFlight() && !(pipeline && pipeline->isDriving());
+      });
     }
   }
+
+  // Holds the next render to start, whoever asks for it, until releaseHeldRender(); later ones run.
+  void holdNextRender() {
+    m_holdNext = true;
+    engineService->engine().server()->setRenderBarrierForTesting([this] {
+      if (m_holdNext.exchange(false)) m_gate.wait();
+    });
+  }
+  void waitForHeldRender() { m_gate.waitForArrivals(1); }
+  void releaseHeldRender() { m_gate.open(); }
 
   template <typename Condition>
   bool waitUntil(Condition condition) {
@@ -64,6 +88,10 @@ class EditorIdleSweepTest : public EditorStateFixture {
 
   FrameServerFixture server;
   std::shared_ptr<FrameEnginePreviewService> engineService;
+
+ private:
+  TestGate m_gate;
+  std::atomic<bool> m_holdNext = false;
 };
 
 TEST_F(EditorIdleSweepTest, IdleEditorFillsTheDiskCacheAroundThePlayheadAndReportsIt) {
@@ -90,21 +118,21 @@ TEST_F(EditorIdleSweepTest, IdleEditorFillsTheDiskCacheAroundThePlayheadAndRepor
   EXPECT_FALSE(hasSweepItem());
 }
 
+// The sweep's frame that was drawing when the user acted may still be stored, but the sweep draws no
+// other until that one is back: not while the user is busy, nor once the pass resumes.
 TEST_F(EditorIdleSweepTest, ActivityPausesTheSweepAndItResumesAroundTheNewPlayhead) {
   EditorState& editor = openWithEngine();
-  editor.timelineState().seek(3.0, false);
+  editor.timelineState().seek(3.0, false);  // frame 72
   runFor(100ms);
-  TestGate gate;
-  engineService->engine().server()->setRenderBarrierForTesting([&gate] { gate.wait(); });
+  holdNextRender();
   runFor(2000ms);
   ASSERT_TRUE(waitUntil([&] { return sweep().phase() == IdleSweepCoordinator::Phase::running; }));
-  gate.waitForArrivals(1);  // the sweep's first frame is being drawn
+  waitForHeldRender();  // the sweep's first frame, 73 (72 is cached), is being drawn
+  const qsizetype before = server.renderer->renderedFrames().size();
 
   editor.timelineState().seek(1.0, false);  // frame 24
   EXPECT_EQ(sweep().phase(), IdleSweepCoordinator::Phase::paused);
   EXPECT_FALSE(hasSweepItem());
-  const qsizetype before = server.renderer->renderedFrames().size();
-  gate.open();
 
   // Playing holds the paused pass back however long it lasts.
   editor.timelineState().setPlaying(true);
@@ -112,14 +140,21 @@ TEST_F(EditorIdleSweepTest, ActivityPausesTheSweepAndItResumesAroundTheNewPlayhe
   EXPECT_EQ(sweep().phase(), IdleSweepCoordinator::Phase::paused);
   editor.timelineState().setPlaying(false);
 
+  // Idle again with 73 still drawing: the pass resumes but waits for it.
   runFor(2100ms);
+  EXPECT_EQ(sweep().phase(), IdleSweepCoordinator::Phase::running);
+  EXPECT_TRUE(hasSweepItem());
+  EXPECT_TRUE(sweep().isRenderInFlight());
+  EXPECT_EQ(renderedSince(before), QList<std::int64_t>({24}));  // the paused picture
+
+  releaseHeldRender();
   ASSERT_TRUE(waitUntil([&] { return sweep().phase() == IdleSweepCoordinator::Phase::idle; }));
-  // After the frame that was drawing and the paused picture at 24, the resumed pass starts at the new
-  // playhead (24 is cached by then and skipped).
+  // 73 is stored; the resumed pass starts at the new playhead (24 is cached by then and skipped) and
+  // later finds 73 cached too, so every frame is drawn and stored once.
   const QList<std::int64_t> rendered = renderedSince(before);
-  const qsizetype paused = rendered.indexOf(24);
-  ASSERT_GE(paused, 0);
-  EXPECT_EQ(rendered.mid(paused + 1, 5), QList<std::int64_t>({25, 23, 26, 27, 22}));
+  ASSERT_GE(rendered.size(), 7);
+  EXPECT_EQ(rendered.mid(0, 7), QList<std::int64_t>({24, 73, 25, 23, 26, 27, 22}));
+  EXPECT_EQ(rendered.count(73), 1);
   EXPECT_EQ(server.disk->stores(), 96);
 }
 
@@ -127,11 +162,10 @@ TEST_F(EditorIdleSweepTest, APlanChangeDropsThePassAndClosingStopsTheSweep) {
   EditorState& editor = openWithEngine();
   editor.timelineState().seek(3.0, false);
   runFor(100ms);
-  TestGate gate;
-  engineService->engine().server()->setRenderBarrierForTesting([&gate] { gate.wait(); });
+  holdNextRender();
   runFor(2000ms);
   ASSERT_TRUE(waitUntil([&] { return sweep().phase() == IdleSweepCoordinator::Phase::running; }));
-  gate.waitForArrivals(1);
+  waitForHeldRender();
 
   // An edit changes the plan: the pass planned for the old one is dropped with its progress entry.
   EXPECT_TRUE(hasSweepItem());
@@ -140,7 +174,7 @@ TEST_F(EditorIdleSweepTest, APlanChangeDropsThePassAndClosingStopsTheSweep) {
   EXPECT_EQ(sweep().phase(), IdleSweepCoordinator::Phase::idle);
   EXPECT_FALSE(sweep().pass());
   EXPECT_FALSE(hasSweepItem());
-  gate.open();
+  releaseHeldRender();
 
   editor.close();
   EXPECT_EQ(editor.idleSweepDriver(), nullptr);

@@ -115,6 +115,65 @@ TEST(IdleSweepTest, FillsFramesAroundThePlayheadInOrderAndPausesWhenThePlayheadM
   EXPECT_EQ(fx.reporter->events, QStringList({"started", "paused", "resumed 3/19"}));
 }
 
+// A render cannot be called back: one still out when the user acts finishes on its own, and the sweep
+// starts no other render until it has, whether the pass resumes or a new one is planned meanwhile. So
+// the same frame is never drawn twice at once, and the resumed pass finds the frame the old render
+// stored.
+TEST(IdleSweepTest, ARenderLeftOutByAPauseEndsBeforeTheNextOneStarts) {
+  SweepFixture fx;
+  fx.coordinator->start();
+  settle();
+  fx.complete();
+  EXPECT_EQ(fx.requested, Frames({10, 11}));
+
+  // Activity without a playhead move (a card played), then idle again while 11 is still drawing.
+  fx.coordinator->pause();
+  fx.coordinator->start();
+  settle();
+  EXPECT_EQ(fx.coordinator->phase(), IdleSweepCoordinator::Phase::running);
+  EXPECT_TRUE(fx.coordinator->isRenderInFlight());
+  EXPECT_EQ(fx.requested, Frames({10, 11}));
+  // The old render's result does not count; the resumed pass asks for 11 again, which the frame
+  // server then finds cached.
+  fx.complete();
+  EXPECT_EQ(fx.requested, Frames({10, 11, 11}));
+  EXPECT_EQ(fx.coordinator->pass()->completed, 1);
+  fx.complete(SweepFrameOutcome::of(Kind::skippedCached));
+  EXPECT_EQ(fx.requested, Frames({10, 11, 11, 12}));
+
+  // The plan changes while 12 draws and a new pass is planned: it too waits for 12.
+  fx.generation = 2;
+  fx.coordinator->planDidChange();
+  fx.coordinator->start();
+  settle();
+  EXPECT_EQ(fx.coordinator->phase(), IdleSweepCoordinator::Phase::running);
+  EXPECT_EQ(fx.requested.size(), 4);
+  fx.complete();
+  EXPECT_EQ(fx.requested, Frames({10, 11, 11, 12, 10}));
+  EXPECT_EQ(fx.coordinator->pass()->completed, 0);
+
+  // Stopped while a render is out: its end starts nothing.
+  fx.coordinator->stop();
+  fx.complete();
+  EXPECT_EQ(fx.requested.size(), 5);
+  EXPECT_FALSE(fx.coordinator->isRenderInFlight());
+
+  // A render given up without a result ends the loop like a cancelled one; the pass goes on at the
+  // next idle moment instead of waiting for it forever.
+  fx.coordinator->start();
+  settle();
+  ASSERT_EQ(fx.requested.size(), 6);
+  fx.pending.clear();
+  settle();
+  EXPECT_FALSE(fx.coordinator->isRenderInFlight());
+  fx.coordinator->pause();
+  fx.coordinator->start();
+  settle();
+  EXPECT_EQ(fx.requested, Frames({10, 11, 11, 12, 10, 10, 10}));
+  EXPECT_EQ(fx.reporter->events, QStringList({"started", "paused", "resumed 1/20", "dropped", "started", "started",
+                                              "paused", "resumed 0/20"}));
+}
+
 TEST(IdleSweepTest, RunsToTheEndSkippingFramesCachedMeanwhile) {
   SweepFixture fx;
   fx.plan = test::makeTestPlan(3);

@@ -76,8 +76,7 @@ IdleSweepCoordinator::IdleSweepCoordinator(Closures closures, std::shared_ptr<Sw
     : QObject(parent), m_closures(std::move(closures)), m_reporter(std::move(reporter)) {}
 
 std::int64_t IdleSweepCoordinator::headroom(const FrameServerDiskCache::Budget& budget) const {
-  return static_cast<std::int64_t>(std::trunc(static_cast<double>(budget.cap) * kBudgetHeadroomFraction)) -
-         budget.used;
+  return static_cast<std::int64_t>(std::trunc(static_cast<double>(budget.cap) * kBudgetHeadroomFraction)) - budget.used;
 }
 
 void IdleSweepCoordinator::start() {
@@ -162,6 +161,8 @@ void IdleSweepCoordinator::walk(const std::shared_ptr<Build>& build) {
 
 void IdleSweepCoordinator::startRunLoop() {
   ++m_currentLoopID;
+  // A render left out by a pause comes back first; its end starts this loop.
+  if (m_isRenderInFlight) return;
   runStep(m_currentLoopID, 0);
 }
 
@@ -182,48 +183,65 @@ void IdleSweepCoordinator::runStep(std::uint64_t loopID, std::int64_t sinceCheck
     return;
   }
   QPointer<IdleSweepCoordinator> self(this);
+  m_isRenderInFlight = true;
   m_closures.renderSweepFrame(m_pass->remaining.first(), m_closures.quality())
-      .then(this, [self, loopID, sinceCheck](const SweepFrameOutcome& outcome) {
-        if (!self || !self->isLoopCurrent(loopID)) return;
-        SweepPass& pass = *self->m_pass;
-        switch (outcome.kind) {
-          case SweepFrameOutcome::Kind::cancelled:
-            return;
-          case SweepFrameOutcome::Kind::disabled:
-            self->endPass(false);
-            return;
-          case SweepFrameOutcome::Kind::skippedCached:
-          case SweepFrameOutcome::Kind::skippedIneligible:
-            pass.remaining.removeFirst();
-            self->runStep(loopID, sinceCheck);
-            return;
-          case SweepFrameOutcome::Kind::rendered:
-            break;
-        }
-        pass.remaining.removeFirst();
-        if (outcome.approxBytes > 0) {
-          ++self->m_frameSamples;
-          self->m_meanFrameBytes = std::max<std::int64_t>(
-              1, self->m_meanFrameBytes + (outcome.approxBytes - self->m_meanFrameBytes) / self->m_frameSamples);
-        }
-        ++pass.completed;
-        self->m_reporter->sweepProgressed(
-            pass.planned < 1 ? 0.0 : static_cast<double>(pass.completed) / static_cast<double>(pass.planned));
-        if (sinceCheck < kRecheckEvery - 1) {
-          self->runStep(loopID, sinceCheck + 1);
-          return;
-        }
-        self->m_closures.budget().then(self.data(), [self, loopID](const std::optional<FrameServerDiskCache::Budget>& budget) {
-          if (!self || !self->isLoopCurrent(loopID)) return;
-          if (!budget || !budget->enabled) {
-            self->endPass(false);
-          } else if (self->headroom(*budget) > 0) {
-            self->runStep(loopID, 0);
-          } else {
-            self->endPass(true);
-          }
-        });
+      .then(this,
+            [self, loopID, sinceCheck](const SweepFrameOutcome& outcome) {
+              if (self) self->renderEnded(loopID, sinceCheck, outcome);
+            })
+      // A render given up without a result must not leave the sweep waiting for it forever.
+      .onCanceled(this, [self, loopID, sinceCheck] {
+        if (self) self->renderEnded(loopID, sinceCheck, SweepFrameOutcome::of(SweepFrameOutcome::Kind::cancelled));
       });
+}
+
+void IdleSweepCoordinator::renderEnded(std::uint64_t loopID, std::int64_t sinceCheck,
+                                       const SweepFrameOutcome& outcome) {
+  m_isRenderInFlight = false;
+  if (!isLoopCurrent(loopID)) {
+    // A loop started while this render was out has waited for it.
+    if (m_phase == Phase::running) runStep(m_currentLoopID, 0);
+    return;
+  }
+  SweepPass& pass = *m_pass;
+  switch (outcome.kind) {
+    case SweepFrameOutcome::Kind::cancelled:
+      return;
+    case SweepFrameOutcome::Kind::disabled:
+      endPass(false);
+      return;
+    case SweepFrameOutcome::Kind::skippedCached:
+    case SweepFrameOutcome::Kind::skippedIneligible:
+      pass.remaining.removeFirst();
+      runStep(loopID, sinceCheck);
+      return;
+    case SweepFrameOutcome::Kind::rendered:
+      break;
+  }
+  pass.remaining.removeFirst();
+  if (outcome.approxBytes > 0) {
+    ++m_frameSamples;
+    m_meanFrameBytes =
+        std::max<std::int64_t>(1, m_meanFrameBytes + (outcome.approxBytes - m_meanFrameBytes) / m_frameSamples);
+  }
+  ++pass.completed;
+  m_reporter->sweepProgressed(
+      pass.planned < 1 ? 0.0 : static_cast<double>(pass.completed) / static_cast<double>(pass.planned));
+  if (sinceCheck < kRecheckEvery - 1) {
+    runStep(loopID, sinceCheck + 1);
+    return;
+  }
+  QPointer<IdleSweepCoordinator> self(this);
+  m_closures.budget().then(this, [self, loopID](const std::optional<FrameServerDiskCache::Budget>& budget) {
+    if (!self || !self->isLoopCurrent(loopID)) return;
+    if (!budget || !budget->enabled) {
+      self->endPass(false);
+    } else if (self->headroom(*budget) > 0) {
+      self->runStep(loopID, 0);
+    } else {
+      self->endPass(true);
+    }
+  });
 }
 
 void IdleSweepCoordinator::pause() {

@@ -38,6 +38,11 @@ class SweepPlayheadOrder {
 // yet into the disk cache, one at a time, as far as the disk budget allows. Pauses when the user
 // acts, resumes from the new playhead, drops the pass when the plan changes. Main thread only; the
 // closures' futures may finish anywhere, their results are used on the main thread.
+//
+// A render cannot be stopped once it runs: one still out when the sweep pauses, drops its pass or
+// stops finishes on its own and its frame may be stored, but its result no longer steers the sweep.
+// No render starts while it is out, so a pass resumed or started meanwhile waits for it; a frame is
+// then never drawn twice at once, and the next one is looked up after the earlier one was stored.
 class IdleSweepCoordinator : public QObject {
   Q_OBJECT
 
@@ -72,6 +77,8 @@ class IdleSweepCoordinator : public QObject {
   void stop();
 
   Phase phase() const { return m_phase; }
+  // A sweep render is out, whether or not its result still counts.
+  bool isRenderInFlight() const { return m_isRenderInFlight; }
   // The running or paused pass.
   const std::optional<SweepPass>& pass() const { return m_pass; }
   std::int64_t meanFrameBytes() const { return m_meanFrameBytes; }
@@ -83,6 +90,7 @@ class IdleSweepCoordinator : public QObject {
   void walk(const std::shared_ptr<Build>& build);
   void startRunLoop();
   void runStep(std::uint64_t loopID, std::int64_t sinceCheck);
+  void renderEnded(std::uint64_t loopID, std::int64_t sinceCheck, const SweepFrameOutcome& outcome);
   bool isLoopCurrent(std::uint64_t loopID) const { return loopID == m_currentLoopID && m_phase == Phase::running; }
   void endPass(bool finished);
   std::int64_t headroom(const FrameServerDiskCache::Budget& budget) const;
@@ -95,6 +103,7 @@ class IdleSweepCoordinator : public QObject {
   std::uint64_t m_buildID = 0;
   std::uint64_t m_nextBuildID = 1;
   std::uint64_t m_currentLoopID = 0;
+  bool m_isRenderInFlight = false;
   std::int64_t m_meanFrameBytes = kInitialMeanFrameBytes;
   std::int64_t m_frameSamples = 0;
 };
