@@ -6,8 +6,11 @@ namespace {
 
 int pick(std::mt19937& rng, int count) { return std::uniform_int_distribution<int>(0, std::max(count - 1, 0))(rng); }
 
-// Times on a quarter-second grid, so that clips often abut and edit points form.
+// Times mostly on a quarter-second grid, so that clips often abut and edit points form; now and then
+// on a millisecond grid, whose sums round and leave neighbours a rounding error apart or inside each
+// other.
 double someTime(std::mt19937& rng, double upTo = 20) {
+  if (pick(rng, 3) == 0) return std::uniform_int_distribution<int>(0, static_cast<int>(upTo * 1000))(rng) / 1000.0;
   return std::uniform_int_distribution<int>(0, static_cast<int>(upTo * 4))(rng) / 4.0;
 }
 
@@ -15,6 +18,16 @@ std::optional<Track> someTrack(const TimelineState& state, std::mt19937& rng) {
   const auto& tracks = state.timeline().tracks;
   if (tracks.isEmpty()) return std::nullopt;
   return tracks[pick(rng, static_cast<int>(tracks.size()))];
+}
+
+std::optional<Track> someTrackWhere(const TimelineState& state, std::mt19937& rng,
+                                    const std::function<bool(const Track&)>& accepts) {
+  std::vector<Track> candidates;
+  for (const Track& track : state.timeline().tracks) {
+    if (accepts(track)) candidates.push_back(track);
+  }
+  if (candidates.empty()) return std::nullopt;
+  return candidates[pick(rng, static_cast<int>(candidates.size()))];
 }
 
 std::optional<Clip> someClip(const TimelineState& state, std::mt19937& rng) {
@@ -64,7 +77,8 @@ std::vector<TimelineCommand> timelineCommandCatalogue() {
     if (!clip || !target) return;
     if (pick(rng, 2) == 0) s.setSelectedClipIDs({clip->id});
     s.setSelectedClipIDs(s.selectedClipIDs() + QSet<QUuid>{clip->id});
-    s.moveClip(clip->id, target->id, clip->startTime, someTime(rng));
+    // Now and then far to the left, past every neighbour.
+    s.moveClip(clip->id, target->id, clip->startTime, someTime(rng) - (pick(rng, 4) == 0 ? 20 : 0));
   });
   add("deleteSelectedClips", [](TimelineState& s, std::mt19937& rng) {
     if (auto clip = someClip(s, rng)) s.selectClip(clip->id, true);
@@ -73,15 +87,13 @@ std::vector<TimelineCommand> timelineCommandCatalogue() {
   add("addTextClip",
       [](TimelineState& s, std::mt19937& rng) { s.addTextClip(someTime(rng), QStringLiteral("Hello\nWorld")); });
   add("addOrEditTransition", [](TimelineState& s, std::mt19937& rng) {
-    for (const Track& track : s.timeline().tracks) {
-      const auto junctions = track.transitionJunctions();
-      if (junctions.isEmpty()) continue;
-      const auto& junction = junctions[pick(rng, static_cast<int>(junctions.size()))];
-      s.addOrEditTransition(track.id, junction.fromClipID, junction.toClipID, TimelineTransitionKind::dipToBlack,
-                            TimelineTransitionAlignment::centered, TimelineTransitionCurve::linear, someTime(rng, 3),
-                            someTime(rng, 2));
-      return;
-    }
+    const auto track = someTrackWhere(s, rng, [](const Track& t) { return !t.transitionJunctions().isEmpty(); });
+    if (!track) return;
+    const auto junctions = track->transitionJunctions();
+    const auto& junction = junctions[pick(rng, static_cast<int>(junctions.size()))];
+    s.addOrEditTransition(track->id, junction.fromClipID, junction.toClipID, TimelineTransitionKind::dipToBlack,
+                          TimelineTransitionAlignment::centered, TimelineTransitionCurve::linear, someTime(rng, 3),
+                          someTime(rng, 2));
   });
   add("insertAdjustmentLayer", [](TimelineState& s, std::mt19937& rng) {
     if (auto track = someTrack(s, rng)) s.insertAdjustmentLayer(track->id, someTime(rng), someTime(rng, 6));
@@ -110,22 +122,18 @@ std::vector<TimelineCommand> timelineCommandCatalogue() {
     }
   });
   add("createTransitionOverlap", [](TimelineState& s, std::mt19937& rng) {
-    for (const Track& track : s.timeline().tracks) {
-      if (track.transitions.isEmpty()) continue;
-      const TimelineTransition& transition = track.transitions[pick(rng, static_cast<int>(track.transitions.size()))];
-      s.createTransitionOverlap(transition.fromClipID, transition.toClipID, track.id,
-                                [](const QUuid&) { return std::optional<double>(); });
-      return;
-    }
+    const auto track = someTrackWhere(s, rng, [](const Track& t) { return !t.transitions.isEmpty(); });
+    if (!track) return;
+    const TimelineTransition& transition = track->transitions[pick(rng, static_cast<int>(track->transitions.size()))];
+    s.createTransitionOverlap(transition.fromClipID, transition.toClipID, track->id,
+                              [](const QUuid&) { return std::optional<double>(); });
   });
   add("removingTransition", [](TimelineState& s, std::mt19937& rng) {
-    for (const Track& track : s.timeline().tracks) {
-      if (track.transitions.isEmpty()) continue;
-      const TimelineTransition& transition = track.transitions[pick(rng, static_cast<int>(track.transitions.size()))];
-      s.commitTimeline(
-          TimelineState::removingTransition(s.timeline(), track.id, transition.fromClipID, transition.toClipID));
-      return;
-    }
+    const auto track = someTrackWhere(s, rng, [](const Track& t) { return !t.transitions.isEmpty(); });
+    if (!track) return;
+    const TimelineTransition& transition = track->transitions[pick(rng, static_cast<int>(track->transitions.size()))];
+    s.commitTimeline(
+        TimelineState::removingTransition(s.timeline(), track->id, transition.fromClipID, transition.toClipID));
   });
   add("copyAndPaste", [](TimelineState& s, std::mt19937& rng) {
     if (auto clip = someClip(s, rng)) s.selectClip(clip->id, true);

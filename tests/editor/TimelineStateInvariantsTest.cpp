@@ -1,5 +1,11 @@
 #include "TimelineCommandCatalogue.h"
 
+#include "model/EditOperations.h"
+#include "storage/HistoryStore.h"
+#include "support/ManualScheduler.h"
+
+#include <QDateTime>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -16,7 +22,10 @@ Timeline richTimeline() {
   const Clip b = mediaClip(4, 4, QStringLiteral("b"));
   Track video = videoTrack({a, b, mediaClip(10, 3)});
   video.transitions.append(transitionBetween(a, b, 1));
-  Track locked = videoTrack({mediaClip(1, 5)});
+  const Clip lockedA = mediaClip(1, 5);
+  const Clip lockedB = mediaClip(6, 3);
+  Track locked = videoTrack({lockedA, lockedB, mediaClip(9, 2)});
+  locked.transitions.append(transitionBetween(lockedA, lockedB, 1));
   locked.isLocked = true;
   Clip caption = mediaClip(8, 3);
   caption.kind = ClipKind::caption;
@@ -39,12 +48,16 @@ Timeline richTimeline() {
           !std::isfinite(clip.sourceDuration)) {
         return ::testing::AssertionFailure() << "non-finite time on " << clip.name.toStdString();
       }
-      if (clip.startTime < 0) return ::testing::AssertionFailure() << "negative start";
-      if (i > 0) {
-        const Clip& previous = track.clips[i - 1];
-        if (previous.startTime > clip.startTime) return ::testing::AssertionFailure() << "clips out of order";
-        if (previous.startTime + previous.duration > clip.startTime + 1e-9) {
-          return ::testing::AssertionFailure() << "overlapping clips at " << clip.startTime;
+      if (clip.startTime < 0 || clip.duration < 0 || clip.sourceStartTime < 0 || clip.sourceDuration < 0) {
+        return ::testing::AssertionFailure() << "negative time on " << clip.name.toStdString();
+      }
+      if (i > 0 && track.clips[i - 1].startTime > clip.startTime) {
+        return ::testing::AssertionFailure() << "clips out of order";
+      }
+      for (qsizetype j = 0; j < i; ++j) {
+        if (EditOperations::clipOverlapsRange(track.clips[j], clip.startTime, clip.duration)) {
+          return ::testing::AssertionFailure()
+                 << "overlapping clips at " << track.clips[j].startTime << " and " << clip.startTime;
         }
       }
     }
@@ -90,18 +103,29 @@ TEST(TimelineStateReadOnly, RefusedDeleteAndPasteKeepTheSelection) {
   EXPECT_EQ(state.timeline(), timeline);
 }
 
-// Commands that put clips onto lanes or take them off must leave locked lanes exactly as they were.
-const QSet<QString> kLockRespecting = {"split",
-                                       "moveClip",
-                                       "deleteSelectedClips",
-                                       "addTextClip",
-                                       "moveSelectedClips",
-                                       "insertAdjustmentLayer",
-                                       "insertingMediaClip",
-                                       "copyAndPaste",
-                                       "duplicateSelectedClips",
-                                       "removeTrack"};
+// Edits of one clip's own settings whose rules leave the track's lock to the caller; every other
+// command must leave the clips and transitions of a locked lane exactly as they were.
+const QSet<QString> kLockIgnoring = {"copyAudio",         "toggleClipAudio", "toggleClipEnabled",
+                                     "setModifiersSpeed", "setTextOverlay",  "renameClip"};
 
+::testing::AssertionResult keepsLockedLanes(const Timeline& before, const Timeline& after) {
+  for (const Track& track : before.tracks) {
+    if (!track.isLocked) continue;
+    const qsizetype index = indexOfTrack(after.tracks, track.id);
+    if (index < 0) return ::testing::AssertionFailure() << "a locked lane went away";
+    if (after.tracks[index].clips != track.clips)
+      return ::testing::AssertionFailure() << "a locked lane's clips changed";
+    if (after.tracks[index].transitions != track.transitions) {
+      return ::testing::AssertionFailure() << "a locked lane's transitions changed";
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// Every command, drawn at random with arguments from the current state, keeps the timeline sound: no
+// two clips of a track overlap beyond the time tolerance, times are finite and not negative, locked
+// lanes stay as they were, and the undo step the editor records restores the timeline exactly (through
+// the history store, snapshots encoded as they are for the journal), as redo restores the edit.
 TEST(TimelineStateInvariants, RandomCommandSequencesKeepTheTimelineSound) {
   const std::vector<TimelineCommand> commands = timelineCommandCatalogue();
   int changedSteps = 0;
@@ -111,30 +135,52 @@ TEST(TimelineStateInvariants, RandomCommandSequencesKeepTheTimelineSound) {
   for (unsigned seed = 1; seed <= kSeeds; ++seed) {
     std::mt19937 rng(seed);
     TimelineState state(richTimeline());
+    HistoryStore history(HistoryStore::kBaseDepth, std::make_shared<test::ManualScheduler>());
+    auto project = [&] {
+      Project p;
+      p.id = QUuid::createUuidV5(QUuid(), QStringLiteral("project"));
+      p.revisionID = QUuid::createUuidV5(QUuid(), QStringLiteral("revision"));
+      p.name = QStringLiteral("Random");
+      p.shortID = QStringLiteral("R-0001");
+      p.createdAt = QDateTime(QDate(2025, 3, 1), QTime(9, 30), Qt::UTC);
+      p.modifiedAt = p.createdAt;
+      p.timeline = state.timeline();
+      return p;
+    };
     int asked = 0;
     state.onWillMutate = [&] {
       ++asked;
+      history.record(QStringLiteral("Edit"), QStringLiteral("editor"), project());
       return true;
     };
     for (int step = 0; step < kSteps; ++step) {
       const TimelineCommand& command =
           commands[std::uniform_int_distribution<std::size_t>(0, commands.size() - 1)(rng)];
+      const std::string where = command.name + " seed " + std::to_string(seed) + " step " + std::to_string(step);
       const Timeline before = state.timeline();
       const int askedBefore = asked;
       command.run(state, rng);
-      const bool changed = !(state.timeline() == before);
-      if (kLockRespecting.contains(QString::fromStdString(command.name))) {
-        for (const Track& track : before.tracks) {
-          if (!track.isLocked) continue;
-          const qsizetype index = indexOfTrack(state.timeline().tracks, track.id);
-          ASSERT_TRUE(index >= 0 && state.timeline().tracks[index] == track)
-              << command.name << " changed a locked track, seed " << seed << " step " << step;
-        }
+      const Timeline after = state.timeline();
+      const bool changed = !(after == before);
+      if (!kLockIgnoring.contains(QString::fromStdString(command.name))) {
+        ASSERT_TRUE(keepsLockedLanes(before, after)) << where;
       }
-      ASSERT_EQ(asked - askedBefore, changed ? 1 : 0) << command.name << " seed " << seed << " step " << step;
-      changedSteps += changed ? 1 : 0;
-      ASSERT_TRUE(holdsInvariants(state.timeline())) << command.name << " seed " << seed << " step " << step;
+      ASSERT_EQ(asked - askedBefore, changed ? 1 : 0) << where;
+      ASSERT_TRUE(holdsInvariants(after)) << where;
+      if (!changed) continue;
+      ++changedSteps;
+
+      std::optional<HistoryStore::Restore> undone = history.undo(project());
+      ASSERT_TRUE(undone) << where;
+      state.replaceTimeline(undone->project.timeline);
+      ASSERT_EQ(state.timeline(), before) << "undo after " << where;
+      std::optional<HistoryStore::Restore> redone = history.redo(project());
+      ASSERT_TRUE(redone) << where;
+      state.replaceTimeline(redone->project.timeline);
+      ASSERT_EQ(state.timeline(), after) << "redo after " << where;
     }
+    // The steps went through the snapshot codec, not only through live copies.
+    EXPECT_GT(history.currentBytes(), 0) << "seed " << seed;
     clipsAtEnd += static_cast<int>(state.timeline().allClips().size());
   }
   // The sequences must really edit: a catalogue that silently changes nothing proves nothing.
