@@ -4,6 +4,8 @@
 #include "storage/HistoryStore.h"
 #include "support/ManualScheduler.h"
 
+#include <QDateTime>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -136,6 +138,12 @@ TEST(TimelineStateInvariants, RandomCommandSequencesKeepTheTimelineSound) {
     HistoryStore history(HistoryStore::kBaseDepth, std::make_shared<test::ManualScheduler>());
     auto project = [&] {
       Project p;
+      p.id = QUuid::createUuidV5(QUuid(), QStringLiteral("project"));
+      p.revisionID = QUuid::createUuidV5(QUuid(), QStringLiteral("revision"));
+      p.name = QStringLiteral("Random");
+      p.shortID = QStringLiteral("R-0001");
+      p.createdAt = QDateTime(QDate(2025, 3, 1), QTime(9, 30), Qt::UTC);
+      p.modifiedAt = p.createdAt;
       p.timeline = state.timeline();
       return p;
     };
@@ -171,6 +179,8 @@ TEST(TimelineStateInvariants, RandomCommandSequencesKeepTheTimelineSound) {
       state.replaceTimeline(redone->project.timeline);
       ASSERT_EQ(state.timeline(), after) << "redo after " << where;
     }
+    // The steps went through the snapshot codec, not only through live copies.
+    EXPECT_GT(history.currentBytes(), 0) << "seed " << seed;
     clipsAtEnd += static_cast<int>(state.timeline().allClips().size());
   }
   // The sequences must really edit: a catalogue that silently changes nothing proves nothing.
