@@ -13,7 +13,7 @@ namespace vorn::test {
 namespace {
 
 const QString kBuiltInInstructions = QStringLiteral(
-    "Vorn Studio is a macOS video editor driven through MCP tools. The app does not appear to be running: tools/list "
+    "Vorn Studio is a desktop video editor driven through MCP tools. The app does not appear to be running: tools/list "
     "is empty until the user opens Vorn Studio and enables Settings > General > Agent Access, at which point the "
     "tools appear automatically. Once connected, call observe first, and the help tool (topics: canvas, boards, "
     "timeline, generation, workflow) for how to use the app well.");
