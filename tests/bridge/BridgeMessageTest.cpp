@@ -161,7 +161,7 @@ TEST(BridgeMessages, InitializeIsAnsweredByTheBridge) {
       {"instructions", kBuiltInInstructions}};
   EXPECT_EQ(answer->value("result").toObject(), expected);
   EXPECT_EQ(answer->value("id"), QJsonValue(1));
-  EXPECT_EQ(kBuiltInInstructions.size(), 387);
+  EXPECT_EQ(kBuiltInInstructions.size(), 389);
 
   bridge.writeDiscovery(discoveryJson(endpoint.port(), "tok", "Call observe first."));
   bridge.sendLine(initialize);
