@@ -81,6 +81,9 @@ function(vorn_batch_sources target)
     endforeach()
     set(batch "${folder}/batch_${index}.cpp")
     file(CONFIGURE OUTPUT "${batch}" CONTENT "${content}")
+    # A source included by a batch counts as a header to GCC, which then warns about classes holding types of
+    # the source's own anonymous namespace; in a batch that is as sound as in the source compiled alone.
+    set_source_files_properties("${batch}" PROPERTIES COMPILE_OPTIONS -Wno-subobject-linkage)
     set_source_files_properties(${members} PROPERTIES HEADER_FILE_ONLY ON)
     target_sources(${target} PRIVATE "${batch}")
     math(EXPR index "${index} + 1")
