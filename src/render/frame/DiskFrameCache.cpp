@@ -193,6 +193,7 @@ void DiskFrameCache::runWriter() {
     const std::optional<std::int64_t> written = performWrite(*job);
     std::lock_guard lock(m_mutex);
     m_reservedKeys.remove(job->key);
+    m_writingTmpNames.remove(QFileInfo(job->tmpPath).fileName());
     if (!written) continue;
     if (const auto old = m_index.constFind(job->key); old != m_index.constEnd()) m_totalBytes -= old->byteSize;
     m_index.insert(job->key, Entry{*written, ++m_tick});
@@ -218,7 +219,9 @@ std::optional<DiskFrameCache::WriteJob> DiskFrameCache::takeNextWrite() {
   job.raw = std::move(write.raw);
   job.finalPath = pathOf(write.key);
   job.shardDir = QFileInfo(job.finalPath).absolutePath();
-  job.tmpPath = QDir(m_tmpDir).filePath(QStringLiteral("w-%1.tmp").arg(m_tmpCounter));
+  const QString tmpName = QStringLiteral("w-%1.tmp").arg(m_tmpCounter);
+  job.tmpPath = QDir(m_tmpDir).filePath(tmpName);
+  m_writingTmpNames.insert(tmpName);
   return job;
 }
 
@@ -341,6 +344,10 @@ void DiskFrameCache::scanExistingEntries() {
       std::error_code tmpError;
       for (fs::directory_iterator tmpIt(item, tmpError), tmpEnd; !tmpError && tmpIt != tmpEnd;
            tmpIt.increment(tmpError)) {
+        // Leftovers of earlier runs go; a file this run's writer is filling stays. Deciding and deleting
+        // under the lock keeps a write from taking a leftover's name in between.
+        std::lock_guard lock(m_mutex);
+        if (m_writingTmpNames.contains(QString::fromStdString(tmpIt->path().filename().string()))) continue;
         removeItem(tmpIt->path());
       }
       continue;

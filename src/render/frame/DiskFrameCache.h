@@ -142,6 +142,8 @@ class DiskFrameCache {
   std::deque<PendingWrite> m_pendingQueue;
   std::int64_t m_pendingBytes = 0;
   QSet<QString> m_reservedKeys;
+  // Names of the temporary files of the writes taken and not yet finished; the start-up scan spares them.
+  QSet<QString> m_writingTmpNames;
   bool m_writerRunning = false;
   bool m_sweepScheduled = false;
   bool m_flushScheduled = false;
