@@ -69,10 +69,12 @@ class EditorIdleSweepTest : public EditorStateFixture {
   void releaseHeldRender() { m_gate.open(); }
 
   template <typename Condition>
+  // The bound only ends a hung wait: a full sweep is 96 real renders, which on a loaded machine running many
+  // test processes at once can take well over ten seconds.
   bool waitUntil(Condition condition) {
     QElapsedTimer timer;
     timer.start();
-    while (!condition() && timer.elapsed() < 10'000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    while (!condition() && timer.elapsed() < 120'000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     return condition();
   }
 
