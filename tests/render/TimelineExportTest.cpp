@@ -49,13 +49,13 @@ class TimelineExportTest : public ::testing::Test {
   // A one-second tone file, one frequency per channel.
   void addTone(int assetID, std::vector<double> frequencies) {
     const QString path = m_dir.path(QStringLiteral("tone%1.wav").arg(assetID));
-    test::ToneSpec spec;
-    spec.amplitude = kToneAmplitude;
-    spec.seconds = 1;
-    spec.sampleRate = 48000;
-    spec.channels = static_cast<int>(frequencies.size());
-    spec.channelFrequencies = std::move(frequencies);
-    const QString failure = test::writeToneFile(path, spec);
+    test::ToneSpec desc;
+    desc.amplitude = kToneAmplitude;
+    desc.seconds = 1;
+    desc.sampleRate = 48000;
+    desc.channels = static_cast<int>(frequencies.size());
+    desc.channelFrequencies = std::move(frequencies);
+    const QString failure = test::writeToneFile(path, desc);
     EXPECT_TRUE(failure.isEmpty()) << failure.toStdString();
     m_paths.insert(fixedId(assetID), path);
   }
