@@ -90,6 +90,18 @@ HardwareProfile::PerformanceBudget HardwareProfile::performanceBudget() const {
   return m_budget;
 }
 
+double HardwareProfile::effectsIntensity() const {
+  switch (performanceBudget()) {
+    case PerformanceBudget::unconstrained:
+      return 1.0;
+    case PerformanceBudget::strained:
+      return m_tier == HardwareTier::entry ? 0.35 : 0.7;
+    case PerformanceBudget::critical:
+      return 0.0;
+  }
+  return 1.0;
+}
+
 void HardwareProfile::setPerformanceBudget(PerformanceBudget budget) {
   std::lock_guard lock(m_mutex);
   m_budget = budget;

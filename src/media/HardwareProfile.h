@@ -37,6 +37,9 @@ class HardwareProfile {
   std::int64_t budgetBytes(CacheBudgetSlice slice) const;
 
   PerformanceBudget performanceBudget() const;
+  // How much costly visual effect the machine affords now, read under the lock: 1 unconstrained, 0.7 strained
+  // (0.35 on the entry tier), 0 critical. Interface animations scale their durations by it.
+  double effectsIntensity() const;
   void setPerformanceBudget(PerformanceBudget budget);
 
   // For tests: a profile of a given tier and total cache budget.
