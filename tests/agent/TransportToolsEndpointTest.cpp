@@ -20,9 +20,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
+#include <QSemaphore>
 #include <QSettings>
 #include <QTcpSocket>
 #include <QTest>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -458,6 +460,82 @@ TEST_F(TransportToolsEndpoint, RenderFrameAnswersRendersSentTogetherWithEdits) {
     }
     scheduler->advance(0ms);
   }
+}
+
+// A render's time limit runs from when a worker takes it up, so work that fills the application's shared pool
+// (previews, saves, sweeps) only delays it; the wait for a worker has a bound of its own.
+TEST_F(TransportToolsEndpoint, RenderFrameTimesItsRenderNotItsWaitForAWorker) {
+  open();
+  call("timeline_add_text_clip", {{"text", "Hello"}, {"atTime", 0}});
+  struct Limits {
+    ~Limits() {
+      TransportTools::setRenderTimeouts(std::chrono::seconds(TransportTools::kRenderTimeoutSeconds),
+                                        std::chrono::seconds(TransportTools::kRenderStartTimeoutSeconds));
+    }
+  } restore;
+  QThreadPool* shared = QThreadPool::globalInstance();
+  QSemaphore release;
+  const auto fillPool = [&] {
+    QSemaphore started;
+    const int busy = shared->maxThreadCount();
+    for (int i = 0; i < busy; ++i) {
+      shared->start([&release, &started] {
+        started.release();
+        release.acquire();
+      });
+    }
+    started.acquire(busy);
+    return busy;
+  };
+  const auto send = [&](QTcpSocket& socket) {
+    const QByteArray body =
+        QJsonDocument(
+            QJsonObject{{"jsonrpc", "2.0"},
+                        {"id", ++nextID},
+                        {"method", "tools/call"},
+                        {"params", QJsonObject{{"name", "render_frame"}, {"arguments", QJsonObject{{"time", 0.5}}}}}})
+            .toJson(QJsonDocument::Compact);
+    socket.connectToHost(QHostAddress::LocalHost, *server->port());
+    socket.write("POST /mcp HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + server->token().toUtf8() +
+                 "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+  };
+  const auto resultOf = [](QTcpSocket& socket, QByteArray& received, int waitMs) {
+    (void)QTest::qWaitFor(
+        [&] {
+          received += socket.readAll();
+          const qsizetype headEnd = received.indexOf("\r\n\r\n");
+          return headEnd >= 0 && QJsonDocument::fromJson(received.mid(headEnd + 4)).isObject();
+        },
+        waitMs);
+    return QJsonDocument::fromJson(received.mid(received.indexOf("\r\n\r\n") + 4)).object().value("result").toObject();
+  };
+
+  // Queued past its render limit behind a full pool, the render still runs once a worker frees up.
+  TransportTools::setRenderTimeouts(std::chrono::milliseconds(1500), std::chrono::seconds(60));
+  int busy = fillPool();
+  QTcpSocket waiting;
+  QByteArray received;
+  send(waiting);
+  EXPECT_TRUE(resultOf(waiting, received, 2500).isEmpty())
+      << "answered while every worker was busy: " << received.toStdString();
+  release.release(busy);
+  QJsonObject result = resultOf(waiting, received, 20000);
+  EXPECT_FALSE(result.value("isError").toBool()) << errorOf(result).toStdString();
+  EXPECT_TRUE(result.value("structuredContent").toObject().contains("path"));
+  shared->waitForDone();
+
+  // A pool that never frees up ends the call with a clear error rather than holding every later call.
+  TransportTools::setRenderTimeouts(std::chrono::seconds(20), std::chrono::milliseconds(300));
+  busy = fillPool();
+  QTcpSocket stuck;
+  received.clear();
+  send(stuck);
+  result = resultOf(stuck, received, 10000);
+  release.release(busy);
+  shared->waitForDone();
+  EXPECT_TRUE(result.value("isError").toBool());
+  EXPECT_EQ(errorOf(result).toStdString(),
+            "Internal error: render_frame found no free worker within 0.3s rendering time=0.5s");
 }
 
 }  // namespace

@@ -25,6 +25,8 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <cmath>
 #include <limits>
 
@@ -271,11 +273,24 @@ class BlackFrames : public ExportFrameSource {
   QSize m_size;
 };
 
-// One render's race between its worker and the timeout; main thread only.
+// One render's race between its worker and the timeouts. `resumed` is read and written on the main
+// thread only; `started` and `cancelled` cross to the worker.
 struct RenderRace {
   bool resumed = false;
+  // Milliseconds on the render's clock when a worker took it up; -1 until then.
+  std::atomic<qint64> startedAt = -1;
   std::atomic<bool> cancelled = false;
 };
+
+std::chrono::milliseconds& renderTimeout() {
+  static std::chrono::milliseconds limit{TransportTools::kRenderTimeoutSeconds * 1000};
+  return limit;
+}
+
+std::chrono::milliseconds& renderStartTimeout() {
+  static std::chrono::milliseconds limit{TransportTools::kRenderStartTimeoutSeconds * 1000};
+  return limit;
+}
 
 AgentTool renderFrame() {
   AgentTool tool;
@@ -381,7 +396,50 @@ AgentTool renderFrame() {
         reply(AgentToolOutcome::failure(std::current_exception()));
       }
     });
-    watcher->setFuture(QtConcurrent::run([job, path, race]() -> QString {
+    // The render's own time limit starts when a worker takes it up. The shared pool also runs preview sweeps,
+    // saves and thumbnails, and a render queued behind them must not use up its time before it begins; the
+    // wait for a worker is bounded on its own, more generously. The watchdog lives on the main thread: the
+    // worker only records when it started.
+    const qint64 startLimit = renderStartTimeout().count();
+    const qint64 renderLimit = renderTimeout().count();
+    auto watchdog = std::make_shared<std::function<void()>>();
+    *watchdog = [=, weak = std::weak_ptr<std::function<void()>>(watchdog)]() {
+      if (race->resumed) return;
+      const qint64 now = clock->elapsed();
+      const qint64 started = race->startedAt;
+      QString failure;
+      qint64 next = 0;
+      if (started < 0) {
+        if (now >= startLimit) {
+          failure =
+              QStringLiteral("found no free worker within %1s").arg(TimelineTools::numberText(startLimit / 1000.0));
+        }
+        next = std::min(startLimit, now + renderLimit);
+      } else {
+        if (now >= started + renderLimit) {
+          failure = QStringLiteral("timed out after %1s").arg(TimelineTools::numberText(renderLimit / 1000.0));
+        }
+        next = started + renderLimit;
+      }
+      if (failure.isEmpty()) {
+        QTimer::singleShot(std::max<qint64>(next - now, 1), Qt::PreciseTimer, watcher, [weak] {
+          if (const auto check = weak.lock()) (*check)();
+        });
+        return;
+      }
+      race->resumed = true;
+      race->cancelled = true;
+      qCCritical(logMedia).noquote()
+          << QStringLiteral("render_frame %1 time=%2s after %3").arg(failure).arg(frameTime).arg(elapsedText(now));
+      reply(AgentToolOutcome::failure(std::make_exception_ptr(AgentToolError::internalError(
+          QStringLiteral("render_frame %1 rendering time=%2s").arg(failure, TimelineTools::numberText(frameTime))))));
+    };
+    // The finished handler owns the watchdog, so it ends with the watcher, on the main thread.
+    QObject::connect(watcher, &QFutureWatcher<QString>::finished, watcher, [watchdog] {});
+    (*watchdog)();
+    watcher->setFuture(QtConcurrent::run([job, path, race, clock]() -> QString {
+      race->startedAt = clock->elapsed();
+      if (race->cancelled) return QStringLiteral("cancelled before it started");
       ExportRequest request = job->request(path);
       request.cancelled = &race->cancelled;
       std::optional<BlackFrames> black;
@@ -393,23 +451,16 @@ AgentTool renderFrame() {
       }
       return QString();
     }));
-    QTimer::singleShot(TransportTools::kRenderTimeoutSeconds * 1000, Qt::PreciseTimer, watcher, [=]() {
-      if (race->resumed) return;
-      race->resumed = true;
-      race->cancelled = true;
-      qCCritical(logMedia).noquote() << QStringLiteral("render_frame timed out time=%1s after %2")
-                                            .arg(frameTime)
-                                            .arg(elapsedText(clock->elapsed()));
-      reply(AgentToolOutcome::failure(std::make_exception_ptr(
-          AgentToolError::internalError(QStringLiteral("render_frame timed out after %1s rendering time=%2s")
-                                            .arg(TransportTools::kRenderTimeoutSeconds)
-                                            .arg(TimelineTools::numberText(frameTime))))));
-    });
   };
   return tool;
 }
 
 }  // namespace
+
+void TransportTools::setRenderTimeouts(std::chrono::milliseconds render, std::chrono::milliseconds start) {
+  renderTimeout() = render;
+  renderStartTimeout() = start;
+}
 
 QList<AgentTool> TransportTools::tools() const {
   return {playheadSet(), playbackControl(), exportStart(), exportStatus(), renderFrame()};
