@@ -61,6 +61,8 @@ cv::Mat matrixOf(const PixelBuffer& buffer) {
 // or OpenCV repeats the edge pixels where the input is a picture clamped to its extent.
 class SeparableBlurNode final : public ImageNode {
  public:
+  static constexpr int kBandedReach = 8;
+
   SeparableBlurNode(Image input, std::vector<float> weights)
       : m_input(std::move(input)),
         m_weights(std::move(weights)),
@@ -96,6 +98,15 @@ class SeparableBlurNode final : public ImageNode {
     if (renderer.threadCount() == 1) {
       // One pass, as OpenCV's blurs run: each row is summed across just before it is needed.
       filter(inMatrix(cv::Rect(left, below, region.width, region.height)), outMatrix, weights, weights);
+      return;
+    }
+    if (m_reach <= kBandedReach) {
+      // A short reach sums few rows across again per band, less than a pass through a whole-frame
+      // buffer costs. OpenCV reads a band's neighbour rows from the full input around it.
+      renderer.parallelRows(region.height, [&](int begin, int end) {
+        filter(inMatrix(cv::Rect(left, below + begin, region.width, end - begin)), outMatrix.rowRange(begin, end),
+               weights, weights);
+      });
       return;
     }
     // Across, then down, each shared out in bands of rows: a band of the single pass would sum
