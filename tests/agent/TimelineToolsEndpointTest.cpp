@@ -416,6 +416,31 @@ TEST_F(TimelineToolsEndpoint, EditsTheTimelineOneUndoStepPerCallAndSavesTheBundl
   EXPECT_TRUE(saved.timeline.tracks.at(0).transitions.isEmpty());
 }
 
+// Without a known media length there is still no source time before 0: a trim never leaves a negative
+// source start, which the saved project could not be read back with.
+TEST_F(TimelineToolsEndpoint, TrimWithoutAKnownLengthNeverStartsTheSourceBeforeZero) {
+  open({makeAsset(62, Asset::AssetType::video, std::nullopt), makeAsset(63, Asset::AssetType::image, std::nullopt)});
+  const QString movieID =
+      call("timeline_add_clip", {{"source", "asset"}, {"id", idText(62)}, {"startTime", 4}}).value("id").toString();
+  const QString stillID =
+      call("timeline_add_clip", {{"source", "asset"}, {"id", idText(63)}, {"startTime", 20}}).value("id").toString();
+  const QString textID = call("timeline_add_text_clip", {{"text", "Title"}, {"atTime", 40}}).value("id").toString();
+  struct Case {
+    QString clipID;
+    double time;
+    double startTime;
+  };
+  // Media stops at its first instant; a still and a text take the asked edge with the source at 0.
+  for (const Case& c : {Case{movieID, 1, 4}, Case{stillID, 17, 17}, Case{textID, 38, 38}}) {
+    const QJsonObject trimmed = call("timeline_trim_clip", {{"clipID", c.clipID}, {"edge", "start"}, {"time", c.time}});
+    EXPECT_EQ(trimmed.value("startTime").toDouble(), c.startTime) << c.clipID.toStdString();
+    EXPECT_EQ(trimmed.value("sourceStartTime").toDouble(-1), 0) << c.clipID.toStdString();
+  }
+  ASSERT_TRUE(editor->saveNow());
+  scheduler->advance(0ms);
+  EXPECT_EQ(ProjectDocumentIO::readProject(bundle).timeline.tracks, liveTimeline().tracks);
+}
+
 TEST_F(TimelineToolsEndpoint, TrackAndClipStateAndDeletion) {
   open({makeAsset(60, Asset::AssetType::video, 10), makeAsset(61, Asset::AssetType::audio, std::nullopt)});
   call("timeline_add_track", {{"type", "audio"}});

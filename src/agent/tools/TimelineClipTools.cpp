@@ -362,7 +362,12 @@ AgentTool TimelineTools::trimClip() {
       throw AgentToolError::invalidParams(QStringLiteral("trim would collapse the clip to zero or negative duration"));
     }
     std::optional<double> sourceLength;
-    if (const Asset* asset = editor.fullProject().asset(clip.assetID)) sourceLength = asset->duration;
+    // Video and sound have a first instant; a still or a text has no source time to run out of.
+    bool timedSource = false;
+    if (const Asset* asset = editor.fullProject().asset(clip.assetID)) {
+      sourceLength = asset->duration;
+      timedSource = asset->type != Asset::AssetType::image;
+    }
 
     Track changed = track;
     const auto slot =
@@ -415,6 +420,17 @@ AgentTool TimelineTools::trimClip() {
             d = r;
           }
         }
+      }
+      // With no known length there is still no source before its start: a negative source start would
+      // not even read back from the saved project. Media stops its start edge at its first instant; a
+      // still or a text keeps the edge where it was asked and starts its source at 0.
+      if (!sourceLength && ss < 0) {
+        if (timedSource) {
+          s -= ss;
+          d += ss;
+          sd = isStart ? sd + ss : d;
+        }
+        ss = 0;
       }
       if (d > 0) {
         slot->startTime = s;
