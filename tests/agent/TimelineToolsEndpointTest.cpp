@@ -441,6 +441,15 @@ TEST_F(TimelineToolsEndpoint, TrimWithoutAKnownLengthNeverStartsTheSourceBeforeZ
   EXPECT_EQ(ProjectDocumentIO::readProject(bundle).timeline.tracks, liveTimeline().tracks);
 }
 
+// Clips whose ends meet only up to rounding (0.1 + 0.2 is a hair above 0.3) share a track.
+TEST_F(TimelineToolsEndpoint, ClipsMeetingUpToRoundingShareATrack) {
+  open({makeAsset(64, Asset::AssetType::video, 0.1 + 0.2), makeAsset(65, Asset::AssetType::video, 2)});
+  const QJsonObject first = call("timeline_add_clip", {{"source", "asset"}, {"id", idText(64)}, {"startTime", 0}});
+  const QJsonObject second = call("timeline_add_clip", {{"source", "asset"}, {"id", idText(65)}, {"startTime", 0.3}});
+  EXPECT_EQ(second.value("trackID"), first.value("trackID"));
+  EXPECT_EQ(liveTimeline().tracks.size(), 1);
+}
+
 TEST_F(TimelineToolsEndpoint, TrackAndClipStateAndDeletion) {
   open({makeAsset(60, Asset::AssetType::video, 10), makeAsset(61, Asset::AssetType::audio, std::nullopt)});
   call("timeline_add_track", {{"type", "audio"}});

@@ -85,8 +85,9 @@ ClipInsertPlan planInsertion(const ClipInsertSpec& desc, const std::optional<QUu
   if (!trackID) {
     for (const Track& track : state.timeline().tracks) {
       if (track.isLocked || track.type != desc.trackType || track.laneRole != TrackLaneRole::media) continue;
+      // Touching ends do not overlap, also when sums of times leave them a few ulps inside each other.
       const bool overlaps = std::any_of(track.clips.begin(), track.clips.end(), [&](const Clip& c) {
-        return x + d > c.startTime && x < c.startTime + c.duration;
+        return EditOperations::rangesOverlap(x, d, c.startTime, c.duration);
       });
       if (!overlaps) {
         target = track;
