@@ -13,6 +13,7 @@
 #include "app/AppState.h"
 #include "app/InstanceHandoff.h"
 #include "app/LaunchEnvironmentChecks.h"
+#include "app/LibraryFileNotices.h"
 #include "app/MainWindow.h"
 #include "app/QuitFlushCoordinator.h"
 #include "app/ResourceFonts.h"
@@ -47,6 +48,7 @@ Application::Application(const LaunchInputs& inputs, std::unique_ptr<InstanceHan
   QApplication::setQuitOnLastWindowClosed(false);
 
   m_notificationCenter = std::make_unique<AppNotificationCenter>();
+  m_libraryNotices = std::make_unique<LibraryFileNotices>(m_notificationCenter.get());
   m_delegate = std::make_unique<VornAppDelegate>();
   if (!isRunningInPlayground(inputs.environment)) m_updater = std::make_unique<SoftwareUpdater>();
 

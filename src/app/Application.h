@@ -15,6 +15,7 @@ class AppCommands;
 class AppNotificationCenter;
 class AppState;
 class InstanceHandoff;
+class LibraryFileNotices;
 class MainWindow;
 class QuitFlushCoordinator;
 class SettingsWindow;
@@ -68,6 +69,7 @@ class Application {
 
   std::unique_ptr<UnixSignalQuitter> m_signals;
   std::unique_ptr<AppNotificationCenter> m_notificationCenter;
+  std::unique_ptr<LibraryFileNotices> m_libraryNotices;
   std::unique_ptr<VornAppDelegate> m_delegate;
   std::unique_ptr<SoftwareUpdater> m_updater;
   AppLaunchConfiguration m_launchConfiguration;

@@ -47,6 +47,9 @@ struct Autosaver::Engine : std::enable_shared_from_this<Autosaver::Engine> {
   FailureHandler onFailure;
   EventSink eventSink;
   std::optional<std::uint64_t> timer;
+  // Runs from the first change not yet handed to a write; ends with the next save that takes it.
+  std::optional<std::uint64_t> deadline;
+  std::optional<PendingSave> debounced;
   bool writing = false;
   std::optional<PendingSave> queued;
   std::uint64_t latestChange = 0;
@@ -54,16 +57,31 @@ struct Autosaver::Engine : std::enable_shared_from_this<Autosaver::Engine> {
 
   void schedule(SaveRequest request) {
     cancelTimer();
-    const std::uint64_t change = ++latestChange;
+    debounced = PendingSave{std::move(request), kDebouncedLabel, ++latestChange, {}};
     auto self = shared_from_this();
-    timer = scheduler->startTimer(kQuietWindow, [self, request = std::move(request), change]() mutable {
+    timer = scheduler->startTimer(kQuietWindow, [self]() {
       self->timer.reset();
-      self->performSave(PendingSave{std::move(request), kDebouncedLabel, change, {}});
+      self->saveDebounced();
     });
+    if (!deadline) {
+      deadline = scheduler->startTimer(kMaxUnsavedAge, [self]() {
+        self->deadline.reset();
+        self->saveDebounced();
+      });
+    }
+  }
+
+  void saveDebounced() {
+    cancelTimers();
+    if (!debounced) return;
+    PendingSave save = std::move(*debounced);
+    debounced.reset();
+    performSave(std::move(save));
   }
 
   QFuture<void> flush(SaveRequest request) {
-    cancelTimer();
+    cancelTimers();
+    debounced.reset();
     auto promise = std::make_shared<QPromise<void>>();
     promise->start();
     QFuture<void> future = promise->future();
@@ -75,6 +93,13 @@ struct Autosaver::Engine : std::enable_shared_from_this<Autosaver::Engine> {
     if (!timer) return;
     scheduler->cancelTimer(*timer);
     timer.reset();
+  }
+
+  void cancelTimers() {
+    cancelTimer();
+    if (!deadline) return;
+    scheduler->cancelTimer(*deadline);
+    deadline.reset();
   }
 
   void performSave(PendingSave save) {

@@ -17,7 +17,9 @@ namespace vorn {
 
 // Saves an open project automatically: every change restarts a quiet window of 1.5 s, after which the
 // latest project is written off the main thread under the bundle lock; `flush` writes at once (explicit
-// save, closing). One autosaver per open project, owned by its editor, used on the main thread only.
+// save, closing). Editing that never pauses for the quiet window is still saved once its oldest unsaved
+// change is kMaxUnsavedAge old, so a crash during continuous editing loses at most that much. One
+// autosaver per open project, owned by its editor, used on the main thread only.
 //
 // Saves of one autosaver never overlap: a save asked for while an earlier write is still running waits
 // for it and then writes, instead of failing on its own process's bundle lock. The autosaver counts the
@@ -26,6 +28,8 @@ namespace vorn {
 class Autosaver {
  public:
   static constexpr std::chrono::milliseconds kQuietWindow{1500};
+  // Long enough that ten changes a second apart still give a single save after the last of them.
+  static constexpr std::chrono::milliseconds kMaxUnsavedAge{12000};
   static constexpr int kLockAttempts = 6;
   static constexpr std::chrono::milliseconds kLockRetryPause{50};
 

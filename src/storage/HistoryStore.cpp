@@ -86,7 +86,7 @@ void HistoryStore::record(const QString& label, const std::optional<QString>& se
   push(m_undoStack, slot);
   m_redoStack.clear();
   refreshAvailability();
-  startEncoding(slot);
+  encodeNext();
   scheduleJournalWrite();
 }
 
@@ -100,8 +100,8 @@ std::optional<HistoryStore::Restore> HistoryStore::redo(const Project& current) 
   return step(m_redoStack, m_undoStack, QStringLiteral("undo"), current);
 }
 
-std::optional<HistoryStore::Restore> HistoryStore::step(QList<SlotPtr>& from, QList<SlotPtr>& to,
-                                                        const QString& label, const Project& current) {
+std::optional<HistoryStore::Restore> HistoryStore::step(QList<SlotPtr>& from, QList<SlotPtr>& to, const QString& label,
+                                                        const Project& current) {
   if (from.isEmpty()) return std::nullopt;
   const SlotPtr taken = from.takeLast();
   std::optional<Project> project = taken->snapshot;
@@ -112,28 +112,47 @@ std::optional<HistoryStore::Restore> HistoryStore::step(QList<SlotPtr>& from, QL
   }
   SlotPtr slot = makeSlot(label, taken->section, current);
   push(to, slot);
-  startEncoding(slot);
+  encodeNext();
   refreshAvailability();
   scheduleJournalWrite();
   return Restore{std::move(*project), taken->section};
 }
 
-void HistoryStore::startEncoding(const SlotPtr& slot) {
-  if (!slot->snapshot) return;
+HistoryStore::SlotPtr HistoryStore::nextToEncode() const {
+  for (const QList<SlotPtr>* stack : {&m_undoStack, &m_redoStack}) {
+    for (auto it = stack->rbegin(); it != stack->rend(); ++it) {
+      const SlotPtr& slot = *it;
+      if (slot->snapshot && !slot->data && !slot->encodingFailed) return slot;
+    }
+  }
+  return nullptr;
+}
+
+void HistoryStore::encodeNext() {
+  if (m_encoding) return;
+  const SlotPtr slot = nextToEncode();
+  if (!slot) return;
+  m_encoding = true;
   auto bytes = std::make_shared<std::optional<QByteArray>>();
   QPointer<HistoryStore> self(this);
   m_scheduler->runInBackground(
       [snapshot = *slot->snapshot, bytes]() { *bytes = HistorySnapshotCodec::encodeData(snapshot); },
       [self, id = slot->id, bytes]() {
-        if (!self || !*bytes) return;
+        if (!self) return;
+        self->m_encoding = false;
+        // The step may have been trimmed or taken meanwhile; its bytes are then simply dropped.
         for (QList<SlotPtr>* stack : {&self->m_undoStack, &self->m_redoStack}) {
           for (const SlotPtr& candidate : *stack) {
             if (candidate->id != id) continue;
-            candidate->data = std::move(**bytes);
-            candidate->snapshot.reset();
-            return;
+            if (*bytes) {
+              candidate->data = std::move(**bytes);
+              candidate->snapshot.reset();
+            } else {
+              candidate->encodingFailed = true;
+            }
           }
         }
+        self->encodeNext();
       });
 }
 

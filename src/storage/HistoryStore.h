@@ -23,9 +23,10 @@ struct HistoryJournal;
 
 // The undo history of one open project: two stacks of whole-project snapshots. The editor records the
 // pre-edit project before every change; undo hands back the newest recorded project and keeps the
-// current one for redo. Snapshots are compressed in the background soon after they are recorded, and
-// both stacks are mirrored into "history.journal" inside the bundle so undo works across sessions.
-// Main thread only.
+// current one for redo. Snapshots are compressed in the background one at a time, newest first, and
+// only while their step is still on a stack: a burst of edits faster than compression therefore holds
+// at most the stacks' own live copies, never a queue of copies of steps already dropped. Both stacks
+// are mirrored into "history.journal" inside the bundle so undo works across sessions. Main thread only.
 class HistoryStore : public QObject {
   Q_OBJECT
 
@@ -90,13 +91,17 @@ class HistoryStore : public QObject {
     std::optional<QString> section;
     std::optional<Project> snapshot;
     std::optional<QByteArray> data;
+    // The snapshot has no encoded form; it stays live and is not offered to the encoder again.
+    bool encodingFailed = false;
   };
   using SlotPtr = std::shared_ptr<Slot>;
 
   std::optional<Restore> step(QList<SlotPtr>& from, QList<SlotPtr>& to, const QString& label, const Project& current);
   SlotPtr makeSlot(const QString& label, const std::optional<QString>& section, const Project& project) const;
   void push(QList<SlotPtr>& stack, SlotPtr slot);
-  void startEncoding(const SlotPtr& slot);
+  // Starts the background encoding of the newest live snapshot on either stack, unless one is running.
+  void encodeNext();
+  SlotPtr nextToEncode() const;
   void refreshAvailability();
   void scheduleJournalWrite();
   void merge(const HistoryJournal& journal);
@@ -111,6 +116,7 @@ class HistoryStore : public QObject {
   // The project the history belongs to, named in the journal: from the recorded projects, or from the
   // journal read at attach.
   std::optional<QUuid> m_projectID;
+  bool m_encoding = false;
   std::optional<std::uint64_t> m_writeTimer;
   std::function<void()> m_pendingWrite;
   // Bumped by every schedule and by tear-down; a write task whose number is no longer current stops.

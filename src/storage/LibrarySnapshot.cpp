@@ -3,6 +3,7 @@
 #include "platform/Logging.h"
 #include "storage/AtomicFile.h"
 #include "storage/BundleFiles.h"
+#include "storage/LibraryLock.h"
 #include "storage/StorageError.h"
 
 #include <QCoreApplication>
@@ -13,6 +14,8 @@
 #include <QFileInfo>
 #include <QSet>
 #include <QStandardPaths>
+
+#include <mutex>
 
 namespace vorn {
 
@@ -39,18 +42,79 @@ std::optional<LibraryItem::Kind> starterKind(const QFileInfo& file) {
   return std::nullopt;
 }
 
+std::mutex& observerMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+LibrarySnapshot::UnreadableFileObserver& unreadableFileObserver() {
+  static LibrarySnapshot::UnreadableFileObserver observer;
+  return observer;
+}
+
+void tellUnreadable(const QString& keptAt) {
+  LibrarySnapshot::UnreadableFileObserver observer;
+  {
+    std::lock_guard guard(observerMutex());
+    observer = unreadableFileObserver();
+  }
+  if (observer) observer(keptAt);
+}
+
+// Every writer of library.json holds the lock, so with it held no temporary of the file is in use: those
+// present were left by writes that were killed.
+void removeLibraryTemporaries(const QString& root) {
+  const QFileInfoList entries =
+      QDir(root).entryInfoList({QStringLiteral(".library.json.*.tmp")}, QDir::Files | QDir::Hidden | QDir::System);
+  for (const QFileInfo& entry : entries) {
+    QString target;
+    if (entry.isSymLink() || !BundleFiles::isTemporaryName(entry.fileName(), &target)) continue;
+    if (target == kFileName) QFile::remove(entry.absoluteFilePath());
+  }
+}
+
 // Moves an undecodable library file out of the way so that the next save cannot destroy what the user
-// may still recover from it.
-void setAside(const QString& path) {
+// may still recover from it. Gives the path it was moved to, none when it could not be moved.
+std::optional<QString> setAside(const QString& path) {
   const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
-  QString target = QDir(QFileInfo(path).absolutePath()).filePath(QStringLiteral("library.unreadable-%1.json").arg(stamp));
+  QString target =
+      QDir(QFileInfo(path).absolutePath()).filePath(QStringLiteral("library.unreadable-%1.json").arg(stamp));
   for (int n = 2; QFileInfo::exists(target); ++n) {
     target = QDir(QFileInfo(path).absolutePath())
                  .filePath(QStringLiteral("library.unreadable-%1-%2.json").arg(stamp).arg(n));
   }
   if (!QFile::rename(path, target)) {
     logNonFatal(logLibrary(), QStringLiteral("Could not set the unreadable library.json aside"), target);
+    return std::nullopt;
   }
+  return target;
+}
+
+// The body of load, with the lock held. `keptAt` gets where an unreadable file went.
+LibrarySnapshot loadLocked(const QString& starterFolder, std::optional<QString>& keptAt) {
+  const QString root = LibrarySnapshot::rootURL();
+  removeLibraryTemporaries(root);
+  const QString path = QDir(root).filePath(kFileName);
+  if (!QFileInfo::exists(path)) {
+    LibrarySnapshot empty;
+    LibrarySnapshot::writeFile(empty);
+    return LibrarySnapshot::seedBundledMedia(empty, starterFolder);
+  }
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) {
+    throw FileError(FileError::kFileReadUnknown, QStringLiteral("Could not read %1: %2").arg(path, file.errorString()));
+  }
+  const QByteArray bytes = file.readAll();
+  file.close();
+  LibrarySnapshot snapshot;
+  try {
+    snapshot = decodeJsonText<LibrarySnapshot>(bytes);
+  } catch (const JsonCodingError& error) {
+    logNonFatal(logLibrary(), QStringLiteral("library.json decode failed; treating as empty"), error.message());
+    keptAt = setAside(path);
+    return LibrarySnapshot();
+  }
+  return LibrarySnapshot::seedBundledMedia(std::move(snapshot), starterFolder);
 }
 
 }  // namespace
@@ -108,32 +172,45 @@ LibrarySnapshot LibrarySnapshot::load() { return load(starterFolder()); }
 
 LibrarySnapshot LibrarySnapshot::load(const QString& starterFolder) {
   ensureDirectories();
-  const QString path = QDir(rootURL()).filePath(kFileName);
-  if (!QFileInfo::exists(path)) {
-    LibrarySnapshot empty;
-    writeFile(empty);
-    return seedBundledMedia(empty, starterFolder);
-  }
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) {
-    throw FileError(FileError::kFileReadUnknown, QStringLiteral("Could not read %1: %2").arg(path, file.errorString()));
-  }
-  const QByteArray bytes = file.readAll();
-  file.close();
+  std::optional<QString> keptAt;
   LibrarySnapshot snapshot;
-  try {
-    snapshot = decodeJsonText<LibrarySnapshot>(bytes);
-  } catch (const JsonCodingError& error) {
-    logNonFatal(logLibrary(), QStringLiteral("library.json decode failed; treating as empty"), error.message());
-    setAside(path);
-    return LibrarySnapshot();
+  {
+    const std::unique_ptr<LibraryLock> lock = LibraryLock::acquire(rootURL());
+    snapshot = loadLocked(starterFolder, keptAt);
   }
-  return seedBundledMedia(std::move(snapshot), starterFolder);
+  if (keptAt) tellUnreadable(*keptAt);
+  return snapshot;
 }
 
 void LibrarySnapshot::save(const LibrarySnapshot& snapshot) {
   ensureDirectories();
+  const std::unique_ptr<LibraryLock> lock = LibraryLock::acquire(rootURL());
   writeFile(snapshot);
+}
+
+LibrarySnapshot LibrarySnapshot::update(const std::function<void(LibrarySnapshot&)>& change) {
+  return update(starterFolder(), change);
+}
+
+LibrarySnapshot LibrarySnapshot::update(const QString& starterFolder,
+                                        const std::function<void(LibrarySnapshot&)>& change) {
+  ensureDirectories();
+  std::optional<QString> keptAt;
+  LibrarySnapshot snapshot;
+  {
+    const std::unique_ptr<LibraryLock> lock = LibraryLock::acquire(rootURL());
+    snapshot = loadLocked(starterFolder, keptAt);
+    // The unreadable file is already set aside, so writing the changed empty library destroys nothing.
+    change(snapshot);
+    writeFile(snapshot);
+  }
+  if (keptAt) tellUnreadable(*keptAt);
+  return snapshot;
+}
+
+void LibrarySnapshot::setUnreadableFileObserver(UnreadableFileObserver observer) {
+  std::lock_guard guard(observerMutex());
+  unreadableFileObserver() = std::move(observer);
 }
 
 QUrl LibrarySnapshot::importMedia(const QUrl& source, const QUuid& id, bool copy) {
@@ -148,10 +225,9 @@ QUrl LibrarySnapshot::importMedia(const QUrl& source, const QUuid& id, bool copy
   QFile sourceFile(sourcePath);
   const bool done = copy ? sourceFile.copy(target) : sourceFile.rename(target);
   if (!done) {
-    throw FileError(FileError::kFileWriteUnknown,
-                    QStringLiteral("Could not %1 %2 into the library: %3")
-                        .arg(copy ? QStringLiteral("copy") : QStringLiteral("move"), sourcePath,
-                             sourceFile.errorString()));
+    throw FileError(FileError::kFileWriteUnknown, QStringLiteral("Could not %1 %2 into the library: %3")
+                                                      .arg(copy ? QStringLiteral("copy") : QStringLiteral("move"),
+                                                           sourcePath, sourceFile.errorString()));
   }
   return QUrl::fromLocalFile(target);
 }

@@ -7,11 +7,15 @@
 #include <QUrl>
 #include <QUuid>
 
+#include <functional>
+
 namespace vorn {
 
 // The media library file: the user's items shared by all projects, with their favourites, kept in
 // "library.json" next to the "media" and "thumbnails" folders. It holds no state of its own; the
 // library service keeps the items in memory and calls these operations off the main thread (they block).
+// Every write of the file happens under the library folder's lock (LibraryLock); a change made from
+// what the file holds goes through `update`, so writers in other processes never lose each other's work.
 struct LibrarySnapshot {
   qint64 schemaVersion = 1;
   QList<LibraryItem> items;
@@ -32,17 +36,29 @@ struct LibrarySnapshot {
   // Creates the root, "media" and "thumbnails"; throws FileError.
   static void ensureDirectories();
   // Reads the library, creating an empty one on first start, and adds the starter media not yet in it.
-  // An undecodable file is moved aside (so no later save overwrites it) and an empty library is returned.
+  // An undecodable file is moved aside (so no later save overwrites it), the observer is told where it
+  // was kept, and an empty library is returned. Under the lock it also removes the temporaries of
+  // library.json that killed writes left behind.
   static LibrarySnapshot load();
   static LibrarySnapshot load(const QString& starterFolder);
-  // Writes the file atomically; throws FileError or JsonEncodingError.
+  // Writes the file atomically under the lock; throws FileError or JsonEncodingError.
   static void save(const LibrarySnapshot& snapshot);
+  // Reads the file (as load does), applies `change` and writes the result, all under the lock; returns
+  // what was written. Throws what load and save throw, and what `change` throws (nothing is written then).
+  static LibrarySnapshot update(const std::function<void(LibrarySnapshot&)>& change);
+  static LibrarySnapshot update(const QString& starterFolder, const std::function<void(LibrarySnapshot&)>& change);
+
+  // Told, on the thread that loaded, the path an unreadable library.json was moved to. The application
+  // installs one to tell the user; none by default.
+  using UnreadableFileObserver = std::function<void(const QString& keptAt)>;
+  static void setUnreadableFileObserver(UnreadableFileObserver observer);
   // Copies (or moves) a file into "media" under the item's id; returns its new location.
   static QUrl importMedia(const QUrl& source, const QUuid& id, bool copy);
 
   // Appends an item for every starter file whose location no preset item has yet, then writes the
-  // file when something was added (a failed write is ignored).
+  // file when something was added (a failed write is ignored). The caller holds the lock, as load does.
   static LibrarySnapshot seedBundledMedia(LibrarySnapshot snapshot, const QString& starterFolder);
+  // The bare atomic write; the caller holds the lock.
   static void writeFile(const LibrarySnapshot& snapshot);
 };
 

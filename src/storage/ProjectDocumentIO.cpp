@@ -13,6 +13,7 @@
 #include <QUuid>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <fcntl.h>
 
@@ -185,6 +186,19 @@ void ProjectDocumentIO::writeNewBundle(const Project& project, const QString& bu
     throw;
   }
   removeStaging();
+}
+
+void ProjectDocumentIO::removeStaleStagingFolders(const QString& folder, const QDateTime& now) {
+  const QDateTime untouchedSince = now.addSecs(-std::chrono::seconds(BundleFiles::kUnlockedTemporaryGrace).count());
+  const QFileInfoList entries =
+      QDir(folder).entryInfoList({QStringLiteral(".*.tmp")}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+  for (const QFileInfo& entry : entries) {
+    QString destination;
+    if (entry.isSymLink() || !entry.isDir() || !BundleFiles::isTemporaryName(entry.fileName(), &destination)) continue;
+    if (!destination.endsWith(QLatin1Char('.') + QLatin1String(BundleFiles::kBundleExtension))) continue;
+    if (entry.lastModified() >= untouchedSince) continue;
+    QDir(entry.absoluteFilePath()).removeRecursively();
+  }
 }
 
 Project ProjectDocumentIO::relativizingAssetURLs(Project project, const QString& bundlePath) {

@@ -7,6 +7,7 @@
 #include "storage/StorageError.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 
 #include <optional>
@@ -70,6 +71,11 @@ class ProjectDocumentIO {
   // Creates a bundle that must not exist yet, through a staging folder next to it. Throws
   // ProjectDocumentIOError when anything exists at the destination (before or after the staging write).
   static void writeNewBundle(const Project& project, const QString& bundlePath);
+  // Removes from `folder` the staging folders of new bundles that a creation killed half-way left
+  // behind: those of our naming, for a ".vornproj" destination, untouched for
+  // BundleFiles::kUnlockedTemporaryGrace before `now` (a younger one may be another process's creation
+  // under way). Failures are ignored.
+  static void removeStaleStagingFolders(const QString& folder, const QDateTime& now);
 
   static Project relativizingAssetURLs(Project project, const QString& bundlePath);
   static Project resolvingAssetURLs(Project project, const QString& bundlePath);

@@ -19,6 +19,7 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <utility>
 
 namespace vorn {
 
@@ -79,6 +80,28 @@ void inBackground(SaveScheduler& scheduler, Work work, Done done) {
       [done = std::move(done), outcome]() mutable { done(*outcome); });
 }
 
+// The bundles directly inside one folder, with their location keys. The folder's links are resolved
+// once; an entry that is no link itself is then known by the folder's key and its own name, which
+// spares resolving every path of a large projects folder on its own.
+void collectBundleKeys(const QUrl& folder, QSet<QString>& seen, QList<QUrl>& into, QStringList& keys) {
+  const QFileInfoList entries = QDir(folder.toLocalFile()).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot);
+  std::optional<QString> folderKey;
+  for (const QFileInfo& entry : entries) {
+    if (entry.suffix() != QLatin1String(BundleFiles::kBundleExtension)) continue;
+    QString key;
+    if (entry.isSymLink()) {
+      key = ProjectsLibrary::locationKey(QUrl::fromLocalFile(entry.absoluteFilePath()));
+    } else {
+      if (!folderKey) folderKey = ProjectsLibrary::locationKey(QUrl::fromLocalFile(entry.absolutePath()));
+      key = QDir::cleanPath(*folderKey + QLatin1Char('/') + entry.fileName());
+    }
+    if (seen.contains(key)) continue;
+    seen.insert(key);
+    into.append(QUrl::fromLocalFile(key));
+    keys.append(key);
+  }
+}
+
 template <typename T>
 std::shared_ptr<QPromise<T>> startedPromise() {
   auto promise = std::make_shared<QPromise<T>>();
@@ -99,7 +122,8 @@ ProjectsLibrary& ProjectsLibrary::shared() {
   return *library;
 }
 
-ProjectsLibrary::ProjectsLibrary(std::shared_ptr<QSettings> userDefaults, std::optional<QString> fallbackLibraryURLOverride,
+ProjectsLibrary::ProjectsLibrary(std::shared_ptr<QSettings> userDefaults,
+                                 std::optional<QString> fallbackLibraryURLOverride,
                                  std::optional<QString> scratchRootOverride, std::shared_ptr<SaveScheduler> scheduler,
                                  QObject* parent)
     : QObject(parent),
@@ -255,13 +279,14 @@ QFuture<Project> ProjectsLibrary::loadProject(const QUrl& bundleURL) {
   QFuture<Project> future = promise->future();
   const QString path = bundleURL.toLocalFile();
   QPointer<ProjectsLibrary> self(this);
-  inBackground<Project>(*m_scheduler, [path]() { return openBundle(path); },
-                        [self, promise, bundleURL](const Outcome<Project>& outcome) {
-                          if (outcome.error) return fail(promise, outcome.error);
-                          if (self) self->recordRecentProject(bundleURL);
-                          promise->addResult(*outcome.value);
-                          promise->finish();
-                        });
+  inBackground<Project>(
+      *m_scheduler, [path]() { return openBundle(path); },
+      [self, promise, bundleURL](const Outcome<Project>& outcome) {
+        if (outcome.error) return fail(promise, outcome.error);
+        if (self) self->recordRecentProject(bundleURL);
+        promise->addResult(*outcome.value);
+        promise->finish();
+      });
   return future;
 }
 
@@ -325,15 +350,20 @@ void ProjectsLibrary::refreshListing(std::function<void(const QList<ProjectStub>
   const QList<QUrl> recents = uniqueLocations(recentProjectURLs());
   const QUrl root = QUrl::fromLocalFile(libraryRootURL());
   const QList<QUrl> folders = searchDirectories();
+  const bool sweepStaging = !std::exchange(m_sweptStaging, true);
   QPointer<ProjectsLibrary> self(this);
   inBackground<ScanResult>(
       *m_scheduler,
-      [recents, root, folders]() {
+      [recents, root, folders, sweepStaging, cache = m_stubCache]() {
         if (!QDir().mkpath(root.toLocalFile())) {
           logNonFatal(logLibrary(), QStringLiteral("Could not create library dir at ") + root.toLocalFile(),
                       QStringLiteral("the folder could not be created"));
         }
-        return scanLibrary(recents, folders, root);
+        if (sweepStaging) {
+          const QDateTime now = QDateTime::currentDateTimeUtc();
+          for (const QUrl& folder : folders) ProjectDocumentIO::removeStaleStagingFolders(folder.toLocalFile(), now);
+        }
+        return scanLibrary(recents, folders, root, cache.get());
       },
       [self, done = std::move(done), recents](const Outcome<ScanResult>& outcome) {
         // The scan itself never throws; an empty result stands in should anything unexpected escape it.
@@ -367,7 +397,8 @@ QFuture<ProjectsLibrary::LocalBundleLookup> ProjectsLibrary::locateLocalBundle(c
   const QUrl root = QUrl::fromLocalFile(libraryRootURL());
   const QList<QUrl> folders = searchDirectories();
   inBackground<ScanResult>(
-      *m_scheduler, [recents, root, folders]() { return scanLibrary(recents, folders, root); },
+      *m_scheduler,
+      [recents, root, folders, cache = m_stubCache]() { return scanLibrary(recents, folders, root, cache.get()); },
       [promise, projectID](const Outcome<ScanResult>& outcome) {
         LocalBundleLookup lookup;
         if (!outcome.error) {
@@ -375,8 +406,9 @@ QFuture<ProjectsLibrary::LocalBundleLookup> ProjectsLibrary::locateLocalBundle(c
             if (stub.id != projectID) continue;
             if (stub.url) {
               qCInfo(logLibrary()).noquote()
-                  << QStringLiteral("Project %1 was missing from the library scan cache but present on disk; "
-                                    "resolved it with a fresh scan.")
+                  << QStringLiteral(
+                         "Project %1 was missing from the library scan cache but present on disk; "
+                         "resolved it with a fresh scan.")
                          .arg(uuidText(projectID));
               lookup.found = stub.url;
             }
@@ -390,35 +422,30 @@ QFuture<ProjectsLibrary::LocalBundleLookup> ProjectsLibrary::locateLocalBundle(c
 }
 
 void ProjectsLibrary::collectBundles(const QUrl& folder, QSet<QString>& seen, QList<QUrl>& into) {
-  const QFileInfoList entries = QDir(folder.toLocalFile()).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot);
-  for (const QFileInfo& entry : entries) {
-    if (entry.suffix() != QLatin1String(BundleFiles::kBundleExtension)) continue;
-    const QUrl url = QUrl::fromLocalFile(entry.absoluteFilePath());
-    const QString key = locationKey(url);
-    if (seen.contains(key)) continue;
-    seen.insert(key);
-    into.append(canonicalLocation(url));
-  }
+  QStringList keys;
+  collectBundleKeys(folder, seen, into, keys);
 }
 
 ProjectsLibrary::ScanResult ProjectsLibrary::scanLibrary(const QList<QUrl>& recentURLs,
-                                                         const QList<QUrl>& searchDirectories,
-                                                         const QUrl& libraryRoot) {
+                                                         const QList<QUrl>& searchDirectories, const QUrl& libraryRoot,
+                                                         ProjectStubCache* cache) {
   QSet<QString> seen;
   QList<QUrl> candidates;
+  QStringList candidateKeys;
   for (const QUrl& url : recentURLs) {
     const QString key = locationKey(url);
     if (seen.contains(key)) continue;
     seen.insert(key);
     candidates.append(canonicalLocation(url));
+    candidateKeys.append(key);
   }
-  for (const QUrl& folder : searchDirectories) collectBundles(folder, seen, candidates);
+  for (const QUrl& folder : searchDirectories) collectBundleKeys(folder, seen, candidates, candidateKeys);
   // Bundles one folder below the library root are found too (users sort projects into folders there).
   const QFileInfoList rootEntries =
       QDir(libraryRoot.toLocalFile()).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot);
   for (const QFileInfo& entry : rootEntries) {
     if (entry.suffix() == QLatin1String(BundleFiles::kBundleExtension) || !entry.isDir()) continue;
-    collectBundles(QUrl::fromLocalFile(entry.absoluteFilePath()), seen, candidates);
+    collectBundleKeys(QUrl::fromLocalFile(entry.absoluteFilePath()), seen, candidates, candidateKeys);
   }
 
   QSet<QString> recentKeys;
@@ -426,23 +453,44 @@ ProjectsLibrary::ScanResult ProjectsLibrary::scanLibrary(const QList<QUrl>& rece
 
   ScanResult result;
   QList<std::pair<ProjectStub, QDateTime>> found;
-  for (const QUrl& candidate : candidates) {
-    if (!QFileInfo::exists(candidate.toLocalFile())) continue;
-    std::optional<ProjectStub> stub = makeStub(candidate);
+  for (qsizetype i = 0; i < candidates.size(); ++i) {
+    const QUrl& candidate = candidates[i];
+    const QString& key = candidateKeys[i];
+    const std::optional<ProjectStubCache::Fingerprint> fingerprint =
+        ProjectStubCache::fingerprint(candidate.toLocalFile());
+    if (!fingerprint) continue;
+    std::optional<ProjectStub> stub;
+    if (std::optional<std::optional<ProjectStub>> known = cache ? cache->find(key, *fingerprint) : std::nullopt) {
+      stub = std::move(*known);
+    } else {
+      stub = makeStubWithKey(candidate, key);
+      if (cache) {
+        cache->countRead();
+        cache->store(key, *fingerprint, stub);
+      }
+    }
     if (!stub) continue;
     found.append({*stub, stub->createdAt});
-    const QString key = locationKey(candidate);
     if (recentKeys.contains(key)) result.resolvedRecentKeys.insert(key);
   }
+  if (cache) cache->keepOnly(QSet<QString>(candidateKeys.begin(), candidateKeys.end()));
   std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
   for (auto& [stub, createdAt] : found) result.stubs.append(std::move(stub));
   return result;
 }
 
 std::optional<ProjectStub> ProjectsLibrary::makeStub(const QUrl& bundleURL) {
+  return makeStubWithKey(bundleURL, locationKey(bundleURL));
+}
+
+ProjectStub ProjectsLibrary::makeStub(const ProjectListingMetadata& metadata, const QUrl& bundleURL) {
+  return makeStubWithKey(metadata, bundleURL, locationKey(bundleURL));
+}
+
+std::optional<ProjectStub> ProjectsLibrary::makeStubWithKey(const QUrl& bundleURL, const QString& key) {
   const QString bundle = bundleURL.toLocalFile();
   if (const std::optional<ProjectListingMetadata> listing = BundleFiles::readListing(bundle)) {
-    return makeStub(*listing, bundleURL);
+    return makeStubWithKey(*listing, bundleURL, key);
   }
   Project project;
   try {
@@ -456,14 +504,15 @@ std::optional<ProjectStub> ProjectsLibrary::makeStub(const QUrl& bundleURL) {
   } catch (const std::exception&) {
     // The next listing reads the document again.
   }
-  return makeStub(listing, bundleURL);
+  return makeStubWithKey(listing, bundleURL, key);
 }
 
-ProjectStub ProjectsLibrary::makeStub(const ProjectListingMetadata& metadata, const QUrl& bundleURL) {
+ProjectStub ProjectsLibrary::makeStubWithKey(const ProjectListingMetadata& metadata, const QUrl& bundleURL,
+                                             const QString& key) {
   const QFileInfo folder(bundleURL.toLocalFile());
   ProjectStub stub;
   stub.id = metadata.id;
-  stub.libraryID = {metadata.id, locationKey(bundleURL)};
+  stub.libraryID = {metadata.id, key};
   stub.name = metadata.name;
   stub.shortID = metadata.shortID;
   stub.createdAt = metadata.createdAt;
@@ -488,7 +537,7 @@ ProjectStub ProjectsLibrary::makeStub(const ProjectListingMetadata& metadata, co
 // ---- Creating, editing and deleting
 
 Project ProjectsLibrary::makeNewProject(const QString& name, Project::ProjectTone tone,
-                                       const ProjectResolution& resolution) {
+                                        const ProjectResolution& resolution) {
   Project project;
   project.id = QUuid::createUuid();
   project.revisionID = QUuid::createUuid();
@@ -522,13 +571,22 @@ QFuture<Project> ProjectsLibrary::createProject(const QUrl& bundleURL, const QSt
   QFuture<Project> future = promise->future();
   const Project project = makeNewProject(name, tone, resolution);
   QPointer<ProjectsLibrary> self(this);
-  inBackground<bool>(
+  // Only the new bundle is read for the listing: a project more must not cost a rescan of them all.
+  inBackground<std::optional<ProjectStub>>(
       *m_scheduler,
-      [project, path = bundleURL.toLocalFile()]() {
-        ProjectDocumentIO::writeNewBundle(project, path);
-        return true;
+      [project, bundleURL, cache = m_stubCache]() {
+        ProjectDocumentIO::writeNewBundle(project, bundleURL.toLocalFile());
+        const QUrl canonical = canonicalLocation(bundleURL);
+        const std::optional<ProjectStubCache::Fingerprint> fingerprint =
+            ProjectStubCache::fingerprint(canonical.toLocalFile());
+        std::optional<ProjectStub> stub = makeStub(canonical);
+        if (fingerprint) {
+          cache->countRead();
+          cache->store(locationKey(canonical), *fingerprint, stub);
+        }
+        return stub;
       },
-      [self, promise, project, bundleURL](const Outcome<bool>& outcome) {
+      [self, promise, project, bundleURL](const Outcome<std::optional<ProjectStub>>& outcome) {
         if (outcome.error) return fail(promise, outcome.error);
         if (!self) {
           promise->addResult(project);
@@ -536,12 +594,36 @@ QFuture<Project> ProjectsLibrary::createProject(const QUrl& bundleURL, const QSt
           return;
         }
         self->recordRecentProject(bundleURL);
+        if (const std::optional<ProjectStub>& stub = *outcome.value) {
+          self->placeInListing(*stub);
+          promise->addResult(project);
+          promise->finish();
+          return;
+        }
+        // The bundle just written could not be read back; a full listing shows what is there.
         self->refreshListing([promise, project](const QList<ProjectStub>&) {
           promise->addResult(project);
           promise->finish();
         });
       });
   return future;
+}
+
+void ProjectsLibrary::placeInListing(const ProjectStub& stub) {
+  QList<ProjectStub> stubs;
+  stubs.reserve(m_cachedProjectStubs.size() + 1);
+  bool placed = false;
+  for (const ProjectStub& other : m_cachedProjectStubs) {
+    if (other.libraryID.locationKey == stub.libraryID.locationKey) continue;
+    // A listing puts the recent bundles first among equal dates, and this one is the newest recent.
+    if (!placed && other.createdAt <= stub.createdAt) {
+      stubs.append(stub);
+      placed = true;
+    }
+    stubs.append(other);
+  }
+  if (!placed) stubs.append(stub);
+  setCachedProjectStubs(std::move(stubs));
 }
 
 Project ProjectsLibrary::updateProjectBundle(const QUrl& bundleURL, const QString& name,
@@ -605,7 +687,11 @@ QFuture<void> ProjectsLibrary::deleteProject(const QUrl& bundleURL) {
   }
   QList<ProjectStub> stubs;
   for (const ProjectStub& stub : m_cachedProjectStubs) {
-    if (!stub.url || locationKey(*stub.url) != key) stubs.append(stub);
+    // The stub's own key was resolved when it was read; resolving every listed path again here would
+    // cost the main thread a file system walk per project.
+    const bool same =
+        stub.url && (stub.libraryID.locationKey ? *stub.libraryID.locationKey == key : locationKey(*stub.url) == key);
+    if (!same) stubs.append(stub);
   }
   QPointer<ProjectsLibrary> self(this);
   inBackground<bool>(
@@ -614,9 +700,10 @@ QFuture<void> ProjectsLibrary::deleteProject(const QUrl& bundleURL) {
         Trash::moveToTrash(path);
         return true;
       },
-      [self, promise, recents, stubs](const Outcome<bool>& outcome) {
+      [self, promise, recents, stubs, key](const Outcome<bool>& outcome) {
         if (outcome.error) return fail(promise, outcome.error);
         if (self) {
+          self->m_stubCache->forget(key);
           self->setRecentProjectURLs(recents);
           self->setCachedProjectStubs(stubs);
         }

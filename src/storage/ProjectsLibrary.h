@@ -5,6 +5,7 @@
 #include "storage/CloudLinkage.h"
 #include "storage/ProjectListingMetadata.h"
 #include "storage/ProjectStub.h"
+#include "storage/ProjectStubCache.h"
 #include "storage/SaveScheduler.h"
 
 #include <QFuture>
@@ -79,6 +80,8 @@ class ProjectsLibrary : public QObject {
 
   // The last listing.
   const QList<ProjectStub>& cachedProjectStubs() const { return m_cachedProjectStubs; }
+  // What the listings have read of each bundle.
+  const ProjectStubCache& stubCache() const { return *m_stubCache; }
   void updateCachedCloudLinkage(const std::optional<CloudLinkage>& linkage, const QUuid& projectID);
 
   // Opening: reads (and migrates when due) off the main thread, then records the bundle as recent.
@@ -89,8 +92,9 @@ class ProjectsLibrary : public QObject {
   // Listing.
   QFuture<QList<ProjectStub>> knownProjectLocations();
   QFuture<LocalBundleLookup> locateLocalBundle(const QUuid& projectID);
+  // With a cache, only bundles changed on disk since the cache last saw them are read again.
   static ScanResult scanLibrary(const QList<QUrl>& recentURLs, const QList<QUrl>& searchDirectories,
-                                const QUrl& libraryRoot);
+                                const QUrl& libraryRoot, ProjectStubCache* cache = nullptr);
   static void collectBundles(const QUrl& folder, QSet<QString>& seen, QList<QUrl>& into);
   static std::optional<ProjectStub> makeStub(const QUrl& bundleURL);
   static ProjectStub makeStub(const ProjectListingMetadata& metadata, const QUrl& bundleURL);
@@ -122,12 +126,21 @@ class ProjectsLibrary : public QObject {
   void setCachedProjectStubs(QList<ProjectStub> stubs);
   // Scans, prunes the recent list, replaces the cache, then calls `done` on the main thread.
   void refreshListing(std::function<void(const QList<ProjectStub>&)> done);
+  // Puts one bundle's stub in the listing at its place (newest created first), replacing any stub of
+  // the same location.
+  void placeInListing(const ProjectStub& stub);
+  // makeStub for a bundle whose location key is already known.
+  static std::optional<ProjectStub> makeStubWithKey(const QUrl& bundleURL, const QString& key);
+  static ProjectStub makeStubWithKey(const ProjectListingMetadata& metadata, const QUrl& bundleURL, const QString& key);
 
   std::shared_ptr<QSettings> m_userDefaults;
   std::optional<QString> m_fallbackLibraryURLOverride;
   std::optional<QString> m_scratchRootOverride;
   std::shared_ptr<SaveScheduler> m_scheduler;
   QList<ProjectStub> m_cachedProjectStubs;
+  std::shared_ptr<ProjectStubCache> m_stubCache = std::make_shared<ProjectStubCache>();
+  // Staging folders left by interrupted creations are cleared by the first listing of each session.
+  bool m_sweptStaging = false;
   std::function<void(const QUuid&)> m_thumbnailInvalidator;
 };
 

@@ -56,6 +56,37 @@ TEST(AutosaverTest, ChangesWithinTheQuietWindowGiveOneWriteOfTheLast) {
   EXPECT_TRUE(f.failures.isEmpty());
 }
 
+// Editing that never pauses for the quiet window is saved once its oldest unsaved change reaches the
+// bound, each time with the latest project; the bound then starts again from the next change.
+TEST(AutosaverTest, ContinuousEditingIsSavedWithinTheBound) {
+  Fixture f;
+  int change = 0;
+  const auto editFor = [&](std::chrono::milliseconds span) {
+    for (auto spent = 0ms; spent < span; spent += 500ms) {
+      f.saver->schedule(f.request(QStringLiteral("v%1").arg(++change)));
+      f.scheduler->advance(500ms);
+    }
+  };
+  editFor(Autosaver::kMaxUnsavedAge - 500ms);
+  EXPECT_TRUE(f.writes.isEmpty());
+  editFor(500ms);
+  // Written when the first change turned 12 s old, with the change made just before.
+  EXPECT_EQ(f.writes, QStringList{QStringLiteral("v24")});
+  editFor(Autosaver::kMaxUnsavedAge);
+  EXPECT_EQ(f.writes, (QStringList{QStringLiteral("v24"), QStringLiteral("v48")}));
+  // When the editing stops, the quiet window ends it with one more save of the last change.
+  f.scheduler->advance(Autosaver::kQuietWindow);
+  EXPECT_EQ(f.writes.last(), QStringLiteral("v48"));
+  EXPECT_FALSE(f.saver->hasUnsavedChanges());
+
+  // A flush takes the pending change, and the bound with it.
+  const qsizetype before = f.writes.size();
+  f.saver->schedule(f.request(QStringLiteral("pending")));
+  f.saver->flush(f.request(QStringLiteral("flushed")));
+  f.scheduler->advance(Autosaver::kMaxUnsavedAge * 2);
+  EXPECT_EQ(f.writes.mid(before), QStringList{QStringLiteral("flushed")});
+}
+
 TEST(AutosaverTest, FlushDropsThePendingSaveAndFinishesAfterTheWrite) {
   Fixture f;
   f.scheduler->inlineBackground = false;

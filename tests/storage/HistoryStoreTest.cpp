@@ -295,6 +295,42 @@ TEST(HistoryStoreTest, SnapshotsAreEncodedInTheBackground) {
   EXPECT_EQ(store.undo(version(1))->project, version(0));
 }
 
+// Edits arriving faster than compression must not pile up a queue of project copies: one encoding
+// runs at a time, newest step first, and steps that fell off the stack are never encoded.
+TEST(HistoryStoreTest, BurstOfEditsEncodesOnlyTheStepsStillHeld) {
+  HistoryFixture f;
+  f.scheduler->inlineBackground = false;
+  HistoryStore store(5, f.scheduler);
+  for (int i = 0; i < 200; ++i) store.record(QStringLiteral("s%1").arg(i), std::nullopt, version(i));
+  EXPECT_EQ(f.scheduler->pendingBackground(), 1u);
+  EXPECT_EQ(store.currentBytes(), 0);
+
+  // The encoding started by the first edit (its step is long gone), then one for each step held.
+  EXPECT_EQ(f.scheduler->runBackground(), 6);
+  const qint64 allEncoded = store.currentBytes();
+  EXPECT_GT(allEncoded, 0);
+  EXPECT_EQ(store.undo(version(200))->project, version(199));
+  EXPECT_EQ(f.scheduler->runBackground(), 1);
+  EXPECT_EQ(store.redo(version(199))->project, version(200));
+  for (int i = 199; i >= 195; --i) EXPECT_EQ(store.undo(version(i + 1))->project, version(i)) << i;
+  EXPECT_FALSE(store.canUndo());
+}
+
+// An encoding that finishes after its step was dropped leaves the stacks as they are and goes on
+// with the steps still waiting.
+TEST(HistoryStoreTest, EncodingOfADroppedStepIsDiscarded) {
+  HistoryFixture f;
+  f.scheduler->inlineBackground = false;
+  HistoryStore store(3, f.scheduler);
+  store.record(QStringLiteral("first"), std::nullopt, version(1));
+  store.trimToFraction(0);
+  store.record(QStringLiteral("second"), std::nullopt, version(2));
+  EXPECT_EQ(f.scheduler->runBackground(), 2);
+  EXPECT_EQ(store.undoLabels(), QStringList{QStringLiteral("second")});
+  EXPECT_GT(store.currentBytes(), 0);
+  EXPECT_EQ(store.undo(version(3))->project, version(2));
+}
+
 TEST(HistorySnapshotCodecTest, FrameRoundTripsAndRefusesOversizedClaims) {
   const QByteArray plain = QByteArray(100000, 'a') + "tail";
   const QByteArray framed = HistorySnapshotCodec::compress(plain);

@@ -5,6 +5,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
+#include <QSet>
 #include <QStandardPaths>
 
 #include <gtest/gtest.h>
@@ -82,19 +84,67 @@ TEST(LibrarySnapshotTest, FileIsReadLeniently) {
   EXPECT_TRUE(QDir(library.root()).entryList({QStringLiteral("*.tmp")}, QDir::Files | QDir::Hidden).isEmpty());
 }
 
-// A library file that cannot be read is kept for recovery instead of being overwritten by the next save.
+// A library file that cannot be read is kept for recovery instead of being overwritten by the next save,
+// and the observer hears where it went.
 TEST(LibrarySnapshotTest, UnreadableFileIsSetAsideBeforeTheNextSave) {
   LibraryRoot library;
+  QStringList told;
+  LibrarySnapshot::setUnreadableFileObserver([&told](const QString& keptAt) { told.append(keptAt); });
   const QByteArray damaged = "{\"items\": [{\"id\": 12}]";
   library.dir.write(QStringLiteral("Library/library.json"), damaged);
   const LibrarySnapshot snapshot = LibrarySnapshot::load(QString());
   EXPECT_TRUE(snapshot.items.isEmpty());
   LibrarySnapshot::save(snapshot);
+  LibrarySnapshot::load(QString());
+  LibrarySnapshot::setUnreadableFileObserver({});
 
   const QStringList setAside = QDir(library.root()).entryList({QStringLiteral("library.unreadable-*.json")}, QDir::Files);
   ASSERT_EQ(setAside.size(), 1);
   EXPECT_EQ(test::readFile(library.root() + QLatin1Char('/') + setAside.first()), damaged);
   EXPECT_NE(test::readFile(library.file()), damaged);
+  EXPECT_EQ(told, QStringList{library.root() + QLatin1Char('/') + setAside.first()});
+}
+
+// Two writers each reading, changing and saving the library at the same time, one of them another
+// process: every addition of both survives.
+TEST(LibrarySnapshotTest, ConcurrentUpdatesKeepEveryChange) {
+  LibraryRoot library;
+  constexpr int kEach = 100;
+  QProcess other;
+  other.start(test::helperPath(), {QStringLiteral("libraryadd"), QString::number(kEach), QStringLiteral("other")});
+  ASSERT_TRUE(other.waitForStarted(5000));
+  for (int n = 0; n < kEach; ++n) {
+    LibrarySnapshot::update(QString(), [n](LibrarySnapshot& snapshot) {
+      LibraryItem item;
+      item.id = QUuid::createUuid();
+      item.kind = LibraryItem::Kind::text;
+      item.name = QStringLiteral("mine%1").arg(n);
+      item.addedAt = QDateTime::currentDateTimeUtc();
+      snapshot.items.append(item);
+    });
+  }
+  ASSERT_TRUE(other.waitForFinished(60000));
+  ASSERT_EQ(other.exitCode(), 0);
+  const LibrarySnapshot result = LibrarySnapshot::load(QString());
+  QSet<QString> names;
+  for (const LibraryItem& item : result.items) names.insert(item.name);
+  EXPECT_EQ(names.size(), 2 * kEach);
+  EXPECT_TRUE(names.contains(QStringLiteral("mine99")));
+  EXPECT_TRUE(names.contains(QStringLiteral("other99")));
+}
+
+// Temporaries of library.json that killed writes left are removed once the library is next opened;
+// other files of the folder stay.
+TEST(LibrarySnapshotTest, LoadRemovesLeftoverTemporaries) {
+  LibraryRoot library;
+  LibrarySnapshot::save(LibrarySnapshot());
+  const QString leftover = library.dir.write(
+      QStringLiteral("Library/.library.json.0F0E0D0C-0B0A-4908-8706-050403020100.tmp"), QByteArray(1000, 'x'));
+  const QString unrelated =
+      library.dir.write(QStringLiteral("Library/.notes.0F0E0D0C-0B0A-4908-8706-050403020100.tmp"), "keep");
+  LibrarySnapshot::load(QString());
+  EXPECT_FALSE(QFileInfo::exists(leftover));
+  EXPECT_TRUE(QFileInfo::exists(unrelated));
 }
 
 TEST(LibrarySnapshotTest, ImportedMediaIsNamedByItemId) {

@@ -14,6 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 namespace vorn {
 namespace {
 
@@ -59,10 +62,11 @@ TEST(ProjectsLibraryTest, RecentListIsCanonicalUniqueAndBounded) {
   library->recordRecentProject(QUrl::fromLocalFile(f.dir.path(QStringLiteral("other/B.vornproj"))));
   library->recordRecentProject(a);
   EXPECT_EQ(library->recentProjectURLs(),
-            (QList<QUrl>{ProjectsLibrary::canonicalLocation(a),
-                         ProjectsLibrary::canonicalLocation(QUrl::fromLocalFile(f.dir.path(QStringLiteral("other/B.vornproj"))))}));
+            (QList<QUrl>{ProjectsLibrary::canonicalLocation(a), ProjectsLibrary::canonicalLocation(QUrl::fromLocalFile(
+                                                                    f.dir.path(QStringLiteral("other/B.vornproj"))))}));
 
-  for (int i = 0; i < 60; ++i) library->recordRecentProject(QUrl::fromLocalFile(f.dir.path(QStringLiteral("many/%1.vornproj").arg(i))));
+  for (int i = 0; i < 60; ++i)
+    library->recordRecentProject(QUrl::fromLocalFile(f.dir.path(QStringLiteral("many/%1.vornproj").arg(i))));
   EXPECT_EQ(library->recentProjectURLs().size(), 50);
   EXPECT_TRUE(library->recentProjectURLs().first().toLocalFile().endsWith(QStringLiteral("many/59.vornproj")));
 
@@ -93,7 +97,8 @@ TEST(ProjectsLibraryTest, AccountScopedSettingsAreMigratedOnce) {
     f.settings->setValue(QStringLiteral("didSeedSampleProject_v1.acct2"), true);
     auto library = f.library();
     EXPECT_EQ(library->recentProjectURLs(), QList<QUrl>{QUrl::fromLocalFile(QStringLiteral("/x/One.vornproj"))});
-    EXPECT_EQ(library->legacyProjectLibraryDirectories(), QList<QUrl>{QUrl::fromLocalFile(QStringLiteral("/x/Folder"))});
+    EXPECT_EQ(library->legacyProjectLibraryDirectories(),
+              QList<QUrl>{QUrl::fromLocalFile(QStringLiteral("/x/Folder"))});
     EXPECT_EQ(library->preferredProjectsDirectory(), QUrl::fromLocalFile(QStringLiteral("/x/Folder")));
     EXPECT_TRUE(f.settings->value(QStringLiteral("didSeedSampleProject_v1")).toBool());
     EXPECT_EQ(f.settings->value(QStringLiteral("localProjectsAccountMigrationVersion")).toInt(), 1);
@@ -154,6 +159,71 @@ TEST(ProjectsLibraryTest, ScanFindsBundlesOnceInFolderOrderAndNewestFirst) {
   EXPECT_EQ(stub.lastOpened, stub.lastOpened.toUpper());
 }
 
+// A listing reads again only the bundles that changed on disk; creating a project reads only the new
+// one and places it without a rescan.
+TEST(ProjectsLibraryTest, ListingRereadsOnlyWhatChanged) {
+  LibraryFixture f;
+  auto library = f.library();
+  const QDateTime day1(QDate(2025, 1, 1), QTime(0, 0), Qt::UTC);
+  const QUrl a = f.bundle(QStringLiteral("Projects/A.vornproj"), day1, QStringLiteral("A"));
+  const QUrl b = f.bundle(QStringLiteral("Projects/B.vornproj"), day1.addDays(1), QStringLiteral("B"));
+  f.bundle(QStringLiteral("Projects/C.vornproj"), day1.addDays(2), QStringLiteral("C"));
+  f.dir.write(QStringLiteral("Projects/Broken.vornproj/project.json"), "{");
+  const auto reads = [&library] { return library->stubCache().bundlesRead(); };
+
+  EXPECT_EQ(names(library->knownProjectLocations().result()), (QStringList{"C", "B", "A"}));
+  EXPECT_EQ(reads(), 4);
+  library->knownProjectLocations();
+  EXPECT_EQ(reads(), 4);
+
+  // Saved by another writer: only that bundle is read again, and the list shows the change.
+  Project renamed = ProjectDocumentIO::readProject(b.toLocalFile());
+  renamed.name = QStringLiteral("B2");
+  ProjectDocumentIO::write(renamed, b.toLocalFile());
+  EXPECT_EQ(names(library->knownProjectLocations().result()), (QStringList{"C", "B2", "A"}));
+  EXPECT_EQ(reads(), 5);
+
+  // A thumbnail added, and a bundle removed, behind the library's back.
+  QImage image(8, 8, QImage::Format_RGB32);
+  image.fill(Qt::red);
+  image.save(f.dir.path(QStringLiteral("Projects/A.vornproj/thumbnail.jpg")), "JPEG");
+  QDir(b.toLocalFile()).removeRecursively();
+  const QList<ProjectStub> listed = library->knownProjectLocations().result();
+  EXPECT_EQ(names(listed), (QStringList{"C", "A"}));
+  EXPECT_TRUE(listed[1].thumbnailURL.has_value());
+  EXPECT_EQ(reads(), 6);
+
+  const QUrl created = QUrl::fromLocalFile(f.root + QStringLiteral("/New.vornproj"));
+  library->createProject(created, QStringLiteral("New"), Project::ProjectTone::vorn, {1920, 1080}).waitForFinished();
+  EXPECT_EQ(reads(), 7);
+  EXPECT_EQ(names(library->cachedProjectStubs()), (QStringList{"New", "C", "A"}));
+  EXPECT_EQ(names(library->knownProjectLocations().result()), (QStringList{"New", "C", "A"}));
+  EXPECT_EQ(reads(), 7);
+  EXPECT_EQ(library->cachedProjectStubs().first().libraryID.locationKey, ProjectsLibrary::locationKey(created));
+  EXPECT_EQ(ProjectsLibrary::canonicalLocation(a), library->cachedProjectStubs().last().url);
+}
+
+// Staging folders that killed creations left next to the bundles go at the first listing of a
+// session; a young one may be another process's creation under way and stays.
+TEST(ProjectsLibraryTest, FirstListingRemovesStaleStagingFolders) {
+  LibraryFixture f;
+  const QString uuid = QStringLiteral("0F0E0D0C-0B0A-4908-8706-050403020100");
+  const QString stale = QStringLiteral("Projects/.Old.vornproj.%1.tmp").arg(uuid);
+  const QString young = QStringLiteral("Projects/.Young.vornproj.%1.tmp").arg(uuid);
+  const QString foreign = QStringLiteral("Projects/.notes.%1.tmp").arg(uuid);
+  for (const QString& folder : {stale, young, foreign}) f.dir.write(folder + QStringLiteral("/project.json"), "{}");
+  const time_t longAgo = QDateTime::currentDateTimeUtc().addSecs(-3600).toSecsSinceEpoch();
+  const struct timespec times[2] = {{longAgo, 0}, {longAgo, 0}};
+  for (const QString& folder : {stale, foreign}) {
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(f.dir.path(folder)).constData(), times, 0), 0);
+  }
+  auto library = f.library();
+  library->knownProjectLocations();
+  EXPECT_FALSE(QFileInfo::exists(f.dir.path(stale)));
+  EXPECT_TRUE(QFileInfo::exists(f.dir.path(young)));
+  EXPECT_TRUE(QFileInfo::exists(f.dir.path(foreign)));
+}
+
 TEST(ProjectsLibraryTest, LocatingABundle) {
   LibraryFixture f;
   auto library = f.library();
@@ -173,7 +243,8 @@ TEST(ProjectsLibraryTest, CreatingAProject) {
   auto library = f.library();
   const QUrl url = QUrl::fromLocalFile(f.root + QStringLiteral("/New.vornproj"));
   const Project project =
-      library->createProject(url, QStringLiteral("My Cool Project"), Project::ProjectTone::ember, {1080, 1920}).result();
+      library->createProject(url, QStringLiteral("My Cool Project"), Project::ProjectTone::ember, {1080, 1920})
+          .result();
   EXPECT_EQ(project.shortID.left(4), QStringLiteral("MCP-"));
   ASSERT_EQ(project.timeline.tracks.size(), 3);
   EXPECT_EQ(project.timeline.tracks[0].name, QStringLiteral("VIDEO 2"));
@@ -213,7 +284,8 @@ TEST(ProjectsLibraryTest, EditingAProject) {
                                        ProjectsLibrary::ThumbnailEdit::replace(picture));
   EXPECT_EQ(QImage(thumbnail).size(), QSize(30, 20));
   const QByteArray kept = test::readFile(thumbnail);
-  ProjectsLibrary::updateProjectBundle(url, QStringLiteral("Kept"), {1280, 720}, ProjectsLibrary::ThumbnailEdit::keep());
+  ProjectsLibrary::updateProjectBundle(url, QStringLiteral("Kept"), {1280, 720},
+                                       ProjectsLibrary::ThumbnailEdit::keep());
   EXPECT_EQ(test::readFile(thumbnail), kept);
 
   EXPECT_THROW(ProjectsLibrary::updateProjectBundle(url, QStringLiteral("Saved first"), {1280, 720},
@@ -234,8 +306,8 @@ TEST(ProjectsLibraryTest, DeletingMovesToTheTrashAndForgetsTheBundle) {
   const QByteArray previous = qgetenv("XDG_DATA_HOME");
   qputenv("XDG_DATA_HOME", f.dir.path(QStringLiteral("data")).toLocal8Bit());
   auto library = f.library();
-  const QUrl keep = f.bundle(QStringLiteral("Projects/Keep.vornproj"), QDateTime(QDate(2025, 1, 1), QTime(0, 0), Qt::UTC),
-                             QStringLiteral("Keep"));
+  const QUrl keep = f.bundle(QStringLiteral("Projects/Keep.vornproj"),
+                             QDateTime(QDate(2025, 1, 1), QTime(0, 0), Qt::UTC), QStringLiteral("Keep"));
   const QUrl doomed = f.bundle(QStringLiteral("Projects/Doomed.vornproj"),
                                QDateTime(QDate(2025, 1, 1), QTime(0, 0), Qt::UTC), QStringLiteral("Doomed"));
   library->recordRecentProject(doomed);

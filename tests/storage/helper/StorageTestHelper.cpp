@@ -5,8 +5,11 @@
 //                                         10 ... 15 the same steps of the listing; -1 never)
 //   saveproject <bundle> <revision> <step>  as an editor saves: takes the lock and writes the sample
 //                                         project named "r<revision>", killed at <step> as above
+//   libraryadd <count> <prefix>           adds <count> text items named "<prefix><n>" to the media
+//                                         library ($VORN_LIBRARY_ROOT_FOR_TESTS), one update each
 #include "storage/BundleFiles.h"
 #include "storage/BundleLock.h"
+#include "storage/LibrarySnapshot.h"
 #include "storage/ProjectDocumentIO.h"
 
 #include <QFile>
@@ -92,10 +95,27 @@ int saveProject(const QString& bundle, int revision, int killStep) {
 
 }  // namespace
 
+int addLibraryItems(int count, const QString& prefix) {
+  for (int n = 0; n < count; ++n) {
+    LibrarySnapshot::update(QString(), [&](LibrarySnapshot& snapshot) {
+      LibraryItem item;
+      item.id = QUuid::createUuid();
+      item.kind = LibraryItem::Kind::text;
+      item.name = prefix + QString::number(n);
+      item.addedAt = QDateTime::currentDateTimeUtc();
+      snapshot.items.append(item);
+    });
+  }
+  return 0;
+}
+
 int main(int argc, char** argv) {
   if (argc >= 3 && std::string(argv[1]) == "lock") return holdLock(QString::fromLocal8Bit(argv[2]));
   if (argc >= 5 && std::string(argv[1]) == "save") {
     return save(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), std::atoi(argv[4]));
+  }
+  if (argc >= 4 && std::string(argv[1]) == "libraryadd") {
+    return addLibraryItems(std::atoi(argv[2]), QString::fromLocal8Bit(argv[3]));
   }
   if (argc >= 5 && std::string(argv[1]) == "saveproject") {
     return saveProject(QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]));

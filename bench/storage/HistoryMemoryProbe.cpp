@@ -1,0 +1,98 @@
+// Peak memory of the undo history under a long run of quick edits: a project of about 130 KB of JSON
+// is edited 10,000 times through HistoryStore with the real scheduler, the event loop turning between
+// edits as the editor's does. Prints the resident high-water mark (VmHWM) before and after, and how
+// long the background work took to drain once the edits stopped.
+//   history_memory_probe [edits] [depth]
+#include "model/JsonCoding.h"
+#include "storage/HistoryStore.h"
+#include "storage/SaveScheduler.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QThreadPool>
+
+#include <cstdio>
+
+using namespace vorn;
+
+namespace {
+
+qint64 peakResidentKiB() {
+  QFile status(QStringLiteral("/proc/self/status"));
+  if (!status.open(QIODevice::ReadOnly)) return -1;
+  for (const QByteArray& line : status.readAll().split('\n')) {
+    if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').first().toLongLong();
+  }
+  return -1;
+}
+
+Project mediumProject() {
+  Project project;
+  project.id = QUuid::createUuid();
+  project.revisionID = QUuid::createUuid();
+  project.name = QStringLiteral("Medium");
+  project.shortID = QStringLiteral("M-0001");
+  project.createdAt = QDateTime(QDate(2025, 3, 1), QTime(9, 30), Qt::UTC);
+  project.modifiedAt = project.createdAt;
+  for (int t = 0; t < 4; ++t) {
+    Track track;
+    track.id = QUuid::createUuid();
+    track.name = QStringLiteral("Track %1").arg(t);
+    for (int c = 0; c < 120; ++c) {
+      Clip clip;
+      clip.id = QUuid::createUuid();
+      clip.assetID = QUuid::createUuid();
+      clip.startTime = c * 2.0;
+      clip.duration = 2.0;
+      clip.sourceDuration = 2.0;
+      clip.name = QStringLiteral("Clip %1").arg(c);
+      track.clips.append(clip);
+    }
+    project.timeline.tracks.append(track);
+  }
+  return project;
+}
+
+// An edit that touches every clip (a ripple move), so each recorded project shares little with the next.
+void rippleEdit(Project& project) {
+  for (Track& track : project.timeline.tracks) {
+    for (Clip& clip : track.clips) clip.startTime += 0.001;
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  const int edits = argc > 1 ? std::atoi(argv[1]) : 10000;
+  const int depth = argc > 2 ? std::atoi(argv[2]) : HistoryStore::kBaseDepth;
+
+  Project project = mediumProject();
+  const qint64 jsonBytes = encodeJsonText(project, /*indented=*/false).size();
+  const qint64 before = peakResidentKiB();
+
+  QElapsedTimer clock;
+  clock.start();
+  HistoryStore store(depth, std::make_shared<QtSaveScheduler>());
+  for (int i = 0; i < edits; ++i) {
+    store.record(QStringLiteral("Edit"), std::nullopt, project);
+    rippleEdit(project);
+    QCoreApplication::processEvents();
+  }
+  const qint64 editsMs = clock.restart();
+  // Drained once the pool is idle and the completions it queued have run without starting more work.
+  do {
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+  } while (QThreadPool::globalInstance()->activeThreadCount() > 0);
+  const qint64 drainMs = clock.elapsed();
+  const qint64 after = peakResidentKiB();
+
+  std::printf("project JSON %.1f KB, %d edits at depth %d: edits %lld ms, drain %lld ms\n", jsonBytes / 1024.0, edits,
+              depth, static_cast<long long>(editsMs), static_cast<long long>(drainMs));
+  std::printf("VmHWM before %.1f MB, after %.1f MB, growth %.1f MB; encoded history %.1f KB in %lld undo steps\n",
+              before / 1024.0, after / 1024.0, (after - before) / 1024.0, store.currentBytes() / 1024.0,
+              static_cast<long long>(store.undoCount()));
+  return 0;
+}

@@ -1,0 +1,38 @@
+#include "app/LibraryFileNotices.h"
+
+#include "app/AppNotificationCenter.h"
+#include "storage/LibrarySnapshot.h"
+
+#include <QDir>
+#include <QMetaObject>
+#include <QPointer>
+
+namespace vorn {
+
+AppNotification LibraryFileNotices::unreadableNotification(const QString& keptAt) {
+  AppNotification notification(QString::fromLatin1(kUnreadableNotificationID));
+  notification.kind = AppNotification::Kind::warning;
+  notification.title = QStringLiteral("The Library could not be read");
+  notification.message = QStringLiteral("The Library opened empty. The old library file was kept at %1.")
+                             .arg(QDir::toNativeSeparators(keptAt));
+  notification.priority = AppNotification::Priority::high;
+  notification.dismissal = AppNotification::Dismissal::persistent();
+  return notification;
+}
+
+LibraryFileNotices::LibraryFileNotices(AppNotificationCenter* center) {
+  QPointer<AppNotificationCenter> target(center);
+  LibrarySnapshot::setUnreadableFileObserver([target](const QString& keptAt) {
+    if (!target) return;
+    QMetaObject::invokeMethod(
+        target.data(),
+        [target, keptAt]() {
+          if (target) target->post(unreadableNotification(keptAt));
+        },
+        Qt::QueuedConnection);
+  });
+}
+
+LibraryFileNotices::~LibraryFileNotices() { LibrarySnapshot::setUnreadableFileObserver({}); }
+
+}  // namespace vorn
