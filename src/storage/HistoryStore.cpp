@@ -100,8 +100,8 @@ std::optional<HistoryStore::Restore> HistoryStore::redo(const Project& current) 
   return step(m_redoStack, m_undoStack, QStringLiteral("undo"), current);
 }
 
-std::optional<HistoryStore::Restore> HistoryStore::step(QList<SlotPtr>& from, QList<SlotPtr>& to,
-                                                        const QString& label, const Project& current) {
+std::optional<HistoryStore::Restore> HistoryStore::step(QList<SlotPtr>& from, QList<SlotPtr>& to, const QString& label,
+                                                        const Project& current) {
   if (from.isEmpty()) return std::nullopt;
   const SlotPtr taken = from.takeLast();
   std::optional<Project> project = taken->snapshot;
@@ -226,21 +226,27 @@ void HistoryStore::scheduleJournalWrite() {
   });
 }
 
-qint64 HistoryStore::currentBytes() const {
-  qint64 total = 0;
+void HistoryStore::setMaximumDepthSource(std::function<int()> source) {
+  assertMainThread();
+  m_maxDepthSource = std::move(source);
+}
+
+std::int64_t HistoryStore::currentBytes() const {
+  std::int64_t total = 0;
   for (const QList<SlotPtr>* stack : {&m_undoStack, &m_redoStack}) {
     for (const SlotPtr& slot : *stack) total += slot->data ? slot->data->size() : 0;
   }
   return total;
 }
 
-void HistoryStore::trimToBudget(qint64) {
+void HistoryStore::applyBudget(std::int64_t) {
   assertMainThread();
+  if (m_maxDepthSource) m_maxDepth = std::max(m_maxDepthSource(), 1);
   if (m_undoStack.size() > m_maxDepth) m_undoStack.remove(0, m_undoStack.size() - m_maxDepth);
   refreshAvailability();
 }
 
-void HistoryStore::trimToFraction(double fraction) {
+void HistoryStore::trim(double fraction) {
   assertMainThread();
   if (fraction <= 0) {
     m_undoStack.clear();
@@ -268,6 +274,7 @@ void HistoryStore::tearDown() {
   m_undoStack.clear();
   m_redoStack.clear();
   refreshAvailability();
+  leaveRegistry();
 }
 
 }  // namespace vorn
