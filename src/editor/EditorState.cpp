@@ -1,6 +1,7 @@
 #include "editor/EditorState.h"
 
 #include "editor/CardPlaybackActivityRegistry.h"
+#include "editor/EditorObservabilityEvents.h"
 #include "media/CacheBudgetCoordinator.h"
 #include "media/HardwareProfile.h"
 #include "modifiers/ModifierRegistry.h"
@@ -63,6 +64,7 @@ EditorState::Environment EditorState::Environment::standard() {
   environment.wallClock = systemWallClock;
   environment.historyDepth = machineHistoryDepth();
   environment.historyJoinsCacheBudget = true;
+  environment.eventSink = captureEditorEvent;
   return environment;
 }
 

@@ -71,8 +71,8 @@ class EditorState : public QObject {
     // Writes the editor's exports; none means the export engine.
     EditorExporter exporter;
 
-    // The real scheduler and the system clock and the machine's history depth in the cache budget,
-    // without player or preview service.
+    // The real scheduler and the system clock, the machine's history depth in the cache budget and
+    // failure events sent to the observability facade, without player or preview service.
     static Environment standard();
   };
 
