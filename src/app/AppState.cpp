@@ -1,7 +1,7 @@
 #include "app/AppState.h"
 
 #include "agent/AgentAccessCoordinator.h"
-#include "platform/CrashReporter.h"
+#include "media/VornObservability.h"
 #include "platform/MainThread.h"
 
 #include <QApplication>
@@ -73,6 +73,7 @@ void AppState::setHasStartedInitialSessionValidation(bool value) {
 void AppState::setCurrentUser(const std::optional<UserDTO>& user) {
   assertMainThread();
   m_currentUser = user;
+  VornObservability::setUser(user);
   Q_EMIT currentUserChanged();
 }
 
@@ -154,10 +155,7 @@ ProjectsLibraryAccess* AppState::projectsLibrary() const {
 void AppState::openProject(const ProjectStub& stub) {
   assertMainThread();
   if (stub.url) projectsLibrary()->recordRecentProject(*stub.url);
-  CrashReporter::Breadcrumb breadcrumb{QStringLiteral("project_selected"), QStringLiteral("project"), {}};
-  const QString projectID = stub.id.toString(QUuid::WithoutBraces).toUpper();
-  if (!projectID.isEmpty()) breadcrumb.data.insert(QStringLiteral("project_id"), projectID);
-  CrashReporter::shared().addBreadcrumb(breadcrumb);
+  VornObservability::record(observability::ProjectSelected{stub.id.toString(QUuid::WithoutBraces).toUpper()});
   navigate(AppRoute::editor(stub));
 }
 

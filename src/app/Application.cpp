@@ -19,6 +19,9 @@
 #include "app/ResourceFonts.h"
 #include "app/SettingsWindow.h"
 #include "app/VornAppDelegate.h"
+#include "canvas/text/TextCardSnapshotCache.h"
+#include "media/CacheBudgetCoordinator.h"
+#include "media/HardwareProfile.h"
 #include "platform/CrashReporter.h"
 #include "platform/Logging.h"
 #include "platform/MainThread.h"
@@ -41,6 +44,15 @@ Application::LaunchInputs Application::processInputs() {
 
 Application::Application(const LaunchInputs& inputs) : Application(inputs, nullptr) {}
 
+void Application::startCacheBudget() {
+  // The profile first: the coordinator sizes every share from it.
+  HardwareProfile::shared().startMonitoring();
+  CacheBudgetCoordinator& coordinator = CacheBudgetCoordinator::shared();
+  coordinator.startObserving();
+  // The process-wide text card cache outlives every registration; the registry must not delete it.
+  coordinator.registerCache(std::shared_ptr<VornCache>(&TextCardSnapshotCache::shared(), [](VornCache*) {}));
+}
+
 Application::Application(const LaunchInputs& inputs, std::unique_ptr<InstanceHandoff> handoff)
     : m_signals(std::make_unique<UnixSignalQuitter>(std::initializer_list<int>{SIGTERM, SIGINT})) {
   assertMainThread();
@@ -57,6 +69,8 @@ Application::Application(const LaunchInputs& inputs, std::unique_ptr<InstanceHan
     CrashReporter::shared().start({*dsn, m_launchConfiguration.sentry.environment, false});
   }
 
+  startCacheBudget();
+
   m_defaults = inputs.settingsFile.isEmpty() ? std::make_unique<QSettings>()
                                              : std::make_unique<QSettings>(inputs.settingsFile, QSettings::IniFormat);
   const bool isTestHost = isRunningUnderTestsOrPreviews(inputs.environment);
@@ -67,8 +81,8 @@ Application::Application(const LaunchInputs& inputs, std::unique_ptr<InstanceHan
   m_agentHost = std::make_unique<AppAgentHost>(m_appState.get());
   // The tool families in the order agents see them; the providers are stateless, so one set serves
   // every registry the switch builds.
-  m_appState->setAgentAccess(std::make_unique<AgentAccessCoordinator>(
-      m_agentHost.get(), m_defaults.get(), isTestHost, [] {
+  m_appState->setAgentAccess(
+      std::make_unique<AgentAccessCoordinator>(m_agentHost.get(), m_defaults.get(), isTestHost, [] {
         static const MetaTools meta;
         static const ProjectTools project;
         static const CanvasTools canvas;

@@ -64,6 +64,8 @@ class Application {
   int run();
 
  private:
+  // Classifies the machine, starts following its live signals and registers the process-wide caches.
+  static void startCacheBudget();
   void bringMainWindowForward();
   void receiveHandoff(const QStringList& arguments, const QString& workingDirectory);
 

@@ -1,6 +1,9 @@
 #include "editor/EditorState.h"
 
 #include "editor/CardPlaybackActivityRegistry.h"
+#include "editor/EditorObservabilityEvents.h"
+#include "media/CacheBudgetCoordinator.h"
+#include "media/HardwareProfile.h"
 #include "modifiers/ModifierRegistry.h"
 #include "platform/Logging.h"
 #include "platform/MainThread.h"
@@ -15,6 +18,10 @@
 namespace vorn {
 
 namespace {
+
+int machineHistoryDepth() {
+  return HardwareProfile::shared().scaledCount(HistoryStore::kBaseDepth, HistoryStore::kMinimumDepth);
+}
 
 double systemWallClock() {
   using namespace std::chrono;
@@ -55,6 +62,9 @@ EditorState::Environment EditorState::Environment::standard() {
   Environment environment;
   environment.scheduler = std::make_shared<QtSaveScheduler>();
   environment.wallClock = systemWallClock;
+  environment.historyDepth = machineHistoryDepth();
+  environment.historyJoinsCacheBudget = true;
+  environment.eventSink = captureEditorEvent;
   return environment;
 }
 
@@ -71,7 +81,11 @@ EditorState::EditorState(ProjectStub project, EditorWorkspaceSectionStore worksp
 
   m_canvasState = std::make_unique<CanvasState>();
   m_canvasSearch = std::make_unique<CanvasSearchState>();
-  m_historyStore = std::make_unique<HistoryStore>(m_env.historyDepth, m_env.scheduler);
+  m_historyStore = std::make_shared<HistoryStore>(m_env.historyDepth, m_env.scheduler);
+  if (m_env.historyJoinsCacheBudget) {
+    m_historyStore->setMaximumDepthSource(machineHistoryDepth);
+    CacheBudgetCoordinator::shared().registerCache(m_historyStore);
+  }
   m_autosaver = std::make_unique<Autosaver>(m_env.scheduler);
   if (m_env.eventSink) m_autosaver->setEventSink(m_env.eventSink);
 
@@ -140,6 +154,9 @@ EditorState::EditorState(ProjectStub project, EditorWorkspaceSectionStore worksp
 EditorState::~EditorState() {
   assertMainThread();
   CardPlaybackActivityRegistry::shared().removeEdgeObserver(this);
+  // Closing has already taken the history out of the registry; an editor dropped unclosed must not
+  // leave its history behind in it.
+  if (m_env.historyJoinsCacheBudget) CacheBudgetCoordinator::shared().unregisterCache(m_historyStore.get());
   // The states outlive nothing of ours, but their hooks must not call back while they are torn down.
   m_canvasState->setOnWillMutate(nullptr);
   m_canvasState->setOnSelectionChanged(nullptr);

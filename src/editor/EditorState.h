@@ -65,10 +65,14 @@ class EditorState : public QObject {
     std::function<std::optional<double>(const QUrl& file, Asset::AssetType type)> measureMediaDuration;
     // The history depth this machine affords (50 scaled by the hardware profile, at least 25).
     int historyDepth = HistoryStore::kBaseDepth;
+    // Whether the undo history joins the application's cache budget: registered with the cache budget
+    // coordinator, its depth re-read from the hardware profile at every budget change.
+    bool historyJoinsCacheBudget = false;
     // Writes the editor's exports; none means the export engine.
     EditorExporter exporter;
 
-    // The real scheduler and the system clock, without player or preview service.
+    // The real scheduler and the system clock, the machine's history depth in the cache budget and
+    // failure events sent to the observability facade, without player or preview service.
     static Environment standard();
   };
 
@@ -566,7 +570,8 @@ class EditorState : public QObject {
   std::unique_ptr<CanvasState> m_canvasState;
   std::unique_ptr<CanvasSearchState> m_canvasSearch;
   std::unique_ptr<TimelineState> m_timelineState;
-  std::unique_ptr<HistoryStore> m_historyStore;
+  // Shared with the cache budget coordinator while it is registered there.
+  std::shared_ptr<HistoryStore> m_historyStore;
   std::unique_ptr<Autosaver> m_autosaver;
   Project m_fullProject;
 

@@ -1,6 +1,6 @@
 #include "editor/EditorState.h"
 
-#include "platform/CrashReporter.h"
+#include "media/VornObservability.h"
 #include "platform/Logging.h"
 #include "platform/MainThread.h"
 #include "platform/UserFacingMessage.h"
@@ -80,17 +80,6 @@ QString resolutionLabel(const ExportOptions& options) {
   return QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
 }
 
-QHash<QString, QString> exportBreadcrumbData(const ExportOptions& options) {
-  QHash<QString, QString> data{{QStringLiteral("output_type"), outputTypeName(options.outputType)},
-                               {QStringLiteral("codec"), analyticsCodecName(options)}};
-  if (auto container = analyticsContainerName(options)) data.insert(QStringLiteral("container"), *container);
-  return data;
-}
-
-void addExportBreadcrumb(const QString& message, QHash<QString, QString> data) {
-  CrashReporter::shared().addBreadcrumb({message, QStringLiteral("export"), std::move(data)});
-}
-
 QString cardKindName(CardKind kind) { return toStoredText(kind); }
 
 // Runs `work` on the main thread's event loop; callable from any thread.
@@ -134,7 +123,8 @@ void EditorState::beginExport(const QUrl& destination, const ExportOptions& opti
   Timeline timeline = resolveExportTimeline(scope, box);
   const QDateTime startedAt = exportClockNow();
   setExportState(ExportState::preparing(box, startedAt));
-  addExportBreadcrumb(QStringLiteral("export_started"), exportBreadcrumbData(box));
+  VornObservability::record(observability::ExportStarted{outputTypeName(box.outputType), analyticsCodecName(box),
+                                                         analyticsContainerName(box)});
 
   // Replacing the task stops the one before.
   m_exportTask = std::make_unique<ExportTask>();
@@ -197,9 +187,9 @@ void EditorState::finishExport(std::uint64_t generation, const std::optional<QUr
   if (!m_exportTask || m_exportTask->generation != generation) return;
   if (!error) {
     setExportState(ExportState::finished(file.value_or(QUrl()), options));
-    QHash<QString, QString> data = exportBreadcrumbData(options);
-    data.insert(QStringLiteral("elapsed_ms"), QString::number(startedAt.msecsTo(exportClockNow())));
-    addExportBreadcrumb(QStringLiteral("export_completed"), std::move(data));
+    VornObservability::record(
+        observability::ExportCompleted{outputTypeName(options.outputType), analyticsCodecName(options),
+                                       analyticsContainerName(options), startedAt.msecsTo(exportClockNow())});
     return;
   }
   QString message;
@@ -221,12 +211,11 @@ void EditorState::finishExport(std::uint64_t generation, const std::optional<QUr
 }
 
 void EditorState::reportExportFailure(const ExportOptions& options, const QDateTime& startedAt) const {
-  QVariantMap attributes{
-      {QStringLiteral("output_type"), outputTypeName(options.outputType)},
-      {QStringLiteral("codec"), analyticsCodecName(options)},
-      {QStringLiteral("resolution"), resolutionLabel(options)},
-      {QStringLiteral("backend"), QStringLiteral("local")},
-      {QStringLiteral("duration_sec"), QString::number(startedAt.msecsTo(exportClockNow()) / 1000.0)}};
+  QVariantMap attributes{{QStringLiteral("output_type"), outputTypeName(options.outputType)},
+                         {QStringLiteral("codec"), analyticsCodecName(options)},
+                         {QStringLiteral("resolution"), resolutionLabel(options)},
+                         {QStringLiteral("backend"), QStringLiteral("local")},
+                         {QStringLiteral("duration_sec"), startedAt.msecsTo(exportClockNow()) / 1000.0}};
   if (auto container = analyticsContainerName(options)) attributes.insert(QStringLiteral("container"), *container);
   reportEvent(QStringLiteral("export_failed"), attributes);
 }

@@ -39,12 +39,20 @@ void CrashReporter::addBreadcrumb(const Breadcrumb& breadcrumb) {
   while (m_breadcrumbs.size() > kMaximumBreadcrumbs) m_breadcrumbs.removeFirst();
 }
 
+void CrashReporter::captureEvent(const Event& event) {
+  assertMainThread();
+  if (!isStarted()) return;
+  m_events.append(event);
+  while (m_events.size() > kMaximumEvents) m_events.removeFirst();
+}
+
 void CrashReporter::resetForTesting() {
   assertMainThread();
   m_options.reset();
   m_userID.reset();
   m_tags.clear();
   m_breadcrumbs.clear();
+  m_events.clear();
 }
 
 }  // namespace vorn

@@ -15,8 +15,9 @@ Q_LOGGING_CATEGORY(logNetwork, "studio.vorn.editor.network")
 Q_LOGGING_CATEGORY(logRuntime, "studio.vorn.editor.runtime")
 Q_LOGGING_CATEGORY(logAgent, "studio.vorn.editor.agent")
 
-void logNonFatal(const QLoggingCategory& category, const QString& message, const QString& errorDescription) {
-  qCWarning(category).noquote() << QStringLiteral("%1 — %2").arg(message, errorDescription);
+void writeNonFatalLine(const QLoggingCategory& category, const QString& message, const QString& errorDescription) {
+  // Qt's critical level is the error level of the log.
+  qCCritical(category).noquote() << message + QStringLiteral(" — ") + errorDescription;
 }
 
 }  // namespace vorn

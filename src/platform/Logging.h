@@ -3,6 +3,9 @@
 #include <QLoggingCategory>
 #include <QString>
 
+#include <concepts>
+#include <type_traits>
+
 namespace vorn {
 
 // Log categories of the editor, one per area, all under "studio.vorn.editor".
@@ -19,7 +22,22 @@ Q_DECLARE_LOGGING_CATEGORY(logNetwork)
 Q_DECLARE_LOGGING_CATEGORY(logRuntime)
 Q_DECLARE_LOGGING_CATEGORY(logAgent)
 
-// The one way non-fatal failures are reported: "<message> — <error description>".
-void logNonFatal(const QLoggingCategory& category, const QString& message, const QString& errorDescription);
+// Writes one error-level line "<message> — <error description>" to the category.
+void writeNonFatalLine(const QLoggingCategory& category, const QString& message, const QString& errorDescription);
+
+// The one way non-fatal failures are reported: "<message> — <error description>" at error level. A
+// message given as a callable is built only when the category writes error lines, so callers on hot
+// paths pay nothing for a silenced category.
+template <typename MessageBuilder>
+requires std::invocable<MessageBuilder&> && std::convertible_to<std::invoke_result_t<MessageBuilder&>, QString>
+void logNonFatal(const QLoggingCategory& category, MessageBuilder&& message, const QString& errorDescription) {
+  if (!category.isCriticalEnabled()) return;
+  writeNonFatalLine(category, message(), errorDescription);
+}
+
+inline void logNonFatal(const QLoggingCategory& category, const QString& message, const QString& errorDescription) {
+  if (!category.isCriticalEnabled()) return;
+  writeNonFatalLine(category, message, errorDescription);
+}
 
 }  // namespace vorn

@@ -245,21 +245,27 @@ void HistoryStore::scheduleJournalWrite() {
   });
 }
 
-qint64 HistoryStore::currentBytes() const {
-  qint64 total = 0;
+void HistoryStore::setMaximumDepthSource(std::function<int()> source) {
+  assertMainThread();
+  m_maxDepthSource = std::move(source);
+}
+
+std::int64_t HistoryStore::currentBytes() const {
+  std::int64_t total = 0;
   for (const QList<SlotPtr>* stack : {&m_undoStack, &m_redoStack}) {
     for (const SlotPtr& slot : *stack) total += slot->data ? slot->data->size() : 0;
   }
   return total;
 }
 
-void HistoryStore::trimToBudget(qint64) {
+void HistoryStore::applyBudget(std::int64_t) {
   assertMainThread();
+  if (m_maxDepthSource) m_maxDepth = std::max(m_maxDepthSource(), 1);
   if (m_undoStack.size() > m_maxDepth) m_undoStack.remove(0, m_undoStack.size() - m_maxDepth);
   refreshAvailability();
 }
 
-void HistoryStore::trimToFraction(double fraction) {
+void HistoryStore::trim(double fraction) {
   assertMainThread();
   if (fraction <= 0) {
     m_undoStack.clear();
@@ -287,6 +293,7 @@ void HistoryStore::tearDown() {
   m_undoStack.clear();
   m_redoStack.clear();
   refreshAvailability();
+  leaveRegistry();
 }
 
 }  // namespace vorn

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/Project.h"
+#include "platform/VornCache.h"
 #include "storage/SaveScheduler.h"
 
 #include <QByteArray>
@@ -27,7 +28,8 @@ struct HistoryJournal;
 // only while their step is still on a stack: a burst of edits faster than compression therefore holds
 // at most the stacks' own live copies, never a queue of copies of steps already dropped. Both stacks
 // are mirrored into "history.journal" inside the bundle so undo works across sessions. Main thread only.
-class HistoryStore : public QObject {
+// It takes part in the cache budget by its depth rather than by bytes.
+class HistoryStore : public QObject, public VornCache {
   Q_OBJECT
 
  public:
@@ -66,16 +68,23 @@ class HistoryStore : public QObject {
   std::optional<Restore> undo(const Project& current);
   std::optional<Restore> redo(const Project& current);
 
+  // Where the maximum depth comes from when the budget changes (the editor passes the machine's
+  // scaled count); without one the depth stays as created.
+  void setMaximumDepthSource(std::function<int()> source);
+
   // The cache-budget members.
-  QString cacheName() const { return QStringLiteral("HistoryStore"); }
-  double budgetWeight() const { return 1.0; }
+  QString cacheName() const override { return QStringLiteral("HistoryStore"); }
+  double budgetWeight() const override { return 1.0; }
   // Bytes of the encoded snapshots; live snapshots count nothing.
-  qint64 currentBytes() const;
-  void trimToBudget(qint64 budgetBytes);
-  void trimToFraction(double fraction);
-  // Empties both stacks when the editor closes. A journal write still waiting for its quiet period is
-  // written now rather than dropped, so the journal ends with the last change made before closing.
-  void tearDown();
+  std::int64_t currentBytes() const override;
+  // The offered bytes are not used: the store re-reads its maximum depth and drops the oldest undo
+  // steps beyond it.
+  void applyBudget(std::int64_t offeredBytes) override;
+  void trim(double toFraction) override;
+  // Empties both stacks when the editor closes and leaves the cache registry. A journal write still
+  // waiting for its quiet period is written now rather than dropped, so the journal ends with the last
+  // change made before closing.
+  void tearDown() override;
 
  Q_SIGNALS:
   void canUndoChanged(bool canUndo);
@@ -112,6 +121,7 @@ class HistoryStore : public QObject {
   QList<SlotPtr> m_undoStack;
   QList<SlotPtr> m_redoStack;
   int m_maxDepth;
+  std::function<int()> m_maxDepthSource;
   std::optional<QString> m_projectURL;
   // The project the history belongs to, named in the journal: from the recorded projects, or from the
   // journal read at attach.

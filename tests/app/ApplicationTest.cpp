@@ -3,11 +3,11 @@
 #include "agent/AgentAccessCoordinator.h"
 #include "app/AppCommands.h"
 #include "app/AppState.h"
-#include "app/CrashReporterUser.h"
 #include "app/MainWindow.h"
 #include "app/ResourceFonts.h"
 #include "app/SettingsWindow.h"
 #include "app/VornAppDelegate.h"
+#include "media/VornObservability.h"
 #include "platform/CrashReporter.h"
 #include "support/TempDir.h"
 
@@ -93,18 +93,20 @@ TEST_F(ApplicationTest, CrashReportingStartsOnlyWithADSNAndThePlaygroundHasNoUpd
   EXPECT_EQ(app.appState()->agentAccess()->server(), nullptr);
 }
 
-TEST(CrashReporterUser, ScopeCarriesTheAccountIdAndOnlyTheKnownFacts) {
+TEST(ObservabilityUser, ScopeCarriesTheAccountIdAndOnlyTheKnownFacts) {
   CrashReporter& reporter = CrashReporter::shared();
   reporter.resetForTesting();
-  updateCrashReporterUser(UserDTO{QStringLiteral("acct-1"), UserDTO::Tier{QStringLiteral("pro"), 1}, true, false, {}});
+  VornObservability::setUser(
+      UserDTO{QStringLiteral("acct-1"), UserDTO::Tier{QStringLiteral("pro"), 1}, true, false, {}});
   EXPECT_EQ(reporter.userID(), QStringLiteral("acct-1"));
   EXPECT_EQ(reporter.tags(),
             (QHash<QString, QString>{{"tier_key", "pro"}, {"email_verified", "true"}, {"mfa_enabled", "false"}}));
-  updateCrashReporterUser(UserDTO{QStringLiteral("acct-2"), std::nullopt, std::nullopt, std::nullopt, {}});
+  VornObservability::setUser(UserDTO{QStringLiteral("acct-2"), std::nullopt, std::nullopt, std::nullopt, {}});
   EXPECT_EQ(reporter.userID(), QStringLiteral("acct-2"));
   EXPECT_TRUE(reporter.tags().isEmpty());
-  updateCrashReporterUser(UserDTO{QStringLiteral("acct-1"), UserDTO::Tier{QStringLiteral("pro"), 1}, true, true, {}});
-  updateCrashReporterUser(std::nullopt);
+  VornObservability::setUser(
+      UserDTO{QStringLiteral("acct-1"), UserDTO::Tier{QStringLiteral("pro"), 1}, true, true, {}});
+  VornObservability::setUser(std::nullopt);
   EXPECT_EQ(reporter.userID(), std::nullopt);
   EXPECT_TRUE(reporter.tags().isEmpty());
   reporter.resetForTesting();

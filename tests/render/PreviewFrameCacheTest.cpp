@@ -41,7 +41,7 @@ TEST(PreviewFrameCache, EvictsFarthestFromThePlayheadAndNeverThePlayhead) {
   cache.setPlayheadFrame(11);
   for (const int frame : {10, 50, 12, 11}) cache.insert(picture(), key(frame), std::nullopt);
   cache.setCostLimitOverride(3 * 1024);
-  cache.enforceBudget();
+  cache.applyBudget(0);
   EXPECT_FALSE(cache.contains(key(50)));
   EXPECT_TRUE(cache.contains(key(11)));
   cache.trimToBudget(0);
@@ -55,11 +55,11 @@ TEST(PreviewFrameCache, EvictsFarthestFromThePlayheadAndNeverThePlayhead) {
 TEST(PreviewFrameCache, RegistersOnceOnTheFirstInsertAndUnregistersOnTeardown) {
   int registered = 0, unregistered = 0;
   PreviewFrameCache::BudgetHooks hooks;
-  hooks.totalCacheBudgetBytes = [] { return std::int64_t(200) * 1024 * 1024; };
+  hooks.sliceBudgetBytes = [] { return std::int64_t(60) * 1024 * 1024; };
   hooks.registerCache = [&](PreviewFrameCache&) { ++registered; };
   hooks.unregisterCache = [&](PreviewFrameCache&) { ++unregistered; };
   PreviewFrameCache cache(QSizeF(64, 64), hooks);
-  EXPECT_EQ(cache.byteLimit(), std::int64_t(200) * 1024 * 1024 * 6 / 20);
+  EXPECT_EQ(cache.byteLimit(), std::int64_t(60) * 1024 * 1024);
   cache.insert(picture(), key(1), std::nullopt);
   cache.insert(picture(), key(2), std::nullopt);
   cache.tearDown();

@@ -271,17 +271,36 @@ TEST(HistoryStoreTest, BudgetTrims) {
   };
   auto store = filled();
   // A budget change with room for everything keeps the redo steps.
-  store->trimToBudget(1);
-  store->trimToFraction(1.0);
+  store->applyBudget(1);
+  store->trim(1.0);
   EXPECT_EQ(store->undoCount(), 8);
   EXPECT_EQ(store->redoCount(), 2);
-  store->trimToFraction(0.1);
+  store->trim(0.1);
   EXPECT_EQ(store->undoCount(), 4);
   EXPECT_EQ(store->redoCount(), 0);
   EXPECT_FALSE(store->canRedo());
-  store->trimToFraction(0);
+  store->trim(0);
   EXPECT_EQ(store->undoCount(), 0);
   EXPECT_FALSE(store->canUndo());
+}
+
+TEST(HistoryStoreTest, ABudgetChangeReReadsTheDepthAndDropsTheOldestSteps) {
+  HistoryFixture f;
+  HistoryStore store(25, f.scheduler);
+  for (int i = 0; i < 10; ++i) store.record(QStringLiteral("s%1").arg(i), std::nullopt, version(i));
+  int depth = 6;
+  store.setMaximumDepthSource([&depth] { return depth; });
+  EXPECT_EQ(store.maxDepth(), 25);
+  store.applyBudget(0);
+  EXPECT_EQ(store.maxDepth(), 6);
+  EXPECT_EQ(store.undoCount(), 6);
+  EXPECT_EQ(store.undoLabels().first(), QStringLiteral("s4"));
+  // The depth grows back with the budget; what was dropped stays dropped.
+  depth = 50;
+  store.applyBudget(0);
+  EXPECT_EQ(store.maxDepth(), 50);
+  EXPECT_EQ(store.undoCount(), 6);
+  EXPECT_EQ(store.cacheName(), QStringLiteral("HistoryStore"));
 }
 
 TEST(HistoryStoreTest, SnapshotsAreEncodedInTheBackground) {

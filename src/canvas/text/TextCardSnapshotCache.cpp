@@ -22,7 +22,7 @@ constexpr double kVerticalChrome = 70;
 double positivePart(double value) { return std::isfinite(value) && value > 0 ? value : 0; }
 
 std::int64_t machineBudget() {
-  return HardwareProfile::shared().budgetBytes(HardwareProfile::CacheBudgetSlice::textCardSnapshot);
+  return HardwareProfile::shared().cacheBudgetBytes(HardwareProfile::CacheBudgetSlice::textCardSnapshot);
 }
 
 }  // namespace
@@ -34,6 +34,8 @@ TextCardSnapshotCache& TextCardSnapshotCache::shared() {
 }
 
 TextCardSnapshotCache::TextCardSnapshotCache() : m_budgetProvider(machineBudget) {}
+
+TextCardSnapshotCache::~TextCardSnapshotCache() = default;
 
 QString TextCardSnapshotCache::displayText(const CanvasCard& card) {
   return card.metadata.scriptText.value_or(card.label);
@@ -123,6 +125,7 @@ void TextCardSnapshotCache::trim(double fraction) {
 void TextCardSnapshotCache::tearDown() {
   assertMainThread();
   empty();
+  leaveRegistry();
 }
 
 void TextCardSnapshotCache::empty() {

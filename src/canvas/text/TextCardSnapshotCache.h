@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/VornCache.h"
 #include "model/CanvasCard.h"
 #include "modifiers/text/TextStyleModifier.h"
 
@@ -18,8 +19,9 @@ namespace vorn {
 // The rendered faces of text and sticky-note cards: one picture per card, made from its text, world
 // size, render scale and text style, and made again only when one of them changes. The canvas card
 // faces and the agent's card renders ask it; its memory stays under a byte budget, least recently
-// used pictures leaving first. One shared instance per process; main thread only.
-class TextCardSnapshotCache {
+// used pictures leaving first. One shared instance per process, registered with the cache budget
+// coordinator at start-up; main thread only.
+class TextCardSnapshotCache : public VornCache {
  public:
   // What a picture was made from. Equal keys mean the picture still shows the card.
   struct CacheKey {
@@ -46,6 +48,7 @@ class TextCardSnapshotCache {
   static TextCardSnapshotCache& shared();
 
   TextCardSnapshotCache();
+  ~TextCardSnapshotCache() override;
 
   // The card's face at `renderScale` (the world size times the scale in pixels); none when there is
   // nothing to draw (a box without area). Renders on a miss.
@@ -57,14 +60,15 @@ class TextCardSnapshotCache {
   std::int64_t budgetBytes() const;
 
   // The cache contract the application's cache-budget coordinator drives.
-  QString cacheName() const { return QString::fromLatin1(kCacheName); }
-  double budgetWeight() const { return kBudgetWeight; }
-  std::int64_t currentBytes() const { return m_totalBytes; }
+  QString cacheName() const override { return QString::fromLatin1(kCacheName); }
+  double budgetWeight() const override { return kBudgetWeight; }
+  std::int64_t currentBytes() const override { return m_totalBytes; }
   // The offered byte count is not used: the cache keeps to its own budget.
-  void applyBudget(std::int64_t offeredBytes);
+  void applyBudget(std::int64_t offeredBytes) override;
   // Zero or less empties the cache; any positive fraction evicts down to the full budget.
-  void trim(double fraction);
-  void tearDown();
+  void trim(double fraction) override;
+  // Empties the cache and leaves the coordinator's registry.
+  void tearDown() override;
 
   std::int64_t totalBytes() const { return m_totalBytes; }
   std::uint64_t accessClock() const { return m_accessClock; }

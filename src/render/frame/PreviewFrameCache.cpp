@@ -23,10 +23,8 @@ std::int64_t PreviewFrameCache::costOf(PreviewQuality quality) const {
 
 std::int64_t PreviewFrameCache::byteLimitLocked() const {
   if (m_costLimitOverride) return *m_costLimitOverride;
-  if (!m_hooks.totalCacheBudgetBytes) return kMinimumLimitBytes;
-  const double share = double(m_hooks.totalCacheBudgetBytes()) * kBudgetWeight / kTotalBudgetWeight;
-  if (!(share < kTwoTo63)) return std::numeric_limits<std::int64_t>::max();
-  return std::max<std::int64_t>(std::int64_t(share), kMinimumLimitBytes);
+  if (!m_hooks.sliceBudgetBytes) return kMinimumLimitBytes;
+  return std::max<std::int64_t>(m_hooks.sliceBudgetBytes(), kMinimumLimitBytes);
 }
 
 std::int64_t PreviewFrameCache::byteLimit() const {
@@ -160,6 +158,11 @@ void PreviewFrameCache::tearDown() {
     m_totalBytes = 0;
   }
   if (unregisterNow && m_hooks.unregisterCache) m_hooks.unregisterCache(*this);
+}
+
+bool PreviewFrameCache::isTornDown() const {
+  std::lock_guard lock(m_mutex);
+  return m_isTornDown;
 }
 
 std::int64_t PreviewFrameCache::count() const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/VornCache.h"
 #include "platform/image/Image.h"
 #include "render/frame/RenderFrameKey.h"
 
@@ -9,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 
@@ -20,18 +22,19 @@ namespace vorn {
 // and never a frame at the playhead. The frame server looks frames up and inserts them and starts a
 // generation at every plan swap; the preview frame service reports the playhead.
 //
-// It takes part in the application's cache budget through the hooks given at creation: the total
-// budget (read at every use, so a strained machine shrinks the limit) and registration with the
-// budget coordinator, made on the first accepted insert and undone at teardown. Thread-safe.
-class PreviewFrameCache {
+// It takes part in the application's cache budget through the hooks given at creation: its slice of
+// the machine's cache budget (read at every use, so a strained machine shrinks the limit) and
+// registration with the budget coordinator, made on the first accepted insert and undone at teardown.
+// Thread-safe.
+class PreviewFrameCache : public VornCache, public std::enable_shared_from_this<PreviewFrameCache> {
  public:
   static constexpr std::int64_t kMinimumLimitBytes = 16 * 1024 * 1024;
   static constexpr double kBudgetWeight = 6.0;
-  static constexpr double kTotalBudgetWeight = 20.0;
 
   struct BudgetHooks {
-    // The total byte budget of all caches; absent leaves the limit at kMinimumLimitBytes.
-    std::function<std::int64_t()> totalCacheBudgetBytes;
+    // The preview frames' slice of the machine's cache budget; absent leaves the limit at
+    // kMinimumLimitBytes.
+    std::function<std::int64_t()> sliceBudgetBytes;
     std::function<void(PreviewFrameCache&)> registerCache;
     std::function<void(PreviewFrameCache&)> unregisterCache;
   };
@@ -61,13 +64,16 @@ class PreviewFrameCache {
   std::int64_t byteLimit() const;
 
   // What the cache budget coordinator asks of every cache.
-  QString cacheName() const { return QStringLiteral("PreviewFrameCache"); }
-  double budgetWeight() const { return kBudgetWeight; }
-  std::int64_t currentBytes() const;
-  void enforceBudget() { trimToBudget(1.0); }
+  QString cacheName() const override { return QStringLiteral("PreviewFrameCache"); }
+  double budgetWeight() const override { return kBudgetWeight; }
+  std::int64_t currentBytes() const override;
+  // The offered share is not used: the cache evicts down to its own slice.
+  void applyBudget(std::int64_t) override { trimToBudget(1.0); }
   // f <= 0 empties the cache, the playhead's frames too.
-  void trim(double toFraction);
-  void tearDown();
+  void trim(double toFraction) override;
+  // Runs once; later calls return at once.
+  void tearDown() override;
+  bool isTornDown() const;
 
   std::int64_t count() const;
 

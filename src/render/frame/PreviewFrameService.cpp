@@ -1,5 +1,6 @@
 #include "render/frame/PreviewFrameService.h"
 
+#include "media/CacheBudgetCoordinator.h"
 #include "media/HardwareProfile.h"
 #include "platform/MainThread.h"
 #include "platform/image/ImageContext.h"
@@ -10,6 +11,7 @@
 #include "render/kernels/ChromaKeyRenderProcessor.h"
 #include "render/plan/RenderPlanBuilder.h"
 
+#include <QCoreApplication>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -17,6 +19,37 @@
 #include <cmath>
 
 namespace vorn {
+
+namespace {
+
+// The preview frame cache's part in the application's cache budget: its slice of the machine's budget,
+// and registration with the coordinator, which lives on the main thread while inserts come from workers.
+PreviewFrameCache::BudgetHooks previewFrameBudgetHooks() {
+  PreviewFrameCache::BudgetHooks hooks;
+  hooks.sliceBudgetBytes = [] {
+    return HardwareProfile::shared().cacheBudgetBytes(HardwareProfile::CacheBudgetSlice::previewFrame);
+  };
+  hooks.registerCache = [](PreviewFrameCache& cache) {
+    std::weak_ptr<PreviewFrameCache> weak = cache.weak_from_this();
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [weak] {
+          // A cache torn down before this ran has already left, or is about to; it must not come back.
+          const std::shared_ptr<PreviewFrameCache> strong = weak.lock();
+          if (strong && !strong->isTornDown()) CacheBudgetCoordinator::shared().registerCache(strong);
+        },
+        Qt::QueuedConnection);
+  };
+  hooks.unregisterCache = [](PreviewFrameCache& cache) {
+    const VornCache* identity = &cache;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [identity] { CacheBudgetCoordinator::shared().unregisterCache(identity); },
+        Qt::QueuedConnection);
+  };
+  return hooks;
+}
+
+}  // namespace
 
 // The parts the service made itself, kept alive for as long as any render uses them.
 struct PreviewFrameService::Engine {
@@ -29,18 +62,20 @@ struct PreviewFrameService::Engine {
 PreviewFrameService::PreviewFrameService(std::shared_ptr<DiskFrameCache> diskCache, QSizeF baseRenderSize,
                                          QObject* parent)
     : PreviewQualityService(parent), m_baseRenderSize(baseRenderSize) {
-  const int tier = HardwareProfile::shared().tierIndex();
+  const HardwareProfile& profile = HardwareProfile::shared();
+  const int tier = profile.tierIndex();
   m_engine = std::make_shared<Engine>();
   m_engine->probes = std::make_shared<AssetProbeCache>(tier + 3);
-  m_engine->decoder = std::make_shared<SourceFrameDecoder>(*m_engine->probes, tier + 2);
+  SourceFrameDecoder::Limits limits;
+  limits.frameCountLimit = profile.scaledCount(48, 12);
+  limits.generatorCountLimit = profile.scaledCount(12, 4);
+  m_engine->decoder = std::make_shared<SourceFrameDecoder>(*m_engine->probes, tier + 2, limits);
   m_engine->renderer = std::make_shared<FrameRenderer>(*m_engine->probes, *m_engine->decoder);
   // The port holds the probes and decoder the renderer works on.
   auto keepAlive = std::make_shared<std::pair<std::shared_ptr<AssetProbeCache>, std::shared_ptr<SourceFrameDecoder>>>(
       m_engine->probes, m_engine->decoder);
   m_engine->rendererPort = std::make_shared<FrameRendererPort>(*m_engine->renderer, keepAlive);
-  PreviewFrameCache::BudgetHooks hooks;
-  hooks.totalCacheBudgetBytes = [] { return HardwareProfile::shared().totalCacheBudgetBytes(); };
-  auto cache = std::make_shared<PreviewFrameCache>(baseRenderSize, hooks);
+  auto cache = std::make_shared<PreviewFrameCache>(baseRenderSize, previewFrameBudgetHooks());
   FrameServer::Parts parts;
   parts.renderer = m_engine->rendererPort;
   parts.cache = std::make_shared<PreviewFrameCachePort>(cache);
