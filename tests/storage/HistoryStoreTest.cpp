@@ -342,7 +342,7 @@ TEST(HistoryStoreTest, EncodingOfADroppedStepIsDiscarded) {
   f.scheduler->inlineBackground = false;
   HistoryStore store(3, f.scheduler);
   store.record(QStringLiteral("first"), std::nullopt, version(1));
-  store.trimToFraction(0);
+  store.trim(0);
   store.record(QStringLiteral("second"), std::nullopt, version(2));
   EXPECT_EQ(f.scheduler->runBackground(), 2);
   EXPECT_EQ(store.undoLabels(), QStringList{QStringLiteral("second")});
