@@ -1,6 +1,7 @@
 #include "app/AppState.h"
 
 #include "agent/AgentAccessCoordinator.h"
+#include "media/devices/AudioDeviceStore.h"
 #include "platform/CrashReporter.h"
 #include "platform/MainThread.h"
 
@@ -9,6 +10,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLocale>
+#include <QSettings>
 
 namespace vorn {
 namespace {
@@ -49,6 +51,12 @@ void AppState::setAgentAccess(std::unique_ptr<AgentAccessCoordinator> coordinato
   assertMainThread();
   m_agentAccess = std::move(coordinator);
   Q_EMIT agentAccessChanged();
+}
+
+AudioDeviceStore& AppState::audioDevices() {
+  assertMainThread();
+  if (!m_audioDevices) m_audioDevices = std::make_unique<AudioDeviceStore>(std::make_shared<QSettings>());
+  return *m_audioDevices;
 }
 
 void AppState::navigate(const AppRoute& route) {
