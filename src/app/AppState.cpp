@@ -2,6 +2,8 @@
 
 #include "agent/AgentAccessCoordinator.h"
 #include "media/VornObservability.h"
+#include "media/devices/AudioDeviceStore.h"
+#include "platform/CrashReporter.h"
 #include "platform/MainThread.h"
 
 #include <QApplication>
@@ -9,6 +11,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLocale>
+#include <QSettings>
 
 namespace vorn {
 namespace {
@@ -49,6 +52,12 @@ void AppState::setAgentAccess(std::unique_ptr<AgentAccessCoordinator> coordinato
   assertMainThread();
   m_agentAccess = std::move(coordinator);
   Q_EMIT agentAccessChanged();
+}
+
+AudioDeviceStore& AppState::audioDevices() {
+  assertMainThread();
+  if (!m_audioDevices) m_audioDevices = std::make_unique<AudioDeviceStore>(std::make_shared<QSettings>());
+  return *m_audioDevices;
 }
 
 void AppState::navigate(const AppRoute& route) {

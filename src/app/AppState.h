@@ -19,6 +19,7 @@
 namespace vorn {
 
 class AgentAccessCoordinator;
+class AudioDeviceStore;
 
 // The root state of the application: one object on the main thread for the whole process. It holds
 // the route the main window shows, the signed-in account, the request flags the menu sets for the
@@ -77,6 +78,10 @@ class AppState : public QObject {
   AgentAccessCoordinator* agentAccess() const { return m_agentAccess.get(); }
   void setAgentAccess(std::unique_ptr<AgentAccessCoordinator> coordinator);
 
+  // The machine's audio devices and the user's choice of them, made on first use with the standard settings
+  // and kept for the life of the process.
+  AudioDeviceStore& audioDevices();
+
   // Project storage; the shared projects library unless replaced (tests).
   void setProjectsLibrary(ProjectsLibraryAccess* library) { m_projectsLibrary = library; }
   // Replaces the modal open panel; tests answer it without a dialog. Returns the chosen bundle.
@@ -119,6 +124,7 @@ class AppState : public QObject {
   EntryFlowAuthSource m_projectListEntrySource = EntryFlowAuthSource::storedSession;
   QPointer<ActiveEditor> m_activeEditor;
   std::unique_ptr<AgentAccessCoordinator> m_agentAccess;
+  std::unique_ptr<AudioDeviceStore> m_audioDevices;
   ProjectsLibraryAccess* m_projectsLibrary = nullptr;
   std::function<std::optional<QUrl>()> m_openPanelRunner;
 };

@@ -1,5 +1,6 @@
 #include "app/AppState.h"
 #include "app/AppAgentHost.h"
+#include "media/devices/AudioDeviceStore.h"
 
 #include "FakeEditor.h"
 #include "QtPrinters.h"
@@ -101,6 +102,12 @@ TEST(AppState, ActiveEditorPassesFromOneEditorViewToTheNext) {
   state.deactivateEditor(&second);
   EXPECT_EQ(state.activeEditorState(), nullptr);
   EXPECT_EQ(changes.count(), 3);
+}
+
+TEST(AppState, OneAudioDeviceStoreServesTheWholeProcess) {
+  AppState state(config(AppLaunchMode::verification), 0);
+  AudioDeviceStore& devices = state.audioDevices();
+  EXPECT_EQ(&state.audioDevices(), &devices);
 }
 
 TEST(AppState, FlagsAndUserFollowTheAssignmentRule) {
