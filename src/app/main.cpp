@@ -1,5 +1,6 @@
 #include "app/Application.h"
 #include "app/InstanceHandoff.h"
+#include "design/foundation/DarkLook.h"
 
 #include <QApplication>
 
@@ -18,6 +19,8 @@ int main(int argc, char** argv) {
     qCritical("Vorn Studio is already running but did not answer.");
     return 1;
   }
+  // Qt-drawn parts (embedded widgets, tooltips, scroll bars) match the application's own controls.
+  vorn::VornFoundation::applyDarkLook();
   vorn::Application app(vorn::Application::processInputs(), std::move(handoff));
   return app.run();
 }

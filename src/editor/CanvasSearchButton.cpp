@@ -1,6 +1,6 @@
 #include "editor/CanvasSearchButton.h"
 
-#include "editor/EffectsAnimationDuration.h"
+#include "design/foundation/ControlConventions.h"
 
 #include <QEnterEvent>
 #include <QGraphicsDropShadowEffect>
@@ -75,7 +75,7 @@ QSize CanvasSearchButton::sizeHint() const {
 }
 
 double CanvasSearchButton::hoverAnimationDuration() const {
-  return effectsAnimationDuration(0.15, m_effectsIntensity ? m_effectsIntensity() : 1.0);
+  return VornFoundation::effectsScaledDuration(0.15, m_effectsIntensity ? m_effectsIntensity() : 1.0);
 }
 
 void CanvasSearchButton::setHovered(bool hovered) {

@@ -2,7 +2,7 @@
 
 #include "editor/CanvasSearchState.h"
 #include "editor/CanvasSearchThumbnailPreview.h"
-#include "editor/EffectsAnimationDuration.h"
+#include "design/foundation/ControlConventions.h"
 #include "platform/MainThread.h"
 
 #include <QHBoxLayout>
@@ -440,7 +440,7 @@ void CanvasSearchOverlay::scrollToRow(qsizetype index) {
   QScrollBar* bar = m_scroll->verticalScrollBar();
   const int viewportHeight = m_scroll->viewport()->height();
   const int target = std::clamp(row->y() + row->height() / 2 - viewportHeight / 2, bar->minimum(), bar->maximum());
-  const double seconds = effectsAnimationDuration(0.15, m_effectsIntensity ? m_effectsIntensity() : 1.0);
+  const double seconds = VornFoundation::effectsScaledDuration(0.15, m_effectsIntensity ? m_effectsIntensity() : 1.0);
   const int ms = static_cast<int>(std::lround(seconds * 1000.0));
   if (ms <= 0 || !isVisible()) {
     bar->setValue(target);

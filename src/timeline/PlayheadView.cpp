@@ -1,8 +1,8 @@
 #include "timeline/PlayheadView.h"
 
-#include "design/DesignColors.h"
+#include "design/tokens/Palette.h"
 #include "design/SymbolImage.h"
-#include "design/Typography.h"
+#include "design/tokens/Typography.h"
 #include "editor/TimecodeText.h"
 #include "editor/TimelineState.h"
 #include "modifiers/NumberText.h"
@@ -23,8 +23,8 @@ namespace {
 
 const char* const kMoveToStartAction = "Move playhead to start";
 
-QColor accentBlue(double alpha = 1) { return DesignColors::srgb(0.302, 0.616, 1.0, alpha); }
-QColor headTop(double alpha = 1) { return DesignColors::srgb(0.145, 0.141, 0.137, alpha); }
+QColor accentBlue(double alpha = 1) { return Palette::withOpacity(Palette::playheadBlue(), alpha); }
+QColor headTop(double alpha = 1) { return Palette::withOpacity(Palette::timelineSurface(), alpha); }
 
 class PlayheadHandleAccessible : public QAccessibleWidget {
  public:
@@ -131,13 +131,13 @@ void PlayheadView::paintEvent(QPaintEvent*) {
     painter.fillPath(path, headTop(0.96));
     painter.setPen(QPen(accentBlue(0.72), 1));
     painter.drawPath(path);
-    QFont font = Typography::technical(10, QFont::Medium);
+    QFont font = VornTypography::technicalEmphasis.font();
     const QString text = badgeText();
     const double available = badge.width() - 10;
     const double natural = QFontMetricsF(font).horizontalAdvance(text);
     if (natural > available && natural > 0) font.setPointSizeF(font.pointSizeF() * std::max(available / natural, 0.72));
     painter.setFont(font);
-    painter.setPen(DesignColors::lightText());
+    painter.setPen(Palette::textPrimary());
     painter.drawText(badge.adjusted(5, 0, -5, 0), Qt::AlignCenter, text);
   }
 }
@@ -208,13 +208,13 @@ void PlayheadHandle::paintEvent(QPaintEvent*) {
   }
   QLinearGradient gradient(body.topLeft(), body.bottomLeft());
   gradient.setColorAt(0, headTop());
-  gradient.setColorAt(1, DesignColors::baseDark());
+  gradient.setColorAt(1, Palette::backgroundDeep());
   painter.fillPath(path, gradient);
   painter.setPen(QPen(accentBlue(0.88), 1.1));
   painter.drawPath(path);
   QPainterPath inner;
   inner.addRoundedRect(body.adjusted(0.3, 0.3, -0.3, -0.3), 3.7, 3.7);
-  painter.setPen(QPen(DesignColors::withAlpha(DesignColors::warningCrimson(), 0.36), 0.6));
+  painter.setPen(QPen(Palette::withOpacity(Palette::selectionAccent(), 0.36), 0.6));
   painter.drawPath(inner);
   const QPointF centre = body.center();
   for (double dx : {-1.5, 1.5}) {

@@ -1,7 +1,7 @@
 #include "timeline/RulerView.h"
 
-#include "design/DesignColors.h"
-#include "design/Typography.h"
+#include "design/tokens/Palette.h"
+#include "design/tokens/Typography.h"
 #include "editor/TimecodeText.h"
 #include "editor/TimelineState.h"
 #include "modifiers/NumberText.h"
@@ -108,19 +108,19 @@ void RulerView::drawTicks(QPainter& painter, QSizeF size) const {
   if (!(minor > 0) || !(major > 0) || !(p > 0) || !std::isfinite(s0)) return;
   const double start = std::max(s0 - major, 0.0);
   const double end = s0 + w / p + major;
-  const QColor light = DesignColors::lightText();
+  const QColor light = Palette::textPrimary();
   painter.save();
-  painter.setPen(QPen(DesignColors::withAlpha(light, 0.06), 0.5));
+  painter.setPen(QPen(Palette::withOpacity(light, 0.06), 0.5));
   for (double t = minor * std::floor(start / minor); t <= end; t += minor) {
     const double x = (t - s0) * p;
     if (x >= 0 && x <= w) painter.drawLine(QPointF(x, h - 3), QPointF(x, h));
   }
-  const QFont font = Typography::technical(10);
-  const QColor labelColor = DesignColors::srgb(0.510, 0.478, 0.447);
+  const QFont font = VornTypography::technical.font();
+  const QColor labelColor = Palette::textTertiary();
   for (double t = major * std::floor(start / major); t <= end; t += major) {
     const double x = (t - s0) * p;
     if (!(x >= 0 && x <= w)) continue;
-    painter.setPen(QPen(DesignColors::withAlpha(light, 0.15), 0.5));
+    painter.setPen(QPen(Palette::withOpacity(light, 0.15), 0.5));
     painter.drawLine(QPointF(x, h - 7), QPointF(x, h));
     painter.setFont(font);
     painter.setPen(labelColor);
@@ -133,8 +133,8 @@ void RulerView::drawTicks(QPainter& painter, QSizeF size) const {
 
 void RulerView::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  painter.fillRect(rect(), DesignColors::srgb(0.118, 0.114, 0.110));
-  painter.fillRect(QRectF(0, height() - 0.5, width(), 0.5), DesignColors::srgb(0.275, 0.255, 0.239, 0.3));
+  painter.fillRect(rect(), Palette::background());
+  painter.fillRect(QRectF(0, height() - 0.5, width(), 0.5), Palette::withOpacity(Palette::timelineBorder(), 0.3));
   const QRectF ticks = tickArea();
   painter.translate(ticks.topLeft());
   painter.setClipRect(QRectF(QPointF(0, 0), ticks.size()));

@@ -1,8 +1,8 @@
 #include "timeline/TimelineClipDrawing.h"
 
-#include "design/DesignColors.h"
+#include "design/tokens/Palette.h"
 #include "design/SymbolImage.h"
-#include "design/Typography.h"
+#include "design/tokens/Typography.h"
 #include "modifiers/ModifierParameterReading.h"
 
 #include <QFontMetricsF>
@@ -16,7 +16,7 @@
 namespace vorn::TimelineClipDrawing {
 namespace {
 
-using DesignColors::withAlpha;
+using Palette::withOpacity;
 
 bool isFinite(const QRectF& r) {
   return std::isfinite(r.x()) && std::isfinite(r.y()) && std::isfinite(r.width()) && std::isfinite(r.height());
@@ -91,9 +91,9 @@ void drawWaveformColumns(QPainter& painter, const QRectF& band, const QRectF& cl
   const double midY = band.center().y();
   painter.save();
   painter.setClipPath(rounded(clipRect, 5), Qt::IntersectClip);
-  strokeLine(painter, {band.left(), midY}, {band.right(), midY}, withAlpha(set.waveform, 0.22), 0.5);
+  strokeLine(painter, {band.left(), midY}, {band.right(), midY}, withOpacity(set.waveform, 0.22), 0.5);
   if (!input.envelope || !input.envelope->hasPeaks()) {
-    strokeLine(painter, {band.left(), midY}, {band.right(), midY}, withAlpha(set.waveform, 0.34), 1);
+    strokeLine(painter, {band.left(), midY}, {band.right(), midY}, withOpacity(set.waveform, 0.34), 1);
     painter.restore();
     return;
   }
@@ -105,7 +105,7 @@ void drawWaveformColumns(QPainter& painter, const QRectF& band, const QRectF& cl
   auto [first, end] = visibleColumns(band, input.visibleMinX, input.visibleMaxX);
   end = std::min(end, columns);
   const FadeShape fade = fadeShape(*input.clip);
-  const QColor tone = withAlpha(set.waveform, input.isSelected ? 0.6 : 0.46);
+  const QColor tone = withOpacity(set.waveform, input.isSelected ? 0.6 : 0.46);
   for (int i = first; i < end; ++i) {
     const WaveformColumn column = waveformColumn(*input.envelope, i, columns, a, input.sourceStart,
                                                  input.sourceDuration, input.clip->duration, fade);
@@ -126,17 +126,17 @@ void drawClipLabel(QPainter& painter, const MediaFaceInput& input, const Timelin
   if (text.isEmpty()) return;
   painter.save();
   painter.setClipPath(rounded(r, 5), Qt::IntersectClip);
-  painter.setFont(Typography::technical(9));
-  painter.setPen(input.isMediaMissing ? withAlpha(DesignColors::warningCrimson(), 0.85) : set.label);
+  painter.setFont(VornTypography::technical9.font());
+  painter.setPen(input.isMediaMissing ? withOpacity(Palette::selectionAccent(), 0.85) : set.label);
   painter.drawText(QRectF(inset.left(), r.top() + 5, std::max(inset.width(), 0.0), 14), Qt::AlignLeft | Qt::AlignTop,
                    text);
   painter.restore();
 }
 
 void drawSelectedExtras(QPainter& painter, const QRectF& r) {
-  strokeRounded(painter, r, 5, withAlpha(DesignColors::selectionBlue(), 0.92), 1.75);
+  strokeRounded(painter, r, 5, withOpacity(Palette::playheadBlue(), 0.92), 1.75);
   painter.fillRect(QRectF(r.left(), r.top() + 2, 1, std::max(r.height() - 4, 0.0)),
-                   withAlpha(DesignColors::warningCrimson(), 0.55));
+                   withOpacity(Palette::selectionAccent(), 0.55));
 }
 
 void drawStripes(QPainter& painter, const QRectF& r, const QColor& color) {
@@ -254,7 +254,7 @@ WaveformColumn waveformColumn(const WaveformEnvelope& envelope, int i, int n, do
 }
 
 double textWidth(const QString& text, double fontSize) {
-  return std::ceil(QFontMetricsF(Typography::technical(fontSize)).horizontalAdvance(text));
+  return std::ceil(QFontMetricsF(VornTypography::technical.font(fontSize)).horizontalAdvance(text));
 }
 
 QString middleTruncated(const QString& text, double width, double fontSize) {
@@ -297,7 +297,7 @@ void drawMediaClip(QPainter& painter, const MediaFaceInput& input) {
   painter.fillPath(rounded(r, 5), set.fill);
   painter.setClipPath(rounded(r, 5), Qt::IntersectClip);
   fillLine(painter, QRectF(r.left() + 1, r.top() + 1, std::max(r.width() - 2, 0.0), 0.75),
-           withAlpha(set.highlight, input.isSelected ? 0.28 : 0.18));
+           withOpacity(set.highlight, input.isSelected ? 0.28 : 0.18));
 
   const FaceBands bands = faceBands(r);
   const QRectF film = filmstripRect(bands, r);
@@ -320,8 +320,8 @@ void drawMediaClip(QPainter& painter, const MediaFaceInput& input) {
   if (bands.waveform.height() >= 8) {
     if (input.clip->audioMuted) {
       const double midY = bands.waveform.center().y();
-      strokeLine(painter, {bands.waveform.left(), midY}, {bands.waveform.right(), midY}, withAlpha(set.waveform, 0.45),
-                 0.75);
+      strokeLine(painter, {bands.waveform.left(), midY}, {bands.waveform.right(), midY},
+                 withOpacity(set.waveform, 0.45), 0.75);
     } else {
       drawWaveformColumns(painter, bands.waveform, r, set, input);
     }
@@ -333,13 +333,13 @@ void drawMediaClip(QPainter& painter, const MediaFaceInput& input) {
     painter.save();
     painter.setClipPath(rounded(area, 5), Qt::IntersectClip);
     SymbolImage::draw(painter, QStringLiteral("speaker.slash.fill"), QRectF(area.right() - 9, r.top() + 4, 9, 9),
-                      withAlpha(set.label, 0.75));
+                      withOpacity(set.label, 0.75));
     painter.restore();
   }
-  strokeRounded(painter, r, 5, withAlpha(DesignColors::outline(), 0.82), 1);
-  strokeRounded(painter, r, 5, withAlpha(input.baseColor, input.isSelected ? 0.95 : 0.66),
+  strokeRounded(painter, r, 5, withOpacity(Palette::timelineGround(), 0.82), 1);
+  strokeRounded(painter, r, 5, withOpacity(input.baseColor, input.isSelected ? 0.95 : 0.66),
                 input.isSelected ? 1.35 : 0.75);
-  strokeRounded(painter, r, 5, withAlpha(DesignColors::warningCrimson(), 0.1), 0.5);
+  strokeRounded(painter, r, 5, withOpacity(Palette::selectionAccent(), 0.1), 0.5);
   if (input.isSelected) drawSelectedExtras(painter, r);
   painter.restore();
 }
@@ -354,22 +354,22 @@ void drawAudioClip(QPainter& painter, const MediaFaceInput& input) {
   painter.fillPath(rounded(r, 5), set.fill);
   painter.setClipPath(rounded(r, 5), Qt::IntersectClip);
   fillLine(painter, QRectF(r.left() + 1, r.top() + 1, std::max(r.width() - 2, 0.0), 0.75),
-           withAlpha(set.highlight, input.isSelected ? 0.3 : 0.18));
+           withOpacity(set.highlight, input.isSelected ? 0.3 : 0.18));
   fillLine(painter, QRectF(r.left() + 1, r.bottom() - 1.75, std::max(r.width() - 2, 0.0), 0.75),
-           withAlpha(set.shade, 0.4));
+           withOpacity(set.shade, 0.4));
   if (r.width() > 8 && r.height() > 8) {
-    painter.fillPath(rounded(r, 3), withAlpha(set.shade, input.isSelected ? 0.34 : 0.28));
+    painter.fillPath(rounded(r, 3), withOpacity(set.shade, input.isSelected ? 0.34 : 0.28));
     const std::pair<double, std::pair<double, double>> guides[] = {{0.28, {0.15, 0.5}}, {0.5, {0.24, 0.75}},
                                                                    {0.72, {0.15, 0.5}}};
     for (const auto& [fraction, style] : guides) {
       const double y = r.top() + r.height() * fraction;
-      strokeLine(painter, {r.left(), y}, {r.right(), y}, withAlpha(set.waveform, style.first), style.second);
+      strokeLine(painter, {r.left(), y}, {r.right(), y}, withOpacity(set.waveform, style.first), style.second);
     }
   }
   drawWaveformColumns(painter, r, r, set, input);
   drawClipLabel(painter, input, set);
-  strokeRounded(painter, r, 5, withAlpha(DesignColors::outline(), 0.7), 1);
-  strokeRounded(painter, r, 5, withAlpha(input.baseColor, input.isSelected ? 0.82 : 0.46),
+  strokeRounded(painter, r, 5, withOpacity(Palette::timelineGround(), 0.7), 1);
+  strokeRounded(painter, r, 5, withOpacity(input.baseColor, input.isSelected ? 0.82 : 0.46),
                 input.isSelected ? 1.15 : 0.65);
   if (input.isSelected) drawSelectedExtras(painter, r);
   painter.restore();
@@ -380,7 +380,7 @@ void drawDisabledHatch(QPainter& painter, const QRectF& r) {
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setClipPath(rounded(r, 5), Qt::IntersectClip);
-  drawStripes(painter, r, DesignColors::srgb(0.353, 0.329, 0.31, 0.22));
+  drawStripes(painter, r, Palette::withOpacity(Palette::textQuaternary(), 0.22));
   painter.restore();
 }
 
@@ -389,15 +389,15 @@ void drawMissingMediaMark(QPainter& painter, const QRectF& r) {
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setClipPath(rounded(r, 5), Qt::IntersectClip);
-  drawStripes(painter, r, withAlpha(DesignColors::missingRed(), 0.22));
-  painter.fillRect(QRectF(r.left(), r.top(), 4, r.height()), withAlpha(DesignColors::missingRed(), 0.86));
+  drawStripes(painter, r, withOpacity(Palette::danger(), 0.22));
+  painter.fillRect(QRectF(r.left(), r.top(), 4, r.height()), withOpacity(Palette::danger(), 0.86));
   if (r.width() > 22 && r.height() > 18) {
     const QRectF circle(r.left() + 4, r.top() + 4, 14, 14);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(withAlpha(DesignColors::missingRed(), 0.92));
+    painter.setBrush(withOpacity(Palette::danger(), 0.92));
     painter.drawEllipse(circle);
     SymbolImage::draw(painter, QStringLiteral("exclamationmark"), circle.adjusted(3, 3, -3, -3),
-                      DesignColors::lightText());
+                      Palette::textPrimary());
   }
   painter.restore();
 }
@@ -411,10 +411,10 @@ void drawSelectionGlow(QPainter& painter, const QRectF& r) {
   constexpr int kSteps = 5;
   for (int step = kSteps; step >= 1; --step) {
     const double grow = 10.0 * step / kSteps;
-    painter.setBrush(withAlpha(DesignColors::selectionBlue(), 0.2 / kSteps));
+    painter.setBrush(withOpacity(Palette::playheadBlue(), 0.2 / kSteps));
     painter.drawPath(rounded(r.adjusted(-grow, -grow, grow, grow), 5 + grow));
   }
-  painter.setBrush(withAlpha(DesignColors::selectionBlue(), 0.2));
+  painter.setBrush(withOpacity(Palette::playheadBlue(), 0.2));
   painter.drawPath(rounded(r, 5));
   painter.restore();
 }
@@ -428,11 +428,11 @@ void drawTransitionBand(QPainter& painter, bool isEditing, const QRectF& band) {
   painter.fillPath(rounded(band, radius), neutral.fill);
   painter.setClipPath(rounded(band, radius), Qt::IntersectClip);
   painter.fillRect(QRectF(band.left() + 1, band.top() + 1, std::max(band.width() - 2, 0.0), 0.75),
-                   withAlpha(neutral.highlight, isEditing ? 0.22 : 0.12));
-  strokeRounded(painter, band, radius, withAlpha(DesignColors::outline(), 0.52), 0.6);
-  strokeRounded(painter, band, radius, withAlpha(TimelineClipPalette::neutralAccent(), isEditing ? 0.38 : 0.16),
+                   withOpacity(neutral.highlight, isEditing ? 0.22 : 0.12));
+  strokeRounded(painter, band, radius, withOpacity(Palette::timelineGround(), 0.52), 0.6);
+  strokeRounded(painter, band, radius, withOpacity(TimelineClipPalette::neutralAccent(), isEditing ? 0.38 : 0.16),
                 isEditing ? 0.85 : 0.5);
-  if (isEditing) strokeRounded(painter, band, radius, withAlpha(DesignColors::selectionBlue(), 0.88), 1.1);
+  if (isEditing) strokeRounded(painter, band, radius, withOpacity(Palette::playheadBlue(), 0.88), 1.1);
   painter.restore();
 }
 

@@ -1,7 +1,7 @@
 // Adjustment faces, text labels and chips of timeline clips.
-#include "design/DesignColors.h"
+#include "design/tokens/Palette.h"
 #include "design/SymbolImage.h"
-#include "design/Typography.h"
+#include "design/tokens/Typography.h"
 #include "modifiers/ModifierRegistry.h"
 #include "timeline/TimelineClipDrawing.h"
 
@@ -15,7 +15,7 @@
 namespace vorn::TimelineClipDrawing {
 namespace {
 
-using DesignColors::withAlpha;
+using Palette::withOpacity;
 
 constexpr double kChipHeight = 14;
 constexpr double kChipGap = 4;
@@ -100,12 +100,12 @@ void drawAdjustmentClip(QPainter& painter, const Clip& clip, bool isSelected, co
   painter.setClipPath(roundedPath(r, 5), Qt::IntersectClip);
   if (w > 48 && h > 28) {
     const double y = r.center().y() + std::min(0.08 * h, 6.0);
-    QPen pen(withAlpha(set.waveform, isSelected ? 0.28 : 0.18), 0.75);
+    QPen pen(withOpacity(set.waveform, isSelected ? 0.28 : 0.18), 0.75);
     pen.setCapStyle(Qt::RoundCap);
     painter.setPen(pen);
     painter.drawLine(QPointF(r.left() + 12, y), QPointF(r.right() - 12, y));
   }
-  painter.fillRect(QRectF(r.left() + 2, r.bottom() - 1.75, std::max(w - 4, 0.0), 0.75), withAlpha(set.shade, 0.4));
+  painter.fillRect(QRectF(r.left() + 2, r.bottom() - 1.75, std::max(w - 4, 0.0), 0.75), withOpacity(set.shade, 0.4));
 
   const QStringList titles = chipTitles(clip);
   const QList<QRectF> chips = chipFrames(titles, r);
@@ -116,34 +116,34 @@ void drawAdjustmentClip(QPainter& painter, const Clip& clip, bool isSelected, co
     double textX = label.left();
     if (w > 44) {
       SymbolImage::draw(painter, QStringLiteral("slider.horizontal.3"), QRectF(label.left(), centreY - 5, 10, 10),
-                        withAlpha(set.waveform, 0.82));
+                        withOpacity(set.waveform, 0.82));
       textX += 14;
     }
     const double available = std::max(label.right() - (label.left() + 14), 0.0);
-    drawLeadingText(painter, middleTruncated(clip.name, available, 9), Typography::technical(10, QFont::Medium),
+    drawLeadingText(painter, middleTruncated(clip.name, available, 9), VornTypography::technicalEmphasis.font(),
                     set.label, textX, centreY, available);
   }
   for (qsizetype i = 0; i < chips.size(); ++i) {
     const QRectF& chip = chips[i];
     painter.fillPath(roundedPath(chip, 4), set.shade);
     painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(withAlpha(set.waveform, isSelected ? 0.46 : 0.3), 0.6));
+    painter.setPen(QPen(withOpacity(set.waveform, isSelected ? 0.46 : 0.3), 0.6));
     painter.drawPath(roundedPath(chip, 4));
-    painter.setFont(Typography::system(8, QFont::Medium));
-    painter.setPen(withAlpha(set.label, 0.82));
+    painter.setFont(VornTypography::system8Medium.font());
+    painter.setPen(withOpacity(set.label, 0.82));
     painter.drawText(chip, Qt::AlignCenter, middleTruncated(titles[i], 62, 8));
   }
   painter.setBrush(Qt::NoBrush);
-  painter.setPen(QPen(withAlpha(DesignColors::outline(), 0.46), 0.75));
+  painter.setPen(QPen(withOpacity(Palette::timelineGround(), 0.46), 0.75));
   painter.drawPath(roundedPath(r, 5));
-  painter.setPen(QPen(withAlpha(TimelineClipPalette::adjustmentAccent(), isSelected ? 0.74 : 0.38),
+  painter.setPen(QPen(withOpacity(TimelineClipPalette::adjustmentAccent(), isSelected ? 0.74 : 0.38),
                       isSelected ? 1.1 : 0.65));
   painter.drawPath(roundedPath(r, 5));
   if (isSelected) {
-    painter.setPen(QPen(withAlpha(DesignColors::selectionBlue(), 0.92), 1.75));
+    painter.setPen(QPen(withOpacity(Palette::playheadBlue(), 0.92), 1.75));
     painter.drawPath(roundedPath(r, 5));
     painter.fillRect(QRectF(r.left(), r.top() + 2, 1, std::max(h - 4, 0.0)),
-                     withAlpha(DesignColors::warningCrimson(), 0.55));
+                     withOpacity(Palette::selectionAccent(), 0.55));
   }
   painter.restore();
 }
@@ -173,11 +173,11 @@ void drawTextLabel(QPainter& painter, const QString& text, const QColor& iconCol
   double start = inset.left();
   if (r.width() > 44) {
     SymbolImage::draw(painter, QStringLiteral("textformat"), QRectF(inset.left(), r.center().y() - 5, 10, 10),
-                      withAlpha(iconColor, 0.82));
+                      withOpacity(iconColor, 0.82));
     start += 17;
   }
   const double available = std::max(inset.right() - start, 0.0);
-  drawLeadingText(painter, middleTruncated(single, available, 9), Typography::technical(10, QFont::Medium), textColor,
+  drawLeadingText(painter, middleTruncated(single, available, 9), VornTypography::technicalEmphasis.font(), textColor,
                   start, r.center().y(), available);
   painter.restore();
 }

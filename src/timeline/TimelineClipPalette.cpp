@@ -1,6 +1,6 @@
 #include "timeline/TimelineClipPalette.h"
 
-#include "design/DesignColors.h"
+#include "design/tokens/Palette.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,8 +11,8 @@ namespace {
 QColor hex(const char* text) { return QColor(QString::fromLatin1(text)); }
 
 TimelineClipColors derived(const QColor& accent, double fillFraction) {
-  const QColor base = DesignColors::baseDark();
-  const QColor light = DesignColors::lightText();
+  const QColor base = Palette::backgroundDeep();
+  const QColor light = Palette::textPrimary();
   TimelineClipColors set;
   set.fill = mix(base, accent, fillFraction);
   set.waveform = mix(accent, light, 0.36);
@@ -22,7 +22,7 @@ TimelineClipColors derived(const QColor& accent, double fillFraction) {
   return set;
 }
 
-QColor rgb(double r, double g, double b) { return DesignColors::srgb(r, g, b); }
+QColor rgb(double r, double g, double b) { return Palette::srgb(r, g, b); }
 
 bool same(const QColor& a, const QColor& b) { return a.rgba64() == b.rgba64(); }
 
@@ -35,7 +35,7 @@ QColor adjustmentAccent() { return rgb(0.439, 0.133, 0.231); }
 QColor musicAccent() { return rgb(0.831, 0.529, 0.227); }
 QColor imageAccent() { return rgb(0.365, 0.678, 0.459); }
 QColor neutralAccent() { return rgb(0.435, 0.431, 0.408); }
-QColor textAccent() { return DesignColors::lightText(); }
+QColor textAccent() { return Palette::textPrimary(); }
 
 QColor clipAccent(Track::TrackType trackType, const Clip& clip, std::optional<Asset::AssetType> assetType) {
   if (clip.kind == ClipKind::adjustment) return adjustmentAccent();
@@ -46,7 +46,7 @@ QColor clipAccent(Track::TrackType trackType, const Clip& clip, std::optional<As
       case CardKind::audio: return audioAccent();
       case CardKind::music: return musicAccent();
       case CardKind::text: return textAccent();
-      case CardKind::stickyNote: return DesignColors::stickyNoteYellow();
+      case CardKind::stickyNote: return Palette::cardKindStickyNote();
     }
   }
   if (assetType) {

@@ -1,6 +1,6 @@
 #include "timeline/TimelineClipPalette.h"
 
-#include "design/DesignColors.h"
+#include "design/tokens/Palette.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +28,7 @@ TEST(TimelineClipPalette, AccentRules) {
   EXPECT_EQ(P::clipAccent(T::video, clipOf(ClipKind::media, CardKind::music), Asset::AssetType::video),
             P::musicAccent());
   EXPECT_EQ(P::clipAccent(T::video, clipOf(ClipKind::media, CardKind::stickyNote), std::nullopt),
-            DesignColors::stickyNoteYellow());
+            Palette::cardKindStickyNote());
   EXPECT_EQ(P::clipAccent(T::audio, clipOf(ClipKind::media, std::nullopt), Asset::AssetType::image),
             P::imageAccent());
   EXPECT_EQ(P::clipAccent(T::text, clipOf(ClipKind::text, std::nullopt), std::nullopt), P::textAccent());
@@ -40,11 +40,11 @@ TEST(TimelineClipPalette, ColourSets) {
   EXPECT_EQ(P::colors(P::textAccent()), P::colors(P::tealAccent()));
   const TimelineClipColors fallback{Qt::red, Qt::green, Qt::blue, Qt::cyan, Qt::magenta};
   EXPECT_EQ(P::colors(P::textAccent(), fallback), fallback);
-  EXPECT_EQ(P::colors(DesignColors::stickyNoteYellow(), fallback), fallback);
+  EXPECT_EQ(P::colors(Palette::cardKindStickyNote(), fallback), fallback);
   // Derived sets: the neutral accent fills at 0.7, every other derived one at 0.66.
-  EXPECT_TRUE(close(P::colors(P::neutralAccent()).fill, P::mix(DesignColors::baseDark(), P::neutralAccent(), 0.7)));
-  const QColor yellow = DesignColors::stickyNoteYellow();
-  EXPECT_TRUE(close(P::colors(yellow).fill, P::mix(DesignColors::baseDark(), yellow, 0.66)));
+  EXPECT_TRUE(close(P::colors(P::neutralAccent()).fill, P::mix(Palette::backgroundDeep(), P::neutralAccent(), 0.7)));
+  const QColor yellow = Palette::cardKindStickyNote();
+  EXPECT_TRUE(close(P::colors(yellow).fill, P::mix(Palette::backgroundDeep(), yellow, 0.66)));
   EXPECT_TRUE(close(P::mix(Qt::black, Qt::white, 1.5), QColor(Qt::white)));
   EXPECT_TRUE(close(P::mix(Qt::black, Qt::white, -1), QColor(Qt::black)));
 }

@@ -1,0 +1,279 @@
+#include "gallery/DesignGallery.h"
+
+#include "design/controls/ActionButton.h"
+#include "design/controls/ActivityRing.h"
+#include "design/controls/GlyphButton.h"
+#include "design/controls/IconButton.h"
+#include "design/tokens/Palette.h"
+#include "design/tokens/Typography.h"
+
+#include <QCoreApplication>
+#include <QEnterEvent>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QWidget>
+
+#include <cmath>
+#include <memory>
+
+namespace vorn::DesignGallery {
+namespace {
+
+using namespace VornFoundation;
+
+void hover(QWidget* widget) {
+  QEnterEvent event(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
+  QCoreApplication::sendEvent(widget, &event);
+}
+
+void press(QWidget* widget) {
+  if (auto* button = qobject_cast<QAbstractButton*>(widget)) button->setDown(true);
+}
+
+// A sheet of every palette colour: a swatch, its name and its components.
+class PaletteSheet : public QWidget {
+ public:
+  PaletteSheet() {
+    setObjectName(QStringLiteral("vorn-foundation-palette-sheet"));
+    const int rows = int(std::ceil(Palette::namedColors().size() / double(kColumns)));
+    setFixedSize(kColumns * kCellWidth + 16, rows * kCellHeight + 16);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QList<std::pair<QString, QColor>>& colors = Palette::namedColors();
+    for (qsizetype i = 0; i < colors.size(); ++i) {
+      const QRectF cell(8 + (i % kColumns) * kCellWidth, 8 + (i / kColumns) * kCellHeight, kCellWidth - 8,
+                        kCellHeight - 8);
+      const QRectF swatch(cell.left(), cell.top(), 28, 28);
+      painter.setPen(QPen(Palette::withOpacity(Palette::border(), 0.8), 1));
+      painter.setBrush(colors[i].second);
+      painter.drawRoundedRect(swatch, 5, 5);
+      painter.setPen(Palette::textPrimary());
+      painter.setFont(VornTypography::system12Medium.font());
+      painter.drawText(QPointF(swatch.right() + 8, cell.top() + 12), colors[i].first);
+      painter.setPen(Palette::textTertiary());
+      painter.setFont(VornTypography::mono11.font());
+      const QColor& c = colors[i].second;
+      painter.drawText(QPointF(swatch.right() + 8, cell.top() + 26), QStringLiteral("%1 %2 %3 · %4")
+                                                                         .arg(c.redF(), 0, 'f', 3)
+                                                                         .arg(c.greenF(), 0, 'f', 3)
+                                                                         .arg(c.blueF(), 0, 'f', 3)
+                                                                         .arg(c.alphaF(), 0, 'f', 2));
+    }
+  }
+
+ private:
+  static constexpr int kColumns = 4;
+  static constexpr int kCellWidth = 250;
+  static constexpr int kCellHeight = 40;
+};
+
+// A sheet of every typography role: its name and a sample line in its font.
+class TypeSheet : public QWidget {
+ public:
+  TypeSheet() {
+    setObjectName(QStringLiteral("vorn-foundation-type-sheet"));
+    int height = 16;
+    for (const auto& [name, role] : VornTypography::namedRoles()) height += rowHeight(role);
+    setFixedSize(900, height);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    double y = 8;
+    for (const auto& [name, role] : VornTypography::namedRoles()) {
+      const QFont font = role.font();
+      const QFontMetricsF metrics(font);
+      const double row = rowHeight(role);
+      painter.setFont(VornTypography::mono11.font());
+      painter.setPen(Palette::textTertiary());
+      painter.drawText(QPointF(8, y + row / 2 + 4), name);
+      painter.setFont(font);
+      painter.setPen(Palette::textPrimary());
+      painter.drawText(QPointF(220, y + (row + metrics.ascent() - metrics.descent()) / 2),
+                       QStringLiteral("Vorn Studio 0123456789 %1").arg(role.size));
+      y += row;
+    }
+  }
+
+ private:
+  static int rowHeight(const VornTypography::Role& role) {
+    return int(std::ceil(std::max(18.0, QFontMetricsF(role.font()).height() + 6)));
+  }
+};
+
+QString roleName(ActionButtonRole role) {
+  switch (role) {
+    case ActionButtonRole::primary:
+      return QStringLiteral("Primary");
+    case ActionButtonRole::secondary:
+      return QStringLiteral("Secondary");
+    case ActionButtonRole::ghost:
+      return QStringLiteral("Ghost");
+    case ActionButtonRole::exportRole:
+      return QStringLiteral("Export");
+    case ActionButtonRole::destructive:
+      return QStringLiteral("Destructive");
+    case ActionButtonRole::text:
+      return QStringLiteral("Text");
+    case ActionButtonRole::accentText:
+      return QStringLiteral("Accent Text");
+  }
+  return {};
+}
+
+QString sizeName(ActionButtonSize size) {
+  switch (size) {
+    case ActionButtonSize::mini:
+      return QStringLiteral("Mini");
+    case ActionButtonSize::compact:
+      return QStringLiteral("Compact");
+    case ActionButtonSize::regular:
+      return QStringLiteral("Regular");
+    case ActionButtonSize::auth:
+      return QStringLiteral("Auth");
+  }
+  return {};
+}
+
+void addActionButtons(QList<Entry>& list) {
+  const ActionButtonRole roles[] = {ActionButtonRole::primary,     ActionButtonRole::secondary,
+                                    ActionButtonRole::ghost,       ActionButtonRole::exportRole,
+                                    ActionButtonRole::destructive, ActionButtonRole::text,
+                                    ActionButtonRole::accentText};
+  const ActionButtonSize sizes[] = {ActionButtonSize::mini, ActionButtonSize::compact, ActionButtonSize::regular,
+                                    ActionButtonSize::auth};
+  for (ActionButtonRole role : roles) {
+    for (ActionButtonSize size : sizes) {
+      const QString title = roleName(role) + u' ' + sizeName(size);
+      const auto make = [role, size, title](bool enabled, bool loading, bool symbol) {
+        return [=]() -> QWidget* {
+          ActionButtonOptions options{title,   role, std::nullopt, QImage(),     size,         enabled,
+                                      loading, 0,    false,        std::nullopt, std::nullopt, {}};
+          if (symbol) options.systemImage = QStringLiteral("arrow.up.right");
+          return new ActionButton(options);
+        };
+      };
+      list.append({QStringLiteral("ActionButton"), QStringLiteral("idle"), make(true, false, false), {}});
+      list.append({QStringLiteral("ActionButton"), QStringLiteral("hovered"), make(true, false, false), hover});
+      list.append({QStringLiteral("ActionButton"), QStringLiteral("pressed"), make(true, false, false), press});
+      list.append({QStringLiteral("ActionButton"), QStringLiteral("disabled"), make(false, false, false), {}});
+      list.append({QStringLiteral("ActionButton"), QStringLiteral("loading"), make(true, true, false), {}});
+      list.append({QStringLiteral("ActionButton"), QStringLiteral("symbol"), make(true, false, true), {}});
+    }
+  }
+}
+
+void addIconButtons(QList<Entry>& list) {
+  const std::pair<IconButtonVariant, QString> variants[] = {{IconButtonVariant::plain, QStringLiteral("xmark")},
+                                                            {IconButtonVariant::selected, QStringLiteral("eye")},
+                                                            {IconButtonVariant::tinted, QStringLiteral("checkmark")},
+                                                            {IconButtonVariant::destructive, QStringLiteral("trash")}};
+  for (const auto& [variant, symbol] : variants) {
+    const auto make = [variant, symbol](bool enabled) {
+      return [=]() -> QWidget* { return new IconButton({symbol, variant, enabled, std::nullopt, std::nullopt, {}}); };
+    };
+    list.append({QStringLiteral("IconButton"), QStringLiteral("idle"), make(true), {}});
+    list.append({QStringLiteral("IconButton"), QStringLiteral("hovered"), make(true), hover});
+    list.append({QStringLiteral("IconButton"), QStringLiteral("pressed"), make(true), press});
+    list.append({QStringLiteral("IconButton"), QStringLiteral("disabled"), make(false), {}});
+  }
+}
+
+void addGlyphButtons(QList<Entry>& list) {
+  const std::pair<GlyphButtonRole, QString> roles[] = {{GlyphButtonRole::standard, QStringLiteral("Add Clip")},
+                                                       {GlyphButtonRole::prominent, QStringLiteral("Play")},
+                                                       {GlyphButtonRole::destructive, QStringLiteral("Delete")}};
+  for (const auto& [role, label] : roles) {
+    const QString symbol = role == GlyphButtonRole::standard    ? QStringLiteral("plus")
+                           : role == GlyphButtonRole::prominent ? QStringLiteral("play.fill")
+                                                                : QStringLiteral("trash");
+    const auto make = [role, label, symbol](bool enabled, bool active, bool loading, std::optional<double> fraction) {
+      return [=]() -> QWidget* {
+        return new GlyphButton({symbol,
+                                28,
+                                14,
+                                VornTypography::Weight::semibold,
+                                role,
+                                enabled,
+                                active,
+                                loading,
+                                fraction,
+                                Palette::accent(),
+                                label,
+                                std::nullopt,
+                                {}});
+      };
+    };
+    list.append({QStringLiteral("GlyphButton"), QStringLiteral("idle"), make(true, false, false, {}), {}});
+    list.append({QStringLiteral("GlyphButton"), QStringLiteral("hovered"), make(true, false, false, {}), hover});
+    list.append({QStringLiteral("GlyphButton"), QStringLiteral("pressed"), make(true, false, false, {}), press});
+    list.append({QStringLiteral("GlyphButton"), QStringLiteral("disabled"), make(false, false, false, {}), {}});
+    list.append({QStringLiteral("GlyphButton"), QStringLiteral("active"), make(true, true, false, {}), {}});
+    list.append({QStringLiteral("GlyphButton"), QStringLiteral("loading"), make(true, false, true, {}), {}});
+    list.append({QStringLiteral("GlyphButton"), QStringLiteral("loading-half"), make(true, false, true, 0.5), {}});
+  }
+}
+
+void addRings(QList<Entry>& list) {
+  const struct {
+    const char* state;
+    Surface::ActivityRingOptions options;
+  } rings[] = {
+      {"empty", {0.0, false, 14, 1.5, false}},
+      {"quarter", {0.25, false, 14, 1.5, false}},
+      {"half-large", {0.5, false, 40, 4, false}},
+      {"full", {1.0, false, 14, 1.5, false}},
+      {"indeterminate", {0.0, true, 14, 1.5, false}},
+      {"indeterminate-large", {0.0, true, 40, 4, false}},
+      {"pip", {0.6, false, 40, 4, true}},
+  };
+  for (const auto& ring : rings) {
+    const Surface::ActivityRingOptions options = ring.options;
+    const QString state = QString::fromLatin1(ring.state);
+    list.append({QStringLiteral("ActivityRing"),
+                 state,
+                 [options]() -> QWidget* {
+                   auto* widget = new Surface::ActivityRing(options);
+                   widget->setObjectName(QStringLiteral("vorn-foundation-activity-ring"));
+                   return widget;
+                 },
+                 {}});
+  }
+}
+
+}  // namespace
+
+const QList<Entry>& entries() {
+  static const QList<Entry> list = [] {
+    QList<Entry> all;
+    addActionButtons(all);
+    addIconButtons(all);
+    addGlyphButtons(all);
+    addRings(all);
+    all.append({QStringLiteral("Palette"), QStringLiteral("sheet"), [] { return new PaletteSheet(); }, {}});
+    all.append({QStringLiteral("Typography"), QStringLiteral("sheet"), [] { return new TypeSheet(); }, {}});
+    return all;
+  }();
+  return list;
+}
+
+Rendering render(const Entry& entry, double scale) {
+  std::unique_ptr<QWidget> widget(entry.build());
+  widget->resize(widget->sizeHint().expandedTo(widget->minimumSize()));
+  widget->ensurePolished();
+  if (entry.prepare) entry.prepare(widget.get());
+  QImage image(QSize(int(std::ceil(widget->width() * scale)), int(std::ceil(widget->height() * scale))),
+               QImage::Format_ARGB32_Premultiplied);
+  image.setDevicePixelRatio(scale);
+  image.fill(Palette::panel());
+  widget->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+  return {widget->objectName() + QStringLiteral("--") + entry.state + QStringLiteral(".png"), image};
+}
+
+}  // namespace vorn::DesignGallery
