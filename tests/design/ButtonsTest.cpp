@@ -68,12 +68,12 @@ Premultiplied sample(const QImage& image, double x, double y) {
 class FoundationButtons : public ::testing::Test {
  protected:
   void SetUp() override {
-    HardwareProfile::shared().setPerformanceBudget(HardwareProfile::PerformanceBudget::critical);
+    HardwareProfile::shared().handleMemoryPressureEvent(MemoryPressureLevel::critical);
     m_window.resize(400, 120);
     m_layout = new QHBoxLayout(&m_window);
   }
   void TearDown() override {
-    HardwareProfile::shared().setPerformanceBudget(HardwareProfile::PerformanceBudget::unconstrained);
+    HardwareProfile::shared().handleMemoryPressureEvent(MemoryPressureLevel::nominal);
   }
 
   template <typename Button>

@@ -33,14 +33,14 @@ TEST(EffectsScaledDuration, ScalesWithIntensityAboveAFloorAndIsInstantWhenOff) {
 TEST(EffectsScaledDuration, ReadsTheSharedProfileWhenAsked) {
   HardwareProfile& profile = HardwareProfile::shared();
   const struct Restore {
-    ~Restore() { HardwareProfile::shared().setPerformanceBudget(HardwareProfile::PerformanceBudget::unconstrained); }
+    ~Restore() { HardwareProfile::shared().handleMemoryPressureEvent(MemoryPressureLevel::nominal); }
   } restore;
-  profile.setPerformanceBudget(HardwareProfile::PerformanceBudget::unconstrained);
+  profile.handleMemoryPressureEvent(MemoryPressureLevel::nominal);
   EXPECT_NEAR(effectsScaledDuration(), 0.15, 1e-9);
   EXPECT_EQ(effectsScaledMilliseconds(), 150);
-  profile.setPerformanceBudget(HardwareProfile::PerformanceBudget::strained);
+  profile.handleMemoryPressureEvent(MemoryPressureLevel::warning);
   EXPECT_NEAR(effectsScaledDuration(0.15), 0.15 * profile.effectsIntensity(), 1e-9);
-  profile.setPerformanceBudget(HardwareProfile::PerformanceBudget::critical);
+  profile.handleMemoryPressureEvent(MemoryPressureLevel::critical);
   EXPECT_EQ(effectsScaledMilliseconds(), 0);
 }
 
