@@ -14,6 +14,7 @@
 #include <QWidget>
 
 #include <cmath>
+#include <map>
 #include <memory>
 
 namespace vorn::DesignGallery {
@@ -247,17 +248,34 @@ void addRings(QList<Entry>& list) {
   }
 }
 
+void addFoundation(QList<Entry>& all) {
+  addActionButtons(all);
+  addIconButtons(all);
+  addGlyphButtons(all);
+  addRings(all);
+  all.append({QStringLiteral("Palette"), QStringLiteral("sheet"), [] { return new PaletteSheet(); }, {}});
+  all.append({QStringLiteral("Typography"), QStringLiteral("sheet"), [] { return new TypeSheet(); }, {}});
+}
+
+std::map<QString, void (*)(QList<Entry>&)>& sections() {
+  static std::map<QString, void (*)(QList<Entry>&)> map;
+  return map;
+}
+
+const bool foundationRegistered = addSection(QStringLiteral("10-foundation"), &addFoundation);
+
 }  // namespace
+
+bool addSection(const QString& key, void (*add)(QList<Entry>& entries)) {
+  const bool fresh = sections().emplace(key, add).second;
+  Q_ASSERT_X(fresh, "DesignGallery::addSection", "each section key is used once");
+  return fresh;
+}
 
 const QList<Entry>& entries() {
   static const QList<Entry> list = [] {
     QList<Entry> all;
-    addActionButtons(all);
-    addIconButtons(all);
-    addGlyphButtons(all);
-    addRings(all);
-    all.append({QStringLiteral("Palette"), QStringLiteral("sheet"), [] { return new PaletteSheet(); }, {}});
-    all.append({QStringLiteral("Typography"), QStringLiteral("sheet"), [] { return new TypeSheet(); }, {}});
+    for (const auto& [key, add] : sections()) add(all);
     return all;
   }();
   return list;

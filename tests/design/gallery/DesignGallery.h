@@ -19,8 +19,14 @@ struct Entry {
   std::function<void(QWidget*)> prepare;
 };
 
-// Every entry, in a stable order. Later controls add theirs here.
+// Every entry, in a stable order: the sections sorted by their keys, each in the order it adds its entries.
 const QList<Entry>& entries();
+
+// Adds a section of entries. A gallery file registers its section at start-up with a file-level
+//   const bool registered = DesignGallery::addSection(QStringLiteral("20-controls"), &addControls);
+// (the gallery is linked as object files, so every section file is part of the program). The key orders the
+// sections; each key is used once.
+bool addSection(const QString& key, void (*add)(QList<Entry>& entries));
 
 struct Rendering {
   QString fileName;  // "<objectName>--<state>.png"
