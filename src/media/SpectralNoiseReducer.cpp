@@ -41,6 +41,16 @@ std::unique_ptr<SwrContext, SwrFreer> monoFloatConverter(int inputRate) {
   return converter;
 }
 
+// Beyond full scale the 16-bit value saturates: wrapping would turn a loud peak into its opposite.
+// Rounded half away from zero by hand, as lrint is a library call and this runs for every sample.
+std::int16_t toSixteenBit(float sample) {
+  const float scaled = sample * 32768.0f;
+  if (scaled >= 32767.0f) return 32767;
+  if (scaled <= -32768.0f) return -32768;
+  if (scaled != scaled) return 0;  // NaN: no sound at all rather than an undefined conversion
+  return static_cast<std::int16_t>(scaled + (scaled < 0 ? -0.5f : 0.5f));
+}
+
 }  // namespace
 
 SpectralNoiseReducer::SpectralNoiseReducer() = default;
@@ -84,10 +94,20 @@ SpectralNoiseReducer::Result SpectralNoiseReducer::process(std::span<const float
 }
 
 std::vector<std::vector<float>> SpectralNoiseReducer::deinterleave(std::span<const float> samples, int channelCount) {
-  if (channelCount == 1) return {std::vector<float>(samples.begin(), samples.end())};
+  if (channelCount == 1) {
+    std::vector<float> channel;
+    channel.reserve((samples.size() + kFrameSize - 1) / kFrameSize * kFrameSize);
+    channel.assign(samples.begin(), samples.end());
+    return {std::move(channel)};
+  }
   const auto width = static_cast<std::size_t>(channelCount);
   const std::size_t frames = samples.size() / width;
-  std::vector<std::vector<float>> channels(width, std::vector<float>(frames));
+  std::vector<std::vector<float>> channels(width);
+  for (auto& channel : channels) {
+    // Room for the padding to whole frames, so denoising need not move the list.
+    channel.reserve((frames + kFrameSize - 1) / kFrameSize * kFrameSize);
+    channel.resize(frames);
+  }
   for (std::size_t f = 0; f < frames; ++f) {
     for (std::size_t c = 0; c < width; ++c) channels[c][f] = samples[f * width + c];
   }
@@ -133,9 +153,7 @@ std::vector<float> SpectralNoiseReducer::denoise(std::vector<float>& samples, St
   samples.resize(padded, 0.0f);
   if (m_scratch.size() < padded) m_scratch.resize(padded);
   for (std::size_t i = 0; i < padded; ++i) {
-    // Beyond full scale the 16-bit value saturates: wrapping would turn a loud peak into its opposite.
-    const float scaled = std::clamp(samples[i] * 32768.0f, -32768.0f, 32767.0f);
-    m_scratch[i] = static_cast<std::int16_t>(std::lrint(scaled));
+    m_scratch[i] = toSixteenBit(samples[i]);
   }
   std::vector<float> probabilities;
   probabilities.reserve(frames);
