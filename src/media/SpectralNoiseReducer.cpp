@@ -103,13 +103,13 @@ std::vector<std::vector<float>> SpectralNoiseReducer::deinterleave(std::span<con
   const auto width = static_cast<std::size_t>(channelCount);
   const std::size_t frames = samples.size() / width;
   std::vector<std::vector<float>> channels(width);
-  for (auto& channel : channels) {
+  for (std::size_t c = 0; c < width; ++c) {
     // Room for the padding to whole frames, so denoising need not move the list.
-    channel.reserve((frames + kFrameSize - 1) / kFrameSize * kFrameSize);
-    channel.resize(frames);
-  }
-  for (std::size_t f = 0; f < frames; ++f) {
-    for (std::size_t c = 0; c < width; ++c) channels[c][f] = samples[f * width + c];
+    channels[c].reserve((frames + kFrameSize - 1) / kFrameSize * kFrameSize);
+    channels[c].resize(frames);
+    float* into = channels[c].data();
+    const float* from = samples.data() + c;
+    for (std::size_t f = 0; f < frames; ++f) into[f] = from[f * width];
   }
   return channels;
 }
@@ -149,22 +149,21 @@ std::vector<float> SpectralNoiseReducer::resampleTo48k(std::vector<float> sample
 
 std::vector<float> SpectralNoiseReducer::denoise(std::vector<float>& samples, State& state) {
   const std::size_t frames = (samples.size() + kFrameSize - 1) / kFrameSize;
-  const std::size_t padded = frames * kFrameSize;
-  samples.resize(padded, 0.0f);
-  if (m_scratch.size() < padded) m_scratch.resize(padded);
-  for (std::size_t i = 0; i < padded; ++i) {
-    m_scratch[i] = toSixteenBit(samples[i]);
-  }
+  samples.resize(frames * kFrameSize, 0.0f);
   std::vector<float> probabilities;
   probabilities.reserve(frames);
+  constexpr float kScale = 1.0f / 32768.0f;
+  // One frame at a time through a frame-sized 16-bit buffer, so the samples stay in cache between the
+  // conversions and speexdsp.
   for (std::size_t k = 0; k < frames; ++k) {
-    speex_preprocess_run(state.preprocess, m_scratch.data() + k * kFrameSize);
+    float* frame = samples.data() + k * kFrameSize;
+    for (int i = 0; i < kFrameSize; ++i) m_frame[static_cast<std::size_t>(i)] = toSixteenBit(frame[i]);
+    speex_preprocess_run(state.preprocess, m_frame.data());
     spx_int32_t percent = 0;
     speex_preprocess_ctl(state.preprocess, SPEEX_PREPROCESS_GET_PROB, &percent);
     probabilities.push_back(static_cast<float>(percent) / 100.0f);
+    for (int i = 0; i < kFrameSize; ++i) frame[i] = static_cast<float>(m_frame[static_cast<std::size_t>(i)]) * kScale;
   }
-  constexpr float kScale = 1.0f / 32768.0f;
-  for (std::size_t i = 0; i < padded; ++i) samples[i] = static_cast<float>(m_scratch[i]) * kScale;
   return probabilities;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -49,8 +50,8 @@ class SpectralNoiseReducer {
 
   mutable std::mutex m_mutex;
   std::vector<std::unique_ptr<State>> m_states;
-  // The 16-bit frames handed to speexdsp, grown only.
-  std::vector<std::int16_t> m_scratch;
+  // The 16-bit frame handed to speexdsp.
+  std::array<std::int16_t, kFrameSize> m_frame{};
 };
 
 }  // namespace vorn
