@@ -2,6 +2,10 @@
 // file to the same canonical float PCM (the summary should take at most 1.25 times as long), reading the
 // summary's sidecar against making it (at least 100 times faster), and 60 s of 48 kHz stereo through the
 // noise reducer against a bare speexdsp loop over the same 16-bit frames (at most 1.3 times as long).
+// The reducer returns 23 MB of fresh lists a call; on a virtual machine the first touches of those pages can
+// cost as much as the conversions, and glibc hands large freed blocks back to the system, so every iteration
+// pays them again. GLIBC_TUNABLES=glibc.malloc.mmap_threshold=33554432:glibc.malloc.trim_threshold=1073741824
+// keeps them in the heap, to measure the processing alone.
 #include "media/AudioWaveformGenerator.h"
 #include "media/SpectralNoiseReducer.h"
 #include "media/WaveformStore.h"
@@ -100,6 +104,10 @@ void sidecarLoad(benchmark::State& state) {
     auto future = generator.generate(audio.path, {});
     future.waitForFinished();
     WaveformStore::writeSidecar(std::get<WaveformSummary>(future.result()), *key);
+  }
+  if (!WaveformStore::readSidecar(*key)) {
+    state.SkipWithError("the sidecar was not written");
+    return;
   }
   for (auto _ : state) benchmark::DoNotOptimize(WaveformStore::readSidecar(*key));
 }
