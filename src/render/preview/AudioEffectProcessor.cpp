@@ -1,8 +1,6 @@
 #include "render/preview/AudioEffectProcessor.h"
 
 #include <algorithm>
-#include <cmath>
-#include <numbers>
 
 namespace vorn {
 
@@ -64,45 +62,15 @@ Biquad AudioEffectProcessor::makeBiquad(const AudioEffectTapConfiguration::EQSta
   // A band at or above the Nyquist frequency of a low output rate has nothing to act on, and its
   // coefficients would make the section unstable.
   if (!(stage.frequency > 0 && stage.frequency < sampleRate / 2) || !(stage.q > 0)) return Biquad();
-  const double a = std::pow(10.0, stage.gainDB / 40);
-  const double omega = 2 * std::numbers::pi * stage.frequency / sampleRate;
-  const double alpha = std::sin(omega) / (2 * stage.q);
-  const double c = std::cos(omega);
-  const double root = 2 * std::sqrt(a) * alpha;
-  double b0 = 1, b1 = 0, b2 = 0, a0 = 1, a1 = 0, a2 = 0;
   switch (stage.kind) {
     case Kind::lowShelf:
-      b0 = a * ((a + 1) - (a - 1) * c + root);
-      b1 = 2 * a * ((a - 1) - (a + 1) * c);
-      b2 = a * ((a + 1) - (a - 1) * c - root);
-      a0 = (a + 1) + (a - 1) * c + root;
-      a1 = -2 * ((a - 1) + (a + 1) * c);
-      a2 = (a + 1) + (a - 1) * c - root;
-      break;
+      return Biquad::lowShelf(stage.frequency, stage.gainDB, stage.q, sampleRate);
     case Kind::peak:
-      b0 = 1 + alpha * a;
-      b1 = -2 * c;
-      b2 = 1 - alpha * a;
-      a0 = 1 + alpha / a;
-      a1 = -2 * c;
-      a2 = 1 - alpha / a;
-      break;
+      return Biquad::peaking(stage.frequency, stage.gainDB, stage.q, sampleRate);
     case Kind::highShelf:
-      b0 = a * ((a + 1) + (a - 1) * c + root);
-      b1 = -2 * a * ((a - 1) + (a + 1) * c);
-      b2 = a * ((a + 1) + (a - 1) * c - root);
-      a0 = (a + 1) - (a - 1) * c + root;
-      a1 = 2 * ((a - 1) - (a + 1) * c);
-      a2 = (a + 1) - (a - 1) * c - root;
-      break;
+      return Biquad::highShelf(stage.frequency, stage.gainDB, stage.q, sampleRate);
   }
-  Biquad biquad;
-  biquad.b0 = b0 / a0;
-  biquad.b1 = b1 / a0;
-  biquad.b2 = b2 / a0;
-  biquad.a1 = a1 / a0;
-  biquad.a2 = a2 / a0;
-  return biquad;
+  return Biquad();
 }
 
 }  // namespace vorn

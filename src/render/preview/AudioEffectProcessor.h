@@ -1,6 +1,6 @@
 #pragma once
 
-#include "render/audio/Biquad.h"
+#include "media/Biquad.h"
 #include "render/audio/RoomReverb.h"
 #include "render/preview/AudioEffectTapConfiguration.h"
 
@@ -21,7 +21,8 @@ class AudioEffectProcessor {
   void process(float* interleaved, int frameCount);
   void reset();
 
-  // The Audio EQ Cookbook section for a stage, with α from the stage's Q for all three kinds.
+  // The Audio EQ Cookbook section for a stage, with α from the stage's Q for all three kinds; the identity
+  // for a band it cannot act on.
   static Biquad makeBiquad(const AudioEffectTapConfiguration::EQStage& stage, double sampleRate);
 
  private:
