@@ -14,10 +14,12 @@
 #include "app/InstanceHandoff.h"
 #include "app/LaunchEnvironmentChecks.h"
 #include "app/MainWindow.h"
-#include "app/QuitFlushCoordinator.h"
+#include "app/NetworkConnectivityMonitor.h"
+#include "app/QuitUploadCoordinator.h"
 #include "app/ResourceFonts.h"
 #include "app/SettingsWindow.h"
 #include "app/VornAppDelegate.h"
+#include "cloud/ProjectSyncEngineRegistry.h"
 #include "platform/CrashReporter.h"
 #include "platform/Logging.h"
 #include "platform/MainThread.h"
@@ -65,8 +67,8 @@ Application::Application(const LaunchInputs& inputs, std::unique_ptr<InstanceHan
   m_agentHost = std::make_unique<AppAgentHost>(m_appState.get());
   // The tool families in the order agents see them; the providers are stateless, so one set serves
   // every registry the switch builds.
-  m_appState->setAgentAccess(std::make_unique<AgentAccessCoordinator>(
-      m_agentHost.get(), m_defaults.get(), isTestHost, [] {
+  m_appState->setAgentAccess(
+      std::make_unique<AgentAccessCoordinator>(m_agentHost.get(), m_defaults.get(), isTestHost, [] {
         static const MetaTools meta;
         static const ProjectTools project;
         static const CanvasTools canvas;
@@ -77,7 +79,8 @@ Application::Application(const LaunchInputs& inputs, std::unique_ptr<InstanceHan
       }));
 
   QPointer<AppState> weakState(m_appState.get());
-  m_quit = std::make_unique<QuitFlushCoordinator>(
+  m_quit = std::make_unique<QuitUploadCoordinator>(
+      &ProjectSyncEngineRegistry::shared(),
       [weakState]() -> std::optional<QFuture<void>> {
         if (!weakState || !weakState->activeEditorState()) return std::nullopt;
         return weakState->activeEditorState()->saveNow();
@@ -85,11 +88,18 @@ Application::Application(const LaunchInputs& inputs, std::unique_ptr<InstanceHan
       [](bool terminate) {
         if (terminate) QCoreApplication::quit();
       });
-  m_delegate->terminationGuard = [this] { return m_quit->decideTermination(); };
+  m_delegate->terminationGuard = [this] { return m_quit->handleTerminateRequest(); };
   m_delegate->terminationHook = [weakState] {
     if (weakState && weakState->agentAccess()) weakState->agentAccess()->shutdown();
   };
   m_delegate->bringMainWindowForward = [this] { bringMainWindowForward(); };
+
+  m_connectivity = std::make_unique<NetworkConnectivityMonitor>(
+      NetworkConnectivityMonitor::kApplicationOfflineDebounceSeconds, makeSystemNetworkPathSource());
+  // The sync engines pick their work up again when the connection comes back.
+  QObject::connect(
+      m_connectivity.get(), &NetworkConnectivityMonitor::statusChanged, m_connectivity.get(),
+      [](NetworkConnectivityStatus status) { ProjectSyncEngineRegistry::shared().updateConnectivity(status); });
 
   m_registeredFonts = registerResourceFonts(resourceFontFolders());
 
