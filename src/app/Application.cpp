@@ -24,6 +24,7 @@
 #include "app/SettingsWindow.h"
 #include "app/VornAppDelegate.h"
 #include "app/shell/MainWindowFrame.h"
+#include "app/shell/QuitWhileUploadingDialog.h"
 #include "media/HardwareProfile.h"
 #include "cloud/ProjectSyncEngineRegistry.h"
 #include "platform/CrashReporter.h"
@@ -112,6 +113,8 @@ Application::Application(const LaunchInputs& inputs, std::unique_ptr<InstanceHan
   m_window = std::make_unique<MainWindow>(m_notificationCenter.get());
   configureMainWindow(m_window.get(), m_defaults.get(), MainWindowPresenter::kMainWindowIdentifier);
   MainWindowPresenter::setOpenMainWindowHook([this] { bringMainWindowForward(); });
+  // Shows itself over the window while the quit coordinator asks.
+  new QuitWhileUploadingDialog(m_quit.get(), m_window.get());
   if (AppNotificationHost* host = m_window->notificationHost()) {
     host->setEffectsIntensityProvider([] { return HardwareProfile::shared().effectsIntensity(); });
   }
