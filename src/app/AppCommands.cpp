@@ -1,6 +1,7 @@
 #include "app/AppCommands.h"
 
 #include "app/AppState.h"
+#include "app/DebugFailureInjectionStore.h"
 #include "platform/MainThread.h"
 #include "platform/SoftwareUpdater.h"
 
@@ -18,8 +19,12 @@ QKeySequence keys(QKeyCombination combination) { return QKeySequence(combination
 
 }  // namespace
 
-AppCommands::AppCommands(AppState* appState, const SoftwareUpdater* updater, QMenuBar* menuBar, QObject* parent)
-    : QObject(parent), m_appState(appState), m_updater(updater) {
+AppCommands::AppCommands(AppState* appState, const SoftwareUpdater* updater, QMenuBar* menuBar,
+                         DebugFailureInjectionStore* debugFailureInjection, QObject* parent)
+    : QObject(parent),
+      m_appState(appState),
+      m_updater(updater),
+      m_debugFailureInjection(debugFailureInjection ? debugFailureInjection : &DebugFailureInjectionStore::shared()) {
   assertMainThread();
   const auto ctrl = Qt::ControlModifier;
   const auto shift = Qt::ShiftModifier;

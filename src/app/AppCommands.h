@@ -13,6 +13,7 @@ class QMenuBar;
 namespace vorn {
 
 class AppState;
+class DebugFailureInjectionStore;
 class SoftwareUpdater;
 
 // The application's menu bar: File, Edit, View, Generate, Playback and Help. Items act on the root
@@ -22,8 +23,12 @@ class SoftwareUpdater;
 class AppCommands : public QObject {
   Q_OBJECT
  public:
-  // `updater` may be null (no updater in this process).
-  AppCommands(AppState* appState, const SoftwareUpdater* updater, QMenuBar* menuBar, QObject* parent = nullptr);
+  // `updater` may be null (no updater in this process). The debug failure-injection store is kept
+  // for the developer commands; by default the process's shared one.
+  AppCommands(AppState* appState, const SoftwareUpdater* updater, QMenuBar* menuBar,
+              DebugFailureInjectionStore* debugFailureInjection = nullptr, QObject* parent = nullptr);
+
+  DebugFailureInjectionStore* debugFailureInjection() const { return m_debugFailureInjection; }
 
   // Window-level items the platform would otherwise provide.
   void setQuitHandler(std::function<void()> handler) { m_quitHandler = std::move(handler); }
@@ -50,6 +55,7 @@ class AppCommands : public QObject {
 
   AppState* m_appState;
   const SoftwareUpdater* m_updater;
+  DebugFailureInjectionStore* m_debugFailureInjection;
   QHash<QString, QAction*> m_actions;
   QMetaObject::Connection m_editorConnection;
   std::function<void()> m_quitHandler;

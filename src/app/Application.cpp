@@ -10,16 +10,24 @@
 #include "app/AppAgentHost.h"
 #include "app/AppCommands.h"
 #include "app/AppNotificationCenter.h"
+#include "app/AppNotificationHost.h"
+#include "app/CrashReportingStart.h"
 #include "app/AppState.h"
+#include "app/DebugFailureInjectionStore.h"
 #include "app/InstanceHandoff.h"
 #include "app/LaunchEnvironmentChecks.h"
 #include "app/LibraryFileNotices.h"
 #include "app/MainWindow.h"
-#include "app/QuitFlushCoordinator.h"
+#include "app/MainWindowPresenter.h"
+#include "app/NetworkConnectivityMonitor.h"
+#include "app/QuitUploadCoordinator.h"
 #include "app/ResourceFonts.h"
 #include "app/SettingsWindow.h"
 #include "app/VornAppDelegate.h"
+#include "app/shell/MainWindowFrame.h"
+#include "app/shell/QuitWhileUploadingDialog.h"
 #include "canvas/text/TextCardSnapshotCache.h"
+#include "cloud/ProjectSyncEngineRegistry.h"
 #include "media/CacheBudgetCoordinator.h"
 #include "media/HardwareProfile.h"
 #include "platform/CrashReporter.h"
@@ -65,14 +73,14 @@ Application::Application(const LaunchInputs& inputs, std::unique_ptr<InstanceHan
   if (!isRunningInPlayground(inputs.environment)) m_updater = std::make_unique<SoftwareUpdater>();
 
   m_launchConfiguration = AppLaunchConfiguration::resolve(inputs.arguments, inputs.environment);
-  if (const auto& dsn = m_launchConfiguration.sentry.dsn) {
-    CrashReporter::shared().start({*dsn, m_launchConfiguration.sentry.environment, false});
-  }
+  startCrashReporting(m_launchConfiguration.sentry, CrashReporter::shared());
 
   startCacheBudget();
 
   m_defaults = inputs.settingsFile.isEmpty() ? std::make_unique<QSettings>()
                                              : std::make_unique<QSettings>(inputs.settingsFile, QSettings::IniFormat);
+  // Before any window exists, so no stale frame can be applied to one.
+  purgeStoredWindowFrames(*m_defaults, QCoreApplication::organizationDomain());
   const bool isTestHost = isRunningUnderTestsOrPreviews(inputs.environment);
   const std::int64_t previewCap =
       previewDiskCacheCapBytes(isTestHost, m_launchConfiguration.isVerification(), *m_defaults);
@@ -93,7 +101,8 @@ Application::Application(const LaunchInputs& inputs, std::unique_ptr<InstanceHan
       }));
 
   QPointer<AppState> weakState(m_appState.get());
-  m_quit = std::make_unique<QuitFlushCoordinator>(
+  m_quit = std::make_unique<QuitUploadCoordinator>(
+      &ProjectSyncEngineRegistry::shared(),
       [weakState]() -> std::optional<QFuture<void>> {
         if (!weakState || !weakState->activeEditorState()) return std::nullopt;
         return weakState->activeEditorState()->saveNow();
@@ -101,16 +110,31 @@ Application::Application(const LaunchInputs& inputs, std::unique_ptr<InstanceHan
       [](bool terminate) {
         if (terminate) QCoreApplication::quit();
       });
-  m_delegate->terminationGuard = [this] { return m_quit->decideTermination(); };
+  m_delegate->terminationGuard = [this] { return m_quit->handleTerminateRequest(); };
   m_delegate->terminationHook = [weakState] {
     if (weakState && weakState->agentAccess()) weakState->agentAccess()->shutdown();
   };
-  m_delegate->bringMainWindowForward = [this] { bringMainWindowForward(); };
+  m_delegate->bringMainWindowForward = [] { MainWindowPresenter::presentMainWindow(); };
+
+  m_connectivity = std::make_unique<NetworkConnectivityMonitor>(
+      NetworkConnectivityMonitor::kApplicationOfflineDebounceSeconds, makeSystemNetworkPathSource());
+  // The sync engines pick their work up again when the connection comes back.
+  QObject::connect(
+      m_connectivity.get(), &NetworkConnectivityMonitor::statusChanged, m_connectivity.get(),
+      [](NetworkConnectivityStatus status) { ProjectSyncEngineRegistry::shared().updateConnectivity(status); });
 
   m_registeredFonts = registerResourceFonts(resourceFontFolders());
 
   m_window = std::make_unique<MainWindow>(m_notificationCenter.get());
-  m_commands = std::make_unique<AppCommands>(m_appState.get(), m_updater.get(), m_window->menuBar());
+  configureMainWindow(m_window.get(), m_defaults.get(), MainWindowPresenter::kMainWindowIdentifier);
+  MainWindowPresenter::setOpenMainWindowHook([this] { bringMainWindowForward(); });
+  // Shows itself over the window while the quit coordinator asks.
+  new QuitWhileUploadingDialog(m_quit.get(), m_window.get());
+  if (AppNotificationHost* host = m_window->notificationHost()) {
+    host->setEffectsIntensityProvider([] { return HardwareProfile::shared().effectsIntensity(); });
+  }
+  m_commands = std::make_unique<AppCommands>(m_appState.get(), m_updater.get(), m_window->menuBar(),
+                                             &DebugFailureInjectionStore::shared());
   m_commands->setQuitHandler([this] { requestQuit(); });
   m_commands->setSettingsHandler([this] {
     SettingsWindow* settings = settingsWindow();
@@ -145,6 +169,7 @@ Application::~Application() {
   if (AgentAccessCoordinator* agentAccess = m_appState->agentAccess()) agentAccess->shutdown();
   m_appState->setAgentAccess(nullptr);
   // Windows and menus refer to the state; they go first.
+  MainWindowPresenter::setOpenMainWindowHook({});
   m_commands.reset();
   m_settingsWindow.reset();
   m_window.reset();
@@ -178,7 +203,7 @@ void Application::receiveHandoff(const QStringList& arguments, const QString& wo
   bool hasVisibleWindows = false;
   for (QWidget* widget : QApplication::topLevelWidgets()) hasVisibleWindows |= widget->isVisible();
   m_delegate->handleReopen(hasVisibleWindows);
-  if (hasVisibleWindows) bringMainWindowForward();
+  if (hasVisibleWindows) MainWindowPresenter::presentMainWindow();
   m_delegate->deliverURLs(InstanceHandoff::openableURLs(arguments, workingDirectory));
 }
 

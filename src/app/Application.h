@@ -17,7 +17,8 @@ class AppState;
 class InstanceHandoff;
 class LibraryFileNotices;
 class MainWindow;
-class QuitFlushCoordinator;
+class NetworkConnectivityMonitor;
+class QuitUploadCoordinator;
 class SettingsWindow;
 class SoftwareUpdater;
 class UnixSignalQuitter;
@@ -25,7 +26,7 @@ class VornAppDelegate;
 
 // Runs the application once the QApplication exists: builds the process-wide objects in their fixed
 // order (notification centre, delegate, updater, launch configuration and crash reporting, root
-// state, Agent Access, quit coordinator, fonts), then the windows and the menu bar; Agent Access
+// state, Agent Access, quit coordinator, connectivity monitor, fonts), then the windows and the menu bar; Agent Access
 // starts last. Runs the event loop until a quit.
 // SIGTERM and SIGINT end the loop like a quit from the menu, and the open project is flushed first.
 class Application {
@@ -51,7 +52,8 @@ class Application {
   const AppLaunchConfiguration& launchConfiguration() const { return m_launchConfiguration; }
   AppState* appState() const { return m_appState.get(); }
   AppAgentHost* agentHost() const { return m_agentHost.get(); }
-  QuitFlushCoordinator* quitCoordinator() const { return m_quit.get(); }
+  QuitUploadCoordinator* quitCoordinator() const { return m_quit.get(); }
+  NetworkConnectivityMonitor* connectivityMonitor() const { return m_connectivity.get(); }
   const QStringList& registeredFonts() const { return m_registeredFonts; }
   MainWindow* mainWindow() const { return m_window.get(); }
   AppCommands* commands() const { return m_commands.get(); }
@@ -78,7 +80,8 @@ class Application {
   std::unique_ptr<QSettings> m_defaults;
   std::unique_ptr<AppState> m_appState;
   std::unique_ptr<AppAgentHost> m_agentHost;
-  std::unique_ptr<QuitFlushCoordinator> m_quit;
+  std::unique_ptr<QuitUploadCoordinator> m_quit;
+  std::unique_ptr<NetworkConnectivityMonitor> m_connectivity;
   QStringList m_registeredFonts;
   std::unique_ptr<MainWindow> m_window;
   std::unique_ptr<AppCommands> m_commands;

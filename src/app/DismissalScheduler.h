@@ -11,7 +11,8 @@ class DismissalCountdown {
   virtual ~DismissalCountdown() = default;
 };
 
-// Starts the countdowns of automatic notifications. The application's scheduler counts on the boot
+// Starts the application's countdowns (notification dismissal, the connectivity debounce, the quit
+// flow's polls and deadline). The application's scheduler counts on the boot
 // clock so time spent asleep counts; tests drive a fake one by hand.
 class DismissalScheduler {
  public:

@@ -1,6 +1,8 @@
 #include "app/MainWindow.h"
 
 #include "app/AppNotificationHost.h"
+#include "app/shell/WindowFullscreenDoubleClickMonitor.h"
+#include "app/shell/WindowFullscreenObserver.h"
 
 #include <QPalette>
 
@@ -19,6 +21,10 @@ MainWindow::MainWindow(AppNotificationCenter* notificationCenter, QWidget* paren
   content->setPalette(palette);
   content->setAutoFillBackground(true);
   setCentralWidget(content);
+
+  m_fullscreenObserver = new WindowFullscreenObserver(this);
+  m_fullscreenObserver->observe(this);
+  m_doubleClickMonitor = new WindowFullscreenDoubleClickMonitor(this, this);
 
   if (notificationCenter) {
     m_notificationHost = new AppNotificationHost(notificationCenter, content);

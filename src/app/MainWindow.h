@@ -6,6 +6,8 @@ namespace vorn {
 
 class AppNotificationCenter;
 class AppNotificationHost;
+class WindowFullscreenDoubleClickMonitor;
+class WindowFullscreenObserver;
 
 // The application's main window: the frame the shell's routes (sign-in, project list, editor) live
 // in, with the in-app notifications laid over the bottom of its content.
@@ -21,6 +23,9 @@ class MainWindow : public QMainWindow {
   explicit MainWindow(AppNotificationCenter* notificationCenter = nullptr, QWidget* parent = nullptr);
 
   AppNotificationHost* notificationHost() const { return m_notificationHost; }
+  // Whether the window is in full screen, as the views lay themselves out for it.
+  WindowFullscreenObserver* fullscreenObserver() const { return m_fullscreenObserver; }
+  WindowFullscreenDoubleClickMonitor* doubleClickMonitor() const { return m_doubleClickMonitor; }
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -29,6 +34,8 @@ class MainWindow : public QMainWindow {
   void placeNotificationHost();
 
   AppNotificationHost* m_notificationHost = nullptr;
+  WindowFullscreenObserver* m_fullscreenObserver = nullptr;
+  WindowFullscreenDoubleClickMonitor* m_doubleClickMonitor = nullptr;
 };
 
 }  // namespace vorn

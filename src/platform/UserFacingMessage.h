@@ -32,4 +32,15 @@ std::optional<QString> usableText(const QString& text);
 // The raw text when usable, else the context's fallback.
 QString sanitizedMessage(const std::optional<QString>& text, ErrorMessageContext context);
 
+// The sentence for a back-end failure given as its fields: the error code and message the server
+// sent, the HTTP status and the retry delay. Known codes and statuses get fixed sentences; the
+// server's own message is shown only where it is usable. A failed generation job passes its error
+// text as both code and message.
+QString backendErrorMessage(const std::optional<QString>& code, const std::optional<QString>& message,
+                            std::optional<int> statusCode, std::optional<int> retryAfterSeconds,
+                            ErrorMessageContext context);
+
+// Where the account texts send the user for help; set when the build is configured.
+QString supportEmailAddress();
+
 }  // namespace vorn

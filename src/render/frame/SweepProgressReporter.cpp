@@ -27,17 +27,23 @@ void WorkActivitySweepReporter::sweepProgressed(double fraction) {
   if (m_ticket && m_registry) m_registry->update(*m_ticket, m_lastFraction);
 }
 
+// The item is ended explicitly: a dropped ticket only leaves the list on a later main-thread turn.
+void WorkActivitySweepReporter::endTicket() {
+  if (m_ticket && m_registry) m_registry->end(*m_ticket);
+  m_ticket.reset();
+}
+
 void WorkActivitySweepReporter::sweepFinished() {
   if (m_ticket && m_registry) m_registry->update(*m_ticket, 1.0);
-  m_ticket.reset();
+  endTicket();
   m_lastFraction = 0;
 }
 
 void WorkActivitySweepReporter::sweepDropped() {
-  m_ticket.reset();
+  endTicket();
   m_lastFraction = 0;
 }
 
-void WorkActivitySweepReporter::sweepPaused() { m_ticket.reset(); }
+void WorkActivitySweepReporter::sweepPaused() { endTicket(); }
 
 }  // namespace vorn

@@ -2,6 +2,7 @@
 
 #include "platform/WorkActivityRegistry.h"
 
+#include <QPointer>
 #include <QString>
 
 #include <cstdint>
@@ -21,8 +22,9 @@ class SweepProgressReporter {
   virtual void sweepPaused() = 0;
 };
 
-// Shows the sweep as one work item of the registry. A resumed pass never shows less progress than
-// before its pause.
+// Shows the sweep as one work item of the registry. Within a pass the shown progress never goes back,
+// and a pass resumed after a pause continues from the progress it had; a pause ends the item, so the
+// resumed pass is a new item, hidden again for the registry's reveal delay.
 class WorkActivitySweepReporter : public SweepProgressReporter {
  public:
   WorkActivitySweepReporter(WorkActivityRegistry* registry, QString label);
@@ -35,6 +37,7 @@ class WorkActivitySweepReporter : public SweepProgressReporter {
 
  private:
   void beginTicket();
+  void endTicket();
 
   QPointer<WorkActivityRegistry> m_registry;
   const QString m_label;

@@ -1,0 +1,274 @@
+#include "FakeScheduler.h"
+#include "app/QuitUploadCoordinator.h"
+#include "cloud/ProjectSyncEngineRegistry.h"
+
+#include <QCoreApplication>
+#include <QPromise>
+
+#include <gtest/gtest.h>
+
+namespace vorn {
+namespace {
+
+using Reply = VornAppDelegate::TerminateReply;
+using Stage = QuitUploadCoordinator::Stage;
+
+class CountingLeaseClient : public EditLeaseClient {
+ public:
+  void releaseLease() override { ++releases; }
+  int releases = 0;
+};
+
+// Collects the messages of the "library" log category while it lives.
+class LibraryLog {
+ public:
+  LibraryLog() {
+    s_lines.clear();
+    m_previous = qInstallMessageHandler(&LibraryLog::handle);
+  }
+  ~LibraryLog() { qInstallMessageHandler(m_previous); }
+  const QStringList& lines() const { return s_lines; }
+
+ private:
+  static void handle(QtMsgType, const QMessageLogContext& context, const QString& message) {
+    if (QLatin1String(context.category) == QLatin1String("studio.vorn.editor.library")) s_lines.append(message);
+  }
+  static inline QStringList s_lines;
+  QtMessageHandler m_previous = nullptr;
+};
+
+// A coordinator over its own registry of fake uploading engines, a save the test completes by hand
+// and a hand-driven clock.
+struct QuitFixture {
+  QuitFixture() {
+    auto owned = std::make_unique<test::FakeScheduler>();
+    clock = owned.get();
+    registry.registerLeaseClient(&lease);
+    coordinator = std::make_unique<QuitUploadCoordinator>(
+        &registry,
+        [this]() -> std::optional<QFuture<void>> {
+          ++flushes;
+          if (!save) return std::nullopt;
+          return save->future();
+        },
+        [this](bool terminate) {
+          replies.push_back(terminate);
+          leasesHeldAtReply.push_back(registry.leaseClientCount());
+        },
+        std::move(owned));
+  }
+
+  ProjectSyncEngine* addUpload(const QString& name, std::int64_t uploaded, std::int64_t inFlight, std::int64_t total) {
+    auto engine = std::make_unique<ProjectSyncEngine>();
+    engine->setState(ProjectSyncEngine::SyncState::syncing);
+    engine->setUploadProgress(uploaded, inFlight, total);
+    const QUuid id = QUuid::fromString(
+        QStringLiteral("00000000-0000-4000-8000-%1").arg(engines.size() + 1, 12, 10, QLatin1Char('0')));
+    registry.registerEngine(id, engine.get(), [name] { return name; });
+    engines.push_back(std::move(engine));
+    return engines.back().get();
+  }
+  // A save still being written; completed by `save->finish()`.
+  void holdSave() {
+    save = std::make_unique<QPromise<void>>();
+    save->start();
+  }
+  void advance(double seconds) {
+    clock->advance(seconds);
+    QCoreApplication::processEvents();
+  }
+
+  ProjectSyncEngineRegistry registry;
+  CountingLeaseClient lease;
+  std::vector<std::unique_ptr<ProjectSyncEngine>> engines;
+  std::unique_ptr<QPromise<void>> save;
+  int flushes = 0;
+  std::vector<bool> replies;
+  std::vector<qsizetype> leasesHeldAtReply;
+  test::FakeScheduler* clock = nullptr;
+  std::unique_ptr<QuitUploadCoordinator> coordinator;
+};
+
+TEST(QuitUploadCoordinator, WithNothingUploadingItFlushesAndRepliesOnce) {
+  QuitFixture fx;
+  EXPECT_EQ(fx.coordinator->handleTerminateRequest(), Reply::terminateLater);
+  EXPECT_EQ(fx.coordinator->handleTerminateRequest(), Reply::terminateLater);  // while deciding: nothing more
+  EXPECT_FALSE(fx.coordinator->stage());
+  EXPECT_TRUE(fx.replies.empty());  // never inside the request itself
+  fx.advance(0);
+  EXPECT_EQ(fx.replies, std::vector<bool>{true});
+  EXPECT_EQ(fx.leasesHeldAtReply, std::vector<qsizetype>{0});
+  EXPECT_EQ(fx.lease.releases, 1);
+  EXPECT_EQ(fx.flushes, 1);
+  EXPECT_FALSE(fx.coordinator->isDeciding());
+  fx.coordinator->flushBeforeExit();  // already flushed
+  EXPECT_EQ(fx.flushes, 1);
+}
+
+TEST(QuitUploadCoordinator, ThePromptNamesTheUploadsAndTheirProgress) {
+  const QString one = QStringLiteral("“One” (0 KB of 0 KB)");
+  const QString two = QStringLiteral("“Two” (1 KB of 2 MB)");
+  const struct {
+    int count;
+    QString title;
+    QString first;
+    QString second;
+  } cases[] = {
+      {1, QStringLiteral("Quit while “One” is uploading?"),
+       QStringLiteral("0 KB of 0 KB has gone up so far. Quitting stops the upload, and it starts again from the "
+                      "beginning the next time you open the project — an interrupted upload isn't resumed."),
+       QStringLiteral("Nothing is lost either way. The whole project is on this computer; only the cloud copy would "
+                      "be behind.")},
+      {2, QStringLiteral("Quit while 2 projects are uploading?"),
+       one + QStringLiteral(" and ") + two +
+           QStringLiteral(" are still going up. Quitting stops them, and each starts over next time you open it."),
+       QStringLiteral("Nothing is lost either way. Both projects are on this computer; only their cloud copies would "
+                      "be behind.")},
+      {3, QStringLiteral("Quit while 3 projects are uploading?"),
+       one + QStringLiteral(", ") + two +
+           QStringLiteral(" and 1 other are still going up. Quitting stops them, and each starts over next time you "
+                          "open it."),
+       QStringLiteral("Nothing is lost either way. All of these projects are on this computer; only their cloud "
+                      "copies would be behind.")},
+      {5, QStringLiteral("Quit while 5 projects are uploading?"),
+       one + QStringLiteral(", ") + two +
+           QStringLiteral(" and 3 others are still going up. Quitting stops them, and each starts over next time you "
+                          "open it."),
+       QStringLiteral("Nothing is lost either way. All of these projects are on this computer; only their cloud "
+                      "copies would be behind.")},
+  };
+  for (const auto& c : cases) {
+    QuitFixture fx;
+    fx.addUpload(QStringLiteral("One"), 0, 0, 0);
+    for (int i = 1; i < c.count; ++i)
+      fx.addUpload(i == 1 ? QStringLiteral("Two") : QStringLiteral("More"), 600, 400, 2'000'000);
+    // An engine that is not uploading is not asked about.
+    fx.addUpload(QStringLiteral("Idle"), 0, 0, 10)->setState(ProjectSyncEngine::SyncState::idle);
+    fx.coordinator->handleTerminateRequest();
+    ASSERT_TRUE(fx.coordinator->stage()) << c.count;
+    EXPECT_EQ(*fx.coordinator->stage(), Stage::confirm({c.title, {c.first, c.second}})) << c.count;
+    EXPECT_EQ(fx.coordinator->uploads().size(), c.count);
+  }
+}
+
+TEST(QuitUploadCoordinator, FinishingWaitsForTheUploadsThenQuitsByItself) {
+  QuitFixture fx;
+  ProjectSyncEngine* a = fx.addUpload(QStringLiteral("A"), 0, 0, 100);
+  ProjectSyncEngine* b = fx.addUpload(QStringLiteral("B"), 0, 0, 100);
+  fx.coordinator->handleTerminateRequest();
+  const auto question = fx.coordinator->stage();
+  // While the question is shown, it keeps the state of the moment of the request.
+  a->setUploadProgress(50, 0, 100);
+  fx.advance(1);
+  EXPECT_EQ(fx.coordinator->stage(), question);
+  EXPECT_EQ(fx.coordinator->uploads().first().sentBytes, 0);
+
+  fx.coordinator->finishUploading();
+  fx.coordinator->finishUploading();  // a second press keeps the running loop
+  EXPECT_EQ(fx.coordinator->stage(), Stage::finishing());
+  EXPECT_EQ(fx.clock->pendingCount(), 1);
+  fx.advance(0);
+  EXPECT_EQ(fx.coordinator->uploads().first().sentBytes, 50);
+  b->setState(ProjectSyncEngine::SyncState::idle);
+  fx.advance(0.2);
+  EXPECT_EQ(fx.coordinator->uploads().size(), 1);
+  fx.coordinator->finishUploading();
+  EXPECT_EQ(fx.clock->pendingCount(), 1);
+  a->setState(ProjectSyncEngine::SyncState::idle);
+  fx.advance(0.19);
+  EXPECT_TRUE(fx.replies.empty());
+  fx.advance(0.01);
+  EXPECT_FALSE(fx.coordinator->stage());
+  EXPECT_EQ(fx.replies, std::vector<bool>{true});
+  EXPECT_EQ(fx.leasesHeldAtReply, std::vector<qsizetype>{0});
+  fx.advance(10);
+  EXPECT_EQ(fx.replies, std::vector<bool>{true});
+}
+
+TEST(QuitUploadCoordinator, QuitAnywayStopsTheWaitAndRepliesOnceAfterTheFlush) {
+  QuitFixture fx;
+  fx.addUpload(QStringLiteral("A"), 1, 0, 100);
+  fx.coordinator->handleTerminateRequest();
+  fx.coordinator->finishUploading();
+  fx.advance(0.5);
+  fx.coordinator->quitAnyway();
+  EXPECT_FALSE(fx.coordinator->stage());
+  EXPECT_FALSE(fx.coordinator->isDraining());
+  EXPECT_TRUE(fx.replies.empty());
+  fx.advance(0);
+  EXPECT_EQ(fx.replies, std::vector<bool>{true});
+  EXPECT_EQ(fx.leasesHeldAtReply, std::vector<qsizetype>{0});
+  fx.advance(10);
+  EXPECT_EQ(fx.replies, std::vector<bool>{true});
+  EXPECT_EQ(fx.flushes, 1);
+}
+
+TEST(QuitUploadCoordinator, CancellingInEitherStageKeepsRunningAndTheNextRequestAsksAfresh) {
+  for (const bool finishing : {false, true}) {
+    QuitFixture fx;
+    ProjectSyncEngine* a = fx.addUpload(QStringLiteral("A"), 0, 0, 100);
+    fx.coordinator->handleTerminateRequest();
+    if (finishing) fx.coordinator->finishUploading();
+    fx.coordinator->cancelQuit();
+    EXPECT_EQ(fx.replies, std::vector<bool>{false}) << finishing;
+    EXPECT_FALSE(fx.coordinator->stage());
+    EXPECT_EQ(fx.lease.releases, 0);
+    EXPECT_EQ(fx.clock->pendingCount(), 0);
+    EXPECT_EQ(fx.flushes, 0);
+
+    a->setUploadProgress(2000, 0, 4000);
+    EXPECT_EQ(fx.coordinator->handleTerminateRequest(), Reply::terminateLater);
+    ASSERT_TRUE(fx.coordinator->stage());
+    EXPECT_TRUE(fx.coordinator->stage()->prompt.paragraphs.first().startsWith(QStringLiteral("2 KB of 4 KB")));
+  }
+}
+
+TEST(QuitUploadCoordinator, ASlowFlushIsAnsweredAtTheDeadlineAndNothingLater) {
+  QuitFixture fx;
+  LibraryLog log;
+  fx.holdSave();
+  fx.coordinator->handleTerminateRequest();
+  fx.advance(0);
+  fx.advance(4.999);
+  EXPECT_TRUE(fx.replies.empty());
+  fx.advance(0.001);
+  EXPECT_EQ(fx.replies, std::vector<bool>{true});
+  EXPECT_EQ(
+      log.lines(),
+      QStringList{QStringLiteral("Quit flush passed its deadline; replying to AppKit without waiting for the write.")});
+  fx.advance(1);
+  fx.save->finish();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(fx.replies, std::vector<bool>{true});
+  EXPECT_EQ(log.lines().size(), 1);
+}
+
+TEST(QuitUploadCoordinator, AFlushWithinTheDeadlineIsAnsweredWhenWrittenWithoutLogging) {
+  QuitFixture fx;
+  LibraryLog log;
+  fx.holdSave();
+  fx.coordinator->handleTerminateRequest();
+  fx.advance(0);
+  fx.advance(1);
+  EXPECT_TRUE(fx.replies.empty());
+  fx.save->finish();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(fx.replies, std::vector<bool>{true});
+  EXPECT_EQ(fx.clock->pendingCount(), 0);
+  fx.advance(10);
+  EXPECT_EQ(fx.replies, std::vector<bool>{true});
+  EXPECT_TRUE(log.lines().isEmpty());
+}
+
+TEST(QuitUploadCoordinator, FlushBeforeExitWaitsAtMostTheDeadline) {
+  QuitFixture fx;
+  fx.holdSave();
+  fx.coordinator->flushBeforeExit(std::chrono::milliseconds(5));
+  fx.coordinator->flushBeforeExit(std::chrono::milliseconds(5));
+  EXPECT_EQ(fx.flushes, 1);
+  EXPECT_TRUE(fx.replies.empty());
+  fx.save->finish();
+}
+
+}  // namespace
+}  // namespace vorn
