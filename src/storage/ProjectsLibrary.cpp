@@ -17,9 +17,12 @@
 #include <QPointer>
 #include <QPromise>
 #include <QStandardPaths>
+#include <QThread>
 
 #include <algorithm>
+#include <future>
 #include <utility>
+#include <vector>
 
 namespace vorn {
 
@@ -451,27 +454,52 @@ ProjectsLibrary::ScanResult ProjectsLibrary::scanLibrary(const QList<QUrl>& rece
   QSet<QString> recentKeys;
   for (const QUrl& url : recentURLs) recentKeys.insert(locationKey(url));
 
-  ScanResult result;
-  QList<std::pair<ProjectStub, QDateTime>> found;
-  for (qsizetype i = 0; i < candidates.size(); ++i) {
-    const QUrl& candidate = candidates[i];
-    const QString& key = candidateKeys[i];
-    const std::optional<ProjectStubCache::Fingerprint> fingerprint =
-        ProjectStubCache::fingerprint(candidate.toLocalFile());
-    if (!fingerprint) continue;
-    std::optional<ProjectStub> stub;
-    if (std::optional<std::optional<ProjectStub>> known = cache ? cache->find(key, *fingerprint) : std::nullopt) {
-      stub = std::move(*known);
-    } else {
-      stub = makeStubWithKey(candidate, key);
-      if (cache) {
-        cache->countRead();
-        cache->store(key, *fingerprint, stub);
+  // Each bundle is looked at on its own (the cache is thread-safe), so a first listing of many bundles,
+  // which reads every listing file, spreads over a few threads; the order is kept below.
+  const qsizetype count = candidates.size();
+  std::vector<std::optional<ProjectStub>> stubs(static_cast<std::size_t>(count));
+  const auto examine = [&](qsizetype begin, qsizetype end) {
+    for (qsizetype i = begin; i < end; ++i) {
+      const QUrl& candidate = candidates[i];
+      const QString& key = candidateKeys[i];
+      const std::optional<ProjectStubCache::Fingerprint> fingerprint =
+          ProjectStubCache::fingerprint(candidate.toLocalFile());
+      if (!fingerprint) continue;
+      std::optional<ProjectStub>& stub = stubs[std::size_t(i)];
+      if (std::optional<std::optional<ProjectStub>> known = cache ? cache->find(key, *fingerprint) : std::nullopt) {
+        stub = std::move(*known);
+      } else {
+        stub = makeStubWithKey(candidate, key);
+        if (cache) {
+          cache->countRead();
+          cache->store(key, *fingerprint, stub);
+        }
       }
     }
+  };
+  constexpr qsizetype kBundlesPerWorker = 64;
+  const qsizetype workers =
+      std::clamp<qsizetype>(count / kBundlesPerWorker, 1, std::clamp(QThread::idealThreadCount(), 1, 8));
+  if (workers == 1) {
+    examine(0, count);
+  } else {
+    const qsizetype share = (count + workers - 1) / workers;
+    std::vector<std::future<void>> others;
+    for (qsizetype w = 1; w < workers; ++w) {
+      others.push_back(
+          std::async(std::launch::async, examine, std::min(count, w * share), std::min(count, (w + 1) * share)));
+    }
+    examine(0, std::min(count, share));
+    for (std::future<void>& other : others) other.get();
+  }
+
+  ScanResult result;
+  QList<std::pair<ProjectStub, QDateTime>> found;
+  for (qsizetype i = 0; i < count; ++i) {
+    std::optional<ProjectStub>& stub = stubs[std::size_t(i)];
     if (!stub) continue;
     found.append({*stub, stub->createdAt});
-    if (recentKeys.contains(key)) result.resolvedRecentKeys.insert(key);
+    if (recentKeys.contains(candidateKeys[i])) result.resolvedRecentKeys.insert(candidateKeys[i]);
   }
   if (cache) cache->keepOnly(QSet<QString>(candidateKeys.begin(), candidateKeys.end()));
   std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
