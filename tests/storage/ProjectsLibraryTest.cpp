@@ -203,6 +203,30 @@ TEST(ProjectsLibraryTest, ListingRereadsOnlyWhatChanged) {
   EXPECT_EQ(ProjectsLibrary::canonicalLocation(a), library->cachedProjectStubs().last().url);
 }
 
+// Many bundles are looked at on several threads; the list still holds each once, newest first, the
+// same on the next listing, which reads none of them again.
+TEST(ProjectsLibraryTest, ListingOfManyBundlesKeepsItsOrder) {
+  LibraryFixture f;
+  auto library = f.library();
+  const QDateTime day1(QDate(2025, 1, 1), QTime(0, 0), Qt::UTC);
+  QStringList expected;
+  constexpr int kCount = 300;
+  for (int i = 0; i < kCount; ++i) {
+    const QString name = QStringLiteral("P%1").arg(i, 3, 10, QLatin1Char('0'));
+    // Bundles share dates three at a time.
+    f.bundle(QStringLiteral("Projects/%1.vornproj").arg(name), day1.addDays(i / 3), name);
+  }
+  const QList<ProjectStub> listed = library->knownProjectLocations().result();
+  ASSERT_EQ(listed.size(), kCount);
+  for (int i = 1; i < kCount; ++i) EXPECT_GE(listed[i - 1].createdAt, listed[i].createdAt) << i;
+  QSet<QString> unique;
+  for (const ProjectStub& stub : listed) unique.insert(stub.name);
+  EXPECT_EQ(unique.size(), kCount);
+  EXPECT_EQ(library->stubCache().bundlesRead(), kCount);
+  EXPECT_EQ(names(library->knownProjectLocations().result()), names(listed));
+  EXPECT_EQ(library->stubCache().bundlesRead(), kCount);
+}
+
 // Staging folders that killed creations left next to the bundles go at the first listing of a
 // session; a young one may be another process's creation under way and stays.
 TEST(ProjectsLibraryTest, FirstListingRemovesStaleStagingFolders) {
