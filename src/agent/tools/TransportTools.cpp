@@ -400,13 +400,14 @@ AgentTool renderFrame() {
     // saves and thumbnails, and a render queued behind them must not use up its time before it begins; the
     // wait for a worker is bounded on its own, more generously. The watchdog lives on the main thread: the
     // worker only records when it started.
-    const qint64 startLimit = renderStartTimeout().count();
-    const qint64 renderLimit = renderTimeout().count();
     auto watchdog = std::make_shared<std::function<void()>>();
     *watchdog = [=, weak = std::weak_ptr<std::function<void()>>(watchdog)]() {
       if (race->resumed) return;
       const qint64 now = clock->elapsed();
       const qint64 started = race->startedAt;
+      // Read at every check, so a changed limit applies to renders already under way.
+      const qint64 startLimit = renderStartTimeout().count();
+      const qint64 renderLimit = renderTimeout().count();
       QString failure;
       qint64 next = 0;
       if (started < 0) {

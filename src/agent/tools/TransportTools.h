@@ -21,7 +21,7 @@ class TransportTools : public AgentToolProvider {
 
   QList<AgentTool> tools() const override;
 
-  // Replaces both limits, for tests that wait on them.
+  // Replaces both limits, also for renders under way; for tests that wait on them.
   static void setRenderTimeouts(std::chrono::milliseconds render, std::chrono::milliseconds start);
 };
 
