@@ -208,6 +208,19 @@ LibrarySnapshot LibrarySnapshot::update(const QString& starterFolder,
   return snapshot;
 }
 
+std::optional<QString> LibrarySnapshot::setAsideStoredFile() {
+  std::optional<QString> keptAt;
+  {
+    const std::unique_ptr<LibraryLock> lock = LibraryLock::acquire(rootURL());
+    const QString path = QDir(rootURL()).filePath(kFileName);
+    if (!QFileInfo::exists(path)) return std::nullopt;
+    keptAt = setAside(path);
+    if (!keptAt) throw FileError(FileError::kFileWriteUnknown, QStringLiteral("Could not move %1 aside").arg(path));
+  }
+  tellUnreadable(*keptAt);
+  return keptAt;
+}
+
 void LibrarySnapshot::setUnreadableFileObserver(UnreadableFileObserver observer) {
   std::lock_guard guard(observerMutex());
   unreadableFileObserver() = std::move(observer);

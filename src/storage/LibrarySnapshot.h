@@ -8,6 +8,7 @@
 #include <QUuid>
 
 #include <functional>
+#include <optional>
 
 namespace vorn {
 
@@ -47,6 +48,10 @@ struct LibrarySnapshot {
   // what was written. Throws what load and save throw, and what `change` throws (nothing is written then).
   static LibrarySnapshot update(const std::function<void(LibrarySnapshot&)>& change);
   static LibrarySnapshot update(const QString& starterFolder, const std::function<void(LibrarySnapshot&)>& change);
+  // Moves library.json aside under the lock, as load does with an undecodable file, and tells the
+  // observer; for a caller that could not read the file and is about to write its own. Gives where it
+  // was kept, none when there was no file. Throws FileError when it is there but cannot be moved.
+  static std::optional<QString> setAsideStoredFile();
 
   // Told, on the thread that loaded, the path an unreadable library.json was moved to. The application
   // installs one to tell the user; none by default.

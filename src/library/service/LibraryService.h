@@ -1,0 +1,172 @@
+#pragma once
+
+#include "library/service/LibraryPreviewPlayback.h"
+#include "media/VornObservability.h"
+#include "model/Asset.h"
+#include "model/CanvasCard.h"
+#include "model/LibraryItem.h"
+#include "storage/LibrarySnapshot.h"
+#include "storage/SaveScheduler.h"
+
+#include <QFuture>
+#include <QList>
+#include <QObject>
+#include <QPromise>
+#include <QSet>
+#include <QString>
+#include <QUrl>
+#include <QUuid>
+
+#include <chrono>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace vorn {
+
+class LibraryAudioPreviewer;
+class LibraryVideoPreviewer;
+
+// The receiver of a starter pack's preset items: the complete list of the pack being installed and the
+// ids the previously installed pack put into the library (empty on a first install).
+class AssetPackLibrarySink {
+ public:
+  virtual ~AssetPackLibrarySink() = default;
+  virtual QFuture<void> installPresetItems(const QList<LibraryItem>& items, const QSet<QUuid>& replacing) = 0;
+};
+
+// Everything the library service does outside its own memory, so tests can count, hold and fail it.
+// `live()` is the application's: the library store, the poster-frame writer, the observability facade
+// and the FFmpeg preview players.
+struct LibraryServiceEnvironment {
+  std::shared_ptr<SaveScheduler> scheduler;
+  // Both block; they run through the scheduler's background work.
+  std::function<LibrarySnapshot()> loadSnapshot;
+  std::function<void(const LibrarySnapshot&)> writeSnapshot;
+  std::function<void(const QString& video, const QString& target, int maxDimension)> writeVideoThumbnail;
+  // Main thread.
+  std::function<void(const VornObservabilityEvent&, const std::exception_ptr&)> reportFailure;
+  LibraryPreviewPlayers players;
+
+  static LibraryServiceEnvironment live();
+};
+
+// The one owner of the user's media library: the ordered items and the favourite ids, loaded once from
+// library.json and written back after every change, and the two preview players all library views
+// share. Every view, editor action and agent tool that shows or changes the library uses `shared()`.
+// Main thread; the file work runs off it, and the asynchronous operations finish there. Every operation
+// that changes the library waits for the first load (and its thumbnail repair) first.
+class LibraryService : public QObject, public AssetPackLibrarySink {
+  Q_OBJECT
+
+ public:
+  static constexpr qint64 kSchemaVersion = 1;
+  static constexpr int kThumbnailMaxDimension = 640;
+  static constexpr std::chrono::milliseconds kSaveDelay{250};
+
+  // The refusals of a generated card's save; their texts reach the user.
+  class GeneratedContentSaveError : public std::exception {
+   public:
+    enum class Kind {
+      unsupportedCard,
+      generationIncomplete,
+      failedGeneration,
+      missingGeneratedText,
+      missingMediaAsset,
+      missingSourceFile,
+    };
+    explicit GeneratedContentSaveError(Kind kind);
+    Kind kind() const { return m_kind; }
+    QString errorDescription() const;
+    const char* what() const noexcept override { return m_what.constData(); }
+    friend bool operator==(const GeneratedContentSaveError& a, const GeneratedContentSaveError& b) {
+      return a.m_kind == b.m_kind;
+    }
+
+   private:
+    Kind m_kind;
+    QByteArray m_what;
+  };
+
+  static LibraryService& shared();
+
+  explicit LibraryService(LibraryServiceEnvironment environment, QObject* parent = nullptr);
+  ~LibraryService() override;
+
+  const QList<LibraryItem>& items() const { return m_items; }
+  const QSet<QUuid>& favoriteIDs() const { return m_favoriteIDs; }
+  bool isLoaded() const { return m_isLoaded; }
+  LibraryAudioPreviewer& previewer() const { return *m_previewer; }
+  LibraryVideoPreviewer& videoPreviewer() const { return *m_videoPreviewer; }
+
+  // Loads once however many ask; finishes when the load and the thumbnail repair after it are done.
+  QFuture<void> ensureLoaded();
+  QFuture<void> toggleFavorite(const LibraryItem& item);
+  QFuture<LibraryItem> addTextSnippet(const QString& name, const QString& body);
+  // The fields of the value passed decide, not those of the stored copy. Presets are refused.
+  QFuture<void> deleteItem(const LibraryItem& item);
+  QFuture<void> installPresetItems(const QList<LibraryItem>& items, const QSet<QUuid>& replacing) override;
+
+  // One write 0.25 s after the last of a burst of calls, holding the state at that call.
+  void scheduleSave();
+  // Writes now; the write's failure is the future's.
+  QFuture<void> saveNow();
+
+  // Intake: a copy of the file goes into the library's media folder under the new item's id.
+  QFuture<LibraryItem> importFile(const QUrl& source, LibraryItem::Kind kind,
+                                  const std::optional<QString>& name = std::nullopt);
+  // The item saved earlier for the same project and card, else a new one; refusals are
+  // GeneratedContentSaveError and come before any file is touched.
+  QFuture<LibraryItem> saveGeneratedContent(const CanvasCard& card, const std::optional<Asset>& asset,
+                                            const QUuid& projectID, const std::optional<QUrl>& fileURL);
+  QFuture<LibraryItem> saveCanvasMedia(const Asset& asset, LibraryItem::Kind kind, const QUuid& projectID,
+                                       const QUrl& fileURL);
+  // Does not wait for loading: false before the library has loaded.
+  bool hasSavedGeneratedContent(const QUuid& projectID, const QUuid& cardID) const;
+
+  // User-perceived characters, so one emoji counts 1.
+  static qint64 characterCount(const QString& text);
+
+ Q_SIGNALS:
+  void itemsChanged();
+  void favoriteIDsChanged();
+  void isLoadedChanged();
+
+ private:
+  void whenLoaded(std::function<void()> next);
+  void load();
+  void finishLoad();
+  void repairThumbnail(QList<QUuid> pending, bool changed);
+  void write(LibrarySnapshot snapshot, std::function<void(std::exception_ptr)> done);
+  void saveNow(std::function<void(std::exception_ptr)> done);
+  void removeFiles(QList<QUrl> files, bool logMediaFailure, std::function<void()> done);
+  void copyIntoLibrary(const QUrl& source, LibraryItem::Kind kind,
+                       std::function<void(std::exception_ptr, LibraryItem)> done);
+  void appendAndSaveNow(const LibraryItem& item, const std::shared_ptr<QPromise<LibraryItem>>& promise);
+  LibrarySnapshot currentSnapshot() const;
+  void setItems(QList<LibraryItem> items);
+  void setFavoriteIDs(QSet<QUuid> ids);
+
+  LibraryServiceEnvironment m_environment;
+  QList<LibraryItem> m_items;
+  QSet<QUuid> m_favoriteIDs;
+  bool m_isLoaded = false;
+  bool m_isLoading = false;
+  std::vector<std::function<void()>> m_loadWaiters;
+  std::optional<std::uint64_t> m_pendingSaveTimer;
+  // Set after a load that could not read library.json: the first write moves the old file aside so
+  // the empty library in memory never replaces what the user may still recover.
+  bool m_storedFileUnread = false;
+  std::unique_ptr<LibraryAudioPreviewer> m_previewer;
+  std::unique_ptr<LibraryVideoPreviewer> m_videoPreviewer;
+};
+
+// The item's media file or thumbnail when a file exists at it; what every view checks before it shows,
+// plays, drags or places an item.
+std::optional<QUrl> existingFileURL(const LibraryItem& item);
+std::optional<QUrl> existingThumbnailURL(const LibraryItem& item);
+
+}  // namespace vorn

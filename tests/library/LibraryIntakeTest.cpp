@@ -1,0 +1,268 @@
+#include "LibraryServiceFixture.h"
+
+#include "mediasupport/TestAudio.h"
+#include "mediasupport/TestClip.h"
+
+#include <QImage>
+#include <QImageWriter>
+
+namespace vorn::test {
+namespace {
+
+using Kind = LibraryItem::Kind;
+using Origin = LibraryItem::Origin;
+using SaveError = LibraryService::GeneratedContentSaveError;
+using Phase = CanvasCardMetadata::GenerationPhase;
+
+class LibraryIntake : public LibraryServiceFixture {
+ protected:
+  QString writeImage(const QString& name, QSize size,
+                     QImageIOHandler::Transformations transformation = QImageIOHandler::TransformationNone) {
+    const QString path = dir.path(QStringLiteral("sources/") + name);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    QImageWriter writer(path, "jpeg");
+    writer.setTransformation(transformation);
+    EXPECT_TRUE(writer.write(image)) << writer.errorString().toStdString();
+    return path;
+  }
+  QString writeSound(const QString& name, int frames) {
+    const QString path = dir.path(QStringLiteral("sources/") + name);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    EXPECT_EQ(writeTestAudio(path, std::vector<float>(size_t(frames) * 2, 0.0f), 2, 48000), QString());
+    return path;
+  }
+  QString writeVideo(const QString& name) {
+    const QString path = dir.path(QStringLiteral("sources/") + name);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    TestClipSpec spec;
+    spec.frameCount = 6;
+    EXPECT_EQ(writeTestClip(path, spec), QString());
+    return path;
+  }
+
+  static CanvasCard generatedCard(CardKind kind, std::optional<Phase> phase = Phase::complete()) {
+    CanvasCard card;
+    card.id = QUuid::createUuid();
+    card.assetID = QUuid::createUuid();
+    card.kind = kind;
+    card.metadata.generationPhase = phase;
+    return card;
+  }
+  static Asset asset(const QString& name) {
+    Asset made;
+    made.id = QUuid::createUuid();
+    made.type = Asset::AssetType::image;
+    made.name = name;
+    made.width = 1024;
+    made.height = 768;
+    made.fileSize = 4096;
+    return made;
+  }
+};
+
+// The name drops only the last extension, the copy keeps it as written, and the facts read depend on
+// the kind the caller chose.
+TEST_F(LibraryIntake, ImportedFilesAreCopiedNamedAndDescribedByKind) {
+  struct Case {
+    QString source;
+    Kind kind;
+    QString name;
+    QString copySuffix;  // after the id; empty for none
+    std::optional<qint64> width;
+    std::optional<qint64> height;
+    bool hasDuration;
+    bool hasThumbnail;
+  };
+  const QString sound = writeSound(QStringLiteral("take.wav"), 24000);
+  QFile::copy(sound, dir.path(QStringLiteral("sources/clip")));
+  QFile::copy(sound, dir.path(QStringLiteral("sources/Archive.tar.gz")));
+  const std::vector<Case> cases = {
+      {dir.path(QStringLiteral("sources/clip")), Kind::audio, "clip", "", {}, {}, true, false},
+      {dir.path(QStringLiteral("sources/Archive.tar.gz")), Kind::audio, "Archive.tar", ".gz", {}, {}, true, false},
+      {writeImage(QStringLiteral("IMG_0001.JPG"), QSize(30, 20)), Kind::image, "IMG_0001", ".JPG", 30, 20, false,
+       false},
+      {writeImage(QStringLiteral("portrait.jpg"), QSize(30, 20), QImageIOHandler::TransformationRotate90), Kind::image,
+       "portrait", ".jpg", 20, 30, false, false},
+      {dir.write(QStringLiteral("sources/notes.txt"), "Scene one"), Kind::text, "notes", ".txt", {}, {}, false, false},
+      {writeVideo(QStringLiteral("Take 3.final.mov")), Kind::video, "Take 3.final", ".mov", 64, 48, true, true},
+      {writeSound(QStringLiteral("voice.mov"), 4800), Kind::video, "voice", ".mov", {}, {}, true, false},
+  };
+  loaded();
+  LibraryLogCapture log;
+  for (const Case& c : cases) {
+    const size_t writesBefore = written.size();
+    QFuture<LibraryItem> imported = service->importFile(QUrl::fromLocalFile(c.source), c.kind);
+    ASSERT_TRUE(imported.isFinished()) << c.name.toStdString();
+    const LibraryItem made = imported.result();
+    SCOPED_TRACE(c.name.toStdString());
+    EXPECT_EQ(made.name, c.name);
+    EXPECT_EQ(made.kind, c.kind);
+    EXPECT_EQ(made.origin, Origin::userImport);
+    ASSERT_TRUE(made.url.has_value());
+    EXPECT_EQ(QFileInfo(made.url->toLocalFile()).fileName(), uuidText(made.id) + c.copySuffix);
+    EXPECT_EQ(made.fileSize, QFileInfo(c.source).size());
+    EXPECT_EQ(made.width, c.width);
+    EXPECT_EQ(made.height, c.height);
+    EXPECT_EQ(made.duration.has_value(), c.hasDuration);
+    EXPECT_EQ(made.thumbnailURL.has_value(), c.hasThumbnail);
+    if (made.thumbnailURL) {
+      EXPECT_TRUE(QFileInfo::exists(made.thumbnailURL->toLocalFile()));
+    }
+    EXPECT_FALSE(made.textBody.has_value());
+    EXPECT_FALSE(made.textLength.has_value());
+    EXPECT_FALSE(made.sourceProjectID.has_value());
+    EXPECT_EQ(service->items().last(), made);
+    EXPECT_EQ(written.size(), writesBefore + 1);
+    EXPECT_TRUE(QFileInfo::exists(c.source));
+  }
+  // The audio-only movie has no picture to make a thumbnail from.
+  EXPECT_EQ(log.count(QStringLiteral("Could not create library video thumbnail")), 1);
+  EXPECT_EQ(mediaFiles().size(), int(cases.size()));
+}
+
+TEST_F(LibraryIntake, GeneratedCardsAreRefusedWithTheirTextsBeforeAnyFileIsTouched) {
+  const QString source = writeImage(QStringLiteral("generated.jpg"), QSize(8, 8));
+  struct Case {
+    const char* what;
+    CanvasCard card;
+    std::optional<Asset> asset;
+    std::optional<QUrl> fileURL;
+    QString text;
+  };
+  CanvasCard sticky = generatedCard(CardKind::stickyNote);
+  CanvasCard blankText = generatedCard(CardKind::text);
+  blankText.metadata.scriptText = QStringLiteral("  \n\t ");
+  const std::vector<Case> cases = {
+      {"sticky note", sticky, asset("A"), QUrl::fromLocalFile(source), "This card cannot be saved to the Library."},
+      {"generating", generatedCard(CardKind::image, Phase::generating(0.5)), asset("A"), QUrl::fromLocalFile(source),
+       "Wait for generation to finish before saving to the Library."},
+      {"failed", generatedCard(CardKind::image, Phase::failed(QStringLiteral("no"))), asset("A"),
+       QUrl::fromLocalFile(source), "Failed generations cannot be saved to the Library."},
+      {"never generated", generatedCard(CardKind::video, std::nullopt), asset("A"), QUrl::fromLocalFile(source),
+       "Wait for generation to finish before saving to the Library."},
+      {"blank text", blankText, std::nullopt, std::nullopt, "This generated text card is empty."},
+      {"no asset", generatedCard(CardKind::image), std::nullopt, QUrl::fromLocalFile(source),
+       "This generated card is missing its media asset."},
+      {"no file URL", generatedCard(CardKind::image), asset("A"), std::nullopt,
+       "The generated media file could not be found."},
+      {"no file", generatedCard(CardKind::image), asset("A"), QUrl::fromLocalFile(dir.path(QStringLiteral("gone.png"))),
+       "The generated media file could not be found."},
+  };
+  loaded();
+  for (const Case& c : cases) {
+    QFuture<LibraryItem> saved = service->saveGeneratedContent(c.card, c.asset, QUuid::createUuid(), c.fileURL);
+    ASSERT_TRUE(saved.isFinished()) << c.what;
+    try {
+      saved.waitForFinished();
+      ADD_FAILURE() << c.what << " was saved";
+    } catch (const SaveError& error) {
+      EXPECT_EQ(error.errorDescription(), c.text) << c.what;
+    }
+  }
+  EXPECT_TRUE(service->items().isEmpty());
+  EXPECT_TRUE(mediaFiles().isEmpty());
+  EXPECT_TRUE(written.empty());
+}
+
+TEST_F(LibraryIntake, AGeneratedCardIsSavedOnceUntilItsItemIsDeleted) {
+  const QString source = writeImage(QStringLiteral("generated.jpg"), QSize(8, 8));
+  const QUuid project = QUuid::createUuid();
+  CanvasCard card = generatedCard(CardKind::image);
+  card.label = QStringLiteral("  Fox  ");
+  GenerationRequest request;
+  request.kind = GenerationRequest::Kind::image;
+  request.model = QStringLiteral("model-x");
+  request.prompt = QStringLiteral("a fox");
+  request.systemPrompt = QStringLiteral("be brief");
+  request.referenceImageAssetIDs = {QUuid::createUuid()};
+  card.metadata.pendingRequest = request;
+  const Asset media = asset(QStringLiteral("fox.png"));
+  make();
+  EXPECT_FALSE(service->hasSavedGeneratedContent(project, card.id));
+
+  const LibraryItem first = service->saveGeneratedContent(card, media, project, QUrl::fromLocalFile(source)).result();
+  EXPECT_EQ(first.name, QStringLiteral("Fox"));
+  EXPECT_EQ(first.kind, Kind::image);
+  EXPECT_EQ(first.origin, Origin::generatedContent);
+  EXPECT_EQ(first.sourceProjectID, project);
+  EXPECT_EQ(first.width, 1024);
+  EXPECT_EQ(first.fileSize, 4096);
+  ASSERT_TRUE(first.generationProvenance.has_value());
+  EXPECT_EQ(first.generationProvenance->sourceAssetID, media.id);
+  EXPECT_EQ(first.generationProvenance->model, QStringLiteral("model-x"));
+  EXPECT_EQ(first.generationProvenance->systemPrompt, QStringLiteral("be brief"));
+  EXPECT_EQ(first.generationProvenance->referenceImageAssetIDs, request.referenceImageAssetIDs);
+  EXPECT_EQ(written.size(), 1u);
+  EXPECT_TRUE(service->hasSavedGeneratedContent(project, card.id));
+  EXPECT_FALSE(service->hasSavedGeneratedContent(QUuid::createUuid(), card.id));
+
+  card.metadata.generationPhase = Phase::failed(QStringLiteral("later"));
+  EXPECT_EQ(service->saveGeneratedContent(card, media, project, QUrl::fromLocalFile(source)).result(), first);
+  EXPECT_EQ(mediaFiles().size(), 1);
+  EXPECT_EQ(written.size(), 1u);
+
+  service->deleteItem(first);
+  card.metadata.generationPhase = Phase::complete();
+  const LibraryItem again = service->saveGeneratedContent(card, media, project, QUrl::fromLocalFile(source)).result();
+  EXPECT_NE(again.id, first.id);
+}
+
+TEST_F(LibraryIntake, ProvenanceWithoutARequestComesFromTheCard) {
+  loaded();
+  const QUuid project = QUuid::createUuid();
+  CanvasCard text = generatedCard(CardKind::text);
+  text.label = QStringLiteral("   ");
+  text.metadata.scriptText = QStringLiteral("\n  Caf\u00E9 \U0001F600 \n");
+  text.metadata.prompt = QStringLiteral("write");
+  const LibraryItem saved = service->saveGeneratedContent(text, std::nullopt, project, std::nullopt).result();
+  EXPECT_EQ(saved.name, QStringLiteral("Generated Text"));
+  EXPECT_EQ(saved.kind, Kind::text);
+  EXPECT_EQ(saved.textBody, QStringLiteral("Caf\u00E9 \U0001F600"));
+  EXPECT_EQ(saved.textLength, 6);
+  EXPECT_FALSE(saved.url.has_value());
+  ASSERT_TRUE(saved.generationProvenance.has_value());
+  const LibraryItem::GenerationProvenance& provenance = *saved.generationProvenance;
+  EXPECT_EQ(provenance.sourceAssetID, text.assetID);
+  EXPECT_EQ(provenance.sourceCardID, text.id);
+  EXPECT_EQ(provenance.generationKind, GenerationRequest::Kind::text);
+  EXPECT_EQ(provenance.prompt, QStringLiteral("write"));
+  EXPECT_EQ(provenance.model, QString());
+  EXPECT_FALSE(provenance.systemPrompt.has_value());
+  EXPECT_TRUE(mediaFiles().isEmpty());
+
+  const QString source = writeImage(QStringLiteral("generated.jpg"), QSize(8, 8));
+  CanvasCard image = generatedCard(CardKind::image);
+  Asset unnamed = asset(QStringLiteral("  "));
+  unnamed.fileSize.reset();
+  const LibraryItem media =
+      service->saveGeneratedContent(image, unnamed, project, QUrl::fromLocalFile(source)).result();
+  EXPECT_EQ(media.name, QStringLiteral("Generated Image"));
+  EXPECT_EQ(media.generationProvenance->generationKind, GenerationRequest::Kind::image);
+  EXPECT_EQ(media.generationProvenance->prompt, QString());
+  EXPECT_EQ(media.fileSize, QFileInfo(source).size());
+}
+
+TEST_F(LibraryIntake, CanvasMediaIsCopiedEachTimeAndSavedDebounced) {
+  const QString source = writeImage(QStringLiteral("still.jpg"), QSize(8, 8));
+  const Asset media = asset(QStringLiteral(" Still "));
+  const QUuid project = QUuid::createUuid();
+  loaded();
+  const LibraryItem first = service->saveCanvasMedia(media, Kind::image, project, QUrl::fromLocalFile(source)).result();
+  const LibraryItem second =
+      service->saveCanvasMedia(media, Kind::image, project, QUrl::fromLocalFile(source)).result();
+  EXPECT_NE(first.id, second.id);
+  EXPECT_EQ(first.name, QStringLiteral(" Still "));
+  EXPECT_EQ(first.origin, Origin::savedFromCanvas);
+  EXPECT_EQ(first.sourceProjectID, project);
+  EXPECT_FALSE(first.generationProvenance.has_value());
+  EXPECT_EQ(mediaFiles().size(), 2);
+  EXPECT_TRUE(written.empty());
+  scheduler->advance(250ms);
+  ASSERT_EQ(written.size(), 1u);
+  EXPECT_EQ(written[0].items.size(), 2);
+}
+
+}  // namespace
+}  // namespace vorn::test
