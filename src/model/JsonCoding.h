@@ -16,6 +16,7 @@
 #include <initializer_list>
 #include <optional>
 #include <type_traits>
+#include <vector>
 
 // The strict JSON coding layer that every record of the project document uses.
 //
@@ -292,6 +293,21 @@ class JsonObjectWriter {
   template <typename T>
   void putIfPresent(const char* key, const std::optional<T>& value) {
     if (value) put(key, *value);
+  }
+  // A long list whose elements are written on several threads in runs of at least minimumPerThread; the
+  // same array as put(), and the failure reported is the one of the lowest index.
+  template <typename T>
+  void putListSideBySide(const char* key, const QList<T>& list, qsizetype minimumPerThread) {
+    const JsonPathNode node(&m_node, key);
+    std::vector<QJsonValue> built(static_cast<std::size_t>(list.size()));
+    json_detail::readRangesSideBySide(list.size(), minimumPerThread, [&](qsizetype from, qsizetype to) {
+      for (qsizetype i = from; i < to; ++i) {
+        built[static_cast<std::size_t>(i)] = JsonCoding<T>::write(list.at(i), JsonPathNode(&node, i));
+      }
+    });
+    QJsonArray array;
+    for (QJsonValue& value : built) array.append(std::move(value));
+    m_object.insert(QLatin1StringView(key), array);
   }
   // {caseName: {"_0": payload}}
   template <typename T>

@@ -119,17 +119,22 @@ LibrarySnapshot loadLocked(const QString& starterFolder, std::optional<QString>&
 
 }  // namespace
 
+// A library of thousands of items is read and written on several threads.
+constexpr qsizetype kItemsPerThread = 1000;
+
 LibrarySnapshot LibrarySnapshot::fromJson(const JsonObjectReader& reader) {
   LibrarySnapshot snapshot;
   snapshot.schemaVersion = reader.getOr<qint64>("schemaVersion", 1);
-  snapshot.items = reader.getOr<QList<LibraryItem>>("items", {});
+  if (const std::optional<JsonReader> items = reader.optional("items")) {
+    snapshot.items = items->readListSideBySide<LibraryItem>(kItemsPerThread);
+  }
   snapshot.favoriteIDs = reader.getOr<QList<QUuid>>("favoriteIDs", {});
   return snapshot;
 }
 
 void LibrarySnapshot::toJson(JsonObjectWriter& writer) const {
   writer.put("schemaVersion", schemaVersion);
-  writer.put("items", items);
+  writer.putListSideBySide("items", items, kItemsPerThread);
   writer.put("favoriteIDs", favoriteIDs);
 }
 

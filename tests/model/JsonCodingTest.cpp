@@ -171,6 +171,29 @@ TEST(JsonCodingTest, ListsReadSideBySideMatchReadingInOrder) {
   }
 }
 
+TEST(JsonCodingTest, ListsWrittenSideBySideMatchWritingInOrder) {
+  QList<double> numbers;
+  for (int i = 0; i < 1000; ++i) numbers.append(i * 0.5);
+  JsonObjectWriter inOrder{JsonPathNode()};
+  inOrder.put("values", numbers);
+  for (const qsizetype perThread : {qsizetype(10), qsizetype(5000)}) {
+    JsonObjectWriter sideBySide{JsonPathNode()};
+    sideBySide.putListSideBySide("values", numbers, perThread);
+    EXPECT_EQ(sideBySide.take(), inOrder.take()) << perThread;
+    inOrder.put("values", numbers);
+  }
+
+  // A value with no JSON form in several runs: the one of the lowest index is reported.
+  numbers[900] = std::nan("");
+  numbers[130] = std::numeric_limits<double>::infinity();
+  try {
+    JsonObjectWriter(JsonPathNode()).putListSideBySide("values", numbers, 10);
+    ADD_FAILURE() << "accepted";
+  } catch (const JsonCodingError& error) {
+    EXPECT_EQ(error.pathText(), QStringLiteral("values[130]"));
+  }
+}
+
 TEST(JsonCodingTest, UuidTextsOfEveryShapeAreCheckedStrictly) {
   EXPECT_EQ(uuidFromText(u"8a2c5a4e-00ab-4000-8000-0000000000ff"),
             QUuid::fromString(QStringLiteral("8A2C5A4E-00AB-4000-8000-0000000000FF")));
