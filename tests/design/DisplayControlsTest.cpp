@@ -3,6 +3,7 @@
 #include "design/controls/Badge.h"
 #include "design/controls/ColorSwatch.h"
 #include "design/controls/FlowLayout.h"
+#include "design/controls/LimitedText.h"
 #include "design/controls/SelectableChip.h"
 #include "design/tokens/Palette.h"
 
@@ -109,6 +110,22 @@ TEST_F(DisplayControlsTest, ChipWrapsToTwoLinesAndReportsItsSelection) {
   ASSERT_EQ(lines.size(), 2);
   EXPECT_TRUE(lines.last().endsWith(QChar(0x2026))) << lines.last().toStdString();
   EXPECT_EQ(narrow.focusPolicy(), Qt::NoFocus);
+}
+
+TEST(LimitedTextLines, NaturalWidthShowsTheWholeTextAndLessCutsIt) {
+  const QFont font = VornTypography::control12Medium.font();
+  for (const QString& text : {QStringLiteral("Monitor input"), QStringLiteral("Frame rate"),
+                              QStringLiteral("Seconds before recording starts")}) {
+    LimitedText label(text, font, Palette::textSecondary(), 1);
+    label.resize(label.sizeHint());
+    EXPECT_FALSE(label.shownLines().truncated) << text.toStdString();
+    EXPECT_EQ(label.shownLines().lines, QStringList{text});
+    label.resize(label.sizeHint().width() - 2, label.height());
+    EXPECT_TRUE(label.shownLines().truncated) << text.toStdString();
+  }
+  const LimitedTextLines empty = limitTextLines(QString(), font, 100, 3);
+  EXPECT_TRUE(empty.lines.isEmpty());
+  EXPECT_FALSE(empty.truncated);
 }
 
 TEST(FlowLayoutMeasure, MeasuresAndPlacesRowsLikeWords) {

@@ -298,6 +298,7 @@ TEST_F(FeedbackSurfacesTest, PropertyRowHeightsDividerAndIconSlot) {
   b.resize(300, 34);
   EXPECT_EQ(a.labelText()->x(), b.labelText()->x()) << "the empty icon slot keeps labels lined up";
   EXPECT_EQ(a.labelText()->x(), 8 + 14 + 8);
+  EXPECT_FALSE(a.labelText()->shownLines().truncated) << "a label given its natural width is not cut";
 
   auto* tall = new QWidget;
   tall->setFixedSize(60, 50);

@@ -34,24 +34,37 @@ LimitedTextLines limitTextLines(const QString& text, const QFont& font, double w
   LimitedTextLines result;
   result.lineHeight = metrics.lineSpacing();
   if (text.isEmpty() || maxLines <= 0) return result;
-  const double lineWidth = std::isfinite(width) ? std::max(width, 0.0) : std::numeric_limits<double>::max() / 4;
+  // The text engine measures in 26.6 fixed point: a line without a width limit gets a large finite one.
+  constexpr double kUnlimitedWidth = 1.0e6;
+  const double lineWidth = std::isfinite(width) ? std::clamp(width, 0.0, kUnlimitedWidth) : kUnlimitedWidth;
 
   QString prepared = text;
   prepared.replace(u'\n', QChar::LineSeparator);
-  QTextLayout layout(prepared, font);
-  QTextOption option;
-  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-  layout.setTextOption(option);
-  layout.beginLayout();
-  int consumed = 0;
-  while (result.lines.size() < maxLines) {
-    QTextLine line = layout.createLine();
-    if (!line.isValid()) break;
-    line.setLineWidth(lineWidth);
-    result.lines << withoutTrailingBreaks(prepared.mid(line.textStart(), line.textLength()));
-    consumed = line.textStart() + line.textLength();
-  }
-  layout.endLayout();
+  // Lays the text out at `at`; returns how much of it the kept lines hold.
+  const auto layOut = [&](double at) {
+    result.lines.clear();
+    result.naturalWidth = 0;
+    QTextLayout layout(prepared, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    int consumed = 0;
+    while (result.lines.size() < maxLines) {
+      QTextLine line = layout.createLine();
+      if (!line.isValid()) break;
+      line.setLineWidth(at);
+      result.naturalWidth = std::max(result.naturalWidth, line.naturalTextWidth());
+      result.lines << withoutTrailingBreaks(prepared.mid(line.textStart(), line.textLength()));
+      consumed = line.textStart() + line.textLength();
+    }
+    layout.endLayout();
+    return consumed;
+  };
+  // Line breaking also counts the last glyph's overhang, so a width equal to the text's natural width could still
+  // break it: text whose unbroken lines fit keeps them.
+  int consumed = layOut(kUnlimitedWidth);
+  if (result.naturalWidth > lineWidth) consumed = layOut(lineWidth);
   result.truncated = consumed < prepared.size() && !prepared.mid(consumed).trimmed().isEmpty();
   if (result.truncated && !result.lines.isEmpty()) {
     result.lines.back() = withEllipsis(result.lines.back(), metrics, lineWidth);
@@ -111,12 +124,10 @@ void LimitedText::setTextFont(const QFont& font) {
 LimitedTextLines LimitedText::shownLines() const { return limitTextLines(m_text, m_font, width(), m_maxLines); }
 
 QSize LimitedText::sizeHint() const {
-  const QFontMetricsF metrics(m_font);
+  // Measured by the same layout that breaks the lines, so the natural width never breaks or cuts the text.
   const LimitedTextLines natural = limitTextLines(m_text, m_font, std::numeric_limits<double>::infinity(), m_maxLines);
-  double widest = 0;
-  for (const QString& line : natural.lines) widest = std::max(widest, metrics.horizontalAdvance(line));
   const double lines = std::max<qsizetype>(1, natural.lines.size());
-  return QSize(int(std::ceil(widest)), int(std::ceil(lines * natural.lineHeight)));
+  return QSize(int(std::ceil(natural.naturalWidth)), int(std::ceil(lines * natural.lineHeight)));
 }
 
 QSize LimitedText::minimumSizeHint() const { return QSize(0, int(std::ceil(QFontMetricsF(m_font).lineSpacing()))); }

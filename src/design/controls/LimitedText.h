@@ -17,7 +17,8 @@ namespace vorn::VornFoundation {
 struct LimitedTextLines {
   QStringList lines;
   bool truncated = false;
-  double lineHeight = 0.0;  // the font's line spacing
+  double lineHeight = 0.0;    // the font's line spacing
+  double naturalWidth = 0.0;  // the widest line as laid out, before any ellipsis
 
   double height() const { return lines.size() * lineHeight; }
 };
