@@ -61,6 +61,29 @@ class InteractionWheelTap final : public QObject {
   int count = 0;
 };
 
+// Counts the mouse events that get past the router: installed on the window's QWindow before the router is, it
+// sees an event after the router has let it through.
+class PastRouterTap final : public QObject {
+ public:
+  bool eventFilter(QObject*, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::MouseButtonPress:
+        ++presses;
+        break;
+      case QEvent::MouseMove:  // drags only: QTest moves the pointer to where it presses first
+        if (static_cast<QMouseEvent*>(event)->buttons() != Qt::NoButton) ++moves;
+        break;
+      case QEvent::MouseButtonRelease:
+        ++releases;
+        break;
+      default:
+        break;
+    }
+    return false;
+  }
+  int presses = 0, moves = 0, releases = 0;
+};
+
 // A top-level window whose whole area is a base widget, with a coordinator in its environment; the router is
 // optional so shield behaviour can be seen on its own.
 class InteractionWindow : public ::testing::Test {
@@ -125,6 +148,9 @@ Modal addModal(QWidget* window, bool swallowsScroll, std::function<void()> onCli
 }
 
 TEST_F(InteractionWindow, RouterConsumesABackdropPressWithItsDragsAndReleaseAndClicksOnce) {
+  PastRouterTap passed;
+  m_window.winId();  // makes the QWindow now, so the tap goes on before the router
+  handle()->installEventFilter(&passed);
   addRouter();
   int clicks = 0;
   const Modal modal = addModal(&m_window, true, [&] { ++clicks; });
@@ -141,6 +167,7 @@ TEST_F(InteractionWindow, RouterConsumesABackdropPressWithItsDragsAndReleaseAndC
   release({200, 150});
   EXPECT_EQ(host->capturedButtons(), Qt::MouseButtons());
   EXPECT_EQ(clicks, 1);
+  EXPECT_EQ(passed.presses + passed.moves + passed.releases, 0);
   EXPECT_EQ(modal.card->presses + modal.card->moves + modal.card->releases, 0);
   EXPECT_EQ(base->presses + base->moves + base->releases, 0);
 
@@ -149,12 +176,18 @@ TEST_F(InteractionWindow, RouterConsumesABackdropPressWithItsDragsAndReleaseAndC
   EXPECT_EQ(host->capturedButtons(), Qt::MouseButtons(Qt::RightButton));
   release({20, 250}, Qt::RightButton);
   EXPECT_EQ(clicks, 1);
+  EXPECT_EQ(passed.presses + passed.moves + passed.releases, 0);
   EXPECT_EQ(base->rightPresses + base->releases, 0);
 
   // A press on the card is the card's.
   press({200, 150});
-  release({200, 150});
+  drag({210, 160});
+  release({210, 160});
+  EXPECT_EQ(passed.presses, 1);
+  EXPECT_EQ(passed.moves, 1);
+  EXPECT_EQ(passed.releases, 1);
   EXPECT_EQ(modal.card->presses, 1);
+  EXPECT_EQ(modal.card->moves, 1);
   EXPECT_EQ(modal.card->releases, 1);
   EXPECT_EQ(clicks, 1);
   EXPECT_EQ(host->capturedButtons(), Qt::MouseButtons());
