@@ -1,0 +1,86 @@
+#include "design/interaction/BlockingInteractionLayer.h"
+
+#include "design/interaction/EventShield.h"
+#include "design/interaction/InteractionSurface.h"
+#include "platform/MainThread.h"
+
+#include <QEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QResizeEvent>
+
+#include <algorithm>
+
+namespace vorn::VornFoundation {
+
+namespace {
+
+// Paints the layer's backdrop; presses go through it to the shield beneath.
+class BlockingLayerBackdrop final : public QWidget {
+ public:
+  BlockingLayerBackdrop(std::function<void(QPainter&, const QRectF&)> paint, QWidget* parent)
+      : QWidget(parent), m_paint(std::move(paint)) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    if (!m_paint) return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    m_paint(painter, QRectF(rect()));
+  }
+
+ private:
+  std::function<void(QPainter&, const QRectF&)> m_paint;
+};
+
+}  // namespace
+
+BlockingInteractionLayer::BlockingInteractionLayer(BlockingInteractionLayerOptions options, QWidget* surface,
+                                                   QWidget* parent)
+    : QWidget(parent), m_options(std::move(options)), m_interactionID(QUuid::createUuid()), m_surface(surface) {
+  assertMainThread();
+  m_shield = new EventShield(
+      {m_interactionID, m_options.level, m_options.swallowsScroll, {}, m_options.onBackdropClick}, this);
+  m_backdrop = new BlockingLayerBackdrop(m_options.backdrop, this);
+  m_surface->setParent(this);
+  InteractionSurface::attach(m_surface, m_interactionID, m_options.level);
+  m_surface->installEventFilter(this);
+  if (parent) parent->installEventFilter(this);
+  fillParent();
+  placeChildren();
+}
+
+bool BlockingInteractionLayer::event(QEvent* event) {
+  if (event->type() == QEvent::ParentChange && parentWidget()) {
+    parentWidget()->installEventFilter(this);
+    fillParent();
+  }
+  return QWidget::event(event);
+}
+
+bool BlockingInteractionLayer::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == parentWidget() && event->type() == QEvent::Resize) fillParent();
+  if (watched == m_surface && event->type() == QEvent::LayoutRequest) placeChildren();
+  return false;
+}
+
+void BlockingInteractionLayer::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  placeChildren();
+}
+
+void BlockingInteractionLayer::fillParent() {
+  if (QWidget* parent = parentWidget()) setGeometry(parent->rect());
+}
+
+void BlockingInteractionLayer::placeChildren() {
+  m_shield->setGeometry(rect());
+  m_backdrop->setGeometry(rect());
+  const QSize wanted = m_surface->sizeHint().isValid() ? m_surface->sizeHint() : m_surface->size();
+  const QSize size(std::min(wanted.width(), width()), std::min(wanted.height(), height()));
+  m_surface->setGeometry(QRect(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size));
+}
+
+}  // namespace vorn::VornFoundation
