@@ -45,19 +45,22 @@ void LayerHostWidget::layerWillDetach(Layer& layer) {
 }
 
 void LayerHostWidget::scheduleFlush() {
-  if (m_flushScheduled) return;
-  m_flushScheduled = true;
   if (LayerTransaction::isOpen()) {
+    // Registered once per transaction; the flush runs when the outermost one ends.
     LayerTransaction::whenCommitted(this, [this] { flushLayerChanges(); });
-  } else {
-    // Like the system's implicit transaction: changes made in one turn of the event loop are
-    // gathered and repainted together.
-    QTimer::singleShot(0, this, [this] { flushLayerChanges(); });
+    return;
   }
+  if (m_flushQueued) return;
+  m_flushQueued = true;
+  // Like the system's implicit transaction: changes made in one turn of the event loop are gathered
+  // and repainted together.
+  QTimer::singleShot(0, this, [this] {
+    m_flushQueued = false;
+    flushLayerChanges();
+  });
 }
 
 void LayerHostWidget::flushLayerChanges() {
-  m_flushScheduled = false;
   const double time = currentTime();
   for (const std::weak_ptr<Layer>& weak : m_changed) {
     const std::shared_ptr<Layer> layer = weak.lock();

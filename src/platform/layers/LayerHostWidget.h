@@ -51,7 +51,7 @@ class LayerHostWidget : public QWidget, public LayerHost {
   std::function<double()> m_clock;
   QRectF m_pending;
   std::vector<std::weak_ptr<Layer>> m_changed;
-  bool m_flushScheduled = false;
+  bool m_flushQueued = false;
   bool m_everythingDirty = false;
   std::vector<std::weak_ptr<Layer>> m_animated;
   std::unique_ptr<DisplayLink> m_displayLink;
