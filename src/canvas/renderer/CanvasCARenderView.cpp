@@ -1,0 +1,235 @@
+#include "canvas/renderer/CanvasCARenderView.h"
+
+#include "editor/CanvasGeometry.h"
+#include "editor/CanvasState.h"
+#include "platform/Logging.h"
+#include "platform/MainThread.h"
+
+#include <QDragEnterEvent>
+#include <QDragLeaveEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QMoveEvent>
+#include <QResizeEvent>
+#include <QShowEvent>
+
+#include <cmath>
+
+namespace vorn {
+
+namespace {
+
+std::shared_ptr<Layer> makeContainer(const QString& name) {
+  auto layer = std::make_shared<Layer>();
+  layer->setName(name);
+  layer->setAnchorPoint(QPointF(0, 0));
+  layer->setPosition(QPointF(0, 0));
+  layer->setAllowsEdgeAntialiasing(true);
+  return layer;
+}
+
+}  // namespace
+
+CanvasCARenderView::CanvasCARenderView(QWidget* parent)
+    : LayerHostWidget(parent),
+      m_gridLayer(std::make_shared<CanvasMetalGridLayer>()),
+      m_contentLayer(makeContainer(QStringLiteral("content"))),
+      m_overlayLayer(makeContainer(QStringLiteral("overlay"))),
+      m_regionBoardsLayer(makeContainer(QStringLiteral("regionBoards"))),
+      m_cardsLayer(makeContainer(QStringLiteral("cards"))),
+      m_generationLayer(makeContainer(QStringLiteral("generation"))),
+      m_doodleLayer(makeContainer(QStringLiteral("doodle"))),
+      m_dragProxyLayer(makeContainer(QStringLiteral("dragProxy"))),
+      m_marqueeLayer(std::make_shared<ShapeLayer>()),
+      m_selectionChromeLayer(makeContainer(QStringLiteral("selectionChrome"))),
+      m_textCardActionLayer(std::make_shared<Layer>()) {
+  assertMainThread();
+  setObjectName(QStringLiteral("canvas.renderView"));
+  setAcceptDrops(true);
+  setFocusPolicy(Qt::StrongFocus);
+  // The root paints an opaque background over every pixel.
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  buildLayerTree();
+}
+
+CanvasCARenderView::~CanvasCARenderView() { m_planningDisplayTick.stop(); }
+
+void CanvasCARenderView::buildLayerTree() {
+  Layer& root = *rootLayer();
+  root.setName(QStringLiteral("root"));
+  root.setAllowsEdgeAntialiasing(true);
+  root.setBackgroundColor(canvasBackgroundColor(m_lastPalette));
+  m_gridLayer->setName(QStringLiteral("grid"));
+  m_marqueeLayer->setName(QStringLiteral("marquee"));
+  m_marqueeLayer->setAnchorPoint(QPointF(0, 0));
+  m_marqueeLayer->setHidden(true);
+  m_marqueeLayer->setAllowsEdgeAntialiasing(true);
+  m_textCardActionLayer->setName(QStringLiteral("textCardAction"));
+  m_textCardActionLayer->setAllowsEdgeAntialiasing(true);
+
+  root.addSublayer(m_gridLayer);
+  root.addSublayer(m_contentLayer);
+  for (const auto& world : {m_regionBoardsLayer, m_cardsLayer, m_generationLayer, m_doodleLayer, m_dragProxyLayer}) {
+    m_contentLayer->addSublayer(world);
+  }
+  root.addSublayer(m_overlayLayer);
+  m_overlayLayer->addSublayer(m_selectionChromeLayer);
+  m_overlayLayer->addSublayer(m_marqueeLayer);
+  m_overlayLayer->addSublayer(m_textCardActionLayer);
+}
+
+// ---- Camera ---------------------------------------------------------------------------------------
+
+void CanvasCARenderView::applyCamera(double zoom, const QPointF& offset, const QSizeF& size) {
+  assertMainThread();
+  if (!std::isfinite(zoom) || !std::isfinite(offset.x()) || !std::isfinite(offset.y())) {
+    // A broken camera would poison every transform below; the last good one stays on screen.
+    if (!m_loggedNonFiniteCamera) {
+      m_loggedNonFiniteCamera = true;
+      logNonFatal(logCanvas(), QStringLiteral("CARenderView.applyCamera kept the last camera"),
+                  QStringLiteral("zoom %1, offset (%2, %3) is not finite").arg(zoom).arg(offset.x()).arg(offset.y()));
+    }
+    return;
+  }
+  m_lastZoom = zoom;
+  m_lastOffset = offset;
+  m_lastPalette = currentCanvasAppearancePalette(m_defaults);
+
+  LayerTransaction transaction;
+  rootLayer()->setBackgroundColor(canvasBackgroundColor(m_lastPalette));
+  const QRectF viewBounds(QPointF(0, 0), size);
+  m_contentLayer->setBounds(viewBounds);
+  // Translation first, then scale: the scale acts on the world point before the offset is added.
+  m_contentLayer->setTransform(QTransform().translate(offset.x(), offset.y()).scale(zoom, zoom));
+  m_overlayLayer->setBounds(viewBounds);
+  for (const auto& world : {m_regionBoardsLayer, m_cardsLayer, m_generationLayer, m_doodleLayer, m_dragProxyLayer}) {
+    world->setBounds(m_contentLayer->bounds());
+  }
+  m_selectionChromeLayer->setBounds(m_overlayLayer->bounds());
+  // Until the apply pass drives the grid, the camera step keeps it in step with the camera.
+  const CanvasState* state = m_interactionState.data();
+  m_gridLayer->update(zoom, offset, size, std::max(devicePixelRatioF(), 1.0), m_lastPalette,
+                      state && state->isZooming(), state ? state->zoomGestureStartAnchor : std::nullopt);
+}
+
+QPointF CanvasCARenderView::viewPoint(const QPointF& worldPoint) const {
+  return m_lastOffset + m_lastZoom * worldPoint;
+}
+
+QPointF CanvasCARenderView::worldPoint(const QPointF& viewPoint, const CanvasState& state) {
+  const double zoom = canvasgeometry::clampedZoom(state.viewportZoom());
+  return (viewPoint - state.viewportOffset()) / zoom;
+}
+
+// ---- Layout ---------------------------------------------------------------------------------------
+
+void CanvasCARenderView::resizeEvent(QResizeEvent* event) {
+  LayerHostWidget::resizeEvent(event);
+  layoutLayers();
+}
+
+void CanvasCARenderView::layoutLayers() {
+  reportFrameInWindowIfChanged();
+  const QRectF viewBounds(QPointF(0, 0), QSizeF(size()));
+  LayerTransaction transaction;
+  rootLayer()->setFrame(viewBounds);
+  rootLayer()->setBackgroundColor(canvasBackgroundColor(m_lastPalette));
+  m_overlayLayer->setFrame(viewBounds);
+  applyCamera(m_lastZoom, m_lastOffset, viewBounds.size());
+  if (onLayout) onLayout();
+}
+
+void CanvasCARenderView::moveEvent(QMoveEvent* event) {
+  LayerHostWidget::moveEvent(event);
+  reportFrameInWindowIfChanged();
+}
+
+void CanvasCARenderView::showEvent(QShowEvent* event) {
+  LayerHostWidget::showEvent(event);
+  reportFrameInWindowIfChanged();
+}
+
+void CanvasCARenderView::hideEvent(QHideEvent* event) {
+  LayerHostWidget::hideEvent(event);
+  // Off screen there are no refreshes to follow.
+  m_planningDisplayTick.stop();
+}
+
+void CanvasCARenderView::reportFrameInWindowIfChanged() {
+  const QWidget* owner = window();
+  if (!owner) return;
+  const QRect frame(mapTo(owner, QPoint(0, 0)), size());
+  if (m_lastReportedFrameInWindow == frame) return;
+  m_lastReportedFrameInWindow = frame;
+  if (onFrameInWindowChange) onFrameInWindowChange(frame);
+}
+
+// ---- Attachment -----------------------------------------------------------------------------------
+
+void CanvasCARenderView::tearDownInteraction() {
+  assertMainThread();
+  m_planningDisplayTick.stop();
+  if (CanvasState* state = m_interactionState.data()) state->setDirectManipulationActive(false);
+  m_interactionState = nullptr;
+}
+
+bool CanvasCARenderView::isInteractionCovered(const QPointF& viewPoint) const {
+  const QWidget* owner = window();
+  if (!owner || !m_coverageProbe) return false;
+  return m_coverageProbe(owner, mapTo(owner, viewPoint));
+}
+
+// ---- External file drag ---------------------------------------------------------------------------
+
+void CanvasCARenderView::dragEnterEvent(QDragEnterEvent* event) { updateExternalFileDrag(event); }
+
+void CanvasCARenderView::dragMoveEvent(QDragMoveEvent* event) { updateExternalFileDrag(event); }
+
+void CanvasCARenderView::dragLeaveEvent(QDragLeaveEvent* event) {
+  event->accept();
+  endExternalFileDrag();
+}
+
+void CanvasCARenderView::updateExternalFileDrag(QDropEvent* event) {
+  assertMainThread();
+  const QPointF point = event->position();
+  if (isInteractionCovered(point)) {
+    if (onExternalFileDragChanged)
+      onExternalFileDragChanged(false, true, QPointF(0, 0), CanvasExternalFileDrop::defaultPreview());
+    event->setDropAction(Qt::IgnoreAction);
+    event->ignore();
+    return;
+  }
+  const QMimeData* data = event->mimeData();
+  const bool acceptable = CanvasExternalFileDrop::canAccept(CanvasExternalFileDrop::fileURLs(data));
+  // The drag stays with the view even when it cannot be dropped, so the host can show why.
+  event->setDropAction(acceptable ? Qt::CopyAction : Qt::IgnoreAction);
+  event->accept();
+  if (!acceptable && event->type() == QEvent::DragMove) event->ignore();
+  if (onExternalFileDragChanged)
+    onExternalFileDragChanged(true, acceptable, point, CanvasExternalFileDrop::preview(data));
+}
+
+void CanvasCARenderView::dropEvent(QDropEvent* event) {
+  assertMainThread();
+  const QPointF point = event->position();
+  const QList<QUrl> urls = CanvasExternalFileDrop::fileURLs(event->mimeData());
+  const bool droppable = !isInteractionCovered(point) && CanvasExternalFileDrop::canAccept(urls);
+  if (droppable) {
+    if (onExternalFileDrop) onExternalFileDrop(urls, point);
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+  } else {
+    event->setDropAction(Qt::IgnoreAction);
+    event->ignore();
+  }
+  endExternalFileDrag();
+}
+
+void CanvasCARenderView::endExternalFileDrag() {
+  if (onExternalFileDragChanged)
+    onExternalFileDragChanged(false, true, QPointF(0, 0), CanvasExternalFileDrop::defaultPreview());
+}
+
+}  // namespace vorn

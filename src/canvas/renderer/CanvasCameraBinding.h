@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+
+namespace vorn {
+
+class CanvasState;
+
+// Wakes the renderer when the canvas camera changes: the viewport zoom or offset, or whether a zoom
+// or a pan is in progress. Changes made in one turn of the event loop run onChange once, after the
+// turn, so a burst of camera steps costs one apply pass with the last camera. Nothing else the
+// renderer draws wakes it. Main thread only.
+class CanvasCameraBinding : public QObject {
+ public:
+  CanvasCameraBinding(CanvasState& state, std::function<void()> onChange);
+  ~CanvasCameraBinding() override;
+
+  // Stops watching; a change already gathered is dropped.
+  void stop();
+  bool isStopped() const { return m_stopped; }
+
+ private:
+  void changed();
+
+  QPointer<CanvasState> m_state;
+  std::function<void()> m_onChange;
+  bool m_stopped = false;
+  bool m_pending = false;
+};
+
+}  // namespace vorn

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "platform/layers/Layer.h"
+
+#include <QRectF>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace vorn {
+
+class DisplayLink;
+
+// A raster widget that shows one layer tree. It repaints only the rectangles that changed layers
+// covered before and cover now, and runs a display link only while some layer has an animation left
+// to play; an idle tree costs nothing per frame.
+class LayerHostWidget : public QWidget, public LayerHost {
+ public:
+  explicit LayerHostWidget(QWidget* parent = nullptr);
+  ~LayerHostWidget() override;
+
+  // The tree's root; its frame follows the widget unless a subclass lays it out itself.
+  const std::shared_ptr<Layer>& rootLayer() const { return m_root; }
+
+  // The animation clock (seconds); tests pin it.
+  void setClock(std::function<double()> clock);
+  double currentTime() const override;
+
+  bool isDisplayLinkRunning() const { return m_displayLink != nullptr; }
+  // The area waiting to be repainted, in widget coordinates, for tests of the dirty tracking.
+  QRectF pendingDirtyRect() const { return m_pending; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+  void layerDidChange(Layer& layer) override;
+  void layerWillDetach(Layer& layer) override;
+
+  // Works out the changed area now and asks Qt to repaint it.
+  void flushLayerChanges();
+
+ private:
+  void scheduleFlush();
+  void displayRefresh();
+  void updateDisplayLink(std::vector<std::weak_ptr<Layer>> animated);
+
+  std::shared_ptr<Layer> m_root;
+  std::function<double()> m_clock;
+  QRectF m_pending;
+  std::vector<std::weak_ptr<Layer>> m_changed;
+  bool m_flushQueued = false;
+  bool m_everythingDirty = false;
+  std::vector<std::weak_ptr<Layer>> m_animated;
+  std::unique_ptr<DisplayLink> m_displayLink;
+};
+
+}  // namespace vorn
