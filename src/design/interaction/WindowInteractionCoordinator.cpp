@@ -89,11 +89,10 @@ void WindowInteractionCoordinator::setBlocker(Blocker blocker, const QUuid& id, 
 
 void WindowInteractionCoordinator::removeBlocker(const QUuid& id) {
   assertMainThread();
-  auto found = m_entries.constFind(id);
-  if (found == m_entries.cend()) return;
-  Entry entry = found.value();
-  entry.blocker.reset();
-  storeOrRemove(std::move(entry), id);
+  const auto found = m_entries.find(id);
+  if (found == m_entries.end()) return;
+  found->blocker.reset();
+  if (!found->holdsAnything()) m_entries.erase(found);
 }
 
 void WindowInteractionCoordinator::setSurface(const QRectF& frame, const QUuid& surfaceID, const QUuid& ownerID,
