@@ -64,6 +64,7 @@ EditorState::Environment EditorState::Environment::standard() {
   environment.wallClock = systemWallClock;
   environment.historyDepth = machineHistoryDepth();
   environment.historyJoinsCacheBudget = true;
+  environment.mediaCachesJoinCacheBudget = true;
   environment.eventSink = captureEditorEvent;
   return environment;
 }
@@ -85,6 +86,19 @@ EditorState::EditorState(ProjectStub project, EditorWorkspaceSectionStore worksp
   if (m_env.historyJoinsCacheBudget) {
     m_historyStore->setMaximumDepthSource(machineHistoryDepth);
     CacheBudgetCoordinator::shared().registerCache(m_historyStore);
+  }
+  // The waveform cache first, then the video frame cache; both share the machine's budget when joining it.
+  CacheBudgetCoordinator* coordinator = m_env.mediaCachesJoinCacheBudget ? &CacheBudgetCoordinator::shared() : nullptr;
+  m_waveformCache = WaveformCache::create({nullptr, nullptr, {}, coordinator});
+  m_videoFrameCache = VideoFrameCache::create({nullptr, nullptr, {}, coordinator});
+  if (coordinator) {
+    m_budgetObserver = connect(
+        &HardwareProfile::shared(), &HardwareProfile::budgetChanged, this,
+        [this] {
+          m_videoFrameCache->trimToBudget();
+          m_waveformCache->trimToBudget();
+        },
+        Qt::QueuedConnection);
   }
   m_autosaver = std::make_unique<Autosaver>(m_env.scheduler);
   if (m_env.eventSink) m_autosaver->setEventSink(m_env.eventSink);
@@ -157,6 +171,10 @@ EditorState::~EditorState() {
   // Closing has already taken the history out of the registry; an editor dropped unclosed must not
   // leave its history behind in it.
   if (m_env.historyJoinsCacheBudget) CacheBudgetCoordinator::shared().unregisterCache(m_historyStore.get());
+  // Likewise the media caches: an editor dropped unclosed stops their loads and leaves the registry.
+  disconnect(m_budgetObserver);
+  m_videoFrameCache->tearDown();
+  m_waveformCache->tearDown();
   // The states outlive nothing of ours, but their hooks must not call back while they are torn down.
   m_canvasState->setOnWillMutate(nullptr);
   m_canvasState->setOnSelectionChanged(nullptr);

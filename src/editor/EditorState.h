@@ -9,6 +9,8 @@
 #include "editor/FrameExtraction.h"
 #include "editor/PausedPreviewFramePipeline.h"
 #include "editor/TimelineState.h"
+#include "editor/VideoFrameCache.h"
+#include "editor/WaveformCache.h"
 #include "model/LibraryItem.h"
 #include "model/Project.h"
 #include "modifiers/InspectorKind.h"
@@ -68,6 +70,9 @@ class EditorState : public QObject {
     // Whether the undo history joins the application's cache budget: registered with the cache budget
     // coordinator, its depth re-read from the hardware profile at every budget change.
     bool historyJoinsCacheBudget = false;
+    // Whether the waveform and video frame caches join the cache budget and trim on the hardware profile's
+    // budget changes.
+    bool mediaCachesJoinCacheBudget = false;
     // Writes the editor's exports; none means the export engine.
     EditorExporter exporter;
 
@@ -192,6 +197,11 @@ class EditorState : public QObject {
   // ---- Idle sweep and running work ----------------------------------------------------------------
   // The running work of this editor (preview renders, the idle cache sweep) for the work indicator.
   WorkActivityRegistry& workActivity() { return *m_workActivity; }
+
+  // ---- Media caches -------------------------------------------------------------------------------
+  // The project's waveform envelopes and filmstrip frames, for the timeline and the canvas views.
+  WaveformCache& waveformCache() { return *m_waveformCache; }
+  VideoFrameCache& videoFrameCache() { return *m_videoFrameCache; }
   // The idle sweep over the frame engine's disk cache; none without a frame engine or once closed.
   IdleSweepDriver* idleSweepDriver() { return m_idleSweepDriver.get(); }
 
@@ -630,6 +640,9 @@ class EditorState : public QObject {
   std::optional<ProgramMonitorMedia> m_programSoloMedia;
   std::unique_ptr<PausedPreviewFramePipeline> m_pausedFramePipeline;
   std::unique_ptr<WorkActivityRegistry> m_workActivity = std::make_unique<WorkActivityRegistry>();
+  std::shared_ptr<WaveformCache> m_waveformCache;
+  std::shared_ptr<VideoFrameCache> m_videoFrameCache;
+  QMetaObject::Connection m_budgetObserver;
   std::unique_ptr<IdleSweepDriver> m_idleSweepDriver;
   Wait m_rebuildWait;
   std::uint64_t m_rebuildGeneration = 0;

@@ -4,6 +4,8 @@
 #include "platform/Logging.h"
 #include "platform/MainThread.h"
 
+#include <QMetaObject>
+
 namespace vorn {
 
 void EditorState::close() {
@@ -38,6 +40,18 @@ void EditorState::close() {
 
   setIsLoadingProject(false);
   setIsCanvasHydrating(false);
+  // The media caches stop every load and drop what they hold; a later turn clears them once more (a reply
+  // already queued may have stored meanwhile) and takes them out of the budget registry.
+  disconnect(m_budgetObserver);
+  m_videoFrameCache->removeAll();
+  m_waveformCache->removeAll();
+  QMetaObject::invokeMethod(
+      this,
+      [videoFrames = m_videoFrameCache, waveforms = m_waveformCache] {
+        videoFrames->tearDown();
+        waveforms->tearDown();
+      },
+      Qt::QueuedConnection);
   // A running export stops; its end still comes back and leaves the export state idle.
   cancelExportTask();
 

@@ -1,0 +1,326 @@
+#include "editor/VideoFrameCache.h"
+
+#include "media/CacheBudgetCoordinator.h"
+#include "media/HardwareProfile.h"
+#include "platform/Logging.h"
+#include "platform/MainThread.h"
+
+#include <QFileInfo>
+#include <QHashFunctions>
+#include <QMetaObject>
+#include <QThread>
+#include <QThreadPool>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace vorn {
+
+namespace {
+
+// Chunk numbers stay well inside the range where a chunk's start in seconds is an exact double.
+constexpr double kLargestFilmstripChunk = 9007199254740992.0 / VideoFrameCache::kChunkSeconds;
+
+const QSet<QString>& stillImageExtensions() {
+  static const QSet<QString> extensions{QStringLiteral("jpg"),  QStringLiteral("jpeg"), QStringLiteral("png"),
+                                        QStringLiteral("heic"), QStringLiteral("heif"), QStringLiteral("gif"),
+                                        QStringLiteral("webp"), QStringLiteral("bmp"),  QStringLiteral("tiff"),
+                                        QStringLiteral("tif")};
+  return extensions;
+}
+
+// The sample times of a span: half a frame interval in, then one per interval, all before `end`.
+std::vector<double> filmstripSampleTimes(double fps, double start, double end) {
+  std::vector<double> times;
+  const double half = 0.5 / fps;
+  for (std::int64_t i = 0;; ++i) {
+    const double t = start + half + static_cast<double>(i) / fps;
+    if (!(t < end)) break;
+    times.push_back(t);
+  }
+  return times;
+}
+
+// Runs on a worker. A slot whose frame fails takes the nearest decoded frame of the same load (the earlier one on
+// a tie), so every later frame keeps the time its index stands for.
+std::optional<ClipFrames> extractFilmstrip(FilmstripFrameSource& source, const QString& path, bool still, double fps,
+                                           double start, double end, const std::atomic<bool>& cancelled) {
+  const std::vector<double> times = filmstripSampleTimes(fps, start, end);
+  ClipFrames result;
+  result.localStartTime = start + 0.5 / fps;
+  result.fps = fps;
+  if (still) {
+    const std::optional<QImage> thumbnail = source.stillThumbnail(path);
+    if (!thumbnail) return std::nullopt;
+    for (std::size_t i = 0; i < times.size(); ++i) {
+      if (cancelled.load()) return std::nullopt;
+      result.images.append(*thumbnail);
+    }
+    if (result.images.isEmpty()) return std::nullopt;
+    return result;
+  }
+
+  const std::unique_ptr<FilmstripFrameSource::Reader> reader = source.openVideo(path);
+  if (!reader) return std::nullopt;
+  std::vector<std::optional<QImage>> slots;
+  slots.reserve(times.size());
+  bool anyDecoded = false;
+  for (const double t : times) {
+    if (cancelled.load()) return std::nullopt;
+    std::optional<QImage> image = reader->frame(t, cancelled);
+    if (cancelled.load()) return std::nullopt;
+    anyDecoded = anyDecoded || image.has_value();
+    slots.push_back(std::move(image));
+  }
+  if (!anyDecoded) return std::nullopt;
+  const auto count = static_cast<std::ptrdiff_t>(slots.size());
+  for (std::ptrdiff_t i = 0; i < count; ++i) {
+    if (slots[static_cast<std::size_t>(i)]) {
+      result.images.append(*slots[static_cast<std::size_t>(i)]);
+      continue;
+    }
+    for (std::ptrdiff_t distance = 1; distance < count; ++distance) {
+      const std::ptrdiff_t before = i - distance;
+      const std::ptrdiff_t after = i + distance;
+      if (before >= 0 && slots[static_cast<std::size_t>(before)]) {
+        result.images.append(*slots[static_cast<std::size_t>(before)]);
+        break;
+      }
+      if (after < count && slots[static_cast<std::size_t>(after)]) {
+        result.images.append(*slots[static_cast<std::size_t>(after)]);
+        break;
+      }
+    }
+  }
+  return result;
+}
+
+}  // namespace
+
+size_t qHash(const VideoFrameCache::CacheKey& key, size_t seed) {
+  // 0 and -0 are one tier.
+  const double fps = key.fps == 0 ? 0.0 : key.fps;
+  return qHashMulti(seed, key.url, fps, static_cast<qint64>(key.chunkIndex));
+}
+
+std::shared_ptr<VideoFrameCache> VideoFrameCache::create() { return create(Services()); }
+
+std::shared_ptr<VideoFrameCache> VideoFrameCache::create(Services services) {
+  CacheBudgetCoordinator* coordinator = services.coordinator;
+  std::shared_ptr<VideoFrameCache> cache(new VideoFrameCache(std::move(services)));
+  if (coordinator) coordinator->registerCache(cache);
+  return cache;
+}
+
+VideoFrameCache::VideoFrameCache(Services services)
+    : m_profile(services.profile ? *services.profile : HardwareProfile::shared()),
+      m_frameSource(services.frameSource ? std::move(services.frameSource) : FilmstripFrameSource::standard()),
+      m_budgetBytes(std::move(services.budgetBytes)),
+      m_coordinator(services.coordinator),
+      m_pool(new QThreadPool) {
+  assertMainThread();
+  // Filmstrips are background work: a couple of low-priority decoders, never the whole machine.
+  m_pool->setMaxThreadCount(std::clamp(QThread::idealThreadCount() / 4, 1, 2));
+  m_pool->setThreadPriority(QThread::LowPriority);
+}
+
+VideoFrameCache::~VideoFrameCache() {
+  removeAll();
+  // Running extractions see the cancellation between frames; their posted results die with this object.
+  m_pool->waitForDone();
+  delete m_pool;
+}
+
+double VideoFrameCache::tierFor(double pixelsPerSecond) {
+  const double z = pixelsPerSecond / 100.0;
+  if (z <= 0.25) return 0.25;
+  if (z <= 0.5) return 0.5;
+  if (z <= 1) return 1;
+  if (z <= 2) return 2;
+  if (z <= 4) return 4;
+  return 8;
+}
+
+std::int64_t VideoFrameCache::chunkIndexFor(double time, double duration) {
+  const double clampedTime = std::isnan(time) ? 0.0 : std::max(time, 0.0);
+  const double chunk = std::floor(clampedTime / kChunkSeconds);
+  if (chunk < kLargestFilmstripChunk) return static_cast<std::int64_t>(chunk);
+  if (!(duration > 0)) return 0;
+  const double last = std::ceil(duration / kChunkSeconds) - 1;
+  return static_cast<std::int64_t>(std::clamp(last, 0.0, kLargestFilmstripChunk));
+}
+
+bool VideoFrameCache::isStillImage(const QUrl& url) {
+  return stillImageExtensions().contains(QFileInfo(url.path()).suffix().toLower());
+}
+
+std::uint64_t VideoFrameCache::nextAccess() {
+  ++m_accessClock;  // unsigned: wraps
+  return m_accessClock;
+}
+
+void VideoFrameCache::frames(const QUrl& url, double duration, double pixelsPerSecond, double time, QObject* context,
+                             Reply reply) {
+  assertMainThread();
+  const double fps = tierFor(pixelsPerSecond);
+  const CacheKey key{url, fps, chunkIndexFor(time, duration)};
+  if (const auto held = m_cache.constFind(key); held != m_cache.constEnd()) {
+    m_lastAccess[key] = nextAccess();
+    if (reply) reply(*held);
+    return;
+  }
+  if (!m_loadingTasks.contains(key)) {
+    const double start = static_cast<double>(key.chunkIndex) * kChunkSeconds;
+    const double end = std::min(start + kLoadSeconds, duration);
+    if (!(start < end)) {
+      if (reply) reply(std::nullopt);
+      return;
+    }
+    startLoad(key, start, end);
+  }
+  m_loadingTasks[key]->waiters.append(Waiter{context, context != nullptr, std::move(reply)});
+}
+
+void VideoFrameCache::startLoad(const CacheKey& key, double start, double end) {
+  auto load = std::make_shared<Load>();
+  load->generation = m_clearGeneration;
+  load->cancelled = std::make_shared<std::atomic<bool>>(false);
+  m_loadingTasks.insert(key, load);
+
+  const std::shared_ptr<FilmstripFrameSource> source = m_frameSource;
+  const QString path = key.url.isLocalFile() ? key.url.toLocalFile() : key.url.toString();
+  const bool still = isStillImage(key.url);
+  const double fps = key.fps;
+  const std::shared_ptr<std::atomic<bool>> cancelled = load->cancelled;
+  m_pool->start([this, source, path, still, fps, start, end, cancelled, key, load] {
+    std::optional<ClipFrames> result = extractFilmstrip(*source, path, still, fps, start, end, *cancelled);
+    QMetaObject::invokeMethod(
+        this, [this, key, load, result = std::move(result)]() mutable { finishLoad(key, load, std::move(result)); },
+        Qt::QueuedConnection);
+  });
+}
+
+void VideoFrameCache::finishLoad(const CacheKey& key, const std::shared_ptr<Load>& load,
+                                 std::optional<ClipFrames> result) {
+  assertMainThread();
+  if (const auto entry = m_loadingTasks.constFind(key); entry != m_loadingTasks.constEnd() && *entry == load) {
+    m_loadingTasks.erase(entry);
+  }
+  const bool current = !load->cancelled->load() && load->generation == m_clearGeneration;
+  if (current && result) store(std::move(*result), key);
+
+  // Every request that waited on this load, in arrival order; each looks at the cache as it is now.
+  const QList<Waiter> waiters = std::move(load->waiters);
+  load->waiters.clear();
+  for (const Waiter& waiter : waiters) {
+    if (waiter.hasContext && !waiter.context) continue;
+    if (load->generation != m_clearGeneration) {
+      if (waiter.reply) waiter.reply(std::nullopt);
+      continue;
+    }
+    if (const auto held = m_cache.constFind(key); held != m_cache.constEnd()) {
+      if (waiter.reply) waiter.reply(*held);
+      continue;
+    }
+    noteFailure(key);
+    if (waiter.reply) waiter.reply(std::nullopt);
+  }
+}
+
+void VideoFrameCache::noteFailure(const CacheKey& key) {
+  if (m_failedKeys.contains(key)) return;
+  m_failedKeys.insert(key);
+  qCCritical(logMedia).noquote() << QStringLiteral("VideoFrameCache extraction unavailable url=%1 fps=%2 chunk=%3")
+                                        .arg(QFileInfo(key.url.path()).fileName())
+                                        .arg(key.fps, 0, 'f', 6)
+                                        .arg(key.chunkIndex);
+}
+
+std::int64_t VideoFrameCache::chargedBytes(const ClipFrames& frames) {
+  std::int64_t bytes = 0;
+  for (const QImage& image : frames.images) {
+    bytes += static_cast<std::int64_t>(image.height()) * static_cast<std::int64_t>(image.bytesPerLine());
+  }
+  return bytes;
+}
+
+void VideoFrameCache::store(ClipFrames frames, const CacheKey& key) {
+  if (const auto previous = m_entryBytes.constFind(key); previous != m_entryBytes.constEnd()) {
+    m_totalBytes -= *previous;
+    m_entryBytes.erase(previous);
+  }
+  const std::int64_t bytes = chargedBytes(frames);
+  m_cache.insert(key, std::move(frames));
+  m_failedKeys.remove(key);
+  m_entryBytes.insert(key, bytes);
+  m_lastAccess.insert(key, nextAccess());
+  m_totalBytes += bytes;
+  Q_EMIT framesChanged();
+  trimToBudget();
+}
+
+std::int64_t VideoFrameCache::budgetBytes() const {
+  if (m_budgetBytes) return m_budgetBytes();
+  return m_profile.cacheBudgetBytes(HardwareProfile::CacheBudgetSlice::videoFrame);
+}
+
+QList<VideoFrameCache::CacheKey> VideoFrameCache::keysByAge() const {
+  QList<CacheKey> keys = m_lastAccess.keys();
+  std::sort(keys.begin(), keys.end(),
+            [this](const CacheKey& a, const CacheKey& b) { return m_lastAccess.value(a) < m_lastAccess.value(b); });
+  return keys;
+}
+
+void VideoFrameCache::trimToBudget() {
+  assertMainThread();
+  const std::int64_t budget = budgetBytes();
+  if (m_totalBytes <= budget) return;
+  bool removed = false;
+  for (const CacheKey& key : keysByAge()) {
+    m_totalBytes -= m_entryBytes.take(key);
+    m_cache.remove(key);
+    m_lastAccess.remove(key);
+    removed = true;
+    if (m_totalBytes <= budget) break;
+  }
+  if (removed) Q_EMIT framesChanged();
+}
+
+void VideoFrameCache::removeAll() {
+  assertMainThread();
+  ++m_clearGeneration;  // unsigned: wraps
+  for (const std::shared_ptr<Load>& load : std::as_const(m_loadingTasks)) load->cancelled->store(true);
+  m_loadingTasks.clear();
+  const bool hadEntries = !m_cache.isEmpty();
+  m_cache.clear();
+  m_entryBytes.clear();
+  m_lastAccess.clear();
+  m_failedKeys.clear();
+  m_totalBytes = 0;
+  if (hadEntries) Q_EMIT framesChanged();
+}
+
+std::optional<ClipFrames> VideoFrameCache::heldFrames(const CacheKey& key) const {
+  const auto held = m_cache.constFind(key);
+  if (held == m_cache.constEnd()) return std::nullopt;
+  return *held;
+}
+
+void VideoFrameCache::applyBudget(std::int64_t) { trimToBudget(); }
+
+void VideoFrameCache::trim(double toFraction) {
+  if (toFraction <= 0) {
+    removeAll();
+  } else {
+    trimToBudget();
+  }
+}
+
+void VideoFrameCache::tearDown() {
+  removeAll();
+  if (m_coordinator) m_coordinator->unregisterCache(this);
+}
+
+}  // namespace vorn

@@ -1,0 +1,74 @@
+#include "editor/support/EditorReadOnlyInert.h"
+
+#include "platform/MainThread.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QVariantAnimation>
+#include <QWidget>
+
+namespace vorn {
+
+EditorReadOnlyInert* EditorReadOnlyInert::wrap(QWidget* target, EditorInertLevel level) {
+  return new EditorReadOnlyInert(target, level);
+}
+
+double EditorReadOnlyInert::opacityFor(EditorInertLevel level, bool readOnly) {
+  if (!readOnly) return 1.0;
+  return level == EditorInertLevel::controls ? 0.5 : 0.68;
+}
+
+EditorReadOnlyInert::EditorReadOnlyInert(QWidget* target, EditorInertLevel level)
+    : QObject(target),
+      m_target(target),
+      m_level(level),
+      m_effect(new QGraphicsOpacityEffect(target)),
+      m_animation(VornFoundation::makeEaseOutAnimation(this)) {
+  assertMainThread();
+  m_effect->setOpacity(1.0);
+  target->setGraphicsEffect(m_effect);
+  connect(m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+    if (m_effect) m_effect->setOpacity(value.toDouble());
+  });
+  m_environment = new VornFoundation::EnvironmentValue<bool>(target, EditorEnvironment::isEditorReadOnly,
+                                                             [this] { environmentChanged(); });
+  m_readOnly = m_environment->get();
+  if (m_readOnly) {
+    m_wasDisabledByOwner = target->testAttribute(Qt::WA_ForceDisabled);
+    apply(false);
+  }
+}
+
+double EditorReadOnlyInert::currentOpacity() const { return m_effect ? m_effect->opacity() : 1.0; }
+
+void EditorReadOnlyInert::environmentChanged() {
+  const bool readOnly = m_environment->get();
+  if (readOnly == m_readOnly || !m_target) return;
+  if (readOnly) m_wasDisabledByOwner = m_target->testAttribute(Qt::WA_ForceDisabled);
+  m_readOnly = readOnly;
+  apply(true);
+}
+
+void EditorReadOnlyInert::apply(bool animated) {
+  if (!m_target) return;
+  // setEnabled(true) does not enable a view whose container is disabled: Qt keeps it disabled until the
+  // container is enabled again.
+  if (m_readOnly) {
+    m_target->setEnabled(false);
+  } else if (!m_wasDisabledByOwner) {
+    m_target->setEnabled(true);
+  }
+  const double target = targetOpacity();
+  m_animation->stop();
+  if (!m_effect) return;
+  const int milliseconds = VornFoundation::effectsScaledMilliseconds(kAnimationSeconds);
+  if (!animated || milliseconds <= 0) {
+    m_effect->setOpacity(target);
+    return;
+  }
+  m_animation->setStartValue(m_effect->opacity());
+  m_animation->setEndValue(target);
+  m_animation->setDuration(milliseconds);
+  m_animation->start();
+}
+
+}  // namespace vorn

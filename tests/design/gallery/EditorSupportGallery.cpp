@@ -1,0 +1,103 @@
+// The editor's support views: the work indicator and its list, the lease collision dialog and the read-only
+// banner.
+#include "DesignGallery.h"
+#include "editor/support/LeaseCollisionDialog.h"
+#include "editor/support/ReadOnlyBanner.h"
+#include "editor/support/WorkIndicatorView.h"
+
+#include <QHBoxLayout>
+#include <QWidget>
+
+#include <chrono>
+#include <memory>
+
+namespace vorn {
+namespace {
+
+using namespace std::chrono_literals;
+
+const QDateTime kGalleryNow(QDate(2026, 5, 4), QTime(10, 0), Qt::UTC);
+
+// A work indicator over its own registry, with the items begun a second before the gallery's instant.
+QWidget* buildWorkIndicator(const QString& name, const QList<std::optional<double>>& fractions) {
+  auto* host = new QWidget;
+  host->setObjectName(name);
+  auto now = std::make_shared<WorkActivityRegistry::Instant>(std::chrono::seconds(100));
+  auto* registry = new WorkActivityRegistry([now] { return *now; }, host);
+  auto* tickets = new QObject(host);
+  auto held = std::make_shared<std::vector<std::shared_ptr<WorkTicket>>>();
+  for (int i = 0; i < fractions.size(); ++i) {
+    held->push_back(registry->begin(
+        i == 0 ? QStringLiteral("Rendering preview") : QStringLiteral("Generating Captions"), fractions[i]));
+  }
+  QObject::connect(tickets, &QObject::destroyed, [held] {});
+  *now += 1s;
+  auto* layout = new QHBoxLayout(host);
+  layout->setContentsMargins(8, 0, 8, 0);
+  auto* view = new WorkIndicatorView(registry, host);
+  view->revealDueWork();
+  layout->addWidget(view);
+  return host;
+}
+
+QWidget* buildWorkList() {
+  auto* list = new WorkIndicatorList;
+  const auto id = [](int n) {
+    return QUuid::fromString(QStringLiteral("00000000-0000-4000-8000-%1").arg(n, 12, 10, QLatin1Char('0')));
+  };
+  list->setItems({{id(1), QStringLiteral("Rendering preview"), 0.4, {}},
+                  {id(2), QStringLiteral("Generating Captions"), std::nullopt, {}},
+                  {id(3), QStringLiteral("Caching preview…"), 0.999, {}}});
+  return list;
+}
+
+QWidget* buildLeaseDialog(bool takingOver, const QString& deviceName) {
+  LeaseCollisionDialog::Options options;
+  options.projectName = QStringLiteral("Demo");
+  options.holder = LeaseHolder{QStringLiteral("device-1"), deviceName, kGalleryNow.addSecs(60)};
+  options.isTakingOver = takingOver;
+  options.now = [] { return kGalleryNow; };
+  auto* dialog = new LeaseCollisionDialog(options);
+  dialog->resize(LeaseCollisionDialog::kMaxWidth, dialog->heightForWidth(LeaseCollisionDialog::kMaxWidth));
+  return dialog;
+}
+
+QWidget* buildBanner(bool takingBack, int width) {
+  auto* banner = new ReadOnlyBanner(
+      {LeaseHolder{QStringLiteral("device-1"), QStringLiteral("Studio iMac"), kGalleryNow}, takingBack, {}});
+  banner->resize(width, banner->sizeHint().height());
+  return banner;
+}
+
+void addEditorSupport(QList<DesignGallery::Entry>& entries) {
+  entries.append({QStringLiteral("work-indicator"),
+                  QStringLiteral("idle"),
+                  [] { return buildWorkIndicator(QStringLiteral("timeline-work-indicator-idle"), {}); },
+                  {}});
+  entries.append({QStringLiteral("work-indicator"),
+                  QStringLiteral("determinate-two-tasks"),
+                  [] {
+                    return buildWorkIndicator(QStringLiteral("timeline-work-indicator-busy"), {0.6, std::nullopt});
+                  },
+                  {}});
+  entries.append({QStringLiteral("work-indicator-list"), QStringLiteral("three-tasks"), &buildWorkList, {}});
+  entries.append({QStringLiteral("lease-collision"),
+                  QStringLiteral("named"),
+                  [] { return buildLeaseDialog(false, QStringLiteral("Studio iMac")); },
+                  {}});
+  entries.append({QStringLiteral("lease-collision"),
+                  QStringLiteral("taking-over-unnamed"),
+                  [] { return buildLeaseDialog(true, QStringLiteral("  ")); },
+                  {}});
+  entries.append(
+      {QStringLiteral("read-only-banner"), QStringLiteral("wide"), [] { return buildBanner(false, 900); }, {}});
+  entries.append({QStringLiteral("read-only-banner"),
+                  QStringLiteral("narrow-taking-back"),
+                  [] { return buildBanner(true, 420); },
+                  {}});
+}
+
+const bool registered = DesignGallery::addSection(QStringLiteral("47-editor-support"), &addEditorSupport);
+
+}  // namespace
+}  // namespace vorn
