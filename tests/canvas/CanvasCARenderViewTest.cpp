@@ -1,5 +1,6 @@
 #include "canvas/renderer/CanvasCARenderView.h"
 #include "canvas/renderer/CanvasCameraBinding.h"
+#include "design/interaction/WindowInteractionCoordinator.h"
 #include "editor/CanvasState.h"
 
 #include "support/TempDir.h"
@@ -210,6 +211,33 @@ TEST(CanvasCARenderView, FileDragsAreAcceptedWholeOrNotAtAllAndCoveredPointsRefu
     EXPECT_FALSE(fx.reports[1].active) << c.name << ": the drag ends either way";
     EXPECT_TRUE(fx.reports[1].acceptable) << c.name;
   }
+}
+
+// Without a probe of its own the view asks the window's interaction coordinator: a popup's surface or a
+// modal's backdrop over the canvas covers it, the base does not, and a window without one is never covered.
+TEST(CanvasCARenderView, CoveredPointsComeFromTheWindowsInteractionCoordinator) {
+  using namespace VornFoundation;
+  QWidget window;
+  window.resize(600, 400);
+  auto* view = new CanvasCARenderView(&window);
+  view->setGeometry(50, 20, 500, 300);
+  EXPECT_FALSE(view->isInteractionCovered(QPointF(10, 10))) << "no coordinator";
+
+  WindowInteractionCoordinator coordinator;
+  WindowInteractionRegistry::registerCoordinator(&coordinator, &window);
+  EXPECT_FALSE(view->isInteractionCovered(QPointF(10, 10))) << "nothing registered over the canvas";
+  // A popup surface at window (100, 60)-(200, 160): view point (60, 50) is window (110, 70).
+  const QUuid popup = QUuid::createUuid();
+  coordinator.setSurface(QRectF(100, 60, 100, 100), QUuid::createUuid(), popup, InteractionLevel::popup, &window);
+  EXPECT_TRUE(view->isInteractionCovered(QPointF(60, 50)));
+  EXPECT_FALSE(view->isInteractionCovered(QPointF(300, 200)));
+  // A modal's backdrop over the whole window covers everything outside its own surface too.
+  WindowInteractionCoordinator::Blocker blocker;
+  blocker.frame = QRectF(0, 0, 600, 400);
+  coordinator.setBlocker(blocker, QUuid::createUuid(), InteractionLevel::modal, &window);
+  EXPECT_TRUE(view->isInteractionCovered(QPointF(300, 200)));
+  WindowInteractionRegistry::unregisterCoordinator(&coordinator, &window);
+  EXPECT_FALSE(view->isInteractionCovered(QPointF(60, 50)));
 }
 
 // ---- Camera binding ------------------------------------------------------------------------------------

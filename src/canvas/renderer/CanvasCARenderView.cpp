@@ -1,5 +1,7 @@
 #include "canvas/renderer/CanvasCARenderView.h"
 
+#include "design/interaction/WindowInteractionCoordinator.h"
+
 #include "editor/CanvasGeometry.h"
 #include "editor/CanvasState.h"
 #include "platform/Logging.h"
@@ -174,10 +176,24 @@ void CanvasCARenderView::tearDownInteraction() {
   m_interactionState = nullptr;
 }
 
+void CanvasCARenderView::setInteractionState(CanvasState* state) { m_interactionState = state; }
+
+CanvasState* CanvasCARenderView::interactionState() const { return m_interactionState.data(); }
+
+bool CanvasCARenderView::coveredByInteractionLayer(const QWidget* window, const QPointF& windowPoint) {
+  using namespace VornFoundation;
+  if (!window) return false;
+  const WindowInteractionCoordinator* coordinator = WindowInteractionCoordinator::registered(window);
+  if (!coordinator) return false;
+  return coordinator->disposition(windowPoint, window, InteractionEventKind::pointer).kind() !=
+         InteractionDisposition::Kind::base;
+}
+
 bool CanvasCARenderView::isInteractionCovered(const QPointF& viewPoint) const {
   const QWidget* owner = window();
-  if (!owner || !m_coverageProbe) return false;
-  return m_coverageProbe(owner, mapTo(owner, viewPoint));
+  if (!owner) return false;
+  const QPointF windowPoint = mapTo(owner, viewPoint);
+  return m_coverageProbe ? m_coverageProbe(owner, windowPoint) : coveredByInteractionLayer(owner, windowPoint);
 }
 
 // ---- External file drag ---------------------------------------------------------------------------

@@ -33,8 +33,13 @@ class CanvasState;
 class CanvasCARenderView : public LayerHostWidget {
  public:
   // Whether a higher interaction layer of the window (a surface or a blocker's backdrop) owns the
-  // point, given in window coordinates. Unset: nothing covers the canvas.
+  // point, given in window coordinates. Unset: the window's interaction coordinator is asked
+  // (`coveredByInteractionLayer`).
   using CoverageProbe = std::function<bool(const QWidget* window, const QPointF& windowPoint)>;
+
+  // True when the interaction coordinator registered for the window gives anything but the base for a
+  // pointer event at the point (also asked for scrolls); false without a window or a coordinator.
+  static bool coveredByInteractionLayer(const QWidget* window, const QPointF& windowPoint);
 
   explicit CanvasCARenderView(QWidget* parent = nullptr);
   ~CanvasCARenderView() override;
@@ -68,8 +73,8 @@ class CanvasCARenderView : public LayerHostWidget {
   void setDefaults(QSettings* defaults) { m_defaults = defaults; }
 
   // ---- Attachment ---------------------------------------------------------------------------------
-  void setInteractionState(CanvasState* state) { m_interactionState = state; }
-  CanvasState* interactionState() const { return m_interactionState.data(); }
+  void setInteractionState(CanvasState* state);
+  CanvasState* interactionState() const;
   CanvasDisplayTick& planningDisplayTick() { return m_planningDisplayTick; }
   // Ends what the view is doing for its canvas state and lets the state go.
   void tearDownInteraction();
