@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QSvgRenderer>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -37,15 +38,28 @@ bool SymbolImage::draw(QPainter& painter, const QString& name, const QRectF& rec
   if (!svg || rect.isEmpty()) return false;
   // Render the black glyph into a mask at device resolution, then tint it.
   const qreal scale = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-  const QSize pixels(std::max(1, int(std::ceil(rect.width() * scale))), std::max(1, int(std::ceil(rect.height() * scale))));
+  const QSize pixels(std::max(1, int(std::ceil(rect.width() * scale))),
+                     std::max(1, int(std::ceil(rect.height() * scale))));
   QImage mask(pixels, QImage::Format_ARGB32_Premultiplied);
   mask.fill(Qt::transparent);
   {
     QPainter maskPainter(&mask);
     QSizeF fitted = QSizeF(svg->defaultSize()).scaled(QSizeF(pixels), Qt::KeepAspectRatio);
-    const QRectF target((pixels.width() - fitted.width()) / 2, (pixels.height() - fitted.height()) / 2,
-                        fitted.width(), fitted.height());
+    const QRectF target((pixels.width() - fitted.width()) / 2, (pixels.height() - fitted.height()) / 2, fitted.width(),
+                        fitted.height());
     svg->render(&maskPainter, target);
+  }
+  // Symbols are black shapes whose white parts (the mark inside a filled circle or seal) are holes: the
+  // tint must leave them open, so white takes away coverage as black gives it.
+  for (int y = 0; y < mask.height(); ++y) {
+    auto* row = reinterpret_cast<QRgb*>(mask.scanLine(y));
+    for (int x = 0; x < mask.width(); ++x) {
+      const int alpha = qAlpha(row[x]);
+      if (alpha != 0) row[x] = qRgba(0, 0, 0, std::max(0, alpha - qGray(row[x])));
+    }
+  }
+  {
+    QPainter maskPainter(&mask);
     maskPainter.setCompositionMode(QPainter::CompositionMode_SourceIn);
     maskPainter.fillRect(mask.rect(), color);
   }

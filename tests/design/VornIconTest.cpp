@@ -49,5 +49,25 @@ TEST(VornIcon, ColourChangesOnlyTheColourAndSizeTheBox) {
   EXPECT_EQ(qAlpha(red.pixel(2, 2)), 0);
 }
 
+// A filled symbol's inner mark is a hole in the tint, not ink of the same colour: the dot of the "i" shows what
+// is beneath, the disc around it is the colour.
+TEST(VornIcon, TheMarkInsideAFilledSymbolStaysOpen) {
+  for (const char* name : {"info.circle.fill", "checkmark.circle.fill", "xmark.circle.fill"}) {
+    const QImage image = drawIcon(VornIcon(QString::fromLatin1(name), 20, Palette::danger()));
+    int open = 0;
+    int inked = 0;
+    // The disc's inside: a 24-unit symbol drawn in a 20-point box centred at (20, 20).
+    for (int y = 14; y < 26; ++y) {
+      for (int x = 14; x < 26; ++x) {
+        const int alpha = qAlpha(image.pixel(x, y));
+        open += alpha == 0 ? 1 : 0;
+        inked += alpha == 255 ? 1 : 0;
+      }
+    }
+    EXPECT_GT(open, 4) << name << ": the mark is painted over";
+    EXPECT_GT(inked, 40) << name;
+  }
+}
+
 }  // namespace
 }  // namespace vorn
