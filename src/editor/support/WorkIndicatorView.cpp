@@ -4,7 +4,7 @@
 #include "design/foundation/FoundationAccessibility.h"
 #include "design/tokens/Palette.h"
 #include "design/tokens/Typography.h"
-#include "editor/support/WorkMeterBar.h"
+#include "design/surfaces/MeterBar.h"
 #include "platform/MainThread.h"
 
 #include <QHBoxLayout>
@@ -58,7 +58,8 @@ QWidget* makeWorkRow(const WorkActivityRegistry::Item& item, QWidget* parent) {
   line->addSpacing(8);
   line->addWidget(percent, 0);
   column->addLayout(line);
-  column->addWidget(new WorkMeterBar({item.fraction.value_or(0), !item.fraction.has_value(), 3}, row));
+  column->addWidget(
+      new VornFoundation::Surface::MeterBar({item.fraction.value_or(0), !item.fraction.has_value(), 3}, row));
   row->setAccessibleName(item.label + QStringLiteral(", ") + percentage);
   return row;
 }
