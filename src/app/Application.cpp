@@ -4,6 +4,7 @@
 #include "agent/AgentToolRegistry.h"
 #include "agent/tools/CanvasTools.h"
 #include "agent/tools/MetaTools.h"
+#include "agent/tools/ModifierTools.h"
 #include "agent/tools/ProjectTools.h"
 #include "agent/tools/TimelineTools.h"
 #include "agent/tools/TransportTools.h"
@@ -95,8 +96,9 @@ Application::Application(const LaunchInputs& inputs, std::unique_ptr<InstanceHan
         static const ProjectTools project;
         static const CanvasTools canvas;
         static const TimelineTools timeline;
+        static const ModifierTools modifier;
         static const TransportTools transport;
-        const QList<const AgentToolProvider*> providers{&meta, &project, &canvas, &timeline, &transport};
+        const QList<const AgentToolProvider*> providers{&meta, &project, &canvas, &timeline, &modifier, &transport};
         return std::make_unique<AgentToolRegistry>(providers);
       }));
 

@@ -58,6 +58,11 @@ const ModifierDescriptor* ModifierRegistry::descriptor(const QString& kindID) {
   return table().value(kindID, nullptr);
 }
 
+QStringList ModifierRegistry::kindIDs() {
+  assertMainThread();
+  return table().keys();
+}
+
 ModifierRegistry::DescriptorList ModifierRegistry::descriptors(InspectorKind kind) {
   assertMainThread();
   DescriptorList result;

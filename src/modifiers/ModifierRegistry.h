@@ -9,6 +9,7 @@
 #include <QPair>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 namespace vorn {
 
@@ -27,6 +28,8 @@ class ModifierRegistry {
   static const DescriptorList& builtInKinds();
 
   static const ModifierDescriptor* descriptor(const QString& kindID);
+  // The identifiers of every registered kind, in no particular order.
+  static QStringList kindIDs();
   static DescriptorList descriptors(InspectorKind kind);
   // As descriptors(kind), without the timeline-only kinds on the canvas surface.
   static DescriptorList descriptors(InspectorKind kind, ModifierSurface surface);

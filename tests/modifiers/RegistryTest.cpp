@@ -1,5 +1,9 @@
 #include "modifiers/ModifierRegistry.h"
 
+#include <QStringList>
+
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 namespace vorn {
@@ -14,9 +18,16 @@ QStringList names(const ModifierRegistry::DescriptorList& list) {
 TEST(ModifierRegistry, LookupsFailUntilTheBuiltInsAreRegistered) {
   ModifierRegistry::clearForTesting();
   EXPECT_EQ(ModifierRegistry::descriptor(QStringLiteral("audio.eq")), nullptr);
+  EXPECT_TRUE(ModifierRegistry::kindIDs().isEmpty());
   ModifierRegistry::registerBuiltIns();
   ModifierRegistry::registerBuiltIns();
   EXPECT_EQ(ModifierRegistry::count(), 21);
+  QStringList ids = ModifierRegistry::kindIDs();
+  std::sort(ids.begin(), ids.end());
+  QStringList builtIns;
+  for (const ModifierDescriptor* descriptor : ModifierRegistry::builtInKinds()) builtIns.append(descriptor->kindID());
+  std::sort(builtIns.begin(), builtIns.end());
+  EXPECT_EQ(ids, builtIns);
   ASSERT_NE(ModifierRegistry::descriptor(QStringLiteral("audio.eq")), nullptr);
   EXPECT_EQ(ModifierRegistry::descriptor(QStringLiteral("audio.eq"))->displayName(), QStringLiteral("Equalizer"));
   EXPECT_EQ(ModifierRegistry::descriptor(QStringLiteral("audio.nothing")), nullptr);

@@ -1,0 +1,653 @@
+#include "EditorEndpointHost.h"
+#include "agent/AgentHost.h"
+#include "agent/AgentMCPServer.h"
+#include "agent/AgentToolRegistry.h"
+#include "agent/tools/MetaTools.h"
+#include "agent/tools/ModifierTools.h"
+#include "editor/EditorState.h"
+#include "model/ModifierValue.h"
+#include "modifiers/ModifierRegistry.h"
+#include "storage/ProjectDocumentIO.h"
+#include "support/ManualScheduler.h"
+#include "support/TempDir.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSettings>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace vorn {
+namespace {
+
+using namespace std::chrono_literals;
+
+QUuid modifierTestID(int n) {
+  return QUuid::fromString(QStringLiteral("00000000-0000-4000-8000-%1").arg(n, 12, 10, QLatin1Char('0')));
+}
+QString modifierTestIDText(int n) { return modifierTestID(n).toString(QUuid::WithoutBraces).toUpper(); }
+
+// Ids of the fixture's timeline.
+enum : int {
+  kVideoTrack = 10,
+  kAudioTrack = 11,
+  kLockedTrack = 12,
+  kTextTrack = 13,
+  kRetimedClip = 20,  // video, 0..10 s, blur, speed, crop
+  kLaterClip = 21,    // video, 10..14 s, one modifier of a kind nobody registered
+  kMusicClip = 22,    // music on the audio track, no modifiers
+  kLockedClip = 23,   // video on the locked track, blur
+  kCaptionClip = 24,  // captions on the text track, caption style
+  kBlur = 30,
+  kSpeed = 31,
+  kCrop = 32,
+  kUnknownKind = 33,
+  kLockedBlur = 34,
+  kCaptionStyle = 35,
+  kCard = 40,
+};
+
+Modifier builtInModifier(const QString& kindID, int id) {
+  ModifierRegistry::registerBuiltIns();
+  Modifier modifier = ModifierRegistry::descriptor(kindID)->makeModifier();
+  modifier.id = modifierTestID(id);
+  return modifier;
+}
+
+Clip fixtureClip(int id, ClipKind kind, QUuid assetID, double start, double duration, QList<Modifier> modifiers) {
+  Clip clip;
+  clip.id = modifierTestID(id);
+  clip.kind = kind;
+  clip.assetID = assetID;
+  clip.startTime = start;
+  clip.duration = duration;
+  clip.sourceDuration = duration;
+  clip.modifiers = std::move(modifiers);
+  return clip;
+}
+
+Track fixtureTrack(int id, Track::TrackType type, QList<Clip> clips, bool locked = false) {
+  Track track;
+  track.id = modifierTestID(id);
+  track.name = QStringLiteral("Track %1").arg(id);
+  track.type = type;
+  track.clips = std::move(clips);
+  track.isLocked = locked;
+  return track;
+}
+
+class ModifierToolsEndpoint : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    registry = std::make_unique<AgentToolRegistry>(QList<const AgentToolProvider*>{&meta, &modifierTools});
+    server = std::make_unique<AgentMCPServer>(
+        &host, registry.get(), AgentMCPServer::Options{AgentMCPServer::kIdleTimeout, dir.path("data/mcp.json")});
+    server->start();
+    ASSERT_TRUE(server->port());
+  }
+
+  void TearDown() override {
+    server->stop();
+    host.editor = nullptr;
+    if (editor) editor->close();
+    ModifierRegistry::registerBuiltIns();
+  }
+
+  Asset mediaAsset(int n, Asset::AssetType type) {
+    const QString path = dir.path(QStringLiteral("media/asset-%1.bin").arg(n));
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("media");
+    Asset asset;
+    asset.id = modifierTestID(n);
+    asset.type = type;
+    asset.name = QStringLiteral("Asset %1").arg(n);
+    asset.url = QUrl::fromLocalFile(path);
+    asset.duration = 20;
+    asset.createdAt = QDateTime(QDate(2025, 3, 1), QTime(9, 0), Qt::UTC);
+    return asset;
+  }
+
+  void open() {
+    Modifier unknown;
+    unknown.id = modifierTestID(kUnknownKind);
+    unknown.kindID = QStringLiteral("vendor.glow");
+    unknown.parameters.setValue(QStringLiteral("amount"), ModifierValue::makeDouble(1));
+
+    Clip music = fixtureClip(kMusicClip, ClipKind::media, modifierTestID(61), 0, 6, {});
+    music.mediaKind = CardKind::music;
+    Clip caption = fixtureClip(kCaptionClip, ClipKind::caption, Clip::captionAssetID(), 0, 3,
+                               {builtInModifier(QStringLiteral("caption.style"), kCaptionStyle)});
+
+    Project project;
+    project.id = modifierTestID(1);
+    project.revisionID = modifierTestID(2);
+    project.name = QStringLiteral("Cut");
+    project.shortID = QStringLiteral("C-0001");
+    project.createdAt = QDateTime(QDate(2025, 3, 1), QTime(12, 0), Qt::UTC);
+    project.modifiedAt = project.createdAt;
+    project.assets = {mediaAsset(60, Asset::AssetType::video), mediaAsset(61, Asset::AssetType::audio)};
+    CanvasCard card;
+    card.id = modifierTestID(kCard);
+    card.assetID = modifierTestID(60);
+    card.kind = CardKind::video;
+    card.worldSize = {200, 100};
+    project.canvas.cards = {card};
+    project.timeline.tracks = {
+        fixtureTrack(kVideoTrack, Track::TrackType::video,
+                     {fixtureClip(kRetimedClip, ClipKind::media, modifierTestID(60), 0, 10,
+                                  {builtInModifier(QStringLiteral("filter.blur"), kBlur),
+                                   builtInModifier(QStringLiteral("video.speed"), kSpeed),
+                                   builtInModifier(QStringLiteral("image.croprotate"), kCrop)}),
+                      fixtureClip(kLaterClip, ClipKind::media, modifierTestID(60), 10, 4, {unknown})}),
+        fixtureTrack(kAudioTrack, Track::TrackType::audio, {music}),
+        fixtureTrack(kLockedTrack, Track::TrackType::video,
+                     {fixtureClip(kLockedClip, ClipKind::media, modifierTestID(60), 0, 5,
+                                  {builtInModifier(QStringLiteral("filter.blur"), kLockedBlur)})},
+                     true),
+        fixtureTrack(kTextTrack, Track::TrackType::text, {caption}),
+    };
+
+    const QString bundle = dir.path(QStringLiteral("Cut.vornproj"));
+    ProjectDocumentIO::writeNewBundle(project, bundle);
+    ProjectStub stub;
+    stub.id = project.id;
+    stub.name = project.name;
+    stub.shortID = project.shortID;
+    stub.url = QUrl::fromLocalFile(bundle);
+    EditorState::Environment env;
+    env.scheduler = scheduler;
+    env.wallClock = [] { return 1000.0; };
+    settings = std::make_shared<QSettings>(dir.path(QStringLiteral("defaults.ini")), QSettings::IniFormat);
+    editor = std::make_unique<EditorState>(stub, EditorWorkspaceSectionStore{settings}, env);
+    editor->startInitialLoad();
+    scheduler->advance(400ms);
+    ASSERT_FALSE(editor->isLoadingProject());
+    scheduler->advance(3000ms);
+    host.editor = editor.get();
+    ASSERT_EQ(liveTimeline().tracks.size(), 4);
+  }
+
+  QJsonObject rpc(const QString& method, const QJsonObject& params = {}) {
+    const QByteArray body =
+        QJsonDocument(QJsonObject{{"jsonrpc", "2.0"}, {"id", ++nextID}, {"method", method}, {"params", params}})
+            .toJson(QJsonDocument::Compact);
+    const QByteArray response = test::postOnce(
+        *server->port(), "POST /mcp HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + server->token().toUtf8() +
+                             "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+    EXPECT_TRUE(response.startsWith("HTTP/1.1 200 OK")) << response.left(60).constData();
+    scheduler->advance(0ms);
+    return QJsonDocument::fromJson(response.mid(response.indexOf("\r\n\r\n") + 4)).object().value("result").toObject();
+  }
+
+  static QString errorOf(const QJsonObject& result) {
+    const QString text = result.value("content").toArray().at(0).toObject().value("text").toString();
+    return QJsonDocument::fromJson(text.toUtf8()).object().value("message").toString();
+  }
+
+  QJsonObject call(const QString& name, const QJsonObject& arguments = {}) {
+    const QJsonObject result = rpc("tools/call", {{"name", name}, {"arguments", arguments}});
+    EXPECT_FALSE(result.value("isError").toBool()) << qPrintable(name) << ": " << qPrintable(errorOf(result));
+    return result.value("structuredContent").toObject();
+  }
+
+  QString failure(const QString& name, const QJsonObject& arguments) {
+    const QJsonObject result = rpc("tools/call", {{"name", name}, {"arguments", arguments}});
+    EXPECT_TRUE(result.value("isError").toBool()) << qPrintable(name);
+    return errorOf(result);
+  }
+
+  const Timeline& liveTimeline() const { return editor->timelineState().timeline(); }
+  QStringList undoLabels() const { return editor->historyStore().undoLabels(); }
+
+  Clip liveClip(int id) const {
+    for (const Track& track : liveTimeline().tracks) {
+      for (const Clip& clip : track.clips) {
+        if (clip.id == modifierTestID(id)) return clip;
+      }
+    }
+    ADD_FAILURE() << "no clip " << id;
+    return {};
+  }
+
+  std::optional<ModifierValue> liveValue(int clipID, int modifierID, const QString& key) const {
+    for (const Modifier& modifier : liveClip(clipID).modifiers) {
+      if (modifier.id == modifierTestID(modifierID)) return modifier.parameters.value(key);
+    }
+    return std::nullopt;
+  }
+
+  static QStringList modifierIDs(const QJsonObject& result) {
+    QStringList ids;
+    for (const QJsonValue& modifier : result.value("modifiers").toArray()) {
+      ids << modifier.toObject().value("id").toString();
+    }
+    return ids;
+  }
+
+  test::TempDir dir;
+  std::shared_ptr<test::ManualScheduler> scheduler = std::make_shared<test::ManualScheduler>();
+  std::shared_ptr<QSettings> settings;
+  std::unique_ptr<EditorState> editor;
+  test::EditorEndpointHost host;
+  MetaTools meta;
+  ModifierTools modifierTools;
+  std::unique_ptr<AgentToolRegistry> registry;
+  std::unique_ptr<AgentMCPServer> server;
+  int nextID = 0;
+};
+
+TEST_F(ModifierToolsEndpoint, ListsTheSixToolsWithTheirHintsAndSchemas) {
+  QStringList names, readOnly, destructive, idempotent;
+  QJsonObject schemas;
+  for (const QJsonValue& value : rpc("tools/list").value("tools").toArray()) {
+    const QJsonObject tool = value.toObject();
+    const QString name = tool.value("name").toString();
+    if (name == "observe" || name == "undo" || name == "redo" || name == "help") continue;
+    names << name;
+    const QJsonObject hints = tool.value("annotations").toObject();
+    if (hints.value("readOnlyHint").toBool()) readOnly << name;
+    if (hints.value("destructiveHint").toBool()) destructive << name;
+    if (hints.value("idempotentHint").toBool()) idempotent << name;
+    EXPECT_FALSE(hints.value("openWorldHint").toBool()) << qPrintable(name);
+    schemas.insert(name, tool.value("inputSchema"));
+  }
+  EXPECT_EQ(names, (QStringList{"modifier_catalog", "clip_modifiers_get", "clip_modifier_add", "clip_modifier_update",
+                                "clip_modifier_remove", "clip_modifier_reorder"}));
+  EXPECT_EQ(readOnly, (QStringList{"modifier_catalog", "clip_modifiers_get"}));
+  EXPECT_EQ(destructive, QStringList{"clip_modifier_remove"});
+  EXPECT_EQ(idempotent, (QStringList{"clip_modifier_update", "clip_modifier_reorder"}));
+
+  EXPECT_EQ(schemas.value("modifier_catalog").toObject(), (QJsonObject{{"type", "object"},
+                                                                       {"properties", QJsonObject{}},
+                                                                       {"required", QJsonArray{}},
+                                                                       {"additionalProperties", false}}));
+  const QJsonObject update = schemas.value("clip_modifier_update").toObject();
+  EXPECT_EQ(update.value("required").toArray(), (QJsonArray{"clipID", "modifierID", "parameters"}));
+  EXPECT_EQ(update.value("properties").toObject().value("parameters").toObject(),
+            (QJsonObject{{"type", "object"},
+                         {"description",
+                          "Parameter key -> new value, keyed by the modifier kind's schema (see modifier_catalog)"},
+                         {"additionalProperties", true}}));
+  const QJsonObject reorder = schemas.value("clip_modifier_reorder").toObject();
+  EXPECT_EQ(reorder.value("required").toArray(), (QJsonArray{"clipID", "modifierID", "toIndex"}));
+  EXPECT_EQ(reorder.value("properties").toObject().value("toIndex").toObject(),
+            (QJsonObject{{"type", "integer"}, {"description", "Target zero-based index in the modifier stack"}}));
+  EXPECT_EQ(schemas.value("clip_modifier_add").toObject().value("properties").toObject().value("kindID").toObject(),
+            (QJsonObject{{"type", "string"},
+                         {"description", "Modifier kind id, e.g. 'filter.blur' — see modifier_catalog"}}));
+}
+
+TEST_F(ModifierToolsEndpoint, CatalogListsEveryKindInIdOrderWithoutAProject) {
+  // Before any project opens nothing has registered the kinds; the catalog must do it itself.
+  ModifierRegistry::clearForTesting();
+  EXPECT_EQ(failure("clip_modifiers_get", {{"clipID", modifierTestIDText(kRetimedClip)}}),
+            "No project is open in the editor.");
+  const QJsonArray kinds = call("modifier_catalog").value("kinds").toArray();
+  ASSERT_EQ(kinds.size(), 21);
+  QStringList ids;
+  for (const QJsonValue& kind : kinds) {
+    ids << kind.toObject().value("kindID").toString();
+    EXPECT_EQ(kind.toObject().keys(), (QStringList{"allowsMultipleInstances", "category", "displayName", "kindID",
+                                                   "parameters", "supportedKinds"}));
+  }
+  EXPECT_EQ(ids.first(), "audio.environment");
+  EXPECT_EQ(ids.last(), "video.speed");
+  QStringList sorted = ids;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(ids, sorted);
+
+  auto kindNamed = [&](const QString& id) { return kinds.at(ids.indexOf(id)).toObject(); };
+  auto parameterNamed = [&](const QString& id, const QString& key) {
+    for (const QJsonValue& parameter : kindNamed(id).value("parameters").toArray()) {
+      if (parameter.toObject().value("key").toString() == key) return parameter.toObject();
+    }
+    ADD_FAILURE() << qPrintable(id) << " has no " << qPrintable(key);
+    return QJsonObject{};
+  };
+
+  const QJsonObject eq = kindNamed("audio.eq");
+  EXPECT_EQ(eq.value("displayName").toString(), "Equalizer");
+  EXPECT_EQ(eq.value("category").toString(), "audio");
+  EXPECT_EQ(eq.value("allowsMultipleInstances"), QJsonValue(true));
+  EXPECT_EQ(eq.value("supportedKinds").toArray(), (QJsonArray{"audio", "music", "video"}));
+
+  // Whatever the control, parameters without a plain JSON form are not settable, and label controls never are.
+  for (const QJsonValue& kind : kinds) {
+    for (const QJsonValue& value : kind.toObject().value("parameters").toArray()) {
+      const QJsonObject parameter = value.toObject();
+      const QString type = parameter.value("type").toString();
+      if (type == "curve" || type == "url" || type == "rect" || type == "point" ||
+          parameter.value("control").toString() == "label") {
+        EXPECT_EQ(parameter.value("settable"), QJsonValue(false)) << qPrintable(parameter.value("key").toString());
+      }
+    }
+  }
+  EXPECT_EQ(parameterNamed("image.curves", "curves").value("settable"), QJsonValue(false));
+  EXPECT_EQ(parameterNamed("video.fps", "originalFps").value("settable"), QJsonValue(false));
+  const QJsonObject fill = parameterNamed("caption.style", "fillColor");
+  EXPECT_EQ(fill.value("type").toString(), "color");
+  EXPECT_EQ(fill.value("control").toString(), "colorWell");
+  EXPECT_EQ(fill.value("settable"), QJsonValue(true));
+
+  const QList<std::pair<QString, QString>> members{
+      {"image.brightnessContrast", "brightness"},  // slider with step 0
+      {"filter.blur", "radius"},                   // slider with a step
+      {"image.croprotate", "orientationSteps"},    // stepper
+      {"filter.blur", "type"},                     // picker
+  };
+  const QList<QJsonObject> expected{
+      {{"key", "brightness"},
+       {"label", "Brightness"},
+       {"type", "double"},
+       {"control", "slider"},
+       {"default", QJsonObject{{"double", QJsonObject{{"_0", 0}}}}},
+       {"settable", true},
+       {"min", -1},
+       {"max", 1}},
+      {{"key", "radius"},
+       {"label", "Radius"},
+       {"type", "double"},
+       {"control", "slider"},
+       {"default", QJsonObject{{"double", QJsonObject{{"_0", 5}}}}},
+       {"settable", true},
+       {"min", 0},
+       {"max", 50},
+       {"step", 0.5}},
+      {{"key", "orientationSteps"},
+       {"label", "Orientation"},
+       {"type", "int"},
+       {"control", "stepper"},
+       {"default", QJsonObject{{"int", QJsonObject{{"_0", 0}}}}},
+       {"settable", true},
+       {"min", 0},
+       {"max", 3},
+       {"step", 1}},
+      {{"key", "type"},
+       {"label", "Type"},
+       {"type", "string"},
+       {"control", "picker"},
+       {"default", QJsonObject{{"string", QJsonObject{{"_0", "gaussian"}}}}},
+       {"settable", true},
+       {"options", QJsonArray{"gaussian", "box", "motion", "zoom"}}},
+  };
+  for (qsizetype i = 0; i < members.size(); ++i) {
+    EXPECT_EQ(parameterNamed(members[i].first, members[i].second), expected[i]) << qPrintable(members[i].second);
+  }
+}
+
+TEST_F(ModifierToolsEndpoint, GetListsTheStackInItsFileForm) {
+  open();
+  EXPECT_EQ(call("clip_modifiers_get", {{"clipID", modifierTestIDText(kMusicClip)}}),
+            (QJsonObject{{"clipID", modifierTestIDText(kMusicClip)}, {"modifiers", QJsonArray{}}}));
+
+  const QJsonObject retimed = call("clip_modifiers_get", {{"clipID", modifierTestIDText(kRetimedClip).toLower()}});
+  EXPECT_EQ(retimed.value("clipID").toString(), modifierTestIDText(kRetimedClip));
+  EXPECT_EQ(modifierIDs(retimed),
+            (QStringList{modifierTestIDText(kBlur), modifierTestIDText(kSpeed), modifierTestIDText(kCrop)}));
+  const QJsonObject speed = retimed.value("modifiers").toArray().at(1).toObject();
+  EXPECT_EQ(
+      speed,
+      (QJsonObject{{"id", modifierTestIDText(kSpeed)},
+                   {"kindID", "video.speed"},
+                   {"isEnabled", true},
+                   {"parameters",
+                    QJsonObject{{"values", QJsonObject{{"speed", QJsonObject{{"double", QJsonObject{{"_0", 1}}}}}}}}},
+                   {"clipID", modifierTestIDText(kRetimedClip)},
+                   {"displayName", "Speed"}}));
+
+  const QJsonObject unknown = call("clip_modifiers_get", {{"clipID", modifierTestIDText(kLaterClip)}})
+                                  .value("modifiers")
+                                  .toArray()
+                                  .at(0)
+                                  .toObject();
+  EXPECT_EQ(unknown.value("displayName").toString(), "vendor.glow");
+
+  // Canvas cards carry modifiers too, but these tools reach only the timeline.
+  EXPECT_EQ(failure("clip_modifiers_get", {{"clipID", modifierTestIDText(kCard)}}),
+            "Not found: clip " + modifierTestIDText(kCard));
+  EXPECT_EQ(failure("clip_modifiers_get", {{"clipID", "not-a-uuid"}}), "Invalid parameters: 'clipID' is not a UUID");
+}
+
+TEST_F(ModifierToolsEndpoint, AddChecksTheClipKindAndInstanceRule) {
+  open();
+  const struct {
+    int clip;
+    const char* kind;
+    QString error;
+  } refusals[] = {
+      {kRetimedClip, "text.style", "Invalid parameters: modifier kind text.style does not support video clips"},
+      {kMusicClip, "video.speed", "Invalid parameters: modifier kind video.speed does not support music clips"},
+      {kRetimedClip, "video.speed",
+       "Invalid parameters: modifier kind video.speed does not allow multiple instances and is already present on "
+       "clip " +
+           modifierTestIDText(kRetimedClip)},
+      {kRetimedClip, "vendor.glow", "Not found: modifier kind vendor.glow"},
+      {kCard, "filter.blur", "Not found: clip " + modifierTestIDText(kCard)},
+  };
+  for (const auto& refusal : refusals) {
+    EXPECT_EQ(failure("clip_modifier_add", {{"clipID", modifierTestIDText(refusal.clip)}, {"kindID", refusal.kind}}),
+              refusal.error)
+        << refusal.kind;
+  }
+  EXPECT_TRUE(undoLabels().isEmpty());
+
+  const QJsonObject added =
+      call("clip_modifier_add", {{"clipID", modifierTestIDText(kRetimedClip)}, {"kindID", "filter.blur"}});
+  const QString newID = added.value("id").toString();
+  EXPECT_NE(newID, modifierTestIDText(kBlur));
+  EXPECT_EQ(newID, newID.toUpper());
+  EXPECT_EQ(added.value("kindID").toString(), "filter.blur");
+  EXPECT_EQ(added.value("displayName").toString(), "Blur");
+  EXPECT_EQ(added.value("clipStartTime").toDouble(-1), 0);
+  EXPECT_EQ(added.value("clipDuration").toDouble(-1), 10);
+  EXPECT_EQ(added.value("parameters").toObject().value("values").toObject().value("radius").toObject(),
+            (QJsonObject{{"double", QJsonObject{{"_0", 5}}}}));
+  const Clip clip = liveClip(kRetimedClip);
+  ASSERT_EQ(clip.modifiers.size(), 4);
+  EXPECT_EQ(clip.modifiers.last().id.toString(QUuid::WithoutBraces).toUpper(), newID);
+  EXPECT_EQ(undoLabels(), QStringList{"Agent: clip_modifier_add"});
+}
+
+TEST_F(ModifierToolsEndpoint, UpdateConvertsEachValueOrRefusesTheWholeCall) {
+  open();
+  const ModifierList before = liveClip(kRetimedClip).modifiers;
+  const ModifierList captionBefore = liveClip(kCaptionClip).modifiers;
+  const QString head = QStringLiteral("Invalid parameters: parameter '");
+  const struct {
+    int clip;
+    int modifier;
+    QJsonObject parameters;
+    QString error;
+  } refusals[] = {
+      // Refused before the clip is looked up: the clip id names nothing.
+      {kCard, kBlur, {}, "Invalid parameters: parameters must be a non-empty object"},
+      // The first parameter is fine, the second is not: neither is written.
+      {kRetimedClip,
+       kBlur,
+       {{"radius", 9}, {"type", "Gaussian"}},
+       head + "type' must be one of: gaussian, box, motion, zoom"},
+      {kRetimedClip, kBlur, {{"radius", "9"}}, head + "radius' expects a number"},
+      {kRetimedClip, kBlur, {{"radius", QJsonValue::Null}}, head + "radius' expects a number"},
+      {kRetimedClip,
+       kBlur,
+       {{"glow", 1}},
+       "Invalid parameters: unknown parameter 'glow' for modifier kind filter.blur"},
+      {kRetimedClip, kSpeed, {{"speed", 0}}, head + "speed' must be a finite, positive speed value"},
+      {kRetimedClip, kSpeed, {{"speed", -2}}, head + "speed' must be a finite, positive speed value"},
+      {kRetimedClip, kSpeed, {{"speed", "2"}}, head + "speed' expects a number"},
+      {kRetimedClip, kCrop, {{"orientationSteps", 2.5}}, head + "orientationSteps' must be a whole number"},
+      {kRetimedClip, kCrop, {{"orientationSteps", 1e19}}, head + "orientationSteps' must be a whole number"},
+      {kRetimedClip, kCrop, {{"orientationSteps", "2"}}, head + "orientationSteps' expects a whole number"},
+      {kCaptionClip,
+       kCaptionStyle,
+       {{"fillColor", "#GG0000"}},
+       head + "fillColor' expects a hex color string in the form #RGB, #RRGGBB, or #RRGGBBAA (the leading '#' is "
+              "optional)"},
+      {kCaptionClip,
+       kCaptionStyle,
+       {{"fillColor", "#12345"}},
+       head + "fillColor' expects a hex color string in the form #RGB, #RRGGBB, or #RRGGBBAA (the leading '#' is "
+              "optional)"},
+      {kCaptionClip, kCaptionStyle, {{"backgroundEnabled", 1}}, head + "backgroundEnabled' expects a boolean"},
+      {kRetimedClip, 99, {{"radius", 1}}, "Not found: modifier " + modifierTestIDText(99)},
+      {kLaterClip, kUnknownKind, {{"amount", 1}}, "Not found: modifier kind vendor.glow"},
+  };
+  for (const auto& refusal : refusals) {
+    EXPECT_EQ(failure("clip_modifier_update", {{"clipID", modifierTestIDText(refusal.clip)},
+                                               {"modifierID", modifierTestIDText(refusal.modifier)},
+                                               {"parameters", refusal.parameters}}),
+              refusal.error);
+  }
+  EXPECT_EQ(liveClip(kRetimedClip).modifiers, before);
+  EXPECT_EQ(liveClip(kCaptionClip).modifiers, captionBefore);
+  EXPECT_TRUE(undoLabels().isEmpty());
+
+  const struct {
+    int clip;
+    int modifier;
+    QJsonObject parameters;
+    QString key;
+    ModifierValue stored;
+  } accepted[] = {
+      // The slider's range limits the control, not the stored value.
+      {kRetimedClip, kBlur, {{"radius", 1e6}}, "radius", ModifierValue::makeDouble(1e6)},
+      {kRetimedClip, kBlur, {{"type", "motion"}}, "type", ModifierValue::makeString("motion")},
+      {kRetimedClip, kCrop, {{"orientationSteps", 2}}, "orientationSteps", ModifierValue::makeInt(2)},
+      {kRetimedClip,
+       kCrop,
+       {{"orientationSteps", -9007199254740993LL}},
+       "orientationSteps",
+       ModifierValue::makeInt(-9007199254740993LL)},
+      {kCaptionClip,
+       kCaptionStyle,
+       {{"fillColor", "#F80"}},
+       "fillColor",
+       ModifierValue::makeColor({1, 136.0 / 255.0, 0, 1})},
+      {kCaptionClip,
+       kCaptionStyle,
+       {{"fillColor", "ff880080"}},
+       "fillColor",
+       ModifierValue::makeColor({1, 136.0 / 255.0, 0, 128.0 / 255.0})},
+      {kCaptionClip, kCaptionStyle, {{"backgroundEnabled", true}}, "backgroundEnabled", ModifierValue::makeBool(true)},
+  };
+  for (const auto& acceptance : accepted) {
+    const QJsonObject result = call("clip_modifier_update", {{"clipID", modifierTestIDText(acceptance.clip)},
+                                                             {"modifierID", modifierTestIDText(acceptance.modifier)},
+                                                             {"parameters", acceptance.parameters}});
+    EXPECT_EQ(result.value("id").toString(), modifierTestIDText(acceptance.modifier));
+    EXPECT_EQ(liveValue(acceptance.clip, acceptance.modifier, acceptance.key), acceptance.stored)
+        << qPrintable(acceptance.key);
+  }
+  EXPECT_EQ(undoLabels().size(), static_cast<qsizetype>(std::size(accepted)));
+  EXPECT_EQ(undoLabels().last(), "Agent: clip_modifier_update");
+
+  // Writing back what is already there is no edit.
+  const QJsonObject same =
+      call("clip_modifier_update", {{"clipID", modifierTestIDText(kRetimedClip)},
+                                    {"modifierID", modifierTestIDText(kBlur)},
+                                    {"parameters", QJsonObject{{"radius", 1e6}, {"type", "motion"}}}});
+  EXPECT_EQ(same.value("parameters").toObject().value("values").toObject().value("type").toObject(),
+            (QJsonObject{{"string", QJsonObject{{"_0", "motion"}}}}));
+  EXPECT_EQ(undoLabels().size(), static_cast<qsizetype>(std::size(accepted)));
+}
+
+TEST_F(ModifierToolsEndpoint, SpeedRetimesTheClipAndRipplesTheTrack) {
+  open();
+  const QJsonObject faster = call("clip_modifier_update", {{"clipID", modifierTestIDText(kRetimedClip)},
+                                                           {"modifierID", modifierTestIDText(kSpeed)},
+                                                           {"parameters", QJsonObject{{"speed", 2}}}});
+  EXPECT_EQ(faster.value("clipDuration").toDouble(), 5);
+  EXPECT_EQ(faster.value("clipStartTime").toDouble(-1), 0);
+  EXPECT_EQ(liveClip(kLaterClip).startTime, 5);
+  EXPECT_EQ(liveClip(kLaterClip).duration, 4);
+
+  const QJsonObject removed = call("clip_modifier_remove", {{"clipID", modifierTestIDText(kRetimedClip)},
+                                                            {"modifierID", modifierTestIDText(kSpeed)}});
+  EXPECT_EQ(removed.value("removedID").toString(), modifierTestIDText(kSpeed));
+  EXPECT_EQ(removed.value("clipDuration").toDouble(), 10);
+  EXPECT_EQ(modifierIDs(removed), (QStringList{modifierTestIDText(kBlur), modifierTestIDText(kCrop)}));
+  EXPECT_EQ(liveClip(kLaterClip).startTime, 10);
+  EXPECT_EQ(undoLabels(), (QStringList{"Agent: clip_modifier_update", "Agent: clip_modifier_remove"}));
+
+  call("undo");
+  EXPECT_EQ(liveClip(kRetimedClip).duration, 5);
+  EXPECT_EQ(liveClip(kRetimedClip).modifiers.size(), 3);
+}
+
+TEST_F(ModifierToolsEndpoint, ReorderMovesOneModifierAndChecksTheIndex) {
+  open();
+  const QJsonObject arguments{{"clipID", modifierTestIDText(kRetimedClip)}, {"modifierID", modifierTestIDText(kBlur)}};
+  auto withIndex = [&](const QJsonValue& index) {
+    QJsonObject result = arguments;
+    result.insert("toIndex", index);
+    return result;
+  };
+  EXPECT_EQ(failure("clip_modifier_reorder", withIndex(3)), "Invalid parameters: toIndex 3 is out of range 0..<3");
+  EXPECT_EQ(failure("clip_modifier_reorder", withIndex(-1)), "Invalid parameters: toIndex -1 is out of range 0..<3");
+  const QJsonObject unchanged = call("clip_modifier_reorder", withIndex(0));
+  EXPECT_EQ(modifierIDs(unchanged),
+            (QStringList{modifierTestIDText(kBlur), modifierTestIDText(kSpeed), modifierTestIDText(kCrop)}));
+  EXPECT_TRUE(undoLabels().isEmpty());
+
+  const QJsonObject moved = call("clip_modifier_reorder", withIndex(2));
+  EXPECT_EQ(moved.value("clipID").toString(), modifierTestIDText(kRetimedClip));
+  EXPECT_EQ(modifierIDs(moved),
+            (QStringList{modifierTestIDText(kSpeed), modifierTestIDText(kCrop), modifierTestIDText(kBlur)}));
+  EXPECT_EQ(liveClip(kRetimedClip).modifiers.last().id, modifierTestID(kBlur));
+  const QJsonObject back =
+      call("clip_modifier_reorder",
+           {{"clipID", modifierTestIDText(kRetimedClip)}, {"modifierID", modifierTestIDText(kCrop)}, {"toIndex", 0}});
+  EXPECT_EQ(modifierIDs(back),
+            (QStringList{modifierTestIDText(kCrop), modifierTestIDText(kSpeed), modifierTestIDText(kBlur)}));
+  EXPECT_EQ(undoLabels(), (QStringList{"Agent: clip_modifier_reorder", "Agent: clip_modifier_reorder"}));
+  EXPECT_EQ(failure("clip_modifier_remove",
+                    {{"clipID", modifierTestIDText(kRetimedClip)}, {"modifierID", modifierTestIDText(kLockedBlur)}}),
+            "Not found: modifier " + modifierTestIDText(kLockedBlur));
+}
+
+TEST_F(ModifierToolsEndpoint, LockedTracksAndReadOnlyProjectsChangeNothing) {
+  open();
+  const QString clip = modifierTestIDText(kLockedClip);
+  const QString modifier = modifierTestIDText(kLockedBlur);
+  const QList<std::pair<const char*, QJsonObject>> edits{
+      {"clip_modifier_add", {{"clipID", clip}, {"kindID", "filter.blur"}}},
+      {"clip_modifier_update",
+       {{"clipID", clip}, {"modifierID", modifier}, {"parameters", QJsonObject{{"radius", 1}}}}},
+      {"clip_modifier_remove", {{"clipID", clip}, {"modifierID", modifier}}},
+      {"clip_modifier_reorder", {{"clipID", clip}, {"modifierID", modifier}, {"toIndex", 0}}},
+  };
+  const QList<Track> before = liveTimeline().tracks;
+  for (const auto& [tool, arguments] : edits) {
+    EXPECT_EQ(failure(tool, arguments), "Invalid parameters: clip " + clip + " is on a locked track") << tool;
+  }
+  EXPECT_TRUE(liveTimeline().tracks == before);
+
+  editor->setEditingMode(EditorState::EditingMode::readOnlyHeldBy("Studio Mac"));
+  const QString editable = modifierTestIDText(kRetimedClip);
+  const QString blur = modifierTestIDText(kBlur);
+  const QList<std::pair<const char*, QJsonObject>> gated{
+      {"clip_modifier_add", {{"clipID", editable}, {"kindID", "filter.blur"}}},
+      {"clip_modifier_update",
+       {{"clipID", editable}, {"modifierID", blur}, {"parameters", QJsonObject{{"radius", 1}}}}},
+      {"clip_modifier_remove", {{"clipID", editable}, {"modifierID", blur}}},
+      {"clip_modifier_reorder", {{"clipID", editable}, {"modifierID", blur}, {"toIndex", 2}}},
+  };
+  for (const auto& [tool, arguments] : gated) {
+    EXPECT_TRUE(failure(tool, arguments).startsWith("Gated: This project is read-only")) << tool;
+  }
+  EXPECT_TRUE(liveTimeline().tracks == before);
+  EXPECT_TRUE(undoLabels().isEmpty());
+  EXPECT_EQ(call("clip_modifiers_get", {{"clipID", editable}}).value("modifiers").toArray().size(), 3);
+}
+
+}  // namespace
+}  // namespace vorn
