@@ -36,11 +36,15 @@ class LaneElementAccessible final : public QAccessibleInterface, public QAccessi
     const auto current = element();
     if (!current) return {};
     switch (kind) {
-      case QAccessible::Name: return current->label;
+      case QAccessible::Name:
+        return current->label;
       case QAccessible::Description:
-      case QAccessible::Value: return current->value;
-      case QAccessible::Help: return current->identifier;
-      default: return {};
+      case QAccessible::Value:
+        return current->value;
+      case QAccessible::Help:
+        return current->identifier;
+      default:
+        return {};
     }
   }
 
@@ -163,6 +167,5 @@ void installTrackLaneAccessibility() {
   }();
   (void)installed;
 }
-
 
 }  // namespace vorn

@@ -66,7 +66,7 @@ class EmptyStartCue final : public QWidget {
     setObjectName(QStringLiteral("timeline-empty-start-cue"));
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAccessibleName(text());
-    m_font = VornTypography::Role{VornTypography::Family::system, 10, VornTypography::Weight::regular,
+    m_font = VornTypography::Role{VornTypography::Family::system,      10,    VornTypography::Weight::regular,
                                   VornTypography::TextStyle::caption2, false, false}
                  .font();
     const double textWidth = QFontMetricsF(m_font).horizontalAdvance(text());
@@ -142,6 +142,7 @@ TrackLaneView::TrackLaneView(Track track, TimelineState& state, TrackRowServices
     connect(&m_state, signal, this, qOverload<>(&QWidget::update));
   }
   m_transitionKeys = TrackRowModel::transitionButtonKeys(m_track);
+  placeEmptyStartCue();
 }
 
 TrackLaneView::~TrackLaneView() { m_loader->stop(); }
@@ -290,8 +291,7 @@ void TrackLaneView::handleLaneHover(std::optional<QPointF> point) {
   updateTrimHover(point->x());
   bool resize = false;
   if (m_track.type != Track::TrackType::text) {
-    const auto routing =
-        TimelineJunctionInteraction::routing(*point, junctionHitTargets(), m_state.selectedClipIDs());
+    const auto routing = TimelineJunctionInteraction::routing(*point, junctionHitTargets(), m_state.selectedClipIDs());
     resize = routing && routing->trimClipID.has_value();
   }
   if (!resize) {
@@ -438,8 +438,7 @@ void TrackLaneView::drawClips(QPainter& painter, const QSizeF& size, const Track
     if (visibleRect != rect) painter.setClipRect(visibleRect, Qt::IntersectClip);
     std::optional<ClipTrimEdge> trimEdge;
     if (!leaving && m_trimRenderTarget && m_trimRenderTarget->clipID == clip.id) trimEdge = m_trimRenderTarget->edge;
-    drawClipBody(painter, clip, !leaving && selected.contains(clip.id), trimEdge, hidden, rect, visibleRect,
-                 laneWidth);
+    drawClipBody(painter, clip, !leaving && selected.contains(clip.id), trimEdge, hidden, rect, visibleRect, laneWidth);
     painter.restore();
   }
 
@@ -467,8 +466,7 @@ void TrackLaneView::drawClipBody(QPainter& painter, const Clip& clip, bool isSel
   const bool missing = TrackRowModel::isMediaMissing(clip, m_services);
   const bool dimmed = isTrackHidden || !clip.isEnabled;
   const Asset* asset = m_services.asset(clip.assetID);
-  const std::optional<Asset::AssetType> assetType =
-      asset ? std::optional<Asset::AssetType>(asset->type) : std::nullopt;
+  const std::optional<Asset::AssetType> assetType = asset ? std::optional<Asset::AssetType>(asset->type) : std::nullopt;
   const QColor accent = TimelineClipPalette::clipAccent(m_track.type, clip, assetType);
   const QColor base = dimmed ? desaturated(accent) : accent;
 

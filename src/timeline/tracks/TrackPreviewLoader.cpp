@@ -11,8 +11,7 @@
 
 namespace vorn {
 
-TrackPreviewLoader::TrackPreviewLoader(const TimelineLayoutState& layout, TrackRowServices& services,
-                                       QObject* parent)
+TrackPreviewLoader::TrackPreviewLoader(const TimelineLayoutState& layout, TrackRowServices& services, QObject* parent)
     : QObject(parent), m_layout(layout), m_services(services) {}
 
 TrackPreviewLoader::~TrackPreviewLoader() = default;
@@ -72,7 +71,8 @@ void TrackPreviewLoader::continueAudioRun() {
     if (!url) {
       if (!m_audioMissingLogged.contains(clip.id)) {
         m_audioMissingLogged.insert(clip.id);
-        qCDebug(logMedia, "Timeline waveform preview skipped missing asset clip=%s", qPrintable(TrackRowModel::idText(clip.id)));
+        qCDebug(logMedia, "Timeline waveform preview skipped missing asset clip=%s",
+                qPrintable(TrackRowModel::idText(clip.id)));
       }
       m_audioFinished.insert(clip.id);
       Q_EMIT previewsChanged();
@@ -106,7 +106,8 @@ void TrackPreviewLoader::continueVideoRun() {
     if (!url) {
       if (!m_videoMissingLogged.contains(clip.id)) {
         m_videoMissingLogged.insert(clip.id);
-        qCDebug(logMedia, "Timeline filmstrip preview skipped missing asset clip=%s", qPrintable(TrackRowModel::idText(clip.id)));
+        qCDebug(logMedia, "Timeline filmstrip preview skipped missing asset clip=%s",
+                qPrintable(TrackRowModel::idText(clip.id)));
       }
       m_videoFinished.insert(clip.id);
       Q_EMIT previewsChanged();

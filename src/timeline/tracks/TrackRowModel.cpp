@@ -175,10 +175,13 @@ std::optional<TimelineTrimHoverTarget> trimTarget(const TimelineState& state, co
   if (!x) return std::nullopt;
   const ClipHitResult hit = state.hitTest(track, *x);
   switch (hit.zone) {
-    case ClipHitResult::Zone::leftEdge: return TimelineTrimHoverTarget{hit.clipID, ClipTrimEdge::left};
-    case ClipHitResult::Zone::rightEdge: return TimelineTrimHoverTarget{hit.clipID, ClipTrimEdge::right};
+    case ClipHitResult::Zone::leftEdge:
+      return TimelineTrimHoverTarget{hit.clipID, ClipTrimEdge::left};
+    case ClipHitResult::Zone::rightEdge:
+      return TimelineTrimHoverTarget{hit.clipID, ClipTrimEdge::right};
     case ClipHitResult::Zone::body:
-    case ClipHitResult::Zone::none: break;
+    case ClipHitResult::Zone::none:
+      break;
   }
   return std::nullopt;
 }

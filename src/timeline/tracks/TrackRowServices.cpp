@@ -9,16 +9,13 @@ namespace vorn {
 
 std::optional<QUrl> EditorTrackRowServices::assetURL(const QUuid& assetID) { return m_editor.assetURL(assetID); }
 
-const Asset* EditorTrackRowServices::asset(const QUuid& assetID) const {
-  return m_editor.fullProject().asset(assetID);
-}
+const Asset* EditorTrackRowServices::asset(const QUuid& assetID) const { return m_editor.fullProject().asset(assetID); }
 
 bool EditorTrackRowServices::isAssetMissing(const QUuid& assetID) const {
   return m_editor.missingAssetIDs().contains(assetID);
 }
 
-void EditorTrackRowServices::requestEnvelope(const QUrl& url, int targetCount, QObject* context,
-                                             EnvelopeReply reply) {
+void EditorTrackRowServices::requestEnvelope(const QUrl& url, int targetCount, QObject* context, EnvelopeReply reply) {
   m_editor.waveformCache().envelope(url, targetCount, context, std::move(reply));
 }
 

@@ -44,8 +44,8 @@ class EditorTrackRowServices final : public TrackRowServices {
   const Asset* asset(const QUuid& assetID) const override;
   bool isAssetMissing(const QUuid& assetID) const override;
   void requestEnvelope(const QUrl& url, int targetCount, QObject* context, EnvelopeReply reply) override;
-  void requestFrames(const QUrl& url, double clipDuration, double pixelsPerSecond, double localTime,
-                     QObject* context, FramesReply reply) override;
+  void requestFrames(const QUrl& url, double clipDuration, double pixelsPerSecond, double localTime, QObject* context,
+                     FramesReply reply) override;
 
  private:
   EditorState& m_editor;

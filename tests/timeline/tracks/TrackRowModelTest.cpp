@@ -62,7 +62,8 @@ TEST(TrackRowModel, PreviewTaskIDsChangeExactlyWhenTheLoadChanges) {
   layout.setScrollOffset(0);
   // A muted clip on a video track gets no waveform but keeps its filmstrip.
   EXPECT_EQ(TrackRowModel::audioPreviewTaskID(video, layout, 800), trackText + QStringLiteral("-waveform-[]"));
-  EXPECT_TRUE(TrackRowModel::videoPreviewTaskID(video, layout, 800).startsWith(trackText + "-1.0-[" + clipText + ":0:"));
+  EXPECT_TRUE(
+      TrackRowModel::videoPreviewTaskID(video, layout, 800).startsWith(trackText + "-1.0-[" + clipText + ":0:"));
 
   Track text = makeTrack(Track::TrackType::text);
   Clip caption = muted;
@@ -137,8 +138,8 @@ TEST(TrackRowModel, TrimZonesCoverSixPointsInsideEachEnd) {
     Target expected;
   };
   const Case cases[] = {
-      {{single}, 100, left(single)},  {{single}, 106, left(single)},   {{single}, 106.5, std::nullopt},
-      {{single}, 294, right(single)}, {{single}, 300, right(single)},  {{single}, 300.5, std::nullopt},
+      {{single}, 100, left(single)},  {{single}, 106, left(single)},  {{single}, 106.5, std::nullopt},
+      {{single}, 294, right(single)}, {{single}, 300, right(single)}, {{single}, 300.5, std::nullopt},
       {{a, b}, 200, left(b)},         {{a, b}, 197, right(a)},
   };
   for (const Case& c : cases) {

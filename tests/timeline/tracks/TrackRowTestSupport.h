@@ -46,8 +46,7 @@ class FakeTrackRowServices final : public TrackRowServices {
   void requestEnvelope(const QUrl& url, int targetCount, QObject* context, EnvelopeReply reply) override {
     envelopeRequests.push_back({url, targetCount, context, std::move(reply)});
   }
-  void requestFrames(const QUrl& url, double, double, double localTime, QObject* context,
-                     FramesReply reply) override {
+  void requestFrames(const QUrl& url, double, double, double localTime, QObject* context, FramesReply reply) override {
     framesRequests.push_back({url, localTime, context, std::move(reply)});
   }
 
