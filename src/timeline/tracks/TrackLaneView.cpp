@@ -368,6 +368,7 @@ void TrackLaneView::paintEvent(QPaintEvent*) {
 
 void TrackLaneView::drawLane(QPainter& painter, const QSizeF& size) const {
   assertMainThread();
+  ++m_paintCount;
   const TrackLaneWindow window = laneWindow();
   const auto visible = TimelineLayoutState::visibleJunctions(m_track, window.renderStart, window.renderEnd);
   const QList<TimelineTransitionJunction> junctions(visible.begin(), visible.end());
@@ -376,6 +377,10 @@ void TrackLaneView::drawLane(QPainter& painter, const QSizeF& size) const {
   drawTransitionBlocks(painter, junctions, size.height());
   drawDropPreview(painter, size.height());
   drawVoiceOverRecording(painter, size);
+  // Faces of clips that left the lane are not kept.
+  for (auto it = m_faceCache.begin(); it != m_faceCache.end();) {
+    it = it->usedInPaint == m_paintCount ? std::next(it) : m_faceCache.erase(it);
+  }
 }
 
 void TrackLaneView::drawBackground(QPainter& painter, const QSizeF& size) const {
@@ -475,28 +480,7 @@ void TrackLaneView::drawClipBody(QPainter& painter, const Clip& clip, bool isSel
   if (clip.kind == ClipKind::adjustment) {
     TimelineClipDrawing::drawAdjustmentClip(painter, clip, isSelected, rect);
   } else if (m_track.type == Track::TrackType::audio || m_track.type == Track::TrackType::video) {
-    const auto [sourceStart, sourceDuration] = TrackRowModel::displaySourceWindow(clip, m_state.dragState());
-    TimelineClipDrawing::MediaFaceInput input;
-    input.clip = &clip;
-    input.isSelected = isSelected;
-    input.baseColor = base;
-    const auto envelope = m_loader->audioEnvelopes().constFind(clip.id);
-    input.envelope = envelope != m_loader->audioEnvelopes().constEnd() ? &envelope.value() : nullptr;
-    input.clipRect = rect;
-    input.pixelsPerSecond = m_state.layout().pixelsPerSecond();
-    input.sourceStart = sourceStart;
-    input.sourceDuration = sourceDuration;
-    input.isMediaMissing = missing;
-    input.labelRect = TimelineClipDrawing::labelRect(rect, 0);
-    input.visibleMinX = std::max(visibleRect.left(), 0.0);
-    input.visibleMaxX = std::min(visibleRect.right(), laneWidth);
-    if (m_track.type == Track::TrackType::video) {
-      const auto frames = m_loader->videoFrames().constFind(clip.id);
-      input.frames = frames != m_loader->videoFrames().constEnd() ? &frames.value() : nullptr;
-      TimelineClipDrawing::drawMediaClip(painter, input);
-    } else {
-      TimelineClipDrawing::drawAudioClip(painter, input);
-    }
+    drawMediaFace(painter, clip, isSelected, base, missing, rect, visibleRect, laneWidth);
   } else {
     const TimelineClipColors style =
         TimelineClipPalette::colors(base, TimelineClipPalette::colors(TimelineClipPalette::textAccent()));
@@ -526,6 +510,80 @@ void TrackLaneView::drawClipBody(QPainter& painter, const Clip& clip, bool isSel
   if (dimmed) TimelineClipDrawing::drawDisabledHatch(painter, rect);
   if (missing) TimelineClipDrawing::drawMissingMediaMark(painter, rect);
   if (!dimmed && trimEdge) drawTrimGlow(painter, rect, *trimEdge, base);
+}
+
+void TrackLaneView::drawMediaFace(QPainter& painter, const Clip& clip, bool isSelected, const QColor& base,
+                                  bool missing, const QRectF& rect, const QRectF& visibleRect, double laneWidth) const {
+  const auto [sourceStart, sourceDuration] = TrackRowModel::displaySourceWindow(clip, m_state.dragState());
+  TimelineClipDrawing::MediaFaceInput input;
+  input.clip = &clip;
+  input.isSelected = isSelected;
+  input.baseColor = base;
+  const auto envelope = m_loader->audioEnvelopes().constFind(clip.id);
+  input.envelope = envelope != m_loader->audioEnvelopes().constEnd() ? &envelope.value() : nullptr;
+  input.pixelsPerSecond = m_state.layout().pixelsPerSecond();
+  input.sourceStart = sourceStart;
+  input.sourceDuration = sourceDuration;
+  input.isMediaMissing = missing;
+  const bool isVideo = m_track.type == Track::TrackType::video;
+  if (isVideo) {
+    const auto frames = m_loader->videoFrames().constFind(clip.id);
+    input.frames = frames != m_loader->videoFrames().constEnd() ? &frames.value() : nullptr;
+  }
+  const auto paintFace = [&](QPainter& target, const QRectF& clipRect, double minX, double maxX) {
+    input.clipRect = clipRect;
+    input.labelRect = TimelineClipDrawing::labelRect(clipRect, 0);
+    input.visibleMinX = minX;
+    input.visibleMaxX = maxX;
+    if (isVideo) {
+      TimelineClipDrawing::drawMediaClip(target, input);
+    } else {
+      TimelineClipDrawing::drawAudioClip(target, input);
+    }
+  };
+
+  // Faces far wider than the lane are painted directly over their visible part only.
+  constexpr double kMaxCachedWidth = 4096;
+  const double dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+  if (rect.width() > kMaxCachedWidth || painter.transform().type() > QTransform::TxTranslate) {
+    paintFace(painter, rect, std::max(visibleRect.left(), 0.0), std::min(visibleRect.right(), laneWidth));
+    return;
+  }
+  // Outlines reach a little past the strip, so the picture has a margin; its origin sits on whole device
+  // pixels so a copy lands exactly where a direct paint would.
+  constexpr double kMargin = 2;
+  const QPointF origin(std::floor(rect.left() * dpr) / dpr - kMargin, std::floor(rect.top() * dpr) / dpr - kMargin);
+  const QRectF local = rect.translated(-origin);
+  FaceKey key;
+  key.localSize = local.size();
+  key.localOrigin = QPointF(std::round(local.left() * 64) / 64, std::round(local.top() * 64) / 64);
+  key.devicePixelRatio = dpr;
+  key.isSelected = isSelected;
+  key.isMissing = missing;
+  key.base = base.rgba();
+  key.look = clip.contentHash();
+  key.name = clip.name;
+  key.previewRevision = m_loader->revision();
+  key.pixelsPerSecond = input.pixelsPerSecond;
+  key.sourceStart = sourceStart;
+  key.sourceDuration = sourceDuration;
+
+  FaceEntry& entry = m_faceCache[clip.id];
+  entry.usedInPaint = m_paintCount;
+  if (entry.image.isNull() || !(entry.key == key)) {
+    const QSizeF logical(local.right() + kMargin, local.bottom() + kMargin);
+    QImage image(
+        QSize(static_cast<int>(std::ceil(logical.width() * dpr)), static_cast<int>(std::ceil(logical.height() * dpr))),
+        QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(dpr);
+    image.fill(Qt::transparent);
+    QPainter facePainter(&image);
+    paintFace(facePainter, QRectF(key.localOrigin, local.size()), local.left(), local.right());
+    facePainter.end();
+    entry.key = key;
+    entry.image = std::move(image);
+  }
+  painter.drawImage(origin, entry.image);
 }
 
 void TrackLaneView::drawTrimGlow(QPainter& painter, const QRectF& rect, ClipTrimEdge edge, const QColor& base) const {

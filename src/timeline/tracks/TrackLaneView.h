@@ -3,6 +3,8 @@
 #include "model/Track.h"
 #include "timeline/tracks/TrackRowModel.h"
 
+#include <QHash>
+#include <QImage>
 #include <QPointer>
 #include <QSet>
 #include <QString>
@@ -133,6 +135,33 @@ class TrackLaneView final : public QWidget {
   QHash<QString, int> m_attachGeneration;
 
   QWidget* m_emptyStartCue = nullptr;
+
+  // Painted media faces by clip: scrolling only moves a face, so it is painted once and then copied.
+  struct FaceKey {
+    QSizeF localSize;
+    QPointF localOrigin;
+    double devicePixelRatio = 1;
+    bool isSelected = false;
+    bool isMissing = false;
+    QRgb base = 0;
+    qint64 look = 0;
+    QString name;
+    // Bumped by every stored waveform or filmstrip, so a new preview repaints the faces.
+    quint64 previewRevision = 0;
+    double pixelsPerSecond = 0;
+    double sourceStart = 0;
+    double sourceDuration = 0;
+    friend bool operator==(const FaceKey&, const FaceKey&) = default;
+  };
+  struct FaceEntry {
+    FaceKey key;
+    QImage image;
+    quint64 usedInPaint = 0;
+  };
+  void drawMediaFace(QPainter& painter, const Clip& clip, bool isSelected, const QColor& base, bool missing,
+                     const QRectF& rect, const QRectF& visibleRect, double laneWidth) const;
+  mutable QHash<QUuid, FaceEntry> m_faceCache;
+  mutable quint64 m_paintCount = 0;
 };
 
 }  // namespace vorn

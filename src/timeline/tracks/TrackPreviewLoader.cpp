@@ -86,6 +86,7 @@ void TrackPreviewLoader::continueAudioRun() {
                                  if (!self || self->m_audioRun.generation != generation) return;
                                  if (envelope) {
                                    self->m_audioEnvelopes.insert(clip.id, std::move(*envelope));
+                                   ++self->m_revision;
                                  } else if (!self->m_audioUnavailableLogged.contains(clip.id)) {
                                    self->m_audioUnavailableLogged.insert(clip.id);
                                    qCCritical(logMedia, "Timeline waveform preview unavailable clip=%s url=%s",
@@ -122,6 +123,7 @@ void TrackPreviewLoader::continueVideoRun() {
                                if (!self || self->m_videoRun.generation != generation) return;
                                if (frames) {
                                  self->m_videoFrames.insert(clip.id, std::move(*frames));
+                                 ++self->m_revision;
                                } else if (!self->m_videoUnavailableLogged.contains(clip.id)) {
                                  self->m_videoUnavailableLogged.insert(clip.id);
                                  qCCritical(logMedia, "Timeline filmstrip preview unavailable clip=%s url=%s",

@@ -49,6 +49,8 @@ class TrackPreviewLoader final : public QObject {
   const QSet<QUuid>& videoUnavailableLoggedIDs() const { return m_videoUnavailableLogged; }
 
   TrackRowModel::PreviewProgress progress() const;
+  // Grows with every stored envelope or filmstrip chunk.
+  quint64 revision() const { return m_revision; }
 
  Q_SIGNALS:
   // A waveform or filmstrip arrived, or a clip's load ended.
@@ -74,6 +76,7 @@ class TrackPreviewLoader final : public QObject {
   Run m_audioRun;
   Run m_videoRun;
   std::uint64_t m_nextGeneration = 1;
+  quint64 m_revision = 0;
 
   QHash<QUuid, WaveformEnvelope> m_audioEnvelopes;
   QHash<QUuid, ClipFrames> m_videoFrames;

@@ -288,6 +288,47 @@ TEST(TrackRowView, RevealsTogetherOrAfterTheTimeout) {
   services.envelopeRequests.clear();
 }
 
+QImage paintLane(const TrackLaneView& lane, QSize size) {
+  QImage image(size, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  QPainter painter(&image);
+  lane.drawLane(painter, QSizeF(size));
+  return image;
+}
+
+// Faces are kept between paints while the lane scrolls; anything that changes their look must repaint them.
+TEST(TrackLaneView, KeptFacesFollowSelectionPreviewsAndScrolling) {
+  FakeTrackRowServices services;
+  Track video = makeTrack(Track::TrackType::video);
+  Clip clip = services.mediaClip(QStringLiteral("Intro"), 1, 3);
+  clip.audioMuted = true;
+  video.clips = {clip};
+  auto state = test::makeState({video}, 100);
+  state->layout().setPixelsPerSecond(100);
+  TrackLaneView lane(video, *state, services);
+  lane.resize(600, 92);
+  lane.setContentWidth(600);
+  lane.show();
+  const QSize size(600, 92);
+  const QImage plain = paintLane(lane, size);
+
+  state->setSelectedClipIDs({clip.id});
+  const QImage selected = paintLane(lane, size);
+  EXPECT_NE(selected, plain);
+  state->setSelectedClipIDs({});
+  EXPECT_EQ(paintLane(lane, size), plain);
+
+  ASSERT_EQ(services.framesRequests.size(), 1u);
+  services.answerFrames(ClipFrames{{FakeTrackRowServices::solidFrame(Qt::yellow)}, 0, 1});
+  const QImage withFrames = paintLane(lane, size);
+  EXPECT_NE(withFrames, plain);
+
+  // One second of scrolling moves the face by exactly 100 points.
+  state->layout().setScrollOffset(1);
+  const QImage scrolled = paintLane(lane, size);
+  EXPECT_EQ(scrolled.copy(0, 0, 200, 92), withFrames.copy(100, 0, 200, 92));
+}
+
 // Paints a lane with a selected clip, a dissolve and a disabled clip and compares with the stored picture.
 TEST(TrackLaneView, PaintsClipsTransitionsAndDisabledClipsAsTheReference) {
   FakeTrackRowServices services;
