@@ -2,6 +2,7 @@
 
 #include "TrackRowTestSupport.h"
 #include "editor/TimelineLayoutState.h"
+#include "model/TimelineTransition.h"
 
 #include <gtest/gtest.h>
 
@@ -178,6 +179,36 @@ TEST(TrackRowModel, AccessibilityElementsNameTheClipAndItsHandles) {
   EXPECT_EQ(bare[0].label, "Timeline clip");
   EXPECT_EQ(bare[0].frame.width(), 1);  // never narrower than a point
   EXPECT_EQ(bare[1].label, "Left trim handle for ");
+}
+
+// A transition whose clips cannot both be found with a file is reported as starved on a video lane only.
+TEST(TrackRowModel, StarvedTransitionsIncludeThoseWithoutFootage) {
+  test::FakeTrackRowServices services;
+  Clip a = services.mediaClip(QStringLiteral("a"), 0, 2);
+  Clip b = services.mediaClip(QStringLiteral("b"), 2, 2);
+  a.sourceStartTime = 1;  // both clips have a second of spare media on each side of the cut
+  b.sourceStartTime = 1;
+  services.assets[a.assetID].duration = 4;
+  services.assets[b.assetID].duration = 4;
+  TimelineTransition dissolve;
+  dissolve.id = QUuid::createUuid();
+  dissolve.fromClipID = a.id;
+  dissolve.toClipID = b.id;
+  dissolve.duration = 0.5;
+  Track video = makeTrack(Track::TrackType::video);
+  video.clips = {a, b};
+  video.transitions = {dissolve};
+  EXPECT_TRUE(TrackRowModel::starvedTransitionIDs(video, services).isEmpty());
+  services.urls.remove(b.assetID);
+  EXPECT_EQ(TrackRowModel::starvedTransitionIDs(video, services), QSet<QUuid>{dissolve.id});
+  Track audio = video;
+  audio.type = Track::TrackType::audio;
+  EXPECT_TRUE(TrackRowModel::starvedTransitionIDs(audio, services).isEmpty());
+  EXPECT_TRUE(
+      TrackRowModel::transitionButtonKeys(audio).contains(TimelineJunctionInteraction::transitionKey(a.id, b.id)));
+  Track text = video;
+  text.type = Track::TrackType::text;
+  EXPECT_TRUE(TrackRowModel::transitionButtonKeys(text).isEmpty());
 }
 
 TEST(TrackRowModel, ReadinessIgnoresClipsThatCannotHoldTheRevealBack) {
