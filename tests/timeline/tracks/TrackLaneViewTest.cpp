@@ -185,6 +185,35 @@ TEST(TrackLaneView, TrimGlowFadesAndDropsTheEdgeAfterTheFade) {
   EXPECT_TRUE(clock.jobs.empty());
 }
 
+// Near a cut the junction's routing decides, so the resize cursor shows beyond the 6-point trim zones.
+TEST(TrackLaneView, HoverCursorShowsResizeNearACut) {
+  FakeTrackRowServices services;
+  Track video = makeTrack(Track::TrackType::video);
+  Clip a = services.mediaClip(QStringLiteral("a"), 0, 2);
+  Clip b = services.mediaClip(QStringLiteral("b"), 2, 2);
+  TimelineTransition dissolve;
+  dissolve.id = QUuid::createUuid();
+  dissolve.fromClipID = a.id;
+  dissolve.toClipID = b.id;
+  dissolve.duration = 0.5;
+  video.clips = {a, b};
+  video.transitions = {dissolve};
+  auto state = test::makeState({video});
+  TrackLaneView lane(video, *state, services);
+  lane.resize(600, 69);
+  const std::pair<QPointF, Qt::CursorShape> cases[] = {
+      {{191, 34}, Qt::SizeHorCursor},                                // 9 points before the cut, outside a's trim zone
+      {{209, 34}, Qt::SizeHorCursor}, {{150, 34}, Qt::ArrowCursor},  // a's body
+      {{300, 34}, Qt::ArrowCursor},                                  // b's body
+      {{500, 34}, Qt::ArrowCursor},                                  // empty lane
+      {{397, 34}, Qt::SizeHorCursor},                                // b's right trim zone
+  };
+  for (const auto& [point, shape] : cases) {
+    lane.handleLaneHover(point);
+    EXPECT_EQ(lane.cursor().shape(), shape) << point.x();
+  }
+}
+
 TEST(TrackLaneView, AccessibleChildrenSelectOnlyTheirClip) {
   FakeTrackRowServices services;
   Track video = makeTrack(Track::TrackType::video);
