@@ -1,0 +1,171 @@
+#include "timeline/tracks/TrackLaneAccessibility.h"
+
+#include "timeline/tracks/TrackLaneView.h"
+
+#include <QAccessible>
+#include <QAccessibleActionInterface>
+#include <QAccessibleWidget>
+#include <QPointer>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace vorn {
+
+namespace {
+
+// One clip or handle of a lane, read afresh from the lane on every question so it never goes stale.
+class LaneElementAccessible final : public QAccessibleInterface, public QAccessibleActionInterface {
+ public:
+  LaneElementAccessible(TrackLaneView* lane, QString identifier) : m_lane(lane), m_identifier(std::move(identifier)) {}
+
+  bool isValid() const override { return m_lane && element().has_value(); }
+  QObject* object() const override { return nullptr; }
+  QWindow* window() const override { return m_lane ? m_lane->window()->windowHandle() : nullptr; }
+  QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(m_lane.data()); }
+  QAccessibleInterface* child(int) const override { return nullptr; }
+  int childCount() const override { return 0; }
+  int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+  QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+  QAccessible::Role role() const override { return QAccessible::Button; }
+  QAccessible::State state() const override { return {}; }
+  void setText(QAccessible::Text, const QString&) override {}
+
+  QString text(QAccessible::Text kind) const override {
+    const auto current = element();
+    if (!current) return {};
+    switch (kind) {
+      case QAccessible::Name:
+        return current->label;
+      case QAccessible::Description:
+      case QAccessible::Value:
+        return current->value;
+      case QAccessible::Help:
+        return current->identifier;
+      default:
+        return {};
+    }
+  }
+
+  QRect rect() const override {
+    const auto current = element();
+    if (!current || !m_lane) return {};
+    const QRect local = current->frame.toAlignedRect();
+    return QRect(m_lane->mapToGlobal(local.topLeft()), local.size());
+  }
+
+  void* interface_cast(QAccessible::InterfaceType type) override {
+    if (type == QAccessible::ActionInterface) return static_cast<QAccessibleActionInterface*>(this);
+    return nullptr;
+  }
+
+  QStringList actionNames() const override {
+    const auto current = element();
+    if (current && current->role == ClipAccessibilityElement::Role::clip) return {pressAction()};
+    return {};
+  }
+
+  void doAction(const QString& name) override {
+    const auto current = element();
+    if (!current || current->role != ClipAccessibilityElement::Role::clip || name != pressAction()) return;
+    m_lane->selectOnlyClip(current->clipID);
+  }
+
+  QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+  const QString& identifier() const { return m_identifier; }
+
+ private:
+  std::optional<ClipAccessibilityElement> element() const {
+    if (!m_lane) return std::nullopt;
+    for (const ClipAccessibilityElement& element : m_lane->accessibilityElements()) {
+      if (element.identifier == m_identifier) return element;
+    }
+    return std::nullopt;
+  }
+
+  QPointer<TrackLaneView> m_lane;
+  QString m_identifier;
+};
+
+class TrackLaneAccessible final : public QAccessibleWidget {
+ public:
+  explicit TrackLaneAccessible(TrackLaneView* lane) : QAccessibleWidget(lane, QAccessible::Pane) {}
+
+  ~TrackLaneAccessible() override {
+    for (QAccessible::Id id : m_childIDs) QAccessible::deleteAccessibleInterface(id);
+  }
+
+  int childCount() const override {
+    sync();
+    return static_cast<int>(m_children.size());
+  }
+
+  QAccessibleInterface* child(int index) const override {
+    sync();
+    if (index < 0 || index >= static_cast<int>(m_children.size())) return nullptr;
+    return m_children[static_cast<std::size_t>(index)];
+  }
+
+  int indexOfChild(const QAccessibleInterface* child) const override {
+    sync();
+    for (std::size_t i = 0; i < m_children.size(); ++i) {
+      if (m_children[i] == child) return static_cast<int>(i);
+    }
+    return -1;
+  }
+
+ private:
+  TrackLaneView* lane() const { return static_cast<TrackLaneView*>(widget()); }
+
+  // Keeps one registered child per element, reusing those whose identifier is still on the lane.
+  void sync() const {
+    const auto elements = lane()->accessibilityElements();
+    std::vector<LaneElementAccessible*> children;
+    std::vector<QAccessible::Id> ids;
+    for (const ClipAccessibilityElement& element : elements) {
+      LaneElementAccessible* reused = nullptr;
+      for (std::size_t i = 0; i < m_children.size(); ++i) {
+        if (m_children[i] && m_children[i]->identifier() == element.identifier) {
+          reused = m_children[i];
+          ids.push_back(m_childIDs[i]);
+          m_children[i] = nullptr;
+          break;
+        }
+      }
+      if (!reused) {
+        reused = new LaneElementAccessible(lane(), element.identifier);
+        ids.push_back(QAccessible::registerAccessibleInterface(reused));
+      }
+      children.push_back(reused);
+    }
+    for (std::size_t i = 0; i < m_children.size(); ++i) {
+      if (m_children[i]) QAccessible::deleteAccessibleInterface(m_childIDs[i]);
+    }
+    m_children = std::move(children);
+    m_childIDs = std::move(ids);
+  }
+
+  mutable std::vector<LaneElementAccessible*> m_children;
+  mutable std::vector<QAccessible::Id> m_childIDs;
+};
+
+QAccessibleInterface* trackLaneFactory(const QString& className, QObject* object) {
+  if (className == QLatin1String("vorn::TrackLaneView") && object && object->isWidgetType()) {
+    return new TrackLaneAccessible(static_cast<TrackLaneView*>(object));
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void installTrackLaneAccessibility() {
+  static const bool installed = [] {
+    QAccessible::installFactory(trackLaneFactory);
+    return true;
+  }();
+  (void)installed;
+}
+
+}  // namespace vorn

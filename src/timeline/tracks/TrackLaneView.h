@@ -1,0 +1,167 @@
+#pragma once
+
+#include "model/Track.h"
+#include "timeline/tracks/TrackRowModel.h"
+
+#include <QHash>
+#include <QImage>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QWidget>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QVariantAnimation;
+
+namespace vorn {
+
+class TimelineState;
+class TrackPreviewLoader;
+class TrackRowServices;
+
+// The lane of one track row: paints the track's clips, lights trim handles under the pointer, sets the
+// hover cursor and exposes every clip and handle to assistive technology. It owns the lane's preview
+// loaders and junction-key bookkeeping; the row around it decides its height and reveal.
+class TrackLaneView final : public QWidget {
+  Q_OBJECT
+
+ public:
+  // Runs `job` once after `delay` on the main thread; tests pass a manual one.
+  using Scheduler = std::function<void(std::chrono::milliseconds delay, std::function<void()> job)>;
+
+  static constexpr std::chrono::milliseconds kTrimGlowDuration{160};
+  static constexpr std::chrono::milliseconds kAttachHighlightFade{180};
+  static constexpr std::chrono::milliseconds kAttachHighlightHold{2000};
+
+  TrackLaneView(Track track, TimelineState& state, TrackRowServices& services, QWidget* parent = nullptr);
+  ~TrackLaneView() override;
+
+  void setScheduler(Scheduler scheduler);
+
+  const Track& track() const { return m_track; }
+  void setTrack(Track track);
+  // Width of the lane's viewport as the timeline view measures it; -1 follows the widget's own width.
+  void setContentWidth(double width);
+  double contentWidth() const;
+
+  TrackLaneWindow laneWindow() const;
+  double laneX(double time) const;
+
+  double hoverX() const { return m_hoverX; }
+  const std::optional<TimelineTrimHoverTarget>& trimHoverTarget() const { return m_trimHoverTarget; }
+  const std::optional<TimelineTrimHoverTarget>& trimRenderTarget() const { return m_trimRenderTarget; }
+  // The stored glow: the end value of the running fade.
+  double trimHoverGlow() const { return m_trimHoverGlow; }
+  // The glow the lane paints at this moment of the fade.
+  double displayedTrimHoverGlow() const { return m_displayedGlow; }
+
+  // Hover over the lane: a point, or none when the pointer left.
+  void handleLaneHover(std::optional<QPointF> point);
+  void updateTrimHover(std::optional<double> x);
+
+  const QSet<QString>& knownTransitionButtonKeys() const { return m_knownKeys; }
+  const QSet<QString>& recentlyAttachedTransitionButtonKeys() const { return m_recentlyAttached; }
+  void markTransitionButtonAttached(const QString& key);
+  QList<TimelineJunctionInteraction::JunctionHit> junctionHitTargets() const;
+
+  QSet<QUuid> starvedTransitionIDs() const;
+  bool isInitialContentReady() const;
+  TrackPreviewLoader& previewLoader() { return *m_loader; }
+  const TrackPreviewLoader& previewLoader() const { return *m_loader; }
+
+  // One clip element and its two handle elements for every clip of the render range, in track order.
+  std::vector<ClipAccessibilityElement> accessibilityElements() const;
+  void selectOnlyClip(const QUuid& clipID);
+
+  // Draws the whole lane into `painter` at `size`; paintEvent and tests share it.
+  void drawLane(QPainter& painter, const QSizeF& size) const;
+
+ Q_SIGNALS:
+  void initialContentReadyChanged(bool ready);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void appear();
+  void refresh();
+  void refreshPreviews();
+  void refreshReadiness();
+  void handleTransitionButtonKeysChange(const QSet<QString>& old, const QSet<QString>& now);
+  void setTrimHoverGlow(double glow);
+  void clearTrimRenderTargetIfIdle(const std::optional<TimelineTrimHoverTarget>& captured);
+  void releaseAttachHighlight(const QString& key);
+  void placeEmptyStartCue();
+  void notifyAccessibility();
+
+  void drawBackground(QPainter& painter, const QSizeF& size) const;
+  void drawClips(QPainter& painter, const QSizeF& size, const TrackLaneWindow& window,
+                 const QList<TimelineTransitionJunction>& junctions) const;
+  void drawClipBody(QPainter& painter, const Clip& clip, bool isSelected, std::optional<ClipTrimEdge> trimEdge,
+                    bool isTrackHidden, const QRectF& rect, const QRectF& visibleRect, double laneWidth) const;
+  void drawTrimGlow(QPainter& painter, const QRectF& rect, ClipTrimEdge edge, const QColor& base) const;
+  void drawTransitionBlocks(QPainter& painter, const QList<TimelineTransitionJunction>& junctions,
+                            double laneHeight) const;
+  void drawDropPreview(QPainter& painter, double laneHeight) const;
+  void drawVoiceOverRecording(QPainter& painter, const QSizeF& size) const;
+
+  Track m_track;
+  TimelineState& m_state;
+  TrackRowServices& m_services;
+  TrackPreviewLoader* m_loader = nullptr;
+  Scheduler m_scheduler;
+  double m_contentWidth = -1;
+  bool m_appeared = false;
+  bool m_ready = false;
+
+  double m_hoverX = 0;
+  std::optional<TimelineTrimHoverTarget> m_trimHoverTarget;
+  std::optional<TimelineTrimHoverTarget> m_trimRenderTarget;
+  double m_trimHoverGlow = 0;
+  double m_displayedGlow = 0;
+  QVariantAnimation* m_glowAnimation = nullptr;
+
+  QSet<QString> m_transitionKeys;
+  QSet<QString> m_knownKeys;
+  QSet<QString> m_recentlyAttached;
+  QHash<QString, int> m_attachGeneration;
+
+  QWidget* m_emptyStartCue = nullptr;
+
+  // Painted media faces by clip: scrolling only moves a face, so it is painted once and then copied.
+  struct FaceKey {
+    QSizeF localSize;
+    QPointF localOrigin;
+    double devicePixelRatio = 1;
+    bool isSelected = false;
+    bool isMissing = false;
+    QRgb base = 0;
+    qint64 look = 0;
+    QString name;
+    // Bumped by every stored waveform or filmstrip, so a new preview repaints the faces.
+    quint64 previewRevision = 0;
+    double pixelsPerSecond = 0;
+    double sourceStart = 0;
+    double sourceDuration = 0;
+    friend bool operator==(const FaceKey&, const FaceKey&) = default;
+  };
+  struct FaceEntry {
+    FaceKey key;
+    QImage image;
+    quint64 usedInPaint = 0;
+  };
+  void drawMediaFace(QPainter& painter, const Clip& clip, bool isSelected, const QColor& base, bool missing,
+                     const QRectF& rect, const QRectF& visibleRect, double laneWidth) const;
+  mutable QHash<QUuid, FaceEntry> m_faceCache;
+  mutable quint64 m_paintCount = 0;
+};
+
+}  // namespace vorn
