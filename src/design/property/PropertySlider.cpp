@@ -98,6 +98,7 @@ double PropertySliderBase::fraction(double value) const {
 double PropertySliderBase::inset() const { return compact() ? kCompactMetrics.inset : kRegularMetrics.inset; }
 
 double PropertySliderBase::travel() const {
+  ensureLaidOut();
   const double w = m_trackRect.width();
   const double width = (std::isfinite(w) && w > 0) ? w : 1.0;
   return std::max(width - (compact() ? kCompactMetrics.travelLoss : kRegularMetrics.travelLoss), 1.0);
@@ -182,6 +183,7 @@ void PropertySliderBase::performAccessibilityAction(const QString& name) {
 }
 
 void PropertySliderBase::mousePressEvent(QMouseEvent* event) {
+  ensureLaidOut();
   if (event->button() != Qt::LeftButton || !m_trackRect.contains(event->position())) {
     event->ignore();
     return;
@@ -191,6 +193,7 @@ void PropertySliderBase::mousePressEvent(QMouseEvent* event) {
 }
 
 void PropertySliderBase::mouseDoubleClickEvent(QMouseEvent* event) {
+  ensureLaidOut();
   // The second press of a double click drags like any press; the reset follows its release.
   if (event->button() != Qt::LeftButton || !m_trackRect.contains(event->position())) {
     event->ignore();
@@ -202,6 +205,7 @@ void PropertySliderBase::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void PropertySliderBase::mouseMoveEvent(QMouseEvent* event) {
+  ensureLaidOut();
   if (m_pressed) {
     dragTo(event->position().x() - m_trackRect.left());
     return;
@@ -210,6 +214,7 @@ void PropertySliderBase::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void PropertySliderBase::mouseReleaseEvent(QMouseEvent* event) {
+  ensureLaidOut();
   if (!m_pressed || event->button() != Qt::LeftButton) return;
   m_pressed = false;
   if (m_draft.isDragging()) endDragAt(event->position().x() - m_trackRect.left());
@@ -218,6 +223,7 @@ void PropertySliderBase::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void PropertySliderBase::enterEvent(QEnterEvent* event) {
+  ensureLaidOut();
   setHovered(m_trackRect.contains(event->position()));
   QWidget::enterEvent(event);
 }
@@ -288,7 +294,12 @@ void PropertySliderBase::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
 }
 
+void PropertySliderBase::ensureLaidOut() const {
+  if (m_laidOutSize != size()) const_cast<PropertySliderBase*>(this)->layoutParts();
+}
+
 void PropertySliderBase::layoutParts() {
+  m_laidOutSize = size();
   const SliderMetrics& m = compact() ? kCompactMetrics : kRegularMetrics;
   const double w = width();
   const double h = height();
@@ -364,6 +375,7 @@ void PropertySliderBase::paintTicks(QPainter& painter, const QRectF& track, cons
 }
 
 void PropertySliderBase::paintEvent(QPaintEvent*) {
+  ensureLaidOut();
   using namespace Palette;
   QPainter painter(this);
   const bool enabled = isEnabled();

@@ -86,9 +86,15 @@ class PropertySliderBase : public QWidget {
   bool isDragging() const { return m_draft.isDragging(); }
   bool isHovered() const { return m_hovered; }
   // True when the label and value sit above the track instead of beside it.
-  bool isStacked() const { return m_stacked; }
+  bool isStacked() const {
+    ensureLaidOut();
+    return m_stacked;
+  }
   // The track region in control coordinates.
-  QRectF trackRect() const { return m_trackRect; }
+  QRectF trackRect() const {
+    ensureLaidOut();
+    return m_trackRect;
+  }
   // Track-local x of a value, and the value a track-local x maps to (before clamping).
   double xForValue(double value) const;
   virtual double valueAtTrackX(double x) const;
@@ -176,6 +182,8 @@ class PropertySliderBase : public QWidget {
   void commit(double candidate);
   void updateDraft(double candidate);
   void layoutParts();
+  // A hidden widget gets its resize event only when shown; geometry read before that is laid out on demand.
+  void ensureLaidOut() const;
   double rowWidthNeeded() const;
   double footerHeight() const;
   void setHovered(bool hovered);
@@ -191,6 +199,7 @@ class PropertySliderBase : public QWidget {
   QRectF m_valueRect;
   QRectF m_trackRect;
   QRectF m_footerRect;
+  QSize m_laidOutSize;
 };
 
 // The horizontal slider of the property inspectors: label, capsule track with a round thumb, value text. The thumb
