@@ -11,7 +11,9 @@
 #include "design/property/StraighteningDial.h"
 #include "design/tokens/Palette.h"
 
+#include <QDateTime>
 #include <QGuiApplication>
+#include <QWindow>
 #include <QImage>
 #include <QPainter>
 #include <QStringList>
@@ -20,6 +22,11 @@
 
 #include <cmath>
 #include <limits>
+
+// The platform entry point QTest itself sends pointer events through.
+Q_GUI_EXPORT void qt_handleMouseEvent(QWindow* window, const QPointF& local, const QPointF& global,
+                                      Qt::MouseButtons state, Qt::MouseButton button, QEvent::Type type,
+                                      Qt::KeyboardModifiers modifiers, int timestamp);
 
 namespace vorn::VornFoundation {
 namespace {
@@ -449,6 +456,24 @@ TEST_F(PropertyControlsTest, AngleDialDragUpRaisesAndDisablingEndsOnceWithoutACu
   EXPECT_EQ(m_log.events, QStringList({"began", "editing", "done"}));
   EXPECT_EQ(cursorDepth(), 0);
   EXPECT_EQ(dial->tooltip(), nullptr);
+}
+
+TEST_F(PropertyControlsTest, AngleDialHoldingShiftDragsOnTheFifteenDegreeGrid) {
+  CountingBinding<double> value(0.0);
+  auto* dial = place(new AngleDial(dialOptions(value.binding(), {})));
+  const QPoint centre(dial->width() / 2, 32);
+  // Shift is read from the application's modifier state, which the pointer events carry.
+  QTest::mousePress(m_window.windowHandle(), Qt::LeftButton, Qt::ShiftModifier, inWindow(dial, centre));
+  // QTest's move drops the modifiers; the platform's own move carries Shift like a real one.
+  const QPointF to = inWindow(dial, centre - QPoint(0, 3));
+  qt_handleMouseEvent(m_window.windowHandle(), to, m_window.windowHandle()->mapToGlobal(to), Qt::LeftButton,
+                      Qt::NoButton, QEvent::MouseMove, Qt::ShiftModifier,
+                      int(QDateTime::currentMSecsSinceEpoch() & 0x3fffffff));
+  ASSERT_TRUE(QGuiApplication::keyboardModifiers().testFlag(Qt::ShiftModifier));
+  EXPECT_DOUBLE_EQ(dial->displayedValue(), 15);  // 9 degrees up, snapped to 15
+  QTest::mouseRelease(m_window.windowHandle(), Qt::LeftButton, Qt::ShiftModifier,
+                      inWindow(dial, centre - QPoint(0, 3)));
+  EXPECT_DOUBLE_EQ(*value.value, 15);
 }
 
 // ---- straightening dial ----
