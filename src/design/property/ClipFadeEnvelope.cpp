@@ -1,0 +1,425 @@
+#include "design/property/ClipFadeEnvelope.h"
+
+#include "design/controls/FadedPaint.h"
+#include "design/controls/SegmentedControl.h"
+#include "design/foundation/FoundationAccessibility.h"
+#include "design/property/PropertySupport.h"
+#include "design/tokens/Palette.h"
+#include "design/tokens/Typography.h"
+
+#include <QAccessible>
+#include <QCoreApplication>
+#include <QFontMetricsF>
+#include <QLinearGradient>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace vorn::VornFoundation::Property {
+namespace {
+
+constexpr double kEnvelopeSpacing = 8.0;
+constexpr double kSelectorHeight = 34.0;
+constexpr int kRampSamples = 29;
+
+constexpr VornTypography::Role kEnvelopeLabelRole{
+    VornTypography::Family::system,      9,     VornTypography::Weight::semibold,
+    VornTypography::TextStyle::caption2, false, true};
+constexpr VornTypography::Role kEnvelopeRowRole{
+    VornTypography::Family::system,      9,     VornTypography::Weight::medium,
+    VornTypography::TextStyle::caption2, false, true};
+
+double envelopeRowHeight() { return std::ceil(QFontMetricsF(kEnvelopeRowRole.font()).height()); }
+
+}  // namespace
+
+double fadeCurveShape(FadeCurve curve, double t) {
+  switch (curve) {
+    case FadeCurve::linear:
+      return t;
+    case FadeCurve::easeIn:
+      return t * t;
+    case FadeCurve::easeOut:
+      return 1 - (1 - t) * (1 - t);
+    case FadeCurve::easeInOut:
+      return t < 0.5 ? 4 * t * t * t : 1 - std::pow(2 - 2 * t, 3) / 2;
+  }
+  return t;
+}
+
+ClipFadeEnvelope::ClipFadeEnvelope(ClipFadeEnvelopeOptions options, QWidget* parent) : QWidget(parent) {
+  installAccessibilityFactory();
+  setFocusPolicy(Qt::NoFocus);
+  setAttribute(Qt::WA_TranslucentBackground);
+  setMouseTracking(true);
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  setOptions(std::move(options));
+}
+
+void ClipFadeEnvelope::setOptions(ClipFadeEnvelopeOptions options) {
+  m_options = std::move(options);
+  m_draftIn.reset();
+  m_draftOut.reset();
+  m_seenIn = m_options.fadeIn.get();
+  m_seenOut = m_options.fadeOut.get();
+  setAccessibility(
+      this, m_options.accessibilityIdentifier.value_or(QStringLiteral("vorn-foundation-clip-fade-envelope")), {});
+  delete m_selector;
+  m_selector = nullptr;
+  if (m_options.showsCurveSelector) {
+    const Binding<FadeCurve> curve = m_options.curve;
+    auto tr = [](const char* text) { return QCoreApplication::translate("ClipFadeEnvelope", text); };
+    QList<Segment> segments{{int(FadeCurve::linear), tr("Linear"), std::nullopt, false, std::nullopt},
+                            {int(FadeCurve::easeIn), tr("Ease In"), std::nullopt, false, std::nullopt},
+                            {int(FadeCurve::easeOut), tr("Ease Out"), std::nullopt, false, std::nullopt},
+                            {int(FadeCurve::easeInOut), tr("S-Curve"), std::nullopt, false, std::nullopt}};
+    QPointer<ClipFadeEnvelope> self(this);
+    m_selector =
+        new SegmentedControl({segments,
+                              Binding<QVariant>([curve] { return QVariant(int(curve.get())); },
+                                                [curve, self](const QVariant& value) {
+                                                  curve.set(FadeCurve(value.toInt()));
+                                                  if (self) self->update();
+                                                }),
+                              76.0, true, kSelectorHeight, 48.0, QStringLiteral("vorn-foundation-clip-fade-curve")},
+                             this);
+    m_selector->show();
+  }
+  updateGeometry();
+  resizeEvent(nullptr);
+  update();
+}
+
+void ClipFadeEnvelope::refresh() {
+  const double in = m_options.fadeIn.get();
+  const double out = m_options.fadeOut.get();
+  if (!(in == m_seenIn) && m_active != Handle::fadeIn) m_draftIn.reset();
+  if (!(out == m_seenOut) && m_active != Handle::fadeOut) m_draftOut.reset();
+  m_seenIn = in;
+  m_seenOut = out;
+  if (m_selector) m_selector->refresh();
+  update();
+}
+
+double ClipFadeEnvelope::effectiveDuration() const {
+  // A duration that is not a finite number would turn every fade into a non-number; it counts as the shortest clip.
+  if (!std::isfinite(m_options.duration)) return 0.1;
+  return std::max(m_options.duration, 0.1);
+}
+
+QRectF ClipFadeEnvelope::pictureRect() const {
+  const double top = m_selector ? kSelectorHeight + kEnvelopeSpacing : 0.0;
+  return QRectF(0, top, width(), kCanvasHeight);
+}
+
+double ClipFadeEnvelope::pictureWidth() const {
+  const double w = width();
+  return (std::isfinite(w) && w > 0) ? w : 1.0;
+}
+
+double ClipFadeEnvelope::usableWidth() const { return std::max(pictureWidth() - 2 * kHorizontalInset, 1.0); }
+
+double ClipFadeEnvelope::limitFor(Handle handle) const {
+  const double t = effectiveDuration();
+  const double other = handle == Handle::fadeIn ? shownFadeOut() : shownFadeIn();
+  return std::max(t - PropertySupport::clampToRange(other, 0.0, t), 0.0);
+}
+
+QRectF ClipFadeEnvelope::handleColumn(Handle handle) const {
+  const double t = effectiveDuration();
+  const double u = usableWidth();
+  const double w = pictureWidth();
+  const double x = handle == Handle::fadeIn ? kHorizontalInset + u * (shownFadeIn() / t)
+                                            : kHorizontalInset + u * (1 - shownFadeOut() / t);
+  const double centre =
+      std::min(std::max(std::isnan(x) ? kHorizontalInset : x, kHorizontalInset), w - kHorizontalInset);
+  const QRectF picture = pictureRect();
+  return QRectF(centre - kHandleHitWidth / 2, picture.top(), kHandleHitWidth, kCanvasHeight);
+}
+
+std::optional<ClipFadeEnvelope::Handle> ClipFadeEnvelope::handleAt(QPointF point) const {
+  if (handleColumn(Handle::fadeOut).contains(point)) return Handle::fadeOut;
+  if (handleColumn(Handle::fadeIn).contains(point)) return Handle::fadeIn;
+  return std::nullopt;
+}
+
+double ClipFadeEnvelope::candidate(Handle handle, double pictureX) const {
+  const double u = usableWidth();
+  const double x = std::isnan(pictureX) ? 0.0 : std::clamp(pictureX - kHorizontalInset, 0.0, u);
+  const double t = effectiveDuration();
+  const double raw = handle == Handle::fadeIn ? x / u * t : (u - x) / u * t;
+  return std::clamp(raw, 0.0, limitFor(handle));
+}
+
+void ClipFadeEnvelope::dragChange(Handle handle, double pictureX) {
+  if (!isEnabled()) return;
+  if (!m_active) {
+    PropertySupport::callEnvironment(this, Environment::valueEditingBegan);
+    if (m_options.onEditingChanged) m_options.onEditingChanged(true);
+  }
+  m_active = handle;
+  const double value = candidate(handle, pictureX);
+  const double shown = handle == Handle::fadeIn ? shownFadeIn() : shownFadeOut();
+  if (!PropertySupport::differs(value, shown)) {
+    update();
+    return;
+  }
+  const Binding<double>& binding = handle == Handle::fadeIn ? m_options.fadeIn : m_options.fadeOut;
+  (handle == Handle::fadeIn ? m_draftIn : m_draftOut) = value;
+  if (m_options.commitsContinuously && PropertySupport::differs(value, binding.get())) {
+    binding.set(value);
+    (handle == Handle::fadeIn ? m_seenIn : m_seenOut) = binding.get();
+  }
+  update();
+}
+
+void ClipFadeEnvelope::dragEnd(Handle handle, double pictureX) {
+  if (!isEnabled()) {
+    cancel();
+    return;
+  }
+  const double value = candidate(handle, pictureX);
+  const Binding<double>& binding = handle == Handle::fadeIn ? m_options.fadeIn : m_options.fadeOut;
+  if (PropertySupport::differs(value, binding.get())) binding.set(value);
+  (handle == Handle::fadeIn ? m_seenIn : m_seenOut) = binding.get();
+  (handle == Handle::fadeIn ? m_draftIn : m_draftOut).reset();
+  m_active.reset();
+  if (m_options.onEditingChanged) m_options.onEditingChanged(false);
+  update();
+}
+
+void ClipFadeEnvelope::cancel() {
+  const bool was = m_active.has_value();
+  m_active.reset();
+  m_draftIn.reset();
+  m_draftOut.reset();
+  m_pressed.reset();
+  if (was && m_options.onEditingChanged) m_options.onEditingChanged(false);
+  update();
+}
+
+void ClipFadeEnvelope::adjust(Handle handle, bool increment) {
+  const double duration = m_options.duration;
+  const double step = duration < 0.1 ? 0.005 : std::min(duration / 20, 0.1);
+  const double shown = handle == Handle::fadeIn ? shownFadeIn() : shownFadeOut();
+  const double value = std::clamp(shown + (increment ? step : -step), 0.0, limitFor(handle));
+  const Binding<double>& binding = handle == Handle::fadeIn ? m_options.fadeIn : m_options.fadeOut;
+  if (PropertySupport::differs(value, binding.get())) binding.set(value);
+  (handle == Handle::fadeIn ? m_seenIn : m_seenOut) = binding.get();
+  (handle == Handle::fadeIn ? m_draftIn : m_draftOut).reset();
+  update();
+}
+
+void ClipFadeEnvelope::mousePressEvent(QMouseEvent* event) {
+  const std::optional<Handle> handle = event->button() == Qt::LeftButton ? handleAt(event->position()) : std::nullopt;
+  if (!handle) {
+    event->ignore();
+    return;
+  }
+  m_pressed = handle;
+  dragChange(*handle, event->position().x());
+}
+
+void ClipFadeEnvelope::mouseDoubleClickEvent(QMouseEvent* event) { mousePressEvent(event); }
+
+void ClipFadeEnvelope::mouseMoveEvent(QMouseEvent* event) {
+  if (m_pressed) {
+    dragChange(*m_pressed, event->position().x());
+    return;
+  }
+  setHovered(isEnabled() ? handleAt(event->position()) : std::nullopt);
+}
+
+void ClipFadeEnvelope::mouseReleaseEvent(QMouseEvent* event) {
+  if (!m_pressed || event->button() != Qt::LeftButton) return;
+  const Handle handle = *std::exchange(m_pressed, std::nullopt);
+  dragEnd(handle, event->position().x());
+  setHovered(isEnabled() ? handleAt(event->position()) : std::nullopt);
+}
+
+void ClipFadeEnvelope::setHovered(std::optional<Handle> handle) {
+  if (handle == m_hovered) return;
+  m_hovered = handle;
+  update();
+}
+
+void ClipFadeEnvelope::leaveEvent(QEvent* event) {
+  setHovered(std::nullopt);
+  QWidget::leaveEvent(event);
+}
+
+void ClipFadeEnvelope::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::EnabledChange && !isEnabled()) {
+    m_hovered.reset();
+    cancel();
+  }
+  QWidget::changeEvent(event);
+}
+
+void ClipFadeEnvelope::hideEvent(QHideEvent* event) {
+  cancel();
+  QWidget::hideEvent(event);
+}
+
+QSize ClipFadeEnvelope::sizeHint() const {
+  double height = kCanvasHeight + kEnvelopeSpacing + envelopeRowHeight();
+  if (m_selector) height += kSelectorHeight + kEnvelopeSpacing;
+  return QSize(320, int(std::ceil(height)));
+}
+
+QSize ClipFadeEnvelope::minimumSizeHint() const { return QSize(240, sizeHint().height()); }
+
+void ClipFadeEnvelope::resizeEvent(QResizeEvent*) {
+  if (m_selector) m_selector->setGeometry(0, 0, width(), int(kSelectorHeight));
+}
+
+void ClipFadeEnvelope::paintPicture(QPainter& p, const QRectF& picture) const {
+  using namespace Palette;
+  const double t = effectiveDuration();
+  const double fiShown = shownFadeIn();
+  const double foShown = shownFadeOut();
+  const QRectF body(picture.left() + kHorizontalInset, picture.top() + kClipTop, usableWidth(),
+                    std::max(kCanvasHeight - kClipBottomInset - kClipTop, 1.0));
+  auto unit = [](double v) { return std::isnan(v) ? 0.0 : std::clamp(v, 0.0, 1.0); };
+  const double fi = unit(fiShown / t);
+  const double fo = unit(1 - foShown / t);
+  const double inX = body.left() + body.width() * fi;
+  const double outX = body.left() + body.width() * fo;
+  const double topY = picture.top() + kClipTop + 8;
+  const double baseY = picture.top() + kCanvasHeight - kClipBottomInset - 7;
+  QPainterPath bodyPath;
+  bodyPath.addRoundedRect(body, 5, 5);
+
+  QLinearGradient bodyFill(body.center().x(), body.top(), body.center().x(), body.bottom());
+  bodyFill.setColorAt(0, controlFill());
+  bodyFill.setColorAt(1, surface());
+  p.fillPath(bodyPath, bodyFill);
+
+  p.save();
+  p.setClipPath(bodyPath, Qt::IntersectClip);
+  QLinearGradient shade(body.left(), body.center().y(), body.right(), body.center().y());
+  shade.setColorAt(0, withOpacity(backgroundDeep(), 0.55));
+  shade.setColorAt(std::clamp(fi, 0.0, 1.0), withOpacity(backgroundDeep(), 0));
+  shade.setColorAt(std::clamp(fo, 0.0, 1.0), withOpacity(backgroundDeep(), 0));
+  shade.setColorAt(1, withOpacity(backgroundDeep(), 0.55));
+  p.fillRect(body, shade);
+
+  const FadeCurve curve = m_options.curve.get();
+  std::array<QPointF, kRampSamples> rampIn;
+  std::array<QPointF, kRampSamples> rampOut;
+  for (int k = 0; k < kRampSamples; ++k) {
+    const double s = std::min(double(k) / (kRampSamples - 1), 1.0);
+    const double shape = fadeCurveShape(curve, s);
+    rampIn[k] = QPointF(body.left() + (inX - body.left()) * s, baseY - (baseY - topY) * shape);
+    rampOut[k] = QPointF(outX + (body.right() - outX) * s, baseY - (baseY - topY) * (1 - shape));
+  }
+  QPainterPath area(QPointF(body.left(), baseY));
+  for (const QPointF& point : rampIn) area.lineTo(point);
+  area.lineTo(outX, topY);
+  for (const QPointF& point : rampOut) area.lineTo(point);
+  area.lineTo(body.right(), baseY);
+  area.closeSubpath();
+  QLinearGradient areaFill(body.center().x(), topY, body.center().x(), baseY);
+  areaFill.setColorAt(0, withOpacity(info(), 0.34));
+  areaFill.setColorAt(1, withOpacity(info(), 0.05));
+  p.fillPath(area, areaFill);
+  p.restore();
+
+  QPen silence(withOpacity(border(), 0.7), 1, Qt::CustomDashLine, Qt::FlatCap, Qt::MiterJoin);
+  silence.setDashPattern({1, 3});
+  p.setPen(silence);
+  p.drawLine(QPointF(body.left(), baseY), QPointF(body.right(), baseY));
+  p.setBrush(Qt::NoBrush);
+  p.setPen(QPen(info(), 1.9, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  p.drawPolyline(rampIn.data(), kRampSamples);
+  p.setPen(QPen(withOpacity(info(), 0.9), 1.9, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  p.drawLine(QPointF(inX, topY), QPointF(outX, topY));
+  p.setPen(QPen(info(), 1.9, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  p.drawPolyline(rampOut.data(), kRampSamples);
+  p.setPen(Qt::NoPen);
+  p.setBrush(info());
+  p.drawEllipse(QPointF(inX, topY), 2.1, 2.1);
+  p.drawEllipse(QPointF(outX, topY), 2.1, 2.1);
+  p.setBrush(Qt::NoBrush);
+  p.setPen(QPen(withOpacity(border(), 0.5), 1));
+  p.drawPath(bodyPath);
+}
+
+void ClipFadeEnvelope::paintHandle(QPainter& p, const QRectF& picture, Handle handle) const {
+  using namespace Palette;
+  const QRectF column = handleColumn(handle);
+  const bool active = m_active == handle;
+  const bool hovered = m_hovered == handle;
+  const double cx = column.center().x();
+  const double baseY = picture.top() + kCanvasHeight - kClipBottomInset - 7;
+  const double lineHeight = std::max(kCanvasHeight - kClipBottomInset - 7 - 14, 1.0);
+  const double lineWidth = active ? 1.5 : 1.0;
+  const double lineOpacity = active ? 1.0 : (hovered ? 0.85 : 0.64);
+  QPainterPath line;
+  line.addRoundedRect(QRectF(cx - lineWidth / 2, picture.top() + 14, lineWidth, lineHeight), lineWidth / 2,
+                      lineWidth / 2);
+  p.fillPath(line, withOpacity(textPrimary(), lineOpacity));
+  const double diameter = active ? 7 : 6;
+  const QRectF knob(cx - diameter / 2, baseY - diameter / 2, diameter, diameter);
+  p.setPen(Qt::NoPen);
+  p.setBrush(active ? textPrimary() : panel());
+  p.drawEllipse(knob);
+  p.setBrush(Qt::NoBrush);
+  p.setPen(QPen(withOpacity(textPrimary(), active ? 1.0 : 0.8), 1.4));
+  p.drawEllipse(knob.adjusted(0.7, 0.7, -0.7, -0.7));
+
+  const QString text = QString::asprintf("%.1f s", handle == Handle::fadeIn ? shownFadeIn() : shownFadeOut());
+  const QFont font = kEnvelopeLabelRole.font();
+  const double textWidth = std::ceil(QFontMetricsF(font).horizontalAdvance(text));
+  const QRectF label(cx - (textWidth + 12) / 2, picture.top(), textWidth + 12, 16);
+  QPainterPath labelPath;
+  labelPath.addRoundedRect(label.adjusted(0.5, 0.5, -0.5, -0.5), 4.5, 4.5);
+  p.fillPath(labelPath, active ? withOpacity(info(), 0.22) : controlFill());
+  p.setPen(QPen(active ? withOpacity(info(), 0.9) : withOpacity(border(), 0.7), 1));
+  p.drawPath(labelPath);
+  p.setFont(font);
+  p.setPen(active ? textPrimary() : textSecondary());
+  p.drawText(label, Qt::AlignCenter, text);
+}
+
+void ClipFadeEnvelope::paintEvent(QPaintEvent*) {
+  using namespace Palette;
+  QPainter painter(this);
+  paintFaded(painter, *this, isEnabled() ? 1.0 : 0.52, [&](QPainter& p) {
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF picture = pictureRect();
+    QPainterPath frame;
+    frame.addRoundedRect(picture, 5, 5);
+    p.fillPath(frame, panel());
+    p.save();
+    p.setClipPath(frame);
+    paintPicture(p, picture);
+    paintHandle(p, picture, Handle::fadeIn);
+    paintHandle(p, picture, Handle::fadeOut);
+    p.restore();
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(withOpacity(border(), 0.56), 0.75));
+    p.drawRoundedRect(picture.adjusted(0.375, 0.375, -0.375, -0.375), 4.625, 4.625);
+
+    const QRectF row(0, picture.bottom() + kEnvelopeSpacing, width(), envelopeRowHeight());
+    const QFont rowFont = kEnvelopeRowRole.font();
+    p.setFont(rowFont);
+    p.setPen(textFaint());
+    p.drawText(row, Qt::AlignLeft | Qt::AlignVCenter, QCoreApplication::translate("ClipFadeEnvelope", "Start"));
+    p.drawText(row, Qt::AlignRight | Qt::AlignVCenter, QCoreApplication::translate("ClipFadeEnvelope", "End"));
+    QFont lengthFont = rowFont;
+    lengthFont.setWeight(QFont::DemiBold);
+    p.setFont(lengthFont);
+    p.setPen(textSecondary());
+    p.drawText(row, Qt::AlignCenter,
+               QCoreApplication::translate("ClipFadeEnvelope", "%1 s clip")
+                   .arg(QString::asprintf("%.1f", effectiveDuration())));
+  });
+}
+
+}  // namespace vorn::VornFoundation::Property

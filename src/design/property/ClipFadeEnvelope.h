@@ -1,0 +1,112 @@
+#pragma once
+
+#include "design/foundation/ControlConventions.h"
+
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+namespace vorn::VornFoundation {
+class SegmentedControl;
+}
+
+namespace vorn::VornFoundation::Property {
+
+// The easing shape of a fade.
+enum class FadeCurve { linear, easeIn, easeOut, easeInOut };
+
+// The shape s(t) of `curve` at t in 0…1.
+double fadeCurveShape(FadeCurve curve, double t);
+
+// Fields of a ClipFadeEnvelope, in order. Callers fill every field.
+struct ClipFadeEnvelopeOptions {
+  Binding<double> fadeIn;   // seconds
+  Binding<double> fadeOut;  // seconds
+  Binding<FadeCurve> curve;
+  double duration = 1.0;  // clip length in seconds; below 0.1 (or not a number) counts as 0.1
+  bool showsCurveSelector = true;
+  std::function<void(bool)> onEditingChanged;
+  bool commitsContinuously = true;
+  std::optional<QString> accessibilityIdentifier;  // default: "vorn-foundation-clip-fade-envelope"
+};
+
+// A clip's fade-in, fade-out and curve in one picture: the clip body with the envelope drawn over it in one pass,
+// a draggable handle column on each fade boundary (the fade-out handle wins where the columns overlap), the curve
+// selector above and the clip length below. The fades never overlap: each is limited to T minus the other.
+class ClipFadeEnvelope final : public QWidget {
+  Q_OBJECT
+  Q_PROPERTY(QString accessibilityValue READ accessibilityValue CONSTANT)
+
+ public:
+  enum class Handle { fadeIn, fadeOut };
+
+  explicit ClipFadeEnvelope(ClipFadeEnvelopeOptions options, QWidget* parent = nullptr);
+
+  const ClipFadeEnvelopeOptions& options() const { return m_options; }
+  void setOptions(ClipFadeEnvelopeOptions options);
+  void refresh();
+
+  double effectiveDuration() const;
+  double shownFadeIn() const { return m_draftIn.value_or(m_options.fadeIn.get()); }
+  double shownFadeOut() const { return m_draftOut.value_or(m_options.fadeOut.get()); }
+  std::optional<Handle> activeHandle() const { return m_active; }
+  std::optional<Handle> hoveredHandle() const { return m_hovered; }
+  SegmentedControl* curveSelector() const { return m_selector; }
+  // The picture in control coordinates, and the hit column of a handle in it.
+  QRectF pictureRect() const;
+  QRectF handleColumn(Handle handle) const;
+  // Which handle a point of the control hits: the fade-out column lies above the fade-in one.
+  std::optional<Handle> handleAt(QPointF point) const;
+  // The largest value `handle` may take beside the other fade's shown value.
+  double limitFor(Handle handle) const;
+  QString accessibilityValue() const { return {}; }
+
+  // Assistive technology adjusts one fade by the step (0.005 s for clips under 0.1 s, else duration / 20, at most
+  // 0.1 s).
+  void adjust(Handle handle, bool increment);
+
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
+
+  static constexpr double kCanvasHeight = 88.0;
+  static constexpr double kHorizontalInset = 10.0;
+  static constexpr double kClipTop = 22.0;
+  static constexpr double kClipBottomInset = 10.0;
+  static constexpr double kHandleHitWidth = 44.0;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+
+ private:
+  double pictureWidth() const;
+  double usableWidth() const;
+  double candidate(Handle handle, double pictureX) const;
+  void dragChange(Handle handle, double pictureX);
+  void dragEnd(Handle handle, double pictureX);
+  void cancel();
+  void setHovered(std::optional<Handle> handle);
+  void paintPicture(QPainter& painter, const QRectF& picture) const;
+  void paintHandle(QPainter& painter, const QRectF& picture, Handle handle) const;
+
+  ClipFadeEnvelopeOptions m_options;
+  SegmentedControl* m_selector = nullptr;
+  std::optional<double> m_draftIn;
+  std::optional<double> m_draftOut;
+  double m_seenIn = 0.0;
+  double m_seenOut = 0.0;
+  std::optional<Handle> m_active;
+  std::optional<Handle> m_hovered;
+  std::optional<Handle> m_pressed;
+};
+
+}  // namespace vorn::VornFoundation::Property
