@@ -220,6 +220,37 @@ TEST(ImageThumbnailCacheTest, ReaderAppliesOrientationAndDownsamples) {
   EXPECT_FALSE(ImageThumbnailCache::decodeThumbnail(dir.write(QStringLiteral("junk.png"), "not an image"), 100));
 }
 
+std::uint32_t crc32Of(const QByteArray& bytes) {
+  std::uint32_t crc = 0xffffffffu;
+  for (const char byte : bytes) {
+    crc ^= static_cast<unsigned char>(byte);
+    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+  }
+  return ~crc;
+}
+
+QByteArray bigEndian(std::uint32_t value) {
+  QByteArray bytes(4, '\0');
+  for (int i = 0; i < 4; ++i) bytes[i] = static_cast<char>((value >> (24 - 8 * i)) & 0xff);
+  return bytes;
+}
+
+// A PNG whose header claims 60000 × 60000 pixels (over 13 GiB decoded) with no picture data behind it.
+QByteArray hugePNGHeader() {
+  const QByteArray ihdr = QByteArray("IHDR") + bigEndian(60000) + bigEndian(60000) + QByteArray::fromHex("0806000000");
+  const QByteArray idat = QByteArray("IDAT") + QByteArray::fromHex("789c030000000001");
+  const QByteArray iend("IEND");
+  return QByteArray::fromHex("89504e470d0a1a0a") + bigEndian(13) + ihdr + bigEndian(crc32Of(ihdr)) + bigEndian(8) +
+         idat + bigEndian(crc32Of(idat)) + bigEndian(0) + iend + bigEndian(crc32Of(iend));
+}
+
+TEST(ImageThumbnailCacheTest, PictureBeyondTheAllocationBoundGivesNoThumbnail) {
+  test::TempDir dir;
+  const QString huge = dir.write(QStringLiteral("huge.png"), hugePNGHeader());
+  EXPECT_EQ(ImageThumbnailCache::naturalSize(QUrl::fromLocalFile(huge)).result(), QSize(60000, 60000));
+  EXPECT_FALSE(ImageThumbnailCache::decodeThumbnail(huge, 1024).has_value());
+}
+
 TEST(ImageThumbnailCacheTest, SharedCacheGivesNothingForUnreadableFile) {
   test::TempDir dir;
   const QString junk = dir.write(QStringLiteral("junk.jpg"), "nope");
