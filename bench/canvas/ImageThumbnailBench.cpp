@@ -74,13 +74,16 @@ void BM_ImageThumbnailPlainReader(benchmark::State& state) {
   QThreadPool pool;
   pool.setMaxThreadCount(decodeThreads());
   for (auto _ : state) {
-    QtConcurrent::blockingMap(&pool, set.paths, [](const QString& path) {
-      QImageReader reader(path);
-      reader.setAutoTransform(true);
-      const QSize size = reader.size();
-      reader.setScaledSize(size.scaled(kEdge, kEdge, Qt::KeepAspectRatio));
-      benchmark::DoNotOptimize(reader.read());
-    });
+    // The thumbnails are kept until the round ends, as the cache keeps its own.
+    const QList<QImage> thumbnails =
+        QtConcurrent::blockingMapped<QList<QImage>>(&pool, set.paths, [](const QString& path) {
+          QImageReader reader(path);
+          reader.setAutoTransform(true);
+          const QSize size = reader.size();
+          reader.setScaledSize(size.scaled(kEdge, kEdge, Qt::KeepAspectRatio));
+          return reader.read();
+        });
+    benchmark::DoNotOptimize(thumbnails.size());
   }
   state.counters["threads"] = decodeThreads();
 }
