@@ -84,6 +84,26 @@ TEST(CardChromeTest, RingFollowsSelectionThenHover) {
   EXPECT_EQ(cardChromeRing(style).width, 1.5);
 }
 
+TEST(CardChromeTest, SurfaceKeepsFillAndShadowsWhenRingIsSuppressed) {
+  CardChrome chrome;
+  chrome.isGenerating = true;
+  EXPECT_EQ(chrome.effectiveSelectionColor(), fallbackCardSelectionColor());
+  const auto paint = [&](bool suppress) {
+    QImage image(140, 140, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    chrome.paint(painter, QRectF(20, 20, 100, 100), kScale, suppress, 0.0, {});
+    return image;
+  };
+  const QImage ringed = paint(false);
+  const QImage plain = paint(true);
+  const QColor surface = QColor::fromRgbF(0.176f, 0.169f, 0.161f);
+  EXPECT_EQ(QColor(plain.pixel(70, 70)).rgb(), surface.rgb());
+  EXPECT_NE(ringed.pixel(70, 20), plain.pixel(70, 20)) << "the rainbow ring sits on the edge";
+  EXPECT_GT(qAlpha(plain.pixel(70, 124)), 0) << "the drop shadow stays";
+  EXPECT_LT(qAlpha(plain.pixel(21, 21)), 128) << "the corner is clipped";
+}
+
 WaveformEnvelope envelopeOf(QList<float> maxPeaks, QList<float> minPeaks) {
   WaveformEnvelope envelope;
   envelope.maxPeaks = std::move(maxPeaks);

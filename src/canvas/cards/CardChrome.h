@@ -73,6 +73,24 @@ CardChromeRing cardChromeRing(const CardChromeStyle& style);
 void paintCardChrome(QPainter& painter, const QRectF& card, const CardChromeStyle& style, double renderScale,
                      bool suppressRing, const std::function<void(QPainter&)>& content, double contentOpacity = 1.0);
 
+// The design system's card surface around a face that has no chrome of its own (the generating and failed faces):
+// the raised-surface fill, the rounded clip, a ring (a turning rainbow while generating, else the selection, hover
+// or idle ring), a glow (violet while generating, the selection colour while selected) and a drop shadow.
+struct CardChrome {
+  bool isSelected = false;
+  bool isHovered = false;
+  bool isGenerating = false;
+  double cornerRadius = 16;
+  std::optional<QColor> selectionColor;
+  QColor hoverColor;
+
+  // The chrome's selection colour, or the fallback when it has none.
+  QColor effectiveSelectionColor() const;
+  // `ringTime` turns the generating ring once every 2 s; absent draws it still (while panning or zooming).
+  void paint(QPainter& painter, const QRectF& card, double renderScale, bool suppressRing,
+             std::optional<double> ringTime, const std::function<void(QPainter&)>& content) const;
+};
+
 // A soft shadow of a rounded rectangle: its alpha blurred with three box passes, tinted `color`, drawn shifted by
 // `offset`. QPainter has no shadows of its own.
 void paintRoundedShadow(QPainter& painter, const QRectF& rect, double cornerRadius, const QColor& color, double radius,
