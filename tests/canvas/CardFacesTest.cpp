@@ -7,7 +7,11 @@
 #include "editor/CanvasEnvironment.h"
 #include "media/HardwareProfile.h"
 
+#include "support/TempDir.h"
+
 #include <QAbstractButton>
+#include <QSignalSpy>
+#include <QUrl>
 #include <QImage>
 #include <QPainter>
 #include <QTest>
@@ -210,6 +214,60 @@ TEST(ImageCardFaceTest, CropRotateModifierSkipsDisabledOnes) {
   enabled.id = QUuid::createUuid();
   EXPECT_EQ(imageCropRotateModifier({disabled, enabled})->id, enabled.id);
   EXPECT_FALSE(imageCropRotateModifier({disabled}));
+}
+
+TEST(ImageCardFaceTest, SurfaceStartedDuringAPanLoadsTheSmallThumbnailAtOnce) {
+  test::TempDir dir;
+  QImage picture(1600, 800, QImage::Format_RGB32);
+  picture.fill(Qt::darkCyan);
+  const QString path = dir.path(QStringLiteral("wide.png"));
+  ASSERT_TRUE(picture.save(path));
+
+  QWidget host;
+  CanvasEnvironment environment;
+  environment.canvasIsPanning = true;
+  environment.canvasImageZoomBucket = ImageZoomBucket::full;
+  environment.assetURLResolver = [path](const QUuid&) { return std::optional<QUrl>(QUrl::fromLocalFile(path)); };
+  CanvasEnvironment::install(&host, environment);
+  QList<QSizeF> reported;
+  ImageCardMediaInputs inputs;
+  inputs.card.assetID = QUuid::createUuid();
+  inputs.onNaturalSize = [&reported](QSizeF size) { reported.append(size); };
+  ImageCardMediaSurface surface(&host, inputs);
+  EXPECT_EQ(surface.effectiveBucket(), ImageZoomBucket::low);
+
+  QSignalSpy changed(&surface, &ImageCardMediaSurface::changed);
+  surface.refresh();
+  ASSERT_TRUE(changed.wait(5000));
+  ASSERT_TRUE(surface.thumbnail().has_value());
+  EXPECT_EQ(surface.thumbnail()->size(), QSize(512, 256));
+  EXPECT_EQ(surface.lastLoadedBucket(), ImageZoomBucket::low);
+  EXPECT_EQ(reported, QList<QSizeF>{QSizeF(1600, 800)});
+  // Still panning: the bucket stays pinned, so nothing reloads.
+  EXPECT_EQ(surface.effectiveBucket(), ImageZoomBucket::low);
+}
+
+TEST(ImageCardFaceTest, SurfaceWithoutPixelsOrCallbackLoadsNothing) {
+  QWidget host;
+  CanvasEnvironment environment;
+  int resolved = 0;
+  environment.assetURLResolver = [&resolved](const QUuid&) {
+    ++resolved;
+    return std::optional<QUrl>();
+  };
+  CanvasEnvironment::install(&host, environment);
+  ImageCardMediaInputs inputs;
+  inputs.rendersMediaPixels = false;
+  inputs.snapshotThumbnail = QImage(8, 8, QImage::Format_RGB32);
+  ImageCardMediaSurface surface(&host, inputs);
+  surface.refresh();
+  EXPECT_EQ(resolved, 0);
+  QImage canvas(40, 40, QImage::Format_ARGB32_Premultiplied);
+  canvas.fill(Qt::transparent);
+  QPainter painter(&canvas);
+  surface.paint(painter, QRectF(0, 0, 40, 40));
+  painter.end();
+  EXPECT_EQ(qAlpha(canvas.pixel(20, 20)), 0);
 }
 
 TEST(ImageCardFaceTest, MetricsAtRenderScale) {
