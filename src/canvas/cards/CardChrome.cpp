@@ -4,12 +4,14 @@
 #include "design/tokens/Palette.h"
 
 #include <QConicalGradient>
+#include <QCache>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 #include <QStringList>
 
 #include <algorithm>
+#include <memory>
 #include <cmath>
 #include <vector>
 
@@ -186,23 +188,45 @@ void paintRoundedShadow(QPainter& painter, const QRectF& rect, double cornerRadi
   const int margin = static_cast<int>(std::ceil(radius * 2));
   const QSize size((rect.size() * deviceScale).toSize() + QSize(2 * margin, 2 * margin));
   if (size.width() * static_cast<qint64>(size.height()) > 64LL * 1024 * 1024) return;
-  QImage mask(size, QImage::Format_ARGB32_Premultiplied);
-  mask.fill(Qt::transparent);
-  {
-    QPainter maskPainter(&mask);
-    maskPainter.setRenderHint(QPainter::Antialiasing);
-    maskPainter.setPen(Qt::NoPen);
-    maskPainter.setBrush(Qt::black);
-    maskPainter.drawRoundedRect(QRectF(margin, margin, rect.width() * deviceScale, rect.height() * deviceScale),
-                                cornerRadius * deviceScale, cornerRadius * deviceScale);
+  // Cards repaint far more often than they change size, so the blurred shapes of recent sizes are kept (per
+  // thread, as snapshot rendering may paint elsewhere).
+  const QString cacheKey = QStringLiteral("%1x%2/%3/%4/%5")
+                               .arg(size.width())
+                               .arg(size.height())
+                               .arg(cornerRadius * deviceScale)
+                               .arg(radius * deviceScale)
+                               .arg(color.rgba64().toArgb32(), 0, 16);
+  thread_local QCache<QString, QImage> shadows(64LL * 1024 * 1024);
+  QImage* cached = shadows.object(cacheKey);
+  std::unique_ptr<QImage> uncached;
+  if (!cached) {
+    auto mask = std::make_unique<QImage>(size, QImage::Format_ARGB32_Premultiplied);
+    mask->fill(Qt::transparent);
+    {
+      QPainter maskPainter(mask.get());
+      maskPainter.setRenderHint(QPainter::Antialiasing);
+      maskPainter.setPen(Qt::NoPen);
+      maskPainter.setBrush(Qt::black);
+      maskPainter.drawRoundedRect(QRectF(margin, margin, rect.width() * deviceScale, rect.height() * deviceScale),
+                                  cornerRadius * deviceScale, cornerRadius * deviceScale);
+    }
+    // Three box passes of radius r/2 come close to a Gaussian of the shadow's radius.
+    boxBlurAlpha(*mask, std::max(1, static_cast<int>(std::lround(radius * deviceScale / 2))));
+    {
+      QPainter tint(mask.get());
+      tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
+      tint.fillRect(mask->rect(), color);
+    }
+    const auto cost = static_cast<qsizetype>(mask->sizeInBytes());
+    cached = mask.get();
+    // A shape larger than the whole cache is drawn once and dropped.
+    if (cost <= shadows.maxCost()) {
+      shadows.insert(cacheKey, mask.release(), cost);
+    } else {
+      uncached = std::move(mask);
+    }
   }
-  // Three box passes of radius r/2 come close to a Gaussian of the shadow's radius.
-  boxBlurAlpha(mask, std::max(1, static_cast<int>(std::lround(radius * deviceScale / 2))));
-  {
-    QPainter tint(&mask);
-    tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    tint.fillRect(mask.rect(), color);
-  }
+  const QImage& mask = *cached;
   const QRectF target(rect.topLeft() + offset - QPointF(margin, margin) / deviceScale, QSizeF(size) / deviceScale);
   painter.drawImage(target, mask);
 }
