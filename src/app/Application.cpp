@@ -27,6 +27,7 @@
 #include "app/VornAppDelegate.h"
 #include "app/shell/MainWindowFrame.h"
 #include "app/shell/QuitWhileUploadingDialog.h"
+#include "canvas/cards/ImageThumbnailCache.h"
 #include "canvas/text/TextCardSnapshotCache.h"
 #include "cloud/ProjectSyncEngineRegistry.h"
 #include "media/CacheBudgetCoordinator.h"
@@ -60,6 +61,7 @@ void Application::startCacheBudget() {
   coordinator.startObserving();
   // The process-wide text card cache outlives every registration; the registry must not delete it.
   coordinator.registerCache(std::shared_ptr<VornCache>(&TextCardSnapshotCache::shared(), [](VornCache*) {}));
+  coordinator.registerCache(ImageThumbnailCache::sharedPointer());
 }
 
 Application::Application(const LaunchInputs& inputs, std::unique_ptr<InstanceHandoff> handoff)

@@ -50,18 +50,32 @@ std::optional<AssetProbe> readStill(const QUuid& assetID, const QUrl& url) {
 
 }  // namespace
 
-bool isHEIFOrWebPImageData(const QByteArray& header) {
-  if (header.startsWith(QByteArray::fromHex("1a45dfa3"))) return false;
-  if (header.startsWith("RIFF")) return header.size() >= 12 && header.mid(8, 4) == "WEBP";
-  if (header.size() >= 12 && header.mid(4, 4) == "ftyp") {
-    static const QByteArrayList kStillBrands = {"heic", "heix", "hevc", "hevx", "heim", "heis",
-                                                "hevm", "hevs", "mif1", "msf1", "avif", "avis"};
-    for (int offset = 8; offset + 4 <= header.size(); offset += 4) {
-      if (kStillBrands.contains(header.mid(offset, 4))) return true;
+bool isHEIFOrWebPImageData(const QByteArray& data) {
+  const QByteArray header = data.left(kHeaderBytes);
+  // Four bytes as ASCII text; none when they run past the header or one of them is not 7-bit.
+  const auto text = [&header](int offset) -> std::optional<QByteArray> {
+    if (offset + 4 > header.size()) return std::nullopt;
+    const QByteArray group = header.mid(offset, 4);
+    for (const char byte : group) {
+      if (static_cast<unsigned char>(byte) > 0x7f) return std::nullopt;
     }
-    return false;
+    return group;
+  };
+  if (header.isEmpty()) return true;
+  if (header.startsWith(QByteArray::fromHex("1a45dfa3"))) return false;
+  if (text(0) == QByteArray("RIFF")) {
+    const auto form = text(8);
+    return !form || *form == "WEBP";
   }
-  return true;
+  if (text(4) != QByteArray("ftyp")) return true;
+  if (header.size() < 12) return false;
+  static const QByteArrayList kStillBrands = {"heic", "heix", "hevc", "hevx", "heim", "heis",
+                                              "hevm", "hevs", "mif1", "msf1", "avif", "avis"};
+  for (int offset = 8; offset + 4 <= header.size(); offset += 4) {
+    const auto brand = text(offset);
+    if (brand && kStillBrands.contains(*brand)) return true;
+  }
+  return false;
 }
 
 std::optional<AssetProbe> AssetProbe::read(const QUuid& assetID, const QUrl& url) {

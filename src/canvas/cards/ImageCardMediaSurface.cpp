@@ -1,0 +1,229 @@
+#include "canvas/cards/ImageCardMediaSurface.h"
+
+#include "canvas/cards/CardFaceText.h"
+#include "canvas/cards/ImageThumbnailCache.h"
+#include "editor/CanvasEnvironment.h"
+#include "editor/ContentHash.h"
+#include "media/HardwareProfile.h"
+#include "model/Hasher.h"
+#include "modifiers/visual/CropRotateModifier.h"
+#include "render/export/ModifierPreviewPipeline.h"
+
+#include <QFuture>
+#include <QPainter>
+#include <QTimer>
+#include <QWidget>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <cmath>
+
+namespace vorn {
+
+namespace {
+
+constexpr auto kCropRotateKind = "image.croprotate";
+
+double finiteOrDefault(double value, double fallback) { return std::isfinite(value) ? value : fallback; }
+
+}  // namespace
+
+ImageZoomBucket effectiveImageBucket(bool isPanning, bool isZooming, ImageZoomBucket lastLoaded,
+                                     CanvasCardFidelity fidelity, bool reduceMediaQuality, ImageZoomBucket zoomBucket) {
+  if (isPanning || isZooming) return lastLoaded;
+  if (fidelity == CanvasCardFidelity::full) return ImageZoomBucket::full;
+  if (reduceMediaQuality) return ImageZoomBucket::standard;
+  return zoomBucket == ImageZoomBucket::low ? ImageZoomBucket::standard : zoomBucket;
+}
+
+bool shouldReduceMediaQuality(const HardwareProfile& profile) {
+  return profile.tier() == HardwareProfile::HardwareTier::entry || !profile.isUnconstrained();
+}
+
+std::optional<Modifier> imageCropRotateModifier(const QList<Modifier>& modifiers) {
+  for (const Modifier& modifier : modifiers) {
+    if (modifier.kindID == QLatin1String(kCropRotateKind) && modifier.isEnabled) return modifier;
+  }
+  return std::nullopt;
+}
+
+int imageLoadStaggerMilliseconds(const QUuid& assetID) {
+  const std::size_t h = qHash(assetID.toString(QUuid::WithoutBraces).toUpper());
+  return static_cast<int>(h % 120);
+}
+
+void paintCropRotatedImage(QPainter& painter, const QRectF& target, const QImage& image, const Modifier& modifier) {
+  if (image.isNull() || target.isEmpty()) return;
+  const CropRotateModifier::Parameters p = CropRotateModifier::read(modifier);
+  const double w = image.width();
+  const double h = image.height();
+  const QRectF crop(finiteOrDefault(p.cropRect.x, 0) * w, finiteOrDefault(p.cropRect.y, 0) * h,
+                    std::abs(finiteOrDefault(p.cropRect.width, 1)) * w,
+                    std::abs(finiteOrDefault(p.cropRect.height, 1)) * h);
+  if (crop.isEmpty()) return;
+  const double zoom = finiteOrDefault(p.zoom, 1);
+  const double degrees = static_cast<double>(p.orientationSteps % 4) * 90 + finiteOrDefault(p.rotationDegrees, 0);
+  painter.save();
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setClipRect(target, Qt::IntersectClip);
+  // Image space (the crop rectangle) onto the target, then the picture's own turn, zoom, flips and pan about its
+  // centre.
+  painter.translate(target.topLeft());
+  painter.scale(target.width() / crop.width(), target.height() / crop.height());
+  painter.translate(-crop.topLeft());
+  painter.translate(w / 2 + finiteOrDefault(p.offset.x, 0) * w, h / 2 + finiteOrDefault(p.offset.y, 0) * h);
+  painter.scale(p.flipHorizontal ? -zoom : zoom, p.flipVertical ? -zoom : zoom);
+  painter.rotate(degrees);
+  painter.translate(-w / 2, -h / 2);
+  painter.drawImage(QPointF(0, 0), image);
+  painter.restore();
+}
+
+ImageCardMediaSurface::ImageCardMediaSurface(QWidget* host, ImageCardMediaInputs inputs)
+    : QObject(host), m_host(host), m_inputs(std::move(inputs)) {
+  m_previewable = ModifierPreviewPipeline::previewableModifiers(m_inputs.card.modifiers);
+  Hasher hasher;
+  ContentHash(m_inputs.card).hash(hasher);
+  m_content = hasher.finalize();
+  if (m_host) connect(this, &ImageCardMediaSurface::changed, m_host, qOverload<>(&QWidget::update));
+}
+
+ImageZoomBucket ImageCardMediaSurface::effectiveBucket() const {
+  const CanvasEnvironment environment = CanvasEnvironment::of(m_host);
+  return effectiveImageBucket(environment.canvasIsPanning, environment.canvasIsZooming, m_lastLoadedBucket,
+                              environment.canvasCardFidelity, shouldReduceMediaQuality(HardwareProfile::shared()),
+                              environment.canvasImageZoomBucket);
+}
+
+void ImageCardMediaSurface::refresh() {
+  const LoadKey load{m_inputs.card.assetID, effectiveBucket()};
+  if (!m_loadKey || !(*m_loadKey == load)) startLoad(load);
+  const std::optional<QImage> source = sourceImage();
+  FilterRebuildKey filter{source ? source->cacheKey() : 0, m_previewable};
+  if (!m_filterKey || !(*m_filterKey == filter)) startFilterRebuild(filter);
+}
+
+void ImageCardMediaSurface::startLoad(const LoadKey& key) {
+  m_loadKey = key;
+  const std::uint64_t token = ++m_loadToken;
+  if (!m_inputs.rendersMediaPixels && !m_inputs.onNaturalSize) return;
+  const std::optional<QUrl> url = CanvasEnvironment::of(m_host).assetURLResolver(m_inputs.card.assetID);
+  if (!url) return;
+  if (m_naturalSizeReported) {
+    continueLoad(token, *url, key.bucket);
+    return;
+  }
+  ImageThumbnailCache::naturalSize(*url).then(this, [this, token, url = *url](std::optional<QSize> size) {
+    // The size is reported even when the load was superseded meanwhile.
+    if (!m_naturalSizeReported && size && size->width() > 0 && size->height() > 0) {
+      if (m_inputs.onNaturalSize) m_inputs.onNaturalSize(QSizeF(*size));
+      m_naturalSizeReported = true;
+    }
+    if (token != m_loadToken) return;
+    continueLoad(token, url, effectiveBucket());
+  });
+}
+
+void ImageCardMediaSurface::continueLoad(std::uint64_t token, const QUrl& url, ImageZoomBucket bucket) {
+  const auto fetch = [this, token, url, bucket] {
+    if (token != m_loadToken) return;
+    ImageThumbnailCache::shared()
+        .thumbnail(url, m_inputs.card.assetID, std::nullopt, imageZoomBucketMaxPixels(bucket))
+        .then(this, [this, token, bucket](std::optional<QImage> image) {
+          if (token != m_loadToken || !image) return;
+          m_thumbnail = std::move(image);
+          m_lastLoadedBucket = bucket;
+          refresh();
+          Q_EMIT changed();
+        });
+  };
+  if (bucket == m_lastLoadedBucket) {
+    fetch();
+    return;
+  }
+  // A change of resolution waits, and cards that change together spread their loads.
+  QTimer::singleShot(kDebounceMilliseconds + imageLoadStaggerMilliseconds(m_inputs.card.assetID), this, fetch);
+}
+
+std::optional<QImage> ImageCardMediaSurface::sourceImage() const {
+  if (m_thumbnail) return m_thumbnail;
+  if (!m_previewable.isEmpty() && m_inputs.snapshotModifierPreviewThumbnail) return std::nullopt;
+  return m_inputs.snapshotThumbnail;
+}
+
+ImageCardMediaSurface::PreviewKey ImageCardMediaSurface::previewKey(const QImage& source) const {
+  return PreviewKey{m_content, source.width(), source.height()};
+}
+
+std::optional<QImage> ImageCardMediaSurface::filteredImage(const QImage& source) const {
+  if (m_previewable.isEmpty()) return std::nullopt;
+  if (m_filteredThumbnail && m_lastFilterKey == previewKey(source)) return m_filteredThumbnail;
+  return ModifierPreviewPipeline::cachedPreview(source, m_previewable, m_inputs.card.id, m_content);
+}
+
+std::optional<QImage> ImageCardMediaSurface::displayedImage() const {
+  if (const std::optional<QImage> source = sourceImage()) {
+    if (std::optional<QImage> filtered = filteredImage(*source)) return filtered;
+  }
+  if (!m_previewable.isEmpty() && m_inputs.snapshotModifierPreviewThumbnail) {
+    return m_inputs.snapshotModifierPreviewThumbnail;
+  }
+  if (m_thumbnail) return m_thumbnail;
+  return m_inputs.snapshotThumbnail;
+}
+
+void ImageCardMediaSurface::startFilterRebuild(const FilterRebuildKey& key) {
+  m_filterKey = key;
+  const std::uint64_t token = ++m_filterToken;
+  if (!m_inputs.rendersMediaPixels) return;
+  const std::optional<QImage> source = sourceImage();
+  if (!source) return;
+  if (m_previewable.isEmpty()) {
+    if (m_filteredThumbnail) {
+      m_filteredThumbnail.reset();
+      m_lastFilterKey.reset();
+      Q_EMIT changed();
+    }
+    return;
+  }
+  const PreviewKey previewKeyNow = previewKey(*source);
+  if (m_lastFilterKey == previewKeyNow && m_filteredThumbnail) return;
+  const QImage image = *source;
+  const QList<Modifier> modifiers = m_previewable;
+  const QUuid cardID = m_inputs.card.id;
+  const std::uint64_t content = m_content;
+  // The render runs to its end even when superseded; its result stays in the pipeline's shared cache.
+  QtConcurrent::run([image, modifiers, cardID, content] {
+    return ModifierPreviewPipeline::render(image, modifiers, cardID, content);
+  }).then(this, [this, token, previewKeyNow](QImage preview) {
+    if (token != m_filterToken) return;
+    m_filteredThumbnail = std::move(preview);
+    m_lastFilterKey = previewKeyNow;
+    Q_EMIT changed();
+  });
+}
+
+void ImageCardMediaSurface::paint(QPainter& painter, const QRectF& area) const {
+  if (!m_inputs.rendersMediaPixels) return;
+  const double renderScale = CanvasEnvironment::of(m_host).canvasCardRenderScale;
+  const std::optional<QImage> image = displayedImage();
+  if (!image || image->isNull()) {
+    static const QColor placeholder = QColor::fromRgbF(0.706f, 0.918f, 0.749f, 0.72f);
+    drawCardSymbol(painter, QStringLiteral("photo"), 22 * renderScale, placeholder, area.center());
+    return;
+  }
+  if (const std::optional<Modifier> cropRotate = imageCropRotateModifier(m_inputs.card.modifiers)) {
+    paintCropRotatedImage(painter, area, *image, *cropRotate);
+    return;
+  }
+  // Fill the area keeping the aspect ratio; the caller's clip cuts the excess.
+  const QSizeF fitted = QSizeF(image->size()).scaled(area.size(), Qt::KeepAspectRatioByExpanding);
+  const QRectF target(area.center() - QPointF(fitted.width() / 2, fitted.height() / 2), fitted);
+  painter.save();
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  painter.setClipRect(area, Qt::IntersectClip);
+  painter.drawImage(target, *image);
+  painter.restore();
+}
+
+}  // namespace vorn

@@ -1,0 +1,280 @@
+#include "canvas/cards/ImageThumbnailCache.h"
+
+#include "media/CacheBudgetCoordinator.h"
+#include "media/HardwareProfile.h"
+
+#include <QFile>
+#include <QImageIOHandler>
+#include <QImageReader>
+#include <QPromise>
+#include <QThreadPool>
+#include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
+#include <cmath>
+
+namespace vorn {
+
+namespace {
+
+void raiseReaderAllocationLimit() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    QImageReader::setAllocationLimit(
+        std::max(QImageReader::allocationLimit(), ImageThumbnailCache::kAllocationLimitMegabytes));
+  });
+}
+
+// The size to ask the reader for so the oriented image's longest edge is at most `maxPixels`, never enlarged.
+QSize thumbnailReadSize(QSize stored, int maxPixels) {
+  const int longest = std::max(stored.width(), stored.height());
+  if (longest <= maxPixels || longest <= 0) return stored;
+  const double factor = static_cast<double>(maxPixels) / longest;
+  return QSize(std::max(1, static_cast<int>(std::lround(stored.width() * factor))),
+               std::max(1, static_cast<int>(std::lround(stored.height() * factor))));
+}
+
+}  // namespace
+
+int imageZoomBucketMaxPixels(ImageZoomBucket bucket) {
+  switch (bucket) {
+    case ImageZoomBucket::low:
+      return 512;
+    case ImageZoomBucket::standard:
+      return 1024;
+    case ImageZoomBucket::full:
+      return 2048;
+  }
+  return 1024;
+}
+
+std::size_t qHash(const ImageThumbnailCache::Key& key, std::size_t seed) {
+  return qHashMulti(seed, key.assetID, key.sourceVersion.has_value(), key.sourceVersion.value_or(QString()),
+                    key.maxPixels);
+}
+
+ImageThumbnailCache& ImageThumbnailCache::shared() { return *sharedPointer(); }
+
+std::shared_ptr<ImageThumbnailCache> ImageThumbnailCache::sharedPointer() {
+  static const std::shared_ptr<ImageThumbnailCache> instance = [] {
+    Options options;
+    options.slotLimit = HardwareProfile::shared().tierIndex() + 2;
+    options.byteBudget = [] {
+      const auto share = static_cast<std::int64_t>(HardwareProfile::shared().totalCacheBudgetBytes() * 2 / 20);
+      return std::max(share, kMinimumBudgetBytes);
+    };
+    return create(std::move(options));
+  }();
+  return instance;
+}
+
+std::shared_ptr<ImageThumbnailCache> ImageThumbnailCache::create(Options options) {
+  if (!options.decoder) options.decoder = &ImageThumbnailCache::decodeThumbnail;
+  if (!options.byteBudget) options.byteBudget = [] { return kMinimumBudgetBytes; };
+  options.slotLimit = std::max(1, options.slotLimit);
+  return std::shared_ptr<ImageThumbnailCache>(new ImageThumbnailCache(std::move(options)));
+}
+
+ImageThumbnailCache::ImageThumbnailCache(Options options) : m_options(std::move(options)) {}
+
+ImageThumbnailCache::~ImageThumbnailCache() = default;
+
+QFuture<std::optional<QImage>> ImageThumbnailCache::thumbnail(const QUrl& url, const QUuid& assetID,
+                                                              const std::optional<QString>& sourceVersion,
+                                                              int maxPixels) {
+  auto promise = std::make_shared<QPromise<std::optional<QImage>>>();
+  QFuture<std::optional<QImage>> future = promise->future();
+  promise->start();
+  const Key key{assetID, sourceVersion, maxPixels};
+  std::unique_lock lock(m_mutex);
+  if (const auto hit = m_cache.constFind(key); hit != m_cache.constEnd()) {
+    const QImage image = hit->image;
+    touchLocked(key);
+    lock.unlock();
+    promise->addResult(std::optional<QImage>(image));
+    promise->finish();
+    return future;
+  }
+  if (auto joined = m_inFlight.find(key); joined != m_inFlight.end()) {
+    joined->waiters.push_back(std::move(promise));
+    return future;
+  }
+  InFlight record;
+  record.generation = m_clearGeneration;
+  record.waiters.push_back(std::move(promise));
+  m_inFlight.insert(key, std::move(record));
+  startLocked(Job{key, url.isLocalFile() ? url.toLocalFile() : url.toString()});
+  return future;
+}
+
+void ImageThumbnailCache::startLocked(Job job) {
+  if (m_activeDecodes >= m_options.slotLimit) {
+    m_queue.push_back(std::move(job));
+    return;
+  }
+  ++m_activeDecodes;
+  std::weak_ptr<ImageThumbnailCache> weak = weak_from_this();
+  const Decoder decoder = m_options.decoder;
+  // The decode is not tied to any caller: it runs to its end and its result is stored as usual.
+  QThreadPool::globalInstance()->start([weak, decoder, job = std::move(job)] {
+    std::optional<QImage> image = decoder(job.path, job.key.maxPixels);
+    if (auto self = weak.lock()) self->finish(job.key, std::move(image));
+  });
+}
+
+void ImageThumbnailCache::finish(const Key& key, std::optional<QImage> image) {
+  if (image && image->isNull()) image.reset();
+  std::vector<std::shared_ptr<QPromise<std::optional<QImage>>>> waiters;
+  bool current = false;
+  {
+    std::lock_guard lock(m_mutex);
+    if (auto record = m_inFlight.find(key); record != m_inFlight.end()) {
+      current = record->generation == m_clearGeneration;
+      waiters = std::move(record->waiters);
+      m_inFlight.erase(record);
+    }
+    if (current && image) storeLocked(*image, key);
+    // A finishing decode hands its slot straight to the oldest waiting one.
+    if (!m_queue.empty()) {
+      Job next = std::move(m_queue.front());
+      m_queue.pop_front();
+      --m_activeDecodes;
+      startLocked(std::move(next));
+    } else {
+      --m_activeDecodes;
+    }
+  }
+  const std::optional<QImage> result = current ? image : std::nullopt;
+  for (const auto& waiter : waiters) {
+    waiter->addResult(result);
+    waiter->finish();
+  }
+}
+
+void ImageThumbnailCache::storeLocked(const QImage& image, const Key& key) {
+  const std::int64_t bytes = static_cast<std::int64_t>(image.width()) * image.height() * 4;
+  if (m_cache.contains(key)) removeLocked(key);
+  m_cache.insert(key, Entry{image, bytes});
+  m_totalBytes += bytes;
+  m_lru.push_back(key);
+  evictLocked();
+}
+
+void ImageThumbnailCache::removeLocked(const Key& key) {
+  const auto entry = m_cache.find(key);
+  if (entry == m_cache.end()) return;
+  m_totalBytes -= entry->bytes;
+  m_cache.erase(entry);
+  m_lru.erase(std::remove(m_lru.begin(), m_lru.end(), key), m_lru.end());
+}
+
+void ImageThumbnailCache::touchLocked(const Key& key) {
+  const auto found = std::find(m_lru.begin(), m_lru.end(), key);
+  if (found == m_lru.end()) return;
+  m_lru.erase(found);
+  m_lru.push_back(key);
+}
+
+void ImageThumbnailCache::evictLocked() {
+  const std::int64_t budget = m_options.byteBudget();
+  while (m_totalBytes > budget && !m_lru.empty()) {
+    const Key oldest = m_lru.front();
+    removeLocked(oldest);
+  }
+}
+
+void ImageThumbnailCache::evictToBudget() {
+  std::lock_guard lock(m_mutex);
+  evictLocked();
+}
+
+std::int64_t ImageThumbnailCache::byteBudget() const { return m_options.byteBudget(); }
+
+void ImageThumbnailCache::invalidate(const QUuid& assetID) {
+  std::lock_guard lock(m_mutex);
+  QList<Key> matching;
+  for (auto it = m_cache.cbegin(); it != m_cache.cend(); ++it) {
+    if (it.key().assetID == assetID) matching.append(it.key());
+  }
+  for (const Key& key : matching) removeLocked(key);
+}
+
+void ImageThumbnailCache::removeAll() {
+  std::lock_guard lock(m_mutex);
+  ++m_clearGeneration;
+  m_cache.clear();
+  m_lru.clear();
+  m_totalBytes = 0;
+}
+
+bool ImageThumbnailCache::contains(const QUuid& assetID, const std::optional<QString>& sourceVersion,
+                                   int maxPixels) const {
+  std::lock_guard lock(m_mutex);
+  return m_cache.contains(Key{assetID, sourceVersion, maxPixels});
+}
+
+int ImageThumbnailCache::entryCount() const {
+  std::lock_guard lock(m_mutex);
+  return static_cast<int>(m_cache.size());
+}
+
+int ImageThumbnailCache::activeDecodes() const {
+  std::lock_guard lock(m_mutex);
+  return m_activeDecodes;
+}
+
+int ImageThumbnailCache::queuedDecodes() const {
+  std::lock_guard lock(m_mutex);
+  return static_cast<int>(m_queue.size());
+}
+
+std::int64_t ImageThumbnailCache::currentBytes() const {
+  std::lock_guard lock(m_mutex);
+  return m_totalBytes;
+}
+
+void ImageThumbnailCache::applyBudget(std::int64_t) { evictToBudget(); }
+
+void ImageThumbnailCache::trim(double toFraction) {
+  if (toFraction <= 0) {
+    removeAll();
+  } else {
+    evictToBudget();
+  }
+}
+
+void ImageThumbnailCache::tearDown() {
+  removeAll();
+  leaveRegistry();
+}
+
+std::optional<QImage> ImageThumbnailCache::decodeThumbnail(const QString& path, int maxPixels) {
+  raiseReaderAllocationLimit();
+  QImageReader reader(path);
+  reader.setAutoTransform(true);
+  const QSize stored = reader.size();
+  if (stored.isValid() && maxPixels > 0) reader.setScaledSize(thumbnailReadSize(stored, maxPixels));
+  QImage image = reader.read();
+  if (image.isNull()) return std::nullopt;
+  // Readers that ignore the scaled size hand back the full picture; bring it down here.
+  if (maxPixels > 0 && std::max(image.width(), image.height()) > maxPixels) {
+    image = image.scaled(maxPixels, maxPixels, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+  }
+  return image;
+}
+
+std::optional<QSize> ImageThumbnailCache::readNaturalSize(const QString& path) {
+  QImageReader reader(path);
+  QSize size = reader.size();
+  if (!size.isValid() || size.width() <= 0 || size.height() <= 0) return std::nullopt;
+  if (reader.transformation() & QImageIOHandler::TransformationRotate90) size.transpose();
+  return size;
+}
+
+QFuture<std::optional<QSize>> ImageThumbnailCache::naturalSize(const QUrl& url) {
+  const QString path = url.isLocalFile() ? url.toLocalFile() : url.toString();
+  return QtConcurrent::run([path] { return readNaturalSize(path); });
+}
+
+}  // namespace vorn
