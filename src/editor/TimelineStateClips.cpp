@@ -162,6 +162,19 @@ void TimelineState::regroupCaptions(const QUuid& clipID, int maxWordsPerLine) {
   });
 }
 
+void TimelineState::updateCaptionLineText(const QUuid& clipID, const QUuid& lineID, const QString& text) {
+  assertMainThread();
+  if (text.trimmed().isEmpty()) return;
+  updateClip(clipID, [&](Clip& clip) {
+    if (!clip.captionTranscript) return;
+    for (CaptionLine& line : clip.captionTranscript->lines) {
+      if (line.id != lineID) continue;
+      line = line.replacingText(text);
+      return;
+    }
+  });
+}
+
 void TimelineState::moveClip(const QUuid& id, const QUuid& targetTrackID, double from, double to) {
   assertMainThread();
   if (!std::isfinite(from) || !std::isfinite(to)) {
