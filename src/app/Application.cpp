@@ -3,6 +3,7 @@
 #include "agent/AgentAccessCoordinator.h"
 #include "agent/AgentToolRegistry.h"
 #include "agent/tools/CanvasTools.h"
+#include "agent/tools/CaptionTools.h"
 #include "agent/tools/MetaTools.h"
 #include "agent/tools/ProjectTools.h"
 #include "agent/tools/TimelineTools.h"
@@ -95,8 +96,9 @@ Application::Application(const LaunchInputs& inputs, std::unique_ptr<InstanceHan
         static const ProjectTools project;
         static const CanvasTools canvas;
         static const TimelineTools timeline;
+        static const CaptionTools caption;
         static const TransportTools transport;
-        const QList<const AgentToolProvider*> providers{&meta, &project, &canvas, &timeline, &transport};
+        const QList<const AgentToolProvider*> providers{&meta, &project, &canvas, &timeline, &caption, &transport};
         return std::make_unique<AgentToolRegistry>(providers);
       }));
 
