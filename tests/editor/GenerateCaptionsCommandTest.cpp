@@ -320,6 +320,17 @@ TEST_F(GenerateCaptionsCommandTest, CaptionsGoToAnUnlockedCaptionsTextTrackAndLo
   EXPECT_EQ(target.clips.size(), 1);
 }
 
+TEST_F(GenerateCaptionsCommandTest, AReadOnlyProjectShowsItsMessagesAndPlacesNothing) {
+  open(captionProject());
+  editor->setEditingMode(EditorState::EditingMode::readOnlyHeldBy(QStringLiteral("Studio")));
+  const qsizetype steps = editor->historyStore().undoCount();
+  EXPECT_FALSE(generate({kClipID, kThirdClipID}, {kSpeech}).has_value());
+  EXPECT_EQ(message(), QStringLiteral("Couldn't find the media for 1 of the selected clips — those were skipped."));
+  EXPECT_TRUE(captionClips().isEmpty());
+  EXPECT_EQ(editor->historyStore().undoCount(), steps);
+  EXPECT_FALSE(editor->agentUndoLabel().has_value());
+}
+
 TEST(GenerateCaptionsLanguage, WarnsOnlyWhenTheDetectedLanguageDiffers) {
   struct Case {
     const char* name;

@@ -90,7 +90,11 @@ CaptionTranscriptionResult transcribeNow(AppleSpeechTranscriber& transcriber, co
 TEST(CaptionTranscriber, ModelFoldersDecideWhatIsSupportedAndInstalled) {
   ModelRoot root;
   root.addFolder(QStringLiteral("de-de"));
-  QFile::copy(modelRoot() + QStringLiteral("/en-us/en-us.lm.bin"), root.path() + QStringLiteral("/de-de/de-de.lm.bin"));
+  // A language model and a dictionary without an acoustic model: supported, not installed.
+  for (const char* name : {"/de-de/de-de.lm.bin", "/de-de/de-de.dict"}) {
+    QFile file(root.path() + QLatin1String(name));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  }
   AppleSpeechTranscriber transcriber(root.path());
   EXPECT_EQ(transcriber.supportedLocales(), (QStringList{"de-DE", "en-US"}));
   EXPECT_EQ(transcriber.installedLocales(), (QStringList{"en-US"}));
