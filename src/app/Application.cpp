@@ -3,6 +3,7 @@
 #include "agent/AgentAccessCoordinator.h"
 #include "agent/AgentToolRegistry.h"
 #include "agent/tools/CanvasTools.h"
+#include "agent/tools/CaptionTools.h"
 #include "agent/tools/MetaTools.h"
 #include "agent/tools/ModifierTools.h"
 #include "agent/tools/ProjectTools.h"
@@ -99,8 +100,10 @@ Application::Application(const LaunchInputs& inputs, std::unique_ptr<InstanceHan
         static const CanvasTools canvas;
         static const TimelineTools timeline;
         static const ModifierTools modifier;
+        static const CaptionTools caption;
         static const TransportTools transport;
-        const QList<const AgentToolProvider*> providers{&meta, &project, &canvas, &timeline, &modifier, &transport};
+        const QList<const AgentToolProvider*> providers{&meta,     &project, &canvas,   &timeline,
+                                                        &modifier, &caption, &transport};
         return std::make_unique<AgentToolRegistry>(providers);
       }));
 

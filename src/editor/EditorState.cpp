@@ -436,11 +436,12 @@ void EditorState::setIsPlayheadInVideoGap(bool value) {
 // ---- Transient messages ---------------------------------------------------------------------------------
 
 void EditorState::showTransientMessage(const QString& text, TransientMessage::Kind kind,
-                                       std::chrono::milliseconds displayTime) {
+                                       std::chrono::milliseconds displayTime,
+                                       std::optional<TransientMessage::Action> action) {
   assertMainThread();
   cancelWait(m_transientMessageDismissal);
   const QUuid id = QUuid::createUuid();
-  m_transientMessage = TransientMessage{id, text, kind};
+  m_transientMessage = TransientMessage{id, text, kind, std::move(action)};
   Q_EMIT transientMessageChanged();
   // Only the message this wait was started for is dismissed; a newer one keeps its full time.
   startWait(&EditorState::m_transientMessageDismissal, displayTime, [id](EditorState& editor) {

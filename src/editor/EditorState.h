@@ -116,9 +116,17 @@ class EditorState : public QObject {
 
   struct TransientMessage {
     enum class Kind { info, success, warning, error };
+    // One button offered with the message; `perform` runs on the main thread.
+    struct Action {
+      enum class Role { primary, secondary };
+      QString title;
+      Role role = Role::primary;
+      std::function<void()> perform;
+    };
     QUuid id;
     QString text;
     Kind kind = Kind::info;
+    std::optional<Action> action;
   };
 
   enum class SelectionSurface { canvas, timeline };
@@ -258,7 +266,8 @@ class EditorState : public QObject {
   void scheduleSave();
   void reportSaveFailure(const Autosaver::SaveFailure& failure);
   const std::optional<TransientMessage>& transientMessage() const { return m_transientMessage; }
-  void showTransientMessage(const QString& text, TransientMessage::Kind kind, std::chrono::milliseconds displayTime);
+  void showTransientMessage(const QString& text, TransientMessage::Kind kind, std::chrono::milliseconds displayTime,
+                            std::optional<TransientMessage::Action> action = std::nullopt);
   void dismissTransientMessage();
   const std::optional<QUrl>& projectThumbnailURL() const { return m_projectThumbnailURL; }
   // Changes whenever views must reload the thumbnail although its URL stayed the same.

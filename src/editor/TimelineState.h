@@ -216,7 +216,7 @@ class TimelineState : public QObject {
   //
   // Views call these directly, so the commands themselves keep a locked track's clips and transitions
   // as they are. The exceptions are edits of a clip's own settings, whose rules leave the lock to the
-  // caller: updateClip and the modifier edits built on it, setModifiers, resplitCaptions,
+  // caller: updateClip and the modifier edits built on it, setModifiers, regroupCaptions, updateCaptionLineText,
   // setTextOverlay, toggleClipAudio, togglingClipEnabled and the source side of copyAudio.
 
   void splitSelectedClipsAtPlayhead();
@@ -224,7 +224,10 @@ class TimelineState : public QObject {
   void setModifiers(ModifierList modifiers, const QUuid& clipID);
   void addModifier(const Modifier& modifier, const QUuid& clipID);
   void updateModifier(const QUuid& clipID, const QUuid& modifierID, const std::function<void(Modifier&)>& change);
-  void resplitCaptions(const QUuid& clipID, int maxWordsPerLine);
+  void regroupCaptions(const QUuid& clipID, int maxWordsPerLine);
+  // Replaces one caption line's words by `text`, spread evenly over the line's span; blank text, a
+  // clip without a transcript or without that line change nothing.
+  void updateCaptionLineText(const QUuid& clipID, const QUuid& lineID, const QString& text);
   void moveClip(const QUuid& id, const QUuid& targetTrackID, double from, double to);
   void deleteSelectedClips();
   void setTextOverlay(const TextOverlay& overlay, const QUuid& clipID);

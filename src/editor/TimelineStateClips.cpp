@@ -3,7 +3,6 @@
 #include "editor/TimelineState.h"
 
 #include "editor/AdjustmentLayerPlanner.h"
-#include "editor/CaptionLineRegrouping.h"
 #include "editor/ClipRetiming.h"
 #include "editor/TextClipName.h"
 #include "editor/TimelineMovePlanner.h"
@@ -151,16 +150,28 @@ void TimelineState::setModifiers(ModifierList modifiers, const QUuid& clipID) {
   if (!(std::abs(oldSpeed - newSpeed) <= 1e-9)) ClipRetiming::retimeClip(clipID, updated.tracks, newSpeed);
   if (newWords && newWords != oldWords) {
     Clip& clip = updated.tracks[position->trackIndex].clips[position->clipIndex];
-    if (clip.captionTranscript) clip.captionTranscript = resplittingCaptionLines(*clip.captionTranscript, *newWords);
+    if (clip.captionTranscript) clip.captionTranscript = clip.captionTranscript->regrouped(*newWords);
   }
   commitTimeline(std::move(updated));
 }
 
-void TimelineState::resplitCaptions(const QUuid& clipID, int maxWordsPerLine) {
+void TimelineState::regroupCaptions(const QUuid& clipID, int maxWordsPerLine) {
   assertMainThread();
   updateClip(clipID, [&](Clip& clip) {
-    if (clip.captionTranscript)
-      clip.captionTranscript = resplittingCaptionLines(*clip.captionTranscript, maxWordsPerLine);
+    if (clip.captionTranscript) clip.captionTranscript = clip.captionTranscript->regrouped(maxWordsPerLine);
+  });
+}
+
+void TimelineState::updateCaptionLineText(const QUuid& clipID, const QUuid& lineID, const QString& text) {
+  assertMainThread();
+  if (text.trimmed().isEmpty()) return;
+  updateClip(clipID, [&](Clip& clip) {
+    if (!clip.captionTranscript) return;
+    for (CaptionLine& line : clip.captionTranscript->lines) {
+      if (line.id != lineID) continue;
+      line = line.replacingText(text);
+      return;
+    }
   });
 }
 

@@ -1,6 +1,10 @@
 #include "model/CaptionTranscript.h"
 
 #include <QStringList>
+#include <QTextBoundaryFinder>
+
+#include <algorithm>
+#include <utility>
 
 namespace vorn {
 
@@ -15,6 +19,43 @@ void CaptionWord::toJson(JsonObjectWriter& w) const {
   w.put("isEmphasized", isEmphasized);
 }
 
+namespace {
+
+qsizetype userPerceivedCharacterCount(const QString& text) {
+  if (text.isEmpty()) return 0;
+  QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+  qsizetype count = 0;
+  while (finder.toNextBoundary() != -1) ++count;
+  return count;
+}
+
+bool endsSentence(const QString& text) {
+  if (text.isEmpty()) return false;
+  const QChar last = text.back();
+  return last == QLatin1Char('.') || last == QLatin1Char('!') || last == QLatin1Char('?');
+}
+
+QStringList whitespaceSeparatedWords(const QString& text) {
+  QStringList words;
+  qsizetype begin = -1;
+  for (qsizetype i = 0; i <= text.size(); ++i) {
+    const bool space = i == text.size() || text.at(i).isSpace();
+    if (space && begin >= 0) {
+      words.append(text.mid(begin, i - begin));
+      begin = -1;
+    } else if (!space && begin < 0) {
+      begin = i;
+    }
+  }
+  return words;
+}
+
+}  // namespace
+
+double CaptionWord::naturalLength() const { return 0.06 * double(userPerceivedCharacterCount(text)) + 0.1; }
+
+bool CaptionWord::holdsPause(double excess) const { return end - start > naturalLength() + excess; }
+
 void CaptionWord::hash(Hasher& h) const {
   h.addString(text);
   h.addDouble(start);
@@ -27,6 +68,42 @@ QString CaptionLine::text() const {
   parts.reserve(words.size());
   for (const CaptionWord& word : words) parts.append(word.text);
   return parts.join(QLatin1Char(' '));
+}
+
+QList<CaptionLine> CaptionLine::lines(const QList<CaptionWord>& words, int maxWordsPerLine) {
+  QList<CaptionLine> result;
+  CaptionLine current;
+  auto close = [&] {
+    if (current.words.isEmpty()) return;
+    current.id = QUuid::createUuid();
+    result.append(std::exchange(current, CaptionLine{}));
+  };
+  for (const CaptionWord& word : words) {
+    if (!current.words.isEmpty()) {
+      const bool full = current.words.size() >= qsizetype(maxWordsPerLine);
+      const bool afterSentence = endsSentence(current.words.last().text);
+      const bool pauseBefore = word.holdsPause(0.75) && (current.words.size() != 1 || word.holdsPause(1.5));
+      if (full || afterSentence || pauseBefore) close();
+    }
+    current.words.append(word);
+  }
+  close();
+  return result;
+}
+
+CaptionLine CaptionLine::replacingText(const QString& newText) const {
+  const QStringList pieces = whitespaceSeparatedWords(newText);
+  CaptionLine result{id, {}};
+  if (pieces.isEmpty()) return result;
+  const double start = words.isEmpty() ? 0.0 : words.first().start;
+  const double length = words.isEmpty() ? 0.001 : std::max(words.last().end - start, 0.001);
+  const double step = length / double(pieces.size());
+  result.words.reserve(pieces.size());
+  for (qsizetype i = 0; i < pieces.size(); ++i) {
+    const bool emphasized = i < words.size() && words.at(i).text == pieces.at(i) && words.at(i).isEmphasized;
+    result.words.append(CaptionWord{pieces.at(i), start + step * double(i), start + step * double(i + 1), emphasized});
+  }
+  return result;
 }
 
 CaptionLine CaptionLine::fromJson(const JsonObjectReader& r) {
@@ -58,6 +135,17 @@ std::optional<CaptionLine> CaptionTranscript::line(double time) const {
     if (candidate.words.first().start <= time && time < candidate.words.last().end) return candidate;
   }
   return std::nullopt;
+}
+
+CaptionTranscript CaptionTranscript::regrouped(int maxWordsPerLine) const {
+  QList<CaptionWord> allWords;
+  for (const CaptionLine& old : lines) allWords.append(old.words);
+  QList<CaptionLine> regroupedLines = CaptionLine::lines(allWords, maxWordsPerLine);
+  if (regroupedLines.size() == lines.size()) {
+    for (qsizetype i = 0; i < regroupedLines.size(); ++i)
+      if (regroupedLines[i].words == lines[i].words) regroupedLines[i].id = lines[i].id;
+  }
+  return CaptionTranscript{locale, std::move(regroupedLines), sourceClipIDs};
 }
 
 CaptionTranscript CaptionTranscript::fromJson(const JsonObjectReader& r) {

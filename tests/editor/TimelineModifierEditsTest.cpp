@@ -50,6 +50,24 @@ TEST(TimelineModifierEdits, CaptionStyleChangesResplitTheTranscript) {
   EXPECT_FALSE(ClipRetiming::captionMaxWordsPerLine({}).has_value());
 }
 
+TEST(TimelineModifierEdits, RegroupCaptionsCommitsOnlyAChangedGrouping) {
+  const Clip clip = captionClip(6);
+  const Clip plain = mediaClip(20, 4);
+  TimelineState state(makeTimeline({videoTrack({clip, plain})}));
+  int asked = 0;
+  state.onWillMutate = [&] {
+    ++asked;
+    return true;
+  };
+  state.regroupCaptions(clip.id, 6);  // one line of six already
+  state.regroupCaptions(plain.id, 2);
+  state.regroupCaptions(QUuid::createUuid(), 2);
+  EXPECT_EQ(asked, 0);
+  state.regroupCaptions(clip.id, 2);
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(clipIn(state.timeline(), clip.id)->captionTranscript->lines.size(), 3);
+}
+
 TEST(TimelineModifierEdits, ModifierUpdateOfAnUnknownIdCommitsNothing) {
   Clip clip = mediaClip(0, 4);
   clip.modifiers.append(captionStyle(2));

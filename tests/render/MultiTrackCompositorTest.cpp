@@ -166,5 +166,20 @@ TEST(CaptionFrameStateTest, AWordWithAPauseLightsUpOnlyForItsNaturalLength) {
   EXPECT_EQ(CaptionFrameState::at(transcript, 5.0), CaptionFrameState{});
 }
 
+TEST(CaptionFrameStateTest, APausedWordsNaturalLengthCountsWhatTheReaderSeesAsOneCharacter) {
+  // Each text is one user-perceived character (natural 0.16 s) in two UTF-16 units, so the word lights
+  // up at 4.84 s; counting units would light it up at 4.78 s.
+  const QString texts[] = {QStringLiteral("e\u0301"), QString::fromUtf8("\xF0\x9F\x98\x80")};
+  for (const QString& text : texts) {
+    SCOPED_TRACE(text.toStdString());
+    CaptionTranscript transcript;
+    transcript.lines = {CaptionLine{fixedId(1), {{QStringLiteral("so"), 2.0, 3.0, false}, {text, 3.0, 5.0, false}}}};
+    EXPECT_EQ(CaptionFrameState::at(transcript, 4.80).activeWordIndex, 0);
+    const CaptionFrameState lit = CaptionFrameState::at(transcript, 4.92);
+    EXPECT_EQ(lit.activeWordIndex, 1);
+    EXPECT_NEAR(lit.progress, 0.5, 1e-9);
+  }
+}
+
 }  // namespace
 }  // namespace vorn

@@ -6,11 +6,8 @@ namespace vorn {
 
 namespace {
 
-double naturalLength(const CaptionWord& word) { return word.text.size() * 0.06 + 0.1; }
-
 double effectiveStart(const CaptionWord& word) {
-  const double natural = naturalLength(word);
-  return word.end - word.start > natural + 0.75 ? std::max(word.start, word.end - natural) : word.start;
+  return word.holdsPause() ? std::max(word.start, word.end - word.naturalLength()) : word.start;
 }
 
 }  // namespace

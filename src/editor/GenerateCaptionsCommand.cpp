@@ -1,0 +1,439 @@
+#include "editor/GenerateCaptionsCommand.h"
+
+#include "editor/EditorState.h"
+#include "editor/TimelineState.h"
+#include "model/EditOperations.h"
+#include "modifiers/text/CaptionStyleModifier.h"
+#include "platform/Logging.h"
+#include "platform/MainThread.h"
+#include "platform/WorkActivityRegistry.h"
+#include "platform/media/AudioDecoder.h"
+#include "render/export/ExportMediaWriter.h"
+#include "render/export/ExportOptions.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLocale>
+#include <QMetaObject>
+#include <QPointer>
+#include <QStringList>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <cld2/internal/lang_script.h>
+#include <cld2/public/compact_lang_det.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <utility>
+#include <vector>
+
+namespace vorn {
+
+namespace {
+
+using namespace std::chrono_literals;
+using MessageKind = EditorState::TransientMessage::Kind;
+
+const QString kCaptionsTrackName = QStringLiteral("Captions");
+const QString kUndoLabel = QStringLiteral("Generate Captions");
+// Mono speech needs little: 24 kHz keeps the recogniser's band and suits the AAC encoder's bit rate.
+constexpr int kExtractionSampleRate = 24000;
+
+// Everything one run carries from clip to clip.
+struct CaptionRun {
+  QPointer<EditorState> editor;
+  std::shared_ptr<CaptionTranscriber> transcriber;
+  QString locale;
+  QList<Clip> clips;
+  std::shared_ptr<WorkTicket> ticket;
+  qsizetype index = 0;
+  int missingCount = 0;
+  int noSpeechCount = 0;
+  QList<Clip> captionClips;
+  GenerateCaptionsCommand::Completion done;
+};
+
+void advanceCaptionRun(const std::shared_ptr<CaptionRun>& run);
+
+void finishCaptionRun(const std::shared_ptr<CaptionRun>& run, std::optional<GenerateCaptionsCommand::Failure> failure) {
+  if (run->editor && run->ticket) run->editor->workActivity().end(*run->ticket);
+  run->ticket.reset();
+  if (run->done) run->done(std::move(failure));
+}
+
+std::optional<GenerateCaptionsCommand::Failure> placeCaptionRunClips(CaptionRun& run) {
+  EditorState& editor = *run.editor;
+  const int n = int(run.clips.size());
+  if (run.missingCount > 0) {
+    editor.showTransientMessage(
+        run.missingCount == n
+            ? QStringLiteral("Couldn't find the media for the selected clip(s).")
+            : QStringLiteral("Couldn't find the media for %1 of the selected clips — those were skipped.")
+                  .arg(run.missingCount),
+        MessageKind::error, 4s);
+  }
+  if (run.noSpeechCount > 0) {
+    editor.showTransientMessage(
+        run.captionClips.isEmpty()
+            ? QStringLiteral("No speech was found in the selected clip(s).")
+            : QStringLiteral("No speech was found in %1 of the selected clips — those were skipped.")
+                  .arg(run.noSpeechCount),
+        MessageKind::info, 4s);
+  }
+  if (run.captionClips.isEmpty()) return std::nullopt;
+
+  QStringList lineTexts;
+  for (const Clip& clip : run.captionClips) {
+    if (!clip.captionTranscript) continue;
+    for (const CaptionLine& line : clip.captionTranscript->lines) lineTexts.append(line.text());
+  }
+  if (const std::optional<QString> warning =
+          GenerateCaptionsCommand::languageWarning(lineTexts.join(QLatin1Char(' ')), run.locale))
+    editor.showTransientMessage(*warning, MessageKind::warning, 8s);
+
+  TimelineState& timeline = editor.timelineState();
+  bool anyCaptionsTrack = false;
+  bool allLocked = true;
+  for (const Track& track : timeline.timeline().tracks) {
+    if (track.type != Track::TrackType::text || track.name != kCaptionsTrackName) continue;
+    anyCaptionsTrack = true;
+    allLocked = allLocked && track.isLocked;
+  }
+  if (anyCaptionsTrack && allLocked) {
+    using CommandError = GenerateCaptionsCommand::CommandError;
+    return GenerateCaptionsCommand::Failure{
+        CommandError::captionsTrackLocked,
+        GenerateCaptionsCommand::errorDescription(CommandError::captionsTrackLocked)};
+  }
+
+  const std::optional<QString> savedLabel = editor.agentUndoLabel();
+  editor.setAgentUndoLabel(kUndoLabel);
+  // A slider change just before must not swallow this edit into its own undo step.
+  editor.endValueGesture();
+  if (editor.recordHistory(EditorSection::editor)) {
+    const bool suppress = editor.beginUndoCoalescing();
+    timeline.commitTimeline(GenerateCaptionsCommand::placeCaptionClips(run.captionClips, timeline.timeline(), editor));
+    editor.endUndoCoalescing(suppress);
+  }
+  editor.setAgentUndoLabel(savedLabel);
+  return std::nullopt;
+}
+
+void handleCaptionTranscription(const std::shared_ptr<CaptionRun>& run, const Clip& clip,
+                                const CaptionTranscriptionResult& result) {
+  EditorState& editor = *run->editor;
+  if (const auto* transcript = std::get_if<CaptionTranscript>(&result)) {
+    const CaptionTranscript retimed = GenerateCaptionsCommand::retimedTranscript(*transcript, clip);
+    QList<CaptionWord> words;
+    for (const CaptionLine& line : retimed.lines) words.append(line.words);
+    for (const QList<CaptionWord>& speech : GenerateCaptionsCommand::speechRuns(words))
+      run->captionClips.append(GenerateCaptionsCommand::makeCaptionClip(clip, speech, retimed.locale));
+    return;
+  }
+  const CaptionTranscriptionError& error = std::get<CaptionTranscriptionError>(result);
+  using Kind = CaptionTranscriptionError::Kind;
+  switch (error.kind) {
+    case Kind::localeUnavailable:
+      editor.showTransientMessage(QStringLiteral("Captions aren't available in %1 on this computer.").arg(error.locale),
+                                  MessageKind::error, 4s);
+      return;
+    case Kind::assetsNotInstalled: {
+      EditorState::TransientMessage::Action download;
+      download.title = QStringLiteral("Download");
+      download.perform = [clipID = clip.id, transcriber = run->transcriber, editor = run->editor,
+                          locale = run->locale] {
+        if (!editor) return;
+        QMetaObject::invokeMethod(
+            editor.data(),
+            [clipID, transcriber, editor, locale] {
+              if (editor) GenerateCaptionsCommand::run({clipID}, transcriber, *editor, locale);
+            },
+            Qt::QueuedConnection);
+      };
+      editor.showTransientMessage(
+          QStringLiteral("Couldn't download the %1 speech model. Check your connection and try again.")
+              .arg(error.locale),
+          MessageKind::error, 10s, std::move(download));
+      return;
+    }
+    case Kind::noSpeechFound:
+      ++run->noSpeechCount;
+      return;
+    case Kind::audioUnreadable:
+    case Kind::recognizerFailed:
+      break;
+  }
+}
+
+void advanceCaptionRun(const std::shared_ptr<CaptionRun>& run) {
+  while (run->editor && run->index < run->clips.size()) {
+    const qsizetype j = run->index;
+    const Clip clip = run->clips.at(j);
+    const std::optional<QUrl> url = run->editor->assetURL(clip.assetID);
+    if (!url || !url->isLocalFile()) {
+      ++run->missingCount;
+      ++run->index;
+      continue;
+    }
+    const QString mediaPath = url->toLocalFile();
+    const QString audioPath = GenerateCaptionsCommand::temporaryAudioPath();
+    QtConcurrent::run([mediaPath, audioPath, start = clip.sourceStartTime, duration = clip.sourceDuration] {
+      return GenerateCaptionsCommand::extractAudio(mediaPath, start, duration, audioPath);
+    }).then(run->editor.data(), [run, clip, audioPath](std::optional<QString> extractionError) {
+      if (extractionError) {
+        qCCritical(logEditor, "Caption audio extraction failed clip=%s error=%s",
+                   qUtf8Printable(clip.id.toString(QUuid::WithoutBraces)), qUtf8Printable(*extractionError));
+        ++run->index;
+        advanceCaptionRun(run);
+        return;
+      }
+      const qsizetype j = run->index;
+      const double n = double(run->clips.size());
+      auto progress = [run, j, n](double p) {
+        if (run->editor && run->ticket) run->editor->workActivity().update(*run->ticket, double(j) / n + p / n);
+      };
+      run->transcriber->transcribe(audioPath, run->locale, progress)
+          .then([audioPath](CaptionTranscriptionResult result) {
+            // The file goes as soon as the transcriber is done with it, whatever becomes of the run.
+            QFile::remove(audioPath);
+            return result;
+          })
+          .onFailed([audioPath] {
+            QFile::remove(audioPath);
+            return CaptionTranscriptionResult{CaptionTranscriptionError{
+                CaptionTranscriptionError::Kind::recognizerFailed, {}, QStringLiteral("transcription failed")}};
+          })
+          .then(run->editor.data(), [run, clip](CaptionTranscriptionResult result) {
+            if (!run->editor) return;
+            handleCaptionTranscription(run, clip, result);
+            if (const auto* error = std::get_if<CaptionTranscriptionError>(&result);
+                error && (error->kind == CaptionTranscriptionError::Kind::audioUnreadable ||
+                          error->kind == CaptionTranscriptionError::Kind::recognizerFailed)) {
+              finishCaptionRun(run, GenerateCaptionsCommand::Failure{std::nullopt, error->detail});
+              return;
+            }
+            ++run->index;
+            advanceCaptionRun(run);
+          });
+    });
+    return;
+  }
+  if (!run->editor) {
+    finishCaptionRun(run, std::nullopt);
+    return;
+  }
+  finishCaptionRun(run, placeCaptionRunClips(*run));
+}
+
+QString languageCodeOf(const QString& locale) {
+  const QString key = CaptionLocaleCatalog::key(locale);
+  return key.section(QLatin1Char('-'), 0, 0).toLower();
+}
+
+QString englishLanguageName(const QString& code) {
+  const QLocale locale(code);
+  if (locale.language() == QLocale::C || locale.language() == QLocale::AnyLanguage) return code;
+  return QLocale::languageToString(locale.language());
+}
+
+}  // namespace
+
+QString GenerateCaptionsCommand::errorDescription(CommandError error) {
+  switch (error) {
+    case CommandError::exportSessionUnavailable:
+      return QStringLiteral("Couldn't prepare this clip's audio for transcription.");
+    case CommandError::captionsTrackLocked:
+      return QStringLiteral("The \"Captions\" track is locked. Unlock it, or rename it, and try again.");
+  }
+  return {};
+}
+
+void GenerateCaptionsCommand::run(const QList<QUuid>& clipIDs, std::shared_ptr<CaptionTranscriber> transcriber,
+                                  EditorState& editor, const QString& locale, Completion done) {
+  assertMainThread();
+  QList<Clip> candidates;
+  for (const Track& track : editor.timelineState().timeline().tracks) candidates.append(track.clips);
+  QList<Clip> clips;
+  for (const QUuid& id : clipIDs) {
+    const auto found =
+        std::find_if(candidates.cbegin(), candidates.cend(), [&](const Clip& clip) { return clip.id == id; });
+    if (found != candidates.cend() && isCaptionable(*found)) clips.append(*found);
+  }
+  if (clips.isEmpty()) {
+    editor.showTransientMessage(
+        QStringLiteral("None of the selected clips can be captioned. Select a video, audio, or music clip with sound."),
+        MessageKind::info, 4s);
+    if (done) done(std::nullopt);
+    return;
+  }
+  auto captionRun = std::make_shared<CaptionRun>();
+  captionRun->editor = &editor;
+  captionRun->transcriber = std::move(transcriber);
+  captionRun->locale = locale;
+  captionRun->clips = std::move(clips);
+  captionRun->done = std::move(done);
+  captionRun->ticket = editor.workActivity().begin(QStringLiteral("Generating Captions"));
+  advanceCaptionRun(captionRun);
+}
+
+void GenerateCaptionsCommand::generateForSelection(const QString& locale, EditorState& editor) {
+  const QSet<QUuid>& selected = editor.timelineState().selectedClipIDs();
+  QPointer<EditorState> guard(&editor);
+  run(QList<QUuid>(selected.begin(), selected.end()), std::make_shared<AppleSpeechTranscriber>(), editor, locale,
+      [guard](std::optional<Failure> failure) {
+        if (failure && guard)
+          guard->showTransientMessage(QStringLiteral("Couldn't generate captions: ") + failure->description,
+                                      MessageKind::error, 4s);
+      });
+}
+
+bool GenerateCaptionsCommand::isCaptionable(const Clip& clip) {
+  if (clip.kind != ClipKind::media || clip.audioMuted || !clip.mediaKind) return false;
+  return *clip.mediaKind == CardKind::video || *clip.mediaKind == CardKind::audio || *clip.mediaKind == CardKind::music;
+}
+
+bool GenerateCaptionsCommand::canGenerate(const QSet<QUuid>& selectedClipIDs, const Timeline& timeline) {
+  for (const QUuid& id : selectedClipIDs) {
+    for (const Track& track : timeline.tracks) {
+      const auto found =
+          std::find_if(track.clips.cbegin(), track.clips.cend(), [&](const Clip& clip) { return clip.id == id; });
+      if (found == track.clips.cend()) continue;
+      if (isCaptionable(*found)) return true;
+      break;
+    }
+  }
+  return false;
+}
+
+CaptionTranscript GenerateCaptionsCommand::retimedTranscript(const CaptionTranscript& transcript, const Clip& clip) {
+  const double duration = clip.duration <= 1e-4 ? 1e-4 : clip.duration;
+  const double factor = clip.sourceDuration / duration;
+  if (std::abs(factor - 1) <= 1e-4) return transcript;
+  CaptionTranscript retimed = transcript;
+  for (CaptionLine& line : retimed.lines) {
+    for (CaptionWord& word : line.words) {
+      word.start /= factor;
+      word.end /= factor;
+    }
+  }
+  return retimed;
+}
+
+QList<QList<CaptionWord>> GenerateCaptionsCommand::speechRuns(const QList<CaptionWord>& words) {
+  QList<QList<CaptionWord>> runs;
+  for (const CaptionWord& word : words) {
+    if (runs.isEmpty() || word.holdsPause(1.5)) runs.append(QList<CaptionWord>{});
+    runs.last().append(word);
+  }
+  return runs;
+}
+
+Clip GenerateCaptionsCommand::makeCaptionClip(const Clip& source, const QList<CaptionWord>& words,
+                                              const QString& locale) {
+  const double s0 = words.isEmpty() ? 0.0 : words.first().start;
+  QList<CaptionWord> rebased = words;
+  for (CaptionWord& word : rebased) {
+    word.start -= s0;
+    word.end -= s0;
+  }
+  const double span = words.isEmpty() ? 0.0 : words.last().end - s0;
+  const double duration = span > 0.05 ? span : 0.05;
+
+  Clip clip;
+  clip.id = QUuid::createUuid();
+  clip.assetID = Clip::captionAssetID();
+  clip.kind = ClipKind::caption;
+  clip.captionTranscript = CaptionTranscript{locale, CaptionLine::lines(rebased, kMaxWordsPerLine), {}};
+  clip.startTime = source.startTime + s0;
+  clip.duration = duration;
+  clip.sourceStartTime = 0;
+  clip.sourceDuration = duration;
+  Modifier style;
+  style.id = QUuid::createUuid();
+  style.kindID = QStringLiteral("caption.style");
+  style.isEnabled = true;
+  style.parameters = CaptionStyleModifier::parameters(CaptionStyleModifier::Preset::boldPop);
+  clip.modifiers = {style};
+  Clip::applyBaseModifiers(clip.modifiers, SpatialConformMode::fit, 1, 1);
+  clip.name = kCaptionsTrackName;
+  return clip;
+}
+
+Timeline GenerateCaptionsCommand::placeCaptionClips(const QList<Clip>& captionClips, const Timeline& timeline,
+                                                    EditorState& editor) {
+  assertMainThread();
+  Timeline placed = timeline;
+  auto target = std::find_if(placed.tracks.begin(), placed.tracks.end(), [](const Track& track) {
+    return track.type == Track::TrackType::text && track.name == kCaptionsTrackName && !track.isLocked;
+  });
+  if (target == placed.tracks.end()) {
+    Track track;
+    track.id = QUuid::createUuid();
+    track.name = kCaptionsTrackName;
+    track.type = Track::TrackType::text;
+    track.laneRole = TrackLaneRole::media;
+    const qsizetype index = std::min(editor.timelineState().newTrackInsertionIndex(Track::TrackType::text),
+                                     qsizetype(placed.tracks.size()));
+    target = placed.tracks.insert(placed.tracks.begin() + index, track);
+  }
+  for (const Clip& clip : captionClips) *target = EditOperations::insertClipWithoutOverwrite(clip, *target);
+  return placed;
+}
+
+std::optional<QString> GenerateCaptionsCommand::languageWarning(const QString& captionText, const QString& locale) {
+  if (captionText.size() < 20) return std::nullopt;
+  const QString chosen = languageCodeOf(locale);
+  if (chosen.isEmpty()) return std::nullopt;
+  const QByteArray utf8 = captionText.toUtf8();
+  bool reliable = false;
+  const CLD2::Language detected = CLD2::DetectLanguage(utf8.constData(), int(utf8.size()), true, &reliable);
+  if (detected == CLD2::UNKNOWN_LANGUAGE) return std::nullopt;
+  QString code = QString::fromLatin1(CLD2::LanguageCode(detected)).section(QLatin1Char('-'), 0, 0);
+  // The detector keeps the retired code for Hebrew.
+  if (code == QLatin1String("iw")) code = QStringLiteral("he");
+  if (code.isEmpty() || code == QLatin1String("un") || code == chosen) return std::nullopt;
+  return QStringLiteral("These captions read like %1, not %2 — double-check the language you picked.")
+      .arg(englishLanguageName(code), englishLanguageName(chosen));
+}
+
+std::optional<QString> GenerateCaptionsCommand::extractAudio(const QString& mediaPath, double start, double duration,
+                                                             const QString& outputPath) {
+  auto fail = [&](const QString& error) -> std::optional<QString> {
+    // A half-written file would be left behind in the temporary folder for good.
+    QFile::remove(outputPath);
+    return error;
+  };
+  auto decoder = AudioDecoder::open(mediaPath, AudioDecoder::Options{kExtractionSampleRate, 1, -1});
+  if (!decoder.ok()) return fail(decoder.error().description);
+  const double from = std::isfinite(start) && start > 0 ? start : 0.0;
+  const double length = std::isfinite(duration) && duration > 0 ? duration : 0.0;
+  if (auto error = decoder.value()->seek(RationalTime::fromSeconds(from))) return fail(error->description);
+
+  ExportOptions options;
+  options.outputType = ExportOutputType::audio;
+  options.audio.codec = ExportAudioCodec::aac;
+  options.audio.channels = ExportAudioChannels::mono;
+  ExportMediaWriter writer;
+  if (auto error = writer.openAudio(outputPath, options, ExportMediaWriter::Audio{kExtractionSampleRate, 1}))
+    return fail(*error);
+  std::int64_t remaining = std::llround(length * kExtractionSampleRate);
+  std::vector<float> buffer(4096);
+  while (remaining > 0) {
+    const int want = int(std::min<std::int64_t>(remaining, std::int64_t(buffer.size())));
+    auto read = decoder.value()->read(buffer.data(), want);
+    if (!read.ok()) return fail(read.error().description);
+    if (read.value() == 0) break;
+    if (auto error = writer.writeAudio(buffer.data(), read.value())) return fail(*error);
+    remaining -= read.value();
+  }
+  if (auto error = writer.finish()) return fail(*error);
+  return std::nullopt;
+}
+
+QString GenerateCaptionsCommand::temporaryAudioPath() {
+  return QDir::temp().filePath(QStringLiteral("vorn-captions-") +
+                               QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".m4a"));
+}
+
+}  // namespace vorn

@@ -1,0 +1,358 @@
+#include "editor/EditorStateFixture.h"
+#include "editor/GenerateCaptionsCommand.h"
+#include "editor/TimelineState.h"
+#include "mediasupport/TestAudio.h"
+#include "storage/HistoryStore.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QFuture>
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <vector>
+
+namespace vorn::test {
+namespace {
+
+using TranscriptionKind = CaptionTranscriptionError::Kind;
+
+CaptionWord word(const char* text, double start, double end) {
+  return CaptionWord{QString::fromUtf8(text), start, end, false};
+}
+
+CaptionTranscript transcriptOf(const QList<CaptionWord>& words) {
+  return CaptionTranscript{QStringLiteral("en-US"), CaptionLine::lines(words, 4), {}};
+}
+
+// Answers each transcription with the next prepared result, reporting progress on the way, and
+// notes what it was given and what the work item showed.
+class FakeTranscriber : public CaptionTranscriber {
+ public:
+  FakeTranscriber(EditorState* editor, std::deque<CaptionTranscriptionResult> results)
+      : m_editor(editor), m_results(std::move(results)) {}
+
+  QFuture<CaptionTranscriptionResult> transcribe(const QString& audioPath, const QString& locale,
+                                                 Progress progress) override {
+    paths.append(audioPath);
+    locales.append(locale);
+    fileExisted.append(QFileInfo(audioPath).size() > 0);
+    progress(0.5);
+    const QList<WorkActivityRegistry::Item> items = m_editor->workActivity().items();
+    fractions.append(items.isEmpty() ? -1.0 : items.front().fraction.value_or(-1.0));
+    CaptionTranscriptionResult result =
+        m_results.empty()
+            ? CaptionTranscriptionResult{CaptionTranscriptionError{TranscriptionKind::noSpeechFound, {}, {}}}
+            : m_results.front();
+    if (!m_results.empty()) m_results.pop_front();
+    return QtFuture::makeReadyFuture(result);
+  }
+
+  QStringList paths;
+  QStringList locales;
+  QList<bool> fileExisted;
+  QList<double> fractions;
+
+ private:
+  EditorState* m_editor;
+  std::deque<CaptionTranscriptionResult> m_results;
+};
+
+constexpr int kSecondClipID = 21;
+constexpr int kThirdClipID = 22;
+constexpr int kMissingAssetID = 41;
+constexpr int kTextTrackID = 31;
+
+class GenerateCaptionsCommandTest : public EditorStateFixture {
+ protected:
+  void SetUp() override {
+    EditorStateFixture::SetUp();
+    m_tempDir = dir.path(QStringLiteral("tmp"));
+    QDir().mkpath(m_tempDir);
+    m_savedTemp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(m_tempDir));
+    audioPath = dir.path(QStringLiteral("media/voice.wav"));
+    std::vector<float> tone(16000 * 3);
+    for (std::size_t i = 0; i < tone.size(); ++i) tone[i] = 0.3f * float(std::sin(double(i) * 0.05));
+    ASSERT_EQ(writeTestAudio(audioPath, tone, 1, 16000), QString());
+  }
+  void TearDown() override {
+    qputenv("TMPDIR", m_savedTemp);
+    EditorStateFixture::TearDown();
+  }
+
+  // Three unmuted audio clips at 0, 10 and 20 s; the third names an asset that has no file.
+  Project captionProject(std::optional<Track> extraTrack = std::nullopt) const {
+    Project project = sampleProject();
+    project.assets[0].url = QUrl::fromLocalFile(audioPath);
+    Track& track = project.timeline.tracks[0];
+    track.clips[0].mediaKind = CardKind::audio;
+    Clip second = track.clips[0];
+    second.id = editorUuid(kSecondClipID);
+    second.startTime = 10;
+    Clip third = second;
+    third.id = editorUuid(kThirdClipID);
+    third.startTime = 20;
+    third.assetID = editorUuid(kMissingAssetID);
+    track.clips.append({second, third});
+    if (extraTrack) project.timeline.tracks.append(*extraTrack);
+    return project;
+  }
+
+  EditorState& open(const Project& project) {
+    writeBundle(project);
+    openEditor(project);
+    scheduler->settle();
+    return *editor;
+  }
+
+  // Runs the command to its end.
+  std::optional<GenerateCaptionsCommand::Failure> generate(const QList<int>& ids,
+                                                           std::deque<CaptionTranscriptionResult> results,
+                                                           const QString& locale = QStringLiteral("en-US")) {
+    transcriber = std::make_shared<FakeTranscriber>(editor.get(), std::move(results));
+    QList<QUuid> clipIDs;
+    for (int id : ids) clipIDs.append(editorUuid(id));
+    bool finished = false;
+    std::optional<GenerateCaptionsCommand::Failure> failure;
+    GenerateCaptionsCommand::run(clipIDs, transcriber, *editor, locale,
+                                 [&](std::optional<GenerateCaptionsCommand::Failure> f) {
+                                   failure = std::move(f);
+                                   finished = true;
+                                 });
+    for (int spins = 0; !finished && spins < 100000; ++spins)
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_TRUE(finished);
+    return failure;
+  }
+
+  QString message() const { return editor->transientMessage() ? editor->transientMessage()->text : QString(); }
+
+  QList<Clip> captionClips() const {
+    QList<Clip> clips;
+    for (const Track& track : editor->timelineState().timeline().tracks)
+      for (const Clip& clip : track.clips)
+        if (clip.kind == ClipKind::caption) clips.append(clip);
+    return clips;
+  }
+
+  QStringList leftoverAudio() const {
+    return QDir(m_tempDir).entryList({QStringLiteral("vorn-captions-*")}, QDir::Files);
+  }
+
+  QString audioPath;
+  std::shared_ptr<FakeTranscriber> transcriber;
+
+ private:
+  QString m_tempDir;
+  QByteArray m_savedTemp;
+};
+
+const CaptionTranscriptionResult kSpeech = transcriptOf({word("hello", 0.5, 0.9), word("world.", 0.9, 1.4)});
+const CaptionTranscriptionResult kNoSpeech = CaptionTranscriptionError{TranscriptionKind::noSpeechFound, {}, {}};
+
+TEST_F(GenerateCaptionsCommandTest, NothingCaptionableShowsWhyAndStartsNoWork) {
+  Project project = captionProject();
+  Clip& first = project.timeline.tracks[0].clips[0];
+  first.audioMuted = true;
+  Clip& second = project.timeline.tracks[0].clips[1];
+  second.mediaKind = CardKind::image;
+  open(project);
+  const QList<QList<int>> selections = {{}, {99}, {kClipID, kSecondClipID}};
+  for (const QList<int>& ids : selections) {
+    int begun = 0;
+    const auto connection =
+        QObject::connect(&editor->workActivity(), &WorkActivityRegistry::itemsChanged, [&] { ++begun; });
+    EXPECT_FALSE(generate(ids, {}).has_value());
+    QObject::disconnect(connection);
+    EXPECT_EQ(begun, 0);
+    EXPECT_EQ(message(),
+              QStringLiteral(
+                  "None of the selected clips can be captioned. Select a video, audio, or music clip with sound."));
+    EXPECT_EQ(editor->transientMessage()->kind, EditorState::TransientMessage::Kind::info);
+    EXPECT_TRUE(transcriber->paths.isEmpty());
+  }
+}
+
+TEST_F(GenerateCaptionsCommandTest, EndOfRunMessagesCountMissingMediaAndSilentClips) {
+  struct Case {
+    const char* name;
+    QList<int> ids;
+    std::deque<CaptionTranscriptionResult> results;
+    QString message;
+    qsizetype placed;
+  };
+  const Case cases[] = {
+      {"one missing of two",
+       {kClipID, kThirdClipID},
+       {kSpeech},
+       QStringLiteral("Couldn't find the media for 1 of the selected clips — those were skipped."),
+       1},
+      {"all missing", {kThirdClipID}, {}, QStringLiteral("Couldn't find the media for the selected clip(s)."), 0},
+      {"one silent of two",
+       {kClipID, kSecondClipID},
+       {kNoSpeech, kSpeech},
+       QStringLiteral("No speech was found in 1 of the selected clips — those were skipped."),
+       1},
+      {"all silent",
+       {kClipID, kSecondClipID},
+       {kNoSpeech, kNoSpeech},
+       QStringLiteral("No speech was found in the selected clip(s)."),
+       0},
+      {"silent replaces missing",
+       {kClipID, kSecondClipID, kThirdClipID},
+       {kSpeech, kNoSpeech},
+       QStringLiteral("No speech was found in 1 of the selected clips — those were skipped."),
+       1},
+  };
+  open(captionProject());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const qsizetype before = captionClips().size();
+    EXPECT_FALSE(generate(c.ids, c.results).has_value());
+    EXPECT_EQ(message(), c.message);
+    EXPECT_EQ(captionClips().size() - before, c.placed);
+    if (c.placed > 0) editor->undo();  // the next case captions the same clips again
+    EXPECT_TRUE(editor->workActivity().items().isEmpty());
+    EXPECT_EQ(leftoverAudio(), QStringList());
+  }
+}
+
+TEST_F(GenerateCaptionsCommandTest, EachClipIsExtractedToItsOwnTemporaryFileAndProgressSpansTheRun) {
+  open(captionProject());
+  EXPECT_FALSE(generate({kClipID, kSecondClipID}, {kSpeech, kSpeech}, QStringLiteral("en-GB")).has_value());
+  ASSERT_EQ(transcriber->paths.size(), 2);
+  const QRegularExpression name(
+      QStringLiteral("^vorn-captions-[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\.m4a$"));
+  for (const QString& path : transcriber->paths)
+    EXPECT_TRUE(name.match(QFileInfo(path).fileName()).hasMatch()) << path.toStdString();
+  EXPECT_NE(transcriber->paths[0], transcriber->paths[1]);
+  EXPECT_EQ(transcriber->fileExisted, (QList<bool>{true, true}));
+  EXPECT_EQ(transcriber->locales, (QStringList{"en-GB", "en-GB"}));
+  EXPECT_EQ(transcriber->fractions, (QList<double>{0.25, 0.75}));
+  EXPECT_EQ(leftoverAudio(), QStringList());
+
+  // Both clips' captions went in as one undo step.
+  EXPECT_EQ(captionClips().size(), 2);
+  EXPECT_EQ(editor->historyStore().undoLabels().last(), QStringLiteral("Generate Captions"));
+  editor->undo();
+  EXPECT_TRUE(captionClips().isEmpty());
+}
+
+TEST_F(GenerateCaptionsCommandTest, AFailedExtractionIsSkippedAndLeavesNoFile) {
+  Project project = captionProject();
+  const QString broken = dir.write(QStringLiteral("media/broken.m4a"), "not audio at all");
+  project.assets[0].url = QUrl::fromLocalFile(broken);
+  open(project);
+  LogCapture log;
+  EXPECT_FALSE(generate({kClipID}, {kSpeech}).has_value());
+  EXPECT_TRUE(transcriber->paths.isEmpty());
+  EXPECT_EQ(leftoverAudio(), QStringList());
+  EXPECT_TRUE(std::any_of(log.messages().begin(), log.messages().end(), [](const QString& line) {
+    return line.startsWith(QStringLiteral("Caption audio extraction failed clip=00000000-0000-4000-8000-000000000020"));
+  }));
+  EXPECT_TRUE(captionClips().isEmpty());
+}
+
+TEST_F(GenerateCaptionsCommandTest, PerClipErrorsAreShownAndOtherErrorsEndTheRun) {
+  open(captionProject());
+  EXPECT_FALSE(generate({kClipID}, {CaptionTranscriptionError{TranscriptionKind::localeUnavailable, "ja-JP", {}}},
+                        QStringLiteral("ja-JP"))
+                   .has_value());
+  EXPECT_EQ(message(), QStringLiteral("Captions aren't available in ja-JP on this computer."));
+  EXPECT_EQ(editor->transientMessage()->kind, EditorState::TransientMessage::Kind::error);
+
+  const std::optional<GenerateCaptionsCommand::Failure> failure = generate(
+      {kClipID, kSecondClipID},
+      {kSpeech, CaptionTranscriptionError{TranscriptionKind::audioUnreadable, {}, QStringLiteral("bad audio")}});
+  ASSERT_TRUE(failure.has_value());
+  EXPECT_EQ(failure->description, QStringLiteral("bad audio"));
+  EXPECT_TRUE(captionClips().isEmpty());
+  EXPECT_EQ(leftoverAudio(), QStringList());
+  EXPECT_TRUE(editor->workActivity().items().isEmpty());
+}
+
+TEST_F(GenerateCaptionsCommandTest, DownloadActionRunsTheOneClipAgain) {
+  open(captionProject());
+  EXPECT_FALSE(generate({kClipID, kSecondClipID},
+                        {CaptionTranscriptionError{TranscriptionKind::assetsNotInstalled, "en-US", {}}, kNoSpeech})
+                   .has_value());
+  // The end-of-run message replaced the model message; run the first clip alone to see it.
+  EXPECT_FALSE(
+      generate({kClipID}, {CaptionTranscriptionError{TranscriptionKind::assetsNotInstalled, "en-US", {}}, kSpeech})
+          .has_value());
+  ASSERT_TRUE(editor->transientMessage().has_value());
+  EXPECT_EQ(message(),
+            QStringLiteral("Couldn't download the en-US speech model. Check your connection and try again."));
+  ASSERT_TRUE(editor->transientMessage()->action.has_value());
+  EXPECT_EQ(editor->transientMessage()->action->title, QStringLiteral("Download"));
+  EXPECT_EQ(editor->transientMessage()->action->role, EditorState::TransientMessage::Action::Role::primary);
+
+  editor->transientMessage()->action->perform();
+  for (int spins = 0; captionClips().isEmpty() && spins < 100000; ++spins)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  EXPECT_EQ(transcriber->paths.size(), 2);
+  ASSERT_EQ(captionClips().size(), 1);
+  EXPECT_DOUBLE_EQ(captionClips().front().startTime, 0.5);
+}
+
+TEST_F(GenerateCaptionsCommandTest, CaptionsGoToAnUnlockedCaptionsTextTrackAndLockedOnesRefuse) {
+  Track captions;
+  captions.id = editorUuid(kTextTrackID);
+  captions.name = QStringLiteral("Captions");
+  captions.type = Track::TrackType::text;
+  captions.isLocked = true;
+  open(captionProject(captions));
+  const std::optional<GenerateCaptionsCommand::Failure> failure = generate({kClipID}, {kSpeech});
+  ASSERT_TRUE(failure.has_value());
+  EXPECT_EQ(failure->command, GenerateCaptionsCommand::CommandError::captionsTrackLocked);
+  EXPECT_EQ(failure->description,
+            QStringLiteral("The \"Captions\" track is locked. Unlock it, or rename it, and try again."));
+  EXPECT_TRUE(captionClips().isEmpty());
+
+  editor->timelineState().toggleTrackLock(editorUuid(kTextTrackID));
+  EXPECT_FALSE(generate({kClipID}, {kSpeech}).has_value());
+  const Track& target = editor->timelineState().timeline().tracks.back();
+  EXPECT_EQ(target.id, editorUuid(kTextTrackID));
+  EXPECT_EQ(target.clips.size(), 1);
+}
+
+TEST_F(GenerateCaptionsCommandTest, AReadOnlyProjectShowsItsMessagesAndPlacesNothing) {
+  open(captionProject());
+  editor->setEditingMode(EditorState::EditingMode::readOnlyHeldBy(QStringLiteral("Studio")));
+  const qsizetype steps = editor->historyStore().undoCount();
+  EXPECT_FALSE(generate({kClipID, kThirdClipID}, {kSpeech}).has_value());
+  EXPECT_EQ(message(), QStringLiteral("Couldn't find the media for 1 of the selected clips — those were skipped."));
+  EXPECT_TRUE(captionClips().isEmpty());
+  EXPECT_EQ(editor->historyStore().undoCount(), steps);
+  EXPECT_FALSE(editor->agentUndoLabel().has_value());
+}
+
+TEST(GenerateCaptionsLanguage, WarnsOnlyWhenTheDetectedLanguageDiffers) {
+  struct Case {
+    const char* name;
+    QString text;
+    QString locale;
+    std::optional<QString> warning;
+  };
+  const QString english = QStringLiteral("the weather is lovely today and we are going for a long walk in the park");
+  const Case cases[] = {
+      {"short text", QStringLiteral("hola amigos"), QStringLiteral("en-US"), std::nullopt},
+      {"same language", english, QStringLiteral("en-US"), std::nullopt},
+      {"other region same language", english, QStringLiteral("en-GB"), std::nullopt},
+      {"other language", english, QStringLiteral("de-DE"),
+       QStringLiteral("These captions read like English, not German — double-check the language you picked.")},
+      {"hebrew", QString::fromUtf8("שלום לכולם, היום אנחנו הולכים לטייל בפארק הגדול של העיר"), QStringLiteral("en-US"),
+       QStringLiteral("These captions read like Hebrew, not English — double-check the language you picked.")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(GenerateCaptionsCommand::languageWarning(c.text, c.locale), c.warning);
+  }
+}
+
+}  // namespace
+}  // namespace vorn::test

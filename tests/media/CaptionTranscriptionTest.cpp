@@ -1,0 +1,245 @@
+#include "media/CaptionTranscription.h"
+
+#include "mediasupport/TestAudio.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtEndian>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace vorn {
+namespace {
+
+using TranscriptionErrorKind = CaptionTranscriptionError::Kind;
+
+TEST(CaptionLocaleCatalog, BestMatchTriesKeyThenLanguageAndRegionThenLanguage) {
+  struct Case {
+    const char* wanted;
+    QStringList candidates;
+    std::optional<QString> match;
+  };
+  const Case cases[] = {
+      {"fr-FR", {"fr-CA", "fr-FR"}, QStringLiteral("fr-FR")},
+      {"en-NZ", {"en-AU", "en-US"}, QStringLiteral("en-AU")},
+      {"de", {"de-AT", "de-DE"}, QStringLiteral("de-AT")},
+      {"de", {"de-AT", "de"}, QStringLiteral("de")},
+      {"en-US-u-ca-buddhist", {"en-GB", "en-US"}, QStringLiteral("en-US")},
+      {"en_US", {"en-GB", "en-US"}, QStringLiteral("en-US")},
+      {"zh-Hant-TW", {"zh-CN", "zh-TW"}, QStringLiteral("zh-TW")},
+      {"ja-JP", {"en-US", "de-DE"}, std::nullopt},
+      {"", {"en-US"}, std::nullopt},
+      {"en-US", {}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.wanted);
+    EXPECT_EQ(CaptionLocaleCatalog::bestMatch(QString::fromLatin1(c.wanted), c.candidates), c.match);
+  }
+}
+
+TEST(CaptionLocaleCatalog, EntriesListInstalledFirstThenByDisplayName) {
+  using Entry = CaptionLocaleCatalog::Entry;
+  const QList<Entry> entries = CaptionLocaleCatalog::entries({"en-US", "de-DE", "fr-FR"}, {"fr-FR-u-ca-gregory"},
+                                                             &CaptionLocaleCatalog::englishDisplayName);
+  EXPECT_EQ(entries, (QList<Entry>{{"fr-FR", true}, {"en-US", false}, {"de-DE", false}}));
+  EXPECT_EQ(CaptionLocaleCatalog::englishDisplayName(QStringLiteral("de-DE")), QStringLiteral("German (Germany)"));
+
+  // A locale without a name sorts by its identifier.
+  const QList<Entry> unnamed =
+      CaptionLocaleCatalog::entries({"zz-ZZ", "de-DE"}, {}, [](const QString&) { return QString(); });
+  EXPECT_EQ(unnamed, (QList<Entry>{{"de-DE", false}, {"zz-ZZ", false}}));
+}
+
+QString modelRoot() { return AppleSpeechTranscriber::defaultModelRoot(); }
+
+// A model root of our own: the installed en-us model linked in, plus the folders a case needs.
+class ModelRoot {
+ public:
+  ModelRoot() {
+    const QString installed = modelRoot() + QStringLiteral("/en-us");
+    QFile::link(installed, m_dir.filePath(QStringLiteral("en-us")));
+  }
+  QString path() const { return m_dir.path(); }
+  QString addFolder(const QString& name) {
+    QDir(m_dir.path()).mkpath(name);
+    return m_dir.filePath(name);
+  }
+
+ private:
+  QTemporaryDir m_dir;
+};
+
+CaptionTranscriptionResult transcribeNow(AppleSpeechTranscriber& transcriber, const QString& path,
+                                         const QString& locale, QList<double>* progress = nullptr) {
+  QFuture<CaptionTranscriptionResult> future = transcriber.transcribe(path, locale, [progress](double p) {
+    if (progress) progress->append(p);
+  });
+  future.waitForFinished();
+  QCoreApplication::processEvents();
+  return future.result();
+}
+
+TEST(CaptionTranscriber, ModelFoldersDecideWhatIsSupportedAndInstalled) {
+  ModelRoot root;
+  root.addFolder(QStringLiteral("de-de"));
+  // A language model and a dictionary without an acoustic model: supported, not installed.
+  for (const char* name : {"/de-de/de-de.lm.bin", "/de-de/de-de.dict"}) {
+    QFile file(root.path() + QLatin1String(name));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  }
+  AppleSpeechTranscriber transcriber(root.path());
+  EXPECT_EQ(transcriber.supportedLocales(), (QStringList{"de-DE", "en-US"}));
+  EXPECT_EQ(transcriber.installedLocales(), (QStringList{"en-US"}));
+
+  const QTemporaryDir dir;
+  const QString silence = dir.filePath(QStringLiteral("silence.wav"));
+  ASSERT_EQ(test::writeTestAudio(silence, std::vector<float>(16000, 0.0f), 1, 16000), QString());
+
+  struct Case {
+    const char* locale;
+    CaptionTranscriptionError error;
+  };
+  const Case cases[] = {
+      {"ja-JP", {TranscriptionErrorKind::localeUnavailable, QStringLiteral("ja-JP"), {}}},
+      {"de-AT", {TranscriptionErrorKind::assetsNotInstalled, QStringLiteral("de-AT"), {}}},
+      {"en-US", {TranscriptionErrorKind::noSpeechFound, {}, {}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.locale);
+    const CaptionTranscriptionResult result = transcribeNow(transcriber, silence, QString::fromLatin1(c.locale));
+    ASSERT_TRUE(std::holds_alternative<CaptionTranscriptionError>(result));
+    EXPECT_EQ(std::get<CaptionTranscriptionError>(result), c.error);
+  }
+  const CaptionTranscriptionResult missing =
+      transcribeNow(transcriber, dir.filePath(QStringLiteral("missing.wav")), QStringLiteral("en-US"));
+  ASSERT_TRUE(std::holds_alternative<CaptionTranscriptionError>(missing));
+  EXPECT_EQ(std::get<CaptionTranscriptionError>(missing).kind, TranscriptionErrorKind::audioUnreadable);
+}
+
+// Speech made by flite's 16 kHz voice, with the end time of every phone it spoke.
+struct Speech {
+  QString path;
+  std::vector<double> phoneEnds;  // pauses excluded
+};
+
+std::optional<Speech> speak(const QString& text, const QString& path) {
+  const QString flite = QStandardPaths::findExecutable(QStringLiteral("flite"));
+  if (flite.isEmpty()) return std::nullopt;
+  QProcess process;
+  process.start(flite, {QStringLiteral("-voice"), QStringLiteral("slt"), QStringLiteral("-psdur"), QStringLiteral("-t"),
+                        text, QStringLiteral("-o"), path});
+  if (!process.waitForFinished(60000) || process.exitCode() != 0) return std::nullopt;
+  Speech speech{path, {}};
+  for (const QString& item :
+       QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+    const QStringList parts = item.trimmed().split(QLatin1Char(':'));
+    if (parts.size() == 2 && parts[0] != QLatin1String("pau")) speech.phoneEnds.push_back(parts[1].toDouble());
+  }
+  return speech;
+}
+
+QList<CaptionWord> wordsOf(const CaptionTranscript& transcript) {
+  QList<CaptionWord> words;
+  for (const CaptionLine& line : transcript.lines) words.append(line.words);
+  return words;
+}
+
+TEST(CaptionTranscriber, RecognisesSpokenWordsWithTheirEndTimes) {
+  const QTemporaryDir dir;
+  // Each word with the number of phones flite speaks for it.
+  const std::vector<std::pair<QString, int>> sentence = {{"the", 2}, {"quick", 4}, {"brown", 4},
+                                                         {"fox", 4}, {"jumps", 5}, {"over", 3},
+                                                         {"the", 2}, {"lazy", 4},  {"dog", 3}};
+  QStringList texts;
+  for (const auto& [word, phones] : sentence) texts.append(word);
+  const std::optional<Speech> speech = speak(texts.join(QLatin1Char(' ')), dir.filePath(QStringLiteral("fox.wav")));
+  if (!speech) GTEST_SKIP() << "flite is not installed";
+  ASSERT_EQ(speech->phoneEnds.size(), 31u);
+  std::vector<double> wordEnds;
+  std::size_t phone = 0;
+  for (const auto& [word, phones] : sentence) {
+    phone += std::size_t(phones);
+    wordEnds.push_back(speech->phoneEnds[phone - 1]);
+  }
+
+  AppleSpeechTranscriber transcriber(modelRoot());
+  QList<double> progress;
+  const CaptionTranscriptionResult result =
+      transcribeNow(transcriber, speech->path, QStringLiteral("en-US"), &progress);
+  ASSERT_TRUE(std::holds_alternative<CaptionTranscript>(result));
+  const CaptionTranscript& transcript = std::get<CaptionTranscript>(result);
+  EXPECT_EQ(transcript.locale, QStringLiteral("en-US"));
+  EXPECT_TRUE(transcript.sourceClipIDs.isEmpty());
+  for (const CaptionLine& line : transcript.lines) EXPECT_LE(line.words.size(), 4);
+  const QList<CaptionWord> words = wordsOf(transcript);
+
+  // Match the recognised words to the sentence in order; count the matches that end in time.
+  int matched = 0;
+  std::size_t next = 0;
+  for (const CaptionWord& word : words) {
+    for (std::size_t i = next; i < sentence.size(); ++i) {
+      if (word.text == sentence[i].first) {
+        EXPECT_NEAR(word.end, wordEnds[i], 0.3) << word.text.toStdString();
+        ++matched;
+        next = i + 1;
+        break;
+      }
+    }
+  }
+  EXPECT_GE(matched * 10, int(sentence.size()) * 8) << transcript.text().toStdString();
+  for (qsizetype i = 1; i < words.size(); ++i) EXPECT_DOUBLE_EQ(words[i].start, words[i - 1].end);
+  ASSERT_FALSE(progress.isEmpty());
+  EXPECT_DOUBLE_EQ(progress.last(), 1.0);
+  EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+}
+
+TEST(CaptionTranscriber, AWordAfterAPauseSpansThePause) {
+  const QTemporaryDir dir;
+  const std::optional<Speech> first = speak(QStringLiteral("hello there"), dir.filePath(QStringLiteral("a.wav")));
+  const std::optional<Speech> second = speak(QStringLiteral("good morning"), dir.filePath(QStringLiteral("b.wav")));
+  if (!first || !second) GTEST_SKIP() << "flite is not installed";
+
+  // Join the two phrases with 3 s of silence between them.
+  auto samplesOf = [](const QString& path) {
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    const QByteArray bytes = file.readAll().mid(44);
+    std::vector<float> samples(std::size_t(bytes.size() / 2));
+    for (std::size_t i = 0; i < samples.size(); ++i)
+      samples[i] = float(qFromLittleEndian<qint16>(bytes.constData() + 2 * i)) / 32768.0f;
+    return samples;
+  };
+  std::vector<float> joined = samplesOf(first->path);
+  const double secondOffset = double(joined.size()) / 16000 + 3.0;
+  joined.resize(joined.size() + 3 * 16000, 0.0f);
+  const std::vector<float> tail = samplesOf(second->path);
+  joined.insert(joined.end(), tail.begin(), tail.end());
+  const QString path = dir.filePath(QStringLiteral("joined.wav"));
+  ASSERT_EQ(test::writeTestAudio(path, joined, 1, 16000), QString());
+
+  AppleSpeechTranscriber transcriber(modelRoot());
+  const CaptionTranscriptionResult result = transcribeNow(transcriber, path, QStringLiteral("en-US"));
+  ASSERT_TRUE(std::holds_alternative<CaptionTranscript>(result));
+  const QList<CaptionWord> words = wordsOf(std::get<CaptionTranscript>(result));
+  const auto good = std::find_if(words.begin(), words.end(), [](const CaptionWord& w) { return w.text == "good"; });
+  ASSERT_NE(good, words.end()) << std::get<CaptionTranscript>(result).text().toStdString();
+  ASSERT_NE(good, words.begin());
+  EXPECT_LT(good->start, secondOffset - 2.5);
+  EXPECT_GT(good->end, secondOffset);
+  // The pause makes the word start a line of its own.
+  const CaptionTranscript& transcript = std::get<CaptionTranscript>(result);
+  const bool startsLine = std::any_of(transcript.lines.begin(), transcript.lines.end(),
+                                      [](const CaptionLine& line) { return line.words.first().text == "good"; });
+  EXPECT_TRUE(startsLine);
+}
+
+}  // namespace
+}  // namespace vorn
