@@ -63,10 +63,9 @@ void paintBorder(QPainter& painter, const QRectF& box, const QColor& color) {
 QColor mixColors(const QColor& from, const QColor& to, double progress) {
   const double t = std::clamp(progress, 0.0, 1.0);
   auto mix = [t](double a, double b) { return a + (b - a) * t; };
-  return QColor::fromRgbF(static_cast<float>(mix(from.redF(), to.redF())),
-                          static_cast<float>(mix(from.greenF(), to.greenF())),
-                          static_cast<float>(mix(from.blueF(), to.blueF())),
-                          static_cast<float>(mix(from.alphaF(), to.alphaF())));
+  return QColor::fromRgbF(
+      static_cast<float>(mix(from.redF(), to.redF())), static_cast<float>(mix(from.greenF(), to.greenF())),
+      static_cast<float>(mix(from.blueF(), to.blueF())), static_cast<float>(mix(from.alphaF(), to.alphaF())));
 }
 
 }  // namespace vorn::VornFoundation::FieldChrome

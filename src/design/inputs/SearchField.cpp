@@ -47,6 +47,7 @@ SearchField::SearchField(SearchFieldOptions options, QWidget* parent)
       m_options(std::move(options)),
       m_lineEdit(new QLineEdit(this)),
       m_clearButton(new SearchClearButton(this)) {
+  installAccessibilityFactory();
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   setFocusProxy(m_lineEdit);
   m_lineEdit->setFrame(false);
@@ -84,9 +85,10 @@ void SearchField::applyOptions() {
 void SearchField::refresh() {
   const QString text = m_options.text.get();
   if (m_lineEdit->text() != text) m_lineEdit->setText(text);
-  setProperty("accessibilityValue", text);
   updateLook();
 }
+
+QString SearchField::accessibilityValue() const { return m_lineEdit->text(); }
 
 QRectF SearchField::boxRect() const { return FieldChrome::fieldBoxRect(QRectF(rect()), kVisualHeight); }
 
@@ -134,8 +136,7 @@ void SearchField::paintEvent(QPaintEvent*) {
   const QColor magnifier = focused ? Palette::srgb(0.639, 0.227, 0.322) : mutedSearchColor();
   VornIcon(QStringLiteral("magnifyingglass"), 12, magnifier)
       .paint(painter, QPointF(box.left() + kSearchSideMargin + kMagnifierWidth / 2.0, box.center().y()));
-  FieldChrome::paintBorder(painter, box,
-                           FieldChrome::borderColor(focused ? FieldState::focused : FieldState::idle));
+  FieldChrome::paintBorder(painter, box, FieldChrome::borderColor(focused ? FieldState::focused : FieldState::idle));
 }
 
 void SearchField::mousePressEvent(QMouseEvent* event) {

@@ -24,6 +24,9 @@ struct SearchFieldOptions {
 // widget, and a press anywhere in the widget puts the focus into the line edit. The border takes the focused
 // colour while the line edit has focus. Disabled, the whole field is drawn at opacity 0.56.
 class SearchField : public QWidget {
+  Q_OBJECT
+  Q_PROPERTY(QString accessibilityValue READ accessibilityValue)
+
  public:
   static constexpr double kVisualHeight = 36.0;
   static constexpr double kMinimumHitHeight = 44.0;
@@ -36,6 +39,7 @@ class SearchField : public QWidget {
   void refresh();
 
   QLineEdit* lineEdit() const { return m_lineEdit; }
+  QString accessibilityValue() const;
   QAbstractButton* clearButton() const { return m_clearButton; }
   QRectF boxRect() const;
 

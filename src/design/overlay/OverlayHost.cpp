@@ -29,8 +29,7 @@ constexpr int kShadowRoom = 60;
 // The panel under the content: background, hairline border, and a press that stops here.
 class OverlaySurfaceWidget final : public QWidget {
  public:
-  OverlaySurfaceWidget(QWidget* parent, std::function<void(bool)>* onHover)
-      : QWidget(parent), m_onHover(onHover) {
+  OverlaySurfaceWidget(QWidget* parent, std::function<void(bool)>* onHover) : QWidget(parent), m_onHover(onHover) {
     setAttribute(Qt::WA_Hover);
   }
 
@@ -46,8 +45,7 @@ class OverlaySurfaceWidget final : public QWidget {
     QPen pen(Palette::srgb(0.51, 0.478, 0.447, 0.55), kSurfaceBorderWidth, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
     painter.setPen(pen);
     painter.setBrush(Qt::NoBrush);
-    painter.drawRoundedRect(box.adjusted(inset, inset, -inset, -inset), kSurfaceRadius - inset,
-                            kSurfaceRadius - inset);
+    painter.drawRoundedRect(box.adjusted(inset, inset, -inset, -inset), kSurfaceRadius - inset, kSurfaceRadius - inset);
   }
   void mousePressEvent(QMouseEvent* event) override { event->accept(); }
   void mouseReleaseEvent(QMouseEvent* event) override { event->accept(); }
@@ -66,9 +64,7 @@ class OverlaySurfaceWidget final : public QWidget {
 // The two soft shadows of the surface, drawn in the container under the host and taking no input.
 class OverlayShadowWidget final : public QWidget {
  public:
-  explicit OverlayShadowWidget(QWidget* parent) : QWidget(parent) {
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-  }
+  explicit OverlayShadowWidget(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_TransparentForMouseEvents); }
   void place(const QRectF& surface) {
     m_surface = surface;
     setGeometry(surface.toAlignedRect().adjusted(-kShadowRoom, -kShadowRoom, kShadowRoom, kShadowRoom));
@@ -161,11 +157,16 @@ OverlayHost::OverlayHost(OverlayHostOptions options, QWidget* content, QWidget* 
   show();
   raise();
   m_shadow->show();
-  if (m_shadow->parentWidget() == container) m_shadow->stackUnder(this);
-  else m_shadow->stackUnder(container);
+  if (m_shadow->parentWidget() == container)
+    m_shadow->stackUnder(this);
+  else
+    m_shadow->stackUnder(container);
 }
 
-OverlayHost::~OverlayHost() { delete m_shadow; }
+OverlayHost::~OverlayHost() {
+  // The container may have deleted the shadow already, being its parent too.
+  delete m_shadow.data();
+}
 
 void OverlayHost::setOptions(OverlayHostOptions options) {
   const bool modeChanged = options.dismissal.interactionMode != m_options.dismissal.interactionMode;
@@ -260,7 +261,7 @@ void OverlayHost::relayout() {
     m_surfaceFrame = frame;
     updateBackdropRects();
   }
-  static_cast<OverlayShadowWidget*>(m_shadow)->place(m_surfaceFrame);
+  if (m_shadow) static_cast<OverlayShadowWidget*>(m_shadow.data())->place(m_surfaceFrame);
   updateMask();
   if (changed && m_onSurfaceFrameChanged) m_onSurfaceFrameChanged(m_surfaceFrame);
 }
@@ -273,8 +274,17 @@ void OverlayHost::updateMask() {
     setMask(m_surfaceFrame.isEmpty() ? QRegion(0, 0, 1, 1) : QRegion(m_surfaceFrame.toAlignedRect()));
     setAttribute(Qt::WA_TransparentForMouseEvents, m_surfaceFrame.isEmpty());
   } else {
+    // Blocking: everything but the anchor hole that keepsAnchorInteractive opens, so a press there reaches the
+    // anchor beneath instead of stopping at the host.
     setAttribute(Qt::WA_TransparentForMouseEvents, false);
-    clearMask();
+    QRegion region(rect());
+    const QRectF anchor = m_options.interactiveAnchor.value_or(m_options.anchor);
+    if (m_options.keepsAnchorInteractive && !anchor.isEmpty()) region -= QRegion(anchor.toAlignedRect());
+    if (!m_surfaceFrame.isEmpty()) region += QRegion(m_surfaceFrame.toAlignedRect());
+    if (region == QRegion(rect()))
+      clearMask();
+    else
+      setMask(region);
   }
 }
 
@@ -314,8 +324,14 @@ void OverlayAttachment::refresh() {
   if (presented == showing) return;
   if (presented) {
     QWidget* content = m_options.content ? m_options.content() : new QWidget;
-    m_host = new OverlayHost({m_options.isPresented, m_options.anchor, std::nullopt, m_options.placement,
-                              m_options.gap, m_options.dismissal, {}, false},
+    m_host = new OverlayHost({m_options.isPresented,
+                              m_options.anchor,
+                              std::nullopt,
+                              m_options.placement,
+                              m_options.gap,
+                              m_options.dismissal,
+                              {},
+                              false},
                              content, m_target);
     fade(m_host, true);
   } else {
@@ -346,8 +362,10 @@ void OverlayAttachment::fade(OverlayHost* host, bool in) {
   QPointer<OverlayHost> guard(host);
   QObject::connect(animation, &QVariantAnimation::finished, host, [guard, in] {
     if (!guard) return;
-    if (in) guard->surface()->setGraphicsEffect(nullptr);
-    else guard->deleteLater();
+    if (in)
+      guard->surface()->setGraphicsEffect(nullptr);
+    else
+      guard->deleteLater();
   });
   animation->start(QAbstractAnimation::DeleteWhenStopped);
 }

@@ -75,6 +75,8 @@ struct OverlayHostOptions {
 // the host's own window dismisses when the dismissal allows it. Dismissing only writes false into isPresented;
 // the owner removes the host.
 class OverlayHost : public QWidget {
+  Q_OBJECT
+
  public:
   // Takes `content` as the surface's child; `container` is the widget the host covers.
   OverlayHost(OverlayHostOptions options, QWidget* content, QWidget* container);
@@ -119,7 +121,7 @@ class OverlayHost : public QWidget {
   QPointer<QWidget> m_container;
   QWidget* m_content;
   QWidget* m_surface;
-  QWidget* m_shadow;  // a sibling under the host, so the shadows are drawn where the mask lets clicks through
+  QPointer<QWidget> m_shadow;  // a sibling under the host, so the shadows are drawn where the mask lets clicks through
   EventShield* m_shield = nullptr;
   PassThroughOutsideInteractionObserver* m_observer = nullptr;
   EscapeKeyMonitor* m_escape = nullptr;

@@ -58,8 +58,10 @@ void Popup::refresh() {
   const bool presented = m_options.isPresented.get();
   if (presented == m_lastPresented) return;
   m_lastPresented = presented;
-  if (presented) presentInPortal();
-  else dismissInPortal();
+  if (presented)
+    presentInPortal();
+  else
+    dismissInPortal();
 }
 
 void Popup::watchAncestors() {
@@ -73,7 +75,7 @@ void Popup::watchAncestors() {
   }
 }
 
-void Popup::measure() {
+QRectF Popup::currentFrame() const {
   QWidget* space = ViewEnvironment::value(m_trigger, Environment::popupCoordinateSpace).data();
   QRectF frame(QPointF(0, 0), QSizeF(m_trigger->size()));
   if (space && (space == m_trigger || space->isAncestorOf(m_trigger))) {
@@ -83,6 +85,11 @@ void Popup::measure() {
   } else {
     frame.moveTopLeft(QPointF(m_trigger->mapTo(m_trigger->window(), QPoint(0, 0))));
   }
+  return frame;
+}
+
+void Popup::measure() {
+  const QRectF frame = currentFrame();
   // Reported when first measured and on every change after that.
   if (m_measured && frame == m_anchor) return;
   m_measured = true;
@@ -112,6 +119,9 @@ void Popup::presentInPortal() {
   PopupPortal* host = portal();
   if (!host) return;
   m_presentedIn = host;
+  // Opening reads the trigger where it is now, even before a move or resize has reported it.
+  m_anchor = currentFrame();
+  m_measured = true;
   const PopupItemGeometry geometry = itemGeometry(m_anchor, m_options.alignment, m_options.popupOffset);
   QPointer<Popup> self(this);
   Binding<bool> isPresented = m_options.isPresented;

@@ -54,8 +54,7 @@ class Popup final : public QObject {
   static Popup* attach(QWidget* trigger, PopupOptions options);
   ~Popup() override;
 
-  static PopupItemGeometry itemGeometry(const QRectF& triggerFrame, Qt::Alignment alignment,
-                                        const QSizeF& popupOffset);
+  static PopupItemGeometry itemGeometry(const QRectF& triggerFrame, Qt::Alignment alignment, const QSizeF& popupOffset);
 
   const PopupOptions& options() const { return m_options; }
   void setOptions(PopupOptions options);
@@ -73,6 +72,7 @@ class Popup final : public QObject {
  private:
   Popup(QWidget* trigger, PopupOptions options);
   void watchAncestors();
+  QRectF currentFrame() const;
   void measure();
   void updateAnchor(const QRectF& frame);
   void presentInPortal();

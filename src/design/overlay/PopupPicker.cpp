@@ -155,7 +155,8 @@ class PickerOptionRow final : public QAbstractButton {
 // The open list; it rebuilds its rows as the search changes and clears the search when it goes.
 class PickerList final : public QWidget {
  public:
-  PickerList(PopupPickerOptions options, std::shared_ptr<QString> search, std::function<void(const PopupOption&)> select)
+  PickerList(PopupPickerOptions options, std::shared_ptr<QString> search,
+             std::function<void(const PopupOption&)> select)
       : m_options(std::move(options)), m_search(std::move(search)), m_select(std::move(select)) {
     setObjectName(QStringLiteral("vorn-popup-list-") + accessibilitySlug(m_options.label));
     auto* layout = new QVBoxLayout(this);
@@ -217,24 +218,25 @@ class PickerList final : public QWidget {
     for (const PopupPickerRow& row : PopupPicker::rowsFor(filtered)) {
       const PopupOption& option = filtered.at(row.optionIndex);
       if (row.header) {
-        auto* header = pickerLabel(*row.header, spacedFont(VornTypography::system9Semibold, 0.8), pickerMutedText(),
-                                   m_rows);
+        auto* header =
+            pickerLabel(*row.header, spacedFont(VornTypography::system9Semibold, 0.8), pickerMutedText(), m_rows);
         header->setContentsMargins(8, static_cast<int>(row.headerTopMargin), 8, 0);
         header->setFixedSize(static_cast<int>(m_options.width), 22 + static_cast<int>(row.headerTopMargin));
         header->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         header->setObjectName(QStringLiteral("vorn-popup-section-") + accessibilitySlug(*row.header));
         m_rowsLayout->addWidget(header);
+        header->show();  // a layout shows a new child of a shown list only on a later turn
       }
       std::optional<QFont> font = m_options.optionFont ? m_options.optionFont(option) : std::nullopt;
       auto* button = new PickerOptionRow(option, option.value == selection,
-                                         font.value_or(VornTypography::system11Medium.font()), m_options.width,
-                                         m_rows);
-      setAccessibility(button,
-                       QStringLiteral("vorn-popup-option-") + pickerSlug + QLatin1Char('-') +
-                           accessibilitySlug(option.label),
-                       option.label, option.isDisabled ? tr("Disabled") : QString());
+                                         font.value_or(VornTypography::system11Medium.font()), m_options.width, m_rows);
+      setAccessibility(
+          button,
+          QStringLiteral("vorn-popup-option-") + pickerSlug + QLatin1Char('-') + accessibilitySlug(option.label),
+          option.label, option.isDisabled ? tr("Disabled") : QString());
       QObject::connect(button, &QAbstractButton::clicked, button, [this, option] { m_select(option); });
       m_rowsLayout->addWidget(button);
+      button->show();
     }
     m_noMatches->setVisible(filtered.isEmpty());
     m_rows->setFixedSize(m_rowsLayout->sizeHint().expandedTo(QSize(static_cast<int>(m_options.width), 0)));
@@ -242,7 +244,8 @@ class PickerList final : public QWidget {
       m_scroll->setFixedSize(static_cast<int>(m_options.width),
                              std::min(m_rows->height(), static_cast<int>(*m_options.maxContentHeight)));
     }
-    layout()->invalidate();
+    // Settle the list's size now, so the surface is placed for the new rows in the same turn.
+    layout()->activate();
     updateGeometry();
   }
 
@@ -259,8 +262,7 @@ class PickerList final : public QWidget {
 
 }  // namespace
 
-PopupPicker::PopupPicker(PopupPickerOptions options, QWidget* parent)
-    : QWidget(parent), m_options(std::move(options)) {
+PopupPicker::PopupPicker(PopupPickerOptions options, QWidget* parent) : QWidget(parent), m_options(std::move(options)) {
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -273,12 +275,15 @@ PopupPicker::PopupPicker(PopupPickerOptions options, QWidget* parent)
   QObject::connect(m_trigger, &QAbstractButton::clicked, this, [this] { setPresented(!*m_presented); });
   QPointer<PopupPicker> self(this);
   auto presented = m_presented;
-  m_popup = Popup::attach(
-      m_trigger,
-      {Binding<bool>([presented] { return *presented; },
-                     [presented](const bool& value) { *presented = value; }),
-       Qt::AlignLeft | Qt::AlignTop, QSizeF(0, 31), {}, false, std::nullopt, false,
-       [self]() -> QWidget* { return self ? self->buildList() : new QWidget; }});
+  m_popup = Popup::attach(m_trigger, {Binding<bool>([presented] { return *presented; },
+                                                    [presented](const bool& value) { *presented = value; }),
+                                      Qt::AlignLeft | Qt::AlignTop,
+                                      QSizeF(0, 31),
+                                      {},
+                                      false,
+                                      std::nullopt,
+                                      false,
+                                      [self]() -> QWidget* { return self ? self->buildList() : new QWidget; }});
   applyOptions();
 }
 
@@ -292,8 +297,8 @@ void PopupPicker::setOptions(PopupPickerOptions options) {
 void PopupPicker::applyOptions() {
   m_caption->setText(m_options.label);
   m_caption->setVisible(m_options.showsLabel);
-  static_cast<PickerTriggerButton*>(m_trigger)
-      ->setTriggerFont(m_options.triggerFont.value_or(VornTypography::system11Medium.font()));
+  static_cast<PickerTriggerButton*>(m_trigger)->setTriggerFont(
+      m_options.triggerFont.value_or(VornTypography::system11Medium.font()));
   setAccessibility(m_trigger,
                    m_options.accessibilityIdentifier.value_or(QStringLiteral("vorn-popup-picker-") +
                                                               accessibilitySlug(m_options.label)),

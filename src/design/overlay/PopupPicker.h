@@ -59,6 +59,8 @@ struct PopupPickerRow {
 // selection, tells onSelect and closes; a click on the trigger, an outside press or scroll, Escape or another
 // popup closes without choosing. Closing clears the search. Rows and trigger take no keyboard focus.
 class PopupPicker : public QWidget {
+  Q_OBJECT
+
  public:
   explicit PopupPicker(PopupPickerOptions options, QWidget* parent = nullptr);
   ~PopupPicker() override;

@@ -95,8 +95,7 @@ void PopupPortal::setSurfaceHovered(bool hovered, const QString& id) {
 
 void PopupPortal::scheduleHoverDismissal() {
   m_timer->cancel();
-  if (!m_activeItem || !m_activeItem->hoverDismissalDelayNanoseconds || m_isAnchorHovered || m_isSurfaceHovered)
-    return;
+  if (!m_activeItem || !m_activeItem->hoverDismissalDelayNanoseconds || m_isAnchorHovered || m_isSurfaceHovered) return;
   const QString id = m_activeItem->id;
   QPointer<PopupPortal> self(this);
   m_timer->start(std::chrono::nanoseconds(*m_activeItem->hoverDismissalDelayNanoseconds), [self, id] {

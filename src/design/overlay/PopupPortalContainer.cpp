@@ -28,6 +28,9 @@ PopupPortalContainer::~PopupPortalContainer() {
   if (m_portal) QObject::disconnect(m_portal, nullptr, this, nullptr);
 }
 
+QSize PopupPortalContainer::sizeHint() const { return m_content->sizeHint(); }
+QSize PopupPortalContainer::minimumSizeHint() const { return m_content->minimumSizeHint(); }
+
 void PopupPortalContainer::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   m_content->setGeometry(rect());

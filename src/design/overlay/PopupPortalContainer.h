@@ -15,6 +15,8 @@ class PopupPortal;
 // scroll or Escape closes through the portal (naming the item, so it never closes a later one). The layer is
 // masked to the popup surface, so everything else still reaches the content.
 class PopupPortalContainer : public QWidget {
+  Q_OBJECT
+
  public:
   // Takes `content` as its child. The portal is kept for the container's life (it becomes the container's child
   // when it has no parent).
@@ -25,6 +27,9 @@ class PopupPortalContainer : public QWidget {
   QWidget* content() const { return m_content; }
   QWidget* layer() const { return m_layer; }
   OverlayHost* host() const { return m_host; }
+
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
 
  protected:
   void resizeEvent(QResizeEvent* event) override;

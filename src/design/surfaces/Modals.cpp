@@ -54,8 +54,8 @@ class ModalCardFrame final : public QWidget {
   }
   QSize sizeHint() const override {
     const int width = cardWidth();
-    const int height = m_layout->hasHeightForWidth() ? m_layout->totalHeightForWidth(width)
-                                                     : m_layout->totalSizeHint().height();
+    const int height =
+        m_layout->hasHeightForWidth() ? m_layout->totalHeightForWidth(width) : m_layout->totalSizeHint().height();
     const int pad = static_cast<int>(2 * m_look.outerPadding);
     return QSize(width + pad, height + pad);
   }
@@ -127,8 +127,8 @@ ModalCardFrame* makeShellSurface(const ModalShellOptions& options, QWidget* cont
   auto* title = modalText(options.title, VornTypography::system15Semibold, Palette::textPrimary(), header);
   title->setObjectName(QStringLiteral("vorn-modal-title"));
   texts->addWidget(title);
-  if (options.subtitle) texts->addWidget(modalText(*options.subtitle, VornTypography::system12,
-                                                   Palette::textSecondary(), header));
+  if (options.subtitle)
+    texts->addWidget(modalText(*options.subtitle, VornTypography::system12, Palette::textSecondary(), header));
   headerLayout->addLayout(texts, 1);
   frame->cardLayout()->addWidget(header);
   if (content) frame->cardLayout()->addWidget(content);
@@ -188,14 +188,14 @@ ModalShellOptions confirmationShellOptions(const ConfirmationModalOptions& optio
 }  // namespace
 
 ConfirmationModal::ConfirmationModal(ConfirmationModalOptions options, QWidget* parent)
-    : ModalShell(confirmationShellOptions(options),
-                 modalText(options.message, VornTypography::system13, Palette::textSecondary(), nullptr),
-                 buttonRow({modalButton(options.cancelTitle, ActionButtonRole::secondary, std::nullopt,
-                                        options.onCancel),
-                            modalButton(options.confirmTitle, options.confirmRole, options.confirmSystemImage,
-                                        options.onConfirm)},
-                           false),
-                 parent) {
+    : ModalShell(
+          confirmationShellOptions(options),
+          modalText(options.message, VornTypography::system13, Palette::textSecondary(), nullptr),
+          buttonRow(
+              {modalButton(options.cancelTitle, ActionButtonRole::secondary, std::nullopt, options.onCancel),
+               modalButton(options.confirmTitle, options.confirmRole, options.confirmSystemImage, options.onConfirm)},
+              false),
+          parent) {
   const QList<ActionButton*> buttons = card()->findChildren<ActionButton*>();
   if (buttons.size() == 2) {
     m_cancel = buttons.at(0);
@@ -241,11 +241,10 @@ QWidget* makeVornConfirmationSurface(const VornConfirmationModalOptions& options
 }  // namespace
 
 VornConfirmationModal::VornConfirmationModal(VornConfirmationModalOptions options, QWidget* parent)
-    : BlockingInteractionLayer({InteractionLevel::modal, true, options.onCancel,
-                                [](QPainter& painter, const QRectF& rect) {
-                                  painter.fillRect(rect, QColor::fromRgbF(0, 0, 0, 0.55f));
-                                }},
-                               makeVornConfirmationSurface(options), parent) {
+    : BlockingInteractionLayer(
+          {InteractionLevel::modal, true, options.onCancel,
+           [](QPainter& painter, const QRectF& rect) { painter.fillRect(rect, QColor::fromRgbF(0, 0, 0, 0.55f)); }},
+          makeVornConfirmationSurface(options), parent) {
   setAccessibleName(options.title);
   const QList<ActionButton*> buttons = surface()->findChildren<ActionButton*>();
   if (buttons.size() == 2) {

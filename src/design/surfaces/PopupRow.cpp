@@ -140,8 +140,8 @@ void PopupRow::paintEvent(QPaintEvent*) {
   if (m_options.trailingText) {
     const QFont font = VornTypography::system8Semibold.font();
     const double textWidth = QFontMetricsF(font).horizontalAdvance(*m_options.trailingText);
-    const QRectF badge(right - textWidth - 2 * kBadgePadding, midY - kBadgeHeight / 2.0,
-                       textWidth + 2 * kBadgePadding, kBadgeHeight);
+    const QRectF badge(right - textWidth - 2 * kBadgePadding, midY - kBadgeHeight / 2.0, textWidth + 2 * kBadgePadding,
+                       kBadgeHeight);
     painter.setFont(font);
     painter.setPen(Palette::textTertiary());
     painter.drawText(badge, Qt::AlignCenter, *m_options.trailingText);

@@ -16,7 +16,7 @@ namespace vorn::VornFoundation::Surface {
 struct PopupRowOptions {
   QString title;  // shown verbatim; accessibility label and base of the identifier
   std::optional<QString> systemImage;
-  QImage leadingImage;  // wins over systemImage when not null
+  QImage leadingImage;                  // wins over systemImage when not null
   std::optional<QString> trailingText;  // shown in a small outlined badge
   bool isSelected = false;
   bool isDestructive = false;  // title and symbol turn red while hovered
