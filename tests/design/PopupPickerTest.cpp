@@ -109,6 +109,8 @@ TEST_F(PopupPickerTest, OpensBelowTheTriggerWithItsIdentifiers) {
   ASSERT_TRUE(picker->isPresented());
   ASSERT_TRUE(list());
   EXPECT_EQ(container->host()->surfaceFrame().topLeft(), QPointF(20, 20 + 28 + 3));
+  // The whole list shows: search (44 + 4), two 30-point rows, one 40-point row, margins of 4.
+  EXPECT_EQ(container->host()->surfaceFrame().size(), QSizeF(220, 4 + 48 + 30 + 40 + 30 + 4));
   EXPECT_TRUE(option("vorn-popup-option-output-device-built-in-speakers"));
   EXPECT_TRUE(list()->findChild<SearchField*>(QStringLiteral("vorn-popup-search-output-device")));
   EXPECT_EQ(option("vorn-popup-option-output-device-display")->accessibleDescription(), QStringLiteral("Disabled"));

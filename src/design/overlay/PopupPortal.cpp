@@ -41,12 +41,15 @@ PopupPortal::~PopupPortal() { m_timer->cancel(); }
 
 void PopupPortal::setActiveItem(std::optional<PopupOverlayItem> item) {
   m_activeItem = std::move(item);
-  const bool presented = m_activeItem.has_value();
+  publish(m_activeItem.has_value());
+}
+
+// Both observed values are updated before anyone is told, so a listener never sees one without the other.
+void PopupPortal::publish(bool presented) {
+  const bool presentedChanged = presented != m_isPresented;
+  m_isPresented = presented;
   Q_EMIT activeItemChanged();
-  if (presented != m_isPresented) {
-    m_isPresented = presented;
-    Q_EMIT isPresentedChanged(presented);
-  }
+  if (presentedChanged) Q_EMIT isPresentedChanged(presented);
 }
 
 void PopupPortal::present(PopupOverlayItem item, bool hasInteractiveAnchor) {
@@ -54,11 +57,7 @@ void PopupPortal::present(PopupOverlayItem item, bool hasInteractiveAnchor) {
   m_timer->cancel();
   if (!hasInteractiveAnchor) item.interactiveAnchor = item.anchor;
   m_activeItem = std::move(item);
-  Q_EMIT activeItemChanged();
-  if (!m_isPresented) {
-    m_isPresented = true;
-    Q_EMIT isPresentedChanged(true);
-  }
+  publish(true);
 }
 
 void PopupPortal::dismiss(const std::optional<QString>& id) {
@@ -68,11 +67,7 @@ void PopupPortal::dismiss(const std::optional<QString>& id) {
   m_isSurfaceHovered = false;
   std::optional<PopupOverlayItem> dismissed = std::move(m_activeItem);
   m_activeItem.reset();
-  if (m_isPresented) {
-    m_isPresented = false;
-    Q_EMIT isPresentedChanged(false);
-  }
-  if (dismissed) Q_EMIT activeItemChanged();
+  if (dismissed || m_isPresented) publish(false);
   // Told last, once the portal is idle, so it may present another popup.
   if (dismissed && dismissed->onDismiss) dismissed->onDismiss();
 }

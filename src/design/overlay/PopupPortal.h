@@ -75,11 +75,14 @@ class PopupPortal : public QObject {
   void setSurfaceHovered(bool hovered, const QString& id);
 
  Q_SIGNALS:
+  // Only when the value changes.
   void isPresentedChanged(bool presented);
+  // After every present, replacement and dismissal of an item; isPresented is current by then.
   void activeItemChanged();
 
  private:
   void scheduleHoverDismissal();
+  void publish(bool presented);
 
   bool m_isPresented = false;
   std::optional<PopupOverlayItem> m_activeItem;

@@ -21,7 +21,6 @@ PopupPortalContainer::PopupPortalContainer(PopupPortal* portal, QWidget* content
   m_layer->show();
   m_layer->raise();
   QObject::connect(portal, &PopupPortal::activeItemChanged, this, [this] { rebuild(); });
-  QObject::connect(portal, &PopupPortal::isPresentedChanged, this, [this] { rebuild(); });
 }
 
 PopupPortalContainer::~PopupPortalContainer() {

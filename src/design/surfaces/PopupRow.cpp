@@ -83,7 +83,7 @@ void PopupRow::setHovered(bool hovered) {
   m_hovered = hovered;
   m_hoverAnimation->stop();
   const int ms = effectsScaledMilliseconds();
-  if (ms <= 0) {
+  if (ms <= 0 || !isVisible()) {
     m_hoverProgress = hovered ? 1.0 : 0.0;
     update();
     return;

@@ -42,7 +42,7 @@ class OverlayGalleryWindowContent final : public QWidget {
 };
 
 QWidget* openOutputPicker() {
-  auto* content = new OverlayGalleryWindowContent(QSize(320, 330));
+  auto* content = new OverlayGalleryWindowContent(QSize(320, 400));
   PopupPickerOptions options{QStringLiteral("Output Device"),
                              {popupOption(QStringLiteral("builtin"), QStringLiteral("Built-in Speakers"), std::nullopt,
                                           false, QStringLiteral("This Mac")),
@@ -68,8 +68,12 @@ QWidget* openOutputPicker() {
   return container;
 }
 
+// The open list is a window's picture: shown, so its layouts settle as they do on screen.
 void openPicker(QWidget* container) {
+  container->setAttribute(Qt::WA_DontShowOnScreen);
+  container->show();
   if (auto* picker = container->findChild<PopupPicker*>()) picker->setPresented(true);
+  QCoreApplication::sendPostedEvents();
 }
 
 QWidget* popupRows() {
