@@ -188,3 +188,41 @@ TEST_F(OverlayHostTest, ContentThatGrowsIsPlacedAgain) {
 
 }  // namespace
 }  // namespace vorn::VornFoundation
+
+namespace vorn::VornFoundation {
+namespace {
+
+TEST_F(OverlayHostTest, AttachedOverlayComesAndGoesWithItsBinding) {
+  CountingBinding<bool> shown{false};
+  auto* panel = new QWidget(&window);
+  panel->setGeometry(0, 0, 300, 200);
+  int built = 0;
+  auto* attachment = new OverlayAttachment({shown.binding(), QRectF(10, 10, 40, 20), OverlayPlacement::below, 4,
+                                            {OverlayInteractionMode::transient, true},
+                                            [&] {
+                                              ++built;
+                                              return new OverlayPressCounter(nullptr, QSize(80, 40));
+                                            }},
+                                           panel);
+  showWindow();
+  EXPECT_FALSE(attachment->host());
+  *shown.value = true;
+  attachment->refresh();
+  ASSERT_TRUE(attachment->host());
+  EXPECT_EQ(attachment->host()->parentWidget(), panel);
+  EXPECT_EQ(attachment->host()->surfaceFrame(), QRectF(0 + 8, 34, 80, 40));  // below, clamped to 8 from the left
+  EXPECT_EQ(built, 1);
+  // Escape writes false through the binding; the owner's refresh lets the host fade out.
+  QTest::keyClick(&window, Qt::Key_Escape);
+  EXPECT_FALSE(*shown.value);
+  QPointer<OverlayHost> leaving = attachment->host();
+  attachment->refresh();
+  EXPECT_FALSE(attachment->host());
+  ASSERT_TRUE(leaving);
+  EXPECT_TRUE(leaving->testAttribute(Qt::WA_TransparentForMouseEvents));
+  attachment->refresh();
+  EXPECT_EQ(built, 1);
+}
+
+}  // namespace
+}  // namespace vorn::VornFoundation
