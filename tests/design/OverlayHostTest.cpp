@@ -92,6 +92,9 @@ TEST_F(OverlayHostTest, TransientHostRegistersSurfaceAndObserverUnderOneLayer) {
   EXPECT_EQ(entry.surfaces.size(), 1);
   // The mask takes input only over the surface.
   EXPECT_EQ(host->mask(), QRegion(20, 54, 100, 60));
+  // The shadow is drawn outside that mask, under the surface.
+  const QImage picture = window.grab().toImage();
+  EXPECT_LT(qGray(picture.pixel(70, 54 + 60 + 12)), qGray(picture.pixel(370, 10)));
 }
 
 TEST_F(OverlayHostTest, TransientOutsidePressDismissesOnceAndStillLands) {
