@@ -1,5 +1,6 @@
 #include "OverlayTestSupport.h"
 #include "ShownWindowFixture.h"
+#include "design/inputs/FieldChrome.h"
 #include "design/inputs/SearchField.h"
 #include "design/surfaces/Modals.h"
 #include "design/surfaces/PopupRow.h"
@@ -27,6 +28,22 @@ TEST(PopupRowLook, ContentColourFollowsDisabledDestructiveAndHover) {
         << c.disabled << c.destructive << c.hovered;
   EXPECT_EQ(Surface::PopupRow::highlightOpacity(true, false), 0.07);
   EXPECT_EQ(Surface::PopupRow::highlightOpacity(true, true), 0.0);
+}
+
+TEST(FieldChromeLook, BorderFollowsStateAndTheBoxIsCentredInTheHitArea) {
+  struct Case {
+    FieldState state;
+    QColor expected;
+  } cases[] = {
+      {FieldState::idle, Palette::srgb(0.275, 0.255, 0.239, 0.55)},
+      {FieldState::hovered, Palette::srgb(0.275, 0.255, 0.239, 0.85)},
+      {FieldState::focused, Palette::srgb(0.639, 0.227, 0.322, 0.9)},
+      {FieldState::error, Palette::srgb(0.843, 0.345, 0.31, 0.85)},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FieldChrome::borderColor(c.state), c.expected) << static_cast<int>(c.state);
+  // A box drawn 36 high answers over 44: 4 points above and below.
+  EXPECT_EQ(FieldChrome::fieldBoxRect(QRectF(0, 0, 200, 44), 36), QRectF(0, 4, 200, 36));
+  EXPECT_EQ(FieldChrome::mixColors(cases[0].expected, cases[2].expected, 1.0).rgba(), cases[2].expected.rgba());
 }
 
 using PopupRowTest = ShownWindowFixture;

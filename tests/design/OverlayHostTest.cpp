@@ -200,7 +200,10 @@ TEST_F(OverlayHostTest, AttachedOverlayComesAndGoesWithItsBinding) {
   auto* panel = new QWidget(&window);
   panel->setGeometry(0, 0, 300, 200);
   int built = 0;
-  auto* attachment = new OverlayAttachment({shown.binding(), QRectF(10, 10, 40, 20), OverlayPlacement::below, 4,
+  auto* attachment = new OverlayAttachment({shown.binding(),
+                                            QRectF(10, 10, 40, 20),
+                                            OverlayPlacement::below,
+                                            4,
                                             {OverlayInteractionMode::transient, true},
                                             [&] {
                                               ++built;

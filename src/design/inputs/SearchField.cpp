@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QVariantAnimation>
 
 namespace vorn::VornFoundation {
 namespace {
@@ -46,7 +47,12 @@ SearchField::SearchField(SearchFieldOptions options, QWidget* parent)
     : QWidget(parent),
       m_options(std::move(options)),
       m_lineEdit(new QLineEdit(this)),
-      m_clearButton(new SearchClearButton(this)) {
+      m_clearButton(new SearchClearButton(this)),
+      m_focusAnimation(makeEaseOutAnimation(this)) {
+  QObject::connect(m_focusAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+    m_focusProgress = value.toDouble();
+    update();
+  });
   installAccessibilityFactory();
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   setFocusProxy(m_lineEdit);
@@ -136,7 +142,24 @@ void SearchField::paintEvent(QPaintEvent*) {
   const QColor magnifier = focused ? Palette::srgb(0.639, 0.227, 0.322) : mutedSearchColor();
   VornIcon(QStringLiteral("magnifyingglass"), 12, magnifier)
       .paint(painter, QPointF(box.left() + kSearchSideMargin + kMagnifierWidth / 2.0, box.center().y()));
-  FieldChrome::paintBorder(painter, box, FieldChrome::borderColor(focused ? FieldState::focused : FieldState::idle));
+  FieldChrome::paintBorder(painter, box,
+                           FieldChrome::mixColors(FieldChrome::borderColor(FieldState::idle),
+                                                  FieldChrome::borderColor(FieldState::focused), m_focusProgress));
+}
+
+void SearchField::animateFocus(bool focused) {
+  // The border's change has a fixed length, whatever the effects intensity.
+  m_focusAnimation->stop();
+  const double target = focused ? 1.0 : 0.0;
+  if (!isVisible()) {
+    m_focusProgress = target;
+    update();
+    return;
+  }
+  m_focusAnimation->setDuration(static_cast<int>(FieldChrome::kBorderAnimationSeconds * 1000));
+  m_focusAnimation->setStartValue(m_focusProgress);
+  m_focusAnimation->setEndValue(target);
+  m_focusAnimation->start();
 }
 
 void SearchField::mousePressEvent(QMouseEvent* event) {
@@ -156,7 +179,8 @@ void SearchField::changeEvent(QEvent* event) {
 }
 
 bool SearchField::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == m_lineEdit && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) update();
+  if (watched == m_lineEdit && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+    animateFocus(event->type() == QEvent::FocusIn);
   return QWidget::eventFilter(watched, event);
 }
 

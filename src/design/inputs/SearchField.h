@@ -9,6 +9,7 @@
 
 class QAbstractButton;
 class QLineEdit;
+class QVariantAnimation;
 
 namespace vorn::VornFoundation {
 
@@ -57,10 +58,13 @@ class SearchField : public QWidget {
   void applyOptions();
   void layoutChildren();
   void updateLook();
+  void animateFocus(bool focused);
 
   SearchFieldOptions m_options;
   QLineEdit* m_lineEdit;
   QAbstractButton* m_clearButton;
+  QVariantAnimation* m_focusAnimation;
+  double m_focusProgress = 0.0;  // 0: idle border, 1: focused border
 };
 
 }  // namespace vorn::VornFoundation
