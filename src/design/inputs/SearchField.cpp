@@ -1,0 +1,187 @@
+#include "design/inputs/SearchField.h"
+
+#include "design/foundation/AccessibilitySlug.h"
+#include "design/foundation/FoundationAccessibility.h"
+#include "design/foundation/VornIcon.h"
+#include "design/inputs/FieldChrome.h"
+#include "design/tokens/Palette.h"
+#include "design/tokens/Typography.h"
+
+#include <QAbstractButton>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QVariantAnimation>
+
+namespace vorn::VornFoundation {
+namespace {
+
+constexpr double kSearchSideMargin = 12.0;
+constexpr double kSearchSpacing = 8.0;
+constexpr double kMagnifierWidth = 16.0;
+constexpr double kClearSize = 18.0;
+
+QColor mutedSearchColor() { return Palette::srgb(0.51, 0.478, 0.447); }
+
+// The clear button: a painted "xmark.circle.fill" in an 18-point square that never takes the focus.
+class SearchClearButton final : public QAbstractButton {
+ public:
+  explicit SearchClearButton(QWidget* parent) : QAbstractButton(parent) {
+    setFocusPolicy(Qt::NoFocus);
+    setCursor(Qt::ArrowCursor);
+    setFixedSize(static_cast<int>(kClearSize), static_cast<int>(kClearSize));
+    setAccessibility(this, QStringLiteral("vorn-foundation-search-clear"), tr("Clear search"));
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    VornIcon(QStringLiteral("xmark.circle.fill"), 13, mutedSearchColor()).paint(painter, QRectF(rect()).center());
+  }
+};
+
+}  // namespace
+
+SearchField::SearchField(SearchFieldOptions options, QWidget* parent)
+    : QWidget(parent),
+      m_options(std::move(options)),
+      m_lineEdit(new QLineEdit(this)),
+      m_clearButton(new SearchClearButton(this)),
+      m_focusAnimation(makeEaseOutAnimation(this)) {
+  QObject::connect(m_focusAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+    m_focusProgress = value.toDouble();
+    update();
+  });
+  installAccessibilityFactory();
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  setFocusProxy(m_lineEdit);
+  m_lineEdit->setFrame(false);
+  m_lineEdit->setAttribute(Qt::WA_MacShowFocusRect, false);
+  m_lineEdit->setFont(VornTypography::system13Medium.font());
+  m_lineEdit->installEventFilter(this);
+  QObject::connect(m_lineEdit, &QLineEdit::textEdited, this, [this](const QString& text) {
+    m_options.text.set(text);
+    updateLook();
+  });
+  QObject::connect(m_lineEdit, &QLineEdit::textChanged, this, [this](const QString&) { updateLook(); });
+  QObject::connect(m_clearButton, &QAbstractButton::clicked, this, [this] {
+    m_lineEdit->clear();
+    m_options.text.set(QString());
+    m_lineEdit->setFocus(Qt::OtherFocusReason);
+    updateLook();
+  });
+  applyOptions();
+}
+
+void SearchField::setOptions(SearchFieldOptions options) {
+  m_options = std::move(options);
+  applyOptions();
+}
+
+void SearchField::applyOptions() {
+  m_lineEdit->setPlaceholderText(m_options.placeholder);
+  setAccessibility(this,
+                   accessibilityIdentifier(m_options.accessibilityIdentifier, QStringLiteral("vorn-foundation-search-"),
+                                           m_options.placeholder),
+                   m_options.placeholder);
+  refresh();
+}
+
+void SearchField::refresh() {
+  const QString text = m_options.text.get();
+  if (m_lineEdit->text() != text) m_lineEdit->setText(text);
+  updateLook();
+}
+
+QString SearchField::accessibilityValue() const { return m_lineEdit->text(); }
+
+QRectF SearchField::boxRect() const { return FieldChrome::fieldBoxRect(QRectF(rect()), kVisualHeight); }
+
+QSize SearchField::sizeHint() const { return QSize(220, static_cast<int>(kMinimumHitHeight)); }
+QSize SearchField::minimumSizeHint() const { return QSize(80, static_cast<int>(kMinimumHitHeight)); }
+
+void SearchField::layoutChildren() {
+  const QRectF box = boxRect();
+  const double left = box.left() + kSearchSideMargin + kMagnifierWidth + kSearchSpacing;
+  double right = box.right() - kSearchSideMargin;
+  if (!m_clearButton->isHidden()) {
+    m_clearButton->move(static_cast<int>(right - kClearSize), static_cast<int>(box.center().y() - kClearSize / 2.0));
+    right -= kClearSize + kSearchSpacing;
+  }
+  const int editHeight = m_lineEdit->sizeHint().height();
+  m_lineEdit->setGeometry(static_cast<int>(left), static_cast<int>(box.center().y() - editHeight / 2.0),
+                          std::max(0, static_cast<int>(right - left)), editHeight);
+}
+
+void SearchField::updateLook() {
+  // The line edit sits on the painted box: no base of its own, text in the palette's colours, dimmed with the
+  // rest of the field while disabled.
+  const double opacity = isEnabled() ? 1.0 : FieldChrome::kDisabledOpacity;
+  QPalette palette = m_lineEdit->palette();
+  for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+    palette.setColor(group, QPalette::Base, Qt::transparent);
+    palette.setColor(group, QPalette::Window, Qt::transparent);
+    palette.setColor(group, QPalette::Text, Palette::withOpacity(Palette::srgb(0.929, 0.91, 0.878), opacity));
+    palette.setColor(group, QPalette::PlaceholderText, Palette::withOpacity(mutedSearchColor(), opacity));
+  }
+  m_lineEdit->setPalette(palette);
+  m_lineEdit->setAutoFillBackground(false);
+  m_clearButton->setVisible(!m_lineEdit->text().isEmpty());
+  layoutChildren();
+  update();
+}
+
+void SearchField::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setOpacity(isEnabled() ? 1.0 : FieldChrome::kDisabledOpacity);
+  const QRectF box = boxRect();
+  FieldChrome::paintFill(painter, box, FieldFill::searchOrNumeric);
+  const bool focused = m_lineEdit->hasFocus();
+  const QColor magnifier = focused ? Palette::srgb(0.639, 0.227, 0.322) : mutedSearchColor();
+  VornIcon(QStringLiteral("magnifyingglass"), 12, magnifier)
+      .paint(painter, QPointF(box.left() + kSearchSideMargin + kMagnifierWidth / 2.0, box.center().y()));
+  FieldChrome::paintBorder(painter, box,
+                           FieldChrome::mixColors(FieldChrome::borderColor(FieldState::idle),
+                                                  FieldChrome::borderColor(FieldState::focused), m_focusProgress));
+}
+
+void SearchField::animateFocus(bool focused) {
+  // The border's change has a fixed length, whatever the effects intensity.
+  m_focusAnimation->stop();
+  const double target = focused ? 1.0 : 0.0;
+  if (!isVisible()) {
+    m_focusProgress = target;
+    update();
+    return;
+  }
+  m_focusAnimation->setDuration(static_cast<int>(FieldChrome::kBorderAnimationSeconds * 1000));
+  m_focusAnimation->setStartValue(m_focusProgress);
+  m_focusAnimation->setEndValue(target);
+  m_focusAnimation->start();
+}
+
+void SearchField::mousePressEvent(QMouseEvent* event) {
+  // A press anywhere in the hit area (taller than the drawn box) focuses the text.
+  m_lineEdit->setFocus(Qt::MouseFocusReason);
+  event->accept();
+}
+
+void SearchField::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  layoutChildren();
+}
+
+void SearchField::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::EnabledChange) updateLook();
+}
+
+bool SearchField::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == m_lineEdit && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+    animateFocus(event->type() == QEvent::FocusIn);
+  return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace vorn::VornFoundation

@@ -1,0 +1,84 @@
+#include "design/overlay/PopupPortalContainer.h"
+
+#include "design/foundation/FoundationAccessibility.h"
+#include "design/overlay/OverlayHost.h"
+#include "design/overlay/PopupPortal.h"
+
+#include <QRegion>
+
+namespace vorn::VornFoundation {
+
+PopupPortalContainer::PopupPortalContainer(PopupPortal* portal, QWidget* content, QWidget* parent)
+    : QWidget(parent), m_portal(portal), m_content(content), m_layer(new QWidget(this)) {
+  if (!portal->parent()) portal->setParent(this);
+  m_content->setParent(this);
+  ViewEnvironment::set(this, Environment::popupPortal, QPointer<PopupPortal>(portal));
+  ViewEnvironment::set(this, Environment::popupCoordinateSpace, QPointer<QWidget>(this));
+  setAccessibility(m_layer, QStringLiteral("popup-portal-overlay-layer"), tr("Popup overlay"));
+  m_layer->setProperty("vornOverlayLayer", true);
+  m_layer->setAttribute(Qt::WA_TransparentForMouseEvents, true);
+  m_content->show();
+  m_layer->show();
+  m_layer->raise();
+  QObject::connect(portal, &PopupPortal::activeItemChanged, this, [this] { rebuild(); });
+}
+
+PopupPortalContainer::~PopupPortalContainer() {
+  if (m_portal) QObject::disconnect(m_portal, nullptr, this, nullptr);
+}
+
+QSize PopupPortalContainer::sizeHint() const { return m_content->sizeHint(); }
+QSize PopupPortalContainer::minimumSizeHint() const { return m_content->minimumSizeHint(); }
+
+void PopupPortalContainer::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  m_content->setGeometry(rect());
+  m_layer->setGeometry(rect());
+}
+
+void PopupPortalContainer::rebuild() {
+  // A replaced item (the same owner moving its popup) rebuilds the host with the new anchor.
+  if (m_host) {
+    m_host->hide();
+    m_host->deleteLater();
+    m_host = nullptr;
+  }
+  followSurface(QRectF());
+  if (!m_portal || !m_portal->isPresented() || !m_portal->activeItem()) return;
+  const PopupOverlayItem& item = *m_portal->activeItem();
+  const QString id = item.id;
+  QPointer<PopupPortal> portal = m_portal;
+  // No safe-area insets on the desktop: the item's rectangles are the host's.
+  Binding<bool> isPresented([portal] { return portal && portal->isPresented(); },
+                            [portal, id](const bool& value) {
+                              if (!value && portal) portal->dismiss(id);
+                            });
+  auto ownHover = item.onSurfaceHover;
+  OverlayHostOptions options{isPresented,
+                             item.anchor,
+                             item.interactiveAnchor,
+                             item.placement,
+                             item.gap,
+                             {OverlayInteractionMode::transient, true},
+                             [portal, id, ownHover](bool hovered) {
+                               if (portal) portal->setSurfaceHovered(hovered, id);
+                               if (ownHover) ownHover(hovered);
+                             },
+                             item.keepsAnchorInteractive};
+  QWidget* content = item.content ? item.content() : new QWidget;
+  m_host = new OverlayHost(std::move(options), content, m_layer);
+  m_host->setSurfaceFrameObserver([this](const QRectF& frame) { followSurface(frame); });
+  followSurface(m_host->surfaceFrame());
+}
+
+void PopupPortalContainer::followSurface(const QRectF& frame) {
+  if (frame.isEmpty()) {
+    m_layer->setAttribute(Qt::WA_TransparentForMouseEvents, true);
+    m_layer->clearMask();
+    return;
+  }
+  m_layer->setMask(QRegion(frame.toAlignedRect()));
+  m_layer->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+}
+
+}  // namespace vorn::VornFoundation

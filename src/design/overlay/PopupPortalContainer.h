@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+namespace vorn::VornFoundation {
+
+class OverlayHost;
+class PopupPortal;
+
+// Wraps a window's content for its popup portal: the content fills the container, sees the portal and the
+// container (whose coordinates the popups' rectangles are in) in its environment, and the portal's layer lies over
+// it. The layer ("popup-portal-overlay-layer", "Popup overlay") is empty and takes no input while the portal is
+// idle; while a popup is active it holds one transient overlay host for the item, which an outside press or
+// scroll or Escape closes through the portal (naming the item, so it never closes a later one). The layer is
+// masked to the popup surface, so everything else still reaches the content.
+class PopupPortalContainer : public QWidget {
+  Q_OBJECT
+
+ public:
+  // Takes `content` as its child. The portal is kept for the container's life (it becomes the container's child
+  // when it has no parent).
+  PopupPortalContainer(PopupPortal* portal, QWidget* content, QWidget* parent = nullptr);
+  ~PopupPortalContainer() override;
+
+  PopupPortal* portal() const { return m_portal; }
+  QWidget* content() const { return m_content; }
+  QWidget* layer() const { return m_layer; }
+  OverlayHost* host() const { return m_host; }
+
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void rebuild();
+  void followSurface(const QRectF& frame);
+
+  QPointer<PopupPortal> m_portal;
+  QWidget* m_content;
+  QWidget* m_layer;
+  QPointer<OverlayHost> m_host;
+};
+
+}  // namespace vorn::VornFoundation

@@ -1,0 +1,172 @@
+#include "OverlayTestSupport.h"
+#include "ShownWindowFixture.h"
+#include "design/inputs/SearchField.h"
+#include "design/overlay/OverlayHost.h"
+#include "design/overlay/Popup.h"
+#include "design/overlay/PopupPicker.h"
+#include "design/overlay/PopupPortal.h"
+#include "design/overlay/PopupPortalContainer.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QLineEdit>
+
+#include <gtest/gtest.h>
+
+namespace vorn::VornFoundation {
+namespace {
+
+QStringList labelsOf(const QList<PopupOption>& options) {
+  QStringList labels;
+  for (const PopupOption& option : options) labels << option.label;
+  return labels;
+}
+
+TEST(PopupPickerFilter, MatchesAnywhereInLabelOrDetailIgnoringCase) {
+  const QList<PopupOption> options = {
+      popupOption(1, QStringLiteral("Built-in Speakers")),
+      popupOption(2, QStringLiteral("Studio Monitors"), QStringLiteral("USB audio")),
+      popupOption(3, QStringLiteral("AirPods")),
+  };
+  struct Case {
+    const char* search;
+    QStringList expected;
+  } cases[] = {
+      {"", {"Built-in Speakers", "Studio Monitors", "AirPods"}},
+      {"   ", {"Built-in Speakers", "Studio Monitors", "AirPods"}},
+      {"\t ", {"Built-in Speakers", "Studio Monitors", "AirPods"}},
+      {"pe", {"Built-in Speakers"}},  // "Speakers": inside a word, upper case in the label
+      {"  iRp ", {"AirPods"}},        // trimmed, case-insensitive
+      {"usb", {"Studio Monitors"}},   // only in the detail
+      {"xyz", {}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(labelsOf(PopupPicker::filteredOptions(options, QString::fromUtf8(c.search))), c.expected) << c.search;
+}
+
+TEST(PopupPickerRows, HeadersFollowTheFilteredList) {
+  const QList<PopupOption> options = {
+      popupOption(1, QStringLiteral("One"), std::nullopt, false, QStringLiteral("A")),
+      popupOption(2, QStringLiteral("Two"), std::nullopt, false, QStringLiteral("A")),
+      popupOption(3, QStringLiteral("Three"), std::nullopt, false, QStringLiteral("B")),
+  };
+  EXPECT_EQ(PopupPicker::rowsFor(options),
+            (QList<PopupPickerRow>{{QStringLiteral("A"), 0, 0}, {std::nullopt, 0, 1}, {QStringLiteral("B"), 8, 2}}));
+  EXPECT_EQ(PopupPicker::rowsFor(PopupPicker::filteredOptions(options, QStringLiteral("thr"))),
+            (QList<PopupPickerRow>{{QStringLiteral("B"), 0, 0}}));
+}
+
+// An "Output Device" picker at the top of a portal container, with a second picker under it.
+class PopupPickerTest : public OverlayWindowFixture {
+ protected:
+  void SetUp() override {
+    OverlayWindowFixture::SetUp();
+    auto* content = new QWidget;
+    PopupPickerOptions options{
+        QStringLiteral("Output Device"),
+        {popupOption(QStringLiteral("builtin"), QStringLiteral("Built-in Speakers")),
+         popupOption(QStringLiteral("usb"), QStringLiteral("Studio Monitors"), QStringLiteral("USB audio")),
+         popupOption(QStringLiteral("hdmi"), QStringLiteral("Display"), std::nullopt, true)},
+        popupSelection(selection.binding()),
+        false,
+        220,
+        [this](const QVariant& value) { chosen << value.toString(); },
+        std::nullopt,
+        QStringLiteral("Search devices"),
+        std::nullopt,
+        {},
+        std::nullopt,
+        std::nullopt};
+    picker = new PopupPicker(options, content);
+    picker->setGeometry(20, 20, 240, 28);
+    options.label = QStringLiteral("Input Device");
+    other = new PopupPicker(options, content);
+    other->setGeometry(20, 200, 240, 28);
+    portal = new PopupPortal;
+    container = new PopupPortalContainer(portal, content, &window);
+    container->setGeometry(window.rect());
+    showWindow();
+  }
+  QWidget* list() const { return container->host() ? container->host()->content() : nullptr; }
+  QAbstractButton* option(const char* identifier) const {
+    return list() ? list()->findChild<QAbstractButton*>(QString::fromUtf8(identifier)) : nullptr;
+  }
+  QPoint centreOf(const QWidget* widget) const { return widget->mapTo(&window, widget->rect().center()); }
+
+  CountingBinding<QString> selection{QStringLiteral("builtin")};
+  QStringList chosen;
+  PopupPicker* picker = nullptr;
+  PopupPicker* other = nullptr;
+  PopupPortal* portal = nullptr;
+  PopupPortalContainer* container = nullptr;
+};
+
+TEST_F(PopupPickerTest, OpensBelowTheTriggerWithItsIdentifiers) {
+  EXPECT_EQ(picker->trigger()->objectName(), QStringLiteral("vorn-popup-picker-output-device"));
+  EXPECT_EQ(picker->trigger()->height(), 28);
+  EXPECT_EQ(picker->displayText(), QStringLiteral("Built-in Speakers"));
+  click(centreOf(picker->trigger()));
+  ASSERT_TRUE(picker->isPresented());
+  ASSERT_TRUE(list());
+  EXPECT_EQ(container->host()->surfaceFrame().topLeft(), QPointF(20, 20 + 28 + 3));
+  // The whole list shows: search (44 + 4), two 30-point rows, one 40-point row, margins of 4.
+  EXPECT_EQ(container->host()->surfaceFrame().size(), QSizeF(220, 4 + 48 + 30 + 40 + 30 + 4));
+  EXPECT_TRUE(option("vorn-popup-option-output-device-built-in-speakers"));
+  EXPECT_TRUE(list()->findChild<SearchField*>(QStringLiteral("vorn-popup-search-output-device")));
+  EXPECT_EQ(option("vorn-popup-option-output-device-display")->accessibleDescription(), QStringLiteral("Disabled"));
+  EXPECT_TRUE(option("vorn-popup-option-output-device-built-in-speakers")->property("accessibilitySelected").toBool());
+  // A click on the open trigger closes it.
+  click(centreOf(picker->trigger()));
+  EXPECT_FALSE(picker->isPresented());
+  EXPECT_FALSE(portal->isPresented());
+}
+
+TEST_F(PopupPickerTest, TypingFiltersAndAChoiceWritesTellsAndCloses) {
+  click(centreOf(picker->trigger()));
+  auto* search = list()->findChild<SearchField*>();
+  ASSERT_TRUE(search);
+  QTest::keyClicks(search->lineEdit(), QStringLiteral("usb"));
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);  // the event loop would place the surface
+  EXPECT_EQ(picker->search(), QStringLiteral("usb"));
+  EXPECT_FALSE(option("vorn-popup-option-output-device-built-in-speakers"));
+  QAbstractButton* monitors = option("vorn-popup-option-output-device-studio-monitors");
+  ASSERT_TRUE(monitors);
+  click(centreOf(monitors));
+  EXPECT_EQ(*selection.value, QStringLiteral("usb"));
+  EXPECT_EQ(chosen, QStringList{QStringLiteral("usb")});
+  EXPECT_FALSE(picker->isPresented());
+  EXPECT_FALSE(portal->isPresented());
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(picker->search().isEmpty());  // closing cleared the search
+  EXPECT_EQ(picker->trigger()->text(), QStringLiteral("Studio Monitors"));
+}
+
+TEST_F(PopupPickerTest, DisabledOptionsAndNoMatches) {
+  click(centreOf(picker->trigger()));
+  QAbstractButton* display = option("vorn-popup-option-output-device-display");
+  ASSERT_TRUE(display);
+  click(centreOf(display));
+  EXPECT_EQ(*selection.writes, 0);
+  EXPECT_TRUE(picker->isPresented());
+  QTest::keyClicks(list()->findChild<SearchField*>()->lineEdit(), QStringLiteral("zzz"));
+  bool shown = false;
+  for (QLabel* label : list()->findChildren<QLabel*>())
+    if (label->text() == QStringLiteral("No matches")) shown = label->isVisible();
+  EXPECT_TRUE(shown);
+}
+
+TEST_F(PopupPickerTest, OutsideClickClosesAndLandsAndOnlyOnePopupIsOpen) {
+  click(centreOf(picker->trigger()));
+  ASSERT_TRUE(picker->isPresented());
+  // Another picker's trigger: the click lands, closes the first and opens the second.
+  click(centreOf(other->trigger()));
+  EXPECT_FALSE(picker->isPresented());
+  EXPECT_TRUE(other->isPresented());
+  EXPECT_TRUE(portal->isPresenting(other->popup()->popupID()));
+  QTest::keyClick(&window, Qt::Key_Escape);
+  EXPECT_FALSE(other->isPresented());
+  EXPECT_EQ(*selection.writes, 0);
+}
+
+}  // namespace
+}  // namespace vorn::VornFoundation
