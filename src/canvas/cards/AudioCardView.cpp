@@ -1,6 +1,7 @@
 #include "canvas/cards/AudioCardView.h"
 
 #include "canvas/cards/CardFaceText.h"
+#include "canvas/cards/CardLayoutFade.h"
 #include "editor/CanvasEnvironment.h"
 #include "editor/WaveformCache.h"
 
@@ -169,7 +170,8 @@ void AudioCardMediaSurface::paintEvent(QPaintEvent*) {
 AudioCardView::AudioCardView(AudioCardFaceOptions options, QWidget* parent)
     : QWidget(parent),
       m_options(std::move(options)),
-      m_feed(new AudioEnvelopeFeed(m_options.card.assetID, m_options.snapshotEnvelope, this)) {
+      m_feed(new AudioEnvelopeFeed(m_options.card.assetID, m_options.snapshotEnvelope, this)),
+      m_fade(new CardLayoutFade(this)) {
   connect(m_feed, &AudioEnvelopeFeed::changed, this, qOverload<>(&QWidget::update));
 }
 
@@ -186,10 +188,12 @@ QString AudioCardView::title() const {
 
 void AudioCardView::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
+  m_fade->sync(CanvasEnvironment::of(this).canvasShowCaptions);
   m_feed->load(CanvasEnvironment::of(this).assetURLResolver);
 }
 
 void AudioCardView::paintEvent(QPaintEvent*) {
+  m_fade->sync(CanvasEnvironment::of(this).canvasShowCaptions);
   QPainter painter(this);
   paintFace(painter, QRectF(rect()));
 }
@@ -243,7 +247,7 @@ void AudioCardView::paintFace(QPainter& painter, const QRectF& card) const {
     AudioCardMediaSurface::paintWaveform(p, waveform, envelope, palette, s);
   };
   paintCardChrome(painter, card, style, s, environment.canvasSuppressSnapshotChrome, content,
-                  environment.canvasShowCaptions ? 1.0 : 0.92);
+                  m_fade->opacity(environment.canvasShowCaptions));
 }
 
 }  // namespace vorn

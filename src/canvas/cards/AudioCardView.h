@@ -17,6 +17,8 @@
 
 namespace vorn {
 
+class CardLayoutFade;
+
 class WaveformCache;
 
 // The colours of the audio face by card kind: music cards have their own, every other kind the audio ones.
@@ -116,6 +118,9 @@ class AudioCardView : public QWidget {
   // The header band's title: the card's label, else its asset's name, else nothing.
   QString title() const;
 
+  // The opacity of the header and picture, which eases when captions are turned on or off.
+  const CardLayoutFade& layoutFade() const { return *m_fade; }
+
   // Paints the whole face into `card` (shadows fall outside it).
   void paintFace(QPainter& painter, const QRectF& card) const;
 
@@ -126,6 +131,7 @@ class AudioCardView : public QWidget {
  private:
   AudioCardFaceOptions m_options;
   AudioEnvelopeFeed* m_feed;
+  CardLayoutFade* m_fade;
 };
 
 }  // namespace vorn

@@ -8,13 +8,13 @@
 #include "model/Hasher.h"
 #include "modifiers/visual/CropRotateModifier.h"
 #include "render/export/ModifierPreviewPipeline.h"
+#include "storage/SaveScheduler.h"
 
 #include <QFuture>
 #include <QPainter>
-#include <QTimer>
 #include <QWidget>
-#include <QtConcurrent/QtConcurrentRun>
 
+#include <chrono>
 #include <cmath>
 
 namespace vorn {
@@ -80,12 +80,24 @@ void paintCropRotatedImage(QPainter& painter, const QRectF& target, const QImage
 }
 
 ImageCardMediaSurface::ImageCardMediaSurface(QWidget* host, ImageCardMediaInputs inputs)
-    : QObject(host), m_host(host), m_inputs(std::move(inputs)) {
+    : QObject(host), m_host(host), m_inputs(std::move(inputs)), m_scheduler(std::make_shared<QtSaveScheduler>()) {
   m_previewable = ModifierPreviewPipeline::previewableModifiers(m_inputs.card.modifiers);
   Hasher hasher;
   ContentHash(m_inputs.card).hash(hasher);
   m_content = hasher.finalize();
   if (m_host) connect(this, &ImageCardMediaSurface::changed, m_host, qOverload<>(&QWidget::update));
+}
+
+ImageCardMediaSurface::~ImageCardMediaSurface() {
+  // A pending load would call back into this surface.
+  if (m_debounceTimer) m_scheduler->cancelTimer(*m_debounceTimer);
+}
+
+void ImageCardMediaSurface::setScheduler(std::shared_ptr<SaveScheduler> scheduler) {
+  if (!scheduler) return;
+  if (m_debounceTimer) m_scheduler->cancelTimer(*m_debounceTimer);
+  m_debounceTimer.reset();
+  m_scheduler = std::move(scheduler);
 }
 
 ImageZoomBucket ImageCardMediaSurface::effectiveBucket() const {
@@ -106,6 +118,8 @@ void ImageCardMediaSurface::refresh() {
 void ImageCardMediaSurface::startLoad(const LoadKey& key) {
   m_loadKey = key;
   const std::uint64_t token = ++m_loadToken;
+  if (m_debounceTimer) m_scheduler->cancelTimer(*m_debounceTimer);
+  m_debounceTimer.reset();
   if (!m_inputs.rendersMediaPixels && !m_inputs.onNaturalSize) return;
   const std::optional<QUrl> url = CanvasEnvironment::of(m_host).assetURLResolver(m_inputs.card.assetID);
   if (!url) return;
@@ -142,7 +156,12 @@ void ImageCardMediaSurface::continueLoad(std::uint64_t token, const QUrl& url, I
     return;
   }
   // A change of resolution waits, and cards that change together spread their loads.
-  QTimer::singleShot(kDebounceMilliseconds + imageLoadStaggerMilliseconds(m_inputs.card.assetID), this, fetch);
+  if (m_debounceTimer) m_scheduler->cancelTimer(*m_debounceTimer);
+  const std::chrono::milliseconds delay(kDebounceMilliseconds + imageLoadStaggerMilliseconds(m_inputs.card.assetID));
+  m_debounceTimer = m_scheduler->startTimer(delay, [this, fetch] {
+    m_debounceTimer.reset();
+    fetch();
+  });
 }
 
 std::optional<QImage> ImageCardMediaSurface::sourceImage() const {
@@ -193,14 +212,18 @@ void ImageCardMediaSurface::startFilterRebuild(const FilterRebuildKey& key) {
   const QUuid cardID = m_inputs.card.id;
   const std::uint64_t content = m_content;
   // The render runs to its end even when superseded; its result stays in the pipeline's shared cache.
-  QtConcurrent::run([image, modifiers, cardID, content] {
-    return ModifierPreviewPipeline::render(image, modifiers, cardID, content);
-  }).then(this, [this, token, previewKeyNow](QImage preview) {
-    if (token != m_filterToken) return;
-    m_filteredThumbnail = std::move(preview);
-    m_lastFilterKey = previewKeyNow;
-    Q_EMIT changed();
-  });
+  auto preview = std::make_shared<QImage>();
+  const QPointer<ImageCardMediaSurface> self(this);
+  m_scheduler->runInBackground(
+      [preview, image, modifiers, cardID, content] {
+        *preview = ModifierPreviewPipeline::render(image, modifiers, cardID, content);
+      },
+      [self, preview, token, previewKeyNow] {
+        if (!self || token != self->m_filterToken) return;
+        self->m_filteredThumbnail = std::move(*preview);
+        self->m_lastFilterKey = previewKeyNow;
+        Q_EMIT self->changed();
+      });
 }
 
 void ImageCardMediaSurface::paint(QPainter& painter, const QRectF& area) const {

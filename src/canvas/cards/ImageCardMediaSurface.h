@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QPainter;
@@ -22,6 +23,7 @@ class QWidget;
 namespace vorn {
 
 class HardwareProfile;
+class SaveScheduler;
 
 // The thumbnail resolution a surface loads now: pinned to what it loaded last while the canvas pans or zooms, the
 // largest at full fidelity, at most standard on a machine that should save media quality, else the zoom's bucket
@@ -58,6 +60,10 @@ class ImageCardMediaSurface : public QObject {
   static constexpr int kDebounceMilliseconds = 150;
 
   ImageCardMediaSurface(QWidget* host, ImageCardMediaInputs inputs);
+  ~ImageCardMediaSurface() override;
+
+  // The timers of the load debounce and the thread of the modifier preview; Qt's by default.
+  void setScheduler(std::shared_ptr<SaveScheduler> scheduler);
 
   // Re-reads the environment and (re)starts the load or the preview build when what they depend on changed. Hosts
   // call it when shown and whenever they paint.
@@ -109,6 +115,8 @@ class ImageCardMediaSurface : public QObject {
   std::optional<QImage> m_filteredThumbnail;
   std::optional<PreviewKey> m_lastFilterKey;
 
+  std::shared_ptr<SaveScheduler> m_scheduler;
+  std::optional<std::uint64_t> m_debounceTimer;
   std::optional<LoadKey> m_loadKey;
   std::uint64_t m_loadToken = 0;
   std::optional<FilterRebuildKey> m_filterKey;

@@ -2,6 +2,7 @@
 
 #include "canvas/cards/CardChrome.h"
 #include "canvas/cards/CardFaceText.h"
+#include "canvas/cards/CardLayoutFade.h"
 #include "editor/CanvasEnvironment.h"
 
 #include <QPainter>
@@ -48,6 +49,7 @@ ImageCardView::ImageCardView(ImageCardFaceOptions options, QWidget* parent)
   inputs.onNaturalSize = m_options.onNaturalSize;
   inputs.rendersMediaPixels = true;
   m_surface = new ImageCardMediaSurface(this, std::move(inputs));
+  m_fade = new CardLayoutFade(this);
 }
 
 QString ImageCardView::title() const {
@@ -58,10 +60,12 @@ QString ImageCardView::title() const {
 
 void ImageCardView::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
+  m_fade->sync(CanvasEnvironment::of(this).canvasShowCaptions);
   m_surface->refresh();
 }
 
 void ImageCardView::paintEvent(QPaintEvent*) {
+  m_fade->sync(CanvasEnvironment::of(this).canvasShowCaptions);
   if (isVisible()) m_surface->refresh();
   QPainter painter(this);
   paintFace(painter, QRectF(rect()));
@@ -108,7 +112,7 @@ void ImageCardView::paintFace(QPainter& painter, const QRectF& card) const {
                QColor(0, 0, 0, static_cast<int>(0.2 * 255)));
   };
   paintCardChrome(painter, card, style, s, environment.canvasSuppressSnapshotChrome, content,
-                  environment.canvasShowCaptions ? 1.0 : 0.92);
+                  m_fade->opacity(environment.canvasShowCaptions));
 }
 
 }  // namespace vorn

@@ -12,6 +12,8 @@
 
 namespace vorn {
 
+class CardLayoutFade;
+
 struct ImageCardFaceOptions {
   CanvasCard card;
   bool isSelected = false;
@@ -47,6 +49,9 @@ class ImageCardView : public QWidget {
   QString title() const;
   ImageCardMediaSurface& mediaSurface() { return *m_surface; }
 
+  // The opacity of the header and picture, which eases when captions are turned on or off.
+  const CardLayoutFade& layoutFade() const { return *m_fade; }
+
   // Paints the whole face into `card` (the shadows fall outside it).
   void paintFace(QPainter& painter, const QRectF& card) const;
 
@@ -57,6 +62,7 @@ class ImageCardView : public QWidget {
  private:
   ImageCardFaceOptions m_options;
   ImageCardMediaSurface* m_surface;
+  CardLayoutFade* m_fade;
 };
 
 }  // namespace vorn
