@@ -11,12 +11,14 @@
 #include "design/property/StraighteningDial.h"
 #include "design/tokens/Palette.h"
 
+#include <QAccessible>
 #include <QDateTime>
 #include <QGuiApplication>
 #include <QWindow>
 #include <QImage>
 #include <QPainter>
 #include <QStringList>
+#include <QVariantAnimation>
 
 #include <gtest/gtest.h>
 
@@ -676,6 +678,62 @@ TEST_F(PropertyControlsTest, FadeEnvelopeLimitsEachFadeByTheOther) {
   }
 }
 
+TEST_F(PropertyControlsTest, FadeEnvelopeHandlesAreAdjustableElementsOfTheirOwn) {
+  CountingBinding<double> in(1.0);
+  CountingBinding<double> out(3.8);
+  auto* envelope = place(new ClipFadeEnvelope(envelopeOptions(in.binding(), out.binding(), 5, m_log.editingChanged())));
+  envelope->setFixedWidth(320);
+  m_layout->activate();
+  QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(envelope);
+  ASSERT_NE(accessible, nullptr);
+  ASSERT_EQ(accessible->childCount(), 3);
+  EXPECT_EQ(accessible->child(0)->object(), envelope->curveSelector());
+  const struct {
+    ClipFadeEnvelope::Handle handle;
+    const char* name;
+    const char* value;
+  } handles[] = {{ClipFadeEnvelope::Handle::fadeIn, "Fade In", "1.0 s"},
+                 {ClipFadeEnvelope::Handle::fadeOut, "Fade Out", "3.8 s"}};
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(handles[i].name);
+    QAccessibleInterface* child = accessible->child(i + 1);
+    ASSERT_NE(child, nullptr);
+    EXPECT_EQ(child->object(), envelope->handleElement(handles[i].handle));
+    EXPECT_EQ(child->role(), QAccessible::Slider);
+    EXPECT_EQ(child->text(QAccessible::Name), QString::fromUtf8(handles[i].name));
+    EXPECT_EQ(child->text(QAccessible::Value), QString::fromUtf8(handles[i].value));
+    EXPECT_EQ(child->text(QAccessible::Description), QStringLiteral("Drag horizontally to adjust duration"));
+    ASSERT_NE(child->actionInterface(), nullptr);
+    EXPECT_EQ(child->actionInterface()->actionNames(), QStringList({QAccessibleActionInterface::increaseAction(),
+                                                                    QAccessibleActionInterface::decreaseAction()}));
+    // The element lies over its handle's column, where a pointer would grab it.
+    EXPECT_EQ(child->rect().center(),
+              envelope->mapToGlobal(envelope->handleColumn(handles[i].handle).toAlignedRect().center()));
+  }
+  // Steps of 0.1 s (a twentieth of the clip, at most 0.1 s), each fade limited by what the other leaves of the 5 s
+  // clip; no drag callbacks run.
+  QAccessibleActionInterface* fadeOut = accessible->child(2)->actionInterface();
+  QAccessibleActionInterface* fadeIn = accessible->child(1)->actionInterface();
+  fadeOut->doAction(QAccessibleActionInterface::increaseAction());
+  EXPECT_NEAR(*out.value, 3.9, 1e-9);
+  fadeOut->doAction(QAccessibleActionInterface::increaseAction());
+  fadeOut->doAction(QAccessibleActionInterface::increaseAction());
+  EXPECT_NEAR(*out.value, 4.0, 1e-9);
+  EXPECT_EQ(accessible->child(2)->text(QAccessible::Value), QStringLiteral("4.0 s"));
+  fadeIn->doAction(QAccessibleActionInterface::decreaseAction());
+  fadeIn->doAction(QAccessibleActionInterface::decreaseAction());
+  EXPECT_NEAR(*in.value, 0.8, 1e-9);
+  EXPECT_EQ(accessible->child(1)->text(QAccessible::Value), QStringLiteral("0.8 s"));
+  EXPECT_TRUE(m_log.events.isEmpty());
+  envelope->setEnabled(false);
+  fadeIn->doAction(QAccessibleActionInterface::increaseAction());
+  EXPECT_NEAR(*in.value, 0.8, 1e-9) << "a disabled envelope is not adjusted";
+  envelope->setEnabled(true);
+  envelope->setOptions(
+      {in.binding(), out.binding(), Binding<FadeCurve>::stored(FadeCurve::linear), 5, false, {}, true, std::nullopt});
+  EXPECT_EQ(accessible->childCount(), 2) << "without the selector only the handles remain";
+}
+
 TEST_F(PropertyControlsTest, FadeEnvelopeClickWithoutMovingMovesTheFadeToThePointer) {
   CountingBinding<double> in(1.0);
   CountingBinding<double> out(0.0);
@@ -757,6 +815,84 @@ TEST(EnvironmentDecayPreviewTest, GeneratorFollowsThePublishedXorshiftStar) {
   const std::uint64_t state = 0x2000001ULL;
   const double expected = double((state * 0x2545F4914F6CDD1DULL) >> 11) * 0x1.0p-53;
   EXPECT_DOUBLE_EQ(generator.next(), expected);
+}
+
+// Runs the effects at full intensity for one scope; the fixture settles everything at once otherwise.
+struct FullEffects {
+  FullEffects() { HardwareProfile::shared().handleMemoryPressureEvent(MemoryPressureLevel::nominal); }
+  ~FullEffects() { HardwareProfile::shared().handleMemoryPressureEvent(MemoryPressureLevel::critical); }
+};
+
+// Where an eased look is heading and how long it takes to get there.
+void expectEasing(const PropertySupport::EasedState& look, double end, const char* what) {
+  SCOPED_TRACE(what);
+  ASSERT_EQ(look.animation()->state(), QAbstractAnimation::Running);
+  EXPECT_EQ(look.animation()->duration(), 150);
+  EXPECT_DOUBLE_EQ(look.animation()->endValue().toDouble(), end);
+  EXPECT_EQ(look.animation()->easingCurve().type(), QEasingCurve::OutCubic);
+}
+
+void expectSettled(const PropertySupport::EasedState& look, double level, const char* what) {
+  SCOPED_TRACE(what);
+  EXPECT_NE(look.animation()->state(), QAbstractAnimation::Running);
+  EXPECT_DOUBLE_EQ(look.level(), level);
+}
+
+TEST_F(PropertyControlsTest, SliderHoverDragAndEnabledLooksSettleWithEffectsOffAndEaseAtFullIntensity) {
+  auto binding = Binding<double>::stored(0.0);
+  const std::function<PropertySliderBase*()> makers[] = {
+      [&] { return new PropertySlider(sliderOptions(binding, -1, 1, 0.1)); },
+      [&] { return new GradientTrackSlider(gradientOptions(binding)); },
+  };
+  for (const auto& make : makers) {
+    PropertySliderBase* slider = place(make());
+    SCOPED_TRACE(slider->metaObject()->className());
+    const QPoint middle = trackPoint(slider, slider->xForValue(0.0));
+    press(slider, middle);
+    expectSettled(slider->activeLook(), 1.0, "pressed, effects off");
+    expectSettled(slider->dragLook(), 1.0, "pressed, effects off");
+    release(slider, middle);
+    expectSettled(slider->dragLook(), 0.0, "released, effects off");
+    slider->setEnabled(false);
+    expectSettled(slider->enabledLook(), 0.0, "disabled, effects off");
+    slider->setEnabled(true);
+    move(slider, QPoint(1, 1));
+    {
+      FullEffects full;
+      move(slider, middle);
+      expectEasing(slider->activeLook(), 1.0, "hover");
+      press(slider, middle);
+      expectEasing(slider->dragLook(), 1.0, "drag starts");
+      release(slider, middle);
+      expectEasing(slider->dragLook(), 0.0, "drag ends");
+      slider->setEnabled(false);
+      expectEasing(slider->enabledLook(), 0.0, "disabled");
+      expectEasing(slider->activeLook(), 0.0, "hover lost with the enabled state");
+      slider->setEnabled(true);
+      expectEasing(slider->enabledLook(), 1.0, "enabled again");
+      // An explicit end lands on the target.
+      slider->enabledLook().animation()->setCurrentTime(150);
+      expectSettled(slider->enabledLook(), 1.0, "enabled animation completed");
+    }
+    delete slider;
+  }
+}
+
+TEST_F(PropertyControlsTest, GradientSwatchFadesInWhenADragStartsAndIsRemovedOnceFadedOut) {
+  FullEffects full;
+  auto binding = Binding<double>::stored(0.0);
+  auto* slider = place(new GradientTrackSlider(gradientOptions(binding)));
+  const QPoint middle = trackPoint(slider, slider->xForValue(0.0));
+  press(slider, middle);
+  expectEasing(slider->swatchLook(), 1.0, "fade in");
+  EXPECT_NE(slider->swatch(), nullptr);
+  slider->swatchLook().animation()->setCurrentTime(150);
+  expectSettled(slider->swatchLook(), 1.0, "faded in");
+  release(slider, middle);
+  expectEasing(slider->swatchLook(), 0.0, "fade out");
+  EXPECT_NE(slider->swatch(), nullptr) << "the swatch stays while it fades out";
+  slider->swatchLook().animation()->setCurrentTime(150);
+  EXPECT_EQ(slider->swatch(), nullptr);
 }
 
 }  // namespace

@@ -52,12 +52,35 @@ double fadeCurveShape(FadeCurve curve, double t) {
   return t;
 }
 
+ClipFadeHandleElement::ClipFadeHandleElement(ClipFadeEnvelope* envelope, bool fadeIn)
+    : QWidget(envelope), m_envelope(envelope), m_fadeIn(fadeIn) {
+  installAccessibilityFactory();
+  setAttribute(Qt::WA_TransparentForMouseEvents);
+  setFocusPolicy(Qt::NoFocus);
+  setProperty("accessibilityRole", int(QAccessible::Slider));
+  auto tr = [](const char* text) { return QCoreApplication::translate("ClipFadeEnvelope", text); };
+  setAccessibility(this, {}, fadeIn ? tr("Fade In") : tr("Fade Out"), tr("Drag horizontally to adjust duration"));
+}
+
+QString ClipFadeHandleElement::accessibilityValue() const {
+  return QString::asprintf("%.1f s", m_fadeIn ? m_envelope->shownFadeIn() : m_envelope->shownFadeOut());
+}
+
+void ClipFadeHandleElement::accessibilityIncrement() {
+  m_envelope->adjust(m_fadeIn ? ClipFadeEnvelope::Handle::fadeIn : ClipFadeEnvelope::Handle::fadeOut, true);
+}
+
+void ClipFadeHandleElement::accessibilityDecrement() {
+  m_envelope->adjust(m_fadeIn ? ClipFadeEnvelope::Handle::fadeIn : ClipFadeEnvelope::Handle::fadeOut, false);
+}
+
 ClipFadeEnvelope::ClipFadeEnvelope(ClipFadeEnvelopeOptions options, QWidget* parent) : QWidget(parent) {
   installAccessibilityFactory();
   setFocusPolicy(Qt::NoFocus);
   setAttribute(Qt::WA_TranslucentBackground);
   setMouseTracking(true);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  m_handleElements = {new ClipFadeHandleElement(this, true), new ClipFadeHandleElement(this, false)};
   setOptions(std::move(options));
 }
 
@@ -88,6 +111,8 @@ void ClipFadeEnvelope::setOptions(ClipFadeEnvelopeOptions options) {
                                                 }),
                               76.0, true, kSelectorHeight, 48.0, QStringLiteral("vorn-foundation-clip-fade-curve")},
                              this);
+    // Assistive technology lists the children in this order: the selector above the picture comes first.
+    m_selector->lower();
     m_selector->show();
   }
   updateGeometry();
@@ -276,6 +301,14 @@ QSize ClipFadeEnvelope::minimumSizeHint() const { return QSize(240, sizeHint().h
 
 void ClipFadeEnvelope::resizeEvent(QResizeEvent*) {
   if (m_selector) m_selector->setGeometry(0, 0, width(), int(kSelectorHeight));
+  placeHandleElements();
+}
+
+void ClipFadeEnvelope::placeHandleElements() {
+  for (const Handle handle : {Handle::fadeIn, Handle::fadeOut}) {
+    const QRect column = handleColumn(handle).toAlignedRect();
+    if (handleElement(handle)->geometry() != column) handleElement(handle)->setGeometry(column);
+  }
 }
 
 void ClipFadeEnvelope::paintPicture(QPainter& p, const QRectF& picture) const {
@@ -389,6 +422,8 @@ void ClipFadeEnvelope::paintHandle(QPainter& p, const QRectF& picture, Handle ha
 
 void ClipFadeEnvelope::paintEvent(QPaintEvent*) {
   using namespace Palette;
+  // Every change of a shown fade ends in a paint; the handles' elements follow their columns from here.
+  placeHandleElements();
   QPainter painter(this);
   paintFaded(painter, *this, isEnabled() ? 1.0 : 0.52, [&](QPainter& p) {
     p.setRenderHint(QPainter::Antialiasing);

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <array>
 #include <functional>
 #include <optional>
 
@@ -30,6 +31,28 @@ struct ClipFadeEnvelopeOptions {
   std::function<void(bool)> onEditingChanged;
   bool commitsContinuously = true;
   std::optional<QString> accessibilityIdentifier;  // default: "vorn-foundation-clip-fade-envelope"
+};
+
+class ClipFadeEnvelope;
+
+// One handle of a ClipFadeEnvelope as an assistive-technology element of its own: an adjustable element over the
+// handle's column that reads and steps that fade. It draws nothing and lets the pointer through to the envelope.
+class ClipFadeHandleElement final : public QWidget {
+  Q_OBJECT
+  Q_PROPERTY(QString accessibilityValue READ accessibilityValue CONSTANT)
+  Q_PROPERTY(bool accessibilityAdjustable READ accessibilityAdjustable CONSTANT)
+
+ public:
+  ClipFadeHandleElement(ClipFadeEnvelope* envelope, bool fadeIn);
+
+  QString accessibilityValue() const;
+  bool accessibilityAdjustable() const { return true; }
+  Q_INVOKABLE void accessibilityIncrement();
+  Q_INVOKABLE void accessibilityDecrement();
+
+ private:
+  ClipFadeEnvelope* m_envelope;
+  bool m_fadeIn;
 };
 
 // A clip's fade-in, fade-out and curve in one picture: the clip body with the envelope drawn over it in one pass,
@@ -66,6 +89,8 @@ class ClipFadeEnvelope final : public QWidget {
   // Assistive technology adjusts one fade by the step (0.005 s for clips under 0.1 s, else duration / 20, at most
   // 0.1 s).
   void adjust(Handle handle, bool increment);
+  // The assistive-technology element of a handle (a child of the envelope), after the curve selector.
+  ClipFadeHandleElement* handleElement(Handle handle) const { return m_handleElements[handle == Handle::fadeOut]; }
 
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
@@ -97,6 +122,7 @@ class ClipFadeEnvelope final : public QWidget {
   void setHovered(std::optional<Handle> handle);
   void paintPicture(QPainter& painter, const QRectF& picture) const;
   void paintHandle(QPainter& painter, const QRectF& picture, Handle handle) const;
+  void placeHandleElements();
 
   ClipFadeEnvelopeOptions m_options;
   SegmentedControl* m_selector = nullptr;
@@ -107,6 +133,7 @@ class ClipFadeEnvelope final : public QWidget {
   std::optional<Handle> m_active;
   std::optional<Handle> m_hovered;
   std::optional<Handle> m_pressed;
+  std::array<ClipFadeHandleElement*, 2> m_handleElements{};
 };
 
 }  // namespace vorn::VornFoundation::Property
