@@ -895,5 +895,60 @@ TEST_F(PropertyControlsTest, GradientSwatchFadesInWhenADragStartsAndIsRemovedOnc
   EXPECT_EQ(slider->swatch(), nullptr);
 }
 
+TEST_F(PropertyControlsTest, PadAndScrubbableValueEaseTheirHoverAndDragLooks) {
+  using Look = const PropertySupport::EasedState& (*)(const QWidget*);
+  CountingBinding<double> x(0.0);
+  CountingBinding<double> y(0.0);
+  CountingBinding<double> value(0.5);
+  const struct {
+    const char* name;
+    std::function<QWidget*()> make;
+    Look hover;
+    Look drag;
+  } controls[] = {
+      {"pad", [&] { return new PositionPad(padOptions(x.binding(), y.binding(), {})); },
+       [](const QWidget* w) -> const PropertySupport::EasedState& {
+         return static_cast<const PositionPad*>(w)->hoverLook();
+       },
+       [](const QWidget* w) -> const PropertySupport::EasedState& {
+         return static_cast<const PositionPad*>(w)->dragLook();
+       }},
+      {"scrubbable value",
+       [&] {
+         return new ScrubbableValue(
+             {value.binding(), 0, 1, 0.01, std::nullopt, 2, QStringLiteral("Offset"), true, std::nullopt});
+       },
+       [](const QWidget* w) -> const PropertySupport::EasedState& {
+         return static_cast<const ScrubbableValue*>(w)->hoverLook();
+       },
+       [](const QWidget* w) -> const PropertySupport::EasedState& {
+         return static_cast<const ScrubbableValue*>(w)->scrubLook();
+       }},
+  };
+  for (const auto& c : controls) {
+    SCOPED_TRACE(c.name);
+    QWidget* control = place(c.make());
+    const QPoint start(10, 10);
+    press(control, start);
+    move(control, start + QPoint(8, 0));
+    expectSettled(c.drag(control), 1.0, "dragging, effects off");
+    release(control, start + QPoint(8, 0));
+    expectSettled(c.drag(control), 0.0, "released, effects off");
+    {
+      FullEffects full;
+      QTest::mouseMove(m_window.windowHandle(), QPoint(m_window.width() - 2, m_window.height() - 2));
+      ASSERT_EQ(c.hover(control).target(), false);
+      move(control, start);
+      expectEasing(c.hover(control), 1.0, "hover");
+      press(control, start);
+      move(control, start + QPoint(8, 0));
+      expectEasing(c.drag(control), 1.0, "drag");
+      release(control, start + QPoint(8, 0));
+      expectEasing(c.drag(control), 0.0, "drag ends");
+    }
+    delete control;
+  }
+}
+
 }  // namespace
 }  // namespace vorn::VornFoundation

@@ -1,5 +1,6 @@
 #include "design/property/PropertySupport.h"
 
+#include <QEvent>
 #include <QPainter>
 #include <QVariantAnimation>
 
@@ -20,6 +21,22 @@ EasedState::EasedState(QWidget* owner, bool initial, std::function<void()> onSte
     m_owner->update();
     if (m_onStep) m_onStep();
   });
+}
+
+bool changesInteraction(int type) {
+  switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Enter:
+    case QEvent::Leave:
+    case QEvent::EnabledChange:
+    case QEvent::Hide:
+      return true;
+    default:
+      return false;
+  }
 }
 
 // The animation belongs to the owner and outlives this member by a moment; stopped, it steps no more.

@@ -79,6 +79,11 @@ class EasedState {
   double m_level;
 };
 
+// Whether an event of `type` can change a control's hover, press or drag state (pointer, enter and leave, enabled
+// change, hide). A control that syncs its eased looks after its events does it after these only: other events
+// (a child added while the looks are being made) arrive before the looks exist.
+bool changesInteraction(int type);
+
 // A small picture that belongs to a control but lies partly outside its frame (a tooltip, a swatch, a value label).
 // Qt clips a widget's painting to its rectangle, so the picture is a child of the control's window, raised above
 // the neighbours and placed from the control's geometry. It takes no pointer events.
