@@ -895,8 +895,8 @@ TEST_F(PropertyControlsTest, GradientSwatchFadesInWhenADragStartsAndIsRemovedOnc
   EXPECT_EQ(slider->swatch(), nullptr);
 }
 
-TEST_F(PropertyControlsTest, PadAndScrubbableValueEaseTheirHoverAndDragLooks) {
-  using Look = const PropertySupport::EasedState& (*)(const QWidget*);
+TEST_F(PropertyControlsTest, PadsDialsFadersAndScrubbableValueEaseTheirHoverAndDragLooks) {
+  using Look = const PropertySupport::EasedState* (*)(const QWidget*);
   CountingBinding<double> x(0.0);
   CountingBinding<double> y(0.0);
   CountingBinding<double> value(0.5);
@@ -904,47 +904,53 @@ TEST_F(PropertyControlsTest, PadAndScrubbableValueEaseTheirHoverAndDragLooks) {
     const char* name;
     std::function<QWidget*()> make;
     Look hover;
-    Look drag;
+    Look drag;  // null: one look for hover and drag together
   } controls[] = {
       {"pad", [&] { return new PositionPad(padOptions(x.binding(), y.binding(), {})); },
-       [](const QWidget* w) -> const PropertySupport::EasedState& {
-         return static_cast<const PositionPad*>(w)->hoverLook();
-       },
-       [](const QWidget* w) -> const PropertySupport::EasedState& {
-         return static_cast<const PositionPad*>(w)->dragLook();
-       }},
+       [](const QWidget* w) { return &static_cast<const PositionPad*>(w)->hoverLook(); },
+       [](const QWidget* w) { return &static_cast<const PositionPad*>(w)->dragLook(); }},
       {"scrubbable value",
        [&] {
          return new ScrubbableValue(
              {value.binding(), 0, 1, 0.01, std::nullopt, 2, QStringLiteral("Offset"), true, std::nullopt});
        },
-       [](const QWidget* w) -> const PropertySupport::EasedState& {
-         return static_cast<const ScrubbableValue*>(w)->hoverLook();
-       },
-       [](const QWidget* w) -> const PropertySupport::EasedState& {
-         return static_cast<const ScrubbableValue*>(w)->scrubLook();
-       }},
+       [](const QWidget* w) { return &static_cast<const ScrubbableValue*>(w)->hoverLook(); },
+       [](const QWidget* w) { return &static_cast<const ScrubbableValue*>(w)->scrubLook(); }},
+      {"fader", [&] { return new CompactVerticalFader(faderOptions(value.binding(), -12, 18, 0.1)); },
+       [](const QWidget* w) { return &static_cast<const CompactVerticalFader*>(w)->hoverLook(); },
+       [](const QWidget* w) { return &static_cast<const CompactVerticalFader*>(w)->dragLook(); }},
+      {"angle dial", [&] { return new AngleDial(dialOptions(value.binding(), {})); },
+       [](const QWidget* w) { return &static_cast<const AngleDial*>(w)->hoverLook(); },
+       [](const QWidget* w) { return &static_cast<const AngleDial*>(w)->dragLook(); }},
+      {"straightening dial", [&] { return new StraighteningDial(straightenOptions(value.binding(), {})); },
+       [](const QWidget* w) { return &static_cast<const StraighteningDial*>(w)->activeLook(); }, nullptr},
   };
   for (const auto& c : controls) {
     SCOPED_TRACE(c.name);
     QWidget* control = place(c.make());
-    const QPoint start(10, 10);
+    const QPoint start = control->rect().center();
+    const QPoint moved = start + QPoint(8, 8);
+    const auto drag = [&] { return c.drag ? c.drag(control) : c.hover(control); };
     press(control, start);
-    move(control, start + QPoint(8, 0));
-    expectSettled(c.drag(control), 1.0, "dragging, effects off");
-    release(control, start + QPoint(8, 0));
-    expectSettled(c.drag(control), 0.0, "released, effects off");
+    move(control, moved);
+    expectSettled(*drag(), 1.0, "dragging, effects off");
+    release(control, moved);
+    if (c.drag) expectSettled(*drag(), 0.0, "released, effects off");
+    QTest::mouseMove(m_window.windowHandle(), QPoint(m_window.width() - 2, m_window.height() - 2));
+    expectSettled(*c.hover(control), 0.0, "pointer gone, effects off");
     {
       FullEffects full;
-      QTest::mouseMove(m_window.windowHandle(), QPoint(m_window.width() - 2, m_window.height() - 2));
-      ASSERT_EQ(c.hover(control).target(), false);
       move(control, start);
-      expectEasing(c.hover(control), 1.0, "hover");
-      press(control, start);
-      move(control, start + QPoint(8, 0));
-      expectEasing(c.drag(control), 1.0, "drag");
-      release(control, start + QPoint(8, 0));
-      expectEasing(c.drag(control), 0.0, "drag ends");
+      expectEasing(*c.hover(control), 1.0, "hover");
+      if (c.drag) {
+        press(control, start);
+        move(control, moved);
+        expectEasing(*drag(), 1.0, "drag");
+        release(control, moved);
+        expectEasing(*drag(), 0.0, "drag ends");
+      }
+      QTest::mouseMove(m_window.windowHandle(), QPoint(m_window.width() - 2, m_window.height() - 2));
+      expectEasing(*c.hover(control), 0.0, "pointer gone");
     }
     delete control;
   }
