@@ -1,5 +1,6 @@
 #include "ShownWindowFixture.h"
 
+#include "design/controls/SegmentedControl.h"
 #include "design/property/AngleDial.h"
 #include "design/property/ClipFadeEnvelope.h"
 #include "design/property/CompactVerticalFader.h"
@@ -11,6 +12,7 @@
 #include "design/property/StraighteningDial.h"
 #include "design/tokens/Palette.h"
 
+#include <QAbstractButton>
 #include <QAccessible>
 #include <QDateTime>
 #include <QGuiApplication>
@@ -68,6 +70,27 @@ class PropertyControlsTest : public ShownWindowFixture {
 
   EditLog m_log;
 };
+
+// Runs the effects at full intensity for one scope; the fixture settles everything at once otherwise.
+struct FullEffects {
+  FullEffects() { HardwareProfile::shared().handleMemoryPressureEvent(MemoryPressureLevel::nominal); }
+  ~FullEffects() { HardwareProfile::shared().handleMemoryPressureEvent(MemoryPressureLevel::critical); }
+};
+
+// Where an eased look is heading and how long it takes to get there.
+void expectEasing(const PropertySupport::EasedState& look, double end, const char* what) {
+  SCOPED_TRACE(what);
+  ASSERT_EQ(look.animation()->state(), QAbstractAnimation::Running);
+  EXPECT_EQ(look.animation()->duration(), 150);
+  EXPECT_DOUBLE_EQ(look.animation()->endValue().toDouble(), end);
+  EXPECT_EQ(look.animation()->easingCurve().type(), QEasingCurve::OutCubic);
+}
+
+void expectSettled(const PropertySupport::EasedState& look, double level, const char* what) {
+  SCOPED_TRACE(what);
+  EXPECT_NE(look.animation()->state(), QAbstractAnimation::Running);
+  EXPECT_DOUBLE_EQ(look.level(), level);
+}
 
 PropertySliderOptions sliderOptions(Binding<double> value, double lower, double upper, double step) {
   return {QStringLiteral("Amount"),
@@ -734,6 +757,44 @@ TEST_F(PropertyControlsTest, FadeEnvelopeHandlesAreAdjustableElementsOfTheirOwn)
   EXPECT_EQ(accessible->childCount(), 2) << "without the selector only the handles remain";
 }
 
+TEST_F(PropertyControlsTest, FadeEnvelopeEasesItsHandlesAndMovesItsRampsToANewCurve) {
+  CountingBinding<double> in(1.0);
+  CountingBinding<double> out(1.0);
+  auto curve = Binding<FadeCurve>::stored(FadeCurve::linear);
+  auto* envelope = place(new ClipFadeEnvelope({in.binding(), out.binding(), curve, 5, true, {}, true, std::nullopt}));
+  envelope->setFixedWidth(320);
+  m_layout->activate();
+  const auto fadeIn = ClipFadeEnvelope::Handle::fadeIn;
+  const QPoint grab = envelope->handleColumn(fadeIn).center().toPoint();
+  const QPoint away(grab.x() + 80, grab.y());
+  press(envelope, grab);
+  expectSettled(envelope->activeLook(fadeIn), 1.0, "dragged, effects off");
+  release(envelope, grab);
+  expectSettled(envelope->activeLook(fadeIn), 0.0, "released, effects off");
+  curve.set(FadeCurve::easeIn);
+  envelope->refresh();
+  EXPECT_NE(envelope->curveAnimation()->state(), QAbstractAnimation::Running) << "effects off draw the curve at once";
+  move(envelope, away);
+  {
+    FullEffects full;
+    move(envelope, grab);
+    expectEasing(envelope->hoverLook(fadeIn), 1.0, "hovered");
+    press(envelope, grab);
+    expectEasing(envelope->activeLook(fadeIn), 1.0, "dragged");
+    release(envelope, grab);
+    expectEasing(envelope->activeLook(fadeIn), 0.0, "released");
+    move(envelope, away);
+    expectEasing(envelope->hoverLook(fadeIn), 0.0, "left");
+    EXPECT_FALSE(envelope->hoverLook(ClipFadeEnvelope::Handle::fadeOut).target());
+    // The selector writes the curve; the ramps move to it over the state duration.
+    envelope->curveSelector()->segmentButtons()[int(FadeCurve::easeOut)]->click();
+    EXPECT_EQ(curve.get(), FadeCurve::easeOut);
+    ASSERT_EQ(envelope->curveAnimation()->state(), QAbstractAnimation::Running);
+    EXPECT_EQ(envelope->curveAnimation()->duration(), 150);
+    EXPECT_DOUBLE_EQ(envelope->curveAnimation()->endValue().toDouble(), 1.0);
+  }
+}
+
 TEST_F(PropertyControlsTest, FadeEnvelopeClickWithoutMovingMovesTheFadeToThePointer) {
   CountingBinding<double> in(1.0);
   CountingBinding<double> out(0.0);
@@ -815,27 +876,6 @@ TEST(EnvironmentDecayPreviewTest, GeneratorFollowsThePublishedXorshiftStar) {
   const std::uint64_t state = 0x2000001ULL;
   const double expected = double((state * 0x2545F4914F6CDD1DULL) >> 11) * 0x1.0p-53;
   EXPECT_DOUBLE_EQ(generator.next(), expected);
-}
-
-// Runs the effects at full intensity for one scope; the fixture settles everything at once otherwise.
-struct FullEffects {
-  FullEffects() { HardwareProfile::shared().handleMemoryPressureEvent(MemoryPressureLevel::nominal); }
-  ~FullEffects() { HardwareProfile::shared().handleMemoryPressureEvent(MemoryPressureLevel::critical); }
-};
-
-// Where an eased look is heading and how long it takes to get there.
-void expectEasing(const PropertySupport::EasedState& look, double end, const char* what) {
-  SCOPED_TRACE(what);
-  ASSERT_EQ(look.animation()->state(), QAbstractAnimation::Running);
-  EXPECT_EQ(look.animation()->duration(), 150);
-  EXPECT_DOUBLE_EQ(look.animation()->endValue().toDouble(), end);
-  EXPECT_EQ(look.animation()->easingCurve().type(), QEasingCurve::OutCubic);
-}
-
-void expectSettled(const PropertySupport::EasedState& look, double level, const char* what) {
-  SCOPED_TRACE(what);
-  EXPECT_NE(look.animation()->state(), QAbstractAnimation::Running);
-  EXPECT_DOUBLE_EQ(look.level(), level);
 }
 
 TEST_F(PropertyControlsTest, SliderHoverDragAndEnabledLooksSettleWithEffectsOffAndEaseAtFullIntensity) {

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "design/foundation/ControlConventions.h"
+#include "design/property/PropertySupport.h"
 
 #include <QString>
+#include <QVariantAnimation>
 #include <QWidget>
 
 #include <array>
@@ -77,6 +79,15 @@ class ClipFadeEnvelope final : public QWidget {
   std::optional<Handle> activeHandle() const { return m_active; }
   std::optional<Handle> hoveredHandle() const { return m_hovered; }
   SegmentedControl* curveSelector() const { return m_selector; }
+  // The eased looks of a handle being dragged and being hovered (while not dragged).
+  const PropertySupport::EasedState& activeLook(Handle handle) const {
+    return handle == Handle::fadeIn ? m_activeInLook : m_activeOutLook;
+  }
+  const PropertySupport::EasedState& hoverLook(Handle handle) const {
+    return handle == Handle::fadeIn ? m_hoverInLook : m_hoverOutLook;
+  }
+  // Moves the drawn ramps from the previous curve's shape to the current one (0 to 1).
+  QVariantAnimation* curveAnimation() const { return m_curveAnimation; }
   // The picture in control coordinates, and the hit column of a handle in it.
   QRectF pictureRect() const;
   QRectF handleColumn(Handle handle) const;
@@ -102,6 +113,7 @@ class ClipFadeEnvelope final : public QWidget {
   static constexpr double kHandleHitWidth = 44.0;
 
  protected:
+  bool event(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
@@ -123,6 +135,9 @@ class ClipFadeEnvelope final : public QWidget {
   void paintPicture(QPainter& painter, const QRectF& picture) const;
   void paintHandle(QPainter& painter, const QRectF& picture, Handle handle) const;
   void placeHandleElements();
+  // Starts the ramps' move to the bound curve when it differs from the one they head for.
+  void curveChanged();
+  double rampShape(double t) const;
 
   ClipFadeEnvelopeOptions m_options;
   SegmentedControl* m_selector = nullptr;
@@ -134,6 +149,14 @@ class ClipFadeEnvelope final : public QWidget {
   std::optional<Handle> m_hovered;
   std::optional<Handle> m_pressed;
   std::array<ClipFadeHandleElement*, 2> m_handleElements{};
+  PropertySupport::EasedState m_activeInLook{this, false};
+  PropertySupport::EasedState m_activeOutLook{this, false};
+  PropertySupport::EasedState m_hoverInLook{this, false};
+  PropertySupport::EasedState m_hoverOutLook{this, false};
+  QVariantAnimation* m_curveAnimation = nullptr;
+  FadeCurve m_curveFrom = FadeCurve::linear;
+  FadeCurve m_curveTo = FadeCurve::linear;
+  double m_curveProgress = 1.0;
 };
 
 }  // namespace vorn::VornFoundation::Property
