@@ -1,5 +1,6 @@
 #include "ShownWindowFixture.h"
 
+#include "design/controls/SegmentedControl.h"
 #include "design/property/AngleDial.h"
 #include "design/property/ClipFadeEnvelope.h"
 #include "design/property/CompactVerticalFader.h"
@@ -11,12 +12,15 @@
 #include "design/property/StraighteningDial.h"
 #include "design/tokens/Palette.h"
 
+#include <QAbstractButton>
+#include <QAccessible>
 #include <QDateTime>
 #include <QGuiApplication>
 #include <QWindow>
 #include <QImage>
 #include <QPainter>
 #include <QStringList>
+#include <QVariantAnimation>
 
 #include <gtest/gtest.h>
 
@@ -66,6 +70,27 @@ class PropertyControlsTest : public ShownWindowFixture {
 
   EditLog m_log;
 };
+
+// Runs the effects at full intensity for one scope; the fixture settles everything at once otherwise.
+struct FullEffects {
+  FullEffects() { HardwareProfile::shared().handleMemoryPressureEvent(MemoryPressureLevel::nominal); }
+  ~FullEffects() { HardwareProfile::shared().handleMemoryPressureEvent(MemoryPressureLevel::critical); }
+};
+
+// Where an eased look is heading and how long it takes to get there.
+void expectEasing(const PropertySupport::EasedState& look, double end, const char* what) {
+  SCOPED_TRACE(what);
+  ASSERT_EQ(look.animation()->state(), QAbstractAnimation::Running);
+  EXPECT_EQ(look.animation()->duration(), 150);
+  EXPECT_DOUBLE_EQ(look.animation()->endValue().toDouble(), end);
+  EXPECT_EQ(look.animation()->easingCurve().type(), QEasingCurve::OutCubic);
+}
+
+void expectSettled(const PropertySupport::EasedState& look, double level, const char* what) {
+  SCOPED_TRACE(what);
+  EXPECT_NE(look.animation()->state(), QAbstractAnimation::Running);
+  EXPECT_DOUBLE_EQ(look.level(), level);
+}
 
 PropertySliderOptions sliderOptions(Binding<double> value, double lower, double upper, double step) {
   return {QStringLiteral("Amount"),
@@ -676,6 +701,100 @@ TEST_F(PropertyControlsTest, FadeEnvelopeLimitsEachFadeByTheOther) {
   }
 }
 
+TEST_F(PropertyControlsTest, FadeEnvelopeHandlesAreAdjustableElementsOfTheirOwn) {
+  CountingBinding<double> in(1.0);
+  CountingBinding<double> out(3.8);
+  auto* envelope = place(new ClipFadeEnvelope(envelopeOptions(in.binding(), out.binding(), 5, m_log.editingChanged())));
+  envelope->setFixedWidth(320);
+  m_layout->activate();
+  QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(envelope);
+  ASSERT_NE(accessible, nullptr);
+  ASSERT_EQ(accessible->childCount(), 3);
+  EXPECT_EQ(accessible->child(0)->object(), envelope->curveSelector());
+  const struct {
+    ClipFadeEnvelope::Handle handle;
+    const char* name;
+    const char* value;
+  } handles[] = {{ClipFadeEnvelope::Handle::fadeIn, "Fade In", "1.0 s"},
+                 {ClipFadeEnvelope::Handle::fadeOut, "Fade Out", "3.8 s"}};
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(handles[i].name);
+    QAccessibleInterface* child = accessible->child(i + 1);
+    ASSERT_NE(child, nullptr);
+    EXPECT_EQ(child->object(), envelope->handleElement(handles[i].handle));
+    EXPECT_EQ(child->role(), QAccessible::Slider);
+    EXPECT_EQ(child->text(QAccessible::Name), QString::fromUtf8(handles[i].name));
+    EXPECT_EQ(child->text(QAccessible::Value), QString::fromUtf8(handles[i].value));
+    EXPECT_EQ(child->text(QAccessible::Description), QStringLiteral("Drag horizontally to adjust duration"));
+    ASSERT_NE(child->actionInterface(), nullptr);
+    EXPECT_EQ(child->actionInterface()->actionNames(), QStringList({QAccessibleActionInterface::increaseAction(),
+                                                                    QAccessibleActionInterface::decreaseAction()}));
+    // The element lies over its handle's column, where a pointer would grab it.
+    EXPECT_EQ(child->rect().center(),
+              envelope->mapToGlobal(envelope->handleColumn(handles[i].handle).toAlignedRect().center()));
+  }
+  // Steps of 0.1 s (a twentieth of the clip, at most 0.1 s), each fade limited by what the other leaves of the 5 s
+  // clip; no drag callbacks run.
+  QAccessibleActionInterface* fadeOut = accessible->child(2)->actionInterface();
+  QAccessibleActionInterface* fadeIn = accessible->child(1)->actionInterface();
+  fadeOut->doAction(QAccessibleActionInterface::increaseAction());
+  EXPECT_NEAR(*out.value, 3.9, 1e-9);
+  fadeOut->doAction(QAccessibleActionInterface::increaseAction());
+  fadeOut->doAction(QAccessibleActionInterface::increaseAction());
+  EXPECT_NEAR(*out.value, 4.0, 1e-9);
+  EXPECT_EQ(accessible->child(2)->text(QAccessible::Value), QStringLiteral("4.0 s"));
+  fadeIn->doAction(QAccessibleActionInterface::decreaseAction());
+  fadeIn->doAction(QAccessibleActionInterface::decreaseAction());
+  EXPECT_NEAR(*in.value, 0.8, 1e-9);
+  EXPECT_EQ(accessible->child(1)->text(QAccessible::Value), QStringLiteral("0.8 s"));
+  EXPECT_TRUE(m_log.events.isEmpty());
+  envelope->setEnabled(false);
+  fadeIn->doAction(QAccessibleActionInterface::increaseAction());
+  EXPECT_NEAR(*in.value, 0.8, 1e-9) << "a disabled envelope is not adjusted";
+  envelope->setEnabled(true);
+  envelope->setOptions(
+      {in.binding(), out.binding(), Binding<FadeCurve>::stored(FadeCurve::linear), 5, false, {}, true, std::nullopt});
+  EXPECT_EQ(accessible->childCount(), 2) << "without the selector only the handles remain";
+}
+
+TEST_F(PropertyControlsTest, FadeEnvelopeEasesItsHandlesAndMovesItsRampsToANewCurve) {
+  CountingBinding<double> in(1.0);
+  CountingBinding<double> out(1.0);
+  auto curve = Binding<FadeCurve>::stored(FadeCurve::linear);
+  auto* envelope = place(new ClipFadeEnvelope({in.binding(), out.binding(), curve, 5, true, {}, true, std::nullopt}));
+  envelope->setFixedWidth(320);
+  m_layout->activate();
+  const auto fadeIn = ClipFadeEnvelope::Handle::fadeIn;
+  const QPoint grab = envelope->handleColumn(fadeIn).center().toPoint();
+  const QPoint away(grab.x() + 80, grab.y());
+  press(envelope, grab);
+  expectSettled(envelope->activeLook(fadeIn), 1.0, "dragged, effects off");
+  release(envelope, grab);
+  expectSettled(envelope->activeLook(fadeIn), 0.0, "released, effects off");
+  curve.set(FadeCurve::easeIn);
+  envelope->refresh();
+  EXPECT_NE(envelope->curveAnimation()->state(), QAbstractAnimation::Running) << "effects off draw the curve at once";
+  move(envelope, away);
+  {
+    FullEffects full;
+    move(envelope, grab);
+    expectEasing(envelope->hoverLook(fadeIn), 1.0, "hovered");
+    press(envelope, grab);
+    expectEasing(envelope->activeLook(fadeIn), 1.0, "dragged");
+    release(envelope, grab);
+    expectEasing(envelope->activeLook(fadeIn), 0.0, "released");
+    move(envelope, away);
+    expectEasing(envelope->hoverLook(fadeIn), 0.0, "left");
+    EXPECT_FALSE(envelope->hoverLook(ClipFadeEnvelope::Handle::fadeOut).target());
+    // The selector writes the curve; the ramps move to it over the state duration.
+    envelope->curveSelector()->segmentButtons()[int(FadeCurve::easeOut)]->click();
+    EXPECT_EQ(curve.get(), FadeCurve::easeOut);
+    ASSERT_EQ(envelope->curveAnimation()->state(), QAbstractAnimation::Running);
+    EXPECT_EQ(envelope->curveAnimation()->duration(), 150);
+    EXPECT_DOUBLE_EQ(envelope->curveAnimation()->endValue().toDouble(), 1.0);
+  }
+}
+
 TEST_F(PropertyControlsTest, FadeEnvelopeClickWithoutMovingMovesTheFadeToThePointer) {
   CountingBinding<double> in(1.0);
   CountingBinding<double> out(0.0);
@@ -757,6 +876,124 @@ TEST(EnvironmentDecayPreviewTest, GeneratorFollowsThePublishedXorshiftStar) {
   const std::uint64_t state = 0x2000001ULL;
   const double expected = double((state * 0x2545F4914F6CDD1DULL) >> 11) * 0x1.0p-53;
   EXPECT_DOUBLE_EQ(generator.next(), expected);
+}
+
+TEST_F(PropertyControlsTest, SliderHoverDragAndEnabledLooksSettleWithEffectsOffAndEaseAtFullIntensity) {
+  auto binding = Binding<double>::stored(0.0);
+  const std::function<PropertySliderBase*()> makers[] = {
+      [&] { return new PropertySlider(sliderOptions(binding, -1, 1, 0.1)); },
+      [&] { return new GradientTrackSlider(gradientOptions(binding)); },
+  };
+  for (const auto& make : makers) {
+    PropertySliderBase* slider = place(make());
+    SCOPED_TRACE(slider->metaObject()->className());
+    const QPoint middle = trackPoint(slider, slider->xForValue(0.0));
+    press(slider, middle);
+    expectSettled(slider->activeLook(), 1.0, "pressed, effects off");
+    expectSettled(slider->dragLook(), 1.0, "pressed, effects off");
+    release(slider, middle);
+    expectSettled(slider->dragLook(), 0.0, "released, effects off");
+    slider->setEnabled(false);
+    expectSettled(slider->enabledLook(), 0.0, "disabled, effects off");
+    slider->setEnabled(true);
+    move(slider, QPoint(1, 1));
+    {
+      FullEffects full;
+      move(slider, middle);
+      expectEasing(slider->activeLook(), 1.0, "hover");
+      press(slider, middle);
+      expectEasing(slider->dragLook(), 1.0, "drag starts");
+      release(slider, middle);
+      expectEasing(slider->dragLook(), 0.0, "drag ends");
+      slider->setEnabled(false);
+      expectEasing(slider->enabledLook(), 0.0, "disabled");
+      expectEasing(slider->activeLook(), 0.0, "hover lost with the enabled state");
+      slider->setEnabled(true);
+      expectEasing(slider->enabledLook(), 1.0, "enabled again");
+      // An explicit end lands on the target.
+      slider->enabledLook().animation()->setCurrentTime(150);
+      expectSettled(slider->enabledLook(), 1.0, "enabled animation completed");
+    }
+    delete slider;
+  }
+}
+
+TEST_F(PropertyControlsTest, GradientSwatchFadesInWhenADragStartsAndIsRemovedOnceFadedOut) {
+  FullEffects full;
+  auto binding = Binding<double>::stored(0.0);
+  auto* slider = place(new GradientTrackSlider(gradientOptions(binding)));
+  const QPoint middle = trackPoint(slider, slider->xForValue(0.0));
+  press(slider, middle);
+  expectEasing(slider->swatchLook(), 1.0, "fade in");
+  EXPECT_NE(slider->swatch(), nullptr);
+  slider->swatchLook().animation()->setCurrentTime(150);
+  expectSettled(slider->swatchLook(), 1.0, "faded in");
+  release(slider, middle);
+  expectEasing(slider->swatchLook(), 0.0, "fade out");
+  EXPECT_NE(slider->swatch(), nullptr) << "the swatch stays while it fades out";
+  slider->swatchLook().animation()->setCurrentTime(150);
+  EXPECT_EQ(slider->swatch(), nullptr);
+}
+
+TEST_F(PropertyControlsTest, PadsDialsFadersAndScrubbableValueEaseTheirHoverAndDragLooks) {
+  using Look = const PropertySupport::EasedState* (*)(const QWidget*);
+  CountingBinding<double> x(0.0);
+  CountingBinding<double> y(0.0);
+  CountingBinding<double> value(0.5);
+  const struct {
+    const char* name;
+    std::function<QWidget*()> make;
+    Look hover;
+    Look drag;  // null: one look for hover and drag together
+  } controls[] = {
+      {"pad", [&] { return new PositionPad(padOptions(x.binding(), y.binding(), {})); },
+       [](const QWidget* w) { return &static_cast<const PositionPad*>(w)->hoverLook(); },
+       [](const QWidget* w) { return &static_cast<const PositionPad*>(w)->dragLook(); }},
+      {"scrubbable value",
+       [&] {
+         return new ScrubbableValue(
+             {value.binding(), 0, 1, 0.01, std::nullopt, 2, QStringLiteral("Offset"), true, std::nullopt});
+       },
+       [](const QWidget* w) { return &static_cast<const ScrubbableValue*>(w)->hoverLook(); },
+       [](const QWidget* w) { return &static_cast<const ScrubbableValue*>(w)->scrubLook(); }},
+      {"fader", [&] { return new CompactVerticalFader(faderOptions(value.binding(), -12, 18, 0.1)); },
+       [](const QWidget* w) { return &static_cast<const CompactVerticalFader*>(w)->hoverLook(); },
+       [](const QWidget* w) { return &static_cast<const CompactVerticalFader*>(w)->dragLook(); }},
+      {"angle dial", [&] { return new AngleDial(dialOptions(value.binding(), {})); },
+       [](const QWidget* w) { return &static_cast<const AngleDial*>(w)->hoverLook(); },
+       [](const QWidget* w) { return &static_cast<const AngleDial*>(w)->dragLook(); }},
+      {"straightening dial", [&] { return new StraighteningDial(straightenOptions(value.binding(), {})); },
+       [](const QWidget* w) { return &static_cast<const StraighteningDial*>(w)->activeLook(); }, nullptr},
+  };
+  for (const auto& c : controls) {
+    SCOPED_TRACE(c.name);
+    QWidget* control = place(c.make());
+    const QPoint start = control->rect().center();
+    const QPoint moved = start + QPoint(8, 8);
+    const auto drag = [&] { return c.drag ? c.drag(control) : c.hover(control); };
+    press(control, start);
+    move(control, moved);
+    expectSettled(*drag(), 1.0, "dragging, effects off");
+    release(control, moved);
+    if (c.drag) expectSettled(*drag(), 0.0, "released, effects off");
+    QTest::mouseMove(m_window.windowHandle(), QPoint(m_window.width() - 2, m_window.height() - 2));
+    expectSettled(*c.hover(control), 0.0, "pointer gone, effects off");
+    {
+      FullEffects full;
+      move(control, start);
+      expectEasing(*c.hover(control), 1.0, "hover");
+      if (c.drag) {
+        press(control, start);
+        move(control, moved);
+        expectEasing(*drag(), 1.0, "drag");
+        release(control, moved);
+        expectEasing(*drag(), 0.0, "drag ends");
+      }
+      QTest::mouseMove(m_window.windowHandle(), QPoint(m_window.width() - 2, m_window.height() - 2));
+      expectEasing(*c.hover(control), 0.0, "pointer gone");
+    }
+    delete control;
+  }
 }
 
 }  // namespace

@@ -275,17 +275,27 @@ QSize AngleDial::sizeHint() const {
   return QSize(int(kDialSize + 2 * (6 + 8)), int(std::ceil(kDialSize + kDialLabelSpacing + labelHeight)));
 }
 
+bool AngleDial::event(QEvent* event) {
+  const bool handled = QWidget::event(event);
+  if (!PropertySupport::changesInteraction(event->type())) return handled;
+  // Hover and drag change only while events are handled; the looks start easing when the handling is done.
+  m_hoverLook.set(m_hovered);
+  m_dragLook.set(m_draft.isDragging());
+  return handled;
+}
+
 void AngleDial::paintEvent(QPaintEvent*) {
   using namespace Palette;
   const bool enabled = isEnabled();
   const bool active = m_hovered || m_draft.isDragging();
+  const double emphasis = std::max(m_hoverLook.level(), m_dragLook.level());
   QPainter painter(this);
   paintFaded(painter, *this, enabled ? 1.0 : 0.52, [&](QPainter& p) {
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF face((width() - kDialSize) / 2, 0, kDialSize, kDialSize);
-    if (active) {
+    if (emphasis > 0) {
       p.setPen(Qt::NoPen);
-      p.setBrush(withOpacity(info(), 0.04));
+      p.setBrush(withOpacity(info(), 0.04 * emphasis));
       p.drawEllipse(face);
     }
     const double r = kDialSize * 0.5 - 9;
@@ -293,16 +303,16 @@ void AngleDial::paintEvent(QPaintEvent*) {
     const double v = displayedValue();
     const double theta = (v - 90) * std::numbers::pi / 180;
     p.setBrush(Qt::NoBrush);
-    p.setPen(QPen(withOpacity(border(), active ? 0.64 : 0.42), 4));
+    p.setPen(QPen(withOpacity(border(), 0.42 + 0.22 * emphasis), 4));
     p.drawEllipse(c, r, r);
     p.setPen(QPen(withOpacity(info(), enabled ? 0.96 : 0.46), 2, Qt::SolidLine, Qt::SquareCap));
     p.drawLine(QPointF(c.x(), c.y() - r + 3), QPointF(c.x(), c.y() - r - 5));
     if (std::abs(v) > 0.01) {
-      p.setPen(QPen(withOpacity(info(), m_draft.isDragging() ? 0.98 : 0.84), 4, Qt::SolidLine, Qt::RoundCap));
+      p.setPen(QPen(withOpacity(info(), m_dragLook.mix(0.84, 0.98)), 4, Qt::SolidLine, Qt::RoundCap));
       // Qt's arcs run counter-clockwise for positive spans; a positive value turns clockwise on screen.
       p.drawArc(QRectF(c.x() - r, c.y() - r, 2 * r, 2 * r), 90 * 16, int(std::round(-v * 16)));
     }
-    const double knob = m_draft.isDragging() ? 4 : (m_hovered ? 3.7 : 3.3);
+    const double knob = m_dragLook.mix(m_hoverLook.mix(3.3, 3.7), 4);
     p.setPen(Qt::NoPen);
     p.setBrush(enabled ? textPrimary() : textTertiary());
     p.drawEllipse(QPointF(c.x() + r * std::cos(theta), c.y() + r * std::sin(theta)), knob, knob);

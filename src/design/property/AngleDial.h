@@ -1,6 +1,7 @@
 #pragma once
 
 #include "design/foundation/ControlConventions.h"
+#include "design/property/PropertySupport.h"
 
 #include <QPointF>
 #include <QPointer>
@@ -45,6 +46,9 @@ class AngleDial final : public QWidget {
 
   double displayedValue() const { return m_draft.shown(); }
   bool isDragging() const { return m_draft.isDragging(); }
+  // The eased looks of hover and of the drag.
+  const PropertySupport::EasedState& hoverLook() const { return m_hoverLook; }
+  const PropertySupport::EasedState& dragLook() const { return m_dragLook; }
   bool hasPushedCursor() const { return m_cursor.isPushed(); }
   // The floating tooltip while shown, else null.
   QWidget* tooltip() const;
@@ -69,6 +73,7 @@ class AngleDial final : public QWidget {
   void accessibilityChanged();
 
  protected:
+  bool event(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
@@ -97,6 +102,8 @@ class AngleDial final : public QWidget {
   std::optional<QPointF> m_press;
   bool m_gestureStarted = false;
   bool m_hovered = false;
+  PropertySupport::EasedState m_hoverLook{this, false};
+  PropertySupport::EasedState m_dragLook{this, false};
   QPointer<QWidget> m_tooltip;
 };
 

@@ -52,12 +52,42 @@ double fadeCurveShape(FadeCurve curve, double t) {
   return t;
 }
 
+ClipFadeHandleElement::ClipFadeHandleElement(ClipFadeEnvelope* envelope, bool fadeIn)
+    : QWidget(envelope), m_envelope(envelope), m_fadeIn(fadeIn) {
+  installAccessibilityFactory();
+  setAttribute(Qt::WA_TransparentForMouseEvents);
+  setFocusPolicy(Qt::NoFocus);
+  setProperty("accessibilityRole", int(QAccessible::Slider));
+  auto tr = [](const char* text) { return QCoreApplication::translate("ClipFadeEnvelope", text); };
+  setAccessibility(this, {}, fadeIn ? tr("Fade In") : tr("Fade Out"), tr("Drag horizontally to adjust duration"));
+}
+
+QString ClipFadeHandleElement::accessibilityValue() const {
+  return QString::asprintf("%.1f s", m_fadeIn ? m_envelope->shownFadeIn() : m_envelope->shownFadeOut());
+}
+
+void ClipFadeHandleElement::accessibilityIncrement() {
+  m_envelope->adjust(m_fadeIn ? ClipFadeEnvelope::Handle::fadeIn : ClipFadeEnvelope::Handle::fadeOut, true);
+}
+
+void ClipFadeHandleElement::accessibilityDecrement() {
+  m_envelope->adjust(m_fadeIn ? ClipFadeEnvelope::Handle::fadeIn : ClipFadeEnvelope::Handle::fadeOut, false);
+}
+
 ClipFadeEnvelope::ClipFadeEnvelope(ClipFadeEnvelopeOptions options, QWidget* parent) : QWidget(parent) {
   installAccessibilityFactory();
   setFocusPolicy(Qt::NoFocus);
   setAttribute(Qt::WA_TranslucentBackground);
   setMouseTracking(true);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  m_handleElements = {new ClipFadeHandleElement(this, true), new ClipFadeHandleElement(this, false)};
+  m_curveAnimation = makeEaseOutAnimation(this);
+  m_curveAnimation->setStartValue(0.0);
+  m_curveAnimation->setEndValue(1.0);
+  connect(m_curveAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+    m_curveProgress = value.toDouble();
+    update();
+  });
   setOptions(std::move(options));
 }
 
@@ -67,6 +97,10 @@ void ClipFadeEnvelope::setOptions(ClipFadeEnvelopeOptions options) {
   m_draftOut.reset();
   m_seenIn = m_options.fadeIn.get();
   m_seenOut = m_options.fadeOut.get();
+  // New options draw their curve at once; only a change of the bound curve moves the ramps.
+  m_curveAnimation->stop();
+  m_curveFrom = m_curveTo = m_options.curve.get();
+  m_curveProgress = 1.0;
   setAccessibility(
       this, m_options.accessibilityIdentifier.value_or(QStringLiteral("vorn-foundation-clip-fade-envelope")), {});
   delete m_selector;
@@ -84,10 +118,12 @@ void ClipFadeEnvelope::setOptions(ClipFadeEnvelopeOptions options) {
                               Binding<QVariant>([curve] { return QVariant(int(curve.get())); },
                                                 [curve, self](const QVariant& value) {
                                                   curve.set(FadeCurve(value.toInt()));
-                                                  if (self) self->update();
+                                                  if (self) self->curveChanged();
                                                 }),
                               76.0, true, kSelectorHeight, 48.0, QStringLiteral("vorn-foundation-clip-fade-curve")},
                              this);
+    // Assistive technology lists the children in this order: the selector above the picture comes first.
+    m_selector->lower();
     m_selector->show();
   }
   updateGeometry();
@@ -103,7 +139,31 @@ void ClipFadeEnvelope::refresh() {
   m_seenIn = in;
   m_seenOut = out;
   if (m_selector) m_selector->refresh();
+  curveChanged();
   update();
+}
+
+void ClipFadeEnvelope::curveChanged() {
+  const FadeCurve target = m_options.curve.get();
+  if (target == m_curveTo) return;
+  m_curveAnimation->stop();
+  const int ms = effectsScaledMilliseconds(kStateAnimationSeconds);
+  // A change during a move starts from the curve drawn last, which is the nearer of the two shapes.
+  m_curveFrom = m_curveProgress < 0.5 ? m_curveFrom : m_curveTo;
+  m_curveTo = target;
+  if (ms <= 0 || !isVisible()) {
+    m_curveProgress = 1.0;
+  } else {
+    m_curveProgress = 0.0;
+    m_curveAnimation->setDuration(ms);
+    m_curveAnimation->start();
+  }
+  update();
+}
+
+double ClipFadeEnvelope::rampShape(double t) const {
+  const double from = fadeCurveShape(m_curveFrom, t);
+  return from + (fadeCurveShape(m_curveTo, t) - from) * m_curveProgress;
 }
 
 double ClipFadeEnvelope::effectiveDuration() const {
@@ -276,6 +336,14 @@ QSize ClipFadeEnvelope::minimumSizeHint() const { return QSize(240, sizeHint().h
 
 void ClipFadeEnvelope::resizeEvent(QResizeEvent*) {
   if (m_selector) m_selector->setGeometry(0, 0, width(), int(kSelectorHeight));
+  placeHandleElements();
+}
+
+void ClipFadeEnvelope::placeHandleElements() {
+  for (const Handle handle : {Handle::fadeIn, Handle::fadeOut}) {
+    const QRect column = handleColumn(handle).toAlignedRect();
+    if (handleElement(handle)->geometry() != column) handleElement(handle)->setGeometry(column);
+  }
 }
 
 void ClipFadeEnvelope::paintPicture(QPainter& p, const QRectF& picture) const {
@@ -309,12 +377,11 @@ void ClipFadeEnvelope::paintPicture(QPainter& p, const QRectF& picture) const {
   shade.setColorAt(1, withOpacity(backgroundDeep(), 0.55));
   p.fillRect(body, shade);
 
-  const FadeCurve curve = m_options.curve.get();
   std::array<QPointF, kRampSamples> rampIn;
   std::array<QPointF, kRampSamples> rampOut;
   for (int k = 0; k < kRampSamples; ++k) {
     const double s = std::min(double(k) / (kRampSamples - 1), 1.0);
-    const double shape = fadeCurveShape(curve, s);
+    const double shape = rampShape(s);
     rampIn[k] = QPointF(body.left() + (inX - body.left()) * s, baseY - (baseY - topY) * shape);
     rampOut[k] = QPointF(outX + (body.right() - outX) * s, baseY - (baseY - topY) * (1 - shape));
   }
@@ -353,24 +420,24 @@ void ClipFadeEnvelope::paintPicture(QPainter& p, const QRectF& picture) const {
 void ClipFadeEnvelope::paintHandle(QPainter& p, const QRectF& picture, Handle handle) const {
   using namespace Palette;
   const QRectF column = handleColumn(handle);
-  const bool active = m_active == handle;
-  const bool hovered = m_hovered == handle;
+  const double active = activeLook(handle).level();
+  const double hovered = hoverLook(handle).level();
   const double cx = column.center().x();
   const double baseY = picture.top() + kCanvasHeight - kClipBottomInset - 7;
   const double lineHeight = std::max(kCanvasHeight - kClipBottomInset - 7 - 14, 1.0);
-  const double lineWidth = active ? 1.5 : 1.0;
-  const double lineOpacity = active ? 1.0 : (hovered ? 0.85 : 0.64);
+  const double lineWidth = 1.0 + 0.5 * active;
+  const double lineOpacity = (0.64 + 0.21 * hovered) * (1 - active) + active;
   QPainterPath line;
   line.addRoundedRect(QRectF(cx - lineWidth / 2, picture.top() + 14, lineWidth, lineHeight), lineWidth / 2,
                       lineWidth / 2);
   p.fillPath(line, withOpacity(textPrimary(), lineOpacity));
-  const double diameter = active ? 7 : 6;
+  const double diameter = 6 + active;
   const QRectF knob(cx - diameter / 2, baseY - diameter / 2, diameter, diameter);
   p.setPen(Qt::NoPen);
-  p.setBrush(active ? textPrimary() : panel());
+  p.setBrush(PropertySupport::mixColors(panel(), textPrimary(), active));
   p.drawEllipse(knob);
   p.setBrush(Qt::NoBrush);
-  p.setPen(QPen(withOpacity(textPrimary(), active ? 1.0 : 0.8), 1.4));
+  p.setPen(QPen(withOpacity(textPrimary(), 0.8 + 0.2 * active), 1.4));
   p.drawEllipse(knob.adjusted(0.7, 0.7, -0.7, -0.7));
 
   const QString text = QString::asprintf("%.1f s", handle == Handle::fadeIn ? shownFadeIn() : shownFadeOut());
@@ -379,16 +446,29 @@ void ClipFadeEnvelope::paintHandle(QPainter& p, const QRectF& picture, Handle ha
   const QRectF label(cx - (textWidth + 12) / 2, picture.top(), textWidth + 12, 16);
   QPainterPath labelPath;
   labelPath.addRoundedRect(label.adjusted(0.5, 0.5, -0.5, -0.5), 4.5, 4.5);
-  p.fillPath(labelPath, active ? withOpacity(info(), 0.22) : controlFill());
-  p.setPen(QPen(active ? withOpacity(info(), 0.9) : withOpacity(border(), 0.7), 1));
+  p.fillPath(labelPath, PropertySupport::mixColors(controlFill(), withOpacity(info(), 0.22), active));
+  p.setPen(QPen(PropertySupport::mixColors(withOpacity(border(), 0.7), withOpacity(info(), 0.9), active), 1));
   p.drawPath(labelPath);
   p.setFont(font);
-  p.setPen(active ? textPrimary() : textSecondary());
+  p.setPen(PropertySupport::mixColors(textSecondary(), textPrimary(), active));
   p.drawText(label, Qt::AlignCenter, text);
+}
+
+bool ClipFadeEnvelope::event(QEvent* event) {
+  const bool handled = QWidget::event(event);
+  if (!PropertySupport::changesInteraction(event->type())) return handled;
+  // The handles' states change only while events are handled; their looks start easing when the handling is done.
+  m_activeInLook.set(m_active == Handle::fadeIn);
+  m_activeOutLook.set(m_active == Handle::fadeOut);
+  m_hoverInLook.set(m_hovered == Handle::fadeIn);
+  m_hoverOutLook.set(m_hovered == Handle::fadeOut);
+  return handled;
 }
 
 void ClipFadeEnvelope::paintEvent(QPaintEvent*) {
   using namespace Palette;
+  // Every change of a shown fade ends in a paint; the handles' elements follow their columns from here.
+  placeHandleElements();
   QPainter painter(this);
   paintFaded(painter, *this, isEnabled() ? 1.0 : 0.52, [&](QPainter& p) {
     p.setRenderHint(QPainter::Antialiasing);

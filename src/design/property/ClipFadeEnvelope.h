@@ -1,10 +1,13 @@
 #pragma once
 
 #include "design/foundation/ControlConventions.h"
+#include "design/property/PropertySupport.h"
 
 #include <QString>
+#include <QVariantAnimation>
 #include <QWidget>
 
+#include <array>
 #include <functional>
 #include <optional>
 
@@ -32,6 +35,28 @@ struct ClipFadeEnvelopeOptions {
   std::optional<QString> accessibilityIdentifier;  // default: "vorn-foundation-clip-fade-envelope"
 };
 
+class ClipFadeEnvelope;
+
+// One handle of a ClipFadeEnvelope as an assistive-technology element of its own: an adjustable element over the
+// handle's column that reads and steps that fade. It draws nothing and lets the pointer through to the envelope.
+class ClipFadeHandleElement final : public QWidget {
+  Q_OBJECT
+  Q_PROPERTY(QString accessibilityValue READ accessibilityValue CONSTANT)
+  Q_PROPERTY(bool accessibilityAdjustable READ accessibilityAdjustable CONSTANT)
+
+ public:
+  ClipFadeHandleElement(ClipFadeEnvelope* envelope, bool fadeIn);
+
+  QString accessibilityValue() const;
+  bool accessibilityAdjustable() const { return true; }
+  Q_INVOKABLE void accessibilityIncrement();
+  Q_INVOKABLE void accessibilityDecrement();
+
+ private:
+  ClipFadeEnvelope* m_envelope;
+  bool m_fadeIn;
+};
+
 // A clip's fade-in, fade-out and curve in one picture: the clip body with the envelope drawn over it in one pass,
 // a draggable handle column on each fade boundary (the fade-out handle wins where the columns overlap), the curve
 // selector above and the clip length below. The fades never overlap: each is limited to T minus the other.
@@ -54,6 +79,15 @@ class ClipFadeEnvelope final : public QWidget {
   std::optional<Handle> activeHandle() const { return m_active; }
   std::optional<Handle> hoveredHandle() const { return m_hovered; }
   SegmentedControl* curveSelector() const { return m_selector; }
+  // The eased looks of a handle being dragged and being hovered (while not dragged).
+  const PropertySupport::EasedState& activeLook(Handle handle) const {
+    return handle == Handle::fadeIn ? m_activeInLook : m_activeOutLook;
+  }
+  const PropertySupport::EasedState& hoverLook(Handle handle) const {
+    return handle == Handle::fadeIn ? m_hoverInLook : m_hoverOutLook;
+  }
+  // Moves the drawn ramps from the previous curve's shape to the current one (0 to 1).
+  QVariantAnimation* curveAnimation() const { return m_curveAnimation; }
   // The picture in control coordinates, and the hit column of a handle in it.
   QRectF pictureRect() const;
   QRectF handleColumn(Handle handle) const;
@@ -66,6 +100,8 @@ class ClipFadeEnvelope final : public QWidget {
   // Assistive technology adjusts one fade by the step (0.005 s for clips under 0.1 s, else duration / 20, at most
   // 0.1 s).
   void adjust(Handle handle, bool increment);
+  // The assistive-technology element of a handle (a child of the envelope), after the curve selector.
+  ClipFadeHandleElement* handleElement(Handle handle) const { return m_handleElements[handle == Handle::fadeOut]; }
 
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
@@ -77,6 +113,7 @@ class ClipFadeEnvelope final : public QWidget {
   static constexpr double kHandleHitWidth = 44.0;
 
  protected:
+  bool event(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
@@ -97,6 +134,10 @@ class ClipFadeEnvelope final : public QWidget {
   void setHovered(std::optional<Handle> handle);
   void paintPicture(QPainter& painter, const QRectF& picture) const;
   void paintHandle(QPainter& painter, const QRectF& picture, Handle handle) const;
+  void placeHandleElements();
+  // Starts the ramps' move to the bound curve when it differs from the one they head for.
+  void curveChanged();
+  double rampShape(double t) const;
 
   ClipFadeEnvelopeOptions m_options;
   SegmentedControl* m_selector = nullptr;
@@ -107,6 +148,15 @@ class ClipFadeEnvelope final : public QWidget {
   std::optional<Handle> m_active;
   std::optional<Handle> m_hovered;
   std::optional<Handle> m_pressed;
+  std::array<ClipFadeHandleElement*, 2> m_handleElements{};
+  PropertySupport::EasedState m_activeInLook{this, false};
+  PropertySupport::EasedState m_activeOutLook{this, false};
+  PropertySupport::EasedState m_hoverInLook{this, false};
+  PropertySupport::EasedState m_hoverOutLook{this, false};
+  QVariantAnimation* m_curveAnimation = nullptr;
+  FadeCurve m_curveFrom = FadeCurve::linear;
+  FadeCurve m_curveTo = FadeCurve::linear;
+  double m_curveProgress = 1.0;
 };
 
 }  // namespace vorn::VornFoundation::Property

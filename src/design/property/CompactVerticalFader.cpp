@@ -218,21 +218,28 @@ QSize CompactVerticalFader::sizeHint() const {
   return QSize(int(std::ceil(m_options.columnWidth)), int(std::ceil(height)));
 }
 
+bool CompactVerticalFader::event(QEvent* event) {
+  const bool handled = QWidget::event(event);
+  if (!PropertySupport::changesInteraction(event->type())) return handled;
+  // Hover and drag change only while events are handled; the looks start easing when the handling is done.
+  m_hoverLook.set(m_hovered);
+  m_dragLook.set(m_draft.isDragging());
+  return handled;
+}
+
 void CompactVerticalFader::paintEvent(QPaintEvent*) {
   using namespace Palette;
   const bool enabled = isEnabled();
-  const bool dragging = m_draft.isDragging();
+  const double dragging = m_dragLook.level();
   QPainter painter(this);
   paintFaded(painter, *this, enabled ? 1.0 : 0.55, [&](QPainter& p) {
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF column(rect());
     QPainterPath background;
     background.addRoundedRect(column, 5, 5);
-    if (dragging) {
-      p.fillPath(background, withOpacity(info(), 0.1));
-    } else if (m_hovered) {
-      p.fillPath(background, withOpacity(controlFill(), 0.58));
-    }
+    const QColor hoverTint = withOpacity(controlFill(), m_hoverLook.mix(0.0, 0.58));
+    const QColor tint = PropertySupport::mixColors(hoverTint, withOpacity(info(), 0.1), dragging);
+    if (tint.alphaF() > 0) p.fillPath(background, tint);
     const QFont captionFont = VornTypography::system9Medium.font();
     p.setFont(captionFont);
     p.setPen(textSecondary());
@@ -261,15 +268,15 @@ void CompactVerticalFader::paintEvent(QPaintEvent*) {
       QPainterPath fill;
       fill.addRoundedRect(QRectF(cx - 2, rail.top() + top, 4, fillHeight), std::min(2.0, fillHeight / 2),
                           std::min(2.0, fillHeight / 2));
-      p.fillPath(fill, withOpacity(fillColor(), dragging ? 0.92 : 0.68));
+      p.fillPath(fill, withOpacity(fillColor(), m_dragLook.mix(0.68, 0.92)));
     }
-    const QSizeF thumbSize = dragging ? QSizeF(24, 7) : QSizeF(20, 6);
+    const QSizeF thumbSize(m_dragLook.mix(20, 24), m_dragLook.mix(6, 7));
     const QRectF thumb(cx - thumbSize.width() / 2, rail.top() + top - 3, thumbSize.width(), thumbSize.height());
-    const double shadowOpacity = !enabled ? 0.0 : (dragging ? 0.45 : 0.18);
+    const double shadowOpacity = !enabled ? 0.0 : m_dragLook.mix(0.18, 0.45);
     if (shadowOpacity > 0) SoftShadow::paint(p, thumb, 2, withOpacity(Palette::thumb(), shadowOpacity), 3, QPointF());
     QPainterPath thumbPath;
     thumbPath.addRoundedRect(thumb, 2, 2);
-    p.fillPath(thumbPath, withOpacity(Palette::thumb(), dragging ? 0.48 : (enabled ? 1.0 : 0.72)));
+    p.fillPath(thumbPath, withOpacity(Palette::thumb(), m_dragLook.mix(enabled ? 1.0 : 0.72, 0.48)));
 
     QFont readoutFont = kFaderReadoutRole.font();
     const QString text = accessibilityValue();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "design/foundation/ControlConventions.h"
+#include "design/property/PropertySupport.h"
 
 #include <QColor>
 #include <QPointF>
@@ -51,6 +52,9 @@ class CompactVerticalFader final : public QWidget {
 
   double shownValue() const { return m_draft.shown(); }
   bool isDragging() const { return m_draft.isDragging(); }
+  // The eased looks of hover and of the drag.
+  const PropertySupport::EasedState& hoverLook() const { return m_hoverLook; }
+  const PropertySupport::EasedState& dragLook() const { return m_dragLook; }
   double snapped(double x) const;
   double resetValue() const;
   // The rail in control coordinates.
@@ -70,6 +74,7 @@ class CompactVerticalFader final : public QWidget {
   void accessibilityChanged();
 
  protected:
+  bool event(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
@@ -94,6 +99,8 @@ class CompactVerticalFader final : public QWidget {
   std::optional<QPointF> m_press;
   bool m_gestureStarted = false;
   bool m_hovered = false;
+  PropertySupport::EasedState m_hoverLook{this, false};
+  PropertySupport::EasedState m_dragLook{this, false};
 };
 
 }  // namespace vorn::VornFoundation::Property

@@ -94,6 +94,7 @@ void GradientTrackSlider::willSetDraft(double next) {
 
 void GradientTrackSlider::presentationChanged() {
   // The swatch lies above the thumb, outside the control's frame; it follows every repaint while dragging.
+  m_swatchLook.set(isDragging());
   placeSwatch();
 }
 
@@ -104,7 +105,8 @@ void GradientTrackSlider::moveEvent(QMoveEvent* event) {
 
 void GradientTrackSlider::placeSwatch() {
   QPointer<FloatingTag> tag = static_cast<FloatingTag*>(m_swatch.data());
-  if (!isDragging()) {
+  const double opacity = m_swatchLook.level();
+  if (!m_swatchLook.target() && opacity <= 0.0) {
     FloatingTag::dismiss(tag);
     return;
   }
@@ -112,7 +114,8 @@ void GradientTrackSlider::placeSwatch() {
   const QPointF centre(track.left() + thumbX(), track.center().y() - 26);
   const QRectF rect(centre.x() - kSwatchWidth / 2, centre.y() - kSwatchHeight / 2, kSwatchWidth, kSwatchHeight);
   const QColor colour = colorAt(fraction(currentValue()));
-  FloatingTag::place(tag, this, rect, [colour](QPainter& painter, const QRectF& box) {
+  FloatingTag::place(tag, this, rect, [colour, opacity](QPainter& painter, const QRectF& box) {
+    painter.setOpacity(opacity);
     SoftShadow::paint(painter, box, 6, Palette::withOpacity(QColor(Qt::black), 0.34), 5, QPointF(0, 2));
     QPainterPath path;
     path.addRoundedRect(box, 6, 6);
@@ -163,13 +166,13 @@ void GradientTrackSlider::paintFooter(QPainter& painter, const QRectF& rect) con
 
 void GradientTrackSlider::paintTrack(QPainter& painter, const QRectF& track) const {
   using namespace Palette;
-  const bool enabled = isEnabled();
+  const PropertySupport::EasedState& enabled = enabledLook();
   QLinearGradient gradient(track.left(), 0, track.right(), 0);
   gradient.setStops(m_options.gradient.isEmpty() ? QGradientStops{{0.0, textQuaternary()}, {1.0, textQuaternary()}}
                                                  : m_options.gradient);
-  paintGroove(painter, track, gradient, enabled ? 0.92 : 0.4, border(), 0.36);
+  paintGroove(painter, track, gradient, enabled.mix(0.4, 0.92), border(), 0.36);
   paintTicks(painter, track, textPrimary(), 0.58, 0.32, 9, 5);
-  fillGradientCapsule(painter, fillRect(track), withOpacity(textPrimary(), enabled ? 0.24 : 0.1));
+  fillGradientCapsule(painter, fillRect(track), withOpacity(textPrimary(), enabled.mix(0.1, 0.24)));
   if (m_options.defaultValue) {
     const double markerHeight = shared().markerHeight;
     fillGradientCapsule(painter,
@@ -178,9 +181,9 @@ void GradientTrackSlider::paintTrack(QPainter& painter, const QRectF& track) con
                         withOpacity(textPrimary(), 0.6));
   }
   const bool compactDensity = compact();
-  const bool active = isDragging() || isHovered();
+  const double active = activeLook().level();
   const QPointF centre(track.left() + thumbX(), track.center().y());
-  const double disc = compactDensity ? (active ? 17 : 15) : (active ? 18 : 16);
+  const double disc = (compactDensity ? 15 : 16) + 2 * active;
   const double ring = compactDensity ? 14 : 15;
   const QRectF discRect(centre.x() - disc / 2, centre.y() - disc / 2, disc, disc);
   SoftShadow::paint(painter, discRect, disc / 2, withOpacity(QColor(Qt::black), 0.34), 5, QPointF(0, 2));
@@ -190,7 +193,7 @@ void GradientTrackSlider::paintTrack(QPainter& painter, const QRectF& track) con
   painter.setBrush(Qt::NoBrush);
   painter.setPen(QPen(withOpacity(textPrimary(), 0.7), 1));
   painter.drawEllipse(centre, ring / 2 - 0.5, ring / 2 - 0.5);
-  const double dot = isDragging() ? 7 : 5;
+  const double dot = dragLook().mix(5, 7);
   painter.setPen(Qt::NoPen);
   painter.setBrush(textSecondary());
   painter.drawEllipse(centre, dot / 2, dot / 2);

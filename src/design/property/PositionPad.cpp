@@ -202,6 +202,15 @@ void PositionPad::hideEvent(QHideEvent* event) {
   QWidget::hideEvent(event);
 }
 
+bool PositionPad::event(QEvent* event) {
+  const bool handled = QWidget::event(event);
+  if (!PropertySupport::changesInteraction(event->type())) return handled;
+  // Hover and drag change only while events are handled; the looks start easing when the handling is done.
+  m_hoverLook.set(m_hovered);
+  m_dragLook.set(m_dragging);
+  return handled;
+}
+
 void PositionPad::paintEvent(QPaintEvent*) {
   using namespace Palette;
   QPainter painter(this);
@@ -212,8 +221,9 @@ void PositionPad::paintEvent(QPaintEvent*) {
     const double h = pad.height();
     QPainterPath shape;
     shape.addRoundedRect(pad, 5, 5);
-    const bool lit = m_hovered || m_dragging;
-    p.fillPath(shape, lit ? controlFill() : panel());
+    const double hover = m_hoverLook.level();
+    const double drag = m_dragLook.level();
+    p.fillPath(shape, PropertySupport::mixColors(panel(), controlFill(), std::max(hover, drag)));
     p.setPen(QPen(withOpacity(border(), 0.22), 0.5));
     for (double e : {0.25, 0.5, 0.75}) {
       p.drawLine(QPointF(w * e, 0), QPointF(w * e, h));
@@ -222,16 +232,16 @@ void PositionPad::paintEvent(QPaintEvent*) {
     const QColor cross = withOpacity(accent(), 0.34);
     p.fillRect(QRectF(w / 2 - 0.5, 0, 1, h), cross);
     p.fillRect(QRectF(0, h / 2 - 0.5, w, 1), cross);
-    const double line = m_hovered ? 1.0 : 0.75;
+    const double line = m_hoverLook.mix(0.75, 1.0);
     p.setBrush(Qt::NoBrush);
-    p.setPen(QPen(m_dragging ? withOpacity(info(), 0.68) : withOpacity(border(), 0.52), line));
+    p.setPen(QPen(PropertySupport::mixColors(withOpacity(border(), 0.52), withOpacity(info(), 0.68), drag), line));
     const QRectF inner = pad.adjusted(line / 2, line / 2, -line / 2, -line / 2);
     p.drawRoundedRect(inner, 5 - line / 2, 5 - line / 2);
     const QPointF centre = knobCentre();
-    const double diameter = m_dragging ? 11 : 9;
-    const double glow = m_dragging ? 7 : 5;
+    const double diameter = m_dragLook.mix(9, 11);
+    const double glow = m_dragLook.mix(5, 7);
     const QRectF knob(centre.x() - diameter / 2, centre.y() - diameter / 2, diameter, diameter);
-    SoftShadow::paint(p, knob, diameter / 2, withOpacity(accent(), m_dragging ? 0.48 : 0.3), glow, QPointF());
+    SoftShadow::paint(p, knob, diameter / 2, withOpacity(accent(), m_dragLook.mix(0.3, 0.48)), glow, QPointF());
     p.setBrush(accent());
     p.setPen(QPen(backgroundDeep(), 1));
     p.drawEllipse(knob);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "design/foundation/ControlConventions.h"
+#include "design/property/PropertySupport.h"
 
 #include <QString>
 #include <QStringList>
@@ -41,6 +42,9 @@ class PositionPad final : public QWidget {
   double shownX() const { return m_draftX.value_or(m_options.x.get()); }
   double shownY() const { return m_draftY.value_or(m_options.y.get()); }
   bool isDragging() const { return m_dragging; }
+  // The eased looks of hover and of the drag.
+  const PropertySupport::EasedState& hoverLook() const { return m_hoverLook; }
+  const PropertySupport::EasedState& dragLook() const { return m_dragLook; }
   // Where the knob's centre is drawn.
   QPointF knobCentre() const;
   // The values a point of the pad maps to.
@@ -59,6 +63,7 @@ class PositionPad final : public QWidget {
   void accessibilityChanged();
 
  protected:
+  bool event(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
@@ -86,6 +91,8 @@ class PositionPad final : public QWidget {
   bool m_hovered = false;
   bool m_pressed = false;
   bool m_resetOnRelease = false;
+  PropertySupport::EasedState m_hoverLook{this, false};
+  PropertySupport::EasedState m_dragLook{this, false};
 };
 
 }  // namespace vorn::VornFoundation::Property

@@ -62,6 +62,7 @@ PropertySliderBase::PropertySliderBase(QWidget* parent) : QWidget(parent) {
   setMouseTracking(true);
   setProperty("accessibilityRole", int(QAccessible::Slider));
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  m_enabledLook.set(isEnabled());
 }
 
 PropertySliderBase::~PropertySliderBase() = default;
@@ -138,6 +139,7 @@ void PropertySliderBase::dragTo(double x) {
   if (!m_draft.isDragging()) {
     callEnvironment(this, Environment::valueEditingBegan);
     m_draft.beginDrag();
+    syncLooks();
     presentationChanged();
   }
   updateDraft(valueAtTrackX(x));
@@ -147,6 +149,7 @@ void PropertySliderBase::endDragAt(double x) {
   if (!isEnabled()) return;
   commit(valueAtTrackX(x));
   m_draft.endDrag();
+  syncLooks();
   presentationChanged();
   callEnvironment(this, Environment::valueEditingEnded);
   update();
@@ -158,6 +161,7 @@ void PropertySliderBase::cutShort() {
   const bool wasDragging = m_draft.isDragging();
   m_draft.endDrag();
   m_draft.clearDraft();
+  syncLooks();
   if (wasDragging) {
     presentationChanged();
     callEnvironment(this, Environment::valueEditingEnded);
@@ -237,7 +241,14 @@ void PropertySliderBase::setHovered(bool hovered) {
   const bool next = hovered && isEnabled();
   if (next == m_hovered) return;
   m_hovered = next;
+  syncLooks();
   update();
+}
+
+void PropertySliderBase::syncLooks() {
+  m_activeLook.set(m_hovered || m_draft.isDragging());
+  m_dragLook.set(m_draft.isDragging());
+  m_enabledLook.set(isEnabled());
 }
 
 void PropertySliderBase::changeEvent(QEvent* event) {
@@ -246,6 +257,7 @@ void PropertySliderBase::changeEvent(QEvent* event) {
       m_hovered = false;
       cutShort();
     }
+    syncLooks();
     update();
   }
   QWidget::changeEvent(event);
@@ -378,8 +390,8 @@ void PropertySliderBase::paintEvent(QPaintEvent*) {
   ensureLaidOut();
   using namespace Palette;
   QPainter painter(this);
-  const bool enabled = isEnabled();
-  paintFaded(painter, *this, enabled ? 1.0 : 0.5, [&](QPainter& p) {
+  const double enabled = m_enabledLook.level();
+  paintFaded(painter, *this, m_enabledLook.mix(0.5, 1.0), [&](QPainter& p) {
     p.setRenderHint(QPainter::Antialiasing);
     if (m_shared.headerShown) {
       const QFont labelFont = labelRole(compact()).font();
@@ -398,7 +410,7 @@ void PropertySliderBase::paintEvent(QPaintEvent*) {
       const double baseline = m_valueRect.center().y() + (numberMetrics.ascent() - numberMetrics.descent()) / 2;
       double x = m_valueRect.right() - unitWidth - numberMetrics.horizontalAdvance(number);
       p.setFont(numberFont);
-      p.setPen(enabled ? textPrimary() : textTertiary());
+      p.setPen(PropertySupport::mixColors(textTertiary(), textPrimary(), enabled));
       p.drawText(QPointF(x, baseline), number);
       if (!unit.isEmpty()) {
         x += numberMetrics.horizontalAdvance(number) + 2;
@@ -469,14 +481,14 @@ void PropertySlider::paintFooter(QPainter& painter, const QRectF& rect) const {
 
 void PropertySlider::paintTrack(QPainter& painter, const QRectF& track) const {
   using namespace Palette;
-  const bool enabled = isEnabled();
+  const PropertySupport::EasedState& enabled = enabledLook();
+  const double active = activeLook().level();
   const bool compactDensity = compact();
-  const bool active = isDragging() || isHovered();
-  paintGroove(painter, track, elevated(), enabled ? 0.9 : 0.5, border(), 0.3);
+  paintGroove(painter, track, elevated(), enabled.mix(0.5, 0.9), border(), 0.3);
   paintTicks(painter, track, textQuaternary(), 0.62, 0.36, 8, 5);
   const QRectF fill = fillRect(track);
-  const QColor fillColor = withOpacity(info(), enabled ? 0.9 : 0.4);
-  if (active) SoftShadow::paint(painter, fill, fill.height() / 2, withOpacity(info(), 0.28), 4, QPointF());
+  const QColor fillColor = withOpacity(info(), enabled.mix(0.4, 0.9));
+  if (active > 0) SoftShadow::paint(painter, fill, fill.height() / 2, withOpacity(info(), 0.28 * active), 4, QPointF());
   fillCapsule(painter, fill, fillColor);
   if (m_options.defaultValue) {
     const double markerHeight = shared().markerHeight;
@@ -487,7 +499,7 @@ void PropertySlider::paintTrack(QPainter& painter, const QRectF& track) const {
   }
   const QPointF centre(track.left() + thumbX(), track.center().y());
   const SliderMetrics& m = compactDensity ? kCompactMetrics : kRegularMetrics;
-  const double disc = active ? m.thumbActive : m.thumb;
+  const double disc = m.thumb + (m.thumbActive - m.thumb) * active;
   const QRectF discRect(centre.x() - disc / 2, centre.y() - disc / 2, disc, disc);
   SoftShadow::paint(painter, discRect, disc / 2, withOpacity(QColor(Qt::black), 0.34), 5, QPointF(0, 2));
   painter.setPen(Qt::NoPen);
@@ -496,7 +508,7 @@ void PropertySlider::paintTrack(QPainter& painter, const QRectF& track) const {
   painter.setBrush(Qt::NoBrush);
   painter.setPen(QPen(withOpacity(textPrimary(), 0.6), 1));
   painter.drawEllipse(centre, m.ring / 2 - 0.5, m.ring / 2 - 0.5);
-  const double dot = isDragging() ? 8 : 6;
+  const double dot = dragLook().mix(6, 8);
   painter.setPen(Qt::NoPen);
   painter.setBrush(info());
   painter.drawEllipse(centre, dot / 2, dot / 2);

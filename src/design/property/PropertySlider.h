@@ -1,6 +1,7 @@
 #pragma once
 
 #include "design/foundation/ControlConventions.h"
+#include "design/property/PropertySupport.h"
 
 #include <QGradientStops>
 #include <QPointer>
@@ -85,6 +86,10 @@ class PropertySliderBase : public QWidget {
   bool hasDraft() const { return m_draft.draft().has_value(); }
   bool isDragging() const { return m_draft.isDragging(); }
   bool isHovered() const { return m_hovered; }
+  // The eased looks of hover-or-drag emphasis, of the drag and of the enabled state.
+  const PropertySupport::EasedState& activeLook() const { return m_activeLook; }
+  const PropertySupport::EasedState& dragLook() const { return m_dragLook; }
+  const PropertySupport::EasedState& enabledLook() const { return m_enabledLook; }
   // True when the label and value sit above the track instead of beside it.
   bool isStacked() const {
     ensureLaidOut();
@@ -188,10 +193,14 @@ class PropertySliderBase : public QWidget {
   double footerHeight() const;
   void setHovered(bool hovered);
   void changed();
+  void syncLooks();
 
   Shared m_shared;
   DraftValue<double> m_draft;
   bool m_hovered = false;
+  PropertySupport::EasedState m_activeLook{this, false};
+  PropertySupport::EasedState m_dragLook{this, false};
+  PropertySupport::EasedState m_enabledLook{this, true};
   bool m_pressed = false;
   bool m_resetOnRelease = false;
   bool m_stacked = false;
@@ -243,8 +252,10 @@ class GradientTrackSlider final : public PropertySliderBase {
   double valueAtTrackX(double x) const override;
   // The gradient's colour at fraction f.
   QColor colorAt(double f) const;
-  // The swatch above the thumb while dragging (a child of the window), or null.
+  // The swatch above the thumb while dragging and while it fades out (a child of the window), or null.
   QWidget* swatch() const;
+  // The swatch's eased presence: it fades in when a drag starts and out when it ends.
+  const PropertySupport::EasedState& swatchLook() const { return m_swatchLook; }
 
  protected:
   bool hasFooter() const override;
@@ -259,6 +270,7 @@ class GradientTrackSlider final : public PropertySliderBase {
 
   GradientTrackSliderOptions m_options;
   QPointer<QWidget> m_swatch;
+  PropertySupport::EasedState m_swatchLook{this, false, [this] { placeSwatch(); }};
 };
 
 }  // namespace vorn::VornFoundation::Property

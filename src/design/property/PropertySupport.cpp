@@ -1,11 +1,68 @@
 #include "design/property/PropertySupport.h"
 
+#include <QEvent>
 #include <QPainter>
+#include <QVariantAnimation>
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace vorn::VornFoundation::PropertySupport {
+
+EasedState::EasedState(QWidget* owner, bool initial, std::function<void()> onStep)
+    : m_owner(owner),
+      m_animation(makeEaseOutAnimation(owner)),
+      m_onStep(std::move(onStep)),
+      m_target(initial),
+      m_level(initial ? 1.0 : 0.0) {
+  QObject::connect(m_animation, &QVariantAnimation::valueChanged, owner, [this](const QVariant& value) {
+    m_level = value.toDouble();
+    m_owner->update();
+    if (m_onStep) m_onStep();
+  });
+}
+
+bool changesInteraction(int type) {
+  switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Enter:
+    case QEvent::Leave:
+    case QEvent::EnabledChange:
+    case QEvent::Hide:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The animation belongs to the owner and outlives this member by a moment; stopped, it steps no more.
+EasedState::~EasedState() { m_animation->stop(); }
+
+void EasedState::set(bool on) {
+  if (on == m_target) return;
+  m_target = on;
+  const int ms = effectsScaledMilliseconds(kStateAnimationSeconds);
+  m_animation->stop();
+  if (ms <= 0 || !m_owner->isVisible()) {
+    settle();
+    return;
+  }
+  m_animation->setStartValue(m_level);
+  m_animation->setEndValue(on ? 1.0 : 0.0);
+  m_animation->setDuration(ms);
+  m_animation->start();
+}
+
+void EasedState::settle() {
+  m_animation->stop();
+  m_level = m_target ? 1.0 : 0.0;
+  m_owner->update();
+  if (m_onStep) m_onStep();
+}
 
 bool differs(double a, double b) { return !(std::abs(a - b) <= kValueTolerance); }
 

@@ -13,6 +13,7 @@
 #include <functional>
 
 class QPainter;
+class QVariantAnimation;
 
 // Arithmetic and small pieces shared by the property controls (sliders, pads, dials, faders).
 namespace vorn::VornFoundation::PropertySupport {
@@ -50,6 +51,38 @@ QColor gradientColorAt(const QGradientStops& stops, double f, const QColor& fall
 
 // Runs the value-editing callback of `key` the environment of `widget` holds, if any.
 void callEnvironment(const QWidget* widget, const EnvironmentKey<std::function<void()>>& key);
+
+// One state of a control's look (hovered, dragging, enabled, a swatch shown) as a level from 0 to 1 that eases
+// towards its target over the standard state duration, read when the change starts. A hidden owner or a zero
+// duration (effects off) settles at once. Every step repaints the owner and then calls `onStep`, if set.
+class EasedState {
+ public:
+  EasedState(QWidget* owner, bool initial, std::function<void()> onStep = {});
+  ~EasedState();
+  EasedState(const EasedState&) = delete;
+  EasedState& operator=(const EasedState&) = delete;
+
+  void set(bool on);
+  // Jumps to the target without animating (the owner is hidden or the state was cut short).
+  void settle();
+  bool target() const { return m_target; }
+  double level() const { return m_level; }
+  // Between `off` and `on` by the current level.
+  double mix(double off, double on) const { return off + (on - off) * m_level; }
+  QVariantAnimation* animation() const { return m_animation; }
+
+ private:
+  QWidget* m_owner;
+  QVariantAnimation* m_animation;
+  std::function<void()> m_onStep;
+  bool m_target;
+  double m_level;
+};
+
+// Whether an event of `type` can change a control's hover, press or drag state (pointer, enter and leave, enabled
+// change, hide). A control that syncs its eased looks after its events does it after these only: other events
+// (a child added while the looks are being made) arrive before the looks exist.
+bool changesInteraction(int type);
 
 // A small picture that belongs to a control but lies partly outside its frame (a tooltip, a swatch, a value label).
 // Qt clips a widget's painting to its rectangle, so the picture is a child of the control's window, raised above

@@ -199,6 +199,15 @@ QSize ScrubbableValue::sizeHint() const {
   return QSize(int(std::ceil(width + 16)), int(kScrubHeight));
 }
 
+bool ScrubbableValue::event(QEvent* event) {
+  const bool handled = QWidget::event(event);
+  if (!PropertySupport::changesInteraction(event->type())) return handled;
+  // Scrub and hover change only while events are handled; the looks start easing when the handling is done.
+  m_scrubLook.set(m_scrubbing);
+  m_hoverLook.set(m_hovered);
+  return handled;
+}
+
 void ScrubbableValue::paintEvent(QPaintEvent*) {
   using namespace Palette;
   const bool enabled = isEnabled();
@@ -208,18 +217,18 @@ void ScrubbableValue::paintEvent(QPaintEvent*) {
     const QRectF pill(rect());
     QPainterPath shape;
     shape.addRoundedRect(pill, kScrubRadius, kScrubRadius);
-    const double pillOpacity = m_scrubbing ? 0.85 : (m_hovered ? 0.6 : 0.0);
+    const double scrub = m_scrubLook.level();
+    const double pillOpacity = m_scrubLook.mix(m_hoverLook.mix(0.0, 0.6), 0.85);
     if (pillOpacity > 0) p.fillPath(shape, withOpacity(controlFill(), pillOpacity));
-    const double underlineHeight = m_scrubbing ? 1.5 : 1.0;
-    QColor underline = !enabled      ? withOpacity(border(), 0.3)
-                       : m_scrubbing ? withOpacity(accent(), 0.9)
-                       : m_hovered   ? withOpacity(textQuaternary(), 0.9)
-                                     : withOpacity(textQuaternary(), 0.5);
+    const double underlineHeight = m_scrubLook.mix(1.0, 1.5);
+    const QColor resting = withOpacity(textQuaternary(), m_hoverLook.mix(0.5, 0.9));
+    QColor underline =
+        !enabled ? withOpacity(border(), 0.3) : PropertySupport::mixColors(resting, withOpacity(accent(), 0.9), scrub);
     p.fillRect(QRectF(6, pill.height() - underlineHeight, std::max(pill.width() - 12, 0.0), underlineHeight),
                underline);
-    if (m_scrubbing) {
+    if (scrub > 0) {
       p.setBrush(Qt::NoBrush);
-      p.setPen(QPen(withOpacity(accent(), 0.6), 1));
+      p.setPen(QPen(withOpacity(accent(), 0.6 * scrub), 1));
       p.drawRoundedRect(pill.adjusted(0.5, 0.5, -0.5, -0.5), kScrubRadius - 0.5, kScrubRadius - 0.5);
     }
     const QFont numberFont = kScrubNumberRole.font();
@@ -228,7 +237,7 @@ void ScrubbableValue::paintEvent(QPaintEvent*) {
     const double baseline = pill.center().y() + (numberMetrics.ascent() - numberMetrics.descent()) / 2;
     double x = 8;
     p.setFont(numberFont);
-    p.setPen(!enabled ? textTertiary() : (m_scrubbing ? textPrimary() : textSecondary()));
+    p.setPen(!enabled ? textTertiary() : PropertySupport::mixColors(textSecondary(), textPrimary(), scrub));
     p.drawText(QPointF(x, baseline), number);
     if (m_options.unit) {
       x += numberMetrics.horizontalAdvance(number) + 2;

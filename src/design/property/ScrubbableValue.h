@@ -1,6 +1,7 @@
 #pragma once
 
 #include "design/foundation/ControlConventions.h"
+#include "design/property/PropertySupport.h"
 
 #include <QPointF>
 #include <QString>
@@ -41,6 +42,9 @@ class ScrubbableValue final : public QWidget {
   double currentValue() const { return m_draft.shown(); }
   bool isScrubbing() const { return m_scrubbing; }
   bool isHovered() const { return m_hovered; }
+  // The eased looks of hover and of a scrub.
+  const PropertySupport::EasedState& hoverLook() const { return m_hoverLook; }
+  const PropertySupport::EasedState& scrubLook() const { return m_scrubLook; }
   bool hasPushedCursor() const { return m_cursor.isPushed(); }
   QString numberText() const;
   QString accessibilityValue() const;
@@ -55,6 +59,7 @@ class ScrubbableValue final : public QWidget {
   void accessibilityChanged();
 
  protected:
+  bool event(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
@@ -82,6 +87,8 @@ class ScrubbableValue final : public QWidget {
   bool m_gestureStarted = false;
   bool m_scrubbing = false;
   bool m_hovered = false;
+  PropertySupport::EasedState m_scrubLook{this, false};
+  PropertySupport::EasedState m_hoverLook{this, false};
 };
 
 }  // namespace vorn::VornFoundation::Property

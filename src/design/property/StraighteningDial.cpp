@@ -273,10 +273,17 @@ void StraighteningDial::moveEvent(QMoveEvent* event) {
   QWidget::moveEvent(event);
 }
 
+bool StraighteningDial::event(QEvent* event) {
+  const bool handled = QWidget::event(event);
+  if (!PropertySupport::changesInteraction(event->type())) return handled;
+  // Hover and drag change only while events are handled; the looks start easing when the handling is done.
+  m_activeLook.set(isEnabled() && (m_hovered || m_draft.isDragging()));
+  return handled;
+}
+
 void StraighteningDial::paintEvent(QPaintEvent*) {
   using namespace Palette;
   const bool enabled = isEnabled();
-  const bool active = enabled && (m_hovered || m_draft.isDragging());
   QPainter painter(this);
   paintFaded(painter, *this, enabled ? 1.0 : 0.52, [&](QPainter& p) {
     p.setRenderHint(QPainter::Antialiasing);
@@ -287,7 +294,7 @@ void StraighteningDial::paintEvent(QPaintEvent*) {
     shape.addRoundedRect(box, 5, 5);
     p.save();
     p.setClipPath(shape);
-    p.fillRect(box, withOpacity(surface(), active ? 0.9 : 0.7));
+    p.fillRect(box, withOpacity(surface(), m_activeLook.mix(0.7, 0.9)));
     m_paintedTicks = 0;
     if (std::isfinite(w) && std::isfinite(h) && w > 1 && h > 1) {
       const double v = displayedAngle();
@@ -308,7 +315,7 @@ void StraighteningDial::paintEvent(QPaintEvent*) {
           const bool major = std::fmod(i, 5.0) == 0;
           length = major ? kMajorTickHeight : kMinorTickHeight;
           pen.setWidthF(1);
-          pen.setColor(withOpacity(textSecondary(), active ? (major ? 0.62 : 0.4) : (major ? 0.5 : 0.3)));
+          pen.setColor(withOpacity(textSecondary(), major ? m_activeLook.mix(0.5, 0.62) : m_activeLook.mix(0.3, 0.4)));
         }
         p.setPen(pen);
         p.drawLine(QPointF(x, h / 2 - length / 2), QPointF(x, h / 2 + length / 2));
@@ -335,7 +342,7 @@ void StraighteningDial::paintEvent(QPaintEvent*) {
     p.fillRect(QRectF(w - 14, 0, 14, h), right);
     p.restore();
     p.setBrush(Qt::NoBrush);
-    p.setPen(QPen(withOpacity(border(), active ? 0.6 : 0.4), 0.75));
+    p.setPen(QPen(withOpacity(border(), m_activeLook.mix(0.4, 0.6)), 0.75));
     p.drawRoundedRect(box.adjusted(0.375, 0.375, -0.375, -0.375), 4.625, 4.625);
   });
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "design/foundation/ControlConventions.h"
+#include "design/property/PropertySupport.h"
 
 #include <QPointF>
 #include <QPointer>
@@ -47,6 +48,8 @@ class StraighteningDial final : public QWidget {
 
   double displayedAngle() const { return m_draft.shown(); }
   bool isDragging() const { return m_draft.isDragging(); }
+  // The eased look of the active (hovered or dragged, enabled) state.
+  const PropertySupport::EasedState& activeLook() const { return m_activeLook; }
   bool hasPushedCursor() const { return m_cursor.isPushed(); }
   QWidget* valueLabel() const;
   double quantised(double x) const;
@@ -72,6 +75,7 @@ class StraighteningDial final : public QWidget {
   void accessibilityChanged();
 
  protected:
+  bool event(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
@@ -102,6 +106,7 @@ class StraighteningDial final : public QWidget {
   std::optional<QPointF> m_press;
   bool m_gestureStarted = false;
   bool m_hovered = false;
+  PropertySupport::EasedState m_activeLook{this, false};
   bool m_wasAtZero = true;
   int m_paintedTicks = 0;
   QPointer<QWidget> m_label;
