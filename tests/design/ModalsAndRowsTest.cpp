@@ -7,7 +7,10 @@
 #include "design/tokens/Palette.h"
 
 #include <QAbstractButton>
+#include <QGraphicsEffect>
 #include <QLineEdit>
+#include <QPointer>
+#include <QVariantAnimation>
 
 #include <gtest/gtest.h>
 
@@ -84,6 +87,57 @@ TEST_F(SearchFieldTest, APressAnywhereInTheHitAreaFocusesAndClearKeepsFocus) {
   EXPECT_TRUE(text.value->isEmpty());
   EXPECT_TRUE(field->lineEdit()->hasFocus());
   EXPECT_TRUE(field->clearButton()->isHidden());
+}
+
+TEST_F(SearchFieldTest, ClearButtonAndDisabledLookEaseOverTheStateLengthOrSettleAtOnceWithEffectsOff) {
+  for (bool effects : {false, true}) {
+    SCOPED_TRACE(effects ? "effects on" : "effects off");
+    if (effects) {
+      HardwareProfile::shared().handleMemoryPressureEvent(MemoryPressureLevel::nominal);
+      ASSERT_EQ(HardwareProfile::shared().effectsIntensity(), 1.0);
+    }
+    CountingBinding<QString> text{QString()};
+    auto* field = place(new SearchField({QStringLiteral("Search Items"), text.binding(), std::nullopt}));
+    QVariantAnimation* clearFade = field->clearButtonAnimation();
+    QVariantAnimation* dimming = field->enabledAnimation();
+    // Each change is checked on its animation, then run to its end.
+    auto expectEasing = [&](QVariantAnimation* animation, double from, double to) {
+      if (!effects) {
+        EXPECT_NE(animation->state(), QAbstractAnimation::Running);
+        return;
+      }
+      ASSERT_EQ(animation->state(), QAbstractAnimation::Running);
+      EXPECT_EQ(animation->duration(), 150);
+      EXPECT_DOUBLE_EQ(animation->startValue().toDouble(), from);
+      EXPECT_DOUBLE_EQ(animation->endValue().toDouble(), to);
+      animation->setCurrentTime(animation->duration());
+    };
+
+    field->lineEdit()->setFocus();
+    QTest::keyClicks(field->lineEdit(), QStringLiteral("a"));
+    EXPECT_FALSE(field->clearButton()->isHidden());
+    expectEasing(clearFade, 0.0, 1.0);
+    EXPECT_DOUBLE_EQ(field->clearButtonOpacity(), 1.0);
+
+    QTest::keyClick(field->lineEdit(), Qt::Key_Backspace);
+    if (effects) {
+      // It stays on screen while it fades, but there is nothing left for it to clear.
+      EXPECT_FALSE(field->clearButton()->isHidden());
+      EXPECT_TRUE(field->clearButton()->testAttribute(Qt::WA_TransparentForMouseEvents));
+    }
+    expectEasing(clearFade, 1.0, 0.0);
+    EXPECT_TRUE(field->clearButton()->isHidden());
+    EXPECT_DOUBLE_EQ(field->clearButtonOpacity(), 0.0);
+
+    field->setEnabled(false);
+    expectEasing(dimming, 1.0, FieldChrome::kDisabledOpacity);
+    EXPECT_DOUBLE_EQ(field->drawnOpacity(), FieldChrome::kDisabledOpacity);
+    EXPECT_NEAR(field->lineEdit()->palette().color(QPalette::Text).alphaF(), FieldChrome::kDisabledOpacity, 1e-3);
+    field->setEnabled(true);
+    expectEasing(dimming, FieldChrome::kDisabledOpacity, 1.0);
+    EXPECT_DOUBLE_EQ(field->drawnOpacity(), 1.0);
+    delete field;
+  }
 }
 
 class ModalsTest : public OverlayWindowFixture {
@@ -174,6 +228,56 @@ TEST_F(ModalsTest, VornConfirmationCancelsOnEscapeInItsWindowOnlyAndReturnConfir
   click({10, 10});
   EXPECT_EQ(cancels, 2);
   EXPECT_EQ(beneath->presses, 0);
+}
+
+TEST_F(ModalsTest, VornConfirmationFadesInAndOutOrSettlesAtOnceWithEffectsOff) {
+  showWindow();
+  for (bool effects : {false, true}) {
+    SCOPED_TRACE(effects ? "effects on" : "effects off");
+    if (effects) {
+      HardwareProfile::shared().handleMemoryPressureEvent(MemoryPressureLevel::nominal);
+      ASSERT_EQ(HardwareProfile::shared().effectsIntensity(), 1.0);
+    }
+    int cancels = 0;
+    QPointer<VornConfirmationModal> modal = new VornConfirmationModal(
+        {QStringLiteral("Delete clip?"), QStringLiteral("It is removed from the timeline."), QStringLiteral("Delete"),
+         QStringLiteral("Cancel"), VornConfirmationModal::Style::standard, [] {}, [&] { ++cancels; }},
+        &window);
+    modal->show();
+    auto* fadeIn = modal->findChild<QVariantAnimation*>(QStringLiteral("vornFade"));
+    if (effects) {
+      ASSERT_TRUE(fadeIn);
+      EXPECT_EQ(fadeIn->state(), QAbstractAnimation::Running);
+      EXPECT_EQ(fadeIn->duration(), 160);
+      EXPECT_EQ(fadeIn->startValue().toDouble(), 0.0);
+      EXPECT_EQ(fadeIn->endValue().toDouble(), 1.0);
+      fadeIn->setCurrentTime(fadeIn->duration());
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    } else {
+      EXPECT_FALSE(fadeIn);
+    }
+    EXPECT_FALSE(modal->graphicsEffect());
+
+    const int pressesBefore = beneath->presses;
+    modal->dismiss();
+    if (effects) {
+      ASSERT_TRUE(modal);
+      auto* fadeOut = modal->findChild<QVariantAnimation*>(QStringLiteral("vornFade"));
+      ASSERT_TRUE(fadeOut);
+      EXPECT_EQ(fadeOut->duration(), 160);
+      EXPECT_EQ(fadeOut->endValue().toDouble(), 0.0);
+      // A leaving dialog neither cancels again nor blocks the window under it.
+      QTest::keyClick(&window, Qt::Key_Escape);
+      click({10, 10});
+      EXPECT_EQ(cancels, 0);
+      EXPECT_EQ(beneath->presses, pressesBefore + 1);
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      ASSERT_TRUE(modal);
+      fadeOut->setCurrentTime(fadeOut->duration());
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(modal);
+  }
 }
 
 TEST_F(ModalsTest, OverlayWithoutDimmingStillBlocks) {

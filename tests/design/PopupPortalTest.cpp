@@ -3,7 +3,10 @@
 #include "design/overlay/PopupPortal.h"
 #include "design/overlay/PopupPortalContainer.h"
 
+#include <QGraphicsEffect>
+#include <QPointer>
 #include <QSignalSpy>
+#include <QVariantAnimation>
 
 #include <gtest/gtest.h>
 
@@ -262,6 +265,61 @@ TEST_F(AnchoredPopupTest, EscapeOrAnOutsidePressClosesThroughThePortal) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
   EXPECT_EQ(base->presses, 0);  // the outside press landed on the container's content, not under it
+}
+
+TEST_F(AnchoredPopupTest, FadesInAndOutOverTheScaledLengthOrSettlesAtOnceWithEffectsOff) {
+  Popup* popup = attach();
+  for (bool effects : {false, true}) {
+    SCOPED_TRACE(effects ? "effects on" : "effects off");
+    if (effects) {
+      HardwareProfile::shared().handleMemoryPressureEvent(MemoryPressureLevel::nominal);
+      ASSERT_EQ(HardwareProfile::shared().effectsIntensity(), 1.0);
+    }
+    *presented.value = true;
+    popup->refresh();
+    ASSERT_TRUE(container->host());
+    QWidget* surface = container->host()->surface();
+    auto* fadeIn = surface->findChild<QVariantAnimation*>(QStringLiteral("vornFade"));
+    if (effects) {
+      ASSERT_TRUE(fadeIn);
+      EXPECT_EQ(fadeIn->state(), QAbstractAnimation::Running);
+      EXPECT_EQ(fadeIn->duration(), 200);
+      EXPECT_EQ(fadeIn->startValue().toDouble(), 0.0);
+      EXPECT_EQ(fadeIn->endValue().toDouble(), 1.0);
+      ASSERT_TRUE(surface->graphicsEffect());
+      fadeIn->setCurrentTime(fadeIn->duration());
+    } else {
+      EXPECT_FALSE(fadeIn);
+    }
+    EXPECT_FALSE(surface->graphicsEffect());  // a settled popup draws without an effect
+
+    // Moving the trigger replaces the item: the new host appears where it belongs without fading again.
+    trigger->move(trigger->x() + 5, trigger->y());
+    ASSERT_TRUE(container->host());
+    EXPECT_FALSE(container->host()->surface()->findChild<QVariantAnimation*>(QStringLiteral("vornFade")));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    QPointer<OverlayHost> leaving = container->host();
+    *presented.value = false;
+    popup->refresh();
+    ASSERT_FALSE(portal->isPresented());
+    EXPECT_FALSE(container->host());
+    if (effects) {
+      ASSERT_TRUE(leaving);
+      auto* fadeOut = leaving->surface()->findChild<QVariantAnimation*>(QStringLiteral("vornFade"));
+      ASSERT_TRUE(fadeOut);
+      EXPECT_EQ(fadeOut->duration(), 200);
+      EXPECT_EQ(fadeOut->endValue().toDouble(), 0.0);
+      // While it fades, presses reach the content under it.
+      EXPECT_TRUE(leaving->testAttribute(Qt::WA_TransparentForMouseEvents));
+      EXPECT_TRUE(container->layer()->testAttribute(Qt::WA_TransparentForMouseEvents));
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      ASSERT_TRUE(leaving);
+      fadeOut->setCurrentTime(fadeOut->duration());
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(leaving);
+  }
 }
 
 TEST_F(AnchoredPopupTest, RemovingTheTriggerClosesItOnce) {

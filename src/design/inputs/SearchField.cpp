@@ -33,12 +33,22 @@ class SearchClearButton final : public QAbstractButton {
     setAccessibility(this, QStringLiteral("vorn-foundation-search-clear"), tr("Clear search"));
   }
 
+  double opacity() const { return m_opacity; }
+  void setOpacity(double opacity) {
+    m_opacity = opacity;
+    update();
+  }
+
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    painter.setOpacity(m_opacity);
     VornIcon(QStringLiteral("xmark.circle.fill"), 13, mutedSearchColor()).paint(painter, QRectF(rect()).center());
   }
+
+ private:
+  double m_opacity = 1.0;
 };
 
 }  // namespace
@@ -48,11 +58,28 @@ SearchField::SearchField(SearchFieldOptions options, QWidget* parent)
       m_options(std::move(options)),
       m_lineEdit(new QLineEdit(this)),
       m_clearButton(new SearchClearButton(this)),
-      m_focusAnimation(makeEaseOutAnimation(this)) {
+      m_focusAnimation(makeEaseOutAnimation(this)),
+      m_enabledAnimation(makeEaseOutAnimation(this)),
+      m_clearAnimation(makeEaseOutAnimation(this)) {
   QObject::connect(m_focusAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
     m_focusProgress = value.toDouble();
     update();
   });
+  m_enabledOpacity = isEnabled() ? 1.0 : FieldChrome::kDisabledOpacity;
+  QObject::connect(m_enabledAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+    m_enabledOpacity = value.toDouble();
+    applyTextOpacity();
+    update();
+  });
+  QObject::connect(m_clearAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+    static_cast<SearchClearButton*>(m_clearButton)->setOpacity(value.toDouble());
+  });
+  QObject::connect(m_clearAnimation, &QVariantAnimation::finished, this, [this] {
+    if (m_clearShown) return;
+    m_clearButton->hide();
+    layoutChildren();
+  });
+  m_clearButton->hide();
   installAccessibilityFactory();
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   setFocusProxy(m_lineEdit);
@@ -114,10 +141,21 @@ void SearchField::layoutChildren() {
                           std::max(0, static_cast<int>(right - left)), editHeight);
 }
 
+double SearchField::clearButtonOpacity() const {
+  return m_clearButton->isHidden() ? 0.0 : static_cast<SearchClearButton*>(m_clearButton)->opacity();
+}
+
 void SearchField::updateLook() {
+  applyTextOpacity();
+  animateClearButton(!m_lineEdit->text().isEmpty());
+  layoutChildren();
+  update();
+}
+
+void SearchField::applyTextOpacity() {
   // The line edit sits on the painted box: no base of its own, text in the palette's colours, dimmed with the
   // rest of the field while disabled.
-  const double opacity = isEnabled() ? 1.0 : FieldChrome::kDisabledOpacity;
+  const double opacity = m_enabledOpacity;
   QPalette palette = m_lineEdit->palette();
   for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
     palette.setColor(group, QPalette::Base, Qt::transparent);
@@ -127,15 +165,51 @@ void SearchField::updateLook() {
   }
   m_lineEdit->setPalette(palette);
   m_lineEdit->setAutoFillBackground(false);
-  m_clearButton->setVisible(!m_lineEdit->text().isEmpty());
-  layoutChildren();
-  update();
+}
+
+void SearchField::animateClearButton(bool shown) {
+  if (shown == m_clearShown) return;
+  m_clearShown = shown;
+  auto* button = static_cast<SearchClearButton*>(m_clearButton);
+  const double from = m_clearButton->isHidden() ? 0.0 : button->opacity();
+  const double to = shown ? 1.0 : 0.0;
+  m_clearAnimation->stop();
+  const int ms = isVisible() ? effectsScaledMilliseconds() : 0;
+  if (shown) m_clearButton->show();
+  // A fading-out button takes no clicks: there is nothing left to clear.
+  m_clearButton->setAttribute(Qt::WA_TransparentForMouseEvents, !shown);
+  if (ms == 0) {
+    button->setOpacity(to);
+    m_clearButton->setVisible(shown);
+    return;
+  }
+  button->setOpacity(from);
+  m_clearAnimation->setDuration(ms);
+  m_clearAnimation->setStartValue(from);
+  m_clearAnimation->setEndValue(to);
+  m_clearAnimation->start();
+}
+
+void SearchField::animateEnabled() {
+  const double target = isEnabled() ? 1.0 : FieldChrome::kDisabledOpacity;
+  m_enabledAnimation->stop();
+  const int ms = isVisible() ? effectsScaledMilliseconds() : 0;
+  if (ms == 0 || qFuzzyCompare(m_enabledOpacity, target)) {
+    m_enabledOpacity = target;
+    applyTextOpacity();
+    update();
+    return;
+  }
+  m_enabledAnimation->setDuration(ms);
+  m_enabledAnimation->setStartValue(m_enabledOpacity);
+  m_enabledAnimation->setEndValue(target);
+  m_enabledAnimation->start();
 }
 
 void SearchField::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
-  painter.setOpacity(isEnabled() ? 1.0 : FieldChrome::kDisabledOpacity);
+  painter.setOpacity(m_enabledOpacity);
   const QRectF box = boxRect();
   FieldChrome::paintFill(painter, box, FieldFill::searchOrNumeric);
   const bool focused = m_lineEdit->hasFocus();
@@ -175,7 +249,7 @@ void SearchField::resizeEvent(QResizeEvent* event) {
 
 void SearchField::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
-  if (event->type() == QEvent::EnabledChange) updateLook();
+  if (event->type() == QEvent::EnabledChange) animateEnabled();
 }
 
 bool SearchField::eventFilter(QObject* watched, QEvent* event) {

@@ -298,6 +298,32 @@ bool OverlayHost::eventFilter(QObject* watched, QEvent* event) {
   return QWidget::eventFilter(watched, event);
 }
 
+QVariantAnimation* fadeWidget(QWidget* widget, bool in, int milliseconds, std::function<void()> done) {
+  if (milliseconds <= 0) {
+    widget->setGraphicsEffect(nullptr);
+    if (done) done();
+    return nullptr;
+  }
+  auto* effect = new QGraphicsOpacityEffect(widget);
+  effect->setOpacity(in ? 0.0 : 1.0);
+  widget->setGraphicsEffect(effect);
+  auto* animation = makeEaseOutAnimation(widget);
+  animation->setObjectName(QStringLiteral("vornFade"));
+  animation->setDuration(milliseconds);
+  animation->setStartValue(in ? 0.0 : 1.0);
+  animation->setEndValue(in ? 1.0 : 0.0);
+  QObject::connect(animation, &QVariantAnimation::valueChanged, effect,
+                   [effect](const QVariant& value) { effect->setOpacity(value.toDouble()); });
+  QPointer<QWidget> guard(widget);
+  QObject::connect(animation, &QVariantAnimation::finished, widget, [guard, in, done = std::move(done)] {
+    if (!guard) return;
+    if (in) guard->setGraphicsEffect(nullptr);
+    if (done) done();
+  });
+  animation->start(QAbstractAnimation::DeleteWhenStopped);
+  return animation;
+}
+
 OverlayAttachment::OverlayAttachment(Options options, QWidget* target)
     : QObject(target), m_options(std::move(options)), m_target(target) {
   refresh();

@@ -1,6 +1,8 @@
 #include "design/overlay/PopupPortalContainer.h"
 
 #include "design/foundation/FoundationAccessibility.h"
+#include "design/interaction/EventShield.h"
+#include "design/interaction/PassThroughOutsideInteractionObserver.h"
 #include "design/overlay/OverlayHost.h"
 #include "design/overlay/PopupPortal.h"
 
@@ -37,14 +39,31 @@ void PopupPortalContainer::resizeEvent(QResizeEvent* event) {
 }
 
 void PopupPortalContainer::rebuild() {
-  // A replaced item (the same owner moving its popup) rebuilds the host with the new anchor.
+  const bool presenting = m_portal && m_portal->isPresented() && m_portal->activeItem();
+  const bool replacing = presenting && m_host;
   if (m_host) {
-    m_host->hide();
-    m_host->deleteLater();
+    OverlayHost* leaving = m_host;
     m_host = nullptr;
+    if (presenting) {
+      // A replaced item (the same owner moving its popup) rebuilds the host with the new anchor: the surface
+      // moves rather than fading.
+      leaving->hide();
+      leaving->deleteLater();
+    } else {
+      // A dismissed popup fades out; meanwhile it takes no input, so the content under it is live at once.
+      leaving->setAttribute(Qt::WA_TransparentForMouseEvents, true);
+      if (leaving->shield()) leaving->shield()->hide();
+      if (leaving->observer()) leaving->observer()->hide();
+      QPointer<OverlayHost> guard(leaving);
+      fadeWidget(leaving->surface(), false, effectsScaledMilliseconds(kFadeSeconds), [guard] {
+        if (!guard) return;
+        guard->hide();
+        guard->deleteLater();
+      });
+    }
   }
   followSurface(QRectF());
-  if (!m_portal || !m_portal->isPresented() || !m_portal->activeItem()) return;
+  if (!presenting) return;
   const PopupOverlayItem& item = *m_portal->activeItem();
   const QString id = item.id;
   QPointer<PopupPortal> portal = m_portal;
@@ -69,6 +88,7 @@ void PopupPortalContainer::rebuild() {
   m_host = new OverlayHost(std::move(options), content, m_layer);
   m_host->setSurfaceFrameObserver([this](const QRectF& frame) { followSurface(frame); });
   followSurface(m_host->surfaceFrame());
+  if (!replacing) fadeWidget(m_host->surface(), true, effectsScaledMilliseconds(kFadeSeconds));
 }
 
 void PopupPortalContainer::followSurface(const QRectF& frame) {

@@ -13,11 +13,14 @@ class PopupPortal;
 // it. The layer ("popup-portal-overlay-layer", "Popup overlay") is empty and takes no input while the portal is
 // idle; while a popup is active it holds one transient overlay host for the item, which an outside press or
 // scroll or Escape closes through the portal (naming the item, so it never closes a later one). The layer is
-// masked to the popup surface, so everything else still reaches the content.
+// masked to the popup surface, so everything else still reaches the content. A presented popup fades in and a
+// dismissed one fades out (0.2 s at full effects intensity); a replaced one moves at once.
 class PopupPortalContainer : public QWidget {
   Q_OBJECT
 
  public:
+  static constexpr double kFadeSeconds = 0.2;
+
   // Takes `content` as its child. The portal is kept for the container's life (it becomes the container's child
   // when it has no parent).
   PopupPortalContainer(PopupPortal* portal, QWidget* content, QWidget* parent = nullptr);

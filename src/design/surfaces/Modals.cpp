@@ -4,7 +4,9 @@
 #include "design/foundation/ControlConventions.h"
 #include "design/foundation/FoundationAccessibility.h"
 #include "design/foundation/VornIcon.h"
+#include "design/interaction/EventShield.h"
 #include "design/overlay/EscapeKeyMonitor.h"
+#include "design/overlay/OverlayHost.h"
 #include "design/tokens/Palette.h"
 #include "design/tokens/Typography.h"
 
@@ -12,6 +14,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPointer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -252,6 +255,23 @@ VornConfirmationModal::VornConfirmationModal(VornConfirmationModalOptions option
     m_confirm = buttons.at(1);
   }
   m_escape = EscapeKeyMonitor::attach(this, options.onCancel);
+  fadeWidget(this, true, effectsScaledMilliseconds(kFadeSeconds));
+}
+
+void VornConfirmationModal::dismiss() {
+  // A leaving dialog no longer blocks its window: its shield opens over the whole layer (a hidden shield would
+  // keep its registration) and cancels nothing.
+  setAttribute(Qt::WA_TransparentForMouseEvents, true);
+  EventShieldOptions passThrough = shield()->options();
+  passThrough.swallowsScroll = false;
+  passThrough.excludedHitRects = {QRectF(rect())};
+  passThrough.onPrimaryClick = {};
+  shield()->setOptions(std::move(passThrough));
+  if (m_escape) m_escape->setEnabled(false);
+  QPointer<VornConfirmationModal> guard(this);
+  fadeWidget(this, false, effectsScaledMilliseconds(kFadeSeconds), [guard] {
+    if (guard) guard->deleteLater();
+  });
 }
 
 }  // namespace vorn::VornFoundation

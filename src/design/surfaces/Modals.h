@@ -103,7 +103,12 @@ struct VornConfirmationModalOptions {
 class VornConfirmationModal : public BlockingInteractionLayer {
  public:
   using Style = VornConfirmationModalOptions::Style;
+  static constexpr double kFadeSeconds = 0.16;
+
+  // Fades in (0.16 s at full effects intensity) from the moment it is built.
   VornConfirmationModal(VornConfirmationModalOptions options, QWidget* parent);
+  // Fades out, taking no more input, then deletes itself.
+  void dismiss();
   ActionButton* confirmButton() const { return m_confirm; }
   ActionButton* cancelButton() const { return m_cancel; }
 

@@ -1,4 +1,5 @@
 #include "gallery/DesignGallery.h"
+#include "media/HardwareProfile.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -35,6 +36,8 @@ int main(int argc, char** argv) {
     err << "design_gallery: cannot create " << out.path() << "\n";
     return 1;
   }
+  // The pictures show settled states: with effects off, fades and state changes end the moment they start.
+  vorn::HardwareProfile::shared().handleMemoryPressureEvent(vorn::MemoryPressureLevel::critical);
   int failures = 0;
   for (const vorn::DesignGallery::Entry& entry : vorn::DesignGallery::entries()) {
     const vorn::DesignGallery::Rendering rendering = vorn::DesignGallery::render(entry, scale);
