@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QFuture>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -123,9 +124,8 @@ class GenerateCaptionsCommandTest : public EditorStateFixture {
                                    failure = std::move(f);
                                    finished = true;
                                  });
-    for (int spins = 0; !finished && spins < 100000; ++spins)
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    EXPECT_TRUE(finished);
+    // Extraction and transcription run off the main thread; the bound only ends a hung run.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return finished; }, 120000));
     return failure;
   }
 
@@ -292,8 +292,7 @@ TEST_F(GenerateCaptionsCommandTest, DownloadActionRunsTheOneClipAgain) {
   EXPECT_EQ(editor->transientMessage()->action->role, EditorState::TransientMessage::Action::Role::primary);
 
   editor->transientMessage()->action->perform();
-  for (int spins = 0; captionClips().isEmpty() && spins < 100000; ++spins)
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !captionClips().isEmpty(); }, 120000));
   EXPECT_EQ(transcriber->paths.size(), 2);
   ASSERT_EQ(captionClips().size(), 1);
   EXPECT_DOUBLE_EQ(captionClips().front().startTime, 0.5);
