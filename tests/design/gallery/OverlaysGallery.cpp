@@ -45,7 +45,7 @@ QWidget* openOutputPicker() {
   auto* content = new OverlayGalleryWindowContent(QSize(320, 400));
   PopupPickerOptions options{QStringLiteral("Output Device"),
                              {popupOption(QStringLiteral("builtin"), QStringLiteral("Built-in Speakers"), std::nullopt,
-                                          false, QStringLiteral("This Mac")),
+                                          false, QStringLiteral("This Computer")),
                               popupOption(QStringLiteral("usb"), QStringLiteral("Studio Monitors"),
                                           QStringLiteral("USB audio interface"), false, QStringLiteral("External")),
                               popupOption(QStringLiteral("hdmi"), QStringLiteral("Display Audio"), std::nullopt, true,
