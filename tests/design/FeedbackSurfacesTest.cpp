@@ -10,6 +10,7 @@
 #include "design/surfaces/FeedbackKind.h"
 #include "design/surfaces/MeterBar.h"
 #include "design/surfaces/PropertyRow.h"
+#include "design/tokens/Typography.h"
 #include "design/surfaces/SectionHeader.h"
 #include "design/foundation/VornIcon.h"
 #include "design/tokens/Palette.h"

@@ -1,0 +1,192 @@
+#include "design/editor/CanvasCardSurface.h"
+
+#include "design/tokens/Palette.h"
+
+#include <QConicalGradient>
+#include <QDateTime>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRegion>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+
+namespace vorn::VornFoundation::Editor {
+
+namespace {
+
+QPainterPath surfaceRoundedPath(const QRectF& rect, double radius) {
+  QPainterPath path;
+  path.addRoundedRect(rect, radius, radius);
+  return path;
+}
+
+// Strokes a rounded rectangle inside its edge.
+void strokeInside(QPainter& painter, const QRectF& rect, double radius, const QBrush& brush, double width) {
+  const double half = width / 2;
+  QPen pen(brush, width, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+  pen.setMiterLimit(10);
+  painter.setPen(pen);
+  painter.setBrush(Qt::NoBrush);
+  painter.drawPath(surfaceRoundedPath(rect.adjusted(half, half, -half, -half), std::max(0.0, radius - half)));
+}
+
+}  // namespace
+
+class CanvasCardSurface::ChromeLayer : public QWidget {
+ public:
+  explicit ChromeLayer(CanvasCardSurface* surface) : QWidget(surface), m_surface(surface) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_NoSystemBackground);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    const Chrome chrome = m_surface->chrome();
+    if (chrome.kind == Chrome::Kind::None) return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF card = rect();
+    const double r = chrome.cornerRadius;
+    if (chrome.kind == Chrome::Kind::Border) {
+      strokeInside(painter, card, r, chrome.borderColor, chrome.borderWidth);
+      strokeInside(painter, card, r, chrome.hairlineColor, chrome.hairlineWidth);
+      return;
+    }
+    const double angle = chrome.ringAnimates ? ringAngle(m_surface->m_clock()) : 0;
+    QConicalGradient gradient(card.center(), -angle);
+    const QVector<QColor>& colors = spectrumColors();
+    for (int i = 0; i < colors.size(); ++i) gradient.setColorAt(double(i) / (colors.size() - 1), colors[i]);
+    painter.setOpacity(0.7);
+    strokeInside(painter, card, r, gradient, 1.5);
+    // The soft halo: a wider, fainter stroke on a slightly rounder outline (unblurred).
+    const double scale = m_surface->canvasContext().renderScale;
+    painter.setOpacity(0.25);
+    strokeInside(painter, card, r + 2 * scale, gradient, 4);
+  }
+
+ private:
+  CanvasCardSurface* m_surface;
+};
+
+CanvasCardSurface::Chrome CanvasCardSurface::resolve(const Options& options, const CanvasContext& canvas) {
+  const double s = canvas.renderScale;
+  Chrome chrome;
+  chrome.cornerRadius = options.cornerRadius * s;
+  const QColor selection = options.selectionColor.value_or(Palette::selection());
+  if (options.isGenerating) {
+    chrome.glowColor = Palette::withOpacity(Palette::orchid(), 0.16);
+    chrome.glowRadius = 10;
+  } else if (options.isSelected) {
+    chrome.glowColor = Palette::withOpacity(selection, 0.3);
+    chrome.glowRadius = 12;
+  } else {
+    chrome.glowColor = Qt::transparent;
+    chrome.glowRadius = 12;
+  }
+  if (canvas.suppressSnapshotChrome) return chrome;
+  if (options.isGenerating) {
+    chrome.kind = Chrome::Kind::Ring;
+    chrome.ringAnimates = !(canvas.isZooming || canvas.isPanning);
+    return chrome;
+  }
+  chrome.kind = Chrome::Kind::Border;
+  if (options.isSelected) {
+    chrome.borderColor = selection;
+    chrome.borderWidth = 3;
+  } else {
+    chrome.borderColor = options.isHovered ? Palette::withOpacity(options.hoverColor, 0.62)
+                                           : Palette::withOpacity(Palette::border(), 0.85);
+    chrome.borderWidth = std::max(1.5 * s, 1.5);
+  }
+  chrome.hairlineColor = Palette::withOpacity(Palette::accent(), 0.14);
+  chrome.hairlineWidth = std::max(0.5 * s, 0.5);
+  return chrome;
+}
+
+double CanvasCardSurface::ringAngle(double seconds) { return std::fmod(seconds, 2.0) / 2.0 * 360.0; }
+
+const QVector<QColor>& CanvasCardSurface::spectrumColors() {
+  static const QVector<QColor> colors{Palette::srgb(0.95, 0.30, 0.35), Palette::srgb(0.95, 0.55, 0.25),
+                                      Palette::srgb(0.95, 0.80, 0.25), Palette::srgb(0.35, 0.80, 0.45),
+                                      Palette::srgb(0.30, 0.70, 0.90), Palette::srgb(0.55, 0.40, 0.90),
+                                      Palette::srgb(0.80, 0.35, 0.75), Palette::srgb(0.95, 0.30, 0.35)};
+  return colors;
+}
+
+CanvasCardSurface::CanvasCardSurface(Options options, QWidget* content, QWidget* parent)
+    : QWidget(parent), m_options(std::move(options)), m_content(content), m_ringTimer(new QTimer(this)), m_clock([] {
+        return QDateTime::currentMSecsSinceEpoch() / 1000.0;
+      }) {
+  if (m_content) m_content->setParent(this);
+  m_chromeLayer = new ChromeLayer(this);
+  m_ringTimer->setInterval(1000 / 30);
+  connect(m_ringTimer, &QTimer::timeout, m_chromeLayer, qOverload<>(&QWidget::update));
+  const auto reread = [this] { refresh(); };
+  m_zooming = new EnvironmentValue<bool>(this, Environment::canvasIsZooming, reread);
+  m_panning = new EnvironmentValue<bool>(this, Environment::canvasIsPanning, reread);
+  m_scale = new EnvironmentValue<double>(this, Environment::canvasRenderScale, reread);
+  m_suppress = new EnvironmentValue<bool>(this, Environment::suppressSnapshotChrome, reread);
+  refresh();
+}
+
+void CanvasCardSurface::setOptions(const Options& options) {
+  m_options = options;
+  refresh();
+}
+
+CanvasCardSurface::CanvasContext CanvasCardSurface::canvasContext() const {
+  return {m_zooming->get(), m_panning->get(), m_scale->get(), m_suppress->get()};
+}
+
+bool CanvasCardSurface::isRingTimerActive() const { return m_ringTimer->isActive(); }
+
+void CanvasCardSurface::setClock(std::function<double()> clock) {
+  m_clock = std::move(clock);
+  m_chromeLayer->update();
+}
+
+void CanvasCardSurface::refresh() {
+  const Chrome current = chrome();
+  if (current.kind == Chrome::Kind::Ring && current.ringAnimates) {
+    if (!m_ringTimer->isActive()) m_ringTimer->start();
+  } else {
+    m_ringTimer->stop();
+  }
+  resizeEvent(nullptr);
+  update();
+  m_chromeLayer->update();
+}
+
+QRectF CanvasCardSurface::cardRect() const {
+  return QRectF(rect()).adjusted(kShadowMargin, kShadowMargin, -kShadowMargin, -kShadowMargin);
+}
+
+void CanvasCardSurface::resizeEvent(QResizeEvent*) {
+  const QRect card = cardRect().toRect();
+  m_chromeLayer->setGeometry(card);
+  m_chromeLayer->raise();
+  if (m_content) {
+    m_content->setGeometry(card);
+    const double r = chrome().cornerRadius;
+    m_content->setMask(
+        QRegion(surfaceRoundedPath(QRectF(0, 0, card.width(), card.height()), r).toFillPolygon().toPolygon()));
+  }
+}
+
+void CanvasCardSurface::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const QRectF card = cardRect();
+  const Chrome current = chrome();
+  SoftShadow::paint(painter, card, current.cornerRadius, Palette::withOpacity(Palette::backgroundDeep(), 0.22), 6,
+                    QPointF(0, 2));
+  if (current.glowColor.alpha() > 0)
+    SoftShadow::paint(painter, card, current.cornerRadius, current.glowColor, current.glowRadius, QPointF());
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(Palette::controlFill());
+  painter.drawPath(surfaceRoundedPath(card, current.cornerRadius));
+}
+
+}  // namespace vorn::VornFoundation::Editor

@@ -1,0 +1,125 @@
+#include "design/editor/CanvasCardSurface.h"
+#include "design/tokens/Palette.h"
+
+#include <QLabel>
+
+#include <gtest/gtest.h>
+
+namespace vorn::VornFoundation::Editor {
+namespace {
+
+using Chrome = CanvasCardSurface::Chrome;
+using Options = CanvasCardSurface::Options;
+using Context = CanvasCardSurface::CanvasContext;
+
+TEST(CanvasCardSurface, BorderWidthsFollowTheRenderScaleDownToTheirMinimums) {
+  const QColor hover = Palette::srgb(0.2, 0.8, 0.4);
+  const struct {
+    double scale;
+    double border;
+    double hairline;
+    double radius;
+  } cases[] = {{2, 3, 1, 24}, {0.5, 1.5, 0.5, 6}, {1, 1.5, 0.5, 12}};
+  for (const auto& c : cases) {
+    const Chrome chrome =
+        CanvasCardSurface::resolve({false, true, false, 12, std::nullopt, hover}, {false, false, c.scale});
+    EXPECT_EQ(chrome.kind, Chrome::Kind::Border) << c.scale;
+    EXPECT_DOUBLE_EQ(chrome.borderWidth, c.border) << c.scale;
+    EXPECT_DOUBLE_EQ(chrome.hairlineWidth, c.hairline) << c.scale;
+    EXPECT_DOUBLE_EQ(chrome.cornerRadius, c.radius) << c.scale;
+    EXPECT_EQ(chrome.borderColor, Palette::withOpacity(hover, 0.62));
+    EXPECT_EQ(chrome.hairlineColor, Palette::withOpacity(Palette::accent(), 0.14));
+  }
+  // A selected border stays three points wide at any scale.
+  EXPECT_DOUBLE_EQ(
+      CanvasCardSurface::resolve({true, false, false, 12, std::nullopt, hover}, {false, false, 0.5}).borderWidth, 3);
+  EXPECT_EQ(CanvasCardSurface::resolve({false, false, false, 12, std::nullopt, hover}, {}).borderColor,
+            Palette::withOpacity(Palette::border(), 0.85));
+}
+
+TEST(CanvasCardSurface, GeneratingBeatsSelectionAndSelectionDefaultsToTheSelectionColour) {
+  const Chrome generating = CanvasCardSurface::resolve({true, true, true, 12, std::nullopt, Qt::white}, {});
+  EXPECT_EQ(generating.kind, Chrome::Kind::Ring);
+  EXPECT_TRUE(generating.ringAnimates);
+  EXPECT_EQ(generating.glowColor, Palette::withOpacity(Palette::orchid(), 0.16));
+  EXPECT_DOUBLE_EQ(generating.glowRadius, 10);
+
+  const Chrome selected = CanvasCardSurface::resolve({true, false, false, 12, std::nullopt, Qt::white}, {});
+  EXPECT_EQ(selected.borderColor, Palette::selection());
+  EXPECT_EQ(selected.glowColor, Palette::withOpacity(Palette::selection(), 0.3));
+  EXPECT_DOUBLE_EQ(selected.glowRadius, 12);
+
+  const Chrome custom = CanvasCardSurface::resolve({true, false, false, 12, QColor(Qt::red), Qt::white}, {});
+  EXPECT_EQ(custom.borderColor, QColor(Qt::red));
+}
+
+TEST(CanvasCardSurface, SnapshotsKeepTheGlowButDrawNoChrome) {
+  for (const bool generating : {false, true}) {
+    const Chrome chrome =
+        CanvasCardSurface::resolve({true, false, generating, 12, std::nullopt, Qt::white}, {false, false, 1, true});
+    EXPECT_EQ(chrome.kind, Chrome::Kind::None);
+    EXPECT_GT(chrome.glowColor.alpha(), 0);
+  }
+}
+
+TEST(CanvasCardSurface, RingTurnsOnceEveryTwoSecondsAndStillsWhileTheCameraMoves) {
+  EXPECT_DOUBLE_EQ(CanvasCardSurface::ringAngle(0), 0);
+  EXPECT_DOUBLE_EQ(CanvasCardSurface::ringAngle(0.5), 90);
+  EXPECT_DOUBLE_EQ(CanvasCardSurface::ringAngle(3), 180);
+  const QVector<QColor>& colors = CanvasCardSurface::spectrumColors();
+  ASSERT_EQ(colors.size(), 8);
+  EXPECT_EQ(colors.first(), colors.last());
+
+  const struct {
+    bool zooming;
+    bool panning;
+    bool animates;
+  } cases[] = {{false, false, true}, {true, false, false}, {false, true, false}};
+  for (const auto& c : cases) {
+    const Chrome chrome =
+        CanvasCardSurface::resolve({false, false, true, 12, std::nullopt, Qt::white}, {c.zooming, c.panning, 1, false});
+    EXPECT_EQ(chrome.kind, Chrome::Kind::Ring);
+    EXPECT_EQ(chrome.ringAnimates, c.animates);
+  }
+}
+
+TEST(CanvasCardSurface, RingTimerRunsOnlyWhileGeneratingAndTheCanvasIsStill) {
+  QWidget canvas;
+  auto* surface =
+      new CanvasCardSurface({false, false, false, 12, std::nullopt, Qt::white}, new QLabel("face"), &canvas);
+  EXPECT_FALSE(surface->isRingTimerActive());
+
+  Options generating = surface->options();
+  generating.isGenerating = true;
+  surface->setOptions(generating);
+  EXPECT_TRUE(surface->isRingTimerActive());
+
+  ViewEnvironment::set(&canvas, Environment::canvasIsZooming, true);
+  EXPECT_FALSE(surface->isRingTimerActive());
+  ViewEnvironment::set(&canvas, Environment::canvasIsZooming, false);
+  EXPECT_TRUE(surface->isRingTimerActive());
+
+  ViewEnvironment::set(&canvas, Environment::suppressSnapshotChrome, true);
+  EXPECT_FALSE(surface->isRingTimerActive());
+  ViewEnvironment::set(&canvas, Environment::suppressSnapshotChrome, false);
+
+  ViewEnvironment::set(&canvas, Environment::canvasRenderScale, 2.0);
+  EXPECT_DOUBLE_EQ(surface->chrome().cornerRadius, 24);
+
+  generating.isGenerating = false;
+  surface->setOptions(generating);
+  EXPECT_FALSE(surface->isRingTimerActive());
+}
+
+TEST(CanvasCardSurface, ContentSitsInsideTheShadowMargin) {
+  auto* face = new QLabel("face");
+  CanvasCardSurface surface({false, false, false, 12, std::nullopt, Qt::white}, face);
+  surface.resize(200, 120);
+  surface.show();
+  const int m = CanvasCardSurface::kShadowMargin;
+  EXPECT_EQ(face->geometry(), QRect(m, m, 200 - 2 * m, 120 - 2 * m));
+  EXPECT_EQ(face->parentWidget(), &surface);
+}
+
+}  // namespace
+}  // namespace vorn::VornFoundation::Editor
