@@ -1,0 +1,103 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QColor>
+#include <QFont>
+#include <QImage>
+#include <QString>
+#include <QUrl>
+#include <QWidget>
+
+#include <functional>
+
+namespace vorn::VornFoundation {
+
+// Where avatars get their remote pictures. load() answers on the main thread with the decoded picture, at most
+// `maxPixelSize` pixels on its longer side, or with a null image when the load failed; the returned function
+// cancels the load (its answer then never comes).
+class AvatarImageLoader {
+ public:
+  virtual ~AvatarImageLoader() = default;
+  virtual std::function<void()> load(const QUrl& url, int maxPixelSize, std::function<void(const QImage&)> done) = 0;
+};
+
+// A person as a circle: a local picture, else a picture loaded from a URL, else the initials on a filled disc.
+class Avatar : public QWidget {
+  Q_OBJECT
+
+ public:
+  struct Options {
+    QString initials;
+    QImage image;  // local picture; wins over the URL
+    QUrl imageURL;
+    double size = 34;
+    QColor fillColor;
+    QColor foregroundColor;
+    QFont font;
+    QColor borderColor;
+    double borderWidth = 0;
+  };
+
+  explicit Avatar(Options options, AvatarImageLoader* loader, QWidget* parent = nullptr);
+  ~Avatar() override;
+
+  void setOptions(const Options& options);
+  const Options& options() const { return m_options; }
+  const QImage& remoteImage() const { return m_remoteImage; }
+  // Opacity of the whole avatar (a button dims it while pressed).
+  void setContentOpacity(double opacity);
+
+  // The pixel size asked of the loader for a circle of `size` points: twice the size, rounded up, at least 1.
+  static int maxPixelSize(double size);
+
+  QSize sizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  void restartLoad();
+  void cancelLoad();
+
+  Options m_options;
+  AvatarImageLoader* m_loader;
+  QImage m_remoteImage;
+  std::function<void()> m_cancel;
+  quint64 m_loadGeneration = 0;
+  double m_contentOpacity = 1;
+};
+
+// The account button: an avatar of fixed styling that lightens its fill while hovered and dims while pressed.
+class AvatarButton : public QAbstractButton {
+  Q_OBJECT
+
+ public:
+  struct Options {
+    QString initials;
+    QImage image;
+    QUrl imageURL;
+    double size = 34;
+    QString accessibilityLabel;
+  };
+
+  AvatarButton(const Options& options, AvatarImageLoader* loader, QWidget* parent = nullptr);
+
+  Avatar* avatar() const { return m_avatar; }
+  bool isHovered() const { return m_hovered; }
+  QSize sizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  bool hitButton(const QPoint& pos) const override;
+  void enterEvent(QEnterEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+  void changeEvent(QEvent* event) override;
+
+ private:
+  void restyle();
+
+  Avatar* m_avatar;
+  bool m_hovered = false;
+};
+
+}  // namespace vorn::VornFoundation
