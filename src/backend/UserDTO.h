@@ -21,6 +21,12 @@ struct UserDTO {
   std::optional<bool> emailVerified;
   std::optional<bool> mfaEnabled;
   std::optional<bool> canSubmitFeedback;
+  QString email;
+  std::optional<QString> displayName;
+  std::optional<QString> avatarURL;
+
+  // The display name when it is present and not empty, else the part of the e-mail address before its first "@".
+  QString effectiveDisplayName() const;
 
   friend bool operator==(const UserDTO&, const UserDTO&) = default;
 };

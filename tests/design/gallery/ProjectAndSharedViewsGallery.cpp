@@ -1,6 +1,7 @@
 // The project browser's pieces and the shared views: the canvas card surface in its states.
 #include "DesignGallery.h"
 #include "design/editor/CanvasCardSurface.h"
+#include "design/shared/AccountProfilePopover.h"
 #include "design/tokens/Palette.h"
 
 #include <QLabel>
@@ -26,7 +27,10 @@ QWidget* buildCardSurface(CanvasCardSurface::Options options, bool snapshot) {
   return canvas;
 }
 
+void addAccountPopovers(QList<DesignGallery::Entry>& entries);
+
 void addProjectAndSharedViews(QList<DesignGallery::Entry>& entries) {
+  addAccountPopovers(entries);
   const QColor hover = Palette::accent();
   const struct {
     const char* state;
@@ -50,6 +54,31 @@ void addProjectAndSharedViews(QList<DesignGallery::Entry>& entries) {
                     [options, snapshot] { return buildCardSurface(options, snapshot); },
                     {}});
   }
+}
+
+QWidget* buildAccountPopover(bool withPlan) {
+  UserDTO user;
+  user.email = QStringLiteral("mira.kovac@example.com");
+  user.displayName = QStringLiteral("Mira Kovac");
+  user.emailVerified = true;
+  std::optional<VornFoundation::AccountProfilePlanPresentation> plan;
+  if (withPlan)
+    plan = VornFoundation::AccountProfilePlanPresentation{
+        QStringLiteral("Creator · 420 credits left"), QStringLiteral("Manage"), true, false, {}};
+  auto* card = new VornFoundation::AccountProfilePopover(user, plan, {});
+  card->adjustSize();
+  return card;
+}
+
+void addAccountPopovers(QList<DesignGallery::Entry>& entries) {
+  entries.append({QStringLiteral("Account profile popover"),
+                  QStringLiteral("credentials"),
+                  [] { return buildAccountPopover(false); },
+                  {}});
+  entries.append({QStringLiteral("Account profile popover"),
+                  QStringLiteral("plan"),
+                  [] { return buildAccountPopover(true); },
+                  {}});
 }
 
 const bool registered =
