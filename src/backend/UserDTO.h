@@ -21,9 +21,9 @@ struct UserDTO {
   std::optional<bool> emailVerified;
   std::optional<bool> mfaEnabled;
   std::optional<bool> canSubmitFeedback;
-  QString email;
-  std::optional<QString> displayName;
-  std::optional<QString> avatarURL;
+  QString email{};
+  std::optional<QString> displayName{};
+  std::optional<QString> avatarURL{};
 
   // The display name when it is present and not empty, else the part of the e-mail address before its first "@".
   QString effectiveDisplayName() const;
