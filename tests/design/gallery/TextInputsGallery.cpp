@@ -1,6 +1,9 @@
 #include "DesignGallery.h"
 
+#include "design/inputs/InlineRenameField.h"
 #include "design/inputs/NumericField.h"
+#include "design/tokens/Palette.h"
+#include "design/tokens/Typography.h"
 
 #include <QCoreApplication>
 #include <QFocusEvent>
@@ -40,7 +43,33 @@ void failNumeric(QWidget* widget) {
   field->commit();
 }
 
+QWidget* renameField(const QString& name, bool editing) {
+  InlineRenameFieldOptions options;
+  options.text = Binding<QString>::stored(name);
+  options.font = VornTypography::control13Medium.font();
+  options.foreground = Palette::srgb(0.929, 0.91, 0.878);
+  options.placeholder = QStringLiteral("Untitled");
+  options.editing = Binding<bool>::stored(editing);
+  options.startsEditingOnSingleClick = true;
+  auto* field = new InlineRenameField(std::move(options));
+  field->setObjectName(QStringLiteral("vorn-foundation-inline-rename"));
+  field->resize(220, field->sizeHint().height());
+  return field;
+}
+
 void addTextInputs(QList<Entry>& list) {
+  list.append({QStringLiteral("InlineRenameField"),
+               QStringLiteral("showing"),
+               [] { return renameField(QStringLiteral("Interview take 3"), false); },
+               {}});
+  list.append({QStringLiteral("InlineRenameField"),
+               QStringLiteral("placeholder"),
+               [] { return renameField(QString(), false); },
+               {}});
+  list.append({QStringLiteral("InlineRenameField"),
+               QStringLiteral("editing"),
+               [] { return renameField(QStringLiteral("Interview take 3"), true); },
+               {}});
   list.append({QStringLiteral("NumericField"),
                QStringLiteral("idle"),
                [] { return opacityField(NumericFieldDensity::regular); },
