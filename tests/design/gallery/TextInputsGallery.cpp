@@ -1,6 +1,7 @@
 #include "DesignGallery.h"
 
 #include "design/inputs/InlineRenameField.h"
+#include "design/inputs/MultilineEditor.h"
 #include "design/inputs/NumericField.h"
 #include "design/tokens/Palette.h"
 #include "design/tokens/Typography.h"
@@ -8,6 +9,7 @@
 #include <QCoreApplication>
 #include <QFocusEvent>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QWidget>
 
 namespace vorn::DesignGallery {
@@ -57,7 +59,38 @@ QWidget* renameField(const QString& name, bool editing) {
   return field;
 }
 
+QWidget* multilineEditor(const QString& text, MultilineEditorTone tone) {
+  MultilineEditorOptions options;
+  options.placeholder = QStringLiteral("Describe the problem");
+  options.text = Binding<QString>::stored(text);
+  options.minHeight = 72;
+  options.maxHeight = 160;
+  options.backgroundTone = tone;
+  auto* editor = new MultilineEditor(std::move(options));
+  editor->resize(300, editor->sizeHint().height());
+  return editor;
+}
+
+void focusMultiline(QWidget* widget) {
+  QFocusEvent focusIn(QEvent::FocusIn, Qt::MouseFocusReason);
+  QCoreApplication::sendEvent(static_cast<MultilineEditor*>(widget)->editor(), &focusIn);
+}
+
 void addTextInputs(QList<Entry>& list) {
+  list.append({QStringLiteral("MultilineEditor"),
+               QStringLiteral("placeholder"),
+               [] { return multilineEditor(QString(), MultilineEditorTone::standard); },
+               {}});
+  list.append({QStringLiteral("MultilineEditor"), QStringLiteral("focused"),
+               [] {
+                 return multilineEditor(QStringLiteral("The waveform stops drawing after the second cut."),
+                                        MultilineEditorTone::standard);
+               },
+               &focusMultiline});
+  list.append({QStringLiteral("MultilineEditor"),
+               QStringLiteral("recessed"),
+               [] { return multilineEditor(QStringLiteral("Short note"), MultilineEditorTone::recessed); },
+               {}});
   list.append({QStringLiteral("InlineRenameField"),
                QStringLiteral("showing"),
                [] { return renameField(QStringLiteral("Interview take 3"), false); },
