@@ -3,6 +3,7 @@
 #include "design/inputs/InlineRenameField.h"
 #include "design/inputs/MultilineEditor.h"
 #include "design/inputs/NumericField.h"
+#include "design/inputs/TextField.h"
 #include "design/tokens/Palette.h"
 #include "design/tokens/Typography.h"
 
@@ -76,7 +77,46 @@ void focusMultiline(QWidget* widget) {
   QCoreApplication::sendEvent(static_cast<MultilineEditor*>(widget)->editor(), &focusIn);
 }
 
+QWidget* textField(const QString& placeholder, const QString& text, TextFieldKind kind,
+                   TextFieldPresentation presentation, std::optional<QString> symbol) {
+  TextFieldOptions options;
+  options.placeholder = placeholder;
+  options.text = Binding<QString>::stored(text);
+  options.kind = kind;
+  options.systemImage = std::move(symbol);
+  options.presentation = presentation;
+  auto* field = new TextField(std::move(options));
+  field->resize(260, field->sizeHint().height());
+  return field;
+}
+
+void focusTextField(QWidget* widget) {
+  QFocusEvent focusIn(QEvent::FocusIn, Qt::MouseFocusReason);
+  QCoreApplication::sendEvent(static_cast<TextField*>(widget)->lineEdit(), &focusIn);
+}
+
 void addTextInputs(QList<Entry>& list) {
+  list.append({QStringLiteral("TextField"),
+               QStringLiteral("idle-empty"),
+               [] {
+                 return textField(QStringLiteral("Email"), QString(), TextFieldKind::text,
+                                  TextFieldPresentation::standard, QStringLiteral("envelope"));
+               },
+               {}});
+  list.append({QStringLiteral("TextField"), QStringLiteral("focused"),
+               [] {
+                 return textField(QStringLiteral("Email"), QStringLiteral("ada@example.com"), TextFieldKind::text,
+                                  TextFieldPresentation::standard, QStringLiteral("envelope"));
+               },
+               &focusTextField});
+  list.append({QStringLiteral("TextField"),
+               QStringLiteral("secure-entry-canvas"),
+               [] {
+                 return textField(QStringLiteral("Enter your password"), QStringLiteral("hunter2"),
+                                  TextFieldKind::secure, TextFieldPresentation::entryCanvas,
+                                  QStringLiteral("lock.fill"));
+               },
+               {}});
   list.append({QStringLiteral("MultilineEditor"),
                QStringLiteral("placeholder"),
                [] { return multilineEditor(QString(), MultilineEditorTone::standard); },
