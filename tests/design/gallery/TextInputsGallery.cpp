@@ -4,6 +4,7 @@
 #include "design/inputs/MultilineEditor.h"
 #include "design/inputs/NumericField.h"
 #include "design/inputs/TextField.h"
+#include "design/surfaces/TextBox.h"
 #include "design/tokens/Palette.h"
 #include "design/tokens/Typography.h"
 
@@ -95,7 +96,32 @@ void focusTextField(QWidget* widget) {
   QCoreApplication::sendEvent(static_cast<TextField*>(widget)->lineEdit(), &focusIn);
 }
 
+QWidget* promptBox() {
+  TextBoxOptions options;
+  options.text = QStringLiteral(
+      "A slow dolly shot along a rain-soaked street at night, neon signs reflected in the puddles.\n"
+      "Warm light spills from a noodle bar; a cyclist passes through the frame from left to right.\n"
+      "Keep the grade cool in the shadows and let the highlights bloom softly.\n"
+      "End on a close-up of the steam rising from a bowl on the counter.");
+  options.title = QStringLiteral("Prompt");
+  options.showsCopyButton = true;
+  options.copyAccessibilityLabel = QStringLiteral("Copy prompt");
+  options.collapsedLineLimit = 3;
+  auto* box = new TextBox(std::move(options));
+  box->setObjectName(QStringLiteral("vorn-foundation-textbox-prompt"));
+  box->resize(320, box->heightForWidth(320));
+  return box;
+}
+
+void expandTextBox(QWidget* widget) {
+  auto* box = static_cast<TextBox*>(widget);
+  box->toggle();
+  box->resize(320, box->heightForWidth(320));
+}
+
 void addTextInputs(QList<Entry>& list) {
+  list.append({QStringLiteral("TextBox"), QStringLiteral("collapsed"), &promptBox, {}});
+  list.append({QStringLiteral("TextBox"), QStringLiteral("expanded"), &promptBox, &expandTextBox});
   list.append({QStringLiteral("TextField"),
                QStringLiteral("idle-empty"),
                [] {
