@@ -3,6 +3,7 @@
 #include "design/inputs/InlineRenameField.h"
 #include "design/inputs/MultilineEditor.h"
 #include "design/inputs/NumericField.h"
+#include "design/inputs/TagRegistryField.h"
 #include "design/inputs/TextField.h"
 #include "design/surfaces/TextBox.h"
 #include "design/tokens/Palette.h"
@@ -119,7 +120,34 @@ void expandTextBox(QWidget* widget) {
   box->resize(320, box->heightForWidth(320));
 }
 
+QWidget* tagField() {
+  const char* const names[] = {"Interview",  "B-roll", "Colour grade", "Music",
+                               "Voice-over", "Drone",  "Archive",      "Needs review"};
+  const char* const colors[] = {"#d75850", "#5080d0", "#e0a040", "#60b070",
+                                "#a070d0", "#40b0b0", "#c08060", "not a colour"};
+  TagRegistryFieldOptions options;
+  for (int i = 0; i < 8; ++i) {
+    const Tag tag{QUuid::createUuidV5(QUuid(), QString::fromLatin1(names[i])), QString::fromLatin1(names[i]),
+                  QString::fromLatin1(colors[i])};
+    options.registry.tags.append(tag);
+    options.tagIDs.append(tag.id);
+  }
+  auto* field = new TagRegistryField(std::move(options));
+  field->setObjectName(QStringLiteral("vorn-foundation-tag-registry"));
+  field->resize(260, field->heightForWidth(260));
+  return field;
+}
+
+void openTagField(QWidget* widget) {
+  auto* field = static_cast<TagRegistryField*>(widget);
+  field->openAddField();
+  field->addLineEdit()->setText(QStringLiteral("Night"));
+  field->resize(260, field->heightForWidth(260));
+}
+
 void addTextInputs(QList<Entry>& list) {
+  list.append({QStringLiteral("TagRegistryField"), QStringLiteral("eight-tags"), &tagField, {}});
+  list.append({QStringLiteral("TagRegistryField"), QStringLiteral("adding"), &tagField, &openTagField});
   list.append({QStringLiteral("TextBox"), QStringLiteral("collapsed"), &promptBox, {}});
   list.append({QStringLiteral("TextBox"), QStringLiteral("expanded"), &promptBox, &expandTextBox});
   list.append({QStringLiteral("TextField"),
