@@ -5,6 +5,8 @@
 #include <QAbstractButton>
 #include <QLineEdit>
 
+#include <algorithm>
+
 namespace vorn::VornFoundation {
 namespace {
 
@@ -122,15 +124,13 @@ TEST_F(TagRegistryFieldTest, ManyPillsWrapFourPointsApart) {
     ids.append(tag.id);
   }
   field->setTags(ids, registry);
-  // New pills are shown through a queued call; let it run, then lay them out.
-  QCoreApplication::processEvents();
   field->setFixedHeight(field->heightForWidth(300));
   field->layout()->setGeometry(field->rect());
-  ASSERT_EQ(field->pills().size(), 12);
-  const QWidget* first = field->pills().first();
-  const auto below =
-      std::find_if(field->pills().begin(), field->pills().end(), [&](QWidget* pill) { return pill->y() > first->y(); });
-  ASSERT_NE(below, field->pills().end());
+  const QList<QWidget*> pills = field->pills();
+  ASSERT_EQ(pills.size(), 12);
+  const QWidget* first = pills.first();
+  const auto below = std::find_if(pills.begin(), pills.end(), [&](QWidget* pill) { return pill->y() > first->y(); });
+  ASSERT_NE(below, pills.end());
   EXPECT_EQ((*below)->y(), first->geometry().bottom() + 1 + 4);
 }
 

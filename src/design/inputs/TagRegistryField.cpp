@@ -183,6 +183,8 @@ void TagRegistryField::rebuildPills() {
     auto* pill = new TagPill(
         tag, [this, id = tag.id] { removeTag(id); }, this);
     m_layout->addWidget(pill);
+    // Shown now rather than through the layout's queued call, so the next layout pass already places it.
+    pill->show();
     m_pills.append(pill);
   }
   m_layout->addWidget(m_addButton);
