@@ -1,0 +1,186 @@
+#include "design/inputs/MultilineEditor.h"
+
+#include "design/foundation/AccessibilitySlug.h"
+#include "design/foundation/FoundationAccessibility.h"
+#include "design/interaction/FocusReleaseObserver.h"
+#include "design/tokens/Palette.h"
+#include "design/tokens/Typography.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QEnterEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTextBlock>
+
+#include <algorithm>
+#include <cmath>
+
+namespace vorn::VornFoundation {
+namespace {
+
+constexpr double kEditorSideMargin = 12.0;
+constexpr double kEditorVerticalMargin = 8.0;
+constexpr double kPlaceholderSideMargin = 17.0;
+constexpr double kPlaceholderVerticalMargin = 10.0;
+constexpr double kGlowRadius = 10.5;
+constexpr double kGlowWidth = 2.5;
+
+}  // namespace
+
+MultilineEditor::MultilineEditor(MultilineEditorOptions options, QWidget* parent)
+    : QWidget(parent), m_options(std::move(options)), m_editor(new QPlainTextEdit(this)), m_observer(nullptr) {
+  installAccessibilityFactory();
+  setAttribute(Qt::WA_Hover);
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  setFocusProxy(m_editor);
+  m_editor->setFrameShape(QFrame::NoFrame);
+  m_editor->setAttribute(Qt::WA_MacShowFocusRect, false);
+  m_editor->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  m_editor->setFont(VornTypography::system13Medium.font());
+  m_editor->document()->setDocumentMargin(0);
+  m_editor->viewport()->setAutoFillBackground(false);
+  QPalette palette = m_editor->palette();
+  for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+    palette.setColor(group, QPalette::Base, Qt::transparent);
+    palette.setColor(group, QPalette::Window, Qt::transparent);
+    palette.setColor(group, QPalette::Text, Palette::srgb(0.929, 0.91, 0.878));
+  }
+  m_editor->setPalette(palette);
+  m_editor->installEventFilter(this);
+  // The observer's area is this widget, so a press on the padding around the text keeps the focus.
+  m_observer = new FocusReleaseObserver(this, [this] {
+    if (m_editor->hasFocus()) m_editor->clearFocus();
+    setFocused(false);
+  });
+  QObject::connect(m_editor, &QPlainTextEdit::textChanged, this, [this] {
+    const QString text = m_editor->toPlainText();
+    if (text != m_options.text.get()) m_options.text.set(text);
+    updateHeight();
+    update();
+  });
+  QObject::connect(m_editor->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
+                   [this](const QSizeF&) { updateHeight(); });
+  setAccessibility(this,
+                   accessibilityIdentifier(m_options.accessibilityIdentifier,
+                                           QStringLiteral("vorn-foundation-multiline-"), m_options.placeholder),
+                   m_options.placeholder);
+  refresh();
+  updateHeight();
+}
+
+void MultilineEditor::refresh() {
+  const QString text = m_options.text.get();
+  if (m_editor->toPlainText() != text) m_editor->setPlainText(text);
+  update();
+}
+
+bool MultilineEditor::isPlaceholderShown() const { return m_editor->document()->isEmpty(); }
+QString MultilineEditor::accessibilityValue() const { return m_editor->toPlainText(); }
+
+FieldState MultilineEditor::fieldState() const {
+  if (m_focused) return FieldState::focused;
+  if (m_hovered && isEnabled()) return FieldState::hovered;
+  return FieldState::idle;
+}
+
+QRectF MultilineEditor::boxRect() const {
+  return QRectF(rect()).adjusted(kGlowOutset, kGlowOutset, -kGlowOutset, -kGlowOutset);
+}
+
+int MultilineEditor::boxHeight() const {
+  const double content = m_editor->document()->size().height() * QFontMetricsF(m_editor->font()).lineSpacing();
+  // QPlainTextEdit's document size counts lines; turn it into points and add the margins.
+  const double wanted = content + 2 * kEditorVerticalMargin;
+  return static_cast<int>(
+      std::ceil(std::clamp(wanted, m_options.minHeight, std::max(m_options.minHeight, m_options.maxHeight))));
+}
+
+void MultilineEditor::updateHeight() {
+  const int height = boxHeight() + static_cast<int>(2 * kGlowOutset);
+  if (this->height() != height || minimumHeight() != height) setFixedHeight(height);
+}
+
+QSize MultilineEditor::sizeHint() const { return QSize(280, boxHeight() + static_cast<int>(2 * kGlowOutset)); }
+QSize MultilineEditor::minimumSizeHint() const { return QSize(80, boxHeight() + static_cast<int>(2 * kGlowOutset)); }
+
+void MultilineEditor::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  const QRectF box = boxRect();
+  m_editor->setGeometry(QRectF(box.left() + kEditorSideMargin, box.top() + kEditorVerticalMargin,
+                               std::max(0.0, box.width() - 2 * kEditorSideMargin),
+                               std::max(0.0, box.height() - 2 * kEditorVerticalMargin))
+                            .toRect());
+}
+
+void MultilineEditor::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setOpacity(isEnabled() ? 1.0 : FieldChrome::kDisabledOpacity);
+  const QRectF box = boxRect();
+  FieldChrome::paintFill(painter, box,
+                         m_options.backgroundTone == MultilineEditorTone::standard ? FieldFill::editorStandard
+                                                                                   : FieldFill::editorRecessed);
+  if (isPlaceholderShown()) {
+    painter.setFont(VornTypography::system13Medium.font());
+    painter.setPen(Palette::srgb(0.51, 0.478, 0.447));
+    painter.drawText(box.adjusted(kPlaceholderSideMargin, kPlaceholderVerticalMargin, -kPlaceholderSideMargin,
+                                  -kPlaceholderVerticalMargin),
+                     Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, m_options.placeholder);
+  }
+  FieldChrome::paintBorder(painter, box, FieldChrome::borderColor(fieldState()));
+  if (m_focused) {
+    // The glow lies 2.5 points outside the box, stroked inside its own edge.
+    const QRectF glow = box.adjusted(-kGlowOutset, -kGlowOutset, kGlowOutset, kGlowOutset);
+    QPainterPath path;
+    path.addRoundedRect(glow.adjusted(kGlowWidth / 2, kGlowWidth / 2, -kGlowWidth / 2, -kGlowWidth / 2),
+                        kGlowRadius - kGlowWidth / 2, kGlowRadius - kGlowWidth / 2);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(Palette::withOpacity(Palette::srgb(0.639, 0.227, 0.322), 0.18), kGlowWidth));
+    painter.drawPath(path);
+  }
+}
+
+void MultilineEditor::setFocused(bool focused) {
+  if (m_focused == focused) return;
+  m_focused = focused;
+  m_observer->setActive(focused);
+  update();
+  if (m_options.onFocusChange) m_options.onFocusChange(focused);
+}
+
+void MultilineEditor::mousePressEvent(QMouseEvent* event) {
+  if (boxRect().contains(event->position())) m_editor->setFocus(Qt::MouseFocusReason);
+  event->accept();
+}
+
+void MultilineEditor::enterEvent(QEnterEvent* event) {
+  QWidget::enterEvent(event);
+  m_hovered = true;
+  update();
+}
+
+void MultilineEditor::leaveEvent(QEvent* event) {
+  QWidget::leaveEvent(event);
+  m_hovered = false;
+  update();
+}
+
+void MultilineEditor::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::EnabledChange) update();
+}
+
+bool MultilineEditor::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == m_editor) {
+    if (event->type() == QEvent::FocusIn)
+      setFocused(true);
+    else if (event->type() == QEvent::FocusOut)
+      setFocused(false);
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace vorn::VornFoundation

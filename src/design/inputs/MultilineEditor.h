@@ -1,0 +1,80 @@
+#pragma once
+
+#include "design/foundation/ControlConventions.h"
+#include "design/inputs/FieldChrome.h"
+
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QPlainTextEdit;
+
+namespace vorn::VornFoundation {
+
+class FocusReleaseObserver;
+
+enum class MultilineEditorTone { standard, recessed };
+
+// Fields of a MultilineEditor, in order.
+struct MultilineEditorOptions {
+  QString placeholder;  // also the accessibility label and the source of the default identifier
+  Binding<QString> text;
+  double minHeight = 72.0;
+  double maxHeight = 160.0;
+  MultilineEditorTone backgroundTone = MultilineEditorTone::standard;
+  std::optional<QString> accessibilityIdentifier;  // default: "vorn-foundation-multiline-" + slug of placeholder
+  std::function<void(bool)> onFocusChange;
+};
+
+// A boxed, multi-line plain-text editor that writes the caller's text at every keystroke. Its height follows the
+// text between the minimum and the maximum, past which the text scrolls inside. A painted placeholder shows while
+// the text is empty. While focused it shows the accent border and a faint outer glow, and it gives the focus up by
+// itself on Escape (which goes no further) or a press elsewhere in its window (which still reaches its target).
+class MultilineEditor : public QWidget {
+  Q_OBJECT
+  Q_PROPERTY(QString accessibilityValue READ accessibilityValue)
+
+ public:
+  static constexpr double kGlowOutset = 2.5;
+
+  explicit MultilineEditor(MultilineEditorOptions options, QWidget* parent = nullptr);
+
+  const MultilineEditorOptions& options() const { return m_options; }
+  // Re-reads the text binding.
+  void refresh();
+
+  QPlainTextEdit* editor() const { return m_editor; }
+  FocusReleaseObserver* focusReleaseObserver() const { return m_observer; }
+  FieldState fieldState() const;
+  bool isPlaceholderShown() const;
+  QString accessibilityValue() const;
+  // The drawn box: the widget less the room kept around it for the focus glow.
+  QRectF boxRect() const;
+
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void enterEvent(QEnterEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void updateHeight();
+  void setFocused(bool focused);
+  int boxHeight() const;
+
+  MultilineEditorOptions m_options;
+  QPlainTextEdit* m_editor;
+  FocusReleaseObserver* m_observer;
+  bool m_focused = false;
+  bool m_hovered = false;
+};
+
+}  // namespace vorn::VornFoundation
