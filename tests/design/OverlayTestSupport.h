@@ -1,6 +1,7 @@
 #pragma once
 
 #include "design/foundation/ControlConventions.h"
+#include "design/interaction/InteractionEnvironment.h"
 #include "design/interaction/WindowInteractionCoordinator.h"
 #include "design/interaction/WindowInteractionHost.h"
 #include "media/HardwareProfile.h"

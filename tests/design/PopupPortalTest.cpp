@@ -1,4 +1,5 @@
 #include "OverlayTestSupport.h"
+#include "ShownWindowFixture.h"
 #include "design/overlay/Popup.h"
 #include "design/overlay/PopupPortal.h"
 #include "design/overlay/PopupPortalContainer.h"
