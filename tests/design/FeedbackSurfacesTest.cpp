@@ -11,6 +11,7 @@
 #include "design/surfaces/MeterBar.h"
 #include "design/surfaces/PropertyRow.h"
 #include "design/surfaces/SectionHeader.h"
+#include "design/tokens/Typography.h"
 #include "design/foundation/VornIcon.h"
 #include "design/tokens/Palette.h"
 

@@ -54,7 +54,7 @@ void QualityReadout::paintEvent(QPaintEvent*) {
   const QRectF box(rect());
   QPainterPath shape;
   shape.addRoundedRect(box, 5, 5);
-  p.fillPath(shape, Palette::withOpacity(Palette::backgroundDeep(), 0.6));
+  p.fillPath(shape, Palette::withOpacity(Palette::background(), 0.6));
   QPainterPath edge;
   edge.addRoundedRect(box.adjusted(0.25, 0.25, -0.25, -0.25), 4.75, 4.75);
   p.strokePath(edge, QPen(Palette::withOpacity(Palette::border(), 0.3), 0.5));
