@@ -6,6 +6,7 @@
 #include "design/controls/LimitedText.h"
 #include "design/controls/SelectableChip.h"
 #include "design/tokens/Palette.h"
+#include "design/tokens/Typography.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
