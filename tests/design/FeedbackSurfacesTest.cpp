@@ -12,6 +12,7 @@
 #include "design/surfaces/PropertyRow.h"
 #include "design/tokens/Typography.h"
 #include "design/surfaces/SectionHeader.h"
+#include "design/tokens/Typography.h"
 #include "design/foundation/VornIcon.h"
 #include "design/tokens/Palette.h"
 

@@ -38,20 +38,6 @@ double envelopeRowHeight() { return std::ceil(QFontMetricsF(kEnvelopeRowRole.fon
 
 }  // namespace
 
-double fadeCurveShape(FadeCurve curve, double t) {
-  switch (curve) {
-    case FadeCurve::linear:
-      return t;
-    case FadeCurve::easeIn:
-      return t * t;
-    case FadeCurve::easeOut:
-      return 1 - (1 - t) * (1 - t);
-    case FadeCurve::easeInOut:
-      return t < 0.5 ? 4 * t * t * t : 1 - std::pow(2 - 2 * t, 3) / 2;
-  }
-  return t;
-}
-
 ClipFadeHandleElement::ClipFadeHandleElement(ClipFadeEnvelope* envelope, bool fadeIn)
     : QWidget(envelope), m_envelope(envelope), m_fadeIn(fadeIn) {
   installAccessibilityFactory();

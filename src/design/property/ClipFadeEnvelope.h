@@ -1,6 +1,7 @@
 #pragma once
 
 #include "design/foundation/ControlConventions.h"
+#include "design/property/CurveModel.h"
 #include "design/property/PropertySupport.h"
 
 #include <QString>
@@ -16,12 +17,6 @@ class SegmentedControl;
 }
 
 namespace vorn::VornFoundation::Property {
-
-// The easing shape of a fade.
-enum class FadeCurve { linear, easeIn, easeOut, easeInOut };
-
-// The shape s(t) of `curve` at t in 0…1.
-double fadeCurveShape(FadeCurve curve, double t);
 
 // Fields of a ClipFadeEnvelope, in order. Callers fill every field.
 struct ClipFadeEnvelopeOptions {
