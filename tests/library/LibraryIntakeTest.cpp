@@ -36,9 +36,9 @@ class LibraryIntake : public LibraryServiceFixture {
   QString writeVideo(const QString& name) {
     const QString path = dir.path(QStringLiteral("sources/") + name);
     QDir().mkpath(QFileInfo(path).absolutePath());
-    TestClipSpec spec;
-    spec.frameCount = 6;
-    EXPECT_EQ(writeTestClip(path, spec), QString());
+    TestClipSpec desc;
+    desc.frameCount = 6;
+    EXPECT_EQ(writeTestClip(path, desc), QString());
     return path;
   }
 

@@ -274,11 +274,11 @@ TEST_F(LibraryServicePresets, AFailingWriteIsThrownWhileTheListHoldsTheNewPreset
 }
 
 TEST_F(LibraryServiceThumbnailRepair, OnlyVideosWithTheirMediaGetANewThumbnailAndOneSave) {
-  TestClipSpec spec;
-  spec.frameCount = 4;
+  TestClipSpec desc;
+  desc.frameCount = 4;
   const QString clip = dir.path(QStringLiteral("Library/media/clip.mov"));
   QDir().mkpath(QFileInfo(clip).absolutePath());
-  ASSERT_EQ(writeTestClip(clip, spec), QString());
+  ASSERT_EQ(writeTestClip(clip, desc), QString());
   LibraryItem video = item(QStringLiteral("Video"), Kind::video);
   video.url = QUrl::fromLocalFile(clip);
   video.thumbnailURL = QUrl::fromLocalFile(dir.path(QStringLiteral("Library/thumbnails/deleted.jpg")));

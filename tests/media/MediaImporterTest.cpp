@@ -46,9 +46,9 @@ QString writeWav(const TempDir& dir, const QString& name, int sampleRate, int fr
   return dir.write(name, data);
 }
 
-QString writeClip(const TempDir& dir, const QString& name, test::TestClipSpec spec = {}) {
+QString writeClip(const TempDir& dir, const QString& name, test::TestClipSpec desc = {}) {
   const QString path = dir.path(name);
-  const QString failure = test::writeTestClip(path, spec);
+  const QString failure = test::writeTestClip(path, desc);
   EXPECT_TRUE(failure.isEmpty()) << failure.toStdString();
   return path;
 }
@@ -86,11 +86,11 @@ TEST(MediaImporter, DecidesTheKindFromTheFileName) {
 TEST(MediaImporter, ImportsEachKindIntoTheProjectAndCascadesTheCards) {
   TempDir dir;
   const QString project = dir.path(QStringLiteral("Sample.vorn"));
-  test::TestClipSpec spec;
-  spec.size = QSize(64, 48);
-  spec.framesPerSecond = 25;
-  spec.frameCount = 10;
-  const QString video = writeClip(dir, QStringLiteral("clip.mov"), spec);
+  test::TestClipSpec desc;
+  desc.size = QSize(64, 48);
+  desc.framesPerSecond = 25;
+  desc.frameCount = 10;
+  const QString video = writeClip(dir, QStringLiteral("clip.mov"), desc);
   const QString pdf = dir.write(QStringLiteral("paper.pdf"), "%PDF-1.4");
   const QString audio = writeWav(dir, QStringLiteral("take.wav"), 48000, 24000);
   const QString image = writeImage(dir, QStringLiteral("photo.png"), QSize(300, 200));

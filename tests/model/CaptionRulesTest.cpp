@@ -9,17 +9,17 @@
 namespace vorn {
 namespace {
 
-struct WordSpec {
+struct WordTiming {
   const char* text;
   double start;
   double end;
   bool emphasized = false;
 };
 
-QList<CaptionWord> makeWords(const std::vector<WordSpec>& specs) {
+QList<CaptionWord> makeWords(const std::vector<WordTiming>& entries) {
   QList<CaptionWord> words;
-  for (const WordSpec& spec : specs)
-    words.append(CaptionWord{QString::fromUtf8(spec.text), spec.start, spec.end, spec.emphasized});
+  for (const WordTiming& entry : entries)
+    words.append(CaptionWord{QString::fromUtf8(entry.text), entry.start, entry.end, entry.emphasized});
   return words;
 }
 
@@ -53,7 +53,7 @@ TEST(CaptionRules, LinesCloseAtTheLimitAfterSentencesAndAtPauses) {
   // "ab" has a natural length of 0.22 s, so a 1.42 s span is 1.2 s over it and a 1.82 s span 1.6 s.
   struct Case {
     const char* name;
-    std::vector<WordSpec> words;
+    std::vector<WordTiming> words;
     int maxWords;
     QList<qsizetype> sizes;
   };
@@ -148,9 +148,9 @@ TEST(CaptionRules, RegroupAlsoBreaksAtPausesAndAcrossOldLines) {
 TEST(CaptionRules, ReplacingTextRetimesEvenlyOverTheLineSpan) {
   struct Case {
     const char* name;
-    std::vector<WordSpec> old;
+    std::vector<WordTiming> old;
     QString text;
-    std::vector<WordSpec> expected;
+    std::vector<WordTiming> expected;
   };
   const Case cases[] = {
       {"three words over three seconds",

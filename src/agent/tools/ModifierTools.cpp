@@ -129,17 +129,17 @@ std::optional<qint64> exactWholeNumber(const QJsonValue& value) {
 }
 
 // One agent-supplied value as the typed value of the parameter, or the refusal the agent reads.
-ModifierValue convertedParameterValue(const ModifierParameterSpec& spec, const QString& kindID,
+ModifierValue convertedParameterValue(const ModifierParameterSpec& parameter, const QString& kindID,
                                       const QJsonValue& value) {
-  const QString head = QStringLiteral("parameter '") + spec.key;
+  const QString head = QStringLiteral("parameter '") + parameter.key;
   auto refuse = [&](const QString& tail) { return AgentToolError::invalidParams(head + tail); };
 
-  if (spec.control.kind == ControlSpec::Kind::label) throw refuse(QStringLiteral("' is read-only"));
-  switch (spec.defaultValue.valueCase()) {
+  if (parameter.control.kind == ControlSpec::Kind::label) throw refuse(QStringLiteral("' is read-only"));
+  switch (parameter.defaultValue.valueCase()) {
     case ModifierValue::Case::double_: {
       if (!value.isDouble()) throw refuse(QStringLiteral("' expects a number"));
       const double number = value.toDouble();
-      if (spec.key == QLatin1String("speed") && ModifierTools::speedGoverningKindIDs().contains(kindID) &&
+      if (parameter.key == QLatin1String("speed") && ModifierTools::speedGoverningKindIDs().contains(kindID) &&
           !(std::isfinite(number) && number > 0)) {
         throw refuse(QStringLiteral("' must be a finite, positive speed value"));
       }
@@ -158,8 +158,9 @@ ModifierValue convertedParameterValue(const ModifierParameterSpec& spec, const Q
     case ModifierValue::Case::string: {
       if (!value.isString()) throw refuse(QStringLiteral("' expects a string"));
       const QString text = value.toString();
-      if (spec.control.kind == ControlSpec::Kind::picker && !spec.control.options.contains(text, Qt::CaseSensitive)) {
-        throw refuse(QStringLiteral("' must be one of: ") + spec.control.options.join(QStringLiteral(", ")));
+      if (parameter.control.kind == ControlSpec::Kind::picker &&
+          !parameter.control.options.contains(text, Qt::CaseSensitive)) {
+        throw refuse(QStringLiteral("' must be one of: ") + parameter.control.options.join(QStringLiteral(", ")));
       }
       return ModifierValue::makeString(text);
     }
@@ -231,30 +232,31 @@ QJsonObject ModifierTools::extendedModifierObject(const Modifier& modifier, cons
   return object;
 }
 
-QJsonObject ModifierTools::parameterEntry(const ModifierParameterSpec& spec) {
-  const ModifierValue::Case valueCase = spec.defaultValue.valueCase();
+QJsonObject ModifierTools::parameterEntry(const ModifierParameterSpec& parameter) {
+  const ModifierValue::Case valueCase = parameter.defaultValue.valueCase();
   QJsonObject entry{
-      {QStringLiteral("key"), spec.key},
-      {QStringLiteral("label"), spec.label},
+      {QStringLiteral("key"), parameter.key},
+      {QStringLiteral("label"), parameter.label},
       {QStringLiteral("type"), modifierValueCaseName(valueCase)},
-      {QStringLiteral("control"), toString(spec.control.kind)},
+      {QStringLiteral("control"), toString(parameter.control.kind)},
       // A default the coding refuses ends the whole catalog call with the coding error.
-      {QStringLiteral("default"), encodeJson(spec.defaultValue)},
-      {QStringLiteral("settable"), spec.control.kind != ControlSpec::Kind::label && isAgentSettableCase(valueCase)},
+      {QStringLiteral("default"), encodeJson(parameter.defaultValue)},
+      {QStringLiteral("settable"),
+       parameter.control.kind != ControlSpec::Kind::label && isAgentSettableCase(valueCase)},
   };
-  switch (spec.control.kind) {
+  switch (parameter.control.kind) {
     case ControlSpec::Kind::slider:
-      entry.insert(QStringLiteral("min"), spec.control.min);
-      entry.insert(QStringLiteral("max"), spec.control.max);
-      if (spec.control.step > 0) entry.insert(QStringLiteral("step"), spec.control.step);
+      entry.insert(QStringLiteral("min"), parameter.control.min);
+      entry.insert(QStringLiteral("max"), parameter.control.max);
+      if (parameter.control.step > 0) entry.insert(QStringLiteral("step"), parameter.control.step);
       break;
     case ControlSpec::Kind::stepper:
-      entry.insert(QStringLiteral("min"), spec.control.min);
-      entry.insert(QStringLiteral("max"), spec.control.max);
-      entry.insert(QStringLiteral("step"), spec.control.step);
+      entry.insert(QStringLiteral("min"), parameter.control.min);
+      entry.insert(QStringLiteral("max"), parameter.control.max);
+      entry.insert(QStringLiteral("step"), parameter.control.step);
       break;
     case ControlSpec::Kind::picker:
-      entry.insert(QStringLiteral("options"), QJsonArray::fromStringList(spec.control.options));
+      entry.insert(QStringLiteral("options"), QJsonArray::fromStringList(parameter.control.options));
       break;
     case ControlSpec::Kind::toggle:
     case ControlSpec::Kind::colorWell:
@@ -271,7 +273,8 @@ QJsonObject ModifierTools::catalogEntry(const ModifierDescriptor& descriptor) {
   for (InspectorKind kind : descriptor.supportedKinds()) supported.append(toString(kind));
   std::sort(supported.begin(), supported.end());
   QJsonArray parameters;
-  for (const ModifierParameterSpec& spec : descriptor.parameterSpecs()) parameters.append(parameterEntry(spec));
+  for (const ModifierParameterSpec& parameter : descriptor.parameterSpecs())
+    parameters.append(parameterEntry(parameter));
   return {{QStringLiteral("kindID"), descriptor.kindID()},
           {QStringLiteral("displayName"), descriptor.displayName()},
           {QStringLiteral("category"), toString(descriptor.category())},
@@ -411,14 +414,14 @@ AgentTool ModifierTools::modifierUpdate() {
     std::sort(keys.begin(), keys.end());
     QList<std::pair<QString, ModifierValue>> values;
     for (const QString& key : std::as_const(keys)) {
-      const QList<ModifierParameterSpec>& specs = kind->parameterSpecs();
-      const auto spec = std::find_if(specs.begin(), specs.end(),
-                                     [&](const ModifierParameterSpec& candidate) { return candidate.key == key; });
-      if (spec == specs.end()) {
+      const QList<ModifierParameterSpec>& declared = kind->parameterSpecs();
+      const auto parameter = std::find_if(declared.begin(), declared.end(),
+                                          [&](const ModifierParameterSpec& candidate) { return candidate.key == key; });
+      if (parameter == declared.end()) {
         throw AgentToolError::invalidParams(QStringLiteral("unknown parameter '") + key +
                                             QStringLiteral("' for modifier kind ") + kindID);
       }
-      values.append({key, convertedParameterValue(*spec, kindID, parameters.value(key))});
+      values.append({key, convertedParameterValue(*parameter, kindID, parameters.value(key))});
     }
 
     QList<Modifier> modifiers = located.clip.modifiers;

@@ -42,7 +42,7 @@ class ModifierTools : public AgentToolProvider {
 
   // One kind as the catalog lists it, and one of its parameters.
   static QJsonObject catalogEntry(const ModifierDescriptor& descriptor);
-  static QJsonObject parameterEntry(const ModifierParameterSpec& spec);
+  static QJsonObject parameterEntry(const ModifierParameterSpec& parameter);
 
   // The kinds whose "speed" parameter retimes the clip.
   static const QSet<QString>& speedGoverningKindIDs();

@@ -253,12 +253,12 @@ TEST_F(VideoFrameCacheTest, AStillWithACapitalExtensionRepeatsOneThumbnailAndIsC
 TEST_F(VideoFrameCacheTest, AFailedFrameIsFilledSoLaterFramesKeepTheirTimes) {
   test::TempDir dir;
   const QString file = dir.path(QStringLiteral("colours.mkv"));
-  test::TestClipSpec spec;
-  spec.codec = QStringLiteral("ffv1");
-  spec.framesPerSecond = 2;
-  spec.frameCount = 40;
-  spec.bFrames = 0;
-  ASSERT_EQ(test::writeTestClip(file, spec), QString());
+  test::TestClipSpec desc;
+  desc.codec = QStringLiteral("ffv1");
+  desc.framesPerSecond = 2;
+  desc.frameCount = 40;
+  desc.bFrames = 0;
+  ASSERT_EQ(test::writeTestClip(file, desc), QString());
   source->inner = FilmstripFrameSource::standard();
   // At 1 fps the samples fall at 0.5, 1.5, ... 19.5 s; the fourth (3.5 s) fails.
   source->failingMilliseconds = {3500};
