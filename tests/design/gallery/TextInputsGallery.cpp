@@ -138,6 +138,9 @@ QWidget* tagField() {
   return field;
 }
 
+// The gallery sizes a control to its size hint, a single row here; the field wraps at the width it is given.
+void wrapTagField(QWidget* widget) { widget->resize(260, widget->heightForWidth(260)); }
+
 void openTagField(QWidget* widget) {
   auto* field = static_cast<TagRegistryField*>(widget);
   field->openAddField();
@@ -146,7 +149,7 @@ void openTagField(QWidget* widget) {
 }
 
 void addTextInputs(QList<Entry>& list) {
-  list.append({QStringLiteral("TagRegistryField"), QStringLiteral("eight-tags"), &tagField, {}});
+  list.append({QStringLiteral("TagRegistryField"), QStringLiteral("eight-tags"), &tagField, &wrapTagField});
   list.append({QStringLiteral("TagRegistryField"), QStringLiteral("adding"), &tagField, &openTagField});
   list.append({QStringLiteral("TextBox"), QStringLiteral("collapsed"), &promptBox, {}});
   list.append({QStringLiteral("TextBox"), QStringLiteral("expanded"), &promptBox, &expandTextBox});
