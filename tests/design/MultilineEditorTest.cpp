@@ -101,6 +101,8 @@ TEST_F(MultilineEditorTest, EscapeOrAnOutsideClickReleasesTheFocus) {
     ASSERT_EQ(m_focusChanges, QList<bool>{true}) << c.what;
     if (c.byEscape) {
       QTest::keyClick(m_window.windowHandle(), Qt::Key_Escape);
+      // The pointer leaves the box, so the look below is the field's resting one, not its hover.
+      QTest::mouseMove(m_window.windowHandle(), m_button->mapTo(&m_window, m_button->rect().center()));
     } else {
       click(m_button, m_button->rect().center());
       EXPECT_EQ(m_buttonClicks, 1) << c.what;
