@@ -319,6 +319,21 @@ class EditorState : public QObject {
   WorldPoint nextFreePosition(const CanvasCard& rightOf, const WorldSize& size) const;
   static WorldSize placeholderSize(CardKind kind);
 
+  // ---- Library placement --------------------------------------------------------------------------
+  // The asset metadata key under which an asset made from a Library item keeps the item's id.
+  static inline const QString kLibraryItemIDMetadataKey = QStringLiteral("vorn.libraryItemID");
+  // Puts a Library item on the canvas at the point (none: the centre of the visible canvas) as one undo
+  // step: a text item becomes a text card at once, a media item is imported into the project first and
+  // gets its card with the media's real size. `done` gets the new card, or none when nothing was added.
+  void addLibraryItemToCanvas(const LibraryItem& item, std::optional<WorldPoint> at,
+                              std::function<void(std::optional<CanvasCard>)> done = {});
+  // Places a Library item on the timeline at the time as one undo step, reusing the project asset made
+  // from the same item earlier: on the given track when it takes the item and has room there, else on
+  // the first free compatible track or a new one. Text items and missing files only show a toast.
+  void dropLibraryItem(const LibraryItem& item, const std::optional<QUuid>& trackID, double at);
+  // The world point under the centre of the visible canvas.
+  WorldPoint visibleCanvasCenter() const;
+
   // Video and audio assets with a file but no duration, in project order.
   static QList<Asset> assetsNeedingProbe(const QList<Asset>& assets);
   // Measures them off the main thread and writes each finite positive duration into the project.

@@ -1,0 +1,255 @@
+#include "editor/EditorState.h"
+
+#include "media/MediaImporter.h"
+#include "model/EditOperations.h"
+#include "platform/MainThread.h"
+
+#include <QFileInfo>
+#include <QPointer>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+namespace vorn {
+
+namespace {
+
+constexpr std::chrono::milliseconds kLibraryToastTime{4000};
+constexpr double kFallbackLibraryClipSeconds = 5;
+constexpr double kShortestLibraryClipSeconds = 0.01;
+constexpr WorldSize kLibraryTextCardSize{440, 450};
+constexpr WorldSize kLibraryMusicCardSize{440, 142};
+
+const QString kMissingLibraryFileText = QStringLiteral("This Library item is missing its source file.");
+const QString kEmptyLibraryTextText = QStringLiteral("This Library text item is empty.");
+const QString kLibraryTextOnTimelineText =
+    QStringLiteral("Library text items are available on Canvas, not the timeline.");
+
+QString libraryIDText(const QUuid& id) { return id.toString(QUuid::WithoutBraces).toUpper(); }
+
+// The item's media file when one is still there: the Library's own files can be deleted behind its back.
+std::optional<QUrl> libraryItemFile(const LibraryItem& item) {
+  if (!item.url || !item.url->isLocalFile()) return std::nullopt;
+  const QFileInfo info(item.url->toLocalFile());
+  if (!info.exists() || info.isDir()) return std::nullopt;
+  return item.url;
+}
+
+std::optional<QUrl> libraryItemThumbnail(const LibraryItem& item) {
+  if (!item.thumbnailURL || !item.thumbnailURL->isLocalFile()) return std::nullopt;
+  if (!QFileInfo::exists(item.thumbnailURL->toLocalFile())) return std::nullopt;
+  return item.thumbnailURL;
+}
+
+Asset::AssetType libraryAssetType(LibraryItem::Kind kind) {
+  switch (kind) {
+    case LibraryItem::Kind::image:
+      return Asset::AssetType::image;
+    case LibraryItem::Kind::video:
+      return Asset::AssetType::video;
+    case LibraryItem::Kind::audio:
+    case LibraryItem::Kind::music:
+    case LibraryItem::Kind::text:
+      break;
+  }
+  return Asset::AssetType::audio;
+}
+
+CardKind libraryClipMediaKind(LibraryItem::Kind kind) {
+  switch (kind) {
+    case LibraryItem::Kind::image:
+      return CardKind::image;
+    case LibraryItem::Kind::video:
+      return CardKind::video;
+    case LibraryItem::Kind::audio:
+      return CardKind::audio;
+    case LibraryItem::Kind::music:
+      return CardKind::music;
+    case LibraryItem::Kind::text:
+      break;
+  }
+  return CardKind::text;
+}
+
+Track::TrackType libraryTrackType(LibraryItem::Kind kind) {
+  return kind == LibraryItem::Kind::image || kind == LibraryItem::Kind::video ? Track::TrackType::video
+                                                                              : Track::TrackType::audio;
+}
+
+}  // namespace
+
+WorldPoint EditorState::visibleCanvasCenter() const {
+  const QSizeF screen = m_canvasState->canvasScreenSize();
+  const QPointF offset = m_canvasState->viewportOffset();
+  const double zoom = m_canvasState->effectiveZoom();
+  return WorldPoint{(screen.width() * 0.5 - offset.x()) / zoom, (screen.height() * 0.5 - offset.y()) / zoom};
+}
+
+void EditorState::addLibraryItemToCanvas(const LibraryItem& item, std::optional<WorldPoint> at,
+                                         std::function<void(std::optional<CanvasCard>)> done) {
+  assertMainThread();
+  if (!done) done = [](std::optional<CanvasCard>) {};
+  const WorldPoint point = at.value_or(visibleCanvasCenter());
+
+  if (item.kind == LibraryItem::Kind::text) {
+    const QString text = item.textBody.value_or(QString()).trimmed();
+    if (text.isEmpty()) {
+      showTransientMessage(kEmptyLibraryTextText, TransientMessage::Kind::warning, kLibraryToastTime);
+      done(std::nullopt);
+      return;
+    }
+    CanvasCard card;
+    card.id = QUuid::createUuid();
+    // A text card has no project asset; its id names nothing.
+    card.assetID = QUuid::createUuid();
+    card.kind = CardKind::text;
+    card.label = item.name;
+    card.worldPosition = point;
+    card.worldSize = kLibraryTextCardSize;
+    card.metadata.scriptText = text;
+    endValueGesture();
+    if (!recordHistory(EditorSection::canvas)) {
+      done(std::nullopt);
+      return;
+    }
+    const bool suppress = beginUndoCoalescing();
+    m_canvasState->appendCard(card);
+    endUndoCoalescing(suppress);
+    done(card);
+    return;
+  }
+
+  const std::optional<QUrl> file = libraryItemFile(item);
+  if (!file) {
+    showTransientMessage(kMissingLibraryFileText, TransientMessage::Kind::error, kLibraryToastTime);
+    done(std::nullopt);
+    return;
+  }
+
+  const QString path = file->toLocalFile();
+  const std::optional<QString> bundle = m_projectPath;
+  auto imported = std::make_shared<std::optional<MediaImporter::Imported>>();
+  QPointer<EditorState> self(this);
+  m_env.scheduler->runInBackground(
+      [imported, path, bundle, point] { *imported = MediaImporter::importFileNow(path, bundle, point); },
+      [self, imported, item, path, done] {
+        if (!self || !*imported) {
+          if (self) {
+            QVariantMap attributes{{QStringLiteral("source"), QStringLiteral("library_item")},
+                                   {QStringLiteral("input_count"), 1},
+                                   {QStringLiteral("imported_count"), 0}};
+            const QString extension = QFileInfo(path).suffix().toLower();
+            if (!extension.isEmpty()) attributes.insert(QStringLiteral("extensions"), extension);
+            self->reportEvent(QStringLiteral("media_import_failed"), attributes);
+          }
+          done(std::nullopt);
+          return;
+        }
+        EditorState& editor = *self;
+        CanvasCard card = (*imported)->card;
+        Asset asset = (*imported)->asset;
+        asset.name = item.name;
+        card.label = item.name;
+        if (item.kind == LibraryItem::Kind::music) {
+          card.kind = CardKind::music;
+          card.worldSize = kLibraryMusicCardSize;
+        }
+        editor.endValueGesture();
+        if (!editor.recordHistory(EditorSection::canvas)) {
+          done(std::nullopt);
+          return;
+        }
+        const bool suppress = editor.beginUndoCoalescing();
+        editor.m_canvasState->appendCard(card);
+        editor.m_fullProject.assets.append(asset);
+        Q_EMIT editor.fullProjectChanged();
+        editor.endUndoCoalescing(suppress);
+        done(card);
+      });
+}
+
+void EditorState::dropLibraryItem(const LibraryItem& item, const std::optional<QUuid>& trackID, double at) {
+  assertMainThread();
+  if (item.kind == LibraryItem::Kind::text) {
+    showTransientMessage(kLibraryTextOnTimelineText, TransientMessage::Kind::info, kLibraryToastTime);
+    return;
+  }
+  const std::optional<QUrl> file = libraryItemFile(item);
+  if (!file) {
+    showTransientMessage(kMissingLibraryFileText, TransientMessage::Kind::error, kLibraryToastTime);
+    return;
+  }
+
+  const QString itemIDText = libraryIDText(item.id);
+  std::optional<Asset> reused;
+  for (const Asset& asset : m_fullProject.assets) {
+    if (asset.metadata.value(kLibraryItemIDMetadataKey) == itemIDText) {
+      reused = asset;
+      break;
+    }
+  }
+  Asset asset;
+  if (reused) {
+    asset = *reused;
+  } else {
+    asset.id = QUuid::createUuid();
+    asset.type = libraryAssetType(item.kind);
+    asset.name = item.name;
+    asset.url = file;
+    asset.thumbnailURL = libraryItemThumbnail(item);
+    asset.duration = item.duration;
+    asset.width = item.width;
+    asset.height = item.height;
+    asset.fileSize = item.fileSize;
+    asset.createdAt = item.addedAt;
+    asset.metadata.insert(kLibraryItemIDMetadataKey, itemIDText);
+  }
+
+  // A clip made from a generation of this very project stays linked to the card it came from.
+  std::optional<QUuid> sourceCardID;
+  if (item.generationProvenance && item.generationProvenance->sourceProjectID == m_fullProject.id &&
+      m_canvasState->findCard(item.generationProvenance->sourceCardID)) {
+    sourceCardID = item.generationProvenance->sourceCardID;
+  }
+
+  endValueGesture();
+  if (!recordHistory(EditorSection::editor)) return;
+  const bool suppress = beginUndoCoalescing();
+  if (!reused) {
+    m_fullProject.assets.append(asset);
+    Q_EMIT fullProjectChanged();
+  }
+
+  const double start = std::isfinite(at) && at >= 0 ? at : 0;
+  const double sourceDuration =
+      std::max(item.duration.value_or(kFallbackLibraryClipSeconds), kShortestLibraryClipSeconds);
+  const Track::TrackType type = libraryTrackType(item.kind);
+  std::optional<QUuid> chosen;
+  if (trackID) {
+    const std::optional<Track> given = m_timelineState->track(*trackID);
+    if (given && given->type == type && given->laneRole == TrackLaneRole::media &&
+        EditOperations::freeSlot(*given, start, sourceDuration)) {
+      chosen = given->id;
+    }
+  }
+  if (!chosen) chosen = m_timelineState->trackForPlacement(type, start, sourceDuration).id;
+
+  Clip clip;
+  clip.id = QUuid::createUuid();
+  clip.assetID = asset.id;
+  clip.sourceCanvasCardID = sourceCardID;
+  clip.kind = ClipKind::media;
+  clip.mediaKind = libraryClipMediaKind(item.kind);
+  clip.startTime = start;
+  clip.duration = sourceDuration;
+  clip.sourceStartTime = 0;
+  clip.sourceDuration = sourceDuration;
+  clip.name = item.name;
+  m_timelineState->commitTimeline(TimelineState::insertingMediaClip(clip, *chosen, m_timelineState->timeline()));
+  m_fullProject.modifiedAt = QDateTime::currentDateTimeUtc();
+  Q_EMIT fullProjectChanged();
+  endUndoCoalescing(suppress);
+}
+
+}  // namespace vorn
