@@ -4,6 +4,7 @@
 #include "agent/AgentToolRegistry.h"
 #include "agent/tools/CanvasTools.h"
 #include "agent/tools/CaptionTools.h"
+#include "agent/tools/LibraryTools.h"
 #include "agent/tools/MetaTools.h"
 #include "agent/tools/ModifierTools.h"
 #include "agent/tools/ProjectTools.h"
@@ -101,9 +102,10 @@ Application::Application(const LaunchInputs& inputs, std::unique_ptr<InstanceHan
         static const TimelineTools timeline;
         static const ModifierTools modifier;
         static const CaptionTools caption;
+        static const LibraryTools library;
         static const TransportTools transport;
-        const QList<const AgentToolProvider*> providers{&meta,     &project, &canvas,   &timeline,
-                                                        &modifier, &caption, &transport};
+        const QList<const AgentToolProvider*> providers{&meta,     &project, &canvas,  &timeline,
+                                                        &modifier, &caption, &library, &transport};
         return std::make_unique<AgentToolRegistry>(providers);
       }));
 
