@@ -1,0 +1,254 @@
+#include "editor/EditorStateFixture.h"
+
+#include <QFileInfo>
+
+#include <cmath>
+#include <limits>
+
+namespace vorn::test {
+namespace {
+
+// The sample project open in an editor, with Library items whose files lie in the test folder.
+class LibraryPlacement : public EditorStateFixture {
+ protected:
+  EditorState& open() {
+    writeBundle(sampleProject());
+    openEditor(sampleProject());
+    scheduler->advance(3000ms);
+    return *editor;
+  }
+
+  LibraryItem item(int n, LibraryItem::Kind kind, const std::optional<QString>& file,
+                   std::optional<double> duration = std::nullopt) const {
+    LibraryItem made;
+    made.id = editorUuid(n);
+    made.kind = kind;
+    made.name = QStringLiteral("Item %1").arg(n);
+    if (file) made.url = QUrl::fromLocalFile(*file);
+    made.duration = duration;
+    made.addedAt = QDateTime(QDate(2025, 3, 1), QTime(9, 30), Qt::UTC);
+    return made;
+  }
+  LibraryItem textItem(int n, const QString& body) const {
+    LibraryItem made = item(n, LibraryItem::Kind::text, std::nullopt);
+    made.textBody = body;
+    return made;
+  }
+
+  // Places the item on the canvas and returns what `done` was given (none also when it was never called).
+  std::optional<CanvasCard> place(const LibraryItem& libraryItem, std::optional<WorldPoint> at = std::nullopt) {
+    bool called = false;
+    std::optional<CanvasCard> placed;
+    editor->addLibraryItemToCanvas(libraryItem, at, [&](std::optional<CanvasCard> card) {
+      called = true;
+      placed = std::move(card);
+    });
+    EXPECT_TRUE(called);
+    return placed;
+  }
+
+  QString toastText() const { return editor->transientMessage() ? editor->transientMessage()->text : QString(); }
+  QList<Clip> allClips() const {
+    QList<Clip> clips;
+    for (const Track& track : editor->timelineState().timeline().tracks) clips.append(track.clips);
+    return clips;
+  }
+  // The one clip that was not in `before`, with its track.
+  std::pair<Clip, Track> newClip(const QList<Clip>& before) const {
+    for (const Track& track : editor->timelineState().timeline().tracks) {
+      for (const Clip& clip : track.clips) {
+        const bool old = std::any_of(before.begin(), before.end(), [&](const Clip& c) { return c.id == clip.id; });
+        if (!old) return {clip, track};
+      }
+    }
+    ADD_FAILURE() << "no new clip";
+    return {};
+  }
+};
+
+// ---- Canvas
+
+TEST_F(LibraryPlacement, TextItemsBecomeTextCardsAtTheVisibleCentre) {
+  open();
+  editor->canvasState().setCanvasScreenSize(QSizeF(800, 600));
+  editor->canvasState().setViewportOffset(QPointF(100, 50));
+  // Zoom 4 counts as the largest zoom, 2.
+  editor->canvasState().setViewportZoom(4);
+  const qsizetype assets = editor->fullProject().assets.size();
+  const qsizetype steps = editor->historyStore().undoLabels().size();
+
+  EXPECT_FALSE(place(textItem(50, QStringLiteral(" \n\t "))));
+  EXPECT_EQ(toastText(), "This Library text item is empty.");
+  EXPECT_EQ(editor->historyStore().undoLabels().size(), steps);
+
+  const std::optional<CanvasCard> card = place(textItem(51, QStringLiteral("\n  Opening line  \n")));
+  ASSERT_TRUE(card);
+  EXPECT_EQ(card->kind, CardKind::text);
+  EXPECT_EQ(card->label, "Item 51");
+  EXPECT_EQ(card->metadata.scriptText, "Opening line");
+  EXPECT_EQ(card->worldPosition, (WorldPoint{150, 125}));
+  EXPECT_EQ(card->worldSize, (WorldSize{440, 450}));
+  EXPECT_TRUE(editor->canvasState().card(card->id));
+  EXPECT_EQ(editor->fullProject().assets.size(), assets);
+  EXPECT_EQ(editor->historyStore().undoLabels().size(), steps + 1);
+}
+
+TEST_F(LibraryPlacement, MediaItemsAreImportedIntoTheBundleAsOneUndoStep) {
+  open();
+  struct Case {
+    LibraryItem::Kind kind;
+    QString file;
+    CardKind cardKind;
+  };
+  const QList<Case> cases = {
+      {LibraryItem::Kind::music, QStringLiteral("lib/song.mp3"), CardKind::music},
+      {LibraryItem::Kind::audio, QStringLiteral("lib/voice.wav"), CardKind::audio},
+  };
+  int n = 60;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file.toStdString());
+    const qsizetype steps = editor->historyStore().undoLabels().size();
+    const std::optional<CanvasCard> card = place(item(++n, c.kind, dir.write(c.file, "sound")), WorldPoint{10, 20});
+    ASSERT_TRUE(card);
+    EXPECT_EQ(card->kind, c.cardKind);
+    EXPECT_EQ(card->label, QStringLiteral("Item %1").arg(n));
+    EXPECT_EQ(card->worldSize, (WorldSize{440, 142}));
+    EXPECT_EQ(card->worldPosition, (WorldPoint{10, 20}));
+    const Asset* asset = editor->fullProject().asset(card->assetID);
+    ASSERT_TRUE(asset);
+    EXPECT_EQ(asset->name, QStringLiteral("Item %1").arg(n));
+    // The project keeps its own copy, inside the bundle.
+    EXPECT_TRUE(asset->url->toLocalFile().startsWith(bundlePath));
+    EXPECT_TRUE(QFileInfo::exists(asset->url->toLocalFile()));
+    EXPECT_EQ(editor->historyStore().undoLabels().size(), steps + 1);
+  }
+}
+
+TEST_F(LibraryPlacement, CanvasPlacementThatAddsNothingSaysWhy) {
+  open();
+  const qsizetype cards = editor->canvasState().cards().size();
+
+  EXPECT_FALSE(place(item(70, LibraryItem::Kind::image, dir.path("lib/gone.png"))));
+  EXPECT_EQ(toastText(), "This Library item is missing its source file.");
+  EXPECT_EQ(editor->transientMessage()->kind, EditorState::TransientMessage::Kind::error);
+
+  // Not a picture at all: the import makes nothing and reports it.
+  EXPECT_FALSE(place(item(71, LibraryItem::Kind::image, dir.write("lib/broken.PNG", "not a picture"))));
+  ASSERT_TRUE(events.contains("media_import_failed"));
+  EXPECT_EQ(
+      events.value("media_import_failed"),
+      (QVariantMap{{"source", "library_item"}, {"input_count", 1}, {"imported_count", 0}, {"extensions", "png"}}));
+
+  editor->setEditingMode(EditorState::EditingMode::readOnlyHeldBy(QStringLiteral("Studio Mac")));
+  EXPECT_FALSE(place(textItem(72, QStringLiteral("Words"))));
+  EXPECT_FALSE(place(item(73, LibraryItem::Kind::audio, dir.write("lib/a.wav", "sound"))));
+  EXPECT_EQ(editor->canvasState().cards().size(), cards);
+}
+
+// ---- Timeline
+
+TEST_F(LibraryPlacement, TimelineDropsReuseTheItemsAssetAndPickTheirTrack) {
+  open();
+  const QString still = dir.write("lib/still.png", "png");
+  const QUuid sampleTrack = editorUuid(kTrackID);
+  struct Case {
+    const char* name;
+    double at;
+    std::optional<QUuid> trackID;
+    std::optional<double> itemDuration;
+    double start;
+    double duration;
+    double sourceStart;
+    bool onSampleTrack;
+  };
+  // The sample track holds one clip over 0-4 s.
+  const QList<Case> cases = {
+      {"negative time starts at 0, on a free track", -3, std::nullopt, std::nullopt, 0, 5, 0, false},
+      {"not a number starts at 0", std::numeric_limits<double>::quiet_NaN(), std::nullopt, 2, 0, 2, 0, false},
+      {"after the clip, on the first free track", 6, std::nullopt, 2, 6, 2, 0, true},
+      {"given track, head inside its clip: trimmed there", 2, sampleTrack, 5, 4, 3, 2, true},
+      {"given track without room: another track", 1, sampleTrack, 2, 1, 2, 0, false},
+      {"zero duration is the shortest clip", 30, std::nullopt, 0, 30, 0.01, 0, true},
+  };
+  int n = 80;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Each case starts from the sample timeline.
+    editor->timelineState().commitTimeline(sampleProject().timeline);
+    const QList<Clip> before = allClips();
+    const qsizetype assets = editor->fullProject().assets.size();
+    editor->dropLibraryItem(item(++n, LibraryItem::Kind::image, still, c.itemDuration), c.trackID, c.at);
+    const auto [clip, track] = newClip(before);
+    EXPECT_EQ(track.type, Track::TrackType::video);
+    EXPECT_EQ(track.id == sampleTrack, c.onSampleTrack);
+    EXPECT_DOUBLE_EQ(clip.startTime, c.start);
+    EXPECT_DOUBLE_EQ(clip.duration, c.duration);
+    EXPECT_DOUBLE_EQ(clip.sourceStartTime, c.sourceStart);
+    EXPECT_EQ(clip.mediaKind, CardKind::image);
+    EXPECT_EQ(clip.name, QStringLiteral("Item %1").arg(n));
+    EXPECT_EQ(editor->fullProject().assets.size(), assets + 1);
+  }
+
+  // The same item again: a second clip on the same asset.
+  editor->timelineState().commitTimeline(sampleProject().timeline);
+  const LibraryItem song = item(90, LibraryItem::Kind::music, dir.write("lib/song.mp3", "mp3"), 3);
+  editor->dropLibraryItem(song, std::nullopt, 10);
+  const qsizetype assets = editor->fullProject().assets.size();
+  const QList<Clip> before = allClips();
+  editor->dropLibraryItem(song, std::nullopt, 20);
+  const auto [again, track] = newClip(before);
+  EXPECT_EQ(editor->fullProject().assets.size(), assets);
+  EXPECT_EQ(track.type, Track::TrackType::audio);
+  EXPECT_EQ(again.mediaKind, CardKind::music);
+  const Asset* asset = editor->fullProject().asset(again.assetID);
+  ASSERT_TRUE(asset);
+  EXPECT_EQ(asset->type, Asset::AssetType::audio);
+  EXPECT_EQ(asset->metadata.value(EditorState::kLibraryItemIDMetadataKey),
+            editorUuid(90).toString(QUuid::WithoutBraces).toUpper());
+  EXPECT_EQ(asset->duration, 3);
+}
+
+TEST_F(LibraryPlacement, TimelineDropsKeepTheGeneratingCardOfThisProjectOnly) {
+  open();
+  const QString still = dir.write("lib/still.png", "png");
+  struct Case {
+    QUuid projectID;
+    QUuid cardID;
+    std::optional<QUuid> expected;
+  };
+  const QList<Case> cases = {
+      {editorUuid(1), editorUuid(kCardID), editorUuid(kCardID)},
+      {editorUuid(1), editorUuid(99), std::nullopt},
+      {editorUuid(7), editorUuid(kCardID), std::nullopt},
+  };
+  int n = 100;
+  for (const Case& c : cases) {
+    LibraryItem generated = item(++n, LibraryItem::Kind::image, still);
+    generated.generationProvenance = LibraryItem::GenerationProvenance{};
+    generated.generationProvenance->sourceProjectID = c.projectID;
+    generated.generationProvenance->sourceCardID = c.cardID;
+    const QList<Clip> before = allClips();
+    editor->dropLibraryItem(generated, std::nullopt, 50.0 * n);
+    EXPECT_EQ(newClip(before).first.sourceCanvasCardID, c.expected);
+  }
+}
+
+TEST_F(LibraryPlacement, TimelineDropsThatPlaceNothingChangeNothing) {
+  open();
+  const Timeline timeline = editor->timelineState().timeline();
+  const qsizetype steps = editor->historyStore().undoLabels().size();
+
+  editor->dropLibraryItem(textItem(110, QStringLiteral("Title")), std::nullopt, 0);
+  EXPECT_EQ(toastText(), "Library text items are available on Canvas, not the timeline.");
+  editor->dropLibraryItem(item(111, LibraryItem::Kind::video, dir.path("lib/gone.mp4")), std::nullopt, 0);
+  EXPECT_EQ(toastText(), "This Library item is missing its source file.");
+  editor->setEditingMode(EditorState::EditingMode::readOnlyHeldBy(QStringLiteral("Studio Mac")));
+  editor->dropLibraryItem(item(112, LibraryItem::Kind::video, dir.write("lib/v.mp4", "mp4")), std::nullopt, 0);
+
+  EXPECT_EQ(editor->timelineState().timeline(), timeline);
+  EXPECT_EQ(editor->fullProject().assets.size(), 1);
+  EXPECT_EQ(editor->historyStore().undoLabels().size(), steps);
+}
+
+}  // namespace
+}  // namespace vorn::test
