@@ -54,6 +54,12 @@ QString failureDescription(const std::exception_ptr& error) {
   }
 }
 
+// The Library was destroyed before it answered; the agent still gets an answer.
+AgentToolOutcome libraryStopped() {
+  return AgentToolOutcome::failure(
+      std::make_exception_ptr(AgentToolError::internalError(QStringLiteral("the Library stopped before it answered"))));
+}
+
 // Hands the Library's answer to the agent once it is in, on the main thread. A failure becomes the
 // error `onFailure` makes of it.
 void replyWithItem(QFuture<LibraryItem> future, LibraryService& library, AgentToolReply reply,
@@ -70,10 +76,7 @@ void replyWithItem(QFuture<LibraryItem> future, LibraryService& library, AgentTo
                 (*answer)(AgentToolOutcome::failure(std::make_exception_ptr(onFailure(std::current_exception()))));
               }
             })
-      .onCanceled(&library, [answer] {
-        (*answer)(AgentToolOutcome::failure(
-            std::make_exception_ptr(AgentToolError::internalError(QStringLiteral("the Library stopped")))));
-      });
+      .onCanceled(&library, [answer] { (*answer)(libraryStopped()); });
 }
 
 // A leading tilde stands for the home folder, as in a shell.
@@ -221,11 +224,15 @@ AgentTool LibraryTools::listTool() const {
     LibraryService& library = access();
     QPointer<LibraryService> guard(&library);
     auto answer = std::make_shared<AgentToolReply>(std::move(reply));
-    library.ensureLoaded().then(&library, [guard, answer] {
-      QJsonArray items;
-      for (const LibraryItem& item : guard->items()) items.append(librarySummary(item, *guard));
-      (*answer)(AgentToolOutcome::success(AgentToolOutput{QJsonObject{{QStringLiteral("items"), items}}, {}}));
-    });
+    library.ensureLoaded()
+        .then(
+            &library,
+            [guard, answer] {
+              QJsonArray items;
+              for (const LibraryItem& item : guard->items()) items.append(librarySummary(item, *guard));
+              (*answer)(AgentToolOutcome::success(AgentToolOutput{QJsonObject{{QStringLiteral("items"), items}}, {}}));
+            })
+        .onCanceled(&library, [answer] { (*answer)(libraryStopped()); });
   };
   return tool;
 }
