@@ -9,7 +9,6 @@
 #include "timeline/tracks/TrackRowView.h"
 
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QWidget>
 
 #include <cmath>
@@ -88,9 +87,6 @@ QWidget* buildRow(const QString& name, const RowSetup& setup) {
   const Track& track = setup.tracks[setup.shownTrack];
   auto* row = new TrackRowView(track, setup.shownTrack, *state, *services, *coordinator, host);
   row->setContentWidth(1000 - 288);
-  auto* header = new QLabel(track.name.isEmpty() ? QStringLiteral("Track") : track.name);
-  header->setStyleSheet(QStringLiteral("color: #A09890; padding-left: 16px;"));
-  row->setHeaderWidget(header);
   auto* layout = new QHBoxLayout(host);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(row);
