@@ -73,6 +73,8 @@ void TrackLaneView::mousePressEvent(QMouseEvent* event) {
   }
   assertMainThread();
   const QPointF location = event->position();
+  // The press is where the pointer rests now; junction buttons near it show and take part in routing.
+  handleLaneHover(location);
   m_pressLocation = location;
   m_pointer.begin(location, static_cast<qint64>(event->timestamp()));
   handleClipDragChanged({location, location, {}, QGuiApplication::queryKeyboardModifiers()});
