@@ -168,6 +168,46 @@ void addTrackRows(QList<DesignGallery::Entry>& entries) {
                     return buildRow(QStringLiteral("track-row"), setup);
                   },
                   &showRow});
+  // A drag in progress as the lane gesture leaves it: the moved clip at its live time with the snap line.
+  entries.append({QStringLiteral("track-row"), QStringLiteral("moving-with-snap"),
+                  [] {
+                    RowSetup setup = videoSetup();
+                    const Clip moved = setup.tracks[0].clips[2];
+                    const QUuid trackID = setup.tracks[0].id;
+                    setup.adjust = [moved, trackID](TimelineState& state) {
+                      state.setSelectedClipIDs({moved.id});
+                      state.setDragState(ClipDragState{moved.id,
+                                                       trackID,
+                                                       trackID,
+                                                       ClipDragKind{ClipDragKind::Move{moved.startTime, trackID}},
+                                                       6.0,
+                                                       6.0,
+                                                       trackID,
+                                                       {}});
+                    };
+                    return buildRow(QStringLiteral("track-row"), setup);
+                  },
+                  &showRow});
+  entries.append({QStringLiteral("track-row"), QStringLiteral("trimming-left"),
+                  [] {
+                    RowSetup setup = videoSetup();
+                    const Clip trimmed = setup.tracks[0].clips[2];
+                    const QUuid trackID = setup.tracks[0].id;
+                    setup.adjust = [trimmed, trackID](TimelineState& state) {
+                      state.setSelectedClipIDs({trimmed.id});
+                      state.setDragState(
+                          ClipDragState{trimmed.id,
+                                        trackID,
+                                        trackID,
+                                        ClipDragKind{ClipDragKind::TrimLeft{trimmed.startTime, trimmed.duration}},
+                                        trimmed.startTime + 0.5,
+                                        std::nullopt,
+                                        std::nullopt,
+                                        {}});
+                    };
+                    return buildRow(QStringLiteral("track-row"), setup);
+                  },
+                  &showRow});
   entries.append({QStringLiteral("track-row"),
                   QStringLiteral("before-reveal"),
                   [] {
