@@ -1,5 +1,6 @@
 #include "timeline/tracks/TrackHeaderView.h"
 
+#include "design/foundation/FoundationAccessibility.h"
 #include "design/foundation/VornIcon.h"
 #include "design/tokens/Palette.h"
 #include "design/tokens/Typography.h"
@@ -9,7 +10,6 @@
 #include "timeline/TimelineClipPalette.h"
 #include "timeline/tracks/TrackRowModel.h"
 
-#include <QAction>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -158,10 +158,7 @@ TrackHeaderView::TrackHeaderView(Track track, TimelineState& state, QWidget* par
   m_nameField->installEventFilter(this);
   m_nameField->hide();
 
-  auto* moveUp = new QAction(tr("Move track up"), this);
-  moveUp->setObjectName(QStringLiteral("timeline-track-move-up"));
-  connect(moveUp, &QAction::triggered, this, &TrackHeaderView::moveTrackUp);
-  addAction(moveUp);
+  VornFoundation::installAccessibilityFactory();
 
   connect(&m_state, &TimelineState::timelineChanged, this, [this] {
     if (const std::optional<Track> live = m_state.track(m_track.id)) {
@@ -336,6 +333,12 @@ void TrackHeaderView::moveTrackUp() {
     if (i > 0) m_state.moveTrack(m_track.id, i - 1);
     return;
   }
+}
+
+QStringList TrackHeaderView::accessibilityActionNames() { return {tr("Move track up")}; }
+
+void TrackHeaderView::performAccessibilityAction(const QString& name) {
+  if (name == tr("Move track up")) moveTrackUp();
 }
 
 QRectF TrackHeaderView::nameArea() const {

@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QColor>
 #include <QPointF>
+#include <QStringList>
 #include <QWidget>
 
 #include <optional>
@@ -69,6 +70,9 @@ class TrackHeaderSwitch final : public QAbstractButton {
 // timeline state; the header follows the state's track with its own id.
 class TrackHeaderView final : public QWidget {
   Q_OBJECT
+  // Read by the design system's accessibility factory: the header offers "Move track up".
+  Q_PROPERTY(QString accessibilityValue READ accessibilityValue CONSTANT)
+  Q_PROPERTY(QStringList accessibilityActionNames READ accessibilityActionNames CONSTANT)
 
  public:
   static constexpr double kWidth = 288;
@@ -89,6 +93,10 @@ class TrackHeaderView final : public QWidget {
   // The area that selects on click and renames on double-click: everything left of the switches.
   QRectF nameArea() const;
   void moveTrackUp();
+
+  QString accessibilityValue() const { return {}; }
+  static QStringList accessibilityActionNames();
+  Q_INVOKABLE void performAccessibilityAction(const QString& name);
 
  protected:
   void paintEvent(QPaintEvent* event) override;

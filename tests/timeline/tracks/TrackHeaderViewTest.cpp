@@ -3,7 +3,8 @@
 #include "TrackRowTestSupport.h"
 #include "editor/TimelineLayoutState.h"
 
-#include <QAction>
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QApplication>
 #include <QLineEdit>
 #include <QTest>
@@ -278,14 +279,16 @@ TEST(TrackHeaderView, ADragStartsAReorderOnlyPastFourPointsAndNotOnALockedTrack)
   }
 }
 
-TEST(TrackHeaderView, MoveTrackUpIsAnActionOnTheHeader) {
+TEST(TrackHeaderView, MoveTrackUpIsAnAccessibleActionOfTheHeader) {
   HeaderFixture fixture({namedTrack(Track::TrackType::video, QStringLiteral("1")),
                          namedTrack(Track::TrackType::video, QStringLiteral("2")),
                          namedTrack(Track::TrackType::video, QStringLiteral("3"))});
   const auto moveUp = [&](int i) {
-    for (QAction* action : fixture.header(i).actions()) {
-      if (action->text() == QStringLiteral("Move track up")) action->trigger();
-    }
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&fixture.header(i));
+    ASSERT_NE(accessible, nullptr);
+    ASSERT_NE(accessible->actionInterface(), nullptr);
+    EXPECT_TRUE(accessible->actionInterface()->actionNames().contains(QStringLiteral("Move track up")));
+    accessible->actionInterface()->doAction(QStringLiteral("Move track up"));
   };
   moveUp(0);
   const auto names = [&] {
