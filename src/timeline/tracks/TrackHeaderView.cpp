@@ -1,5 +1,6 @@
 #include "timeline/tracks/TrackHeaderView.h"
 
+#include "design/foundation/ControlConventions.h"
 #include "design/foundation/FoundationAccessibility.h"
 #include "design/foundation/VornIcon.h"
 #include "design/tokens/Palette.h"
@@ -15,6 +16,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QVariantAnimation>
 
 #include <cmath>
 
@@ -79,6 +81,21 @@ TrackHeaderSwitch::TrackHeaderSwitch(TrackHeaderControl control, QWidget* parent
     : QAbstractButton(parent), m_control(control) {
   setFocusPolicy(Qt::NoFocus);
   setFixedSize(kSide, kSide);
+  m_hoverAnimation = VornFoundation::makeEaseOutAnimation(this);
+  m_hoverAnimation->setDuration(120);
+  connect(m_hoverAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+    m_hoverLevel = value.toDouble();
+    update();
+  });
+}
+
+void TrackHeaderSwitch::setHovering(bool hovering) {
+  if (m_hovering == hovering) return;
+  m_hovering = hovering;
+  m_hoverAnimation->stop();
+  m_hoverAnimation->setStartValue(m_hoverLevel);
+  m_hoverAnimation->setEndValue(hovering ? 1.0 : 0.0);
+  m_hoverAnimation->start();
 }
 
 void TrackHeaderSwitch::present(const QString& icon, const QString& tooltip, bool isActive, const QColor& activeColor,
@@ -88,7 +105,6 @@ void TrackHeaderSwitch::present(const QString& icon, const QString& tooltip, boo
   m_activeColor = activeColor;
   m_ghosted = ghosted;
   setEnabled(enabled);
-  if (!enabled) m_hovering = false;
   setToolTip(tooltip);
   setAccessibleName(tooltip);
   update();
@@ -100,19 +116,14 @@ void TrackHeaderSwitch::setDimmed(bool dimmed) {
   update();
 }
 
+// Hover is recorded only while the switch can be used.
 void TrackHeaderSwitch::enterEvent(QEnterEvent* event) {
-  if (isEnabled()) {
-    m_hovering = true;
-    update();
-  }
+  if (isEnabled()) setHovering(true);
   QAbstractButton::enterEvent(event);
 }
 
 void TrackHeaderSwitch::leaveEvent(QEvent* event) {
-  if (isEnabled()) {
-    m_hovering = false;
-    update();
-  }
+  if (isEnabled()) setHovering(false);
   QAbstractButton::leaveEvent(event);
 }
 
@@ -129,7 +140,7 @@ void TrackHeaderSwitch::paintEvent(QPaintEvent*) {
     background = Palette::withOpacity(m_activeColor, 0.16);
     iconColor = m_activeColor;
   } else {
-    background = HeaderColors::border(m_hovering ? 0.22 : 0.12);
+    background = HeaderColors::border(0.12 + 0.10 * m_hoverLevel);
     iconColor = HeaderColors::mutedText();
   }
   const QRectF square(width() / 2.0 - 10, height() / 2.0 - 10, 20, 20);

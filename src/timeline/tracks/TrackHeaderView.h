@@ -12,6 +12,7 @@
 #include <vector>
 
 class QLineEdit;
+class QVariantAnimation;
 
 namespace vorn {
 
@@ -56,12 +57,17 @@ class TrackHeaderSwitch final : public QAbstractButton {
   void leaveEvent(QEvent* event) override;
 
  private:
+  void setHovering(bool hovering);
+
   TrackHeaderControl m_control;
   QString m_icon;
   QColor m_activeColor;
   bool m_active = false;
   bool m_ghosted = false;
   bool m_hovering = false;
+  // 0 at rest, 1 hovered; eases between the two.
+  double m_hoverLevel = 0;
+  QVariantAnimation* m_hoverAnimation = nullptr;
   bool m_dimmed = false;
 };
 
