@@ -193,7 +193,7 @@ void TrackHeaderView::setTrack(Track track) {
   refresh();
 }
 
-std::vector<TrackHeaderControlSpec> TrackHeaderView::controlSpecs(const Track& track, bool hasSoloedTrack) {
+std::vector<TrackHeaderSwitchLook> TrackHeaderView::switchLooks(const Track& track, bool hasSoloedTrack) {
   using C = TrackHeaderControl;
   const bool audio = track.carriesAudio();
   const bool silencedBySolo = hasSoloedTrack && !track.isSolo && audio && !track.isMuted;
@@ -246,17 +246,17 @@ bool TrackHeaderView::isReorderSource() const {
 }
 
 void TrackHeaderView::rebuildSwitches() {
-  const std::vector<TrackHeaderControlSpec> specs = controlSpecs(m_track, m_state.hasSoloTrack());
-  bool same = specs.size() == m_switches.size();
-  for (std::size_t i = 0; same && i < specs.size(); ++i) same = m_switches[i]->control() == specs[i].control;
+  const std::vector<TrackHeaderSwitchLook> looks = switchLooks(m_track, m_state.hasSoloTrack());
+  bool same = looks.size() == m_switches.size();
+  for (std::size_t i = 0; same && i < looks.size(); ++i) same = m_switches[i]->control() == looks[i].control;
   if (same) return;
   for (TrackHeaderSwitch* button : m_switches) button->deleteLater();
   m_switches.clear();
   const QString id = TrackRowModel::idText(m_track.id);
-  for (const TrackHeaderControlSpec& spec : specs) {
-    auto* button = new TrackHeaderSwitch(spec.control, this);
-    button->setObjectName(QStringLiteral("timeline-track-%1-%2").arg(trackHeaderControlName(spec.control), id));
-    connect(button, &QAbstractButton::clicked, this, [this, control = spec.control] { toggle(control); });
+  for (const TrackHeaderSwitchLook& look : looks) {
+    auto* button = new TrackHeaderSwitch(look.control, this);
+    button->setObjectName(QStringLiteral("timeline-track-%1-%2").arg(trackHeaderControlName(look.control), id));
+    connect(button, &QAbstractButton::clicked, this, [this, control = look.control] { toggle(control); });
     button->show();
     m_switches.push_back(button);
   }
@@ -267,16 +267,16 @@ void TrackHeaderView::refresh() {
   rebuildSwitches();
   setFixedHeight(static_cast<int>(m_state.laneHeight(m_track)));
   setAccessibleName(accessibleLabel(m_track));
-  const std::vector<TrackHeaderControlSpec> specs = controlSpecs(m_track, m_state.hasSoloTrack());
+  const std::vector<TrackHeaderSwitchLook> looks = switchLooks(m_track, m_state.hasSoloTrack());
   const bool dimmed = isReorderSource();
-  for (const TrackHeaderControlSpec& spec : specs) {
-    TrackHeaderSwitch* button = switchFor(spec.control);
+  for (const TrackHeaderSwitchLook& look : looks) {
+    TrackHeaderSwitch* button = switchFor(look.control);
     if (!button) continue;
     QString icon;
     QString tooltip;
     bool on = false;
     QColor active;
-    switch (spec.control) {
+    switch (look.control) {
       case TrackHeaderControl::mute:
         on = m_track.isMuted;
         icon = on ? QStringLiteral("speaker.slash.fill") : QStringLiteral("speaker.fill");
@@ -304,12 +304,12 @@ void TrackHeaderView::refresh() {
       case TrackHeaderControl::rename:
         break;
     }
-    if (!spec.enabled) {
+    if (!look.enabled) {
       tooltip = tr("No audio on this track");
-    } else if (spec.ghosted) {
+    } else if (look.ghosted) {
       tooltip = tr("Silenced while another track is soloed");
     }
-    button->present(icon, tooltip, on, active, spec.enabled, spec.ghosted);
+    button->present(icon, tooltip, on, active, look.enabled, look.ghosted);
     button->setDimmed(dimmed);
   }
   layoutContent();

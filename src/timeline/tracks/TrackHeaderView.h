@@ -24,11 +24,11 @@ enum class TrackHeaderControl { mute, solo, visibility, lock, rename };
 QString trackHeaderControlName(TrackHeaderControl control);
 
 // How one switch shows: usable or not, and dimmed because another track is soloed.
-struct TrackHeaderControlSpec {
+struct TrackHeaderSwitchLook {
   TrackHeaderControl control = TrackHeaderControl::mute;
   bool enabled = true;
   bool ghosted = false;
-  friend bool operator==(const TrackHeaderControlSpec&, const TrackHeaderControlSpec&) = default;
+  friend bool operator==(const TrackHeaderSwitchLook&, const TrackHeaderSwitchLook&) = default;
 };
 
 // One square switch of a track header. A disabled switch ignores clicks; a ghosted one is drawn
@@ -90,7 +90,7 @@ class TrackHeaderView final : public QWidget {
   void setTrack(Track track);
 
   // The switches this track shows, left to right.
-  static std::vector<TrackHeaderControlSpec> controlSpecs(const Track& track, bool hasSoloedTrack);
+  static std::vector<TrackHeaderSwitchLook> switchLooks(const Track& track, bool hasSoloedTrack);
   static QString accessibleLabel(const Track& track);
 
   TrackHeaderSwitch* switchFor(TrackHeaderControl control) const;

@@ -74,7 +74,7 @@ TEST(TrackHeaderView, SwitchSetsFollowTheTrackKind) {
   struct Case {
     const char* name;
     Track track;
-    std::vector<TrackHeaderControlSpec> specs;
+    std::vector<TrackHeaderSwitchLook> looks;
   };
   const Case cases[] = {
       {"video with audio", videoWithAudio, {{C::visibility}, {C::mute}, {C::solo}, {C::lock}}},
@@ -91,21 +91,21 @@ TEST(TrackHeaderView, SwitchSetsFollowTheTrackKind) {
        {{C::mute}, {C::solo}, {C::lock}}},
   };
   for (const Case& test : cases) {
-    EXPECT_EQ(TrackHeaderView::controlSpecs(test.track, false), test.specs) << test.name;
+    EXPECT_EQ(TrackHeaderView::switchLooks(test.track, false), test.looks) << test.name;
     HeaderFixture fixture({test.track});
-    for (const TrackHeaderControlSpec& spec : test.specs) {
+    for (const TrackHeaderSwitchLook& look : test.looks) {
       const QString name =
           QStringLiteral("timeline-track-%1-%2")
-              .arg(trackHeaderControlName(spec.control), test.track.id.toString(QUuid::WithoutBraces).toUpper());
+              .arg(trackHeaderControlName(look.control), test.track.id.toString(QUuid::WithoutBraces).toUpper());
       auto* button = fixture.header(0).findChild<TrackHeaderSwitch*>(name);
       ASSERT_NE(button, nullptr) << test.name << " " << name.toStdString();
-      EXPECT_EQ(button->isEnabled(), spec.enabled) << test.name;
-      if (!spec.enabled) {
+      EXPECT_EQ(button->isEnabled(), look.enabled) << test.name;
+      if (!look.enabled) {
         EXPECT_EQ(button->toolTip(), QStringLiteral("No audio on this track")) << test.name;
       }
       EXPECT_EQ(button->accessibleName(), button->toolTip()) << test.name;
     }
-    EXPECT_EQ(fixture.header(0).findChildren<TrackHeaderSwitch*>().size(), qsizetype(test.specs.size())) << test.name;
+    EXPECT_EQ(fixture.header(0).findChildren<TrackHeaderSwitch*>().size(), qsizetype(test.looks.size())) << test.name;
   }
 }
 
