@@ -12,6 +12,7 @@
 #include "timeline/tracks/TrackRowServices.h"
 
 #include <QAccessible>
+#include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -20,6 +21,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace vorn {
 
@@ -114,6 +116,10 @@ TrackLaneView::TrackLaneView(Track track, TimelineState& state, TrackRowServices
   installTrackLaneAccessibility();
   m_scheduler = [this](std::chrono::milliseconds delay, std::function<void()> job) {
     QTimer::singleShot(delay, this, std::move(job));
+  };
+  m_clock = [timer = std::make_shared<QElapsedTimer>()] {
+    if (!timer->isValid()) timer->start();
+    return timer->elapsed();
   };
   m_loader = new TrackPreviewLoader(m_state.layout(), m_services, this);
   connect(m_loader, &TrackPreviewLoader::previewsChanged, this, [this] {
@@ -269,11 +275,6 @@ QList<TimelineJunctionInteraction::JunctionHit> TrackLaneView::junctionHitTarget
 }
 
 // ---- Hover, trim glow and cursor ---------------------------------------------------------------------------
-
-void TrackLaneView::mouseMoveEvent(QMouseEvent* event) {
-  handleLaneHover(event->position());
-  QWidget::mouseMoveEvent(event);
-}
 
 void TrackLaneView::leaveEvent(QEvent* event) {
   handleLaneHover(std::nullopt);

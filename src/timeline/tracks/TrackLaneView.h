@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/Track.h"
+#include "timeline/TimelinePointerDrag.h"
 #include "timeline/tracks/TrackRowModel.h"
 
 #include <QHash>
@@ -15,6 +16,7 @@
 #include <optional>
 #include <vector>
 
+class QMenu;
 class QVariantAnimation;
 
 namespace vorn {
@@ -80,12 +82,49 @@ class TrackLaneView final : public QWidget {
   // Draws the whole lane into `painter` at `size`; paintEvent and tests share it.
   void drawLane(QPainter& painter, const QSizeF& size) const;
 
+  // ---- The clip gesture: select, move, trim, roll, marquee ----
+
+  // Milliseconds on a monotonic clock; the double-click test reads it. Tests pass a manual one.
+  using Clock = std::function<qint64()>;
+  struct LastClipClick {
+    QUuid clipID;
+    qint64 atMs = 0;
+  };
+  void setClock(Clock clock);
+  bool dragStarted() const { return m_dragStarted; }
+  const std::optional<LastClipClick>& lastClipClick() const { return m_lastClipClick; }
+  // Asked during a move of one clip with the pointer's y in the timeline's content space, so the
+  // timeline view can carry the clip to the lane under the pointer.
+  std::function<void(double contentY)> onRetargetClipMove;
+  // A click that lands on a shown junction; the junction buttons act on it.
+  std::function<void(const TimelineTransitionJunction&)> onJunctionActivated;
+
+  // The committed forms of a trim: the timeline unchanged when the clip or its track is gone, or when
+  // nothing of the clip would remain.
+  static Timeline timelineApplyingLeftTrim(const Timeline& timeline, const ClipDragState& drag,
+                                           std::optional<double> assetDuration);
+  static Timeline timelineApplyingRightTrim(const Timeline& timeline, const ClipDragState& drag,
+                                            std::optional<double> assetDuration, double newDuration);
+
+  // ---- The context menu ----
+
+  // The menu for the clip body under hoverX, the lane's adjustment-layer item, or null when there is
+  // nothing to offer (a text lane's empty space).
+  QMenu* buildContextMenu(QWidget* parent);
+  // Shows a built menu; tests replace it to read the menu without running its event loop.
+  std::function<void(QMenu& menu, const QPoint& globalPosition)> menuPresenter;
+  void insertAdjustmentLayerAtHover();
+
  Q_SIGNALS:
   void initialContentReadyChanged(bool ready);
 
  protected:
+  bool event(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
   void leaveEvent(QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void showEvent(QShowEvent* event) override;
@@ -101,6 +140,30 @@ class TrackLaneView final : public QWidget {
   void releaseAttachHighlight(const QString& key);
   void placeEmptyStartCue();
   void notifyAccessibility();
+
+  struct DragValue {
+    QPointF startLocation;
+    QPointF location;
+    QPointF translation;
+    Qt::KeyboardModifiers modifiers;
+  };
+  void handleClipDragChanged(const DragValue& value);
+  void handleClipDragEnded(const DragValue& value);
+  void beginClipDrag(const DragValue& value);
+  void beginTrim(const QUuid& clipID, ClipTrimEdge edge);
+  void beginRoll(const TimelineJunctionInteraction::Routing& routing);
+  void updateClipDrag(const DragValue& value);
+  void handleClipClick(const DragValue& value);
+  void commitClipDrag(const ClipDragState& drag);
+  void finishClipDrag();
+  void cancelClipGesture();
+  bool isDoubleClick(const QUuid& clipID) const;
+  QSet<QUuid> snapCandidateTrackIDs(const ClipDragState& drag) const;
+  static QSet<QUuid> draggedClipIDs(const ClipDragState& drag);
+  std::optional<TimelineTransitionJunction> junction(const QPointF& point) const;
+  std::optional<double> clipAssetDuration(const QUuid& clipID) const;
+  int trackIndex() const;
+  void addClipMenuItems(QMenu& menu, const Clip& clip);
 
   void drawBackground(QPainter& painter, const QSizeF& size) const;
   void drawClips(QPainter& painter, const QSizeF& size, const TrackLaneWindow& window,
@@ -123,6 +186,14 @@ class TrackLaneView final : public QWidget {
   bool m_ready = false;
 
   double m_hoverX = 0;
+
+  bool m_dragStarted = false;
+  std::optional<LastClipClick> m_lastClipClick;
+  // The press of the gesture in progress, in lane coordinates.
+  std::optional<QPointF> m_pressLocation;
+  bool m_ownsMarquee = false;
+  TimelinePointerDrag m_pointer;
+  Clock m_clock;
   std::optional<TimelineTrimHoverTarget> m_trimHoverTarget;
   std::optional<TimelineTrimHoverTarget> m_trimRenderTarget;
   double m_trimHoverGlow = 0;

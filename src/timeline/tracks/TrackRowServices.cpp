@@ -7,6 +7,11 @@
 
 namespace vorn {
 
+std::optional<double> TrackRowServices::assetDuration(const QUuid& assetID) const {
+  const Asset* found = asset(assetID);
+  return found ? found->duration : std::nullopt;
+}
+
 std::optional<QUrl> EditorTrackRowServices::assetURL(const QUuid& assetID) { return m_editor.assetURL(assetID); }
 
 const Asset* EditorTrackRowServices::asset(const QUuid& assetID) const { return m_editor.fullProject().asset(assetID); }
@@ -23,5 +28,14 @@ void EditorTrackRowServices::requestFrames(const QUrl& url, double clipDuration,
                                            double localTime, QObject* context, FramesReply reply) {
   m_editor.videoFrameCache().frames(url, clipDuration, pixelsPerSecond, localTime, context, std::move(reply));
 }
+
+void EditorTrackRowServices::soloClipInProgramMonitor(const QUuid& clipID) { m_editor.soloProgramClip(clipID); }
+
+void EditorTrackRowServices::showInspector() {
+  if (!m_editor.showInspector()) m_editor.setShowInspector(true);
+}
+
+// The editor keeps the scope for the export dialog, which reads it when it opens.
+void EditorTrackRowServices::requestExportDialog(const ExportScope& scope) { m_editor.setPendingExportScope(scope); }
 
 }  // namespace vorn

@@ -3,6 +3,7 @@
 #include "editor/ClipFrames.h"
 #include "media/WaveformEnvelope.h"
 #include "model/Asset.h"
+#include "render/export/ExportScope.h"
 
 #include <QObject>
 #include <QSet>
@@ -33,6 +34,14 @@ class TrackRowServices {
   virtual void requestEnvelope(const QUrl& url, int targetCount, QObject* context, EnvelopeReply reply) = 0;
   virtual void requestFrames(const QUrl& url, double clipDuration, double pixelsPerSecond, double localTime,
                              QObject* context, FramesReply reply) = 0;
+
+  // The editor's side of the lane's clicks and menu; a stand-in without an editor ignores them.
+  virtual void soloClipInProgramMonitor(const QUuid& clipID) { Q_UNUSED(clipID); }
+  virtual void showInspector() {}
+  virtual void requestExportDialog(const ExportScope& scope) { Q_UNUSED(scope); }
+
+  // The length of the asset's media, or none when the asset or its length is unknown.
+  std::optional<double> assetDuration(const QUuid& assetID) const;
 };
 
 // The services of an open editor.
@@ -46,6 +55,9 @@ class EditorTrackRowServices final : public TrackRowServices {
   void requestEnvelope(const QUrl& url, int targetCount, QObject* context, EnvelopeReply reply) override;
   void requestFrames(const QUrl& url, double clipDuration, double pixelsPerSecond, double localTime, QObject* context,
                      FramesReply reply) override;
+  void soloClipInProgramMonitor(const QUuid& clipID) override;
+  void showInspector() override;
+  void requestExportDialog(const ExportScope& scope) override;
 
  private:
   EditorState& m_editor;

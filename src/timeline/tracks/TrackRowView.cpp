@@ -5,6 +5,7 @@
 #include "editor/TimelineState.h"
 #include "editor/TimelineTrackRevealCoordinator.h"
 #include "platform/MainThread.h"
+#include "timeline/tracks/TrackHeaderView.h"
 #include "timeline/tracks/TrackLaneView.h"
 #include "timeline/tracks/TrackRowModel.h"
 
@@ -50,6 +51,7 @@ TrackRowView::TrackRowView(Track track, int trackIndex, TimelineState& state, Tr
   auto* headerLayout = new QHBoxLayout(m_headerSlot);
   headerLayout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(m_headerSlot);
+  setHeaderWidget(new TrackHeaderView(track, state));
   m_lane = new TrackLaneView(std::move(track), state, services, m_content);
   layout->addWidget(m_lane, 1);
 
@@ -88,6 +90,7 @@ const Track& TrackRowView::track() const { return m_lane->track(); }
 
 void TrackRowView::setTrack(Track track, int trackIndex) {
   m_trackIndex = trackIndex;
+  if (auto* header = qobject_cast<TrackHeaderView*>(m_header.data())) header->setTrack(track);
   m_lane->setTrack(std::move(track));
   applyHeight();
 }

@@ -32,8 +32,10 @@ class TrackRowView final : public QWidget {
   void setTrack(Track track, int trackIndex);
   void setContentWidth(double width);
 
-  // The header column; the row keeps it 288 points wide and as tall as the row.
+  // The header column, a TrackHeaderView of the track unless replaced; the row keeps it 288 points wide
+  // and as tall as the row.
   void setHeaderWidget(QWidget* header);
+  QWidget* header() const { return m_header; }
   QWidget* headerSlot() const { return m_headerSlot; }
   TrackLaneView* lane() const { return m_lane; }
 

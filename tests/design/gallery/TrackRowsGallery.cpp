@@ -9,7 +9,6 @@
 #include "timeline/tracks/TrackRowView.h"
 
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QWidget>
 
 #include <cmath>
@@ -88,9 +87,6 @@ QWidget* buildRow(const QString& name, const RowSetup& setup) {
   const Track& track = setup.tracks[setup.shownTrack];
   auto* row = new TrackRowView(track, setup.shownTrack, *state, *services, *coordinator, host);
   row->setContentWidth(1000 - 288);
-  auto* header = new QLabel(track.name.isEmpty() ? QStringLiteral("Track") : track.name);
-  header->setStyleSheet(QStringLiteral("color: #A09890; padding-left: 16px;"));
-  row->setHeaderWidget(header);
   auto* layout = new QHBoxLayout(host);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(row);
@@ -168,6 +164,46 @@ void addTrackRows(QList<DesignGallery::Entry>& entries) {
                       preview.startTime = 3.2;
                       preview.duration = 2;
                       state.setDropPreview(preview);
+                    };
+                    return buildRow(QStringLiteral("track-row"), setup);
+                  },
+                  &showRow});
+  // A drag in progress as the lane gesture leaves it: the moved clip at its live time with the snap line.
+  entries.append({QStringLiteral("track-row"), QStringLiteral("moving-with-snap"),
+                  [] {
+                    RowSetup setup = videoSetup();
+                    const Clip moved = setup.tracks[0].clips[2];
+                    const QUuid trackID = setup.tracks[0].id;
+                    setup.adjust = [moved, trackID](TimelineState& state) {
+                      state.setSelectedClipIDs({moved.id});
+                      state.setDragState(ClipDragState{moved.id,
+                                                       trackID,
+                                                       trackID,
+                                                       ClipDragKind{ClipDragKind::Move{moved.startTime, trackID}},
+                                                       6.0,
+                                                       6.0,
+                                                       trackID,
+                                                       {}});
+                    };
+                    return buildRow(QStringLiteral("track-row"), setup);
+                  },
+                  &showRow});
+  entries.append({QStringLiteral("track-row"), QStringLiteral("trimming-left"),
+                  [] {
+                    RowSetup setup = videoSetup();
+                    const Clip trimmed = setup.tracks[0].clips[2];
+                    const QUuid trackID = setup.tracks[0].id;
+                    setup.adjust = [trimmed, trackID](TimelineState& state) {
+                      state.setSelectedClipIDs({trimmed.id});
+                      state.setDragState(
+                          ClipDragState{trimmed.id,
+                                        trackID,
+                                        trackID,
+                                        ClipDragKind{ClipDragKind::TrimLeft{trimmed.startTime, trimmed.duration}},
+                                        trimmed.startTime + 0.5,
+                                        std::nullopt,
+                                        std::nullopt,
+                                        {}});
                     };
                     return buildRow(QStringLiteral("track-row"), setup);
                   },

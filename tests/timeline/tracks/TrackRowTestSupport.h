@@ -33,6 +33,13 @@ class FakeTrackRowServices final : public TrackRowServices {
   QSet<QUuid> missing;
   std::deque<FramesRequest> framesRequests;
   std::deque<EnvelopeRequest> envelopeRequests;
+  QList<QUuid> soloedClips;
+  int inspectorShown = 0;
+  QList<ExportScope> exportRequests;
+
+  void soloClipInProgramMonitor(const QUuid& clipID) override { soloedClips.append(clipID); }
+  void showInspector() override { ++inspectorShown; }
+  void requestExportDialog(const ExportScope& scope) override { exportRequests.append(scope); }
 
   std::optional<QUrl> assetURL(const QUuid& assetID) override {
     const auto it = urls.constFind(assetID);
