@@ -145,7 +145,7 @@ TEST_F(EntryFlowFixture, OpeningSetsTheSelectionAtOnceAndTheEditorWhenFraming) {
 TEST_F(EntryFlowFixture, ResetDuringASequenceStaysOnTheSignInCanvas) {
   coordinator->jumpToProjects();
   bool finished = false;
-  coordinator->openEditor(entryProject(QStringLiteral("P")), [&] { finished = true; });
+  coordinator->openEditor(entryProject(QStringLiteral("P")), [&](bool) { finished = true; });
   clock.advance(0.3);
   coordinator->resetToAuth();
   clock.advance(2.0);
@@ -181,7 +181,7 @@ TEST_F(EntryFlowFixture, FeedbackIsRememberedByTheLastStageThatHadIt) {
 TEST_F(EntryFlowFixture, WithoutAStepDelayASequenceRunsThroughAtOnce) {
   makeCoordinator(0);
   bool finished = false;
-  coordinator->openEditor(entryProject(QStringLiteral("P")), [&] { finished = true; });
+  coordinator->openEditor(entryProject(QStringLiteral("P")), [&](bool) { finished = true; });
   EXPECT_TRUE(finished);
   EXPECT_EQ(coordinator->stage(), FlowStage::editorVisible);
   EXPECT_EQ(clock.pendingCount(), 0);
@@ -191,7 +191,7 @@ TEST_F(EntryFlowFixture, CancellingASequenceFastForwardsItsRemainingStages) {
   coordinator->jumpToProjects();
   moments.clear();
   bool finished = false;
-  auto task = coordinator->openEditor(entryProject(QStringLiteral("P")), [&] { finished = true; });
+  auto task = coordinator->openEditor(entryProject(QStringLiteral("P")), [&](bool) { finished = true; });
   clock.advance(0.22);
   task->cancel();
   EXPECT_TRUE(task->isCancelled());

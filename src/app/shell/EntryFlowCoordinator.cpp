@@ -118,7 +118,7 @@ class EntryFlowCoordinator::Sequence final : public EntryFlowTask, public std::e
     m_pause.reset();
     std::shared_ptr<Sequence> keep = shared_from_this();
     if (!m_alive.expired()) m_coordinator->m_running.removeOne(keep);
-    if (Finished done = std::exchange(m_onFinished, {})) done();
+    if (Finished done = std::exchange(m_onFinished, {})) done(m_cancelled);
   }
 
   EntryFlowCoordinator* m_coordinator;

@@ -75,7 +75,8 @@ class EntryFlowTask {
 class EntryFlowCoordinator : public QObject {
   Q_OBJECT
  public:
-  using Finished = std::function<void()>;
+  // Told whether the sequence's task was cancelled.
+  using Finished = std::function<void(bool cancelled)>;
 
   // `scheduler` times the pauses and must outlive the coordinator.
   EntryFlowCoordinator(std::unique_ptr<EntryFlowHapticPerforming> haptics, double stepDelay,
