@@ -329,6 +329,7 @@ void EntryCanvasShell::paintBrandTitle(QPainter& painter) {
 
 void EntryCanvasShell::paintNotes(QPainter& painter) {
   const QFont font = VornTypography::entryNote.font();
+  const QFontMetricsF metrics(font);
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing, true);
   painter.setRenderHint(QPainter::TextAntialiasing, true);
@@ -345,8 +346,16 @@ void EntryCanvasShell::paintNotes(QPainter& painter) {
     painter.scale(scale, scale);
     painter.rotate(notes[i].rotationDegrees);
     painter.setOpacity(presence);
-    const QRectF frame(-place->width() / 2, -place->height() / 2, place->width(), place->height());
-    painter.drawText(frame, Qt::AlignCenter | Qt::TextWordWrap, notes[i].text);
+    // At most two lines, each centred and cut to the note's width, whatever face stands in for the
+    // handwriting.
+    const QStringList lines = notes[i].text.split(QLatin1Char('\n')).mid(0, 2);
+    const double lineHeight = metrics.lineSpacing();
+    double baseline = -lines.size() * lineHeight / 2 + metrics.ascent();
+    for (const QString& line : lines) {
+      const QString shown = metrics.elidedText(line, Qt::ElideRight, place->width());
+      painter.drawText(QPointF(-metrics.horizontalAdvance(shown) / 2, baseline), shown);
+      baseline += lineHeight;
+    }
     painter.restore();
   }
   painter.restore();

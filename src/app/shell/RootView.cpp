@@ -66,7 +66,7 @@ class RouteScreenPlaceholder : public QWidget {
 class SignInUnavailableCard : public QWidget {
  public:
   static constexpr double kWidth = 400;
-  static constexpr double kHeight = 220;
+  static constexpr double kHeight = 190;
   static inline const QString kMessage =
       QStringLiteral("Signing in needs the Vorn Studio back end, which this build cannot reach.");
 
