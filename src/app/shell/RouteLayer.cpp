@@ -14,6 +14,17 @@ namespace {
 // Where a layer without input keeps the focus policies of its widgets until input returns.
 const char* const kStoredFocusPolicy = "vornRouteLayerFocusPolicy";
 
+// The content as it looks now, over nothing, so whatever lies beneath the layer shows through its
+// empty parts.
+QPixmap takeSnapshot(QWidget* content) {
+  const qreal ratio = content->devicePixelRatioF();
+  QPixmap snapshot(content->size() * ratio);
+  snapshot.setDevicePixelRatio(ratio);
+  snapshot.fill(Qt::transparent);
+  content->render(&snapshot, QPoint(), QRegion(), QWidget::DrawChildren);
+  return snapshot;
+}
+
 }  // namespace
 
 RouteLayer::RouteLayer(const QString& identifier, const QString& label, QWidget* content, QWidget* parent)
@@ -75,7 +86,7 @@ void RouteLayer::apply() {
   const bool scaled = m_scale.current != 1;
   if (m_content) {
     if (scaled && m_snapshot.isNull()) {
-      m_snapshot = m_content->grab();
+      m_snapshot = takeSnapshot(m_content);
       m_content->hide();
     } else if (!scaled && !m_snapshot.isNull()) {
       m_snapshot = QPixmap();
@@ -117,7 +128,7 @@ void RouteLayer::resizeEvent(QResizeEvent* event) {
   if (m_content) m_content->setGeometry(rect());
   if (!m_snapshot.isNull() && m_content) {
     // The snapshot follows the new size; it is taken from the hidden content at once.
-    m_snapshot = m_content->grab();
+    m_snapshot = takeSnapshot(m_content);
   }
 }
 
