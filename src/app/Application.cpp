@@ -132,10 +132,6 @@ Application::Application(const LaunchInputs& inputs, std::unique_ptr<InstanceHan
 
   m_connectivity = std::make_unique<NetworkConnectivityMonitor>(
       NetworkConnectivityMonitor::kApplicationOfflineDebounceSeconds, makeSystemNetworkPathSource());
-  // The sync engines pick their work up again when the connection comes back.
-  QObject::connect(
-      m_connectivity.get(), &NetworkConnectivityMonitor::statusChanged, m_connectivity.get(),
-      [](NetworkConnectivityStatus status) { ProjectSyncEngineRegistry::shared().updateConnectivity(status); });
 
   m_registeredFonts = registerResourceFonts(resourceFontFolders());
 
@@ -144,6 +140,11 @@ Application::Application(const LaunchInputs& inputs, std::unique_ptr<InstanceHan
   rootServices.delegate = m_delegate.get();
   rootServices.handleLink = &Application::openLink;
   rootServices.effectsIntensity = [] { return HardwareProfile::shared().effectsIntensity(); };
+  // The sync engines pick their work up again when the connection comes back.
+  rootServices.connectivity = m_connectivity.get();
+  rootServices.updateSyncConnectivity = [](NetworkConnectivityStatus status) {
+    ProjectSyncEngineRegistry::shared().updateConnectivity(status);
+  };
   // The screens join as they are built; until then the root shows its placeholders.
   m_window->setRootView(new RootView(m_appState.get(), {}, std::move(rootServices)));
   configureMainWindow(m_window.get(), m_defaults.get(), MainWindowPresenter::kMainWindowIdentifier);

@@ -1,5 +1,10 @@
 #include "FakeScheduler.h"
+#include "app/AppNotification.h"
+#include "app/AppNotificationCenter.h"
+#include "app/AppNotificationHost.h"
 #include "app/AppState.h"
+#include "app/MainWindow.h"
+#include "app/NetworkConnectivityMonitor.h"
 #include "app/VornAppDelegate.h"
 #include "app/shell/RootView.h"
 
@@ -50,6 +55,8 @@ class RootViewFixture : public ::testing::Test {
     services.delegate = &delegate;
     services.handleLink = [this](const QUrl& url) { links.push_back(url); };
     services.refreshAfterActivation = [this] { ++refreshes; };
+    services.connectivity = &monitor;
+    services.updateSyncConnectivity = [this](NetworkConnectivityStatus status) { syncStatuses.push_back(status); };
     root = std::make_unique<RootView>(state.get(), std::move(screens), std::move(services), &clock,
                                       std::make_unique<RootTapCounter>());
     root->resize(1280, 800);
@@ -64,6 +71,8 @@ class RootViewFixture : public ::testing::Test {
 
   test::FakeScheduler clock;
   VornAppDelegate delegate;
+  NetworkConnectivityMonitor monitor{0, nullptr, std::make_unique<test::FakeScheduler>()};
+  std::vector<NetworkConnectivityStatus> syncStatuses;
   std::unique_ptr<AppState> state;
   std::unique_ptr<RootView> root;
   std::vector<AppRoute> routes;
@@ -324,6 +333,42 @@ TEST_F(RootViewFixture, BecomingActiveRefreshesEachTime) {
   root->applicationStateChanged(Qt::ApplicationActive);
   root->applicationStateChanged(Qt::ApplicationActive);
   EXPECT_EQ(refreshes, 2);
+}
+
+TEST_F(RootViewFixture, TheSyncEnginesLearnTheNetworkOnAppearingAndAtEveryChange) {
+  build();
+  EXPECT_EQ(syncStatuses, std::vector<NetworkConnectivityStatus>{NetworkConnectivityStatus::checking});
+  monitor.handlePathUpdate(false);
+  monitor.handlePathUpdate(false);
+  monitor.handlePathUpdate(true);
+  EXPECT_EQ(syncStatuses, (std::vector<NetworkConnectivityStatus>{NetworkConnectivityStatus::checking,
+                                                                  NetworkConnectivityStatus::offline,
+                                                                  NetworkConnectivityStatus::online}));
+}
+
+TEST(RootViewInWindow, IsTheWindowContentUnderTheNotifications) {
+  AppNotificationCenter center(std::make_unique<test::FakeScheduler>());
+  MainWindow window(&center);
+  AppState state(launchIn(AppLaunchMode::verification), 0);
+  test::FakeScheduler clock;
+  auto* root = new RootView(&state, {}, {}, &clock, std::make_unique<RootTapCounter>());
+  window.setRootView(root);
+  window.resize(1300, 800);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  EXPECT_EQ(window.centralWidget(), root);
+  AppNotification n("saved");
+  n.message = QStringLiteral("Project saved");
+  center.post(n);
+  QWidget* host = window.notificationHost();
+  ASSERT_EQ(host->parentWidget(), root);
+  EXPECT_TRUE(host->isVisible());
+  EXPECT_EQ(host->geometry().bottom() + 1, root->height() - MainWindow::kNotificationBottomGap);
+  // Nothing the root adds later covers it.
+  state.navigate(AppRoute::library());
+  state.closeLibrary();
+  QWidget* hit = root->childAt(host->geometry().center());
+  EXPECT_TRUE(hit == host || host->isAncestorOf(hit));
 }
 
 TEST(RootViewAnimation, StageChangesScaleWithTheEffectsBudget) {

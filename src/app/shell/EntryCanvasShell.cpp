@@ -1,5 +1,6 @@
 #include "app/shell/EntryCanvasShell.h"
 
+#include "design/foundation/FoundationAccessibility.h"
 #include "design/tokens/Palette.h"
 #include "design/tokens/Typography.h"
 
@@ -111,8 +112,7 @@ EntryCanvasShell::EntryCanvasShell(const Options& options, QWidget* parent)
       m_canvasClock(new QVariantAnimation(this)),
       m_brandClock(new QVariantAnimation(this)),
       m_notesClock(new QVariantAnimation(this)) {
-  setObjectName(QStringLiteral("entry-canvas-shell"));
-  setAccessibleName(QStringLiteral("Entry canvas"));
+  VornFoundation::setAccessibility(this, QStringLiteral("entry-canvas-shell"), QStringLiteral("Entry canvas"));
   setAttribute(Qt::WA_OpaquePaintEvent, true);
 
   m_canvasOpacity = {options.canvasOpacity, options.canvasOpacity, options.canvasOpacity};
@@ -263,9 +263,16 @@ bool EntryCanvasShell::eventFilter(QObject* watched, QEvent* event) {
 
 void EntryCanvasShell::setPointerLocation(const std::optional<QPointF>& location) {
   if (m_pointerLocation == location) return;
-  m_pointerLocation = location;
+  const std::optional<QPointF> previous = std::exchange(m_pointerLocation, location);
   // While the grid is faded out there is nothing the pointer changes.
-  if (m_canvasOpacity.current > 0 || m_canvasOpacity.to > 0) update();
+  if (!(m_canvasOpacity.current > 0 || m_canvasOpacity.to > 0)) return;
+  // Only dots within the pointer's reach change (plus their push and size), so only the neighbourhoods
+  // of the old and the new position are painted again, not the screens above the whole canvas.
+  // The influence radius and the push are fixed on screen whatever the camera's scale.
+  const double reach = 165 + 14 + entryCanvasDotSize(m_options.mode) + 2;
+  for (const std::optional<QPointF>& point : {previous, location}) {
+    if (point) update(QRectF(*point - QPointF(reach, reach), QSizeF(2 * reach, 2 * reach)).toAlignedRect());
+  }
 }
 
 void EntryCanvasShell::resizeEvent(QResizeEvent* event) {

@@ -2,6 +2,7 @@
 
 #include "app/AppState.h"
 #include "app/DismissalScheduler.h"
+#include "app/NetworkConnectivityMonitor.h"
 #include "app/VornAppDelegate.h"
 #include "app/shell/EntryCanvasShell.h"
 #include "app/shell/RouteLayer.h"
@@ -159,6 +160,10 @@ RootView::RootView(AppState* appState, Screens screens, Services services, Dismi
   connect(m_appState, &AppState::currentUserChanged, this, [this] { refreshLayers(false); });
   connect(m_appState, &AppState::hasCompletedInitialSessionValidationChanged, this, [this] { refreshLayers(false); });
   connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, &RootView::applicationStateChanged);
+  if (m_services.connectivity && m_services.updateSyncConnectivity) {
+    connect(m_services.connectivity, &NetworkConnectivityMonitor::statusChanged, this,
+            [this](NetworkConnectivityStatus status) { m_services.updateSyncConnectivity(status); });
+  }
 
   rebuildRouteArea();
 }
@@ -458,6 +463,10 @@ void RootView::showEvent(QShowEvent* event) {
 
 void RootView::appeared() {
   m_appState->startInitialSessionValidation();
+  // The sync engines start from the window's view of the network.
+  if (m_services.connectivity && m_services.updateSyncConnectivity) {
+    m_services.updateSyncConnectivity(m_services.connectivity->status());
+  }
   // Links that came before the window are handled now, once; later ones come straight here.
   if (VornAppDelegate* delegate = m_services.delegate) {
     const QList<QUrl> pending = delegate->takePendingURLs();

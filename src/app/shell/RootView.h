@@ -4,6 +4,7 @@
 #include "app/shell/EntryCanvasShell.h"
 #include "app/shell/EntryFlowCoordinator.h"
 #include "app/shell/RouteLayer.h"
+#include "platform/NetworkConnectivityStatus.h"
 
 #include <QPointer>
 #include <QUrl>
@@ -17,6 +18,7 @@ namespace vorn {
 
 class AppState;
 class DismissalScheduler;
+class NetworkConnectivityMonitor;
 class VornAppDelegate;
 
 namespace VornFoundation {
@@ -60,6 +62,10 @@ class RootView : public QWidget {
     std::function<void()> refreshAfterActivation;
     // The live effects intensity; 1 when absent.
     std::function<double()> effectsIntensity;
+    // The window's view of the network, handed to the sync engines when the window appears and at
+    // every change.
+    NetworkConnectivityMonitor* connectivity = nullptr;
+    std::function<void(NetworkConnectivityStatus)> updateSyncConnectivity;
   };
 
   // `scheduler` times the entry steps (the boot clock when null); `haptics` plays their feedback (the

@@ -6,6 +6,10 @@
 #include "app/AppState.h"
 #include "app/shell/RootView.h"
 
+#include "app/shell/EntryCanvasShell.h"
+#include "design/tokens/Palette.h"
+
+#include <QPainter>
 #include <QUuid>
 
 namespace vorn::DesignGallery {
@@ -85,7 +89,37 @@ void addAppShell(QList<Entry>& entries) {
   }
 }
 
+// The canvas on its own, with the brand title the route layers leave out and the pointer parting the dots.
+class GalleryPointedShell final : public EntryCanvasShell {
+ public:
+  explicit GalleryPointedShell(const Options& options) : EntryCanvasShell(options) {}
+  QSize sizeHint() const override { return {1040, 700}; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    EntryCanvasShell::paintEvent(event);
+    QPainter painter(this);
+    EntryCanvasGrid pointed = grid();
+    pointed.pointerLocation = QPointF(520, 520);
+    // The plain grid is painted over where the pointer acts, so the picture shows the parted dots.
+    painter.setClipRect(QRectF(520 - 200, 520 - 200, 400, 400));
+    painter.fillRect(rect(), Palette::backgroundDeep());
+    paintEntryCanvasGrid(painter, pointed, size());
+  }
+};
+
+void addEntryCanvas(QList<Entry>& entries) {
+  EntryCanvasShell::Options options;
+  options.showsBrandTitle = true;
+  options.showsNotes = true;
+  entries.append({QStringLiteral("EntryCanvasShell"),
+                  QStringLiteral("brand-title-and-pointer"),
+                  [options] { return new GalleryPointedShell(options); },
+                  {}});
+}
+
 const bool registered = addSection(QStringLiteral("90-app-shell"), &addAppShell);
+const bool canvasRegistered = addSection(QStringLiteral("91-entry-canvas"), &addEntryCanvas);
 
 }  // namespace
 }  // namespace vorn::DesignGallery
