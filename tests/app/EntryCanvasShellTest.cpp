@@ -56,19 +56,19 @@ TEST(EntryCanvasNotePlacement, NotesCarryTheirWordsAndEmoji) {
   EXPECT_TRUE(notes[2].text.endsWith(QString::fromUcs4(U" \U0001F39E\uFE0F")));
 }
 
-struct Dot {
+struct GridDot {
   QPointF topLeft;
   double factor;
 };
 
-std::vector<Dot> dotsOf(const EntryCanvasGrid& grid, QSizeF size) {
-  std::vector<Dot> dots;
+std::vector<GridDot> gridDotsOf(const EntryCanvasGrid& grid, QSizeF size) {
+  std::vector<GridDot> dots;
   forEachEntryCanvasDot(grid, size, [&](QPointF topLeft, double factor) { dots.push_back({topLeft, factor}); });
   return dots;
 }
 
-const Dot* dotAt(const std::vector<Dot>& dots, QPointF point) {
-  for (const Dot& dot : dots) {
+const GridDot* gridDotAt(const std::vector<GridDot>& dots, QPointF point) {
+  for (const GridDot& dot : dots) {
     if (std::abs(dot.topLeft.x() - point.x()) < 1e-9 && std::abs(dot.topLeft.y() - point.y()) < 1e-9) return &dot;
   }
   return nullptr;
@@ -77,17 +77,17 @@ const Dot* dotAt(const std::vector<Dot>& dots, QPointF point) {
 // Columns and rows count from the first one drawn, a cell outside the view (x = y = -30 here).
 TEST(EntryCanvasGridDots, APointerOnADotHidesItOnEvenCellsAndDimsItOnOdd) {
   EntryCanvasGrid grid{QColor(255, 255, 255, 30), 2.2, std::nullopt, 1, {0, 0}};
-  const std::vector<Dot> plain = dotsOf(grid, {200, 200});
-  ASSERT_NE(dotAt(plain, {60, 60}), nullptr);
-  EXPECT_EQ(dotAt(plain, {60, 60})->factor, 1);
+  const std::vector<GridDot> plain = gridDotsOf(grid, {200, 200});
+  ASSERT_NE(gridDotAt(plain, {60, 60}), nullptr);
+  EXPECT_EQ(gridDotAt(plain, {60, 60})->factor, 1);
 
   grid.pointerLocation = QPointF(60, 60);  // column 3, row 3
-  EXPECT_EQ(dotAt(dotsOf(grid, {200, 200}), {60, 60}), nullptr);
+  EXPECT_EQ(gridDotAt(gridDotsOf(grid, {200, 200}), {60, 60}), nullptr);
 
   grid.pointerLocation = QPointF(60, 90);  // column 3, row 4
-  const std::vector<Dot> dimmed = dotsOf(grid, {200, 200});
-  ASSERT_NE(dotAt(dimmed, {60, 90}), nullptr);
-  EXPECT_NEAR(dotAt(dimmed, {60, 90})->factor, 0.22, 1e-12);
+  const std::vector<GridDot> dimmed = gridDotsOf(grid, {200, 200});
+  ASSERT_NE(gridDotAt(dimmed, {60, 90}), nullptr);
+  EXPECT_NEAR(gridDotAt(dimmed, {60, 90})->factor, 0.22, 1e-12);
 }
 
 TEST(EntryCanvasGridDots, ACameraScaleOfZeroDrawsAsTheSmallestScale) {
@@ -95,8 +95,8 @@ TEST(EntryCanvasGridDots, ACameraScaleOfZeroDrawsAsTheSmallestScale) {
   EntryCanvasGrid zero{QColor(Qt::white), 2, QPointF(0.001, 0.001), 0, {1, 2}};
   EntryCanvasGrid smallest = zero;
   smallest.cameraScale = 0.0001;
-  const std::vector<Dot> a = dotsOf(zero, tiny);
-  const std::vector<Dot> b = dotsOf(smallest, tiny);
+  const std::vector<GridDot> a = gridDotsOf(zero, tiny);
+  const std::vector<GridDot> b = gridDotsOf(smallest, tiny);
   ASSERT_FALSE(a.empty());
   ASSERT_EQ(a.size(), b.size());
   for (size_t i = 0; i < a.size(); ++i) {

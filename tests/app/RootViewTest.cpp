@@ -39,7 +39,7 @@ UserDTO signedInUser() {
   return user;
 }
 
-AppLaunchConfiguration launchIn(AppLaunchMode mode) {
+AppLaunchConfiguration rootLaunchIn(AppLaunchMode mode) {
   AppLaunchConfiguration configuration;
   configuration.mode = mode;
   return configuration;
@@ -49,7 +49,7 @@ AppLaunchConfiguration launchIn(AppLaunchMode mode) {
 class RootViewFixture : public ::testing::Test {
  protected:
   void build(AppLaunchMode mode = AppLaunchMode::standard, RootView::Screens screens = {}) {
-    state = std::make_unique<AppState>(launchIn(mode), 0);
+    state = std::make_unique<AppState>(rootLaunchIn(mode), 0);
     QObject::connect(state.get(), &AppState::routeChanged, [this] { routes.push_back(state->route()); });
     RootView::Services services;
     services.delegate = &delegate;
@@ -80,16 +80,16 @@ class RootViewFixture : public ::testing::Test {
   int refreshes = 0;
 };
 
-struct LayerState {
+struct RouteLayerState {
   bool present;
   double scale = 1;
   double opacity = 1;
   bool input = false;
 
-  friend bool operator==(const LayerState&, const LayerState&) = default;
+  friend bool operator==(const RouteLayerState&, const RouteLayerState&) = default;
 };
 
-void PrintTo(const LayerState& s, std::ostream* os) {
+void PrintTo(const RouteLayerState& s, std::ostream* os) {
   if (!s.present) {
     *os << "absent";
     return;
@@ -97,13 +97,13 @@ void PrintTo(const LayerState& s, std::ostream* os) {
   *os << "{scale " << s.scale << ", opacity " << s.opacity << ", input " << s.input << "}";
 }
 
-LayerState stateOf(const RouteLayer* layer) {
+RouteLayerState routeLayerStateOf(const RouteLayer* layer) {
   if (!layer) return {false, 0, 0, false};
   return {true, layer->property("layerScale").toDouble(), layer->property("layerOpacity").toDouble(),
           layer->property("acceptsInput").toBool()};
 }
 
-constexpr LayerState kAbsent{false, 0, 0, false};
+constexpr RouteLayerState kLayerAbsent{false, 0, 0, false};
 
 // Each stage of the entry, on the route and with the entry source that leads through it.
 TEST_F(RootViewFixture, LayersFollowTheStageRouteAndEntrySource) {
@@ -117,7 +117,7 @@ TEST_F(RootViewFixture, LayersFollowTheStageRouteAndEntrySource) {
     bool signedIn;
     FlowStage stage;
     bool holdsEditorProject;
-    LayerState auth, list, editor;
+    RouteLayerState auth, list, editor;
   };
   const std::vector<Case> cases{
       {"sign-in",
@@ -127,8 +127,8 @@ TEST_F(RootViewFixture, LayersFollowTheStageRouteAndEntrySource) {
        FlowStage::authCanvas,
        false,
        {true, 1, 1, true},
-       kAbsent,
-       kAbsent},
+       kLayerAbsent,
+       kLayerAbsent},
       {"sign-in while dismissing",
        Route::signIn,
        EntryFlowAuthSource::storedSession,
@@ -136,8 +136,8 @@ TEST_F(RootViewFixture, LayersFollowTheStageRouteAndEntrySource) {
        FlowStage::authDismissing,
        false,
        {true, 0.76, 0, false},
-       kAbsent,
-       kAbsent},
+       kLayerAbsent,
+       kLayerAbsent},
       {"list reached interactively, before the sign-in leaves",
        Route::projectList,
        EntryFlowAuthSource::interactive,
@@ -146,7 +146,7 @@ TEST_F(RootViewFixture, LayersFollowTheStageRouteAndEntrySource) {
        false,
        {true, 1, 1, false},
        {true, 1, 1, false},
-       kAbsent},
+       kLayerAbsent},
       {"list reached interactively, sign-in leaving",
        Route::projectList,
        EntryFlowAuthSource::interactive,
@@ -155,7 +155,7 @@ TEST_F(RootViewFixture, LayersFollowTheStageRouteAndEntrySource) {
        false,
        {true, 0.76, 0, false},
        {true, 1, 1, false},
-       kAbsent},
+       kLayerAbsent},
       {"list without a user",
        Route::projectList,
        EntryFlowAuthSource::interactive,
@@ -163,24 +163,24 @@ TEST_F(RootViewFixture, LayersFollowTheStageRouteAndEntrySource) {
        FlowStage::authCanvas,
        false,
        {true, 1, 1, false},
-       kAbsent,
-       kAbsent},
+       kLayerAbsent,
+       kLayerAbsent},
       {"list from a stored session",
        Route::projectList,
        EntryFlowAuthSource::storedSession,
        true,
        FlowStage::projectsCanvas,
        false,
-       kAbsent,
+       kLayerAbsent,
        {true, 1, 1, true},
-       kAbsent},
+       kLayerAbsent},
       {"list as the editor returns",
        Route::projectList,
        EntryFlowAuthSource::editorReturn,
        true,
        FlowStage::projectDismissing,
        true,
-       kAbsent,
+       kLayerAbsent,
        {true, 0.96, 1, false},
        {true, 1, 0, false}},
       {"list as a project opens, canvas darkening",
@@ -189,16 +189,16 @@ TEST_F(RootViewFixture, LayersFollowTheStageRouteAndEntrySource) {
        true,
        FlowStage::darkeningCanvas,
        false,
-       kAbsent,
+       kLayerAbsent,
        {true, 0.96, 0, false},
-       kAbsent},
+       kLayerAbsent},
       {"list as the editor is framed",
        Route::projectList,
        EntryFlowAuthSource::storedSession,
        true,
        FlowStage::framingEditor,
        true,
-       kAbsent,
+       kLayerAbsent,
        {true, 0.96, 0, false},
        {true, 1, 1, false}},
       {"editor",
@@ -207,8 +207,8 @@ TEST_F(RootViewFixture, LayersFollowTheStageRouteAndEntrySource) {
        true,
        FlowStage::editorVisible,
        true,
-       kAbsent,
-       kAbsent,
+       kLayerAbsent,
+       kLayerAbsent,
        {true, 1, 1, true}},
   };
   for (const Case& c : cases) {
@@ -232,9 +232,9 @@ TEST_F(RootViewFixture, LayersFollowTheStageRouteAndEntrySource) {
     flow->setVisibleEditorProject(c.holdsEditorProject ? std::optional<ProjectStub>(p) : std::nullopt);
     flow->setStage(c.stage);
     root->finishAnimations();
-    EXPECT_EQ(stateOf(root->authLayer()), c.auth);
-    EXPECT_EQ(stateOf(root->projectListLayer()), c.list);
-    EXPECT_EQ(stateOf(root->editorLayer()), c.editor);
+    EXPECT_EQ(routeLayerStateOf(root->authLayer()), c.auth);
+    EXPECT_EQ(routeLayerStateOf(root->projectListLayer()), c.list);
+    EXPECT_EQ(routeLayerStateOf(root->editorLayer()), c.editor);
     // The canvas fades out from the darkening on.
     EXPECT_EQ(root->entryCanvas()->displayedCanvasOpacity(), static_cast<int>(c.stage) < 4 ? 1.0 : 0.0);
   }
@@ -297,7 +297,7 @@ TEST_F(RootViewFixture, VerificationSkipsValidationAndShowsTheListWithNobodySign
   EXPECT_FALSE(state->currentUser());
   EXPECT_EQ(root->entryFlow()->stage(), FlowStage::projectsCanvas);
   ASSERT_NE(root->projectListLayer(), nullptr);
-  EXPECT_EQ(stateOf(root->projectListLayer()), (LayerState{true, 1, 1, true}));
+  EXPECT_EQ(routeLayerStateOf(root->projectListLayer()), (RouteLayerState{true, 1, 1, true}));
   EXPECT_EQ(root->authLayer(), nullptr);
 }
 
@@ -349,7 +349,7 @@ TEST_F(RootViewFixture, TheSyncEnginesLearnTheNetworkOnAppearingAndAtEveryChange
 TEST(RootViewInWindow, IsTheWindowContentUnderTheNotifications) {
   AppNotificationCenter center(std::make_unique<test::FakeScheduler>());
   MainWindow window(&center);
-  AppState state(launchIn(AppLaunchMode::verification), 0);
+  AppState state(rootLaunchIn(AppLaunchMode::verification), 0);
   test::FakeScheduler clock;
   auto* root = new RootView(&state, {}, {}, &clock, std::make_unique<RootTapCounter>());
   window.setRootView(root);
@@ -440,6 +440,15 @@ TEST_F(RootOpeningFixture, TheOpenedRouteLeavesTheFinishedOpeningAlone) {
   EXPECT_NE(root->entryFlow()->activeSequenceID(), owner);
   EXPECT_EQ(root->entryFlow()->visibleEditorProject(), renamed);
   EXPECT_EQ(root->entryFlow()->stage(), FlowStage::editorVisible);
+}
+
+TEST_F(RootOpeningFixture, ClosingTheWindowDuringAnOpeningOpensNothing) {
+  root->selectProject(rootProject(QStringLiteral("Never opened")));
+  clock.advance(0.3);
+  root->hide();
+  clock.advance(5);
+  EXPECT_TRUE(routes.empty());
+  EXPECT_EQ(state->route(), AppRoute::projectList());
 }
 
 TEST_F(RootOpeningFixture, LeavingTheEditorPlaysTheReturnAndSigningOutResets) {

@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QShowEvent>
 #include <QTextLayout>
 #include <QVariantAnimation>
 #include <QWindow>
@@ -22,17 +23,19 @@ QColor entryCanvasDotColor() { return Palette::srgb(0.929, 0.910, 0.878, 0.12); 
 
 // Keeps a centre at least half a length plus the margin inside the viewport; the upper bound wins
 // when the two cross.
-double clampCentre(double centre, double halfLength, double margin, double viewportLength) {
+double clampNoteCentre(double centre, double halfLength, double margin, double viewportLength) {
   const double lower = margin + halfLength;
   const double upper = viewportLength - margin - halfLength;
   return std::min(std::max(centre, lower), upper);
 }
 
-QRectF centredRect(double cx, double cy, double width, double height) {
+QRectF noteRectAround(double cx, double cy, double width, double height) {
   return {cx - width / 2, cy - height / 2, width, height};
 }
 
-double easeInOut(double t) { return QEasingCurve(QEasingCurve::InOutQuad).valueForProgress(std::clamp(t, 0.0, 1.0)); }
+double entryNoteEase(double t) {
+  return QEasingCurve(QEasingCurve::InOutQuad).valueForProgress(std::clamp(t, 0.0, 1.0));
+}
 
 }  // namespace
 
@@ -60,23 +63,24 @@ std::optional<QRectF> placeEntryCanvasNote(const EntryCanvasNote& note, QSizeF v
 
   const double available = std::max(W - 2 * m, 0.0);
   const double w = std::min(note.width, available);
-  const QRectF form = centredRect(W / 2, H / 2, std::min(available, 420.0), std::min(std::max(H - 2 * m, 0.0), 700.0));
+  const QRectF form =
+      noteRectAround(W / 2, H / 2, std::min(available, 420.0), std::min(std::max(H - 2 * m, 0.0), 700.0));
 
-  const double cx = clampCentre(note.xFraction * W, w / 2, m, W);
-  const double cy = clampCentre(note.yFraction * H, h / 2, m, H);
-  const QRectF desired = centredRect(cx, cy, w, h);
+  const double cx = clampNoteCentre(note.xFraction * W, w / 2, m, W);
+  const double cy = clampNoteCentre(note.yFraction * H, h / 2, m, H);
+  const QRectF desired = noteRectAround(cx, cy, w, h);
   if (!desired.intersects(form)) return desired;
 
   const bool onLeft = note.xFraction < 0.5;
-  const double sideX = clampCentre(onLeft ? form.left() - g - w / 2 : form.right() + g + w / 2, w / 2, m, W);
-  const QRectF beside = centredRect(sideX, cy, w, h);
+  const double sideX = clampNoteCentre(onLeft ? form.left() - g - w / 2 : form.right() + g + w / 2, w / 2, m, W);
+  const QRectF beside = noteRectAround(sideX, cy, w, h);
   const bool besideFits = onLeft ? beside.left() >= m && beside.right() <= form.left() - g
                                  : beside.right() <= W - m && beside.left() >= form.right() + g;
   if (!beside.intersects(form) && besideFits) return beside;
 
   const bool above = note.yFraction < 0.5;
-  const double stackedY = clampCentre(above ? form.top() - g - h / 2 : form.bottom() + g + h / 2, h / 2, m, H);
-  const QRectF stacked = centredRect(cx, stackedY, w, h);
+  const double stackedY = clampNoteCentre(above ? form.top() - g - h / 2 : form.bottom() + g + h / 2, h / 2, m, H);
+  const QRectF stacked = noteRectAround(cx, stackedY, w, h);
   const bool stackedFits = above ? stacked.top() >= m && stacked.bottom() <= form.top() - g
                                  : stacked.bottom() <= H - m && stacked.top() >= form.bottom() + g;
   if (!stacked.intersects(form) && stackedFits) return stacked;
@@ -175,7 +179,7 @@ void EntryCanvasShell::startFade(Fade& fade, double target, QVariantAnimation* c
 }
 
 double EntryCanvasShell::notePresenceAt(int index, double elapsedSeconds, double from, double to) {
-  const double t = easeInOut((elapsedSeconds - index * kNoteStaggerSeconds) / kNoteSeconds);
+  const double t = entryNoteEase((elapsedSeconds - index * kNoteStaggerSeconds) / kNoteSeconds);
   return from + (to - from) * t;
 }
 

@@ -18,8 +18,10 @@
 
 #include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QHideEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QShowEvent>
 
 namespace vorn {
 namespace {

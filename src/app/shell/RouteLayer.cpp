@@ -6,6 +6,7 @@
 #include <QEasingCurve>
 #include <QGraphicsOpacityEffect>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QVariantAnimation>
 
 namespace vorn {
@@ -16,7 +17,7 @@ const char* const kStoredFocusPolicy = "vornRouteLayerFocusPolicy";
 
 // The content as it looks now, over nothing, so whatever lies beneath the layer shows through its
 // empty parts.
-QPixmap takeSnapshot(QWidget* content) {
+QPixmap takeLayerSnapshot(QWidget* content) {
   const qreal ratio = content->devicePixelRatioF();
   QPixmap snapshot(content->size() * ratio);
   snapshot.setDevicePixelRatio(ratio);
@@ -86,7 +87,7 @@ void RouteLayer::apply() {
   const bool scaled = m_scale.current != 1;
   if (m_content) {
     if (scaled && m_snapshot.isNull()) {
-      m_snapshot = takeSnapshot(m_content);
+      m_snapshot = takeLayerSnapshot(m_content);
       m_content->hide();
     } else if (!scaled && !m_snapshot.isNull()) {
       m_snapshot = QPixmap();
@@ -128,7 +129,7 @@ void RouteLayer::resizeEvent(QResizeEvent* event) {
   if (m_content) m_content->setGeometry(rect());
   if (!m_snapshot.isNull() && m_content) {
     // The snapshot follows the new size; it is taken from the hidden content at once.
-    m_snapshot = takeSnapshot(m_content);
+    m_snapshot = takeLayerSnapshot(m_content);
   }
 }
 
