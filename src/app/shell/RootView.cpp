@@ -26,6 +26,17 @@
 namespace vorn {
 namespace {
 
+// Takes a screen or layer off the window at once and deletes it once control is back in the event loop:
+// the change that removes it often starts inside it (a back button, a sign-in).
+template <typename T>
+void retire(QPointer<T>& slot) {
+  T* widget = slot.data();
+  slot = nullptr;
+  if (!widget) return;
+  widget->hide();
+  widget->deleteLater();
+}
+
 bool stageIsBefore(EntryFlowStage stage, EntryFlowStage other) {
   return static_cast<int>(stage) < static_cast<int>(other);
 }
@@ -197,7 +208,7 @@ QWidget* RootView::makeScreen(const std::function<QWidget*(RootView*)>& factory,
 
 void RootView::rebuildRouteArea() {
   if (routeUsesCanvas()) {
-    if (m_replacement) delete m_replacement.data();
+    retire(m_replacement);
     if (m_canvas) return;
     m_canvas = new EntryCanvasShell(m_routeArea);
     m_layerStack = new FillingContainer;
@@ -213,11 +224,15 @@ void RootView::rebuildRouteArea() {
     return;
   }
   if (m_canvas) {
-    delete m_canvas.data();
+    retire(m_canvas);
+    // The layers go with the canvas.
     m_layerStack = nullptr;
+    m_authLayer = nullptr;
+    m_projectListLayer = nullptr;
+    m_editorLayer = nullptr;
     m_editorLayerProject.reset();
   }
-  if (m_replacement) delete m_replacement.data();
+  retire(m_replacement);
   const bool isLibrary = m_appState->route().kind() == AppRoute::Case::library;
   m_replacement = isLibrary ? makeScreen(m_screens.library, QStringLiteral("Library"))
                             : makeScreen(m_screens.waitlist, QStringLiteral("Waitlist"));
@@ -330,7 +345,7 @@ void RootView::refreshLayers(bool animate) {
     const bool dismissing = stage == EntryFlowStage::authDismissing;
     m_authLayer->setAppearance(dismissing ? 0.76 : 1, dismissing ? 0 : 1, authLayerAllowsHitTesting(), seconds);
   } else if (m_authLayer) {
-    delete m_authLayer.data();
+    retire(m_authLayer);
   }
 
   if (showsProjectListLayer()) {
@@ -350,13 +365,13 @@ void RootView::refreshLayers(bool animate) {
     m_projectListLayer->setAppearance(leaving ? 0.96 : 1, projectListOpacity(), stage == EntryFlowStage::projectsCanvas,
                                       seconds);
   } else if (m_projectListLayer) {
-    delete m_projectListLayer.data();
+    retire(m_projectListLayer);
   }
 
   const std::optional<ProjectStub> editorProject = editorLayerProject();
   // Another project makes a new editor.
   if (m_editorLayer && (!editorProject || !m_editorLayerProject || editorProject->id != m_editorLayerProject->id)) {
-    delete m_editorLayer.data();
+    retire(m_editorLayer);
     m_editorLayerProject.reset();
   }
   if (editorProject) {
