@@ -306,6 +306,16 @@ TEST_F(RootViewFixture, AStandardLaunchValidatesOnceAndThenShowsTheNotes) {
   EXPECT_TRUE(state->hasStartedInitialSessionValidation());
   EXPECT_TRUE(state->hasCompletedInitialSessionValidation());
   EXPECT_TRUE(root->entryCanvas()->options().showsNotes);
+  int starts = 0;
+  QObject::connect(state.get(), &AppState::hasStartedInitialSessionValidationChanged, [&] { ++starts; });
+  state->setHasStartedInitialSessionValidation(false);
+  starts = 0;
+  root->hide();
+  root->show();
+  root->hide();
+  root->show();
+  // Once started, appearing again starts nothing.
+  EXPECT_EQ(starts, 1);
 }
 
 TEST_F(RootViewFixture, ALinkFromBeforeTheWindowIsHandledOnceAndLaterOnesAtOnce) {
