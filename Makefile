@@ -13,7 +13,7 @@ export CCACHE_NOHASHDIR := true
 run:
 	@./scripts/install-deps
 	@$(MAKE) --no-print-directory -f Makefile.build BUILD_DIR=$(BUILD_DIR) BUILD_TYPE=$(BUILD_TYPE) build
-	./$(BUILD_DIR)/bin/vorn-studio
+	./$(BUILD_DIR)/bin/vorn-studio $(if $(VORN_API_BASE_URL),,--vorn-verification-mode)
 
 test:
 	@./scripts/install-deps

@@ -79,6 +79,14 @@ void AppState::setHasStartedInitialSessionValidation(bool value) {
                  &AppState::hasStartedInitialSessionValidationChanged);
 }
 
+void AppState::startInitialSessionValidation() {
+  assertMainThread();
+  if (m_launchConfiguration.isVerification() || m_hasStartedInitialSessionValidation) return;
+  setHasStartedInitialSessionValidation(true);
+  // This build keeps no stored session to check, so the validation ends at once with nobody signed in.
+  setHasCompletedInitialSessionValidation(true);
+}
+
 void AppState::setCurrentUser(const std::optional<UserDTO>& user) {
   assertMainThread();
   m_currentUser = user;

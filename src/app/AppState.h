@@ -55,6 +55,8 @@ class AppState : public QObject {
   void setHasCompletedInitialSessionValidation(bool value);
   bool hasStartedInitialSessionValidation() const { return m_hasStartedInitialSessionValidation; }
   void setHasStartedInitialSessionValidation(bool value);
+  // Validates the stored session once per process; a verification run never does.
+  void startInitialSessionValidation();
 
   // Notifies on every assignment, also of an equal account.
   const std::optional<UserDTO>& currentUser() const { return m_currentUser; }

@@ -29,6 +29,7 @@
 #include "app/VornAppDelegate.h"
 #include "app/shell/MainWindowFrame.h"
 #include "app/shell/QuitWhileUploadingDialog.h"
+#include "app/shell/RootView.h"
 #include "canvas/cards/ImageThumbnailCache.h"
 #include "canvas/text/TextCardSnapshotCache.h"
 #include "cloud/ProjectSyncEngineRegistry.h"
@@ -55,6 +56,12 @@ Application::LaunchInputs Application::processInputs() {
 }
 
 Application::Application(const LaunchInputs& inputs) : Application(inputs, nullptr) {}
+
+void Application::openLink(const QUrl& url) {
+  // Links are parsed and followed by the account and billing flows once they exist; until then a link
+  // is noted and left alone.
+  qCInfo(logRuntime).noquote() << QStringLiteral("No handler for the link %1").arg(url.toDisplayString());
+}
 
 void Application::startCacheBudget() {
   // The profile first: the coordinator sizes every share from it.
@@ -127,14 +134,21 @@ Application::Application(const LaunchInputs& inputs, std::unique_ptr<InstanceHan
 
   m_connectivity = std::make_unique<NetworkConnectivityMonitor>(
       NetworkConnectivityMonitor::kApplicationOfflineDebounceSeconds, makeSystemNetworkPathSource());
-  // The sync engines pick their work up again when the connection comes back.
-  QObject::connect(
-      m_connectivity.get(), &NetworkConnectivityMonitor::statusChanged, m_connectivity.get(),
-      [](NetworkConnectivityStatus status) { ProjectSyncEngineRegistry::shared().updateConnectivity(status); });
 
   m_registeredFonts = registerResourceFonts(resourceFontFolders());
 
   m_window = std::make_unique<MainWindow>(m_notificationCenter.get());
+  RootView::Services rootServices;
+  rootServices.delegate = m_delegate.get();
+  rootServices.handleLink = &Application::openLink;
+  rootServices.effectsIntensity = [] { return HardwareProfile::shared().effectsIntensity(); };
+  // The sync engines pick their work up again when the connection comes back.
+  rootServices.connectivity = m_connectivity.get();
+  rootServices.updateSyncConnectivity = [](NetworkConnectivityStatus status) {
+    ProjectSyncEngineRegistry::shared().updateConnectivity(status);
+  };
+  // The screens join as they are built; until then the root shows its placeholders.
+  m_window->setRootView(new RootView(m_appState.get(), {}, std::move(rootServices)));
   configureMainWindow(m_window.get(), m_defaults.get(), MainWindowPresenter::kMainWindowIdentifier);
   MainWindowPresenter::setOpenMainWindowHook([this] { bringMainWindowForward(); });
   // Shows itself over the window while the quit coordinator asks.

@@ -3,6 +3,7 @@
 #include "app/AppLaunchConfiguration.h"
 
 #include <QStringList>
+#include <QUrl>
 
 class QSettings;
 
@@ -68,6 +69,8 @@ class Application {
  private:
   // Classifies the machine, starts following its live signals and registers the process-wide caches.
   static void startCacheBudget();
+  // Handles a link or file the program was given.
+  static void openLink(const QUrl& url);
   void bringMainWindowForward();
   void receiveHandoff(const QStringList& arguments, const QString& workingDirectory);
 

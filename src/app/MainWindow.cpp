@@ -34,6 +34,15 @@ MainWindow::MainWindow(AppNotificationCenter* notificationCenter, QWidget* paren
   }
 }
 
+void MainWindow::setRootView(QWidget* root) {
+  if (m_notificationHost) m_notificationHost->setParent(root);
+  setCentralWidget(root);
+  if (m_notificationHost) {
+    m_notificationHost->show();
+    placeNotificationHost();
+  }
+}
+
 void MainWindow::resizeEvent(QResizeEvent* event) {
   QMainWindow::resizeEvent(event);
   placeNotificationHost();

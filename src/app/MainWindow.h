@@ -23,6 +23,8 @@ class MainWindow : public QMainWindow {
   explicit MainWindow(AppNotificationCenter* notificationCenter = nullptr, QWidget* parent = nullptr);
 
   AppNotificationHost* notificationHost() const { return m_notificationHost; }
+  // Makes `root` the window's content, under the notifications.
+  void setRootView(QWidget* root);
   // Whether the window is in full screen, as the views lay themselves out for it.
   WindowFullscreenObserver* fullscreenObserver() const { return m_fullscreenObserver; }
   WindowFullscreenDoubleClickMonitor* doubleClickMonitor() const { return m_doubleClickMonitor; }

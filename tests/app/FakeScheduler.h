@@ -40,6 +40,8 @@ class FakeScheduler : public DismissalScheduler {
     m_now = target;
   }
 
+  double now() const { return m_now; }
+
   int pendingCount() const {
     return static_cast<int>(
         std::count_if(m_entries.begin(), m_entries.end(), [](const auto& e) { return !e->cancelled; }));

@@ -1,0 +1,508 @@
+#include "app/shell/RootView.h"
+
+#include "app/AppState.h"
+#include "app/DismissalScheduler.h"
+#include "app/NetworkConnectivityMonitor.h"
+#include "app/VornAppDelegate.h"
+#include "app/shell/EntryCanvasShell.h"
+#include "app/shell/RouteLayer.h"
+#include "design/foundation/ControlConventions.h"
+#include "design/foundation/FoundationAccessibility.h"
+#include "design/interaction/InteractionEnvironment.h"
+#include "design/interaction/WindowInteractionCoordinator.h"
+#include "design/interaction/WindowInteractionHost.h"
+#include "design/overlay/PopupPortal.h"
+#include "design/overlay/PopupPortalContainer.h"
+#include "design/tokens/Palette.h"
+#include "design/tokens/Typography.h"
+
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QHideEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QShowEvent>
+
+namespace vorn {
+namespace {
+
+// Takes a screen or layer off the window at once and deletes it once control is back in the event loop:
+// the change that removes it often starts inside it (a back button, a sign-in).
+template <typename T>
+void retire(QPointer<T>& slot) {
+  T* widget = slot.data();
+  slot = nullptr;
+  if (!widget) return;
+  widget->hide();
+  widget->deleteLater();
+}
+
+bool stageIsBefore(EntryFlowStage stage, EntryFlowStage other) {
+  return static_cast<int>(stage) < static_cast<int>(other);
+}
+
+// Keeps every child the size of the widget: the route area holds one screen, the layer stack its layers.
+class FillingContainer : public QWidget {
+ public:
+  using QWidget::QWidget;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    QWidget::resizeEvent(event);
+    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) child->setGeometry(rect());
+  }
+};
+
+// Stands in for a screen the application has not provided: its name, quietly, in the middle.
+class RouteScreenPlaceholder : public QWidget {
+ public:
+  RouteScreenPlaceholder(const QString& label, std::function<bool()> showsLabel = {})
+      : m_label(label), m_showsLabel(std::move(showsLabel)) {
+    VornFoundation::setAccessibility(this, QStringLiteral("route-placeholder"), label);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    if (m_showsLabel && !m_showsLabel()) return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::TextAntialiasing, true);
+    painter.setFont(VornTypography::headline.font());
+    painter.setPen(Palette::textTertiary());
+    painter.drawText(rect(), Qt::AlignCenter, m_label);
+  }
+
+ private:
+  QString m_label;
+  std::function<bool()> m_showsLabel;
+};
+
+// The sign-in card's frame with the one thing this build can say about accounts.
+class SignInUnavailableCard : public QWidget {
+ public:
+  static constexpr double kWidth = 400;
+  static constexpr double kHeight = 190;
+  static inline const QString kMessage =
+      QStringLiteral("Signing in needs the Vorn Studio back end, which this build cannot reach.");
+
+  SignInUnavailableCard() {
+    VornFoundation::setAccessibility(this, QStringLiteral("sign-in-unavailable"), QStringLiteral("Sign in"), kMessage);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setRenderHint(QPainter::TextAntialiasing, true);
+    const QRectF card(QRectF(rect()).center() - QPointF(kWidth / 2, kHeight / 2), QSizeF(kWidth, kHeight));
+    QPainterPath frame;
+    frame.addRoundedRect(card.adjusted(0.5, 0.5, -0.5, -0.5), 18, 18);
+    painter.fillPath(frame, Palette::surface());
+    painter.setPen(QPen(Palette::border(), 1));
+    painter.drawPath(frame);
+
+    const QFont vornFont = VornTypography::wordmarkSignIn.font();
+    const QFont studioFont = VornTypography::wordmarkSignInItalic.font();
+    const QFontMetricsF vornMetrics(vornFont);
+    const QFontMetricsF studioMetrics(studioFont);
+    const QString vorn = QStringLiteral("Vorn");
+    const QString studio = QStringLiteral("Studio");
+    constexpr double kWordGap = 6;
+    const double rowWidth = vornMetrics.horizontalAdvance(vorn) + kWordGap + studioMetrics.horizontalAdvance(studio);
+    const double baseline = card.top() + 40 + vornMetrics.ascent();
+    const double left = card.center().x() - rowWidth / 2;
+    painter.setFont(vornFont);
+    painter.setPen(Palette::textPrimary());
+    painter.drawText(QPointF(left, baseline), vorn);
+    painter.setFont(studioFont);
+    painter.setPen(Palette::textSecondary());
+    painter.drawText(QPointF(left + vornMetrics.horizontalAdvance(vorn) + kWordGap, baseline), studio);
+
+    painter.setFont(VornTypography::system13.font());
+    painter.setPen(Palette::textSecondary());
+    const QRectF message(card.left() + 36, baseline + vornMetrics.descent() + 22, card.width() - 72,
+                         card.bottom() - 32 - (baseline + vornMetrics.descent() + 22));
+    painter.drawText(message, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, kMessage);
+  }
+};
+
+}  // namespace
+
+double RootView::stageAnimationSeconds(double intensity) {
+  return VornFoundation::effectsScaledDuration(VornFoundation::kStateAnimationSeconds, intensity);
+}
+
+double RootView::stageAnimationSeconds() const {
+  return stageAnimationSeconds(m_services.effectsIntensity ? m_services.effectsIntensity() : 1.0);
+}
+
+RootView::RootView(AppState* appState, Screens screens, Services services, DismissalScheduler* scheduler,
+                   std::unique_ptr<EntryFlowHapticPerforming> haptics, QWidget* parent)
+    : QWidget(parent), m_appState(appState), m_screens(std::move(screens)), m_services(std::move(services)) {
+  VornFoundation::setAccessibility(this, QStringLiteral("root-view"), QStringLiteral("Vorn Studio"));
+  QPalette palette = this->palette();
+  palette.setColor(QPalette::Window, Palette::backgroundDeep());
+  setPalette(palette);
+  setAutoFillBackground(true);
+
+  if (!scheduler) {
+    m_ownScheduler = makeBootClockDismissalScheduler();
+    scheduler = m_ownScheduler.get();
+  }
+  if (!haptics) haptics = std::make_unique<LiveEntryFlowHaptics>();
+  m_entryFlow = new EntryFlowCoordinator(std::move(haptics), EntryFlowCoordinator::kStepDelaySeconds, scheduler, this);
+
+  m_interaction = new VornFoundation::WindowInteractionCoordinator(this);
+  VornFoundation::ViewEnvironment::set(this, VornFoundation::Environment::windowInteractionCoordinator,
+                                       QPointer<VornFoundation::WindowInteractionCoordinator>(m_interaction));
+  m_interactionHost = new VornFoundation::WindowInteractionHost(m_interaction, this);
+
+  m_routeArea = new FillingContainer;
+  m_routeArea->setObjectName(QStringLiteral("root-route-area"));
+  m_popupPortal = new VornFoundation::PopupPortal(this);
+  m_portalContainer = new VornFoundation::PopupPortalContainer(m_popupPortal, m_routeArea, this);
+
+  connect(m_entryFlow, &EntryFlowCoordinator::stageChanged, this, [this] { refreshLayers(true); });
+  connect(m_entryFlow, &EntryFlowCoordinator::visibleEditorProjectChanged, this, [this] { refreshLayers(true); });
+  connect(m_appState, &AppState::routeChanged, this, &RootView::routeChanged);
+  connect(m_appState, &AppState::projectListEntrySourceChanged, this, [this] {
+    if (m_canvas && m_appState->route().kind() == AppRoute::Case::projectList) {
+      startProjectListEntry(m_appState->projectListEntrySource());
+    }
+    refreshLayers(false);
+  });
+  connect(m_appState, &AppState::currentUserChanged, this, [this] { refreshLayers(false); });
+  connect(m_appState, &AppState::hasCompletedInitialSessionValidationChanged, this, [this] { refreshLayers(false); });
+  connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, &RootView::applicationStateChanged);
+  if (m_services.connectivity && m_services.updateSyncConnectivity) {
+    connect(m_services.connectivity, &NetworkConnectivityMonitor::statusChanged, this,
+            [this](NetworkConnectivityStatus status) { m_services.updateSyncConnectivity(status); });
+  }
+
+  rebuildRouteArea();
+}
+
+RootView::~RootView() {
+  if (m_services.delegate) m_services.delegate->route = nullptr;
+  cancelTask(m_projectSelectionTask, true);
+  cancelTask(m_routeSyncTask, true);
+}
+
+bool RootView::routeUsesCanvas() const {
+  const AppRoute::Case kind = m_appState->route().kind();
+  return kind != AppRoute::Case::waitlist && kind != AppRoute::Case::library;
+}
+
+void RootView::routeChanged() {
+  // The canvas's own handler: it runs for the change that takes the canvas away as well.
+  if (m_canvas) syncEntryFlow(m_appState->route());
+  rebuildRouteArea();
+  refreshLayers(false);
+}
+
+QWidget* RootView::makeScreen(const std::function<QWidget*(RootView*)>& factory, const QString& label) {
+  if (factory) {
+    if (QWidget* screen = factory(this)) return screen;
+  }
+  return new RouteScreenPlaceholder(label);
+}
+
+void RootView::rebuildRouteArea() {
+  if (routeUsesCanvas()) {
+    retire(m_replacement);
+    if (m_canvas) return;
+    m_canvas = new EntryCanvasShell(m_routeArea);
+    m_layerStack = new FillingContainer;
+    m_layerStack->setObjectName(QStringLiteral("route-layer-stack"));
+    m_canvas->setContent(m_layerStack);
+    m_canvas->setGeometry(m_routeArea->rect());
+    m_canvas->show();
+    refreshCanvasOptions();
+    m_canvas->finishAnimations();
+    // The canvas appearing brings the entry flow to the route.
+    syncEntryFlow(m_appState->route());
+    refreshLayers(false);
+    return;
+  }
+  if (m_canvas) {
+    retire(m_canvas);
+    // The layers go with the canvas.
+    m_layerStack = nullptr;
+    m_authLayer = nullptr;
+    m_projectListLayer = nullptr;
+    m_editorLayer = nullptr;
+    m_editorLayerProject.reset();
+  }
+  retire(m_replacement);
+  const bool isLibrary = m_appState->route().kind() == AppRoute::Case::library;
+  m_replacement = isLibrary ? makeScreen(m_screens.library, QStringLiteral("Library"))
+                            : makeScreen(m_screens.waitlist, QStringLiteral("Waitlist"));
+  m_replacement->setParent(m_routeArea);
+  m_replacement->setGeometry(m_routeArea->rect());
+  m_replacement->show();
+}
+
+void RootView::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  m_portalContainer->setGeometry(rect());
+}
+
+// Derived values.
+
+bool RootView::showsAuthLayer() const {
+  const AppRoute::Case route = m_appState->route().kind();
+  const bool onRoute =
+      route == AppRoute::Case::signIn || (route == AppRoute::Case::projectList &&
+                                          m_appState->projectListEntrySource() == EntryFlowAuthSource::interactive);
+  const EntryFlowStage stage = m_entryFlow->stage();
+  return onRoute && (stage == EntryFlowStage::authCanvas || stage == EntryFlowStage::authDismissing);
+}
+
+bool RootView::authLayerAllowsHitTesting() const {
+  return m_appState->route().kind() == AppRoute::Case::signIn && m_entryFlow->stage() == EntryFlowStage::authCanvas;
+}
+
+EntryFlowStage RootView::projectListStage() const {
+  const EntryFlowAuthSource source = m_appState->projectListEntrySource();
+  const EntryFlowStage stage = m_entryFlow->stage();
+  const bool settledSource =
+      source == EntryFlowAuthSource::storedSession || source == EntryFlowAuthSource::planSelection;
+  if (settledSource && stageIsBefore(stage, EntryFlowStage::projectsCanvas)) return EntryFlowStage::projectsCanvas;
+  return stage;
+}
+
+double RootView::projectListOpacity() const {
+  if (m_appState->route().kind() != AppRoute::Case::projectList) return 0;
+  return stageIsBefore(m_entryFlow->stage(), EntryFlowStage::darkeningCanvas) ? 1 : 0;
+}
+
+std::optional<ProjectStub> RootView::editorLayerProject() const {
+  if (m_appState->route().kind() == AppRoute::Case::editor) return m_appState->route().stub();
+  return m_entryFlow->visibleEditorProject();
+}
+
+bool RootView::isEditorLayerVisible() const {
+  const EntryFlowStage stage = m_entryFlow->stage();
+  return stage == EntryFlowStage::framingEditor || stage == EntryFlowStage::editorVisible;
+}
+
+bool RootView::showsProjectListLayer() const {
+  // A verification run has nobody signed in and still works on the project list, with the account
+  // parts of the list signed out.
+  return m_appState->route().kind() == AppRoute::Case::projectList &&
+         (m_appState->currentUser().has_value() || m_appState->launchConfiguration().isVerification());
+}
+
+// Layers.
+
+void RootView::refreshCanvasOptions() {
+  if (!m_canvas) return;
+  const EntryFlowStage stage = m_entryFlow->stage();
+  EntryCanvasShell::Options options;
+  options.mode = EntryCanvasMode::graphite;
+  options.showsBrandTitle = false;
+  options.dismissesBrandTitle = stage == EntryFlowStage::authDismissing;
+  options.showsNotes = showsAuthLayer() && m_appState->hasCompletedInitialSessionValidation();
+  options.dismissesNotes = stage == EntryFlowStage::authDismissing;
+  options.cameraScale = 1;
+  options.cameraOffset = QSizeF(0, 0);
+  options.canvasOpacity = stageIsBefore(stage, EntryFlowStage::darkeningCanvas) ? 1 : 0;
+  options.noteLayout = EntryCanvasNoteLayout{24, 34, 86, 1040};
+  m_canvas->setOptions(options);
+}
+
+void RootView::refreshLayers(bool animate) {
+  const EntryFlowStage listStage = projectListStage();
+  if (listStage != m_lastProjectListStage) {
+    m_lastProjectListStage = listStage;
+    Q_EMIT projectListStageChanged();
+  }
+  const bool editorVisible = isEditorLayerVisible();
+  if (editorVisible != m_lastEditorLayerVisible) {
+    m_lastEditorLayerVisible = editorVisible;
+    Q_EMIT editorLayerVisibilityChanged();
+  }
+  if (!m_canvas || !m_layerStack) return;
+  refreshCanvasOptions();
+
+  const EntryFlowStage stage = m_entryFlow->stage();
+  // A strained machine does not play the stage changes at length; with effects off they are instant.
+  const double intensity = m_services.effectsIntensity ? m_services.effectsIntensity() : 1.0;
+  const double seconds = animate && intensity > 0.001 ? RouteLayer::kAnimationSeconds : 0;
+  auto place = [this](RouteLayer* layer) {
+    layer->setGeometry(m_layerStack->rect());
+    layer->show();
+  };
+
+  // Bottom to top: sign-in, project list, editor.
+  if (showsAuthLayer()) {
+    if (!m_authLayer) {
+      QWidget* content = m_screens.signIn ? m_screens.signIn(this) : nullptr;
+      if (!content) content = new SignInUnavailableCard;
+      m_authLayer =
+          new RouteLayer(QStringLiteral("route-auth-layer"), QStringLiteral("Authentication"), content, m_layerStack);
+      place(m_authLayer);
+    }
+    const bool dismissing = stage == EntryFlowStage::authDismissing;
+    m_authLayer->setAppearance(dismissing ? 0.76 : 1, dismissing ? 0 : 1, authLayerAllowsHitTesting(), seconds);
+  } else if (m_authLayer) {
+    retire(m_authLayer);
+  }
+
+  if (showsProjectListLayer()) {
+    if (!m_projectListLayer) {
+      QWidget* content = m_screens.projectList ? m_screens.projectList(this) : nullptr;
+      if (!content) {
+        content = new RouteScreenPlaceholder(QStringLiteral("Projects"), [this] {
+          return !stageIsBefore(projectListStage(), EntryFlowStage::projectsCanvas);
+        });
+        connect(this, &RootView::projectListStageChanged, content, qOverload<>(&QWidget::update));
+      }
+      m_projectListLayer =
+          new RouteLayer(QStringLiteral("route-project-list-layer"), QStringLiteral("Projects"), content, m_layerStack);
+      place(m_projectListLayer);
+    }
+    const bool leaving = !stageIsBefore(stage, EntryFlowStage::projectDismissing);
+    m_projectListLayer->setAppearance(leaving ? 0.96 : 1, projectListOpacity(), stage == EntryFlowStage::projectsCanvas,
+                                      seconds);
+  } else if (m_projectListLayer) {
+    retire(m_projectListLayer);
+  }
+
+  const std::optional<ProjectStub> editorProject = editorLayerProject();
+  // Another project makes a new editor.
+  if (m_editorLayer && (!editorProject || !m_editorLayerProject || editorProject->id != m_editorLayerProject->id)) {
+    retire(m_editorLayer);
+    m_editorLayerProject.reset();
+  }
+  if (editorProject) {
+    if (!m_editorLayer) {
+      QWidget* content = m_screens.editor ? m_screens.editor(this, *editorProject) : nullptr;
+      if (!content) {
+        const QString name = editorProject->name.isEmpty() ? QStringLiteral("Editor")
+                                                           : QStringLiteral("Editor: %1").arg(editorProject->name);
+        content = new RouteScreenPlaceholder(name);
+      }
+      m_editorLayer =
+          new RouteLayer(QStringLiteral("route-editor-layer"), QStringLiteral("Editor"), content, m_layerStack);
+      m_editorLayerProject = editorProject;
+      // A new editor starts from the stage before its reveal, so the reveal plays.
+      m_editorLayer->setAppearance(1, 0, false, 0);
+      place(m_editorLayer);
+    }
+    m_editorLayerProject = editorProject;
+    m_editorLayer->setAppearance(1, editorVisible ? 1 : 0, stage == EntryFlowStage::editorVisible, seconds);
+  }
+  for (RouteLayer* layer : {m_authLayer.data(), m_projectListLayer.data(), m_editorLayer.data()}) {
+    if (layer) layer->raise();
+  }
+}
+
+void RootView::finishAnimations() {
+  if (m_canvas) m_canvas->finishAnimations();
+  for (RouteLayer* layer : {m_authLayer.data(), m_projectListLayer.data(), m_editorLayer.data()}) {
+    if (layer) layer->finishAnimation();
+  }
+}
+
+// Route synchronisation.
+
+void RootView::cancelTask(std::shared_ptr<EntryFlowTask>& slot, bool clear) {
+  // Taken out of the slot first: a cancelled sequence finishes at once and may start new work.
+  std::shared_ptr<EntryFlowTask> task = slot;
+  if (clear) slot.reset();
+  if (task) task->cancel();
+}
+
+void RootView::syncEntryFlow(const AppRoute& route) {
+  cancelTask(m_routeSyncTask, false);
+  switch (route.kind()) {
+    case AppRoute::Case::editor: {
+      cancelTask(m_projectSelectionTask, true);
+      const ProjectStub& project = *route.stub();
+      if (m_entryFlow->visibleEditorProject() == project && m_entryFlow->stage() == EntryFlowStage::editorVisible) {
+        return;
+      }
+      m_entryFlow->jumpToEditor(project);
+      return;
+    }
+    case AppRoute::Case::signIn:
+      cancelTask(m_projectSelectionTask, true);
+      m_entryFlow->resetToAuth();
+      return;
+    case AppRoute::Case::waitlist:
+    case AppRoute::Case::library:
+      cancelTask(m_projectSelectionTask, true);
+      return;
+    case AppRoute::Case::projectList:
+      switch (m_appState->projectListEntrySource()) {
+        case EntryFlowAuthSource::interactive:
+          startProjectListEntry(EntryFlowAuthSource::interactive);
+          return;
+        case EntryFlowAuthSource::editorReturn:
+          startEditorReturn();
+          return;
+        case EntryFlowAuthSource::storedSession:
+        case EntryFlowAuthSource::planSelection:
+          m_entryFlow->jumpToProjects();
+          return;
+      }
+      return;
+  }
+}
+
+void RootView::startProjectListEntry(EntryFlowAuthSource source) {
+  cancelTask(m_routeSyncTask, false);
+  m_routeSyncTask = m_entryFlow->showProjects(source);
+}
+
+void RootView::startEditorReturn() {
+  cancelTask(m_routeSyncTask, false);
+  m_routeSyncTask = m_entryFlow->returnToProjects();
+}
+
+void RootView::selectProject(const ProjectStub& project) {
+  cancelTask(m_projectSelectionTask, false);
+  QPointer<AppState> state(m_appState);
+  m_projectSelectionTask = m_entryFlow->openEditor(project, [state, project](bool cancelled) {
+    // A newer selection, a route change or the window going cancels the opening; the project then
+    // stays closed.
+    if (cancelled || !state) return;
+    state->openProject(project);
+  });
+}
+
+// Start-up work.
+
+void RootView::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (!event->spontaneous()) appeared();
+}
+
+void RootView::appeared() {
+  m_appState->startInitialSessionValidation();
+  // The sync engines start from the window's view of the network.
+  if (m_services.connectivity && m_services.updateSyncConnectivity) {
+    m_services.updateSyncConnectivity(m_services.connectivity->status());
+  }
+  // Links that came before the window are handled now, once; later ones come straight here.
+  if (VornAppDelegate* delegate = m_services.delegate) {
+    const QList<QUrl> pending = delegate->takePendingURLs();
+    if (m_services.handleLink) {
+      for (const QUrl& url : pending) m_services.handleLink(url);
+      delegate->route = m_services.handleLink;
+    }
+  }
+}
+
+void RootView::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  if (event->spontaneous()) return;
+  cancelTask(m_projectSelectionTask, false);
+  cancelTask(m_routeSyncTask, false);
+}
+
+void RootView::applicationStateChanged(Qt::ApplicationState state) {
+  if (state == Qt::ApplicationActive && m_services.refreshAfterActivation) m_services.refreshAfterActivation();
+}
+
+}  // namespace vorn

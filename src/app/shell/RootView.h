@@ -1,0 +1,161 @@
+#pragma once
+
+#include "app/AppRoute.h"
+#include "app/shell/EntryCanvasShell.h"
+#include "app/shell/EntryFlowCoordinator.h"
+#include "app/shell/RouteLayer.h"
+#include "platform/NetworkConnectivityStatus.h"
+
+#include <QPointer>
+#include <QUrl>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace vorn {
+
+class AppState;
+class DismissalScheduler;
+class NetworkConnectivityMonitor;
+class VornAppDelegate;
+
+namespace VornFoundation {
+class PopupPortal;
+class PopupPortalContainer;
+class WindowInteractionCoordinator;
+class WindowInteractionHost;
+}  // namespace VornFoundation
+
+// The content of the main window. It shows the route area (the waitlist, the library, or the entry
+// canvas with the sign-in, project-list and editor layers) inside the window's popup portal, owns the
+// window-scoped objects no screen makes for itself (the entry flow, the popup portal, the window
+// interaction coordinator and the two entry task slots), and runs the window's start-up work: the
+// first session validation, links that arrived before the window, and the refresh on activation.
+//
+// Route changes flow one way: the route changes, the layers start or jump the entry flow's sequences,
+// and the layers and the canvas follow its stage. Opening a project from the list plays the opening
+// first and changes the route at its end.
+class RootView : public QWidget {
+  Q_OBJECT
+ public:
+  // The screens the application provides; a missing one shows a labelled placeholder (sign-in shows a
+  // card that says an account needs the back end). Each returns a new widget that the root owns.
+  struct Screens {
+    std::function<QWidget*(RootView*)> signIn;
+    std::function<QWidget*(RootView*)> waitlist;
+    // Reads `projectListStage()` and opens projects through `selectProject`.
+    std::function<QWidget*(RootView*)> projectList;
+    // Reads `isEditorLayerVisible()`; made anew for another project.
+    std::function<QWidget*(RootView*, const ProjectStub&)> editor;
+    // Its back action is `AppState::closeLibrary()`.
+    std::function<QWidget*(RootView*)> library;
+  };
+
+  struct Services {
+    // Holds the links that arrived before the window; the root takes them on appearing and has later
+    // ones handed to it at once.
+    VornAppDelegate* delegate = nullptr;
+    std::function<void(const QUrl&)> handleLink;
+    // Run each time the application becomes active.
+    std::function<void()> refreshAfterActivation;
+    // The live effects intensity; 1 when absent.
+    std::function<double()> effectsIntensity;
+    // The window's view of the network, handed to the sync engines when the window appears and at
+    // every change.
+    NetworkConnectivityMonitor* connectivity = nullptr;
+    std::function<void(NetworkConnectivityStatus)> updateSyncConnectivity;
+  };
+
+  // `scheduler` times the entry steps (the boot clock when null); `haptics` plays their feedback (the
+  // live performer when null).
+  RootView(AppState* appState, Screens screens, Services services, DismissalScheduler* scheduler = nullptr,
+           std::unique_ptr<EntryFlowHapticPerforming> haptics = nullptr, QWidget* parent = nullptr);
+  ~RootView() override;
+
+  // The ease-out length of stage changes at effects intensity `intensity`: 0.15 s scaled, never below
+  // 0.05 s while effects run, 0.0001 s when they are off.
+  static double stageAnimationSeconds(double intensity);
+  double stageAnimationSeconds() const;
+
+  AppState* appState() const { return m_appState; }
+  EntryFlowCoordinator* entryFlow() const { return m_entryFlow; }
+  VornFoundation::PopupPortal* popupPortal() const { return m_popupPortal; }
+  VornFoundation::WindowInteractionCoordinator* interactionCoordinator() const { return m_interaction; }
+
+  // The entry canvas, absent while the waitlist or the library replaces it.
+  EntryCanvasShell* entryCanvas() const { return m_canvas; }
+  // The screen shown instead of the canvas for the waitlist and the library.
+  QWidget* replacementScreen() const { return m_replacement; }
+  // The route layers that are present.
+  RouteLayer* authLayer() const { return m_authLayer; }
+  RouteLayer* projectListLayer() const { return m_projectListLayer; }
+  RouteLayer* editorLayer() const { return m_editorLayer; }
+
+  // What the layers follow.
+  bool showsAuthLayer() const;
+  bool authLayerAllowsHitTesting() const;
+  EntryFlowStage projectListStage() const;
+  double projectListOpacity() const;
+  std::optional<ProjectStub> editorLayerProject() const;
+  bool isEditorLayerVisible() const;
+  bool showsProjectListLayer() const;
+
+  // The route synchronisation and the tasks it starts.
+  void syncEntryFlow(const AppRoute& route);
+  void startProjectListEntry(EntryFlowAuthSource source);
+  void startEditorReturn();
+  // The project list's open action: plays the opening, then opens the project unless a newer
+  // selection or a route change cancelled it first.
+  void selectProject(const ProjectStub& project);
+
+  // Brings the layers and the canvas to the end of their animations.
+  void finishAnimations();
+
+  // The application became active or inactive.
+  void applicationStateChanged(Qt::ApplicationState state);
+
+ Q_SIGNALS:
+  void projectListStageChanged();
+  void editorLayerVisibilityChanged();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  bool routeUsesCanvas() const;
+  void routeChanged();
+  void rebuildRouteArea();
+  void refreshLayers(bool animate);
+  void refreshCanvasOptions();
+  void appeared();
+  void cancelTask(std::shared_ptr<EntryFlowTask>& slot, bool clear);
+  QWidget* makeScreen(const std::function<QWidget*(RootView*)>& factory, const QString& label);
+
+  AppState* m_appState;
+  Screens m_screens;
+  Services m_services;
+  std::unique_ptr<DismissalScheduler> m_ownScheduler;
+  EntryFlowCoordinator* m_entryFlow = nullptr;
+  VornFoundation::PopupPortal* m_popupPortal = nullptr;
+  VornFoundation::WindowInteractionCoordinator* m_interaction = nullptr;
+  VornFoundation::WindowInteractionHost* m_interactionHost = nullptr;
+  VornFoundation::PopupPortalContainer* m_portalContainer = nullptr;
+  QWidget* m_routeArea = nullptr;
+  QPointer<EntryCanvasShell> m_canvas;
+  QPointer<QWidget> m_replacement;
+  QWidget* m_layerStack = nullptr;
+  QPointer<RouteLayer> m_authLayer;
+  QPointer<RouteLayer> m_projectListLayer;
+  QPointer<RouteLayer> m_editorLayer;
+  std::optional<ProjectStub> m_editorLayerProject;
+  std::shared_ptr<EntryFlowTask> m_projectSelectionTask;
+  std::shared_ptr<EntryFlowTask> m_routeSyncTask;
+  EntryFlowStage m_lastProjectListStage = EntryFlowStage::authCanvas;
+  bool m_lastEditorLayerVisible = false;
+};
+
+}  // namespace vorn

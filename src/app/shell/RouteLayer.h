@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QPixmap>
+#include <QPointer>
+#include <QWidget>
+
+class QGraphicsOpacityEffect;
+class QVariantAnimation;
+
+namespace vorn {
+
+// One screen of the main window's entry (sign-in, project list, editor) inside the entry canvas. It fills
+// its parent and shows its content scaled about the centre, faded, and taking input or not. A scaled layer
+// is painted from a snapshot of its content taken when it leaves full size; a faded one goes through an
+// opacity effect; a layer without input lets the pointer through to what lies beneath and takes no focus.
+class RouteLayer : public QWidget {
+  Q_OBJECT
+  Q_PROPERTY(double layerScale READ layerScale)
+  Q_PROPERTY(double layerOpacity READ layerOpacity)
+  Q_PROPERTY(bool acceptsInput READ acceptsInput)
+ public:
+  // Changes of scale and opacity take this long, ease-in-out.
+  static constexpr double kAnimationSeconds = 0.32;
+
+  RouteLayer(const QString& identifier, const QString& label, QWidget* content, QWidget* parent = nullptr);
+
+  QWidget* content() const { return m_content; }
+
+  // The scale and opacity shown now, and whether the layer takes input.
+  double layerScale() const { return m_scale.current; }
+  double layerOpacity() const { return m_opacity.current; }
+  bool acceptsInput() const { return m_acceptsInput; }
+  // The values the layer is heading for.
+  double targetScale() const { return m_scale.to; }
+  double targetOpacity() const { return m_opacity.to; }
+
+  // Animates to `scale` and `opacity` over `seconds` (at once when not above zero) and switches input.
+  void setAppearance(double scale, double opacity, bool acceptsInput, double seconds);
+  void finishAnimation();
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void childEvent(QChildEvent* event) override;
+
+ private:
+  struct Value {
+    double from = 1;
+    double to = 1;
+    double current = 1;
+  };
+
+  void apply();
+  void applyInput();
+
+  QPointer<QWidget> m_content;
+  Value m_scale;
+  Value m_opacity;
+  bool m_acceptsInput = true;
+  QPixmap m_snapshot;
+  QGraphicsOpacityEffect* m_opacityEffect = nullptr;
+  QVariantAnimation* m_animation;
+};
+
+}  // namespace vorn

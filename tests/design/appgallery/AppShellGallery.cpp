@@ -1,0 +1,125 @@
+// The main window's root view in every route and entry stage. It lives apart from the design gallery's
+// own sections because the root view belongs to the application library, which only the gallery program
+// links.
+#include "DesignGallery.h"
+
+#include "app/AppState.h"
+#include "app/shell/RootView.h"
+
+#include "app/shell/EntryCanvasShell.h"
+#include "design/tokens/Palette.h"
+
+#include <QPainter>
+#include <QUuid>
+
+namespace vorn::DesignGallery {
+namespace {
+
+ProjectStub galleryProject() {
+  ProjectStub stub;
+  stub.id = QUuid::fromString(QStringLiteral("{6a0d3f1e-3c55-4c57-9a57-6f9b1c0de001}"));
+  stub.name = QStringLiteral("Harbour at dusk");
+  return stub;
+}
+
+// Makes a root view over its own application state, shown off screen at 1280 × 800 so its layers lay out.
+QWidget* buildRoot(AppLaunchMode mode) {
+  AppLaunchConfiguration configuration;
+  configuration.mode = mode;
+  auto* state = new AppState(configuration, 0);
+  auto* root = new RootView(state, {}, {});
+  state->setParent(root);
+  root->setMinimumSize(1280, 800);
+  return root;
+}
+
+struct RootState {
+  const char* name;
+  AppLaunchMode mode;
+  std::function<void(AppState&)> route;
+  std::optional<EntryFlowStage> stage;
+  bool holdsProject;
+};
+
+void prepareRoot(QWidget* widget, const RootState& rootState) {
+  auto* root = static_cast<RootView*>(widget);
+  root->setAttribute(Qt::WA_DontShowOnScreen, true);
+  root->show();
+  AppState& state = *root->appState();
+  if (rootState.route) rootState.route(state);
+  if (rootState.stage) {
+    EntryFlowCoordinator* flow = root->entryFlow();
+    flow->setActiveSequenceID(QUuid::createUuid());
+    flow->setVisibleEditorProject(rootState.holdsProject ? std::optional<ProjectStub>(galleryProject()) : std::nullopt);
+    flow->setStage(*rootState.stage);
+  }
+  root->finishAnimations();
+}
+
+void addAppShell(QList<Entry>& entries) {
+  const auto signedIn = [](AppState& state) {
+    UserDTO user{};
+    user.id = QStringLiteral("gallery-user");
+    state.setCurrentUser(user);
+  };
+  const std::vector<RootState> states{
+      {"sign-in", AppLaunchMode::standard, {}, std::nullopt, false},
+      {"sign-in-dismissing", AppLaunchMode::standard,
+       [signedIn](AppState& state) {
+         signedIn(state);
+         state.setProjectListEntrySource(EntryFlowAuthSource::interactive);
+         state.navigate(AppRoute::projectList());
+       },
+       EntryFlowStage::authDismissing, false},
+      {"projects", AppLaunchMode::verification, {}, std::nullopt, false},
+      {"projects-dismissing", AppLaunchMode::verification, {}, EntryFlowStage::projectDismissing, false},
+      {"canvas-darkening", AppLaunchMode::verification, {}, EntryFlowStage::darkeningCanvas, false},
+      {"editor-framing", AppLaunchMode::verification, {}, EntryFlowStage::framingEditor, true},
+      {"editor", AppLaunchMode::verification, [](AppState& state) { state.openProject(galleryProject()); },
+       std::nullopt, false},
+      {"waitlist", AppLaunchMode::standard, [](AppState& state) { state.navigate(AppRoute::waitlist()); }, std::nullopt,
+       false},
+      {"library", AppLaunchMode::verification, [](AppState& state) { state.navigate(AppRoute::library()); },
+       std::nullopt, false},
+  };
+  for (const RootState& rootState : states) {
+    entries.append({QStringLiteral("RootView"), QString::fromLatin1(rootState.name),
+                    [mode = rootState.mode] { return buildRoot(mode); },
+                    [rootState](QWidget* widget) { prepareRoot(widget, rootState); }});
+  }
+}
+
+// The canvas on its own, with the brand title the route layers leave out and the pointer parting the dots.
+class GalleryPointedShell final : public EntryCanvasShell {
+ public:
+  explicit GalleryPointedShell(const Options& options) : EntryCanvasShell(options) {}
+  QSize sizeHint() const override { return {1040, 700}; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    EntryCanvasShell::paintEvent(event);
+    QPainter painter(this);
+    EntryCanvasGrid pointed = grid();
+    pointed.pointerLocation = QPointF(520, 520);
+    // The plain grid is painted over where the pointer acts, so the picture shows the parted dots.
+    painter.setClipRect(QRectF(520 - 200, 520 - 200, 400, 400));
+    painter.fillRect(rect(), Palette::backgroundDeep());
+    paintEntryCanvasGrid(painter, pointed, size());
+  }
+};
+
+void addEntryCanvas(QList<Entry>& entries) {
+  EntryCanvasShell::Options options;
+  options.showsBrandTitle = true;
+  options.showsNotes = true;
+  entries.append({QStringLiteral("EntryCanvasShell"),
+                  QStringLiteral("brand-title-and-pointer"),
+                  [options] { return new GalleryPointedShell(options); },
+                  {}});
+}
+
+const bool registered = addSection(QStringLiteral("90-app-shell"), &addAppShell);
+const bool canvasRegistered = addSection(QStringLiteral("91-entry-canvas"), &addEntryCanvas);
+
+}  // namespace
+}  // namespace vorn::DesignGallery
