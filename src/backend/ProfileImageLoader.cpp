@@ -25,18 +25,18 @@ QString profileCacheID(const ProfileImageLoader::CacheKey& key) {
   return QString::number(key.maxPixelSize) + QLatin1Char(' ') + key.url.toString(QUrl::FullyEncoded);
 }
 
-bool isWebURL(const QUrl& url) {
+bool isProfileWebURL(const QUrl& url) {
   const QString scheme = url.scheme().toLower();
   return url.isValid() && !url.host().isEmpty() &&
          (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
 }
 
-QByteArray clientUserAgent() {
+QByteArray profileUserAgent() {
   const QString version = QCoreApplication::applicationVersion();
   return ("VornStudio/" + (version.isEmpty() ? QStringLiteral("dev") : version)).toUtf8();
 }
 
-ProfileImageLoadingError loadingError(ProfileImageLoadingError::Kind kind) {
+ProfileImageLoadingError profileLoadingError(ProfileImageLoadingError::Kind kind) {
   ProfileImageLoadingError error;
   error.kind = kind;
   return error;
@@ -112,11 +112,11 @@ std::function<void()> ProfileImageLoader::image(const QUrl& url, int maxPixelSiz
 void ProfileImageLoader::startLoad(const CacheKey& key) {
   const QString id = profileCacheID(key);
   // Only web addresses are fetched: the network manager would read a file: or qrc: address from this machine.
-  if (!isWebURL(key.url) || !m_network) {
+  if (!isProfileWebURL(key.url) || !m_network) {
     QMetaObject::invokeMethod(
         this,
         [this, key] {
-          complete(key, {QImage(), loadingError(ProfileImageLoadingError::Kind::invalidResponse)});
+          complete(key, {QImage(), profileLoadingError(ProfileImageLoadingError::Kind::invalidResponse)});
         },
         Qt::QueuedConnection);
     return;
@@ -125,7 +125,7 @@ void ProfileImageLoader::startLoad(const CacheKey& key) {
   request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::PreferNetwork);
   request.setTransferTimeout(kProfileImageTimeoutMilliseconds);
   request.setRawHeader("Accept", "image/*");
-  request.setRawHeader("User-Agent", clientUserAgent());
+  request.setRawHeader("User-Agent", profileUserAgent());
   QNetworkReply* reply = m_network->get(request);
   m_inFlight[id].reply = reply;
   connect(reply, &QNetworkReply::finished, this, [this, key, reply] { finishDownload(key, reply); });
@@ -137,18 +137,18 @@ void ProfileImageLoader::finishDownload(const CacheKey& key, QNetworkReply* repl
   const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
   if (!status.isValid()) {
     if (reply->error() != QNetworkReply::NoError) {
-      ProfileImageLoadingError error = loadingError(ProfileImageLoadingError::Kind::transport);
+      ProfileImageLoadingError error = profileLoadingError(ProfileImageLoadingError::Kind::transport);
       error.transportCode = int(reply->error());
       error.transportDescription = reply->errorString();
       complete(key, {QImage(), error});
     } else {
-      complete(key, {QImage(), loadingError(ProfileImageLoadingError::Kind::invalidResponse)});
+      complete(key, {QImage(), profileLoadingError(ProfileImageLoadingError::Kind::invalidResponse)});
     }
     return;
   }
   const int code = status.toInt();
   if (code < 200 || code > 299) {
-    ProfileImageLoadingError error = loadingError(ProfileImageLoadingError::Kind::httpStatus);
+    ProfileImageLoadingError error = profileLoadingError(ProfileImageLoadingError::Kind::httpStatus);
     error.httpStatus = code;
     complete(key, {QImage(), error});
     return;
@@ -156,7 +156,7 @@ void ProfileImageLoader::finishDownload(const CacheKey& key, QNetworkReply* repl
   const QVariant type = reply->header(QNetworkRequest::ContentTypeHeader);
   const QString mime = type.toString().section(QLatin1Char(';'), 0, 0).trimmed();
   if (!type.isValid() || !mime.toLower().startsWith(QLatin1String("image/"))) {
-    ProfileImageLoadingError error = loadingError(ProfileImageLoadingError::Kind::unsupportedContentType);
+    ProfileImageLoadingError error = profileLoadingError(ProfileImageLoadingError::Kind::unsupportedContentType);
     if (type.isValid()) error.contentType = mime;
     complete(key, {QImage(), error});
     return;
@@ -167,7 +167,7 @@ void ProfileImageLoader::finishDownload(const CacheKey& key, QNetworkReply* repl
     return decodeThumbnail(bytes, maxPixelSize);
   }).then(this, [this, key](const QImage& image) {
     if (image.isNull()) {
-      complete(key, {QImage(), loadingError(ProfileImageLoadingError::Kind::decodingFailed)});
+      complete(key, {QImage(), profileLoadingError(ProfileImageLoadingError::Kind::decodingFailed)});
     } else {
       complete(key, {image, std::nullopt});
     }

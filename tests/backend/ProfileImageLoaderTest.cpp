@@ -17,7 +17,7 @@ namespace {
 using test::FakeHttpServer;
 using Kind = ProfileImageLoadingError::Kind;
 
-QByteArray pngOf(QSize size) {
+QByteArray profilePngOf(QSize size) {
   QImage image(size, QImage::Format_RGB32);
   image.fill(Qt::darkCyan);
   QByteArray bytes;
@@ -28,7 +28,7 @@ QByteArray pngOf(QSize size) {
 }
 
 template <typename Predicate>
-bool waitUntil(Predicate done) {
+bool waitForProfileImage(Predicate done) {
   const QDeadlineTimer deadline(5000);
   while (!done() && !deadline.hasExpired())
     QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
@@ -57,13 +57,15 @@ class ProfileLogCapture {
 // A loader over a loopback server that serves a 200 × 100 picture at /avatar.png.
 class ProfileImageLoaderTest : public ::testing::Test {
  protected:
-  void SetUp() override { server.route(QStringLiteral("/avatar.png"), {200, "image/png", pngOf({200, 100}), false}); }
+  void SetUp() override {
+    server.route(QStringLiteral("/avatar.png"), {200, "image/png", profilePngOf({200, 100}), false});
+  }
 
   // Asks for a picture and waits for the answer.
   ProfileImageLoader::Result fetch(ProfileImageLoader& loader, const QUrl& url, int maxPixelSize) {
     std::optional<ProfileImageLoader::Result> answer;
     loader.image(url, maxPixelSize, [&answer](const ProfileImageLoader::Result& result) { answer = result; });
-    EXPECT_TRUE(waitUntil([&] { return answer.has_value(); })) << url.toString().toStdString();
+    EXPECT_TRUE(waitForProfileImage([&] { return answer.has_value(); })) << url.toString().toStdString();
     return answer.value_or(ProfileImageLoader::Result{});
   }
 
@@ -106,7 +108,7 @@ TEST_F(ProfileImageLoaderTest, ConcurrentAsksShareOneDownloadAndACancelledOneHea
   loader.image(url, 50, [&](const ProfileImageLoader::Result& result) { answers << result.image.size(); });
   EXPECT_EQ(loader.inFlightCount(), 1);
   cancel();
-  ASSERT_TRUE(waitUntil([&] { return answers.size() == 2; }));
+  ASSERT_TRUE(waitForProfileImage([&] { return answers.size() == 2; }));
   EXPECT_EQ(answers, (QList<QSize>{QSize(50, 25), QSize(50, 25)}));
   EXPECT_EQ(cancelledAnswers, 0);
   EXPECT_EQ(server.requests().size(), 1);
@@ -114,7 +116,7 @@ TEST_F(ProfileImageLoaderTest, ConcurrentAsksShareOneDownloadAndACancelledOneHea
   // A lone caller that gives up still leaves the picture in the cache, and a cancelled cache answer never comes.
   const auto gaveUp = loader.image(url, 20, [&](const ProfileImageLoader::Result&) { ++cancelledAnswers; });
   gaveUp();
-  ASSERT_TRUE(waitUntil([&] { return loader.isCached({url, 20}); }));
+  ASSERT_TRUE(waitForProfileImage([&] { return loader.isCached({url, 20}); }));
   loader.image(url, 20, [&](const ProfileImageLoader::Result&) { ++cancelledAnswers; })();
   QCoreApplication::processEvents();
   EXPECT_EQ(cancelledAnswers, 0);
@@ -122,7 +124,7 @@ TEST_F(ProfileImageLoaderTest, ConcurrentAsksShareOneDownloadAndACancelledOneHea
 
 TEST_F(ProfileImageLoaderTest, FailuresAreReportedByKindAndLogged) {
   server.route(QStringLiteral("/page"), {200, "text/html", "<p>not a picture</p>", false});
-  server.route(QStringLiteral("/untyped"), {200, "", pngOf({4, 4}), false});
+  server.route(QStringLiteral("/untyped"), {200, "", profilePngOf({4, 4}), false});
   server.route(QStringLiteral("/garbage.png"), {200, "IMAGE/PNG", "not really a png", false});
   ProfileLogCapture log;
   ProfileImageLoader loader(&network);
@@ -161,8 +163,8 @@ TEST_F(ProfileImageLoaderTest, FailuresAreReportedByKindAndLogged) {
 
 TEST_F(ProfileImageLoaderTest, TheCacheEvictsTheLeastRecentlyUsedAndSkipsPicturesOverItsBudget) {
   const QUrl url = server.url(QStringLiteral("/avatar.png"));
-  server.route(QStringLiteral("/avatar.png?b"), {200, "image/png", pngOf({200, 100}), false});
-  server.route(QStringLiteral("/avatar.png?c"), {200, "image/png", pngOf({200, 100}), false});
+  server.route(QStringLiteral("/avatar.png?b"), {200, "image/png", profilePngOf({200, 100}), false});
+  server.route(QStringLiteral("/avatar.png?c"), {200, "image/png", profilePngOf({200, 100}), false});
   // Room for two 40 × 20 pictures; 80 × 40 is over the whole budget.
   const qint64 cost = QImage(40, 20, QImage::Format_RGB32).sizeInBytes();
   ProfileImageLoader loader(&network, 2 * cost + cost / 2);

@@ -18,18 +18,18 @@ namespace {
 
 using test::FakeHttpServer;
 
-LegalDocumentDTO documentOf(const QString& kind, const QString& url) {
+LegalDocumentDTO legalDocumentOf(const QString& kind, const QString& url) {
   return {kind, QStringLiteral("3"), QStringLiteral("2026-01-01"), url};
 }
 
 // The error lines of the network category written while it lives.
-class NetworkLogCapture {
+class LegalLogCapture {
  public:
-  NetworkLogCapture() {
+  LegalLogCapture() {
     s_lines.clear();
-    m_previous = qInstallMessageHandler(&NetworkLogCapture::handle);
+    m_previous = qInstallMessageHandler(&LegalLogCapture::handle);
   }
-  ~NetworkLogCapture() { qInstallMessageHandler(m_previous); }
+  ~LegalLogCapture() { qInstallMessageHandler(m_previous); }
   const QStringList& lines() const { return s_lines; }
 
  private:
@@ -43,7 +43,7 @@ class NetworkLogCapture {
 
 // Runs the event loop until `done` holds or about five seconds pass.
 template <typename Predicate>
-bool waitUntil(Predicate done) {
+bool waitForLegalPage(Predicate done) {
   const QDeadlineTimer deadline(5000);
   while (!done() && !deadline.hasExpired())
     QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
@@ -64,7 +64,7 @@ TEST(LegalDocumentPageAddress, ResolvesAgainstTheWebHost) {
   };
   QNetworkAccessManager network;
   for (const auto& c : cases) {
-    const auto page = LegalDocumentPage::create(documentOf("terms", QString::fromUtf8(c.url)), host, &network);
+    const auto page = LegalDocumentPage::create(legalDocumentOf("terms", QString::fromUtf8(c.url)), host, &network);
     EXPECT_EQ(bool(page), *c.expected != 0) << c.url;
     if (page) {
       EXPECT_EQ(page->documentURL(), QUrl(QString::fromUtf8(c.expected))) << c.url;
@@ -75,9 +75,10 @@ TEST(LegalDocumentPageAddress, ResolvesAgainstTheWebHost) {
 
 TEST(LegalDocumentPageAddress, PagesKeepTheLaterDocumentOfAKindAndStartLoading) {
   QNetworkAccessManager network;
-  const auto pages = LegalDocumentPage::pages(
-      {documentOf("terms", "/terms-old"), documentOf("privacy", "http://[::1"), documentOf("terms", "/terms-new")},
-      QUrl(QStringLiteral("http://127.0.0.1:9/")), &network);
+  const auto pages =
+      LegalDocumentPage::pages({legalDocumentOf("terms", "/terms-old"), legalDocumentOf("privacy", "http://[::1"),
+                                legalDocumentOf("terms", "/terms-new")},
+                               QUrl(QStringLiteral("http://127.0.0.1:9/")), &network);
   ASSERT_EQ(pages.size(), 1u);
   const auto& terms = pages.at(QStringLiteral("terms"));
   EXPECT_EQ(terms->document().url, QStringLiteral("/terms-new"));
@@ -137,7 +138,7 @@ class LegalDocumentViewerTest : public ShownWindowFixture {
   }
 
   void present(const QString& url = QStringLiteral("/legal/terms")) {
-    page = LegalDocumentPage::create(documentOf(QStringLiteral("terms"), url), server.url(), &network,
+    page = LegalDocumentPage::create(legalDocumentOf(QStringLiteral("terms"), url), server.url(), &network,
                                      LegalDocumentNavigationDecider([this](const QUrl& link) { opened << link; }));
     ASSERT_TRUE(page);
     page->startLoading();
@@ -169,7 +170,7 @@ TEST_F(LegalDocumentViewerTest, LoadsTheDocumentAndShowsItOnlyWhenReady) {
   EXPECT_EQ(child("legal-document-loading")->accessibleName(), QStringLiteral("Loading Terms of Service"));
   EXPECT_EQ(viewer->webContentOpacity(), 0.0);
   EXPECT_FALSE(viewer->webContent()->isVisible());
-  ASSERT_TRUE(waitUntil([&] { return page->isReady(); }));
+  ASSERT_TRUE(waitForLegalPage([&] { return page->isReady(); }));
   EXPECT_FALSE(page->loadFailed());
   EXPECT_FALSE(page->isLoading());
   EXPECT_EQ(server.requests().first().path, QStringLiteral("/legal/terms"));
@@ -182,7 +183,7 @@ TEST_F(LegalDocumentViewerTest, LoadsTheDocumentAndShowsItOnlyWhenReady) {
 
 TEST_F(LegalDocumentViewerTest, ClickedLinksGoThroughThePolicy) {
   present();
-  ASSERT_TRUE(waitUntil([&] { return page->isReady(); }));
+  ASSERT_TRUE(waitForLegalPage([&] { return page->isReady(); }));
   QTextBrowser* browser = viewer->webContent();
   Q_EMIT browser->anchorClicked(QUrl(QStringLiteral("mailto:legal@vorn.invalid")));
   EXPECT_EQ(opened, QList<QUrl>{QUrl(QStringLiteral("mailto:legal@vorn.invalid"))});
@@ -191,7 +192,7 @@ TEST_F(LegalDocumentViewerTest, ClickedLinksGoThroughThePolicy) {
   // A relative web link opens inside the viewer and leaves the flags alone.
   QSignalSpy ready(page.get(), &LegalDocumentPage::isReadyChanged);
   Q_EMIT browser->anchorClicked(QUrl(QStringLiteral("more.html")));
-  ASSERT_TRUE(waitUntil([&] { return browser->toPlainText().contains(QStringLiteral("More terms")); }));
+  ASSERT_TRUE(waitForLegalPage([&] { return browser->toPlainText().contains(QStringLiteral("More terms")); }));
   EXPECT_EQ(server.requests().last().path, QStringLiteral("/legal/more.html"));
   EXPECT_EQ(ready.count(), 0);
   EXPECT_TRUE(page->isReady());
@@ -199,9 +200,9 @@ TEST_F(LegalDocumentViewerTest, ClickedLinksGoThroughThePolicy) {
 }
 
 TEST_F(LegalDocumentViewerTest, AFailedLoadOffersTryAgainAndLogsOnce) {
-  NetworkLogCapture log;
+  LegalLogCapture log;
   present(QStringLiteral("/legal/missing"));
-  ASSERT_TRUE(waitUntil([&] { return page->loadFailed(); }));
+  ASSERT_TRUE(waitForLegalPage([&] { return page->loadFailed(); }));
   EXPECT_FALSE(page->isReady());
   EXPECT_EQ(log.lines().size(), 1);
   EXPECT_TRUE(log.lines().value(0).contains(QStringLiteral("kind=terms")));
@@ -214,19 +215,19 @@ TEST_F(LegalDocumentViewerTest, AFailedLoadOffersTryAgainAndLogsOnce) {
   click(retry, retry->rect().center());
   EXPECT_FALSE(page->loadFailed());
   EXPECT_TRUE(child("legal-document-loading")->isVisible());
-  ASSERT_TRUE(waitUntil([&] { return page->isReady(); }));
+  ASSERT_TRUE(waitForLegalPage([&] { return page->isReady(); }));
   EXPECT_TRUE(viewer->webContent()->isVisible());
   EXPECT_EQ(log.lines().size(), 1);
 }
 
 TEST_F(LegalDocumentViewerTest, ARetryIgnoresTheAbandonedLoadsLateAnswer) {
-  NetworkLogCapture log;
+  LegalLogCapture log;
   server.route(QStringLiteral("/legal/slow"), {200, "text/html", "<p>Slow</p>", true});
   present(QStringLiteral("/legal/slow"));
-  ASSERT_TRUE(waitUntil([&] { return server.stalledCount() == 1; }));
+  ASSERT_TRUE(waitForLegalPage([&] { return server.stalledCount() == 1; }));
   server.route(QStringLiteral("/legal/slow"), {200, "text/html", "<p>Second</p>", false});
   page->retry();
-  ASSERT_TRUE(waitUntil([&] { return page->isReady(); }));
+  ASSERT_TRUE(waitForLegalPage([&] { return page->isReady(); }));
   // The first request's answer arrives after all: a failure that must change nothing.
   server.answerStalled({500, "text/plain", "late", false});
   QCoreApplication::processEvents();
@@ -237,7 +238,7 @@ TEST_F(LegalDocumentViewerTest, ARetryIgnoresTheAbandonedLoadsLateAnswer) {
 }
 
 TEST_F(LegalDocumentViewerTest, ADocumentOffTheWebFailsWithoutARequest) {
-  NetworkLogCapture log;
+  LegalLogCapture log;
   present(QStringLiteral("file:///etc/passwd"));
   EXPECT_TRUE(page->loadFailed());
   EXPECT_TRUE(server.requests().isEmpty());

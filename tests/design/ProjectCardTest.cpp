@@ -19,8 +19,8 @@
 namespace vorn::VornFoundation::Editor {
 namespace {
 
-ProjectCardCloudContext cloudWith(ProjectSyncBadge badge, bool downloaded = true,
-                                  std::optional<QString> leaseHolder = std::nullopt) {
+ProjectCardCloudContext cardCloudWith(ProjectSyncBadge badge, bool downloaded = true,
+                                      std::optional<QString> leaseHolder = std::nullopt) {
   ProjectCardCloudContext cloud;
   cloud.badge = badge;
   cloud.isDownloaded = downloaded;
@@ -28,7 +28,7 @@ ProjectCardCloudContext cloudWith(ProjectSyncBadge badge, bool downloaded = true
   return cloud;
 }
 
-ProjectCardOptions titled(const QString& title, const QString& date) {
+ProjectCardOptions cardTitled(const QString& title, const QString& date) {
   ProjectCardOptions options;
   options.title = title;
   options.date = date;
@@ -44,25 +44,25 @@ TEST(ProjectCardStatus, ReadsTheBadgeLeaseAndDate) {
     ProjectCardCloudContext cloud;
     const char* expected;
   } cases[] = {
-      {cloudWith(ProjectSyncBadge::syncing(0.456)), "Syncing 46%"},
-      {cloudWith(ProjectSyncBadge::syncing(0.005)), "Syncing 1%"},
-      {cloudWith(ProjectSyncBadge::syncing(0.004)), "Syncing 0%"},
-      {cloudWith(ProjectSyncBadge::downloading(1.0), false, office), "Downloading 100%"},
+      {cardCloudWith(ProjectSyncBadge::syncing(0.456)), "Syncing 46%"},
+      {cardCloudWith(ProjectSyncBadge::syncing(0.005)), "Syncing 1%"},
+      {cardCloudWith(ProjectSyncBadge::syncing(0.004)), "Syncing 0%"},
+      {cardCloudWith(ProjectSyncBadge::downloading(1.0), false, office), "Downloading 100%"},
       // A bad progress report is clamped before it is written.
-      {cloudWith(ProjectSyncBadge::syncing(nan)), "Syncing 0%"},
-      {cloudWith(ProjectSyncBadge::syncing(inf)), "Syncing 100%"},
-      {cloudWith(ProjectSyncBadge::downloading(-inf), false), "Downloading 0%"},
-      {cloudWith(ProjectSyncBadge::downloading(1e300), false), "Downloading 100%"},
-      {cloudWith(ProjectSyncBadge::syncing(-0.3)), "Syncing 0%"},
-      {cloudWith(ProjectSyncBadge::local()), "12 Mar 2026"},
-      {cloudWith(ProjectSyncBadge::local(), true, office), "Open on Office Mac"},
-      {cloudWith(ProjectSyncBadge::synced(), true, office), "Open on Office Mac"},
-      {cloudWith(ProjectSyncBadge::offlinePending()), "12 Mar 2026"},
-      {cloudWith(ProjectSyncBadge::overQuota(), true, office), "Cloud full"},
-      {cloudWith(ProjectSyncBadge::failed(), true, office), "Sync failed"},
-      {cloudWith(ProjectSyncBadge::notDownloaded(), false), "In cloud"},
-      {cloudWith(ProjectSyncBadge::notDownloaded(), false, office), "Open on Office Mac"},
-      {cloudWith(ProjectSyncBadge::downloadFailed(), false, office), "Download failed"},
+      {cardCloudWith(ProjectSyncBadge::syncing(nan)), "Syncing 0%"},
+      {cardCloudWith(ProjectSyncBadge::syncing(inf)), "Syncing 100%"},
+      {cardCloudWith(ProjectSyncBadge::downloading(-inf), false), "Downloading 0%"},
+      {cardCloudWith(ProjectSyncBadge::downloading(1e300), false), "Downloading 100%"},
+      {cardCloudWith(ProjectSyncBadge::syncing(-0.3)), "Syncing 0%"},
+      {cardCloudWith(ProjectSyncBadge::local()), "12 Mar 2026"},
+      {cardCloudWith(ProjectSyncBadge::local(), true, office), "Open on Office Mac"},
+      {cardCloudWith(ProjectSyncBadge::synced(), true, office), "Open on Office Mac"},
+      {cardCloudWith(ProjectSyncBadge::offlinePending()), "12 Mar 2026"},
+      {cardCloudWith(ProjectSyncBadge::overQuota(), true, office), "Cloud full"},
+      {cardCloudWith(ProjectSyncBadge::failed(), true, office), "Sync failed"},
+      {cardCloudWith(ProjectSyncBadge::notDownloaded(), false), "In cloud"},
+      {cardCloudWith(ProjectSyncBadge::notDownloaded(), false, office), "Open on Office Mac"},
+      {cardCloudWith(ProjectSyncBadge::downloadFailed(), false, office), "Download failed"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(ProjectCard::statusText(c.cloud, date), QString::fromUtf8(c.expected)) << c.expected;
@@ -100,19 +100,19 @@ TEST(ProjectCardLayout, TrailingPaddingAndBorderFollowTheState) {
 }
 
 TEST(ProjectCardIdentity, DefaultsComeFromTheTitleSlug) {
-  ProjectCard film(titled(QStringLiteral("My Film"), QStringLiteral("Today")));
+  ProjectCard film(cardTitled(QStringLiteral("My Film"), QStringLiteral("Today")));
   EXPECT_EQ(film.objectName(), QStringLiteral("vorn-foundation-project-card-my-film"));
   EXPECT_EQ(film.accessibleName(), QStringLiteral("Open My Film"));
   EXPECT_EQ(film.accessibilityValue(), QStringLiteral("Today"));
   EXPECT_EQ(film.deleteIdentifier(), QStringLiteral("vorn-foundation-project-card-delete-my-film"));
   EXPECT_EQ(film.height(), ProjectCard::kHeight);
 
-  ProjectCard untitled(titled(QString(), QString()));
+  ProjectCard untitled(cardTitled(QString(), QString()));
   EXPECT_EQ(untitled.objectName(), QStringLiteral("vorn-foundation-project-card-control"));
   EXPECT_EQ(untitled.deleteIdentifier(), QStringLiteral("vorn-foundation-project-card-delete-control"));
   EXPECT_EQ(untitled.accessibleName(), QStringLiteral("Open "));
 
-  ProjectCardOptions given = titled(QStringLiteral("My Film"), QStringLiteral("Today"));
+  ProjectCardOptions given = cardTitled(QStringLiteral("My Film"), QStringLiteral("Today"));
   given.accessibilityIdentifier = QStringLiteral("project-7");
   given.accessibilityLabel = QStringLiteral("Film seven");
   given.accessibilityValue = QStringLiteral("Edited today");
@@ -143,7 +143,7 @@ class ProjectCardTest : public OverlayWindowFixture {
     cloud.onCancelDownload = [this] { calls << QStringLiteral("cancel-download"); };
     cloud.onDeleteFromCloud = [this] { calls << QStringLiteral("delete-from-cloud"); };
     cloud.onMoveToCloud = [this] { calls << QStringLiteral("move-to-cloud"); };
-    ProjectCardOptions options = titled(QStringLiteral("My Film"), QStringLiteral("Today"));
+    ProjectCardOptions options = cardTitled(QStringLiteral("My Film"), QStringLiteral("Today"));
     options.width = 300;
     options.isKeyboardFocused = focused;
     options.isOpening = opening;
@@ -193,15 +193,15 @@ TEST_F(ProjectCardTest, BarButtonsFollowTheCloudStateAndRunTheirCallbacks) {
     const char* firstCall;
   } cases[] = {
       {"downloaded",
-       cloudWith(ProjectSyncBadge::local()),
+       cardCloudWith(ProjectSyncBadge::local()),
        {"rename-my-film", "reveal-my-film", "more-my-film"},
        "edit"},
       {"in cloud",
-       cloudWith(ProjectSyncBadge::notDownloaded(), false),
+       cardCloudWith(ProjectSyncBadge::notDownloaded(), false),
        {"vorn-foundation-glyph-download", "more-my-film"},
        "download"},
       {"downloading",
-       cloudWith(ProjectSyncBadge::downloading(0.3), false),
+       cardCloudWith(ProjectSyncBadge::downloading(0.3), false),
        {"vorn-foundation-glyph-stop-downloading", "more-my-film"},
        "cancel-download"},
   };
@@ -228,7 +228,7 @@ TEST_F(ProjectCardTest, BarButtonsFollowTheCloudStateAndRunTheirCallbacks) {
 }
 
 TEST_F(ProjectCardTest, KeyboardFocusShowsTheBarAndAClickOpens) {
-  makeCard(cloudWith(ProjectSyncBadge::syncing(0.456)), true);
+  makeCard(cardCloudWith(ProjectSyncBadge::syncing(0.456)), true);
   EXPECT_FALSE(card->isHovered());
   EXPECT_EQ(card->barButtons().size(), 3);
   ASSERT_TRUE(card->activityRing());
@@ -239,7 +239,7 @@ TEST_F(ProjectCardTest, KeyboardFocusShowsTheBarAndAClickOpens) {
 }
 
 TEST_F(ProjectCardTest, AnOpeningCardShowsNoBarAndIgnoresClicks) {
-  makeCard(cloudWith(ProjectSyncBadge::local()), true, true);
+  makeCard(cardCloudWith(ProjectSyncBadge::local()), true, true);
   hover();
   EXPECT_FALSE(card->isBarShown());
   EXPECT_TRUE(card->barButtons().isEmpty());
@@ -249,7 +249,7 @@ TEST_F(ProjectCardTest, AnOpeningCardShowsNoBarAndIgnoresClicks) {
 }
 
 TEST_F(ProjectCardTest, TheMenuOffersCloudRowsAndDeleteAndClosesBeforeActing) {
-  makeCard(cloudWith(ProjectSyncBadge::local()));
+  makeCard(cardCloudWith(ProjectSyncBadge::local()));
   hover();
   clickAt(card->moreButton(), card->moreButton()->rect().center());
   ASSERT_TRUE(card->isMoreActionsPresented());
@@ -272,7 +272,7 @@ TEST_F(ProjectCardTest, TheMenuOffersCloudRowsAndDeleteAndClosesBeforeActing) {
 }
 
 TEST_F(ProjectCardTest, ACloudOnlyProjectsMenuHasNoDeleteRow) {
-  makeCard(cloudWith(ProjectSyncBadge::notDownloaded(), false), true);
+  makeCard(cardCloudWith(ProjectSyncBadge::notDownloaded(), false), true);
   clickAt(card->moreButton(), card->moreButton()->rect().center());
   ASSERT_TRUE(menu());
   EXPECT_TRUE(menu()->findChild<QWidget*>(QStringLiteral("vorn-foundation-project-card-download-my-film")));

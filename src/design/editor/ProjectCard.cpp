@@ -28,14 +28,14 @@
 namespace vorn::VornFoundation::Editor {
 namespace {
 
-constexpr int kStripLeading = 12;
-constexpr int kStripTop = 8;
-constexpr int kStripBottom = 32;
-constexpr int kBadgeSide = 14;
-constexpr int kBarPadding = 8;
-constexpr int kBarSpacing = 4;
+constexpr int kCardStripLeading = 12;
+constexpr int kCardStripTop = 8;
+constexpr int kCardStripBottom = 32;
+constexpr int kCardBadgeSide = 14;
+constexpr int kCardBarPadding = 8;
+constexpr int kCardBarSpacing = 4;
 
-QPainterPath cardShape(const QRectF& rect) {
+QPainterPath projectCardShape(const QRectF& rect) {
   QPainterPath path;
   path.addRoundedRect(rect, ProjectCard::kCornerRadius, ProjectCard::kCornerRadius);
   return path;
@@ -97,7 +97,7 @@ ProjectCard::ProjectCard(ProjectCardOptions options, QWidget* parent)
   m_bar->setObjectName(QStringLiteral("vorn-foundation-project-card-bar"));
   m_barLayout = new QHBoxLayout(m_bar);
   m_barLayout->setContentsMargins(0, 0, 0, 0);
-  m_barLayout->setSpacing(kBarSpacing);
+  m_barLayout->setSpacing(kCardBarSpacing);
   QPointer<ProjectCard> self(this);
   auto* moreChrome =
       new BarButtonChrome(barButtonOptions(QStringLiteral("ellipsis"), QStringLiteral("More Actions"), std::nullopt,
@@ -231,10 +231,10 @@ void ProjectCard::applyOptions() {
 
   if (m_options.cloud.badge.isTransfer()) {
     if (!m_ring) {
-      m_ring = new Surface::ActivityRing({0, false, kBadgeSide, 1.5, false}, this);
+      m_ring = new Surface::ActivityRing({0, false, kCardBadgeSide, 1.5, false}, this);
       m_ring->setAttribute(Qt::WA_TransparentForMouseEvents);
     }
-    m_ring->setOptions({m_options.cloud.badge.progress(), false, kBadgeSide, 1.5, false});
+    m_ring->setOptions({m_options.cloud.badge.progress(), false, kCardBadgeSide, 1.5, false});
     m_ring->show();
   } else if (m_ring) {
     delete std::exchange(m_ring, nullptr);
@@ -348,21 +348,21 @@ QWidget* ProjectCard::buildMenu() {
 int ProjectCard::infoStripHeight() const {
   const QFontMetricsF title(VornTypography::body.font());
   const QFontMetricsF status(VornTypography::caption.font());
-  return kStripTop + static_cast<int>(std::ceil(title.height())) + 2 +
-         std::max(kBadgeSide, static_cast<int>(std::ceil(status.height()))) + kStripBottom;
+  return kCardStripTop + static_cast<int>(std::ceil(title.height())) + 2 +
+         std::max(kCardBadgeSide, static_cast<int>(std::ceil(status.height()))) + kCardStripBottom;
 }
 
 void ProjectCard::layoutChildren() {
   const QSize barSize = m_bar->sizeHint();
-  m_bar->setGeometry(width() - kBarPadding - barSize.width(), height() - kBarPadding - barSize.height(),
+  m_bar->setGeometry(width() - kCardBarPadding - barSize.width(), height() - kCardBarPadding - barSize.height(),
                      barSize.width(), barSize.height());
   if (m_ring) {
     const int stripTop = height() - infoStripHeight();
     const int titleHeight = static_cast<int>(std::ceil(QFontMetricsF(VornTypography::body.font()).height()));
-    const int rowTop = stripTop + kStripTop + titleHeight + 2;
+    const int rowTop = stripTop + kCardStripTop + titleHeight + 2;
     const int rowHeight =
-        std::max(kBadgeSide, static_cast<int>(std::ceil(QFontMetricsF(VornTypography::caption.font()).height())));
-    m_ring->setGeometry(kStripLeading, rowTop + (rowHeight - kBadgeSide) / 2, kBadgeSide, kBadgeSide);
+        std::max(kCardBadgeSide, static_cast<int>(std::ceil(QFontMetricsF(VornTypography::caption.font()).height())));
+    m_ring->setGeometry(kCardStripLeading, rowTop + (rowHeight - kCardBadgeSide) / 2, kCardBadgeSide, kCardBadgeSide);
   }
 }
 
@@ -379,7 +379,7 @@ void ProjectCard::resizeEvent(QResizeEvent* event) {
   layoutChildren();
 }
 
-bool ProjectCard::hitButton(const QPoint& pos) const { return cardShape(QRectF(rect())).contains(QPointF(pos)); }
+bool ProjectCard::hitButton(const QPoint& pos) const { return projectCardShape(QRectF(rect())).contains(QPointF(pos)); }
 
 void ProjectCard::enterEvent(QEnterEvent* event) {
   QAbstractButton::enterEvent(event);
@@ -415,7 +415,7 @@ void ProjectCard::paintEvent(QPaintEvent*) {
 
 void ProjectCard::paintFace(QPainter& painter, const QRectF& face) const {
   painter.save();
-  painter.setClipPath(cardShape(face));
+  painter.setClipPath(projectCardShape(face));
 
   // The picture: the thumbnail scaled to fill and cropped evenly, or the tone's placeholder.
   if (!m_options.thumbnail.isNull()) {
@@ -458,8 +458,8 @@ void ProjectCard::paintFace(QPainter& painter, const QRectF& face) const {
   const QFont titleFont = VornTypography::body.font();
   const QFontMetricsF titleMetrics(titleFont);
   double accessoryWidth = 0;
-  const double rowsTop = strip.top() + kStripTop;
-  const double rowsHeight = stripHeight - kStripTop - kStripBottom;
+  const double rowsTop = strip.top() + kCardStripTop;
+  const double rowsHeight = stripHeight - kCardStripTop - kCardStripBottom;
   const double right = strip.right() - trailing;
   if (m_options.isOpening) {
     accessoryWidth = statusMetrics.horizontalAdvance(opening);
@@ -471,7 +471,7 @@ void ProjectCard::paintFace(QPainter& painter, const QRectF& face) const {
     accessoryWidth = chevron.sizeHint().width();
     chevron.paint(painter, QPointF(right - accessoryWidth / 2, rowsTop + rowsHeight / 2));
   }
-  const double textLeft = strip.left() + kStripLeading;
+  const double textLeft = strip.left() + kCardStripLeading;
   const double columnRight = right - (accessoryWidth > 0 ? accessoryWidth + 8 : 0);
   const double titleHeight = std::ceil(titleMetrics.height());
   painter.setFont(titleFont);
@@ -480,12 +480,12 @@ void ProjectCard::paintFace(QPainter& painter, const QRectF& face) const {
                    Qt::AlignLeft | Qt::AlignVCenter,
                    titleMetrics.elidedText(m_options.title, Qt::ElideRight, std::max(0.0, columnRight - textLeft)));
   const double statusTop = rowsTop + titleHeight + 2;
-  const double statusHeight = std::max<double>(kBadgeSide, std::ceil(statusMetrics.height()));
+  const double statusHeight = std::max<double>(kCardBadgeSide, std::ceil(statusMetrics.height()));
   if (const auto glyph = m_options.cloud.badge.glyph()) {
     VornIcon(glyph->symbol, glyph->pointSize, glyph->color)
-        .paint(painter, QPointF(textLeft + kBadgeSide / 2.0, statusTop + statusHeight / 2));
+        .paint(painter, QPointF(textLeft + kCardBadgeSide / 2.0, statusTop + statusHeight / 2));
   }
-  const double statusLeft = textLeft + kBadgeSide + 8;
+  const double statusLeft = textLeft + kCardBadgeSide + 8;
   const double statusWidth = std::max(0.0, columnRight - statusLeft);
   painter.setFont(statusFont);
   painter.setPen(statusColor(m_options.cloud.badge));

@@ -12,12 +12,12 @@
 namespace vorn::VornFoundation {
 namespace {
 
-bool isWebScheme(const QUrl& url) {
+bool isLegalWebScheme(const QUrl& url) {
   const QString scheme = url.scheme().toLower();
   return scheme == QLatin1String("http") || scheme == QLatin1String("https");
 }
 
-QNetworkRequest pageRequest(const QUrl& url) {
+QNetworkRequest legalPageRequest(const QUrl& url) {
   QNetworkRequest request(url);
   request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
   request.setRawHeader("Accept", "text/html");
@@ -25,7 +25,7 @@ QNetworkRequest pageRequest(const QUrl& url) {
 }
 
 // The reply's body as text, in the charset its Content-Type names (UTF-8 when it names none or an unknown one).
-QString decodeBody(QNetworkReply* reply) {
+QString decodeLegalBody(QNetworkReply* reply) {
   const QByteArray body = reply->readAll();
   const QString type = reply->header(QNetworkRequest::ContentTypeHeader).toString();
   const int at = type.indexOf(QLatin1String("charset="), 0, Qt::CaseInsensitive);
@@ -38,7 +38,7 @@ QString decodeBody(QNetworkReply* reply) {
 }
 
 // A reply whose redirects led off the web (to a file: address, say) is not shown.
-bool endedOnTheWeb(QNetworkReply* reply) { return isWebScheme(reply->url()); }
+bool legalReplyEndedOnTheWeb(QNetworkReply* reply) { return isLegalWebScheme(reply->url()); }
 
 }  // namespace
 
@@ -55,7 +55,7 @@ bool LegalDocumentNavigationDecider::mayOpenExternally(const QUrl& url) {
 LegalDocumentNavigationDecider::Policy LegalDocumentNavigationDecider::decide(const QUrl& url,
                                                                               bool isLinkActivation) const {
   if (url.isEmpty()) return Policy::cancel;
-  if (isWebScheme(url)) return Policy::allow;
+  if (isLegalWebScheme(url)) return Policy::allow;
   if (isLinkActivation && mayOpenExternally(url)) m_openExternal(url);
   return Policy::cancel;
 }
@@ -130,7 +130,7 @@ void LegalDocumentPage::startLoading() {
     return;
   }
   if (!m_network) return;
-  QNetworkReply* reply = m_network->get(pageRequest(m_documentURL));
+  QNetworkReply* reply = m_network->get(legalPageRequest(m_documentURL));
   m_reply = reply;
   connect(reply, &QNetworkReply::finished, this, [this, reply, loadID] { finishLoad(reply, loadID); });
 }
@@ -142,8 +142,8 @@ void LegalDocumentPage::finishLoad(QNetworkReply* reply, quint64 loadID) {
   if (!active) return;
   const QNetworkReply::NetworkError error = reply->error();
   if (error == QNetworkReply::OperationCanceledError) return;
-  if (error == QNetworkReply::NoError && endedOnTheWeb(reply)) {
-    m_html = decodeBody(reply);
+  if (error == QNetworkReply::NoError && legalReplyEndedOnTheWeb(reply)) {
+    m_html = decodeLegalBody(reply);
     m_contentURL = reply->url();
     Q_EMIT contentChanged();
     setReady(true);
@@ -175,7 +175,7 @@ void LegalDocumentPage::followLink(const QUrl& link) {
   const QUrl target = m_contentURL.isValid() ? m_contentURL.resolved(link) : m_documentURL.resolved(link);
   if (m_decider.decide(target, true) != LegalDocumentNavigationDecider::Policy::allow || !m_network) return;
   if (m_navigation) m_navigation->abort();
-  QNetworkReply* reply = m_network->get(pageRequest(target));
+  QNetworkReply* reply = m_network->get(legalPageRequest(target));
   m_navigation = reply;
   connect(reply, &QNetworkReply::finished, this, [this, reply] { finishNavigation(reply); });
 }
@@ -185,12 +185,12 @@ void LegalDocumentPage::finishNavigation(QNetworkReply* reply) {
   if (reply != m_navigation) return;
   m_navigation = nullptr;
   // A link that fails to load leaves the document where it was; the flags describe the document's own load.
-  if (reply->error() != QNetworkReply::NoError || !endedOnTheWeb(reply)) {
+  if (reply->error() != QNetworkReply::NoError || !legalReplyEndedOnTheWeb(reply)) {
     logNonFatal(logNetwork(), QStringLiteral("Could not follow a link in legal document kind=") + m_document.kind,
                 reply->errorString());
     return;
   }
-  m_html = decodeBody(reply);
+  m_html = decodeLegalBody(reply);
   m_contentURL = reply->url();
   Q_EMIT contentChanged();
 }

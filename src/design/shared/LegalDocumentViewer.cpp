@@ -25,8 +25,8 @@
 namespace vorn::VornFoundation {
 namespace {
 
-constexpr int kPanelInset = 24;  // each side; the panel is 48 smaller than the space it is given
-constexpr double kPanelRadius = 12;
+constexpr int kLegalPanelInset = 24;  // each side; the panel is 48 smaller than the space it is given
+constexpr double kLegalPanelRadius = 12;
 
 QLabel* legalText(const QString& text, const VornTypography::Role& role, const QColor& color, QWidget* parent) {
   auto* label = new QLabel(text, parent);
@@ -105,8 +105,8 @@ class LegalContentArea final : public QWidget {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath path;
-    path.addRoundedRect(QRectF(rect()), kPanelRadius, kPanelRadius);
-    path.addRect(QRectF(0, 0, width(), std::min<double>(height(), kPanelRadius)));
+    path.addRoundedRect(QRectF(rect()), kLegalPanelRadius, kLegalPanelRadius);
+    path.addRect(QRectF(0, 0, width(), std::min<double>(height(), kLegalPanelRadius)));
     path.setFillRule(Qt::WindingFill);
     painter.fillPath(path.simplified(), Palette::background());
   }
@@ -137,21 +137,22 @@ class LegalPanelFrame final : public QWidget {
   QSize sizeHint() const override {
     const QSizeF available = parentWidget() ? QSizeF(parentWidget()->size()) : QSizeF(1000, 900);
     const QSizeF panel = LegalDocumentViewer::panelSize(available);
-    return QSize(static_cast<int>(panel.width()) + 2 * kPanelInset, static_cast<int>(panel.height()) + 2 * kPanelInset);
+    return QSize(static_cast<int>(panel.width()) + 2 * kLegalPanelInset,
+                 static_cast<int>(panel.height()) + 2 * kLegalPanelInset);
   }
 
  protected:
   void resizeEvent(QResizeEvent*) override {
-    m_panel->setGeometry(rect().adjusted(kPanelInset, kPanelInset, -kPanelInset, -kPanelInset));
+    m_panel->setGeometry(rect().adjusted(kLegalPanelInset, kLegalPanelInset, -kLegalPanelInset, -kLegalPanelInset));
   }
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF panel(m_panel->geometry());
-    SoftShadow::paint(painter, panel, kPanelRadius, QColor::fromRgbF(0, 0, 0, 0.48f), 32, QPointF(0, 14));
+    SoftShadow::paint(painter, panel, kLegalPanelRadius, QColor::fromRgbF(0, 0, 0, 0.48f), 32, QPointF(0, 14));
     painter.setPen(Qt::NoPen);
     painter.setBrush(Palette::surface());
-    painter.drawRoundedRect(panel, kPanelRadius, kPanelRadius);
+    painter.drawRoundedRect(panel, kLegalPanelRadius, kLegalPanelRadius);
   }
 
  private:
@@ -169,8 +170,8 @@ class LegalPanelOutline final : public QWidget {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(QPen(Palette::withOpacity(Palette::border(), 0.46), 0.5));
     painter.setBrush(Qt::NoBrush);
-    painter.drawRoundedRect(QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25), kPanelRadius - 0.25,
-                            kPanelRadius - 0.25);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25), kLegalPanelRadius - 0.25,
+                            kLegalPanelRadius - 0.25);
   }
 };
 
