@@ -238,6 +238,26 @@ TEST_F(ProjectCardTest, KeyboardFocusShowsTheBarAndAClickOpens) {
   EXPECT_EQ(calls, QStringList{QStringLiteral("open")});
 }
 
+TEST_F(ProjectCardTest, AProgressTickKeepsTheBarButtonsUnderThePointer) {
+  makeCard(cardCloudWith(ProjectSyncBadge::downloading(0.2), false), true);
+  GlyphButton* stop = card->barButtons().first();
+  const QPoint centre = stop->mapTo(&window, stop->rect().center());
+  QTest::mousePress(window.windowHandle(), Qt::LeftButton, {}, centre);
+  ProjectCardOptions ticked = card->options();
+  ticked.cloud = cardCloudWith(ProjectSyncBadge::downloading(0.3), false);
+  ticked.cloud.onCancelDownload = [this] { calls << QStringLiteral("cancel-download"); };
+  card->setOptions(ticked);
+  EXPECT_EQ(card->barButtons().first(), stop);
+  EXPECT_EQ(ProjectCard::statusText(card->options().cloud, QString()), QStringLiteral("Downloading 30%"));
+  QTest::mouseRelease(window.windowHandle(), Qt::LeftButton, {}, centre);
+  EXPECT_EQ(calls, QStringList{QStringLiteral("cancel-download")});
+  // When the download ends the bar changes its buttons.
+  ticked.cloud = cardCloudWith(ProjectSyncBadge::synced(), true);
+  card->setOptions(ticked);
+  EXPECT_EQ(barIdentifiers(), (QStringList{QStringLiteral("rename-my-film"), QStringLiteral("reveal-my-film"),
+                                           QStringLiteral("more-my-film")}));
+}
+
 TEST_F(ProjectCardTest, AnOpeningCardShowsNoBarAndIgnoresClicks) {
   makeCard(cardCloudWith(ProjectSyncBadge::local()), true, true);
   hover();

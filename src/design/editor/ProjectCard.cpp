@@ -250,8 +250,6 @@ void ProjectCard::applyOptions() {
 }
 
 void ProjectCard::rebuildBarButtons() {
-  qDeleteAll(m_barButtonChromes);
-  m_barButtonChromes.clear();
   const ProjectCardCloudContext& cloud = m_options.cloud;
   QList<GlyphButtonOptions> buttons;
   QPointer<ProjectCard> self(this);
@@ -280,6 +278,21 @@ void ProjectCard::rebuildBarButtons() {
                                     cloud.downloadAccessibilityIdentifier,
                                     callCloud(&ProjectCardCloudContext::onDownload)));
   }
+  // A list that refreshes a card (a transfer's progress ticks) must not swap the buttons under the pointer: the
+  // same buttons are kept and only their options renewed, and a press on one still ends on it.
+  bool same = buttons.size() == m_barButtonChromes.size();
+  for (int i = 0; same && i < buttons.size(); ++i) {
+    const GlyphButtonOptions& shown = static_cast<BarButtonChrome*>(m_barButtonChromes.at(i))->button()->options();
+    same = shown.systemImage == buttons.at(i).systemImage &&
+           shown.accessibilityIdentifier == buttons.at(i).accessibilityIdentifier;
+  }
+  if (same) {
+    for (int i = 0; i < buttons.size(); ++i)
+      static_cast<BarButtonChrome*>(m_barButtonChromes.at(i))->button()->setOptions(buttons.at(i));
+    return;
+  }
+  qDeleteAll(m_barButtonChromes);
+  m_barButtonChromes.clear();
   for (int i = 0; i < buttons.size(); ++i) {
     auto* chrome = new BarButtonChrome(buttons.at(i), m_bar);
     m_barLayout->insertWidget(i, chrome);
