@@ -31,6 +31,7 @@ const QStringList& VornIcon::designSymbolNames() {
       QStringLiteral("trash"),
       QStringLiteral("magnifyingglass"),
       QStringLiteral("folder"),
+      QStringLiteral("pencil"),
       QStringLiteral("doc.text"),
       QStringLiteral("doc.on.doc"),
       QStringLiteral("envelope"),

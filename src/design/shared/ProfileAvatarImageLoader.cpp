@@ -1,0 +1,19 @@
+#include "design/shared/ProfileAvatarImageLoader.h"
+
+#include "backend/ProfileImageLoader.h"
+
+namespace vorn::VornFoundation {
+
+ProfileAvatarImageLoader& ProfileAvatarImageLoader::shared() {
+  static ProfileAvatarImageLoader loader(ProfileImageLoader::shared());
+  return loader;
+}
+
+std::function<void()> ProfileAvatarImageLoader::load(const QUrl& url, int maxPixelSize,
+                                                     std::function<void(const QImage&)> done) {
+  return m_loader.image(url, maxPixelSize, [done = std::move(done)](const ProfileImageLoader::Result& result) {
+    if (done) done(result.image);
+  });
+}
+
+}  // namespace vorn::VornFoundation

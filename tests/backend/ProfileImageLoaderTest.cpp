@@ -1,0 +1,189 @@
+#include "backend/ProfileImageLoader.h"
+#include "support/FakeHttpServer.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QImage>
+#include <QNetworkAccessManager>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace vorn {
+namespace {
+
+using test::FakeHttpServer;
+using Kind = ProfileImageLoadingError::Kind;
+
+QByteArray profilePngOf(QSize size) {
+  QImage image(size, QImage::Format_RGB32);
+  image.fill(Qt::darkCyan);
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  return bytes;
+}
+
+template <typename Predicate>
+bool waitForProfileImage(Predicate done) {
+  const QDeadlineTimer deadline(5000);
+  while (!done() && !deadline.hasExpired())
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+  return done();
+}
+
+// The error lines of the network category written while it lives.
+class ProfileLogCapture {
+ public:
+  ProfileLogCapture() {
+    s_lines.clear();
+    m_previous = qInstallMessageHandler(&ProfileLogCapture::handle);
+  }
+  ~ProfileLogCapture() { qInstallMessageHandler(m_previous); }
+  const QStringList& lines() const { return s_lines; }
+
+ private:
+  static void handle(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type == QtCriticalMsg && context.category && QString::fromLatin1(context.category).endsWith(".network"))
+      s_lines.append(message);
+  }
+  static inline QStringList s_lines;
+  QtMessageHandler m_previous = nullptr;
+};
+
+// A loader over a loopback server that serves a 200 × 100 picture at /avatar.png.
+class ProfileImageLoaderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    server.route(QStringLiteral("/avatar.png"), {200, "image/png", profilePngOf({200, 100}), false});
+  }
+
+  // Asks for a picture and waits for the answer.
+  ProfileImageLoader::Result fetch(ProfileImageLoader& loader, const QUrl& url, int maxPixelSize) {
+    std::optional<ProfileImageLoader::Result> answer;
+    loader.image(url, maxPixelSize, [&answer](const ProfileImageLoader::Result& result) { answer = result; });
+    EXPECT_TRUE(waitForProfileImage([&] { return answer.has_value(); })) << url.toString().toStdString();
+    return answer.value_or(ProfileImageLoader::Result{});
+  }
+
+  FakeHttpServer server;
+  QNetworkAccessManager network;
+};
+
+TEST_F(ProfileImageLoaderTest, DecodesAtTheAskedSizeAndAnswersTheNextAskFromTheCache) {
+  ProfileImageLoader loader(&network);
+  const QUrl url = server.url(QStringLiteral("/avatar.png"));
+  const ProfileImageLoader::Result first = fetch(loader, url, 64);
+  ASSERT_FALSE(first.error);
+  EXPECT_EQ(first.image.size(), QSize(64, 32));
+  ASSERT_EQ(server.requests().size(), 1);
+  const FakeHttpServer::Request& request = server.requests().first();
+  EXPECT_EQ(request.method, QByteArray("GET"));
+  EXPECT_EQ(request.headers.value("accept"), QByteArray("image/*"));
+  EXPECT_FALSE(request.headers.contains("authorization"));
+  EXPECT_FALSE(request.headers.value("user-agent").isEmpty());
+  EXPECT_TRUE(loader.isCached({url, 64}));
+  EXPECT_EQ(loader.cacheCostBytes(), first.image.sizeInBytes());
+
+  EXPECT_EQ(fetch(loader, url, 64).image, first.image);
+  EXPECT_EQ(server.requests().size(), 1);
+  // Another size is another entry and another download; a size below 1 counts as 1.
+  EXPECT_EQ(fetch(loader, url, 128).image.size(), QSize(128, 64));
+  EXPECT_EQ(fetch(loader, url, 0).image.size(), QSize(1, 1));
+  EXPECT_TRUE(loader.isCached({url, 1}));
+  EXPECT_EQ(server.requests().size(), 3);
+  EXPECT_EQ(loader.cachedCount(), 3);
+}
+
+TEST_F(ProfileImageLoaderTest, ConcurrentAsksShareOneDownloadAndACancelledOneHearsNothing) {
+  ProfileImageLoader loader(&network);
+  const QUrl url = server.url(QStringLiteral("/avatar.png"));
+  QList<QSize> answers;
+  int cancelledAnswers = 0;
+  loader.image(url, 50, [&](const ProfileImageLoader::Result& result) { answers << result.image.size(); });
+  const auto cancel = loader.image(url, 50, [&](const ProfileImageLoader::Result&) { ++cancelledAnswers; });
+  loader.image(url, 50, [&](const ProfileImageLoader::Result& result) { answers << result.image.size(); });
+  EXPECT_EQ(loader.inFlightCount(), 1);
+  cancel();
+  ASSERT_TRUE(waitForProfileImage([&] { return answers.size() == 2; }));
+  EXPECT_EQ(answers, (QList<QSize>{QSize(50, 25), QSize(50, 25)}));
+  EXPECT_EQ(cancelledAnswers, 0);
+  EXPECT_EQ(server.requests().size(), 1);
+
+  // A lone caller that gives up still leaves the picture in the cache, and a cancelled cache answer never comes.
+  const auto gaveUp = loader.image(url, 20, [&](const ProfileImageLoader::Result&) { ++cancelledAnswers; });
+  gaveUp();
+  ASSERT_TRUE(waitForProfileImage([&] { return loader.isCached({url, 20}); }));
+  loader.image(url, 20, [&](const ProfileImageLoader::Result&) { ++cancelledAnswers; })();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(cancelledAnswers, 0);
+}
+
+TEST_F(ProfileImageLoaderTest, FailuresAreReportedByKindAndLogged) {
+  server.route(QStringLiteral("/page"), {200, "text/html", "<p>not a picture</p>", false});
+  server.route(QStringLiteral("/untyped"), {200, "", profilePngOf({4, 4}), false});
+  server.route(QStringLiteral("/garbage.png"), {200, "IMAGE/PNG", "not really a png", false});
+  ProfileLogCapture log;
+  ProfileImageLoader loader(&network);
+  const struct {
+    QUrl url;
+    Kind kind;
+    int status;
+    std::optional<QString> contentType;
+    const char* category;
+  } cases[] = {
+      {server.url(QStringLiteral("/missing.png")), Kind::httpStatus, 404, std::nullopt, "category=http-404"},
+      {server.url(QStringLiteral("/page")), Kind::unsupportedContentType, 0, QStringLiteral("text/html"),
+       "category=unsupported-content-type"},
+      {server.url(QStringLiteral("/untyped")), Kind::unsupportedContentType, 0, std::nullopt,
+       "category=unsupported-content-type"},
+      {server.url(QStringLiteral("/garbage.png")), Kind::decodingFailed, 0, std::nullopt, "category=decoding-failed"},
+      // Not on the web: refused before anything on this machine is read.
+      {QUrl(QStringLiteral("file:///etc/hostname")), Kind::invalidResponse, 0, std::nullopt,
+       "host=unknown category=invalid-response"},
+  };
+  for (const auto& c : cases) {
+    const ProfileImageLoader::Result result = fetch(loader, c.url, 32);
+    EXPECT_TRUE(result.image.isNull()) << c.category;
+    ASSERT_TRUE(result.error) << c.category;
+    EXPECT_EQ(result.error->kind, c.kind) << c.category;
+    EXPECT_EQ(result.error->httpStatus, c.status) << c.category;
+    EXPECT_EQ(result.error->contentType, c.contentType) << c.category;
+    ASSERT_FALSE(log.lines().isEmpty()) << c.category;
+    EXPECT_TRUE(log.lines().last().contains(QString::fromUtf8(c.category))) << log.lines().last().toStdString();
+  }
+  EXPECT_EQ(log.lines().size(), 5);
+  EXPECT_EQ(server.requests().size(), 4);
+  EXPECT_EQ(loader.cachedCount(), 0);
+  EXPECT_EQ(loader.inFlightCount(), 0);
+}
+
+TEST_F(ProfileImageLoaderTest, TheCacheEvictsTheLeastRecentlyUsedAndSkipsPicturesOverItsBudget) {
+  const QUrl url = server.url(QStringLiteral("/avatar.png"));
+  server.route(QStringLiteral("/avatar.png?b"), {200, "image/png", profilePngOf({200, 100}), false});
+  server.route(QStringLiteral("/avatar.png?c"), {200, "image/png", profilePngOf({200, 100}), false});
+  // Room for two 40 × 20 pictures; 80 × 40 is over the whole budget.
+  const qint64 cost = QImage(40, 20, QImage::Format_RGB32).sizeInBytes();
+  ProfileImageLoader loader(&network, 2 * cost + cost / 2);
+  ASSERT_EQ(fetch(loader, url, 40).image.sizeInBytes(), cost);  // the same size decoded as 40 × 20
+  fetch(loader, server.url(QStringLiteral("/avatar.png?b")), 40);
+  fetch(loader, url, 40);  // A is used again; B is now the oldest
+  EXPECT_EQ(server.requests().size(), 2);
+  fetch(loader, server.url(QStringLiteral("/avatar.png?c")), 40);
+  EXPECT_TRUE(loader.isCached({url, 40}));
+  EXPECT_FALSE(loader.isCached({server.url(QStringLiteral("/avatar.png?b")), 40}));
+  EXPECT_TRUE(loader.isCached({server.url(QStringLiteral("/avatar.png?c")), 40}));
+  EXPECT_EQ(loader.cacheCostBytes(), 2 * cost);
+
+  EXPECT_EQ(fetch(loader, url, 80).image.size(), QSize(80, 40));
+  EXPECT_FALSE(loader.isCached({url, 80}));
+  const int before = server.requests().size();
+  fetch(loader, url, 80);
+  EXPECT_EQ(server.requests().size(), before + 1);
+}
+
+}  // namespace
+}  // namespace vorn
