@@ -180,6 +180,8 @@ AgentConnectSection::AgentConnectSection(QWidget* parent) : QWidget(parent) {
                                    QStringLiteral("Connect Agent"));
   connect(m_addButton, &QAbstractButton::clicked, this, [this] { setPickerPresented(!m_isPickerPresented); });
   layout->addWidget(m_addButton, 0, Qt::AlignLeft);
+  // Extra height stays below the section instead of spreading its lines apart.
+  layout->addStretch(1);
   m_picker = Popup::attach(m_addButton,
                            PopupOptions{Binding<bool>([this] { return m_isPickerPresented; },
                                                       [this](const bool& presented) { setPickerPresented(presented); }),

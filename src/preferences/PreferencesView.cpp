@@ -34,7 +34,8 @@ QIcon tabIcon(const QString& symbol) {
 QWidget* paneHolder(QWidget* pane) {
   auto* scroll = new QScrollArea;
   scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(false);
+  // Resizable, so the pane grows with sections that appear in it (the agent connection); its width is fixed.
+  scroll->setWidgetResizable(true);
   scroll->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll->setWidget(pane);

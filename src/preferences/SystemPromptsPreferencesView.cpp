@@ -1,6 +1,7 @@
 #include "preferences/SystemPromptsPreferencesView.h"
 
 #include "design/SymbolImage.h"
+#include "design/foundation/DarkLook.h"
 #include "design/tokens/Palette.h"
 #include "design/tokens/Typography.h"
 #include "platform/MainThread.h"
@@ -218,9 +219,11 @@ QWidget* SystemPromptsPreferencesView::buildEditor() {
   m_prompt = new QPlainTextEdit;
   m_prompt->setObjectName(QStringLiteral("preferences.systemPrompts.prompt"));
   m_prompt->setFont(VornTypography::system12.font());
-  m_prompt->setStyleSheet(
-      QStringLiteral("QPlainTextEdit { border: 0.5px solid rgba(237, 232, 224, 26); "
-                     "border-radius: 6px; }"));
+  // A style sheet for the rounded hairline replaces the drawn background, so the editor names its own.
+  const QPalette look = VornFoundation::darkPalette();
+  m_prompt->setStyleSheet(QStringLiteral("QPlainTextEdit { background: %1; color: %2; "
+                                         "border: 0.5px solid rgba(237, 232, 224, 26); border-radius: 6px; }")
+                              .arg(look.color(QPalette::Base).name(), look.color(QPalette::Text).name()));
   layout->addWidget(labelledGroup(QStringLiteral("NAME"), m_name));
   layout->addWidget(labelledGroup(QStringLiteral("CATEGORY"), m_category));
   auto* promptGroup = labelledGroup(QStringLiteral("PROMPT"), m_prompt);
