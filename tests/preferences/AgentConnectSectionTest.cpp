@@ -44,6 +44,7 @@ struct AgentConnectFixture : ::testing::Test {
     QFile::setPermissions(bridge, QFile::permissions(bridge) | QFileDevice::ExeOwner);
     AgentClient::setBridgeExecutableOverride(bridge);
     // No desktop entries of the machine count.
+    savedDataHome = qgetenv("XDG_DATA_HOME");
     qputenv("XDG_DATA_HOME", QFile::encodeName(home.path(QStringLiteral("data"))));
     qputenv("XDG_DATA_DIRS", QFile::encodeName(home.path(QStringLiteral("none"))));
   }
@@ -51,9 +52,10 @@ struct AgentConnectFixture : ::testing::Test {
     window.reset();
     AgentClient::setHomeFolderOverride(std::nullopt);
     AgentClient::setBridgeExecutableOverride(std::nullopt);
-    qunsetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", savedDataHome);
     qunsetenv("XDG_DATA_DIRS");
   }
+  QByteArray savedDataHome;
 
   void open() {
     window = std::make_unique<QWidget>();
