@@ -40,7 +40,7 @@ class PromptToolbarButton : public QAbstractButton {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QColor color = isEnabled() ? Palette::textPrimary() : Palette::withOpacity(Palette::textPrimary(), 0.3);
-    SymbolImage::draw(painter, m_symbol, QRectF(6, 6, 12, 12), isDown() ? Palette::textSecondary() : color);
+    SymbolImage::draw(painter, m_symbol, QRectF(5, 5, 14, 14), isDown() ? Palette::textSecondary() : color);
   }
 
  private:

@@ -202,7 +202,7 @@ void addPreferences(QList<Entry>& entries) {
 
   entries.append({QStringLiteral("Agent connection"), QStringLiteral("nothing-connected"),
                   [] { return agentSection(false); }, &settle});
-  entries.append({QStringLiteral("Agent connection"), QStringLiteral("connected-with-status"),
+  entries.append({QStringLiteral("Agent connection"), QStringLiteral("connected-bridge-missing"),
                   [] { return agentSection(true); },
                   [](QWidget* host) {
                     settle(host);
