@@ -6,10 +6,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QSettings>
 
 #include <sys/stat.h>
+
+#include <algorithm>
 
 namespace vorn {
 namespace {
@@ -26,7 +29,26 @@ std::optional<QString>& bridgeOverride() {
 
 QString serverName() { return QString::fromLatin1(AgentClient::kServerName); }
 
-QString quotedBridgePath() { return QLatin1Char('"') + AgentClient::bridgeExecutableURL() + QLatin1Char('"'); }
+// The bridge path as one word of a POSIX shell command line. Double quotes as long as nothing in the
+// path means something inside them; otherwise single quotes, where nothing does, with each single quote
+// written as '\'' so that no path can add words, expansions or commands to the line the user runs.
+QString quotedBridgePath() {
+  const QString path = AgentClient::bridgeExecutableURL();
+  static const QString specialInDoubleQuotes = QStringLiteral("\"$`\\!");
+  const bool plain = std::none_of(path.begin(), path.end(), [](QChar c) {
+    return specialInDoubleQuotes.contains(c) || c.unicode() < 0x20 || c.unicode() == 0x7f;
+  });
+  if (plain) return QLatin1Char('"') + path + QLatin1Char('"');
+  QString quoted = path;
+  quoted.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
+  return QLatin1Char('\'') + quoted + QLatin1Char('\'');
+}
+
+// The path as the inside of a JSON string.
+QString jsonEscaped(const QString& text) {
+  const QByteArray array = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);  // ["..."]
+  return QString::fromUtf8(array.mid(2, array.size() - 4));
+}
 
 // The data folders whose "applications" folders hold desktop entries, most personal first.
 QStringList applicationFolders() {
@@ -147,7 +169,7 @@ QString AgentClient::claudeDesktopConfigSnippet() {
   return QStringList{QStringLiteral("{"),
                      QStringLiteral("  \"mcpServers\": {"),
                      QStringLiteral("    \"vorn-studio\": {"),
-                     QStringLiteral("      \"command\": \"") + bridgeExecutableURL() + QLatin1Char('"'),
+                     QStringLiteral("      \"command\": \"") + jsonEscaped(bridgeExecutableURL()) + QLatin1Char('"'),
                      QStringLiteral("    }"),
                      QStringLiteral("  }"),
                      QStringLiteral("}")}

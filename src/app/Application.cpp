@@ -26,6 +26,7 @@
 #include "app/QuitUploadCoordinator.h"
 #include "app/ResourceFonts.h"
 #include "app/SettingsWindow.h"
+#include "preferences/SystemPromptsStore.h"
 #include "app/VornAppDelegate.h"
 #include "app/shell/MainWindowFrame.h"
 #include "app/shell/QuitWhileUploadingDialog.h"
@@ -97,6 +98,8 @@ Application::Application(const LaunchInputs& inputs, std::unique_ptr<InstanceHan
   const std::int64_t previewCap =
       previewDiskCacheCapBytes(isTestHost, m_launchConfiguration.isVerification(), *m_defaults);
   m_appState = std::make_unique<AppState>(m_launchConfiguration, previewCap);
+  // One store of saved system prompts for the whole process, shared by every window that shows them.
+  m_systemPrompts = std::make_unique<SystemPromptsStore>(SystemPromptsStore::defaultStorageFile());
 
   m_agentHost = std::make_unique<AppAgentHost>(m_appState.get());
   // The tool families in the order agents see them; the providers are stateless, so one set serves
@@ -199,7 +202,8 @@ Application::~Application() {
 }
 
 SettingsWindow* Application::settingsWindow() {
-  if (!m_settingsWindow) m_settingsWindow = std::make_unique<SettingsWindow>(m_appState.get());
+  if (!m_settingsWindow)
+    m_settingsWindow = std::make_unique<SettingsWindow>(m_appState.get(), *m_defaults, *m_systemPrompts);
   return m_settingsWindow.get();
 }
 

@@ -21,6 +21,7 @@ class MainWindow;
 class NetworkConnectivityMonitor;
 class QuitUploadCoordinator;
 class SettingsWindow;
+class SystemPromptsStore;
 class SoftwareUpdater;
 class UnixSignalQuitter;
 class VornAppDelegate;
@@ -59,6 +60,7 @@ class Application {
   MainWindow* mainWindow() const { return m_window.get(); }
   AppCommands* commands() const { return m_commands.get(); }
   SettingsWindow* settingsWindow();
+  SystemPromptsStore* systemPrompts() const { return m_systemPrompts.get(); }
 
   // A quit asked for by the user: the delegate decides, and the loop ends once it says so.
   void requestQuit();
@@ -82,6 +84,7 @@ class Application {
   AppLaunchConfiguration m_launchConfiguration;
   std::unique_ptr<QSettings> m_defaults;
   std::unique_ptr<AppState> m_appState;
+  std::unique_ptr<SystemPromptsStore> m_systemPrompts;
   std::unique_ptr<AppAgentHost> m_agentHost;
   std::unique_ptr<QuitUploadCoordinator> m_quit;
   std::unique_ptr<NetworkConnectivityMonitor> m_connectivity;

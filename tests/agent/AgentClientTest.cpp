@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -59,6 +60,31 @@ TEST_F(AgentClientFixture, LocationsCommandLinesAndSnippet) {
   EXPECT_FALSE(AgentClient(AgentClient::Case::claudeDesktop).commandLines());
   EXPECT_EQ(AgentClient::claudeDesktopConfigSnippet(),
             "{\n  \"mcpServers\": {\n    \"vorn-studio\": {\n      \"command\": \"" + bridge + "\"\n    }\n  }\n}");
+}
+
+// The user pastes the command line into a shell: whatever the bridge path holds, it must reach the
+// agent app as one word, and the manual entry must stay valid JSON naming that path.
+TEST_F(AgentClientFixture, BridgePathStaysOneShellWordAndOneJsonString) {
+  const QStringList paths = {
+      QStringLiteral("/Applications/Vorn Studio/vorn-mcp"),
+      QStringLiteral("/tmp/say \"hi\"/vorn-mcp"),
+      QStringLiteral("/tmp/it's $HOME `id` $(id)/vorn-mcp"),
+      QStringLiteral("/tmp/back\\slash!/vorn-mcp; rm -rf x"),
+  };
+  const QString prefix = QStringLiteral("codex mcp add vorn-studio -- ");
+  for (const QString& path : paths) {
+    AgentClient::setBridgeExecutableOverride(path);
+    const QString add = AgentClient(AgentClient::Case::codex).commandLines()->add;
+    ASSERT_TRUE(add.startsWith(prefix)) << add.toStdString();
+    QProcess shell;
+    shell.start(QStringLiteral("/bin/sh"),
+                {QStringLiteral("-c"), QStringLiteral("printf '%s|' ") + add.mid(prefix.size())});
+    ASSERT_TRUE(shell.waitForFinished(5000));
+    EXPECT_EQ(QString::fromUtf8(shell.readAllStandardOutput()), path + QLatin1Char('|')) << add.toStdString();
+
+    const QJsonObject snippet = QJsonDocument::fromJson(AgentClient::claudeDesktopConfigSnippet().toUtf8()).object();
+    EXPECT_EQ(snippet.value("mcpServers").toObject().value("vorn-studio").toObject().value("command").toString(), path);
+  }
 }
 
 TEST_F(AgentClientFixture, PresenceFollowsTheConfigFolderOrTheDesktopEntry) {

@@ -17,6 +17,9 @@ int main(int argc, char** argv) {
   // Caches too (the preview disk cache of an application state, for one).
   QTemporaryDir cacheFolder;
   if (cacheFolder.isValid()) qputenv("XDG_CACHE_HOME", QFile::encodeName(cacheFolder.path()));
+  // And the user's data (the saved system prompts of an application, for one).
+  QTemporaryDir dataFolder;
+  if (dataFolder.isValid()) qputenv("XDG_DATA_HOME", QFile::encodeName(dataFolder.path()));
   ::testing::InitGoogleTest(&argc, argv);
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Vorn Studio Tests"));

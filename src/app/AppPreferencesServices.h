@@ -1,0 +1,34 @@
+#pragma once
+
+#include "preferences/PreferencesServices.h"
+
+#include <memory>
+
+namespace vorn {
+
+class AppState;
+class DiskFrameCacheControl;
+
+// What the settings window may reach of the running application: its settings, its system prompts,
+// the Agent Access switch and the preview disk cache of the root state. Main thread.
+class AppPreferencesServices : public PreferencesServices {
+ public:
+  AppPreferencesServices(AppState* appState, QSettings& defaults, SystemPromptsStore& systemPrompts);
+  ~AppPreferencesServices() override;
+
+  QSettings& defaults() override { return m_defaults; }
+  SystemPromptsStore& systemPrompts() override { return m_systemPrompts; }
+  AgentAccessControl* agentAccess() override;
+  PreviewCacheControl& previewCache() override;
+
+ private:
+  class CoordinatorControl;
+
+  AppState* m_appState;
+  QSettings& m_defaults;
+  SystemPromptsStore& m_systemPrompts;
+  std::unique_ptr<CoordinatorControl> m_agentAccess;
+  std::unique_ptr<DiskFrameCacheControl> m_previewCache;
+};
+
+}  // namespace vorn
