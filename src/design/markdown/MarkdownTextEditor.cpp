@@ -106,7 +106,10 @@ MarkdownTextEditor::MarkdownTextEditor(MarkdownTextEditorOptions options, QWidge
   m_textView->viewport()->setAutoFillBackground(false);
   m_textView->setAutoFillBackground(false);
   QPalette palette = m_textView->palette();
-  palette.setColor(QPalette::Base, Qt::transparent);
+  for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+    palette.setColor(group, QPalette::Base, Qt::transparent);
+    palette.setColor(group, QPalette::Window, Qt::transparent);
+  }
   m_textView->setPalette(palette);
   m_textView->setReadOnly(!m_options.isEditable);
   m_textView->setTextInteractionFlags(m_options.isEditable ? Qt::TextEditorInteraction
@@ -214,7 +217,9 @@ void MarkdownTextEditor::applyStyle() {
   if (base.font && document->defaultFont() != *base.font) document->setDefaultFont(*base.font);
   QPalette palette = m_textView->palette();
   if (palette.color(QPalette::Text) != configuration.foregroundColor) {
-    palette.setColor(QPalette::Text, configuration.foregroundColor);
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+      palette.setColor(group, QPalette::Text, configuration.foregroundColor);
+    }
     m_textView->setPalette(palette);
   }
   if (!m_styledText->isEmpty()) MarkdownTextStyler::apply(document, *m_styledText, configuration);
