@@ -14,6 +14,10 @@ class QLineEdit;
 class QVariantAnimation;
 
 namespace vorn::VornFoundation {
+class EasedValue;
+}
+
+namespace vorn::VornFoundation {
 
 // Reads `text` the way the C library's strtod reads it in the "C" locale (sign, full-stop decimals, exponent,
 // hexadecimal floats, "inf"/"infinity"/"nan"), whatever the process locale is. The whole text must be the number:
@@ -62,6 +66,8 @@ class NumericField : public QWidget {
   QLineEdit* lineEdit() const { return m_lineEdit; }
   QString accessibilityValue() const;
   QRectF boxRect() const;
+  // The opacity the field draws at now: it eases to the disabled dimming and back.
+  double drawnOpacity() const;
   double visualHeight() const;
   double minimumHitHeight() const;
 
@@ -86,6 +92,7 @@ class NumericField : public QWidget {
   QLineEdit* m_lineEdit;
   QVariantAnimation* m_borderAnimation;
   QColor m_borderColor;
+  EasedValue* m_enabledOpacity;
   bool m_hasError = false;
   bool m_focused = false;  // follows the line edit's focus events
 };
