@@ -124,6 +124,15 @@ void NumericField::setValue(double value) {
   }
 }
 
+void NumericField::accessibilityIncrement() { adjustBy(1); }
+void NumericField::accessibilityDecrement() { adjustBy(-1); }
+
+void NumericField::adjustBy(double delta) {
+  setValue(m_options.value.get() + delta);
+  // The adjusted number replaces any draft, even while focused: a stale draft would undo it when the field commits.
+  m_lineEdit->setText(formatted(m_options.value.get()));
+}
+
 void NumericField::commit() {
   QStringView text(m_lineEdit->text());
   while (!text.isEmpty() && isTrimmedNumericSpace(text.front())) text = text.mid(1);

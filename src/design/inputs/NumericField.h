@@ -43,10 +43,12 @@ struct NumericFieldOptions {
 // Return or leaving the field parses the draft, clamps it into the range and writes the caller's number (with an
 // alignment haptic when it changes). Text that is not a number keeps the error look until the next successful
 // commit or until the field is focused again; the number is left alone. Outside editing the box always shows the
-// caller's number through the formatter.
+// caller's number through the formatter. Assistive technology may adjust the number by exactly one either way; that
+// is its only step.
 class NumericField : public QWidget {
   Q_OBJECT
   Q_PROPERTY(QString accessibilityValue READ accessibilityValue)
+  Q_PROPERTY(bool accessibilityAdjustable READ accessibilityAdjustable CONSTANT)
 
  public:
   explicit NumericField(NumericFieldOptions options, QWidget* parent = nullptr);
@@ -65,6 +67,10 @@ class NumericField : public QWidget {
   QString draft() const;
   QLineEdit* lineEdit() const { return m_lineEdit; }
   QString accessibilityValue() const;
+  bool accessibilityAdjustable() const { return true; }
+  // setValue(number ± 1); the new number replaces the draft.
+  Q_INVOKABLE void accessibilityIncrement();
+  Q_INVOKABLE void accessibilityDecrement();
   QRectF boxRect() const;
   // The opacity the field draws at now: it eases to the disabled dimming and back.
   double drawnOpacity() const;
@@ -83,6 +89,7 @@ class NumericField : public QWidget {
 
  private:
   void layoutChildren();
+  void adjustBy(double delta);
   void setHasError(bool hasError);
   void applyLook();
   QString formatted(double value) const;
