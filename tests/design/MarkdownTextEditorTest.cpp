@@ -107,6 +107,21 @@ TEST_F(MarkdownTextEditorTest, AKeystrokeWritesTheTextOnceAndRestylesOnce) {
   EXPECT_EQ(m_viewportChanges, 0);
 }
 
+TEST_F(MarkdownTextEditorTest, AKeystrokeRestylesTheLinesItReachesBeyondItsOwn) {
+  MarkdownTextEditor* editor = makeEditor(QStringLiteral("*one\ntwo\nthree"));
+  QTextDocument* document = editor->textView()->document();
+  EXPECT_FALSE(shownFontAt(document, 1).italic());
+  focus(editor);
+  moveCaret(editor, 8);
+  QTest::keyClick(editor->textView(), Qt::Key_Asterisk);
+  ASSERT_EQ(*m_text, QStringLiteral("*one\ntwo*\nthree"));
+  EXPECT_TRUE(shownFontAt(document, 1).italic()) << "the line above the closing asterisk";
+  EXPECT_TRUE(shownFontAt(document, 5).italic());
+  EXPECT_FALSE(shownFontAt(document, 11).italic());
+  QTest::keyClick(editor->textView(), Qt::Key_Backspace);
+  EXPECT_FALSE(shownFontAt(document, 1).italic());
+}
+
 TEST_F(MarkdownTextEditorTest, AnOutsideTextIsShownRestyledOnceAndNotWrittenBack) {
   MarkdownTextEditor* editor = makeEditor(QStringLiteral("before"));
   resetCounts();

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <unordered_map>
+#include <utility>
 
 namespace vorn::VornFoundation {
 
@@ -287,6 +288,7 @@ void MarkdownTextStyler::apply(QTextDocument* document, const QString& text,
     QTextBlockFormat format;
   };
   std::vector<BlockChange> blockChanges;
+  std::vector<std::pair<int, int>> dirty;  // [from, to) spans of blocks with new character looks
   for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
     const int start = block.position();
     const int end = std::min(start + block.length() - 1, length);
@@ -298,7 +300,16 @@ void MarkdownTextStyler::apply(QTextDocument* document, const QString& text,
       ranges.append({position - start, next - position, charFormatOf(index)});
       position = next;
     }
-    if (QTextLayout* layout = block.layout()) layout->setFormats(ranges);
+    // Blocks whose looks stay as they were (most of them, after a keystroke) keep their layout.
+    QTextLayout* layout = block.layout();
+    if (layout && layout->formats() != ranges) {
+      layout->setFormats(ranges);
+      if (!dirty.empty() && dirty.back().second == start) {
+        dirty.back().second = start + block.length();
+      } else {
+        dirty.emplace_back(start, start + block.length());
+      }
+    }
 
     // A paragraph takes the look of its first character; an empty one that of its terminator, and its height from
     // that character's font, since it has no text to lay out.
@@ -326,7 +337,7 @@ void MarkdownTextStyler::apply(QTextDocument* document, const QString& text,
     cursor.endEditBlock();
     if (!joinsAnEdit) document->setUndoRedoEnabled(undoWasEnabled);
   }
-  document->markContentsDirty(0, document->characterCount());
+  for (const auto& [from, to] : dirty) document->markContentsDirty(from, to - from);
 }
 
 }  // namespace vorn::VornFoundation
