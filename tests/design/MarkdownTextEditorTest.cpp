@@ -306,6 +306,7 @@ TEST_F(MarkdownTextEditorTest, ScrollingReportsEveryViewportMoveAndASizedEditorF
   *m_text = lines.join(u'\n');
   sized->refresh();
   EXPECT_GT(sized->heightForWidth(320), oneLine * 30);
+  EXPECT_TRUE(sized->sizePolicy().hasHeightForWidth());
   EXPECT_EQ(sized->textView()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
 }
 

@@ -120,7 +120,12 @@ MarkdownTextEditor::MarkdownTextEditor(MarkdownTextEditorOptions options, QWidge
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(m_textView);
-  if (!m_scrolling) setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+  if (!m_scrolling) {
+    // As tall as the text at the width it is given.
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+  }
 
   m_applyingExternalUpdate = true;
   m_textView->setPlainText(m_options.text.get());
