@@ -182,6 +182,15 @@ TEST_F(MarkdownTextEditorTest, ReportsEachNewSelectionOnceWithItsRectangle) {
   cursor.setPosition(6, QTextCursor::KeepAnchor);
   editor->textView()->setTextCursor(cursor);
   EXPECT_EQ(m_selections.size(), 2);
+
+  // Without a listener nothing is reported, and the last report stays.
+  MarkdownTextEditorOptions options = editor->options();
+  options.onSelectionChange = nullptr;
+  editor->setOptions(options);
+  moveCaret(editor, 1);
+  EXPECT_EQ(m_selections.size(), 2);
+  ASSERT_TRUE(editor->lastReportedSelection());
+  EXPECT_EQ(editor->lastReportedSelection()->text, QStringLiteral("world"));
 }
 
 TEST_F(MarkdownTextEditorTest, TheControllerMeasuresOnlyRangesWithinALiveText) {
