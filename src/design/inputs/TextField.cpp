@@ -96,6 +96,7 @@ void TextField::refresh() {
       m_lineEdit->clearFocus();
   }
   followFocus();
+  update();
 }
 
 void TextField::followFocus() {
