@@ -10,7 +10,7 @@ namespace vorn::VornFoundation {
 
 namespace {
 
-struct ScannedLine {
+struct MarkdownSourceLine {
   int start = 0;
   int contentEnd = 0;    // first unit of the terminator, or the end of the text
   int enclosingEnd = 0;  // just past the terminator
@@ -37,16 +37,16 @@ void forEachSourceLine(const QString& text, Visit&& visit) {
     if (next < length) {
       next += (units[next] == u'\r' && next + 1 < length && units[next + 1] == u'\n') ? 2 : 1;
     }
-    visit(ScannedLine{start, end, next});
+    visit(MarkdownSourceLine{start, end, next});
     start = next;
   }
 }
 
 // Answers whether the single code unit at an offset of a line is a whole character (no combining mark, joiner or
 // variation selector follows it). Plain ASCII after it settles it without the Unicode tables.
-class LineCharacters {
+class MarkdownLineCharacters {
  public:
-  explicit LineCharacters(QStringView line) : m_line(line) {}
+  explicit MarkdownLineCharacters(QStringView line) : m_line(line) {}
 
   bool isWholeCharacter(int offset) {
     const int next = offset + 1;
@@ -65,20 +65,20 @@ class LineCharacters {
   std::optional<QTextBoundaryFinder> m_finder;
 };
 
-bool isSpaceOrTab(char16_t unit) { return unit == u' ' || unit == u'\t'; }
+bool isIndentUnit(char16_t unit) { return unit == u' ' || unit == u'\t'; }
 
 // The whitespace trimmed from a line: tab and the space separators.
 bool isTrimmedWhitespace(QChar unit) { return unit == u'\t' || unit.category() == QChar::Separator_Space; }
 
-std::optional<MarkdownListItemRun> listItemOnLine(QStringView line, const ScannedLine& bounds) {
-  LineCharacters characters(line);
+std::optional<MarkdownListItemRun> listItemRunOnLine(QStringView line, const MarkdownSourceLine& bounds) {
+  MarkdownLineCharacters characters(line);
   int indent = 0;
-  while (indent < line.size() && isSpaceOrTab(line[indent].unicode()) && characters.isWholeCharacter(indent)) ++indent;
+  while (indent < line.size() && isIndentUnit(line[indent].unicode()) && characters.isWholeCharacter(indent)) ++indent;
   if (indent >= line.size()) return std::nullopt;
   const char16_t bullet = line[indent].unicode();
   if ((bullet != u'-' && bullet != u'*' && bullet != u'+') || !characters.isWholeCharacter(indent)) return std::nullopt;
   int gap = 0;
-  while (indent + 1 + gap < line.size() && isSpaceOrTab(line[indent + 1 + gap].unicode()) &&
+  while (indent + 1 + gap < line.size() && isIndentUnit(line[indent + 1 + gap].unicode()) &&
          characters.isWholeCharacter(indent + 1 + gap)) {
     ++gap;
   }
@@ -86,7 +86,7 @@ std::optional<MarkdownListItemRun> listItemOnLine(QStringView line, const Scanne
   return MarkdownListItemRun{bounds.contentRange(), {bounds.start + indent, gap + 1}};
 }
 
-std::optional<MarkdownStructuralLineRun> structuralLine(QStringView line, const ScannedLine& bounds) {
+std::optional<MarkdownStructuralLineRun> structuralLineRun(QStringView line, const MarkdownSourceLine& bounds) {
   int first = 0;
   int last = static_cast<int>(line.size());
   while (first < last && isTrimmedWhitespace(line[first])) ++first;
@@ -106,9 +106,9 @@ std::optional<MarkdownStructuralLineRun> structuralLine(QStringView line, const 
 
 QList<MarkdownHeadingRun> MarkdownSourceScanner::headingRuns(const QString& text) {
   QList<MarkdownHeadingRun> runs;
-  forEachSourceLine(text, [&](const ScannedLine& bounds) {
+  forEachSourceLine(text, [&](const MarkdownSourceLine& bounds) {
     const QStringView line = QStringView(text).mid(bounds.start, bounds.contentEnd - bounds.start);
-    LineCharacters characters(line);
+    MarkdownLineCharacters characters(line);
     for (int level = 3; level >= 1; --level) {
       bool matches = line.size() >= level + 1;
       for (int i = 0; matches && i < level; ++i) matches = characters.isUnitCharacter(i, u'#');
@@ -126,8 +126,8 @@ QList<MarkdownHeadingRun> MarkdownSourceScanner::headingRuns(const QString& text
 
 QList<MarkdownListItemRun> MarkdownSourceScanner::listItemRuns(const QString& text) {
   QList<MarkdownListItemRun> runs;
-  forEachSourceLine(text, [&](const ScannedLine& bounds) {
-    if (auto run = listItemOnLine(QStringView(text).mid(bounds.start, bounds.contentEnd - bounds.start), bounds)) {
+  forEachSourceLine(text, [&](const MarkdownSourceLine& bounds) {
+    if (auto run = listItemRunOnLine(QStringView(text).mid(bounds.start, bounds.contentEnd - bounds.start), bounds)) {
       runs.append(*run);
     }
   });
@@ -136,8 +136,8 @@ QList<MarkdownListItemRun> MarkdownSourceScanner::listItemRuns(const QString& te
 
 QList<MarkdownStructuralLineRun> MarkdownSourceScanner::structuralLineRuns(const QString& text) {
   QList<MarkdownStructuralLineRun> runs;
-  forEachSourceLine(text, [&](const ScannedLine& bounds) {
-    if (auto run = structuralLine(QStringView(text).mid(bounds.start, bounds.contentEnd - bounds.start), bounds)) {
+  forEachSourceLine(text, [&](const MarkdownSourceLine& bounds) {
+    if (auto run = structuralLineRun(QStringView(text).mid(bounds.start, bounds.contentEnd - bounds.start), bounds)) {
       runs.append(*run);
     }
   });

@@ -19,12 +19,12 @@ namespace vorn::VornFoundation {
 
 namespace {
 
-QColor withAlpha(QColor color, double alpha) {
+QColor styledAlpha(QColor color, double alpha) {
   color.setAlphaF(static_cast<float>(alpha));
   return color;
 }
 
-int headingStep(int level) {
+int headingSizeStep(int level) {
   switch (level) {
     case 1:
       return 11;
@@ -37,7 +37,7 @@ int headingStep(int level) {
   }
 }
 
-QFont::Weight headingWeight(int level) {
+QFont::Weight headingFontWeight(int level) {
   switch (level) {
     case 1:
     case 2:
@@ -51,9 +51,9 @@ QFont::Weight headingWeight(int level) {
 
 // Builds the attributes of every position: sets are stored once in a table, and adding one set over positions that
 // share a set reuses the merged result.
-class StyleTable {
+class MarkdownStyleTable {
  public:
-  StyleTable(int length, const MarkdownAttributes& base) : m_setAt(static_cast<size_t>(length), 0) {
+  MarkdownStyleTable(int length, const MarkdownAttributes& base) : m_setAt(static_cast<size_t>(length), 0) {
     m_sets.push_back(base);
   }
 
@@ -96,15 +96,15 @@ class StyleTable {
   std::unordered_map<quint64, int> m_merged;
 };
 
-Qt::Alignment horizontalAlignment(Qt::Alignment alignment) {
+Qt::Alignment paragraphHorizontalAlignment(Qt::Alignment alignment) {
   const Qt::Alignment horizontal = alignment & Qt::AlignHorizontal_Mask;
   return horizontal ? horizontal : Qt::AlignLeft;
 }
 
 // The block format properties the styler owns; everything else of a block's format is left as it is.
-QTextBlockFormat blockFormatFor(const MarkdownParagraphStyle& paragraph, std::optional<double> fixedLineHeight) {
+QTextBlockFormat markdownBlockFormat(const MarkdownParagraphStyle& paragraph, std::optional<double> fixedLineHeight) {
   QTextBlockFormat format;
-  format.setAlignment(horizontalAlignment(paragraph.alignment));
+  format.setAlignment(paragraphHorizontalAlignment(paragraph.alignment));
   format.setTopMargin(paragraph.spacingBefore);
   format.setBottomMargin(paragraph.spacingAfter);
   format.setLeftMargin(paragraph.headIndent);
@@ -117,7 +117,7 @@ QTextBlockFormat blockFormatFor(const MarkdownParagraphStyle& paragraph, std::op
   return format;
 }
 
-bool blockFormatMatches(const QTextBlockFormat& current, const QTextBlockFormat& wanted) {
+bool markdownBlockFormatMatches(const QTextBlockFormat& current, const QTextBlockFormat& wanted) {
   return current.alignment() == wanted.alignment() && current.topMargin() == wanted.topMargin() &&
          current.bottomMargin() == wanted.bottomMargin() && current.leftMargin() == wanted.leftMargin() &&
          current.textIndent() == wanted.textIndent() && current.lineHeight() == wanted.lineHeight() &&
@@ -180,26 +180,26 @@ MarkdownAttributes MarkdownTextStyler::baseAttributes(const MarkdownTextEditorCo
 MarkdownAttributes MarkdownTextStyler::headingAttributes(int level,
                                                          const MarkdownTextEditorConfiguration& configuration) {
   const MarkdownTextEditorConfiguration& c = configuration;
-  return {
-      font(c.fontFamily, c.fontSize + headingStep(level), c.isBold ? QFont::Bold : headingWeight(level), c.isItalic),
-      c.foregroundColor, std::nullopt,
-      MarkdownParagraphStyle{std::max(c.lineSpacing - 2, 0.0), std::max(c.headingParagraphSpacing * 0.3, 0.0),
-                             c.headingParagraphSpacing, 0, c.alignment}};
+  return {font(c.fontFamily, c.fontSize + headingSizeStep(level), c.isBold ? QFont::Bold : headingFontWeight(level),
+               c.isItalic),
+          c.foregroundColor, std::nullopt,
+          MarkdownParagraphStyle{std::max(c.lineSpacing - 2, 0.0), std::max(c.headingParagraphSpacing * 0.3, 0.0),
+                                 c.headingParagraphSpacing, 0, c.alignment}};
 }
 
 MarkdownAttributes MarkdownTextStyler::shownMarkerAttributes(const MarkdownTextEditorConfiguration& configuration) {
-  return {std::nullopt, withAlpha(configuration.foregroundColor, kMarkerAlpha), std::nullopt, std::nullopt};
+  return {std::nullopt, styledAlpha(configuration.foregroundColor, kMarkerAlpha), std::nullopt, std::nullopt};
 }
 
 MarkdownAttributes MarkdownTextStyler::hiddenMarkerAttributes(const MarkdownTextEditorConfiguration& configuration) {
   return {font(configuration.fontFamily, kHiddenMarkerPointSize, QFont::Normal, false),
-          withAlpha(configuration.foregroundColor, kHiddenMarkerAlpha), -0.1, std::nullopt};
+          styledAlpha(configuration.foregroundColor, kHiddenMarkerAlpha), -0.1, std::nullopt};
 }
 
 MarkdownAttributes MarkdownTextStyler::thematicBreakAttributes(const MarkdownTextEditorConfiguration& configuration) {
   const MarkdownTextEditorConfiguration& c = configuration;
   return {font(c.fontFamily, c.fontSize * 0.85, QFont::Normal, false),
-          withAlpha(c.foregroundColor, kThematicBreakAlpha), 6.0,
+          styledAlpha(c.foregroundColor, kThematicBreakAlpha), 6.0,
           MarkdownParagraphStyle{0, c.paragraphSpacing, c.paragraphSpacing, 0, Qt::AlignHCenter}};
 }
 
@@ -219,7 +219,7 @@ MarkdownStyledText MarkdownTextStyler::style(const QString& text,
                                              const MarkdownTextEditorConfiguration& configuration) {
   if (text.isEmpty()) return {};
   const MarkdownTextEditorConfiguration& c = configuration;
-  StyleTable table(static_cast<int>(text.size()), baseAttributes(c));
+  MarkdownStyleTable table(static_cast<int>(text.size()), baseAttributes(c));
   const int marker = table.intern(c.showsSyntaxMarkers ? shownMarkerAttributes(c) : hiddenMarkerAttributes(c));
 
   int headingSets[3] = {-1, -1, -1};
@@ -316,8 +316,8 @@ void MarkdownTextStyler::apply(QTextDocument* document, const QString& text,
     const MarkdownAttributes& first = start < length ? styled.at(start) : base;
     std::optional<double> fixedHeight;
     if (block.length() <= 1 && first.font) fixedHeight = QFontMetricsF(*first.font).height();
-    const QTextBlockFormat wanted = blockFormatFor(first.paragraph.value_or(*base.paragraph), fixedHeight);
-    if (!blockFormatMatches(block.blockFormat(), wanted)) blockChanges.push_back({start, wanted});
+    const QTextBlockFormat wanted = markdownBlockFormat(first.paragraph.value_or(*base.paragraph), fixedHeight);
+    if (!markdownBlockFormatMatches(block.blockFormat(), wanted)) blockChanges.push_back({start, wanted});
   }
 
   if (!blockChanges.empty()) {
