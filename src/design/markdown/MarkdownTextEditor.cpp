@@ -22,7 +22,7 @@ namespace vorn::VornFoundation {
 
 namespace {
 
-// The union of the line pieces a range covers, in document coordinates.
+// The union of the line segments a range covers, in document coordinates.
 QRectF documentRectOfRange(QTextDocument* document, int from, int to) {
   QRectF result;
   QAbstractTextDocumentLayout* layout = document->documentLayout();
@@ -39,8 +39,8 @@ QRectF documentRectOfRange(QTextDocument* document, int from, int to) {
       if (start >= end) continue;
       const double x1 = line.cursorToX(start - block.position());
       const double x2 = line.cursorToX(end - block.position());
-      const QRectF piece = QRectF(std::min(x1, x2), line.y(), std::abs(x2 - x1), line.height()).translated(origin);
-      result = result.isNull() ? piece : result.united(piece);
+      const QRectF segment = QRectF(std::min(x1, x2), line.y(), std::abs(x2 - x1), line.height()).translated(origin);
+      result = result.isNull() ? segment : result.united(segment);
     }
   }
   return result;
