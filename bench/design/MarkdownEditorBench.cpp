@@ -1,6 +1,6 @@
 // Restyling cost of the live Markdown editor after one keystroke in a 20,000-character note (headings, list items
-// and emphasis on every line), beside a floor of QTextDocument laying out the same text plain; the scanner alone;
-// and the styler's attribute pass without the document.
+// and emphasis on every line) and after a change of configuration, beside a floor of QTextDocument laying out the same
+// text plain; the scanner alone; and the styler's attribute pass without the document.
 
 #include "design/markdown/MarkdownSourceScanner.h"
 #include "design/markdown/MarkdownTextEditor.h"
@@ -104,6 +104,27 @@ void BM_MarkdownRestyleAfterKeystroke(benchmark::State& state) {
   state.counters["characters"] = static_cast<double>(view->document()->characterCount());
 }
 BENCHMARK(BM_MarkdownRestyleAfterKeystroke)->Unit(benchmark::kMillisecond);
+
+// A new configuration (markers shown, then collapsed): every line takes a new look and is laid out again.
+void BM_MarkdownRestyleWholeNote(benchmark::State& state) {
+  ensureMarkdownBenchApplication();
+  MarkdownTextEditorOptions options;
+  options.text = Binding<QString>::stored(benchNote());
+  options.configuration = benchConfiguration();
+  MarkdownTextEditor editor(options);
+  editor.resize(kNoteWidth, 800);
+  QTextDocument* document = editor.textView()->document();
+  document->setTextWidth(kNoteWidth);
+  document->documentLayout()->documentSize();
+  for (auto _ : state) {
+    options.configuration.showsSyntaxMarkers = !options.configuration.showsSyntaxMarkers;
+    editor.setOptions(options);
+    benchmark::DoNotOptimize(document->documentLayout()->documentSize());
+    // The viewport notice that follows a restyle.
+    QCoreApplication::processEvents();
+  }
+}
+BENCHMARK(BM_MarkdownRestyleWholeNote)->Unit(benchmark::kMillisecond);
 
 // The floor: QTextDocument laying out the same text, plain, from scratch.
 void BM_PlainDocumentLayoutFloor(benchmark::State& state) {
