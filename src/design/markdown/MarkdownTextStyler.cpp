@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <cmath>
 #include <unordered_map>
-#include <utility>
 
 namespace vorn::VornFoundation {
 
@@ -288,7 +287,10 @@ void MarkdownTextStyler::apply(QTextDocument* document, const QString& text,
     QTextBlockFormat format;
   };
   std::vector<BlockChange> blockChanges;
-  std::vector<std::pair<int, int>> dirty;  // [from, to) spans of blocks with new character looks
+  // The span of blocks with new character looks. One span, not one per block: the document lays out again from
+  // each change to the end of the text, so separate notices would lay the tail out once per notice.
+  int dirtyFrom = -1;
+  int dirtyTo = -1;
   for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
     const int start = block.position();
     const int end = std::min(start + block.length() - 1, length);
@@ -304,11 +306,8 @@ void MarkdownTextStyler::apply(QTextDocument* document, const QString& text,
     QTextLayout* layout = block.layout();
     if (layout && layout->formats() != ranges) {
       layout->setFormats(ranges);
-      if (!dirty.empty() && dirty.back().second == start) {
-        dirty.back().second = start + block.length();
-      } else {
-        dirty.emplace_back(start, start + block.length());
-      }
+      if (dirtyFrom < 0) dirtyFrom = start;
+      dirtyTo = start + block.length();
     }
 
     // A paragraph takes the look of its first character; an empty one that of its terminator, and its height from
@@ -337,7 +336,7 @@ void MarkdownTextStyler::apply(QTextDocument* document, const QString& text,
     cursor.endEditBlock();
     if (!joinsAnEdit) document->setUndoRedoEnabled(undoWasEnabled);
   }
-  for (const auto& [from, to] : dirty) document->markContentsDirty(from, to - from);
+  if (dirtyFrom >= 0) document->markContentsDirty(dirtyFrom, dirtyTo - dirtyFrom);
 }
 
 }  // namespace vorn::VornFoundation
