@@ -2,6 +2,8 @@
 
 #include "design/inputs/NumericField.h"
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QLineEdit>
 
 #include <clocale>
@@ -170,6 +172,45 @@ TEST_F(NumericFieldTest, OutsideChangesDoNotTouchTheDraftWhileEditing) {
   m_other->setFocus(Qt::MouseFocusReason);
   EXPECT_EQ(*value.value, 7.0);
   EXPECT_EQ(field->draft(), QStringLiteral("7.0"));
+}
+
+TEST_F(NumericFieldTest, AssistiveTechnologyAdjustsByExactlyOneWithinTheRange) {
+  const struct {
+    double start;
+    bool increase;
+    double expected;
+    int ticks;
+  } cases[] = {{50.0, true, 51.0, 1},  {50.25, false, 49.25, 1}, {100.0, true, 100.0, 0},
+               {99.5, true, 100.0, 1}, {0.0, false, 0.0, 0},     {0.5, false, 0.0, 1}};
+  for (const auto& c : cases) {
+    CountingBinding<double> value(c.start);
+    NumericField* field = makeField(value);
+    m_haptics.clear();
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(field);
+    ASSERT_NE(accessible, nullptr);
+    QAccessibleActionInterface* actions = accessible->actionInterface();
+    ASSERT_NE(actions, nullptr);
+    ASSERT_TRUE(actions->actionNames().contains(QAccessibleActionInterface::increaseAction()));
+    ASSERT_TRUE(actions->actionNames().contains(QAccessibleActionInterface::decreaseAction()));
+    actions->doAction(c.increase ? QAccessibleActionInterface::increaseAction()
+                                 : QAccessibleActionInterface::decreaseAction());
+    EXPECT_DOUBLE_EQ(*value.value, c.expected) << c.start << c.increase;
+    EXPECT_EQ(m_haptics.size(), c.ticks) << c.start << c.increase;
+    EXPECT_EQ(field->draft(), QString::number(c.expected, 'f', 1)) << c.start << c.increase;
+    EXPECT_EQ(accessible->text(QAccessible::Value), QString::number(c.expected, 'f', 1) + QStringLiteral(" %"));
+  }
+}
+
+TEST_F(NumericFieldTest, AnAdjustmentWhileTypingIsNotUndoneByTheDraft) {
+  CountingBinding<double> value(20.0);
+  NumericField* field = makeField(value);
+  field->lineEdit()->setFocus(Qt::MouseFocusReason);
+  field->lineEdit()->selectAll();
+  QTest::keyClicks(field->lineEdit(), QStringLiteral("7"));
+  field->accessibilityIncrement();
+  EXPECT_EQ(*value.value, 21.0);
+  m_other->setFocus(Qt::MouseFocusReason);
+  EXPECT_EQ(*value.value, 21.0);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "design/inputs/MultilineEditor.h"
 
 #include "design/foundation/AccessibilitySlug.h"
+#include "design/foundation/EasedValue.h"
 #include "design/foundation/FoundationAccessibility.h"
 #include "design/interaction/FocusReleaseObserver.h"
 #include "design/tokens/Palette.h"
@@ -31,7 +32,13 @@ constexpr double kGlowWidth = 2.5;
 }  // namespace
 
 MultilineEditor::MultilineEditor(MultilineEditorOptions options, QWidget* parent)
-    : QWidget(parent), m_options(std::move(options)), m_editor(new QPlainTextEdit(this)), m_observer(nullptr) {
+    : QWidget(parent),
+      m_options(std::move(options)),
+      m_editor(new QPlainTextEdit(this)),
+      m_observer(nullptr),
+      m_border(new EasedValue(this, FieldChrome::borderColor(FieldState::idle))),
+      m_glow(new EasedValue(this, 0.0)),
+      m_enabledOpacity(new EasedValue(this, 1.0)) {
   installAccessibilityFactory();
   setAttribute(Qt::WA_Hover);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -118,7 +125,7 @@ void MultilineEditor::resizeEvent(QResizeEvent* event) {
 void MultilineEditor::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
-  painter.setOpacity(isEnabled() ? 1.0 : FieldChrome::kDisabledOpacity);
+  painter.setOpacity(drawnOpacity());
   const QRectF box = boxRect();
   FieldChrome::paintFill(painter, box,
                          m_options.backgroundTone == MultilineEditorTone::standard ? FieldFill::editorStandard
@@ -130,24 +137,35 @@ void MultilineEditor::paintEvent(QPaintEvent*) {
                                   -kPlaceholderVerticalMargin),
                      Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, m_options.placeholder);
   }
-  FieldChrome::paintBorder(painter, box, FieldChrome::borderColor(fieldState()));
-  if (m_focused) {
+  FieldChrome::paintBorder(painter, box, drawnBorderColor());
+  if (drawnGlow() > 0) {
     // The glow lies 2.5 points outside the box, stroked inside its own edge.
     const QRectF glow = box.adjusted(-kGlowOutset, -kGlowOutset, kGlowOutset, kGlowOutset);
     QPainterPath path;
     path.addRoundedRect(glow.adjusted(kGlowWidth / 2, kGlowWidth / 2, -kGlowWidth / 2, -kGlowWidth / 2),
                         kGlowRadius - kGlowWidth / 2, kGlowRadius - kGlowWidth / 2);
     painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(Palette::withOpacity(Palette::srgb(0.639, 0.227, 0.322), 0.18), kGlowWidth));
+    painter.setPen(QPen(Palette::withOpacity(Palette::srgb(0.639, 0.227, 0.322), 0.18 * drawnGlow()), kGlowWidth));
     painter.drawPath(path);
   }
 }
+
+// A new field state eases in over the chrome's fixed border time, whatever the effects intensity.
+void MultilineEditor::followState() {
+  const int ms = static_cast<int>(FieldChrome::kBorderAnimationSeconds * 1000);
+  m_border->animateTo(FieldChrome::borderColor(fieldState()), ms);
+  m_glow->animateTo(m_focused ? 1.0 : 0.0, ms);
+}
+
+QColor MultilineEditor::drawnBorderColor() const { return m_border->value().value<QColor>(); }
+double MultilineEditor::drawnGlow() const { return m_glow->number(); }
+double MultilineEditor::drawnOpacity() const { return m_enabledOpacity->number(); }
 
 void MultilineEditor::setFocused(bool focused) {
   if (m_focused == focused) return;
   m_focused = focused;
   m_observer->setActive(focused);
-  update();
+  followState();
   if (m_options.onFocusChange) m_options.onFocusChange(focused);
 }
 
@@ -159,18 +177,21 @@ void MultilineEditor::mousePressEvent(QMouseEvent* event) {
 void MultilineEditor::enterEvent(QEnterEvent* event) {
   QWidget::enterEvent(event);
   m_hovered = true;
-  update();
+  followState();
 }
 
 void MultilineEditor::leaveEvent(QEvent* event) {
   QWidget::leaveEvent(event);
   m_hovered = false;
-  update();
+  followState();
 }
 
 void MultilineEditor::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
-  if (event->type() == QEvent::EnabledChange) update();
+  if (event->type() == QEvent::EnabledChange) {
+    m_enabledOpacity->animateTo(isEnabled() ? 1.0 : FieldChrome::kDisabledOpacity, effectsScaledMilliseconds());
+    followState();
+  }
 }
 
 bool MultilineEditor::eventFilter(QObject* watched, QEvent* event) {

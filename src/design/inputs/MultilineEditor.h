@@ -13,6 +13,8 @@ class QPlainTextEdit;
 
 namespace vorn::VornFoundation {
 
+class EasedValue;
+
 class FocusReleaseObserver;
 
 enum class MultilineEditorTone { standard, recessed };
@@ -52,6 +54,11 @@ class MultilineEditor : public QWidget {
   QString accessibilityValue() const;
   // The drawn box: the widget less the room kept around it for the focus glow.
   QRectF boxRect() const;
+  // What the box draws now: the border colour and the focus glow's strength (0 to 1) ease to each new field state,
+  // the opacity to the disabled dimming and back.
+  QColor drawnBorderColor() const;
+  double drawnGlow() const;
+  double drawnOpacity() const;
 
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
@@ -67,6 +74,7 @@ class MultilineEditor : public QWidget {
 
  private:
   void updateHeight();
+  void followState();
   void setFocused(bool focused);
   int boxHeight() const;
 
@@ -75,6 +83,9 @@ class MultilineEditor : public QWidget {
   FocusReleaseObserver* m_observer;
   bool m_focused = false;
   bool m_hovered = false;
+  EasedValue* m_border;
+  EasedValue* m_glow;
+  EasedValue* m_enabledOpacity;
 };
 
 }  // namespace vorn::VornFoundation

@@ -1,6 +1,7 @@
 #include "design/inputs/NumericField.h"
 
 #include "design/foundation/AccessibilitySlug.h"
+#include "design/foundation/EasedValue.h"
 #include "design/foundation/FoundationAccessibility.h"
 #include "design/tokens/Palette.h"
 #include "design/tokens/Typography.h"
@@ -63,7 +64,8 @@ NumericField::NumericField(NumericFieldOptions options, QWidget* parent)
       m_options(std::move(options)),
       m_lineEdit(new QLineEdit(this)),
       m_borderAnimation(makeEaseOutAnimation(this)),
-      m_borderColor(FieldChrome::borderColor(FieldState::idle)) {
+      m_borderColor(FieldChrome::borderColor(FieldState::idle)),
+      m_enabledOpacity(new EasedValue(this, 1.0)) {
   installAccessibilityFactory();
   if (!m_options.formatter) m_options.formatter = [](double v) { return QString::number(v, 'g', 6); };
   QObject::connect(m_borderAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
@@ -120,6 +122,15 @@ void NumericField::setValue(double value) {
     m_options.value.set(clamped);
     HapticFeedback::perform(HapticFeedback::Pattern::alignment);
   }
+}
+
+void NumericField::accessibilityIncrement() { adjustBy(1); }
+void NumericField::accessibilityDecrement() { adjustBy(-1); }
+
+void NumericField::adjustBy(double delta) {
+  setValue(m_options.value.get() + delta);
+  // The adjusted number replaces any draft, even while focused: a stale draft would undo it when the field commits.
+  m_lineEdit->setText(formatted(m_options.value.get()));
 }
 
 void NumericField::commit() {
@@ -188,7 +199,7 @@ void NumericField::layoutChildren() {
 void NumericField::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
-  painter.setOpacity(isEnabled() ? 1.0 : FieldChrome::kDisabledOpacity);
+  painter.setOpacity(drawnOpacity());
   const QRectF box = boxRect();
   FieldChrome::paintFill(painter, box, FieldFill::searchOrNumeric);
   painter.setPen(numericMutedColor());
@@ -214,8 +225,12 @@ void NumericField::resizeEvent(QResizeEvent* event) {
 
 void NumericField::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
-  if (event->type() == QEvent::EnabledChange) update();
+  if (event->type() == QEvent::EnabledChange) {
+    m_enabledOpacity->animateTo(isEnabled() ? 1.0 : FieldChrome::kDisabledOpacity, effectsScaledMilliseconds());
+  }
 }
+
+double NumericField::drawnOpacity() const { return m_enabledOpacity->number(); }
 
 bool NumericField::eventFilter(QObject* watched, QEvent* event) {
   if (watched == m_lineEdit) {

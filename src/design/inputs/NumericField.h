@@ -14,6 +14,10 @@ class QLineEdit;
 class QVariantAnimation;
 
 namespace vorn::VornFoundation {
+class EasedValue;
+}
+
+namespace vorn::VornFoundation {
 
 // Reads `text` the way the C library's strtod reads it in the "C" locale (sign, full-stop decimals, exponent,
 // hexadecimal floats, "inf"/"infinity"/"nan"), whatever the process locale is. The whole text must be the number:
@@ -39,10 +43,12 @@ struct NumericFieldOptions {
 // Return or leaving the field parses the draft, clamps it into the range and writes the caller's number (with an
 // alignment haptic when it changes). Text that is not a number keeps the error look until the next successful
 // commit or until the field is focused again; the number is left alone. Outside editing the box always shows the
-// caller's number through the formatter.
+// caller's number through the formatter. Assistive technology may adjust the number by exactly one either way; that
+// is its only step.
 class NumericField : public QWidget {
   Q_OBJECT
   Q_PROPERTY(QString accessibilityValue READ accessibilityValue)
+  Q_PROPERTY(bool accessibilityAdjustable READ accessibilityAdjustable CONSTANT)
 
  public:
   explicit NumericField(NumericFieldOptions options, QWidget* parent = nullptr);
@@ -61,7 +67,13 @@ class NumericField : public QWidget {
   QString draft() const;
   QLineEdit* lineEdit() const { return m_lineEdit; }
   QString accessibilityValue() const;
+  bool accessibilityAdjustable() const { return true; }
+  // setValue(number ± 1); the new number replaces the draft.
+  Q_INVOKABLE void accessibilityIncrement();
+  Q_INVOKABLE void accessibilityDecrement();
   QRectF boxRect() const;
+  // The opacity the field draws at now: it eases to the disabled dimming and back.
+  double drawnOpacity() const;
   double visualHeight() const;
   double minimumHitHeight() const;
 
@@ -77,6 +89,7 @@ class NumericField : public QWidget {
 
  private:
   void layoutChildren();
+  void adjustBy(double delta);
   void setHasError(bool hasError);
   void applyLook();
   QString formatted(double value) const;
@@ -86,6 +99,7 @@ class NumericField : public QWidget {
   QLineEdit* m_lineEdit;
   QVariantAnimation* m_borderAnimation;
   QColor m_borderColor;
+  EasedValue* m_enabledOpacity;
   bool m_hasError = false;
   bool m_focused = false;  // follows the line edit's focus events
 };

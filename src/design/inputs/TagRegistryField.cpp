@@ -1,6 +1,8 @@
 #include "design/inputs/TagRegistryField.h"
 
 #include "design/controls/FlowLayout.h"
+#include "design/foundation/ControlConventions.h"
+#include "design/foundation/EasedValue.h"
 #include "design/foundation/VornIcon.h"
 #include "design/tokens/Palette.h"
 #include "design/tokens/Typography.h"
@@ -61,7 +63,8 @@ class TagSymbolButton final : public QAbstractButton {
 class TagPill final : public QWidget {
  public:
   TagPill(const Tag& tag, std::function<void()> onRemove, QWidget* parent)
-      : QWidget(parent), m_tag(tag), m_color(Palette::fromHex(tag.colorHex)) {
+      : QWidget(parent), m_tag(tag), m_color(Palette::fromHex(tag.colorHex)), m_hover(new EasedValue(this, 0.0)) {
+    m_hover->setOnStep([this] { applyHover(); });
     setAccessibleName(tag.name);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(8, 3, 8, 3);
@@ -86,25 +89,19 @@ class TagPill final : public QWidget {
     painter.setPen(m_color);
     painter.drawText(QRectF(rect()).adjusted(8, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, m_tag.name);
   }
-  void enterEvent(QEnterEvent*) override {
-    m_hovered = true;
-    applyHover();
-  }
-  void leaveEvent(QEvent*) override {
-    m_hovered = false;
-    applyHover();
-  }
+  void enterEvent(QEnterEvent*) override { m_hover->animateTo(1.0, effectsScaledMilliseconds()); }
+  void leaveEvent(QEvent*) override { m_hover->animateTo(0.0, effectsScaledMilliseconds()); }
 
  private:
   void applyHover() {
-    m_remove->color = Palette::withOpacity(m_color, m_hovered ? 0.9 : 0.65);
+    m_remove->color = Palette::withOpacity(m_color, 0.65 + 0.25 * m_hover->number());
     m_remove->update();
   }
 
   Tag m_tag;
   QColor m_color;
   TagSymbolButton* m_remove;
-  bool m_hovered = false;
+  EasedValue* m_hover;  // 0 resting, 1 under the pointer
 };
 
 // The inline entry's capsule.

@@ -2,8 +2,10 @@
 
 #include "design/controls/GlyphButton.h"
 #include "design/foundation/AccessibilitySlug.h"
+#include "design/foundation/EasedValue.h"
 #include "design/foundation/FoundationAccessibility.h"
 #include "design/foundation/VornIcon.h"
+#include "design/inputs/FieldChrome.h"
 #include "design/tokens/Palette.h"
 #include "design/tokens/Typography.h"
 
@@ -28,7 +30,11 @@ QColor textFieldAccent() { return Palette::srgb(0.639, 0.227, 0.322); }
 }  // namespace
 
 TextField::TextField(TextFieldOptions options, QWidget* parent)
-    : QWidget(parent), m_options(std::move(options)), m_lineEdit(new QLineEdit(this)) {
+    : QWidget(parent),
+      m_options(std::move(options)),
+      m_lineEdit(new QLineEdit(this)),
+      m_focusProgress(new EasedValue(this, 0.0)),
+      m_enabledOpacity(new EasedValue(this, 1.0)) {
   installAccessibilityFactory();
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   setFocusProxy(m_lineEdit);
@@ -89,8 +95,23 @@ void TextField::refresh() {
     else if (!wanted && m_lineEdit->hasFocus())
       m_lineEdit->clearFocus();
   }
+  followFocus();
   update();
 }
+
+void TextField::followFocus() {
+  m_focusProgress->animateTo(isFocused() ? 1.0 : 0.0, static_cast<int>(FieldChrome::kBorderAnimationSeconds * 1000));
+}
+
+QColor TextField::drawnBorderColor() const {
+  const QColor resting = m_options.presentation == TextFieldPresentation::standard
+                             ? Palette::srgb(0.275, 0.255, 0.239, 0.25)
+                             : Palette::srgb(0.929, 0.91, 0.878, 0.1);
+  return FieldChrome::mixColors(resting, Palette::withOpacity(textFieldAccent(), 0.9), m_focusProgress->number());
+}
+
+double TextField::drawnBorderWidth() const { return 0.5 + 0.5 * m_focusProgress->number(); }
+double TextField::drawnOpacity() const { return m_enabledOpacity->number(); }
 
 bool TextField::isFocused() const { return m_options.focus ? m_options.focus->isFocused() : m_internallyFocused; }
 
@@ -135,7 +156,7 @@ void TextField::layoutChildren() {
 void TextField::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
-  painter.setOpacity(isEnabled() ? 1.0 : 0.56);
+  painter.setOpacity(drawnOpacity());
   const QRectF chrome = chromeRect();
   QPainterPath shape;
   shape.addRoundedRect(chrome, kTextFieldCornerRadius, kTextFieldCornerRadius);
@@ -143,18 +164,18 @@ void TextField::paintEvent(QPaintEvent*) {
                               ? Palette::srgb(0.145, 0.141, 0.137, 0.9)
                               : Palette::srgb(0.176, 0.169, 0.161, 0.78));
   if (m_options.systemImage) {
-    const QColor symbol = isFocused() ? textFieldAccent()
-                          : m_options.presentation == TextFieldPresentation::standard
-                              ? Palette::srgb(0.51, 0.478, 0.447)
-                              : Palette::srgb(0.725, 0.694, 0.655);
+    const QColor resting = m_options.presentation == TextFieldPresentation::standard
+                               ? Palette::srgb(0.51, 0.478, 0.447)
+                               : Palette::srgb(0.725, 0.694, 0.655);
+    const QColor symbol = FieldChrome::mixColors(resting, textFieldAccent(), m_focusProgress->number());
     VornIcon(*m_options.systemImage, 12, symbol)
         .paint(painter, QPointF(chrome.left() + kTextFieldInset + kTextFieldSymbolWidth / 2.0, chrome.center().y()));
   }
   // The border is stroked inside the shape's edge.
-  const double width = borderWidth();
+  const double width = drawnBorderWidth();
   const QRectF inner = chrome.adjusted(width / 2, width / 2, -width / 2, -width / 2);
   painter.setBrush(Qt::NoBrush);
-  painter.setPen(QPen(borderColor(), width));
+  painter.setPen(QPen(drawnBorderColor(), width));
   painter.drawRoundedRect(inner, kTextFieldCornerRadius - width / 2, kTextFieldCornerRadius - width / 2);
 }
 
@@ -172,7 +193,7 @@ void TextField::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
   if (event->type() == QEvent::EnabledChange) {
     applyReveal();
-    update();
+    m_enabledOpacity->animateTo(isEnabled() ? 1.0 : FieldChrome::kDisabledOpacity, effectsScaledMilliseconds());
   }
 }
 
@@ -183,7 +204,7 @@ bool TextField::eventFilter(QObject* watched, QEvent* event) {
       m_options.focus->setFocused(focused);
     else
       m_internallyFocused = focused;
-    update();
+    followFocus();
   }
   return QWidget::eventFilter(watched, event);
 }

@@ -13,6 +13,8 @@ class QLineEdit;
 
 namespace vorn::VornFoundation {
 
+class EasedValue;
+
 class GlyphButton;
 
 // A caller's focus state over several fields: which one (if any) has the focus. Fields write it as the focus moves;
@@ -81,6 +83,10 @@ class TextField : public QWidget {
   QRectF chromeRect() const;
   QColor borderColor() const;
   double borderWidth() const;
+  // What the chrome draws now: border and symbol ease to a focus change, the opacity to an enable change.
+  QColor drawnBorderColor() const;
+  double drawnBorderWidth() const;
+  double drawnOpacity() const;
 
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
@@ -95,12 +101,15 @@ class TextField : public QWidget {
  private:
   void layoutChildren();
   void applyReveal();
+  void followFocus();
 
   TextFieldOptions m_options;
   QLineEdit* m_lineEdit;
   GlyphButton* m_revealButton = nullptr;
   bool m_internallyFocused = false;
   bool m_revealed = false;
+  EasedValue* m_focusProgress;  // 0 unfocused, 1 focused
+  EasedValue* m_enabledOpacity;
 };
 
 }  // namespace vorn::VornFoundation

@@ -1,6 +1,8 @@
 #include "design/surfaces/TextBox.h"
 
 #include "design/controls/GlyphButton.h"
+#include "design/foundation/ControlConventions.h"
+#include "design/foundation/EasedValue.h"
 #include "design/foundation/FoundationAccessibility.h"
 #include "design/foundation/VornIcon.h"
 #include "design/tokens/Palette.h"
@@ -121,7 +123,12 @@ TextBox::TextBox(TextBoxOptions options, QWidget* parent)
       m_textArea(new QWidget(m_card)),
       m_text(new QLabel(m_textArea)),
       m_fade(new TextBoxFade(m_textArea)),
-      m_toggle(new TextBoxToggle(m_card)) {
+      m_toggle(new TextBoxToggle(m_card)),
+      m_textHeight(new EasedValue(this, 0.0)) {
+  m_textHeight->setOnStep([this] {
+    layoutChildren();
+    updateGeometry();
+  });
   installAccessibilityFactory();
   QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   policy.setHeightForWidth(true);
@@ -168,7 +175,7 @@ TextBox::TextBox(TextBoxOptions options, QWidget* parent)
 
 QString TextBox::trimmedText() const { return m_options.text.trimmed(); }
 
-TextBox::Geometry TextBox::geometryFor(int width) const {
+TextBox::Geometry TextBox::geometryFor(int width, bool animated) const {
   Geometry geometry;
   if (trimmedText().isEmpty()) return geometry;
   geometry.empty = false;
@@ -179,7 +186,8 @@ TextBox::Geometry TextBox::geometryFor(int width) const {
   const int limit = std::max(1, m_options.collapsedLineLimit);
   geometry.collapsible = lines > limit;
   const int shown = m_expanded ? lines : std::min(lines, limit);
-  geometry.textArea = static_cast<int>(std::ceil(shown * lineHeight));
+  geometry.textArea = animated && isAnimating() ? static_cast<int>(std::ceil(m_textHeight->number()))
+                                                : static_cast<int>(std::ceil(shown * lineHeight));
   geometry.toggleRow = 1 + static_cast<int>(std::ceil(lineHeight)) + 8;
   return geometry;
 }
@@ -193,12 +201,18 @@ QSize TextBox::sizeHint() const { return QSize(320, heightForWidth(320)); }
 QSize TextBox::minimumSizeHint() const { return QSize(80, 0); }
 
 void TextBox::toggle() {
-  // The height changes at once; the layout around the box follows it.
+  // The text area eases from the height it shows to the new one; the layout around the box follows each step.
+  const int from = geometryFor(width()).textArea;
   m_expanded = !m_expanded;
+  const int to = geometryFor(width(), false).textArea;
   applyToggleLook();
+  m_textHeight->jumpTo(static_cast<double>(from));
+  m_textHeight->animateTo(static_cast<double>(to), effectsScaledMilliseconds());
   layoutChildren();
   updateGeometry();
 }
+
+bool TextBox::isAnimating() const { return m_textHeight->isAnimating(); }
 
 void TextBox::copy() const {
   QClipboard* clipboard = QGuiApplication::clipboard();

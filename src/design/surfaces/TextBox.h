@@ -10,6 +10,7 @@ class QLabel;
 
 namespace vorn::VornFoundation {
 
+class EasedValue;
 class GlyphButton;
 
 enum class TextBoxTone { primary, secondary };
@@ -43,7 +44,9 @@ class TextBox : public QWidget {
   // Whether the text runs past the line limit at the current width (so the toggle row shows).
   bool isCollapsible() const;
   bool isFadeShown() const;
+  // Expands or collapses; the height eases with the library's hover timing, read when the toggle is pressed.
   void toggle();
+  bool isAnimating() const;
   void copy() const;
 
   QLabel* textLabel() const { return m_text; }
@@ -63,7 +66,8 @@ class TextBox : public QWidget {
 
  private:
   struct Geometry;
-  Geometry geometryFor(int width) const;
+  // At rest, or (animated) with the text area's height as the toggle's ease has it now.
+  Geometry geometryFor(int width, bool animated = true) const;
   void layoutChildren();
   void applyToggleLook();
 
@@ -76,6 +80,7 @@ class TextBox : public QWidget {
   QWidget* m_fade;
   QAbstractButton* m_toggle;
   bool m_expanded = false;
+  EasedValue* m_textHeight;  // the text area's height while a toggle eases it
 };
 
 }  // namespace vorn::VornFoundation

@@ -1,0 +1,42 @@
+#include "design/foundation/EasedValue.h"
+
+#include "design/foundation/ControlConventions.h"
+
+#include <QAbstractAnimation>
+#include <QVariantAnimation>
+#include <QWidget>
+
+namespace vorn::VornFoundation {
+
+EasedValue::EasedValue(QWidget* owner, QVariant initial)
+    : QObject(owner), m_owner(owner), m_animation(makeEaseOutAnimation(this)), m_value(initial), m_target(initial) {
+  QObject::connect(m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) { show(value); });
+}
+
+bool EasedValue::isAnimating() const { return m_animation->state() == QAbstractAnimation::Running; }
+
+int EasedValue::runningDuration() const { return isAnimating() ? m_animation->duration() : 0; }
+
+void EasedValue::animateTo(const QVariant& target, int milliseconds) {
+  if (target == m_target && (isAnimating() || target == m_value)) return;
+  m_target = target;
+  m_animation->stop();
+  if (milliseconds <= 0 || !m_owner->isVisible() || target == m_value) {
+    show(target);
+    return;
+  }
+  m_animation->setDuration(milliseconds);
+  m_animation->setStartValue(m_value);
+  m_animation->setEndValue(target);
+  m_animation->start();
+}
+
+void EasedValue::jumpTo(const QVariant& target) { animateTo(target, 0); }
+
+void EasedValue::show(const QVariant& value) {
+  m_value = value;
+  if (m_onStep) m_onStep();
+  m_owner->update();
+}
+
+}  // namespace vorn::VornFoundation

@@ -1,0 +1,298 @@
+#include "design/markdown/MarkdownTextEditor.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <QMimeData>
+#include <QPalette>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QTextLayout>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace vorn::VornFoundation {
+
+namespace {
+
+// The union of the line segments a range covers, in document coordinates.
+QRectF documentRectOfRange(QTextDocument* document, int from, int to) {
+  QRectF result;
+  QAbstractTextDocumentLayout* layout = document->documentLayout();
+  for (QTextBlock block = document->findBlock(from); block.isValid() && block.position() <= to; block = block.next()) {
+    const QTextLayout* lines = block.layout();
+    if (!lines) continue;
+    const QPointF origin = layout->blockBoundingRect(block).topLeft();
+    for (int i = 0; i < lines->lineCount(); ++i) {
+      const QTextLine line = lines->lineAt(i);
+      const int lineStart = block.position() + line.textStart();
+      const int lineEnd = lineStart + line.textLength();
+      const int start = std::max(from, lineStart);
+      const int end = std::min(to, lineEnd);
+      if (start >= end) continue;
+      const double x1 = line.cursorToX(start - block.position());
+      const double x2 = line.cursorToX(end - block.position());
+      const QRectF segment = QRectF(std::min(x1, x2), line.y(), std::abs(x2 - x1), line.height()).translated(origin);
+      result = result.isNull() ? segment : result.united(segment);
+    }
+  }
+  return result;
+}
+
+// The editor's text view. Each edit the user makes runs as one edit block of the document, so that the styling's
+// paragraph changes can join it (an edit outside a block cannot be joined and would leave the styling as an undo
+// step of its own). Undo and redo themselves stay outside: they restore the paragraph looks they undo.
+class MarkdownEditingTextView final : public QTextEdit {
+ public:
+  using QTextEdit::QTextEdit;
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    if (event->matches(QKeySequence::Undo) || event->matches(QKeySequence::Redo)) {
+      QTextEdit::keyPressEvent(event);
+      return;
+    }
+    asOneEdit([&] { QTextEdit::keyPressEvent(event); });
+  }
+  void inputMethodEvent(QInputMethodEvent* event) override {
+    asOneEdit([&] { QTextEdit::inputMethodEvent(event); });
+  }
+  void dropEvent(QDropEvent* event) override {
+    asOneEdit([&] { QTextEdit::dropEvent(event); });
+  }
+  void insertFromMimeData(const QMimeData* source) override {
+    asOneEdit([&] { QTextEdit::insertFromMimeData(source); });
+  }
+
+ private:
+  template <typename Edit>
+  void asOneEdit(Edit&& edit) {
+    QTextCursor block(document());
+    block.beginEditBlock();
+    edit();
+    block.endEditBlock();
+  }
+};
+
+}  // namespace
+
+QRectF MarkdownTextEditorController::rect(MarkdownRange range) const {
+  if (!m_textView || !m_editor) return {};
+  const int length = m_textView->document()->characterCount() - 1;
+  if (range.location < 0 || range.length < 1 || range.end() > length) return {};
+  return m_editor->selectionRect(range);
+}
+
+MarkdownTextEditor::MarkdownTextEditor(MarkdownTextEditorOptions options, QWidget* parent)
+    : QWidget(parent),
+      m_options(std::move(options)),
+      m_textView(new MarkdownEditingTextView(this)),
+      m_scrolling(m_options.isScrollEnabled) {
+  m_textView->setObjectName(QStringLiteral("vorn-markdown-text-view"));
+  m_textView->setFrameShape(QFrame::NoFrame);
+  m_textView->setAcceptRichText(false);
+  m_textView->setUndoRedoEnabled(true);
+  m_textView->setLineWrapMode(QTextEdit::WidgetWidth);
+  m_textView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  m_textView->setVerticalScrollBarPolicy(m_scrolling ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+  m_textView->document()->setDocumentMargin(0);
+  m_textView->viewport()->setAutoFillBackground(false);
+  m_textView->setAutoFillBackground(false);
+  QPalette palette = m_textView->palette();
+  for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+    palette.setColor(group, QPalette::Base, Qt::transparent);
+    palette.setColor(group, QPalette::Window, Qt::transparent);
+  }
+  m_textView->setPalette(palette);
+  m_textView->setReadOnly(!m_options.isEditable);
+  m_textView->setTextInteractionFlags(m_options.isEditable ? Qt::TextEditorInteraction
+                                                           : Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  m_textView->installEventFilter(this);
+  m_textView->viewport()->installEventFilter(this);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(m_textView);
+  if (!m_scrolling) {
+    // As tall as the text at the width it is given.
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+  }
+
+  m_applyingExternalUpdate = true;
+  m_textView->setPlainText(m_options.text.get());
+  m_applyingExternalUpdate = false;
+  restyleIfNeeded();
+  pointControllerAtTextView();
+
+  connect(m_textView, &QTextEdit::textChanged, this, &MarkdownTextEditor::textDidChange);
+  connect(m_textView, &QTextEdit::cursorPositionChanged, this, &MarkdownTextEditor::selectionDidChange);
+  connect(m_textView, &QTextEdit::selectionChanged, this, &MarkdownTextEditor::selectionDidChange);
+  if (m_scrolling) {
+    // Every move of the visible part, as the scroll bars see it.
+    auto viewportMoved = [this] {
+      if (m_options.onViewportChange) m_options.onViewportChange();
+    };
+    connect(m_textView->verticalScrollBar(), &QScrollBar::valueChanged, this, viewportMoved);
+    connect(m_textView->horizontalScrollBar(), &QScrollBar::valueChanged, this, viewportMoved);
+  }
+}
+
+MarkdownTextEditor::~MarkdownTextEditor() {
+  // The text view outlives this part of the editor while the widget tree goes: nothing it sends on its way out
+  // (a lost focus, a last selection) may reach the owner's callbacks.
+  m_textView->removeEventFilter(this);
+  m_textView->viewport()->removeEventFilter(this);
+  m_textView->disconnect(this);
+  m_textView->verticalScrollBar()->disconnect(this);
+  m_textView->horizontalScrollBar()->disconnect(this);
+}
+
+void MarkdownTextEditor::pointControllerAtTextView() {
+  if (!m_options.controller) return;
+  m_options.controller->m_textView = m_textView;
+  m_options.controller->m_editor = this;
+}
+
+QString MarkdownTextEditor::currentText() const {
+  // The raw text keeps non-breaking spaces, which toPlainText() turns into spaces.
+  QString text = m_textView->document()->toRawText();
+  text.replace(QChar::ParagraphSeparator, u'\n');
+  return text;
+}
+
+void MarkdownTextEditor::refresh() { setOptions(m_options); }
+
+void MarkdownTextEditor::setOptions(MarkdownTextEditorOptions options) {
+  m_options = std::move(options);
+  pointControllerAtTextView();
+
+  const QString bound = m_options.text.get();
+  if (currentText() != bound) {
+    m_applyingExternalUpdate = true;
+    m_textView->setPlainText(bound);
+    m_applyingExternalUpdate = false;
+  }
+
+  if (m_textView->isReadOnly() == m_options.isEditable) {
+    m_textView->setReadOnly(!m_options.isEditable);
+    m_textView->setTextInteractionFlags(
+        m_options.isEditable ? Qt::TextEditorInteraction : Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  }
+
+  if (restyleIfNeeded()) {
+    updateGeometry();
+    if (QLayout* own = layout()) own->activate();
+    // The styled text may have changed height; the owner hears of it once this update is over.
+    QTimer::singleShot(0, this, [this] {
+      if (m_options.onViewportChange) m_options.onViewportChange();
+    });
+  }
+
+  if (m_options.isFocused && !m_textView->hasFocus()) {
+    QTimer::singleShot(0, m_textView, [view = m_textView] {
+      if (view->isVisible()) view->setFocus(Qt::OtherFocusReason);
+    });
+  }
+}
+
+bool MarkdownTextEditor::restyleIfNeeded() {
+  const QString text = currentText();
+  if (m_styledText == text && m_styledConfiguration == m_options.configuration) return false;
+  m_styledText = text;
+  m_styledConfiguration = m_options.configuration;
+  applyStyle();
+  return true;
+}
+
+void MarkdownTextEditor::applyStyle() {
+  m_restyling = true;
+  const MarkdownTextEditorConfiguration& configuration = m_options.configuration;
+  const MarkdownAttributes base = MarkdownTextStyler::baseAttributes(configuration);
+  QTextDocument* document = m_textView->document();
+  // The caret, an empty editor and the first character typed into it take the body look.
+  if (base.font && document->defaultFont() != *base.font) document->setDefaultFont(*base.font);
+  QPalette palette = m_textView->palette();
+  if (palette.color(QPalette::Text) != configuration.foregroundColor) {
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+      palette.setColor(group, QPalette::Text, configuration.foregroundColor);
+    }
+    m_textView->setPalette(palette);
+  }
+  if (!m_styledText->isEmpty()) MarkdownTextStyler::apply(document, *m_styledText, configuration);
+  m_restyling = false;
+  if (!m_scrolling) updateGeometry();
+  Q_EMIT restyled();
+}
+
+void MarkdownTextEditor::textDidChange() {
+  if (m_applyingExternalUpdate || m_restyling) return;
+  m_options.text.set(currentText());
+  restyleIfNeeded();
+}
+
+void MarkdownTextEditor::selectionDidChange() {
+  if (m_applyingExternalUpdate || m_restyling || !m_options.onSelectionChange) return;
+  const QTextCursor cursor = m_textView->textCursor();
+  const int start = cursor.selectionStart();
+  const int end = cursor.selectionEnd();
+  const QString text = currentText();
+  if (start < 0 || end > text.size()) return;
+  const MarkdownRange range{start, end - start};
+  MarkdownTextSelection selection{range, range.length >= 1 ? text.mid(start, range.length) : QString(),
+                                  selectionRect(range)};
+  // A rectangle that moved alone is no new selection.
+  if (m_lastReportedSelection && m_lastReportedSelection->range == selection.range &&
+      m_lastReportedSelection->text == selection.text) {
+    return;
+  }
+  m_lastReportedSelection = selection;
+  m_options.onSelectionChange(selection);
+}
+
+QRectF MarkdownTextEditor::selectionRect(MarkdownRange range) const {
+  if (range.length <= 0) return {};
+  const QRectF inDocument = documentRectOfRange(m_textView->document(), range.location, range.end());
+  if (inDocument.isNull()) return {};
+  const QPoint viewportOrigin = m_textView->viewport()->mapTo(this, QPoint(0, 0));
+  const QPointF scrolled(m_textView->horizontalScrollBar()->value(), m_textView->verticalScrollBar()->value());
+  return inDocument.translated(QPointF(viewportOrigin) - scrolled);
+}
+
+int MarkdownTextEditor::heightForWidth(int width) const {
+  QTextDocument* document = m_textView->document();
+  const double previous = document->textWidth();
+  if (previous == width) return static_cast<int>(std::ceil(document->size().height()));
+  document->setTextWidth(width);
+  const int height = static_cast<int>(std::ceil(document->size().height()));
+  document->setTextWidth(previous);
+  return height;
+}
+
+QSize MarkdownTextEditor::sizeHint() const {
+  if (m_scrolling) return QWidget::sizeHint();
+  const int width = std::max(this->width(), 1);
+  return {width, heightForWidth(width)};
+}
+
+bool MarkdownTextEditor::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == m_textView) {
+    if (event->type() == QEvent::FocusIn && m_options.onFocusChange) m_options.onFocusChange(true);
+    if (event->type() == QEvent::FocusOut && m_options.onFocusChange) m_options.onFocusChange(false);
+  } else if (watched == m_textView->viewport() && event->type() == QEvent::Wheel && !m_scrolling) {
+    // A text as tall as itself has nothing to scroll: the wheel goes on to the container.
+    event->ignore();
+    return true;
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace vorn::VornFoundation

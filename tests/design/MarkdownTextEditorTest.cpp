@@ -1,0 +1,323 @@
+#include "ShownWindowFixture.h"
+
+#include "design/markdown/MarkdownTextEditor.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextEdit>
+
+#include <memory>
+
+namespace vorn::VornFoundation {
+namespace {
+
+MarkdownTextEditorConfiguration editorConfiguration() {
+  MarkdownTextEditorConfiguration configuration;
+  configuration.fontSize = 14;
+  configuration.foregroundColor = QColor(230, 220, 210);
+  configuration.paragraphSpacing = 6;
+  configuration.headingParagraphSpacing = 12;
+  return configuration;
+}
+
+// The font the layout draws the character at `position` in.
+QFont shownFontAt(QTextDocument* document, int position) {
+  const QTextBlock block = document->findBlock(position);
+  for (const QTextLayout::FormatRange& range : block.layout()->formats()) {
+    const int offset = position - block.position();
+    if (offset >= range.start && offset < range.start + range.length) return range.format.font();
+  }
+  return document->defaultFont();
+}
+
+class MarkdownTextEditorTest : public ShownWindowFixture {
+ protected:
+  // The editors report into this fixture's members, which go before the window does.
+  ~MarkdownTextEditorTest() override {
+    qDeleteAll(m_window.findChildren<MarkdownTextEditor*>(Qt::FindDirectChildrenOnly));
+  }
+
+  MarkdownTextEditor* makeEditor(QString text, bool scrolling = true) {
+    m_text = std::make_shared<QString>(std::move(text));
+    MarkdownTextEditorOptions options;
+    options.text = Binding<QString>([this] { return *m_text; },
+                                    [this](const QString& next) {
+                                      ++m_writes;
+                                      *m_text = next;
+                                    });
+    options.configuration = editorConfiguration();
+    options.isScrollEnabled = scrolling;
+    options.onSelectionChange = [this](const MarkdownTextSelection& selection) { m_selections.append(selection); };
+    options.onViewportChange = [this] { ++m_viewportChanges; };
+    options.onFocusChange = [this](bool focused) { m_focusChanges.append(focused); };
+    options.controller = m_controller;
+    auto* editor = place(new MarkdownTextEditor(std::move(options)));
+    editor->setFixedSize(320, 200);
+    QObject::connect(editor, &MarkdownTextEditor::restyled, [this] { ++m_restyles; });
+    return editor;
+  }
+
+  void focus(MarkdownTextEditor* editor) {
+    m_window.activateWindow();
+    editor->textView()->setFocus();
+    QApplication::processEvents();
+  }
+  void moveCaret(MarkdownTextEditor* editor, int position) {
+    QTextCursor cursor = editor->textView()->textCursor();
+    cursor.setPosition(position);
+    editor->textView()->setTextCursor(cursor);
+  }
+  void resetCounts() {
+    m_writes = 0;
+    m_restyles = 0;
+    m_viewportChanges = 0;
+    m_selections.clear();
+  }
+
+  std::shared_ptr<QString> m_text;
+  std::shared_ptr<MarkdownTextEditorController> m_controller = std::make_shared<MarkdownTextEditorController>();
+  int m_writes = 0;
+  int m_restyles = 0;
+  int m_viewportChanges = 0;
+  QList<MarkdownTextSelection> m_selections;
+  QList<bool> m_focusChanges;
+};
+
+TEST_F(MarkdownTextEditorTest, AKeystrokeWritesTheTextOnceAndRestylesOnce) {
+  MarkdownTextEditor* editor = makeEditor(QStringLiteral("# Titl"));
+  focus(editor);
+  moveCaret(editor, 6);
+  resetCounts();
+  QTest::keyClick(editor->textView(), Qt::Key_E);
+  EXPECT_EQ(*m_text, QStringLiteral("# Title"));
+  EXPECT_EQ(m_writes, 1);
+  EXPECT_EQ(m_restyles, 1);
+  EXPECT_DOUBLE_EQ(shownFontAt(editor->textView()->document(), 6).pointSizeF(), 14 + 11);
+
+  // The update that follows finds everything in place.
+  editor->refresh();
+  QApplication::processEvents();
+  EXPECT_EQ(m_writes, 1);
+  EXPECT_EQ(m_restyles, 1);
+  EXPECT_EQ(m_viewportChanges, 0);
+}
+
+TEST_F(MarkdownTextEditorTest, AKeystrokeRestylesTheLinesItReachesBeyondItsOwn) {
+  MarkdownTextEditor* editor = makeEditor(QStringLiteral("*one\ntwo\nthree"));
+  QTextDocument* document = editor->textView()->document();
+  EXPECT_FALSE(shownFontAt(document, 1).italic());
+  focus(editor);
+  moveCaret(editor, 8);
+  QTest::keyClick(editor->textView(), Qt::Key_Asterisk);
+  ASSERT_EQ(*m_text, QStringLiteral("*one\ntwo*\nthree"));
+  EXPECT_TRUE(shownFontAt(document, 1).italic()) << "the line above the closing asterisk";
+  EXPECT_TRUE(shownFontAt(document, 5).italic());
+  EXPECT_FALSE(shownFontAt(document, 11).italic());
+  QTest::keyClick(editor->textView(), Qt::Key_Backspace);
+  EXPECT_FALSE(shownFontAt(document, 1).italic());
+}
+
+TEST_F(MarkdownTextEditorTest, AnOutsideTextIsShownRestyledOnceAndNotWrittenBack) {
+  MarkdownTextEditor* editor = makeEditor(QStringLiteral("before"));
+  resetCounts();
+  *m_text = QStringLiteral("## After\nbody");
+  editor->refresh();
+  EXPECT_EQ(editor->textView()->toPlainText(), *m_text);
+  EXPECT_EQ(m_writes, 0);
+  EXPECT_TRUE(m_selections.isEmpty());
+  EXPECT_EQ(m_restyles, 1);
+  EXPECT_EQ(m_viewportChanges, 0) << "the viewport is told after the update";
+  QApplication::processEvents();
+  EXPECT_EQ(m_viewportChanges, 1);
+
+  // Nothing new: nothing set, styled or told.
+  editor->refresh();
+  QApplication::processEvents();
+  EXPECT_EQ(m_restyles, 1);
+  EXPECT_EQ(m_viewportChanges, 1);
+}
+
+TEST_F(MarkdownTextEditorTest, AConfigurationChangeRestylesAndKeepsTheSelection) {
+  MarkdownTextEditor* editor = makeEditor(QStringLiteral("# Title"));
+  QTextCursor cursor = editor->textView()->textCursor();
+  cursor.setPosition(2);
+  cursor.setPosition(5, QTextCursor::KeepAnchor);
+  editor->textView()->setTextCursor(cursor);
+  resetCounts();
+  MarkdownTextEditorOptions options = editor->options();
+  options.configuration.showsSyntaxMarkers = false;
+  editor->setOptions(options);
+  EXPECT_EQ(m_restyles, 1);
+  EXPECT_DOUBLE_EQ(shownFontAt(editor->textView()->document(), 0).pointSizeF(), 0.1);
+  EXPECT_EQ(editor->textView()->textCursor().selectionStart(), 2);
+  EXPECT_EQ(editor->textView()->textCursor().selectionEnd(), 5);
+}
+
+TEST_F(MarkdownTextEditorTest, ReportsEachNewSelectionOnceWithItsRectangle) {
+  MarkdownTextEditor* editor = makeEditor(QStringLiteral("Hello world\nsecond line"));
+  resetCounts();
+  moveCaret(editor, 3);
+  ASSERT_EQ(m_selections.size(), 1);
+  EXPECT_EQ(m_selections[0].range, (MarkdownRange{3, 0}));
+  EXPECT_TRUE(m_selections[0].text.isEmpty());
+  EXPECT_EQ(m_selections[0].rect, QRectF());
+
+  QTextCursor cursor = editor->textView()->textCursor();
+  cursor.setPosition(6);
+  cursor.setPosition(11, QTextCursor::KeepAnchor);
+  editor->textView()->setTextCursor(cursor);
+  ASSERT_EQ(m_selections.size(), 2);
+  EXPECT_EQ(m_selections[1].text, QStringLiteral("world"));
+  EXPECT_GT(m_selections[1].rect.width(), 0);
+  EXPECT_GT(m_selections[1].rect.left(), 0);
+  EXPECT_EQ(m_selections[1].rect, m_controller->rect({6, 5}));
+
+  // The same range and text again (from the other end) is no new selection.
+  cursor.setPosition(11);
+  cursor.setPosition(6, QTextCursor::KeepAnchor);
+  editor->textView()->setTextCursor(cursor);
+  EXPECT_EQ(m_selections.size(), 2);
+
+  // Without a listener nothing is reported, and the last report stays.
+  MarkdownTextEditorOptions options = editor->options();
+  options.onSelectionChange = nullptr;
+  editor->setOptions(options);
+  moveCaret(editor, 1);
+  EXPECT_EQ(m_selections.size(), 2);
+  ASSERT_TRUE(editor->lastReportedSelection());
+  EXPECT_EQ(editor->lastReportedSelection()->text, QStringLiteral("world"));
+}
+
+TEST_F(MarkdownTextEditorTest, TheControllerMeasuresOnlyRangesWithinALiveText) {
+  MarkdownTextEditor* editor = makeEditor(QStringLiteral("Some text"));
+  EXPECT_EQ(m_controller->textView(), editor->textView());
+  const struct {
+    MarkdownRange range;
+    bool measured;
+  } cases[] = {{{0, 4}, true}, {{5, 4}, true}, {{2, 0}, false}, {{5, 5}, false}, {{-1, 2}, false}, {{20, 1}, false}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(m_controller->rect(c.range).isNull(), !c.measured) << c.range.location << "+" << c.range.length;
+  }
+  delete editor;
+  EXPECT_EQ(m_controller->textView(), nullptr);
+  EXPECT_EQ(m_controller->rect({0, 4}), QRectF());
+}
+
+TEST_F(MarkdownTextEditorTest, UndoUndoesTextNeverTheStyling) {
+  MarkdownTextEditor* editor = makeEditor(QStringLiteral("Title"));
+  QTextDocument* document = editor->textView()->document();
+  EXPECT_EQ(document->availableUndoSteps(), 0) << "the first styling is no undo step";
+  focus(editor);
+  moveCaret(editor, 0);
+  QTest::keyClick(editor->textView(), Qt::Key_NumberSign);
+  QTest::keyClick(editor->textView(), Qt::Key_Space);
+  ASSERT_EQ(*m_text, QStringLiteral("# Title"));
+  EXPECT_DOUBLE_EQ(document->begin().blockFormat().topMargin(), 12) << "a heading paragraph";
+
+  // Typing one more character and undoing removes just that character.
+  moveCaret(editor, 7);
+  QTest::keyClick(editor->textView(), Qt::Key_S);
+  ASSERT_EQ(*m_text, QStringLiteral("# Titles"));
+  QTest::keyClick(editor->textView(), Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(*m_text, QStringLiteral("# Title"));
+
+  // A new look in between adds no step of its own either.
+  MarkdownTextEditorOptions options = editor->options();
+  options.configuration.showsSyntaxMarkers = false;
+  editor->setOptions(options);
+  while (document->isUndoAvailable() && *m_text != QStringLiteral("Title")) {
+    const QString before = *m_text;
+    QTest::keyClick(editor->textView(), Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_NE(*m_text, before) << "an undo step that changed no text";
+  }
+  EXPECT_EQ(*m_text, QStringLiteral("Title"));
+  EXPECT_DOUBLE_EQ(document->begin().blockFormat().topMargin(), 0) << "back to a body paragraph";
+}
+
+TEST_F(MarkdownTextEditorTest, TheFirstCharacterOfAnEmptyEditorTakesTheBodyLook) {
+  MarkdownTextEditor* editor = makeEditor(QString());
+  const QFont body = *MarkdownTextStyler::baseAttributes(editorConfiguration()).font;
+  EXPECT_EQ(editor->textView()->document()->defaultFont(), body);
+  EXPECT_EQ(editor->textView()->palette().color(QPalette::Text), editorConfiguration().foregroundColor);
+  focus(editor);
+  QTest::keyClick(editor->textView(), Qt::Key_A);
+  EXPECT_EQ(shownFontAt(editor->textView()->document(), 0), body);
+}
+
+TEST_F(MarkdownTextEditorTest, PastedRichTextArrivesPlain) {
+  MarkdownTextEditor* editor = makeEditor(QString());
+  focus(editor);
+  auto* mime = new QMimeData;
+  mime->setHtml(QStringLiteral("<b>bold</b>"));
+  mime->setText(QStringLiteral("bold"));
+  QApplication::clipboard()->setMimeData(mime);
+  editor->textView()->paste();
+  EXPECT_EQ(*m_text, QStringLiteral("bold"));
+  QTextCursor cursor(editor->textView()->document());
+  cursor.setPosition(2);
+  EXPECT_NE(cursor.charFormat().fontWeight(), QFont::Bold);
+}
+
+TEST_F(MarkdownTextEditorTest, FocusIsReportedAndRequestedOnTheNextTurn) {
+  MarkdownTextEditor* editor = makeEditor(QStringLiteral("text"));
+  auto* other = place(new QLineEdit);
+  m_window.activateWindow();
+  other->setFocus();
+  QApplication::processEvents();
+  ASSERT_FALSE(editor->textView()->hasFocus());
+  m_focusChanges.clear();
+
+  MarkdownTextEditorOptions options = editor->options();
+  options.isFocused = true;
+  editor->setOptions(options);
+  EXPECT_FALSE(editor->textView()->hasFocus()) << "not before the next turn";
+  QApplication::processEvents();
+  EXPECT_TRUE(editor->textView()->hasFocus());
+  EXPECT_EQ(m_focusChanges, QList<bool>{true});
+
+  // false never takes the focus away.
+  options.isFocused = false;
+  editor->setOptions(options);
+  QApplication::processEvents();
+  EXPECT_TRUE(editor->textView()->hasFocus());
+  other->setFocus();
+  EXPECT_EQ(m_focusChanges, (QList<bool>{true, false}));
+}
+
+TEST_F(MarkdownTextEditorTest, ReadOnlyTextStaysSelectable) {
+  MarkdownTextEditor* editor = makeEditor(QStringLiteral("fixed"));
+  MarkdownTextEditorOptions options = editor->options();
+  options.isEditable = false;
+  editor->setOptions(options);
+  focus(editor);
+  QTest::keyClick(editor->textView(), Qt::Key_X);
+  EXPECT_EQ(*m_text, QStringLiteral("fixed"));
+  EXPECT_TRUE(editor->textView()->textInteractionFlags().testFlag(Qt::TextSelectableByMouse));
+  EXPECT_TRUE(editor->textView()->textInteractionFlags().testFlag(Qt::TextSelectableByKeyboard));
+}
+
+TEST_F(MarkdownTextEditorTest, ScrollingReportsEveryViewportMoveAndASizedEditorFollowsItsText) {
+  QStringList lines;
+  for (int i = 0; i < 60; ++i) lines.append(QStringLiteral("line %1").arg(i));
+  MarkdownTextEditor* scrolling = makeEditor(lines.join(u'\n'));
+  resetCounts();
+  scrolling->textView()->verticalScrollBar()->setValue(40);
+  scrolling->textView()->verticalScrollBar()->setValue(80);
+  EXPECT_EQ(m_viewportChanges, 2);
+
+  MarkdownTextEditor* sized = makeEditor(QStringLiteral("one line"), false);
+  const int oneLine = sized->heightForWidth(320);
+  *m_text = lines.join(u'\n');
+  sized->refresh();
+  EXPECT_GT(sized->heightForWidth(320), oneLine * 30);
+  EXPECT_TRUE(sized->sizePolicy().hasHeightForWidth());
+  EXPECT_EQ(sized->textView()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+}
+
+}  // namespace
+}  // namespace vorn::VornFoundation
