@@ -14,6 +14,7 @@
 #include <QLineF>
 #include <QLinearGradient>
 #include <QMouseEvent>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QToolTip>
 #include <QVariantAnimation>
@@ -564,11 +565,10 @@ bool CurveEditor::event(QEvent* event) {
   return QWidget::event(event);
 }
 
-void CurveEditor::paintFullFormLayers(QPainter& p, const EaseCurve& curve) {
+void CurveEditor::paintAxisBars(QPainter& p) const {
   using namespace Palette;
-  const bool enabled = isEnabled();
   const double s = plotSide();
-  const QColor tint = withOpacity(m_options.activeTint, enabled ? 0.9 : 0.4);
+  const QColor tint = withOpacity(m_options.activeTint, isEnabled() ? 0.9 : 0.4);
   const QColor shade = withOpacity(Qt::black, 0.85);
   const double opacity = p.opacity();
   p.setOpacity(opacity * 0.75);
@@ -587,10 +587,13 @@ void CurveEditor::paintFullFormLayers(QPainter& p, const EaseCurve& curve) {
   p.setBrush(outputRamp);
   p.drawRoundedRect(down, 1.5, 1.5);
   p.setOpacity(opacity);
+}
 
+void CurveEditor::paintGuides(QPainter& p, const EaseCurve& curve) const {
   if (!m_selectedIndex || *m_selectedIndex < 0 || *m_selectedIndex >= curve.anchors().size()) return;
+  const double s = plotSide();
   const QPointF anchor = pointFor(curve.anchors()[*m_selectedIndex]) - plotOrigin();
-  QPen guide(withOpacity(m_options.activeTint, 0.4 * highlightAmount(*m_selectedIndex)), 0.75, Qt::SolidLine,
+  QPen guide(Palette::withOpacity(m_options.activeTint, 0.4 * highlightAmount(*m_selectedIndex)), 0.75, Qt::SolidLine,
              Qt::FlatCap, Qt::MiterJoin);
   guide.setDashPattern({2 / 0.75, 2 / 0.75});
   p.setPen(guide);
@@ -599,20 +602,51 @@ void CurveEditor::paintFullFormLayers(QPainter& p, const EaseCurve& curve) {
   p.drawLine(anchor, QPointF(kInset, anchor.y()));
 }
 
-void CurveEditor::paintEvent(QPaintEvent*) {
+void CurveEditor::paintHandle(QPainter& p, const QPointF& centre, double highlight) const {
+  const double diameter = 2 * kHandleRadius + 3 * highlight;
+  const QRectF disc(centre.x() - diameter / 2, centre.y() - diameter / 2, diameter, diameter);
+  SoftShadow::paint(p, disc, diameter / 2, Palette::withOpacity(Qt::black, 0.3), 3, QPointF(0, 1));
+  p.setPen(Qt::NoPen);
+  p.setBrush(Palette::surfaceRaised());
+  p.drawEllipse(disc);
+  const double line = 1.25 + 0.75 * highlight;
+  p.setBrush(Qt::NoBrush);
+  p.setPen(QPen(Palette::withOpacity(m_options.activeTint, 0.95), line));
+  p.drawEllipse(disc.adjusted(line / 2, line / 2, -line / 2, -line / 2));
+}
+
+const QImage& CurveEditor::cachedLayer(LayerKind kind, double highlight, qreal ratio) {
+  // Each stroke or ellipse costs the raster engine a full path fill, and the grid, the axis bars and the handles
+  // look the same frame after frame: they are drawn once into pictures and copied.
+  const double e = editorSide();
+  const LayerKey key{kind, highlight, ratio, e, isEnabled(), isFullForm(), m_options.activeTint.rgba64()};
+  for (const auto& [cachedKey, image] : m_layers)
+    if (cachedKey == key) return image;
+  if (m_layers.size() >= 4) m_layers.removeFirst();
+  const double pad = kind == LayerKind::handle ? 8.0 : 0.0;
+  const double side = kind == LayerKind::handle ? 2 * kHandleRadius + 3 + 2 * pad : e;
+  QImage image(QSize(int(std::ceil(side * ratio)), int(std::ceil(side * ratio))), QImage::Format_ARGB32_Premultiplied);
+  image.setDevicePixelRatio(ratio);
+  image.fill(Qt::transparent);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  if (kind == LayerKind::handle) {
+    paintHandle(p, QPointF(side / 2, side / 2), highlight);
+  } else {
+    paintStaticLayers(p);
+  }
+  p.end();
+  m_layers.append({key, image});
+  return m_layers.last().second;
+}
+
+void CurveEditor::paintStaticLayers(QPainter& p) const {
   using namespace Palette;
   const bool enabled = isEnabled();
-  QPainter p(this);
-  p.setRenderHint(QPainter::Antialiasing);
-  // Everything below is drawn in the coordinates of the plot's square.
-  p.translate(plotOrigin());
   const double e = editorSide();
-  const QRectF square(0, 0, e, e);
   QPainterPath frame;
-  frame.addRoundedRect(square, 5, 5);
-  p.setOpacity(enabled ? 1.0 : 0.5);
+  frame.addRoundedRect(QRectF(0, 0, e, e), 5, 5);
   p.fillPath(frame, withOpacity(background(), enabled ? 0.7 : 0.4));
-  p.setClipPath(frame);
   const double s = plotSide();
   p.setPen(QPen(withOpacity(border(), 0.2), 0.5, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
   for (double f : {0.0, 0.25, 0.5, 0.75, 1.0}) {
@@ -623,9 +657,29 @@ void CurveEditor::paintEvent(QPaintEvent*) {
   diagonal.setDashPattern({3 / 0.75, 3 / 0.75});
   p.setPen(diagonal);
   p.drawLine(QPointF(kInset, kInset + s), QPointF(kInset + s, kInset));
+  if (isFullForm()) paintAxisBars(p);
+}
+
+void CurveEditor::paintEvent(QPaintEvent*) {
+  using namespace Palette;
+  const bool enabled = isEnabled();
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  // The density of the device actually painted on: a render() into a denser image redirects the painter there.
+  const QPaintDevice* target = p.paintEngine() ? p.paintEngine()->paintDevice() : nullptr;
+  const qreal ratio = target ? target->devicePixelRatioF() : devicePixelRatioF();
+  // Everything below is drawn in the coordinates of the plot's square.
+  p.translate(plotOrigin());
+  const double e = editorSide();
+  const QRectF square(0, 0, e, e);
+  p.setOpacity(enabled ? 1.0 : 0.5);
+  // A rectangular clip: a rounded one would push every later stroke through a clip mask, and nothing drawn
+  // inside reaches the 5-point corners (the plot area lies 12 points in).
+  p.setClipRect(square);
+  p.drawImage(QPointF(0, 0), cachedLayer(LayerKind::plot, 0, ratio));
 
   const EaseCurve curve = displayedCurve();
-  if (isFullForm()) paintFullFormLayers(p, curve);
+  if (isFullForm()) paintGuides(p, curve);
 
   // The paths come in widget coordinates; the painter already stands at the square's corner.
   const QPointF origin = plotOrigin();
@@ -638,20 +692,16 @@ void CurveEditor::paintEvent(QPaintEvent*) {
       QPen(withOpacity(m_options.activeTint, enabled ? 0.95 : 0.4), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
   p.drawPath(curvePath(curve.anchors()).translated(-origin));
 
-  const double d = 2 * kHandleRadius;
   for (int i = 0; i < curve.anchors().size(); ++i) {
     const double highlight = highlightAmount(i);
-    const double diameter = d + 3 * highlight;
     const QPointF centre = pointFor(curve.anchors()[i]) - origin;
-    const QRectF disc(centre.x() - diameter / 2, centre.y() - diameter / 2, diameter, diameter);
-    SoftShadow::paint(p, disc, diameter / 2, withOpacity(Qt::black, 0.3), 3, QPointF(0, 1));
-    p.setPen(Qt::NoPen);
-    p.setBrush(surfaceRaised());
-    p.drawEllipse(disc);
-    const double line = 1.25 + 0.75 * highlight;
-    p.setBrush(Qt::NoBrush);
-    p.setPen(QPen(withOpacity(m_options.activeTint, 0.95), line));
-    p.drawEllipse(disc.adjusted(line / 2, line / 2, -line / 2, -line / 2));
+    if (highlight == 0 || highlight == 1) {
+      const QImage& sprite = cachedLayer(LayerKind::handle, highlight, ratio);
+      p.drawImage(centre - QPointF(sprite.width(), sprite.height()) / (2 * ratio), sprite);
+    } else {
+      // Mid-easing sizes are drawn as they come.
+      paintHandle(p, centre, highlight);
+    }
   }
   p.setClipping(false);
   p.setOpacity(1);

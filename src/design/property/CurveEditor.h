@@ -5,6 +5,8 @@
 
 #include <QColor>
 #include <QHash>
+#include <QImage>
+#include <QRgba64>
 #include <QList>
 #include <QPainterPath>
 #include <QPointF>
@@ -15,6 +17,7 @@ class QAbstractButton;
 
 #include <optional>
 
+class QPainter;
 class QVariantAnimation;
 
 namespace vorn::VornFoundation::Property {
@@ -140,7 +143,22 @@ class CurveEditor final : public QWidget {
   double targetHighlight(int index, std::optional<int> active, std::optional<int> selected) const;
   double shownHighlight(int index, std::optional<int> active, std::optional<int> selected) const;
   void highlightTargetsChanged();
-  void paintFullFormLayers(QPainter& painter, const EaseCurve& curve);
+  enum class LayerKind { plot, handle };
+  struct LayerKey {
+    LayerKind kind;
+    double highlight;
+    qreal ratio;
+    double side;
+    bool enabled;
+    bool fullForm;
+    QRgba64 tint;
+    bool operator==(const LayerKey&) const = default;
+  };
+  const QImage& cachedLayer(LayerKind kind, double highlight, qreal ratio);
+  void paintStaticLayers(QPainter& painter) const;
+  void paintAxisBars(QPainter& painter) const;
+  void paintGuides(QPainter& painter, const EaseCurve& curve) const;
+  void paintHandle(QPainter& painter, const QPointF& centre, double highlight) const;
   std::optional<int> handleAt(const QPointF& location) const;
   struct Move {
     EaseCurve curve;
@@ -172,6 +190,8 @@ class CurveEditor final : public QWidget {
   QHash<int, double> m_highlightFrom;
   std::optional<int> m_highlightActive;
   std::optional<int> m_highlightSelected;
+  // The plot's unchanging layers and the resting and highlighted handle, drawn once (a few entries, newest last).
+  QList<std::pair<LayerKey, QImage>> m_layers;
 };
 
 // The full editor's readout: the selected anchor's input and output levels from 0 to 255, fading in with the
