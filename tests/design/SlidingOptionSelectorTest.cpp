@@ -149,12 +149,18 @@ TEST(SlidingOptionSelectorGeometry, RubberBandResistsOnlyPastTheEnds) {
 
 TEST_F(SlidingOptionSelectorTest, TheSelectedOptionSitsInTheMiddleAndOthersFade) {
   SlidingOptionSelector* selector = makeSelector(5, 2, 400);
+  // The pointer may rest where an earlier test left it; the fades are those of an unhovered strip.
+  move(selector, QPoint(200, 200));
   EXPECT_EQ(selector->itemSpan(), 96);
   EXPECT_EQ(selector->restingOffset(), -40);
   EXPECT_EQ(selector->currentOffset(), -40);
   EXPECT_EQ(selector->centredIndex(), 2);
   const double opacities[] = {0.32, 0.58, 1, 0.58, 0.32};
   for (int i = 0; i < 5; ++i) EXPECT_NEAR(selector->itemOpacity(i), opacities[i], 1e-9) << i;
+  // A hovered option is raised by 0.18.
+  move(selector, QPoint(20, 22));
+  EXPECT_EQ(selector->hoveredIndex(), 0);
+  EXPECT_NEAR(selector->itemOpacity(0), 0.5, 1e-9);
   EXPECT_EQ(selector->accessibilityValue(), QStringLiteral("Option 2"));
   EXPECT_EQ(selector->objectName(), QStringLiteral("vorn-foundation-sliding-option-selector"));
   EXPECT_EQ(selector->accessibleName(), QStringLiteral("Selection"));

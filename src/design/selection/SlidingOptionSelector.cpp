@@ -1,5 +1,6 @@
 #include "design/selection/SlidingOptionSelector.h"
 
+#include "design/controls/FadedPaint.h"
 #include "design/foundation/FoundationAccessibility.h"
 #include "design/foundation/VornIcon.h"
 #include "design/selection/SelectorScrollMonitor.h"
@@ -13,6 +14,7 @@
 #include <QLineF>
 #include <QLinearGradient>
 #include <QMouseEvent>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
@@ -551,9 +553,13 @@ QSize SlidingOptionSelector::sizeHint() const {
 QSize SlidingOptionSelector::minimumSizeHint() const { return QSize(int(kItemWidth), int(kContainerHeight)); }
 
 void SlidingOptionSelector::paintEvent(QPaintEvent*) {
-  QPainter p(this);
+  QPainter painter(this);
+  // A disabled selector fades as one picture, so the strip does not show the track through its texts.
+  paintFaded(painter, *this, isEnabled() ? 1.0 : 0.55, [this](QPainter& p) { paintSelector(p); });
+}
+
+void SlidingOptionSelector::paintSelector(QPainter& p) {
   p.setRenderHint(QPainter::Antialiasing);
-  p.setOpacity(isEnabled() ? 1.0 : 0.55);
   const double w = trackWidth();
   const QRectF track(0, 0, w, kContainerHeight);
   QPainterPath shape;
@@ -570,14 +576,17 @@ void SlidingOptionSelector::paintEvent(QPaintEvent*) {
 
   if (m_options.options.isEmpty()) return;
 
-  // The strip is drawn into a layer so the edge fade can mask it without touching the track under it.
-  const qreal dpr = devicePixelRatioF();
-  QImage layer(QSize(int(std::ceil(w * dpr)), int(std::ceil(kContainerHeight * dpr))),
-               QImage::Format_ARGB32_Premultiplied);
-  layer.setDevicePixelRatio(dpr);
-  layer.fill(Qt::transparent);
+  // The strip is drawn into a layer so the edge fade can mask it without touching the track under it. The layer
+  // takes the density of the device actually painted on (a render() into a denser image redirects the painter).
+  const QPaintDevice* target = p.paintEngine() ? p.paintEngine()->paintDevice() : nullptr;
+  const qreal dpr = target ? target->devicePixelRatioF() : devicePixelRatioF();
+  // Kept between paints: a strip repaints every frame of a drag, and a fresh image that size costs page faults.
+  const QSize pixels(int(std::ceil(w * dpr)), int(std::ceil(kContainerHeight * dpr)));
+  if (m_rowLayer.size() != pixels) m_rowLayer = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+  m_rowLayer.setDevicePixelRatio(dpr);
+  m_rowLayer.fill(Qt::transparent);
   {
-    QPainter row(&layer);
+    QPainter row(&m_rowLayer);
     row.setRenderHint(QPainter::Antialiasing);
     row.setRenderHint(QPainter::TextAntialiasing);
     const double span = itemSpan();
@@ -635,7 +644,7 @@ void SlidingOptionSelector::paintEvent(QPaintEvent*) {
     right.setColorAt(1, Qt::transparent);
     row.fillRect(QRectF(w - fade, 0, fade, kContainerHeight), right);
   }
-  p.drawImage(QPointF(0, 0), layer);
+  p.drawImage(QPointF(0, 0), m_rowLayer);
 }
 
 }  // namespace vorn::VornFoundation

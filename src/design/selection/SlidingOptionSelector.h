@@ -3,6 +3,7 @@
 #include "design/foundation/ControlConventions.h"
 #include "design/interaction/InteractionEnvironment.h"
 
+#include <QImage>
 #include <QList>
 #include <QString>
 #include <QVariant>
@@ -14,6 +15,7 @@
 #include <memory>
 #include <optional>
 
+class QPainter;
 class QVariantAnimation;
 
 namespace vorn::VornFoundation {
@@ -171,6 +173,7 @@ class SlidingOptionSelector final : public QWidget {
 
  private:
   // Runs `change` and slides the strip from where it is drawn to where the change puts it.
+  void paintSelector(QPainter& painter);
   void animated(const std::function<void()>& change);
   void writeSelection(const QVariant& value);
   void tickHaptic(int index);
@@ -214,6 +217,7 @@ class SlidingOptionSelector final : public QWidget {
     double x;
   };
   std::deque<PointerSample> m_samples;
+  QImage m_rowLayer;
 };
 
 }  // namespace vorn::VornFoundation
