@@ -3,6 +3,7 @@
 #include "design/property/CurveEditor.h"
 
 #include <QAbstractButton>
+#include <QImage>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -122,7 +123,7 @@ TEST_F(CurveEditorTest, ResetReturnsToTheStraightLineBetweenTheEditingCalls) {
 // builds the editor again when the channel changes.
 class FullCurveEditorTest : public ShownWindowFixture {
  protected:
-  CurveEditor* makeEditor(int width = 240) {
+  CurveEditor* makeEditor(int width = 260) {
     ViewEnvironment::set(&m_window, Environment::valueEditingBegan,
                          std::function<void()>([this] { m_calls.push_back("began"); }));
     ViewEnvironment::set(&m_window, Environment::valueEditingEnded,
@@ -141,6 +142,15 @@ class FullCurveEditorTest : public ShownWindowFixture {
     return CurveEditor::channelOptions(m_channels.binding(), channel, 140, std::nullopt);
   }
   QPoint at(QPointF anchor) const { return m_editor->pointFor(anchor).toPoint(); }
+  // The colour at the bright end of the input bar under the plot, as the window paints it.
+  static QColor barEndColor(CurveEditor* editor) {
+    QImage picture(editor->size(), QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::black);
+    editor->render(&picture);
+    const double s = editor->plotSide();
+    const QPointF end = editor->plotOrigin() + QPointF(CurveEditor::kInset + s - 3, CurveEditor::kInset + s + 4);
+    return picture.pixelColor(end.toPoint());
+  }
 
   CountingBinding<CurveChannels> m_channels{CurveChannels{EaseCurve::straightLine(), EaseCurve::straightLine(),
                                                           EaseCurve({{0, 0.1}, {1, 1}}), EaseCurve::straightLine()}};
@@ -209,6 +219,8 @@ TEST_F(FullCurveEditorTest, AClickAddsAnAnchorWhoseLevelsTheReadoutShowsAndReset
 
 TEST_F(FullCurveEditorTest, AChannelSwitchClearsTheSelectionAndEditsTheNewChannel) {
   CurveEditor* editor = makeEditor();
+  const QColor redBarEnd = barEndColor(editor);
+  EXPECT_GT(redBarEnd.red(), redBarEnd.green());
   click(editor, at({0.5, 0.5}));
   ASSERT_EQ(editor->selectedIndex(), 1);
   QAbstractButton* green = editor->channelSelector()->segmentButtons()[2];
@@ -223,6 +235,12 @@ TEST_F(FullCurveEditorTest, AChannelSwitchClearsTheSelectionAndEditsTheNewChanne
   for (const CurveEditorBackgroundCurve& back : editor->options().backgroundCurves) behind.append(back.id);
   EXPECT_EQ(behind, (QList<CurveChannel>{CurveChannel::all, CurveChannel::red, CurveChannel::blue}));
   EXPECT_TRUE(editor->resetButton()->isEnabled());
+
+  // The axis bars take the new channel's tint (the plot's pictures are not reused across tints).
+  const QColor barEnd = barEndColor(editor);
+  EXPECT_GT(barEnd.green(), barEnd.red());
+  // Rebuilding the options keeps the width the editor was given.
+  EXPECT_EQ(editor->width(), 260);
 
   // The next click edits green and leaves red as it was.
   click(editor, at({0.5, 0.8}));

@@ -224,14 +224,15 @@ void CurveEditor::rebuildParts() {
     m_channelSelector->show();
     m_resetButton->show();
     m_readout->show();
+    // Set when the full form appears, so later option changes keep whatever size the caller gave.
+    setMinimumSize(0, 0);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    setMinimumWidth(minimumSizeHint().width());
   }
   m_channelSelector->refresh();
-  setMinimumSize(0, 0);
-  setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-  QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-  policy.setHeightForWidth(true);
-  setSizePolicy(policy);
-  setMinimumWidth(minimumSizeHint().width());
   updateGeometry();
   layoutParts();
 }
