@@ -37,7 +37,9 @@ void ensureWidgetApplication() {
   static char* argv[] = {name, nullptr};
   if (QApplication::instance()) return;
   qputenv("QT_QPA_PLATFORM", "offscreen");
-  static QApplication application(argc, argv);
+  // Never destroyed: Qt's device registry, made by the first mouse event, is torn down at exit before a static
+  // application would be, and the application's destructor then crashes deleting the pointing device.
+  new QApplication(argc, argv);
   QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
 }
 

@@ -81,26 +81,40 @@ void SoftShadow::paint(QPainter& painter, const QRectF& shape, qreal cornerRadiu
                           .arg(cornerRadius, 0, 'f', 2)
                           .arg(radius, 0, 'f', 2)
                           .arg(ratio, 0, 'f', 2);
-  // Painting happens on the main thread only, so the cache needs no lock.
+  // Painting happens on the main thread only, so the caches need no lock. Controls repaint the same few shadows
+  // over and over (a handle per anchor, a knob per frame), so the tinted picture is kept as well as the mask.
   static QCache<QString, QImage> cache(16 * 1024 * 1024);
-  QImage* mask = cache.object(key);
-  if (!mask) {
-    mask = new QImage(blurredMask(shape.size(), cornerRadius, radius, ratio, padding));
-    const qsizetype cost = mask->sizeInBytes();
-    if (!cache.insert(key, mask, cost)) return;
-    mask = cache.object(key);
-    if (!mask) return;
+  static QCache<QString, QImage> tintedCache(8 * 1024 * 1024);
+  const QString tintedKey = key + QLatin1Char('#') + QString::number(color.rgba64(), 16);
+  QImage* tinted = tintedCache.object(tintedKey);
+  if (!tinted) {
+    QImage* mask = cache.object(key);
+    if (!mask) {
+      mask = new QImage(blurredMask(shape.size(), cornerRadius, radius, ratio, padding));
+      const qsizetype cost = mask->sizeInBytes();
+      if (!cache.insert(key, mask, cost)) return;
+      mask = cache.object(key);
+      if (!mask) return;
+    }
+    auto* made = new QImage(mask->size(), QImage::Format_ARGB32_Premultiplied);
+    made->fill(color);
+    {
+      QPainter tint(made);
+      tint.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+      tint.drawImage(0, 0, *mask);
+    }
+    made->setDevicePixelRatio(ratio);
+    const QImage picture = *made;
+    if (!tintedCache.insert(tintedKey, made, made->sizeInBytes())) {
+      const QPointF origin = shape.topLeft() + offset - QPointF(padding / ratio, padding / ratio);
+      painter.drawImage(origin, picture);
+      return;
+    }
+    tinted = tintedCache.object(tintedKey);
+    if (!tinted) return;
   }
-  QImage tinted(mask->size(), QImage::Format_ARGB32_Premultiplied);
-  tinted.fill(color);
-  {
-    QPainter tint(&tinted);
-    tint.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-    tint.drawImage(0, 0, *mask);
-  }
-  tinted.setDevicePixelRatio(ratio);
   const QPointF origin = shape.topLeft() + offset - QPointF(padding / ratio, padding / ratio);
-  painter.drawImage(origin, tinted);
+  painter.drawImage(origin, *tinted);
 }
 
 }  // namespace vorn::VornFoundation

@@ -9,6 +9,7 @@
 #include <QAccessible>
 #include <QFontMetricsF>
 #include <QMouseEvent>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -250,16 +251,43 @@ void SeekBar::paintEvent(QPaintEvent*) {
     paintCapsule(p, QRectF(left, top, progress * u, kTrackHeight), withOpacity(accent(), enabled ? 0.95 : 0.5));
 
     const double scale = m_dragLook.mix(m_hoverLook.mix(1.0, 1.06), 1.18);
-    const double d = kKnobSize * scale;
-    const QRectF knob(left + progress * u - d / 2, midY - d / 2, d, d);
-    SoftShadow::paint(p, knob, d / 2, withOpacity(accent(), 0.4), m_dragLook.mix(3, 6), QPointF(0, 1));
-    p.setPen(Qt::NoPen);
-    p.setBrush(accent());
-    p.drawEllipse(knob);
-    p.setBrush(Qt::NoBrush);
-    p.setPen(QPen(withOpacity(paper(), 0.85), 1.5));
-    p.drawEllipse(knob.adjusted(0.75, 0.75, -0.75, -0.75));
+    const QImage& knob = knobSprite(scale, m_dragLook.mix(3, 6), p);
+    const qreal ratio = knob.devicePixelRatio();
+    p.drawImage(QPointF(left + progress * u, midY) - QPointF(knob.width(), knob.height()) / (2 * ratio), knob);
   });
+}
+
+const QImage& SeekBar::knobSprite(double scale, double blur, const QPainter& painter) {
+  // The knob (shadow, disc, ring) is the same picture frame after frame while it rests, so it is drawn once and
+  // copied; each ellipse and shadow drawn afresh costs the raster engine a path fill.
+  const QPaintDevice* target = painter.paintEngine() ? painter.paintEngine()->paintDevice() : nullptr;
+  const qreal ratio = target ? target->devicePixelRatioF() : devicePixelRatioF();
+  if (!m_knobSprite.isNull() && m_knobSpriteScale == scale && m_knobSpriteBlur == blur &&
+      m_knobSprite.devicePixelRatio() == ratio)
+    return m_knobSprite;
+  using namespace Palette;
+  const double d = kKnobSize * scale;
+  const double pad = std::ceil(blur * 1.5) + 3;
+  const double side = d + 2 * pad;
+  m_knobSprite =
+      QImage(QSize(int(std::ceil(side * ratio)), int(std::ceil(side * ratio))), QImage::Format_ARGB32_Premultiplied);
+  m_knobSprite.setDevicePixelRatio(ratio);
+  m_knobSprite.fill(Qt::transparent);
+  const double centre = m_knobSprite.width() / (2 * ratio);
+  QPainter p(&m_knobSprite);
+  p.setRenderHint(QPainter::Antialiasing);
+  const QRectF knob(centre - d / 2, centre - d / 2, d, d);
+  SoftShadow::paint(p, knob, d / 2, withOpacity(accent(), 0.4), blur, QPointF(0, 1));
+  p.setPen(Qt::NoPen);
+  p.setBrush(accent());
+  p.drawEllipse(knob);
+  p.setBrush(Qt::NoBrush);
+  p.setPen(QPen(withOpacity(paper(), 0.85), 1.5));
+  p.drawEllipse(knob.adjusted(0.75, 0.75, -0.75, -0.75));
+  p.end();
+  m_knobSpriteScale = scale;
+  m_knobSpriteBlur = blur;
+  return m_knobSprite;
 }
 
 }  // namespace vorn::VornFoundation::Playback

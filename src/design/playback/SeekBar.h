@@ -3,6 +3,7 @@
 #include "design/foundation/ControlConventions.h"
 #include "design/property/PropertySupport.h"
 
+#include <QImage>
 #include <QPointer>
 #include <QRectF>
 #include <QString>
@@ -97,6 +98,7 @@ class SeekBar final : public QWidget {
   void adjust(double delta);
   void changed();
   void placeHoverLabel();
+  const QImage& knobSprite(double scale, double blur, const QPainter& painter);
 
   SeekBarOptions m_options;
   bool m_hovered = false;
@@ -106,6 +108,9 @@ class SeekBar final : public QWidget {
   QPointer<PropertySupport::FloatingTag> m_label;
   PropertySupport::EasedState m_hoverLook{this, false};
   PropertySupport::EasedState m_dragLook{this, false};
+  QImage m_knobSprite;
+  double m_knobSpriteScale = 0;
+  double m_knobSpriteBlur = 0;
 };
 
 }  // namespace vorn::VornFoundation::Playback

@@ -4,15 +4,27 @@
 #include "design/property/CurveModel.h"
 
 #include <QColor>
+#include <QHash>
+#include <QImage>
+#include <QRgba64>
 #include <QList>
 #include <QPainterPath>
 #include <QPointF>
 #include <QString>
 #include <QWidget>
 
+class QAbstractButton;
+
 #include <optional>
 
+class QPainter;
+class QVariantAnimation;
+
 namespace vorn::VornFoundation::Property {
+
+class CurveChannelSelector;
+class CurveReadout;
+class CurveResetButton;
 
 // A curve drawn faintly behind the edited one.
 struct CurveEditorBackgroundCurve {
@@ -26,14 +38,22 @@ struct CurveEditorOptions {
   Binding<EaseCurve> curve;
   QColor activeTint;
   QList<CurveEditorBackgroundCurve> backgroundCurves;
-  double size = 160.0;                             // side of the square editor
+  // Present: the full form, with the channel selector and reset button above the plot, the readout below it, axis
+  // bars and selection guides; the editor is then as wide as it is laid out and `size` is not used.
+  std::optional<Binding<CurveChannel>> channelSelection;
+  double size = 160.0;                             // side of the square editor in the short form
   std::optional<QString> accessibilityIdentifier;  // default: "vorn-foundation-curve-editor"
 };
 
-// The tone-curve plot: a square in which the user shapes a curve by clicking empty space to add an anchor,
+// The tone-curve editor: a square plot in which the user shapes a curve by clicking empty space to add an anchor,
 // dragging an anchor (it may pass its neighbours, re-sorting the list) and double-clicking an anchor to remove it
 // while more than two remain. The bound curve is written once per edit (never during a drag); a drag is announced
 // through the value-editing environment callbacks; adding, removing and resetting play the alignment haptic.
+//
+// With a channel selection it is the full editor of the colour-curves modifier: the channel selector and a reset
+// button above the plot, the selected anchor's input and output levels below it, and axis bars and guides to the
+// selected anchor in the plot. Its owner rebuilds the options (channelOptions()) when the channel changes; the
+// editor itself drops its selection and draft then.
 class CurveEditor final : public QWidget {
   Q_OBJECT
   Q_PROPERTY(QString accessibilityValue READ accessibilityValue NOTIFY accessibilityChanged)
@@ -43,8 +63,19 @@ class CurveEditor final : public QWidget {
   static constexpr double kHandleRadius = 7.0;
   // A press that travels this far over empty space is a drag, which adds nothing.
   static constexpr double kAddSlop = 4.0;
+  // Rows of the full form.
+  static constexpr double kHeaderHeight = 34.0;
+  static constexpr double kRowSpacing = 8.0;
+  static constexpr double kReadoutHeight = 15.0;
+  static constexpr double kMinimumFullWidth = 182.0;
 
   explicit CurveEditor(CurveEditorOptions options, QWidget* parent = nullptr);
+  ~CurveEditor() override;
+
+  // The full editor of one channel of `channels`: the binding edits that channel's curve (the channel read now,
+  // not followed later), in its tint, with the other channels behind it in their tints.
+  static CurveEditorOptions channelOptions(const Binding<CurveChannels>& channels, const Binding<CurveChannel>& channel,
+                                           double size, std::optional<QString> accessibilityIdentifier);
 
   const CurveEditorOptions& options() const { return m_options; }
   void setOptions(CurveEditorOptions options);
@@ -59,7 +90,13 @@ class CurveEditor final : public QWidget {
   std::optional<int> inputLevel() const;
   std::optional<int> outputLevel() const;
 
+  bool isFullForm() const { return m_options.channelSelection.has_value(); }
+  // The side of the plot's square (the editor's width in the full form), the plot area inside its margins, and
+  // where the square's top-left corner lies in the widget.
+  double editorSide() const;
   double plotSide() const;
+  QPointF plotOrigin() const;
+  // Anchor to widget point and back (pointer locations are clamped into the unit square).
   QPointF pointFor(const QPointF& anchor) const;
   QPointF anchorAt(const QPointF& location) const;
   // The spline through the anchors in editor coordinates.
@@ -69,8 +106,21 @@ class CurveEditor final : public QWidget {
 
   QString accessibilityValue() const;
 
+  // The full form's parts (null in the short form).
+  CurveChannelSelector* channelSelector() const { return m_channelSelector; }
+  QAbstractButton* resetButton() const;
+  CurveReadout* readout() const { return m_readout; }
+
+  // How highlighted the handle at a position is drawn now, from 0 to 1; it eases when the dragged or selected
+  // anchor changes. The guides and the readout fade in with the selected handle.
+  double highlightAmount(int index) const;
+  bool isHighlightAnimating() const;
+  int highlightAnimationMilliseconds() const;
+
   QSize sizeHint() const override;
-  QSize minimumSizeHint() const override { return sizeHint(); }
+  QSize minimumSizeHint() const override;
+  bool hasHeightForWidth() const override { return isFullForm(); }
+  int heightForWidth(int width) const override;
 
  Q_SIGNALS:
   void accessibilityChanged();
@@ -84,8 +134,31 @@ class CurveEditor final : public QWidget {
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void changeEvent(QEvent* event) override;
   void hideEvent(QHideEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
+  void rebuildParts();
+  void layoutParts();
+  void channelSelectionChanged();
+  double targetHighlight(int index, std::optional<int> active, std::optional<int> selected) const;
+  double shownHighlight(int index, std::optional<int> active, std::optional<int> selected) const;
+  void highlightTargetsChanged();
+  enum class LayerKind { plot, handle };
+  struct LayerKey {
+    LayerKind kind;
+    double highlight;
+    qreal ratio;
+    double side;
+    bool enabled;
+    bool fullForm;
+    QRgba64 tint;
+    bool operator==(const LayerKey&) const = default;
+  };
+  const QImage& cachedLayer(LayerKind kind, double highlight, qreal ratio);
+  void paintStaticLayers(QPainter& painter) const;
+  void paintAxisBars(QPainter& painter) const;
+  void paintGuides(QPainter& painter, const EaseCurve& curve) const;
+  void paintHandle(QPainter& painter, const QPointF& centre, double highlight) const;
   std::optional<int> handleAt(const QPointF& location) const;
   struct Move {
     EaseCurve curve;
@@ -107,6 +180,46 @@ class CurveEditor final : public QWidget {
   std::optional<int> m_pressedHandle;
   std::optional<QPointF> m_backgroundPress;
   EaseCurve m_lastSeen;
+
+  CurveChannelSelector* m_channelSelector = nullptr;
+  CurveResetButton* m_resetButton = nullptr;
+  CurveReadout* m_readout = nullptr;
+
+  // The highlight as drawn: each position eases from its amount in m_highlightFrom to its target.
+  QVariantAnimation* m_highlightAnimation;
+  QHash<int, double> m_highlightFrom;
+  std::optional<int> m_highlightActive;
+  std::optional<int> m_highlightSelected;
+  // The plot's unchanging layers and the resting and highlighted handle, drawn once (a few entries, newest last).
+  QList<std::pair<LayerKey, QImage>> m_layers;
+};
+
+// The full editor's readout: the selected anchor's input and output levels from 0 to 255, fading in with the
+// selection; empty without one. It takes no pointer events.
+class CurveReadout final : public QWidget {
+  Q_OBJECT
+  Q_PROPERTY(QString accessibilityValue READ accessibilityValue NOTIFY accessibilityChanged)
+
+ public:
+  explicit CurveReadout(QWidget* parent = nullptr);
+  void setLevels(std::optional<int> input, std::optional<int> output, double opacity);
+  std::optional<int> input() const { return m_input; }
+  std::optional<int> output() const { return m_output; }
+  double shownOpacity() const { return m_opacity; }
+  // "Input 128, Output 128", or empty.
+  QString accessibilityValue() const;
+  QSize sizeHint() const override;
+
+ Q_SIGNALS:
+  void accessibilityChanged();
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  std::optional<int> m_input;
+  std::optional<int> m_output;
+  double m_opacity = 1.0;
 };
 
 }  // namespace vorn::VornFoundation::Property
