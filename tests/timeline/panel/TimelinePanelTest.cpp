@@ -18,9 +18,9 @@
 namespace vorn {
 namespace {
 
-using test::namedTrack;
+using test::panelClip;
 using test::PanelFixture;
-using test::plainClip;
+using test::panelTrack;
 using Type = Track::TrackType;
 
 QStringList rowNames(const TimelineView& view) {
@@ -56,7 +56,7 @@ TEST(TimelinePanelTracks, EmptyTimelineShowsTheHintUntilTheVideoTrackRowAddsVide
 }
 
 TEST(TimelinePanelTracks, PresentingEmptyContentHidesRowsAndShowsTheHint) {
-  PanelFixture fixture({namedTrack(Type::video, "VIDEO 1")});
+  PanelFixture fixture({panelTrack(Type::video, "VIDEO 1")});
   EXPECT_FALSE(fixture.view->emptyHint()->isVisible());
   fixture.view->setPresentsEmptyContent(true);
   EXPECT_TRUE(fixture.view->rows().empty());
@@ -70,16 +70,16 @@ TEST(TimelinePanelTracks, NewTracksAreNamedAndPlacedByType) {
     QStringList expected;
   };
   const Case cases[] = {
-      {{namedTrack(Type::text, "TEXT 1"), namedTrack(Type::video, "VIDEO 1"), namedTrack(Type::audio, "AUDIO 1")},
+      {{panelTrack(Type::text, "TEXT 1"), panelTrack(Type::video, "VIDEO 1"), panelTrack(Type::audio, "AUDIO 1")},
        Type::video,
        {"TEXT 1", "VIDEO 1", "VIDEO 2", "AUDIO 1"}},
-      {{namedTrack(Type::text, "TEXT 1"), namedTrack(Type::video, "VIDEO 1"), namedTrack(Type::audio, "AUDIO 1")},
+      {{panelTrack(Type::text, "TEXT 1"), panelTrack(Type::video, "VIDEO 1"), panelTrack(Type::audio, "AUDIO 1")},
        Type::text,
        {"TEXT 1", "TEXT 2", "VIDEO 1", "AUDIO 1"}},
-      {{namedTrack(Type::text, "TEXT 1"), namedTrack(Type::video, "VIDEO 1"), namedTrack(Type::audio, "AUDIO 1")},
+      {{panelTrack(Type::text, "TEXT 1"), panelTrack(Type::video, "VIDEO 1"), panelTrack(Type::audio, "AUDIO 1")},
        Type::audio,
        {"TEXT 1", "VIDEO 1", "AUDIO 1", "AUDIO 2"}},
-      {{namedTrack(Type::video, "VIDEO 1"), namedTrack(Type::audio, "AUDIO 1")},
+      {{panelTrack(Type::video, "VIDEO 1"), panelTrack(Type::audio, "AUDIO 1")},
        Type::text,
        {"TEXT 1", "VIDEO 1", "AUDIO 1"}},
   };
@@ -106,16 +106,16 @@ TEST(TimelinePanelTracks, RemovalConfirmationNamesTheTrackAndCountsItsClips) {
   };
   for (const Case& c : cases) {
     QList<Clip> clips;
-    for (int i = 0; i < c.clips; ++i) clips << plainClip(i * 2, 1);
-    const Track track = namedTrack(Type::audio, "Dialogue", clips);
+    for (int i = 0; i < c.clips; ++i) clips << panelClip(i * 2, 1);
+    const Track track = panelTrack(Type::audio, "Dialogue", clips);
     EXPECT_EQ(TimelineView::trackRemovalTitle(track), QString::fromUtf8("Remove \u201CDialogue\u201D?"));
     EXPECT_EQ(TimelineView::trackRemovalMessage(track), c.message);
   }
 }
 
 TEST(TimelinePanelTracks, CancelKeepsTheTrackAndConfirmRemovesItInOneUndoableStep) {
-  const Track dialogue = namedTrack(Type::audio, "Dialogue", {plainClip(0, 1), plainClip(2, 1), plainClip(4, 1)});
-  PanelFixture fixture({namedTrack(Type::video, "VIDEO 1"), dialogue});
+  const Track dialogue = panelTrack(Type::audio, "Dialogue", {panelClip(0, 1), panelClip(2, 1), panelClip(4, 1)});
+  PanelFixture fixture({panelTrack(Type::video, "VIDEO 1"), dialogue});
   const Timeline original = fixture.state->timeline();
 
   fixture.state->selectTrack(dialogue.id);
@@ -143,7 +143,7 @@ TEST(TimelinePanelTracks, CancelKeepsTheTrackAndConfirmRemovesItInOneUndoableSte
 }
 
 TEST(TimelinePanelTracks, ALockedOrMissingSelectionOpensNoConfirmation) {
-  Track locked = namedTrack(Type::video, "VIDEO 1");
+  Track locked = panelTrack(Type::video, "VIDEO 1");
   locked.isLocked = true;
   PanelFixture fixture({locked});
   fixture.view->requestSelectedTrackRemoval();
@@ -167,7 +167,7 @@ QStringList pressRepeatedly(PanelFixture& fixture, QAbstractButton* button, QWid
 }
 
 TEST(TimelinePanelControls, ZoomButtonsStepTheReadoutAndStopAtTheBounds) {
-  PanelFixture fixture({namedTrack(Type::video, "VIDEO 1", {plainClip(0, 120)})});
+  PanelFixture fixture({panelTrack(Type::video, "VIDEO 1", {panelClip(0, 120)})});
   TimelineView& view = *fixture.view;
   EXPECT_EQ(view.zoomReadout()->text(), "100%");
   EXPECT_EQ(view.zoomReadout()->objectName(), "timeline-zoom-readout");
@@ -182,7 +182,7 @@ TEST(TimelinePanelControls, ZoomButtonsStepTheReadoutAndStopAtTheBounds) {
 }
 
 TEST(TimelinePanelControls, ZoomStepsNeverScrollForwardAndZoomToFitReturnsToTheStart) {
-  PanelFixture fixture({namedTrack(Type::video, "VIDEO 1", {plainClip(0, 600)})}, {1488, 480});
+  PanelFixture fixture({panelTrack(Type::video, "VIDEO 1", {panelClip(0, 600)})}, {1488, 480});
   TimelineLayoutState& layout = fixture.state->layout();
   layout.setScrollOffset(595);
   QTest::mouseClick(fixture.view->zoomOutButton(), Qt::LeftButton);
@@ -194,7 +194,7 @@ TEST(TimelinePanelControls, ZoomStepsNeverScrollForwardAndZoomToFitReturnsToTheS
 }
 
 TEST(TimelinePanelControls, TrackHeightButtonsStepAndDisableAtTheBounds) {
-  PanelFixture fixture({namedTrack(Type::video, "VIDEO 1")});
+  PanelFixture fixture({panelTrack(Type::video, "VIDEO 1")});
   TimelineView& view = *fixture.view;
   EXPECT_EQ(view.trackHeightReadout()->text(), "75%");
   EXPECT_FALSE(view.resetTrackHeightButton()->isEnabled());
@@ -220,7 +220,7 @@ TEST(TimelinePanelControls, ResetIsOfferedOnlyAwayFromTheDefaultScale) {
       {{TimelineView::kTrackHeightReduceFactor, TimelineView::kTrackHeightIncreaseFactor}, "81%", true},
   };
   for (const Case& c : cases) {
-    PanelFixture fixture({namedTrack(Type::video, "VIDEO 1")});
+    PanelFixture fixture({panelTrack(Type::video, "VIDEO 1")});
     for (double factor : c.factors) fixture.view->adjustTrackHeight(factor);
     EXPECT_EQ(fixture.view->trackHeightReadout()->text(), c.readout);
     EXPECT_EQ(fixture.view->resetTrackHeightButton()->isEnabled(), c.resetEnabled);
@@ -230,7 +230,7 @@ TEST(TimelinePanelControls, ResetIsOfferedOnlyAwayFromTheDefaultScale) {
 // ---- Track reorder and clip moves ------------------------------------------------------------------------------
 
 TEST(TimelinePanelInput, AHeaderDragReordersTracksOnRelease) {
-  PanelFixture fixture({namedTrack(Type::video, "A"), namedTrack(Type::video, "B"), namedTrack(Type::video, "C")});
+  PanelFixture fixture({panelTrack(Type::video, "A"), panelTrack(Type::video, "B"), panelTrack(Type::video, "C")});
   // Rows are 69 points high under the 22-point ruler; press on A's header and drag below C's middle.
   const QPoint press = fixture.areaPoint(40, 22 + 30).toPoint();
   QTest::mousePress(fixture.handle(), Qt::LeftButton, {}, press);
@@ -247,7 +247,7 @@ TEST(TimelinePanelInput, AHeaderDragReordersTracksOnRelease) {
 }
 
 TEST(TimelinePanelInput, AReleaseOverACoveringLayerCancelsTheReorder) {
-  PanelFixture fixture({namedTrack(Type::video, "A"), namedTrack(Type::video, "B")});
+  PanelFixture fixture({panelTrack(Type::video, "A"), panelTrack(Type::video, "B")});
   const QPoint press = fixture.areaPoint(40, 22 + 30).toPoint();
   QTest::mousePress(fixture.handle(), Qt::LeftButton, {}, press);
   const QPoint below = fixture.areaPoint(40, 22 + 69 + 50).toPoint();
@@ -269,16 +269,13 @@ TEST(TimelinePanelInput, AReleaseOverACoveringLayerCancelsTheReorder) {
 }
 
 TEST(TimelinePanelInput, AOneClipMoveFollowsThePointerToTracksOfItsOwnType) {
-  const Clip clip = plainClip(0, 2);
-  const Track v1 = namedTrack(Type::video, "VIDEO 1", {clip});
-  const Track a1 = namedTrack(Type::audio, "AUDIO 1");
-  const Track v2 = namedTrack(Type::video, "VIDEO 2");
+  const Clip clip = panelClip(0, 2);
+  const Track v1 = panelTrack(Type::video, "VIDEO 1", {clip});
+  const Track a1 = panelTrack(Type::audio, "AUDIO 1");
+  const Track v2 = panelTrack(Type::video, "VIDEO 2");
   auto state = test::makeState({v1, a1, v2});
-  ClipDragState drag;
-  drag.clipID = clip.id;
-  drag.trackID = v1.id;
-  drag.targetTrackID = v1.id;
-  drag.kind.value = ClipDragKind::Move{0, v1.id};
+  ClipDragState drag{clip.id, v1.id,        v1.id,        ClipDragKind{ClipDragKind::Move{0, v1.id}},
+                     0,       std::nullopt, std::nullopt, {}};
   state->setDragState(drag);
   struct Case {
     double viewY;
@@ -313,10 +310,10 @@ void dragOnGrid(QWidget* grid, QPointF from, QPointF to, Qt::KeyboardModifiers m
 }
 
 TEST(TimelinePanelMarquee, ADragFromTheGridSelectsWhatItMeetsAndCommandKeepsTheBaseline) {
-  const Clip first = plainClip(0, 2);
-  const Clip second = plainClip(5, 2);
-  const Clip other = plainClip(20, 2);
-  PanelFixture fixture({namedTrack(Type::video, "VIDEO 1", {first, second}), namedTrack(Type::audio, "A", {other})});
+  const Clip first = panelClip(0, 2);
+  const Clip second = panelClip(5, 2);
+  const Clip other = panelClip(20, 2);
+  PanelFixture fixture({panelTrack(Type::video, "VIDEO 1", {first, second}), panelTrack(Type::audio, "A", {other})});
   QWidget* grid = fixture.view->filler();
   // The grid starts under both rows (69 + 42); its x counts from the clip area after the 288-point column.
   const QPointF start(288 + 100, 10);
@@ -337,8 +334,8 @@ TEST(TimelinePanelMarquee, ADragFromTheGridSelectsWhatItMeetsAndCommandKeepsTheB
 }
 
 TEST(TimelinePanelMarquee, AClickClearsTheSelectionUnlessCommandIsHeld) {
-  const Clip clip = plainClip(0, 2);
-  const Track track = namedTrack(Type::video, "VIDEO 1", {clip});
+  const Clip clip = panelClip(0, 2);
+  const Track track = panelTrack(Type::video, "VIDEO 1", {clip});
   PanelFixture fixture({track});
   QWidget* grid = fixture.view->filler();
   fixture.state->setSelectedClipIDs({clip.id});
@@ -349,7 +346,7 @@ TEST(TimelinePanelMarquee, AClickClearsTheSelectionUnlessCommandIsHeld) {
 }
 
 TEST(TimelinePanelMarquee, ARightToLeftDragIsDrawnFromTheCurrentTime) {
-  PanelFixture fixture({namedTrack(Type::video, "VIDEO 1")});
+  PanelFixture fixture({panelTrack(Type::video, "VIDEO 1")});
   QWidget* grid = fixture.view->filler();
   sendMouse(grid, QEvent::MouseButtonPress, QPointF(288 + 500, 10), {});
   sendMouse(grid, QEvent::MouseMove, QPointF(288 + 200, 40), {});
@@ -367,14 +364,14 @@ TEST(TimelinePanelMarquee, ARightToLeftDragIsDrawnFromTheCurrentTime) {
 
 TEST(TimelinePanelLook, APanelWithThreeTracksGrabsIntoAPicture) {
   test::FakeTrackRowServices clips;
-  PanelFixture fixture({namedTrack(Type::text, "TEXT 1"),
-                        namedTrack(Type::video, "VIDEO 1", {clips.mediaClip("Interview", 1, 4)}),
-                        namedTrack(Type::audio, "AUDIO 1", {clips.mediaClip("Music", 0, 8)})});
+  PanelFixture fixture({panelTrack(Type::text, "TEXT 1"),
+                        panelTrack(Type::video, "VIDEO 1", {clips.mediaClip("Interview", 1, 4)}),
+                        panelTrack(Type::audio, "AUDIO 1", {clips.mediaClip("Music", 0, 8)})});
   const QImage image = fixture.view->grab().toImage();
   ASSERT_EQ(image.size(), QSize(1288, 480));
   const QString path = QDir::temp().filePath(QStringLiteral("timeline-panel-three-tracks.png"));
   EXPECT_TRUE(image.save(path));
-  EXPECT_EQ(QColor(image.pixel(600, 10)), Palette::srgb(0.145, 0.141, 0.137)) << "the top bar";
+  EXPECT_EQ(QColor(image.pixel(600, 10)).rgb(), Palette::srgb(0.145, 0.141, 0.137).rgb()) << "the top bar";
   EXPECT_EQ(fixture.view->timelineArea()->height(), 480 - 36 - 18 - 44);
 }
 

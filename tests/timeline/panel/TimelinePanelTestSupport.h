@@ -19,14 +19,14 @@
 
 namespace vorn::test {
 
-inline Track namedTrack(Track::TrackType type, const QString& name, QList<Clip> clips = {}) {
+inline Track panelTrack(Track::TrackType type, const QString& name, QList<Clip> clips = {}) {
   Track track = makeTrack(type);
   track.name = name;
   track.clips = std::move(clips);
   return track;
 }
 
-inline Clip plainClip(double start, double duration) {
+inline Clip panelClip(double start, double duration) {
   Clip clip;
   clip.id = QUuid::createUuid();
   clip.startTime = start;

@@ -10,15 +10,15 @@
 namespace vorn {
 namespace {
 
-using test::namedTrack;
+using test::panelClip;
 using test::PanelFixture;
-using test::plainClip;
+using test::panelTrack;
 using Type = Track::TrackType;
 
 // A panel over a 120-second timeline in a 1,288-point window: 988 points of viewport after the header
 // column and the trailing margin.
 struct MotionFixture : PanelFixture {
-  MotionFixture() : PanelFixture({namedTrack(Type::video, "VIDEO 1", {plainClip(0, 120)})}) {}
+  MotionFixture() : PanelFixture({panelTrack(Type::video, "VIDEO 1", {panelClip(0, 120)})}) {}
 
   // Hands a wheel event to the panel's handler and says whether it took it.
   bool wheel(QPointF position, QPoint angleDelta, Qt::KeyboardModifiers modifiers = {},
