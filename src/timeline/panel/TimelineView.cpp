@@ -234,6 +234,7 @@ TimelineView::TimelineView(TimelineState& state, TrackRowServices& services, boo
   m_filler = new PanelFillerGrid(*this, m_content);
   m_rowsLayout->addWidget(m_filler);
   m_hint = new PanelEmptyHint(m_filler);
+  m_filler->installEventFilter(this);
   m_scroll->setWidget(m_content);
   column->addWidget(m_scroll, 1);
   connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this,
