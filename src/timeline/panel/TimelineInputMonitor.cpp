@@ -25,7 +25,10 @@ using VornFoundation::WindowInteractionCoordinator;
 
 TimelineInputMonitor::TimelineInputMonitor(TimelineState& state, const TimelineEventFrameStore& frame,
                                            TimelineViewportMotion& motion, QWidget* panel)
-    : QObject(panel), m_state(state), m_frame(frame), m_motion(motion), m_panel(panel) {}
+    : QObject(panel), m_state(state), m_frame(frame), m_motion(motion), m_panel(panel) {
+  m_reorderActive = m_state.trackReorderState().has_value();
+  connect(&state, &TimelineState::trackReorderStateChanged, this, &TimelineInputMonitor::placeStartedReorder);
+}
 
 TimelineInputMonitor::~TimelineInputMonitor() { remove(); }
 
@@ -44,6 +47,7 @@ void TimelineInputMonitor::remove() {
   if (!m_installed) return;
   qApp->removeEventFilter(this);
   m_installed = false;
+  m_lastDragY.reset();
   m_motion.latch().latch.reset();
   m_sawMomentum = false;
 }
@@ -121,13 +125,33 @@ bool TimelineInputMonitor::handleNativeGesture(QNativeGestureEvent& event) {
   return true;
 }
 
+qsizetype TimelineInputMonitor::insertionIndexAt(double y) const {
+  return m_state.trackInsertionIndex(y - rulerHeight() + m_state.layout().verticalScrollOffset());
+}
+
+void TimelineInputMonitor::placeStartedReorder() {
+  const bool active = m_state.trackReorderState().has_value();
+  const bool started = active && !m_reorderActive;
+  m_reorderActive = active;
+  // A header starts its reorder from the drag event this monitor has just seen, without knowing where the
+  // line belongs; left at its start index, a release without a further move would send the track there.
+  if (!started || !m_installed || !m_lastDragY) return;
+  TrackReorderState reorder = *m_state.trackReorderState();
+  const qsizetype index = insertionIndexAt(*m_lastDragY);
+  if (index == reorder.insertionIndex) return;
+  reorder.insertionIndex = index;
+  m_state.setTrackReorderState(reorder);
+}
+
 bool TimelineInputMonitor::handleMouseMove(QMouseEvent& event) {
+  m_lastDragY.reset();
   if (!(event.buttons() & Qt::LeftButton)) return false;
   const QPointF point = event.position();
   if (!accepts(point, false)) return false;
   const double y = point.y() - m_frame.frame.top();
+  m_lastDragY = y;
   if (std::optional<TrackReorderState> reorder = m_state.trackReorderState()) {
-    const qsizetype index = m_state.trackInsertionIndex(y - rulerHeight() + m_state.layout().verticalScrollOffset());
+    const qsizetype index = insertionIndexAt(y);
     if (index != reorder->insertionIndex) {
       reorder->insertionIndex = index;
       m_state.setTrackReorderState(reorder);
@@ -140,6 +164,7 @@ bool TimelineInputMonitor::handleMouseMove(QMouseEvent& event) {
 
 bool TimelineInputMonitor::handleMouseRelease(QMouseEvent& event) {
   if (event.button() != Qt::LeftButton) return false;
+  m_lastDragY.reset();
   QWidget* win = window();
   if (win == nullptr || WindowInteractionCoordinator::registered(win) == nullptr) return false;
   if (!m_state.trackReorderState()) return false;

@@ -5,6 +5,7 @@
 #include <QPointer>
 
 #include <functional>
+#include <optional>
 
 class QMouseEvent;
 class QNativeGestureEvent;
@@ -62,6 +63,8 @@ class TimelineInputMonitor final : public QObject {
   bool insideFrame(const QPointF& windowPoint) const;
   double rulerHeight() const;
   void endReorder(bool commit);
+  void placeStartedReorder();
+  qsizetype insertionIndexAt(double y) const;
 
   TimelineState& m_state;
   const TimelineEventFrameStore& m_frame;
@@ -69,6 +72,9 @@ class TimelineInputMonitor final : public QObject {
   QPointer<QWidget> m_panel;
   bool m_installed = false;
   bool m_sawMomentum = false;
+  bool m_reorderActive = false;
+  // The pointer's distance below the area's top at the last drag event, while the button is down.
+  std::optional<double> m_lastDragY;
 };
 
 }  // namespace vorn

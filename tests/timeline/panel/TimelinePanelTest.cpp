@@ -246,6 +246,18 @@ TEST(TimelinePanelInput, AHeaderDragReordersTracksOnRelease) {
   for (TrackRowView* row : fixture.view->rows()) EXPECT_EQ(row->header()->cursor().shape(), Qt::ArrowCursor);
 }
 
+TEST(TimelinePanelInput, AHeaderDragThatStaysOnItsOwnRowMovesNothing) {
+  PanelFixture fixture({panelTrack(Type::video, "A"), panelTrack(Type::video, "B"), panelTrack(Type::video, "C")});
+  const QPoint press = fixture.areaPoint(40, 22 + 69 * 2 + 5).toPoint();
+  QTest::mousePress(fixture.handle(), Qt::LeftButton, {}, press);
+  QTest::mouseMove(fixture.handle(), press + QPoint(0, 10));
+  ASSERT_TRUE(fixture.state->trackReorderState());
+  EXPECT_EQ(fixture.state->trackReorderState()->insertionIndex, 2) << "the line starts where the pointer is";
+  QTest::mouseRelease(fixture.handle(), Qt::LeftButton, {}, press + QPoint(0, 10));
+  EXPECT_EQ(fixture.trackNames(), (QStringList{"A", "B", "C"}));
+  EXPECT_TRUE(fixture.history.empty());
+}
+
 TEST(TimelinePanelInput, AReleaseOverACoveringLayerCancelsTheReorder) {
   PanelFixture fixture({panelTrack(Type::video, "A"), panelTrack(Type::video, "B")});
   const QPoint press = fixture.areaPoint(40, 22 + 30).toPoint();

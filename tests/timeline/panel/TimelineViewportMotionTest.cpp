@@ -2,6 +2,8 @@
 #include "timeline/panel/TimelineInputMonitor.h"
 #include "timeline/panel/TimelineViewportMotion.h"
 
+#include <QNativeGestureEvent>
+#include <QPointingDevice>
 #include <QSignalSpy>
 #include <QWheelEvent>
 
@@ -142,6 +144,33 @@ TEST(TimelineViewportMotion, EventsOverACoveringLayerOrOutsideTheAreaAreLeftAlon
   EXPECT_FALSE(fixture.view->inputMonitor().isInstalled());
   fixture.wheelThroughWindow(fixture.clipAreaPoint(100), {0, 40}, Qt::ControlModifier);
   EXPECT_FALSE(fixture.view->motion().coalescer().hasScheduledFlush) << "an inactive panel takes no wheel";
+}
+
+TEST(TimelineViewportMotion, APinchOverTheAreaZoomsAboutThePointer) {
+  struct Case {
+    const char* name;
+    Qt::NativeGestureType type;
+    double x;
+    double value;
+    bool consumed;
+    double factor;
+    double anchor;
+  };
+  const Case cases[] = {
+      {"pinch over the lanes", Qt::ZoomNativeGesture, 288 + 250, 0.2, true, 1.2, 250},
+      {"pinch over the headers anchors at the clip area", Qt::ZoomNativeGesture, 100, -0.5, true, 0.5, 0},
+      {"the gesture's start is taken without a zoom", Qt::BeginNativeGesture, 288 + 250, 0, true, 1, 0},
+      {"outside the area", Qt::ZoomNativeGesture, -20, 0.2, false, 1, 0},
+  };
+  for (const Case& c : cases) {
+    MotionFixture fixture;
+    const QPointF point = fixture.areaPoint(c.x, 60);
+    QNativeGestureEvent event(c.type, QPointingDevice::primaryPointingDevice(), 2, point, point,
+                              fixture.window->mapToGlobal(point), c.value, {});
+    EXPECT_EQ(fixture.view->inputMonitor().handleNativeGesture(event), c.consumed) << c.name;
+    EXPECT_DOUBLE_EQ(fixture.view->motion().coalescer().pendingZoomFactor, c.factor) << c.name;
+    EXPECT_DOUBLE_EQ(fixture.view->motion().coalescer().pendingZoomAnchor, c.anchor) << c.name;
+  }
 }
 
 TEST(TimelineViewportMotion, SettleFlagsFallAfterTheLastEventOfABurst) {
