@@ -1,4 +1,5 @@
 #include "TimelinePanelTestSupport.h"
+#include "timeline/RulerView.h"
 #include "timeline/panel/TimelineInputMonitor.h"
 #include "timeline/panel/TimelineViewportMotion.h"
 
@@ -144,6 +145,19 @@ TEST(TimelineViewportMotion, EventsOverACoveringLayerOrOutsideTheAreaAreLeftAlon
   EXPECT_FALSE(fixture.view->inputMonitor().isInstalled());
   fixture.wheelThroughWindow(fixture.clipAreaPoint(100), {0, 40}, Qt::ControlModifier);
   EXPECT_FALSE(fixture.view->motion().coalescer().hasScheduledFlush) << "an inactive panel takes no wheel";
+}
+
+TEST(TimelineViewportMotion, RulerZoomWaitsForTheNextFrame) {
+  MotionFixture fixture;
+  RulerView* ruler = fixture.view->ruler();
+  const QPointF point = fixture.areaPoint(288 + 200, 10);
+  QWheelEvent event(point, fixture.window->mapToGlobal(point), {}, {0, 120}, Qt::NoButton, {}, Qt::NoScrollPhase,
+                    false);
+  ASSERT_TRUE(ruler->handleScroll(&event));
+  EXPECT_EQ(fixture.state->layout().pixelsPerSecond(), 100);
+  EXPECT_DOUBLE_EQ(fixture.view->motion().coalescer().pendingZoomFactor, 1.2);
+  fixture.view->motion().flush();
+  EXPECT_DOUBLE_EQ(fixture.state->layout().pixelsPerSecond(), 120);
 }
 
 TEST(TimelineViewportMotion, APinchOverTheAreaZoomsAboutThePointer) {
