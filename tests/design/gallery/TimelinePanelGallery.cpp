@@ -87,7 +87,9 @@ QWidget* buildPanel(QList<Track> tracks, std::function<void(TimelineState&, Time
   host->setFixedSize(1100, 420);
   Timeline timeline;
   timeline.tracks = std::move(tracks);
-  auto* state = new TimelineState(timeline, host);
+  // The state outlives the panel, as the editor's does: it goes once the host's children are gone.
+  auto* state = new TimelineState(timeline);
+  QObject::connect(host, &QObject::destroyed, [state] { delete state; });
   auto* services = new PanelGalleryServices(host);
   auto* view = new TimelineView(*state, *services, false, false, host);
   view->setGeometry(0, 0, 1100, 420);
@@ -114,6 +116,10 @@ void addTimelinePanel(QList<DesignGallery::Entry>& entries) {
       state.layout().setPixelsPerSecond(250);
       state.layout().setScrollOffset(1.5);
     });
+  });
+  add("everything-fits", [] {
+    return buildPanel(threeTracks(),
+                      [](TimelineState& state, TimelineView&) { state.layout().setPixelsPerSecond(10); });
   });
   add("marquee", [] {
     return buildPanel(threeTracks(), [](TimelineState& state, TimelineView&) {

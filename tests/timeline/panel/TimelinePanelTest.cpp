@@ -91,6 +91,32 @@ TEST(TimelinePanelTracks, NewTracksAreNamedAndPlacedByType) {
   }
 }
 
+TEST(TimelinePanelTracks, TheGridFillsWhatTheRowsAndTheRulerLeave) {
+  struct Case {
+    const char* name;
+    int videoTracks;
+    bool rulers;
+    bool presentsEmpty;
+    int fillerHeight;
+  };
+  // The area is 480 less the bars (36, 44) and the scrollbar (18): 382 points; a video row is 69 at 0.75.
+  const Case cases[] = {
+      {"one row under the ruler", 1, true, false, 382 - 22 - 69},
+      {"one row without the ruler", 1, false, false, 382 - 69},
+      {"rows shown as empty", 3, true, true, 382 - 22},
+      {"rows taller than the area", 6, true, false, 0},
+  };
+  for (const Case& c : cases) {
+    QList<Track> tracks;
+    for (int i = 0; i < c.videoTracks; ++i) tracks << panelTrack(Type::video, QStringLiteral("VIDEO %1").arg(i + 1));
+    PanelFixture fixture(tracks);
+    fixture.state->layout().setShowRulers(c.rulers);
+    fixture.view->setPresentsEmptyContent(c.presentsEmpty);
+    EXPECT_EQ(fixture.view->filler()->height(), c.fillerHeight) << c.name;
+    EXPECT_EQ(fixture.view->ruler()->isVisible(), c.rulers) << c.name;
+  }
+}
+
 // ---- Removing tracks -------------------------------------------------------------------------------------------
 
 TEST(TimelinePanelTracks, RemovalConfirmationNamesTheTrackAndCountsItsClips) {
