@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRegion>
 
 #include <cmath>
 
@@ -101,7 +102,7 @@ void PlayheadView::relayout() {
   // Only the strips under the old and the new line (and badge) change: the lanes under this view would
   // all repaint for a whole-view update, and the playhead moves every frame while playing or scrubbing.
   const QRect painted = paintedArea();
-  update(m_paintedArea.united(painted));
+  update(QRegion(m_paintedArea).united(painted));
   m_paintedArea = painted;
 }
 

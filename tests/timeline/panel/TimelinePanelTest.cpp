@@ -6,12 +6,14 @@
 #include "timeline/panel/TimelineOverlays.h"
 #include "timeline/panel/TimelineViewportMotion.h"
 #include "timeline/tracks/TrackHeaderView.h"
+#include "timeline/tracks/TrackLaneView.h"
 #include "timeline/tracks/TrackRowView.h"
 
 #include <QAbstractButton>
 #include <QDir>
 #include <QImage>
 #include <QMouseEvent>
+#include <QPaintEvent>
 
 #include <gtest/gtest.h>
 
@@ -396,6 +398,33 @@ TEST(TimelinePanelMarquee, ARightToLeftDragIsDrawnFromTheCurrentTime) {
   EXPECT_DOUBLE_EQ(rect.height(), 30);
   sendMouse(grid, QEvent::MouseButtonRelease, QPointF(288 + 200, 40), {});
   EXPECT_TRUE(fixture.view->overlay()->marqueeRect().isEmpty());
+}
+
+// Records the rectangles a widget is asked to paint.
+class PaintRecorder final : public QObject {
+ public:
+  QList<QRect> rects;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint) {
+      for (const QRect& rect : static_cast<QPaintEvent*>(event)->region()) rects << rect;
+    }
+    return QObject::eventFilter(watched, event);
+  }
+};
+
+TEST(TimelinePanelLook, APlayheadMoveRepaintsNarrowStripsOfTheLanesOnly) {
+  PanelFixture fixture({panelTrack(Type::video, "VIDEO 1", {panelClip(0, 30)}), panelTrack(Type::audio, "AUDIO 1")});
+  QApplication::processEvents();
+  PaintRecorder recorder;
+  for (TrackRowView* row : fixture.view->rows()) row->lane()->installEventFilter(&recorder);
+  fixture.state->setPlayheadTime(1);
+  QApplication::processEvents();
+  fixture.state->setPlayheadTime(5);
+  QApplication::processEvents();
+  ASSERT_FALSE(recorder.rects.isEmpty()) << "the line crosses the lanes";
+  for (const QRect& rect : recorder.rects) EXPECT_LE(rect.width(), 40) << "a lane repainted whole";
 }
 
 // ---- Look ------------------------------------------------------------------------------------------------------
