@@ -10,6 +10,7 @@
 #include <QUuid>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -155,7 +156,6 @@ class TimelineView final : public QWidget {
   TrackRowServices& m_services;
   bool m_isActive;
   bool m_presentsEmptyContent;
-  bool m_monitorsWanted = false;
 
   TimelineEventFrameStore m_frame;
   std::unique_ptr<TimelineViewportMotion> m_motion;
