@@ -14,6 +14,7 @@
 #include <QImage>
 #include <QMouseEvent>
 #include <QPaintEvent>
+#include <QVariantAnimation>
 
 #include <gtest/gtest.h>
 
@@ -416,6 +417,11 @@ class PaintRecorder final : public QObject {
 
 TEST(TimelinePanelLook, APlayheadMoveRepaintsNarrowStripsOfTheLanesOnly) {
   PanelFixture fixture({panelTrack(Type::video, "VIDEO 1", {panelClip(0, 30)}), panelTrack(Type::audio, "AUDIO 1")});
+  // Settle everything else that repaints lanes first: previews arrive, the reveal and other fades end.
+  fixture.services.answerEverything();
+  for (QVariantAnimation* fade : fixture.window->findChildren<QVariantAnimation*>()) {
+    if (fade->state() == QAbstractAnimation::Running) fade->setCurrentTime(fade->totalDuration());
+  }
   QApplication::processEvents();
   PaintRecorder recorder;
   for (TrackRowView* row : fixture.view->rows()) row->lane()->installEventFilter(&recorder);
