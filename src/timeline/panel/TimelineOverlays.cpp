@@ -6,6 +6,7 @@
 #include "platform/MainThread.h"
 
 #include <QPainter>
+#include <QResizeEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -54,7 +55,7 @@ TimelineAreaOverlay::TimelineAreaOverlay(TimelineState& state, QWidget* parent) 
   setObjectName(QStringLiteral("timeline-area-overlay"));
   setAttribute(Qt::WA_TransparentForMouseEvents);
   setAttribute(Qt::WA_NoSystemBackground);
-  const auto repaint = [this] { update(); };
+  const auto repaint = [this] { refresh(); };
   connect(&state, &TimelineState::marqueeStateChanged, this, repaint);
   connect(&state, &TimelineState::dragStateChanged, this, repaint);
   connect(&state, &TimelineState::trackReorderStateChanged, this, repaint);
@@ -67,6 +68,33 @@ TimelineAreaOverlay::TimelineAreaOverlay(TimelineState& state, QWidget* parent) 
   connect(&layout, &TimelineLayoutState::verticalScrollOffsetChanged, this, repaint);
   connect(&layout, &TimelineLayoutState::showRulersChanged, this, repaint);
   connect(&layout, &TimelineLayoutState::trackHeightScaleChanged, this, repaint);
+}
+
+QRegion TimelineAreaOverlay::paintedRegion() const {
+  if (m_state.isExternalDropTargeted()) return rect();
+  QRegion region;
+  const auto add = [&region](const QRectF& area) {
+    if (!area.isEmpty()) region += area.adjusted(-2, -2, 2, 2).toAlignedRect();
+  };
+  add(newTrackLaneRect());
+  if (const std::optional<double> y = reorderLineY()) add(QRectF(0, *y - 3, width(), 6));
+  add(marqueeRect());
+  if (const std::optional<double> x = snapLineX()) add(QRectF(*x - 2, 0, 4, height()));
+  add(snapTickRect());
+  return region.intersected(rect());
+}
+
+void TimelineAreaOverlay::refresh() {
+  // Only what was drawn and what will be: the lanes under this overlay repaint wherever it updates.
+  const QRegion painted = paintedRegion();
+  const QRegion dirty = painted.united(m_paintedRegion);
+  m_paintedRegion = painted;
+  if (!dirty.isEmpty()) update(dirty);
+}
+
+void TimelineAreaOverlay::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  m_paintedRegion = paintedRegion();
 }
 
 double TimelineAreaOverlay::screenX(double time) const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QRegion>
 #include <QWidget>
 
 #include <functional>
@@ -49,15 +50,20 @@ class TimelineAreaOverlay final : public QWidget {
   std::optional<double> reorderLineY() const;
   // The new-track lane of a drop, or an empty one.
   QRectF newTrackLaneRect() const;
+  // Everything the overlay draws now.
+  QRegion paintedRegion() const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
+  void refresh();
   double screenX(double time) const;
   double screenY(double contentY) const;
 
   TimelineState& m_state;
+  QRegion m_paintedRegion;
 };
 
 }  // namespace vorn

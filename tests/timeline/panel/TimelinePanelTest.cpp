@@ -433,6 +433,36 @@ TEST(TimelinePanelLook, APlayheadMoveRepaintsNarrowStripsOfTheLanesOnly) {
   for (const QRect& rect : recorder.rects) EXPECT_LE(rect.width(), 40) << "a lane repainted whole";
 }
 
+TEST(TimelinePanelLook, OverlaysSitOnTheirLanesWithAndWithoutTheRuler) {
+  const Clip clip = panelClip(0, 2);
+  const Track video = panelTrack(Type::video, "VIDEO 1", {clip});
+  const Track audio = panelTrack(Type::audio, "AUDIO 1");
+  struct Case {
+    bool rulers;
+    std::optional<QUuid> snapTrack;
+    QRectF tick;
+    double reorderY;
+  };
+  // The audio lane (42) starts under the video lane (69); the tick centres on its middle at 3 s (x 588).
+  const Case cases[] = {
+      {true, audio.id, QRectF(583.5, 22 + 69 + 21 - 1, 9, 2), 22 + 69},
+      {false, audio.id, QRectF(583.5, 69 + 21 - 1, 9, 2), 69},
+      {true, QUuid::createUuid(), QRectF(), 22 + 69},
+  };
+  for (const Case& c : cases) {
+    PanelFixture fixture({video, audio});
+    fixture.state->layout().setShowRulers(c.rulers);
+    fixture.state->setDragState(ClipDragState{
+        clip.id, video.id, video.id, ClipDragKind{ClipDragKind::Move{0, video.id}}, 0, 3.0, c.snapTrack, {}});
+    const TimelineAreaOverlay& overlay = *fixture.view->overlay();
+    EXPECT_EQ(overlay.snapLineX(), 588.0);
+    EXPECT_EQ(overlay.snapTickRect(), c.tick);
+    EXPECT_LE(overlay.paintedRegion().boundingRect().width(), 20) << "only the line and the tick";
+    fixture.state->setTrackReorderState(TrackReorderState{audio.id, 1});
+    EXPECT_EQ(overlay.reorderLineY(), c.reorderY);
+  }
+}
+
 // ---- Look ------------------------------------------------------------------------------------------------------
 
 TEST(TimelinePanelLook, APanelWithThreeTracksGrabsIntoAPicture) {
