@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRegion>
 
 #include <cmath>
 
@@ -92,17 +93,35 @@ void PlayheadView::relayout() {
   if (m_head) {
     const double h = kHeadHitSize.width() / 2;
     const QPointF topLeft = QPointF(pos()) + QPointF(playheadX() - h, 0);
-    m_head->setGeometry(QRect(QPoint(int(std::round(topLeft.x())), int(std::round(topLeft.y()))),
-                              kHeadHitSize.toSize()));
+    m_head->setGeometry(
+        QRect(QPoint(int(std::round(topLeft.x())), int(std::round(topLeft.y()))), kHeadHitSize.toSize()));
     m_head->setVisible(isVisible() && isShown());
     m_head->raise();
     m_head->update();
   }
-  update();
+  // Only the strips under the old and the new line (and badge) change: the lanes under this view would
+  // all repaint for a whole-view update, and the playhead moves every frame while playing or scrubbing.
+  const QRect painted = paintedArea();
+  update(QRegion(m_paintedArea).united(painted));
+  m_paintedArea = painted;
+}
+
+QRect PlayheadView::paintedArea() const {
+  const double x = playheadX();
+  if (!std::isfinite(x)) return rect();
+  QRectF area(x - 6, 0, 13, height());
+  if (isBadgeVisible()) area |= badgeRect().adjusted(-1, -1, 1, 1);
+  return area.toAlignedRect().intersected(rect());
 }
 
 void PlayheadView::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
+  relayout();
+}
+
+void PlayheadView::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  // The head is hidden while this view is; it shows with it.
   relayout();
 }
 
@@ -119,8 +138,7 @@ void PlayheadView::paintEvent(QPaintEvent*) {
   painter.save();
   painter.setClipRect(QRectF(kLabelWidth, 0, std::max(width() - kLabelWidth, 0.0), height()));
   // Glow: a soft 2-point band approximated by widening translucent strokes.
-  for (int i = 3; i >= 1; --i)
-    painter.fillRect(QRectF(X - 1 - i, 0, 2 + 2 * i, height()), accentBlue(0.34 / 4));
+  for (int i = 3; i >= 1; --i) painter.fillRect(QRectF(X - 1 - i, 0, 2 + 2 * i, height()), accentBlue(0.34 / 4));
   painter.fillRect(QRectF(X - 0.5, 0, 1, height()), accentBlue(0.52));
   painter.fillRect(QRectF(X, 0, 1, height()), accentBlue(1));
   painter.restore();
@@ -172,7 +190,8 @@ void PlayheadView::setHoveringHead(bool hovering) {
 }
 
 void PlayheadView::exportFrameAtPlayhead() {
-  if (m_onContextExportFrame) m_onContextExportFrame(MediaTime::fromSeconds(std::max(m_state.playheadTime(), 0.0), 600));
+  if (m_onContextExportFrame)
+    m_onContextExportFrame(MediaTime::fromSeconds(std::max(m_state.playheadTime(), 0.0), 600));
 }
 
 QString PlayheadView::accessibilityValue() const { return formatFixed(displayTime(), 2) + QStringLiteral(" seconds"); }
@@ -188,9 +207,7 @@ PlayheadHandle::PlayheadHandle(PlayheadView& view, QWidget* parent) : QWidget(pa
   setFixedSize(PlayheadView::kHeadHitSize.toSize());
 }
 
-QPointF PlayheadHandle::toView(QPointF local) const {
-  return local + QPointF(pos()) - QPointF(m_view.pos());
-}
+QPointF PlayheadHandle::toView(QPointF local) const { return local + QPointF(pos()) - QPointF(m_view.pos()); }
 
 void PlayheadHandle::paintEvent(QPaintEvent*) {
   QPainter painter(this);
@@ -268,7 +285,8 @@ void PlayheadHandle::contextMenuEvent(QContextMenuEvent* event) {
     QPixmap icon(16, 16);
     icon.fill(Qt::transparent);
     QPainter painter(&icon);
-    SymbolImage::draw(painter, QStringLiteral("photo.badge.arrow.down"), QRectF(0, 0, 16, 16), palette().text().color());
+    SymbolImage::draw(painter, QStringLiteral("photo.badge.arrow.down"), QRectF(0, 0, 16, 16),
+                      palette().text().color());
     action->setIcon(QIcon(icon));
     connect(action, &QAction::triggered, this, [this] { m_view.exportFrameAtPlayhead(); });
   }

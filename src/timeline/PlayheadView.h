@@ -61,9 +61,12 @@ class PlayheadView : public QWidget {
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void moveEvent(QMoveEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   void relayout();
+  // What paintEvent draws now: the line with its glow, and the badge while it shows.
+  QRect paintedArea() const;
 
   TimelineState& m_state;
   ExportFrameHandler m_onContextExportFrame;
@@ -71,6 +74,7 @@ class PlayheadView : public QWidget {
   bool m_isHoveringHead = false;
   bool m_isDraggingHead = false;
   std::optional<double> m_dragPreviewTime;
+  QRect m_paintedArea;
 };
 
 // The 22 × 22 head of the playhead: hover, drag, context menu and accessibility.
