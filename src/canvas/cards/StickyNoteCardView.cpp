@@ -138,6 +138,8 @@ void StickyNoteCardView::beginEditing() {
     m_placeholder = new QLabel(stickyNotePlaceholderText(), this);
     m_placeholder->setObjectName(QStringLiteral("stickyNoteEditorPlaceholder"));
     m_placeholder->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_placeholder->setWordWrap(true);
+    m_placeholder->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     QPalette labelPalette = m_placeholder->palette();
     labelPalette.setColor(QPalette::WindowText, stickyNotePlaceholderInk());
     m_placeholder->setPalette(labelPalette);
@@ -185,11 +187,15 @@ void StickyNoteCardView::layoutEditor() {
   const double s = CanvasEnvironment::of(this).canvasCardRenderScale;
   const double inset = kPadding * s;
   const QRectF content = QRectF(rect()).adjusted(inset, inset, -inset, -inset);
-  m_editor->setGeometry(content.toAlignedRect());
+  // The editor lays out lines a little looser than the fit measures them; letting it run into the bottom padding
+  // keeps a note that fits from scrolling its first line away.
+  m_editor->setGeometry(QRectF(content.topLeft(), QPointF(content.right(), rect().bottom())).toAlignedRect());
   const QFont font = stickyNoteDrawingFont(stickyNoteTextStyle(m_options.card), fittedFontSize(), s);
   if (m_editor->font() != font) m_editor->setFont(font);
   m_placeholder->setFont(font);
-  m_placeholder->adjustSize();
+  // The placeholder was fitted wrapped in the note's box, so it wraps there too.
+  const int placeholderWidth = std::max(1, static_cast<int>(content.width()) - 5);
+  m_placeholder->setFixedSize(placeholderWidth, m_placeholder->heightForWidth(placeholderWidth));
   m_placeholder->move((content.topLeft() + QPointF(5, 8)).toPoint());
   m_placeholder->setVisible(m_options.isEditing && m_editText.isEmpty());
   m_placeholder->raise();
