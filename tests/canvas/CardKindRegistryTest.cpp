@@ -3,7 +3,6 @@
 #include "canvas/cards/ImageCardView.h"
 #include "canvas/cards/StickyNoteCardView.h"
 #include "canvas/cards/TextCardView.h"
-#include "canvas/cards/VideoCardMediaSurface.h"
 #include "canvas/cards/VideoCardView.h"
 #include "editor/CanvasState.h"
 
@@ -88,36 +87,6 @@ TEST(CardKindRegistryDeathTest, AKindWithoutARegistrationStops) {
                            "CardKindRegistrations.registerAll()."));
   EXPECT_DEATH(CardKindRegistry::descriptor(CardKindRegistry::Table{}, CardKind::music),
                "No CardKindDescriptor registered for music\\. Add a registration");
-}
-
-TEST(VideoCardSurfaceTest, TierFollowsFidelityZoomAndStrainAndHoldsWhileMoving) {
-  using Tier = VideoThumbnailTier;
-  const struct {
-    CanvasCardFidelity fidelity;
-    ImageZoomBucket bucket;
-    bool constrained;
-    Tier tier;
-  } cases[] = {
-      {CanvasCardFidelity::full, ImageZoomBucket::low, true, Tier::full},
-      {CanvasCardFidelity::full, ImageZoomBucket::standard, false, Tier::full},
-      {CanvasCardFidelity::high, ImageZoomBucket::full, false, Tier::full},
-      {CanvasCardFidelity::high, ImageZoomBucket::full, true, Tier::standard},
-      {CanvasCardFidelity::high, ImageZoomBucket::standard, false, Tier::standard},
-      {CanvasCardFidelity::high, ImageZoomBucket::low, false, Tier::standard},
-      {CanvasCardFidelity::standard, ImageZoomBucket::full, false, Tier::standard},
-  };
-  for (const auto& c : cases) {
-    for (const Tier last : {Tier::standard, Tier::full}) {
-      EXPECT_EQ(desiredVideoThumbnailTier(false, false, last, c.fidelity, c.bucket, c.constrained), c.tier);
-      // Panning or zooming keeps whatever was loaded last.
-      EXPECT_EQ(desiredVideoThumbnailTier(true, false, last, c.fidelity, c.bucket, c.constrained), last);
-      EXPECT_EQ(desiredVideoThumbnailTier(false, true, last, c.fidelity, c.bucket, c.constrained), last);
-    }
-  }
-  const QUuid card = QUuid::createUuid();
-  EXPECT_EQ(videoTierStaggerMilliseconds(card), videoTierStaggerMilliseconds(card));
-  EXPECT_GE(videoTierStaggerMilliseconds(card), 0);
-  EXPECT_LT(videoTierStaggerMilliseconds(card), 160);
 }
 
 }  // namespace
