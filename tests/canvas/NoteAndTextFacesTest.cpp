@@ -2,6 +2,7 @@
 #include "canvas/cards/StickyNoteLayout.h"
 #include "canvas/cards/TextCardView.h"
 #include "canvas/text/TextCardSnapshotCache.h"
+#include "design/foundation/ControlConventions.h"
 #include "editor/CanvasEnvironment.h"
 #include "editor/CanvasState.h"
 #include "editor/TextStudioButtonGeometry.h"
@@ -9,6 +10,7 @@
 #include "modifiers/text/TextStyleModifier.h"
 
 #include <QPlainTextEdit>
+#include <QVariantAnimation>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -178,6 +180,26 @@ TEST_F(StickyNoteEditingTest, LeavingWithTextTheCardLacksCommitsIt) {
   QTest::keyClick(view->editor(), Qt::Key_E);
   view->setEditing(false);
   EXPECT_EQ(calls, (QStringList{QStringLiteral("abce"), QStringLiteral("abce")}));
+}
+
+TEST_F(StickyNoteEditingTest, HoverEasesTheFillAndBorderAtTheMachinesEffectsPace) {
+  EXPECT_EQ(view->hoverProgress(), 0);
+  view->setHovered(true);
+  const int milliseconds = VornFoundation::effectsScaledMilliseconds(0.15);
+  if (milliseconds > 0) {
+    EXPECT_EQ(view->hoverAnimation().duration(), milliseconds);
+    EXPECT_EQ(view->hoverAnimation().endValue().toDouble(), 1.0);
+    EXPECT_LT(view->hoverProgress(), 1.0);
+  }
+  // Leaving eases back from wherever the hover had got to.
+  view->setHovered(false);
+  if (milliseconds > 0) {
+    EXPECT_EQ(view->hoverAnimation().endValue().toDouble(), 0.0);
+  }
+  EXPECT_EQ(VornFoundation::effectsScaledDuration(0.15, 1), 0.15);
+  EXPECT_NEAR(VornFoundation::effectsScaledDuration(0.15, 0.7), 0.105, 1e-12);
+  EXPECT_NEAR(VornFoundation::effectsScaledDuration(0.15, 0.35), 0.0525, 1e-12);
+  EXPECT_LE(VornFoundation::effectsScaledDuration(0.15, 0), 0.0001);
 }
 
 CanvasCard textCard(const QString& label, std::optional<QString> text) {

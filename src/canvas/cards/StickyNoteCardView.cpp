@@ -2,6 +2,7 @@
 
 #include "canvas/cards/CardChrome.h"
 #include "canvas/cards/StickyNoteLayout.h"
+#include "design/foundation/ControlConventions.h"
 #include "editor/CanvasEnvironment.h"
 
 #include <QLabel>
@@ -10,6 +11,7 @@
 #include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QTimer>
+#include <QVariantAnimation>
 
 #include <algorithm>
 
@@ -45,6 +47,12 @@ QColor stickyNoteAlpha(QColor color, double alpha) {
   color.setAlphaF(static_cast<float>(alpha));
   return color;
 }
+QColor stickyNoteBlend(const QColor& from, const QColor& to, double t) {
+  return QColor::fromRgbF(static_cast<float>(from.redF() + (to.redF() - from.redF()) * t),
+                          static_cast<float>(from.greenF() + (to.greenF() - from.greenF()) * t),
+                          static_cast<float>(from.blueF() + (to.blueF() - from.blueF()) * t),
+                          static_cast<float>(from.alphaF() + (to.alphaF() - from.alphaF()) * t));
+}
 
 // The note's font at a world size: a text style keeps its bold and italic but its size held to 8...96.
 QFont stickyNoteDrawingFont(const std::optional<TextStyleModifier::ResolvedStyle>& style, double fontSize,
@@ -72,6 +80,8 @@ StickyNoteCardView::StickyNoteCardView(StickyNoteFaceOptions options, QWidget* p
     : QWidget(parent), m_options(std::move(options)) {
   setObjectName(QStringLiteral("stickyNoteCard"));
   setAttribute(Qt::WA_TranslucentBackground);
+  m_hoverAnimation = VornFoundation::makeEaseOutAnimation(this);
+  connect(m_hoverAnimation, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
   if (m_options.isEditing) beginEditing();
   syncPointerEvents();
 }
@@ -109,8 +119,23 @@ void StickyNoteCardView::setEditing(bool editing) {
 
 void StickyNoteCardView::setHovered(bool hovered) {
   if (hovered == m_options.isHovered) return;
+  const double from = hoverProgress();
   m_options.isHovered = hovered;
+  m_hoverAnimation->stop();
+  // Eases over 0.15 s, shorter as the machine lowers its effects, at once when it turns them off.
+  const int milliseconds = VornFoundation::effectsScaledMilliseconds(0.15);
+  if (milliseconds > 0) {
+    m_hoverAnimation->setStartValue(from);
+    m_hoverAnimation->setEndValue(hovered ? 1.0 : 0.0);
+    m_hoverAnimation->setDuration(milliseconds);
+    m_hoverAnimation->start();
+  }
   update();
+}
+
+double StickyNoteCardView::hoverProgress() const {
+  if (m_hoverAnimation->state() == QAbstractAnimation::Running) return m_hoverAnimation->currentValue().toDouble();
+  return m_options.isHovered ? 1.0 : 0.0;
 }
 
 void StickyNoteCardView::setSelected(bool selected) {
@@ -252,7 +277,8 @@ void StickyNoteCardView::paintFace(QPainter& painter, const QRectF& note) const 
   }
   QPainterPath outline;
   outline.addRoundedRect(note, radius, radius);
-  painter.fillPath(outline, m_options.isHovered ? stickyNoteHoverFill() : stickyNoteFill());
+  const double hover = hoverProgress();
+  painter.fillPath(outline, stickyNoteBlend(stickyNoteFill(), stickyNoteHoverFill(), hover));
 
   if (!m_options.isEditing) {
     const double inset = kPadding * s;
@@ -277,10 +303,9 @@ void StickyNoteCardView::paintFace(QPainter& painter, const QRectF& note) const 
     border = std::pair(stickyNoteAlpha(accent, 0.9), 3.0);
   } else if (moving) {
     border.reset();
-  } else if (m_options.isHovered) {
-    border = std::pair(stickyNoteAlpha(accent, 0.72), 2.25);
   } else {
-    border = std::pair(stickyNoteAlpha(accent, 0.52), 1.5);
+    // Resting 1.5 at 0.52, hovered 2.25 at 0.72, eased between.
+    border = std::pair(stickyNoteAlpha(accent, 0.52 + 0.2 * hover), 1.5 + 0.75 * hover);
   }
   if (border) {
     QPen pen(border->first, border->second, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);

@@ -9,6 +9,7 @@
 
 class QLabel;
 class QPlainTextEdit;
+class QVariantAnimation;
 
 namespace vorn {
 
@@ -47,6 +48,9 @@ class StickyNoteCardView : public QWidget {
   const QString& editText() const { return m_editText; }
   // Present while editing.
   QPlainTextEdit* editor() const { return m_editor; }
+  // How far the fill and border have moved towards their hovered look: 0 resting, 1 hovered.
+  double hoverProgress() const;
+  const QVariantAnimation& hoverAnimation() const { return *m_hoverAnimation; }
 
   // Paints the whole face into `note` (the shadows fall outside it); the editor, when shown, lies over it.
   void paintFace(QPainter& painter, const QRectF& note) const;
@@ -70,6 +74,7 @@ class StickyNoteCardView : public QWidget {
   QString m_editText;
   QPlainTextEdit* m_editor = nullptr;
   QLabel* m_placeholder = nullptr;
+  QVariantAnimation* m_hoverAnimation = nullptr;
 };
 
 }  // namespace vorn
