@@ -93,7 +93,9 @@ void BM_VideoPosterPlainReader(benchmark::State& state) {
           auto frame = reader.value()->frame(RationalTime::fromSeconds(1.0), QSize(854, 480));
           return frame ? frame.value().image : QImage();
         });
-    benchmark::DoNotOptimize(posters.size());
+    for (const QImage& poster : posters) {
+      if (poster.isNull()) state.SkipWithError("a clip gave no frame at 1.0 s");
+    }
   }
   state.counters["threads"] = posterSlots();
 }
