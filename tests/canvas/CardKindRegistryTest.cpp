@@ -61,6 +61,23 @@ TEST(CardKindRegistryTest, EveryKindBuildsItsFace) {
   EXPECT_NE(qobject_cast<StickyNoteCardView*>(face(CardKind::stickyNote)), nullptr);
 }
 
+TEST(CardKindRegistryTest, SnapshotMediaReachesTheMediaFacesOnly) {
+  CardContentContext context;
+  context.card.kind = CardKind::video;
+  context.card.assetID = QUuid::createUuid();
+  std::unique_ptr<QWidget> bare(CardKindRegistry::descriptor(CardKind::video).makeContentView(context));
+  EXPECT_FALSE(qobject_cast<VideoCardView*>(bare.get())->mediaSurface().displayImage().has_value());
+  QImage poster(16, 9, QImage::Format_RGB32);
+  poster.fill(Qt::red);
+  context.snapshotMedia = CardSnapshotMedia{poster, std::nullopt, std::nullopt, false};
+  std::unique_ptr<QWidget> video(CardKindRegistry::descriptor(CardKind::video).makeContentView(context));
+  ASSERT_TRUE(qobject_cast<VideoCardView*>(video.get())->mediaSurface().displayImage().has_value());
+  EXPECT_EQ(qobject_cast<VideoCardView*>(video.get())->mediaSurface().displayImage()->size(), QSize(16, 9));
+  context.card.kind = CardKind::image;
+  std::unique_ptr<QWidget> image(CardKindRegistry::descriptor(CardKind::image).makeContentView(context));
+  EXPECT_EQ(qobject_cast<ImageCardView*>(image.get())->mediaSurface().displayedImage()->size(), QSize(16, 9));
+}
+
 TEST(CardKindRegistryTest, TheStickyNoteFaceWritesItsTextThroughTheCanvas) {
   CanvasState state;
   CanvasCard note;

@@ -182,6 +182,18 @@ TEST_F(StickyNoteEditingTest, LeavingWithTextTheCardLacksCommitsIt) {
   EXPECT_EQ(calls, (QStringList{QStringLiteral("abce"), QStringLiteral("abce")}));
 }
 
+TEST_F(StickyNoteEditingTest, AClickInTheMarginGivesTheEditorTheKeyboardBack) {
+  view->setEditing(true);
+  view->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+  view->editor()->clearFocus();
+  ASSERT_FALSE(view->editor()->hasFocus());
+  QTest::mouseClick(view.get(), Qt::LeftButton, {}, QPoint(4, 4));
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(view->editor()->hasFocus());
+  EXPECT_TRUE(calls.isEmpty());
+}
+
 TEST_F(StickyNoteEditingTest, HoverEasesTheFillAndBorderAtTheMachinesEffectsPace) {
   EXPECT_EQ(view->hoverProgress(), 0);
   view->setHovered(true);

@@ -6,12 +6,14 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 
 namespace vorn {
@@ -47,39 +49,50 @@ TEST(VideoCardSurfaceTest, TierFollowsFidelityZoomAndStrainAndHoldsWhileMoving) 
   EXPECT_LT(videoTierStaggerMilliseconds(card), 160);
 }
 
-// Standard posters come at once; full ones wait for the test and then fail.
-class TierPosters {
+// Standard posters come at once; full ones wait for the test and then fail. Decodes hold it shared, so a decode
+// still waiting when a test ends early does not outlive it.
+class TierPosters : public std::enable_shared_from_this<TierPosters> {
  public:
   VideoThumbnailExtractor::PosterDecoder decoder() {
-    return [this](const QString&, QSize maxSize) -> std::optional<QImage> {
-      std::unique_lock lock(m_mutex);
-      if (maxSize == videoThumbnailMaxSize(VideoThumbnailTier::standard)) {
-        ++standard;
-        QImage poster(320, 180, QImage::Format_RGBA8888);
-        poster.fill(Qt::magenta);
-        return poster;
-      }
-      ++full;
-      m_changed.notify_all();
-      m_changed.wait(lock, [this] { return m_released; });
-      return std::nullopt;
-    };
+    return [self = shared_from_this()](const QString&, QSize maxSize) { return self->decode(maxSize); };
   }
   void waitForFull() {
     std::unique_lock lock(m_mutex);
-    m_changed.wait(lock, [this] { return full > 0; });
+    m_changed.wait(lock, [this] { return m_full > 0; });
   }
   void release() {
     std::lock_guard lock(m_mutex);
     m_released = true;
     m_changed.notify_all();
   }
-  int standard = 0;
-  int full = 0;
+  int standard() {
+    std::lock_guard lock(m_mutex);
+    return m_standard;
+  }
+  int full() {
+    std::lock_guard lock(m_mutex);
+    return m_full;
+  }
 
  private:
+  std::optional<QImage> decode(QSize maxSize) {
+    std::unique_lock lock(m_mutex);
+    if (maxSize == videoThumbnailMaxSize(VideoThumbnailTier::standard)) {
+      ++m_standard;
+      QImage poster(320, 180, QImage::Format_RGBA8888);
+      poster.fill(Qt::magenta);
+      return poster;
+    }
+    ++m_full;
+    m_changed.notify_all();
+    m_changed.wait(lock, [this] { return m_released; });
+    return std::nullopt;
+  }
+
   std::mutex m_mutex;
   std::condition_variable m_changed;
+  int m_standard = 0;
+  int m_full = 0;
   bool m_released = false;
 };
 
@@ -93,9 +106,10 @@ CanvasEnvironment videoSurfaceEnvironment(CanvasCardFidelity fidelity) {
 }
 
 TEST(VideoCardSurfaceTest, LoadsThePosterAndKeepsItWhenATierChangeFails) {
-  TierPosters posters;
+  const auto posters = std::make_shared<TierPosters>();
+  const auto releaseAtEnd = qScopeGuard([posters] { posters->release(); });
   VideoThumbnailExtractor::Options options;
-  options.posterDecoder = posters.decoder();
+  options.posterDecoder = posters->decoder();
   auto extractor = VideoThumbnailExtractor::create(std::move(options));
   auto scheduler = std::make_shared<test::ManualScheduler>();
   QWidget host;
@@ -123,25 +137,26 @@ TEST(VideoCardSurfaceTest, LoadsThePosterAndKeepsItWhenATierChangeFails) {
   surface.refresh();
   const int wait = VideoCardMediaSurface::kTierChangeDelayMilliseconds + videoTierStaggerMilliseconds(inputs.card.id);
   scheduler->advance(std::chrono::milliseconds(wait - 1));
-  EXPECT_EQ(posters.full, 0);
+  EXPECT_EQ(posters->full(), 0);
   scheduler->advance(std::chrono::milliseconds(1));
-  posters.waitForFull();
+  posters->waitForFull();
   // Joins the surface's extraction, and finishes after it.
   auto joined = extractor->thumbnail(QUrl(), inputs.card.assetID, VideoThumbnailTier::full);
-  posters.release();
+  posters->release();
   joined.waitForFinished();
   QCoreApplication::processEvents();
   EXPECT_FALSE(joined.result().has_value());
   EXPECT_EQ(surface.thumbnail()->size(), QSize(320, 180));
   EXPECT_EQ(surface.lastLoadedTier(), VideoThumbnailTier::standard);
   EXPECT_EQ(reported.size(), 1);
-  EXPECT_EQ(posters.standard, 1);
+  EXPECT_EQ(posters->standard(), 1);
 }
 
 TEST(VideoCardSurfaceTest, WithoutMediaPixelsNothingLoadsOrDraws) {
-  TierPosters posters;
+  const auto posters = std::make_shared<TierPosters>();
+  const auto releaseAtEnd = qScopeGuard([posters] { posters->release(); });
   VideoThumbnailExtractor::Options options;
-  options.posterDecoder = posters.decoder();
+  options.posterDecoder = posters->decoder();
   auto extractor = VideoThumbnailExtractor::create(std::move(options));
   QWidget host;
   int resolved = 0;
