@@ -34,18 +34,18 @@ struct PosterClipSet {
 
   PosterClipSet() {
     for (int i = 0; i < kClips; ++i) {
-      test::TestClipSpec spec;
-      spec.codec = test::hasEncoder(QStringLiteral("libx264")) ? QStringLiteral("libx264") : QStringLiteral("mpeg4");
-      spec.size = QSize(1920, 1080);
-      spec.frameCount = 36;
-      spec.framesPerSecond = 24;
-      spec.keyframeInterval = 24;
-      spec.texture = true;
-      spec.pixel = [i](int index, int x, int y) {
+      test::TestClipSpec clip;
+      clip.codec = test::hasEncoder(QStringLiteral("libx264")) ? QStringLiteral("libx264") : QStringLiteral("mpeg4");
+      clip.size = QSize(1920, 1080);
+      clip.frameCount = 36;
+      clip.framesPerSecond = 24;
+      clip.keyframeInterval = 24;
+      clip.texture = true;
+      clip.pixel = [i](int index, int x, int y) {
         return QColor(((x + 3 * index + 7 * i) * 5) & 0xff, ((y + index) * 3) & 0xff, ((x ^ y) + 11 * i) & 0xff);
       };
       const QString path = dir.filePath(QStringLiteral("clip-%1.mp4").arg(i));
-      const QString error = test::writeTestClip(path, spec);
+      const QString error = test::writeTestClip(path, clip);
       if (!error.isEmpty()) qFatal("cannot encode a benchmark clip: %s", qPrintable(error));
       paths.append(path);
       assets.push_back(QUuid::createUuid());

@@ -126,7 +126,10 @@ TEST(VideoCardSurfaceTest, LoadsThePosterAndKeepsItWhenATierChangeFails) {
 
   QSignalSpy changed(&surface, &VideoCardMediaSurface::changed);
   surface.refresh();  // a first load starts at once
-  ASSERT_TRUE(changed.wait(5000));
+  // A quick extraction may already have landed (its result arrives directly on this thread once finished).
+  if (changed.isEmpty()) {
+    ASSERT_TRUE(changed.wait(5000));
+  }
   ASSERT_TRUE(surface.thumbnail().has_value());
   EXPECT_EQ(surface.displayImage()->size(), QSize(320, 180));
   EXPECT_EQ(reported, QList<QSizeF>{QSizeF(320, 180)});

@@ -243,9 +243,9 @@ TEST(VideoThumbnailExtractorTest, FramesAtTimesThatAreNotFiniteGiveNothing) {
 // Clips encoded for the tests below; each frame is one solid colour that names its index.
 class VideoPosterClipTest : public ::testing::Test {
  protected:
-  QString writeClip(const QString& name, const test::TestClipSpec& spec) {
+  QString writeClip(const QString& name, const test::TestClipSpec& clip) {
     const QString path = m_dir.path(name);
-    const QString error = test::writeTestClip(path, spec);
+    const QString error = test::writeTestClip(path, clip);
     EXPECT_TRUE(error.isEmpty()) << error.toStdString();
     return path;
   }
@@ -256,11 +256,11 @@ class VideoPosterClipTest : public ::testing::Test {
 };
 
 TEST_F(VideoPosterClipTest, PosterIsTheFrameAtOneSecondFittedToTheTier) {
-  test::TestClipSpec spec;
-  spec.size = QSize(192, 108);
-  spec.frameCount = 24;
-  spec.framesPerSecond = 12;
-  const QString path = writeClip(QStringLiteral("clip.mp4"), spec);
+  test::TestClipSpec clip;
+  clip.size = QSize(192, 108);
+  clip.frameCount = 24;
+  clip.framesPerSecond = 12;
+  const QString path = writeClip(QStringLiteral("clip.mp4"), clip);
   const std::optional<QImage> poster = VideoThumbnailExtractor::extractPoster(path, QSize(96, 54));
   ASSERT_TRUE(poster.has_value());
   EXPECT_EQ(poster->size(), QSize(96, 54));
@@ -296,8 +296,8 @@ TEST_F(VideoPosterClipTest, PortraitClipsAndShortClips) {
 }
 
 TEST_F(VideoPosterClipTest, BadFilesGiveNoPosterAndGiveTheirSlotBack) {
-  test::TestClipSpec spec;
-  const QString good = writeClip(QStringLiteral("good.mp4"), spec);
+  test::TestClipSpec clip;
+  const QString good = writeClip(QStringLiteral("good.mp4"), clip);
   QFile source(good);
   ASSERT_TRUE(source.open(QIODevice::ReadOnly));
   const QByteArray bytes = source.readAll();
@@ -333,8 +333,8 @@ TEST_F(VideoPosterClipTest, BadFilesGiveNoPosterAndGiveTheirSlotBack) {
 }
 
 TEST_F(VideoPosterClipTest, FrameRequestsKeepTheNaturalSizeWhenAskedForNone) {
-  test::TestClipSpec spec;
-  const QString path = writeClip(QStringLiteral("clip.mp4"), spec);
+  test::TestClipSpec clip;
+  const QString path = writeClip(QStringLiteral("clip.mp4"), clip);
   auto extractor = makeExtractor(&VideoThumbnailExtractor::extractPoster);
   auto natural = extractor->frame(QUrl::fromLocalFile(path), 0.5, QSize());
   natural.waitForFinished();
