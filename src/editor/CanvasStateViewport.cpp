@@ -6,9 +6,6 @@
 #include "editor/TextStudioButtonGeometry.h"
 #include "platform/MainThread.h"
 
-#include <QFont>
-#include <QFontMetricsF>
-#include <QGuiApplication>
 #include <QPointer>
 
 #include <algorithm>
