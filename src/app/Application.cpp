@@ -32,6 +32,7 @@
 #include "app/shell/QuitWhileUploadingDialog.h"
 #include "app/shell/RootView.h"
 #include "canvas/cards/ImageThumbnailCache.h"
+#include "canvas/cards/VideoThumbnailExtractor.h"
 #include "canvas/text/TextCardSnapshotCache.h"
 #include "cloud/ProjectSyncEngineRegistry.h"
 #include "media/CacheBudgetCoordinator.h"
@@ -72,6 +73,7 @@ void Application::startCacheBudget() {
   // The process-wide text card cache outlives every registration; the registry must not delete it.
   coordinator.registerCache(std::shared_ptr<VornCache>(&TextCardSnapshotCache::shared(), [](VornCache*) {}));
   coordinator.registerCache(ImageThumbnailCache::sharedPointer());
+  coordinator.registerCache(VideoThumbnailExtractor::sharedPointer());
 }
 
 Application::Application(const LaunchInputs& inputs, std::unique_ptr<InstanceHandoff> handoff)

@@ -3,11 +3,9 @@
 #include "editor/CanvasGeometry.h"
 #include "editor/CanvasInteractionStore.h"
 #include "editor/CanvasState.h"
+#include "editor/TextStudioButtonGeometry.h"
 #include "platform/MainThread.h"
 
-#include <QFont>
-#include <QFontMetricsF>
-#include <QGuiApplication>
 #include <QPointer>
 
 #include <algorithm>
@@ -21,26 +19,6 @@ constexpr double kFirstFlushInterval = 1.0 / 120.0;
 constexpr double kMinPanEventInterval = 1.0 / 120.0;
 constexpr double kArrivalOffsetTolerance = 0.05;
 constexpr double kArrivalZoomTolerance = 0.0005;
-
-// Text Studio button of a text card, as the text card face lays it out.
-constexpr double kButtonMinCardWidth = 190;
-constexpr double kButtonMinCardHeight = 120;
-constexpr double kButtonHeight = 26;
-constexpr double kButtonLabelPadding = 39;
-constexpr double kButtonInset = 10;
-constexpr double kButtonHitOutset = 4;
-
-double textStudioButtonLabelWidth() {
-  static const double width = [] {
-    const QString label = QStringLiteral("Open in Text Studio");
-    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return 6.5 * static_cast<double>(label.size());
-    QFont font = QGuiApplication::font();
-    font.setPointSizeF(11);
-    font.setWeight(QFont::DemiBold);
-    return QFontMetricsF(font).horizontalAdvance(label);
-  }();
-  return width;
-}
 
 }  // namespace
 
@@ -287,12 +265,7 @@ void CanvasState::setTextStudioButtonPressed(bool pressed) {
 }
 
 std::optional<QRectF> CanvasState::textStudioButtonHitRect(const QRectF& cardScreenRect) {
-  const QRectF card = canvasgeometry::standardized(cardScreenRect);
-  if (card.width() < kButtonMinCardWidth || card.height() < kButtonMinCardHeight) return std::nullopt;
-  const double width = std::ceil(textStudioButtonLabelWidth()) + kButtonLabelPadding;
-  const QRectF button(card.right() - kButtonInset - width, card.bottom() - kButtonInset - kButtonHeight, width,
-                      kButtonHeight);
-  return button.adjusted(-kButtonHitOutset, -kButtonHitOutset, kButtonHitOutset, kButtonHitOutset);
+  return textStudioButtonHitFrame(cardScreenRect);
 }
 
 std::optional<QUuid> CanvasState::textStudioButtonCardID(const QPointF& atScreenPoint) const {

@@ -290,7 +290,8 @@ void paintCardChrome(QPainter& painter, const QRectF& card, const CardChromeStyl
   paintRoundedShadow(painter, card, radius, withAlpha(ambient, 0.22), 6, QPointF(0, 2));
   if (selected) {
     paintRoundedShadow(painter, card, radius,
-                       withAlpha(style.selectionColor.value_or(fallbackCardSelectionColor()), 0.3), 12, QPointF(0, 0));
+                       withAlpha(style.selectionColor.value_or(fallbackCardSelectionColor()), style.glowOpacity), 12,
+                       QPointF(0, 0));
   }
 
   QPainterPath outline;

@@ -59,6 +59,8 @@ struct CardChromeStyle {
   QColor hoverFill;
   // True strokes the ring wholly inside the outline; false centres it on the outline (half lies outside).
   bool ringInside = true;
+  // Opacity of the selection glow in the selection colour.
+  double glowOpacity = 0.3;
 };
 
 // The ring that applies: colour (with its opacity) and width.

@@ -1,0 +1,122 @@
+#pragma once
+
+#include "canvas/cards/VideoThumbnailExtractor.h"
+#include "editor/CanvasCardFidelity.h"
+#include "editor/ImageZoomBucket.h"
+#include "model/CanvasCard.h"
+#include "model/Modifier.h"
+
+#include <QImage>
+#include <QObject>
+#include <QPointer>
+#include <QRectF>
+#include <QSizeF>
+#include <QUuid>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QPainter;
+class QWidget;
+
+namespace vorn {
+
+class SaveScheduler;
+
+// The poster tier a video surface loads now: pinned to what it loaded last while the canvas pans or zooms; full at
+// full fidelity, and at high fidelity on the full zoom bucket when the machine is not constrained; else standard.
+VideoThumbnailTier desiredVideoThumbnailTier(bool isPanning, bool isZooming, VideoThumbnailTier lastLoaded,
+                                             CanvasCardFidelity fidelity, ImageZoomBucket zoomBucket, bool constrained);
+// 0…159 ms, the same for a card all through one run: spreads the tier changes of cards that cross a zoom threshold
+// together.
+int videoTierStaggerMilliseconds(const QUuid& cardID);
+
+struct VideoCardMediaInputs {
+  CanvasCard card;
+  bool isHovered = false;
+  std::optional<QImage> snapshotThumbnail;
+  std::optional<QImage> snapshotModifierPreviewThumbnail;
+  std::function<void(QSizeF)> onNaturalSize;
+  bool rendersMediaPixels = true;
+};
+
+// The picture of a video card: loads the poster through the shared extractor at the tier the canvas zoom, the
+// card fidelity and the machine allow (a tier change of a shown poster waits 150 ms plus the card's stagger),
+// reports each loaded poster's pixel size, keeps a modifier preview made off the main thread, and draws the best
+// image it has (cropped and rotated when the card asks) or the video glyph. Not a widget: `host` paints it and is
+// repainted when it changes. Main thread.
+class VideoCardMediaSurface : public QObject {
+  Q_OBJECT
+
+ public:
+  static constexpr int kTierChangeDelayMilliseconds = 150;
+
+  VideoCardMediaSurface(QWidget* host, VideoCardMediaInputs inputs);
+  ~VideoCardMediaSurface() override;
+
+  // The timers of the tier-change wait and the thread of the modifier preview; Qt's by default.
+  void setScheduler(std::shared_ptr<SaveScheduler> scheduler);
+  // The poster source; the shared extractor by default.
+  void setExtractor(std::shared_ptr<VideoThumbnailExtractor> extractor);
+
+  // Re-reads the environment and (re)starts the load or the preview build when what they depend on changed. Hosts
+  // call it when shown and whenever they paint.
+  void refresh();
+  void paint(QPainter& painter, const QRectF& area) const;
+
+  VideoThumbnailTier desiredTier() const;
+  VideoThumbnailTier lastLoadedTier() const { return m_lastLoadedTier; }
+  const std::optional<QImage>& thumbnail() const { return m_thumbnail; }
+  // The picture drawn now: the modifier preview, else the host's preview, else the poster, else the host's poster.
+  std::optional<QImage> displayImage() const;
+
+ Q_SIGNALS:
+  void changed();
+
+ private:
+  struct LoadKey {
+    QUuid assetID;
+    VideoThumbnailTier tier = VideoThumbnailTier::standard;
+    friend bool operator==(const LoadKey&, const LoadKey&) = default;
+  };
+  struct FilterRebuildKey {
+    qint64 assetAddress = 0;
+    QList<Modifier> modifiers;
+    friend bool operator==(const FilterRebuildKey&, const FilterRebuildKey&) = default;
+  };
+  struct PreviewKey {
+    std::uint64_t content = 0;
+    int width = 0;
+    int height = 0;
+    friend bool operator==(const PreviewKey&, const PreviewKey&) = default;
+  };
+
+  std::optional<QImage> filterBaseImage() const;
+  std::optional<QImage> cachedFilteredImage() const;
+  PreviewKey previewKey(const QImage& base) const;
+  void startLoad(const LoadKey& key);
+  void fetch(std::uint64_t token, const QUrl& url, VideoThumbnailTier tier);
+  void startFilterRebuild(const FilterRebuildKey& key);
+
+  QPointer<QWidget> m_host;
+  VideoCardMediaInputs m_inputs;
+  QList<Modifier> m_previewable;
+  std::uint64_t m_content = 0;
+
+  std::optional<QImage> m_thumbnail;
+  VideoThumbnailTier m_lastLoadedTier = VideoThumbnailTier::standard;
+  std::optional<QImage> m_filteredThumbnail;
+  std::optional<PreviewKey> m_lastFilterKey;
+
+  std::shared_ptr<SaveScheduler> m_scheduler;
+  std::shared_ptr<VideoThumbnailExtractor> m_extractor;
+  std::optional<std::uint64_t> m_delayTimer;
+  std::optional<LoadKey> m_loadKey;
+  std::uint64_t m_loadToken = 0;
+  std::optional<FilterRebuildKey> m_filterKey;
+  std::uint64_t m_filterToken = 0;
+};
+
+}  // namespace vorn

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QRectF>
+
+#include <optional>
+
+namespace vorn {
+
+// The width of "Open in Text Studio" in the 11-point semibold system face, rounded up to a whole point; measured
+// once per process.
+double textStudioButtonLabelWidth();
+
+// Where a click hits the "Open in Text Studio" button of a text card occupying `cardRect` (screen points): the
+// button, `labelWidth` + 39 wide and 26 high, 10 in from the card's bottom-right corner, grown by 4 on every side.
+// None for a card narrower than 190 or lower than 120. The canvas hit test and the button's layer both use it.
+std::optional<QRectF> textStudioButtonHitFrame(const QRectF& cardRect, double labelWidth);
+std::optional<QRectF> textStudioButtonHitFrame(const QRectF& cardRect);
+
+}  // namespace vorn
