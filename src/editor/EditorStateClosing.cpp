@@ -1,6 +1,8 @@
 #include "editor/EditorState.h"
 
+#include "editor/CanvasVoiceRecordingSession.h"
 #include "editor/CardPlaybackActivityRegistry.h"
+#include "editor/TimelineVoiceOverSession.h"
 #include "platform/Logging.h"
 #include "platform/MainThread.h"
 
@@ -17,6 +19,9 @@ void EditorState::close() {
   Q_EMIT isClosedChanged();
   // A load still in flight must never apply its result now.
   ++m_loadID;
+  // No take outlives the editor: a running one stops and an unplaced one's file goes.
+  m_canvasRecordingSession->cancel();
+  m_voiceOverSession->cancel();
 
   if (m_chromaKeyEyedropperRequest) {
     m_chromaKeyEyedropperRequest.reset();
