@@ -91,7 +91,7 @@ Application::Application(const LaunchInputs& inputs, std::unique_ptr<InstanceHan
       previewDiskCacheCapBytes(isTestHost, m_launchConfiguration.isVerification(), *m_defaults);
   m_appState = std::make_unique<AppState>(m_launchConfiguration, previewCap);
 
-  m_agentHost = std::make_unique<AppAgentHost>(m_appState.get());
+  m_agentHost = std::make_unique<AppAgentHost>(m_appState.get(), isTestHost);
   // The tool families in the order agents see them; the providers are stateless, so one set serves
   // every registry the switch builds.
   m_appState->setAgentAccess(
