@@ -13,15 +13,16 @@ namespace vorn {
 void EditorState::close() {
   assertMainThread();
   if (m_isClosed) return;
+  // No take outlives the editor: a running one stops, an unplaced one's file goes, and a lane that was only
+  // there for a voice-over take leaves before the last save.
+  m_canvasRecordingSession->cancel();
+  m_voiceOverSession->cancel();
   qCInfo(logEditor).noquote()
       << QStringLiteral("Project closed %1").arg(m_fullProject.id.toString(QUuid::WithoutBraces));
   m_isClosed = true;
   Q_EMIT isClosedChanged();
   // A load still in flight must never apply its result now.
   ++m_loadID;
-  // No take outlives the editor: a running one stops and an unplaced one's file goes.
-  m_canvasRecordingSession->cancel();
-  m_voiceOverSession->cancel();
 
   if (m_chromaKeyEyedropperRequest) {
     m_chromaKeyEyedropperRequest.reset();

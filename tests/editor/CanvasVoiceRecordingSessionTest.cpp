@@ -366,6 +366,22 @@ TEST_F(CanvasVoiceRecording, ReOpeningOrCancellingDeletesTheHeldTake) {
   EXPECT_FALSE(QFileInfo::exists(third.path));
 }
 
+TEST_F(CanvasVoiceRecording, ClosingDuringAVoiceOverTakeSavesNoLaneOfIt) {
+  open();
+  const qsizetype tracks = editor->timelineState().timeline().tracks.size();
+  editor->voiceOverSession().beginTake(0);
+  ASSERT_EQ(editor->voiceOverSession().phase(), TimelineVoiceOverSession::Phase::recording);
+  // The take's lane is on the timeline while it records, outside the history.
+  EXPECT_EQ(editor->timelineState().timeline().tracks.size(), tracks + 1);
+  EXPECT_TRUE(editor->historyStore().undoLabels().isEmpty());
+  source->pushTone(PcmAudioFormat{48000, 1}, 0.2);
+  editor->close();
+  scheduler->advance(1000ms);
+  EXPECT_EQ(editor->voiceOverSession().phase(), TimelineVoiceOverSession::Phase::idle);
+  EXPECT_EQ(savedProject().timeline.tracks.size(), tracks);
+  EXPECT_TRUE(takeFiles().isEmpty());
+}
+
 TEST_F(CanvasVoiceRecording, AReadOnlyProjectKeepsTheTakeUnderReview) {
   open();
   const RecordedAudio take = review({0, 0}, 0.2);
