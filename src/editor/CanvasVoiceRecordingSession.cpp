@@ -101,7 +101,6 @@ void CanvasVoiceRecordingSession::start(int countIn) {
   m_recorder->start(countIn, *folder, [self, task, generation](std::optional<QString> takePath) {
     if (!self) return;
     if (self->m_startTask == task) self->m_startTask.reset();
-    if (task->cancelled && self->m_generation == generation) return;
     self->startFinished(generation, takePath);
   });
 }
@@ -221,9 +220,7 @@ void CanvasVoiceRecordingSession::cancel() {
   qCInfo(logMedia).noquote() << QStringLiteral("Canvas recording cancelled");
 }
 
-void CanvasVoiceRecordingSession::cancelStartTask() {
-  if (auto task = std::exchange(m_startTask, nullptr)) task->cancelled = true;
-}
+void CanvasVoiceRecordingSession::cancelStartTask() { m_startTask.reset(); }
 
 std::optional<QString> CanvasVoiceRecordingSession::prepareAssetsFolder() const {
   EditorState* editor = m_editorState.data();

@@ -70,9 +70,8 @@ class CanvasVoiceRecordingSession : public QObject {
   void takeChanged();
 
  private:
-  struct StartTask {
-    bool cancelled = false;
-  };
+  // Tells the start under way from a later one.
+  struct StartTask {};
 
   void setPhase(Phase phase);
   void setWorldPosition(const WorldPoint& point);

@@ -382,6 +382,22 @@ TEST_F(CanvasVoiceRecording, ClosingDuringAVoiceOverTakeSavesNoLaneOfIt) {
   EXPECT_TRUE(takeFiles().isEmpty());
 }
 
+TEST_F(CanvasVoiceRecording, AnAssetsFolderThatCannotBeMadeLeavesTheRecorderArmed) {
+  open();
+  ASSERT_TRUE(session().open({0, 0}));
+  // A file where the folder should be.
+  ASSERT_TRUE(QDir(assetsFolder()).removeRecursively());
+  QFile blocker(assetsFolder());
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  blocker.close();
+  session().start(0);
+  EXPECT_EQ(session().phase(), Phase::armed);
+  EXPECT_EQ(source->starts, 0);
+  EXPECT_EQ(toastText(),
+            QStringLiteral("Couldn't open the project's assets folder — check that the disk isn't full or locked."));
+  EXPECT_EQ(editor->transientMessage()->kind, EditorState::TransientMessage::Kind::error);
+}
+
 TEST_F(CanvasVoiceRecording, AReadOnlyProjectKeepsTheTakeUnderReview) {
   open();
   const RecordedAudio take = review({0, 0}, 0.2);
