@@ -310,6 +310,14 @@ TEST_F(VoiceOverToolsEndpoint, TheMicrophoneIsOnlyUsedWhenAccessWasGrantedAlread
   EXPECT_EQ(microphone->starts, 1);
   microphone->pushTone(PcmAudioFormat{48000, 1}, 0.5);
   EXPECT_NEAR(call("record_voiceover_stop").value("duration").toDouble(), 0.5, 0.02);
+
+  // A take that heard nothing is not placed, and its file goes.
+  const QStringList files = assetFiles();
+  call("record_voiceover_start", {{"source", "microphone"}});
+  EXPECT_TRUE(failure("record_voiceover_stop")
+                  .contains("the take was not placed on the timeline — it captured no audio, or its lane was locked"));
+  EXPECT_EQ(assetFiles(), files);
+  EXPECT_EQ(session().phase(), VoiceOverPhase::idle);
 }
 
 TEST_F(VoiceOverToolsEndpoint, ASessionLeftRefusedRecordsTheSourceTheCallAsksFor) {
