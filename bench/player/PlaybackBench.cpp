@@ -2,7 +2,7 @@
 #include "platform/media/VideoFrameReader.h"
 #include "render/export/VideoCompositionReader.h"
 #include "render/preview/PreviewEngine.h"
-#include "timeline/monitor/NullAudioOutput.h"
+#include "platform/audio/NullAudioOutput.h"
 #include "timeline/monitor/PlayerController.h"
 
 #include <benchmark/benchmark.h>

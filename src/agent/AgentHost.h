@@ -34,6 +34,8 @@ class AgentHost {
 
   // The editor of the open project, or null when no project is open. Main thread only.
   virtual std::shared_ptr<AgentEditorAccess> activeEditor() const = 0;
+  // Whether the application runs as a test or preview host, where tools must not reach real devices.
+  virtual bool isTestOrPreviewHost() const { return false; }
 };
 
 }  // namespace vorn

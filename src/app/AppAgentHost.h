@@ -17,14 +17,17 @@ class AppAgentHost : public AgentHost {
   // Finds the editor state behind the active editor; the editor view, which makes both, installs it.
   using EditorStateResolver = std::function<EditorState*(ActiveEditor* editor)>;
 
-  explicit AppAgentHost(AppState* appState) : m_appState(appState) {}
+  AppAgentHost(AppState* appState, bool isTestOrPreviewHost)
+      : m_appState(appState), m_isTestOrPreviewHost(isTestOrPreviewHost) {}
 
   std::shared_ptr<AgentEditorAccess> activeEditor() const override;
+  bool isTestOrPreviewHost() const override { return m_isTestOrPreviewHost; }
 
   void setEditorStateResolver(EditorStateResolver resolver) { m_resolveEditorState = std::move(resolver); }
 
  private:
   AppState* m_appState;
+  bool m_isTestOrPreviewHost;
   EditorStateResolver m_resolveEditorState;
 };
 

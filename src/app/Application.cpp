@@ -103,7 +103,7 @@ Application::Application(const LaunchInputs& inputs, std::unique_ptr<InstanceHan
   // One store of saved system prompts for the whole process, shared by every window that shows them.
   m_systemPrompts = std::make_unique<SystemPromptsStore>(SystemPromptsStore::defaultStorageFile());
 
-  m_agentHost = std::make_unique<AppAgentHost>(m_appState.get());
+  m_agentHost = std::make_unique<AppAgentHost>(m_appState.get(), isTestHost);
   // The tool families in the order agents see them; the providers are stateless, so one set serves
   // every registry the switch builds.
   m_appState->setAgentAccess(

@@ -1,9 +1,12 @@
 #include "editor/EditorState.h"
 
+#include "editor/CanvasVoiceRecordingSession.h"
 #include "editor/CardPlaybackActivityRegistry.h"
 #include "editor/EditorObservabilityEvents.h"
+#include "editor/TimelineVoiceOverSession.h"
 #include "media/CacheBudgetCoordinator.h"
 #include "media/HardwareProfile.h"
+#include "media/recording/MicrophoneAudioSource.h"
 #include "modifiers/ModifierRegistry.h"
 #include "platform/Logging.h"
 #include "platform/MainThread.h"
@@ -111,6 +114,14 @@ EditorState::EditorState(ProjectStub project, EditorWorkspaceSectionStore worksp
 
   m_fullProject = placeholderProject(m_project);
   m_timelineState = std::make_unique<TimelineState>(placeholderTimeline());
+
+  // Both recorders read the settings' input device at every take, and share the editor's scheduler and clock.
+  if (!m_env.microphoneSource) m_env.microphoneSource = [] { return makeDefaultMicrophoneSource(); };
+  if (!m_env.microphoneAuthorization) m_env.microphoneAuthorization = MicrophoneAuthorization::live();
+  m_canvasRecordingSession = std::make_unique<CanvasVoiceRecordingSession>(makeVoiceRecorder());
+  m_canvasRecordingSession->setEditorState(this);
+  m_voiceOverSession = std::make_unique<TimelineVoiceOverSession>(makeVoiceRecorder());
+  m_voiceOverSession->setEditorState(this);
 
   m_isLoadingProject = m_projectPath.has_value();
   m_isCanvasHydrating = m_projectPath.has_value();

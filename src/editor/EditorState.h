@@ -11,6 +11,8 @@
 #include "editor/TimelineState.h"
 #include "editor/VideoFrameCache.h"
 #include "editor/WaveformCache.h"
+#include "media/recording/MicrophoneAuthorization.h"
+#include "media/recording/RecordingAudioSource.h"
 #include "model/LibraryItem.h"
 #include "model/Project.h"
 #include "modifiers/InspectorKind.h"
@@ -42,6 +44,10 @@
 #include <vector>
 
 namespace vorn {
+
+class CanvasVoiceRecordingSession;
+class TimelineVoiceOverSession;
+class VoiceRecorderController;
 
 // The editor of one open project: it opens the project's bundle, owns the live canvas and timeline
 // states, the undo history and the autosaver, records an undo step before every edit, keeps the
@@ -75,6 +81,10 @@ class EditorState : public QObject {
     bool mediaCachesJoinCacheBudget = false;
     // Writes the editor's exports; none means the export engine.
     EditorExporter exporter;
+    // The input of the editor's voice takes and how its permission is read; unset means the input device
+    // chosen in the settings and the platform's permission.
+    std::function<std::shared_ptr<RecordingAudioSource>()> microphoneSource;
+    std::optional<MicrophoneAuthorization> microphoneAuthorization;
 
     // The real scheduler and the system clock, the machine's history depth in the cache budget and
     // failure events sent to the observability facade, without player or preview service.
@@ -189,6 +199,23 @@ class EditorState : public QObject {
   HistoryStore& historyStore() { return *m_historyStore; }
   Autosaver& autosaver() { return *m_autosaver; }
   void setCloudHooks(CloudHooks hooks) { m_cloud = std::move(hooks); }
+
+  // ---- Voice recording ---------------------------------------------------------------------------
+  // The canvas recorder and the timeline's voice-over, each created with the editor and living as long.
+  CanvasVoiceRecordingSession& canvasRecordingSession() { return *m_canvasRecordingSession; }
+  TimelineVoiceOverSession& voiceOverSession() { return *m_voiceOverSession; }
+  // Whether a recording of the kind may start: the other kind must not be capturing (nor, for the canvas
+  // recorder, holding an unplaced take). A refusal shows a warning toast.
+  bool canStartRecording(bool canvas);
+  // Opens the canvas recorder at a canvas view point; whether it opened.
+  bool openCanvasRecorder(const QPointF& screenPoint);
+  // A recording dragged from the rail and dropped at a canvas view point.
+  bool startRailRecording(const QPointF& screenPoint);
+  // A voice recorder on the editor's scheduler and clock that records from `source` (none: the microphone).
+  std::unique_ptr<VoiceRecorderController> makeVoiceRecorder(
+      std::function<std::shared_ptr<RecordingAudioSource>()> source = {}) const;
+  // The microphone permission as it stands; reading it never asks the user.
+  MicrophoneAuthorization::Status microphoneAuthorizationStatus() const;
 
   // ---- Canvas search ------------------------------------------------------------------------------
   CanvasSearchState& canvasSearch() { return *m_canvasSearch; }
@@ -313,6 +340,8 @@ class EditorState : public QObject {
 
   // ---- Asset lookup and placement -----------------------------------------------------------------
   std::optional<QUrl> assetURL(const QUuid& assetID);
+  // Adds the asset to the project; the caller has recorded the undo step.
+  void appendAsset(const Asset& asset);
   AssetURLResolver assetURLResolver();
   bool isAssetAvailable(const Asset* asset) const;
   static Timeline timelineRenamingClip(const QUuid& clipID, const Timeline& timeline, const QString& name);
@@ -604,6 +633,8 @@ class EditorState : public QObject {
   std::unique_ptr<CanvasState> m_canvasState;
   std::unique_ptr<CanvasSearchState> m_canvasSearch;
   std::unique_ptr<TimelineState> m_timelineState;
+  std::unique_ptr<CanvasVoiceRecordingSession> m_canvasRecordingSession;
+  std::unique_ptr<TimelineVoiceOverSession> m_voiceOverSession;
   // Shared with the cache budget coordinator while it is registered there.
   std::shared_ptr<HistoryStore> m_historyStore;
   std::unique_ptr<Autosaver> m_autosaver;

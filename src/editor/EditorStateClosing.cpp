@@ -1,6 +1,8 @@
 #include "editor/EditorState.h"
 
+#include "editor/CanvasVoiceRecordingSession.h"
 #include "editor/CardPlaybackActivityRegistry.h"
+#include "editor/TimelineVoiceOverSession.h"
 #include "platform/Logging.h"
 #include "platform/MainThread.h"
 
@@ -11,6 +13,10 @@ namespace vorn {
 void EditorState::close() {
   assertMainThread();
   if (m_isClosed) return;
+  // No take outlives the editor: a running one stops, an unplaced one's file goes, and a lane that was only
+  // there for a voice-over take leaves before the last save.
+  m_canvasRecordingSession->cancel();
+  m_voiceOverSession->cancel();
   qCInfo(logEditor).noquote()
       << QStringLiteral("Project closed %1").arg(m_fullProject.id.toString(QUuid::WithoutBraces));
   m_isClosed = true;

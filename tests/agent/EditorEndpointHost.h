@@ -31,9 +31,11 @@ class EditorEndpointHost : public AgentHost {
   };
 
   EditorState* editor = nullptr;
+  bool testOrPreviewHost = false;
   std::shared_ptr<AgentEditorAccess> activeEditor() const override {
     return editor ? std::make_shared<Access>(editor) : nullptr;
   }
+  bool isTestOrPreviewHost() const override { return testOrPreviewHost; }
 };
 
 // Sends one HTTP request and returns the whole answer, head and body, once its Content-Length is in.

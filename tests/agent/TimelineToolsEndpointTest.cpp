@@ -168,7 +168,9 @@ TEST_F(TimelineToolsEndpoint, ListsTheToolsInOrderWithTheirHints) {
                                 "timeline_clear_transition",
                                 "timeline_set_track_state",
                                 "timeline_set_clip_state",
-                                "timeline_add_text_clip"}));
+                                "timeline_add_text_clip",
+                                "record_voiceover_start",
+                                "record_voiceover_stop"}));
   QStringList readOnly, destructive, idempotent;
   for (const QJsonValue& value : tools) {
     const QJsonObject tool = value.toObject();

@@ -191,7 +191,7 @@ namespace {
 
 TEST(AppAgentHost, HandsAgentToolsTheOpenEditorWithoutKeepingItAlive) {
   AppState state(config(AppLaunchMode::verification), 0);
-  AppAgentHost host(&state);
+  AppAgentHost host(&state, false);
   EXPECT_EQ(host.activeEditor(), nullptr);
 
   auto editor = std::make_unique<test::FakeEditor>();

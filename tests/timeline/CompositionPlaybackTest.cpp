@@ -1,6 +1,6 @@
 #include "mediasupport/TestClip.h"
 #include "support/TempDir.h"
-#include "timeline/monitor/NullAudioOutput.h"
+#include "platform/audio/NullAudioOutput.h"
 #include "timeline/monitor/PlayerController.h"
 
 #include <QCoreApplication>

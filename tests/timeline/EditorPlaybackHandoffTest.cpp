@@ -1,5 +1,5 @@
 #include "editor/EditorStateFixture.h"
-#include "timeline/monitor/NullAudioOutput.h"
+#include "platform/audio/NullAudioOutput.h"
 #include "timeline/monitor/PlayerController.h"
 
 #include <QCoreApplication>

@@ -1,4 +1,4 @@
-#include "timeline/monitor/NullAudioOutput.h"
+#include "platform/audio/NullAudioOutput.h"
 #include "timeline/monitor/PlayerController.h"
 #include "timeline/monitor/PlayerDecodeThread.h"
 #include "timeline/monitor/PreviewPlayerLayer.h"

@@ -19,8 +19,10 @@ namespace vorn {
 using namespace timeline_tools;
 
 QList<AgentTool> TimelineTools::tools() const {
-  return {timelineGet(), addTrack(),      addClip(),         moveClip(),      trimClip(),     splitAt(),
-          deleteClips(), setTransition(), clearTransition(), setTrackState(), setClipState(), addTextClip()};
+  return {
+      timelineGet(),          addTrack(),           addClip(),         moveClip(),      trimClip(),     splitAt(),
+      deleteClips(),          setTransition(),      clearTransition(), setTrackState(), setClipState(), addTextClip(),
+      recordVoiceoverStart(), recordVoiceoverStop()};
 }
 
 TimelineState::FoundClip TimelineTools::locateClip(const QUuid& clipID, EditorState& editor) {

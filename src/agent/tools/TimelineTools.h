@@ -44,6 +44,8 @@ class TimelineTools : public AgentToolProvider {
   static AgentTool setTrackState();
   static AgentTool setClipState();
   static AgentTool addTextClip();
+  static AgentTool recordVoiceoverStart();
+  static AgentTool recordVoiceoverStop();
 };
 
 }  // namespace vorn

@@ -3,10 +3,10 @@
 #include "platform/Logging.h"
 #include "platform/MainThread.h"
 #include "timeline/monitor/CompositionPlayerItem.h"
-#include "timeline/monitor/NullAudioOutput.h"
-#include "timeline/monitor/PlayerAudioRing.h"
+#include "platform/audio/NullAudioOutput.h"
+#include "platform/audio/PlayerAudioRing.h"
 #include "timeline/monitor/PlayerDecodeThread.h"
-#include "timeline/monitor/QtAudioOutput.h"
+#include "platform/audio/QtAudioOutput.h"
 
 #include <QCoreApplication>
 #include <QMediaDevices>

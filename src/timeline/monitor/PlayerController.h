@@ -2,8 +2,8 @@
 
 #include "editor/EditorPlayer.h"
 #include "model/Timeline.h"
-#include "timeline/monitor/PlayerAudioOutput.h"
-#include "timeline/monitor/PlayerClock.h"
+#include "platform/audio/PlayerAudioOutput.h"
+#include "platform/audio/PlayerClock.h"
 #include "timeline/monitor/PlayerItem.h"
 
 #include <QElapsedTimer>

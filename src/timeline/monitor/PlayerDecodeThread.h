@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/Timeline.h"
-#include "timeline/monitor/PlayerAudioRing.h"
+#include "platform/audio/PlayerAudioRing.h"
 #include "timeline/monitor/PlayerItem.h"
 
 #include <QImage>

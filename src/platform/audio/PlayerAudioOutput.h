@@ -1,6 +1,6 @@
 #pragma once
 
-#include "timeline/monitor/PlayerAudioRing.h"
+#include "platform/audio/PlayerAudioRing.h"
 
 #include <QString>
 

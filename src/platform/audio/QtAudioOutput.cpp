@@ -1,4 +1,4 @@
-#include "timeline/monitor/QtAudioOutput.h"
+#include "platform/audio/QtAudioOutput.h"
 
 #include <QAudioFormat>
 #include <QAudioSink>

@@ -1,4 +1,4 @@
-#include "timeline/monitor/PlayerAudioRing.h"
+#include "platform/audio/PlayerAudioRing.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "timeline/monitor/PlayerAudioOutput.h"
+#include "platform/audio/PlayerAudioOutput.h"
 
 #include <QAudioDevice>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "timeline/monitor/PlayerAudioOutput.h"
-#include "timeline/monitor/PlayerClock.h"
+#include "platform/audio/PlayerAudioOutput.h"
+#include "platform/audio/PlayerClock.h"
 
 #include <memory>
 

@@ -1,4 +1,4 @@
-#include "timeline/monitor/NullAudioOutput.h"
+#include "platform/audio/NullAudioOutput.h"
 
 #include <algorithm>
 #include <vector>

@@ -1,0 +1,66 @@
+#include "editor/EditorState.h"
+
+#include "editor/CanvasVoiceRecordingSession.h"
+#include "editor/TimelineVoiceOverSession.h"
+#include "media/recording/VoiceRecorderController.h"
+#include "platform/MainThread.h"
+
+#include <algorithm>
+
+namespace vorn {
+
+namespace {
+
+const QString kVoiceOverRecordingText = QStringLiteral(
+    "A voice-over take is recording on the timeline. Stop or cancel it before starting another recording.");
+const QString kCanvasRecordingText =
+    QStringLiteral("A canvas voice recording is in progress. Finish or cancel it before starting another recording.");
+constexpr std::chrono::milliseconds kRecordingConflictToastTime{4000};
+
+}  // namespace
+
+bool EditorState::canStartRecording(bool canvas) {
+  assertMainThread();
+  // A session that is itself busy guards its own state; only the other kind blocks a start here.
+  if (m_voiceOverSession->isActive()) {
+    if (!canvas) return true;
+    showTransientMessage(kVoiceOverRecordingText, TransientMessage::Kind::warning, kRecordingConflictToastTime);
+    return false;
+  }
+  if (m_canvasRecordingSession->isOccupied()) {
+    if (canvas) return true;
+    showTransientMessage(kCanvasRecordingText, TransientMessage::Kind::warning, kRecordingConflictToastTime);
+    return false;
+  }
+  return true;
+}
+
+bool EditorState::openCanvasRecorder(const QPointF& screenPoint) {
+  assertMainThread();
+  const double zoom = std::clamp(m_canvasState->viewportZoom(), kMinimumZoom, kMaximumZoom);
+  const QPointF offset = m_canvasState->viewportOffset();
+  const WorldPoint at{(screenPoint.x() - offset.x()) / zoom, (screenPoint.y() - offset.y()) / zoom};
+  m_canvasState->setInputSelection(std::nullopt);
+  return m_canvasRecordingSession->open(at);
+}
+
+bool EditorState::startRailRecording(const QPointF& screenPoint) { return openCanvasRecorder(screenPoint); }
+
+std::unique_ptr<VoiceRecorderController> EditorState::makeVoiceRecorder(
+    std::function<std::shared_ptr<RecordingAudioSource>()> source) const {
+  return std::make_unique<VoiceRecorderController>(
+      source ? std::move(source) : m_env.microphoneSource, *m_env.microphoneAuthorization,
+      VoiceRecorderController::Environment{m_env.scheduler, m_env.wallClock});
+}
+
+MicrophoneAuthorization::Status EditorState::microphoneAuthorizationStatus() const {
+  return m_env.microphoneAuthorization->status();
+}
+
+void EditorState::appendAsset(const Asset& asset) {
+  assertMainThread();
+  m_fullProject.assets.append(asset);
+  Q_EMIT fullProjectChanged();
+}
+
+}  // namespace vorn
