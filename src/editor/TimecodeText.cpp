@@ -1,5 +1,6 @@
 #include "editor/TimecodeText.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -20,6 +21,20 @@ QString timecodeString(double seconds, FrameRate frameRate) {
   return QString::asprintf("%02lld:%02lld:%02lld:%02lld", static_cast<long long>(hours),
                            static_cast<long long>(minutes), static_cast<long long>(secs),
                            static_cast<long long>(frame));
+}
+
+}  // namespace vorn
+
+namespace vorn {
+
+QString formatMinutesSeconds(double seconds) {
+  if (!(seconds > 0)) {
+    return QStringLiteral("00:00");
+  }
+  // Whole seconds beyond any real take's length would overflow; they read as the largest count that fits.
+  const double rounded = std::min(std::round(seconds), 9.0e15);
+  const auto whole = static_cast<long long>(rounded);
+  return QStringLiteral("%1:%2").arg(whole / 60, 2, 10, QLatin1Char('0')).arg(whole % 60, 2, 10, QLatin1Char('0'));
 }
 
 }  // namespace vorn

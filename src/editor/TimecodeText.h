@@ -11,3 +11,11 @@ namespace vorn {
 QString timecodeString(double seconds, FrameRate frameRate);
 
 }  // namespace vorn
+
+namespace vorn {
+
+// "mm:ss" of a duration: seconds below 0 count as 0, the rest is rounded to whole seconds (halves away from zero);
+// minutes are not capped, so 6000 s reads "100:00". A NaN duration reads "00:00".
+QString formatMinutesSeconds(double seconds);
+
+}  // namespace vorn
