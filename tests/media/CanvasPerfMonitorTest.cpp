@@ -32,7 +32,8 @@ TEST(CanvasPerfMonitor, TicksKeepOnlyPlausibleIntervalsAndAtMostTheWindow) {
     double next;
     bool kept;
   };
-  const Case cases[] = {{101.0, false}, {101.0, false}, {100.5, false}, {100.51, true}, {101.51, false}, {101.52, true}};
+  const Case cases[] = {{101.0, false}, {101.0, false},  {100.5, false},
+                        {100.51, true}, {101.51, false}, {101.52, true}};
   for (const Case& c : cases) {
     const auto before = f.monitor.frameIntervals().size();
     f.monitor.recordFrame(c.next);

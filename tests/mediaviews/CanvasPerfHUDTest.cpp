@@ -22,12 +22,12 @@ TEST(CanvasPerfHUD, TintsTestTheUnroundedValues) {
     double value;
     Tint tint;
   };
-  for (const Case& c : {Case{54.6, Tint::warning}, Case{55.0, Tint::good}, Case{40.0, Tint::warning},
-                        Case{39.9, Tint::bad}}) {
+  for (const Case& c :
+       {Case{54.6, Tint::warning}, Case{55.0, Tint::good}, Case{40.0, Tint::warning}, Case{39.9, Tint::bad}}) {
     EXPECT_EQ(CanvasPerfHUD::fpsTint(c.value), c.tint) << c.value;
   }
-  for (const Case& c : {Case{17.0, Tint::good}, Case{17.01, Tint::warning}, Case{25.0, Tint::warning},
-                        Case{25.01, Tint::bad}}) {
+  for (const Case& c :
+       {Case{17.0, Tint::good}, Case{17.01, Tint::warning}, Case{25.0, Tint::warning}, Case{25.01, Tint::bad}}) {
     EXPECT_EQ(CanvasPerfHUD::frameTimeTint(c.value), c.tint) << c.value;
   }
 }
@@ -43,9 +43,9 @@ TEST(CanvasPerfHUD, RowsFormatEveryValue) {
     const char* label;
     const char* value;
   };
-  const Expected zeros[] = {{"fps", "  0"},        {"p50", " 0.00 ms"},   {"cards", "0 / 0"},   {"cull", "0.000 ms"},
-                            {"cull hit", "  0%"},  {"admit", "0 +0"},     {"host/s", "   0"},   {"doodle/s", "   0"},
-                            {"action", "idle"}};
+  const Expected zeros[] = {{"fps", "  0"},       {"p50", " 0.00 ms"},  {"cards", "0 / 0"},
+                            {"cull", "0.000 ms"}, {"cull hit", "  0%"}, {"admit", "0 +0"},
+                            {"host/s", "   0"},   {"doodle/s", "   0"}, {"action", "idle"}};
   for (const Expected& e : zeros) {
     EXPECT_EQ(valueOf(monitor, QString::fromLatin1(e.label)), QString::fromLatin1(e.value)) << e.label;
   }

@@ -97,8 +97,8 @@ TEST(RecorderLevelScale, MinutesAndSecondsRoundAndClamp) {
     double seconds;
     const char* text;
   };
-  const Case cases[] = {{0, "00:00"},     {-3, "00:00"},    {NAN, "00:00"},     {0.5, "00:01"},
-                        {61.6, "01:02"},  {90, "01:30"},    {59.49, "00:59"},   {6000, "100:00"}};
+  const Case cases[] = {{0, "00:00"},    {-3, "00:00"}, {NAN, "00:00"},   {0.5, "00:01"},
+                        {61.6, "01:02"}, {90, "01:30"}, {59.49, "00:59"}, {6000, "100:00"}};
   for (const Case& c : cases) EXPECT_EQ(formatMinutesSeconds(c.seconds), QString::fromLatin1(c.text)) << c.seconds;
 }
 
@@ -215,7 +215,7 @@ TEST(CanvasRecorderSettingRow, LongLabelsAreCutInTheMiddle) {
   trailing->setFixedSize(40, 20);
   CanvasRecorderSettingRow row(QStringLiteral("mic"), QStringLiteral("A very long input device name that cannot fit"),
                                trailing);
-  row.resize(160, 34);
+  row.setFixedSize(160, 34);
   row.show();  // a hidden widget hears of its new size only when shown
   const QString shown = row.shownLabel();
   EXPECT_TRUE(shown.startsWith(QStringLiteral("A"))) << shown.toStdString();

@@ -27,8 +27,8 @@ namespace {
 constexpr double kMeterFloorDBFS = -48.0;
 
 QFont deckMonospacedFont(double size, QFont::Weight weight) {
-  QFont font = VornTypography::Role{VornTypography::Family::systemMonospaced, size, VornTypography::Weight::regular,
-                                    VornTypography::TextStyle::title, false, true}
+  QFont font = VornTypography::Role{VornTypography::Family::systemMonospaced, size,  VornTypography::Weight::regular,
+                                    VornTypography::TextStyle::title,         false, true}
                    .font();
   font.setWeight(weight);
   return font;
@@ -62,9 +62,7 @@ double amplitudePosition(double amplitude) { return position(dbfs(amplitude)); }
 
 int litSegmentCount(double rms) { return static_cast<int>(std::round(amplitudePosition(rms) * kSegmentCount)); }
 
-double segmentWidth(double width) {
-  return std::max((width - kSegmentGap * (kSegmentCount - 1)) / kSegmentCount, 1.0);
-}
+double segmentWidth(double width) { return std::max((width - kSegmentGap * (kSegmentCount - 1)) / kSegmentCount, 1.0); }
 
 const QColor& segmentColor(int index) {
   const double centre = (index + 0.5) / kSegmentCount * -kMeterFloorDBFS + kMeterFloorDBFS;
@@ -339,7 +337,8 @@ CanvasRecorderSettingRow::CanvasRecorderSettingRow(const QString& systemImage, c
   }
   auto place = [this] {
     if (m_trailing == nullptr) return;
-    const QSize hint = m_trailing->sizeHint();
+    QSize hint = m_trailing->sizeHint().expandedTo(m_trailing->minimumSize()).boundedTo(m_trailing->maximumSize());
+    if (!hint.isValid()) hint = m_trailing->size();
     m_trailing->setGeometry(width() - 8 - hint.width(), (height() - hint.height()) / 2, hint.width(), hint.height());
   };
   // Re-place the trailing control whenever the row's size changes.
@@ -359,9 +358,15 @@ CanvasRecorderSettingRow::CanvasRecorderSettingRow(const QString& systemImage, c
   place();
 }
 
+void CanvasRecorderSettingRow::setLabel(const QString& label) {
+  m_label = label;
+  setAccessibleName(label);
+  update();
+}
+
 QRectF CanvasRecorderSettingRow::labelRect() const {
   const double left = 8 + 14 + 12;
-  const double trailingWidth = m_trailing ? m_trailing->sizeHint().width() : 0;
+  const double trailingWidth = m_trailing ? m_trailing->width() : 0;
   const double right = width() - 8 - trailingWidth - 8;
   return {left, 0, std::max(0.0, right - left), static_cast<double>(height())};
 }
@@ -537,7 +542,7 @@ QSize CanvasRecorderTickStrip::sizeHint() const { return {240, 11}; }
 void CanvasRecorderTickStrip::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::TextAntialiasing);
-  const QFont font = VornTypography::Role{VornTypography::Family::system, 9, VornTypography::Weight::regular,
+  const QFont font = VornTypography::Role{VornTypography::Family::system,      9,     VornTypography::Weight::regular,
                                           VornTypography::TextStyle::caption2, false, false}
                          .font();
   painter.setFont(font);
@@ -555,8 +560,7 @@ void CanvasRecorderTickStrip::paintEvent(QPaintEvent*) {
 
 // ---- Rings ---------------------------------------------------------------------------------------------------
 
-CanvasRecorderLevelArc::CanvasRecorderLevelArc(CanvasVoiceRecordingSession* session, double lineWidth,
-                                               QWidget* parent)
+CanvasRecorderLevelArc::CanvasRecorderLevelArc(CanvasVoiceRecordingSession* session, double lineWidth, QWidget* parent)
     : QWidget(parent), m_session(session), m_lineWidth(lineWidth) {
   setAttribute(Qt::WA_TransparentForMouseEvents);
   m_ease = new QVariantAnimation(this);

@@ -144,6 +144,7 @@ class CanvasRecorderSettingRow : public QWidget {
   CanvasRecorderSettingRow(const QString& systemImage, const QString& label, QWidget* trailing,
                            QWidget* parent = nullptr);
   QString label() const { return m_label; }
+  void setLabel(const QString& label);
   // The label as drawn in the width it has now.
   QString shownLabel() const;
   QWidget* trailing() const { return m_trailing; }
