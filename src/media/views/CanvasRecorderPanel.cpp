@@ -161,6 +161,9 @@ CanvasRecorderPanel::CanvasRecorderPanel(CanvasVoiceRecordingSession* session, A
       m_onCancel(std::move(onCancel)),
       m_cache(std::move(cache)),
       m_player(player ? std::move(player) : std::make_unique<CanvasRecorderTakePlayer>()) {
+  // The editor shows the panel as one container under these names.
+  setObjectName(QStringLiteral("canvas-recorder-panel"));
+  setAccessibleName(QStringLiteral("Voice recorder panel"));
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(16, 16, 16, 16);
   column->setSpacing(0);
@@ -358,7 +361,6 @@ void CanvasRecorderPanel::buildSettings(QVBoxLayout* column) {
   m_stepper = new NumberStepper(stepper, nullptr);
   rows->addWidget(new CanvasRecorderSettingRow(QStringLiteral("timer"), QStringLiteral("Count-in"), m_stepper, m_rows));
 
-  m_rows->setGraphicsEffect(new QGraphicsOpacityEffect(m_rows));
   block->addWidget(m_rows);
   column->addWidget(m_settings);
   refreshDeviceOptions();
@@ -503,7 +505,14 @@ void CanvasRecorderPanel::refresh() {
   m_settings->setVisible(!reviewing);
   m_notice->setVisible(phase == Phase::permissionDenied);
   m_rows->setEnabled(!busy);
-  static_cast<QGraphicsOpacityEffect*>(m_rows->graphicsEffect())->setOpacity(busy ? kRowsBusyOpacity : 1.0);
+  // The rows fade as one picture only while locked: an opacity effect draws its widgets off screen on every paint.
+  if (busy && m_rows->graphicsEffect() == nullptr) {
+    auto* fade = new QGraphicsOpacityEffect(m_rows);
+    fade->setOpacity(kRowsBusyOpacity);
+    m_rows->setGraphicsEffect(fade);
+  } else if (!busy && m_rows->graphicsEffect() != nullptr) {
+    m_rows->setGraphicsEffect(nullptr);
+  }
 
   m_takeDetails->setVisible(reviewing && hasTake);
   if (hasTake) {
@@ -555,6 +564,8 @@ void CanvasRecorderPanel::resizeEvent(QResizeEvent* event) {
   if (size != m_hubSize) {
     m_hubSize = size;
     placeRingChildren();
+    // Lay the column out again now rather than on the next turn of the event loop, so the ring stays centred.
+    if (layout() != nullptr) layout()->activate();
   }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "media/recording/CanvasRecorderTakePlayer.h"
 #include "media/views/CanvasRecorderDeck.h"
 
 #include <QPointer>
@@ -17,7 +18,6 @@ class QVBoxLayout;
 namespace vorn {
 
 class AudioDeviceStore;
-class CanvasRecorderTakePlayer;
 class CanvasVoiceRecordingSession;
 class WaveformCache;
 
