@@ -2,6 +2,7 @@
 
 #include "design/tokens/Palette.h"
 #include "editor/TimecodeText.h"
+#include "editor/WaveformCache.h"
 #include "media/WaveformEnvelope.h"
 #include "media/views/CanvasRecorderDeck.h"
 
@@ -156,6 +157,63 @@ TEST(CanvasRecorderTakeWaveform, DrawsACentreLineUntilTheEnvelopeArrives) {
   const QColor box = image.pixelColor(50, 10);
   EXPECT_NE(line, box);  // the faint line over the dark box
   EXPECT_FALSE(view.envelope().has_value());
+}
+
+// Envelopes that arrive when the test says so.
+class HeldEnvelopeSource : public WaveformEnvelopeSource {
+ public:
+  void load(const QString& path, int targetCount, Done done) override {
+    requests.append({path, targetCount});
+    pending.append(std::move(done));
+  }
+  QList<std::pair<QString, int>> requests;
+  QList<Done> pending;
+};
+
+QImage renderedWaveform(CanvasRecorderTakeWaveform& view) {
+  QImage image(view.size(), QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  view.render(&image);
+  return image;
+}
+
+TEST(CanvasRecorderTakeWaveform, TheCachedEnvelopeReplacesTheLineWithoutTheCallerAsking) {
+  auto source = std::make_shared<HeldEnvelopeSource>();
+  WaveformCache::Services services;
+  services.source = source;
+  auto cache = WaveformCache::create(services);
+  const QString path = QStringLiteral("/takes/take-7.wav");
+
+  struct Case {
+    const char* name;
+    float peak;
+    bool bars;
+  };
+  for (const Case& c : {Case{"speech", 0.8f, true}, Case{"silence", 0.0f, false}}) {
+    SCOPED_TRACE(c.name);
+    const QString file = path + QString::fromLatin1(c.name);
+    CanvasRecorderTakeWaveform view(QUrl::fromLocalFile(file), 60, cache);
+    view.resize(120, 60);
+    ASSERT_FALSE(source->requests.isEmpty());
+    EXPECT_EQ(source->requests.last(), std::make_pair(file, CanvasRecorderTakeWaveform::kTargetCount));
+    const QImage before = renderedWaveform(view);
+    const QColor box = before.pixelColor(60, 5);
+    EXPECT_NE(before.pixelColor(60, 30), box);  // the centre line
+
+    WaveformEnvelope envelope;
+    envelope.maxPeaks = QList<float>(240, c.peak);
+    envelope.minPeaks = QList<float>(240, c.peak);
+    envelope.duration = 2;
+    source->pending.takeLast()(envelope);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(view.envelope().has_value());
+    const QImage after = renderedWaveform(view);
+    if (c.bars) {
+      EXPECT_NE(after.pixelColor(60, 15), box);  // a bar reaches above the centre
+    } else {
+      EXPECT_EQ(after.pixelColor(60, 30), box);  // an empty box, not the line
+    }
+  }
 }
 
 class CanvasRecorderHubTest : public RecorderViewsFixture {};
