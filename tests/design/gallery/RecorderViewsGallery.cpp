@@ -58,13 +58,18 @@ void addRecorderViews(QList<Entry>& entries) {
   for (const HubState& s : {HubState{"record", Kind::record, true}, HubState{"stop", Kind::stop, true},
                             HubState{"stop-disabled", Kind::stop, false}, HubState{"play", Kind::play, true},
                             HubState{"pause", Kind::pause, true}}) {
-    entries.append({QStringLiteral("recorder-hub"), QString::fromLatin1(s.state), [s] {
+    entries.append({QStringLiteral("recorder-hub"),
+                    QString::fromLatin1(s.state),
+                    [s] {
                       auto* hub = new CanvasRecorderHub(s.kind, s.enabled, 64, QStringLiteral("Hub"),
                                                         QStringLiteral("recorder-hub"));
                       return recorderGalleryFrame(QStringLiteral("recorder-hub"), hub, {80, 80});
-                    }});
+                    },
+                    {}});
   }
-  entries.append({QStringLiteral("recorder-meter"), QStringLiteral("silent"), [] {
+  entries.append({QStringLiteral("recorder-meter"),
+                  QStringLiteral("silent"),
+                  [] {
                     auto* box = new QWidget;
                     auto* session = recorderGallerySession(box);
                     auto* layout = new QVBoxLayout(box);
@@ -74,8 +79,11 @@ void addRecorderViews(QList<Entry>& entries) {
                     layout->addWidget(new CanvasRecorderTickStrip);
                     layout->addWidget(new CanvasRecorderTakeWaveform(QUrl(), 60, nullptr));
                     return recorderGalleryFrame(QStringLiteral("recorder-meter"), box, {300, 200});
-                  }});
-  entries.append({QStringLiteral("recorder-panel"), QStringLiteral("armed"), [] {
+                  },
+                  {}});
+  entries.append({QStringLiteral("recorder-panel"),
+                  QStringLiteral("armed"),
+                  [] {
                     auto* host = new QWidget;
                     auto* session = recorderGallerySession(host);
                     auto settings = std::make_shared<QSettings>(QStringLiteral("/dev/null"), QSettings::IniFormat);
@@ -84,8 +92,11 @@ void addRecorderViews(QList<Entry>& entries) {
                     auto* frame = recorderGalleryFrame(QStringLiteral("recorder-panel"), panel, {428, 720});
                     host->setParent(frame);
                     return frame;
-                  }});
-  entries.append({QStringLiteral("perf-hud"), QStringLiteral("running"), [] {
+                  },
+                  {}});
+  entries.append({QStringLiteral("perf-hud"),
+                  QStringLiteral("running"),
+                  [] {
                     auto* monitor = new CanvasPerfMonitor(
                         [](std::function<void(double)>) { return std::unique_ptr<DisplayLink>(); });
                     monitor->setEnabled(true);
@@ -99,7 +110,8 @@ void addRecorderViews(QList<Entry>& entries) {
                     auto* frame = recorderGalleryFrame(QStringLiteral("perf-hud"), hud, {200, 330});
                     monitor->setParent(frame);
                     return frame;
-                  }});
+                  },
+                  {}});
   struct ChooserState {
     const char* state;
     bool answers;
