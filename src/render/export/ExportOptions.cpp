@@ -394,7 +394,8 @@ std::optional<QString> ExportOptions::compatibilityWarning() const {
   switch (outputType) {
     case ExportOutputType::image:
       if (image.format != ExportImageFormat::jpeg) return std::nullopt;
-      if (image.includeAlpha) return QStringLiteral("JPEG does not carry alpha — transparency will be flattened to black.");
+      if (image.includeAlpha)
+        return QStringLiteral("JPEG does not carry alpha — transparency will be flattened to black.");
       if (image.colorProfile == ExportImageColorProfile::rec2020) {
         return QStringLiteral("JPEG with Rec.2020 has limited viewer support.");
       }
@@ -404,7 +405,8 @@ std::optional<QString> ExportOptions::compatibilityWarning() const {
         return QStringLiteral("AAC doesn't support 96 kHz — sample rate will drop to 48 kHz.");
       }
       // FLAC is written as FLAC here, so it needs no warning of its own.
-      if (audio.channels == ExportAudioChannels::surround51 && projectAudioChannelCount && *projectAudioChannelCount < 6) {
+      if (audio.channels == ExportAudioChannels::surround51 && projectAudioChannelCount &&
+          *projectAudioChannelCount < 6) {
         return QStringLiteral("Source audio is stereo — 5.1 will fall back to stereo.");
       }
       return std::nullopt;
@@ -433,7 +435,8 @@ std::optional<QString> ExportOptions::compatibilityWarning() const {
       break;
   }
   if (projectFrameRate && exportNeedsFrameRateResample(*this)) {
-    return QStringLiteral("Project is %1 fps — export will duplicate or drop frames.").arg(frameRateText(*projectFrameRate));
+    return QStringLiteral("Project is %1 fps — export will duplicate or drop frames.")
+        .arg(frameRateText(*projectFrameRate));
   }
   const ExportPreset effective = preset == ExportPreset::custom ? sourcePreset : preset;
   const std::optional<ExportAspectRatio> platform = platformAspectRatio(effective);
@@ -474,8 +477,7 @@ void ExportOptions::apply(ExportPreset chosen, const std::optional<ProjectResolu
     resolution = ExportResolution::p2160;
     encoding = ExportEncoding::proRes422;
     container = ExportContainer::mov;
-  } else if (projectResolution &&
-             (chosen == ExportPreset::matchProject || chosen == ExportPreset::reviewCopy)) {
+  } else if (projectResolution && (chosen == ExportPreset::matchProject || chosen == ExportPreset::reviewCopy)) {
     aspectRatio = nearestExportAspectRatio(projectResolution->width, projectResolution->height);
     if (chosen == ExportPreset::matchProject) {
       resolution = nearestExportResolution(projectResolution->width, projectResolution->height);

@@ -68,21 +68,23 @@ constexpr TextCase<ExportOutputType> kOutputTypeRaw[] = {
     {ExportOutputType::image, "image"},
 };
 constexpr TextCase<ExportFrameRate> kFrameRateRaw[] = {
-    {ExportFrameRate::matchProject, "matchProject"}, {ExportFrameRate::fps23_976, "fps23_976"},
-    {ExportFrameRate::fps24, "fps24"},               {ExportFrameRate::fps25, "fps25"},
-    {ExportFrameRate::fps29_97, "fps29_97"},         {ExportFrameRate::fps30, "fps30"},
-    {ExportFrameRate::fps50, "fps50"},               {ExportFrameRate::fps59_94, "fps59_94"},
+    {ExportFrameRate::matchProject, "matchProject"},
+    {ExportFrameRate::fps23_976, "fps23_976"},
+    {ExportFrameRate::fps24, "fps24"},
+    {ExportFrameRate::fps25, "fps25"},
+    {ExportFrameRate::fps29_97, "fps29_97"},
+    {ExportFrameRate::fps30, "fps30"},
+    {ExportFrameRate::fps50, "fps50"},
+    {ExportFrameRate::fps59_94, "fps59_94"},
     {ExportFrameRate::fps60, "fps60"},
 };
 constexpr TextCase<ExportQuality> kQualityRaw[] = {
-    {ExportQuality::low, "low"},   {ExportQuality::medium, "medium"}, {ExportQuality::high, "high"},
-    {ExportQuality::max, "max"},   {ExportQuality::custom, "custom"},
+    {ExportQuality::low, "low"}, {ExportQuality::medium, "medium"}, {ExportQuality::high, "high"},
+    {ExportQuality::max, "max"}, {ExportQuality::custom, "custom"},
 };
 constexpr TextCase<ExportColorSpace> kColorSpaceRaw[] = {
-    {ExportColorSpace::sRGB, "sRGB"},
-    {ExportColorSpace::rec709, "rec709"},
-    {ExportColorSpace::displayP3, "displayP3"},
-    {ExportColorSpace::rec2020HLG, "rec2020HLG"},
+    {ExportColorSpace::sRGB, "sRGB"},           {ExportColorSpace::rec709, "rec709"},
+    {ExportColorSpace::displayP3, "displayP3"}, {ExportColorSpace::rec2020HLG, "rec2020HLG"},
     {ExportColorSpace::rec2020PQ, "rec2020PQ"},
 };
 constexpr TextCase<ExportImageFormat> kImageFormatRaw[] = {
@@ -130,11 +132,11 @@ constexpr NumberCase<ExportAudioSampleRate> kSampleRateRaw[] = {
 
 template <typename E>
 struct RawTable;
-#define VORN_EXPORT_RAW_TABLE(Enum, table, name)          \
-  template <>                                             \
-  struct RawTable<Enum> {                                 \
-    static constexpr const auto& cases = table;           \
-    static constexpr const char* typeName = name;         \
+#define VORN_EXPORT_RAW_TABLE(Enum, table, name)  \
+  template <>                                     \
+  struct RawTable<Enum> {                         \
+    static constexpr const auto& cases = table;   \
+    static constexpr const char* typeName = name; \
   };
 VORN_EXPORT_RAW_TABLE(ExportPreset, kPresetRaw, "ExportPreset")
 VORN_EXPORT_RAW_TABLE(ExportAspectRatio, kAspectRaw, "ExportAspectRatio")
@@ -214,7 +216,7 @@ QList<E> allExportCases() {
   return cases;
 }
 
-#define VORN_EXPORT_TEXT_CASES(Enum)                                                \
+#define VORN_EXPORT_TEXT_CASES(Enum)                                         \
   template std::optional<Enum> exportCaseFromRawValue<Enum>(const QString&); \
   template QList<Enum> allExportCases<Enum>();
 VORN_EXPORT_TEXT_CASES(ExportPreset)
@@ -233,7 +235,7 @@ VORN_EXPORT_TEXT_CASES(ExportAudioChannels)
 VORN_EXPORT_TEXT_CASES(ExportAudioCodec)
 VORN_EXPORT_TEXT_CASES(ExportLoudnessTarget)
 #undef VORN_EXPORT_TEXT_CASES
-#define VORN_EXPORT_NUMBER_CASES(Enum)                                      \
+#define VORN_EXPORT_NUMBER_CASES(Enum)                               \
   template std::optional<Enum> exportCaseFromRawValue<Enum>(qint64); \
   template QList<Enum> allExportCases<Enum>();
 VORN_EXPORT_NUMBER_CASES(ExportBitDepth)
@@ -242,8 +244,12 @@ VORN_EXPORT_NUMBER_CASES(ExportAudioSampleRate)
 #undef VORN_EXPORT_NUMBER_CASES
 
 QList<ExportPreset> platformExportPresets() {
-  return {ExportPreset::youtube,        ExportPreset::youtubeShorts, ExportPreset::instagramReels,
-          ExportPreset::instagramPost,  ExportPreset::instagramStory, ExportPreset::tikTok,
+  return {ExportPreset::youtube,
+          ExportPreset::youtubeShorts,
+          ExportPreset::instagramReels,
+          ExportPreset::instagramPost,
+          ExportPreset::instagramStory,
+          ExportPreset::tikTok,
           ExportPreset::x};
 }
 
@@ -348,8 +354,8 @@ ExportOptions ExportOptions::fromJson(const JsonObjectReader& reader) {
   options.encoding = reader.get<ExportEncoding>("encoding");
   options.container = reader.get<ExportContainer>("container");
   // Records written before the source preset was kept were custom ones derived from YouTube.
-  options.sourcePreset = reader.getOr("sourcePreset",
-                                   options.preset == ExportPreset::custom ? ExportPreset::youtube : options.preset);
+  options.sourcePreset =
+      reader.getOr("sourcePreset", options.preset == ExportPreset::custom ? ExportPreset::youtube : options.preset);
   options.range = reader.getOr("range", ExportRange{});
   options.outputType = reader.getOr("outputType", ExportOutputType::video);
   options.frameRate = reader.getOr("frameRate", ExportFrameRate::matchProject);
@@ -359,10 +365,11 @@ ExportOptions ExportOptions::fromJson(const JsonObjectReader& reader) {
   options.bitDepth = reader.getOr("bitDepth", ExportBitDepth::eight);
   options.includeAlpha = reader.getOr("includeAlpha", false);
   options.writeHDRMetadata = reader.getOr("writeHDRMetadata", vorn::isHDR(options.colorSpace));
-  options.audio = reader.getOr("audio", ExportAudioSettings{ExportAudioCodec::aac, ExportAudioChannels::stereo,
-                                                            ExportAudioBitDepth::twentyFour, ExportAudioSampleRate::k48,
-                                                            false, -14.0});
-  options.image = reader.getOr("image", ExportImageSettings{ExportImageFormat::png, ExportImageColorProfile::sRGB, true});
+  options.audio = reader.getOr(
+      "audio", ExportAudioSettings{ExportAudioCodec::aac, ExportAudioChannels::stereo, ExportAudioBitDepth::twentyFour,
+                                   ExportAudioSampleRate::k48, false, -14.0});
+  options.image =
+      reader.getOr("image", ExportImageSettings{ExportImageFormat::png, ExportImageColorProfile::sRGB, true});
   return options;
 }
 
