@@ -216,11 +216,11 @@ TEST_F(ExportDetailsColumnTest, EncodingAndContainerRepairEachOtherAndMarkThePre
        ExportPreset::cinematicMaster, "editor.export.picker.format.CONTAINER", "M4V", ExportEncoding::h264,
        ExportContainer::m4v, ExportPreset::custom, ExportPreset::cinematicMaster},
       {"HEVC keeps M4V", ExportEncoding::h264, ExportContainer::m4v, ExportPreset::x,
-       "editor.export.picker.format.ENCODING", "HEVC", ExportEncoding::hevc, ExportContainer::m4v,
-       ExportPreset::custom, ExportPreset::x},
+       "editor.export.picker.format.ENCODING", "HEVC", ExportEncoding::hevc, ExportContainer::m4v, ExportPreset::custom,
+       ExportPreset::x},
       {"an already custom record keeps its source", ExportEncoding::h264, ExportContainer::mp4, ExportPreset::custom,
-       "editor.export.picker.format.ENCODING", "HEVC", ExportEncoding::hevc, ExportContainer::mp4,
-       ExportPreset::custom, ExportPreset::tikTok},
+       "editor.export.picker.format.ENCODING", "HEVC", ExportEncoding::hevc, ExportContainer::mp4, ExportPreset::custom,
+       ExportPreset::tikTok},
       {"an aspect ratio customises too", ExportEncoding::h264, ExportContainer::mp4, ExportPreset::youtube,
        "editor.export.picker.format.ASPECT RATIO", "1:1 Square", ExportEncoding::h264, ExportContainer::mp4,
        ExportPreset::custom, ExportPreset::youtube},
@@ -342,8 +342,12 @@ TEST_F(ExportDetailsColumnTest, ResetKeepsThePreparedFactsAndTheNativeChoice) {
   EXPECT_EQ(m_column->resolutionOptions().first().label, "Native");
 
   ExportOptions audio = defaults(ExportOutputType::audio);
-  audio.audio = {ExportAudioCodec::alac, ExportAudioChannels::mono, ExportAudioBitDepth::sixteen,
-                 ExportAudioSampleRate::k96, true, -9};
+  audio.audio = {ExportAudioCodec::alac,
+                 ExportAudioChannels::mono,
+                 ExportAudioBitDepth::sixteen,
+                 ExportAudioSampleRate::k96,
+                 true,
+                 -9};
   audio.encoding = ExportEncoding::hevc;
   show(audio);
   click(m_column->findChild<QPushButton*>("editor.export.details.reset"));
@@ -359,8 +363,8 @@ TEST_F(ExportDetailsColumnTest, OutputEstimatesFollowTheLockedTypeAndStillsTakeN
   EXPECT_EQ(text("editor.export.output.size"), "2100 MB");
   EXPECT_EQ(text("editor.export.output.note"), "large file · editing master");
 
-  show(options, {ExportScope::canvasCard(QUuid::createUuid()), ProjectResolution{1920, 1080}, 60,
-                 ExportOutputType::audio});
+  show(options,
+       {ExportScope::canvasCard(QUuid::createUuid()), ProjectResolution{1920, 1080}, 60, ExportOutputType::audio});
   EXPECT_EQ(text("editor.export.output.size"), "2 MB");
   EXPECT_EQ(text("editor.export.output.render"), "~3s render");
   EXPECT_TRUE(picker("editor.export.picker.audio.CODEC"));

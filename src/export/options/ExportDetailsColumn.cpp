@@ -65,18 +65,19 @@ void setTextColor(QLabel* label, const QColor& color) {
   label->setPalette(palette);
 }
 
-constexpr VornTypography::Role kHeadingRole{VornTypography::Family::system, 13, VornTypography::Weight::medium,
+constexpr VornTypography::Role kHeadingRole{VornTypography::Family::system,  13,    VornTypography::Weight::medium,
                                             VornTypography::TextStyle::body, false, false};
-constexpr VornTypography::Role kTitleRole{VornTypography::Family::system, 11, VornTypography::Weight::medium,
+constexpr VornTypography::Role kTitleRole{VornTypography::Family::system,     11,    VornTypography::Weight::medium,
                                           VornTypography::TextStyle::caption, false, false};
-constexpr VornTypography::Role kNoteRole{VornTypography::Family::system, 11, VornTypography::Weight::regular,
+constexpr VornTypography::Role kNoteRole{VornTypography::Family::system,     11,    VornTypography::Weight::regular,
                                          VornTypography::TextStyle::caption, false, false};
-constexpr VornTypography::Role kReadoutRole{VornTypography::Family::system, 11, VornTypography::Weight::regular,
+constexpr VornTypography::Role kReadoutRole{VornTypography::Family::system,     11,    VornTypography::Weight::regular,
                                             VornTypography::TextStyle::caption, false, true};
-constexpr VornTypography::Role kDetailRole{VornTypography::Family::system, 10, VornTypography::Weight::regular,
+constexpr VornTypography::Role kDetailRole{VornTypography::Family::system,      10,    VornTypography::Weight::regular,
                                            VornTypography::TextStyle::caption2, false, false};
-constexpr VornTypography::Role kDetailDigitsRole{VornTypography::Family::system, 10, VornTypography::Weight::regular,
-                                                 VornTypography::TextStyle::caption2, false, true};
+constexpr VornTypography::Role kDetailDigitsRole{
+    VornTypography::Family::system,      10,    VornTypography::Weight::regular,
+    VornTypography::TextStyle::caption2, false, true};
 
 QLabel* captionText(const QString& text, double tracking, QWidget* parent) {
   QLabel* label = detailsText(text, kDetailRole, Palette::textTertiary(), parent);
@@ -167,7 +168,8 @@ PopupPicker* settingsPicker(const QString& label, const QList<PickerCase<E>>& ca
                             std::function<void(E)> set, const QString& identifier, QWidget* parent) {
   PopupPickerOptions options;
   options.label = label;
-  for (const PickerCase<E>& entry : cases) options.options.append({pickerValue(entry.value), entry.label, entry.detail, false, std::nullopt});
+  for (const PickerCase<E>& entry : cases)
+    options.options.append({pickerValue(entry.value), entry.label, entry.detail, false, std::nullopt});
   options.selection = Binding<QVariant>([get] { return pickerValue(get()); },
                                         [set](const QVariant& value) {
                                           if (const std::optional<E> chosen = pickerCase<E>(value)) set(*chosen);
@@ -213,8 +215,8 @@ SwitchRow switchRow(const QString& title, const QString& identifier, const QStri
   texts->addWidget(result.subtitle);
   layout->addLayout(texts);
   layout->addStretch(1);
-  result.toggle = new Switch(SwitchOptions{std::nullopt, std::move(isOn), toggleIdentifier, Palette::accent()},
-                             result.row);
+  result.toggle =
+      new Switch(SwitchOptions{std::nullopt, std::move(isOn), toggleIdentifier, Palette::accent()}, result.row);
   layout->addWidget(result.toggle, 0, Qt::AlignVCenter);
   return result;
 }
@@ -391,7 +393,8 @@ ExportDetailsColumn::ExportDetailsColumn(ExportOptions options, ExportDetailsCon
     options.options = resolutionOptions();
     options.selection = Binding<QVariant>(
         [this] {
-          return QVariant(m_options.useNativeAssetSize ? QStringLiteral("native") : exportRawValue(m_options.resolution));
+          return QVariant(m_options.useNativeAssetSize ? QStringLiteral("native")
+                                                       : exportRawValue(m_options.resolution));
         },
         [this](const QVariant& value) { selectResolution(value.toString()); });
     options.showsLabel = true;
@@ -477,13 +480,13 @@ ExportDetailsColumn::ExportDetailsColumn(ExportOptions options, ExportDetailsCon
                                           });
     quality.customValue = pickerValue(ExportQuality::custom);
     quality.projectedMbps = effectiveVideoBitrateMbps(m_options);
-    quality.customMbps = Binding<double>(
-        [this] { return m_options.customBitrateMbps.value_or(effectiveVideoBitrateMbps(m_options)); },
-        [this](const double& value) {
-          ExportOptions next = m_options;
-          next.customBitrateMbps = value;
-          store(next);
-        });
+    quality.customMbps =
+        Binding<double>([this] { return m_options.customBitrateMbps.value_or(effectiveVideoBitrateMbps(m_options)); },
+                        [this](const double& value) {
+                          ExportOptions next = m_options;
+                          next.customBitrateMbps = value;
+                          store(next);
+                        });
     quality.customMinimum = 1;
     quality.customMaximum = 300;
     c.shownProjectedMbps = quality.projectedMbps;
@@ -496,8 +499,8 @@ ExportDetailsColumn::ExportDetailsColumn(ExportOptions options, ExportDetailsCon
     c.frameRateQualityRow->addWidget(qualityColumn, 1);
     stack->addLayout(c.frameRateQualityRow);
 
-    auto* card = new DetailsBox(Palette::withOpacity(panelColor(), 0.6), Palette::withOpacity(borderColor(), 0.4), 0.5,
-                                section);
+    auto* card =
+        new DetailsBox(Palette::withOpacity(panelColor(), 0.6), Palette::withOpacity(borderColor(), 0.4), 0.5, section);
     card->setObjectName(QStringLiteral("editor.export.colorDepth"));
     auto* cardStack = new QVBoxLayout(card);
     cardStack->setContentsMargins(12, 12, 12, 12);
@@ -626,13 +629,13 @@ ExportDetailsColumn::ExportDetailsColumn(ExportOptions options, ExportDetailsCon
         "Approximate RMS-based leveling — not exact LUFS. Applies a master gain so the export targets the selected "
         "level."));
     QVBoxLayout* loudnessStack = stackOf(loudness, 8);
-    c.normalize = switchRow(QStringLiteral("Normalize Loudness (Approx.)"), QStringLiteral("editor.export.audio.normalizeLoudness"),
-                            QStringLiteral("editor.export.audio.normalizeLoudness.toggle"),
-                            Binding<bool>([this] { return m_options.audio.normalizeLoudness; },
-                                          [writeAudio](const bool& on) {
-                                            writeAudio([on](ExportAudioSettings& a) { a.normalizeLoudness = on; });
-                                          }),
-                            loudness);
+    c.normalize = switchRow(
+        QStringLiteral("Normalize Loudness (Approx.)"), QStringLiteral("editor.export.audio.normalizeLoudness"),
+        QStringLiteral("editor.export.audio.normalizeLoudness.toggle"),
+        Binding<bool>(
+            [this] { return m_options.audio.normalizeLoudness; },
+            [writeAudio](const bool& on) { writeAudio([on](ExportAudioSettings& a) { a.normalizeLoudness = on; }); }),
+        loudness);
     c.normalize.row->setToolTip(QString());
     loudnessStack->addWidget(c.normalize.row);
     c.loudnessTarget = settingsPicker<ExportLoudnessTarget>(
@@ -703,15 +706,16 @@ ExportDetailsColumn::ExportDetailsColumn(ExportOptions options, ExportDetailsCon
         },
         QStringLiteral("editor.export.picker.image.COLOR_PROFILE"), section);
     stack->addLayout(pickerRow({format, profile}));
-    c.imageAlpha = switchRow(QStringLiteral("Preserve transparency (alpha)"), QStringLiteral("editor.export.image.alpha"),
-                             QStringLiteral("editor.export.image.alpha.toggle"),
-                             Binding<bool>([this] { return m_options.image.includeAlpha; },
-                                           [this](const bool& on) {
-                                             ExportOptions next = m_options;
-                                             next.image.includeAlpha = on;
-                                             store(next);
-                                           }),
-                             section);
+    c.imageAlpha =
+        switchRow(QStringLiteral("Preserve transparency (alpha)"), QStringLiteral("editor.export.image.alpha"),
+                  QStringLiteral("editor.export.image.alpha.toggle"),
+                  Binding<bool>([this] { return m_options.image.includeAlpha; },
+                                [this](const bool& on) {
+                                  ExportOptions next = m_options;
+                                  next.image.includeAlpha = on;
+                                  store(next);
+                                }),
+                  section);
     stack->addWidget(c.imageAlpha.row);
     c.pickers.append({format, profile});
     c.switches.append(c.imageAlpha.toggle);
@@ -780,8 +784,12 @@ void ExportDetailsColumn::resetSection(const QString& title) {
     next.playheadTime = m_options.playheadTime;
     next.nativeAssetSize = m_options.nativeAssetSize;
   } else if (title == kAudioDetails) {
-    next.audio = {ExportAudioCodec::aac, ExportAudioChannels::stereo, ExportAudioBitDepth::twentyFour,
-                  ExportAudioSampleRate::k48, false, -14.0};
+    next.audio = {ExportAudioCodec::aac,
+                  ExportAudioChannels::stereo,
+                  ExportAudioBitDepth::twentyFour,
+                  ExportAudioSampleRate::k48,
+                  false,
+                  -14.0};
   } else if (title == kImageDetails) {
     next.image = {ExportImageFormat::png, ExportImageColorProfile::sRGB, true};
   } else {
