@@ -12,6 +12,7 @@
 
 #include <QBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QMetaObject>
 #include <QPainter>
 #include <QPainterPath>
@@ -493,7 +494,8 @@ ExportDetailsColumn::ExportDetailsColumn(ExportOptions options, ExportDetailsCon
     c.quality = new QualityControl(std::move(quality), qualityColumn);
     c.quality->setObjectName(QStringLiteral("editor.export.quality"));
     qualityStack->addWidget(c.quality);
-    c.frameRateQualityRow = new QBoxLayout(QBoxLayout::LeftToRight);
+    // Stacked until the column is wide enough, so the side-by-side minimum never widens the column.
+    c.frameRateQualityRow = new QBoxLayout(QBoxLayout::TopToBottom);
     c.frameRateQualityRow->setSpacing(12);
     c.frameRateQualityRow->addWidget(frameRate, 0, Qt::AlignLeft | Qt::AlignTop);
     c.frameRateQualityRow->addWidget(qualityColumn, 1);
@@ -748,6 +750,12 @@ ExportDetailsColumn::ExportDetailsColumn(ExportOptions options, ExportDetailsCon
     column->addLayout(output);
   }
   column->addStretch(1);
+  // Rows keep their own height; the space the column has beyond them stays below the Output block.
+  for (QWidget* child : findChildren<QWidget*>()) {
+    QSizePolicy policy = child->sizePolicy();
+    policy.setVerticalPolicy(QSizePolicy::Maximum);
+    child->setSizePolicy(policy);
+  }
   refresh();
 }
 
@@ -992,12 +1000,19 @@ void ExportDetailsColumn::refresh() {
   const std::optional<QString> note = effective.largeFileNote(seconds);
   c.outputNote->setVisible(note.has_value());
   c.outputNote->setText(note.value_or(QString()));
+
+  // Rows hidden or shown before the column is on screen leave their cached sizes behind; drop them
+  // so the column is measured as it now is.
+  for (QLayout* inner : findChildren<QLayout*>()) inner->invalidate();
 }
 
 void ExportDetailsColumn::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   const bool wide = event->size().width() - 2 * kColumnPadding >= kWideRowMinimum;
-  m_controls->frameRateQualityRow->setDirection(wide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+  const QBoxLayout::Direction direction = wide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+  if (m_controls->frameRateQualityRow->direction() == direction) return;
+  m_controls->frameRateQualityRow->setDirection(direction);
+  layout()->activate();
 }
 
 }  // namespace vorn

@@ -2,7 +2,12 @@
 
 #include "export/options/ExportDetailsColumn.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QUuid>
+#include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace vorn::DesignGallery {
 namespace {
