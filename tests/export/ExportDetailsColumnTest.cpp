@@ -83,6 +83,11 @@ class ExportDetailsColumnTest : public ::testing::Test {
     QWidget* box = visible<QWidget>(QStringLiteral("editor.export.audio.quality"));
     return box ? box->findChild<QLabel*>()->text() : QString();
   }
+  QString loudnessSubtitle() const {
+    QWidget* row = visible<QWidget>(QStringLiteral("editor.export.audio.normalizeLoudness"));
+    const QList<QLabel*> labels = row ? row->findChildren<QLabel*>() : QList<QLabel*>();
+    return labels.size() == 2 ? labels[1]->text() : QString();
+  }
   QPushButton* fixButton() const {
     return m_column->findChild<QPushButton*>(QStringLiteral("editor.export.compatibilityWarning.fix"));
   }
@@ -116,15 +121,18 @@ TEST_F(ExportDetailsColumnTest, LoudnessTargetShowsTheNearestAndStoresExactLevel
   options.audio.loudnessTargetLUFS = -18.5;
   show(options);
   EXPECT_FALSE(picker("editor.export.audio.loudnessTarget"));
+  EXPECT_EQ(loudnessSubtitle(), "Target -14 LUFS (approx.)");
   click(toggle("editor.export.audio.normalizeLoudness.toggle"));
   EXPECT_TRUE(m_column->options().audio.normalizeLoudness);
   ASSERT_TRUE(picker("editor.export.audio.loudnessTarget"));
   EXPECT_EQ(picker("editor.export.audio.loudnessTarget")->displayText(), "Streaming (-14 LUFS)");
   choose("editor.export.audio.loudnessTarget", "broadcast");
   EXPECT_EQ(m_column->options().audio.loudnessTargetLUFS, -23.0);
+  EXPECT_EQ(loudnessSubtitle(), "Target -23 LUFS (approx.)");
   click(toggle("editor.export.audio.normalizeLoudness.toggle"));
   EXPECT_FALSE(picker("editor.export.audio.loudnessTarget"));
   EXPECT_EQ(m_column->options().audio.loudnessTargetLUFS, -23.0);
+  EXPECT_EQ(loudnessSubtitle(), "Target -14 LUFS (approx.)");
 }
 
 TEST_F(ExportDetailsColumnTest, JPEGClearsAndDisablesAlphaAndPNGEnablesItStillOff) {
@@ -157,6 +165,15 @@ TEST_F(ExportDetailsColumnTest, CustomQualitySeedsTheHighRateAndKeepsIt) {
   EXPECT_EQ(m_column->options().customBitrateMbps, high);
   QCoreApplication::processEvents();  // the control takes outside changes after the event that made them
   EXPECT_TRUE(quality->customStepper());
+
+  // A rate stored by another writer is shown as it is; the control's range only bounds what is typed.
+  ExportOptions stored = defaults();
+  stored.quality = ExportQuality::custom;
+  stored.customBitrateMbps = 500;
+  show(stored);
+  quality = m_column->findChild<VornFoundation::QualityControl*>("editor.export.quality");
+  EXPECT_EQ(quality->options().customMbps.get(), 500);
+  EXPECT_EQ(quality->options().customMaximum, 300);
 }
 
 TEST_F(ExportDetailsColumnTest, ColourSpaceDrivesHDRMetadataAndTheTwelveBitLabel) {
