@@ -12,7 +12,6 @@
 
 #include <QBoxLayout>
 #include <QLabel>
-#include <QLayout>
 #include <QMetaObject>
 #include <QPainter>
 #include <QPainterPath>
@@ -603,6 +602,7 @@ ExportDetailsColumn::ExportDetailsColumn(ExportOptions options, ExportDetailsCon
       boxRow->addStretch(1);
       note->addWidget(box);
     }
+    c.aacNote->setMinimumWidth(static_cast<int>(kPickerWidth));
     stack->addLayout(pickerRow({codec, c.audioBitDepth, c.aacNote}));
     auto* sampleRate = settingsPicker<ExportAudioSampleRate>(
         QStringLiteral("SAMPLE RATE"),
@@ -1003,7 +1003,7 @@ void ExportDetailsColumn::refresh() {
 
   // Rows hidden or shown before the column is on screen leave their cached sizes behind; drop them
   // so the column is measured as it now is.
-  for (QLayout* inner : findChildren<QLayout*>()) inner->invalidate();
+  for (QWidget* child : findChildren<QWidget*>()) child->updateGeometry();
 }
 
 void ExportDetailsColumn::resizeEvent(QResizeEvent* event) {
