@@ -8,6 +8,7 @@
 #include <QCollator>
 #include <QCollatorSortKey>
 #include <QFuture>
+#include <QLocale>
 #include <QPointer>
 
 #include <algorithm>
@@ -21,7 +22,9 @@ namespace {
 // The project list's name order: digits by value, case ignored, in the user's locale. Main thread only.
 QCollator& projectNameCollator() {
   static QCollator collator = [] {
-    QCollator made;
+    // The C locale collates by code point, with neither numbers nor case folding; English stands in for it.
+    const QLocale locale = QLocale().language() == QLocale::C ? QLocale(QLocale::English) : QLocale();
+    QCollator made(locale);
     made.setNumericMode(true);
     made.setCaseSensitivity(Qt::CaseInsensitive);
     return made;
