@@ -1,6 +1,13 @@
 #include "cloud/ProjectListState.h"
 
+#include "storage/ProjectsLibrary.h"
+#include "support/TempDir.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSettings>
 #include <QSignalSpy>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -355,6 +362,76 @@ TEST(ProjectListStateTest, StartRunsOnceAndListsTwice) {
   EXPECT_EQ(f.pendingListings.size(), 2u);
   EXPECT_EQ(finished, 2);
   EXPECT_TRUE(f.state.hasStarted());
+}
+
+TEST(ProjectListStateTest, CreatesAndDeletesThroughTheLibrary) {
+  test::TempDir dir;
+  QDir().mkpath(dir.path(QStringLiteral("Projects")));
+  QDir().mkpath(dir.path(QStringLiteral("scratch")));
+  ProjectsLibrary library(std::make_shared<QSettings>(dir.path(QStringLiteral("settings.ini")), QSettings::IniFormat),
+                          dir.path(QStringLiteral("Projects")), dir.path(QStringLiteral("scratch")));
+  int listings = 0;
+  ProjectListState state(ProjectListState::Actions{[](ProjectListState::Done done) { done(); },
+                                                   [](ProjectListState::Done done) { done(); },
+                                                   [&](ProjectListState::Listed listed) {
+                                                     ++listings;
+                                                     listed(library.cachedProjectStubs());
+                                                   }},
+                         &library);
+
+  // A thumbnail that cannot be imported fails the call, but the bundle stays created.
+  const QUrl failing = QUrl::fromLocalFile(dir.path(QStringLiteral("Projects/Broken.vornproj")));
+  std::optional<QString> failure;
+  state.createProject(QStringLiteral("Broken"), Project::ProjectTone::oak, {1280, 720},
+                      dir.path(QStringLiteral("missing.png")), failing,
+                      [&](std::optional<ProjectStub> stub, QString error) {
+                        EXPECT_FALSE(stub);
+                        failure = error;
+                      });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return failure.has_value(); }, 10000));
+  EXPECT_FALSE(failure->isEmpty());
+  EXPECT_TRUE(QFileInfo(failing.toLocalFile()).isDir());
+  EXPECT_EQ(listings, 0);
+
+  const QUrl bundle = QUrl::fromLocalFile(dir.path(QStringLiteral("Projects/Harbour.vornproj")));
+  std::optional<ProjectStub> created;
+  state.createProject(QStringLiteral("Harbour"), Project::ProjectTone::ember, {1280, 720}, std::nullopt, bundle,
+                      [&](std::optional<ProjectStub> stub, QString error) {
+                        EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+                        created = stub;
+                      });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return created.has_value(); }, 10000));
+  EXPECT_EQ(created->name, QStringLiteral("Harbour"));
+  EXPECT_EQ(created->tone, Project::ProjectTone::ember);
+  EXPECT_EQ(created->resolution, (ProjectResolution{1280, 720}));
+  EXPECT_EQ(created->url, bundle);
+  EXPECT_FALSE(created->thumbnailURL);
+  EXPECT_EQ(created->libraryID, ProjectStub::LibraryID::make(created->id, bundle));
+  EXPECT_EQ(listings, 1);
+
+  // Deleting moves the bundle to the Trash (a test folder) and drops its entries without listing again; a
+  // failed delete leaves the list as it was.
+  const QByteArray previousDataHome = qgetenv("XDG_DATA_HOME");
+  qputenv("XDG_DATA_HOME", dir.path(QStringLiteral("data")).toLocal8Bit());
+  const QList<ProjectStub> kept{localStub(1, QStringLiteral("Other"))};
+  const QList<ProjectStub> listedWithCreated = kept + QList<ProjectStub>{*created};
+  ProjectListState direct(
+      ProjectListState::Actions{{}, {}, [&](ProjectListState::Listed done) { done(listedWithCreated); }}, &library);
+  direct.reload();
+  std::optional<std::optional<QString>> deleteResult;
+  direct.deleteProject(bundle, [&](std::optional<QString> error) { deleteResult = error; });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return deleteResult.has_value(); }, 10000));
+  EXPECT_FALSE(deleteResult->has_value()) << deleteResult->value_or(QString()).toStdString();
+  EXPECT_EQ(direct.projects(), kept);
+  EXPECT_FALSE(QFileInfo::exists(bundle.toLocalFile()));
+
+  deleteResult.reset();
+  direct.deleteProject(QUrl::fromLocalFile(dir.path(QStringLiteral("Projects/Missing.vornproj"))),
+                       [&](std::optional<QString> error) { deleteResult = error; });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return deleteResult.has_value(); }, 10000));
+  EXPECT_TRUE(deleteResult->has_value());
+  EXPECT_EQ(direct.projects(), kept);
+  qputenv("XDG_DATA_HOME", previousDataHome);
 }
 
 TEST(ProjectListStateTest, NoCloudStorageMessage) {
