@@ -10,6 +10,7 @@
 #include <QFuture>
 #include <QLocale>
 #include <QPointer>
+#include <QTimeZone>
 
 #include <algorithm>
 #include <exception>
@@ -63,6 +64,15 @@ void whenListFutureEnds(QFuture<T> future, QObject* context, OnDone onDone) {
       }
     }
   });
+}
+
+// The date text of cloud-only entries. Like one date formatter made on first use, it keeps the locale and time
+// zone of that moment, which also spares a time zone lookup per entry on every pass of the list.
+QString cloudEntryDateText(const QDateTime& date) {
+  static const QTimeZone zone = QTimeZone::systemTimeZone();
+  static const QLocale locale;
+  static const QString pattern = QStringLiteral("MMM dd");
+  return locale.toString(date.toTimeZone(zone), pattern).toUpper();
 }
 
 std::optional<Project::ProjectTone> toneFromCloudText(const std::optional<QString>& text) {
@@ -208,7 +218,7 @@ ProjectStub ProjectListState::cloudOnlyStub(const RemoteProjectSummary& summary)
   stub.libraryID = ProjectStub::LibraryID::make(summary.projectID, std::nullopt);
   stub.name = summary.name;
   stub.shortID = summary.shortID.value_or(QString());
-  stub.lastOpened = projectListDateText(summary.updatedAt);
+  stub.lastOpened = cloudEntryDateText(summary.updatedAt);
   stub.createdAt = summary.updatedAt;
   stub.modifiedAt = summary.updatedAt;
   stub.tone = summary.tone.value_or(Project::ProjectTone::vorn);
@@ -265,16 +275,14 @@ bool ProjectListState::sortsBefore(const ProjectStub& a, const ProjectStub& b) c
   return false;
 }
 
-QList<ProjectStub> ProjectListState::filteredProjects(QList<ProjectStub> projects, const QString& searchText) const {
+QList<ProjectStub> ProjectListState::filteredProjects(const QList<ProjectStub>& projects,
+                                                      const QString& searchText) const {
   const QString needle = searchText.trimmed();
-  if (!needle.isEmpty()) {
-    projects.removeIf([&needle](const ProjectStub& stub) { return !stub.name.contains(needle, Qt::CaseInsensitive); });
-  }
-  // One collation key per name instead of collating both names at every comparison; the order is that of
-  // sortsBefore.
+  // One collation key per name instead of collating both names at every comparison, and indices instead of
+  // stubs while sorting, so each kept stub is copied once; the order is that of sortsBefore.
   struct Keyed {
     qsizetype index;
-    QDateTime date;
+    qint64 date;
     QCollatorSortKey key;
   };
   std::vector<Keyed> keyed;
@@ -282,16 +290,19 @@ QList<ProjectStub> ProjectListState::filteredProjects(QList<ProjectStub> project
   QCollator& collator = projectNameCollator();
   for (qsizetype i = 0; i < projects.size(); ++i) {
     const ProjectStub& stub = projects[i];
-    const QDateTime date = m_sortOrder == SortOrder::created ? stub.createdAt : stub.modifiedAt;
-    keyed.push_back({i, m_sortOrder == SortOrder::name ? QDateTime() : date, collator.sortKey(stub.name)});
+    if (!needle.isEmpty() && !stub.name.contains(needle, Qt::CaseInsensitive)) continue;
+    // Dates compare as instants; as milliseconds they cost nothing per comparison.
+    const QDateTime& date = m_sortOrder == SortOrder::created ? stub.createdAt : stub.modifiedAt;
+    keyed.push_back({i, m_sortOrder == SortOrder::name || !date.isValid() ? 0 : date.toMSecsSinceEpoch(),
+                     collator.sortKey(stub.name)});
   }
   std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
     if (a.date != b.date) return a.date > b.date;
     return a.key.compare(b.key) < 0;
   });
   QList<ProjectStub> sorted;
-  sorted.reserve(projects.size());
-  for (const Keyed& entry : keyed) sorted.append(std::move(projects[entry.index]));
+  sorted.reserve(static_cast<qsizetype>(keyed.size()));
+  for (const Keyed& entry : keyed) sorted.append(projects[entry.index]);
   return sorted;
 }
 

@@ -79,7 +79,7 @@ class ProjectListState : public QObject {
 
   // Keeps the names containing the trimmed search text (case-insensitive, accents significant) and sorts
   // them stably by the current order.
-  QList<ProjectStub> filteredProjects(QList<ProjectStub> projects, const QString& searchText) const;
+  QList<ProjectStub> filteredProjects(const QList<ProjectStub>& projects, const QString& searchText) const;
   bool sortsBefore(const ProjectStub& a, const ProjectStub& b) const;
 
   ProjectCloudBadge cloudBadge(const ProjectStub& stub, const CloudBadgeInputs& cloud, bool isOffline) const;
