@@ -204,6 +204,8 @@ void ProjectRow::rebuildButtons() {
     popup.popupOffset = QSizeF(0, -32);
     popup.content = [self]() -> QWidget* { return self ? self->buildCloudActions() : new QWidget; };
     m_popup = VornFoundation::Popup::attach(cloudButton, std::move(popup));
+    // A popup that was open on the previous button stays open on its successor.
+    if (*m_cloudActionsPresented) m_popup->refresh();
   }
 }
 

@@ -55,7 +55,7 @@ class ProjectRow : public QAbstractButton {
   QColor background() const;
   int openingAnimationMilliseconds() const;
 
-  // The trailing buttons in order; empty while opening.
+  // The trailing buttons in order; hidden with their bar while the project opens.
   QList<VornFoundation::GlyphButton*> actionButtons() const { return m_buttons; }
   VornFoundation::Surface::ActivityRing* activityRing() const { return m_ring; }
   bool isCloudActionsPresented() const { return *m_cloudActionsPresented; }
