@@ -1,6 +1,9 @@
 #include "ProjectItemFixtures.h"
 
 #include "design/tokens/Palette.h"
+#include "projects/ProjectItemEntryEffect.h"
+
+#include <QSequentialAnimationGroup>
 
 #include <gtest/gtest.h>
 
@@ -229,6 +232,36 @@ TEST(ProjectItemPresentationTest, ThumbnailTaskLoadsPerIdentityAndDropsSupersede
   ASSERT_EQ(loads.size(), 3u);
   loads[2].second(QImage());
   EXPECT_TRUE(task.image().isNull());
+}
+
+TEST(ProjectItemPresentationTest, EntryEffectWaitsForItsDelayThenEasesIn) {
+  struct Case {
+    int index;
+    int delayMilliseconds;
+  };
+  const Case cases[] = {{0, 0}, {3, 135}, {7, 315}, {40, 315}};
+  for (const Case& c : cases) {
+    ProjectItemEntryEffect effect(c.index, false);
+    EXPECT_EQ(effect.look().opacity, 0) << c.index;
+    effect.setShown(true);
+    QSequentialAnimationGroup* group = effect.animation();
+    EXPECT_EQ(group->duration(), c.delayMilliseconds + 220) << c.index;
+    group->setCurrentTime(c.delayMilliseconds);
+    EXPECT_EQ(effect.look().opacity, 0) << c.index;
+    EXPECT_DOUBLE_EQ(effect.look().scale, 0.9) << c.index;
+    group->setCurrentTime(c.delayMilliseconds + 110);
+    EXPECT_GT(effect.look().opacity, 0.5) << c.index;  // eases out: past half way at half time
+    EXPECT_LT(effect.look().opacity, 1) << c.index;
+    group->setCurrentTime(group->duration());
+    EXPECT_EQ(effect.look().opacity, 1) << c.index;
+    EXPECT_EQ(effect.look().offsetY, 0) << c.index;
+
+    // Hiding again runs the same delay back to the hidden look.
+    effect.setShown(false);
+    group->setCurrentTime(group->duration());
+    EXPECT_EQ(effect.look().opacity, 0) << c.index;
+    EXPECT_EQ(effect.look().offsetY, 10) << c.index;
+  }
 }
 
 }  // namespace
