@@ -116,31 +116,31 @@ void ProjectRow::apply() {
 
 void ProjectRow::rebuildButtons() {
   const QString id = ProjectItemPresentation::idText(m_inputs.project.id);
-  struct Spec {
+  struct ButtonPlan {
     QString title;
     QString symbol;
     GlyphButtonRole role;
     std::function<void()> action;
   };
-  QList<Spec> specs;
+  QList<ButtonPlan> plans;
   if (m_inputs.project.isDownloaded()) {
-    specs = {
+    plans = {
         {QStringLiteral("Rename"), QStringLiteral("pencil"), GlyphButtonRole::standard, m_inputs.onEdit},
         {QStringLiteral("Reveal in Finder"), QStringLiteral("folder"), GlyphButtonRole::standard, m_inputs.onReveal},
         {QStringLiteral("Cloud Actions"), QStringLiteral("ellipsis"), GlyphButtonRole::standard, {}},
         {QStringLiteral("Delete"), QStringLiteral("trash"), GlyphButtonRole::destructive, m_inputs.onDelete}};
   } else if (m_inputs.badge().kind == ProjectCloudBadge::Kind::downloading) {
-    specs = {{QStringLiteral("Stop Downloading"), QStringLiteral("stop.circle"), GlyphButtonRole::standard,
+    plans = {{QStringLiteral("Stop Downloading"), QStringLiteral("stop.circle"), GlyphButtonRole::standard,
               m_inputs.onCancelDownload},
              {QStringLiteral("Cloud Actions"), QStringLiteral("ellipsis"), GlyphButtonRole::standard, {}}};
   } else {
-    specs = {{QStringLiteral("Download"), QStringLiteral("arrow.down.circle"), GlyphButtonRole::standard,
+    plans = {{QStringLiteral("Download"), QStringLiteral("arrow.down.circle"), GlyphButtonRole::standard,
               m_inputs.onDownload},
              {QStringLiteral("Cloud Actions"), QStringLiteral("ellipsis"), GlyphButtonRole::standard, {}}};
   }
 
   QStringList key;
-  for (const Spec& spec : specs) key << spec.title;
+  for (const ButtonPlan& plan : plans) key << plan.title;
   key << id;
   const bool rebuild = key != m_buttonKey;
   if (rebuild) {
@@ -153,32 +153,32 @@ void ProjectRow::rebuildButtons() {
   }
 
   QPointer<ProjectRow> self(this);
-  for (qsizetype i = 0; i < specs.size(); ++i) {
-    const Spec& spec = specs[i];
-    const bool isCloudActions = spec.symbol == QStringLiteral("ellipsis");
+  for (qsizetype i = 0; i < plans.size(); ++i) {
+    const ButtonPlan& plan = plans[i];
+    const bool isCloudActions = plan.symbol == QStringLiteral("ellipsis");
     GlyphButtonOptions options;
-    options.systemImage = spec.symbol;
+    options.systemImage = plan.symbol;
     options.size = 26;
     options.glyphSize = 12;
     options.weight = VornTypography::Weight::medium;
-    options.role = spec.role;
+    options.role = plan.role;
     options.isActive = isCloudActions && *m_cloudActionsPresented;
     options.activeTint = Palette::accent();
-    options.accessibilityLabel = spec.title;
+    options.accessibilityLabel = plan.title;
     options.accessibilityIdentifier =
         isCloudActions ? QStringLiteral("project-row-cloud-actions-") + id
                        : QStringLiteral("project-row-") +
-                             spec.title.toLower().replace(QLatin1Char(' '), QLatin1Char('-')) + QLatin1Char('-') + id;
+                             plan.title.toLower().replace(QLatin1Char(' '), QLatin1Char('-')) + QLatin1Char('-') + id;
     if (isCloudActions) {
       options.action = [self] {
         if (self) self->setCloudActionsPresented(!self->isCloudActionsPresented());
       };
     } else {
-      options.action = spec.action;
+      options.action = plan.action;
     }
     if (rebuild) {
       auto* button = new GlyphButton(std::move(options), m_trailing);
-      button->setToolTip(spec.title);
+      button->setToolTip(plan.title);
       m_trailingLayout->addWidget(button);
       m_buttons.append(button);
     } else {
