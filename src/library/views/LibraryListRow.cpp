@@ -46,6 +46,12 @@ void LibraryListRow::setHovered(bool hovered) {
   refreshControls();
 }
 
+void LibraryListRow::setListPosition(std::optional<int> position) {
+  if (m_listPosition == position) return;
+  m_listPosition = position;
+  update();
+}
+
 void LibraryListRow::handleTap() {
   if (m_options.onTap) m_options.onTap(currentLibraryTapEvent());
 }
@@ -123,6 +129,10 @@ void LibraryListRow::resizeEvent(QResizeEvent*) { placeChildren(); }
 void LibraryListRow::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
+  if (m_listPosition) {
+    painter.fillRect(rect(),
+                     *m_listPosition % 2 == 1 ? Palette::withOpacity(Palette::surface(), 0.3) : Palette::background());
+  }
   if (m_options.isSelected) {
     painter.fillRect(rect(), Palette::withOpacity(Palette::accent(), 0.18));
   } else if (m_isHovered) {
@@ -147,6 +157,11 @@ void LibraryListRow::paintEvent(QPaintEvent*) {
   painter.setFont(metaDigits.font());
   painter.drawText(columns.duration, Qt::AlignRight | Qt::AlignVCenter, durationText());
   painter.drawText(columns.size, Qt::AlignRight | Qt::AlignVCenter, sizeText());
+  if (m_listPosition) paintHairline(painter);
+}
+
+void LibraryListRow::paintHairline(QPainter& painter) {
+  painter.fillRect(QRectF(0, height() - 0.5, width(), 0.5), Palette::withOpacity(Palette::border(), 0.2));
 }
 
 void LibraryListRow::enterEvent(QEnterEvent*) { setHovered(true); }

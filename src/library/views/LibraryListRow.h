@@ -33,6 +33,8 @@ class LibraryListRow : public LibraryAccessibleItem {
   void setItem(const LibraryItem& item);
   void setSelected(bool selected);
   void setHovered(bool hovered);
+  // The row's position in the list, for its stripe; none outside a list.
+  void setListPosition(std::optional<int> position);
 
   void handleTap();
   void openItem();
@@ -71,10 +73,12 @@ class LibraryListRow : public LibraryAccessibleItem {
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   virtual void placeChildren();
+  void paintHairline(QPainter& painter);
 
   Options m_options;
   LibraryService* m_service;
   bool m_isHovered = false;
+  std::optional<int> m_listPosition;
   LibraryGlyphButton* m_favorite;
   LibraryGlyphButton* m_delete;
 
