@@ -41,7 +41,8 @@ TEST(LibraryFileNoticesTest, UnreadableLibraryIsReportedWithWhereItWasKept) {
     const QStringList kept =
         QDir(dir.path(QStringLiteral("Library"))).entryList({QStringLiteral("library.unreadable-*.json")});
     ASSERT_EQ(kept.size(), 1);
-    EXPECT_TRUE(notice.message.contains(dir.path(QStringLiteral("Library/")) + kept.first())) << notice.message.toStdString();
+    EXPECT_TRUE(notice.message.contains(dir.path(QStringLiteral("Library/")) + kept.first()))
+        << notice.message.toStdString();
   }
   center.dismiss(QString::fromLatin1(LibraryFileNotices::kUnreadableNotificationID),
                  AppNotification::DismissReason::user());

@@ -1,5 +1,6 @@
 #include "library/views/LibraryViewParts.h"
 
+#include "design/foundation/FoundationAccessibility.h"
 #include "design/foundation/VornIcon.h"
 
 #include <QCache>
@@ -14,6 +15,7 @@ LibraryGlyphButton::LibraryGlyphButton(QSize size, QWidget* parent) : QAbstractB
   setFixedSize(size);
   setFocusPolicy(Qt::NoFocus);
   setCursor(Qt::PointingHandCursor);
+  VornFoundation::installAccessibilityFactory();
 }
 
 void LibraryGlyphButton::setLook(Look look) {
@@ -24,8 +26,7 @@ void LibraryGlyphButton::setLook(Look look) {
 void LibraryGlyphButton::describe(const QString& identifier, const QString& label, const QString& value) {
   setObjectName(identifier);
   setAccessibleName(label);
-  setAccessibleDescription(value);
-  setProperty("accessibilityValueText", value);
+  m_value = value;
 }
 
 void LibraryGlyphButton::paintEvent(QPaintEvent*) {
@@ -60,7 +61,7 @@ LibraryListColumns LibraryListColumns::forWidth(int width, int top, int height) 
   columns.size = take(80);
   columns.duration = take(80);
   columns.kind = take(56);
-  columns.name = QRect(kInset, top, std::max(0, right + kSpacing - kInset), height);
+  columns.name = QRect(kInset, top, std::max(0, right - kInset), height);
   return columns;
 }
 

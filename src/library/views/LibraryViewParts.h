@@ -19,6 +19,7 @@ class LibraryVideoPlayback;
 // A small painted button of the Library views: a symbol, optionally on a filled and outlined disc.
 class LibraryGlyphButton : public QAbstractButton {
   Q_OBJECT
+  Q_PROPERTY(QString accessibilityValue READ accessibilityValue)
 
  public:
   struct Look {
@@ -37,12 +38,14 @@ class LibraryGlyphButton : public QAbstractButton {
   const Look& look() const { return m_look; }
   // Identifier, label and value for automation and assistive technology.
   void describe(const QString& identifier, const QString& label, const QString& value = {});
+  const QString& accessibilityValue() const { return m_value; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
 
  private:
   Look m_look;
+  QString m_value;
 };
 
 // Shared geometry of the list header and rows: insets 16, spacing 12; name (the rest), kind 56, duration 80,

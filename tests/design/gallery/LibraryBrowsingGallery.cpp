@@ -9,8 +9,10 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QEnterEvent>
+#include <QLayout>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QTemporaryDir>
 
 namespace vorn {
@@ -81,15 +83,15 @@ void enter(QWidget* widget, QPointF at) {
 }
 
 QList<LibraryItem> sampleItems() {
-  return {sample(1, QStringLiteral("Harbour at dusk.png"), Kind::image),
-          sample(2, QStringLiteral("Ferry wake"), Kind::video),
-          sample(3, QStringLiteral("Gull calls"), Kind::audio),
-          sample(4, QStringLiteral("Vorn Intro Theme"), Kind::music, Origin::vornPreset),
-          sample(5, QStringLiteral("Narration draft"), Kind::text),
-          sample(6, QStringLiteral("A very long name for a photograph taken from the end of the pier.png"),
-                 Kind::image),
-          sample(7, QStringLiteral("Engine room"), Kind::audio),
-          sample(8, QStringLiteral("Lighthouse"), Kind::video)};
+  return {
+      sample(1, QStringLiteral("Harbour at dusk.png"), Kind::image),
+      sample(2, QStringLiteral("Ferry wake"), Kind::video),
+      sample(3, QStringLiteral("Gull calls"), Kind::audio),
+      sample(4, QStringLiteral("Vorn Intro Theme"), Kind::music, Origin::vornPreset),
+      sample(5, QStringLiteral("Narration draft"), Kind::text),
+      sample(6, QStringLiteral("A very long name for a photograph taken from the end of the pier.png"), Kind::image),
+      sample(7, QStringLiteral("Engine room"), Kind::audio),
+      sample(8, QStringLiteral("Lighthouse"), Kind::video)};
 }
 
 void addCards(QList<DesignGallery::Entry>& entries) {
@@ -117,8 +119,8 @@ void addCards(QList<DesignGallery::Entry>& entries) {
        false},
       {"text-selected", sample(5, QStringLiteral("Narration draft"), Kind::text), true, false, false},
       {"menu-open", sample(1, QStringLiteral("Harbour at dusk.png"), Kind::image), false, true, true},
-      {"preset-menu-open", sample(4, QStringLiteral("Vorn Intro Theme"), Kind::music, Origin::vornPreset), false,
-       true, true},
+      {"preset-menu-open", sample(4, QStringLiteral("Vorn Intro Theme"), Kind::music, Origin::vornPreset), false, true,
+       true},
   };
   for (const CardState& s : states) {
     const CardState state = s;
@@ -127,7 +129,7 @@ void addCards(QList<DesignGallery::Entry>& entries) {
                       // A stage wide and tall enough for the menu that hangs below the card's corner.
                       auto* stage = new QWidget;
                       stage->setObjectName(QStringLiteral("library-card"));
-                      stage->resize(state.menu ? 480 : 244, state.menu ? 300 : 178);
+                      stage->setFixedSize(state.menu ? 480 : 244, state.menu ? 300 : 178);
                       LibraryItemCard::Options options;
                       options.item = state.item;
                       options.isSelected = state.selected;
@@ -172,7 +174,7 @@ void addRows(QList<DesignGallery::Entry>& entries) {
                       LibraryListRow* row = audio ? static_cast<LibraryListRow*>(new LibraryAudioRow(options))
                                                   : new LibraryStandardRow(options);
                       row->setObjectName(QStringLiteral("library-row"));
-                      row->resize(760, row->rowHeight());
+                      row->setFixedSize(760, row->rowHeight());
                       return row;
                     },
                     [state](QWidget* row) {
@@ -183,34 +185,46 @@ void addRows(QList<DesignGallery::Entry>& entries) {
 }
 
 void addCollections(QList<DesignGallery::Entry>& entries) {
-  entries.append({QStringLiteral("Library list"), QStringLiteral("striped-with-selection"), [] {
+  entries.append({QStringLiteral("Library list"),
+                  QStringLiteral("striped-with-selection"),
+                  [] {
                     LibraryList::Options options;
                     options.selection = VornFoundation::Binding<QSet<QUuid>>::stored(
                         {sample(2, {}, Kind::video).id, sample(3, {}, Kind::audio).id});
                     options.anchorID = VornFoundation::Binding<std::optional<QUuid>>::stored(std::nullopt);
                     auto* list = new LibraryList(std::move(options));
                     list->setObjectName(QStringLiteral("library-list"));
-                    list->resize(820, 420);
+                    list->setFixedSize(820, 420);
+                    // Places the header and the body now; a hidden widget's layout waits for it to be shown.
+                    list->layout()->activate();
+                    QResizeEvent placed(list->body()->size(), QSize());
+                    QCoreApplication::sendEvent(list->body(), &placed);
                     list->setItems(sampleItems());
                     return list;
-                  }});
-  entries.append({QStringLiteral("Library list"), QStringLiteral("empty"), [] {
+                  },
+                  {}});
+  entries.append({QStringLiteral("Library list"),
+                  QStringLiteral("empty"),
+                  [] {
                     auto* list = new LibraryList({});
                     list->setObjectName(QStringLiteral("library-list"));
-                    list->resize(820, 160);
+                    list->setFixedSize(820, 160);
                     return list;
-                  }});
-  entries.append({QStringLiteral("Library grid"), QStringLiteral("two-rows"), [] {
+                  },
+                  {}});
+  entries.append({QStringLiteral("Library grid"),
+                  QStringLiteral("two-rows"),
+                  [] {
                     LibraryGrid::Options options;
-                    options.selection =
-                        VornFoundation::Binding<QSet<QUuid>>::stored({sample(5, {}, Kind::text).id});
+                    options.selection = VornFoundation::Binding<QSet<QUuid>>::stored({sample(5, {}, Kind::text).id});
                     options.anchorID = VornFoundation::Binding<std::optional<QUuid>>::stored(std::nullopt);
                     auto* grid = new LibraryGrid(std::move(options));
                     grid->setObjectName(QStringLiteral("library-grid"));
-                    grid->resize(1000, 420);
+                    grid->setFixedSize(1000, 420);
                     grid->setItems(sampleItems());
                     return grid;
-                  }});
+                  },
+                  {}});
 }
 
 void addLibraryBrowsing(QList<DesignGallery::Entry>& entries) {

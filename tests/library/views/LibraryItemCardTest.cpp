@@ -63,7 +63,8 @@ TEST_F(LibraryCards, AnOpenMenuKeepsItsButtonAndTheShieldClosesItWithoutSelectin
   ASSERT_TRUE(shown->actionsButton()->isVisible());
   clickCentre(shown->actionsButton());
   ASSERT_TRUE(shown->showsActions());
-  EXPECT_EQ(shown->actionsButton()->accessibleDescription(), QStringLiteral("Expanded"));
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(shown->actionsButton())->text(QAccessible::Value),
+            QStringLiteral("Expanded"));
 
   shown->setHovered(false);
   EXPECT_TRUE(shown->actionsButton()->isVisible()) << "the button stays while its menu is open";

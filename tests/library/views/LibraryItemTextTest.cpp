@@ -1,4 +1,5 @@
 #include "library/views/LibraryItemViewSupport.h"
+#include "library/views/LibraryViewParts.h"
 
 #include <gtest/gtest.h>
 
@@ -60,6 +61,20 @@ TEST(LibraryItemText, TextPreviewCountsUserPerceivedCharacters) {
   QString flags;
   for (int index = 0; index < 5; ++index) flags += flag;
   EXPECT_EQ(LibraryItemText::textPreview(flags, 2), flag + flag);
+}
+
+TEST(LibraryListColumns, CellsKeepTheirWidthsAndSpacingFromTheRightInset) {
+  const LibraryListColumns columns = LibraryListColumns::forWidth(800, 0, 44);
+  const std::vector<std::pair<QRect, int>> fixed = {
+      {columns.kind, 56}, {columns.duration, 80}, {columns.size, 80}, {columns.added, 110}, {columns.actions, 72}};
+  for (const auto& [cell, width] : fixed) EXPECT_EQ(cell.width(), width);
+  EXPECT_EQ(columns.actions.right(), 800 - 16 - 1);
+  EXPECT_EQ(columns.name.left(), 16);
+  const std::vector<QRect> order = {columns.name, columns.kind,  columns.duration,
+                                    columns.size, columns.added, columns.actions};
+  for (size_t index = 1; index < order.size(); ++index) {
+    EXPECT_EQ(order[index].left() - order[index - 1].right() - 1, 12) << index;
+  }
 }
 
 }  // namespace

@@ -78,7 +78,9 @@ TEST_P(LibrarySelectionRules, FollowTheClicks) {
   }
   EXPECT_EQ(selection, idSet(c.expectedSelection));
   ASSERT_EQ(anchor.has_value(), c.expectedAnchor.has_value());
-  if (anchor) EXPECT_EQ(*anchor, ids()[*c.expectedAnchor]);
+  if (anchor) {
+    EXPECT_EQ(*anchor, ids()[*c.expectedAnchor]);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
