@@ -121,3 +121,43 @@ BENCHMARK(LibraryGridFloor)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace vorn
+
+namespace vorn {
+namespace {
+
+// The two halves of a page step: building and placing the cards, and painting them.
+void LibraryGridScrollOnly(benchmark::State& state) {
+  ensureGridBenchApplication();
+  LibraryGrid::Options options;
+  options.selection = VornFoundation::Binding<QSet<QUuid>>::stored({});
+  options.anchorID = VornFoundation::Binding<std::optional<QUuid>>::stored(std::nullopt);
+  LibraryGrid grid(std::move(options));
+  grid.resize(kViewport);
+  grid.setItems(gridItems());
+  QScrollBar* bar = grid.verticalScrollBar();
+  for (auto _ : state) {
+    const int next = bar->value() + bar->pageStep();
+    bar->setValue(next > bar->maximum() ? 0 : next);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+}
+BENCHMARK(LibraryGridScrollOnly)->Unit(benchmark::kMillisecond);
+
+void LibraryGridPaintOnly(benchmark::State& state) {
+  ensureGridBenchApplication();
+  LibraryGrid::Options options;
+  options.selection = VornFoundation::Binding<QSet<QUuid>>::stored({});
+  options.anchorID = VornFoundation::Binding<std::optional<QUuid>>::stored(std::nullopt);
+  LibraryGrid grid(std::move(options));
+  grid.resize(kViewport);
+  grid.setItems(gridItems());
+  QImage frame(kViewport, QImage::Format_ARGB32_Premultiplied);
+  for (auto _ : state) {
+    grid.render(&frame);
+    benchmark::DoNotOptimize(frame.constBits());
+  }
+}
+BENCHMARK(LibraryGridPaintOnly)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace vorn
