@@ -196,7 +196,10 @@ void LibraryItemCard::setHovered(bool hovered) {
 void LibraryItemCard::setShowsActions(bool shown) {
   if (shown == showsActions()) return;
   if (!shown) {
-    delete m_overlay.data();
+    // The menu closes from inside a click on one of its own entries, so it goes once that click is done.
+    m_overlay->hide();
+    m_overlay->deleteLater();
+    m_overlay.clear();
     refreshControls();
     return;
   }

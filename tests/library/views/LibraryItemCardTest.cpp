@@ -175,5 +175,33 @@ TEST_F(LibraryCards, GridColumnsAndLazyCards) {
   EXPECT_EQ(grid->cardFor(items[0].id), nullptr);
 }
 
+TEST_F(LibraryCards, DeleteFromTheMenuOfAGridCardRemovesTheCard) {
+  QList<LibraryItem> items{item(QStringLiteral("Keep")), item(QStringLiteral("Drop"))};
+  LibraryGrid* grid = nullptr;
+  LibraryGrid::Options options;
+  options.selection = VornFoundation::Binding<QSet<QUuid>>::stored({});
+  options.anchorID = VornFoundation::Binding<std::optional<QUuid>>::stored(std::nullopt);
+  options.onRequestDelete = [&](const LibraryItem& gone) {
+    items.removeIf([&](const LibraryItem& one) { return one.id == gone.id; });
+    grid->setItems(items);
+  };
+  options.service = service.get();
+  grid = place(new LibraryGrid(std::move(options)));
+  grid->setItems(items);
+  const QUuid dropped = items[1].id;
+  LibraryItemCard* card = grid->cardFor(dropped);
+  ASSERT_NE(card, nullptr);
+  card->setShowsActions(true);
+  auto rows = card->menu()->findChildren<QAbstractButton*>();
+  auto remove = std::find_if(rows.begin(), rows.end(),
+                             [](QAbstractButton* b) { return b->accessibleName() == QStringLiteral("Delete"); });
+  ASSERT_NE(remove, rows.end());
+  clickCentre(*remove);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(grid->cardFor(dropped), nullptr);
+  EXPECT_EQ(items.size(), 1);
+  EXPECT_NE(grid->cardFor(items[0].id), nullptr);
+}
+
 }  // namespace
 }  // namespace vorn::test
