@@ -95,7 +95,12 @@ void LibraryGrid::placeCards() {
       options.onRequestDelete = m_options.onRequestDelete;
       options.onTap = [this, id = item.id](LibraryItemCardTapEvent event) { handleTap(event, id); };
       options.service = m_service;
-      card = new LibraryItemCard(std::move(options), viewport());
+      if (m_spareCards.isEmpty()) {
+        card = new LibraryItemCard(std::move(options), viewport());
+      } else {
+        card = m_spareCards.takeLast();
+        card->reuse(std::move(options));
+      }
     } else {
       card->setItem(item);
       card->setSelected(selection.contains(item.id));
@@ -106,8 +111,16 @@ void LibraryGrid::placeCards() {
     card->show();
     kept.insert(item.id, card);
   }
-  for (LibraryItemCard* gone : std::as_const(m_cards)) gone->deleteLater();
-  for (LibraryItemCard* gone : std::as_const(m_cards)) gone->hide();
+  // Cards of items that left are kept for the items that come next, up to one screenful.
+  for (LibraryItemCard* gone : std::as_const(m_cards)) {
+    gone->setShowsActions(false);
+    gone->hide();
+    if (m_spareCards.size() < kept.size()) {
+      m_spareCards.append(gone);
+    } else {
+      gone->deleteLater();
+    }
+  }
   m_cards = std::move(kept);
 }
 

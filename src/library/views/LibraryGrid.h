@@ -67,6 +67,8 @@ class LibraryGrid : public QAbstractScrollArea {
   LibraryService* m_service;
   QList<LibraryItem> m_items;
   QHash<QUuid, LibraryItemCard*> m_cards;
+  // Cards that left the visible area, kept hidden to show the next items that come into it.
+  QList<LibraryItemCard*> m_spareCards;
 };
 
 }  // namespace vorn

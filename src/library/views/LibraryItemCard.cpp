@@ -136,22 +136,48 @@ LibraryItemCard::LibraryItemCard(Options options, QWidget* parent)
   connect(m_actions, &QAbstractButton::clicked, this, [this] { setShowsActions(!showsActions()); });
   connect(m_favorite, &QAbstractButton::clicked, this, &LibraryItemCard::toggleFavorite);
   connect(m_service, &LibraryService::favoriteIDsChanged, this, &LibraryItemCard::refreshControls);
-  if (m_options.item.kind == LibraryItem::Kind::video) {
-    m_videoPreview = new LibraryGlyphButton(QSize(40, 40), this);
-    connect(m_videoPreview, &QAbstractButton::clicked, this, &LibraryItemCard::toggleVideoPreview);
-    LibraryVideoPreviewer& previewer = m_service->videoPreviewer();
-    connect(&previewer, &LibraryVideoPreviewer::playingItemIDChanged, this, &LibraryItemCard::refreshControls);
-    connect(&previewer, &LibraryVideoPreviewer::progressChanged, this, [this] {
+  LibraryVideoPreviewer& previewer = m_service->videoPreviewer();
+  connect(&previewer, &LibraryVideoPreviewer::playingItemIDChanged, this, [this] {
+    if (m_videoPreview) refreshControls();
+  });
+  connect(&previewer, &LibraryVideoPreviewer::progressChanged, this, [this] {
+    if (isVideoPlaying()) update();
+  });
+  connect(&previewer, &LibraryVideoPreviewer::playerChanged, this, [this] {
+    auto* player = m_service->videoPreviewer().player();
+    if (!player || !m_videoPreview) return;
+    connect(player, &LibraryVideoPlayback::frameChanged, this, [this] {
       if (isVideoPlaying()) update();
     });
-    connect(&previewer, &LibraryVideoPreviewer::playerChanged, this, [this] {
-      if (auto* player = m_service->videoPreviewer().player()) {
-        connect(player, &LibraryVideoPlayback::frameChanged, this, [this] {
-          if (isVideoPlaying()) update();
-        });
-      }
-    });
+  });
+  makeKindControls();
+  refreshControls();
+}
+
+void LibraryItemCard::makeKindControls() {
+  const bool video = m_options.item.kind == LibraryItem::Kind::video;
+  if (video && !m_videoPreview) {
+    m_videoPreview = new LibraryGlyphButton(QSize(40, 40), this);
+    connect(m_videoPreview, &QAbstractButton::clicked, this, &LibraryItemCard::toggleVideoPreview);
+    m_videoPreview->show();
+  } else if (!video && m_videoPreview) {
+    delete m_videoPreview;
+    m_videoPreview = nullptr;
   }
+}
+
+void LibraryItemCard::reuse(Options options) {
+  setShowsActions(false);
+  m_hoverAnimation->stop();
+  m_selectAnimation->stop();
+  m_pressAt.reset();
+  m_isHovered = false;
+  m_hoverAmount = 0;
+  options.service = m_service;
+  m_options = std::move(options);
+  m_selectAmount = m_options.isSelected ? 1 : 0;
+  makeKindControls();
+  placeChildren();
   refreshControls();
 }
 

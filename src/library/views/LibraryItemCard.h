@@ -40,6 +40,8 @@ class LibraryItemCard : public LibraryAccessibleItem {
 
   explicit LibraryItemCard(Options options, QWidget* parent = nullptr);
   ~LibraryItemCard() override;
+  // Shows another item as a new card would: not hovered, menu closed. The service stays the card's own.
+  void reuse(Options options);
 
   const LibraryItem& item() const { return m_options.item; }
   void setItem(const LibraryItem& item);
@@ -103,6 +105,7 @@ class LibraryItemCard : public LibraryAccessibleItem {
   QString identifierPrefix() const;
   void refreshControls();
   void placeChildren();
+  void makeKindControls();
   void paintKindContent(QPainter& painter, const QRectF& area);
   void paintTitleBar(QPainter& painter, const QRectF& bar);
   void animateTo(QVariantAnimation* animation, double target);

@@ -170,9 +170,41 @@ TEST_F(LibraryCards, GridColumnsAndLazyCards) {
   EXPECT_EQ(selection.get(), before);
   EXPECT_EQ(anchor.get(), items[1].id);
 
+  LibraryItemCard* first = grid->cardFor(items[0].id);
+  first->setShowsActions(true);
   grid->verticalScrollBar()->setValue(grid->verticalScrollBar()->maximum());
   EXPECT_NE(grid->cardFor(items[999].id), nullptr);
   EXPECT_EQ(grid->cardFor(items[0].id), nullptr);
+  EXPECT_FALSE(first->showsActions()) << "a card leaving the view takes its menu with it";
+
+  // Scrolled back, the items show as new cards would: unselected ones plain, the selection kept.
+  grid->verticalScrollBar()->setValue(0);
+  LibraryItemCard* again = grid->cardFor(items[2].id);
+  ASSERT_NE(again, nullptr);
+  EXPECT_TRUE(again->isSelected());
+  EXPECT_EQ(again->item().id, items[2].id);
+  EXPECT_EQ(again->objectName(), QStringLiteral("library.grid.item.") + LibraryItemText::identifier(items[2].id));
+  EXPECT_FALSE(grid->cardFor(items[0].id)->isSelected());
+  EXPECT_FALSE(grid->cardFor(items[0].id)->showsActions());
+}
+
+TEST_F(LibraryCards, AReusedCardTakesTheControlsOfItsNewKind) {
+  auto* shown = card(item(QStringLiteral("Clip"), Kind::video));
+  ASSERT_NE(shown->videoPreviewButton(), nullptr);
+  hover(shown, shown->tileRect().center().toPoint());
+  shown->setShowsActions(true);
+  LibraryItemCard::Options options;
+  options.item = item(QStringLiteral("Still"));
+  shown->reuse(std::move(options));
+  EXPECT_EQ(shown->videoPreviewButton(), nullptr);
+  EXPECT_FALSE(shown->isHovered());
+  EXPECT_FALSE(shown->showsActions());
+  EXPECT_FALSE(shown->actionsButton()->isVisible());
+  LibraryItemCard::Options video;
+  video.item = item(QStringLiteral("Other clip"), Kind::video);
+  shown->reuse(std::move(video));
+  ASSERT_NE(shown->videoPreviewButton(), nullptr);
+  EXPECT_TRUE(shown->videoPreviewButton()->objectName().endsWith(QStringLiteral(".videoPreview")));
 }
 
 TEST_F(LibraryCards, DeleteFromTheMenuOfAGridCardRemovesTheCard) {
