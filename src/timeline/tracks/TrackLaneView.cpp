@@ -5,6 +5,7 @@
 #include "editor/TimelineLayoutState.h"
 #include "editor/TimelineState.h"
 #include "platform/MainThread.h"
+#include "timeline/transitions/TransitionJunctions.h"
 #include "timeline/TimelineClipDrawing.h"
 #include "timeline/TimelineClipPalette.h"
 #include "timeline/tracks/TrackLaneAccessibility.h"
@@ -149,6 +150,9 @@ TrackLaneView::TrackLaneView(Track track, TimelineState& state, TrackRowServices
   }
   m_transitionKeys = TrackRowModel::transitionButtonKeys(m_track);
   placeEmptyStartCue();
+  onJunctionActivated = [this](const TimelineTransitionJunction& junction) {
+    TransitionJunctions::activate(m_state, m_services, m_track.id, junction);
+  };
 }
 
 TrackLaneView::~TrackLaneView() { m_loader->stop(); }
@@ -376,6 +380,7 @@ void TrackLaneView::drawLane(QPainter& painter, const QSizeF& size) const {
   drawBackground(painter, size);
   drawClips(painter, size, window, junctions);
   drawTransitionBlocks(painter, junctions, size.height());
+  drawJunctionButtons(painter, junctions, size);
   drawDropPreview(painter, size.height());
   drawVoiceOverRecording(painter, size);
   // Faces of clips that left the lane are not kept.
@@ -619,6 +624,33 @@ void TrackLaneView::drawTransitionBlocks(QPainter& painter, const QList<Timeline
                             TimelineJunctionInteraction::transitionKey(editing->fromClipID, editing->toClipID) ==
                                 TimelineJunctionInteraction::transitionKey(junction.fromClipID, junction.toClipID);
     TimelineClipDrawing::drawTransitionBand(painter, isSelected, block);
+  }
+}
+
+void TrackLaneView::drawJunctionButtons(QPainter& painter, const QList<TimelineTransitionJunction>& junctions,
+                                        const QSizeF& size) const {
+  if (m_track.type == Track::TrackType::text || size.height() <= 0) return;
+  TransitionJunctions::LaneFacts lane;
+  lane.laneHeight = size.height();
+  lane.pixelsPerSecond = m_state.layout().pixelsPerSecond();
+  lane.hoverX = m_hoverX;
+  lane.recentlyAttachedKeys = m_recentlyAttached;
+  if (const auto& editing = m_state.editingTransition(); editing && editing->trackID == m_track.id) {
+    lane.editingKey = TimelineJunctionInteraction::transitionKey(editing->fromClipID, editing->toClipID);
+  }
+  const double reach = TransitionJunctions::kNearDistance;
+  for (const TimelineTransitionJunction& junction : junctions) {
+    const TransitionJunctions::Button button = TransitionJunctions::button(junction, laneX(junction.time), lane);
+    if (button.hitFrame.right() < -reach || button.hitFrame.left() > size.width() + reach) continue;
+    TransitionJunctions::paintButton(painter, button, button.isVisible ? 1.0 : 0.0);
+  }
+  if (m_track.type != Track::TrackType::video) return;
+  const QSet<QUuid> starved = starvedTransitionIDs();
+  for (const TimelineTransitionJunction& junction : junctions) {
+    if (!junction.transition || !starved.contains(junction.transition->id)) continue;
+    const QRectF frame =
+        TimelineJunctionInteraction::junctionFrame(junction, laneX(junction.time), size.height(), lane.pixelsPerSecond);
+    TransitionJunctions::paintBadge(painter, TransitionJunctions::badgeCentre(frame));
   }
 }
 

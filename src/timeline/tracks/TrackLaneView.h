@@ -173,6 +173,8 @@ class TrackLaneView final : public QWidget {
   void drawTrimGlow(QPainter& painter, const QRectF& rect, ClipTrimEdge edge, const QColor& base) const;
   void drawTransitionBlocks(QPainter& painter, const QList<TimelineTransitionJunction>& junctions,
                             double laneHeight) const;
+  void drawJunctionButtons(QPainter& painter, const QList<TimelineTransitionJunction>& junctions,
+                           const QSizeF& size) const;
   void drawDropPreview(QPainter& painter, double laneHeight) const;
   void drawVoiceOverRecording(QPainter& painter, const QSizeF& size) const;
 
