@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 static void initTransitionSampleResources() { Q_INIT_RESOURCE(transition_samples); }
 
@@ -64,14 +65,21 @@ QLinearGradient horizontal(const QRectF& bounds) {
 
 // A mask gradient: (location, alpha) stops, locations clamped; shared locations make a hard step.
 QLinearGradient mask(const QRectF& bounds, std::initializer_list<std::pair<double, double>> stops) {
+  // QGradient keeps one stop per location, so stops that meet are pulled a hair apart, inwards from
+  // whichever end they crowd against.
+  constexpr double kApart = 1e-6;
+  std::vector<std::pair<double, double>> placed;
+  for (const auto& [location, alpha] : stops) placed.emplace_back(clamp01(location), alpha);
+  for (std::size_t i = 1; i < placed.size(); ++i) {
+    placed[i].first = std::max(placed[i].first, placed[i - 1].first + kApart);
+  }
+  for (std::size_t i = placed.size(); i-- > 0;) {
+    const double ceiling = i + 1 < placed.size() ? placed[i + 1].first - kApart : 1.0;
+    placed[i].first = std::min(placed[i].first, ceiling);
+  }
   QLinearGradient gradient = horizontal(bounds);
-  double last = -1;
-  for (const auto& [location, alpha] : stops) {
-    double at = clamp01(location);
-    // QGradient keeps one stop per location; nudge a repeated one so the step stays hard.
-    if (at <= last) at = std::min(last + 1e-6, 1.0);
-    gradient.setColorAt(at, QColor::fromRgbF(0, 0, 0, static_cast<float>(alpha)));
-    last = at;
+  for (const auto& [location, alpha] : placed) {
+    gradient.setColorAt(std::max(location, 0.0), QColor::fromRgbF(0, 0, 0, static_cast<float>(alpha)));
   }
   return gradient;
 }
