@@ -1,5 +1,6 @@
 #include "TransitionTestSupport.h"
 #include "design/foundation/ControlConventions.h"
+#include "design/tokens/Palette.h"
 #include "timeline/transitions/TimelineTransitionEditor.h"
 #include "timeline/transitions/TransitionDurationRow.h"
 #include "timeline/transitions/TransitionEditorOverlay.h"
@@ -8,6 +9,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -230,14 +232,23 @@ TEST(TransitionEditorCard, ATileClickChoosesItsKind) {
 // shape section and no footage warning, whatever its footage.
 TEST(TransitionEditorCard, GrabOfTheCardForAStarvedDipToBlack) {
   test::CutFixture fixture(Track::TrackType::video, test::transitionOf(TimelineTransitionKind::dipToBlack, 1));
-  TimelineTransitionEditor editor(*fixture.state, fixture.services, fixture.selection());
-  editor.resize(300, editor.sizeHint().height());
-  editor.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
-  EXPECT_FALSE(editor.warningPlan().has_value());
-  ASSERT_NE(editor.overlay(), nullptr);
-  EXPECT_NE(editor.overlay()->findChild<QWidget*>(QStringLiteral("transition-editor-hold")), nullptr);
-  const QImage grab = editor.grab().toImage();
+  // On the inspector's ground, as the card is shown.
+  QWidget host;
+  host.setAutoFillBackground(true);
+  QPalette palette = host.palette();
+  palette.setColor(QPalette::Window, Palette::surface());
+  host.setPalette(palette);
+  auto* layout = new QVBoxLayout(&host);
+  layout->setContentsMargins(14, 14, 14, 14);
+  auto* editor = new TimelineTransitionEditor(*fixture.state, fixture.services, fixture.selection(), &host);
+  layout->addWidget(editor);
+  host.resize(320, host.sizeHint().height());
+  host.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+  EXPECT_FALSE(editor->warningPlan().has_value());
+  ASSERT_NE(editor->overlay(), nullptr);
+  EXPECT_NE(editor->overlay()->findChild<QWidget*>(QStringLiteral("transition-editor-hold")), nullptr);
+  const QImage grab = host.grab().toImage();
   EXPECT_FALSE(grab.isNull());
   const QString path = QDir::temp().filePath(QStringLiteral("transition-editor-dip-to-black.png"));
   EXPECT_TRUE(grab.save(path)) << path.toStdString();
