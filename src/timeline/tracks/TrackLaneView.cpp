@@ -13,6 +13,7 @@
 #include "timeline/tracks/TrackRowServices.h"
 
 #include <QAccessible>
+#include <QEasingCurve>
 #include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QPainter>
@@ -150,6 +151,10 @@ TrackLaneView::TrackLaneView(Track track, TimelineState& state, TrackRowServices
   }
   m_transitionKeys = TrackRowModel::transitionButtonKeys(m_track);
   placeEmptyStartCue();
+  m_junctionFadeFrames = new QTimer(this);
+  m_junctionFadeFrames->setSingleShot(true);
+  m_junctionFadeFrames->setInterval(16);
+  connect(m_junctionFadeFrames, &QTimer::timeout, this, qOverload<>(&QWidget::update));
   onJunctionActivated = [this](const TimelineTransitionJunction& junction) {
     TransitionJunctions::activate(m_state, m_services, m_track.id, junction);
   };
@@ -163,6 +168,7 @@ void TrackLaneView::setTrack(Track track) {
   assertMainThread();
   m_track = std::move(track);
   const QSet<QString> keys = TrackRowModel::transitionButtonKeys(m_track);
+  m_junctionFades.removeIf([&keys](const auto& fade) { return !keys.contains(fade.key()); });
   if (keys != m_transitionKeys) {
     const QSet<QString> old = m_transitionKeys;
     m_transitionKeys = keys;
@@ -294,6 +300,18 @@ void TrackLaneView::handleLaneHover(std::optional<QPointF> point) {
   }
   m_hoverX = point->x();
   updateTrimHover(point->x());
+  if (m_track.type != Track::TrackType::text) {
+    QSet<QString> near;
+    for (const TimelineTransitionJunction& junction : m_track.transitionJunctions()) {
+      if (std::abs(m_hoverX - laneX(junction.time)) <= TransitionJunctions::kNearDistance) {
+        near.insert(TimelineJunctionInteraction::transitionKey(junction.fromClipID, junction.toClipID));
+      }
+    }
+    if (near != m_nearJunctionKeys) {
+      m_nearJunctionKeys = near;
+      update();
+    }
+  }
   bool resize = false;
   if (m_track.type != Track::TrackType::text) {
     const auto routing = TimelineJunctionInteraction::routing(*point, junctionHitTargets(), m_state.selectedClipIDs());
@@ -639,11 +657,21 @@ void TrackLaneView::drawJunctionButtons(QPainter& painter, const QList<TimelineT
     lane.editingKey = TimelineJunctionInteraction::transitionKey(editing->fromClipID, editing->toClipID);
   }
   const double reach = TransitionJunctions::kNearDistance;
+  const qint64 now = m_clock();
+  bool settling = false;
   for (const TimelineTransitionJunction& junction : junctions) {
     const TransitionJunctions::Button button = TransitionJunctions::button(junction, laneX(junction.time), lane);
     if (button.hitFrame.right() < -reach || button.hitFrame.left() > size.width() + reach) continue;
-    TransitionJunctions::paintButton(painter, button, button.isVisible ? 1.0 : 0.0);
+    const double target = button.isVisible ? 1.0 : 0.0;
+    const auto known = m_junctionFades.constFind(button.stableID);
+    JunctionFade fade = known == m_junctionFades.constEnd() ? JunctionFade{target, target, now} : *known;
+    if (fade.to != target) fade = JunctionFade{junctionFadeValue(fade), target, now};
+    m_junctionFades.insert(button.stableID, fade);
+    const double appearance = junctionFadeValue(fade);
+    if (appearance != target) settling = true;
+    TransitionJunctions::paintButton(painter, button, appearance);
   }
+  if (settling) m_junctionFadeFrames->start();
   if (m_track.type != Track::TrackType::video) return;
   const QSet<QUuid> starved = starvedTransitionIDs();
   for (const TimelineTransitionJunction& junction : junctions) {
@@ -652,6 +680,18 @@ void TrackLaneView::drawJunctionButtons(QPainter& painter, const QList<TimelineT
         TimelineJunctionInteraction::junctionFrame(junction, laneX(junction.time), size.height(), lane.pixelsPerSecond);
     TransitionJunctions::paintBadge(painter, TransitionJunctions::badgeCentre(frame));
   }
+}
+
+double TrackLaneView::junctionFadeValue(const JunctionFade& fade) const {
+  constexpr double kFadeMs = 180;
+  const double t = std::clamp((m_clock() - fade.startMs) / kFadeMs, 0.0, 1.0);
+  const double eased = QEasingCurve(QEasingCurve::OutCubic).valueForProgress(t);
+  return fade.from + (fade.to - fade.from) * eased;
+}
+
+double TrackLaneView::junctionButtonAppearance(const QString& key) const {
+  const auto fade = m_junctionFades.constFind(key);
+  return fade == m_junctionFades.constEnd() ? 0.0 : junctionFadeValue(*fade);
 }
 
 void TrackLaneView::drawDropPreview(QPainter& painter, double laneHeight) const {

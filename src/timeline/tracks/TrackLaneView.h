@@ -17,6 +17,7 @@
 #include <vector>
 
 class QMenu;
+class QTimer;
 class QVariantAnimation;
 
 namespace vorn {
@@ -69,6 +70,8 @@ class TrackLaneView final : public QWidget {
   const QSet<QString>& recentlyAttachedTransitionButtonKeys() const { return m_recentlyAttached; }
   void markTransitionButtonAttached(const QString& key);
   QList<TimelineJunctionInteraction::JunctionHit> junctionHitTargets() const;
+  // How far a junction button has faded in (0 hidden, 1 shown); a button first painted starts settled.
+  double junctionButtonAppearance(const QString& key) const;
 
   QSet<QUuid> starvedTransitionIDs() const;
   bool isInitialContentReady() const;
@@ -201,6 +204,17 @@ class TrackLaneView final : public QWidget {
   double m_trimHoverGlow = 0;
   double m_displayedGlow = 0;
   QVariantAnimation* m_glowAnimation = nullptr;
+
+  // Junction buttons fade and scale in and out; the lane repaints until every fade has settled.
+  struct JunctionFade {
+    double from = 0;
+    double to = 0;
+    qint64 startMs = 0;
+  };
+  double junctionFadeValue(const JunctionFade& fade) const;
+  mutable QHash<QString, JunctionFade> m_junctionFades;
+  QTimer* m_junctionFadeFrames = nullptr;
+  QSet<QString> m_nearJunctionKeys;
 
   QSet<QString> m_transitionKeys;
   QSet<QString> m_knownKeys;

@@ -4,6 +4,7 @@
 #include "timeline/transitions/TimelineTransitionEditor.h"
 #include "timeline/transitions/TransitionJunctions.h"
 
+#include <QPainter>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -155,6 +156,38 @@ TEST(TransitionJunctions, AClickAtACutAddsTheDefaultDissolveOnlyWhereThereIsNone
     EXPECT_EQ(editor.kindBinding().get(), test.kindAfter.value_or(TimelineTransitionKind::crossDissolve)) << test.name;
     EXPECT_DOUBLE_EQ(editor.durationBinding().get(), test.kindAfter ? test.durationAfter : 0.5) << test.name;
   }
+}
+
+TEST(TransitionJunctions, ThePillFadesInAsThePointerComesNearAndOutAsItLeaves) {
+  CutFixture fixture;
+  TrackLaneView lane(fixture.track, *fixture.state, fixture.services);
+  qint64 now = 0;
+  lane.setClock([&now] { return now; });
+  lane.resize(600, 69);
+  const QString key = TimelineJunctionInteraction::transitionKey(fixture.outgoing.id, fixture.incoming.id);
+  const auto paint = [&lane] {
+    QImage image(600, 69, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&image);
+    lane.drawLane(painter, QSizeF(600, 69));
+  };
+  lane.handleLaneHover(QPointF(500, 30));
+  paint();
+  EXPECT_DOUBLE_EQ(lane.junctionButtonAppearance(key), 0) << "far from the pointer";
+
+  lane.handleLaneHover(QPointF(254, 30));
+  paint();
+  EXPECT_DOUBLE_EQ(lane.junctionButtonAppearance(key), 0) << "the fade starts at the paint";
+  now += 90;
+  const double midway = lane.junctionButtonAppearance(key);
+  EXPECT_GT(midway, 0.5);
+  EXPECT_LT(midway, 1);
+  now += 90;
+  EXPECT_DOUBLE_EQ(lane.junctionButtonAppearance(key), 1);
+
+  lane.handleLaneHover(QPointF(255, 30));
+  paint();
+  now += 180;
+  EXPECT_DOUBLE_EQ(lane.junctionButtonAppearance(key), 0) << "55 points away";
 }
 
 }  // namespace
