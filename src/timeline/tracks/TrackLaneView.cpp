@@ -370,6 +370,42 @@ std::vector<ClipAccessibilityElement> TrackLaneView::accessibilityElements() con
       elements.push_back(std::move(element));
     }
   }
+  if (m_track.type == Track::TrackType::text || height() <= 0) return elements;
+  // The shown junction buttons, then the footage badges of a video lane.
+  const TransitionJunctions::LaneFacts lane = junctionLaneFacts(height());
+  const double reach = TransitionJunctions::kNearDistance;
+  const auto junctions = TimelineLayoutState::visibleJunctions(m_track, window.renderStart, window.renderEnd);
+  for (const TimelineTransitionJunction& junction : junctions) {
+    const TransitionJunctions::Button button = TransitionJunctions::button(junction, laneX(junction.time), lane);
+    if (!button.isVisible || button.hitFrame.right() < -reach || button.hitFrame.left() > contentWidth() + reach) {
+      continue;
+    }
+    ClipAccessibilityElement element;
+    element.role = ClipAccessibilityElement::Role::junction;
+    element.identifier = QStringLiteral("timeline-transition-") + button.stableID;
+    element.label = TransitionJunctions::accessibleName(button);
+    element.hint = TransitionJunctions::helpText(button);
+    element.frame = button.hitFrame;
+    element.junction = junction;
+    elements.push_back(std::move(element));
+  }
+  if (m_track.type != Track::TrackType::video) return elements;
+  const QSet<QUuid> starved = starvedTransitionIDs();
+  for (const TimelineTransitionJunction& junction : junctions) {
+    if (!junction.transition || !starved.contains(junction.transition->id)) continue;
+    const QRectF frame =
+        TimelineJunctionInteraction::junctionFrame(junction, laneX(junction.time), height(), lane.pixelsPerSecond);
+    const QPointF centre = TransitionJunctions::badgeCentre(frame);
+    ClipAccessibilityElement element;
+    element.role = ClipAccessibilityElement::Role::starvedBadge;
+    element.identifier = QStringLiteral("timeline-starved-badge-") +
+                         TimelineJunctionInteraction::transitionKey(junction.fromClipID, junction.toClipID);
+    element.label = TransitionJunctions::warningText(TransitionJunctions::handlePlan(
+        m_track, *junction.transition, [this](const QUuid& id) { return m_services.assetDuration(id); }));
+    element.hint = QString::fromUtf8(TransitionJunctions::kBadgeHint);
+    element.frame = QRectF(centre.x() - 14, centre.y() - 14, 28, 28);
+    elements.push_back(std::move(element));
+  }
   return elements;
 }
 
@@ -645,17 +681,22 @@ void TrackLaneView::drawTransitionBlocks(QPainter& painter, const QList<Timeline
   }
 }
 
-void TrackLaneView::drawJunctionButtons(QPainter& painter, const QList<TimelineTransitionJunction>& junctions,
-                                        const QSizeF& size) const {
-  if (m_track.type == Track::TrackType::text || size.height() <= 0) return;
+TransitionJunctions::LaneFacts TrackLaneView::junctionLaneFacts(double laneHeight) const {
   TransitionJunctions::LaneFacts lane;
-  lane.laneHeight = size.height();
+  lane.laneHeight = laneHeight;
   lane.pixelsPerSecond = m_state.layout().pixelsPerSecond();
   lane.hoverX = m_hoverX;
   lane.recentlyAttachedKeys = m_recentlyAttached;
   if (const auto& editing = m_state.editingTransition(); editing && editing->trackID == m_track.id) {
     lane.editingKey = TimelineJunctionInteraction::transitionKey(editing->fromClipID, editing->toClipID);
   }
+  return lane;
+}
+
+void TrackLaneView::drawJunctionButtons(QPainter& painter, const QList<TimelineTransitionJunction>& junctions,
+                                        const QSizeF& size) const {
+  if (m_track.type == Track::TrackType::text || size.height() <= 0) return;
+  const TransitionJunctions::LaneFacts lane = junctionLaneFacts(size.height());
   const double reach = TransitionJunctions::kNearDistance;
   const qint64 now = m_clock();
   bool settling = false;

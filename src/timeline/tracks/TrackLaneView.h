@@ -24,6 +24,9 @@ namespace vorn {
 
 class TimelineState;
 class TrackPreviewLoader;
+namespace TransitionJunctions {
+struct LaneFacts;
+}
 class TrackRowServices;
 
 // The lane of one track row: paints the track's clips, lights trim handles under the pointer, sets the
@@ -176,6 +179,7 @@ class TrackLaneView final : public QWidget {
   void drawTrimGlow(QPainter& painter, const QRectF& rect, ClipTrimEdge edge, const QColor& base) const;
   void drawTransitionBlocks(QPainter& painter, const QList<TimelineTransitionJunction>& junctions,
                             double laneHeight) const;
+  TransitionJunctions::LaneFacts junctionLaneFacts(double laneHeight) const;
   void drawJunctionButtons(QPainter& painter, const QList<TimelineTransitionJunction>& junctions,
                            const QSizeF& size) const;
   void drawDropPreview(QPainter& painter, double laneHeight) const;

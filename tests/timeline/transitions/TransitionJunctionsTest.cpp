@@ -4,10 +4,14 @@
 #include "timeline/transitions/TimelineTransitionEditor.h"
 #include "timeline/transitions/TransitionJunctions.h"
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QPainter>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace vorn {
 namespace {
@@ -188,6 +192,57 @@ TEST(TransitionJunctions, ThePillFadesInAsThePointerComesNearAndOutAsItLeaves) {
   paint();
   now += 180;
   EXPECT_DOUBLE_EQ(lane.junctionButtonAppearance(key), 0) << "55 points away";
+}
+
+TEST(TransitionJunctions, ShownButtonsAndBadgesAreAccessibilityElementsOfTheLane) {
+  CutFixture fixture(Track::TrackType::video, transitionOf(TimelineTransitionKind::filmDissolve, 1));
+  TrackLaneView lane(fixture.track, *fixture.state, fixture.services);
+  lane.resize(600, 69);
+  const QString key = TimelineJunctionInteraction::transitionKey(fixture.outgoing.id, fixture.incoming.id);
+  std::optional<ClipAccessibilityElement> button;
+  std::optional<ClipAccessibilityElement> badge;
+  for (const ClipAccessibilityElement& element : lane.accessibilityElements()) {
+    if (element.role == ClipAccessibilityElement::Role::junction) button = element;
+    if (element.role == ClipAccessibilityElement::Role::starvedBadge) badge = element;
+  }
+  ASSERT_TRUE(button.has_value());
+  EXPECT_EQ(button->identifier, QStringLiteral("timeline-transition-") + key);
+  EXPECT_EQ(button->label, QStringLiteral("Edit Film Dissolve transition"));
+  EXPECT_EQ(button->hint, QStringLiteral("Edit Film Dissolve transition — drag to trim, ⌥-drag to roll the cut"));
+  ASSERT_TRUE(badge.has_value()) << "neither clip has footage past the cut";
+  EXPECT_EQ(badge->identifier, QStringLiteral("timeline-starved-badge-") + key);
+  EXPECT_EQ(badge->label, QStringLiteral("Warning: both clips lack spare frames for transition"));
+  EXPECT_EQ(badge->hint, QStringLiteral("Transition lacks enough source footage for a full live blend"));
+
+  // The button's press opens the editor on its junction, as a click at the cut does.
+  QAccessibleInterface* laneElement = QAccessible::queryAccessibleInterface(&lane);
+  ASSERT_NE(laneElement, nullptr);
+  QAccessibleInterface* pressed = nullptr;
+  for (int i = 0; i < laneElement->childCount(); ++i) {
+    if (laneElement->child(i)->text(QAccessible::Help) == button->identifier) pressed = laneElement->child(i);
+  }
+  ASSERT_NE(pressed, nullptr);
+  ASSERT_NE(pressed->actionInterface(), nullptr);
+  pressed->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  ASSERT_TRUE(fixture.state->editingTransition().has_value());
+  EXPECT_EQ(*fixture.state->editingTransition(), fixture.selection());
+  EXPECT_EQ(fixture.transition()->kind, TimelineTransitionKind::filmDissolve);
+
+  // An audio lane has buttons but no badges; an empty cut far from the pointer has no element.
+  CutFixture audio(Track::TrackType::audio, transitionOf(TimelineTransitionKind::crossDissolve, 1));
+  TrackLaneView audioLane(audio.track, *audio.state, audio.services);
+  audioLane.resize(600, 69);
+  CutFixture empty;
+  TrackLaneView emptyLane(empty.track, *empty.state, empty.services);
+  emptyLane.resize(600, 69);
+  emptyLane.handleLaneHover(QPointF(500, 30));
+  const auto count = [](const TrackLaneView& view, ClipAccessibilityElement::Role role) {
+    const auto elements = view.accessibilityElements();
+    return std::count_if(elements.begin(), elements.end(), [role](const auto& e) { return e.role == role; });
+  };
+  EXPECT_EQ(count(audioLane, ClipAccessibilityElement::Role::junction), 1);
+  EXPECT_EQ(count(audioLane, ClipAccessibilityElement::Role::starvedBadge), 0);
+  EXPECT_EQ(count(emptyLane, ClipAccessibilityElement::Role::junction), 0);
 }
 
 }  // namespace
