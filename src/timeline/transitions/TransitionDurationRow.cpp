@@ -1,5 +1,6 @@
 #include "timeline/transitions/TransitionDurationRow.h"
 
+#include "design/foundation/FoundationAccessibility.h"
 #include "design/tokens/Palette.h"
 #include "design/tokens/Typography.h"
 #include "platform/MainThread.h"
@@ -48,6 +49,7 @@ double snapped(double value, double lower, double upper, double step) {
 
 TransitionDurationRow::TransitionDurationRow(TransitionDurationRowOptions options, QWidget* parent)
     : QWidget(parent), m_options(std::move(options)), m_draft(m_options.value) {
+  VornFoundation::installAccessibilityFactory();
   setObjectName(QStringLiteral("transition-editor-duration"));
   setAccessibleName(QStringLiteral("Duration"));
   setToolTip(QStringLiteral(

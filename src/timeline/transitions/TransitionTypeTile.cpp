@@ -1,6 +1,7 @@
 #include "timeline/transitions/TransitionTypeTile.h"
 
 #include "design/foundation/ControlConventions.h"
+#include "design/foundation/FoundationAccessibility.h"
 #include "design/tokens/Palette.h"
 #include "design/tokens/Typography.h"
 #include "platform/MainThread.h"
@@ -10,7 +11,6 @@
 #include <QHash>
 #include <QImage>
 #include <QLinearGradient>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QSvgRenderer>
@@ -177,7 +177,8 @@ void paint(QPainter& painter, const QRectF& bounds, TimelineTransitionKind kind,
 }  // namespace TransitionEffectPreview
 
 TransitionTypeTile::TransitionTypeTile(TransitionTypeTileOptions options, QWidget* parent)
-    : QWidget(parent), m_options(std::move(options)), m_frames(new QTimer(this)) {
+    : QAbstractButton(parent), m_options(std::move(options)), m_frames(new QTimer(this)) {
+  VornFoundation::installAccessibilityFactory();
   setObjectName(QStringLiteral("transition-editor-type-") + toStoredText(m_options.kind));
   setAccessibleName(TransitionJunctions::kindTitle(m_options.kind));
   setToolTip(TransitionJunctions::kindDescription(m_options.kind));
@@ -185,6 +186,7 @@ TransitionTypeTile::TransitionTypeTile(TransitionTypeTileOptions options, QWidge
   setAttribute(Qt::WA_Hover);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   setFixedHeight(static_cast<int>(std::ceil(sizeHint().height())));
+  connect(this, &QAbstractButton::clicked, this, &TransitionTypeTile::choose);
   m_frames->setInterval(1000 / 30);
   connect(m_frames, &QTimer::timeout, this, qOverload<>(&QWidget::update));
   m_clock = [] {
@@ -223,26 +225,17 @@ void TransitionTypeTile::setHovered(bool hovered) {
 
 void TransitionTypeTile::enterEvent(QEnterEvent* event) {
   setHovered(true);
-  QWidget::enterEvent(event);
+  QAbstractButton::enterEvent(event);
 }
 
 void TransitionTypeTile::leaveEvent(QEvent* event) {
   setHovered(false);
-  m_pressed = false;
-  QWidget::leaveEvent(event);
+  QAbstractButton::leaveEvent(event);
 }
 
-void TransitionTypeTile::mousePressEvent(QMouseEvent* event) {
-  m_pressed = event->button() == Qt::LeftButton;
-  event->accept();
-}
-
-void TransitionTypeTile::mouseReleaseEvent(QMouseEvent* event) {
+void TransitionTypeTile::choose() {
   assertMainThread();
-  const bool click = m_pressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
-  m_pressed = false;
-  event->accept();
-  if (!click || m_options.isSelected || !isEnabled()) return;
+  if (m_options.isSelected) return;
   if (m_options.action) m_options.action();
   VornFoundation::HapticFeedback::perform(VornFoundation::HapticFeedback::Pattern::alignment);
 }

@@ -2,7 +2,7 @@
 
 #include "model/TimelineTransition.h"
 
-#include <QWidget>
+#include <QAbstractButton>
 
 #include <functional>
 
@@ -29,9 +29,10 @@ struct TransitionTypeTileOptions {
 // One choosable transition type of the card: its animated miniature over its name. A click on a tile
 // that is not selected calls the action and plays the alignment haptic. The miniature rests at the
 // halfway point and plays (at most 30 redraws a second) only while the tile is hovered.
-class TransitionTypeTile final : public QWidget {
+class TransitionTypeTile final : public QAbstractButton {
   Q_OBJECT
-  Q_PROPERTY(bool accessibilitySelected READ isSelected)
+  Q_PROPERTY(bool accessibilitySelected READ isSelected CONSTANT)
+  Q_PROPERTY(QString accessibilityValue READ accessibilityValue CONSTANT)
 
  public:
   // Seconds since 1 January 2001 UTC; tests pass a fixed one.
@@ -45,23 +46,22 @@ class TransitionTypeTile final : public QWidget {
   bool isAnimating() const;
   double progress() const;
   void setClock(Clock clock);
+  QString accessibilityValue() const { return {}; }
 
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
-  void mousePressEvent(QMouseEvent* event) override;
-  void mouseReleaseEvent(QMouseEvent* event) override;
   void enterEvent(QEnterEvent* event) override;
   void leaveEvent(QEvent* event) override;
 
  private:
   void setHovered(bool hovered);
+  void choose();
 
   TransitionTypeTileOptions m_options;
   bool m_hovered = false;
-  bool m_pressed = false;
   QTimer* m_frames;
   Clock m_clock;
 };

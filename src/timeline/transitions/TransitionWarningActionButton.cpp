@@ -1,11 +1,11 @@
 #include "timeline/transitions/TransitionWarningActionButton.h"
 
+#include "design/foundation/FoundationAccessibility.h"
 #include "design/foundation/VornIcon.h"
 #include "design/tokens/Palette.h"
 #include "design/tokens/Typography.h"
 #include "platform/MainThread.h"
 
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -30,7 +30,8 @@ QColor warningButtonColor(const QColor& base, double alpha) {
 
 TransitionWarningActionButton::TransitionWarningActionButton(TransitionWarningActionButtonOptions options,
                                                              QWidget* parent)
-    : QWidget(parent), m_options(std::move(options)) {
+    : QAbstractButton(parent), m_options(std::move(options)) {
+  VornFoundation::installAccessibilityFactory();
   setObjectName(m_options.accessibilityIdentifier);
   setAccessibleName(m_options.title);
   setToolTip(m_options.help);
@@ -38,6 +39,12 @@ TransitionWarningActionButton::TransitionWarningActionButton(TransitionWarningAc
   setAttribute(Qt::WA_Hover);
   setFixedHeight(34);
   setSizePolicy(m_options.fillWidth ? QSizePolicy::Expanding : QSizePolicy::Fixed, QSizePolicy::Fixed);
+  // A disabled remedy ignores clicks but stays visible, faded.
+  setEnabled(!m_options.isDisabled);
+  connect(this, &QAbstractButton::clicked, this, [this] {
+    assertMainThread();
+    if (!m_options.isDisabled && m_options.action) m_options.action();
+  });
 }
 
 double TransitionWarningActionButton::contentWidth() const {
@@ -57,27 +64,13 @@ QSize TransitionWarningActionButton::minimumSizeHint() const {
 void TransitionWarningActionButton::enterEvent(QEnterEvent* event) {
   m_hovered = true;
   update();
-  QWidget::enterEvent(event);
+  QAbstractButton::enterEvent(event);
 }
 
 void TransitionWarningActionButton::leaveEvent(QEvent* event) {
   m_hovered = false;
-  m_pressed = false;
   update();
-  QWidget::leaveEvent(event);
-}
-
-void TransitionWarningActionButton::mousePressEvent(QMouseEvent* event) {
-  m_pressed = event->button() == Qt::LeftButton && isEnabled() && !m_options.isDisabled;
-  event->accept();
-}
-
-void TransitionWarningActionButton::mouseReleaseEvent(QMouseEvent* event) {
-  assertMainThread();
-  const bool click = m_pressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
-  m_pressed = false;
-  if (click && isEnabled() && !m_options.isDisabled && m_options.action) m_options.action();
-  event->accept();
+  QAbstractButton::leaveEvent(event);
 }
 
 void TransitionWarningActionButton::paintEvent(QPaintEvent*) {

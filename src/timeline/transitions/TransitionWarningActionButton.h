@@ -1,7 +1,7 @@
 #pragma once
 
+#include <QAbstractButton>
 #include <QString>
-#include <QWidget>
 
 #include <functional>
 #include <optional>
@@ -23,8 +23,9 @@ struct TransitionWarningActionButtonOptions {
 
 // The remedy buttons of the card's footage warning: a neutral and an amber look, no focus, drawn
 // faded when disabled.
-class TransitionWarningActionButton final : public QWidget {
+class TransitionWarningActionButton final : public QAbstractButton {
   Q_OBJECT
+  Q_PROPERTY(QString accessibilityValue READ accessibilityValue CONSTANT)
 
  public:
   using Role = TransitionWarningActionButtonOptions::Role;
@@ -35,14 +36,13 @@ class TransitionWarningActionButton final : public QWidget {
   bool isHovered() const { return m_hovered; }
   // What the whole button is drawn at: faded when disabled.
   double drawnOpacity() const { return m_options.isDisabled ? 0.46 : 1.0; }
+  QString accessibilityValue() const { return {}; }
 
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
-  void mouseReleaseEvent(QMouseEvent* event) override;
-  void mousePressEvent(QMouseEvent* event) override;
   void enterEvent(QEnterEvent* event) override;
   void leaveEvent(QEvent* event) override;
 
@@ -51,7 +51,6 @@ class TransitionWarningActionButton final : public QWidget {
 
   TransitionWarningActionButtonOptions m_options;
   bool m_hovered = false;
-  bool m_pressed = false;
 };
 
 }  // namespace vorn

@@ -4,6 +4,8 @@
 #include "timeline/transitions/TransitionTypeTile.h"
 #include "timeline/transitions/TransitionWarningActionButton.h"
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -109,6 +111,14 @@ TEST(TransitionDurationRow, KeyboardStepsStartFromTheCommittedValueAndStayInRang
     QTest::keyClick(fixture.row.get(), static_cast<Qt::Key>(test.key));
     EXPECT_NEAR(fixture.value, test.expected, 1e-9) << test.start << " key " << test.key;
   }
+  RowFixture adjusted(0.5, 0.1, 2.0, 0.1);
+  QAccessibleInterface* element = QAccessible::queryAccessibleInterface(adjusted.row.get());
+  ASSERT_NE(element, nullptr);
+  EXPECT_EQ(element->text(QAccessible::Name), QStringLiteral("Duration"));
+  EXPECT_EQ(element->text(QAccessible::Value), QStringLiteral("0.5 seconds"));
+  element->actionInterface()->doAction(QAccessibleActionInterface::increaseAction());
+  EXPECT_NEAR(adjusted.value, 0.6, 1e-9);
+  EXPECT_EQ(adjusted.writes, 1);
   EXPECT_DOUBLE_EQ(TransitionDurationRow::valueAt(0, 10, 0.1, 2.0, 0.1), 0.1) << "a track narrower than its insets";
   EXPECT_DOUBLE_EQ(TransitionDurationRow::valueAt(std::nan(""), 100, 0.1, 2.0, 0.1), 0.1);
 }
@@ -157,6 +167,10 @@ TEST(TransitionTypeTile, TextsPerKindAndAClickOnTheChosenTileDoesNothing) {
       EXPECT_EQ(tile.objectName(), QString::fromUtf8(test.identifier));
       EXPECT_EQ(tile.accessibleName(), QString::fromUtf8(test.name));
       EXPECT_EQ(tile.toolTip(), QString::fromUtf8(test.tooltip));
+      QAccessibleInterface* element = QAccessible::queryAccessibleInterface(&tile);
+      ASSERT_NE(element, nullptr);
+      EXPECT_EQ(element->role(), QAccessible::Button);
+      EXPECT_EQ(element->state().selected, selected) << test.name;
       tile.resize(140, tile.sizeHint().height());
       tile.show();
       ASSERT_TRUE(QTest::qWaitForWindowExposed(&tile));
