@@ -1,6 +1,7 @@
 #include "timeline/transitions/TransitionDurationRow.h"
 
 #include "design/foundation/FoundationAccessibility.h"
+#include "design/property/PropertySupport.h"
 #include "design/tokens/Palette.h"
 #include "design/tokens/Typography.h"
 #include "platform/MainThread.h"
@@ -50,6 +51,8 @@ double snapped(double value, double lower, double upper, double step) {
 TransitionDurationRow::TransitionDurationRow(TransitionDurationRowOptions options, QWidget* parent)
     : QWidget(parent), m_options(std::move(options)), m_draft(m_options.value) {
   VornFoundation::installAccessibilityFactory();
+  m_hoverLook = std::make_unique<VornFoundation::PropertySupport::EasedState>(this, false);
+  m_dragLook = std::make_unique<VornFoundation::PropertySupport::EasedState>(this, false);
   setObjectName(QStringLiteral("transition-editor-duration"));
   setAccessibleName(QStringLiteral("Duration"));
   setToolTip(QStringLiteral(
@@ -58,6 +61,8 @@ TransitionDurationRow::TransitionDurationRow(TransitionDurationRowOptions option
   setMouseTracking(true);
   setMinimumHeight(40);
 }
+
+TransitionDurationRow::~TransitionDurationRow() = default;
 
 void TransitionDurationRow::setOptions(TransitionDurationRowOptions options) {
   m_options = std::move(options);
@@ -122,13 +127,14 @@ QSize TransitionDurationRow::minimumSizeHint() const {
 void TransitionDurationRow::setHovered(bool hovered) {
   if (m_hovered == hovered) return;
   m_hovered = hovered;
-  update();
+  m_hoverLook->set(hovered);
 }
 
 void TransitionDurationRow::mousePressEvent(QMouseEvent* event) {
   assertMainThread();
   if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
   m_draft.beginDrag();
+  m_dragLook->set(true);
   m_draft.setDraft(valueAtPointer(event->position().x()));
   update();
 }
@@ -147,6 +153,7 @@ void TransitionDurationRow::mouseReleaseEvent(QMouseEvent* event) {
   const double value = valueAtPointer(event->position().x());
   m_draft.clearDraft();
   m_draft.endDrag();
+  m_dragLook->set(false);
   m_draft.commit(value);
   update();
 }
@@ -192,15 +199,17 @@ void TransitionDurationRow::paintEvent(QPaintEvent*) {
     path.addRoundedRect(QRectF(x, cy - 2, width, 4), 2, 2);
     painter.fillPath(path, color);
   };
-  capsule(track.left() + kHandleInset, usable, durationRowColor(Palette::surfaceHighlight(), m_hovered ? 0.96 : 0.78));
+  const double hover = m_hoverLook->level();
+  const double drag = m_dragLook->level();
+  capsule(track.left() + kHandleInset, usable, durationRowColor(Palette::surfaceHighlight(), 0.78 + 0.18 * hover));
   capsule(track.left() + kHandleInset, std::max(n * usable, 4.0),
-          durationRowColor(Palette::warmGrey(), m_hovered || dragging ? 1.0 : 0.82));
+          durationRowColor(Palette::warmGrey(), 0.82 + 0.18 * std::max(hover, drag)));
   const QPointF handle(track.left() + kHandleInset + n * usable, cy);
   painter.setBrush(Palette::surfaceRaised());
   painter.setPen(Qt::NoPen);
   painter.drawEllipse(handle, 9, 9);
   painter.setBrush(Qt::NoBrush);
-  painter.setPen(QPen(durationRowColor(Palette::textPrimary(), dragging ? 0.94 : 0.72), 1.25));
+  painter.setPen(QPen(durationRowColor(Palette::textPrimary(), m_dragLook->mix(0.72, 0.94)), 1.25));
   painter.drawEllipse(handle, 9 - 0.625, 9 - 0.625);
   painter.setPen(Qt::NoPen);
   painter.setBrush(dragging ? Palette::accent() : Palette::warmGrey());

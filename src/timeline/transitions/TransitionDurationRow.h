@@ -6,7 +6,13 @@
 #include <QString>
 #include <QWidget>
 
+#include <memory>
+
 namespace vorn {
+
+namespace VornFoundation::PropertySupport {
+class EasedState;
+}
 
 // Fields of a TransitionDurationRow, in order.
 struct TransitionDurationRowOptions {
@@ -28,6 +34,7 @@ class TransitionDurationRow final : public QWidget {
 
  public:
   explicit TransitionDurationRow(TransitionDurationRowOptions options, QWidget* parent = nullptr);
+  ~TransitionDurationRow() override;
 
   void setOptions(TransitionDurationRowOptions options);
   // Re-reads the bound value; an outside change clears a left-over draft unless a drag is running.
@@ -68,6 +75,8 @@ class TransitionDurationRow final : public QWidget {
   TransitionDurationRowOptions m_options;
   VornFoundation::DraftValue<double> m_draft;
   bool m_hovered = false;
+  std::unique_ptr<VornFoundation::PropertySupport::EasedState> m_hoverLook;
+  std::unique_ptr<VornFoundation::PropertySupport::EasedState> m_dragLook;
 };
 
 }  // namespace vorn

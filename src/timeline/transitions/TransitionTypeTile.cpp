@@ -2,6 +2,7 @@
 
 #include "design/foundation/ControlConventions.h"
 #include "design/foundation/FoundationAccessibility.h"
+#include "design/property/PropertySupport.h"
 #include "design/tokens/Palette.h"
 #include "design/tokens/Typography.h"
 #include "platform/MainThread.h"
@@ -179,6 +180,7 @@ void paint(QPainter& painter, const QRectF& bounds, TimelineTransitionKind kind,
 TransitionTypeTile::TransitionTypeTile(TransitionTypeTileOptions options, QWidget* parent)
     : QAbstractButton(parent), m_options(std::move(options)), m_frames(new QTimer(this)) {
   VornFoundation::installAccessibilityFactory();
+  m_hoverLook = std::make_unique<VornFoundation::PropertySupport::EasedState>(this, false);
   setObjectName(QStringLiteral("transition-editor-type-") + toStoredText(m_options.kind));
   setAccessibleName(TransitionJunctions::kindTitle(m_options.kind));
   setToolTip(TransitionJunctions::kindDescription(m_options.kind));
@@ -194,6 +196,8 @@ TransitionTypeTile::TransitionTypeTile(TransitionTypeTileOptions options, QWidge
     return reference.msecsTo(QDateTime::currentDateTimeUtc()) / 1000.0;
   };
 }
+
+TransitionTypeTile::~TransitionTypeTile() = default;
 
 void TransitionTypeTile::setClock(Clock clock) { m_clock = std::move(clock); }
 
@@ -215,6 +219,7 @@ QSize TransitionTypeTile::minimumSizeHint() const { return {40, sizeHint().heigh
 void TransitionTypeTile::setHovered(bool hovered) {
   if (m_hovered == hovered) return;
   m_hovered = hovered;
+  m_hoverLook->set(hovered);
   if (hovered) {
     m_frames->start();
   } else {

@@ -5,10 +5,15 @@
 #include <QAbstractButton>
 
 #include <functional>
+#include <memory>
 
 class QTimer;
 
 namespace vorn {
+
+namespace VornFoundation::PropertySupport {
+class EasedState;
+}
 
 // The miniature of a transition kind between the two sample pictures at `progress` (0 shows the
 // outgoing picture, 1 the incoming one), drawn over black into `bounds`.
@@ -39,6 +44,7 @@ class TransitionTypeTile final : public QAbstractButton {
   using Clock = std::function<double()>;
 
   explicit TransitionTypeTile(TransitionTypeTileOptions options, QWidget* parent = nullptr);
+  ~TransitionTypeTile() override;
 
   const TransitionTypeTileOptions& options() const { return m_options; }
   bool isSelected() const { return m_options.isSelected; }
@@ -63,6 +69,7 @@ class TransitionTypeTile final : public QAbstractButton {
   TransitionTypeTileOptions m_options;
   bool m_hovered = false;
   QTimer* m_frames;
+  std::unique_ptr<VornFoundation::PropertySupport::EasedState> m_hoverLook;
   Clock m_clock;
 };
 

@@ -2,6 +2,7 @@
 
 #include "design/foundation/FoundationAccessibility.h"
 #include "design/foundation/VornIcon.h"
+#include "design/property/PropertySupport.h"
 #include "design/tokens/Palette.h"
 #include "design/tokens/Typography.h"
 #include "platform/MainThread.h"
@@ -32,6 +33,7 @@ TransitionWarningActionButton::TransitionWarningActionButton(TransitionWarningAc
                                                              QWidget* parent)
     : QAbstractButton(parent), m_options(std::move(options)) {
   VornFoundation::installAccessibilityFactory();
+  m_hoverLook = std::make_unique<VornFoundation::PropertySupport::EasedState>(this, false);
   setObjectName(m_options.accessibilityIdentifier);
   setAccessibleName(m_options.title);
   setToolTip(m_options.help);
@@ -46,6 +48,8 @@ TransitionWarningActionButton::TransitionWarningActionButton(TransitionWarningAc
     if (!m_options.isDisabled && m_options.action) m_options.action();
   });
 }
+
+TransitionWarningActionButton::~TransitionWarningActionButton() = default;
 
 double TransitionWarningActionButton::contentWidth() const {
   const double title = QFontMetricsF(kTitleRole.font()).horizontalAdvance(m_options.title);
@@ -63,13 +67,13 @@ QSize TransitionWarningActionButton::minimumSizeHint() const {
 
 void TransitionWarningActionButton::enterEvent(QEnterEvent* event) {
   m_hovered = true;
-  update();
+  m_hoverLook->set(true);
   QAbstractButton::enterEvent(event);
 }
 
 void TransitionWarningActionButton::leaveEvent(QEvent* event) {
   m_hovered = false;
-  update();
+  m_hoverLook->set(false);
   QAbstractButton::leaveEvent(event);
 }
 
@@ -79,10 +83,11 @@ void TransitionWarningActionButton::paintEvent(QPaintEvent*) {
   painter.setOpacity(drawnOpacity());
   const bool warning = m_options.role == Role::warning;
   const QColor foreground = warning ? Palette::warning() : Palette::textSecondary();
-  const QColor fill = warning ? warningButtonColor(Palette::warning(), m_hovered ? 0.16 : 0.08)
-                              : warningButtonColor(Palette::surfaceHighlight(), m_hovered ? 0.76 : 0.54);
-  const QColor border = warning ? warningButtonColor(Palette::warning(), m_hovered ? 0.92 : 0.68)
-                                : warningButtonColor(Palette::border(), m_hovered ? 0.88 : 0.62);
+  const auto& hover = *m_hoverLook;
+  const QColor fill = warning ? warningButtonColor(Palette::warning(), hover.mix(0.08, 0.16))
+                              : warningButtonColor(Palette::surfaceHighlight(), hover.mix(0.54, 0.76));
+  const QColor border = warning ? warningButtonColor(Palette::warning(), hover.mix(0.68, 0.92))
+                                : warningButtonColor(Palette::border(), hover.mix(0.62, 0.88));
   const QRectF bounds = QRectF(rect());
   QPainterPath shape;
   shape.addRoundedRect(bounds, 8, 8);

@@ -4,9 +4,14 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace vorn {
+
+namespace VornFoundation::PropertySupport {
+class EasedState;
+}
 
 // Fields of a TransitionWarningActionButton, in order.
 struct TransitionWarningActionButtonOptions {
@@ -31,6 +36,7 @@ class TransitionWarningActionButton final : public QAbstractButton {
   using Role = TransitionWarningActionButtonOptions::Role;
 
   explicit TransitionWarningActionButton(TransitionWarningActionButtonOptions options, QWidget* parent = nullptr);
+  ~TransitionWarningActionButton() override;
 
   const TransitionWarningActionButtonOptions& options() const { return m_options; }
   bool isHovered() const { return m_hovered; }
@@ -51,6 +57,7 @@ class TransitionWarningActionButton final : public QAbstractButton {
 
   TransitionWarningActionButtonOptions m_options;
   bool m_hovered = false;
+  std::unique_ptr<VornFoundation::PropertySupport::EasedState> m_hoverLook;
 };
 
 }  // namespace vorn
