@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QWidget>
 #include <QtTest/qtestspontaneevent.h>
 
 namespace vorn::test {
