@@ -1,0 +1,21 @@
+#include "inspector/modifiers/ModifierEditorFactory.h"
+
+#include "inspector/modifiers/audio/AudioGainModifierView.h"
+#include "inspector/modifiers/audio/AudioSpeedModifierView.h"
+
+#include <QWidget>
+
+namespace vorn::inspector {
+
+QWidget* ModifierEditorFactory::make(const QString& kindID, VornFoundation::Binding<Modifier> modifier,
+                                     QWidget* parent) {
+  if (kindID == QLatin1String("audio.gain")) return new AudioGainModifierView(std::move(modifier), parent);
+  if (kindID == QLatin1String("audio.speed")) return new AudioSpeedModifierView(std::move(modifier), parent);
+  return nullptr;
+}
+
+bool ModifierEditorFactory::hasEditor(const QString& kindID) {
+  return kindID == QLatin1String("audio.gain") || kindID == QLatin1String("audio.speed");
+}
+
+}  // namespace vorn::inspector
