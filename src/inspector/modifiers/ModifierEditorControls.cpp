@@ -7,7 +7,10 @@
 #include <QHBoxLayout>
 
 #include <cmath>
+#include <clocale>
 #include <cstdio>
+
+#include <locale.h>
 
 namespace vorn::inspector {
 
@@ -15,15 +18,23 @@ using VornFoundation::Property::PropertySlider;
 using VornFoundation::Property::PropertySliderOptions;
 
 QString formattedDouble(const QString& format, double value) {
-  // snprintf follows LC_NUMERIC, which the application leaves at "C"; the readouts always use a full stop.
+  // Qt sets the process locale from the environment, and snprintf follows it; the readouts always use a full
+  // stop, so the call runs under the C locale on this thread.
+  static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t(0));
+  const locale_t previous = uselocale(cLocale);
   const QByteArray pattern = format.toUtf8();
   char buffer[128];
   const int length = std::snprintf(buffer, sizeof buffer, pattern.constData(), value);
-  if (length < 0) return {};
-  if (static_cast<std::size_t>(length) < sizeof buffer) return QString::fromUtf8(buffer, length);
-  QByteArray large(length + 1, Qt::Uninitialized);
-  std::snprintf(large.data(), large.size(), pattern.constData(), value);
-  return QString::fromUtf8(large.constData(), length);
+  QString text;
+  if (length >= 0 && static_cast<std::size_t>(length) < sizeof buffer) {
+    text = QString::fromUtf8(buffer, length);
+  } else if (length >= 0) {
+    QByteArray large(length + 1, Qt::Uninitialized);
+    std::snprintf(large.data(), large.size(), pattern.constData(), value);
+    text = QString::fromUtf8(large.constData(), length);
+  }
+  uselocale(previous);
+  return text;
 }
 
 QString percentLabel(double value) {

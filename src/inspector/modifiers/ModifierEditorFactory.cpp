@@ -2,6 +2,7 @@
 
 #include "inspector/modifiers/audio/AudioGainModifierView.h"
 #include "inspector/modifiers/audio/AudioSpeedModifierView.h"
+#include "inspector/modifiers/audio/AudioVolumeModifierView.h"
 
 #include <QWidget>
 
@@ -11,11 +12,13 @@ QWidget* ModifierEditorFactory::make(const QString& kindID, VornFoundation::Bind
                                      QWidget* parent) {
   if (kindID == QLatin1String("audio.gain")) return new AudioGainModifierView(std::move(modifier), parent);
   if (kindID == QLatin1String("audio.speed")) return new AudioSpeedModifierView(std::move(modifier), parent);
+  if (kindID == QLatin1String("audio.volume")) return new AudioVolumeModifierView(std::move(modifier), parent);
   return nullptr;
 }
 
 bool ModifierEditorFactory::hasEditor(const QString& kindID) {
-  return kindID == QLatin1String("audio.gain") || kindID == QLatin1String("audio.speed");
+  return kindID == QLatin1String("audio.gain") || kindID == QLatin1String("audio.speed") ||
+         kindID == QLatin1String("audio.volume");
 }
 
 }  // namespace vorn::inspector

@@ -158,7 +158,7 @@ std::optional<double> parseDraft(const QString& draft) {
 double snapped(double value, double lower, double upper, double step) {
   const double grid = step * std::round(value / step);
   double clamped = lower;
-  if (!(grid < lower)) clamped = grid;
+  if (grid >= lower) clamped = grid;
   if (!(clamped < upper)) clamped = upper;
   return clamped;
 }
