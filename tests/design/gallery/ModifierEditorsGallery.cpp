@@ -1,0 +1,81 @@
+#include "DesignGallery.h"
+
+#include "design/property/PropertySlider.h"
+#include "inspector/modifiers/ModifierEditorControls.h"
+#include "inspector/modifiers/audio/AudioGainModifierView.h"
+#include "inspector/modifiers/audio/AudioSpeedModifierView.h"
+
+#include <QUuid>
+#include <QWidget>
+
+#include <memory>
+
+namespace vorn {
+namespace {
+
+using VornFoundation::Binding;
+
+// A modifier the editor owns for the length of the picture.
+Binding<Modifier> galleryModifier(const QString& kindID, ModifierParameterBag parameters = {}) {
+  Modifier modifier;
+  modifier.id = QUuid::createUuid();
+  modifier.kindID = kindID;
+  modifier.parameters = std::move(parameters);
+  return Binding<Modifier>::stored(modifier);
+}
+
+QWidget* sized(QWidget* widget, int width) {
+  widget->resize(width,
+                 widget->heightForWidth(width) > 0 ? widget->heightForWidth(width) : widget->sizeHint().height());
+  return widget;
+}
+
+void addModifierEditors(QList<DesignGallery::Entry>& entries) {
+  entries.append({"modifier slider row",
+                  "defaults",
+                  [] {
+                    return sized(
+                        new inspector::ModifierSliderRow({QStringLiteral("Intensity"), Binding<double>::stored(0.6), 0,
+                                                          1, 1.0, 0.05, true, inspector::percentLabel}),
+                        280);
+                  },
+                  {}});
+  entries.append({"audio gain editor",
+                  "defaults",
+                  [] { return sized(new inspector::AudioGainModifierView(galleryModifier("audio.gain")), 300); },
+                  {}});
+  entries.append({"audio gain editor",
+                  "boosted and clipping",
+                  [] {
+                    auto* view = new inspector::AudioGainModifierView(galleryModifier("audio.gain"));
+                    view->applyQuickGain(6.0);
+                    view->setPeaks({0.2f, 0.8f}, {});
+                    return sized(view, 300);
+                  },
+                  {}});
+  entries.append({"audio gain editor",
+                  "cut",
+                  [] {
+                    auto* view = new inspector::AudioGainModifierView(galleryModifier("audio.gain"));
+                    view->applyQuickGain(-12.0);
+                    return sized(view, 300);
+                  },
+                  {}});
+  entries.append({"audio speed editor",
+                  "defaults",
+                  [] { return sized(new inspector::AudioSpeedModifierView(galleryModifier("audio.speed")), 300); },
+                  {}});
+  entries.append({"audio speed editor",
+                  "custom rate",
+                  [] {
+                    auto* view = new inspector::AudioSpeedModifierView(galleryModifier("audio.speed"));
+                    view->customSlider()->options().value.set(1.35);
+                    return sized(view, 300);
+                  },
+                  {}});
+}
+
+const bool registered = DesignGallery::addSection(QStringLiteral("60-modifier-editors"), &addModifierEditors);
+
+}  // namespace
+}  // namespace vorn
