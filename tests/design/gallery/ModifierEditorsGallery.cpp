@@ -2,8 +2,10 @@
 
 #include "design/property/PropertySlider.h"
 #include "inspector/modifiers/ModifierEditorControls.h"
+#include "inspector/modifiers/audio/AudioEQModifierView.h"
 #include "inspector/modifiers/audio/AudioGainModifierView.h"
 #include "inspector/modifiers/audio/AudioSpeedModifierView.h"
+#include "inspector/modifiers/audio/AudioVolumeModifierView.h"
 
 #include <QUuid>
 #include <QWidget>
