@@ -10,6 +10,7 @@
 #include <QUuid>
 #include <QWidget>
 
+#include <algorithm>
 #include <memory>
 
 namespace vorn {
@@ -27,8 +28,7 @@ Binding<Modifier> galleryModifier(const QString& kindID, ModifierParameterBag pa
 }
 
 QWidget* sized(QWidget* widget, int width) {
-  widget->resize(width,
-                 widget->heightForWidth(width) > 0 ? widget->heightForWidth(width) : widget->sizeHint().height());
+  widget->resize(width, std::max(widget->heightForWidth(width), widget->sizeHint().height()));
   return widget;
 }
 
@@ -60,6 +60,34 @@ void addModifierEditors(QList<DesignGallery::Entry>& entries) {
                   [] {
                     auto* view = new inspector::AudioGainModifierView(galleryModifier("audio.gain"));
                     view->applyQuickGain(-12.0);
+                    return sized(view, 300);
+                  },
+                  {}});
+  entries.append({"audio eq editor",
+                  "flat",
+                  [] { return sized(new inspector::AudioEQModifierView(galleryModifier("audio.eq")), 280); },
+                  {}});
+  entries.append(
+      {"audio eq editor",
+       "shaped",
+       [] {
+         ModifierParameterBag bag;
+         const std::pair<const char*, double> gains[] = {
+             {"band_80", 4.5}, {"band_250", -3.0}, {"band_1000", 6.0}, {"band_4000", 1.5}, {"band_12000", -9.0}};
+         for (const auto& [key, gain] : gains) bag.setValue(QString::fromLatin1(key), ModifierValue::makeDouble(gain));
+         return sized(new inspector::AudioEQModifierView(galleryModifier("audio.eq", bag)), 280);
+       },
+       {}});
+  entries.append({"audio volume editor",
+                  "defaults",
+                  [] { return sized(new inspector::AudioVolumeModifierView(galleryModifier("audio.volume")), 300); },
+                  {}});
+  entries.append({"audio volume editor",
+                  "muted at half",
+                  [] {
+                    auto* view = new inspector::AudioVolumeModifierView(galleryModifier("audio.volume"));
+                    view->slider()->options().value.set(50);
+                    view->toggleMute();
                     return sized(view, 300);
                   },
                   {}});
