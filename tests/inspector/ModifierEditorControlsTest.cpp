@@ -4,6 +4,7 @@
 #include "inspector/modifiers/audio/AudioGainModifierView.h"
 #include "inspector/modifiers/audio/AudioSpeedModifierView.h"
 #include "inspector/modifiers/audio/AudioVolumeModifierView.h"
+#include "inspector/modifiers/text/TextStyleModifierView.h"
 
 #include <QTest>
 #include <QVBoxLayout>
@@ -89,6 +90,7 @@ TEST(ModifierEditorFactoryTest, MakesTheEditorOfEachKindWithOne) {
   EXPECT_EQ(ModifierEditorFactory::make("no.such.kind", binding, &parent), nullptr);
   EXPECT_NE(qobject_cast<AudioVolumeModifierView*>(ModifierEditorFactory::make("audio.volume", binding, &parent)),
             nullptr);
+  EXPECT_NE(qobject_cast<TextStyleModifierView*>(ModifierEditorFactory::make("text.style", binding, &parent)), nullptr);
   EXPECT_TRUE(ModifierEditorFactory::hasEditor("audio.gain"));
   EXPECT_FALSE(ModifierEditorFactory::hasEditor("no.such.kind"));
 }

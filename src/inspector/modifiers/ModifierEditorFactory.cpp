@@ -4,6 +4,7 @@
 #include "inspector/modifiers/audio/AudioGainModifierView.h"
 #include "inspector/modifiers/audio/AudioSpeedModifierView.h"
 #include "inspector/modifiers/audio/AudioVolumeModifierView.h"
+#include "inspector/modifiers/text/TextStyleModifierView.h"
 
 #include <QWidget>
 
@@ -15,12 +16,14 @@ QWidget* ModifierEditorFactory::make(const QString& kindID, VornFoundation::Bind
   if (kindID == QLatin1String("audio.gain")) return new AudioGainModifierView(std::move(modifier), parent);
   if (kindID == QLatin1String("audio.speed")) return new AudioSpeedModifierView(std::move(modifier), parent);
   if (kindID == QLatin1String("audio.volume")) return new AudioVolumeModifierView(std::move(modifier), parent);
+  if (kindID == QLatin1String("text.style")) return new TextStyleModifierView(std::move(modifier), 32, 76, parent);
   return nullptr;
 }
 
 bool ModifierEditorFactory::hasEditor(const QString& kindID) {
   return kindID == QLatin1String("audio.eq") || kindID == QLatin1String("audio.gain") ||
-         kindID == QLatin1String("audio.speed") || kindID == QLatin1String("audio.volume");
+         kindID == QLatin1String("audio.speed") || kindID == QLatin1String("audio.volume") ||
+         kindID == QLatin1String("text.style");
 }
 
 }  // namespace vorn::inspector

@@ -6,6 +6,7 @@
 #include "inspector/modifiers/audio/AudioGainModifierView.h"
 #include "inspector/modifiers/audio/AudioSpeedModifierView.h"
 #include "inspector/modifiers/audio/AudioVolumeModifierView.h"
+#include "inspector/modifiers/text/TextStyleModifierView.h"
 
 #include <QUuid>
 #include <QWidget>
@@ -89,6 +90,21 @@ void addModifierEditors(QList<DesignGallery::Entry>& entries) {
                     view->slider()->options().value.set(50);
                     view->toggleMute();
                     return sized(view, 300);
+                  },
+                  {}});
+  entries.append({"text style editor",
+                  "defaults",
+                  [] { return sized(new inspector::TextStyleModifierView(galleryModifier("text.style")), 320); },
+                  {}});
+  entries.append({"text style editor",
+                  "bold vorn centred",
+                  [] {
+                    ModifierParameterBag bag;
+                    bag.setValue("bold", ModifierValue::makeBool(true));
+                    bag.setValue("alignment", ModifierValue::makeString("Center"));
+                    bag.setValue("fontSize", ModifierValue::makeDouble(28));
+                    bag.setValue("color", ModifierValue::makeColor({0.639, 0.227, 0.322, 1}));
+                    return sized(new inspector::TextStyleModifierView(galleryModifier("text.style", bag)), 320);
                   },
                   {}});
   entries.append({"audio speed editor",
