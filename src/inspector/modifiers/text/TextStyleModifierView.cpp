@@ -52,8 +52,9 @@ QLabel* rowLabel(const QString& text, double width, QWidget* parent) {
   return label;
 }
 
-// Label, then the control taking the rest of the width; exactly one row high.
-QWidget* labelledRow(const QString& label, QWidget* control, double rowHeight, double labelWidth, QWidget* parent) {
+// Label, then the control centred in the rest of the width (or filling it); exactly one row high.
+QWidget* labelledRow(const QString& label, QWidget* control, double rowHeight, double labelWidth, QWidget* parent,
+                     bool fills = false) {
   auto* row = new QWidget(parent);
   row->setFixedHeight(int(rowHeight));
   auto* layout = new QHBoxLayout(row);
@@ -61,7 +62,10 @@ QWidget* labelledRow(const QString& label, QWidget* control, double rowHeight, d
   layout->setSpacing(8);
   layout->addWidget(rowLabel(label, labelWidth, row));
   control->setParent(row);
-  layout->addWidget(control, 1, Qt::AlignCenter);
+  if (fills)
+    layout->addWidget(control, 1);
+  else
+    layout->addWidget(control, 1, Qt::AlignCenter);
   return row;
 }
 
@@ -162,7 +166,7 @@ TextStyleModifierView::TextStyleModifierView(Binding<Modifier> modifier, double 
   alignment.height = 34;
   alignment.minSegmentWidth = 48;
   m_alignment = new VornFoundation::SegmentedControl(std::move(alignment), this);
-  column->addWidget(labelledRow(QStringLiteral("Alignment"), m_alignment, rowHeight, labelWidth, this));
+  column->addWidget(labelledRow(QStringLiteral("Alignment"), m_alignment, rowHeight, labelWidth, this, true));
   column->addWidget(new ModifierDivider(this));
 
   auto* colorSection = new QWidget(this);
