@@ -3,10 +3,12 @@
 #include "design/property/PropertySlider.h"
 #include "design/selection/SlidingOptionSelector.h"
 #include "inspector/modifiers/audio/AudioGainModifierView.h"
+#include "inspector/modifiers/audio/ClipWaveform.h"
 #include "inspector/modifiers/audio/AudioSpeedModifierView.h"
 #include "inspector/modifiers/audio/AudioVolumeModifierView.h"
 #include "modifiers/ModifierParameterReading.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -14,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace vorn::inspector {
@@ -143,25 +146,58 @@ TEST(AudioGainEditorTest, IncrementNearTheTopClampsAndADisabledReadoutIgnoresTap
   EXPECT_FALSE(fixture.view->valueField()->isEditing());
 }
 
-TEST(AudioGainEditorTest, ClippingFollowsTheLoudestPeakAndTheGain) {
+TEST(AudioGainEditorTest, ClippingFollowsTheLoudestPeakOfTheClipsSound) {
   // A peak of 0.2 passes full scale above 20·log10(5) ≈ 13.98 dB.
   struct Case {
     double gain;
-    QList<float> maxPeaks, minPeaks;
+    float maxPeak, minPeak;
     bool clipping;
   };
-  const Case cases[] = {{13.9, {0.1f, 0.2f}, {}, false},
-                        {14.0, {0.1f, 0.2f}, {}, true},
-                        {14.0, {0.1f}, {0.2f}, true},
-                        {14.0, {}, {0.2f}, false},
-                        {80.0, {0.0f}, {}, false}};
+  const Case cases[] = {
+      {13.9, 0.2f, 0.1f, false}, {14.0, 0.2f, 0.1f, true}, {14.0, 0.1f, 0.2f, true}, {80.0, 0.0f, 0.0f, false}};
   for (const Case& c : cases) {
+    WaveformEnvelope envelope = testing::flatEnvelope(c.maxPeak);
+    envelope.minPeaks = QList<float>(envelope.maxPeaks.size(), c.minPeak);
+    auto source = std::make_shared<testing::FixedEnvelopeSource>(envelope);
     GainFixture fixture = GainFixture::at(c.gain);
-    fixture.view->setPeaks(c.maxPeaks, c.minPeaks);
+    auto cache = testing::installWaveform(fixture.window.get(), source);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(source->lastTargetCount, 2000);
+    ASSERT_TRUE(fixture.view->waveform()->envelope().has_value()) << c.gain;
     EXPECT_EQ(fixture.view->isClipping(), c.clipping) << c.gain;
     EXPECT_EQ(fixture.view->badge()->text(), c.clipping ? "Clipping" : "Boost") << c.gain;
     EXPECT_EQ(fixture.view->clippingWarning()->isVisible(), c.clipping) << c.gain;
   }
+}
+
+TEST(AudioGainEditorTest, WithoutASourceThereAreNoBarsAndNoLoad) {
+  auto source = std::make_shared<testing::FixedEnvelopeSource>(testing::flatEnvelope(0.9f));
+  GainFixture fixture = GainFixture::at(20);
+  auto cache = WaveformCache::create({nullptr, source, {}, nullptr});
+  VornFoundation::ViewEnvironment::set(fixture.window.get(), InspectorEnvironment::waveformCache,
+                                       QPointer<WaveformCache>(cache.get()));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(source->loads, 0);
+  EXPECT_FALSE(fixture.view->waveform()->envelope().has_value());
+  EXPECT_TRUE(fixture.view->waveform()->bars(QSizeF(300, 58)).isEmpty());
+  EXPECT_FALSE(fixture.view->isClipping());
+}
+
+TEST(AudioGainEditorTest, StripScalesTheBarsAndMarksThoseBeyondFullScale) {
+  AudioWaveformStrip strip(AudioWaveformStrip::Style::gain);
+  strip.setEnvelope(testing::flatEnvelope(0.5f));
+  const auto kinds = [&](double factor) {
+    strip.setFactor(factor);
+    QList<AudioWaveformStrip::BarKind> seen;
+    for (const auto& bar : strip.bars(QSizeF(300, 58)))
+      if (!seen.contains(bar.kind)) seen.append(bar.kind);
+    return seen;
+  };
+  using Kind = AudioWaveformStrip::BarKind;
+  EXPECT_EQ(kinds(1.0), QList<Kind>({Kind::level}));
+  EXPECT_EQ(kinds(0.5), QList<Kind>({Kind::ghost, Kind::level}));
+  EXPECT_EQ(kinds(4.0), QList<Kind>({Kind::ghost, Kind::clipped}));
+  EXPECT_EQ(kinds(std::nan("")), QList<Kind>({Kind::ghost}));
 }
 
 TEST(AudioGainEditorTest, FaderIsConfiguredForTheGainRange) {
@@ -295,6 +331,16 @@ TEST(AudioVolumeEditorTest, SilenceReadsMinusInfinityAndTheSliderClampsItsWrites
   EXPECT_EQ(fixture.stored.modifier.parameters.value("volume"), ModifierValue::makeDouble(0.0));
   EXPECT_EQ(fixture.view->slider()->valueText(), QStringLiteral("0% · −∞ dB"));
   EXPECT_EQ(fixture.view->slider()->objectName(), "inspector-modifier-volume-slider");
+
+  auto cache = testing::installWaveform(fixture.window.get(),
+                                        std::make_shared<testing::FixedEnvelopeSource>(testing::flatEnvelope(0.5f)));
+  QCoreApplication::processEvents();
+  const auto bars = fixture.view->waveform()->bars(QSizeF(300, 58));
+  ASSERT_FALSE(bars.isEmpty());
+  EXPECT_TRUE(std::all_of(bars.begin(), bars.end(),
+                          [](const auto& bar) { return bar.kind == AudioWaveformStrip::BarKind::ghost; }));
+  QTest::mouseClick(fixture.view->muteButton(), Qt::LeftButton);
+  EXPECT_TRUE(fixture.view->waveform()->bars(QSizeF(300, 58)).isEmpty());
 }
 
 }  // namespace

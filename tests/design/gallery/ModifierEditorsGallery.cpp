@@ -52,7 +52,6 @@ void addModifierEditors(QList<DesignGallery::Entry>& entries) {
                   [] {
                     auto* view = new inspector::AudioGainModifierView(galleryModifier("audio.gain"));
                     view->applyQuickGain(6.0);
-                    view->setPeaks({0.2f, 0.8f}, {});
                     return sized(view, 300);
                   },
                   {}});

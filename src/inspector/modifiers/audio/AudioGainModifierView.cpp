@@ -6,6 +6,7 @@
 #include "design/tokens/Palette.h"
 #include "design/tokens/Typography.h"
 #include "inspector/modifiers/ModifierEditorControls.h"
+#include "inspector/modifiers/audio/ClipWaveform.h"
 #include "modifiers/ModifierParameterReading.h"
 
 #include <QByteArray>
@@ -356,6 +357,10 @@ AudioGainModifierView::AudioGainModifierView(Binding<Modifier> modifier, QWidget
   header->addWidget(m_badge, 0, Qt::AlignVCenter);
   column->addLayout(header);
 
+  m_strip = new AudioWaveformStrip(AudioWaveformStrip::Style::gain, this);
+  column->addWidget(m_strip);
+  m_feed = new ClipWaveformFeed(this, [this] { refresh(); });
+
   Property::GradientTrackSliderOptions fader;
   fader.label = QStringLiteral("Gain");
   fader.value = decibels;
@@ -404,17 +409,16 @@ AudioGainModifierView::AudioGainModifierView(Binding<Modifier> modifier, QWidget
 
 double AudioGainModifierView::gain() const { return GainEditing::gain(m_modifier.get()); }
 
-bool AudioGainModifierView::isClipping() const { return GainEditing::isClipping(gain(), m_maxPeaks, m_minPeaks); }
-
-void AudioGainModifierView::setPeaks(QList<float> maxPeaks, QList<float> minPeaks) {
-  m_maxPeaks = std::move(maxPeaks);
-  m_minPeaks = std::move(minPeaks);
-  refresh();
+bool AudioGainModifierView::isClipping() const {
+  const std::optional<WaveformEnvelope> envelope = m_feed->envelope();
+  return envelope && GainEditing::isClipping(gain(), envelope->maxPeaks, envelope->minPeaks);
 }
 
 void AudioGainModifierView::refresh() {
   const double current = gain();
   const bool clipping = isClipping();
+  m_strip->setEnvelope(m_feed->envelope());
+  m_strip->setFactor(GainEditing::previewFactor(current));
   m_valueField->refresh();
   m_badge->setState(GainEditing::state(current, clipping));
   m_fader->refresh();

@@ -20,6 +20,9 @@ class GradientTrackSlider;
 
 namespace vorn::inspector {
 
+class AudioWaveformStrip;
+class ClipWaveformFeed;
+
 // The rules of the gain editor, kept apart from its widgets.
 namespace GainEditing {
 
@@ -145,9 +148,9 @@ class GainStateBadge final : public QWidget {
   GainEditing::GainState m_state = GainEditing::GainState::unity;
 };
 
-// The inspector editor of one gain modifier: typed readout and state badge, gradient fader from −60 to +36 dB,
-// four quick chips and a clipping warning. It writes only the gain, as a double, by sending the whole modifier
-// back through its binding; everything it shows is read again from the binding on refresh().
+// The inspector editor of one gain modifier: typed readout and state badge, the clip's waveform at the gain,
+// gradient fader from −60 to +36 dB, four quick chips and a clipping warning. It writes only the gain, as a double, by
+// sending the whole modifier back through its binding; everything it shows is read again from the binding on refresh().
 class AudioGainModifierView final : public QWidget {
   Q_OBJECT
 
@@ -155,8 +158,6 @@ class AudioGainModifierView final : public QWidget {
   explicit AudioGainModifierView(VornFoundation::Binding<Modifier> modifier, QWidget* parent = nullptr);
 
   void refresh();
-  // The peaks of the edited clip's audio, when known; they decide whether the gain clips.
-  void setPeaks(QList<float> maxPeaks, QList<float> minPeaks);
 
   double gain() const;
   bool isClipping() const;
@@ -167,14 +168,15 @@ class AudioGainModifierView final : public QWidget {
   VornFoundation::Property::GradientTrackSlider* fader() const { return m_fader; }
   const QList<GainQuickChip*>& chips() const { return m_chips; }
   QWidget* clippingWarning() const { return m_warning; }
+  AudioWaveformStrip* waveform() const { return m_strip; }
 
  private:
   void write(double decibels);
   void callEnvironment(const VornFoundation::EnvironmentKey<std::function<void()>>& key) const;
 
   VornFoundation::Binding<Modifier> m_modifier;
-  QList<float> m_maxPeaks;
-  QList<float> m_minPeaks;
+  ClipWaveformFeed* m_feed = nullptr;
+  AudioWaveformStrip* m_strip = nullptr;
   GainValueField* m_valueField = nullptr;
   GainStateBadge* m_badge = nullptr;
   VornFoundation::Property::GradientTrackSlider* m_fader = nullptr;

@@ -4,6 +4,7 @@
 #include "design/property/PropertySlider.h"
 #include "design/tokens/Palette.h"
 #include "design/tokens/Typography.h"
+#include "inspector/modifiers/audio/ClipWaveform.h"
 #include "modifiers/ModifierParameterReading.h"
 #include "modifiers/audio/AudioVolumeModifier.h"
 
@@ -134,6 +135,10 @@ AudioVolumeModifierView::AudioVolumeModifierView(Binding<Modifier> modifier, QWi
   muteRow->addWidget(m_mute);
   column->addLayout(muteRow);
 
+  m_strip = new AudioWaveformStrip(AudioWaveformStrip::Style::volume, this);
+  column->addWidget(m_strip);
+  m_feed = new ClipWaveformFeed(this, [this] { refresh(); });
+
   Property::GradientTrackSliderOptions slider;
   slider.label = QStringLiteral("Volume");
   slider.value = Binding<double>(
@@ -197,6 +202,9 @@ double AudioVolumeModifierView::sliderOpacity() const { return m_sliderFade->opa
 void AudioVolumeModifierView::refresh() {
   const bool muted = AudioVolumeModifier::isMuted(m_modifier.get().parameters);
   m_mute->setMuted(muted);
+  m_strip->setEnvelope(m_feed->envelope());
+  m_strip->setMuted(muted);
+  m_strip->setFactor(AudioVolumeModifier::level(m_modifier.get().parameters));
   m_sliderFade->setOpacity(muted ? 0.5 : 1.0);
   m_slider->refresh();
   m_reset->setEnabled(canReset());

@@ -14,6 +14,9 @@ class GradientTrackSlider;
 
 namespace vorn::inspector {
 
+class AudioWaveformStrip;
+class ClipWaveformFeed;
+
 // The capsule that mutes and unmutes; its text says the state ("Muted"), its accessible name the action.
 class VolumeMuteButton final : public QAbstractButton {
   Q_OBJECT
@@ -43,8 +46,9 @@ class VolumeInlineButton final : public QAbstractButton {
   void paintEvent(QPaintEvent* event) override;
 };
 
-// The inspector editor of one volume modifier: mute toggle, a percent slider with a percent-and-decibel readout,
-// and a reset to 100%. It reads "volume" and "muted" by their stored cases and writes them as double and bool.
+// The inspector editor of one volume modifier: mute toggle, the clip's waveform at the level, a percent slider with a
+// percent-and-decibel readout, and a reset to 100%. It reads "volume" and "muted" by their stored cases and writes them
+// as double and bool.
 class AudioVolumeModifierView final : public QWidget {
   Q_OBJECT
 
@@ -59,6 +63,7 @@ class AudioVolumeModifierView final : public QWidget {
   VolumeMuteButton* muteButton() const { return m_mute; }
   VornFoundation::Property::GradientTrackSlider* slider() const { return m_slider; }
   VolumeInlineButton* resetButton() const { return m_reset; }
+  AudioWaveformStrip* waveform() const { return m_strip; }
   double sliderOpacity() const;
 
  private:
@@ -67,6 +72,8 @@ class AudioVolumeModifierView final : public QWidget {
 
   VornFoundation::Binding<Modifier> m_modifier;
   VolumeMuteButton* m_mute = nullptr;
+  ClipWaveformFeed* m_feed = nullptr;
+  AudioWaveformStrip* m_strip = nullptr;
   VornFoundation::Property::GradientTrackSlider* m_slider = nullptr;
   QGraphicsOpacityEffect* m_sliderFade = nullptr;
   VolumeInlineButton* m_reset = nullptr;
