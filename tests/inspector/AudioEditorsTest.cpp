@@ -311,6 +311,7 @@ TEST(AudioVolumeEditorTest, MutingTwiceFlipsTheFlagAndKeepsTheLevel) {
   QTest::mouseClick(fixture.view->muteButton(), Qt::LeftButton);
   EXPECT_EQ(fixture.stored.modifier.parameters.value("muted"), ModifierValue::makeBool(false));
   EXPECT_EQ(fixture.view->muteButton()->accessibleName(), "Mute");
+  EXPECT_EQ(fixture.view->sliderOpacity(), 1.0);
   EXPECT_EQ(fixture.stored.events, QStringList({"began", "write", "began", "write"}));
   EXPECT_EQ(fixture.stored.modifier.parameters.value("volume"), ModifierValue::makeDouble(0.4));
 }

@@ -1,6 +1,8 @@
 #include "DesignGallery.h"
 
 #include "design/property/PropertySlider.h"
+#include "editor/WaveformCache.h"
+#include "inspector/InspectorEnvironment.h"
 #include "inspector/modifiers/ModifierEditorControls.h"
 #include "inspector/modifiers/audio/AudioEQModifierView.h"
 #include "inspector/modifiers/audio/AudioGainModifierView.h"
@@ -8,10 +10,13 @@
 #include "inspector/modifiers/audio/AudioVolumeModifierView.h"
 #include "inspector/modifiers/text/TextStyleModifierView.h"
 
+#include <QCoreApplication>
+#include <QUrl>
 #include <QUuid>
 #include <QWidget>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 namespace vorn {
@@ -33,6 +38,33 @@ QWidget* sized(QWidget* widget, int width) {
   return widget;
 }
 
+// A waveform cache holding one loud take, and that take as the edited clip's sound, in `editor`'s environment.
+QWidget* withWaveform(QWidget* editor) {
+  class LoudTake final : public WaveformEnvelopeSource {
+   public:
+    void load(const QString&, int targetCount, Done done) override {
+      WaveformEnvelope envelope;
+      for (int i = 0; i < targetCount; ++i) {
+        const float beat = 0.15f + 0.45f * float(std::pow(std::abs(std::sin(i * 0.021)), 3.0));
+        envelope.maxPeaks.append(beat + 0.08f * float(std::sin(i * 0.37) * std::sin(i * 0.37)));
+        envelope.minPeaks.append(beat * 0.85f);
+      }
+      envelope.duration = 20;
+      done(envelope);
+    }
+  };
+  static const std::shared_ptr<WaveformCache> cache =
+      WaveformCache::create({nullptr, std::make_shared<LoudTake>(), {}, nullptr});
+  const QUrl url = QUrl::fromLocalFile(QStringLiteral("/gallery/take.wav"));
+  cache->envelope(url, 2000, nullptr, [](std::optional<WaveformEnvelope>) {});
+  QCoreApplication::processEvents();
+  VornFoundation::ViewEnvironment::set(editor, inspector::InspectorEnvironment::waveformCache,
+                                       QPointer<WaveformCache>(cache.get()));
+  VornFoundation::ViewEnvironment::set(editor, inspector::InspectorEnvironment::editingClipAudioSource,
+                                       std::optional<inspector::EditingClipAudioSource>({url, 2, 12}));
+  return editor;
+}
+
 void addModifierEditors(QList<DesignGallery::Entry>& entries) {
   entries.append({"modifier slider row",
                   "defaults",
@@ -51,6 +83,7 @@ void addModifierEditors(QList<DesignGallery::Entry>& entries) {
                   "boosted and clipping",
                   [] {
                     auto* view = new inspector::AudioGainModifierView(galleryModifier("audio.gain"));
+                    withWaveform(view);
                     view->applyQuickGain(6.0);
                     return sized(view, 300);
                   },
@@ -59,6 +92,7 @@ void addModifierEditors(QList<DesignGallery::Entry>& entries) {
                   "cut",
                   [] {
                     auto* view = new inspector::AudioGainModifierView(galleryModifier("audio.gain"));
+                    withWaveform(view);
                     view->applyQuickGain(-12.0);
                     return sized(view, 300);
                   },
@@ -83,9 +117,19 @@ void addModifierEditors(QList<DesignGallery::Entry>& entries) {
                   [] { return sized(new inspector::AudioVolumeModifierView(galleryModifier("audio.volume")), 300); },
                   {}});
   entries.append({"audio volume editor",
+                  "at half",
+                  [] {
+                    auto* view = new inspector::AudioVolumeModifierView(galleryModifier("audio.volume"));
+                    withWaveform(view);
+                    view->slider()->options().value.set(50);
+                    return sized(view, 300);
+                  },
+                  {}});
+  entries.append({"audio volume editor",
                   "muted at half",
                   [] {
                     auto* view = new inspector::AudioVolumeModifierView(galleryModifier("audio.volume"));
+                    withWaveform(view);
                     view->slider()->options().value.set(50);
                     view->toggleMute();
                     return sized(view, 300);

@@ -163,9 +163,6 @@ AudioVolumeModifierView::AudioVolumeModifierView(Binding<Modifier> modifier, QWi
   slider.accessibilityIdentifier = QStringLiteral("inspector-modifier-volume-slider");
   slider.headerVisibility = Property::GradientTrackSliderOptions::HeaderVisibility::labelAndValue;
   m_slider = new Property::GradientTrackSlider(std::move(slider), this);
-  // The slider stays live while muted: the level it sets is heard once the clip is unmuted.
-  m_sliderFade = new QGraphicsOpacityEffect(m_slider);
-  m_slider->setGraphicsEffect(m_sliderFade);
   column->addWidget(m_slider);
 
   auto* divider = new QWidget(this);
@@ -197,7 +194,7 @@ bool AudioVolumeModifierView::canReset() const {
   return stored < 0.999;
 }
 
-double AudioVolumeModifierView::sliderOpacity() const { return m_sliderFade->opacity(); }
+double AudioVolumeModifierView::sliderOpacity() const { return m_sliderFade ? m_sliderFade->opacity() : 1.0; }
 
 void AudioVolumeModifierView::refresh() {
   const bool muted = AudioVolumeModifier::isMuted(m_modifier.get().parameters);
@@ -205,7 +202,16 @@ void AudioVolumeModifierView::refresh() {
   m_strip->setEnvelope(m_feed->envelope());
   m_strip->setMuted(muted);
   m_strip->setFactor(AudioVolumeModifier::level(m_modifier.get().parameters));
-  m_sliderFade->setOpacity(muted ? 0.5 : 1.0);
+  // The slider stays live while muted, only faded: the level it sets is heard once the clip is unmuted. The fade is
+  // an effect only while muted, so the unmuted slider paints directly.
+  if (muted && !m_sliderFade) {
+    m_sliderFade = new QGraphicsOpacityEffect(m_slider);
+    m_sliderFade->setOpacity(0.5);
+    m_slider->setGraphicsEffect(m_sliderFade);
+  } else if (!muted && m_sliderFade) {
+    m_slider->setGraphicsEffect(nullptr);
+    m_sliderFade = nullptr;
+  }
   m_slider->refresh();
   m_reset->setEnabled(canReset());
 }

@@ -4,9 +4,9 @@
 #include "model/Modifier.h"
 
 #include <QAbstractButton>
+#include <QGraphicsOpacityEffect>
+#include <QPointer>
 #include <QWidget>
-
-class QGraphicsOpacityEffect;
 
 namespace vorn::VornFoundation::Property {
 class GradientTrackSlider;
@@ -75,7 +75,7 @@ class AudioVolumeModifierView final : public QWidget {
   ClipWaveformFeed* m_feed = nullptr;
   AudioWaveformStrip* m_strip = nullptr;
   VornFoundation::Property::GradientTrackSlider* m_slider = nullptr;
-  QGraphicsOpacityEffect* m_sliderFade = nullptr;
+  QPointer<QGraphicsOpacityEffect> m_sliderFade;
   VolumeInlineButton* m_reset = nullptr;
 };
 
