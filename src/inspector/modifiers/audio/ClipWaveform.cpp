@@ -155,15 +155,18 @@ QList<AudioWaveformStrip::Bar> AudioWaveformStrip::bars(const QSizeF& size) cons
 
 void AudioWaveformStrip::paintEvent(QPaintEvent*) {
   QPainter painter(this);
+  paint(painter, QSizeF(width(), height()));
+}
+
+void AudioWaveformStrip::paint(QPainter& painter, const QSizeF& size) const {
   painter.setRenderHint(QPainter::Antialiasing);
-  const QRectF bounds(0, 0, width(), height());
-  QPainterPath panel;
-  panel.addRoundedRect(bounds, 8, 8);
+  const QRectF bounds(QPointF(0, 0), size);
   QLinearGradient ground(0, 0, 0, bounds.height());
   ground.setColorAt(0, Palette::srgb(0.094, 0.090, 0.086));
   ground.setColorAt(1, Palette::srgb(0.118, 0.114, 0.110));
-  painter.fillPath(panel, ground);
-  painter.setClipPath(panel);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(ground);
+  painter.drawRoundedRect(bounds, 8, 8);
 
   const double w = bounds.width();
   const double h = bounds.height();
@@ -181,22 +184,35 @@ void AudioWaveformStrip::paintEvent(QPaintEvent*) {
     painter.setPen(QPen(Palette::srgb(0.510, 0.478, 0.447, 0.55), 1.5));
     painter.drawLine(QPointF(6, mid), QPointF(w - 6, mid));
   }
-  painter.setPen(Qt::NoPen);
+
+  // Bars stay inside the full-scale band, which clears the rounded corners, so they need no clip path; one
+  // drawRects() per colour keeps the painter's state changes to three.
+  QList<QRectF> ghost;
+  QList<QRectF> level;
+  QList<QRectF> clipped;
   for (const Bar& bar : bars(bounds.size())) {
     switch (bar.kind) {
       case BarKind::ghost:
-        painter.setBrush(Palette::withOpacity(stripAccent(), 0.16));
+        ghost.append(bar.rect);
         break;
       case BarKind::level:
-        painter.setBrush(Palette::withOpacity(stripAccent(), 0.9));
+        level.append(bar.rect);
         break;
       case BarKind::clipped:
-        painter.setBrush(Palette::withOpacity(stripRed(), 0.95));
+        clipped.append(bar.rect);
         break;
     }
-    painter.drawRect(bar.rect);
   }
-  painter.setClipping(false);
+  painter.setPen(Qt::NoPen);
+  const auto fill = [&painter](const QList<QRectF>& rects, const QColor& color) {
+    if (rects.isEmpty()) return;
+    painter.setBrush(color);
+    painter.drawRects(rects.constData(), int(rects.size()));
+  };
+  fill(ghost, Palette::withOpacity(stripAccent(), 0.16));
+  fill(level, Palette::withOpacity(stripAccent(), 0.9));
+  fill(clipped, Palette::withOpacity(stripRed(), 0.95));
+
   painter.setPen(QPen(Palette::srgb(0.275, 0.255, 0.239, 0.55), 1.0));
   painter.setBrush(Qt::NoBrush);
   painter.drawRoundedRect(bounds.adjusted(0.5, 0.5, -0.5, -0.5), 7.5, 7.5);

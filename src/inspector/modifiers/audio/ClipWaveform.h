@@ -4,6 +4,7 @@
 #include "media/WaveformEnvelope.h"
 
 #include <QObject>
+#include <QPainter>
 #include <QPointer>
 #include <QWidget>
 
@@ -68,6 +69,9 @@ class AudioWaveformStrip final : public QWidget {
     BarKind kind;
   };
   QList<Bar> bars(const QSizeF& size) const;
+
+  // The whole strip into `painter` at `size`: panel, guide lines and bars.
+  void paint(QPainter& painter, const QSizeF& size) const;
 
   QSize sizeHint() const override { return {240, 58}; }
 
