@@ -75,6 +75,7 @@ void ClipWaveformFeed::request() {
 namespace {
 
 constexpr double kFullScaleShare = 0.46 * 0.96;
+constexpr double kPieceHeight = 12.0;
 
 QColor stripAccent() { return Palette::srgb(0.353, 0.541, 0.710); }
 QColor stripRed() { return Palette::srgb(0.843, 0.345, 0.310); }
@@ -186,21 +187,22 @@ void AudioWaveformStrip::paint(QPainter& painter, const QSizeF& size) const {
   }
 
   // Bars stay inside the full-scale band, which clears the rounded corners, so they need no clip path; one
-  // drawRects() per colour keeps the painter's state changes to three.
+  // drawRects() per colour keeps the painter's state changes to three. Each bar is filled in pieces cut at every
+  // kPieceHeight points from the centre line (whole pixel rows at any integer strip height and pixel ratio): the
+  // raster engine hands an antialiased fill of more than about thirty pixel rows to its thread pool, and that
+  // hand-off costs many times what a thin bar does.
   QList<QRectF> ghost;
   QList<QRectF> level;
   QList<QRectF> clipped;
   for (const Bar& bar : bars(bounds.size())) {
-    switch (bar.kind) {
-      case BarKind::ghost:
-        ghost.append(bar.rect);
-        break;
-      case BarKind::level:
-        level.append(bar.rect);
-        break;
-      case BarKind::clipped:
-        clipped.append(bar.rect);
-        break;
+    QList<QRectF>& into = bar.kind == BarKind::ghost ? ghost : bar.kind == BarKind::level ? level : clipped;
+    const QRectF& rect = bar.rect;
+    double top = rect.top();
+    while (top < rect.bottom()) {
+      const double cut = mid + kPieceHeight * (std::floor((top - mid) / kPieceHeight) + 1);
+      const double bottom = std::min(cut, rect.bottom());
+      into.append(QRectF(rect.left(), top, rect.width(), bottom - top));
+      top = bottom;
     }
   }
   painter.setPen(Qt::NoPen);
