@@ -116,6 +116,7 @@ class CardSnapshotCache : public QObject, public VornCache {
   qsizetype count() const { return m_store.size(); }
   std::uint64_t accessClock() const { return m_accessClock; }
   bool isPending(const Key& key) const { return m_pendingRenders.contains(key); }
+  qsizetype pendingCount() const { return m_pendingRenders.size(); }
   const Entry* entry(const Key& key) const;
 
   static bool isCanvasBusy(CanvasState& state);
