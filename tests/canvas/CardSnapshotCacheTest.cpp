@@ -241,6 +241,59 @@ TEST(CardSnapshotRendering, ImageThumbnailsAreLargerAtFullFidelityOrQuality) {
   EXPECT_EQ(CardSnapshotRendering::imageThumbnailMaxPixels(Fidelity::full, Quality::standard), 2048);
 }
 
+TEST(CardSnapshotRendering, TheModifierPreviewGetsOnlyPreviewableModifiersOfVisualCardsWithAThumbnail) {
+  CardSnapshotRendering::installModifierPreview(
+      [](const QList<Modifier>& modifiers) {
+        QList<Modifier> kept;
+        for (const Modifier& modifier : modifiers) {
+          if (modifier.kindID == QStringLiteral("blur")) kept.append(modifier);
+        }
+        return kept;
+      },
+      {});
+  QList<QList<Modifier>> calls;
+  const CardSnapshotRendering::ModifierPreviewRenderer renderer =
+      [&](const QImage& source, const QList<Modifier>& modifiers, const QUuid&, std::uint64_t, QObject*,
+          std::function<void(QImage)> reply) {
+        calls.append(modifiers);
+        reply(source.mirrored());
+      };
+  CardSnapshotMedia withThumbnail;
+  withThumbnail.thumbnail = QImage(2, 2, QImage::Format_ARGB32_Premultiplied);
+  Modifier blur;
+  blur.kindID = QStringLiteral("blur");
+  Modifier speed;
+  speed.kindID = QStringLiteral("speed");
+
+  struct Case {
+    const char* name;
+    CardKind kind;
+    QList<Modifier> modifiers;
+    bool hasThumbnail;
+    bool expectsPreview;
+  };
+  const Case cases[] = {
+      {"image with a previewable modifier", CardKind::image, {speed, blur}, true, true},
+      {"image without one", CardKind::image, {speed}, true, false},
+      {"video without a thumbnail", CardKind::video, {blur}, false, false},
+      {"text", CardKind::text, {blur}, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    calls.clear();
+    CanvasCard card = snapshotCard(c.kind);
+    card.modifiers = c.modifiers;
+    std::optional<CardSnapshotMedia> result;
+    CardSnapshotRendering::applyModifierPreview(c.hasThumbnail ? std::optional(withThumbnail) : CardSnapshotMedia{},
+                                                card, renderer, nullptr,
+                                                [&](std::optional<CardSnapshotMedia> media) { result = media; });
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->modifierPreviewThumbnail.has_value(), c.expectsPreview);
+    EXPECT_EQ(calls, c.expectsPreview ? QList<QList<Modifier>>{{blur}} : QList<QList<Modifier>>{});
+  }
+  CardSnapshotRendering::installModifierPreview({}, {});
+}
+
 TEST(TextCardSnapshotCache, AHugeCardIsDrawnAtALoweredScaleWithinTheCap) {
   CanvasCard card = snapshotCard(CardKind::text, 9000, 9000);
   card.metadata.scriptText = QStringLiteral("Big");
