@@ -33,6 +33,7 @@
 #include "app/shell/RootView.h"
 #include "canvas/cards/ImageThumbnailCache.h"
 #include "canvas/cards/VideoThumbnailExtractor.h"
+#include "canvas/layers/CardSnapshotRendering.h"
 #include "canvas/text/TextCardSnapshotCache.h"
 #include "cloud/ProjectSyncEngineRegistry.h"
 #include "media/CacheBudgetCoordinator.h"
@@ -42,6 +43,7 @@
 #include "platform/MainThread.h"
 #include "platform/SoftwareUpdater.h"
 #include "platform/UnixSignalQuitter.h"
+#include "render/export/ModifierPreviewPipeline.h"
 
 #include <QApplication>
 #include <QDir>
@@ -74,6 +76,10 @@ void Application::startCacheBudget() {
   coordinator.registerCache(std::shared_ptr<VornCache>(&TextCardSnapshotCache::shared(), [](VornCache*) {}));
   coordinator.registerCache(ImageThumbnailCache::sharedPointer());
   coordinator.registerCache(VideoThumbnailExtractor::sharedPointer());
+  // Canvas card snapshots preview image modifiers with the export pipeline's kernels, which the canvas
+  // cannot reach by itself.
+  CardSnapshotRendering::installModifierPreview(&ModifierPreviewPipeline::previewableModifiers,
+                                                &ModifierPreviewPipeline::render);
 }
 
 Application::Application(const LaunchInputs& inputs, std::unique_ptr<InstanceHandoff> handoff)

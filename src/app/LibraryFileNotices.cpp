@@ -1,6 +1,7 @@
 #include "app/LibraryFileNotices.h"
 
 #include "app/AppNotificationCenter.h"
+#include "library/views/LibraryItemViewSupport.h"
 #include "storage/LibrarySnapshot.h"
 
 #include <QDir>
@@ -20,8 +21,18 @@ AppNotification LibraryFileNotices::unreadableNotification(const QString& keptAt
   return notification;
 }
 
+AppNotification LibraryFileNotices::fileActionFailedNotification(const QString& message) {
+  AppNotification notification(QString::fromLatin1(kFileActionFailedNotificationID));
+  notification.kind = AppNotification::Kind::error;
+  notification.message = message;
+  return notification;
+}
+
 LibraryFileNotices::LibraryFileNotices(AppNotificationCenter* center) {
   QPointer<AppNotificationCenter> target(center);
+  LibraryItemFile::setErrorNotice([target](const QString& message) {
+    if (target) target->post(fileActionFailedNotification(message));
+  });
   LibrarySnapshot::setUnreadableFileObserver([target](const QString& keptAt) {
     if (!target) return;
     QMetaObject::invokeMethod(
@@ -33,6 +44,9 @@ LibraryFileNotices::LibraryFileNotices(AppNotificationCenter* center) {
   });
 }
 
-LibraryFileNotices::~LibraryFileNotices() { LibrarySnapshot::setUnreadableFileObserver({}); }
+LibraryFileNotices::~LibraryFileNotices() {
+  LibrarySnapshot::setUnreadableFileObserver({});
+  LibraryItemFile::setErrorNotice({});
+}
 
 }  // namespace vorn

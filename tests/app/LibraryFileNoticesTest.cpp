@@ -2,6 +2,7 @@
 
 #include "FakeScheduler.h"
 #include "app/AppNotificationCenter.h"
+#include "library/views/LibraryItemViewSupport.h"
 #include "storage/LibrarySnapshot.h"
 #include "support/TempDir.h"
 
@@ -40,7 +41,8 @@ TEST(LibraryFileNoticesTest, UnreadableLibraryIsReportedWithWhereItWasKept) {
     const QStringList kept =
         QDir(dir.path(QStringLiteral("Library"))).entryList({QStringLiteral("library.unreadable-*.json")});
     ASSERT_EQ(kept.size(), 1);
-    EXPECT_TRUE(notice.message.contains(dir.path(QStringLiteral("Library/")) + kept.first())) << notice.message.toStdString();
+    EXPECT_TRUE(notice.message.contains(dir.path(QStringLiteral("Library/")) + kept.first()))
+        << notice.message.toStdString();
   }
   center.dismiss(QString::fromLatin1(LibraryFileNotices::kUnreadableNotificationID),
                  AppNotification::DismissReason::user());
@@ -49,6 +51,32 @@ TEST(LibraryFileNoticesTest, UnreadableLibraryIsReportedWithWhereItWasKept) {
   QCoreApplication::processEvents();
   EXPECT_TRUE(center.storedNotifications().empty());
   qputenv("VORN_LIBRARY_ROOT_FOR_TESTS", previous);
+}
+
+// A copy of a Library item that cannot be written reaches the user as an error notice with the Library's
+// sentence, while the notices live.
+TEST(LibraryFileNoticesTest, FailedSaveCopyIsShownAsAnError) {
+  test::TempDir dir;
+  LibraryItem item;
+  item.id = QUuid::createUuid();
+  item.url = QUrl::fromLocalFile(dir.write(QStringLiteral("media/take.wav"), "bytes"));
+  const QString blocked = dir.path(QStringLiteral("out/take.wav"));
+  QDir().mkpath(blocked);
+  const auto chooseBlocked = [blocked](QWidget*, const QString&) { return std::optional<QString>(blocked); };
+  AppNotificationCenter center(std::make_unique<test::FakeScheduler>());
+  {
+    LibraryFileNotices notices(&center);
+    EXPECT_FALSE(LibraryItemFile::saveCopy(nullptr, item, chooseBlocked));
+    ASSERT_EQ(center.storedNotifications().size(), 1u);
+    const AppNotification& notice = center.storedNotifications().front().notification;
+    EXPECT_EQ(notice.id(), QString::fromLatin1(LibraryFileNotices::kFileActionFailedNotificationID));
+    EXPECT_EQ(notice.kind, AppNotification::Kind::error);
+    EXPECT_EQ(notice.message, QStringLiteral("Could not update the Library. Please try again."));
+  }
+  center.dismiss(QString::fromLatin1(LibraryFileNotices::kFileActionFailedNotificationID),
+                 AppNotification::DismissReason::user());
+  EXPECT_FALSE(LibraryItemFile::saveCopy(nullptr, item, chooseBlocked));
+  EXPECT_TRUE(center.storedNotifications().empty());
 }
 
 }  // namespace

@@ -28,7 +28,7 @@ TEST(SettingsWindow, GeneralPaneDrivesTheRootStatesSwitchAndCache) {
   AppLaunchConfiguration configuration;
   configuration.mode = AppLaunchMode::verification;
   AppState state(configuration, 0);
-  AppAgentHost host(&state);
+  AppAgentHost host(&state, false);
   state.setAgentAccess(std::make_unique<AgentAccessCoordinator>(&host, &settings, false, nullptr));
   SystemPromptsStore prompts(folder.path(QStringLiteral("Vorn/system-prompts.json")));
 

@@ -161,6 +161,8 @@ class ProjectCardTest : public OverlayWindowFixture {
     card->setGeometry(20, 20, 300, ProjectCard::kHeight);
     card->show();  // a child made after the window was shown stays hidden until told
     showWindow();
+    // The pointer may still rest where an earlier test left it; start every card with it off the card.
+    QTest::mouseMove(window.windowHandle(), QPoint(410, 310));
     return card;
   }
 

@@ -1,7 +1,6 @@
 #pragma once
 
-#include <QObject>
-#include <QPointer>
+#include "canvas/layers/CanvasObservationDriver.h"
 
 #include <functional>
 
@@ -13,22 +12,10 @@ class CanvasState;
 // or a pan is in progress. Changes made in one turn of the event loop run onChange once, after the
 // turn, so a burst of camera steps costs one apply pass with the last camera. Nothing else the
 // renderer draws wakes it. Main thread only.
-class CanvasCameraBinding : public QObject {
+class CanvasCameraBinding : public CanvasObservationDriver {
  public:
   CanvasCameraBinding(CanvasState& state, std::function<void()> onChange);
   ~CanvasCameraBinding() override;
-
-  // Stops watching; a change already gathered is dropped.
-  void stop();
-  bool isStopped() const { return m_stopped; }
-
- private:
-  void changed();
-
-  QPointer<CanvasState> m_state;
-  std::function<void()> m_onChange;
-  bool m_stopped = false;
-  bool m_pending = false;
 };
 
 }  // namespace vorn

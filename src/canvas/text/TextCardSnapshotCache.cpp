@@ -51,8 +51,18 @@ QSizeF TextCardSnapshotCache::textBoxPixelSize(const CanvasCard& card, double re
   return QSizeF(positivePart(width), positivePart(height));
 }
 
-std::optional<QImage> TextCardSnapshotCache::image(const CanvasCard& card, double renderScale) {
+double TextCardSnapshotCache::cappedRenderScale(const CanvasCard& card, double renderScale) {
+  const QSizeF pixels = textBoxPixelSize(card, renderScale);
+  const double longest = std::max(pixels.width(), pixels.height());
+  if (!(longest > kMaxRasterSide) || !std::isfinite(longest)) return renderScale;
+  return renderScale * (kMaxRasterSide / longest);
+}
+
+std::optional<QImage> TextCardSnapshotCache::image(const CanvasCard& card, double requestedScale) {
   assertMainThread();
+  // The layer stretches the picture to the card, so a huge card is drawn coarser instead of at a
+  // scale whose raster would not fit in memory.
+  const double renderScale = cappedRenderScale(card, requestedScale);
   const QString text = displayText(card);
   const CacheKey key{qHash(text), card.worldSize.width, card.worldSize.height, renderScale, true, effectiveStyle(card)};
   const auto found = m_store.find(card.id);

@@ -44,6 +44,8 @@ class TextCardSnapshotCache : public VornCache {
 
   static constexpr const char* kCacheName = "TextCardSnapshotCache";
   static constexpr double kBudgetWeight = 1.0;
+  // The longest side a picture may have; a larger card is drawn at a lowered scale.
+  static constexpr double kMaxRasterSide = 8192;
 
   static TextCardSnapshotCache& shared();
 
@@ -82,6 +84,8 @@ class TextCardSnapshotCache : public VornCache {
   // The text box inside the face (which spends 30 points across on insets and 70 down on insets
   // and header), in pixels at the scale.
   static QSizeF textBoxPixelSize(const CanvasCard& card, double renderScale);
+  // The scale a picture is drawn at: the asked one, lowered so its longest side stays within the cap.
+  static double cappedRenderScale(const CanvasCard& card, double renderScale);
 
  private:
   static QImage render(const CanvasCard& card, const QString& text, double renderScale);

@@ -1,5 +1,8 @@
 #include "render/export/ExportOptions.h"
 
+#include "render/export/ExportSettings.h"
+
+#include <algorithm>
 #include <cmath>
 
 namespace vorn {
@@ -48,7 +51,103 @@ bool hasEncodingIssue(const ExportOptions& options) {
   return false;
 }
 
+// A negative or NaN length counts as an empty timeline.
+double clampedTotal(double total) { return total >= 0 ? total : 0; }
+
 }  // namespace
+
+double loudnessLevel(ExportLoudnessTarget target) {
+  switch (target) {
+    case ExportLoudnessTarget::streaming:
+      return -14;
+    case ExportLoudnessTarget::broadcast:
+      return -23;
+    case ExportLoudnessTarget::loud:
+      return -9;
+  }
+  return -14;
+}
+
+ExportLoudnessTarget nearestLoudnessTarget(double lufs) {
+  ExportLoudnessTarget best = ExportLoudnessTarget::streaming;
+  double bestDistance = std::abs(loudnessLevel(best) - lufs);
+  for (const ExportLoudnessTarget target : {ExportLoudnessTarget::broadcast, ExportLoudnessTarget::loud}) {
+    const double distance = std::abs(loudnessLevel(target) - lufs);
+    if (distance < bestDistance) {
+      best = target;
+      bestDistance = distance;
+    }
+  }
+  return best;
+}
+
+QList<ExportContainer> allowedContainers(ExportEncoding encoding) {
+  if (isProRes(encoding)) return {ExportContainer::mov};
+  return {ExportContainer::mov, ExportContainer::mp4, ExportContainer::m4v};
+}
+
+bool containerSupports(ExportContainer container, ExportEncoding encoding) {
+  return allowedContainers(encoding).contains(container);
+}
+
+QString frameRateText(double framesPerSecond) {
+  const double whole = std::round(framesPerSecond);
+  if (std::abs(framesPerSecond - whole) < 0.001) return QString::number(whole, 'f', 0);
+  return QString::asprintf("%.3f", framesPerSecond);
+}
+
+QString exportAudioBitDepthLabel(ExportAudioBitDepth depth) {
+  switch (depth) {
+    case ExportAudioBitDepth::sixteen:
+      return QStringLiteral("16-bit");
+    case ExportAudioBitDepth::twentyFour:
+      return QStringLiteral("24-bit");
+    case ExportAudioBitDepth::thirtyTwoFloat:
+      return QStringLiteral("32-bit float");
+  }
+  return {};
+}
+
+QString exportImageFormatLabel(ExportImageFormat format) {
+  switch (format) {
+    case ExportImageFormat::png:
+      return QStringLiteral("PNG");
+    case ExportImageFormat::jpeg:
+      return QStringLiteral("JPEG");
+    case ExportImageFormat::heif:
+      return QStringLiteral("HEIF");
+    case ExportImageFormat::tiff16:
+      return QStringLiteral("TIFF (16-bit)");
+  }
+  return {};
+}
+
+QString exportImageColorProfileLabel(ExportImageColorProfile profile) {
+  switch (profile) {
+    case ExportImageColorProfile::sRGB:
+      return QStringLiteral("sRGB");
+    case ExportImageColorProfile::displayP3:
+      return QStringLiteral("Display P3");
+    case ExportImageColorProfile::rec2020:
+      return QStringLiteral("Rec. 2020");
+  }
+  return {};
+}
+
+double ExportRange::end(double clampedTo) const {
+  const double total = clampedTotal(clampedTo);
+  if (kind != ExportRangeKind::custom) return total;
+  const double start = std::min(std::isnan(startTime) ? 0.0 : std::max(startTime, 0.0), total);
+  const double end = std::isnan(endTime) ? start : std::max(endTime, start);
+  return std::min(end, total);
+}
+
+double ExportRange::duration(double clampedTo) const {
+  const double total = clampedTotal(clampedTo);
+  if (kind != ExportRangeKind::custom) return total;
+  const double start = std::min(std::isnan(startTime) ? 0.0 : std::max(startTime, 0.0), total);
+  return end(clampedTo) - start;
+}
 
 std::optional<ExportAspectRatio> platformAspectRatio(ExportPreset preset) {
   switch (preset) {
@@ -249,6 +348,141 @@ QSizeF ExportOptions::outputPixelSize() const {
   if (aspectRatio == ExportAspectRatio::square1x1) return {side, side};
   if (isPortrait(aspectRatio)) return {side, evenRounded(side * shape.height() / shape.width())};
   return {evenRounded(side * shape.width() / shape.height()), side};
+}
+
+QString ExportOptions::fileExtension() const {
+  switch (outputType) {
+    case ExportOutputType::video:
+      return exportRawValue(container).toLower();
+    case ExportOutputType::audio:
+      switch (audio.codec) {
+        case ExportAudioCodec::aac:
+        case ExportAudioCodec::alac:
+          return QStringLiteral("m4a");
+        case ExportAudioCodec::lpcm:
+          return QStringLiteral("wav");
+        case ExportAudioCodec::flac:
+          return QStringLiteral("flac");
+      }
+      break;
+    case ExportOutputType::image:
+      switch (image.format) {
+        case ExportImageFormat::png:
+          return QStringLiteral("png");
+        case ExportImageFormat::jpeg:
+          return QStringLiteral("jpg");
+        case ExportImageFormat::heif:
+          return QStringLiteral("heic");
+        case ExportImageFormat::tiff16:
+          return QStringLiteral("tiff");
+      }
+      break;
+  }
+  return {};
+}
+
+double ExportOptions::stillFrameTime(double duration) const {
+  const double total = std::isfinite(duration) && duration >= 0 ? duration : 0;
+  if (playheadTime && std::isfinite(*playheadTime)) return std::clamp(*playheadTime, 0.0, total);
+  if (range.kind == ExportRangeKind::custom && !std::isnan(range.startTime)) {
+    return std::clamp(range.startTime, 0.0, total);
+  }
+  return 0;
+}
+
+std::optional<QString> ExportOptions::compatibilityWarning() const {
+  switch (outputType) {
+    case ExportOutputType::image:
+      if (image.format != ExportImageFormat::jpeg) return std::nullopt;
+      if (image.includeAlpha)
+        return QStringLiteral("JPEG does not carry alpha — transparency will be flattened to black.");
+      if (image.colorProfile == ExportImageColorProfile::rec2020) {
+        return QStringLiteral("JPEG with Rec.2020 has limited viewer support.");
+      }
+      return std::nullopt;
+    case ExportOutputType::audio:
+      if (audio.codec == ExportAudioCodec::aac && audio.sampleRate == ExportAudioSampleRate::k96) {
+        return QStringLiteral("AAC doesn't support 96 kHz — sample rate will drop to 48 kHz.");
+      }
+      // FLAC is written as FLAC here, so it needs no warning of its own.
+      if (audio.channels == ExportAudioChannels::surround51 && projectAudioChannelCount &&
+          *projectAudioChannelCount < 6) {
+        return QStringLiteral("Source audio is stereo — 5.1 will fall back to stereo.");
+      }
+      return std::nullopt;
+    case ExportOutputType::video:
+      break;
+  }
+  const bool hdr = isHDR();
+  switch (encoding) {
+    case ExportEncoding::h264:
+      if (hdr) return QStringLiteral("HDR requires HEVC or ProRes.");
+      if (bitDepth != ExportBitDepth::eight) {
+        return QStringLiteral("H.264 is 8-bit only — switch to HEVC or ProRes for 10-bit.");
+      }
+      break;
+    case ExportEncoding::hevc:
+      if (hdr && bitDepth == ExportBitDepth::eight) {
+        return QStringLiteral("HDR requires 10-bit — switch to a higher bit depth.");
+      }
+      break;
+    case ExportEncoding::proRes422:
+      if (includeAlpha) return QStringLiteral("ProRes 422 doesn't carry alpha — switch to ProRes 4444.");
+      if (isMPEG4Family(container)) return QStringLiteral("ProRes requires the MOV container.");
+      break;
+    case ExportEncoding::proRes4444:
+      if (isMPEG4Family(container)) return QStringLiteral("ProRes requires the MOV container.");
+      break;
+  }
+  if (projectFrameRate && exportNeedsFrameRateResample(*this)) {
+    return QStringLiteral("Project is %1 fps — export will duplicate or drop frames.")
+        .arg(frameRateText(*projectFrameRate));
+  }
+  const ExportPreset effective = preset == ExportPreset::custom ? sourcePreset : preset;
+  const std::optional<ExportAspectRatio> platform = platformAspectRatio(effective);
+  if (!platform || *platform == aspectRatio) return std::nullopt;
+  switch (effective) {
+    case ExportPreset::cinematicMaster:
+      return QStringLiteral("Cinematic Master exports are usually 2.39:1 scope.");
+    case ExportPreset::youtube:
+      return QStringLiteral("YouTube uploads usually perform best as 16:9 landscape.");
+    case ExportPreset::youtubeShorts:
+      return QStringLiteral("YouTube Shorts exports are usually 9:16 portrait.");
+    case ExportPreset::instagramReels:
+      return QStringLiteral("Instagram Reels exports are usually 9:16 portrait.");
+    case ExportPreset::instagramPost:
+      return QStringLiteral("Instagram Post exports are usually 1:1 square.");
+    case ExportPreset::instagramStory:
+      return QStringLiteral("Instagram Stories are usually 9:16 portrait.");
+    case ExportPreset::tikTok:
+      return QStringLiteral("TikTok exports are usually 9:16 portrait.");
+    case ExportPreset::x:
+      return QStringLiteral("X uploads usually perform best as 16:9 landscape.");
+    case ExportPreset::matchProject:
+    case ExportPreset::reviewCopy:
+    case ExportPreset::custom:
+      break;
+  }
+  return std::nullopt;
+}
+
+void ExportOptions::apply(ExportPreset chosen, const std::optional<ProjectResolution>& projectResolution) {
+  preset = chosen;
+  sourcePreset = chosen;
+  encoding = ExportEncoding::h264;
+  container = ExportContainer::mp4;
+  resolution = ExportResolution::p1080;
+  aspectRatio = platformAspectRatio(chosen).value_or(ExportAspectRatio::landscape16x9);
+  if (chosen == ExportPreset::cinematicMaster) {
+    resolution = ExportResolution::p2160;
+    encoding = ExportEncoding::proRes422;
+    container = ExportContainer::mov;
+  } else if (projectResolution && (chosen == ExportPreset::matchProject || chosen == ExportPreset::reviewCopy)) {
+    aspectRatio = nearestExportAspectRatio(projectResolution->width, projectResolution->height);
+    if (chosen == ExportPreset::matchProject) {
+      resolution = nearestExportResolution(projectResolution->width, projectResolution->height);
+    }
+  }
 }
 
 QSize ExportOptions::outputDimensions() const {

@@ -2,6 +2,7 @@
 
 #include "model/ProjectResolution.h"
 
+#include <QList>
 #include <QSize>
 #include <QSizeF>
 #include <QString>
@@ -9,6 +10,9 @@
 #include <optional>
 
 namespace vorn {
+
+class JsonObjectReader;
+class JsonObjectWriter;
 
 // The plain values of an export's settings: what the export engine renders from, what the editor and
 // the agent tools prepare, and what the export options screen edits.
@@ -52,6 +56,59 @@ enum class ExportAudioBitDepth { sixteen, twentyFour, thirtyTwoFloat };
 enum class ExportAudioSampleRate { k44_1, k48, k96 };
 enum class ExportImageFormat { png, jpeg, heif, tiff16 };
 enum class ExportImageColorProfile { sRGB, displayP3, rec2020 };
+enum class ExportLoudnessTarget { streaming, broadcast, loud };
+
+// Raw values: the texts and numbers the JSON form stores. Where a raw value reads as display text
+// (presets, shapes, tiers, encodings, containers, range kinds) the views show it as it is.
+QString exportRawValue(ExportPreset preset);
+QString exportRawValue(ExportAspectRatio aspect);
+QString exportRawValue(ExportResolution resolution);
+QString exportRawValue(ExportEncoding encoding);
+QString exportRawValue(ExportContainer container);
+QString exportRawValue(ExportRangeKind kind);
+QString exportRawValue(ExportOutputType type);
+QString exportRawValue(ExportFrameRate rate);
+QString exportRawValue(ExportQuality quality);
+QString exportRawValue(ExportColorSpace space);
+QString exportRawValue(ExportImageFormat format);
+QString exportRawValue(ExportImageColorProfile profile);
+QString exportRawValue(ExportAudioChannels channels);
+QString exportRawValue(ExportAudioCodec codec);
+QString exportRawValue(ExportLoudnessTarget target);
+int exportRawValue(ExportBitDepth depth);
+int exportRawValue(ExportAudioBitDepth depth);
+int exportRawValue(ExportAudioSampleRate rate);
+// The case whose raw value is exactly the given one; none for any other text or number. Defined for
+// every enumeration above, texts for the text ones and numbers for the three numeric ones.
+template <typename E>
+std::optional<E> exportCaseFromRawValue(const QString& rawValue);
+template <typename E>
+std::optional<E> exportCaseFromRawValue(qint64 rawValue);
+// Every case in declaration order; the presets without `custom`, which is a state, not a choice.
+template <typename E>
+QList<E> allExportCases();
+// YouTube to X, in declaration order.
+QList<ExportPreset> platformExportPresets();
+inline QString exportPresetTitle(ExportPreset preset) { return exportRawValue(preset); }
+
+// -14, -23 or -9 LUFS.
+double loudnessLevel(ExportLoudnessTarget target);
+// The target whose level is nearest; a tie keeps the earlier target in declaration order.
+ExportLoudnessTarget nearestLoudnessTarget(double lufs);
+
+// MOV only for ProRes; MOV, MP4 and M4V for H.264 and HEVC.
+QList<ExportContainer> allowedContainers(ExportEncoding encoding);
+bool containerSupports(ExportContainer container, ExportEncoding encoding);
+
+// A whole number of frames per second as an integer ("30"), any other rate with three decimals
+// ("29.970").
+QString frameRateText(double framesPerSecond);
+
+// Labels of the audio bit depth ("24-bit"), image format ("TIFF (16-bit)") and colour profile
+// ("Display P3") as the summaries and pickers show them.
+QString exportAudioBitDepthLabel(ExportAudioBitDepth depth);
+QString exportImageFormatLabel(ExportImageFormat format);
+QString exportImageColorProfileLabel(ExportImageColorProfile profile);
 
 // The shape a platform preset expects; none for matchProject, reviewCopy and custom.
 std::optional<ExportAspectRatio> platformAspectRatio(ExportPreset preset);
@@ -75,6 +132,15 @@ struct ExportRange {
   double startTime = 0;
   double endTime = 0;
   friend bool operator==(const ExportRange&, const ExportRange&) = default;
+
+  // The end and the length of the range within a timeline of `total` seconds (a negative or NaN
+  // total counts as 0). Only a custom range reads its times: its start is clamped into the timeline
+  // and its end to between that start and the timeline's end.
+  double end(double clampedTo) const;
+  double duration(double clampedTo) const;
+
+  static ExportRange fromJson(const JsonObjectReader& reader);
+  void toJson(JsonObjectWriter& writer) const;
 };
 
 struct ExportAudioSettings {
@@ -85,6 +151,9 @@ struct ExportAudioSettings {
   bool normalizeLoudness = false;
   double loudnessTargetLUFS = -14;
   friend bool operator==(const ExportAudioSettings&, const ExportAudioSettings&) = default;
+
+  static ExportAudioSettings fromJson(const JsonObjectReader& reader);
+  void toJson(JsonObjectWriter& writer) const;
 };
 
 struct ExportImageSettings {
@@ -92,6 +161,9 @@ struct ExportImageSettings {
   ExportImageColorProfile colorProfile = ExportImageColorProfile::sRGB;
   bool includeAlpha = false;
   friend bool operator==(const ExportImageSettings&, const ExportImageSettings&) = default;
+
+  static ExportImageSettings fromJson(const JsonObjectReader& reader);
+  void toJson(JsonObjectWriter& writer) const;
 };
 
 struct ExportOptions {
@@ -148,6 +220,39 @@ struct ExportOptions {
   // the tier's short side in the chosen shape.
   QSizeF outputPixelSize() const;
   QSize outputDimensions() const;
+
+  // "mov", "mp4" or "m4v" for video; "m4a", "wav" or "flac" for audio; "png", "jpg", "heic" or "tiff"
+  // for a still.
+  QString fileExtension() const;
+  // The second of the frame a still export renders in a timeline of `duration` seconds: the playhead
+  // when known, else the start of a custom range, else 0; always within the timeline.
+  double stillFrameTime(double duration) const;
+
+  // The one warning the options screen shows for these settings, the first that applies; none when
+  // the settings export as chosen without a surprise.
+  std::optional<QString> compatibilityWarning() const;
+  // Chooses a preset: sets both preset fields and the preset's tier, shape, encoding and container,
+  // nothing else. Match Project and Review Copy follow the project's size when one is given.
+  void apply(ExportPreset chosen, const std::optional<ProjectResolution>& projectResolution);
+
+  // Rules of thumb from fixed tables for the options screen; they never look at the media. The
+  // duration is the exported length in seconds (0 for a still); negative or NaN counts as 0.
+  qint64 audioBitsPerSecond() const;
+  // Whole megabytes, at least 1.
+  qint64 estimatedSizeMB(double duration) const;
+  double estimatedRenderSeconds(double duration) const;
+  // "<1s render", "~27s render" or "~4 min render".
+  QString renderTimeText(double duration) const;
+  bool isLargeFile(double duration) const;
+  std::optional<QString> largeFileNote(double duration) const;
+  // "AAC · 256 kbps", "WAV · 24-bit PCM", "PNG · sRGB · alpha", "YouTube, modified".
+  QString audioSummary() const;
+  QString imageSummary() const;
+  QString presetSummary() const;
+
+  // The JSON form never carries the hints: a decoded record has none and does not render natively.
+  static ExportOptions fromJson(const JsonObjectReader& reader);
+  void toJson(JsonObjectWriter& writer) const;
 };
 
 }  // namespace vorn

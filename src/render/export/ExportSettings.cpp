@@ -64,6 +64,10 @@ std::int64_t exportBitrate(const ExportOptions& options) {
                                    1'000'000.0);
 }
 
+double effectiveVideoBitrateMbps(const ExportOptions& options) {
+  return static_cast<double>(exportBitrate(options)) / 1'000'000.0;
+}
+
 int exportAudioSampleRate(ExportAudioSampleRate rate) {
   switch (rate) {
     case ExportAudioSampleRate::k44_1:

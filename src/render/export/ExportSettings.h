@@ -23,6 +23,8 @@ double targetBitrateMbps(ExportResolution resolution, ExportEncoding encoding, E
 // The average bit rate of an H.264 or HEVC movie in bits per second; a custom rate that does not fit
 // a 64-bit integer falls back to the table.
 std::int64_t exportBitrate(const ExportOptions& options);
+// The same in Mbit/s, a whole number of bits per second, as the options screen shows it.
+double effectiveVideoBitrateMbps(const ExportOptions& options);
 
 int exportAudioSampleRate(ExportAudioSampleRate rate);
 int exportAudioChannelCount(ExportAudioChannels channels);

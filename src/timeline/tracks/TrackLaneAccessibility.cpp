@@ -28,7 +28,11 @@ class LaneElementAccessible final : public QAccessibleInterface, public QAccessi
   int childCount() const override { return 0; }
   int indexOfChild(const QAccessibleInterface*) const override { return -1; }
   QAccessibleInterface* childAt(int, int) const override { return nullptr; }
-  QAccessible::Role role() const override { return QAccessible::Button; }
+  QAccessible::Role role() const override {
+    const auto current = element();
+    return current && current->role == ClipAccessibilityElement::Role::starvedBadge ? QAccessible::StaticText
+                                                                                    : QAccessible::Button;
+  }
   QAccessible::State state() const override { return {}; }
   void setText(QAccessible::Text, const QString&) override {}
 
@@ -39,6 +43,7 @@ class LaneElementAccessible final : public QAccessibleInterface, public QAccessi
       case QAccessible::Name:
         return current->label;
       case QAccessible::Description:
+        return current->hint.isEmpty() ? current->value : current->hint;
       case QAccessible::Value:
         return current->value;
       case QAccessible::Help:
@@ -62,14 +67,25 @@ class LaneElementAccessible final : public QAccessibleInterface, public QAccessi
 
   QStringList actionNames() const override {
     const auto current = element();
-    if (current && current->role == ClipAccessibilityElement::Role::clip) return {pressAction()};
+    if (!current) return {};
+    if (current->role == ClipAccessibilityElement::Role::clip ||
+        current->role == ClipAccessibilityElement::Role::junction) {
+      return {pressAction()};
+    }
     return {};
   }
 
   void doAction(const QString& name) override {
     const auto current = element();
-    if (!current || current->role != ClipAccessibilityElement::Role::clip || name != pressAction()) return;
-    m_lane->selectOnlyClip(current->clipID);
+    if (!current || name != pressAction()) return;
+    if (current->role == ClipAccessibilityElement::Role::clip) {
+      m_lane->selectOnlyClip(current->clipID);
+    } else if (current->role == ClipAccessibilityElement::Role::junction && current->junction &&
+               m_lane->onJunctionActivated) {
+      // A copy: the activation rebuilds the lane's elements.
+      const auto callback = m_lane->onJunctionActivated;
+      callback(*current->junction);
+    }
   }
 
   QStringList keyBindingsForAction(const QString&) const override { return {}; }

@@ -5,6 +5,7 @@
 #include "editor/TimelineLayoutState.h"
 #include "editor/TimelineState.h"
 #include "platform/MainThread.h"
+#include "timeline/transitions/TransitionJunctions.h"
 #include "timeline/TimelineClipDrawing.h"
 #include "timeline/TimelineClipPalette.h"
 #include "timeline/tracks/TrackLaneAccessibility.h"
@@ -12,6 +13,7 @@
 #include "timeline/tracks/TrackRowServices.h"
 
 #include <QAccessible>
+#include <QEasingCurve>
 #include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QPainter>
@@ -149,6 +151,13 @@ TrackLaneView::TrackLaneView(Track track, TimelineState& state, TrackRowServices
   }
   m_transitionKeys = TrackRowModel::transitionButtonKeys(m_track);
   placeEmptyStartCue();
+  m_junctionFadeFrames = new QTimer(this);
+  m_junctionFadeFrames->setSingleShot(true);
+  m_junctionFadeFrames->setInterval(16);
+  connect(m_junctionFadeFrames, &QTimer::timeout, this, qOverload<>(&QWidget::update));
+  onJunctionActivated = [this](const TimelineTransitionJunction& junction) {
+    TransitionJunctions::activate(m_state, m_services, m_track.id, junction);
+  };
 }
 
 TrackLaneView::~TrackLaneView() { m_loader->stop(); }
@@ -159,6 +168,7 @@ void TrackLaneView::setTrack(Track track) {
   assertMainThread();
   m_track = std::move(track);
   const QSet<QString> keys = TrackRowModel::transitionButtonKeys(m_track);
+  m_junctionFades.removeIf([&keys](const auto& fade) { return !keys.contains(fade.key()); });
   if (keys != m_transitionKeys) {
     const QSet<QString> old = m_transitionKeys;
     m_transitionKeys = keys;
@@ -290,6 +300,18 @@ void TrackLaneView::handleLaneHover(std::optional<QPointF> point) {
   }
   m_hoverX = point->x();
   updateTrimHover(point->x());
+  if (m_track.type != Track::TrackType::text) {
+    QSet<QString> near;
+    for (const TimelineTransitionJunction& junction : m_track.transitionJunctions()) {
+      if (std::abs(m_hoverX - laneX(junction.time)) <= TransitionJunctions::kNearDistance) {
+        near.insert(TimelineJunctionInteraction::transitionKey(junction.fromClipID, junction.toClipID));
+      }
+    }
+    if (near != m_nearJunctionKeys) {
+      m_nearJunctionKeys = near;
+      update();
+    }
+  }
   bool resize = false;
   if (m_track.type != Track::TrackType::text) {
     const auto routing = TimelineJunctionInteraction::routing(*point, junctionHitTargets(), m_state.selectedClipIDs());
@@ -348,6 +370,42 @@ std::vector<ClipAccessibilityElement> TrackLaneView::accessibilityElements() con
       elements.push_back(std::move(element));
     }
   }
+  if (m_track.type == Track::TrackType::text || height() <= 0) return elements;
+  // The shown junction buttons, then the footage badges of a video lane.
+  const TransitionJunctions::LaneFacts lane = junctionLaneFacts(height());
+  const double reach = TransitionJunctions::kNearDistance;
+  const auto junctions = TimelineLayoutState::visibleJunctions(m_track, window.renderStart, window.renderEnd);
+  for (const TimelineTransitionJunction& junction : junctions) {
+    const TransitionJunctions::Button button = TransitionJunctions::button(junction, laneX(junction.time), lane);
+    if (!button.isVisible || button.hitFrame.right() < -reach || button.hitFrame.left() > contentWidth() + reach) {
+      continue;
+    }
+    ClipAccessibilityElement element;
+    element.role = ClipAccessibilityElement::Role::junction;
+    element.identifier = QStringLiteral("timeline-transition-") + button.stableID;
+    element.label = TransitionJunctions::accessibleName(button);
+    element.hint = TransitionJunctions::helpText(button);
+    element.frame = button.hitFrame;
+    element.junction = junction;
+    elements.push_back(std::move(element));
+  }
+  if (m_track.type != Track::TrackType::video) return elements;
+  const QSet<QUuid> starved = starvedTransitionIDs();
+  for (const TimelineTransitionJunction& junction : junctions) {
+    if (!junction.transition || !starved.contains(junction.transition->id)) continue;
+    const QRectF frame =
+        TimelineJunctionInteraction::junctionFrame(junction, laneX(junction.time), height(), lane.pixelsPerSecond);
+    const QPointF centre = TransitionJunctions::badgeCentre(frame);
+    ClipAccessibilityElement element;
+    element.role = ClipAccessibilityElement::Role::starvedBadge;
+    element.identifier = QStringLiteral("timeline-starved-badge-") +
+                         TimelineJunctionInteraction::transitionKey(junction.fromClipID, junction.toClipID);
+    element.label = TransitionJunctions::warningText(TransitionJunctions::handlePlan(
+        m_track, *junction.transition, [this](const QUuid& id) { return m_services.assetDuration(id); }));
+    element.hint = QString::fromUtf8(TransitionJunctions::kBadgeHint);
+    element.frame = QRectF(centre.x() - 14, centre.y() - 14, 28, 28);
+    elements.push_back(std::move(element));
+  }
   return elements;
 }
 
@@ -376,6 +434,7 @@ void TrackLaneView::drawLane(QPainter& painter, const QSizeF& size) const {
   drawBackground(painter, size);
   drawClips(painter, size, window, junctions);
   drawTransitionBlocks(painter, junctions, size.height());
+  drawJunctionButtons(painter, junctions, size);
   drawDropPreview(painter, size.height());
   drawVoiceOverRecording(painter, size);
   // Faces of clips that left the lane are not kept.
@@ -620,6 +679,60 @@ void TrackLaneView::drawTransitionBlocks(QPainter& painter, const QList<Timeline
                                 TimelineJunctionInteraction::transitionKey(junction.fromClipID, junction.toClipID);
     TimelineClipDrawing::drawTransitionBand(painter, isSelected, block);
   }
+}
+
+TransitionJunctions::LaneFacts TrackLaneView::junctionLaneFacts(double laneHeight) const {
+  TransitionJunctions::LaneFacts lane;
+  lane.laneHeight = laneHeight;
+  lane.pixelsPerSecond = m_state.layout().pixelsPerSecond();
+  lane.hoverX = m_hoverX;
+  lane.recentlyAttachedKeys = m_recentlyAttached;
+  if (const auto& editing = m_state.editingTransition(); editing && editing->trackID == m_track.id) {
+    lane.editingKey = TimelineJunctionInteraction::transitionKey(editing->fromClipID, editing->toClipID);
+  }
+  return lane;
+}
+
+void TrackLaneView::drawJunctionButtons(QPainter& painter, const QList<TimelineTransitionJunction>& junctions,
+                                        const QSizeF& size) const {
+  if (m_track.type == Track::TrackType::text || size.height() <= 0) return;
+  const TransitionJunctions::LaneFacts lane = junctionLaneFacts(size.height());
+  const double reach = TransitionJunctions::kNearDistance;
+  const qint64 now = m_clock();
+  bool settling = false;
+  for (const TimelineTransitionJunction& junction : junctions) {
+    const TransitionJunctions::Button button = TransitionJunctions::button(junction, laneX(junction.time), lane);
+    if (button.hitFrame.right() < -reach || button.hitFrame.left() > size.width() + reach) continue;
+    const double target = button.isVisible ? 1.0 : 0.0;
+    const auto known = m_junctionFades.constFind(button.stableID);
+    JunctionFade fade = known == m_junctionFades.constEnd() ? JunctionFade{target, target, now} : *known;
+    if (fade.to != target) fade = JunctionFade{junctionFadeValue(fade), target, now};
+    m_junctionFades.insert(button.stableID, fade);
+    const double appearance = junctionFadeValue(fade);
+    if (appearance != target) settling = true;
+    TransitionJunctions::paintButton(painter, button, appearance);
+  }
+  if (settling) m_junctionFadeFrames->start();
+  if (m_track.type != Track::TrackType::video) return;
+  const QSet<QUuid> starved = starvedTransitionIDs();
+  for (const TimelineTransitionJunction& junction : junctions) {
+    if (!junction.transition || !starved.contains(junction.transition->id)) continue;
+    const QRectF frame =
+        TimelineJunctionInteraction::junctionFrame(junction, laneX(junction.time), size.height(), lane.pixelsPerSecond);
+    TransitionJunctions::paintBadge(painter, TransitionJunctions::badgeCentre(frame));
+  }
+}
+
+double TrackLaneView::junctionFadeValue(const JunctionFade& fade) const {
+  constexpr double kFadeMs = 180;
+  const double t = std::clamp((m_clock() - fade.startMs) / kFadeMs, 0.0, 1.0);
+  const double eased = QEasingCurve(QEasingCurve::OutCubic).valueForProgress(t);
+  return fade.from + (fade.to - fade.from) * eased;
+}
+
+double TrackLaneView::junctionButtonAppearance(const QString& key) const {
+  const auto fade = m_junctionFades.constFind(key);
+  return fade == m_junctionFades.constEnd() ? 0.0 : junctionFadeValue(*fade);
 }
 
 void TrackLaneView::drawDropPreview(QPainter& painter, double laneHeight) const {

@@ -17,12 +17,16 @@
 #include <vector>
 
 class QMenu;
+class QTimer;
 class QVariantAnimation;
 
 namespace vorn {
 
 class TimelineState;
 class TrackPreviewLoader;
+namespace TransitionJunctions {
+struct LaneFacts;
+}
 class TrackRowServices;
 
 // The lane of one track row: paints the track's clips, lights trim handles under the pointer, sets the
@@ -69,6 +73,8 @@ class TrackLaneView final : public QWidget {
   const QSet<QString>& recentlyAttachedTransitionButtonKeys() const { return m_recentlyAttached; }
   void markTransitionButtonAttached(const QString& key);
   QList<TimelineJunctionInteraction::JunctionHit> junctionHitTargets() const;
+  // How far a junction button has faded in (0 hidden, 1 shown); a button first painted starts settled.
+  double junctionButtonAppearance(const QString& key) const;
 
   QSet<QUuid> starvedTransitionIDs() const;
   bool isInitialContentReady() const;
@@ -173,6 +179,9 @@ class TrackLaneView final : public QWidget {
   void drawTrimGlow(QPainter& painter, const QRectF& rect, ClipTrimEdge edge, const QColor& base) const;
   void drawTransitionBlocks(QPainter& painter, const QList<TimelineTransitionJunction>& junctions,
                             double laneHeight) const;
+  TransitionJunctions::LaneFacts junctionLaneFacts(double laneHeight) const;
+  void drawJunctionButtons(QPainter& painter, const QList<TimelineTransitionJunction>& junctions,
+                           const QSizeF& size) const;
   void drawDropPreview(QPainter& painter, double laneHeight) const;
   void drawVoiceOverRecording(QPainter& painter, const QSizeF& size) const;
 
@@ -199,6 +208,17 @@ class TrackLaneView final : public QWidget {
   double m_trimHoverGlow = 0;
   double m_displayedGlow = 0;
   QVariantAnimation* m_glowAnimation = nullptr;
+
+  // Junction buttons fade and scale in and out; the lane repaints until every fade has settled.
+  struct JunctionFade {
+    double from = 0;
+    double to = 0;
+    qint64 startMs = 0;
+  };
+  double junctionFadeValue(const JunctionFade& fade) const;
+  mutable QHash<QString, JunctionFade> m_junctionFades;
+  QTimer* m_junctionFadeFrames = nullptr;
+  QSet<QString> m_nearJunctionKeys;
 
   QSet<QString> m_transitionKeys;
   QSet<QString> m_knownKeys;

@@ -267,12 +267,13 @@ std::vector<ClipAccessibilityElement> clipAccessibilityElements(const Clip& clip
                             .arg(QString::number(clip.startTime, 'f', 2), QString::number(clip.duration, 'f', 2));
   return {
       {ClipAccessibilityElement::Role::clip, clip.id, QStringLiteral("timeline-clip-") + id, label, value,
-       QRectF(startX, 0, width, laneHeight)},
+       QRectF(startX, 0, width, laneHeight), std::nullopt, QString()},
       {ClipAccessibilityElement::Role::leftHandle, clip.id, QStringLiteral("timeline-clip-left-trim-") + id,
-       QStringLiteral("Left trim handle for %1").arg(clip.name), QString(), QRectF(startX - 6, 0, 12, laneHeight)},
+       QStringLiteral("Left trim handle for %1").arg(clip.name), QString(), QRectF(startX - 6, 0, 12, laneHeight),
+       std::nullopt, QString()},
       {ClipAccessibilityElement::Role::rightHandle, clip.id, QStringLiteral("timeline-clip-right-trim-") + id,
        QStringLiteral("Right trim handle for %1").arg(clip.name), QString(),
-       QRectF(startX + width - 6, 0, 12, laneHeight)},
+       QRectF(startX + width - 6, 0, 12, laneHeight), std::nullopt, QString()},
   };
 }
 

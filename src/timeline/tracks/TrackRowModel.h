@@ -48,13 +48,16 @@ struct TimelineTrimHoverTarget {
 
 // One element that exposes a clip or one of its trim handles to assistive technology.
 struct ClipAccessibilityElement {
-  enum class Role { clip, leftHandle, rightHandle };
+  enum class Role { clip, leftHandle, rightHandle, junction, starvedBadge };
   Role role = Role::clip;
   QUuid clipID;
   QString identifier;
   QString label;
   QString value;
   QRectF frame;
+  // The cut of a junction button or badge; its press activates the junction.
+  std::optional<TimelineTransitionJunction> junction;
+  QString hint;
 };
 
 // Pure rules of one track row. All take the values they read, so they can be checked without views.

@@ -1,0 +1,375 @@
+#include "canvas/renderer/CanvasCARendererHost.h"
+
+#include "canvas/renderer/CanvasCARenderView.h"
+#include "canvas/renderer/CanvasCameraBinding.h"
+#include "editor/CanvasCardPresentationResolver.h"
+#include "editor/CanvasInteractionStore.h"
+#include "editor/CanvasState.h"
+#include "editor/WaveformCache.h"
+#include "media/CacheBudgetCoordinator.h"
+#include "media/HardwareProfile.h"
+#include "platform/Logging.h"
+#include "platform/MainThread.h"
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QResizeEvent>
+#include <QScreen>
+#include <QSettings>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace vorn {
+
+namespace {
+
+const char* const kWarmLinenKey = "DebugCanvasAppearance.warmLinenCanvasEnabled";
+
+bool isTextLike(CardKind kind) { return kind == CardKind::text || kind == CardKind::stickyNote; }
+bool isSound(CardKind kind) { return kind == CardKind::audio || kind == CardKind::music; }
+
+bool isGenerating(const CanvasCard& card) {
+  return card.metadata.generationPhase &&
+         card.metadata.generationPhase->kind == CanvasCardMetadata::GenerationPhase::Kind::generating;
+}
+
+}  // namespace
+
+CanvasCardFidelity cardFidelity(const CanvasCard& card, ImageZoomBucket bucket, bool isEditing, bool isDragging,
+                                bool isResizing, bool isPreviewing, int qualityLevel) {
+  if (isTextLike(card.kind)) return isDragging ? CanvasCardFidelity::standard : CanvasCardFidelity::full;
+  const bool interactionWantsFull = isDragging ? (isResizing || isPreviewing || isSound(card.kind))
+                                               : (isResizing || isPreviewing || (isSound(card.kind) && isEditing));
+  if (interactionWantsFull) return CanvasCardFidelity::full;
+  using Kind = CanvasCardMetadata::GenerationPhase::Kind;
+  const auto& phase = card.metadata.generationPhase;
+  if (phase && (phase->kind == Kind::generating || phase->kind == Kind::failed)) return CanvasCardFidelity::full;
+  if (qualityLevel == 0) return CanvasCardFidelity::standard;
+  return bucket == ImageZoomBucket::full ? CanvasCardFidelity::high : CanvasCardFidelity::standard;
+}
+
+int snapshotQualityLevel(int hardwareTier, int performanceBudget) {
+  using Tier = HardwareProfile::HardwareTier;
+  using Budget = HardwareProfile::PerformanceBudget;
+  if (performanceBudget == static_cast<int>(Budget::critical)) return 0;
+  if (hardwareTier == static_cast<int>(Tier::entry) && performanceBudget == static_cast<int>(Budget::strained)) {
+    return 0;
+  }
+  if (hardwareTier == static_cast<int>(Tier::pro) || hardwareTier == static_cast<int>(Tier::max)) return 2;
+  return 1;
+}
+
+int currentSnapshotQualityLevel() {
+  const HardwareProfile& profile = HardwareProfile::shared();
+  return snapshotQualityLevel(static_cast<int>(profile.tier()), static_cast<int>(profile.performanceBudget()));
+}
+
+// ---- Coordinator ----------------------------------------------------------------------------------------
+
+CanvasCARendererCoordinator::CanvasCARendererCoordinator() : m_snapshotCache(std::make_shared<CardSnapshotCache>()) {}
+
+CanvasCARendererCoordinator::~CanvasCARendererCoordinator() { tearDown(); }
+
+void CanvasCARendererCoordinator::attach(CanvasState& state, CanvasCARenderView& view) {
+  assertMainThread();
+  m_state = &state;
+  m_view = &view;
+  m_attached = true;
+  view.setInteractionState(&state);
+  CacheBudgetCoordinator::shared().registerCache(m_snapshotCache);
+
+  QPointer<CanvasCARendererCoordinator> self(this);
+  const auto apply = [self] {
+    if (self) self->applyCurrent();
+  };
+  state.onInlineEditingDidChange = apply;
+  view.onFrameInWindowChange = [self](const QRect& frame) {
+    if (self && self->m_state) self->m_state->canvasFrameInWindow = frame;
+  };
+  view.onLayout = apply;
+  view.onInteractionVisualStateChange = apply;
+
+  CanvasCardsReconciler::Policies policies;
+  policies.fidelity = [self](const CanvasCard& card) {
+    return self ? self->resolveFidelity(card)
+                : cardFidelity(card, ImageZoomBucket::standard, false, false, false, false,
+                               currentSnapshotQualityLevel());
+  };
+  policies.mediaQuality = [](const CanvasCard&) { return CardSnapshotMediaQuality::standard; };
+  policies.snapshotReadyHandler = apply;
+  m_reconciler = std::make_unique<CanvasCardsReconciler>(view.cardsLayer(), view.dragProxyLayer(), *m_snapshotCache,
+                                                         m_layerPool, std::move(policies));
+
+  m_cameraDriver = std::make_unique<CanvasCameraBinding>(state, apply);
+  m_dragDriver = CanvasDragStateBinding::makeDriver(state, apply);
+  m_cardsDriver = CanvasCardsBinding::makeDriver(state, apply);
+  m_strokesDriver = CanvasStrokesBinding::makeDriver(state, apply);
+  m_selectionDriver = CanvasSelectionBinding::makeDriver(state, apply);
+  m_regionBoardsDriver = CanvasRegionBoardsBinding::makeDriver(state, [self] {
+    if (self) self->refreshRegionBoards();
+  });
+}
+
+void CanvasCARendererCoordinator::refreshRegionBoards() {
+  // The backdrops have no reconciler of their own yet; the full pass draws what exists.
+}
+
+void CanvasCARendererCoordinator::tearDown() {
+  if (m_state) m_state->onInlineEditingDidChange = nullptr;
+  if (m_attached) {
+    m_attached = false;
+    // The cache may still be finishing a render; empty it after this turn.
+    std::shared_ptr<CardSnapshotCache> cache = m_snapshotCache;
+    QTimer::singleShot(0, cache.get(), [cache] { cache->purge(); });
+  }
+  for (CanvasObservationDriver* driver :
+       {static_cast<CanvasObservationDriver*>(m_cameraDriver.get()), m_dragDriver.get(), m_cardsDriver.get(),
+        m_strokesDriver.get(), m_selectionDriver.get(), m_regionBoardsDriver.get()}) {
+    if (driver) driver->stop();
+  }
+  m_cameraDriver.reset();
+  m_dragDriver.reset();
+  m_cardsDriver.reset();
+  m_strokesDriver.reset();
+  m_selectionDriver.reset();
+  m_regionBoardsDriver.reset();
+  m_reconciler.reset();
+  if (m_view) {
+    m_view->onFrameInWindowChange = nullptr;
+    m_view->onLayout = nullptr;
+    m_view->onInteractionVisualStateChange = nullptr;
+    m_view->tearDownInteraction();
+  }
+  m_view = nullptr;
+  m_state = nullptr;
+}
+
+bool CanvasCARendererCoordinator::storeEnvironment(AssetURLResolver urlResolver, AssetResolver assetResolver,
+                                                   CanvasCardEntryAnimation entryAnimation,
+                                                   const std::shared_ptr<WaveformCache>& waveformCache) {
+  const bool sameCache =
+      waveformCache == m_waveformCache.lock() && (waveformCache != nullptr || m_waveformCache.expired());
+  const bool needsApply = !(m_didSetEnvironment && entryAnimation == m_entryAnimation && sameCache);
+  m_didSetEnvironment = true;
+  m_assetURLResolver = std::move(urlResolver);
+  m_assetResolver = std::move(assetResolver);
+  m_entryAnimation = entryAnimation;
+  m_waveformCache = waveformCache;
+  return needsApply;
+}
+
+CanvasCardFidelity CanvasCARendererCoordinator::resolveFidelity(const CanvasCard& card) const {
+  bool editing = false;
+  bool dragging = false;
+  bool resizing = false;
+  if (m_state && m_state->hasInteractionStore()) {
+    const CanvasInteractionStore& store = m_state->interactionStore();
+    editing = store.editingCardID() == card.id;
+    dragging = store.draggingCardIDs().contains(card.id);
+    resizing = store.resizingCardID() == card.id;
+  }
+  const bool previewing = m_state && m_state->previewingCardID() == card.id;
+  return cardFidelity(card, m_zoomRenderState.currentImageZoomBucket, editing, dragging, resizing, previewing,
+                      currentSnapshotQualityLevel());
+}
+
+double CanvasCARendererCoordinator::backingScale() const {
+  if (m_view && m_view->window() && m_view->window()->windowHandle()) return m_view->devicePixelRatioF();
+  if (m_fallbackBackingScale) return *m_fallbackBackingScale;
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) return screen->devicePixelRatio();
+  return 2.0;
+}
+
+bool CanvasCARendererCoordinator::zoomNeedsRecull(CanvasState& state, const QSizeF& viewSize) const {
+  if (m_cullCache.cullRect.isNull()) return false;
+  const QRectF visible = cullVisibleWorldRect(state.viewportZoom(), state.viewportOffset(), viewSize);
+  if (visible.isNull()) return false;
+  return !m_cullCache.cullRect.contains(visible);
+}
+
+void CanvasCARendererCoordinator::applyCurrent() {
+  assertMainThread();
+  if (!m_isActive || !m_view || !m_state || !m_reconciler) return;
+  QElapsedTimer passTimer;
+  passTimer.start();
+  CanvasState& state = *m_state;
+  CanvasCARenderView& view = *m_view;
+  ++m_passCount;
+
+  // Drag sampling for the logs.
+  CanvasInteractionStore& store = state.interactionStore();
+  const QSet<QUuid> draggingIDs = store.draggingCardIDs();
+  const QSizeF dragDelta = store.liveDragWorldDelta();
+  const bool isDragging = !draggingIDs.isEmpty() || dragDelta.width() != 0 || dragDelta.height() != 0;
+  if (isDragging) {
+    ++m_dragLogCounter;
+    if (m_dragLogCounter == 1 || m_dragLogCounter % 15 == 0) {
+      qCDebug(logCanvas, "CARenderer.applyCurrent drag begin sample=%lld dragged=%lld dx=%f dy=%f cards=%lld",
+              static_cast<long long>(m_dragLogCounter), static_cast<long long>(draggingIDs.size()), dragDelta.width(),
+              dragDelta.height(), static_cast<long long>(state.cards().size()));
+    }
+  } else if (m_dragLogCounter != 0) {
+    qCDebug(logCanvas, "CARenderer.applyCurrent drag cleared samples=%lld", static_cast<long long>(m_dragLogCounter));
+    m_dragLogCounter = 0;
+  }
+
+  // Camera, zoom classes, grid.
+  const QSizeF viewSize = QSizeF(view.size());
+  view.applyCamera(state.viewportZoom(), state.viewportOffset(), viewSize);
+  const QPointF anchor = state.zoomGestureStartAnchor.value_or(QPointF(0, 0));
+  m_zoomRenderState.update(state.isZooming(), state.viewportZoom(), state.viewportOffset(), anchor);
+  const double scale = backingScale();
+  const bool warmLinen = QSettings().value(QString::fromLatin1(kWarmLinenKey), false).toBool();
+  view.gridLayer()->update(state.viewportZoom(), state.viewportOffset(), viewSize, std::max(scale, 1.0),
+                           warmLinen ? CanvasAppearancePalette::warmLinen : CanvasAppearancePalette::studio,
+                           state.isZooming(), m_zoomRenderState.gestureStartAnchor);
+
+  // The hover lift: every card drawn at a scale other than 1.
+  QHash<QUuid, double> visualScales;
+  for (const auto& presentation :
+       CanvasCardPresentationResolver::resolveAll(CanvasCardPresentationResolver::input(state))) {
+    if (presentation.visualScale != 1.0) visualScales.insert(presentation.card.id, presentation.visualScale);
+  }
+
+  // Generating cards and the overlay.
+  QList<CanvasCard> generatingCards;
+  QSet<QUuid> generatingIDs;
+  for (const CanvasCard& card : state.cards()) {
+    if (!isGenerating(card)) continue;
+    generatingCards.append(card);
+    generatingIDs.insert(card.id);
+  }
+  const bool generatingUnchanged = generatingIDs == m_previousGeneratingIDs;
+  m_previousGeneratingIDs = generatingIDs;
+
+  const bool gestureFreezesOverlay =
+      !draggingIDs.isEmpty() || state.isZooming() || state.isPanning() || store.resizingCardID().has_value();
+  QList<CanvasCard> overlayCards;
+  if (generatingUnchanged && gestureFreezesOverlay) {
+    overlayCards = m_frozenOverlayCards;
+  } else {
+    overlayCards = m_overlayCardSelector ? m_overlayCardSelector(state) : QList<CanvasCard>();
+    m_frozenOverlayCards = overlayCards;
+  }
+  QSet<QUuid> excludedIDs = generatingIDs;
+  for (const CanvasCard& card : overlayCards) excludedIDs.insert(card.id);
+
+  // The cards pass, unless the camera stays within what the last cull covered.
+  const bool zoomJustStarted = state.isZooming() && !m_wasZooming;
+  bool runCardsPass = true;
+  if (canSkipCardsPass(state, m_cullCache.key, viewSize)) {
+    runCardsPass = false;
+  } else if (state.isZooming() && !zoomJustStarted) {
+    if (zoomNeedsRecull(state, viewSize)) {
+      m_cullCache.key.reset();
+    } else {
+      runCardsPass = !generatingUnchanged || !draggingIDs.isEmpty() || store.resizingCardID().has_value();
+    }
+  }
+  if (runCardsPass) {
+    ++m_cardsPassCount;
+    QElapsedTimer reconcileTimer;
+    reconcileTimer.start();
+    const QList<CanvasCard> visible =
+        cullVisibleCards(state, state.isPanning(), state.isZooming(), &m_cullCache, excludedIDs, viewSize);
+    CardSnapshotRenderContext context;
+    context.canvasState = &state;
+    context.lod = m_zoomRenderState.currentLOD;
+    context.backingScale = scale;
+    context.assetURLResolver =
+        m_assetURLResolver ? m_assetURLResolver : AssetURLResolver([](const QUuid&) { return std::optional<QUrl>(); });
+    context.assetResolver =
+        m_assetResolver ? m_assetResolver : AssetResolver([](const QUuid&) { return std::optional<Asset>(); });
+    context.waveformCache = m_waveformCache;
+    m_reconciler->reconcile(visible, draggingIDs, context, state.hoveredHostObservation(), visualScales,
+                            m_entryAnimation, state.cardsVersion(), dragDelta);
+    if (isDragging) {
+      const double reconcileMs = reconcileTimer.nsecsElapsed() / 1.0e6;
+      if (m_dragLogCounter == 1 || m_dragLogCounter % 15 == 0 || reconcileMs > 8.0) {
+        qCDebug(logCanvas,
+                "CARenderer.cardsReconcile drag visible=%lld excluded=%lld reconcileMs=%f skipSnapshot=false",
+                static_cast<long long>(visible.size()), static_cast<long long>(excludedIDs.size()), reconcileMs);
+      }
+    }
+    // Sticky notes drawn live still want their snapshot ready for when they return to the layers.
+    for (const CanvasCard& card : overlayCards) {
+      if (card.kind != CardKind::stickyNote) continue;
+      const CanvasCardFidelity fidelity =
+          draggingIDs.contains(card.id) ? CanvasCardFidelity::standard : CanvasCardFidelity::full;
+      m_snapshotCache->requestRender(card, fidelity, CardSnapshotMediaQuality::standard, context, {});
+    }
+  }
+
+  if (isDragging) {
+    const double elapsedMs = passTimer.nsecsElapsed() / 1.0e6;
+    if (m_dragLogCounter == 1 || m_dragLogCounter % 15 == 0 || elapsedMs > 12.0) {
+      qCDebug(logCanvas,
+              "CARenderer.applyCurrent drag afterChrome sample=%lld elapsedMs=%f overlayCards=%lld chromeCards=%lld",
+              static_cast<long long>(m_dragLogCounter), elapsedMs, static_cast<long long>(overlayCards.size()),
+              static_cast<long long>(state.displayedSelectionIDs().size()));
+    }
+  }
+  m_wasZooming = state.isZooming();
+}
+
+// ---- Host ---------------------------------------------------------------------------------------------------
+
+CanvasCARendererHost::CanvasCARendererHost(CanvasState& state, bool isActive, CanvasCardEntryAnimation entryAnimation,
+                                           QWidget* parent)
+    : QWidget(parent),
+      m_state(&state),
+      m_coordinator(std::make_unique<CanvasCARendererCoordinator>()),
+      m_isActive(isActive),
+      m_entryAnimation(entryAnimation) {
+  setObjectName(QStringLiteral("canvas.renderer.host"));
+  m_view = new CanvasCARenderView(this);
+  m_overlaySlot = new QWidget(this);
+  m_overlaySlot->setObjectName(QStringLiteral("canvas.renderer.overlay"));
+  m_overlaySlot->setAttribute(Qt::WA_TransparentForMouseEvents);
+  m_overlaySlot->setAttribute(Qt::WA_NoSystemBackground);
+  m_coordinator->attach(state, *m_view);
+  update();
+}
+
+CanvasCARendererHost::~CanvasCARendererHost() { m_coordinator->tearDown(); }
+
+void CanvasCARendererHost::update() {
+  if (m_coordinator->isActive() != m_isActive) {
+    m_coordinator->setActiveFlag(m_isActive);
+    if (m_isActive) m_coordinator->applyCurrent();
+  }
+  if (m_coordinator->storeEnvironment(m_assetURLResolver, m_assetResolver, m_entryAnimation, m_waveformCache)) {
+    m_coordinator->applyCurrent();
+  }
+}
+
+void CanvasCARendererHost::setActive(bool active) {
+  m_isActive = active;
+  update();
+}
+
+void CanvasCARendererHost::setEntryAnimation(CanvasCardEntryAnimation animation) {
+  m_entryAnimation = animation;
+  update();
+}
+
+void CanvasCARendererHost::setWaveformCache(const std::shared_ptr<WaveformCache>& cache) {
+  m_waveformCache = cache;
+  update();
+}
+
+void CanvasCARendererHost::setAssetResolvers(CanvasCARendererCoordinator::AssetURLResolver urlResolver,
+                                             CanvasCARendererCoordinator::AssetResolver assetResolver) {
+  m_assetURLResolver = std::move(urlResolver);
+  m_assetResolver = std::move(assetResolver);
+  update();
+}
+
+void CanvasCARendererHost::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  m_view->setGeometry(rect());
+  m_overlaySlot->setGeometry(rect());
+}
+
+}  // namespace vorn

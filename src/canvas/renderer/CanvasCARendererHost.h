@@ -1,0 +1,156 @@
+#pragma once
+
+#include "canvas/layers/CanvasObservationDriver.h"
+#include "canvas/layers/CardLayerPool.h"
+#include "canvas/layers/CardSnapshotCache.h"
+#include "canvas/renderer/CanvasCAZoomRenderState.h"
+#include "canvas/renderer/CanvasCardsCull.h"
+#include "canvas/renderer/CanvasCardsReconciler.h"
+#include "editor/CanvasCardFidelity.h"
+#include "editor/ImageZoomBucket.h"
+#include "model/Asset.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QUrl>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace vorn {
+
+class CanvasCameraBinding;
+class CanvasCARenderView;
+class CanvasState;
+class WaveformCache;
+
+// The fidelity a card's snapshot is wanted at: text and notes at full unless dragged; interaction and
+// generation ask for full; otherwise the machine's snapshot quality level and the image zoom bucket.
+CanvasCardFidelity cardFidelity(const CanvasCard& card, ImageZoomBucket bucket, bool isEditing, bool isDragging,
+                                bool isResizing, bool isPreviewing, int snapshotQualityLevel);
+// 0 when the live budget is critical, or strained on the entry tier; 2 on the pro and max tiers; else 1.
+int snapshotQualityLevel(int hardwareTier, int performanceBudget);
+int currentSnapshotQualityLevel();
+
+// The renderer's owner of state for one render view: it follows the canvas state through the
+// observation drivers, owns the cards reconciler, the cull and snapshot caches, the layer pool and the
+// zoom classes, and runs the apply pass that pushes the current state into the layers. The view, the
+// state and the overlay are held weakly. Main thread only.
+class CanvasCARendererCoordinator : public QObject {
+ public:
+  using AssetURLResolver = std::function<std::optional<QUrl>(const QUuid&)>;
+  using AssetResolver = std::function<std::optional<Asset>(const QUuid&)>;
+  // Chooses the cards drawn live above the layers; the pass draws none while unset.
+  using OverlayCardSelector = std::function<QList<CanvasCard>(CanvasState&)>;
+
+  CanvasCARendererCoordinator();
+  ~CanvasCARendererCoordinator() override;
+
+  void attach(CanvasState& state, CanvasCARenderView& view);
+  void applyCurrent();
+  void refreshRegionBoards();
+  void tearDown();
+
+  CanvasCardFidelity resolveFidelity(const CanvasCard& card) const;
+
+  // ---- What the host hands down ----
+  bool isActive() const { return m_isActive; }
+  void setActiveFlag(bool active) { m_isActive = active; }
+  CanvasCardEntryAnimation entryAnimation() const { return m_entryAnimation; }
+  bool didSetEnvironment() const { return m_didSetEnvironment; }
+  // Stores the environment; true when it changed what the pass draws (the resolvers alone do not).
+  bool storeEnvironment(AssetURLResolver urlResolver, AssetResolver assetResolver,
+                        CanvasCardEntryAnimation entryAnimation, const std::shared_ptr<WaveformCache>& waveformCache);
+  void setOverlayCardSelector(OverlayCardSelector selector) { m_overlayCardSelector = std::move(selector); }
+  // The backing scale used without a window; the main screen's by default.
+  void setFallbackBackingScale(std::optional<double> scale) { m_fallbackBackingScale = scale; }
+
+  // ---- Inspection ----
+  CanvasCardsReconciler* reconciler() const { return m_reconciler.get(); }
+  CardSnapshotCache& snapshotCache() { return *m_snapshotCache; }
+  const std::shared_ptr<CardSnapshotCache>& sharedSnapshotCache() const { return m_snapshotCache; }
+  CanvasCullCache& cullCache() { return m_cullCache; }
+  CardLayerPool& layerPool() { return m_layerPool; }
+  const CanvasCAZoomRenderState& zoomRenderState() const { return m_zoomRenderState; }
+  // Passes that got past the first checks, and those of them that culled and reconciled the cards.
+  int passCount() const { return m_passCount; }
+  int cardsPassCount() const { return m_cardsPassCount; }
+  bool hasDrivers() const { return m_cameraDriver != nullptr; }
+
+ private:
+  double backingScale() const;
+  bool zoomNeedsRecull(CanvasState& state, const QSizeF& viewSize) const;
+
+  std::unique_ptr<CanvasCameraBinding> m_cameraDriver;
+  std::unique_ptr<CanvasObservationDriver> m_dragDriver;
+  std::unique_ptr<CanvasObservationDriver> m_cardsDriver;
+  std::unique_ptr<CanvasObservationDriver> m_strokesDriver;
+  std::unique_ptr<CanvasObservationDriver> m_selectionDriver;
+  std::unique_ptr<CanvasObservationDriver> m_regionBoardsDriver;
+  QPointer<CanvasCARenderView> m_view;
+  QPointer<CanvasState> m_state;
+  std::unique_ptr<CanvasCardsReconciler> m_reconciler;
+  CanvasCullCache m_cullCache;
+  std::shared_ptr<CardSnapshotCache> m_snapshotCache;
+  CardLayerPool m_layerPool;
+  CanvasCAZoomRenderState m_zoomRenderState;
+  AssetURLResolver m_assetURLResolver;
+  AssetResolver m_assetResolver;
+  CanvasCardEntryAnimation m_entryAnimation = CanvasCardEntryAnimation::none;
+  std::weak_ptr<WaveformCache> m_waveformCache;
+  bool m_didSetEnvironment = false;
+  bool m_attached = false;
+  bool m_isActive = true;
+  qint64 m_dragLogCounter = 0;
+  bool m_wasZooming = false;
+  QSet<QUuid> m_previousGeneratingIDs;
+  QList<CanvasCard> m_frozenOverlayCards;
+  OverlayCardSelector m_overlayCardSelector;
+  std::optional<double> m_fallbackBackingScale;
+  int m_passCount = 0;
+  int m_cardsPassCount = 0;
+};
+
+// The canvas surface of an open project: the render view with the live overlay slot above it. Its
+// setters stand for the surface's inputs; each follows the rules of when a pass runs. The coordinator
+// tears down with the host.
+class CanvasCARendererHost : public QWidget {
+ public:
+  CanvasCARendererHost(CanvasState& state, bool isActive, CanvasCardEntryAnimation entryAnimation,
+                       QWidget* parent = nullptr);
+  ~CanvasCARendererHost() override;
+
+  CanvasCARenderView* renderView() const { return m_view; }
+  // Where live card views go; it passes the pointer through where it has no children.
+  QWidget* overlaySlot() const { return m_overlaySlot; }
+  CanvasCARendererCoordinator& coordinator() { return *m_coordinator; }
+
+  // Becoming active runs a pass at once; while inactive the pass does nothing.
+  void setActive(bool active);
+  // The entry animation and the waveform cache run a pass when they change; the resolvers do not.
+  void setEntryAnimation(CanvasCardEntryAnimation animation);
+  void setWaveformCache(const std::shared_ptr<WaveformCache>& cache);
+  void setAssetResolvers(CanvasCARendererCoordinator::AssetURLResolver urlResolver,
+                         CanvasCARendererCoordinator::AssetResolver assetResolver);
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void update();
+
+  QPointer<CanvasState> m_state;
+  std::unique_ptr<CanvasCARendererCoordinator> m_coordinator;
+  CanvasCARenderView* m_view = nullptr;
+  QWidget* m_overlaySlot = nullptr;
+  bool m_isActive = true;
+  CanvasCardEntryAnimation m_entryAnimation = CanvasCardEntryAnimation::none;
+  std::shared_ptr<WaveformCache> m_waveformCache;
+  CanvasCARendererCoordinator::AssetURLResolver m_assetURLResolver;
+  CanvasCARendererCoordinator::AssetResolver m_assetResolver;
+};
+
+}  // namespace vorn

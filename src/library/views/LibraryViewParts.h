@@ -1,0 +1,76 @@
+#pragma once
+
+#include "model/LibraryItem.h"
+
+#include <QAbstractButton>
+#include <QColor>
+#include <QImage>
+#include <QRectF>
+#include <QString>
+
+#include <functional>
+
+class QPainter;
+
+namespace vorn {
+
+class LibraryVideoPlayback;
+
+// A small painted button of the Library views: a symbol, optionally on a filled and outlined disc.
+class LibraryGlyphButton : public QAbstractButton {
+  Q_OBJECT
+  Q_PROPERTY(QString accessibilityValue READ accessibilityValue)
+
+ public:
+  struct Look {
+    QString symbol;
+    double symbolSize = 12;
+    QColor color;
+    QColor disc;         // transparent: no disc
+    QColor discOutline;  // transparent: no outline
+    double outlineWidth = 0.5;
+    double symbolOffsetX = 0;
+    double opacity = 1;
+  };
+
+  LibraryGlyphButton(QSize size, QWidget* parent = nullptr);
+  void setLook(Look look);
+  const Look& look() const { return m_look; }
+  // Identifier, label and value for automation and assistive technology.
+  void describe(const QString& identifier, const QString& label, const QString& value = {});
+  const QString& accessibilityValue() const { return m_value; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  Look m_look;
+  QString m_value;
+};
+
+// Shared geometry of the list header and rows: insets 16, spacing 12; name (the rest), kind 56, duration 80,
+// size 80, added 110, actions 72.
+struct LibraryListColumns {
+  static constexpr int kInset = 16;
+  static constexpr int kSpacing = 12;
+  static constexpr int kRowHeight = 44;
+  static constexpr int kHeaderHeight = 30;
+  QRect name, kind, duration, size, added, actions;
+  static LibraryListColumns forWidth(int width, int top, int height);
+};
+
+// Thumbnails decoded at the size they are shown, shared by every view and kept while they are in use.
+namespace LibraryThumbnails {
+// The picture of the file fitted into `box` device pixels; null when it cannot be read.
+QImage fitted(const QString& path, QSize box);
+}  // namespace LibraryThumbnails
+
+namespace LibraryPaint {
+// `image` scaled to fit `area` with its aspect ratio kept, centred.
+void fittedImage(QPainter& painter, const QImage& image, const QRectF& area);
+void symbol(QPainter& painter, const QString& name, double size, const QColor& color, const QPointF& centre);
+// A text elided in its middle to fit `area`.
+void middleElided(QPainter& painter, const QString& text, const QRectF& area, Qt::Alignment alignment);
+}  // namespace LibraryPaint
+
+}  // namespace vorn

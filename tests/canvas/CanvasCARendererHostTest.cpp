@@ -1,0 +1,164 @@
+#include "canvas/renderer/CanvasCARendererHost.h"
+
+#include "canvas/renderer/CanvasCARenderView.h"
+#include "editor/CanvasState.h"
+
+#include <QCoreApplication>
+#include <QImage>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace vorn {
+namespace {
+
+CanvasCard hostCard(double x, double y, bool generating = false) {
+  CanvasCard card;
+  card.id = QUuid::createUuid();
+  card.assetID = QUuid::createUuid();
+  card.kind = CardKind::image;
+  card.worldPosition = WorldPoint{x, y};
+  card.worldSize = WorldSize{400, 300};
+  if (generating) card.metadata.generationPhase = CanvasCardMetadata::GenerationPhase::generating(0.1);
+  return card;
+}
+
+// A host of 800 × 600 over one card at the world origin, with faces that are plain red rasters.
+struct HostFixture {
+  CanvasState state;
+  CanvasCard card = hostCard(0, 0);
+  std::unique_ptr<CanvasCARendererHost> host;
+
+  explicit HostFixture(bool active = true) {
+    state.setCards({card});
+    state.setViewportOffset(QPointF(400, 300));
+    host = std::make_unique<CanvasCARendererHost>(state, active, CanvasCardEntryAnimation::none);
+    host->coordinator().snapshotCache().setFaceRenderer([](const CanvasCard&, CanvasCardFidelity,
+                                                           const CardSnapshotRenderContext&,
+                                                           const std::optional<CardSnapshotMedia>&) {
+      QImage image(8, 8, QImage::Format_ARGB32_Premultiplied);
+      image.fill(Qt::red);
+      return image;
+    });
+    host->resize(800, 600);
+  }
+  CanvasCARendererCoordinator& coordinator() { return host->coordinator(); }
+  void settle() {
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+  }
+};
+
+TEST(CanvasCARendererHost, AnInactiveHostChangesNoLayerUntilItBecomesActive) {
+  HostFixture fx(false);
+  fx.state.setViewportOffset(QPointF(50, 60));
+  fx.settle();
+  EXPECT_EQ(fx.coordinator().passCount(), 0);
+  EXPECT_TRUE(fx.host->renderView()->contentLayer()->transform().isIdentity());
+  EXPECT_TRUE(fx.host->renderView()->cardsLayer()->sublayers().empty());
+
+  fx.host->setActive(true);
+  EXPECT_EQ(fx.coordinator().passCount(), 1) << "becoming active runs one pass at once";
+  EXPECT_EQ(fx.host->renderView()->contentLayer()->transform().map(QPointF(0, 0)), QPointF(50, 60));
+  const int passes = fx.coordinator().passCount();
+  fx.host->setAssetResolvers([](const QUuid&) { return std::optional<QUrl>(); }, {});
+  EXPECT_EQ(fx.coordinator().passCount(), passes) << "the resolvers alone run no pass";
+  fx.host->setEntryAnimation(CanvasCardEntryAnimation::projectLoad);
+  EXPECT_EQ(fx.coordinator().passCount(), passes + 1);
+}
+
+TEST(CanvasCARendererHost, ZoomGesturesReconcileOnlyWhenTheViewLeavesTheLastCullOrGenerationStarts) {
+  HostFixture fx;
+  fx.settle();
+  CanvasCARendererCoordinator& coordinator = fx.coordinator();
+  fx.state.setZooming(true);
+  fx.settle();
+  const int atStart = coordinator.cardsPassCount();
+  EXPECT_TRUE(coordinator.cullCache().key.has_value());
+
+  fx.state.setViewportZoom(1.05);
+  fx.settle();
+  EXPECT_EQ(coordinator.cardsPassCount(), atStart) << "the last cull still covers the view";
+
+  QList<CanvasCard> cards = fx.state.cards();
+  cards.append(hostCard(100, 100, true));
+  fx.state.setCards(cards);
+  fx.settle();
+  EXPECT_EQ(coordinator.cardsPassCount(), atStart + 1) << "a new generating card forces the pass";
+
+  const QRectF lastCull = coordinator.cullCache().cullRect;
+  fx.state.setViewportOffset(QPointF(-5000, 300));
+  fx.settle();
+  EXPECT_EQ(coordinator.cardsPassCount(), atStart + 2) << "leaving the cull clears the key and culls again";
+  EXPECT_NE(coordinator.cullCache().cullRect, lastCull);
+}
+
+TEST(CanvasCARendererHost, PansOfAZoomedOutCanvasSkipTheCardsPassWithinABucket) {
+  HostFixture fx;
+  fx.state.setViewportZoom(0.5);
+  fx.state.setPanning(true);
+  fx.settle();
+  const int passes = fx.coordinator().cardsPassCount();
+  fx.state.setViewportOffset(QPointF(410, 300));
+  fx.settle();
+  EXPECT_EQ(fx.coordinator().cardsPassCount(), passes);
+}
+
+TEST(CanvasCARendererHost, SnapshotsArriveAndTheCardShowsOnScreenUntilTearDown) {
+  HostFixture fx;
+  fx.host->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(fx.host.get()));
+  for (int i = 0; i < 20 && fx.host->renderView()->cardsLayer()->sublayers().empty(); ++i) {
+    QCoreApplication::processEvents();
+  }
+  ASSERT_EQ(fx.host->renderView()->cardsLayer()->sublayers().size(), 1u);
+  const QImage grab = fx.host->renderView()->grab().toImage();
+  const QPoint centre(grab.width() / 2, grab.height() / 2);
+  EXPECT_EQ(QColor(grab.pixel(centre)), QColor(Qt::red));
+
+  std::shared_ptr<CardSnapshotCache> cache = fx.coordinator().sharedSnapshotCache();
+  EXPECT_GT(cache->count(), 0);
+  fx.host.reset();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(cache->count(), 0) << "the torn-down renderer empties its snapshot cache";
+  fx.state.setViewportZoom(2);
+  QCoreApplication::processEvents();
+}
+
+TEST(CanvasCARendererHost, FidelityFollowsKindInteractionGenerationAndTheQualityLevel) {
+  struct Case {
+    const char* name;
+    CardKind kind;
+    bool generating;
+    bool editing, dragging, resizing, previewing;
+    ImageZoomBucket bucket;
+    int level;
+    CanvasCardFidelity expected;
+  };
+  using F = CanvasCardFidelity;
+  using B = ImageZoomBucket;
+  const Case cases[] = {
+      {"text at rest", CardKind::text, false, false, false, false, false, B::standard, 0, F::full},
+      {"text dragged", CardKind::text, false, false, true, false, false, B::full, 2, F::standard},
+      {"image resized", CardKind::image, false, false, false, true, false, B::standard, 0, F::full},
+      {"audio dragged", CardKind::audio, false, false, true, false, false, B::standard, 0, F::full},
+      {"audio edited", CardKind::audio, false, true, false, false, false, B::standard, 0, F::full},
+      {"image edited", CardKind::image, false, true, false, false, false, B::standard, 1, F::standard},
+      {"generating", CardKind::video, true, false, false, false, false, B::standard, 0, F::full},
+      {"level 0, full bucket", CardKind::image, false, false, false, false, false, B::full, 0, F::standard},
+      {"level 1, full bucket", CardKind::image, false, false, false, false, false, B::full, 1, F::high},
+  };
+  for (const Case& c : cases) {
+    CanvasCard card = hostCard(0, 0, c.generating);
+    card.kind = c.kind;
+    EXPECT_EQ(cardFidelity(card, c.bucket, c.editing, c.dragging, c.resizing, c.previewing, c.level), c.expected)
+        << c.name;
+  }
+  // entry = 0, pro = 2; unconstrained = 0, strained = 1, critical = 2.
+  EXPECT_EQ(snapshotQualityLevel(0, 1), 0);
+  EXPECT_EQ(snapshotQualityLevel(2, 2), 0);
+  EXPECT_EQ(snapshotQualityLevel(2, 1), 2);
+  EXPECT_EQ(snapshotQualityLevel(1, 1), 1);
+}
+
+}  // namespace
+}  // namespace vorn
