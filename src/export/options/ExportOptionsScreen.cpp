@@ -307,7 +307,7 @@ ExportOptionsScreen::ExportOptionsScreen(ExportOptionsScreenInputs inputs, Expor
   m_parts->recipes->setObjectName(QStringLiteral("editor.export.recipes"));
   m_parts->recipes->setAccessibleName(QStringLiteral("Export recipes"));
   m_parts->recipesLayout = new QVBoxLayout(m_parts->recipes);
-  m_parts->recipesLayout->setContentsMargins(16, 16, 16, 16);
+  m_parts->recipesLayout->setContentsMargins(12, 16, 12, 16);
   m_parts->recipesLayout->setSpacing(8);
   m_parts->outputTypeHolder = new QWidget(m_parts->recipes);
   auto* holderLayout = new QVBoxLayout(m_parts->outputTypeHolder);
@@ -343,6 +343,8 @@ ExportOptionsScreen::ExportOptionsScreen(ExportOptionsScreenInputs inputs, Expor
   m_parts->details = new ExportDetailsColumn(m_options, context);
   m_parts->settings = screenScroll(m_parts->details, m_parts->body);
   m_parts->settings->setObjectName(QStringLiteral("editor.export.settings"));
+  // Side-by-side pickers can ask for more than the narrowest column; scroll rather than clip them.
+  m_parts->settings->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   columns->addWidget(m_parts->settings);
   outer->addWidget(m_parts->body, 1);
   connect(m_parts->details, &ExportDetailsColumn::optionsChanged, this, [this] { store(m_parts->details->options()); });

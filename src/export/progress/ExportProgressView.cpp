@@ -173,14 +173,27 @@ ExportProgressView::ExportProgressView(EditorState& state, std::function<void()>
         QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(file.toLocalFile()).absolutePath()));
       }),
       m_layout(new QVBoxLayout(this)) {
+  setUp();
+  connect(&state, &EditorState::exportStateChanged, this, &ExportProgressView::rebuild);
+  rebuild();
+}
+
+ExportProgressView::ExportProgressView(EditorState::ExportState shownState, QWidget* parent)
+    : QWidget(parent),
+      m_shownState(std::move(shownState)),
+      m_now([] { return QDateTime::currentDateTimeUtc(); }),
+      m_layout(new QVBoxLayout(this)) {
+  setUp();
+  rebuild();
+}
+
+void ExportProgressView::setUp() {
   setObjectName(QStringLiteral("editor.export.progress.card"));
   setAccessibleName(QStringLiteral("Export status"));
   setFixedWidth(380);
   m_layout->setContentsMargins(20, 20, 20, 20);
   m_layout->setSpacing(16);
-  m_layout->setSizeConstraint(QLayout::SetMinAndMaxSize);
-  connect(&state, &EditorState::exportStateChanged, this, &ExportProgressView::rebuild);
-  rebuild();
+  setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
 }
 
 void ExportProgressView::setClock(std::function<QDateTime()> now) {
@@ -209,8 +222,7 @@ void ExportProgressView::rebuild() {
     }
     delete item;
   }
-  if (!m_state) return;
-  const EditorState::ExportState state = m_state->exportState();
+  const EditorState::ExportState state = m_state ? m_state->exportState() : m_shownState;
   setAccessibleDescription(ExportProgressTexts::accessibilityValue(state));
   if (state.kind == Kind::idle) return;
 

@@ -38,6 +38,8 @@ class ExportProgressView final : public QWidget {
 
  public:
   ExportProgressView(EditorState& state, std::function<void()> onChooseAgain, QWidget* parent = nullptr);
+  // A card that shows one state and follows no editor, for previews; its buttons change nothing.
+  explicit ExportProgressView(EditorState::ExportState shownState, QWidget* parent = nullptr);
 
   // The clock the elapsed time is read from; the wall clock unless a test sets one.
   void setClock(std::function<QDateTime()> now);
@@ -50,7 +52,10 @@ class ExportProgressView final : public QWidget {
  private:
   void rebuild();
 
+  void setUp();
+
   QPointer<EditorState> m_state;
+  EditorState::ExportState m_shownState;
   std::function<void()> m_onChooseAgain;
   std::function<QDateTime()> m_now;
   std::function<void(const QUrl&)> m_reveal;
