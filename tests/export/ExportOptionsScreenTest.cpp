@@ -187,6 +187,30 @@ TEST_F(ExportOptionsScreenTest, TheChannelHintAndRecipesWriteTheOptions) {
   EXPECT_EQ(chipCodec->text(), QStringLiteral("ALAC"));
 }
 
+TEST_F(ExportOptionsScreenTest, PresetCardsApplyTheirPresetAndLoseTheMarkOnAHandChange) {
+  ExportOptionsScreen& screen = show(inputs(), defaults());
+  const auto card = [&](const QString& title) {
+    return screen.findChild<QAbstractButton*>(QStringLiteral("editor.export.preset.") + title);
+  };
+  ASSERT_NE(card(QStringLiteral("Review Copy")), nullptr);
+  EXPECT_EQ(card(QStringLiteral("Match Project"))->accessibleDescription(), QStringLiteral("Selected"));
+
+  QTest::mouseClick(card(QStringLiteral("Cinematic Master")), Qt::LeftButton);
+  EXPECT_EQ(screen.options().preset, ExportPreset::cinematicMaster);
+  EXPECT_EQ(card(QStringLiteral("Cinematic Master"))->accessibleDescription(), QStringLiteral("Selected"));
+  EXPECT_EQ(card(QStringLiteral("Match Project"))->accessibleDescription(), QStringLiteral("Not selected"));
+
+  screen.findChild<ExportDetailsColumn*>()->setEncoding(ExportEncoding::hevc);
+  EXPECT_EQ(screen.options().preset, ExportPreset::custom);
+  for (const char* title : {"Match Project", "Review Copy", "Cinematic Master"}) {
+    EXPECT_EQ(card(QString::fromUtf8(title))->accessibleDescription(), QStringLiteral("Not selected")) << title;
+  }
+
+  // Other scopes and output types have no preset cards.
+  screen.setOutputType(ExportOutputType::audio);
+  EXPECT_EQ(card(QStringLiteral("Match Project")), nullptr);
+}
+
 TEST_F(ExportOptionsScreenTest, SideColumnsTakeTheirShareOfTheWindow) {
   struct Case {
     int width, recipes, settings;

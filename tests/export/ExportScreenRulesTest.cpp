@@ -199,6 +199,29 @@ TEST(ExportScreenRulesTest, RecipesWriteTheirSettingsAndMatchOnlyThem) {
   EXPECT_EQ(cover.sourcePreset, ExportPreset::youtube) << "an already custom record keeps its source";
 }
 
+TEST(ExportScreenRulesTest, PresetCardsSayWhatTheyProduceAndDrawTheirShape) {
+  const ProjectResolution uhd{3840, 2160};
+  struct Case {
+    ExportPreset preset;
+    const char* subtitle;
+    double glyphWidth, glyphHeight;
+  };
+  const Case cases[] = {
+      {ExportPreset::matchProject, "3840 \u00D7 2160 \u00B7 project settings", 22, 12.375},
+      {ExportPreset::reviewCopy, "Fast encode \u00B7 smaller file \u00B7 optional watermark", 22, 12.375},
+      {ExportPreset::cinematicMaster, "2.39:1 \u00B7 4K \u00B7 ProRes 422 \u00B7 MOV", 22, 22 * 100 / 239.0},
+      {ExportPreset::tikTok, "9:16 \u00B7 1080p \u00B7 H.264", 12.375, 22},
+      {ExportPreset::instagramPost, "1:1 \u00B7 1080p \u00B7 H.264", 22, 22},
+      {ExportPreset::custom, "16:9 \u00B7 1080p \u00B7 H.264", 22, 12.375},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(exportPresetSubtitle(c.preset, uhd), QString::fromUtf8(c.subtitle))
+        << exportRawValue(c.preset).toStdString();
+    EXPECT_DOUBLE_EQ(exportPresetGlyphSize(c.preset).width(), c.glyphWidth);
+    EXPECT_DOUBLE_EQ(exportPresetGlyphSize(c.preset).height(), c.glyphHeight);
+  }
+}
+
 TEST(ExportProgressTextsTest, PercentAndTimeTexts) {
   struct Percent {
     double fraction;

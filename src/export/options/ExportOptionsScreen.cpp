@@ -182,6 +182,75 @@ class RecipeRow : public QAbstractButton {
   bool m_selected = false;
 };
 
+// One of the presets opening a whole-project video export: its shape, title and what it produces,
+// marked while the options are that preset.
+class PresetCard : public QAbstractButton {
+ public:
+  PresetCard(ExportPreset preset, QString subtitle, QWidget* parent)
+      : QAbstractButton(parent), m_preset(preset), m_subtitle(std::move(subtitle)) {
+    setObjectName(QStringLiteral("editor.export.preset.") + exportPresetTitle(preset));
+    setAccessibleName(exportPresetTitle(preset));
+    setFocusPolicy(Qt::NoFocus);
+    setCursor(Qt::PointingHandCursor);
+    setMinimumHeight(40);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  }
+  ExportPreset preset() const { return m_preset; }
+  void setSelected(bool selected) {
+    m_selected = selected;
+    setAccessibleDescription(selected ? QStringLiteral("Selected") : QStringLiteral("Not selected"));
+    update();
+  }
+  QSize sizeHint() const override { return {220, 40}; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor strong = Palette::srgb(0.969, 0.961, 0.949);
+    const double stroke = m_selected ? 1.0 : 0.5;
+    const QRectF face = QRectF(rect()).adjusted(stroke / 2, stroke / 2, -stroke / 2, -stroke / 2);
+    painter.setPen(QPen(m_selected ? screenAccent() : screenBorder(0.5), stroke));
+    painter.setBrush(m_selected ? Palette::srgb(0.239, 0.416, 0.561) : screenPanel());
+    painter.drawRoundedRect(face, 5, 5);
+
+    const QSizeF glyph = exportPresetGlyphSize(m_preset);
+    const QPointF tileCentre(12 + 13, height() / 2.0);
+    painter.setPen(QPen(m_selected ? Palette::withOpacity(strong, 0.85) : screenSecondaryText(), 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(QRectF(tileCentre.x() - glyph.width() / 2 + 0.5, tileCentre.y() - glyph.height() / 2 + 0.5,
+                                   glyph.width() - 1, glyph.height() - 1),
+                            2, 2);
+
+    const double left = 12 + 26 + 12;
+    const double right = width() - 12.0;
+    const QFont titleFont = VornTypography::captionEmphasis.font();
+    const QFont detailFont = kRecipeSummaryRole.font();
+    const QFontMetricsF titleMetrics(titleFont);
+    const QFontMetricsF detailMetrics(detailFont);
+    double y = (height() - titleMetrics.height() - 3 - detailMetrics.height()) / 2.0;
+    const double titleRight = right - (m_selected ? 11 * 1.2 + 8 : 0);
+    painter.setFont(titleFont);
+    painter.setPen(m_selected ? strong : screenPrimaryText());
+    painter.drawText(QRectF(left, y, titleRight - left, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                     titleMetrics.elidedText(exportPresetTitle(m_preset), Qt::ElideRight, titleRight - left));
+    if (m_selected) {
+      VornIcon(QStringLiteral("checkmark"), 11, strong)
+          .paint(painter, QPointF(right - 11 * 0.6, y + titleMetrics.height() / 2));
+    }
+    y += titleMetrics.height() + 3;
+    painter.setFont(detailFont);
+    painter.setPen(m_selected ? Palette::withOpacity(strong, 0.78) : screenSecondaryText());
+    painter.drawText(QRectF(left, y, right - left, detailMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                     detailMetrics.elidedText(m_subtitle, Qt::ElideRight, right - left));
+  }
+
+ private:
+  ExportPreset m_preset;
+  QString m_subtitle;
+  bool m_selected = false;
+};
+
 // Shown instead of the output-type control when the exported card fixes the type.
 class SourceLockedRow : public QWidget {
  public:
@@ -241,6 +310,7 @@ struct ExportOptionsScreen::Parts {
   bool showsPicker = false;
   VornFoundation::SegmentedControl* outputType = nullptr;
   QList<RecipeRow*> recipeRows;
+  QList<PresetCard*> presetCards;
   QWidget* recipeList = nullptr;
   QScrollArea* preview = nullptr;
   QLabel* previewFrame = nullptr;
@@ -463,6 +533,12 @@ void ExportOptionsScreen::applyRecipe(ExportDeliveryRecipe recipe) {
   store(next);
 }
 
+void ExportOptionsScreen::applyPreset(ExportPreset preset) {
+  ExportOptions next = m_options;
+  next.apply(preset, m_inputs.projectResolution);
+  store(next);
+}
+
 void ExportOptionsScreen::syncOutputTypeWithCard() {
   const auto locked = lockedOutputType();
   if (!locked || m_options.outputType == *locked) return;
@@ -556,6 +632,23 @@ void ExportOptionsScreen::rebuildRecipes() {
     }
   }
   for (RecipeRow* row : m_parts->recipeRows) row->setSelected(exportRecipeMatches(row->recipe(), m_options));
+
+  const bool wantsPresets =
+      effectiveOutputType() == ExportOutputType::video && m_inputs.scope.kind == ExportScope::Kind::project;
+  if (wantsPresets != !m_parts->presetCards.isEmpty()) {
+    qDeleteAll(m_parts->presetCards);
+    m_parts->presetCards.clear();
+    if (wantsPresets) {
+      for (ExportPreset preset : exportPresetCardPresets()) {
+        auto* card =
+            new PresetCard(preset, exportPresetSubtitle(preset, m_inputs.projectResolution), m_parts->recipeList);
+        connect(card, &QAbstractButton::clicked, this, [this, preset] { applyPreset(preset); });
+        m_parts->recipeList->layout()->addWidget(card);
+        m_parts->presetCards.append(card);
+      }
+    }
+  }
+  for (PresetCard* card : m_parts->presetCards) card->setSelected(m_options.preset == card->preset());
 }
 
 void ExportOptionsScreen::refresh() {

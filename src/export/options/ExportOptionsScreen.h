@@ -75,6 +75,8 @@ class ExportOptionsScreen final : public QWidget {
   // Switches the output type and normalises what the new type does not allow; a still pauses the player.
   void setOutputType(ExportOutputType type);
   void applyRecipe(ExportDeliveryRecipe recipe);
+  // A preset card's choice, following the project's size where the preset does.
+  void applyPreset(ExportPreset preset);
   // A video, image, audio or music card being exported fixes the output type.
   void syncOutputTypeWithCard();
   // The dialog's view of the card changed (for instance its kind).

@@ -220,6 +220,56 @@ QStringList exportSummaryItems(const ExportOptions& effective, double effectiveD
           estimate(effectiveDuration)};
 }
 
+QList<ExportPreset> exportPresetCardPresets() {
+  return {ExportPreset::matchProject, ExportPreset::reviewCopy, ExportPreset::cinematicMaster};
+}
+
+QString exportPresetSubtitle(ExportPreset preset, const ProjectResolution& projectResolution) {
+  switch (preset) {
+    case ExportPreset::matchProject:
+      return QStringLiteral("%1 \u00D7 %2 \u00B7 project settings")
+          .arg(projectResolution.width)
+          .arg(projectResolution.height);
+    case ExportPreset::reviewCopy:
+      return QStringLiteral("Fast encode \u00B7 smaller file \u00B7 optional watermark");
+    case ExportPreset::cinematicMaster:
+      return QStringLiteral("2.39:1 \u00B7 4K \u00B7 ProRes 422 \u00B7 MOV");
+    case ExportPreset::youtubeShorts:
+    case ExportPreset::instagramReels:
+    case ExportPreset::instagramStory:
+    case ExportPreset::tikTok:
+      return QStringLiteral("9:16 \u00B7 1080p \u00B7 H.264");
+    case ExportPreset::instagramPost:
+      return QStringLiteral("1:1 \u00B7 1080p \u00B7 H.264");
+    case ExportPreset::youtube:
+    case ExportPreset::x:
+    case ExportPreset::custom:
+      break;
+  }
+  return QStringLiteral("16:9 \u00B7 1080p \u00B7 H.264");
+}
+
+QSizeF exportPresetGlyphSize(ExportPreset preset) {
+  double longer = 16, across = 16, down = 9;
+  switch (preset) {
+    case ExportPreset::cinematicMaster:
+      longer = 239, across = 239, down = 100;
+      break;
+    case ExportPreset::youtubeShorts:
+    case ExportPreset::instagramReels:
+    case ExportPreset::instagramStory:
+    case ExportPreset::tikTok:
+      across = 9, down = 16;
+      break;
+    case ExportPreset::instagramPost:
+      longer = 1, across = 1, down = 1;
+      break;
+    default:
+      break;
+  }
+  return {std::max(22 * across / longer, 8.0), std::max(22 * down / longer, 8.0)};
+}
+
 QList<ExportDeliveryRecipe> allExportDeliveryRecipes() {
   using R = ExportDeliveryRecipe;
   return {R::streamingMix, R::reviewAudio, R::losslessMaster, R::productionPCM,

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "model/CardKind.h"
+#include "model/ProjectResolution.h"
 #include "render/export/ExportOptions.h"
 #include "render/export/ExportScope.h"
 
 #include <QList>
+#include <QSizeF>
 #include <QString>
 #include <QStringList>
 
@@ -52,6 +54,13 @@ QString exportSampleRateName(ExportAudioSampleRate rate);
 QString exportCodecName(ExportAudioCodec codec);
 QString exportOutputTypeName(ExportOutputType type);
 QString exportOutputTypeSymbol(ExportOutputType type);
+
+// The preset cards opening a whole-project video export, in order.
+QList<ExportPreset> exportPresetCardPresets();
+// What a preset card says its preset produces, e.g. "1920 × 1080 · project settings".
+QString exportPresetSubtitle(ExportPreset preset, const ProjectResolution& projectResolution);
+// The preset's frame shape as drawn beside it: the longer side 22 points, neither side below 8.
+QSizeF exportPresetGlyphSize(ExportPreset preset);
 
 // The audio and image settings sets offered in the recipes column.
 enum class ExportDeliveryRecipe {
