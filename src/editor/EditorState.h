@@ -483,6 +483,10 @@ class EditorState : public QObject {
   // Starts exporting the pending scope to the file with these options and returns at once. Ignored while
   // an export is preparing or running; options that normalising would change fail without exporting.
   void beginExport(const QUrl& destination, const ExportOptions& options);
+  // Asks the running export to stop; its end then returns the state to idle.
+  void cancelExport();
+  // Forgets the last export, finished or not, without stopping it, and returns the state to idle.
+  void dismissExport();
   // The timeline an export of the scope renders; may rewrite the options' range to describe it.
   Timeline resolveExportTimeline(const ExportScope& scope, ExportOptions& options) const;
   // A timeline of one track holding one clip of the card's media.

@@ -220,6 +220,21 @@ void EditorState::reportExportFailure(const ExportOptions& options, const QDateT
   reportEvent(QStringLiteral("export_failed"), attributes);
 }
 
+void EditorState::cancelExport() {
+  assertMainThread();
+  cancelExportTask();
+}
+
+void EditorState::dismissExport() {
+  assertMainThread();
+  // Reports of a forgotten export no longer match any task, so they cannot bring its card back.
+  if (m_exportTask) {
+    m_exportTask->cancelled = std::make_shared<std::atomic<bool>>(false);
+    m_exportTask.reset();
+  }
+  setExportState(ExportState::idle());
+}
+
 void EditorState::cancelExportTask() {
   if (m_exportTask) m_exportTask->cancelled->store(true);
 }

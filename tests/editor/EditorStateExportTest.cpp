@@ -328,6 +328,35 @@ TEST_F(EditorStateExportTest, PendingScopeSignalsOnlyRealChanges) {
   EXPECT_EQ(changes, 2);
 }
 
+TEST_F(EditorStateExportTest, CancelStopsTheExportAndDismissForgetsItWithoutStopping) {
+  EditorState& state = open(sampleProject());
+  state.beginExport(destination(), videoOptions());
+  scheduler->settle();
+  ASSERT_EQ(jobs.size(), 1u);
+  state.cancelExport();
+  EXPECT_TRUE(jobs[0].cancelled->load());
+  EXPECT_EQ(state.exportState().kind, Kind::preparing) << "the export's own end reports the cancel";
+  jobs[0].onFinished(std::nullopt, std::make_exception_ptr(ExportError::cancelled()));
+  deliver();
+  EXPECT_EQ(state.exportState().kind, Kind::idle);
+
+  // Closing the card of a running export lets it run on, and its later reports stay unseen.
+  state.beginExport(destination(QStringLiteral("second.mp4")), videoOptions());
+  scheduler->settle();
+  ASSERT_EQ(jobs.size(), 2u);
+  state.dismissExport();
+  EXPECT_EQ(state.exportState().kind, Kind::idle);
+  EXPECT_FALSE(jobs[1].cancelled->load());
+  jobs[1].onProgress(0.5);
+  jobs[1].onFinished(destination(QStringLiteral("second.mp4")), nullptr);
+  deliver();
+  EXPECT_EQ(state.exportState().kind, Kind::idle);
+
+  // Cancelling when nothing runs changes nothing.
+  state.cancelExport();
+  EXPECT_EQ(state.exportState().kind, Kind::idle);
+}
+
 TEST_F(EditorStateExportTest, TheExportEngineWritesTheTimelineAtTheExportSize) {
   test::TestClipSpec desc;
   desc.size = {64, 48};

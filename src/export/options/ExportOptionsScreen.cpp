@@ -1,0 +1,674 @@
+#include "export/options/ExportOptionsScreen.h"
+
+#include "design/controls/ActionButton.h"
+#include "design/controls/GlyphButton.h"
+#include "design/controls/SegmentedControl.h"
+#include "design/foundation/ControlConventions.h"
+#include "design/foundation/VornIcon.h"
+#include "design/tokens/Palette.h"
+#include "design/tokens/Typography.h"
+#include "editor/EditorPlayer.h"
+#include "export/options/ExportDetailsColumn.h"
+
+#include <QAbstractButton>
+#include <QBoxLayout>
+#include <QFontMetrics>
+#include <QKeySequence>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QShortcut>
+
+namespace vorn {
+
+namespace {
+
+QColor screenBackground() { return Palette::srgb(0.094, 0.090, 0.086); }
+QColor screenPanel() { return Palette::srgb(0.118, 0.114, 0.110); }
+QColor screenBorder(double opacity) { return Palette::srgb(0.275, 0.255, 0.239, opacity); }
+QColor screenPrimaryText() { return Palette::srgb(0.929, 0.91, 0.878); }
+QColor screenSecondaryText() { return Palette::srgb(0.725, 0.694, 0.655); }
+QColor screenTertiaryText() { return Palette::srgb(0.510, 0.478, 0.447); }
+QColor screenGreen(double opacity = 1.0) { return Palette::srgb(0.365, 0.678, 0.459, opacity); }
+QColor screenAccent(double opacity = 1.0) { return Palette::srgb(0.353, 0.541, 0.71, opacity); }
+QColor screenRaised() { return Palette::srgb(0.149, 0.145, 0.137); }
+
+constexpr VornTypography::Role kCheckpointRole{
+    VornTypography::Family::technical,   10,    VornTypography::Weight::regular,
+    VornTypography::TextStyle::caption2, false, true};
+constexpr VornTypography::Role kRecipeSummaryRole{
+    VornTypography::Family::system,      10,    VornTypography::Weight::regular,
+    VornTypography::TextStyle::caption2, false, false};
+
+QLabel* screenText(const QString& text, const VornTypography::Role& role, const QColor& color, QWidget* parent) {
+  auto* label = new QLabel(text, parent);
+  label->setFont(role.font());
+  QPalette palette = label->palette();
+  palette.setColor(QPalette::WindowText, color);
+  label->setPalette(palette);
+  return label;
+}
+
+// A plain widget filled with one colour: the header, footer and column backgrounds.
+class ScreenFill : public QWidget {
+ public:
+  ScreenFill(QColor color, QWidget* parent) : QWidget(parent), m_color(std::move(color)) {}
+
+ protected:
+  void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), m_color); }
+
+ private:
+  QColor m_color;
+};
+
+ScreenFill* screenDivider(double opacity, Qt::Orientation orientation, QWidget* parent) {
+  auto* divider = new ScreenFill(screenBorder(opacity), parent);
+  if (orientation == Qt::Horizontal) {
+    divider->setFixedHeight(1);
+  } else {
+    divider->setFixedWidth(1);
+  }
+  return divider;
+}
+
+// The header's summary chip: the green status dot and the texts on a dark rounded plate.
+class SummaryChip : public QWidget {
+ public:
+  explicit SummaryChip(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("editor.export.summary"));
+    setAccessibleName(QStringLiteral("Current export summary"));
+    setFixedHeight(40);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(12 + 8 + 12, 0, 12, 0);
+    row->setSpacing(12);
+    for (int i = 0; i < 4; ++i) {
+      QLabel* label = i == 0 ? screenText({}, VornTypography::captionEmphasis, screenPrimaryText(), this)
+                             : screenText({}, VornTypography::caption, screenSecondaryText(), this);
+      label->setObjectName(QStringLiteral("editor.export.summary.item%1").arg(i + 1));
+      row->addWidget(label);
+      m_items.append(label);
+    }
+  }
+  void setItems(const QStringList& items) {
+    for (int i = 0; i < m_items.size(); ++i) m_items[i]->setText(items.value(i));
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF plate = QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25);
+    painter.setPen(QPen(screenBorder(0.45), 0.5));
+    painter.setBrush(screenBackground());
+    painter.drawRoundedRect(plate, 5, 5);
+    const QPointF centre(12 + 4, height() / 2.0);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(screenGreen(0.35 / 3));
+    painter.drawEllipse(centre, 7, 7);
+    painter.setBrush(screenGreen());
+    painter.drawEllipse(centre, 4, 4);
+  }
+
+ private:
+  QList<QLabel*> m_items;
+};
+
+// One delivery recipe of the recipes column: a symbol tile, the title and summary, and a mark while
+// the options hold exactly the recipe's settings.
+class RecipeRow : public QAbstractButton {
+ public:
+  RecipeRow(ExportDeliveryRecipe recipe, QWidget* parent) : QAbstractButton(parent), m_recipe(recipe) {
+    setObjectName(QStringLiteral("editor.export.recipe.") + exportRawValue(recipe));
+    setAccessibleName(exportRecipeTitle(recipe));
+    setFocusPolicy(Qt::NoFocus);
+    setCursor(Qt::PointingHandCursor);
+    setMinimumHeight(48);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  }
+  ExportDeliveryRecipe recipe() const { return m_recipe; }
+  void setSelected(bool selected) {
+    m_selected = selected;
+    setAccessibleDescription(selected ? QStringLiteral("Selected") : exportRecipeSummary(m_recipe));
+    update();
+  }
+  bool isSelected() const { return m_selected; }
+  QSize sizeHint() const override { return {220, 48}; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF face = QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25);
+    painter.setPen(QPen(m_selected ? screenAccent(0.38) : screenBorder(0.28), 0.5));
+    painter.setBrush(m_selected ? screenAccent(0.10) : QColor(Qt::transparent));
+    painter.drawRoundedRect(face, 6, 6);
+
+    const QRectF tile(12, (height() - 24) / 2.0, 24, 24);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(screenRaised());
+    painter.drawRoundedRect(tile, 5, 5);
+    VornIcon(exportRecipeSymbol(m_recipe), 14, m_selected ? screenPrimaryText() : screenSecondaryText())
+        .paint(painter, tile.center());
+
+    const double textLeft = tile.right() + 12;
+    const double textRight = width() - 12 - (m_selected ? 18 : 0);
+    const QFont titleFont = VornTypography::captionEmphasis.font();
+    const QFont summaryFont = kRecipeSummaryRole.font();
+    const QFontMetricsF titleMetrics(titleFont);
+    const QFontMetricsF summaryMetrics(summaryFont);
+    const double block = titleMetrics.height() + 3 + summaryMetrics.height();
+    double y = (height() - block) / 2.0;
+    painter.setFont(titleFont);
+    painter.setPen(screenPrimaryText());
+    painter.drawText(QRectF(textLeft, y, textRight - textLeft, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                     titleMetrics.elidedText(exportRecipeTitle(m_recipe), Qt::ElideRight, textRight - textLeft));
+    y += titleMetrics.height() + 3;
+    painter.setFont(summaryFont);
+    painter.setPen(screenSecondaryText());
+    painter.drawText(QRectF(textLeft, y, textRight - textLeft, summaryMetrics.height()),
+                     Qt::AlignLeft | Qt::AlignVCenter,
+                     summaryMetrics.elidedText(exportRecipeSummary(m_recipe), Qt::ElideRight, textRight - textLeft));
+    if (m_selected) {
+      painter.setPen(Qt::NoPen);
+      painter.setBrush(screenAccent());
+      painter.drawEllipse(QPointF(width() - 12 - 3, height() / 2.0), 3, 3);
+    }
+  }
+
+ private:
+  ExportDeliveryRecipe m_recipe;
+  bool m_selected = false;
+};
+
+// One of the presets opening a whole-project video export: its shape, title and what it produces,
+// marked while the options are that preset.
+class PresetCard : public QAbstractButton {
+ public:
+  PresetCard(ExportPreset preset, QString subtitle, QWidget* parent)
+      : QAbstractButton(parent), m_preset(preset), m_subtitle(std::move(subtitle)) {
+    setObjectName(QStringLiteral("editor.export.preset.") + exportPresetTitle(preset));
+    setAccessibleName(exportPresetTitle(preset));
+    setFocusPolicy(Qt::NoFocus);
+    setCursor(Qt::PointingHandCursor);
+    setMinimumHeight(40);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  }
+  ExportPreset preset() const { return m_preset; }
+  void setSelected(bool selected) {
+    m_selected = selected;
+    setAccessibleDescription(selected ? QStringLiteral("Selected") : QStringLiteral("Not selected"));
+    update();
+  }
+  QSize sizeHint() const override { return {220, 40}; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor strong = Palette::srgb(0.969, 0.961, 0.949);
+    const double stroke = m_selected ? 1.0 : 0.5;
+    const QRectF face = QRectF(rect()).adjusted(stroke / 2, stroke / 2, -stroke / 2, -stroke / 2);
+    painter.setPen(QPen(m_selected ? screenAccent() : screenBorder(0.5), stroke));
+    painter.setBrush(m_selected ? Palette::srgb(0.239, 0.416, 0.561) : screenPanel());
+    painter.drawRoundedRect(face, 5, 5);
+
+    const QSizeF glyph = exportPresetGlyphSize(m_preset);
+    const QPointF tileCentre(12 + 13, height() / 2.0);
+    painter.setPen(QPen(m_selected ? Palette::withOpacity(strong, 0.85) : screenSecondaryText(), 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(QRectF(tileCentre.x() - glyph.width() / 2 + 0.5, tileCentre.y() - glyph.height() / 2 + 0.5,
+                                   glyph.width() - 1, glyph.height() - 1),
+                            2, 2);
+
+    const double left = 12 + 26 + 12;
+    const double right = width() - 12.0;
+    const QFont titleFont = VornTypography::captionEmphasis.font();
+    const QFont detailFont = kRecipeSummaryRole.font();
+    const QFontMetricsF titleMetrics(titleFont);
+    const QFontMetricsF detailMetrics(detailFont);
+    double y = (height() - titleMetrics.height() - 3 - detailMetrics.height()) / 2.0;
+    const double titleRight = right - (m_selected ? 11 * 1.2 + 8 : 0);
+    painter.setFont(titleFont);
+    painter.setPen(m_selected ? strong : screenPrimaryText());
+    painter.drawText(QRectF(left, y, titleRight - left, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                     titleMetrics.elidedText(exportPresetTitle(m_preset), Qt::ElideRight, titleRight - left));
+    if (m_selected) {
+      VornIcon(QStringLiteral("checkmark"), 11, strong)
+          .paint(painter, QPointF(right - 11 * 0.6, y + titleMetrics.height() / 2));
+    }
+    y += titleMetrics.height() + 3;
+    painter.setFont(detailFont);
+    painter.setPen(m_selected ? Palette::withOpacity(strong, 0.78) : screenSecondaryText());
+    painter.drawText(QRectF(left, y, right - left, detailMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                     detailMetrics.elidedText(m_subtitle, Qt::ElideRight, right - left));
+  }
+
+ private:
+  ExportPreset m_preset;
+  QString m_subtitle;
+  bool m_selected = false;
+};
+
+// Shown instead of the output-type control when the exported card fixes the type.
+class SourceLockedRow : public QWidget {
+ public:
+  SourceLockedRow(ExportOutputType type, QWidget* parent) : QWidget(parent), m_type(type) {
+    setObjectName(QStringLiteral("editor.export.sourceLocked"));
+    setAccessibleName(exportOutputTypeName(type) + QStringLiteral(", Source locked"));
+    setFixedHeight(32);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(screenBorder(0.40), 0.5));
+    painter.setBrush(screenBackground());
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25), 5, 5);
+    VornIcon(exportOutputTypeSymbol(m_type), 11, screenSecondaryText()).paint(painter, QPointF(8 + 7, height() / 2.0));
+    painter.setFont(VornTypography::caption.font());
+    painter.setPen(screenPrimaryText());
+    painter.drawText(QRectF(8 + 14 + 8, 0, width(), height()), Qt::AlignLeft | Qt::AlignVCenter,
+                     exportOutputTypeName(m_type));
+    painter.setFont(kRecipeSummaryRole.font());
+    painter.setPen(screenTertiaryText());
+    painter.drawText(QRectF(0, 0, width() - 8, height()), Qt::AlignRight | Qt::AlignVCenter,
+                     QStringLiteral("Source locked"));
+  }
+
+ private:
+  ExportOutputType m_type;
+};
+
+QScrollArea* screenScroll(QWidget* content, QWidget* parent) {
+  auto* scroll = new QScrollArea(parent);
+  scroll->setWidget(content);
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+  QPalette palette = scroll->palette();
+  palette.setColor(QPalette::Window, screenBackground());
+  scroll->setPalette(palette);
+  scroll->viewport()->setAutoFillBackground(false);
+  return scroll;
+}
+
+}  // namespace
+
+struct ExportOptionsScreen::Parts {
+  QLabel* title = nullptr;
+  SummaryChip* chip = nullptr;
+  QWidget* body = nullptr;
+  QWidget* recipes = nullptr;
+  QVBoxLayout* recipesLayout = nullptr;
+  QWidget* outputTypeHolder = nullptr;
+  std::optional<ExportOutputType> shownLockedType;
+  bool showsPicker = false;
+  VornFoundation::SegmentedControl* outputType = nullptr;
+  QList<RecipeRow*> recipeRows;
+  QList<PresetCard*> presetCards;
+  QWidget* recipeList = nullptr;
+  QScrollArea* preview = nullptr;
+  QLabel* previewFrame = nullptr;
+  QScrollArea* settings = nullptr;
+  ExportDetailsColumn* details = nullptr;
+  QLabel* destination = nullptr;
+  VornFoundation::ActionButton* confirm = nullptr;
+  QShortcut* confirmShortcut = nullptr;
+};
+
+ExportOptionsScreen::ExportOptionsScreen(ExportOptionsScreenInputs inputs, ExportOptions options, QWidget* parent)
+    : QWidget(parent), m_inputs(std::move(inputs)), m_options(std::move(options)), m_parts(new Parts) {
+  setObjectName(QStringLiteral("editor.export.options"));
+  setAccessibleName(QStringLiteral("Export options"));
+  // The screen opens with the type an exported card fixes, whatever the dialog passed.
+  if (auto locked = lockedOutputType(); locked && m_options.outputType != *locked) m_options.outputType = *locked;
+
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->setSpacing(0);
+
+  // Header: title block, summary chip, close.
+  auto* header = new ScreenFill(screenPanel(), this);
+  auto* headerRow = new QHBoxLayout(header);
+  headerRow->setContentsMargins(20, 12, 20, 12);
+  headerRow->setSpacing(12);
+  auto* titleBlock = new QVBoxLayout;
+  titleBlock->setSpacing(3);
+  QLabel* checkpoint = screenText(QStringLiteral("DELIVERY CHECKPOINT"), kCheckpointRole, screenTertiaryText(), header);
+  QFont checkpointFont = checkpoint->font();
+  checkpointFont.setLetterSpacing(QFont::AbsoluteSpacing, 1.2);
+  checkpoint->setFont(checkpointFont);
+  titleBlock->addWidget(checkpoint);
+  m_parts->title = screenText({}, VornTypography::headline, screenPrimaryText(), header);
+  m_parts->title->setObjectName(QStringLiteral("editor.export.title"));
+  titleBlock->addWidget(m_parts->title);
+  headerRow->addLayout(titleBlock);
+  headerRow->addStretch(1);
+  m_parts->chip = new SummaryChip(header);
+  headerRow->addWidget(m_parts->chip);
+  VornFoundation::GlyphButtonOptions close;
+  close.systemImage = QStringLiteral("xmark");
+  close.size = 28;
+  close.glyphSize = 13;
+  close.weight = VornTypography::Weight::medium;
+  close.accessibilityLabel = QStringLiteral("Close");
+  close.accessibilityIdentifier = QStringLiteral("editor.export.close");
+  close.action = [this] {
+    if (m_inputs.onCancel) m_inputs.onCancel();
+  };
+  auto* closeButton = new VornFoundation::GlyphButton(std::move(close), header);
+  closeButton->setToolTip(QStringLiteral("Close"));
+  headerRow->addWidget(closeButton);
+  outer->addWidget(header);
+  outer->addWidget(screenDivider(0.45, Qt::Horizontal, this));
+
+  // Columns.
+  m_parts->body = new QWidget(this);
+  auto* columns = new QHBoxLayout(m_parts->body);
+  columns->setContentsMargins(0, 0, 0, 0);
+  columns->setSpacing(0);
+
+  m_parts->recipes = new ScreenFill(screenPanel(), m_parts->body);
+  m_parts->recipes->setObjectName(QStringLiteral("editor.export.recipes"));
+  m_parts->recipes->setAccessibleName(QStringLiteral("Export recipes"));
+  m_parts->recipesLayout = new QVBoxLayout(m_parts->recipes);
+  m_parts->recipesLayout->setContentsMargins(12, 16, 12, 16);
+  m_parts->recipesLayout->setSpacing(8);
+  m_parts->outputTypeHolder = new QWidget(m_parts->recipes);
+  auto* holderLayout = new QVBoxLayout(m_parts->outputTypeHolder);
+  holderLayout->setContentsMargins(0, 0, 0, 0);
+  m_parts->recipesLayout->addWidget(m_parts->outputTypeHolder);
+  m_parts->recipeList = new QWidget(m_parts->recipes);
+  auto* listLayout = new QVBoxLayout(m_parts->recipeList);
+  listLayout->setContentsMargins(0, 0, 0, 0);
+  listLayout->setSpacing(6);
+  m_parts->recipesLayout->addWidget(m_parts->recipeList);
+  m_parts->recipesLayout->addStretch(1);
+  columns->addWidget(m_parts->recipes);
+  columns->addWidget(screenDivider(0.38, Qt::Vertical, m_parts->body));
+
+  auto* previewContent = new QWidget;
+  auto* previewLayout = new QVBoxLayout(previewContent);
+  previewLayout->setContentsMargins(20, 16, 20, 16);
+  previewLayout->setSpacing(10);
+  previewLayout->addWidget(
+      screenText(QStringLiteral("Preview"), VornTypography::body, screenPrimaryText(), previewContent));
+  m_parts->previewFrame = new QLabel(previewContent);
+  m_parts->previewFrame->setObjectName(QStringLiteral("editor.export.preview.frame"));
+  m_parts->previewFrame->setAlignment(Qt::AlignCenter);
+  m_parts->previewFrame->setMinimumHeight(180);
+  previewLayout->addWidget(m_parts->previewFrame);
+  previewLayout->addStretch(1);
+  m_parts->preview = screenScroll(previewContent, m_parts->body);
+  m_parts->preview->setObjectName(QStringLiteral("editor.export.preview"));
+  columns->addWidget(m_parts->preview, 1);
+  columns->addWidget(screenDivider(0.38, Qt::Vertical, m_parts->body));
+
+  ExportDetailsContext context{m_inputs.scope, m_inputs.projectResolution, m_inputs.duration, lockedOutputType()};
+  m_parts->details = new ExportDetailsColumn(m_options, context);
+  m_parts->settings = screenScroll(m_parts->details, m_parts->body);
+  m_parts->settings->setObjectName(QStringLiteral("editor.export.settings"));
+  // Side-by-side pickers can ask for more than the narrowest column; scroll rather than clip them.
+  m_parts->settings->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  columns->addWidget(m_parts->settings);
+  outer->addWidget(m_parts->body, 1);
+  connect(m_parts->details, &ExportDetailsColumn::optionsChanged, this, [this] { store(m_parts->details->options()); });
+
+  outer->addWidget(screenDivider(0.45, Qt::Horizontal, this));
+
+  // Footer: destination, Cancel, Export….
+  auto* footer = new ScreenFill(screenPanel(), this);
+  auto* footerRow = new QHBoxLayout(footer);
+  footerRow->setContentsMargins(20, 12, 20, 12);
+  footerRow->setSpacing(12);
+  footerRow->addWidget(
+      screenText(QStringLiteral("Destination:"), VornTypography::caption, screenTertiaryText(), footer));
+  m_parts->destination = screenText({}, VornTypography::caption, screenPrimaryText(), footer);
+  m_parts->destination->setObjectName(QStringLiteral("editor.export.destination"));
+  m_parts->destination->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  footerRow->addWidget(m_parts->destination, 1);
+  VornFoundation::ActionButtonOptions cancel;
+  cancel.title = QStringLiteral("Cancel");
+  cancel.role = VornFoundation::ActionButtonRole::secondary;
+  cancel.size = VornFoundation::ActionButtonSize::compact;
+  cancel.accessibilityIdentifier = QStringLiteral("editor.export.cancel");
+  cancel.action = [this] {
+    if (m_inputs.onCancel) m_inputs.onCancel();
+  };
+  footerRow->addWidget(new VornFoundation::ActionButton(std::move(cancel), footer));
+  VornFoundation::ActionButtonOptions confirmOptions;
+  confirmOptions.title = QStringLiteral("Export\u2026");
+  confirmOptions.role = VornFoundation::ActionButtonRole::exportRole;
+  confirmOptions.systemImage = QStringLiteral("square.and.arrow.up");
+  confirmOptions.size = VornFoundation::ActionButtonSize::compact;
+  confirmOptions.accessibilityIdentifier = QStringLiteral("editor.export.confirm");
+  confirmOptions.action = [this] { confirm(); };
+  m_parts->confirm = new VornFoundation::ActionButton(std::move(confirmOptions), footer);
+  footerRow->addWidget(m_parts->confirm);
+  outer->addWidget(footer);
+
+  // Qt's Ctrl is the Command key on macOS.
+  m_parts->confirmShortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return), this);
+  m_parts->confirmShortcut->setContext(Qt::WindowShortcut);
+  connect(m_parts->confirmShortcut, &QShortcut::activated, this, [this] { confirm(); });
+
+  refresh();
+  const ExportColumnWidths widths = exportColumnWidths(1000);
+  m_parts->recipes->setFixedWidth(static_cast<int>(widths.recipes));
+  m_parts->settings->setFixedWidth(static_cast<int>(widths.settings));
+}
+
+ExportOptionsScreen::~ExportOptionsScreen() { delete m_parts; }
+
+std::optional<CardKind> ExportOptionsScreen::cardKind() const {
+  if (!m_inputs.previewCard) return std::nullopt;
+  return m_inputs.previewCard->kind;
+}
+
+std::optional<ExportOutputType> ExportOptionsScreen::lockedOutputType() const {
+  return lockedExportOutputType(m_inputs.scope, cardKind());
+}
+
+ExportOutputType ExportOptionsScreen::effectiveOutputType() const {
+  return effectiveExportOutputType(m_inputs.scope, cardKind(), m_options);
+}
+
+ExportOptions ExportOptionsScreen::effectiveOptions() const {
+  return effectiveExportOptions(m_inputs.scope, cardKind(), m_options);
+}
+
+double ExportOptionsScreen::effectiveDuration() const { return effectiveExportDuration(m_options, m_inputs.duration); }
+
+double ExportOptionsScreen::stillFrameSeconds() const {
+  return exportStillFrameSeconds(m_inputs.previewCard.has_value(), m_inputs.playerController, m_options);
+}
+
+bool ExportOptionsScreen::isHDRVideo() const {
+  return effectiveOutputType() == ExportOutputType::video &&
+         (m_options.colorSpace == ExportColorSpace::rec2020HLG || m_options.colorSpace == ExportColorSpace::rec2020PQ);
+}
+
+bool ExportOptionsScreen::isCompatible() const { return effectiveOptions().isCompatible(); }
+
+QString ExportOptionsScreen::title() const {
+  return m_inputs.scope.title(m_inputs.scopeDisplayName, effectiveOutputType(), m_options.projectFrameRate);
+}
+
+QStringList ExportOptionsScreen::summaryItems() const {
+  return exportSummaryItems(effectiveOptions(), effectiveDuration(), stillFrameSeconds());
+}
+
+QString ExportOptionsScreen::destinationFileName() const {
+  std::optional<MediaTime> playhead;
+  if (m_options.playheadTime) playhead = MediaTime::fromSeconds(*m_options.playheadTime);
+  return m_inputs.scope.suggestedFileName(m_inputs.scopeDisplayName, effectiveOptions().fileExtension(), playhead,
+                                          m_options.projectFrameRate);
+}
+
+void ExportOptionsScreen::setOptions(const ExportOptions& options) { store(options); }
+
+void ExportOptionsScreen::store(const ExportOptions& options) {
+  if (options == m_options) return;
+  m_options = options;
+  refresh();
+  Q_EMIT optionsChanged();
+}
+
+void ExportOptionsScreen::setOutputType(ExportOutputType type) {
+  ExportOptions next = m_options;
+  next.outputType = type;
+  store(next.normalized());
+  // A still has nothing to play.
+  if (type == ExportOutputType::image && m_inputs.playerController) m_inputs.playerController->pause();
+}
+
+void ExportOptionsScreen::applyRecipe(ExportDeliveryRecipe recipe) {
+  ExportOptions next = m_options;
+  applyExportRecipe(recipe, next);
+  store(next);
+}
+
+void ExportOptionsScreen::applyPreset(ExportPreset preset) {
+  ExportOptions next = m_options;
+  next.apply(preset, m_inputs.projectResolution);
+  store(next);
+}
+
+void ExportOptionsScreen::syncOutputTypeWithCard() {
+  const auto locked = lockedOutputType();
+  if (!locked || m_options.outputType == *locked) return;
+  ExportOptions next = m_options;
+  next.outputType = *locked;
+  store(next);
+}
+
+void ExportOptionsScreen::setPreviewCard(const std::optional<CanvasCard>& card) {
+  const std::optional<CardKind> before = cardKind();
+  m_inputs.previewCard = card;
+  if (cardKind() != before) syncOutputTypeWithCard();
+  refresh();
+}
+
+void ExportOptionsScreen::setExternalChannelCountHint(std::optional<int> hint) {
+  if (hint == m_inputs.externalChannelCountHint) return;
+  m_inputs.externalChannelCountHint = hint;
+  ExportOptions next = m_options;
+  next.projectAudioChannelCount = hint;
+  store(next);
+}
+
+void ExportOptionsScreen::confirm() {
+  if (!isCompatible()) return;
+  // Read again: the handed options carry the locked type and keep FLAC as FLAC.
+  const ExportOptions effective = effectiveOptions();
+  if (m_inputs.onConfirm) m_inputs.onConfirm(effective);
+}
+
+ExportColumnWidths ExportOptionsScreen::columnWidths() const { return exportColumnWidths(m_parts->body->width()); }
+
+void ExportOptionsScreen::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  const ExportColumnWidths widths = exportColumnWidths(event->size().width());
+  m_parts->recipes->setFixedWidth(static_cast<int>(widths.recipes));
+  m_parts->settings->setFixedWidth(static_cast<int>(widths.settings));
+}
+
+void ExportOptionsScreen::paintEvent(QPaintEvent*) { QPainter(this).fillRect(rect(), screenBackground()); }
+
+void ExportOptionsScreen::rebuildRecipes() {
+  const auto locked = lockedOutputType();
+  const bool wantsPicker = !locked;
+  if (wantsPicker != m_parts->showsPicker || locked != m_parts->shownLockedType ||
+      m_parts->outputTypeHolder->layout()->isEmpty()) {
+    QLayout* holder = m_parts->outputTypeHolder->layout();
+    while (QLayoutItem* item = holder->takeAt(0)) {
+      delete item->widget();
+      delete item;
+    }
+    m_parts->outputType = nullptr;
+    if (wantsPicker) {
+      VornFoundation::SegmentedControlOptions picker;
+      picker.segments = {{QVariant::fromValue(static_cast<int>(ExportOutputType::video)), QStringLiteral("Video"),
+                          QStringLiteral("film"), false, std::nullopt},
+                         {QVariant::fromValue(static_cast<int>(ExportOutputType::audio)), QStringLiteral("Audio"),
+                          QStringLiteral("waveform"), false, std::nullopt},
+                         {QVariant::fromValue(static_cast<int>(ExportOutputType::image)), QStringLiteral("Image"),
+                          QStringLiteral("photo"), false, std::nullopt}};
+      picker.selection = VornFoundation::Binding<QVariant>(
+          [this] { return QVariant::fromValue(static_cast<int>(m_options.outputType)); },
+          [this](const QVariant& value) { setOutputType(static_cast<ExportOutputType>(value.toInt())); });
+      picker.segmentWidth = 76;
+      picker.fillWidth = true;
+      picker.height = 34;
+      picker.minSegmentWidth = 48;
+      picker.accessibilityIdentifier = QStringLiteral("editor.export.outputType");
+      m_parts->outputType = new VornFoundation::SegmentedControl(std::move(picker), m_parts->outputTypeHolder);
+      holder->addWidget(m_parts->outputType);
+    } else {
+      holder->addWidget(new SourceLockedRow(*locked, m_parts->outputTypeHolder));
+    }
+    m_parts->showsPicker = wantsPicker;
+    m_parts->shownLockedType = locked;
+  } else if (m_parts->outputType) {
+    m_parts->outputType->refresh();
+  }
+
+  const QList<ExportDeliveryRecipe> wanted = exportRecipesFor(effectiveOutputType());
+  QList<ExportDeliveryRecipe> shown;
+  for (RecipeRow* row : m_parts->recipeRows) shown.append(row->recipe());
+  if (shown != wanted) {
+    qDeleteAll(m_parts->recipeRows);
+    m_parts->recipeRows.clear();
+    for (ExportDeliveryRecipe recipe : wanted) {
+      auto* row = new RecipeRow(recipe, m_parts->recipeList);
+      connect(row, &QAbstractButton::clicked, this, [this, recipe] { applyRecipe(recipe); });
+      m_parts->recipeList->layout()->addWidget(row);
+      m_parts->recipeRows.append(row);
+    }
+  }
+  for (RecipeRow* row : m_parts->recipeRows) row->setSelected(exportRecipeMatches(row->recipe(), m_options));
+
+  const bool wantsPresets =
+      effectiveOutputType() == ExportOutputType::video && m_inputs.scope.kind == ExportScope::Kind::project;
+  if (wantsPresets != !m_parts->presetCards.isEmpty()) {
+    qDeleteAll(m_parts->presetCards);
+    m_parts->presetCards.clear();
+    if (wantsPresets) {
+      for (ExportPreset preset : exportPresetCardPresets()) {
+        auto* card =
+            new PresetCard(preset, exportPresetSubtitle(preset, m_inputs.projectResolution), m_parts->recipeList);
+        connect(card, &QAbstractButton::clicked, this, [this, preset] { applyPreset(preset); });
+        m_parts->recipeList->layout()->addWidget(card);
+        m_parts->presetCards.append(card);
+      }
+    }
+  }
+  for (PresetCard* card : m_parts->presetCards) card->setSelected(m_options.preset == card->preset());
+}
+
+void ExportOptionsScreen::refresh() {
+  m_parts->title->setText(title());
+  m_parts->chip->setItems(summaryItems());
+  m_parts->destination->setText(destinationFileName());
+  m_parts->destination->setToolTip(destinationFileName());
+  rebuildRecipes();
+  if (m_parts->details->options() != m_options) m_parts->details->setOptions(m_options);
+  const bool compatible = isCompatible();
+  VornFoundation::ActionButtonOptions confirmOptions = m_parts->confirm->options();
+  if (confirmOptions.isEnabled != compatible) {
+    confirmOptions.isEnabled = compatible;
+    m_parts->confirm->setOptions(std::move(confirmOptions));
+  }
+  m_parts->confirmShortcut->setEnabled(compatible);
+  if (!m_inputs.livePreviewFrame.isNull()) {
+    m_parts->previewFrame->setPixmap(
+        QPixmap::fromImage(m_inputs.livePreviewFrame.scaled(480, 270, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+  }
+}
+
+}  // namespace vorn

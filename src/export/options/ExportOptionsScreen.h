@@ -1,0 +1,112 @@
+#pragma once
+
+#include "export/options/ExportScreenRules.h"
+#include "model/CanvasCard.h"
+#include "model/ProjectResolution.h"
+#include "render/export/ExportOptions.h"
+#include "render/export/ExportScope.h"
+
+#include <QImage>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QLabel;
+class QShortcut;
+
+namespace vorn {
+
+class EditorPlayer;
+class ExportDetailsColumn;
+
+namespace VornFoundation {
+class ActionButton;
+}
+
+// What the export dialog hands the options screen when it opens it; fixed for the screen's life
+// except the card and the channel-count hint, which the dialog may update.
+struct ExportOptionsScreenInputs {
+  ProjectResolution projectResolution;
+  // The editor's timeline player, for the still-frame time; not owned.
+  EditorPlayer* playerController = nullptr;
+  QImage livePreviewFrame;
+  // Length in seconds of what the scope covers.
+  double duration = 0;
+  ExportScope scope = ExportScope::project();
+  std::optional<QString> scopeDisplayName;
+  std::optional<CanvasCard> previewCard;
+  std::optional<QUrl> previewCardURL;
+  std::function<void()> onCancel;
+  std::function<void(const ExportOptions&)> onConfirm;
+  std::optional<int> externalChannelCountHint;
+};
+
+// The full-window screen in which the user settles one export: a header naming the scope with a
+// summary of the current settings, the recipes, preview and settings columns, and a footer with the
+// proposed file name, Cancel and Export…. It edits its own copy of the options and hands the effective
+// options to `onConfirm` only while they export as chosen; it never closes itself.
+class ExportOptionsScreen final : public QWidget {
+  Q_OBJECT
+
+ public:
+  ExportOptionsScreen(ExportOptionsScreenInputs inputs, ExportOptions options, QWidget* parent = nullptr);
+  ~ExportOptionsScreen() override;
+
+  const ExportOptions& options() const { return m_options; }
+  void setOptions(const ExportOptions& options);
+  const ExportOptionsScreenInputs& inputs() const { return m_inputs; }
+
+  std::optional<ExportOutputType> lockedOutputType() const;
+  ExportOutputType effectiveOutputType() const;
+  ExportOptions effectiveOptions() const;
+  double effectiveDuration() const;
+  double stillFrameSeconds() const;
+  bool isHDRVideo() const;
+  bool isCompatible() const;
+
+  QString title() const;
+  QStringList summaryItems() const;
+  QString destinationFileName() const;
+
+  // Switches the output type and normalises what the new type does not allow; a still pauses the player.
+  void setOutputType(ExportOutputType type);
+  void applyRecipe(ExportDeliveryRecipe recipe);
+  // A preset card's choice, following the project's size where the preset does.
+  void applyPreset(ExportPreset preset);
+  // A video, image, audio or music card being exported fixes the output type.
+  void syncOutputTypeWithCard();
+  // The dialog's view of the card changed (for instance its kind).
+  void setPreviewCard(const std::optional<CanvasCard>& card);
+  // The source's channel count as the editor now knows it; none clears the options' count.
+  void setExternalChannelCountHint(std::optional<int> hint);
+  // Hands the effective options on when they are compatible; does nothing otherwise.
+  void confirm();
+
+  // The widths the side columns take now.
+  ExportColumnWidths columnWidths() const;
+
+ Q_SIGNALS:
+  void optionsChanged();
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  struct Parts;
+
+  void store(const ExportOptions& options);
+  void refresh();
+  void rebuildRecipes();
+  std::optional<CardKind> cardKind() const;
+
+  ExportOptionsScreenInputs m_inputs;
+  ExportOptions m_options;
+  Parts* m_parts;
+};
+
+}  // namespace vorn

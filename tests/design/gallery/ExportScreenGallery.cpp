@@ -1,0 +1,119 @@
+#include "gallery/DesignGallery.h"
+
+#include "export/options/ExportOptionsScreen.h"
+#include "export/progress/ExportProgressView.h"
+
+#include <QCoreApplication>
+#include <QLayout>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QResizeEvent>
+#include <QUuid>
+
+namespace vorn::DesignGallery {
+namespace {
+
+ExportOptions screenOptions(ExportOutputType type) {
+  ExportOptions options(ProjectResolution{1920, 1080}, ExportRange{});
+  options.outputType = type;
+  options.projectFrameRate = 24;
+  return options;
+}
+
+QImage sampleFrame() {
+  QImage frame(640, 360, QImage::Format_ARGB32_Premultiplied);
+  QPainter painter(&frame);
+  QLinearGradient sky(0, 0, 0, 360);
+  sky.setColorAt(0, QColor(58, 92, 140));
+  sky.setColorAt(1, QColor(212, 140, 96));
+  painter.fillRect(frame.rect(), sky);
+  painter.fillRect(QRect(0, 250, 640, 110), QColor(40, 36, 34));
+  return frame;
+}
+
+std::function<QWidget*()> screen(ExportOptionsScreenInputs inputs, ExportOptions options) {
+  return [=]() -> QWidget* {
+    auto* view = new ExportOptionsScreen(inputs, options);
+    view->resize(1440, 900);
+    return view;
+  };
+}
+
+// The screen at the size of a laptop window, laid out as shown.
+void atWindowSize(QWidget* view) {
+  const QSize size(1440, 900);
+  QResizeEvent resized(size, view->size());
+  view->resize(size);
+  QCoreApplication::sendEvent(view, &resized);
+  view->layout()->activate();
+}
+
+std::function<QWidget*()> card(EditorState::ExportState state, const QString& name) {
+  return [=]() -> QWidget* {
+    auto* view = new ExportProgressView(state);
+    view->setObjectName(name);
+    view->adjustSize();
+    return view;
+  };
+}
+
+void addExportScreen(QList<Entry>& list) {
+  ExportOptionsScreenInputs project;
+  project.projectResolution = ProjectResolution{1920, 1080};
+  project.duration = 95;
+  project.livePreviewFrame = sampleFrame();
+  const QString control = QStringLiteral("ExportOptionsScreen");
+  list.append({control, QStringLiteral("project-video"), screen(project, screenOptions(ExportOutputType::video)),
+               atWindowSize});
+
+  ExportOptions audio = screenOptions(ExportOutputType::audio);
+  audio.audio.sampleRate = ExportAudioSampleRate::k96;
+  list.append({control, QStringLiteral("project-audio-incompatible"), screen(project, audio), atWindowSize});
+  list.append({control, QStringLiteral("project-image"), screen(project, screenOptions(ExportOutputType::image)),
+               atWindowSize});
+
+  ExportOptionsScreenInputs audioCard = project;
+  CanvasCard music;
+  music.id = QUuid::fromString(QStringLiteral("00000000-0000-4000-8000-000000000042"));
+  music.kind = CardKind::music;
+  music.label = QStringLiteral("Theme");
+  audioCard.scope = ExportScope::canvasCard(music.id);
+  audioCard.scopeDisplayName = QStringLiteral("Theme");
+  audioCard.previewCard = music;
+  list.append({control, QStringLiteral("music-card-locked"), screen(audioCard, screenOptions(ExportOutputType::video)),
+               atWindowSize});
+
+  using State = EditorState::ExportState;
+  const QString progress = QStringLiteral("ExportProgressView");
+  const QString name = QStringLiteral("editor.export.progress.card");
+  const QDateTime started = QDateTime::currentDateTimeUtc().addSecs(-75);
+  list.append({progress,
+               QStringLiteral("preparing-image"),
+               card(State::preparing(screenOptions(ExportOutputType::image), started), name),
+               {}});
+  list.append({progress,
+               QStringLiteral("exporting-video"),
+               card(State::exporting(0.42, screenOptions(ExportOutputType::video), started), name),
+               {}});
+  ExportOptions surround = screenOptions(ExportOutputType::audio);
+  surround.audio.channels = ExportAudioChannels::surround51;
+  list.append({progress, QStringLiteral("exporting-audio"), card(State::exporting(0.01, surround, started), name), {}});
+  list.append(
+      {progress,
+       QStringLiteral("finished-long-name"),
+       card(State::finished(QUrl::fromLocalFile(QStringLiteral("/tmp/A very long delivery name for the festival "
+                                                               "screening copy, final version.mp4")),
+                            screenOptions(ExportOutputType::video)),
+            name),
+       {}});
+  list.append(
+      {progress,
+       QStringLiteral("failed-without-options"),
+       card(State::failed(QStringLiteral("The disk is full. Free some space and export again."), std::nullopt), name),
+       {}});
+}
+
+const bool registered = DesignGallery::addSection(QStringLiteral("73-export-screen"), &addExportScreen);
+
+}  // namespace
+}  // namespace vorn::DesignGallery
