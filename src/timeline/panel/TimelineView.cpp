@@ -16,6 +16,7 @@
 #include "timeline/RulerView.h"
 #include "timeline/panel/TimelineHorizontalScrollbar.h"
 #include "timeline/panel/TimelineInputMonitor.h"
+#include "timeline/panel/TimelineDropDelegate.h"
 #include "timeline/panel/TimelineOverlays.h"
 #include "timeline/panel/TimelineViewportMotion.h"
 #include "timeline/tracks/TrackHeaderView.h"
@@ -245,6 +246,7 @@ TimelineView::TimelineView(TimelineState& state, TrackRowServices& services, boo
   m_follower = new TimelinePlaybackFollower(
       state, [this] { return static_cast<double>(m_area->width()); }, this);
   m_overlay = new TimelineAreaOverlay(state, m_area);
+  m_drop = new TimelineDropDelegate(state, m_area, this);
 
   m_scrollbar = new TimelineHorizontalScrollbar(state, this);
   stack->addWidget(m_scrollbar);

@@ -28,6 +28,7 @@ class VornConfirmationModal;
 class PlayheadView;
 class RulerView;
 class TimelineAreaOverlay;
+class TimelineDropDelegate;
 class TimelineHorizontalScrollbar;
 class TimelineInputMonitor;
 class TimelinePlaybackFollower;
@@ -88,6 +89,8 @@ class TimelineView final : public QWidget {
   RulerView* ruler() const { return m_ruler; }
   PlayheadView* playhead() const { return m_playhead; }
   TimelineAreaOverlay* overlay() const { return m_overlay; }
+  // The drop target on the timeline area; its owner gives it the editor's services.
+  TimelineDropDelegate* dropDelegate() const { return m_drop; }
   TimelineHorizontalScrollbar* scrollbar() const { return m_scrollbar; }
   // The grid below the rows, and the hint over it.
   QWidget* filler() const { return m_filler; }
@@ -162,6 +165,7 @@ class TimelineView final : public QWidget {
   TimelineInputMonitor* m_monitor = nullptr;
   TimelineTrackRevealCoordinator* m_reveal = nullptr;
   TimelinePlaybackFollower* m_follower = nullptr;
+  TimelineDropDelegate* m_drop = nullptr;
 
   QWidget* m_topBar = nullptr;
   QWidget* m_area = nullptr;
