@@ -3,6 +3,8 @@
 #include "editor/TimelineVoiceOverSession.h"
 #include "media/ManualAudioSource.h"
 #include "timeline/VoiceOverRecordHUD.h"
+#include "timeline/panel/TimelineView.h"
+#include "timeline/tracks/TrackRowServices.h"
 
 #include <QLabel>
 #include <QTest>
@@ -148,6 +150,42 @@ TEST_F(VoiceOverRecordHUDTest, ALongDeviceNameIsCutInTheMiddle) {
   EXPECT_TRUE(label->text().endsWith(QStringLiteral("(USB)")));
   EXPECT_TRUE(label->text().contains(QChar(0x2026)));
   EXPECT_EQ(hud->width(), VoiceOverRecordHUD::kWidth);
+}
+
+TEST_F(VoiceOverRecordHUDTest, ThePanelOpensBelowTheRecordButtonWhileATakeRuns) {
+  hud.reset();
+  QWidget window;
+  window.resize(1100, 420);
+  EditorTrackRowServices services(*editor);
+  auto* view = new TimelineView(editor->timelineState(), services, true, false, &window);
+  view->resize(window.size());
+  view->setVoiceOverSession(&session());
+  view->setRecordVoiceOverAnchor(QRectF(200, 4, 28, 28));
+  window.show();
+  const auto shownPanel = [&window] {
+    VoiceOverRecordHUD* panel = window.findChild<VoiceOverRecordHUD*>();
+    return panel && panel->isVisible() ? panel : nullptr;
+  };
+  EXPECT_FALSE(view->isRecordHUDShown());
+  EXPECT_FALSE(shownPanel());
+
+  // Closing while counting in cancels the take, and the panel goes with the idle phase.
+  session().beginTake(3);
+  ASSERT_EQ(session().phase(), HudPhase::countingIn);
+  EXPECT_TRUE(view->isRecordHUDShown());
+  EXPECT_TRUE(shownPanel());
+  view->closeRecordHUD();
+  EXPECT_EQ(session().phase(), HudPhase::idle);
+  EXPECT_FALSE(view->isRecordHUDShown());
+
+  // Closing while recording changes nothing.
+  session().beginTake(0);
+  ASSERT_EQ(session().phase(), HudPhase::recording);
+  view->closeRecordHUD();
+  EXPECT_EQ(session().phase(), HudPhase::recording);
+  EXPECT_TRUE(view->isRecordHUDShown());
+  session().cancel();
+  EXPECT_FALSE(view->isRecordHUDShown());
 }
 
 }  // namespace

@@ -55,7 +55,7 @@ void addVoiceOver(QList<DesignGallery::Entry>& entries) {
                     QWidget* card = voiceOverCard(QStringLiteral("voice-over-record-hud"), VoiceOverRecordHUD::kWidth);
                     auto* column = new QVBoxLayout(card);
                     column->setContentsMargins(0, 0, 0, 0);
-                    auto source = std::make_shared<SyntheticAudioSource>();
+                    auto source = std::make_shared<SyntheticAudioSource>(48000.0, 1);
                     auto* session =
                         new TimelineVoiceOverSession(std::make_unique<VoiceRecorderController>(
                                                          [source] { return source; }, MicrophoneAuthorization::live(),

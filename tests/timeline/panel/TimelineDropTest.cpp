@@ -189,6 +189,23 @@ TEST_F(TimelineDrop, AnEmptyTimelineGhostsANewTrackLane) {
   EXPECT_TRUE(panel->view->overlay()->newTrackLaneRect().isEmpty());
 }
 
+TEST(TimelineNewTrackLane, GhostClipFitsItsLane) {
+  const struct {
+    double height, start, duration;
+    std::optional<QRectF> ghost;
+  } cases[] = {
+      {60, 4, 2, QRectF(288 + 100, 5, 200, 50)},
+      {60, 3, 0.01, QRectF(288, 5, 4, 50)},
+      {12, 3, 1, QRectF(288, 5, 100, 8)},
+      {9.5, 3, 1, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(TimelineAreaOverlay::newTrackGhostRect(QRectF(288, 0, 800, c.height), c.start, c.duration, 3, 100),
+              c.ghost)
+        << c.height;
+  }
+}
+
 TEST_F(TimelineDrop, EachKindFindsItsTrack) {
   open({panelTrack(Track::TrackType::video, QStringLiteral("V1")),
         panelTrack(Track::TrackType::audio, QStringLiteral("A1"))});
