@@ -2,6 +2,7 @@
 
 #include "editor/CanvasSearchState.h"
 #include "editor/CanvasState.h"
+#include "model/CanvasCardDragPayload.h"
 #include "editor/EditorExporter.h"
 #include "editor/EditorPlayer.h"
 #include "editor/EditorPreviewFrameService.h"
@@ -360,6 +361,14 @@ class EditorState : public QObject {
   // from the same item earlier: on the given track when it takes the item and has room there, else on
   // the first free compatible track or a new one. Text items and missing files only show a toast.
   void dropLibraryItem(const LibraryItem& item, const std::optional<QUuid>& trackID, double at);
+  // Places a canvas card dragged onto the timeline as one undo step, like a Library item: on the given track
+  // when it takes the card and has room, else on the first free compatible track or a new one. Answers the
+  // track aimed at, none when nothing was placed (the card left the canvas, changed asset, cannot go on the
+  // timeline, or the project is read-only).
+  std::optional<QUuid> dropCanvasCard(const CanvasCardDragPayload& payload, const std::optional<QUuid>& trackID,
+                                      double at);
+  // The length a dragged card gets on the timeline: its asset's duration, else 5 seconds.
+  double timelineDropDuration(const CanvasCardDragPayload& payload) const;
   // The world point under the centre of the visible canvas.
   WorldPoint visibleCanvasCenter() const;
 

@@ -1,7 +1,10 @@
 #include "editor/EditorState.h"
 
+#include "editor/ClipRetiming.h"
+
 #include "media/MediaImporter.h"
 #include "model/EditOperations.h"
+#include "platform/Logging.h"
 #include "platform/MainThread.h"
 
 #include <QFileInfo>
@@ -250,6 +253,91 @@ void EditorState::dropLibraryItem(const LibraryItem& item, const std::optional<Q
   m_fullProject.modifiedAt = QDateTime::currentDateTimeUtc();
   Q_EMIT fullProjectChanged();
   endUndoCoalescing(suppress);
+}
+
+double EditorState::timelineDropDuration(const CanvasCardDragPayload& payload) const {
+  for (const Asset& asset : m_fullProject.assets) {
+    if (asset.id != payload.assetID) continue;
+    if (asset.duration && std::isfinite(*asset.duration) && *asset.duration > 0) return *asset.duration;
+    break;
+  }
+  if (payload.kind == CardKind::video || payload.kind == CardKind::audio || payload.kind == CardKind::music) {
+    qCCritical(logMedia).noquote() << QStringLiteral(
+                                          "Timeline drop: %1 asset %2 has no duration — falling back to %3s. This "
+                                          "means the media probe never ran for this asset.")
+                                          .arg(toStoredText(payload.kind),
+                                               payload.assetID.toString(QUuid::WithoutBraces).toUpper())
+                                          .arg(kFallbackLibraryClipSeconds, 0, 'f', 6);
+  }
+  return kFallbackLibraryClipSeconds;
+}
+
+std::optional<QUuid> EditorState::dropCanvasCard(const CanvasCardDragPayload& payload,
+                                                 const std::optional<QUuid>& trackID, double at) {
+  assertMainThread();
+  const CanvasCard* card = m_canvasState->findCard(payload.cardID);
+  if (!card || card->assetID != payload.assetID) return std::nullopt;
+  const Asset* asset = nullptr;
+  for (const Asset& candidate : m_fullProject.assets) {
+    if (candidate.id == payload.assetID) asset = &candidate;
+  }
+  if (card->timelineDragIneligibilityReason(isAssetAvailable(asset))) return std::nullopt;
+  std::optional<Track::TrackType> type;
+  switch (payload.kind) {
+    case CardKind::video:
+    case CardKind::image:
+      type = Track::TrackType::video;
+      break;
+    case CardKind::audio:
+    case CardKind::music:
+      type = Track::TrackType::audio;
+      break;
+    case CardKind::text:
+      type = Track::TrackType::text;
+      break;
+    case CardKind::stickyNote:
+      break;
+  }
+  if (!type) return std::nullopt;
+  const double sourceDuration = timelineDropDuration(payload);
+
+  endValueGesture();
+  if (!recordHistory(EditorSection::editor)) return std::nullopt;
+  const bool suppress = beginUndoCoalescing();
+  const double start = std::isfinite(at) && at >= 0 ? at : 0;
+  std::optional<QUuid> chosen;
+  if (trackID) {
+    const std::optional<Track> given = m_timelineState->track(*trackID);
+    if (given && given->type == *type && given->laneRole == TrackLaneRole::media &&
+        EditOperations::freeSlot(*given, start, sourceDuration)) {
+      chosen = given->id;
+    }
+  }
+  if (!chosen) chosen = m_timelineState->trackForPlacement(*type, start, sourceDuration).id;
+
+  Clip clip;
+  clip.id = QUuid::createUuid();
+  clip.assetID = payload.assetID;
+  clip.sourceCanvasCardID = payload.cardID;
+  clip.kind = ClipKind::media;
+  clip.mediaKind = payload.kind;
+  clip.startTime = start;
+  clip.duration = sourceDuration;
+  // Audio plays back at its speed, so its length on the timeline follows it.
+  if (payload.kind == CardKind::audio || payload.kind == CardKind::music) {
+    clip.duration =
+        sourceDuration / std::max(ClipRetiming::speedFactor(payload.modifiers), ClipRetiming::kMinimumSpeed);
+  }
+  clip.sourceStartTime = 0;
+  clip.sourceDuration = sourceDuration;
+  clip.modifiers = payload.modifiers;
+  clip.name = payload.label;
+  clip.tagIDs = payload.tagIDs;
+  m_timelineState->commitTimeline(TimelineState::insertingMediaClip(clip, *chosen, m_timelineState->timeline()));
+  m_fullProject.modifiedAt = QDateTime::currentDateTimeUtc();
+  Q_EMIT fullProjectChanged();
+  endUndoCoalescing(suppress);
+  return chosen;
 }
 
 }  // namespace vorn

@@ -1,6 +1,7 @@
 #include "editor/TimelineVoiceOverSession.h"
 
 #include "editor/EditorState.h"
+#include "editor/voiceover/VoiceOverLanePlanner.h"
 #include "model/Asset.h"
 #include "model/Clip.h"
 #include "model/EditOperations.h"
@@ -12,10 +13,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSet>
 #include <QUrl>
 
 #include <algorithm>
+#include <variant>
 #include <utility>
 
 namespace vorn {
@@ -34,13 +35,6 @@ void discardVoiceOverFile(const QString& path) {
   if (!path.isEmpty()) QFile::remove(path);
 }
 
-const Track* findVoiceOverTrack(const Timeline& timeline, const QUuid& id) {
-  for (const Track& track : timeline.tracks) {
-    if (track.id == id) return &track;
-  }
-  return nullptr;
-}
-
 Track makeVoiceOverLane(const QString& name) {
   Track lane;
   lane.id = QUuid::createUuid();
@@ -50,14 +44,14 @@ Track makeVoiceOverLane(const QString& name) {
   return lane;
 }
 
-// "Voice Over 2", "Voice Over 3", ...: the first that no lane carries.
-QString numberedVoiceOverName(const Timeline& timeline) {
-  QSet<QString> taken;
-  for (const Track& track : timeline.tracks) taken.insert(track.name);
-  for (int n = 2;; ++n) {
-    const QString name = TimelineVoiceOverSession::kLaneName + QLatin1Char(' ') + QString::number(n);
-    if (!taken.contains(name)) return name;
+// "VO_take-NN" after the clips already on voice-over lanes, so a removed take frees its number again.
+QString voiceOverTakeName(const Timeline& timeline) {
+  qsizetype count = 0;
+  for (const Track& track : timeline.tracks) {
+    if (track.type == Track::TrackType::audio && VoiceOverLanePlanner::laneNumber(track.name))
+      count += track.clips.size();
   }
+  return QStringLiteral("VO_take-%1").arg(count + 1, 2, 10, QLatin1Char('0'));
 }
 
 Timeline insertingVoiceOverLane(const Timeline& timeline, const Track& lane, qsizetype index) {
@@ -121,13 +115,6 @@ void TimelineVoiceOverSession::beginTake(int countIn, std::function<void()> star
     endStartTask(task);
     return;
   }
-  const std::optional<QUuid> lane = prepareLane();
-  if (!lane) {
-    endStartTask(task);
-    return;
-  }
-  m_recordStartTime = editor->timelineState().playheadTime();
-  setRecording(VoiceOverRecordingIndicator{*lane, m_recordStartTime, m_recordStartTime, kLaneName});
   setPhase(Phase::countingIn);
 
   QPointer<TimelineVoiceOverSession> self(this);
@@ -143,12 +130,17 @@ void TimelineVoiceOverSession::startFinished(std::uint64_t generation, const std
     m_recorder->cancel();
     return;
   }
-  if (takePath && m_phase == Phase::countingIn) {
-    if (recording()) {
-      VoiceOverRecordingIndicator indicator = *recording();
-      indicator.name = QFileInfo(*takePath).completeBaseName();
-      setRecording(indicator);
-    }
+  EditorState* editor = m_editorState.data();
+  // The lane is chosen when the audio starts, at the playhead of that moment, so the count-in leaves the
+  // timeline untouched.
+  std::optional<QUuid> lane;
+  if (takePath && m_phase == Phase::countingIn && editor) {
+    m_recordStartTime = editor->timelineState().playheadTime();
+    lane = prepareLane();
+  }
+  if (lane) {
+    setRecording(VoiceOverRecordingIndicator{*lane, m_recordStartTime, m_recordStartTime,
+                                             voiceOverTakeName(editor->timelineState().timeline())});
     setPhase(Phase::recording);
     // The lane's take grows on the timeline with the recorder's running time.
     m_growth = connect(m_recorder.get(), &VoiceRecorderController::elapsedChanged, this, [this] {
@@ -157,7 +149,7 @@ void TimelineVoiceOverSession::startFinished(std::uint64_t generation, const std
       indicator.currentEnd = indicator.startTime + m_recorder->elapsed();
       setRecording(indicator);
     });
-    if (EditorState* editor = m_editorState.data()) editor->timelineState().play();
+    editor->timelineState().play();
     qCInfo(logMedia).noquote()
         << QStringLiteral("Voice-over take started file=%1").arg(QFileInfo(*takePath).fileName());
     return;
@@ -216,59 +208,51 @@ void TimelineVoiceOverSession::finishFinished(std::uint64_t generation, const st
 
 std::optional<QUuid> TimelineVoiceOverSession::placeTake(const RecordedAudio& take) {
   EditorState* editor = m_editorState.data();
-  if (!editor || !recording()) return std::nullopt;
+  if (!editor) return std::nullopt;
   TimelineState& timelineState = editor->timelineState();
-  const QUuid laneID = recording()->trackID;
-  // Where the lane stood, so a lane that existed only for the take comes back at the same place.
-  const Timeline& before = timelineState.timeline();
-  qsizetype laneIndex = before.tracks.size();
-  for (qsizetype i = 0; i < before.tracks.size(); ++i) {
-    if (before.tracks[i].id == laneID) laneIndex = i;
-  }
-  const Track* current = findVoiceOverTrack(before, laneID);
-  if (!current || current->isLocked) return std::nullopt;
-  const Track lane = *current;
-  const bool wasProvisional = m_provisionalLaneID == laneID;
+  // The lane the take started on was only free at its first instant; the whole take is planned afresh, and a
+  // lane it needs is added inside the take's own undo step.
   removeProvisionalLane();
 
   editor->endValueGesture();
   if (!editor->recordHistory(EditorSection::editor)) return std::nullopt;
   const bool suppress = editor->beginUndoCoalescing();
 
+  Timeline updated = timelineState.timeline();
+  const VoiceOverLanePlanner::Plan plan =
+      VoiceOverLanePlanner::plan(updated.tracks, m_recordStartTime, m_recordStartTime + take.duration);
+  QUuid target;
+  if (const auto* reuse = std::get_if<VoiceOverLanePlanner::Reuse>(&plan)) {
+    target = reuse->trackID;
+  } else {
+    const auto& create = std::get<VoiceOverLanePlanner::Create>(plan);
+    const Track lane = makeVoiceOverLane(create.name);
+    updated = insertingVoiceOverLane(updated, lane, create.insertionIndex);
+    target = lane.id;
+  }
+  const QString name = voiceOverTakeName(updated);
+
   const QFileInfo file(take.path);
   Asset asset;
   asset.id = QUuid::createUuid();
   asset.type = Asset::AssetType::audio;
-  asset.name = file.completeBaseName();
+  asset.name = name;
   asset.url = QUrl::fromLocalFile(take.path);
   asset.duration = take.duration;
   asset.createdAt = QDateTime::currentDateTimeUtc();
   if (file.exists()) asset.fileSize = file.size();
   editor->appendAsset(asset);
 
-  Timeline updated = timelineState.timeline();
-  if (wasProvisional) updated = insertingVoiceOverLane(updated, lane, laneIndex);
-  QUuid target = lane.id;
-  // Nothing is ever trimmed or overwritten: a take that meets a clip gets a lane of its own.
-  const bool overlaps = std::any_of(lane.clips.begin(), lane.clips.end(), [&](const Clip& clip) {
-    return EditOperations::clipOverlapsRange(clip, m_recordStartTime, take.duration);
-  });
-  if (overlaps) {
-    const Track numbered = makeVoiceOverLane(numberedVoiceOverName(updated));
-    updated = insertingVoiceOverLane(updated, numbered, laneIndex + 1);
-    target = numbered.id;
-  }
-
   Clip clip;
   clip.id = QUuid::createUuid();
   clip.assetID = asset.id;
   clip.kind = ClipKind::media;
   clip.mediaKind = CardKind::audio;
-  clip.startTime = m_recordStartTime;
+  clip.startTime = std::max(m_recordStartTime, 0.0);
   clip.duration = take.duration;
   clip.sourceStartTime = 0;
   clip.sourceDuration = take.duration;
-  clip.name = asset.name;
+  clip.name = name;
   timelineState.commitTimeline(TimelineState::insertingMediaClip(clip, target, updated));
   editor->endUndoCoalescing(suppress);
   qCInfo(logMedia).noquote() << QStringLiteral("Voice-over take placed duration=%1").arg(take.duration, 0, 'f', 6);
@@ -298,15 +282,12 @@ std::optional<QUuid> TimelineVoiceOverSession::prepareLane() {
   EditorState* editor = m_editorState.data();
   if (!editor) return std::nullopt;
   TimelineState& timelineState = editor->timelineState();
-  for (const Track& track : timelineState.timeline().tracks) {
-    if (track.type == Track::TrackType::audio && track.laneRole == TrackLaneRole::media && !track.isLocked &&
-        track.name == kLaneName) {
-      return track.id;
-    }
-  }
-  const Track lane = makeVoiceOverLane(kLaneName);
-  const Timeline updated = insertingVoiceOverLane(timelineState.timeline(), lane,
-                                                  timelineState.newTrackInsertionIndex(Track::TrackType::audio));
+  const double start = timelineState.playheadTime();
+  const VoiceOverLanePlanner::Plan plan = VoiceOverLanePlanner::plan(timelineState.timeline().tracks, start, start);
+  if (const auto* reuse = std::get_if<VoiceOverLanePlanner::Reuse>(&plan)) return reuse->trackID;
+  const auto& create = std::get<VoiceOverLanePlanner::Create>(plan);
+  const Track lane = makeVoiceOverLane(create.name);
+  const Timeline updated = insertingVoiceOverLane(timelineState.timeline(), lane, create.insertionIndex);
   const bool suppress = editor->beginUndoCoalescing();
   const bool added = timelineState.commitTimeline(updated);
   editor->endUndoCoalescing(suppress);
@@ -328,6 +309,7 @@ void TimelineVoiceOverSession::removeProvisionalLane() {
   const bool suppress = editor->beginUndoCoalescing();
   timelineState.commitTimeline(std::move(updated));
   editor->endUndoCoalescing(suppress);
+  if (timelineState.selectedTrackID() == laneID) timelineState.setSelectedTrackID(std::nullopt);
 }
 
 void TimelineVoiceOverSession::showMessage(const QString& text, bool isError) const {

@@ -185,7 +185,7 @@ TEST_F(VoiceOverToolsEndpoint, WithoutArgumentsASecondOfToneIsRecordedAndCommitt
   EXPECT_EQ(started.value("countInSeconds"), 0);
   EXPECT_EQ(started.value("trackName"), "Voice Over");
   EXPECT_EQ(started.value("startTime"), 1.5);
-  EXPECT_TRUE(started.value("takeName").toString().startsWith("Voice Recording "));
+  EXPECT_EQ(started.value("takeName"), "VO_take-01");
   EXPECT_EQ(session().phase(), VoiceOverPhase::recording);
   // No hardware was opened and nothing reached the history yet.
   EXPECT_EQ(microphone->starts, 0);
@@ -198,8 +198,8 @@ TEST_F(VoiceOverToolsEndpoint, WithoutArgumentsASecondOfToneIsRecordedAndCommitt
   EXPECT_NEAR(stopped.value("duration").toDouble(), 1.0, 0.02);
   EXPECT_EQ(stopped.value("startTime"), 1.5);
   EXPECT_EQ(stopped.value("requestedStartTime"), 1.5);
+  // The lane the take recorded on existed only for the take; the commit adds "Voice Over" afresh in its step.
   EXPECT_EQ(stopped.value("trackName"), "Voice Over");
-  EXPECT_EQ(stopped.value("trackID"), started.value("trackID"));
   EXPECT_EQ(stopped.value("name"), started.value("takeName"));
   EXPECT_EQ(editor->historyStore().undoLabels(), QStringList{"Agent: record_voiceover_stop"});
 
@@ -227,7 +227,9 @@ TEST_F(VoiceOverToolsEndpoint, WithoutArgumentsASecondOfToneIsRecordedAndCommitt
 TEST_F(VoiceOverToolsEndpoint, ATakeOverAnExistingClipGetsANumberedLane) {
   open(true, true);
   const QJsonObject started = call("record_voiceover_start", {{"syntheticSeconds", 0.25}});
-  EXPECT_EQ(started.value("trackID"), "00000000-0000-4000-8000-000000000006");
+  // "Voice Over" is busy at the playhead, so the take records on a second lane from the start.
+  EXPECT_EQ(started.value("trackName"), "Voice Over 2");
+  EXPECT_NE(started.value("trackID"), "00000000-0000-4000-8000-000000000006");
   const QJsonObject stopped = call("record_voiceover_stop");
   EXPECT_EQ(stopped.value("trackName"), "Voice Over 2");
   EXPECT_NE(stopped.value("trackID"), started.value("trackID"));

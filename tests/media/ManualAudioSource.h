@@ -18,7 +18,8 @@ class ManualAudioSource : public RecordingAudioSource {
   int stops = 0;
 
   PcmAudioFormat format() const override { return PcmAudioFormat{48000, 1}; }
-  QString displayName() const override { return QStringLiteral("Manual"); }
+  QString name = QStringLiteral("Manual");
+  QString displayName() const override { return name; }
   bool requiresMicrophoneAccess() const override { return needsMicrophone; }
   std::optional<RecordingError> start(Handler handler) override {
     ++starts;

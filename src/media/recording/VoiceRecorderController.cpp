@@ -243,6 +243,12 @@ void VoiceRecorderController::resetAfterTake() {
   setLevel(AudioInputLevels::zero());
 }
 
+QString VoiceRecorderController::inputDisplayName() const {
+  if (m_engine) return m_engine->sourceDisplayName();
+  const std::shared_ptr<RecordingAudioSource> source = m_sourceFactory ? m_sourceFactory() : nullptr;
+  return source ? source->displayName() : QString();
+}
+
 void VoiceRecorderController::cancel() {
   assertMainThread();
   ++m_generation;

@@ -66,6 +66,8 @@ class VoiceRecorderController : public QObject {
   const AudioInputLevels& level() const { return m_level; }
   const std::optional<int>& countdown() const { return m_countdown; }
   const std::shared_ptr<AudioRecordingEngine>& engine() const { return m_engine; }
+  // The microphone a take uses: the running engine's source, else the one the factory would hand out.
+  QString inputDisplayName() const;
 
   // "Voice Recording 2026-03-14 09.05.07.m4a"; from the second take of one name on, " 2", " 3", ... before
   // the extension.

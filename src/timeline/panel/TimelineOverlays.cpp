@@ -1,11 +1,14 @@
 #include "timeline/panel/TimelineOverlays.h"
 
+#include "design/foundation/VornIcon.h"
 #include "design/tokens/Palette.h"
 #include "design/tokens/Typography.h"
 #include "editor/TimelineState.h"
 #include "platform/MainThread.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
+#include <QPainterPath>
 #include <QResizeEvent>
 
 #include <algorithm>
@@ -19,7 +22,109 @@ QColor overlayBlue(double opacity = 1) { return Palette::srgb(0.353, 0.541, 0.71
 QColor insertionAccent() { return Palette::srgb(0.353, 0.541, 0.71); }
 QColor overlayDropGreen(double opacity) { return Palette::srgb(0.365, 0.678, 0.459, opacity); }
 
+QColor newLaneTypeColor(Track::TrackType type) {
+  switch (type) {
+    case Track::TrackType::video:
+      return Palette::srgb(0.541, 0.471, 0.722);
+    case Track::TrackType::audio:
+      return Palette::srgb(0.353, 0.541, 0.71);
+    case Track::TrackType::text:
+      break;
+  }
+  return Palette::srgb(0.929, 0.91, 0.878);
+}
+
+QString newLaneTypeSymbol(Track::TrackType type) {
+  switch (type) {
+    case Track::TrackType::video:
+      return QStringLiteral("film");
+    case Track::TrackType::audio:
+      return QStringLiteral("waveform");
+    case Track::TrackType::text:
+      break;
+  }
+  return QStringLiteral("textformat");
+}
+
 }  // namespace
+
+std::optional<QRectF> TimelineAreaOverlay::newTrackGhostRect(const QRectF& clipArea, double startTime, double duration,
+                                                             double scrollOffset, double pixelsPerSecond) {
+  // Too flat a lane keeps its grid but shows no clip.
+  if (!(clipArea.height() >= 10)) return std::nullopt;
+  return QRectF(clipArea.left() + (startTime - scrollOffset) * pixelsPerSecond, clipArea.top() + 5,
+                std::max(duration * pixelsPerSecond, 4.0), std::max(clipArea.height() - 10, 8.0));
+}
+
+// The lane a drop would add, drawn like a track row: a header cell naming the track-to-be, and its clip area
+// with the time grid and the ghost of the clip. Lengths are the lane's own; `preview` is the dropped clip.
+void TimelineAreaOverlay::paintNewTrackLane(QPainter& painter, const QRectF& lane, Track::TrackType type,
+                                            const QString& name, const DropPreview& preview) const {
+  const TimelineLayoutState& layout = m_state.layout();
+  const double headerWidth = TimelineLayoutState::kTrackLabelWidth;
+  painter.save();
+  painter.fillRect(lane, overlayDropGreen(0.045));
+
+  // Header cell.
+  const QRectF header(lane.left(), lane.top(), headerWidth, lane.height());
+  painter.fillRect(header, Palette::srgb(0.145, 0.141, 0.137, 0.86));
+  QPainterPath strip;
+  strip.addRoundedRect(QRectF(header.left() + 4, header.center().y() - 12, 3, 24), 1, 1);
+  painter.fillPath(strip, Palette::withOpacity(newLaneTypeColor(type), 0.78));
+  VornIcon(newLaneTypeSymbol(type), 9, overlayDropGreen(1))
+      .paint(painter, QPointF(header.left() + 4 + 3 + 4 + 7, header.center().y()));
+  const double textLeft = header.left() + 4 + 3 + 4 + 14 + 4;
+  const QRectF textArea(textLeft, header.top(), header.right() - 4 - textLeft, header.height());
+  const QFont nameFont = VornTypography::technical.font(10);
+  QFont nameMedium = nameFont;
+  nameMedium.setWeight(QFont::Medium);
+  const QFont noteFont = VornTypography::caption.font(10);
+  const double nameHeight = QFontMetricsF(nameMedium).height();
+  const double noteHeight = QFontMetricsF(noteFont).height();
+  const double textTop = header.center().y() - (nameHeight + 2 + noteHeight) / 2;
+  painter.setFont(nameMedium);
+  painter.setPen(Palette::srgb(0.929, 0.91, 0.878));
+  painter.drawText(QRectF(textArea.left(), textTop, textArea.width(), nameHeight), Qt::AlignLeft | Qt::AlignVCenter,
+                   QFontMetricsF(nameMedium).elidedText(name, Qt::ElideRight, textArea.width()));
+  painter.setFont(noteFont);
+  painter.setPen(Palette::srgb(0.51, 0.478, 0.447));
+  painter.drawText(QRectF(textArea.left(), textTop + nameHeight + 2, textArea.width(), noteHeight),
+                   Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("New track"));
+  painter.fillRect(QRectF(header.right() - 1, header.top(), 1, header.height()), overlayDropGreen(0.36));
+
+  // Clip area.
+  const QRectF area(header.right(), lane.top(), std::max(lane.width() - headerWidth, 0.0), lane.height());
+  painter.setClipRect(area);
+  painter.fillRect(area, Palette::srgb(0.094, 0.09, 0.086, 0.94));
+  painter.fillRect(area, overlayDropGreen(0.035));
+  const double pps = layout.pixelsPerSecond();
+  const double scroll = layout.scrollOffset();
+  const auto [minor, major] = layout.rulerTickIntervals();
+  for (const auto& [interval, opacity] : {std::pair{minor, 0.16}, std::pair{major, 0.34}}) {
+    if (!(interval > 0) || !(pps > 0)) continue;
+    painter.setPen(QPen(Palette::srgb(0.275, 0.255, 0.239, opacity), 0.5));
+    for (double t = interval * std::floor(scroll / interval); t <= scroll + area.width() / pps + interval;
+         t += interval) {
+      const double x = (t - scroll) * pps;
+      if (x < 0 || x > area.width()) continue;
+      painter.drawLine(QPointF(area.left() + x, area.top()), QPointF(area.left() + x, area.bottom()));
+    }
+  }
+  if (const std::optional<QRectF> ghost = newTrackGhostRect(area, preview.startTime, preview.duration, scroll, pps)) {
+    QPainterPath path;
+    path.addRoundedRect(*ghost, 5, 5);
+    painter.fillPath(path, overlayDropGreen(0.12));
+    painter.strokePath(path, QPen(overlayDropGreen(0.3), 5));
+    painter.strokePath(path, QPen(overlayDropGreen(0.76), 1));
+  }
+  painter.setClipping(false);
+
+  // Outline over the whole lane.
+  painter.setPen(QPen(overlayDropGreen(0.36), 1));
+  painter.setBrush(Qt::NoBrush);
+  painter.drawRoundedRect(lane.adjusted(0.5, 0.5, -0.5, -0.5), 4.5, 4.5);
+  painter.restore();
+}
 
 // ---- Follower ------------------------------------------------------------------------------------------------
 
@@ -158,13 +263,7 @@ void TimelineAreaOverlay::paintEvent(QPaintEvent*) {
   const QRectF lane = newTrackLaneRect();
   if (!lane.isEmpty()) {
     const auto& target = std::get<DropPreviewTarget::NewTrack>(m_state.dropPreview()->target.value);
-    painter.fillRect(lane, Palette::srgb(0.145, 0.141, 0.137, 0.92));
-    painter.setPen(QPen(overlayDropGreen(0.72), 1, Qt::DashLine));
-    painter.drawRect(lane.adjusted(0.5, 0.5, -0.5, -0.5));
-    painter.setPen(Palette::srgb(0.725, 0.694, 0.655));
-    painter.setFont(VornTypography::caption.font());
-    painter.drawText(QRectF(lane.left() + 16, lane.top(), TimelineLayoutState::kTrackLabelWidth - 16, lane.height()),
-                     Qt::AlignVCenter | Qt::AlignLeft, m_state.defaultTrackName(target.type));
+    paintNewTrackLane(painter, lane, target.type, m_state.defaultTrackName(target.type), *m_state.dropPreview());
   }
 
   if (const std::optional<double> y = reorderLineY()) {

@@ -1,11 +1,16 @@
 #pragma once
 
+#include "editor/TimelineEditingRecords.h"
+#include "model/Track.h"
+
 #include <QObject>
 #include <QRegion>
 #include <QWidget>
 
 #include <functional>
 #include <optional>
+
+class QPainter;
 
 namespace vorn {
 
@@ -50,6 +55,9 @@ class TimelineAreaOverlay final : public QWidget {
   std::optional<double> reorderLineY() const;
   // The new-track lane of a drop, or an empty one.
   QRectF newTrackLaneRect() const;
+  // The ghost clip in the clip area of a new-track lane, none when the lane is too flat for one.
+  static std::optional<QRectF> newTrackGhostRect(const QRectF& clipArea, double startTime, double duration,
+                                                 double scrollOffset, double pixelsPerSecond);
   // Everything the overlay draws now.
   QRegion paintedRegion() const;
 
@@ -59,6 +67,8 @@ class TimelineAreaOverlay final : public QWidget {
 
  private:
   void refresh();
+  void paintNewTrackLane(QPainter& painter, const QRectF& lane, Track::TrackType type, const QString& name,
+                         const DropPreview& preview) const;
   double screenX(double time) const;
   double screenY(double contentY) const;
 

@@ -16,6 +16,10 @@
 #include "timeline/RulerView.h"
 #include "timeline/panel/TimelineHorizontalScrollbar.h"
 #include "timeline/panel/TimelineInputMonitor.h"
+#include "editor/EditorState.h"
+#include "editor/TimelineVoiceOverSession.h"
+#include "timeline/VoiceOverRecordHUD.h"
+#include "timeline/panel/TimelineDropDelegate.h"
 #include "timeline/panel/TimelineOverlays.h"
 #include "timeline/panel/TimelineViewportMotion.h"
 #include "timeline/tracks/TrackHeaderView.h"
@@ -245,6 +249,7 @@ TimelineView::TimelineView(TimelineState& state, TrackRowServices& services, boo
   m_follower = new TimelinePlaybackFollower(
       state, [this] { return static_cast<double>(m_area->width()); }, this);
   m_overlay = new TimelineAreaOverlay(state, m_area);
+  m_drop = new TimelineDropDelegate(state, m_area, this);
 
   m_scrollbar = new TimelineHorizontalScrollbar(state, this);
   stack->addWidget(m_scrollbar);
@@ -262,6 +267,7 @@ TimelineView::TimelineView(TimelineState& state, TrackRowServices& services, boo
   popup.gap = 8;
   popup.dismissal = {VornFoundation::OverlayInteractionMode::transient, true};
   m_addTrackPopup = new VornFoundation::OverlayAttachment(popup, this);
+  m_recordHUD = new VornFoundation::OverlayAttachment(VornFoundation::OverlayAttachment::Options{}, this);
 
   TimelineLayoutState& layout = state.layout();
   connect(&state, &TimelineState::timelineChanged, this, [this] {
@@ -668,6 +674,55 @@ void TimelineView::marqueeDragEnded(QPointF translation, Qt::KeyboardModifiers m
   }
   if (std::hypot(translation.x(), translation.y()) <= kMarqueeThreshold && !(modifiers & Qt::ControlModifier))
     m_state.clearSelection();
+}
+
+void TimelineView::setVoiceOverSession(TimelineVoiceOverSession* session) {
+  if (m_voiceOverSession == session) return;
+  if (m_voiceOverSession) disconnect(m_voiceOverSession, nullptr, this, nullptr);
+  m_voiceOverSession = session;
+  if (session) connect(session, &TimelineVoiceOverSession::phaseChanged, this, &TimelineView::refreshRecordHUD);
+  refreshRecordHUD();
+}
+
+void TimelineView::setRecordVoiceOverAnchor(const QRectF& anchor) {
+  if (m_recordVoiceOverAnchor == anchor) return;
+  m_recordVoiceOverAnchor = anchor;
+  refreshRecordHUD();
+}
+
+bool TimelineView::isRecordHUDShown() const {
+  return m_voiceOverSession && m_voiceOverSession->phase() != TimelineVoiceOverSession::Phase::idle;
+}
+
+void TimelineView::closeRecordHUD() {
+  if (!m_voiceOverSession) return;
+  // A running or finishing take ends through Stop or Escape only; the panel stays until it is idle.
+  const TimelineVoiceOverSession::Phase phase = m_voiceOverSession->phase();
+  if (phase == TimelineVoiceOverSession::Phase::countingIn ||
+      phase == TimelineVoiceOverSession::Phase::permissionDenied) {
+    m_voiceOverSession->cancel();
+  }
+}
+
+void TimelineView::refreshRecordHUD() {
+  VornFoundation::OverlayAttachment::Options options;
+  options.isPresented = VornFoundation::Binding<bool>([this] { return isRecordHUDShown(); },
+                                                      [this](const bool& shown) {
+                                                        if (!shown) closeRecordHUD();
+                                                      });
+  options.anchor = m_recordVoiceOverAnchor;
+  options.placement = VornFoundation::OverlayPlacement::belowLeading;
+  options.gap = 8;
+  // Escape belongs to the timeline's own commands, which cancel the take.
+  options.dismissal = {VornFoundation::OverlayInteractionMode::transient, false};
+  QPointer<TimelineVoiceOverSession> session = m_voiceOverSession;
+  options.content = [session]() -> QWidget* {
+    if (!session) return new QWidget;
+    return new VoiceOverRecordHUD(*session, [session] {
+      if (session) session->finish({});
+    });
+  };
+  m_recordHUD->setOptions(std::move(options));
 }
 
 }  // namespace vorn

@@ -28,11 +28,13 @@ class VornConfirmationModal;
 class PlayheadView;
 class RulerView;
 class TimelineAreaOverlay;
+class TimelineDropDelegate;
 class TimelineHorizontalScrollbar;
 class TimelineInputMonitor;
 class TimelinePlaybackFollower;
 class TimelineState;
 class TimelineTrackRevealCoordinator;
+class TimelineVoiceOverSession;
 class TimelineViewportMotion;
 class TrackRowServices;
 class TrackRowView;
@@ -88,6 +90,8 @@ class TimelineView final : public QWidget {
   RulerView* ruler() const { return m_ruler; }
   PlayheadView* playhead() const { return m_playhead; }
   TimelineAreaOverlay* overlay() const { return m_overlay; }
+  // The drop target on the timeline area; its owner gives it the editor's services.
+  TimelineDropDelegate* dropDelegate() const { return m_drop; }
   TimelineHorizontalScrollbar* scrollbar() const { return m_scrollbar; }
   // The grid below the rows, and the hint over it.
   QWidget* filler() const { return m_filler; }
@@ -128,6 +132,14 @@ class TimelineView final : public QWidget {
   void confirmTrackRemoval();
   void cancelTrackRemoval();
 
+  // ---- The voice-over take ----
+  // The editor's take session; its heads-up panel opens below the Record Voice Over button's frame (in this
+  // view) while a take runs, and closing it cancels a take still counting in or refused.
+  void setVoiceOverSession(TimelineVoiceOverSession* session);
+  void setRecordVoiceOverAnchor(const QRectF& anchor);
+  bool isRecordHUDShown() const;
+  void closeRecordHUD();
+
   // ---- The marquee on the grid below the rows (x from the clip area's left, y from the last row's bottom) ----
   void marqueeDragChanged(QPointF startLocation, QPointF location, Qt::KeyboardModifiers modifiers);
   void marqueeDragEnded(QPointF translation, Qt::KeyboardModifiers modifiers);
@@ -162,6 +174,7 @@ class TimelineView final : public QWidget {
   TimelineInputMonitor* m_monitor = nullptr;
   TimelineTrackRevealCoordinator* m_reveal = nullptr;
   TimelinePlaybackFollower* m_follower = nullptr;
+  TimelineDropDelegate* m_drop = nullptr;
 
   QWidget* m_topBar = nullptr;
   QWidget* m_area = nullptr;
@@ -187,7 +200,12 @@ class TimelineView final : public QWidget {
   VornFoundation::GlyphButton* m_heightIncrease = nullptr;
   VornFoundation::GlyphButton* m_heightReset = nullptr;
 
+  void refreshRecordHUD();
+
   bool m_showAddTrackPopup = false;
+  QPointer<TimelineVoiceOverSession> m_voiceOverSession;
+  QRectF m_recordVoiceOverAnchor;
+  VornFoundation::OverlayAttachment* m_recordHUD = nullptr;
   QRectF m_addTrackAnchor;
   VornFoundation::OverlayAttachment* m_addTrackPopup = nullptr;
   std::optional<Track> m_trackPendingRemoval;
