@@ -1,6 +1,7 @@
 #include "inspector/modifiers/ModifierEditorFactory.h"
 
 #include "inspector/modifiers/audio/AudioEQModifierView.h"
+#include "inspector/modifiers/audio/AudioEnvironmentModifierView.h"
 #include "inspector/modifiers/audio/AudioGainModifierView.h"
 #include "inspector/modifiers/audio/AudioSpeedModifierView.h"
 #include "inspector/modifiers/audio/AudioVolumeModifierView.h"
@@ -13,6 +14,8 @@ namespace vorn::inspector {
 QWidget* ModifierEditorFactory::make(const QString& kindID, VornFoundation::Binding<Modifier> modifier,
                                      QWidget* parent) {
   if (kindID == QLatin1String("audio.eq")) return new AudioEQModifierView(std::move(modifier), parent);
+  if (kindID == QLatin1String("audio.environment"))
+    return new AudioEnvironmentModifierView(std::move(modifier), parent);
   if (kindID == QLatin1String("audio.gain")) return new AudioGainModifierView(std::move(modifier), parent);
   if (kindID == QLatin1String("audio.speed")) return new AudioSpeedModifierView(std::move(modifier), parent);
   if (kindID == QLatin1String("audio.volume")) return new AudioVolumeModifierView(std::move(modifier), parent);
@@ -21,9 +24,9 @@ QWidget* ModifierEditorFactory::make(const QString& kindID, VornFoundation::Bind
 }
 
 bool ModifierEditorFactory::hasEditor(const QString& kindID) {
-  return kindID == QLatin1String("audio.eq") || kindID == QLatin1String("audio.gain") ||
-         kindID == QLatin1String("audio.speed") || kindID == QLatin1String("audio.volume") ||
-         kindID == QLatin1String("text.style");
+  return kindID == QLatin1String("audio.eq") || kindID == QLatin1String("audio.environment") ||
+         kindID == QLatin1String("audio.gain") || kindID == QLatin1String("audio.speed") ||
+         kindID == QLatin1String("audio.volume") || kindID == QLatin1String("text.style");
 }
 
 }  // namespace vorn::inspector

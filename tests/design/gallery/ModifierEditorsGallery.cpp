@@ -5,10 +5,12 @@
 #include "inspector/InspectorEnvironment.h"
 #include "inspector/modifiers/ModifierEditorControls.h"
 #include "inspector/modifiers/audio/AudioEQModifierView.h"
+#include "inspector/modifiers/audio/AudioEnvironmentModifierView.h"
 #include "inspector/modifiers/audio/AudioGainModifierView.h"
 #include "inspector/modifiers/audio/AudioSpeedModifierView.h"
 #include "inspector/modifiers/audio/AudioVolumeModifierView.h"
 #include "inspector/modifiers/text/TextStyleModifierView.h"
+#include "modifiers/audio/AudioEnvironmentModifier.h"
 
 #include <QCoreApplication>
 #include <QUrl>
@@ -112,6 +114,25 @@ void addModifierEditors(QList<DesignGallery::Entry>& entries) {
          return sized(new inspector::AudioEQModifierView(galleryModifier("audio.eq", bag)), 280);
        },
        {}});
+  entries.append({"audio environment editor",
+                  "small room",
+                  [] {
+                    return sized(new inspector::AudioEnvironmentModifierView(galleryModifier(
+                                     "audio.environment", AudioEnvironmentModifier::shared().defaultParameters())),
+                                 300);
+                  },
+                  {}});
+  entries.append({"audio environment editor",
+                  "custom with the eq open",
+                  [] {
+                    ModifierParameterBag bag = AudioEnvironmentModifier::shared().defaultParameters();
+                    AudioEnvironmentModifier::apply(AudioEnvironmentModifier::preset("cathedral"), bag);
+                    bag.setValue("diffusion", ModifierValue::makeDouble(55));
+                    auto* view = new inspector::AudioEnvironmentModifierView(galleryModifier("audio.environment", bag));
+                    view->toggleEQ();
+                    return sized(view, 300);
+                  },
+                  {}});
   entries.append({"audio volume editor",
                   "defaults",
                   [] { return sized(new inspector::AudioVolumeModifierView(galleryModifier("audio.volume")), 300); },
