@@ -19,7 +19,7 @@ namespace {
 using testing::bagWith;
 using testing::CountingModifier;
 using VornFoundation::HapticFeedback;
-using Preset = AudioEnvironmentModifier::Preset;
+using EnvironmentPreset = AudioEnvironmentModifier::Preset;
 
 struct EnvironmentFixture {
   CountingModifier stored;
@@ -54,7 +54,7 @@ struct EnvironmentFixture {
   QString presetName() const { return find<QLabel>(QStringLiteral("inspector-audio-environment-preset-name"))->text(); }
 };
 
-ModifierParameterBag bagOf(const Preset& preset, const QString& storedID) {
+ModifierParameterBag bagOf(const EnvironmentPreset& preset, const QString& storedID) {
   ModifierParameterBag bag;
   AudioEnvironmentModifier::apply(preset, bag);
   bag.setValue(QStringLiteral("preset"), ModifierValue::makeString(storedID));
@@ -178,7 +178,7 @@ TEST(AudioEnvironmentEditorTest, TheEQRowReadsFlatOnlyWithinAThousandthAndOpensT
     EXPECT_EQ(fixture.view->eqToggle()->property("accessibilityValue").toString(),
               c.flat ? QStringLiteral("Flat") : QStringLiteral("Shaped"));
   }
-  for (const Preset& preset : Preset::all()) {
+  for (const EnvironmentPreset& preset : EnvironmentPreset::all()) {
     EnvironmentFixture fixture(bagOf(preset, preset.id));
     EXPECT_FALSE(fixture.view->isEQFlat()) << preset.id.toStdString();
   }

@@ -5,6 +5,7 @@
 #include "inspector/modifiers/audio/AudioGainModifierView.h"
 #include "inspector/modifiers/audio/AudioSpeedModifierView.h"
 #include "inspector/modifiers/audio/AudioVolumeModifierView.h"
+#include "inspector/modifiers/text/CaptionStyleModifierView.h"
 #include "inspector/modifiers/text/TextStyleModifierView.h"
 
 #include <QWidget>
@@ -19,6 +20,7 @@ QWidget* ModifierEditorFactory::make(const QString& kindID, VornFoundation::Bind
   if (kindID == QLatin1String("audio.gain")) return new AudioGainModifierView(std::move(modifier), parent);
   if (kindID == QLatin1String("audio.speed")) return new AudioSpeedModifierView(std::move(modifier), parent);
   if (kindID == QLatin1String("audio.volume")) return new AudioVolumeModifierView(std::move(modifier), parent);
+  if (kindID == QLatin1String("caption.style")) return new CaptionStyleModifierView(std::move(modifier), parent);
   if (kindID == QLatin1String("text.style")) return new TextStyleModifierView(std::move(modifier), 32, 76, parent);
   return nullptr;
 }
@@ -26,7 +28,8 @@ QWidget* ModifierEditorFactory::make(const QString& kindID, VornFoundation::Bind
 bool ModifierEditorFactory::hasEditor(const QString& kindID) {
   return kindID == QLatin1String("audio.eq") || kindID == QLatin1String("audio.environment") ||
          kindID == QLatin1String("audio.gain") || kindID == QLatin1String("audio.speed") ||
-         kindID == QLatin1String("audio.volume") || kindID == QLatin1String("text.style");
+         kindID == QLatin1String("audio.volume") || kindID == QLatin1String("caption.style") ||
+         kindID == QLatin1String("text.style");
 }
 
 }  // namespace vorn::inspector

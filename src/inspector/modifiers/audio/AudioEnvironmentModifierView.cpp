@@ -28,7 +28,7 @@ using VornFoundation::Binding;
 using VornFoundation::HapticFeedback;
 using VornFoundation::ViewEnvironment;
 namespace Property = VornFoundation::Property;
-using Preset = AudioEnvironmentModifier::Preset;
+using EnvironmentPreset = AudioEnvironmentModifier::Preset;
 
 namespace {
 
@@ -66,7 +66,7 @@ constexpr EnvironmentKey kEnvironmentKeys[] = {{"preDelay", 3.5},   {"decay", 0.
                                                {"stereoWidth", 20}, {"wetDry", 20},     {"eqLowShelf", -3},
                                                {"eqMid", 1},        {"eqHighShelf", -2}};
 
-std::array<double, 8> presetNumbers(const Preset& preset) {
+std::array<double, 8> presetNumbers(const EnvironmentPreset& preset) {
   return {preset.preDelay, preset.decay,      preset.diffusion, preset.stereoWidth,
           preset.wetDry,   preset.eqLowShelf, preset.eqMid,     preset.eqHighShelf};
 }
@@ -100,7 +100,7 @@ class EnvironmentRowButton final : public QAbstractButton {
 
 // MARK: - Tile
 
-EnvironmentPresetTile::EnvironmentPresetTile(Preset preset, QWidget* parent)
+EnvironmentPresetTile::EnvironmentPresetTile(EnvironmentPreset preset, QWidget* parent)
     : QAbstractButton(parent), m_preset(std::move(preset)) {
   setFocusPolicy(Qt::NoFocus);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -248,7 +248,7 @@ AudioEnvironmentModifierView::AudioEnvironmentModifierView(Binding<Modifier> mod
   gridLayout->setContentsMargins(0, 0, 0, 0);
   gridLayout->setHorizontalSpacing(8);
   gridLayout->setVerticalSpacing(8);
-  const QList<Preset>& presets = Preset::all();
+  const QList<EnvironmentPreset>& presets = EnvironmentPreset::all();
   for (qsizetype i = 0; i < presets.size(); ++i) {
     auto* tile = new EnvironmentPresetTile(presets[i], grid);
     connect(tile, &QAbstractButton::clicked, this, [this, id = presets[i].id] { selectPreset(id); });
@@ -417,7 +417,7 @@ double AudioEnvironmentModifierView::parameter(const QString& key, double fallba
   return readDouble(m_modifier.get().parameters, key, fallback);
 }
 
-std::optional<Preset> AudioEnvironmentModifierView::matchedPreset() const {
+std::optional<EnvironmentPreset> AudioEnvironmentModifierView::matchedPreset() const {
   return AudioEnvironmentModifier::matchingPreset(m_modifier.get().parameters);
 }
 
@@ -426,7 +426,7 @@ QString AudioEnvironmentModifierView::activePresetName() const {
   return matched ? matched->name : QStringLiteral("Custom");
 }
 
-const Preset& AudioEnvironmentModifierView::storedPreset() const {
+const EnvironmentPreset& AudioEnvironmentModifierView::storedPreset() const {
   return AudioEnvironmentModifier::preset(
       readString(m_modifier.get().parameters, QStringLiteral("preset"), QStringLiteral("small_room")));
 }
@@ -521,8 +521,8 @@ void AudioEnvironmentModifierView::toggleEQ() {
 void AudioEnvironmentModifierView::selectPreset(const QString& id) {
   const auto matched = matchedPreset();
   if (matched && matched->id == id) return;
-  const QList<Preset>& presets = Preset::all();
-  const auto found = std::find_if(presets.begin(), presets.end(), [&](const Preset& p) { return p.id == id; });
+  const QList<EnvironmentPreset>& presets = EnvironmentPreset::all();
+  const auto found = std::find_if(presets.begin(), presets.end(), [&](const EnvironmentPreset& p) { return p.id == id; });
   if (found == presets.end()) return;
   if (const auto began = ViewEnvironment::value(this, VornFoundation::Environment::valueEditingBegan)) began();
   Modifier next = m_modifier.get();
@@ -534,7 +534,7 @@ void AudioEnvironmentModifierView::selectPreset(const QString& id) {
 void AudioEnvironmentModifierView::resetToStoredPreset() {
   if (matchesStoredPreset()) return;
   if (const auto began = ViewEnvironment::value(this, VornFoundation::Environment::valueEditingBegan)) began();
-  const Preset stored = storedPreset();
+  const EnvironmentPreset stored = storedPreset();
   Modifier next = m_modifier.get();
   AudioEnvironmentModifier::apply(stored, next.parameters);
   m_modifier.set(next);
