@@ -9,8 +9,11 @@
 #include "inspector/modifiers/audio/AudioGainModifierView.h"
 #include "inspector/modifiers/audio/AudioSpeedModifierView.h"
 #include "inspector/modifiers/audio/AudioVolumeModifierView.h"
+#include "inspector/modifiers/text/CaptionStyleModifierView.h"
+#include "inspector/modifiers/text/CaptionStylePreview.h"
 #include "inspector/modifiers/text/TextStyleModifierView.h"
 #include "modifiers/audio/AudioEnvironmentModifier.h"
+#include "modifiers/text/CaptionStyleModifier.h"
 
 #include <QCoreApplication>
 #include <QUrl>
@@ -36,8 +39,16 @@ Binding<Modifier> galleryModifier(const QString& kindID, ModifierParameterBag pa
 }
 
 QWidget* sized(QWidget* widget, int width) {
-  widget->resize(width, std::max(widget->heightForWidth(width), widget->sizeHint().height()));
+  // A stacked slider row can need more than its height for the width; the layout never goes below the minimum.
+  widget->resize(width, std::max({widget->heightForWidth(width), widget->sizeHint().height(),
+                                  widget->minimumSizeHint().height()}));
   return widget;
+}
+
+// A caption editor whose live sample stands at 0.6 s of its loop, so the picture is the same on every run.
+QWidget* sizedCaption(inspector::CaptionStyleModifierView* view, int width) {
+  view->livePreview()->setClock([] { return 0.6; });
+  return sized(view, width);
 }
 
 // A waveform cache holding one loud take, and that take as the edited clip's sound, in `editor`'s environment.
@@ -169,6 +180,25 @@ void addModifierEditors(QList<DesignGallery::Entry>& entries) {
                     bag.setValue("fontSize", ModifierValue::makeDouble(28));
                     bag.setValue("color", ModifierValue::makeColor({0.639, 0.227, 0.322, 1}));
                     return sized(new inspector::TextStyleModifierView(galleryModifier("text.style", bag)), 320);
+                  },
+                  {}});
+  entries.append({"caption style editor",
+                  "bold pop",
+                  [] {
+                    return sizedCaption(
+                        new inspector::CaptionStyleModifierView(galleryModifier(
+                            "caption.style", CaptionStyleModifier::parameters(CaptionStyleModifier::Preset::boldPop))),
+                        320);
+                  },
+                  {}});
+  entries.append({"caption style editor",
+                  "custom karaoke with a background",
+                  [] {
+                    ModifierParameterBag bag = CaptionStyleModifier::parameters(CaptionStyleModifier::Preset::karaoke);
+                    bag.setValue("backgroundEnabled", ModifierValue::makeBool(true));
+                    bag.setValue("fontWeight", ModifierValue::makeString("semibold"));
+                    return sizedCaption(new inspector::CaptionStyleModifierView(galleryModifier("caption.style", bag)),
+                                        320);
                   },
                   {}});
   entries.append({"audio speed editor",

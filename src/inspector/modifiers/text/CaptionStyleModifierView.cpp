@@ -187,7 +187,12 @@ CaptionStyleModifierView::CaptionStyleModifierView(Binding<Modifier> modifier, Q
       row->addSpacing(0);
     row->addWidget(text);
     if (!fixedLabel) row->addStretch(1);
-    row->addWidget(control, fixedLabel ? 1 : 0);
+    if (fixedLabel)
+      row->addWidget(
+          control, 1,
+          control->sizePolicy().horizontalPolicy() == QSizePolicy::Fixed ? Qt::AlignCenter : Qt::Alignment());
+    else
+      row->addWidget(control);
     auto* holder = new QWidget(this);
     holder->setMinimumHeight(32);
     row->setContentsMargins(0, 0, 0, 0);
