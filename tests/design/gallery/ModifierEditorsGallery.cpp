@@ -39,10 +39,15 @@ Binding<Modifier> galleryModifier(const QString& kindID, ModifierParameterBag pa
 }
 
 QWidget* sized(QWidget* widget, int width) {
-  // A stacked slider row can need more than its height for the width; the layout never goes below the minimum.
+  widget->resize(width, std::max(widget->heightForWidth(width), widget->sizeHint().height()));
+  return widget;
+}
+
+// The picture at `width`, tall enough for the layout's minimum: a slider row that falls back to its stacked
+// arrangement needs more than its height for the width says.
+void fitToMinimum(QWidget* widget, int width) {
   widget->resize(width, std::max({widget->heightForWidth(width), widget->sizeHint().height(),
                                   widget->minimumSizeHint().height()}));
-  return widget;
 }
 
 // A caption editor whose live sample stands at 0.6 s of its loop, so the picture is the same on every run.
@@ -125,16 +130,14 @@ void addModifierEditors(QList<DesignGallery::Entry>& entries) {
          return sized(new inspector::AudioEQModifierView(galleryModifier("audio.eq", bag)), 280);
        },
        {}});
-  entries.append({"audio environment editor",
-                  "small room",
+  entries.append({"audio environment editor", "small room",
                   [] {
                     return sized(new inspector::AudioEnvironmentModifierView(galleryModifier(
                                      "audio.environment", AudioEnvironmentModifier::shared().defaultParameters())),
                                  300);
                   },
-                  {}});
-  entries.append({"audio environment editor",
-                  "custom with the eq open",
+                  [](QWidget* widget) { fitToMinimum(widget, 300); }});
+  entries.append({"audio environment editor", "custom with the eq open",
                   [] {
                     ModifierParameterBag bag = AudioEnvironmentModifier::shared().defaultParameters();
                     AudioEnvironmentModifier::apply(AudioEnvironmentModifier::preset("cathedral"), bag);
@@ -143,7 +146,7 @@ void addModifierEditors(QList<DesignGallery::Entry>& entries) {
                     view->toggleEQ();
                     return sized(view, 300);
                   },
-                  {}});
+                  [](QWidget* widget) { fitToMinimum(widget, 300); }});
   entries.append({"audio volume editor",
                   "defaults",
                   [] { return sized(new inspector::AudioVolumeModifierView(galleryModifier("audio.volume")), 300); },
@@ -182,17 +185,15 @@ void addModifierEditors(QList<DesignGallery::Entry>& entries) {
                     return sized(new inspector::TextStyleModifierView(galleryModifier("text.style", bag)), 320);
                   },
                   {}});
-  entries.append({"caption style editor",
-                  "bold pop",
+  entries.append({"caption style editor", "bold pop",
                   [] {
                     return sizedCaption(
                         new inspector::CaptionStyleModifierView(galleryModifier(
                             "caption.style", CaptionStyleModifier::parameters(CaptionStyleModifier::Preset::boldPop))),
                         320);
                   },
-                  {}});
-  entries.append({"caption style editor",
-                  "custom karaoke with a background",
+                  [](QWidget* widget) { fitToMinimum(widget, 320); }});
+  entries.append({"caption style editor", "custom karaoke with a background",
                   [] {
                     ModifierParameterBag bag = CaptionStyleModifier::parameters(CaptionStyleModifier::Preset::karaoke);
                     bag.setValue("backgroundEnabled", ModifierValue::makeBool(true));
@@ -200,7 +201,7 @@ void addModifierEditors(QList<DesignGallery::Entry>& entries) {
                     return sizedCaption(new inspector::CaptionStyleModifierView(galleryModifier("caption.style", bag)),
                                         320);
                   },
-                  {}});
+                  [](QWidget* widget) { fitToMinimum(widget, 320); }});
   entries.append({"audio speed editor",
                   "defaults",
                   [] { return sized(new inspector::AudioSpeedModifierView(galleryModifier("audio.speed")), 300); },

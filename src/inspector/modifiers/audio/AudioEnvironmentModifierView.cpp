@@ -399,6 +399,8 @@ AudioEnvironmentModifierView::AudioEnvironmentModifierView(Binding<Modifier> mod
   VornFoundation::setAccessibility(m_reset, QStringLiteral("inspector-audio-environment-reset"), m_reset->text());
   connect(m_reset, &QAbstractButton::clicked, this, &AudioEnvironmentModifierView::resetToStoredPreset);
   column->addWidget(m_reset);
+  // Any height beyond what the rows ask for goes below them.
+  column->addStretch(1);
 
   refresh();
 }

@@ -282,6 +282,8 @@ CaptionStyleModifierView::CaptionStyleModifierView(Binding<Modifier> modifier, Q
   hint->setObjectName(QStringLiteral("inspector-caption-style-transform-hint"));
   hint->setWordWrap(true);
   column->addWidget(hint);
+  // Any height beyond what the rows ask for goes below them.
+  column->addStretch(1);
 
   refresh();
 }
