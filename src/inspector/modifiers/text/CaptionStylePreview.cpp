@@ -121,7 +121,9 @@ QImage renderCaptionPreviewImage(const ModifierParameterBag& parameters, const Q
   if (!image) return {};
   const auto crop = captionPreviewCropRect(clip);
   if (!crop) return {};
-  return captionPreviewContext().createQImage(*image, {crop->x(), crop->y(), crop->width(), crop->height()});
+  // In the painter's native format, so drawing it never converts the pixels first.
+  return captionPreviewContext().createQImage(*image, {crop->x(), crop->y(), crop->width(), crop->height()},
+                                              QImage::Format_ARGB32_Premultiplied);
 }
 
 QImage captionPresetThumbnail(CaptionStyleModifier::Preset preset) {
@@ -199,12 +201,22 @@ void CaptionStyleLivePreview::hideEvent(QHideEvent* event) {
 
 void CaptionStyleLivePreview::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  painter.setRenderHint(QPainter::Antialiasing);
   const QRectF bounds(0, 0, width(), height());
-  QPainterPath clip;
-  clip.addRoundedRect(bounds, 6, 6);
-  painter.setClipPath(clip);
-  paintCaptionBackdrop(painter, bounds);
+  // The rounded backdrop only changes with the size; redrawing its gradient through a clip path every frame cost
+  // more than composing the caption. The caption sits inside the padding, clear of the corners, so needs no clip.
+  const qreal ratio = painter.device()->devicePixelRatioF();
+  if (m_backdrop.size() != (QSizeF(size()) * ratio).toSize() || m_backdrop.devicePixelRatio() != ratio) {
+    m_backdrop = QImage((QSizeF(size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    m_backdrop.setDevicePixelRatio(ratio);
+    m_backdrop.fill(Qt::transparent);
+    QPainter backdrop(&m_backdrop);
+    backdrop.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(bounds, 6, 6);
+    backdrop.setClipPath(shape);
+    paintCaptionBackdrop(backdrop, bounds);
+  }
+  painter.drawImage(QPointF(0, 0), m_backdrop);
   paintFitted(painter, currentFrame(), bounds.adjusted(8, 4, -8, -4));
 }
 

@@ -66,6 +66,7 @@ class CaptionStyleLivePreview final : public QWidget {
   ModifierParameterBag m_parameters;
   Clock m_clock;
   QTimer* m_timer = nullptr;
+  QImage m_backdrop;
 };
 
 // A preset of the caption style editor: its still over the dark sample background and its name underneath.
