@@ -156,6 +156,23 @@ TEST(CaptionStyleEditorTest, WordsPerLineStoredAsADoubleReadsFourAndWritesAnInt)
   EXPECT_EQ(fixture.stored.events, QStringList{"write"});
 }
 
+TEST(CaptionStyleEditorTest, TheSwitchAnnouncesItsChangeAndTheSizeStepperDoesNot) {
+  CaptionFixture fixture(CaptionStyleModifier::parameters(CaptionPreset::boldPop));
+  auto* background = fixture.find<VornFoundation::Input::Switch>("inspector-caption-style-background-enabled");
+  QTest::mouseClick(background, Qt::LeftButton, {}, background->rect().bottomRight() - QPoint(12, 12));
+  EXPECT_EQ(fixture.stored.events, (QStringList{"began", "write"}));
+  EXPECT_TRUE(readBool(fixture.stored.modifier.parameters, "backgroundEnabled", false));
+
+  fixture.stored.events.clear();
+  VornFoundation::NumberStepper* size = nullptr;
+  for (auto* stepper : fixture.window->findChildren<VornFoundation::NumberStepper*>())
+    if (stepper->options().label == QStringLiteral("Size")) size = stepper;
+  ASSERT_NE(size, nullptr);
+  size->options().value.set(40);
+  EXPECT_EQ(fixture.stored.events, QStringList{"write"});
+  EXPECT_DOUBLE_EQ(readDouble(fixture.stored.modifier.parameters, "fontSize", 0), 40);
+}
+
 TEST(CaptionStyleEditorTest, ColourSwatchesMatchExactlyAndAlwaysWrite) {
   ModifierParameterBag bag = CaptionStyleModifier::parameters(CaptionPreset::boldPop);
   bag.setValue("strokeColor", ModifierValue::makeColor({0, 0, 0.0001, 1}));
