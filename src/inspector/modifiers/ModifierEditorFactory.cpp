@@ -1,9 +1,11 @@
 #include "inspector/modifiers/ModifierEditorFactory.h"
 
 #include "inspector/modifiers/audio/AudioEQModifierView.h"
+#include "inspector/modifiers/audio/AudioEnvironmentModifierView.h"
 #include "inspector/modifiers/audio/AudioGainModifierView.h"
 #include "inspector/modifiers/audio/AudioSpeedModifierView.h"
 #include "inspector/modifiers/audio/AudioVolumeModifierView.h"
+#include "inspector/modifiers/text/CaptionStyleModifierView.h"
 #include "inspector/modifiers/text/TextStyleModifierView.h"
 
 #include <QWidget>
@@ -13,16 +15,20 @@ namespace vorn::inspector {
 QWidget* ModifierEditorFactory::make(const QString& kindID, VornFoundation::Binding<Modifier> modifier,
                                      QWidget* parent) {
   if (kindID == QLatin1String("audio.eq")) return new AudioEQModifierView(std::move(modifier), parent);
+  if (kindID == QLatin1String("audio.environment"))
+    return new AudioEnvironmentModifierView(std::move(modifier), parent);
   if (kindID == QLatin1String("audio.gain")) return new AudioGainModifierView(std::move(modifier), parent);
   if (kindID == QLatin1String("audio.speed")) return new AudioSpeedModifierView(std::move(modifier), parent);
   if (kindID == QLatin1String("audio.volume")) return new AudioVolumeModifierView(std::move(modifier), parent);
+  if (kindID == QLatin1String("caption.style")) return new CaptionStyleModifierView(std::move(modifier), parent);
   if (kindID == QLatin1String("text.style")) return new TextStyleModifierView(std::move(modifier), 32, 76, parent);
   return nullptr;
 }
 
 bool ModifierEditorFactory::hasEditor(const QString& kindID) {
-  return kindID == QLatin1String("audio.eq") || kindID == QLatin1String("audio.gain") ||
-         kindID == QLatin1String("audio.speed") || kindID == QLatin1String("audio.volume") ||
+  return kindID == QLatin1String("audio.eq") || kindID == QLatin1String("audio.environment") ||
+         kindID == QLatin1String("audio.gain") || kindID == QLatin1String("audio.speed") ||
+         kindID == QLatin1String("audio.volume") || kindID == QLatin1String("caption.style") ||
          kindID == QLatin1String("text.style");
 }
 

@@ -5,10 +5,15 @@
 #include "inspector/InspectorEnvironment.h"
 #include "inspector/modifiers/ModifierEditorControls.h"
 #include "inspector/modifiers/audio/AudioEQModifierView.h"
+#include "inspector/modifiers/audio/AudioEnvironmentModifierView.h"
 #include "inspector/modifiers/audio/AudioGainModifierView.h"
 #include "inspector/modifiers/audio/AudioSpeedModifierView.h"
 #include "inspector/modifiers/audio/AudioVolumeModifierView.h"
+#include "inspector/modifiers/text/CaptionStyleModifierView.h"
+#include "inspector/modifiers/text/CaptionStylePreview.h"
 #include "inspector/modifiers/text/TextStyleModifierView.h"
+#include "modifiers/audio/AudioEnvironmentModifier.h"
+#include "modifiers/text/CaptionStyleModifier.h"
 
 #include <QCoreApplication>
 #include <QUrl>
@@ -36,6 +41,19 @@ Binding<Modifier> galleryModifier(const QString& kindID, ModifierParameterBag pa
 QWidget* sized(QWidget* widget, int width) {
   widget->resize(width, std::max(widget->heightForWidth(width), widget->sizeHint().height()));
   return widget;
+}
+
+// The picture at `width`, tall enough for the layout's minimum: a slider row that falls back to its stacked
+// arrangement needs more than its height for the width says.
+void fitToMinimum(QWidget* widget, int width) {
+  widget->resize(width, std::max({widget->heightForWidth(width), widget->sizeHint().height(),
+                                  widget->minimumSizeHint().height()}));
+}
+
+// A caption editor whose live sample stands at 0.6 s of its loop, so the picture is the same on every run.
+QWidget* sizedCaption(inspector::CaptionStyleModifierView* view, int width) {
+  view->livePreview()->setClock([] { return 0.6; });
+  return sized(view, width);
 }
 
 // A waveform cache holding one loud take, and that take as the edited clip's sound, in `editor`'s environment.
@@ -112,6 +130,23 @@ void addModifierEditors(QList<DesignGallery::Entry>& entries) {
          return sized(new inspector::AudioEQModifierView(galleryModifier("audio.eq", bag)), 280);
        },
        {}});
+  entries.append({"audio environment editor", "small room",
+                  [] {
+                    return sized(new inspector::AudioEnvironmentModifierView(galleryModifier(
+                                     "audio.environment", AudioEnvironmentModifier::shared().defaultParameters())),
+                                 300);
+                  },
+                  [](QWidget* widget) { fitToMinimum(widget, 300); }});
+  entries.append({"audio environment editor", "custom with the eq open",
+                  [] {
+                    ModifierParameterBag bag = AudioEnvironmentModifier::shared().defaultParameters();
+                    AudioEnvironmentModifier::apply(AudioEnvironmentModifier::preset("cathedral"), bag);
+                    bag.setValue("diffusion", ModifierValue::makeDouble(55));
+                    auto* view = new inspector::AudioEnvironmentModifierView(galleryModifier("audio.environment", bag));
+                    view->toggleEQ();
+                    return sized(view, 300);
+                  },
+                  [](QWidget* widget) { fitToMinimum(widget, 300); }});
   entries.append({"audio volume editor",
                   "defaults",
                   [] { return sized(new inspector::AudioVolumeModifierView(galleryModifier("audio.volume")), 300); },
@@ -150,6 +185,23 @@ void addModifierEditors(QList<DesignGallery::Entry>& entries) {
                     return sized(new inspector::TextStyleModifierView(galleryModifier("text.style", bag)), 320);
                   },
                   {}});
+  entries.append({"caption style editor", "bold pop",
+                  [] {
+                    return sizedCaption(
+                        new inspector::CaptionStyleModifierView(galleryModifier(
+                            "caption.style", CaptionStyleModifier::parameters(CaptionStyleModifier::Preset::boldPop))),
+                        320);
+                  },
+                  [](QWidget* widget) { fitToMinimum(widget, 320); }});
+  entries.append({"caption style editor", "custom karaoke with a background",
+                  [] {
+                    ModifierParameterBag bag = CaptionStyleModifier::parameters(CaptionStyleModifier::Preset::karaoke);
+                    bag.setValue("backgroundEnabled", ModifierValue::makeBool(true));
+                    bag.setValue("fontWeight", ModifierValue::makeString("semibold"));
+                    return sizedCaption(new inspector::CaptionStyleModifierView(galleryModifier("caption.style", bag)),
+                                        320);
+                  },
+                  [](QWidget* widget) { fitToMinimum(widget, 320); }});
   entries.append({"audio speed editor",
                   "defaults",
                   [] { return sized(new inspector::AudioSpeedModifierView(galleryModifier("audio.speed")), 300); },
