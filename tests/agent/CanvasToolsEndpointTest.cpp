@@ -137,33 +137,23 @@ class CanvasToolsEndpoint : public ::testing::Test {
   }
 
   QJsonObject rpc(const QString& method, const QJsonObject& params = {}) {
-    const QByteArray body =
-        QJsonDocument(QJsonObject{{"jsonrpc", "2.0"}, {"id", ++nextID}, {"method", method}, {"params", params}})
-            .toJson(QJsonDocument::Compact);
-    const QByteArray response = roundTrip(
-        *server->port(), "POST /mcp HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + server->token().toUtf8() +
-                             "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+    const QByteArray response = roundTrip(*server->port(), test::mcpRequest(server->token(), ++nextID, method, params));
     EXPECT_TRUE(response.startsWith("HTTP/1.1 200 OK")) << response.left(60).constData();
-    return QJsonDocument::fromJson(response.mid(response.indexOf("\r\n\r\n") + 4)).object().value("result").toObject();
+    return test::mcpResultOf(response);
   }
 
   // The structured result of a successful call; fails the test when the call failed.
   QJsonObject call(const QString& name, const QJsonObject& arguments = {}) {
     const QJsonObject result = rpc("tools/call", {{"name", name}, {"arguments", arguments}});
-    EXPECT_FALSE(result.value("isError").toBool()) << qPrintable(name) << ": " << qPrintable(errorOf(result));
+    EXPECT_FALSE(result.value("isError").toBool()) << qPrintable(name) << ": " << qPrintable(test::toolErrorOf(result));
     return result.value("structuredContent").toObject();
-  }
-
-  static QString errorOf(const QJsonObject& result) {
-    const QString text = result.value("content").toArray().at(0).toObject().value("text").toString();
-    return QJsonDocument::fromJson(text.toUtf8()).object().value("message").toString();
   }
 
   // The error message of a call that must fail.
   QString failure(const QString& name, const QJsonObject& arguments) {
     const QJsonObject result = rpc("tools/call", {{"name", name}, {"arguments", arguments}});
     EXPECT_TRUE(result.value("isError").toBool()) << qPrintable(name);
-    return errorOf(result);
+    return test::toolErrorOf(result);
   }
 
   QPointF positionOf(int n) const {
@@ -686,7 +676,7 @@ TEST_F(CanvasToolsEndpoint, RenderAnImageCardAsAnInlineJPEG) {
   const QJsonObject result =
       rpc("tools/call",
           {{"name", "canvas_render_card"}, {"arguments", QJsonObject{{"id", idText(10)}, {"max_dimension", 100.9}}}});
-  ASSERT_FALSE(result.value("isError").toBool()) << qPrintable(errorOf(result));
+  ASSERT_FALSE(result.value("isError").toBool()) << qPrintable(test::toolErrorOf(result));
   const QJsonObject inlineImage = result.value("structuredContent").toObject().value("inlineImage").toObject();
   EXPECT_EQ(inlineImage.value("mimeType").toString(), "image/jpeg");
   EXPECT_EQ(inlineImage.value("width").toDouble(), 100);
@@ -748,7 +738,7 @@ TEST_F(CanvasToolsEndpoint, RenderAVideoCardSamplesTheExactFrameOfItsSource) {
     QJsonObject arguments{{"id", idText(n)}};
     for (auto it = extra.begin(); it != extra.end(); ++it) arguments.insert(it.key(), it.value());
     const QJsonObject result = rpc("tools/call", {{"name", "canvas_render_card"}, {"arguments", arguments}});
-    EXPECT_FALSE(result.value("isError").toBool()) << qPrintable(errorOf(result));
+    EXPECT_FALSE(result.value("isError").toBool()) << qPrintable(test::toolErrorOf(result));
     return result;
   };
 
@@ -797,7 +787,7 @@ TEST_F(CanvasToolsEndpoint, RenderATextCardFromTheSharedSnapshotCache) {
 
   const QJsonObject first =
       rpc("tools/call", {{"name", "canvas_render_card"}, {"arguments", QJsonObject{{"id", idText(10)}}}});
-  ASSERT_FALSE(first.value("isError").toBool()) << qPrintable(errorOf(first));
+  ASSERT_FALSE(first.value("isError").toBool()) << qPrintable(test::toolErrorOf(first));
   // 2.5 times the text box of 270 x 130.
   EXPECT_EQ(inlineImage(first).size(), QSize(675, 325));
   EXPECT_FALSE(first.value("structuredContent").toObject().contains("time"));
@@ -812,7 +802,7 @@ TEST_F(CanvasToolsEndpoint, RenderATextCardFromTheSharedSnapshotCache) {
 
   const QJsonObject sticky =
       rpc("tools/call", {{"name", "canvas_render_card"}, {"arguments", QJsonObject{{"id", idText(11)}}}});
-  ASSERT_FALSE(sticky.value("isError").toBool()) << qPrintable(errorOf(sticky));
+  ASSERT_FALSE(sticky.value("isError").toBool()) << qPrintable(test::toolErrorOf(sticky));
   EXPECT_EQ(sticky.value("structuredContent").toObject().value("kind").toString(), "stickyNote");
   EXPECT_FALSE(inlineImage(sticky).isNull());
 }
@@ -827,7 +817,7 @@ TEST_F(CanvasToolsEndpoint, RenderATextCardOfAnySize) {
     call("canvas_resize_card", {{"id", idText(10)}, {"width", side}, {"height", side}});
     const QJsonObject result =
         rpc("tools/call", {{"name", "canvas_render_card"}, {"arguments", QJsonObject{{"id", idText(10)}}}});
-    ASSERT_FALSE(result.value("isError").toBool()) << qPrintable(errorOf(result));
+    ASSERT_FALSE(result.value("isError").toBool()) << qPrintable(test::toolErrorOf(result));
     const QSize shown = inlineImage(result).size();
     EXPECT_EQ(std::max(shown.width(), shown.height()), 1024);
     EXPECT_GE(std::min(shown.width(), shown.height()), 1000) << "a square card stays about square";

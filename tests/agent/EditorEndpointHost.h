@@ -5,7 +5,11 @@
 
 #include <QByteArray>
 #include <QHostAddress>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPointer>
+#include <QString>
 #include <QTcpSocket>
 #include <QTest>
 
@@ -59,6 +63,26 @@ inline QByteArray postOnce(quint16 port, const QByteArray& message) {
       },
       5000);
   return received;
+}
+
+// The HTTP request of one JSON-RPC call to the endpoint, carrying the server's token.
+inline QByteArray mcpRequest(const QString& token, int id, const QString& method, const QJsonObject& params) {
+  const QByteArray body =
+      QJsonDocument(QJsonObject{{"jsonrpc", "2.0"}, {"id", id}, {"method", method}, {"params", params}})
+          .toJson(QJsonDocument::Compact);
+  return "POST /mcp HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + token.toUtf8() +
+         "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+}
+
+// The "result" of a whole answer from the endpoint, head and body.
+inline QJsonObject mcpResultOf(const QByteArray& response) {
+  return QJsonDocument::fromJson(response.mid(response.indexOf("\r\n\r\n") + 4)).object().value("result").toObject();
+}
+
+// The message a failed tool call reports.
+inline QString toolErrorOf(const QJsonObject& result) {
+  const QString text = result.value("content").toArray().at(0).toObject().value("text").toString();
+  return QJsonDocument::fromJson(text.toUtf8()).object().value("message").toString();
 }
 
 }  // namespace vorn::test

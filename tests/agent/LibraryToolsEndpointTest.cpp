@@ -145,29 +145,21 @@ class LibraryToolsEndpoint : public ::testing::Test {
   }
 
   QJsonObject rpc(const QString& method, const QJsonObject& params) {
-    const QByteArray body =
-        QJsonDocument(QJsonObject{{"jsonrpc", "2.0"}, {"id", ++nextID}, {"method", method}, {"params", params}})
-            .toJson(QJsonDocument::Compact);
-    const QByteArray response = test::postOnce(
-        *server->port(), "POST /mcp HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + server->token().toUtf8() +
-                             "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+    const QByteArray response =
+        test::postOnce(*server->port(), test::mcpRequest(server->token(), ++nextID, method, params));
     EXPECT_TRUE(response.startsWith("HTTP/1.1 200 OK")) << response.left(60).constData();
     scheduler->advance(0ms);
-    return QJsonDocument::fromJson(response.mid(response.indexOf("\r\n\r\n") + 4)).object().value("result").toObject();
+    return test::mcpResultOf(response);
   }
   QJsonObject call(const QString& name, const QJsonObject& arguments = {}) {
     const QJsonObject result = rpc("tools/call", {{"name", name}, {"arguments", arguments}});
-    EXPECT_FALSE(result.value("isError").toBool()) << qPrintable(name) << ": " << qPrintable(errorOf(result));
+    EXPECT_FALSE(result.value("isError").toBool()) << qPrintable(name) << ": " << qPrintable(test::toolErrorOf(result));
     return result.value("structuredContent").toObject();
-  }
-  static QString errorOf(const QJsonObject& result) {
-    const QString text = result.value("content").toArray().at(0).toObject().value("text").toString();
-    return QJsonDocument::fromJson(text.toUtf8()).object().value("message").toString();
   }
   QString failure(const QString& name, const QJsonObject& arguments) {
     const QJsonObject result = rpc("tools/call", {{"name", name}, {"arguments", arguments}});
     EXPECT_TRUE(result.value("isError").toBool()) << qPrintable(name);
-    return errorOf(result);
+    return test::toolErrorOf(result);
   }
 
   QStringList undoLabels() const { return editor->historyStore().undoLabels(); }

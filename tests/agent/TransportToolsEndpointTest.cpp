@@ -107,33 +107,24 @@ class TransportToolsEndpoint : public ::testing::Test {
   }
 
   QJsonObject rpc(const QString& method, const QJsonObject& params = {}) {
-    const QByteArray body =
-        QJsonDocument(QJsonObject{{"jsonrpc", "2.0"}, {"id", ++nextID}, {"method", method}, {"params", params}})
-            .toJson(QJsonDocument::Compact);
-    const QByteArray response = test::postOnce(
-        *server->port(), "POST /mcp HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + server->token().toUtf8() +
-                             "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+    const QByteArray response =
+        test::postOnce(*server->port(), test::mcpRequest(server->token(), ++nextID, method, params));
     EXPECT_TRUE(response.startsWith("HTTP/1.1 200 OK")) << response.left(60).constData();
     // Timers the call started (the save loop) run now, as the event loop would run them.
     scheduler->advance(0ms);
-    return QJsonDocument::fromJson(response.mid(response.indexOf("\r\n\r\n") + 4)).object().value("result").toObject();
+    return test::mcpResultOf(response);
   }
 
   QJsonObject call(const QString& name, const QJsonObject& arguments = {}) {
     const QJsonObject result = rpc("tools/call", {{"name", name}, {"arguments", arguments}});
-    EXPECT_FALSE(result.value("isError").toBool()) << qPrintable(name) << ": " << qPrintable(errorOf(result));
+    EXPECT_FALSE(result.value("isError").toBool()) << qPrintable(name) << ": " << qPrintable(test::toolErrorOf(result));
     return result.value("structuredContent").toObject();
-  }
-
-  static QString errorOf(const QJsonObject& result) {
-    const QString text = result.value("content").toArray().at(0).toObject().value("text").toString();
-    return QJsonDocument::fromJson(text.toUtf8()).object().value("message").toString();
   }
 
   QString failure(const QString& name, const QJsonObject& arguments) {
     const QJsonObject result = rpc("tools/call", {{"name", name}, {"arguments", arguments}});
     EXPECT_TRUE(result.value("isError").toBool()) << qPrintable(name);
-    return errorOf(result);
+    return test::toolErrorOf(result);
   }
 
   // Sends every call at once, each on a connection of its own, and returns their results in order.
@@ -237,7 +228,7 @@ TEST_F(TransportToolsEndpoint, RenderFrameOfATimelineWithoutPicturesIsBlack) {
   const auto expectBlack = [&](const char* what) {
     SCOPED_TRACE(what);
     const QJsonObject result = rpc("tools/call", {{"name", "render_frame"}, {"arguments", QJsonObject{{"time", 1}}}});
-    ASSERT_FALSE(result.value("isError").toBool()) << errorOf(result).toStdString();
+    ASSERT_FALSE(result.value("isError").toBool()) << test::toolErrorOf(result).toStdString();
     const QImage frame(result.value("structuredContent").toObject().value("path").toString());
     EXPECT_EQ(frame.size(), QSize(1920, 1080));
     EXPECT_EQ(frame.pixelColor(960, 540), QColor(Qt::black));
@@ -456,7 +447,7 @@ TEST_F(TransportToolsEndpoint, RenderFrameAnswersRendersSentTogetherWithEdits) {
     ASSERT_EQ(results.size(), calls.size());
     for (int i = 0; i < results.size(); ++i) {
       EXPECT_FALSE(results[i].value("isError").toBool())
-          << calls[i].first.toStdString() << ": " << errorOf(results[i]).toStdString();
+          << calls[i].first.toStdString() << ": " << test::toolErrorOf(results[i]).toStdString();
     }
     scheduler->advance(0ms);
   }
@@ -523,7 +514,7 @@ TEST_F(TransportToolsEndpoint, RenderFrameTimesItsRenderNotItsWaitForAWorker) {
   TransportTools::setRenderTimeouts(std::chrono::seconds(60), std::chrono::seconds(60));
   release.release(busy);
   QJsonObject result = resultOf(waiting, received, 60000);
-  EXPECT_FALSE(result.value("isError").toBool()) << errorOf(result).toStdString();
+  EXPECT_FALSE(result.value("isError").toBool()) << test::toolErrorOf(result).toStdString();
   EXPECT_TRUE(result.value("structuredContent").toObject().contains("path"));
   shared->waitForDone();
 
@@ -537,7 +528,7 @@ TEST_F(TransportToolsEndpoint, RenderFrameTimesItsRenderNotItsWaitForAWorker) {
   release.release(busy);
   shared->waitForDone();
   EXPECT_TRUE(result.value("isError").toBool());
-  EXPECT_EQ(errorOf(result).toStdString(),
+  EXPECT_EQ(test::toolErrorOf(result).toStdString(),
             "Internal error: render_frame found no free worker within 0.3s rendering time=0.5s");
 }
 

@@ -122,18 +122,10 @@ class VoiceOverToolsEndpoint : public ::testing::Test {
   }
 
   QByteArray request(const QString& name, const QJsonObject& arguments) {
-    const QByteArray body =
-        QJsonDocument(QJsonObject{{"jsonrpc", "2.0"},
-                                  {"id", ++nextID},
-                                  {"method", "tools/call"},
-                                  {"params", QJsonObject{{"name", name}, {"arguments", arguments}}}})
-            .toJson(QJsonDocument::Compact);
-    return "POST /mcp HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + server->token().toUtf8() +
-           "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+    return test::mcpRequest(server->token(), ++nextID, QStringLiteral("tools/call"),
+                            QJsonObject{{"name", name}, {"arguments", arguments}});
   }
-  static QJsonObject resultOf(const QByteArray& response) {
-    return QJsonDocument::fromJson(response.mid(response.indexOf("\r\n\r\n") + 4)).object().value("result").toObject();
-  }
+  static QJsonObject resultOf(const QByteArray& response) { return test::mcpResultOf(response); }
   QJsonObject rpc(const QString& name, const QJsonObject& arguments) {
     const QByteArray response = test::postOnce(*server->port(), request(name, arguments));
     EXPECT_TRUE(response.startsWith("HTTP/1.1 200 OK")) << response.left(60).constData();
@@ -141,17 +133,13 @@ class VoiceOverToolsEndpoint : public ::testing::Test {
   }
   QJsonObject call(const QString& name, const QJsonObject& arguments = {}) {
     const QJsonObject result = rpc(name, arguments);
-    EXPECT_FALSE(result.value("isError").toBool()) << qPrintable(name) << ": " << qPrintable(errorOf(result));
+    EXPECT_FALSE(result.value("isError").toBool()) << qPrintable(name) << ": " << qPrintable(test::toolErrorOf(result));
     return result.value("structuredContent").toObject();
-  }
-  static QString errorOf(const QJsonObject& result) {
-    const QString text = result.value("content").toArray().at(0).toObject().value("text").toString();
-    return QJsonDocument::fromJson(text.toUtf8()).object().value("message").toString();
   }
   QString failure(const QString& name, const QJsonObject& arguments = {}) {
     const QJsonObject result = rpc(name, arguments);
     EXPECT_TRUE(result.value("isError").toBool()) << qPrintable(name);
-    return errorOf(result);
+    return test::toolErrorOf(result);
   }
 
   TimelineVoiceOverSession& session() { return editor->voiceOverSession(); }

@@ -119,23 +119,6 @@ Track::TrackType timelineTrackType(LibraryItem::Kind kind) {
                                                                               : Track::TrackType::audio;
 }
 
-std::optional<LibraryItem::Kind> libraryKindOfCard(CardKind kind) {
-  switch (kind) {
-    case CardKind::video:
-      return LibraryItem::Kind::video;
-    case CardKind::image:
-      return LibraryItem::Kind::image;
-    case CardKind::audio:
-      return LibraryItem::Kind::audio;
-    case CardKind::music:
-      return LibraryItem::Kind::music;
-    case CardKind::text:
-    case CardKind::stickyNote:
-      break;
-  }
-  return std::nullopt;
-}
-
 // The new card settles where it fits with its real size: beside what it overlaps, or into the board's
 // next free slot as an undo step of its own. Throws when the board has no slot after every growth.
 CanvasCard settleImportedCard(EditorState& editor, const CanvasCard& card,
@@ -486,7 +469,7 @@ AgentTool LibraryTools::saveCardTool() const {
       return;
     }
 
-    const std::optional<LibraryItem::Kind> kind = libraryKindOfCard(card.kind);
+    const std::optional<LibraryItem::Kind> kind = LibraryService::itemKindOfCard(card.kind);
     if (!kind) {
       throw AgentToolError::invalidParams(QStringLiteral("card ") + idText(cardID) +
                                           QStringLiteral(" has no media to save to the Library"));

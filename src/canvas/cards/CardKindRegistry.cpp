@@ -9,6 +9,7 @@
 
 #include <QWidget>
 
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 
@@ -92,20 +93,8 @@ const CardKindDescriptor kTextCardDescriptor{16, &makeTextCardFace};
 const CardKindDescriptor kStickyNoteCardDescriptor{12, &makeStickyNoteCardFace};
 
 QString cardKindCaseName(CardKind kind) {
-  switch (kind) {
-    case CardKind::video:
-      return QStringLiteral("video");
-    case CardKind::image:
-      return QStringLiteral("image");
-    case CardKind::audio:
-      return QStringLiteral("audio");
-    case CardKind::music:
-      return QStringLiteral("music");
-    case CardKind::text:
-      return QStringLiteral("text");
-    case CardKind::stickyNote:
-      return QStringLiteral("stickyNote");
-  }
+  // Its stored word; a value outside the enumeration keeps its number.
+  if (std::find(kAllCardKinds.begin(), kAllCardKinds.end(), kind) != kAllCardKinds.end()) return toStoredText(kind);
   return QString::number(static_cast<int>(kind));
 }
 

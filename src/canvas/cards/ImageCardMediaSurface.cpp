@@ -1,15 +1,12 @@
 #include "canvas/cards/ImageCardMediaSurface.h"
 
-#include "canvas/cards/CardFaceText.h"
 #include "canvas/cards/ImageThumbnailCache.h"
 #include "editor/CanvasEnvironment.h"
-#include "editor/ContentHash.h"
 #include "media/HardwareProfile.h"
-#include "model/Hasher.h"
 #include "modifiers/visual/CropRotateModifier.h"
-#include "render/export/ModifierPreviewPipeline.h"
 #include "storage/SaveScheduler.h"
 
+#include <QColor>
 #include <QFuture>
 #include <QPainter>
 #include <QWidget>
@@ -80,11 +77,12 @@ void paintCropRotatedImage(QPainter& painter, const QRectF& target, const QImage
 }
 
 ImageCardMediaSurface::ImageCardMediaSurface(QWidget* host, ImageCardMediaInputs inputs)
-    : QObject(host), m_host(host), m_inputs(std::move(inputs)), m_scheduler(std::make_shared<QtSaveScheduler>()) {
-  m_previewable = ModifierPreviewPipeline::previewableModifiers(m_inputs.card.modifiers);
-  Hasher hasher;
-  ContentHash(m_inputs.card).hash(hasher);
-  m_content = hasher.finalize();
+    : QObject(host),
+      m_host(host),
+      m_inputs(std::move(inputs)),
+      m_picture(m_inputs.card, m_inputs.snapshotThumbnail, m_inputs.snapshotModifierPreviewThumbnail,
+                [this] { Q_EMIT changed(); }),
+      m_scheduler(std::make_shared<QtSaveScheduler>()) {
   if (m_host) connect(this, &ImageCardMediaSurface::changed, m_host, qOverload<>(&QWidget::update));
 }
 
@@ -110,9 +108,7 @@ ImageZoomBucket ImageCardMediaSurface::effectiveBucket() const {
 void ImageCardMediaSurface::refresh() {
   const LoadKey load{m_inputs.card.assetID, effectiveBucket()};
   if (!m_loadKey || !(*m_loadKey == load)) startLoad(load);
-  const std::optional<QImage> source = sourceImage();
-  FilterRebuildKey filter{source ? source->cacheKey() : 0, m_previewable};
-  if (!m_filterKey || !(*m_filterKey == filter)) startFilterRebuild(filter);
+  m_picture.refresh(m_thumbnail, m_inputs.rendersMediaPixels, *m_scheduler, this);
 }
 
 void ImageCardMediaSurface::startLoad(const LoadKey& key) {
@@ -164,89 +160,14 @@ void ImageCardMediaSurface::continueLoad(std::uint64_t token, const QUrl& url, I
   });
 }
 
-std::optional<QImage> ImageCardMediaSurface::sourceImage() const {
-  if (m_thumbnail) return m_thumbnail;
-  if (!m_previewable.isEmpty() && m_inputs.snapshotModifierPreviewThumbnail) return std::nullopt;
-  return m_inputs.snapshotThumbnail;
-}
-
-ImageCardMediaSurface::PreviewKey ImageCardMediaSurface::previewKey(const QImage& source) const {
-  return PreviewKey{m_content, source.width(), source.height()};
-}
-
-std::optional<QImage> ImageCardMediaSurface::filteredImage(const QImage& source) const {
-  if (m_previewable.isEmpty()) return std::nullopt;
-  if (m_filteredThumbnail && m_lastFilterKey == previewKey(source)) return m_filteredThumbnail;
-  return ModifierPreviewPipeline::cachedPreview(source, m_previewable, m_inputs.card.id, m_content);
-}
-
-std::optional<QImage> ImageCardMediaSurface::displayedImage() const {
-  if (const std::optional<QImage> source = sourceImage()) {
-    if (std::optional<QImage> filtered = filteredImage(*source)) return filtered;
-  }
-  if (!m_previewable.isEmpty() && m_inputs.snapshotModifierPreviewThumbnail) {
-    return m_inputs.snapshotModifierPreviewThumbnail;
-  }
-  if (m_thumbnail) return m_thumbnail;
-  return m_inputs.snapshotThumbnail;
-}
-
-void ImageCardMediaSurface::startFilterRebuild(const FilterRebuildKey& key) {
-  m_filterKey = key;
-  const std::uint64_t token = ++m_filterToken;
-  if (!m_inputs.rendersMediaPixels) return;
-  const std::optional<QImage> source = sourceImage();
-  if (!source) return;
-  if (m_previewable.isEmpty()) {
-    if (m_filteredThumbnail) {
-      m_filteredThumbnail.reset();
-      m_lastFilterKey.reset();
-      Q_EMIT changed();
-    }
-    return;
-  }
-  const PreviewKey previewKeyNow = previewKey(*source);
-  if (m_lastFilterKey == previewKeyNow && m_filteredThumbnail) return;
-  const QImage image = *source;
-  const QList<Modifier> modifiers = m_previewable;
-  const QUuid cardID = m_inputs.card.id;
-  const std::uint64_t content = m_content;
-  // The render runs to its end even when superseded; its result stays in the pipeline's shared cache.
-  auto preview = std::make_shared<QImage>();
-  const QPointer<ImageCardMediaSurface> self(this);
-  m_scheduler->runInBackground(
-      [preview, image, modifiers, cardID, content] {
-        *preview = ModifierPreviewPipeline::render(image, modifiers, cardID, content);
-      },
-      [self, preview, token, previewKeyNow] {
-        if (!self || token != self->m_filterToken) return;
-        self->m_filteredThumbnail = std::move(*preview);
-        self->m_lastFilterKey = previewKeyNow;
-        Q_EMIT self->changed();
-      });
-}
+std::optional<QImage> ImageCardMediaSurface::displayedImage() const { return m_picture.displayedImage(m_thumbnail); }
 
 void ImageCardMediaSurface::paint(QPainter& painter, const QRectF& area) const {
   if (!m_inputs.rendersMediaPixels) return;
   const double renderScale = CanvasEnvironment::of(m_host).canvasCardRenderScale;
-  const std::optional<QImage> image = displayedImage();
-  if (!image || image->isNull()) {
-    static const QColor placeholder = QColor::fromRgbF(0.706f, 0.918f, 0.749f, 0.72f);
-    drawCardSymbol(painter, QStringLiteral("photo"), 22 * renderScale, placeholder, area.center());
-    return;
-  }
-  if (const std::optional<Modifier> cropRotate = imageCropRotateModifier(m_inputs.card.modifiers)) {
-    paintCropRotatedImage(painter, area, *image, *cropRotate);
-    return;
-  }
-  // Fill the area keeping the aspect ratio; the caller's clip cuts the excess.
-  const QSizeF fitted = QSizeF(image->size()).scaled(area.size(), Qt::KeepAspectRatioByExpanding);
-  const QRectF target(area.center() - QPointF(fitted.width() / 2, fitted.height() / 2), fitted);
-  painter.save();
-  painter.setRenderHint(QPainter::SmoothPixmapTransform);
-  painter.setClipRect(area, Qt::IntersectClip);
-  painter.drawImage(target, *image);
-  painter.restore();
+  static const QColor placeholder = QColor::fromRgbF(0.706f, 0.918f, 0.749f, 0.72f);
+  paintCardPicture(painter, area, displayedImage(), m_inputs.card.modifiers, QStringLiteral("photo"), 22 * renderScale,
+                   placeholder, true);
 }
 
 }  // namespace vorn

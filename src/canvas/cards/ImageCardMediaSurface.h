@@ -1,5 +1,6 @@
 #pragma once
 
+#include "canvas/cards/CardMediaPicture.h"
 #include "editor/CanvasCardFidelity.h"
 #include "editor/ImageZoomBucket.h"
 #include "model/CanvasCard.h"
@@ -85,42 +86,22 @@ class ImageCardMediaSurface : public QObject {
     ImageZoomBucket bucket = ImageZoomBucket::low;
     friend bool operator==(const LoadKey&, const LoadKey&) = default;
   };
-  struct FilterRebuildKey {
-    qint64 sourceToken = 0;
-    QList<Modifier> modifiers;
-    friend bool operator==(const FilterRebuildKey&, const FilterRebuildKey&) = default;
-  };
-  struct PreviewKey {
-    std::uint64_t content = 0;
-    int width = 0;
-    int height = 0;
-    friend bool operator==(const PreviewKey&, const PreviewKey&) = default;
-  };
 
-  std::optional<QImage> sourceImage() const;
-  std::optional<QImage> filteredImage(const QImage& source) const;
-  PreviewKey previewKey(const QImage& source) const;
   void startLoad(const LoadKey& key);
   void continueLoad(std::uint64_t token, const QUrl& url, ImageZoomBucket bucket);
-  void startFilterRebuild(const FilterRebuildKey& key);
 
   QPointer<QWidget> m_host;
   ImageCardMediaInputs m_inputs;
-  QList<Modifier> m_previewable;
-  std::uint64_t m_content = 0;
+  CardMediaPicture m_picture;
 
   std::optional<QImage> m_thumbnail;
   bool m_naturalSizeReported = false;
   ImageZoomBucket m_lastLoadedBucket = ImageZoomBucket::low;
-  std::optional<QImage> m_filteredThumbnail;
-  std::optional<PreviewKey> m_lastFilterKey;
 
   std::shared_ptr<SaveScheduler> m_scheduler;
   std::optional<std::uint64_t> m_debounceTimer;
   std::optional<LoadKey> m_loadKey;
   std::uint64_t m_loadToken = 0;
-  std::optional<FilterRebuildKey> m_filterKey;
-  std::uint64_t m_filterToken = 0;
 };
 
 }  // namespace vorn

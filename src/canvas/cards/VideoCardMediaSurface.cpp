@@ -1,20 +1,17 @@
 #include "canvas/cards/VideoCardMediaSurface.h"
 
-#include "canvas/cards/CardFaceText.h"
 #include "canvas/cards/ImageCardMediaSurface.h"
 #include "editor/CanvasEnvironment.h"
-#include "editor/ContentHash.h"
 #include "media/HardwareProfile.h"
-#include "model/Hasher.h"
-#include "render/export/ModifierPreviewPipeline.h"
 #include "storage/SaveScheduler.h"
 
+#include <QColor>
 #include <QFuture>
 #include <QPainter>
 #include <QWidget>
 
 #include <chrono>
-#include <cstdlib>
+#include <utility>
 
 namespace vorn {
 
@@ -43,12 +40,10 @@ VideoCardMediaSurface::VideoCardMediaSurface(QWidget* host, VideoCardMediaInputs
     : QObject(host),
       m_host(host),
       m_inputs(std::move(inputs)),
+      m_picture(m_inputs.card, m_inputs.snapshotThumbnail, m_inputs.snapshotModifierPreviewThumbnail,
+                [this] { Q_EMIT changed(); }),
       m_scheduler(std::make_shared<QtSaveScheduler>()),
       m_extractor(VideoThumbnailExtractor::sharedPointer()) {
-  m_previewable = ModifierPreviewPipeline::previewableModifiers(m_inputs.card.modifiers);
-  Hasher hasher;
-  ContentHash(m_inputs.card).hash(hasher);
-  m_content = hasher.finalize();
   if (m_host) connect(this, &VideoCardMediaSurface::changed, m_host, qOverload<>(&QWidget::update));
 }
 
@@ -78,9 +73,7 @@ VideoThumbnailTier VideoCardMediaSurface::desiredTier() const {
 void VideoCardMediaSurface::refresh() {
   const LoadKey load{m_inputs.card.assetID, desiredTier()};
   if (!m_loadKey || !(*m_loadKey == load)) startLoad(load);
-  const std::optional<QImage> base = filterBaseImage();
-  FilterRebuildKey filter{base ? base->cacheKey() : 0, m_previewable};
-  if (!m_filterKey || !(*m_filterKey == filter)) startFilterRebuild(filter);
+  m_picture.refresh(m_thumbnail, m_inputs.rendersMediaPixels, *m_scheduler, this);
 }
 
 void VideoCardMediaSurface::startLoad(const LoadKey& key) {
@@ -120,87 +113,15 @@ void VideoCardMediaSurface::fetch(std::uint64_t token, const QUrl& url, VideoThu
   });
 }
 
-std::optional<QImage> VideoCardMediaSurface::filterBaseImage() const {
-  if (m_thumbnail) return m_thumbnail;
-  if (!m_previewable.isEmpty() && m_inputs.snapshotModifierPreviewThumbnail) return std::nullopt;
-  return m_inputs.snapshotThumbnail;
-}
-
-VideoCardMediaSurface::PreviewKey VideoCardMediaSurface::previewKey(const QImage& base) const {
-  return PreviewKey{m_content, base.width(), base.height()};
-}
-
-std::optional<QImage> VideoCardMediaSurface::cachedFilteredImage() const {
-  const std::optional<QImage> base = filterBaseImage();
-  if (!base || m_previewable.isEmpty()) return std::nullopt;
-  if (m_filteredThumbnail && m_lastFilterKey == previewKey(*base)) return m_filteredThumbnail;
-  return ModifierPreviewPipeline::cachedPreview(*base, m_previewable, m_inputs.card.id, m_content);
-}
-
-std::optional<QImage> VideoCardMediaSurface::displayImage() const {
-  if (std::optional<QImage> filtered = cachedFilteredImage()) return filtered;
-  if (!m_previewable.isEmpty() && m_inputs.snapshotModifierPreviewThumbnail) {
-    return m_inputs.snapshotModifierPreviewThumbnail;
-  }
-  if (m_thumbnail) return m_thumbnail;
-  return m_inputs.snapshotThumbnail;
-}
-
-void VideoCardMediaSurface::startFilterRebuild(const FilterRebuildKey& key) {
-  m_filterKey = key;
-  const std::uint64_t token = ++m_filterToken;
-  if (!m_inputs.rendersMediaPixels) return;
-  const std::optional<QImage> base = filterBaseImage();
-  if (!base) return;
-  if (m_previewable.isEmpty()) {
-    if (m_filteredThumbnail) {
-      m_filteredThumbnail.reset();
-      m_lastFilterKey.reset();
-      Q_EMIT changed();
-    }
-    return;
-  }
-  const PreviewKey previewKeyNow = previewKey(*base);
-  if (m_lastFilterKey == previewKeyNow && m_filteredThumbnail) return;
-  const QImage image = *base;
-  const QList<Modifier> modifiers = m_previewable;
-  const QUuid cardID = m_inputs.card.id;
-  const std::uint64_t content = m_content;
-  // The render runs to its end even when superseded; its result stays in the pipeline's shared cache.
-  auto preview = std::make_shared<QImage>();
-  const QPointer<VideoCardMediaSurface> self(this);
-  m_scheduler->runInBackground(
-      [preview, image, modifiers, cardID, content] {
-        *preview = ModifierPreviewPipeline::render(image, modifiers, cardID, content);
-      },
-      [self, preview, token, previewKeyNow] {
-        if (!self || token != self->m_filterToken) return;
-        self->m_filteredThumbnail = std::move(*preview);
-        self->m_lastFilterKey = previewKeyNow;
-        Q_EMIT self->changed();
-      });
-}
+std::optional<QImage> VideoCardMediaSurface::displayImage() const { return m_picture.displayedImage(m_thumbnail); }
 
 void VideoCardMediaSurface::paint(QPainter& painter, const QRectF& area) const {
   if (!m_inputs.rendersMediaPixels) return;
   const double renderScale = CanvasEnvironment::of(m_host).canvasCardRenderScale;
-  const std::optional<QImage> image = displayImage();
-  if (!image || image->isNull()) {
-    static const QColor placeholder = QColor::fromRgbF(0.82f, 0.78f, 0.957f, 0.72f);
-    drawCardSymbol(painter, QStringLiteral("video"), 18 * renderScale, placeholder, area.center());
-    return;
-  }
-  if (const std::optional<Modifier> cropRotate = imageCropRotateModifier(m_inputs.card.modifiers)) {
-    paintCropRotatedImage(painter, area, *image, *cropRotate);
-    return;
-  }
-  // Fill the area keeping the aspect ratio; the host's clip cuts the excess.
-  const QSizeF fitted = QSizeF(image->size()).scaled(area.size(), Qt::KeepAspectRatioByExpanding);
-  const QRectF target(area.center() - QPointF(fitted.width() / 2, fitted.height() / 2), fitted);
-  painter.save();
-  painter.setRenderHint(QPainter::SmoothPixmapTransform);
-  painter.drawImage(target, *image);
-  painter.restore();
+  static const QColor placeholder = QColor::fromRgbF(0.82f, 0.78f, 0.957f, 0.72f);
+  // The host's clip cuts the excess.
+  paintCardPicture(painter, area, displayImage(), m_inputs.card.modifiers, QStringLiteral("video"), 18 * renderScale,
+                   placeholder, false);
 }
 
 }  // namespace vorn

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "canvas/cards/CardMediaPicture.h"
 #include "canvas/cards/VideoThumbnailExtractor.h"
 #include "editor/CanvasCardFidelity.h"
 #include "editor/ImageZoomBucket.h"
@@ -81,42 +82,22 @@ class VideoCardMediaSurface : public QObject {
     VideoThumbnailTier tier = VideoThumbnailTier::standard;
     friend bool operator==(const LoadKey&, const LoadKey&) = default;
   };
-  struct FilterRebuildKey {
-    qint64 assetAddress = 0;
-    QList<Modifier> modifiers;
-    friend bool operator==(const FilterRebuildKey&, const FilterRebuildKey&) = default;
-  };
-  struct PreviewKey {
-    std::uint64_t content = 0;
-    int width = 0;
-    int height = 0;
-    friend bool operator==(const PreviewKey&, const PreviewKey&) = default;
-  };
 
-  std::optional<QImage> filterBaseImage() const;
-  std::optional<QImage> cachedFilteredImage() const;
-  PreviewKey previewKey(const QImage& base) const;
   void startLoad(const LoadKey& key);
   void fetch(std::uint64_t token, const QUrl& url, VideoThumbnailTier tier);
-  void startFilterRebuild(const FilterRebuildKey& key);
 
   QPointer<QWidget> m_host;
   VideoCardMediaInputs m_inputs;
-  QList<Modifier> m_previewable;
-  std::uint64_t m_content = 0;
+  CardMediaPicture m_picture;
 
   std::optional<QImage> m_thumbnail;
   VideoThumbnailTier m_lastLoadedTier = VideoThumbnailTier::standard;
-  std::optional<QImage> m_filteredThumbnail;
-  std::optional<PreviewKey> m_lastFilterKey;
 
   std::shared_ptr<SaveScheduler> m_scheduler;
   std::shared_ptr<VideoThumbnailExtractor> m_extractor;
   std::optional<std::uint64_t> m_delayTimer;
   std::optional<LoadKey> m_loadKey;
   std::uint64_t m_loadToken = 0;
-  std::optional<FilterRebuildKey> m_filterKey;
-  std::uint64_t m_filterToken = 0;
 };
 
 }  // namespace vorn

@@ -38,23 +38,6 @@ std::optional<qint64> sizeOfFile(const QUrl& url) {
   return info.size();
 }
 
-std::optional<LibraryItem::Kind> itemKindOfCard(CardKind kind) {
-  switch (kind) {
-    case CardKind::video:
-      return LibraryItem::Kind::video;
-    case CardKind::image:
-      return LibraryItem::Kind::image;
-    case CardKind::audio:
-      return LibraryItem::Kind::audio;
-    case CardKind::music:
-      return LibraryItem::Kind::music;
-    case CardKind::text:
-    case CardKind::stickyNote:
-      return std::nullopt;
-  }
-  return std::nullopt;
-}
-
 GenerationRequest::Kind generationKindOfCard(CardKind kind) {
   switch (kind) {
     case CardKind::video:
@@ -211,6 +194,23 @@ void LibraryService::appendAndSaveNow(const LibraryItem& item, const std::shared
     if (error) return failPromise(promise, error);
     fulfilPromise(promise, item);
   });
+}
+
+std::optional<LibraryItem::Kind> LibraryService::itemKindOfCard(CardKind kind) {
+  switch (kind) {
+    case CardKind::video:
+      return LibraryItem::Kind::video;
+    case CardKind::image:
+      return LibraryItem::Kind::image;
+    case CardKind::audio:
+      return LibraryItem::Kind::audio;
+    case CardKind::music:
+      return LibraryItem::Kind::music;
+    case CardKind::text:
+    case CardKind::stickyNote:
+      return std::nullopt;
+  }
+  return std::nullopt;
 }
 
 QFuture<LibraryItem> LibraryService::importFile(const QUrl& source, LibraryItem::Kind kind,

@@ -4,6 +4,7 @@
 #include "media/VornObservability.h"
 #include "model/Asset.h"
 #include "model/CanvasCard.h"
+#include "model/CardKind.h"
 #include "model/LibraryItem.h"
 #include "storage/LibrarySnapshot.h"
 #include "storage/SaveScheduler.h"
@@ -124,6 +125,9 @@ class LibraryService : public QObject, public AssetPackLibrarySink {
                                             const QUuid& projectID, const std::optional<QUrl>& fileURL);
   QFuture<LibraryItem> saveCanvasMedia(const Asset& asset, LibraryItem::Kind kind, const QUuid& projectID,
                                        const QUrl& fileURL);
+  // The kind of library item a card of this kind is saved as; none for the kinds without media (text, sticky
+  // note).
+  static std::optional<LibraryItem::Kind> itemKindOfCard(CardKind kind);
   // Does not wait for loading: false before the library has loaded.
   bool hasSavedGeneratedContent(const QUuid& projectID, const QUuid& cardID) const;
 

@@ -28,24 +28,6 @@ constexpr double kBlankPassFrames = 30;
 
 MediaTimeRange range(double start, double duration) { return MediaTimeRange::fromSeconds(start, duration); }
 
-QString kindTitle(TimelineTransitionKind kind) {
-  switch (kind) {
-    case TimelineTransitionKind::crossDissolve:
-      return QStringLiteral("Cross Dissolve");
-    case TimelineTransitionKind::filmDissolve:
-      return QStringLiteral("Film Dissolve");
-    case TimelineTransitionKind::additiveDissolve:
-      return QStringLiteral("Additive Dissolve");
-    case TimelineTransitionKind::dipToBlack:
-      return QStringLiteral("Dip to Black");
-    case TimelineTransitionKind::dipToWhite:
-      return QStringLiteral("Dip to White");
-    case TimelineTransitionKind::wipe:
-      return QStringLiteral("Wipe");
-  }
-  return {};
-}
-
 QString junctionKey(const QUuid& from, const QUuid& to) {
   return from.toString(QUuid::WithoutBraces) + QLatin1Char(':') + to.toString(QUuid::WithoutBraces);
 }
@@ -282,7 +264,7 @@ QList<TimelineTransitionRenderInterval> PreviewEngine::videoTransitionIntervals(
     render.sourceStartTime = 0;
     render.sourceDuration = render.duration;
     Clip::applyBaseModifiers(render.modifiers, SpatialConformMode::fit, 1, 1);
-    render.name = kindTitle(transition.kind);
+    render.name = transitionKindTitle(transition.kind);
     interval.renderClip = render;
     interval.usesLiveMainFrame = isDip(transition);
 

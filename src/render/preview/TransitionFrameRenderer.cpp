@@ -21,6 +21,24 @@ constexpr double kMinimumSide = 0.0001;
 
 }  // namespace
 
+QString transitionKindTitle(TimelineTransitionKind kind) {
+  switch (kind) {
+    case TimelineTransitionKind::crossDissolve:
+      return QStringLiteral("Cross Dissolve");
+    case TimelineTransitionKind::filmDissolve:
+      return QStringLiteral("Film Dissolve");
+    case TimelineTransitionKind::additiveDissolve:
+      return QStringLiteral("Additive Dissolve");
+    case TimelineTransitionKind::dipToBlack:
+      return QStringLiteral("Dip to Black");
+    case TimelineTransitionKind::dipToWhite:
+      return QStringLiteral("Dip to White");
+    case TimelineTransitionKind::wipe:
+      return QStringLiteral("Wipe");
+  }
+  return {};
+}
+
 Image TransitionFrameRenderer::blendImages(const Image& top, const Image& bottom, double alpha, const ImageRect& rect) {
   if (alpha <= 0) return bottom;
   if (alpha >= 1) return top;

@@ -16,6 +16,9 @@
 
 namespace vorn {
 
+// The name a transition of this kind goes by on the timeline and in a composition's steps.
+QString transitionKindTitle(TimelineTransitionKind kind);
+
 // Draws one frame of a video transition from its outgoing and incoming pictures for every kind of
 // transition, and makes the still endpoint pictures (last frame out, first frame in) those pictures
 // fall back to. The frame functions only build recipes and are pure, for the compositor's thread

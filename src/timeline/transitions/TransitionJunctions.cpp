@@ -6,6 +6,7 @@
 #include "design/tokens/Typography.h"
 #include "editor/TimelineState.h"
 #include "platform/MainThread.h"
+#include "render/preview/TransitionFrameRenderer.h"
 #include "timeline/TimelineJunctionInteraction.h"
 #include "timeline/tracks/TrackRowServices.h"
 
@@ -33,24 +34,6 @@ const Clip* firstClip(const Track& track, const QUuid& id) {
 constexpr double kStarvedEpsilon = 0.000001;
 
 }  // namespace
-
-QString kindTitle(TimelineTransitionKind kind) {
-  switch (kind) {
-    case TimelineTransitionKind::crossDissolve:
-      return QStringLiteral("Cross Dissolve");
-    case TimelineTransitionKind::filmDissolve:
-      return QStringLiteral("Film Dissolve");
-    case TimelineTransitionKind::additiveDissolve:
-      return QStringLiteral("Additive Dissolve");
-    case TimelineTransitionKind::dipToBlack:
-      return QStringLiteral("Dip to Black");
-    case TimelineTransitionKind::dipToWhite:
-      return QStringLiteral("Dip to White");
-    case TimelineTransitionKind::wipe:
-      return QStringLiteral("Wipe");
-  }
-  return {};
-}
 
 QString kindDescription(TimelineTransitionKind kind) {
   switch (kind) {
@@ -80,7 +63,7 @@ Button button(const TimelineTransitionJunction& junction, double junctionX, cons
     const QRectF band =
         TimelineJunctionInteraction::bandFrame(*junction.transition, junctionX, lane.laneHeight, lane.pixelsPerSecond);
     result.visualFrame = band.translated(-result.hitFrame.topLeft());
-    result.label = kindTitle(junction.transition->kind);
+    result.label = transitionKindTitle(junction.transition->kind);
   } else {
     result.visualFrame = TimelineJunctionInteraction::placeholderFrame(lane.laneHeight);
   }

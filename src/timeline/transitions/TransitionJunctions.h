@@ -29,7 +29,6 @@ inline constexpr double kNearDistance = 54;
 
 using AssetDurationLookup = std::function<std::optional<double>(const QUuid& assetID)>;
 
-QString kindTitle(TimelineTransitionKind kind);
 // The short description the type tiles and the card show.
 QString kindDescription(TimelineTransitionKind kind);
 

@@ -6,6 +6,7 @@
 #include "design/tokens/Palette.h"
 #include "design/tokens/Typography.h"
 #include "platform/MainThread.h"
+#include "render/preview/TransitionFrameRenderer.h"
 #include "timeline/transitions/TransitionJunctions.h"
 
 #include <QDateTime>
@@ -182,7 +183,7 @@ TransitionTypeTile::TransitionTypeTile(TransitionTypeTileOptions options, QWidge
   VornFoundation::installAccessibilityFactory();
   m_hoverLook = std::make_unique<VornFoundation::PropertySupport::EasedState>(this, false);
   setObjectName(QStringLiteral("transition-editor-type-") + toStoredText(m_options.kind));
-  setAccessibleName(TransitionJunctions::kindTitle(m_options.kind));
+  setAccessibleName(transitionKindTitle(m_options.kind));
   setToolTip(TransitionJunctions::kindDescription(m_options.kind));
   setFocusPolicy(Qt::NoFocus);
   setAttribute(Qt::WA_Hover);
@@ -280,7 +281,7 @@ void TransitionTypeTile::paintEvent(QPaintEvent*) {
                                     false,
                                     false}
                    .font();
-  const QString title = TransitionJunctions::kindTitle(m_options.kind);
+  const QString title = transitionKindTitle(m_options.kind);
   const double available = preview.width();
   const double natural = QFontMetricsF(font).horizontalAdvance(title);
   if (natural > available && natural * 0.85 <= available) {
