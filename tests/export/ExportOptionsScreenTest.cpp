@@ -211,6 +211,44 @@ TEST_F(ExportOptionsScreenTest, PresetCardsApplyTheirPresetAndLoseTheMarkOnAHand
   EXPECT_EQ(card(QStringLiteral("Match Project")), nullptr);
 }
 
+TEST_F(ExportOptionsScreenTest, PlatformPresetsStayHighlightedThroughRecipesAndOtherScopesShowSourceSettings) {
+  ExportOptionsScreen& screen = show(inputs(), defaults());
+  auto* platforms = screen.findChild<QWidget*>(QStringLiteral("editor.export.platformPresets"));
+  ASSERT_NE(platforms, nullptr);
+  EXPECT_EQ(platforms->accessibleDescription(), QString());
+  EXPECT_EQ(screen.findChild<QWidget*>(QStringLiteral("editor.export.recipe.sourceSettings")), nullptr);
+
+  auto* youtube = screen.findChild<QAbstractButton*>(QStringLiteral("editor.export.platformPreset.YouTube"));
+  ASSERT_NE(youtube, nullptr);
+  QTest::mouseClick(youtube, Qt::LeftButton);
+  EXPECT_EQ(screen.options().preset, ExportPreset::youtube);
+  EXPECT_EQ(youtube->accessibleDescription(), QStringLiteral("Selected"));
+  EXPECT_EQ(platforms->accessibleDescription(), QStringLiteral("Active"));
+
+  // An image recipe customises the preset; going back to video still shows where it came from.
+  screen.setOutputType(ExportOutputType::image);
+  EXPECT_EQ(screen.findChild<QWidget*>(QStringLiteral("editor.export.platformPresets")), nullptr);
+  screen.applyRecipe(ExportDeliveryRecipe::socialCover);
+  screen.applyRecipe(ExportDeliveryRecipe::thumbnail);
+  EXPECT_EQ(screen.options().preset, ExportPreset::custom);
+  EXPECT_EQ(screen.options().sourcePreset, ExportPreset::youtube);
+  screen.setOutputType(ExportOutputType::video);
+  platforms = screen.findChild<QWidget*>(QStringLiteral("editor.export.platformPresets"));
+  ASSERT_NE(platforms, nullptr);
+  EXPECT_EQ(platforms->accessibleDescription(), QStringLiteral("Active"));
+
+  // A text card locks nothing and its video export takes the source's settings.
+  ExportOptionsScreenInputs text = inputs(ExportScope::canvasCard(card(CardKind::text).id));
+  text.previewCard = card(CardKind::text);
+  ExportOptionsScreen& cardScreen = show(std::move(text), defaults());
+  EXPECT_NE(cardScreen.findChild<QWidget*>(QStringLiteral("editor.export.outputType")), nullptr);
+  EXPECT_NE(cardScreen.findChild<QWidget*>(QStringLiteral("editor.export.recipe.sourceSettings")), nullptr);
+  EXPECT_EQ(cardScreen.findChild<QWidget*>(QStringLiteral("editor.export.platformPresets")), nullptr);
+  cardScreen.setOutputType(ExportOutputType::audio);
+  EXPECT_EQ(cardScreen.findChild<QWidget*>(QStringLiteral("editor.export.recipe.sourceSettings")), nullptr);
+  EXPECT_EQ(recipeRows(), 4);
+}
+
 TEST_F(ExportOptionsScreenTest, SideColumnsTakeTheirShareOfTheWindow) {
   struct Case {
     int width, recipes, settings;

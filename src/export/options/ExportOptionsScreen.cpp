@@ -13,6 +13,7 @@
 #include <QAbstractButton>
 #include <QBoxLayout>
 #include <QFontMetrics>
+#include <QGridLayout>
 #include <QKeySequence>
 #include <QLabel>
 #include <QPainter>
@@ -251,6 +252,141 @@ class PresetCard : public QAbstractButton {
   bool m_selected = false;
 };
 
+// One platform's preset in the platform presets card: the platform's frame shape over its name.
+class PlatformPresetTile : public QAbstractButton {
+ public:
+  PlatformPresetTile(ExportPreset preset, QWidget* parent) : QAbstractButton(parent), m_preset(preset) {
+    setObjectName(QStringLiteral("editor.export.platformPreset.") + exportPresetTitle(preset));
+    setAccessibleName(exportPresetTitle(preset));
+    setFocusPolicy(Qt::NoFocus);
+    setCursor(Qt::PointingHandCursor);
+    setMinimumSize(10, 52);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  }
+  ExportPreset preset() const { return m_preset; }
+  void setSelected(bool selected) {
+    m_selected = selected;
+    setAccessibleDescription(selected ? QStringLiteral("Selected") : QStringLiteral("Not selected"));
+    update();
+  }
+  QSize sizeHint() const override { return {64, 52}; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF face = QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25);
+    painter.setPen(QPen(m_selected ? screenAccent(0.8) : screenBorder(0.4), 0.5));
+    painter.setBrush(m_selected ? screenAccent(0.16) : screenBackground());
+    painter.drawRoundedRect(face, 5, 5);
+    const QSizeF glyph = exportPresetGlyphSize(m_preset);
+    const QPointF centre(width() / 2.0, 8 + 11);
+    painter.setPen(QPen(m_selected ? screenPrimaryText() : screenSecondaryText(), 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(QRectF(centre.x() - glyph.width() / 2 + 0.5, centre.y() - glyph.height() / 2 + 0.5,
+                                   glyph.width() - 1, glyph.height() - 1),
+                            2, 2);
+    const QFont font = kRecipeSummaryRole.font();
+    const QFontMetricsF metrics(font);
+    painter.setFont(font);
+    painter.setPen(m_selected ? screenPrimaryText() : screenSecondaryText());
+    const QRectF textRect(4, height() - 6 - metrics.height(), width() - 8, metrics.height());
+    painter.drawText(textRect, Qt::AlignCenter,
+                     metrics.elidedText(exportPresetTitle(m_preset), Qt::ElideRight, textRect.width()));
+  }
+
+ private:
+  ExportPreset m_preset;
+  bool m_selected = false;
+};
+
+// The platform presets under the preset cards, outlined in blue while the options follow one of them
+// (also after a recipe customised it).
+class PlatformPresetsCard : public QWidget {
+ public:
+  PlatformPresetsCard(const std::function<void(ExportPreset)>& choose, QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("editor.export.platformPresets"));
+    setAccessibleName(QStringLiteral("Platform presets"));
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    auto* stack = new QVBoxLayout(this);
+    stack->setContentsMargins(12, 12, 12, 12);
+    stack->setSpacing(12);
+    auto* header = new QHBoxLayout;
+    header->setSpacing(12);
+    header->addWidget(
+        screenText(QStringLiteral("Platform presets"), VornTypography::captionEmphasis, screenPrimaryText(), this));
+    header->addStretch(1);
+    stack->addLayout(header);
+    auto* grid = new QGridLayout;
+    grid->setSpacing(8);
+    const QList<ExportPreset> presets = exportPlatformPresets();
+    for (int i = 0; i < presets.size(); ++i) {
+      auto* tile = new PlatformPresetTile(presets[i], this);
+      const ExportPreset preset = presets[i];
+      connect(tile, &QAbstractButton::clicked, this, [choose, preset] { choose(preset); });
+      grid->addWidget(tile, i / 3, i % 3);
+      m_tiles.append(tile);
+    }
+    for (int column = 0; column < 3; ++column) grid->setColumnStretch(column, 1);
+    stack->addLayout(grid);
+  }
+  void setOptions(const ExportOptions& options) {
+    m_active = exportIsPlatformPresetActive(options);
+    setAccessibleDescription(m_active ? QStringLiteral("Active") : QString());
+    for (PlatformPresetTile* tile : m_tiles) tile->setSelected(options.preset == tile->preset());
+    update();
+  }
+  bool isActive() const { return m_active; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const double stroke = m_active ? 1.0 : 0.5;
+    painter.setPen(QPen(m_active ? screenAccent(0.8) : screenBorder(0.5), stroke));
+    painter.setBrush(screenPanel());
+    painter.drawRoundedRect(QRectF(rect()).adjusted(stroke / 2, stroke / 2, -stroke / 2, -stroke / 2), 5, 5);
+  }
+
+ private:
+  QList<PlatformPresetTile*> m_tiles;
+  bool m_active = false;
+};
+
+// What a video export of a card, clip or frame offers instead of presets: it takes the source's own settings.
+class SourceSettingsCard : public QWidget {
+ public:
+  explicit SourceSettingsCard(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("editor.export.recipe.sourceSettings"));
+    setAccessibleName(QStringLiteral("Source Settings"));
+    setAccessibleDescription(QStringLiteral("Uses this card or clip as the export source"));
+    setMinimumHeight(48);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(12 + 24 + 12, 8, 12, 8);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(3);
+    texts->addWidget(
+        screenText(QStringLiteral("Source Settings"), VornTypography::captionEmphasis, screenPrimaryText(), this));
+    QLabel* detail = screenText(QStringLiteral("Uses this card or clip as the export source"), kRecipeSummaryRole,
+                                screenSecondaryText(), this);
+    detail->setWordWrap(true);
+    texts->addWidget(detail);
+    row->addLayout(texts, 1);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(screenAccent(0.32), 0.5));
+    painter.setBrush(screenAccent(0.08));
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25), 5, 5);
+    VornIcon(QStringLiteral("doc.badge.gearshape"), 14, screenSecondaryText())
+        .paint(painter, QPointF(12 + 12, height() / 2.0));
+  }
+};
+
 // Shown instead of the output-type control when the exported card fixes the type.
 class SourceLockedRow : public QWidget {
  public:
@@ -311,6 +447,8 @@ struct ExportOptionsScreen::Parts {
   VornFoundation::SegmentedControl* outputType = nullptr;
   QList<RecipeRow*> recipeRows;
   QList<PresetCard*> presetCards;
+  PlatformPresetsCard* platformPresets = nullptr;
+  SourceSettingsCard* sourceSettings = nullptr;
   QWidget* recipeList = nullptr;
   QScrollArea* preview = nullptr;
   QLabel* previewFrame = nullptr;
@@ -379,6 +517,8 @@ ExportOptionsScreen::ExportOptionsScreen(ExportOptionsScreenInputs inputs, Expor
   m_parts->recipesLayout = new QVBoxLayout(m_parts->recipes);
   m_parts->recipesLayout->setContentsMargins(12, 16, 12, 16);
   m_parts->recipesLayout->setSpacing(8);
+  m_parts->recipesLayout->addWidget(
+      screenText(QStringLiteral("Export recipe"), VornTypography::body, screenPrimaryText(), m_parts->recipes));
   m_parts->outputTypeHolder = new QWidget(m_parts->recipes);
   auto* holderLayout = new QVBoxLayout(m_parts->outputTypeHolder);
   holderLayout->setContentsMargins(0, 0, 0, 0);
@@ -389,6 +529,11 @@ ExportOptionsScreen::ExportOptionsScreen(ExportOptionsScreenInputs inputs, Expor
   listLayout->setSpacing(6);
   m_parts->recipesLayout->addWidget(m_parts->recipeList);
   m_parts->recipesLayout->addStretch(1);
+  QLabel* recipesNote =
+      screenText(QStringLiteral("Recipes update delivery settings without changing the timeline or source media."),
+                 kRecipeSummaryRole, Palette::srgb(0.353, 0.329, 0.310), m_parts->recipes);
+  recipesNote->setWordWrap(true);
+  m_parts->recipesLayout->addWidget(recipesNote);
   columns->addWidget(m_parts->recipes);
   columns->addWidget(screenDivider(0.38, Qt::Vertical, m_parts->body));
 
@@ -633,11 +778,15 @@ void ExportOptionsScreen::rebuildRecipes() {
   }
   for (RecipeRow* row : m_parts->recipeRows) row->setSelected(exportRecipeMatches(row->recipe(), m_options));
 
-  const bool wantsPresets =
-      effectiveOutputType() == ExportOutputType::video && m_inputs.scope.kind == ExportScope::Kind::project;
+  // A video export offers the presets for the whole project, else the source's own settings.
+  const bool isVideo = effectiveOutputType() == ExportOutputType::video;
+  const bool wantsPresets = isVideo && m_inputs.scope.kind == ExportScope::Kind::project;
+  const bool wantsSourceSettings = isVideo && !wantsPresets;
   if (wantsPresets != !m_parts->presetCards.isEmpty()) {
     qDeleteAll(m_parts->presetCards);
     m_parts->presetCards.clear();
+    delete m_parts->platformPresets;
+    m_parts->platformPresets = nullptr;
     if (wantsPresets) {
       for (ExportPreset preset : exportPresetCardPresets()) {
         auto* card =
@@ -646,8 +795,20 @@ void ExportOptionsScreen::rebuildRecipes() {
         m_parts->recipeList->layout()->addWidget(card);
         m_parts->presetCards.append(card);
       }
+      m_parts->platformPresets =
+          new PlatformPresetsCard([this](ExportPreset preset) { applyPreset(preset); }, m_parts->recipeList);
+      m_parts->recipeList->layout()->addWidget(m_parts->platformPresets);
     }
   }
+  if (wantsSourceSettings != (m_parts->sourceSettings != nullptr)) {
+    delete m_parts->sourceSettings;
+    m_parts->sourceSettings = nullptr;
+    if (wantsSourceSettings) {
+      m_parts->sourceSettings = new SourceSettingsCard(m_parts->recipeList);
+      m_parts->recipeList->layout()->addWidget(m_parts->sourceSettings);
+    }
+  }
+  if (m_parts->platformPresets) m_parts->platformPresets->setOptions(m_options);
   for (PresetCard* card : m_parts->presetCards) card->setSelected(m_options.preset == card->preset());
 }
 
