@@ -1,5 +1,7 @@
 #include "export/options/ExportScreenRules.h"
 
+#include "export/options/ExportPreviewParts.h"
+
 #include "export/progress/ExportProgressView.h"
 #include "support/FakePlayer.h"
 
@@ -264,6 +266,17 @@ TEST(ExportScreenRulesTest, OutputSummaryNamesTheFileAndItsUnusualSettings) {
   for (const Case& c : {Case{"<1s render", "<1s"}, Case{"~12s render", "~12s"}, Case{"~4 min", "~4 min"}}) {
     EXPECT_EQ(exportRenderTileText(QString::fromUtf8(c.render)), QString::fromUtf8(c.tile)) << c.render;
   }
+}
+
+TEST(ExportScreenRulesTest, ThePreviewFrameKeepsTheOutputShapeOverItsGrid) {
+  EXPECT_EQ(exportFittedFrame(QSizeF(400, 300), QSizeF(1080, 1920)), QRectF(115.625, 0, 168.75, 300));
+  EXPECT_EQ(exportFittedFrame(QSizeF(400, 300), QSizeF(1920, 1080)), QRectF(0, 37.5, 400, 225));
+  EXPECT_TRUE(exportFittedFrame(QSizeF(400, 300), QSizeF(0, 1080)).isNull());
+  EXPECT_TRUE(exportFittedFrame(QSizeF(400, 300), QSizeF(qInf(), 1080)).isNull());
+  EXPECT_EQ(exportGridLinePositions(100), (QList<double>{0, 48, 96}));
+  EXPECT_EQ(exportGridLinePositions(50), (QList<double>{0, 48}));
+  EXPECT_EQ(exportPreviewSubtitle(ExportAspectRatio::cinematic239x1, ExportRangeKind::custom),
+            QStringLiteral("2.39:1 Scope, custom range"));
 }
 
 TEST(ExportProgressTextsTest, PercentAndTimeTexts) {

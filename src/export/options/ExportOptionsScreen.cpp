@@ -8,7 +8,10 @@
 #include "design/tokens/Palette.h"
 #include "design/tokens/Typography.h"
 #include "editor/EditorPlayer.h"
+#include "design/playback/SeekTransportBar.h"
 #include "export/options/ExportDetailsColumn.h"
+#include "export/options/ExportTimelineTransport.h"
+#include "timeline/monitor/PlayerController.h"
 
 #include <QAbstractButton>
 #include <QBoxLayout>
@@ -21,6 +24,9 @@
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QShortcut>
+#include <QTimer>
+
+#include <memory>
 
 namespace vorn {
 
@@ -387,6 +393,32 @@ class SourceSettingsCard : public QWidget {
   }
 };
 
+// Says that the picture here stays SDR while the export writes HDR.
+class HdrHintRow : public QWidget {
+ public:
+  explicit HdrHintRow(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("editor.export.preview.hdrHint"));
+    setAccessibleName(QStringLiteral("Preview is SDR. HDR is applied at export."));
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  }
+  static QString text() { return QStringLiteral("Preview is SDR \u2014 HDR applied at export."); }
+  QSize sizeHint() const override {
+    const QFontMetricsF metrics(VornTypography::caption.font());
+    return {static_cast<int>(std::ceil(11 + 4 + metrics.horizontalAdvance(text()))),
+            static_cast<int>(std::ceil(std::max(11.0, metrics.height())))};
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    VornIcon(QStringLiteral("info.circle"), 11, screenSecondaryText()).paint(painter, QPointF(5.5, height() / 2.0));
+    painter.setFont(VornTypography::caption.font());
+    painter.setPen(screenSecondaryText());
+    painter.drawText(QRectF(15, 0, width() - 15, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
+  }
+};
+
 // Shown instead of the output-type control when the exported card fixes the type.
 class SourceLockedRow : public QWidget {
  public:
@@ -451,7 +483,16 @@ struct ExportOptionsScreen::Parts {
   SourceSettingsCard* sourceSettings = nullptr;
   QWidget* recipeList = nullptr;
   QScrollArea* preview = nullptr;
-  QLabel* previewFrame = nullptr;
+  QLabel* previewSubtitle = nullptr;
+  HdrHintRow* hdrHint = nullptr;
+  ExportPreviewStage* stage = nullptr;
+  QVBoxLayout* transportHolder = nullptr;
+  VornFoundation::Playback::SeekTransportBar* timelineBar = nullptr;
+  VornFoundation::Playback::SeekTransportBar* cardBar = nullptr;
+  std::unique_ptr<ExportTimelineTransport> transport;
+  PlayerController* controller = nullptr;
+  // Redraws the timeline bar about 30 times a second while the player plays.
+  QTimer* transportTicker = nullptr;
   QScrollArea* settings = nullptr;
   ExportDetailsColumn* details = nullptr;
   QLabel* destination = nullptr;
@@ -539,16 +580,49 @@ ExportOptionsScreen::ExportOptionsScreen(ExportOptionsScreenInputs inputs, Expor
 
   auto* previewContent = new QWidget;
   auto* previewLayout = new QVBoxLayout(previewContent);
-  previewLayout->setContentsMargins(20, 16, 20, 16);
-  previewLayout->setSpacing(10);
-  previewLayout->addWidget(
-      screenText(QStringLiteral("Preview"), VornTypography::body, screenPrimaryText(), previewContent));
-  m_parts->previewFrame = new QLabel(previewContent);
-  m_parts->previewFrame->setObjectName(QStringLiteral("editor.export.preview.frame"));
-  m_parts->previewFrame->setAlignment(Qt::AlignCenter);
-  m_parts->previewFrame->setMinimumHeight(180);
-  previewLayout->addWidget(m_parts->previewFrame);
+  previewLayout->setContentsMargins(20, 20, 20, 20);
+  previewLayout->setSpacing(16);
+  auto* heading = new QVBoxLayout;
+  heading->setSpacing(3);
+  QLabel* previewCaption =
+      screenText(QStringLiteral("Preview"), kRecipeSummaryRole, screenTertiaryText(), previewContent);
+  QFont captionFont = previewCaption->font();
+  captionFont.setLetterSpacing(QFont::AbsoluteSpacing, 0.8);
+  previewCaption->setFont(captionFont);
+  heading->addWidget(previewCaption);
+  m_parts->previewSubtitle = screenText({}, VornTypography::body, screenPrimaryText(), previewContent);
+  m_parts->previewSubtitle->setObjectName(QStringLiteral("editor.export.preview.subtitle"));
+  QFont subtitleFont = m_parts->previewSubtitle->font();
+  subtitleFont.setWeight(QFont::Medium);
+  m_parts->previewSubtitle->setFont(subtitleFont);
+  heading->addWidget(m_parts->previewSubtitle);
+  QLabel* previewNote = screenText(QStringLiteral("Final frame and timing stay visible before export."),
+                                   VornTypography::caption, screenSecondaryText(), previewContent);
+  previewNote->setWordWrap(true);
+  heading->addWidget(previewNote);
+  m_parts->hdrHint = new HdrHintRow(previewContent);
+  heading->addWidget(m_parts->hdrHint);
+  previewLayout->addLayout(heading);
+  m_parts->stage = new ExportPreviewStage(previewContent);
+  m_parts->stage->setSource(m_inputs.previewCard, m_inputs.cardPreviewSession, m_inputs.playerController,
+                            m_inputs.livePreviewFrame);
+  previewLayout->addWidget(m_parts->stage);
+  m_parts->transportHolder = new QVBoxLayout;
+  m_parts->transportHolder->setContentsMargins(0, 0, 0, 0);
+  previewLayout->addLayout(m_parts->transportHolder);
   previewLayout->addStretch(1);
+
+  m_parts->transport = std::make_unique<ExportTimelineTransport>(m_inputs.playerController);
+  m_parts->transportTicker = new QTimer(this);
+  m_parts->transportTicker->setInterval(33);
+  connect(m_parts->transportTicker, &QTimer::timeout, this, [this] { refreshTransport(); });
+  m_parts->controller = dynamic_cast<PlayerController*>(m_inputs.playerController);
+  if (m_parts->controller) {
+    connect(m_parts->controller, &PlayerController::isPlayingChanged, this,
+            [this](bool playing) { timelinePlaybackStatusChanged(playing); });
+    connect(m_parts->controller, &PlayerController::isReadyChanged, this, [this] { m_parts->stage->refresh(); });
+  }
+  if (m_inputs.cardPreviewSession) m_inputs.cardPreviewSession->onChange = [this] { cardPreviewChanged(); };
   m_parts->preview = screenScroll(previewContent, m_parts->body);
   m_parts->preview->setObjectName(QStringLiteral("editor.export.preview"));
   columns->addWidget(m_parts->preview, 1);
@@ -603,12 +677,18 @@ ExportOptionsScreen::ExportOptionsScreen(ExportOptionsScreenInputs inputs, Expor
   connect(m_parts->confirmShortcut, &QShortcut::activated, this, [this] { confirm(); });
 
   refresh();
+  // The player's state when the screen opens counts as its first report.
+  if (m_parts->controller) timelinePlaybackStatusChanged(m_parts->controller->isPlaying());
   const ExportColumnWidths widths = exportColumnWidths(1000);
   m_parts->recipes->setFixedWidth(static_cast<int>(widths.recipes));
   m_parts->settings->setFixedWidth(static_cast<int>(widths.settings));
 }
 
-ExportOptionsScreen::~ExportOptionsScreen() { delete m_parts; }
+ExportOptionsScreen::~ExportOptionsScreen() {
+  // The session outlives the screen; it must not call back into it.
+  if (m_inputs.cardPreviewSession) m_inputs.cardPreviewSession->onChange = nullptr;
+  delete m_parts;
+}
 
 std::optional<CardKind> ExportOptionsScreen::cardKind() const {
   if (!m_inputs.previewCard) return std::nullopt;
@@ -669,7 +749,10 @@ void ExportOptionsScreen::setOutputType(ExportOutputType type) {
   next.outputType = type;
   store(next.normalized());
   // A still has nothing to play.
-  if (type == ExportOutputType::image && m_inputs.playerController) m_inputs.playerController->pause();
+  if (type == ExportOutputType::image) {
+    if (m_inputs.playerController) m_inputs.playerController->pause();
+    if (m_inputs.cardPreviewSession) m_inputs.cardPreviewSession->pause();
+  }
 }
 
 void ExportOptionsScreen::applyRecipe(ExportDeliveryRecipe recipe) {
@@ -826,10 +909,122 @@ void ExportOptionsScreen::refresh() {
     m_parts->confirm->setOptions(std::move(confirmOptions));
   }
   m_parts->confirmShortcut->setEnabled(compatible);
-  if (!m_inputs.livePreviewFrame.isNull()) {
-    m_parts->previewFrame->setPixmap(
-        QPixmap::fromImage(m_inputs.livePreviewFrame.scaled(480, 270, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+  refreshPreview();
+}
+
+void ExportOptionsScreen::refreshPreview() {
+  m_parts->previewSubtitle->setText(exportPreviewSubtitle(m_options.aspectRatio, m_options.range.kind));
+  m_parts->hdrHint->setVisible(isHDRVideo());
+  m_parts->stage->setOutputPixelSize(m_options.outputPixelSize());
+  refreshTransport();
+}
+
+void ExportOptionsScreen::refreshTransport() {
+  using VornFoundation::Playback::SeekTransportBar;
+  using VornFoundation::Playback::SeekTransportBarOptions;
+  using VornFoundation::Playback::SeekTransportStyle;
+  const bool still = effectiveOutputType() == ExportOutputType::image;
+  ExportCardPreviewSource* session = m_inputs.cardPreviewSession;
+  const bool wantsCardBar = !still && m_inputs.previewCard && session && session->hasPlayer();
+  const bool wantsTimelineBar = !still && !m_inputs.previewCard && m_inputs.playerController;
+
+  if (wantsCardBar != (m_parts->cardBar != nullptr)) {
+    delete m_parts->cardBar;
+    m_parts->cardBar = nullptr;
+    if (wantsCardBar) {
+      m_parts->cardBar = new SeekTransportBar({}, m_parts->stage->parentWidget());
+      m_parts->transportHolder->addWidget(m_parts->cardBar);
+    }
   }
+  if (m_parts->cardBar) {
+    SeekTransportBarOptions bar;
+    bar.style = SeekTransportStyle::exportDialog;
+    bar.currentTime = session->currentTime();
+    bar.duration = session->duration();
+    bar.isPlaying = session->isPlaying();
+    bar.accessibilityPrefix = QStringLiteral("editor.export.cardPreview");
+    bar.onSeek = [session](double seconds) { session->seek(seconds); };
+    bar.onScrubBegan = [] {};
+    bar.onScrubEnded = [] {};
+    bar.onPlayPause = [this, session] {
+      if (m_inputs.previewCard) session->togglePlayback(*m_inputs.previewCard);
+    };
+    // The session clamps its seeks, so the skips need no bounds here.
+    bar.onSkipBack = [session] { session->seek(session->currentTime() - 5); };
+    bar.onSkipForward = [session] { session->seek(session->currentTime() + 5); };
+    m_parts->cardBar->setOptions(std::move(bar));
+  }
+
+  if (wantsTimelineBar != (m_parts->timelineBar != nullptr)) {
+    delete m_parts->timelineBar;
+    m_parts->timelineBar = nullptr;
+    if (wantsTimelineBar) {
+      m_parts->timelineBar = new SeekTransportBar({}, m_parts->stage->parentWidget());
+      m_parts->transportHolder->addWidget(m_parts->timelineBar);
+    }
+  }
+  if (m_parts->timelineBar) {
+    const double length = timelineLength();
+    SeekTransportBarOptions bar;
+    bar.style = SeekTransportStyle::exportDialog;
+    bar.currentTime = m_parts->transport->shownTime();
+    bar.duration = length;
+    bar.isPlaying = m_parts->transport->isPlaying();
+    bar.accessibilityPrefix = QStringLiteral("editor.export.preview");
+    bar.onSeek = [this](double seconds) { timelineSeek(seconds); };
+    bar.onScrubBegan = [] {};
+    bar.onScrubEnded = [] {};
+    bar.onPlayPause = [this, length] { timelineTogglePlay(length); };
+    bar.onSkipBack = [this, length] { timelineSkip(-5, length); };
+    bar.onSkipForward = [this, length] { timelineSkip(5, length); };
+    m_parts->timelineBar->setOptions(std::move(bar));
+  }
+  const bool ticking = m_parts->timelineBar && m_parts->transport->isPlaying();
+  if (ticking != m_parts->transportTicker->isActive()) {
+    if (ticking) {
+      m_parts->transportTicker->start();
+    } else {
+      m_parts->transportTicker->stop();
+    }
+  }
+}
+
+double ExportOptionsScreen::timelineLength() const {
+  std::optional<double> itemDuration;
+  // The controller reports 0 without an item, which counts as unknown.
+  if (m_parts->controller) itemDuration = m_parts->controller->duration();
+  return ExportTimelineTransport::length(itemDuration, m_inputs.duration);
+}
+
+bool ExportOptionsScreen::timelinePlayerIsRunning() const {
+  // Only the program monitor's controller says whether it runs; otherwise trust its last report.
+  if (m_parts->controller) return m_parts->controller->isPlaying();
+  return m_parts->transport->isPlaying();
+}
+
+void ExportOptionsScreen::timelineSeek(double seconds) {
+  m_parts->transport->seek(seconds);
+  refreshTransport();
+}
+
+void ExportOptionsScreen::timelineTogglePlay(double length) {
+  m_parts->transport->togglePlay(length, timelinePlayerIsRunning());
+  refreshTransport();
+}
+
+void ExportOptionsScreen::timelineSkip(double step, double length) {
+  m_parts->transport->skip(step, length);
+  refreshTransport();
+}
+
+void ExportOptionsScreen::timelinePlaybackStatusChanged(bool playing) {
+  m_parts->transport->playbackStatusChanged(playing);
+  refreshTransport();
+}
+
+void ExportOptionsScreen::cardPreviewChanged() {
+  m_parts->stage->refresh();
+  refreshTransport();
 }
 
 }  // namespace vorn
