@@ -377,23 +377,46 @@ TEST_F(ExportDetailsColumnTest, OutputEstimatesFollowTheLockedTypeAndStillsTakeN
   options.resolution = ExportResolution::p2160;
   options.encoding = ExportEncoding::proRes422;
   show(options, {ExportScope::project(), ProjectResolution{1920, 1080}, 60, std::nullopt});
-  EXPECT_EQ(text("editor.export.output.size"), "2100 MB");
+  EXPECT_EQ(text("editor.export.output.size"), "~2100 MB");
   EXPECT_EQ(text("editor.export.output.note"), "large file · editing master");
 
   show(options,
        {ExportScope::canvasCard(QUuid::createUuid()), ProjectResolution{1920, 1080}, 60, ExportOutputType::audio});
-  EXPECT_EQ(text("editor.export.output.size"), "2 MB");
-  EXPECT_EQ(text("editor.export.output.render"), "~3s render");
+  EXPECT_EQ(text("editor.export.output.size"), "~2 MB");
+  EXPECT_EQ(text("editor.export.output.render"), "~3s");
   EXPECT_TRUE(picker("editor.export.picker.audio.CODEC"));
 
   options.outputType = ExportOutputType::image;
   options.playheadTime = 75.9;
   show(options, {ExportScope::project(), ProjectResolution{1920, 1080}, 600, std::nullopt});
-  EXPECT_EQ(text("editor.export.output.render"), "<1s render");
+  EXPECT_EQ(text("editor.export.output.render"), "<1s");
+  EXPECT_EQ(text("editor.export.output.line1"), "Frame at 01:15");
   EXPECT_FALSE(m_column->findChild<QLabel*>("editor.export.output.note")->isVisible());
   EXPECT_EQ(ExportDetailsColumn::stillFrameTimeText(75.9), "01:15");
   EXPECT_EQ(ExportDetailsColumn::stillFrameTimeText(-3), "00:00");
   EXPECT_EQ(ExportDetailsColumn::stillFrameTimeText(std::numeric_limits<double>::infinity()), "00:00");
+}
+
+TEST_F(ExportDetailsColumnTest, OutputSummaryListsOnlyTheUnusualVideoSettings) {
+  ExportOptions options = defaults();
+  options.encoding = ExportEncoding::h264;
+  options.container = ExportContainer::mp4;
+  options.frameRate = ExportFrameRate::matchProject;
+  options.colorSpace = ExportColorSpace::rec709;
+  options.bitDepth = ExportBitDepth::eight;
+  show(options);
+  EXPECT_EQ(text("editor.export.output.subtitle"), "H.264 · MP4");
+  EXPECT_FALSE(m_column->findChild<QWidget*>("editor.export.output.lines")->isVisible());
+  EXPECT_FALSE(m_column->findChild<QLabel*>("editor.export.output.note")->isVisible());
+
+  options.frameRate = ExportFrameRate::fps59_94;
+  options.colorSpace = ExportColorSpace::rec2020PQ;
+  options.bitDepth = ExportBitDepth::ten;
+  m_column->setOptions(options);
+  EXPECT_EQ(text("editor.export.output.line1"), "Frame rate: 59.94 fps");
+  EXPECT_EQ(text("editor.export.output.line2"), "Color: Rec. 2020 PQ (HDR)");
+  EXPECT_EQ(text("editor.export.output.line3"), "Bit depth: 10-bit");
+  EXPECT_EQ(m_column->findChild<QLabel*>("editor.export.output.line4"), nullptr);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "design/controls/SegmentedControl.h"
 #include "export/options/ExportDetailsColumn.h"
 #include "media/HardwareProfile.h"
+#include "design/playback/SeekTransportBar.h"
 #include "support/FakePlayer.h"
 
 #include <QAbstractButton>
@@ -17,6 +18,32 @@
 
 namespace vorn {
 namespace {
+
+// A card session whose state the test sets, recording what the screen asks of it.
+class FakeCardSource : public ExportCardPreviewSource {
+ public:
+  bool hasPlayer() const override { return player; }
+  double currentTime() const override { return time; }
+  double duration() const override { return length; }
+  bool isPlaying() const override { return playing; }
+  void seek(double seconds) override { seeks.push_back(seconds); }
+  void togglePlayback(const CanvasCard&) override { ++toggles; }
+  void pause() override { ++pauses; }
+  std::optional<QImage> displayImage(const CanvasCard&) const override { return still; }
+  QWidget* makePlayerView(QWidget* parent) override { return new QWidget(parent); }
+  void change() {
+    if (onChange) onChange();
+  }
+
+  bool player = false;
+  double time = 0;
+  double length = 0;
+  bool playing = false;
+  std::optional<QImage> still;
+  std::vector<double> seeks;
+  int toggles = 0;
+  int pauses = 0;
+};
 
 // The screen shown as its own window, recording what it hands back.
 class ExportOptionsScreenTest : public ::testing::Test {
@@ -209,6 +236,191 @@ TEST_F(ExportOptionsScreenTest, PresetCardsApplyTheirPresetAndLoseTheMarkOnAHand
   // Other scopes and output types have no preset cards.
   screen.setOutputType(ExportOutputType::audio);
   EXPECT_EQ(card(QStringLiteral("Match Project")), nullptr);
+}
+
+TEST_F(ExportOptionsScreenTest, PlatformPresetsStayHighlightedThroughRecipesAndOtherScopesShowSourceSettings) {
+  ExportOptionsScreen& screen = show(inputs(), defaults());
+  auto* platforms = screen.findChild<QWidget*>(QStringLiteral("editor.export.platformPresets"));
+  ASSERT_NE(platforms, nullptr);
+  EXPECT_EQ(platforms->accessibleDescription(), QString());
+  EXPECT_EQ(screen.findChild<QWidget*>(QStringLiteral("editor.export.recipe.sourceSettings")), nullptr);
+
+  auto* youtube = screen.findChild<QAbstractButton*>(QStringLiteral("editor.export.platformPreset.YouTube"));
+  ASSERT_NE(youtube, nullptr);
+  QTest::mouseClick(youtube, Qt::LeftButton);
+  EXPECT_EQ(screen.options().preset, ExportPreset::youtube);
+  EXPECT_EQ(youtube->accessibleDescription(), QStringLiteral("Selected"));
+  EXPECT_EQ(platforms->accessibleDescription(), QStringLiteral("Active"));
+
+  // An image recipe customises the preset; going back to video still shows where it came from.
+  screen.setOutputType(ExportOutputType::image);
+  EXPECT_EQ(screen.findChild<QWidget*>(QStringLiteral("editor.export.platformPresets")), nullptr);
+  screen.applyRecipe(ExportDeliveryRecipe::socialCover);
+  screen.applyRecipe(ExportDeliveryRecipe::thumbnail);
+  EXPECT_EQ(screen.options().preset, ExportPreset::custom);
+  EXPECT_EQ(screen.options().sourcePreset, ExportPreset::youtube);
+  screen.setOutputType(ExportOutputType::video);
+  platforms = screen.findChild<QWidget*>(QStringLiteral("editor.export.platformPresets"));
+  ASSERT_NE(platforms, nullptr);
+  EXPECT_EQ(platforms->accessibleDescription(), QStringLiteral("Active"));
+
+  // A text card locks nothing and its video export takes the source's settings.
+  ExportOptionsScreenInputs text = inputs(ExportScope::canvasCard(card(CardKind::text).id));
+  text.previewCard = card(CardKind::text);
+  ExportOptionsScreen& cardScreen = show(std::move(text), defaults());
+  EXPECT_NE(cardScreen.findChild<QWidget*>(QStringLiteral("editor.export.outputType")), nullptr);
+  EXPECT_NE(cardScreen.findChild<QWidget*>(QStringLiteral("editor.export.recipe.sourceSettings")), nullptr);
+  EXPECT_EQ(cardScreen.findChild<QWidget*>(QStringLiteral("editor.export.platformPresets")), nullptr);
+  cardScreen.setOutputType(ExportOutputType::audio);
+  EXPECT_EQ(cardScreen.findChild<QWidget*>(QStringLiteral("editor.export.recipe.sourceSettings")), nullptr);
+  EXPECT_EQ(recipeRows(), 4);
+}
+
+TEST_F(ExportOptionsScreenTest, TheTimelineTransportPlaysSeeksAndSkipsWithinTheExport) {
+  enum class Press { play, skipBack, skipForward };
+  struct Case {
+    const char* name;
+    double time;
+    bool ready;
+    Press press;
+    std::vector<double> seeks;
+    std::vector<float> plays;
+    double shown;
+  };
+  const Case cases[] = {
+      {"Play at 9.97 s of 10 s restarts", 9.97, true, Press::play, {0}, {1.5f}, 9.97},
+      {"Play within the export plays on", 5, true, Press::play, {}, {1.5f}, 5},
+      {"Play before the player is ready does nothing", 9.97, false, Press::play, {}, {}, 9.97},
+      {"skip back stops at the start", 2, true, Press::skipBack, {0}, {}, 0},
+      {"skip forward stops at the end", 8, true, Press::skipForward, {10}, {}, 10},
+  };
+  for (const Case& c : cases) {
+    test::FakePlayer player;
+    player.time = c.time;
+    player.ready = c.ready;
+    player.rate = 1.5f;
+    ExportOptionsScreenInputs in = inputs();
+    in.playerController = &player;
+    ExportOptionsScreen& screen = show(std::move(in), defaults(), {1200, 800});
+    auto* bar =
+        screen.findChild<VornFoundation::Playback::SeekTransportBar*>(QStringLiteral("editor.export.preview.bar"));
+    ASSERT_NE(bar, nullptr) << c.name;
+    const char* button = c.press == Press::play       ? "editor.export.preview.playPause"
+                         : c.press == Press::skipBack ? "editor.export.preview.skipBack"
+                                                      : "editor.export.preview.skipForward";
+    auto* target = bar->findChild<QWidget*>(QString::fromUtf8(button));
+    ASSERT_NE(target, nullptr) << c.name;
+    QTest::mouseClick(target, Qt::LeftButton, {}, target->rect().center());
+    EXPECT_EQ(player.seeks, c.seeks) << c.name;
+    EXPECT_EQ(player.playRates, c.plays) << c.name;
+    EXPECT_DOUBLE_EQ(bar->options().currentTime, c.shown) << c.name;
+    EXPECT_DOUBLE_EQ(bar->options().duration, 10) << c.name;
+  }
+
+  // A seek pauses first and is shown until the player reports again.
+  test::FakePlayer player;
+  player.time = 1;
+  ExportOptionsScreenInputs in = inputs();
+  in.playerController = &player;
+  ExportOptionsScreen& screen = show(std::move(in), defaults(), {1200, 800});
+  auto* bar =
+      screen.findChild<VornFoundation::Playback::SeekTransportBar*>(QStringLiteral("editor.export.preview.bar"));
+  bar->options().onSeek(3.5);
+  EXPECT_EQ(player.pauses, 1);
+  EXPECT_EQ(player.seeks, std::vector<double>{3.5});
+  EXPECT_DOUBLE_EQ(bar->options().currentTime, 3.5);
+  screen.timelinePlaybackStatusChanged(true);
+  EXPECT_TRUE(bar->options().isPlaying);
+  EXPECT_DOUBLE_EQ(bar->options().currentTime, 1) << "a report shows the player's own time again";
+}
+
+TEST_F(ExportOptionsScreenTest, OnlyAPlayingSourceGetsATransportBar) {
+  const auto bars = [this] {
+    return QStringList{m_screen->findChild<QWidget*>(QStringLiteral("editor.export.preview.bar")) ? "timeline" : "",
+                       m_screen->findChild<QWidget*>(QStringLiteral("editor.export.cardPreview.bar")) ? "card" : ""}
+        .join(QString());
+  };
+  // No player of either kind: nothing to play.
+  show(inputs(), defaults());
+  EXPECT_EQ(bars(), QString());
+
+  // A card session without a player shows no bar, even for video.
+  FakeCardSource session;
+  ExportOptionsScreenInputs in = inputs(ExportScope::canvasCard(card(CardKind::video).id));
+  in.previewCard = card(CardKind::video);
+  in.cardPreviewSession = &session;
+  test::FakePlayer timeline;
+  in.playerController = &timeline;
+  ExportOptionsScreen& screen = show(std::move(in), defaults());
+  EXPECT_EQ(bars(), QString());
+  EXPECT_EQ(screen.findChild<ExportCardPreview*>()->placeholderSymbol(), QStringLiteral("play.fill"));
+
+  // Once the session has a player, the card's bar drives it and its picture replaces the symbol.
+  session.player = true;
+  session.time = 7;
+  session.length = 9;
+  session.change();
+  EXPECT_EQ(bars(), QStringLiteral("card"));
+  EXPECT_EQ(screen.findChild<ExportCardPreview*>()->placeholderSymbol(), QString());
+  auto* bar =
+      screen.findChild<VornFoundation::Playback::SeekTransportBar*>(QStringLiteral("editor.export.cardPreview.bar"));
+  bar->options().onSkipBack();
+  bar->options().onSkipForward();
+  bar->options().onPlayPause();
+  EXPECT_EQ(session.seeks, (std::vector<double>{2, 12}));
+  EXPECT_EQ(session.toggles, 1);
+  m_screen.reset();  // before the session it points to
+}
+
+TEST_F(ExportOptionsScreenTest, ThePreviewNamesItsFrameWarnsOfHdrAndShowsTheCardByKind) {
+  ExportOptions options = defaults();
+  options.aspectRatio = ExportAspectRatio::portrait9x16;
+  options.colorSpace = ExportColorSpace::rec2020PQ;
+  ExportOptionsScreen& screen = show(inputs(), options);
+  EXPECT_EQ(screen.findChild<QLabel*>(QStringLiteral("editor.export.preview.subtitle"))->text(),
+            QStringLiteral("9:16 Portrait, full timeline"));
+  EXPECT_TRUE(screen.findChild<QWidget*>(QStringLiteral("editor.export.preview.hdrHint"))->isVisible());
+  auto* stage = screen.findChild<ExportPreviewStage*>();
+  ASSERT_NE(stage, nullptr);
+  EXPECT_EQ(stage->content(), ExportPreviewStage::Content::placeholder) << "no player";
+  EXPECT_NEAR(stage->frameRect().width() / stage->frameRect().height(), 9.0 / 16.0, 0.01);
+  screen.setOutputType(ExportOutputType::audio);
+  EXPECT_FALSE(screen.findChild<QWidget*>(QStringLiteral("editor.export.preview.hdrHint"))->isVisible());
+
+  struct Case {
+    CardKind kind;
+    bool hasStill;
+    const char* symbol;
+  };
+  QImage still(16, 9, QImage::Format_ARGB32);
+  still.fill(Qt::red);
+  for (const Case& c : {Case{CardKind::image, false, "photo"}, Case{CardKind::image, true, ""},
+                        Case{CardKind::stickyNote, false, "doc.text"}, Case{CardKind::music, false, ""}}) {
+    FakeCardSource session;
+    if (c.hasStill) session.still = still;
+    ExportOptionsScreenInputs in = inputs(ExportScope::canvasCard(card(c.kind).id));
+    in.previewCard = card(c.kind);
+    in.cardPreviewSession = &session;
+    ExportOptionsScreen& cardScreen = show(std::move(in), defaults());
+    auto* preview = cardScreen.findChild<ExportCardPreview*>();
+    ASSERT_NE(preview, nullptr);
+    EXPECT_EQ(preview->placeholderSymbol(), QString::fromUtf8(c.symbol)) << toStoredText(c.kind).toStdString();
+    if (c.kind == CardKind::image) {
+      // An image card exports a still: nothing to play.
+      EXPECT_EQ(cardScreen.findChild<QWidget*>(QStringLiteral("editor.export.cardPreview.bar")), nullptr);
+    }
+    m_screen.reset();  // before the session it points to
+  }
+
+  // Choosing Image stops a playing card as it stops the timeline.
+  FakeCardSource session;
+  session.player = true;
+  ExportOptionsScreenInputs in = inputs(ExportScope::canvasCard(card(CardKind::text).id));
+  in.previewCard = card(CardKind::text);
+  in.cardPreviewSession = &session;
+  show(std::move(in), defaults()).setOutputType(ExportOutputType::image);
+  EXPECT_EQ(session.pauses, 1);
+  m_screen.reset();
 }
 
 TEST_F(ExportOptionsScreenTest, SideColumnsTakeTheirShareOfTheWindow) {

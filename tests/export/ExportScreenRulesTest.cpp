@@ -1,5 +1,7 @@
 #include "export/options/ExportScreenRules.h"
 
+#include "export/options/ExportPreviewParts.h"
+
 #include "export/progress/ExportProgressView.h"
 #include "support/FakePlayer.h"
 
@@ -220,6 +222,61 @@ TEST(ExportScreenRulesTest, PresetCardsSayWhatTheyProduceAndDrawTheirShape) {
     EXPECT_DOUBLE_EQ(exportPresetGlyphSize(c.preset).width(), c.glyphWidth);
     EXPECT_DOUBLE_EQ(exportPresetGlyphSize(c.preset).height(), c.glyphHeight);
   }
+}
+
+TEST(ExportScreenRulesTest, APlatformPresetStaysActiveWhileCustomisedFromIt) {
+  struct Case {
+    ExportPreset preset, sourcePreset;
+    bool active;
+  };
+  for (const Case& c :
+       {Case{ExportPreset::tikTok, ExportPreset::matchProject, true}, Case{ExportPreset::custom, ExportPreset::x, true},
+        Case{ExportPreset::custom, ExportPreset::reviewCopy, false},
+        Case{ExportPreset::matchProject, ExportPreset::youtube, false}}) {
+    ExportOptions options(ProjectResolution{1920, 1080}, ExportRange{});
+    options.preset = c.preset;
+    options.sourcePreset = c.sourcePreset;
+    EXPECT_EQ(exportIsPlatformPresetActive(options), c.active) << exportRawValue(c.preset).toStdString();
+  }
+}
+
+TEST(ExportScreenRulesTest, OutputSummaryNamesTheFileAndItsUnusualSettings) {
+  ExportOptions audio(ProjectResolution{1920, 1080}, ExportRange{});
+  audio.outputType = ExportOutputType::audio;
+  audio.audio.channels = ExportAudioChannels::stereo;
+  audio.audio.sampleRate = ExportAudioSampleRate::k48;
+  audio.audio.normalizeLoudness = false;
+  EXPECT_EQ(exportOutputSummary(audio, 0).title, QStringLiteral("Stereo \u00B7 48 kHz"));
+  EXPECT_TRUE(exportOutputSummary(audio, 0).lines.isEmpty());
+  audio.audio.normalizeLoudness = true;
+  audio.audio.loudnessTargetLUFS = -23.0;
+  EXPECT_EQ(exportOutputSummary(audio, 0).lines, QStringList{QStringLiteral("Normalize to -23 LUFS (approx.)")});
+
+  ExportOptions image(ProjectResolution{1920, 1080}, ExportRange{});
+  image.outputType = ExportOutputType::image;
+  image.resolution = ExportResolution::p1080;
+  image.aspectRatio = ExportAspectRatio::portrait9x16;
+  EXPECT_EQ(exportOutputSummary(image, 65.4).title, QStringLiteral("1080 \u00D7 1920"));
+  EXPECT_EQ(exportOutputSummary(image, 65.4).lines, QStringList{QStringLiteral("Frame at 01:05")});
+
+  struct Case {
+    const char* render;
+    const char* tile;
+  };
+  for (const Case& c : {Case{"<1s render", "<1s"}, Case{"~12s render", "~12s"}, Case{"~4 min", "~4 min"}}) {
+    EXPECT_EQ(exportRenderTileText(QString::fromUtf8(c.render)), QString::fromUtf8(c.tile)) << c.render;
+  }
+}
+
+TEST(ExportScreenRulesTest, ThePreviewFrameKeepsTheOutputShapeOverItsGrid) {
+  EXPECT_EQ(exportFittedFrame(QSizeF(400, 300), QSizeF(1080, 1920)), QRectF(115.625, 0, 168.75, 300));
+  EXPECT_EQ(exportFittedFrame(QSizeF(400, 300), QSizeF(1920, 1080)), QRectF(0, 37.5, 400, 225));
+  EXPECT_TRUE(exportFittedFrame(QSizeF(400, 300), QSizeF(0, 1080)).isNull());
+  EXPECT_TRUE(exportFittedFrame(QSizeF(400, 300), QSizeF(qInf(), 1080)).isNull());
+  EXPECT_EQ(exportGridLinePositions(100), (QList<double>{0, 48, 96}));
+  EXPECT_EQ(exportGridLinePositions(50), (QList<double>{0, 48}));
+  EXPECT_EQ(exportPreviewSubtitle(ExportAspectRatio::cinematic239x1, ExportRangeKind::custom),
+            QStringLiteral("2.39:1 Scope, custom range"));
 }
 
 TEST(ExportProgressTextsTest, PercentAndTimeTexts) {

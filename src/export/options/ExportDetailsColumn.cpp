@@ -1,5 +1,7 @@
 #include "export/options/ExportDetailsColumn.h"
 
+#include "export/options/ExportScreenRules.h"
+
 #include "design/foundation/ControlConventions.h"
 #include "design/foundation/VornIcon.h"
 #include "design/controls/Switch.h"
@@ -78,6 +80,32 @@ constexpr VornTypography::Role kDetailRole{VornTypography::Family::system,      
 constexpr VornTypography::Role kDetailDigitsRole{
     VornTypography::Family::system,      10,    VornTypography::Weight::regular,
     VornTypography::TextStyle::caption2, false, true};
+
+QColor outputAccent(double opacity = 1.0) { return Palette::srgb(0.639, 0.227, 0.322, opacity); }
+
+// The Output card's warning: the note on an accent capsule.
+class OutputBadge final : public QLabel {
+ public:
+  explicit OutputBadge(QWidget* parent) : QLabel(parent) {
+    setFont(kDetailRole.font());
+    setTextColor(this, outputAccent());
+    setContentsMargins(8, 2, 8, 2);
+    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    {
+      QPainter painter(this);
+      painter.setRenderHint(QPainter::Antialiasing);
+      const QRectF capsule = QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25);
+      painter.setPen(QPen(outputAccent(0.35), 0.5));
+      painter.setBrush(outputAccent(0.10));
+      painter.drawRoundedRect(capsule, capsule.height() / 2, capsule.height() / 2);
+    }
+    QLabel::paintEvent(event);
+  }
+};
 
 QLabel* captionText(const QString& text, double tracking, QWidget* parent) {
   QLabel* label = detailsText(text, kDetailRole, Palette::textTertiary(), parent);
@@ -295,6 +323,9 @@ struct ExportDetailsColumn::Controls {
   QLabel* outputSize = nullptr;
   QLabel* outputRender = nullptr;
   QLabel* outputNote = nullptr;
+  QLabel* outputTitle = nullptr;
+  QLabel* outputSubtitle = nullptr;
+  QWidget* outputLines = nullptr;
 };
 
 ExportDetailsColumn::ExportDetailsColumn(ExportOptions options, ExportDetailsContext context, QWidget* parent)
@@ -737,15 +768,47 @@ ExportDetailsColumn::ExportDetailsColumn(ExportOptions options, ExportDetailsCon
     auto* rows = new QVBoxLayout(card);
     rows->setContentsMargins(12, 12, 12, 12);
     rows->setSpacing(8);
-    c.outputSize = detailsText(QString(), kTitleRole, Palette::textPrimary(), card);
-    c.outputSize->setObjectName(QStringLiteral("editor.export.output.size"));
-    c.outputRender = detailsText(QString(), kNoteRole, Palette::textSecondary(), card);
-    c.outputRender->setObjectName(QStringLiteral("editor.export.output.render"));
-    c.outputNote = detailsText(QString(), kNoteRole, warningColor(), card);
+    auto* summaryRow = new QHBoxLayout;
+    summaryRow->setSpacing(12);
+    c.outputTitle = detailsText(QString(), kHeadingRole, Palette::textPrimary(), card);
+    c.outputTitle->setObjectName(QStringLiteral("editor.export.output.title"));
+    c.outputSubtitle = detailsText(QString(), kNoteRole, Palette::textSecondary(), card);
+    c.outputSubtitle->setObjectName(QStringLiteral("editor.export.output.subtitle"));
+    summaryRow->addWidget(c.outputTitle, 0, Qt::AlignBaseline);
+    summaryRow->addStretch(1);
+    summaryRow->addWidget(c.outputSubtitle, 0, Qt::AlignBaseline);
+    rows->addLayout(summaryRow);
+
+    auto* tiles = new QHBoxLayout;
+    tiles->setSpacing(8);
+    const auto tile = [&](const QString& caption, const QString& identifier) {
+      auto* stack = new QVBoxLayout;
+      stack->setContentsMargins(0, 4, 0, 4);
+      stack->setSpacing(2);
+      stack->addWidget(detailsText(caption, kDetailRole, Palette::textTertiary(), card));
+      QLabel* value = detailsText(QString(), kReadoutRole, Palette::textPrimary(), card);
+      QFont font = value->font();
+      font.setWeight(QFont::DemiBold);
+      value->setFont(font);
+      value->setObjectName(identifier);
+      stack->addWidget(value);
+      tiles->addLayout(stack, 1);
+      return value;
+    };
+    c.outputSize = tile(QStringLiteral("Size"), QStringLiteral("editor.export.output.size"));
+    c.outputRender = tile(QStringLiteral("Est. Render"), QStringLiteral("editor.export.output.render"));
+    rows->addLayout(tiles);
+
+    c.outputLines = new QWidget(card);
+    c.outputLines->setObjectName(QStringLiteral("editor.export.output.lines"));
+    auto* lines = new QVBoxLayout(c.outputLines);
+    lines->setContentsMargins(0, 2, 0, 0);
+    lines->setSpacing(2);
+    rows->addWidget(c.outputLines);
+
+    c.outputNote = new OutputBadge(card);
     c.outputNote->setObjectName(QStringLiteral("editor.export.output.note"));
-    rows->addWidget(c.outputSize);
-    rows->addWidget(c.outputRender);
-    rows->addWidget(c.outputNote);
+    rows->addWidget(c.outputNote, 0, Qt::AlignLeft);
     output->addWidget(card);
     column->addLayout(output);
   }
@@ -995,8 +1058,31 @@ void ExportDetailsColumn::refresh() {
   ExportOptions effective = m_options;
   effective.outputType = type;
   const double seconds = type == ExportOutputType::image ? 0 : duration;
-  c.outputSize->setText(QStringLiteral("%1 MB").arg(effective.estimatedSizeMB(seconds)));
-  c.outputRender->setText(effective.renderTimeText(seconds));
+  c.outputSize->setText(QStringLiteral("~%1 MB").arg(effective.estimatedSizeMB(seconds)));
+  c.outputRender->setText(exportRenderTileText(effective.renderTimeText(seconds)));
+  const ExportOutputSummary summary = exportOutputSummary(effective, m_options.stillFrameTime(duration));
+  c.outputTitle->setText(summary.title);
+  c.outputSubtitle->setText(summary.subtitle);
+  QLayout* lineLayout = c.outputLines->layout();
+  while (QLayoutItem* item = lineLayout->takeAt(0)) {
+    delete item->widget();
+    delete item->layout();
+    delete item;
+  }
+  for (int i = 0; i < summary.lines.size(); ++i) {
+    auto* line = new QWidget(c.outputLines);
+    auto* lineRow = new QHBoxLayout(line);
+    lineRow->setContentsMargins(0, 0, 0, 0);
+    lineRow->setSpacing(8);
+    auto* dot = new DetailsBox(Palette::textTertiary(), QColor(), 0, line);
+    dot->setFixedSize(3, 3);
+    lineRow->addWidget(dot, 0, Qt::AlignVCenter);
+    QLabel* text = detailsText(summary.lines[i], kDetailRole, Palette::textSecondary(), line);
+    text->setObjectName(QStringLiteral("editor.export.output.line%1").arg(i + 1));
+    lineRow->addWidget(text, 1);
+    lineLayout->addWidget(line);
+  }
+  c.outputLines->setVisible(!summary.lines.isEmpty());
   const std::optional<QString> note = effective.largeFileNote(seconds);
   c.outputNote->setVisible(note.has_value());
   c.outputNote->setText(note.value_or(QString()));

@@ -8,11 +8,15 @@
 #include "design/tokens/Palette.h"
 #include "design/tokens/Typography.h"
 #include "editor/EditorPlayer.h"
+#include "design/playback/SeekTransportBar.h"
 #include "export/options/ExportDetailsColumn.h"
+#include "export/options/ExportTimelineTransport.h"
+#include "timeline/monitor/PlayerController.h"
 
 #include <QAbstractButton>
 #include <QBoxLayout>
 #include <QFontMetrics>
+#include <QGridLayout>
 #include <QKeySequence>
 #include <QLabel>
 #include <QPainter>
@@ -20,6 +24,9 @@
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QShortcut>
+#include <QTimer>
+
+#include <memory>
 
 namespace vorn {
 
@@ -251,6 +258,167 @@ class PresetCard : public QAbstractButton {
   bool m_selected = false;
 };
 
+// One platform's preset in the platform presets card: the platform's frame shape over its name.
+class PlatformPresetTile : public QAbstractButton {
+ public:
+  PlatformPresetTile(ExportPreset preset, QWidget* parent) : QAbstractButton(parent), m_preset(preset) {
+    setObjectName(QStringLiteral("editor.export.platformPreset.") + exportPresetTitle(preset));
+    setAccessibleName(exportPresetTitle(preset));
+    setFocusPolicy(Qt::NoFocus);
+    setCursor(Qt::PointingHandCursor);
+    setMinimumSize(10, 52);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  }
+  ExportPreset preset() const { return m_preset; }
+  void setSelected(bool selected) {
+    m_selected = selected;
+    setAccessibleDescription(selected ? QStringLiteral("Selected") : QStringLiteral("Not selected"));
+    update();
+  }
+  QSize sizeHint() const override { return {64, 52}; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF face = QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25);
+    painter.setPen(QPen(m_selected ? screenAccent(0.8) : screenBorder(0.4), 0.5));
+    painter.setBrush(m_selected ? screenAccent(0.16) : screenBackground());
+    painter.drawRoundedRect(face, 5, 5);
+    const QSizeF glyph = exportPresetGlyphSize(m_preset);
+    const QPointF centre(width() / 2.0, 8 + 11);
+    painter.setPen(QPen(m_selected ? screenPrimaryText() : screenSecondaryText(), 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(QRectF(centre.x() - glyph.width() / 2 + 0.5, centre.y() - glyph.height() / 2 + 0.5,
+                                   glyph.width() - 1, glyph.height() - 1),
+                            2, 2);
+    const QFont font = kRecipeSummaryRole.font();
+    const QFontMetricsF metrics(font);
+    painter.setFont(font);
+    painter.setPen(m_selected ? screenPrimaryText() : screenSecondaryText());
+    const QRectF textRect(4, height() - 6 - metrics.height(), width() - 8, metrics.height());
+    painter.drawText(textRect, Qt::AlignCenter,
+                     metrics.elidedText(exportPresetTitle(m_preset), Qt::ElideRight, textRect.width()));
+  }
+
+ private:
+  ExportPreset m_preset;
+  bool m_selected = false;
+};
+
+// The platform presets under the preset cards, outlined in blue while the options follow one of them
+// (also after a recipe customised it).
+class PlatformPresetsCard : public QWidget {
+ public:
+  PlatformPresetsCard(const std::function<void(ExportPreset)>& choose, QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("editor.export.platformPresets"));
+    setAccessibleName(QStringLiteral("Platform presets"));
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    auto* stack = new QVBoxLayout(this);
+    stack->setContentsMargins(12, 12, 12, 12);
+    stack->setSpacing(12);
+    auto* header = new QHBoxLayout;
+    header->setSpacing(12);
+    header->addWidget(
+        screenText(QStringLiteral("Platform presets"), VornTypography::captionEmphasis, screenPrimaryText(), this));
+    header->addStretch(1);
+    stack->addLayout(header);
+    auto* grid = new QGridLayout;
+    grid->setSpacing(8);
+    const QList<ExportPreset> presets = exportPlatformPresets();
+    for (int i = 0; i < presets.size(); ++i) {
+      auto* tile = new PlatformPresetTile(presets[i], this);
+      const ExportPreset preset = presets[i];
+      connect(tile, &QAbstractButton::clicked, this, [choose, preset] { choose(preset); });
+      grid->addWidget(tile, i / 3, i % 3);
+      m_tiles.append(tile);
+    }
+    for (int column = 0; column < 3; ++column) grid->setColumnStretch(column, 1);
+    stack->addLayout(grid);
+  }
+  void setOptions(const ExportOptions& options) {
+    m_active = exportIsPlatformPresetActive(options);
+    setAccessibleDescription(m_active ? QStringLiteral("Active") : QString());
+    for (PlatformPresetTile* tile : m_tiles) tile->setSelected(options.preset == tile->preset());
+    update();
+  }
+  bool isActive() const { return m_active; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const double stroke = m_active ? 1.0 : 0.5;
+    painter.setPen(QPen(m_active ? screenAccent(0.8) : screenBorder(0.5), stroke));
+    painter.setBrush(screenPanel());
+    painter.drawRoundedRect(QRectF(rect()).adjusted(stroke / 2, stroke / 2, -stroke / 2, -stroke / 2), 5, 5);
+  }
+
+ private:
+  QList<PlatformPresetTile*> m_tiles;
+  bool m_active = false;
+};
+
+// What a video export of a card, clip or frame offers instead of presets: it takes the source's own settings.
+class SourceSettingsCard : public QWidget {
+ public:
+  explicit SourceSettingsCard(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("editor.export.recipe.sourceSettings"));
+    setAccessibleName(QStringLiteral("Source Settings"));
+    setAccessibleDescription(QStringLiteral("Uses this card or clip as the export source"));
+    setMinimumHeight(48);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(12 + 24 + 12, 8, 12, 8);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(3);
+    texts->addWidget(
+        screenText(QStringLiteral("Source Settings"), VornTypography::captionEmphasis, screenPrimaryText(), this));
+    QLabel* detail = screenText(QStringLiteral("Uses this card or clip as the export source"), kRecipeSummaryRole,
+                                screenSecondaryText(), this);
+    detail->setWordWrap(true);
+    texts->addWidget(detail);
+    row->addLayout(texts, 1);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(screenAccent(0.32), 0.5));
+    painter.setBrush(screenAccent(0.08));
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25), 5, 5);
+    VornIcon(QStringLiteral("doc.badge.gearshape"), 14, screenSecondaryText())
+        .paint(painter, QPointF(12 + 12, height() / 2.0));
+  }
+};
+
+// Says that the picture here stays SDR while the export writes HDR.
+class HdrHintRow : public QWidget {
+ public:
+  explicit HdrHintRow(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("editor.export.preview.hdrHint"));
+    setAccessibleName(QStringLiteral("Preview is SDR. HDR is applied at export."));
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  }
+  static QString text() { return QStringLiteral("Preview is SDR \u2014 HDR applied at export."); }
+  QSize sizeHint() const override {
+    const QFontMetricsF metrics(VornTypography::caption.font());
+    return {static_cast<int>(std::ceil(11 + 4 + metrics.horizontalAdvance(text()))),
+            static_cast<int>(std::ceil(std::max(11.0, metrics.height())))};
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    VornIcon(QStringLiteral("info.circle"), 11, screenSecondaryText()).paint(painter, QPointF(5.5, height() / 2.0));
+    painter.setFont(VornTypography::caption.font());
+    painter.setPen(screenSecondaryText());
+    painter.drawText(QRectF(15, 0, width() - 15, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
+  }
+};
+
 // Shown instead of the output-type control when the exported card fixes the type.
 class SourceLockedRow : public QWidget {
  public:
@@ -311,9 +479,20 @@ struct ExportOptionsScreen::Parts {
   VornFoundation::SegmentedControl* outputType = nullptr;
   QList<RecipeRow*> recipeRows;
   QList<PresetCard*> presetCards;
+  PlatformPresetsCard* platformPresets = nullptr;
+  SourceSettingsCard* sourceSettings = nullptr;
   QWidget* recipeList = nullptr;
   QScrollArea* preview = nullptr;
-  QLabel* previewFrame = nullptr;
+  QLabel* previewSubtitle = nullptr;
+  HdrHintRow* hdrHint = nullptr;
+  ExportPreviewStage* stage = nullptr;
+  QVBoxLayout* transportHolder = nullptr;
+  VornFoundation::Playback::SeekTransportBar* timelineBar = nullptr;
+  VornFoundation::Playback::SeekTransportBar* cardBar = nullptr;
+  std::unique_ptr<ExportTimelineTransport> transport;
+  PlayerController* controller = nullptr;
+  // Redraws the timeline bar about 30 times a second while the player plays.
+  QTimer* transportTicker = nullptr;
   QScrollArea* settings = nullptr;
   ExportDetailsColumn* details = nullptr;
   QLabel* destination = nullptr;
@@ -379,6 +558,8 @@ ExportOptionsScreen::ExportOptionsScreen(ExportOptionsScreenInputs inputs, Expor
   m_parts->recipesLayout = new QVBoxLayout(m_parts->recipes);
   m_parts->recipesLayout->setContentsMargins(12, 16, 12, 16);
   m_parts->recipesLayout->setSpacing(8);
+  m_parts->recipesLayout->addWidget(
+      screenText(QStringLiteral("Export recipe"), VornTypography::body, screenPrimaryText(), m_parts->recipes));
   m_parts->outputTypeHolder = new QWidget(m_parts->recipes);
   auto* holderLayout = new QVBoxLayout(m_parts->outputTypeHolder);
   holderLayout->setContentsMargins(0, 0, 0, 0);
@@ -389,21 +570,59 @@ ExportOptionsScreen::ExportOptionsScreen(ExportOptionsScreenInputs inputs, Expor
   listLayout->setSpacing(6);
   m_parts->recipesLayout->addWidget(m_parts->recipeList);
   m_parts->recipesLayout->addStretch(1);
+  QLabel* recipesNote =
+      screenText(QStringLiteral("Recipes update delivery settings without changing the timeline or source media."),
+                 kRecipeSummaryRole, Palette::srgb(0.353, 0.329, 0.310), m_parts->recipes);
+  recipesNote->setWordWrap(true);
+  m_parts->recipesLayout->addWidget(recipesNote);
   columns->addWidget(m_parts->recipes);
   columns->addWidget(screenDivider(0.38, Qt::Vertical, m_parts->body));
 
   auto* previewContent = new QWidget;
   auto* previewLayout = new QVBoxLayout(previewContent);
-  previewLayout->setContentsMargins(20, 16, 20, 16);
-  previewLayout->setSpacing(10);
-  previewLayout->addWidget(
-      screenText(QStringLiteral("Preview"), VornTypography::body, screenPrimaryText(), previewContent));
-  m_parts->previewFrame = new QLabel(previewContent);
-  m_parts->previewFrame->setObjectName(QStringLiteral("editor.export.preview.frame"));
-  m_parts->previewFrame->setAlignment(Qt::AlignCenter);
-  m_parts->previewFrame->setMinimumHeight(180);
-  previewLayout->addWidget(m_parts->previewFrame);
+  previewLayout->setContentsMargins(20, 20, 20, 20);
+  previewLayout->setSpacing(16);
+  auto* heading = new QVBoxLayout;
+  heading->setSpacing(3);
+  QLabel* previewCaption =
+      screenText(QStringLiteral("Preview"), kRecipeSummaryRole, screenTertiaryText(), previewContent);
+  QFont captionFont = previewCaption->font();
+  captionFont.setLetterSpacing(QFont::AbsoluteSpacing, 0.8);
+  previewCaption->setFont(captionFont);
+  heading->addWidget(previewCaption);
+  m_parts->previewSubtitle = screenText({}, VornTypography::body, screenPrimaryText(), previewContent);
+  m_parts->previewSubtitle->setObjectName(QStringLiteral("editor.export.preview.subtitle"));
+  QFont subtitleFont = m_parts->previewSubtitle->font();
+  subtitleFont.setWeight(QFont::Medium);
+  m_parts->previewSubtitle->setFont(subtitleFont);
+  heading->addWidget(m_parts->previewSubtitle);
+  QLabel* previewNote = screenText(QStringLiteral("Final frame and timing stay visible before export."),
+                                   VornTypography::caption, screenSecondaryText(), previewContent);
+  previewNote->setWordWrap(true);
+  heading->addWidget(previewNote);
+  m_parts->hdrHint = new HdrHintRow(previewContent);
+  heading->addWidget(m_parts->hdrHint);
+  previewLayout->addLayout(heading);
+  m_parts->stage = new ExportPreviewStage(previewContent);
+  m_parts->stage->setSource(m_inputs.previewCard, m_inputs.cardPreviewSession, m_inputs.playerController,
+                            m_inputs.livePreviewFrame);
+  previewLayout->addWidget(m_parts->stage);
+  m_parts->transportHolder = new QVBoxLayout;
+  m_parts->transportHolder->setContentsMargins(0, 0, 0, 0);
+  previewLayout->addLayout(m_parts->transportHolder);
   previewLayout->addStretch(1);
+
+  m_parts->transport = std::make_unique<ExportTimelineTransport>(m_inputs.playerController);
+  m_parts->transportTicker = new QTimer(this);
+  m_parts->transportTicker->setInterval(33);
+  connect(m_parts->transportTicker, &QTimer::timeout, this, [this] { refreshTransport(); });
+  m_parts->controller = dynamic_cast<PlayerController*>(m_inputs.playerController);
+  if (m_parts->controller) {
+    connect(m_parts->controller, &PlayerController::isPlayingChanged, this,
+            [this](bool playing) { timelinePlaybackStatusChanged(playing); });
+    connect(m_parts->controller, &PlayerController::isReadyChanged, this, [this] { m_parts->stage->refresh(); });
+  }
+  if (m_inputs.cardPreviewSession) m_inputs.cardPreviewSession->onChange = [this] { cardPreviewChanged(); };
   m_parts->preview = screenScroll(previewContent, m_parts->body);
   m_parts->preview->setObjectName(QStringLiteral("editor.export.preview"));
   columns->addWidget(m_parts->preview, 1);
@@ -458,12 +677,18 @@ ExportOptionsScreen::ExportOptionsScreen(ExportOptionsScreenInputs inputs, Expor
   connect(m_parts->confirmShortcut, &QShortcut::activated, this, [this] { confirm(); });
 
   refresh();
+  // The player's state when the screen opens counts as its first report.
+  if (m_parts->controller) timelinePlaybackStatusChanged(m_parts->controller->isPlaying());
   const ExportColumnWidths widths = exportColumnWidths(1000);
   m_parts->recipes->setFixedWidth(static_cast<int>(widths.recipes));
   m_parts->settings->setFixedWidth(static_cast<int>(widths.settings));
 }
 
-ExportOptionsScreen::~ExportOptionsScreen() { delete m_parts; }
+ExportOptionsScreen::~ExportOptionsScreen() {
+  // The session outlives the screen; it must not call back into it.
+  if (m_inputs.cardPreviewSession) m_inputs.cardPreviewSession->onChange = nullptr;
+  delete m_parts;
+}
 
 std::optional<CardKind> ExportOptionsScreen::cardKind() const {
   if (!m_inputs.previewCard) return std::nullopt;
@@ -524,7 +749,10 @@ void ExportOptionsScreen::setOutputType(ExportOutputType type) {
   next.outputType = type;
   store(next.normalized());
   // A still has nothing to play.
-  if (type == ExportOutputType::image && m_inputs.playerController) m_inputs.playerController->pause();
+  if (type == ExportOutputType::image) {
+    if (m_inputs.playerController) m_inputs.playerController->pause();
+    if (m_inputs.cardPreviewSession) m_inputs.cardPreviewSession->pause();
+  }
 }
 
 void ExportOptionsScreen::applyRecipe(ExportDeliveryRecipe recipe) {
@@ -633,11 +861,15 @@ void ExportOptionsScreen::rebuildRecipes() {
   }
   for (RecipeRow* row : m_parts->recipeRows) row->setSelected(exportRecipeMatches(row->recipe(), m_options));
 
-  const bool wantsPresets =
-      effectiveOutputType() == ExportOutputType::video && m_inputs.scope.kind == ExportScope::Kind::project;
+  // A video export offers the presets for the whole project, else the source's own settings.
+  const bool isVideo = effectiveOutputType() == ExportOutputType::video;
+  const bool wantsPresets = isVideo && m_inputs.scope.kind == ExportScope::Kind::project;
+  const bool wantsSourceSettings = isVideo && !wantsPresets;
   if (wantsPresets != !m_parts->presetCards.isEmpty()) {
     qDeleteAll(m_parts->presetCards);
     m_parts->presetCards.clear();
+    delete m_parts->platformPresets;
+    m_parts->platformPresets = nullptr;
     if (wantsPresets) {
       for (ExportPreset preset : exportPresetCardPresets()) {
         auto* card =
@@ -646,8 +878,20 @@ void ExportOptionsScreen::rebuildRecipes() {
         m_parts->recipeList->layout()->addWidget(card);
         m_parts->presetCards.append(card);
       }
+      m_parts->platformPresets =
+          new PlatformPresetsCard([this](ExportPreset preset) { applyPreset(preset); }, m_parts->recipeList);
+      m_parts->recipeList->layout()->addWidget(m_parts->platformPresets);
     }
   }
+  if (wantsSourceSettings != (m_parts->sourceSettings != nullptr)) {
+    delete m_parts->sourceSettings;
+    m_parts->sourceSettings = nullptr;
+    if (wantsSourceSettings) {
+      m_parts->sourceSettings = new SourceSettingsCard(m_parts->recipeList);
+      m_parts->recipeList->layout()->addWidget(m_parts->sourceSettings);
+    }
+  }
+  if (m_parts->platformPresets) m_parts->platformPresets->setOptions(m_options);
   for (PresetCard* card : m_parts->presetCards) card->setSelected(m_options.preset == card->preset());
 }
 
@@ -665,10 +909,122 @@ void ExportOptionsScreen::refresh() {
     m_parts->confirm->setOptions(std::move(confirmOptions));
   }
   m_parts->confirmShortcut->setEnabled(compatible);
-  if (!m_inputs.livePreviewFrame.isNull()) {
-    m_parts->previewFrame->setPixmap(
-        QPixmap::fromImage(m_inputs.livePreviewFrame.scaled(480, 270, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+  refreshPreview();
+}
+
+void ExportOptionsScreen::refreshPreview() {
+  m_parts->previewSubtitle->setText(exportPreviewSubtitle(m_options.aspectRatio, m_options.range.kind));
+  m_parts->hdrHint->setVisible(isHDRVideo());
+  m_parts->stage->setOutputPixelSize(m_options.outputPixelSize());
+  refreshTransport();
+}
+
+void ExportOptionsScreen::refreshTransport() {
+  using VornFoundation::Playback::SeekTransportBar;
+  using VornFoundation::Playback::SeekTransportBarOptions;
+  using VornFoundation::Playback::SeekTransportStyle;
+  const bool still = effectiveOutputType() == ExportOutputType::image;
+  ExportCardPreviewSource* session = m_inputs.cardPreviewSession;
+  const bool wantsCardBar = !still && m_inputs.previewCard && session && session->hasPlayer();
+  const bool wantsTimelineBar = !still && !m_inputs.previewCard && m_inputs.playerController;
+
+  if (wantsCardBar != (m_parts->cardBar != nullptr)) {
+    delete m_parts->cardBar;
+    m_parts->cardBar = nullptr;
+    if (wantsCardBar) {
+      m_parts->cardBar = new SeekTransportBar({}, m_parts->stage->parentWidget());
+      m_parts->transportHolder->addWidget(m_parts->cardBar);
+    }
   }
+  if (m_parts->cardBar) {
+    SeekTransportBarOptions bar;
+    bar.style = SeekTransportStyle::exportDialog;
+    bar.currentTime = session->currentTime();
+    bar.duration = session->duration();
+    bar.isPlaying = session->isPlaying();
+    bar.accessibilityPrefix = QStringLiteral("editor.export.cardPreview");
+    bar.onSeek = [session](double seconds) { session->seek(seconds); };
+    bar.onScrubBegan = [] {};
+    bar.onScrubEnded = [] {};
+    bar.onPlayPause = [this, session] {
+      if (m_inputs.previewCard) session->togglePlayback(*m_inputs.previewCard);
+    };
+    // The session clamps its seeks, so the skips need no bounds here.
+    bar.onSkipBack = [session] { session->seek(session->currentTime() - 5); };
+    bar.onSkipForward = [session] { session->seek(session->currentTime() + 5); };
+    m_parts->cardBar->setOptions(std::move(bar));
+  }
+
+  if (wantsTimelineBar != (m_parts->timelineBar != nullptr)) {
+    delete m_parts->timelineBar;
+    m_parts->timelineBar = nullptr;
+    if (wantsTimelineBar) {
+      m_parts->timelineBar = new SeekTransportBar({}, m_parts->stage->parentWidget());
+      m_parts->transportHolder->addWidget(m_parts->timelineBar);
+    }
+  }
+  if (m_parts->timelineBar) {
+    const double length = timelineLength();
+    SeekTransportBarOptions bar;
+    bar.style = SeekTransportStyle::exportDialog;
+    bar.currentTime = m_parts->transport->shownTime();
+    bar.duration = length;
+    bar.isPlaying = m_parts->transport->isPlaying();
+    bar.accessibilityPrefix = QStringLiteral("editor.export.preview");
+    bar.onSeek = [this](double seconds) { timelineSeek(seconds); };
+    bar.onScrubBegan = [] {};
+    bar.onScrubEnded = [] {};
+    bar.onPlayPause = [this, length] { timelineTogglePlay(length); };
+    bar.onSkipBack = [this, length] { timelineSkip(-5, length); };
+    bar.onSkipForward = [this, length] { timelineSkip(5, length); };
+    m_parts->timelineBar->setOptions(std::move(bar));
+  }
+  const bool ticking = m_parts->timelineBar && m_parts->transport->isPlaying();
+  if (ticking != m_parts->transportTicker->isActive()) {
+    if (ticking) {
+      m_parts->transportTicker->start();
+    } else {
+      m_parts->transportTicker->stop();
+    }
+  }
+}
+
+double ExportOptionsScreen::timelineLength() const {
+  std::optional<double> itemDuration;
+  // The controller reports 0 without an item, which counts as unknown.
+  if (m_parts->controller) itemDuration = m_parts->controller->duration();
+  return ExportTimelineTransport::length(itemDuration, m_inputs.duration);
+}
+
+bool ExportOptionsScreen::timelinePlayerIsRunning() const {
+  // Only the program monitor's controller says whether it runs; otherwise trust its last report.
+  if (m_parts->controller) return m_parts->controller->isPlaying();
+  return m_parts->transport->isPlaying();
+}
+
+void ExportOptionsScreen::timelineSeek(double seconds) {
+  m_parts->transport->seek(seconds);
+  refreshTransport();
+}
+
+void ExportOptionsScreen::timelineTogglePlay(double length) {
+  m_parts->transport->togglePlay(length, timelinePlayerIsRunning());
+  refreshTransport();
+}
+
+void ExportOptionsScreen::timelineSkip(double step, double length) {
+  m_parts->transport->skip(step, length);
+  refreshTransport();
+}
+
+void ExportOptionsScreen::timelinePlaybackStatusChanged(bool playing) {
+  m_parts->transport->playbackStatusChanged(playing);
+  refreshTransport();
+}
+
+void ExportOptionsScreen::cardPreviewChanged() {
+  m_parts->stage->refresh();
+  refreshTransport();
 }
 
 }  // namespace vorn

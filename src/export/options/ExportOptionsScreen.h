@@ -1,5 +1,6 @@
 #pragma once
 
+#include "export/options/ExportPreviewParts.h"
 #include "export/options/ExportScreenRules.h"
 #include "model/CanvasCard.h"
 #include "model/ProjectResolution.h"
@@ -43,6 +44,9 @@ struct ExportOptionsScreenInputs {
   std::function<void()> onCancel;
   std::function<void(const ExportOptions&)> onConfirm;
   std::optional<int> externalChannelCountHint;
+  // The floating preview's session for the exported card; not owned. None shows the card's
+  // placeholder and no card transport.
+  ExportCardPreviewSource* cardPreviewSession = nullptr;
 };
 
 // The full-window screen in which the user settles one export: a header naming the scope with a
@@ -86,6 +90,15 @@ class ExportOptionsScreen final : public QWidget {
   // Hands the effective options on when they are compatible; does nothing otherwise.
   void confirm();
 
+  // The timeline transport under the preview.
+  void timelineSeek(double seconds);
+  void timelineTogglePlay(double length);
+  void timelineSkip(double step, double length);
+  // The timeline player started (or waits to) or stopped.
+  void timelinePlaybackStatusChanged(bool playing);
+  // The card session's playback, player or still changed.
+  void cardPreviewChanged();
+
   // The widths the side columns take now.
   ExportColumnWidths columnWidths() const;
 
@@ -102,6 +115,10 @@ class ExportOptionsScreen final : public QWidget {
   void store(const ExportOptions& options);
   void refresh();
   void rebuildRecipes();
+  void refreshPreview();
+  void refreshTransport();
+  double timelineLength() const;
+  bool timelinePlayerIsRunning() const;
   std::optional<CardKind> cardKind() const;
 
   ExportOptionsScreenInputs m_inputs;

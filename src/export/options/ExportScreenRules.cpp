@@ -224,6 +224,106 @@ QList<ExportPreset> exportPresetCardPresets() {
   return {ExportPreset::matchProject, ExportPreset::reviewCopy, ExportPreset::cinematicMaster};
 }
 
+QString exportFrameRateName(ExportFrameRate rate) {
+  switch (rate) {
+    case ExportFrameRate::matchProject:
+      return QStringLiteral("Match Project");
+    case ExportFrameRate::fps23_976:
+      return QStringLiteral("23.976 fps");
+    case ExportFrameRate::fps24:
+      return QStringLiteral("24 fps");
+    case ExportFrameRate::fps25:
+      return QStringLiteral("25 fps");
+    case ExportFrameRate::fps29_97:
+      return QStringLiteral("29.97 fps");
+    case ExportFrameRate::fps30:
+      return QStringLiteral("30 fps");
+    case ExportFrameRate::fps50:
+      return QStringLiteral("50 fps");
+    case ExportFrameRate::fps59_94:
+      return QStringLiteral("59.94 fps");
+    case ExportFrameRate::fps60:
+      return QStringLiteral("60 fps");
+  }
+  return {};
+}
+
+QString exportColorSpaceName(ExportColorSpace space) {
+  switch (space) {
+    case ExportColorSpace::sRGB:
+      return QStringLiteral("sRGB");
+    case ExportColorSpace::rec709:
+      return QStringLiteral("Rec. 709");
+    case ExportColorSpace::displayP3:
+      return QStringLiteral("Display P3");
+    case ExportColorSpace::rec2020HLG:
+      return QStringLiteral("Rec. 2020 HLG (HDR)");
+    case ExportColorSpace::rec2020PQ:
+      return QStringLiteral("Rec. 2020 PQ (HDR)");
+  }
+  return {};
+}
+
+ExportOutputSummary exportOutputSummary(const ExportOptions& effective, double stillFrameSeconds) {
+  ExportOutputSummary summary;
+  const QSizeF size = effective.outputPixelSize();
+  const auto whole = [](double value) {
+    return std::isfinite(value) && std::abs(value) < 1e15 ? QString::number(static_cast<qint64>(value))
+                                                          : QStringLiteral("0");
+  };
+  const QString pixels = whole(size.width()) + QStringLiteral(" \u00D7 ") + whole(size.height());
+  switch (effective.outputType) {
+    case ExportOutputType::video:
+      summary.title = pixels;
+      summary.subtitle = exportRawValue(effective.encoding) + kDot + exportRawValue(effective.container);
+      if (effective.frameRate != ExportFrameRate::matchProject) {
+        summary.lines.append(QStringLiteral("Frame rate: ") + exportFrameRateName(effective.frameRate));
+      }
+      if (effective.colorSpace != ExportColorSpace::rec709) {
+        summary.lines.append(QStringLiteral("Color: ") + exportColorSpaceName(effective.colorSpace));
+      }
+      if (effective.bitDepth != ExportBitDepth::eight) {
+        summary.lines.append(QStringLiteral("Bit depth: %1-bit").arg(8 + 2 * static_cast<int>(effective.bitDepth)));
+      }
+      break;
+    case ExportOutputType::audio:
+      summary.title =
+          exportChannelsName(effective.audio.channels) + kDot + exportSampleRateName(effective.audio.sampleRate);
+      summary.subtitle = effective.audioSummary();
+      if (effective.audio.normalizeLoudness) {
+        summary.lines.append(QStringLiteral("Normalize to %1 LUFS (approx.)")
+                                 .arg(whole(std::trunc(effective.audio.loudnessTargetLUFS))));
+      }
+      break;
+    case ExportOutputType::image:
+      summary.title = pixels;
+      summary.subtitle = effective.imageSummary();
+      summary.lines.append(QStringLiteral("Frame at ") + exportTimecodeText(stillFrameSeconds));
+      break;
+  }
+  return summary;
+}
+
+QString exportRenderTileText(const QString& renderTimeText) {
+  QString text = renderTimeText;
+  return text.remove(QStringLiteral(" render"));
+}
+
+QList<ExportPreset> exportPlatformPresets() {
+  return {ExportPreset::youtube,
+          ExportPreset::youtubeShorts,
+          ExportPreset::instagramReels,
+          ExportPreset::instagramPost,
+          ExportPreset::instagramStory,
+          ExportPreset::tikTok,
+          ExportPreset::x};
+}
+
+bool exportIsPlatformPresetActive(const ExportOptions& options) {
+  const ExportPreset effective = options.preset == ExportPreset::custom ? options.sourcePreset : options.preset;
+  return exportPlatformPresets().contains(effective);
+}
+
 QString exportPresetSubtitle(ExportPreset preset, const ProjectResolution& projectResolution) {
   switch (preset) {
     case ExportPreset::matchProject:

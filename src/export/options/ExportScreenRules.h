@@ -48,6 +48,20 @@ QString exportDurationText(double seconds);
 // The texts after the status dot of the header's summary chip, for the effective options.
 QStringList exportSummaryItems(const ExportOptions& effective, double effectiveDuration, double stillFrameSeconds);
 
+// The Output card's summary of the effective options: what the file holds (frame size, or channels and
+// rate) and how it is written.
+struct ExportOutputSummary {
+  QString title;
+  QString subtitle;
+  // The settings worth pointing out because they differ from the usual, in order.
+  QStringList lines;
+};
+ExportOutputSummary exportOutputSummary(const ExportOptions& effective, double stillFrameSeconds);
+// The render-time text as the estimate tile shows it, without the word "render".
+QString exportRenderTileText(const QString& renderTimeText);
+QString exportFrameRateName(ExportFrameRate rate);
+QString exportColorSpaceName(ExportColorSpace space);
+
 // The names the summaries give a setting's case.
 QString exportChannelsName(ExportAudioChannels channels);
 QString exportSampleRateName(ExportAudioSampleRate rate);
@@ -57,6 +71,10 @@ QString exportOutputTypeSymbol(ExportOutputType type);
 
 // The preset cards opening a whole-project video export, in order.
 QList<ExportPreset> exportPresetCardPresets();
+// The platform presets offered under the preset cards, in order.
+QList<ExportPreset> exportPlatformPresets();
+// The options follow a platform's preset: the preset itself, or the one a customised preset came from.
+bool exportIsPlatformPresetActive(const ExportOptions& options);
 // What a preset card says its preset produces, e.g. "1920 × 1080 · project settings".
 QString exportPresetSubtitle(ExportPreset preset, const ProjectResolution& projectResolution);
 // The preset's frame shape as drawn beside it: the longer side 22 points, neither side below 8.

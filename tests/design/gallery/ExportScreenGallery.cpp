@@ -1,6 +1,8 @@
 #include "gallery/DesignGallery.h"
 
 #include "export/options/ExportOptionsScreen.h"
+#include "editor/EditorPlayer.h"
+#include "export/options/ExportPreviewParts.h"
 #include "export/progress/ExportProgressView.h"
 
 #include <QCoreApplication>
@@ -29,6 +31,77 @@ QImage sampleFrame() {
   painter.fillRect(frame.rect(), sky);
   painter.fillRect(QRect(0, 250, 640, 110), QColor(40, 36, 34));
   return frame;
+}
+
+// A timeline player standing still at 12 s, ready to play.
+class GalleryTimelinePlayer final : public EditorPlayer {
+ public:
+  void applyLiveTimeline(const Timeline&) override {}
+  void rebuild(const Timeline&, AssetURLResolver, std::function<void()> done) override { done(); }
+  void renderLiveFrame(const Timeline&, std::function<void(std::optional<QImage>)> done) override {
+    done(std::nullopt);
+  }
+  void captureFrame(double, std::function<void(std::optional<QImage>)> done) override { done(std::nullopt); }
+  QSet<QUuid> preparedTransitionIDs() const override { return {}; }
+  bool isReady() const override { return true; }
+  float playbackRate() const override { return 1; }
+  bool isSeekInFlight() const override { return false; }
+  std::optional<double> pendingSeekTime() const override { return std::nullopt; }
+  bool play(float) override { return true; }
+  void pause() override {}
+  double currentTime() const override { return 12; }
+  void seek(double, PreviewSeekPrecision) override {}
+  void tearDown() override {}
+};
+
+// The card picture a session's player would show.
+class GalleryCardPicture final : public QWidget {
+ public:
+  using QWidget::QWidget;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    const QImage frame = sampleFrame();
+    painter.drawImage(QRectF(rect()), frame);
+  }
+};
+
+// A card session holding a playing player or a decoded still.
+class GalleryCardSession final : public ExportCardPreviewSource {
+ public:
+  GalleryCardSession(bool player, std::optional<QImage> still) : m_player(player), m_still(std::move(still)) {}
+  bool hasPlayer() const override { return m_player; }
+  double currentTime() const override { return 3.2; }
+  double duration() const override { return 14; }
+  bool isPlaying() const override { return m_player; }
+  void seek(double) override {}
+  void togglePlayback(const CanvasCard&) override {}
+  void pause() override {}
+  std::optional<QImage> displayImage(const CanvasCard&) const override { return m_still; }
+  QWidget* makePlayerView(QWidget* parent) override { return new GalleryCardPicture(parent); }
+
+ private:
+  bool m_player;
+  std::optional<QImage> m_still;
+};
+
+CanvasCard galleryCard(CardKind kind, const QString& label) {
+  CanvasCard card;
+  card.id = QUuid::fromString(QStringLiteral("00000000-0000-4000-8000-000000000043"));
+  card.kind = kind;
+  card.label = label;
+  return card;
+}
+
+ExportOptionsScreenInputs cardInputs(const ExportOptionsScreenInputs& project, const CanvasCard& card,
+                                     ExportCardPreviewSource* session) {
+  ExportOptionsScreenInputs inputs = project;
+  inputs.scope = ExportScope::canvasCard(card.id);
+  inputs.scopeDisplayName = card.label;
+  inputs.previewCard = card;
+  inputs.cardPreviewSession = session;
+  return inputs;
 }
 
 std::function<QWidget*()> screen(ExportOptionsScreenInputs inputs, ExportOptions options) {
@@ -81,6 +154,30 @@ void addExportScreen(QList<Entry>& list) {
   audioCard.scopeDisplayName = QStringLiteral("Theme");
   audioCard.previewCard = music;
   list.append({control, QStringLiteral("music-card-locked"), screen(audioCard, screenOptions(ExportOutputType::video)),
+               atWindowSize});
+
+  // The players and sessions outlive every screen the gallery builds.
+  static GalleryTimelinePlayer timelinePlayer;
+  static GalleryCardSession playingCard(true, std::nullopt);
+  static GalleryCardSession decodedStill(false, sampleFrame());
+  static GalleryCardSession emptySession(false, std::nullopt);
+  ExportOptionsScreenInputs playing = project;
+  playing.playerController = &timelinePlayer;
+  ExportOptions youtubeHdr = screenOptions(ExportOutputType::video);
+  youtubeHdr.apply(ExportPreset::youtube, ProjectResolution{1920, 1080});
+  youtubeHdr.colorSpace = ExportColorSpace::rec2020PQ;
+  list.append({control, QStringLiteral("project-video-youtube-hdr-player"), screen(playing, youtubeHdr), atWindowSize});
+  list.append({control, QStringLiteral("video-card-playing"),
+               screen(cardInputs(project, galleryCard(CardKind::video, QStringLiteral("Interview A")), &playingCard),
+                      screenOptions(ExportOutputType::video)),
+               atWindowSize});
+  list.append({control, QStringLiteral("image-card-still"),
+               screen(cardInputs(project, galleryCard(CardKind::image, QStringLiteral("Poster")), &decodedStill),
+                      screenOptions(ExportOutputType::image)),
+               atWindowSize});
+  list.append({control, QStringLiteral("text-card-source-settings"),
+               screen(cardInputs(project, galleryCard(CardKind::text, QStringLiteral("Notes")), &emptySession),
+                      screenOptions(ExportOutputType::video)),
                atWindowSize});
 
   using State = EditorState::ExportState;
