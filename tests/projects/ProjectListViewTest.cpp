@@ -1,0 +1,140 @@
+#include "design/inputs/SearchField.h"
+#include "projects/ProjectCard.h"
+#include "projects/ProjectListView.h"
+#include "projects/ProjectRow.h"
+
+#include "support/QtPrinters.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <QTimeZone>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace vorn {
+namespace {
+
+ProjectStub listedProject(const QString& name, int day) {
+  ProjectStub stub;
+  stub.id = QUuid::createUuidV5(QUuid(), name);
+  stub.name = name;
+  stub.url = QUrl::fromLocalFile(QStringLiteral("/projects/%1.vornproj").arg(name));
+  stub.libraryID = ProjectStub::LibraryID::make(stub.id, stub.url);
+  stub.createdAt = QDateTime(QDate(2026, 3, day), QTime(9, 0), QTimeZone::utc());
+  stub.resolution = {1920, 1080};
+  return stub;
+}
+
+// A shown list over a list state holding `projects`; items load no thumbnails.
+class ProjectListViewTest : public ::testing::Test {
+ protected:
+  void show(QList<ProjectStub> projects, ProjectListPresentation presentation = ProjectListPresentation::standalone,
+            QSize size = QSize(640, 720)) {
+    state = std::make_unique<ProjectListState>(ProjectListState::Actions{}, nullptr, std::move(projects));
+    ProjectListView::Options options;
+    options.presentation = presentation;
+    options.onOpenProject = [this](const ProjectStub& project) { opened.append(project.name); };
+    options.thumbnailLoader = [](const ProjectStub&, std::function<void(QImage)>) {};
+    view = std::make_unique<ProjectListView>(state.get(), std::move(options));
+    view->resize(size);
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+  }
+  QLabel* noMatchLine() const { return view->findChild<QLabel*>(QStringLiteral("project-search-no-match")); }
+  QWidget* emptyState() const { return view->findChild<QWidget*>(QStringLiteral("project-list-empty-state")); }
+
+  const QList<ProjectStub> threeProjects = {listedProject(QStringLiteral("Rough Cut"), 1),
+                                            listedProject(QStringLiteral("Harbour Film"), 2),
+                                            listedProject(QStringLiteral("Trailer"), 3)};
+  std::unique_ptr<ProjectListState> state;
+  std::unique_ptr<ProjectListView> view;
+  QStringList opened;
+};
+
+TEST_F(ProjectListViewTest, TypingASearchFiltersTheResultsAndTheCount) {
+  show(threeProjects);
+  EXPECT_EQ(view->objectName(), QStringLiteral("project-list-root"));
+  EXPECT_EQ(view->searchField()->objectName(), QStringLiteral("project-search-field"));
+  struct Case {
+    QString typed;
+    QString value;
+    int shown;
+    QString noMatch;  // empty: no line
+  };
+  const Case cases[] = {
+      {QStringLiteral(""), QStringLiteral("3 projects"), 3, {}},
+      {QStringLiteral("ROUGH"), QStringLiteral("1 of 3 projects"), 1, {}},
+      // Blank text is no search at all.
+      {QStringLiteral("   "), QStringLiteral("3 projects"), 3, {}},
+      // The line quotes the text as typed, spaces included.
+      {QStringLiteral(" zz "), QStringLiteral("0 of 3 projects"), 0, QStringLiteral("No projects match \" zz \"")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed.toStdString());
+    QLineEdit* edit = view->searchField()->lineEdit();
+    edit->clear();
+    QTest::keyClicks(edit, c.typed);
+    EXPECT_EQ(view->searchText(), c.typed);
+    EXPECT_EQ(view->accessibilityValue(), c.value);
+    EXPECT_EQ(view->resultItems().size(), c.shown);
+    if (c.noMatch.isEmpty()) {
+      EXPECT_EQ(noMatchLine(), nullptr);
+    } else {
+      ASSERT_NE(noMatchLine(), nullptr);
+      EXPECT_EQ(noMatchLine()->text(), c.noMatch);
+    }
+    EXPECT_EQ(emptyState(), nullptr);
+  }
+}
+
+TEST_F(ProjectListViewTest, WithoutProjectsShowsTheEmptyStateWhateverTheSearch) {
+  show({});
+  ASSERT_NE(emptyState(), nullptr);
+  EXPECT_EQ(emptyState()->accessibleName(), QStringLiteral("No projects yet"));
+  auto* hint = view->findChild<QWidget*>(QStringLiteral("project-list-empty-hint"));
+  ASSERT_NE(hint, nullptr);
+  // The hint names the shortcut this platform's New Project command really has.
+  EXPECT_EQ(hint->accessibleName(), QStringLiteral("Press Ctrl-N to create your first project"));
+  QTest::keyClicks(view->searchField()->lineEdit(), QStringLiteral("zz"));
+  EXPECT_NE(emptyState(), nullptr);
+  EXPECT_EQ(noMatchLine(), nullptr);
+  EXPECT_EQ(view->accessibilityValue(), QStringLiteral("0 of 0 projects"));
+}
+
+TEST_F(ProjectListViewTest, ShowsCardsInAGridOrRowsInAListAndOpensTheClickedOne) {
+  show(threeProjects);
+  ASSERT_EQ(view->resultItems().size(), 3);
+  for (QWidget* item : view->resultItems()) EXPECT_NE(qobject_cast<ProjectCard*>(item), nullptr);
+  QApplication::processEvents();
+  // About 580 wide: two columns at least 260 wide sharing the width.
+  const QList<QWidget*> cards = view->resultItems();
+  const int columnWidth = (cards[0]->parentWidget()->width() - 16) / 2;
+  EXPECT_GE(columnWidth, 260);
+  EXPECT_EQ(cards[0]->width(), columnWidth);
+  EXPECT_EQ(cards[1]->x() - cards[0]->x(), columnWidth + 16);
+  EXPECT_EQ(cards[2]->x(), cards[0]->x());
+  EXPECT_EQ(cards[2]->y() - cards[0]->y(), ProjectCard::kHeight + 16);
+
+  state->setViewMode(ProjectListState::ViewMode::list);
+  ASSERT_EQ(view->resultItems().size(), 3);
+  for (QWidget* item : view->resultItems()) EXPECT_NE(qobject_cast<ProjectRow*>(item), nullptr);
+  QApplication::processEvents();
+  auto* second = view->resultItems()[1];
+  QTest::mouseClick(second, Qt::LeftButton, {}, QPoint(60, second->height() / 2));
+  EXPECT_EQ(opened, QStringList{view->filteredProjects()[1].name});
+}
+
+TEST_F(ProjectListViewTest, EntryCanvasPanelFollowsTheWindow) {
+  show(threeProjects, ProjectListPresentation::entryCanvas, QSize(1000, 700));
+  EXPECT_EQ(view->entryCanvasPanelGeometry(), QRect(80, 96, 840, 580));
+  EXPECT_EQ(view->entryCanvasGridColumnCount(), 2);
+  view->resize(1600, 1000);
+  EXPECT_EQ(view->entryCanvasPanelGeometry(), QRect(210, 110, 1180, 866));
+  EXPECT_EQ(view->entryCanvasGridColumnCount(), 4);
+}
+
+}  // namespace
+}  // namespace vorn
