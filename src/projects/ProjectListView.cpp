@@ -100,6 +100,7 @@ ProjectListView::ProjectListView(ProjectListState* listState, Options options, Q
     m_scroll = new QScrollArea(this);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setWidget(sections);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -170,7 +171,8 @@ QWidget* ProjectListView::buildEmptyState() {
   body->setFont(VornTypography::body.font(12));
   body->setWordWrap(true);
   body->setAlignment(Qt::AlignHCenter);
-  body->setMaximumWidth(340);
+  body->setFixedWidth(340);
+  body->setMinimumHeight(body->heightForWidth(340));
   texts->addWidget(body, 0, Qt::AlignHCenter);
   stack->addLayout(texts);
 

@@ -1,0 +1,72 @@
+// The project list standalone: its cards, its rows, a search that matches nothing and the empty state.
+#include "DesignGallery.h"
+#include "design/tokens/Palette.h"
+#include "projects/ProjectListView.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QResizeEvent>
+#include <QLayout>
+
+namespace vorn {
+namespace {
+
+ProjectStub galleryListProject(const QString& name, Project::ProjectTone tone) {
+  ProjectStub stub;
+  stub.id = QUuid::createUuidV5(QUuid(), name);
+  stub.name = name;
+  stub.lastOpened = QStringLiteral("MAR 05");
+  stub.resolution = {1920, 1080};
+  stub.tone = tone;
+  stub.url = QUrl::fromLocalFile(QStringLiteral("/projects/%1.vornproj").arg(name));
+  stub.libraryID = ProjectStub::LibraryID::make(stub.id, stub.url);
+  return stub;
+}
+
+QWidget* galleryProjectList(bool withProjects, ProjectListState::ViewMode mode, const QString& search) {
+  QList<ProjectStub> projects;
+  if (withProjects) {
+    projects = {galleryListProject(QStringLiteral("Harbour at Dusk"), Project::ProjectTone::oak),
+                galleryListProject(QStringLiteral("Rough Cut"), Project::ProjectTone::ember),
+                galleryListProject(QStringLiteral("Trailer"), Project::ProjectTone::grove)};
+  }
+  auto* state = new ProjectListState(ProjectListState::Actions{}, nullptr, projects);
+  state->setViewMode(mode);
+  ProjectListView::Options options;
+  options.thumbnailLoader = [](const ProjectStub&, std::function<void(QImage)>) {};
+  auto* view = new ProjectListView(state, std::move(options));
+  state->setParent(view);
+  view->setSearchText(search);
+  view->setMinimumSize(720, 640);
+  return view;
+}
+
+// A list that is never shown lays nothing out by itself: its layouts are run here, outside in, with the
+// resizes they cause delivered in between.
+void settleProjectList(QWidget* view) {
+  for (int pass = 0; pass < 4; ++pass) {
+    for (QLayout* layout : view->findChildren<QLayout*>()) layout->activate();
+    if (view->layout()) view->layout()->activate();
+    for (QWidget* child : view->findChildren<QWidget*>()) {
+      QResizeEvent resize(child->size(), child->size());
+      QCoreApplication::sendEvent(child, &resize);
+    }
+  }
+}
+
+void addProjectList(QList<DesignGallery::Entry>& entries) {
+  using Mode = ProjectListState::ViewMode;
+  entries.append({QStringLiteral("project-list-root"), QStringLiteral("grid"),
+                  [] { return galleryProjectList(true, Mode::grid, {}); }, &settleProjectList});
+  entries.append({QStringLiteral("project-list-root"), QStringLiteral("list"),
+                  [] { return galleryProjectList(true, Mode::list, {}); }, &settleProjectList});
+  entries.append({QStringLiteral("project-list-root"), QStringLiteral("no-match"),
+                  [] { return galleryProjectList(true, Mode::grid, QStringLiteral(" zebra ")); }, &settleProjectList});
+  entries.append({QStringLiteral("project-list-root"), QStringLiteral("empty"),
+                  [] { return galleryProjectList(false, Mode::grid, {}); }, &settleProjectList});
+}
+
+const bool registered = DesignGallery::addSection(QStringLiteral("66-project-list"), &addProjectList);
+
+}  // namespace
+}  // namespace vorn
