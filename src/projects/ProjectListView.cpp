@@ -6,6 +6,7 @@
 #include "projects/ProjectCard.h"
 #include "projects/ProjectRow.h"
 #include "projects/EntryCanvasGeometry.h"
+#include "projects/ProjectViewModeToggle.h"
 #include "projects/UniformFlowGrid.h"
 
 #include <QHBoxLayout>
@@ -140,6 +141,12 @@ QWidget* ProjectListView::buildSections() {
   m_searchField = new VornFoundation::SearchField(std::move(search), sections);
   m_searchField->setMaximumWidth(kSearchFieldMaxWidth);
   column->addWidget(m_searchField);
+
+  auto* controls = new QHBoxLayout;
+  controls->setSpacing(12);
+  controls->addWidget(new ProjectViewModeToggle(m_listState, sections));
+  controls->addStretch(1);
+  column->addLayout(controls);
 
   m_resultsContent = new QWidget(sections);
   m_resultsLayout = new QVBoxLayout(m_resultsContent);

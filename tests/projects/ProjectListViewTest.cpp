@@ -2,9 +2,14 @@
 #include "projects/ProjectCard.h"
 #include "projects/ProjectListView.h"
 #include "projects/ProjectRow.h"
+#include "projects/ProjectViewModeToggle.h"
+#include "design/controls/SegmentedControl.h"
+
+#include <QSignalSpy>
 
 #include "support/QtPrinters.h"
 
+#include <QAbstractButton>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -125,6 +130,41 @@ TEST_F(ProjectListViewTest, ShowsCardsInAGridOrRowsInAListAndOpensTheClickedOne)
   auto* second = view->resultItems()[1];
   QTest::mouseClick(second, Qt::LeftButton, {}, QPoint(60, second->height() / 2));
   EXPECT_EQ(opened, QStringList{view->filteredProjects()[1].name});
+}
+
+TEST_F(ProjectListViewTest, ViewModeToggleSwitchesBetweenCardsAndRows) {
+  show(threeProjects);
+  auto* toggle = view->findChild<ProjectViewModeToggle*>(QStringLiteral("project-view-mode-toggle"));
+  ASSERT_NE(toggle, nullptr);
+  EXPECT_EQ(toggle->accessibilityValue(), QStringLiteral("Grid"));
+  QSignalSpy changes(state.get(), &ProjectListState::viewModeChanged);
+
+  VornFoundation::SegmentedControl* control = toggle->control();
+  QAbstractButton* listSegment = control->segmentButtons()[1];
+  QTest::mouseClick(listSegment, Qt::LeftButton, {}, listSegment->rect().center());
+  EXPECT_EQ(state->viewMode(), ProjectListState::ViewMode::list);
+  EXPECT_EQ(toggle->accessibilityValue(), QStringLiteral("List"));
+  EXPECT_NE(qobject_cast<ProjectRow*>(view->resultItems().value(0)), nullptr);
+  EXPECT_EQ(changes.size(), 1);
+
+  struct Case {
+    QString action;
+    ProjectListState::ViewMode mode;
+    int changes;
+  };
+  const Case cases[] = {
+      {QStringLiteral("Show List View"), ProjectListState::ViewMode::list, 1},  // already the mode: no change
+      {QStringLiteral("Show Grid View"), ProjectListState::ViewMode::grid, 2},
+      {QStringLiteral("Show Grid View"), ProjectListState::ViewMode::grid, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.action.toStdString());
+    toggle->performAccessibilityAction(c.action);
+    EXPECT_EQ(state->viewMode(), c.mode);
+    EXPECT_EQ(changes.size(), c.changes);
+  }
+  EXPECT_EQ(control->selectedIndex(), 0);
+  EXPECT_NE(qobject_cast<ProjectCard*>(view->resultItems().value(0)), nullptr);
 }
 
 TEST_F(ProjectListViewTest, EntryCanvasPanelFollowsTheWindow) {
