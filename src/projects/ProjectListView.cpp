@@ -10,6 +10,7 @@
 #include "projects/UniformFlowGrid.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -18,6 +19,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace vorn {
@@ -226,14 +228,84 @@ QString ProjectListView::accessibilityValue() const {
 ProjectItemInputs ProjectListView::itemInputs(const ProjectStub& project) {
   ProjectItemInputs inputs;
   inputs.project = project;
+  inputs.isKeyboardFocused = m_keyboardFocusedID == project.libraryID;
+  inputs.isOpening = m_openingID == project.libraryID;
   inputs.onOpen = [this, project] { open(project); };
   return inputs;
 }
 
-void ProjectListView::open(const ProjectStub& project) {
+void ProjectListView::open(ProjectStub project) {
   // A project without a local bundle has to be downloaded before it can open; that path is not wired yet.
   if (!project.isDownloaded()) return;
+  m_openingID = project.libraryID;
+  refreshItemStates();
   if (m_options.onOpenProject) m_options.onOpenProject(project);
+}
+
+void ProjectListView::refreshItemStates() {
+  for (QWidget* item : std::as_const(m_items)) {
+    if (auto* card = qobject_cast<ProjectCard*>(item)) {
+      card->setInputs(itemInputs(card->inputs().project));
+    } else if (auto* row = qobject_cast<ProjectRow*>(item)) {
+      row->setInputs(itemInputs(row->inputs().project));
+    }
+  }
+}
+
+void ProjectListView::moveKeyboardFocus(int key) {
+  const QList<ProjectStub> shown = filteredProjects();
+  if (shown.isEmpty()) return;
+  qsizetype index = -1;
+  for (qsizetype i = 0; i < shown.size() && m_keyboardFocusedID; ++i) {
+    if (shown[i].libraryID == *m_keyboardFocusedID) {
+      index = i;
+      break;
+    }
+  }
+  if (index < 0) {
+    m_keyboardFocusedID = shown.first().libraryID;
+  } else {
+    // Up and down move a whole row of the grid.
+    const bool list = m_listState->viewMode() == ProjectListState::ViewMode::list;
+    const qsizetype rowStep = list ? 1
+                              : m_options.presentation == ProjectListPresentation::entryCanvas
+                                  ? m_entryCanvasGridColumnCount
+                                  : 3;
+    qsizetype offset = 0;
+    if (key == Qt::Key_Up) offset = -rowStep;
+    if (key == Qt::Key_Down) offset = rowStep;
+    if (key == Qt::Key_Left) offset = -1;
+    if (key == Qt::Key_Right) offset = 1;
+    m_keyboardFocusedID = shown[std::clamp<qsizetype>(index + offset, 0, shown.size() - 1)].libraryID;
+  }
+  refreshItemStates();
+}
+
+void ProjectListView::keyPressEvent(QKeyEvent* event) {
+  switch (event->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+      moveKeyboardFocus(event->key());
+      event->accept();
+      return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: {
+      // Return belongs to the list even with nothing highlighted, so it never reaches a default button.
+      event->accept();
+      if (!m_keyboardFocusedID) return;
+      for (const ProjectStub& project : filteredProjects()) {
+        if (project.libraryID == *m_keyboardFocusedID) {
+          open(project);
+          return;
+        }
+      }
+      return;
+    }
+    default:
+      QWidget::keyPressEvent(event);
+  }
 }
 
 void ProjectListView::rebuildResults() {
@@ -251,6 +323,12 @@ void ProjectListView::rebuildResults() {
   m_items.clear();
 
   const QList<ProjectStub> shown = filteredProjects();
+  // A highlight on a project that is no longer shown goes away.
+  if (m_keyboardFocusedID && std::none_of(shown.begin(), shown.end(), [this](const ProjectStub& project) {
+        return project.libraryID == *m_keyboardFocusedID;
+      })) {
+    m_keyboardFocusedID.reset();
+  }
   if (!m_listState || m_listState->projects().isEmpty()) {
     m_resultsLayout->addWidget(buildEmptyState());
   } else if (shown.isEmpty() && isSearching()) {

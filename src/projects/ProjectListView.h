@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QLabel;
 class QScrollArea;
@@ -58,6 +59,10 @@ class ProjectListView : public QWidget {
   int entryCanvasGridColumnCount() const { return m_entryCanvasGridColumnCount; }
   QRect entryCanvasPanelGeometry() const;
 
+  // The project the arrow keys have highlighted, if it is still shown.
+  std::optional<ProjectStub::LibraryID> keyboardFocusedProjectID() const { return m_keyboardFocusedID; }
+  std::optional<ProjectStub::LibraryID> openingProjectID() const { return m_openingID; }
+
   VornFoundation::SearchField* searchField() const { return m_searchField; }
   // The item widgets of the results, in order (cards in grid mode, rows in list mode).
   QList<QWidget*> resultItems() const { return m_items; }
@@ -69,6 +74,7 @@ class ProjectListView : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   QWidget* buildSections();
@@ -76,13 +82,18 @@ class ProjectListView : public QWidget {
   void rebuildResults();
   void placeEntryCanvasPanel();
   ProjectItemInputs itemInputs(const ProjectStub& project);
-  void open(const ProjectStub& project);
+  // Takes its own copy: the item whose action calls it is given new inputs while it runs.
+  void open(ProjectStub project);
+  void moveKeyboardFocus(int key);
+  void refreshItemStates();
 
   QPointer<ProjectListState> m_listState;
   Options m_options;
   QString m_searchText;
   QString m_lastAccessibilityValue;
   int m_entryCanvasGridColumnCount = 1;
+  std::optional<ProjectStub::LibraryID> m_keyboardFocusedID;
+  std::optional<ProjectStub::LibraryID> m_openingID;
   VornFoundation::SearchField* m_searchField = nullptr;
   QScrollArea* m_scroll = nullptr;
   QWidget* m_panel = nullptr;

@@ -11,6 +11,7 @@
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QTest>
 #include <QTimeZone>
@@ -165,6 +166,80 @@ TEST_F(ProjectListViewTest, ViewModeToggleSwitchesBetweenCardsAndRows) {
   }
   EXPECT_EQ(control->selectedIndex(), 0);
   EXPECT_NE(qobject_cast<ProjectCard*>(view->resultItems().value(0)), nullptr);
+}
+
+QList<ProjectStub> eightProjects() {
+  QList<ProjectStub> projects;
+  for (int i = 0; i < 8; ++i) projects.append(listedProject(QStringLiteral("Reel %1").arg(i), i + 1));
+  return projects;
+}
+
+TEST_F(ProjectListViewTest, ArrowKeysMoveTheHighlightByTheLayoutsRowStep) {
+  using Mode = ProjectListState::ViewMode;
+  struct Case {
+    const char* name;
+    ProjectListPresentation presentation;
+    Mode mode;
+    int start;  // -1: nothing highlighted
+    QList<Qt::Key> keys;
+    int expected;
+  };
+  const auto standalone = ProjectListPresentation::standalone;
+  const auto entryCanvas = ProjectListPresentation::entryCanvas;
+  const Case cases[] = {
+      {"first key highlights the first", standalone, Mode::grid, -1, {Qt::Key_Down}, 0},
+      {"grid rows of three", standalone, Mode::grid, 1, {Qt::Key_Down}, 4},
+      {"down stops at the last", standalone, Mode::grid, 6, {Qt::Key_Down}, 7},
+      {"up stops at the first", standalone, Mode::grid, 1, {Qt::Key_Up}, 0},
+      {"left and right step one", standalone, Mode::grid, 6, {Qt::Key_Right, Qt::Key_Right, Qt::Key_Left}, 6},
+      {"left stops at the first", standalone, Mode::grid, 0, {Qt::Key_Left}, 0},
+      {"list rows of one", standalone, Mode::list, 1, {Qt::Key_Down}, 2},
+      {"entry canvas rows of four", entryCanvas, Mode::grid, 1, {Qt::Key_Down}, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    show(eightProjects(), c.presentation, QSize(1600, 1000));
+    state->setViewMode(c.mode);
+    const QList<ProjectStub> order = view->filteredProjects();
+    if (c.start >= 0) {
+      QTest::keyClick(view.get(), Qt::Key_Down);
+      for (int i = 0; i < c.start; ++i) QTest::keyClick(view.get(), Qt::Key_Right);
+      ASSERT_EQ(view->keyboardFocusedProjectID(), order[c.start].libraryID);
+    }
+    for (Qt::Key key : c.keys) QTest::keyClick(view.get(), key);
+    EXPECT_EQ(view->keyboardFocusedProjectID(), order[c.expected].libraryID);
+    const auto highlighted = [](QWidget* item) {
+      auto* card = qobject_cast<ProjectCard*>(item);
+      auto* row = qobject_cast<ProjectRow*>(item);
+      return card ? card->inputs().isKeyboardFocused : row->inputs().isKeyboardFocused;
+    };
+    for (int i = 0; i < view->resultItems().size(); ++i) {
+      EXPECT_EQ(highlighted(view->resultItems()[i]), i == c.expected) << i;
+    }
+  }
+}
+
+TEST_F(ProjectListViewTest, ReturnOpensTheHighlightedProjectAndASearchHidingItClearsIt) {
+  show(eightProjects());
+  // Return with nothing highlighted is taken by the list and opens nothing.
+  QKeyEvent bareReturn(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  bareReturn.ignore();
+  QApplication::sendEvent(view.get(), &bareReturn);
+  EXPECT_TRUE(bareReturn.isAccepted());
+  EXPECT_TRUE(opened.isEmpty());
+
+  QTest::keyClick(view.get(), Qt::Key_Down);
+  QTest::keyClick(view.get(), Qt::Key_Right);
+  const ProjectStub second = view->filteredProjects()[1];
+  QTest::keyClick(view.get(), Qt::Key_Return);
+  EXPECT_EQ(opened, QStringList{second.name});
+  EXPECT_EQ(view->openingProjectID(), second.libraryID);
+
+  // A search that keeps the project keeps the highlight; one that hides it clears it.
+  QTest::keyClicks(view->searchField()->lineEdit(), second.name);
+  EXPECT_EQ(view->keyboardFocusedProjectID(), second.libraryID);
+  QTest::keyClicks(view->searchField()->lineEdit(), QStringLiteral("x"));
+  EXPECT_EQ(view->keyboardFocusedProjectID(), std::nullopt);
 }
 
 TEST_F(ProjectListViewTest, EntryCanvasPanelFollowsTheWindow) {
