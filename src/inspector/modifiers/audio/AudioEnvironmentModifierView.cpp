@@ -484,15 +484,15 @@ void AudioEnvironmentModifierView::buildFaders() {
       {"Low", "eqLowShelf", -3, -12, 6}, {"Mid", "eqMid", 1, -6, 6}, {"High", "eqHighShelf", -2, -12, 6}};
   auto* row = static_cast<QHBoxLayout*>(m_eqSection->layout());
   int at = 1;
-  for (const FaderRow& spec : rows) {
+  for (const FaderRow& band : rows) {
     Property::CompactVerticalFaderOptions options;
-    options.value = bindingFor(QString::fromLatin1(spec.key), spec.fallback);
-    options.label = QString::fromLatin1(spec.label);
-    options.lower = spec.lower;
-    options.upper = spec.upper;
+    options.value = bindingFor(QString::fromLatin1(band.key), band.fallback);
+    options.label = QString::fromLatin1(band.label);
+    options.lower = band.lower;
+    options.upper = band.upper;
     options.step = 0.1;
     options.neutralValue = 0.0;
-    options.defaultValue = spec.fallback;
+    options.defaultValue = band.fallback;
     options.formatValue = [](double gain) { return formattedDouble(QStringLiteral("%+.1f"), gain); };
     options.accessibilityLabel = options.label + QStringLiteral(" environment EQ gain");
     options.columnWidth = 48;
@@ -500,7 +500,7 @@ void AudioEnvironmentModifierView::buildFaders() {
     options.fillStyle = Property::CompactVerticalFaderOptions::FillStyle::bySign;
     options.commitsContinuously = true;
     auto* fader = new Property::CompactVerticalFader(std::move(options), m_eqSection);
-    fader->setObjectName(QStringLiteral("inspector-audio-environment-eq-") + QString::fromLatin1(spec.label).toLower());
+    fader->setObjectName(QStringLiteral("inspector-audio-environment-eq-") + QString::fromLatin1(band.label).toLower());
     row->insertWidget(at++, fader, 0, Qt::AlignTop);
     m_faders.append(fader);
   }
@@ -524,7 +524,8 @@ void AudioEnvironmentModifierView::selectPreset(const QString& id) {
   const auto matched = matchedPreset();
   if (matched && matched->id == id) return;
   const QList<EnvironmentPreset>& presets = EnvironmentPreset::all();
-  const auto found = std::find_if(presets.begin(), presets.end(), [&](const EnvironmentPreset& p) { return p.id == id; });
+  const auto found =
+      std::find_if(presets.begin(), presets.end(), [&](const EnvironmentPreset& p) { return p.id == id; });
   if (found == presets.end()) return;
   if (const auto began = ViewEnvironment::value(this, VornFoundation::Environment::valueEditingBegan)) began();
   Modifier next = m_modifier.get();
