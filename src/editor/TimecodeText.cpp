@@ -28,7 +28,7 @@ QString timecodeString(double seconds, FrameRate frameRate) {
 namespace vorn {
 
 QString formatMinutesSeconds(double seconds) {
-  if (!(seconds > 0)) {
+  if (!std::isfinite(seconds) || seconds <= 0) {
     return QStringLiteral("00:00");
   }
   // Whole seconds beyond any real take's length would overflow; they read as the largest count that fits.

@@ -15,7 +15,8 @@ QString timecodeString(double seconds, FrameRate frameRate);
 namespace vorn {
 
 // "mm:ss" of a duration: seconds below 0 count as 0, the rest is rounded to whole seconds (halves away from zero);
-// minutes are not capped, so 6000 s reads "100:00". A NaN duration reads "00:00".
+// minutes are not capped, so 6000 s reads "100:00". A NaN or infinite duration reads "00:00"; one beyond any take
+// stops growing.
 QString formatMinutesSeconds(double seconds);
 
 }  // namespace vorn

@@ -6,6 +6,7 @@
 #include "design/tokens/Palette.h"
 #include "design/tokens/Typography.h"
 #include "editor/EditorState.h"
+#include "editor/TimecodeText.h"
 #include "editor/TimelineVoiceOverSession.h"
 #include "editor/voiceover/VoiceOverReadout.h"
 #include "media/recording/VoiceRecorderController.h"
@@ -327,7 +328,7 @@ void VoiceOverRecordHUD::refresh() {
   m_countInRow->setVisible(phase == Phase::countingIn);
   m_badge->setCountdown(recorder.countdown());
   m_recordingRow->setVisible(phase == Phase::recording || phase == Phase::finishing);
-  const QString elapsed = recordingTimeString(recorder.elapsed());
+  const QString elapsed = formatMinutesSeconds(recorder.elapsed());
   m_elapsed->setText(elapsed);
   m_elapsed->setAccessibleDescription(elapsed);
 }

@@ -1,3 +1,4 @@
+#include "editor/TimecodeText.h"
 #include "editor/voiceover/VoiceOverReadout.h"
 
 #include <gtest/gtest.h>
@@ -26,9 +27,9 @@ TEST(VoiceOverReadout, RecordingTimes) {
       {std::numeric_limits<double>::infinity(), "00:00"},
       {-std::numeric_limits<double>::infinity(), "00:00"},
   };
-  for (const auto& c : cases) EXPECT_EQ(recordingTimeString(c.seconds), QLatin1String(c.text)) << c.seconds;
+  for (const auto& c : cases) EXPECT_EQ(formatMinutesSeconds(c.seconds), QLatin1String(c.text)) << c.seconds;
   // Far beyond any take the reading stays a number.
-  EXPECT_FALSE(recordingTimeString(1e300).startsWith(QLatin1Char('-')));
+  EXPECT_FALSE(formatMinutesSeconds(1e300).startsWith(QLatin1Char('-')));
 }
 
 TEST(VoiceOverReadout, MeterLevels) {

@@ -12,15 +12,6 @@ float levelDecibels(float level) { return 20.0F * std::log10(level); }
 
 }  // namespace
 
-QString recordingTimeString(double seconds) {
-  // Non-finite times never come from a recorder; they read as no time rather than reach the integer conversion.
-  if (!std::isfinite(seconds) || seconds <= 0) return QStringLiteral("00:00");
-  // A take never runs for a quarter of the 64-bit range; beyond it the reading stops growing.
-  const double rounded = std::min(std::round(seconds), 9.0e15);
-  const auto total = static_cast<std::int64_t>(rounded);
-  return QStringLiteral("%1:%2").arg(total / 60, 2, 10, QLatin1Char('0')).arg(total % 60, 2, 10, QLatin1Char('0'));
-}
-
 namespace VoiceOverLevelReadout {
 
 double fraction(float level) {

@@ -6,12 +6,8 @@
 
 namespace vorn {
 
-// What the voice-over heads-up panel reads out of a take: its running time and its input level. Pure functions,
-// shared with the canvas voice recorder for its take times.
-
-// "mm:ss" of a take time, rounded to the nearest second (halves up); minutes grow past 99 instead of wrapping
-// into hours. A negative, non-numeric or infinite time reads 00:00; one beyond any take stops growing.
-QString recordingTimeString(double seconds);
+// What the voice-over heads-up panel reads out of a take's input level (its running time is formatMinutesSeconds).
+// Pure functions.
 
 namespace VoiceOverLevelReadout {
 
