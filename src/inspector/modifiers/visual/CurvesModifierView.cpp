@@ -49,6 +49,10 @@ CurvesModifierView::CurvesModifierView(Binding<Modifier> modifier, QWidget* pare
   column->setContentsMargins(4, 8, 4, 8);
   column->setSpacing(4);
   m_editor = new CurveEditor(editorOptions(), this);
+  // The plot is as tall as it is wide: the editor's own fixed height would follow its narrowest width.
+  QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+  policy.setHeightForWidth(true);
+  m_editor->setSizePolicy(policy);
   column->addWidget(m_editor);
   auto* help = makeLabel(QStringLiteral("Click empty space to add a point · drag to shape · double-click to remove."),
                          smallFont(), mutedText(), this);

@@ -219,8 +219,7 @@ FilmGrainModifierView::FilmGrainModifierView(Binding<Modifier> modifier, QWidget
   seedRow->addStretch(1);
   m_regenerate = new ModifierInlineButton(QStringLiteral("arrow.triangle.2.circlepath"), QStringLiteral("Regenerate"),
                                           blue(), QStringLiteral("inspector-film-grain-regenerate"), m_character);
-  m_regenerate->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-  m_regenerate->setMinimumWidth(84);
+  m_regenerate->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   connect(m_regenerate, &QAbstractButton::clicked, this, &FilmGrainModifierView::regenerateSeed);
   seedRow->addWidget(m_regenerate);
   character->addLayout(seedRow);

@@ -118,8 +118,7 @@ TransformModifierView::TransformModifierView(Binding<Modifier> modifier, QWidget
   status->addStretch(1);
   m_reset = new ModifierInlineButton(QStringLiteral("arrow.counterclockwise"), QStringLiteral("Reset"), blue(),
                                      QStringLiteral("inspector-transform-reset"), this);
-  m_reset->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-  m_reset->setMinimumWidth(52);
+  m_reset->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   connect(m_reset, &QAbstractButton::clicked, this, &TransformModifierView::reset);
   status->addWidget(m_reset);
   column->addLayout(status);

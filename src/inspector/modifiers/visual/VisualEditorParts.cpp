@@ -126,6 +126,11 @@ ModifierInlineButton::ModifierInlineButton(const QString& systemImage, const QSt
   VornFoundation::setAccessibility(this, accessibilityIdentifier, title);
 }
 
+QSize ModifierInlineButton::sizeHint() const {
+  const QFontMetricsF metrics(font());
+  return {int(std::ceil(11 + 4 + metrics.horizontalAdvance(text()))) + 1, 28};
+}
+
 DisclosureRow::DisclosureRow(const QString& caption, QWidget* parent)
     : PaintedEditorButton(
           [this](QPainter& painter, const QRectF& rect, const PaintedEditorButton&) {

@@ -81,6 +81,8 @@ class ModifierInlineButton final : public PaintedEditorButton {
   ModifierInlineButton(const QString& systemImage, const QString& title, const QColor& tint,
                        const QString& accessibilityIdentifier, QWidget* parent);
   const QString& systemImage() const { return m_systemImage; }
+  // The symbol and title side by side, so a button that is not stretched keeps its label at its trailing edge.
+  QSize sizeHint() const override;
 
  private:
   QString m_systemImage;
