@@ -78,7 +78,7 @@ CropRotateModifierView::CropRotateModifierView(Binding<Modifier> modifier, QWidg
   column->addLayout(aspectHeader);
 
   auto* chipGrid = new QWidget(this);
-  VornFoundation::setAccessibility(chipGrid, QStringLiteral("inspector-crop-rotate-aspect"),
+  VornFoundation::setAccessibility(chipGrid, QStringLiteral("inspector-crop-rotate-aspect-grid"),
                                    QStringLiteral("Aspect ratio"));
   auto* chipLayout = new QGridLayout(chipGrid);
   chipLayout->setContentsMargins(0, 0, 0, 0);
