@@ -9,7 +9,11 @@
 #include "modifiers/visual/ColorAdjustModifier.h"
 #include "modifiers/visual/FilmGrainModifier.h"
 
+#include <QImage>
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace vorn::inspector {
 namespace {
@@ -52,6 +56,32 @@ TEST_F(CriticalLoadSections, OpenAndCloseWithoutAFade) {
     EXPECT_EQ(c.section->graphicsEffect(), nullptr);
     c.toggle();
     EXPECT_FALSE(c.section->isVisible());
+  }
+}
+
+int strongestAlpha(QWidget* widget) {
+  QImage picture(widget->size(), QImage::Format_ARGB32);
+  picture.fill(Qt::transparent);
+  widget->render(&picture, {}, {}, QWidget::DrawChildren);
+  int strongest = 0;
+  for (int y = 0; y < picture.height(); ++y)
+    for (int x = 0; x < picture.width(); ++x) strongest = std::max(strongest, qAlpha(picture.pixel(x, y)));
+  return strongest;
+}
+
+TEST(VisualEditorButtonsTest, PressedButtonsDrawTheirLabelAtThreeQuartersOpacity) {
+  ModifierInlineButton inlineButton(QStringLiteral("arrow.counterclockwise"), QStringLiteral("Reset"),
+                                    VisualEditorStyle::blue(), QStringLiteral("reset"), nullptr);
+  DisclosureRow row(QStringLiteral("Character"), nullptr);
+  row.setState(true, QStringLiteral("Color"), VisualEditorStyle::blue());
+  for (QAbstractButton* button : {static_cast<QAbstractButton*>(&inlineButton), static_cast<QAbstractButton*>(&row)}) {
+    SCOPED_TRACE(button->metaObject()->className());
+    button->resize(160, 28);
+    const int resting = strongestAlpha(button);
+    button->setDown(true);
+    const int pressed = strongestAlpha(button);
+    ASSERT_GT(resting, 200);
+    EXPECT_NEAR(double(pressed) / resting, 0.76, 0.015);
   }
 }
 

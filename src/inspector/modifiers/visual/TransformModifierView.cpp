@@ -19,6 +19,7 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace vorn::inspector {
@@ -37,6 +38,32 @@ void applyLinkLook(VornFoundation::GlyphButtonOptions& options, bool linked) {
   options.isActive = linked;
   options.accessibilityLabel = linked ? QStringLiteral("Unlink scale axes") : QStringLiteral("Link scale axes");
 }
+
+// The one-line hint under the snap chips: its font shrinks to at most 85 % of its size to fit, then it elides.
+class TransformHintLabel final : public QLabel {
+ public:
+  TransformHintLabel(const QString& text, QWidget* parent) : QLabel(parent), m_full(text) {
+    setFont(smallFont());
+    setTextFormat(Qt::PlainText);
+    setLabelColor(this, mutedText());
+    setMinimumWidth(0);
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    setText(m_full);
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    QLabel::resizeEvent(event);
+    QFont shrunk = smallFont();
+    const double natural = QFontMetricsF(shrunk).horizontalAdvance(m_full);
+    if (natural > width() && natural > 0) shrunk.setPointSizeF(shrunk.pointSizeF() * std::max(0.85, width() / natural));
+    setFont(shrunk);
+    setText(QFontMetricsF(shrunk).elidedText(m_full, Qt::ElideRight, width()));
+  }
+
+ private:
+  QString m_full;
+};
 
 }  // namespace
 
@@ -239,7 +266,7 @@ TransformModifierView::TransformModifierView(Binding<Modifier> modifier, QWidget
     m_chips.append(chip);
   }
   snapColumn->addWidget(chips);
-  auto* hint = makeLabel(QStringLiteral("Shift-drag the dial for 15° steps"), smallFont(), mutedText(), rotation);
+  auto* hint = new TransformHintLabel(QStringLiteral("Shift-drag the dial for 15° steps"), rotation);
   hint->setObjectName(QStringLiteral("inspector-transform-hint"));
   snapColumn->addWidget(hint);
   rotationRow->addLayout(snapColumn, 1);
