@@ -51,18 +51,18 @@ BlurTypeTile::BlurTypeTile(BlurType type, QWidget* parent) : QAbstractButton(par
 void BlurTypeTile::setSelected(bool selected) {
   if (selected == m_selected) return;
   m_selected = selected;
-  update();
+  m_selectLook.set(selected);
 }
 
 void BlurTypeTile::enterEvent(QEnterEvent* event) {
   m_hovered = true;
-  update();
+  m_hoverLook.set(true);
   QAbstractButton::enterEvent(event);
 }
 
 void BlurTypeTile::leaveEvent(QEvent* event) {
   m_hovered = false;
-  update();
+  m_hoverLook.set(false);
   QAbstractButton::leaveEvent(event);
 }
 
@@ -140,7 +140,8 @@ void BlurTypeTile::paintEvent(QPaintEvent*) {
   shape.addRoundedRect(bounds, 8, 8);
   painter.fillPath(shape, Palette::withOpacity(surface(), 0.9));
 
-  const QColor ink = m_selected ? primaryText() : secondaryText();
+  const double selection = m_selectLook.level();
+  const QColor ink = blend(secondaryText(), primaryText(), selection);
   const QRectF content = bounds.adjusted(2, 2, -2, -2);
   QFont font = smallBoldFont();
   QFontMetricsF metrics(font);
@@ -159,8 +160,9 @@ void BlurTypeTile::paintEvent(QPaintEvent*) {
   painter.drawText(textRect, Qt::AlignCenter, metrics.elidedText(name, Qt::ElideRight, content.width()));
 
   painter.setBrush(Qt::NoBrush);
-  const double lineWidth = m_selected ? 1.5 : 0.75;
-  painter.setPen(QPen(m_selected ? rose() : Palette::withOpacity(border(), m_hovered ? 0.9 : 0.5), lineWidth));
+  const double lineWidth = 0.75 + 0.75 * selection;
+  const QColor resting = Palette::withOpacity(border(), m_hoverLook.mix(0.5, 0.9));
+  painter.setPen(QPen(blend(resting, rose(), selection), lineWidth));
   const double half = lineWidth / 2;
   painter.drawRoundedRect(bounds.adjusted(half, half, -half, -half), 8 - half, 8 - half);
 }

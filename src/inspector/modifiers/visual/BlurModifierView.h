@@ -1,6 +1,7 @@
 #pragma once
 
 #include "design/foundation/ControlConventions.h"
+#include "design/property/PropertySupport.h"
 #include "model/Modifier.h"
 #include "modifiers/visual/BlurModifier.h"
 
@@ -49,6 +50,9 @@ class BlurTypeTile final : public QAbstractButton {
   BlurModifier::BlurType m_type;
   bool m_selected = false;
   bool m_hovered = false;
+  // Selection and hover ease over the editors' state duration.
+  VornFoundation::PropertySupport::EasedState m_selectLook{this, false};
+  VornFoundation::PropertySupport::EasedState m_hoverLook{this, false};
 };
 
 // The inspector editor of a blur: the type grid, the radius (or zoom amount) slider, the angle slider of a motion

@@ -91,18 +91,20 @@ QString TransformSnapChip::label(double angle) {
 void TransformSnapChip::setSelected(bool selected) {
   if (selected == m_selected) return;
   m_selected = selected;
-  update();
+  m_selectLook.set(selected);
 }
 
 void TransformSnapChip::enterEvent(QEnterEvent* event) {
-  if (isEnabled()) m_hovered = true;
-  update();
+  if (isEnabled()) {
+    m_hovered = true;
+    m_hoverLook.set(true);
+  }
   QAbstractButton::enterEvent(event);
 }
 
 void TransformSnapChip::leaveEvent(QEvent* event) {
   m_hovered = false;
-  update();
+  m_hoverLook.set(false);
   QAbstractButton::leaveEvent(event);
 }
 
@@ -111,19 +113,20 @@ void TransformSnapChip::paintEvent(QPaintEvent*) {
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setOpacity(isDown() ? 0.76 : 1.0);
   const QRectF bounds(0, 0, width(), height());
-  const double lineWidth = m_selected ? 1.0 : 0.75;
+  const double selection = m_selectLook.level();
+  const double lineWidth = 0.75 + 0.25 * selection;
   const double half = lineWidth / 2;
   QPainterPath face;
   face.addRoundedRect(bounds, 5, 5);
-  painter.fillPath(
-      face, m_selected ? Palette::withOpacity(rose(), 0.14) : Palette::withOpacity(surface(), m_hovered ? 1.0 : 0.9));
+  painter.fillPath(face, blend(Palette::withOpacity(surface(), m_hoverLook.mix(0.9, 1.0)),
+                               Palette::withOpacity(rose(), 0.14), selection));
   painter.setBrush(Qt::NoBrush);
-  painter.setPen(
-      QPen(m_selected ? Palette::withOpacity(rose(), 0.7) : Palette::withOpacity(border(), m_hovered ? 0.9 : 0.5),
-           lineWidth));
+  painter.setPen(QPen(
+      blend(Palette::withOpacity(border(), m_hoverLook.mix(0.5, 0.9)), Palette::withOpacity(rose(), 0.7), selection),
+      lineWidth));
   painter.drawRoundedRect(bounds.adjusted(half, half, -half, -half), 5 - half, 5 - half);
   painter.setFont(smallDigitsFont());
-  painter.setPen(m_selected ? primaryText() : secondaryText());
+  painter.setPen(blend(secondaryText(), primaryText(), selection));
   painter.drawText(bounds, Qt::AlignCenter, text());
 }
 

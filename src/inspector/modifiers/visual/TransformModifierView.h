@@ -1,6 +1,7 @@
 #pragma once
 
 #include "design/foundation/ControlConventions.h"
+#include "design/property/PropertySupport.h"
 #include "model/Modifier.h"
 
 #include <QAbstractButton>
@@ -50,6 +51,8 @@ class TransformSnapChip final : public QAbstractButton {
   double m_angle;
   bool m_selected = false;
   bool m_hovered = false;
+  VornFoundation::PropertySupport::EasedState m_selectLook{this, false};
+  VornFoundation::PropertySupport::EasedState m_hoverLook{this, false};
 };
 
 // The inspector editor of a 2D transform: a status row with Reset, the position pad with X and Y readouts, the

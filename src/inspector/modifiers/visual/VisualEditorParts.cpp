@@ -44,6 +44,12 @@ QFont smallDigitsFont() {
   return roleFont(9, VornTypography::Weight::medium, VornTypography::TextStyle::caption2, true);
 }
 
+QColor blend(const QColor& from, const QColor& to, double t) {
+  const auto mixed = [t](double a, double b) { return a + (b - a) * t; };
+  return QColor::fromRgbF(float(mixed(from.redF(), to.redF())), float(mixed(from.greenF(), to.greenF())),
+                          float(mixed(from.blueF(), to.blueF())), float(mixed(from.alphaF(), to.alphaF())));
+}
+
 QLabel* makeLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent) {
   auto* label = new QLabel(text, parent);
   label->setFont(font);

@@ -41,6 +41,9 @@ QFont smallBoldFont();    // 9 pt semibold
 QFont rowFont();          // 11 pt regular
 QFont smallDigitsFont();  // 9 pt medium with digits of equal width
 
+// The colour between `from` (t = 0) and `to` (t = 1), opacity included.
+QColor blend(const QColor& from, const QColor& to, double t);
+
 // A one-line text in `font` and `color`, its colour changeable later with setLabelColor().
 QLabel* makeLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent);
 void setLabelColor(QLabel* label, const QColor& color);
