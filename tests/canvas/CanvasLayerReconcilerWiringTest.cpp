@@ -60,6 +60,7 @@ TEST(CanvasLayerReconcilerWiring, ThePassDrawsBackdropsGenerationCardsChromeAndT
   CanvasCARendererCoordinator& coordinator = fx.host->coordinator();
   ASSERT_TRUE(coordinator.regionBoardBackdropReconciler());
   EXPECT_TRUE(coordinator.doodleReconciler());
+  EXPECT_EQ(fx.view().maximumAnimationFrameRate(), 60);
   ASSERT_EQ(fx.view().regionBoardsLayer()->sublayers().size(), 1u);
   EXPECT_EQ(fx.view().regionBoardsLayer()->sublayers()[0],
             coordinator.regionBoardBackdropReconciler()->mountedLayer(fx.board.id));

@@ -112,6 +112,8 @@ void CanvasCARendererCoordinator::attach(CanvasState& state, CanvasCARenderView&
   m_chromeReconciler =
       std::make_unique<CanvasSelectionChromeReconciler>(view.marqueeLayer(), view.selectionChromeLayer());
   m_textCardActionReconciler = std::make_unique<CanvasTextCardActionReconciler>(view.textCardActionLayer());
+  // The turning generation cards (and every other canvas animation) need no more than 60 frames a second.
+  view.setMaximumAnimationFrameRate(60);
 
   m_cameraDriver = std::make_unique<CanvasCameraBinding>(state, apply);
   m_dragDriver = CanvasDragStateBinding::makeDriver(state, apply);
