@@ -58,6 +58,10 @@ TEST(CanvasTextCardAction, ShowsTheButtonOnlyOnCardsOfAtLeast190By120OnScreen) {
     EXPECT_DOUBLE_EQ(fixture.reconciler.textLayer()->frame().left(), pill.left() + 28);
     EXPECT_DOUBLE_EQ(fixture.reconciler.textLayer()->frame().center().y(), pill.center().y());
     EXPECT_EQ(fixture.reconciler.textLayer()->string(), QStringLiteral("Open in Text Studio"));
+    // 11 points as the rest of the interface counts them, semibold, the face the label width was measured in.
+    EXPECT_EQ(fixture.reconciler.textLayer()->font(), textStudioButtonFont());
+    EXPECT_EQ(textStudioButtonFont().pixelSize(), 11);
+    EXPECT_EQ(textStudioButtonFont().weight(), QFont::DemiBold);
     // The canvas hit-tests the same pill, grown by 4.
     EXPECT_EQ(textStudioButtonHitFrame(QRectF(30, 30, 190, 120)), pill.adjusted(-4, -4, 4, 4));
   }

@@ -6,7 +6,6 @@
 
 #include <QFont>
 #include <QFontMetricsF>
-#include <QGuiApplication>
 
 #include <algorithm>
 #include <cmath>
@@ -26,12 +25,7 @@ QColor actionColor(double r, double g, double b, double a) {
 }
 
 const QFont& actionLabelFont() {
-  static const QFont font = [] {
-    QFont result = QGuiApplication::font();
-    result.setPointSizeF(11);
-    result.setWeight(QFont::DemiBold);
-    return result;
-  }();
+  static const QFont font = textStudioButtonFont();
   return font;
 }
 
