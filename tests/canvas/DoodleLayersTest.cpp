@@ -18,7 +18,7 @@ DoodleStroke doodleStroke(QList<DoodlePoint> points, double thickness = 4) {
   return stroke;
 }
 
-void expectPointNear(const QPointF& actual, const QPointF& expected) {
+void expectDoodlePointNear(const QPointF& actual, const QPointF& expected) {
   EXPECT_NEAR(actual.x(), expected.x(), 1e-9);
   EXPECT_NEAR(actual.y(), expected.y(), 1e-9);
 }
@@ -35,15 +35,15 @@ TEST(DoodleGeometry, DrawsASinglePointAsADotSizedByPressure) {
     const QRectF box = dot.boundingRect();
     EXPECT_NEAR(box.width(), 2 * c.radius, 1e-9);
     EXPECT_NEAR(box.height(), 2 * c.radius, 1e-9);
-    expectPointNear(box.center(), QPointF(10, 20));
+    expectDoodlePointNear(box.center(), QPointF(10, 20));
   }
   EXPECT_TRUE(doodleStrokeOutlinePath(doodleStroke({}), 4).isEmpty());
 }
 
 TEST(DoodleGeometry, OutlinesASegmentWithEdgesAndRoundCaps) {
   const QPainterPath outline = doodleStrokeOutlinePath(doodleStroke({{0, 0, 0.5}, {10, 0, 0.5}}), 0);
-  expectPointNear(outline.elementAt(0), QPointF(0, 2));
-  expectPointNear(outline.elementAt(1), QPointF(10, 2));
+  expectDoodlePointNear(outline.elementAt(0), QPointF(0, 2));
+  expectDoodlePointNear(outline.elementAt(1), QPointF(10, 2));
   // The caps bulge outwards by the half-width at both ends.
   const QRectF box = outline.boundingRect();
   EXPECT_NEAR(box.left(), -2, 1e-6);

@@ -8,7 +8,7 @@
 namespace vorn {
 namespace {
 
-CanvasCard generatingCard(double x, double y, std::optional<qint64> credits = 1) {
+CanvasCard generationTestCard(double x, double y, std::optional<qint64> credits = 1) {
   CanvasCard card;
   card.id = QUuid::createUuid();
   card.kind = CardKind::image;
@@ -21,7 +21,7 @@ CanvasCard generatingCard(double x, double y, std::optional<qint64> credits = 1)
 
 TEST(GenerationCardLayer, MakesTheContentPictureOnlyWhenItsKeyChanges) {
   GenerationCardLayer layer;
-  const CanvasCard card = generatingCard(0, 0);
+  const CanvasCard card = generationTestCard(0, 0);
   layer.configure(card, QRectF(0, 0, 200, 120), 2);
   const qint64 first = layer.contentLayer()->contents().cacheKey();
   ASSERT_FALSE(layer.contentLayer()->contents().isNull());
@@ -52,20 +52,20 @@ TEST(GenerationCardLayer, MakesTheContentPictureOnlyWhenItsKeyChanges) {
 
 TEST(GenerationCardLayer, RendersBelowScaleOneAtOne) {
   GenerationCardLayer layer;
-  layer.configure(generatingCard(0, 0), QRectF(0, 0, 200, 120), 0.5);
+  layer.configure(generationTestCard(0, 0), QRectF(0, 0, 200, 120), 0.5);
   EXPECT_EQ(layer.contentLayer()->contentsScale(), 0.5);
   EXPECT_EQ(layer.contentLayer()->contents().size(), QSize(200, 120));
 }
 
 TEST(GenerationCardLayer, WithoutAFramePlacesTheLayerOnTheCard) {
   GenerationCardLayer layer;
-  layer.configure(generatingCard(300, 200), std::nullopt, 1);
+  layer.configure(generationTestCard(300, 200), std::nullopt, 1);
   EXPECT_EQ(layer.frame(), QRectF(200, 140, 200, 120));
 }
 
 TEST(GenerationCardLayer, AnEmptyFrameHasNoPictureUntilItGrows) {
   GenerationCardLayer layer;
-  const CanvasCard card = generatingCard(0, 0);
+  const CanvasCard card = generationTestCard(0, 0);
   layer.configure(card, QRectF(0, 0, 0, 120), 1);
   EXPECT_TRUE(layer.contentLayer()->contents().isNull());
   layer.configure(card, QRectF(0, 0, 200, 120), 1);
@@ -74,7 +74,7 @@ TEST(GenerationCardLayer, AnEmptyFrameHasNoPictureUntilItGrows) {
 
 TEST(GenerationCardLayer, KeepsExactlyOneTurningAnimationPerGradient) {
   GenerationCardLayer layer;
-  const CanvasCard card = generatingCard(0, 0);
+  const CanvasCard card = generationTestCard(0, 0);
   for (int i = 0; i < 20; ++i) layer.configure(card, QRectF(i, 0, 200 + i, 120), 1 + i * 0.1);
   struct Case {
     const char* name;
@@ -98,7 +98,7 @@ TEST(GenerationCardLayer, KeepsExactlyOneTurningAnimationPerGradient) {
 
 TEST(GenerationCardLayer, DrawsAFaintWashAThinRingAndASoftGlow) {
   GenerationCardLayer layer;
-  layer.configure(generatingCard(0, 0), QRectF(0, 0, 200, 120), 1);
+  layer.configure(generationTestCard(0, 0), QRectF(0, 0, 200, 120), 1);
   EXPECT_DOUBLE_EQ(layer.washGradientLayer()->opacity(), 0.04);
   EXPECT_DOUBLE_EQ(layer.borderClipLayer()->opacity(), 0.7);
   EXPECT_DOUBLE_EQ(layer.borderMaskLayer()->lineWidth(), 1.5);
@@ -138,9 +138,9 @@ struct GenerationFixture {
 
 TEST(CanvasGenerationCardsReconciler, MovesDraggedCardsByTheDeltaAndSkipsUnchangedInput) {
   GenerationFixture fixture;
-  const CanvasCard a = generatingCard(100, 100);
-  const CanvasCard b = generatingCard(400, 100);
-  const CanvasCard c = generatingCard(700, 100);
+  const CanvasCard a = generationTestCard(100, 100);
+  const CanvasCard b = generationTestCard(400, 100);
+  const CanvasCard c = generationTestCard(700, 100);
   fixture.reconciler.reconcile({a, b, c}, {}, QSizeF(0, 0), 2);
   ASSERT_EQ(fixture.container->sublayers().size(), 3u);
 
