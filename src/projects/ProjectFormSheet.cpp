@@ -27,10 +27,10 @@ using VornFoundation::SlidingOption;
 using VornFoundation::SlidingOptionSelector;
 using VornFoundation::SlidingOptionSelectorOptions;
 
-constexpr double kTileSide = 64;
-constexpr double kTileRadius = 5;
+constexpr double kFormTileSide = 64;
+constexpr double kFormTileRadius = 5;
 
-QLabel* sectionLabel(const QString& text, QWidget* parent) {
+QLabel* formSectionLabel(const QString& text, QWidget* parent) {
   auto* label = new QLabel(text, parent);
   label->setFont(VornTypography::technical.font());
   QPalette palette = label->palette();
@@ -43,7 +43,7 @@ QLabel* sectionLabel(const QString& text, QWidget* parent) {
 class ProjectFormCoverTile : public QWidget {
  public:
   ProjectFormCoverTile(ProjectFormState* state, QWidget* parent) : QWidget(parent), m_state(state) {
-    setFixedSize(int(kTileSide), int(kTileSide));
+    setFixedSize(int(kFormTileSide), int(kFormTileSide));
     setObjectName(QStringLiteral("project-form-thumbnail-tile"));
   }
 
@@ -51,9 +51,9 @@ class ProjectFormCoverTile : public QWidget {
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF box(0, 0, kTileSide, kTileSide);
+    const QRectF box(0, 0, kFormTileSide, kFormTileSide);
     QPainterPath shape;
-    shape.addRoundedRect(box, kTileRadius, kTileRadius);
+    shape.addRoundedRect(box, kFormTileRadius, kFormTileRadius);
     painter.fillPath(shape, Palette::srgb(0.176, 0.169, 0.161));
     const std::optional<QImage>& preview = m_state->thumbnailPreview();
     if (preview && !preview->isNull()) {
@@ -71,22 +71,22 @@ class ProjectFormCoverTile : public QWidget {
     pen.setWidthF(0.5);
     painter.setPen(pen);
     painter.setBrush(Qt::NoBrush);
-    painter.drawRoundedRect(box.adjusted(0.25, 0.25, -0.25, -0.25), kTileRadius, kTileRadius);
+    painter.drawRoundedRect(box.adjusted(0.25, 0.25, -0.25, -0.25), kFormTileRadius, kFormTileRadius);
   }
 
  private:
   ProjectFormState* m_state;
 };
 
-SlidingOptionSelector* selector(QList<SlidingOption> options, Binding<QVariant> selection, QWidget* parent) {
+SlidingOptionSelector* formSelector(QList<SlidingOption> options, Binding<QVariant> selection, QWidget* parent) {
   SlidingOptionSelectorOptions selectorOptions;
   selectorOptions.options = std::move(options);
   selectorOptions.selection = std::move(selection);
   return new SlidingOptionSelector(std::move(selectorOptions), parent);
 }
 
-ActionButtonOptions buttonOptions(const QString& title, ActionButtonRole role, std::optional<QString> symbol,
-                                  std::function<void()> action) {
+ActionButtonOptions formButtonOptions(const QString& title, ActionButtonRole role, std::optional<QString> symbol,
+                                      std::function<void()> action) {
   ActionButtonOptions options;
   options.title = title;
   options.role = role;
@@ -139,7 +139,7 @@ ProjectFormSheet::Parts ProjectFormSheet::makeParts(ProjectFormState* state, con
   auto* coverColumn = new QVBoxLayout(cover);
   coverColumn->setContentsMargins(0, 0, 0, 0);
   coverColumn->setSpacing(4);
-  coverColumn->addWidget(sectionLabel(QStringLiteral("THUMBNAIL"), cover));
+  coverColumn->addWidget(formSectionLabel(QStringLiteral("THUMBNAIL"), cover));
   auto* coverRow = new QHBoxLayout();
   coverRow->setSpacing(12);
   parts.tile = new ProjectFormCoverTile(state, cover);
@@ -149,16 +149,16 @@ ProjectFormSheet::Parts ProjectFormSheet::makeParts(ProjectFormState* state, con
   auto* buttons = new QHBoxLayout();
   buttons->setSpacing(8);
   parts.choose = new ActionButton(
-      buttonOptions(QStringLiteral("Choose Image..."), ActionButtonRole::secondary, QStringLiteral("photo"),
-                    [guarded] {
-                      if (guarded) guarded->chooseThumbnail();
-                    }),
+      formButtonOptions(QStringLiteral("Choose Image..."), ActionButtonRole::secondary, QStringLiteral("photo"),
+                        [guarded] {
+                          if (guarded) guarded->chooseThumbnail();
+                        }),
       cover);
   parts.remove =
-      new ActionButton(buttonOptions(QStringLiteral("Remove"), ActionButtonRole::ghost, QStringLiteral("xmark"),
-                                     [guarded] {
-                                       if (guarded) guarded->removeThumbnail();
-                                     }),
+      new ActionButton(formButtonOptions(QStringLiteral("Remove"), ActionButtonRole::ghost, QStringLiteral("xmark"),
+                                         [guarded] {
+                                           if (guarded) guarded->removeThumbnail();
+                                         }),
                        cover);
   buttons->addWidget(parts.choose);
   buttons->addWidget(parts.remove);
@@ -180,7 +180,7 @@ ProjectFormSheet::Parts ProjectFormSheet::makeParts(ProjectFormState* state, con
   auto* aspectColumn = new QVBoxLayout(aspect);
   aspectColumn->setContentsMargins(0, 0, 0, 0);
   aspectColumn->setSpacing(8);
-  aspectColumn->addWidget(sectionLabel(QStringLiteral("ASPECT RATIO"), aspect));
+  aspectColumn->addWidget(formSectionLabel(QStringLiteral("ASPECT RATIO"), aspect));
   const std::pair<RatioFamily, const char*> families[] = {{RatioFamily::sixteenNine, "16:9"},
                                                           {RatioFamily::fourThree, "4:3"},
                                                           {RatioFamily::fiveFour, "5:4"},
@@ -190,28 +190,28 @@ ProjectFormSheet::Parts ProjectFormSheet::makeParts(ProjectFormState* state, con
   for (const auto& [family, label] : families) {
     familyOptions.append({QVariant::fromValue(int(family)), QString::fromLatin1(label), std::nullopt, std::nullopt});
   }
-  parts.aspect =
-      selector(familyOptions,
-               Binding<QVariant>(
-                   [guarded] {
-                     return QVariant::fromValue(int(guarded ? guarded->selectedFamily() : RatioFamily::sixteenNine));
-                   },
-                   [guarded](const QVariant& value) {
-                     if (guarded) guarded->setSelectedFamily(RatioFamily(value.toInt()));
-                   }),
-               aspect);
+  parts.aspect = formSelector(
+      familyOptions,
+      Binding<QVariant>(
+          [guarded] {
+            return QVariant::fromValue(int(guarded ? guarded->selectedFamily() : RatioFamily::sixteenNine));
+          },
+          [guarded](const QVariant& value) {
+            if (guarded) guarded->setSelectedFamily(RatioFamily(value.toInt()));
+          }),
+      aspect);
   parts.aspect->setObjectName(QStringLiteral("project-form-aspect-selector"));
   aspectColumn->addWidget(parts.aspect);
-  parts.orientationLabel = sectionLabel(QStringLiteral("ORIENTATION"), aspect);
+  parts.orientationLabel = formSectionLabel(QStringLiteral("ORIENTATION"), aspect);
   aspectColumn->addWidget(parts.orientationLabel);
   parts.orientation =
-      selector({{QVariant(true), QStringLiteral("Landscape"), std::nullopt, std::nullopt},
-                {QVariant(false), QStringLiteral("Portrait"), std::nullopt, std::nullopt}},
-               Binding<QVariant>([guarded] { return QVariant(guarded ? guarded->isLandscape() : true); },
-                                 [guarded](const QVariant& value) {
-                                   if (guarded) guarded->setLandscape(value.toBool());
-                                 }),
-               aspect);
+      formSelector({{QVariant(true), QStringLiteral("Landscape"), std::nullopt, std::nullopt},
+                    {QVariant(false), QStringLiteral("Portrait"), std::nullopt, std::nullopt}},
+                   Binding<QVariant>([guarded] { return QVariant(guarded ? guarded->isLandscape() : true); },
+                                     [guarded](const QVariant& value) {
+                                       if (guarded) guarded->setLandscape(value.toBool());
+                                     }),
+                   aspect);
   parts.orientation->setObjectName(QStringLiteral("project-form-orientation-selector"));
   aspectColumn->addWidget(parts.orientation);
   column->addWidget(aspect);
@@ -221,7 +221,7 @@ ProjectFormSheet::Parts ProjectFormSheet::makeParts(ProjectFormState* state, con
   auto* resolutionColumn = new QVBoxLayout(resolution);
   resolutionColumn->setContentsMargins(0, 0, 0, 0);
   resolutionColumn->setSpacing(8);
-  resolutionColumn->addWidget(sectionLabel(QStringLiteral("RESOLUTION"), resolution));
+  resolutionColumn->addWidget(formSectionLabel(QStringLiteral("RESOLUTION"), resolution));
   const std::pair<ResolutionTier, const char*> tiers[] = {{ResolutionTier::p360, "360p"},
                                                           {ResolutionTier::p720, "720p"},
                                                           {ResolutionTier::p1080, "1080p"},
@@ -231,7 +231,7 @@ ProjectFormSheet::Parts ProjectFormSheet::makeParts(ProjectFormState* state, con
   for (const auto& [tier, label] : tiers) {
     tierOptions.append({QVariant::fromValue(int(tier)), QString::fromLatin1(label), std::nullopt, std::nullopt});
   }
-  parts.resolution = selector(
+  parts.resolution = formSelector(
       tierOptions,
       Binding<QVariant>(
           [guarded] { return QVariant::fromValue(int(guarded ? guarded->selectedTier() : ResolutionTier::p1080)); },
@@ -259,12 +259,12 @@ ProjectFormSheet::Parts ProjectFormSheet::makeParts(ProjectFormState* state, con
   footerRow->setSpacing(8);
   footerRow->addStretch(1);
   parts.cancel = new ActionButton(
-      buttonOptions(QStringLiteral("Cancel"), ActionButtonRole::ghost, std::nullopt, onDismiss), parts.footer);
-  ActionButtonOptions submitOptions =
-      buttonOptions(state->isEditing() ? QStringLiteral("Save") : QStringLiteral("Create"), ActionButtonRole::primary,
-                    state->isEditing() ? QStringLiteral("checkmark") : QStringLiteral("plus"), [guarded] {
-                      if (guarded) guarded->submit();
-                    });
+      formButtonOptions(QStringLiteral("Cancel"), ActionButtonRole::ghost, std::nullopt, onDismiss), parts.footer);
+  ActionButtonOptions submitOptions = formButtonOptions(
+      state->isEditing() ? QStringLiteral("Save") : QStringLiteral("Create"), ActionButtonRole::primary,
+      state->isEditing() ? QStringLiteral("checkmark") : QStringLiteral("plus"), [guarded] {
+        if (guarded) guarded->submit();
+      });
   submitOptions.accessibilityLabel =
       state->isEditing() ? QStringLiteral("Edit Project") : QStringLiteral("New Project");
   submitOptions.accessibilityIdentifier = QStringLiteral("project-form-submit-button");

@@ -25,7 +25,7 @@ namespace vorn {
 
 namespace {
 
-bool isSpaceOrTab(QChar c) { return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space; }
+bool isFormNameSpace(QChar c) { return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space; }
 
 }  // namespace
 
@@ -224,8 +224,8 @@ void ProjectFormState::loadThumbnailPreview() {
 QString ProjectFormState::trimmedName(const QString& name) {
   qsizetype start = 0;
   qsizetype end = name.size();
-  while (start < end && isSpaceOrTab(name.at(start))) ++start;
-  while (end > start && isSpaceOrTab(name.at(end - 1))) --end;
+  while (start < end && isFormNameSpace(name.at(start))) ++start;
+  while (end > start && isFormNameSpace(name.at(end - 1))) --end;
   return name.mid(start, end - start);
 }
 

@@ -17,11 +17,11 @@
 namespace vorn {
 namespace {
 
-QStringList entriesOf(const QString& folder) {
+QStringList fcpxmlEntriesOf(const QString& folder) {
   return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
 }
 
-QString upperID(const QUuid& id) { return id.toString(QUuid::WithoutBraces).toUpper(); }
+QString fcpxmlUpperID(const QUuid& id) { return id.toString(QUuid::WithoutBraces).toUpper(); }
 
 // An FCPXML file in a temporary folder, imported into that folder's "out" subfolder.
 class FCPXMLImportTest : public ::testing::Test {
@@ -46,7 +46,7 @@ class FCPXMLImportTest : public ::testing::Test {
   test::TempDir m_dir;
 };
 
-QStringList clipNames(const Track& track) {
+QStringList importedClipNames(const Track& track) {
   QStringList names;
   for (const Clip& clip : track.clips) names.append(clip.name);
   return names;
@@ -145,7 +145,7 @@ TEST_F(FCPXMLImportTest, BuildsThreeTracksAndTheFormatOfTheSequence) {
 
   // Sorted by start (the saved document keeps no overlaps, so the clips here lie apart); a clip without a
   // name takes the asset's.
-  EXPECT_EQ(clipNames(video),
+  EXPECT_EQ(importedClipNames(video),
             (QStringList{QStringLiteral("negative"), QStringLiteral("zero on 4 s"), QStringLiteral("Video"),
                          QStringLiteral("flagless"), QStringLiteral("late")}));
   const Clip& negative = video.clips[0];
@@ -163,9 +163,11 @@ TEST_F(FCPXMLImportTest, BuildsThreeTracksAndTheFormatOfTheSequence) {
 
 TEST_F(FCPXMLImportTest, LeavesOutClipsWithoutAnyDuration) {
   const Project project =
-      importSpine(R"(<asset id="v" name="No duration" hasVideo="1"/>)",
+      importSpine(R"(<asset id="v" hasVideo="1"/>)",
                   R"(<asset-clip ref="v" name="zero" duration="0s"/><asset-clip ref="v" name="kept" duration="2s"/>)");
-  EXPECT_EQ(clipNames(project.timeline.tracks[0]), QStringList{QStringLiteral("kept")});
+  EXPECT_EQ(importedClipNames(project.timeline.tracks[0]), QStringList{QStringLiteral("kept")});
+  ASSERT_EQ(project.assets.size(), 1);
+  EXPECT_EQ(project.assets[0].name, QStringLiteral("zero")) << "named after its first clip, even one left out";
   EXPECT_EQ(project.resolution, (ProjectResolution{1920, 1080})) << "no format: the default size";
   EXPECT_EQ(project.timeline.settings.frameRate, FrameRate::fps24);
 }
@@ -193,7 +195,7 @@ TEST_F(FCPXMLImportTest, FailuresLeaveNoBundleBehindAndKeepWhatExisted) {
   Q_UNUSED(media);
   EXPECT_ANY_THROW(importFile(R"(<fcpxml><resources><asset id="v" src="media/still" hasVideo="1"/></resources>
     <project name="P"><sequence><spine><asset-clip ref="v" duration="infs"/></spine></sequence></project></fcpxml>)"));
-  EXPECT_EQ(entriesOf(out()), QStringList{QStringLiteral("Existing.vornproj")});
+  EXPECT_EQ(fcpxmlEntriesOf(out()), QStringList{QStringLiteral("Existing.vornproj")});
   EXPECT_TRUE(QFileInfo::exists(m_dir.path(QStringLiteral("media/still"))));
 }
 
@@ -216,7 +218,7 @@ TEST_F(FCPXMLImportTest, CopiesARelativeVideoIntoTheBundleAndMeasuresIt) {
   EXPECT_EQ(asset.name, QStringLiteral("Intro"));
   EXPECT_EQ(asset.type, Asset::AssetType::video);
   ASSERT_TRUE(asset.url.has_value());
-  EXPECT_EQ(asset.url->toLocalFile(), QDir(assets).filePath(upperID(asset.id) + QStringLiteral(".mov")));
+  EXPECT_EQ(asset.url->toLocalFile(), QDir(assets).filePath(fcpxmlUpperID(asset.id) + QStringLiteral(".mov")));
   EXPECT_TRUE(QFileInfo(asset.url->toLocalFile()).isFile());
   EXPECT_EQ(asset.fileSize, QFileInfo(m_dir.path(QStringLiteral("media/a b.mov"))).size());
   EXPECT_EQ(asset.width, 64);
@@ -288,7 +290,7 @@ TEST_F(FCPXMLImportTest, CopiesAFileWithoutExtensionUnderALoneDotOrRefersToItWhe
   const QString assets = m_dir.path(QStringLiteral("bundle/assets"));
   const Asset copied = FCPXMLImporter::makeAsset(fcpxmlAsset, {}, writeFCPXML({}), assets);
   ASSERT_TRUE(copied.url.has_value());
-  EXPECT_EQ(QFileInfo(copied.url->toLocalFile()).fileName(), upperID(copied.id) + QStringLiteral("."));
+  EXPECT_EQ(QFileInfo(copied.url->toLocalFile()).fileName(), fcpxmlUpperID(copied.id) + QStringLiteral("."));
   EXPECT_EQ(copied.fileSize, 9);
   EXPECT_EQ(copied.duration, 3) << "nothing measured: the file's facts stand";
   EXPECT_EQ(copied.width, 320);

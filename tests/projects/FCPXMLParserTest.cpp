@@ -11,12 +11,12 @@
 namespace vorn {
 namespace {
 
-FCPXMLDocument parseText(const QByteArray& xml) {
+FCPXMLDocument parseFCPXMLText(const QByteArray& xml) {
   test::TempDir dir;
   return FCPXMLParser::parse(dir.write(QStringLiteral("in.fcpxml"), xml));
 }
 
-const FCPXMLAssetClip& clipAt(const FCPXMLDocument& document, int index) {
+const FCPXMLAssetClip& fcpxmlClipAt(const FCPXMLDocument& document, int index) {
   return std::get<FCPXMLAssetClip>(document.project->sequence.spineItems.at(index));
 }
 
@@ -90,7 +90,7 @@ TEST(FCPXMLParserAttributes, IntegersAreWholeSignedDecimalsWithin64Bits) {
 }
 
 TEST(FCPXMLParserDocument, ReadsFormatsAssetsAndTheSpineOfTheFirstProject) {
-  const FCPXMLDocument document = parseText(R"(<?xml version="1.0" encoding="UTF-8"?>
+  const FCPXMLDocument document = parseFCPXMLText(R"(<?xml version="1.0" encoding="UTF-8"?>
 <!DOCTYPE fcpxml>
 <fcpxml version="1.10">
   <resources>
@@ -151,7 +151,7 @@ TEST(FCPXMLParserDocument, ReadsFormatsAssetsAndTheSpineOfTheFirstProject) {
   // The differently cased "Spine" and "Asset-Clip" are not ours; the clip inside "Spine" still lies in
   // the open spine.
   ASSERT_EQ(document.project->sequence.spineItems.size(), 4);
-  const FCPXMLAssetClip& shot = clipAt(document, 0);
+  const FCPXMLAssetClip& shot = fcpxmlClipAt(document, 0);
   EXPECT_EQ(shot.assetRefID, QStringLiteral("r2"));
   EXPECT_EQ(shot.name, QStringLiteral("Shot"));
   EXPECT_DOUBLE_EQ(shot.offsetSeconds, 3600);
@@ -159,23 +159,23 @@ TEST(FCPXMLParserDocument, ReadsFormatsAssetsAndTheSpineOfTheFirstProject) {
   EXPECT_DOUBLE_EQ(shot.sourceStartSeconds, 1);
   ASSERT_TRUE(std::holds_alternative<FCPXMLGap>(document.project->sequence.spineItems.at(1)));
   EXPECT_DOUBLE_EQ(std::get<FCPXMLGap>(document.project->sequence.spineItems.at(1)).durationSeconds, 2);
-  const FCPXMLAssetClip& bare = clipAt(document, 2);
+  const FCPXMLAssetClip& bare = fcpxmlClipAt(document, 2);
   EXPECT_EQ(bare.name, std::nullopt);
   EXPECT_EQ(bare.offsetSeconds, 0);
   EXPECT_EQ(bare.durationSeconds, 0);
   EXPECT_EQ(bare.sourceStartSeconds, 0);
-  EXPECT_EQ(clipAt(document, 3).name, QStringLiteral("under Spine"));
+  EXPECT_EQ(fcpxmlClipAt(document, 3).name, QStringLiteral("under Spine"));
 }
 
 TEST(FCPXMLParserDocument, ANestedSpineEndsTheCollectionOfItsParentSpine) {
-  const FCPXMLDocument document = parseText(R"(<fcpxml><project name="P"><sequence><spine>
+  const FCPXMLDocument document = parseFCPXMLText(R"(<fcpxml><project name="P"><sequence><spine>
     <asset-clip ref="a" name="first"><spine><asset-clip ref="a" name="nested"/></spine></asset-clip>
     <asset-clip ref="a" name="after the nested spine"/>
   </spine></sequence></project></fcpxml>)");
   ASSERT_TRUE(document.project.has_value());
   ASSERT_EQ(document.project->sequence.spineItems.size(), 2);
-  EXPECT_EQ(clipAt(document, 0).name, QStringLiteral("first"));
-  EXPECT_EQ(clipAt(document, 1).name, QStringLiteral("nested"));
+  EXPECT_EQ(fcpxmlClipAt(document, 0).name, QStringLiteral("first"));
+  EXPECT_EQ(fcpxmlClipAt(document, 1).name, QStringLiteral("nested"));
 }
 
 TEST(FCPXMLParserDocument, KeepsTheFirstProjectAndNamesAnUnnamedOne) {
@@ -200,7 +200,7 @@ TEST(FCPXMLParserDocument, KeepsTheFirstProjectAndNamesAnUnnamedOne) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const FCPXMLDocument document = parseText(c.xml);
+    const FCPXMLDocument document = parseFCPXMLText(c.xml);
     ASSERT_EQ(document.project.has_value(), c.projectName.has_value());
     if (!c.projectName) continue;
     EXPECT_EQ(document.project->name, *c.projectName);

@@ -18,7 +18,7 @@
 namespace vorn {
 namespace {
 
-ProjectStub editedStub(ProjectResolution resolution) {
+ProjectStub formEditedStub(ProjectResolution resolution) {
   ProjectStub stub;
   stub.id = QUuid::createUuidV5(QUuid(), QStringLiteral("edited"));
   stub.name = QStringLiteral("Harbour");
@@ -286,7 +286,7 @@ TEST_F(ProjectFormStateTest, AnEditKeepsAFrameThatIsNoPresetUnlessAFrameControlC
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     m_updates.clear();
-    auto form = makeForm(ProjectFormState::Edit{editedStub({1000, 700})});
+    auto form = makeForm(ProjectFormState::Edit{formEditedStub({1000, 700})});
     EXPECT_EQ(form->selectedFamily(), RatioFamily::fourThree);
     EXPECT_TRUE(form->isLandscape());
     EXPECT_EQ(form->selectedTier(), ResolutionTier::p720);
@@ -298,7 +298,7 @@ TEST_F(ProjectFormStateTest, AnEditKeepsAFrameThatIsNoPresetUnlessAFrameControlC
 }
 
 TEST_F(ProjectFormStateTest, ASavedEditDropsThumbnailsRescansReloadsAndCloses) {
-  auto form = makeForm(ProjectFormState::Edit{editedStub({1920, 1080})});
+  auto form = makeForm(ProjectFormState::Edit{formEditedStub({1920, 1080})});
   EXPECT_EQ(form->name(), QStringLiteral("Harbour"));
   form->setName(QStringLiteral("Harbour\t"));
   form->submit();
@@ -314,7 +314,7 @@ TEST_F(ProjectFormStateTest, ASavedEditDropsThumbnailsRescansReloadsAndCloses) {
 }
 
 TEST_F(ProjectFormStateTest, EditFailuresAreShownAndReleaseTheGate) {
-  ProjectStub withoutURL = editedStub({1920, 1080});
+  ProjectStub withoutURL = formEditedStub({1920, 1080});
   withoutURL.url.reset();
   auto missing = makeForm(ProjectFormState::Edit{withoutURL});
   missing->submit();
@@ -323,7 +323,7 @@ TEST_F(ProjectFormStateTest, EditFailuresAreShownAndReleaseTheGate) {
   EXPECT_FALSE(missing->isSubmitting());
 
   m_updateError = true;
-  auto failing = makeForm(ProjectFormState::Edit{editedStub({1920, 1080})});
+  auto failing = makeForm(ProjectFormState::Edit{formEditedStub({1920, 1080})});
   failing->submit();
   runUntil([&failing] { return !failing->isSubmitting(); });
   ASSERT_TRUE(failing->errorMessage().has_value());
@@ -351,7 +351,7 @@ TEST_F(ProjectFormStateTest, TheCoverSectionTurnsPicksAndRemovalsIntoTheEdit) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ProjectStub stub = editedStub({1920, 1080});
+    ProjectStub stub = formEditedStub({1920, 1080});
     stub.thumbnailURL = existing;
     m_imageAnswer = picked;
     m_previewVersions.clear();
@@ -375,7 +375,7 @@ TEST_F(ProjectFormStateTest, TheCoverSectionTurnsPicksAndRemovalsIntoTheEdit) {
 }
 
 TEST_F(ProjectFormStateTest, RequestsAnExistingCoverAsLegacyAndShowsOnlyTheLatestPreview) {
-  ProjectStub stub = editedStub({1920, 1080});
+  ProjectStub stub = formEditedStub({1920, 1080});
   stub.thumbnailURL = QUrl::fromLocalFile(QStringLiteral("/projects/Harbour.vornproj/thumbnail.jpg"));
   auto form = makeForm(ProjectFormState::Edit{stub});
   ASSERT_TRUE(form->thumbnailRequest().has_value());

@@ -18,7 +18,7 @@
 namespace vorn {
 namespace {
 
-Project projectNamed(const QString& name) {
+Project openFlowProjectNamed(const QString& name) {
   Project project;
   project.id = QUuid::createUuidV5(QUuid(), name);
   project.name = name;
@@ -77,7 +77,7 @@ class ProjectOpenFlowTest : public ::testing::Test {
 };
 
 TEST_F(ProjectOpenFlowTest, OpensTheListedEntryOfALoadedProjectMatchedById) {
-  const Project project = projectNamed(QStringLiteral("Listed"));
+  const Project project = openFlowProjectNamed(QStringLiteral("Listed"));
   const QUrl picked = QUrl::fromLocalFile(m_dir.path(QStringLiteral("picked.vornproj")));
   m_loadable.insert(picked, project);
   ProjectStub listed = ProjectOpenFlow::stubFor(project, QUrl::fromLocalFile(QStringLiteral("/elsewhere.vornproj")));
@@ -97,7 +97,7 @@ TEST_F(ProjectOpenFlowTest, BuildsAStubForAnUnlistedProjectAndClearsAnEarlierErr
   EXPECT_EQ(m_listings, 0) << "a failed load refreshes nothing";
   EXPECT_TRUE(m_opened.isEmpty());
 
-  const Project project = projectNamed(QStringLiteral("Loose"));
+  const Project project = openFlowProjectNamed(QStringLiteral("Loose"));
   const QUrl picked = QUrl::fromLocalFile(m_dir.path(QStringLiteral("loose.vornproj")));
   m_loadable.insert(picked, project);
   open(picked);

@@ -26,15 +26,15 @@ namespace vorn {
 
 namespace {
 
-const QString kBundleExtension = QStringLiteral(".vornproj");
-const QString kAssetsFolderName = QStringLiteral("assets");
+const QString kFCPXMLBundleExtension = QStringLiteral(".vornproj");
+const QString kFCPXMLAssetsFolderName = QStringLiteral("assets");
 
-QString folderCreationFailure(const QString& path) {
+QString fcpxmlFolderCreationFailure(const QString& path) {
   return QStringLiteral("The folder \u201C%1\u201D couldn\u2019t be created.").arg(QFileInfo(path).fileName());
 }
 
-void makeFolder(const QString& path) {
-  if (!QDir().mkpath(path)) throw FileError(FileError::kFileWriteUnknown, folderCreationFailure(path));
+void makeFCPXMLImportFolder(const QString& path) {
+  if (!QDir().mkpath(path)) throw FileError(FileError::kFileWriteUnknown, fcpxmlFolderCreationFailure(path));
 }
 
 Track makeImportedTrack(const QString& name, Track::TrackType type, QList<Clip> clips) {
@@ -48,7 +48,7 @@ Track makeImportedTrack(const QString& name, Track::TrackType type, QList<Clip> 
   return track;
 }
 
-double nonNegativeOrZero(double value) { return value >= 0 ? value : 0; }
+double fcpxmlNonNegativeTime(double value) { return value >= 0 ? value : 0; }
 
 }  // namespace
 
@@ -68,13 +68,13 @@ QString FCPXMLImporter::bundleBaseName(const QString& projectName) {
 }
 
 QString FCPXMLImporter::uniqueBundlePath(const QString& projectName, const QString& folder) {
-  makeFolder(folder);
+  makeFCPXMLImportFolder(folder);
   const QDir dir(folder);
   const QString base = bundleBaseName(projectName);
-  const QString first = dir.filePath(base + kBundleExtension);
+  const QString first = dir.filePath(base + kFCPXMLBundleExtension);
   if (!QFileInfo::exists(first) && !QFileInfo(first).isSymLink()) return first;
   for (int n = 2; n <= kLastNumberedAlternative; ++n) {
-    const QString candidate = dir.filePath(base + QLatin1Char(' ') + QString::number(n) + kBundleExtension);
+    const QString candidate = dir.filePath(base + QLatin1Char(' ') + QString::number(n) + kFCPXMLBundleExtension);
     if (!QFileInfo::exists(candidate) && !QFileInfo(candidate).isSymLink()) return candidate;
   }
   throw FCPXMLImportError::destinationUnavailable();
@@ -151,10 +151,10 @@ QString FCPXMLImporter::importProjectNow(const FCPXMLDocument& document, const Q
   const FCPXMLProject& fcpxmlProject = *document.project;
   const QString bundlePath = uniqueBundlePath(fcpxmlProject.name, destinationFolder);
   // mkdir, not mkpath: the folder must be one this import made, since a failure removes it again.
-  if (!QDir().mkdir(bundlePath)) throw FileError(FileError::kFileWriteUnknown, folderCreationFailure(bundlePath));
+  if (!QDir().mkdir(bundlePath)) throw FileError(FileError::kFileWriteUnknown, fcpxmlFolderCreationFailure(bundlePath));
   try {
-    const QString assetsFolder = QDir(bundlePath).filePath(kAssetsFolderName);
-    makeFolder(assetsFolder);
+    const QString assetsFolder = QDir(bundlePath).filePath(kFCPXMLAssetsFolderName);
+    makeFCPXMLImportFolder(assetsFolder);
 
     const FCPXMLSequence& sequence = fcpxmlProject.sequence;
     std::optional<FCPXMLFormat> format;
@@ -194,9 +194,9 @@ QString FCPXMLImporter::importProjectNow(const FCPXMLDocument& document, const Q
       fields.id = QUuid::createUuid();
       fields.assetID = asset.id;
       fields.kind = ClipKind::media;
-      fields.startTime = nonNegativeOrZero(fcpxmlClip->offsetSeconds);
+      fields.startTime = fcpxmlNonNegativeTime(fcpxmlClip->offsetSeconds);
       fields.duration = duration;
-      fields.sourceStartTime = nonNegativeOrZero(fcpxmlClip->sourceStartSeconds);
+      fields.sourceStartTime = fcpxmlNonNegativeTime(fcpxmlClip->sourceStartSeconds);
       fields.sourceDuration = duration;
       fields.name = fcpxmlClip->name ? *fcpxmlClip->name : asset.name;
       Clip clip = Clip::make(std::move(fields), SpatialConformMode::fit, 1, 1);

@@ -44,21 +44,21 @@ locale_t fcpxmlNumberLocale() {
   return locale;
 }
 
-std::optional<QString> attributeText(const QXmlStreamAttributes& attributes, QLatin1StringView name) {
+std::optional<QString> fcpxmlAttributeText(const QXmlStreamAttributes& attributes, QLatin1StringView name) {
   for (const QXmlStreamAttribute& attribute : attributes) {
     if (attribute.qualifiedName() == name) return attribute.value().toString();
   }
   return std::nullopt;
 }
 
-bool isFlagSet(const QXmlStreamAttributes& attributes, QLatin1StringView name) {
+bool isFCPXMLFlagSet(const QXmlStreamAttributes& attributes, QLatin1StringView name) {
   for (const QXmlStreamAttribute& attribute : attributes) {
     if (attribute.qualifiedName() == name) return attribute.value() == QLatin1StringView("1");
   }
   return false;
 }
 
-std::optional<QUrl> sourceURL(const std::optional<QString>& text) {
+std::optional<QUrl> fcpxmlSourceURL(const std::optional<QString>& text) {
   if (!text || text->isEmpty()) return std::nullopt;
   const QUrl url(*text, QUrl::StrictMode);
   if (!url.isValid()) return std::nullopt;
@@ -71,49 +71,51 @@ class FCPXMLDocumentBuilder {
  public:
   void start(QStringView element, const QXmlStreamAttributes& attributes) {
     if (element == QLatin1StringView("fcpxml")) {
-      m_document.version = attributeText(attributes, QLatin1StringView("version"));
+      m_document.version = fcpxmlAttributeText(attributes, QLatin1StringView("version"));
     } else if (element == QLatin1StringView("format")) {
-      const std::optional<QString> id = attributeText(attributes, QLatin1StringView("id"));
+      const std::optional<QString> id = fcpxmlAttributeText(attributes, QLatin1StringView("id"));
       if (!id || id->isEmpty()) return;
       FCPXMLFormat format;
       format.id = *id;
-      format.name = attributeText(attributes, QLatin1StringView("name"));
+      format.name = fcpxmlAttributeText(attributes, QLatin1StringView("name"));
       format.frameDurationSeconds =
-          FCPXMLParser::parseTime(attributeText(attributes, QLatin1StringView("frameDuration")));
-      format.width = FCPXMLParser::parseInteger(attributeText(attributes, QLatin1StringView("width")));
-      format.height = FCPXMLParser::parseInteger(attributeText(attributes, QLatin1StringView("height")));
+          FCPXMLParser::parseTime(fcpxmlAttributeText(attributes, QLatin1StringView("frameDuration")));
+      format.width = FCPXMLParser::parseInteger(fcpxmlAttributeText(attributes, QLatin1StringView("width")));
+      format.height = FCPXMLParser::parseInteger(fcpxmlAttributeText(attributes, QLatin1StringView("height")));
       m_document.formats.insert(*id, format);
     } else if (element == QLatin1StringView("asset")) {
-      const std::optional<QString> id = attributeText(attributes, QLatin1StringView("id"));
+      const std::optional<QString> id = fcpxmlAttributeText(attributes, QLatin1StringView("id"));
       if (!id || id->isEmpty()) return;
       FCPXMLAsset asset;
       asset.id = *id;
-      asset.name = attributeText(attributes, QLatin1StringView("name"));
-      asset.src = sourceURL(attributeText(attributes, QLatin1StringView("src")));
-      asset.durationSeconds = FCPXMLParser::parseTime(attributeText(attributes, QLatin1StringView("duration")));
-      asset.hasVideo = isFlagSet(attributes, QLatin1StringView("hasVideo"));
-      asset.hasAudio = isFlagSet(attributes, QLatin1StringView("hasAudio"));
-      asset.width = FCPXMLParser::parseInteger(attributeText(attributes, QLatin1StringView("width")));
-      asset.height = FCPXMLParser::parseInteger(attributeText(attributes, QLatin1StringView("height")));
+      asset.name = fcpxmlAttributeText(attributes, QLatin1StringView("name"));
+      asset.src = fcpxmlSourceURL(fcpxmlAttributeText(attributes, QLatin1StringView("src")));
+      asset.durationSeconds = FCPXMLParser::parseTime(fcpxmlAttributeText(attributes, QLatin1StringView("duration")));
+      asset.hasVideo = isFCPXMLFlagSet(attributes, QLatin1StringView("hasVideo"));
+      asset.hasAudio = isFCPXMLFlagSet(attributes, QLatin1StringView("hasAudio"));
+      asset.width = FCPXMLParser::parseInteger(fcpxmlAttributeText(attributes, QLatin1StringView("width")));
+      asset.height = FCPXMLParser::parseInteger(fcpxmlAttributeText(attributes, QLatin1StringView("height")));
       m_document.assets.insert(*id, asset);
     } else if (element == QLatin1StringView("project")) {
       FCPXMLProject project;
-      project.name = attributeText(attributes, QLatin1StringView("name")).value_or(QStringLiteral("FCPXML Project"));
+      project.name =
+          fcpxmlAttributeText(attributes, QLatin1StringView("name")).value_or(QStringLiteral("FCPXML Project"));
       m_inProject = project;
     } else if (element == QLatin1StringView("sequence")) {
       FCPXMLSequence sequence;
-      sequence.formatID = attributeText(attributes, QLatin1StringView("format"));
-      sequence.durationSeconds = FCPXMLParser::parseTime(attributeText(attributes, QLatin1StringView("duration")));
+      sequence.formatID = fcpxmlAttributeText(attributes, QLatin1StringView("format"));
+      sequence.durationSeconds =
+          FCPXMLParser::parseTime(fcpxmlAttributeText(attributes, QLatin1StringView("duration")));
       m_inSequence = sequence;
     } else if (element == QLatin1StringView("spine")) {
       m_inSpine = true;
     } else if (element == QLatin1StringView("asset-clip")) {
       if (!m_inSpine) return;
-      const std::optional<QString> ref = attributeText(attributes, QLatin1StringView("ref"));
+      const std::optional<QString> ref = fcpxmlAttributeText(attributes, QLatin1StringView("ref"));
       if (!ref || ref->isEmpty()) return;
       FCPXMLAssetClip clip;
       clip.assetRefID = *ref;
-      clip.name = attributeText(attributes, QLatin1StringView("name"));
+      clip.name = fcpxmlAttributeText(attributes, QLatin1StringView("name"));
       clip.offsetSeconds = timeOrZero(attributes, QLatin1StringView("offset"));
       clip.durationSeconds = timeOrZero(attributes, QLatin1StringView("duration"));
       clip.sourceStartSeconds = timeOrZero(attributes, QLatin1StringView("start"));
@@ -141,7 +143,7 @@ class FCPXMLDocumentBuilder {
 
  private:
   static double timeOrZero(const QXmlStreamAttributes& attributes, QLatin1StringView name) {
-    return FCPXMLParser::parseTime(attributeText(attributes, name)).value_or(0);
+    return FCPXMLParser::parseTime(fcpxmlAttributeText(attributes, name)).value_or(0);
   }
 
   FCPXMLDocument m_document;
