@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QPointer>
 #include <QPromise>
 #include <QRandomGenerator>
@@ -35,7 +36,7 @@ ProjectFormState::Services ProjectFormState::applicationServices(ProjectsLibrary
   services.runSavePanel = [](const ProjectSavePanelRequest& request) -> std::optional<QUrl> {
     QFileDialog dialog;
     dialog.setWindowTitle(request.title);
-    dialog.setLabelText(QFileDialog::FileName, request.message);
+    dialog.setLabelText(QFileDialog::LookIn, request.message);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     if (request.startDirectory) dialog.setDirectory(*request.startDirectory);
@@ -44,9 +45,13 @@ ProjectFormState::Services ProjectFormState::applicationServices(ProjectsLibrary
     return dialog.selectedUrls().constFirst();
   };
   services.runImagePanel = []() -> std::optional<QUrl> {
+    // Every picture format this build can decode.
+    QStringList patterns;
+    for (const QByteArray& format : QImageReader::supportedImageFormats()) {
+      patterns.append(QStringLiteral("*.") + QString::fromLatin1(format));
+    }
     const QUrl url = QFileDialog::getOpenFileUrl(nullptr, QStringLiteral("Choose Thumbnail"), QUrl(),
-                                                 QStringLiteral("Images (*.png *.jpg *.jpeg *.heic *.tif *.tiff "
-                                                                "*.gif *.bmp *.webp)"));
+                                                 QStringLiteral("Images (%1)").arg(patterns.join(QLatin1Char(' '))));
     if (url.isEmpty()) return std::nullopt;
     return url;
   };

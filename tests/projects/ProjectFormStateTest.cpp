@@ -1,6 +1,7 @@
 #include "projects/ProjectFormState.h"
 
 #include "cloud/ProjectListState.h"
+#include "storage/ProjectDocumentIO.h"
 #include "storage/ProjectsLibrary.h"
 #include "support/TempDir.h"
 
@@ -404,6 +405,33 @@ TEST_F(ProjectFormStateTest, RequestsAnExistingCoverAsLegacyAndShowsOnlyTheLates
   drainEvents();
   EXPECT_EQ(form->thumbnailPreview(), std::nullopt);
   EXPECT_EQ(form->pickedThumbnail(), m_imageAnswer);
+}
+
+}  // namespace
+}  // namespace vorn
+
+namespace vorn {
+namespace {
+
+TEST_F(ProjectFormStateTest, TheApplicationsBundleUpdateRewritesTheBundleAndCarriesItsErrors) {
+  const Project project = ProjectsLibrary::makeNewProject(QStringLiteral("Before"), Project::ProjectTone::oak,
+                                                          ProjectResolution{1000, 700});
+  const QString bundle = m_dir.path(QStringLiteral("Before.vornproj"));
+  ProjectDocumentIO::writeNewBundle(project, bundle);
+  const ProjectFormState::Services services = ProjectFormState::applicationServices(m_library);
+
+  QFuture<QUuid> updated = services.updateProject(QUrl::fromLocalFile(bundle), QStringLiteral("After"), {1280, 720},
+                                                  ProjectsLibrary::ThumbnailEdit::keep());
+  updated.waitForFinished();
+  EXPECT_EQ(updated.result(), project.id);
+  const Project reread = ProjectDocumentIO::readProject(bundle);
+  EXPECT_EQ(reread.name, QStringLiteral("After"));
+  EXPECT_EQ(reread.resolution, (ProjectResolution{1280, 720}));
+
+  QFuture<QUuid> missing =
+      services.updateProject(QUrl::fromLocalFile(m_dir.path(QStringLiteral("Gone.vornproj"))), QStringLiteral("X"),
+                             {1280, 720}, ProjectsLibrary::ThumbnailEdit::keep());
+  EXPECT_ANY_THROW(missing.waitForFinished());
 }
 
 }  // namespace
