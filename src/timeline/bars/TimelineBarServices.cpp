@@ -32,6 +32,10 @@ WorkActivityRegistry* EditorTimelineBarServices::workActivity() {
   return m_editor ? &m_editor->workActivity() : nullptr;
 }
 
+PlayerController* EditorTimelineBarServices::player() { return m_player; }
+
+PreviewQualityService* EditorTimelineBarServices::previewQualityService() { return m_quality; }
+
 bool EditorTimelineBarServices::isTransportPlaying() const { return m_editor && m_editor->isTransportPlaying(); }
 
 void EditorTimelineBarServices::toggleTransportPlayback() {

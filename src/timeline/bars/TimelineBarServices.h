@@ -60,8 +60,8 @@ class EditorTimelineBarServices final : public TimelineBarServices {
 
   TimelineVoiceOverSession* voiceOverSession() override;
   WorkActivityRegistry* workActivity() override;
-  PlayerController* player() override { return m_player; }
-  PreviewQualityService* previewQualityService() override { return m_quality; }
+  PlayerController* player() override;
+  PreviewQualityService* previewQualityService() override;
   bool hasEditorTransport() const override { return !m_editor.isNull(); }
   bool isTransportPlaying() const override;
   void toggleTransportPlayback() override;

@@ -173,7 +173,6 @@ TimelineToolGuidePopup::TimelineToolGuidePopup(TimelineToolGuide guide, QWidget*
     // Each line names itself by its text; it wraps to the card's width and is never cut.
     text->setObjectName(line);
     text->setWordWrap(true);
-    text->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::MinimumExpanding);
     body->addWidget(text);
   }
   stack->addLayout(body);

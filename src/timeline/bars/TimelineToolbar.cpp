@@ -103,6 +103,9 @@ TimelineToolbar::TimelineToolbar(TimelineView& panel, TimelineBarServices* servi
   row->setContentsMargins(12, 0, 12, 0);
   row->setSpacing(0);
   m_leading = buildLeadingTools();
+  // The side slots share what the transport leaves, whatever their content would like, so the transport stays
+  // centred and a narrow bar cuts the side groups rather than growing past the panel.
+  m_leading->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   row->addWidget(m_leading, 1);
   TransportControlsView::Options transport;
   transport.controlHeight = kToolSize;
@@ -110,7 +113,9 @@ TimelineToolbar::TimelineToolbar(TimelineView& panel, TimelineBarServices* servi
   m_transport = new TransportControlsView(m_state, services, transport, this);
   row->addSpacing(8);
   row->addWidget(m_transport, 0);
-  row->addWidget(buildTrailingItems(), 1);
+  QWidget* trailing = buildTrailingItems();
+  trailing->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  row->addWidget(trailing, 1);
   EditorReadOnlyInert::wrap(m_leading, EditorInertLevel::controls);
 
   VornFoundation::OverlayAttachment::Options popup;
