@@ -3,6 +3,7 @@
 #include "editor/TimelineVoiceOverSession.h"
 #include "media/ManualAudioSource.h"
 #include "timeline/bars/TransportControlsView.h"
+#include "timeline/bars/TimelineToolbar.h"
 #include "design/controls/GlyphButton.h"
 #include "timeline/tracks/TrackRowServices.h"
 
@@ -21,8 +22,8 @@ class TimelineBarsEditorTest : public EditorStateFixture {
     EditorState::Environment env = environment();
     source->needsMicrophone = true;
     env.microphoneSource = [this] { return source; };
-    env.microphoneAuthorization = MicrophoneAuthorization{[] { return MicrophoneAuthorization::Status::authorized; },
-                                                          [](std::function<void(bool)> answer) { answer(true); }};
+    env.microphoneAuthorization =
+        MicrophoneAuthorization{[this] { return status; }, [](std::function<void(bool)> answer) { answer(true); }};
     editor = std::make_unique<EditorState>(stubFor(project, true), EditorWorkspaceSectionStore{settings}, env);
     editor->startInitialLoad();
     scheduler->advance(3000ms);
@@ -35,6 +36,7 @@ class TimelineBarsEditorTest : public EditorStateFixture {
     view = new TimelineView(editor->timelineState(), *rowServices, true, false, &window);
     layout->addWidget(view);
     TimelineCommands::attach(*view, barServices.get());
+    toolbar = new TimelineToolbar(*view, barServices.get());
     window.show();
     QApplication::setActiveWindow(&window);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
@@ -45,6 +47,8 @@ class TimelineBarsEditorTest : public EditorStateFixture {
   }
 
   std::shared_ptr<ManualAudioSource> source = std::make_shared<ManualAudioSource>();
+  MicrophoneAuthorization::Status status = MicrophoneAuthorization::Status::authorized;
+  TimelineToolbar* toolbar = nullptr;
   VornFoundation::HotkeyRegistry registry;
   KeyRouter router{registry};
   QWidget window;
@@ -99,6 +103,40 @@ TEST_F(TimelineBarsEditorTest, PlayPauseFollowsASoloedCardAndTogglesItInsteadOfT
   EXPECT_FALSE(play->options().isActive);
   transport.togglePlayPause();
   EXPECT_EQ(cardToggles, 1);
+}
+
+TEST_F(TimelineBarsEditorTest, RecordVoiceOverStartsCancelsAndStopsTheTakeByItsPhase) {
+  using Phase = TimelineVoiceOverSession::Phase;
+  TimelineVoiceOverSession& session = editor->voiceOverSession();
+  VornFoundation::GlyphButton* record = toolbar->recordVoiceOverButton();
+  const auto label = [record] { return record->options().accessibilityLabel; };
+
+  BarsFixture::click(record);
+  ASSERT_EQ(session.phase(), Phase::countingIn);
+  EXPECT_EQ(label(), QStringLiteral("Stop Recording"));
+  EXPECT_TRUE(record->options().isActive);
+  BarsFixture::click(record);
+  EXPECT_EQ(session.phase(), Phase::idle);
+  EXPECT_EQ(label(), QStringLiteral("Record Voice Over"));
+
+  status = MicrophoneAuthorization::Status::denied;
+  BarsFixture::click(record);
+  ASSERT_EQ(session.phase(), Phase::permissionDenied);
+  EXPECT_EQ(label(), QStringLiteral("Record Voice Over"));
+  EXPECT_FALSE(record->options().isActive);
+  status = MicrophoneAuthorization::Status::authorized;
+  BarsFixture::click(record);
+  EXPECT_EQ(session.phase(), Phase::countingIn) << "a refused take can start again";
+
+  scheduler->advance(3000ms);
+  ASSERT_EQ(session.phase(), Phase::recording);
+  EXPECT_EQ(label(), QStringLiteral("Stop Recording"));
+  BarsFixture::click(record);
+  EXPECT_NE(session.phase(), Phase::recording);
+  if (session.phase() == Phase::finishing) {
+    BarsFixture::click(record);
+    EXPECT_EQ(session.phase(), Phase::finishing) << "nothing while the take is placed";
+  }
 }
 
 }  // namespace
