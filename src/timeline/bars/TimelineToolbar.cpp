@@ -424,7 +424,7 @@ void TimelineToolbar::showToolGuide(TimelineToolGuide guide) {
   if (m_panel.isAddTrackPopupShown() || m_showCaptionLanguagePopup) return;
   if (!isUsableAnchor(m_toolGuideAnchors.value(guide))) return;
   cancelToolGuideDismiss();
-  setActiveToolGuide(guide);
+  setActiveToolGuide(guide, true);
 }
 
 void TimelineToolbar::scheduleToolGuideDismiss(TimelineToolGuide guide) {
@@ -434,7 +434,7 @@ void TimelineToolbar::scheduleToolGuideDismiss(TimelineToolGuide guide) {
   QPointer<TimelineToolbar> self(this);
   m_scheduler(kGuideDismissDelay, [self, task, guide] {
     if (!self) return;
-    if (!task->cancelled && self->m_activeToolGuide == guide) self->setActiveToolGuide(std::nullopt);
+    if (!task->cancelled && self->m_activeToolGuide == guide) self->setActiveToolGuide(std::nullopt, true);
     if (self->m_dismissTask == task) self->m_dismissTask.reset();
   });
 }
@@ -452,10 +452,22 @@ void TimelineToolbar::cancelToolGuideDismiss() {
   m_dismissTask.reset();
 }
 
-void TimelineToolbar::setActiveToolGuide(std::optional<TimelineToolGuide> guide) {
+void TimelineToolbar::setActiveToolGuide(std::optional<TimelineToolGuide> guide, bool animated) {
   if (m_activeToolGuide == guide) return;
   m_activeToolGuide = guide;
-  if (m_card) m_card->deleteLater();
+  if (QWidget* old = m_card.data()) {
+    // The leaving card takes no more hovers while it fades out.
+    old->removeEventFilter(this);
+    old->setAttribute(Qt::WA_TransparentForMouseEvents);
+    if (animated && !guide) {
+      QPointer<QWidget> fading(old);
+      VornFoundation::fadeWidget(old, false, kGuideHideMilliseconds, [fading] {
+        if (fading) fading->deleteLater();
+      });
+    } else {
+      old->deleteLater();
+    }
+  }
   m_card = nullptr;
   if (!guide) return;
   auto* card = new ToolGuideCard(*guide, &m_panel);
@@ -464,6 +476,7 @@ void TimelineToolbar::setActiveToolGuide(std::optional<TimelineToolGuide> guide)
   placeToolGuideCard();
   card->show();
   card->raise();
+  if (animated) VornFoundation::fadeWidget(card, true, kGuideShowMilliseconds);
 }
 
 void TimelineToolbar::placeToolGuideCard() {

@@ -41,6 +41,8 @@ class TimelineToolbar final : public QWidget {
   static constexpr double kGuideEdgeMargin = 10;
   static constexpr double kGuideGap = 8;
   static constexpr std::chrono::milliseconds kGuideDismissDelay{100};
+  static constexpr int kGuideShowMilliseconds = 140;
+  static constexpr int kGuideHideMilliseconds = 160;
   static inline const QString kCaptionLanguageKey = QStringLiteral("CaptionLanguage.lastUsed.v1");
   static inline const QString kCaptionWorkLabel = QStringLiteral("Generating Captions");
 
@@ -112,7 +114,7 @@ class TimelineToolbar final : public QWidget {
   void refreshTools();
   void refreshCaptionPopup();
   void cancelToolGuideDismiss();
-  void setActiveToolGuide(std::optional<TimelineToolGuide> guide);
+  void setActiveToolGuide(std::optional<TimelineToolGuide> guide, bool animated = false);
   void placeToolGuideCard();
   void watchSession();
 
