@@ -1,6 +1,7 @@
 #include "timeline/bars/TimelineToolbar.h"
 
 #include "design/controls/GlyphButton.h"
+#include "design/foundation/ControlConventions.h"
 #include "design/overlay/OverlayHost.h"
 #include "design/tokens/Palette.h"
 #include "editor/GenerateCaptionsCommand.h"
@@ -80,6 +81,25 @@ class ToolGuideCard final : public QWidget {
 
  private:
   TimelineToolGuidePopup* m_content;
+};
+
+// The card's two shadows, drawn by a sibling laid just under it that takes no pointer input, so the card's hit
+// area stays its own rounded rectangle.
+class ToolGuideCardShadow final : public QWidget {
+ public:
+  static constexpr int kMargin = 48;
+
+  explicit ToolGuideCardShadow(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_TransparentForMouseEvents); }
+  void follow(const QRect& card) { setGeometry(card.adjusted(-kMargin, -kMargin, kMargin, kMargin)); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF shape = QRectF(rect()).adjusted(kMargin, kMargin, -kMargin, -kMargin);
+    VornFoundation::SoftShadow::paint(painter, shape, 12, QColor(0, 0, 0, 115), 28, QPointF(0, 16));
+    VornFoundation::SoftShadow::paint(painter, shape, 12, QColor(0, 0, 0, 82), 5, QPointF(0, 2));
+  }
 };
 
 }  // namespace
@@ -455,7 +475,8 @@ void TimelineToolbar::cancelToolGuideDismiss() {
 void TimelineToolbar::setActiveToolGuide(std::optional<TimelineToolGuide> guide, bool animated) {
   if (m_activeToolGuide == guide) return;
   m_activeToolGuide = guide;
-  if (QWidget* old = m_card.data()) {
+  for (QWidget* old : {m_card.data(), m_cardShadow.data()}) {
+    if (!old) continue;
     // The leaving card takes no more hovers while it fades out.
     old->removeEventFilter(this);
     old->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -469,20 +490,29 @@ void TimelineToolbar::setActiveToolGuide(std::optional<TimelineToolGuide> guide,
     }
   }
   m_card = nullptr;
+  m_cardShadow = nullptr;
   if (!guide) return;
+  auto* shadow = new ToolGuideCardShadow(&m_panel);
+  m_cardShadow = shadow;
   auto* card = new ToolGuideCard(*guide, &m_panel);
   card->installEventFilter(this);
   m_card = card;
   placeToolGuideCard();
+  shadow->show();
+  shadow->raise();
   card->show();
   card->raise();
-  if (animated) VornFoundation::fadeWidget(card, true, kGuideShowMilliseconds);
+  if (animated) {
+    VornFoundation::fadeWidget(shadow, true, kGuideShowMilliseconds);
+    VornFoundation::fadeWidget(card, true, kGuideShowMilliseconds);
+  }
 }
 
 void TimelineToolbar::placeToolGuideCard() {
   auto* card = static_cast<ToolGuideCard*>(m_card.data());
   if (!card || !m_activeToolGuide) return;
   card->place(toolGuideFrame(m_toolGuideAnchors.value(*m_activeToolGuide), m_panel.width()));
+  if (auto* shadow = static_cast<ToolGuideCardShadow*>(m_cardShadow.data())) shadow->follow(card->geometry());
 }
 
 }  // namespace vorn

@@ -141,6 +141,7 @@ class TimelineToolbar final : public QWidget {
   QHash<TimelineToolGuide, QRectF> m_toolGuideAnchors;
   VornFoundation::OverlayAttachment* m_captionPopup = nullptr;
   QPointer<QWidget> m_card;
+  QPointer<QWidget> m_cardShadow;
 };
 
 }  // namespace vorn
