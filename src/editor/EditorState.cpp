@@ -114,6 +114,8 @@ EditorState::EditorState(ProjectStub project, EditorWorkspaceSectionStore worksp
 
   m_fullProject = placeholderProject(m_project);
   m_timelineState = std::make_unique<TimelineState>(placeholderTimeline());
+  connect(m_timelineState.get(), &TimelineState::isPlayingChanged, this, &EditorState::transportPlayingChanged);
+  connect(this, &EditorState::programSoloMediaChanged, this, &EditorState::transportPlayingChanged);
 
   // Both recorders read the settings' input device at every take, and share the editor's scheduler and clock.
   if (!m_env.microphoneSource) m_env.microphoneSource = [] { return makeDefaultMicrophoneSource(); };

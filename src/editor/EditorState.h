@@ -410,6 +410,20 @@ class EditorState : public QObject {
   const std::optional<ProgramMonitorMedia>& programSoloMedia() const { return m_programSoloMedia; }
   void soloProgramClip(const std::optional<QUuid>& clipID);
   void soloProgramMedia(const std::optional<ProgramMonitorMedia>& media);
+  // The soloed canvas card's own playback while the program monitor solos canvas media. The card preview
+  // installs it with its session as owner and calls noteProgramCardPlaybackChanged() when the card starts or
+  // stops; an owner that has gone counts as no card playback.
+  struct ProgramCardPlayback {
+    QPointer<QObject> session;
+    std::function<bool()> isPlaying;
+    std::function<void()> toggle;
+  };
+  void setProgramCardPlayback(std::optional<ProgramCardPlayback> playback);
+  void noteProgramCardPlaybackChanged();
+  // What the transport's play/pause shows and does: the soloed card's playback while it exists, else the
+  // timeline's.
+  bool isTransportPlaying() const;
+  void toggleTransportPlayback();
   std::optional<ProgramMonitorMedia> programMonitorMediaCandidate() const;
   void retargetProgramSoloToSelection();
   void retargetProgramSoloMedia();
@@ -551,6 +565,7 @@ class EditorState : public QObject {
   void isPlayheadInVideoGapChanged();
   void programSoloClipIDChanged();
   void programSoloMediaChanged();
+  void transportPlayingChanged();
   void livePreviewFrameChanged();
   void livePreviewFrameServerMissCountChanged();
   void livePreviewFallbackRenderCountChanged();
@@ -706,6 +721,8 @@ class EditorState : public QObject {
   bool m_isPlayheadInVideoGap = false;
   std::optional<QUuid> m_programSoloClipID;
   std::optional<ProgramMonitorMedia> m_programSoloMedia;
+  std::optional<ProgramCardPlayback> m_programCardPlayback;
+  bool soloesCardPlayback() const;
   std::unique_ptr<PausedPreviewFramePipeline> m_pausedFramePipeline;
   std::unique_ptr<WorkActivityRegistry> m_workActivity = std::make_unique<WorkActivityRegistry>();
   std::shared_ptr<WaveformCache> m_waveformCache;

@@ -490,3 +490,42 @@ bool EditorState::handleRequestShuttle(double rate) {
 }
 
 }  // namespace vorn
+
+namespace vorn {
+
+bool EditorState::soloesCardPlayback() const {
+  return m_programSoloMedia && m_programCardPlayback && m_programCardPlayback->session;
+}
+
+void EditorState::setProgramCardPlayback(std::optional<ProgramCardPlayback> playback) {
+  assertMainThread();
+  const bool before = isTransportPlaying();
+  m_programCardPlayback = std::move(playback);
+  if (isTransportPlaying() != before) Q_EMIT transportPlayingChanged();
+}
+
+void EditorState::noteProgramCardPlaybackChanged() {
+  assertMainThread();
+  Q_EMIT transportPlayingChanged();
+}
+
+bool EditorState::isTransportPlaying() const {
+  if (soloesCardPlayback() && m_programCardPlayback->isPlaying) return m_programCardPlayback->isPlaying();
+  return m_timelineState->isPlaying();
+}
+
+void EditorState::toggleTransportPlayback() {
+  assertMainThread();
+  if (soloesCardPlayback()) {
+    // The card plays alone: the timeline must not keep running under it.
+    if (m_timelineState->isPlaying()) m_timelineState->pause();
+    if (m_programCardPlayback->toggle) m_programCardPlayback->toggle();
+    return;
+  }
+  if (m_timelineState->isPlaying())
+    m_timelineState->pause();
+  else
+    m_timelineState->play();
+}
+
+}  // namespace vorn

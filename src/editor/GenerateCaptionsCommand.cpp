@@ -277,14 +277,16 @@ void GenerateCaptionsCommand::run(const QList<QUuid>& clipIDs, std::shared_ptr<C
   advanceCaptionRun(captionRun);
 }
 
-void GenerateCaptionsCommand::generateForSelection(const QString& locale, EditorState& editor) {
+void GenerateCaptionsCommand::generateForSelection(const QString& locale, EditorState& editor,
+                                                   std::function<void()> finished) {
   const QSet<QUuid>& selected = editor.timelineState().selectedClipIDs();
   QPointer<EditorState> guard(&editor);
   run(QList<QUuid>(selected.begin(), selected.end()), std::make_shared<AppleSpeechTranscriber>(), editor, locale,
-      [guard](std::optional<Failure> failure) {
+      [guard, finished = std::move(finished)](std::optional<Failure> failure) {
         if (failure && guard)
           guard->showTransientMessage(QStringLiteral("Couldn't generate captions: ") + failure->description,
                                       MessageKind::error, 4s);
+        if (finished) finished();
       });
 }
 

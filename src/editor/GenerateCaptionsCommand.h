@@ -38,8 +38,9 @@ class GenerateCaptionsCommand {
   // editor's callers hand it the on-device one.
   static void run(const QList<QUuid>& clipIDs, std::shared_ptr<CaptionTranscriber> transcriber, EditorState& editor,
                   const QString& locale, Completion done = {});
-  // Runs over the timeline's selected clips with the on-device transcriber and shows a failure.
-  static void generateForSelection(const QString& locale, EditorState& editor);
+  // Runs over the timeline's selected clips with the on-device transcriber and shows a failure; `finished`
+  // (optional) runs on the main thread when the run has ended, whatever its outcome.
+  static void generateForSelection(const QString& locale, EditorState& editor, std::function<void()> finished = {});
 
   static bool isCaptionable(const Clip& clip);
   static bool canGenerate(const QSet<QUuid>& selectedClipIDs, const Timeline& timeline);

@@ -76,6 +76,8 @@ TEST(HotkeyKeys, KeyPressesNameTheirKeyAndModifiersAsOnTheDesktopTheShortcutsWer
       {"down arrow", Qt::Key_Down, {}, {}, Keys::downArrow, {}},
       {"left arrow with Shift", Qt::Key_Left, Qt::ShiftModifier, {}, Keys::leftArrow, M::shift},
       {"right arrow", Qt::Key_Right, {}, {}, Keys::rightArrow, {}},
+      {"Home", Qt::Key_Home, {}, {}, Keys::home, {}},
+      {"End on the keypad", Qt::Key_End, Qt::KeypadModifier, {}, Keys::end, {}},
       {"a printable key from its text", Qt::Key_BracketLeft, {}, QStringLiteral("["), U'[', {}},
       {"a shifted printable key", Qt::Key_Exclam, Qt::ShiftModifier, QStringLiteral("!"), U'!', M::shift},
       {"space", Qt::Key_Space, {}, QStringLiteral(" "), Keys::space, {}},

@@ -73,6 +73,10 @@ std::optional<KeyEquivalent> HotkeyRegistry::keyOf(const QKeyEvent& event) {
       return Keys::leftArrow;
     case Qt::Key_Right:
       return Keys::rightArrow;
+    case Qt::Key_Home:
+      return Keys::home;
+    case Qt::Key_End:
+      return Keys::end;
     default:
       break;
   }

@@ -28,6 +28,8 @@ inline constexpr KeyEquivalent upArrow = 0xF700;
 inline constexpr KeyEquivalent downArrow = 0xF701;
 inline constexpr KeyEquivalent leftArrow = 0xF702;
 inline constexpr KeyEquivalent rightArrow = 0xF703;
+inline constexpr KeyEquivalent home = 0xF729;
+inline constexpr KeyEquivalent end = 0xF72B;
 }  // namespace Keys
 
 // Modifier keys of a shortcut. On this platform Ctrl is command, Alt is option and Meta is control.

@@ -208,8 +208,8 @@ TimelineView::TimelineView(TimelineState& state, TrackRowServices& services, boo
   m_topBar->setObjectName(QStringLiteral("timeline-top-bar"));
   m_topBar->setFixedHeight(kTopBarHeight);
   auto* topRow = new QHBoxLayout(m_topBar);
-  topRow->setContentsMargins(8, 0, 8, 0);
-  topRow->setSpacing(4);
+  topRow->setContentsMargins(0, 0, 0, 0);
+  topRow->setSpacing(0);
   stack->addWidget(m_topBar);
 
   m_area = new QWidget(this);
@@ -346,7 +346,16 @@ void TimelineView::buildBottomBar() {
   row->addSpacing(16);
   row->addLayout(heightRow);
   row->addStretch(1);
+  m_trackCount = new QLabel(m_bottomBar);
+  m_trackCount->setObjectName(QStringLiteral("timeline-track-count"));
+  m_trackCount->setFont(VornTypography::technical.font());
+  QPalette countColours = m_trackCount->palette();
+  countColours.setColor(QPalette::WindowText, hintColor());
+  m_trackCount->setPalette(countColours);
+  row->addWidget(m_trackCount);
 }
+
+QString TimelineView::trackCountText(qsizetype count) { return QStringLiteral("%1 tracks").arg(count); }
 
 std::vector<TrackRowView*> TimelineView::rows() const {
   std::vector<TrackRowView*> ordered;
@@ -373,6 +382,7 @@ void TimelineView::setPresentsEmptyContent(bool value) {
   if (m_presentsEmptyContent == value) return;
   m_presentsEmptyContent = value;
   rebuildRows();
+  refreshControls();
 }
 
 void TimelineView::showEvent(QShowEvent* event) {
@@ -509,6 +519,11 @@ QString TimelineView::trackHeightReadoutText(double scale) { return QStringLiter
 
 void TimelineView::refreshControls() {
   const TimelineLayoutState& layout = m_state.layout();
+  qsizetype tracksWithClips = 0;
+  if (!m_presentsEmptyContent) {
+    for (const Track& track : m_state.timeline().tracks) tracksWithClips += track.clips.empty() ? 0 : 1;
+  }
+  m_trackCount->setText(trackCountText(tracksWithClips));
   const long zoom = std::lround(layout.pixelsPerSecond() / 100 * 100);
   m_zoomReadout->setReadout(zoomReadoutText(layout.pixelsPerSecond()), QStringLiteral("%1 percent").arg(zoom));
   const double scale = layout.trackHeightScale();

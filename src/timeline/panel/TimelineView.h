@@ -108,6 +108,9 @@ class TimelineView final : public QWidget {
   VornFoundation::GlyphButton* reduceTrackHeightButton() const { return m_heightReduce; }
   VornFoundation::GlyphButton* increaseTrackHeightButton() const { return m_heightIncrease; }
   VornFoundation::GlyphButton* resetTrackHeightButton() const { return m_heightReset; }
+  // "N tracks" at the end of the bottom bar: the tracks that hold clips (none while the empty content shows).
+  QLabel* trackCountLabel() const { return m_trackCount; }
+  static QString trackCountText(qsizetype count);
 
   // ---- Zoom and track height ----
   static QString zoomReadoutText(double pixelsPerSecond);
@@ -120,6 +123,7 @@ class TimelineView final : public QWidget {
   // ---- Adding and removing tracks ----
   // The Add Track button's frame in this view; the popup opens below it, and only once it is known.
   void setAddTrackAnchor(const QRectF& anchor) { m_addTrackAnchor = anchor; }
+  const QRectF& addTrackAnchor() const { return m_addTrackAnchor; }
   bool isAddTrackPopupShown() const { return m_showAddTrackPopup; }
   void setAddTrackPopupShown(bool shown);
   void addTrackFromPopup(Track::TrackType type);
@@ -199,6 +203,7 @@ class TimelineView final : public QWidget {
   VornFoundation::GlyphButton* m_heightReduce = nullptr;
   VornFoundation::GlyphButton* m_heightIncrease = nullptr;
   VornFoundation::GlyphButton* m_heightReset = nullptr;
+  QLabel* m_trackCount = nullptr;
 
   void refreshRecordHUD();
 
