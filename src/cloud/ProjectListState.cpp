@@ -400,14 +400,17 @@ void ProjectListState::createProject(const QString& name, Project::ProjectTone t
                          finish(project);
                          return;
                        }
-                       whenListFutureEnds(self->m_library->replaceThumbnail(bundleURL, *thumbnailSource), self.data(),
-                                          [project, done, finish](const QString& thumbnailError) {
-                                            if (!thumbnailError.isEmpty()) {
-                                              done(std::nullopt, thumbnailError);
-                                              return;
-                                            }
-                                            finish(project);
-                                          });
+                       whenListFutureEnds(
+                           self->m_library->replaceThumbnail(bundleURL, *thumbnailSource), self.data(),
+                           [self, project, done, finish](const QString& thumbnailError) {
+                             if (!thumbnailError.isEmpty()) {
+                               // The bundle exists by now: list it, or it lies on disk unseen.
+                               if (!self) return done(std::nullopt, thumbnailError);
+                               self->reload([done, thumbnailError] { done(std::nullopt, thumbnailError); });
+                               return;
+                             }
+                             finish(project);
+                           });
                      });
 }
 

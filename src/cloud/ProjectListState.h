@@ -91,7 +91,7 @@ class ProjectListState : public QObject {
   void clearDownloadFailure(const QUuid& id);
 
   // Creates the bundle, imports the thumbnail when one is given, reloads and hands back the new stub; on a
-  // failure the error text and no stub (after a thumbnail failure the bundle stays on disk).
+  // failure the error text and no stub (after a thumbnail failure the bundle stays on disk and is listed).
   void createProject(const QString& name, Project::ProjectTone tone, const ProjectResolution& resolution,
                      const std::optional<QString>& thumbnailSource, const QUrl& bundleURL,
                      std::function<void(std::optional<ProjectStub>, QString error)> done);

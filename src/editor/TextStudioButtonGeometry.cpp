@@ -23,6 +23,14 @@ constexpr double kTextStudioHitOutset = 4;
 
 }  // namespace
 
+QFont textStudioButtonFont() {
+  QFont font = QGuiApplication::font();
+  // A point size would grow with the screen's dots per inch; the rest of the interface counts logical pixels.
+  font.setPixelSize(11);
+  font.setWeight(QFont::DemiBold);
+  return font;
+}
+
 double textStudioButtonLabelWidth() {
   static const double width = [] {
     const QString label = QStringLiteral("Open in Text Studio");
@@ -30,10 +38,7 @@ double textStudioButtonLabelWidth() {
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
       return std::ceil(6.5 * static_cast<double>(label.size()));
     }
-    QFont font = QGuiApplication::font();
-    font.setPointSizeF(11);
-    font.setWeight(QFont::DemiBold);
-    return std::ceil(QFontMetricsF(font).horizontalAdvance(label));
+    return std::ceil(QFontMetricsF(textStudioButtonFont()).horizontalAdvance(label));
   }();
   return width;
 }

@@ -1,13 +1,17 @@
 #pragma once
 
+#include <QFont>
 #include <QRectF>
 
 #include <optional>
 
 namespace vorn {
 
-// The width of "Open in Text Studio" in the 11-point semibold system face, rounded up to a whole point; measured
-// once per process.
+// The face of the button's label: the system face, semibold, 11 points high as the design system counts points
+// (logical pixels, whatever the screen's dots per inch).
+QFont textStudioButtonFont();
+
+// The width of "Open in Text Studio" in that face, rounded up to a whole point; measured once per process.
 double textStudioButtonLabelWidth();
 
 // Where a click hits the "Open in Text Studio" button of a text card occupying `cardRect` (screen points): the

@@ -5,6 +5,7 @@
 #include <QFuture>
 #include <QImage>
 #include <QPointer>
+#include <QSize>
 #include <QString>
 #include <QUrl>
 #include <QUuid>
@@ -59,6 +60,15 @@ inline const VornFoundation::EnvironmentKey<std::function<void(const QUuid&)>> c
     "chromaKeyEyedropperRequester", {}};
 inline const VornFoundation::EnvironmentKey<std::function<void(const QUuid&, bool)>> chromaKeyMatteRequester{
     "chromaKeyMatteRequester", {}};
+
+// Installed by the inspector for the inspected clip: opens the crop and rotate dialog for the modifier with that
+// id. Absent by default, and the crop editor's button then does nothing.
+inline const VornFoundation::EnvironmentKey<std::function<void(QUuid)>> cropRotateEditRequester{
+    "cropRotateEditRequester", {}};
+// The pixel size of the picture the inspected clip or card shows, set when it has one; absent otherwise. The crop
+// editor fits aspect presets to the picture's shape with it.
+inline const VornFoundation::EnvironmentKey<std::optional<QSize>> editingSourcePixelSize{"editingSourcePixelSize",
+                                                                                         std::nullopt};
 }  // namespace InspectorEnvironment
 
 }  // namespace vorn::inspector

@@ -371,16 +371,19 @@ std::optional<QString> MediaImporter::copyIntoProject(const QString& source, con
                                                       const std::function<bool(std::int64_t)>& keepCopying) {
   if (!projectPath) return std::nullopt;
   const QString folder = assetsFolder(*projectPath);
-  if (!QDir().mkpath(folder)) return std::nullopt;
   QString fileName = upperCaseID(assetID);
   const QString extension = QFileInfo(source).suffix();
   if (!extension.isEmpty()) fileName += QLatin1Char('.') + extension;
-  const QString destination = QDir(folder).filePath(fileName);
+  return copyFile(source, QDir(folder).filePath(fileName), folder, keepCopying);
+}
 
+std::optional<QString> MediaImporter::copyFile(const QString& source, const QString& destination, const QString& folder,
+                                               const std::function<bool(std::int64_t)>& keepCopying) {
+  if (!QDir().mkpath(folder)) return std::nullopt;
   QFile input(source);
   if (!input.open(QIODevice::ReadOnly)) return std::nullopt;
   // QSaveFile writes beside the destination and renames over it on commit; an abandoned copy is
-  // removed, so the asset's name never holds part of a file.
+  // removed, so the destination never holds part of a file.
   QSaveFile output(destination);
   if (!output.open(QIODevice::WriteOnly)) return std::nullopt;
   std::int64_t copied = 0;

@@ -101,6 +101,12 @@ class MediaImporter {
                                                 const std::optional<QString>& projectPath,
                                                 const std::function<bool(std::int64_t)>& keepCopying = {});
 
+  // Copies the file to `destination` inside `folder`, creating the folder when missing and replacing
+  // what is there; the copy takes its final name only when complete. The destination on success, none
+  // on any failure.
+  static std::optional<QString> copyFile(const QString& source, const QString& destination, const QString& folder,
+                                         const std::function<bool(std::int64_t)>& keepCopying = {});
+
   // "1920 × 1080".
   static QString resolutionText(std::int64_t width, std::int64_t height);
   // The shortest text of a 32-bit rate, with ".0" for whole numbers: 25.0, 29.97003.

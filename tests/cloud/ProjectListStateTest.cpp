@@ -379,7 +379,7 @@ TEST(ProjectListStateTest, CreatesAndDeletesThroughTheLibrary) {
                                                    }},
                          &library);
 
-  // A thumbnail that cannot be imported fails the call, but the bundle stays created.
+  // A thumbnail that cannot be imported fails the call, but the bundle stays created and is listed.
   const QUrl failing = QUrl::fromLocalFile(dir.path(QStringLiteral("Projects/Broken.vornproj")));
   std::optional<QString> failure;
   state.createProject(QStringLiteral("Broken"), Project::ProjectTone::oak, {1280, 720},
@@ -391,7 +391,9 @@ TEST(ProjectListStateTest, CreatesAndDeletesThroughTheLibrary) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return failure.has_value(); }, 10000));
   EXPECT_FALSE(failure->isEmpty());
   EXPECT_TRUE(QFileInfo(failing.toLocalFile()).isDir());
-  EXPECT_EQ(listings, 0);
+  EXPECT_EQ(listings, 1);
+  ASSERT_EQ(state.projects().size(), 1);
+  EXPECT_EQ(state.projects()[0].name, QStringLiteral("Broken"));
 
   const QUrl bundle = QUrl::fromLocalFile(dir.path(QStringLiteral("Projects/Harbour.vornproj")));
   std::optional<ProjectStub> created;
@@ -407,7 +409,7 @@ TEST(ProjectListStateTest, CreatesAndDeletesThroughTheLibrary) {
   EXPECT_EQ(created->url, bundle);
   EXPECT_FALSE(created->thumbnailURL);
   EXPECT_EQ(created->libraryID, ProjectStub::LibraryID::make(created->id, bundle));
-  EXPECT_EQ(listings, 1);
+  EXPECT_EQ(listings, 2);
 
   // Deleting moves the bundle to the Trash (a test folder) and drops its entries without listing again; a
   // failed delete leaves the list as it was.

@@ -271,5 +271,37 @@ TEST(LayerHostWidget, TheDisplayLinkRunsOnlyWhileAnAnimationHasTimeLeft) {
   EXPECT_FALSE(fx.square->hasAnimations()) << "finished animations are dropped";
 }
 
+TEST(LayerHostWidget, AFrameRateCapSkipsRefreshesThatComeTooSoon) {
+  HostFixture fx;
+  fx.host.setMaximumAnimationFrameRate(60);
+  LayerAnimation turn;
+  turn.keyPath = QStringLiteral("transform.rotation.z");
+  turn.from = 0.0;
+  turn.to = 6.28;
+  turn.duration = 2;
+  turn.repeatCount = LayerAnimation::kRepeatForever;
+  fx.square->addAnimation(turn, QStringLiteral("vorn.turn"));
+  fx.host.grab();
+  ASSERT_TRUE(fx.host.isDisplayLinkRunning());
+
+  // Refreshes of a 120 Hz display: every other one repaints the turning layer.
+  struct Case {
+    double time;
+    bool repaints;
+  };
+  const Case cases[] = {{200.0, true},
+                        {200.0 + 1.0 / 120, false},
+                        {200.0 + 2.0 / 120, true},
+                        {200.0 + 3.0 / 120, false},
+                        {200.0 + 4.0 / 120, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.time);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(fx.host.pendingDirtyRect().isEmpty());
+    fx.host.refreshAnimatedLayers(c.time);
+    EXPECT_EQ(!fx.host.pendingDirtyRect().isEmpty(), c.repaints);
+  }
+}
+
 }  // namespace
 }  // namespace vorn

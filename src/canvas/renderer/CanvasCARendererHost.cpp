@@ -1,5 +1,11 @@
 #include "canvas/renderer/CanvasCARendererHost.h"
 
+#include "canvas/layers/CanvasDoodleReconciler.h"
+#include "canvas/layers/CanvasGenerationCardsReconciler.h"
+#include "canvas/layers/CanvasRegionBoardBackdropReconciler.h"
+#include "canvas/layers/CanvasSelectionChromeReconciler.h"
+#include "canvas/layers/CanvasTextCardActionReconciler.h"
+
 #include "canvas/renderer/CanvasCARenderView.h"
 #include "canvas/renderer/CanvasCameraBinding.h"
 #include "editor/CanvasCardPresentationResolver.h"
@@ -100,6 +106,14 @@ void CanvasCARendererCoordinator::attach(CanvasState& state, CanvasCARenderView&
   policies.snapshotReadyHandler = apply;
   m_reconciler = std::make_unique<CanvasCardsReconciler>(view.cardsLayer(), view.dragProxyLayer(), *m_snapshotCache,
                                                          m_layerPool, std::move(policies));
+  m_regionBoardBackdropReconciler = std::make_unique<CanvasRegionBoardBackdropReconciler>(view.regionBoardsLayer());
+  m_generationReconciler = std::make_unique<CanvasGenerationCardsReconciler>(view.generationLayer());
+  m_doodleReconciler = std::make_unique<CanvasDoodleReconciler>(view.doodleLayer());
+  m_chromeReconciler =
+      std::make_unique<CanvasSelectionChromeReconciler>(view.marqueeLayer(), view.selectionChromeLayer());
+  m_textCardActionReconciler = std::make_unique<CanvasTextCardActionReconciler>(view.textCardActionLayer());
+  // The turning generation cards (and every other canvas animation) need no more than 60 frames a second.
+  view.setMaximumAnimationFrameRate(60);
 
   m_cameraDriver = std::make_unique<CanvasCameraBinding>(state, apply);
   m_dragDriver = CanvasDragStateBinding::makeDriver(state, apply);
@@ -112,7 +126,9 @@ void CanvasCARendererCoordinator::attach(CanvasState& state, CanvasCARenderView&
 }
 
 void CanvasCARendererCoordinator::refreshRegionBoards() {
-  // The backdrops have no reconciler of their own yet; the full pass draws what exists.
+  if (!m_state || !m_regionBoardBackdropReconciler) return;
+  m_regionBoardBackdropReconciler->reconcile(m_state->displayedRegionBoards(), m_state->selectedRegionBoardID(),
+                                             m_state->activeRegionBoardID(), m_state->viewportZoom());
 }
 
 void CanvasCARendererCoordinator::tearDown() {
@@ -135,6 +151,11 @@ void CanvasCARendererCoordinator::tearDown() {
   m_selectionDriver.reset();
   m_regionBoardsDriver.reset();
   m_reconciler.reset();
+  m_regionBoardBackdropReconciler.reset();
+  m_generationReconciler.reset();
+  m_doodleReconciler.reset();
+  m_chromeReconciler.reset();
+  m_textCardActionReconciler.reset();
   if (m_view) {
     m_view->onFrameInWindowChange = nullptr;
     m_view->onLayout = nullptr;
@@ -224,6 +245,7 @@ void CanvasCARendererCoordinator::applyCurrent() {
   view.gridLayer()->update(state.viewportZoom(), state.viewportOffset(), viewSize, std::max(scale, 1.0),
                            warmLinen ? CanvasAppearancePalette::warmLinen : CanvasAppearancePalette::studio,
                            state.isZooming(), m_zoomRenderState.gestureStartAnchor);
+  refreshRegionBoards();
 
   // The hover lift: every card drawn at a scale other than 1.
   QHash<QUuid, double> visualScales;
@@ -301,6 +323,8 @@ void CanvasCARendererCoordinator::applyCurrent() {
     }
   }
 
+  applyLayerReconcilers(state, generatingCards, overlayCards, visualScales, scale);
+
   if (isDragging) {
     const double elapsedMs = passTimer.nsecsElapsed() / 1.0e6;
     if (m_dragLogCounter == 1 || m_dragLogCounter % 15 == 0 || elapsedMs > 12.0) {
@@ -311,6 +335,68 @@ void CanvasCARendererCoordinator::applyCurrent() {
     }
   }
   m_wasZooming = state.isZooming();
+}
+
+void CanvasCARendererCoordinator::applyLayerReconcilers(CanvasState& state, const QList<CanvasCard>& generatingCards,
+                                                        const QList<CanvasCard>& overlayCards,
+                                                        const QHash<QUuid, double>& visualScales, double backingScale) {
+  CanvasInteractionStore& store = state.interactionStore();
+  const QSet<QUuid>& draggingIDs = store.draggingCardIDs();
+  QSet<QUuid> overlayIDs;
+  for (const CanvasCard& card : overlayCards) overlayIDs.insert(card.id);
+
+  if (m_generationReconciler) {
+    m_generationReconciler->reconcile(generatingCards, draggingIDs, store.liveDragWorldDelta(), backingScale);
+  }
+  // The board draws the strokes itself, so the pass hands over none and the doodle layer stays empty.
+  if (!state.isZooming() && m_doodleReconciler) m_doodleReconciler->reconcile({}, state.activeStrokeID());
+
+  const QList<QUuid> picked = state.inputSelection() ? state.inputSelection()->picked : QList<QUuid>();
+  const std::optional<QUuid>& hoveredID = state.hoveredHostObservation();
+  if (m_chromeReconciler) {
+    CanvasSelectionChromeReconciler::Input input;
+    input.marqueeRect = state.marqueeRect();
+    input.isPickingInputs = state.inputSelection().has_value();
+    const QSet<QUuid> selection = state.displayedSelectionIDs();
+    for (const CanvasCard& card : state.cards()) {
+      if (selection.contains(card.id) && !overlayIDs.contains(card.id)) input.selectedCards.append(card);
+    }
+    for (const QUuid& id : picked) {
+      if (overlayIDs.contains(id)) continue;
+      const auto index = state.cardIndex().constFind(id);
+      if (index != state.cardIndex().cend()) input.inputCards.append(state.cards().at(*index));
+    }
+    input.draggingCardIDs = draggingIDs;
+    if (hoveredID && !overlayIDs.contains(*hoveredID) && !picked.contains(*hoveredID) &&
+        !draggingIDs.contains(*hoveredID) &&
+        !store.marqueePreviewSelection().value_or(store.selection()).contains(*hoveredID)) {
+      input.hoveredCard = state.card(*hoveredID);
+    }
+    input.hoveredCardID = hoveredID;
+    input.viewportOffset = state.viewportOffset();
+    input.zoom = state.effectiveZoom();
+    input.liveDragDelta = store.liveDragWorldDelta();
+    input.visualScales = visualScales;
+    input.isCameraMoving = state.isZooming() || state.isPanning();
+    m_chromeReconciler->apply(input);
+  }
+
+  if (m_textCardActionReconciler) {
+    CanvasTextCardActionReconciler::Input input;
+    const bool still = !state.isPanning() && !state.isZooming() && draggingIDs.isEmpty() &&
+                       state.activeTool() == CanvasState::CanvasTool::select;
+    if (still && hoveredID && !overlayIDs.contains(*hoveredID)) {
+      const std::optional<CanvasCard> card = state.card(*hoveredID);
+      if (card && card->kind == CardKind::text && !isGenerating(*card)) input.card = card;
+    }
+    input.isHovered = state.hoveredTextStudioButtonCardID().has_value();
+    input.isPressed = state.isTextStudioButtonPressed();
+    input.viewportOffset = state.viewportOffset();
+    input.zoom = state.effectiveZoom();
+    input.contentsScale =
+        m_view && m_view->window() && m_view->window()->windowHandle() ? m_view->devicePixelRatioF() : 2.0;
+    m_textCardActionReconciler->apply(input);
+  }
 }
 
 // ---- Host ---------------------------------------------------------------------------------------------------

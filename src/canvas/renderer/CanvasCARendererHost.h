@@ -10,6 +10,8 @@
 #include "editor/ImageZoomBucket.h"
 #include "model/Asset.h"
 
+#include <QHash>
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QSet>
@@ -23,6 +25,11 @@
 namespace vorn {
 
 class CanvasCameraBinding;
+class CanvasDoodleReconciler;
+class CanvasGenerationCardsReconciler;
+class CanvasRegionBoardBackdropReconciler;
+class CanvasSelectionChromeReconciler;
+class CanvasTextCardActionReconciler;
 class CanvasCARenderView;
 class CanvasState;
 class WaveformCache;
@@ -70,6 +77,13 @@ class CanvasCARendererCoordinator : public QObject {
 
   // ---- Inspection ----
   CanvasCardsReconciler* reconciler() const { return m_reconciler.get(); }
+  CanvasRegionBoardBackdropReconciler* regionBoardBackdropReconciler() const {
+    return m_regionBoardBackdropReconciler.get();
+  }
+  CanvasGenerationCardsReconciler* generationReconciler() const { return m_generationReconciler.get(); }
+  CanvasDoodleReconciler* doodleReconciler() const { return m_doodleReconciler.get(); }
+  CanvasSelectionChromeReconciler* chromeReconciler() const { return m_chromeReconciler.get(); }
+  CanvasTextCardActionReconciler* textCardActionReconciler() const { return m_textCardActionReconciler.get(); }
   CardSnapshotCache& snapshotCache() { return *m_snapshotCache; }
   const std::shared_ptr<CardSnapshotCache>& sharedSnapshotCache() const { return m_snapshotCache; }
   CanvasCullCache& cullCache() { return m_cullCache; }
@@ -83,6 +97,10 @@ class CanvasCARendererCoordinator : public QObject {
  private:
   double backingScale() const;
   bool zoomNeedsRecull(CanvasState& state, const QSizeF& viewSize) const;
+  // Generation cards, doodles, selection chrome and the text-card button, after the cards pass.
+  void applyLayerReconcilers(CanvasState& state, const QList<CanvasCard>& generatingCards,
+                             const QList<CanvasCard>& overlayCards, const QHash<QUuid, double>& visualScales,
+                             double backingScale);
 
   std::unique_ptr<CanvasCameraBinding> m_cameraDriver;
   std::unique_ptr<CanvasObservationDriver> m_dragDriver;
@@ -93,6 +111,12 @@ class CanvasCARendererCoordinator : public QObject {
   QPointer<CanvasCARenderView> m_view;
   QPointer<CanvasState> m_state;
   std::unique_ptr<CanvasCardsReconciler> m_reconciler;
+  // The layer reconcilers above and beside the cards; the pass skips any that is missing.
+  std::unique_ptr<CanvasRegionBoardBackdropReconciler> m_regionBoardBackdropReconciler;
+  std::unique_ptr<CanvasGenerationCardsReconciler> m_generationReconciler;
+  std::unique_ptr<CanvasDoodleReconciler> m_doodleReconciler;
+  std::unique_ptr<CanvasSelectionChromeReconciler> m_chromeReconciler;
+  std::unique_ptr<CanvasTextCardActionReconciler> m_textCardActionReconciler;
   CanvasCullCache m_cullCache;
   std::shared_ptr<CardSnapshotCache> m_snapshotCache;
   CardLayerPool m_layerPool;

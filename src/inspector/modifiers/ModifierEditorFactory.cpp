@@ -7,6 +7,13 @@
 #include "inspector/modifiers/audio/AudioVolumeModifierView.h"
 #include "inspector/modifiers/text/CaptionStyleModifierView.h"
 #include "inspector/modifiers/text/TextStyleModifierView.h"
+#include "inspector/modifiers/visual/BlurModifierView.h"
+#include "inspector/modifiers/visual/ColorAdjustModifierView.h"
+#include "inspector/modifiers/visual/CropRotateModifierView.h"
+#include "inspector/modifiers/visual/CurvesModifierView.h"
+#include "inspector/modifiers/visual/FilmGrainModifierView.h"
+#include "inspector/modifiers/visual/SpatialConformModifierView.h"
+#include "inspector/modifiers/visual/TransformModifierView.h"
 
 #include <QWidget>
 
@@ -22,6 +29,15 @@ QWidget* ModifierEditorFactory::make(const QString& kindID, VornFoundation::Bind
   if (kindID == QLatin1String("audio.volume")) return new AudioVolumeModifierView(std::move(modifier), parent);
   if (kindID == QLatin1String("caption.style")) return new CaptionStyleModifierView(std::move(modifier), parent);
   if (kindID == QLatin1String("text.style")) return new TextStyleModifierView(std::move(modifier), 32, 76, parent);
+  if (kindID == QLatin1String("filter.blur")) return new BlurModifierView(std::move(modifier), parent);
+  if (kindID == QLatin1String("image.brightnessContrast"))
+    return new ColorAdjustModifierView(std::move(modifier), parent);
+  if (kindID == QLatin1String("image.croprotate")) return new CropRotateModifierView(std::move(modifier), parent);
+  if (kindID == QLatin1String("image.curves")) return new CurvesModifierView(std::move(modifier), parent);
+  if (kindID == QLatin1String("filter.filmGrain")) return new FilmGrainModifierView(std::move(modifier), parent);
+  if (kindID == QLatin1String("video.spatialConform"))
+    return new SpatialConformModifierView(std::move(modifier), parent);
+  if (kindID == QLatin1String("transform.2d")) return new TransformModifierView(std::move(modifier), parent);
   return nullptr;
 }
 
@@ -29,7 +45,10 @@ bool ModifierEditorFactory::hasEditor(const QString& kindID) {
   return kindID == QLatin1String("audio.eq") || kindID == QLatin1String("audio.environment") ||
          kindID == QLatin1String("audio.gain") || kindID == QLatin1String("audio.speed") ||
          kindID == QLatin1String("audio.volume") || kindID == QLatin1String("caption.style") ||
-         kindID == QLatin1String("text.style");
+         kindID == QLatin1String("text.style") || kindID == QLatin1String("filter.blur") ||
+         kindID == QLatin1String("image.brightnessContrast") || kindID == QLatin1String("image.croprotate") ||
+         kindID == QLatin1String("image.curves") || kindID == QLatin1String("filter.filmGrain") ||
+         kindID == QLatin1String("video.spatialConform") || kindID == QLatin1String("transform.2d");
 }
 
 }  // namespace vorn::inspector

@@ -1,11 +1,13 @@
 #include "modifiers/visual/CropRotateGeometry.h"
 
+#include <cmath>
+
 namespace vorn {
 
 using AspectPreset = CropRotateGeometry::AspectPreset;
 
 const QList<AspectPreset>& CropRotateGeometry::allAspectPresets() {
-  static const QList<AspectPreset> all = {AspectPreset::free,         AspectPreset::square,
+  static const QList<AspectPreset> all = {AspectPreset::free,          AspectPreset::square,
                                           AspectPreset::landscape16x9, AspectPreset::portrait9x16,
                                           AspectPreset::landscape4x3,  AspectPreset::portrait3x4};
   return all;
@@ -13,12 +15,18 @@ const QList<AspectPreset>& CropRotateGeometry::allAspectPresets() {
 
 QString CropRotateGeometry::rawValue(AspectPreset preset) {
   switch (preset) {
-    case AspectPreset::free: return QStringLiteral("free");
-    case AspectPreset::square: return QStringLiteral("square");
-    case AspectPreset::landscape16x9: return QStringLiteral("landscape16x9");
-    case AspectPreset::portrait9x16: return QStringLiteral("portrait9x16");
-    case AspectPreset::landscape4x3: return QStringLiteral("landscape4x3");
-    case AspectPreset::portrait3x4: return QStringLiteral("portrait3x4");
+    case AspectPreset::free:
+      return QStringLiteral("free");
+    case AspectPreset::square:
+      return QStringLiteral("square");
+    case AspectPreset::landscape16x9:
+      return QStringLiteral("landscape16x9");
+    case AspectPreset::portrait9x16:
+      return QStringLiteral("portrait9x16");
+    case AspectPreset::landscape4x3:
+      return QStringLiteral("landscape4x3");
+    case AspectPreset::portrait3x4:
+      return QStringLiteral("portrait3x4");
   }
   return {};
 }
@@ -31,12 +39,18 @@ std::optional<AspectPreset> CropRotateGeometry::aspectPresetFromRawValue(QString
 
 QString CropRotateGeometry::label(AspectPreset preset) {
   switch (preset) {
-    case AspectPreset::free: return QStringLiteral("Free");
-    case AspectPreset::square: return QStringLiteral("1:1");
-    case AspectPreset::landscape16x9: return QStringLiteral("16:9");
-    case AspectPreset::portrait9x16: return QStringLiteral("9:16");
-    case AspectPreset::landscape4x3: return QStringLiteral("4:3");
-    case AspectPreset::portrait3x4: return QStringLiteral("3:4");
+    case AspectPreset::free:
+      return QStringLiteral("Free");
+    case AspectPreset::square:
+      return QStringLiteral("1:1");
+    case AspectPreset::landscape16x9:
+      return QStringLiteral("16:9");
+    case AspectPreset::portrait9x16:
+      return QStringLiteral("9:16");
+    case AspectPreset::landscape4x3:
+      return QStringLiteral("4:3");
+    case AspectPreset::portrait3x4:
+      return QStringLiteral("3:4");
   }
   return {};
 }
@@ -47,14 +61,33 @@ QString CropRotateGeometry::summaryLabel(AspectPreset preset) {
 
 std::optional<double> CropRotateGeometry::ratio(AspectPreset preset) {
   switch (preset) {
-    case AspectPreset::free: return std::nullopt;
-    case AspectPreset::square: return 1.0;
-    case AspectPreset::landscape16x9: return 16.0 / 9.0;
-    case AspectPreset::portrait9x16: return 9.0 / 16.0;
-    case AspectPreset::landscape4x3: return 4.0 / 3.0;
-    case AspectPreset::portrait3x4: return 3.0 / 4.0;
+    case AspectPreset::free:
+      return std::nullopt;
+    case AspectPreset::square:
+      return 1.0;
+    case AspectPreset::landscape16x9:
+      return 16.0 / 9.0;
+    case AspectPreset::portrait9x16:
+      return 9.0 / 16.0;
+    case AspectPreset::landscape4x3:
+      return 4.0 / 3.0;
+    case AspectPreset::portrait3x4:
+      return 3.0 / 4.0;
   }
   return std::nullopt;
+}
+
+QRectF CropRotateGeometry::fittedRect(double aspect, const QRectF& rect) {
+  const double width = rect.width();
+  const double height = rect.height();
+  if (!(width > 0) || !(height > 0) || !(aspect > 0) || !std::isfinite(aspect)) return rect;
+  const QPointF centre = rect.center();
+  QSizeF size;
+  if (aspect >= width / height)
+    size = QSizeF(width, width / aspect);
+  else
+    size = QSizeF(aspect * height, height);
+  return QRectF(centre.x() - size.width() / 2, centre.y() - size.height() / 2, size.width(), size.height());
 }
 
 }  // namespace vorn

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QRectF>
 #include <QString>
 #include <QStringView>
 
@@ -22,6 +23,11 @@ struct CropRotateGeometry {
   static QString summaryLabel(AspectPreset preset);
   // Width divided by height; nothing for free.
   static std::optional<double> ratio(AspectPreset preset);
+
+  // The largest rectangle of width ÷ height `aspect` centred in `rect`: the width kept when `aspect` is at least
+  // the rectangle's own ratio, else the height. With a width, height or ratio that is not positive (or not a
+  // number), `rect` unchanged.
+  static QRectF fittedRect(double aspect, const QRectF& rect);
 };
 
 }  // namespace vorn

@@ -93,11 +93,18 @@ void LayerHostWidget::updateDisplayLink(std::vector<std::weak_ptr<Layer>> animat
   }
   if (!m_displayLink) {
     m_displayLink = std::make_unique<DisplayLink>(
-        DisplayLink::Delivery::mainThread, [this](double, double) { displayRefresh(); }, screen());
+        DisplayLink::Delivery::mainThread, [this](double hostTime, double) { refreshAnimatedLayers(hostTime); },
+        screen());
   }
 }
 
-void LayerHostWidget::displayRefresh() {
+void LayerHostWidget::refreshAnimatedLayers(double hostTime) {
+  if (m_maximumAnimationFrameRate > 0 && m_lastAnimationRefresh) {
+    // A millisecond of slack keeps a refresh that arrives a little early from skipping a whole frame.
+    const double interval = 1.0 / m_maximumAnimationFrameRate - 0.001;
+    if (hostTime - *m_lastAnimationRefresh < interval) return;
+  }
+  m_lastAnimationRefresh = hostTime;
   for (const std::weak_ptr<Layer>& weak : m_animated) {
     if (const std::shared_ptr<Layer> layer = weak.lock()) layerDidChange(*layer);
   }

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace vorn {
@@ -29,6 +30,13 @@ class LayerHostWidget : public QWidget, public LayerHost {
   double currentTime() const override;
 
   bool isDisplayLinkRunning() const { return m_displayLink != nullptr; }
+  // Animated layers repaint at most this many times a second; 0 (the default) repaints at every display
+  // refresh. Spares a fast display's extra frames where animations do not need them.
+  void setMaximumAnimationFrameRate(double framesPerSecond) { m_maximumAnimationFrameRate = framesPerSecond; }
+  double maximumAnimationFrameRate() const { return m_maximumAnimationFrameRate; }
+  // One display refresh at `hostTime`: marks the animated layers for repainting, unless the frame-rate cap
+  // says the last one was too recent. The display link calls it; tests call it with times of their own.
+  void refreshAnimatedLayers(double hostTime);
   // The area waiting to be repainted, in widget coordinates, for tests of the dirty tracking.
   QRectF pendingDirtyRect() const { return m_pending; }
 
@@ -44,7 +52,6 @@ class LayerHostWidget : public QWidget, public LayerHost {
 
  private:
   void scheduleFlush();
-  void displayRefresh();
   void updateDisplayLink(std::vector<std::weak_ptr<Layer>> animated);
 
   std::shared_ptr<Layer> m_root;
@@ -55,6 +62,8 @@ class LayerHostWidget : public QWidget, public LayerHost {
   bool m_everythingDirty = false;
   std::vector<std::weak_ptr<Layer>> m_animated;
   std::unique_ptr<DisplayLink> m_displayLink;
+  double m_maximumAnimationFrameRate = 0;
+  std::optional<double> m_lastAnimationRefresh;
 };
 
 }  // namespace vorn

@@ -1,0 +1,428 @@
+#include "projects/ProjectFormState.h"
+
+#include "backend/UserFacingErrorMessage.h"
+#include "canvas/cards/ImageThumbnailCache.h"
+#include "cloud/ProjectListState.h"
+#include "platform/MainThread.h"
+#include "platform/UserFacingMessage.h"
+#include "storage/BundleFiles.h"
+
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QPointer>
+#include <QPromise>
+#include <QRandomGenerator>
+#include <QStandardPaths>
+#include <QThreadPool>
+#include <QTimer>
+
+#include <array>
+#include <cmath>
+#include <exception>
+
+namespace vorn {
+
+namespace {
+
+bool isFormNameSpace(QChar c) { return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space; }
+
+}  // namespace
+
+ProjectFormState::Services ProjectFormState::applicationServices(ProjectsLibrary& library) {
+  QPointer<ProjectsLibrary> guarded(&library);
+  Services services;
+  services.runSavePanel = [](const ProjectSavePanelRequest& request) -> std::optional<QUrl> {
+    QFileDialog dialog;
+    dialog.setWindowTitle(request.title);
+    dialog.setLabelText(QFileDialog::LookIn, request.message);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    if (request.startDirectory) dialog.setDirectory(*request.startDirectory);
+    dialog.selectFile(request.suggestedFileName);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedUrls().isEmpty()) return std::nullopt;
+    return dialog.selectedUrls().constFirst();
+  };
+  services.runImagePanel = []() -> std::optional<QUrl> {
+    // Every picture format this build can decode.
+    QStringList patterns;
+    for (const QByteArray& format : QImageReader::supportedImageFormats()) {
+      patterns.append(QStringLiteral("*.") + QString::fromLatin1(format));
+    }
+    const QUrl url = QFileDialog::getOpenFileUrl(nullptr, QStringLiteral("Choose Thumbnail"), QUrl(),
+                                                 QStringLiteral("Images (%1)").arg(patterns.join(QLatin1Char(' '))));
+    if (url.isEmpty()) return std::nullopt;
+    return url;
+  };
+  services.preferredProjectsDirectory = [guarded]() -> std::optional<QUrl> {
+    return guarded ? guarded->preferredProjectsDirectory() : std::nullopt;
+  };
+  services.setPreferredProjectsDirectory = [guarded](const QUrl& folder) {
+    if (guarded) guarded->setPreferredProjectsDirectory(folder);
+  };
+  services.moviesDirectory = []() -> std::optional<QString> {
+    const QStringList folders = QStandardPaths::standardLocations(QStandardPaths::MoviesLocation);
+    if (folders.isEmpty()) return std::nullopt;
+    return folders.constFirst();
+  };
+  services.randomTone = [] { return Project::ProjectTone(QRandomGenerator::global()->bounded(6)); };
+  services.updateProject = [](const QUrl& url, const QString& name, const ProjectResolution& resolution,
+                              const ProjectsLibrary::ThumbnailEdit& thumbnail) {
+    auto promise = std::make_shared<QPromise<QUuid>>();
+    QFuture<QUuid> future = promise->future();
+    promise->start();
+    QThreadPool::globalInstance()->start([promise, url, name, resolution, thumbnail] {
+      try {
+        promise->addResult(ProjectsLibrary::updateProjectBundle(url, name, resolution, thumbnail).id);
+      } catch (...) {
+        promise->setException(std::current_exception());
+      }
+      promise->finish();
+    });
+    return future;
+  };
+  services.invalidateThumbnails = [](const QUuid& projectID) { ImageThumbnailCache::shared().invalidate(projectID); };
+  services.refreshLibrary = [guarded](std::function<void()> done) {
+    if (!guarded) return done();
+    guarded->knownProjectLocations().then(guarded.data(), [done](QFuture<QList<ProjectStub>>) { done(); });
+  };
+  services.loadPreview = [](const QUrl& url, const QUuid& cacheID, const QString& sourceVersion, int maxPixels) {
+    return ImageThumbnailCache::shared().thumbnail(url, cacheID, sourceVersion, maxPixels);
+  };
+  return services;
+}
+
+ProjectFormState::ProjectFormState(Mode mode, ProjectListState* listState, Services services,
+                                   std::function<void()> onDismiss, std::function<void(const ProjectStub&)> onOpen,
+                                   QObject* parent)
+    : QObject(parent),
+      m_mode(std::move(mode)),
+      m_listState(listState),
+      m_services(std::move(services)),
+      m_onDismiss(std::move(onDismiss)),
+      m_onOpen(std::move(onOpen)) {}
+
+void ProjectFormState::populateFromStub() {
+  const auto* edit = std::get_if<Edit>(&m_mode);
+  if (!edit) return;
+  const ProjectStub& stub = edit->stub;
+  m_name = stub.name;
+  const auto [family, landscape] =
+      familyAndOrientation(nearestAspectPreset(stub.resolution.width, stub.resolution.height));
+  m_selectedFamily = family;
+  m_isLandscape = landscape;
+  m_selectedTier = nearestResolutionTier(stub.resolution.width, stub.resolution.height);
+  m_populatedFrame = std::make_tuple(m_selectedFamily, m_isLandscape, m_selectedTier);
+  m_existingThumbnail = stub.thumbnailURL;
+  m_existingThumbnailFingerprint = stub.thumbnailFingerprint;
+  Q_EMIT changed();
+}
+
+void ProjectFormState::setName(const QString& name) {
+  if (name == m_name) return;
+  m_name = name;
+  Q_EMIT changed();
+}
+
+void ProjectFormState::setSelectedFamily(RatioFamily family) {
+  m_selectedFamily = family;
+  if (!hasOrientation(family)) m_isLandscape = true;
+  Q_EMIT changed();
+}
+
+void ProjectFormState::setLandscape(bool landscape) {
+  if (landscape == m_isLandscape) return;
+  m_isLandscape = landscape;
+  Q_EMIT changed();
+}
+
+void ProjectFormState::setSelectedTier(ResolutionTier tier) {
+  if (tier == m_selectedTier) return;
+  m_selectedTier = tier;
+  Q_EMIT changed();
+}
+
+AspectRatioPreset ProjectFormState::aspectPreset() const { return preset(m_selectedFamily, !m_isLandscape); }
+
+ProjectResolution ProjectFormState::chosenResolution() const {
+  return ProjectResolution::fromAspect(aspectPreset(), m_selectedTier);
+}
+
+ProjectResolution ProjectFormState::resolutionToSave() const {
+  const auto* edit = std::get_if<Edit>(&m_mode);
+  if (edit && m_populatedFrame == std::make_tuple(m_selectedFamily, m_isLandscape, m_selectedTier)) {
+    return edit->stub.resolution;
+  }
+  return chosenResolution();
+}
+
+std::optional<QUrl> ProjectFormState::effectiveThumbnailURL() const {
+  if (m_pickedThumbnail) return m_pickedThumbnail;
+  if (m_clearedExisting) return std::nullopt;
+  return m_existingThumbnail;
+}
+
+std::optional<ProjectThumbnailRequest> ProjectFormState::thumbnailRequest() const {
+  if (m_pickedThumbnail) {
+    return ProjectThumbnailRequest{*m_pickedThumbnail,
+                                   m_pickedThumbnailVersion.toString(QUuid::WithoutBraces).toUpper()};
+  }
+  if (!m_clearedExisting && m_existingThumbnail) {
+    return ProjectThumbnailRequest{*m_existingThumbnail, m_existingThumbnailFingerprint
+                                                             ? m_existingThumbnailFingerprint->sourceVersion()
+                                                             : QStringLiteral("legacy")};
+  }
+  return std::nullopt;
+}
+
+ProjectsLibrary::ThumbnailEdit ProjectFormState::thumbnailEdit() const {
+  if (m_pickedThumbnail) return ProjectsLibrary::ThumbnailEdit::replace(m_pickedThumbnail->toLocalFile());
+  if (m_clearedExisting) return ProjectsLibrary::ThumbnailEdit::remove();
+  return ProjectsLibrary::ThumbnailEdit::keep();
+}
+
+void ProjectFormState::chooseThumbnail() {
+  const std::optional<QUrl> picked = m_services.runImagePanel ? m_services.runImagePanel() : std::nullopt;
+  if (!picked) return;
+  m_pickedThumbnail = picked;
+  m_pickedThumbnailVersion = QUuid::createUuid();
+  m_clearedExisting = false;
+  Q_EMIT changed();
+  loadThumbnailPreview();
+}
+
+void ProjectFormState::removeThumbnail() {
+  if (m_pickedThumbnail) {
+    m_pickedThumbnail.reset();
+  } else if (m_existingThumbnail) {
+    m_clearedExisting = true;
+  } else {
+    return;
+  }
+  Q_EMIT changed();
+  loadThumbnailPreview();
+}
+
+void ProjectFormState::loadThumbnailPreview() {
+  const std::optional<ProjectThumbnailRequest> request = thumbnailRequest();
+  if (!request || !m_services.loadPreview) {
+    m_thumbnailPreview.reset();
+    Q_EMIT changed();
+    return;
+  }
+  QPointer<ProjectFormState> self(this);
+  m_services.loadPreview(request->url, m_thumbnailPreviewCacheID, request->sourceVersion, kPreviewMaxPixels)
+      .then(this, [self, request](QFuture<std::optional<QImage>> done) {
+        // A newer pick (or a removal) made this result stale.
+        if (!self || self->thumbnailRequest() != request) return;
+        std::optional<QImage> image;
+        try {
+          image = done.result();
+        } catch (...) {
+        }
+        self->m_thumbnailPreview = image;
+        Q_EMIT self->changed();
+      });
+}
+
+QString ProjectFormState::trimmedName(const QString& name) {
+  qsizetype start = 0;
+  qsizetype end = name.size();
+  while (start < end && isFormNameSpace(name.at(start))) ++start;
+  while (end > start && isFormNameSpace(name.at(end - 1))) --end;
+  return name.mid(start, end - start);
+}
+
+QString ProjectFormState::suggestedFileName(const QString& name) {
+  static const QString kRefused = QStringLiteral("/\\:*?\"<>|");
+  QString cleaned = name;
+  for (QChar& c : cleaned) {
+    if (kRefused.contains(c)) c = QLatin1Char('-');
+  }
+  return trimmedName(cleaned);
+}
+
+AspectRatioPreset ProjectFormState::nearestAspectPreset(qint64 width, qint64 height) {
+  const double target = double(width) / double(height);
+  AspectRatioPreset best = AspectRatioPreset::landscape;
+  const auto distance = [target](AspectRatioPreset preset) {
+    const auto [w, h] = ratio(preset);
+    return std::abs(w / h - target);
+  };
+  for (AspectRatioPreset candidate : kAllAspectRatioPresets) {
+    // A NaN distance (no ratio to compare) never wins.
+    if (distance(candidate) < distance(best)) best = candidate;
+  }
+  return best;
+}
+
+std::pair<RatioFamily, bool> ProjectFormState::familyAndOrientation(AspectRatioPreset preset) {
+  switch (preset) {
+    case AspectRatioPreset::landscape:
+      return {RatioFamily::sixteenNine, true};
+    case AspectRatioPreset::portrait:
+      return {RatioFamily::sixteenNine, false};
+    case AspectRatioPreset::square:
+      return {RatioFamily::square, true};
+    case AspectRatioPreset::classic:
+      return {RatioFamily::fourThree, true};
+    case AspectRatioPreset::portraitClassic:
+      return {RatioFamily::fourThree, false};
+    case AspectRatioPreset::fiveFour:
+      return {RatioFamily::fiveFour, true};
+    case AspectRatioPreset::fourFive:
+      return {RatioFamily::fiveFour, false};
+    case AspectRatioPreset::cinematic:
+      return {RatioFamily::cinematic, true};
+  }
+  return {RatioFamily::sixteenNine, true};
+}
+
+QUrl ProjectFormState::withBundleExtension(const QUrl& url) {
+  const QString extension = QLatin1String(BundleFiles::kBundleExtension);
+  if (QFileInfo(url.path()).suffix() == extension) return url;
+  QUrl extended = url;
+  extended.setPath(url.path() + QLatin1Char('.') + extension);
+  return extended;
+}
+
+void ProjectFormState::setErrorMessage(const std::optional<QString>& message) {
+  m_errorMessage = message;
+  Q_EMIT changed();
+}
+
+void ProjectFormState::endSubmit(const std::optional<QString>& message) {
+  m_gate->isSubmitting = false;
+  m_errorMessage = message;
+  m_isSubmitting = false;
+  Q_EMIT changed();
+}
+
+void ProjectFormState::submit() {
+  assertMainThread();
+  const QString trimmed = trimmedName(m_name);
+  if (trimmed.isEmpty()) {
+    setErrorMessage(QStringLiteral("Project name required."));
+    return;
+  }
+  if (m_gate->isSubmitting) return;
+  m_gate->isSubmitting = true;
+  m_isSubmitting = true;
+  m_errorMessage.reset();
+  Q_EMIT changed();
+  if (const auto* edit = std::get_if<Edit>(&m_mode)) {
+    submitEdit(edit->stub, trimmed);
+    return;
+  }
+  // The save panel runs from the event loop, after the button has been drawn disabled.
+  QPointer<ProjectFormState> self(this);
+  QTimer::singleShot(0, this, [self, trimmed] {
+    if (self) self->runCreate(trimmed);
+  });
+}
+
+std::optional<QUrl> ProjectFormState::chooseSaveLocation(const QString& name) {
+  ProjectSavePanelRequest request;
+  request.title = QStringLiteral("Save Project");
+  request.message = QStringLiteral("Choose where to save your project.");
+  request.suggestedFileName = suggestedFileName(name) + QStringLiteral(".vornproj");
+  const std::optional<QUrl> preferred =
+      m_services.preferredProjectsDirectory ? m_services.preferredProjectsDirectory() : std::nullopt;
+  if (preferred) {
+    request.startDirectory = preferred->toLocalFile();
+  } else if (m_services.moviesDirectory) {
+    request.startDirectory = m_services.moviesDirectory();
+  }
+  const std::optional<QUrl> chosen = m_services.runSavePanel ? m_services.runSavePanel(request) : std::nullopt;
+  if (!chosen || chosen->isEmpty()) return std::nullopt;
+  return withBundleExtension(*chosen);
+}
+
+void ProjectFormState::runCreate(const QString& name) {
+  const std::optional<QUrl> url = chooseSaveLocation(name);
+  if (!url) {
+    endSubmit(std::nullopt);
+    return;
+  }
+  if (m_services.setPreferredProjectsDirectory) {
+    m_services.setPreferredProjectsDirectory(QUrl::fromLocalFile(QFileInfo(url->toLocalFile()).absolutePath()));
+  }
+  const Project::ProjectTone tone = m_services.randomTone ? m_services.randomTone() : Project::ProjectTone::vorn;
+  const ProjectResolution resolution = chosenResolution();
+  const std::optional<QString> thumbnail =
+      m_pickedThumbnail ? std::optional<QString>(m_pickedThumbnail->toLocalFile()) : std::nullopt;
+  if (!m_listState) {
+    endSubmit(fallbackMessage(ErrorMessageContext::projectLoad));
+    return;
+  }
+  // The form may be closed while the project is made; the new project still opens.
+  QPointer<ProjectFormState> self(this);
+  m_listState->createProject(name, tone, resolution, thumbnail, *url,
+                             [self, gate = m_gate, onDismiss = m_onDismiss, onOpen = m_onOpen](
+                                 std::optional<ProjectStub> stub, const QString& error) {
+                               gate->isSubmitting = false;
+                               if (stub) {
+                                 if (onDismiss) onDismiss();
+                                 if (onOpen) onOpen(*stub);
+                                 return;
+                               }
+                               if (self) self->endSubmit(sanitizedMessage(error, ErrorMessageContext::projectLoad));
+                             });
+}
+
+void ProjectFormState::submitEdit(const ProjectStub& stub, const QString& name) {
+  if (!stub.url) {
+    endSubmit(QStringLiteral("Cannot edit: project URL is missing."));
+    return;
+  }
+  const ProjectsLibrary::ThumbnailEdit thumbnail = thumbnailEdit();
+  const QUrl url = *stub.url;
+  QPointer<ProjectFormState> self(this);
+  QTimer::singleShot(0, this, [self, url, name, thumbnail] {
+    if (self) self->runEdit(url, name, thumbnail);
+  });
+}
+
+void ProjectFormState::runEdit(const QUrl& url, const QString& name, const ProjectsLibrary::ThumbnailEdit& thumbnail) {
+  const ProjectResolution resolution = resolutionToSave();
+  if (!m_services.updateProject) {
+    endSubmit(fallbackMessage(ErrorMessageContext::projectLoad));
+    return;
+  }
+  QPointer<ProjectFormState> self(this);
+  QPointer<ProjectListState> listState(m_listState);
+  // Not tied to the form: an edit finishes (and closes the form) even when the form went away meanwhile.
+  m_services.updateProject(url, name, resolution, thumbnail)
+      .then(QCoreApplication::instance(),
+            [self, listState, services = m_services, gate = m_gate, onDismiss = m_onDismiss](QFuture<QUuid> done) {
+              QUuid projectID;
+              try {
+                projectID = done.result();
+              } catch (...) {
+                gate->isSubmitting = false;
+                if (self)
+                  self->endSubmit(userFacingMessage(std::current_exception(), ErrorMessageContext::projectLoad));
+                return;
+              }
+              if (services.invalidateThumbnails) services.invalidateThumbnails(projectID);
+              const auto finish = [gate, onDismiss] {
+                gate->isSubmitting = false;
+                if (onDismiss) onDismiss();
+              };
+              const auto reloadList = [listState, finish] {
+                if (listState) {
+                  listState->reload(finish);
+                } else {
+                  finish();
+                }
+              };
+              if (services.refreshLibrary) {
+                services.refreshLibrary(reloadList);
+              } else {
+                reloadList();
+              }
+            });
+}
+
+}  // namespace vorn

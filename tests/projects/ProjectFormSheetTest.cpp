@@ -1,0 +1,96 @@
+#include "projects/ProjectFormSheet.h"
+
+#include "design/controls/ActionButton.h"
+#include "design/selection/SlidingOptionSelector.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace vorn {
+namespace {
+
+// A shown form in a window; the save panel is answered "cancel" and counted.
+class ProjectFormSheetTest : public ::testing::Test {
+ protected:
+  ProjectFormSheet* show(ProjectFormState::Mode mode) {
+    ProjectFormState::Services services;
+    services.runSavePanel = [this](const ProjectSavePanelRequest&) {
+      ++m_savePanels;
+      return std::optional<QUrl>();
+    };
+    auto* state = new ProjectFormState(std::move(mode), nullptr, services, [this] { ++m_dismissals; }, {});
+    auto* sheet = new ProjectFormSheet(
+        state, [this] { ++m_dismissals; }, &m_window);
+    m_window.resize(720, 760);
+    m_window.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&m_window));
+    return sheet;
+  }
+  static void press(QWidget* button) { QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center()); }
+
+  QWidget m_window;
+  int m_savePanels = 0;
+  int m_dismissals = 0;
+};
+
+TEST_F(ProjectFormSheetTest, ACreateFormChecksTheNameAndOpensOnePanelForTwoPresses) {
+  ProjectFormSheet* sheet = show(ProjectFormState::Create{});
+  EXPECT_EQ(sheet->options().title, QStringLiteral("New Project"));
+  EXPECT_EQ(sheet->submitButton()->options().title, QStringLiteral("Create"));
+  EXPECT_EQ(sheet->submitButton()->objectName(), QStringLiteral("project-form-submit-button"));
+  EXPECT_EQ(sheet->chooseImageButton()->options().title, QStringLiteral("Choose Image..."));
+  EXPECT_FALSE(sheet->removeImageButton()->isVisible());
+  EXPECT_FALSE(sheet->errorLabel()->isVisible());
+
+  press(sheet->submitButton());
+  EXPECT_TRUE(sheet->errorLabel()->isVisible());
+  EXPECT_EQ(sheet->errorLabel()->text(), QStringLiteral("Project name required."));
+
+  sheet->state()->setName(QStringLiteral("Trip"));
+  press(sheet->submitButton());
+  EXPECT_FALSE(sheet->submitButton()->isEnabled());
+  EXPECT_FALSE(sheet->errorLabel()->isVisible());
+  sheet->state()->submit();
+  QCoreApplication::processEvents();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(m_savePanels, 1);
+  EXPECT_TRUE(sheet->submitButton()->isEnabled()) << "a cancelled panel enables the button again";
+
+  press(sheet->cancelButton());
+  EXPECT_EQ(m_dismissals, 1);
+}
+
+TEST_F(ProjectFormSheetTest, AFamilyWithoutOrientationHidesTheOrientationChoice) {
+  ProjectFormSheet* sheet = show(ProjectFormState::Create{});
+  auto* orientation =
+      sheet->findChild<VornFoundation::SlidingOptionSelector*>(QStringLiteral("project-form-orientation-selector"));
+  ASSERT_TRUE(orientation);
+  EXPECT_TRUE(orientation->isVisible());
+  sheet->state()->setSelectedFamily(RatioFamily::cinematic);
+  EXPECT_FALSE(orientation->isVisible());
+  sheet->state()->setSelectedFamily(RatioFamily::fourThree);
+  EXPECT_TRUE(orientation->isVisible());
+}
+
+TEST_F(ProjectFormSheetTest, AnEditFormShowsTheCoverAndRemovesIt) {
+  ProjectStub stub;
+  stub.name = QStringLiteral("Harbour");
+  stub.url = QUrl::fromLocalFile(QStringLiteral("/projects/Harbour.vornproj"));
+  stub.thumbnailURL = QUrl::fromLocalFile(QStringLiteral("/projects/Harbour.vornproj/thumbnail.jpg"));
+  ProjectFormSheet* sheet = show(ProjectFormState::Edit{stub});
+  EXPECT_EQ(sheet->options().title, QStringLiteral("Edit Project"));
+  EXPECT_EQ(sheet->submitButton()->options().title, QStringLiteral("Save"));
+  EXPECT_EQ(sheet->state()->name(), QStringLiteral("Harbour"));
+  EXPECT_EQ(sheet->chooseImageButton()->options().title, QStringLiteral("Replace..."));
+  ASSERT_TRUE(sheet->removeImageButton()->isVisible());
+  press(sheet->removeImageButton());
+  EXPECT_FALSE(sheet->removeImageButton()->isVisible());
+  EXPECT_EQ(sheet->chooseImageButton()->options().title, QStringLiteral("Choose Image..."));
+  EXPECT_EQ(sheet->state()->thumbnailEdit().kind, ProjectsLibrary::ThumbnailEdit::Kind::remove);
+}
+
+}  // namespace
+}  // namespace vorn
