@@ -48,7 +48,7 @@ InspectorClipEnvironment InspectorClipEnvironment::make(EditorState& editor, con
   return values;
 }
 
-void InspectorClipEnvironment::install(QWidget* widget, EditorState& editor) const {
+void InspectorClipEnvironment::install(QWidget* widget, EditorState& editor, const QUuid& clipID) const {
   using VornFoundation::ViewEnvironment;
   namespace Env = inspector::InspectorEnvironment;
   ViewEnvironment::set(widget, Env::editingClipAudioSource, audioSource);
@@ -56,6 +56,11 @@ void InspectorClipEnvironment::install(QWidget* widget, EditorState& editor) con
   ViewEnvironment::set(widget, Env::editingClipFadeInSuppressed, fadeInSuppressed);
   ViewEnvironment::set(widget, Env::editingClipFadeOutSuppressed, fadeOutSuppressed);
   ViewEnvironment::set(widget, Env::inspectorSourceFrameProvider, sourceFrameProvider);
+  QPointer<EditorState> guard(&editor);
+  ViewEnvironment::set(widget, Env::cropRotateEditRequester,
+                       std::function<void(QUuid)>([guard, clipID](QUuid modifierID) {
+                         if (guard) guard->requestCropRotateEdit(clipID, modifierID);
+                       }));
   installChromaKeyRequesters(widget, editor);
 }
 

@@ -30,8 +30,9 @@ struct InspectorClipEnvironment {
   // The sourceKey of a provider: the asset id in upper case, the URL and "img" or "vid", joined by "|".
   static QString sourceKey(const QUuid& assetID, const QUrl& url, bool isImage);
 
-  // Sets the values and the chroma key requesters on `widget`, for everything below it.
-  void install(QWidget* widget, EditorState& editor) const;
+  // Sets the values, the crop-and-rotate requester of the clip `clipID` and the chroma key requesters on `widget`,
+  // for everything below it.
+  void install(QWidget* widget, EditorState& editor, const QUuid& clipID) const;
 };
 
 // Sets the two chroma key requesters on `widget`: they start the editor's key-colour pick and switch its matte view.

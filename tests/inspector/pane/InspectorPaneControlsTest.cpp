@@ -206,12 +206,20 @@ TEST_F(InspectorClipEnvironmentTest, AudioSourceAndFrameProviderFollowTheAssetFi
   EXPECT_FALSE(missing.sourceFrameProvider);
 }
 
-TEST_F(InspectorClipEnvironmentTest, ChromaKeyRequestersReachTheEditor) {
+TEST_F(InspectorClipEnvironmentTest, InstalledValuesAndRequestersReachTheEditorsBelowAndTheEditor) {
   editor->timelineState().selectClip(clipA(), false);
+  auto [clip, track] = located(clipA());
   QWidget host;
-  installChromaKeyRequesters(&host, *editor);
+  InspectorClipEnvironment::make(*editor, clip, track).install(&host, *editor, clipA());
   QWidget child(&host);
   namespace Env = inspector::InspectorEnvironment;
+  EXPECT_EQ(VornFoundation::ViewEnvironment::value(&child, Env::editingClipDuration), clip.duration);
+  EXPECT_TRUE(VornFoundation::ViewEnvironment::value(&child, Env::editingClipFadeOutSuppressed));
+  EXPECT_FALSE(VornFoundation::ViewEnvironment::value(&child, Env::editingClipFadeInSuppressed));
+  VornFoundation::ViewEnvironment::value(&child, Env::cropRotateEditRequester)(modifierID());
+  ASSERT_TRUE(editor->cropRotateRequest());
+  EXPECT_EQ(editor->cropRotateRequest()->clipID, clipA());
+  EXPECT_EQ(editor->cropRotateRequest()->modifierID, modifierID());
   VornFoundation::ViewEnvironment::value(&child, Env::chromaKeyEyedropperRequester)(modifierID());
   ASSERT_TRUE(editor->chromaKeyEyedropperRequest());
   EXPECT_EQ(editor->chromaKeyEyedropperRequest()->modifierID, modifierID());
@@ -221,6 +229,7 @@ TEST_F(InspectorClipEnvironmentTest, ChromaKeyRequestersReachTheEditor) {
   EXPECT_FALSE(frames->matte);
   QWidget outside;
   EXPECT_FALSE(static_cast<bool>(VornFoundation::ViewEnvironment::value(&outside, Env::chromaKeyMatteRequester)));
+  EXPECT_FALSE(VornFoundation::ViewEnvironment::value(&outside, Env::editingClipDuration));
 }
 
 }  // namespace
