@@ -1,0 +1,81 @@
+#include "inspector/pane/InspectorClipEnvironment.h"
+
+#include "canvas/cards/ImageThumbnailCache.h"
+#include "canvas/cards/VideoThumbnailExtractor.h"
+#include "editor/EditorState.h"
+#include "model/Clip.h"
+#include "model/Track.h"
+
+#include <QPointer>
+#include <QWidget>
+
+namespace vorn {
+
+namespace {
+constexpr int kSourceFrameMaxPixels = 480;
+}  // namespace
+
+QString InspectorClipEnvironment::sourceKey(const QUuid& assetID, const QUrl& url, bool isImage) {
+  return assetID.toString(QUuid::WithoutBraces).toUpper() + QLatin1Char('|') + url.toString() + QLatin1Char('|') +
+         (isImage ? QStringLiteral("img") : QStringLiteral("vid"));
+}
+
+InspectorClipEnvironment InspectorClipEnvironment::make(EditorState& editor, const Clip& clip, const Track& track) {
+  InspectorClipEnvironment values;
+  values.duration = clip.duration;
+  const std::optional<QUrl> url = editor.assetURL(clip.assetID);
+  if (url) values.audioSource = inspector::EditingClipAudioSource{*url, clip.sourceStartTime, clip.sourceDuration};
+  if (track.type == Track::TrackType::video) {
+    for (const TimelineTransitionJunction& junction : track.transitionJunctions()) {
+      if (!junction.transition) continue;
+      if (junction.toClipID == clip.id) values.fadeInSuppressed = true;
+      if (junction.fromClipID == clip.id) values.fadeOutSuppressed = true;
+    }
+  }
+  const bool isImage = clip.mediaKind == CardKind::image;
+  const bool isVideo = clip.mediaKind == CardKind::video;
+  if ((isImage || isVideo) && url && editor.fullProject().asset(clip.assetID)) {
+    const QUuid assetID = clip.assetID;
+    const QUrl file = *url;
+    values.sourceFrameProvider = inspector::InspectorSourceFrameProvider{
+        sourceKey(assetID, file, isImage), [assetID, file, isImage]() -> QFuture<std::optional<QImage>> {
+          if (isImage) {
+            return ImageThumbnailCache::shared().thumbnail(file, assetID, std::nullopt, kSourceFrameMaxPixels);
+          }
+          return VideoThumbnailExtractor::shared().thumbnail(file, assetID, VideoThumbnailTier::standard);
+        }};
+  }
+  return values;
+}
+
+void InspectorClipEnvironment::install(QWidget* widget, EditorState& editor, const QUuid& clipID) const {
+  using VornFoundation::ViewEnvironment;
+  namespace Env = inspector::InspectorEnvironment;
+  ViewEnvironment::set(widget, Env::editingClipAudioSource, audioSource);
+  ViewEnvironment::set(widget, Env::editingClipDuration, std::optional<double>(duration));
+  ViewEnvironment::set(widget, Env::editingClipFadeInSuppressed, fadeInSuppressed);
+  ViewEnvironment::set(widget, Env::editingClipFadeOutSuppressed, fadeOutSuppressed);
+  ViewEnvironment::set(widget, Env::inspectorSourceFrameProvider, sourceFrameProvider);
+  QPointer<EditorState> guard(&editor);
+  ViewEnvironment::set(widget, Env::cropRotateEditRequester,
+                       std::function<void(QUuid)>([guard, clipID](QUuid modifierID) {
+                         if (guard) guard->requestCropRotateEdit(clipID, modifierID);
+                       }));
+  installChromaKeyRequesters(widget, editor);
+}
+
+void installChromaKeyRequesters(QWidget* widget, EditorState& editor) {
+  using VornFoundation::ViewEnvironment;
+  namespace Env = inspector::InspectorEnvironment;
+  QPointer<EditorState> guard(&editor);
+  ViewEnvironment::set(widget, Env::chromaKeyEyedropperRequester,
+                       std::function<void(const QUuid&)>([guard](const QUuid& modifierID) {
+                         if (guard) guard->beginChromaKeyEyedropper(modifierID);
+                       }));
+  ViewEnvironment::set(widget, Env::chromaKeyMatteRequester,
+                       std::function<void(const QUuid&, bool)>([guard](const QUuid& modifierID, bool show) {
+                         if (guard) guard->setChromaKeyMatteView(modifierID, show);
+                       }));
+}
+
+}  // namespace vorn

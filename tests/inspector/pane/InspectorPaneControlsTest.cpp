@@ -1,0 +1,236 @@
+#include "InspectorPaneFixture.h"
+#include "design/tokens/Palette.h"
+#include "editor/TimelineState.h"
+#include "inspector/InspectorEnvironment.h"
+#include "inspector/pane/InspectorClipEnvironment.h"
+#include "inspector/pane/InspectorSelectionTabStrip.h"
+#include "inspector/pane/ModifierPickerHost.h"
+#include "inspector/sections/ShortTimecode.h"
+#include "modifiers/ModifierRegistry.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace vorn::test {
+namespace {
+
+TEST(ShortTimecode, WritesMinutesSecondsAndFrames) {
+  struct Case {
+    double seconds, fps;
+    const char* expected;
+  };
+  const double inf = std::numeric_limits<double>::infinity();
+  const Case cases[] = {
+      {-1, 30, "00:00:00"},
+      {std::nan(""), 30, "00:00:00"},
+      {inf, 30, "00:00:00"},
+      {61.5, 30, "01:01:15"},
+      {61.5, 0, "01:01:15"},
+      {61.5, -24, "01:01:15"},
+      {61.5, std::nan(""), "01:01:15"},
+      {61.5, 0.3, "01:01:15"},
+      {3725, 25, "62:05:00"},
+      {1.5, 29.97, "00:01:15"},
+      {0.0625, 24, "00:00:02"},
+  };
+  for (const Case& test : cases) {
+    EXPECT_EQ(shortTimecodeString(test.seconds, test.fps), QString::fromLatin1(test.expected))
+        << test.seconds << " at " << test.fps;
+  }
+}
+
+TEST(ModifierPickerHost, AFreshHostIsClosedAtZeroForVideoWithAHandlerThatDoesNothing) {
+  ModifierPickerHost host;
+  EXPECT_FALSE(host.isPresented());
+  EXPECT_EQ(host.anchor(), QRectF());
+  EXPECT_EQ(host.kind(), InspectorKind::video);
+  EXPECT_TRUE(host.existingModifierKindIDs().isEmpty());
+  ASSERT_TRUE(static_cast<bool>(host.onSelect()));
+}
+
+TEST(ModifierPickerHost, PresentingAgainNotifiesOnlyWhatChangedAndStaysOpen) {
+  ModifierPickerHost host;
+  const QSet<QString> existing{QStringLiteral("audio.volume")};
+  host.present(InspectorKind::audio, existing, QRectF(10, 20, 24, 24), [](const ModifierDescriptor&) {});
+  QSignalSpy presented(&host, &ModifierPickerHost::isPresentedChanged);
+  QSignalSpy anchor(&host, &ModifierPickerHost::anchorChanged);
+  QSignalSpy kind(&host, &ModifierPickerHost::kindChanged);
+  QSignalSpy ids(&host, &ModifierPickerHost::existingModifierKindIDsChanged);
+  QSignalSpy handler(&host, &ModifierPickerHost::onSelectChanged);
+  host.present(InspectorKind::audio, existing, QRectF(10, 60.5, 24, 24), [](const ModifierDescriptor&) {});
+  EXPECT_TRUE(host.isPresented());
+  EXPECT_EQ(presented.count() + kind.count() + ids.count(), 0);
+  EXPECT_EQ(anchor.count(), 1);
+  EXPECT_EQ(handler.count(), 1);
+  host.present(InspectorKind::audio, existing, QRectF(10, 60.5, 24, 24), [](const ModifierDescriptor&) {});
+  EXPECT_EQ(anchor.count(), 1) << "an anchor that did not move";
+  EXPECT_EQ(handler.count(), 2) << "a handler always counts as new";
+}
+
+TEST(ModifierPickerHost, APickRunsTheHandlerWhileOpenThenClosesAndKeepsTheHandler) {
+  ModifierRegistry::registerBuiltIns();
+  const ModifierDescriptor* descriptor = ModifierRegistry::descriptor(Clip::kVolumeKindID);
+  ASSERT_NE(descriptor, nullptr);
+  ModifierPickerHost host;
+  QStringList calls;
+  host.present(InspectorKind::audio, {}, QRectF(0, 0, 10, 10), [&](const ModifierDescriptor& picked) {
+    calls << (picked.kindID() + (host.isPresented() ? QStringLiteral(" while open") : QStringLiteral(" closed")));
+  });
+  host.pick(*descriptor);
+  EXPECT_FALSE(host.isPresented());
+  host.onSelect()(*descriptor);
+  EXPECT_EQ(calls, (QStringList{Clip::kVolumeKindID + " while open", Clip::kVolumeKindID + " closed"}));
+}
+
+TEST(InspectorSelectionTabStrip, TabsTakeTheirIdentifiersDotsAndClicksFromThePolicy) {
+  using Phase = CanvasCardMetadata::GenerationPhase;
+  struct DotCase {
+    std::optional<Phase> phase;
+    std::optional<QColor> dot;
+  };
+  for (const DotCase& test :
+       {DotCase{Phase::generating(0), Palette::tintViolet()}, DotCase{Phase::generating(0.99), Palette::tintViolet()},
+        DotCase{Phase::failed(QStringLiteral("x")), Palette::danger()}, DotCase{Phase::complete(), std::nullopt},
+        DotCase{std::nullopt, std::nullopt}}) {
+    EXPECT_EQ(InspectorSelectionTabStrip::statusColorFor(test.phase), test.dot);
+  }
+  EXPECT_EQ(InspectorSelectionTabButton::identifierFor("Modifiers", InspectorSelectionTab::primary),
+            "inspector-tab-modifiers");
+  EXPECT_EQ(InspectorSelectionTabButton::identifierFor("modifiers", InspectorSelectionTab::primary),
+            "inspector-tab-content");
+  EXPECT_EQ(InspectorSelectionTabButton::identifierFor("Modifiers", InspectorSelectionTab::generation),
+            "inspector-tab-generation");
+
+  auto selection = VornFoundation::Binding<InspectorSelectionTab>::stored(InspectorSelectionTab::generation);
+  InspectorSelectionTabStrip strip(QStringLiteral("Content"), selection, Phase::generating(0.5),
+                                   {true, false, true, InspectorSelectionTab::generation});
+  strip.resize(300, InspectorSelectionTabStrip::kHeight);
+  strip.show();
+  EXPECT_EQ(strip.height(), 40);
+  EXPECT_EQ(strip.primaryTab()->objectName(), "inspector-tab-content");
+  EXPECT_EQ(strip.primaryTab()->titleColor(), Palette::textQuaternary());
+  QTest::mouseClick(strip.primaryTab(), Qt::LeftButton);
+  EXPECT_EQ(selection.get(), InspectorSelectionTab::generation) << "a disabled tab ignores clicks";
+
+  InspectorSelectionTabStrip both(QStringLiteral("Modifiers"), selection, Phase::complete(),
+                                  {true, true, true, InspectorSelectionTab::primary});
+  both.show();
+  QTest::mouseClick(both.primaryTab(), Qt::LeftButton);
+  EXPECT_EQ(selection.get(), InspectorSelectionTab::primary);
+  EXPECT_EQ(both.primaryTab()->titleColor(), Palette::textPrimary());
+  EXPECT_EQ(both.generationTab()->titleColor(), Palette::textTertiary());
+}
+
+TEST(InspectorGenerationRecoveryStrip, StaysAtLeast42HighAndRunsItsAction) {
+  int runs = 0;
+  InspectorGenerationRecoveryStrip strip([&] { ++runs; });
+  EXPECT_EQ(strip.objectName(), "inspector-generation-recovery-strip");
+  EXPECT_GE(strip.sizeHint().height(), 42);
+  EXPECT_EQ(strip.minimumSizeHint().width(), 0) << "a narrow pane truncates the texts instead of widening";
+  strip.resize(120, strip.sizeHint().height());
+  strip.show();
+  QTest::mouseClick(&strip, Qt::LeftButton);
+  EXPECT_EQ(runs, 1);
+}
+
+class InspectorClipEnvironmentTest : public InspectorPaneFixture {
+ protected:
+  void SetUp() override {
+    InspectorPaneFixture::SetUp();
+    openPaneEditor();
+  }
+  std::pair<Clip, Track> located(const QUuid& id) const {
+    for (const Track& track : editor->timelineState().timeline().tracks) {
+      for (const Clip& clip : track.clips) {
+        if (clip.id == id) return {clip, track};
+      }
+    }
+    ADD_FAILURE() << "no clip";
+    return {};
+  }
+};
+
+TEST_F(InspectorClipEnvironmentTest, FadesAreSuppressedOnlyWhereAVideoLaneHasATransition) {
+  auto [first, track] = located(clipA());
+  auto [second, sameTrack] = located(clipB());
+  struct Case {
+    const char* name;
+    Track::TrackType type;
+    bool keepTransitions;
+    bool firstOut, secondIn;
+  };
+  const Case cases[] = {
+      {"video lane with a transition", Track::TrackType::video, true, true, true},
+      {"video lane, cut without a transition", Track::TrackType::video, false, false, false},
+      {"audio lane with a transition", Track::TrackType::audio, true, false, false},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    Track lane = track;
+    lane.type = test.type;
+    if (!test.keepTransitions) lane.transitions.clear();
+    const auto a = InspectorClipEnvironment::make(*editor, first, lane);
+    const auto b = InspectorClipEnvironment::make(*editor, second, lane);
+    EXPECT_FALSE(a.fadeInSuppressed);
+    EXPECT_EQ(a.fadeOutSuppressed, test.firstOut);
+    EXPECT_EQ(b.fadeInSuppressed, test.secondIn);
+    EXPECT_FALSE(b.fadeOutSuppressed);
+  }
+}
+
+TEST_F(InspectorClipEnvironmentTest, AudioSourceAndFrameProviderFollowTheAssetFile) {
+  auto [clip, track] = located(clipA());
+  const auto video = InspectorClipEnvironment::make(*editor, clip, track);
+  ASSERT_TRUE(video.audioSource);
+  EXPECT_EQ(video.audioSource->url, QUrl::fromLocalFile(mediaPath));
+  EXPECT_EQ(video.duration, clip.duration);
+  ASSERT_TRUE(video.sourceFrameProvider);
+  EXPECT_EQ(video.sourceFrameProvider->sourceKey, editorUuid(kAssetID).toString(QUuid::WithoutBraces).toUpper() + "|" +
+                                                      QUrl::fromLocalFile(mediaPath).toString() + "|vid");
+
+  inspector::EditingClipAudioSource shorter = *video.audioSource;
+  shorter.sourceDuration -= 1;
+  EXPECT_NE(shorter, *video.audioSource);
+
+  clip.mediaKind = CardKind::audio;
+  EXPECT_FALSE(InspectorClipEnvironment::make(*editor, clip, track).sourceFrameProvider);
+  clip.mediaKind = CardKind::video;
+  clip.assetID = QUuid::createUuid();
+  const auto missing = InspectorClipEnvironment::make(*editor, clip, track);
+  EXPECT_FALSE(missing.audioSource);
+  EXPECT_FALSE(missing.sourceFrameProvider);
+}
+
+TEST_F(InspectorClipEnvironmentTest, InstalledValuesAndRequestersReachTheEditorsBelowAndTheEditor) {
+  editor->timelineState().selectClip(clipA(), false);
+  auto [clip, track] = located(clipA());
+  QWidget host;
+  InspectorClipEnvironment::make(*editor, clip, track).install(&host, *editor, clipA());
+  QWidget child(&host);
+  namespace Env = inspector::InspectorEnvironment;
+  EXPECT_EQ(VornFoundation::ViewEnvironment::value(&child, Env::editingClipDuration), clip.duration);
+  EXPECT_TRUE(VornFoundation::ViewEnvironment::value(&child, Env::editingClipFadeOutSuppressed));
+  EXPECT_FALSE(VornFoundation::ViewEnvironment::value(&child, Env::editingClipFadeInSuppressed));
+  VornFoundation::ViewEnvironment::value(&child, Env::cropRotateEditRequester)(modifierID());
+  ASSERT_TRUE(editor->cropRotateRequest());
+  EXPECT_EQ(editor->cropRotateRequest()->clipID, clipA());
+  EXPECT_EQ(editor->cropRotateRequest()->modifierID, modifierID());
+  VornFoundation::ViewEnvironment::value(&child, Env::chromaKeyEyedropperRequester)(modifierID());
+  ASSERT_TRUE(editor->chromaKeyEyedropperRequest());
+  EXPECT_EQ(editor->chromaKeyEyedropperRequest()->modifierID, modifierID());
+  VornFoundation::ViewEnvironment::value(&child, Env::chromaKeyMatteRequester)(modifierID(), true);
+  EXPECT_EQ(frames->matte, modifierID());
+  VornFoundation::ViewEnvironment::value(&child, Env::chromaKeyMatteRequester)(modifierID(), false);
+  EXPECT_FALSE(frames->matte);
+  QWidget outside;
+  EXPECT_FALSE(static_cast<bool>(VornFoundation::ViewEnvironment::value(&outside, Env::chromaKeyMatteRequester)));
+  EXPECT_FALSE(VornFoundation::ViewEnvironment::value(&outside, Env::editingClipDuration));
+}
+
+}  // namespace
+}  // namespace vorn::test
