@@ -115,6 +115,8 @@ class CanvasCARenderView : public LayerHostWidget {
   bool hasZoomSettlePending() const { return m_zoomSettleTimer != 0; }
   // A stroke pressure of the event kind: above 0 limited to 1, else 0.5 (mice report none).
   static double clampedPressure(double pressure);
+  // The pressure a stroke point gets now: the tablet's while a tablet stroke runs, else 0.5.
+  double currentStrokePressure() const;
   // True when the view point lies on the text area of the card being edited inline.
   static bool editingCardTextAreaContains(const QPointF& viewPoint, const CanvasState& state);
 
@@ -161,7 +163,6 @@ class CanvasCARenderView : public LayerHostWidget {
   void captureScrollWheel();
   void releaseScrollWheel();
   void stopPlanningDrag();
-  double eventPressure() const;
   void notifyInteractionVisualStateChange();
   SaveScheduler& scheduler();
   void buildLayerTree();

@@ -83,7 +83,7 @@ void CanvasCARenderView::notifyInteractionVisualStateChange() {
   if (onInteractionVisualStateChange) onInteractionVisualStateChange();
 }
 
-double CanvasCARenderView::eventPressure() const { return clampedPressure(m_tabletPressure.value_or(0)); }
+double CanvasCARenderView::currentStrokePressure() const { return clampedPressure(m_tabletPressure.value_or(0)); }
 
 void CanvasCARenderView::stopPlanningDrag() {
   m_pendingPlanningDragScreenPoint.reset();
@@ -240,7 +240,7 @@ void CanvasCARenderView::mouseDown(QMouseEvent* event, int clickCount) {
       handleSelectToolPress(event, p, clickCount, *state);
       return;
     case CanvasState::CanvasTool::doodle:
-      state->beginStroke(world, eventPressure());
+      state->beginStroke(world, currentStrokePressure());
       setCursor(Qt::CrossCursor);
       return;
     case CanvasState::CanvasTool::eraser:
@@ -324,7 +324,7 @@ void CanvasCARenderView::leftMouseDragged(QMouseEvent* event) {
       m_planningDisplayTick.start();
       return;
     case CanvasState::CanvasTool::doodle:
-      if (state->activeStrokeID()) state->extendStroke(worldPoint(p, *state), eventPressure());
+      if (state->activeStrokeID()) state->extendStroke(worldPoint(p, *state), currentStrokePressure());
       return;
     case CanvasState::CanvasTool::select:
       break;

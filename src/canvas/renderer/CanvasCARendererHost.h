@@ -80,6 +80,12 @@ class CanvasCARendererCoordinator : public QObject {
   // The camera the overlay entries were laid out for.
   QPointF overlayEntriesViewportOffset() const { return m_overlayEntriesViewportOffset; }
   double overlayEntriesViewportZoom() const { return m_overlayEntriesViewportZoom; }
+  using Presentations = QList<CanvasCardPresentationResolver::Presentation>;
+  // The pass's last step: keeps the overlay's entries and live regions in step with the canvas (or,
+  // while the camera moves, only scales or translates them) and places the overlay host.
+  void updateOverlay(const QList<CanvasCard>& overlayCards, const QSet<QUuid>& overlayIDs,
+                     const Presentations& imagePresentations, const Presentations& videoPresentations,
+                     const Presentations& audioPresentations, bool generatingUnchanged, ImageZoomBucket bucket);
   // The backing scale used without a window; the main screen's by default.
   void setFallbackBackingScale(std::optional<double> scale) { m_fallbackBackingScale = scale; }
 
@@ -96,12 +102,7 @@ class CanvasCARendererCoordinator : public QObject {
   bool hasDrivers() const { return m_cameraDriver != nullptr; }
 
  private:
-  using Presentations = QList<CanvasCardPresentationResolver::Presentation>;
-
   double backingScale() const;
-  void updateOverlay(const QList<CanvasCard>& overlayCards, const QSet<QUuid>& overlayIDs,
-                     const Presentations& imagePresentations, const Presentations& videoPresentations,
-                     const Presentations& audioPresentations, bool generatingUnchanged, ImageZoomBucket bucket);
   bool zoomNeedsRecull(CanvasState& state, const QSizeF& viewSize) const;
 
   std::unique_ptr<CanvasCameraBinding> m_cameraDriver;
