@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -514,31 +515,42 @@ TEST(CanvasOverlayHitTest, PressesOnALiveCardGoToTheOverlayAndElsewhereToTheRend
 }
 
 TEST(CanvasOverlayHitTest, ADoubleClickedStickyNoteIsEditedLiveUntilAClickOnEmptyCanvas) {
-  OverlayHostFixture fx;
-  CanvasCard note = overlayCard(CardKind::stickyNote, 400, 300, 200, 200);
-  fx.state.setCards({fx.a, note});
-  fx.host->show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(fx.host.get()));
-  fx.host->activateWindow();
-  QWindow* window = fx.host->windowHandle();
-  QTest::mouseDClick(window, Qt::LeftButton, {}, QPoint(400, 300));
-  fx.settle();
-  ASSERT_EQ(fx.state.editingCardID(), note.id);
-  auto* view = fx.host->overlayContainer()->entryView(note.id);
-  ASSERT_TRUE(view);
-  auto* face = dynamic_cast<StickyNoteCardView*>(view->face());
-  ASSERT_TRUE(face && face->editor());
-  EXPECT_TRUE(face->isVisible()) << "the edited note is a live view, not a drawing";
-  EXPECT_TRUE(face->editor()->hasFocus());
-  QTest::keyClicks(face->editor(), QStringLiteral("Plan"));
-  fx.settle();
-  EXPECT_EQ(fx.state.card(note.id)->metadata.scriptText, QStringLiteral("Plan"));
-  EXPECT_EQ(fx.host->overlayContainer()->entryView(note.id)->face(), face) << "typing keeps the editor";
+  // At zoom 1 and zoomed out; the note's centre is at view (400, 300) either way.
+  for (const double zoom : {1.0, 0.75}) {
+    OverlayHostFixture fx;
+    CanvasCard note = overlayCard(CardKind::stickyNote, 400, 300, 200, 200);
+    note.metadata.scriptText = QStringLiteral("Cut to the boat");
+    fx.state.setCards({fx.a, note});
+    fx.state.setViewportZoom(zoom);
+    fx.state.setViewportOffset(QPointF(400 - 400 * zoom, 300 - 300 * zoom));
+    fx.host->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(fx.host.get()));
+    fx.host->activateWindow();
+    QWindow* window = fx.host->windowHandle();
+    QTest::mouseDClick(window, Qt::LeftButton, {}, QPoint(400, 300));
+    fx.settle();
+    ASSERT_EQ(fx.state.editingCardID(), note.id) << zoom;
+    auto* view = fx.host->overlayContainer()->entryView(note.id);
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->geometry().size(), QSize(200 * zoom, 200 * zoom));
+    auto* face = dynamic_cast<StickyNoteCardView*>(view->face());
+    ASSERT_TRUE(face && face->editor());
+    EXPECT_TRUE(face->isVisible()) << "the edited note is a live view, not a drawing";
+    EXPECT_EQ(face->size(), view->size()) << "laid out at its screen size";
+    EXPECT_TRUE(face->editor()->hasFocus());
+    EXPECT_EQ(face->editor()->horizontalScrollBar()->value(), 0) << zoom << ": the text starts in view";
+    QTest::keyClick(face->editor(), Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(face->editor(), QStringLiteral("!"));
+    fx.settle();
+    EXPECT_EQ(fx.state.card(note.id)->metadata.scriptText, QStringLiteral("Cut to the boat!"));
+    EXPECT_EQ(fx.host->overlayContainer()->entryView(note.id)->face(), face) << "typing keeps the editor";
 
-  QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(750, 50));
-  fx.settle();
-  EXPECT_FALSE(fx.state.editingCardID());
-  EXPECT_FALSE(fx.host->overlayContainer()->entryView(note.id));
+    QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(750, 50));
+    fx.settle();
+    EXPECT_FALSE(fx.state.editingCardID());
+    EXPECT_FALSE(fx.host->overlayContainer()->entryView(note.id));
+    QTest::qWait(0);
+  }
 }
 
 }  // namespace

@@ -97,10 +97,12 @@ class OverlayGenerationFace : public QWidget {
 // ---- Entry view -----------------------------------------------------------------------------------
 
 CanvasOverlayEntryView::CanvasOverlayEntryView(CanvasCardOverlayContainer& container,
-                                               const CanvasOverlayState::Entry& entry)
-    : QWidget(&container), m_container(container), m_entry(entry) {
+                                               const CanvasOverlayState::Entry& entry, const QTransform& hostTransform)
+    : QWidget(&container), m_container(container), m_entry(entry), m_hostScale(hostTransform.m11()) {
   setObjectName(QStringLiteral("canvas.overlay.entry.") + entry.card.id.toString(QUuid::WithoutBraces));
   setAttribute(Qt::WA_NoSystemBackground);
+  // Placed before the face is built: a text editor made at a zero size scrolls its text out of view.
+  setGeometry(hostTransform.mapRect(entry.screenRect).toAlignedRect());
   rebuildFace();
 }
 
@@ -538,7 +540,7 @@ void CanvasCardOverlayContainer::reload() {
     if (view) {
       view->refresh(entry);
     } else {
-      view = new CanvasOverlayEntryView(*this, entry);
+      view = new CanvasOverlayEntryView(*this, entry, m_hostTransform);
     }
     view->place(m_hostTransform);
     view->show();

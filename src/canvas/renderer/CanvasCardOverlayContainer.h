@@ -32,7 +32,8 @@ class VideoCardMediaSurface;
 // text editor, is laid out at its screen size and scales its editor's font through the render scale.
 class CanvasOverlayEntryView : public QWidget {
  public:
-  CanvasOverlayEntryView(CanvasCardOverlayContainer& container, const CanvasOverlayState::Entry& entry);
+  CanvasOverlayEntryView(CanvasCardOverlayContainer& container, const CanvasOverlayState::Entry& entry,
+                         const QTransform& hostTransform);
 
   const CanvasOverlayState::Entry& entry() const { return m_entry; }
   QWidget* face() const { return m_face; }
