@@ -6,6 +6,7 @@
 #include "support/ManualScheduler.h"
 
 #include <QApplication>
+#include <QLoggingCategory>
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
 #include <QPointingDevice>
@@ -344,6 +345,40 @@ TEST(CanvasPointerInput, ACoveredPressCancelsTheRunningDrag) {
   EXPECT_EQ(fx.position(a.id).x, 100);
 }
 
+// The debug messages of one category written while the recorder lives.
+struct CanvasLogRecorder {
+  static inline QStringList messages;
+  QtMessageHandler previous;
+  CanvasLogRecorder() {
+    messages.clear();
+    QLoggingCategory::setFilterRules(QStringLiteral("studio.vorn.editor.canvas.debug=true"));
+    previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext&, const QString& text) { messages.append(text); });
+  }
+  ~CanvasLogRecorder() {
+    qInstallMessageHandler(previous);
+    QLoggingCategory::setFilterRules(QString());
+  }
+  static QStringList containing(const QString& part) { return messages.filter(part); }
+};
+
+TEST(CanvasPointerInput, DragEventsAreLoggedAtTheFirstAndEveryFifteenthSample) {
+  PointerFixture fx;
+  const CanvasCard a = pointerCard(CardKind::image, 100, 100);
+  fx.state.setCards({a});
+  CanvasLogRecorder recorder;
+  fx.press(QPoint(100, 100));
+  for (int i = 1; i <= 20; ++i) fx.move(QPoint(100 + i, 100));
+  EXPECT_EQ(fx.view->dragEventLogCounter(), 20);
+  fx.release(QPoint(120, 100));
+  EXPECT_EQ(fx.view->dragEventLogCounter(), 0);
+  const QStringList samples = CanvasLogRecorder::containing(QStringLiteral("CARenderView.mouseDragged sample="));
+  ASSERT_EQ(samples.size(), 2);
+  EXPECT_TRUE(samples.at(0).contains(QStringLiteral("sample=1 ")));
+  EXPECT_TRUE(samples.at(1).contains(QStringLiteral("sample=15 ")));
+  EXPECT_EQ(CanvasLogRecorder::containing(QStringLiteral("CARenderView.mouseUp select dragSamples=20")).size(), 1);
+}
+
 // ---- Boards and arrows --------------------------------------------------------------------------
 
 TEST(CanvasPointerInput, ABoardBodyDragMovesItsMembersAtTheClampedZoomAsOneStep) {
@@ -369,13 +404,26 @@ TEST(CanvasPointerInput, ABoardBodyDragMovesItsMembersAtTheClampedZoomAsOneStep)
     fx.move(start + QPoint(c.screenDx / 2, 0));
     fx.move(start + QPoint(c.screenDx, 0));
     EXPECT_TRUE(fx.view->pendingPlanningDragScreenPoint()) << "planning drags wait for the display refresh";
+    EXPECT_TRUE(fx.view->planningDisplayTick().isRunning());
     fx.release(start + QPoint(c.screenDx, 0));
     EXPECT_EQ(fx.mutationQuestions, 1) << c.zoom;
     EXPECT_NEAR(fx.state.regionBoard(board->id)->worldOrigin.x, c.worldDx, 1e-9) << c.zoom;
     EXPECT_NEAR(fx.position(member.id).x, 100 + c.worldDx, 1e-9) << c.zoom;
     EXPECT_FALSE(fx.state.regionBoardPresentationPreview());
     EXPECT_TRUE(fx.state.draggingCardIDs().isEmpty());
+    EXPECT_FALSE(fx.view->planningDisplayTick().isRunning());
   }
+}
+
+TEST(CanvasPointerInput, LeavingTheScreenMidDragStopsTheDisplayRefreshes) {
+  PointerFixture fx;
+  const auto board = fx.state.createRegionBoard(QStringLiteral("Plan"), QRectF(0, 0, 400, 400));
+  ASSERT_TRUE(board);
+  fx.press(QPoint(300, 300));
+  fx.move(QPoint(320, 300));
+  ASSERT_TRUE(fx.view->planningDisplayTick().isRunning());
+  fx.board.hide();
+  EXPECT_FALSE(fx.view->planningDisplayTick().isRunning());
 }
 
 TEST(CanvasPointerInput, AResizePastTheOppositeEdgeKeepsTheMinimumSide) {
@@ -481,6 +529,26 @@ TEST(CanvasPointerInput, AWheelWithoutCtrlPansAndAMiddleDragPansByItsDeltas) {
   EXPECT_FALSE(fx.view->isMiddleMousePanning());
   EXPECT_EQ(fx.state.pendingPanDelta, QSizeF(30, -10));
   EXPECT_TRUE(fx.board.pressesReceived.isEmpty());
+}
+
+TEST(CanvasPointerInput, AScrollOverTheEditedTextScrollsItUnlessTheCanvasHoldsTheScroll) {
+  PointerFixture fx;
+  const CanvasCard text = pointerCard(CardKind::text, 400, 300, 300, 200);  // body from y 240 to 400
+  fx.state.setCards({text});
+  fx.state.setEditingCardID(text.id);
+  const QPointF onText(400, 300);
+  QWheelEvent overText(onText, fx.view->mapToGlobal(onText), QPoint(0, 10), QPoint(), Qt::NoButton, {},
+                       Qt::ScrollUpdate, false);
+  fx.send(overText);
+  EXPECT_FALSE(overText.isAccepted()) << "left to the card's text";
+  EXPECT_EQ(fx.state.pendingScrollPanDelta, QSizeF(0, 0));
+  fx.wheel(QPoint(0, 10), QPoint(), {}, Qt::ScrollUpdate, QPointF(100, 100));
+  fx.clock->advance(std::chrono::milliseconds(100));
+  fx.wheel(QPoint(0, 10), QPoint(), {}, Qt::ScrollUpdate, onText);
+  EXPECT_EQ(fx.state.pendingScrollPanDelta, QSizeF(0, 20)) << "a scroll begun on the canvas keeps panning";
+  fx.clock->advance(std::chrono::milliseconds(150));
+  fx.wheel(QPoint(0, 10), QPoint(), {}, Qt::ScrollUpdate, onText);
+  EXPECT_EQ(fx.state.pendingScrollPanDelta, QSizeF(0, 20));
 }
 
 TEST(CanvasPointerInput, AZoomBurstKeepsItsFirstAnchorUntilQuietFor150Milliseconds) {
