@@ -483,6 +483,13 @@ TEST(CanvasOverlayHitTest, TheOverlayTakesThePointerOnlyInsideItsFrames) {
   };
   const Case cases[] = {{{10, 10}, true}, {{30, 15}, false}, {{35, 35}, true}, {{40, 40}, false}, {{5, 5}, false}};
   for (const Case& c : cases) EXPECT_EQ(view.hitTest(c.point), c.inside) << c.point.x() << "," << c.point.y();
+  // A pinch between rebuilds draws cards larger than their frames; the mask lets them show whole while
+  // the hit test stays with the frames.
+  view.resize(300, 200);
+  CanvasOverlayPositioner::apply(view.overlayHostLayer(), 2, QPointF(0, 0), 1, QPointF(0, 0), view.overlayHostSize());
+  view.overlayHostLayerDidChange();
+  EXPECT_TRUE(view.mask().contains(QPoint(70, 70)));
+  EXPECT_FALSE(view.hitTest(QPointF(70, 70)));
   view.show();
   view.resize(300, 200);
   EXPECT_EQ(view.content()->size(), QSize(300, 200)) << "the content follows the container's size";

@@ -48,10 +48,15 @@ bool CanvasOverlayHitTestContainerView::hitTest(const QPointF& point) const {
 }
 
 void CanvasOverlayHitTestContainerView::updateMask() {
+  // A widget mask clips drawing as well as hits, so it also holds the frames as the host transform
+  // draws them: cards scaled up by a pinch between rebuilds are not cut at their laid-out size.
+  const QTransform transform = m_hostLayer->transform();
   QRegion region;
   for (const QRectF& frame : m_hitTestFrames) {
     if (frame.isEmpty()) continue;
     region += frame.toAlignedRect();
+    // A pan's translation is in the frames already; a pinch's scale is not.
+    if (transform.m11() > 1) region += transform.mapRect(frame).toAlignedRect();
   }
   // An empty mask would mean "no mask" to Qt: without frames the overlay lets every event through.
   setAttribute(Qt::WA_TransparentForMouseEvents, region.isEmpty());
@@ -63,6 +68,7 @@ void CanvasOverlayHitTestContainerView::updateMask() {
 }
 
 void CanvasOverlayHitTestContainerView::overlayHostLayerDidChange() {
+  updateMask();
   if (onHostTransformChange) onHostTransformChange();
 }
 
