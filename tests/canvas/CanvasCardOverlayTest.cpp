@@ -373,6 +373,7 @@ TEST(CanvasCardOverlayContainer, StacksLiveViewsInCardOrderWithRegionsAboveTheir
   ASSERT_TRUE(region3->imageSurface());
 
   fx.state.setCards(cards.mid(0, 5));
+  QCoreApplication::processEvents();
   EXPECT_FALSE(fx.container->entryView(cards.at(5).id)) << "a card gone from the canvas is not drawn";
 }
 

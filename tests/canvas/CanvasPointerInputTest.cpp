@@ -359,7 +359,7 @@ struct CanvasLogRecorder {
     qInstallMessageHandler(previous);
     QLoggingCategory::setFilterRules(QString());
   }
-  static QStringList containing(const QString& part) { return messages.filter(part); }
+  static QStringList containing(const QString& fragment) { return messages.filter(fragment); }
 };
 
 TEST(CanvasPointerInput, DragEventsAreLoggedAtTheFirstAndEveryFifteenthSample) {

@@ -425,12 +425,20 @@ CanvasCardOverlayContainer::CanvasCardOverlayContainer(CanvasState& canvasState,
   const auto reloadNow = [this] { reload(); };
   connect(&overlayState, &CanvasOverlayState::entriesChanged, this, reloadNow);
   connect(&overlayState, &CanvasOverlayState::liveRegionsChanged, this, reloadNow);
+  // The canvas state can announce a change per card (a drag commit moves thousands): one reload per
+  // turn of the event loop follows them all.
+  const auto scheduleReload = [this] {
+    if (m_reloadScheduled) return;
+    m_reloadScheduled = true;
+    QMetaObject::invokeMethod(
+        this, [this] { reload(); }, Qt::QueuedConnection);
+  };
   for (auto signal :
        {&CanvasState::cardsChanged, &CanvasState::selectionObservationChanged,
         &CanvasState::hoveredHostObservationChanged, &CanvasState::editingObservationChanged,
         &CanvasState::draggingObservationChanged, &CanvasState::previewingCardIDChanged,
         &CanvasState::inputSelectionChanged, &CanvasState::isZoomingChanged, &CanvasState::isPanningChanged}) {
-    connect(&canvasState, signal, this, reloadNow);
+    connect(&canvasState, signal, this, scheduleReload);
   }
   reload();
 }
@@ -531,6 +539,7 @@ void CanvasCardOverlayContainer::setHostTransform(const QTransform& transform) {
 
 void CanvasCardOverlayContainer::reload() {
   assertMainThread();
+  m_reloadScheduled = false;
   if (!m_overlayState || !m_canvasState) return;
   QHash<QUuid, CanvasOverlayEntryView*> entryViews;
   for (const CanvasOverlayState::Entry& entry : m_overlayState->entries()) {

@@ -161,7 +161,8 @@ class CanvasCardOverlayContainer : public QWidget {
   }
   bool overlayInteractionStartIsBlocked() const { return m_overlayInteractionStartIsBlocked; }
 
-  // Re-reads the overlay state and the canvas state; runs on their changes.
+  // Re-reads the overlay state and the canvas state: at once when the overlay changes, once per turn of
+  // the event loop after canvas changes.
   void reload();
 
  protected:
@@ -178,6 +179,7 @@ class CanvasCardOverlayContainer : public QWidget {
   QTransform m_hostTransform;
   std::optional<CanvasCAInteractionRouter::InteractionSession> m_overlayInteractionSession;
   bool m_overlayInteractionStartIsBlocked = false;
+  bool m_reloadScheduled = false;
 };
 
 }  // namespace vorn
