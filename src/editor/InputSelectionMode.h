@@ -34,6 +34,28 @@ struct InputSelectionMode {
     return images < imageCapacity;
   }
 
+  // Picks the card or drops its pick; false when nothing changed. Kinds the draft does not take, and
+  // videos still generating or failed while a frame is wanted, are never picked. A frame target holds
+  // one pick, so picking replaces it.
+  bool togglePick(const QUuid& id, const CanvasCard& card, const QList<CanvasCard>& cards) {
+    if (!acceptedInputKinds.contains(card.kind)) return false;
+    if (videoFrameTarget && card.kind == CardKind::video && card.metadata.generationPhase) {
+      const auto kind = card.metadata.generationPhase->kind;
+      if (kind == CanvasCardMetadata::GenerationPhase::Kind::generating ||
+          kind == CanvasCardMetadata::GenerationPhase::Kind::failed) {
+        return false;
+      }
+    }
+    if (picked.removeAll(id) > 0) return true;
+    if (videoFrameTarget) {
+      picked = {id};
+      return true;
+    }
+    if (!canPick(card, picked, cards)) return false;
+    picked.append(id);
+    return true;
+  }
+
   friend bool operator==(const InputSelectionMode&, const InputSelectionMode&) = default;
 };
 

@@ -6,6 +6,7 @@
 #include "editor/CanvasState.h"
 #include "platform/Logging.h"
 #include "platform/MainThread.h"
+#include "storage/SaveScheduler.h"
 
 #include <QDragEnterEvent>
 #include <QDragLeaveEvent>
@@ -52,10 +53,21 @@ CanvasCARenderView::CanvasCARenderView(QWidget* parent)
   setFocusPolicy(Qt::StrongFocus);
   // The root paints an opaque background over every pixel.
   setAttribute(Qt::WA_OpaquePaintEvent);
+  // Hover drives the arrow tool's anchor halo.
+  setMouseTracking(true);
+  setAttribute(Qt::WA_TabletTracking);
+  m_planningDisplayTick.onTick = [this] { flushPendingPlanningDrag(); };
   buildLayerTree();
 }
 
-CanvasCARenderView::~CanvasCARenderView() { m_planningDisplayTick.stop(); }
+CanvasCARenderView::~CanvasCARenderView() {
+  m_planningDisplayTick.stop();
+  m_planningDisplayTick.onTick = nullptr;
+  if (m_scheduler) {
+    if (m_zoomSettleTimer != 0) m_scheduler->cancelTimer(m_zoomSettleTimer);
+    if (m_scrollCaptureTimer != 0) m_scheduler->cancelTimer(m_scrollCaptureTimer);
+  }
+}
 
 void CanvasCARenderView::buildLayerTree() {
   Layer& root = *rootLayer();
@@ -171,9 +183,19 @@ void CanvasCARenderView::reportFrameInWindowIfChanged() {
 
 void CanvasCARenderView::tearDownInteraction() {
   assertMainThread();
+  m_pendingPlanningDragScreenPoint.reset();
   m_planningDisplayTick.stop();
-  if (CanvasState* state = m_interactionState.data()) state->setDirectManipulationActive(false);
+  if (CanvasState* state = m_interactionState.data()) {
+    CanvasCAInteractionRouter::cancelInteraction(m_interactionSession, *state);
+    state->cancelRegionBoardCreation();
+    state->cancelPlanningArrowCreation();
+    state->setDirectManipulationActive(false);
+  }
+  if (m_zoomSettleTimer != 0) scheduler().cancelTimer(m_zoomSettleTimer);
+  m_zoomSettleTimer = 0;
+  m_interactionSession.reset();
   m_interactionState = nullptr;
+  m_isMiddleMousePanning = false;
 }
 
 void CanvasCARenderView::setInteractionState(CanvasState* state) { m_interactionState = state; }

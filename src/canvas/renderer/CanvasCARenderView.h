@@ -3,6 +3,7 @@
 #include "canvas/layers/CanvasAppearancePalette.h"
 #include "canvas/layers/CanvasExternalFileDrop.h"
 #include "canvas/layers/CanvasMetalGridLayer.h"
+#include "canvas/renderer/CanvasCAInteractionRouter.h"
 #include "platform/CanvasDisplayTick.h"
 #include "platform/layers/LayerHostWidget.h"
 #include "platform/layers/ShapeLayer.h"
@@ -10,17 +11,24 @@
 #include <QPointer>
 #include <QRect>
 #include <QUrl>
+#include <QUuid>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 
 class QDropEvent;
+class QMouseEvent;
+class QNativeGestureEvent;
 class QSettings;
+class QTabletEvent;
+class QWheelEvent;
 
 namespace vorn {
 
 class CanvasState;
+class SaveScheduler;
 
 // The widget that shows the canvas: it owns the layer tree the canvas reconcilers draw into (the dot
 // grid, the world content under the camera, the screen overlay above), applies the camera, reports
@@ -28,8 +36,12 @@ class CanvasState;
 // coordinator attaches it to a canvas state, hands its layers to the reconcilers and calls
 // applyCamera on every apply pass.
 //
-// A world point p is drawn at lastOffset + lastZoom × p, in the view's top-left, y-down points. The
-// view takes no pointer input of its own yet.
+// A world point p is drawn at lastOffset + lastZoom × p, in the view's top-left, y-down points.
+//
+// Pointer input: presses, drags and releases go by the active tool to the interaction router (select)
+// or to the canvas state's drawing commands; wheel, pinch and middle-button drags only queue camera
+// motion for the state's motion code. An event the canvas does not take is ignored, so it reaches the
+// board beneath (its background gestures and context menu). Ctrl stands for the Command modifier.
 class CanvasCARenderView : public LayerHostWidget {
  public:
   // Whether a higher interaction layer of the window (a surface or a blocker's backdrop) owns the
@@ -83,6 +95,31 @@ class CanvasCARenderView : public LayerHostWidget {
   // True when a higher interaction layer of the window owns this view point.
   bool isInteractionCovered(const QPointF& viewPoint) const;
 
+  // ---- Pointer input ------------------------------------------------------------------------------
+  // A zoom burst ends, and a scroll stops holding the canvas, this long after the latest event.
+  static constexpr int kSettleMilliseconds = 150;
+  // The settle timers; Qt's by default.
+  void setScheduler(std::shared_ptr<SaveScheduler> scheduler);
+  // Abandons the pointer session, drafts, planning drag, middle-button pan and ends an active stroke.
+  void cancelActiveInteraction();
+  // Applies the newest pending planning drag point; run on every display refresh of a planning drag.
+  void flushPendingPlanningDrag();
+  const std::optional<CanvasCAInteractionRouter::InteractionSession>& interactionSession() const {
+    return m_interactionSession;
+  }
+  std::optional<QPointF> pendingPlanningDragScreenPoint() const { return m_pendingPlanningDragScreenPoint; }
+  std::optional<QUuid> pressedTextStudioButtonCardID() const { return m_pressedTextStudioButtonCardID; }
+  qint64 dragEventLogCounter() const { return m_dragEventLogCounter; }
+  bool isMiddleMousePanning() const { return m_isMiddleMousePanning; }
+  bool isScrollWheelCaptured() const { return m_isScrollWheelCaptured; }
+  bool hasZoomSettlePending() const { return m_zoomSettleTimer != 0; }
+  // A stroke pressure of the event kind: above 0 limited to 1, else 0.5 (mice report none).
+  static double clampedPressure(double pressure);
+  // The pressure a stroke point gets now: the tablet's while a tablet stroke runs, else 0.5.
+  double currentStrokePressure() const;
+  // True when the view point lies on the text area of the card being edited inline.
+  static bool editingCardTextAreaContains(const QPointF& viewPoint, const CanvasState& state);
+
   // ---- Callbacks to the host (each skipped when unset) -----------------------------------------------
   std::function<void(bool active, bool acceptable, const QPointF& viewPoint,
                      const CanvasExternalFileDrop::Preview& preview)>
@@ -106,8 +143,28 @@ class CanvasCARenderView : public LayerHostWidget {
   void dragMoveEvent(QDragMoveEvent* event) override;
   void dragLeaveEvent(QDragLeaveEvent* event) override;
   void dropEvent(QDropEvent* event) override;
+  bool event(QEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  void tabletEvent(QTabletEvent* event) override;
 
  private:
+  void mouseDown(QMouseEvent* event, int clickCount);
+  void handleSelectToolPress(QMouseEvent* event, const QPointF& point, int clickCount, CanvasState& state);
+  void leftMouseDragged(QMouseEvent* event);
+  void leftMouseUp(QMouseEvent* event);
+  void mouseHover(QMouseEvent* event);
+  void magnify(QNativeGestureEvent* event);
+  void registerZoomEvent(CanvasState& state, double factor, const QPointF& viewPoint);
+  void captureScrollWheel();
+  void releaseScrollWheel();
+  void stopPlanningDrag();
+  void notifyInteractionVisualStateChange();
+  SaveScheduler& scheduler();
   void buildLayerTree();
   void layoutLayers();
   void reportFrameInWindowIfChanged();
@@ -134,6 +191,19 @@ class CanvasCARenderView : public LayerHostWidget {
   CoverageProbe m_coverageProbe;
   std::optional<QRect> m_lastReportedFrameInWindow;
   bool m_loggedNonFiniteCamera = false;
+
+  std::optional<CanvasCAInteractionRouter::InteractionSession> m_interactionSession;
+  qint64 m_dragEventLogCounter = 0;
+  bool m_isMiddleMousePanning = false;
+  QPointF m_lastMiddlePanPoint;
+  bool m_isScrollWheelCaptured = false;
+  std::uint64_t m_scrollCaptureTimer = 0;
+  std::optional<QPointF> m_pendingPlanningDragScreenPoint;
+  std::uint64_t m_zoomSettleTimer = 0;
+  std::optional<QUuid> m_pressedTextStudioButtonCardID;
+  // The pressure of the tablet stroke in progress; mouse events of a tablet carry none of their own.
+  std::optional<double> m_tabletPressure;
+  std::shared_ptr<SaveScheduler> m_scheduler;
 };
 
 }  // namespace vorn

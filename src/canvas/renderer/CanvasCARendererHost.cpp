@@ -6,9 +6,14 @@
 #include "canvas/layers/CanvasSelectionChromeReconciler.h"
 #include "canvas/layers/CanvasTextCardActionReconciler.h"
 
+#include "canvas/layers/CanvasOverlayPositioner.h"
+#include "canvas/layers/CanvasOverlayStacking.h"
 #include "canvas/renderer/CanvasCARenderView.h"
 #include "canvas/renderer/CanvasCameraBinding.h"
+#include "canvas/renderer/CanvasCardOverlayContainer.h"
+#include "canvas/renderer/CanvasOverlayHitTestContainerView.h"
 #include "editor/CanvasCardPresentationResolver.h"
+#include "editor/CanvasGeometry.h"
 #include "editor/CanvasInteractionStore.h"
 #include "editor/CanvasState.h"
 #include "editor/WaveformCache.h"
@@ -69,6 +74,36 @@ int snapshotQualityLevel(int hardwareTier, int performanceBudget) {
 int currentSnapshotQualityLevel() {
   const HardwareProfile& profile = HardwareProfile::shared();
   return snapshotQualityLevel(static_cast<int>(profile.tier()), static_cast<int>(profile.performanceBudget()));
+}
+
+QList<CanvasCard> standardOverlayCards(CanvasState& state) {
+  const CanvasInteractionStore& store = state.interactionStore();
+  QSet<QUuid> pinned;
+  if (store.editingCardID()) pinned.insert(*store.editingCardID());
+  QSet<QUuid> picked;
+  if (state.inputSelection()) {
+    for (const QUuid& id : state.inputSelection()->picked) picked.insert(id);
+  }
+  QSet<QUuid> emphasized = store.selection() + picked;
+  if (state.hoveredHostObservation()) emphasized.insert(*state.hoveredHostObservation());
+  const QSet<QUuid>& dragging = store.draggingCardIDs();
+  const QSizeF delta = store.liveDragWorldDelta();
+  const bool moved = delta.width() != 0 || delta.height() != 0;
+  QHash<QUuid, QRectF> dragRects;
+  QHash<QUuid, QRectF> chromeRects;
+  for (const CanvasCard& card : state.cards()) {
+    const bool isDragged = dragging.contains(card.id);
+    if (!isDragged && !emphasized.contains(card.id)) continue;
+    QRectF rect(card.worldPosition.x - card.worldSize.width / 2, card.worldPosition.y - card.worldSize.height / 2,
+                card.worldSize.width, card.worldSize.height);
+    if (isDragged) rect.translate(delta.width(), delta.height());
+    if (isDragged && moved) dragRects.insert(card.id, rect);
+    if (emphasized.contains(card.id)) {
+      const double ring = store.selection().contains(card.id) || picked.contains(card.id) ? 3 : 2.25;
+      chromeRects.insert(card.id, rect.adjusted(-ring / 2, -ring / 2, ring / 2, ring / 2));
+    }
+  }
+  return CanvasOverlayStacking::overlayCards(state.cards(), pinned, emphasized, dragRects, chromeRects);
 }
 
 // ---- Coordinator ----------------------------------------------------------------------------------------
@@ -247,11 +282,30 @@ void CanvasCARendererCoordinator::applyCurrent() {
                            state.isZooming(), m_zoomRenderState.gestureStartAnchor);
   refreshRegionBoards();
 
-  // The hover lift: every card drawn at a scale other than 1.
+  // The hover lift: every card drawn at a scale other than 1; the media regions that want live views.
   QHash<QUuid, double> visualScales;
+  Presentations imagePresentations;
+  Presentations videoPresentations;
+  Presentations audioPresentations;
   for (const auto& presentation :
        CanvasCardPresentationResolver::resolveAll(CanvasCardPresentationResolver::input(state))) {
     if (presentation.visualScale != 1.0) visualScales.insert(presentation.card.id, presentation.visualScale);
+    if (!presentation.shouldRenderMediaRegion) continue;
+    switch (presentation.card.kind) {
+      case CardKind::image:
+        imagePresentations.append(presentation);
+        break;
+      case CardKind::video:
+        videoPresentations.append(presentation);
+        break;
+      case CardKind::audio:
+      case CardKind::music:
+        audioPresentations.append(presentation);
+        break;
+      case CardKind::text:
+      case CardKind::stickyNote:
+        break;
+    }
   }
 
   // Generating cards and the overlay.
@@ -274,8 +328,9 @@ void CanvasCARendererCoordinator::applyCurrent() {
     overlayCards = m_overlayCardSelector ? m_overlayCardSelector(state) : QList<CanvasCard>();
     m_frozenOverlayCards = overlayCards;
   }
-  QSet<QUuid> excludedIDs = generatingIDs;
-  for (const CanvasCard& card : overlayCards) excludedIDs.insert(card.id);
+  QSet<QUuid> overlayIDs;
+  for (const CanvasCard& card : overlayCards) overlayIDs.insert(card.id);
+  const QSet<QUuid> excludedIDs = generatingIDs + overlayIDs;
 
   // The cards pass, unless the camera stays within what the last cull covered.
   const bool zoomJustStarted = state.isZooming() && !m_wasZooming;
@@ -334,6 +389,8 @@ void CanvasCARendererCoordinator::applyCurrent() {
               static_cast<long long>(state.displayedSelectionIDs().size()));
     }
   }
+  updateOverlay(overlayCards, overlayIDs, imagePresentations, videoPresentations, audioPresentations,
+                generatingUnchanged, m_zoomRenderState.currentImageZoomBucket);
   m_wasZooming = state.isZooming();
 }
 
@@ -399,6 +456,99 @@ void CanvasCARendererCoordinator::applyLayerReconcilers(CanvasState& state, cons
   }
 }
 
+void CanvasCARendererCoordinator::updateOverlay(const QList<CanvasCard>& overlayCards, const QSet<QUuid>& overlayIDs,
+                                                const Presentations& imagePresentations,
+                                                const Presentations& videoPresentations,
+                                                const Presentations& audioPresentations, bool generatingUnchanged,
+                                                ImageZoomBucket bucket) {
+  CanvasOverlayState* overlay = m_overlayState.data();
+  if (!overlay || !m_state) return;
+  CanvasState& state = *m_state;
+  const CanvasInteractionStore& store = state.interactionStore();
+  const double zoom = state.viewportZoom();
+  const QPointF offset = state.viewportOffset();
+  const QList<CanvasOverlayState::Entry>& entries = overlay->entries();
+  // Rebuilding live views is costly: while the camera moves the overlay is scaled or translated instead,
+  // unless a pinch has gone 15% past the zoom the entries were laid out for.
+  const bool zoomedPastLimit =
+      !entries.isEmpty() && m_overlayEntriesViewportZoom > 0 && m_overlayEntriesViewportZoom * 1.15 < zoom;
+  const auto sameCards = [&] {
+    if (entries.size() != overlayCards.size()) return false;
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+      if (entries.at(i).card.id != overlayCards.at(i).id) return false;
+    }
+    return true;
+  };
+  if (state.isZooming() && generatingUnchanged && !zoomedPastLimit && m_zoomRenderState.gestureStartZoom) {
+    overlay->setGestureTranslation(QSizeF(0, 0));
+    const double base = entries.isEmpty() ? *m_zoomRenderState.gestureStartZoom : entries.first().viewportZoom;
+    overlay->setGesture(base > 0 ? zoom / base : 1, m_zoomRenderState.gestureStartAnchor.value_or(QPointF(0, 0)));
+    if (!overlay->liveRegions().isEmpty()) overlay->setLiveRegions({});
+  } else if (state.isPanning() && generatingUnchanged && sameCards()) {
+    overlay->setGesture(1, QPointF(0, 0));
+    overlay->setGestureTranslation(
+        QSizeF(offset.x() - m_overlayEntriesViewportOffset.x(), offset.y() - m_overlayEntriesViewportOffset.y()));
+    if (!overlay->liveRegions().isEmpty()) overlay->setLiveRegions({});
+  } else {
+    overlay->resetGesture();
+    const double clamped = canvasgeometry::clampedZoom(zoom);
+    const int quality = currentSnapshotQualityLevel();
+    const QSet<QUuid>& dragging = store.draggingCardIDs();
+    const QSizeF dragDelta = store.liveDragWorldDelta();
+    QList<CanvasOverlayState::Entry> newEntries;
+    newEntries.reserve(overlayCards.size());
+    for (const CanvasCard& card : overlayCards) {
+      const bool edited = store.editingCardID() == card.id;
+      const bool dragged = dragging.contains(card.id);
+      const bool resized = store.resizingCardID() == card.id;
+      const bool previewed = state.previewingCardID() == card.id;
+      CanvasOverlayState::Entry entry;
+      entry.card = card;
+      entry.fidelity = cardFidelity(card, bucket, edited, dragged, resized, previewed, quality);
+      QRectF world(card.worldPosition.x - card.worldSize.width / 2, card.worldPosition.y - card.worldSize.height / 2,
+                   card.worldSize.width, card.worldSize.height);
+      if (dragged) world.translate(dragDelta.width(), dragDelta.height());
+      entry.screenRect = QRectF(offset.x() + clamped * world.x(), offset.y() + clamped * world.y(),
+                                clamped * world.width(), clamped * world.height());
+      entry.viewportZoom = clamped;
+      entry.snapshotMedia = m_snapshotCache->cachedMedia(card, entry.fidelity, CardSnapshotMediaQuality::standard);
+      newEntries.append(std::move(entry));
+    }
+    overlay->setEntries(newEntries);
+    m_overlayEntriesViewportOffset = offset;
+    m_overlayEntriesViewportZoom = clamped;
+
+    QList<CanvasOverlayState::LiveRegion> regions;
+    regions.reserve(imagePresentations.size() + videoPresentations.size() + audioPresentations.size());
+    const auto addRegions = [&](const Presentations& presentations, CanvasOverlayState::LiveRegion::Kind kind) {
+      for (const auto& presentation : presentations) {
+        // A card shown whole as a live view needs no live region of its own.
+        if (overlayIDs.contains(presentation.card.id)) continue;
+        CanvasOverlayState::LiveRegion region;
+        region.kind = kind;
+        region.card = presentation.card;
+        region.screenRect = presentation.mediaScreenRect.value_or(QRectF());
+        region.cardScreenRect = presentation.cardScreenRect;
+        region.viewportZoom = presentation.mediaViewportZoom;
+        region.fidelity = cardFidelity(presentation.card, bucket, false, false, false, false, quality);
+        region.snapshotMedia =
+            m_snapshotCache->cachedMedia(presentation.card, region.fidelity, CardSnapshotMediaQuality::standard);
+        regions.append(std::move(region));
+      }
+    };
+    addRegions(imagePresentations, CanvasOverlayState::LiveRegion::Kind::imageMedia);
+    addRegions(videoPresentations, CanvasOverlayState::LiveRegion::Kind::videoMedia);
+    addRegions(audioPresentations, CanvasOverlayState::LiveRegion::Kind::audioMedia);
+    overlay->setLiveRegions(regions);
+  }
+  if (CanvasOverlayHost* host = overlay->overlayHost()) {
+    if (CanvasOverlayPositioner::apply(host->overlayHostLayer(), zoom, offset, m_overlayEntriesViewportZoom,
+                                       m_overlayEntriesViewportOffset, host->overlayHostSize())) {
+      host->overlayHostLayerDidChange();
+    }
+  }
+}
+
 // ---- Host ---------------------------------------------------------------------------------------------------
 
 CanvasCARendererHost::CanvasCARendererHost(CanvasState& state, bool isActive, CanvasCardEntryAnimation entryAnimation,
@@ -410,10 +560,14 @@ CanvasCARendererHost::CanvasCARendererHost(CanvasState& state, bool isActive, Ca
       m_entryAnimation(entryAnimation) {
   setObjectName(QStringLiteral("canvas.renderer.host"));
   m_view = new CanvasCARenderView(this);
-  m_overlaySlot = new QWidget(this);
-  m_overlaySlot->setObjectName(QStringLiteral("canvas.renderer.overlay"));
-  m_overlaySlot->setAttribute(Qt::WA_TransparentForMouseEvents);
-  m_overlaySlot->setAttribute(Qt::WA_NoSystemBackground);
+  m_overlayState = new CanvasOverlayState(this);
+  m_overlayContainer = new CanvasCardOverlayContainer(state, *m_overlayState);
+  m_overlayHost = new CanvasOverlayHitTestContainerView(*m_overlayState, m_overlayContainer, this);
+  m_overlayHost->onHostTransformChange = [this] {
+    m_overlayContainer->setHostTransform(m_overlayHost->overlayHostLayer().transform());
+  };
+  m_coordinator->setOverlayState(m_overlayState);
+  m_coordinator->setOverlayCardSelector(&standardOverlayCards);
   m_coordinator->attach(state, *m_view);
   update();
 }
@@ -455,7 +609,7 @@ void CanvasCARendererHost::setAssetResolvers(CanvasCARendererCoordinator::AssetU
 void CanvasCARendererHost::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   m_view->setGeometry(rect());
-  m_overlaySlot->setGeometry(rect());
+  m_overlayHost->setGeometry(rect());
 }
 
 }  // namespace vorn

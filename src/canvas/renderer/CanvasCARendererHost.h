@@ -1,11 +1,13 @@
 #pragma once
 
 #include "canvas/layers/CanvasObservationDriver.h"
+#include "canvas/layers/CanvasOverlayState.h"
 #include "canvas/layers/CardLayerPool.h"
 #include "canvas/layers/CardSnapshotCache.h"
 #include "canvas/renderer/CanvasCAZoomRenderState.h"
 #include "canvas/renderer/CanvasCardsCull.h"
 #include "canvas/renderer/CanvasCardsReconciler.h"
+#include "editor/CanvasCardPresentationResolver.h"
 #include "editor/CanvasCardFidelity.h"
 #include "editor/ImageZoomBucket.h"
 #include "model/Asset.h"
@@ -30,7 +32,9 @@ class CanvasGenerationCardsReconciler;
 class CanvasRegionBoardBackdropReconciler;
 class CanvasSelectionChromeReconciler;
 class CanvasTextCardActionReconciler;
+class CanvasCardOverlayContainer;
 class CanvasCARenderView;
+class CanvasOverlayHitTestContainerView;
 class CanvasState;
 class WaveformCache;
 
@@ -41,6 +45,11 @@ CanvasCardFidelity cardFidelity(const CanvasCard& card, ImageZoomBucket bucket, 
 // 0 when the live budget is critical, or strained on the entry tier; 2 on the pro and max tiers; else 1.
 int snapshotQualityLevel(int hardwareTier, int performanceBudget);
 int currentSnapshotQualityLevel();
+
+// The cards the live overlay shows, by the stacking rule: the card edited inline is pinned; the
+// selection, the picked inputs and the hovered card are emphasized, each with its chrome ring (3 for
+// selected or picked cards, else 2.25) and following a live drag.
+QList<CanvasCard> standardOverlayCards(CanvasState& state);
 
 // The renderer's owner of state for one render view: it follows the canvas state through the
 // observation drivers, owns the cards reconciler, the cull and snapshot caches, the layer pool and the
@@ -72,6 +81,18 @@ class CanvasCARendererCoordinator : public QObject {
   bool storeEnvironment(AssetURLResolver urlResolver, AssetResolver assetResolver,
                         CanvasCardEntryAnimation entryAnimation, const std::shared_ptr<WaveformCache>& waveformCache);
   void setOverlayCardSelector(OverlayCardSelector selector) { m_overlayCardSelector = std::move(selector); }
+  // The live overlay's model; without one the pass keeps no overlay.
+  void setOverlayState(CanvasOverlayState* overlayState) { m_overlayState = overlayState; }
+  CanvasOverlayState* overlayState() const { return m_overlayState.data(); }
+  // The camera the overlay entries were laid out for.
+  QPointF overlayEntriesViewportOffset() const { return m_overlayEntriesViewportOffset; }
+  double overlayEntriesViewportZoom() const { return m_overlayEntriesViewportZoom; }
+  using Presentations = QList<CanvasCardPresentationResolver::Presentation>;
+  // The pass's last step: keeps the overlay's entries and live regions in step with the canvas (or,
+  // while the camera moves, only scales or translates them) and places the overlay host.
+  void updateOverlay(const QList<CanvasCard>& overlayCards, const QSet<QUuid>& overlayIDs,
+                     const Presentations& imagePresentations, const Presentations& videoPresentations,
+                     const Presentations& audioPresentations, bool generatingUnchanged, ImageZoomBucket bucket);
   // The backing scale used without a window; the main screen's by default.
   void setFallbackBackingScale(std::optional<double> scale) { m_fallbackBackingScale = scale; }
 
@@ -110,6 +131,9 @@ class CanvasCARendererCoordinator : public QObject {
   std::unique_ptr<CanvasObservationDriver> m_regionBoardsDriver;
   QPointer<CanvasCARenderView> m_view;
   QPointer<CanvasState> m_state;
+  QPointer<CanvasOverlayState> m_overlayState;
+  QPointF m_overlayEntriesViewportOffset{0, 0};
+  double m_overlayEntriesViewportZoom = 1;
   std::unique_ptr<CanvasCardsReconciler> m_reconciler;
   // The layer reconcilers above and beside the cards; the pass skips any that is missing.
   std::unique_ptr<CanvasRegionBoardBackdropReconciler> m_regionBoardBackdropReconciler;
@@ -148,8 +172,11 @@ class CanvasCARendererHost : public QWidget {
   ~CanvasCARendererHost() override;
 
   CanvasCARenderView* renderView() const { return m_view; }
-  // Where live card views go; it passes the pointer through where it has no children.
-  QWidget* overlaySlot() const { return m_overlaySlot; }
+  // The live overlay above the render view: it takes the pointer only inside the overlay's hit-test
+  // frames, so presses elsewhere reach the render view.
+  CanvasOverlayHitTestContainerView* overlayHitTestContainer() const { return m_overlayHost; }
+  CanvasCardOverlayContainer* overlayContainer() const { return m_overlayContainer; }
+  CanvasOverlayState& overlayState() { return *m_overlayState; }
   CanvasCARendererCoordinator& coordinator() { return *m_coordinator; }
 
   // Becoming active runs a pass at once; while inactive the pass does nothing.
@@ -169,7 +196,9 @@ class CanvasCARendererHost : public QWidget {
   QPointer<CanvasState> m_state;
   std::unique_ptr<CanvasCARendererCoordinator> m_coordinator;
   CanvasCARenderView* m_view = nullptr;
-  QWidget* m_overlaySlot = nullptr;
+  CanvasOverlayState* m_overlayState = nullptr;
+  CanvasOverlayHitTestContainerView* m_overlayHost = nullptr;
+  CanvasCardOverlayContainer* m_overlayContainer = nullptr;
   bool m_isActive = true;
   CanvasCardEntryAnimation m_entryAnimation = CanvasCardEntryAnimation::none;
   std::shared_ptr<WaveformCache> m_waveformCache;
