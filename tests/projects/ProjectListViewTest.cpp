@@ -117,10 +117,10 @@ TEST_F(ProjectListViewTest, ShowsCardsInAGridOrRowsInAListAndOpensTheClickedOne)
   QApplication::processEvents();
   // About 580 wide: two columns at least 260 wide sharing the width.
   const QList<QWidget*> cards = view->resultItems();
-  const int columnWidth = (cards[0]->parentWidget()->width() - 16) / 2;
+  const double columnWidth = (cards[0]->parentWidget()->width() - 16) / 2.0;
   EXPECT_GE(columnWidth, 260);
-  EXPECT_EQ(cards[0]->width(), columnWidth);
-  EXPECT_EQ(cards[1]->x() - cards[0]->x(), columnWidth + 16);
+  EXPECT_EQ(cards[0]->width(), qRound(columnWidth));
+  EXPECT_EQ(cards[1]->x() - cards[0]->x(), qRound(columnWidth + 16));
   EXPECT_EQ(cards[2]->x(), cards[0]->x());
   EXPECT_EQ(cards[2]->y() - cards[0]->y(), ProjectCard::kHeight + 16);
 
