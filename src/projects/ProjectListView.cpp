@@ -1,5 +1,6 @@
 #include "projects/ProjectListView.h"
 
+#include "design/controls/ActionButton.h"
 #include "design/controls/FlowLayout.h"
 #include "design/inputs/SearchField.h"
 #include "design/tokens/Palette.h"
@@ -8,6 +9,7 @@
 #include "projects/ProjectCard.h"
 #include "projects/ProjectItemEntryEffect.h"
 #include "projects/ProjectListHost.h"
+#include "projects/ProjectLazyItemArea.h"
 #include "projects/ProjectListSections.h"
 #include "projects/ProjectSortMenu.h"
 #include "projects/ProjectRow.h"
@@ -35,6 +37,7 @@ namespace {
 
 constexpr int kStandaloneGridMinItemWidth = 260;
 constexpr int kGridSpacing = 16;
+constexpr int kListRowSpacing = 8;
 constexpr int kSearchFieldMaxWidth = 320;
 constexpr int kEntryCanvasOverhang = 20;
 // Entry parts before the first result: the header's title row, search and toolbar, plan prompt and account
@@ -637,9 +640,16 @@ void ProjectListView::moveKeyboardFocus(int key) {
     if (key == Qt::Key_Down) offset = rowStep;
     if (key == Qt::Key_Left) offset = -1;
     if (key == Qt::Key_Right) offset = 1;
-    m_keyboardFocusedID = shown[std::clamp<qsizetype>(index + offset, 0, shown.size() - 1)].libraryID;
+    index = std::clamp<qsizetype>(index + offset, 0, shown.size() - 1);
+    m_keyboardFocusedID = shown[index].libraryID;
   }
   refreshItemStates();
+  // The highlight scrolls into view; its item is built on the way.
+  if (m_resultArea && m_scroll && m_scroll->widget()) {
+    const QRect item = m_resultArea->itemRect(std::max<qsizetype>(index, 0));
+    const QPoint centre = m_resultArea->mapTo(m_scroll->widget(), item.center());
+    m_scroll->ensureVisible(centre.x(), centre.y(), 0, item.height() / 2 + kGridSpacing);
+  }
 }
 
 void ProjectListView::keyPressEvent(QKeyEvent* event) {
@@ -682,6 +692,7 @@ void ProjectListView::rebuildResults() {
     delete item;
   }
   m_items.clear();
+  m_resultArea = nullptr;
 
   const QList<ProjectStub> shown = filteredProjects();
   // A highlight on a project that is no longer shown goes away.
@@ -707,44 +718,56 @@ void ProjectListView::rebuildResults() {
     line->setAlignment(Qt::AlignHCenter);
     line->setContentsMargins(0, 32, 0, 32);
     m_resultsLayout->addWidget(line);
-  } else if (m_listState->viewMode() == ProjectListState::ViewMode::list) {
-    auto* rows = new QWidget(m_resultsContent);
-    auto* rowsLayout = new QVBoxLayout(rows);
-    rowsLayout->setContentsMargins(0, 0, 0, 0);
-    rowsLayout->setSpacing(8);
-    for (const ProjectStub& project : shown) {
-      auto* row = new ProjectRow(itemInputs(project), m_options.thumbnailLoader, 1.0, rows);
-      rowsLayout->addWidget(row);
-      m_items.append(row);
-    }
-    m_resultsLayout->addWidget(rows);
   } else {
-    const int minItemWidth = m_options.presentation == ProjectListPresentation::entryCanvas
-                                 ? int(EntryCanvasGeometry::kGridMinItemWidth)
-                                 : kStandaloneGridMinItemWidth;
-    auto* cards = new QWidget(m_resultsContent);
-    auto* grid = new UniformFlowGrid(minItemWidth, kGridSpacing, cards);
-    for (const ProjectStub& project : shown) {
-      auto* card = new ProjectCard(itemInputs(project), m_options.thumbnailLoader, cards);
-      card->setFixedHeight(ProjectCard::kHeight);
-      grid->addWidget(card);
-      m_items.append(card);
+    const bool list = m_listState->viewMode() == ProjectListState::ViewMode::list;
+    ProjectLazyItemArea::Shape shape;
+    if (list) {
+      shape = {0, kListRowSpacing, double(ProjectRow::kHeight)};
+    } else {
+      shape = {m_options.presentation == ProjectListPresentation::entryCanvas ? EntryCanvasGeometry::kGridMinItemWidth
+                                                                              : double(kStandaloneGridMinItemWidth),
+               double(kGridSpacing), double(ProjectCard::kHeight)};
     }
-    m_resultsLayout->addWidget(cards);
+    const bool entryCanvas = m_options.presentation == ProjectListPresentation::entryCanvas;
+    QPointer<ProjectListView> self(this);
+    auto factory = [self, shown, list, entryCanvas](qsizetype index, QWidget* parent) -> QWidget* {
+      if (!self) return nullptr;
+      QWidget* item = nullptr;
+      if (list) {
+        item = new ProjectRow(self->itemInputs(shown[index]), self->m_options.thumbnailLoader, 1.0, parent);
+      } else {
+        item = new ProjectCard(self->itemInputs(shown[index]), self->m_options.thumbnailLoader, parent);
+      }
+      if (entryCanvas) {
+        const bool revealed = !self->m_host || self->m_host->isEntryRevealed();
+        item->setGraphicsEffect(new ProjectItemEntryEffect(kFirstResultEntryIndex + int(index), revealed, item));
+      }
+      return item;
+    };
+    m_resultArea = new ProjectLazyItemArea(shown.size(), shape, std::move(factory), m_resultsContent);
+    connect(m_resultArea, &ProjectLazyItemArea::itemsChanged, this, [this] {
+      if (m_resultArea) m_items = m_resultArea->items();
+    });
+    m_resultsLayout->addWidget(m_resultArea);
+    // The items are built now for the width the results already have, not once the layout runs later.
+    if (m_resultsContent->width() > 0) {
+      m_resultArea->resize(m_resultsContent->width(), m_resultArea->heightForWidth(m_resultsContent->width()));
+    }
+    if (isVisible()) {
+      m_resultArea->show();
+      m_resultArea->updateItems();
+    }
   }
 
   if (m_options.presentation == ProjectListPresentation::entryCanvas) {
     // Over the entry canvas the results fade in after the header's parts, each item a little later.
     const bool revealed = !m_host || m_host->isEntryRevealed();
-    if (m_items.isEmpty()) {
+    if (!m_resultArea) {
       for (int i = 0; i < m_resultsLayout->count(); ++i) {
         if (QWidget* widget = m_resultsLayout->itemAt(i)->widget()) {
           widget->setGraphicsEffect(new ProjectItemEntryEffect(kFirstResultEntryIndex, revealed, widget));
         }
       }
-    }
-    for (int i = 0; i < m_items.size(); ++i) {
-      m_items[i]->setGraphicsEffect(new ProjectItemEntryEffect(kFirstResultEntryIndex + i, revealed, m_items[i]));
     }
   }
   refreshHeader();

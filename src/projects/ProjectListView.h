@@ -25,6 +25,7 @@ class SearchField;
 
 struct ProjectLauncherActions;
 class ProjectLauncherHeader;
+class ProjectLazyItemArea;
 class ProjectListHost;
 class ProjectOpenErrorBanner;
 class ProjectSortMenu;
@@ -184,6 +185,7 @@ class ProjectListView : public QWidget {
   QWidget* m_panel = nullptr;
   QVBoxLayout* m_resultsLayout = nullptr;
   QWidget* m_resultsContent = nullptr;
+  QPointer<ProjectLazyItemArea> m_resultArea;
   QList<QWidget*> m_items;
 };
 
