@@ -47,7 +47,6 @@ ProjectOpenErrorBanner::ProjectOpenErrorBanner(QWidget* parent) : QWidget(parent
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(12, 0, 12, 0);
   m_text = sectionLabel({}, VornTypography::caption, Palette::danger(), this);
-  m_text->setWordWrap(true);
   m_text->setTextInteractionFlags(Qt::TextSelectableByMouse);
   layout->addWidget(m_text, 0, Qt::AlignLeft | Qt::AlignVCenter);
   setMinimumHeight(28);

@@ -196,6 +196,8 @@ void ProjectListView::buildStandalone() {
   m_scroll->setWidgetResizable(true);
   m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   m_scroll->setWidget(sections);
+  // After setWidget, which gives the content a ground of its own: the list's ground shows through.
+  sections->setAutoFillBackground(false);
   root->addWidget(m_scroll, 1);
 }
 
@@ -208,7 +210,10 @@ void ProjectListView::buildEntryCanvas() {
   panel->setContentsMargins(0, 0, 0, 0);
   panel->setSpacing(16);
 
-  auto* header = new QVBoxLayout;
+  // The header keeps its own height; the results take the rest of the panel.
+  m_headerBlock = new QWidget(m_panel);
+  m_headerBlock->setObjectName(QStringLiteral("project-list-header-block"));
+  auto* header = new QVBoxLayout(m_headerBlock);
   header->setContentsMargins(kEntryCanvasOverhang, 0, kEntryCanvasOverhang, 0);
   header->setSpacing(16);
   auto* titleRow = new QWidget(m_panel);
@@ -233,7 +238,7 @@ void ProjectListView::buildEntryCanvas() {
 
   m_banner = new ProjectOpenErrorBanner(m_panel);
   header->addWidget(m_banner, 0, Qt::AlignLeft);
-  panel->addLayout(header);
+  panel->addWidget(m_headerBlock);
   m_entryParts = {titleRow, searchAndToolbar, nullptr, nullptr, m_banner};
 
   auto* results = new QWidget;
@@ -255,6 +260,8 @@ void ProjectListView::buildEntryCanvas() {
   m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   m_scroll->setWidget(results);
+  // After setWidget, which gives the content a ground of its own: the canvas shows through.
+  results->setAutoFillBackground(false);
   panel->addWidget(m_scroll, 1);
 
   const bool revealed = !m_host || m_host->isEntryRevealed();
@@ -499,6 +506,7 @@ void ProjectListView::setOpenErrorMessage(const std::optional<QString>& message)
     m_banner->setMessage(message.value_or(QString()));
     m_banner->setVisible(message.has_value());
   }
+  placeEntryCanvasPanel();
   if (changed) Q_EMIT openErrorMessageChanged();
 }
 
@@ -584,7 +592,10 @@ void ProjectListView::refreshHeader() {
     m_header->setCount(countText());
     m_header->setFeedback(feedback, m_feedbackPresented);
   }
-  if (m_toolbarFeedback) m_toolbarFeedback->setVisible(feedback);
+  if (m_toolbarFeedback && m_toolbarFeedback->isVisibleTo(this) != feedback) {
+    m_toolbarFeedback->setVisible(feedback);
+    placeEntryCanvasPanel();
+  }
 }
 
 void ProjectListView::refreshEntryAppearance() {
@@ -788,9 +799,12 @@ void ProjectListView::placeEntryCanvasPanel() {
   if (m_options.presentation != ProjectListPresentation::entryCanvas) return;
   const EntryCanvasGeometry geometry = EntryCanvasGeometry::forSize(QSizeF(size()));
   m_entryCanvasGridColumnCount = geometry.columnCount();
-  if (m_panel) {
-    m_panel->setGeometry(geometry.panel().toAlignedRect().adjusted(-kEntryCanvasOverhang, 0, kEntryCanvasOverhang, 0));
-  }
+  if (!m_panel) return;
+  const QRect panel = geometry.panel().toAlignedRect().adjusted(-kEntryCanvasOverhang, 0, kEntryCanvasOverhang, 0);
+  // The header is as high as its parts need at the panel's width (the toolbar wraps when narrow); the column
+  // layout would give the wrapping toolbar only its one-line height.
+  m_headerBlock->setFixedHeight(m_headerBlock->heightForWidth(panel.width()));
+  m_panel->setGeometry(panel);
 }
 
 void ProjectListView::resizeEvent(QResizeEvent* event) {

@@ -183,6 +183,7 @@ class ProjectListView : public QWidget {
   QList<QWidget*> m_entryParts;
   QScrollArea* m_scroll = nullptr;
   QWidget* m_panel = nullptr;
+  QWidget* m_headerBlock = nullptr;
   QVBoxLayout* m_resultsLayout = nullptr;
   QWidget* m_resultsContent = nullptr;
   QPointer<ProjectLazyItemArea> m_resultArea;

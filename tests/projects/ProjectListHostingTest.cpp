@@ -16,6 +16,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimeZone>
@@ -464,6 +465,11 @@ TEST_F(ProjectListHostingTest, EntryCanvasPartsAppearWhenTheEntryReachesTheList)
   auto* toolbar = find<QWidget>(QStringLiteral("project-list-search-and-toolbar"));
   ASSERT_NE(titleRow, nullptr);
   ASSERT_NE(toolbar, nullptr);
+  // The header starts at the panel's corner and keeps its own height; the results take the rest.
+  EXPECT_EQ(titleRow->mapTo(view, QPoint()), QPoint(80, 96));
+  auto* scroll = view->findChild<QScrollArea*>();
+  EXPECT_EQ(scroll->mapTo(view, QPoint()).y() + scroll->height(), 96 + 580);
+  EXPECT_LT(toolbar->mapTo(view, QPoint()).y(), 96 + 120);
   EXPECT_EQ(shown(titleRow), std::make_pair(0, false));
   EXPECT_EQ(shown(toolbar), std::make_pair(1, false));
   EXPECT_EQ(shown(view->openErrorBanner()), std::make_pair(4, false));
@@ -473,6 +479,16 @@ TEST_F(ProjectListHostingTest, EntryCanvasPartsAppearWhenTheEntryReachesTheList)
   auto* feedback = view->findChild<QWidget*>(QStringLiteral("project-account-feedback-button"));
   ASSERT_NE(feedback, nullptr);
   EXPECT_FALSE(feedback->isVisibleTo(view));
+
+  // A narrow panel wraps the toolbar; every button stays inside the header, above the results.
+  window.resize(700, 640);
+  container->resize(700, 640);
+  QApplication::processEvents();
+  auto* newProject = view->findChild<QWidget*>(QStringLiteral("vorn-foundation-action-new-project"));
+  ASSERT_NE(newProject, nullptr);
+  auto* controls = toolbar->findChild<QWidget*>(QStringLiteral("project-list-controls"));
+  EXPECT_LE(newProject->mapTo(view, QPoint()).y() + newProject->height(), scroll->mapTo(view, QPoint()).y());
+  EXPECT_LE(newProject->geometry().bottom(), controls->height());
 
   host.revealed = true;
   Q_EMIT host.entryRevealedChanged();
