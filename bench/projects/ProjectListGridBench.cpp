@@ -67,6 +67,8 @@ BenchList makeBenchList() {
   options.thumbnailLoader = [thumbnail](const ProjectStub&, std::function<void(QImage)> done) { done(thumbnail); };
   list.view = std::make_unique<ProjectListView>(list.state.get(), std::move(options));
   list.view->resize(kWindow);
+  // Shown without a window on screen: each step paints the list once, in its render.
+  list.view->setAttribute(Qt::WA_DontShowOnScreen);
   list.view->show();
   QApplication::processEvents();
   list.scrollBar = list.view->findChild<QScrollArea*>()->verticalScrollBar();

@@ -114,6 +114,7 @@ void ProjectLazyItemArea::updateItems() {
   const QList<QRect> rects = itemRects(m_count, m_shape, width());
   const QRect wanted = wantedRect();
   bool changed = false;
+  QList<QWidget*> spare;
   for (auto it = m_items.begin(); it != m_items.end();) {
     const qsizetype index = it.key();
     if (index < rects.size() && rects[index].intersects(wanted)) {
@@ -121,21 +122,24 @@ void ProjectLazyItemArea::updateItems() {
       ++it;
       continue;
     }
-    QWidget* widget = it.value();
-    widget->hide();
-    widget->deleteLater();
+    spare.append(it.value());
     it = m_items.erase(it);
     changed = true;
   }
-  if (!m_factory) return;
-  for (qsizetype index = 0; index < rects.size(); ++index) {
+  for (qsizetype index = 0; m_factory && index < rects.size(); ++index) {
     if (m_items.contains(index) || !rects[index].intersects(wanted)) continue;
-    QWidget* widget = m_factory(index, this);
+    QWidget* recycled = spare.isEmpty() ? nullptr : spare.takeLast();
+    QWidget* widget = m_factory(index, this, recycled);
+    if (recycled && widget != recycled) spare.append(recycled);
     if (!widget) continue;
     widget->setGeometry(rects[index]);
     widget->show();
     m_items.insert(index, widget);
     changed = true;
+  }
+  for (QWidget* widget : std::as_const(spare)) {
+    widget->hide();
+    widget->deleteLater();
   }
   if (changed) Q_EMIT itemsChanged();
 }

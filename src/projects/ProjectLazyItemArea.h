@@ -14,8 +14,8 @@ namespace vorn {
 
 // The results of the project list as a grid of equally high items (the columns of a UniformFlowGrid) or a
 // column of rows, whose widgets exist only for the items in or near the part of the enclosing scroll area
-// that is shown: a list of thousands of projects builds a few dozen widgets, and scrolling builds the items
-// that come near and drops those that go far. The area is as high as all its items. Main thread only.
+// that is shown: a list of thousands of projects builds a few dozen widgets, and scrolling hands the widgets
+// of the items that go far to the items that come near. The area is as high as all its items. Main thread only.
 class ProjectLazyItemArea : public QWidget {
   Q_OBJECT
 
@@ -26,7 +26,9 @@ class ProjectLazyItemArea : public QWidget {
     double spacing = 0;
     double itemHeight = 0;
   };
-  using Factory = std::function<QWidget*(qsizetype index, QWidget* parent)>;
+  // Makes the widget of an item, or turns `recycled` (an item widget that scrolled away, when there is one)
+  // into it and returns it.
+  using Factory = std::function<QWidget*(qsizetype index, QWidget* parent, QWidget* recycled)>;
 
   ProjectLazyItemArea(qsizetype count, Shape shape, Factory factory, QWidget* parent = nullptr);
   ~ProjectLazyItemArea() override;

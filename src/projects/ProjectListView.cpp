@@ -741,17 +741,25 @@ void ProjectListView::rebuildResults() {
     }
     const bool entryCanvas = m_options.presentation == ProjectListPresentation::entryCanvas;
     QPointer<ProjectListView> self(this);
-    auto factory = [self, shown, list, entryCanvas](qsizetype index, QWidget* parent) -> QWidget* {
+    auto factory = [self, shown, list, entryCanvas](qsizetype index, QWidget* parent, QWidget* recycled) -> QWidget* {
       if (!self) return nullptr;
-      QWidget* item = nullptr;
-      if (list) {
+      QWidget* item = recycled;
+      if (auto* row = qobject_cast<ProjectRow*>(recycled)) {
+        row->setInputs(self->itemInputs(shown[index]));
+      } else if (auto* card = qobject_cast<ProjectCard*>(recycled)) {
+        card->setInputs(self->itemInputs(shown[index]));
+      } else if (list) {
         item = new ProjectRow(self->itemInputs(shown[index]), self->m_options.thumbnailLoader, 1.0, parent);
       } else {
         item = new ProjectCard(self->itemInputs(shown[index]), self->m_options.thumbnailLoader, parent);
       }
       if (entryCanvas) {
         const bool revealed = !self->m_host || self->m_host->isEntryRevealed();
-        item->setGraphicsEffect(new ProjectItemEntryEffect(kFirstResultEntryIndex + int(index), revealed, item));
+        if (auto* effect = qobject_cast<ProjectItemEntryEffect*>(item->graphicsEffect())) {
+          effect->setIndex(kFirstResultEntryIndex + int(index));
+        } else {
+          item->setGraphicsEffect(new ProjectItemEntryEffect(kFirstResultEntryIndex + int(index), revealed, item));
+        }
       }
       return item;
     };
