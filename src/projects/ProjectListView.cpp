@@ -825,6 +825,8 @@ void ProjectListView::showEvent(QShowEvent* event) {
   placeEntryCanvasPanel();
   if (m_appeared) return;
   m_appeared = true;
+  // The list holds the keyboard from its first appearance, so the arrows and Return reach it at once.
+  setFocus(Qt::OtherFocusReason);
   // The list state runs its start sequence once however often a list over it appears.
   if (m_host && m_listState) m_listState->start();
   refreshCloudForAccount();

@@ -196,6 +196,7 @@ TEST_F(ProjectListHostingTest, MenuRequestsOpenTheirFormsOnceAndPutTheFlagsBack)
 TEST_F(ProjectListHostingTest, StartsTheListOnceAndRefreshesTheCloudForEachAccount) {
   host.user = QStringLiteral("ada");
   show(threeProjects);
+  EXPECT_TRUE(view->hasFocus());
   EXPECT_EQ(seeds, 1);
   EXPECT_EQ(listings, 2);  // the reload and the listing after the demo seed
   EXPECT_EQ(host.calls, QStringList{QStringLiteral("refresh ada")});
