@@ -13,7 +13,7 @@ class QAbstractScrollArea;
 namespace vorn {
 
 // The results of the project list as a grid of equally high items (the columns of a UniformFlowGrid) or a
-// column of rows, whose widgets exist only for the items in or near the part of the enclosing scroll area
+// column of rows, whose widgets exist only for the items in or near the region of the enclosing scroll area
 // that is shown: a list of thousands of projects builds a few dozen widgets, and scrolling hands the widgets
 // of the items that go far to the items that come near. The area is as high as all its items. Main thread only.
 class ProjectLazyItemArea : public QWidget {
@@ -41,7 +41,7 @@ class ProjectLazyItemArea : public QWidget {
   QWidget* item(qsizetype index) const { return m_items.value(index); }
   // Where an item lies at the area's current width.
   QRect itemRect(qsizetype index) const;
-  // Builds and drops items for the part of the scroll area now shown.
+  // Builds and drops items for the region of the scroll area now shown.
   void updateItems();
 
   bool hasHeightForWidth() const override { return true; }

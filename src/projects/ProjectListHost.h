@@ -34,7 +34,7 @@ class ProjectListHost : public QObject {
   virtual bool feedbackRequested() const = 0;
   virtual void setFeedbackRequested(bool value) = 0;
 
-  // Whether the entry animation has reached the project list; the entry-canvas parts appear only then.
+  // Whether the entry animation has reached the project list; the entry-canvas items appear only then.
   virtual bool isEntryRevealed() const = 0;
 
   // Routes to the editor for the project (used when the list was given no open action).

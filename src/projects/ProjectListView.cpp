@@ -40,7 +40,7 @@ constexpr int kGridSpacing = 16;
 constexpr int kListRowSpacing = 8;
 constexpr int kSearchFieldMaxWidth = 320;
 constexpr int kEntryCanvasOverhang = 20;
-// Entry parts before the first result: the header's title row, search and toolbar, plan prompt and account
+// Entry items before the first result: the header's title row, search and toolbar, plan prompt and account
 // strip; results start at this index.
 constexpr int kFirstResultEntryIndex = 2;
 
@@ -239,7 +239,7 @@ void ProjectListView::buildEntryCanvas() {
   m_banner = new ProjectOpenErrorBanner(m_panel);
   header->addWidget(m_banner, 0, Qt::AlignLeft);
   panel->addWidget(m_headerBlock);
-  m_entryParts = {titleRow, searchAndToolbar, nullptr, nullptr, m_banner};
+  m_entryHeaderItems = {titleRow, searchAndToolbar, nullptr, nullptr, m_banner};
 
   auto* results = new QWidget;
   results->setAutoFillBackground(false);
@@ -265,8 +265,9 @@ void ProjectListView::buildEntryCanvas() {
   panel->addWidget(m_scroll, 1);
 
   const bool revealed = !m_host || m_host->isEntryRevealed();
-  for (int index = 0; index < m_entryParts.size(); ++index) {
-    if (QWidget* part = m_entryParts[index]) part->setGraphicsEffect(new ProjectItemEntryEffect(index, revealed, part));
+  for (int index = 0; index < m_entryHeaderItems.size(); ++index) {
+    if (QWidget* item = m_entryHeaderItems[index])
+      item->setGraphicsEffect(new ProjectItemEntryEffect(index, revealed, item));
   }
 }
 
@@ -601,8 +602,8 @@ void ProjectListView::refreshHeader() {
 void ProjectListView::refreshEntryAppearance() {
   if (m_options.presentation != ProjectListPresentation::entryCanvas) return;
   const bool revealed = !m_host || m_host->isEntryRevealed();
-  for (QWidget* part : std::as_const(m_entryParts)) {
-    if (auto* effect = part ? qobject_cast<ProjectItemEntryEffect*>(part->graphicsEffect()) : nullptr) {
+  for (QWidget* headerItem : std::as_const(m_entryHeaderItems)) {
+    if (auto* effect = headerItem ? qobject_cast<ProjectItemEntryEffect*>(headerItem->graphicsEffect()) : nullptr) {
       effect->setShown(revealed);
     }
   }
@@ -779,7 +780,7 @@ void ProjectListView::rebuildResults() {
   }
 
   if (m_options.presentation == ProjectListPresentation::entryCanvas) {
-    // Over the entry canvas the results fade in after the header's parts, each item a little later.
+    // Over the entry canvas the results fade in after the header's items, each item a little later.
     const bool revealed = !m_host || m_host->isEntryRevealed();
     if (!m_resultArea) {
       for (int i = 0; i < m_resultsLayout->count(); ++i) {
@@ -809,7 +810,7 @@ void ProjectListView::placeEntryCanvasPanel() {
   m_entryCanvasGridColumnCount = geometry.columnCount();
   if (!m_panel) return;
   const QRect panel = geometry.panel().toAlignedRect().adjusted(-kEntryCanvasOverhang, 0, kEntryCanvasOverhang, 0);
-  // The header is as high as its parts need at the panel's width (the toolbar wraps when narrow); the column
+  // The header is as high as its items need at the panel's width (the toolbar wraps when narrow); the column
   // layout would give the wrapping toolbar only its one-line height.
   m_headerBlock->setFixedHeight(m_headerBlock->heightForWidth(panel.width()));
   m_panel->setGeometry(panel);

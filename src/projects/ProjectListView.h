@@ -180,7 +180,7 @@ class ProjectListView : public QWidget {
   QWidget* m_toolbarFeedback = nullptr;
   ProjectSortMenu* m_sortMenu = nullptr;
   ProjectOpenErrorBanner* m_banner = nullptr;
-  QList<QWidget*> m_entryParts;
+  QList<QWidget*> m_entryHeaderItems;
   QScrollArea* m_scroll = nullptr;
   QWidget* m_panel = nullptr;
   QWidget* m_headerBlock = nullptr;

@@ -38,7 +38,7 @@ QWidget* galleryProjectList(bool withProjects, ProjectListState::ViewMode mode, 
   return view;
 }
 
-// A list is a window's picture: shown off screen, so its layouts settle and its results are built for the part
+// A list is a window's picture: shown off screen, so its layouts settle and its results are built for the region
 // that is shown, as on screen.
 void settleProjectList(QWidget* view) {
   view->setAttribute(Qt::WA_DontShowOnScreen);
