@@ -4,6 +4,7 @@
 #include "projects/fcpxml/FCPXMLParser.h"
 
 #include <QByteArray>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
@@ -61,7 +62,10 @@ void ensureFCPXMLBenchApplication() {
   static int argc = 1;
   static char name[] = "bench_projects";
   static char* argv[] = {name, nullptr};
-  if (!QCoreApplication::instance()) static QCoreApplication application(argc, argv);
+  // The same program also benchmarks widgets, which need a full application whichever runs first.
+  if (QCoreApplication::instance()) return;
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  static QApplication application(argc, argv);
 }
 
 const QString& benchFile() {

@@ -14,6 +14,7 @@
 #include "app/AppCommands.h"
 #include "app/AppNotificationCenter.h"
 #include "app/AppNotificationHost.h"
+#include "app/AppProjectListHost.h"
 #include "app/CrashReportingStart.h"
 #include "app/AppState.h"
 #include "app/DebugFailureInjectionStore.h"
@@ -159,7 +160,10 @@ Application::Application(const LaunchInputs& inputs, std::unique_ptr<InstanceHan
     ProjectSyncEngineRegistry::shared().updateConnectivity(status);
   };
   // The screens join as they are built; until then the root shows its placeholders.
-  m_window->setRootView(new RootView(m_appState.get(), {}, std::move(rootServices)));
+  RootView::Screens screens;
+  AppState* appState = m_appState.get();
+  screens.projectList = [appState](RootView* root) -> QWidget* { return makeApplicationProjectList(appState, root); };
+  m_window->setRootView(new RootView(m_appState.get(), std::move(screens), std::move(rootServices)));
   configureMainWindow(m_window.get(), m_defaults.get(), MainWindowPresenter::kMainWindowIdentifier);
   MainWindowPresenter::setOpenMainWindowHook([this] { bringMainWindowForward(); });
   // Shows itself over the window while the quit coordinator asks.

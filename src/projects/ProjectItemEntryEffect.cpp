@@ -23,6 +23,9 @@ ProjectItemEntryEffect::ProjectItemEntryEffect(int index, bool isVisible, QObjec
     m_visibility = value.toDouble();
     update();
   });
+  // Settled in view the item draws as itself: no offscreen copy per item while a long list scrolls.
+  connect(m_group, &QAbstractAnimation::finished, this, [this] { setEnabled(!m_isVisible); });
+  setEnabled(!isVisible);
 }
 
 ProjectItemEntryEffect::~ProjectItemEntryEffect() = default;
@@ -41,6 +44,7 @@ void ProjectItemEntryEffect::setShown(bool isVisible) {
   m_fade->setStartValue(m_visibility);
   m_fade->setEndValue(isVisible ? 1.0 : 0.0);
   m_group->addAnimation(m_fade);
+  setEnabled(true);
   m_group->start();
 }
 

@@ -281,6 +281,14 @@ ProjectItemThumbnailTask::ProjectItemThumbnailTask(ProjectThumbnailLoader loader
 
 void ProjectItemThumbnailTask::update(const ProjectStub& project) {
   assertMainThread();
+  // An item handed to another project starts without a picture rather than showing the previous one's.
+  if (project.libraryID != m_libraryID) {
+    m_libraryID = project.libraryID;
+    if (!m_image.isNull()) {
+      m_image = QImage();
+      Q_EMIT imageChanged();
+    }
+  }
   const QString identity = project.thumbnailIdentity();
   if (identity == m_identity) return;
   m_identity = identity;

@@ -117,6 +117,7 @@ class ProjectItemThumbnailTask : public QObject {
 
  private:
   ProjectThumbnailLoader m_loader;
+  ProjectStub::LibraryID m_libraryID;
   QString m_identity;
   quint64 m_generation = 0;
   QImage m_image;

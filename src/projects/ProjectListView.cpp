@@ -1,9 +1,17 @@
 #include "projects/ProjectListView.h"
 
+#include "design/controls/ActionButton.h"
+#include "design/controls/FlowLayout.h"
 #include "design/inputs/SearchField.h"
 #include "design/tokens/Palette.h"
 #include "design/tokens/Typography.h"
+#include "projects/ProjectBundleReveal.h"
 #include "projects/ProjectCard.h"
+#include "projects/ProjectItemEntryEffect.h"
+#include "projects/ProjectListHost.h"
+#include "projects/ProjectLazyItemArea.h"
+#include "projects/ProjectListSections.h"
+#include "projects/ProjectSortMenu.h"
 #include "projects/ProjectRow.h"
 #include "projects/EntryCanvasGeometry.h"
 #include "projects/ProjectViewModeToggle.h"
@@ -17,6 +25,7 @@
 #include <QPainterPath>
 #include <QResizeEvent>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -28,7 +37,45 @@ namespace {
 
 constexpr int kStandaloneGridMinItemWidth = 260;
 constexpr int kGridSpacing = 16;
+constexpr int kListRowSpacing = 8;
 constexpr int kSearchFieldMaxWidth = 320;
+constexpr int kEntryCanvasOverhang = 20;
+// Entry items before the first result: the header's title row, search and toolbar, plan prompt and account
+// strip; results start at this index.
+constexpr int kFirstResultEntryIndex = 2;
+
+// The standalone title bar: the wordmark centred in a bar 48 high with a faint rule over its bottom edge.
+class ProjectListTitleBar : public QWidget {
+ public:
+  explicit ProjectListTitleBar(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("project-list-title-bar"));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(4);
+    row->addWidget(makeProjectListWordmark(this), 0, Qt::AlignVCenter);
+    setFixedHeight(48);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.fillRect(QRectF(0, height() - 0.5, width(), 0.5), Palette::withOpacity(Palette::border(), 0.5));
+  }
+};
+
+// The dark theme's scroll bar: a thin rounded thumb on no track, brighter under the pointer.
+void styleProjectListScrollBar(QScrollArea* scroll) {
+  const QColor thumb = Palette::withOpacity(Palette::textSecondary(), 0.28);
+  const QColor hovered = Palette::withOpacity(Palette::textSecondary(), 0.45);
+  scroll->verticalScrollBar()->setObjectName(QStringLiteral("project-list-scroll-bar"));
+  scroll->verticalScrollBar()->setStyleSheet(
+      QStringLiteral("QScrollBar:vertical { background: transparent; width: 10px; margin: 2px 2px 2px 0; }"
+                     "QScrollBar::handle:vertical { background: %1; border-radius: 4px; min-height: 32px; }"
+                     "QScrollBar::handle:vertical:hover { background: %2; }"
+                     "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+                     "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }")
+          .arg(thumb.name(QColor::HexArgb), hovered.name(QColor::HexArgb)));
+}
 
 // One key of a shortcut, drawn as a small rounded cap.
 class ProjectListKeyCap : public QWidget {
@@ -92,71 +139,197 @@ QLabel* projectListLabel(const QString& text, const VornTypography::Role& role, 
 }  // namespace
 
 ProjectListView::ProjectListView(ProjectListState* listState, Options options, QWidget* parent)
-    : QWidget(parent), m_listState(listState), m_options(std::move(options)) {
+    : QWidget(parent), m_listState(listState), m_options(std::move(options)), m_host(m_options.host) {
   Q_ASSERT(listState);
   setObjectName(QStringLiteral("project-list-root"));
   setAccessibleName(tr("Projects"));
   setFocusPolicy(Qt::StrongFocus);
+  if (!m_options.revealBundle) m_options.revealBundle = &revealProjectBundle;
 
-  QWidget* sections = buildSections();
   if (m_options.presentation == ProjectListPresentation::standalone) {
-    m_scroll = new QScrollArea(this);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setWidget(sections);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_scroll);
+    buildStandalone();
   } else {
-    // The panel's content scrolls under a fixed header; for now the whole panel scrolls.
-    m_scroll = new QScrollArea(this);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setWidget(sections);
-    m_panel = m_scroll;
+    buildEntryCanvas();
   }
   m_scroll->viewport()->setAutoFillBackground(false);
-  sections->setAutoFillBackground(false);
+  styleProjectListScrollBar(m_scroll);
 
   connect(listState, &ProjectListState::projectsChanged, this, &ProjectListView::rebuildResults);
   connect(listState, &ProjectListState::sortOrderChanged, this, &ProjectListView::rebuildResults);
   connect(listState, &ProjectListState::viewModeChanged, this, &ProjectListView::rebuildResults);
+  connectHost();
+  setOpenErrorMessage(std::nullopt);
   rebuildResults();
+  refreshHeader();
 }
 
 ProjectListView::~ProjectListView() = default;
 
-QWidget* ProjectListView::buildSections() {
+void ProjectListView::buildStandalone() {
+  auto* root = new QVBoxLayout(this);
+  root->setContentsMargins(0, 28, 0, 0);
+  root->setSpacing(0);
+  auto* titleBar = new ProjectListTitleBar(this);
+  root->addWidget(titleBar, 0, Qt::AlignHCenter);
+
   auto* sections = new QWidget;
+  sections->setAutoFillBackground(false);
   auto* column = new QVBoxLayout(sections);
   column->setContentsMargins(24, 20, 24, 40);
   column->setSpacing(20);
-
-  VornFoundation::SearchFieldOptions search;
-  search.placeholder = tr("Search projects");
-  search.text = VornFoundation::Binding<QString>([this] { return m_searchText; },
-                                                 [this](const QString& text) { setSearchText(text); });
-  search.accessibilityIdentifier = QStringLiteral("project-search-field");
-  m_searchField = new VornFoundation::SearchField(std::move(search), sections);
-  m_searchField->setMaximumWidth(kSearchFieldMaxWidth);
-  column->addWidget(m_searchField);
-
-  auto* controls = new QHBoxLayout;
-  controls->setSpacing(12);
-  controls->addWidget(new ProjectViewModeToggle(m_listState, sections));
-  controls->addStretch(1);
-  column->addLayout(controls);
-
+  ProjectLauncherActions actions = launcherActions();
+  m_header = new ProjectLauncherHeader(m_options.presentation, actions, sections);
+  column->addWidget(m_header);
+  column->addWidget(buildSearchField(sections), 0, Qt::AlignLeft);
+  column->addWidget(buildListControls(sections, false));
+  m_banner = new ProjectOpenErrorBanner(sections);
+  column->addWidget(m_banner, 0, Qt::AlignLeft);
   m_resultsContent = new QWidget(sections);
   m_resultsLayout = new QVBoxLayout(m_resultsContent);
   m_resultsLayout->setContentsMargins(0, 0, 0, 0);
   m_resultsLayout->setSpacing(0);
   column->addWidget(m_resultsContent);
   column->addStretch(1);
-  return sections;
+
+  m_scroll = new QScrollArea(this);
+  m_scroll->setFrameShape(QFrame::NoFrame);
+  m_scroll->setWidgetResizable(true);
+  m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  m_scroll->setWidget(sections);
+  // After setWidget, which gives the content a ground of its own: the list's ground shows through.
+  sections->setAutoFillBackground(false);
+  root->addWidget(m_scroll, 1);
+}
+
+void ProjectListView::buildEntryCanvas() {
+  // The panel reaches 20 beyond the launcher's column on both sides so the results scroll under the cards'
+  // shadows; the header keeps to the column.
+  m_panel = new QWidget(this);
+  m_panel->setObjectName(QStringLiteral("project-list-panel"));
+  auto* panel = new QVBoxLayout(m_panel);
+  panel->setContentsMargins(0, 0, 0, 0);
+  panel->setSpacing(16);
+
+  // The header keeps its own height; the results take the rest of the panel.
+  m_headerBlock = new QWidget(m_panel);
+  m_headerBlock->setObjectName(QStringLiteral("project-list-header-block"));
+  auto* header = new QVBoxLayout(m_headerBlock);
+  header->setContentsMargins(kEntryCanvasOverhang, 0, kEntryCanvasOverhang, 0);
+  header->setSpacing(16);
+  auto* titleRow = new QWidget(m_panel);
+  titleRow->setObjectName(QStringLiteral("project-list-title-row"));
+  auto* titleLayout = new QHBoxLayout(titleRow);
+  titleLayout->setContentsMargins(0, 0, 0, 0);
+  titleLayout->setSpacing(16);
+  titleLayout->addWidget(makeProjectListHeading(titleRow));
+  titleLayout->addStretch(1);
+  header->addWidget(titleRow);
+
+  auto* searchAndToolbar = new QWidget(m_panel);
+  searchAndToolbar->setObjectName(QStringLiteral("project-list-search-and-toolbar"));
+  auto* searchColumn = new QVBoxLayout(searchAndToolbar);
+  searchColumn->setContentsMargins(0, 0, 0, 0);
+  searchColumn->setSpacing(12);
+  QWidget* search = buildSearchField(searchAndToolbar);
+  search->setMinimumWidth(280);
+  searchColumn->addWidget(search, 0, Qt::AlignLeft);
+  searchColumn->addWidget(buildListControls(searchAndToolbar, true));
+  header->addWidget(searchAndToolbar);
+
+  m_banner = new ProjectOpenErrorBanner(m_panel);
+  header->addWidget(m_banner, 0, Qt::AlignLeft);
+  panel->addWidget(m_headerBlock);
+  m_entryHeaderItems = {titleRow, searchAndToolbar, nullptr, nullptr, m_banner};
+
+  auto* results = new QWidget;
+  results->setAutoFillBackground(false);
+  auto* resultsColumn = new QVBoxLayout(results);
+  resultsColumn->setContentsMargins(kEntryCanvasOverhang, kEntryCanvasOverhang + 16, kEntryCanvasOverhang,
+                                    kEntryCanvasOverhang + 24);
+  resultsColumn->setSpacing(12);
+  m_resultsContent = new QWidget(results);
+  m_resultsLayout = new QVBoxLayout(m_resultsContent);
+  m_resultsLayout->setContentsMargins(0, 0, 0, 0);
+  m_resultsLayout->setSpacing(0);
+  resultsColumn->addWidget(m_resultsContent);
+  resultsColumn->addStretch(1);
+
+  m_scroll = new QScrollArea(m_panel);
+  m_scroll->setFrameShape(QFrame::NoFrame);
+  m_scroll->setWidgetResizable(true);
+  m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  m_scroll->setWidget(results);
+  // After setWidget, which gives the content a ground of its own: the canvas shows through.
+  results->setAutoFillBackground(false);
+  panel->addWidget(m_scroll, 1);
+
+  const bool revealed = !m_host || m_host->isEntryRevealed();
+  for (int index = 0; index < m_entryHeaderItems.size(); ++index) {
+    if (QWidget* item = m_entryHeaderItems[index])
+      item->setGraphicsEffect(new ProjectItemEntryEffect(index, revealed, item));
+  }
+}
+
+ProjectLauncherActions ProjectListView::launcherActions() {
+  ProjectLauncherActions actions;
+  QPointer<ProjectListView> self(this);
+  actions.feedback = [self] {
+    if (self) self->presentFeedback();
+  };
+  actions.library = [self] {
+    if (self) self->openLibrary();
+  };
+  actions.open = [self] {
+    if (self) self->presentOpenPanel();
+  };
+  actions.newProject = [self] {
+    if (self) self->setShowingNewProject(true);
+  };
+  return actions;
+}
+
+QWidget* ProjectListView::buildSearchField(QWidget* parent) {
+  VornFoundation::SearchFieldOptions search;
+  search.placeholder = tr("Search projects");
+  search.text = VornFoundation::Binding<QString>([this] { return m_searchText; },
+                                                 [this](const QString& text) { setSearchText(text); });
+  search.accessibilityIdentifier = QStringLiteral("project-search-field");
+  m_searchField = new VornFoundation::SearchField(std::move(search), parent);
+  m_searchField->setMaximumWidth(kSearchFieldMaxWidth);
+  return m_searchField;
+}
+
+QWidget* ProjectListView::buildListControls(QWidget* parent, bool withToolbarButtons) {
+  auto* controls = new QWidget(parent);
+  controls->setObjectName(QStringLiteral("project-list-controls"));
+  m_sortMenu =
+      new ProjectSortMenu(m_listState,
+                          VornFoundation::Binding<bool>([this] { return m_sortMenuPresented; },
+                                                        [this](const bool& value) { setSortMenuPresented(value); }),
+                          controls);
+  auto* toggle = new ProjectViewModeToggle(m_listState, controls);
+  if (!withToolbarButtons) {
+    auto* row = new QHBoxLayout(controls);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(12);
+    row->addWidget(m_sortMenu);
+    row->addWidget(toggle);
+    row->addStretch(1);
+    return controls;
+  }
+  // Over the entry canvas the controls and the launcher's buttons share one toolbar that wraps when narrow.
+  auto* flow = new VornFoundation::FlowLayout(12, 12, controls);
+  flow->setContentsMargins(0, 0, 0, 0);
+  flow->addWidget(toggle);
+  flow->addWidget(m_sortMenu);
+  const ProjectToolbarButtons buttons = makeProjectToolbarButtons(launcherActions(), controls);
+  m_toolbarFeedback = buttons.feedback;
+  flow->addWidget(buttons.feedback);
+  flow->addWidget(buttons.library);
+  flow->addWidget(buttons.open);
+  flow->addWidget(buttons.newProject);
+  return controls;
 }
 
 QWidget* ProjectListView::buildEmptyState() {
@@ -230,16 +403,219 @@ ProjectItemInputs ProjectListView::itemInputs(const ProjectStub& project) {
   inputs.project = project;
   inputs.isKeyboardFocused = m_keyboardFocusedID == project.libraryID;
   inputs.isOpening = m_openingID == project.libraryID;
-  inputs.onOpen = [this, project] { open(project); };
+  QPointer<ProjectListView> self(this);
+  inputs.onOpen = [self, project] {
+    if (self) self->open(project);
+  };
+  inputs.onReveal = [self, project] {
+    if (self) self->revealInFileManager(project);
+  };
+  inputs.onDownload = [self, project] {
+    if (self) self->startDownload(project, false);
+  };
+  inputs.onCancelDownload = [self, project] {
+    if (self) self->cancelDownload(project);
+  };
   return inputs;
 }
 
 void ProjectListView::open(ProjectStub project) {
-  // A project without a local bundle has to be downloaded before it can open; that path is not wired yet.
-  if (!project.isDownloaded()) return;
+  if (!project.isDownloaded()) {
+    startDownload(project, true);
+    return;
+  }
   m_openingID = project.libraryID;
   refreshItemStates();
-  if (m_options.onOpenProject) m_options.onOpenProject(project);
+  handOver(project);
+}
+
+void ProjectListView::handOver(const ProjectStub& project) {
+  if (m_options.onOpenProject) {
+    m_options.onOpenProject(project);
+  } else if (m_host) {
+    m_host->openProject(project);
+  }
+}
+
+void ProjectListView::startDownload(const ProjectStub& project, bool openWhenDone) {
+  if (!project.remote || !m_host) return;
+  // A second download of the same project is never started.
+  if (m_host->isDownloading(project.id)) return;
+  if (m_listState) m_listState->clearDownloadFailure(project.id);
+  if (m_downloadFailure) {
+    m_downloadFailure.reset();
+    Q_EMIT downloadFailureCandidateChanged();
+  }
+  QPointer<ProjectListView> self(this);
+  m_host->downloadProject(project, [self, project, openWhenDone](std::optional<QUrl> bundle,
+                                                                 std::optional<ProjectDownloadFailure> failure) {
+    if (self) self->downloadFinished(project, openWhenDone, bundle, failure);
+  });
+}
+
+void ProjectListView::downloadFinished(const ProjectStub& project, bool openWhenDone, const std::optional<QUrl>& bundle,
+                                       const std::optional<ProjectDownloadFailure>& failure) {
+  if (failure || !bundle) {
+    const ProjectDownloadFailure reason =
+        failure.value_or(ProjectDownloadFailure::of(ProjectDownloadFailure::Kind::transport));
+    // A cancelled download leaves no trace.
+    if (reason.kind == ProjectDownloadFailure::Kind::cancelled) return;
+    if (m_listState) m_listState->recordDownloadFailure(reason, project.id);
+    m_downloadFailure = DownloadFailureCandidate{project, reason};
+    Q_EMIT downloadFailureCandidateChanged();
+    return;
+  }
+  if (!m_listState) return;
+  QPointer<ProjectListView> self(this);
+  m_listState->reload([self, project, openWhenDone, bundle = *bundle] {
+    if (!self || !openWhenDone || !self->m_listState) return;
+    // The new bundle first: another copy of the same project may be listed elsewhere.
+    std::optional<ProjectStub> found;
+    for (const ProjectStub& listed : self->m_listState->projects()) {
+      if (listed.id == project.id && listed.url == bundle) {
+        found = listed;
+        break;
+      }
+    }
+    for (const ProjectStub& listed : self->m_listState->projects()) {
+      if (found) break;
+      if (listed.id == project.id) found = listed;
+    }
+    if (!found) {
+      self->setOpenErrorMessage(
+          tr("\u201C%1\u201D downloaded, but this computer's project list cannot find it yet.").arg(project.name));
+      return;
+    }
+    self->m_openingID = found->libraryID;
+    self->refreshItemStates();
+    self->handOver(*found);
+  });
+}
+
+void ProjectListView::cancelDownload(const ProjectStub& project) {
+  if (m_host) m_host->cancelDownload(project.id);
+}
+
+void ProjectListView::revealInFileManager(const ProjectStub& project) {
+  if (project.url && m_options.revealBundle) m_options.revealBundle(*project.url);
+}
+
+void ProjectListView::setOpenErrorMessage(const std::optional<QString>& message) {
+  const bool changed = message != m_openErrorMessage;
+  m_openErrorMessage = message;
+  if (m_banner) {
+    m_banner->setMessage(message.value_or(QString()));
+    m_banner->setVisible(message.has_value());
+  }
+  placeEntryCanvasPanel();
+  if (changed) Q_EMIT openErrorMessageChanged();
+}
+
+void ProjectListView::setShowingNewProject(bool showing) {
+  if (showing == m_showingNewProject) return;
+  m_showingNewProject = showing;
+  Q_EMIT showingNewProjectChanged();
+  if (showing && m_host) m_host->presentNewProjectForm();
+}
+
+bool ProjectListView::canSubmitFeedback() const { return m_host && m_host->canSubmitFeedback(); }
+
+void ProjectListView::setFeedbackPresented(bool presented) {
+  if (presented == m_feedbackPresented) return;
+  m_feedbackPresented = presented;
+  refreshHeader();
+  Q_EMIT feedbackPresentedChanged();
+  if (presented && m_host) m_host->presentFeedbackForm();
+}
+
+void ProjectListView::presentFeedback() {
+  // Asked again here: the permission may have changed since the button was shown.
+  if (canSubmitFeedback()) setFeedbackPresented(true);
+}
+
+void ProjectListView::openLibrary() {
+  if (m_host) m_host->openLibrary();
+}
+
+void ProjectListView::presentOpenPanel() {
+  if (m_host) m_host->presentOpenPanel();
+}
+
+void ProjectListView::setSortMenuPresented(bool presented) {
+  if (presented == m_sortMenuPresented) return;
+  m_sortMenuPresented = presented;
+  if (m_sortMenu) m_sortMenu->refresh();
+}
+
+void ProjectListView::selectSortOrder(ProjectListState::SortOrder order) {
+  if (m_listState) m_listState->setSortOrder(order);
+  setSortMenuPresented(false);
+}
+
+QString ProjectListView::countText() const {
+  const qsizetype all = m_listState ? m_listState->projects().size() : 0;
+  return ProjectLauncherHeader::countText(filteredProjects().size(), all, isSearching());
+}
+
+void ProjectListView::connectHost() {
+  if (!m_host) return;
+  // Each menu request is taken once and the shared flag put back, so the next request is a change again.
+  connect(m_host, &ProjectListHost::showNewProjectSheetChanged, this, [this] {
+    if (!m_host || !m_host->showNewProjectSheet()) return;
+    setShowingNewProject(true);
+    m_host->setShowNewProjectSheet(false);
+  });
+  connect(m_host, &ProjectListHost::feedbackRequestedChanged, this, [this] {
+    if (!m_host || !m_host->feedbackRequested()) return;
+    presentFeedback();
+    // A request that is not allowed is dropped.
+    m_host->setFeedbackRequested(false);
+  });
+  connect(m_host, &ProjectListHost::currentUserChanged, this, [this] {
+    refreshHeader();
+    refreshCloudForAccount();
+  });
+  connect(m_host, &ProjectListHost::entryRevealedChanged, this, &ProjectListView::refreshEntryAppearance);
+}
+
+void ProjectListView::refreshCloudForAccount() {
+  if (!m_host || !m_appeared) return;
+  const std::optional<QString> key = m_host->currentUserID();
+  // The account's id keys the refresh: the same account signing in again does not list twice.
+  if (m_cloudRefreshKey && *m_cloudRefreshKey == key) return;
+  m_cloudRefreshKey = key;
+  if (key) m_host->refreshCloudProjects({});
+}
+
+void ProjectListView::refreshHeader() {
+  const bool feedback = canSubmitFeedback();
+  if (m_header) {
+    m_header->setCount(countText());
+    m_header->setFeedback(feedback, m_feedbackPresented);
+  }
+  if (m_toolbarFeedback && m_toolbarFeedback->isVisibleTo(this) != feedback) {
+    m_toolbarFeedback->setVisible(feedback);
+    placeEntryCanvasPanel();
+  }
+}
+
+void ProjectListView::refreshEntryAppearance() {
+  if (m_options.presentation != ProjectListPresentation::entryCanvas) return;
+  const bool revealed = !m_host || m_host->isEntryRevealed();
+  for (QWidget* headerItem : std::as_const(m_entryHeaderItems)) {
+    if (auto* effect = headerItem ? qobject_cast<ProjectItemEntryEffect*>(headerItem->graphicsEffect()) : nullptr) {
+      effect->setShown(revealed);
+    }
+  }
+  for (QWidget* item : std::as_const(m_items)) {
+    if (auto* effect = qobject_cast<ProjectItemEntryEffect*>(item->graphicsEffect())) effect->setShown(revealed);
+  }
+  for (int i = 0; m_resultsLayout && i < m_resultsLayout->count(); ++i) {
+    QWidget* widget = m_resultsLayout->itemAt(i)->widget();
+    if (auto* effect = widget ? qobject_cast<ProjectItemEntryEffect*>(widget->graphicsEffect()) : nullptr) {
+      effect->setShown(revealed);
+    }
+  }
 }
 
 void ProjectListView::refreshItemStates() {
@@ -276,9 +652,16 @@ void ProjectListView::moveKeyboardFocus(int key) {
     if (key == Qt::Key_Down) offset = rowStep;
     if (key == Qt::Key_Left) offset = -1;
     if (key == Qt::Key_Right) offset = 1;
-    m_keyboardFocusedID = shown[std::clamp<qsizetype>(index + offset, 0, shown.size() - 1)].libraryID;
+    index = std::clamp<qsizetype>(index + offset, 0, shown.size() - 1);
+    m_keyboardFocusedID = shown[index].libraryID;
   }
   refreshItemStates();
+  // The highlight scrolls into view; its item is built on the way.
+  if (m_resultArea && m_scroll && m_scroll->widget()) {
+    const QRect item = m_resultArea->itemRect(std::max<qsizetype>(index, 0));
+    const QPoint centre = m_resultArea->mapTo(m_scroll->widget(), item.center());
+    m_scroll->ensureVisible(centre.x(), centre.y(), 0, item.height() / 2 + kGridSpacing);
+  }
 }
 
 void ProjectListView::keyPressEvent(QKeyEvent* event) {
@@ -321,6 +704,7 @@ void ProjectListView::rebuildResults() {
     delete item;
   }
   m_items.clear();
+  m_resultArea = nullptr;
 
   const QList<ProjectStub> shown = filteredProjects();
   // A highlight on a project that is no longer shown goes away.
@@ -330,40 +714,83 @@ void ProjectListView::rebuildResults() {
     m_keyboardFocusedID.reset();
   }
   if (!m_listState || m_listState->projects().isEmpty()) {
-    m_resultsLayout->addWidget(buildEmptyState());
+    QWidget* empty = buildEmptyState();
+    if (m_options.presentation == ProjectListPresentation::entryCanvas) empty->setMinimumHeight(220);
+    m_resultsLayout->addWidget(empty);
   } else if (shown.isEmpty() && isSearching()) {
     QLabel* line = projectListLabel(tr("No projects match \"%1\"").arg(m_searchText), VornTypography::caption,
                                     Palette::textQuaternary(), m_resultsContent);
     line->setObjectName(QStringLiteral("project-search-no-match"));
+    if (m_options.presentation == ProjectListPresentation::entryCanvas) {
+      QPalette palette = line->palette();
+      palette.setColor(QPalette::WindowText, Palette::withOpacity(Palette::textSecondary(), 0.72));
+      line->setPalette(palette);
+    }
     line->setFont(VornTypography::body.font(12));
     line->setAlignment(Qt::AlignHCenter);
     line->setContentsMargins(0, 32, 0, 32);
     m_resultsLayout->addWidget(line);
-  } else if (m_listState->viewMode() == ProjectListState::ViewMode::list) {
-    auto* rows = new QWidget(m_resultsContent);
-    auto* rowsLayout = new QVBoxLayout(rows);
-    rowsLayout->setContentsMargins(0, 0, 0, 0);
-    rowsLayout->setSpacing(8);
-    for (const ProjectStub& project : shown) {
-      auto* row = new ProjectRow(itemInputs(project), m_options.thumbnailLoader, 1.0, rows);
-      rowsLayout->addWidget(row);
-      m_items.append(row);
-    }
-    m_resultsLayout->addWidget(rows);
   } else {
-    const int minItemWidth = m_options.presentation == ProjectListPresentation::entryCanvas
-                                 ? int(EntryCanvasGeometry::kGridMinItemWidth)
-                                 : kStandaloneGridMinItemWidth;
-    auto* cards = new QWidget(m_resultsContent);
-    auto* grid = new UniformFlowGrid(minItemWidth, kGridSpacing, cards);
-    for (const ProjectStub& project : shown) {
-      auto* card = new ProjectCard(itemInputs(project), m_options.thumbnailLoader, cards);
-      card->setFixedHeight(ProjectCard::kHeight);
-      grid->addWidget(card);
-      m_items.append(card);
+    const bool list = m_listState->viewMode() == ProjectListState::ViewMode::list;
+    ProjectLazyItemArea::Shape shape;
+    if (list) {
+      shape = {0, kListRowSpacing, double(ProjectRow::kHeight)};
+    } else {
+      shape = {m_options.presentation == ProjectListPresentation::entryCanvas ? EntryCanvasGeometry::kGridMinItemWidth
+                                                                              : double(kStandaloneGridMinItemWidth),
+               double(kGridSpacing), double(ProjectCard::kHeight)};
     }
-    m_resultsLayout->addWidget(cards);
+    const bool entryCanvas = m_options.presentation == ProjectListPresentation::entryCanvas;
+    QPointer<ProjectListView> self(this);
+    auto factory = [self, shown, list, entryCanvas](qsizetype index, QWidget* parent, QWidget* recycled) -> QWidget* {
+      if (!self) return nullptr;
+      QWidget* item = recycled;
+      if (auto* row = qobject_cast<ProjectRow*>(recycled)) {
+        row->setInputs(self->itemInputs(shown[index]));
+      } else if (auto* card = qobject_cast<ProjectCard*>(recycled)) {
+        card->setInputs(self->itemInputs(shown[index]));
+      } else if (list) {
+        item = new ProjectRow(self->itemInputs(shown[index]), self->m_options.thumbnailLoader, 1.0, parent);
+      } else {
+        item = new ProjectCard(self->itemInputs(shown[index]), self->m_options.thumbnailLoader, parent);
+      }
+      if (entryCanvas) {
+        const bool revealed = !self->m_host || self->m_host->isEntryRevealed();
+        if (auto* effect = qobject_cast<ProjectItemEntryEffect*>(item->graphicsEffect())) {
+          effect->setIndex(kFirstResultEntryIndex + int(index));
+        } else {
+          item->setGraphicsEffect(new ProjectItemEntryEffect(kFirstResultEntryIndex + int(index), revealed, item));
+        }
+      }
+      return item;
+    };
+    m_resultArea = new ProjectLazyItemArea(shown.size(), shape, std::move(factory), m_resultsContent);
+    connect(m_resultArea, &ProjectLazyItemArea::itemsChanged, this, [this] {
+      if (m_resultArea) m_items = m_resultArea->items();
+    });
+    m_resultsLayout->addWidget(m_resultArea);
+    // The items are built now for the width the results already have, not once the layout runs later.
+    if (m_resultsContent->width() > 0) {
+      m_resultArea->resize(m_resultsContent->width(), m_resultArea->heightForWidth(m_resultsContent->width()));
+    }
+    if (isVisible()) {
+      m_resultArea->show();
+      m_resultArea->updateItems();
+    }
   }
+
+  if (m_options.presentation == ProjectListPresentation::entryCanvas) {
+    // Over the entry canvas the results fade in after the header's items, each item a little later.
+    const bool revealed = !m_host || m_host->isEntryRevealed();
+    if (!m_resultArea) {
+      for (int i = 0; i < m_resultsLayout->count(); ++i) {
+        if (QWidget* widget = m_resultsLayout->itemAt(i)->widget()) {
+          widget->setGraphicsEffect(new ProjectItemEntryEffect(kFirstResultEntryIndex, revealed, widget));
+        }
+      }
+    }
+  }
+  refreshHeader();
 
   const QString value = accessibilityValue();
   if (value != m_lastAccessibilityValue) {
@@ -381,7 +808,12 @@ void ProjectListView::placeEntryCanvasPanel() {
   if (m_options.presentation != ProjectListPresentation::entryCanvas) return;
   const EntryCanvasGeometry geometry = EntryCanvasGeometry::forSize(QSizeF(size()));
   m_entryCanvasGridColumnCount = geometry.columnCount();
-  if (m_panel) m_panel->setGeometry(geometry.panel().toAlignedRect());
+  if (!m_panel) return;
+  const QRect panel = geometry.panel().toAlignedRect().adjusted(-kEntryCanvasOverhang, 0, kEntryCanvasOverhang, 0);
+  // The header is as high as its items need at the panel's width (the toolbar wraps when narrow); the column
+  // layout would give the wrapping toolbar only its one-line height.
+  m_headerBlock->setFixedHeight(m_headerBlock->heightForWidth(panel.width()));
+  m_panel->setGeometry(panel);
 }
 
 void ProjectListView::resizeEvent(QResizeEvent* event) {
@@ -392,6 +824,13 @@ void ProjectListView::resizeEvent(QResizeEvent* event) {
 void ProjectListView::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   placeEntryCanvasPanel();
+  if (m_appeared) return;
+  m_appeared = true;
+  // The list holds the keyboard from its first appearance, so the arrows and Return reach it at once.
+  setFocus(Qt::OtherFocusReason);
+  // The list state runs its start sequence once however often a list over it appears.
+  if (m_host && m_listState) m_listState->start();
+  refreshCloudForAccount();
 }
 
 void ProjectListView::paintEvent(QPaintEvent*) {

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "cloud/ProjectDownloadFailure.h"
 #include "cloud/ProjectListState.h"
 #include "projects/ProjectItemPresentation.h"
 
 #include <QList>
 #include <QPointer>
 #include <QString>
+#include <QUrl>
 #include <QWidget>
 
 #include <functional>
@@ -21,14 +23,25 @@ namespace VornFoundation {
 class SearchField;
 }
 
+struct ProjectLauncherActions;
+class ProjectLauncherHeader;
+class ProjectLazyItemArea;
+class ProjectListHost;
+class ProjectOpenErrorBanner;
+class ProjectSortMenu;
 class UniformFlowGrid;
 
 enum class ProjectListPresentation { standalone, entryCanvas };
 
-// The project launcher: a search field over the projects of the list state as rows or cards, the empty state
-// when there are none and a line saying so when a search matches none. Standalone it fills the window as one
-// scrolling column; over the entry canvas it is a panel placed from the window's size. The root is one element
-// for assistive technologies whose value counts the projects shown. Main thread only.
+// The project launcher: a header, a search field and the list controls over the projects of the list state as
+// rows or cards, the empty state when there are none and a line saying so when a search matches none.
+// Standalone it fills the window under a title bar as one scrolling column; over the entry canvas it is a
+// panel placed from the window's size whose header parts fade in once the entry animation reaches the list.
+// The root is one element for assistive technologies whose value counts the projects shown.
+//
+// The application reaches it through its host: the New Project and Send Feedback menu flags, the signed-in
+// account (the cloud list is refreshed for each account), the library route, the open panel and cloud
+// downloads. Without a host the list only shows its state (the design gallery, item tests). Main thread only.
 class ProjectListView : public QWidget {
   Q_OBJECT
   Q_PROPERTY(QString accessibilityValue READ accessibilityValue NOTIFY accessibilityValueChanged)
@@ -36,9 +49,18 @@ class ProjectListView : public QWidget {
  public:
   struct Options {
     ProjectListPresentation presentation = ProjectListPresentation::standalone;
-    // How an opened project is handed over.
+    // How an opened project is handed over; the host's openProject when absent.
     std::function<void(const ProjectStub&)> onOpenProject;
     ProjectThumbnailLoader thumbnailLoader = defaultProjectThumbnailLoader();
+    ProjectListHost* host = nullptr;
+    // Shows a bundle in the file manager.
+    std::function<void(const QUrl&)> revealBundle;
+  };
+
+  // A failed download the list explains; one at a time.
+  struct DownloadFailureCandidate {
+    ProjectStub project;
+    ProjectDownloadFailure failure;
   };
 
   ProjectListView(ProjectListState* listState, Options options, QWidget* parent = nullptr);
@@ -63,12 +85,53 @@ class ProjectListView : public QWidget {
   std::optional<ProjectStub::LibraryID> keyboardFocusedProjectID() const { return m_keyboardFocusedID; }
   std::optional<ProjectStub::LibraryID> openingProjectID() const { return m_openingID; }
 
+  // The error line under the controls; absent hides it, an empty text still shows it.
+  const std::optional<QString>& openErrorMessage() const { return m_openErrorMessage; }
+  void setOpenErrorMessage(const std::optional<QString>& message);
+
+  // The new-project form: turning this on asks the host for the form once; its dismissal turns it off.
+  bool isShowingNewProject() const { return m_showingNewProject; }
+  void setShowingNewProject(bool showing);
+  // The feedback form: turning this on asks the host for the form once; its dismissal turns it off.
+  bool isFeedbackPresented() const { return m_feedbackPresented; }
+  void setFeedbackPresented(bool presented);
+  // A user is signed in and may send feedback.
+  bool canSubmitFeedback() const;
+  // Shows the feedback form only while feedback is allowed.
+  void presentFeedback();
+  void openLibrary();
+  void presentOpenPanel();
+
+  bool isSortMenuPresented() const { return m_sortMenuPresented; }
+  void setSortMenuPresented(bool presented);
+  // Sets the order only when it differs, and closes the sort menu in every case.
+  void selectSortOrder(ProjectListState::SortOrder order);
+
+  // A project without a local bundle is downloaded and then opened; a local one is marked as opening and
+  // handed over. Takes its own copy: the item whose action calls it is given new inputs while it runs.
+  void open(ProjectStub project);
+  // Downloads a cloud project unless one of it is already running; opens it afterwards when asked.
+  void startDownload(const ProjectStub& project, bool openWhenDone);
+  void cancelDownload(const ProjectStub& project);
+  // Shows a local project's bundle in the file manager; a cloud-only project has none.
+  void revealInFileManager(const ProjectStub& project);
+  const std::optional<DownloadFailureCandidate>& downloadFailureCandidate() const { return m_downloadFailure; }
+
+  // "N compositions", or "M of N compositions" while searching.
+  QString countText() const;
+
   VornFoundation::SearchField* searchField() const { return m_searchField; }
-  // The item widgets of the results, in order (cards in grid mode, rows in list mode).
+  ProjectSortMenu* sortMenu() const { return m_sortMenu; }
+  ProjectOpenErrorBanner* openErrorBanner() const { return m_banner; }
+  // The item widgets of the results that exist now, in order (cards in grid mode, rows in list mode).
   QList<QWidget*> resultItems() const { return m_items; }
 
  Q_SIGNALS:
   void accessibilityValueChanged();
+  void openErrorMessageChanged();
+  void showingNewProjectChanged();
+  void feedbackPresentedChanged();
+  void downloadFailureCandidateChanged();
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -77,28 +140,53 @@ class ProjectListView : public QWidget {
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
-  QWidget* buildSections();
+  void buildStandalone();
+  void buildEntryCanvas();
+  QWidget* buildSearchField(QWidget* parent);
+  QWidget* buildListControls(QWidget* parent, bool withToolbarButtons);
   QWidget* buildEmptyState();
+  ProjectLauncherActions launcherActions();
+  void connectHost();
   void rebuildResults();
+  void refreshHeader();
+  void refreshEntryAppearance();
+  void refreshCloudForAccount();
   void placeEntryCanvasPanel();
   ProjectItemInputs itemInputs(const ProjectStub& project);
-  // Takes its own copy: the item whose action calls it is given new inputs while it runs.
-  void open(ProjectStub project);
+  void handOver(const ProjectStub& project);
+  void downloadFinished(const ProjectStub& project, bool openWhenDone, const std::optional<QUrl>& bundle,
+                        const std::optional<ProjectDownloadFailure>& failure);
   void moveKeyboardFocus(int key);
   void refreshItemStates();
 
   QPointer<ProjectListState> m_listState;
   Options m_options;
+  QPointer<ProjectListHost> m_host;
   QString m_searchText;
   QString m_lastAccessibilityValue;
   int m_entryCanvasGridColumnCount = 1;
   std::optional<ProjectStub::LibraryID> m_keyboardFocusedID;
   std::optional<ProjectStub::LibraryID> m_openingID;
+  std::optional<QString> m_openErrorMessage;
+  bool m_showingNewProject = false;
+  bool m_feedbackPresented = false;
+  bool m_sortMenuPresented = false;
+  std::optional<DownloadFailureCandidate> m_downloadFailure;
+  // The account the cloud list was last refreshed for; unset until the list first appears.
+  std::optional<std::optional<QString>> m_cloudRefreshKey;
+  bool m_appeared = false;
   VornFoundation::SearchField* m_searchField = nullptr;
+  ProjectLauncherHeader* m_header = nullptr;
+  QWidget* m_toolbarFeedback = nullptr;
+  ProjectSortMenu* m_sortMenu = nullptr;
+  ProjectOpenErrorBanner* m_banner = nullptr;
+  QList<QWidget*> m_entryHeaderItems;
   QScrollArea* m_scroll = nullptr;
   QWidget* m_panel = nullptr;
+  QWidget* m_headerBlock = nullptr;
   QVBoxLayout* m_resultsLayout = nullptr;
   QWidget* m_resultsContent = nullptr;
+  QPointer<ProjectLazyItemArea> m_resultArea;
   QList<QWidget*> m_items;
 };
 

@@ -13,8 +13,9 @@ ProjectViewModeToggle::ProjectViewModeToggle(ProjectListState* listState, QWidge
   setObjectName(QStringLiteral("project-view-mode-toggle"));
   setAccessibleName(tr("Project view mode"));
   VornFoundation::SegmentedControlOptions options;
-  options.segments = {{QVariant::fromValue(int(ViewMode::grid)), tr("Grid"), std::nullopt, false, std::nullopt},
-                      {QVariant::fromValue(int(ViewMode::list)), tr("List"), std::nullopt, false, std::nullopt}};
+  options.segments = {
+      {QVariant::fromValue(int(ViewMode::grid)), tr("Grid"), QStringLiteral("square.grid.2x2"), false, std::nullopt},
+      {QVariant::fromValue(int(ViewMode::list)), tr("List"), QStringLiteral("list.bullet"), false, std::nullopt}};
   options.selection = VornFoundation::Binding<QVariant>(
       [this] { return QVariant::fromValue(int(m_listState ? m_listState->viewMode() : ViewMode::grid)); },
       [this](const QVariant& value) {

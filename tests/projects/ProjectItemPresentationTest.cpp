@@ -232,6 +232,23 @@ TEST(ProjectItemPresentationTest, ThumbnailTaskLoadsPerIdentityAndDropsSupersede
   ASSERT_EQ(loads.size(), 3u);
   loads[2].second(QImage());
   EXPECT_TRUE(task.image().isNull());
+
+  // A new thumbnail of the same project keeps the old picture until it arrives; an item handed to another
+  // project drops the previous project's picture at once.
+  ProjectStub withPicture = first;
+  withPicture.libraryID = ProjectStub::LibraryID::make(QUuid::createUuidV5(QUuid(), QStringLiteral("A")), first.url);
+  task.update(withPicture);
+  loads.back().second(red);
+  ProjectStub newVersion = withPicture;
+  newVersion.thumbnailFingerprint = ProjectThumbnailFingerprint{QDateTime::currentDateTimeUtc(), 20};
+  task.update(newVersion);
+  EXPECT_EQ(task.image(), red);
+  ProjectStub other;
+  other.url = QUrl::fromLocalFile(QStringLiteral("/p/B.vornproj"));
+  other.libraryID = ProjectStub::LibraryID::make(QUuid::createUuidV5(QUuid(), QStringLiteral("B")), other.url);
+  other.thumbnailURL = QUrl::fromLocalFile(QStringLiteral("/p/B.vornproj/thumbnail.jpg"));
+  task.update(other);
+  EXPECT_TRUE(task.image().isNull());
 }
 
 TEST(ProjectItemPresentationTest, EntryEffectWaitsForItsDelayThenEasesIn) {

@@ -13,6 +13,8 @@
 #include <QLabel>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimeZone>
 
@@ -117,10 +119,10 @@ TEST_F(ProjectListViewTest, ShowsCardsInAGridOrRowsInAListAndOpensTheClickedOne)
   QApplication::processEvents();
   // About 580 wide: two columns at least 260 wide sharing the width.
   const QList<QWidget*> cards = view->resultItems();
-  const int columnWidth = (cards[0]->parentWidget()->width() - 16) / 2;
+  const double columnWidth = (cards[0]->parentWidget()->width() - 16) / 2.0;
   EXPECT_GE(columnWidth, 260);
-  EXPECT_EQ(cards[0]->width(), columnWidth);
-  EXPECT_EQ(cards[1]->x() - cards[0]->x(), columnWidth + 16);
+  EXPECT_EQ(cards[0]->width(), qRound(columnWidth));
+  EXPECT_EQ(cards[1]->x() - cards[0]->x(), qRound(columnWidth + 16));
   EXPECT_EQ(cards[2]->x(), cards[0]->x());
   EXPECT_EQ(cards[2]->y() - cards[0]->y(), ProjectCard::kHeight + 16);
 
@@ -240,6 +242,44 @@ TEST_F(ProjectListViewTest, ReturnOpensTheHighlightedProjectAndASearchHidingItCl
   EXPECT_EQ(view->keyboardFocusedProjectID(), second.libraryID);
   QTest::keyClicks(view->searchField()->lineEdit(), QStringLiteral("x"));
   EXPECT_EQ(view->keyboardFocusedProjectID(), std::nullopt);
+}
+
+TEST_F(ProjectListViewTest, BuildsOnlyTheItemsNearTheShownPartOfALongList) {
+  QList<ProjectStub> many;
+  for (int i = 0; i < 2000; ++i)
+    many.append(listedProject(QStringLiteral("Reel %1").arg(i, 4, 10, QLatin1Char('0')), 1));
+  for (const auto mode : {ProjectListState::ViewMode::grid, ProjectListState::ViewMode::list}) {
+    SCOPED_TRACE(int(mode));
+    show(many);
+    state->setViewMode(mode);
+    // The scroll range follows the new results once their layout has run.
+    QApplication::processEvents();
+    const QList<ProjectStub> order = view->filteredProjects();
+    const auto itemProject = [](QWidget* item) {
+      auto* card = qobject_cast<ProjectCard*>(item);
+      return card ? card->inputs().project.libraryID : qobject_cast<ProjectRow*>(item)->inputs().project.libraryID;
+    };
+    ASSERT_FALSE(view->resultItems().isEmpty());
+    EXPECT_LT(view->resultItems().size(), 100);
+    EXPECT_EQ(itemProject(view->resultItems().first()), order.first().libraryID);
+
+    auto* scroll = view->findChild<QScrollArea*>();
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    EXPECT_LT(view->resultItems().size(), 100);
+    EXPECT_EQ(itemProject(view->resultItems().last()), order.last().libraryID);
+    EXPECT_NE(itemProject(view->resultItems().first()), order.first().libraryID);
+
+    // The arrow keys bring the highlight into view, building its item.
+    scroll->verticalScrollBar()->setValue(0);
+    QTest::keyClick(view.get(), Qt::Key_Down);
+    for (int i = 0; i < 30; ++i) QTest::keyClick(view.get(), Qt::Key_Down);
+    const QList<QWidget*> built = view->resultItems();
+    const auto highlighted = std::find_if(built.begin(), built.end(), [&](QWidget* item) {
+      return itemProject(item) == *view->keyboardFocusedProjectID();
+    });
+    ASSERT_NE(highlighted, built.end());
+    EXPECT_TRUE((*highlighted)->visibleRegion().boundingRect().height() > 0);
+  }
 }
 
 TEST_F(ProjectListViewTest, EntryCanvasPanelFollowsTheWindow) {

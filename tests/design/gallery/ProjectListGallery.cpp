@@ -4,9 +4,6 @@
 #include "projects/ProjectListView.h"
 
 #include <QCoreApplication>
-#include <QEvent>
-#include <QResizeEvent>
-#include <QLayout>
 
 namespace vorn {
 namespace {
@@ -41,17 +38,12 @@ QWidget* galleryProjectList(bool withProjects, ProjectListState::ViewMode mode, 
   return view;
 }
 
-// A list that is never shown lays nothing out by itself: its layouts are run here, outside in, with the
-// resizes they cause delivered in between.
+// A list is a window's picture: shown off screen, so its layouts settle and its results are built for the region
+// that is shown, as on screen.
 void settleProjectList(QWidget* view) {
-  for (int pass = 0; pass < 4; ++pass) {
-    for (QLayout* layout : view->findChildren<QLayout*>()) layout->activate();
-    if (view->layout()) view->layout()->activate();
-    for (QWidget* child : view->findChildren<QWidget*>()) {
-      QResizeEvent resize(child->size(), child->size());
-      QCoreApplication::sendEvent(child, &resize);
-    }
-  }
+  view->setAttribute(Qt::WA_DontShowOnScreen);
+  view->show();
+  QCoreApplication::sendPostedEvents();
 }
 
 void addProjectList(QList<DesignGallery::Entry>& entries) {

@@ -1,0 +1,163 @@
+#include "projects/ProjectLazyItemArea.h"
+
+#include "projects/UniformFlowGrid.h"
+
+#include <QAbstractScrollArea>
+#include <QEvent>
+#include <QScrollBar>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace vorn {
+
+namespace {
+
+// Rows share a column as wide as the area.
+double lazyAreaMinItemWidth(const ProjectLazyItemArea::Shape& shape) {
+  return shape.minItemWidth > 0 ? shape.minItemWidth : std::numeric_limits<double>::max() / 4;
+}
+
+}  // namespace
+
+ProjectLazyItemArea::ProjectLazyItemArea(qsizetype count, Shape shape, Factory factory, QWidget* parent)
+    : QWidget(parent), m_count(std::max<qsizetype>(0, count)), m_shape(shape), m_factory(std::move(factory)) {
+  // Not fixed vertically: a fixed policy would make the area's narrowest (tallest) hint its minimum height.
+  QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+  policy.setHeightForWidth(true);
+  setSizePolicy(policy);
+}
+
+ProjectLazyItemArea::~ProjectLazyItemArea() = default;
+
+QList<QRect> ProjectLazyItemArea::itemRects(qsizetype count, const Shape& shape, int width) {
+  const double height = shape.itemHeight;
+  const QList<QRectF> rects = UniformFlowGrid::place(
+      count, [height](qsizetype, double) { return height; }, QRectF(0, 0, width, 0), lazyAreaMinItemWidth(shape),
+      shape.spacing);
+  QList<QRect> placed;
+  placed.reserve(rects.size());
+  for (const QRectF& rect : rects) placed.append(rect.toRect());
+  return placed;
+}
+
+QRect ProjectLazyItemArea::itemRect(qsizetype index) const {
+  if (index < 0 || index >= m_count) return {};
+  // Only the rows up to the item are needed.
+  return itemRects(index + 1, m_shape, width()).value(index);
+}
+
+int ProjectLazyItemArea::heightForWidth(int width) const {
+  if (m_count == 0) return 0;
+  const double height = m_shape.itemHeight;
+  const QSizeF size = UniformFlowGrid::measure(
+      m_count, [height](qsizetype, double) { return height; }, double(width), lazyAreaMinItemWidth(m_shape),
+      m_shape.spacing);
+  return int(std::ceil(size.height()));
+}
+
+QSize ProjectLazyItemArea::sizeHint() const {
+  const int width = m_shape.minItemWidth > 0 ? int(m_shape.minItemWidth) : 480;
+  return QSize(width, heightForWidth(width));
+}
+
+QSize ProjectLazyItemArea::minimumSizeHint() const { return QSize(0, 0); }
+
+QList<QWidget*> ProjectLazyItemArea::items() const {
+  QList<qsizetype> indices = m_items.keys();
+  std::sort(indices.begin(), indices.end());
+  QList<QWidget*> ordered;
+  ordered.reserve(indices.size());
+  for (qsizetype index : indices) ordered.append(m_items.value(index));
+  return ordered;
+}
+
+void ProjectLazyItemArea::watchScrollArea() {
+  if (m_scrollArea) return;
+  for (QWidget* ancestor = parentWidget(); ancestor; ancestor = ancestor->parentWidget()) {
+    if (auto* area = qobject_cast<QAbstractScrollArea*>(ancestor)) {
+      m_scrollArea = area;
+      break;
+    }
+  }
+  if (!m_scrollArea) return;
+  m_scrollArea->viewport()->installEventFilter(this);
+  connect(m_scrollArea->verticalScrollBar(), &QScrollBar::valueChanged, this, &ProjectLazyItemArea::updateItems);
+}
+
+QRect ProjectLazyItemArea::wantedRect() const {
+  if (!m_scrollArea) return rect();
+  // What is shown and one screenful above and below it, so a scroll finds its next items already built.
+  QWidget* viewport = m_scrollArea->viewport();
+  const QRect shown(mapFrom(viewport, QPoint(0, 0)), viewport->size());
+  return shown.adjusted(0, -shown.height(), 0, shown.height());
+}
+
+void ProjectLazyItemArea::unwatchScrollArea() {
+  if (!m_scrollArea) return;
+  m_scrollArea->viewport()->removeEventFilter(this);
+  disconnect(m_scrollArea->verticalScrollBar(), nullptr, this, nullptr);
+  m_scrollArea = nullptr;
+}
+
+bool ProjectLazyItemArea::event(QEvent* event) {
+  // Taken out of the list (its results were replaced), the area follows no scroll area any more.
+  if (event->type() == QEvent::ParentChange) unwatchScrollArea();
+  return QWidget::event(event);
+}
+
+void ProjectLazyItemArea::updateItems() {
+  // A hidden area (one whose results were replaced among them) builds nothing.
+  if (!isVisible()) return;
+  if (m_scrollArea && !m_scrollArea->viewport()->isAncestorOf(this)) unwatchScrollArea();
+  const QList<QRect> rects = itemRects(m_count, m_shape, width());
+  const QRect wanted = wantedRect();
+  bool changed = false;
+  QList<QWidget*> spare;
+  for (auto it = m_items.begin(); it != m_items.end();) {
+    const qsizetype index = it.key();
+    if (index < rects.size() && rects[index].intersects(wanted)) {
+      it.value()->setGeometry(rects[index]);
+      ++it;
+      continue;
+    }
+    spare.append(it.value());
+    it = m_items.erase(it);
+    changed = true;
+  }
+  for (qsizetype index = 0; m_factory && index < rects.size(); ++index) {
+    if (m_items.contains(index) || !rects[index].intersects(wanted)) continue;
+    QWidget* recycled = spare.isEmpty() ? nullptr : spare.takeLast();
+    QWidget* widget = m_factory(index, this, recycled);
+    if (recycled && widget != recycled) spare.append(recycled);
+    if (!widget) continue;
+    widget->setGeometry(rects[index]);
+    widget->show();
+    m_items.insert(index, widget);
+    changed = true;
+  }
+  for (QWidget* widget : std::as_const(spare)) {
+    widget->hide();
+    widget->deleteLater();
+  }
+  if (changed) Q_EMIT itemsChanged();
+}
+
+void ProjectLazyItemArea::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  updateItems();
+}
+
+void ProjectLazyItemArea::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  watchScrollArea();
+  updateItems();
+}
+
+bool ProjectLazyItemArea::eventFilter(QObject* watched, QEvent* event) {
+  if (m_scrollArea && watched == m_scrollArea->viewport() && event->type() == QEvent::Resize) updateItems();
+  return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace vorn

@@ -1,0 +1,7 @@
+#include "projects/ProjectListHost.h"
+
+namespace vorn {
+
+ProjectListHost::~ProjectListHost() = default;
+
+}  // namespace vorn

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "cloud/ProjectDownloadFailure.h"
+#include "storage/ProjectStub.h"
+
+#include <QObject>
+#include <QString>
+#include <QUrl>
+#include <QUuid>
+
+#include <functional>
+#include <optional>
+
+namespace vorn {
+
+// What the project list reads of the application around it and the application's work it asks for: the
+// signed-in account, the two request flags the menu sets (New Project, Send Feedback), the stage of the
+// entry animation, and the forms, routes, panels and cloud transfers that live outside the list. The
+// application implements it over its root state; tests implement it with a fake. Main thread only.
+class ProjectListHost : public QObject {
+  Q_OBJECT
+
+ public:
+  using QObject::QObject;
+  ~ProjectListHost() override;
+
+  // The signed-in account's id; none while signed out.
+  virtual std::optional<QString> currentUserID() const = 0;
+  // A user is signed in and that user may send feedback.
+  virtual bool canSubmitFeedback() const = 0;
+
+  virtual bool showNewProjectSheet() const = 0;
+  virtual void setShowNewProjectSheet(bool value) = 0;
+  virtual bool feedbackRequested() const = 0;
+  virtual void setFeedbackRequested(bool value) = 0;
+
+  // Whether the entry animation has reached the project list; the entry-canvas items appear only then.
+  virtual bool isEntryRevealed() const = 0;
+
+  // Routes to the editor for the project (used when the list was given no open action).
+  virtual void openProject(const ProjectStub& project) = 0;
+  virtual void openLibrary() = 0;
+  // Asks for an existing project file and opens it; the open flow reports its failures to the list.
+  virtual void presentOpenPanel() = 0;
+  virtual void presentNewProjectForm() = 0;
+  virtual void presentFeedbackForm() = 0;
+
+  // Lists the account's cloud projects again; `done` runs on the main thread.
+  virtual void refreshCloudProjects(std::function<void()> done) = 0;
+  virtual bool isDownloading(const QUuid& projectID) const = 0;
+  // Downloads the cloud copy of `project` into a local bundle; `done` gets the bundle or why it failed.
+  using DownloadDone = std::function<void(std::optional<QUrl> bundle, std::optional<ProjectDownloadFailure> failure)>;
+  virtual void downloadProject(const ProjectStub& project, DownloadDone done) = 0;
+  virtual void cancelDownload(const QUuid& projectID) = 0;
+
+ Q_SIGNALS:
+  void currentUserChanged();
+  void showNewProjectSheetChanged();
+  void feedbackRequestedChanged();
+  void entryRevealedChanged();
+};
+
+}  // namespace vorn

@@ -1,0 +1,501 @@
+#include "design/OverlayTestSupport.h"
+#include "design/controls/ActionButton.h"
+#include "design/controls/IconButton.h"
+#include "design/overlay/OverlayHost.h"
+#include "design/overlay/PopupPortal.h"
+#include "design/overlay/PopupPortalContainer.h"
+#include "design/surfaces/PopupRow.h"
+#include "projects/ProjectCard.h"
+#include "projects/ProjectItemEntryEffect.h"
+#include "projects/ProjectListHost.h"
+#include "projects/ProjectListSections.h"
+#include "projects/ProjectListView.h"
+#include "projects/ProjectSortMenu.h"
+
+#include "support/QtPrinters.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimeZone>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace vorn {
+namespace {
+
+// The application as the list sees it: flags, account and requests recorded, downloads answered by hand.
+class FakeListHost : public ProjectListHost {
+ public:
+  std::optional<QString> currentUserID() const override { return user; }
+  bool canSubmitFeedback() const override { return user && userMaySendFeedback; }
+  bool showNewProjectSheet() const override { return newProjectFlag; }
+  void setShowNewProjectSheet(bool value) override {
+    if (value == newProjectFlag) return;
+    newProjectFlag = value;
+    Q_EMIT showNewProjectSheetChanged();
+  }
+  bool feedbackRequested() const override { return feedbackFlag; }
+  void setFeedbackRequested(bool value) override {
+    if (value == feedbackFlag) return;
+    feedbackFlag = value;
+    Q_EMIT feedbackRequestedChanged();
+  }
+  bool isEntryRevealed() const override { return revealed; }
+  void openProject(const ProjectStub& project) override { calls << QStringLiteral("open ") + project.name; }
+  void openLibrary() override { calls << QStringLiteral("library"); }
+  void presentOpenPanel() override { calls << QStringLiteral("open panel"); }
+  void presentNewProjectForm() override { calls << QStringLiteral("new project form"); }
+  void presentFeedbackForm() override { calls << QStringLiteral("feedback form"); }
+  void refreshCloudProjects(std::function<void()> done) override {
+    calls << QStringLiteral("refresh ") + user.value_or(QString());
+    if (done) done();
+  }
+  bool isDownloading(const QUuid& id) const override { return downloads.contains(id); }
+  void downloadProject(const ProjectStub& project, DownloadDone done) override {
+    calls << QStringLiteral("download ") + project.name;
+    downloads.insert(project.id, std::move(done));
+  }
+  void cancelDownload(const QUuid& id) override { calls << QStringLiteral("cancel ") + id.toString(); }
+
+  void signIn(std::optional<QString> id, bool mayFeedback = false) {
+    user = std::move(id);
+    userMaySendFeedback = mayFeedback;
+    Q_EMIT currentUserChanged();
+  }
+  void finishDownload(const QUuid& id, std::optional<QUrl> bundle, std::optional<ProjectDownloadFailure> failure) {
+    DownloadDone done = downloads.take(id);
+    done(std::move(bundle), std::move(failure));
+  }
+
+  std::optional<QString> user;
+  bool userMaySendFeedback = false;
+  bool newProjectFlag = false;
+  bool feedbackFlag = false;
+  bool revealed = true;
+  QStringList calls;
+  QHash<QUuid, DownloadDone> downloads;
+};
+
+ProjectStub hostedProject(const QString& name, int day, bool local = true) {
+  ProjectStub stub;
+  stub.id = QUuid::createUuidV5(QUuid(), name);
+  stub.name = name;
+  if (local) stub.url = QUrl::fromLocalFile(QStringLiteral("/projects/%1.vornproj").arg(name));
+  if (!local) {
+    stub.remote = RemoteProjectSummary{};
+    stub.remote->projectID = stub.id;
+    stub.remote->name = name;
+  }
+  stub.libraryID = ProjectStub::LibraryID::make(stub.id, stub.url);
+  stub.createdAt = QDateTime(QDate(2026, 3, day), QTime(9, 0), QTimeZone::utc());
+  stub.modifiedAt = stub.createdAt;
+  stub.resolution = {1920, 1080};
+  return stub;
+}
+
+// A hosted list inside a popup portal in a shown window. The list state's listing answers with `listing`
+// and counts its calls.
+class ProjectListHostingTest : public VornFoundation::OverlayWindowFixture {
+ protected:
+  void show(QList<ProjectStub> projects, ProjectListPresentation presentation = ProjectListPresentation::standalone,
+            QSize size = QSize(900, 720)) {
+    listing = projects;
+    ProjectListState::Actions actions;
+    actions.seedSampleProjectIfNeeded = [this](ProjectListState::Done done) {
+      ++seeds;
+      done();
+    };
+    actions.seedDemoProjectIfNeeded = [](ProjectListState::Done done) { done(); };
+    actions.listProjects = [this](ProjectListState::Listed done) {
+      ++listings;
+      done(listing);
+    };
+    state = std::make_unique<ProjectListState>(std::move(actions), nullptr, std::move(projects));
+    ProjectListView::Options options;
+    options.presentation = presentation;
+    options.thumbnailLoader = [](const ProjectStub&, std::function<void(QImage)>) {};
+    options.host = &host;
+    options.revealBundle = [this](const QUrl& url) { revealed << url; };
+    window.resize(size);
+    auto* portal = new VornFoundation::PopupPortal;
+    view = new ProjectListView(state.get(), std::move(options));
+    container = new VornFoundation::PopupPortalContainer(portal, view, &window);
+    container->setGeometry(QRect(QPoint(), size));
+    showWindow();
+  }
+  void TearDown() override {
+    delete container;
+    OverlayWindowFixture::TearDown();
+  }
+  template <typename T>
+  T* find(const QString& name) const {
+    return view->findChild<T*>(name);
+  }
+  void clickOn(const QWidget* widget) {
+    QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, widget->mapTo(&window, widget->rect().center()));
+  }
+  QWidget* popupContent() const { return container->host() ? container->host()->content() : nullptr; }
+
+  FakeListHost host;
+  QList<ProjectStub> listing;
+  int seeds = 0;
+  int listings = 0;
+  QList<QUrl> revealed;
+  std::unique_ptr<ProjectListState> state;
+  ProjectListView* view = nullptr;
+  VornFoundation::PopupPortalContainer* container = nullptr;
+  const QList<ProjectStub> threeProjects = {hostedProject(QStringLiteral("Rough Cut"), 1),
+                                            hostedProject(QStringLiteral("Harbour Film"), 2),
+                                            hostedProject(QStringLiteral("Trailer"), 3)};
+};
+
+TEST_F(ProjectListHostingTest, MenuRequestsOpenTheirFormsOnceAndPutTheFlagsBack) {
+  struct Case {
+    const char* name;
+    std::optional<QString> user;
+    bool mayFeedback;
+    bool newProject;  // otherwise feedback
+    QStringList calls;
+    bool showing;
+  };
+  const QString someone = QStringLiteral("user-1");
+  const Case cases[] = {
+      {"new project", std::nullopt, false, true, {QStringLiteral("new project form")}, true},
+      {"feedback refused while signed out", std::nullopt, true, false, {}, false},
+      {"feedback refused without permission", someone, false, false, {}, false},
+      {"feedback allowed", someone, true, false, {QStringLiteral("feedback form")}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    host.user = c.user;
+    host.userMaySendFeedback = c.mayFeedback;
+    show(threeProjects);
+    host.calls.clear();
+    if (c.newProject) {
+      host.setShowNewProjectSheet(true);
+      EXPECT_FALSE(host.showNewProjectSheet());
+      EXPECT_EQ(view->isShowingNewProject(), c.showing);
+      // While the form is up a second request changes nothing.
+      host.setShowNewProjectSheet(true);
+    } else {
+      host.setFeedbackRequested(true);
+      EXPECT_FALSE(host.feedbackRequested());
+      EXPECT_EQ(view->isFeedbackPresented(), c.showing);
+    }
+    EXPECT_EQ(host.calls, c.calls);
+    delete container;
+    container = nullptr;
+  }
+}
+
+TEST_F(ProjectListHostingTest, StartsTheListOnceAndRefreshesTheCloudForEachAccount) {
+  host.user = QStringLiteral("ada");
+  show(threeProjects);
+  EXPECT_TRUE(view->hasFocus());
+  EXPECT_EQ(seeds, 1);
+  EXPECT_EQ(listings, 2);  // the reload and the listing after the demo seed
+  EXPECT_EQ(host.calls, QStringList{QStringLiteral("refresh ada")});
+  // Appearing again neither starts the list again nor lists the same account's cloud projects again.
+  view->hide();
+  view->show();
+  EXPECT_EQ(seeds, 1);
+
+  struct Step {
+    std::optional<QString> user;
+    QStringList calls;
+  };
+  const Step steps[] = {
+      {QStringLiteral("ada"), {QStringLiteral("refresh ada")}},  // the same account notified again
+      {QStringLiteral("bob"), {QStringLiteral("refresh ada"), QStringLiteral("refresh bob")}},
+      {std::nullopt, {QStringLiteral("refresh ada"), QStringLiteral("refresh bob")}},  // signed out: nothing
+      {QStringLiteral("bob"),
+       {QStringLiteral("refresh ada"), QStringLiteral("refresh bob"), QStringLiteral("refresh bob")}},
+  };
+  for (const Step& step : steps) {
+    host.signIn(step.user);
+    EXPECT_EQ(host.calls, step.calls);
+  }
+}
+
+TEST_F(ProjectListHostingTest, HeaderCountsCompositionsAndOffersFeedbackOnlyToAllowedUsers) {
+  show(threeProjects);
+  auto* header = find<ProjectLauncherHeader>(QStringLiteral("project-list-header"));
+  ASSERT_NE(header, nullptr);
+  struct Case {
+    QString typed;
+    QString count;
+  };
+  const Case cases[] = {
+      {QStringLiteral(""), QStringLiteral("3 compositions")},
+      {QStringLiteral("rough"), QStringLiteral("1 of 3 compositions")},
+      {QStringLiteral("  "), QStringLiteral("3 compositions")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed.toStdString());
+    view->setSearchText(c.typed);
+    EXPECT_EQ(header->countLabel()->text(), c.count);
+  }
+  // The hints name this platform's New Project shortcut.
+  QStringList hints;
+  for (QLabel* hint : view->findChildren<QLabel*>(QStringLiteral("project-list-keyboard-hint"))) hints << hint->text();
+  EXPECT_EQ(hints, (QStringList{QStringLiteral("Return opens"), QStringLiteral("Ctrl-N creates")}));
+
+  EXPECT_FALSE(header->feedbackButton()->isVisible());
+  host.signIn(QStringLiteral("ada"), false);
+  EXPECT_FALSE(header->feedbackButton()->isVisible());
+  host.signIn(QStringLiteral("ada"), true);
+  ASSERT_TRUE(header->feedbackButton()->isVisible());
+  clickOn(header->feedbackButton());
+  EXPECT_TRUE(view->isFeedbackPresented());
+  EXPECT_EQ(header->feedbackButton()->options().variant, VornFoundation::IconButtonVariant::selected);
+
+  host.calls.clear();
+  for (const char* name :
+       {"vorn-foundation-action-library", "vorn-foundation-action-open", "vorn-foundation-action-new-project"}) {
+    auto* button = header->findChild<VornFoundation::ActionButton*>(QString::fromLatin1(name));
+    ASSERT_NE(button, nullptr) << name;
+    clickOn(button);
+  }
+  EXPECT_EQ(host.calls,
+            (QStringList{QStringLiteral("library"), QStringLiteral("open panel"), QStringLiteral("new project form")}));
+}
+
+TEST_F(ProjectListHostingTest, SortMenuFollowsTheChosenOrderAndChoosingTheCurrentOneChangesNothing) {
+  show(threeProjects);
+  ProjectSortMenu* menu = view->sortMenu();
+  ASSERT_NE(menu, nullptr);
+  VornFoundation::ActionButton* trigger = menu->trigger();
+  EXPECT_EQ(trigger->objectName(), QStringLiteral("project-sort-menu-button"));
+  EXPECT_EQ(trigger->options().title, QStringLiteral("Recent"));
+  EXPECT_EQ(trigger->accessibilityValue(), QStringLiteral("Recent"));
+  QSignalSpy orderChanges(state.get(), &ProjectListState::sortOrderChanged);
+
+  const auto openMenu = [&]() -> QWidget* {
+    clickOn(trigger);
+    EXPECT_TRUE(view->isSortMenuPresented());
+    EXPECT_EQ(menu->zIndex(), 500);
+    return popupContent();
+  };
+  const auto selectedRows = [](QWidget* content) {
+    QStringList rows;
+    for (auto* row : content->findChildren<VornFoundation::Surface::PopupRow*>()) {
+      if (row->isRowSelected()) rows << row->objectName();
+    }
+    return rows;
+  };
+
+  struct Case {
+    QString option;
+    QString title;
+    int changes;
+  };
+  const Case cases[] = {
+      {QStringLiteral("project-sort-option-recent"), QStringLiteral("Recent"), 0},  // already the order
+      {QStringLiteral("project-sort-option-name"), QStringLiteral("Name"), 1},
+      {QStringLiteral("project-sort-option-name"), QStringLiteral("Name"), 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.option.toStdString());
+    QWidget* content = openMenu();
+    ASSERT_NE(content, nullptr);
+    auto* option = content->findChild<QWidget*>(c.option);
+    ASSERT_NE(option, nullptr);
+    clickOn(option);
+    EXPECT_FALSE(view->isSortMenuPresented());
+    EXPECT_EQ(menu->zIndex(), 0);
+    EXPECT_EQ(orderChanges.size(), c.changes);
+    EXPECT_EQ(trigger->options().title, c.title);
+    EXPECT_EQ(trigger->accessibilityValue(), c.title);
+  }
+  QWidget* content = openMenu();
+  ASSERT_NE(content, nullptr);
+  EXPECT_EQ(selectedRows(content), QStringList{QStringLiteral("project-sort-option-name")});
+  EXPECT_EQ(view->filteredProjects().first().name, QStringLiteral("Harbour Film"));
+}
+
+TEST_F(ProjectListHostingTest, OpenErrorLineShowsItsMessageBetweenTheControlsAndTheResults) {
+  show(threeProjects);
+  ProjectOpenErrorBanner* banner = view->openErrorBanner();
+  ASSERT_EQ(banner->objectName(), QStringLiteral("project-open-error"));
+  struct Case {
+    std::optional<QString> message;
+    bool shown;
+  };
+  const Case cases[] = {
+      {std::nullopt, false},
+      {QStringLiteral("Could not open this project."), true},
+      {QString(), true},  // an empty message still shows the line
+      {std::nullopt, false},
+  };
+  for (const Case& c : cases) {
+    view->setOpenErrorMessage(c.message);
+    QApplication::processEvents();
+    EXPECT_EQ(banner->isVisible(), c.shown);
+    if (c.message) {
+      EXPECT_EQ(banner->accessibleName(), *c.message);
+    }
+  }
+  view->setOpenErrorMessage(QStringLiteral("Could not open this project."));
+  QApplication::processEvents();
+  auto* controls = find<QWidget>(QStringLiteral("project-list-controls"));
+  const QWidget* firstCard = view->resultItems().first();
+  const int bannerTop = banner->mapTo(view, QPoint()).y();
+  EXPECT_GT(bannerTop, controls->mapTo(view, QPoint()).y() + controls->height() - 1);
+  EXPECT_GT(firstCard->mapTo(view, QPoint()).y(), bannerTop + banner->height() - 1);
+
+  // The Open button asks the application for its panel and leaves the line to the open flow.
+  host.calls.clear();
+  view->presentOpenPanel();
+  EXPECT_EQ(host.calls, QStringList{QStringLiteral("open panel")});
+  EXPECT_EQ(view->openErrorMessage(), QStringLiteral("Could not open this project."));
+}
+
+TEST_F(ProjectListHostingTest, OpeningACloudProjectDownloadsItFirst) {
+  const ProjectStub cloud = hostedProject(QStringLiteral("Cloud Cut"), 4, false);
+  ProjectStub downloaded = hostedProject(QStringLiteral("Cloud Cut"), 4);
+  // Another local copy of the same project lies elsewhere; the new bundle is the one opened.
+  ProjectStub elsewhere = downloaded;
+  elsewhere.url = QUrl::fromLocalFile(QStringLiteral("/elsewhere/Cloud Cut.vornproj"));
+  elsewhere.libraryID = ProjectStub::LibraryID::make(elsewhere.id, elsewhere.url);
+  using Kind = ProjectDownloadFailure::Kind;
+  struct Case {
+    const char* name;
+    bool openWhenDone;
+    std::optional<QUrl> bundle;
+    std::optional<ProjectDownloadFailure> failure;
+    QList<ProjectStub> listedAfter;
+    QStringList opened;
+    bool recordsFailure;
+    std::optional<QString> error;
+  };
+  const Case cases[] = {
+      {"open downloads then opens the new bundle",
+       true,
+       downloaded.url,
+       std::nullopt,
+       {elsewhere, downloaded},
+       {QStringLiteral("open Cloud Cut")},
+       false,
+       std::nullopt},
+      {"a download from the item never opens",
+       false,
+       downloaded.url,
+       std::nullopt,
+       {downloaded},
+       {},
+       false,
+       std::nullopt},
+      {"a failure is recorded and explained",
+       true,
+       std::nullopt,
+       ProjectDownloadFailure::of(Kind::transport),
+       {},
+       {},
+       true,
+       std::nullopt},
+      {"a cancelled download leaves no trace",
+       true,
+       std::nullopt,
+       ProjectDownloadFailure::of(Kind::cancelled),
+       {},
+       {},
+       false,
+       std::nullopt},
+      {"a download the list cannot find",
+       true,
+       downloaded.url,
+       std::nullopt,
+       {},
+       {},
+       false,
+       QStringLiteral("\u201CCloud Cut\u201D downloaded, but this computer's project list cannot find it yet.")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    show({cloud});
+    host.calls.clear();
+    if (c.openWhenDone) {
+      view->open(cloud);
+    } else {
+      view->startDownload(cloud, false);
+    }
+    // A second request while the first runs starts nothing.
+    view->open(cloud);
+    EXPECT_EQ(host.calls, QStringList{QStringLiteral("download Cloud Cut")});
+    EXPECT_EQ(view->openingProjectID(), std::nullopt);
+    host.calls.clear();
+    listing = c.listedAfter;
+    host.finishDownload(cloud.id, c.bundle, c.failure);
+    EXPECT_EQ(host.calls, c.opened);
+    if (!c.opened.isEmpty()) {
+      EXPECT_EQ(view->openingProjectID(), downloaded.libraryID);
+    }
+    EXPECT_EQ(state->downloadFailures().contains(cloud.id), c.recordsFailure);
+    EXPECT_EQ(view->downloadFailureCandidate().has_value(), c.recordsFailure);
+    EXPECT_EQ(view->openErrorMessage(), c.error);
+    delete container;
+    container = nullptr;
+  }
+}
+
+TEST_F(ProjectListHostingTest, RevealShowsOnlyALocalBundle) {
+  const ProjectStub local = hostedProject(QStringLiteral("Local"), 1);
+  const ProjectStub cloud = hostedProject(QStringLiteral("Cloud"), 2, false);
+  show({local, cloud});
+  view->revealInFileManager(cloud);
+  EXPECT_TRUE(revealed.isEmpty());
+  view->revealInFileManager(local);
+  EXPECT_EQ(revealed, QList<QUrl>{*local.url});
+}
+
+TEST_F(ProjectListHostingTest, EntryCanvasPartsAppearWhenTheEntryReachesTheList) {
+  host.revealed = false;
+  host.user = QStringLiteral("ada");
+  host.userMaySendFeedback = false;
+  show(threeProjects, ProjectListPresentation::entryCanvas, QSize(1000, 700));
+  const auto shown = [](QWidget* widget) {
+    auto* effect = qobject_cast<ProjectItemEntryEffect*>(widget->graphicsEffect());
+    return effect ? std::optional<std::pair<int, bool>>({effect->index(), effect->isShown()}) : std::nullopt;
+  };
+  auto* titleRow = find<QWidget>(QStringLiteral("project-list-title-row"));
+  auto* toolbar = find<QWidget>(QStringLiteral("project-list-search-and-toolbar"));
+  ASSERT_NE(titleRow, nullptr);
+  ASSERT_NE(toolbar, nullptr);
+  // The header starts at the panel's corner and keeps its own height; the results take the rest.
+  EXPECT_EQ(titleRow->mapTo(view, QPoint()), QPoint(80, 96));
+  auto* scroll = view->findChild<QScrollArea*>();
+  EXPECT_EQ(scroll->mapTo(view, QPoint()).y() + scroll->height(), 96 + 580);
+  EXPECT_LT(toolbar->mapTo(view, QPoint()).y(), 96 + 120);
+  EXPECT_EQ(shown(titleRow), std::make_pair(0, false));
+  EXPECT_EQ(shown(toolbar), std::make_pair(1, false));
+  EXPECT_EQ(shown(view->openErrorBanner()), std::make_pair(4, false));
+  EXPECT_EQ(shown(view->resultItems()[0]), std::make_pair(2, false));
+  EXPECT_EQ(shown(view->resultItems()[2]), std::make_pair(4, false));
+  // Without permission the toolbar has no Feedback button.
+  auto* feedback = view->findChild<QWidget*>(QStringLiteral("project-account-feedback-button"));
+  ASSERT_NE(feedback, nullptr);
+  EXPECT_FALSE(feedback->isVisibleTo(view));
+
+  // A narrow panel wraps the toolbar; every button stays inside the header, above the results.
+  window.resize(700, 640);
+  container->resize(700, 640);
+  QApplication::processEvents();
+  auto* newProject = view->findChild<QWidget*>(QStringLiteral("vorn-foundation-action-new-project"));
+  ASSERT_NE(newProject, nullptr);
+  auto* controls = toolbar->findChild<QWidget*>(QStringLiteral("project-list-controls"));
+  EXPECT_LE(newProject->mapTo(view, QPoint()).y() + newProject->height(), scroll->mapTo(view, QPoint()).y());
+  EXPECT_LE(newProject->geometry().bottom(), controls->height());
+
+  host.revealed = true;
+  Q_EMIT host.entryRevealedChanged();
+  EXPECT_EQ(shown(titleRow), std::make_pair(0, true));
+  EXPECT_EQ(shown(view->resultItems()[2]), std::make_pair(4, true));
+}
+
+}  // namespace
+}  // namespace vorn
