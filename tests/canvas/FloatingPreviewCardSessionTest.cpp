@@ -1,5 +1,6 @@
 #include "canvas/preview/CardPlayerItem.h"
 #include "canvas/preview/FloatingPreviewCardSession.h"
+#include "FloatingPreviewTestSupport.h"
 #include "editor/CardPlaybackActivityRegistry.h"
 #include "mediasupport/TestClip.h"
 #include "modifiers/clip/OpacityModifier.h"
@@ -25,80 +26,6 @@
 
 namespace vorn {
 namespace {
-
-class SessionClock : public PlayerClock {
- public:
-  double now() const override { return m_now.load(); }
-  void advance(double seconds) { m_now = m_now.load() + seconds; }
-
- private:
-  std::atomic<double> m_now{50.0};
-};
-
-// Records the stills the player renders and can hold them, to keep a seek in flight.
-struct StillGate {
-  std::mutex mutex;
-  std::condition_variable changed;
-  bool closed = false;
-  std::vector<double> stills;
-
-  void pass(double seconds) {
-    std::unique_lock lock(mutex);
-    stills.push_back(seconds);
-    changed.wait(lock, [this] { return !closed; });
-  }
-  void setClosed(bool value) {
-    {
-      std::lock_guard lock(mutex);
-      closed = value;
-    }
-    changed.notify_all();
-  }
-  std::vector<double> recorded() {
-    std::lock_guard lock(mutex);
-    return stills;
-  }
-};
-
-class GatedFrameSource : public PlayerFrameSource {
- public:
-  explicit GatedFrameSource(std::shared_ptr<StillGate> gate) : m_gate(std::move(gate)) {}
-  std::optional<QImage> frame(double seconds) override {
-    m_gate->pass(seconds);
-    QImage image(4, 4, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::gray);
-    return image;
-  }
-
- private:
-  std::shared_ptr<StillGate> m_gate;
-};
-
-class FixedItem : public PlayerItem {
- public:
-  FixedItem(double duration, std::shared_ptr<StillGate> gate) : m_duration(duration), m_gate(std::move(gate)) {}
-  double duration() const override { return m_duration; }
-  double frameRate() const override { return 30; }
-  std::unique_ptr<PlayerFrameSource> makeFrameSource() const override {
-    return std::make_unique<GatedFrameSource>(m_gate);
-  }
-
- private:
-  double m_duration;
-  std::shared_ptr<StillGate> m_gate;
-};
-
-template <typename Predicate>
-bool waitFor(Predicate predicate, int timeoutMs = 5000) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!predicate()) {
-    if (timer.elapsed() > timeoutMs) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    QThread::msleep(1);
-  }
-  return true;
-}
 
 Modifier modifier(const QString& kindID, const QString& parameter, std::optional<double> value, bool enabled = true) {
   Modifier made;
