@@ -13,7 +13,7 @@
 namespace vorn {
 namespace {
 
-using Face = FloatingPreviewPane::Face;
+using PaneFace = FloatingPreviewPane::Face;
 
 class FloatingPreviewPaneTest : public ::testing::Test {
  protected:
@@ -51,18 +51,18 @@ TEST_F(FloatingPreviewPaneTest, TheFaceFollowsTheCardAndItsPlayer) {
   const struct {
     std::optional<CardKind> kind;
     bool url;
-    Face face;
+    PaneFace face;
     const char* placeholder;
     bool bar;
     const char* symbol;
   } cases[] = {
-      {std::nullopt, false, Face::timeline, "film", false, "play.rectangle"},
-      {CardKind::image, true, Face::image, "photo", false, "photo"},
-      {CardKind::video, false, Face::placeholder, "play.fill", true, "video"},
-      {CardKind::video, true, Face::player, "", true, "video"},
-      {CardKind::text, true, Face::player, "", true, "textformat"},
-      {CardKind::audio, true, Face::audio, "", true, "waveform"},
-      {CardKind::music, true, Face::audio, "", true, "music.note"},
+      {std::nullopt, false, PaneFace::timeline, "film", false, "play.rectangle"},
+      {CardKind::image, true, PaneFace::image, "photo", false, "photo"},
+      {CardKind::video, false, PaneFace::placeholder, "play.fill", true, "video"},
+      {CardKind::video, true, PaneFace::player, "", true, "video"},
+      {CardKind::text, true, PaneFace::player, "", true, "textformat"},
+      {CardKind::audio, true, PaneFace::audio, "", true, "waveform"},
+      {CardKind::music, true, PaneFace::audio, "", true, "music.note"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.face));
@@ -75,9 +75,9 @@ TEST_F(FloatingPreviewPaneTest, TheFaceFollowsTheCardAndItsPlayer) {
     EXPECT_EQ(pane.titleSymbol(), QLatin1String(c.symbol));
     EXPECT_EQ(pane.titleText(), card ? QStringLiteral("Clip label") : QStringLiteral("Preview"));
     auto* player = pane.mediaArea()->findChild<CardPlayerView*>();
-    EXPECT_EQ(player != nullptr, c.face == Face::player || c.face == Face::audio);
+    EXPECT_EQ(player != nullptr, c.face == PaneFace::player || c.face == PaneFace::audio);
     // The sound card's player is present but takes no room.
-    if (c.face == Face::audio) {
+    if (c.face == PaneFace::audio) {
       EXPECT_EQ(player->size(), QSize(0, 0));
     }
   }
