@@ -158,7 +158,6 @@ void addFloatingPreview(QList<Entry>& list) {
                fullscreen(std::nullopt, QSize(340, 260)),
                {}});
   list.append({QStringLiteral("WaveformView"), QStringLiteral("gradient"), scope<WaveformView>(galleryScopes()), {}});
-  list.append({QStringLiteral("WaveformView"), QStringLiteral("empty"), scope<WaveformView>(ScopesResult{}), {}});
   list.append({QStringLiteral("HistogramView"), QStringLiteral("gradient"), scope<HistogramView>(galleryScopes()), {}});
 }
 
