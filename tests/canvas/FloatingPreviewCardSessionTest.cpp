@@ -467,5 +467,26 @@ TEST(CardPlayerItemTest, PlaysATestClipsPicturesAndSound) {
   EXPECT_TRUE(std::holds_alternative<QString>(CardPlayerItem::probe(dir.path(QStringLiteral("none.mov")))));
 }
 
+TEST(CardPlayerItemTest, PicturesRunThroughTheCardsPlaybackModifiersAndSilentFilesHaveNoSound) {
+  test::TempDir dir;
+  const QString path = dir.path(QStringLiteral("silent.mov"));
+  ASSERT_EQ(test::writeTestClip(path, test::TestClipSpec{}), QString());
+  auto probed = CardPlayerItem::probe(path);
+  ASSERT_TRUE(std::holds_alternative<CardPlayerItem::Media>(probed));
+  const CardPlayerItem::Media media = std::get<CardPlayerItem::Media>(probed);
+
+  Modifier opacity;
+  opacity.id = QUuid::createUuid();
+  opacity.kindID = QStringLiteral("video.opacity");
+  CardPlayerItem::Processing processing;
+  processing.videoModifiers = {OpacityModifier::settingOpacity(opacity, 0.5)};
+  const CardPlayerItem faded(media, processing);
+  const std::optional<QImage> frame = faded.makeFrameSource()->frame(0.2);
+  ASSERT_TRUE(frame);
+  EXPECT_EQ(frame->size(), QSize(64, 48));
+  EXPECT_NEAR(qAlpha(frame->pixel(32, 24)), 128, 2);
+  EXPECT_EQ(faded.makeAudioReader(48000), nullptr);
+}
+
 }  // namespace
 }  // namespace vorn

@@ -86,6 +86,37 @@ TEST_F(FloatingPreviewPaneTest, TheFaceFollowsTheCardAndItsPlayer) {
   EXPECT_EQ(timeline.titleAccent(), Palette::tintBlue());
 }
 
+TEST_F(FloatingPreviewPaneTest, TheTimelineFaceCoversAGapWithBlackAndShowsTheLiveFrameAbove) {
+  PlayerController::Options playerOptions;
+  playerOptions.clock = clock;
+  playerOptions.audioOutput = [this](const std::optional<QString>&) {
+    return std::make_unique<NullAudioOutput>(clock);
+  };
+  PlayerController timeline(playerOptions);
+  FloatingPreviewPaneOptions options = optionsFor(std::nullopt, std::nullopt);
+  options.playerController = &timeline;
+  FloatingPreviewPane pane(options, session.get());
+  pane.show();
+  EXPECT_EQ(pane.placeholderSymbol(), QStringLiteral("film"));
+  // The player becoming ready replaces the placeholder.
+  timeline.setItem(std::make_shared<FixedItem>(3, gate));
+  EXPECT_EQ(pane.placeholderSymbol(), QString());
+  ASSERT_TRUE(pane.mediaArea()->findChild<QWidget*>(QStringLiteral("floatingPreview.timelinePlayer")));
+  auto* gap = pane.mediaArea()->findChild<QWidget*>(QStringLiteral("floatingPreview.gap"));
+  auto* live = pane.mediaArea()->findChild<QWidget*>(QStringLiteral("floatingPreview.liveFrame"));
+  ASSERT_TRUE(gap && live);
+  EXPECT_FALSE(gap->isVisible());
+  EXPECT_FALSE(live->isVisible());
+
+  QImage frame(16, 9, QImage::Format_ARGB32);
+  frame.fill(Qt::red);
+  options.isInGap = true;
+  options.livePreviewFrame = frame;
+  pane.setOptions(options);
+  EXPECT_TRUE(gap->isVisible());
+  EXPECT_TRUE(live->isVisible());
+}
+
 TEST_F(FloatingPreviewPaneTest, TheMediaTakesTheShapeOfItsContentOrTheRoomLeft) {
   FloatingPreviewPaneOptions options = optionsFor(std::nullopt, std::nullopt);
   options.projectResolution = {1920, 1080};
