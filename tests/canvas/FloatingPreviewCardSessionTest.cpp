@@ -447,11 +447,11 @@ TEST_F(FloatingPreviewStillTest, MissingOrUnreadableStillsLeaveNoImageAndSuperse
 TEST(CardPlayerItemTest, PlaysATestClipsPicturesAndSound) {
   test::TempDir dir;
   const QString path = dir.path(QStringLiteral("clip.mov"));
-  test::TestClipSpec spec;
-  spec.frameCount = 12;
-  spec.framesPerSecond = 12;
-  spec.withAudio = true;
-  ASSERT_EQ(test::writeTestClip(path, spec), QString());
+  test::TestClipSpec desc;
+  desc.frameCount = 12;
+  desc.framesPerSecond = 12;
+  desc.withAudio = true;
+  ASSERT_EQ(test::writeTestClip(path, desc), QString());
   auto probed = CardPlayerItem::probe(path);
   ASSERT_TRUE(std::holds_alternative<CardPlayerItem::Media>(probed));
   CardPlayerItem item(std::get<CardPlayerItem::Media>(probed), {});
