@@ -156,6 +156,20 @@ TEST_F(SeekTransportBarTest, SecondaryControlsSitAtTheRowsRightEnd) {
   ASSERT_NE(bar->secondaryControls(), nullptr);
   EXPECT_EQ(bar->secondaryControls()->geometry().right(), 400 - 8 - 1);
   EXPECT_NEAR(bar->secondaryControls()->geometry().center().y(), bar->playPauseButton()->geometry().center().y(), 1);
+  // Small extras leave the cluster centred.
+  EXPECT_NEAR(bar->playPauseButton()->geometry().center().x(), 200, 1);
+
+  // Wide extras push the cluster left instead of lying over its duration readout.
+  withExtra.secondaryControls = [] {
+    auto* extra = new QWidget;
+    extra->setFixedSize(226, 20);
+    return extra;
+  };
+  auto* crowded = new SeekTransportBar(withExtra);
+  crowded->setFixedWidth(560);
+  place(crowded);
+  EXPECT_LE(crowded->durationRect().right(), crowded->secondaryControls()->geometry().left());
+  EXPECT_GE(crowded->currentTimeRect().left(), crowded->padding().width());
 }
 
 class PlayPauseButtonTest : public ShownWindowFixture {};

@@ -269,6 +269,36 @@ TEST_F(PlayerControllerTest, SeeksDuringASeekCollapseIntoTheLastOne) {
   EXPECT_EQ(gate->stills, (std::vector<double>{0.0, 0.5, 1.5}));
 }
 
+TEST_F(PlayerControllerTest, APreparedItemReplacesTheBuildAndReportsTheEndOfItsSeeks) {
+  build();
+  std::vector<double> finished;
+  QObject::connect(player.get(), &PlayerController::seekFinished, [&](double seconds) { finished.push_back(seconds); });
+  player->seek(1.5, PreviewSeekPrecision::exact);
+  settle();
+  ASSERT_TRUE(player->play(1));
+  // A build still waiting when the item arrives never replaces it.
+  player->rebuild(Timeline{}, nullptr, nullptr);
+  player->setItem(std::make_shared<CountingItem>(nullptr, true));
+  EXPECT_TRUE(player->isReady());
+  EXPECT_FALSE(player->isPlaying());
+  settle();
+  waitUntil([] { return false; }, 30);
+  EXPECT_EQ(builds, 1);
+  EXPECT_TRUE(player->isReady());
+  // The item shows the picture where the player stood.
+  EXPECT_EQ(frameIndex(player->currentFrame()), 45);
+  // Seeks that ran into a later one report only the last (the still arrives on a later turn of
+  // the event loop, so the second seek always finds the first in flight).
+  player->seek(0.5, PreviewSeekPrecision::exact);
+  player->seek(1.0, PreviewSeekPrecision::exact);
+  settle();
+  EXPECT_EQ(finished, (std::vector<double>{1.5, 1.5, 1.0}));
+
+  player->setItem(nullptr);
+  EXPECT_FALSE(player->isReady());
+  EXPECT_FALSE(player->play(1));
+}
+
 TEST_F(PlayerControllerTest, RebuildDuringPlaybackKeepsTimeAndPlaysOn) {
   build();
   ASSERT_TRUE(player->play(1));

@@ -154,7 +154,13 @@ QRectF SeekTransportBar::currentTimeRect() const {
   const double rowTop = pad.height() + SeekBar::kHitHeight + kTransportSpacing;
   const double cluster = readoutWidth(currentTimeText()) + readoutWidth(durationText()) + 2 * kSkipButtonSize +
                          kPlayPauseSize + 4 * kTransportSpacing;
-  const double left = (width() - cluster) / 2;
+  double left = (width() - cluster) / 2;
+  // Centred, unless that would run into the extra controls at the row's right end: then it moves left
+  // (never past the padding) so the two never overlap.
+  if (m_secondary) {
+    const double secondaryLeft = width() - pad.width() - secondarySize().width();
+    left = std::max(std::min(left, secondaryLeft - kTransportSpacing - cluster), pad.width());
+  }
   return QRectF(left, rowTop, readoutWidth(currentTimeText()), rowHeight());
 }
 

@@ -107,13 +107,7 @@ void PlayerController::rebuild(const Timeline& timeline, AssetURLResolver assetU
           if (done) done();
           return;
         }
-        m_item = std::get<std::shared_ptr<const PlayerItem>>(built);
-        m_ring = std::make_shared<PlayerAudioRing>(kAudioRingFrames);
-        m_decoder = new PlayerDecodeThread(m_item, m_ring);
-        connect(m_decoder, &PlayerDecodeThread::stillReady, this, &PlayerController::stillDidArrive,
-                Qt::QueuedConnection);
-        m_decoder->start();
-        m_presentedFrames = 0;
+        installItem(std::get<std::shared_ptr<const PlayerItem>>(built));
         m_hasCompletedFirstBuild = true;
         m_currentTime = std::clamp(std::isfinite(resumeAt) ? resumeAt : 0.0, 0.0, duration());
         setReady(true);
@@ -123,6 +117,39 @@ void PlayerController::rebuild(const Timeline& timeline, AssetURLResolver assetU
         if (done) done();
       },
       Qt::QueuedConnection);
+}
+
+void PlayerController::installItem(std::shared_ptr<const PlayerItem> item) {
+  m_item = std::move(item);
+  m_ring = std::make_shared<PlayerAudioRing>(kAudioRingFrames);
+  m_decoder = new PlayerDecodeThread(m_item, m_ring);
+  connect(m_decoder, &PlayerDecodeThread::stillReady, this, &PlayerController::stillDidArrive, Qt::QueuedConnection);
+  m_decoder->start();
+  m_presentedFrames = 0;
+}
+
+void PlayerController::setItem(std::shared_ptr<const PlayerItem> item) {
+  assertMainThread();
+  if (m_isPlaying) {
+    stopClock();
+    setPlaying(false);
+  }
+  m_rateToRestoreAfterSeek.reset();
+  m_rateToResumeAfterBuild.reset();
+  m_seekInFlight.reset();
+  m_pendingSeek.reset();
+  // A timeline build still waiting must not replace this item when it runs.
+  ++m_buildGeneration;
+  dropItem();
+  m_liveTimeline.reset();
+  if (!item) {
+    setReady(false);
+    return;
+  }
+  installItem(std::move(item));
+  m_currentTime = std::clamp(std::isfinite(m_currentTime) ? m_currentTime : 0.0, 0.0, duration());
+  setReady(true);
+  beginStillSeek(SeekTarget{m_currentTime, PreviewSeekPrecision::exact});
 }
 
 void PlayerController::applyLiveTimeline(const Timeline& timeline) {
@@ -347,6 +374,8 @@ void PlayerController::stillDidArrive(quint64 ticket, double seconds, const QIma
     startClock(m_currentTime, rate);
     setPlaying(true);
   }
+  // Last, as a listener may seek again from here.
+  Q_EMIT seekFinished(m_currentTime);
 }
 
 // --- Stills ---

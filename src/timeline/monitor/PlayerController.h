@@ -82,6 +82,10 @@ class PlayerController : public QObject, public EditorPlayer {
   void setMuted(bool muted);
   // Nothing for the device already in use; none is the system default.
   void setAudioOutputDevice(const std::optional<QString>& uid);
+  // Plays an item made elsewhere instead of a timeline build (a card's own media): pauses, drops the
+  // current item and any build under way, keeps the time (clamped to the new item) and shows the
+  // picture there. None leaves the player without an item.
+  void setItem(std::shared_ptr<const PlayerItem> item);
   std::optional<QString> audioOutputDevice() const { return m_audioDeviceUID; }
   bool isPlaying() const { return m_isPlaying; }
   std::optional<float> rateToRestoreAfterSeek() const { return m_rateToRestoreAfterSeek; }
@@ -103,6 +107,8 @@ class PlayerController : public QObject, public EditorPlayer {
   void frameReady(const QImage& image);
   // A build ended with an error; the player has no item.
   void buildFailed(const QString& message);
+  // An exact seek's picture is in and no later seek waits: the player stands at `seconds`.
+  void seekFinished(double seconds);
 
  private:
   struct SeekTarget {
@@ -120,6 +126,7 @@ class PlayerController : public QObject, public EditorPlayer {
   void beginStillSeek(const SeekTarget& target);
   void stillDidArrive(quint64 ticket, double seconds, const QImage& image);
   void dropItem();
+  void installItem(std::shared_ptr<const PlayerItem> item);
   std::unique_ptr<PlayerAudioOutput> makeAudioOutput(float rate);
   void renderOffThread(std::shared_ptr<const Timeline> live, double seconds,
                        std::function<void(std::optional<QImage>)> done);
