@@ -160,7 +160,12 @@ void FPSChangeModifierView::rebuildTiles() {
   QList<QString> ids;
   for (const auto& preset : presets) ids << preset.id();
   if (ids == m_tileIds) return;
-  qDeleteAll(m_tiles);
+  // Removed later: this can run while the environment notifies every child, the old tiles among them.
+  for (FPSPresetTile* tile : m_tiles) {
+    tile->hide();
+    tile->setParent(nullptr);
+    tile->deleteLater();
+  }
   m_tiles.clear();
   m_tileIds = ids;
   for (qsizetype i = 0; i < presets.size(); ++i) {

@@ -172,7 +172,12 @@ void FPSConformSummary::setRates(double source, double target, std::optional<dou
   QList<qint64> shown;
   for (const FPSFixChip* chip : m_chips) shown << chip->fps();
   if (shown != offered) {
-    qDeleteAll(m_chips);
+    // Removed later: this can run while the environment notifies every child, the old chips among them.
+    for (FPSFixChip* chip : m_chips) {
+      chip->hide();
+      chip->setParent(nullptr);
+      chip->deleteLater();
+    }
     m_chips.clear();
     for (qint64 fps : offered) {
       auto* chip = new FPSFixChip(fps, m_chipRow);
