@@ -49,7 +49,11 @@ void ClipEditorTile::paintBadge(QPainter& painter, const QRectF& bounds, double 
   painter.setPen(Qt::NoPen);
   painter.setBrush(rose());
   painter.drawEllipse(circle);
-  SymbolImage::draw(painter, QStringLiteral("checkmark"), circle.adjusted(3, 3, -3, -3), Palette::paper());
+  // The check in a bold stroke: the symbol's hairline is lost at this size.
+  const QPointF c = circle.center();
+  painter.setPen(QPen(Palette::paper(), 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  painter.setBrush(Qt::NoBrush);
+  painter.drawPolyline(QPolygonF{c + QPointF(-3, 0.2), c + QPointF(-0.9, 2.3), c + QPointF(3, -2)});
   painter.restore();
 }
 

@@ -98,50 +98,51 @@ FPSConformSummary::FPSConformSummary(std::function<void(double)> onPick, QWidget
   m_timelineDivider = makeDivider(0.30, this);
   column->addWidget(m_timelineDivider);
 
-  m_timelineRow = new QWidget(this);
-  auto* timeline = new QHBoxLayout(m_timelineRow);
-  timeline->setContentsMargins(12, 6, 12, 6);
-  timeline->setSpacing(4);
-  timeline->addWidget(new SymbolGlyph(QStringLiteral("timeline.selection"), 9, tertiaryText(), m_timelineRow));
-  timeline->addWidget(makeLabel(QStringLiteral("Project timeline"), smallFont(), tertiaryText(), m_timelineRow));
-  m_timelineRate = makeLabel(QString(), chipFont(), secondaryText(), m_timelineRow);
-  timeline->addWidget(m_timelineRate);
-  timeline->addSpacing(8);
-  timeline->addStretch(1);
-  m_ratio = makeLabel(QString(), smallDigitsFont(), mutedText(), m_timelineRow);
+  // The rows are layouts of the card itself, so a text that rewraps resizes the card at once.
+  m_timelineRow = new QHBoxLayout;
+  m_timelineRow->setContentsMargins(12, 6, 12, 6);
+  m_timelineRow->setSpacing(4);
+  m_timelineWidgets = {new SymbolGlyph(QStringLiteral("timeline.selection"), 9, tertiaryText(), this),
+                       makeLabel(QStringLiteral("Project timeline"), smallFont(), tertiaryText(), this)};
+  m_timelineRate = makeLabel(QString(), chipFont(), secondaryText(), this);
+  m_ratio = makeLabel(QString(), smallDigitsFont(), mutedText(), this);
   m_ratio->setObjectName(QStringLiteral("fps-change-conform-ratio"));
-  timeline->addWidget(m_ratio);
-  column->addWidget(m_timelineRow);
+  m_timelineWidgets << m_timelineRate << m_ratio;
+  m_timelineRow->addWidget(m_timelineWidgets[0]);
+  m_timelineRow->addWidget(m_timelineWidgets[1]);
+  m_timelineRow->addWidget(m_timelineRate);
+  m_timelineRow->addSpacing(8);
+  m_timelineRow->addStretch(1);
+  m_timelineRow->addWidget(m_ratio);
+  column->addLayout(m_timelineRow);
 
-  m_verdictRow = new QWidget(this);
-  auto* verdict = new QHBoxLayout(m_verdictRow);
-  verdict->setContentsMargins(12, 8, 12, 8);
-  verdict->setSpacing(8);
-  verdict->setAlignment(Qt::AlignTop);
-  m_verdictSymbol = new SymbolGlyph(QString(), 10, green(), m_verdictRow);
+  m_verdictRow = new QHBoxLayout;
+  m_verdictRow->setContentsMargins(12, 8, 12, 8);
+  m_verdictRow->setSpacing(8);
+  m_verdictSymbol = new SymbolGlyph(QString(), 10, green(), this);
   auto* symbolColumn = new QVBoxLayout;
   symbolColumn->setContentsMargins(0, 1, 0, 0);
+  symbolColumn->setSpacing(0);
   symbolColumn->addWidget(m_verdictSymbol);
   symbolColumn->addStretch(1);
-  verdict->addLayout(symbolColumn);
+  m_verdictRow->addLayout(symbolColumn);
   auto* texts = new QVBoxLayout;
   texts->setSpacing(2);
-  m_headline = makeLabel(QString(), labelFont(), primaryText(), m_verdictRow);
+  m_headline = makeLabel(QString(), labelFont(), primaryText(), this);
   m_headline->setObjectName(QStringLiteral("fps-change-conform-headline"));
   m_headline->setWordWrap(true);
-  m_explanation = makeLabel(QString(), smallFont(), secondaryText(), m_verdictRow);
+  m_explanation = makeLabel(QString(), smallFont(), secondaryText(), this);
   m_explanation->setObjectName(QStringLiteral("fps-change-conform-explanation"));
   m_explanation->setWordWrap(true);
   texts->addWidget(m_headline);
   texts->addWidget(m_explanation);
-  m_chipRow = new QWidget(m_verdictRow);
-  m_chipLayout = new QHBoxLayout(m_chipRow);
+  m_chipLayout = new QHBoxLayout;
   m_chipLayout->setContentsMargins(0, 1, 0, 0);
   m_chipLayout->setSpacing(4);
   m_chipLayout->addStretch(1);
-  texts->addWidget(m_chipRow);
-  verdict->addLayout(texts, 1);
-  column->addWidget(m_verdictRow);
+  texts->addLayout(m_chipLayout);
+  m_verdictRow->addLayout(texts, 1);
+  column->addLayout(m_verdictRow);
 }
 
 void FPSConformSummary::setRates(double source, double target, std::optional<double> projectFps) {
@@ -149,8 +150,11 @@ void FPSConformSummary::setRates(double source, double target, std::optional<dou
   m_target->setText(FPSChangeModifier::formatFrameRate(target));
   const bool hasTimeline = projectFps.has_value();
   m_timelineDivider->setVisible(hasTimeline);
-  m_timelineRow->setVisible(hasTimeline);
-  m_verdictRow->setVisible(hasTimeline);
+  for (QWidget* widget : m_timelineWidgets) widget->setVisible(hasTimeline);
+  for (QWidget* widget : {static_cast<QWidget*>(m_verdictSymbol), static_cast<QWidget*>(m_headline),
+                          static_cast<QWidget*>(m_explanation)})
+    widget->setVisible(hasTimeline);
+  m_hasVerdict = hasTimeline;
   QList<qint64> offered;
   if (hasTimeline) {
     const double p = *projectFps;
@@ -180,7 +184,7 @@ void FPSConformSummary::setRates(double source, double target, std::optional<dou
     }
     m_chips.clear();
     for (qint64 fps : offered) {
-      auto* chip = new FPSFixChip(fps, m_chipRow);
+      auto* chip = new FPSFixChip(fps, this);
       connect(chip, &QAbstractButton::clicked, this, [this, fps] {
         if (m_onPick) m_onPick(double(fps));
       });
@@ -188,16 +192,15 @@ void FPSConformSummary::setRates(double source, double target, std::optional<dou
       m_chips.append(chip);
     }
   }
-  m_chipRow->setVisible(!offered.isEmpty());
   update();
 }
 
 QString FPSConformSummary::sourceText() const { return m_source->text(); }
 QString FPSConformSummary::targetText() const { return m_target->text(); }
-QString FPSConformSummary::ratioText() const { return m_timelineRow->isVisibleTo(this) ? m_ratio->text() : QString(); }
+QString FPSConformSummary::ratioText() const { return m_hasVerdict ? m_ratio->text() : QString(); }
 QString FPSConformSummary::headline() const { return m_headline->text(); }
 QString FPSConformSummary::explanation() const { return m_explanation->text(); }
-bool FPSConformSummary::hasVerdict() const { return m_verdictRow->isVisibleTo(this); }
+bool FPSConformSummary::hasVerdict() const { return m_hasVerdict; }
 
 void FPSConformSummary::paintEvent(QPaintEvent*) {
   QPainter painter(this);
@@ -206,7 +209,7 @@ void FPSConformSummary::paintEvent(QPaintEvent*) {
   QPainterPath card;
   card.addRoundedRect(bounds, 8, 8);
   painter.fillPath(card, raisedSurface());
-  if (m_verdictRow->isVisible()) {
+  if (m_hasVerdict) {
     painter.save();
     painter.setClipPath(card);
     painter.fillRect(QRectF(m_verdictRow->geometry()), Palette::withOpacity(m_clean ? green() : amber(), 0.08));

@@ -62,14 +62,15 @@ class FPSConformSummary final : public QWidget {
   QLabel* m_source = nullptr;
   QLabel* m_target = nullptr;
   QWidget* m_timelineDivider = nullptr;
-  QWidget* m_timelineRow = nullptr;
+  QHBoxLayout* m_timelineRow = nullptr;
+  QList<QWidget*> m_timelineWidgets;
   QLabel* m_timelineRate = nullptr;
   QLabel* m_ratio = nullptr;
-  QWidget* m_verdictRow = nullptr;
+  bool m_hasVerdict = false;
+  QHBoxLayout* m_verdictRow = nullptr;
   SymbolGlyph* m_verdictSymbol = nullptr;
   QLabel* m_headline = nullptr;
   QLabel* m_explanation = nullptr;
-  QWidget* m_chipRow = nullptr;
   QHBoxLayout* m_chipLayout = nullptr;
   QList<FPSFixChip*> m_chips;
 };
