@@ -16,6 +16,9 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
+#include <cmath>
+#include <functional>
+
 namespace vorn::inspector {
 
 using VornFoundation::Binding;
@@ -33,7 +36,7 @@ VornFoundation::ColorSwatchOptions keySwatchOptions(std::optional<ModifierColor>
           QStringLiteral("No key color")};
 }
 
-QFont segmentFont() {
+QFont chromaSegmentFont() {
   return VornTypography::Role{VornTypography::Family::system,      9,     VornTypography::Weight::semibold,
                               VornTypography::TextStyle::caption2, false, false}
       .font();
@@ -54,7 +57,7 @@ class ChromaViewSegment final : public PaintedEditorButton {
             },
             parent) {
     setText(title);
-    setFont(segmentFont());
+    setFont(chromaSegmentFont());
     setMinimumHeight(0);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     VornFoundation::setAccessibility(this, QStringLiteral("inspector-chroma-view-") + title.toLower(), title);

@@ -20,7 +20,6 @@ class PropertySlider;
 
 namespace vorn::inspector {
 
-class ColorDot;
 class FPSConformSummary;
 class ModifierInlineButton;
 

@@ -19,16 +19,16 @@ using namespace VisualEditorStyle;
 
 namespace {
 
-QString chipText(qint64 fps) { return QString::number(fps) + QStringLiteral(" fps"); }
+QString fpsChipText(qint64 fps) { return QString::number(fps) + QStringLiteral(" fps"); }
 
-QFont chipFont() {
+QFont fpsChipFont() {
   return VornTypography::Role{VornTypography::Family::system,      9,     VornTypography::Weight::semibold,
                               VornTypography::TextStyle::caption2, false, true}
       .font();
 }
 
 // One rate column: the upper-case label over the rate and "fps".
-QWidget* rateColumn(const QString& label, bool emphasised, QLabel** rate, QWidget* parent) {
+QWidget* fpsRateColumn(const QString& label, bool emphasised, QLabel** rate, QWidget* parent) {
   auto* column = new QWidget(parent);
   auto* layout = new QVBoxLayout(column);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -51,11 +51,11 @@ QWidget* rateColumn(const QString& label, bool emphasised, QLabel** rate, QWidge
 
 FPSFixChip::FPSFixChip(qint64 fps, QWidget* parent) : QAbstractButton(parent), m_fps(fps) {
   setFocusPolicy(Qt::NoFocus);
-  setFont(chipFont());
-  setText(chipText(fps));
+  setFont(fpsChipFont());
+  setText(fpsChipText(fps));
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   VornFoundation::setAccessibility(this, QStringLiteral("fps-change-fix-") + QString::number(fps),
-                                   QStringLiteral("Use ") + chipText(fps));
+                                   QStringLiteral("Use ") + fpsChipText(fps));
 }
 
 QSize FPSFixChip::sizeHint() const {
@@ -89,9 +89,9 @@ FPSConformSummary::FPSConformSummary(std::function<void(double)> onPick, QWidget
   auto* rates = new QHBoxLayout;
   rates->setContentsMargins(12, 8, 12, 8);
   rates->setSpacing(12);
-  rates->addWidget(rateColumn(QStringLiteral("Source"), false, &m_source, this));
+  rates->addWidget(fpsRateColumn(QStringLiteral("Source"), false, &m_source, this));
   rates->addWidget(new SymbolGlyph(QStringLiteral("arrow.right"), 9, mutedText(), this));
-  rates->addWidget(rateColumn(QStringLiteral("Target"), true, &m_target, this));
+  rates->addWidget(fpsRateColumn(QStringLiteral("Target"), true, &m_target, this));
   rates->addStretch(1);
   column->addLayout(rates);
 
@@ -104,7 +104,7 @@ FPSConformSummary::FPSConformSummary(std::function<void(double)> onPick, QWidget
   m_timelineRow->setSpacing(4);
   m_timelineWidgets = {new SymbolGlyph(QStringLiteral("timeline.selection"), 9, tertiaryText(), this),
                        makeLabel(QStringLiteral("Project timeline"), smallFont(), tertiaryText(), this)};
-  m_timelineRate = makeLabel(QString(), chipFont(), secondaryText(), this);
+  m_timelineRate = makeLabel(QString(), fpsChipFont(), secondaryText(), this);
   m_ratio = makeLabel(QString(), smallDigitsFont(), mutedText(), this);
   m_ratio->setObjectName(QStringLiteral("fps-change-conform-ratio"));
   m_timelineWidgets << m_timelineRate << m_ratio;

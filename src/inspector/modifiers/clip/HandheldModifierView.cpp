@@ -36,7 +36,7 @@ QFont handheldTitleFont() {
 }
 
 // Draws `text` on one line in `rect`, shrinking the font to `minimumScale` before eliding.
-void drawShrunkLine(QPainter& painter, QFont font, const QRectF& rect, const QString& text, double minimumScale) {
+void drawHandheldLine(QPainter& painter, QFont font, const QRectF& rect, const QString& text, double minimumScale) {
   QFontMetricsF metrics(font);
   const double advance = metrics.horizontalAdvance(text);
   if (advance > rect.width()) {
@@ -73,11 +73,12 @@ void HandheldPresetTile::paintContent(QPainter& painter, const QRectF& bounds, d
   const double stack = nameMetrics.height() + 1 + detailMetrics.height();
   const double top = content.top() + (content.height() - stack) / 2;
   painter.setPen(blend(secondaryText(), primaryText(), selection));
-  drawShrunkLine(painter, labelFont(), QRectF(content.left(), top, content.width(), nameMetrics.height()), text(), 0.8);
+  drawHandheldLine(painter, labelFont(), QRectF(content.left(), top, content.width(), nameMetrics.height()), text(),
+                   0.8);
   painter.setPen(tertiaryText());
-  drawShrunkLine(painter, smallFont(),
-                 QRectF(content.left(), top + nameMetrics.height() + 1, content.width(), detailMetrics.height()),
-                 HandheldModifier::description(m_preset), 0.8);
+  drawHandheldLine(painter, smallFont(),
+                   QRectF(content.left(), top + nameMetrics.height() + 1, content.width(), detailMetrics.height()),
+                   HandheldModifier::description(m_preset), 0.8);
 }
 
 HandheldModifierView::HandheldModifierView(Binding<Modifier> modifier, QWidget* parent)

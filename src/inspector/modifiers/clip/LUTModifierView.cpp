@@ -28,14 +28,12 @@ using namespace VisualEditorStyle;
 
 namespace {
 
-const QString kReferenceKey = QStringLiteral("reference");
-
-QFont lookValueFont() { return smallFont(); }
+const QString kLookReferenceKey = QStringLiteral("reference");
 
 }  // namespace
 
 LUTLookTile::LUTLookTile(const QString& look, QWidget* parent)
-    : ClipEditorTile(parent), m_look(look), m_sourceKey(kReferenceKey) {
+    : ClipEditorTile(parent), m_look(look), m_sourceKey(kLookReferenceKey) {
   setFixedHeight(56);
   const QString name = LUTModifierView::shownName(look);
   setText(name);
@@ -102,7 +100,7 @@ LUTModifierView::LUTModifierView(Binding<Modifier> modifier, QWidget* parent)
   header->addWidget(makeLabel(QStringLiteral("Look"), labelFont(), secondaryText(), section));
   header->addSpacing(8);
   header->addStretch(1);
-  m_lookName = makeLabel(QString(), lookValueFont(), blue(), section);
+  m_lookName = makeLabel(QString(), smallFont(), blue(), section);
   m_lookName->setObjectName(QStringLiteral("inspector-lut-look-name"));
   header->addWidget(m_lookName);
   column->addLayout(header);
@@ -163,7 +161,7 @@ QString LUTModifierView::lookText() const { return m_lookName->text(); }
 
 QString LUTModifierView::sourceKey() const {
   const auto& provider = m_provider->get();
-  return m_hasFrame && provider ? provider->sourceKey : kReferenceKey;
+  return m_hasFrame && provider ? provider->sourceKey : kLookReferenceKey;
 }
 
 void LUTModifierView::refresh() {
