@@ -4,6 +4,8 @@
 #include "inspector/modifiers/ModifierEditorControls.h"
 #include "inspector/modifiers/clip/FPSChangeModifierView.h"
 #include "inspector/modifiers/clip/FPSConformSummary.h"
+#include "inspector/modifiers/clip/HandheldModifierView.h"
+#include "inspector/modifiers/clip/LUTModifierView.h"
 
 #include <gtest/gtest.h>
 
@@ -208,6 +210,38 @@ TEST(FPSChangeEditorTest, AFractionalSourceReadsTwoDecimalsOnItsTile) {
   EXPECT_EQ(source->objectName(), QStringLiteral("fps-change-preset-source"));
   EXPECT_EQ(source->accessibleName(), QStringLiteral("Source, 23.98 fps"));
   EXPECT_EQ(editor.view->summary()->sourceText(), QStringLiteral("23.98"));
+}
+
+int clipStrongestAlpha(QWidget* widget) {
+  QImage picture(widget->size(), QImage::Format_ARGB32);
+  picture.fill(Qt::transparent);
+  widget->render(&picture, {}, {}, QWidget::DrawChildren);
+  int strongest = 0;
+  for (int y = 0; y < picture.height(); ++y)
+    for (int x = 0; x < picture.width(); ++x) strongest = std::max(strongest, qAlpha(picture.pixel(x, y)));
+  return strongest;
+}
+
+TEST(ClipEditorTilesTest, PressedTilesAndChipsDrawAtThreeQuartersOpacity) {
+  FPSFixChip chip(48);
+  FPSPresetTile rate({24, QStringLiteral("Cinematic")});
+  HandheldPresetTile motion(HandheldModifier::Preset::natural);
+  LUTLookTile look(QStringLiteral("Warm Shift"));
+  for (ClipEditorTile* tile : {static_cast<ClipEditorTile*>(&rate), static_cast<ClipEditorTile*>(&motion),
+                               static_cast<ClipEditorTile*>(&look)}) {
+    tile->setSelected(true);
+    tile->resize(96, tile->height());
+  }
+  chip.resize(chip.sizeHint());
+  for (QAbstractButton* button : {static_cast<QAbstractButton*>(&chip), static_cast<QAbstractButton*>(&rate),
+                                  static_cast<QAbstractButton*>(&motion), static_cast<QAbstractButton*>(&look)}) {
+    SCOPED_TRACE(button->metaObject()->className());
+    const int resting = clipStrongestAlpha(button);
+    button->setDown(true);
+    const int pressed = clipStrongestAlpha(button);
+    ASSERT_GT(resting, 200);
+    EXPECT_NEAR(double(pressed) / resting, 0.76, 0.015);
+  }
 }
 
 }  // namespace

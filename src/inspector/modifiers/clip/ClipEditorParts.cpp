@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace vorn::inspector {
 
@@ -57,27 +58,47 @@ void ClipEditorTile::paintBadge(QPainter& painter, const QRectF& bounds, double 
   painter.restore();
 }
 
-void ClipEditorTile::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
-  painter.setRenderHint(QPainter::Antialiasing);
-  painter.setOpacity(isDown() ? 0.76 : 1.0);
-  const QRectF bounds(0, 0, width(), height());
-  QPainterPath shape;
-  shape.addRoundedRect(bounds, 8, 8);
-  const double selection = m_selectLook.level();
-  painter.save();
-  painter.setClipPath(shape);
-  painter.fillPath(shape, fill(selection, m_hoverLook.level()));
-  paintContent(painter, bounds, selection);
-  painter.restore();
+void paintAsOneLayer(QWidget* widget, double opacity, const std::function<void(QPainter&)>& paint) {
+  QPainter target(widget);
+  if (opacity >= 1) {
+    target.setRenderHint(QPainter::Antialiasing);
+    paint(target);
+    return;
+  }
+  // The layers are composed first and then faded together, so overlapping fills do not add up.
+  const qreal ratio = widget->devicePixelRatioF();
+  QImage layer((QSizeF(widget->size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+  layer.setDevicePixelRatio(ratio);
+  layer.fill(Qt::transparent);
+  {
+    QPainter painter(&layer);
+    painter.setRenderHint(QPainter::Antialiasing);
+    paint(painter);
+  }
+  target.setOpacity(opacity);
+  target.drawImage(QPointF(0, 0), layer);
+}
 
-  painter.setBrush(Qt::NoBrush);
-  const double lineWidth = 0.75 + 0.75 * selection;
-  const QColor resting = Palette::withOpacity(border(), m_hoverLook.mix(0.5, 0.9));
-  painter.setPen(QPen(blend(resting, rose(), selection), lineWidth));
-  const double half = lineWidth / 2;
-  painter.drawRoundedRect(bounds.adjusted(half, half, -half, -half), 8 - half, 8 - half);
-  paintBadge(painter, bounds, selection);
+void ClipEditorTile::paintEvent(QPaintEvent*) {
+  paintAsOneLayer(this, isDown() ? 0.76 : 1.0, [this](QPainter& painter) {
+    const QRectF bounds(0, 0, width(), height());
+    QPainterPath shape;
+    shape.addRoundedRect(bounds, 8, 8);
+    const double selection = m_selectLook.level();
+    painter.save();
+    painter.setClipPath(shape);
+    painter.fillPath(shape, fill(selection, m_hoverLook.level()));
+    paintContent(painter, bounds, selection);
+    painter.restore();
+
+    painter.setBrush(Qt::NoBrush);
+    const double lineWidth = 0.75 + 0.75 * selection;
+    const QColor resting = Palette::withOpacity(border(), m_hoverLook.mix(0.5, 0.9));
+    painter.setPen(QPen(blend(resting, rose(), selection), lineWidth));
+    const double half = lineWidth / 2;
+    painter.drawRoundedRect(bounds.adjusted(half, half, -half, -half), 8 - half, 8 - half);
+    paintBadge(painter, bounds, selection);
+  });
 }
 
 }  // namespace vorn::inspector

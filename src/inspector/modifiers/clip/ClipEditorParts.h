@@ -8,7 +8,12 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
+
 namespace vorn::inspector {
+
+// Paints `widget` through `paint`, faded to `opacity` as one layer: the pressed look of the clip editors' buttons.
+void paintAsOneLayer(QWidget* widget, double opacity, const std::function<void(QPainter&)>& paint);
 
 // The selectable tile of the clip modifier editors' preset and look grids: a rounded card whose border turns rose
 // and gains a check badge in its top-trailing corner while selected, drawn lighter while hovered, with its label at

@@ -64,19 +64,18 @@ QSize FPSFixChip::sizeHint() const {
 }
 
 void FPSFixChip::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
-  painter.setRenderHint(QPainter::Antialiasing);
-  painter.setOpacity(isDown() ? 0.76 : 1.0);
-  const QRectF bounds(0, 0, width(), height());
-  QPainterPath plate;
-  plate.addRoundedRect(bounds, 5, 5);
-  painter.fillPath(plate, Palette::withOpacity(green(), 0.10));
-  painter.setPen(QPen(Palette::withOpacity(green(), 0.40), 0.75));
-  painter.setBrush(Qt::NoBrush);
-  painter.drawRoundedRect(bounds.adjusted(0.375, 0.375, -0.375, -0.375), 4.6, 4.6);
-  painter.setFont(font());
-  painter.setPen(green());
-  painter.drawText(bounds, Qt::AlignCenter, text());
+  paintAsOneLayer(this, isDown() ? 0.76 : 1.0, [this](QPainter& painter) {
+    const QRectF bounds(0, 0, width(), height());
+    QPainterPath plate;
+    plate.addRoundedRect(bounds, 5, 5);
+    painter.fillPath(plate, Palette::withOpacity(green(), 0.10));
+    painter.setPen(QPen(Palette::withOpacity(green(), 0.40), 0.75));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(bounds.adjusted(0.375, 0.375, -0.375, -0.375), 4.6, 4.6);
+    painter.setFont(font());
+    painter.setPen(green());
+    painter.drawText(bounds, Qt::AlignCenter, text());
+  });
 }
 
 FPSConformSummary::FPSConformSummary(std::function<void(double)> onPick, QWidget* parent)
