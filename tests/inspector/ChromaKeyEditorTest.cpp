@@ -124,6 +124,25 @@ TEST(ChromaKeyEditorTest, TheMatteIsRequestedOnceAndTurnedOffWhenTheEditorLeaves
   }
 }
 
+TEST(ChromaKeyEditorTest, APressedSelectedSegmentFadesAsOneLayer) {
+  ChromaEditor editor(QStringLiteral("filter.chromaKey"), {});
+  auto* segment = editor.find<QAbstractButton>(QStringLiteral("inspector-chroma-view-composite"));
+  ASSERT_NE(segment, nullptr);
+  const auto strongest = [segment] {
+    QImage picture(segment->size(), QImage::Format_ARGB32);
+    picture.fill(Qt::transparent);
+    segment->render(&picture, {}, {}, QWidget::DrawChildren);
+    int alpha = 0;
+    for (int y = 0; y < picture.height(); ++y)
+      for (int x = 0; x < picture.width(); ++x) alpha = std::max(alpha, qAlpha(picture.pixel(x, y)));
+    return alpha;
+  };
+  const int resting = strongest();
+  segment->setDown(true);
+  ASSERT_GT(resting, 200);
+  EXPECT_NEAR(double(strongest()) / resting, 0.76, 0.015);
+}
+
 TEST(ChromaKeyEditorTest, TheFactoryMakesTheEditorsOfTheClipKinds) {
   for (const char* kind : {"filter.chromaKey", "video.fps", "transition.fade", "video.handheld", "video.lut",
                            "video.opacity", "video.speed"}) {

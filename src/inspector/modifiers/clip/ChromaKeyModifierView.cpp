@@ -7,6 +7,7 @@
 #include "design/tokens/Palette.h"
 #include "inspector/InspectorEnvironment.h"
 #include "inspector/modifiers/ModifierEditorControls.h"
+#include "inspector/modifiers/clip/ClipEditorParts.h"
 #include "inspector/modifiers/visual/VisualEditorParts.h"
 #include "modifiers/clip/ChromaKeyModifier.h"
 
@@ -43,22 +44,12 @@ QFont chromaSegmentFont() {
 }
 
 // A view segment: its title on a rounded plate, primary text on surface while selected.
-class ChromaViewSegment final : public PaintedEditorButton {
+class ChromaViewSegment final : public QAbstractButton {
  public:
-  ChromaViewSegment(const QString& title, QWidget* parent)
-      : PaintedEditorButton(
-            [this](QPainter& painter, const QRectF& rect, const PaintedEditorButton& button) {
-              QPainterPath plate;
-              plate.addRoundedRect(rect, 5, 5);
-              if (m_selected) painter.fillPath(plate, surface());
-              painter.setFont(button.font());
-              painter.setPen(m_selected ? primaryText() : secondaryText());
-              painter.drawText(rect, Qt::AlignCenter, button.text());
-            },
-            parent) {
+  ChromaViewSegment(const QString& title, QWidget* parent) : QAbstractButton(parent) {
+    setFocusPolicy(Qt::NoFocus);
     setText(title);
     setFont(chromaSegmentFont());
-    setMinimumHeight(0);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     VornFoundation::setAccessibility(this, QStringLiteral("inspector-chroma-view-") + title.toLower(), title);
   }
@@ -73,6 +64,19 @@ class ChromaViewSegment final : public PaintedEditorButton {
     return {int(std::ceil(metrics.horizontalAdvance(text()))) + 16, int(std::ceil(metrics.height())) + 4};
   }
   QSize minimumSizeHint() const override { return sizeHint(); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    paintAsOneLayer(this, isDown() ? 0.76 : 1.0, [this](QPainter& painter) {
+      const QRectF rect(0, 0, width(), height());
+      QPainterPath plate;
+      plate.addRoundedRect(rect, 5, 5);
+      if (m_selected) painter.fillPath(plate, surface());
+      painter.setFont(font());
+      painter.setPen(m_selected ? primaryText() : secondaryText());
+      painter.drawText(rect, Qt::AlignCenter, text());
+    });
+  }
 
  private:
   bool m_selected = false;

@@ -50,8 +50,8 @@ class ChromaKeyModifierView final : public QWidget {
   std::function<void(QUuid, bool)> m_matteRequester;
   VornFoundation::ColorSwatchButton* m_swatch = nullptr;
   QList<VornFoundation::Property::PropertySlider*> m_sliders;
-  PaintedEditorButton* m_composite = nullptr;
-  PaintedEditorButton* m_matte = nullptr;
+  QAbstractButton* m_composite = nullptr;
+  QAbstractButton* m_matte = nullptr;
 };
 
 }  // namespace vorn::inspector
