@@ -69,6 +69,8 @@ inline const VornFoundation::EnvironmentKey<std::function<void(QUuid)>> cropRota
 // editor fits aspect presets to the picture's shape with it.
 inline const VornFoundation::EnvironmentKey<std::optional<QSize>> editingSourcePixelSize{"editingSourcePixelSize",
                                                                                          std::nullopt};
+// The project timeline's frame rate, for editors that compare a clip's rate with it; absent outside a project.
+inline const VornFoundation::EnvironmentKey<std::optional<double>> projectFrameRate{"projectFrameRate", std::nullopt};
 }  // namespace InspectorEnvironment
 
 }  // namespace vorn::inspector

@@ -33,8 +33,7 @@ TEST(ChromaKeyModifier, SummaryNeedsAKeyColor) {
       {{{"keyColor", green}, {"tolerance", d(2)}}, "Keyed \u00B7 200%"},
       {{{"keyColor", green}, {"tolerance", d(-0.5)}}, "Keyed \u00B7 -50%"},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(summaryText(key, modifierWith(key, c.values)), QString::fromUtf8(c.expected));
+  for (const Case& c : cases) EXPECT_EQ(summaryText(key, modifierWith(key, c.values)), QString::fromUtf8(c.expected));
   EXPECT_EQ(key.makeModifier().parameters.values.size(), 3);
   EXPECT_EQ(ChromaKeyModifier::renderParameters(modifierWith(key, {{"tolerance", d(2)}})).tolerance, 1);
 }
@@ -50,7 +49,10 @@ TEST(FadeInOutModifier, EditorLimitsAndEasing) {
   const Modifier stored = modifierWith(fade, {{"fadeIn", d(3)}, {"fadeOut", d(-1)}});
   EXPECT_EQ(F::displayedFade(stored, QStringLiteral("fadeIn"), 2), 2);
   EXPECT_EQ(F::displayedFade(stored, QStringLiteral("fadeOut"), 2), 0);
-  EXPECT_EQ(F::displayedFade(modifierWith(fade, {}), QStringLiteral("fadeIn"), 5), 0.5);
+  // What plays: no fade for a missing or ill-typed value, while a new modifier keeps its 0.5 s defaults.
+  EXPECT_EQ(F::displayedFade(modifierWith(fade, {}), QStringLiteral("fadeIn"), 5), 0);
+  EXPECT_EQ(F::displayedFade(modifierWith(fade, {{"fadeOut", s("1")}}), QStringLiteral("fadeOut"), 5), 0);
+  EXPECT_EQ(F::displayedFade(fade.makeModifier(), QStringLiteral("fadeOut"), 5), 0.5);
   EXPECT_EQ(F::settingFade(stored, QStringLiteral("fadeIn"), 9, 2).parameters.value(QStringLiteral("fadeIn")), d(2));
   EXPECT_EQ(F::curve(modifierWith(fade, {{"fadeCurve", s("bouncy")}})), F::FadeCurve::linear);
 
@@ -64,7 +66,8 @@ TEST(FadeInOutModifier, EditorLimitsAndEasing) {
   EXPECT_EQ(summaryText(fade, fade.makeModifier()), QStringLiteral("<none>"));
   EXPECT_EQ(summaryText(fade, modifierWith(fade, {{"fadeIn", d(1.0)}})), QStringLiteral("1"));
   EXPECT_EQ(summaryText(fade, modifierWith(fade, {{"fadeIn", d(0.5)}, {"fadeOut", d(1.25)}})), QStringLiteral("1.25"));
-  EXPECT_EQ(F::suppressionHint(true, false), QStringLiteral("Fade In is controlled by the transition at this clip's start."));
+  EXPECT_EQ(F::suppressionHint(true, false),
+            QStringLiteral("Fade In is controlled by the transition at this clip's start."));
   EXPECT_EQ(F::suppressionHint(false, false), std::nullopt);
 }
 
@@ -83,7 +86,8 @@ TEST(FPSChangeModifier, RatesPresetsAndSummary) {
 
   auto presetText = [](const Modifier& m) {
     QStringList parts;
-    for (const auto& preset : F::presets(m)) parts.append(preset.name + QLatin1Char(' ') + F::formatFrameRate(preset.fps));
+    for (const auto& preset : F::presets(m))
+      parts.append(preset.name + QLatin1Char(' ') + F::formatFrameRate(preset.fps));
     return parts.join(',');
   };
   EXPECT_EQ(presetText(fresh), QStringLiteral("Source 60,Standard 30,Cinematic 24,PAL 25,Choppy 15,Stop-motion 12"));
@@ -110,9 +114,16 @@ TEST(FPSChangeModifier, RatesPresetsAndSummary) {
 
 TEST(FPSChangeModifier, ConformAnalysis) {
   using F = FPSChangeModifier;
-  for (const auto& [a, b, clean] : {std::tuple{24.0, 48.0, true}, {30.0, 60.0, true}, {1.0, 29.0, true},
-                                    {24.0, 30.0, false}, {24.0, 60.0, false}, {0.4, 24.0, false}, {0.5, 24.0, true},
-                                    {23.976, 24.0, true}, {59.94, 30.0, true}, {29.97, 24.0, false}}) {
+  for (const auto& [a, b, clean] : {std::tuple{24.0, 48.0, true},
+                                    {30.0, 60.0, true},
+                                    {1.0, 29.0, true},
+                                    {24.0, 30.0, false},
+                                    {24.0, 60.0, false},
+                                    {0.4, 24.0, false},
+                                    {0.5, 24.0, true},
+                                    {23.976, 24.0, true},
+                                    {59.94, 30.0, true},
+                                    {29.97, 24.0, false}}) {
     EXPECT_EQ(F::conformsCleanly(a, b), clean) << a << " " << b;
     EXPECT_EQ(F::conformsCleanly(b, a), clean);
   }
@@ -151,15 +162,16 @@ TEST(HandheldModifier, PresetResolution) {
   EXPECT_EQ(H::exactPreset(H::read(referenced)), H::Preset::natural);
   EXPECT_TRUE(H::isModified(referenced));
 
-  const Modifier unreferenced = modifierWith(handheld, {{"presetReference", i(2)}, {"amount", d(68)},
-                                                        {"speed", d(1.2)}, {"drift", d(46)}});
+  const Modifier unreferenced =
+      modifierWith(handheld, {{"presetReference", i(2)}, {"amount", d(68)}, {"speed", d(1.2)}, {"drift", d(46)}});
   EXPECT_EQ(H::resolvedPreset(unreferenced), H::Preset::documentary);
   EXPECT_EQ(summaryText(handheld, unreferenced), QStringLiteral("68"));
 
   EXPECT_EQ(H::nearestPreset({22, 0.85, 60}), H::Preset::subtle);  // a tie goes to the earlier preset
   EXPECT_TRUE(H::matches(H::Preset::natural, {30.00005, 1, 50}));
   EXPECT_FALSE(H::matches(H::Preset::natural, {30.001, 1, 50}));
-  EXPECT_EQ(summaryText(handheld, modifierWith(handheld, {{"amount", i(90)}, {"speed", d(1.5)}})), QStringLiteral("1.50"));
+  EXPECT_EQ(summaryText(handheld, modifierWith(handheld, {{"amount", i(90)}, {"speed", d(1.5)}})),
+            QStringLiteral("1.50"));
 }
 
 TEST(LUTModifier, ReadingAndSummary) {
@@ -176,8 +188,14 @@ TEST(LUTModifier, ReadingAndSummary) {
 
 TEST(OpacityModifier, SummaryAndWrites) {
   const auto& opacity = OpacityModifier::shared();
-  for (const auto& [value, text] : {std::pair{d(1.0), "100%"}, {d(0.5), "50%"}, {d(0.125), "13%"}, {d(0.004), "0%"},
-                                    {d(2.0), "100%"}, {d(-0.2), "0%"}, {i(0), "100%"}, {d(0.456), "46%"}})
+  for (const auto& [value, text] : {std::pair{d(1.0), "100%"},
+                                    {d(0.5), "50%"},
+                                    {d(0.125), "13%"},
+                                    {d(0.004), "0%"},
+                                    {d(2.0), "100%"},
+                                    {d(-0.2), "0%"},
+                                    {i(0), "100%"},
+                                    {d(0.456), "46%"}})
     EXPECT_EQ(summaryText(opacity, modifierWith(opacity, {{"opacity", value}})), QString::fromUtf8(text));
   EXPECT_EQ(OpacityModifier::opacity(modifierWith(opacity, {{"opacity", d(1.7)}})), 1.7);
   EXPECT_EQ(OpacityModifier::settingOpacity(opacity.makeModifier(), 1.2).parameters.value(QStringLiteral("opacity")),
@@ -192,8 +210,8 @@ TEST(SpeedChangeModifier, RetimeFactorOfAModifierList) {
   Modifier disabled = modifierWith(video, {{"speed", d(4)}});
   disabled.isEnabled = false;
   EXPECT_EQ(SpeedChangeModifier::retimeFactor({}), 1.0);
-  EXPECT_EQ(SpeedChangeModifier::retimeFactor({disabled, modifierWith(audio, {{"speed", d(0.5)}}),
-                                               modifierWith(video, {{"speed", d(2)}})}),
+  EXPECT_EQ(SpeedChangeModifier::retimeFactor(
+                {disabled, modifierWith(audio, {{"speed", d(0.5)}}), modifierWith(video, {{"speed", d(2)}})}),
             0.5);
   EXPECT_EQ(SpeedChangeModifier::retimeFactor({modifierWith(video, {{"speed", i(2)}})}), 1.0);
   // Stored factors outside the kind's range are held to it, so a zero speed never stretches a clip

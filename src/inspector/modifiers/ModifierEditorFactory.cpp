@@ -5,6 +5,13 @@
 #include "inspector/modifiers/audio/AudioGainModifierView.h"
 #include "inspector/modifiers/audio/AudioSpeedModifierView.h"
 #include "inspector/modifiers/audio/AudioVolumeModifierView.h"
+#include "inspector/modifiers/clip/ChromaKeyModifierView.h"
+#include "inspector/modifiers/clip/FPSChangeModifierView.h"
+#include "inspector/modifiers/clip/FadeInOutModifierView.h"
+#include "inspector/modifiers/clip/HandheldModifierView.h"
+#include "inspector/modifiers/clip/LUTModifierView.h"
+#include "inspector/modifiers/clip/OpacityModifierView.h"
+#include "inspector/modifiers/clip/SpeedChangeModifierView.h"
 #include "inspector/modifiers/text/CaptionStyleModifierView.h"
 #include "inspector/modifiers/text/TextStyleModifierView.h"
 #include "inspector/modifiers/visual/BlurModifierView.h"
@@ -38,6 +45,13 @@ QWidget* ModifierEditorFactory::make(const QString& kindID, VornFoundation::Bind
   if (kindID == QLatin1String("video.spatialConform"))
     return new SpatialConformModifierView(std::move(modifier), parent);
   if (kindID == QLatin1String("transform.2d")) return new TransformModifierView(std::move(modifier), parent);
+  if (kindID == QLatin1String("filter.chromaKey")) return new ChromaKeyModifierView(std::move(modifier), parent);
+  if (kindID == QLatin1String("video.fps")) return new FPSChangeModifierView(std::move(modifier), parent);
+  if (kindID == QLatin1String("transition.fade")) return new FadeInOutModifierView(std::move(modifier), parent);
+  if (kindID == QLatin1String("video.handheld")) return new HandheldModifierView(std::move(modifier), parent);
+  if (kindID == QLatin1String("video.lut")) return new LUTModifierView(std::move(modifier), parent);
+  if (kindID == QLatin1String("video.opacity")) return new OpacityModifierView(std::move(modifier), parent);
+  if (kindID == QLatin1String("video.speed")) return new SpeedChangeModifierView(std::move(modifier), parent);
   return nullptr;
 }
 
@@ -48,7 +62,11 @@ bool ModifierEditorFactory::hasEditor(const QString& kindID) {
          kindID == QLatin1String("text.style") || kindID == QLatin1String("filter.blur") ||
          kindID == QLatin1String("image.brightnessContrast") || kindID == QLatin1String("image.croprotate") ||
          kindID == QLatin1String("image.curves") || kindID == QLatin1String("filter.filmGrain") ||
-         kindID == QLatin1String("video.spatialConform") || kindID == QLatin1String("transform.2d");
+         kindID == QLatin1String("video.spatialConform") || kindID == QLatin1String("transform.2d") ||
+         kindID == QLatin1String("filter.chromaKey") || kindID == QLatin1String("video.fps") ||
+         kindID == QLatin1String("transition.fade") || kindID == QLatin1String("video.handheld") ||
+         kindID == QLatin1String("video.lut") || kindID == QLatin1String("video.opacity") ||
+         kindID == QLatin1String("video.speed");
 }
 
 }  // namespace vorn::inspector

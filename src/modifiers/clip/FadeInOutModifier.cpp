@@ -16,14 +16,18 @@ double clampFade(double value, double maxFade) {
 }  // namespace
 
 FadeInOutModifier::FadeInOutModifier()
-    : BuiltInModifierDescriptor(
-          {"transition.fade", "Fade In / Out", ModifierCategory::filter,
-           {InspectorKind::video, InspectorKind::audio, InspectorKind::text}, "circle.lefthalf.filled", false},
-          {sliderSpec("fadeIn", "Fade In", 0, 5, 0.1, 0.5), sliderSpec("fadeOut", "Fade Out", 0, 5, 0.1, 0.5),
-           {QStringLiteral("fadeCurve"), QStringLiteral("Curve"),
-            ControlSpec::picker({QStringLiteral("linear"), QStringLiteral("easeIn"), QStringLiteral("easeOut"),
-                                 QStringLiteral("easeInOut")}),
-            ModifierValue::makeString(QStringLiteral("linear"))}}) {}
+    : BuiltInModifierDescriptor({"transition.fade",
+                                 "Fade In / Out",
+                                 ModifierCategory::filter,
+                                 {InspectorKind::video, InspectorKind::audio, InspectorKind::text},
+                                 "circle.lefthalf.filled",
+                                 false},
+                                {sliderSpec("fadeIn", "Fade In", 0, 5, 0.1, 0.5),
+                                 sliderSpec("fadeOut", "Fade Out", 0, 5, 0.1, 0.5),
+                                 {QStringLiteral("fadeCurve"), QStringLiteral("Curve"),
+                                  ControlSpec::picker({QStringLiteral("linear"), QStringLiteral("easeIn"),
+                                                       QStringLiteral("easeOut"), QStringLiteral("easeInOut")}),
+                                  ModifierValue::makeString(QStringLiteral("linear"))}}) {}
 
 const FadeInOutModifier& FadeInOutModifier::shared() {
   static const FadeInOutModifier descriptor;
@@ -32,10 +36,14 @@ const FadeInOutModifier& FadeInOutModifier::shared() {
 
 QString FadeInOutModifier::toString(FadeCurve curve) {
   switch (curve) {
-    case FadeCurve::linear: return QStringLiteral("linear");
-    case FadeCurve::easeIn: return QStringLiteral("easeIn");
-    case FadeCurve::easeOut: return QStringLiteral("easeOut");
-    case FadeCurve::easeInOut: return QStringLiteral("easeInOut");
+    case FadeCurve::linear:
+      return QStringLiteral("linear");
+    case FadeCurve::easeIn:
+      return QStringLiteral("easeIn");
+    case FadeCurve::easeOut:
+      return QStringLiteral("easeOut");
+    case FadeCurve::easeInOut:
+      return QStringLiteral("easeInOut");
   }
   return QStringLiteral("linear");
 }
@@ -49,10 +57,14 @@ FadeInOutModifier::FadeCurve FadeInOutModifier::fadeCurveFromString(QStringView 
 double FadeInOutModifier::ease(FadeCurve curve, double t) {
   t = t > 0 ? std::min(t, 1.0) : 0;
   switch (curve) {
-    case FadeCurve::linear: return t;
-    case FadeCurve::easeIn: return t * t;
-    case FadeCurve::easeOut: return 1 - (1 - t) * (1 - t);
-    case FadeCurve::easeInOut: return t < 0.5 ? 4 * t * t * t : 1 - std::pow(2 - 2 * t, 3) / 2;
+    case FadeCurve::linear:
+      return t;
+    case FadeCurve::easeIn:
+      return t * t;
+    case FadeCurve::easeOut:
+      return 1 - (1 - t) * (1 - t);
+    case FadeCurve::easeInOut:
+      return t < 0.5 ? 4 * t * t * t : 1 - std::pow(2 - 2 * t, 3) / 2;
   }
   return t;
 }
@@ -64,7 +76,8 @@ double FadeInOutModifier::maxFade(std::optional<double> clipDuration) {
 }
 
 double FadeInOutModifier::displayedFade(const Modifier& modifier, const QString& key, double maxFade) {
-  return clampFade(readDouble(modifier.parameters, key, 0.5), maxFade);
+  // The renderer draws no fade for a missing or ill-typed value, so the editor shows none either.
+  return clampFade(readDouble(modifier.parameters, key, 0), maxFade);
 }
 
 Modifier FadeInOutModifier::settingFade(const Modifier& modifier, const QString& key, double seconds, double maxFade) {

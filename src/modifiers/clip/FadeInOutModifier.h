@@ -20,7 +20,7 @@ class FadeInOutModifier final : public BuiltInModifierDescriptor {
 
   // The longest fade the editor allows: min(clip duration, 5) but at least 0.1; 5 without a clip.
   static double maxFade(std::optional<double> clipDuration);
-  // A stored fade for display: the double (0.5 when missing or another case) held to 0...maxFade.
+  // A stored fade for display: the double (0 when missing or another case, as rendered) held to 0...maxFade.
   static double displayedFade(const Modifier& modifier, const QString& key, double maxFade);
   // The modifier after writing a fade, clamped the same way.
   static Modifier settingFade(const Modifier& modifier, const QString& key, double seconds, double maxFade);

@@ -29,7 +29,9 @@ double clampedRate(double rate) {
   return std::clamp(rate, SpeedEditing::kSlowest, SpeedEditing::kFastest);
 }
 
-QList<VornFoundation::SlidingOption> speedPresets() {
+}  // namespace
+
+QList<VornFoundation::SlidingOption> SpeedEditing::presets() {
   const QString slow = QStringLiteral("Slow");
   const QString fast = QStringLiteral("Fast");
   return {{QStringLiteral("0.25"), QStringLiteral("1/4×"), slow, std::nullopt},
@@ -39,6 +41,8 @@ QList<VornFoundation::SlidingOption> speedPresets() {
           {QStringLiteral("4.00"), QStringLiteral("4×"), fast, std::nullopt},
           {kCustomPreset, QStringLiteral("Custom"), std::nullopt, std::nullopt}};
 }
+
+namespace {
 
 QLabel* speedLabel(const QString& text, VornTypography::Family family, VornTypography::Weight weight,
                    const QColor& color, QWidget* parent) {
@@ -57,7 +61,7 @@ namespace SpeedEditing {
 double rate(const Modifier& modifier) { return clampedRate(readDouble(modifier.parameters, kSpeedKey, 1.0)); }
 
 QString presetValue(double rate) {
-  for (const VornFoundation::SlidingOption& option : speedPresets()) {
+  for (const VornFoundation::SlidingOption& option : presets()) {
     bool isNumber = false;
     const double preset = option.value.toString().toDouble(&isNumber);
     if (isNumber && std::abs(preset - rate) < 0.001) return option.value.toString();
@@ -95,7 +99,7 @@ AudioSpeedModifierView::AudioSpeedModifierView(Binding<Modifier> modifier, QWidg
         const double preset = value.toString().toDouble(&isNumber);
         if (isNumber) write(preset);
       });
-  m_presets = new VornFoundation::SlidingOptionSelector({speedPresets(), selection, {}}, this);
+  m_presets = new VornFoundation::SlidingOptionSelector({SpeedEditing::presets(), selection, {}}, this);
   m_presets->setObjectName(QStringLiteral("audio-speed-presets"));
   column->addWidget(m_presets);
 

@@ -3,6 +3,7 @@
 #include "design/foundation/ControlConventions.h"
 #include "model/Modifier.h"
 
+#include <QList>
 #include <QString>
 #include <QWidget>
 
@@ -10,6 +11,7 @@ class QLabel;
 
 namespace vorn::VornFoundation {
 class SlidingOptionSelector;
+struct SlidingOption;
 namespace Property {
 class PropertySlider;
 }
@@ -26,6 +28,8 @@ double rate(const Modifier& modifier);
 // The preset whose rate lies within 0.001 of `rate`, else "custom".
 QString presetValue(double rate);
 QString readout(double rate);
+// The sliding selector's options: five preset rates, then "custom".
+QList<VornFoundation::SlidingOption> presets();
 }  // namespace SpeedEditing
 
 // The inspector editor of one audio speed modifier: the rate readout, a sliding selector of five preset rates
