@@ -116,6 +116,42 @@ TEST(ViewEnvironment, NearestAncestorWinsAndReparentingIsSeen) {
   EXPECT_FALSE(ViewEnvironment::value(&outer, Environment::valueEditingEnded));
 }
 
+// A view that rebuilds its content whenever the environment changes, deleting the children it had.
+class RebuildingView final : public QWidget {
+ public:
+  explicit RebuildingView(QWidget* parent) : QWidget(parent) { rebuild(); }
+  int rebuilds = 0;
+
+ protected:
+  bool event(QEvent* event) override {
+    if (event->type() == ViewEnvironment::changeEventType()) rebuild();
+    return QWidget::event(event);
+  }
+
+ private:
+  void rebuild() {
+    qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
+    auto* row = new QWidget(this);
+    new QWidget(row);
+    ++rebuilds;
+  }
+};
+
+TEST(ViewEnvironment, AChangeSurvivesAViewDeletingItsChildrenWhileTold) {
+  QWidget window;
+  auto* view = new RebuildingView(&window);
+  auto* sibling = new QWidget(&window);
+  int siblingChanges = 0;
+  EnvironmentValue<int> watched(sibling, kTestDepthKey, [&siblingChanges] { ++siblingChanges; });
+
+  ViewEnvironment::set(&window, kTestDepthKey, 3);
+  ViewEnvironment::set(&window, kTestDepthKey, 4);
+
+  EXPECT_EQ(view->rebuilds, 3);
+  EXPECT_EQ(siblingChanges, 2);
+  EXPECT_EQ(ViewEnvironment::value(view->findChild<QWidget*>(), kTestDepthKey), 4);
+}
+
 TEST(ControlCursor, PushesOnceAndPopsOnlyWhatItPushed) {
   ASSERT_EQ(QGuiApplication::overrideCursor(), nullptr);
   {

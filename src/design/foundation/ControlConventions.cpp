@@ -3,6 +3,7 @@
 #include "media/HardwareProfile.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QEasingCurve>
 #include <QGuiApplication>
 #include <QVariantAnimation>
@@ -38,8 +39,11 @@ EnvironmentEntries* environmentEntries(const QWidget* widget) {
 }
 
 void notifyEnvironmentChange(QWidget* widget) {
-  const QList<QWidget*> below = widget->findChildren<QWidget*>();
-  for (QWidget* child : below) {
+  // A view may rebuild its children when told, deleting widgets further down this list: skip those.
+  QList<QPointer<QWidget>> below;
+  for (QWidget* child : widget->findChildren<QWidget*>()) below.append(child);
+  for (const QPointer<QWidget>& child : below) {
+    if (!child) continue;
     QEvent event(ViewEnvironment::changeEventType());
     QCoreApplication::sendEvent(child, &event);
   }
