@@ -6,12 +6,15 @@
 #include "projects/ProjectListSections.h"
 #include "projects/ProjectListView.h"
 #include "projects/fcpxml/FCPXMLImporter.h"
+#include "storage/ProjectsLibrary.h"
 #include "support/TempDir.h"
 
 #include "QtPrinters.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QSettings>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -60,7 +63,12 @@ class ApplicationProjectListTest : public ::testing::Test {
     actions.seedSampleProjectIfNeeded = [](ProjectListState::Done done) { done(); };
     actions.seedDemoProjectIfNeeded = [](ProjectListState::Done done) { done(); };
     actions.listProjects = [this](ProjectListState::Listed done) { done(listed); };
-    parts.listState = new ProjectListState(std::move(actions), nullptr, listed);
+    QDir().mkpath(dir.path(QStringLiteral("Projects")));
+    QDir().mkpath(dir.path(QStringLiteral("scratch")));
+    projects = std::make_unique<ProjectsLibrary>(
+        std::make_shared<QSettings>(dir.path(QStringLiteral("settings.ini")), QSettings::IniFormat),
+        dir.path(QStringLiteral("Projects")), dir.path(QStringLiteral("scratch")));
+    parts.listState = new ProjectListState(std::move(actions), projects.get(), listed);
     parts.openFlow.loadProject = [this](const QUrl& url) {
       if (loadable.contains(url)) return QtFuture::makeReadyFuture(loadable.value(url));
       return QtFuture::makeExceptionalFuture<Project>(std::make_exception_ptr(std::runtime_error("unreadable")));
@@ -70,7 +78,7 @@ class ApplicationProjectListTest : public ::testing::Test {
     parts.openFlow.importFCPXML = &FCPXMLImporter::importProject;
     parts.form.runSavePanel = [this](const ProjectSavePanelRequest&) {
       ++savePanels;
-      return std::optional<QUrl>();
+      return saveAnswer;
     };
     parts.thumbnailLoader = [](const ProjectStub&, std::function<void(QImage)>) {};
     view.reset(makeApplicationProjectList(state.get(), nullptr, std::move(parts)));
@@ -81,6 +89,7 @@ class ApplicationProjectListTest : public ::testing::Test {
   void TearDown() override {
     view.reset();
     state.reset();
+    projects.reset();
   }
 
   // Runs events until `done` holds; fails instead of hanging when it never does.
@@ -106,6 +115,8 @@ class ApplicationProjectListTest : public ::testing::Test {
   QList<ProjectStub> listed;
   bool importEnabled = false;
   int savePanels = 0;
+  std::optional<QUrl> saveAnswer;
+  std::unique_ptr<ProjectsLibrary> projects;
   std::unique_ptr<ProjectListView> view;
 };
 
@@ -201,6 +212,22 @@ TEST_F(ApplicationProjectListTest, NewProjectShowsOneFormForTwoQuickRequestsAndA
 
   state->setShowNewProjectSheet(true);
   EXPECT_EQ(sheets().size(), 1);
+}
+
+TEST_F(ApplicationProjectListTest, ACreatedProjectOpensInTheEditorAndTheFormCloses) {
+  state->setShowNewProjectSheet(true);
+  ASSERT_EQ(sheets().size(), 1);
+  sheets().first()->state()->setName(QStringLiteral("Trip"));
+  saveAnswer = QUrl::fromLocalFile(dir.path(QStringLiteral("Projects/Trip")));
+  QTest::mouseClick(sheets().first()->submitButton(), Qt::LeftButton, {},
+                    sheets().first()->submitButton()->rect().center());
+  runUntil([this] { return state->route().kind() == AppRoute::Case::editor; });
+  EXPECT_EQ(savePanels, 1);
+  EXPECT_EQ(state->route().stub()->name, QStringLiteral("Trip"));
+  EXPECT_EQ(state->route().stub()->url, QUrl::fromLocalFile(dir.path(QStringLiteral("Projects/Trip.vornproj"))));
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(sheets().isEmpty());
+  EXPECT_FALSE(view->isShowingNewProject());
 }
 
 TEST_F(ApplicationProjectListTest, ACardsEditShowsTheFormForItsProject) {
