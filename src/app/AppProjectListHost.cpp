@@ -3,8 +3,13 @@
 #include "app/AppState.h"
 #include "app/shell/RootView.h"
 #include "platform/Logging.h"
+#include "projects/ProjectFormSheet.h"
 #include "projects/ProjectListView.h"
 #include "storage/ProjectsLibrary.h"
+
+#include <QSettings>
+
+#include <memory>
 
 namespace vorn {
 
@@ -86,15 +91,41 @@ void AppProjectListHost::downloadProject(const ProjectStub& project, DownloadDon
 
 void AppProjectListHost::cancelDownload(const QUuid&) {}
 
-QWidget* makeApplicationProjectList(AppState* appState, RootView* root) {
-  ProjectsLibrary& library = ProjectsLibrary::shared();
-  auto* listState =
-      new ProjectListState(ProjectListState::libraryActions(library), &library, library.cachedProjectStubs());
+namespace {
+
+// Shows the project form over the list unless one is already up; dismissing it removes it and ends the list's
+// New Project state, so the next request shows a form again.
+void presentApplicationProjectForm(ProjectListView* view, ProjectFormState::Mode mode,
+                                   const ProjectFormState::Services& services,
+                                   const std::function<void(const ProjectStub&)>& open) {
+  if (view->findChild<ProjectFormSheet*>(QString(), Qt::FindDirectChildrenOnly)) return;
+  QPointer<ProjectListView> guardedView(view);
+  auto shownSheet = std::make_shared<QPointer<ProjectFormSheet>>();
+  // Also run by a create that finishes after the form was closed: it then finds nothing left to remove.
+  const auto dismiss = [guardedView, shownSheet] {
+    if (ProjectFormSheet* sheet = *shownSheet) {
+      shownSheet->clear();
+      sheet->hide();
+      sheet->deleteLater();
+    }
+    if (guardedView) guardedView->setShowingNewProject(false);
+  };
+  auto* state = new ProjectFormState(std::move(mode), view->listState(), services, dismiss, open);
+  auto* sheet = new ProjectFormSheet(state, dismiss, view);
+  *shownSheet = sheet;
+  sheet->show();
+  sheet->raise();
+}
+
+}  // namespace
+
+ProjectListView* makeApplicationProjectList(AppState* appState, RootView* root, ApplicationProjectListParts parts) {
+  Q_ASSERT(parts.listState);
+  ProjectListState* listState = parts.listState;
   auto* host = new AppProjectListHost(appState, root);
-  ProjectListView::Options options;
-  options.presentation = ProjectListPresentation::entryCanvas;
   QPointer<RootView> guardedRoot(root);
-  options.onOpenProject = [guardedRoot, appState = QPointer<AppState>(appState)](const ProjectStub& project) {
+  std::function<void(const ProjectStub&)> open = [guardedRoot,
+                                                  appState = QPointer<AppState>(appState)](const ProjectStub& project) {
     // The root plays the opening before the route changes; without it the project opens at once.
     if (guardedRoot) {
       guardedRoot->selectProject(project);
@@ -102,11 +133,46 @@ QWidget* makeApplicationProjectList(AppState* appState, RootView* root) {
       appState->openProject(project);
     }
   };
+  auto viewSlot = std::make_shared<QPointer<ProjectListView>>();
+  ProjectListView::Options options;
+  options.presentation = ProjectListPresentation::entryCanvas;
+  options.onOpenProject = open;
+  options.thumbnailLoader = std::move(parts.thumbnailLoader);
   options.host = host;
+  options.onEditProject = [viewSlot, form = parts.form, open](const ProjectStub& project) {
+    if (ProjectListView* view = *viewSlot)
+      presentApplicationProjectForm(view, ProjectFormState::Edit{project}, form, open);
+  };
   auto* view = new ProjectListView(listState, std::move(options));
+  *viewSlot = view;
   listState->setParent(view);
   host->setParent(view);
+  host->setNewProjectFormPresenter([viewSlot, form = parts.form, open] {
+    if (ProjectListView* view = *viewSlot) presentApplicationProjectForm(view, ProjectFormState::Create{}, form, open);
+  });
+
+  const std::function<bool()> admitsFCPXML = parts.openFlow.isFCPXMLImportEnabled;
+  auto* flow = new ProjectOpenFlow(std::move(parts.openFlow), listState, open, view);
+  QObject::connect(flow, &ProjectOpenFlow::openErrorMessageChanged, view,
+                   [view, flow] { view->setOpenErrorMessage(flow->openErrorMessage()); });
+  // The line is shared with the list's own failures (downloads): the flow keeps what is shown, so a failure
+  // repeating the flow's last text still shows again.
+  QObject::connect(view, &ProjectListView::openErrorMessageChanged, flow,
+                   [view, flow] { flow->setOpenErrorMessage(view->openErrorMessage()); });
+  if (appState) {
+    appState->setProjectFileOpener(flow, {admitsFCPXML, [flow](const QUrl& url) { flow->openFile(url); }});
+  }
   return view;
+}
+
+QWidget* makeApplicationProjectList(AppState* appState, RootView* root) {
+  ProjectsLibrary& library = ProjectsLibrary::shared();
+  ApplicationProjectListParts parts;
+  parts.listState =
+      new ProjectListState(ProjectListState::libraryActions(library), &library, library.cachedProjectStubs());
+  parts.openFlow = ProjectOpenFlow::libraryServices(library, std::make_shared<QSettings>());
+  parts.form = ProjectFormState::applicationServices(library);
+  return makeApplicationProjectList(appState, root, std::move(parts));
 }
 
 }  // namespace vorn

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "projects/ProjectFormState.h"
+#include "projects/ProjectItemPresentation.h"
 #include "projects/ProjectListHost.h"
+#include "projects/ProjectOpenFlow.h"
 
 #include <QPointer>
 
@@ -52,8 +55,23 @@ class AppProjectListHost : public ProjectListHost {
   std::function<void()> m_feedbackForm;
 };
 
-// The project list of the project-list route: over the entry canvas, listing the shared projects library and
-// opening through the root's entry flow. The list owns its state and its host.
+class ProjectListView;
+
+// What the application's project list works with: the list state it takes over, and the services of the
+// open flow (picked files) and of the project form (New Project, Edit).
+struct ApplicationProjectListParts {
+  ProjectListState* listState = nullptr;
+  ProjectOpenFlow::Services openFlow;
+  ProjectFormState::Services form;
+  ProjectThumbnailLoader thumbnailLoader = defaultProjectThumbnailLoader();
+};
+
+// The project list of the project-list route, over the entry canvas. Projects open through the root's entry
+// flow (or straight away without a root). A file picked in the open panel (Open, File > Open) goes through the
+// list's open flow, whose failure shows on the list's open-error line; New Project and a card's edit show the
+// project form over the list, one at a time. The list owns its state, its host and its open flow.
+ProjectListView* makeApplicationProjectList(AppState* appState, RootView* root, ApplicationProjectListParts parts);
+// The same over the shared projects library, the standard user defaults and the application's panels.
 QWidget* makeApplicationProjectList(AppState* appState, RootView* root);
 
 }  // namespace vorn

@@ -6,10 +6,6 @@
 #include "platform/CrashReporter.h"
 #include "platform/MainThread.h"
 
-#include <QApplication>
-#include <QDir>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QLocale>
 #include <QSettings>
 
@@ -120,26 +116,38 @@ void AppState::deactivateEditor(ActiveEditor* editor) {
   Q_EMIT activeEditorStateChanged();
 }
 
-std::optional<QUrl> AppState::runOpenPanel() {
-  if (m_openPanelRunner) return m_openPanelRunner();
-  // A project bundle is a folder ending in ".vornproj"; it is chosen whole, never browsed into.
-  QFileDialog dialog(QApplication::activeWindow(), QStringLiteral("Open Project"));
-  dialog.setLabelText(QFileDialog::LookIn, QStringLiteral("Select a .vornproj file to open."));
-  dialog.setFileMode(QFileDialog::Directory);
-  dialog.setOption(QFileDialog::ShowDirsOnly, true);
-  dialog.setNameFilter(QStringLiteral("Vorn Studio projects (*.vornproj)"));
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedUrls().isEmpty()) return std::nullopt;
-  const QUrl url = dialog.selectedUrls().first();
-  if (!url.isLocalFile() || !url.toLocalFile().endsWith(QStringLiteral(".vornproj"))) return std::nullopt;
-  return url;
+std::optional<QUrl> AppState::runOpenPanel(const ProjectOpenPanelRequest& request) {
+  if (m_openPanelRunner) return m_openPanelRunner(request);
+  return runProjectOpenPanel(request);
+}
+
+void AppState::setProjectFileOpener(QObject* owner, ProjectFileOpener opener) {
+  assertMainThread();
+  m_projectFileOpenerOwner = owner;
+  m_projectFileOpener = owner ? std::move(opener) : ProjectFileOpener{};
+}
+
+bool AppState::hasProjectFileOpener() const {
+  return m_projectFileOpenerOwner && m_projectFileOpener.open && m_route == AppRoute::projectList();
 }
 
 void AppState::presentOpenProjectPanel() {
   assertMainThread();
-  const std::optional<QUrl> chosen = runOpenPanel();
+  const bool listOpens = hasProjectFileOpener();
+  const bool admitsFCPXML = listOpens && m_projectFileOpener.admitsFCPXML && m_projectFileOpener.admitsFCPXML();
+  const std::optional<QUrl> chosen = runOpenPanel(projectOpenPanelRequest(admitsFCPXML));
   if (!chosen) return;
   QMetaObject::invokeMethod(
-      this, [this, url = *chosen] { openProjectFile(url); }, Qt::QueuedConnection);
+      this,
+      [this, url = *chosen] {
+        // The route may have changed while the panel was up.
+        if (hasProjectFileOpener()) {
+          m_projectFileOpener.open(url);
+        } else {
+          openProjectFile(url);
+        }
+      },
+      Qt::QueuedConnection);
 }
 
 void AppState::openProjectFile(const QUrl& url) {

@@ -5,6 +5,7 @@
 #include "app/AppRoute.h"
 #include "app/ProjectsLibraryAccess.h"
 #include "backend/UserDTO.h"
+#include "projects/ProjectOpenPanel.h"
 
 #include "render/frame/DiskFrameCache.h"
 
@@ -86,9 +87,19 @@ class AppState : public QObject {
 
   // Project storage; the shared projects library unless replaced (tests).
   void setProjectsLibrary(ProjectsLibraryAccess* library) { m_projectsLibrary = library; }
-  // Replaces the modal open panel; tests answer it without a dialog. Returns the chosen bundle.
-  void setOpenPanelRunner(std::function<std::optional<QUrl>()> runner) { m_openPanelRunner = std::move(runner); }
+  // Replaces the modal open panel; tests answer it without a dialog. Returns the chosen file.
+  void setOpenPanelRunner(ProjectOpenPanelRunner runner) { m_openPanelRunner = std::move(runner); }
 
+  // Where a file picked on the project list goes: the list's own open flow, which shows its failures on the
+  // list and imports FCPXML files while that switch is on. Used while `owner` lives and the project list is
+  // the route; elsewhere a picked bundle opens through `openProjectFile`.
+  struct ProjectFileOpener {
+    std::function<bool()> admitsFCPXML;
+    std::function<void(const QUrl&)> open;
+  };
+  void setProjectFileOpener(QObject* owner, ProjectFileOpener opener);
+
+  // Runs the open panel and opens the picked file after the panel has closed.
   void presentOpenProjectPanel();
   void openProjectFile(const QUrl& url);
   void openProject(const ProjectStub& stub);
@@ -109,7 +120,8 @@ class AppState : public QObject {
   void agentAccessChanged();
 
  private:
-  std::optional<QUrl> runOpenPanel();
+  std::optional<QUrl> runOpenPanel(const ProjectOpenPanelRequest& request);
+  bool hasProjectFileOpener() const;
   ProjectsLibraryAccess* projectsLibrary() const;
 
   AppLaunchConfiguration m_launchConfiguration;
@@ -128,7 +140,9 @@ class AppState : public QObject {
   std::unique_ptr<AgentAccessCoordinator> m_agentAccess;
   std::unique_ptr<AudioDeviceStore> m_audioDevices;
   ProjectsLibraryAccess* m_projectsLibrary = nullptr;
-  std::function<std::optional<QUrl>()> m_openPanelRunner;
+  ProjectOpenPanelRunner m_openPanelRunner;
+  QPointer<QObject> m_projectFileOpenerOwner;
+  ProjectFileOpener m_projectFileOpener;
 };
 
 }  // namespace vorn

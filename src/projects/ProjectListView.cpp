@@ -410,6 +410,11 @@ ProjectItemInputs ProjectListView::itemInputs(const ProjectStub& project) {
   inputs.onReveal = [self, project] {
     if (self) self->revealInFileManager(project);
   };
+  if (m_options.onEditProject && project.url) {
+    inputs.onEdit = [self, project] {
+      if (self && self->m_options.onEditProject) self->m_options.onEditProject(project);
+    };
+  }
   inputs.onDownload = [self, project] {
     if (self) self->startDownload(project, false);
   };

@@ -55,6 +55,8 @@ class ProjectListView : public QWidget {
     ProjectListHost* host = nullptr;
     // Shows a bundle in the file manager.
     std::function<void(const QUrl&)> revealBundle;
+    // Shows the form that changes a local project; without it the items offer no edit.
+    std::function<void(const ProjectStub&)> onEditProject;
   };
 
   // A failed download the list explains; one at a time.

@@ -144,13 +144,13 @@ TEST(AppState, OpenPanelOpensTheChosenBundleAndIgnoresUnreadableOnes) {
   const QUrl url = QUrl::fromLocalFile(QStringLiteral("/nonexistent/Trip.vornproj"));
 
   // Cancelled: nothing happens.
-  state.setOpenPanelRunner([] { return std::nullopt; });
+  state.setOpenPanelRunner([](const ProjectOpenPanelRequest&) { return std::optional<QUrl>(); });
   state.presentOpenProjectPanel();
   QCoreApplication::processEvents();
   EXPECT_TRUE(library.loaded.empty());
 
   // The bundle cannot be read: the route and the recent list stay as they were.
-  state.setOpenPanelRunner([url] { return url; });
+  state.setOpenPanelRunner([url](const ProjectOpenPanelRequest&) { return std::optional<QUrl>(url); });
   state.presentOpenProjectPanel();
   QCoreApplication::processEvents();
   ASSERT_EQ(library.loaded.size(), 1u);
