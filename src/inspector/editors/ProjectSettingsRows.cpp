@@ -5,10 +5,16 @@
 #include "design/tokens/Palette.h"
 #include "design/tokens/Typography.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
 
 namespace vorn::inspector {
 
@@ -81,6 +87,18 @@ QWidget* makeReadOnlyPill(ProjectSettingsValueText* text) {
   return pill;
 }
 
+// A new value changes the pill's width at once, not only after the posted layout requests reach the row, so a page
+// drawn before the event loop runs (or read back in the same turn) is already laid out for it.
+void relayoutNow(VornFoundation::Surface::PropertyRow* row) {
+  if (QLayout* pill = row->control()->layout()) {
+    pill->invalidate();
+    pill->activate();
+  }
+  row->control()->updateGeometry();
+  QEvent request(QEvent::LayoutRequest);
+  QCoreApplication::sendEvent(row, &request);
+}
+
 }  // namespace
 
 QString projectSettingsValueName(const QString& label) {
@@ -111,13 +129,16 @@ void ProjectSettingsValueText::setFullText(const QString& text) {
 }
 
 QSize ProjectSettingsValueText::sizeHint() const {
-  const QFontMetrics metrics(font());
-  return {metrics.horizontalAdvance(m_fullText) + 2, metrics.height()};
+  // Rounded up, so the full text never measures wider than the width it asks for.
+  const QFontMetricsF metrics(font());
+  return {int(std::ceil(metrics.horizontalAdvance(m_fullText))) + 2, int(std::ceil(metrics.height()))};
 }
 
 QSize ProjectSettingsValueText::minimumSizeHint() const {
-  const QFontMetrics metrics(font());
-  return {metrics.horizontalAdvance(QStringLiteral("\u2026")) + 2, metrics.height()};
+  // The value is what the row is for: a long label detail is cut before the value shrinks below this.
+  constexpr int kReadableWidth = 88;
+  const QSize full = sizeHint();
+  return {std::min(full.width(), kReadableWidth), full.height()};
 }
 
 void ProjectSettingsValueText::resizeEvent(QResizeEvent* event) {
@@ -125,8 +146,14 @@ void ProjectSettingsValueText::resizeEvent(QResizeEvent* event) {
   elide();
 }
 
+void ProjectSettingsValueText::paintEvent(QPaintEvent* event) {
+  // A label drawn without being shown (rendered into an image) gets no resize events, so the cut is checked here too.
+  elide();
+  QLabel::paintEvent(event);
+}
+
 void ProjectSettingsValueText::elide() {
-  const QString shown = QFontMetrics(font()).elidedText(m_fullText, Qt::ElideMiddle, qMax(0, width() - 2));
+  const QString shown = QFontMetricsF(font()).elidedText(m_fullText, Qt::ElideMiddle, std::max(0, width() - 2));
   if (shown != text()) setText(shown);
 }
 
@@ -176,7 +203,7 @@ QString ProjectSettingsReadOnlyRow::value() const { return m_value->fullText(); 
 void ProjectSettingsReadOnlyRow::setValue(const QString& value) {
   m_value->setFullText(value);
   setAccessibleDescription(value);
-  control()->updateGeometry();
+  relayoutNow(this);
 }
 
 void ProjectSettingsReadOnlyRow::setDetail(const QString& detail) {
@@ -211,7 +238,7 @@ void ProjectSettingsStatusRow::setStatus(const QString& value, const QString& de
   m_tint = tint;
   static_cast<SettingsDot*>(m_dot)->setColor(tint);
   setAccessibleDescription(value);
-  control()->updateGeometry();
+  relayoutNow(this);
 }
 
 // ---- Divider and card -----------------------------------------------------------------------------------------------

@@ -29,6 +29,7 @@ class ProjectSettingsValueText final : public QLabel {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
 
  private:
   void elide();
