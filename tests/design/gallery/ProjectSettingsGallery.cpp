@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 
 #include <memory>
+#include <optional>
 
 namespace vorn {
 namespace {
@@ -47,7 +48,7 @@ QFuture<std::optional<QImage>> settingsGalleryPicture() {
 // A pane-coloured frame that owns an editor and shows one view of it.
 class SettingsGalleryHost : public QWidget {
  public:
-  SettingsGalleryHost(const QString& name, QSize size, bool opening) {
+  SettingsGalleryHost(const QString& name, QSize size, bool opening, std::optional<QString> bundle = std::nullopt) {
     setObjectName(name);
     setFixedSize(size);
     setAutoFillBackground(true);
@@ -60,6 +61,7 @@ class SettingsGalleryHost : public QWidget {
     stub.tone = Project::ProjectTone::grove;
     // A bundle path makes the editor wait for its first load, which the gallery never starts.
     if (opening) stub.url = QUrl::fromLocalFile(QDir::temp().filePath(QStringLiteral("gallery-missing.vorn")));
+    if (bundle) stub.url = QUrl::fromLocalFile(*bundle);
     auto settings = std::make_shared<QSettings>(QStringLiteral("/dev/null"), QSettings::IniFormat);
     m_editor = std::make_unique<EditorState>(stub, EditorWorkspaceSectionStore{settings},
                                              EditorState::Environment::standard());
@@ -140,6 +142,35 @@ QWidget* settingsGalleryThumbnail() {
   return host;
 }
 
+// A section whose editor has a thumbnail file, loaded and under the pointer.
+QWidget* settingsGalleryHoveredThumbnail() {
+  // The editor only knows a thumbnail whose file exists; the gallery's picture stands in for its decoded image.
+  const QString bundle = QDir::temp().filePath(QStringLiteral("vorn-settings-gallery.vorn"));
+  QDir().mkpath(bundle);
+  QImage(8, 8, QImage::Format_RGB32).save(QDir(bundle).filePath(QStringLiteral("thumbnail.jpg")), "JPG");
+  auto* host = new SettingsGalleryHost(QStringLiteral("project-thumbnail-section"), QSize(320, 160), false, bundle);
+  auto* section = new ProjectThumbnailSettingsSection(
+      host->editor(), [](const QUrl&, const QUuid&, const QString&, int) { return settingsGalleryPicture(); },
+      [] { return false; });
+  host->add(section);
+  return host;
+}
+
+void prepareHoveredThumbnail(QWidget* host) {
+  auto* section = host->findChild<ProjectThumbnailSettingsSection*>();
+  QShowEvent shown;
+  QCoreApplication::sendEvent(section, &shown);
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::processEvents();
+  QEnterEvent enter(QPointF(4, 4), QPointF(4, 4), QPointF(4, 4));
+  QCoreApplication::sendEvent(section->thumbnailView(), &enter);
+  // The picture replaced the empty state after the first layout; lay both levels out for it now.
+  section->layout()->activate();
+  host->layout()->invalidate();
+  host->layout()->activate();
+  section->thumbnailView()->layout()->activate();
+}
+
 void addProjectSettings(QList<DesignGallery::Entry>& entries) {
   entries.append({QStringLiteral("project-settings-page"),
                   QStringLiteral("ready"),
@@ -151,6 +182,8 @@ void addProjectSettings(QList<DesignGallery::Entry>& entries) {
                   {}});
   entries.append({QStringLiteral("project-settings-rows"), QStringLiteral("default"), &settingsGalleryRows, {}});
   entries.append({QStringLiteral("project-thumbnail-section"), QStringLiteral("empty"), &settingsGalleryThumbnail, {}});
+  entries.append({QStringLiteral("project-thumbnail-section"), QStringLiteral("hovered-player-not-ready"),
+                  &settingsGalleryHoveredThumbnail, &prepareHoveredThumbnail});
 }
 
 const bool registered = DesignGallery::addSection(QStringLiteral("44-project-settings"), &addProjectSettings);
