@@ -42,31 +42,6 @@ void setTextColor(QLabel* label, const QColor& color) {
   label->setPalette(palette);
 }
 
-// A filled circle that takes no clicks.
-class SettingsDot final : public QWidget {
- public:
-  SettingsDot(const QColor& color, int side, QWidget* parent) : QWidget(parent), m_color(color) {
-    setFixedSize(side, side);
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-  }
-  void setColor(const QColor& color) {
-    m_color = color;
-    update();
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(m_color);
-    painter.drawEllipse(QRectF(rect()));
-  }
-
- private:
-  QColor m_color;
-};
-
 VornFoundation::Surface::PropertyRowOptions rowOptions(const QString& label, const std::optional<QString>& detail,
                                                        const std::optional<QString>& systemImage, bool showsDivider,
                                                        QWidget* control) {
@@ -218,7 +193,7 @@ ProjectSettingsStatusRow::ProjectSettingsStatusRow(const QString& label, const Q
                   parent),
       m_tint(tint) {
   auto* pill = static_cast<ProjectSettingsPill*>(control());
-  m_dot = new SettingsDot(tint, 6, pill);
+  m_dot = new ProjectSettingsDot(tint, 6, pill);
   m_value = new QLabel(value, pill);
   m_value->setObjectName(projectSettingsValueName(label));
   m_value->setFont(kStatusValueRole.font());
@@ -236,12 +211,32 @@ void ProjectSettingsStatusRow::setStatus(const QString& value, const QString& de
   m_value->setText(value);
   if (detailText()) detailText()->setText(detail);
   m_tint = tint;
-  static_cast<SettingsDot*>(m_dot)->setColor(tint);
+  m_dot->setColor(tint);
   setAccessibleDescription(value);
   relayoutNow(this);
 }
 
-// ---- Divider and card -----------------------------------------------------------------------------------------------
+// ---- Dot, divider and card
+// -----------------------------------------------------------------------------------------------
+
+ProjectSettingsDot::ProjectSettingsDot(const QColor& color, int side, QWidget* parent)
+    : QWidget(parent), m_color(color) {
+  setFixedSize(side, side);
+  setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void ProjectSettingsDot::setColor(const QColor& color) {
+  m_color = color;
+  update();
+}
+
+void ProjectSettingsDot::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(m_color);
+  painter.drawEllipse(QRectF(rect()));
+}
 
 ProjectSettingsDivider::ProjectSettingsDivider(QWidget* parent) : QWidget(parent) {
   setFixedHeight(1);

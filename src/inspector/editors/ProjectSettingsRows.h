@@ -76,6 +76,20 @@ class ProjectSettingsReadOnlyRow final : public VornFoundation::Surface::Propert
   ProjectSettingsValueText* m_value;
 };
 
+// A filled circle of one colour that takes no clicks: the status and tone markers.
+class ProjectSettingsDot final : public QWidget {
+ public:
+  ProjectSettingsDot(const QColor& color, int side, QWidget* parent = nullptr);
+  const QColor& color() const { return m_color; }
+  void setColor(const QColor& color);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QColor m_color;
+};
+
 // A status: a dot tinted with the status colour before the value, in a pill. The value text is named
 // "project-settings-value-" + slug of the label.
 class ProjectSettingsStatusRow final : public VornFoundation::Surface::PropertyRow {
@@ -93,7 +107,7 @@ class ProjectSettingsStatusRow final : public VornFoundation::Surface::PropertyR
 
  private:
   QLabel* m_value;
-  QWidget* m_dot;
+  ProjectSettingsDot* m_dot;
   QColor m_tint;
 };
 

@@ -57,11 +57,8 @@ QVBoxLayout* cardColumn(QWidget* card, int spacing, int margin) {
 QWidget* makeTonePill(Project::ProjectTone tone) {
   const Facts::ToneAppearance appearance = Facts::toneAppearance(tone);
   auto* pill = new ProjectSettingsPill(pagePillFill(), std::nullopt);
-  auto* dot = new QWidget(pill);
-  dot->setFixedSize(7, 7);
-  dot->setAttribute(Qt::WA_TransparentForMouseEvents);
+  auto* dot = new ProjectSettingsDot(appearance.color, 7, pill);
   dot->setObjectName(QStringLiteral("project-settings-tone-dot"));
-  dot->setStyleSheet(QStringLiteral("background: %1; border-radius: 3px;").arg(appearance.color.name()));
   auto* name = new QLabel(appearance.name, pill);
   name->setObjectName(projectSettingsValueName(QStringLiteral("Tone")));
   name->setFont(kTonePillRole.font());

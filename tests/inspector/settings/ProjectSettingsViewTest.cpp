@@ -29,6 +29,8 @@ TEST_F(ProjectSettingsPageTest, InformationShowsTheOpenProject) {
 
   EXPECT_EQ(valueOf("Name"), "Sample");
   EXPECT_EQ(valueOf("Tone"), "Grove");
+  EXPECT_EQ(window->findChild<ProjectSettingsDot*>("project-settings-tone-dot")->color(),
+            ProjectSettingsFacts::toneAppearance(Project::ProjectTone::grove).color);
   EXPECT_EQ(valueOf("Short ID"), "S-0001");
   EXPECT_EQ(valueOf("Created"), ProjectSettingsFacts::dateTimeText(project.createdAt, QLocale::c()));
   EXPECT_EQ(valueOf("Revision"), "0BADC0DE");

@@ -1,6 +1,7 @@
 #include "ProjectSettingsTestSupport.h"
 
 #include "canvas/cards/ImageThumbnailCache.h"
+#include "inspector/editors/ProjectSettingsView.h"
 #include "inspector/editors/ProjectThumbnailSettingsSection.h"
 
 #include <QAbstractButton>
@@ -156,6 +157,21 @@ TEST_F(ProjectThumbnailSectionTest, ThumbnailFileIsDecodedThroughTheCacheAndADel
     window.reset();
     editor.reset();
   }
+}
+
+TEST_F(ProjectThumbnailSectionTest, HoverUseFrameFollowsThePlayerReadiness) {
+  open(sampleProject());
+  auto ready = std::make_shared<bool>(false);
+  ProjectSettingsServices services;
+  services.loadThumbnail = loader();
+  services.isPlayerReady = [ready] { return *ready; };
+  auto* page = show<ProjectSettingsView>(*editor, services);
+  QAbstractButton* useFrame = page->thumbnail()->useFrameHoverButton();
+  EXPECT_FALSE(useFrame->isEnabled());
+  *ready = true;
+  page->playerReadinessChanged();
+  EXPECT_TRUE(useFrame->isEnabled());
+  EXPECT_TRUE(page->thumbnail()->useFrameButton()->isEnabled());
 }
 
 TEST_F(ProjectThumbnailSectionTest, EditorClosingWhileTheFrameRendersWritesNothing) {
