@@ -343,6 +343,9 @@ class EditorState : public QObject {
   std::optional<QUrl> assetURL(const QUuid& assetID);
   // Adds the asset to the project; the caller has recorded the undo step.
   void appendAsset(const Asset& asset);
+  // The project's output size, in the project and in both timeline settings, as one undo step; nothing when the
+  // project already has that size or refuses edits.
+  void setProjectResolution(qint64 width, qint64 height);
   AssetURLResolver assetURLResolver();
   bool isAssetAvailable(const Asset* asset) const;
   static Timeline timelineRenamingClip(const QUuid& clipID, const Timeline& timeline, const QString& name);

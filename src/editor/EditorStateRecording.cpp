@@ -3,7 +3,10 @@
 #include "editor/CanvasVoiceRecordingSession.h"
 #include "editor/TimelineVoiceOverSession.h"
 #include "media/recording/VoiceRecorderController.h"
+#include "editor/TimelineState.h"
 #include "platform/MainThread.h"
+
+#include <QDateTime>
 
 #include <algorithm>
 
@@ -61,6 +64,21 @@ void EditorState::appendAsset(const Asset& asset) {
   assertMainThread();
   m_fullProject.assets.append(asset);
   Q_EMIT fullProjectChanged();
+}
+
+void EditorState::setProjectResolution(qint64 width, qint64 height) {
+  assertMainThread();
+  if (m_fullProject.resolution.width == width && m_fullProject.resolution.height == height) return;
+  if (!recordHistory()) return;
+  m_fullProject.resolution.width = width;
+  m_fullProject.resolution.height = height;
+  m_fullProject.timeline.settings.resolution.width = width;
+  m_fullProject.timeline.settings.resolution.height = height;
+  m_timelineState->setTimelineResolution(width, height);
+  m_fullProject.modifiedAt = QDateTime::currentDateTimeUtc();
+  Q_EMIT fullProjectChanged();
+  scheduleSave();
+  rebuildPlayback();
 }
 
 }  // namespace vorn

@@ -65,8 +65,11 @@ void EditorState::captureProjectThumbnailFromPlayhead(std::function<void(std::op
     return;
   }
   QPointer<EditorState> self(this);
-  const auto keep = [self, done](const QImage& image) {
-    if (!self) {
+  // The frame arrives later: an editor that closed (or went) meanwhile, or that no longer works on the bundle it
+  // was asked for, gets nothing written.
+  const std::optional<QString> bundle = m_projectPath;
+  const auto keep = [self, bundle, done](const QImage& image) {
+    if (!self || self->m_isClosed || self->m_projectPath != bundle) {
       done(std::nullopt);
       return;
     }

@@ -109,6 +109,29 @@ TEST_F(EditorStateHistoryTest, UndoAndRedoRoundTripACanvasAndATimelineEdit) {
   EXPECT_EQ(savedProject().timeline.tracks.first().name, QStringLiteral("Main"));
 }
 
+TEST_F(EditorStateHistoryTest, ProjectResolutionChangesEverywhereAsOneStepAndSaves) {
+  const std::size_t liveBefore = player->liveTimelines.size();
+  editor->setProjectResolution(1920, 1080);  // the size it already has
+  EXPECT_EQ(editor->historyStore().undoCount(), 0);
+  EXPECT_EQ(player->liveTimelines.size(), liveBefore);
+
+  editor->setProjectResolution(1080, 1350);
+  EXPECT_EQ(editor->historyStore().undoCount(), 1);
+  EXPECT_EQ(editor->fullProject().resolution, (ProjectResolution{1080, 1350}));
+  EXPECT_EQ(editor->fullProject().timeline.settings.resolution, (Timeline::TimelineSettings::Resolution{1080, 1350}));
+  EXPECT_EQ(editor->timelineState().timeline().settings.resolution,
+            (Timeline::TimelineSettings::Resolution{1080, 1350}));
+  ASSERT_GT(player->liveTimelines.size(), liveBefore);
+  EXPECT_EQ(player->liveTimelines.back().settings.resolution, (Timeline::TimelineSettings::Resolution{1080, 1350}));
+  scheduler->advance(1600ms);
+  EXPECT_EQ(savedProject().resolution, (ProjectResolution{1080, 1350}));
+
+  editor->undo();
+  EXPECT_EQ(editor->fullProject().resolution, (ProjectResolution{1920, 1080}));
+  EXPECT_EQ(editor->timelineState().timeline().settings.resolution,
+            (Timeline::TimelineSettings::Resolution{1920, 1080}));
+}
+
 TEST_F(EditorStateHistoryTest, ReadOnlyRefusesEditsUndoAndRedoWithItsLogLines) {
   renameCard(QStringLiteral("Before lease loss"));
   editor->setEditingMode(EditorState::EditingMode::readOnlyHeldBy(QStringLiteral("Other Mac")));

@@ -73,16 +73,7 @@ AgentTool setResolutionTool() {
     const std::int64_t height = requiredInt(QStringLiteral("height"), arguments);
     if (width <= 0 || height <= 0)
       throw AgentToolError::invalidParams(QStringLiteral("width and height must be positive"));
-    const Project& current = editor.fullProject();
-    if (current.resolution.width != width || current.resolution.height != height) {
-      const bool changed = changeProject(editor, [&](Project& project) {
-        project.resolution.width = width;
-        project.resolution.height = height;
-        project.timeline.settings.resolution.width = width;
-        project.timeline.settings.resolution.height = height;
-      });
-      if (changed) editor.rebuildPlayback();
-    }
+    editor.setProjectResolution(width, height);
     return AgentToolOutput{ProjectTools::projectSummary(editor.fullProject(), std::nullopt), {}};
   });
   return tool;
