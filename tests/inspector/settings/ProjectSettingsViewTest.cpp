@@ -9,6 +9,7 @@
 
 #include <QAbstractButton>
 #include <QTest>
+#include <QTimeZone>
 
 namespace vorn::inspector::testing {
 namespace {
