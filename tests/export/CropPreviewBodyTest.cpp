@@ -21,7 +21,7 @@ void expectRect(const QRectF& actual, const QRectF& expected, double tolerance =
   EXPECT_NEAR(actual.height(), expected.height(), tolerance);
 }
 
-Modifier cropModifier() {
+Modifier previewModifier() {
   Modifier modifier = CropRotateModifier::shared().makeModifier();
   modifier.parameters = {};
   return modifier;
@@ -93,7 +93,7 @@ TEST(CropPreviewBodyLayoutTest, PanClampsAndHandlesStayInside) {
 class CropPreviewBodyTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    state = std::make_unique<CropRotateState>(cropModifier(), QSizeF(1920, 1080));
+    state = std::make_unique<CropRotateState>(previewModifier(), QSizeF(1920, 1080));
     body = std::make_unique<CropPreviewBody>(state.get(), CropPreviewSource::image(std::nullopt));
     body->resize(1000, 600);
     body->show();
@@ -149,7 +149,7 @@ TEST_F(CropPreviewBodyTest, HandlesOnlyForFreeCrops) {
 }
 
 TEST(CropPreviewBodySourceTest, PictureComesFromTheLoaderOnlyWithAUrl) {
-  CropRotateState state(cropModifier(), QSizeF(64, 36));
+  CropRotateState state(previewModifier(), QSizeF(64, 36));
   int calls = 0;
   QImage poster(64, 36, QImage::Format_ARGB32_Premultiplied);
   poster.fill(Qt::red);
