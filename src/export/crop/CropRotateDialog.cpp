@@ -154,7 +154,11 @@ class CropRotateControls final : public QWidget {
     m_hairline->setGeometry(0, 0, width(), 1);
     m_hairline->raise();
     const CropRotateDialog::Arrangement wanted = CropRotateDialog::arrangementFor(width() - 24);
-    if (wanted != m_arrangement || !layout()) arrange(wanted);
+    if (wanted != m_arrangement || !layout()) {
+      arrange(wanted);
+      // Place the groups now: the new layout would otherwise wait for the next event loop pass.
+      layout()->activate();
+    }
   }
 
   void paintEvent(QPaintEvent*) override {
