@@ -116,6 +116,12 @@ TEST(CropRotateStateTest, BagHoldsExactlyTheEightKeysAsStored) {
   EXPECT_EQ(bag.value("cropRect"), ModifierValue::makeRect({-0.2, 0, 1.5, 1}));
   EXPECT_EQ(bag.value("orientationSteps"), ModifierValue::makeInt(7));
   EXPECT_EQ(bag.value("flipVertical"), ModifierValue::makeBool(true));
+  // What a host stores keeps the other keys and takes the eight from the edit.
+  state.setZoom(3);
+  const ModifierParameterBag merged = state.mergedInto(modifier.parameters);
+  EXPECT_EQ(merged.value("legacyKey"), ModifierValue::makeDouble(3));
+  EXPECT_EQ(merged.value("zoom"), ModifierValue::makeDouble(3));
+  EXPECT_EQ(merged.values.size(), 9);
 
   // An empty bag and a reset both give the modifier's default bag.
   EXPECT_EQ(CropRotateState(cropModifier(), QSizeF(10, 10)).parameterBag(),

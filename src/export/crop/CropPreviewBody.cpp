@@ -214,7 +214,10 @@ void CropPreviewBody::paintPicture(QPainter& painter, const QRectF& image) {
   const CropRotatePlacement placement =
       CropRotatePlacement::inBox(parameters, scaledSize, image, CropRotatePlacement::PictureFit::fit);
   painter.save();
+  // Smooth sampling, but no antialiased edges: Qt draws a turned picture with antialiasing as a path fill, many
+  // times slower, and the picture's own edges are all that would change.
   painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  painter.setRenderHint(QPainter::Antialiasing, false);
   painter.setTransform(placement.picture, true);
   painter.drawPixmap(QPointF(0, 0), m_scaled);
   painter.restore();

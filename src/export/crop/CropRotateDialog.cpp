@@ -455,7 +455,10 @@ CropRotateDialog::CropRotateDialog(EditorState::CropRotateEditRequest request, C
   refresh();
 }
 
-CropRotateDialog::~CropRotateDialog() = default;
+CropRotateDialog::~CropRotateDialog() {
+  // The controls read the state until they go; they go first.
+  qDeleteAll(findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
+}
 
 Surface::ModalOverlay* CropRotateDialog::present(CropRotateDialog* dialog, QWidget* host) {
   Surface::ModalOverlayOptions options;

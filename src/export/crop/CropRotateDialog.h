@@ -44,8 +44,9 @@ class CropRotateControls;
 //   1. find the clip and its modifier by the request's ids, the clip's asset and media kind (video or image;
 //      anything else, or a missing piece, shows nothing);
 //   2. make the state from that modifier and the asset's pixel size (1024 for a side it does not know);
-//   3. onDismiss clears the request; onSave merges the bag into the modifier's parameters (so keys other than
-//      the eight survive) through the timeline state, then clears the request;
+//   3. onDismiss clears the request; onSave stores CropRotateState::mergedInto(the modifier's parameters), which
+//      keeps keys other than the eight, through the timeline state, then clears the request (dialog.state() is
+//      the edited state);
 //   4. CropRotateDialog::present(dialog, editorView) shows it over the editor; delete the returned overlay when
 //      the request clears.
 class CropRotateDialog final : public QWidget {

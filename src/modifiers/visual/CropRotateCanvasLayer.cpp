@@ -19,7 +19,9 @@ void CropRotateCanvasLayer::paint(QPainter& painter, const QRectF& frame) const 
   painter.save();
   painter.setClipRect(frame, Qt::IntersectClip);
   painter.setRenderHint(QPainter::SmoothPixmapTransform);
-  painter.setRenderHint(QPainter::Antialiasing);
+  // Smooth sampling without antialiased edges: Qt fills a turned picture with antialiasing as a path, an order of
+  // magnitude slower for a canvas of cards, and only the picture's own edges would differ.
+  painter.setRenderHint(QPainter::Antialiasing, false);
   painter.setTransform(placement.picture, true);
   painter.drawImage(QPointF(0, 0), m_image);
   painter.restore();

@@ -133,6 +133,12 @@ ModifierParameterBag CropRotateState::parameterBag() const {
   return bag;
 }
 
+ModifierParameterBag CropRotateState::mergedInto(ModifierParameterBag current) const {
+  const ModifierParameterBag own = parameterBag();
+  for (auto it = own.values.cbegin(); it != own.values.cend(); ++it) current.values.insert(it.key(), it.value());
+  return current;
+}
+
 double CropRotateState::outputAspectRatio() const {
   const double w = m_sourceSize.width() * std::abs(m_cropRect.width());
   if (!(w > 0)) return 1;

@@ -55,6 +55,9 @@ class CropRotateState final : public QObject {
   // A fresh bag of exactly the eight keys. Hosts merge it into the modifier's parameters so keys of
   // their own survive a save.
   ModifierParameterBag parameterBag() const;
+  // `current` (the modifier's stored parameters) with the eight keys replaced by parameterBag(): what a host
+  // stores on save, so keys of other writers survive.
+  ModifierParameterBag mergedInto(ModifierParameterBag current) const;
   // Width ÷ height of the cropped output in pixels after the quarter turns; 1 when a side is not positive.
   double outputAspectRatio() const;
 

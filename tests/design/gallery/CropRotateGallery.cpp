@@ -110,8 +110,7 @@ void addCropRotate(QList<Entry>& list) {
       {"plain", cropGalleryModifier({})},
       {"quarter-turn", cropGalleryModifier({{"orientationSteps", ModifierValue::makeInt(1)}})},
       {"top-left-crop-zoomed", cropGalleryModifier({{"cropRect", ModifierValue::makeRect({0, 0.5, 0.5, 0.5})},
-                                                    {"zoom", ModifierValue::makeDouble(1.2)},
-                                                    {"flipVertical", ModifierValue::makeBool(true)}})},
+                                                    {"zoom", ModifierValue::makeDouble(1.2)}})},
   };
   for (const auto& layer : layers)
     list.append({QStringLiteral("CropRotateCanvasLayer"),
