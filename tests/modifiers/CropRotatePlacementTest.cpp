@@ -1,6 +1,10 @@
 #include "ModifierTestSupport.h"
+#include "modifiers/visual/CropRotateCanvasLayer.h"
 #include "modifiers/visual/CropRotateModifier.h"
 #include "modifiers/visual/CropRotatePlacement.h"
+
+#include <QImage>
+#include <QPainter>
 
 #include <gtest/gtest.h>
 
@@ -82,6 +86,28 @@ TEST(CropRotatePlacementTest, TinyCropsAndNonFiniteValuesStayDrawable) {
   const CropRotatePlacement neutral = CropRotatePlacement::cropInFrame(Parameters{}, QSizeF(200, 100), frame);
   EXPECT_EQ(drawn.picture, neutral.picture);
   EXPECT_EQ(drawn.box, neutral.box);
+}
+
+TEST(CropRotateCanvasLayerTest, DrawsOnlyInsideItsFrameWhateverTheModifierSays) {
+  QImage picture(8, 8, QImage::Format_ARGB32_Premultiplied);
+  picture.fill(Qt::red);
+  Modifier modifier;
+  modifier.parameters.setValue("zoom", ModifierValue::makeDouble(3));
+  modifier.parameters.setValue("rotationDegrees", ModifierValue::makeDouble(30));
+  modifier.isEnabled = false;  // applied all the same: whether to use the layer is the card's choice
+  const CropRotateCanvasLayer layer(picture, QStringLiteral("Card"), modifier);
+  EXPECT_EQ(layer.label(), QStringLiteral("Card"));
+
+  QImage target(40, 40, QImage::Format_ARGB32_Premultiplied);
+  target.fill(Qt::transparent);
+  {
+    QPainter painter(&target);
+    layer.paint(painter, QRectF(10, 10, 20, 20));
+  }
+  for (const QPoint inside : {QPoint(10, 10), QPoint(20, 20), QPoint(29, 29)})
+    EXPECT_EQ(target.pixelColor(inside), QColor(Qt::red)) << inside.x() << "," << inside.y();
+  for (const QPoint outside : {QPoint(9, 20), QPoint(30, 20), QPoint(20, 9), QPoint(20, 30)})
+    EXPECT_EQ(target.pixelColor(outside).alpha(), 0) << outside.x() << "," << outside.y();
 }
 
 }  // namespace
