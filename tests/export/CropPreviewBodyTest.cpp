@@ -138,14 +138,25 @@ TEST_F(CropPreviewBodyTest, DragsOnThePicturePanAlongTheScreen) {
 }
 
 TEST_F(CropPreviewBodyTest, HandlesOnlyForFreeCrops) {
+  const auto shownHandleNames = [this] {
+    QStringList names;
+    for (QWidget* child : body->findChildren<QWidget*>())
+      if (child->isVisible() && child->accessibleDescription() == QStringLiteral("Drag to resize the crop"))
+        names.append(child->accessibleName());
+    return names;
+  };
+  EXPECT_EQ(shownHandleNames(), (QStringList{"Top left crop handle", "Top right crop handle", "Bottom left crop handle",
+                                             "Bottom right crop handle"}));
   state->applyAspectPreset(CropRotateGeometry::AspectPreset::landscape16x9);
   EXPECT_TRUE(body->handleRects().isEmpty());
+  EXPECT_TRUE(shownHandleNames().isEmpty());
   // Where the top-left handle was, a drag now pans.
   drag({36, 46}, {96, 0});
   EXPECT_EQ(state->cropRect(), QRectF(0, 0, 1, 1));
   EXPECT_NEAR(state->offset().x(), 0.1, 1e-12);
   state->applyAspectPreset(CropRotateGeometry::AspectPreset::free);
   EXPECT_EQ(body->handleRects().size(), 4);
+  EXPECT_EQ(shownHandleNames().size(), 4);
 }
 
 TEST(CropPreviewBodySourceTest, PictureComesFromTheLoaderOnlyWithAUrl) {

@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPromise>
+#include <QResizeEvent>
 #include <QThreadPool>
 
 #include <algorithm>
@@ -93,7 +94,32 @@ CropPreviewBody::CropPreviewBody(CropRotateState* state, CropPreviewSource sourc
                         &CropRotateState::flipHorizontalChanged, &CropRotateState::flipVerticalChanged})
       connect(m_state, signal, this, qOverload<>(&QWidget::update));
   }
+  for (Corner corner : kCorners) {
+    auto* element = new QWidget(this);
+    element->setAttribute(Qt::WA_TransparentForMouseEvents);
+    element->setAccessibleName(accessibleLabel(corner));
+    element->setAccessibleDescription(QStringLiteral("Drag to resize the crop"));
+    m_handleElements.append(element);
+  }
+  if (m_state) {
+    connect(m_state, &CropRotateState::cropRectChanged, this, &CropPreviewBody::placeHandleElements);
+    connect(m_state, &CropRotateState::aspectPresetChanged, this, &CropPreviewBody::placeHandleElements);
+  }
+  placeHandleElements();
   startLoading(loader ? loader : PictureLoader(&loadPreviewPicture));
+}
+
+void CropPreviewBody::placeHandleElements() {
+  const QList<QRectF> rects = handleRects();
+  for (qsizetype i = 0; i < m_handleElements.size(); ++i) {
+    m_handleElements[i]->setVisible(i < rects.size());
+    if (i < rects.size()) m_handleElements[i]->setGeometry(rects[i].toAlignedRect());
+  }
+}
+
+void CropPreviewBody::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  placeHandleElements();
 }
 
 void CropPreviewBody::startLoading(const PictureLoader& loader) {

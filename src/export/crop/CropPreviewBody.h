@@ -81,15 +81,19 @@ class CropPreviewBody final : public QWidget {
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   enum class DragKind { none, corner, pan };
 
   void startLoading(const PictureLoader& loader);
+  void placeHandleElements();
   void paintPicture(QPainter& painter, const QRectF& imageRect);
   void paintHandles(QPainter& painter, const QRectF& imageRect, const QRectF& crop) const;
 
   QPointer<CropRotateState> m_state;
+  // One accessibility element per handle, placed over its square; the body itself takes the drags.
+  QList<QWidget*> m_handleElements;
   CropPreviewSource m_source;
   QImage m_picture;
   QPixmap m_scaled;  // m_picture fitted to the image rectangle's size, made again only when that size changes
