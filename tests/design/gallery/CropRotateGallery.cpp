@@ -109,8 +109,8 @@ void addCropRotate(QList<Entry>& list) {
   } layers[] = {
       {"plain", cropGalleryModifier({})},
       {"quarter-turn", cropGalleryModifier({{"orientationSteps", ModifierValue::makeInt(1)}})},
-      {"top-left-crop-zoomed", cropGalleryModifier({{"cropRect", ModifierValue::makeRect({0, 0.5, 0.5, 0.5})},
-                                                    {"zoom", ModifierValue::makeDouble(1.2)}})},
+      {"top-left-crop-panned", cropGalleryModifier({{"cropRect", ModifierValue::makeRect({0, 0.5, 0.5, 0.5})},
+                                                    {"offset", ModifierValue::makePoint({0.1, 0})}})},
   };
   for (const auto& layer : layers)
     list.append({QStringLiteral("CropRotateCanvasLayer"),
