@@ -42,7 +42,7 @@ class CropRotateControls;
 //
 // How the editor view wires it, while EditorState::cropRotateRequest() is set:
 //   1. find the clip and its modifier by the request's ids, the clip's asset and media kind (video or image;
-//      anything else, or a missing piece, shows nothing);
+//      anything else, or anything not found, shows nothing);
 //   2. make the state from that modifier and the asset's pixel size (1024 for a side it does not know);
 //   3. onDismiss clears the request; onSave stores CropRotateState::mergedInto(the modifier's parameters), which
 //      keeps keys other than the eight, through the timeline state, then clears the request (dialog.state() is
