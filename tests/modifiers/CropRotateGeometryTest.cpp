@@ -34,5 +34,22 @@ TEST(CropRotateGeometryTest, FittedRectIsTheLargestCentredRectangleOfTheRatio) {
   }
 }
 
+TEST(CropRotateGeometryTest, FitTakesTheSidesAsMagnitudes) {
+  const struct {
+    const char* name;
+    QRectF in;
+    QRectF out;
+  } cases[] = {
+      {"upright rectangle", {0, 0, 2, 1}, {0.5, 0, 1, 1}},
+      {"negative width fits by its size", {2, 0, -2, 1}, {0.5, 0, 1, 1}},
+      {"negative height fits by its size", {0, 1, 1, -2}, {0, -0.5, 1, 1}},
+      {"zero width stays as it came", {0.5, 0, 0, 1}, {0.5, 0, 0, 1}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(CropRotateGeometry::fit(1, c.in), c.out);
+  }
+}
+
 }  // namespace
 }  // namespace vorn

@@ -90,4 +90,16 @@ QRectF CropRotateGeometry::fittedRect(double aspect, const QRectF& rect) {
   return QRectF(centre.x() - size.width() / 2, centre.y() - size.height() / 2, size.width(), size.height());
 }
 
+QRectF CropRotateGeometry::fit(double aspect, const QRectF& rect) {
+  const QRectF upright = rect.normalized();
+  if (!(upright.width() > 0) || !(upright.height() > 0)) return rect;
+  return fittedRect(aspect, upright);
+}
+
+QRectF CropRotateGeometry::presetFit(double ratio, const QRectF& rect, const QSizeF& sourceSize) {
+  double unitRatio = ratio;
+  if (sourceSize.width() > 0 && sourceSize.height() > 0) unitRatio = ratio * sourceSize.height() / sourceSize.width();
+  return fit(unitRatio, rect);
+}
+
 }  // namespace vorn

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QRectF>
+#include <QSizeF>
 #include <QString>
 #include <QStringView>
 
@@ -28,6 +29,12 @@ struct CropRotateGeometry {
   // the rectangle's own ratio, else the height. With a width, height or ratio that is not positive (or not a
   // number), `rect` unchanged.
   static QRectF fittedRect(double aspect, const QRectF& rect);
+  // fittedRect with the rectangle's sides taken as magnitudes, so a rectangle stored with a negative side is fitted
+  // by its absolute size; a side of zero still leaves `rect` as it came.
+  static QRectF fit(double aspect, const QRectF& rect);
+  // The crop of an aspect preset: `ratio` is meant in source pixels, so in unit coordinates it becomes
+  // ratio × height ÷ width of `sourceSize` (taken unchanged when a side is not positive), fitted into `rect`.
+  static QRectF presetFit(double ratio, const QRectF& rect, const QSizeF& sourceSize);
 };
 
 }  // namespace vorn

@@ -55,10 +55,8 @@ QWidget* cropSeparator(QWidget* parent) {
 }  // namespace
 
 QRectF CropRotateModifierView::presetRect(double ratio, const QRectF& rect, std::optional<QSize> sourcePixelSize) {
-  double normalised = ratio;
-  if (sourcePixelSize && sourcePixelSize->width() > 0 && sourcePixelSize->height() > 0)
-    normalised = ratio * sourcePixelSize->height() / sourcePixelSize->width();
-  return CropRotateGeometry::fittedRect(normalised, rect);
+  if (!sourcePixelSize) return CropRotateGeometry::fittedRect(ratio, rect);
+  return CropRotateGeometry::presetFit(ratio, rect, QSizeF(*sourcePixelSize));
 }
 
 CropRotateModifierView::CropRotateModifierView(Binding<Modifier> modifier, QWidget* parent)
