@@ -62,6 +62,10 @@ void FloatingPreviewExportSource::follow(const std::optional<CanvasCard>& card, 
   m_following = true;
   m_card = card;
   m_url = url;
+  // Worked out once per card: the key is compared again on every change of the session, a playing
+  // one included.
+  m_previewable = card ? ModifierPreviewPipeline::previewableModifiers(card->modifiers) : QList<Modifier>();
+  m_content = card ? FloatingPreviewCardSession::filterKey(*card, {}).content : 0;
   const ExportPreviewCardLoadKey loadKey = ExportPreviewCardLoadKey::of(card, url);
   if (m_loadKey != loadKey) {
     m_loadKey = loadKey;
@@ -86,8 +90,8 @@ ExportPreviewCardFilterKey FloatingPreviewExportSource::filterKey() const {
   if (m_session) key.sourceGeneration = m_session->cardImageSourceGeneration();
   if (m_card) {
     key.cardID = m_card->id;
-    key.modifiers = ModifierPreviewPipeline::previewableModifiers(m_card->modifiers);
-    key.content = FloatingPreviewCardSession::filterKey(*m_card, {}).content;
+    key.modifiers = m_previewable;
+    key.content = m_content;
   }
   return key;
 }

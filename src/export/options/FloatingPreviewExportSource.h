@@ -73,6 +73,8 @@ class FloatingPreviewExportSource final : public QObject, public ExportCardPrevi
   bool m_following = false;
   std::optional<CanvasCard> m_card;
   std::optional<QUrl> m_url;
+  QList<Modifier> m_previewable;
+  std::uint64_t m_content = 0;
   std::optional<ExportPreviewCardLoadKey> m_loadKey;
   std::optional<ExportPreviewCardFilterKey> m_filterKey;
 };
