@@ -444,6 +444,38 @@ TEST_F(FloatingPreviewStillTest, MissingOrUnreadableStillsLeaveNoImageAndSuperse
   EXPECT_FALSE(session.cardImageSource());
 }
 
+TEST_F(FloatingPreviewStillTest, AFilteredStillArrivingAfterItsSourceWasReplacedIsDropped) {
+  const QUrl first = writeStill();
+  // Same size as the first, another colour: only the source's identity tells them apart.
+  QImage blue(6, 4, QImage::Format_ARGB32);
+  blue.fill(QColor(40, 40, 200));
+  const QString secondPath = dir.path(QStringLiteral("second.png"));
+  ASSERT_TRUE(blue.save(secondPath));
+  const CanvasCard card = cardOf(CardKind::image, {halfOpacity()});
+  load(card, first);
+  const std::uint64_t firstGeneration = session.cardImageSourceGeneration();
+
+  // The second still lands before the first one's filtered copy: the copy is for a still that is gone.
+  bool secondLoaded = false;
+  session.loadCardImage(card, QUrl::fromLocalFile(secondPath), [&] { secondLoaded = true; });
+  QThreadPool::globalInstance()->waitForDone();
+  bool filtered = false;
+  session.rebuildFilteredImage(card, [&] { filtered = true; });
+  QThreadPool::globalInstance()->waitForDone();
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(secondLoaded);
+  EXPECT_NE(session.cardImageSourceGeneration(), firstGeneration);
+  EXPECT_FALSE(filtered);
+  EXPECT_FALSE(session.filteredCardImage()) << "the first still's picture would pass for the second's";
+
+  // Filtering the current still works as before; clearing the source is a replacement too.
+  rebuild(card);
+  EXPECT_TRUE(session.filteredCardImage());
+  const std::uint64_t loaded = session.cardImageSourceGeneration();
+  load(cardOf(CardKind::video), first);
+  EXPECT_NE(session.cardImageSourceGeneration(), loaded);
+}
+
 TEST(CardPlayerItemTest, PlaysATestClipsPicturesAndSound) {
   test::TempDir dir;
   const QString path = dir.path(QStringLiteral("clip.mov"));

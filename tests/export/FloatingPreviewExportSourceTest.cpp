@@ -52,5 +52,40 @@ TEST(FloatingPreviewExportSource, TheExportPreviewPlaysThroughACardSession) {
   EXPECT_EQ(source.displayImage(image)->size(), QSize(3, 2));
 }
 
+TEST(FloatingPreviewExportSource, FollowingACardKeepsItsPlayerUntilTheCardOrFileChanges) {
+  auto clock = std::make_shared<SessionClock>();
+  auto gate = std::make_shared<StillGate>();
+  FloatingPreviewCardSession session(fixedItemSessionOptions(clock, gate));
+  FloatingPreviewExportSource source(&session);
+  CanvasCard card;
+  card.id = QUuid::createUuid();
+  card.kind = CardKind::video;
+  const QUrl url = QUrl::fromLocalFile(QStringLiteral("/media/6.mov"));
+  source.follow(card, url);
+  ASSERT_TRUE(waitFor([&] { return source.duration() == 6; }));
+  PlayerController* const first = session.player();
+  source.seek(4);
+
+  // An edit of the card's modifiers re-applies them to the same player at the same place.
+  CanvasCard edited = card;
+  Modifier opacity;
+  opacity.id = QUuid::createUuid();
+  opacity.kindID = QStringLiteral("video.opacity");
+  edited.modifiers = {opacity};
+  source.follow(edited, url);
+  EXPECT_EQ(session.player(), first);
+  EXPECT_EQ(source.currentTime(), 4);
+
+  // Another file is another load: a fresh player from the start.
+  source.follow(edited, QUrl::fromLocalFile(QStringLiteral("/media/8.mov")));
+  ASSERT_TRUE(waitFor([&] { return source.duration() == 8; }));
+  EXPECT_EQ(source.currentTime(), 0);
+
+  // Leaving and coming back loads again; no card leaves no player.
+  source.stopFollowing();
+  source.follow(std::nullopt, std::nullopt);
+  EXPECT_FALSE(source.hasPlayer());
+}
+
 }  // namespace
 }  // namespace vorn

@@ -121,6 +121,7 @@ void FloatingPreviewCardSession::setDuration(double seconds) {
 
 void FloatingPreviewCardSession::setCardImageSource(std::optional<QImage> image) {
   const bool sourceChanged = !sameImage(m_cardImageSource, image);
+  if (sourceChanged) ++m_cardImageSourceGeneration;
   m_cardImageSource = std::move(image);
   // The filtered copy belongs to the source it was made from.
   setFilteredImage(std::nullopt, std::nullopt);
@@ -419,10 +420,12 @@ void FloatingPreviewCardSession::rebuildFilteredImage(const std::optional<Canvas
     return;
   }
   const QPointer<FloatingPreviewCardSession> self(this);
-  QThreadPool::globalInstance()->start([self, token, key, previewable, source = *m_cardImageSource, done] {
+  const std::uint64_t generation = m_cardImageSourceGeneration;
+  QThreadPool::globalInstance()->start([self, token, generation, key, previewable, source = *m_cardImageSource, done] {
     QImage rendered = ModifierPreviewPipeline::render(source, previewable, key.cardID, key.content);
-    postToSession(self, [self, token, key, rendered = std::move(rendered), done] {
-      if (token != self->m_filterToken) return;
+    postToSession(self, [self, token, generation, key, rendered = std::move(rendered), done] {
+      // A still replaced meanwhile (same size, same card) would otherwise take this picture as its own.
+      if (token != self->m_filterToken || generation != self->m_cardImageSourceGeneration) return;
       self->setFilteredImage(rendered, key);
       if (done) done();
     });

@@ -69,6 +69,9 @@ class FloatingPreviewCardSession : public QObject {
   void setPlaybackSpeed(float speed);
   bool isMuted() const { return m_isMuted; }
   const std::optional<QImage>& cardImageSource() const { return m_cardImageSource; }
+  // Changes whenever the source still is replaced (cleared, or a new decode arrives), even by one of
+  // the same size and pixels; an image's address cannot serve, as a freed one may come back.
+  std::uint64_t cardImageSourceGeneration() const { return m_cardImageSourceGeneration; }
   const std::optional<QImage>& filteredCardImage() const { return m_filteredCardImage; }
   const std::optional<ModifierPreviewPipeline::Key>& lastCardImageFilterKey() const { return m_lastFilterKey; }
   const std::optional<QUuid>& configuredCardID() const { return m_configuredCardID; }
@@ -147,6 +150,7 @@ class FloatingPreviewCardSession : public QObject {
   float m_playbackSpeed = 1.0f;
   bool m_isMuted = false;
   std::optional<QImage> m_cardImageSource;
+  std::uint64_t m_cardImageSourceGeneration = 0;
   std::optional<QImage> m_filteredCardImage;
   std::optional<ModifierPreviewPipeline::Key> m_lastFilterKey;
   std::optional<QUuid> m_configuredCardID;

@@ -17,6 +17,7 @@
 #include <QBoxLayout>
 #include <QFontMetrics>
 #include <QGridLayout>
+#include <QHideEvent>
 #include <QKeySequence>
 #include <QLabel>
 #include <QPainter>
@@ -24,6 +25,7 @@
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QShortcut>
+#include <QShowEvent>
 #include <QTimer>
 
 #include <memory>
@@ -685,8 +687,11 @@ ExportOptionsScreen::ExportOptionsScreen(ExportOptionsScreenInputs inputs, Expor
 }
 
 ExportOptionsScreen::~ExportOptionsScreen() {
-  // The session outlives the screen; it must not call back into it.
-  if (m_inputs.cardPreviewSession) m_inputs.cardPreviewSession->onChange = nullptr;
+  // The session outlives the screen; it must not call back into it nor work for it.
+  if (m_inputs.cardPreviewSession) {
+    m_inputs.cardPreviewSession->onChange = nullptr;
+    if (m_followingCard) m_inputs.cardPreviewSession->stopFollowing();
+  }
   delete m_parts;
 }
 
@@ -779,7 +784,28 @@ void ExportOptionsScreen::setPreviewCard(const std::optional<CanvasCard>& card) 
   const std::optional<CardKind> before = cardKind();
   m_inputs.previewCard = card;
   if (cardKind() != before) syncOutputTypeWithCard();
+  if (m_followingCard) m_inputs.cardPreviewSession->follow(m_inputs.previewCard, m_inputs.previewCardURL);
+  // The preview draws the card it was given: its kind, label and modifiers must be the new ones.
+  m_parts->stage->setSource(m_inputs.previewCard, m_inputs.cardPreviewSession, m_inputs.playerController,
+                            m_inputs.livePreviewFrame);
   refresh();
+}
+
+void ExportOptionsScreen::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (m_followingCard) return;
+  syncOutputTypeWithCard();
+  if (!m_inputs.cardPreviewSession) return;
+  m_followingCard = true;
+  m_inputs.cardPreviewSession->follow(m_inputs.previewCard, m_inputs.previewCardURL);
+}
+
+void ExportOptionsScreen::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  // A minimised window hides its widgets spontaneously; the screen is still there.
+  if (event->spontaneous() || !m_followingCard) return;
+  m_followingCard = false;
+  m_inputs.cardPreviewSession->stopFollowing();
 }
 
 void ExportOptionsScreen::setExternalChannelCountHint(std::optional<int> hint) {

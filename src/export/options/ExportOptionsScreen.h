@@ -108,6 +108,8 @@ class ExportOptionsScreen final : public QWidget {
  protected:
   void resizeEvent(QResizeEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
 
  private:
   struct Parts;
@@ -124,6 +126,8 @@ class ExportOptionsScreen final : public QWidget {
   ExportOptionsScreenInputs m_inputs;
   ExportOptions m_options;
   Parts* m_parts;
+  // Between show and hide the card session follows the previewed card.
+  bool m_followingCard = false;
 };
 
 }  // namespace vorn

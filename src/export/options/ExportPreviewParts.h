@@ -7,6 +7,7 @@
 #include <QList>
 #include <QRectF>
 #include <QSizeF>
+#include <QUrl>
 #include <QWidget>
 
 #include <functional>
@@ -36,6 +37,11 @@ class ExportCardPreviewSource {
   virtual std::optional<QImage> displayImage(const CanvasCard& card) const = 0;
   // A new view showing the session's player, owned by `parent`; null while there is no player.
   virtual QWidget* makePlayerView(QWidget* parent) = 0;
+  // The screen shows `card`, whose media is at `url` (none without a card): called when the screen
+  // appears and whenever the card changes; the session loads and filters its media to match.
+  virtual void follow(const std::optional<CanvasCard>& /*card*/, const std::optional<QUrl>& /*url*/) {}
+  // The screen went away: loads and filtering under way for it are dropped.
+  virtual void stopFollowing() {}
 
   // Set by the screen: the session calls it after anything above changed.
   std::function<void()> onChange;
