@@ -1,0 +1,243 @@
+#include "inspector/sections/InspectorSubjectContent.h"
+
+#include "design/controls/GlyphButton.h"
+#include "design/tokens/Palette.h"
+#include "design/tokens/Typography.h"
+#include "editor/EditorState.h"
+#include "editor/TimelineState.h"
+#include "inspector/InspectorEnvironment.h"
+#include "inspector/pane/InspectorKindTraits.h"
+#include "inspector/pane/InspectorPaneView.h"
+#include "inspector/pane/ModifierPickerHost.h"
+#include "inspector/sections/InspectorModifiersSection.h"
+#include "inspector/sections/InspectorSubjectFacts.h"
+#include "inspector/sections/PropSectionViews.h"
+#include "modifiers/ModifierRegistry.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace vorn {
+
+namespace {
+
+constexpr VornTypography::Role kContentNoteRole{
+    VornTypography::Family::system,     11,    VornTypography::Weight::regular,
+    VornTypography::TextStyle::caption, false, false};
+
+QLabel* contentLabel(const QString& text, const QColor& colour, QWidget* parent, bool monospaced = false) {
+  auto* label = new QLabel(text, parent);
+  label->setWordWrap(true);
+  label->setFont(monospaced ? VornTypography::Role{VornTypography::Family::systemMonospaced, 11,
+                                                   VornTypography::Weight::semibold, VornTypography::TextStyle::caption,
+                                                   false, true}
+                                  .font()
+                            : kContentNoteRole.font());
+  QPalette palette = label->palette();
+  palette.setColor(QPalette::WindowText, colour);
+  label->setPalette(palette);
+  return label;
+}
+
+// Label-value rows on the row surface, as the summary draws its facts.
+QWidget* factRows(const QList<QPair<QString, QString>>& rows, QWidget* parent) {
+  auto* card = new QWidget(parent);
+  card->setAutoFillBackground(true);
+  QPalette palette = card->palette();
+  palette.setColor(QPalette::Window, Palette::srgb(0.118, 0.114, 0.110));
+  card->setPalette(palette);
+  auto* stack = new QVBoxLayout(card);
+  stack->setContentsMargins(8, 0, 8, 0);
+  stack->setSpacing(0);
+  for (qsizetype i = 0; i < rows.size(); ++i) {
+    if (i > 0) stack->addWidget(new PropDivider(card));
+    auto* row = new QWidget(card);
+    row->setMinimumHeight(32);
+    row->setObjectName(QStringLiteral("inspector-fact-") + rows[i].first.toLower());
+    row->setAccessibleName(rows[i].first);
+    row->setProperty("accessibilityValue", rows[i].second);
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(8);
+    QLabel* label = contentLabel(rows[i].first, Palette::srgb(0.725, 0.694, 0.655), row);
+    label->setFixedWidth(64);
+    line->addWidget(label);
+    line->addWidget(contentLabel(rows[i].second, Palette::srgb(0.929, 0.910, 0.878), row, true), 1);
+    stack->addWidget(row);
+  }
+  return card;
+}
+
+QWidget* column(QWidget* parent, int spacing) {
+  auto* widget = new QWidget(parent);
+  auto* stack = new QVBoxLayout(widget);
+  stack->setContentsMargins(0, 16, 0, 24);
+  stack->setSpacing(spacing);
+  return widget;
+}
+
+// Keeps the picker's anchor on the add button while the content scrolls or resizes, from the moment this button
+// presented the picker until the picker closes.
+class AdderAnchorTracker : public QObject {
+ public:
+  AdderAnchorTracker(QWidget* button, QObject* parent) : QObject(parent), m_button(button) {
+    for (QWidget* watched = button; watched; watched = watched->parentWidget()) watched->installEventFilter(this);
+  }
+
+  void track(ModifierPickerHost* host) {
+    if (m_host) disconnect(m_host, nullptr, this, nullptr);
+    m_host = host;
+    if (!host) return;
+    connect(host, &ModifierPickerHost::isPresentedChanged, this, [this] {
+      if (m_host && !m_host->isPresented()) track(nullptr);
+    });
+  }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) && m_host && m_button) {
+      m_host->setAnchor(InspectorPaneView::paneRect(m_button));
+    }
+    return false;
+  }
+
+ private:
+  QPointer<QWidget> m_button;
+  QPointer<ModifierPickerHost> m_host;
+};
+
+QWidget* oneClipContent(EditorState& state, const InspectorSelectionPresentation& presentation, const QUuid& clipID) {
+  TimelineState& timeline = state.timelineState();
+  const auto found = timeline.findClip(clipID);
+  if (!found || !presentation.modifierCatalogue) return nullptr;
+  const InspectorModifierCataloguePolicy policy = *presentation.modifierCatalogue;
+  if (found->clip.modifiers.isEmpty() && ModifierRegistry::descriptors(policy.kind, policy.surface).isEmpty()) {
+    return nullptr;
+  }
+  QWidget* content = column(nullptr, 16);
+  const Asset* asset = state.fullProject().asset(found->clip.assetID);
+  InspectorModifiersSectionOptions options;
+  options.modifiers = VornFoundation::Binding<QList<Modifier>>(
+      [&timeline, clipID] {
+        const auto current = timeline.findClip(clipID);
+        return current ? current->clip.modifiers : QList<Modifier>{};
+      },
+      [&timeline, clipID](const QList<Modifier>& modifiers) { timeline.setModifiers(modifiers, clipID); });
+  options.kind = policy.kind;
+  options.mutationOwnership = policy.mutationOwnership;
+  options.assetOriginalFps = InspectorSubjectFacts::assetFrameRate(asset ? std::optional<Asset>(*asset) : std::nullopt);
+  auto* section = new InspectorModifiersSection(std::move(options), content);
+  section->setObjectName(QStringLiteral("inspector-selection-modifier-composition"));
+  content->layout()->addWidget(section);
+  static_cast<QVBoxLayout*>(content->layout())->addStretch(1);
+  return content;
+}
+
+QWidget* severalClipsContent(EditorState& state, const QList<QUuid>& clipIDs) {
+  TimelineState& timeline = state.timelineState();
+  const InspectorSubjectFacts::MultiClipCoverage coverage = InspectorSubjectFacts::multiClipCoverage(timeline, clipIDs);
+  QWidget* content = column(nullptr, 12);
+  auto* stack = static_cast<QVBoxLayout*>(content->layout());
+
+  stack->addWidget(new PropSectionHeader(QStringLiteral("SELECTION"), content));
+  QList<QPair<QString, QString>> facts;
+  for (const auto& fact : InspectorSubjectFacts::selectionFacts(timeline.timeline(), clipIDs)) {
+    facts << qMakePair(fact.label, fact.value);
+  }
+  stack->addWidget(factRows(facts, content));
+
+  if (coverage.kind == InspectorKind::generic) {
+    stack->addWidget(new MultiClipModifierCoverage(coverage.sharedNames, coverage.mixedNames, true, content));
+    QLabel* sentence =
+        contentLabel(InspectorSubjectContent::kMixedKindsSentence, Palette::srgb(0.510, 0.478, 0.447), content);
+    sentence->setObjectName(QStringLiteral("inspector-multi-clip-kind-note"));
+    stack->addWidget(sentence);
+  } else {
+    auto* adder = new QWidget(content);
+    adder->setObjectName(QStringLiteral("inspector-multi-clip-modifier-adder"));
+    auto* adderStack = new QVBoxLayout(adder);
+    adderStack->setContentsMargins(0, 0, 0, 0);
+    adderStack->setSpacing(8);
+    auto* header = new QHBoxLayout;
+    header->setSpacing(4);
+    header->addWidget(new PropSectionHeader(QStringLiteral("MODIFIERS"), adder), 1);
+    VornFoundation::GlyphButtonOptions add;
+    add.systemImage = QStringLiteral("plus");
+    add.size = 22;
+    add.glyphSize = 11;
+    add.accessibilityLabel = QStringLiteral("Add modifier to selected clips");
+    add.accessibilityIdentifier = QStringLiteral("inspector-multi-clip-add-modifier");
+    auto* button = new VornFoundation::GlyphButton(std::move(add), adder);
+    header->addWidget(button);
+    adderStack->addLayout(header);
+    adderStack->addWidget(new MultiClipModifierCoverage(coverage.sharedNames, coverage.mixedNames, false, adder));
+
+    const InspectorKind kind = coverage.kind;
+    const QSet<QString> existing = coverage.present;
+    const QList<QUuid> ids = clipIDs;
+    EditorState* editor = &state;
+    QPointer<VornFoundation::GlyphButton> guardedButton(button);
+    auto* tracker = new AdderAnchorTracker(button, adder);
+    VornFoundation::GlyphButtonOptions options = button->options();
+    options.action = [editor, kind, existing, ids, guardedButton, tracker, adder] {
+      const QPointer<ModifierPickerHost> host =
+          VornFoundation::ViewEnvironment::value(adder, inspector::InspectorEnvironment::modifierPickerHost);
+      if (!host || !guardedButton) return;
+      host->present(
+          kind, existing, InspectorPaneView::paneRect(guardedButton),
+          [editor, ids](const ModifierDescriptor& descriptor) {
+            InspectorSubjectFacts::addModifierToAll(
+                editor->timelineState(), descriptor, ids, [editor](const QUuid& assetID) {
+                  const Asset* asset = editor->fullProject().asset(assetID);
+                  return InspectorSubjectFacts::assetFrameRate(asset ? std::optional<Asset>(*asset) : std::nullopt);
+                });
+          });
+      tracker->track(host);
+    };
+    button->setOptions(std::move(options));
+    stack->addWidget(adder);
+  }
+  stack->addStretch(1);
+  return content;
+}
+
+}  // namespace
+
+MultiClipModifierCoverage::MultiClipModifierCoverage(const QStringList& sharedNames, const QStringList& mixedNames,
+                                                     bool showsHeader, QWidget* parent)
+    : QWidget(parent) {
+  setObjectName(QStringLiteral("inspector-multi-clip-modifier-coverage"));
+  setAccessibleName(QStringLiteral("Selected clip modifier coverage"));
+  auto* stack = new QVBoxLayout(this);
+  stack->setContentsMargins(0, 0, 0, 0);
+  stack->setSpacing(8);
+  if (showsHeader) stack->addWidget(new PropSectionHeader(QStringLiteral("MODIFIERS"), this));
+  stack->addWidget(factRows(rows(sharedNames, mixedNames), this));
+}
+
+QList<QPair<QString, QString>> MultiClipModifierCoverage::rows(const QStringList& sharedNames,
+                                                               const QStringList& mixedNames) {
+  QList<QPair<QString, QString>> result;
+  if (!sharedNames.isEmpty()) result << qMakePair(QStringLiteral("Shared"), sharedNames.join(QStringLiteral(", ")));
+  if (!mixedNames.isEmpty()) result << qMakePair(QStringLiteral("Mixed"), mixedNames.join(QStringLiteral(", ")));
+  if (result.isEmpty()) result << qMakePair(QStringLiteral("Stack"), QStringLiteral("None"));
+  return result;
+}
+
+QWidget* InspectorSubjectContent::make(EditorState& state, const InspectorSelectionPresentation& presentation,
+                                       InspectorSelectionTab, std::function<void(InspectorSelectionTab)>) {
+  const EditorState::InspectorTarget target = state.inspectorTarget();
+  switch (target.kind) {
+    case EditorState::InspectorTarget::Kind::timelineClip:
+      return target.ids.isEmpty() ? nullptr : oneClipContent(state, presentation, target.ids.first());
+    case EditorState::InspectorTarget::Kind::multipleClips:
+      return severalClipsContent(state, target.ids);
+    default:
+      return nullptr;
+  }
+}
+
+}  // namespace vorn

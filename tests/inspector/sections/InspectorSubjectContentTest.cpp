@@ -1,0 +1,84 @@
+#include "../pane/InspectorPaneFixture.h"
+
+#include "editor/TimelineState.h"
+#include "inspector/pane/InspectorPaneView.h"
+#include "inspector/pane/ModifierPickerHost.h"
+#include "inspector/sections/InspectorModifiersSection.h"
+#include "inspector/sections/InspectorSubjectContent.h"
+#include "modifiers/ModifierRegistry.h"
+#include "modifiers/visual/BlurModifier.h"
+
+#include <QLabel>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace vorn::test {
+namespace {
+
+class InspectorSubjectContentTest : public InspectorPaneFixture {
+ protected:
+  void SetUp() override {
+    InspectorPaneFixture::SetUp();
+    ModifierRegistry::registerBuiltIns();
+    openPaneEditor();
+    InspectorPaneOptions options;
+    options.factories.subjectContent = &InspectorSubjectContent::make;
+    pane = std::make_unique<InspectorPaneView>(*editor, std::move(options));
+    pane->resize(320, 640);
+    pane->show();
+    settle();
+  }
+
+  TimelineState& timeline() { return editor->timelineState(); }
+
+  std::unique_ptr<InspectorPaneView> pane;
+};
+
+TEST_F(InspectorSubjectContentTest, OneClipShowsItsModifierListInThePane) {
+  timeline().selectClip(clipA(), false);
+  settle();
+  auto* section = pane->findChild<InspectorModifiersSection*>();
+  ASSERT_NE(section, nullptr);
+  ASSERT_EQ(section->hosts().size(), 1);
+  section->add(BlurModifier::shared());
+  EXPECT_EQ(timeline().findClip(clipA())->clip.modifiers.last().kindID, QStringLiteral("filter.blur"));
+}
+
+TEST_F(InspectorSubjectContentTest, SeveralClipsOfOneKindShareAnAdderThatReachesEveryClip) {
+  timeline().selectClip(clipA(), false);
+  timeline().selectClip(clipB(), true);
+  settle();
+  ASSERT_NE(pane->findChild<QWidget*>(QStringLiteral("inspector-multi-clip-modifier-adder")), nullptr);
+  EXPECT_EQ(pane->findChild<QWidget*>(QStringLiteral("inspector-multi-clip-kind-note")), nullptr);
+  auto* add = pane->findChild<QWidget*>(QStringLiteral("inspector-multi-clip-add-modifier"));
+  ASSERT_NE(add, nullptr);
+  QTest::mouseClick(add, Qt::LeftButton);
+  ASSERT_TRUE(pane->pickerHost().isPresented());
+  EXPECT_EQ(pane->pickerHost().kind(), InspectorKind::video);
+  EXPECT_EQ(pane->pickerHost().existingModifierKindIDs(), QSet<QString>{Clip::kOpacityKindID});
+
+  pane->pickerHost().pick(BlurModifier::shared());
+  const Modifier first = timeline().findClip(clipA())->clip.modifiers.last();
+  const Modifier second = timeline().findClip(clipB())->clip.modifiers.last();
+  EXPECT_EQ(first.kindID, QStringLiteral("filter.blur"));
+  EXPECT_EQ(second.kindID, QStringLiteral("filter.blur"));
+  EXPECT_NE(first.id, second.id);
+}
+
+TEST(MultiClipModifierCoverageTest, RowsFollowWhichListsHoldNames) {
+  using Rows = QList<QPair<QString, QString>>;
+  const QStringList none;
+  const QStringList shared{QStringLiteral("Blur"), QStringLiteral("Film Grain")};
+  const QStringList mixed{QStringLiteral("Adjust")};
+  EXPECT_EQ(MultiClipModifierCoverage::rows(none, none), (Rows{{QStringLiteral("Stack"), QStringLiteral("None")}}));
+  EXPECT_EQ(MultiClipModifierCoverage::rows(shared, none),
+            (Rows{{QStringLiteral("Shared"), QStringLiteral("Blur, Film Grain")}}));
+  EXPECT_EQ(MultiClipModifierCoverage::rows(none, mixed), (Rows{{QStringLiteral("Mixed"), QStringLiteral("Adjust")}}));
+  EXPECT_EQ(MultiClipModifierCoverage::rows(shared, mixed),
+            (Rows{{QStringLiteral("Shared"), QStringLiteral("Blur, Film Grain")},
+                  {QStringLiteral("Mixed"), QStringLiteral("Adjust")}}));
+}
+
+}  // namespace
+}  // namespace vorn::test
