@@ -10,6 +10,7 @@
 #include "inspector/pane/InspectorPaneView.h"
 #include "inspector/pane/ModifierPickerHost.h"
 #include "inspector/sections/InspectorModifiersSection.h"
+#include "inspector/sections/InspectorSourceSection.h"
 #include "inspector/sections/InspectorSubjectFacts.h"
 #include "inspector/sections/PropSectionViews.h"
 #include "modifiers/ModifierRegistry.h"
@@ -119,6 +120,37 @@ QWidget* oneClipContent(EditorState& state, const InspectorSelectionPresentation
   }
   QWidget* content = column(nullptr, 16);
   const Asset* asset = state.fullProject().asset(found->clip.assetID);
+  const std::optional<Asset> clipAsset = asset ? std::optional<Asset>(*asset) : std::nullopt;
+
+  // What the modifier editors of this clip read from their surroundings.
+  const Clip& clip = found->clip;
+  VornFoundation::ViewEnvironment::set(content, inspector::InspectorEnvironment::editingClipDuration,
+                                       std::optional<double>(clip.duration));
+  if (const std::optional<Track> track = timeline.track(found->trackID)) {
+    const InspectorSubjectFacts::FadeSuppression fades = InspectorSubjectFacts::fadeSuppression(*track, clipID);
+    VornFoundation::ViewEnvironment::set(content, inspector::InspectorEnvironment::editingClipFadeInSuppressed,
+                                         fades.fadeIn);
+    VornFoundation::ViewEnvironment::set(content, inspector::InspectorEnvironment::editingClipFadeOutSuppressed,
+                                         fades.fadeOut);
+  }
+  std::optional<inspector::EditingClipAudioSource> audioSource;
+  if (const std::optional<QUrl> url = state.assetURL(clip.assetID)) {
+    audioSource = inspector::EditingClipAudioSource{*url, clip.sourceStartTime, clip.sourceDuration};
+  }
+  VornFoundation::ViewEnvironment::set(content, inspector::InspectorEnvironment::editingClipAudioSource, audioSource);
+
+  // The source row: a generated source card lends its label.
+  const std::optional<CanvasCard> sourceCard = state.sourceCard(clipID);
+  const bool sourceIsGenerated = sourceCard && sourceCard->metadata.generationPhase.has_value();
+  std::optional<std::optional<QString>> sourceLabel;
+  if (sourceIsGenerated) {
+    const QString trimmed = sourceCard->label.trimmed();
+    sourceLabel = trimmed.isEmpty() ? std::optional<QString>() : std::optional<QString>(trimmed);
+  }
+  if (const auto identity = InspectorSourceIdentity::make(clip, clipAsset, sourceIsGenerated, sourceLabel)) {
+    content->layout()->addWidget(new InspectorSourceSection(*identity, content));
+  }
+
   InspectorModifiersSectionOptions options;
   options.modifiers = VornFoundation::Binding<QList<Modifier>>(
       [&timeline, clipID] {

@@ -84,6 +84,17 @@ QList<QUuid> addModifierToAll(TimelineState& timeline, const ModifierDescriptor&
   return added;
 }
 
+FadeSuppression fadeSuppression(const Track& track, const QUuid& clipID) {
+  FadeSuppression suppression;
+  if (track.type != Track::TrackType::video) return suppression;
+  for (const TimelineTransitionJunction& junction : track.transitionJunctions()) {
+    if (!junction.transition) continue;
+    if (junction.toClipID == clipID) suppression.fadeIn = true;
+    if (junction.fromClipID == clipID) suppression.fadeOut = true;
+  }
+  return suppression;
+}
+
 QString summaryDurationText(double seconds) {
   const double clamped = seconds >= 0 ? seconds : 0;
   if (!std::isfinite(clamped)) return QStringLiteral("--");

@@ -45,6 +45,15 @@ QList<QUuid> addModifierToAll(TimelineState& timeline, const ModifierDescriptor&
                               const QList<QUuid>& clipIDs,
                               const std::function<std::optional<double>(const QUuid& assetID)>& sourceFrameRate);
 
+// Whether a transition controls the clip's fade in (a junction into it) and fade out (a junction out of it). Only
+// video lanes suppress fades; on other lanes both are false.
+struct FadeSuppression {
+  bool fadeIn = false;
+  bool fadeOut = false;
+  friend bool operator==(const FadeSuppression&, const FadeSuppression&) = default;
+};
+FadeSuppression fadeSuppression(const Track& track, const QUuid& clipID);
+
 // One labelled value of a summary; two facts are equal when label and value are.
 struct SummaryFact {
   QString label;

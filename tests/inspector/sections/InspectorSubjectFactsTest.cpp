@@ -193,3 +193,35 @@ TEST(InspectorSubjectFacts, SelectionFactsNameOneKindAndOneDuration) {
 
 }  // namespace
 }  // namespace vorn
+
+namespace vorn {
+namespace {
+
+TEST(InspectorSubjectFacts, OnlyVideoLanesLetTransitionsTakeOverFades) {
+  const Clip a = factsClip(CardKind::video);
+  const Clip b = factsClip(CardKind::video);
+  const Clip c = factsClip(CardKind::video);
+  const struct {
+    Track::TrackType type;
+    QUuid clip;
+    InspectorSubjectFacts::FadeSuppression expected;
+  } rows[] = {
+      {Track::TrackType::video, a.id, {false, true}},  {Track::TrackType::video, b.id, {true, false}},
+      {Track::TrackType::video, c.id, {false, false}}, {Track::TrackType::audio, a.id, {false, false}},
+      {Track::TrackType::audio, b.id, {false, false}},
+  };
+  for (const auto& row : rows) {
+    // a and b meet with a transition; b and c meet without one.
+    Track track = factsTrack(row.type, {a, b, c});
+    TimelineTransition transition;
+    transition.id = QUuid::createUuid();
+    transition.fromClipID = a.id;
+    transition.toClipID = b.id;
+    transition.duration = 0.5;
+    track.transitions.append(transition);
+    EXPECT_EQ(InspectorSubjectFacts::fadeSuppression(track, row.clip), row.expected);
+  }
+}
+
+}  // namespace
+}  // namespace vorn
