@@ -13,6 +13,7 @@
 #include "inspector/sections/InspectorSourceSection.h"
 #include "inspector/sections/InspectorSubjectFacts.h"
 #include "inspector/sections/PropSectionViews.h"
+#include "inspector/sections/TextContentSections.h"
 #include "modifiers/ModifierRegistry.h"
 
 #include <QEvent>
@@ -113,12 +114,40 @@ class AdderAnchorTracker : public QObject {
 QWidget* oneClipContent(EditorState& state, const InspectorSelectionPresentation& presentation, const QUuid& clipID) {
   TimelineState& timeline = state.timelineState();
   const auto found = timeline.findClip(clipID);
-  if (!found || !presentation.modifierCatalogue) return nullptr;
-  const InspectorModifierCataloguePolicy policy = *presentation.modifierCatalogue;
-  if (found->clip.modifiers.isEmpty() && ModifierRegistry::descriptors(policy.kind, policy.surface).isEmpty()) {
-    return nullptr;
-  }
+  if (!found) return nullptr;
   QWidget* content = column(nullptr, 16);
+  const std::optional<Track> clipTrack = timeline.track(found->trackID);
+  const InspectorKind kind = clipTrack ? InspectorKindTraits::forClip(found->clip, *clipTrack) : InspectorKind::generic;
+  if (kind == InspectorKind::text) {
+    auto* block = new QWidget(content);
+    auto* blockStack = new QVBoxLayout(block);
+    blockStack->setContentsMargins(0, 0, 0, 0);
+    blockStack->setSpacing(8);
+    blockStack->addWidget(new PropSectionHeader(QStringLiteral("CONTENT"), block));
+    const QString string = found->clip.textOverlay ? found->clip.textOverlay->string : QString();
+    blockStack->addWidget(new TextOverlayContentPropertyGroup(
+        string,
+        [&timeline, clipID](const QString& text) {
+          const auto current = timeline.findClip(clipID);
+          TextOverlay overlay = current && current->clip.textOverlay ? *current->clip.textOverlay : TextOverlay{};
+          overlay.string = text;
+          timeline.setTextOverlay(overlay, clipID);
+        },
+        block));
+    content->layout()->addWidget(block);
+  } else if (kind == InspectorKind::caption) {
+    content->layout()->addWidget(new CaptionTranscriptSection(timeline, clipID, content));
+  }
+  const bool showsModifiers =
+      presentation.modifierCatalogue &&
+      (!found->clip.modifiers.isEmpty() ||
+       !ModifierRegistry::descriptors(presentation.modifierCatalogue->kind, presentation.modifierCatalogue->surface)
+            .isEmpty());
+  if (!showsModifiers) {
+    static_cast<QVBoxLayout*>(content->layout())->addStretch(1);
+    return content;
+  }
+  const InspectorModifierCataloguePolicy policy = *presentation.modifierCatalogue;
   const Asset* asset = state.fullProject().asset(found->clip.assetID);
   const std::optional<Asset> clipAsset = asset ? std::optional<Asset>(*asset) : std::nullopt;
 
