@@ -3,6 +3,7 @@
 #include "design/controls/GlyphButton.h"
 #include "design/tokens/Palette.h"
 #include "design/tokens/Typography.h"
+#include "editor/CanvasState.h"
 #include "editor/EditorState.h"
 #include "editor/TimelineState.h"
 #include "inspector/InspectorEnvironment.h"
@@ -197,6 +198,42 @@ QWidget* oneClipContent(EditorState& state, const InspectorSelectionPresentation
   return content;
 }
 
+QList<QPair<QString, QString>> factPairs(const QList<InspectorSubjectFacts::SummaryFact>& facts) {
+  QList<QPair<QString, QString>> pairs;
+  for (const auto& fact : facts) pairs << qMakePair(fact.label, fact.value);
+  return pairs;
+}
+
+QWidget* oneCardContent(EditorState& state, const QUuid& cardID) {
+  const std::optional<CanvasCard> card = state.canvasState().card(cardID);
+  if (!card) return nullptr;
+  QWidget* content = column(nullptr, 16);
+  const bool media = card->kind == CardKind::video || card->kind == CardKind::image || card->kind == CardKind::audio ||
+                     card->kind == CardKind::music;
+  if (media) {
+    const Asset* asset = card->assetID.isNull() ? nullptr : state.fullProject().asset(card->assetID);
+    content->layout()->addWidget(
+        new InspectorCardSourceSection(*card, asset ? std::optional<Asset>(*asset) : std::nullopt, content));
+  }
+  static_cast<QVBoxLayout*>(content->layout())->addStretch(1);
+  return content;
+}
+
+QWidget* severalCardsContent(InspectorKind kind, const QList<QUuid>& ids) {
+  QWidget* content = column(nullptr, 12);
+  auto* stack = static_cast<QVBoxLayout*>(content->layout());
+  const QString kindName = InspectorKindTraits::displayName(kind);
+  stack->addWidget(new PropSectionHeader(QStringLiteral("ASSET DETAILS"), content));
+  stack->addWidget(factRows(
+      {qMakePair(QStringLiteral("Selected"), QStringLiteral("%1 %2 Cards").arg(ids.size()).arg(kindName))}, content));
+  QLabel* count = contentLabel(QStringLiteral("%1 %2 canvas items selected").arg(ids.size()).arg(kindName.toLower()),
+                               Palette::srgb(0.510, 0.478, 0.447), content);
+  count->setObjectName(QStringLiteral("inspector-multi-card-count"));
+  stack->addWidget(count);
+  stack->addStretch(1);
+  return content;
+}
+
 QWidget* severalClipsContent(EditorState& state, const QList<QUuid>& clipIDs) {
   TimelineState& timeline = state.timelineState();
   const InspectorSubjectFacts::MultiClipCoverage coverage = InspectorSubjectFacts::multiClipCoverage(timeline, clipIDs);
@@ -204,11 +241,7 @@ QWidget* severalClipsContent(EditorState& state, const QList<QUuid>& clipIDs) {
   auto* stack = static_cast<QVBoxLayout*>(content->layout());
 
   stack->addWidget(new PropSectionHeader(QStringLiteral("SELECTION"), content));
-  QList<QPair<QString, QString>> facts;
-  for (const auto& fact : InspectorSubjectFacts::selectionFacts(timeline.timeline(), clipIDs)) {
-    facts << qMakePair(fact.label, fact.value);
-  }
-  stack->addWidget(factRows(facts, content));
+  stack->addWidget(factRows(factPairs(InspectorSubjectFacts::selectionFacts(timeline.timeline(), clipIDs)), content));
 
   if (coverage.kind == InspectorKind::generic) {
     stack->addWidget(new MultiClipModifierCoverage(coverage.sharedNames, coverage.mixedNames, true, content));
@@ -267,6 +300,19 @@ QWidget* severalClipsContent(EditorState& state, const QList<QUuid>& clipIDs) {
 
 }  // namespace
 
+InspectorCardSourceSection::InspectorCardSourceSection(const CanvasCard& card, const std::optional<Asset>& asset,
+                                                       QWidget* parent)
+    : QWidget(parent) {
+  setObjectName(QStringLiteral("inspector-card-source"));
+  auto* stack = new QVBoxLayout(this);
+  stack->setContentsMargins(0, 0, 0, 0);
+  stack->setSpacing(8);
+  const auto facts = InspectorSubjectFacts::cardSourceFacts(card, asset);
+  if (facts.isEmpty()) return;
+  stack->addWidget(new PropSectionHeader(QStringLiteral("SOURCE"), this));
+  stack->addWidget(factRows(factPairs(facts), this));
+}
+
 MultiClipModifierCoverage::MultiClipModifierCoverage(const QStringList& sharedNames, const QStringList& mixedNames,
                                                      bool showsHeader, QWidget* parent)
     : QWidget(parent) {
@@ -296,6 +342,10 @@ QWidget* InspectorSubjectContent::make(EditorState& state, const InspectorSelect
       return target.ids.isEmpty() ? nullptr : oneClipContent(state, presentation, target.ids.first());
     case EditorState::InspectorTarget::Kind::multipleClips:
       return severalClipsContent(state, target.ids);
+    case EditorState::InspectorTarget::Kind::canvasCard:
+      return target.ids.isEmpty() ? nullptr : oneCardContent(state, target.ids.first());
+    case EditorState::InspectorTarget::Kind::multipleCards:
+      return severalCardsContent(target.cardKind, target.ids);
     default:
       return nullptr;
   }

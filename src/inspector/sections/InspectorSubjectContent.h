@@ -1,6 +1,8 @@
 #pragma once
 
 #include "inspector/pane/InspectorSelectionPresentation.h"
+#include "model/Asset.h"
+#include "model/CanvasCard.h"
 
 #include <QList>
 #include <QString>
@@ -9,10 +11,19 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 namespace vorn {
 
 class EditorState;
+
+// Where one card's media comes from, as a "SOURCE" block of facts; nothing when no fact has a value.
+class InspectorCardSourceSection : public QWidget {
+  Q_OBJECT
+
+ public:
+  InspectorCardSourceSection(const CanvasCard& card, const std::optional<Asset>& asset, QWidget* parent = nullptr);
+};
 
 // The coverage block of several clips: "Shared" and "Mixed" rows of modifier names, or "Stack: None".
 class MultiClipModifierCoverage : public QWidget {

@@ -6,6 +6,9 @@
 #include "modifiers/ModifierDescriptor.h"
 #include "modifiers/ModifierRegistry.h"
 
+#include <QFileInfo>
+#include <QLocale>
+
 #include <algorithm>
 #include <cmath>
 
@@ -145,6 +148,67 @@ QList<SummaryFact> selectionFacts(const Timeline& timeline, const QList<QUuid>& 
   return {{QStringLiteral("Media"), kinds.size() == 1 ? *kinds.begin() : QStringLiteral("Mixed"),
            QStringLiteral("square.stack")},
           {QStringLiteral("Duration"), duration, QStringLiteral("timer")}};
+}
+
+namespace {
+QString cardFormatFallback(CardKind kind) {
+  switch (kind) {
+    case CardKind::video:
+      return QStringLiteral("Video");
+    case CardKind::image:
+      return QStringLiteral("Image");
+    case CardKind::audio:
+      return QStringLiteral("Audio");
+    case CardKind::music:
+      return QStringLiteral("Music");
+    case CardKind::text:
+      return QStringLiteral("Text");
+    case CardKind::stickyNote:
+      return QStringLiteral("Sticky Note");
+  }
+  return QStringLiteral("Media");
+}
+}  // namespace
+
+QList<SummaryFact> cardSourceFacts(const CanvasCard& card, const std::optional<Asset>& asset) {
+  QList<SummaryFact> facts;
+  const QString label = card.label.trimmed();
+  if (asset) {
+    const QString name = asset->name.trimmed();
+    if (!name.isEmpty() && label.compare(name, Qt::CaseInsensitive) != 0) {
+      facts.append({QStringLiteral("Source"), name, QStringLiteral("doc")});
+    }
+  }
+
+  const QString name = asset ? asset->name : card.label;
+  QStringList candidates{card.metadata.resourceExtension.value_or(QString())};
+  if (asset && asset->url) candidates << QFileInfo(asset->url->path()).suffix();
+  candidates << QFileInfo(name).suffix();
+  QString format = cardFormatFallback(card.kind);
+  for (const QString& candidate : candidates) {
+    if (!candidate.trimmed().isEmpty()) {
+      format = candidate.trimmed().toUpper();
+      break;
+    }
+  }
+  facts.append({QStringLiteral("Format"), format, QStringLiteral("tag")});
+
+  if (asset && asset->width.value_or(0) > 0 && asset->height.value_or(0) > 0) {
+    facts.append({QStringLiteral("Resolution"), QStringLiteral("%1 x %2").arg(*asset->width).arg(*asset->height),
+                  QStringLiteral("aspectratio")});
+  } else if (const QString resolution = card.metadata.resolution.value_or(QString()).trimmed(); !resolution.isEmpty()) {
+    facts.append({QStringLiteral("Resolution"), resolution, QStringLiteral("aspectratio")});
+  }
+
+  const bool timed = card.kind == CardKind::video || card.kind == CardKind::audio || card.kind == CardKind::music;
+  if (asset && asset->duration && timed) {
+    facts.append({QStringLiteral("Duration"), summaryDurationText(*asset->duration), QStringLiteral("timer")});
+  }
+  if (asset) {
+    facts.append({QStringLiteral("Created"), QLocale().toString(asset->createdAt.toLocalTime(), QLocale::ShortFormat),
+                  QStringLiteral("calendar")});
+  }
+  return facts;
 }
 
 }  // namespace vorn::InspectorSubjectFacts

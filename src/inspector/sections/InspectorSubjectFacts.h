@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/Asset.h"
+#include "model/CanvasCard.h"
 #include "model/Modifier.h"
 #include "model/Timeline.h"
 #include "modifiers/InspectorKind.h"
@@ -69,6 +70,10 @@ QString summaryDurationText(double seconds);
 // The "Media" and "Duration" facts of several clips: one kind name or "Mixed"; one duration (within 0.0001 s of
 // the first clip's) or "Mixed", "--" when none is found.
 QList<SummaryFact> selectionFacts(const Timeline& timeline, const QList<QUuid>& clipIDs);
+
+// Where one card's media comes from: Source (the asset's name when the label differs), Format, Resolution,
+// Duration (timed kinds only) and Created, each only when it has a value; Format always.
+QList<SummaryFact> cardSourceFacts(const CanvasCard& card, const std::optional<Asset>& asset);
 
 }  // namespace InspectorSubjectFacts
 }  // namespace vorn

@@ -82,3 +82,42 @@ TEST(MultiClipModifierCoverageTest, RowsFollowWhichListsHoldNames) {
 
 }  // namespace
 }  // namespace vorn::test
+
+namespace vorn::test {
+namespace {
+
+TEST_F(InspectorSubjectContentTest, CardsShowTheirSourceOrTheirCount) {
+  editor->canvasState().selectCard(cardA(), false);
+  settle();
+  EXPECT_NE(pane->findChild<QWidget*>(QStringLiteral("inspector-card-source")), nullptr);
+
+  editor->canvasState().selectCard(cardB(), true);
+  settle();
+  auto* count = pane->findChild<QLabel*>(QStringLiteral("inspector-multi-card-count"));
+  ASSERT_NE(count, nullptr);
+  EXPECT_EQ(count->text(), QStringLiteral("2 video canvas items selected"));
+}
+
+TEST_F(InspectorSubjectContentTest, ClipsOfDifferentKindsGetTheSentenceAndNoAdder) {
+  Track audio;
+  audio.id = QUuid::createUuid();
+  audio.type = Track::TrackType::audio;
+  Clip sound = timeline().findClip(clipA())->clip;
+  sound.id = QUuid::createUuid();
+  sound.mediaKind = CardKind::audio;
+  sound.startTime = 0;
+  audio.clips = {sound};
+  Timeline withAudio = timeline().timeline();
+  withAudio.tracks.append(audio);
+  timeline().commitTimeline(withAudio);
+  timeline().selectClip(clipA(), false);
+  timeline().selectClip(sound.id, true);
+  settle();
+  auto* sentence = pane->findChild<QLabel*>(QStringLiteral("inspector-multi-clip-kind-note"));
+  ASSERT_NE(sentence, nullptr);
+  EXPECT_EQ(sentence->text(), InspectorSubjectContent::kMixedKindsSentence);
+  EXPECT_EQ(pane->findChild<QWidget*>(QStringLiteral("inspector-multi-clip-modifier-adder")), nullptr);
+}
+
+}  // namespace
+}  // namespace vorn::test

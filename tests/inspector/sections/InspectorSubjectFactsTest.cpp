@@ -225,3 +225,69 @@ TEST(InspectorSubjectFacts, OnlyVideoLanesLetTransitionsTakeOverFades) {
 
 }  // namespace
 }  // namespace vorn
+
+namespace vorn {
+namespace {
+
+TEST(InspectorSubjectFacts, CardSourceFactsFollowTheCardAndItsAsset) {
+  const auto cardOf = [](CardKind kind, const char* label, std::optional<QString> extension = std::nullopt,
+                         std::optional<QString> resolution = std::nullopt) {
+    CanvasCard card;
+    card.kind = kind;
+    card.label = QString::fromUtf8(label);
+    card.metadata.resourceExtension = extension;
+    card.metadata.resolution = resolution;
+    return card;
+  };
+  Asset beach;
+  beach.name = QStringLiteral("beach.mov");
+  beach.url = QUrl::fromLocalFile(QStringLiteral("/media/beach.mov"));
+  beach.createdAt = QDateTime(QDate(2026, 3, 4), QTime(10, 0));
+  Asset music = beach;
+  music.name = QStringLiteral("Theme");
+  music.url = QUrl::fromLocalFile(QStringLiteral("/media/theme.m4a"));
+  music.duration = 185;
+  Asset wideless = beach;
+  wideless.width = 0;
+  wideless.height = 720;
+  Asset timedImage = beach;
+  timedImage.duration = 3;
+
+  const auto valueOf = [](const QList<InspectorSubjectFacts::SummaryFact>& facts,
+                          const char* label) -> std::optional<QString> {
+    for (const auto& fact : facts) {
+      if (fact.label == QString::fromUtf8(label)) return fact.value;
+    }
+    return std::nullopt;
+  };
+  const struct {
+    const char* name;
+    CanvasCard card;
+    std::optional<Asset> asset;
+    const char* label;
+    std::optional<QString> value;
+  } rows[] = {
+      {"label equal to the name", cardOf(CardKind::video, "Beach.MOV "), beach, "Source", std::nullopt},
+      {"label apart from the name", cardOf(CardKind::video, "Intro"), beach, "Source", QStringLiteral("beach.mov")},
+      {"metadata extension first", cardOf(CardKind::video, "Intro", QStringLiteral("mp4")), beach, "Format",
+       QStringLiteral("MP4")},
+      {"blank extension, then the URL", cardOf(CardKind::video, "Intro", QStringLiteral(" ")), beach, "Format",
+       QStringLiteral("MOV")},
+      {"image without asset", cardOf(CardKind::image, "Sunset"), std::nullopt, "Format", QStringLiteral("Image")},
+      {"sticky note", cardOf(CardKind::stickyNote, "Remember"), std::nullopt, "Format", QStringLiteral("Sticky Note")},
+      {"metadata resolution", cardOf(CardKind::image, "A", {}, QStringLiteral(" 1024x1024 ")), std::nullopt,
+       "Resolution", QStringLiteral("1024x1024")},
+      {"asset without width", cardOf(CardKind::image, "A", {}, QStringLiteral(" 1024x1024 ")), wideless, "Resolution",
+       QStringLiteral("1024x1024")},
+      {"timed image", cardOf(CardKind::image, "A"), timedImage, "Duration", std::nullopt},
+      {"music", cardOf(CardKind::music, "A"), music, "Duration", QStringLiteral("3:05")},
+      {"no asset, no date", cardOf(CardKind::image, "A"), std::nullopt, "Created", std::nullopt},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(valueOf(InspectorSubjectFacts::cardSourceFacts(row.card, row.asset), row.label), row.value) << row.name;
+  }
+  EXPECT_TRUE(valueOf(InspectorSubjectFacts::cardSourceFacts(cardOf(CardKind::video, "A"), beach), "Created"));
+}
+
+}  // namespace
+}  // namespace vorn
