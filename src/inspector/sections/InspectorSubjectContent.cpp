@@ -210,11 +210,10 @@ QWidget* oneCardContent(EditorState& state, const QUuid& cardID) {
   QWidget* content = column(nullptr, 16);
   const bool media = card->kind == CardKind::video || card->kind == CardKind::image || card->kind == CardKind::audio ||
                      card->kind == CardKind::music;
-  if (media) {
-    const Asset* asset = card->assetID.isNull() ? nullptr : state.fullProject().asset(card->assetID);
-    content->layout()->addWidget(
-        new InspectorCardSourceSection(*card, asset ? std::optional<Asset>(*asset) : std::nullopt, content));
-  }
+  const Asset* asset = card->assetID.isNull() ? nullptr : state.fullProject().asset(card->assetID);
+  content->layout()->addWidget(
+      new InspectorCardSourceSection(*card, asset ? std::optional<Asset>(*asset) : std::nullopt, content));
+  if (!media) content->layout()->addWidget(new TextPropertyGroup(state.canvasState(), cardID, true, content));
   static_cast<QVBoxLayout*>(content->layout())->addStretch(1);
   return content;
 }

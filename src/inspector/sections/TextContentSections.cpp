@@ -1,6 +1,7 @@
 #include "inspector/sections/TextContentSections.h"
 
 #include "design/inputs/MultilineEditor.h"
+#include "editor/CanvasState.h"
 #include "editor/TimelineState.h"
 #include "inspector/sections/PropSectionViews.h"
 
@@ -70,6 +71,44 @@ CaptionTranscriptSection::CaptionTranscriptSection(TimelineState& timeline, cons
     stack->addWidget(row);
     m_rows << row;
   }
+}
+
+TextPropertyGroup::TextPropertyGroup(CanvasState& canvas, const QUuid& cardID, bool showsHeader, QWidget* parent)
+    : QWidget(parent), m_canvas(canvas), m_cardID(cardID) {
+  setObjectName(QStringLiteral("inspector-text-card-text"));
+  auto* stack = new QVBoxLayout(this);
+  stack->setContentsMargins(0, 0, 0, 0);
+  stack->setSpacing(8);
+  if (showsHeader) stack->addWidget(new PropSectionHeader(QStringLiteral("TEXT"), this));
+  VornFoundation::MultilineEditorOptions options;
+  options.placeholder = QStringLiteral("Write something…");
+  options.text = VornFoundation::Binding<QString>([this] { return m_isFocused ? m_draft : storedText(); },
+                                                  [this](const QString& text) { m_draft = text; });
+  options.minHeight = 120;
+  options.maxHeight = 480;
+  options.accessibilityIdentifier = QStringLiteral("inspector-text-card-editor");
+  options.onFocusChange = [this](bool focused) {
+    if (focused) {
+      m_draft = storedText();
+      m_isFocused = true;
+      return;
+    }
+    if (!m_isFocused) return;
+    m_isFocused = false;
+    if (m_draft == storedText() || !m_canvas.card(m_cardID)) return;
+    const QString text = m_draft;
+    m_canvas.updateCard(m_cardID, [text](CanvasCard card) {
+      card.metadata.scriptText = text;
+      return card;
+    });
+  };
+  m_editor = new VornFoundation::MultilineEditor(std::move(options), this);
+  stack->addWidget(m_editor);
+}
+
+QString TextPropertyGroup::storedText() const {
+  const std::optional<CanvasCard> card = m_canvas.card(m_cardID);
+  return card ? card->metadata.scriptText.value_or(QString()) : QString();
 }
 
 }  // namespace vorn

@@ -9,6 +9,7 @@
 
 namespace vorn {
 
+class CanvasState;
 class TimelineState;
 
 namespace VornFoundation {
@@ -51,6 +52,27 @@ class CaptionTranscriptSection : public QWidget {
 
  private:
   QList<VornFoundation::MultilineEditor*> m_rows;
+};
+
+// The text of a text card or sticky note. Typing changes a draft; leaving the editor writes the text into the card
+// on the canvas (one history step) when it changed. A card that left the canvas is not brought back.
+class TextPropertyGroup : public QWidget {
+  Q_OBJECT
+
+ public:
+  TextPropertyGroup(CanvasState& canvas, const QUuid& cardID, bool showsHeader, QWidget* parent = nullptr);
+
+  bool isFocused() const { return m_isFocused; }
+  VornFoundation::MultilineEditor* editor() const { return m_editor; }
+
+ private:
+  QString storedText() const;
+
+  CanvasState& m_canvas;
+  QUuid m_cardID;
+  QString m_draft;
+  bool m_isFocused = false;
+  VornFoundation::MultilineEditor* m_editor = nullptr;
 };
 
 }  // namespace vorn

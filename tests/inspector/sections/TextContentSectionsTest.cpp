@@ -1,6 +1,7 @@
 #include "inspector/sections/TextContentSections.h"
 
 #include "design/inputs/MultilineEditor.h"
+#include "editor/CanvasState.h"
 #include "editor/TimelineState.h"
 
 #include <QApplication>
@@ -75,6 +76,27 @@ TEST(CaptionTranscriptSection, EachLineCommitsThroughTheCaptionLineEdit) {
   EXPECT_EQ(state.timeline(), timeline);
   typeAndLeave(section->rows()[0], elsewhere, QStringLiteral("hi there"));
   EXPECT_EQ(state.findClip(clip.id)->clip.captionTranscript->lines[0].text(), QStringLiteral("hi there"));
+}
+
+TEST(TextPropertyGroup, LeavingTheEditorWritesTheTextIntoTheCard) {
+  CanvasCard card;
+  card.id = QUuid::createUuid();
+  card.kind = CardKind::text;
+  card.metadata.scriptText = QStringLiteral("Draft one");
+  CanvasState canvas;
+  canvas.setCards({card});
+
+  QWidget window;
+  auto* group = new TextPropertyGroup(canvas, card.id, true, &window);
+  auto* elsewhere = new QPlainTextEdit(&window);
+  elsewhere->move(0, 250);
+  window.resize(300, 320);
+  window.show();
+  QApplication::setActiveWindow(&window);
+
+  typeAndLeave(group->editor(), elsewhere, QStringLiteral("Draft two"));
+  EXPECT_EQ(canvas.card(card.id)->metadata.scriptText, QStringLiteral("Draft two"));
+  EXPECT_FALSE(group->isFocused());
 }
 
 }  // namespace
