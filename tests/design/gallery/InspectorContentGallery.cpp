@@ -74,12 +74,15 @@ void addInspectorContent(QList<DesignGallery::Entry>& entries) {
       {"catalogue-unavailable", &FilmGrainModifier::shared(), "filter.filmGrain", true, false, false, false, 60},
   };
   for (const auto& host : hosts) {
-    entries.append({QStringLiteral("inspector-modifier-host"), QString::fromUtf8(host.state), [host] {
+    entries.append({QStringLiteral("inspector-modifier-host"),
+                    QString::fromUtf8(host.state),
+                    [host] {
                       return contentGalleryFrame(
                           QStringLiteral("inspector-modifier-host"), {320, host.height},
                           contentGalleryHost(host.descriptor, QString::fromUtf8(host.kindID), host.enabled,
                                              host.expanded, host.allowsMutation, host.withModifier));
-                    }});
+                    },
+                    {}});
   }
 
   const struct {
@@ -90,13 +93,16 @@ void addInspectorContent(QList<DesignGallery::Entry>& entries) {
                  {"search-audio", InspectorKind::audio, "AUDIO"},
                  {"no-match", InspectorKind::audio, "zz"}};
   for (const auto& picker : pickers) {
-    entries.append({QStringLiteral("inspector-modifier-picker"), QString::fromUtf8(picker.state), [picker] {
+    entries.append({QStringLiteral("inspector-modifier-picker"),
+                    QString::fromUtf8(picker.state),
+                    [picker] {
                       auto* popover = new ModifierPickerPopover(
                           picker.kind, {}, [](const ModifierDescriptor&) {},
                           VornFoundation::Binding<bool>::stored(true));
                       popover->setSearchText(QString::fromUtf8(picker.search));
                       return contentGalleryFrame(QStringLiteral("inspector-modifier-picker"), {224, 300}, popover);
-                    }});
+                    },
+                    {}});
   }
 
   const struct {
@@ -107,21 +113,26 @@ void addInspectorContent(QList<DesignGallery::Entry>& entries) {
       {"none", {}, {}},
       {"shared-and-mixed", {QStringLiteral("Film Grain")}, {QStringLiteral("Adjust"), QStringLiteral("Blur")}}};
   for (const auto& coverage : coverages) {
-    entries.append({QStringLiteral("inspector-multi-clip-coverage"), QString::fromUtf8(coverage.state), [coverage] {
+    entries.append({QStringLiteral("inspector-multi-clip-coverage"),
+                    QString::fromUtf8(coverage.state),
+                    [coverage] {
                       return contentGalleryFrame(QStringLiteral("inspector-multi-clip-coverage"), {320, 150},
                                                  new MultiClipModifierCoverage(coverage.shared, coverage.mixed, true));
-                    }});
+                    },
+                    {}});
   }
 
   for (const bool generated : {false, true}) {
     entries.append({QStringLiteral("inspector-source-section"),
-                    generated ? QStringLiteral("generated") : QStringLiteral("plain"), [generated] {
+                    generated ? QStringLiteral("generated") : QStringLiteral("plain"),
+                    [generated] {
                       InspectorSourceIdentity source{
                           generated ? QStringLiteral("Generated music") : QStringLiteral("Harbour at dawn.mov"),
                           generated ? QStringLiteral("music.note") : QStringLiteral("film"), generated};
                       return contentGalleryFrame(QStringLiteral("inspector-source-section"), {320, 90},
                                                  new InspectorSourceSection(source));
-                    }});
+                    },
+                    {}});
   }
 }
 
