@@ -1,0 +1,353 @@
+#include "inspector/sections/InspectorSubjectContent.h"
+
+#include "design/controls/GlyphButton.h"
+#include "design/tokens/Palette.h"
+#include "design/tokens/Typography.h"
+#include "editor/CanvasState.h"
+#include "editor/EditorState.h"
+#include "editor/TimelineState.h"
+#include "inspector/InspectorEnvironment.h"
+#include "inspector/pane/InspectorKindTraits.h"
+#include "inspector/pane/InspectorPaneView.h"
+#include "inspector/pane/ModifierPickerHost.h"
+#include "inspector/sections/InspectorModifiersSection.h"
+#include "inspector/sections/InspectorSourceSection.h"
+#include "inspector/sections/InspectorSubjectFacts.h"
+#include "inspector/sections/PropSectionViews.h"
+#include "inspector/sections/TextContentSections.h"
+#include "modifiers/ModifierRegistry.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace vorn {
+
+namespace {
+
+constexpr VornTypography::Role kContentNoteRole{
+    VornTypography::Family::system,     11,    VornTypography::Weight::regular,
+    VornTypography::TextStyle::caption, false, false};
+
+QLabel* contentLabel(const QString& text, const QColor& colour, QWidget* parent, bool monospaced = false) {
+  auto* label = new QLabel(text, parent);
+  label->setWordWrap(true);
+  label->setFont(monospaced ? VornTypography::Role{VornTypography::Family::systemMonospaced, 11,
+                                                   VornTypography::Weight::semibold, VornTypography::TextStyle::caption,
+                                                   false, true}
+                                  .font()
+                            : kContentNoteRole.font());
+  QPalette palette = label->palette();
+  palette.setColor(QPalette::WindowText, colour);
+  label->setPalette(palette);
+  return label;
+}
+
+// Label-value rows on the row surface, as the summary draws its facts.
+QWidget* factRows(const QList<QPair<QString, QString>>& rows, QWidget* parent) {
+  auto* card = new QWidget(parent);
+  card->setAutoFillBackground(true);
+  QPalette palette = card->palette();
+  palette.setColor(QPalette::Window, Palette::srgb(0.118, 0.114, 0.110));
+  card->setPalette(palette);
+  auto* stack = new QVBoxLayout(card);
+  stack->setContentsMargins(8, 0, 8, 0);
+  stack->setSpacing(0);
+  for (qsizetype i = 0; i < rows.size(); ++i) {
+    if (i > 0) stack->addWidget(new PropDivider(card));
+    auto* row = new QWidget(card);
+    row->setMinimumHeight(32);
+    row->setObjectName(QStringLiteral("inspector-fact-") + rows[i].first.toLower());
+    row->setAccessibleName(rows[i].first);
+    row->setProperty("accessibilityValue", rows[i].second);
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(8);
+    QLabel* label = contentLabel(rows[i].first, Palette::srgb(0.725, 0.694, 0.655), row);
+    label->setFixedWidth(64);
+    line->addWidget(label);
+    line->addWidget(contentLabel(rows[i].second, Palette::srgb(0.929, 0.910, 0.878), row, true), 1);
+    stack->addWidget(row);
+  }
+  return card;
+}
+
+QWidget* column(QWidget* parent, int spacing) {
+  auto* widget = new QWidget(parent);
+  auto* stack = new QVBoxLayout(widget);
+  stack->setContentsMargins(0, 16, 0, 24);
+  stack->setSpacing(spacing);
+  return widget;
+}
+
+// Keeps the picker's anchor on the add button while the content scrolls or resizes, from the moment this button
+// presented the picker until the picker closes.
+class AdderAnchorTracker : public QObject {
+ public:
+  AdderAnchorTracker(QWidget* button, QObject* parent) : QObject(parent), m_button(button) {
+    for (QWidget* watched = button; watched; watched = watched->parentWidget()) watched->installEventFilter(this);
+  }
+
+  void track(ModifierPickerHost* host) {
+    if (m_host) disconnect(m_host, nullptr, this, nullptr);
+    m_host = host;
+    if (!host) return;
+    connect(host, &ModifierPickerHost::isPresentedChanged, this, [this] {
+      if (m_host && !m_host->isPresented()) track(nullptr);
+    });
+  }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) && m_host && m_button) {
+      m_host->setAnchor(InspectorPaneView::paneRect(m_button));
+    }
+    return false;
+  }
+
+ private:
+  QPointer<QWidget> m_button;
+  QPointer<ModifierPickerHost> m_host;
+};
+
+QWidget* oneClipContent(EditorState& state, const InspectorSelectionPresentation& presentation, const QUuid& clipID) {
+  TimelineState& timeline = state.timelineState();
+  const auto found = timeline.findClip(clipID);
+  if (!found) return nullptr;
+  QWidget* content = column(nullptr, 16);
+  const std::optional<Track> clipTrack = timeline.track(found->trackID);
+  const InspectorKind kind = clipTrack ? InspectorKindTraits::forClip(found->clip, *clipTrack) : InspectorKind::generic;
+  if (kind == InspectorKind::text) {
+    auto* block = new QWidget(content);
+    auto* blockStack = new QVBoxLayout(block);
+    blockStack->setContentsMargins(0, 0, 0, 0);
+    blockStack->setSpacing(8);
+    blockStack->addWidget(new PropSectionHeader(QStringLiteral("CONTENT"), block));
+    const QString string = found->clip.textOverlay ? found->clip.textOverlay->string : QString();
+    blockStack->addWidget(new TextOverlayContentPropertyGroup(
+        string,
+        [&timeline, clipID](const QString& text) {
+          const auto current = timeline.findClip(clipID);
+          TextOverlay overlay = current && current->clip.textOverlay ? *current->clip.textOverlay : TextOverlay{};
+          overlay.string = text;
+          timeline.setTextOverlay(overlay, clipID);
+        },
+        block));
+    content->layout()->addWidget(block);
+  } else if (kind == InspectorKind::caption) {
+    content->layout()->addWidget(new CaptionTranscriptSection(timeline, clipID, content));
+  }
+  const bool showsModifiers =
+      presentation.modifierCatalogue &&
+      (!found->clip.modifiers.isEmpty() ||
+       !ModifierRegistry::descriptors(presentation.modifierCatalogue->kind, presentation.modifierCatalogue->surface)
+            .isEmpty());
+  if (!showsModifiers) {
+    static_cast<QVBoxLayout*>(content->layout())->addStretch(1);
+    return content;
+  }
+  const InspectorModifierCataloguePolicy policy = *presentation.modifierCatalogue;
+  const Asset* asset = state.fullProject().asset(found->clip.assetID);
+  const std::optional<Asset> clipAsset = asset ? std::optional<Asset>(*asset) : std::nullopt;
+
+  // What the modifier editors of this clip read from their surroundings.
+  const Clip& clip = found->clip;
+  VornFoundation::ViewEnvironment::set(content, inspector::InspectorEnvironment::editingClipDuration,
+                                       std::optional<double>(clip.duration));
+  if (const std::optional<Track> track = timeline.track(found->trackID)) {
+    const InspectorSubjectFacts::FadeSuppression fades = InspectorSubjectFacts::fadeSuppression(*track, clipID);
+    VornFoundation::ViewEnvironment::set(content, inspector::InspectorEnvironment::editingClipFadeInSuppressed,
+                                         fades.fadeIn);
+    VornFoundation::ViewEnvironment::set(content, inspector::InspectorEnvironment::editingClipFadeOutSuppressed,
+                                         fades.fadeOut);
+  }
+  std::optional<inspector::EditingClipAudioSource> audioSource;
+  if (const std::optional<QUrl> url = state.assetURL(clip.assetID)) {
+    audioSource = inspector::EditingClipAudioSource{*url, clip.sourceStartTime, clip.sourceDuration};
+  }
+  VornFoundation::ViewEnvironment::set(content, inspector::InspectorEnvironment::editingClipAudioSource, audioSource);
+
+  // The source row: a generated source card lends its label.
+  const std::optional<CanvasCard> sourceCard = state.sourceCard(clipID);
+  const bool sourceIsGenerated = sourceCard && sourceCard->metadata.generationPhase.has_value();
+  std::optional<std::optional<QString>> sourceLabel;
+  if (sourceIsGenerated) {
+    const QString trimmed = sourceCard->label.trimmed();
+    sourceLabel = trimmed.isEmpty() ? std::optional<QString>() : std::optional<QString>(trimmed);
+  }
+  if (const auto identity = InspectorSourceIdentity::make(clip, clipAsset, sourceIsGenerated, sourceLabel)) {
+    content->layout()->addWidget(new InspectorSourceSection(*identity, content));
+  }
+
+  InspectorModifiersSectionOptions options;
+  options.modifiers = VornFoundation::Binding<QList<Modifier>>(
+      [&timeline, clipID] {
+        const auto current = timeline.findClip(clipID);
+        return current ? current->clip.modifiers : QList<Modifier>{};
+      },
+      [&timeline, clipID](const QList<Modifier>& modifiers) { timeline.setModifiers(modifiers, clipID); });
+  options.kind = policy.kind;
+  options.mutationOwnership = policy.mutationOwnership;
+  options.assetOriginalFps = InspectorSubjectFacts::assetFrameRate(asset ? std::optional<Asset>(*asset) : std::nullopt);
+  auto* section = new InspectorModifiersSection(std::move(options), content);
+  section->setObjectName(QStringLiteral("inspector-selection-modifier-composition"));
+  content->layout()->addWidget(section);
+  static_cast<QVBoxLayout*>(content->layout())->addStretch(1);
+  return content;
+}
+
+QList<QPair<QString, QString>> factPairs(const QList<InspectorSubjectFacts::SummaryFact>& facts) {
+  QList<QPair<QString, QString>> pairs;
+  for (const auto& fact : facts) pairs << qMakePair(fact.label, fact.value);
+  return pairs;
+}
+
+QWidget* oneCardContent(EditorState& state, const QUuid& cardID) {
+  const std::optional<CanvasCard> card = state.canvasState().card(cardID);
+  if (!card) return nullptr;
+  QWidget* content = column(nullptr, 16);
+  const bool media = card->kind == CardKind::video || card->kind == CardKind::image || card->kind == CardKind::audio ||
+                     card->kind == CardKind::music;
+  const Asset* asset = card->assetID.isNull() ? nullptr : state.fullProject().asset(card->assetID);
+  content->layout()->addWidget(
+      new InspectorCardSourceSection(*card, asset ? std::optional<Asset>(*asset) : std::nullopt, content));
+  if (!media) content->layout()->addWidget(new TextPropertyGroup(state.canvasState(), cardID, true, content));
+  static_cast<QVBoxLayout*>(content->layout())->addStretch(1);
+  return content;
+}
+
+QWidget* severalCardsContent(InspectorKind kind, const QList<QUuid>& ids) {
+  QWidget* content = column(nullptr, 12);
+  auto* stack = static_cast<QVBoxLayout*>(content->layout());
+  const QString kindName = InspectorKindTraits::displayName(kind);
+  stack->addWidget(new PropSectionHeader(QStringLiteral("ASSET DETAILS"), content));
+  stack->addWidget(factRows(
+      {qMakePair(QStringLiteral("Selected"), QStringLiteral("%1 %2 Cards").arg(ids.size()).arg(kindName))}, content));
+  QLabel* count = contentLabel(QStringLiteral("%1 %2 canvas items selected").arg(ids.size()).arg(kindName.toLower()),
+                               Palette::srgb(0.510, 0.478, 0.447), content);
+  count->setObjectName(QStringLiteral("inspector-multi-card-count"));
+  stack->addWidget(count);
+  stack->addStretch(1);
+  return content;
+}
+
+QWidget* severalClipsContent(EditorState& state, const QList<QUuid>& clipIDs) {
+  TimelineState& timeline = state.timelineState();
+  const InspectorSubjectFacts::MultiClipCoverage coverage = InspectorSubjectFacts::multiClipCoverage(timeline, clipIDs);
+  QWidget* content = column(nullptr, 12);
+  auto* stack = static_cast<QVBoxLayout*>(content->layout());
+
+  stack->addWidget(new PropSectionHeader(QStringLiteral("SELECTION"), content));
+  stack->addWidget(factRows(factPairs(InspectorSubjectFacts::selectionFacts(timeline.timeline(), clipIDs)), content));
+
+  if (coverage.kind == InspectorKind::generic) {
+    stack->addWidget(new MultiClipModifierCoverage(coverage.sharedNames, coverage.mixedNames, true, content));
+    QLabel* sentence =
+        contentLabel(InspectorSubjectContent::kMixedKindsSentence, Palette::srgb(0.510, 0.478, 0.447), content);
+    sentence->setObjectName(QStringLiteral("inspector-multi-clip-kind-note"));
+    stack->addWidget(sentence);
+  } else {
+    auto* adder = new QWidget(content);
+    adder->setObjectName(QStringLiteral("inspector-multi-clip-modifier-adder"));
+    auto* adderStack = new QVBoxLayout(adder);
+    adderStack->setContentsMargins(0, 0, 0, 0);
+    adderStack->setSpacing(8);
+    auto* header = new QHBoxLayout;
+    header->setSpacing(4);
+    header->addWidget(new PropSectionHeader(QStringLiteral("MODIFIERS"), adder), 1);
+    VornFoundation::GlyphButtonOptions add;
+    add.systemImage = QStringLiteral("plus");
+    add.size = 22;
+    add.glyphSize = 11;
+    add.accessibilityLabel = QStringLiteral("Add modifier to selected clips");
+    add.accessibilityIdentifier = QStringLiteral("inspector-multi-clip-add-modifier");
+    auto* button = new VornFoundation::GlyphButton(std::move(add), adder);
+    header->addWidget(button);
+    adderStack->addLayout(header);
+    adderStack->addWidget(new MultiClipModifierCoverage(coverage.sharedNames, coverage.mixedNames, false, adder));
+
+    const InspectorKind kind = coverage.kind;
+    const QSet<QString> existing = coverage.present;
+    const QList<QUuid> ids = clipIDs;
+    EditorState* editor = &state;
+    QPointer<VornFoundation::GlyphButton> guardedButton(button);
+    auto* tracker = new AdderAnchorTracker(button, adder);
+    VornFoundation::GlyphButtonOptions options = button->options();
+    options.action = [editor, kind, existing, ids, guardedButton, tracker, adder] {
+      const QPointer<ModifierPickerHost> host =
+          VornFoundation::ViewEnvironment::value(adder, inspector::InspectorEnvironment::modifierPickerHost);
+      if (!host || !guardedButton) return;
+      host->present(
+          kind, existing, InspectorPaneView::paneRect(guardedButton),
+          [editor, ids](const ModifierDescriptor& descriptor) {
+            InspectorSubjectFacts::addModifierToAll(
+                editor->timelineState(), descriptor, ids, [editor](const QUuid& assetID) {
+                  const Asset* asset = editor->fullProject().asset(assetID);
+                  return InspectorSubjectFacts::assetFrameRate(asset ? std::optional<Asset>(*asset) : std::nullopt);
+                });
+          });
+      tracker->track(host);
+    };
+    button->setOptions(std::move(options));
+    stack->addWidget(adder);
+  }
+  stack->addStretch(1);
+  return content;
+}
+
+}  // namespace
+
+InspectorCardSourceSection::InspectorCardSourceSection(const CanvasCard& card, const std::optional<Asset>& asset,
+                                                       QWidget* parent)
+    : QWidget(parent) {
+  setObjectName(QStringLiteral("inspector-card-source"));
+  auto* stack = new QVBoxLayout(this);
+  stack->setContentsMargins(0, 0, 0, 0);
+  stack->setSpacing(8);
+  const auto facts = InspectorSubjectFacts::cardSourceFacts(card, asset);
+  if (facts.isEmpty()) return;
+  stack->addWidget(new PropSectionHeader(QStringLiteral("SOURCE"), this));
+  stack->addWidget(factRows(factPairs(facts), this));
+}
+
+MultiClipModifierCoverage::MultiClipModifierCoverage(const QStringList& sharedNames, const QStringList& mixedNames,
+                                                     bool showsHeader, QWidget* parent)
+    : QWidget(parent) {
+  setObjectName(QStringLiteral("inspector-multi-clip-modifier-coverage"));
+  setAccessibleName(QStringLiteral("Selected clip modifier coverage"));
+  auto* stack = new QVBoxLayout(this);
+  stack->setContentsMargins(0, 0, 0, 0);
+  stack->setSpacing(8);
+  if (showsHeader) stack->addWidget(new PropSectionHeader(QStringLiteral("MODIFIERS"), this));
+  stack->addWidget(factRows(rows(sharedNames, mixedNames), this));
+}
+
+QList<QPair<QString, QString>> MultiClipModifierCoverage::rows(const QStringList& sharedNames,
+                                                               const QStringList& mixedNames) {
+  QList<QPair<QString, QString>> result;
+  if (!sharedNames.isEmpty()) result << qMakePair(QStringLiteral("Shared"), sharedNames.join(QStringLiteral(", ")));
+  if (!mixedNames.isEmpty()) result << qMakePair(QStringLiteral("Mixed"), mixedNames.join(QStringLiteral(", ")));
+  if (result.isEmpty()) result << qMakePair(QStringLiteral("Stack"), QStringLiteral("None"));
+  return result;
+}
+
+QWidget* InspectorSubjectContent::make(EditorState& state, const InspectorSelectionPresentation& presentation,
+                                       InspectorSelectionTab, std::function<void(InspectorSelectionTab)>) {
+  const EditorState::InspectorTarget target = state.inspectorTarget();
+  switch (target.kind) {
+    case EditorState::InspectorTarget::Kind::timelineClip:
+      return target.ids.isEmpty() ? nullptr : oneClipContent(state, presentation, target.ids.first());
+    case EditorState::InspectorTarget::Kind::multipleClips:
+      return severalClipsContent(state, target.ids);
+    case EditorState::InspectorTarget::Kind::canvasCard:
+      return target.ids.isEmpty() ? nullptr : oneCardContent(state, target.ids.first());
+    case EditorState::InspectorTarget::Kind::multipleCards:
+      return severalCardsContent(target.cardKind, target.ids);
+    default:
+      return nullptr;
+  }
+}
+
+}  // namespace vorn

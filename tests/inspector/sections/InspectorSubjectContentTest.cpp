@@ -1,0 +1,123 @@
+#include "../pane/InspectorPaneFixture.h"
+
+#include "editor/TimelineState.h"
+#include "inspector/pane/InspectorPaneView.h"
+#include "inspector/pane/ModifierPickerHost.h"
+#include "inspector/sections/InspectorModifiersSection.h"
+#include "inspector/sections/InspectorSubjectContent.h"
+#include "modifiers/ModifierRegistry.h"
+#include "modifiers/visual/BlurModifier.h"
+
+#include <QLabel>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace vorn::test {
+namespace {
+
+class InspectorSubjectContentTest : public InspectorPaneFixture {
+ protected:
+  void SetUp() override {
+    InspectorPaneFixture::SetUp();
+    ModifierRegistry::registerBuiltIns();
+    openPaneEditor();
+    InspectorPaneOptions options;
+    options.factories.subjectContent = &InspectorSubjectContent::make;
+    pane = std::make_unique<InspectorPaneView>(*editor, std::move(options));
+    pane->resize(320, 640);
+    pane->show();
+    settle();
+  }
+
+  TimelineState& timeline() { return editor->timelineState(); }
+
+  std::unique_ptr<InspectorPaneView> pane;
+};
+
+TEST_F(InspectorSubjectContentTest, OneClipShowsItsModifierListInThePane) {
+  timeline().selectClip(clipA(), false);
+  settle();
+  auto* section = pane->findChild<InspectorModifiersSection*>();
+  ASSERT_NE(section, nullptr);
+  ASSERT_EQ(section->hosts().size(), 1);
+  section->add(BlurModifier::shared());
+  EXPECT_EQ(timeline().findClip(clipA())->clip.modifiers.last().kindID, QStringLiteral("filter.blur"));
+}
+
+TEST_F(InspectorSubjectContentTest, SeveralClipsOfOneKindShareAnAdderThatReachesEveryClip) {
+  timeline().selectClip(clipA(), false);
+  timeline().selectClip(clipB(), true);
+  settle();
+  ASSERT_NE(pane->findChild<QWidget*>(QStringLiteral("inspector-multi-clip-modifier-adder")), nullptr);
+  EXPECT_EQ(pane->findChild<QWidget*>(QStringLiteral("inspector-multi-clip-kind-note")), nullptr);
+  auto* add = pane->findChild<QWidget*>(QStringLiteral("inspector-multi-clip-add-modifier"));
+  ASSERT_NE(add, nullptr);
+  QTest::mouseClick(add, Qt::LeftButton);
+  ASSERT_TRUE(pane->pickerHost().isPresented());
+  EXPECT_EQ(pane->pickerHost().kind(), InspectorKind::video);
+  EXPECT_EQ(pane->pickerHost().existingModifierKindIDs(), QSet<QString>{Clip::kOpacityKindID});
+
+  pane->pickerHost().pick(BlurModifier::shared());
+  const Modifier first = timeline().findClip(clipA())->clip.modifiers.last();
+  const Modifier second = timeline().findClip(clipB())->clip.modifiers.last();
+  EXPECT_EQ(first.kindID, QStringLiteral("filter.blur"));
+  EXPECT_EQ(second.kindID, QStringLiteral("filter.blur"));
+  EXPECT_NE(first.id, second.id);
+}
+
+TEST(MultiClipModifierCoverageTest, RowsFollowWhichListsHoldNames) {
+  using Rows = QList<QPair<QString, QString>>;
+  const QStringList none;
+  const QStringList shared{QStringLiteral("Blur"), QStringLiteral("Film Grain")};
+  const QStringList mixed{QStringLiteral("Adjust")};
+  EXPECT_EQ(MultiClipModifierCoverage::rows(none, none), (Rows{{QStringLiteral("Stack"), QStringLiteral("None")}}));
+  EXPECT_EQ(MultiClipModifierCoverage::rows(shared, none),
+            (Rows{{QStringLiteral("Shared"), QStringLiteral("Blur, Film Grain")}}));
+  EXPECT_EQ(MultiClipModifierCoverage::rows(none, mixed), (Rows{{QStringLiteral("Mixed"), QStringLiteral("Adjust")}}));
+  EXPECT_EQ(MultiClipModifierCoverage::rows(shared, mixed),
+            (Rows{{QStringLiteral("Shared"), QStringLiteral("Blur, Film Grain")},
+                  {QStringLiteral("Mixed"), QStringLiteral("Adjust")}}));
+}
+
+}  // namespace
+}  // namespace vorn::test
+
+namespace vorn::test {
+namespace {
+
+TEST_F(InspectorSubjectContentTest, CardsShowTheirSourceOrTheirCount) {
+  editor->canvasState().selectCard(cardA(), false);
+  settle();
+  EXPECT_NE(pane->findChild<QWidget*>(QStringLiteral("inspector-card-source")), nullptr);
+
+  editor->canvasState().selectCard(cardB(), true);
+  settle();
+  auto* count = pane->findChild<QLabel*>(QStringLiteral("inspector-multi-card-count"));
+  ASSERT_NE(count, nullptr);
+  EXPECT_EQ(count->text(), QStringLiteral("2 video canvas items selected"));
+}
+
+TEST_F(InspectorSubjectContentTest, ClipsOfDifferentKindsGetTheSentenceAndNoAdder) {
+  Track audio;
+  audio.id = QUuid::createUuid();
+  audio.type = Track::TrackType::audio;
+  Clip sound = timeline().findClip(clipA())->clip;
+  sound.id = QUuid::createUuid();
+  sound.mediaKind = CardKind::audio;
+  sound.startTime = 0;
+  audio.clips = {sound};
+  Timeline withAudio = timeline().timeline();
+  withAudio.tracks.append(audio);
+  timeline().commitTimeline(withAudio);
+  timeline().selectClip(clipA(), false);
+  timeline().selectClip(sound.id, true);
+  settle();
+  auto* sentence = pane->findChild<QLabel*>(QStringLiteral("inspector-multi-clip-kind-note"));
+  ASSERT_NE(sentence, nullptr);
+  EXPECT_EQ(sentence->text(), InspectorSubjectContent::kMixedKindsSentence);
+  EXPECT_EQ(pane->findChild<QWidget*>(QStringLiteral("inspector-multi-clip-modifier-adder")), nullptr);
+}
+
+}  // namespace
+}  // namespace vorn::test
