@@ -4,6 +4,8 @@
 #include "canvas/board/CanvasZoomControls.h"
 #include "canvas/renderer/CanvasCARenderView.h"
 #include "canvas/renderer/CanvasCARendererHost.h"
+#include "design/interaction/EventShield.h"
+#include "editor/CanvasGeometry.h"
 #include "editor/CanvasInteractionStore.h"
 #include "platform/MainThread.h"
 
@@ -12,8 +14,13 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QResizeEvent>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <QWheelEvent>
+#include <QWindow>
+#include <QAbstractScrollArea>
 
+#include <algorithm>
 #include <cmath>
 
 namespace vorn {
@@ -27,6 +34,21 @@ CanvasCardEntryAnimation boardEntryAnimation(const CanvasBoard::Options& options
 
 // A press that moves less than this many points is a click on the empty canvas.
 constexpr double kBackgroundDragThreshold = 4;
+
+// How long a scroll capture and a zoom gesture outlast their last event, in milliseconds.
+constexpr int kBoardGestureSettleMilliseconds = 150;
+
+// Scroll deltas in canvas points: pixel deltas are precise, angle deltas come in wheel lines.
+QSizeF boardScrollPanDelta(double dx, double dy, bool precise, bool momentum) {
+  const double limit = precise ? 64 : 10;
+  const double scale = (precise ? 1 : 2.4) * (momentum ? 0.82 : 1);
+  return QSizeF(std::clamp(dx, -limit, limit) * scale, std::clamp(dy, -limit, limit) * scale);
+}
+
+bool cardWorldRectContains(const CanvasCard& card, const QPointF& world) {
+  return std::abs(world.x() - card.worldPosition.x) <= card.worldSize.width / 2 &&
+         std::abs(world.y() - card.worldPosition.y) <= card.worldSize.height / 2;
+}
 
 bool boardRectIsShown(const QRectF& rect) { return !rect.isNull() && !rect.isEmpty(); }
 
@@ -54,6 +76,20 @@ CanvasBoard::CanvasBoard(CanvasState& state, Options options, QWidget* parent)
     m_zoomControls->setCanvasArea(this);
     m_zoomControls->raise();
   }
+
+  m_scrollCaptureTimer = new QTimer(this);
+  m_scrollCaptureTimer->setSingleShot(true);
+  m_scrollCaptureTimer->setInterval(kBoardGestureSettleMilliseconds);
+  connect(m_scrollCaptureTimer, &QTimer::timeout, this, [this] { m_scrollCaptured = false; });
+  m_zoomSettleTimer = new QTimer(this);
+  m_zoomSettleTimer->setSingleShot(true);
+  m_zoomSettleTimer->setInterval(kBoardGestureSettleMilliseconds);
+  connect(m_zoomSettleTimer, &QTimer::timeout, this, [this] {
+    if (!m_state) return;
+    m_state->setZooming(false);
+    m_state->zoomGestureStartAnchor.reset();
+    m_state->refreshHoverFromCursor();
+  });
 
   connect(&state, &CanvasState::activeToolChanged, this, [this] {
     if (m_state) handleToolChange(m_state->activeTool());
@@ -160,6 +196,9 @@ void CanvasBoard::removeEventMonitors() {
   if (!m_monitorsInstalled) return;
   m_monitorsInstalled = false;
   qApp->removeEventFilter(this);
+  m_isMiddleMousePanning = false;
+  m_zoomSettleTimer->stop();
+  releaseScrollCapture();
   if (!m_state) return;
   CanvasState& state = *m_state;
   state.liveCanvasCursorPoint = nullptr;
@@ -180,10 +219,132 @@ bool CanvasBoard::eventFilter(QObject* watched, QEvent* event) {
       m_state->setExtendSelectionHeld(held);
       break;
     }
+    case QEvent::Wheel:
+      if (watched == static_cast<QObject*>(window()->windowHandle()))
+        return handleWheel(static_cast<QWheelEvent*>(event));
+      break;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseMove:
+    case QEvent::MouseButtonRelease:
+      if (watched == static_cast<QObject*>(window()->windowHandle()))
+        return handleMiddleMouse(static_cast<QMouseEvent*>(event));
+      break;
     default:
       break;
   }
   return QWidget::eventFilter(watched, event);
+}
+
+bool CanvasBoard::isEventBlockedByOverlay(const QPointF& windowPoint) const {
+  const QWidget* top = window();
+  for (const QWidget* hit = top->childAt(windowPoint.toPoint()); hit; hit = hit->parentWidget()) {
+    if (dynamic_cast<const VornFoundation::EventShield*>(hit)) return true;
+  }
+  return CanvasCARenderView::coveredByInteractionLayer(top, windowPoint);
+}
+
+std::optional<QPointF> CanvasBoard::canvasPointIfOnCanvas(const QPointF& windowPoint) const {
+  if (isEventBlockedByOverlay(windowPoint) || !m_state) return std::nullopt;
+  const QRectF frame = m_state->canvasFrameInWindow;
+  if (!frame.contains(windowPoint)) return std::nullopt;
+  const QPointF point = windowPoint - frame.topLeft();
+  for (const QRectF& rect : chromeExclusionRects()) {
+    if (rect.contains(point)) return std::nullopt;
+  }
+  return point;
+}
+
+bool CanvasBoard::handleWheel(QWheelEvent* event) {
+  CanvasState& state = *m_state;
+  const QPointF windowPoint = event->position();
+  if (isEventBlockedByOverlay(windowPoint)) {
+    releaseScrollCapture();
+    return false;
+  }
+  const std::optional<QPointF> point = canvasPointIfOnCanvas(windowPoint);
+  if (!point) return false;
+  if (!m_scrollCaptured) {
+    // Inner scrollers and the card being edited scroll themselves unless a canvas scroll is under way.
+    for (const QWidget* hit = window()->childAt(windowPoint.toPoint()); hit; hit = hit->parentWidget()) {
+      if (qobject_cast<const QAbstractScrollArea*>(hit)) return false;
+    }
+    if (const std::optional<QUuid> editing = state.editingCardID()) {
+      if (const std::optional<CanvasCard> card = state.card(*editing)) {
+        const double zoom = canvasgeometry::clampedZoom(state.viewportZoom());
+        if (cardWorldRectContains(*card, (*point - state.viewportOffset()) / zoom)) return false;
+      }
+    }
+  }
+  const bool precise = !event->pixelDelta().isNull();
+  const QPointF delta = precise ? QPointF(event->pixelDelta()) : QPointF(event->angleDelta()) / 120.0;
+  const bool momentum = event->phase() == Qt::ScrollMomentum;
+  if (event->modifiers().testFlag(Qt::ControlModifier)) {
+    if (!state.isZooming()) state.zoomGestureStartAnchor = *point;
+    double factor = 1;
+    if (!momentum) {
+      const double limit = precise ? 24 : 10;
+      factor = std::exp(std::clamp(delta.y(), -limit, limit) * 0.01);
+    }
+    state.pendingZoomEvents.append({factor, state.zoomGestureStartAnchor.value_or(*point)});
+    markZoomingAndScheduleSettle();
+  } else {
+    state.pendingScrollPanDelta += boardScrollPanDelta(delta.x(), delta.y(), precise, momentum);
+  }
+  captureScroll();
+  return true;
+}
+
+bool CanvasBoard::handleMiddleMouse(QMouseEvent* event) {
+  if (event->button() != Qt::MiddleButton &&
+      !(event->type() == QEvent::MouseMove && event->buttons().testFlag(Qt::MiddleButton))) {
+    return false;
+  }
+  const QPointF windowPoint = event->position();
+  if (isEventBlockedByOverlay(windowPoint)) {
+    m_isMiddleMousePanning = false;
+    return false;
+  }
+  switch (event->type()) {
+    case QEvent::MouseButtonPress:
+      m_isMiddleMousePanning = canvasPointIfOnCanvas(windowPoint).has_value();
+      m_lastMiddlePoint = event->globalPosition();
+      return m_isMiddleMousePanning;
+    case QEvent::MouseMove: {
+      if (!m_isMiddleMousePanning) {
+        if (!canvasPointIfOnCanvas(windowPoint)) return false;
+        m_isMiddleMousePanning = true;
+        m_lastMiddlePoint = event->globalPosition();
+      }
+      const QPointF delta = event->globalPosition() - m_lastMiddlePoint;
+      m_lastMiddlePoint = event->globalPosition();
+      m_state->pendingPanDelta += QSizeF(delta.x(), delta.y());
+      return true;
+    }
+    case QEvent::MouseButtonRelease:
+      if (!m_isMiddleMousePanning) return false;
+      m_isMiddleMousePanning = false;
+      return true;
+    default:
+      return false;
+  }
+}
+
+void CanvasBoard::captureScroll() {
+  m_scrollCaptured = true;
+  m_scrollCaptureTimer->start();
+}
+
+void CanvasBoard::releaseScrollCapture() {
+  m_scrollCaptureTimer->stop();
+  m_scrollCaptured = false;
+}
+
+void CanvasBoard::markZoomingAndScheduleSettle() {
+  if (!m_state->isZooming()) {
+    m_state->setZooming(true);
+    m_state->setHoveredRegionBoardTitleID(std::nullopt);
+  }
+  m_zoomSettleTimer->start();
 }
 
 std::optional<QPointF> CanvasBoard::cursorPointInCanvas() const {

@@ -13,6 +13,10 @@
 #include <functional>
 #include <optional>
 
+class QMouseEvent;
+class QTimer;
+class QWheelEvent;
+
 namespace vorn {
 
 class CanvasCARendererHost;
@@ -51,6 +55,10 @@ class CanvasBoard : public QWidget {
   void setActive(bool active);
 
   bool areEventMonitorsInstalled() const { return m_monitorsInstalled; }
+  // True from a scroll the canvas took until 0.15 s after the last one: the sequence stays on the
+  // canvas even when the pointer passes over an inner scroller.
+  bool isScrollCaptured() const { return m_scrollCaptured; }
+  bool isMiddleMousePanning() const { return m_isMiddleMousePanning; }
   CanvasDisplayTick& displayTick() { return m_displayTick; }
 
   // Screen rectangles of the chrome over the canvas, computed afresh at every call; input there belongs
@@ -88,6 +96,15 @@ class CanvasBoard : public QWidget {
   void reportWindowFrame();
   std::optional<QPointF> cursorPointInCanvas() const;
   void placeZoomControls();
+  // Pointer events of the board's window, seen once at the window before any widget.
+  bool handleWheel(QWheelEvent* event);
+  bool handleMiddleMouse(QMouseEvent* event);
+  bool isEventBlockedByOverlay(const QPointF& windowPoint) const;
+  // The canvas point of a window point when the event is the canvas's to take.
+  std::optional<QPointF> canvasPointIfOnCanvas(const QPointF& windowPoint) const;
+  void captureScroll();
+  void releaseScrollCapture();
+  void markZoomingAndScheduleSettle();
   bool backgroundGestureCancels(const QPointF& start) const;
   void endBackgroundGesture();
 
@@ -98,6 +115,11 @@ class CanvasBoard : public QWidget {
   CanvasZoomControlsBar* m_zoomControls = nullptr;
   CanvasDisplayTick m_displayTick;
   bool m_monitorsInstalled = false;
+  bool m_scrollCaptured = false;
+  bool m_isMiddleMousePanning = false;
+  QPointF m_lastMiddlePoint;
+  QTimer* m_scrollCaptureTimer = nullptr;
+  QTimer* m_zoomSettleTimer = nullptr;
   bool m_didFirstShow = false;
   std::optional<QPointF> m_backgroundPressStart;
   bool m_suppressesCurrentBackgroundGesture = false;
