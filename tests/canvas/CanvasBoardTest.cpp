@@ -1,4 +1,5 @@
 #include "canvas/board/CanvasBoard.h"
+#include "canvas/board/CanvasEmptyState.h"
 #include "editor/CanvasState.h"
 
 #include <QApplication>
@@ -177,6 +178,59 @@ TEST(CanvasBoard, OpensMediaThroughTheEditorOrPreviewsItOnTheCanvas) {
   BoardFixture fx;
   fx.board->openMediaInPlayback(card);
   EXPECT_EQ(fx.state.previewingCardID(), card);
+}
+
+TEST(CanvasBoard, TheEmptyHintShowsOnlyForAnIdleEmptyCanvas) {
+  BoardFixture fx;
+  CanvasEmptyState* hint = fx.board->emptyState();
+  ASSERT_TRUE(hint);
+  EXPECT_TRUE(hint->isVisible());
+  EXPECT_EQ(hint->titleText(), QStringLiteral("The board is yours."));
+  fx.board->setRailDragArmed(true);
+  EXPECT_EQ(hint->titleText(), QStringLiteral("Drop anywhere to add it"));
+
+  struct Case {
+    const char* name;
+    std::function<void(BoardFixture&)> apply;
+    std::function<void(BoardFixture&)> undo;
+  };
+  const Case cases[] = {
+      {"loading", [](BoardFixture& f) { f.board->setLoadingProject(true); },
+       [](BoardFixture& f) { f.board->setLoadingProject(false); }},
+      {"pending drafts", [](BoardFixture& f) { f.board->setPendingDrafts(true); },
+       [](BoardFixture& f) { f.board->setPendingDrafts(false); }},
+      {"a card",
+       [](BoardFixture& f) {
+         CanvasCard card;
+         card.id = QUuid::createUuid();
+         card.worldSize = WorldSize{10, 10};
+         f.state.setCards({card});
+       },
+       [](BoardFixture& f) { f.state.setCards({}); }},
+      {"a region board",
+       [](BoardFixture& f) {
+         CanvasRegionBoard board;
+         board.id = QUuid::createUuid();
+         f.state.setRegionBoards({board});
+       },
+       [](BoardFixture& f) { f.state.setRegionBoards({}); }},
+      {"a planning arrow",
+       [](BoardFixture& f) {
+         CanvasPlanningArrow arrow;
+         arrow.id = QUuid::createUuid();
+         arrow.end = WorldPoint{100, 0};
+         f.state.setPlanningArrows({arrow});
+       },
+       [](BoardFixture& f) { f.state.setPlanningArrows({}); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.apply(fx);
+    EXPECT_FALSE(hint->isVisible());
+    c.undo(fx);
+    EXPECT_TRUE(hint->isVisible());
+  }
+  EXPECT_TRUE(hint->testAttribute(Qt::WA_TransparentForMouseEvents));
 }
 
 TEST(CanvasBoard, ReportsItsFrameInTheWindow) {

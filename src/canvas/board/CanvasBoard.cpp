@@ -1,6 +1,7 @@
 #include "canvas/board/CanvasBoard.h"
 
 #include "canvas/board/CanvasAlignmentOverlay.h"
+#include "canvas/board/CanvasEmptyState.h"
 #include "canvas/board/CanvasZoomControls.h"
 #include "canvas/renderer/CanvasCARenderView.h"
 #include "canvas/renderer/CanvasCARendererHost.h"
@@ -69,6 +70,13 @@ CanvasBoard::CanvasBoard(CanvasState& state, Options options, QWidget* parent)
   view->onOpenMediaInPlayback = [this](const QUuid& cardID) { openMediaInPlayback(cardID); };
   if (m_options.onOpenTextStudio) view->onOpenTextStudio = m_options.onOpenTextStudio;
 
+  m_emptyState = new CanvasEmptyState(this);
+  m_emptyState->raise();
+  refreshEmptyState();
+  for (auto signal :
+       {&CanvasState::cardsChanged, &CanvasState::regionBoardsChanged, &CanvasState::planningArrowsChanged}) {
+    connect(&state, signal, this, [this] { refreshEmptyState(); });
+  }
   m_alignmentOverlay = new CanvasAlignmentOverlay(state, this);
   m_alignmentOverlay->raise();
   if (m_options.showsZoomControls) {
@@ -144,6 +152,29 @@ void CanvasBoard::resizeEvent(QResizeEvent* event) {
 void CanvasBoard::moveEvent(QMoveEvent* event) {
   QWidget::moveEvent(event);
   reportWindowFrame();
+}
+
+void CanvasBoard::refreshEmptyState() {
+  const bool empty =
+      m_state && m_state->cards().isEmpty() && m_state->regionBoards().isEmpty() && m_state->planningArrows().isEmpty();
+  m_emptyState->setDragArmed(m_options.isRailDragArmed);
+  m_emptyState->setVisible(!m_options.isLoadingProject && empty && !m_options.hasPendingDrafts);
+}
+
+void CanvasBoard::setLoadingProject(bool loading) {
+  m_options.isLoadingProject = loading;
+  m_host->setEntryAnimation(boardEntryAnimation(m_options));
+  refreshEmptyState();
+}
+
+void CanvasBoard::setPendingDrafts(bool pending) {
+  m_options.hasPendingDrafts = pending;
+  refreshEmptyState();
+}
+
+void CanvasBoard::setRailDragArmed(bool armed) {
+  m_options.isRailDragArmed = armed;
+  refreshEmptyState();
 }
 
 void CanvasBoard::placeZoomControls() {

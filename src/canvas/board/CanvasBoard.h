@@ -22,6 +22,7 @@ namespace vorn {
 class CanvasCARendererHost;
 class CanvasZoomControlsBar;
 class CanvasAlignmentOverlay;
+class CanvasEmptyState;
 
 // The canvas area of an open project: the layer renderer with the canvas overlays stacked above it, one
 // coordinate space (the screen space of the canvas state), and the input machinery that runs only while
@@ -34,6 +35,8 @@ class CanvasBoard : public QWidget {
     bool isLoadingProject = false;
     bool isCanvasHydrating = false;
     bool hasPendingDrafts = false;
+    // A drag from the tool rail is armed: the empty-board hint shows its drop look.
+    bool isRailDragArmed = false;
     // The board's own zoom bar in the bottom-right corner, clear of the trailing chrome.
     bool showsZoomControls = false;
     double trailingChromeInset = 0;
@@ -49,6 +52,11 @@ class CanvasBoard : public QWidget {
   CanvasCARendererHost* rendererHost() const { return m_host; }
   CanvasZoomControlsBar* zoomControls() const { return m_zoomControls; }
   CanvasAlignmentOverlay* alignmentOverlay() const { return m_alignmentOverlay; }
+  // The hint shows while nothing is loading and the canvas has no card, board, arrow or pending draft.
+  CanvasEmptyState* emptyState() const { return m_emptyState; }
+  void setLoadingProject(bool loading);
+  void setPendingDrafts(bool pending);
+  void setRailDragArmed(bool armed);
 
   bool isActive() const { return m_options.isActive; }
   // Turning active on starts the monitors and the tick (once the board is shown); off stops them.
@@ -96,6 +104,7 @@ class CanvasBoard : public QWidget {
   void reportWindowFrame();
   std::optional<QPointF> cursorPointInCanvas() const;
   void placeZoomControls();
+  void refreshEmptyState();
   // Pointer events of the board's window, seen once at the window before any widget.
   bool handleWheel(QWheelEvent* event);
   bool handleMiddleMouse(QMouseEvent* event);
@@ -111,6 +120,7 @@ class CanvasBoard : public QWidget {
   QPointer<CanvasState> m_state;
   Options m_options;
   CanvasCARendererHost* m_host = nullptr;
+  CanvasEmptyState* m_emptyState = nullptr;
   CanvasAlignmentOverlay* m_alignmentOverlay = nullptr;
   CanvasZoomControlsBar* m_zoomControls = nullptr;
   CanvasDisplayTick m_displayTick;
