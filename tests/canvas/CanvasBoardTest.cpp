@@ -1,5 +1,6 @@
 #include "canvas/board/CanvasBoard.h"
 #include "canvas/board/CanvasEmptyState.h"
+#include "design/foundation/VornIcon.h"
 #include "editor/CanvasState.h"
 
 #include <QApplication>
@@ -231,6 +232,9 @@ TEST(CanvasBoard, TheEmptyHintShowsOnlyForAnIdleEmptyCanvas) {
     EXPECT_TRUE(hint->isVisible());
   }
   EXPECT_TRUE(hint->testAttribute(Qt::WA_TransparentForMouseEvents));
+  for (const char* symbol : {"square.grid.2x2", "arrow.down.to.line"}) {
+    EXPECT_TRUE(VornIcon::exists(QString::fromLatin1(symbol))) << symbol;
+  }
 }
 
 TEST(CanvasBoard, ReportsItsFrameInTheWindow) {
