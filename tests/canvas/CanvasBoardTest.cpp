@@ -1,5 +1,8 @@
 #include "canvas/board/CanvasBoard.h"
 #include "canvas/board/CanvasEmptyState.h"
+#include "canvas/board/FileDropPlaceholder.h"
+#include "canvas/renderer/CanvasCARenderView.h"
+#include "canvas/renderer/CanvasCARendererHost.h"
 #include "design/foundation/VornIcon.h"
 #include "editor/CanvasState.h"
 
@@ -235,6 +238,24 @@ TEST(CanvasBoard, TheEmptyHintShowsOnlyForAnIdleEmptyCanvas) {
   for (const char* symbol : {"square.grid.2x2", "arrow.down.to.line"}) {
     EXPECT_TRUE(VornIcon::exists(QString::fromLatin1(symbol))) << symbol;
   }
+}
+
+TEST(CanvasBoard, AnOutsideFileDragShowsThePlaceholderAtTheCanvasZoomOnThePointer) {
+  BoardFixture fx;
+  fx.state.setViewport(QPointF(0, 0), 0.5);
+  CanvasCARenderView* view = fx.board->rendererHost()->renderView();
+  ASSERT_TRUE(view->onExternalFileDragChanged);
+  CanvasExternalFileDrop::Preview preview;
+  preview.kind = CardKind::video;
+  view->onExternalFileDragChanged(true, false, QPointF(300, 200), preview);
+  FileDropPlaceholder* placeholder = fx.board->fileDropPlaceholder();
+  ASSERT_TRUE(placeholder->isVisible());
+  EXPECT_EQ(placeholder->geometry(), QRect(200, 88, 200, 224)) << "400 × 448 at zoom 0.5, centred on the pointer";
+  EXPECT_EQ(placeholder->statusText(), QStringLiteral("NOT SUPPORTED"));
+  EXPECT_EQ(placeholder->kindLabel(), QStringLiteral("Video"));
+  EXPECT_TRUE(placeholder->testAttribute(Qt::WA_TransparentForMouseEvents));
+  view->onExternalFileDragChanged(false, true, QPointF(0, 0), CanvasExternalFileDrop::Preview{});
+  EXPECT_FALSE(placeholder->isVisible());
 }
 
 TEST(CanvasBoard, ReportsItsFrameInTheWindow) {

@@ -101,7 +101,7 @@ CanvasAlignmentEngine::Result CanvasAlignmentEngine::snap(const QRectF& dragging
   return result;
 }
 
-QRectF cardWorldRect(const CanvasCard& card) {
+QRectF cardFrameInWorld(const CanvasCard& card) {
   return QRectF(card.worldPosition.x - card.worldSize.width / 2, card.worldPosition.y - card.worldSize.height / 2,
                 card.worldSize.width, card.worldSize.height);
 }
@@ -124,7 +124,7 @@ CardFrameGeometry cardFrameGeometry(const CanvasCard& card, bool flag, double zo
   }
   geometry.zoom = zoom;
   geometry.flag = flag;
-  geometry.frameRect = cardWorldRect(card);
+  geometry.frameRect = cardFrameInWorld(card);
   geometry.contentRect = geometry.frameRect.adjusted(8, 8, -8, -8);
   // A zero zoom must not divide by zero: the hairline is then as wide as a double allows.
   const double hairline = 0.75 / std::max(zoom, std::numeric_limits<double>::denorm_min());

@@ -46,6 +46,6 @@ struct CardFrameGeometry {
 CardFrameGeometry cardFrameGeometry(const CanvasCard& card, bool flag, double zoom);
 
 // The world rectangle a card covers: its centre ± half its size.
-QRectF cardWorldRect(const CanvasCard& card);
+QRectF cardFrameInWorld(const CanvasCard& card);
 
 }  // namespace vorn

@@ -3,6 +3,7 @@
 #include "canvas/board/CanvasAlignmentOverlay.h"
 #include "canvas/board/CanvasEmptyState.h"
 #include "canvas/board/CanvasZoomControls.h"
+#include "canvas/board/FileDropPlaceholder.h"
 #include "canvas/renderer/CanvasCARenderView.h"
 #include "canvas/renderer/CanvasCARendererHost.h"
 #include "design/interaction/EventShield.h"
@@ -67,9 +68,24 @@ CanvasBoard::CanvasBoard(CanvasState& state, Options options, QWidget* parent)
   view->onExternalFileDrop = [this](const QList<QUrl>& urls, const QPointF& point) {
     if (m_options.onFileDrop) m_options.onFileDrop(urls, point);
   };
+  view->onExternalFileDragChanged = [this](bool active, bool supported, const QPointF& location,
+                                           const CanvasExternalFileDrop::Preview& preview) {
+    if (!active || !m_state) {
+      m_fileDropPlaceholder->hide();
+      return;
+    }
+    m_fileDropPlaceholder->setDrop(supported, preview, m_state->viewportZoom());
+    const QSize size = m_fileDropPlaceholder->size();
+    m_fileDropPlaceholder->move(static_cast<int>(std::lround(location.x() - size.width() / 2.0)),
+                                static_cast<int>(std::lround(location.y() - size.height() / 2.0)));
+    m_fileDropPlaceholder->show();
+    m_fileDropPlaceholder->raise();
+  };
   view->onOpenMediaInPlayback = [this](const QUuid& cardID) { openMediaInPlayback(cardID); };
   if (m_options.onOpenTextStudio) view->onOpenTextStudio = m_options.onOpenTextStudio;
 
+  m_fileDropPlaceholder = new FileDropPlaceholder(this);
+  m_fileDropPlaceholder->hide();
   m_emptyState = new CanvasEmptyState(this);
   m_emptyState->raise();
   refreshEmptyState();

@@ -23,6 +23,7 @@ class CanvasCARendererHost;
 class CanvasZoomControlsBar;
 class CanvasAlignmentOverlay;
 class CanvasEmptyState;
+class FileDropPlaceholder;
 
 // The canvas area of an open project: the layer renderer with the canvas overlays stacked above it, one
 // coordinate space (the screen space of the canvas state), and the input machinery that runs only while
@@ -54,6 +55,8 @@ class CanvasBoard : public QWidget {
   CanvasAlignmentOverlay* alignmentOverlay() const { return m_alignmentOverlay; }
   // The hint shows while nothing is loading and the canvas has no card, board, arrow or pending draft.
   CanvasEmptyState* emptyState() const { return m_emptyState; }
+  // Shown, centred on the pointer, while files from outside are dragged over the canvas.
+  FileDropPlaceholder* fileDropPlaceholder() const { return m_fileDropPlaceholder; }
   void setLoadingProject(bool loading);
   void setPendingDrafts(bool pending);
   void setRailDragArmed(bool armed);
@@ -121,6 +124,7 @@ class CanvasBoard : public QWidget {
   Options m_options;
   CanvasCARendererHost* m_host = nullptr;
   CanvasEmptyState* m_emptyState = nullptr;
+  FileDropPlaceholder* m_fileDropPlaceholder = nullptr;
   CanvasAlignmentOverlay* m_alignmentOverlay = nullptr;
   CanvasZoomControlsBar* m_zoomControls = nullptr;
   CanvasDisplayTick m_displayTick;

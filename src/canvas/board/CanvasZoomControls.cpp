@@ -74,7 +74,7 @@ QFrame* zoomBarDivider(QWidget* parent) {
 QRectF zoomBarCardsBounds(const CanvasState& state) {
   QRectF bounds;
   for (const CanvasCard& card : state.cards())
-    bounds = bounds.isNull() ? cardWorldRect(card) : bounds.united(cardWorldRect(card));
+    bounds = bounds.isNull() ? cardFrameInWorld(card) : bounds.united(cardFrameInWorld(card));
   return bounds;
 }
 

@@ -46,14 +46,14 @@ QSizeF routerAlignmentSnap(const QUuid& cardID, const QSizeF& worldTranslation, 
   const CanvasAlignmentEngine::Result* result = &CanvasAlignmentEngine::emptyResult();
   CanvasAlignmentEngine::Result computed;
   if (!state.isPanning() && card) {
-    const QRectF draggingRect = cardWorldRect(*card).translated(worldTranslation.width(), worldTranslation.height());
+    const QRectF draggingRect = cardFrameInWorld(*card).translated(worldTranslation.width(), worldTranslation.height());
     const QSet<QUuid> dragged = state.interactionStore().draggingCardIDs();
     QList<QRectF> candidates;
     for (const QUuid& id : state.spatialGrid().cardIDs(draggingRect.adjusted(-1600, -1600, 1600, 1600))) {
       if (dragged.contains(id)) continue;
       const auto index = state.cardIndex().constFind(id);
       if (index == state.cardIndex().constEnd()) continue;
-      candidates.append(cardWorldRect(state.cards().at(*index)));
+      candidates.append(cardFrameInWorld(state.cards().at(*index)));
     }
     if (!candidates.isEmpty()) {
       computed = CanvasAlignmentEngine::snap(draggingRect, candidates, state.isExtendSelectionHeld(), zoom);
