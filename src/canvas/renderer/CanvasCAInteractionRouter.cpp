@@ -1,5 +1,7 @@
 #include "canvas/renderer/CanvasCAInteractionRouter.h"
 
+#include "canvas/board/CanvasAlignmentEngine.h"
+
 #include "editor/CanvasGeometry.h"
 #include "editor/CanvasInteractionStore.h"
 #include "editor/CanvasState.h"
@@ -35,6 +37,31 @@ bool routerIsGeneratingOrFailed(const CanvasCard& card) {
 bool routerMayMutate(const CanvasState& state) {
   const std::function<bool()>& hook = state.onWillMutate();
   return !hook || hook();
+}
+
+// Asks the alignment engine where the dragged card would snap among its neighbours (not among the cards
+// moving with it) and publishes the guides; returns the extra world offset for the drag.
+QSizeF routerAlignmentSnap(const QUuid& cardID, const QSizeF& worldTranslation, double zoom, CanvasState& state) {
+  const std::optional<CanvasCard> card = state.card(cardID);
+  const CanvasAlignmentEngine::Result* result = &CanvasAlignmentEngine::emptyResult();
+  CanvasAlignmentEngine::Result computed;
+  if (!state.isPanning() && card) {
+    const QRectF draggingRect = cardFrameInWorld(*card).translated(worldTranslation.width(), worldTranslation.height());
+    const QSet<QUuid> dragged = state.interactionStore().draggingCardIDs();
+    QList<QRectF> candidates;
+    for (const QUuid& id : state.spatialGrid().cardIDs(draggingRect.adjusted(-1600, -1600, 1600, 1600))) {
+      if (dragged.contains(id)) continue;
+      const auto index = state.cardIndex().constFind(id);
+      if (index == state.cardIndex().constEnd()) continue;
+      candidates.append(cardFrameInWorld(state.cards().at(*index)));
+    }
+    if (!candidates.isEmpty()) {
+      computed = CanvasAlignmentEngine::snap(draggingRect, candidates, state.isExtendSelectionHeld(), zoom);
+      result = &computed;
+    }
+  }
+  state.setAlignmentGuides(result->guides);
+  return result->snapOffset;
 }
 
 void routerClearChromePreview(CanvasState& state) {
@@ -167,9 +194,8 @@ void Router::updateCardDrag(CardInteractionSession& session, const QPointF& p, C
   const double z = canvasgeometry::clampedZoom(state.viewportZoom());
   QElapsedTimer timer;
   timer.start();
-  // Snapping to the neighbours' edges adjusts this delta once the alignment engine exists; until then
-  // the cards follow the pointer exactly.
-  state.updateVisualCardDrag(dx / z, dy / z);
+  const QSizeF snap = routerAlignmentSnap(session.cardID, QSizeF(dx / z, dy / z), z, state);
+  state.updateVisualCardDrag(dx / z + snap.width(), dy / z + snap.height());
   const double updateMs = static_cast<double>(timer.nsecsElapsed()) / 1.0e6;
   const qint64 previous = routerCardDragUpdates++;
   if (previous == 0 || routerCardDragUpdates % 15 == 0 || updateMs > kSlowUpdateMilliseconds) {
@@ -199,6 +225,7 @@ void Router::endCardInteraction(const CardInteractionSession& session, CanvasSta
     QElapsedTimer cleanupTimer;
     cleanupTimer.start();
     routerClearChromePreview(state);
+    state.setAlignmentGuides({});
     state.setDraggingCardIDs({});
     routerCardDragUpdates = 0;
     qCDebug(logCanvas, "CAInteraction.endCardInteraction complete elapsedMs=%f cleanupMs=%f",
@@ -223,6 +250,7 @@ void Router::cancelCardInteraction(CanvasState& state) {
   qCDebug(logCanvas, "CAInteraction.cancelCardInteraction dragged=%lld updates=%lld",
           static_cast<long long>(state.draggingCardIDs().size()), static_cast<long long>(routerCardDragUpdates));
   routerClearChromePreview(state);
+  state.setAlignmentGuides({});
   state.cancelVisualCardDrag();
   state.setDraggingCardIDs({});
   routerCardDragUpdates = 0;

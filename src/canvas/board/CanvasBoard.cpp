@@ -1,0 +1,543 @@
+#include "canvas/board/CanvasBoard.h"
+
+#include "canvas/board/CanvasAlignmentOverlay.h"
+#include "canvas/board/CanvasEmptyState.h"
+#include "canvas/board/CanvasZoomControls.h"
+#include "canvas/board/FileDropPlaceholder.h"
+#include "canvas/renderer/CanvasCARenderView.h"
+#include "canvas/renderer/CanvasCARendererHost.h"
+#include "design/interaction/EventShield.h"
+#include "editor/CanvasGeometry.h"
+#include "editor/CanvasInteractionStore.h"
+#include "platform/MainThread.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QResizeEvent>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+#include <QWindow>
+#include <QAbstractScrollArea>
+
+#include <algorithm>
+#include <cmath>
+
+namespace vorn {
+
+namespace {
+
+CanvasCardEntryAnimation boardEntryAnimation(const CanvasBoard::Options& options) {
+  return options.isLoadingProject || options.isCanvasHydrating ? CanvasCardEntryAnimation::projectLoad
+                                                               : CanvasCardEntryAnimation::none;
+}
+
+// A press that moves less than this many points is a click on the empty canvas.
+constexpr double kBackgroundDragThreshold = 4;
+
+// How long a scroll capture and a zoom gesture outlast their last event, in milliseconds.
+constexpr int kBoardGestureSettleMilliseconds = 150;
+
+// Scroll deltas in canvas points: pixel deltas are precise, angle deltas come in wheel lines.
+QSizeF boardScrollPanDelta(double dx, double dy, bool precise, bool momentum) {
+  const double limit = precise ? 64 : 10;
+  const double scale = (precise ? 1 : 2.4) * (momentum ? 0.82 : 1);
+  return QSizeF(std::clamp(dx, -limit, limit) * scale, std::clamp(dy, -limit, limit) * scale);
+}
+
+bool cardWorldRectContains(const CanvasCard& card, const QPointF& world) {
+  return std::abs(world.x() - card.worldPosition.x) <= card.worldSize.width / 2 &&
+         std::abs(world.y() - card.worldPosition.y) <= card.worldSize.height / 2;
+}
+
+bool boardRectIsShown(const QRectF& rect) { return !rect.isNull() && !rect.isEmpty(); }
+
+}  // namespace
+
+CanvasBoard::CanvasBoard(CanvasState& state, Options options, QWidget* parent)
+    : QWidget(parent), m_state(&state), m_options(std::move(options)) {
+  setObjectName(QStringLiteral("canvas.board"));
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  m_host = new CanvasCARendererHost(state, m_options.isActive, boardEntryAnimation(m_options), this);
+  layout->addWidget(m_host);
+
+  CanvasCARenderView* view = m_host->renderView();
+  view->onExternalFileDrop = [this](const QList<QUrl>& urls, const QPointF& point) {
+    if (m_options.onFileDrop) m_options.onFileDrop(urls, point);
+  };
+  view->onExternalFileDragChanged = [this](bool active, bool supported, const QPointF& location,
+                                           const CanvasExternalFileDrop::Preview& preview) {
+    if (!active || !m_state) {
+      m_fileDropPlaceholder->hide();
+      return;
+    }
+    m_fileDropPlaceholder->setDrop(supported, preview, m_state->viewportZoom());
+    const QSize size = m_fileDropPlaceholder->size();
+    m_fileDropPlaceholder->move(static_cast<int>(std::lround(location.x() - size.width() / 2.0)),
+                                static_cast<int>(std::lround(location.y() - size.height() / 2.0)));
+    m_fileDropPlaceholder->show();
+    m_fileDropPlaceholder->raise();
+  };
+  view->onOpenMediaInPlayback = [this](const QUuid& cardID) { openMediaInPlayback(cardID); };
+  if (m_options.onOpenTextStudio) view->onOpenTextStudio = m_options.onOpenTextStudio;
+
+  m_fileDropPlaceholder = new FileDropPlaceholder(this);
+  m_fileDropPlaceholder->hide();
+  m_emptyState = new CanvasEmptyState(this);
+  m_emptyState->raise();
+  refreshEmptyState();
+  for (auto signal :
+       {&CanvasState::cardsChanged, &CanvasState::regionBoardsChanged, &CanvasState::planningArrowsChanged}) {
+    connect(&state, signal, this, [this] { refreshEmptyState(); });
+  }
+  m_alignmentOverlay = new CanvasAlignmentOverlay(state, this);
+  m_alignmentOverlay->raise();
+  if (m_options.showsZoomControls) {
+    m_zoomControls = new CanvasZoomControlsBar(state, this);
+    m_zoomControls->setCanvasArea(this);
+    m_zoomControls->raise();
+  }
+
+  m_scrollCaptureTimer = new QTimer(this);
+  m_scrollCaptureTimer->setSingleShot(true);
+  m_scrollCaptureTimer->setInterval(kBoardGestureSettleMilliseconds);
+  connect(m_scrollCaptureTimer, &QTimer::timeout, this, [this] { m_scrollCaptured = false; });
+  m_zoomSettleTimer = new QTimer(this);
+  m_zoomSettleTimer->setSingleShot(true);
+  m_zoomSettleTimer->setInterval(kBoardGestureSettleMilliseconds);
+  connect(m_zoomSettleTimer, &QTimer::timeout, this, [this] {
+    if (!m_state) return;
+    m_state->setZooming(false);
+    m_state->zoomGestureStartAnchor.reset();
+    m_state->refreshHoverFromCursor();
+  });
+
+  connect(&state, &CanvasState::activeToolChanged, this, [this] {
+    if (m_state) handleToolChange(m_state->activeTool());
+  });
+}
+
+CanvasBoard::~CanvasBoard() { removeEventMonitors(); }
+
+void CanvasBoard::setActive(bool active) {
+  if (m_options.isActive == active) return;
+  m_options.isActive = active;
+  m_host->setActive(active);
+  if (!active) {
+    deactivateCanvas();
+  } else if (isVisible()) {
+    activateCanvas();
+  }
+}
+
+void CanvasBoard::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (!m_state) return;
+  CanvasState& state = *m_state;
+  const QSizeF size = QSizeF(this->size());
+  if (!m_didFirstShow) {
+    m_didFirstShow = true;
+    state.setCanvasScreenSize(size);
+    // Only an empty canvas that still has the untouched default camera is centred on the world origin;
+    // a project that opens with anything on it keeps the camera it was saved with.
+    if (state.cards().isEmpty() && state.regionBoards().isEmpty() && state.planningArrows().isEmpty() &&
+        state.viewportOffset() == QPointF(0, 0) && state.viewportZoom() == 1) {
+      state.centerViewport(QPointF(0, 0), size);
+    }
+    handleToolChange(state.activeTool());
+  }
+  reportWindowFrame();
+  if (m_options.isActive) activateCanvas();
+}
+
+void CanvasBoard::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  deactivateCanvas();
+}
+
+void CanvasBoard::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  if (m_state && m_didFirstShow) m_state->setCanvasScreenSize(QSizeF(event->size()));
+  placeZoomControls();
+  reportWindowFrame();
+}
+
+void CanvasBoard::moveEvent(QMoveEvent* event) {
+  QWidget::moveEvent(event);
+  reportWindowFrame();
+}
+
+void CanvasBoard::refreshEmptyState() {
+  const bool empty =
+      m_state && m_state->cards().isEmpty() && m_state->regionBoards().isEmpty() && m_state->planningArrows().isEmpty();
+  m_emptyState->setDragArmed(m_options.isRailDragArmed);
+  m_emptyState->setVisible(!m_options.isLoadingProject && empty && !m_options.hasPendingDrafts);
+}
+
+void CanvasBoard::setLoadingProject(bool loading) {
+  m_options.isLoadingProject = loading;
+  m_host->setEntryAnimation(boardEntryAnimation(m_options));
+  refreshEmptyState();
+}
+
+void CanvasBoard::setPendingDrafts(bool pending) {
+  m_options.hasPendingDrafts = pending;
+  refreshEmptyState();
+}
+
+void CanvasBoard::setRailDragArmed(bool armed) {
+  m_options.isRailDragArmed = armed;
+  refreshEmptyState();
+}
+
+void CanvasBoard::placeZoomControls() {
+  if (!m_zoomControls) return;
+  m_zoomControls->setScreenSize(QSizeF(size()));
+  const QSize bar = m_zoomControls->sizeHint();
+  const int right = width() - static_cast<int>(std::lround(m_options.trailingChromeInset)) - 12;
+  m_zoomControls->setGeometry(right - bar.width(), height() - 12 - bar.height(), bar.width(), bar.height());
+}
+
+void CanvasBoard::reportWindowFrame() {
+  if (!m_state) return;
+  const QPoint origin = mapTo(window(), QPoint(0, 0));
+  m_state->canvasFrameInWindow = QRectF(QPointF(origin), QSizeF(size()));
+}
+
+void CanvasBoard::activateCanvas() {
+  assertMainThread();
+  installEventMonitors();
+  QPointer<CanvasState> state = m_state;
+  m_displayTick.onTick = [state] {
+    if (state) state->flushViewportMotion();
+  };
+  m_displayTick.start();
+}
+
+void CanvasBoard::deactivateCanvas() {
+  assertMainThread();
+  cancelMarquee();
+  if (m_state) m_state->setDirectManipulationActive(false);
+  removeEventMonitors();
+  m_displayTick.stop();
+  m_displayTick.onTick = nullptr;
+}
+
+void CanvasBoard::installEventMonitors() {
+  if (m_monitorsInstalled || !m_state) return;
+  m_monitorsInstalled = true;
+  QPointer<CanvasBoard> board = this;
+  m_state->liveCanvasCursorPoint = [board]() -> std::optional<QPointF> {
+    return board ? board->cursorPointInCanvas() : std::nullopt;
+  };
+  // The modifier may have changed while no monitor listened (released in another application or while
+  // the board was hidden); a stale value would keep every later click extending the selection.
+  m_state->setExtendSelectionHeld(QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ControlModifier));
+  qApp->installEventFilter(this);
+}
+
+void CanvasBoard::removeEventMonitors() {
+  if (!m_monitorsInstalled) return;
+  m_monitorsInstalled = false;
+  qApp->removeEventFilter(this);
+  m_isMiddleMousePanning = false;
+  m_zoomSettleTimer->stop();
+  releaseScrollCapture();
+  if (!m_state) return;
+  CanvasState& state = *m_state;
+  state.liveCanvasCursorPoint = nullptr;
+  state.setHoveredRegionBoardTitleID(std::nullopt);
+  state.setZooming(false);
+  state.zoomGestureStartAnchor.reset();
+}
+
+bool CanvasBoard::eventFilter(QObject* watched, QEvent* event) {
+  if (!m_state) return QWidget::eventFilter(watched, event);
+  switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease: {
+      // The extend-selection modifier, whichever window has the keyboard; the key event goes on.
+      const auto* key = static_cast<QKeyEvent*>(event);
+      bool held = key->modifiers().testFlag(Qt::ControlModifier);
+      if (key->key() == Qt::Key_Control) held = event->type() == QEvent::KeyPress;
+      m_state->setExtendSelectionHeld(held);
+      break;
+    }
+    case QEvent::Wheel:
+      if (watched == static_cast<QObject*>(window()->windowHandle()))
+        return handleWheel(static_cast<QWheelEvent*>(event));
+      break;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseMove:
+    case QEvent::MouseButtonRelease:
+      if (watched == static_cast<QObject*>(window()->windowHandle()))
+        return handleMiddleMouse(static_cast<QMouseEvent*>(event));
+      break;
+    default:
+      break;
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+bool CanvasBoard::isEventBlockedByOverlay(const QPointF& windowPoint) const {
+  const QWidget* top = window();
+  for (const QWidget* hit = top->childAt(windowPoint.toPoint()); hit; hit = hit->parentWidget()) {
+    if (dynamic_cast<const VornFoundation::EventShield*>(hit)) return true;
+  }
+  return CanvasCARenderView::coveredByInteractionLayer(top, windowPoint);
+}
+
+std::optional<QPointF> CanvasBoard::canvasPointIfOnCanvas(const QPointF& windowPoint) const {
+  if (isEventBlockedByOverlay(windowPoint) || !m_state) return std::nullopt;
+  const QRectF frame = m_state->canvasFrameInWindow;
+  if (!frame.contains(windowPoint)) return std::nullopt;
+  const QPointF point = windowPoint - frame.topLeft();
+  for (const QRectF& rect : chromeExclusionRects()) {
+    if (rect.contains(point)) return std::nullopt;
+  }
+  return point;
+}
+
+bool CanvasBoard::handleWheel(QWheelEvent* event) {
+  CanvasState& state = *m_state;
+  const QPointF windowPoint = event->position();
+  if (isEventBlockedByOverlay(windowPoint)) {
+    releaseScrollCapture();
+    return false;
+  }
+  const std::optional<QPointF> point = canvasPointIfOnCanvas(windowPoint);
+  if (!point) return false;
+  if (!m_scrollCaptured) {
+    // Inner scrollers and the card being edited scroll themselves unless a canvas scroll is under way.
+    for (const QWidget* hit = window()->childAt(windowPoint.toPoint()); hit; hit = hit->parentWidget()) {
+      if (qobject_cast<const QAbstractScrollArea*>(hit)) return false;
+    }
+    if (const std::optional<QUuid> editing = state.editingCardID()) {
+      if (const std::optional<CanvasCard> card = state.card(*editing)) {
+        const double zoom = canvasgeometry::clampedZoom(state.viewportZoom());
+        if (cardWorldRectContains(*card, (*point - state.viewportOffset()) / zoom)) return false;
+      }
+    }
+  }
+  const bool precise = !event->pixelDelta().isNull();
+  const QPointF delta = precise ? QPointF(event->pixelDelta()) : QPointF(event->angleDelta()) / 120.0;
+  const bool momentum = event->phase() == Qt::ScrollMomentum;
+  if (event->modifiers().testFlag(Qt::ControlModifier)) {
+    if (!state.isZooming()) state.zoomGestureStartAnchor = *point;
+    double factor = 1;
+    if (!momentum) {
+      const double limit = precise ? 24 : 10;
+      factor = std::exp(std::clamp(delta.y(), -limit, limit) * 0.01);
+    }
+    state.pendingZoomEvents.append({factor, state.zoomGestureStartAnchor.value_or(*point)});
+    markZoomingAndScheduleSettle();
+  } else {
+    state.pendingScrollPanDelta += boardScrollPanDelta(delta.x(), delta.y(), precise, momentum);
+  }
+  captureScroll();
+  return true;
+}
+
+bool CanvasBoard::handleMiddleMouse(QMouseEvent* event) {
+  if (event->button() != Qt::MiddleButton &&
+      !(event->type() == QEvent::MouseMove && event->buttons().testFlag(Qt::MiddleButton))) {
+    return false;
+  }
+  const QPointF windowPoint = event->position();
+  if (isEventBlockedByOverlay(windowPoint)) {
+    m_isMiddleMousePanning = false;
+    return false;
+  }
+  switch (event->type()) {
+    case QEvent::MouseButtonPress:
+      m_isMiddleMousePanning = canvasPointIfOnCanvas(windowPoint).has_value();
+      m_lastMiddlePoint = event->globalPosition();
+      return m_isMiddleMousePanning;
+    case QEvent::MouseMove: {
+      if (!m_isMiddleMousePanning) {
+        if (!canvasPointIfOnCanvas(windowPoint)) return false;
+        m_isMiddleMousePanning = true;
+        m_lastMiddlePoint = event->globalPosition();
+      }
+      const QPointF delta = event->globalPosition() - m_lastMiddlePoint;
+      m_lastMiddlePoint = event->globalPosition();
+      m_state->pendingPanDelta += QSizeF(delta.x(), delta.y());
+      return true;
+    }
+    case QEvent::MouseButtonRelease:
+      if (!m_isMiddleMousePanning) return false;
+      m_isMiddleMousePanning = false;
+      return true;
+    default:
+      return false;
+  }
+}
+
+void CanvasBoard::captureScroll() {
+  m_scrollCaptured = true;
+  m_scrollCaptureTimer->start();
+}
+
+void CanvasBoard::releaseScrollCapture() {
+  m_scrollCaptureTimer->stop();
+  m_scrollCaptured = false;
+}
+
+void CanvasBoard::markZoomingAndScheduleSettle() {
+  if (!m_state->isZooming()) {
+    m_state->setZooming(true);
+    m_state->setHoveredRegionBoardTitleID(std::nullopt);
+  }
+  m_zoomSettleTimer->start();
+}
+
+std::optional<QPointF> CanvasBoard::cursorPointInCanvas() const {
+  const QPointF point = mapFromGlobal(QCursor::pos());
+  if (!rect().contains(point.toPoint())) return std::nullopt;
+  return point;
+}
+
+QList<QRectF> CanvasBoard::chromeExclusionRects() const {
+  QList<QRectF> rects;
+  if (!m_state) return rects;
+  const CanvasState& state = *m_state;
+  for (const QRectF& frame : {state.toolRailFrameInCanvas, state.floatingPreviewFrameInCanvas,
+                              state.inspectorFrameInCanvas, state.zoomControlsFrameInCanvas}) {
+    if (boardRectIsShown(frame)) rects.append(frame);
+  }
+  return rects;
+}
+
+void CanvasBoard::openMediaInPlayback(const QUuid& cardID) {
+  if (m_options.onOpenMediaInPlayback) {
+    m_options.onOpenMediaInPlayback(cardID);
+  } else if (m_state) {
+    m_state->setPreviewingCardID(cardID);
+  }
+}
+
+void CanvasBoard::cancelMarquee() {
+  m_marqueeOrigin.reset();
+  m_marqueeInputBaseline.reset();
+  m_marqueeSelectionBaseline.reset();
+  if (!m_state) return;
+  m_state->setMarqueeRect(std::nullopt);
+  m_state->raiseSelectionObservation();
+  m_state->interactionStore().setMarqueePreviewSelection(std::nullopt);
+}
+
+bool CanvasBoard::shouldSuppressBackgroundGesture(const QPointF& at, const QList<QRectF>& exclusionRects) const {
+  if (!m_state) return true;
+  const CanvasState& state = *m_state;
+  if (state.isDirectManipulationActive()) return true;
+  if (!state.draggingCardIDs().isEmpty()) return true;
+  if (state.resizingCardID()) return true;
+  if (state.activeRegionBoardID() || state.activePlanningArrowID()) return true;
+  for (const QRectF& rect : exclusionRects) {
+    if (rect.contains(at)) return true;
+  }
+  return state.cardID(at).has_value() || state.planningHitTarget(at).has_value();
+}
+
+bool CanvasBoard::backgroundGestureCancels(const QPointF& start) const {
+  const CanvasState& state = *m_state;
+  return m_suppressesCurrentBackgroundGesture || state.activeTool() != CanvasState::CanvasTool::select ||
+         shouldSuppressBackgroundGesture(start, chromeExclusionRects()) || !state.draggingCardIDs().isEmpty() ||
+         state.resizingCardID().has_value();
+}
+
+void CanvasBoard::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton || !m_state) {
+    QWidget::mousePressEvent(event);
+    return;
+  }
+  m_backgroundPressStart = event->position();
+  m_suppressesCurrentBackgroundGesture = false;
+  event->accept();
+}
+
+void CanvasBoard::mouseMoveEvent(QMouseEvent* event) {
+  if (!m_backgroundPressStart || !m_state) {
+    QWidget::mouseMoveEvent(event);
+    return;
+  }
+  CanvasState& state = *m_state;
+  const QPointF start = *m_backgroundPressStart;
+  // Latched for the rest of the press once it belongs to something else.
+  if (!m_suppressesCurrentBackgroundGesture) {
+    m_suppressesCurrentBackgroundGesture = state.activeTool() != CanvasState::CanvasTool::select ||
+                                           shouldSuppressBackgroundGesture(start, chromeExclusionRects());
+  }
+  if (backgroundGestureCancels(start)) {
+    cancelMarquee();
+    return;
+  }
+  const QPointF location = event->position();
+  // Back within the threshold the rectangle keeps its last extent.
+  if (std::hypot(location.x() - start.x(), location.y() - start.y()) < kBackgroundDragThreshold) return;
+  if (!m_marqueeOrigin) {
+    m_marqueeOrigin = start;
+    if (state.inputSelection()) {
+      m_marqueeInputBaseline = state.inputSelection()->picked;
+    } else if (state.isExtendSelectionHeld()) {
+      m_marqueeSelectionBaseline = state.interactionStore().selection();
+    } else {
+      state.clearSelection();
+    }
+  }
+  const QPointF origin = *m_marqueeOrigin;
+  const QRectF marquee(std::min(location.x(), origin.x()), std::min(location.y(), origin.y()),
+                       std::abs(location.x() - origin.x()), std::abs(location.y() - origin.y()));
+  state.setMarqueeRect(marquee);
+  state.updateMarqueeSelection(m_marqueeInputBaseline, m_marqueeSelectionBaseline, marquee);
+}
+
+void CanvasBoard::mouseReleaseEvent(QMouseEvent* event) {
+  if (!m_backgroundPressStart || event->button() != Qt::LeftButton || !m_state) {
+    QWidget::mouseReleaseEvent(event);
+    return;
+  }
+  const QPointF start = *m_backgroundPressStart;
+  CanvasState& state = *m_state;
+  if (backgroundGestureCancels(start)) {
+    cancelMarquee();
+  } else {
+    const QPointF location = event->position();
+    const double distance = std::hypot(location.x() - start.x(), location.y() - start.y());
+    if (!m_marqueeOrigin && distance < kBackgroundDragThreshold) state.clearSelection();
+    if (!m_marqueeOrigin) {
+      state.raiseSelectionObservation();
+      state.interactionStore().setMarqueePreviewSelection(std::nullopt);
+    } else {
+      state.commitMarqueeSelection();
+    }
+    state.setMarqueeRect(std::nullopt);
+    m_marqueeOrigin.reset();
+    m_marqueeInputBaseline.reset();
+    m_marqueeSelectionBaseline.reset();
+  }
+  endBackgroundGesture();
+}
+
+// The end of a press, released or cancelled: whatever marquee is left goes with it.
+void CanvasBoard::endBackgroundGesture() {
+  m_backgroundPressStart.reset();
+  m_suppressesCurrentBackgroundGesture = false;
+  cancelMarquee();
+}
+
+void CanvasBoard::handleToolChange(CanvasState::CanvasTool tool) {
+  using Tool = CanvasState::CanvasTool;
+  cancelMarquee();
+  if (!m_state) return;
+  CanvasState& state = *m_state;
+  // A drawing that belongs to the tool being left is finished; one of the tool chosen stays open.
+  if (tool != Tool::doodle && state.activeStrokeID()) state.endStroke();
+  if (tool != Tool::regionBoard && state.activeRegionBoardID()) state.commitRegionBoardCreation();
+  if (tool != Tool::arrow && state.activePlanningArrowID()) state.commitPlanningArrow();
+}
+
+}  // namespace vorn
