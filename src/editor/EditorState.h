@@ -82,6 +82,9 @@ class EditorState : public QObject {
     bool mediaCachesJoinCacheBudget = false;
     // Writes the editor's exports; none means the export engine.
     EditorExporter exporter;
+    // Counts the source channels of a timeline's master audio mix for the export dialog's hint; none
+    // means the export engine's mix.
+    ExportChannelCounter exportChannelCounter;
     // The input of the editor's voice takes and how its permission is read; unset means the input device
     // chosen in the settings and the platform's permission.
     std::function<std::shared_ptr<RecordingAudioSource>()> microphoneSource;
@@ -503,6 +506,16 @@ class EditorState : public QObject {
   // What the export dialog was prepared for; none exports the whole timeline.
   const std::optional<ExportScope>& pendingExportScope() const { return m_pendingExportScope; }
   void setPendingExportScope(const std::optional<ExportScope>& scope);
+  // Prepares scope and options for the export dialog and asks for it to open; a card or clip that cannot
+  // be exported clears both and closes the request instead.
+  void requestExportDialog(const ExportScope& scope);
+  // The options prepared for the export dialog.
+  const std::optional<ExportOptions>& pendingExportOptions() const { return m_pendingExportOptions; }
+  // The export dialog should open; the editor view sets it back once it has taken up the request.
+  bool isExportDialogRequested() const { return m_isExportDialogRequested; }
+  void setExportDialogRequested(bool value);
+  // Whether an export task is held (running, or ended and not yet dismissed).
+  bool hasExportTask() const { return m_exportTask != nullptr; }
   // Starts exporting the pending scope to the file with these options and returns at once. Ignored while
   // an export is preparing or running; options that normalising would change fail without exporting.
   void beginExport(const QUrl& destination, const ExportOptions& options);
@@ -520,6 +533,9 @@ class EditorState : public QObject {
  Q_SIGNALS:
   void exportStateChanged();
   void pendingExportScopeChanged();
+  void pendingExportOptionsChanged();
+  void isExportDialogRequestedChanged();
+  void exportTaskChanged();
 
  private:
   // The last started export: its stop flag and the number that tells its reports from a later one's.
@@ -537,9 +553,14 @@ class EditorState : public QObject {
   void reportExportFailure(const ExportOptions& options, const QDateTime& startedAt) const;
   void cancelExportTask();
   QDateTime exportClockNow() const;
+  void setPendingExportOptions(const std::optional<ExportOptions>& options);
+  void refuseExportDialog(const QString& line);
+  void updateExportChannelCountHint(const Timeline& timeline);
 
   ExportState m_exportState;
   std::optional<ExportScope> m_pendingExportScope;
+  std::optional<ExportOptions> m_pendingExportOptions;
+  bool m_isExportDialogRequested = false;
   std::unique_ptr<ExportTask> m_exportTask;
   std::uint64_t m_exportGeneration = 0;
 
