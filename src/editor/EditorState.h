@@ -14,6 +14,7 @@
 #include "editor/WaveformCache.h"
 #include "media/recording/MicrophoneAuthorization.h"
 #include "media/recording/RecordingAudioSource.h"
+#include "model/GenerationRequest.h"
 #include "model/LibraryItem.h"
 #include "model/Project.h"
 #include "modifiers/InspectorKind.h"
@@ -28,6 +29,7 @@
 
 #include <QDateTime>
 #include <QFuture>
+#include <QHash>
 #include <QImage>
 #include <QObject>
 #include <QPointer>
@@ -340,6 +342,17 @@ class EditorState : public QObject {
   void setImporterPresented(bool value);
   bool isCreditsDialogRequested() const { return m_isCreditsDialogRequested; }
   void setCreditsDialogRequested(bool value);
+  // What a cost estimate needs to know of one input file of a generation.
+  struct EstimateFileMetadata {
+    std::optional<qint64> width;
+    std::optional<qint64> height;
+    std::optional<double> durationSec;
+    std::optional<QString> role;
+    friend bool operator==(const EstimateFileMetadata&, const EstimateFileMetadata&) = default;
+  };
+  // The file facts of the project assets the request uses as start frame, end frame or reference image;
+  // ids the project no longer holds get no entry.
+  QHash<QUuid, EstimateFileMetadata> estimateFileMetadata(const GenerationRequest& request) const;
   bool isFullscreenPreviewActive() const { return m_fullscreenPreviewCardID.has_value(); }
 
   // ---- Asset lookup and placement -----------------------------------------------------------------
