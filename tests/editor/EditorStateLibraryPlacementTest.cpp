@@ -250,5 +250,50 @@ TEST_F(LibraryPlacement, TimelineDropsThatPlaceNothingChangeNothing) {
   EXPECT_EQ(editor->historyStore().undoLabels().size(), steps);
 }
 
+TEST_F(LibraryPlacement, DropsAimedAtALockedTrackRecordAndStampNothing) {
+  open();
+  const QString still = dir.write("lib/still.png", "png");
+  const QUuid sampleTrack = editorUuid(kTrackID);
+  Timeline locked = sampleProject().timeline;
+  locked.tracks[0].isLocked = true;
+  editor->timelineState().commitTimeline(locked);
+  const Timeline timeline = editor->timelineState().timeline();
+  const qsizetype steps = editor->historyStore().undoLabels().size();
+  const QDateTime modifiedAt = editor->fullProject().modifiedAt;
+  const qsizetype assets = editor->fullProject().assets.size();
+
+  CanvasCardDragPayload card;
+  card.cardID = editorUuid(kCardID);
+  card.kind = CardKind::video;
+  card.assetID = editorUuid(kAssetID);
+  card.label = QStringLiteral("Card");
+  struct Case {
+    const char* name;
+    std::optional<QUuid> trackID;
+    double at;
+  };
+  // The locked track is the one given and, after its clip, the first free one of its type.
+  const std::vector<Case> cases = {
+      {"given locked track", sampleTrack, 6},
+      {"first free track is locked", std::nullopt, 6},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    editor->dropLibraryItem(item(120, LibraryItem::Kind::image, still, 2), c.trackID, c.at);
+    EXPECT_EQ(editor->dropCanvasCard(card, c.trackID, c.at), std::nullopt);
+    EXPECT_EQ(editor->timelineState().timeline(), timeline);
+    EXPECT_EQ(editor->historyStore().undoLabels().size(), steps);
+    EXPECT_EQ(editor->fullProject().modifiedAt, modifiedAt);
+    EXPECT_EQ(editor->fullProject().assets.size(), assets);
+  }
+
+  // Over the locked track's clip, where it has no room, the placement makes a new track, which takes the drop.
+  editor->dropLibraryItem(item(121, LibraryItem::Kind::image, still, 2), sampleTrack, 1);
+  const std::optional<QUuid> used = editor->dropCanvasCard(card, std::nullopt, 1);
+  ASSERT_TRUE(used);
+  EXPECT_NE(*used, sampleTrack);
+  EXPECT_EQ(allClips().size(), 3);
+}
+
 }  // namespace
 }  // namespace vorn::test
