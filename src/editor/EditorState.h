@@ -49,6 +49,7 @@
 namespace vorn {
 
 class CanvasVoiceRecordingSession;
+class LibraryService;
 class TimelineVoiceOverSession;
 class VoiceRecorderController;
 
@@ -91,6 +92,8 @@ class EditorState : public QObject {
     // chosen in the settings and the platform's permission.
     std::function<std::shared_ptr<RecordingAudioSource>()> microphoneSource;
     std::optional<MicrophoneAuthorization> microphoneAuthorization;
+    // The user's media Library; unset means the application's shared one.
+    std::function<LibraryService&()> library;
 
     // The real scheduler and the system clock, the machine's history depth in the cache budget and
     // failure events sent to the observability facade, without player or preview service.
@@ -365,6 +368,13 @@ class EditorState : public QObject {
   WorldPoint nextFreePosition(const CanvasCard& rightOf, const WorldSize& size) const;
   static WorldSize placeholderSize(CardKind kind);
 
+  // ---- Saving to the Library ---------------------------------------------------------------------
+  // Whether the generated card can be kept in the Library: complete, not saved from this project before,
+  // and with text or an existing media file to copy.
+  bool canSaveCardToLibrary(const QUuid& cardID);
+  // Copies the card into the Library and tells the user the outcome with a toast; returns at once.
+  void saveCardToLibrary(const QUuid& cardID);
+
   // ---- Library placement --------------------------------------------------------------------------
   // The asset metadata key under which an asset made from a Library item keeps the item's id.
   static inline const QString kLibraryItemIDMetadataKey = QStringLiteral("vorn.libraryItemID");
@@ -620,6 +630,7 @@ class EditorState : public QObject {
 
   // Runs `work` on the editor after `delay` unless the editor is gone by then.
   std::uint64_t later(std::chrono::milliseconds delay, std::function<void(EditorState&)> work);
+  LibraryService& library() const;
   // The same, kept in `wait` (replacing what it held) so that it can be cancelled.
   void startWait(Wait EditorState::*wait, std::chrono::milliseconds delay, std::function<void(EditorState&)> work);
   void cancelWait(Wait& wait);
