@@ -383,6 +383,13 @@ class EditorState : public QObject {
   // gets its card with the media's real size. `done` gets the new card, or none when nothing was added.
   void addLibraryItemToCanvas(const LibraryItem& item, std::optional<WorldPoint> at,
                               std::function<void(std::optional<CanvasCard>)> done = {});
+  // Imports files dropped from outside onto the canvas around the point (none: the centre of the visible
+  // canvas) and adds what could be imported as one undo step; `done` gets the cards added.
+  void importExternalFiles(const QList<QUrl>& files, std::optional<WorldPoint> at,
+                           std::function<void(QList<CanvasCard>)> done = {});
+  // Adds imported cards and their assets to the canvas and the project as one undo step; false when the
+  // project refused the edit.
+  bool addImportedCards(const QList<CanvasCard>& cards, const QList<Asset>& assets);
   // Places a Library item on the timeline at the time as one undo step, reusing the project asset made
   // from the same item earlier: on the given track when it takes the item and has room there, else on
   // the first free compatible track or a new one. Text items and missing files only show a toast.

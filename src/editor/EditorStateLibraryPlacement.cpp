@@ -188,18 +188,62 @@ void EditorState::addLibraryItemToCanvas(const LibraryItem& item, std::optional<
           card.kind = CardKind::music;
           card.worldSize = kLibraryMusicCardSize;
         }
-        editor.endValueGesture();
-        if (!editor.recordHistory(EditorSection::canvas)) {
+        if (!editor.addImportedCards({card}, {asset})) {
           done(std::nullopt);
           return;
         }
-        const bool suppress = editor.beginUndoCoalescing();
-        editor.m_canvasState->appendCard(card);
-        editor.m_fullProject.assets.append(asset);
-        Q_EMIT editor.fullProjectChanged();
-        editor.endUndoCoalescing(suppress);
         done(card);
       });
+}
+
+void EditorState::importExternalFiles(const QList<QUrl>& files, std::optional<WorldPoint> at,
+                                      std::function<void(QList<CanvasCard>)> done) {
+  assertMainThread();
+  if (!done) done = [](QList<CanvasCard>) {};
+  const WorldPoint point = at.value_or(visibleCanvasCenter());
+  QList<QString> paths;
+  for (const QUrl& file : files) paths.append(file.toLocalFile());
+  const std::optional<QString> bundle = m_projectPath;
+  auto imported = std::make_shared<MediaImporter::ImportResult>();
+  QPointer<EditorState> self(this);
+  m_env.scheduler->runInBackground(
+      [imported, paths, bundle, point] { *imported = MediaImporter::importFilesNow(paths, bundle, point); },
+      [self, imported, paths, done] {
+        if (!self) {
+          done({});
+          return;
+        }
+        if (!paths.isEmpty() && imported->cards.size() < paths.size()) {
+          QStringList extensions;
+          for (const QString& path : paths) {
+            const QString extension = QFileInfo(path).suffix().toLower();
+            if (!extension.isEmpty() && !extensions.contains(extension)) extensions.append(extension);
+          }
+          self->reportEvent(QStringLiteral("media_import_failed"),
+                            {{QStringLiteral("source"), QStringLiteral("external_drop")},
+                             {QStringLiteral("input_count"), static_cast<int>(paths.size())},
+                             {QStringLiteral("imported_count"), static_cast<int>(imported->cards.size())},
+                             {QStringLiteral("extensions"), extensions.join(QLatin1Char(','))}});
+        }
+        if (!self->addImportedCards(imported->cards, imported->assets)) {
+          done({});
+          return;
+        }
+        done(imported->cards);
+      });
+}
+
+bool EditorState::addImportedCards(const QList<CanvasCard>& cards, const QList<Asset>& assets) {
+  assertMainThread();
+  if (cards.isEmpty() && assets.isEmpty()) return true;
+  endValueGesture();
+  if (!recordHistory(EditorSection::canvas)) return false;
+  const bool suppress = beginUndoCoalescing();
+  for (const CanvasCard& card : cards) m_canvasState->appendCard(card);
+  m_fullProject.assets.append(assets);
+  Q_EMIT fullProjectChanged();
+  endUndoCoalescing(suppress);
+  return true;
 }
 
 void EditorState::dropLibraryItem(const LibraryItem& item, const std::optional<QUuid>& trackID, double at) {

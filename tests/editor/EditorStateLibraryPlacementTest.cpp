@@ -145,6 +145,44 @@ TEST_F(LibraryPlacement, CanvasPlacementThatAddsNothingSaysWhy) {
   EXPECT_EQ(editor->canvasState().cards().size(), cards);
 }
 
+TEST_F(LibraryPlacement, DroppedFilesBecomeCardsAsOneUndoStepAndFailuresAreCounted) {
+  open();
+  const qsizetype cards = editor->canvasState().cards().size();
+  const qsizetype assets = editor->fullProject().assets.size();
+  const qsizetype steps = editor->historyStore().undoLabels().size();
+  const QList<QUrl> files = {QUrl::fromLocalFile(dir.write("drop/a.mp3", "sound")),
+                             QUrl::fromLocalFile(dir.write("drop/b.PNG", "not a picture")),
+                             QUrl::fromLocalFile(dir.write("drop/c.wav", "sound"))};
+  const auto importFiles = [&](const QList<QUrl>& dropped) {
+    std::optional<QList<CanvasCard>> added;
+    editor->importExternalFiles(dropped, WorldPoint{0, 0}, [&](QList<CanvasCard> made) { added = made; });
+    scheduler->settle();
+    EXPECT_TRUE(added);
+    return added.value_or(QList<CanvasCard>());
+  };
+
+  const QList<CanvasCard> added = importFiles(files);
+  ASSERT_EQ(added.size(), 2);
+  EXPECT_EQ(editor->canvasState().cards().size(), cards + 2);
+  EXPECT_EQ(editor->fullProject().assets.size(), assets + 2);
+  for (const CanvasCard& card : added) EXPECT_TRUE(editor->fullProject().asset(card.assetID));
+  EXPECT_EQ(editor->historyStore().undoLabels().size(), steps + 1);
+  const QVariantMap failure = events.value("media_import_failed");
+  EXPECT_EQ(failure.value("source"), "external_drop");
+  EXPECT_EQ(failure.value("input_count"), 3);
+  EXPECT_EQ(failure.value("imported_count"), 2);
+  const QStringList extensions = failure.value("extensions").toString().split(',');
+  EXPECT_EQ(QSet<QString>(extensions.begin(), extensions.end()), (QSet<QString>{"mp3", "png", "wav"}));
+  editor->undo();
+  EXPECT_EQ(editor->canvasState().cards().size(), cards);
+  EXPECT_EQ(editor->fullProject().assets.size(), assets);
+
+  // A read-only project takes nothing.
+  editor->setEditingMode(EditorState::EditingMode::readOnlyHeldBy(QStringLiteral("Studio Mac")));
+  EXPECT_TRUE(importFiles({files[0]}).isEmpty());
+  EXPECT_EQ(editor->canvasState().cards().size(), cards);
+}
+
 // ---- Timeline
 
 TEST_F(LibraryPlacement, TimelineDropsReuseTheItemsAssetAndPickTheirTrack) {
