@@ -33,4 +33,14 @@ EditorExporter timelineEngineExporter() {
   };
 }
 
+ExportChannelCounter timelineEngineChannelCounter() {
+  return [](const Timeline& timeline, const AssetURLResolver& resolveAssetURL) {
+    ExportOptions options;
+    options.outputType = ExportOutputType::audio;
+    const TimelineExport mix(timeline, options, resolveAssetURL);
+    const ExportRequest request = mix.request(QString());
+    return request.audio ? request.audio->sourceChannelCount() : 0;
+  };
+}
+
 }  // namespace vorn

@@ -38,4 +38,11 @@ using EditorExporter = std::function<void(EditorExportJob job)>;
 // size, and the engine writes the file on a worker thread.
 EditorExporter timelineEngineExporter();
 
+// The effective source channel count of a timeline's master audio mix. Main thread; throws when the mix
+// cannot be built.
+using ExportChannelCounter = std::function<int(const Timeline& timeline, const AssetURLResolver& resolveAssetURL)>;
+
+// The export engine's mix of the timeline, built as an audio export would build it.
+ExportChannelCounter timelineEngineChannelCounter();
+
 }  // namespace vorn

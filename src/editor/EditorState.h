@@ -14,6 +14,7 @@
 #include "editor/WaveformCache.h"
 #include "media/recording/MicrophoneAuthorization.h"
 #include "media/recording/RecordingAudioSource.h"
+#include "model/GenerationRequest.h"
 #include "model/LibraryItem.h"
 #include "model/Project.h"
 #include "modifiers/InspectorKind.h"
@@ -28,6 +29,7 @@
 
 #include <QDateTime>
 #include <QFuture>
+#include <QHash>
 #include <QImage>
 #include <QObject>
 #include <QPointer>
@@ -47,6 +49,7 @@
 namespace vorn {
 
 class CanvasVoiceRecordingSession;
+class LibraryService;
 class TimelineVoiceOverSession;
 class VoiceRecorderController;
 
@@ -82,10 +85,15 @@ class EditorState : public QObject {
     bool mediaCachesJoinCacheBudget = false;
     // Writes the editor's exports; none means the export engine.
     EditorExporter exporter;
+    // Counts the source channels of a timeline's master audio mix for the export dialog's hint; none
+    // means the export engine's mix.
+    ExportChannelCounter exportChannelCounter;
     // The input of the editor's voice takes and how its permission is read; unset means the input device
     // chosen in the settings and the platform's permission.
     std::function<std::shared_ptr<RecordingAudioSource>()> microphoneSource;
     std::optional<MicrophoneAuthorization> microphoneAuthorization;
+    // The user's media Library; unset means the application's shared one.
+    std::function<LibraryService&()> library;
 
     // The real scheduler and the system clock, the machine's history depth in the cache budget and
     // failure events sent to the observability facade, without player or preview service.
@@ -337,6 +345,17 @@ class EditorState : public QObject {
   void setImporterPresented(bool value);
   bool isCreditsDialogRequested() const { return m_isCreditsDialogRequested; }
   void setCreditsDialogRequested(bool value);
+  // What a cost estimate needs to know of one input file of a generation.
+  struct EstimateFileMetadata {
+    std::optional<qint64> width;
+    std::optional<qint64> height;
+    std::optional<double> durationSec;
+    std::optional<QString> role;
+    friend bool operator==(const EstimateFileMetadata&, const EstimateFileMetadata&) = default;
+  };
+  // The file facts of the project assets the request uses as start frame, end frame or reference image;
+  // ids the project no longer holds get no entry.
+  QHash<QUuid, EstimateFileMetadata> estimateFileMetadata(const GenerationRequest& request) const;
   bool isFullscreenPreviewActive() const { return m_fullscreenPreviewCardID.has_value(); }
 
   // ---- Asset lookup and placement -----------------------------------------------------------------
@@ -352,6 +371,13 @@ class EditorState : public QObject {
   WorldPoint nextFreePosition(const CanvasCard& rightOf, const WorldSize& size) const;
   static WorldSize placeholderSize(CardKind kind);
 
+  // ---- Saving to the Library ---------------------------------------------------------------------
+  // Whether the generated card can be kept in the Library: complete, not saved from this project before,
+  // and with text or an existing media file to copy.
+  bool canSaveCardToLibrary(const QUuid& cardID);
+  // Copies the card into the Library and tells the user the outcome with a toast; returns at once.
+  void saveCardToLibrary(const QUuid& cardID);
+
   // ---- Library placement --------------------------------------------------------------------------
   // The asset metadata key under which an asset made from a Library item keeps the item's id.
   static inline const QString kLibraryItemIDMetadataKey = QStringLiteral("vorn.libraryItemID");
@@ -360,6 +386,13 @@ class EditorState : public QObject {
   // gets its card with the media's real size. `done` gets the new card, or none when nothing was added.
   void addLibraryItemToCanvas(const LibraryItem& item, std::optional<WorldPoint> at,
                               std::function<void(std::optional<CanvasCard>)> done = {});
+  // Imports files dropped from outside onto the canvas around the point (none: the centre of the visible
+  // canvas) and adds what could be imported as one undo step; `done` gets the cards added.
+  void importExternalFiles(const QList<QUrl>& files, std::optional<WorldPoint> at,
+                           std::function<void(QList<CanvasCard>)> done = {});
+  // Adds imported cards and their assets to the canvas and the project as one undo step; false when the
+  // project refused the edit.
+  bool addImportedCards(const QList<CanvasCard>& cards, const QList<Asset>& assets);
   // Places a Library item on the timeline at the time as one undo step, reusing the project asset made
   // from the same item earlier: on the given track when it takes the item and has room there, else on
   // the first free compatible track or a new one. Text items and missing files only show a toast.
@@ -506,6 +539,16 @@ class EditorState : public QObject {
   // What the export dialog was prepared for; none exports the whole timeline.
   const std::optional<ExportScope>& pendingExportScope() const { return m_pendingExportScope; }
   void setPendingExportScope(const std::optional<ExportScope>& scope);
+  // Prepares scope and options for the export dialog and asks for it to open; a card or clip that cannot
+  // be exported clears both and closes the request instead.
+  void requestExportDialog(const ExportScope& scope);
+  // The options prepared for the export dialog.
+  const std::optional<ExportOptions>& pendingExportOptions() const { return m_pendingExportOptions; }
+  // The export dialog should open; the editor view sets it back once it has taken up the request.
+  bool isExportDialogRequested() const { return m_isExportDialogRequested; }
+  void setExportDialogRequested(bool value);
+  // Whether an export task is held (running, or ended and not yet dismissed).
+  bool hasExportTask() const { return m_exportTask != nullptr; }
   // Starts exporting the pending scope to the file with these options and returns at once. Ignored while
   // an export is preparing or running; options that normalising would change fail without exporting.
   void beginExport(const QUrl& destination, const ExportOptions& options);
@@ -523,6 +566,9 @@ class EditorState : public QObject {
  Q_SIGNALS:
   void exportStateChanged();
   void pendingExportScopeChanged();
+  void pendingExportOptionsChanged();
+  void isExportDialogRequestedChanged();
+  void exportTaskChanged();
 
  private:
   // The last started export: its stop flag and the number that tells its reports from a later one's.
@@ -540,9 +586,14 @@ class EditorState : public QObject {
   void reportExportFailure(const ExportOptions& options, const QDateTime& startedAt) const;
   void cancelExportTask();
   QDateTime exportClockNow() const;
+  void setPendingExportOptions(const std::optional<ExportOptions>& options);
+  void refuseExportDialog(const QString& line);
+  void updateExportChannelCountHint(const Timeline& timeline);
 
   ExportState m_exportState;
   std::optional<ExportScope> m_pendingExportScope;
+  std::optional<ExportOptions> m_pendingExportOptions;
+  bool m_isExportDialogRequested = false;
   std::unique_ptr<ExportTask> m_exportTask;
   std::uint64_t m_exportGeneration = 0;
 
@@ -589,6 +640,7 @@ class EditorState : public QObject {
 
   // Runs `work` on the editor after `delay` unless the editor is gone by then.
   std::uint64_t later(std::chrono::milliseconds delay, std::function<void(EditorState&)> work);
+  LibraryService& library() const;
   // The same, kept in `wait` (replacing what it held) so that it can be cancelled.
   void startWait(Wait EditorState::*wait, std::chrono::milliseconds delay, std::function<void(EditorState&)> work);
   void cancelWait(Wait& wait);

@@ -1,6 +1,7 @@
 #include "editor/EditorState.h"
 
 #include "media/VornObservability.h"
+#include "model/MediaTime.h"
 #include "platform/Logging.h"
 #include "platform/MainThread.h"
 #include "platform/UserFacingMessage.h"
@@ -10,6 +11,7 @@
 #include <QCoreApplication>
 #include <QPointer>
 
+#include <algorithm>
 #include <cmath>
 
 namespace vorn {
@@ -82,6 +84,60 @@ QString resolutionLabel(const ExportOptions& options) {
 
 QString cardKindName(CardKind kind) { return toStoredText(kind); }
 
+QString rangeName(ExportRangeKind kind) {
+  switch (kind) {
+    case ExportRangeKind::entireProject:
+      return QStringLiteral("Entire Project");
+    case ExportRangeKind::currentSelection:
+      return QStringLiteral("Current Selection");
+    case ExportRangeKind::custom:
+      return QStringLiteral("Custom Range");
+  }
+  return {};
+}
+
+// Seconds as a time at timescale 600, as the export dialog shows the playhead; a negative time is 0 and
+// a time that is not finite is 0.
+double dialogPlayheadSeconds(double seconds) {
+  if (!std::isfinite(seconds)) return 0;
+  return MediaTime::fromSeconds(std::max(seconds, 0.0), 600).seconds();
+}
+
+std::optional<ExportOutputType> outputTypeOf(CardKind kind) {
+  switch (kind) {
+    case CardKind::video:
+      return ExportOutputType::video;
+    case CardKind::audio:
+    case CardKind::music:
+      return ExportOutputType::audio;
+    case CardKind::image:
+      return ExportOutputType::image;
+    case CardKind::text:
+    case CardKind::stickyNote:
+      return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+ExportOutputType outputTypeOf(Asset::AssetType type) {
+  switch (type) {
+    case Asset::AssetType::video:
+      return ExportOutputType::video;
+    case Asset::AssetType::audio:
+      return ExportOutputType::audio;
+    case Asset::AssetType::image:
+      return ExportOutputType::image;
+  }
+  return ExportOutputType::video;
+}
+
+void useStillImageSettings(ExportOptions& options) {
+  options.outputType = ExportOutputType::image;
+  options.image.format = ExportImageFormat::png;
+  options.image.colorProfile = ExportImageColorProfile::sRGB;
+  options.image.includeAlpha = true;
+}
+
 // Runs `work` on the main thread's event loop; callable from any thread.
 void postToMainThread(std::function<void()> work) {
   QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(work), Qt::QueuedConnection);
@@ -100,6 +156,124 @@ void EditorState::setPendingExportScope(const std::optional<ExportScope>& scope)
   if (m_pendingExportScope == scope) return;
   m_pendingExportScope = scope;
   Q_EMIT pendingExportScopeChanged();
+}
+
+void EditorState::setPendingExportOptions(const std::optional<ExportOptions>& options) {
+  if (m_pendingExportOptions == options) return;
+  m_pendingExportOptions = options;
+  Q_EMIT pendingExportOptionsChanged();
+}
+
+void EditorState::setExportDialogRequested(bool value) {
+  assertMainThread();
+  if (m_isExportDialogRequested == value) return;
+  m_isExportDialogRequested = value;
+  Q_EMIT isExportDialogRequestedChanged();
+}
+
+void EditorState::refuseExportDialog(const QString& line) {
+  qCCritical(logEditor).noquote() << line;
+  setPendingExportScope(std::nullopt);
+  setPendingExportOptions(std::nullopt);
+  setExportDialogRequested(false);
+}
+
+void EditorState::requestExportDialog(const ExportScope& scope) {
+  assertMainThread();
+  std::optional<CanvasCard> card;
+  std::optional<ExportOutputType> cardOutput;
+  if (scope.kind == ExportScope::Kind::canvasCard) {
+    card = m_canvasState->card(scope.id);
+    if (card) cardOutput = outputTypeOf(card->kind);
+    if (!cardOutput) {
+      refuseExportDialog(
+          QStringLiteral("Export dialog refused unsupported or missing canvas-card scope → %1").arg(scope.logLabel()));
+      return;
+    }
+  }
+  setPendingExportScope(scope);
+
+  const Timeline& timeline = m_timelineState->timeline();
+  ExportOptions options(m_fullProject.resolution, timeline.settings.colorSpace, timeline.settings.bitDepth,
+                        ExportRange{});
+  options.projectFrameRate = framesPerSecond(timeline.settings.frameRate);
+  options.playheadTime = dialogPlayheadSeconds(m_timelineState->playheadTime());
+
+  const auto clipRange = [](const Clip& clip) {
+    return ExportRange{ExportRangeKind::custom, std::max(clip.startTime, 0.0),
+                       std::max(clip.startTime + clip.duration, clip.startTime)};
+  };
+  switch (scope.kind) {
+    case ExportScope::Kind::project:
+      break;
+    case ExportScope::Kind::frameAtPlayhead:
+      useStillImageSettings(options);
+      options.playheadTime = scope.time.seconds();
+      break;
+    case ExportScope::Kind::timelineClip: {
+      const QList<Clip> clips = timeline.allClips();
+      const auto clip = std::find_if(clips.begin(), clips.end(), [&](const Clip& c) { return c.id == scope.id; });
+      if (clip == clips.end()) break;
+      ExportOutputType output = ExportOutputType::video;
+      if (clip->mediaKind) {
+        const std::optional<ExportOutputType> kindOutput = outputTypeOf(*clip->mediaKind);
+        if (!kindOutput) {
+          refuseExportDialog(
+              QStringLiteral("Export dialog refused unsupported timeline clip kind → %1").arg(scope.logLabel()));
+          return;
+        }
+        output = *kindOutput;
+      } else if (const Asset* asset = m_fullProject.asset(clip->assetID)) {
+        output = outputTypeOf(asset->type);
+      }
+      options.outputType = output;
+      options.range = clipRange(*clip);
+      if (output == ExportOutputType::image) {
+        useStillImageSettings(options);
+        options.playheadTime = dialogPlayheadSeconds(clip->startTime);
+      }
+      break;
+    }
+    case ExportScope::Kind::canvasCard: {
+      const Asset* asset = m_fullProject.asset(card->assetID);
+      options.outputType = *cardOutput;
+      if (*cardOutput == ExportOutputType::image) {
+        useStillImageSettings(options);
+        options.playheadTime = 0;
+      } else if (asset && asset->duration && *asset->duration > 0) {
+        options.range = ExportRange{ExportRangeKind::custom, 0, *asset->duration};
+      }
+      if (*cardOutput != ExportOutputType::audio) options.nativeAssetSize = ExportScope::nativeAssetSize(asset);
+      break;
+    }
+  }
+  setPendingExportOptions(options);
+  qCInfo(logEditor).noquote() << QStringLiteral("Export dialog prepared → scope=%1 output=%2 range=%3")
+                                     .arg(scope.logLabel(), outputTypeName(options.outputType),
+                                          rangeName(options.range.kind));
+  setExportDialogRequested(true);
+  if (!timeline.audioTracks().isEmpty()) updateExportChannelCountHint(timeline);
+}
+
+void EditorState::updateExportChannelCountHint(const Timeline& timeline) {
+  // Like any task, the mix is built after the request has returned; nothing cancels it.
+  later(std::chrono::milliseconds(0), [timeline](EditorState& editor) {
+    const ExportChannelCounter counter =
+        editor.m_env.exportChannelCounter ? editor.m_env.exportChannelCounter : timelineEngineChannelCounter();
+    int channels = 0;
+    try {
+      channels = counter(timeline, editor.assetURLResolver());
+    } catch (...) {
+      qCCritical(logMedia).noquote() << QStringLiteral(
+          "MasterAudioMix.make failed during beginExport — skipping channel-count hint.");
+      return;
+    }
+    // A refusal meanwhile leaves nothing to fill in.
+    if (!editor.m_pendingExportOptions) return;
+    ExportOptions options = *editor.m_pendingExportOptions;
+    options.projectAudioChannelCount = channels;
+    editor.setPendingExportOptions(options);
+  });
 }
 
 QDateTime EditorState::exportClockNow() const {
@@ -129,6 +303,7 @@ void EditorState::beginExport(const QUrl& destination, const ExportOptions& opti
   // Replacing the task stops the one before.
   m_exportTask = std::make_unique<ExportTask>();
   m_exportTask->generation = ++m_exportGeneration;
+  Q_EMIT exportTaskChanged();
 
   struct Relay {
     QPointer<EditorState> editor;
@@ -222,6 +397,11 @@ void EditorState::reportExportFailure(const ExportOptions& options, const QDateT
 
 void EditorState::cancelExport() {
   assertMainThread();
+  std::optional<QString> outputType;
+  if (m_exportState.options && m_exportState.kind != ExportState::Kind::idle) {
+    outputType = outputTypeName(m_exportState.options->outputType);
+  }
+  VornObservability::record(observability::ExportCancelled{outputType});
   cancelExportTask();
 }
 
@@ -231,6 +411,7 @@ void EditorState::dismissExport() {
   if (m_exportTask) {
     m_exportTask->cancelled = std::make_shared<std::atomic<bool>>(false);
     m_exportTask.reset();
+    Q_EMIT exportTaskChanged();
   }
   setExportState(ExportState::idle());
 }

@@ -80,6 +80,36 @@ Track::TrackType libraryTrackType(LibraryItem::Kind kind) {
                                                                               : Track::TrackType::audio;
 }
 
+// The existing track a dropped clip of the type would land on, chosen as the placement chooses it (the
+// given track when it takes the type, is a media lane and has room, else the first media lane of the type
+// free over the clip); none when the placement would create a new track.
+std::optional<Track> dropTargetTrack(const Timeline& timeline, Track::TrackType type,
+                                     const std::optional<QUuid>& trackID, double start, double duration) {
+  if (trackID) {
+    for (const Track& t : timeline.tracks) {
+      if (t.id == *trackID && t.type == type && t.laneRole == TrackLaneRole::media &&
+          EditOperations::freeSlot(t, start, duration)) {
+        return t;
+      }
+    }
+  }
+  for (const Track& t : timeline.tracks) {
+    if (t.type != type || t.laneRole != TrackLaneRole::media) continue;
+    const bool overlaps = std::any_of(t.clips.begin(), t.clips.end(), [&](const Clip& clip) {
+      return EditOperations::clipOverlapsRange(clip, start, duration);
+    });
+    if (!overlaps) return t;
+  }
+  return std::nullopt;
+}
+
+// A locked track takes no clip; a drop aimed at one must leave no trace, not even an undo step.
+bool dropLands(const Timeline& timeline, Track::TrackType type, const std::optional<QUuid>& trackID, double start,
+               double duration) {
+  const std::optional<Track> target = dropTargetTrack(timeline, type, trackID, start, duration);
+  return !target || !target->isLocked;
+}
+
 }  // namespace
 
 WorldPoint EditorState::visibleCanvasCenter() const {
@@ -158,18 +188,62 @@ void EditorState::addLibraryItemToCanvas(const LibraryItem& item, std::optional<
           card.kind = CardKind::music;
           card.worldSize = kLibraryMusicCardSize;
         }
-        editor.endValueGesture();
-        if (!editor.recordHistory(EditorSection::canvas)) {
+        if (!editor.addImportedCards({card}, {asset})) {
           done(std::nullopt);
           return;
         }
-        const bool suppress = editor.beginUndoCoalescing();
-        editor.m_canvasState->appendCard(card);
-        editor.m_fullProject.assets.append(asset);
-        Q_EMIT editor.fullProjectChanged();
-        editor.endUndoCoalescing(suppress);
         done(card);
       });
+}
+
+void EditorState::importExternalFiles(const QList<QUrl>& files, std::optional<WorldPoint> at,
+                                      std::function<void(QList<CanvasCard>)> done) {
+  assertMainThread();
+  if (!done) done = [](QList<CanvasCard>) {};
+  const WorldPoint point = at.value_or(visibleCanvasCenter());
+  QList<QString> paths;
+  for (const QUrl& file : files) paths.append(file.toLocalFile());
+  const std::optional<QString> bundle = m_projectPath;
+  auto imported = std::make_shared<MediaImporter::ImportResult>();
+  QPointer<EditorState> self(this);
+  m_env.scheduler->runInBackground(
+      [imported, paths, bundle, point] { *imported = MediaImporter::importFilesNow(paths, bundle, point); },
+      [self, imported, paths, done] {
+        if (!self) {
+          done({});
+          return;
+        }
+        if (!paths.isEmpty() && imported->cards.size() < paths.size()) {
+          QStringList extensions;
+          for (const QString& path : paths) {
+            const QString extension = QFileInfo(path).suffix().toLower();
+            if (!extension.isEmpty() && !extensions.contains(extension)) extensions.append(extension);
+          }
+          self->reportEvent(QStringLiteral("media_import_failed"),
+                            {{QStringLiteral("source"), QStringLiteral("external_drop")},
+                             {QStringLiteral("input_count"), static_cast<int>(paths.size())},
+                             {QStringLiteral("imported_count"), static_cast<int>(imported->cards.size())},
+                             {QStringLiteral("extensions"), extensions.join(QLatin1Char(','))}});
+        }
+        if (!self->addImportedCards(imported->cards, imported->assets)) {
+          done({});
+          return;
+        }
+        done(imported->cards);
+      });
+}
+
+bool EditorState::addImportedCards(const QList<CanvasCard>& cards, const QList<Asset>& assets) {
+  assertMainThread();
+  if (cards.isEmpty() && assets.isEmpty()) return true;
+  endValueGesture();
+  if (!recordHistory(EditorSection::canvas)) return false;
+  const bool suppress = beginUndoCoalescing();
+  for (const CanvasCard& card : cards) m_canvasState->appendCard(card);
+  m_fullProject.assets.append(assets);
+  Q_EMIT fullProjectChanged();
+  endUndoCoalescing(suppress);
+  return true;
 }
 
 void EditorState::dropLibraryItem(const LibraryItem& item, const std::optional<QUuid>& trackID, double at) {
@@ -216,6 +290,17 @@ void EditorState::dropLibraryItem(const LibraryItem& item, const std::optional<Q
     sourceCardID = item.generationProvenance->sourceCardID;
   }
 
+  const double start = std::isfinite(at) && at >= 0 ? at : 0;
+  // An undefined length counts as none, so that the clip can still be placed.
+  const double itemDuration =
+      item.duration && std::isfinite(*item.duration) ? *item.duration : kFallbackLibraryClipSeconds;
+  const double sourceDuration = std::max(itemDuration, kShortestLibraryClipSeconds);
+  const Track::TrackType type = libraryTrackType(item.kind);
+  if (!dropLands(m_timelineState->timeline(), type, trackID, start, sourceDuration)) {
+    qCInfo(logEditor) << "Library drop ignored because its target track is locked";
+    return;
+  }
+
   endValueGesture();
   if (!recordHistory(EditorSection::editor)) return;
   const bool suppress = beginUndoCoalescing();
@@ -224,10 +309,6 @@ void EditorState::dropLibraryItem(const LibraryItem& item, const std::optional<Q
     Q_EMIT fullProjectChanged();
   }
 
-  const double start = std::isfinite(at) && at >= 0 ? at : 0;
-  const double sourceDuration =
-      std::max(item.duration.value_or(kFallbackLibraryClipSeconds), kShortestLibraryClipSeconds);
-  const Track::TrackType type = libraryTrackType(item.kind);
   std::optional<QUuid> chosen;
   if (trackID) {
     const std::optional<Track> given = m_timelineState->track(*trackID);
@@ -300,11 +381,15 @@ std::optional<QUuid> EditorState::dropCanvasCard(const CanvasCardDragPayload& pa
   }
   if (!type) return std::nullopt;
   const double sourceDuration = timelineDropDuration(payload);
+  const double start = std::isfinite(at) && at >= 0 ? at : 0;
+  if (!dropLands(m_timelineState->timeline(), *type, trackID, start, sourceDuration)) {
+    qCInfo(logEditor) << "Canvas card drop ignored because its target track is locked";
+    return std::nullopt;
+  }
 
   endValueGesture();
   if (!recordHistory(EditorSection::editor)) return std::nullopt;
   const bool suppress = beginUndoCoalescing();
-  const double start = std::isfinite(at) && at >= 0 ? at : 0;
   std::optional<QUuid> chosen;
   if (trackID) {
     const std::optional<Track> given = m_timelineState->track(*trackID);

@@ -388,5 +388,262 @@ TEST_F(EditorStateExportTest, TheExportEngineWritesTheTimelineAtTheExportSize) {
   EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
 }
 
+// A project with one clip or card of every kind the export dialog tells apart.
+class EditorExportDialogTest : public EditorStateExportTest {
+ protected:
+  static constexpr int kImageAssetID = 41;
+  static constexpr int kTextClipID = 21;
+  static constexpr int kEarlyClipID = 22;
+  static constexpr int kImageClipID = 23;
+  static constexpr int kImageCardID = 11;
+  static constexpr int kTextCardID = 12;
+
+  Project dialogProject(bool withAudioTrack = false) const {
+    Project project = sampleProject();
+    project.resolution = ProjectResolution{1280, 720};
+    project.timeline.settings.frameRate = FrameRate::fps30;
+    project.assets[0].width = 1280;
+    project.assets[0].height = 720;
+    Asset image = project.assets[0];
+    image.id = editorUuid(kImageAssetID);
+    image.type = Asset::AssetType::image;
+    image.width = 640;
+    image.height = 480;
+    project.assets.append(image);
+
+    Clip text;
+    text.id = editorUuid(kTextClipID);
+    text.mediaKind = CardKind::text;
+    text.startTime = 8;
+    text.duration = 1;
+    Clip early = project.timeline.tracks[0].clips[0];
+    early.id = editorUuid(kEarlyClipID);
+    early.mediaKind = CardKind::video;
+    early.startTime = 1;
+    early.duration = 3;
+    Clip still = early;
+    still.id = editorUuid(kImageClipID);
+    still.assetID = image.id;
+    still.mediaKind = CardKind::image;
+    still.startTime = 5;
+    still.duration = 2;
+    project.timeline.tracks[0].clips.append(still);
+    for (const auto& [id, clip] : {std::pair{31, text}, std::pair{32, early}}) {
+      Track track;
+      track.id = editorUuid(id);
+      track.name = QStringLiteral("VIDEO %1").arg(id);
+      track.clips = {clip};
+      project.timeline.tracks.append(track);
+    }
+    if (withAudioTrack) {
+      Track audio;
+      audio.id = editorUuid(33);
+      audio.name = QStringLiteral("AUDIO 1");
+      audio.type = Track::TrackType::audio;
+      project.timeline.tracks.append(audio);
+    }
+
+    CanvasCard imageCard = project.canvas.cards[0];
+    imageCard.id = editorUuid(kImageCardID);
+    imageCard.kind = CardKind::image;
+    imageCard.assetID = image.id;
+    CanvasCard textCard = project.canvas.cards[0];
+    textCard.id = editorUuid(kTextCardID);
+    textCard.kind = CardKind::text;
+    textCard.assetID = QUuid();
+    project.canvas.cards.append(imageCard);
+    project.canvas.cards.append(textCard);
+    return project;
+  }
+
+  // The options every request starts from: the project's size and the timeline's colour, depth and
+  // rate, the playhead in seconds.
+  static ExportOptions baseOptions(double playhead) {
+    ExportOptions options(ProjectResolution{1280, 720}, QStringLiteral("Rec. 709"), 10, ExportRange{});
+    options.projectFrameRate = 30;
+    options.playheadTime = playhead;
+    return options;
+  }
+
+  static void useStill(ExportOptions& options) {
+    options.outputType = ExportOutputType::image;
+    options.image = ExportImageSettings{ExportImageFormat::png, ExportImageColorProfile::sRGB, true};
+  }
+};
+
+TEST_F(EditorExportDialogTest, EachScopeGetsOptionsThatFitIt) {
+  EditorState& state = open(dialogProject());
+  // A stored clip never starts before 0; a live edit can still leave one there.
+  Timeline live = state.timelineState().timeline();
+  live.tracks[2].clips[0].startTime = -1;
+  state.timelineState().replaceTimeline(live);
+  state.timelineState().setPlayheadTime(1.5);
+  const auto custom = [](double from, double to) { return ExportRange{ExportRangeKind::custom, from, to}; };
+  struct Row {
+    const char* name;
+    ExportScope scope;
+    // None: refused.
+    std::function<void(ExportOptions&)> adjust;
+  };
+  const std::vector<Row> rows = {
+      {"project", ExportScope::project(), [](ExportOptions&) {}},
+      {"frame at playhead", ExportScope::frameAtPlayhead(MediaTime::fromSeconds(2.5, 600)),
+       [](ExportOptions& o) {
+         useStill(o);
+         o.playheadTime = 2.5;
+       }},
+      {"clip no track holds", ExportScope::timelineClip(editorUuid(99)), [](ExportOptions&) {}},
+      {"clip of a video asset without a media kind", ExportScope::timelineClip(editorUuid(kClipID)),
+       [&](ExportOptions& o) { o.range = custom(0, 4); }},
+      {"clip starting before zero", ExportScope::timelineClip(editorUuid(kEarlyClipID)),
+       [&](ExportOptions& o) { o.range = custom(0, 2); }},
+      {"image clip", ExportScope::timelineClip(editorUuid(kImageClipID)),
+       [&](ExportOptions& o) {
+         useStill(o);
+         o.range = custom(5, 7);
+         o.playheadTime = 5;
+       }},
+      {"text clip", ExportScope::timelineClip(editorUuid(kTextClipID)), nullptr},
+      {"video card without duration", ExportScope::canvasCard(editorUuid(kCardID)),
+       [](ExportOptions& o) { o.nativeAssetSize = QSizeF(1280, 720); }},
+      {"image card", ExportScope::canvasCard(editorUuid(kImageCardID)),
+       [](ExportOptions& o) {
+         useStill(o);
+         o.playheadTime = 0;
+         o.nativeAssetSize = QSizeF(640, 480);
+       }},
+      {"text card", ExportScope::canvasCard(editorUuid(kTextCardID)), nullptr},
+      {"deleted card", ExportScope::canvasCard(editorUuid(98)), nullptr},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    // Every row starts from a prepared request, so that a refusal visibly clears it.
+    state.requestExportDialog(ExportScope::project());
+    ASSERT_TRUE(state.pendingExportOptions());
+    std::vector<std::optional<ExportScope>> scopes;
+    const QMetaObject::Connection watch = QObject::connect(&state, &EditorState::pendingExportScopeChanged,
+                                                           [&] { scopes.push_back(state.pendingExportScope()); });
+    test::LogCapture log;
+    state.requestExportDialog(row.scope);
+    QObject::disconnect(watch);
+    if (!row.adjust) {
+      EXPECT_EQ(state.pendingExportScope(), std::nullopt);
+      EXPECT_EQ(state.pendingExportOptions(), std::nullopt);
+      EXPECT_FALSE(state.isExportDialogRequested());
+      const QString line = row.scope.kind == ExportScope::Kind::canvasCard
+                               ? QStringLiteral("Export dialog refused unsupported or missing canvas-card scope → ")
+                               : QStringLiteral("Export dialog refused unsupported timeline clip kind → ");
+      EXPECT_TRUE(log.contains(line + row.scope.logLabel()));
+      if (row.scope.kind == ExportScope::Kind::timelineClip) {
+        EXPECT_EQ(scopes, (std::vector<std::optional<ExportScope>>{row.scope, std::nullopt}))
+            << "the clip scope is stored before its kind is read";
+      }
+      continue;
+    }
+    ExportOptions expected = baseOptions(1.5);
+    row.adjust(expected);
+    EXPECT_EQ(state.pendingExportScope(), row.scope);
+    EXPECT_EQ(state.pendingExportOptions(), expected);
+    EXPECT_TRUE(state.isExportDialogRequested());
+  }
+}
+
+TEST_F(EditorExportDialogTest, ThePlayheadHintIsNeverNegativeOrUndefined) {
+  EditorState& state = open(dialogProject());
+  for (const double playhead : {-2.0, std::nan("")}) {
+    state.timelineState().setPlayheadTime(playhead);
+    state.requestExportDialog(ExportScope::project());
+    ASSERT_TRUE(state.pendingExportOptions());
+    EXPECT_EQ(state.pendingExportOptions()->playheadTime, 0.0) << playhead;
+  }
+}
+
+TEST_F(EditorExportDialogTest, TheChannelCountHintFillsThePendingOptionsUnlessTheRequestWasRefused) {
+  std::vector<Timeline> counted;
+  bool mixFails = false;
+  const auto counting = [&](const Timeline& timeline, const AssetURLResolver&) {
+    counted.push_back(timeline);
+    if (mixFails) throw std::runtime_error("no mix");
+    return 6;
+  };
+
+  // Without an audio track no mix is built.
+  {
+    test::TempDir otherDir;
+    const QString otherBundle = otherDir.path(QStringLiteral("Other.vorn"));
+    ProjectDocumentIO::writeNewBundle(dialogProject(), otherBundle);
+    ProjectStub stub = stubFor(dialogProject());
+    stub.url = QUrl::fromLocalFile(otherBundle);
+    EditorState::Environment env = environment();
+    env.exporter = [this](EditorExportJob job) { jobs.push_back(std::move(job)); };
+    env.exportChannelCounter = counting;
+    EditorState other(stub, EditorWorkspaceSectionStore{settings}, env);
+    other.startInitialLoad();
+    scheduler->advance(400ms);
+    other.requestExportDialog(ExportScope::project());
+    scheduler->settle();
+    EXPECT_TRUE(counted.empty());
+    ASSERT_TRUE(other.pendingExportOptions());
+    EXPECT_EQ(other.pendingExportOptions()->projectAudioChannelCount, std::nullopt);
+  }
+
+  const Project project = dialogProject(true);
+  writeBundle(project);
+  EditorState::Environment env = environment();
+  env.exportChannelCounter = counting;
+  editor = std::make_unique<EditorState>(stubFor(project), EditorWorkspaceSectionStore{settings}, env);
+  editor->startInitialLoad();
+  scheduler->advance(400ms);
+  EditorState& state = *editor;
+
+  state.requestExportDialog(ExportScope::project());
+  EXPECT_EQ(state.pendingExportOptions()->projectAudioChannelCount, std::nullopt) << "the mix is built later";
+  scheduler->settle();
+  ASSERT_EQ(counted.size(), 1u);
+  EXPECT_EQ(counted[0], state.timelineState().timeline());
+  EXPECT_EQ(state.pendingExportOptions()->projectAudioChannelCount, 6);
+
+  // A refusal before the mix is built leaves nothing for the hint to write into.
+  state.requestExportDialog(ExportScope::project());
+  state.requestExportDialog(ExportScope::canvasCard(editorUuid(kTextCardID)));
+  scheduler->settle();
+  EXPECT_EQ(counted.size(), 2u);
+  EXPECT_EQ(state.pendingExportOptions(), std::nullopt);
+
+  // A mix that cannot be built costs only the hint, and says so.
+  mixFails = true;
+  test::LogCapture log;
+  state.requestExportDialog(ExportScope::project());
+  scheduler->settle();
+  EXPECT_EQ(counted.size(), 3u);
+  ASSERT_TRUE(state.pendingExportOptions());
+  EXPECT_EQ(state.pendingExportOptions()->projectAudioChannelCount, std::nullopt);
+  EXPECT_TRUE(
+      log.contains(QStringLiteral("MasterAudioMix.make failed during beginExport — skipping channel-count hint.")));
+}
+
+TEST_F(EditorStateExportTest, CancellingRecordsWhichOutputWasCancelled) {
+  CrashReporter::shared().start({QStringLiteral("https://key@reports.invalid/1"), QStringLiteral("test"), false});
+  struct ReporterReset {
+    ~ReporterReset() { CrashReporter::shared().resetForTesting(); }
+  } reporterReset;
+  EditorState& state = open(sampleProject());
+  const auto lastCancel = [] {
+    const CrashReporter::Breadcrumb crumb = CrashReporter::shared().breadcrumbs().last();
+    EXPECT_EQ(crumb.message, QStringLiteral("export_cancelled"));
+    return crumb.data.value(QStringLiteral("output_type"));
+  };
+
+  state.cancelExport();
+  EXPECT_EQ(lastCancel(), QString()) << "nothing running: no output type";
+  EXPECT_FALSE(state.hasExportTask());
+
+  ExportOptions audio = videoOptions();
+  audio.outputType = ExportOutputType::audio;
+  state.beginExport(destination(QStringLiteral("mix.m4a")), audio);
+  state.cancelExport();
+  EXPECT_EQ(lastCancel(), QStringLiteral("audio"));
+}
+
 }  // namespace
 }  // namespace vorn

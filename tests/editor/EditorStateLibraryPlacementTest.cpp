@@ -145,6 +145,44 @@ TEST_F(LibraryPlacement, CanvasPlacementThatAddsNothingSaysWhy) {
   EXPECT_EQ(editor->canvasState().cards().size(), cards);
 }
 
+TEST_F(LibraryPlacement, DroppedFilesBecomeCardsAsOneUndoStepAndFailuresAreCounted) {
+  open();
+  const qsizetype cards = editor->canvasState().cards().size();
+  const qsizetype assets = editor->fullProject().assets.size();
+  const qsizetype steps = editor->historyStore().undoLabels().size();
+  const QList<QUrl> files = {QUrl::fromLocalFile(dir.write("drop/a.mp3", "sound")),
+                             QUrl::fromLocalFile(dir.write("drop/b.PNG", "not a picture")),
+                             QUrl::fromLocalFile(dir.write("drop/c.wav", "sound"))};
+  const auto importFiles = [&](const QList<QUrl>& dropped) {
+    std::optional<QList<CanvasCard>> added;
+    editor->importExternalFiles(dropped, WorldPoint{0, 0}, [&](QList<CanvasCard> made) { added = made; });
+    scheduler->settle();
+    EXPECT_TRUE(added);
+    return added.value_or(QList<CanvasCard>());
+  };
+
+  const QList<CanvasCard> added = importFiles(files);
+  ASSERT_EQ(added.size(), 2);
+  EXPECT_EQ(editor->canvasState().cards().size(), cards + 2);
+  EXPECT_EQ(editor->fullProject().assets.size(), assets + 2);
+  for (const CanvasCard& card : added) EXPECT_TRUE(editor->fullProject().asset(card.assetID));
+  EXPECT_EQ(editor->historyStore().undoLabels().size(), steps + 1);
+  const QVariantMap failure = events.value("media_import_failed");
+  EXPECT_EQ(failure.value("source"), "external_drop");
+  EXPECT_EQ(failure.value("input_count"), 3);
+  EXPECT_EQ(failure.value("imported_count"), 2);
+  const QStringList extensions = failure.value("extensions").toString().split(',');
+  EXPECT_EQ(QSet<QString>(extensions.begin(), extensions.end()), (QSet<QString>{"mp3", "png", "wav"}));
+  editor->undo();
+  EXPECT_EQ(editor->canvasState().cards().size(), cards);
+  EXPECT_EQ(editor->fullProject().assets.size(), assets);
+
+  // A read-only project takes nothing.
+  editor->setEditingMode(EditorState::EditingMode::readOnlyHeldBy(QStringLiteral("Studio Mac")));
+  EXPECT_TRUE(importFiles({files[0]}).isEmpty());
+  EXPECT_EQ(editor->canvasState().cards().size(), cards);
+}
+
 // ---- Timeline
 
 TEST_F(LibraryPlacement, TimelineDropsReuseTheItemsAssetAndPickTheirTrack) {
@@ -248,6 +286,51 @@ TEST_F(LibraryPlacement, TimelineDropsThatPlaceNothingChangeNothing) {
   EXPECT_EQ(editor->timelineState().timeline(), timeline);
   EXPECT_EQ(editor->fullProject().assets.size(), 1);
   EXPECT_EQ(editor->historyStore().undoLabels().size(), steps);
+}
+
+TEST_F(LibraryPlacement, DropsAimedAtALockedTrackRecordAndStampNothing) {
+  open();
+  const QString still = dir.write("lib/still.png", "png");
+  const QUuid sampleTrack = editorUuid(kTrackID);
+  Timeline locked = sampleProject().timeline;
+  locked.tracks[0].isLocked = true;
+  editor->timelineState().commitTimeline(locked);
+  const Timeline timeline = editor->timelineState().timeline();
+  const qsizetype steps = editor->historyStore().undoLabels().size();
+  const QDateTime modifiedAt = editor->fullProject().modifiedAt;
+  const qsizetype assets = editor->fullProject().assets.size();
+
+  CanvasCardDragPayload card;
+  card.cardID = editorUuid(kCardID);
+  card.kind = CardKind::video;
+  card.assetID = editorUuid(kAssetID);
+  card.label = QStringLiteral("Card");
+  struct Case {
+    const char* name;
+    std::optional<QUuid> trackID;
+    double at;
+  };
+  // The locked track is the one given and, after its clip, the first free one of its type.
+  const std::vector<Case> cases = {
+      {"given locked track", sampleTrack, 6},
+      {"first free track is locked", std::nullopt, 6},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    editor->dropLibraryItem(item(120, LibraryItem::Kind::image, still, 2), c.trackID, c.at);
+    EXPECT_EQ(editor->dropCanvasCard(card, c.trackID, c.at), std::nullopt);
+    EXPECT_EQ(editor->timelineState().timeline(), timeline);
+    EXPECT_EQ(editor->historyStore().undoLabels().size(), steps);
+    EXPECT_EQ(editor->fullProject().modifiedAt, modifiedAt);
+    EXPECT_EQ(editor->fullProject().assets.size(), assets);
+  }
+
+  // Over the locked track's clip, where it has no room, the placement makes a new track, which takes the drop.
+  editor->dropLibraryItem(item(121, LibraryItem::Kind::image, still, 2), sampleTrack, 1);
+  const std::optional<QUuid> used = editor->dropCanvasCard(card, std::nullopt, 1);
+  ASSERT_TRUE(used);
+  EXPECT_NE(*used, sampleTrack);
+  EXPECT_EQ(allClips().size(), 3);
 }
 
 }  // namespace
