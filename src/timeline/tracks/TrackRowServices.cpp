@@ -36,6 +36,6 @@ void EditorTrackRowServices::showInspector() {
 }
 
 // The editor keeps the scope for the export dialog, which reads it when it opens.
-void EditorTrackRowServices::requestExportDialog(const ExportScope& scope) { m_editor.setPendingExportScope(scope); }
+void EditorTrackRowServices::requestExportDialog(const ExportScope& scope) { m_editor.requestExportDialog(scope); }
 
 }  // namespace vorn

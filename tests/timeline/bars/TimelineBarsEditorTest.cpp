@@ -57,6 +57,16 @@ class TimelineBarsEditorTest : public EditorStateFixture {
   TimelineView* view = nullptr;
 };
 
+// The lane menu's "Export…" and the playhead's frame export ask the editor for its export dialog, which starts from
+// options made for the scope, not only a remembered scope.
+TEST_F(TimelineBarsEditorTest, AnExportFromTheTimelineAsksTheEditorForItsDialog) {
+  ASSERT_FALSE(editor->isExportDialogRequested());
+  rowServices->requestExportDialog(ExportScope::project());
+  EXPECT_TRUE(editor->isExportDialogRequested());
+  EXPECT_EQ(editor->pendingExportScope(), ExportScope::project());
+  EXPECT_TRUE(editor->pendingExportOptions().has_value());
+}
+
 TEST_F(TimelineBarsEditorTest, EscapeDuringACountInCancelsTheTakeAndKeepsTheSelection) {
   TimelineState& timeline = editor->timelineState();
   timeline.setSelectedClipIDs({editorUuid(kClipID)});
