@@ -173,6 +173,28 @@ AspectRatioPreset preset(RatioFamily family, bool portrait) {
   return AspectRatioPreset::landscape;
 }
 
+std::pair<RatioFamily, bool> familyAndOrientation(AspectRatioPreset preset) {
+  switch (preset) {
+    case AspectRatioPreset::landscape:
+      return {RatioFamily::sixteenNine, true};
+    case AspectRatioPreset::portrait:
+      return {RatioFamily::sixteenNine, false};
+    case AspectRatioPreset::square:
+      return {RatioFamily::square, true};
+    case AspectRatioPreset::classic:
+      return {RatioFamily::fourThree, true};
+    case AspectRatioPreset::portraitClassic:
+      return {RatioFamily::fourThree, false};
+    case AspectRatioPreset::fiveFour:
+      return {RatioFamily::fiveFour, true};
+    case AspectRatioPreset::fourFive:
+      return {RatioFamily::fiveFour, false};
+    case AspectRatioPreset::cinematic:
+      return {RatioFamily::cinematic, true};
+  }
+  return {RatioFamily::sixteenNine, true};
+}
+
 ProjectResolution ProjectResolution::fromAspect(AspectRatioPreset aspect, ResolutionTier tier) {
   const qint64 s = shortSide(tier);
   if (aspect == AspectRatioPreset::square) return {s, s};

@@ -52,6 +52,8 @@ std::optional<RatioFamily> ratioFamilyFromStoredText(QStringView text);
 bool hasOrientation(RatioFamily family);
 // The family's preset for the chosen orientation; families without an orientation choice ignore it.
 AspectRatioPreset preset(RatioFamily family, bool portrait);
+// The family a preset belongs to and whether it is the landscape one (square and 21:9 count as landscape).
+std::pair<RatioFamily, bool> familyAndOrientation(AspectRatioPreset preset);
 
 // One side of a stored frame size: a whole number of pixels above 0, or the read fails at the key.
 qint64 readFrameSide(const JsonObjectReader& reader, const char* key);

@@ -258,25 +258,7 @@ AspectRatioPreset ProjectFormState::nearestAspectPreset(qint64 width, qint64 hei
 }
 
 std::pair<RatioFamily, bool> ProjectFormState::familyAndOrientation(AspectRatioPreset preset) {
-  switch (preset) {
-    case AspectRatioPreset::landscape:
-      return {RatioFamily::sixteenNine, true};
-    case AspectRatioPreset::portrait:
-      return {RatioFamily::sixteenNine, false};
-    case AspectRatioPreset::square:
-      return {RatioFamily::square, true};
-    case AspectRatioPreset::classic:
-      return {RatioFamily::fourThree, true};
-    case AspectRatioPreset::portraitClassic:
-      return {RatioFamily::fourThree, false};
-    case AspectRatioPreset::fiveFour:
-      return {RatioFamily::fiveFour, true};
-    case AspectRatioPreset::fourFive:
-      return {RatioFamily::fiveFour, false};
-    case AspectRatioPreset::cinematic:
-      return {RatioFamily::cinematic, true};
-  }
-  return {RatioFamily::sixteenNine, true};
+  return vorn::familyAndOrientation(preset);
 }
 
 QUrl ProjectFormState::withBundleExtension(const QUrl& url) {

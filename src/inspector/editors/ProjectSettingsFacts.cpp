@@ -138,64 +138,13 @@ StatusFacts loadStatus(const std::optional<QString>& loadError, bool isLoading, 
 }
 
 AspectChoice choiceOf(AspectRatioPreset preset) {
-  switch (preset) {
-    case AspectRatioPreset::landscape:
-      return {RatioFamily::sixteenNine, true};
-    case AspectRatioPreset::portrait:
-      return {RatioFamily::sixteenNine, false};
-    case AspectRatioPreset::square:
-      return {RatioFamily::square, true};
-    case AspectRatioPreset::classic:
-      return {RatioFamily::fourThree, true};
-    case AspectRatioPreset::portraitClassic:
-      return {RatioFamily::fourThree, false};
-    case AspectRatioPreset::fiveFour:
-      return {RatioFamily::fiveFour, true};
-    case AspectRatioPreset::fourFive:
-      return {RatioFamily::fiveFour, false};
-    case AspectRatioPreset::cinematic:
-      return {RatioFamily::cinematic, true};
-  }
-  return {};
+  const auto [family, isLandscape] = familyAndOrientation(preset);
+  return {family, isLandscape};
 }
 
-AspectRatioPreset presetOf(const AspectChoice& choice) {
-  switch (choice.family) {
-    case RatioFamily::sixteenNine:
-      return choice.isLandscape ? AspectRatioPreset::landscape : AspectRatioPreset::portrait;
-    case RatioFamily::fourThree:
-      return choice.isLandscape ? AspectRatioPreset::classic : AspectRatioPreset::portraitClassic;
-    case RatioFamily::fiveFour:
-      return choice.isLandscape ? AspectRatioPreset::fiveFour : AspectRatioPreset::fourFive;
-    case RatioFamily::square:
-      return AspectRatioPreset::square;
-    case RatioFamily::cinematic:
-      return AspectRatioPreset::cinematic;
-  }
-  return AspectRatioPreset::landscape;
-}
+AspectRatioPreset presetOf(const AspectChoice& choice) { return preset(choice.family, !choice.isLandscape); }
 
-QString optionLabel(AspectRatioPreset preset) {
-  switch (preset) {
-    case AspectRatioPreset::landscape:
-      return QStringLiteral("16:9");
-    case AspectRatioPreset::portrait:
-      return QStringLiteral("9:16");
-    case AspectRatioPreset::square:
-      return QStringLiteral("1:1");
-    case AspectRatioPreset::classic:
-      return QStringLiteral("4:3");
-    case AspectRatioPreset::portraitClassic:
-      return QStringLiteral("3:4");
-    case AspectRatioPreset::fiveFour:
-      return QStringLiteral("5:4");
-    case AspectRatioPreset::fourFive:
-      return QStringLiteral("4:5");
-    case AspectRatioPreset::cinematic:
-      return QStringLiteral("21:9");
-  }
-  return {};
-}
+QString optionLabel(AspectRatioPreset preset) { return toStoredText(preset); }
 
 QString segmentLabel(ResolutionTier tier) {
   switch (tier) {

@@ -135,13 +135,14 @@ TEST(ModifierEditorHostTest, ReadOnlyRowsOpenButNeitherEditNorToggle) {
 }
 
 TEST(ModifierEditorHostTest, KindsWithoutDescriptorOrEditorAreNotExpandable) {
-  // An unregistered kind, and a registered kind whose editor does not exist here.
+  // An unregistered kind, and a described kind whose editor does not exist here (every built-in kind has one
+  // now, so the descriptor is paired with a kind id the editor factory does not know).
   const struct {
     const char* kindID;
     const ModifierDescriptor* descriptor;
     const char* title;
   } rows[] = {{"vendor.Custom.kind", nullptr, "vendor.Custom.kind"},
-              {"video.fps", &FPSChangeModifier::shared(), "Frame Rate"}};
+              {"video.fps.legacy", &FPSChangeModifier::shared(), "Frame Rate"}};
   for (const auto& row : rows) {
     SCOPED_TRACE(row.kindID);
     HostFixture fixture(QString::fromUtf8(row.kindID));
