@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QImageReader>
+#include <QImageWriter>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -72,7 +73,8 @@ TEST(CanvasCardClipboard, ACopyWritesThePayloadAndTheMediaFilesInOrder) {
     EXPECT_EQ(*read, c.cards) << c.name;
     EXPECT_EQ(data->urls(), c.urls) << c.name;
     EXPECT_EQ(data->hasFormat(QStringLiteral("image/png")), c.lazyImage) << c.name;
-    EXPECT_EQ(data->hasFormat(QStringLiteral("image/tiff")), c.lazyImage) << c.name;
+    const bool tiffWritable = QImageWriter::supportedImageFormats().contains(QByteArrayLiteral("tiff"));
+    EXPECT_EQ(data->hasFormat(QStringLiteral("image/tiff")), c.lazyImage && tiffWritable) << c.name;
   }
   EXPECT_EQ(CanvasCardClipboard::makeMimeData({}, resolverFor({})), nullptr);
 }

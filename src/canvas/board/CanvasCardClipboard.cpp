@@ -46,7 +46,10 @@ CardsMimeData::CardsMimeData(std::optional<QUrl> lazyImage) : m_lazyImage(std::m
 
 QStringList CardsMimeData::formats() const {
   QStringList result = QMimeData::formats();
-  if (m_lazyImage) result << pngType() << tiffType();
+  if (!m_lazyImage) return result;
+  result << pngType();
+  // Offered only where this Qt build can write it, so readers never find an advertised type empty.
+  if (QImageWriter::supportedImageFormats().contains(QByteArrayLiteral("tiff"))) result << tiffType();
   return result;
 }
 
