@@ -1,9 +1,9 @@
 // Card collection of CanvasState: lookup, add, replace, remove, stacking, positions, updates and paste.
+#include "editor/CanvasCardsPayload.h"
 #include "editor/CanvasCommandDispatcher.h"
 #include "editor/CanvasGeometry.h"
 #include "editor/CanvasInteractionStore.h"
 #include "editor/CanvasState.h"
-#include "model/JsonCoding.h"
 #include "platform/Logging.h"
 #include "platform/MainThread.h"
 
@@ -14,20 +14,11 @@ namespace vorn {
 
 namespace {
 
-const char* kCardsPasteboardType = "studio.vorn.canvas-cards";
-
 QRectF cardRect(const CanvasCard& card) { return canvasgeometry::centeredRect(card.worldPosition, card.worldSize); }
 
 bool sameRect(const CanvasCard& a, const CanvasCard& b) {
   return a.worldPosition == b.worldPosition && a.worldSize == b.worldSize;
 }
-
-// The pasteboard payload of copied cards: {"cards": [...]}.
-struct CardsPayload {
-  QList<CanvasCard> cards;
-  static CardsPayload fromJson(const JsonObjectReader& reader) { return {reader.getList<CanvasCard>("cards")}; }
-  void toJson(JsonObjectWriter& writer) const { writer.put("cards", cards); }
-};
 
 }  // namespace
 
@@ -398,16 +389,12 @@ void CanvasState::pasteCards(const QList<CanvasCard>& cards, const WorldPoint& a
 
 bool CanvasState::pasteFromPasteboard(const QMimeData* pasteboard) {
   assertMainThread();
-  if (!pasteboard || !pasteboard->hasFormat(QString::fromLatin1(kCardsPasteboardType))) return false;
-  QList<CanvasCard> cards;
-  try {
-    cards = decodeJsonText<CardsPayload>(pasteboard->data(QString::fromLatin1(kCardsPasteboardType))).cards;
-  } catch (const JsonCodingError&) {
-    return false;
-  }
-  if (cards.isEmpty()) return false;
+  const QString type = QString::fromLatin1(CanvasCardsPayload::kMimeType);
+  if (!pasteboard || !pasteboard->hasFormat(type)) return false;
+  const CanvasCardsPayload::Decoded decoded = CanvasCardsPayload::decode(pasteboard->data(type));
+  if (decoded.verdict != CanvasCardsPayload::Verdict::cards) return false;
   const QPointF world = screenToWorld(cursorScreenPoint);
-  pasteCards(cards, WorldPoint{world.x(), world.y()});
+  pasteCards(decoded.cards, WorldPoint{world.x(), world.y()});
   return true;
 }
 
