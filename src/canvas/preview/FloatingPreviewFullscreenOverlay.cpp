@@ -13,6 +13,7 @@
 #include "design/shared/CrossfadeImage.h"
 #include "design/tokens/Palette.h"
 #include "design/tokens/Typography.h"
+#include "editor/WaveformCache.h"
 #include "platform/MainThread.h"
 #include "timeline/monitor/PlayerController.h"
 #include "timeline/monitor/PreviewPlayerLayer.h"
