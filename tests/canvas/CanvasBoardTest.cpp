@@ -3,11 +3,13 @@
 #include "canvas/board/FileDropPlaceholder.h"
 #include "canvas/renderer/CanvasCARenderView.h"
 #include "canvas/renderer/CanvasCARendererHost.h"
+#include "design/foundation/ControlConventions.h"
 #include "design/foundation/VornIcon.h"
 #include "editor/CanvasState.h"
 
 #include <QApplication>
 #include <QTest>
+#include <QVariantAnimation>
 #include <QWindow>
 
 #include <gtest/gtest.h>
@@ -255,7 +257,40 @@ TEST(CanvasBoard, AnOutsideFileDragShowsThePlaceholderAtTheCanvasZoomOnThePointe
   EXPECT_EQ(placeholder->kindLabel(), QStringLiteral("Video"));
   EXPECT_TRUE(placeholder->testAttribute(Qt::WA_TransparentForMouseEvents));
   view->onExternalFileDragChanged(false, true, QPointF(0, 0), CanvasExternalFileDrop::Preview{});
+  QVariantAnimation* fade = placeholder->fadeAnimation();
+  if (fade->state() == QAbstractAnimation::Running) {
+    EXPECT_TRUE(placeholder->isVisible()) << "it fades out first";
+    fade->setCurrentTime(fade->duration());
+  }
   EXPECT_FALSE(placeholder->isVisible());
+}
+
+TEST(CanvasBoard, TheDropPlaceholderFadesInAndOutOverTheEffectsScaledLength) {
+  FileDropPlaceholder placeholder;
+  QVariantAnimation* fade = placeholder.fadeAnimation();
+  const int length = VornFoundation::effectsScaledMilliseconds(0.12);
+  ASSERT_GT(length, 0) << "the test runs at full effects";
+
+  placeholder.setPresented(true);
+  EXPECT_TRUE(placeholder.isVisible());
+  EXPECT_EQ(fade->duration(), length);
+  EXPECT_EQ(placeholder.presentedOpacity(), 0);
+  fade->setCurrentTime(length);
+  EXPECT_EQ(placeholder.presentedOpacity(), 1);
+
+  placeholder.setPresented(true);
+  EXPECT_NE(fade->state(), QAbstractAnimation::Running) << "a drag update while shown does not restart the fade";
+
+  placeholder.setPresented(false);
+  fade->setCurrentTime(length / 2);
+  EXPECT_TRUE(placeholder.isVisible());
+  EXPECT_GT(placeholder.presentedOpacity(), 0);
+  EXPECT_LT(placeholder.presentedOpacity(), 1);
+  placeholder.setPresented(true);
+  EXPECT_TRUE(placeholder.isVisible()) << "a drag coming back mid-fade turns the fade around";
+  fade->setCurrentTime(length);
+  EXPECT_EQ(placeholder.presentedOpacity(), 1);
+  EXPECT_TRUE(placeholder.isVisible());
 }
 
 TEST(CanvasBoard, ReportsItsFrameInTheWindow) {

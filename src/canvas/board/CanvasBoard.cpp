@@ -72,14 +72,14 @@ CanvasBoard::CanvasBoard(CanvasState& state, Options options, QWidget* parent)
   view->onExternalFileDragChanged = [this](bool active, bool supported, const QPointF& location,
                                            const CanvasExternalFileDrop::Preview& preview) {
     if (!active || !m_state) {
-      m_fileDropPlaceholder->hide();
+      m_fileDropPlaceholder->setPresented(false);
       return;
     }
     m_fileDropPlaceholder->setDrop(supported, preview, m_state->viewportZoom());
     const QSize size = m_fileDropPlaceholder->size();
     m_fileDropPlaceholder->move(static_cast<int>(std::lround(location.x() - size.width() / 2.0)),
                                 static_cast<int>(std::lround(location.y() - size.height() / 2.0)));
-    m_fileDropPlaceholder->show();
+    m_fileDropPlaceholder->setPresented(true);
     m_fileDropPlaceholder->raise();
   };
   view->onOpenMediaInPlayback = [this](const QUuid& cardID) { openMediaInPlayback(cardID); };
