@@ -162,6 +162,9 @@ void CanvasBoard::hideEvent(QHideEvent* event) {
 void CanvasBoard::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   if (m_state && m_didFirstShow) m_state->setCanvasScreenSize(QSizeF(event->size()));
+  // The guides are drawn in canvas coordinates and the hint centres itself: both span the whole board.
+  m_alignmentOverlay->setGeometry(rect());
+  m_emptyState->setGeometry(rect());
   placeZoomControls();
   reportWindowFrame();
 }
