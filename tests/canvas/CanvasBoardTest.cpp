@@ -5,7 +5,6 @@
 #include "canvas/board/FileDropPlaceholder.h"
 #include "canvas/renderer/CanvasCARenderView.h"
 #include "canvas/renderer/CanvasCARendererHost.h"
-#include "design/foundation/ControlConventions.h"
 #include "design/foundation/VornIcon.h"
 #include "editor/CanvasState.h"
 
@@ -294,11 +293,10 @@ TEST(CanvasBoard, AnOutsideFileDragShowsThePlaceholderAtTheCanvasZoomOnThePointe
   EXPECT_FALSE(placeholder->isVisible());
 }
 
-TEST(CanvasBoard, TheDropPlaceholderFadesInAndOutOverTheEffectsScaledLength) {
+TEST(CanvasBoard, TheDropPlaceholderFadesInAndOutInAFixedLength) {
   FileDropPlaceholder placeholder;
   QVariantAnimation* fade = placeholder.fadeAnimation();
-  const int length = VornFoundation::effectsScaledMilliseconds(0.12);
-  ASSERT_GT(length, 0) << "the test runs at full effects";
+  const int length = 120;
 
   placeholder.setPresented(true);
   EXPECT_TRUE(placeholder.isVisible());

@@ -11,6 +11,13 @@
 
 namespace vorn {
 
+namespace {
+
+// A fixed length: the placeholder follows the pointer of a drag and reads the same at every effects level.
+constexpr int kFileDropFadeMilliseconds = 120;
+
+}  // namespace
+
 FileDropPlaceholder::FileDropPlaceholder(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("canvas.fileDropPlaceholder"));
   setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -29,16 +36,9 @@ void FileDropPlaceholder::setPresented(bool presented) {
   m_isPresented = presented;
   m_fade->stop();
   if (presented) show();
-  const int duration = VornFoundation::effectsScaledMilliseconds(0.12);
-  if (duration <= 0) {
-    m_opacity = presented ? 1 : 0;
-    if (!presented) hide();
-    update();
-    return;
-  }
   m_fade->setStartValue(m_opacity);
   m_fade->setEndValue(presented ? 1.0 : 0.0);
-  m_fade->setDuration(duration);
+  m_fade->setDuration(kFileDropFadeMilliseconds);
   m_fade->start();
 }
 

@@ -15,8 +15,8 @@ class FileDropPlaceholder : public QWidget {
   explicit FileDropPlaceholder(QWidget* parent = nullptr);
 
   void setDrop(bool isSupported, const CanvasExternalFileDrop::Preview& preview, double viewportZoom);
-  // Fades in on the first drag update and out when the drag leaves or drops, in 0.12 s (scaled by the
-  // effects budget); hidden once faded out.
+  // Fades in on the first drag update and out when the drag leaves or drops, in 0.12 s whatever the
+  // effects budget; hidden once faded out.
   void setPresented(bool presented);
   bool isPresented() const { return m_isPresented; }
   double presentedOpacity() const { return m_opacity; }
