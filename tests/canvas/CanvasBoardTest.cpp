@@ -1,3 +1,5 @@
+#include "CanvasBoardMediaCanvas.h"
+#include "canvas/board/CanvasAlignmentOverlay.h"
 #include "canvas/board/CanvasBoard.h"
 #include "canvas/board/CanvasEmptyState.h"
 #include "canvas/board/FileDropPlaceholder.h"
@@ -7,7 +9,10 @@
 #include "editor/CanvasState.h"
 
 #include <QApplication>
+#include <QFileInfo>
+#include <QSet>
 #include <QTest>
+#include <QVariantAnimation>
 #include <QWindow>
 
 #include <gtest/gtest.h>
@@ -90,6 +95,31 @@ TEST(CanvasBoard, CentresOnlyAnEmptyCanvasWithTheUntouchedCamera) {
     EXPECT_EQ(fx.state.canvasScreenSize(), QSizeF(640, 480)) << "a later size is reported";
     EXPECT_EQ(fx.state.viewportOffset(), c.expectedOffset) << "without centring again";
   }
+}
+
+TEST(CanvasBoard, HostsACanvasOfEveryKindOfMediaWithoutTheHintOrCentring) {
+  CanvasBoardMediaCanvas media;
+  ASSERT_TRUE(media.failure().isEmpty()) << media.failure().toStdString();
+  BoardFixture fx({}, [&media](CanvasState& state) { media.populate(state); });
+  fx.board->rendererHost()->setAssetResolvers([&media](const QUuid& id) { return media.assetURL(id); },
+                                              [&media](const QUuid& id) { return media.asset(id); });
+  QCoreApplication::processEvents();
+
+  QSet<CardKind> kinds;
+  for (const CanvasCard& card : fx.state.cards()) {
+    kinds.insert(card.kind);
+    const bool hasText = card.kind == CardKind::text || card.kind == CardKind::stickyNote;
+    const std::optional<QUrl> url = media.assetURL(card.assetID);
+    EXPECT_EQ(url.has_value(), !hasText) << static_cast<int>(card.kind);
+    if (url) {
+      EXPECT_TRUE(QFileInfo(url->toLocalFile()).size() > 0) << url->toLocalFile().toStdString();
+    }
+  }
+  EXPECT_EQ(kinds.size(), static_cast<qsizetype>(std::size(kAllCardKinds)));
+  EXPECT_EQ(fx.state.regionBoards().size(), 1);
+  EXPECT_EQ(fx.state.planningArrows().size(), 1);
+  EXPECT_FALSE(fx.board->emptyState()->isVisible());
+  EXPECT_EQ(fx.state.viewportOffset(), QPointF(0, 0));
 }
 
 TEST(CanvasBoard, RunsMonitorsAndTickOnlyWhileActive) {
@@ -255,7 +285,48 @@ TEST(CanvasBoard, AnOutsideFileDragShowsThePlaceholderAtTheCanvasZoomOnThePointe
   EXPECT_EQ(placeholder->kindLabel(), QStringLiteral("Video"));
   EXPECT_TRUE(placeholder->testAttribute(Qt::WA_TransparentForMouseEvents));
   view->onExternalFileDragChanged(false, true, QPointF(0, 0), CanvasExternalFileDrop::Preview{});
+  QVariantAnimation* fade = placeholder->fadeAnimation();
+  if (fade->state() == QAbstractAnimation::Running) {
+    EXPECT_TRUE(placeholder->isVisible()) << "it fades out first";
+    fade->setCurrentTime(fade->duration());
+  }
   EXPECT_FALSE(placeholder->isVisible());
+}
+
+TEST(CanvasBoard, TheDropPlaceholderFadesInAndOutInAFixedLength) {
+  FileDropPlaceholder placeholder;
+  QVariantAnimation* fade = placeholder.fadeAnimation();
+  const int length = 120;
+
+  placeholder.setPresented(true);
+  EXPECT_TRUE(placeholder.isVisible());
+  EXPECT_EQ(fade->duration(), length);
+  EXPECT_EQ(placeholder.presentedOpacity(), 0);
+  fade->setCurrentTime(length);
+  EXPECT_EQ(placeholder.presentedOpacity(), 1);
+
+  placeholder.setPresented(true);
+  EXPECT_NE(fade->state(), QAbstractAnimation::Running) << "a drag update while shown does not restart the fade";
+
+  placeholder.setPresented(false);
+  fade->setCurrentTime(length / 2);
+  EXPECT_TRUE(placeholder.isVisible());
+  EXPECT_GT(placeholder.presentedOpacity(), 0);
+  EXPECT_LT(placeholder.presentedOpacity(), 1);
+  placeholder.setPresented(true);
+  EXPECT_TRUE(placeholder.isVisible()) << "a drag coming back mid-fade turns the fade around";
+  fade->setCurrentTime(length);
+  EXPECT_EQ(placeholder.presentedOpacity(), 1);
+  EXPECT_TRUE(placeholder.isVisible());
+}
+
+TEST(CanvasBoard, TheGuidesAndTheHintSpanTheWholeBoardAtEverySize) {
+  BoardFixture fx;
+  for (const QSize size : {QSize(800, 600), QSize(500, 320)}) {
+    fx.board->resize(size);
+    EXPECT_EQ(fx.board->alignmentOverlay()->geometry(), QRect(QPoint(0, 0), size));
+    EXPECT_EQ(fx.board->emptyState()->geometry(), QRect(QPoint(0, 0), size));
+  }
 }
 
 TEST(CanvasBoard, ReportsItsFrameInTheWindow) {

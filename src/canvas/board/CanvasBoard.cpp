@@ -2,6 +2,7 @@
 
 #include "canvas/board/CanvasAlignmentOverlay.h"
 #include "canvas/board/CanvasEmptyState.h"
+#include "canvas/board/CanvasToolCursors.h"
 #include "canvas/board/CanvasZoomControls.h"
 #include "canvas/board/FileDropPlaceholder.h"
 #include "canvas/renderer/CanvasCARenderView.h"
@@ -71,14 +72,14 @@ CanvasBoard::CanvasBoard(CanvasState& state, Options options, QWidget* parent)
   view->onExternalFileDragChanged = [this](bool active, bool supported, const QPointF& location,
                                            const CanvasExternalFileDrop::Preview& preview) {
     if (!active || !m_state) {
-      m_fileDropPlaceholder->hide();
+      m_fileDropPlaceholder->setPresented(false);
       return;
     }
     m_fileDropPlaceholder->setDrop(supported, preview, m_state->viewportZoom());
     const QSize size = m_fileDropPlaceholder->size();
     m_fileDropPlaceholder->move(static_cast<int>(std::lround(location.x() - size.width() / 2.0)),
                                 static_cast<int>(std::lround(location.y() - size.height() / 2.0)));
-    m_fileDropPlaceholder->show();
+    m_fileDropPlaceholder->setPresented(true);
     m_fileDropPlaceholder->raise();
   };
   view->onOpenMediaInPlayback = [this](const QUuid& cardID) { openMediaInPlayback(cardID); };
@@ -161,6 +162,9 @@ void CanvasBoard::hideEvent(QHideEvent* event) {
 void CanvasBoard::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   if (m_state && m_didFirstShow) m_state->setCanvasScreenSize(QSizeF(event->size()));
+  // The guides are drawn in canvas coordinates and the hint centres itself: both span the whole board.
+  m_alignmentOverlay->setGeometry(rect());
+  m_emptyState->setGeometry(rect());
   placeZoomControls();
   reportWindowFrame();
 }
@@ -273,8 +277,13 @@ bool CanvasBoard::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseMove:
     case QEvent::MouseButtonRelease:
-      if (watched == static_cast<QObject*>(window()->windowHandle()))
-        return handleMiddleMouse(static_cast<QMouseEvent*>(event));
+      if (watched == static_cast<QObject*>(window()->windowHandle())) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (handleMiddleMouse(mouse)) return true;
+        // Hover never takes the move: views under the pointer still track it.
+        if (event->type() == QEvent::MouseMove && mouse->buttons() == Qt::NoButton) handleMouseMoved(mouse);
+        return false;
+      }
       break;
     default:
       break;
@@ -373,6 +382,96 @@ bool CanvasBoard::handleMiddleMouse(QMouseEvent* event) {
       return true;
     default:
       return false;
+  }
+}
+
+void CanvasBoard::setBoardCursor(const QCursor& cursor) { setCursor(cursor); }
+
+void CanvasBoard::clearHover() {
+  CanvasState& state = *m_state;
+  if (state.interactionStore().hoveredCardID()) state.setHoveredCardID(std::nullopt);
+  state.setHoveredTextStudioButtonCardID(std::nullopt);
+  if (state.hoveredRegionBoardTitleID()) {
+    state.setHoveredRegionBoardTitleID(std::nullopt);
+    setBoardCursor(Qt::ArrowCursor);
+  }
+}
+
+void CanvasBoard::handleMouseMoved(QMouseEvent* event) {
+  assertMainThread();
+  CanvasState& state = *m_state;
+  const QPointF windowPoint = event->position();
+  if (isEventBlockedByOverlay(windowPoint) || !state.canvasFrameInWindow.contains(windowPoint)) {
+    clearHover();
+    return;
+  }
+  const QPointF p = windowPoint - state.canvasFrameInWindow.topLeft();
+  state.cursorScreenPoint = p;
+  const QList<QRectF> chrome = chromeExclusionRects();
+  const bool inChrome = std::any_of(chrome.begin(), chrome.end(), [&](const QRectF& r) { return r.contains(p); });
+  const std::optional<QUuid> oldTitle = state.hoveredRegionBoardTitleID();
+  const CanvasState::CanvasTool tool = state.activeTool();
+  const bool selectsFreely = tool == CanvasState::CanvasTool::select && !state.isPanning() && !state.isZooming();
+
+  std::optional<QUuid> titleHit;
+  std::optional<CanvasPlanningHitTarget> boardHit;
+  if (!inChrome && selectsFreely) {
+    titleHit = state.regionBoardTitleID(p);
+    if (!titleHit) boardHit = state.regionBoardResizeHandle(p);
+  }
+  state.setHoveredRegionBoardTitleID(titleHit);
+  if (titleHit) {
+    m_isResizeCursorActive = false;
+    setBoardCursor(Qt::IBeamCursor);
+  } else if (boardHit && boardHit->kind == CanvasPlanningHitTarget::Kind::regionBoardResizeHandle) {
+    m_isResizeCursorActive = true;
+    setBoardCursor(regionBoardResizeCursor(boardHit->boardHandle));
+  } else if (m_isResizeCursorActive) {
+    m_isResizeCursorActive = false;
+    setBoardCursor(Qt::ArrowCursor);
+  } else if (oldTitle) {
+    setBoardCursor(Qt::ArrowCursor);
+  }
+
+  if (inChrome) {
+    if (tool != CanvasState::CanvasTool::select) setBoardCursor(Qt::ArrowCursor);
+    // The hovered card and Text Studio button keep their values over the chrome.
+    if (m_isResizeCursorActive) {
+      m_isResizeCursorActive = false;
+      setBoardCursor(Qt::ArrowCursor);
+    }
+    return;
+  }
+  switch (tool) {
+    case CanvasState::CanvasTool::regionBoard:
+    case CanvasState::CanvasTool::arrow:
+      setBoardCursor(Qt::CrossCursor);
+      break;
+    case CanvasState::CanvasTool::eraser:
+      setBoardCursor(eraserCursor());
+      break;
+    case CanvasState::CanvasTool::doodle:
+      setBoardCursor(state.activeStrokeID() ? doodleDrawingCursor() : doodleIdleCursor());
+      break;
+    case CanvasState::CanvasTool::select:
+      break;
+  }
+
+  if (selectsFreely) {
+    const std::optional<QUuid> newHover = titleHit ? std::nullopt : state.cardID(p);
+    if (newHover != state.interactionStore().hoveredCardID()) state.setHoveredCardID(newHover);
+    const std::optional<QUuid> oldButton = state.hoveredTextStudioButtonCardID();
+    const std::optional<QUuid> newButton = state.textStudioButtonCardID(p);
+    state.setHoveredTextStudioButtonCardID(newButton);
+    if (newButton) {
+      setBoardCursor(Qt::PointingHandCursor);
+    } else if (oldButton) {
+      setBoardCursor(Qt::ArrowCursor);
+    }
+  } else {
+    if (tool != CanvasState::CanvasTool::select && state.interactionStore().hoveredCardID())
+      state.setHoveredCardID(std::nullopt);
+    state.setHoveredTextStudioButtonCardID(std::nullopt);
   }
 }
 

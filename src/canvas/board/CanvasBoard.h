@@ -13,6 +13,7 @@
 #include <functional>
 #include <optional>
 
+class QCursor;
 class QMouseEvent;
 class QTimer;
 class QWheelEvent;
@@ -112,6 +113,10 @@ class CanvasBoard : public QWidget {
   bool handleWheel(QWheelEvent* event);
   bool handleMiddleMouse(QMouseEvent* event);
   bool isEventBlockedByOverlay(const QPointF& windowPoint) const;
+  // Keeps the pointer's canvas point, the hover state and the cursor current; never takes the event.
+  void handleMouseMoved(QMouseEvent* event);
+  void clearHover();
+  void setBoardCursor(const QCursor& cursor);
   // The canvas point of a window point when the event is the canvas's to take.
   std::optional<QPointF> canvasPointIfOnCanvas(const QPointF& windowPoint) const;
   void captureScroll();
@@ -131,6 +136,8 @@ class CanvasBoard : public QWidget {
   bool m_monitorsInstalled = false;
   bool m_scrollCaptured = false;
   bool m_isMiddleMousePanning = false;
+  // A region-board resize cursor is showing; leaving the handle puts the arrow back once.
+  bool m_isResizeCursorActive = false;
   QPointF m_lastMiddlePoint;
   QTimer* m_scrollCaptureTimer = nullptr;
   QTimer* m_zoomSettleTimer = nullptr;

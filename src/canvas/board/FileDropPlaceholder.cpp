@@ -1,17 +1,45 @@
 #include "canvas/board/FileDropPlaceholder.h"
 
+#include "design/foundation/ControlConventions.h"
 #include "design/tokens/Typography.h"
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QVariantAnimation>
 
 #include <cmath>
 
 namespace vorn {
 
+namespace {
+
+// A fixed length: the placeholder follows the pointer of a drag and reads the same at every effects level.
+constexpr int kFileDropFadeMilliseconds = 120;
+
+}  // namespace
+
 FileDropPlaceholder::FileDropPlaceholder(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("canvas.fileDropPlaceholder"));
   setAttribute(Qt::WA_TransparentForMouseEvents);
+  m_fade = VornFoundation::makeEaseOutAnimation(this);
+  connect(m_fade, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+    m_opacity = value.toDouble();
+    update();
+  });
+  connect(m_fade, &QVariantAnimation::finished, this, [this] {
+    if (!m_isPresented) hide();
+  });
+}
+
+void FileDropPlaceholder::setPresented(bool presented) {
+  if (presented == m_isPresented) return;
+  m_isPresented = presented;
+  m_fade->stop();
+  if (presented) show();
+  m_fade->setStartValue(m_opacity);
+  m_fade->setEndValue(presented ? 1.0 : 0.0);
+  m_fade->setDuration(kFileDropFadeMilliseconds);
+  m_fade->start();
 }
 
 void FileDropPlaceholder::setDrop(bool isSupported, const CanvasExternalFileDrop::Preview& preview, double zoom) {
@@ -45,6 +73,7 @@ void FileDropPlaceholder::paintEvent(QPaintEvent*) {
   using namespace VornTypography;
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
+  painter.setOpacity(m_opacity);
   const QColor accent =
       m_isSupported ? QColor::fromRgbF(0.353f, 0.541f, 0.71f) : QColor::fromRgbF(0.843f, 0.345f, 0.31f);
   QPainterPath shape;

@@ -4,6 +4,8 @@
 
 #include <QWidget>
 
+class QVariantAnimation;
+
 namespace vorn {
 
 // The card-sized stand-in for files dragged over the canvas: what the drop would create, at the canvas
@@ -13,6 +15,12 @@ class FileDropPlaceholder : public QWidget {
   explicit FileDropPlaceholder(QWidget* parent = nullptr);
 
   void setDrop(bool isSupported, const CanvasExternalFileDrop::Preview& preview, double viewportZoom);
+  // Fades in on the first drag update and out when the drag leaves or drops, in 0.12 s whatever the
+  // effects budget; hidden once faded out.
+  void setPresented(bool presented);
+  bool isPresented() const { return m_isPresented; }
+  double presentedOpacity() const { return m_opacity; }
+  QVariantAnimation* fadeAnimation() const { return m_fade; }
   bool isSupported() const { return m_isSupported; }
   QString kindLabel() const;
   QString statusText() const {
@@ -24,6 +32,9 @@ class FileDropPlaceholder : public QWidget {
 
  private:
   bool m_isSupported = true;
+  bool m_isPresented = false;
+  double m_opacity = 0;
+  QVariantAnimation* m_fade = nullptr;
   CanvasExternalFileDrop::Preview m_preview;
 };
 

@@ -2,6 +2,7 @@
 
 #include "canvas/renderer/CanvasCARenderView.h"
 
+#include "canvas/board/CanvasToolCursors.h"
 #include "editor/CanvasGeometry.h"
 #include "editor/CanvasInteractionStore.h"
 #include "editor/CanvasState.h"
@@ -241,7 +242,7 @@ void CanvasCARenderView::mouseDown(QMouseEvent* event, int clickCount) {
       return;
     case CanvasState::CanvasTool::doodle:
       state->beginStroke(world, currentStrokePressure());
-      setCursor(Qt::CrossCursor);
+      setCursor(doodleDrawingCursor());
       return;
     case CanvasState::CanvasTool::eraser:
       // The raw zoom with a floor, not the conversion's clamp: the eraser keeps its screen size.
@@ -427,7 +428,8 @@ void CanvasCARenderView::leftMouseUp(QMouseEvent* event) {
         return;
       }
       state->endStroke();
-      setCursor(Qt::CrossCursor);
+      // Back to the board's cursor, which shows the marker at rest.
+      unsetCursor();
       return;
     case CanvasState::CanvasTool::eraser:
       event->ignore();
@@ -588,7 +590,7 @@ void CanvasCARenderView::cancelActiveInteraction() {
     // A stroke in progress is finished, not thrown away.
     if (state->activeStrokeID()) {
       state->endStroke();
-      setCursor(Qt::CrossCursor);
+      unsetCursor();
     }
     state->cancelRegionBoardCreation();
     state->cancelPlanningArrowCreation();
