@@ -3,6 +3,7 @@
 #include "canvas/cards/ImageThumbnailCache.h"
 #include "canvas/cards/VideoThumbnailExtractor.h"
 #include "editor/EditorState.h"
+#include "inspector/sections/InspectorSubjectFacts.h"
 #include "model/Clip.h"
 #include "model/Track.h"
 
@@ -25,13 +26,9 @@ InspectorClipEnvironment InspectorClipEnvironment::make(EditorState& editor, con
   values.duration = clip.duration;
   const std::optional<QUrl> url = editor.assetURL(clip.assetID);
   if (url) values.audioSource = inspector::EditingClipAudioSource{*url, clip.sourceStartTime, clip.sourceDuration};
-  if (track.type == Track::TrackType::video) {
-    for (const TimelineTransitionJunction& junction : track.transitionJunctions()) {
-      if (!junction.transition) continue;
-      if (junction.toClipID == clip.id) values.fadeInSuppressed = true;
-      if (junction.fromClipID == clip.id) values.fadeOutSuppressed = true;
-    }
-  }
+  const InspectorSubjectFacts::FadeSuppression fades = InspectorSubjectFacts::fadeSuppression(track, clip.id);
+  values.fadeInSuppressed = fades.fadeIn;
+  values.fadeOutSuppressed = fades.fadeOut;
   const bool isImage = clip.mediaKind == CardKind::image;
   const bool isVideo = clip.mediaKind == CardKind::video;
   if ((isImage || isVideo) && url && editor.fullProject().asset(clip.assetID)) {

@@ -7,6 +7,7 @@
 #include "editor/EditorState.h"
 #include "editor/TimelineState.h"
 #include "inspector/InspectorEnvironment.h"
+#include "inspector/pane/InspectorClipEnvironment.h"
 #include "inspector/pane/InspectorKindTraits.h"
 #include "inspector/pane/InspectorPaneView.h"
 #include "inspector/pane/ModifierPickerHost.h"
@@ -15,12 +16,14 @@
 #include "inspector/sections/InspectorSubjectFacts.h"
 #include "inspector/sections/PropSectionViews.h"
 #include "inspector/sections/TextContentSections.h"
+#include "model/Timeline.h"
 #include "modifiers/ModifierRegistry.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
+#include <QSize>
 #include <QVBoxLayout>
 
 namespace vorn {
@@ -152,22 +155,18 @@ QWidget* oneClipContent(EditorState& state, const InspectorSelectionPresentation
   const Asset* asset = state.fullProject().asset(found->clip.assetID);
   const std::optional<Asset> clipAsset = asset ? std::optional<Asset>(*asset) : std::nullopt;
 
-  // What the modifier editors of this clip read from their surroundings.
+  // What the modifier editors of this clip read from their surroundings: the pane's clip values, the project's
+  // frame rate, and the size of the picture the clip shows.
   const Clip& clip = found->clip;
-  VornFoundation::ViewEnvironment::set(content, inspector::InspectorEnvironment::editingClipDuration,
-                                       std::optional<double>(clip.duration));
-  if (const std::optional<Track> track = timeline.track(found->trackID)) {
-    const InspectorSubjectFacts::FadeSuppression fades = InspectorSubjectFacts::fadeSuppression(*track, clipID);
-    VornFoundation::ViewEnvironment::set(content, inspector::InspectorEnvironment::editingClipFadeInSuppressed,
-                                         fades.fadeIn);
-    VornFoundation::ViewEnvironment::set(content, inspector::InspectorEnvironment::editingClipFadeOutSuppressed,
-                                         fades.fadeOut);
+  if (clipTrack) InspectorClipEnvironment::make(state, clip, *clipTrack).install(content, state, clipID);
+  VornFoundation::ViewEnvironment::set(content, inspector::InspectorEnvironment::projectFrameRate,
+                                       std::optional<double>(framesPerSecond(timeline.timeline().settings.frameRate)));
+  std::optional<QSize> pictureSize;
+  if (clipAsset && clipAsset->width && clipAsset->height && *clipAsset->width > 0 && *clipAsset->height > 0 &&
+      (clip.mediaKind == CardKind::image || clip.mediaKind == CardKind::video)) {
+    pictureSize = QSize(static_cast<int>(*clipAsset->width), static_cast<int>(*clipAsset->height));
   }
-  std::optional<inspector::EditingClipAudioSource> audioSource;
-  if (const std::optional<QUrl> url = state.assetURL(clip.assetID)) {
-    audioSource = inspector::EditingClipAudioSource{*url, clip.sourceStartTime, clip.sourceDuration};
-  }
-  VornFoundation::ViewEnvironment::set(content, inspector::InspectorEnvironment::editingClipAudioSource, audioSource);
+  VornFoundation::ViewEnvironment::set(content, inspector::InspectorEnvironment::editingSourcePixelSize, pictureSize);
 
   // The source row: a generated source card lends its label.
   const std::optional<CanvasCard> sourceCard = state.sourceCard(clipID);

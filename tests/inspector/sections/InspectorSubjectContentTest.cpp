@@ -1,10 +1,12 @@
 #include "../pane/InspectorPaneFixture.h"
 
 #include "editor/TimelineState.h"
+#include "inspector/InspectorEnvironment.h"
 #include "inspector/pane/InspectorPaneView.h"
 #include "inspector/pane/ModifierPickerHost.h"
 #include "inspector/sections/InspectorModifiersSection.h"
 #include "inspector/sections/InspectorSubjectContent.h"
+#include "model/Timeline.h"
 #include "modifiers/ModifierRegistry.h"
 #include "modifiers/visual/BlurModifier.h"
 
@@ -43,6 +45,25 @@ TEST_F(InspectorSubjectContentTest, OneClipShowsItsModifierListInThePane) {
   ASSERT_EQ(section->hosts().size(), 1);
   section->add(BlurModifier::shared());
   EXPECT_EQ(timeline().findClip(clipA())->clip.modifiers.last().kindID, QStringLiteral("filter.blur"));
+}
+
+// The one clip's editors see the pane's clip values (its fades, frames and crop requests) together with the
+// project's frame rate; a picture of unknown size gives them no size.
+TEST_F(InspectorSubjectContentTest, OneClipsEditorsSeeTheClipAndTheProjectAroundThem) {
+  namespace Env = inspector::InspectorEnvironment;
+  timeline().selectClip(clipA(), false);
+  settle();
+  auto* section = pane->findChild<InspectorModifiersSection*>();
+  ASSERT_NE(section, nullptr);
+  EXPECT_EQ(VornFoundation::ViewEnvironment::value(section, Env::projectFrameRate),
+            std::optional<double>(framesPerSecond(timeline().timeline().settings.frameRate)));
+  EXPECT_FALSE(VornFoundation::ViewEnvironment::value(section, Env::editingClipFadeInSuppressed));
+  EXPECT_TRUE(VornFoundation::ViewEnvironment::value(section, Env::editingClipFadeOutSuppressed))
+      << "a transition joins the clip's end to the next clip";
+  EXPECT_TRUE(VornFoundation::ViewEnvironment::value(section, Env::inspectorSourceFrameProvider).has_value());
+  EXPECT_TRUE(static_cast<bool>(VornFoundation::ViewEnvironment::value(section, Env::cropRotateEditRequester)));
+  EXPECT_TRUE(static_cast<bool>(VornFoundation::ViewEnvironment::value(section, Env::chromaKeyMatteRequester)));
+  EXPECT_EQ(VornFoundation::ViewEnvironment::value(section, Env::editingSourcePixelSize), std::nullopt);
 }
 
 TEST_F(InspectorSubjectContentTest, SeveralClipsOfOneKindShareAnAdderThatReachesEveryClip) {
