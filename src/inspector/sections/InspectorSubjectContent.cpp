@@ -1,6 +1,7 @@
 #include "inspector/sections/InspectorSubjectContent.h"
 
 #include "design/controls/GlyphButton.h"
+#include "design/inputs/TagRegistryField.h"
 #include "design/tokens/Palette.h"
 #include "design/tokens/Typography.h"
 #include "editor/CanvasState.h"
@@ -25,6 +26,8 @@
 #include <QPointer>
 #include <QSize>
 #include <QVBoxLayout>
+
+#include <memory>
 
 namespace vorn {
 
@@ -203,10 +206,39 @@ QList<QPair<QString, QString>> factPairs(const QList<InspectorSubjectFacts::Summ
   return pairs;
 }
 
+// The one card's tags: the field shows what the card holds and hands every edit, with the registry it may have
+// grown, to the editor, which records it and keeps the registry in the project.
+QWidget* cardTagsRow(EditorState& state, const CanvasCard& card, QWidget* parent) {
+  auto* row = new QWidget(parent);
+  row->setObjectName(QStringLiteral("inspector-card-tags"));
+  auto* line = new QHBoxLayout(row);
+  line->setContentsMargins(0, 0, 0, 0);
+  line->setSpacing(8);
+  line->addWidget(new PropFieldLabel(QStringLiteral("Tags"), row), 0, Qt::AlignTop);
+  // The field owns no data: what the editor stored is handed back to it after every edit.
+  auto shown = std::make_shared<QPointer<VornFoundation::TagRegistryField>>();
+  QPointer<EditorState> editor(&state);
+  const QUuid cardID = card.id;
+  VornFoundation::TagRegistryFieldOptions options;
+  options.tagIDs = card.tagIDs;
+  options.registry = state.fullProject().tagRegistry;
+  options.onChange = [editor, shown, cardID](const QList<QUuid>& tagIDs, const TagRegistry& registry) {
+    if (!editor) return;
+    editor->updateCardTags(cardID, tagIDs, registry);
+    const std::optional<CanvasCard> stored = editor->canvasState().card(cardID);
+    if (*shown) (*shown)->setTags(stored ? stored->tagIDs : tagIDs, editor->fullProject().tagRegistry);
+  };
+  auto* field = new VornFoundation::TagRegistryField(std::move(options), row);
+  *shown = field;
+  line->addWidget(field, 1);
+  return row;
+}
+
 QWidget* oneCardContent(EditorState& state, const QUuid& cardID) {
   const std::optional<CanvasCard> card = state.canvasState().card(cardID);
   if (!card) return nullptr;
   QWidget* content = column(nullptr, 16);
+  content->layout()->addWidget(cardTagsRow(state, *card, content));
   const bool media = card->kind == CardKind::video || card->kind == CardKind::image || card->kind == CardKind::audio ||
                      card->kind == CardKind::music;
   const Asset* asset = card->assetID.isNull() ? nullptr : state.fullProject().asset(card->assetID);

@@ -1,5 +1,7 @@
 #include "../pane/InspectorPaneFixture.h"
 
+#include "design/inputs/TagRegistryField.h"
+#include "editor/CanvasState.h"
 #include "editor/TimelineState.h"
 #include "inspector/InspectorEnvironment.h"
 #include "inspector/pane/InspectorPaneView.h"
@@ -10,7 +12,9 @@
 #include "modifiers/ModifierRegistry.h"
 #include "modifiers/visual/BlurModifier.h"
 
+#include <QAbstractButton>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -117,6 +121,31 @@ TEST_F(InspectorSubjectContentTest, CardsShowTheirSourceOrTheirCount) {
   auto* count = pane->findChild<QLabel*>(QStringLiteral("inspector-multi-card-count"));
   ASSERT_NE(count, nullptr);
   EXPECT_EQ(count->text(), QStringLiteral("2 video canvas items selected"));
+}
+
+// A tag typed into one card's tags row lands on the card as one undoable step, its new tag kept in the project's
+// registry, and the row shows what the card holds afterwards.
+TEST_F(InspectorSubjectContentTest, OneCardsTagsRowEditsTheCardsTags) {
+  editor->canvasState().selectCard(cardA(), false);
+  settle();
+  auto* field = pane->findChild<VornFoundation::TagRegistryField*>();
+  ASSERT_NE(field, nullptr);
+  ASSERT_NE(pane->findChild<QWidget*>(QStringLiteral("inspector-card-tags")), nullptr);
+  EXPECT_TRUE(field->pills().isEmpty());
+
+  field->openAddField();
+  field->addLineEdit()->setText(QStringLiteral("  Interview "));
+  field->commitAddField();
+  const QList<QUuid> tags = editor->canvasState().card(cardA())->tagIDs;
+  ASSERT_EQ(tags.size(), 1);
+  ASSERT_EQ(editor->fullProject().tagRegistry.tagsWithIDs(tags).size(), 1);
+  EXPECT_EQ(editor->fullProject().tagRegistry.tagsWithIDs(tags).first().name, QStringLiteral("Interview"));
+  EXPECT_EQ(field->pills().size(), 1);
+
+  QTest::mouseClick(field->removeButton(0), Qt::LeftButton);
+  EXPECT_TRUE(editor->canvasState().card(cardA())->tagIDs.isEmpty());
+  editor->undo();
+  EXPECT_EQ(editor->canvasState().card(cardA())->tagIDs, tags) << "the removal is one undo step";
 }
 
 TEST_F(InspectorSubjectContentTest, ClipsOfDifferentKindsGetTheSentenceAndNoAdder) {
