@@ -201,10 +201,10 @@ TEST_F(FCPXMLImportTest, FailuresLeaveNoBundleBehindAndKeepWhatExisted) {
 
 TEST_F(FCPXMLImportTest, CopiesARelativeVideoIntoTheBundleAndMeasuresIt) {
   ASSERT_TRUE(QDir().mkpath(m_dir.path(QStringLiteral("media"))));
-  test::TestClipSpec spec;
-  spec.framesPerSecond = 25;
-  spec.frameCount = 25;
-  ASSERT_EQ(test::writeTestClip(m_dir.path(QStringLiteral("media/a b.mov")), spec), QString());
+  test::TestClipSpec clip;
+  clip.framesPerSecond = 25;
+  clip.frameCount = 25;
+  ASSERT_EQ(test::writeTestClip(m_dir.path(QStringLiteral("media/a b.mov")), clip), QString());
   FCPXMLAsset fcpxmlAsset;
   fcpxmlAsset.id = QStringLiteral("r1");
   fcpxmlAsset.src = QUrl(QStringLiteral("./media/../media/a%20b.mov"));

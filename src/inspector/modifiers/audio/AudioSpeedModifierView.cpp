@@ -71,6 +71,35 @@ QString presetValue(double rate) {
 
 QString readout(double rate) { return formattedDouble(QStringLiteral("%.2f×"), rate); }
 
+VornFoundation::SlidingOptionSelector* makePresetSelector(std::function<double()> rate,
+                                                          std::function<void(double)> write, QWidget* parent) {
+  const Binding<QVariant> selection([rate] { return QVariant(presetValue(rate())); },
+                                    [write](const QVariant& value) {
+                                      bool isNumber = false;
+                                      const double preset = value.toString().toDouble(&isNumber);
+                                      if (isNumber) write(preset);
+                                    });
+  return new VornFoundation::SlidingOptionSelector({presets(), selection, {}}, parent);
+}
+
+Property::PropertySlider* makeCustomRateSlider(std::function<double()> rate, std::function<void(double)> write,
+                                               const QString& accessibilityIdentifier, QWidget* parent) {
+  Property::PropertySliderOptions custom;
+  custom.label = QStringLiteral("Custom");
+  custom.value = Binding<double>([rate] { return rate(); }, [write](const double& value) { write(value); });
+  custom.lower = kSlowest;
+  custom.upper = kFastest;
+  custom.step = 0.05;
+  custom.defaultValue = 1.0;
+  custom.trackStyle = Property::PropertySliderTrackStyle::baseline;
+  custom.decimals = 0;
+  custom.format = [](double value) { return readout(value); };
+  custom.commitsContinuously = true;
+  custom.density = Property::PropertySliderDensity::modifierCompact;
+  custom.layout = Property::PropertySliderLayout::automatic;
+  custom.accessibilityIdentifier = accessibilityIdentifier;
+  return new Property::PropertySlider(std::move(custom), parent);
+}
 }  // namespace SpeedEditing
 
 AudioSpeedModifierView::AudioSpeedModifierView(Binding<Modifier> modifier, QWidget* parent)
@@ -92,33 +121,13 @@ AudioSpeedModifierView::AudioSpeedModifierView(Binding<Modifier> modifier, QWidg
   header->addWidget(m_readout, 0, Qt::AlignBaseline);
   column->addLayout(header);
 
-  const Binding<QVariant> selection(
-      [this] { return QVariant(SpeedEditing::presetValue(SpeedEditing::rate(m_modifier.get()))); },
-      [this](const QVariant& value) {
-        bool isNumber = false;
-        const double preset = value.toString().toDouble(&isNumber);
-        if (isNumber) write(preset);
-      });
-  m_presets = new VornFoundation::SlidingOptionSelector({SpeedEditing::presets(), selection, {}}, this);
+  const auto rate = [this] { return SpeedEditing::rate(m_modifier.get()); };
+  const auto write = [this](double value) { this->write(value); };
+  m_presets = SpeedEditing::makePresetSelector(rate, write, this);
   m_presets->setObjectName(QStringLiteral("audio-speed-presets"));
   column->addWidget(m_presets);
 
-  Property::PropertySliderOptions custom;
-  custom.label = QStringLiteral("Custom");
-  custom.value = Binding<double>([this] { return SpeedEditing::rate(m_modifier.get()); },
-                                 [this](const double& value) { write(value); });
-  custom.lower = SpeedEditing::kSlowest;
-  custom.upper = SpeedEditing::kFastest;
-  custom.step = 0.05;
-  custom.defaultValue = 1.0;
-  custom.trackStyle = Property::PropertySliderTrackStyle::baseline;
-  custom.decimals = 0;
-  custom.format = [](double value) { return SpeedEditing::readout(value); };
-  custom.commitsContinuously = true;
-  custom.density = Property::PropertySliderDensity::modifierCompact;
-  custom.layout = Property::PropertySliderLayout::automatic;
-  custom.accessibilityIdentifier = QStringLiteral("audio-speed-custom-rate");
-  m_custom = new Property::PropertySlider(std::move(custom), this);
+  m_custom = SpeedEditing::makeCustomRateSlider(rate, write, QStringLiteral("audio-speed-custom-rate"), this);
   column->addWidget(m_custom);
 
   refresh();

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
+
 class QLabel;
 
 namespace vorn::VornFoundation {
@@ -30,6 +32,13 @@ QString presetValue(double rate);
 QString readout(double rate);
 // The sliding selector's options: five preset rates, then "custom".
 QList<VornFoundation::SlidingOption> presets();
+// The two rate controls every speed editor shows, reading the rate through `rate` and writing a chosen one through
+// `write`: the preset selector, and the "Custom" slider over 0.05…8 with the accessibility identifier given.
+VornFoundation::SlidingOptionSelector* makePresetSelector(std::function<double()> rate,
+                                                          std::function<void(double)> write, QWidget* parent);
+VornFoundation::Property::PropertySlider* makeCustomRateSlider(std::function<double()> rate,
+                                                               std::function<void(double)> write,
+                                                               const QString& accessibilityIdentifier, QWidget* parent);
 }  // namespace SpeedEditing
 
 // The inspector editor of one audio speed modifier: the rate readout, a sliding selector of five preset rates

@@ -41,33 +41,13 @@ SpeedChangeModifierView::SpeedChangeModifierView(Binding<Modifier> modifier, QWi
   header->addWidget(m_readout, 0, Qt::AlignBaseline);
   column->addLayout(header);
 
-  const Binding<QVariant> selection(
-      [this] { return QVariant(SpeedEditing::presetValue(SpeedChangeModifier::displayedSpeed(m_modifier.get()))); },
-      [this](const QVariant& value) {
-        bool isNumber = false;
-        const double preset = value.toString().toDouble(&isNumber);
-        if (isNumber) write(preset);
-      });
-  m_presets = new VornFoundation::SlidingOptionSelector({SpeedEditing::presets(), selection, {}}, this);
+  const auto rate = [this] { return SpeedChangeModifier::displayedSpeed(m_modifier.get()); };
+  const auto write = [this](double value) { this->write(value); };
+  m_presets = SpeedEditing::makePresetSelector(rate, write, this);
   m_presets->setObjectName(QStringLiteral("video-speed-presets"));
   column->addWidget(m_presets);
 
-  Property::PropertySliderOptions custom;
-  custom.label = QStringLiteral("Custom");
-  custom.value = Binding<double>([this] { return SpeedChangeModifier::displayedSpeed(m_modifier.get()); },
-                                 [this](const double& value) { write(value); });
-  custom.lower = SpeedEditing::kSlowest;
-  custom.upper = SpeedEditing::kFastest;
-  custom.step = 0.05;
-  custom.defaultValue = 1.0;
-  custom.trackStyle = Property::PropertySliderTrackStyle::baseline;
-  custom.decimals = 0;
-  custom.format = [](double value) { return SpeedEditing::readout(value); };
-  custom.commitsContinuously = true;
-  custom.density = Property::PropertySliderDensity::modifierCompact;
-  custom.layout = Property::PropertySliderLayout::automatic;
-  custom.accessibilityIdentifier = QStringLiteral("video-speed-custom-rate");
-  m_custom = new Property::PropertySlider(std::move(custom), this);
+  m_custom = SpeedEditing::makeCustomRateSlider(rate, write, QStringLiteral("video-speed-custom-rate"), this);
   column->addWidget(m_custom);
   column->addStretch(1);
 
