@@ -1,0 +1,46 @@
+#pragma once
+
+#include "inspector/pane/InspectorPaneView.h"
+#include "model/CanvasCard.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <optional>
+
+namespace vorn {
+
+class EditorState;
+class InspectorHeaderView;
+
+// The editor's side panel for one selected media card: the inspector's header for the card (name, rename, close)
+// above a rule and the inspector pane without its own header. Renaming goes through the editor (trimmed, ignored
+// when empty, no undo step when unchanged); closing clears both selections, committing a board title being edited
+// and closing the transition inspector. Keeps no state of its own.
+class EditorUnifiedContextPanel : public QWidget {
+  Q_OBJECT
+
+ public:
+  EditorUnifiedContextPanel(EditorState& state, const CanvasCard& card,
+                            std::optional<InspectorSelectionTab> initialCardPaneTab,
+                            InspectorPaneFactories factories = {}, QWidget* parent = nullptr);
+
+  const CanvasCard& card() const { return m_card; }
+  InspectorHeaderView* header() const { return m_header; }
+  InspectorPaneView* pane() const { return m_pane; }
+
+  // What the header's callbacks do.
+  void rename(const QString& name);
+  void close();
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QPointer<EditorState> m_state;
+  CanvasCard m_card;
+  InspectorHeaderView* m_header = nullptr;
+  InspectorPaneView* m_pane = nullptr;
+};
+
+}  // namespace vorn
