@@ -190,11 +190,14 @@ void EditorViewerSurface::relayout() {
 }
 
 void EditorViewerSurface::reportGeometry() {
-  const std::optional<QRectF> rect = width() > 0 && height() > 0 ? std::optional(pictureRect()) : std::nullopt;
+  // Nothing is reported before the surface has been laid out and shown.
+  const std::optional<QRectF> rect =
+      isVisible() && width() > 0 && height() > 0 ? std::optional(pictureRect()) : std::nullopt;
   if (rect != m_reportedRect) {
     m_reportedRect = rect;
     Q_EMIT fittedRectChanged(rect);
   }
+  if (!isVisible()) return;
   const double scale =
       window() && window()->windowHandle() ? window()->windowHandle()->devicePixelRatio() : devicePixelRatioF();
   const std::optional<double> reported = previewSurfaceReportedWidth(QSizeF(size()), displayAspectRatio(),
@@ -208,6 +211,11 @@ void EditorViewerSurface::reportGeometry() {
 
 void EditorViewerSurface::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
+  relayout();
+}
+
+void EditorViewerSurface::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
   relayout();
 }
 
