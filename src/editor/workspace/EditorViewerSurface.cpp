@@ -103,6 +103,8 @@ void EditorViewerSurface::setInputs(Inputs inputs) {
 }
 
 void EditorViewerSurface::runTasks() {
+  // The still work belongs to the shown surface: it starts when the surface is shown and stops when it goes away.
+  if (!isVisible()) return;
   const LoadKey load{m_inputs.card ? std::optional(m_inputs.card->id) : std::nullopt,
                      m_inputs.card ? std::optional(m_inputs.card->kind) : std::nullopt, m_inputs.cardURL};
   if (m_loadKey != load) {
@@ -216,11 +218,16 @@ void EditorViewerSurface::resizeEvent(QResizeEvent* event) {
 
 void EditorViewerSurface::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
+  if (m_hasInputs) runTasks();
   relayout();
 }
 
 void EditorViewerSurface::hideEvent(QHideEvent* event) {
   QWidget::hideEvent(event);
+  // Shown again, the surface configures and loads afresh: the shared session may have served another view since.
+  m_loadKey.reset();
+  m_filterKey.reset();
+  m_session.cancelImageWork();
   if (m_widthReported && m_reportedWidth) {
     m_reportedWidth.reset();
     if (m_widthReporter) m_widthReporter(workspaceViewerSurfaceID(), std::nullopt);

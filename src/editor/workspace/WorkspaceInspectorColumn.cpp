@@ -59,6 +59,7 @@ class InfoSymbol final : public QWidget {
 QLabel* makeText(const QString& text, const VornTypography::Role& role, const QColor& color, QWidget* parent) {
   auto* label = new QLabel(text, parent);
   label->setFont(role.font());
+  label->setForegroundRole(QPalette::WindowText);
   QPalette palette = label->palette();
   palette.setColor(QPalette::WindowText, color);
   label->setPalette(palette);
@@ -233,6 +234,7 @@ EditorWorkspaceProjectInfoPane::EditorWorkspaceProjectInfoPane(EditorState& stat
 
   auto* scroll = new QScrollArea(this);
   scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll->setWidgetResizable(true);
   scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   auto* body = new QWidget(scroll);
@@ -489,6 +491,7 @@ void EditorWorkspaceTrackInspectorPane::rebuild() {
 
   auto* scroll = new QScrollArea(this);
   scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll->setWidgetResizable(true);
   scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   auto* body = new QWidget(scroll);
