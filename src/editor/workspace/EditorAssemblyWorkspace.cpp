@@ -138,15 +138,20 @@ EditorAssemblyWorkspace::EditorAssemblyWorkspace(EditorState& state, EditorAssem
                                                       [this](const double& value) { setTimelineHeight(value); }),
                       kMinimumTimelineHeight, maximumTimelineHeight(height()), true, m_timelineRegion);
   timelineLayout->addWidget(m_divider);
+  // The timeline's accessibility container; the panel keeps its own name inside it.
+  m_timelineHost = new QWidget(m_timelineRegion);
+  m_timelineHost->setObjectName(QStringLiteral("editor.workspace.timeline"));
+  m_timelineHost->setAccessibleName(tr("Timeline"));
+  auto* hostLayout = new QVBoxLayout(m_timelineHost);
+  hostLayout->setContentsMargins(0, 0, 0, 0);
   m_timelineView =
-      new TimelineView(state.timelineState(), *m_trackRows, m_isActive, m_presentsEmptyTimeline, m_timelineRegion);
-  m_timelineView->setObjectName(QStringLiteral("editor.workspace.timeline"));
-  m_timelineView->setAccessibleName(tr("Timeline"));
+      new TimelineView(state.timelineState(), *m_trackRows, m_isActive, m_presentsEmptyTimeline, m_timelineHost);
   if (m_services.timelineBarServices) {
     new TimelineToolbar(*m_timelineView, m_services.timelineBarServices);
     TimelineCommands::attach(*m_timelineView, m_services.timelineBarServices);
   }
-  timelineLayout->addWidget(m_timelineView);
+  hostLayout->addWidget(m_timelineView);
+  timelineLayout->addWidget(m_timelineHost);
   root->addWidget(m_timelineRegion);
 
   const auto schedule = [this] {
@@ -312,7 +317,7 @@ void EditorAssemblyWorkspace::clampTimelineHeight() {
 
 void EditorAssemblyWorkspace::applyTimelineHeight() {
   const double shown = height() > 0 ? displayedTimelineHeight(m_timelineHeight, height()) : m_timelineHeight;
-  m_timelineView->setFixedHeight(static_cast<int>(std::lround(shown)));
+  m_timelineHost->setFixedHeight(static_cast<int>(std::lround(shown)));
 }
 
 void EditorAssemblyWorkspace::resizeEvent(QResizeEvent* event) {

@@ -138,6 +138,7 @@ class EditorAssemblyWorkspace : public QWidget {
   EditorWorkspaceInspectorPane* m_inspectorPane = nullptr;
   PaneDivider* m_divider = nullptr;
   QWidget* m_timelineRegion = nullptr;
+  QWidget* m_timelineHost = nullptr;
   TimelineView* m_timelineView = nullptr;
   bool m_refreshPending = false;
 };

@@ -137,6 +137,28 @@ TEST_F(ViewerSurfaceTest, AModifierChangeDoesNotReloadTheStill) {
   EXPECT_EQ(surface->contentName(), QStringLiteral("image"));
 }
 
+TEST_F(ViewerSurfaceTest, ShownAgainAfterTheSharedSessionServedAnotherViewTheCardLoadsAfresh) {
+  CanvasCard card = cardOf(1, CardKind::image);
+  const QUrl file = QUrl::fromLocalFile(writeImage(QStringLiteral("still.png"), {64, 36}, Qt::green));
+  surface->setInputs({ViewerSource::selection, card, file, nullptr, std::nullopt, {1920, 1080}, false});
+  finishImageWork();
+  // Nothing loads for a surface that is not shown.
+  EXPECT_FALSE(cardSession->cardImageSource().has_value());
+  surface->show();
+  finishImageWork();
+  ASSERT_TRUE(cardSession->cardImageSource().has_value());
+
+  surface->hide();
+  cardSession->configure(std::nullopt, std::nullopt);
+  cardSession->loadCardImage(std::nullopt, std::nullopt);
+  ASSERT_FALSE(cardSession->cardImageSource().has_value());
+  surface->show();
+  finishImageWork();
+  ASSERT_TRUE(cardSession->cardImageSource().has_value());
+  EXPECT_EQ(cardSession->configuredCardID(), card.id);
+  EXPECT_EQ(surface->contentName(), QStringLiteral("image"));
+}
+
 TEST_F(ViewerSurfaceTest, TheTimelineInAGapIsBlackWithTheLiveFrameAboveIt) {
   surface->show();
   surface->setInputs({ViewerSource::timeline, std::nullopt, std::nullopt, nullptr, std::nullopt, {1920, 1080}, false});
