@@ -29,9 +29,9 @@ namespace vorn {
 namespace {
 
 // A hairline between the columns: 0.5 points of the separator colour, taking no clicks.
-class ColumnSeparator final : public QWidget {
+class WorkspaceColumnSeparator final : public QWidget {
  public:
-  explicit ColumnSeparator(QWidget* parent) : QWidget(parent) {
+  explicit WorkspaceColumnSeparator(QWidget* parent) : QWidget(parent) {
     setFixedWidth(1);
     setAttribute(Qt::WA_TransparentForMouseEvents);
   }
@@ -91,7 +91,7 @@ EditorAssemblyWorkspace::EditorAssemblyWorkspace(EditorState& state, EditorAssem
   auto* leftLayout = new QVBoxLayout(m_leftHost);
   leftLayout->setContentsMargins(0, 0, 0, 0);
   m_row->addWidget(m_leftHost);
-  m_leftSeparator = new ColumnSeparator(this);
+  m_leftSeparator = new WorkspaceColumnSeparator(this);
   m_row->addWidget(m_leftSeparator);
   if (m_services.makeLeftColumn) setLeftColumn(m_services.makeLeftColumn(state, m_presentsEmptyLeftPanel, nullptr));
 
@@ -116,7 +116,7 @@ EditorAssemblyWorkspace::EditorAssemblyWorkspace(EditorState& state, EditorAssem
   m_row->addWidget(m_monitor, 1);
 
   // Right: the inspector column.
-  m_inspectorSeparator = new ColumnSeparator(this);
+  m_inspectorSeparator = new WorkspaceColumnSeparator(this);
   m_row->addWidget(m_inspectorSeparator);
   m_inspectorColumn = new QWidget(this);
   m_inspectorColumn->setObjectName(QStringLiteral("editor.workspace.inspector"));

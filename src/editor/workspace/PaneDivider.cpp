@@ -22,7 +22,7 @@ namespace {
 
 QColor gripRestColor() { return Palette::withOpacity(Palette::textQuaternary(), 0.78); }
 
-QColor mixColors(const QColor& from, const QColor& to, double amount) {
+QColor gripMixColors(const QColor& from, const QColor& to, double amount) {
   const auto mix = [amount](double a, double b) { return a + (b - a) * amount; };
   return QColor::fromRgbF(
       static_cast<float>(mix(from.redF(), to.redF())), static_cast<float>(mix(from.greenF(), to.greenF())),
@@ -41,7 +41,9 @@ TimelineResizeGrip::TimelineResizeGrip(QWidget* parent) : QWidget(parent) {
 
 QColor TimelineResizeGrip::fillColor(bool active) { return active ? Palette::textSecondary() : gripRestColor(); }
 
-QColor TimelineResizeGrip::fillColor() const { return mixColors(fillColor(false), fillColor(true), m_activeAmount); }
+QColor TimelineResizeGrip::fillColor() const {
+  return gripMixColors(fillColor(false), fillColor(true), m_activeAmount);
+}
 
 void TimelineResizeGrip::setActive(bool active) {
   if (active == m_isActive) return;

@@ -56,7 +56,7 @@ class InfoSymbol final : public QWidget {
   double m_size;
 };
 
-QLabel* makeText(const QString& text, const VornTypography::Role& role, const QColor& color, QWidget* parent) {
+QLabel* infoText(const QString& text, const VornTypography::Role& role, const QColor& color, QWidget* parent) {
   auto* label = new QLabel(text, parent);
   label->setFont(role.font());
   label->setForegroundRole(QPalette::WindowText);
@@ -66,18 +66,19 @@ QLabel* makeText(const QString& text, const VornTypography::Role& role, const QC
   return label;
 }
 
-constexpr VornTypography::Role kTitleRole{VornTypography::Family::system,         13,    VornTypography::Weight::medium,
-                                          VornTypography::TextStyle::subheadline, false, false};
-constexpr VornTypography::Role kSecondaryRole = VornTypography::caption;
-constexpr VornTypography::Role kValueRole = VornTypography::technical;
-constexpr VornTypography::Role kControlValueRole{
+constexpr VornTypography::Role kInfoTitleRole{
+    VornTypography::Family::system,         13,    VornTypography::Weight::medium,
+    VornTypography::TextStyle::subheadline, false, false};
+constexpr VornTypography::Role kInfoSecondaryRole = VornTypography::caption;
+constexpr VornTypography::Role kInfoValueRole = VornTypography::technical;
+constexpr VornTypography::Role kInfoControlValueRole{
     VornTypography::Family::systemMonospaced, 11,    VornTypography::Weight::semibold,
     VornTypography::TextStyle::caption,       false, true};
 
 // A filled rectangle of one colour: rules, hairlines and card grounds.
-class ColorBlock final : public QWidget {
+class InfoColorBlock final : public QWidget {
  public:
-  ColorBlock(QColor color, QWidget* parent) : QWidget(parent), m_color(std::move(color)) {
+  InfoColorBlock(QColor color, QWidget* parent) : QWidget(parent), m_color(std::move(color)) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
   }
 
@@ -88,12 +89,12 @@ class ColorBlock final : public QWidget {
   QColor m_color;
 };
 
-QWidget* hairline(double opacity, int indent, QWidget* parent) {
+QWidget* infoHairline(double opacity, int indent, QWidget* parent) {
   auto* row = new QWidget(parent);
   row->setAttribute(Qt::WA_TransparentForMouseEvents);
   auto* layout = new QHBoxLayout(row);
   layout->setContentsMargins(indent, 0, 0, 0);
-  auto* line = new ColorBlock(Palette::withOpacity(Palette::border(), opacity), row);
+  auto* line = new InfoColorBlock(Palette::withOpacity(Palette::border(), opacity), row);
   line->setFixedHeight(1);
   layout->addWidget(line);
   row->setFixedHeight(1);
@@ -118,7 +119,7 @@ class InfoCard final : public QWidget {
   double m_radius;
 };
 
-QWidget* paddedRow(QWidget* row, int horizontal, int minimumHeight, QWidget* parent) {
+QWidget* infoPaddedRow(QWidget* row, int horizontal, int minimumHeight, QWidget* parent) {
   auto* holder = new QWidget(parent);
   auto* layout = new QHBoxLayout(holder);
   layout->setContentsMargins(horizontal, 0, horizontal, 0);
@@ -128,8 +129,8 @@ QWidget* paddedRow(QWidget* row, int horizontal, int minimumHeight, QWidget* par
   return holder;
 }
 
-QWidget* header(const QString& symbol, const QColor& symbolColor, QLabel*& title, QLabel*& subtitle, QWidget* trailing,
-                QWidget* parent) {
+QWidget* infoHeader(const QString& symbol, const QColor& symbolColor, QLabel*& title, QLabel*& subtitle,
+                    QWidget* trailing, QWidget* parent) {
   auto* bar = new QWidget(parent);
   bar->setFixedHeight(44);
   bar->setAutoFillBackground(true);
@@ -209,10 +210,10 @@ QWidget* workspaceInfoRow(const QString& systemImage, const QString& title, cons
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(8);
   layout->addWidget(new InfoSymbol(systemImage, Palette::textTertiary(), 10, row));
-  layout->addWidget(makeText(title, kSecondaryRole, Palette::textSecondary(), row));
+  layout->addWidget(infoText(title, kInfoSecondaryRole, Palette::textSecondary(), row));
   layout->addStretch(1);
   layout->addSpacing(8);
-  QLabel* valueLabel = makeText(value, kValueRole, Palette::textPrimary(), row);
+  QLabel* valueLabel = infoText(value, kInfoValueRole, Palette::textPrimary(), row);
   valueLabel->setObjectName(QStringLiteral("value"));
   layout->addWidget(valueLabel);
   return row;
@@ -227,10 +228,11 @@ EditorWorkspaceProjectInfoPane::EditorWorkspaceProjectInfoPane(EditorState& stat
   auto* root = new QVBoxLayout(this);
   root->setContentsMargins(0, 0, 0, 0);
   root->setSpacing(0);
-  QLabel* title = makeText(tr("Project Information"), kTitleRole, Palette::textPrimary(), this);
-  m_subtitle = makeText(QString(), kSecondaryRole, Palette::textTertiary(), this);
-  root->addWidget(header(QStringLiteral("slider.horizontal.3"), Palette::tintBlue(), title, m_subtitle, nullptr, this));
-  root->addWidget(hairline(0.34, 0, this));
+  QLabel* title = infoText(tr("Project Information"), kInfoTitleRole, Palette::textPrimary(), this);
+  m_subtitle = infoText(QString(), kInfoSecondaryRole, Palette::textTertiary(), this);
+  root->addWidget(
+      infoHeader(QStringLiteral("slider.horizontal.3"), Palette::tintBlue(), title, m_subtitle, nullptr, this));
+  root->addWidget(infoHairline(0.34, 0, this));
 
   auto* scroll = new QScrollArea(this);
   scroll->setFrameShape(QFrame::NoFrame);
@@ -244,13 +246,13 @@ EditorWorkspaceProjectInfoPane::EditorWorkspaceProjectInfoPane(EditorState& stat
   column->setSpacing(12);
 
   const auto addCard = [&](const QString& sectionTitle, const QList<QWidget*>& rows) {
-    column->addWidget(makeText(sectionTitle, kValueRole, Palette::textTertiary(), body));
+    column->addWidget(infoText(sectionTitle, kInfoValueRole, Palette::textTertiary(), body));
     auto* card = new InfoCard(5, body);
     auto* cardLayout = new QVBoxLayout(card);
     cardLayout->setContentsMargins(0, 0, 0, 0);
     cardLayout->setSpacing(0);
     for (qsizetype i = 0; i < rows.size(); ++i) {
-      if (i > 0) cardLayout->addWidget(hairline(0.26, 40, card));
+      if (i > 0) cardLayout->addWidget(infoHairline(0.26, 40, card));
       rows[i]->setParent(card);
       cardLayout->addWidget(rows[i]);
     }
@@ -259,7 +261,7 @@ EditorWorkspaceProjectInfoPane::EditorWorkspaceProjectInfoPane(EditorState& stat
   const auto infoRow = [&](const QString& symbol, const QString& rowTitle) {
     QWidget* row = workspaceInfoRow(symbol, rowTitle, QString(), nullptr);
     m_values.append({rowTitle, row->findChild<QLabel*>(QStringLiteral("value"))});
-    return paddedRow(row, 12, 34, nullptr);
+    return infoPaddedRow(row, 12, 34, nullptr);
   };
 
   // The format row: the picker keeps the project's aspect (its nearest preset) and changes the size by tier.
@@ -270,7 +272,7 @@ EditorWorkspaceProjectInfoPane::EditorWorkspaceProjectInfoPane(EditorState& stat
   formatLayout->setSpacing(8);
   formatLayout->addWidget(
       new InfoSymbol(QStringLiteral("rectangle.inset.filled"), Palette::textTertiary(), 10, format));
-  formatLayout->addWidget(makeText(tr("Format"), kSecondaryRole, Palette::textSecondary(), format));
+  formatLayout->addWidget(infoText(tr("Format"), kInfoSecondaryRole, Palette::textSecondary(), format));
   formatLayout->addStretch(1);
   formatLayout->addSpacing(8);
   QPointer<EditorState> guarded = m_state;
@@ -295,7 +297,7 @@ EditorWorkspaceProjectInfoPane::EditorWorkspaceProjectInfoPane(EditorState& stat
   m_picker->setFixedWidth(132);
   formatLayout->addWidget(m_picker);
 
-  addCard(tr("PROJECT"), {paddedRow(format, 12, 34, nullptr), infoRow(QStringLiteral("clock"), tr("Duration")),
+  addCard(tr("PROJECT"), {infoPaddedRow(format, 12, 34, nullptr), infoRow(QStringLiteral("clock"), tr("Duration")),
                           infoRow(QStringLiteral("square.grid.2x2"), tr("Canvas items"))});
   addCard(tr("EDIT STRUCTURE"), {infoRow(QStringLiteral("rectangle.stack"), tr("Timeline")),
                                  infoRow(QStringLiteral("sparkles"), tr("Generated"))});
@@ -376,10 +378,10 @@ class TrackSwitchRow final : public QAbstractButton {
     layout->setSpacing(8);
     m_symbol = new InfoSymbol(QString(), Palette::textTertiary(), 10, this);
     layout->addWidget(m_symbol);
-    layout->addWidget(makeText(title, kSecondaryRole, Palette::textSecondary(), this));
+    layout->addWidget(infoText(title, kInfoSecondaryRole, Palette::textSecondary(), this));
     layout->addStretch(1);
     layout->addSpacing(8);
-    m_value = makeText(QString(), kControlValueRole, Palette::textTertiary(), this);
+    m_value = infoText(QString(), kInfoControlValueRole, Palette::textTertiary(), this);
     m_value->setObjectName(QStringLiteral("value"));
     layout->addWidget(m_value);
     for (QWidget* child : findChildren<QWidget*>()) child->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -465,8 +467,8 @@ void EditorWorkspaceTrackInspectorPane::rebuild() {
   const QString clipCount = QString::number(shown->clips.size());
   const QString duration = shortTimecodeString(shown->duration(), kInfoFramesPerSecond);
 
-  m_title = makeText(shown->name, kTitleRole, Palette::textPrimary(), nullptr);
-  m_subtitle = makeText(tr("%1 · %2 clips").arg(kind, clipCount), kSecondaryRole, Palette::textTertiary(), nullptr);
+  m_title = infoText(shown->name, kInfoTitleRole, Palette::textPrimary(), nullptr);
+  m_subtitle = infoText(tr("%1 · %2 clips").arg(kind, clipCount), kInfoSecondaryRole, Palette::textTertiary(), nullptr);
   QPointer<EditorState> guarded = m_state;
   VornFoundation::GlyphButtonOptions clear;
   clear.systemImage = QStringLiteral("xmark");
@@ -480,14 +482,14 @@ void EditorWorkspaceTrackInspectorPane::rebuild() {
   };
   auto* clearButton = new VornFoundation::GlyphButton(clear);
   m_clear = clearButton;
-  QWidget* bar = header(QString(), QColor(), m_title, m_subtitle, clearButton, this);
+  QWidget* bar = infoHeader(QString(), QColor(), m_title, m_subtitle, clearButton, this);
   // The track's colour dot leads the header.
   auto* dot =
-      new ColorBlock(TimelineClipPalette::trackAccent(shown->type, shown->laneRole != TrackLaneRole::media), bar);
+      new InfoColorBlock(TimelineClipPalette::trackAccent(shown->type, shown->laneRole != TrackLaneRole::media), bar);
   dot->setFixedSize(8, 8);
   static_cast<QHBoxLayout*>(bar->layout())->insertWidget(0, dot);
   m_layout->addWidget(bar);
-  m_layout->addWidget(hairline(0.30, 0, this));
+  m_layout->addWidget(infoHairline(0.30, 0, this));
 
   auto* scroll = new QScrollArea(this);
   scroll->setFrameShape(QFrame::NoFrame);
@@ -501,12 +503,12 @@ void EditorWorkspaceTrackInspectorPane::rebuild() {
 
   const auto section = [&](const QString& title, const QList<QWidget*>& rows) {
     column->addWidget(new PropSectionHeader(title, body));
-    auto* ground = new ColorBlock(Palette::background(), body);
+    auto* ground = new InfoColorBlock(Palette::background(), body);
     auto* layout = new QVBoxLayout(ground);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     for (qsizetype i = 0; i < rows.size(); ++i) {
-      if (i > 0) layout->addWidget(hairline(0.24, 30, ground));
+      if (i > 0) layout->addWidget(infoHairline(0.24, 30, ground));
       rows[i]->setParent(ground);
       layout->addWidget(rows[i]);
     }
@@ -515,7 +517,7 @@ void EditorWorkspaceTrackInspectorPane::rebuild() {
   const auto infoRow = [&](const QString& symbol, const QString& title, const QString& value) {
     QWidget* row = workspaceInfoRow(symbol, title, value, nullptr);
     m_values.append({title, row->findChild<QLabel*>(QStringLiteral("value"))});
-    return paddedRow(row, 8, 34, nullptr);
+    return infoPaddedRow(row, 8, 34, nullptr);
   };
   section(tr("TRACK"), {infoRow(QStringLiteral("rectangle.stack"), tr("Role"), kind),
                         infoRow(QStringLiteral("timeline.selection"), tr("Clips"), clipCount),

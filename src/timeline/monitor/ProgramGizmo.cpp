@@ -17,6 +17,15 @@
 
 namespace vorn {
 
+namespace {
+
+// The frame label's face: fixed-pitch, so the numbers line up like a readout.
+constexpr VornTypography::Role kFrameLabelRole{
+    VornTypography::Family::systemMonospaced, 10,    VornTypography::Weight::regular,
+    VornTypography::TextStyle::caption2,      false, true};
+
+}  // namespace
+
 ProgramGizmoController::ProgramGizmoController(QObject* parent) : QObject(parent) {}
 
 ProgramGizmoController::~ProgramGizmoController() { endMove(); }
@@ -131,7 +140,7 @@ std::optional<QUuid> ProgramGizmoLayer::movableClipID() const {
 }
 
 QRectF ProgramGizmoLayer::frameLabelRect() const {
-  const QFontMetricsF metrics(VornTypography::technical.font());
+  const QFontMetricsF metrics(kFrameLabelRole.font());
   const double width = 10 + 4 + metrics.horizontalAdvance(m_frameLabel);
   return QRectF(m_fittedRect.left(), m_fittedRect.bottom() + 8, width, 14);
 }
@@ -149,7 +158,7 @@ void ProgramGizmoLayer::paintEvent(QPaintEvent*) {
   const QRectF label = frameLabelRect();
   SymbolImage::draw(painter, QStringLiteral("lock"), QRectF(label.left(), label.center().y() - 5, 10, 10),
                     Palette::textTertiary());
-  painter.setFont(VornTypography::technical.font());
+  painter.setFont(kFrameLabelRole.font());
   painter.setPen(Palette::textTertiary());
   painter.drawText(label.adjusted(14, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, m_frameLabel);
 }

@@ -38,7 +38,7 @@ struct DividerHarness {
   }
 };
 
-int overrideCursorDepth() {
+int dividerTestCursorDepth() {
   int depth = 0;
   while (QGuiApplication::overrideCursor()) {
     QGuiApplication::restoreOverrideCursor();
@@ -47,12 +47,12 @@ int overrideCursorDepth() {
   return depth;
 }
 
-void sendEnter(QWidget* widget) {
+void dividerTestEnter(QWidget* widget) {
   QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
   QCoreApplication::sendEvent(widget, &enter);
 }
 
-void sendLeave(QWidget* widget) {
+void dividerTestLeave(QWidget* widget) {
   QEvent leave(QEvent::Leave);
   QCoreApplication::sendEvent(widget, &leave);
 }
@@ -121,31 +121,31 @@ TEST(PaneDividerTest, ReleaseBeforeAnyRefreshWritesOnceAndAReturnToStartWritesNo
 }
 
 TEST(PaneDividerTest, HoverPushesTheResizeCursorRaisesTheLineAndActivatesTheGrip) {
-  ASSERT_EQ(overrideCursorDepth(), 0);
+  ASSERT_EQ(dividerTestCursorDepth(), 0);
   DividerHarness harness;
   EXPECT_DOUBLE_EQ(harness.divider->hairlineOpacity(), 0.25);
-  sendEnter(harness.divider.get());
+  dividerTestEnter(harness.divider.get());
   ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
   EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::SizeVerCursor);
   EXPECT_DOUBLE_EQ(harness.divider->hairlineOpacity(), 0.5);
   EXPECT_TRUE(harness.divider->grip()->isActive());
-  sendLeave(harness.divider.get());
+  dividerTestLeave(harness.divider.get());
   EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
   EXPECT_FALSE(harness.divider->grip()->isActive());
 
   DividerHarness vertical(PaneDivider::Axis::vertical, false);
   EXPECT_DOUBLE_EQ(vertical.divider->hairlineOpacity(), 0.0);
   EXPECT_EQ(vertical.divider->grip(), nullptr);
-  sendEnter(vertical.divider.get());
+  dividerTestEnter(vertical.divider.get());
   EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::SizeHorCursor);
-  sendLeave(vertical.divider.get());
-  EXPECT_EQ(overrideCursorDepth(), 0);
+  dividerTestLeave(vertical.divider.get());
+  EXPECT_EQ(dividerTestCursorDepth(), 0);
 }
 
 TEST(PaneDividerTest, RemovalMidDragStopsTheTickKeepsTheFlushedSizeAndLeavesNoCursor) {
-  ASSERT_EQ(overrideCursorDepth(), 0);
+  ASSERT_EQ(dividerTestCursorDepth(), 0);
   DividerHarness harness;
-  sendEnter(harness.divider.get());
+  dividerTestEnter(harness.divider.get());
   harness.divider->dragChanged({0, -50});
   harness.refresh();
   harness.divider->dragChanged({0, -80});
@@ -153,13 +153,13 @@ TEST(PaneDividerTest, RemovalMidDragStopsTheTickKeepsTheFlushedSizeAndLeavesNoCu
   harness.divider.reset();
   EXPECT_DOUBLE_EQ(harness.size, 330);
   EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
-  EXPECT_EQ(overrideCursorDepth(), 0);
+  EXPECT_EQ(dividerTestCursorDepth(), 0);
 }
 
 TEST(PaneDividerTest, HidingMidDragEndsTheDragAndALaterDragStartsFromTheStoredSize) {
   DividerHarness harness;
   harness.divider->show();
-  sendEnter(harness.divider.get());
+  dividerTestEnter(harness.divider.get());
   harness.divider->dragChanged({0, -50});
   harness.refresh();
   harness.divider->dragChanged({0, -80});
@@ -190,7 +190,7 @@ TEST(PaneDividerTest, PointerDragThroughMouseEventsResizes) {
 }
 
 TEST(HoverCursorResetTest, MovementPutsTheArrowBackOverALingeringResizeCursor) {
-  ASSERT_EQ(overrideCursorDepth(), 0);
+  ASSERT_EQ(dividerTestCursorDepth(), 0);
   QWidget widget;
   HoverCursorReset::install(&widget);
   EXPECT_TRUE(widget.hasMouseTracking());
@@ -200,7 +200,7 @@ TEST(HoverCursorResetTest, MovementPutsTheArrowBackOverALingeringResizeCursor) {
   ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
   EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::ArrowCursor);
   // Only what was pushed is on the stack: one pop leaves none.
-  EXPECT_EQ(overrideCursorDepth(), 1);
+  EXPECT_EQ(dividerTestCursorDepth(), 1);
 }
 
 }  // namespace

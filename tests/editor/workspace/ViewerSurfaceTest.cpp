@@ -16,7 +16,7 @@
 namespace vorn {
 namespace {
 
-CanvasCard cardOf(int id, CardKind kind, std::optional<QString> resolution = std::nullopt) {
+CanvasCard viewerTestCard(int id, CardKind kind, std::optional<QString> resolution = std::nullopt) {
   CanvasCard card;
   card.id = test::editorUuid(id);
   card.kind = kind;
@@ -35,27 +35,29 @@ TEST(ViewerSurfaceAspectTest, CardsAreFramedByTheirResolutionTextOrTheProjectRat
   const double projectRatio = 1920.0 / 1080.0;
   const QString times = QStringLiteral(" \u00D7 ");
   const std::vector<Case> cases = {
-      {ViewerSource::timeline, cardOf(1, CardKind::image, QStringLiteral("1080") + times + QStringLiteral("1920")),
-       projectRatio},
+      {ViewerSource::timeline,
+       viewerTestCard(1, CardKind::image, QStringLiteral("1080") + times + QStringLiteral("1920")), projectRatio},
       {ViewerSource::selection, std::nullopt, projectRatio},
-      {ViewerSource::selection, cardOf(1, CardKind::image, QStringLiteral("1080") + times + QStringLiteral("1920")),
-       0.5625},
-      {ViewerSource::selection, cardOf(1, CardKind::video, QStringLiteral(" 1000 ") + times + QStringLiteral(" 500 ")),
-       2.0},
-      {ViewerSource::selection, cardOf(1, CardKind::image, QStringLiteral("1080x1920")), projectRatio},
-      {ViewerSource::selection, cardOf(1, CardKind::image, QStringLiteral("1080 x 1920")), projectRatio},
       {ViewerSource::selection,
-       cardOf(1, CardKind::image, QStringLiteral("1") + times + QStringLiteral("2") + times + QStringLiteral("3")),
+       viewerTestCard(1, CardKind::image, QStringLiteral("1080") + times + QStringLiteral("1920")), 0.5625},
+      {ViewerSource::selection,
+       viewerTestCard(1, CardKind::video, QStringLiteral(" 1000 ") + times + QStringLiteral(" 500 ")), 2.0},
+      {ViewerSource::selection, viewerTestCard(1, CardKind::image, QStringLiteral("1080x1920")), projectRatio},
+      {ViewerSource::selection, viewerTestCard(1, CardKind::image, QStringLiteral("1080 x 1920")), projectRatio},
+      {ViewerSource::selection,
+       viewerTestCard(1, CardKind::image,
+                      QStringLiteral("1") + times + QStringLiteral("2") + times + QStringLiteral("3")),
        projectRatio},
-      {ViewerSource::selection, cardOf(1, CardKind::image, QStringLiteral("wide") + times + QStringLiteral("10")),
-       projectRatio},
-      {ViewerSource::selection, cardOf(1, CardKind::image, QStringLiteral("1080") + times + QStringLiteral("0")),
-       projectRatio},
-      {ViewerSource::selection, cardOf(1, CardKind::image, QStringLiteral("0") + times + QStringLiteral("1080")), 0},
-      {ViewerSource::selection, cardOf(1, CardKind::image), projectRatio},
-      {ViewerSource::selection, cardOf(1, CardKind::audio, QStringLiteral("1080") + times + QStringLiteral("1920")),
-       16.0 / 9.0},
-      {ViewerSource::selection, cardOf(1, CardKind::music), 16.0 / 9.0},
+      {ViewerSource::selection,
+       viewerTestCard(1, CardKind::image, QStringLiteral("wide") + times + QStringLiteral("10")), projectRatio},
+      {ViewerSource::selection,
+       viewerTestCard(1, CardKind::image, QStringLiteral("1080") + times + QStringLiteral("0")), projectRatio},
+      {ViewerSource::selection,
+       viewerTestCard(1, CardKind::image, QStringLiteral("0") + times + QStringLiteral("1080")), 0},
+      {ViewerSource::selection, viewerTestCard(1, CardKind::image), projectRatio},
+      {ViewerSource::selection,
+       viewerTestCard(1, CardKind::audio, QStringLiteral("1080") + times + QStringLiteral("1920")), 16.0 / 9.0},
+      {ViewerSource::selection, viewerTestCard(1, CardKind::music), 16.0 / 9.0},
   };
   for (std::size_t i = 0; i < cases.size(); ++i) {
     EXPECT_NEAR(EditorViewerSurface::displayAspectRatio(cases[i].source, cases[i].card, project), cases[i].expected,
@@ -105,8 +107,8 @@ class ViewerSurfaceTest : public test::WorkspaceFixture {
 };
 
 TEST_F(ViewerSurfaceTest, SoloingAnotherImageMidLoadShowsOnlyTheNewStill) {
-  CanvasCard red = cardOf(1, CardKind::image);
-  CanvasCard blue = cardOf(2, CardKind::image);
+  CanvasCard red = viewerTestCard(1, CardKind::image);
+  CanvasCard blue = viewerTestCard(2, CardKind::image);
   const QUrl redFile = QUrl::fromLocalFile(writeImage(QStringLiteral("red.png"), {64, 36}, Qt::red));
   const QUrl blueFile = QUrl::fromLocalFile(writeImage(QStringLiteral("blue.png"), {64, 36}, Qt::blue));
   surface->show();
@@ -121,7 +123,7 @@ TEST_F(ViewerSurfaceTest, SoloingAnotherImageMidLoadShowsOnlyTheNewStill) {
 }
 
 TEST_F(ViewerSurfaceTest, AModifierChangeDoesNotReloadTheStill) {
-  CanvasCard card = cardOf(1, CardKind::image);
+  CanvasCard card = viewerTestCard(1, CardKind::image);
   const QUrl file = QUrl::fromLocalFile(writeImage(QStringLiteral("still.png"), {64, 36}, Qt::green));
   surface->show();
   surface->setInputs({ViewerSource::selection, card, file, nullptr, std::nullopt, {1920, 1080}, false});
@@ -138,7 +140,7 @@ TEST_F(ViewerSurfaceTest, AModifierChangeDoesNotReloadTheStill) {
 }
 
 TEST_F(ViewerSurfaceTest, ShownAgainAfterTheSharedSessionServedAnotherViewTheCardLoadsAfresh) {
-  CanvasCard card = cardOf(1, CardKind::image);
+  CanvasCard card = viewerTestCard(1, CardKind::image);
   const QUrl file = QUrl::fromLocalFile(writeImage(QStringLiteral("still.png"), {64, 36}, Qt::green));
   surface->setInputs({ViewerSource::selection, card, file, nullptr, std::nullopt, {1920, 1080}, false});
   finishImageWork();
@@ -191,8 +193,13 @@ TEST_F(ViewerSurfaceTest, OnlyTheTimelineReportsAWidthAndTheRectangleFollowsTheR
   EXPECT_EQ(reports.back().surface, QStringLiteral("viewer.workspace"));
   ASSERT_TRUE(reports.back().width.has_value());
 
-  surface->setInputs(
-      {ViewerSource::selection, cardOf(3, CardKind::audio), std::nullopt, nullptr, std::nullopt, {1080, 1920}, false});
+  surface->setInputs({ViewerSource::selection,
+                      viewerTestCard(3, CardKind::audio),
+                      std::nullopt,
+                      nullptr,
+                      std::nullopt,
+                      {1080, 1920},
+                      false});
   EXPECT_FALSE(reports.back().width.has_value());
   EXPECT_NEAR(rects.back()->width() / rects.back()->height(), 16.0 / 9.0, 1e-9);
 }
