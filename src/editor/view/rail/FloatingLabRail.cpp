@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <utility>
 
 namespace vorn {
 
@@ -71,6 +72,9 @@ FloatingLabRail::FloatingLabRail(FloatingLabRailServices services, double railSc
 
 FloatingLabRail::~FloatingLabRail() {
   if (m_filteringApplication) qApp->removeEventFilter(this);
+  // The entries call back into the rail when they are hidden: they go while the rail is still whole.
+  const QList<RailItemButton*> buttons = std::exchange(m_buttons, {});
+  qDeleteAll(buttons);
   clearReportedFrame();
   // The ghost and the tip live in the canvas area's overlay, not under the rail.
   delete m_ghost.data();
