@@ -25,6 +25,8 @@ QWidget* buildRailScene(const QString& name, double scale, std::function<void(Fl
   FloatingLabRailServices services;
   services.canvasState = canvas;
   services.canvasArea = area;
+  // Transitions jump to their end, so each picture shows the settled state.
+  services.effectsIntensity = [] { return 0.0; };
   auto* rail = new FloatingLabRail(services, scale, area);
   rail->move(12, 24);
   if (set) {

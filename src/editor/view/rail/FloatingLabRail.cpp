@@ -63,7 +63,7 @@ FloatingLabRail::FloatingLabRail(FloatingLabRailServices services, double railSc
   for (const RailItem& item : railItems()) m_buttons.append(new RailItemButton(this, item, this));
   if (m_services.canvasState) {
     connect(m_services.canvasState.data(), &CanvasState::activeToolChanged, this, [this] {
-      for (RailItemButton* button : std::as_const(m_buttons)) button->update();
+      for (RailItemButton* button : std::as_const(m_buttons)) button->refreshLook();
     });
   }
   relayout();
@@ -78,6 +78,7 @@ FloatingLabRail::~FloatingLabRail() {
   clearReportedFrame();
   // The ghost and the tip live in the canvas area's overlay, not under the rail.
   delete m_ghost.data();
+  delete m_leavingGhost.data();
   delete m_tip.data();
 }
 
@@ -235,20 +236,21 @@ void FloatingLabRail::dragEnded(const QPointF& point, const RailAction& action) 
   } else {
     made = m_services.createCard && m_services.createCard(action.cardKind(), point);
   }
-  if (!made) {
-    logNonFatal(
-        logCanvas(), [&] { return QStringLiteral("A drop from the canvas rail was refused"); },
-        recording ? QStringLiteral("the recording did not start")
-                  : QStringLiteral("no %1 card was created").arg(toStoredText(action.cardKind())));
-  }
+  if (made) return;
+  // Nothing came of the drop: no fading card may suggest otherwise.
+  removeLeavingGhost();
+  logNonFatal(
+      logCanvas(), [&] { return QStringLiteral("A drop from the canvas rail was refused"); },
+      recording ? QStringLiteral("the recording did not start")
+                : QStringLiteral("no %1 card was created").arg(toStoredText(action.cardKind())));
 }
 
 void FloatingLabRail::cancelRailDrag() {
   for (RailItemButton* button : std::as_const(m_buttons)) button->abandonPress();
-  setRailDrag(std::nullopt);
+  setRailDrag(std::nullopt, GhostExit::immediate);
 }
 
-void FloatingLabRail::setRailDrag(const std::optional<RailDrag>& drag) {
+void FloatingLabRail::setRailDrag(const std::optional<RailDrag>& drag, GhostExit exit) {
   if (drag == m_railDrag) return;
   const bool wasSet = m_railDrag.has_value();
   m_railDrag = drag;
@@ -260,31 +262,51 @@ void FloatingLabRail::setRailDrag(const std::optional<RailDrag>& drag) {
     qApp->removeEventFilter(this);
     m_filteringApplication = false;
   }
-  updateGhost();
+  updateGhost(exit);
   if (wasSet != m_railDrag.has_value()) {
-    for (RailItemButton* button : std::as_const(m_buttons)) button->update();
+    for (RailItemButton* button : std::as_const(m_buttons)) button->refreshLook();
   }
   Q_EMIT railDragChanged();
 }
 
-void FloatingLabRail::updateGhost() {
+void FloatingLabRail::removeLeavingGhost() {
+  if (!m_leavingGhost) return;
+  m_leavingGhost->hide();
+  m_leavingGhost->deleteLater();
+  m_leavingGhost = nullptr;
+}
+
+void FloatingLabRail::updateGhost(GhostExit exit) {
   if (!m_railDrag) {
-    if (m_ghost) {
-      m_ghost->hide();
-      m_ghost->deleteLater();
-      m_ghost = nullptr;
+    if (!m_ghost) return;
+    removeLeavingGhost();
+    m_leavingGhost = m_ghost;
+    m_ghost = nullptr;
+    if (exit == GhostExit::immediate) {
+      removeLeavingGhost();
+      return;
     }
+    const QPointer<FloatingLabRail> self(this);
+    RailDragGhost* leaving = m_leavingGhost;
+    leaving->fade().fadeTo(0, quickEaseSeconds(), [self, leaving] {
+      leaving->hide();
+      leaving->deleteLater();
+      if (self && self->m_leavingGhost == leaving) self->m_leavingGhost = nullptr;
+    });
     return;
   }
   const double zoom = m_services.canvasState ? m_services.canvasState->viewportZoom() : 1.0;
-  if (!m_ghost) {
-    m_ghost = new RailDragGhost(m_railDrag->kind, m_railDrag->intent, zoom, overlayHost());
-  } else {
+  if (m_ghost) {
     m_ghost->setLook(m_railDrag->kind, m_railDrag->intent, zoom);
+    m_ghost->centreOn(m_railDrag->currentPoint);
+    return;
   }
+  m_ghost = new RailDragGhost(m_railDrag->kind, m_railDrag->intent, zoom, overlayHost());
   m_ghost->centreOn(m_railDrag->currentPoint);
   m_ghost->raise();
   m_ghost->show();
+  m_ghost->fade().fadeTo(0, 0);
+  m_ghost->fade().fadeTo(1, quickEaseSeconds());
 }
 
 // ---- Teaching --------------------------------------------------------------------------------------
@@ -324,17 +346,24 @@ void FloatingLabRail::setTeachTip(const std::optional<RailAction>& action) {
   if (action == m_teachTipAction) return;
   m_teachTipAction = action;
   if (!m_teachTipAction) {
-    if (m_tip) {
-      m_tip->hide();
-      m_tip->deleteLater();
+    if (RailTeachingTip* leaving = m_tip.data()) {
       m_tip = nullptr;
+      leaving->fade().fadeTo(0, quickEaseSeconds(), [leaving] {
+        leaving->hide();
+        leaving->deleteLater();
+      });
     }
   } else {
-    if (!m_tip) m_tip = new RailTeachingTip(overlayHost());
+    const bool appearing = !m_tip;
+    if (appearing) m_tip = new RailTeachingTip(overlayHost());
     if (RailItemButton* tile = button(*m_teachTipAction)) m_tip->setAccent(tile->item().accent);
     placeTip();
     m_tip->raise();
     m_tip->show();
+    if (appearing) {
+      m_tip->fade().fadeTo(0, 0);
+      m_tip->fade().fadeTo(1, quickEaseSeconds());
+    }
   }
   Q_EMIT teachTipChanged();
 }
@@ -361,7 +390,7 @@ void FloatingLabRail::refreshLook() {
   m_shadow->setBlurRadius(look.glassShadowRadius);
   if (m_lift->options().isHovered != look.isLifted) m_lift->setOptions(railLiftOptions(look.isLifted));
   update();
-  for (RailItemButton* button : std::as_const(m_buttons)) button->update();
+  for (RailItemButton* button : std::as_const(m_buttons)) button->refreshLook();
 }
 
 void FloatingLabRail::reportFrame() {

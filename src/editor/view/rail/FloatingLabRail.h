@@ -151,8 +151,11 @@ class FloatingLabRail : public QWidget {
  private:
   void relayout();
   void leaveSpecialTool();
-  void setRailDrag(const std::optional<RailDrag>& drag);
-  void updateGhost();
+  // A drag that ends normally lets its ghost fade out; a cancelled or refused one removes it at once.
+  enum class GhostExit { fade, immediate };
+  void setRailDrag(const std::optional<RailDrag>& drag, GhostExit exit = GhostExit::fade);
+  void updateGhost(GhostExit exit);
+  void removeLeavingGhost();
   void setTeachTip(const std::optional<RailAction>& action);
   void placeTip();
   QWidget* overlayHost() const;
@@ -177,6 +180,8 @@ class FloatingLabRail : public QWidget {
   QList<QRectF> m_separatorRects;
   QList<QPointer<QWidget>> m_watchedAncestors;
   QPointer<RailDragGhost> m_ghost;
+  // The ghost of the drag that just ended, while it fades out.
+  QPointer<RailDragGhost> m_leavingGhost;
   QPointer<RailTeachingTip> m_tip;
   HoverLift* m_lift;
   QGraphicsDropShadowEffect* m_shadow;

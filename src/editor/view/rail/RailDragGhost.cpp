@@ -8,6 +8,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
+#include <QVariantAnimation>
 
 #include <cmath>
 
@@ -26,8 +27,32 @@ constexpr double kTipVerticalPadding = 6;
 
 }  // namespace
 
+RailOverlayFade::RailOverlayFade(QWidget* target) : m_target(target), m_animation(new QVariantAnimation(target)) {
+  m_animation->setEasingCurve(QEasingCurve::OutCubic);
+  QObject::connect(m_animation, &QVariantAnimation::valueChanged, target, [this](const QVariant& value) {
+    m_value = value.toDouble();
+    m_target->update();
+  });
+}
+
+void RailOverlayFade::fadeTo(double target, double seconds, std::function<void()> finished) {
+  m_animation->stop();
+  QObject::disconnect(m_animation, &QVariantAnimation::finished, nullptr, nullptr);
+  if (seconds < 0.001 || !m_target->isVisible()) {
+    m_value = target;
+    m_target->update();
+    if (finished) finished();
+    return;
+  }
+  m_animation->setStartValue(m_value);
+  m_animation->setEndValue(target);
+  m_animation->setDuration(int(std::lround(seconds * 1000)));
+  if (finished) QObject::connect(m_animation, &QVariantAnimation::finished, m_target, std::move(finished));
+  m_animation->start();
+}
+
 RailDragGhost::RailDragGhost(CardKind kind, RailDrag::Intent intent, double canvasZoom, QWidget* parent)
-    : QWidget(parent), m_kind(kind), m_intent(intent), m_zoom(RailDragGhostLook::ghostZoom(canvasZoom)) {
+    : QWidget(parent), m_kind(kind), m_intent(intent), m_zoom(RailDragGhostLook::ghostZoom(canvasZoom)), m_fade(this) {
   setObjectName(QStringLiteral("canvas.rail.dragGhost"));
   setAttribute(Qt::WA_TransparentForMouseEvents);
   setAttribute(Qt::WA_NoSystemBackground);
@@ -53,7 +78,7 @@ void RailDragGhost::centreOn(const QPointF& point) {
 void RailDragGhost::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
-  painter.setOpacity(kGhostOpacity);
+  painter.setOpacity(kGhostOpacity * m_fade.value());
   const QSizeF size = ghostSize();
   const QRectF card(QPointF((width() - size.width()) / 2, (height() - size.height()) / 2), size);
   const QColor accent = RailDragGhostLook::accent(m_kind, m_intent);
@@ -76,7 +101,7 @@ void RailDragGhost::paintEvent(QPaintEvent*) {
   painter.drawRoundedRect(card.adjusted(0.5, 0.5, -0.5, -0.5), radius - 0.5, radius - 0.5);
 }
 
-RailTeachingTip::RailTeachingTip(QWidget* parent) : QWidget(parent), m_accent(Palette::textPrimary()) {
+RailTeachingTip::RailTeachingTip(QWidget* parent) : QWidget(parent), m_accent(Palette::textPrimary()), m_fade(this) {
   setObjectName(QStringLiteral("canvas.rail.teachingTip"));
   setAttribute(Qt::WA_TransparentForMouseEvents);
   setAttribute(Qt::WA_NoSystemBackground);
@@ -105,6 +130,7 @@ void RailTeachingTip::placeAt(const QPointF& leading) {
 void RailTeachingTip::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
+  painter.setOpacity(m_fade.value());
   const QSizeF size = bubbleSize();
   const QRectF bubble(QPointF(kShadowMargin, (height() - size.height()) / 2), size);
   const double radius = bubble.height() / 2;

@@ -5,7 +5,27 @@
 #include <QSizeF>
 #include <QWidget>
 
+#include <functional>
+
+class QVariantAnimation;
+
 namespace vorn {
+
+// Fades an overlay widget in and out: its opacity eases to a target over a given time, at once when the time is
+// below a millisecond (the effects budget is spent) or the widget is not on screen.
+class RailOverlayFade {
+ public:
+  explicit RailOverlayFade(QWidget* target);
+
+  double value() const { return m_value; }
+  // `finished` runs once the target is reached (at once for a jump).
+  void fadeTo(double target, double seconds, std::function<void()> finished = {});
+
+ private:
+  QWidget* m_target;
+  double m_value = 1;
+  QVariantAnimation* m_animation;
+};
 
 // The translucent card that follows the pointer while a rail tile is dragged over the canvas: a sticky note's yellow
 // square, or a dark card with the kind's accent and symbol (the red microphone for a recording), at the canvas zoom.
@@ -26,6 +46,7 @@ class RailDragGhost : public QWidget {
   void setLook(CardKind kind, RailDrag::Intent intent, double canvasZoom);
   // Centres the card on a point of the parent's coordinates.
   void centreOn(const QPointF& point);
+  RailOverlayFade& fade() { return m_fade; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -34,6 +55,7 @@ class RailDragGhost : public QWidget {
   CardKind m_kind;
   RailDrag::Intent m_intent;
   double m_zoom;
+  RailOverlayFade m_fade;
 };
 
 // The small dark bubble "Drag onto the canvas" with an arrow in the tile's accent, shown beside a tile that was
@@ -52,12 +74,14 @@ class RailTeachingTip : public QWidget {
   QSizeF bubbleSize() const;
   // Places the bubble's leading edge at `leading` (the parent's coordinates), vertically centred on it.
   void placeAt(const QPointF& leading);
+  RailOverlayFade& fade() { return m_fade; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
 
  private:
   QColor m_accent;
+  RailOverlayFade m_fade;
 };
 
 }  // namespace vorn

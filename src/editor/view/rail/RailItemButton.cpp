@@ -16,7 +16,11 @@
 namespace vorn {
 
 RailItemButton::RailItemButton(FloatingLabRail* rail, RailItem item, QWidget* parent)
-    : QWidget(parent), m_rail(rail), m_item(std::move(item)), m_nudge(new QVariantAnimation(this)) {
+    : QWidget(parent),
+      m_rail(rail),
+      m_item(std::move(item)),
+      m_nudge(new QVariantAnimation(this)),
+      m_fade(new QVariantAnimation(this)) {
   VornFoundation::setAccessibility(this, m_item.action.accessibilityIdentifier(), m_item.action.accessibilityLabel(),
                                    m_item.tooltip);
   setToolTip(m_item.tooltip);
@@ -36,6 +40,29 @@ RailItemButton::RailItemButton(FloatingLabRail* rail, RailItem item, QWidget* pa
     m_nudgeOffset = 0;
     update();
   });
+  m_fade->setEasingCurve(QEasingCurve::OutCubic);
+  connect(m_fade, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+    m_shownOpacity = value.toDouble();
+    update();
+  });
+}
+
+void RailItemButton::refreshLook() {
+  const double target = faceOpacity();
+  if (target != m_targetOpacity) {
+    m_targetOpacity = target;
+    const double seconds = m_rail->quickEaseSeconds();
+    m_fade->stop();
+    if (m_shownOpacity < 0 || seconds < 0.001 || !isVisible()) {
+      m_shownOpacity = target;
+    } else {
+      m_fade->setStartValue(m_shownOpacity);
+      m_fade->setEndValue(target);
+      m_fade->setDuration(int(std::lround(seconds * 1000)));
+      m_fade->start();
+    }
+  }
+  update();
 }
 
 double RailItemButton::faceOpacity() const {
@@ -77,7 +104,8 @@ void RailItemButton::paintEvent(QPaintEvent*) {
   const QRectF square(QPointF(0, 0), QSizeF(size()));
   const QPointF centre = square.center();
   const double iconSize = m_rail->iconSize();
-  painter.setOpacity(faceOpacity());
+  if (m_shownOpacity < 0) m_shownOpacity = faceOpacity();
+  painter.setOpacity(m_shownOpacity);
   if (m_item.action.isTool()) {
     const bool active = m_rail->isToolActive(m_item.action.canvasTool());
     const QColor blue = railToolActiveColor();

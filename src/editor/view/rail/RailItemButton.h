@@ -23,8 +23,12 @@ class RailItemButton : public QWidget {
   const RailItem& item() const { return m_item; }
   const RailAction& action() const { return m_item.action; }
   bool isPressed() const { return m_pressPoint.has_value(); }
-  // The opacity the entry is drawn at now (tiles dim while their drag runs).
+  // The opacity the entry's look calls for (tiles dim while their drag runs).
   double faceOpacity() const;
+  // The opacity it is drawn at, easing towards faceOpacity() with the rail's quick ease.
+  double shownOpacity() const { return m_shownOpacity; }
+  // Eases towards the look the rail's state now calls for.
+  void refreshLook();
   // Forgets the press in progress, so its release does nothing.
   void abandonPress();
   // Replays the teaching nudge of the symbol.
@@ -48,6 +52,9 @@ class RailItemButton : public QWidget {
   std::optional<QPointF> m_pressPoint;
   double m_nudgeOffset = 0;
   QVariantAnimation* m_nudge;
+  double m_shownOpacity = -1;
+  double m_targetOpacity = -1;
+  QVariantAnimation* m_fade;
 };
 
 }  // namespace vorn

@@ -86,6 +86,14 @@ class FloatingLabRailTest : public ::testing::Test {
     EXPECT_NE(found, nullptr);
     return found;
   }
+  // Ghosts still drawn in the canvas area, a fading one included.
+  qsizetype visibleGhosts() const {
+    qsizetype count = 0;
+    for (QWidget* ghost : area->findChildren<QWidget*>(QStringLiteral("canvas.rail.dragGhost"))) {
+      count += ghost->isVisible() ? 1 : 0;
+    }
+    return count;
+  }
   QPointF centreOf(QWidget* widget) const { return rail->canvasPoint(widget, QRectF(widget->rect()).center()); }
 
   void sendMouse(QWidget* target, QEvent::Type type, const QPointF& canvasPoint, Qt::MouseButton button,
@@ -406,6 +414,7 @@ TEST_F(FloatingLabRailTest, ADragWhoseReleaseCannotComeEndsWithoutGhostOrCard) {
     ASSERT_NE(rail->dragGhost(), nullptr);
     c.lose(*this, tile(image));
     EXPECT_EQ(rail->dragGhost(), nullptr);
+    EXPECT_EQ(visibleGhosts(), 0);
     EXPECT_EQ(rail->railDrag(), std::nullopt);
     release(tile(image), QPointF(300, 200));
     EXPECT_TRUE(created.isEmpty());
@@ -427,6 +436,7 @@ TEST_F(FloatingLabRailTest, ARefusedDropLeavesNoGhostLogsOnceAndTeachesNothing) 
     dragTo(c.action, QPointF(300, 200));
     release(tile(c.action), QPointF(300, 200));
     EXPECT_EQ(rail->dragGhost(), nullptr);
+    EXPECT_EQ(visibleGhosts(), 0);
     EXPECT_EQ(rail->teachTipAction(), std::nullopt);
     EXPECT_EQ(rail->teachCount(c.action), 0);
     EXPECT_EQ(log.lines().size(), 1);
