@@ -195,13 +195,15 @@ void FloatingLabRail::presentImporter() {
 void FloatingLabRail::runImporter() {
   if (m_importerRunning) return;
   m_importerRunning = true;
+  // The modal panel runs an event loop in which the rail may be destroyed; the editor's callbacks are kept apart
+  // so the flag is still lowered and the files still reach the editor (which the callbacks hold weakly).
+  const auto setImporterPresented = m_services.setImporterPresented;
+  const auto importFiles = m_services.importFiles;
   const QPointer<FloatingLabRail> self(this);
   const QList<QUrl> chosen = m_services.runImportPanel(RailImportPanelRequest::standard());
-  // The modal panel ran an event loop: the rail may be gone, and with it the editor it served.
-  if (!self) return;
-  m_importerRunning = false;
-  if (m_services.setImporterPresented) m_services.setImporterPresented(false);
-  if (!chosen.isEmpty() && m_services.importFiles) m_services.importFiles(chosen);
+  if (self) m_importerRunning = false;
+  if (setImporterPresented) setImporterPresented(false);
+  if (!chosen.isEmpty() && importFiles) importFiles(chosen);
 }
 
 // ---- Dragging --------------------------------------------------------------------------------------

@@ -297,6 +297,19 @@ TEST_F(FloatingLabRailTest, OpensOnePanelWhenTheOwnerAnswersTheImporterFlag) {
   EXPECT_EQ(importerFlags, (QList<bool>{true, false}));
 }
 
+TEST_F(FloatingLabRailTest, AnImportFinishesForTheEditorWhenTheRailGoesDuringThePanel) {
+  services.runImportPanel = [this](const RailImportPanelRequest&) {
+    delete rail;
+    return QList<QUrl>{QUrl::fromLocalFile(QStringLiteral("/media/clip.mov"))};
+  };
+  makeRail();
+  rail->presentImporter();
+  EXPECT_EQ(canvas.toolRailFrameInCanvas, QRectF());
+  EXPECT_EQ(importerFlags, (QList<bool>{true, false}));
+  ASSERT_EQ(imported.size(), 1);
+  EXPECT_EQ(imported.first().first().fileName(), QStringLiteral("clip.mov"));
+}
+
 TEST_F(FloatingLabRailTest, APressThatTravelsLessThanFourPointsIsAClickThatTeaches) {
   makeRail();
   RailItemButton* video = tile(RailAction::create(CardKind::video));
