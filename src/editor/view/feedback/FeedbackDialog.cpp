@@ -17,7 +17,6 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 
 #include <array>
@@ -128,6 +127,11 @@ FeedbackDialog::FeedbackDialog(FeedbackDialogOptions options, QWidget* content, 
   setAccessibleName(QStringLiteral("Send Feedback"));
   buildForm(content);
   buildFooter(footer);
+  // The card measured the two while they were empty; built, they must be measured again.
+  content->updateGeometry();
+  footer->updateGeometry();
+  // The footer row spans the card: its type line sits at the left, the buttons at the right.
+  card()->layout()->setAlignment(footer, Qt::Alignment());
   // Escape closes the dialog from anywhere in its window, text fields included, and while a request runs.
   VornFoundation::EscapeKeyMonitor::attach(this, [this] { dismiss(); });
   refreshView();
@@ -183,11 +187,11 @@ QString FeedbackDialog::receivedSentence(FeedbackType type) {
 void FeedbackDialog::buildForm(QWidget* content) {
   auto* contentLayout = new QVBoxLayout(content);
   contentLayout->setContentsMargins(0, 0, 0, 0);
-  m_contentPages = new QStackedWidget(content);
-  contentLayout->addWidget(m_contentPages);
+  contentLayout->setSpacing(0);
 
   // The form.
-  auto* form = new QWidget(m_contentPages);
+  auto* form = new QWidget(content);
+  m_form = form;
   auto* layout = new QVBoxLayout(form);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(16);
@@ -275,10 +279,12 @@ void FeedbackDialog::buildForm(QWidget* content) {
   auto* bannerLayout = new QVBoxLayout(m_bannerSlot);
   bannerLayout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(m_bannerSlot);
-  m_contentPages->addWidget(form);
+  contentLayout->addWidget(form);
 
   // The confirmation.
-  auto* sent = new QWidget(m_contentPages);
+  auto* sent = new QWidget(content);
+  m_sent = sent;
+  sent->hide();
   sent->setObjectName(QStringLiteral("feedback-success-state"));
   auto* sentLayout = new QVBoxLayout(sent);
   sentLayout->setContentsMargins(0, 0, 0, 0);
@@ -315,16 +321,16 @@ void FeedbackDialog::buildForm(QWidget* content) {
   reference->setPalette(referencePalette);
   m_referenceLabel = reference;
   sentLayout->addWidget(reference);
-  m_contentPages->addWidget(sent);
+  contentLayout->addWidget(sent);
 }
 
 void FeedbackDialog::buildFooter(QWidget* footer) {
   auto* footerLayout = new QVBoxLayout(footer);
   footerLayout->setContentsMargins(0, 0, 0, 0);
-  m_footerPages = new QStackedWidget(footer);
-  footerLayout->addWidget(m_footerPages);
+  footerLayout->setSpacing(0);
 
-  auto* editing = new QWidget(m_footerPages);
+  auto* editing = new QWidget(footer);
+  m_editingFooter = editing;
   auto* row = new QHBoxLayout(editing);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(12);
@@ -342,9 +348,11 @@ void FeedbackDialog::buildFooter(QWidget* footer) {
                                QStringLiteral("feedback-submit-button"), [this] { submit(); }},
                               editing);
   row->addWidget(m_submit);
-  m_footerPages->addWidget(editing);
+  footerLayout->addWidget(editing);
 
-  auto* sent = new QWidget(m_footerPages);
+  auto* sent = new QWidget(footer);
+  m_sentFooter = sent;
+  sent->hide();
   auto* sentRow = new QHBoxLayout(sent);
   sentRow->setContentsMargins(0, 0, 0, 0);
   sentRow->addStretch(1);
@@ -352,7 +360,7 @@ void FeedbackDialog::buildFooter(QWidget* footer) {
       {QStringLiteral("Done"), ActionButtonRole::primary, std::nullopt, QImage(), ActionButtonSize::compact, true,
        false, 0.0, false, std::nullopt, QStringLiteral("feedback-done-button"), [this] { dismiss(); }},
       sent));
-  m_footerPages->addWidget(sent);
+  footerLayout->addWidget(sent);
 }
 
 void FeedbackDialog::selectType(FeedbackType type) {
@@ -462,8 +470,10 @@ void FeedbackDialog::refreshView() {
     m_receivedLabel->setText(receivedSentence(m_submittedResponse->type));
     static_cast<MiddleElidedLabel*>(m_referenceLabel)
         ->setFullText(QStringLiteral("Reference ") + m_submittedResponse->id);
-    m_contentPages->setCurrentIndex(1);
-    m_footerPages->setCurrentIndex(1);
+    m_form->hide();
+    m_editingFooter->hide();
+    m_sent->show();
+    m_sentFooter->show();
   }
 }
 

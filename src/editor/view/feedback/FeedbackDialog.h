@@ -14,7 +14,6 @@
 
 class QLabel;
 class QLineEdit;
-class QStackedWidget;
 
 namespace vorn::VornFoundation {
 class ActionButton;
@@ -111,8 +110,10 @@ class FeedbackDialog : public VornFoundation::Surface::ModalShell {
   std::optional<FeedbackSubmissionResponse> m_submittedResponse;
   bool m_dismissed = false;
 
-  QStackedWidget* m_contentPages = nullptr;
-  QStackedWidget* m_footerPages = nullptr;
+  QWidget* m_form = nullptr;
+  QWidget* m_sent = nullptr;
+  QWidget* m_editingFooter = nullptr;
+  QWidget* m_sentFooter = nullptr;
   VornFoundation::SegmentedControl* m_typeSelector = nullptr;
   QLineEdit* m_subjectField = nullptr;
   QWidget* m_subjectChrome = nullptr;
