@@ -7,6 +7,7 @@
 #include "design/controls/SegmentedControl.h"
 #include "design/foundation/VornIcon.h"
 #include "design/inputs/MultilineEditor.h"
+#include "design/keyboard/Hotkey.h"
 #include "design/overlay/EscapeKeyMonitor.h"
 #include "design/surfaces/Banner.h"
 #include "design/tokens/Palette.h"
@@ -132,8 +133,18 @@ FeedbackDialog::FeedbackDialog(FeedbackDialogOptions options, QWidget* content, 
   footer->updateGeometry();
   // The footer row spans the card: its type line sits at the left, the buttons at the right.
   card()->layout()->setAlignment(footer, Qt::Alignment());
-  // Escape closes the dialog from anywhere in its window, text fields included, and while a request runs.
+  // Escape closes the dialog from anywhere in its window, text fields included, and while a request runs. The
+  // shortcut is also declared to the editor's registry, which lists it and answers it where the registry is fed
+  // the key presses; closing twice does nothing.
   VornFoundation::EscapeKeyMonitor::attach(this, [this] { dismiss(); });
+  VornFoundation::Hotkey::attach(this, {VornFoundation::Keys::escape,
+                                        {},
+                                        100,
+                                        true,
+                                        {},
+                                        QStringLiteral("Close feedback"),
+                                        QStringLiteral("Feedback"),
+                                        [this] { dismiss(); }});
   refreshView();
 }
 

@@ -4,6 +4,7 @@
 #include "design/controls/Checkbox.h"
 #include "design/controls/SegmentedControl.h"
 #include "design/inputs/MultilineEditor.h"
+#include "design/keyboard/HotkeyRegistry.h"
 #include "design/interaction/InteractionEnvironment.h"
 #include "design/interaction/WindowInteractionCoordinator.h"
 #include "design/interaction/WindowInteractionHost.h"
@@ -24,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 
 namespace vorn {
@@ -312,6 +314,11 @@ TEST_F(FeedbackDialogTest, TheConfirmationNamesTheTypeTheBackEndReturned) {
 TEST_F(FeedbackDialogTest, EscapeClosesWhileTypingAndWhileARequestRuns) {
   server.route(QStringLiteral("/v1/feedback"), {201, "application/json", feedbackAnswer("bug"), true});
   open();
+  const QList<VornFoundation::HotkeyHandler>& handlers = VornFoundation::HotkeyRegistry::shared()->handlers();
+  EXPECT_TRUE(std::any_of(handlers.begin(), handlers.end(), [](const VornFoundation::HotkeyHandler& handler) {
+    return handler.key == VornFoundation::Keys::escape && handler.bypassTypingContext && handler.priority == 100 &&
+           handler.label == QStringLiteral("Close feedback");
+  })) << "the registry lists the shortcut";
   subjectField()->setFocus();
   QTest::keyClick(subjectField(), Qt::Key_Escape);
   EXPECT_EQ(dismissals, 1);

@@ -2,6 +2,9 @@
 
 #include "design/controls/GlyphButton.h"
 #include "design/controls/SegmentedControl.h"
+#include "design/overlay/PopupPortal.h"
+#include "design/overlay/PopupPortalContainer.h"
+#include "design/shared/AccountProfilePopover.h"
 #include "design/shared/Avatar.h"
 #include "editor/support/EditorReadOnlyInert.h"
 #include "editor/view/toolbar/CreditBalanceButton.h"
@@ -220,6 +223,40 @@ TEST_F(EditorToolbarTest, TheAvatarTogglesTheAccountPopoverForASignedInUser) {
   EXPECT_TRUE(toolbar->isAccountPopoverPresented());
   click("editor.toolbar.profile");
   EXPECT_FALSE(toolbar->isAccountPopoverPresented());
+}
+
+TEST(EditorToolbarAccount, APasswordResetClosesThePopoverBeforeItIsAskedFor) {
+  HardwareProfile::shared().handleMemoryPressureEvent(MemoryPressureLevel::critical);
+  QWidget window;
+  window.resize(1280, 600);
+  auto* content = new QWidget;
+  QList<std::pair<QString, bool>> resets;
+  EditorToolbar* toolbar = nullptr;
+  EditorToolbarServices services;
+  services.onRequestPasswordReset = [&](const QString& email) {
+    resets.append({email, toolbar->isAccountPopoverPresented()});
+  };
+  EditorToolbarState state;
+  state.currentUser = toolbarUser(QStringLiteral("blue river"));
+  toolbar = new EditorToolbar(std::move(services), state, content);
+  toolbar->setGeometry(0, 0, 1280, EditorToolbar::kHeight);
+  auto* container = new VornFoundation::PopupPortalContainer(new VornFoundation::PopupPortal, content, &window);
+  container->setGeometry(window.rect());
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+  auto* avatar = toolbar->findChild<QAbstractButton*>(QStringLiteral("editor.toolbar.profile"));
+  QTest::mouseClick(avatar, Qt::LeftButton, {}, avatar->rect().center());
+  ASSERT_TRUE(toolbar->isAccountPopoverPresented());
+  auto* popover = window.findChild<VornFoundation::AccountProfilePopover*>();
+  ASSERT_NE(popover, nullptr);
+  auto* reset = popover->findChild<QAbstractButton*>(QStringLiteral("account-profile-reset-password-button"));
+  ASSERT_NE(reset, nullptr);
+  reset->click();
+  ASSERT_EQ(resets.size(), 1);
+  EXPECT_EQ(resets.first(), std::make_pair(QStringLiteral("river@example.com"), false));
+  EXPECT_FALSE(toolbar->isAccountPopoverPresented());
+  HardwareProfile::shared().handleMemoryPressureEvent(MemoryPressureLevel::nominal);
 }
 
 TEST(EditorToolbarInitials, FromTheFirstTwoSpaceSeparatedWords) {
