@@ -60,7 +60,7 @@ class APIClient {
   static QUrl resolveURL(const QString& path, const QUrl& base);
   // "VornStudio/<application version>", "dev" standing in for an unset version.
   static QByteArray userAgent();
-  // The outcome of an exchange from its parts: an HTTP status outside 200–299 is VornError::http with the
+  // The outcome of an exchange from what came back: an HTTP status outside 200–299 is VornError::http with the
   // error body when it decodes and the Retry-After seconds; no status is a transport failure
   // (VornError::network); a body that is not JSON is VornError::decoding.
   static Result interpret(std::optional<int> httpStatus, const QByteArray& body, const QByteArray& retryAfter,
