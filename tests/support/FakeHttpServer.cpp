@@ -56,10 +56,9 @@ void FakeHttpServer::accept() {
 void FakeHttpServer::read(QTcpSocket* socket) {
   QByteArray& buffer = m_buffers[socket];
   buffer += socket->readAll();
-  // Requests here carry no body: one request ends at the first empty line.
+  // A request ends at the first empty line, or Content-Length bytes after it.
   for (int end = buffer.indexOf("\r\n\r\n"); end >= 0; end = buffer.indexOf("\r\n\r\n")) {
     const QList<QByteArray> lines = buffer.left(end).split('\n');
-    buffer.remove(0, end + 4);
     Request request;
     const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
     request.method = first.value(0);
@@ -69,6 +68,10 @@ void FakeHttpServer::read(QTcpSocket* socket) {
       if (colon > 0)
         request.headers.insert(lines.at(i).left(colon).trimmed().toLower(), lines.at(i).mid(colon + 1).trimmed());
     }
+    const int length = request.headers.value("content-length").toInt();
+    if (buffer.size() < end + 4 + length) return;  // the rest of the body is still on its way
+    request.body = buffer.mid(end + 4, length);
+    buffer.remove(0, end + 4 + length);
     m_requests.append(request);
     const auto found = m_routes.constFind(request.path);
     const Response response = found != m_routes.constEnd() ? *found : Response{404, "text/plain", "Not found", false};

@@ -13,8 +13,9 @@ class QTcpSocket;
 
 namespace vorn::test {
 
-// A loopback HTTP/1.1 server for tests of code that fetches over the network. Answers GET requests from a route
-// table keyed by path (query included when given); an unknown path answers 404. A route can be told to stall:
+// A loopback HTTP/1.1 server for tests of code that fetches over the network. Answers requests of any method from a
+// route table keyed by path (query included when given); an unknown path answers 404. A request's body (by its
+// Content-Length) is recorded with it. A route can be told to stall:
 // its requests wait until answerStalled() releases them. Every request is recorded.
 class FakeHttpServer : public QObject {
  public:
@@ -28,6 +29,7 @@ class FakeHttpServer : public QObject {
     QByteArray method;
     QString path;
     QHash<QByteArray, QByteArray> headers;  // names in lower case
+    QByteArray body;
   };
 
   FakeHttpServer();
