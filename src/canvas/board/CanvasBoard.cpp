@@ -2,14 +2,17 @@
 
 #include "canvas/board/CanvasAlignmentOverlay.h"
 #include "canvas/board/CanvasEmptyState.h"
+#include "canvas/board/CanvasKeyMonitor.h"
 #include "canvas/board/CanvasToolCursors.h"
 #include "canvas/board/CanvasZoomControls.h"
 #include "canvas/board/FileDropPlaceholder.h"
 #include "canvas/renderer/CanvasCARenderView.h"
 #include "canvas/renderer/CanvasCARendererHost.h"
 #include "design/interaction/EventShield.h"
+#include "design/keyboard/Hotkey.h"
 #include "editor/CanvasGeometry.h"
 #include "editor/CanvasInteractionStore.h"
+#include "media/CanvasPerfMonitor.h"
 #include "platform/MainThread.h"
 
 #include <QApplication>
@@ -119,9 +122,19 @@ CanvasBoard::CanvasBoard(CanvasState& state, Options options, QWidget* parent)
   connect(&state, &CanvasState::activeToolChanged, this, [this] {
     if (m_state) handleToolChange(m_state->activeTool());
   });
+
+  if (!m_options.perfMonitor) m_localPerfMonitor = std::make_unique<CanvasPerfMonitor>();
+  attachCommands();
 }
 
-CanvasBoard::~CanvasBoard() { removeEventMonitors(); }
+CanvasBoard::~CanvasBoard() {
+  m_keyMonitor.reset();
+  removeEventMonitors();
+}
+
+CanvasPerfMonitor& CanvasBoard::perfMonitor() const {
+  return m_options.perfMonitor ? *m_options.perfMonitor : *m_localPerfMonitor;
+}
 
 void CanvasBoard::setActive(bool active) {
   if (m_options.isActive == active) return;
@@ -219,11 +232,16 @@ void CanvasBoard::activateCanvas() {
     if (state) state->flushViewportMotion();
   };
   m_displayTick.start();
+  if (m_options.editor && !m_keyMonitor) {
+    VornFoundation::HotkeyRegistry* registry = VornFoundation::hotkeyRegistryFor(this);
+    if (registry) m_keyMonitor = std::make_unique<CanvasKeyMonitor>(*m_options.editor, *registry, window());
+  }
 }
 
 void CanvasBoard::deactivateCanvas() {
   assertMainThread();
   cancelMarquee();
+  m_keyMonitor.reset();
   if (m_state) m_state->setDirectManipulationActive(false);
   removeEventMonitors();
   m_displayTick.stop();

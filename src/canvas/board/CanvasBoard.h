@@ -11,9 +11,12 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
+class QContextMenuEvent;
 class QCursor;
+class QMenu;
 class QMouseEvent;
 class QTimer;
 class QWheelEvent;
@@ -21,7 +24,10 @@ class QWheelEvent;
 namespace vorn {
 
 class CanvasCARendererHost;
+class CanvasKeyMonitor;
+class CanvasPerfMonitor;
 class CanvasZoomControlsBar;
+class EditorState;
 class CanvasAlignmentOverlay;
 class CanvasEmptyState;
 class FileDropPlaceholder;
@@ -45,6 +51,29 @@ class CanvasBoard : public QWidget {
     std::function<void(const QList<QUrl>&, const QPointF&)> onFileDrop;
     std::function<void(const QUuid&)> onOpenMediaInPlayback;
     std::function<void(const QUuid&)> onOpenTextStudio;
+    // Resolves an asset to its file when cards are copied to the clipboard.
+    std::function<std::optional<QUrl>(const QUuid&)> assetURLResolver;
+    // Whether pasting is allowed at all right now; unset allows it.
+    std::function<bool()> isCanvasPasteEnabled;
+    std::function<void(const QUuid&)> onCardRetry;
+    // The context menus' actions; a row whose action is unset does nothing when chosen.
+    std::function<void(const QUuid&)> onContextRetry;
+    std::function<void(const QUuid&)> onContextRefine;
+    std::function<void(const QUuid&)> onContextContinueShot;
+    std::function<bool(const QUuid&)> canContextContinueShot;
+    bool isGenerationPanelOpen = false;
+    std::function<void(const QUuid&, CardKind)> onContextAttachTo;
+    // A new generation of the kind (a sticky note for stickyNote) at a point in canvas coordinates.
+    std::function<void(CardKind, const QPointF&)> onContextNewGenerationAt;
+    std::function<bool(const QUuid&)> canContextSaveGeneratedToLibrary;
+    std::function<void(const QUuid&)> onContextSaveGeneratedToLibrary;
+    std::function<void(const QUuid&)> onContextExportCard;
+    // The editor's performance monitor; without one the board keeps its own.
+    CanvasPerfMonitor* perfMonitor = nullptr;
+    bool showsPerfHUD = false;
+    // The editor whose Delete key and shortcuts the board's key monitor serves while the board is active;
+    // without one no key monitor runs.
+    EditorState* editor = nullptr;
   };
 
   CanvasBoard(CanvasState& state, Options options, QWidget* parent = nullptr);
@@ -61,6 +90,32 @@ class CanvasBoard : public QWidget {
   void setLoadingProject(bool loading);
   void setPendingDrafts(bool pending);
   void setRailDragArmed(bool armed);
+  const Options& options() const { return m_options; }
+  void setGenerationPanelOpen(bool open) { m_options.isGenerationPanelOpen = open; }
+
+  // The given performance monitor, else the board's own.
+  CanvasPerfMonitor& perfMonitor() const;
+  // The Delete key and shortcut routing of the editor window while the board is active with an editor.
+  CanvasKeyMonitor* keyMonitor() const { return m_keyMonitor.get(); }
+
+  // The context menu for the canvas point under `cursorScreenPoint`, built from the state right now: the
+  // menu of the topmost card there, else the menu of the empty canvas. The caller owns the menu.
+  QMenu* buildContextMenu(QWidget* parent = nullptr);
+  QMenu* cardContextMenu(const CanvasCard& card, QWidget* parent = nullptr);
+  QMenu* backgroundContextMenu(QWidget* parent = nullptr);
+  // "Video Generation" and so on; empty for a sticky note.
+  static QString generationTitle(CardKind kind);
+  // Pastes clipboard cards at the pointer, or hands pastable media files to `onFileDrop`; false when
+  // nothing was pasted or handed on.
+  bool pasteFromGeneralPasteboard();
+  // Whether the paste command and the menu's Paste row are offered: pasting is enabled and the clipboard
+  // holds something pastable (the clipboard is read only when pasting is enabled).
+  bool canPasteFromGeneralPasteboard() const;
+  // Tidies the canvas up, the cards easing to their new places over tidyUpDuration().
+  void tidyUpAnimated();
+  // Seconds of the tidy-up ease at an effects intensity: 0.22 scaled, never under 0.05, practically
+  // instant without effects.
+  static double tidyUpDuration(double effectsIntensity);
 
   bool isActive() const { return m_options.isActive; }
   // Turning active on starts the monitors and the tick (once the board is shown); off stops them.
@@ -98,8 +153,10 @@ class CanvasBoard : public QWidget {
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
 
  private:
+  void attachCommands();
   void activateCanvas();
   void deactivateCanvas();
   void installEventMonitors();
@@ -147,6 +204,8 @@ class CanvasBoard : public QWidget {
   std::optional<QPointF> m_marqueeOrigin;
   std::optional<QList<QUuid>> m_marqueeInputBaseline;
   std::optional<QSet<QUuid>> m_marqueeSelectionBaseline;
+  std::unique_ptr<CanvasPerfMonitor> m_localPerfMonitor;
+  std::unique_ptr<CanvasKeyMonitor> m_keyMonitor;
 };
 
 }  // namespace vorn
