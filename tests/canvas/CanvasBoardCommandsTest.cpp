@@ -1,6 +1,8 @@
 #include "canvas/board/CanvasBoard.h"
 #include "canvas/board/CanvasCardClipboard.h"
 #include "canvas/board/CanvasKeyMonitor.h"
+#include "canvas/board/CanvasPlanningOverlay.h"
+#include "canvas/board/RegionTitleEditor.h"
 #include "design/foundation/ControlConventions.h"
 #include "design/keyboard/Hotkey.h"
 #include "design/keyboard/HotkeyRegistry.h"
@@ -12,6 +14,8 @@
 #include "platform/DisplayLink.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QLineEdit>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -149,7 +153,14 @@ TEST(CanvasBoardCommands, EscapeAbandonsATitleEditAndReturnStartsOneOnlyWhenNone
   EXPECT_FALSE(fx.press(Qt::Key_Return)) << "an edit under way is not restarted";
   EXPECT_EQ(fx.state.editingRegionBoardTitleDraft(), QStringLiteral("Typed"));
 
-  EXPECT_TRUE(fx.press(Qt::Key_Escape));
+  // The editor's field has the keyboard: the registry leaves typed keys to it, and it cancels on Escape.
+  RegionTitleEditor* editor = fx.board->planningOverlay()->titleEditor();
+  ASSERT_NE(editor, nullptr);
+  QApplication::setActiveWindow(fx.window.get());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(fx.window.get()));
+  editor->field()->setFocus();
+  EXPECT_FALSE(fx.press(Qt::Key_Escape));
+  QTest::keyClick(editor->field(), Qt::Key_Escape);
   EXPECT_FALSE(fx.state.editingRegionBoardID());
   EXPECT_EQ(fx.state.regionBoard(board.id)->title, QStringLiteral("Shots")) << "the typed title is dropped";
   EXPECT_EQ(fx.state.selectedCardIDs(), QSet<QUuid>{card.id}) << "the selection stays";

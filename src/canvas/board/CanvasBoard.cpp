@@ -3,6 +3,7 @@
 #include "canvas/board/CanvasAlignmentOverlay.h"
 #include "canvas/board/CanvasEmptyState.h"
 #include "canvas/board/CanvasKeyMonitor.h"
+#include "canvas/board/CanvasPlanningOverlay.h"
 #include "canvas/board/CanvasToolCursors.h"
 #include "canvas/board/CanvasZoomControls.h"
 #include "canvas/board/FileDropPlaceholder.h"
@@ -10,6 +11,7 @@
 #include "canvas/renderer/CanvasCARendererHost.h"
 #include "design/interaction/EventShield.h"
 #include "design/keyboard/Hotkey.h"
+#include "editor/CanvasEnvironment.h"
 #include "editor/CanvasGeometry.h"
 #include "editor/CanvasInteractionStore.h"
 #include "media/CanvasPerfMonitor.h"
@@ -88,6 +90,8 @@ CanvasBoard::CanvasBoard(CanvasState& state, Options options, QWidget* parent)
   view->onOpenMediaInPlayback = [this](const QUuid& cardID) { openMediaInPlayback(cardID); };
   if (m_options.onOpenTextStudio) view->onOpenTextStudio = m_options.onOpenTextStudio;
 
+  m_planningOverlay = new CanvasPlanningOverlay(state, this);
+  m_planningOverlay->raise();
   m_fileDropPlaceholder = new FileDropPlaceholder(this);
   m_fileDropPlaceholder->hide();
   m_emptyState = new CanvasEmptyState(this);
@@ -124,12 +128,29 @@ CanvasBoard::CanvasBoard(CanvasState& state, Options options, QWidget* parent)
   });
 
   if (!m_options.perfMonitor) m_localPerfMonitor = std::make_unique<CanvasPerfMonitor>();
+  publishEnvironment();
   attachCommands();
 }
 
 CanvasBoard::~CanvasBoard() {
   m_keyMonitor.reset();
   removeEventMonitors();
+}
+
+void CanvasBoard::publishEnvironment() {
+  CanvasEnvironment environment = CanvasEnvironment::of(parent());
+  environment.canvasPerfMonitor = &perfMonitor();
+  environment.canvasCardRetryAction = m_options.onCardRetry;
+  // The editor's action as given: the board's own preview fallback is not offered to card views.
+  environment.canvasMediaOpenInPlaybackAction = m_options.onOpenMediaInPlayback;
+  environment.canvasContextRetryAction = m_options.onContextRetry;
+  environment.canvasContextAttachToAction = m_options.onContextAttachTo;
+  CanvasEnvironment::install(this, environment);
+}
+
+void CanvasBoard::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::ParentChange) publishEnvironment();
 }
 
 CanvasPerfMonitor& CanvasBoard::perfMonitor() const {
@@ -176,6 +197,7 @@ void CanvasBoard::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   if (m_state && m_didFirstShow) m_state->setCanvasScreenSize(QSizeF(event->size()));
   // The guides are drawn in canvas coordinates and the hint centres itself: both span the whole board.
+  m_planningOverlay->setGeometry(rect());
   m_alignmentOverlay->setGeometry(rect());
   m_emptyState->setGeometry(rect());
   placeZoomControls();
@@ -524,6 +546,13 @@ QList<QRectF> CanvasBoard::chromeExclusionRects() const {
   for (const QRectF& frame : {state.toolRailFrameInCanvas, state.floatingPreviewFrameInCanvas,
                               state.inspectorFrameInCanvas, state.zoomControlsFrameInCanvas}) {
     if (boardRectIsShown(frame)) rects.append(frame);
+  }
+  if (const std::optional<QUuid> editing = state.editingRegionBoardID()) {
+    if (const std::optional<CanvasRegionBoard> board = state.regionBoard(*editing)) {
+      const QRectF frame = CanvasPlanningOverlay::titleEditorFrame(*board, state.viewportOffset(), state.viewportZoom(),
+                                                                   state.canvasScreenSize());
+      if (boardRectIsShown(frame)) rects.append(frame);
+    }
   }
   return rects;
 }

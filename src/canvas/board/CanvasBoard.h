@@ -26,6 +26,7 @@ namespace vorn {
 class CanvasCARendererHost;
 class CanvasKeyMonitor;
 class CanvasPerfMonitor;
+class CanvasPlanningOverlay;
 class CanvasZoomControlsBar;
 class EditorState;
 class CanvasAlignmentOverlay;
@@ -83,6 +84,8 @@ class CanvasBoard : public QWidget {
   CanvasCARendererHost* rendererHost() const { return m_host; }
   CanvasZoomControlsBar* zoomControls() const { return m_zoomControls; }
   CanvasAlignmentOverlay* alignmentOverlay() const { return m_alignmentOverlay; }
+  // Board titles, handles, arrows and the halo, above the renderer; it places the title editor too.
+  CanvasPlanningOverlay* planningOverlay() const { return m_planningOverlay; }
   // The hint shows while nothing is loading and the canvas has no card, board, arrow or pending draft.
   CanvasEmptyState* emptyState() const { return m_emptyState; }
   // Shown, centred on the pointer, while files from outside are dragged over the canvas.
@@ -129,7 +132,7 @@ class CanvasBoard : public QWidget {
   CanvasDisplayTick& displayTick() { return m_displayTick; }
 
   // Screen rectangles of the chrome over the canvas, computed afresh at every call; input there belongs
-  // to the chrome.
+  // to the chrome. The title editor of a board being renamed counts while it stands on the canvas.
   QList<QRectF> chromeExclusionRects() const;
 
   // Opens a media card in the program monitor, or previews it on the canvas when the editor took no
@@ -149,6 +152,7 @@ class CanvasBoard : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
   void moveEvent(QMoveEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void changeEvent(QEvent* event) override;
   // The background gesture: presses the render view leaves alone (empty canvas) arrive here.
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
@@ -157,6 +161,8 @@ class CanvasBoard : public QWidget {
 
  private:
   void attachCommands();
+  // Hands the card views below the board its perf monitor and card actions, over what it inherits.
+  void publishEnvironment();
   void activateCanvas();
   void deactivateCanvas();
   void installEventMonitors();
@@ -185,6 +191,7 @@ class CanvasBoard : public QWidget {
   QPointer<CanvasState> m_state;
   Options m_options;
   CanvasCARendererHost* m_host = nullptr;
+  CanvasPlanningOverlay* m_planningOverlay = nullptr;
   CanvasEmptyState* m_emptyState = nullptr;
   FileDropPlaceholder* m_fileDropPlaceholder = nullptr;
   CanvasAlignmentOverlay* m_alignmentOverlay = nullptr;
