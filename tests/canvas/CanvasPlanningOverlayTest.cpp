@@ -173,6 +173,7 @@ TEST(CanvasPlanningOverlay, TheTitleEditorStandsOverTheEditedTitleAndCountsAsChr
   RegionTitleEditor* editor = fx.board->planningOverlay()->titleEditor();
   ASSERT_NE(editor, nullptr);
   EXPECT_EQ(editor->geometry(), QRect(106, 104, 240, 26));
+  EXPECT_EQ(editor->field()->text(), QStringLiteral("Shots")) << "the editor opens on the current title";
   EXPECT_TRUE(editor->isVisible());
   EXPECT_EQ(fx.board->chromeExclusionRects(), QList<QRectF>{QRectF(106, 104, 240, 26)});
   EXPECT_EQ(QApplication::widgetAt(editor->mapToGlobal(QPoint(20, 13))), editor->field())

@@ -9,6 +9,7 @@
 #include "platform/MainThread.h"
 
 #include <QFontMetricsF>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -90,6 +91,13 @@ CanvasPlanningOverlay::CanvasPlanningOverlay(CanvasState& state, QWidget* parent
       update();
     });
   }
+  // The state seeds the draft with the title only after naming the board, so the editor made for the board
+  // catches the draft up; its own keystrokes write the same text back and change nothing here.
+  connect(&state, &CanvasState::editingRegionBoardTitleDraftChanged, this, [this] {
+    if (!m_titleEditor || !m_state) return;
+    const QString& draft = m_state->editingRegionBoardTitleDraft();
+    if (m_titleEditor->field()->text() != draft) m_titleEditor->field()->setText(draft);
+  });
   refreshTitleEditor();
 }
 

@@ -197,7 +197,6 @@ DoodleMarkerInspectorCard::DoodleMarkerInspectorCard(EditorState& state, QList<d
   scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   auto* body = new QWidget(scroll);
-  body->setAutoFillBackground(false);
   scroll->viewport()->setAutoFillBackground(false);
   auto* sections = new QVBoxLayout(body);
   sections->setContentsMargins(0, 0, 0, 0);
@@ -423,6 +422,8 @@ DoodleMarkerInspectorCard::DoodleMarkerInspectorCard(EditorState& state, QList<d
   }
   sections->addStretch(1);
   scroll->setWidget(body);
+  // The card's own ground shows through: the scroll area would fill its content in the window colour.
+  body->setAutoFillBackground(false);
   column->addWidget(scroll, 1);
 
   // Footer.
