@@ -11,6 +11,7 @@
 #include "editor/EditorState.h"
 #include "editor/EditorStateFixture.h"
 #include "media/CanvasPerfMonitor.h"
+#include "media/views/CanvasPerfHUD.h"
 #include "platform/DisplayLink.h"
 
 #include <QAction>
@@ -260,6 +261,37 @@ TEST(CanvasBoardCommands, ThePerfSwitchTogglesTheMonitorEvenWithoutTheDisplay) {
   EXPECT_TRUE(own.press(Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier));
   EXPECT_TRUE(own.board->perfMonitor().isEnabled()) << "the board's own monitor without the editor's";
   own.board->perfMonitor().setEnabled(false);
+}
+
+TEST(CanvasBoardCommands, ThePerfPanelShowsOnlyWhileAllowedAndSwitchedOn) {
+  struct Case {
+    const char* name;
+    bool allowed;
+    bool switchedOn;
+    bool shown;
+  };
+  const Case cases[] = {
+      {"allowed and on", true, true, true},
+      {"allowed, off", true, false, false},
+      {"on, not allowed", false, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CanvasPerfMonitor monitor([](std::function<void(double)>) { return std::unique_ptr<DisplayLink>(); });
+    CanvasBoard::Options options;
+    options.perfMonitor = &monitor;
+    options.showsPerfHUD = c.allowed;
+    CommandsFixture fx(std::move(options));
+    monitor.setEnabled(c.switchedOn);
+    ASSERT_EQ(fx.board->perfHUD() != nullptr, c.shown);
+    if (!c.shown) continue;
+    const QRect panel = fx.board->perfHUD()->geometry();
+    EXPECT_EQ(panel.right() + 1, 800 - 12);
+    EXPECT_EQ(panel.bottom() + 1, 600 - 12);
+    EXPECT_TRUE(fx.board->perfHUD()->testAttribute(Qt::WA_TransparentForMouseEvents));
+    monitor.setEnabled(false);
+    EXPECT_EQ(fx.board->perfHUD(), nullptr);
+  }
 }
 
 class CanvasBoardKeyMonitor : public test::EditorStateFixture {};

@@ -15,6 +15,7 @@
 #include "editor/CanvasGeometry.h"
 #include "editor/CanvasInteractionStore.h"
 #include "media/CanvasPerfMonitor.h"
+#include "media/views/CanvasPerfHUD.h"
 #include "platform/MainThread.h"
 
 #include <QApplication>
@@ -128,6 +129,8 @@ CanvasBoard::CanvasBoard(CanvasState& state, Options options, QWidget* parent)
   });
 
   if (!m_options.perfMonitor) m_localPerfMonitor = std::make_unique<CanvasPerfMonitor>();
+  connect(&perfMonitor(), &CanvasPerfMonitor::isEnabledChanged, this, [this] { refreshPerfHUD(); });
+  refreshPerfHUD();
   publishEnvironment();
   attachCommands();
 }
@@ -146,6 +149,29 @@ void CanvasBoard::publishEnvironment() {
   environment.canvasContextRetryAction = m_options.onContextRetry;
   environment.canvasContextAttachToAction = m_options.onContextAttachTo;
   CanvasEnvironment::install(this, environment);
+}
+
+void CanvasBoard::setShowsPerfHUD(bool shows) {
+  m_options.showsPerfHUD = shows;
+  refreshPerfHUD();
+}
+
+void CanvasBoard::refreshPerfHUD() {
+  const bool shows = m_options.showsPerfHUD && perfMonitor().isEnabled();
+  if (!shows) {
+    // Built only while it shows: a hidden panel would still follow the monitor's every publication.
+    delete m_perfHUD;
+    m_perfHUD = nullptr;
+    return;
+  }
+  if (!m_perfHUD) {
+    m_perfHUD = new CanvasPerfHUD(&perfMonitor(), this);
+    m_perfHUD->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_perfHUD->show();
+  }
+  const QSize panel = m_perfHUD->sizeHint();
+  m_perfHUD->setGeometry(width() - 12 - panel.width(), height() - 12 - panel.height(), panel.width(), panel.height());
+  m_perfHUD->raise();
 }
 
 void CanvasBoard::changeEvent(QEvent* event) {
@@ -201,6 +227,7 @@ void CanvasBoard::resizeEvent(QResizeEvent* event) {
   m_alignmentOverlay->setGeometry(rect());
   m_emptyState->setGeometry(rect());
   placeZoomControls();
+  refreshPerfHUD();
   reportWindowFrame();
 }
 

@@ -25,6 +25,7 @@ namespace vorn {
 
 class CanvasCARendererHost;
 class CanvasKeyMonitor;
+class CanvasPerfHUD;
 class CanvasPerfMonitor;
 class CanvasPlanningOverlay;
 class CanvasZoomControlsBar;
@@ -98,6 +99,9 @@ class CanvasBoard : public QWidget {
 
   // The given performance monitor, else the board's own.
   CanvasPerfMonitor& perfMonitor() const;
+  // The monitor's panel in the bottom-right corner, shown while the HUD is allowed and the monitor is on.
+  CanvasPerfHUD* perfHUD() const { return m_perfHUD; }
+  void setShowsPerfHUD(bool shows);
   // The Delete key and shortcut routing of the editor window while the board is active with an editor.
   CanvasKeyMonitor* keyMonitor() const { return m_keyMonitor.get(); }
 
@@ -163,6 +167,7 @@ class CanvasBoard : public QWidget {
   void attachCommands();
   // Hands the card views below the board its perf monitor and card actions, over what it inherits.
   void publishEnvironment();
+  void refreshPerfHUD();
   void activateCanvas();
   void deactivateCanvas();
   void installEventMonitors();
@@ -196,6 +201,7 @@ class CanvasBoard : public QWidget {
   FileDropPlaceholder* m_fileDropPlaceholder = nullptr;
   CanvasAlignmentOverlay* m_alignmentOverlay = nullptr;
   CanvasZoomControlsBar* m_zoomControls = nullptr;
+  CanvasPerfHUD* m_perfHUD = nullptr;
   CanvasDisplayTick m_displayTick;
   bool m_monitorsInstalled = false;
   bool m_scrollCaptured = false;
