@@ -4,6 +4,7 @@
 #include "canvas/board/CanvasPlanningOverlay.h"
 #include "canvas/board/RegionTitleEditor.h"
 #include "design/foundation/ControlConventions.h"
+#include "design/interaction/WindowInteractionCoordinator.h"
 #include "design/keyboard/Hotkey.h"
 #include "design/keyboard/HotkeyRegistry.h"
 #include "editor/CanvasInteractionStore.h"
@@ -319,6 +320,32 @@ TEST_F(CanvasBoardKeyMonitor, RunsWhileTheBoardIsActiveInAnEditor) {
 
   CommandsFixture alone;
   EXPECT_EQ(alone.board->keyMonitor(), nullptr) << "no editor, no key monitor";
+}
+
+TEST_F(CanvasBoardKeyMonitor, ActsOnlyOnKeysOfItsOwnWindow) {
+  EditorState& editor = makeEditor(stubFor(sampleProject(), false));
+  editor.canvasState().setCards({commandCard(CardKind::image, 0)});
+  editor.canvasState().setSelectedCardIDs({editor.canvasState().cards().front().id});
+  HotkeyRegistry registry;
+  QWidget own;
+  QWidget other;
+  auto* ownTarget = new QWidget(&own);
+  auto* otherTarget = new QWidget(&other);
+  VornFoundation::WindowInteractionCoordinator ownCoordinator;
+  VornFoundation::WindowInteractionCoordinator otherCoordinator;
+  VornFoundation::WindowInteractionRegistry::registerCoordinator(&ownCoordinator, &own);
+  VornFoundation::WindowInteractionRegistry::registerCoordinator(&otherCoordinator, &other);
+  CanvasKeyMonitor monitor(editor, registry, &own);
+
+  QKeyEvent otherPress(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+  QApplication::sendEvent(otherTarget, &otherPress);
+  EXPECT_EQ(editor.canvasState().cards().size(), 1) << "another editor window's Delete key is not ours";
+  QKeyEvent ownPress(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+  QApplication::sendEvent(ownTarget, &ownPress);
+  EXPECT_TRUE(editor.canvasState().cards().isEmpty());
+
+  VornFoundation::WindowInteractionRegistry::unregisterCoordinator(&ownCoordinator, &own);
+  VornFoundation::WindowInteractionRegistry::unregisterCoordinator(&otherCoordinator, &other);
 }
 
 }  // namespace
