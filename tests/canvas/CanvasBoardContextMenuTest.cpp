@@ -3,7 +3,9 @@
 #include "editor/CanvasState.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMimeData>
@@ -291,6 +293,33 @@ TEST(CanvasBoardContextMenu, TidyUpEasesOverTheEffectsBudget) {
   fx.board->tidyUpAnimated();
   for (auto it = layout.cardCenters.cbegin(); it != layout.cardCenters.cend(); ++it) {
     EXPECT_EQ(fx.state.card(it.key())->worldPosition, it.value()) << "the arrangement lands at once";
+  }
+}
+
+TEST(CanvasBoardContextMenu, ASecondaryClickOnTheCanvasOpensTheMenuForThatPoint) {
+  const CanvasCard card = menuCard(CardKind::image, 200);
+  MenuFixture fx({}, {card});
+  struct Case {
+    const char* name;
+    QPoint at;
+    const char* menu;
+  };
+  const Case cases[] = {
+      {"on the card", QPoint(210, 10), "canvas.cardContextMenu"},
+      {"on the empty canvas", QPoint(600, 400), "canvas.backgroundContextMenu"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QWidget* view = fx.board->childAt(c.at);
+    ASSERT_NE(view, nullptr);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, view->mapFrom(fx.board.get(), c.at), fx.board->mapToGlobal(c.at));
+    QApplication::sendEvent(view, &event);
+    EXPECT_EQ(fx.state.cursorScreenPoint, QPointF(c.at));
+    QMenu* menu = fx.board->findChild<QMenu*>(QString::fromLatin1(c.menu));
+    ASSERT_NE(menu, nullptr);
+    EXPECT_TRUE(menu->isVisible());
+    menu->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
 }
 
