@@ -75,5 +75,76 @@ TEST(CanvasPlacement, ABoardNarrowerThanTheCardIsWidenedToFitIt) {
   EXPECT_EQ(placed.center, (WorldPoint{132, 122}));
 }
 
+TEST(CanvasPlacement, EdgeCasesOfTheSearch) {
+  const CanvasRegionBoard first = board(0, 0, 300, 300);
+  const CanvasRegionBoard second = board(-100, -100, 300, 300);
+  const CanvasRegionBoard roomy = board(0, 0, 1000, 1000);
+  struct Case {
+    const char* name;
+    QList<CanvasRegionBoard> boards;
+    QList<CanvasCard> cards;
+    WorldSize size;
+    WorldPoint preferred;
+    QList<QRectF> avoiding;
+    Resolution expected;
+  };
+  const Case cases[] = {
+      {"a free spot in a board's title strip is kept",
+       {roomy},
+       {},
+       {200, 100},
+       {100, 20},
+       {},
+       {{100, 20}, std::nullopt, std::nullopt}},
+      {"a free spot overrunning a board's edge is kept",
+       {roomy},
+       {},
+       {200, 100},
+       {990, 500},
+       {},
+       {{990, 500}, std::nullopt, std::nullopt}},
+      {"equal boards under the point: the first in the list",
+       {first, second},
+       {makeCard(100, 150, 200, 100)},
+       {200, 100},
+       {100, 150},
+       {},
+       {{132, 418}, first.id, QRectF(0, 0, 300, 596)}},
+      {"a batch's second card avoids the first one's spot",
+       {},
+       {},
+       {100, 100},
+       {0, 0},
+       {QRectF(-50, -50, 100, 100)},
+       {{-148, -148}, std::nullopt, std::nullopt}},
+      // A wall below the top of the board blocks every slot of all 65 layouts; the rings find room above it.
+      {"no slot in 65 layouts: rings, no board",
+       {first},
+       {makeCard(0, 50000, 20000, 100000)},
+       {200, 100},
+       {100, 150},
+       {},
+       {{100 - 2 * 248, 150 - 2 * 148}, std::nullopt, std::nullopt}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CanvasState state;
+    state.setRegionBoards(c.boards);
+    state.setCards(c.cards);
+    EXPECT_EQ(CanvasPlacement::resolve(c.size, c.preferred, state, {}, c.avoiding), c.expected);
+  }
+}
+
+TEST(CanvasPlacement, ACardThatOverlapsAfterAResizeIsMovedClear) {
+  CanvasState state;
+  const CanvasCard grown = makeCard(0, 0, 100, 100);
+  state.setCards({grown, makeCard(120, 0, 100, 100)});
+  const std::optional<Resolution> moved = CanvasPlacement::resolution(grown.id, state);
+  ASSERT_TRUE(moved.has_value());
+  EXPECT_FALSE(moved->boardID.has_value());
+  EXPECT_TRUE(
+      CanvasPlacement::isAreaFree(QRectF(moved->center.x - 50, moved->center.y - 50, 100, 100), state, {grown.id}));
+}
+
 }  // namespace
 }  // namespace vorn

@@ -2,14 +2,20 @@
 
 #include "canvas/board/CanvasAlignmentOverlay.h"
 #include "canvas/board/CanvasEmptyState.h"
+#include "canvas/board/CanvasKeyMonitor.h"
+#include "canvas/board/CanvasPlanningOverlay.h"
 #include "canvas/board/CanvasToolCursors.h"
 #include "canvas/board/CanvasZoomControls.h"
 #include "canvas/board/FileDropPlaceholder.h"
 #include "canvas/renderer/CanvasCARenderView.h"
 #include "canvas/renderer/CanvasCARendererHost.h"
 #include "design/interaction/EventShield.h"
+#include "design/keyboard/Hotkey.h"
+#include "editor/CanvasEnvironment.h"
 #include "editor/CanvasGeometry.h"
 #include "editor/CanvasInteractionStore.h"
+#include "media/CanvasPerfMonitor.h"
+#include "media/views/CanvasPerfHUD.h"
 #include "platform/MainThread.h"
 
 #include <QApplication>
@@ -85,6 +91,8 @@ CanvasBoard::CanvasBoard(CanvasState& state, Options options, QWidget* parent)
   view->onOpenMediaInPlayback = [this](const QUuid& cardID) { openMediaInPlayback(cardID); };
   if (m_options.onOpenTextStudio) view->onOpenTextStudio = m_options.onOpenTextStudio;
 
+  m_planningOverlay = new CanvasPlanningOverlay(state, this);
+  m_planningOverlay->raise();
   m_fileDropPlaceholder = new FileDropPlaceholder(this);
   m_fileDropPlaceholder->hide();
   m_emptyState = new CanvasEmptyState(this);
@@ -119,9 +127,61 @@ CanvasBoard::CanvasBoard(CanvasState& state, Options options, QWidget* parent)
   connect(&state, &CanvasState::activeToolChanged, this, [this] {
     if (m_state) handleToolChange(m_state->activeTool());
   });
+
+  if (!m_options.perfMonitor) m_localPerfMonitor = std::make_unique<CanvasPerfMonitor>();
+  connect(&perfMonitor(), &CanvasPerfMonitor::isEnabledChanged, this, [this] { refreshPerfHUD(); });
+  refreshPerfHUD();
+  publishEnvironment();
+  attachCommands();
 }
 
-CanvasBoard::~CanvasBoard() { removeEventMonitors(); }
+CanvasBoard::~CanvasBoard() {
+  m_keyMonitor.reset();
+  removeEventMonitors();
+}
+
+void CanvasBoard::publishEnvironment() {
+  CanvasEnvironment environment = CanvasEnvironment::of(parent());
+  environment.canvasPerfMonitor = &perfMonitor();
+  environment.canvasCardRetryAction = m_options.onCardRetry;
+  // The editor's action as given: the board's own preview fallback is not offered to card views.
+  environment.canvasMediaOpenInPlaybackAction = m_options.onOpenMediaInPlayback;
+  environment.canvasContextRetryAction = m_options.onContextRetry;
+  environment.canvasContextAttachToAction = m_options.onContextAttachTo;
+  CanvasEnvironment::install(this, environment);
+}
+
+void CanvasBoard::setShowsPerfHUD(bool shows) {
+  m_options.showsPerfHUD = shows;
+  refreshPerfHUD();
+}
+
+void CanvasBoard::refreshPerfHUD() {
+  const bool shows = m_options.showsPerfHUD && perfMonitor().isEnabled();
+  if (!shows) {
+    // Built only while it shows: a hidden panel would still follow the monitor's every publication.
+    delete m_perfHUD;
+    m_perfHUD = nullptr;
+    return;
+  }
+  if (!m_perfHUD) {
+    m_perfHUD = new CanvasPerfHUD(&perfMonitor(), this);
+    m_perfHUD->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_perfHUD->show();
+  }
+  const QSize panel = m_perfHUD->sizeHint();
+  m_perfHUD->setGeometry(width() - 12 - panel.width(), height() - 12 - panel.height(), panel.width(), panel.height());
+  m_perfHUD->raise();
+}
+
+void CanvasBoard::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::ParentChange) publishEnvironment();
+}
+
+CanvasPerfMonitor& CanvasBoard::perfMonitor() const {
+  return m_options.perfMonitor ? *m_options.perfMonitor : *m_localPerfMonitor;
+}
 
 void CanvasBoard::setActive(bool active) {
   if (m_options.isActive == active) return;
@@ -163,9 +223,11 @@ void CanvasBoard::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   if (m_state && m_didFirstShow) m_state->setCanvasScreenSize(QSizeF(event->size()));
   // The guides are drawn in canvas coordinates and the hint centres itself: both span the whole board.
+  m_planningOverlay->setGeometry(rect());
   m_alignmentOverlay->setGeometry(rect());
   m_emptyState->setGeometry(rect());
   placeZoomControls();
+  refreshPerfHUD();
   reportWindowFrame();
 }
 
@@ -219,11 +281,16 @@ void CanvasBoard::activateCanvas() {
     if (state) state->flushViewportMotion();
   };
   m_displayTick.start();
+  if (m_options.editor && !m_keyMonitor) {
+    VornFoundation::HotkeyRegistry* registry = VornFoundation::hotkeyRegistryFor(this);
+    if (registry) m_keyMonitor = std::make_unique<CanvasKeyMonitor>(*m_options.editor, *registry, window());
+  }
 }
 
 void CanvasBoard::deactivateCanvas() {
   assertMainThread();
   cancelMarquee();
+  m_keyMonitor.reset();
   if (m_state) m_state->setDirectManipulationActive(false);
   removeEventMonitors();
   m_displayTick.stop();
@@ -506,6 +573,13 @@ QList<QRectF> CanvasBoard::chromeExclusionRects() const {
   for (const QRectF& frame : {state.toolRailFrameInCanvas, state.floatingPreviewFrameInCanvas,
                               state.inspectorFrameInCanvas, state.zoomControlsFrameInCanvas}) {
     if (boardRectIsShown(frame)) rects.append(frame);
+  }
+  if (const std::optional<QUuid> editing = state.editingRegionBoardID()) {
+    if (const std::optional<CanvasRegionBoard> board = state.regionBoard(*editing)) {
+      const QRectF frame = CanvasPlanningOverlay::titleEditorFrame(*board, state.viewportOffset(), state.viewportZoom(),
+                                                                   state.canvasScreenSize());
+      if (boardRectIsShown(frame)) rects.append(frame);
+    }
   }
   return rects;
 }

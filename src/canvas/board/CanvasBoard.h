@@ -11,9 +11,12 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
+class QContextMenuEvent;
 class QCursor;
+class QMenu;
 class QMouseEvent;
 class QTimer;
 class QWheelEvent;
@@ -21,7 +24,12 @@ class QWheelEvent;
 namespace vorn {
 
 class CanvasCARendererHost;
+class CanvasKeyMonitor;
+class CanvasPerfHUD;
+class CanvasPerfMonitor;
+class CanvasPlanningOverlay;
 class CanvasZoomControlsBar;
+class EditorState;
 class CanvasAlignmentOverlay;
 class CanvasEmptyState;
 class FileDropPlaceholder;
@@ -45,6 +53,29 @@ class CanvasBoard : public QWidget {
     std::function<void(const QList<QUrl>&, const QPointF&)> onFileDrop;
     std::function<void(const QUuid&)> onOpenMediaInPlayback;
     std::function<void(const QUuid&)> onOpenTextStudio;
+    // Resolves an asset to its file when cards are copied to the clipboard.
+    std::function<std::optional<QUrl>(const QUuid&)> assetURLResolver;
+    // Whether pasting is allowed at all right now; unset allows it.
+    std::function<bool()> isCanvasPasteEnabled;
+    std::function<void(const QUuid&)> onCardRetry;
+    // The context menus' actions; a row whose action is unset does nothing when chosen.
+    std::function<void(const QUuid&)> onContextRetry;
+    std::function<void(const QUuid&)> onContextRefine;
+    std::function<void(const QUuid&)> onContextContinueShot;
+    std::function<bool(const QUuid&)> canContextContinueShot;
+    bool isGenerationPanelOpen = false;
+    std::function<void(const QUuid&, CardKind)> onContextAttachTo;
+    // A new generation of the kind (a sticky note for stickyNote) at a point in canvas coordinates.
+    std::function<void(CardKind, const QPointF&)> onContextNewGenerationAt;
+    std::function<bool(const QUuid&)> canContextSaveGeneratedToLibrary;
+    std::function<void(const QUuid&)> onContextSaveGeneratedToLibrary;
+    std::function<void(const QUuid&)> onContextExportCard;
+    // The editor's performance monitor; without one the board keeps its own.
+    CanvasPerfMonitor* perfMonitor = nullptr;
+    bool showsPerfHUD = false;
+    // The editor whose Delete key and shortcuts the board's key monitor serves while the board is active;
+    // without one no key monitor runs.
+    EditorState* editor = nullptr;
   };
 
   CanvasBoard(CanvasState& state, Options options, QWidget* parent = nullptr);
@@ -54,6 +85,8 @@ class CanvasBoard : public QWidget {
   CanvasCARendererHost* rendererHost() const { return m_host; }
   CanvasZoomControlsBar* zoomControls() const { return m_zoomControls; }
   CanvasAlignmentOverlay* alignmentOverlay() const { return m_alignmentOverlay; }
+  // Board titles, handles, arrows and the halo, above the renderer; it places the title editor too.
+  CanvasPlanningOverlay* planningOverlay() const { return m_planningOverlay; }
   // The hint shows while nothing is loading and the canvas has no card, board, arrow or pending draft.
   CanvasEmptyState* emptyState() const { return m_emptyState; }
   // Shown, centred on the pointer, while files from outside are dragged over the canvas.
@@ -61,6 +94,35 @@ class CanvasBoard : public QWidget {
   void setLoadingProject(bool loading);
   void setPendingDrafts(bool pending);
   void setRailDragArmed(bool armed);
+  const Options& options() const { return m_options; }
+  void setGenerationPanelOpen(bool open) { m_options.isGenerationPanelOpen = open; }
+
+  // The given performance monitor, else the board's own.
+  CanvasPerfMonitor& perfMonitor() const;
+  // The monitor's panel in the bottom-right corner, shown while the HUD is allowed and the monitor is on.
+  CanvasPerfHUD* perfHUD() const { return m_perfHUD; }
+  void setShowsPerfHUD(bool shows);
+  // The Delete key and shortcut routing of the editor window while the board is active with an editor.
+  CanvasKeyMonitor* keyMonitor() const { return m_keyMonitor.get(); }
+
+  // The context menu for the canvas point under `cursorScreenPoint`, built from the state right now: the
+  // menu of the topmost card there, else the menu of the empty canvas. The caller owns the menu.
+  QMenu* buildContextMenu(QWidget* parent = nullptr);
+  QMenu* cardContextMenu(const CanvasCard& card, QWidget* parent = nullptr);
+  QMenu* backgroundContextMenu(QWidget* parent = nullptr);
+  // "Video Generation" and so on; empty for a sticky note.
+  static QString generationTitle(CardKind kind);
+  // Pastes clipboard cards at the pointer, or hands pastable media files to `onFileDrop`; false when
+  // nothing was pasted or handed on.
+  bool pasteFromGeneralPasteboard();
+  // Whether the paste command and the menu's Paste row are offered: pasting is enabled and the clipboard
+  // holds something pastable (the clipboard is read only when pasting is enabled).
+  bool canPasteFromGeneralPasteboard() const;
+  // Tidies the canvas up, the cards easing to their new places over tidyUpDuration().
+  void tidyUpAnimated();
+  // Seconds of the tidy-up ease at an effects intensity: 0.22 scaled, never under 0.05, practically
+  // instant without effects.
+  static double tidyUpDuration(double effectsIntensity);
 
   bool isActive() const { return m_options.isActive; }
   // Turning active on starts the monitors and the tick (once the board is shown); off stops them.
@@ -74,7 +136,7 @@ class CanvasBoard : public QWidget {
   CanvasDisplayTick& displayTick() { return m_displayTick; }
 
   // Screen rectangles of the chrome over the canvas, computed afresh at every call; input there belongs
-  // to the chrome.
+  // to the chrome. The title editor of a board being renamed counts while it stands on the canvas.
   QList<QRectF> chromeExclusionRects() const;
 
   // Opens a media card in the program monitor, or previews it on the canvas when the editor took no
@@ -94,12 +156,18 @@ class CanvasBoard : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
   void moveEvent(QMoveEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void changeEvent(QEvent* event) override;
   // The background gesture: presses the render view leaves alone (empty canvas) arrive here.
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
 
  private:
+  void attachCommands();
+  // Hands the card views below the board its perf monitor and card actions, over what it inherits.
+  void publishEnvironment();
+  void refreshPerfHUD();
   void activateCanvas();
   void deactivateCanvas();
   void installEventMonitors();
@@ -128,10 +196,12 @@ class CanvasBoard : public QWidget {
   QPointer<CanvasState> m_state;
   Options m_options;
   CanvasCARendererHost* m_host = nullptr;
+  CanvasPlanningOverlay* m_planningOverlay = nullptr;
   CanvasEmptyState* m_emptyState = nullptr;
   FileDropPlaceholder* m_fileDropPlaceholder = nullptr;
   CanvasAlignmentOverlay* m_alignmentOverlay = nullptr;
   CanvasZoomControlsBar* m_zoomControls = nullptr;
+  CanvasPerfHUD* m_perfHUD = nullptr;
   CanvasDisplayTick m_displayTick;
   bool m_monitorsInstalled = false;
   bool m_scrollCaptured = false;
@@ -147,6 +217,8 @@ class CanvasBoard : public QWidget {
   std::optional<QPointF> m_marqueeOrigin;
   std::optional<QList<QUuid>> m_marqueeInputBaseline;
   std::optional<QSet<QUuid>> m_marqueeSelectionBaseline;
+  std::unique_ptr<CanvasPerfMonitor> m_localPerfMonitor;
+  std::unique_ptr<CanvasKeyMonitor> m_keyMonitor;
 };
 
 }  // namespace vorn

@@ -233,6 +233,8 @@ bool CanvasKeyMonitor::eventFilter(QObject* watched, QEvent* event) {
   // A press reaches its QWindow before the widgets; the widgets' turn is the one acted on.
   const QWidget* window = keyWindow(watched);
   if (!window || !VornFoundation::WindowInteractionCoordinator::registered(window)) return false;
+  // Each editor window runs a monitor of its own: a key of another window belongs to that window's editor.
+  if (m_host && m_host->window() != window) return false;
   if (m_dialog && m_dialog->isVisible()) return false;
   return handleKeyPress(*static_cast<QKeyEvent*>(event));
 }

@@ -76,7 +76,7 @@ class CanvasDeleteConfirmationDialog final : public QWidget {
 // The editor window's keyboard entry for the canvas: an application event filter that sees every key press
 // before the widgets do. Delete and Backspace delete the canvas selection when nothing else claims them;
 // every other key press goes to the window's hotkey registry. Key presses of windows without a registered
-// interaction coordinator are left alone.
+// interaction coordinator, and of windows other than the host's, are left alone.
 class CanvasKeyMonitor final : public QObject {
  public:
   // The dialog is shown over `host`; the monitor works while it lives.

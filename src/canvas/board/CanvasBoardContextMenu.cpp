@@ -1,0 +1,217 @@
+#include "canvas/board/CanvasBoard.h"
+#include "canvas/renderer/CanvasCARendererHost.h"
+#include "design/foundation/VornIcon.h"
+#include "design/tokens/Palette.h"
+#include "media/HardwareProfile.h"
+#include "platform/MainThread.h"
+#include "platform/layers/Layer.h"
+#include "platform/layers/LayerAnimation.h"
+
+#include <QContextMenuEvent>
+#include <QIcon>
+#include <QMenu>
+#include <QPainter>
+#include <QPixmap>
+
+#include <algorithm>
+
+namespace vorn {
+
+namespace {
+
+// The kinds the attach rows and the "New" submenu offer, in declaration order.
+constexpr std::array<CardKind, 5> kMenuGenerationKinds = {CardKind::video, CardKind::image, CardKind::audio,
+                                                          CardKind::music, CardKind::text};
+
+QString menuKindWord(CardKind kind) { return CanvasBoard::generationTitle(kind).remove(QStringLiteral(" Generation")); }
+
+QIcon menuSymbolIcon(const QString& symbol) {
+  if (!VornIcon::exists(symbol)) return {};
+  constexpr double kPointSize = 13;
+  constexpr qreal kScale = 2;
+  const QSizeF box = VornIcon::boxSize(kPointSize);
+  QPixmap pixmap((box * kScale).toSize());
+  pixmap.setDevicePixelRatio(kScale);
+  pixmap.fill(Qt::transparent);
+  QPainter painter(&pixmap);
+  painter.setRenderHint(QPainter::Antialiasing);
+  VornIcon(symbol, kPointSize, Palette::textPrimary()).paint(painter, QPointF(box.width() / 2, box.height() / 2));
+  painter.end();
+  return QIcon(pixmap);
+}
+
+// A row with its symbol; the symbol's name rides along on the action for whoever inspects the menu.
+QAction* addMenuRow(QMenu& menu, const QString& label, const QString& symbol, bool enabled,
+                    std::function<void()> chosen) {
+  QAction* action = menu.addAction(menuSymbolIcon(symbol), label);
+  action->setProperty("symbol", symbol);
+  action->setEnabled(enabled);
+  QObject::connect(action, &QAction::triggered, &menu, [chosen = std::move(chosen)] {
+    if (chosen) chosen();
+  });
+  return action;
+}
+
+// Calls the callback with the arguments when it is set.
+template <typename Callback, typename... Arguments>
+std::function<void()> menuCall(const Callback& callback, Arguments... arguments) {
+  return [callback, arguments...] {
+    if (callback) callback(arguments...);
+  };
+}
+
+}  // namespace
+
+QString CanvasBoard::generationTitle(CardKind kind) {
+  switch (kind) {
+    case CardKind::video:
+      return QStringLiteral("Video Generation");
+    case CardKind::image:
+      return QStringLiteral("Image Generation");
+    case CardKind::audio:
+      return QStringLiteral("Audio Generation");
+    case CardKind::music:
+      return QStringLiteral("Music Generation");
+    case CardKind::text:
+      return QStringLiteral("Text Generation");
+    case CardKind::stickyNote:
+      break;
+  }
+  return {};
+}
+
+QMenu* CanvasBoard::buildContextMenu(QWidget* parent) {
+  assertMainThread();
+  if (m_state) {
+    if (const std::optional<QUuid> id = m_state->cardID(m_state->cursorScreenPoint)) {
+      if (const std::optional<CanvasCard> card = m_state->card(*id)) return cardContextMenu(*card, parent);
+    }
+  }
+  return backgroundContextMenu(parent);
+}
+
+QMenu* CanvasBoard::cardContextMenu(const CanvasCard& card, QWidget* parent) {
+  assertMainThread();
+  auto* menu = new QMenu(parent);
+  menu->setObjectName(QStringLiteral("canvas.cardContextMenu"));
+  const QUuid id = card.id;
+  const Options& o = m_options;
+  const bool isNote = card.kind == CardKind::stickyNote;
+  const bool hasRequest = card.metadata.pendingRequest.has_value();
+  const bool generating =
+      card.metadata.generationPhase &&
+      card.metadata.generationPhase->kind == CanvasCard::CardMetadata::GenerationPhase::Kind::generating;
+
+  if (!isNote) {
+    addMenuRow(*menu, QStringLiteral("Add to Library"), QStringLiteral("books.vertical"),
+               o.canContextSaveGeneratedToLibrary && o.canContextSaveGeneratedToLibrary(id),
+               menuCall(o.onContextSaveGeneratedToLibrary, id));
+  }
+  if (hasRequest) {
+    addMenuRow(*menu, QStringLiteral("Retry Generation"), QStringLiteral("arrow.clockwise"), !generating,
+               menuCall(o.onContextRetry, id));
+    addMenuRow(*menu, QStringLiteral("Refine"), QStringLiteral("wand.and.stars"),
+               !generating && !o.isGenerationPanelOpen, menuCall(o.onContextRefine, id));
+    if (card.kind == CardKind::video) {
+      addMenuRow(*menu, QStringLiteral("Continue Shot"), QStringLiteral("arrow.trianglehead.branch"),
+                 o.canContextContinueShot && o.canContextContinueShot(id), menuCall(o.onContextContinueShot, id));
+    }
+  }
+  if (!isNote) {
+    menu->addSeparator();
+    for (CardKind kind : kMenuGenerationKinds) {
+      addMenuRow(*menu, QStringLiteral("Attach to ") + menuKindWord(kind), QStringLiteral("paperclip"), true,
+                 menuCall(o.onContextAttachTo, id, kind));
+    }
+  }
+  if (isMediaKind(card.kind)) {
+    menu->addSeparator();
+    addMenuRow(*menu, QStringLiteral("Export…"), QStringLiteral("square.and.arrow.up"), true,
+               menuCall(o.onContextExportCard, id));
+  }
+  return menu;
+}
+
+QMenu* CanvasBoard::backgroundContextMenu(QWidget* parent) {
+  assertMainThread();
+  auto* menu = new QMenu(parent);
+  menu->setObjectName(QStringLiteral("canvas.backgroundContextMenu"));
+  const Options& o = m_options;
+  const QPointF point = m_state ? m_state->cursorScreenPoint : QPointF();
+
+  QMenu* create = menu->addMenu(menuSymbolIcon(QStringLiteral("plus")), QStringLiteral("New"));
+  create->setObjectName(QStringLiteral("canvas.backgroundContextMenu.new"));
+  create->menuAction()->setProperty("symbol", QStringLiteral("plus"));
+  create->menuAction()->setEnabled(!o.isGenerationPanelOpen);
+  for (CardKind kind : kMenuGenerationKinds) {
+    addMenuRow(*create, QStringLiteral("New ") + menuKindWord(kind), QStringLiteral("plus"), true,
+               menuCall(o.onContextNewGenerationAt, kind, point));
+  }
+  addMenuRow(*create, QStringLiteral("New Sticky Note"), QStringLiteral("note.text"), true,
+             menuCall(o.onContextNewGenerationAt, CardKind::stickyNote, point));
+
+  if (canPasteFromGeneralPasteboard()) {
+    menu->addSeparator();
+    QPointer<CanvasBoard> board = this;
+    addMenuRow(*menu, QStringLiteral("Paste"), QStringLiteral("doc.on.clipboard"), true, [board] {
+      if (board) board->pasteFromGeneralPasteboard();
+    });
+  }
+  menu->addSeparator();
+  const bool canTidy = m_state && (m_state->cards().size() >= 2 || !m_state->regionBoards().isEmpty()) &&
+                       m_state->activeTool() == CanvasState::CanvasTool::select;
+  QPointer<CanvasBoard> board = this;
+  addMenuRow(*menu, QStringLiteral("Tidy Up"), QStringLiteral("rectangle.3.group"), canTidy, [board] {
+    if (board) board->tidyUpAnimated();
+  });
+  return menu;
+}
+
+void CanvasBoard::contextMenuEvent(QContextMenuEvent* event) {
+  if (!m_state) {
+    QWidget::contextMenuEvent(event);
+    return;
+  }
+  // A menu asked for with the mouse opens for the point clicked; one asked for from the keyboard opens for the
+  // last pointer position over the canvas.
+  if (event->reason() == QContextMenuEvent::Mouse) m_state->cursorScreenPoint = QPointF(event->pos());
+  QMenu* menu = buildContextMenu(this);
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  menu->popup(event->globalPos());
+  event->accept();
+}
+
+double CanvasBoard::tidyUpDuration(double effectsIntensity) {
+  if (!(effectsIntensity > 0.001)) return 0.0001;
+  return std::max(0.22 * effectsIntensity, 0.05);
+}
+
+void CanvasBoard::tidyUpAnimated() {
+  assertMainThread();
+  if (!m_state) return;
+  const double seconds = tidyUpDuration(HardwareProfile::shared().effectsIntensity());
+  // The state takes the new arrangement at once (one undo step); the card layers ease from where they were
+  // drawn to it.
+  QHash<QUuid, QPointF> drawnAt;
+  const CanvasCardsReconciler* reconciler = m_host->coordinator().reconciler();
+  if (reconciler) {
+    for (auto it = reconciler->mounted().cbegin(); it != reconciler->mounted().cend(); ++it) {
+      drawnAt.insert(it.key(), it.value()->position());
+    }
+  }
+  m_state->tidyUp();
+  m_host->coordinator().applyCurrent();
+  if (!reconciler || seconds < 0.01) return;
+  for (auto it = reconciler->mounted().cbegin(); it != reconciler->mounted().cend(); ++it) {
+    const auto from = drawnAt.constFind(it.key());
+    if (from == drawnAt.cend() || *from == it.value()->position()) continue;
+    LayerAnimation ease;
+    ease.keyPath = QStringLiteral("position");
+    ease.from = *from;
+    ease.duration = seconds;
+    ease.timing = LayerTimingFunction::easeOut();
+    it.value()->addAnimation(ease, QStringLiteral("canvas.tidyUp"));
+  }
+}
+
+}  // namespace vorn

@@ -1,0 +1,293 @@
+#include "canvas/board/CanvasPlanningOverlay.h"
+
+#include "canvas/board/CanvasToolCursors.h"
+#include "canvas/board/RegionTitleEditor.h"
+#include "design/tokens/Palette.h"
+#include "design/tokens/Typography.h"
+#include "editor/CanvasGeometry.h"
+#include "editor/CanvasState.h"
+#include "platform/MainThread.h"
+
+#include <QFontMetricsF>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace vorn {
+
+namespace {
+
+constexpr double kPlanningHaloFullDistance = 14;
+constexpr double kPlanningHaloFadeDistance = 20;
+constexpr double kTitleEditorWidth = 240;
+constexpr double kTitleEditorHeight = 26;
+constexpr double kTitleEditorMargin = 8;
+
+QRectF planningScreenRect(const QRectF& world, const QPointF& offset, double zoom) {
+  return QRectF(offset + world.topLeft() * zoom, world.size() * zoom);
+}
+
+QRectF planningBoardWorldRect(const CanvasRegionBoard& board) {
+  return canvasgeometry::standardized(
+      QRectF(board.worldOrigin.x, board.worldOrigin.y, board.worldSize.width, board.worldSize.height));
+}
+
+double planningTitleWidth(const QString& text) {
+  return QFontMetricsF(CanvasPlanningOverlay::titleFont()).horizontalAdvance(text);
+}
+
+bool planningRectIsDrawable(const QRectF& rect) { return rect.width() > 1 && rect.height() > 1; }
+
+double planningDistanceToRect(const QPointF& point, const QRectF& rect) {
+  const double dx = std::max({rect.left() - point.x(), 0.0, point.x() - rect.right()});
+  const double dy = std::max({rect.top() - point.y(), 0.0, point.y() - rect.bottom()});
+  return std::hypot(dx, dy);
+}
+
+QPen planningPen(const QColor& color, double opacity, double width) {
+  QPen pen(Palette::withOpacity(color, color.alphaF() * opacity), width);
+  pen.setCapStyle(Qt::RoundCap);
+  pen.setJoinStyle(Qt::RoundJoin);
+  pen.setMiterLimit(10);
+  return pen;
+}
+
+void drawPlanningHandle(QPainter& painter, const QPointF& centre, double diameter, const QColor& fill,
+                        double strokeWidth) {
+  painter.setPen(QPen(Palette::tintPurple(), strokeWidth));
+  painter.setBrush(fill);
+  painter.drawEllipse(centre, diameter / 2, diameter / 2);
+}
+
+}  // namespace
+
+CanvasPlanningOverlay::CanvasPlanningOverlay(CanvasState& state, QWidget* parent) : QWidget(parent), m_state(&state) {
+  setObjectName(QStringLiteral("canvas.planningOverlay"));
+  setAttribute(Qt::WA_TransparentForMouseEvents);
+  setAttribute(Qt::WA_NoSystemBackground);
+  setFocusPolicy(Qt::NoFocus);
+  // The state's title hit tests measure with the font the titles are drawn in.
+  state.regionBoardTitleTextWidth = &planningTitleWidth;
+  const auto repaint = [this] { update(); };
+  for (auto signal :
+       {&CanvasState::viewportZoomChanged, &CanvasState::viewportOffsetChanged, &CanvasState::cardsChanged,
+        &CanvasState::regionBoardsChanged, &CanvasState::planningArrowsChanged,
+        &CanvasState::regionBoardPresentationPreviewChanged, &CanvasState::planningArrowPresentationPreviewChanged,
+        &CanvasState::activeRegionBoardIDChanged, &CanvasState::activePlanningArrowIDChanged,
+        &CanvasState::planningHaloProbeChanged, &CanvasState::selectedRegionBoardIDChanged,
+        &CanvasState::selectedPlanningArrowIDChanged, &CanvasState::hoveredRegionBoardTitleIDChanged}) {
+    connect(&state, signal, this, repaint);
+  }
+  // The editor follows the edited board and the camera.
+  for (auto signal : {&CanvasState::editingRegionBoardIDChanged, &CanvasState::regionBoardsChanged,
+                      &CanvasState::regionBoardPresentationPreviewChanged, &CanvasState::viewportZoomChanged,
+                      &CanvasState::viewportOffsetChanged, &CanvasState::canvasScreenSizeChanged}) {
+    connect(&state, signal, this, [this] {
+      refreshTitleEditor();
+      update();
+    });
+  }
+  // The state seeds the draft with the title only after naming the board, so the editor made for the board
+  // catches the draft up; its own keystrokes write the same text back and change nothing here.
+  connect(&state, &CanvasState::editingRegionBoardTitleDraftChanged, this, [this] {
+    if (!m_titleEditor || !m_state) return;
+    const QString& draft = m_state->editingRegionBoardTitleDraft();
+    if (m_titleEditor->field()->text() != draft) m_titleEditor->field()->setText(draft);
+  });
+  refreshTitleEditor();
+}
+
+CanvasPlanningOverlay::~CanvasPlanningOverlay() {
+  if (m_state && m_state->regionBoardTitleTextWidth) m_state->regionBoardTitleTextWidth = nullptr;
+  delete m_titleEditor.data();
+}
+
+RegionTitleEditor* CanvasPlanningOverlay::titleEditor() const { return m_titleEditor.data(); }
+
+QFont CanvasPlanningOverlay::titleFont() { return VornTypography::system10Semibold.font(); }
+
+QString CanvasPlanningOverlay::regionBoardTitleText(const CanvasRegionBoard& board) {
+  return CanvasState::regionBoardTitleText(board);
+}
+
+QRectF CanvasPlanningOverlay::regionBoardTitleRect(const CanvasRegionBoard& board, const QPointF& offset, double zoom) {
+  const QRectF screen = planningScreenRect(planningBoardWorldRect(board), offset, canvasgeometry::clampedZoom(zoom));
+  const double width = std::clamp(planningTitleWidth(regionBoardTitleText(board)) + 12, 72.0, 280.0);
+  return QRectF(screen.left() + 6, screen.top() + 4, width, 24);
+}
+
+QRectF CanvasPlanningOverlay::titleEditorFrame(const CanvasRegionBoard& board, const QPointF& offset, double zoom,
+                                               const QSizeF& screenSize) {
+  const double w = screenSize.width();
+  const double h = screenSize.height();
+  double width = kTitleEditorWidth;
+  if (w > 0) width = std::min(width, std::max(w - 2 * kTitleEditorMargin, 0.0));
+  if (width <= 0) return {};
+  const QRectF screen = planningScreenRect(planningBoardWorldRect(board), offset, canvasgeometry::clampedZoom(zoom));
+  double x = screen.left() + 6;
+  double y = screen.top() + 4;
+  if (w > 0) x = std::clamp(x, kTitleEditorMargin, std::max(kTitleEditorMargin, w - kTitleEditorMargin - width));
+  if (h > 0) {
+    y = std::clamp(y, kTitleEditorMargin, std::max(kTitleEditorMargin, h - kTitleEditorMargin - kTitleEditorHeight));
+  }
+  return QRectF(x, y, width, kTitleEditorHeight);
+}
+
+Qt::CursorShape CanvasPlanningOverlay::resizeCursor(CanvasRegionBoardResizeHandle handle) {
+  return regionBoardResizeCursor(handle);
+}
+
+QList<CanvasRegionBoardResizeHandle> CanvasPlanningOverlay::resizeHandles(const QSizeF& screenSize) {
+  using Handle = CanvasRegionBoardResizeHandle;
+  const double w = screenSize.width();
+  const double h = screenSize.height();
+  if (w < 24 || h < 24) return {Handle::bottomRight};
+  if (w < 48 || h < 48) return {Handle::topLeft, Handle::topRight, Handle::bottomRight, Handle::bottomLeft};
+  return QList<Handle>(kAllRegionBoardResizeHandles.begin(), kAllRegionBoardResizeHandles.end());
+}
+
+double CanvasPlanningOverlay::haloIntensity(double distance) {
+  if (distance <= kPlanningHaloFullDistance) return 1;
+  const double intensity = 1 - (distance - kPlanningHaloFullDistance) / kPlanningHaloFadeDistance;
+  return intensity > 0.01 ? intensity : 0;
+}
+
+CanvasPlanningOverlay::ArrowStroke CanvasPlanningOverlay::arrowStroke(bool selected, bool active) {
+  if (selected) return {Palette::tintPurple(), 1, 2.5};
+  return {Palette::tintBlue(), active ? 1.0 : 0.86, 2};
+}
+
+void CanvasPlanningOverlay::refreshTitleEditor() {
+  if (!m_state) return;
+  const CanvasState& state = *m_state;
+  std::optional<CanvasRegionBoard> board;
+  QRectF frame;
+  if (const std::optional<QUuid> editing = state.editingRegionBoardID()) {
+    board = state.regionBoard(*editing);
+    if (board) frame = titleEditorFrame(*board, state.viewportOffset(), state.viewportZoom(), state.canvasScreenSize());
+  }
+  const bool wanted = board && !frame.isEmpty();
+  if (m_titleEditor && (!wanted || m_titleEditor->board().id != board->id)) {
+    // The editor may be the one ending the edit right now: it goes once its handler has returned.
+    m_titleEditor->hide();
+    m_titleEditor->deleteLater();
+    m_titleEditor.clear();
+  }
+  if (!wanted) return;
+  QWidget* host = parentWidget() ? parentWidget() : this;
+  if (!m_titleEditor) {
+    m_titleEditor = new RegionTitleEditor(*m_state, *board, host);
+    m_titleEditor->setGeometry(frame.translated(host == this ? QPointF() : QPointF(pos())).toAlignedRect());
+    m_titleEditor->show();
+  } else {
+    m_titleEditor->setGeometry(frame.translated(host == this ? QPointF() : QPointF(pos())).toAlignedRect());
+  }
+  m_titleEditor->raise();
+}
+
+void CanvasPlanningOverlay::paintEvent(QPaintEvent*) {
+  if (!m_state) return;
+  const CanvasState& state = *m_state;
+  const QPointF offset = state.viewportOffset();
+  const double zoom = canvasgeometry::clampedZoom(state.viewportZoom());
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const QList<CanvasRegionBoard> boards = state.displayedRegionBoards();
+
+  // Halo around what an arrow end being placed could attach to.
+  if (const std::optional<QPointF> probe = state.planningHaloProbe()) {
+    const std::optional<CanvasPlanningAnchorTarget> target = state.planningHaloTarget();
+    const auto glow = [&](const QRectF& world, const CanvasPlanningAnchorTarget& candidate) {
+      const QRectF screen = planningScreenRect(world, offset, zoom);
+      if (!planningRectIsDrawable(screen)) return;
+      const double intensity = haloIntensity(planningDistanceToRect(*probe, screen));
+      if (intensity <= 0) return;
+      const bool isTarget = target && *target == candidate;
+      QPainterPath ring;
+      ring.addRoundedRect(screen.adjusted(-14, -14, 14, 14), 22, 22);
+      painter.strokePath(ring, QPen(Palette::withOpacity(Palette::tintPurple(), intensity * (isTarget ? 1 : 0.55)),
+                                    isTarget ? 2.4 : 1.8));
+    };
+    for (const CanvasCard& card : state.cards()) {
+      glow(QRectF(card.worldPosition.x - card.worldSize.width / 2, card.worldPosition.y - card.worldSize.height / 2,
+                  card.worldSize.width, card.worldSize.height),
+           CanvasPlanningAnchorTarget::card(card.id));
+    }
+    for (const CanvasRegionBoard& board : boards) {
+      glow(planningBoardWorldRect(board), CanvasPlanningAnchorTarget::region(board.id));
+    }
+  }
+
+  // Board titles and the selected board's handles.
+  painter.setFont(titleFont());
+  for (const CanvasRegionBoard& board : boards) {
+    const QRectF screen = planningScreenRect(planningBoardWorldRect(board), offset, zoom);
+    if (!planningRectIsDrawable(screen)) continue;
+    if (state.editingRegionBoardID() != board.id) {
+      if (state.hoveredRegionBoardTitleID() == board.id) {
+        QPainterPath pill;
+        pill.addRoundedRect(regionBoardTitleRect(board, offset, zoom), 5, 5);
+        painter.fillPath(pill, Palette::withOpacity(Palette::surface(), 0.92));
+      }
+      painter.setPen(Palette::textSecondary());
+      const QFontMetricsF metrics(painter.font());
+      painter.drawText(QPointF(screen.left() + 10, screen.top() + 10 + metrics.ascent()), regionBoardTitleText(board));
+    }
+    if (state.selectedRegionBoardID() == board.id && state.activeRegionBoardID() != board.id) {
+      for (CanvasRegionBoardResizeHandle handle : resizeHandles(screen.size())) {
+        const auto [fx, fy] = handleFractions(handle);
+        drawPlanningHandle(painter, QPointF(screen.left() + fx * screen.width(), screen.top() + fy * screen.height()),
+                           8, Palette::backgroundDeep(), 1.5);
+      }
+    }
+  }
+
+  // Arrows.
+  painter.setBrush(Qt::NoBrush);
+  for (const CanvasPlanningArrow& arrow : state.displayedPlanningArrows()) {
+    const QPointF s = offset + QPointF(arrow.start.x, arrow.start.y) * zoom;
+    const QPointF e = offset + QPointF(arrow.end.x, arrow.end.y) * zoom;
+    const QPointF c = arrow.control ? offset + QPointF(arrow.control->x, arrow.control->y) * zoom : (s + e) / 2;
+    const bool selected = state.selectedPlanningArrowID() == arrow.id;
+    const bool active = state.activePlanningArrowID() == arrow.id;
+    const ArrowStroke stroke = arrowStroke(selected, active);
+
+    if (selected && arrow.control) {
+      QPen guide(Palette::withOpacity(Palette::tintPurple(), 0.32), 1);
+      guide.setCapStyle(Qt::FlatCap);
+      guide.setJoinStyle(Qt::MiterJoin);
+      guide.setDashPattern({3, 4});
+      painter.setPen(guide);
+      painter.drawPolyline(QPolygonF{s, c, e});
+    }
+    QPainterPath body(s);
+    if (arrow.control) {
+      body.quadTo(c, e);
+    } else {
+      body.lineTo(e);
+    }
+    const QPen pen = planningPen(stroke.color, stroke.opacity, stroke.width);
+    painter.strokePath(body, pen);
+    const QPointF from = arrow.control ? c : s;
+    const double theta = std::atan2(e.y() - from.y(), e.x() - from.x());
+    constexpr double kSpread = std::numbers::pi / 7;
+    const QPointF p1 = e - 12 * QPointF(std::cos(theta - kSpread), std::sin(theta - kSpread));
+    const QPointF p2 = e - 12 * QPointF(std::cos(theta + kSpread), std::sin(theta + kSpread));
+    QPainterPath head(p1);
+    head.lineTo(e);
+    head.lineTo(p2);
+    painter.strokePath(head, pen);
+
+    if (selected) {
+      drawPlanningHandle(painter, s, 10, Palette::backgroundDeep(), 2);
+      drawPlanningHandle(painter, e, 10, Palette::backgroundDeep(), 2);
+      drawPlanningHandle(painter, c, 9, Palette::tintPurple(), 2);
+    }
+  }
+}
+
+}  // namespace vorn

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "model/CanvasPlanningHandles.h"
+#include "model/CanvasRegionBoard.h"
+
+#include <QColor>
+#include <QFont>
+#include <QList>
+#include <QPointF>
+#include <QPointer>
+#include <QRectF>
+#include <QSizeF>
+#include <QWidget>
+
+namespace vorn {
+
+class CanvasState;
+class RegionTitleEditor;
+
+// The planning layer drawn over the canvas: region-board titles (with a pill behind a hovered title), the
+// resize handles of the selected board, planning arrows with their heads, handles and control guide, and
+// the halo around cards and boards near an arrow end being placed. Boards' fills and outlines belong to
+// the canvas layers. The overlay takes no pointer input; while a title is edited it places the title
+// editor over the title, as a sibling above it so that the editor alone takes input.
+class CanvasPlanningOverlay final : public QWidget {
+ public:
+  explicit CanvasPlanningOverlay(CanvasState& state, QWidget* parent = nullptr);
+  ~CanvasPlanningOverlay() override;
+
+  // Titles are drawn and measured in this font.
+  static QFont titleFont();
+  // The title shown on the canvas: "Shots  ·  3 items", or the bare title without members.
+  static QString regionBoardTitleText(const CanvasRegionBoard& board);
+  // The title pill in canvas coordinates for a camera (zoom limited to 0.15…2): 24 high, the measured
+  // title plus 12 wide within 72…280, 6 right of and 4 below the board's top-left corner.
+  static QRectF regionBoardTitleRect(const CanvasRegionBoard& board, const QPointF& offset, double zoom);
+  // Where the title editor stands: 240 × 26 at the pill's origin, narrower on a narrow canvas and kept
+  // 8 points inside the known canvas edges; empty when there is no room.
+  static QRectF titleEditorFrame(const CanvasRegionBoard& board, const QPointF& offset, double zoom,
+                                 const QSizeF& screenSize);
+  static Qt::CursorShape resizeCursor(CanvasRegionBoardResizeHandle handle);
+  // The handles a selected board of this screen size shows: the bottom-right one under 24 points, the
+  // corners under 48, else all eight.
+  static QList<CanvasRegionBoardResizeHandle> resizeHandles(const QSizeF& screenSize);
+  // The halo's strength at a distance in points from a card or board: 1 within 14, fading to none at 34.
+  static double haloIntensity(double distance);
+
+  struct ArrowStroke {
+    QColor color;
+    double opacity = 1;
+    double width = 2;
+  };
+  // How an arrow's body and head are stroked.
+  static ArrowStroke arrowStroke(bool selected, bool active);
+
+  // The editor while a title is edited, else none.
+  RegionTitleEditor* titleEditor() const;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  void refreshTitleEditor();
+
+  QPointer<CanvasState> m_state;
+  QPointer<RegionTitleEditor> m_titleEditor;
+};
+
+}  // namespace vorn
