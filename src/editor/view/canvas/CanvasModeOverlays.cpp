@@ -75,7 +75,7 @@ InputSelectionChipRow::InputSelectionChipRow(QWidget* chip, std::function<void()
 }
 
 void InputSelectionChipRow::place(double areaWidth, double areaHeight, double trailingInset, double bottomInset) {
-  const QSize chipSize = m_chip ? m_chip->sizeHint() : QSize(0, 0);
+  const QSize chipSize = m_chip ? m_chip->sizeHint().expandedTo(m_chip->minimumSize()) : QSize(0, 0);
   const double rowWidth = CanvasAreaRules::chipRowWidth(areaWidth, trailingInset);
   const double top = areaHeight - bottomInset - kBottomGap - chipSize.height();
   setGeometry(QRectF(0, top, rowWidth, chipSize.height()).toAlignedRect());

@@ -83,6 +83,9 @@ EditorCanvasArea::EditorCanvasArea(EditorState& state, EditorCanvasAreaServices 
   setObjectName(QStringLiteral("editor.canvasArea"));
   setAttribute(Qt::WA_Hover, true);
   if (!m_services.scheduler) m_services.scheduler = std::make_shared<QtSaveScheduler>();
+  // The preview pane and the full-screen preview share one player session; the area keeps its own when the
+  // editor hands it none.
+  if (!m_services.previewCardSession) m_services.previewCardSession = new FloatingPreviewCardSession({}, this);
   m_leftDock = std::make_unique<LeftDockController>(m_services.scheduler);
   m_markerLifecycle = new MarkerSettingsLifecycleModifier(state, this);
 
@@ -276,12 +279,15 @@ void EditorCanvasArea::refreshLeftDock() {
   }
   const bool dimmed = isLeftDockDimmed();
   m_leftDockWidget->setEnabled(!dimmed);
-  auto* effect = qobject_cast<QGraphicsOpacityEffect*>(m_leftDockWidget->graphicsEffect());
-  if (!effect) {
-    effect = new QGraphicsOpacityEffect(m_leftDockWidget);
+  // Hidden while the dock swaps its presentation; half transparent while inert.
+  m_leftDockWidget->setVisible(m_leftDock->isVisible());
+  if (dimmed && !m_leftDockWidget->graphicsEffect()) {
+    auto* effect = new QGraphicsOpacityEffect(m_leftDockWidget);
+    effect->setOpacity(kDimmedOpacity);
     m_leftDockWidget->setGraphicsEffect(effect);
+  } else if (!dimmed && m_leftDockWidget->graphicsEffect()) {
+    m_leftDockWidget->setGraphicsEffect(nullptr);
   }
-  effect->setOpacity(!m_leftDock->isVisible() ? 0.0 : dimmed ? kDimmedOpacity : 1.0);
   if (auto* layout = qobject_cast<QVBoxLayout*>(m_leftDockWidget->layout())) {
     layout->setSpacing(int(std::lround(12 * railScale())));
   }
