@@ -15,6 +15,7 @@
 #include "editor/view/canvas/MarkerSettingsLifecycleModifier.h"
 #include "editor/view/canvas/MovablePreviewPane.h"
 #include "editor/view/canvas/PanelCursorReset.h"
+#include "inspector/pane/InspectorPaneView.h"
 #include "media/CanvasPerfMonitor.h"
 #include "media/views/CanvasPerfHUD.h"
 #include "media/views/CanvasRecorderPlaceholderOverlay.h"
@@ -401,7 +402,8 @@ QWidget* EditorCanvasArea::makePanelContent(const EditorRightSidePanelTarget& ta
       }
       // With nothing to inspect and the marker settings hidden the inspector card stays empty.
       if (target.card.kind == EditorRightPanelCardID::Kind::inspector && !m_rightPanelShowsSubject) return nullptr;
-      return m_services.inspectorPanel ? m_services.inspectorPanel(target.card, nullptr) : nullptr;
+      if (m_services.inspectorPanel) return m_services.inspectorPanel(target.card, nullptr);
+      return new InspectorPaneView(state, InspectorPaneOptions{});
   }
   return nullptr;
 }

@@ -60,7 +60,8 @@ struct EditorCanvasAreaServices {
   std::function<QWidget*(std::function<void(const LibraryItem&)> onAddToCanvas, std::function<void()> onClose,
                          QWidget* parent)>
       libraryPanel;
-  // The inspector of the right side panel: the selection inspector, or a timeline transition's.
+  // The inspector of the right side panel: the selection inspector, or a timeline transition's; none: the
+  // inspector pane with its header.
   std::function<QWidget*(const EditorRightPanelCardID& card, QWidget* parent)> inspectorPanel;
   // Opens Text Studio for a text card.
   std::function<void(const QUuid& cardID)> openTextStudio;

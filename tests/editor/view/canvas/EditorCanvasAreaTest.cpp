@@ -208,6 +208,25 @@ TEST_F(EditorCanvasAreaTest, ClosingTheEditorDuringADockSwapRunsNothing) {
   scheduler->advance(1000ms);
 }
 
+TEST_F(EditorCanvasAreaTest, ASelectedTextCardWidensTheInspectorToWhatTheStageLeaves) {
+  CanvasCard text;
+  text.id = editorUuid(56);
+  text.kind = CardKind::text;
+  text.worldSize = {200, 100};
+  editor->canvasState().appendCard(text);
+  show(services());
+  editor->canvasState().setSelectedCardIDs({text.id});
+  ASSERT_NE(area->rightSidePanel(), nullptr);
+  EXPECT_EQ(area->rightSidePanel()->objectName(), QStringLiteral("editor.panel.inspector"));
+  EXPECT_EQ(area->rightSidePanel()->width(), 480) << "a 1,000 stage less 520";
+  EXPECT_EQ(area->rightSidePanelState().reservedWidth, 488);
+  EXPECT_EQ(editor->canvasState().inspectorFrameInCanvas, QRectF(1000 - 8 - 480, 8, 480, 600 - 16));
+
+  editor->canvasState().setSelectedCardIDs({});
+  EXPECT_EQ(area->rightSidePanel(), nullptr);
+  EXPECT_EQ(editor->canvasState().inspectorFrameInCanvas, QRectF());
+}
+
 TEST(MarkerSettingsRulesTest, DrawingToolsAndTheSettingsFollowEachOther) {
   using Tool = CanvasState::CanvasTool;
   using Modifier = MarkerSettingsLifecycleModifier;
