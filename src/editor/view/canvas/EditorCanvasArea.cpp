@@ -46,11 +46,9 @@ constexpr double kDimmedOpacity = 0.5;
 class EditorPanelCardFrame final : public QWidget {
  public:
   EditorPanelCardFrame(QWidget* content, bool drawsChrome, QWidget* parent)
-      : QWidget(parent), m_drawsChrome(drawsChrome) {
+      : QWidget(parent), m_content(content), m_drawsChrome(drawsChrome) {
     setAttribute(Qt::WA_NoSystemBackground);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    if (content) layout->addWidget(content);
+    if (m_content) m_content->setParent(this);
   }
 
  protected:
@@ -64,16 +62,26 @@ class EditorPanelCardFrame final : public QWidget {
     painter.setPen(QPen(Palette::withOpacity(Palette::border(), 0.62), 1));
     painter.drawPath(path);
   }
+  void resizeEvent(QResizeEvent* event) override {
+    QWidget::resizeEvent(event);
+    if (m_content) m_content->setGeometry(rect());
+  }
   void mousePressEvent(QMouseEvent* event) override { event->accept(); }
   void mouseReleaseEvent(QMouseEvent* event) override { event->accept(); }
 
  private:
+  QWidget* m_content;
   bool m_drawsChrome;
 };
 
+// Overlays go away from inside their own handlers (a close button, a chip's cancel, the Library's close), so
+// they are hidden at once, which takes their shortcuts and published frames with them, and deleted from the
+// event loop.
 template <typename T>
 void deleteWidget(T*& widget) {
-  delete widget;
+  if (!widget) return;
+  widget->hide();
+  widget->deleteLater();
   widget = nullptr;
 }
 
@@ -214,8 +222,8 @@ void EditorCanvasArea::setRightSidePanelState(const EditorRightSidePanelState& s
   const bool leaves = m_panelState.target && !state.target;
   m_panelState = state;
   if (leaves && m_state) m_state->canvasState().inspectorFrameInCanvas = QRectF();
-  rebuildRightSidePanel();
-  relayout();
+  // The reserved width moves the preview pane and the chrome as well as the panel.
+  refresh();
 }
 
 void EditorCanvasArea::refresh() {
@@ -606,6 +614,10 @@ void EditorCanvasArea::relayout() {
     }
     frame.translate(EditorSideDocks::panelOffset(m_panelState.isVisible, m_panelState.exitMode, reserved), 0);
     m_rightPanel->setGeometry(frame.toAlignedRect());
+    // The card fills its chrome at once, also while the area is not on screen yet.
+    for (QWidget* content : m_rightPanel->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+      content->setGeometry(m_rightPanel->rect());
+    }
     m_state->canvasState().inspectorFrameInCanvas = m_panelState.isVisible ? frame : QRectF();
   }
 

@@ -227,6 +227,36 @@ TEST_F(EditorCanvasAreaTest, ASelectedTextCardWidensTheInspectorToWhatTheStageLe
   EXPECT_EQ(editor->canvasState().inspectorFrameInCanvas, QRectF());
 }
 
+TEST_F(EditorCanvasAreaTest, TheShellDrivesThePanelTransitionsWhenItOffersThem) {
+  QList<std::optional<EditorRightSidePanelTarget>> asked;
+  auto made = services();
+  made.libraryPanel = [](std::function<void(const LibraryItem&)>, std::function<void()>, QWidget* parent) {
+    return new QWidget(parent);
+  };
+  made.showRightSidePanel = [&asked](const std::optional<EditorRightSidePanelTarget>& target) { asked.append(target); };
+  show(std::move(made));
+  ASSERT_EQ(asked.size(), 1) << "once on appearance";
+  EXPECT_FALSE(asked.front());
+
+  editor->setLibraryPanelOpen(true);
+  ASSERT_EQ(asked.size(), 2);
+  EXPECT_EQ(asked.back(), EditorRightSidePanelTarget::library());
+  EXPECT_EQ(area->rightSidePanel(), nullptr) << "nothing shows until the shell says so";
+
+  area->setRightSidePanelState({EditorRightSidePanelTarget::library(), true, EditorRightSidePanelExitMode::slide, 368});
+  ASSERT_NE(area->rightSidePanel(), nullptr);
+  EXPECT_TRUE(area->rightSidePanel()->isVisible());
+  EXPECT_EQ(area->zoomBar()->geometry().right() + 1, 1000 - 368 - 12);
+
+  // Replaced: hidden in place, the reserved width kept so the chrome does not jump.
+  area->setRightSidePanelState(
+      {EditorRightSidePanelTarget::library(), false, EditorRightSidePanelExitMode::replacement, 368});
+  EXPECT_FALSE(area->rightSidePanel()->isVisible());
+  EXPECT_EQ(area->rightSidePanel()->x(), 1000 - 368);
+  EXPECT_EQ(area->zoomBar()->geometry().right() + 1, 1000 - 368 - 12);
+  EXPECT_EQ(editor->canvasState().inspectorFrameInCanvas, QRectF());
+}
+
 TEST(MarkerSettingsRulesTest, DrawingToolsAndTheSettingsFollowEachOther) {
   using Tool = CanvasState::CanvasTool;
   using Modifier = MarkerSettingsLifecycleModifier;
