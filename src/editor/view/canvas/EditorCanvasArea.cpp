@@ -88,7 +88,7 @@ void deleteWidget(T*& widget) {
 }  // namespace
 
 EditorCanvasArea::EditorCanvasArea(EditorState& state, EditorCanvasAreaServices services, QWidget* parent)
-    : QWidget(parent), m_state(&state), m_services(std::move(services)) {
+    : QWidget(parent), m_state(&state), m_services(std::move(services)), m_perfMonitor(m_services.perfMonitor) {
   setObjectName(QStringLiteral("editor.canvasArea"));
   setAttribute(Qt::WA_Hover, true);
   if (!m_services.scheduler) m_services.scheduler = std::make_shared<QtSaveScheduler>();
@@ -173,6 +173,8 @@ void EditorCanvasArea::setActive(bool active) {
   m_isActive = active;
   m_board->setActive(active);
 }
+
+void EditorCanvasArea::setRailDragArmed(bool armed) { m_board->setRailDragArmed(armed); }
 
 void EditorCanvasArea::generationDraftDidChange() {
   m_leftDock->noteGenerationDraft(activeDraftID());
@@ -505,13 +507,13 @@ void EditorCanvasArea::refreshSearch() {
 }
 
 void EditorCanvasArea::refreshPerfHUD() {
-  const bool enabled = m_services.perfMonitor && m_services.perfMonitor->isEnabled();
+  const bool enabled = m_perfMonitor && m_perfMonitor->isEnabled();
   if (!enabled) {
     deleteWidget(m_perfHUD);
     return;
   }
   if (m_perfHUD) return;
-  m_perfHUD = new CanvasPerfHUD(m_services.perfMonitor, this);
+  m_perfHUD = new CanvasPerfHUD(m_perfMonitor, this);
   m_perfHUD->setAttribute(Qt::WA_TransparentForMouseEvents);
   m_perfHUD->show();
 }

@@ -113,6 +113,8 @@ class EditorCanvasArea : public QWidget {
   void setActive(bool active);
   // The owner's generation draft changed.
   void generationDraftDidChange();
+  // A drag from the lab rail is armed: the board's empty-canvas hint shows its drop look.
+  void setRailDragArmed(bool armed);
 
   CanvasAreaRules::Metrics metrics() const;
   double railScale() const;
@@ -177,6 +179,8 @@ class EditorCanvasArea : public QWidget {
 
   QPointer<EditorState> m_state;
   EditorCanvasAreaServices m_services;
+  // The monitor may go before the area does.
+  QPointer<CanvasPerfMonitor> m_perfMonitor;
   bool m_isActive = true;
   double m_stageWidth = 0;
   std::optional<QPointF> m_hoverLocation;

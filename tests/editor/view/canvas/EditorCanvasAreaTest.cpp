@@ -7,6 +7,8 @@
 #include "editor/view/canvas/EditorCanvasArea.h"
 #include "editor/view/canvas/MarkerSettingsLifecycleModifier.h"
 #include "editor/view/canvas/MovablePreviewPane.h"
+#include "media/CanvasPerfMonitor.h"
+#include "media/views/CanvasPerfHUD.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -57,6 +59,7 @@ class EditorCanvasAreaTest : public EditorStateFixture {
   }
 
   // Declared before the window, which takes the area down with it.
+  CanvasPerfMonitor monitor;
   std::optional<QUuid> draft;
   QList<QUuid> cancelledDrafts;
   VornFoundation::HotkeyRegistry registry;
@@ -255,6 +258,37 @@ TEST_F(EditorCanvasAreaTest, TheShellDrivesThePanelTransitionsWhenItOffersThem) 
   EXPECT_EQ(area->rightSidePanel()->x(), 1000 - 368);
   EXPECT_EQ(area->zoomBar()->geometry().right() + 1, 1000 - 368 - 12);
   EXPECT_EQ(editor->canvasState().inspectorFrameInCanvas, QRectF());
+}
+
+TEST_F(EditorCanvasAreaTest, SearchAndTheReadOutComeAndGoWithTheirSwitches) {
+  auto made = services();
+  made.perfMonitor = &monitor;
+  show(std::move(made));
+  EXPECT_EQ(area->perfHUD(), nullptr);
+  monitor.setEnabled(true);
+  ASSERT_NE(area->perfHUD(), nullptr);
+  EXPECT_EQ(area->perfHUD()->geometry().right() + 1, 1000 - 12);
+  EXPECT_EQ(area->perfHUD()->geometry().bottom() + 1, 600 - 12);
+  EXPECT_TRUE(area->perfHUD()->testAttribute(Qt::WA_TransparentForMouseEvents));
+  monitor.setEnabled(false);
+  EXPECT_EQ(area->perfHUD(), nullptr);
+
+  EXPECT_EQ(area->searchOverlay(), nullptr);
+  editor->openCanvasSearch();
+  ASSERT_NE(area->searchOverlay(), nullptr);
+  editor->closeCanvasSearch();
+  EXPECT_EQ(area->searchOverlay(), nullptr);
+}
+
+TEST_F(EditorCanvasAreaTest, ADropImportsFromTheEventLoopAndNotAfterTheEditorIsGone) {
+  const qsizetype cards = editor->canvasState().cards().size();
+  const qsizetype assets = editor->fullProject().assets.size();
+  CanvasBoardWiring::importDroppedFiles(*editor, {QUrl::fromLocalFile(mediaPath)}, QPointF(40, 40));
+  EXPECT_EQ(editor->canvasState().cards().size(), cards);
+  EXPECT_EQ(editor->fullProject().assets.size(), assets);
+  // The queued import goes with its editor: the event loop must not reach a destroyed one.
+  editor.reset();
+  QCoreApplication::processEvents();
 }
 
 TEST(MarkerSettingsRulesTest, DrawingToolsAndTheSettingsFollowEachOther) {
