@@ -91,6 +91,8 @@ EditorCanvasArea::EditorCanvasArea(EditorState& state, EditorCanvasAreaServices 
     : QWidget(parent), m_state(&state), m_services(std::move(services)), m_perfMonitor(m_services.perfMonitor) {
   setObjectName(QStringLiteral("editor.canvasArea"));
   setAttribute(Qt::WA_Hover, true);
+  // Pointer moves over children that do not track the mouse come up to the area, so the hover point follows them.
+  setMouseTracking(true);
   if (!m_services.scheduler) m_services.scheduler = std::make_shared<QtSaveScheduler>();
   // The preview pane and the full-screen preview share one player session; the area keeps its own when the
   // editor hands it none.

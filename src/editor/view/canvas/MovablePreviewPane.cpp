@@ -1,10 +1,14 @@
 #include "editor/view/canvas/MovablePreviewPane.h"
 
 #include "canvas/preview/FloatingPreviewPane.h"
+#include "design/SymbolImage.h"
 #include "editor/CanvasState.h"
 #include "platform/MainThread.h"
 
+#include <QCursor>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
 #include <QRegion>
 
 #include <cmath>
@@ -53,6 +57,28 @@ class PreviewPaneGrip final : public QWidget {
   bool m_isDragging = false;
 };
 
+// The resize handle's cursor: the diagonal arrows symbol in white over a soft dark shadow, 25 × 25 with its hot
+// spot at the lower-left arrow's tip. Made once and shared; the system's left-right resize cursor stands in
+// when the symbol is missing.
+const QCursor& previewResizeCursor() {
+  static const QCursor cursor = [] {
+    const QString symbol = QStringLiteral("arrow.up.left.and.arrow.down.right");
+    if (!SymbolImage::exists(symbol)) return QCursor(Qt::SizeHorCursor);
+    constexpr qreal kScale = 2;
+    QPixmap image(QSize(25, 25) * kScale);
+    image.setDevicePixelRatio(kScale);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF glyph(4, 4, 17, 17);
+    SymbolImage::draw(painter, symbol, glyph.translated(0, 1), QColor(0, 0, 0, 153));
+    SymbolImage::draw(painter, symbol, glyph, Qt::white);
+    painter.end();
+    return QCursor(image, 5, 19);
+  }();
+  return cursor;
+}
+
 std::optional<QUuid> cardIdentity(const std::optional<CanvasCard>& card) {
   return card ? std::optional<QUuid>(card->id) : std::nullopt;
 }
@@ -71,7 +97,7 @@ MovablePreviewPane::MovablePreviewPane(MovablePreviewPaneOptions options, QWidge
       new PreviewPaneGrip([this](const QSizeF& t) { resizeBy(t); }, [this](const QSizeF&) { endResize(); }, this);
   m_resizeHandle->setObjectName(QStringLiteral("editor.canvas.previewPane.resize"));
   m_resizeHandle->setAccessibleName(tr("Resize preview"));
-  m_resizeHandle->setCursor(Qt::SizeBDiagCursor);
+  m_resizeHandle->setCursor(previewResizeCursor());
   applyPreviewSize(m_options.previewSize);
   layoutPane();
 }

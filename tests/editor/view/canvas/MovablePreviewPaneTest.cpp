@@ -109,6 +109,14 @@ TEST_F(MovablePreviewPaneTest, RemovalPublishesTheZeroRectangle) {
   EXPECT_EQ(frames.back(), QRectF());
 }
 
+TEST_F(MovablePreviewPaneTest, TheResizeHandleSitsOnTheBottomLeadingCornerWithItsCursor) {
+  const QRect box = pane->paneRect().toAlignedRect();
+  EXPECT_EQ(pane->resizeHandle()->geometry(), QRect(box.left(), box.bottom() + 1 - 28, 28, 28));
+  EXPECT_EQ(pane->moveStrip()->geometry(), QRect(box.left(), box.top(), box.width() - 100, 36));
+  EXPECT_EQ(pane->resizeHandle()->cursor().hotSpot(), QPoint(5, 19));
+  EXPECT_EQ(pane->resizeHandle()->accessibleName(), QStringLiteral("Resize preview"));
+}
+
 TEST_F(MovablePreviewPaneTest, TheEmptyHostLeavesThePointerToTheCanvas) {
   const QRect paneBox = pane->paneRect().toAlignedRect();
   EXPECT_TRUE(pane->mask().contains(paneBox.center()));
