@@ -5,20 +5,20 @@
 namespace vorn::CanvasAreaRules {
 
 namespace {
-constexpr double kDockVerticalPadding = 16;
-constexpr double kPanelTrailingGap = 6;
-constexpr double kPanelEdgeGap = 16;
-constexpr double kRailTopReserve = 32;
-constexpr double kRailDesignHeight = 480;
-constexpr double kMotionBase = 0.22;
-constexpr double kFasterMotionBase = 0.15;
-constexpr double kMotionFloor = 0.05;
-constexpr double kMotionOff = 0.0001;
-constexpr double kEffectsOffThreshold = 0.001;
+constexpr double kAreaDockVerticalPadding = 16;
+constexpr double kAreaPanelTrailingGap = 6;
+constexpr double kAreaPanelEdgeGap = 16;
+constexpr double kAreaRailTopReserve = 32;
+constexpr double kAreaRailDesignHeight = 480;
+constexpr double kCanvasMotionBase = 0.22;
+constexpr double kCanvasFasterMotionBase = 0.15;
+constexpr double kCanvasMotionFloor = 0.05;
+constexpr double kCanvasMotionOff = 0.0001;
+constexpr double kCanvasEffectsOffThreshold = 0.001;
 
-double scaledDuration(double intensity, double base) {
-  if (intensity <= kEffectsOffThreshold) return kMotionOff;
-  return std::max(intensity * base, kMotionFloor);
+double canvasScaledDuration(double intensity, double base) {
+  if (intensity <= kCanvasEffectsOffThreshold) return kCanvasMotionOff;
+  return std::max(intensity * base, kCanvasMotionFloor);
 }
 }  // namespace
 
@@ -26,9 +26,9 @@ Metrics metrics(const QSizeF& area, double bottomInset, std::optional<double> ri
   const double height = std::max(area.height(), 0.0);
   Metrics result;
   result.stageHeight = bottomInset >= 0 ? std::max(height - bottomInset, 0.0) : height;
-  result.contentHeight = std::max(result.stageHeight - kDockVerticalPadding, 0.0);
-  result.panelHeight = std::max(height - kDockVerticalPadding, 0.0);
-  result.trailingInset = rightPanelWidth ? *rightPanelWidth + kPanelTrailingGap + kPanelEdgeGap : 0;
+  result.contentHeight = std::max(result.stageHeight - kAreaDockVerticalPadding, 0.0);
+  result.panelHeight = std::max(height - kAreaDockVerticalPadding, 0.0);
+  result.trailingInset = rightPanelWidth ? *rightPanelWidth + kAreaPanelTrailingGap + kAreaPanelEdgeGap : 0;
   return result;
 }
 
@@ -50,9 +50,9 @@ QSizeF zoomBarScreenSize(const QSizeF& canvasScreenSize) {
 }
 
 double railScale(double stageHeight) {
-  const double room = stageHeight - kRailTopReserve;
+  const double room = stageHeight - kAreaRailTopReserve;
   if (room <= 0) return 1;
-  return std::min(room / kRailDesignHeight, 1.0);
+  return std::min(room / kAreaRailDesignHeight, 1.0);
 }
 
 double chipRowWidth(double areaWidth, double trailingInset) {
@@ -60,9 +60,11 @@ double chipRowWidth(double areaWidth, double trailingInset) {
   return std::max(areaWidth - trailingInset, 0.0);
 }
 
-double motionDuration(double effectsIntensity) { return scaledDuration(effectsIntensity, kMotionBase); }
+double motionDuration(double effectsIntensity) { return canvasScaledDuration(effectsIntensity, kCanvasMotionBase); }
 
-double fasterMotionDuration(double effectsIntensity) { return scaledDuration(effectsIntensity, kFasterMotionBase); }
+double fasterMotionDuration(double effectsIntensity) {
+  return canvasScaledDuration(effectsIntensity, kCanvasFasterMotionBase);
+}
 
 bool isPreviewableKind(CardKind kind) {
   return kind == CardKind::video || kind == CardKind::image || kind == CardKind::audio || kind == CardKind::music;

@@ -38,8 +38,8 @@ namespace vorn {
 
 namespace {
 
-constexpr double kPanelCornerRadius = 12;
-constexpr double kDimmedOpacity = 0.5;
+constexpr double kCanvasPanelCornerRadius = 12;
+constexpr double kDimmedDockOpacity = 0.5;
 
 // The chrome of a right side panel card: the panel surface nearly opaque with a soft edge. Clicks on it stop
 // here, so they never reach the canvas below.
@@ -57,7 +57,8 @@ class EditorPanelCardFrame final : public QWidget {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath path;
-    path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kPanelCornerRadius, kPanelCornerRadius);
+    path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kCanvasPanelCornerRadius,
+                        kCanvasPanelCornerRadius);
     painter.fillPath(path, Palette::withOpacity(Palette::surface(), 0.96));
     painter.setPen(QPen(Palette::withOpacity(Palette::border(), 0.62), 1));
     painter.drawPath(path);
@@ -78,7 +79,7 @@ class EditorPanelCardFrame final : public QWidget {
 // they are hidden at once, which takes their shortcuts and published frames with them, and deleted from the
 // event loop.
 template <typename T>
-void deleteWidget(T*& widget) {
+void dismissCanvasOverlay(T*& widget) {
   if (!widget) return;
   widget->hide();
   widget->deleteLater();
@@ -112,7 +113,7 @@ EditorCanvasArea::EditorCanvasArea(EditorState& state, EditorCanvasAreaServices 
   m_zoomBar->setCanvasArea(this);
 
   connect(m_leftDock.get(), &LeftDockController::presentationChanged, this, [this]() {
-    deleteWidget(m_leftDockWidget);
+    dismissCanvasOverlay(m_leftDockWidget);
     m_rail = nullptr;
     refresh();
   });
@@ -259,7 +260,7 @@ void EditorCanvasArea::refreshLeftDock() {
   EditorState& state = *m_state;
   if (!state.showLeftRail()) {
     // Without the dock nothing synchronises.
-    deleteWidget(m_leftDockWidget);
+    dismissCanvasOverlay(m_leftDockWidget);
     m_rail = nullptr;
     return;
   }
@@ -296,7 +297,7 @@ void EditorCanvasArea::refreshLeftDock() {
   m_leftDockWidget->setVisible(m_leftDock->isVisible());
   if (dimmed && !m_leftDockWidget->graphicsEffect()) {
     auto* effect = new QGraphicsOpacityEffect(m_leftDockWidget);
-    effect->setOpacity(kDimmedOpacity);
+    effect->setOpacity(kDimmedDockOpacity);
     m_leftDockWidget->setGraphicsEffect(effect);
   } else if (!dimmed && m_leftDockWidget->graphicsEffect()) {
     m_leftDockWidget->setGraphicsEffect(nullptr);
@@ -330,13 +331,13 @@ void EditorCanvasArea::refreshModeOverlays() {
     m_inputSelectionBorder->show();
     m_inputSelectionRow->show();
   } else if (!canvas.inputSelection() && m_inputSelectionRow) {
-    deleteWidget(m_inputSelectionRow);
-    deleteWidget(m_inputSelectionBorder);
+    dismissCanvasOverlay(m_inputSelectionRow);
+    dismissCanvasOverlay(m_inputSelectionBorder);
   }
 
   const auto draft = activeDraftID();
   if (draft != m_generationLayerDraft) {
-    deleteWidget(m_generationLayer);
+    dismissCanvasOverlay(m_generationLayer);
     m_generationLayerDraft = draft;
     if (draft) {
       // The shortcut cancels the draft that was open when the layer was built.
@@ -366,7 +367,7 @@ void EditorCanvasArea::refreshModeOverlays() {
     m_recordingLayer->setObjectName(QStringLiteral("editor.canvas.recordingPlaceholder"));
     m_recordingLayer->show();
   } else if (!recording && m_recordingLayer) {
-    deleteWidget(m_recordingLayer);
+    dismissCanvasOverlay(m_recordingLayer);
   }
 }
 
@@ -431,7 +432,7 @@ void EditorCanvasArea::rebuildRightSidePanel() {
     if (m_rightPanel) m_rightPanel->setVisible(m_panelState.isVisible);
     return;
   }
-  deleteWidget(m_rightPanel);
+  dismissCanvasOverlay(m_rightPanel);
   m_rightPanelTarget = target;
   m_rightPanelShowsSubject = showsSubject;
   if (!target) return;
@@ -452,7 +453,7 @@ void EditorCanvasArea::refreshPreviewPane() {
   const auto card = CanvasAreaRules::previewPaneCard(state.activeSection(), state.showCanvasCompositionPreview(),
                                                      previewing, state.inspectorTarget());
   if (!card) {
-    deleteWidget(m_previewPane);
+    dismissCanvasOverlay(m_previewPane);
     return;
   }
   MovablePreviewPaneOptions options;
@@ -490,7 +491,7 @@ void EditorCanvasArea::refreshPreviewPane() {
 void EditorCanvasArea::refreshSearch() {
   EditorState& state = *m_state;
   if (!state.canvasSearch().isPresented()) {
-    deleteWidget(m_searchOverlay);
+    dismissCanvasOverlay(m_searchOverlay);
     return;
   }
   if (m_searchOverlay) return;
@@ -511,7 +512,7 @@ void EditorCanvasArea::refreshSearch() {
 void EditorCanvasArea::refreshPerfHUD() {
   const bool enabled = m_perfMonitor && m_perfMonitor->isEnabled();
   if (!enabled) {
-    deleteWidget(m_perfHUD);
+    dismissCanvasOverlay(m_perfHUD);
     return;
   }
   if (m_perfHUD) return;
@@ -529,7 +530,7 @@ void EditorCanvasArea::refreshLoading() {
     wanted = *state.projectLoadErrorMessage();
   }
   if (wanted == m_loadingOverlayMessage && (m_loadingOverlay || !wanted)) return;
-  deleteWidget(m_loadingOverlay);
+  dismissCanvasOverlay(m_loadingOverlay);
   m_loadingOverlayMessage = wanted;
   if (!wanted) return;
   m_loadingOverlay = wanted->isEmpty() ? m_services.loadingOverlay(this) : m_services.recoveryPanel(*wanted, this);
@@ -543,7 +544,7 @@ void EditorCanvasArea::refreshFullscreen() {
   const auto shown = CanvasAreaRules::fullscreenCard(state.activeSection(), card);
   const std::optional<QUuid> shownID = shown ? std::optional<QUuid>(shown->id) : std::nullopt;
   if (shownID == m_fullscreenCardID && (m_fullscreenOverlay || !shownID)) return;
-  deleteWidget(m_fullscreenOverlay);
+  dismissCanvasOverlay(m_fullscreenOverlay);
   m_fullscreenCardID = shownID;
   if (!shown) return;
   FloatingPreviewFullscreenPresentation presentation;

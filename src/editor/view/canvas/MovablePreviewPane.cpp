@@ -79,7 +79,7 @@ const QCursor& previewResizeCursor() {
   return cursor;
 }
 
-std::optional<QUuid> cardIdentity(const std::optional<CanvasCard>& card) {
+std::optional<QUuid> previewCardIdentity(const std::optional<CanvasCard>& card) {
   return card ? std::optional<QUuid>(card->id) : std::nullopt;
 }
 
@@ -121,7 +121,7 @@ QRectF MovablePreviewPane::paneRect() const {
 
 void MovablePreviewPane::setOptions(MovablePreviewPaneOptions options) {
   assertMainThread();
-  const bool cardChanged = cardIdentity(options.card) != cardIdentity(m_options.card);
+  const bool cardChanged = previewCardIdentity(options.card) != previewCardIdentity(m_options.card);
   const bool insetsChanged =
       options.trailingInset != m_options.trailingInset || options.bottomInset != m_options.bottomInset;
   const bool sizeChanged = options.previewSize != m_options.previewSize;

@@ -9,7 +9,7 @@ namespace vorn {
 
 namespace {
 
-QString stripSpacesAndTabs(const QString& text) {
+QString stripResolutionBlanks(const QString& text) {
   qsizetype start = 0;
   qsizetype end = text.size();
   const auto isBlank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
@@ -18,7 +18,7 @@ QString stripSpacesAndTabs(const QString& text) {
   return text.mid(start, end - start);
 }
 
-std::optional<double> readWholeNumber(const QString& text) {
+std::optional<double> readResolutionNumber(const QString& text) {
   // toDouble skips every kind of surrounding white space; only spaces and tabs may surround the number.
   if (text.isEmpty() || text.front().isSpace() || text.back().isSpace()) return std::nullopt;
   bool ok = false;
@@ -122,8 +122,8 @@ double MovablePreviewPaneGeometry::contentAspectRatio(const std::optional<Canvas
 std::optional<double> MovablePreviewPaneGeometry::resolutionTextAspectRatio(const QString& text) {
   const QStringList parts = text.split(QStringLiteral(" \u00D7 "));
   if (parts.size() != 2) return std::nullopt;
-  const auto width = readWholeNumber(stripSpacesAndTabs(parts.at(0)));
-  const auto height = readWholeNumber(stripSpacesAndTabs(parts.at(1)));
+  const auto width = readResolutionNumber(stripResolutionBlanks(parts.at(0)));
+  const auto height = readResolutionNumber(stripResolutionBlanks(parts.at(1)));
   if (!width || !height || *height <= 0) return std::nullopt;
   return *width / *height;
 }

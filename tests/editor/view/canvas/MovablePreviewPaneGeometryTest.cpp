@@ -8,7 +8,7 @@ namespace {
 using Geometry = MovablePreviewPaneGeometry;
 constexpr double kWide = 16.0 / 9.0;
 
-Geometry hostOf(double width, double height, double trailing = 0, double bottom = 0) {
+Geometry previewHostOf(double width, double height, double trailing = 0, double bottom = 0) {
   Geometry geometry;
   geometry.host = QSizeF(width, height);
   geometry.trailingInset = trailing;
@@ -25,12 +25,12 @@ TEST(MovablePreviewPaneGeometryTest, TheLargePresetTakesTheLargestPaneTheHostAff
     double height;
   };
   const Case cases[] = {
-      {"1000 × 700, composition", hostOf(1000, 700), 36, 976, 585},
-      {"1600 × 1000, composition", hostOf(1600, 1000), 36, 1180, 699.75},
-      {"1600 × 1000, video card", hostOf(1600, 1000), 82, 1180, 745.75},
-      {"trailing inset 300", hostOf(1000, 700, 300), 36, 676, 416.25},
-      {"400 × 300", hostOf(400, 300), 36, 376, 247.5},
-      {"negative bottom inset counts as 0", hostOf(1000, 700, 0, -80), 36, 976, 585},
+      {"1000 × 700, composition", previewHostOf(1000, 700), 36, 976, 585},
+      {"1600 × 1000, composition", previewHostOf(1600, 1000), 36, 1180, 699.75},
+      {"1600 × 1000, video card", previewHostOf(1600, 1000), 82, 1180, 745.75},
+      {"trailing inset 300", previewHostOf(1000, 700, 300), 36, 676, 416.25},
+      {"400 × 300", previewHostOf(400, 300), 36, 376, 247.5},
+      {"negative bottom inset counts as 0", previewHostOf(1000, 700, 0, -80), 36, 976, 585},
   };
   for (const Case& c : cases) {
     const auto size = c.host.largePreset(kWide, c.chrome);
@@ -41,7 +41,7 @@ TEST(MovablePreviewPaneGeometryTest, TheLargePresetTakesTheLargestPaneTheHostAff
 
 TEST(MovablePreviewPaneGeometryTest, AResizeFollowsTheAxisThatChangesTheWidthMore) {
   // A composition pane of 320 × 216 sized by its content: the session keeps 216 as its floor.
-  const Geometry host = hostOf(1000, 700);
+  const Geometry host = previewHostOf(1000, 700);
   const auto session = Geometry::beginResize({320, 216}, false, kWide, 36);
   EXPECT_EQ(session.minimumHeight, 216);
   struct Case {
@@ -65,7 +65,7 @@ TEST(MovablePreviewPaneGeometryTest, AResizeFollowsTheAxisThatChangesTheWidthMor
 }
 
 TEST(MovablePreviewPaneGeometryTest, MovesStayBetweenTheAnchorAndTheMargins) {
-  Geometry host = hostOf(1000, 700);
+  Geometry host = previewHostOf(1000, 700);
   host.paneWidth = 320;
   host.measuredHeight = 216;
   EXPECT_EQ(host.clampedPosition({-2000, 2000}), QSizeF(-656, 460));
@@ -77,7 +77,7 @@ TEST(MovablePreviewPaneGeometryTest, MovesStayBetweenTheAnchorAndTheMargins) {
   host.measuredHeight = 0;
   EXPECT_EQ(host.paneRect({0, 0}).height(), 263) << "unmeasured";
 
-  Geometry narrow = hostOf(600, 700, 300);
+  Geometry narrow = previewHostOf(600, 700, 300);
   narrow.paneWidth = 320;
   EXPECT_EQ(narrow.clampedPosition({-50, 0}), QSizeF(0, 0)) << "no room to move sideways";
 }
@@ -87,7 +87,7 @@ TEST(MovablePreviewPaneGeometryTest, MovesStayBetweenTheAnchorAndTheMargins) {
 TEST(MovablePreviewPaneGeometryTest, InsetsNeverPushThePaneOutOfTheHost) {
   const QRectF hostRect(0, 0, 1000, 700);
   for (const double inset : {-300.0, -12.0, 0.0, 300.0, 900.0}) {
-    Geometry host = hostOf(1000, 700, inset);
+    Geometry host = previewHostOf(1000, 700, inset);
     host.paneWidth = 320;
     host.measuredHeight = 216;
     for (const QSizeF offset : {QSizeF(0, 0), QSizeF(-5000, 5000)}) {
@@ -97,7 +97,7 @@ TEST(MovablePreviewPaneGeometryTest, InsetsNeverPushThePaneOutOfTheHost) {
     const auto large = host.largePreset(kWide, 36);
     EXPECT_LE(large.width, 976) << "inset " << inset;
   }
-  Geometry host = hostOf(1000, 700, -300);
+  Geometry host = previewHostOf(1000, 700, -300);
   host.paneWidth = 320;
   EXPECT_EQ(host.paneRect({0, 0}).right(), 988) << "the anchor stays 12 in from the host's edge";
 }
