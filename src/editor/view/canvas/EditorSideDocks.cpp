@@ -128,7 +128,6 @@ void LeftDockController::synchronise(const EditorLeftDockPresentation& desired,
     setVisible(true);
     return;
   }
-  setVisible(false);
   const std::uint64_t generation = ++m_transitionGeneration;
   // The timer is cancelled by the dock's destructor, and the callback checks the dock is still there and that
   // no newer request replaced this one, so a closed editor or an older request never swaps.
@@ -142,6 +141,8 @@ void LeftDockController::synchronise(const EditorLeftDockPresentation& desired,
         Q_EMIT self->presentationChanged();
         self->setVisible(true);
       });
+  // Told last, so that an observer that synchronises again finds the transition in place.
+  setVisible(false);
 }
 
 void LeftDockController::cancelTransition() {
