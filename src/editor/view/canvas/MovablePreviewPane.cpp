@@ -130,7 +130,11 @@ void MovablePreviewPane::setOptions(MovablePreviewPaneOptions options) {
   }
   m_options = std::move(options);
   if (cardChanged) {
-    delete std::exchange(m_inner, nullptr);
+    // A new card gets a fresh inner pane; the old one may be inside one of its own handlers, so it goes from
+    // the event loop.
+    FloatingPreviewPane* old = std::exchange(m_inner, nullptr);
+    old->hide();
+    old->deleteLater();
     rebuildInner();
     m_moveStrip->raise();
     m_resizeHandle->raise();

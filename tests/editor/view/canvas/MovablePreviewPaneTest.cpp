@@ -101,6 +101,21 @@ TEST_F(MovablePreviewPaneTest, AMoveStopsAtTheMarginsAndAtTheAnchor) {
   EXPECT_EQ(pane->position(), QSizeF(0, 0));
 }
 
+TEST_F(MovablePreviewPaneTest, AnotherCardGetsAFreshInnerPaneAndKeepsThePlace) {
+  pane->setOptions(options(Size::small));
+  pane->endMove({-100, 40});
+  FloatingPreviewPane* composition = pane->innerPane();
+  auto withCard = options(Size::small);
+  CanvasCard card;
+  card.id = QUuid::createUuid();
+  card.kind = CardKind::image;
+  withCard.card = card;
+  pane->setOptions(withCard);
+  EXPECT_NE(pane->innerPane(), composition);
+  EXPECT_EQ(pane->position(), QSizeF(-100, 40));
+  EXPECT_DOUBLE_EQ(pane->paneWidth(), 320);
+}
+
 TEST_F(MovablePreviewPaneTest, RemovalPublishesTheZeroRectangle) {
   ASSERT_FALSE(canvas.floatingPreviewFrameInCanvas.isNull());
   delete pane;
