@@ -567,10 +567,19 @@ void EditorCanvasArea::restack() {
                       m_generationLayer, m_recordingLayer,       m_rightPanel,
                       m_previewPane,     m_searchOverlay,        m_zoomBar,
                       m_perfHUD,         m_loadingOverlay,       m_fullscreenOverlay};
-  m_board->lower();
+  // Raising repaints; the order is set again only when an overlay came or went.
+  QList<QWidget*> present;
   for (QWidget* widget : order) {
-    if (widget) widget->raise();
+    if (widget) present.append(widget);
   }
+  // Guarded pointers: a new overlay at the address of a deleted one still counts as new.
+  const bool unchanged = std::equal(present.begin(), present.end(), m_stackedOverlays.begin(), m_stackedOverlays.end(),
+                                    [](QWidget* now, const QPointer<QWidget>& before) { return now == before.data(); });
+  if (unchanged) return;
+  m_stackedOverlays.clear();
+  for (QWidget* widget : present) m_stackedOverlays.append(widget);
+  m_board->lower();
+  for (QWidget* widget : present) widget->raise();
 }
 
 void EditorCanvasArea::relayout() {

@@ -3,6 +3,7 @@
 #include "editor/view/canvas/CanvasAreaRules.h"
 #include "editor/view/canvas/EditorSideDocks.h"
 
+#include <QList>
 #include <QPointF>
 #include <QPointer>
 #include <QUuid>
@@ -210,6 +211,7 @@ class EditorCanvasArea : public QWidget {
   std::optional<QString> m_loadingOverlayMessage;
   FloatingPreviewFullscreenOverlay* m_fullscreenOverlay = nullptr;
   std::optional<QUuid> m_fullscreenCardID;
+  QList<QPointer<QWidget>> m_stackedOverlays;
 };
 
 }  // namespace vorn

@@ -291,6 +291,24 @@ TEST_F(EditorCanvasAreaTest, ADropImportsFromTheEventLoopAndNotAfterTheEditorIsG
   QCoreApplication::processEvents();
 }
 
+TEST_F(EditorCanvasAreaTest, OverlaysStackBackToFrontWhateverOrderTheyCameIn) {
+  auto made = services();
+  made.libraryPanel = [](std::function<void(const LibraryItem&)>, std::function<void()>, QWidget* parent) {
+    return new QWidget(parent);
+  };
+  show(std::move(made));
+  editor->canvasState().setPreviewingCardID(editorUuid(kCardID));
+  ASSERT_NE(area->previewPane(), nullptr);
+  editor->setLibraryPanelOpen(true);
+  ASSERT_NE(area->rightSidePanel(), nullptr);
+  const QObjectList& stack = area->children();
+  EXPECT_LT(stack.indexOf(area->board()), stack.indexOf(area->leftDock()));
+  EXPECT_LT(stack.indexOf(area->leftDock()), stack.indexOf(area->rightSidePanel()));
+  EXPECT_LT(stack.indexOf(area->rightSidePanel()), stack.indexOf(area->previewPane()));
+  EXPECT_LT(stack.indexOf(area->previewPane()), stack.indexOf(area->zoomBar()));
+  EXPECT_EQ(area->previewPane()->options().trailingInset, 368) << "the pane keeps clear of the Library";
+}
+
 TEST(MarkerSettingsRulesTest, DrawingToolsAndTheSettingsFollowEachOther) {
   using Tool = CanvasState::CanvasTool;
   using Modifier = MarkerSettingsLifecycleModifier;
