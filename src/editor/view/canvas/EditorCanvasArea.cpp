@@ -1,0 +1,702 @@
+#include "editor/view/canvas/EditorCanvasArea.h"
+
+#include "canvas/board/CanvasBoard.h"
+#include "canvas/board/CanvasZoomControls.h"
+#include "canvas/preview/FloatingPreviewCardSession.h"
+#include "canvas/preview/FloatingPreviewFullscreenOverlay.h"
+#include "design/tokens/Palette.h"
+#include "editor/CanvasSearchButton.h"
+#include "editor/CanvasSearchOverlay.h"
+#include "editor/CanvasSearchState.h"
+#include "editor/CanvasVoiceRecordingSession.h"
+#include "editor/EditorState.h"
+#include "editor/view/canvas/CanvasBoardWiring.h"
+#include "editor/view/canvas/CanvasModeOverlays.h"
+#include "editor/view/canvas/MarkerSettingsLifecycleModifier.h"
+#include "editor/view/canvas/MovablePreviewPane.h"
+#include "editor/view/canvas/PanelCursorReset.h"
+#include "inspector/pane/InspectorPaneView.h"
+#include "media/CanvasPerfMonitor.h"
+#include "media/views/CanvasPerfHUD.h"
+#include "media/views/CanvasRecorderPlaceholderOverlay.h"
+#include "model/LibraryItem.h"
+#include "platform/MainThread.h"
+#include "storage/SaveScheduler.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QGraphicsOpacityEffect>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace vorn {
+
+namespace {
+
+constexpr double kCanvasPanelCornerRadius = 12;
+constexpr double kDimmedDockOpacity = 0.5;
+
+// The chrome of a right side panel card: the panel surface nearly opaque with a soft edge. Clicks on it stop
+// here, so they never reach the canvas below.
+class EditorPanelCardFrame final : public QWidget {
+ public:
+  EditorPanelCardFrame(QWidget* content, bool drawsChrome, QWidget* parent)
+      : QWidget(parent), m_content(content), m_drawsChrome(drawsChrome) {
+    setAttribute(Qt::WA_NoSystemBackground);
+    if (m_content) m_content->setParent(this);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    if (!m_drawsChrome) return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kCanvasPanelCornerRadius,
+                        kCanvasPanelCornerRadius);
+    painter.fillPath(path, Palette::withOpacity(Palette::surface(), 0.96));
+    painter.setPen(QPen(Palette::withOpacity(Palette::border(), 0.62), 1));
+    painter.drawPath(path);
+  }
+  void resizeEvent(QResizeEvent* event) override {
+    QWidget::resizeEvent(event);
+    if (m_content) m_content->setGeometry(rect());
+  }
+  void mousePressEvent(QMouseEvent* event) override { event->accept(); }
+  void mouseReleaseEvent(QMouseEvent* event) override { event->accept(); }
+
+ private:
+  QWidget* m_content;
+  bool m_drawsChrome;
+};
+
+// Overlays go away from inside their own handlers (a close button, a chip's cancel, the Library's close), so
+// they are hidden at once, which takes their shortcuts and published frames with them, and deleted from the
+// event loop.
+template <typename T>
+void dismissCanvasOverlay(T*& widget) {
+  if (!widget) return;
+  widget->hide();
+  widget->deleteLater();
+  widget = nullptr;
+}
+
+}  // namespace
+
+EditorCanvasArea::EditorCanvasArea(EditorState& state, EditorCanvasAreaServices services, QWidget* parent)
+    : QWidget(parent), m_state(&state), m_services(std::move(services)), m_perfMonitor(m_services.perfMonitor) {
+  setObjectName(QStringLiteral("editor.canvasArea"));
+  setAttribute(Qt::WA_Hover, true);
+  // Pointer moves over children that do not track the mouse come up to the area, so the hover point follows them.
+  setMouseTracking(true);
+  if (!m_services.scheduler) m_services.scheduler = std::make_shared<QtSaveScheduler>();
+  // The preview pane and the full-screen preview share one player session; the area keeps its own when the
+  // editor hands it none.
+  if (!m_services.previewCardSession) m_services.previewCardSession = new FloatingPreviewCardSession({}, this);
+  m_leftDock = std::make_unique<LeftDockController>(m_services.scheduler);
+  m_markerLifecycle = new MarkerSettingsLifecycleModifier(state, this);
+
+  CanvasBoardWiring::Inputs inputs;
+  inputs.isActive = m_isActive;
+  inputs.hasGenerationDraft = activeDraftID().has_value();
+  inputs.openTextStudio = m_services.openTextStudio;
+  m_board = new CanvasBoard(state.canvasState(), CanvasBoardWiring::boardOptions(state, inputs), this);
+  m_board->setObjectName(QStringLiteral("editor.canvas.board"));
+
+  m_zoomBar = new CanvasZoomControlsBar(state.canvasState(), this);
+  m_zoomBar->setObjectName(QStringLiteral("editor.canvas.zoomBar"));
+  m_zoomBar->setCanvasArea(this);
+
+  connect(m_leftDock.get(), &LeftDockController::presentationChanged, this, [this]() {
+    dismissCanvasOverlay(m_leftDockWidget);
+    m_rail = nullptr;
+    refresh();
+  });
+  connect(m_leftDock.get(), &LeftDockController::isVisibleChanged, this, [this]() { refresh(); });
+  observeState();
+  refresh();
+}
+
+EditorCanvasArea::~EditorCanvasArea() {
+  // A pending dock swap dies with the area; the canvas forgets the panel's frame.
+  m_leftDock->cancelTransition();
+  if (m_state && m_rightPanel) m_state->canvasState().inspectorFrameInCanvas = QRectF();
+}
+
+void EditorCanvasArea::observeState() {
+  EditorState& state = *m_state;
+  CanvasState& canvas = state.canvasState();
+  const auto refreshAll = [this]() { refresh(); };
+  connect(&state, &EditorState::interfaceFlagsChanged, this, refreshAll);
+  connect(&state, &EditorState::isLoadingProjectChanged, this, refreshAll);
+  connect(&state, &EditorState::projectLoadErrorMessageChanged, this, refreshAll);
+  connect(&state, &EditorState::isCanvasHydratingChanged, this, refreshAll);
+  connect(&state, &EditorState::activeSectionChanged, this, refreshAll);
+  connect(&state, &EditorState::editingModeChanged, this, refreshAll);
+  connect(&state, &EditorState::fullscreenPreviewCardIDChanged, this, refreshAll);
+  connect(&state, &EditorState::fullProjectChanged, this, refreshAll);
+  connect(&canvas, &CanvasState::cardsChanged, this, refreshAll);
+  connect(&canvas, &CanvasState::selectionObservationChanged, this, refreshAll);
+  connect(&canvas, &CanvasState::previewingCardIDChanged, this, refreshAll);
+  connect(&canvas, &CanvasState::inputSelectionChanged, this, refreshAll);
+  connect(&canvas, &CanvasState::activeToolChanged, this, refreshAll);
+  connect(&canvas, &CanvasState::canvasScreenSizeChanged, this, refreshAll);
+  connect(&state.timelineState(), &TimelineState::selectedClipIDsChanged, this, refreshAll);
+  connect(&state.timelineState(), &TimelineState::editingTransitionChanged, this, refreshAll);
+  connect(&state.canvasRecordingSession(), &CanvasVoiceRecordingSession::phaseChanged, this, refreshAll);
+  connect(&state.canvasSearch(), &CanvasSearchState::isPresentedChanged, this, refreshAll);
+  if (m_services.perfMonitor) {
+    connect(m_services.perfMonitor, &CanvasPerfMonitor::isEnabledChanged, this, refreshAll);
+  }
+}
+
+std::optional<QUuid> EditorCanvasArea::activeDraftID() const {
+  return m_services.activeGenerationDraftID ? m_services.activeGenerationDraftID() : std::nullopt;
+}
+
+double EditorCanvasArea::effectsIntensity() const {
+  return m_services.effectsIntensity ? m_services.effectsIntensity() : 1.0;
+}
+
+EditorSideDocks::Availability EditorCanvasArea::availability() const {
+  EditorSideDocks::Availability available;
+  available.library = bool(m_services.libraryPanel);
+  available.recorder = bool(m_services.recorderPanel);
+  available.generationPanel = bool(m_services.generationPanel);
+  return available;
+}
+
+void EditorCanvasArea::setActive(bool active) {
+  if (m_isActive == active) return;
+  m_isActive = active;
+  m_board->setActive(active);
+}
+
+void EditorCanvasArea::setRailDragArmed(bool armed) { m_board->setRailDragArmed(armed); }
+
+void EditorCanvasArea::generationDraftDidChange() {
+  m_leftDock->noteGenerationDraft(activeDraftID());
+  refresh();
+}
+
+CanvasAreaRules::Metrics EditorCanvasArea::metrics() const {
+  std::optional<double> panelWidth;
+  if (m_panelState.target) {
+    panelWidth = EditorSideDocks::reservedWidth(m_panelState.target, inspectorPanelWidth());
+  }
+  return CanvasAreaRules::metrics(QSizeF(size()), m_services.bottomInset, panelWidth);
+}
+
+double EditorCanvasArea::railScale() const { return CanvasAreaRules::railScale(metrics().stageHeight); }
+
+bool EditorCanvasArea::isLeftDockDimmed() const {
+  return m_state->canvasState().inputSelection().has_value() || m_state->editingMode().readOnly;
+}
+
+double EditorCanvasArea::inspectorPanelWidth() const {
+  const auto target = m_state->inspectorTarget();
+  std::optional<CanvasCard> card;
+  if (target.kind == EditorState::InspectorTarget::Kind::canvasCard && target.ids.size() == 1) {
+    card = m_state->canvasState().card(target.ids.first());
+  }
+  return EditorSideDocks::inspectorPanelWidth(target, card, m_stageWidth);
+}
+
+std::optional<EditorRightSidePanelTarget> EditorCanvasArea::desiredRightSidePanelTarget() const {
+  EditorState& state = *m_state;
+  const auto draft = activeDraftID();
+  CanvasAreaRules::PanelDemand demand;
+  demand.isLibraryPanelOpen = state.isLibraryPanelOpen();
+  demand.isMarkerSettingsOpenWhileDrawing =
+      state.isMarkerSettingsVisible() && CanvasAreaRules::isDrawingTool(state.canvasState().activeTool());
+  demand.hasGenerationDraft = draft.has_value();
+  demand.inspectsCanvasCards = CanvasAreaRules::inspectsCanvasCards(state.inspectorTarget());
+  demand.showInspector = state.showInspector();
+  return EditorSideDocks::rightSidePanelTarget(EditorSideDocks::inputsOf(state, draft),
+                                               CanvasAreaRules::allowsPanelCard(demand), availability());
+}
+
+void EditorCanvasArea::setRightSidePanelState(const EditorRightSidePanelState& state) {
+  assertMainThread();
+  if (m_panelState == state) return;
+  const bool leaves = m_panelState.target && !state.target;
+  m_panelState = state;
+  if (leaves && m_state) m_state->canvasState().inspectorFrameInCanvas = QRectF();
+  // The reserved width moves the preview pane and the chrome as well as the panel.
+  refresh();
+}
+
+void EditorCanvasArea::refresh() {
+  assertMainThread();
+  if (!m_state) return;
+  EditorState& state = *m_state;
+  m_board->setLoadingProject(state.isLoadingProject());
+  m_board->setPendingDrafts(activeDraftID().has_value());
+  m_zoomBar->setScreenSize(CanvasAreaRules::zoomBarScreenSize(state.canvasState().canvasScreenSize()));
+  refreshLeftDock();
+  refreshModeOverlays();
+  synchroniseRightSidePanel();
+  rebuildRightSidePanel();
+  refreshPreviewPane();
+  refreshSearch();
+  refreshPerfHUD();
+  refreshLoading();
+  refreshFullscreen();
+  restack();
+  relayout();
+  const double scale = railScale();
+  if (scale != m_lastRailScale) {
+    m_lastRailScale = scale;
+    Q_EMIT railScaleChanged();
+  }
+}
+
+void EditorCanvasArea::refreshLeftDock() {
+  EditorState& state = *m_state;
+  if (!state.showLeftRail()) {
+    // Without the dock nothing synchronises.
+    dismissCanvasOverlay(m_leftDockWidget);
+    m_rail = nullptr;
+    return;
+  }
+  if (!m_leftDockWidget) {
+    m_leftDock->synchronise(EditorLeftDockPresentation::rail(), activeDraftID());
+    const EditorLeftDockPresentation& shown = m_leftDock->presentation();
+    if (shown.isRail()) {
+      if (!m_services.labRail) return;
+      m_leftDockWidget = new QWidget(this);
+      m_leftDockWidget->setObjectName(QStringLiteral("editor.canvas.leftDock"));
+      auto* layout = new QVBoxLayout(m_leftDockWidget);
+      layout->setContentsMargins(0, 0, 0, 0);
+      m_rail = m_services.labRail(*this, m_leftDockWidget);
+      layout->addWidget(m_rail);
+      auto* search = new CanvasSearchButton([this]() {
+        if (m_state) m_state->openCanvasSearch();
+      });
+      search->setEffectsIntensityProvider([this]() { return effectsIntensity(); });
+      layout->addWidget(search);
+    } else if (m_services.generationPanel) {
+      m_leftDockWidget = new EditorPanelCardFrame(
+          m_services.generationPanel(*shown.generationDraftID, m_leftDock->lastGenerationDraftID(), nullptr), true,
+          this);
+      m_leftDockWidget->setObjectName(QStringLiteral("editor.panel.generation"));
+      m_leftDockWidget->setAccessibleName(tr("Generation panel"));
+    } else {
+      return;
+    }
+    m_leftDockWidget->show();
+  }
+  const bool dimmed = isLeftDockDimmed();
+  m_leftDockWidget->setEnabled(!dimmed);
+  // Hidden while the dock swaps its presentation; half transparent while inert.
+  m_leftDockWidget->setVisible(m_leftDock->isVisible());
+  if (dimmed && !m_leftDockWidget->graphicsEffect()) {
+    auto* effect = new QGraphicsOpacityEffect(m_leftDockWidget);
+    effect->setOpacity(kDimmedDockOpacity);
+    m_leftDockWidget->setGraphicsEffect(effect);
+  } else if (!dimmed && m_leftDockWidget->graphicsEffect()) {
+    m_leftDockWidget->setGraphicsEffect(nullptr);
+  }
+  if (auto* layout = qobject_cast<QVBoxLayout*>(m_leftDockWidget->layout())) {
+    layout->setSpacing(int(std::lround(12 * railScale())));
+  }
+}
+
+void EditorCanvasArea::refreshModeOverlays() {
+  EditorState& state = *m_state;
+  CanvasState& canvas = state.canvasState();
+
+  if (canvas.inputSelection() && !m_inputSelectionRow) {
+    QPointer<EditorState> editor(&state);
+    auto cancel = [editor]() {
+      if (editor) editor->canvasState().setInputSelection(std::nullopt);
+    };
+    auto confirm = [this]() {
+      // The confirmation runs from the event loop, after the key press that asked for it.
+      QMetaObject::invokeMethod(
+          this,
+          [this]() {
+            if (m_services.confirmInputSelection) m_services.confirmInputSelection();
+          },
+          Qt::QueuedConnection);
+    };
+    QWidget* chip = m_services.inputSelectionChip ? m_services.inputSelectionChip(cancel, confirm, nullptr) : nullptr;
+    m_inputSelectionBorder = new InputSelectionBorder(this);
+    m_inputSelectionRow = new InputSelectionChipRow(chip, cancel, confirm, this);
+    m_inputSelectionBorder->show();
+    m_inputSelectionRow->show();
+  } else if (!canvas.inputSelection() && m_inputSelectionRow) {
+    dismissCanvasOverlay(m_inputSelectionRow);
+    dismissCanvasOverlay(m_inputSelectionBorder);
+  }
+
+  const auto draft = activeDraftID();
+  if (draft != m_generationLayerDraft) {
+    dismissCanvasOverlay(m_generationLayer);
+    m_generationLayerDraft = draft;
+    if (draft) {
+      // The shortcut cancels the draft that was open when the layer was built.
+      const QUuid draftID = *draft;
+      QWidget* placeholder =
+          m_services.generationPlaceholder ? m_services.generationPlaceholder(draftID, nullptr) : nullptr;
+      m_generationLayer = new CanvasModeLayer(placeholder, CanvasModeShortcuts::cancelGeneration([this, draftID]() {
+                                                if (m_services.cancelGenerationDraft) {
+                                                  m_services.cancelGenerationDraft(draftID);
+                                                }
+                                              }),
+                                              this);
+      m_generationLayer->setObjectName(QStringLiteral("editor.canvas.generationPlaceholder"));
+      m_generationLayer->show();
+    }
+  }
+
+  CanvasVoiceRecordingSession& session = state.canvasRecordingSession();
+  const bool recording = session.phase() != CanvasVoiceRecordingSession::Phase::idle;
+  if (recording && !m_recordingLayer) {
+    QPointer<CanvasVoiceRecordingSession> recorder(&session);
+    m_recordingLayer = new CanvasModeLayer(new CanvasRecorderPlaceholderOverlay(&session, &canvas),
+                                           CanvasModeShortcuts::cancelRecording([recorder]() {
+                                             if (recorder) recorder->cancel();
+                                           }),
+                                           this);
+    m_recordingLayer->setObjectName(QStringLiteral("editor.canvas.recordingPlaceholder"));
+    m_recordingLayer->show();
+  } else if (!recording && m_recordingLayer) {
+    dismissCanvasOverlay(m_recordingLayer);
+  }
+}
+
+void EditorCanvasArea::synchroniseRightSidePanel() {
+  const auto desired = desiredRightSidePanelTarget();
+  if (m_hasSynchronisedPanel && desired == m_lastDesiredTarget) return;
+  m_hasSynchronisedPanel = true;
+  m_lastDesiredTarget = desired;
+  Q_EMIT desiredRightSidePanelTargetChanged();
+  if (m_services.showRightSidePanel) {
+    m_services.showRightSidePanel(desired);
+    return;
+  }
+  EditorRightSidePanelState next;
+  next.target = desired;
+  next.isVisible = desired.has_value();
+  next.reservedWidth = EditorSideDocks::reservedWidth(desired, inspectorPanelWidth());
+  const bool leaves = m_panelState.target && !next.target;
+  m_panelState = next;
+  if (leaves) m_state->canvasState().inspectorFrameInCanvas = QRectF();
+}
+
+QWidget* EditorCanvasArea::makePanelContent(const EditorRightSidePanelTarget& target) {
+  EditorState& state = *m_state;
+  switch (target.kind) {
+    case EditorRightSidePanelTarget::Kind::library: {
+      if (!m_services.libraryPanel) return nullptr;
+      QPointer<EditorState> editor(&state);
+      return m_services.libraryPanel(
+          [editor](const LibraryItem& item) {
+            if (editor) CanvasBoardWiring::addLibraryItemAtCentre(*editor, item);
+          },
+          [editor]() {
+            if (editor) editor->setLibraryPanelOpen(false);
+          },
+          nullptr);
+    }
+    case EditorRightSidePanelTarget::Kind::recorder:
+      return m_services.recorderPanel ? m_services.recorderPanel(nullptr) : nullptr;
+    case EditorRightSidePanelTarget::Kind::panel:
+      if (target.card.kind == EditorRightPanelCardID::Kind::generation) {
+        return m_services.generationPanel
+                   ? m_services.generationPanel(target.card.draftID, m_leftDock->lastGenerationDraftID(), nullptr)
+                   : nullptr;
+      }
+      // With nothing to inspect and the marker settings hidden the inspector card stays empty.
+      if (target.card.kind == EditorRightPanelCardID::Kind::inspector && !m_rightPanelShowsSubject) return nullptr;
+      if (m_services.inspectorPanel) return m_services.inspectorPanel(target.card, nullptr);
+      return new InspectorPaneView(state, InspectorPaneOptions{});
+  }
+  return nullptr;
+}
+
+void EditorCanvasArea::rebuildRightSidePanel() {
+  const auto& target = m_panelState.target;
+  const bool showsSubject =
+      m_state->inspectorTarget().kind != EditorState::InspectorTarget::Kind::none || m_state->isMarkerSettingsVisible();
+  const bool sameInspectorContent = !target || target->kind != EditorRightSidePanelTarget::Kind::panel ||
+                                    target->card.kind != EditorRightPanelCardID::Kind::inspector ||
+                                    showsSubject == m_rightPanelShowsSubject;
+  if (target == m_rightPanelTarget && sameInspectorContent && (m_rightPanel || !target)) {
+    if (m_rightPanel) m_rightPanel->setVisible(m_panelState.isVisible);
+    return;
+  }
+  dismissCanvasOverlay(m_rightPanel);
+  m_rightPanelTarget = target;
+  m_rightPanelShowsSubject = showsSubject;
+  if (!target) return;
+  // The library host draws its own card; the others get the panel chrome.
+  const bool chrome = target->kind != EditorRightSidePanelTarget::Kind::library;
+  m_rightPanel = new EditorPanelCardFrame(makePanelContent(*target), chrome, this);
+  m_rightPanel->setObjectName(EditorSideDocks::panelIdentifier(*target));
+  m_rightPanel->setAccessibleName(EditorSideDocks::panelLabel(*target));
+  installPanelCursorReset(m_rightPanel);
+  m_rightPanel->setVisible(m_panelState.isVisible);
+}
+
+void EditorCanvasArea::refreshPreviewPane() {
+  EditorState& state = *m_state;
+  CanvasState& canvas = state.canvasState();
+  std::optional<CanvasCard> previewing;
+  if (const auto& id = canvas.previewingCardID()) previewing = canvas.card(*id);
+  const auto card = CanvasAreaRules::previewPaneCard(state.activeSection(), state.showCanvasCompositionPreview(),
+                                                     previewing, state.inspectorTarget());
+  if (!card) {
+    dismissCanvasOverlay(m_previewPane);
+    return;
+  }
+  MovablePreviewPaneOptions options;
+  options.card = card;
+  options.cardURL = state.assetURL(card->assetID);
+  options.canvasState = &canvas;
+  options.playerController = m_services.playerController;
+  options.livePreviewFrame = state.livePreviewFrame();
+  options.projectResolution = state.fullProject().resolution;
+  options.isInGap = state.isPlayheadInVideoGap();
+  options.trailingInset = m_panelState.reservedWidth;
+  options.bottomInset = m_services.bottomInset;
+  options.cardSession = m_services.previewCardSession;
+  options.previewSize = state.canvasPreviewSize();
+  options.overlaySpace = m_services.overlaySpace;
+  QPointer<EditorState> editor(&state);
+  options.onPreviewSizeChange = [editor](EditorState::CanvasPreviewSize size) {
+    if (editor && editor->canvasPreviewSize() != size) editor->setCanvasPreviewSize(size);
+  };
+  options.onClose = [this, editor]() {
+    if (!editor) return;
+    editor->canvasState().setPreviewingCardID(std::nullopt);
+    if (m_services.previewCardSession) m_services.previewCardSession->teardown();
+    editor->setShowCanvasCompositionPreview(false);
+  };
+  if (m_previewPane) {
+    m_previewPane->setOptions(std::move(options));
+  } else {
+    m_previewPane = new MovablePreviewPane(std::move(options), this);
+    m_previewPane->setGeometry(rect());
+    m_previewPane->show();
+  }
+}
+
+void EditorCanvasArea::refreshSearch() {
+  EditorState& state = *m_state;
+  if (!state.canvasSearch().isPresented()) {
+    dismissCanvasOverlay(m_searchOverlay);
+    return;
+  }
+  if (m_searchOverlay) return;
+  QPointer<EditorState> editor(&state);
+  m_searchOverlay = new CanvasSearchOverlay(
+      &state.canvasSearch(), state.canvasState().cards(), state.tagNamesByID(),
+      [editor](const QUuid& id) {
+        if (editor) editor->revealCanvasSearchResult(id);
+      },
+      [editor]() {
+        if (editor) editor->closeCanvasSearch();
+      },
+      this);
+  m_searchOverlay->setEffectsIntensityProvider([this]() { return effectsIntensity(); });
+  m_searchOverlay->show();
+}
+
+void EditorCanvasArea::refreshPerfHUD() {
+  const bool enabled = m_perfMonitor && m_perfMonitor->isEnabled();
+  if (!enabled) {
+    dismissCanvasOverlay(m_perfHUD);
+    return;
+  }
+  if (m_perfHUD) return;
+  m_perfHUD = new CanvasPerfHUD(m_perfMonitor, this);
+  m_perfHUD->setAttribute(Qt::WA_TransparentForMouseEvents);
+  m_perfHUD->show();
+}
+
+void EditorCanvasArea::refreshLoading() {
+  EditorState& state = *m_state;
+  std::optional<QString> wanted;  // empty text: the loading card, else the recovery panel's message
+  if (state.isLoadingProject()) {
+    if (m_services.loadingOverlay) wanted = QString();
+  } else if (state.projectLoadErrorMessage() && m_services.recoveryPanel) {
+    wanted = *state.projectLoadErrorMessage();
+  }
+  if (wanted == m_loadingOverlayMessage && (m_loadingOverlay || !wanted)) return;
+  dismissCanvasOverlay(m_loadingOverlay);
+  m_loadingOverlayMessage = wanted;
+  if (!wanted) return;
+  m_loadingOverlay = wanted->isEmpty() ? m_services.loadingOverlay(this) : m_services.recoveryPanel(*wanted, this);
+  if (m_loadingOverlay) m_loadingOverlay->show();
+}
+
+void EditorCanvasArea::refreshFullscreen() {
+  EditorState& state = *m_state;
+  std::optional<CanvasCard> card;
+  if (const auto& id = state.fullscreenPreviewCardID()) card = state.canvasState().card(*id);
+  const auto shown = CanvasAreaRules::fullscreenCard(state.activeSection(), card);
+  const std::optional<QUuid> shownID = shown ? std::optional<QUuid>(shown->id) : std::nullopt;
+  if (shownID == m_fullscreenCardID && (m_fullscreenOverlay || !shownID)) return;
+  dismissCanvasOverlay(m_fullscreenOverlay);
+  m_fullscreenCardID = shownID;
+  if (!shown) return;
+  FloatingPreviewFullscreenPresentation presentation;
+  presentation.card = shown;
+  presentation.cardURL = state.assetURL(shown->assetID);
+  presentation.projectResolution = state.fullProject().resolution;
+  QPointer<EditorState> editor(&state);
+  m_fullscreenOverlay = new FloatingPreviewFullscreenOverlay(
+      presentation, m_services.previewCardSession,
+      [editor]() {
+        if (editor) editor->setFullscreenPreviewCardID(std::nullopt);
+      },
+      this, &state.waveformCache());
+  m_fullscreenOverlay->show();
+}
+
+void EditorCanvasArea::restack() {
+  // Back to front, as the area draws them.
+  QWidget* order[] = {m_leftDockWidget,  m_inputSelectionBorder, m_inputSelectionRow,
+                      m_generationLayer, m_recordingLayer,       m_rightPanel,
+                      m_previewPane,     m_searchOverlay,        m_zoomBar,
+                      m_perfHUD,         m_loadingOverlay,       m_fullscreenOverlay};
+  // Raising repaints; the order is set again only when an overlay came or went.
+  QList<QWidget*> present;
+  for (QWidget* widget : order) {
+    if (widget) present.append(widget);
+  }
+  // Guarded pointers: a new overlay at the address of a deleted one still counts as new.
+  const bool unchanged = std::equal(present.begin(), present.end(), m_stackedOverlays.begin(), m_stackedOverlays.end(),
+                                    [](QWidget* now, const QPointer<QWidget>& before) { return now == before.data(); });
+  if (unchanged) return;
+  m_stackedOverlays.clear();
+  for (QWidget* widget : present) m_stackedOverlays.append(widget);
+  m_board->lower();
+  for (QWidget* widget : present) widget->raise();
+}
+
+void EditorCanvasArea::relayout() {
+  if (!m_state) return;
+  const double w = width();
+  const double h = height();
+  const auto sizes = metrics();
+  const double b = m_services.bottomInset;
+  const double reserved = m_panelState.reservedWidth;
+  m_board->setGeometry(rect());
+
+  if (m_leftDockWidget) {
+    if (m_leftDock->presentation().isRail()) {
+      const int dockHeight = std::min(m_leftDockWidget->sizeHint().height(), int(sizes.stageHeight));
+      const double top = std::max((sizes.stageHeight - dockHeight) / 2, 0.0);
+      m_leftDockWidget->setGeometry(QRectF(kOverlayMargin, top, kLeftDockWidth, dockHeight).toAlignedRect());
+    } else {
+      const QRectF frame(8, 8, EditorSideDocks::kCardPanelWidth, sizes.contentHeight);
+      m_leftDockWidget->setGeometry(frame.toAlignedRect());
+      m_state->canvasState().toolRailFrameInCanvas = frame;
+    }
+  }
+  if (m_inputSelectionBorder) m_inputSelectionBorder->setGeometry(QRectF(0, 0, w, sizes.stageHeight).toAlignedRect());
+  if (m_inputSelectionRow) m_inputSelectionRow->place(w, h, sizes.trailingInset, b);
+  if (m_generationLayer) m_generationLayer->setGeometry(rect());
+  if (m_recordingLayer) m_recordingLayer->setGeometry(rect());
+
+  if (m_rightPanel && m_panelState.target) {
+    const auto& target = *m_panelState.target;
+    const double inset = EditorSideDocks::kPanelInset;
+    double width = 0;
+    QRectF frame;
+    switch (target.kind) {
+      case EditorRightSidePanelTarget::Kind::library:
+        width = EditorSideDocks::kLibraryWidth;
+        frame = QRectF(w - width, 0, width, h);
+        break;
+      case EditorRightSidePanelTarget::Kind::recorder:
+        width = EditorSideDocks::kCardPanelWidth;
+        frame = QRectF(w - inset - width, inset, width, sizes.panelHeight);
+        break;
+      case EditorRightSidePanelTarget::Kind::panel:
+        width = EditorSideDocks::cardWidth(target.card, inspectorPanelWidth());
+        frame = QRectF(w - inset - width, inset, width, sizes.panelHeight);
+        break;
+    }
+    frame.translate(EditorSideDocks::panelOffset(m_panelState.isVisible, m_panelState.exitMode, reserved), 0);
+    m_rightPanel->setGeometry(frame.toAlignedRect());
+    // The card fills its chrome at once, also while the area is not on screen yet.
+    for (QWidget* content : m_rightPanel->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+      content->setGeometry(m_rightPanel->rect());
+    }
+    m_state->canvasState().inspectorFrameInCanvas = m_panelState.isVisible ? frame : QRectF();
+  }
+
+  if (m_previewPane) m_previewPane->setGeometry(rect());
+  if (m_searchOverlay) m_searchOverlay->setGeometry(rect());
+  const QSize bar = m_zoomBar->sizeHint();
+  m_zoomBar->setGeometry(QRectF(w - reserved - kOverlayMargin - bar.width(), h - b - kOverlayMargin - bar.height(),
+                                bar.width(), bar.height())
+                             .toAlignedRect());
+  if (m_perfHUD) {
+    const QSize hud = m_perfHUD->sizeHint();
+    m_perfHUD->setGeometry(QRectF(w - reserved - kOverlayMargin - hud.width(), h - b - kOverlayMargin - hud.height(),
+                                  hud.width(), hud.height())
+                               .toAlignedRect());
+  }
+  if (m_loadingOverlay) {
+    const QSize card = m_loadingOverlay->sizeHint();
+    const double cardWidth = std::min<double>(card.width(), w);
+    m_loadingOverlay->setGeometry(
+        QRectF((w - cardWidth) / 2, kOverlayMargin, cardWidth, card.height()).toAlignedRect());
+  }
+  if (m_fullscreenOverlay) m_fullscreenOverlay->setGeometry(rect());
+}
+
+void EditorCanvasArea::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  // The stage width feeds the text inspector's width; it changes only with the area.
+  m_stageWidth = width();
+  refresh();
+}
+
+void EditorCanvasArea::setHoverLocation(const std::optional<QPointF>& location) {
+  if (m_hoverLocation == location) return;
+  m_hoverLocation = location;
+  Q_EMIT canvasHoverLocationChanged();
+}
+
+bool EditorCanvasArea::event(QEvent* event) {
+  if (event->type() == QEvent::Leave || event->type() == QEvent::HoverLeave) setHoverLocation(std::nullopt);
+  return QWidget::event(event);
+}
+
+bool EditorCanvasArea::eventFilter(QObject* watched, QEvent* event) {
+  // The pointer is followed over every child of the area (the board, the docks), not only over the area itself.
+  if (event->type() == QEvent::MouseMove) {
+    const QPointF local = mapFromGlobal(static_cast<QMouseEvent*>(event)->globalPosition());
+    if (rect().contains(local.toPoint())) {
+      setHoverLocation(local);
+    } else {
+      setHoverLocation(std::nullopt);
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void EditorCanvasArea::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  qApp->installEventFilter(this);
+  refresh();
+}
+
+void EditorCanvasArea::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  qApp->removeEventFilter(this);
+  setHoverLocation(std::nullopt);
+}
+
+}  // namespace vorn

@@ -1,0 +1,217 @@
+#pragma once
+
+#include "editor/view/canvas/CanvasAreaRules.h"
+#include "editor/view/canvas/EditorSideDocks.h"
+
+#include <QList>
+#include <QPointF>
+#include <QPointer>
+#include <QUuid>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace vorn {
+
+class CanvasBoard;
+class CanvasModeLayer;
+class CanvasPerfHUD;
+class CanvasPerfMonitor;
+class CanvasSearchOverlay;
+class CanvasZoomControlsBar;
+class EditorCanvasArea;
+class EditorState;
+class FloatingPreviewCardSession;
+class FloatingPreviewFullscreenOverlay;
+class InputSelectionBorder;
+class InputSelectionChipRow;
+class LeftDockController;
+class MarkerSettingsLifecycleModifier;
+class MovablePreviewPane;
+class PlayerController;
+class SaveScheduler;
+struct LibraryItem;
+
+// What the canvas section needs of the editor around it. Views of other subsystems come from factories; a
+// factory left empty skips its piece (no empty card, no dock target). Every callback runs on the main thread.
+struct EditorCanvasAreaServices {
+  // Timed steps of the docks; none: the real scheduler.
+  std::shared_ptr<SaveScheduler> scheduler;
+  // The hardware profile's effects intensity (0…1); none: 1.
+  std::function<double()> effectsIntensity;
+  CanvasPerfMonitor* perfMonitor = nullptr;
+  // The player session the movable preview pane and the full-screen preview share.
+  FloatingPreviewCardSession* previewCardSession = nullptr;
+  PlayerController* playerController = nullptr;
+  // Room kept free at the bottom of the area.
+  double bottomInset = 0;
+  // The widget whose coordinates the preview pane reports its frame in; none: the window.
+  QPointer<QWidget> overlaySpace;
+
+  // The lab rail of the left dock; it reads the rail scale and the pointer from the area.
+  std::function<QWidget*(EditorCanvasArea& area, QWidget* parent)> labRail;
+  // The generation panel of a draft, with the last draft seen as its fallback.
+  std::function<QWidget*(const QUuid& draftID, const std::optional<QUuid>& fallbackDraftID, QWidget* parent)>
+      generationPanel;
+  // The voice recorder deck of the right side panel.
+  std::function<QWidget*(QWidget* parent)> recorderPanel;
+  // The Library panel; it calls back to add an item to the canvas and to close.
+  std::function<QWidget*(std::function<void(const LibraryItem&)> onAddToCanvas, std::function<void()> onClose,
+                         QWidget* parent)>
+      libraryPanel;
+  // The inspector of the right side panel: the selection inspector, or a timeline transition's; none: the
+  // inspector pane with its header.
+  std::function<QWidget*(const EditorRightPanelCardID& card, QWidget* parent)> inspectorPanel;
+  // Opens Text Studio for a text card.
+  std::function<void(const QUuid& cardID)> openTextStudio;
+  // The chip shown while a generation draft picks its inputs.
+  std::function<QWidget*(std::function<void()> onCancel, std::function<void()> onConfirm, QWidget* parent)>
+      inputSelectionChip;
+  // The placeholder over the canvas while a generation draft is open.
+  std::function<QWidget*(const QUuid& draftID, QWidget* parent)> generationPlaceholder;
+  // The generation subsystem's open draft; the owner calls generationDraftDidChange() when it changes.
+  std::function<std::optional<QUuid>()> activeGenerationDraftID;
+  std::function<void(const QUuid& draftID)> cancelGenerationDraft;
+  // Applies the picked cards to the draft.
+  std::function<void()> confirmInputSelection;
+  // The shell's timed right side panel transition, which answers through setRightSidePanelState(); none: the
+  // panel follows the wanted target at once.
+  std::function<void(const std::optional<EditorRightSidePanelTarget>& target)> showRightSidePanel;
+  // The project loading card and the load recovery panel.
+  std::function<QWidget*(QWidget* parent)> loadingOverlay;
+  std::function<QWidget*(const QString& message, QWidget* parent)> recoveryPanel;
+};
+
+// How the right side panel is shown right now.
+struct EditorRightSidePanelState {
+  std::optional<EditorRightSidePanelTarget> target;
+  bool isVisible = false;
+  EditorRightSidePanelExitMode exitMode = EditorRightSidePanelExitMode::slide;
+  double reservedWidth = 0;  // the width the canvas chrome keeps free for the panel
+  friend bool operator==(const EditorRightSidePanelState&, const EditorRightSidePanelState&) = default;
+};
+
+// The canvas section of the editor window: the canvas board and everything floating over it, back to front the
+// left dock with the lab rail, the mode overlays (input selection, generation draft, recording), the right side
+// panel, the movable preview pane, canvas search, the zoom bar, the performance read-out, the loading card or
+// recovery panel and the full-screen preview. It follows the editor state and lays its pieces out from the size
+// it is given. The editor view makes one per open editor.
+class EditorCanvasArea : public QWidget {
+  Q_OBJECT
+
+ public:
+  static constexpr double kOverlayMargin = 12;
+  static constexpr double kLeftDockWidth = 52;
+
+  EditorCanvasArea(EditorState& state, EditorCanvasAreaServices services, QWidget* parent = nullptr);
+  ~EditorCanvasArea() override;
+
+  EditorState& editorState() const { return *m_state; }
+  bool isActive() const { return m_isActive; }
+  // Whether the canvas section is the active workspace section; the board runs its input only while it is.
+  void setActive(bool active);
+  // The owner's generation draft changed.
+  void generationDraftDidChange();
+  // A drag from the lab rail is armed: the board's empty-canvas hint shows its drop look.
+  void setRailDragArmed(bool armed);
+
+  CanvasAreaRules::Metrics metrics() const;
+  double railScale() const;
+  // Whether the rail and its search button are inert: an input selection runs or the project is read-only.
+  bool isLeftDockDimmed() const;
+  // The last pointer location over the area, none while the pointer is outside.
+  const std::optional<QPointF>& canvasHoverLocation() const { return m_hoverLocation; }
+  double stageWidth() const { return m_stageWidth; }
+
+  std::optional<EditorRightSidePanelTarget> desiredRightSidePanelTarget() const;
+  const EditorRightSidePanelState& rightSidePanelState() const { return m_panelState; }
+  void setRightSidePanelState(const EditorRightSidePanelState& state);
+  double inspectorPanelWidth() const;
+
+  CanvasBoard* board() const { return m_board; }
+  LeftDockController* leftDockController() const { return m_leftDock.get(); }
+  QWidget* leftDock() const { return m_leftDockWidget; }
+  QWidget* rightSidePanel() const { return m_rightPanel; }
+  MovablePreviewPane* previewPane() const { return m_previewPane; }
+  CanvasSearchOverlay* searchOverlay() const { return m_searchOverlay; }
+  CanvasZoomControlsBar* zoomBar() const { return m_zoomBar; }
+  CanvasPerfHUD* perfHUD() const { return m_perfHUD; }
+  QWidget* loadingOverlay() const { return m_loadingOverlay; }
+  FloatingPreviewFullscreenOverlay* fullscreenOverlay() const { return m_fullscreenOverlay; }
+  InputSelectionChipRow* inputSelectionRow() const { return m_inputSelectionRow; }
+  CanvasModeLayer* generationLayer() const { return m_generationLayer; }
+  CanvasModeLayer* recordingLayer() const { return m_recordingLayer; }
+
+  // Re-reads the editor state; the area runs it on every change it observes.
+  void refresh();
+
+ Q_SIGNALS:
+  void canvasHoverLocationChanged();
+  void railScaleChanged();
+  void desiredRightSidePanelTargetChanged();
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  bool event(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+
+ private:
+  std::optional<QUuid> activeDraftID() const;
+  double effectsIntensity() const;
+  EditorSideDocks::Availability availability() const;
+  void observeState();
+  void refreshLeftDock();
+  void refreshModeOverlays();
+  void synchroniseRightSidePanel();
+  void rebuildRightSidePanel();
+  void refreshPreviewPane();
+  void refreshSearch();
+  void refreshPerfHUD();
+  void refreshLoading();
+  void refreshFullscreen();
+  void relayout();
+  void restack();
+  void setHoverLocation(const std::optional<QPointF>& location);
+  QWidget* makePanelContent(const EditorRightSidePanelTarget& target);
+
+  QPointer<EditorState> m_state;
+  EditorCanvasAreaServices m_services;
+  // The monitor may go before the area does.
+  QPointer<CanvasPerfMonitor> m_perfMonitor;
+  bool m_isActive = true;
+  double m_stageWidth = 0;
+  std::optional<QPointF> m_hoverLocation;
+  double m_lastRailScale = 1;
+
+  std::unique_ptr<LeftDockController> m_leftDock;
+  MarkerSettingsLifecycleModifier* m_markerLifecycle = nullptr;
+  CanvasBoard* m_board = nullptr;
+  QWidget* m_leftDockWidget = nullptr;
+  QWidget* m_rail = nullptr;
+  InputSelectionBorder* m_inputSelectionBorder = nullptr;
+  InputSelectionChipRow* m_inputSelectionRow = nullptr;
+  CanvasModeLayer* m_generationLayer = nullptr;
+  std::optional<QUuid> m_generationLayerDraft;
+  CanvasModeLayer* m_recordingLayer = nullptr;
+  std::optional<EditorRightSidePanelTarget> m_lastDesiredTarget;
+  bool m_hasSynchronisedPanel = false;
+  EditorRightSidePanelState m_panelState;
+  QWidget* m_rightPanel = nullptr;
+  std::optional<EditorRightSidePanelTarget> m_rightPanelTarget;
+  bool m_rightPanelShowsSubject = false;
+  MovablePreviewPane* m_previewPane = nullptr;
+  CanvasSearchOverlay* m_searchOverlay = nullptr;
+  CanvasZoomControlsBar* m_zoomBar = nullptr;
+  CanvasPerfHUD* m_perfHUD = nullptr;
+  QWidget* m_loadingOverlay = nullptr;
+  std::optional<QString> m_loadingOverlayMessage;
+  FloatingPreviewFullscreenOverlay* m_fullscreenOverlay = nullptr;
+  std::optional<QUuid> m_fullscreenCardID;
+  QList<QPointer<QWidget>> m_stackedOverlays;
+};
+
+}  // namespace vorn

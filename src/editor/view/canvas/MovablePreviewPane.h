@@ -1,0 +1,116 @@
+#pragma once
+
+#include "editor/EditorState.h"
+#include "editor/view/canvas/MovablePreviewPaneGeometry.h"
+#include "model/CanvasCard.h"
+#include "model/ProjectResolution.h"
+
+#include <QImage>
+#include <QPointer>
+#include <QRectF>
+#include <QSizeF>
+#include <QUrl>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+namespace vorn {
+
+class CanvasState;
+class FloatingPreviewCardSession;
+class FloatingPreviewPane;
+class PlayerController;
+
+// What the owner hands the movable preview pane on every update.
+struct MovablePreviewPaneOptions {
+  std::optional<CanvasCard> card;  // none: the timeline composition
+  std::optional<QUrl> cardURL;
+  QPointer<CanvasState> canvasState;
+  PlayerController* playerController = nullptr;
+  std::optional<QImage> livePreviewFrame;
+  ProjectResolution projectResolution;
+  bool isInGap = false;
+  double trailingInset = 0;  // room kept free at the trailing edge (a side panel)
+  double bottomInset = 0;
+  FloatingPreviewCardSession* cardSession = nullptr;
+  EditorState::CanvasPreviewSize previewSize = EditorState::CanvasPreviewSize::small;
+  // Asks the owner to store a preset the pane already applied; once per press of the size toggle.
+  std::function<void(EditorState::CanvasPreviewSize)> onPreviewSizeChange;
+  // The pane's frame at its anchor in `overlaySpace`; the zero rectangle when the pane goes away.
+  std::function<void(const QRectF&)> onFrameChange;
+  std::function<void()> onClose;
+  // The widget whose coordinates the measured frame is given in; none: the pane's window.
+  QPointer<QWidget> overlaySpace;
+};
+
+// The floating player pane over the canvas area: the floating preview pane placed in the host's top-trailing
+// corner, dragged by an invisible strip along its top, resized from its bottom-leading corner with the content's
+// shape kept, switched between the small and large presets by its size toggle, and kept inside the host. It
+// fills the host it is given but takes pointer input only on the pane, and publishes the rectangle it covers to
+// the canvas state (the zero rectangle once it goes away). Main thread only.
+class MovablePreviewPane : public QWidget {
+  Q_OBJECT
+
+ public:
+  static constexpr double kMoveStripHeight = 36;
+  static constexpr double kMoveStripTrailingGap = 100;
+  static constexpr double kResizeHandleSide = 28;
+
+  explicit MovablePreviewPane(MovablePreviewPaneOptions options, QWidget* parent = nullptr);
+  ~MovablePreviewPane() override;
+
+  const MovablePreviewPaneOptions& options() const { return m_options; }
+  void setOptions(MovablePreviewPaneOptions options);
+
+  FloatingPreviewPane* innerPane() const { return m_inner; }
+  QWidget* moveStrip() const { return m_moveStrip; }
+  QWidget* resizeHandle() const { return m_resizeHandle; }
+
+  QSizeF position() const { return m_position; }
+  double paneWidth() const { return m_paneWidth; }
+  std::optional<double> paneHeight() const { return m_paneHeight; }
+  // The pane's rectangle in this widget at the displayed offset.
+  QRectF paneRect() const;
+  MovablePreviewPaneGeometry geometryRules() const;
+
+  // The size toggle's action: the other preset, applied at once, then reported to the owner.
+  void togglePreviewSize();
+  // Gesture steps, in global coordinates; the widgets' mouse handlers call them.
+  void moveBy(const QSizeF& translation);
+  void endMove(const QSizeF& translation);
+  void resizeBy(const QSizeF& translation);
+  void endResize();
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+
+ private:
+  void rebuildInner();
+  void applyPreviewSize(EditorState::CanvasPreviewSize size);
+  void refitSize();
+  void respondToHostChange();
+  QSizeF currentPaneSize() const;
+  void layoutPane();
+  void publishFrames();
+  void publishRemoval();
+
+  MovablePreviewPaneOptions m_options;
+  FloatingPreviewPane* m_inner = nullptr;
+  QWidget* m_moveStrip = nullptr;
+  QWidget* m_resizeHandle = nullptr;
+  QSizeF m_position{0, 0};
+  QSizeF m_paneSize{0, 0};
+  double m_paneWidth = MovablePreviewPaneGeometry::kSmallWidth;
+  std::optional<double> m_paneHeight;
+  QRectF m_frameInEditor;
+  QSizeF m_dragDelta{0, 0};
+  std::optional<MovablePreviewPaneGeometry::ResizeSession> m_resizeSession;
+  bool m_hasAppliedInitialPosition = false;
+  bool m_isPublished = false;
+  QRectF m_publishedRect;
+};
+
+}  // namespace vorn

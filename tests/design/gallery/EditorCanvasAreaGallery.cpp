@@ -1,0 +1,175 @@
+// The editor's canvas section: the area with the lab rail and zoom bar, with the Library panel and the inspector
+// card open on the right, during an input selection, read-only, and the movable preview pane in both presets.
+#include "DesignGallery.h"
+#include "design/tokens/Palette.h"
+#include "editor/CanvasState.h"
+#include "editor/EditorState.h"
+#include "editor/view/canvas/EditorCanvasArea.h"
+#include "editor/view/canvas/MovablePreviewPane.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QSettings>
+#include <QVBoxLayout>
+
+#include <memory>
+
+namespace vorn {
+namespace {
+
+QUuid canvasAreaGalleryID(int n) {
+  return QUuid::fromString(QStringLiteral("00000000-0000-4000-8600-%1").arg(n, 12, 10, QLatin1Char('0')));
+}
+
+// Where the lab rail goes: a pill of the rail's width, so the picture shows the dock's place and dimming.
+class CanvasAreaGalleryRail : public QWidget {
+ public:
+  explicit CanvasAreaGalleryRail(QWidget* parent) : QWidget(parent) { setFixedSize(52, 320); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath pill;
+    pill.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 26, 26);
+    painter.fillPath(pill, Palette::surface());
+    painter.setPen(Palette::border());
+    painter.drawPath(pill);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Palette::textTertiary());
+    for (int i = 0; i < 6; ++i) painter.drawEllipse(QPointF(26, 34 + i * 50), 7, 7);
+  }
+};
+
+// A canvas section over an editor without a project file, with stand-ins for the views of other subsystems.
+class CanvasAreaGalleryHost : public QWidget {
+ public:
+  CanvasAreaGalleryHost(const QString& state) {
+    setObjectName(QStringLiteral("editor-canvas-area"));
+    setFixedSize(1200, 720);
+    setAutoFillBackground(true);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, Palette::background());
+    setPalette(palette);
+    ProjectStub stub;
+    stub.id = canvasAreaGalleryID(99);
+    stub.name = QStringLiteral("Gallery");
+    auto settings = std::make_shared<QSettings>(QStringLiteral("/dev/null"), QSettings::IniFormat);
+    m_editor = std::make_unique<EditorState>(stub, EditorWorkspaceSectionStore{settings},
+                                             EditorState::Environment::standard());
+    m_editor->setActiveSection(EditorSection::canvas);
+    if (state == QLatin1String("library-panel")) m_editor->setLibraryPanelOpen(true);
+    if (state == QLatin1String("input-selection")) m_editor->canvasState().setInputSelection(InputSelectionMode{});
+    if (state == QLatin1String("read-only")) {
+      m_editor->setEditingMode(EditorState::EditingMode::readOnlyHeldBy(QStringLiteral("Studio Mac")));
+    }
+    if (state == QLatin1String("inspector-panel")) {
+      CanvasCard card;
+      card.id = canvasAreaGalleryID(1);
+      card.kind = CardKind::text;
+      card.label = QStringLiteral("Opening titles");
+      card.worldPosition = {200, 200};
+      card.worldSize = {320, 200};
+      m_editor->canvasState().setCards({card});
+      m_editor->canvasState().setSelectedCardIDs({card.id});
+    }
+
+    EditorCanvasAreaServices services;
+    services.labRail = [](EditorCanvasArea&, QWidget* parent) { return new CanvasAreaGalleryRail(parent); };
+    services.libraryPanel = [](std::function<void(const LibraryItem&)>, std::function<void()>, QWidget* parent) {
+      auto* panel = new QWidget(parent);
+      panel->setAutoFillBackground(true);
+      QPalette look = panel->palette();
+      look.setColor(QPalette::Window, Palette::surface());
+      look.setColor(QPalette::WindowText, Palette::textSecondary());
+      panel->setPalette(look);
+      auto* layout = new QVBoxLayout(panel);
+      layout->addWidget(new QLabel(QStringLiteral("Library")), 0, Qt::AlignTop);
+      return panel;
+    };
+    // The inspector pane has pictures of its own; here a stand-in shows the card's place and width.
+    services.inspectorPanel = [](const EditorRightPanelCardID&, QWidget* parent) {
+      auto* panel = new QWidget(parent);
+      auto* layout = new QVBoxLayout(panel);
+      layout->setContentsMargins(16, 12, 16, 12);
+      auto* title = new QLabel(QStringLiteral("Inspector"));
+      QPalette look = title->palette();
+      look.setColor(QPalette::WindowText, Palette::textSecondary());
+      title->setPalette(look);
+      layout->addWidget(title, 0, Qt::AlignTop);
+      return panel;
+    };
+    services.inputSelectionChip = [](std::function<void()>, std::function<void()>, QWidget* parent) {
+      auto* chip = new QLabel(QStringLiteral("  Pick input cards  ·  Esc cancels  ·  Return confirms  "), parent);
+      chip->setAutoFillBackground(true);
+      QPalette look = chip->palette();
+      look.setColor(QPalette::Window, Palette::surfaceRaised());
+      look.setColor(QPalette::WindowText, Palette::textPrimary());
+      chip->setPalette(look);
+      chip->setFixedHeight(36);
+      return chip;
+    };
+    m_area = new EditorCanvasArea(*m_editor, std::move(services), this);
+    m_area->setGeometry(rect());
+  }
+  ~CanvasAreaGalleryHost() override { delete m_area; }
+
+ private:
+  std::unique_ptr<EditorState> m_editor;
+  EditorCanvasArea* m_area = nullptr;
+};
+
+// The preview pane over a plain host, showing the composition of a 16:9 project.
+class PreviewPaneGalleryHost : public QWidget {
+ public:
+  explicit PreviewPaneGalleryHost(EditorState::CanvasPreviewSize size) {
+    setObjectName(QStringLiteral("movable-preview-pane"));
+    setFixedSize(1000, 700);
+    setAutoFillBackground(true);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, Palette::background());
+    setPalette(palette);
+    MovablePreviewPaneOptions options;
+    options.canvasState = &m_canvas;
+    options.projectResolution = {1920, 1080};
+    options.previewSize = size;
+    options.trailingInset = size == EditorState::CanvasPreviewSize::small ? 0 : 300;
+    options.overlaySpace = this;
+    m_pane = new MovablePreviewPane(std::move(options), this);
+    m_pane->setGeometry(rect());
+  }
+  ~PreviewPaneGalleryHost() override { delete m_pane; }
+
+ private:
+  CanvasState m_canvas;
+  MovablePreviewPane* m_pane = nullptr;
+};
+
+void addEditorCanvasArea(QList<DesignGallery::Entry>& entries) {
+  for (const QString& state :
+       {QStringLiteral("rail"), QStringLiteral("library-panel"), QStringLiteral("inspector-panel"),
+        QStringLiteral("input-selection"), QStringLiteral("read-only")}) {
+    entries.append({QStringLiteral("editor-canvas-area"), state, [state] { return new CanvasAreaGalleryHost(state); },
+                    [](QWidget* host) {
+                      // The board draws its cards once it is on screen.
+                      host->setAttribute(Qt::WA_DontShowOnScreen);
+                      host->show();
+                      QCoreApplication::processEvents();
+                    }});
+  }
+  entries.append({QStringLiteral("movable-preview-pane"),
+                  QStringLiteral("small"),
+                  [] { return new PreviewPaneGalleryHost(EditorState::CanvasPreviewSize::small); },
+                  {}});
+  entries.append({QStringLiteral("movable-preview-pane"),
+                  QStringLiteral("large-beside-panel"),
+                  [] { return new PreviewPaneGalleryHost(EditorState::CanvasPreviewSize::large); },
+                  {}});
+}
+
+const bool registered = DesignGallery::addSection(QStringLiteral("92-editor-canvas-area"), &addEditorCanvasArea);
+
+}  // namespace
+}  // namespace vorn
