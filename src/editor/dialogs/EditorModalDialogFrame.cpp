@@ -138,13 +138,24 @@ class EditorModalDialogFrame::Stage final : public QWidget {
  private:
   void place() {
     if (!m_content) return;
-    const QSize size = editorModalSurfaceSize(m_kind, this->size()).value_or(m_content->sizeHint().expandedTo({1, 1}));
+    const QSize size = editorModalSurfaceSize(m_kind, this->size()).value_or(ownSize());
     m_surfaceRect = QRect(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size);
     m_content->setGeometry(m_surfaceRect);
     if (m_outline) m_outline->setGeometry(m_surfaceRect);
     setMask(QRegion(surfaceShape(QRectF(m_surfaceRect)).toFillPolygon().toPolygon()));
     // The backdrop draws the surface's shadow.
     m_frame->update();
+  }
+
+  // The size a card that sizes itself asks for, within its own limits; a card with wrapping text takes the height
+  // its width needs.
+  QSize ownSize() const {
+    const QSize hint = m_content->sizeHint().expandedTo(m_content->minimumSize()).boundedTo(m_content->maximumSize());
+    const int width = std::max(hint.width(), 1);
+    int height = hint.height();
+    if (m_content->hasHeightForWidth()) height = m_content->heightForWidth(width);
+    height = std::clamp(height, std::max(m_content->minimumHeight(), 1), m_content->maximumHeight());
+    return QSize(width, height);
   }
 
   EditorModalDialogKind m_kind;

@@ -89,7 +89,7 @@ VornFoundation::ActionButton* recoveryButton(const QString& title, VornFoundatio
 
 }  // namespace
 
-ProjectLoadRecoveryActions editorProjectLoadRecoveryActions(EditorState& state, std::function<void()> showProjectList) {
+ProjectLoadRecoveryActions editorProjectLoadRecoveryActions(EditorState& state, std::function<void()> closeProject) {
   QPointer<EditorState> editor(&state);
   ProjectLoadRecoveryActions actions;
   actions.onRetry = [editor] {
@@ -102,7 +102,7 @@ ProjectLoadRecoveryActions editorProjectLoadRecoveryActions(EditorState& state, 
         },
         Qt::QueuedConnection);
   };
-  actions.onBack = std::move(showProjectList);
+  actions.onBack = std::move(closeProject);
   return actions;
 }
 

@@ -22,9 +22,9 @@ struct ProjectLoadRecoveryActions {
 };
 
 // The editor's wiring: Retry asks the editor to load again on the next turn of the main loop (the button returns
-// at once, and a retry that finds nothing to retry does nothing); Back runs `showProjectList`, the application's
-// way back to the project list.
-ProjectLoadRecoveryActions editorProjectLoadRecoveryActions(EditorState& state, std::function<void()> showProjectList);
+// at once, and a retry that finds nothing to retry does nothing); Back runs `closeProject`, the application's way
+// out of the editor to the project list.
+ProjectLoadRecoveryActions editorProjectLoadRecoveryActions(EditorState& state, std::function<void()> closeProject);
 
 // What a failed project load leaves on the canvas area: a scrim over all of its parent that swallows every click,
 // and centred on it a 420-point card with a warning, the title "Project couldn't load", the failure message

@@ -3,6 +3,7 @@
 #include "editor/dialogs/EditorModalDialogFrame.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 #include <QVBoxLayout>
@@ -105,6 +106,18 @@ TEST(EditorModalDialogFrameTest, SurfacesFollowTheWindowWithinTheirBoundsAndTheL
   EXPECT_EQ(progress->surfaceGeometry(), QRect(290, 260, 420, 180));
   editor.window->resize(1200, 800);
   EXPECT_EQ(progress->surfaceGeometry(), QRect(390, 310, 420, 180));
+
+  // A card of fixed width with wrapping text gets that width and the height its text needs there.
+  EditorWindow wrapped({1000, 700});
+  auto* text =
+      new QLabel(QStringLiteral("The export could not write its file because the disk is full. Free some "
+                                "space, then choose the file again."));
+  text->setWordWrap(true);
+  text->setFixedWidth(380);
+  SampleDialog* card = wrapped.present(EditorModalDialogKind::exportProgress, text);
+  EXPECT_EQ(card->surfaceGeometry().width(), 380);
+  EXPECT_EQ(card->surfaceGeometry().height(), text->heightForWidth(380));
+  EXPECT_EQ(text->size(), card->surfaceGeometry().size());
 }
 
 TEST(EditorModalDialogFrameTest, BackdropClicksCloseCreditsAndExportButNeverProgressAndSurfaceClicksStayPut) {
