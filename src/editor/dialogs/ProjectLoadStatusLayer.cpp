@@ -41,7 +41,12 @@ void ProjectLoadStatusLayer::sync() {
   const bool sameMessage = status != ProjectLoadStatus::recovery || !recoveryPanel() ||
                            recoveryPanel()->message() == m_state->projectLoadErrorMessage();
   if (status == m_status && sameMessage) return;
-  delete m_shown.data();
+  // The change may come from a click on the panel being replaced, so it goes once that click is over.
+  if (m_shown) {
+    m_shown->hide();
+    m_shown->deleteLater();
+    m_shown = nullptr;
+  }
   m_status = status;
   switch (status) {
     case ProjectLoadStatus::none:

@@ -197,6 +197,9 @@ TEST_F(ProjectLoadRecoveryTest, TwoQuickRetriesStartOneLoadAndBackLeavesForThePr
   EXPECT_FALSE(state.isLoadingProject());
   EXPECT_EQ(layer->status(), ProjectLoadStatus::none);
   EXPECT_EQ(loadsStarted, 1);
+  flushDeletes();
+  EXPECT_EQ(canvas.area->findChild<QWidget*>(QStringLiteral("editor.projectLoading")), nullptr);
+  EXPECT_EQ(canvas.area->findChild<QWidget*>(QStringLiteral("editor.projectLoadRecovery")), nullptr);
 }
 
 }  // namespace
