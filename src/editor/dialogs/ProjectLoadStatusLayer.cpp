@@ -41,12 +41,15 @@ void ProjectLoadStatusLayer::sync() {
   const bool sameMessage = status != ProjectLoadStatus::recovery || !recoveryPanel() ||
                            recoveryPanel()->message() == m_state->projectLoadErrorMessage();
   if (status == m_status && sameMessage) return;
-  // The change may come from a click on the panel being replaced, so it goes once that click is over.
-  if (m_shown) {
+  // The loading card slides away by itself. The change may come from a click on the panel being replaced, so the
+  // panel goes once that click is over.
+  if (ProjectLoadingOverlay* overlay = loadingOverlay()) {
+    overlay->leave();
+  } else if (m_shown) {
     m_shown->hide();
     m_shown->deleteLater();
-    m_shown = nullptr;
   }
+  m_shown = nullptr;
   m_status = status;
   switch (status) {
     case ProjectLoadStatus::none:

@@ -99,6 +99,15 @@ ProjectLoadingOverlay::ProjectLoadingOverlay(QString projectName, Phase phase, d
     m_progress = value.toDouble();
     update();
   });
+  m_presenceAnimation = VornFoundation::makeEaseOutAnimation(this);
+  connect(m_presenceAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+    m_presence = value.toDouble();
+    placeRing();
+    update();
+  });
+  connect(m_presenceAnimation, &QVariantAnimation::finished, this, [this] {
+    if (m_isLeaving) deleteLater();
+  });
   VornFoundation::Surface::ActivityRingOptions ring;
   ring.value = 0;
   ring.indeterminate = true;
@@ -176,16 +185,55 @@ void ProjectLoadingOverlay::placeInParent() {
 
 void ProjectLoadingOverlay::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  const QRect card = cardRect();
+  placeRing();
+}
+
+void ProjectLoadingOverlay::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (m_hasAppeared) return;
+  m_hasAppeared = true;
+  m_presence = 0;
+  movePresence(1);
+}
+
+void ProjectLoadingOverlay::leave() {
+  if (m_isLeaving) return;
+  m_isLeaving = true;
+  movePresence(0);
+}
+
+void ProjectLoadingOverlay::movePresence(double to) {
+  m_presenceAnimation->stop();
+  const int milliseconds = VornFoundation::effectsScaledMilliseconds(0.22);
+  if (milliseconds <= 0 || !isVisible()) {
+    m_presence = to;
+    placeRing();
+    update();
+    if (m_isLeaving) deleteLater();
+    return;
+  }
+  m_presenceAnimation->setStartValue(m_presence);
+  m_presenceAnimation->setEndValue(to);
+  m_presenceAnimation->setDuration(milliseconds);
+  m_presenceAnimation->start();
+}
+
+double ProjectLoadingOverlay::presenceLift() const { return (1 - m_presence) * (cardRect().bottom() + kTopInset); }
+
+void ProjectLoadingOverlay::placeRing() {
+  const QRect card = cardRect().translated(0, -qRound(presenceLift()));
   m_ring->setGeometry(card.left() + kHorizontalPadding,
                       card.top() + kVerticalPadding + (nameRowHeight() - kRingDiameter) / 2, kRingDiameter,
                       kRingDiameter);
+  // The ring has no opacity of its own; it shows once the card is mostly in.
+  m_ring->setVisible(m_presence > 0.5);
 }
 
 void ProjectLoadingOverlay::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
-  const QRectF card(cardRect());
+  painter.setOpacity(m_presence);
+  const QRectF card = QRectF(cardRect()).translated(0, -presenceLift());
   VornFoundation::SoftShadow::paint(painter, card, kCornerRadius, Palette::withOpacity(Palette::backgroundDeep(), 0.42),
                                     14, QPointF(0, 6));
   QPainterPath shape;

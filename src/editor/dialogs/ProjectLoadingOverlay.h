@@ -44,6 +44,11 @@ class ProjectLoadingOverlay final : public QWidget {
   QRect cardRect() const;
   // The project name as drawn: whole when the card has room, cut at the tail otherwise.
   QString shownName() const;
+  // How far the card has come in from the top edge: 0 off screen and clear, 1 in place. It comes in when first
+  // shown.
+  double presence() const { return m_presence; }
+  // Fades the card out towards the top edge over the motion duration, then deletes it.
+  void leave();
 
   QSize sizeHint() const override;
 
@@ -51,10 +56,15 @@ class ProjectLoadingOverlay final : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   QSize cardSize(int availableWidth) const;
   void placeInParent();
+  void placeRing();
+  void movePresence(double to);
+  // How far up the card is drawn while it comes in or leaves.
+  double presenceLift() const;
 
   QString m_projectName;
   EditorState::ProjectLoadPhase m_phase;
@@ -64,6 +74,11 @@ class ProjectLoadingOverlay final : public QWidget {
   // 0 → 1 from the previous phase's fill and label to this phase's.
   double m_progress = 1;
   QVariantAnimation* m_animation;
+  // In place until first shown: a card drawn without being shown (a picture of it) shows whole.
+  double m_presence = 1;
+  bool m_hasAppeared = false;
+  bool m_isLeaving = false;
+  QVariantAnimation* m_presenceAnimation;
   VornFoundation::Surface::ActivityRing* m_ring;
 };
 

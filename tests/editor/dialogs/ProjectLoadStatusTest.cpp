@@ -4,10 +4,12 @@
 #include "editor/dialogs/ProjectLoadRecoveryPanel.h"
 #include "editor/dialogs/ProjectLoadStatusLayer.h"
 #include "editor/dialogs/ProjectLoadingOverlay.h"
+#include "media/HardwareProfile.h"
 
 #include <QFile>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPointer>
 
 #include <memory>
 
@@ -162,7 +164,33 @@ class ProjectLoadRecoveryTest : public test::DialogsFixture {
   QByteArray goodJson;
 };
 
+// Effects off for the whole test, so the loading card comes and goes at once.
+struct EffectsOff {
+  EffectsOff() { HardwareProfile::shared().handleMemoryPressureEvent(MemoryPressureLevel::critical); }
+  ~EffectsOff() { HardwareProfile::shared().handleMemoryPressureEvent(MemoryPressureLevel::nominal); }
+};
+
+TEST(ProjectLoadingOverlayTest, TheCardComesInFromTheTopAndLeavesThatWay) {
+  {
+    CanvasArea canvas;
+    auto* overlay = new ProjectLoadingOverlay(QStringLiteral("Trip"), Phase::preparing, 260, canvas.area.get());
+    canvas.show();
+    EXPECT_LT(overlay->presence(), 1) << "at full effects it eases in from the top";
+  }
+  EffectsOff effectsOff;
+  CanvasArea canvas;
+  QPointer<ProjectLoadingOverlay> overlay =
+      new ProjectLoadingOverlay(QStringLiteral("Trip"), Phase::preparing, 260, canvas.area.get());
+  canvas.show();
+  EXPECT_EQ(overlay->presence(), 1);
+  overlay->leave();
+  EXPECT_EQ(overlay->presence(), 0);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(overlay) << "a card that has left is gone";
+}
+
 TEST_F(ProjectLoadRecoveryTest, TwoQuickRetriesStartOneLoadAndBackLeavesForTheProjectList) {
+  EffectsOff effectsOff;
   EditorState& state = openBroken();
   ASSERT_TRUE(state.projectLoadErrorMessage());
   CanvasArea canvas;
