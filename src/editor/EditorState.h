@@ -554,7 +554,8 @@ class EditorState : public QObject {
   void beginExport(const QUrl& destination, const ExportOptions& options);
   // Asks the running export to stop; its end then returns the state to idle.
   void cancelExport();
-  // Forgets the last export, finished or not, without stopping it, and returns the state to idle.
+  // Forgets the last export, finished or not, without stopping it, and returns the state to idle. A running
+  // export is held on to until it ends, which is logged; closing the editor still stops it.
   void dismissExport();
   // The timeline an export of the scope renders; may rewrite the options' range to describe it.
   Timeline resolveExportTimeline(const ExportScope& scope, ExportOptions& options) const;
@@ -585,6 +586,9 @@ class EditorState : public QObject {
                     const ExportOptions& options, const QDateTime& startedAt);
   void reportExportFailure(const ExportOptions& options, const QDateTime& startedAt) const;
   void cancelExportTask();
+  // The current or a held export's task with that number; none when a later export replaced it.
+  ExportTask* exportTaskFor(std::uint64_t generation) const;
+  void finishHeldExport(std::uint64_t generation, const std::optional<QUrl>& file, std::exception_ptr error);
   QDateTime exportClockNow() const;
   void setPendingExportOptions(const std::optional<ExportOptions>& options);
   void refuseExportDialog(const QString& line);
@@ -595,6 +599,9 @@ class EditorState : public QObject {
   std::optional<ExportOptions> m_pendingExportOptions;
   bool m_isExportDialogRequested = false;
   std::unique_ptr<ExportTask> m_exportTask;
+  // Running exports whose status was dismissed. Dropping a task stops its export, so they stay here until
+  // their end comes back; the editor's close stops them like the current one.
+  std::vector<std::unique_ptr<ExportTask>> m_heldExports;
   std::uint64_t m_exportGeneration = 0;
 
  public:

@@ -337,8 +337,8 @@ void EditorState::beginExport(const QUrl& destination, const ExportOptions& opti
   // Like any task, the export starts after this call has returned.
   later(std::chrono::milliseconds(0),
         [job = std::move(job), generation = m_exportGeneration](EditorState& editor) mutable {
-          // A later export replaced this one before it began.
-          if (!editor.m_exportTask || editor.m_exportTask->generation != generation) return;
+          // A later export replaced this one before it began; a dismissed one still runs.
+          if (!editor.exportTaskFor(generation)) return;
           if (job.cancelled->load()) {
             job.onFinished(std::nullopt, std::make_exception_ptr(ExportError::cancelled()));
             return;
@@ -359,7 +359,10 @@ void EditorState::updateExportProgress(std::uint64_t generation, double progress
 void EditorState::finishExport(std::uint64_t generation, const std::optional<QUrl>& file, std::exception_ptr error,
                                const ExportOptions& options, const QDateTime& startedAt) {
   // The end of an export that a later one replaced must not overwrite the later one's state.
-  if (!m_exportTask || m_exportTask->generation != generation) return;
+  if (!m_exportTask || m_exportTask->generation != generation) {
+    finishHeldExport(generation, file, error);
+    return;
+  }
   if (!error) {
     setExportState(ExportState::finished(file.value_or(QUrl()), options));
     VornObservability::record(
@@ -407,10 +410,15 @@ void EditorState::cancelExport() {
 
 void EditorState::dismissExport() {
   assertMainThread();
-  // Reports of a forgotten export no longer match any task, so they cannot bring its card back.
+  // Reports of a forgotten export no longer match the current task, so they cannot bring its card back.
   if (m_exportTask) {
-    m_exportTask->cancelled = std::make_shared<std::atomic<bool>>(false);
-    m_exportTask.reset();
+    if (m_exportState.isRunning()) {
+      m_heldExports.push_back(std::move(m_exportTask));
+    } else {
+      // Its end has come back already; nothing is left to stop.
+      m_exportTask->cancelled = std::make_shared<std::atomic<bool>>(false);
+      m_exportTask.reset();
+    }
     Q_EMIT exportTaskChanged();
   }
   setExportState(ExportState::idle());
@@ -418,6 +426,44 @@ void EditorState::dismissExport() {
 
 void EditorState::cancelExportTask() {
   if (m_exportTask) m_exportTask->cancelled->store(true);
+  for (const std::unique_ptr<ExportTask>& held : m_heldExports) held->cancelled->store(true);
+}
+
+EditorState::ExportTask* EditorState::exportTaskFor(std::uint64_t generation) const {
+  if (m_exportTask && m_exportTask->generation == generation) return m_exportTask.get();
+  for (const std::unique_ptr<ExportTask>& held : m_heldExports) {
+    if (held->generation == generation) return held.get();
+  }
+  return nullptr;
+}
+
+void EditorState::finishHeldExport(std::uint64_t generation, const std::optional<QUrl>& file,
+                                   std::exception_ptr error) {
+  const auto held =
+      std::find_if(m_heldExports.begin(), m_heldExports.end(),
+                   [generation](const std::unique_ptr<ExportTask>& task) { return task->generation == generation; });
+  if (held == m_heldExports.end()) return;
+  // The export has ended: releasing its task has nothing left to stop.
+  (*held)->cancelled = std::make_shared<std::atomic<bool>>(false);
+  m_heldExports.erase(held);
+  if (!error) {
+    qCInfo(logEditor).noquote() << QStringLiteral("Dismissed export finished → %1")
+                                       .arg(file.value_or(QUrl()).toDisplayString(QUrl::PreferLocalFile));
+    return;
+  }
+  try {
+    std::rethrow_exception(error);
+  } catch (const ExportError& failure) {
+    if (failure.kind() == ExportError::Kind::cancelled) {
+      qCInfo(logEditor).noquote() << QStringLiteral("Dismissed export cancelled");
+      return;
+    }
+    logNonFatal(logEditor(), QStringLiteral("Dismissed export failed"), failure.description());
+  } catch (const std::exception& failure) {
+    logNonFatal(logEditor(), QStringLiteral("Dismissed export failed"), QString::fromUtf8(failure.what()));
+  } catch (...) {
+    logNonFatal(logEditor(), QStringLiteral("Dismissed export failed"), QStringLiteral("unknown error"));
+  }
 }
 
 // ---- Scope resolution -------------------------------------------------------------------------------

@@ -357,6 +357,63 @@ TEST_F(EditorStateExportTest, CancelStopsTheExportAndDismissForgetsItWithoutStop
   EXPECT_EQ(state.exportState().kind, Kind::idle);
 }
 
+TEST_F(EditorStateExportTest, ADismissedExportRunsToItsLoggedEndAndTheEditorsCloseStopsIt) {
+  EditorState& state = open(sampleProject());
+
+  // A finished export's status dismissed has nothing left to hold or stop.
+  state.beginExport(destination(QStringLiteral("done.mp4")), videoOptions());
+  scheduler->settle();
+  ASSERT_EQ(jobs.size(), 1u);
+  jobs[0].onFinished(destination(QStringLiteral("done.mp4")), nullptr);
+  deliver();
+  state.dismissExport();
+  EXPECT_FALSE(jobs[0].cancelled->load());
+  EXPECT_FALSE(state.hasExportTask());
+  jobs.clear();
+
+  // Dismissed before the engine took it up: the export still starts and its end is logged.
+  state.beginExport(destination(QStringLiteral("early.mp4")), videoOptions());
+  state.dismissExport();
+  EXPECT_FALSE(state.hasExportTask());
+  scheduler->settle();
+  ASSERT_EQ(jobs.size(), 1u) << "dismissing the status must not drop the export";
+  EXPECT_FALSE(jobs[0].cancelled->load());
+  {
+    test::LogCapture log;
+    jobs[0].onProgress(0.5);
+    jobs[0].onFinished(destination(QStringLiteral("early.mp4")), nullptr);
+    deliver();
+    EXPECT_EQ(state.exportState().kind, Kind::idle) << "a held export's reports never bring its card back";
+    EXPECT_TRUE(
+        log.contains(QStringLiteral("Dismissed export finished → %1").arg(dir.path(QStringLiteral("early.mp4")))))
+        << log.messages().join(u'\n').toStdString();
+  }
+
+  // Two dismissed exports run at once; a failure is logged; the editor's close stops the one still running.
+  state.beginExport(destination(QStringLiteral("a.mp4")), videoOptions());
+  scheduler->settle();
+  state.dismissExport();
+  state.beginExport(destination(QStringLiteral("b.mp4")), videoOptions());
+  scheduler->settle();
+  state.dismissExport();
+  ASSERT_EQ(jobs.size(), 3u);
+  EXPECT_FALSE(jobs[1].cancelled->load());
+  EXPECT_FALSE(jobs[2].cancelled->load()) << "a new export does not stop a held one";
+  {
+    test::LogCapture log;
+    jobs[1].onFinished(std::nullopt, std::make_exception_ptr(std::runtime_error("disk full")));
+    deliver();
+    EXPECT_TRUE(log.contains(QStringLiteral("Dismissed export failed — disk full")))
+        << log.messages().join(u'\n').toStdString();
+  }
+  EXPECT_EQ(state.exportState().kind, Kind::idle);
+  state.close();
+  EXPECT_TRUE(jobs[2].cancelled->load());
+  jobs[2].onFinished(std::nullopt, std::make_exception_ptr(ExportError::cancelled()));
+  deliver();
+  EXPECT_EQ(state.exportState().kind, Kind::idle);
+}
+
 TEST_F(EditorStateExportTest, TheExportEngineWritesTheTimelineAtTheExportSize) {
   test::TestClipSpec desc;
   desc.size = {64, 48};

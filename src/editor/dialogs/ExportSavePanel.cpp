@@ -1,0 +1,171 @@
+#include "editor/dialogs/ExportSavePanel.h"
+
+#include "editor/CanvasState.h"
+#include "editor/EditorState.h"
+#include "editor/TimelineState.h"
+#include "model/MediaTime.h"
+#include "platform/Logging.h"
+#include "platform/MainThread.h"
+#include "render/export/ExportOutputFile.h"
+#include "render/export/ExportScope.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMimeDatabase>
+
+namespace vorn {
+
+namespace {
+
+QString savePanelTitle(ExportOutputType type) {
+  switch (type) {
+    case ExportOutputType::video:
+      return QStringLiteral("Export Video");
+    case ExportOutputType::audio:
+      return QStringLiteral("Export Audio");
+    case ExportOutputType::image:
+      return QStringLiteral("Export Image");
+  }
+  return {};
+}
+
+// The file type registered for the extension, as a file dialog filter; a movie without a registered type is
+// still offered as a movie, other outputs then take any file.
+QStringList savePanelNameFilters(ExportOutputType type, const QString& extension) {
+  const QString pattern = QStringLiteral("*.") + extension;
+  const QList<QMimeType> types = QMimeDatabase().mimeTypesForFileName(QStringLiteral("export.") + extension);
+  if (!types.isEmpty() && !types.first().comment().isEmpty()) {
+    return {QStringLiteral("%1 (%2)").arg(types.first().comment(), pattern)};
+  }
+  if (type == ExportOutputType::video) return {QStringLiteral("Movie (%1)").arg(pattern)};
+  return {};
+}
+
+}  // namespace
+
+QString defaultExportSubjectName(CardKind kind) {
+  switch (kind) {
+    case CardKind::video:
+      return QStringLiteral("Video Card");
+    case CardKind::image:
+      return QStringLiteral("Image Card");
+    case CardKind::audio:
+      return QStringLiteral("Audio Card");
+    case CardKind::music:
+      return QStringLiteral("Music Card");
+    case CardKind::text:
+      return QStringLiteral("Text Card");
+    case CardKind::stickyNote:
+      return QStringLiteral("Sticky Note");
+  }
+  return {};
+}
+
+std::optional<QString> exportSubjectName(EditorState& state) {
+  const std::optional<ExportScope>& scope = state.pendingExportScope();
+  if (!scope) return std::nullopt;
+  const Project& project = state.fullProject();
+  const auto assetName = [&](const QUuid& assetID) -> std::optional<QString> {
+    const Asset* asset = project.asset(assetID);
+    if (!asset || asset->name.isEmpty()) return std::nullopt;
+    return asset->name;
+  };
+  switch (scope->kind) {
+    case ExportScope::Kind::frameAtPlayhead:
+    case ExportScope::Kind::project:
+      return std::nullopt;
+    case ExportScope::Kind::canvasCard: {
+      const std::optional<CanvasCard> card = state.canvasState().card(scope->id);
+      if (!card) return std::nullopt;
+      const QString label = card->label.trimmed();
+      if (!label.isEmpty()) return label;
+      return assetName(card->assetID).value_or(defaultExportSubjectName(card->kind));
+    }
+    case ExportScope::Kind::timelineClip: {
+      for (const Clip& clip : state.timelineState().timeline().allClips()) {
+        if (clip.id != scope->id) continue;
+        const QString name = clip.name.trimmed();
+        if (!name.isEmpty()) return name;
+        return assetName(clip.assetID).value_or(QStringLiteral("Clip"));
+      }
+      return std::nullopt;
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<CanvasCard> exportCard(EditorState& state) {
+  const std::optional<ExportScope>& scope = state.pendingExportScope();
+  if (!scope || scope->kind != ExportScope::Kind::canvasCard) return std::nullopt;
+  return state.canvasState().card(scope->id);
+}
+
+ExportSavePanelRequest exportSavePanelRequest(EditorState& state, const ExportOptions& options) {
+  const ExportOptions normalized = options.normalized();
+  const ExportScope scope = state.pendingExportScope().value_or(ExportScope::project());
+  const QString subject = exportSubjectName(state).value_or(state.fullProject().name);
+  std::optional<MediaTime> playhead;
+  if (normalized.playheadTime) playhead = MediaTime::fromSeconds(*normalized.playheadTime);
+
+  ExportSavePanelRequest request;
+  request.title = savePanelTitle(normalized.outputType);
+  request.prompt = QStringLiteral("Export");
+  request.fileExtension = normalized.fileExtension();
+  request.initialName = scope.suggestedFileName(subject, request.fileExtension, playhead, normalized.projectFrameRate);
+  request.nameFilters = savePanelNameFilters(normalized.outputType, request.fileExtension);
+  return request;
+}
+
+ExportSavePanelRunner fileDialogSavePanelRunner() {
+  return [](const ExportSavePanelRequest& request, QWidget* parent) -> std::optional<QUrl> {
+    QFileDialog dialog(parent, request.title);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setLabelText(QFileDialog::Accept, request.prompt);
+    dialog.setDefaultSuffix(request.fileExtension);
+    if (!request.nameFilters.isEmpty()) dialog.setNameFilters(request.nameFilters);
+    dialog.selectFile(request.initialName);
+    dialog.setWindowModality(Qt::WindowModal);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    const QList<QUrl> chosen = dialog.selectedUrls();
+    if (chosen.isEmpty() || chosen.first().isEmpty()) return std::nullopt;
+    return chosen.first();
+  };
+}
+
+std::optional<QString> exportDestinationProblem(EditorState& state, const QUrl& destination) {
+  if (!destination.isLocalFile() || destination.toLocalFile().isEmpty()) {
+    return QStringLiteral("Choose a file on this computer to export to.");
+  }
+  const QString path = destination.toLocalFile();
+  QStringList sources;
+  const AssetURLResolver resolve = state.assetURLResolver();
+  for (const Asset& asset : state.fullProject().assets) {
+    const std::optional<QUrl> url = resolve ? resolve(asset.id) : std::optional<QUrl>(asset.url);
+    if (url && url->isLocalFile()) sources.append(url->toLocalFile());
+  }
+  const std::optional<QString> refusal = ExportOutputFile::checkTarget(path, sources);
+  if (!refusal) return std::nullopt;
+  return QStringLiteral("Can't export to “%1”: %2. Choose another file.").arg(QFileInfo(path).fileName(), *refusal);
+}
+
+ExportStartOutcome runExportSavePanel(EditorState& state, const ExportOptions& options,
+                                      const ExportSavePanelRunner& runPanel, QWidget* parent) {
+  assertMainThread();
+  if (!runPanel) return {};
+  const std::optional<QUrl> chosen = runPanel(exportSavePanelRequest(state, options), parent);
+  if (!chosen || chosen->isEmpty()) return {};
+  if (std::optional<QString> problem = exportDestinationProblem(state, *chosen)) {
+    qCWarning(logEditor).noquote() << QStringLiteral("Export destination refused → %1").arg(*problem);
+    return {false, problem};
+  }
+  // beginExport ignores a second export without a word; the dialog must not close as if it had started.
+  if (state.exportState().isRunning()) {
+    return {false, QStringLiteral("An export is already running. Export again once it has finished.")};
+  }
+  state.beginExport(*chosen, options);
+  if (state.exportState().kind == EditorState::ExportState::Kind::preparing) return {true, std::nullopt};
+  return {false, state.exportState().message};
+}
+
+}  // namespace vorn

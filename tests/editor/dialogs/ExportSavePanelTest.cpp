@@ -1,0 +1,137 @@
+#include "DialogsFixture.h"
+#include "editor/dialogs/ExportSavePanel.h"
+
+namespace vorn {
+namespace {
+
+using test::editorUuid;
+
+class ExportSavePanelTest : public test::DialogsFixture {
+ protected:
+  static constexpr int kUnnamedAssetID = 41;
+  static constexpr int kStickyNoteID = 12;
+  static constexpr int kUnnamedClipID = 22;
+
+  // The sample project with the card's label, the clip's name and the asset's name set, a second, unnamed asset
+  // and a note card and clip that use it.
+  Project projectWith(const QString& cardLabel, const QString& clipName, const QString& assetName) const {
+    Project project = sampleProject();
+    project.canvas.cards[0].label = cardLabel;
+    project.timeline.tracks[0].clips[0].name = clipName;
+    project.assets[0].name = assetName;
+    Asset unnamed = project.assets[0];
+    unnamed.id = editorUuid(kUnnamedAssetID);
+    unnamed.name.clear();
+    project.assets.append(unnamed);
+    CanvasCard note = project.canvas.cards[0];
+    note.id = editorUuid(kStickyNoteID);
+    note.kind = CardKind::stickyNote;
+    note.label.clear();
+    note.assetID = unnamed.id;
+    note.worldPosition = {500, 0};
+    project.canvas.cards.append(note);
+    Clip clip = project.timeline.tracks[0].clips[0];
+    clip.id = editorUuid(kUnnamedClipID);
+    clip.name = QStringLiteral(" ");
+    clip.assetID = unnamed.id;
+    clip.startTime = 4;
+    project.timeline.tracks[0].clips.append(clip);
+    return project;
+  }
+};
+
+TEST_F(ExportSavePanelTest, TheSubjectIsTheTrimmedLabelThenTheAssetNameThenTheKindsName) {
+  const struct {
+    const char* name;
+    QString cardLabel;
+    QString clipName;
+    QString assetName;
+    std::optional<ExportScope> scope;
+    std::optional<QString> subject;
+  } cases[] = {
+      {"a blank label falls to the asset", QStringLiteral("   "), QStringLiteral("Clip"),
+       QStringLiteral("interview.mov"), ExportScope::canvasCard(editorUuid(kCardID)), QStringLiteral("interview.mov")},
+      {"a label is trimmed", QStringLiteral("\n Sunset \t"), QStringLiteral("Clip"), QStringLiteral("a.mov"),
+       ExportScope::canvasCard(editorUuid(kCardID)), QStringLiteral("Sunset")},
+      {"an unnamed asset falls to the kind", QStringLiteral(" "), QStringLiteral("Clip"), QString(),
+       ExportScope::canvasCard(editorUuid(kCardID)), QStringLiteral("Video Card")},
+      {"a note without a label", QStringLiteral("x"), QStringLiteral("Clip"), QString(),
+       ExportScope::canvasCard(editorUuid(kStickyNoteID)), QStringLiteral("Sticky Note")},
+      {"a clip name loses tabs and newlines", QStringLiteral("x"), QStringLiteral("\tIntro \n"), QString(),
+       ExportScope::timelineClip(editorUuid(kClipID)), QStringLiteral("Intro")},
+      {"a blank clip name falls to its asset", QStringLiteral("x"), QStringLiteral("\t"),
+       QStringLiteral("interview.mov"), ExportScope::timelineClip(editorUuid(kClipID)),
+       QStringLiteral("interview.mov")},
+      {"a clip without any name", QStringLiteral("x"), QStringLiteral("x"), QString(),
+       ExportScope::timelineClip(editorUuid(kUnnamedClipID)), QStringLiteral("Clip")},
+      {"a still has none", QStringLiteral("x"), QStringLiteral("x"), QString(),
+       ExportScope::frameAtPlayhead(MediaTime(1, 1)), std::nullopt},
+      {"the project has none", QStringLiteral("x"), QStringLiteral("x"), QString(), ExportScope::project(),
+       std::nullopt},
+      {"no pending scope", QStringLiteral("x"), QStringLiteral("x"), QString(), std::nullopt, std::nullopt},
+      {"a card that is gone", QStringLiteral("x"), QStringLiteral("x"), QString(),
+       ExportScope::canvasCard(editorUuid(99)), std::nullopt},
+      {"a clip that is gone", QStringLiteral("x"), QStringLiteral("x"), QString(),
+       ExportScope::timelineClip(editorUuid(99)), std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EditorState& state = openWithExporter(projectWith(c.cardLabel, c.clipName, c.assetName));
+    state.setPendingExportScope(c.scope);
+    EXPECT_EQ(exportSubjectName(state), c.subject);
+    const bool cardScope = c.scope && c.scope->kind == ExportScope::Kind::canvasCard && c.subject;
+    EXPECT_EQ(exportCard(state).has_value(), cardScope);
+    editor.reset();
+    QDir(bundlePath).removeRecursively();
+  }
+}
+
+TEST_F(ExportSavePanelTest, ThePanelOffersTheNormalisedExtensionAndNamesTheSubjectOrTheProject) {
+  EditorState& state = openWithExporter(projectWith(QStringLiteral("Sunset"), QStringLiteral("Intro"), QString()));
+  ExportOptions movie = videoOptions();
+  movie.container = ExportContainer::mov;
+  ExportOptions still = videoOptions();
+  still.outputType = ExportOutputType::image;
+  still.image.format = ExportImageFormat::jpeg;
+  still.playheadTime = 1.5;
+  ExportOptions audio = videoOptions();
+  audio.outputType = ExportOutputType::audio;
+  audio.audio.codec = ExportAudioCodec::lpcm;
+
+  const struct {
+    const char* name;
+    std::optional<ExportScope> scope;
+    ExportOptions options;
+    QString title;
+    QString initialName;
+  } cases[] = {
+      {"a card", ExportScope::canvasCard(editorUuid(kCardID)), movie, QStringLiteral("Export Video"),
+       QStringLiteral("Sunset.mov")},
+      {"a clip", ExportScope::timelineClip(editorUuid(kClipID)), audio, QStringLiteral("Export Audio"),
+       QStringLiteral("Intro.wav")},
+      {"a gone clip falls back to the project's name", ExportScope::timelineClip(editorUuid(99)), movie,
+       QStringLiteral("Export Video"), QStringLiteral("Sample.mov")},
+      {"a still", ExportScope::frameAtPlayhead(MediaTime(3, 2)), still, QStringLiteral("Export Image"),
+       QStringLiteral("Frame 00-01-12.jpg")},
+      {"no scope is the whole project", std::nullopt, movie, QStringLiteral("Export Video"),
+       QStringLiteral("Project Export.mov")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    state.setPendingExportScope(c.scope);
+    const ExportSavePanelRequest request = exportSavePanelRequest(state, c.options);
+    EXPECT_EQ(request.title, c.title);
+    EXPECT_EQ(request.prompt, QStringLiteral("Export"));
+    EXPECT_EQ(request.initialName, c.initialName);
+    EXPECT_EQ(request.fileExtension, c.options.normalized().fileExtension());
+    for (const QString& filter : request.nameFilters) {
+      EXPECT_TRUE(filter.endsWith(QStringLiteral("(*.") + request.fileExtension + QStringLiteral(")")))
+          << filter.toStdString();
+    }
+  }
+  // A movie is always offered as its container's type.
+  EXPECT_EQ(exportSavePanelRequest(state, movie).nameFilters.size(), 1);
+}
+
+}  // namespace
+}  // namespace vorn
