@@ -1,0 +1,78 @@
+#include "app/ApplicationEditorScreen.h"
+
+#include "app/AppState.h"
+#include "app/EditorEnvironment.h"
+#include "app/EditorStateActiveEditor.h"
+#include "app/shell/RootView.h"
+#include "canvas/board/CanvasBoard.h"
+#include "editor/EditorState.h"
+#include "editor/view/EditorView.h"
+#include "media/HardwareProfile.h"
+
+#include <QPointer>
+
+namespace vorn {
+namespace {
+
+EditorStateActiveEditor* activeEditorOf(EditorState& state) {
+  return state.findChild<EditorStateActiveEditor*>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+}  // namespace
+
+EditorState* editorStateOfActiveEditor(ActiveEditor* editor) {
+  auto* adapter = qobject_cast<EditorStateActiveEditor*>(editor);
+  return adapter ? adapter->editorState() : nullptr;
+}
+
+QWidget* makeApplicationEditor(AppState* appState, RootView* root, const ProjectStub& project,
+                               std::shared_ptr<QSettings> defaults) {
+  QPointer<AppState> weakState(appState);
+  EditorViewServices services;
+  services.makeEditorState = [weakState](const ProjectStub& stub, const EditorWorkspaceSectionStore& sections) {
+    if (!weakState) return std::unique_ptr<EditorState>();
+    return std::make_unique<EditorState>(stub, sections, makeEditorEnvironment(*weakState));
+  };
+  services.defaults = std::move(defaults);
+  services.activateEditor = [weakState](EditorState& state) {
+    if (!weakState) return;
+    // One adapter per editor state, living as long as the state.
+    EditorStateActiveEditor* adapter = activeEditorOf(state);
+    if (!adapter) adapter = new EditorStateActiveEditor(&state, &state);
+    weakState->activateEditor(adapter);
+  };
+  services.deactivateEditor = [weakState](EditorState& state) {
+    if (!weakState) return;
+    if (EditorStateActiveEditor* adapter = activeEditorOf(state)) weakState->deactivateEditor(adapter);
+  };
+  services.canSubmitFeedback = [weakState] {
+    return weakState && weakState->currentUser() && weakState->currentUser()->canSubmitFeedback.value_or(false);
+  };
+  services.feedbackRequested = [weakState] { return weakState && weakState->feedbackRequested(); };
+  services.resetFeedbackRequest = [weakState] {
+    if (weakState) weakState->setFeedbackRequested(false);
+  };
+  services.effectsIntensity = [] { return HardwareProfile::shared().effectsIntensity(); };
+
+  EditorViewFactories factories;
+  // The canvas board stands for the whole canvas section until the section's own view joins.
+  factories.canvasSection = [](EditorView&, EditorState& state) -> QWidget* {
+    auto* board = new CanvasBoard(state.canvasState(), CanvasBoard::Options{});
+    board->setObjectName(QStringLiteral("editor.canvasBoard"));
+    return board;
+  };
+
+  const EditorEntryTransition entry = EditorEntryTransition::staged(root ? root->isEditorLayerVisible() : true);
+  auto* view = new EditorView(project, entry, true, std::move(services), std::move(factories));
+  if (root) {
+    QObject::connect(root, &RootView::editorLayerVisibilityChanged, view, [view, root] {
+      view->setEntryTransition(EditorEntryTransition::staged(root->isEditorLayerVisible()));
+    });
+  }
+  if (appState) {
+    QObject::connect(appState, &AppState::feedbackRequestedChanged, view, &EditorView::feedbackRequestChanged);
+  }
+  return view;
+}
+
+}  // namespace vorn
