@@ -75,14 +75,20 @@ QWidget* makeSectionHolder(const QString& name, QWidget* piece, QWidget* parent)
   auto* layout = new QVBoxLayout(holder);
   layout->setContentsMargins(0, 0, 0, 0);
   if (piece) layout->addWidget(piece);
-  holder->setGraphicsEffect(new QGraphicsOpacityEffect(holder));
   return holder;
 }
 
 void setSectionActive(QWidget* holder, bool active) {
   if (!holder) return;
-  if (auto* effect = qobject_cast<QGraphicsOpacityEffect*>(holder->graphicsEffect()))
-    effect->setOpacity(active ? 1 : 0);
+  // Only the hidden one carries an effect: an effect renders its widget through an offscreen pixmap, which the
+  // visible section should not pay for.
+  if (active) {
+    holder->setGraphicsEffect(nullptr);
+  } else {
+    auto* effect = new QGraphicsOpacityEffect(holder);
+    effect->setOpacity(0);
+    holder->setGraphicsEffect(effect);
+  }
   holder->setAttribute(Qt::WA_TransparentForMouseEvents, !active);
   holder->setProperty("accessibilityHidden", !active);
   ViewEnvironment::set(holder, VornFoundation::Environment::hotkeysEnabled, active);

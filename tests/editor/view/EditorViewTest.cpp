@@ -224,7 +224,8 @@ TEST_F(EditorViewFixture, OnlyTheActiveSectionIsVisibleTakesClicksAndHasShortcut
                                                  {view->assemblyWorkspaceHolder(), !canvasActive}};
     for (const auto& [holder, isActive] : holders) {
       SCOPED_TRACE(holder->objectName().toStdString());
-      EXPECT_EQ(qobject_cast<QGraphicsOpacityEffect*>(holder->graphicsEffect())->opacity(), isActive ? 1.0 : 0.0);
+      auto* effect = qobject_cast<QGraphicsOpacityEffect*>(holder->graphicsEffect());
+      EXPECT_EQ(effect ? effect->opacity() : 1.0, isActive ? 1.0 : 0.0);
       EXPECT_EQ(holder->testAttribute(Qt::WA_TransparentForMouseEvents), !isActive);
       EXPECT_EQ(holder->property("accessibilityHidden").toBool(), !isActive);
       EXPECT_EQ(VornFoundation::ViewEnvironment::value(holder, VornFoundation::Environment::hotkeysEnabled), isActive);
