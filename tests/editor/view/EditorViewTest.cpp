@@ -7,6 +7,10 @@
 #include "editor/view/EditorLeaseControl.h"
 #include "editor/view/EditorRightSidePanelController.h"
 #include "editor/view/EditorView.h"
+#include "export/crop/CropRotateDialog.h"
+#include "modifiers/visual/CropRotateModifier.h"
+#include "modifiers/visual/CropRotateState.h"
+#include "design/controls/ActionButton.h"
 #include "support/ManualScheduler.h"
 #include "support/TempDir.h"
 
@@ -80,6 +84,8 @@ class EditorViewFixture : public ::testing::Test {
       EditorState::Environment environment;
       environment.scheduler = scheduler;
       environment.wallClock = [this] { return scheduler->seconds(); };
+      // Exports start and never finish, so the progress stays up.
+      environment.exporter = [](EditorExportJob) {};
       return std::make_unique<EditorState>(stub, sections, environment);
     };
     result.activateEditor = [this](EditorState& state) { active = &state; };
@@ -127,6 +133,10 @@ class EditorViewFixture : public ::testing::Test {
     result.creditsDialog = [](EditorView&, EditorState&, std::function<void()>) {
       return stub(QStringLiteral("credits"));
     };
+    result.exportProgress = [this](EditorView&, EditorState&, std::function<void()> onChooseAgain) {
+      chooseAgain = std::move(onChooseAgain);
+      return stub(QStringLiteral("progress"));
+    };
     result.exportDialog = [this](EditorView&, EditorState&, const EditorExportDialogInputs& inputs) {
       offeredExportSeconds = inputs.durationSeconds;
       return stub(QStringLiteral("export"));
@@ -156,6 +166,7 @@ class EditorViewFixture : public ::testing::Test {
   std::shared_ptr<QPromise<void>> plansPromise;
   FakeLease* lease = nullptr;
   double offeredExportSeconds = 0;
+  std::function<void()> chooseAgain;
 };
 
 TEST_F(EditorViewFixture, TheFirstFrameIsThePlaceholderAndTheStateIsMadeOnce) {
@@ -361,6 +372,27 @@ TEST_F(EditorViewFixture, ALeaseCollisionComesBeforeEveryOtherDialog) {
   EXPECT_EQ(offeredExportSeconds, 10);
 }
 
+TEST_F(EditorViewFixture, TheExportProgressSitsAboveEveryDialog) {
+  auto view = open();
+  view->openFeedback();
+  lease->collision = LeaseHolder{QStringLiteral("d1"), QStringLiteral("Studio Mac"), QDateTime::currentDateTimeUtc()};
+  Q_EMIT lease->pendingCollisionChanged();
+  ASSERT_EQ(view->visibleDialog(), EditorView::Dialog::leaseCollision);
+  view->state()->beginExport(QUrl::fromLocalFile(dir.path(QStringLiteral("out.mov"))), ExportOptions{});
+  ASSERT_NE(view->exportProgressWidget(), nullptr);
+  const QObjectList stacking = view->children();
+  EXPECT_GT(stacking.indexOf(view->exportProgressWidget()), stacking.indexOf(view->dialogWidget()));
+  // A collision that arrives later still stays below the progress.
+  lease->openReadOnlyFromCollision();
+  ASSERT_EQ(view->visibleDialog(), EditorView::Dialog::feedback);
+  const QObjectList restacked = view->children();
+  EXPECT_GT(restacked.indexOf(view->exportProgressWidget()), restacked.indexOf(view->dialogWidget()));
+  // "Choose again" brings the export dialog back behind it.
+  view->setFeedbackPresented(false);
+  chooseAgain();
+  EXPECT_TRUE(view->isExportPresented());
+}
+
 TEST_F(EditorViewFixture, DialogRequestsFollowTheAccount) {
   auto view = open();
   // Feedback without permission opens nothing and is still consumed.
@@ -468,6 +500,125 @@ TEST_F(EditorViewFixture, AToastWithoutItsOwnActionOffersDismiss) {
   EXPECT_EQ(view->toastBanner()->options().action->title, "Undo");
   view->toastBanner()->options().action->perform();
   EXPECT_TRUE(performed);
+}
+
+// A project with an image asset of unknown size, an audio asset and a sized video asset, and one track of
+// clips over them: the image clip holds two crop modifiers.
+class EditorCropHost : public EditorViewFixture {
+ protected:
+  void SetUp() override {
+    EditorViewFixture::SetUp();
+    view = open();
+    Project restored;
+    restored.id = project.id;
+    restored.name = project.name;
+    auto asset = [](int id, Asset::AssetType type, std::optional<qint64> width, std::optional<qint64> height) {
+      Asset result;
+      result.id = viewUuid(id);
+      result.type = type;
+      result.name = QStringLiteral("Asset %1").arg(id);
+      result.width = width;
+      result.height = height;
+      return result;
+    };
+    restored.assets = {asset(10, Asset::AssetType::image, std::nullopt, std::nullopt),
+                       asset(11, Asset::AssetType::audio, std::nullopt, std::nullopt),
+                       asset(12, Asset::AssetType::video, 1920, 1080)};
+    first = CropRotateModifier::shared().makeModifier();
+    first.id = viewUuid(30);
+    first.parameters.setValue(QStringLiteral("zoom"), ModifierValue::makeDouble(2));
+    second = CropRotateModifier::shared().makeModifier();
+    second.id = viewUuid(31);
+    second.parameters.setValue(QStringLiteral("legacyKey"), ModifierValue::makeDouble(3));
+    auto clip = [](int id, int assetID, ClipKind kind, std::optional<CardKind> mediaKind, QList<Modifier> modifiers) {
+      Clip result;
+      result.id = viewUuid(id);
+      result.assetID = viewUuid(assetID);
+      result.kind = kind;
+      result.mediaKind = mediaKind;
+      result.startTime = (id - 20) * 5;
+      result.duration = 5;
+      result.modifiers = std::move(modifiers);
+      return result;
+    };
+    Track track;
+    track.id = viewUuid(40);
+    track.clips = {clip(20, 10, ClipKind::media, CardKind::image, {first, second}),
+                   clip(21, 11, ClipKind::media, std::nullopt, {first}),
+                   clip(22, 12, ClipKind::media, std::nullopt, {first}),
+                   clip(23, 10, ClipKind::text, std::nullopt, {first})};
+    restored.timeline.tracks = {track};
+    view->state()->applyRestoredProject(restored);
+    scheduler->settle();
+  }
+
+  void request(int clipID, const QUuid& modifierID) {
+    view->state()->setCropRotateRequest(
+        EditorState::CropRotateEditRequest{QUuid::createUuid(), viewUuid(clipID), modifierID});
+  }
+
+  std::unique_ptr<EditorView> view;
+  Modifier first;
+  Modifier second;
+};
+
+TEST_F(EditorCropHost, OnlyAnImageOrVideoMediaClipWithThatModifierGetsTheDialog) {
+  struct Case {
+    int clipID;
+    QUuid modifierID;
+    std::optional<QSizeF> sourceSize;
+    QString title;
+  };
+  const Case cases[] = {
+      {20, viewUuid(31), QSizeF(1024, 1024), QStringLiteral("Edit Image")},
+      {22, viewUuid(30), QSizeF(1920, 1080), QStringLiteral("Edit Video")},
+      {21, viewUuid(30), std::nullopt, {}},  // audio asset, no media kind of its own
+      {23, viewUuid(30), std::nullopt, {}},  // text clip
+      {20, viewUuid(99), std::nullopt, {}},  // no such modifier
+      {77, viewUuid(30), std::nullopt, {}},  // no such clip
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.clipID);
+    request(c.clipID, c.modifierID);
+    CropRotateDialog* dialog = view->cropRotateDialog();
+    EXPECT_EQ(dialog != nullptr, c.sourceSize.has_value());
+    if (dialog) {
+      EXPECT_EQ(view->visibleDialog(), EditorView::Dialog::cropRotate);
+      EXPECT_EQ(dialog->state().sourceSize(), *c.sourceSize);
+      EXPECT_EQ(dialog->titleText(), c.title);
+    } else {
+      EXPECT_EQ(view->visibleDialog(), EditorView::Dialog::none);
+      // A request that shows nothing stays until something clears it.
+      EXPECT_TRUE(view->state()->cropRotateRequest());
+    }
+    view->state()->setCropRotateRequest(std::nullopt);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view->cropRotateDialog(), nullptr);
+  }
+}
+
+TEST_F(EditorCropHost, SavingWritesOnlyTheRequestedModifierAndClosesTheDialog) {
+  request(20, viewUuid(31));
+  CropRotateDialog* dialog = view->cropRotateDialog();
+  ASSERT_NE(dialog, nullptr);
+  dialog->state().setOrientationSteps(1);
+  VornFoundation::ActionButton* save = nullptr;
+  for (auto* button : dialog->findChildren<VornFoundation::ActionButton*>()) {
+    if (button->options().title == QStringLiteral("Save")) save = button;
+  }
+  ASSERT_NE(save, nullptr);
+  save->options().action();
+  EXPECT_FALSE(view->state()->cropRotateRequest());
+  QCoreApplication::processEvents();
+  EXPECT_EQ(view->cropRotateDialog(), nullptr);
+
+  const std::optional<Clip> clip = view->state()->clip(viewUuid(20));
+  ASSERT_TRUE(clip);
+  ASSERT_EQ(clip->modifiers.size(), 2);
+  EXPECT_EQ(clip->modifiers[0], first);
+  EXPECT_EQ(clip->modifiers[1].parameters.value(QStringLiteral("orientationSteps")), ModifierValue::makeInt(1));
+  // Keys the crop does not know stay.
+  EXPECT_EQ(clip->modifiers[1].parameters.value(QStringLiteral("legacyKey")), ModifierValue::makeDouble(3));
 }
 
 TEST(EditorExportDuration, AShortTimelineOffersTenSeconds) {
