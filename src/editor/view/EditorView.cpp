@@ -5,6 +5,7 @@
 #include "design/surfaces/Banner.h"
 #include "design/surfaces/Modals.h"
 #include "design/tokens/Palette.h"
+#include "editor/CanvasEnvironment.h"
 #include "editor/CanvasState.h"
 #include "editor/TimelineState.h"
 #include "editor/support/LeaseCollisionDialog.h"
@@ -192,7 +193,13 @@ void EditorView::buildShell() {
 
   m_toolbar = makePiece("toolbar", m_factories.toolbar);
   if (m_toolbar) {
-    m_shellLayout->addWidget(m_toolbar);
+    // The holder dims the bar during an input pick; the bar's own effect is its entry presentation.
+    m_toolbarHolder = new QWidget(m_shell);
+    m_toolbarHolder->setObjectName(QStringLiteral("editor.toolbarHolder"));
+    auto* toolbarLayout = new QVBoxLayout(m_toolbarHolder);
+    toolbarLayout->setContentsMargins(0, 0, 0, 0);
+    toolbarLayout->addWidget(m_toolbar);
+    m_shellLayout->addWidget(m_toolbarHolder);
     EditorEntryItemPresentation::attach(m_toolbar, EditorEntryElement::header, m_entryTransition);
   }
 
@@ -212,6 +219,9 @@ void EditorView::buildShell() {
   m_shellLayout->addWidget(m_workspaceStack, 1);
 
   registerShortcuts();
+  installSectionEnvironments();
+  refreshToolbarForInputSelection();
+  m_lastCanvasSelection = m_state->canvasState().selectedCardIDs();
   applySection();
   refreshReadOnlyBanner();
   m_shell->setGeometry(rect());
@@ -273,6 +283,98 @@ void EditorView::observeState() {
     m_state->setCreditsDialogRequested(false);
   });
   if (m_lease) connect(m_lease.get(), &EditorLeaseControl::pendingCollisionChanged, this, &EditorView::refreshDialogs);
+  connect(state, &EditorState::missingAssetIDsChanged, this, &EditorView::installSectionEnvironments);
+  CanvasState* canvas = &state->canvasState();
+  connect(canvas, &CanvasState::inputSelectionChanged, this, &EditorView::refreshToolbarForInputSelection);
+  connect(canvas, &CanvasState::previewingCardIDChanged, this, &EditorView::previewingCardChanged);
+  connect(canvas, &CanvasState::selectionObservationChanged, this, &EditorView::canvasSelectionChanged);
+  connect(&state->timelineState(), &TimelineState::selectedClipIDsChanged, this, &EditorView::timelineSelectionChanged);
+}
+
+void EditorView::installSectionEnvironments() {
+  if (!m_shell) return;
+  QPointer<EditorView> self(this);
+  EditorState* state = m_state.get();
+  CanvasEnvironment shared;
+  shared.assetURLResolver = [state](const QUuid& assetID) { return state->assetURL(assetID); };
+  shared.assetResolver = [state](const QUuid& assetID) -> std::optional<Asset> {
+    const Asset* asset = state->fullProject().asset(assetID);
+    return asset ? std::optional<Asset>(*asset) : std::nullopt;
+  };
+  shared.missingAssetIDs = state->missingAssetIDs();
+
+  CanvasEnvironment canvas = shared;
+  canvas.canvasContextSaveToLibraryAction = [state](const QUuid& cardID) { state->saveCardToLibrary(cardID); };
+  canvas.missingMediaLocateAction = [self](const QUuid&) {
+    if (self) self->locateMissingMedia();
+  };
+  CanvasEnvironment::install(m_canvasHolder, canvas);
+
+  // The workspace only opens the importer; the notice belongs to the canvas.
+  CanvasEnvironment assembly = shared;
+  assembly.missingMediaLocateAction = [state](const QUuid&) { state->setImporterPresented(true); };
+  CanvasEnvironment::install(m_assemblyHolder, assembly);
+}
+
+void EditorView::refreshToolbarForInputSelection() {
+  if (!m_toolbarHolder) return;
+  const bool picking = m_state->canvasState().inputSelection().has_value();
+  m_toolbarHolder->setEnabled(!picking);
+  if (!picking) {
+    m_toolbarHolder->setGraphicsEffect(nullptr);
+    return;
+  }
+  auto* dim = new QGraphicsOpacityEffect(m_toolbarHolder);
+  dim->setOpacity(0.5);
+  m_toolbarHolder->setGraphicsEffect(dim);
+}
+
+namespace {
+
+bool opensCompositionPreview(const CanvasCard& card, bool mediaOnly) {
+  if (card.metadata.generationPhase &&
+      card.metadata.generationPhase->kind == CanvasCardMetadata::GenerationPhase::Kind::failed)
+    return false;
+  if (mediaOnly) {
+    return card.kind == CardKind::video || card.kind == CardKind::image || card.kind == CardKind::audio ||
+           card.kind == CardKind::music;
+  }
+  return card.kind != CardKind::text && card.kind != CardKind::stickyNote;
+}
+
+}  // namespace
+
+void EditorView::previewingCardChanged() {
+  const std::optional<QUuid> id = m_state->canvasState().previewingCardID();
+  if (!id) return;
+  const std::optional<CanvasCard> card = m_state->canvasState().card(*id);
+  if (!card || !opensCompositionPreview(*card, false)) return;
+  m_state->setCanvasPreviewSource(EditorState::CanvasPreviewSource::selection);
+  presentCompositionPreview();
+}
+
+void EditorView::canvasSelectionChanged() {
+  CanvasState& canvas = m_state->canvasState();
+  const QSet<QUuid> selection = canvas.selectedCardIDs();
+  if (selection == m_lastCanvasSelection) return;
+  m_lastCanvasSelection = selection;
+  if (selection.isEmpty()) {
+    if (canvas.previewingCardID()) canvas.setPreviewingCardID(std::nullopt);
+    return;
+  }
+  // The editor state clears the timeline's side of the selection itself.
+  m_state->setProjectSettingsPresented(false);
+  if (selection.size() != 1) return;
+  const std::optional<CanvasCard> card = canvas.card(*selection.begin());
+  if (!card || !opensCompositionPreview(*card, true)) return;
+  canvas.setPreviewingCardID(card->id);
+  m_state->setCanvasPreviewSource(EditorState::CanvasPreviewSource::selection);
+  presentCompositionPreview();
+}
+
+void EditorView::timelineSelectionChanged() {
+  if (m_state->timelineState().selectedClipIDs().isEmpty()) return;
+  m_state->setProjectSettingsPresented(false);
 }
 
 void EditorView::appear() {

@@ -73,6 +73,8 @@ class EditorView : public QWidget {
   // The shell and its pieces, none before the editor state exists (or when a factory is missing).
   QWidget* shell() const { return m_shell; }
   QWidget* toolbar() const { return m_toolbar; }
+  // Holds the toolbar; disabled and half transparent while a generation draft picks its inputs.
+  QWidget* toolbarHolder() const { return m_toolbarHolder; }
   QWidget* canvasSection() const { return m_canvasSection; }
   QWidget* assemblyWorkspace() const { return m_assemblyWorkspace; }
   // The holders of the two sections, which carry the active/inactive treatment.
@@ -159,6 +161,11 @@ class EditorView : public QWidget {
   void appear();
   void disappear();
   void applySection();
+  void installSectionEnvironments();
+  void refreshToolbarForInputSelection();
+  void previewingCardChanged();
+  void canvasSelectionChanged();
+  void timelineSelectionChanged();
   void refreshReadOnlyBanner();
   void refreshDialogs();
   void refreshExportProgress();
@@ -187,6 +194,8 @@ class EditorView : public QWidget {
   QWidget* m_shell = nullptr;
   QVBoxLayout* m_shellLayout = nullptr;
   QWidget* m_toolbar = nullptr;
+  QWidget* m_toolbarHolder = nullptr;
+  QSet<QUuid> m_lastCanvasSelection;
   QPointer<ReadOnlyBanner> m_readOnlyBanner;
   QWidget* m_workspaceStack = nullptr;
   QWidget* m_canvasHolder = nullptr;

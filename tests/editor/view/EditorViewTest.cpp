@@ -3,6 +3,7 @@
 #include "design/foundation/ReduceMotion.h"
 #include "design/keyboard/Hotkey.h"
 #include "editor/EditorState.h"
+#include "editor/CanvasEnvironment.h"
 #include "editor/view/EditorEntryItemPresentation.h"
 #include "editor/view/EditorLeaseControl.h"
 #include "editor/view/EditorRightSidePanelController.h"
@@ -254,6 +255,72 @@ TEST_F(EditorViewFixture, OnlyTheActiveSectionIsVisibleTakesClicksAndHasShortcut
   // Switching never rebuilds either section.
   EXPECT_EQ(view->canvasSection(), canvas);
   EXPECT_EQ(view->assemblyWorkspace(), assembly);
+}
+
+TEST_F(EditorViewFixture, EachSectionGetsTheEditorsResolversAndItsOwnLocateAction) {
+  auto view = open();
+  EditorState& state = *view->state();
+  const CanvasEnvironment canvas = CanvasEnvironment::of(view->canvasSection());
+  const CanvasEnvironment assembly = CanvasEnvironment::of(view->assemblyWorkspace());
+  for (const CanvasEnvironment* environment : {&canvas, &assembly}) {
+    // An asset the project does not hold resolves to nothing.
+    EXPECT_FALSE(environment->assetURLResolver(viewUuid(404)));
+    EXPECT_FALSE(environment->assetResolver(viewUuid(404)));
+    ASSERT_TRUE(environment->missingMediaLocateAction);
+  }
+  EXPECT_TRUE(canvas.canvasContextSaveToLibraryAction);
+  EXPECT_FALSE(assembly.canvasContextSaveToLibraryAction);
+
+  assembly.missingMediaLocateAction(viewUuid(1));
+  EXPECT_TRUE(state.isImporterPresented());
+  EXPECT_FALSE(state.transientMessage());
+  state.setImporterPresented(false);
+  canvas.missingMediaLocateAction(viewUuid(1));
+  EXPECT_TRUE(state.isImporterPresented());
+  EXPECT_TRUE(state.transientMessage());
+}
+
+TEST_F(EditorViewFixture, TheToolbarStepsBackWhileADraftPicksItsInputs) {
+  auto view = open();
+  QWidget* holder = view->toolbarHolder();
+  ASSERT_NE(holder, nullptr);
+  view->state()->canvasState().setInputSelection(InputSelectionMode{});
+  EXPECT_FALSE(holder->isEnabled());
+  auto* dim = qobject_cast<QGraphicsOpacityEffect*>(holder->graphicsEffect());
+  ASSERT_NE(dim, nullptr);
+  EXPECT_EQ(dim->opacity(), 0.5);
+  view->state()->canvasState().setInputSelection(std::nullopt);
+  EXPECT_TRUE(holder->isEnabled());
+  EXPECT_EQ(holder->graphicsEffect(), nullptr);
+}
+
+TEST_F(EditorViewFixture, SelectingOneMediaCardPreviewsItAndClearingTheSelectionStops) {
+  auto view = open();
+  EditorState& state = *view->state();
+  CanvasState& canvas = state.canvasState();
+  CanvasCard image = canvastest::makeCard(0, 0);
+  CanvasCard text = canvastest::makeCard(300, 0, 100, 80, CardKind::text);
+  CanvasCard failed = canvastest::makeCard(600, 0);
+  failed.metadata.generationPhase = CanvasCardMetadata::GenerationPhase::failed(QStringLiteral("No credits"));
+  for (const CanvasCard& card : {image, text, failed}) canvas.appendCard(card);
+
+  struct Case {
+    QUuid card;
+    bool previews;
+  };
+  for (const Case& c : {Case{text.id, false}, Case{failed.id, false}, Case{image.id, true}}) {
+    canvas.setSelectedCardIDs({});
+    state.setShowCanvasCompositionPreview(false);
+    state.setProjectSettingsPresented(true);
+    canvas.setSelectedCardIDs({c.card});
+    EXPECT_FALSE(state.isProjectSettingsPresented());
+    SCOPED_TRACE(c.previews);
+    EXPECT_EQ(state.showCanvasCompositionPreview(), c.previews);
+    if (c.previews) EXPECT_EQ(canvas.previewingCardID(), c.card);
+  }
+  EXPECT_EQ(state.canvasPreviewSource(), EditorState::CanvasPreviewSource::selection);
+  canvas.setSelectedCardIDs({});
+  EXPECT_FALSE(canvas.previewingCardID());
 }
 
 TEST_F(EditorViewFixture, SwitchingSectionsResetsCanvasModes) {
