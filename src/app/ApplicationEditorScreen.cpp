@@ -8,6 +8,8 @@
 #include "editor/EditorState.h"
 #include "editor/view/EditorView.h"
 #include "media/HardwareProfile.h"
+#include "media/devices/AudioDeviceStore.h"
+#include "timeline/monitor/PlayerController.h"
 
 #include <QPointer>
 
@@ -31,7 +33,18 @@ QWidget* makeApplicationEditor(AppState* appState, RootView* root, const Project
   EditorViewServices services;
   services.makeEditorState = [weakState](const ProjectStub& stub, const EditorWorkspaceSectionStore& sections) {
     if (!weakState) return std::unique_ptr<EditorState>();
-    return std::make_unique<EditorState>(stub, sections, makeEditorEnvironment(*weakState));
+    EditorState::Environment environment = makeEditorEnvironment(*weakState);
+    const auto player = std::dynamic_pointer_cast<PlayerController>(environment.player);
+    auto state = std::make_unique<EditorState>(stub, sections, std::move(environment));
+    if (player) {
+      // The program monitor plays on the chosen output while it is connected, else on the system default.
+      AudioDeviceStore* devices = &weakState->audioDevices();
+      auto route = [player, devices] { player->setAudioOutputDevice(devices->resolvedOutputUID()); };
+      route();
+      QObject::connect(devices, &AudioDeviceStore::selectedOutputUIDChanged, state.get(), route);
+      QObject::connect(devices, &AudioDeviceStore::outputDevicesChanged, state.get(), route);
+    }
+    return state;
   };
   services.defaults = std::move(defaults);
   services.activateEditor = [weakState](EditorState& state) {
