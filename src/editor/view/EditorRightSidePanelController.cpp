@@ -14,6 +14,19 @@ EditorRightSidePanelController::EditorRightSidePanelController(std::shared_ptr<S
 
 EditorRightSidePanelController::~EditorRightSidePanelController() { cancelTransition(); }
 
+EditorRightSidePanelController::Look EditorRightSidePanelController::look(bool visible,
+                                                                          EditorRightSidePanelExitMode mode,
+                                                                          double targetWidth) {
+  if (visible) return {};
+  if (mode == EditorRightSidePanelExitMode::replacement) return {0, 0.96, 0};
+  return {targetWidth + 12, 1, 0};
+}
+
+EditorRightSidePanelController::Look EditorRightSidePanelController::look() const {
+  const double width = m_current && m_reservedWidthFor ? m_reservedWidthFor(*m_current) : 0;
+  return look(m_visible, m_exitMode, width);
+}
+
 void EditorRightSidePanelController::cancelTransition() {
   ++m_generation;
   if (m_timer && m_scheduler) m_scheduler->cancelTimer(*m_timer);

@@ -35,6 +35,17 @@ class EditorRightSidePanelController : public QObject {
   EditorRightSidePanelExitMode exitMode() const { return m_exitMode; }
   bool hasPendingStep() const { return m_timer.has_value(); }
 
+  // How the panel is drawn in a state: sliding out it moves right by its reserved width plus 12 points at full
+  // size; replaced it shrinks to 96 % about its top-trailing corner where it stands. Both fade out.
+  struct Look {
+    double offsetX = 0;
+    double scale = 1;
+    double opacity = 1;
+    friend bool operator==(const Look&, const Look&) = default;
+  };
+  static Look look(bool visible, EditorRightSidePanelExitMode mode, double targetWidth);
+  Look look() const;
+
   // Moves the panel to `target` (none closes it).
   void show(const std::optional<Target>& target);
   // Stops the pending step without applying it (the view going away).

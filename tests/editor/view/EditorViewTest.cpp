@@ -775,6 +775,19 @@ TEST_F(RightSidePanel, ClosingTheViewMidTransitionLeavesNoStep) {
   EXPECT_EQ(panel.currentTarget(), Target::library());
 }
 
+TEST_F(RightSidePanel, ALeavingPanelSlidesOutOrShrinksInPlace) {
+  using Look = EditorRightSidePanelController::Look;
+  panel.show(Target::library());
+  scheduler->settle();
+  EXPECT_EQ(panel.look(), (Look{0, 1, 1}));
+  panel.show(Target::recorder());
+  EXPECT_EQ(panel.look(), (Look{0, 0.96, 0}));
+  scheduler->advance(1s);
+  panel.show(std::nullopt);
+  // The recorder reserves 280; it slides that far plus its margin.
+  EXPECT_EQ(panel.look(), (Look{292, 1, 0}));
+}
+
 // ---- Entry presentation --------------------------------------------------------------------------
 
 TEST(EditorEntryPresentation, StagedPartsAreStaggeredAndReduceMotionMovesThemTogether) {
