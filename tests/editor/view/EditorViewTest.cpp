@@ -231,7 +231,18 @@ TEST_F(EditorViewFixture, OnlyTheActiveSectionIsVisibleTakesClicksAndHasShortcut
   QWidget* assembly = view->assemblyWorkspace();
   ASSERT_NE(canvas, nullptr);
   ASSERT_NE(assembly, nullptr);
+  // A shortcut declared inside each section.
+  QString fired;
+  for (QWidget* section : {canvas, assembly}) {
+    VornFoundation::HotkeyOptions options;
+    options.key = U'k';
+    options.action = [&fired, section] { fired = section->objectName(); };
+    VornFoundation::Hotkey::attach(section, options);
+  }
   auto check = [&](bool canvasActive) {
+    fired.clear();
+    QTest::keyClick(view.get(), Qt::Key_K);
+    EXPECT_EQ(fired, canvasActive ? "canvas" : "assembly");
     const std::pair<QWidget*, bool> holders[] = {{view->canvasSectionHolder(), canvasActive},
                                                  {view->assemblyWorkspaceHolder(), !canvasActive}};
     for (const auto& [holder, isActive] : holders) {
