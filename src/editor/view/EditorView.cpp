@@ -398,10 +398,9 @@ void EditorView::disappear() {
 void EditorView::setEntryTransition(const EditorEntryTransition& transition) {
   if (transition == m_entryTransition) return;
   m_entryTransition = transition;
-  for (QWidget* piece : {m_toolbar, m_canvasSection}) {
-    if (EditorEntryItemPresentation* presentation = EditorEntryItemPresentation::of(piece))
-      presentation->setTransition(transition);
-  }
+  // Every part that wears a presentation follows, also those the pieces attached themselves.
+  for (EditorEntryItemPresentation* presentation : findChildren<EditorEntryItemPresentation*>())
+    presentation->setTransition(transition);
 }
 
 // ---- Layout --------------------------------------------------------------------------------------

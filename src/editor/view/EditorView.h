@@ -83,7 +83,9 @@ class EditorView : public QWidget {
   ReadOnlyBanner* readOnlyBanner() const { return m_readOnlyBanner; }
   VornFoundation::Surface::Banner* toastBanner() const { return m_toast; }
 
-  // Entry presentation.
+  // Entry presentation. The view presents its toolbar as the header and the canvas section as the canvas; a
+  // piece presents its own parts with EditorEntryItemPresentation::attach(part, element, entryTransition()),
+  // and every presentation below the view follows later changes.
   const EditorEntryTransition& entryTransition() const { return m_entryTransition; }
   void setEntryTransition(const EditorEntryTransition& transition);
 

@@ -710,6 +710,22 @@ TEST(EditorExportContentType, EveryContainerGetsAVideoType) {
   }
 }
 
+TEST_F(EditorViewFixture, EveryPresentedPartFollowsTheEntry) {
+  auto view = open(EditorEntryTransition::staged(false));
+  // A part a piece presents itself, beside the toolbar and the canvas the view presents.
+  auto* rail = new QWidget(view->canvasSection());
+  EditorEntryItemPresentation::attach(rail, EditorEntryElement::toolbar, view->entryTransition());
+  const QList<QWidget*> parts{view->toolbar(), view->canvasSection(), rail};
+  for (QWidget* part : parts) EXPECT_EQ(EditorEntryItemPresentation::of(part)->shownOpacity(), 0);
+  view->setEntryTransition(EditorEntryTransition::staged(true));
+  for (QWidget* part : parts) {
+    EditorEntryItemPresentation* presentation = EditorEntryItemPresentation::of(part);
+    ASSERT_NE(presentation->animation(), nullptr);
+    presentation->animation()->setCurrentTime(presentation->animation()->totalDuration());
+    EXPECT_EQ(presentation->shownOpacity(), 1);
+  }
+}
+
 // ---- Right side panel ----------------------------------------------------------------------------
 
 class RightSidePanel : public ::testing::Test {
