@@ -728,14 +728,14 @@ TEST_F(EditorViewFixture, EveryPresentedPartFollowsTheEntry) {
 
 // ---- Right side panel ----------------------------------------------------------------------------
 
-class RightSidePanel : public ::testing::Test {
+class EditorRightSidePanelSteps : public ::testing::Test {
  protected:
   std::shared_ptr<test::ManualScheduler> scheduler = std::make_shared<test::ManualScheduler>();
   EditorRightSidePanelController panel{
       scheduler, [](const Target& target) { return target.kind == Target::Kind::recorder ? 280.0 : 360.0; }};
 };
 
-TEST_F(RightSidePanel, ShowingFromNothingLaysOutHiddenThenSlidesIn) {
+TEST_F(EditorRightSidePanelSteps, ShowingFromNothingLaysOutHiddenThenSlidesIn) {
   panel.show(Target::library());
   EXPECT_EQ(panel.currentTarget(), Target::library());
   EXPECT_FALSE(panel.isVisible());
@@ -748,7 +748,7 @@ TEST_F(RightSidePanel, ShowingFromNothingLaysOutHiddenThenSlidesIn) {
   EXPECT_FALSE(panel.hasPendingStep());
 }
 
-TEST_F(RightSidePanel, HidingThenShowingTheSameTargetWithinTheStepKeepsIt) {
+TEST_F(EditorRightSidePanelSteps, HidingThenShowingTheSameTargetWithinTheStepKeepsIt) {
   panel.show(Target::library());
   scheduler->settle();
   panel.show(std::nullopt);
@@ -762,7 +762,7 @@ TEST_F(RightSidePanel, HidingThenShowingTheSameTargetWithinTheStepKeepsIt) {
   EXPECT_EQ(panel.reservedWidth(), 360);
 }
 
-TEST_F(RightSidePanel, SwitchingShrinksInPlaceThenSlidesTheNewPanelIn) {
+TEST_F(EditorRightSidePanelSteps, SwitchingShrinksInPlaceThenSlidesTheNewPanelIn) {
   panel.show(Target::library());
   scheduler->settle();
   panel.show(Target::recorder());
@@ -779,7 +779,7 @@ TEST_F(RightSidePanel, SwitchingShrinksInPlaceThenSlidesTheNewPanelIn) {
   EXPECT_EQ(panel.reservedWidth(), 280);
 }
 
-TEST_F(RightSidePanel, GoingBackBeforeTheSwapCancelsIt) {
+TEST_F(EditorRightSidePanelSteps, GoingBackBeforeTheSwapCancelsIt) {
   panel.show(Target::library());
   scheduler->settle();
   panel.show(Target::recorder());
@@ -790,7 +790,7 @@ TEST_F(RightSidePanel, GoingBackBeforeTheSwapCancelsIt) {
   EXPECT_TRUE(panel.isVisible());
 }
 
-TEST_F(RightSidePanel, ClosingTheViewMidTransitionLeavesNoStep) {
+TEST_F(EditorRightSidePanelSteps, ClosingTheViewMidTransitionLeavesNoStep) {
   panel.show(Target::library());
   scheduler->settle();
   panel.show(Target::panel(EditorRightPanelCardID::inspector()));
@@ -802,7 +802,7 @@ TEST_F(RightSidePanel, ClosingTheViewMidTransitionLeavesNoStep) {
   EXPECT_EQ(panel.currentTarget(), Target::library());
 }
 
-TEST_F(RightSidePanel, ALeavingPanelSlidesOutOrShrinksInPlace) {
+TEST_F(EditorRightSidePanelSteps, ALeavingPanelSlidesOutOrShrinksInPlace) {
   using Look = EditorRightSidePanelController::Look;
   panel.show(Target::library());
   scheduler->settle();
@@ -817,7 +817,7 @@ TEST_F(RightSidePanel, ALeavingPanelSlidesOutOrShrinksInPlace) {
 
 // ---- Entry presentation --------------------------------------------------------------------------
 
-TEST(EditorEntryPresentation, StagedPartsAreStaggeredAndReduceMotionMovesThemTogether) {
+TEST(EditorEntryItemLook, StagedPartsAreStaggeredAndReduceMotionMovesThemTogether) {
   using Look = EditorEntryItemPresentation::Look;
   EXPECT_FALSE(EditorEntryItemPresentation::look(EditorEntryTransition::none(), EditorEntryElement::header, false));
   struct Case {
@@ -849,7 +849,7 @@ TEST(EditorEntryPresentation, StagedPartsAreStaggeredAndReduceMotionMovesThemTog
   }
 }
 
-TEST(EditorEntryPresentation, NoneLeavesTheContentAloneAndStagedHiddenIsTransparent) {
+TEST(EditorEntryItemLook, NoneLeavesTheContentAloneAndStagedHiddenIsTransparent) {
   QWidget plain;
   auto* untouched =
       EditorEntryItemPresentation::attach(&plain, EditorEntryElement::header, EditorEntryTransition::none());
