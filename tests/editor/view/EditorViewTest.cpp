@@ -2,6 +2,7 @@
 #include "CanvasTestCards.h"
 #include "design/foundation/ControlConventions.h"
 #include "design/keyboard/Hotkey.h"
+#include "storage/ProjectDocumentIO.h"
 #include "editor/CanvasEnvironment.h"
 #include "editor/view/EditorEntryItemPresentation.h"
 
@@ -72,6 +73,42 @@ TEST_F(EditorViewFixture, TheRememberedSectionChoosesWhereTheProjectOpens) {
     view->selectSection(other);
     EXPECT_EQ(view->state()->activeSection(), other);
     EXPECT_EQ(defaults->value(key).toString(), c.hasURL ? toString(other) : c.remembered.value_or(QString()));
+  }
+}
+
+TEST_F(EditorViewFixture, AnUnknownRememberedSectionIsResolvedByTheLoadedTimeline) {
+  const QString key =
+      QStringLiteral("vorn.editor.workspace-section.v1.") + project.id.toString(QUuid::WithoutBraces).toUpper();
+  for (const bool hasClip : {true, false}) {
+    SCOPED_TRACE(hasClip);
+    Project stored;
+    stored.id = project.id;
+    stored.revisionID = viewUuid(2);
+    stored.name = project.name;
+    stored.createdAt = QDateTime(QDate(2026, 5, 4), QTime(10, 0), Qt::UTC);
+    stored.modifiedAt = stored.createdAt;
+    if (hasClip) {
+      Track track;
+      track.id = viewUuid(3);
+      Clip clip;
+      clip.id = viewUuid(4);
+      clip.kind = ClipKind::text;
+      clip.duration = 2;
+      track.clips = {clip};
+      stored.timeline.tracks = {track};
+    }
+    const QString bundle = dir.path(hasClip ? QStringLiteral("WithClip.vornproj") : QStringLiteral("Empty.vornproj"));
+    ProjectDocumentIO::writeNewBundle(stored, bundle);
+    project.url = QUrl::fromLocalFile(bundle);
+    defaults->setValue(key, QStringLiteral("timeline"));
+    auto view = open(EditorEntryTransition::none(), true);
+    EXPECT_EQ(view->state()->activeSection(), EditorSection::canvas);
+    EXPECT_TRUE(view->state()->isLoadingProject());
+    scheduler->advance(5s);
+    ASSERT_FALSE(view->state()->isLoadingProject());
+    const EditorSection resolved = hasClip ? EditorSection::editor : EditorSection::canvas;
+    EXPECT_EQ(view->state()->activeSection(), resolved);
+    EXPECT_EQ(defaults->value(key).toString(), toString(resolved));
   }
 }
 
