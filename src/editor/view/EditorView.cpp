@@ -21,7 +21,9 @@
 #include "storage/SaveScheduler.h"
 
 #include <QFutureWatcher>
+#include <QEasingCurve>
 #include <QGraphicsOpacityEffect>
+#include <QPropertyAnimation>
 #include <QKeyEvent>
 #include <QMimeDatabase>
 #include <QPainter>
@@ -52,6 +54,26 @@ void whenFinished(QObject* owner, const QFuture<void>& future, std::function<voi
     done();
   });
   watcher->setFuture(future);
+}
+
+// Fades a newly shown overlay in over `seconds`. The effect is borrowed only for the fade, and only when the
+// overlay has none of its own; an instant fade (effects off) adds nothing.
+void fadeIn(QWidget* overlay, double seconds) {
+  const int milliseconds = qRound(seconds * 1000);
+  if (milliseconds <= 0 || overlay->graphicsEffect()) return;
+  auto* effect = new QGraphicsOpacityEffect(overlay);
+  effect->setOpacity(0);
+  overlay->setGraphicsEffect(effect);
+  auto* fade = new QPropertyAnimation(effect, "opacity", effect);
+  fade->setObjectName(QStringLiteral("editor.fadeIn"));
+  fade->setEndValue(1.0);
+  fade->setDuration(milliseconds);
+  fade->setEasingCurve(QEasingCurve::OutCubic);
+  QPointer<QWidget> target(overlay);
+  QObject::connect(fade, &QAbstractAnimation::finished, overlay, [target, effect] {
+    if (target && target->graphicsEffect() == effect) target->setGraphicsEffect(nullptr);
+  });
+  fade->start();
 }
 
 Surface::FeedbackKind feedbackKind(EditorState::TransientMessage::Kind kind) {
@@ -537,6 +559,7 @@ void EditorView::refreshToast() {
   m_toast->setProperty(kZProperty, 1);
   m_toastID = message->id;
   m_toast->show();
+  fadeIn(m_toast, editorMotionSeconds(effectsIntensity()));
   layoutOverlays();
   restack();
 }
@@ -786,6 +809,7 @@ void EditorView::refreshDialogs() {
     if (m_dialogWidget->parentWidget() != this) m_dialogWidget->setParent(this);
     m_dialogWidget->setGeometry(rect());
     m_dialogWidget->show();
+    fadeIn(m_dialogWidget, editorMotionSeconds(effectsIntensity()));
   }
   restack();
   Q_EMIT presentationChanged();
@@ -812,6 +836,8 @@ void EditorView::refreshExportProgress() {
     m_exportProgress->setProperty(kZProperty, static_cast<int>(kZExportProgress));
     m_exportProgress->setGeometry(rect());
     m_exportProgress->show();
+    // Its own fixed fade, not the editor motion.
+    fadeIn(m_exportProgress, kExportProgressFadeSeconds);
   }
   restack();
   Q_EMIT presentationChanged();
@@ -905,6 +931,7 @@ void EditorView::refreshGate() {
   m_gateWidget->setProperty(kZProperty, static_cast<int>(kZGenerationGate));
   m_gateWidget->setGeometry(rect());
   m_gateWidget->show();
+  fadeIn(m_gateWidget, editorMotionSeconds(effectsIntensity()));
   restack();
 }
 

@@ -53,6 +53,7 @@ class EditorView : public QWidget {
   // The dialog the dialog layer shows: the first that applies, in this order.
   enum class Dialog { none, leaseCollision, feedback, credits, exportOptions, cropRotate };
   static constexpr int kToastMaxWidth = 520;
+  static constexpr double kExportProgressFadeSeconds = 0.14;
   static constexpr double kMinimumExportDurationSeconds = 10;
   static constexpr double kCropFallbackSide = 1024;
   // How long the missing-media notice stays.

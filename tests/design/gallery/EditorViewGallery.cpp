@@ -59,6 +59,8 @@ QWidget* buildEditorView(const QString& name, GalleryOptions options) {
   EditorViewServices services;
   services.defaults =
       std::make_shared<QSettings>(settingsDir.filePath(QStringLiteral("gallery.ini")), QSettings::IniFormat);
+  // Stills show the end of every fade.
+  services.effectsIntensity = [] { return 0.0; };
   if (options.makesState) {
     services.makeEditorState = [](const ProjectStub& stub, const EditorWorkspaceSectionStore& sections) {
       return std::make_unique<EditorState>(stub, sections, EditorState::Environment::standard());

@@ -5,6 +5,7 @@
 #include "modifiers/visual/CropRotateState.h"
 
 #include <QCoreApplication>
+#include <QPropertyAnimation>
 
 #include <gtest/gtest.h>
 
@@ -151,6 +152,29 @@ TEST_F(EditorViewFixture, TheGateStepsAsideOnlyOnceAPlansDialogIsOpen) {
     plansPromise->finish();
     QCoreApplication::processEvents();
     EXPECT_EQ(view->generationGate().has_value(), c.gateRemains);
+  }
+}
+
+TEST_F(EditorViewFixture, OverlaysFadeInWithTheEditorMotionAndAtOnceWithEffectsOff) {
+  struct Case {
+    double intensity;
+    int fadeMilliseconds;  // 0: shown at once
+  };
+  for (const Case& c : {Case{1, 220}, Case{0.35, 77}, Case{0, 0}}) {
+    SCOPED_TRACE(c.intensity);
+    effectsIntensity = c.intensity;
+    auto view = open();
+    view->state()->showTransientMessage(QStringLiteral("Saved"), EditorState::TransientMessage::Kind::success, 10s);
+    view->openFeedback();
+    for (QWidget* overlay : {static_cast<QWidget*>(view->toastBanner()), view->dialogWidget()}) {
+      ASSERT_NE(overlay, nullptr);
+      auto* fade = overlay->findChild<QPropertyAnimation*>(QStringLiteral("editor.fadeIn"));
+      EXPECT_EQ(fade ? fade->duration() : 0, c.fadeMilliseconds);
+      if (!fade) continue;
+      // The borrowed effect goes once the fade has ended.
+      fade->setCurrentTime(fade->duration());
+      EXPECT_EQ(overlay->graphicsEffect(), nullptr);
+    }
   }
 }
 

@@ -89,6 +89,7 @@ class EditorViewFixture : public ::testing::Test {
       return plansPromise->future();
     };
     result.isPlansDialogOpen = [this] { return plansOpen; };
+    result.effectsIntensity = [this] { return effectsIntensity; };
     result.makeLeaseControl = [this](EditorState&) -> std::unique_ptr<EditorLeaseControl> {
       auto made = std::make_unique<FakeLease>();
       lease = made.get();
@@ -148,6 +149,7 @@ class EditorViewFixture : public ::testing::Test {
   bool mayFeedback = true;
   bool feedbackRequested = false;
   bool plansOpen = false;
+  double effectsIntensity = 1;
   std::vector<std::optional<EditorGenerationGate>> plansOpenedFor;
   std::shared_ptr<QPromise<void>> plansPromise;
   FakeLease* lease = nullptr;
