@@ -70,8 +70,16 @@ QWidget* makeApplicationEditor(AppState* appState, RootView* root, const Project
   EditorViewFactories factories;
   // The canvas board stands for the whole canvas section until the section's own view joins.
   factories.canvasSection = [](EditorView&, EditorState& state) -> QWidget* {
-    auto* board = new CanvasBoard(state.canvasState(), CanvasBoard::Options{});
+    CanvasBoard::Options options;
+    options.isActive = state.activeSection() == EditorSection::canvas;
+    options.isLoadingProject = state.isLoadingProject();
+    auto* board = new CanvasBoard(state.canvasState(), options);
     board->setObjectName(QStringLiteral("editor.canvasBoard"));
+    // The board's input monitors run only while the canvas is the section in front.
+    QObject::connect(&state, &EditorState::activeSectionChanged, board,
+                     [board, &state] { board->setActive(state.activeSection() == EditorSection::canvas); });
+    QObject::connect(&state, &EditorState::isLoadingProjectChanged, board,
+                     [board, &state] { board->setLoadingProject(state.isLoadingProject()); });
     return board;
   };
 

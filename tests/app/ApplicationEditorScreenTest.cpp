@@ -1,6 +1,7 @@
 #include "app/AppState.h"
 #include "app/ApplicationEditorScreen.h"
 #include "app/EditorStateActiveEditor.h"
+#include "canvas/board/CanvasBoard.h"
 #include "editor/EditorState.h"
 #include "editor/view/EditorView.h"
 #include "support/TempDir.h"
@@ -67,6 +68,17 @@ TEST_F(ApplicationEditorScreenTest, AFeedbackRequestIsConsumedByTheOpenEditor) {
     EXPECT_FALSE(state->feedbackRequested());
     EXPECT_EQ(view->visibleDialog(), EditorView::Dialog::none);
   }
+}
+
+TEST_F(ApplicationEditorScreenTest, TheCanvasBoardTakesInputOnlyWhileTheCanvasIsInFront) {
+  auto view = openScreen(QStringLiteral("Board"));
+  auto* board = view->findChild<CanvasBoard*>(QStringLiteral("editor.canvasBoard"));
+  ASSERT_NE(board, nullptr);
+  EXPECT_TRUE(board->isActive());
+  view->selectSection(EditorSection::editor);
+  EXPECT_FALSE(board->isActive());
+  view->selectSection(EditorSection::canvas);
+  EXPECT_TRUE(board->isActive());
 }
 
 }  // namespace
