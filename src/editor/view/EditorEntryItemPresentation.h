@@ -13,11 +13,11 @@ class QWidget;
 
 namespace vorn {
 
-// The staged reveal of one of the editor's parts: while a staged entry is in force the part is fully
+// The staged reveal of one of the editor's elements: while a staged entry is in force the element is fully
 // shown or fully transparent at 96 % size, and each change of visibility animates over 0.26 s after a
-// delay that staggers the parts (header first when showing, canvas first when hiding). Reduce motion
-// (VornFoundation::reducesMotion) makes every part change together within 0.01 s. Without a staged
-// entry the part is left exactly as it is. Widgets cannot be scaled, so the scale is computed and
+// delay that staggers the elements (header first when showing, canvas first when hiding). Reduce motion
+// (VornFoundation::reducesMotion) makes every element change together within 0.01 s. Without a staged
+// entry the element is left exactly as it is. Widgets cannot be scaled, so the scale is computed and
 // kept for painters that honour it (the `vornEntryScale` property); the opacity is applied.
 class EditorEntryItemPresentation : public QObject {
   Q_OBJECT
@@ -27,7 +27,7 @@ class EditorEntryItemPresentation : public QObject {
   static constexpr double kStepDelaySeconds = 0.065;
   static constexpr double kHiddenScale = 0.96;
 
-  // What a part looks like and how it animates to that look.
+  // What a element looks like and how it animates to that look.
   struct Look {
     double opacity = 1;
     double scale = 1;

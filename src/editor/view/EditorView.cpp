@@ -420,7 +420,7 @@ void EditorView::disappear() {
 void EditorView::setEntryTransition(const EditorEntryTransition& transition) {
   if (transition == m_entryTransition) return;
   m_entryTransition = transition;
-  // Every part that wears a presentation follows, also those the pieces attached themselves.
+  // Every element that wears a presentation follows, also those the pieces attached themselves.
   for (EditorEntryItemPresentation* presentation : findChildren<EditorEntryItemPresentation*>())
     presentation->setTransition(transition);
 }

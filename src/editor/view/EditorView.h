@@ -85,7 +85,7 @@ class EditorView : public QWidget {
   VornFoundation::Surface::Banner* toastBanner() const { return m_toast; }
 
   // Entry presentation. The view presents its toolbar as the header and the canvas section as the canvas; a
-  // piece presents its own parts with EditorEntryItemPresentation::attach(part, element, entryTransition()),
+  // piece presents its own elements with EditorEntryItemPresentation::attach(widget, element, entryTransition()),
   // and every presentation below the view follows later changes.
   const EditorEntryTransition& entryTransition() const { return m_entryTransition; }
   void setEntryTransition(const EditorEntryTransition& transition);

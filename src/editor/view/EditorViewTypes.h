@@ -8,8 +8,8 @@
 
 namespace vorn {
 
-// How the editor's parts enter when a project opens from the project list: not at all (`none`), or in
-// stages, currently shown or hidden. The root view decides it; the editor view and its parts read it.
+// How the editor's elements enter when a project opens from the project list: not at all (`none`), or in
+// stages, currently shown or hidden. The root view decides it; the editor view and its elements read it.
 struct EditorEntryTransition {
   enum class Kind : unsigned char { none, staged };
   Kind kind = Kind::none;
@@ -23,7 +23,7 @@ struct EditorEntryTransition {
   }
 };
 
-// The editor's parts in their reveal order; the value is the step of each.
+// The editor's elements in their reveal order; the value is the step of each.
 enum class EditorEntryElement { header = 0, timeline = 1, inspector = 2, toolbar = 3, canvas = 4 };
 
 // A card panel of the right side panel.

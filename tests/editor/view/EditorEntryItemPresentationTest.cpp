@@ -9,7 +9,7 @@
 namespace vorn {
 namespace {
 
-TEST(EditorEntryItemLook, StagedPartsAreStaggeredAndReduceMotionMovesThemTogether) {
+TEST(EditorEntryItemLook, StagedElementsAreStaggeredAndReduceMotionMovesThemTogether) {
   using Look = EditorEntryItemPresentation::Look;
   EXPECT_FALSE(EditorEntryItemPresentation::look(EditorEntryTransition::none(), EditorEntryElement::header, false));
   struct Case {

@@ -288,16 +288,16 @@ TEST_F(EditorViewFixture, ClosingTheViewClosesTheEditorAndLeavesAnotherActiveEdi
   EXPECT_EQ(active, nullptr);
 }
 
-TEST_F(EditorViewFixture, EveryPresentedPartFollowsTheEntry) {
+TEST_F(EditorViewFixture, EveryPresentedElementFollowsTheEntry) {
   auto view = open(EditorEntryTransition::staged(false));
-  // A part a piece presents itself, beside the toolbar and the canvas the view presents.
+  // A element a piece presents itself, beside the toolbar and the canvas the view presents.
   auto* rail = new QWidget(view->canvasSection());
   EditorEntryItemPresentation::attach(rail, EditorEntryElement::toolbar, view->entryTransition());
-  const QList<QWidget*> parts{view->toolbar(), view->canvasSection(), rail};
-  for (QWidget* part : parts) EXPECT_EQ(EditorEntryItemPresentation::of(part)->shownOpacity(), 0);
+  const QList<QWidget*> elements{view->toolbar(), view->canvasSection(), rail};
+  for (QWidget* element : elements) EXPECT_EQ(EditorEntryItemPresentation::of(element)->shownOpacity(), 0);
   view->setEntryTransition(EditorEntryTransition::staged(true));
-  for (QWidget* part : parts) {
-    EditorEntryItemPresentation* presentation = EditorEntryItemPresentation::of(part);
+  for (QWidget* element : elements) {
+    EditorEntryItemPresentation* presentation = EditorEntryItemPresentation::of(element);
     ASSERT_NE(presentation->animation(), nullptr);
     presentation->animation()->setCurrentTime(presentation->animation()->totalDuration());
     EXPECT_EQ(presentation->shownOpacity(), 1);
