@@ -17,6 +17,7 @@
 #include "app/AppProjectListHost.h"
 #include "app/CrashReportingStart.h"
 #include "app/AppState.h"
+#include "app/ApplicationEditorScreen.h"
 #include "app/DebugFailureInjectionStore.h"
 #include "app/InstanceHandoff.h"
 #include "app/LaunchEnvironmentChecks.h"
@@ -152,7 +153,14 @@ Application::Application(const LaunchInputs& inputs, std::unique_ptr<InstanceHan
   m_window = std::make_unique<MainWindow>(m_notificationCenter.get());
   RootView::Services rootServices;
   rootServices.delegate = m_delegate.get();
-  rootServices.handleLink = &Application::openLink;
+  // A project bundle given on the command line or handed over by a later launch opens in the editor.
+  rootServices.handleLink = [appState = m_appState.get()](const QUrl& url) {
+    if (url.isLocalFile() && url.toLocalFile().endsWith(QStringLiteral(".vornproj"), Qt::CaseInsensitive)) {
+      appState->openProjectFile(url);
+      return;
+    }
+    openLink(url);
+  };
   rootServices.effectsIntensity = [] { return HardwareProfile::shared().effectsIntensity(); };
   // The sync engines pick their work up again when the connection comes back.
   rootServices.connectivity = m_connectivity.get();
@@ -163,6 +171,12 @@ Application::Application(const LaunchInputs& inputs, std::unique_ptr<InstanceHan
   RootView::Screens screens;
   AppState* appState = m_appState.get();
   screens.projectList = [appState](RootView* root) -> QWidget* { return makeApplicationProjectList(appState, root); };
+  std::shared_ptr<QSettings> editorDefaults(m_defaults.get(), [](QSettings*) {});
+  screens.editor = [appState, editorDefaults](RootView* root, const ProjectStub& project) -> QWidget* {
+    return makeApplicationEditor(appState, root, project, editorDefaults);
+  };
+  // Agent tools reach the editor state behind the open editor screen.
+  m_agentHost->setEditorStateResolver(&editorStateOfActiveEditor);
   m_window->setRootView(new RootView(m_appState.get(), std::move(screens), std::move(rootServices)));
   configureMainWindow(m_window.get(), m_defaults.get(), MainWindowPresenter::kMainWindowIdentifier);
   MainWindowPresenter::setOpenMainWindowHook([this] { bringMainWindowForward(); });

@@ -6,6 +6,10 @@
 #include "app/AppAgentHost.h"
 #include "app/AppState.h"
 #include "app/Application.h"
+#include "app/ApplicationEditorScreen.h"
+#include "app/MainWindow.h"
+#include "editor/EditorState.h"
+#include "editor/view/EditorView.h"
 #include "storage/ProjectDocumentIO.h"
 #include "support/TempDir.h"
 
@@ -14,6 +18,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMenuBar>
 #include <QSettings>
 #include <QTcpSocket>
 #include <QTest>
@@ -205,6 +210,73 @@ TEST_F(AgentToolsApplication, AnAgentEditsTheOpenProjectThroughTheEndpointAndThe
   EXPECT_EQ(call("observe"), (QJsonObject{{"projectOpen", false}}));
   app.agentHost()->setEditorStateResolver(nullptr);
   driver.reset();
+}
+
+// The project written as a bundle in the temporary home.
+QString writeSampleBundle(test::TempDir& home, const QString& name) {
+  Project project;
+  project.id = QUuid::createUuid();
+  project.revisionID = QUuid::createUuid();
+  project.name = name;
+  project.shortID = QStringLiteral("ED-0001");
+  project.createdAt = QDateTime(QDate(2025, 3, 1), QTime(12, 0), Qt::UTC);
+  project.modifiedAt = project.createdAt;
+  const QString bundle = home.path("projects/" + name + ".vornproj");
+  QDir().mkpath(home.path("projects"));
+  ProjectDocumentIO::writeNewBundle(project, bundle);
+  return bundle;
+}
+
+TEST_F(AgentToolsApplication, ABundleOpensInTheEditorScreenWhereTheAgentEditsItsCanvas) {
+  discovery::setDiscoveryBaseOverride(home.path("data"));
+  const QString bundle = writeSampleBundle(home, QStringLiteral("Screen Cut"));
+  // The bundle given on the command line.
+  Application app({{QStringLiteral("/usr/bin/vorn-studio"), QStringLiteral("--vorn-verification-mode"), bundle},
+                   {},
+                   home.path("settings.ini")});
+  AgentMCPServer* server = app.appState()->agentAccess()->server();
+  ASSERT_NE(server, nullptr);
+  port = *server->port();
+  token = server->token();
+  app.mainWindow()->show();
+
+  auto openEditorState = [&]() -> EditorState* {
+    return editorStateOfActiveEditor(app.appState()->activeEditorState());
+  };
+  auto waitForLoadedEditor = [&] {
+    return QTest::qWaitFor(
+        [&] {
+          EditorState* state = openEditorState();
+          return state && !state->isLoadingProject() && state->projectLoadErrorMessage() == std::nullopt &&
+                 state->fullProject().name == QStringLiteral("Screen Cut");
+        },
+        10000);
+  };
+  ASSERT_TRUE(waitForLoadedEditor());
+  EditorView* view = app.mainWindow()->findChild<EditorView*>();
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(view->state(), openEditorState());
+  EXPECT_EQ(call("observe").value("projectOpen").toBool(), true);
+
+  // A text card through the endpoint lands on the canvas the editor shows; undo takes it away.
+  call("canvas_add_text_card", {{"text", "Opening line"}});
+  EXPECT_EQ(openEditorState()->canvasState().cards().size(), 1);
+  EXPECT_NE(view->findChild<QWidget*>(QStringLiteral("editor.canvasBoard")), nullptr);
+  call("undo");
+  EXPECT_TRUE(openEditorState()->canvasState().cards().isEmpty());
+
+  // Closing the project leaves the agent nothing to act on.
+  app.appState()->closeProject();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app.appState()->activeEditorState() == nullptr; }, 5000));
+  EXPECT_EQ(call("observe"), (QJsonObject{{"projectOpen", false}}));
+
+  // File ▸ Open brings the same project back into an editor.
+  app.appState()->setOpenPanelRunner([bundle](const ProjectOpenPanelRequest&) { return QUrl::fromLocalFile(bundle); });
+  QAction* open = app.mainWindow()->menuBar()->findChild<QAction*>(QStringLiteral("vorn-menu-openProject"));
+  ASSERT_NE(open, nullptr);
+  open->trigger();
+  ASSERT_TRUE(waitForLoadedEditor());
+  EXPECT_EQ(call("observe").value("projectOpen").toBool(), true);
 }
 
 }  // namespace

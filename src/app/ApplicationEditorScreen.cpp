@@ -1,0 +1,99 @@
+#include "app/ApplicationEditorScreen.h"
+
+#include "app/AppState.h"
+#include "app/EditorEnvironment.h"
+#include "app/EditorStateActiveEditor.h"
+#include "app/shell/RootView.h"
+#include "canvas/board/CanvasBoard.h"
+#include "editor/EditorState.h"
+#include "editor/view/EditorView.h"
+#include "media/HardwareProfile.h"
+#include "media/devices/AudioDeviceStore.h"
+#include "timeline/monitor/PlayerController.h"
+
+#include <QPointer>
+
+namespace vorn {
+namespace {
+
+EditorStateActiveEditor* activeEditorOf(EditorState& state) {
+  return state.findChild<EditorStateActiveEditor*>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+}  // namespace
+
+EditorState* editorStateOfActiveEditor(ActiveEditor* editor) {
+  auto* adapter = qobject_cast<EditorStateActiveEditor*>(editor);
+  return adapter ? adapter->editorState() : nullptr;
+}
+
+QWidget* makeApplicationEditor(AppState* appState, RootView* root, const ProjectStub& project,
+                               std::shared_ptr<QSettings> defaults) {
+  QPointer<AppState> weakState(appState);
+  EditorViewServices services;
+  services.makeEditorState = [weakState](const ProjectStub& stub, const EditorWorkspaceSectionStore& sections) {
+    if (!weakState) return std::unique_ptr<EditorState>();
+    EditorState::Environment environment = makeEditorEnvironment(*weakState);
+    const auto player = std::dynamic_pointer_cast<PlayerController>(environment.player);
+    auto state = std::make_unique<EditorState>(stub, sections, std::move(environment));
+    if (player) {
+      // The program monitor plays on the chosen output while it is connected, else on the system default.
+      AudioDeviceStore* devices = &weakState->audioDevices();
+      auto route = [player, devices] { player->setAudioOutputDevice(devices->resolvedOutputUID()); };
+      route();
+      QObject::connect(devices, &AudioDeviceStore::selectedOutputUIDChanged, state.get(), route);
+      QObject::connect(devices, &AudioDeviceStore::outputDevicesChanged, state.get(), route);
+    }
+    return state;
+  };
+  services.defaults = std::move(defaults);
+  services.activateEditor = [weakState](EditorState& state) {
+    if (!weakState) return;
+    // One adapter per editor state, living as long as the state.
+    EditorStateActiveEditor* adapter = activeEditorOf(state);
+    if (!adapter) adapter = new EditorStateActiveEditor(&state, &state);
+    weakState->activateEditor(adapter);
+  };
+  services.deactivateEditor = [weakState](EditorState& state) {
+    if (!weakState) return;
+    if (EditorStateActiveEditor* adapter = activeEditorOf(state)) weakState->deactivateEditor(adapter);
+  };
+  services.canSubmitFeedback = [weakState] {
+    return weakState && weakState->currentUser() && weakState->currentUser()->canSubmitFeedback.value_or(false);
+  };
+  services.feedbackRequested = [weakState] { return weakState && weakState->feedbackRequested(); };
+  services.resetFeedbackRequest = [weakState] {
+    if (weakState) weakState->setFeedbackRequested(false);
+  };
+  services.effectsIntensity = [] { return HardwareProfile::shared().effectsIntensity(); };
+
+  EditorViewFactories factories;
+  // The canvas board stands for the whole canvas section until the section's own view joins.
+  factories.canvasSection = [](EditorView&, EditorState& state) -> QWidget* {
+    CanvasBoard::Options options;
+    options.isActive = state.activeSection() == EditorSection::canvas;
+    options.isLoadingProject = state.isLoadingProject();
+    auto* board = new CanvasBoard(state.canvasState(), options);
+    board->setObjectName(QStringLiteral("editor.canvasBoard"));
+    // The board's input monitors run only while the canvas is the section in front.
+    QObject::connect(&state, &EditorState::activeSectionChanged, board,
+                     [board, &state] { board->setActive(state.activeSection() == EditorSection::canvas); });
+    QObject::connect(&state, &EditorState::isLoadingProjectChanged, board,
+                     [board, &state] { board->setLoadingProject(state.isLoadingProject()); });
+    return board;
+  };
+
+  const EditorEntryTransition entry = EditorEntryTransition::staged(root ? root->isEditorLayerVisible() : true);
+  auto* view = new EditorView(project, entry, true, std::move(services), std::move(factories));
+  if (root) {
+    QObject::connect(root, &RootView::editorLayerVisibilityChanged, view, [view, root] {
+      view->setEntryTransition(EditorEntryTransition::staged(root->isEditorLayerVisible()));
+    });
+  }
+  if (appState) {
+    QObject::connect(appState, &AppState::feedbackRequestedChanged, view, &EditorView::feedbackRequestChanged);
+  }
+  return view;
+}
+
+}  // namespace vorn

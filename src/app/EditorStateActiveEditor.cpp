@@ -1,0 +1,118 @@
+#include "app/EditorStateActiveEditor.h"
+
+#include "editor/EditorState.h"
+#include "platform/Logging.h"
+
+namespace vorn {
+
+EditorStateActiveEditor::EditorStateActiveEditor(EditorState* state, QObject* parent)
+    : ActiveEditor(parent), m_state(state) {
+  if (!state) return;
+  // Menus follow every change they read.
+  for (auto signal : {&EditorState::activeSectionChanged, &EditorState::interfaceFlagsChanged,
+                      &EditorState::editingModeChanged, &EditorState::fullProjectChanged}) {
+    connect(state, signal, this, &ActiveEditor::commandStateChanged);
+  }
+  connect(&state->historyStore(), &HistoryStore::stacksChanged, this, &ActiveEditor::commandStateChanged);
+  connect(&state->timelineState(), &TimelineState::isPlayingChanged, this, &ActiveEditor::commandStateChanged);
+}
+
+EditorSection EditorStateActiveEditor::activeSection() const {
+  return m_state ? m_state->activeSection() : EditorSection::canvas;
+}
+bool EditorStateActiveEditor::showTimeline() const { return m_state && m_state->showTimeline(); }
+void EditorStateActiveEditor::setShowTimeline(bool shown) {
+  if (m_state) m_state->setShowTimeline(shown);
+}
+bool EditorStateActiveEditor::showLeftRail() const { return m_state && m_state->showLeftRail(); }
+void EditorStateActiveEditor::setShowLeftRail(bool shown) {
+  if (m_state) m_state->setShowLeftRail(shown);
+}
+bool EditorStateActiveEditor::showTimelineRulers() const { return m_state && m_state->showTimelineRulers(); }
+void EditorStateActiveEditor::setShowTimelineRulers(bool shown) {
+  if (m_state) m_state->setShowTimelineRulers(shown);
+}
+bool EditorStateActiveEditor::showInspector() const { return m_state && m_state->showInspector(); }
+void EditorStateActiveEditor::setShowInspector(bool shown) {
+  if (m_state) m_state->setShowInspector(shown);
+}
+bool EditorStateActiveEditor::showCanvasCompositionPreview() const {
+  return m_state && m_state->showCanvasCompositionPreview();
+}
+void EditorStateActiveEditor::setShowCanvasCompositionPreview(bool shown) {
+  if (m_state) m_state->setShowCanvasCompositionPreview(shown);
+}
+CanvasPreviewSource EditorStateActiveEditor::canvasPreviewSource() const {
+  if (m_state && m_state->canvasPreviewSource() == EditorState::CanvasPreviewSource::selection)
+    return CanvasPreviewSource::selection;
+  return CanvasPreviewSource::timeline;
+}
+void EditorStateActiveEditor::setCanvasPreviewSource(CanvasPreviewSource source) {
+  if (!m_state) return;
+  m_state->setCanvasPreviewSource(source == CanvasPreviewSource::selection
+                                      ? EditorState::CanvasPreviewSource::selection
+                                      : EditorState::CanvasPreviewSource::timeline);
+}
+void EditorStateActiveEditor::setImporterPresented(bool presented) {
+  if (m_state) m_state->setImporterPresented(presented);
+}
+bool EditorStateActiveEditor::canUndo() const { return m_state && m_state->historyStore().canUndo(); }
+bool EditorStateActiveEditor::canRedo() const { return m_state && m_state->historyStore().canRedo(); }
+void EditorStateActiveEditor::undo() {
+  if (m_state) m_state->undo();
+}
+void EditorStateActiveEditor::redo() {
+  if (m_state) m_state->redo();
+}
+std::optional<QFuture<void>> EditorStateActiveEditor::saveNow() { return m_state ? m_state->saveNow() : std::nullopt; }
+void EditorStateActiveEditor::beginGenerationDraft(GenerationDraftKind) {
+  // Generation drafts arrive with the generation panel; until then the command has nothing to open.
+  qCInfo(logEditor) << "No generation panel to start a draft in";
+}
+bool EditorStateActiveEditor::isEditable() const { return !m_state || !m_state->editingMode().readOnly; }
+void EditorStateActiveEditor::setAgentUndoLabel(const std::optional<QString>& label) {
+  if (m_state) m_state->setAgentUndoLabel(label);
+}
+
+bool EditorStateActiveEditor::isPlaying() const { return m_state && m_state->timelineState().isPlaying(); }
+void EditorStateActiveEditor::play() {
+  if (m_state) m_state->timelineState().play();
+}
+void EditorStateActiveEditor::pause() {
+  if (m_state) m_state->timelineState().pause();
+}
+void EditorStateActiveEditor::seek(double seconds, bool snapping) {
+  if (m_state) m_state->timelineState().seek(seconds, snapping);
+}
+void EditorStateActiveEditor::stepPlayhead(int frames) {
+  if (m_state) m_state->timelineState().stepPlayhead(frames);
+}
+void EditorStateActiveEditor::splitSelectedClipsAtPlayhead() {
+  if (m_state) m_state->timelineState().splitSelectedClipsAtPlayhead();
+}
+double EditorStateActiveEditor::duration() const {
+  return m_state ? m_state->timelineState().timeline().duration() : 0;
+}
+void EditorStateActiveEditor::zoomToFit(std::optional<double> viewportWidth) {
+  if (m_state) m_state->timelineState().zoomToFit(viewportWidth);
+}
+void EditorStateActiveEditor::zoomToActualSize() {
+  if (m_state) m_state->timelineState().zoomToActualSize();
+}
+double EditorStateActiveEditor::pixelsPerSecond() const {
+  return m_state ? m_state->timelineState().layout().pixelsPerSecond() : 100;
+}
+double EditorStateActiveEditor::scrollOffset() const {
+  return m_state ? m_state->timelineState().layout().scrollOffset() : 0;
+}
+double EditorStateActiveEditor::cachedViewportContentWidth() const {
+  return m_state ? m_state->timelineState().layout().cachedViewportContentWidth() : 0;
+}
+void EditorStateActiveEditor::zoom(double factor, double anchorX) {
+  if (m_state) m_state->timelineState().layout().zoom(factor, anchorX);
+}
+void EditorStateActiveEditor::clampScrollOffset(double viewportWidth, double contentDuration) {
+  if (m_state) m_state->timelineState().layout().clampScrollOffset(viewportWidth, contentDuration);
+}
+
+}  // namespace vorn

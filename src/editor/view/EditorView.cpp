@@ -1,0 +1,938 @@
+#include "editor/view/EditorView.h"
+
+#include "design/keyboard/Hotkey.h"
+#include "design/keyboard/HotkeyRegistry.h"
+#include "design/surfaces/Banner.h"
+#include "design/surfaces/Modals.h"
+#include "design/tokens/Palette.h"
+#include "editor/CanvasEnvironment.h"
+#include "editor/CanvasState.h"
+#include "editor/TimelineState.h"
+#include "editor/support/LeaseCollisionDialog.h"
+#include "editor/support/ReadOnlyBanner.h"
+#include "editor/view/EditorEntryItemPresentation.h"
+#include "editor/view/EditorLeaseControl.h"
+#include "editor/view/EditorRightSidePanelController.h"
+#include "export/crop/CropRotateDialog.h"
+#include "modifiers/visual/CropRotateState.h"
+#include "platform/Logging.h"
+#include "platform/MainThread.h"
+#include "render/export/ExportScope.h"
+#include "storage/SaveScheduler.h"
+
+#include <QFutureWatcher>
+#include <QEasingCurve>
+#include <QGraphicsOpacityEffect>
+#include <QPropertyAnimation>
+#include <QKeyEvent>
+#include <QMimeDatabase>
+#include <QPainter>
+#include <QSettings>
+#include <QStackedLayout>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <map>
+
+namespace vorn {
+namespace {
+
+using VornFoundation::EventModifier;
+using VornFoundation::HotkeyOptions;
+using VornFoundation::ViewEnvironment;
+namespace Surface = VornFoundation::Surface;
+
+const char* const kZProperty = "vornEditorZ";
+
+// Runs `done` on the main thread once `future` has finished, unless `owner` has gone by then: the watcher
+// is the owner's child, so a view destroyed mid-wait never hears back.
+void whenFinished(QObject* owner, const QFuture<void>& future, std::function<void()> done) {
+  auto* watcher = new QFutureWatcher<void>(owner);
+  QObject::connect(watcher, &QFutureWatcherBase::finished, owner, [watcher, done = std::move(done)] {
+    watcher->deleteLater();
+    done();
+  });
+  watcher->setFuture(future);
+}
+
+// Fades a newly shown overlay in over `seconds`. The effect is borrowed only for the fade, and only when the
+// overlay has none of its own; an instant fade (effects off) adds nothing.
+void fadeIn(QWidget* overlay, double seconds) {
+  const int milliseconds = qRound(seconds * 1000);
+  if (milliseconds <= 0 || overlay->graphicsEffect()) return;
+  auto* effect = new QGraphicsOpacityEffect(overlay);
+  effect->setOpacity(0);
+  overlay->setGraphicsEffect(effect);
+  auto* fade = new QPropertyAnimation(effect, "opacity", effect);
+  fade->setObjectName(QStringLiteral("editor.fadeIn"));
+  fade->setEndValue(1.0);
+  fade->setDuration(milliseconds);
+  fade->setEasingCurve(QEasingCurve::OutCubic);
+  QPointer<QWidget> target(overlay);
+  QObject::connect(fade, &QAbstractAnimation::finished, overlay, [target, effect] {
+    if (target && target->graphicsEffect() == effect) target->setGraphicsEffect(nullptr);
+  });
+  fade->start();
+}
+
+Surface::FeedbackKind feedbackKind(EditorState::TransientMessage::Kind kind) {
+  switch (kind) {
+    case EditorState::TransientMessage::Kind::info:
+      return Surface::FeedbackKind::info;
+    case EditorState::TransientMessage::Kind::success:
+      return Surface::FeedbackKind::success;
+    case EditorState::TransientMessage::Kind::warning:
+      return Surface::FeedbackKind::warning;
+    case EditorState::TransientMessage::Kind::error:
+      return Surface::FeedbackKind::error;
+  }
+  return Surface::FeedbackKind::info;
+}
+
+// Holds one workspace section; the holder, not the section, carries the inactive treatment so the
+// section's own effects (its entry presentation) stay its own.
+QWidget* makeSectionHolder(const QString& name, QWidget* piece, QWidget* parent) {
+  auto* holder = new QWidget(parent);
+  holder->setObjectName(name);
+  auto* layout = new QVBoxLayout(holder);
+  layout->setContentsMargins(0, 0, 0, 0);
+  if (piece) layout->addWidget(piece);
+  return holder;
+}
+
+void setSectionActive(QWidget* holder, bool active) {
+  if (!holder) return;
+  // Only the hidden one carries an effect: an effect renders its widget through an offscreen pixmap, which the
+  // visible section should not pay for.
+  if (active) {
+    holder->setGraphicsEffect(nullptr);
+  } else {
+    auto* effect = new QGraphicsOpacityEffect(holder);
+    effect->setOpacity(0);
+    holder->setGraphicsEffect(effect);
+  }
+  holder->setAttribute(Qt::WA_TransparentForMouseEvents, !active);
+  holder->setProperty("accessibilityHidden", !active);
+  ViewEnvironment::set(holder, VornFoundation::Environment::hotkeysEnabled, active);
+  if (active) holder->raise();
+}
+
+}  // namespace
+
+EditorView::EditorView(ProjectStub project, EditorEntryTransition entryTransition, bool loadsProjectOnAppear,
+                       EditorViewServices services, EditorViewFactories factories, QWidget* parent)
+    : QWidget(parent),
+      m_project(std::move(project)),
+      m_entryTransition(entryTransition),
+      m_loadsProjectOnAppear(loadsProjectOnAppear),
+      m_services(std::move(services)),
+      m_factories(std::move(factories)),
+      m_scheduler(m_services.scheduler ? m_services.scheduler : std::make_shared<QtSaveScheduler>()),
+      m_hotkeys(new VornFoundation::HotkeyRegistry(this)) {
+  setObjectName(QStringLiteral("editor.view"));
+  setFocusPolicy(Qt::StrongFocus);
+  ViewEnvironment::set(this, VornFoundation::Environment::hotkeyRegistry,
+                       QPointer<VornFoundation::HotkeyRegistry>(m_hotkeys));
+  // The side docks own the panel widths; until they are placed every panel reserves the inspector's.
+  m_rightPanel = new EditorRightSidePanelController(
+      m_scheduler, [](const EditorRightSidePanelTarget&) { return 320.0; }, this);
+  connect(m_rightPanel, &EditorRightSidePanelController::changed, this, &EditorView::presentationChanged);
+}
+
+EditorView::~EditorView() {
+  disappear();
+  // The pieces refer to the editor state; they go before it does.
+  const QList<QWidget*> children = findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+  qDeleteAll(children);
+  m_lease.reset();
+  m_state.reset();
+}
+
+double EditorView::effectsIntensity() const {
+  return m_services.effectsIntensity ? m_services.effectsIntensity() : 1.0;
+}
+
+void EditorView::logMissingFactory(const char* name) {
+  const QString key = QString::fromLatin1(name);
+  if (m_loggedMissing.contains(key)) return;
+  m_loggedMissing.insert(key);
+  qCWarning(logEditor).noquote() << QStringLiteral("The editor has no %1 to show").arg(key);
+}
+
+// ---- Opening -------------------------------------------------------------------------------------
+
+void EditorView::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (!m_stateTaskStarted) {
+    m_stateTaskStarted = true;
+    // The first frame is the placeholder; the state is made right after it, in one step.
+    QTimer::singleShot(0, this, [this] { ensureEditorState(); });
+  }
+  if (m_state && !m_appeared) appear();
+}
+
+void EditorView::paintEvent(QPaintEvent*) {
+  if (m_shell) return;
+  QPainter painter(this);
+  painter.fillRect(rect(), QColor::fromRgbF(0.094f, 0.090f, 0.086f));
+}
+
+void EditorView::ensureEditorState() {
+  assertMainThread();
+  if (m_state) return;
+  if (!m_services.makeEditorState) {
+    logMissingFactory("editor state");
+    return;
+  }
+  EditorWorkspaceSectionStore sections;
+  sections.defaults = m_services.defaults ? m_services.defaults : std::make_shared<QSettings>();
+  m_state = m_services.makeEditorState(m_project, sections);
+  if (!m_state) return;
+  if (m_services.makeLeaseControl) m_lease = m_services.makeLeaseControl(*m_state);
+  buildShell();
+  observeState();
+  update();
+  Q_EMIT stateCreated();
+  if (isVisible()) appear();
+}
+
+QWidget* EditorView::makePiece(const char* name, const EditorViewFactories::Piece& factory) {
+  if (!factory) {
+    logMissingFactory(name);
+    return nullptr;
+  }
+  return factory(*this, *m_state);
+}
+
+void EditorView::buildShell() {
+  m_shell = new QWidget(this);
+  m_shell->setObjectName(QStringLiteral("editor.shell"));
+  m_shell->setAccessibleName(QStringLiteral("Editor"));
+  m_shellLayout = new QVBoxLayout(m_shell);
+  m_shellLayout->setContentsMargins(0, 0, 0, 0);
+  m_shellLayout->setSpacing(0);
+
+  m_toolbar = makePiece("toolbar", m_factories.toolbar);
+  if (m_toolbar) {
+    // The holder dims the bar during an input pick; the bar's own effect is its entry presentation.
+    m_toolbarHolder = new QWidget(m_shell);
+    m_toolbarHolder->setObjectName(QStringLiteral("editor.toolbarHolder"));
+    auto* toolbarLayout = new QVBoxLayout(m_toolbarHolder);
+    toolbarLayout->setContentsMargins(0, 0, 0, 0);
+    toolbarLayout->addWidget(m_toolbar);
+    m_shellLayout->addWidget(m_toolbarHolder);
+    EditorEntryItemPresentation::attach(m_toolbar, EditorEntryElement::header, m_entryTransition);
+  }
+
+  m_workspaceStack = new QWidget(m_shell);
+  m_workspaceStack->setObjectName(QStringLiteral("editor.workspaceStack"));
+  auto* stack = new QStackedLayout(m_workspaceStack);
+  stack->setStackingMode(QStackedLayout::StackAll);
+  m_canvasSection = makePiece("canvas section", m_factories.canvasSection);
+  m_assemblyWorkspace = makePiece("assembly workspace", m_factories.assemblyWorkspace);
+  m_canvasHolder = makeSectionHolder(QStringLiteral("editor.canvasSection"), m_canvasSection, m_workspaceStack);
+  m_assemblyHolder =
+      makeSectionHolder(QStringLiteral("editor.assemblyWorkspace"), m_assemblyWorkspace, m_workspaceStack);
+  stack->addWidget(m_canvasHolder);
+  stack->addWidget(m_assemblyHolder);
+  if (m_canvasSection)
+    EditorEntryItemPresentation::attach(m_canvasSection, EditorEntryElement::canvas, m_entryTransition);
+  m_shellLayout->addWidget(m_workspaceStack, 1);
+
+  registerShortcuts();
+  installSectionEnvironments();
+  refreshToolbarForInputSelection();
+  m_lastCanvasSelection = m_state->canvasState().selectedCardIDs();
+  applySection();
+  refreshReadOnlyBanner();
+  m_shell->setGeometry(rect());
+  m_shell->show();
+  refreshToast();
+  refreshDialogs();
+  refreshExportProgress();
+  refreshGate();
+}
+
+void EditorView::registerShortcuts() {
+  EditorState* state = m_state.get();
+  auto attach = [this](VornFoundation::KeyEquivalent key, VornFoundation::EventModifiers modifiers, int priority,
+                       std::function<bool()> isActive, const char* label, const char* context,
+                       std::function<void()> action) {
+    HotkeyOptions options;
+    options.key = key;
+    options.modifiers = modifiers;
+    options.priority = priority;
+    options.bypassTypingContext = false;
+    options.isActive = std::move(isActive);
+    options.label = QString::fromLatin1(label);
+    options.context = QString::fromLatin1(context);
+    options.action = std::move(action);
+    VornFoundation::Hotkey::attach(m_shell, std::move(options));
+  };
+  attach(U'z', EventModifier::command, 20, {}, "Undo", "Global", [state] { state->undo(); });
+  attach(U'z', EventModifier::command | EventModifier::shift, 20, {}, "Redo", "Global", [state] { state->redo(); });
+  attach(
+      U'f', EventModifier::command, 10, [state] { return state->activeSection() == EditorSection::canvas; },
+      "Search canvas", "Canvas", [state] { state->openCanvasSearch(); });
+}
+
+void EditorView::keyPressEvent(QKeyEvent* event) {
+  if (m_hotkeys->handle(*event)) {
+    event->accept();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
+void EditorView::observeState() {
+  EditorState* state = m_state.get();
+  connect(state, &EditorState::activeSectionChanged, this, &EditorView::applySection);
+  connect(state, &EditorState::editingModeChanged, this, &EditorView::refreshReadOnlyBanner);
+  connect(state, &EditorState::transientMessageChanged, this, &EditorView::refreshToast);
+  connect(state, &EditorState::cropRotateRequestChanged, this, &EditorView::refreshDialogs);
+  connect(state, &EditorState::exportStateChanged, this, &EditorView::refreshExportProgress);
+  connect(state, &EditorState::isExportDialogRequestedChanged, this, [this] {
+    if (!m_state->isExportDialogRequested()) return;
+    setFeedbackPresented(false);
+    setCreditsPresented(false);
+    setExportPresented(true);
+    m_state->setExportDialogRequested(false);
+  });
+  connect(state, &EditorState::interfaceFlagsChanged, this, [this] {
+    if (!m_state->isCreditsDialogRequested()) return;
+    openCredits();
+    m_state->setCreditsDialogRequested(false);
+  });
+  if (m_lease) connect(m_lease.get(), &EditorLeaseControl::pendingCollisionChanged, this, &EditorView::refreshDialogs);
+  connect(state, &EditorState::missingAssetIDsChanged, this, &EditorView::installSectionEnvironments);
+  CanvasState* canvas = &state->canvasState();
+  connect(canvas, &CanvasState::inputSelectionChanged, this, &EditorView::refreshToolbarForInputSelection);
+  connect(canvas, &CanvasState::previewingCardIDChanged, this, &EditorView::previewingCardChanged);
+  connect(canvas, &CanvasState::selectionObservationChanged, this, &EditorView::canvasSelectionChanged);
+  connect(&state->timelineState(), &TimelineState::selectedClipIDsChanged, this, &EditorView::timelineSelectionChanged);
+}
+
+void EditorView::installSectionEnvironments() {
+  if (!m_shell) return;
+  QPointer<EditorView> self(this);
+  EditorState* state = m_state.get();
+  CanvasEnvironment shared;
+  shared.assetURLResolver = [state](const QUuid& assetID) { return state->assetURL(assetID); };
+  shared.assetResolver = [state](const QUuid& assetID) -> std::optional<Asset> {
+    const Asset* asset = state->fullProject().asset(assetID);
+    return asset ? std::optional<Asset>(*asset) : std::nullopt;
+  };
+  shared.missingAssetIDs = state->missingAssetIDs();
+
+  CanvasEnvironment canvas = shared;
+  canvas.canvasContextSaveToLibraryAction = [state](const QUuid& cardID) { state->saveCardToLibrary(cardID); };
+  canvas.missingMediaLocateAction = [self](const QUuid&) {
+    if (self) self->locateMissingMedia();
+  };
+  CanvasEnvironment::install(m_canvasHolder, canvas);
+
+  // The workspace only opens the importer; the notice belongs to the canvas.
+  CanvasEnvironment assembly = shared;
+  assembly.missingMediaLocateAction = [state](const QUuid&) { state->setImporterPresented(true); };
+  CanvasEnvironment::install(m_assemblyHolder, assembly);
+}
+
+void EditorView::refreshToolbarForInputSelection() {
+  if (!m_toolbarHolder) return;
+  const bool picking = m_state->canvasState().inputSelection().has_value();
+  m_toolbarHolder->setEnabled(!picking);
+  if (!picking) {
+    m_toolbarHolder->setGraphicsEffect(nullptr);
+    return;
+  }
+  auto* dim = new QGraphicsOpacityEffect(m_toolbarHolder);
+  dim->setOpacity(0.5);
+  m_toolbarHolder->setGraphicsEffect(dim);
+}
+
+namespace {
+
+bool opensCompositionPreview(const CanvasCard& card, bool mediaOnly) {
+  if (card.metadata.generationPhase &&
+      card.metadata.generationPhase->kind == CanvasCardMetadata::GenerationPhase::Kind::failed)
+    return false;
+  if (mediaOnly) {
+    return card.kind == CardKind::video || card.kind == CardKind::image || card.kind == CardKind::audio ||
+           card.kind == CardKind::music;
+  }
+  return card.kind != CardKind::text && card.kind != CardKind::stickyNote;
+}
+
+}  // namespace
+
+void EditorView::previewingCardChanged() {
+  const std::optional<QUuid> id = m_state->canvasState().previewingCardID();
+  if (!id) return;
+  const std::optional<CanvasCard> card = m_state->canvasState().card(*id);
+  if (!card || !opensCompositionPreview(*card, false)) return;
+  m_state->setCanvasPreviewSource(EditorState::CanvasPreviewSource::selection);
+  presentCompositionPreview();
+}
+
+void EditorView::canvasSelectionChanged() {
+  CanvasState& canvas = m_state->canvasState();
+  const QSet<QUuid> selection = canvas.selectedCardIDs();
+  if (selection == m_lastCanvasSelection) return;
+  m_lastCanvasSelection = selection;
+  if (selection.isEmpty()) {
+    if (canvas.previewingCardID()) canvas.setPreviewingCardID(std::nullopt);
+    return;
+  }
+  // The editor state clears the timeline's side of the selection itself.
+  m_state->setProjectSettingsPresented(false);
+  if (selection.size() != 1) return;
+  const std::optional<CanvasCard> card = canvas.card(*selection.begin());
+  if (!card || !opensCompositionPreview(*card, true)) return;
+  canvas.setPreviewingCardID(card->id);
+  m_state->setCanvasPreviewSource(EditorState::CanvasPreviewSource::selection);
+  presentCompositionPreview();
+}
+
+void EditorView::timelineSelectionChanged() {
+  if (m_state->timelineState().selectedClipIDs().isEmpty()) return;
+  m_state->setProjectSettingsPresented(false);
+}
+
+void EditorView::appear() {
+  if (m_appeared || !m_state) return;
+  m_appeared = true;
+  if (m_services.activateEditor) m_services.activateEditor(*m_state);
+  if (m_loadsProjectOnAppear) m_state->startInitialLoad();
+  // A request raised before the editor was on screen is taken up now.
+  feedbackRequestChanged();
+}
+
+void EditorView::disappear() {
+  if (!m_appeared || !m_state) return;
+  m_appeared = false;
+  if (m_services.deactivateEditor) m_services.deactivateEditor(*m_state);
+  m_state->onPauseCanvasPreviewForEditing = nullptr;
+  m_rightPanel->cancelTransition();
+  m_state->close();
+}
+
+void EditorView::setEntryTransition(const EditorEntryTransition& transition) {
+  if (transition == m_entryTransition) return;
+  m_entryTransition = transition;
+  // Every element that wears a presentation follows, also those the pieces attached themselves.
+  for (EditorEntryItemPresentation* presentation : findChildren<EditorEntryItemPresentation*>())
+    presentation->setTransition(transition);
+}
+
+// ---- Layout --------------------------------------------------------------------------------------
+
+void EditorView::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  layoutOverlays();
+}
+
+void EditorView::layoutOverlays() {
+  if (m_shell) m_shell->setGeometry(rect());
+  for (QWidget* overlay : {m_dialogWidget.data(), m_exportProgress.data(), m_gateWidget.data()}) {
+    if (overlay) overlay->setGeometry(rect());
+  }
+  if (m_toast && m_workspaceStack) {
+    const QRect area = m_workspaceStack->geometry();
+    const bool canvas = m_state && m_state->activeSection() == EditorSection::canvas;
+    const int bottom = canvas ? 64 : 16;
+    const int width = std::min(kToastMaxWidth, std::max(0, area.width() - 24));
+    const int height =
+        m_toast->heightForWidth(width) > 0 ? m_toast->heightForWidth(width) : m_toast->sizeHint().height();
+    m_toast->setGeometry(area.x() + (area.width() - width) / 2, area.bottom() + 1 - bottom - height, width, height);
+  }
+}
+
+void EditorView::restack() {
+  std::multimap<int, QWidget*> ordered;
+  for (QWidget* overlay :
+       {static_cast<QWidget*>(m_toast.data()), m_dialogWidget.data(), m_gateWidget.data(), m_exportProgress.data()}) {
+    if (overlay) ordered.emplace(overlay->property(kZProperty).toInt(), overlay);
+  }
+  for (const auto& [z, overlay] : ordered) overlay->raise();
+}
+
+// ---- Sections ------------------------------------------------------------------------------------
+
+void EditorView::applySection() {
+  if (!m_state) return;
+  const bool canvas = m_state->activeSection() == EditorSection::canvas;
+  // The inactive one first, so raising the active one leaves it on top.
+  setSectionActive(canvas ? m_assemblyHolder : m_canvasHolder, false);
+  setSectionActive(canvas ? m_canvasHolder : m_assemblyHolder, true);
+  layoutOverlays();
+  Q_EMIT presentationChanged();
+}
+
+void EditorView::selectSection(EditorSection section) {
+  assertMainThread();
+  if (!m_state || section == m_state->activeSection()) return;
+  m_state->canvasState().setActiveTool(CanvasState::CanvasTool::select);
+  m_state->setMarkerSettingsVisible(false);
+  if (section == EditorSection::editor) m_state->setLibraryPanelOpen(false);
+  m_state->setActiveSection(section);
+}
+
+void EditorView::locateMissingMedia() {
+  assertMainThread();
+  if (!m_state) return;
+  m_state->setImporterPresented(true);
+  // A newer notice replaces this one and restarts the wait.
+  m_state->showTransientMessage(kMissingMediaNoticeText, EditorState::TransientMessage::Kind::info,
+                                std::chrono::milliseconds(kMissingMediaNoticeMilliseconds));
+}
+
+void EditorView::presentFullscreenPreview(const QUuid& cardID) {
+  assertMainThread();
+  if (m_state) m_state->setFullscreenPreviewCardID(cardID);
+}
+
+void EditorView::presentCompositionPreview() {
+  assertMainThread();
+  if (m_state) m_state->setShowCanvasCompositionPreview(true);
+}
+
+void EditorView::networkAvailabilityChanged(bool online) {
+  if (online && m_state && m_services.resumeInterruptedGenerations) m_services.resumeInterruptedGenerations(*m_state);
+}
+
+void EditorView::showRightSidePanel(const std::optional<EditorRightSidePanelTarget>& target) {
+  m_rightPanel->show(target);
+}
+
+// ---- Banners and toast ---------------------------------------------------------------------------
+
+void EditorView::refreshReadOnlyBanner() {
+  if (!m_shell) return;
+  const EditorState::EditingMode mode = m_state->editingMode();
+  if (!mode.readOnly) {
+    if (m_readOnlyBanner) m_readOnlyBanner->deleteLater();
+    m_readOnlyBanner = nullptr;
+    return;
+  }
+  ReadOnlyBanner::Options options;
+  options.holder.deviceName = mode.holderDeviceName.value_or(QString());
+  options.isTakingBack = m_isTakingBackLease;
+  options.onTakeBack = [this] { takeBackLease(); };
+  if (m_readOnlyBanner) {
+    m_readOnlyBanner->setOptions(std::move(options));
+    return;
+  }
+  m_readOnlyBanner = new ReadOnlyBanner(std::move(options), m_shell);
+  m_readOnlyBanner->setObjectName(QStringLiteral("editor.readOnlyBanner"));
+  m_shellLayout->insertWidget(m_toolbar ? 1 : 0, m_readOnlyBanner);
+}
+
+void EditorView::refreshToast() {
+  if (!m_shell) return;
+  const std::optional<EditorState::TransientMessage>& message = m_state->transientMessage();
+  if (m_toast && (!message || message->id != m_toastID)) {
+    m_toast->hide();
+    m_toast->deleteLater();
+    m_toast = nullptr;
+  }
+  if (!message || m_toast) return;
+  Surface::BannerOptions options;
+  options.kind = feedbackKind(message->kind);
+  options.message = message->text;
+  if (message->action) {
+    Surface::FeedbackAction action;
+    action.title = message->action->title;
+    action.role = message->action->role == EditorState::TransientMessage::Action::Role::primary
+                      ? Surface::FeedbackAction::Role::primary
+                      : Surface::FeedbackAction::Role::secondary;
+    action.perform = message->action->perform;
+    options.action = action;
+  } else {
+    QPointer<EditorView> self(this);
+    options.action = Surface::FeedbackAction{QStringLiteral("Dismiss"), Surface::FeedbackAction::Role::primary, [self] {
+                                               if (self && self->m_state) self->m_state->dismissTransientMessage();
+                                             }};
+  }
+  m_toast = new Surface::Banner(std::move(options), this);
+  m_toast->setObjectName(QStringLiteral("editor.toast"));
+  m_toast->setProperty(kZProperty, 1);
+  m_toastID = message->id;
+  m_toast->show();
+  fadeIn(m_toast, editorMotionSeconds(effectsIntensity()));
+  layoutOverlays();
+  restack();
+}
+
+// ---- Dialogs -------------------------------------------------------------------------------------
+
+double EditorView::exportDialogDuration(double timelineSeconds) {
+  return std::max(kMinimumExportDurationSeconds, timelineSeconds);
+}
+
+QString EditorView::exportContainerContentType(ExportContainer container) {
+  QString extension;
+  switch (container) {
+    case ExportContainer::mov:
+      extension = QStringLiteral("mov");
+      break;
+    case ExportContainer::mp4:
+      extension = QStringLiteral("mp4");
+      break;
+    case ExportContainer::m4v:
+      extension = QStringLiteral("m4v");
+      break;
+  }
+  const QMimeType type =
+      QMimeDatabase().mimeTypeForFile(QStringLiteral("export.") + extension, QMimeDatabase::MatchExtension);
+  if (!type.isValid() || type.isDefault()) return QStringLiteral("video/*");
+  return type.name();
+}
+
+void EditorView::setFeedbackPresented(bool presented) {
+  if (presented && !m_factories.feedbackDialog) {
+    logMissingFactory("feedback dialog");
+    presented = false;
+  }
+  if (m_isFeedbackPresented == presented) return;
+  m_isFeedbackPresented = presented;
+  refreshDialogs();
+}
+
+void EditorView::setCreditsPresented(bool presented) {
+  if (presented && !m_factories.creditsDialog) {
+    logMissingFactory("credits dialog");
+    presented = false;
+  }
+  if (m_isCreditsPresented == presented) return;
+  m_isCreditsPresented = presented;
+  refreshDialogs();
+}
+
+void EditorView::setExportPresented(bool presented) {
+  if (presented && !m_factories.exportDialog) {
+    logMissingFactory("export dialog");
+    presented = false;
+  }
+  if (m_isExportPresented == presented) return;
+  m_isExportPresented = presented;
+  refreshDialogs();
+}
+
+void EditorView::openCredits() {
+  assertMainThread();
+  if (m_services.hasPaidPlan && m_services.hasPaidPlan()) {
+    setFeedbackPresented(false);
+    setExportPresented(false);
+    setCreditsPresented(true);
+    return;
+  }
+  setCreditsPresented(false);
+  if (m_services.openPlansDialog) {
+    m_services.openPlansDialog(std::nullopt);
+  } else {
+    logMissingFactory("plans dialog");
+  }
+}
+
+void EditorView::openFeedback() {
+  assertMainThread();
+  if (!m_services.canSubmitFeedback || !m_services.canSubmitFeedback()) return;
+  setCreditsPresented(false);
+  setExportPresented(false);
+  setFeedbackPresented(true);
+}
+
+void EditorView::exportProject() {
+  assertMainThread();
+  if (m_state) m_state->requestExportDialog(ExportScope::project());
+}
+
+void EditorView::feedbackRequestChanged() {
+  if (!m_state || !m_appeared) return;
+  if (!m_services.feedbackRequested || !m_services.feedbackRequested()) return;
+  openFeedback();
+  // Consumed whether or not anything opened, so the same request can be raised again.
+  if (m_services.resetFeedbackRequest) m_services.resetFeedbackRequest();
+}
+
+CropRotateDialog* EditorView::cropRotateDialog() const {
+  return m_dialogWidget ? m_dialogWidget->findChild<CropRotateDialog*>() : nullptr;
+}
+
+void EditorView::applyCropSave(const QUuid& clipID, const QUuid& modifierID, const CropRotateState& edited) {
+  m_state->timelineState().updateClip(clipID, [&](Clip& clip) {
+    for (Modifier& modifier : clip.modifiers) {
+      if (modifier.id != modifierID) continue;
+      modifier.parameters = edited.mergedInto(modifier.parameters);
+      break;
+    }
+  });
+  m_state->setCropRotateRequest(std::nullopt);
+}
+
+QWidget* EditorView::makeDialog(Dialog dialog) {
+  EditorState& state = *m_state;
+  QPointer<EditorView> self(this);
+  switch (dialog) {
+    case Dialog::none:
+      return nullptr;
+    case Dialog::leaseCollision: {
+      LeaseCollisionDialog::Options options;
+      options.projectName = state.fullProject().name.isEmpty() ? m_project.name : state.fullProject().name;
+      options.holder = *m_lease->pendingCollision();
+      options.isTakingOver = m_isTakingOverLease;
+      options.onTakeOver = [self] {
+        if (self) self->takeOverLease();
+      };
+      options.onOpenReadOnly = [self] {
+        if (self && self->m_lease) self->m_lease->openReadOnlyFromCollision();
+      };
+      auto* card = new LeaseCollisionDialog(std::move(options));
+      card->setObjectName(QStringLiteral("editor.dialog.leaseCollision"));
+      auto* overlay = new Surface::ModalOverlay(
+          {QStringLiteral("editor.dialog.leaseCollisionLayer"), QStringLiteral("Project open elsewhere"), 0.55, {}},
+          card, this);
+      overlay->setProperty(kZProperty, static_cast<int>(kZLeaseCollision));
+      return overlay;
+    }
+    case Dialog::feedback: {
+      QWidget* widget = m_factories.feedbackDialog(*this, state, [self] {
+        if (self) self->setFeedbackPresented(false);
+      });
+      if (widget) widget->setProperty(kZProperty, static_cast<int>(kZDialog));
+      return widget;
+    }
+    case Dialog::credits: {
+      QWidget* widget = m_factories.creditsDialog(*this, state, [self] {
+        if (self) self->setCreditsPresented(false);
+      });
+      if (widget) widget->setProperty(kZProperty, static_cast<int>(kZDialog));
+      return widget;
+    }
+    case Dialog::exportOptions: {
+      EditorExportDialogInputs inputs;
+      inputs.durationSeconds = exportDialogDuration(state.timelineState().timeline().duration());
+      inputs.onClose = [self] {
+        if (self) self->setExportPresented(false);
+      };
+      QWidget* widget = m_factories.exportDialog(*this, state, inputs);
+      if (widget) widget->setProperty(kZProperty, static_cast<int>(kZDialog));
+      return widget;
+    }
+    case Dialog::cropRotate: {
+      const EditorState::CropRotateEditRequest request = *state.cropRotateRequest();
+      const std::optional<Clip> found = [&]() -> std::optional<Clip> {
+        for (const Clip& clip : state.timelineState().timeline().allClips()) {
+          if (clip.id == request.clipID) return clip;
+        }
+        return std::nullopt;
+      }();
+      if (!found || found->kind != ClipKind::media) return nullptr;
+      const auto modifier = std::find_if(found->modifiers.begin(), found->modifiers.end(),
+                                         [&](const Modifier& m) { return m.id == request.modifierID; });
+      if (modifier == found->modifiers.end()) return nullptr;
+      const Asset* asset = state.fullProject().asset(found->assetID);
+      if (!asset) return nullptr;
+      bool isVideo = asset->type == Asset::AssetType::video;
+      bool isImage = asset->type == Asset::AssetType::image;
+      if (found->mediaKind) {
+        isVideo = *found->mediaKind == CardKind::video;
+        isImage = *found->mediaKind == CardKind::image;
+      }
+      if (!isVideo && !isImage) return nullptr;
+      const QSizeF sourceSize(asset->width ? double(*asset->width) : kCropFallbackSide,
+                              asset->height ? double(*asset->height) : kCropFallbackSide);
+      const std::optional<QUrl> url = state.assetURL(found->assetID);
+      const CropPreviewSource source =
+          isImage ? CropPreviewSource::image(url) : CropPreviewSource::video(url, found->assetID);
+      auto cropState = std::make_unique<CropRotateState>(*modifier, sourceSize);
+      auto* dialogPointer = new QPointer<CropRotateDialog>();
+      auto* crop = new CropRotateDialog(
+          request, source,
+          [self] {
+            if (self && self->m_state) self->m_state->setCropRotateRequest(std::nullopt);
+          },
+          [self, dialogPointer, request](const ModifierParameterBag&, double) {
+            if (!self || !self->m_state || !*dialogPointer) return;
+            self->applyCropSave(request.clipID, request.modifierID, (*dialogPointer)->state());
+          },
+          std::move(cropState));
+      *dialogPointer = crop;
+      connect(crop, &QObject::destroyed, [dialogPointer] { delete dialogPointer; });
+      QWidget* overlay = CropRotateDialog::present(crop, this);
+      overlay->setProperty(kZProperty, static_cast<int>(kZDialog));
+      return overlay;
+    }
+  }
+  return nullptr;
+}
+
+void EditorView::refreshDialogs() {
+  if (!m_shell) return;
+  Dialog wanted = Dialog::none;
+  if (m_lease && m_lease->pendingCollision()) {
+    wanted = Dialog::leaseCollision;
+  } else if (m_isFeedbackPresented) {
+    wanted = Dialog::feedback;
+  } else if (m_isCreditsPresented) {
+    wanted = Dialog::credits;
+  } else if (m_isExportPresented) {
+    wanted = Dialog::exportOptions;
+  } else if (m_state->cropRotateRequest()) {
+    wanted = Dialog::cropRotate;
+  }
+  const bool sameCrop = wanted != Dialog::cropRotate || m_shownCrop == m_state->cropRotateRequest();
+  if (wanted == m_shownDialog && sameCrop && (m_dialogWidget || wanted == Dialog::none)) {
+    if (wanted == Dialog::leaseCollision) {
+      if (auto* card = m_dialogWidget->findChild<LeaseCollisionDialog*>()) {
+        LeaseCollisionDialog::Options options = card->options();
+        options.holder = *m_lease->pendingCollision();
+        options.isTakingOver = m_isTakingOverLease;
+        card->setOptions(std::move(options));
+      }
+    }
+    return;
+  }
+  if (m_dialogWidget) {
+    // Later, not now: the dialog may be running the callback that closed it.
+    m_dialogWidget->hide();
+    m_dialogWidget->deleteLater();
+    m_dialogWidget = nullptr;
+  }
+  m_shownDialog = wanted;
+  m_shownCrop = wanted == Dialog::cropRotate ? m_state->cropRotateRequest() : std::nullopt;
+  m_dialogWidget = makeDialog(wanted);
+  if (!m_dialogWidget) {
+    m_shownDialog = Dialog::none;
+  } else {
+    if (m_dialogWidget->parentWidget() != this) m_dialogWidget->setParent(this);
+    m_dialogWidget->setGeometry(rect());
+    m_dialogWidget->show();
+    fadeIn(m_dialogWidget, editorMotionSeconds(effectsIntensity()));
+  }
+  restack();
+  Q_EMIT presentationChanged();
+}
+
+void EditorView::refreshExportProgress() {
+  if (!m_shell) return;
+  const bool wanted = m_state->exportState().kind != EditorState::ExportState::Kind::idle;
+  if (wanted == static_cast<bool>(m_exportProgress)) return;
+  if (!wanted) {
+    m_exportProgress->hide();
+    m_exportProgress->deleteLater();
+    m_exportProgress = nullptr;
+  } else if (!m_factories.exportProgress) {
+    logMissingFactory("export progress");
+    return;
+  } else {
+    QPointer<EditorView> self(this);
+    m_exportProgress = m_factories.exportProgress(*this, *m_state, [self] {
+      if (self) self->setExportPresented(true);
+    });
+    if (!m_exportProgress) return;
+    m_exportProgress->setParent(this);
+    m_exportProgress->setProperty(kZProperty, static_cast<int>(kZExportProgress));
+    m_exportProgress->setGeometry(rect());
+    m_exportProgress->show();
+    // Its own fixed fade, not the editor motion.
+    fadeIn(m_exportProgress, kExportProgressFadeSeconds);
+  }
+  restack();
+  Q_EMIT presentationChanged();
+}
+
+// ---- Lease actions -------------------------------------------------------------------------------
+
+void EditorView::takeBackLease() {
+  assertMainThread();
+  if (m_isTakingBackLease || !m_lease) return;
+  m_isTakingBackLease = true;
+  refreshReadOnlyBanner();
+  QPointer<EditorView> self(this);
+  whenFinished(this, m_lease->takeBackEditLease(), [self] {
+    if (!self) return;
+    self->m_isTakingBackLease = false;
+    self->refreshReadOnlyBanner();
+  });
+}
+
+void EditorView::takeOverLease() {
+  assertMainThread();
+  if (m_isTakingOverLease || !m_lease) return;
+  m_isTakingOverLease = true;
+  refreshDialogs();
+  QPointer<EditorView> self(this);
+  whenFinished(this, m_lease->takeOverEditLease(), [self] {
+    if (!self) return;
+    self->m_isTakingOverLease = false;
+    self->refreshDialogs();
+  });
+}
+
+// ---- Generation gate -----------------------------------------------------------------------------
+
+void EditorView::setGenerationGate(const std::optional<EditorGenerationGate>& gate) {
+  if (m_gate == gate) return;
+  m_gate = gate;
+  refreshGate();
+}
+
+void EditorView::showPlansForGate() {
+  assertMainThread();
+  if (!m_gate) return;
+  if (!m_services.openPlansDialog) {
+    logMissingFactory("plans dialog");
+    return;
+  }
+  const EditorGenerationGate reason = *m_gate;
+  const bool creditPacks = reason.kind == EditorGenerationGate::Kind::insufficientCredits && m_services.hasPaidPlan &&
+                           m_services.hasPaidPlan();
+  QPointer<EditorView> self(this);
+  whenFinished(this, m_services.openPlansDialog(creditPacks ? std::optional(reason) : std::nullopt), [self] {
+    if (!self) return;
+    if (self->m_services.isPlansDialogOpen && self->m_services.isPlansDialogOpen())
+      self->setGenerationGate(std::nullopt);
+  });
+}
+
+void EditorView::plansDialogContextChanged() {
+  if (m_gate && m_services.isPlansDialogOpen && m_services.isPlansDialogOpen()) setGenerationGate(std::nullopt);
+}
+
+void EditorView::refreshGate() {
+  if (!m_shell) return;
+  if (m_shownGate == m_gate && (m_gateWidget || !m_gate)) return;
+  if (m_gateWidget) {
+    m_gateWidget->hide();
+    m_gateWidget->deleteLater();
+    m_gateWidget = nullptr;
+  }
+  m_shownGate = m_gate;
+  if (!m_gate) return;
+  if (!m_factories.generationGate) {
+    logMissingFactory("generation gate dialog");
+    return;
+  }
+  QPointer<EditorView> self(this);
+  EditorGenerationGateInputs inputs;
+  inputs.gate = *m_gate;
+  inputs.isLoadingPlans = m_services.isLoadingPlans && m_services.isLoadingPlans();
+  inputs.onShowPlans = [self] {
+    if (self) self->showPlansForGate();
+  };
+  inputs.onDismiss = [self] {
+    if (self) self->setGenerationGate(std::nullopt);
+  };
+  m_gateWidget = m_factories.generationGate(*this, inputs);
+  if (!m_gateWidget) return;
+  m_gateWidget->setParent(this);
+  m_gateWidget->setProperty(kZProperty, static_cast<int>(kZGenerationGate));
+  m_gateWidget->setGeometry(rect());
+  m_gateWidget->show();
+  fadeIn(m_gateWidget, editorMotionSeconds(effectsIntensity()));
+  restack();
+}
+
+}  // namespace vorn

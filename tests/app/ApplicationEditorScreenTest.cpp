@@ -1,0 +1,85 @@
+#include "app/AppState.h"
+#include "app/ApplicationEditorScreen.h"
+#include "app/EditorStateActiveEditor.h"
+#include "canvas/board/CanvasBoard.h"
+#include "editor/EditorState.h"
+#include "editor/view/EditorView.h"
+#include "support/TempDir.h"
+
+#include <QSettings>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace vorn {
+namespace {
+
+// Editor screens over the real application state, without bundles (nothing loads).
+class ApplicationEditorScreenTest : public ::testing::Test {
+ protected:
+  ApplicationEditorScreenTest() {
+    AppLaunchConfiguration configuration;
+    configuration.mode = AppLaunchMode::verification;
+    state = std::make_unique<AppState>(configuration, 0);
+    defaults = std::make_shared<QSettings>(home.path("defaults.ini"), QSettings::IniFormat);
+  }
+
+  std::unique_ptr<EditorView> openScreen(const QString& name) {
+    ProjectStub project;
+    project.id = QUuid::createUuid();
+    project.name = name;
+    std::unique_ptr<EditorView> view(
+        qobject_cast<EditorView*>(makeApplicationEditor(state.get(), nullptr, project, defaults)));
+    view->show();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view->state() != nullptr; }, 2000));
+    return view;
+  }
+
+  EditorState* activeState() const { return editorStateOfActiveEditor(state->activeEditorState()); }
+
+  test::TempDir home;
+  std::unique_ptr<AppState> state;
+  std::shared_ptr<QSettings> defaults;
+};
+
+TEST_F(ApplicationEditorScreenTest, TheShownEditorIsActiveAndAnEarlierOneClosingLeavesItSo) {
+  auto first = openScreen(QStringLiteral("First"));
+  EXPECT_EQ(activeState(), first->state());
+  auto second = openScreen(QStringLiteral("Second"));
+  EXPECT_EQ(activeState(), second->state());
+  first.reset();
+  EXPECT_EQ(activeState(), second->state());
+  EXPECT_TRUE(state->activeEditorState()->isEditable());
+  second.reset();
+  EXPECT_EQ(state->activeEditorState(), nullptr);
+}
+
+TEST_F(ApplicationEditorScreenTest, AFeedbackRequestIsConsumedByTheOpenEditor) {
+  auto view = openScreen(QStringLiteral("Feedback"));
+  // Whatever the account allows, the request is reset so it can be raised again; no feedback dialog is wired
+  // into the application yet, so nothing shows.
+  for (const std::optional<bool> mayFeedback : {std::optional<bool>(), std::optional(false), std::optional(true)}) {
+    UserDTO user;
+    user.canSubmitFeedback = mayFeedback;
+    state->setCurrentUser(user);
+    state->setFeedbackRequested(true);
+    EXPECT_FALSE(state->feedbackRequested());
+    EXPECT_EQ(view->visibleDialog(), EditorView::Dialog::none);
+  }
+}
+
+TEST_F(ApplicationEditorScreenTest, TheCanvasBoardTakesInputOnlyWhileTheCanvasIsInFront) {
+  auto view = openScreen(QStringLiteral("Board"));
+  auto* board = view->findChild<CanvasBoard*>(QStringLiteral("editor.canvasBoard"));
+  ASSERT_NE(board, nullptr);
+  EXPECT_TRUE(board->isActive());
+  view->selectSection(EditorSection::editor);
+  EXPECT_FALSE(board->isActive());
+  view->selectSection(EditorSection::canvas);
+  EXPECT_TRUE(board->isActive());
+}
+
+}  // namespace
+}  // namespace vorn
