@@ -820,7 +820,9 @@ void EditorProjectItemsPane::placeListWidgets(const QList<QWidget*>& ordered) {
       ++it;
       continue;
     }
+    // Out of the list at once, deleted once the event that led here has finished with it.
     it.value()->hide();
+    it.value()->setParent(nullptr);
     it.value()->deleteLater();
     it = m_listWidgets.erase(it);
   }
