@@ -16,6 +16,8 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace vorn {
@@ -92,7 +94,7 @@ double CanvasMediaSectionHeader::buttonGroupWidth() const {
   return m_options.onLocate ? kHeaderButtonSide * 2 + kHeaderButtonGap : kHeaderButtonSide;
 }
 
-QRectF CanvasMediaSectionHeader::titleRect() const {
+QRectF CanvasMediaSectionHeader::titleRoom() const {
   const double left = kHeaderLeadingInset + kChevronWidth + kHeaderSpacing + kKindSymbolWidth + kHeaderSpacing;
   const QFontMetricsF countMetrics(kHeaderCountRole.font());
   const double countWidth = countMetrics.horizontalAdvance(QString::number(m_options.count));
@@ -101,6 +103,16 @@ QRectF CanvasMediaSectionHeader::titleRect() const {
   if (buttons > 0) right -= buttons + kHeaderSpacing;
   right -= 4 + kHeaderSpacing + countWidth + kHeaderSpacing;
   return QRectF(left, 0, std::max(0.0, right - left), height());
+}
+
+QRectF CanvasMediaSectionHeader::titleRect() const {
+  // The title takes its own width and gives up characters before the count gives up any.
+  QRectF room = titleRoom();
+  if (!m_titleField) {
+    const double textWidth = QFontMetricsF(kHeaderTitleRole.font()).horizontalAdvance(m_options.title);
+    room.setWidth(std::min(room.width(), std::ceil(textWidth)));
+  }
+  return room;
 }
 
 void CanvasMediaSectionHeader::applyOptions() {
@@ -221,7 +233,7 @@ void CanvasMediaSectionHeader::layoutChildren() {
     m_renameButton->move(static_cast<int>(right - kHeaderButtonSide), y);
   }
   if (m_titleField) {
-    const QRectF title = titleRect();
+    const QRectF title = titleRoom();
     m_titleField->setGeometry(QRectF(title.x(), 4, title.width(), height() - 8).toRect());
   }
 }

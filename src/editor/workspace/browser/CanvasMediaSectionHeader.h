@@ -53,8 +53,10 @@ class CanvasMediaSectionHeader : public QWidget {
   QLineEdit* titleField() const { return m_titleField; }
   MediaBrowserIconButton* renameButton() const { return m_renameButton; }
   MediaBrowserIconButton* locateButton() const { return m_locateButton; }
-  // Where the title text is drawn; its width does not change with the buttons' visibility.
+  // Where the title text is drawn, within titleRoom(); neither changes with the buttons' visibility.
   QRectF titleRect() const;
+  // The most the title (or the title field) may take: what the count and the buttons leave.
+  QRectF titleRoom() const;
 
   QSize sizeHint() const override;
 

@@ -123,12 +123,12 @@ TEST_F(CanvasMediaSectionHeaderTest, ClicksToggleExceptWhileEditingAndButtonsWor
             QStringLiteral("editor.canvasMedia.regionHeader.00000000-0000-4000-8000-000000000001"));
   EXPECT_EQ(header->accessibilityLabel(), QStringLiteral("Region Alpha"));
   EXPECT_EQ(header->accessibilityValue(), QStringLiteral("1 items, expanded"));
-  const QRectF titleRoom = header->titleRect();
+  const QRectF titleRoom = header->titleRoom();
 
   header->setHovered(false);
   EXPECT_TRUE(header->locateButton()->testAttribute(Qt::WA_TransparentForMouseEvents));
   header->setHovered(true);
-  EXPECT_EQ(header->titleRect(), titleRoom) << "the buttons keep their room whether shown or not";
+  EXPECT_EQ(header->titleRoom(), titleRoom) << "the buttons keep their room whether shown or not";
   QTest::mouseClick(header->locateButton(), Qt::LeftButton);
   EXPECT_EQ(locates, 1);
 
