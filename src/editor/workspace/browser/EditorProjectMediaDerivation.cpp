@@ -7,6 +7,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <cstring>
 #include <numeric>
 
 namespace vorn {
@@ -29,6 +30,25 @@ QString cardKindWord(CardKind kind) {
       break;
   }
   return QStringLiteral("Note");
+}
+
+// The kind word already folded.
+QLatin1String foldedCardKindWord(CardKind kind) {
+  switch (kind) {
+    case CardKind::video:
+      return QLatin1String("video");
+    case CardKind::image:
+      return QLatin1String("image");
+    case CardKind::audio:
+      return QLatin1String("audio");
+    case CardKind::music:
+      return QLatin1String("music");
+    case CardKind::text:
+      return QLatin1String("text");
+    case CardKind::stickyNote:
+      break;
+  }
+  return QLatin1String("note");
 }
 
 QString libraryKindWord(LibraryItem::Kind kind) {
@@ -70,20 +90,59 @@ QRectF standardizedBoardRect(const CanvasRegionBoard& board) {
 // Newest first; equal dates fall to the id text so the order is total.
 struct DatedEntry {
   qint64 date = 0;
-  QString idText;
+  QUuid id;
   qsizetype position = 0;
 };
 
 void sortNewestFirst(std::vector<DatedEntry>& entries) {
   std::sort(entries.begin(), entries.end(), [](const DatedEntry& a, const DatedEntry& b) {
     if (a.date != b.date) return a.date > b.date;
-    return a.idText < b.idText;
+    return mediaIDTextLess(a.id, b.id);
   });
+}
+
+// Appends the text folded for searching, without a temporary for the common plain-ASCII case.
+void appendFolded(QString& into, const QString& text) {
+  const qsizetype start = into.size();
+  into.resize(start + text.size());
+  QChar* out = into.data() + start;
+  for (const QChar c : text) {
+    const char16_t code = c.unicode();
+    if (code >= 0x80) {
+      into.truncate(start);
+      into.append(foldedSearchText(text));
+      return;
+    }
+    *out++ = code >= u'A' && code <= u'Z' ? QChar(char16_t(code + (u'a' - u'A'))) : c;
+  }
+}
+
+// The folded search words of a card, written into a buffer the caller reuses.
+void foldedCardWords(const CanvasCard& card, QString& buffer) {
+  buffer.clear();
+  appendFolded(buffer, card.label);
+  buffer.append(QLatin1Char(' '));
+  buffer.append(foldedCardKindWord(card.kind));
+  if (isGeneratedCard(card)) {
+    buffer.append(QLatin1String(" generated"));
+  } else if (card.kind == CardKind::text || card.kind == CardKind::stickyNote) {
+    buffer.append(QLatin1String(" canvas"));
+  } else {
+    buffer.append(QLatin1String(" imported"));
+  }
 }
 
 }  // namespace
 
 QString mediaIDText(const QUuid& id) { return id.toString(QUuid::WithoutBraces).toUpper(); }
+
+bool mediaIDTextLess(const QUuid& a, const QUuid& b) {
+  // Fixed-width upper-case hex compares as the numbers it spells, field by field.
+  if (a.data1 != b.data1) return a.data1 < b.data1;
+  if (a.data2 != b.data2) return a.data2 < b.data2;
+  if (a.data3 != b.data3) return a.data3 < b.data3;
+  return std::memcmp(a.data4, b.data4, sizeof a.data4) < 0;
+}
 
 QString foldedSearchText(const QString& text) {
   // Most labels are plain ASCII; they need no decomposition.
@@ -154,7 +213,9 @@ qint64 cardCreationMsecs(const CanvasCard& card, const AssetCreationDates& asset
 bool matchesMediaSearch(const CanvasCard& card, EditorMediaKindFilter filter, const QString& searchKey) {
   if (!filterAdmits(filter, card.kind)) return false;
   if (searchKey.isEmpty()) return true;
-  return foldedSearchText(cardSearchWords(card)).contains(searchKey);
+  QString words;
+  foldedCardWords(card, words);
+  return words.contains(searchKey);
 }
 
 QList<CanvasCard> filterCanvasMedia(const QList<CanvasCard>& cards, const QString& rawQuery,
@@ -178,7 +239,7 @@ QList<EditorCanvasMediaGroup> buildGroups(const QList<CanvasCard>& cards, const 
     std::stable_sort(ordered.begin(), ordered.end(), [&](const CanvasRegionBoard* a, const CanvasRegionBoard* b) {
       const int order = collator.compare(a->title, b->title);
       if (order != 0) return order < 0;
-      return mediaIDText(a->id) < mediaIDText(b->id);
+      return mediaIDTextLess(a->id, b->id);
     });
   }
 
@@ -221,7 +282,7 @@ QList<LibraryItem> filterLibraryItems(const QList<LibraryItem>& items, const QSt
   std::vector<DatedEntry> admitted;
   for (qsizetype i = 0; i < items.size(); ++i) {
     if (filterAdmits(filter, items[i].kind)) {
-      admitted.push_back({dateMsecs(items[i].addedAt), mediaIDText(items[i].id), i});
+      admitted.push_back({dateMsecs(items[i].addedAt), items[i].id, i});
     }
   }
   sortNewestFirst(admitted);
@@ -251,7 +312,11 @@ void EditorProjectMediaDerivationCache::refreshAssetDates(const QList<Asset>& as
 
 EditorProjectMediaDerivationCache::CardDerivationKey EditorProjectMediaDerivationCache::derivationKey(
     const CanvasCard& card) const {
-  return {card.id, card.label, card.kind, isGeneratedCard(card), cardCreationMsecs(card, m_assetCreatedAtByID)};
+  const bool hasGenerationDate =
+      card.metadata.generationSubmittedAt.has_value() || card.metadata.generationCreatedAt.has_value();
+  return {
+      card.id,      card.label,       card.kind, isGeneratedCard(card), cardCreationMsecs(card, m_assetCreatedAtByID),
+      card.assetID, hasGenerationDate};
 }
 
 bool EditorProjectMediaDerivationCache::queryKeyMatches(const QList<CanvasCard>& cards, const QString& query,
@@ -263,7 +328,15 @@ bool EditorProjectMediaDerivationCache::queryKeyMatches(const QList<CanvasCard>&
     const CanvasCard& card = cards[i];
     const CardDerivationKey& key = stored[i];
     if (key.id != card.id || key.kind != card.kind || key.label != card.label ||
-        key.isGenerated != isGeneratedCard(card) || key.creationDate != cardCreationMsecs(card, m_assetCreatedAtByID)) {
+        key.isGenerated != isGeneratedCard(card)) {
+      return false;
+    }
+    const bool hasGenerationDate =
+        card.metadata.generationSubmittedAt.has_value() || card.metadata.generationCreatedAt.has_value();
+    if (hasGenerationDate != key.hasGenerationDate) return false;
+    // The asset dates are those of the key (a change of them dropped it), so the same asset means the same date.
+    if (hasGenerationDate ? key.creationDate != cardCreationMsecs(card, m_assetCreatedAtByID)
+                          : key.assetID != card.assetID) {
       return false;
     }
   }
@@ -284,11 +357,16 @@ QList<qsizetype> EditorProjectMediaDerivationCache::orderedCardPositions(const Q
   key.filter = filter;
   const QString searchKey = mediaSearchKey(query);
   std::vector<DatedEntry> admitted;
+  QString words;
   for (qsizetype i = 0; i < cards.size(); ++i) {
-    key.cards.push_back(derivationKey(cards[i]));
-    if (matchesMediaSearch(cards[i], filter, searchKey)) {
-      admitted.push_back({key.cards.back().creationDate, mediaIDText(cards[i].id), i});
+    const CanvasCard& card = cards[i];
+    key.cards.push_back(derivationKey(card));
+    if (!filterAdmits(filter, card.kind)) continue;
+    if (!searchKey.isEmpty()) {
+      foldedCardWords(card, words);
+      if (!words.contains(searchKey)) continue;
     }
+    admitted.push_back({key.cards.back().creationDate, card.id, i});
   }
   sortNewestFirst(admitted);
   m_orderedPositions.clear();
@@ -309,11 +387,33 @@ QList<CanvasCard> EditorProjectMediaDerivationCache::orderedCards(const QList<Ca
   return answer;
 }
 
+bool EditorProjectMediaDerivationCache::groupKeyMatches(const QList<CanvasCard>& orderedCards,
+                                                        const QList<CanvasRegionBoard>& regions, bool isFiltering,
+                                                        EditorRegionSortMode sort) const {
+  if (!m_groupKey || m_groupKey->isFiltering != isFiltering || m_groupKey->sort != sort) return false;
+  if (m_groupKey->orderedCardIDs.size() != orderedCards.size()) return false;
+  if (m_groupKey->regions.size() != static_cast<std::size_t>(regions.size())) return false;
+  for (qsizetype i = 0; i < orderedCards.size(); ++i) {
+    if (m_groupKey->orderedCardIDs[i] != orderedCards[i].id) return false;
+  }
+  for (qsizetype i = 0; i < regions.size(); ++i) {
+    const CanvasRegionBoard& board = regions[i];
+    const RegionDerivationKey& key = m_groupKey->regions[static_cast<std::size_t>(i)];
+    const QRectF rect = standardizedBoardRect(board);
+    if (key.id != board.id || key.title != board.title || key.minX != rect.x() || key.minY != rect.y() ||
+        key.width != rect.width() || key.height != rect.height() || key.memberCardIDs != board.memberCardIDs) {
+      return false;
+    }
+  }
+  return true;
+}
+
 const QList<EditorCanvasMediaGroup>& EditorProjectMediaDerivationCache::groups(const QList<CanvasCard>& orderedCards,
                                                                                const QList<CanvasRegionBoard>& regions,
                                                                                bool isFiltering,
                                                                                EditorRegionSortMode sort) {
   assertMainThread();
+  if (groupKeyMatches(orderedCards, regions, isFiltering, sort)) return m_cachedGroups;
   GroupKey key;
   key.orderedCardIDs.reserve(orderedCards.size());
   for (const CanvasCard& card : orderedCards) key.orderedCardIDs.append(card.id);
@@ -325,7 +425,6 @@ const QList<EditorCanvasMediaGroup>& EditorProjectMediaDerivationCache::groups(c
   }
   key.isFiltering = isFiltering;
   key.sort = sort;
-  if (m_groupKey && *m_groupKey == key) return m_cachedGroups;
   m_cachedGroups = buildGroups(orderedCards, regions, isFiltering, sort);
   m_groupKey = std::move(key);
   ++m_groupRebuildCount;

@@ -93,6 +93,10 @@ class EditorProjectMediaDerivationCache {
     CardKind kind = CardKind::video;
     bool isGenerated = false;
     qint64 creationDate = 0;
+    // While the asset dates are unchanged, an undated-by-generation card keeps its date as long as it keeps its
+    // asset; comparing the id spares the date look-up on every call.
+    QUuid assetID;
+    bool hasGenerationDate = false;
     friend bool operator==(const CardDerivationKey&, const CardDerivationKey&) = default;
   };
   struct QueryKey {
@@ -122,6 +126,8 @@ class EditorProjectMediaDerivationCache {
   CardDerivationKey derivationKey(const CanvasCard& card) const;
   // Whether the stored key still describes these inputs; compares card by card without building a new key.
   bool queryKeyMatches(const QList<CanvasCard>& cards, const QString& query, EditorMediaKindFilter filter) const;
+  bool groupKeyMatches(const QList<CanvasCard>& orderedCards, const QList<CanvasRegionBoard>& regions, bool isFiltering,
+                       EditorRegionSortMode sort) const;
 
   std::vector<AssetDateKey> m_assetDateKeys;
   AssetCreationDates m_assetCreatedAtByID;
@@ -137,5 +143,7 @@ class EditorProjectMediaDerivationCache {
 
 // The canonical upper-case text of an id, the tie-break of every order here.
 QString mediaIDText(const QUuid& id);
+// Whether a's canonical text sorts before b's, without making the texts.
+bool mediaIDTextLess(const QUuid& a, const QUuid& b);
 
 }  // namespace vorn
