@@ -225,6 +225,7 @@ void MediaBrowserItemRow::leaveEvent(QEvent* event) {
 void MediaBrowserItemRow::mousePressEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;
   m_pressPoint = event->position().toPoint();
+  m_pressIsSecondOfDouble = false;
 }
 
 void MediaBrowserItemRow::mouseMoveEvent(QMouseEvent* event) {
