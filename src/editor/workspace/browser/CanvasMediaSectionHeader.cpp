@@ -1,6 +1,8 @@
 #include "editor/workspace/browser/CanvasMediaSectionHeader.h"
 
 #include "design/SymbolImage.h"
+#include "design/foundation/ControlConventions.h"
+#include "design/foundation/EasedValue.h"
 #include "design/tokens/Palette.h"
 #include "design/tokens/Typography.h"
 #include "editor/CanvasState.h"
@@ -52,6 +54,12 @@ CanvasMediaSectionHeader::CanvasMediaSectionHeader(Options options, QWidget* par
   setAttribute(Qt::WA_Hover);
   setMouseTracking(true);
   setFixedHeight(kHeight);
+  m_hoverLook = new VornFoundation::EasedValue(this, 0.0);
+  m_selectedLook = new VornFoundation::EasedValue(this, m_options.isSelected ? 1.0 : 0.0);
+  m_hoverLook->setOnStep([this] {
+    for (MediaBrowserIconButton* button : {m_renameButton, m_locateButton})
+      button->setGlyphOpacity(m_hoverLook->number());
+  });
   m_renameButton =
       new MediaBrowserIconButton(QStringLiteral("pencil"), kHeaderButtonSide, 11, headerSecondaryGrey(), this);
   m_renameButton->setObjectName(QStringLiteral("editor.canvasMedia.regionRename"));
@@ -128,8 +136,11 @@ void CanvasMediaSectionHeader::applyOptions() {
   // Out of sight, the buttons keep their room but take no clicks.
   for (MediaBrowserIconButton* button : {m_renameButton, m_locateButton}) {
     button->setAttribute(Qt::WA_TransparentForMouseEvents, !m_isHovered);
-    button->setGlyphOpacity(m_isHovered ? 1.0 : 0.0);
+    button->setGlyphOpacity(m_hoverLook->number());
   }
+  const int fade = VornFoundation::effectsScaledMilliseconds();
+  m_hoverLook->animateTo(m_isHovered ? 1.0 : 0.0, fade);
+  m_selectedLook->animateTo(m_options.isSelected ? 1.0 : 0.0, fade);
   if (region && m_options.isEditingTitle) {
     showTitleField();
   } else {
@@ -242,14 +253,11 @@ void CanvasMediaSectionHeader::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   const QRectF bounds(rect());
-  QColor background = headerBaseSurface();
-  if (m_options.isSelected) {
-    background = headerRaisedSurface();
-  } else if (m_isHovered) {
-    background = Palette::withOpacity(headerRaisedSurface(), 0.7);
-  }
+  // Selected: the opaque raised surface; hovered: the raised surface at 0.7; each fades with its own ease.
+  const double selectedLook = m_selectedLook->number();
+  const double raised = std::max(selectedLook, 0.7 * m_hoverLook->number());
   painter.fillRect(bounds, headerBaseSurface());
-  painter.fillRect(bounds, background);
+  if (raised > 0) painter.fillRect(bounds, Palette::withOpacity(headerRaisedSurface(), raised));
 
   double x = kHeaderLeadingInset;
   const double centreY = bounds.height() / 2;

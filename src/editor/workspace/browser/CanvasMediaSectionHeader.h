@@ -11,6 +11,10 @@ class QLineEdit;
 
 namespace vorn {
 
+namespace VornFoundation {
+class EasedValue;
+}
+
 class CanvasState;
 class MediaBrowserIconButton;
 
@@ -83,6 +87,9 @@ class CanvasMediaSectionHeader : public QWidget {
   QLineEdit* m_titleField = nullptr;
   MediaBrowserIconButton* m_renameButton = nullptr;
   MediaBrowserIconButton* m_locateButton = nullptr;
+  // 0 to 1: how far the hovered and selected looks have faded in.
+  VornFoundation::EasedValue* m_hoverLook = nullptr;
+  VornFoundation::EasedValue* m_selectedLook = nullptr;
 };
 
 }  // namespace vorn

@@ -1,6 +1,8 @@
 #include "editor/workspace/browser/MediaBrowserItemRow.h"
 
 #include "design/SymbolImage.h"
+#include "design/foundation/ControlConventions.h"
+#include "design/foundation/EasedValue.h"
 #include "design/tokens/Palette.h"
 #include "design/tokens/Typography.h"
 
@@ -35,7 +37,10 @@ QColor rowSecondaryText() { return Palette::srgb(0.510, 0.478, 0.447); }
 
 }  // namespace
 
-MediaBrowserItemRow::MediaBrowserItemRow(QWidget* parent) : QWidget(parent) {
+MediaBrowserItemRow::MediaBrowserItemRow(QWidget* parent)
+    : QWidget(parent),
+      m_hoverLook(new VornFoundation::EasedValue(this, 0.0)),
+      m_selectedLook(new VornFoundation::EasedValue(this, 0.0)) {
   setAttribute(Qt::WA_Hover);
   setMouseTracking(true);
   setFixedHeight(kHeight);
@@ -58,12 +63,14 @@ void MediaBrowserItemRow::setTrailingControlWidth(double width) {
 void MediaBrowserItemRow::setSelected(bool selected) {
   if (m_isSelected == selected) return;
   m_isSelected = selected;
+  m_selectedLook->animateTo(selected ? 1.0 : 0.0, VornFoundation::effectsScaledMilliseconds());
   update();
 }
 
 void MediaBrowserItemRow::setHovered(bool hovered) {
   if (m_isHovered == hovered) return;
   m_isHovered = hovered;
+  m_hoverLook->animateTo(hovered ? 1.0 : 0.0, VornFoundation::effectsScaledMilliseconds());
   update();
 }
 
@@ -111,11 +118,11 @@ void MediaBrowserItemRow::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   const QRectF bounds(rect());
-  if (m_isSelected) {
-    painter.fillRect(bounds, Palette::srgb(0.176, 0.169, 0.161, 0.88));
-  } else if (m_isHovered) {
-    painter.fillRect(bounds, Palette::srgb(0.145, 0.141, 0.137, 0.72));
-  }
+  // Selection wins over hover; each fades with its own ease.
+  const double selectedLook = m_selectedLook->number();
+  const double hoverLook = m_hoverLook->number() * (1.0 - selectedLook);
+  if (hoverLook > 0) painter.fillRect(bounds, Palette::srgb(0.145, 0.141, 0.137, 0.72 * hoverLook));
+  if (selectedLook > 0) painter.fillRect(bounds, Palette::srgb(0.176, 0.169, 0.161, 0.88 * selectedLook));
 
   // Thumbnail: tinted well, picture or symbol, play badge, outline.
   const QRectF thumb(QPointF(kRowLeading, (bounds.height() - kRowThumbnailSize.height()) / 2), kRowThumbnailSize);
@@ -172,16 +179,18 @@ void MediaBrowserItemRow::paintEvent(QPaintEvent*) {
                    Qt::AlignRight | Qt::AlignVCenter,
                    detailMetrics.elidedText(m_look.factsText, Qt::ElideRight, factsWidth));
 
-  if (m_trailingControlWidth <= 0 && showsDragHandleNow()) {
+  if (m_trailingControlWidth <= 0 && m_look.showsDragHandle && m_hoverLook->number() > 0) {
+    painter.setOpacity(m_hoverLook->number());
     const QRectF handle(bounds.width() - kRowTrailing - kRowHandleWidth, (bounds.height() - 28) / 2, kRowHandleWidth,
                         28);
     const QRectF glyph(0, 0, 10, 10);
     SymbolImage::draw(painter, QStringLiteral("line.3.horizontal"), glyph.translated(handle.center() - glyph.center()),
                       rowSecondaryText());
+    painter.setOpacity(1);
   }
 
-  if (m_isSelected) {
-    painter.setPen(QPen(Palette::srgb(0.639, 0.227, 0.322, 0.46), 0.5));
+  if (selectedLook > 0) {
+    painter.setPen(QPen(Palette::srgb(0.639, 0.227, 0.322, 0.46 * selectedLook), 0.5));
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(bounds.adjusted(0.25, 0.25, -0.25, -0.25));
   }

@@ -16,6 +16,10 @@ class QMimeData;
 
 namespace vorn {
 
+namespace VornFoundation {
+class EasedValue;
+}
+
 // What a media browser row shows, computed by the row kinds from their item.
 struct MediaBrowserRowLook {
   QString title;
@@ -105,6 +109,9 @@ class MediaBrowserItemRow : public QWidget {
   DragDataMaker m_dragDataMaker;
   std::optional<QPoint> m_pressPoint;
   bool m_pressIsSecondOfDouble = false;
+  // 0 to 1: how far the hovered and selected looks have faded in.
+  VornFoundation::EasedValue* m_hoverLook;
+  VornFoundation::EasedValue* m_selectedLook;
 };
 
 }  // namespace vorn
