@@ -66,6 +66,17 @@ void EditorLibraryItemRow::showInProgramMonitor() {
   if (m_options.onOpenInMonitor) m_options.onOpenInMonitor();
 }
 
+std::vector<LibraryRowAccessibility::Action> EditorLibraryItemRow::accessibilityActions() {
+  std::vector<LibraryRowAccessibility::Action> actions{
+      {QStringLiteral("Show in program monitor"), [this] { showInProgramMonitor(); }}};
+  if (m_options.onAddToCanvas) {
+    actions.push_back({QStringLiteral("Add ") + m_options.item.name + QStringLiteral(" to Canvas"), [this] {
+                         if (m_options.onAddToCanvas) m_options.onAddToCanvas();
+                       }});
+  }
+  return actions;
+}
+
 void EditorLibraryItemRow::handleClick() {
   if (m_options.action) m_options.action();
 }

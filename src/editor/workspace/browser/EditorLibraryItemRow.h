@@ -39,6 +39,7 @@ class EditorLibraryItemRow : public MediaBrowserItemRow {
  protected:
   void handleClick() override;
   void handleDoubleClick() override;
+  std::vector<LibraryRowAccessibility::Action> accessibilityActions() override;
   void resizeEvent(QResizeEvent* event) override;
 
  private:

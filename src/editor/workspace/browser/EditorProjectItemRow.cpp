@@ -42,6 +42,10 @@ void EditorProjectItemRow::showInProgramMonitor() {
   if (m_options.onOpenInMonitor) m_options.onOpenInMonitor();
 }
 
+std::vector<LibraryRowAccessibility::Action> EditorProjectItemRow::accessibilityActions() {
+  return {{QStringLiteral("Show in program monitor"), [this] { showInProgramMonitor(); }}};
+}
+
 void EditorProjectItemRow::handleClick() {
   if (m_options.action) m_options.action();
 }

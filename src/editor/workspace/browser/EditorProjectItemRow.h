@@ -41,6 +41,7 @@ class EditorProjectItemRow : public MediaBrowserItemRow {
  protected:
   void handleClick() override;
   void handleDoubleClick() override;
+  std::vector<LibraryRowAccessibility::Action> accessibilityActions() override;
 
  private:
   Options m_options;

@@ -38,7 +38,7 @@ QColor rowSecondaryText() { return Palette::srgb(0.510, 0.478, 0.447); }
 }  // namespace
 
 MediaBrowserItemRow::MediaBrowserItemRow(QWidget* parent)
-    : QWidget(parent),
+    : LibraryAccessibleItem(parent),
       m_hoverLook(new VornFoundation::EasedValue(this, 0.0)),
       m_selectedLook(new VornFoundation::EasedValue(this, 0.0)) {
   setAttribute(Qt::WA_Hover);
@@ -48,11 +48,15 @@ MediaBrowserItemRow::MediaBrowserItemRow(QWidget* parent)
 
 void MediaBrowserItemRow::setLook(MediaBrowserRowLook look) {
   m_look = std::move(look);
-  setObjectName(m_look.identifier);
   setToolTip(m_look.tooltip);
-  setAccessibleName(m_look.accessibleLabel);
+  refreshRowAccessibility();
   setAccessibleDescription(m_look.accessibleHint);
   update();
+}
+
+void MediaBrowserItemRow::refreshRowAccessibility() {
+  setRowAccessibility(
+      {m_look.identifier, m_look.accessibleLabel, accessibilityValue(), m_isSelected, accessibilityActions()});
 }
 
 void MediaBrowserItemRow::setTrailingControlWidth(double width) {
@@ -63,6 +67,7 @@ void MediaBrowserItemRow::setTrailingControlWidth(double width) {
 void MediaBrowserItemRow::setSelected(bool selected) {
   if (m_isSelected == selected) return;
   m_isSelected = selected;
+  refreshRowAccessibility();
   m_selectedLook->animateTo(selected ? 1.0 : 0.0, VornFoundation::effectsScaledMilliseconds());
   update();
 }
@@ -222,12 +227,12 @@ QPixmap MediaBrowserItemRow::dragPreview() const {
 }
 
 void MediaBrowserItemRow::enterEvent(QEnterEvent* event) {
-  QWidget::enterEvent(event);
+  LibraryAccessibleItem::enterEvent(event);
   setHovered(true);
 }
 
 void MediaBrowserItemRow::leaveEvent(QEvent* event) {
-  QWidget::leaveEvent(event);
+  LibraryAccessibleItem::leaveEvent(event);
   setHovered(false);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "library/views/LibraryRowAccessibility.h"
+
 #include <QColor>
 #include <QFuture>
 #include <QImage>
@@ -11,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QMimeData;
 
@@ -41,8 +44,9 @@ struct MediaBrowserRowLook {
 
 // The common frame of the media browser's rows: 58 high, thumbnail, title over a detail line, a trailing
 // handle, the selected and hovered fills, the selection outline and an optional separator under the row.
-// Clicks, double clicks and the start of a timeline drag are reported to the row kind.
-class MediaBrowserItemRow : public QWidget {
+// Clicks, double clicks and the start of a timeline drag are reported to the row kind. To assistive technology the
+// row is one button element with its label, "Selected" or "Not selected" and the row kind's named actions.
+class MediaBrowserItemRow : public LibraryAccessibleItem {
   Q_OBJECT
   Q_PROPERTY(QString accessibilityValue READ accessibilityValue)
 
@@ -84,6 +88,8 @@ class MediaBrowserItemRow : public QWidget {
   void setTrailingControlWidth(double width);
   virtual void handleClick() = 0;
   virtual void handleDoubleClick() = 0;
+  virtual std::vector<LibraryRowAccessibility::Action> accessibilityActions() { return {}; }
+  void refreshRowAccessibility() override;
 
   void paintEvent(QPaintEvent* event) override;
   void enterEvent(QEnterEvent* event) override;

@@ -38,6 +38,8 @@ TEST(MediaBrowserItemRow, DoubleClickOpensInTheMonitor) {
   QTest::mouseClick(&cardRow, Qt::LeftButton, {}, QPoint(100, 20));
   EXPECT_EQ(card.actions, 3);
   EXPECT_EQ(card.opens, 1);
+  EXPECT_TRUE(cardRow.rowAccessibility().perform(QStringLiteral("Show in program monitor")));
+  EXPECT_EQ(card.opens, 2);
 
   RowCalls item;
   EditorLibraryItemRow::Options itemOptions;
@@ -53,7 +55,18 @@ TEST(MediaBrowserItemRow, DoubleClickOpensInTheMonitor) {
   EXPECT_EQ(item.actions, 1) << "only the first click of the pair selects";
   EXPECT_EQ(item.opens, 1);
   EXPECT_EQ(itemRow.look().accessibleLabel, QStringLiteral("clip01, Video, Imported"));
-  EXPECT_EQ(itemRow.accessibilityValue(), QStringLiteral("Not selected"));
+  EXPECT_EQ(itemRow.rowAccessibility().value, QStringLiteral("Not selected"));
+  EXPECT_EQ(itemRow.rowAccessibility().actionNames(), QStringList{QStringLiteral("Show in program monitor")});
+
+  int adds = 0;
+  itemOptions.item.kind = LibraryItem::Kind::text;
+  itemOptions.isSelected = true;
+  itemOptions.onAddToCanvas = [&] { ++adds; };
+  itemRow.setOptions(itemOptions);
+  EXPECT_EQ(itemRow.rowAccessibility().value, QStringLiteral("Selected"));
+  EXPECT_TRUE(itemRow.rowAccessibility().perform(QStringLiteral("Add clip01 to Canvas")));
+  QTest::mouseClick(itemRow.addButton(), Qt::LeftButton);
+  EXPECT_EQ(adds, 2);
 }
 
 TEST(MediaBrowserItemRow, HandleShowsUnderThePointerOnlyForItemsThatCanBeDragged) {
