@@ -109,7 +109,7 @@ class MediaBrowserEmptyStateView : public QWidget {
   QString m_message;
 };
 
-QWidget* makeHairline(double opacity, QWidget* parent) {
+QWidget* mediaPaneHairline(double opacity, QWidget* parent) {
   auto* line = new QWidget(parent);
   line->setFixedHeight(1);
   line->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -302,7 +302,7 @@ void EditorProjectItemsPane::buildChrome() {
     m_tabButtons.append(button);
   }
   root->addWidget(tabBar);
-  root->addWidget(makeHairline(0.28, this));
+  root->addWidget(mediaPaneHairline(0.28, this));
 
   auto* searchRow = new QWidget(this);
   auto* search = new QHBoxLayout(searchRow);
@@ -372,7 +372,7 @@ void EditorProjectItemsPane::buildChrome() {
     m_sortSegments.append(segment);
   }
   root->addWidget(m_sortBar);
-  root->addWidget(makeHairline(0.34, this));
+  root->addWidget(mediaPaneHairline(0.34, this));
 
   m_scroll = new QScrollArea(this);
   m_scroll->setObjectName(QStringLiteral("editor.projectItems.list"));

@@ -14,7 +14,7 @@ namespace vorn {
 
 namespace {
 
-QString cardKindWord(CardKind kind) {
+QString mediaCardKindWord(CardKind kind) {
   switch (kind) {
     case CardKind::video:
       return QStringLiteral("Video");
@@ -51,7 +51,7 @@ QLatin1String foldedCardKindWord(CardKind kind) {
   return QLatin1String("note");
 }
 
-QString libraryKindWord(LibraryItem::Kind kind) {
+QString mediaLibraryKindWord(LibraryItem::Kind kind) {
   switch (kind) {
     case LibraryItem::Kind::image:
       return QStringLiteral("Image");
@@ -67,7 +67,7 @@ QString libraryKindWord(LibraryItem::Kind kind) {
   return QStringLiteral("Text");
 }
 
-QString libraryOriginWord(LibraryItem::Origin origin) {
+QString mediaLibraryOriginWord(LibraryItem::Origin origin) {
   switch (origin) {
     case LibraryItem::Origin::userImport:
       return QStringLiteral("Imported");
@@ -81,28 +81,28 @@ QString libraryOriginWord(LibraryItem::Origin origin) {
   return QStringLiteral("Vorn");
 }
 
-qint64 dateMsecs(const QDateTime& date) { return date.isValid() ? date.toMSecsSinceEpoch() : kDistantPastMsecs; }
+qint64 mediaDateMsecs(const QDateTime& date) { return date.isValid() ? date.toMSecsSinceEpoch() : kDistantPastMsecs; }
 
-QRectF standardizedBoardRect(const CanvasRegionBoard& board) {
+QRectF mediaBoardRect(const CanvasRegionBoard& board) {
   return QRectF(board.worldOrigin.x, board.worldOrigin.y, board.worldSize.width, board.worldSize.height).normalized();
 }
 
 // Newest first; equal dates fall to the id text so the order is total.
-struct DatedEntry {
+struct MediaDatedEntry {
   qint64 date = 0;
   QUuid id;
   qsizetype position = 0;
 };
 
-void sortNewestFirst(std::vector<DatedEntry>& entries) {
-  std::sort(entries.begin(), entries.end(), [](const DatedEntry& a, const DatedEntry& b) {
+void sortMediaNewestFirst(std::vector<MediaDatedEntry>& entries) {
+  std::sort(entries.begin(), entries.end(), [](const MediaDatedEntry& a, const MediaDatedEntry& b) {
     if (a.date != b.date) return a.date > b.date;
     return mediaIDTextLess(a.id, b.id);
   });
 }
 
 // Appends the text folded for searching, without a temporary for the common plain-ASCII case.
-void appendFolded(QString& into, const QString& text) {
+void appendMediaFolded(QString& into, const QString& text) {
   const qsizetype start = into.size();
   into.resize(start + text.size());
   QChar* out = into.data() + start;
@@ -120,7 +120,7 @@ void appendFolded(QString& into, const QString& text) {
 // The folded search words of a card, written into a buffer the caller reuses.
 void foldedCardWords(const CanvasCard& card, QString& buffer) {
   buffer.clear();
-  appendFolded(buffer, card.label);
+  appendMediaFolded(buffer, card.label);
   buffer.append(QLatin1Char(' '));
   buffer.append(foldedCardKindWord(card.kind));
   if (isGeneratedCard(card)) {
@@ -179,11 +179,12 @@ QString cardSearchWords(const CanvasCard& card) {
   } else {
     origin = QStringLiteral("imported");
   }
-  return card.label + QLatin1Char(' ') + cardKindWord(card.kind) + QLatin1Char(' ') + origin;
+  return card.label + QLatin1Char(' ') + mediaCardKindWord(card.kind) + QLatin1Char(' ') + origin;
 }
 
 QString libraryItemSearchWords(const LibraryItem& item) {
-  return item.name + QLatin1Char(' ') + libraryKindWord(item.kind) + QLatin1Char(' ') + libraryOriginWord(item.origin);
+  return item.name + QLatin1Char(' ') + mediaLibraryKindWord(item.kind) + QLatin1Char(' ') +
+         mediaLibraryOriginWord(item.origin);
 }
 
 AssetCreationDates assetCreationDates(const QList<Asset>& assets) {
@@ -205,8 +206,8 @@ std::optional<QDateTime> cardCreationDate(const CanvasCard& card, const AssetCre
 }
 
 qint64 cardCreationMsecs(const CanvasCard& card, const AssetCreationDates& assetDates) {
-  if (card.metadata.generationSubmittedAt) return dateMsecs(*card.metadata.generationSubmittedAt);
-  if (card.metadata.generationCreatedAt) return dateMsecs(*card.metadata.generationCreatedAt);
+  if (card.metadata.generationSubmittedAt) return mediaDateMsecs(*card.metadata.generationSubmittedAt);
+  if (card.metadata.generationCreatedAt) return mediaDateMsecs(*card.metadata.generationCreatedAt);
   return assetDates.value(card.assetID, kDistantPastMsecs);
 }
 
@@ -262,7 +263,7 @@ QList<EditorCanvasMediaGroup> buildGroups(const QList<CanvasCard>& cards, const 
     group.id = mediaIDText(board->id);
     group.regionID = board->id;
     group.title = board->title;
-    group.worldRect = standardizedBoardRect(*board);
+    group.worldRect = mediaBoardRect(*board);
     for (const auto& member : members) group.cardIDs.append(member.second);
     groups.append(std::move(group));
   }
@@ -279,16 +280,16 @@ QList<EditorCanvasMediaGroup> buildGroups(const QList<CanvasCard>& cards, const 
 
 QList<LibraryItem> filterLibraryItems(const QList<LibraryItem>& items, const QString& rawQuery,
                                       EditorMediaKindFilter filter) {
-  std::vector<DatedEntry> admitted;
+  std::vector<MediaDatedEntry> admitted;
   for (qsizetype i = 0; i < items.size(); ++i) {
     if (filterAdmits(filter, items[i].kind)) {
-      admitted.push_back({dateMsecs(items[i].addedAt), items[i].id, i});
+      admitted.push_back({mediaDateMsecs(items[i].addedAt), items[i].id, i});
     }
   }
-  sortNewestFirst(admitted);
+  sortMediaNewestFirst(admitted);
   const QString key = mediaSearchKey(rawQuery);
   QList<LibraryItem> listed;
-  for (const DatedEntry& entry : admitted) {
+  for (const MediaDatedEntry& entry : admitted) {
     const LibraryItem& item = items[entry.position];
     if (key.isEmpty() || foldedSearchText(libraryItemSearchWords(item)).contains(key)) listed.append(item);
   }
@@ -300,12 +301,12 @@ QList<LibraryItem> filterLibraryItems(const QList<LibraryItem>& items, const QSt
 void EditorProjectMediaDerivationCache::refreshAssetDates(const QList<Asset>& assets) {
   bool same = m_assetDateKeys.size() == static_cast<std::size_t>(assets.size());
   for (qsizetype i = 0; same && i < assets.size(); ++i) {
-    same = m_assetDateKeys[i] == AssetDateKey{assets[i].id, dateMsecs(assets[i].createdAt)};
+    same = m_assetDateKeys[i] == AssetDateKey{assets[i].id, mediaDateMsecs(assets[i].createdAt)};
   }
   if (same) return;
   m_assetDateKeys.clear();
   m_assetDateKeys.reserve(assets.size());
-  for (const Asset& asset : assets) m_assetDateKeys.push_back({asset.id, dateMsecs(asset.createdAt)});
+  for (const Asset& asset : assets) m_assetDateKeys.push_back({asset.id, mediaDateMsecs(asset.createdAt)});
   m_assetCreatedAtByID = assetCreationDates(assets);
   m_queryKey.reset();
 }
@@ -356,7 +357,7 @@ QList<qsizetype> EditorProjectMediaDerivationCache::orderedCardPositions(const Q
   key.query = query;
   key.filter = filter;
   const QString searchKey = mediaSearchKey(query);
-  std::vector<DatedEntry> admitted;
+  std::vector<MediaDatedEntry> admitted;
   QString words;
   for (qsizetype i = 0; i < cards.size(); ++i) {
     const CanvasCard& card = cards[i];
@@ -368,10 +369,10 @@ QList<qsizetype> EditorProjectMediaDerivationCache::orderedCardPositions(const Q
     }
     admitted.push_back({key.cards.back().creationDate, card.id, i});
   }
-  sortNewestFirst(admitted);
+  sortMediaNewestFirst(admitted);
   m_orderedPositions.clear();
   m_orderedPositions.reserve(static_cast<qsizetype>(admitted.size()));
-  for (const DatedEntry& entry : admitted) m_orderedPositions.append(entry.position);
+  for (const MediaDatedEntry& entry : admitted) m_orderedPositions.append(entry.position);
   m_queryKey = std::move(key);
   ++m_rebuildCount;
   return m_orderedPositions;
@@ -399,7 +400,7 @@ bool EditorProjectMediaDerivationCache::groupKeyMatches(const QList<CanvasCard>&
   for (qsizetype i = 0; i < regions.size(); ++i) {
     const CanvasRegionBoard& board = regions[i];
     const RegionDerivationKey& key = m_groupKey->regions[static_cast<std::size_t>(i)];
-    const QRectF rect = standardizedBoardRect(board);
+    const QRectF rect = mediaBoardRect(board);
     if (key.id != board.id || key.title != board.title || key.minX != rect.x() || key.minY != rect.y() ||
         key.width != rect.width() || key.height != rect.height() || key.memberCardIDs != board.memberCardIDs) {
       return false;
@@ -419,7 +420,7 @@ const QList<EditorCanvasMediaGroup>& EditorProjectMediaDerivationCache::groups(c
   for (const CanvasCard& card : orderedCards) key.orderedCardIDs.append(card.id);
   key.regions.reserve(regions.size());
   for (const CanvasRegionBoard& board : regions) {
-    const QRectF rect = standardizedBoardRect(board);
+    const QRectF rect = mediaBoardRect(board);
     key.regions.push_back(
         {board.id, board.title, rect.x(), rect.y(), rect.width(), rect.height(), board.memberCardIDs});
   }

@@ -7,19 +7,19 @@
 namespace vorn::test {
 namespace {
 
-QList<QUuid> idsOf(const QList<CanvasCard>& cards) {
-  QList<QUuid> ids;
-  for (const CanvasCard& card : cards) ids.append(card.id);
-  return ids;
+QList<QUuid> derivedIDs(const QList<CanvasCard>& cards) {
+  QList<QUuid> browserIDs;
+  for (const CanvasCard& card : cards) browserIDs.append(card.id);
+  return browserIDs;
 }
 
-QList<QUuid> idsOf(const QList<LibraryItem>& items) {
-  QList<QUuid> ids;
-  for (const LibraryItem& item : items) ids.append(item.id);
-  return ids;
+QList<QUuid> derivedIDs(const QList<LibraryItem>& items) {
+  QList<QUuid> browserIDs;
+  for (const LibraryItem& item : items) browserIDs.append(item.id);
+  return browserIDs;
 }
 
-QList<QUuid> ids(std::initializer_list<int> numbers) {
+QList<QUuid> browserIDs(std::initializer_list<int> numbers) {
   QList<QUuid> result;
   for (const int n : numbers) result.append(browserID(n));
   return result;
@@ -61,24 +61,24 @@ TEST(EditorProjectMediaDerivation, SearchAndFilterPickTheListedCardsNewestFirst)
   };
   const Case cases[] = {
       // Blank queries filter nothing; undated text and note cards come last, in id order.
-      {QStringLiteral(" \n\t "), EditorMediaKindFilter::all, ids({7, 6, 5, 4, 3, 2, 1, 8, 9})},
-      {QStringLiteral("IMAGE"), EditorMediaKindFilter::all, ids({5, 2})},
-      {QStringLiteral("note"), EditorMediaKindFilter::all, ids({9})},
-      {QStringLiteral("music"), EditorMediaKindFilter::all, ids({4})},
-      {QStringLiteral("cafe"), EditorMediaKindFilter::all, ids({2})},
-      {QStringLiteral("CAFÉ"), EditorMediaKindFilter::all, ids({2})},
-      {QStringLiteral("generated"), EditorMediaKindFilter::all, ids({7, 6})},
-      {QStringLiteral("canvas"), EditorMediaKindFilter::all, ids({8, 9})},
-      {QStringLiteral("imported"), EditorMediaKindFilter::all, ids({5, 4, 3, 2, 1})},
+      {QStringLiteral(" \n\t "), EditorMediaKindFilter::all, browserIDs({7, 6, 5, 4, 3, 2, 1, 8, 9})},
+      {QStringLiteral("IMAGE"), EditorMediaKindFilter::all, browserIDs({5, 2})},
+      {QStringLiteral("note"), EditorMediaKindFilter::all, browserIDs({9})},
+      {QStringLiteral("music"), EditorMediaKindFilter::all, browserIDs({4})},
+      {QStringLiteral("cafe"), EditorMediaKindFilter::all, browserIDs({2})},
+      {QStringLiteral("CAFÉ"), EditorMediaKindFilter::all, browserIDs({2})},
+      {QStringLiteral("generated"), EditorMediaKindFilter::all, browserIDs({7, 6})},
+      {QStringLiteral("canvas"), EditorMediaKindFilter::all, browserIDs({8, 9})},
+      {QStringLiteral("imported"), EditorMediaKindFilter::all, browserIDs({5, 4, 3, 2, 1})},
       // A query may span the space between the kind and origin words.
-      {QStringLiteral("video imp"), EditorMediaKindFilter::all, ids({1})},
-      {QString(), EditorMediaKindFilter::audio, ids({4, 3})},
-      {QString(), EditorMediaKindFilter::other, ids({7, 8, 9})},
+      {QStringLiteral("video imp"), EditorMediaKindFilter::all, browserIDs({1})},
+      {QString(), EditorMediaKindFilter::audio, browserIDs({4, 3})},
+      {QString(), EditorMediaKindFilter::other, browserIDs({7, 8, 9})},
       {QStringLiteral("video"), EditorMediaKindFilter::image, {}},
   };
   for (const Case& c : cases) {
     EditorProjectMediaDerivationCache cache;
-    EXPECT_EQ(idsOf(cache.orderedCards(canvas.cards, canvas.assets, c.query, c.filter)), c.expected)
+    EXPECT_EQ(derivedIDs(cache.orderedCards(canvas.cards, canvas.assets, c.query, c.filter)), c.expected)
         << c.query.toStdString() << " / " << browserRawValue(c.filter).toStdString();
   }
 }
@@ -91,7 +91,8 @@ TEST(EditorProjectMediaDerivation, OrderBreaksDateTiesByIdAndPrefersGenerationDa
   cards[2].metadata.generationSubmittedAt = browserDay(2);
   const QList<Asset> assets = {browserAsset(50, browserDay(5)), browserAsset(51, browserDay(1))};
   EditorProjectMediaDerivationCache cache;
-  EXPECT_EQ(idsOf(cache.orderedCards(cards, assets, QString(), EditorMediaKindFilter::all)), ids({1, 3, 2}));
+  EXPECT_EQ(derivedIDs(cache.orderedCards(cards, assets, QString(), EditorMediaKindFilter::all)),
+            browserIDs({1, 3, 2}));
 }
 
 TEST(EditorProjectMediaDerivation, CacheRebuildsOnlyWhenWhatDecidesTheListChanges) {
@@ -116,14 +117,14 @@ TEST(EditorProjectMediaDerivation, CacheRebuildsOnlyWhenWhatDecidesTheListChange
   const QList<CanvasCard> blank =
       cache.orderedCards(canvas.cards, canvas.assets, query + QLatin1Char(' '), EditorMediaKindFilter::all);
   EXPECT_EQ(cache.rebuildCount(), 3) << "the raw text is the key";
-  EXPECT_EQ(idsOf(blank), idsOf(moved));
+  EXPECT_EQ(derivedIDs(blank), derivedIDs(moved));
 
   canvas.cards[0].label = QStringLiteral("Beach");
   canvas.cards[0].metadata.pendingRequest = GenerationRequest{};
   const QList<CanvasCard> generated =
       cache.orderedCards(canvas.cards, canvas.assets, query + QLatin1Char(' '), EditorMediaKindFilter::all);
   EXPECT_EQ(cache.rebuildCount(), 4);
-  EXPECT_FALSE(idsOf(generated).contains(browserID(1)));
+  EXPECT_FALSE(derivedIDs(generated).contains(browserID(1)));
 
   // An asset date change re-sorts on the very call.
   canvas.assets[1].createdAt = browserDay(28);
@@ -137,8 +138,9 @@ TEST(EditorProjectMediaDerivation, GroupsFollowBoardsSortModeAndFiltering) {
   const QList<CanvasCard> cards = {
       browserCard(1, CardKind::image, QStringLiteral("a")), browserCard(2, CardKind::image, QStringLiteral("b")),
       browserCard(3, CardKind::image, QStringLiteral("c")), browserCard(4, CardKind::image, QStringLiteral("d"))};
-  const CanvasRegionBoard banana = browserBoard(50, QStringLiteral("Banana"), ids({3, 1}));
-  const CanvasRegionBoard apple = browserBoard(60, QStringLiteral("apple"), ids({1, 99}), QRectF(100, 80, -40, -30));
+  const CanvasRegionBoard banana = browserBoard(50, QStringLiteral("Banana"), browserIDs({3, 1}));
+  const CanvasRegionBoard apple =
+      browserBoard(60, QStringLiteral("apple"), browserIDs({1, 99}), QRectF(100, 80, -40, -30));
   const CanvasRegionBoard introB = browserBoard(71, QStringLiteral("Intro"), {});
   const CanvasRegionBoard introA = browserBoard(70, QStringLiteral("Intro"), {});
 
@@ -156,37 +158,37 @@ TEST(EditorProjectMediaDerivation, GroupsFollowBoardsSortModeAndFiltering) {
        false,
        EditorRegionSortMode::alphabetical,
        {"apple", "Banana", "Ungrouped"},
-       {ids({1}), ids({1, 3}), ids({2, 4})}},
+       {browserIDs({1}), browserIDs({1, 3}), browserIDs({2, 4})}},
       {"creation order keeps the stored order",
        {banana, apple},
        false,
        EditorRegionSortMode::creationOrder,
        {"Banana", "apple", "Ungrouped"},
-       {ids({1, 3}), ids({1}), ids({2, 4})}},
+       {browserIDs({1, 3}), browserIDs({1}), browserIDs({2, 4})}},
       {"equal titles fall to the id",
        {introB, introA},
        false,
        EditorRegionSortMode::alphabetical,
        {"Intro", "Intro", "Ungrouped"},
-       {{}, {}, ids({1, 2, 3, 4})}},
+       {{}, {}, browserIDs({1, 2, 3, 4})}},
       {"filtering drops boards without listed cards",
        {introB, banana},
        true,
        EditorRegionSortMode::alphabetical,
        {"Banana", "Ungrouped"},
-       {ids({1, 3}), ids({2, 4})}},
+       {browserIDs({1, 3}), browserIDs({2, 4})}},
       {"no boards: one ungrouped group",
        {},
        false,
        EditorRegionSortMode::alphabetical,
        {"Ungrouped"},
-       {ids({1, 2, 3, 4})}},
+       {browserIDs({1, 2, 3, 4})}},
       {"every card on a board: no ungrouped group",
-       {browserBoard(80, QStringLiteral("All"), ids({4, 3, 2, 1}))},
+       {browserBoard(80, QStringLiteral("All"), browserIDs({4, 3, 2, 1}))},
        false,
        EditorRegionSortMode::alphabetical,
        {"All"},
-       {ids({1, 2, 3, 4})}},
+       {browserIDs({1, 2, 3, 4})}},
   };
   for (const Case& c : cases) {
     const QList<EditorCanvasMediaGroup> groups = buildGroups(cards, c.boards, c.isFiltering, c.sort);
@@ -213,7 +215,7 @@ TEST(EditorProjectMediaDerivation, GroupsFollowBoardsSortModeAndFiltering) {
 
 TEST(EditorProjectMediaDerivation, GroupCacheFollowsBoardGeometry) {
   const QList<CanvasCard> cards = {browserCard(1, CardKind::image, QStringLiteral("a"))};
-  QList<CanvasRegionBoard> boards = {browserBoard(50, QStringLiteral("Board"), ids({1}))};
+  QList<CanvasRegionBoard> boards = {browserBoard(50, QStringLiteral("Board"), browserIDs({1}))};
   EditorProjectMediaDerivationCache cache;
   cache.groups(cards, boards, false, EditorRegionSortMode::alphabetical);
   cache.groups(cards, boards, false, EditorRegionSortMode::alphabetical);
@@ -239,14 +241,14 @@ TEST(EditorProjectMediaDerivation, LibraryListFiltersOrdersAndSearches) {
     QList<QUuid> expected;
   };
   const Case cases[] = {
-      {QString(), EditorMediaKindFilter::all, ids({3, 2, 4, 1})},
-      {QStringLiteral("vorn"), EditorMediaKindFilter::all, ids({4, 1})},
-      {QStringLiteral("canvas"), EditorMediaKindFilter::all, ids({2})},
-      {QString(), EditorMediaKindFilter::audio, ids({3, 4})},
-      {QString(), EditorMediaKindFilter::other, ids({2})},
+      {QString(), EditorMediaKindFilter::all, browserIDs({3, 2, 4, 1})},
+      {QStringLiteral("vorn"), EditorMediaKindFilter::all, browserIDs({4, 1})},
+      {QStringLiteral("canvas"), EditorMediaKindFilter::all, browserIDs({2})},
+      {QString(), EditorMediaKindFilter::audio, browserIDs({3, 4})},
+      {QString(), EditorMediaKindFilter::other, browserIDs({2})},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(idsOf(filterLibraryItems(items, c.query, c.filter)), c.expected) << c.query.toStdString();
+    EXPECT_EQ(derivedIDs(filterLibraryItems(items, c.query, c.filter)), c.expected) << c.query.toStdString();
   }
 }
 
