@@ -626,6 +626,14 @@ EditorProjectItemRow* EditorProjectItemsPane::cardRow(const QString& key, const 
   options.now = [this] { return now(); };
 
   auto* row = qobject_cast<EditorProjectItemRow*>(m_listWidgets.value(key));
+  if (row && m_rowDatesCurrent && row->options().card == card && row->options().isSelected == options.isSelected &&
+      row->options().createdAt == options.createdAt && row->options().duration == options.duration &&
+      row->options().timelineDragIneligibilityReason == options.timelineDragIneligibilityReason) {
+    // Nothing the row shows or drags has changed: a large list refreshes without touching its rows.
+    row->setShowsSeparator(separator);
+    row->setSeparatorIndent(indent);
+    return row;
+  }
   if (row) {
     row->setOptions(std::move(options));
   } else {
@@ -675,6 +683,9 @@ EditorLibraryItemRow* EditorProjectItemsPane::libraryRow(const LibraryItem& item
   options.now = [this] { return now(); };
 
   auto* row = qobject_cast<EditorLibraryItemRow*>(m_listWidgets.value(key));
+  if (row && m_rowDatesCurrent && row->options().item == item && row->options().isSelected == options.isSelected) {
+    return row;
+  }
   if (row) {
     row->setOptions(std::move(options));
   } else {
@@ -736,6 +747,10 @@ CanvasMediaSectionHeader* EditorProjectItemsPane::groupHeader(const EditorCanvas
 
 void EditorProjectItemsPane::refreshList() {
   QList<QWidget*> ordered;
+  // Rows made on another day show their dates afresh ("Today" becomes "Yesterday").
+  const QDate today = now().date();
+  m_rowDatesCurrent = m_rowsDay == today;
+  m_rowsDay = today;
   switch (contentState()) {
     case ContentState::noCanvasItems:
       ordered.append(
@@ -813,6 +828,9 @@ void EditorProjectItemsPane::refreshList() {
 }
 
 void EditorProjectItemsPane::placeListWidgets(const QList<QWidget*>& ordered) {
+  // The same rows in the same order need no new layout.
+  if (ordered == m_placedWidgets) return;
+  m_placedWidgets = ordered;
   while (QLayoutItem* item = m_listLayout->takeAt(0)) delete item;
   const QSet<QWidget*> kept(ordered.cbegin(), ordered.cend());
   for (auto it = m_listWidgets.begin(); it != m_listWidgets.end();) {

@@ -171,6 +171,10 @@ class EditorProjectItemsPane : public QWidget {
   QVBoxLayout* m_listLayout = nullptr;
   // The list's widgets by key, reused across refreshes so a field being typed in or a hovered row survives.
   QHash<QString, QWidget*> m_listWidgets;
+  QList<QWidget*> m_placedWidgets;
+  // The day the rows' date texts were made for, and whether it is still today during this refresh.
+  QDate m_rowsDay;
+  bool m_rowDatesCurrent = false;
 };
 
 }  // namespace vorn
