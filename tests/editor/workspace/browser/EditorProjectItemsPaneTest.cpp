@@ -98,7 +98,7 @@ class EditorProjectItemsPaneTest : public EditorStateFixture {
     options.state = editor.get();
     options.presentsEmptyContent = presentsEmptyContent;
     options.libraryService = library.get();
-    options.now = [] { return QDateTime(QDate(2026, 3, 15), QTime(12, 0), Qt::UTC); };
+    options.now = [this] { return clock; };
     options.cardThumbnail = [](const CanvasCard&) { return QtFuture::makeReadyFuture(std::optional<QImage>()); };
     options.libraryThumbnail = [](const LibraryItem&) { return QtFuture::makeReadyFuture(std::optional<QImage>()); };
     pane = std::make_unique<EditorProjectItemsPane>(options);
@@ -113,6 +113,7 @@ class EditorProjectItemsPaneTest : public EditorStateFixture {
     return {};
   }
 
+  QDateTime clock = QDateTime(QDate(2026, 3, 15), QTime(12, 0), Qt::UTC);
   std::unique_ptr<LibraryService> library;
   std::unique_ptr<EditorProjectItemsPane> pane;
   QByteArray m_previousRoot;
@@ -219,6 +220,31 @@ TEST_F(EditorProjectItemsPaneTest, RowsSelectAndOnlyMediaOpensInTheMonitor) {
   browser.openLibraryItemInMonitor(libraryItem(81));
   EXPECT_EQ(editor->programSoloMedia(),
             (EditorState::ProgramMonitorMedia{EditorState::ProgramMonitorMedia::Kind::libraryItem, browserID(81)}));
+}
+
+TEST_F(EditorProjectItemsPaneTest, RowsFollowSelectionLabelsAndTheDay) {
+  Project project = browserProject();
+  project.canvas.cards[0].metadata.generationCreatedAt = clock.addSecs(-3600);
+  EditorProjectItemsPane& browser = openPane(project);
+  const auto row = [&browser] {
+    return browser.findChild<EditorProjectItemRow*>(QStringLiteral("editor.projectItem.") +
+                                                    QStringLiteral("00000000-0000-4000-8000-000000000050"));
+  };
+  ASSERT_NE(row(), nullptr);
+  EXPECT_FALSE(row()->isSelected());
+  EXPECT_TRUE(row()->look().factsText.startsWith(QStringLiteral("Today")));
+
+  browser.selectCard(browserID(50));
+  QApplication::processEvents();
+  EXPECT_TRUE(row()->isSelected());
+
+  editor->renameCard(browserID(50), QStringLiteral("Renamed"));
+  QApplication::processEvents();
+  EXPECT_EQ(row()->look().title, QStringLiteral("Renamed"));
+
+  clock = clock.addDays(1);
+  browser.refresh();
+  EXPECT_TRUE(row()->look().factsText.startsWith(QStringLiteral("Yesterday")));
 }
 
 TEST_F(EditorProjectItemsPaneTest, ALibraryTextItemLandsAtTheClampedCentreWithItsToast) {
