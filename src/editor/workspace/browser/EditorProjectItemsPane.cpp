@@ -122,7 +122,7 @@ QWidget* mediaPaneHairline(double opacity, QWidget* parent) {
 
 }  // namespace
 
-// ---- Pieces of the chrome ------------------------------------------------------------------------------
+// ---- Chrome controls ------------------------------------------------------------------------------------
 
 class EditorProjectItemsPane::HeaderRow : public QWidget {
  public:

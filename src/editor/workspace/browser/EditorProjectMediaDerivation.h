@@ -60,7 +60,7 @@ QList<LibraryItem> filterLibraryItems(const QList<LibraryItem>& items, const QSt
                                       EditorMediaKindFilter filter);
 
 // Memo of the canvas media list and its groups for one media browser pane. A card's position, size,
-// modifiers and tags are not part of the keys, so moving a card neither re-filters nor re-sorts; the answer
+// modifiers and tags are not in the keys, so moving a card neither re-filters nor re-sorts; the answer
 // still carries the cards' current values. Main thread only.
 class EditorProjectMediaDerivationCache {
  public:

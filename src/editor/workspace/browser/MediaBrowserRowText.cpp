@@ -33,10 +33,10 @@ std::optional<QString> itemDurationText(std::optional<double> seconds) {
 }
 
 QString itemFactsText(const std::optional<QString>& date, const std::optional<QString>& duration) {
-  QStringList parts;
-  if (date) parts.append(*date);
-  if (duration) parts.append(*duration);
-  return parts.join(QStringLiteral(" \u00B7 "));
+  QStringList facts;
+  if (date) facts.append(*date);
+  if (duration) facts.append(*duration);
+  return facts.join(QStringLiteral(" \u00B7 "));
 }
 
 QString projectItemKindName(CardKind kind) {

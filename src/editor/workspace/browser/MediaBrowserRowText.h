@@ -21,7 +21,7 @@ std::optional<QString> itemDateText(const std::optional<QDateTime>& date, const 
 // "m:ss" below an hour, else "h:mm:ss", of the seconds rounded half away from zero; none for an absent, not
 // finite or not positive length.
 std::optional<QString> itemDurationText(std::optional<double> seconds);
-// The present parts of date and duration joined with " · ".
+// The present texts of date and duration joined with " · ".
 QString itemFactsText(const std::optional<QString>& date, const std::optional<QString>& duration);
 
 // Kind name ("Note" for sticky notes), its symbol and its accent colour.
