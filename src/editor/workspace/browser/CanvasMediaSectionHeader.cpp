@@ -77,6 +77,11 @@ CanvasMediaSectionHeader::CanvasMediaSectionHeader(Options options, QWidget* par
   applyOptions();
 }
 
+CanvasMediaSectionHeader::~CanvasMediaSectionHeader() {
+  // The field goes with the header; its last focus change must not reach a header that is going away.
+  if (m_titleField) m_titleField->removeEventFilter(this);
+}
+
 void CanvasMediaSectionHeader::setOptions(Options options) {
   m_options = std::move(options);
   applyOptions();

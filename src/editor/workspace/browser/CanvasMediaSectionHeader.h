@@ -42,6 +42,7 @@ class CanvasMediaSectionHeader : public QWidget {
   static constexpr int kHeight = 30;
 
   explicit CanvasMediaSectionHeader(Options options, QWidget* parent = nullptr);
+  ~CanvasMediaSectionHeader() override;
 
   const Options& options() const { return m_options; }
   void setOptions(Options options);
