@@ -5,6 +5,7 @@
 #include "design/SymbolImage.h"
 #include "design/controls/ActivityRing.h"
 #include "design/controls/GlyphButton.h"
+#include "design/foundation/ControlConventions.h"
 #include "design/inputs/SearchField.h"
 #include "design/tokens/Palette.h"
 #include "design/tokens/Typography.h"
@@ -19,6 +20,7 @@
 
 #include <QAbstractButton>
 #include <QFontMetricsF>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMimeData>
@@ -27,6 +29,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 #include <algorithm>
 #include <chrono>
@@ -590,14 +593,51 @@ void EditorProjectItemsPane::refreshChrome() {
   m_filterButton->setOptions(filterOptions);
   m_filterButton->setAccessibleDescription(browserLongTitle(m_selectedFilter));
 
-  m_filterBar->setVisible(m_isFilterBarVisible);
+  fadeBar(m_filterBar, m_isFilterBarVisible);
   for (qsizetype i = 0; i < m_filterSegments.size(); ++i) {
     m_filterSegments[i]->setChosen(kEditorMediaKindFilters[static_cast<std::size_t>(i)] == m_selectedFilter);
   }
-  m_sortBar->setVisible(m_isSortBarVisible && sortShown);
+  fadeBar(m_sortBar, m_isSortBarVisible && sortShown);
   for (qsizetype i = 0; i < m_sortSegments.size(); ++i) {
     m_sortSegments[i]->setChosen(kEditorRegionSortModes[static_cast<std::size_t>(i)] == m_regionSortMode);
   }
+}
+
+void EditorProjectItemsPane::fadeBar(QWidget* bar, bool shown) {
+  static const char* const kTarget = "mediaBrowserBarShown";
+  const QVariant target = bar->property(kTarget);
+  if (target.isValid() && target.toBool() == shown) return;
+  bar->setProperty(kTarget, shown);
+  auto* effect = qobject_cast<QGraphicsOpacityEffect*>(bar->graphicsEffect());
+  auto* fade = bar->findChild<QVariantAnimation*>(QString(), Qt::FindDirectChildrenOnly);
+  if (!effect) {
+    effect = new QGraphicsOpacityEffect(bar);
+    effect->setEnabled(false);
+    bar->setGraphicsEffect(effect);
+    fade = VornFoundation::makeEaseOutAnimation(bar);
+    connect(fade, &QVariantAnimation::valueChanged, effect,
+            [effect](const QVariant& value) { effect->setOpacity(value.toDouble()); });
+    connect(fade, &QVariantAnimation::finished, bar, [bar, effect] {
+      effect->setEnabled(false);
+      if (!bar->property(kTarget).toBool()) bar->hide();
+    });
+  }
+  fade->stop();
+  // The bars come and go with an opacity fade over the pane's animation length; unseen, they just switch.
+  const int milliseconds = isVisible() ? VornFoundation::effectsScaledMilliseconds() : 0;
+  if (milliseconds <= 0) {
+    effect->setEnabled(false);
+    bar->setVisible(shown);
+    return;
+  }
+  const double from = bar->isHidden() ? 0.0 : (effect->isEnabled() ? effect->opacity() : 1.0);
+  bar->show();
+  effect->setOpacity(from);
+  effect->setEnabled(true);
+  fade->setStartValue(from);
+  fade->setEndValue(shown ? 1.0 : 0.0);
+  fade->setDuration(milliseconds);
+  fade->start();
 }
 
 QWidget* EditorProjectItemsPane::emptyStateWidget(const QString& key, const QString& symbol, const QString& title,

@@ -134,6 +134,7 @@ class EditorProjectItemsPane : public QWidget {
   void scheduleRefresh();
   void buildChrome();
   void refreshChrome();
+  void fadeBar(QWidget* bar, bool shown);
   void refreshList();
   void placeListWidgets(const QList<QWidget*>& ordered);
   QWidget* emptyStateWidget(const QString& key, const QString& symbol, const QString& title, const QString& message);

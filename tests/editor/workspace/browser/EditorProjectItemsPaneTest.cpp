@@ -9,6 +9,7 @@
 #include "library/service/LibraryService.h"
 
 #include <QMimeData>
+#include <QVariantAnimation>
 
 #include <gtest/gtest.h>
 
@@ -166,6 +167,25 @@ TEST_F(EditorProjectItemsPaneTest, ChoosingAnotherTabResetsSearchFilterAndBars) 
   EXPECT_EQ(browser.regionSortMode(), EditorRegionSortMode::creationOrder);
   EXPECT_TRUE(browser.collapsedGroupIDs().contains(QStringLiteral("ungrouped")));
   EXPECT_EQ(browser.contentState(), Content::libraryList);
+}
+
+TEST_F(EditorProjectItemsPaneTest, ABarFadesOutBeforeItHides) {
+  EditorProjectItemsPane& browser = openPane(browserProject());
+  browser.show();
+  auto* bar = browser.findChild<QWidget*>(QStringLiteral("editor.projectItems.filterBar"));
+  ASSERT_NE(bar, nullptr);
+  browser.toggleFilterBar();
+  EXPECT_FALSE(bar->isHidden());
+  browser.toggleFilterBar();
+  EXPECT_FALSE(bar->isHidden()) << "still fading";
+  auto* fade = bar->findChild<QVariantAnimation*>(QString(), Qt::FindDirectChildrenOnly);
+  ASSERT_NE(fade, nullptr);
+  fade->setCurrentTime(fade->duration());
+  EXPECT_TRUE(bar->isHidden());
+  browser.toggleFilterBar();
+  EXPECT_FALSE(bar->isHidden());
+  fade->setCurrentTime(fade->duration());
+  EXPECT_FALSE(bar->isHidden()) << "a bar that faded in stays";
 }
 
 TEST_F(EditorProjectItemsPaneTest, RegionBoardsGroupTheListAndTwoOfThemOfferTheSortControl) {
