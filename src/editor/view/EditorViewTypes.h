@@ -31,7 +31,7 @@ struct EditorRightPanelCardID {
   enum class Kind { inspector, transition, generation };
   Kind kind = Kind::inspector;
   QString transitionKey;  // transition only
-  QUuid generationID;     // generation only
+  QUuid draftID;          // generation only
 
   static EditorRightPanelCardID inspector() { return {}; }
   static EditorRightPanelCardID transition(const QString& key) { return {Kind::transition, key, {}}; }

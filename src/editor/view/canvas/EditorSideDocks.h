@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/EditorState.h"
+#include "editor/view/EditorViewTypes.h"
 
 #include <QObject>
 #include <QPointer>
@@ -27,34 +28,6 @@ struct EditorLeftDockPresentation {
   bool isRail() const { return !generationDraftID; }
   friend bool operator==(const EditorLeftDockPresentation&, const EditorLeftDockPresentation&) = default;
 };
-
-// The card of the right side panel; its key is also the identity of the card's view.
-struct EditorRightPanelCardID {
-  enum class Kind { transition, generation, inspector };
-  Kind kind = Kind::inspector;
-  QString transitionKey;  // transition: the from-clip and to-clip ids joined by "-"
-  QUuid draftID;          // generation
-
-  static EditorRightPanelCardID inspector() { return {}; }
-  static EditorRightPanelCardID generation(const QUuid& id) { return {Kind::generation, {}, id}; }
-  static EditorRightPanelCardID transition(const QString& key) { return {Kind::transition, key, {}}; }
-  friend bool operator==(const EditorRightPanelCardID&, const EditorRightPanelCardID&) = default;
-};
-
-struct EditorRightSidePanelTarget {
-  enum class Kind { panel, library, recorder };
-  Kind kind = Kind::panel;
-  EditorRightPanelCardID card;  // panel
-
-  static EditorRightSidePanelTarget panel(const EditorRightPanelCardID& card) { return {Kind::panel, card}; }
-  static EditorRightSidePanelTarget library() { return {Kind::library, {}}; }
-  static EditorRightSidePanelTarget recorder() { return {Kind::recorder, {}}; }
-  friend bool operator==(const EditorRightSidePanelTarget&, const EditorRightSidePanelTarget&) = default;
-};
-
-// How a leaving right side panel goes: sliding out to the trailing edge, or shrinking and fading in place
-// because another panel replaces it.
-enum class EditorRightSidePanelExitMode { slide, replacement };
 
 // The rules of the editor's two docks: which right side panel wins, how wide it is and how a hidden one is drawn.
 namespace EditorSideDocks {
