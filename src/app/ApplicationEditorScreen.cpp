@@ -1,10 +1,11 @@
 #include "app/ApplicationEditorScreen.h"
 
 #include "app/AppState.h"
+#include "app/ApplicationEditorFactories.h"
 #include "app/EditorEnvironment.h"
 #include "app/EditorStateActiveEditor.h"
 #include "app/shell/RootView.h"
-#include "canvas/board/CanvasBoard.h"
+#include "editor/EditorPreviewFrameService.h"
 #include "editor/EditorState.h"
 #include "editor/view/EditorView.h"
 #include "media/HardwareProfile.h"
@@ -35,7 +36,9 @@ QWidget* makeApplicationEditor(AppState* appState, RootView* root, const Project
     if (!weakState) return std::unique_ptr<EditorState>();
     EditorState::Environment environment = makeEditorEnvironment(*weakState);
     const auto player = std::dynamic_pointer_cast<PlayerController>(environment.player);
+    const std::shared_ptr<EditorPreviewFrameService> previewFrames = environment.previewFrameService;
     auto state = std::make_unique<EditorState>(stub, sections, std::move(environment));
+    attachEditorViewObjects(*state, player, previewFrames);
     if (player) {
       // The program monitor plays on the chosen output while it is connected, else on the system default.
       AudioDeviceStore* devices = &weakState->audioDevices();
@@ -67,21 +70,7 @@ QWidget* makeApplicationEditor(AppState* appState, RootView* root, const Project
   };
   services.effectsIntensity = [] { return HardwareProfile::shared().effectsIntensity(); };
 
-  EditorViewFactories factories;
-  // The canvas board stands for the whole canvas section until the section's own view joins.
-  factories.canvasSection = [](EditorView&, EditorState& state) -> QWidget* {
-    CanvasBoard::Options options;
-    options.isActive = state.activeSection() == EditorSection::canvas;
-    options.isLoadingProject = state.isLoadingProject();
-    auto* board = new CanvasBoard(state.canvasState(), options);
-    board->setObjectName(QStringLiteral("editor.canvasBoard"));
-    // The board's input monitors run only while the canvas is the section in front.
-    QObject::connect(&state, &EditorState::activeSectionChanged, board,
-                     [board, &state] { board->setActive(state.activeSection() == EditorSection::canvas); });
-    QObject::connect(&state, &EditorState::isLoadingProjectChanged, board,
-                     [board, &state] { board->setLoadingProject(state.isLoadingProject()); });
-    return board;
-  };
+  EditorViewFactories factories = makeApplicationEditorFactories(appState);
 
   const EditorEntryTransition entry = EditorEntryTransition::staged(root ? root->isEditorLayerVisible() : true);
   auto* view = new EditorView(project, entry, true, std::move(services), std::move(factories));

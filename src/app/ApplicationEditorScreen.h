@@ -16,8 +16,8 @@ class RootView;
 
 // The editor screen the root view hosts on the editor route: an EditorView for the project, its editor
 // state made with the application's editor environment and the section memory in `defaults`, made the
-// application's active editor while it is shown. The pieces that exist so far are placed (the canvas
-// board as the canvas section); the others join through the view's factories as they are built.
+// application's active editor while it is shown. It places the application's editor pieces
+// (makeApplicationEditorFactories) over objects made once per editor (EditorViewObjects).
 QWidget* makeApplicationEditor(AppState* appState, RootView* root, const ProjectStub& project,
                                std::shared_ptr<QSettings> defaults);
 

@@ -261,7 +261,7 @@ TEST_F(AgentToolsApplication, ABundleOpensInTheEditorScreenWhereTheAgentEditsIts
   // A text card through the endpoint lands on the canvas the editor shows; undo takes it away.
   call("canvas_add_text_card", {{"text", "Opening line"}});
   EXPECT_EQ(openEditorState()->canvasState().cards().size(), 1);
-  EXPECT_NE(view->findChild<QWidget*>(QStringLiteral("editor.canvasBoard")), nullptr);
+  EXPECT_NE(view->findChild<QWidget*>(QStringLiteral("editor.canvas.board")), nullptr);
   call("undo");
   EXPECT_TRUE(openEditorState()->canvasState().cards().isEmpty());
 

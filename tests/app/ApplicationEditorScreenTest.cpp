@@ -4,8 +4,13 @@
 #include "canvas/board/CanvasBoard.h"
 #include "editor/EditorState.h"
 #include "editor/view/EditorView.h"
+#include "editor/view/canvas/EditorCanvasArea.h"
+#include "editor/view/feedback/FeedbackDialog.h"
+#include "design/inputs/MultilineEditor.h"
 #include "support/TempDir.h"
 
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QSettings>
 #include <QTest>
 
@@ -58,21 +63,51 @@ TEST_F(ApplicationEditorScreenTest, TheShownEditorIsActiveAndAnEarlierOneClosing
 
 TEST_F(ApplicationEditorScreenTest, AFeedbackRequestIsConsumedByTheOpenEditor) {
   auto view = openScreen(QStringLiteral("Feedback"));
-  // Whatever the account allows, the request is reset so it can be raised again; no feedback dialog is wired
-  // into the application yet, so nothing shows.
+  // Whatever the account allows, the request is reset so it can be raised again; the feedback dialog opens
+  // only for an account that may send feedback.
   for (const std::optional<bool> mayFeedback : {std::optional<bool>(), std::optional(false), std::optional(true)}) {
     UserDTO user;
     user.canSubmitFeedback = mayFeedback;
     state->setCurrentUser(user);
     state->setFeedbackRequested(true);
     EXPECT_FALSE(state->feedbackRequested());
-    EXPECT_EQ(view->visibleDialog(), EditorView::Dialog::none);
+    EXPECT_EQ(view->visibleDialog(),
+              mayFeedback.value_or(false) ? EditorView::Dialog::feedback : EditorView::Dialog::none);
   }
+  EXPECT_NE(qobject_cast<FeedbackDialog*>(view->dialogWidget()), nullptr);
+}
+
+TEST_F(ApplicationEditorScreenTest, FeedbackWithoutAStoredSessionAsksToSignInInsteadOfSending) {
+  auto view = openScreen(QStringLiteral("Feedback"));
+  UserDTO user;
+  user.canSubmitFeedback = true;
+  state->setCurrentUser(user);
+  view->openFeedback();
+  auto* dialog = qobject_cast<FeedbackDialog*>(view->dialogWidget());
+  ASSERT_NE(dialog, nullptr);
+  auto* subject = dialog->findChild<QLineEdit*>(QStringLiteral("feedback-subject-field"));
+  auto* description = dialog->findChild<VornFoundation::MultilineEditor*>(QStringLiteral("feedback-description-field"));
+  ASSERT_NE(subject, nullptr);
+  ASSERT_NE(description, nullptr);
+  QTest::keyClicks(subject, QStringLiteral("Crash"));
+  QTest::keyClicks(description->editor(), QStringLiteral("It froze"));
+  ASSERT_TRUE(dialog->canSubmit());
+  dialog->submit();
+  EXPECT_EQ(dialog->errorMessage(),
+            std::optional<QString>(QStringLiteral("Your session expired. Please sign in again.")));
+  EXPECT_FALSE(dialog->isSubmitting());
+  EXPECT_FALSE(dialog->submittedResponse().has_value());
+  // Dismissing the dialog closes it in the view.
+  dialog->dismiss();
+  EXPECT_EQ(view->visibleDialog(), EditorView::Dialog::none);
 }
 
 TEST_F(ApplicationEditorScreenTest, TheCanvasBoardTakesInputOnlyWhileTheCanvasIsInFront) {
   auto view = openScreen(QStringLiteral("Board"));
-  auto* board = view->findChild<CanvasBoard*>(QStringLiteral("editor.canvasBoard"));
+  view->selectSection(EditorSection::canvas);
+  auto* area = qobject_cast<EditorCanvasArea*>(view->canvasSection());
+  ASSERT_NE(area, nullptr);
+  CanvasBoard* board = area->board();
   ASSERT_NE(board, nullptr);
   EXPECT_TRUE(board->isActive());
   view->selectSection(EditorSection::editor);

@@ -1,0 +1,298 @@
+#include "app/ApplicationEditorFactories.h"
+
+#include "app/AppState.h"
+#include "app/EditorViewObjects.h"
+#include "backend/APIClient.h"
+#include "backend/APIEnvironment.h"
+#include "canvas/board/DoodleMarkerInspectorCard.h"
+#include "canvas/preview/FloatingPreviewCardSession.h"
+#include "design/shared/ProfileAvatarImageLoader.h"
+#include "editor/CanvasState.h"
+#include "editor/EditorState.h"
+#include "editor/dialogs/ExportDialog.h"
+#include "editor/dialogs/ExportProgressModal.h"
+#include "editor/dialogs/ProjectLoadRecoveryPanel.h"
+#include "editor/dialogs/ProjectLoadingOverlay.h"
+#include "editor/support/FeedbackContext.h"
+#include "editor/view/EditorRightSidePanelController.h"
+#include "editor/view/EditorView.h"
+#include "editor/view/canvas/EditorCanvasArea.h"
+#include "editor/view/feedback/FeedbackDialog.h"
+#include "editor/view/rail/FloatingLabRail.h"
+#include "editor/view/toolbar/EditorToolbar.h"
+#include "editor/workspace/EditorAssemblyWorkspace.h"
+#include "editor/workspace/browser/EditorProjectItemsPane.h"
+#include "export/options/ExportOptionsScreen.h"
+#include "export/options/FloatingPreviewExportSource.h"
+#include "export/progress/ExportProgressView.h"
+#include "inspector/editors/ProjectSettingsView.h"
+#include "inspector/pane/InspectorPaneView.h"
+#include "inspector/sections/InspectorSubjectContent.h"
+#include "media/HardwareProfile.h"
+#include "render/frame/PreviewFrameService.h"
+#include "storage/HistoryStore.h"
+#include "timeline/monitor/PlayerController.h"
+
+#include <QNetworkAccessManager>
+#include <QPointer>
+
+namespace vorn {
+namespace {
+
+double applicationEffectsIntensity() { return HardwareProfile::shared().effectsIntensity(); }
+
+// No sign-in token store exists yet, so an authorised request finds nobody signed in and the feedback dialog
+// says the session has expired instead of sending without credentials.
+class NoStoredAccessToken final : public AccessTokenProvider {
+ public:
+  std::optional<QString> accessToken() const override { return std::nullopt; }
+};
+
+EditorToolbarState toolbarState(EditorView& view, EditorState& state, AppState* appState) {
+  EditorToolbarState shown;
+  shown.projectName = state.fullProject().name.isEmpty() ? state.project().name : state.fullProject().name;
+  if (appState) shown.currentUser = appState->currentUser();
+  // There is no credits subsystem: the pill offers plans.
+  shown.canShowCreditsAndBilling = false;
+  shown.isCreditsPresented = view.isCreditsPresented();
+  shown.canUndo = state.historyStore().canUndo();
+  shown.canRedo = state.historyStore().canRedo();
+  shown.missingMediaWarningCount = static_cast<int>(state.missingAssetIDs().size());
+  shown.selectedSection = state.activeSection();
+  return shown;
+}
+
+QWidget* makeToolbar(EditorView& view, EditorState& state, QPointer<AppState> appState) {
+  QPointer<EditorView> weakView(&view);
+  QPointer<EditorState> editor(&state);
+  EditorToolbarServices services;
+  services.onBack = [appState] {
+    if (appState) appState->closeProject();
+  };
+  services.onSectionSelected = [weakView](EditorSection section) {
+    if (weakView) weakView->selectSection(section);
+  };
+  services.onExportSelected = [weakView] {
+    if (weakView) weakView->exportProject();
+  };
+  services.onCreditsSelected = [weakView] {
+    if (weakView) weakView->openCredits();
+  };
+  services.onUndo = [editor] {
+    if (editor) editor->undo();
+  };
+  services.onRedo = [editor] {
+    if (editor) editor->redo();
+  };
+  services.onMissingMediaLocate = [weakView] {
+    if (weakView) weakView->locateMissingMedia();
+  };
+  services.onFeedbackSelected = [weakView] {
+    if (weakView) weakView->openFeedback();
+  };
+  services.avatarLoader = &VornFoundation::ProfileAvatarImageLoader::shared();
+  auto* toolbar = new EditorToolbar(std::move(services), toolbarState(view, state, appState));
+  auto refresh = [toolbar, weakView, editor, appState] {
+    if (weakView && editor) toolbar->setState(toolbarState(*weakView, *editor, appState));
+  };
+  HistoryStore* history = &state.historyStore();
+  QObject::connect(history, &HistoryStore::canUndoChanged, toolbar, refresh);
+  QObject::connect(history, &HistoryStore::canRedoChanged, toolbar, refresh);
+  QObject::connect(&state, &EditorState::fullProjectChanged, toolbar, refresh);
+  QObject::connect(&state, &EditorState::missingAssetIDsChanged, toolbar, refresh);
+  QObject::connect(&state, &EditorState::activeSectionChanged, toolbar, refresh);
+  QObject::connect(&view, &EditorView::presentationChanged, toolbar, refresh);
+  if (appState) QObject::connect(appState, &AppState::currentUserChanged, toolbar, refresh);
+  return toolbar;
+}
+
+InspectorPaneFactories inspectorFactories(PlayerController* player) {
+  InspectorPaneFactories factories;
+  factories.markerCard = [](EditorState& state, const QList<double>& thicknessPresets) -> QWidget* {
+    return new DoodleMarkerInspectorCard(state, thicknessPresets);
+  };
+  factories.subjectContent = &InspectorSubjectContent::make;
+  QPointer<PlayerController> weakPlayer(player);
+  factories.projectSettings = [weakPlayer](EditorState& state) -> QWidget* {
+    return new inspector::ProjectSettingsView(state, weakPlayer.data());
+  };
+  return factories;
+}
+
+QWidget* makeLabRail(EditorCanvasArea& area, QWidget* parent) {
+  QPointer<EditorState> editor(&area.editorState());
+  FloatingLabRailServices services;
+  services.canvasState = &area.editorState().canvasState();
+  services.canvasArea = &area;
+  services.setMarkerSettingsVisible = [editor](bool visible) {
+    if (editor) editor->setMarkerSettingsVisible(visible);
+  };
+  services.setImporterPresented = [editor](bool presented) {
+    if (editor) editor->setImporterPresented(presented);
+  };
+  services.startRecording = [editor](const QPointF& point) { return editor && editor->startRailRecording(point); };
+  services.importFiles = [editor](const QList<QUrl>& files) {
+    if (editor) editor->importExternalFiles(files, std::nullopt);
+  };
+  services.effectsIntensity = &applicationEffectsIntensity;
+  auto* rail = new FloatingLabRail(std::move(services), area.railScale(), parent);
+  QObject::connect(&area, &EditorCanvasArea::railScaleChanged, rail,
+                   [rail, &area] { rail->setRailScale(area.railScale()); });
+  return rail;
+}
+
+QWidget* makeCanvasSection(EditorView& view, EditorState& state, QPointer<AppState> appState) {
+  EditorViewObjects* objects = EditorViewObjects::of(state);
+  QPointer<EditorView> weakView(&view);
+  QPointer<EditorState> editor(&state);
+  EditorCanvasAreaServices services;
+  services.effectsIntensity = &applicationEffectsIntensity;
+  services.previewCardSession = objects ? objects->cardSession() : nullptr;
+  services.playerController = objects ? objects->player() : nullptr;
+  services.labRail = &makeLabRail;
+  const InspectorPaneFactories inspector = inspectorFactories(services.playerController);
+  services.inspectorPanel = [editor, inspector](const EditorRightPanelCardID&, QWidget* parent) -> QWidget* {
+    if (!editor) return nullptr;
+    InspectorPaneOptions options;
+    options.factories = inspector;
+    return new InspectorPaneView(*editor, std::move(options), parent);
+  };
+  services.showRightSidePanel = [weakView](const std::optional<EditorRightSidePanelTarget>& target) {
+    if (weakView) weakView->showRightSidePanel(target);
+  };
+  services.loadingOverlay = [editor](QWidget* parent) -> QWidget* {
+    if (!editor) return nullptr;
+    auto* overlay = new ProjectLoadingOverlay(editor->project().name, editor->projectLoadPhase(),
+                                              ProjectLoadingOverlay::kCanvasTrackWidth, parent);
+    QObject::connect(editor, &EditorState::projectLoadPhaseChanged, overlay, [overlay, editor] {
+      if (editor) overlay->setPhase(editor->projectLoadPhase());
+    });
+    return overlay;
+  };
+  services.recoveryPanel = [editor, appState](const QString& message, QWidget* parent) -> QWidget* {
+    if (!editor) return nullptr;
+    return new ProjectLoadRecoveryPanel(message,
+                                        editorProjectLoadRecoveryActions(*editor,
+                                                                         [appState] {
+                                                                           if (appState) appState->closeProject();
+                                                                         }),
+                                        parent);
+  };
+
+  auto* area = new EditorCanvasArea(state, std::move(services));
+  area->setActive(state.activeSection() == EditorSection::canvas);
+  QObject::connect(&state, &EditorState::activeSectionChanged, area,
+                   [area, &state] { area->setActive(state.activeSection() == EditorSection::canvas); });
+  // The view's panel controller times the right side panel; the area follows each of its steps.
+  EditorRightSidePanelController* panel = view.rightSidePanel();
+  auto followPanel = [area, panel] {
+    area->setRightSidePanelState(
+        {panel->currentTarget(), panel->isVisible(), panel->exitMode(), panel->reservedWidth()});
+  };
+  QObject::connect(panel, &EditorRightSidePanelController::changed, area, followPanel);
+  followPanel();
+  return area;
+}
+
+QWidget* makeAssemblyWorkspace(EditorView&, EditorState& state) {
+  EditorViewObjects* objects = EditorViewObjects::of(state);
+  if (!objects) return nullptr;
+  EditorAssemblyWorkspaceServices services;
+  services.cardSession = objects->cardSession();
+  services.playerController = objects->player();
+  services.livePreviewHost = objects->livePreviewHost();
+  QPointer<PreviewFrameService> engine(objects->frameEngine());
+  services.reportSurfaceWidth = [engine](const PreviewSurfaceID& surface, std::optional<double> pixels) {
+    if (engine) engine->setSurfaceWidth(surface, pixels);
+  };
+  services.timelineBarServices = objects->timelineBars();
+  services.inspectorFactories = inspectorFactories(objects->player());
+  services.makeLeftColumn = [](EditorState& editor, bool presentsEmptyContent, QWidget* parent) -> QWidget* {
+    EditorProjectItemsPane::Options options;
+    options.state = &editor;
+    options.presentsEmptyContent = presentsEmptyContent;
+    return new EditorProjectItemsPane(std::move(options), parent);
+  };
+  auto* workspace = new EditorAssemblyWorkspace(state, std::move(services),
+                                                state.activeSection() == EditorSection::editor, false, false);
+  QObject::connect(&state, &EditorState::activeSectionChanged, workspace,
+                   [workspace, &state] { workspace->setActive(state.activeSection() == EditorSection::editor); });
+  return workspace;
+}
+
+QWidget* makeFeedbackDialog(EditorView& view, EditorState& state, std::function<void()> onDismiss) {
+  EditorViewObjects* objects = EditorViewObjects::of(state);
+  QPointer<QNetworkAccessManager> network(objects ? objects->network() : nullptr);
+  QPointer<EditorState> editor(&state);
+  FeedbackDialogOptions options;
+  options.surface = FeedbackSurface::editor;
+  options.contextProvider = [editor] {
+    return editor ? editorFeedbackContext(*editor, FeedbackSystemFacts::current()) : QJsonObject();
+  };
+  options.onDismiss = std::move(onDismiss);
+  options.authorizedClient = [network] {
+    return APIClient::authorized(NoStoredAccessToken(), network.data(), apiBaseURL());
+  };
+  return new FeedbackDialog(std::move(options), &view);
+}
+
+QWidget* makeExportDialog(EditorView& view, EditorState& state, const EditorExportDialogInputs& inputs) {
+  EditorViewObjects* objects = EditorViewObjects::of(state);
+  QPointer<FloatingPreviewCardSession> session(objects ? objects->cardSession() : nullptr);
+  QPointer<PlayerController> player(objects ? objects->player() : nullptr);
+  ExportDialogServices services;
+  services.makeOptionsScreen = [session, player](ExportDialogContent content, QWidget* parent) -> QWidget* {
+    ExportOptionsScreenInputs screenInputs;
+    screenInputs.projectResolution = content.projectResolution;
+    screenInputs.playerController = player.data();
+    screenInputs.livePreviewFrame = content.livePreviewFrame.value_or(QImage());
+    screenInputs.duration = content.duration;
+    screenInputs.scope = content.scope;
+    screenInputs.scopeDisplayName = content.scopeDisplayName;
+    screenInputs.previewCard = content.previewCard;
+    screenInputs.previewCardURL = content.previewCardURL;
+    screenInputs.onCancel = content.onCancel;
+    screenInputs.onConfirm = content.onConfirm;
+    screenInputs.externalChannelCountHint = content.externalChannelCountHint;
+    FloatingPreviewExportSource* source = session ? new FloatingPreviewExportSource(session.data()) : nullptr;
+    screenInputs.cardPreviewSession = source;
+    auto* screen = new ExportOptionsScreen(std::move(screenInputs), content.options, parent);
+    // Made after the screen's own children, so it outlives every view of the screen that reads it.
+    if (source) source->setParent(screen);
+    return screen;
+  };
+  services.onClose = inputs.onClose;
+  return ExportDialog::present(state, std::move(services), &view);
+}
+
+QWidget* makeExportProgress(EditorView& view, EditorState& state, std::function<void()> onChooseAgain) {
+  ExportProgressServices services;
+  services.makeProgressView = [](EditorState& editor, std::function<void()> chooseAgain, QWidget* parent) -> QWidget* {
+    return new ExportProgressView(editor, std::move(chooseAgain), parent);
+  };
+  services.onChooseAgain = std::move(onChooseAgain);
+  return ExportProgressModal::present(state, std::move(services), &view);
+}
+
+}  // namespace
+
+void attachEditorViewObjects(EditorState& state, std::shared_ptr<PlayerController> player,
+                             std::shared_ptr<EditorPreviewFrameService> previewFrames) {
+  new EditorViewObjects(state, std::move(player), std::move(previewFrames));
+}
+
+EditorViewFactories makeApplicationEditorFactories(AppState* appState) {
+  QPointer<AppState> weakState(appState);
+  EditorViewFactories factories;
+  factories.toolbar = [weakState](EditorView& view, EditorState& state) { return makeToolbar(view, state, weakState); };
+  factories.canvasSection = [weakState](EditorView& view, EditorState& state) {
+    return makeCanvasSection(view, state, weakState);
+  };
+  factories.assemblyWorkspace = &makeAssemblyWorkspace;
+  factories.feedbackDialog = &makeFeedbackDialog;
+  factories.exportDialog = &makeExportDialog;
+  factories.exportProgress = &makeExportProgress;
+  return factories;
+}
+
+}  // namespace vorn

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "editor/view/EditorViewFactories.h"
+
+#include <memory>
+
+namespace vorn {
+
+class AppState;
+class EditorPreviewFrameService;
+class EditorState;
+class PlayerController;
+
+// Gives a new editor state the objects its views share (see EditorViewObjects).
+void attachEditorViewObjects(EditorState& state, std::shared_ptr<PlayerController> player,
+                             std::shared_ptr<EditorPreviewFrameService> previewFrames);
+
+// The editor's pieces as the application places them: the toolbar kept in step with the editor and the account,
+// the canvas area with the lab rail, inspector and load status, the assembly workspace with the media browser,
+// inspector column and timeline bars, and the feedback, export and export progress dialogs. There is no credits
+// history or generation subsystem yet, so the credits dialog and the generation gate stay unset.
+EditorViewFactories makeApplicationEditorFactories(AppState* appState);
+
+}  // namespace vorn

@@ -1,0 +1,190 @@
+#include "app/AppState.h"
+#include "app/Application.h"
+#include "app/ApplicationEditorScreen.h"
+#include "app/MainWindow.h"
+#include "canvas/board/CanvasBoard.h"
+#include "editor/EditorState.h"
+#include "editor/dialogs/ExportDialog.h"
+#include "editor/view/EditorView.h"
+#include "editor/view/canvas/EditorCanvasArea.h"
+#include "editor/view/toolbar/EditorToolbar.h"
+#include "editor/workspace/EditorAssemblyWorkspace.h"
+#include "editor/workspace/browser/EditorProjectItemsPane.h"
+#include "export/options/ExportOptionsScreen.h"
+#include "storage/ProjectDocumentIO.h"
+#include "support/TempDir.h"
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace vorn {
+namespace {
+
+// Points an environment variable at the temporary home for the life of the test.
+class EditorWindowHomeVariable {
+ public:
+  EditorWindowHomeVariable(const char* name, const QString& value)
+      : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name)) {
+    qputenv(name, value.toUtf8());
+  }
+  ~EditorWindowHomeVariable() {
+    if (m_had) {
+      qputenv(m_name, m_old);
+    } else {
+      qunsetenv(m_name);
+    }
+  }
+
+ private:
+  const char* m_name;
+  bool m_had;
+  QByteArray m_old;
+};
+
+Track editorWindowTrack(const QString& name, Track::TrackType type) {
+  Track track;
+  track.id = QUuid::createUuid();
+  track.name = name;
+  track.type = type;
+  return track;
+}
+
+// The whole application over a temporary home, opened on a three-track project given on the command line.
+class ApplicationEditorWindow : public ::testing::Test {
+ protected:
+  ApplicationEditorWindow()
+      : dataHome("XDG_DATA_HOME", home.path("data")), configHome("XDG_CONFIG_HOME", home.path("config")) {}
+
+  QString writeBundle() {
+    Project project;
+    project.id = QUuid::createUuid();
+    project.revisionID = QUuid::createUuid();
+    project.name = QStringLiteral("Three Tracks");
+    project.shortID = QStringLiteral("ED-0003");
+    project.createdAt = QDateTime(QDate(2025, 3, 1), QTime(12, 0), Qt::UTC);
+    project.modifiedAt = project.createdAt;
+    project.timeline.tracks = {editorWindowTrack(QStringLiteral("VIDEO 1"), Track::TrackType::video),
+                               editorWindowTrack(QStringLiteral("AUDIO 1"), Track::TrackType::audio),
+                               editorWindowTrack(QStringLiteral("TEXT 1"), Track::TrackType::text)};
+    const QString bundle = home.path("projects/Three Tracks.vornproj");
+    QDir().mkpath(home.path("projects"));
+    ProjectDocumentIO::writeNewBundle(project, bundle);
+    return bundle;
+  }
+
+  // The editor view once its project has loaded; none when it never did.
+  EditorView* openEditor() {
+    const QString bundle = writeBundle();
+    app = std::make_unique<Application>(Application::LaunchInputs{
+        {QStringLiteral("/usr/bin/vorn-studio"), QStringLiteral("--vorn-verification-mode"), bundle},
+        {},
+        home.path("settings.ini")});
+    app->mainWindow()->resize(1440, 900);
+    app->mainWindow()->show();
+    const bool loaded = QTest::qWaitFor(
+        [&] {
+          EditorState* state = editorStateOfActiveEditor(app->appState()->activeEditorState());
+          return state && !state->isLoadingProject() && !state->projectLoadErrorMessage() &&
+                 state->fullProject().name == QStringLiteral("Three Tracks");
+        },
+        10000);
+    if (!loaded) return nullptr;
+    return app->mainWindow()->findChild<EditorView*>();
+  }
+
+  test::TempDir home;
+  EditorWindowHomeVariable dataHome;
+  EditorWindowHomeVariable configHome;
+  std::unique_ptr<Application> app;
+};
+
+TEST_F(ApplicationEditorWindow, AnOpenedProjectShowsTheEditorsOwnViewsAndSectionSwitchesKeepThem) {
+  EditorView* view = openEditor();
+  ASSERT_NE(view, nullptr);
+  EditorState* state = view->state();
+  state->setActiveSection(EditorSection::canvas);
+
+  auto* toolbar = qobject_cast<EditorToolbar*>(view->toolbar());
+  ASSERT_NE(toolbar, nullptr);
+  EXPECT_EQ(toolbar->objectName(), QStringLiteral("editor.toolbar"));
+  EXPECT_EQ(toolbar->state().projectName, QStringLiteral("Three Tracks"));
+  auto* area = qobject_cast<EditorCanvasArea*>(view->canvasSection());
+  ASSERT_NE(area, nullptr);
+  ASSERT_NE(area->board(), nullptr);
+  EXPECT_NE(area->findChild<QWidget*>(QStringLiteral("canvas.rail")), nullptr);
+  auto* workspace = qobject_cast<EditorAssemblyWorkspace*>(view->assemblyWorkspace());
+  ASSERT_NE(workspace, nullptr);
+  EXPECT_NE(qobject_cast<EditorProjectItemsPane*>(workspace->leftColumn()), nullptr);
+  EXPECT_NE(workspace->timelineView(), nullptr);
+
+  const struct {
+    EditorSection section;
+    bool canvasInFront;
+  } steps[] = {{EditorSection::canvas, true},
+               {EditorSection::editor, false},
+               {EditorSection::canvas, true},
+               {EditorSection::editor, false}};
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.canvasInFront ? "canvas" : "editor");
+    view->selectSection(step.section);
+    QCoreApplication::processEvents();
+    // The same widgets throughout: a section switch rebuilds nothing.
+    EXPECT_EQ(view->toolbar(), toolbar);
+    EXPECT_EQ(view->canvasSection(), area);
+    EXPECT_EQ(view->assemblyWorkspace(), workspace);
+    EXPECT_EQ(toolbar->state().selectedSection, step.section);
+    EXPECT_EQ(area->isActive(), step.canvasInFront);
+    EXPECT_EQ(area->board()->isActive(), step.canvasInFront);
+    EXPECT_EQ(workspace->isActive(), !step.canvasInFront);
+    // Only the section in front takes clicks.
+    EXPECT_EQ(view->canvasSectionHolder()->testAttribute(Qt::WA_TransparentForMouseEvents), !step.canvasInFront);
+    EXPECT_EQ(view->assemblyWorkspaceHolder()->testAttribute(Qt::WA_TransparentForMouseEvents), step.canvasInFront);
+    if (!step.canvasInFront) {
+      ASSERT_NE(workspace->inspectorColumn(), nullptr);
+      EXPECT_EQ(workspace->inspectorColumn()->isVisibleTo(workspace), state->showInspector());
+    }
+  }
+}
+
+TEST_F(ApplicationEditorWindow, TheToolbarFollowsTheHistoryAndTheAccount) {
+  EditorView* view = openEditor();
+  ASSERT_NE(view, nullptr);
+  auto* toolbar = qobject_cast<EditorToolbar*>(view->toolbar());
+  ASSERT_NE(toolbar, nullptr);
+  EditorState* state = view->state();
+  EXPECT_FALSE(toolbar->state().canUndo);
+
+  state->setProjectResolution(1280, 720);
+  EXPECT_TRUE(toolbar->state().canUndo);
+  EXPECT_FALSE(toolbar->state().canRedo);
+  state->undo();
+  EXPECT_FALSE(toolbar->state().canUndo);
+  EXPECT_TRUE(toolbar->state().canRedo);
+
+  UserDTO user;
+  user.displayName = QStringLiteral("Ada Lovelace");
+  app->appState()->setCurrentUser(user);
+  ASSERT_TRUE(toolbar->state().currentUser.has_value());
+  EXPECT_EQ(toolbar->state().currentUser->displayName, user.displayName);
+  // Without a credits subsystem the pill offers plans instead of a balance.
+  EXPECT_FALSE(toolbar->state().canShowCreditsAndBilling);
+}
+
+TEST_F(ApplicationEditorWindow, TheToolbarsExportButtonOpensTheExportDialog) {
+  EditorView* view = openEditor();
+  ASSERT_NE(view, nullptr);
+  auto* exportButton = view->toolbar()->findChild<QAbstractButton*>(QStringLiteral("editor.toolbar.export"));
+  ASSERT_NE(exportButton, nullptr);
+  ASSERT_TRUE(exportButton->isVisible());
+  QTest::mouseClick(exportButton, Qt::LeftButton, {}, exportButton->rect().center());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return view->visibleDialog() == EditorView::Dialog::exportOptions; }, 2000));
+  auto* dialog = qobject_cast<ExportDialog*>(view->dialogWidget());
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_NE(qobject_cast<ExportOptionsScreen*>(dialog->optionsScreen()), nullptr);
+}
+
+}  // namespace
+}  // namespace vorn
