@@ -61,16 +61,21 @@ void EditorEntryItemPresentation::apply(bool animated) {
   const std::optional<Look> target = look(m_transition, m_element, VornFoundation::reducesMotion());
   if (!target) {
     // `none` leaves the content exactly as it was.
-    if (m_effect && m_widget->graphicsEffect() == m_effect) m_widget->setGraphicsEffect(nullptr);
+    dropEffect();
     m_widget->setProperty("vornEntryScale", QVariant());
     return;
   }
+  m_widget->setProperty("vornEntryScale", target->scale);
+  if (!animated && target->opacity >= 1) {
+    dropEffect();
+    return;
+  }
   if (!m_effect) {
+    // Without an effect the element is fully shown; a fade starts from there.
     m_effect = new QGraphicsOpacityEffect(m_widget);
-    m_effect->setOpacity(target->opacity);
+    m_effect->setOpacity(animated ? 1.0 : target->opacity);
     m_widget->setGraphicsEffect(m_effect);
   }
-  m_widget->setProperty("vornEntryScale", target->scale);
   if (!animated) {
     m_effect->setOpacity(target->opacity);
     return;
@@ -82,7 +87,18 @@ void EditorEntryItemPresentation::apply(bool animated) {
   fade->setDuration(std::max(1, static_cast<int>(qRound(target->durationSeconds * 1000))));
   fade->setEasingCurve(QEasingCurve::OutCubic);
   m_animation->addAnimation(fade);
+  if (target->opacity >= 1) {
+    // Once fully shown the element goes without the effect again.
+    connect(m_animation, &QAbstractAnimation::finished, this, &EditorEntryItemPresentation::dropEffect);
+  }
   m_animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void EditorEntryItemPresentation::dropEffect() {
+  // An effect draws its widget through an offscreen pixmap, and Qt cannot draw the effects of the widgets inside
+  // one (the lab rail's shadow, a dimmed dock), so a fully shown element carries none.
+  if (m_effect && m_widget->graphicsEffect() == m_effect) m_widget->setGraphicsEffect(nullptr);
+  m_effect = nullptr;
 }
 
 }  // namespace vorn

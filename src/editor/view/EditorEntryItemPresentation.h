@@ -57,6 +57,7 @@ class EditorEntryItemPresentation : public QObject {
  private:
   EditorEntryItemPresentation(QWidget* widget, EditorEntryElement element);
   void apply(bool animated);
+  void dropEffect();
 
   QWidget* m_widget;
   EditorEntryElement m_element;

@@ -66,5 +66,29 @@ TEST(EditorEntryItemLook, NoneLeavesTheContentAloneAndStagedHiddenIsTransparent)
   VornFoundation::setReduceMotionProvider({});
 }
 
+// Qt cannot draw a widget's effect inside another effect's offscreen pixmap, so a shown element must not keep
+// an effect of its own over its content (the lab rail's shadow, for one).
+TEST(EditorEntryItemLook, AFullyShownElementCarriesNoEffectAndFadesOutFromFullyShown) {
+  QWidget shown;
+  auto* presentation =
+      EditorEntryItemPresentation::attach(&shown, EditorEntryElement::toolbar, EditorEntryTransition::staged(true));
+  EXPECT_EQ(shown.graphicsEffect(), nullptr);
+  EXPECT_EQ(presentation->shownOpacity(), 1);
+
+  presentation->setTransition(EditorEntryTransition::staged(false));
+  ASSERT_NE(presentation->animation(), nullptr);
+  ASSERT_NE(shown.graphicsEffect(), nullptr);
+  EXPECT_EQ(presentation->shownOpacity(), 1) << "the fade starts from the shown element";
+  presentation->animation()->setCurrentTime(presentation->animation()->totalDuration());
+  EXPECT_EQ(presentation->shownOpacity(), 0);
+  EXPECT_NE(shown.graphicsEffect(), nullptr) << "a hidden element keeps its transparency";
+
+  presentation->setTransition(EditorEntryTransition::staged(true));
+  ASSERT_NE(presentation->animation(), nullptr);
+  presentation->animation()->setCurrentTime(presentation->animation()->totalDuration());
+  EXPECT_EQ(shown.graphicsEffect(), nullptr) << "the effect goes once the element is shown again";
+  EXPECT_EQ(presentation->shownOpacity(), 1);
+}
+
 }  // namespace
 }  // namespace vorn
