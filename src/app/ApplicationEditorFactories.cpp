@@ -14,6 +14,7 @@
 #include "editor/dialogs/ProjectLoadRecoveryPanel.h"
 #include "editor/dialogs/ProjectLoadingOverlay.h"
 #include "editor/support/FeedbackContext.h"
+#include "editor/view/EditorEntryItemPresentation.h"
 #include "editor/view/EditorRightSidePanelController.h"
 #include "editor/view/EditorView.h"
 #include "editor/view/canvas/EditorCanvasArea.h"
@@ -35,6 +36,7 @@
 
 #include <QNetworkAccessManager>
 #include <QPointer>
+#include <QVBoxLayout>
 
 namespace vorn {
 namespace {
@@ -119,7 +121,7 @@ InspectorPaneFactories inspectorFactories(PlayerController* player) {
   return factories;
 }
 
-QWidget* makeLabRail(EditorCanvasArea& area, QWidget* parent) {
+QWidget* makeLabRail(EditorCanvasArea& area, QWidget* parent, EditorEntryTransition entry) {
   QPointer<EditorState> editor(&area.editorState());
   FloatingLabRailServices services;
   services.canvasState = &area.editorState().canvasState();
@@ -135,10 +137,17 @@ QWidget* makeLabRail(EditorCanvasArea& area, QWidget* parent) {
     if (editor) editor->importExternalFiles(files, std::nullopt);
   };
   services.effectsIntensity = &applicationEffectsIntensity;
-  auto* rail = new FloatingLabRail(std::move(services), area.railScale(), parent);
+  // The entry presentation goes on a plain holder: the rail's own effect is its shadow.
+  auto* holder = new QWidget(parent);
+  holder->setObjectName(QStringLiteral("editor.canvas.railHolder"));
+  auto* layout = new QVBoxLayout(holder);
+  layout->setContentsMargins(0, 0, 0, 0);
+  auto* rail = new FloatingLabRail(std::move(services), area.railScale(), holder);
+  layout->addWidget(rail);
   QObject::connect(&area, &EditorCanvasArea::railScaleChanged, rail,
                    [rail, &area] { rail->setRailScale(area.railScale()); });
-  return rail;
+  EditorEntryItemPresentation::attach(holder, EditorEntryElement::toolbar, entry);
+  return holder;
 }
 
 QWidget* makeCanvasSection(EditorView& view, EditorState& state, QPointer<AppState> appState) {
@@ -149,7 +158,10 @@ QWidget* makeCanvasSection(EditorView& view, EditorState& state, QPointer<AppSta
   services.effectsIntensity = &applicationEffectsIntensity;
   services.previewCardSession = objects ? objects->cardSession() : nullptr;
   services.playerController = objects ? objects->player() : nullptr;
-  services.labRail = &makeLabRail;
+  QPointer<EditorView> entryView(&view);
+  services.labRail = [entryView](EditorCanvasArea& area, QWidget* parent) {
+    return makeLabRail(area, parent, entryView ? entryView->entryTransition() : EditorEntryTransition::none());
+  };
   const InspectorPaneFactories inspector = inspectorFactories(services.playerController);
   services.inspectorPanel = [editor, inspector](const EditorRightPanelCardID&, QWidget* parent) -> QWidget* {
     if (!editor) return nullptr;
@@ -194,7 +206,7 @@ QWidget* makeCanvasSection(EditorView& view, EditorState& state, QPointer<AppSta
   return area;
 }
 
-QWidget* makeAssemblyWorkspace(EditorView&, EditorState& state) {
+QWidget* makeAssemblyWorkspace(EditorView& view, EditorState& state) {
   EditorViewObjects* objects = EditorViewObjects::of(state);
   if (!objects) return nullptr;
   EditorAssemblyWorkspaceServices services;
@@ -217,6 +229,14 @@ QWidget* makeAssemblyWorkspace(EditorView&, EditorState& state) {
                                                 state.activeSection() == EditorSection::editor, false, false);
   QObject::connect(&state, &EditorState::activeSectionChanged, workspace,
                    [workspace, &state] { workspace->setActive(state.activeSection() == EditorSection::editor); });
+  if (workspace->timelineRegion()) {
+    EditorEntryItemPresentation::attach(workspace->timelineRegion(), EditorEntryElement::timeline,
+                                        view.entryTransition());
+  }
+  if (workspace->inspectorColumn()) {
+    EditorEntryItemPresentation::attach(workspace->inspectorColumn(), EditorEntryElement::inspector,
+                                        view.entryTransition());
+  }
   return workspace;
 }
 

@@ -5,6 +5,7 @@
 #include "canvas/board/CanvasBoard.h"
 #include "editor/EditorState.h"
 #include "editor/dialogs/ExportDialog.h"
+#include "editor/view/EditorEntryItemPresentation.h"
 #include "editor/view/EditorView.h"
 #include "editor/view/canvas/EditorCanvasArea.h"
 #include "editor/view/toolbar/EditorToolbar.h"
@@ -114,11 +115,29 @@ TEST_F(ApplicationEditorWindow, AnOpenedProjectShowsTheEditorsOwnViewsAndSection
   auto* area = qobject_cast<EditorCanvasArea*>(view->canvasSection());
   ASSERT_NE(area, nullptr);
   ASSERT_NE(area->board(), nullptr);
-  EXPECT_NE(area->findChild<QWidget*>(QStringLiteral("canvas.rail")), nullptr);
   auto* workspace = qobject_cast<EditorAssemblyWorkspace*>(view->assemblyWorkspace());
   ASSERT_NE(workspace, nullptr);
   EXPECT_NE(qobject_cast<EditorProjectItemsPane*>(workspace->leftColumn()), nullptr);
   EXPECT_NE(workspace->timelineView(), nullptr);
+
+  // Every element of the staged entry follows the view's entry, the rail on a holder that leaves it its shadow.
+  QWidget* rail = area->findChild<QWidget*>(QStringLiteral("canvas.rail"));
+  ASSERT_NE(rail, nullptr);
+  const struct {
+    QWidget* widget;
+    EditorEntryElement element;
+  } presented[] = {{toolbar, EditorEntryElement::header},
+                   {area, EditorEntryElement::canvas},
+                   {rail->parentWidget(), EditorEntryElement::toolbar},
+                   {workspace->timelineRegion(), EditorEntryElement::timeline},
+                   {workspace->inspectorColumn(), EditorEntryElement::inspector}};
+  for (const auto& entry : presented) {
+    EditorEntryItemPresentation* presentation = EditorEntryItemPresentation::of(entry.widget);
+    ASSERT_NE(presentation, nullptr) << static_cast<int>(entry.element);
+    EXPECT_EQ(presentation->element(), entry.element);
+    EXPECT_EQ(presentation->transition(), view->entryTransition());
+  }
+  EXPECT_NE(rail->graphicsEffect(), nullptr) << "the rail keeps its shadow";
 
   const struct {
     EditorSection section;
