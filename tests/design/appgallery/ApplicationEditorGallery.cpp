@@ -1,0 +1,135 @@
+// The application's editor window as it opens a project: the real toolbar, canvas area, assembly workspace and
+// their panes over a three-track project, in the canvas section and in the editor section.
+#include "DesignGallery.h"
+
+#include "app/ApplicationEditorFactories.h"
+#include "design/foundation/DarkLook.h"
+#include "editor/CanvasState.h"
+#include "editor/EditorState.h"
+#include "editor/TimelineState.h"
+#include "editor/view/EditorView.h"
+#include "editor/view/canvas/EditorCanvasArea.h"
+#include "timeline/monitor/PlayerController.h"
+
+#include <QCoreApplication>
+#include <QSettings>
+#include <QVariantAnimation>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace vorn::DesignGallery {
+namespace {
+
+QUuid applicationEditorGalleryID(int n) {
+  return QUuid::fromString(QStringLiteral("00000000-0000-4000-8740-%1").arg(n, 12, 10, QLatin1Char('0')));
+}
+
+Clip applicationEditorGalleryClip(int id, double start, double duration, CardKind kind, const QString& name) {
+  Clip clip;
+  clip.id = applicationEditorGalleryID(id);
+  clip.assetID = applicationEditorGalleryID(id + 100);
+  clip.startTime = start;
+  clip.duration = duration;
+  clip.sourceDuration = duration;
+  clip.mediaKind = kind;
+  clip.name = name;
+  return clip;
+}
+
+Timeline applicationEditorGalleryTimeline() {
+  Track video;
+  video.id = applicationEditorGalleryID(1);
+  video.name = QStringLiteral("VIDEO 1");
+  video.clips = {applicationEditorGalleryClip(11, 0, 6, CardKind::video, QStringLiteral("Harbour")),
+                 applicationEditorGalleryClip(12, 6, 9, CardKind::video, QStringLiteral("Lighthouse"))};
+  Track audio;
+  audio.id = applicationEditorGalleryID(2);
+  audio.name = QStringLiteral("AUDIO 1");
+  audio.type = Track::TrackType::audio;
+  audio.clips = {applicationEditorGalleryClip(13, 0, 15, CardKind::music, QStringLiteral("Score"))};
+  Track text;
+  text.id = applicationEditorGalleryID(3);
+  text.name = QStringLiteral("TEXT 1");
+  text.type = Track::TrackType::text;
+  text.clips = {applicationEditorGalleryClip(14, 1, 4, CardKind::text, QStringLiteral("Title"))};
+  Timeline timeline;
+  timeline.tracks = {video, audio, text};
+  return timeline;
+}
+
+QList<CanvasCard> applicationEditorGalleryCards() {
+  CanvasCard note;
+  note.id = applicationEditorGalleryID(21);
+  note.kind = CardKind::text;
+  note.label = QStringLiteral("Opening titles");
+  note.worldPosition = {360, 180};
+  note.worldSize = {320, 200};
+  CanvasCard sticky = note;
+  sticky.id = applicationEditorGalleryID(22);
+  sticky.kind = CardKind::stickyNote;
+  sticky.label = QStringLiteral("Shot list");
+  sticky.worldPosition = {760, 220};
+  sticky.worldSize = {220, 220};
+  return {note, sticky};
+}
+
+QWidget* buildApplicationEditor(const QString& name, EditorSection section) {
+  static QTemporaryDir settingsDir;
+  EditorViewServices services;
+  services.defaults =
+      std::make_shared<QSettings>(settingsDir.filePath(QStringLiteral("app-editor.ini")), QSettings::IniFormat);
+  // Stills show the end of every fade.
+  services.effectsIntensity = [] { return 0.0; };
+  services.makeEditorState = [](const ProjectStub& stub, const EditorWorkspaceSectionStore& sections) {
+    EditorState::Environment environment = EditorState::Environment::standard();
+    auto player = std::make_shared<PlayerController>();
+    environment.player = player;
+    auto state = std::make_unique<EditorState>(stub, sections, std::move(environment));
+    attachEditorViewObjects(*state, player, nullptr);
+    state->timelineState().replaceTimeline(applicationEditorGalleryTimeline());
+    state->canvasState().setCards(applicationEditorGalleryCards());
+    return state;
+  };
+  ProjectStub project;
+  project.id = applicationEditorGalleryID(99);
+  project.name = QStringLiteral("Harbour Film");
+  auto* view = new EditorView(project, EditorEntryTransition::none(), false, std::move(services),
+                              makeApplicationEditorFactories(nullptr));
+  view->setObjectName(name);
+  // The application runs with the dark look; its plain Qt widgets (scroll areas, pickers) take this palette.
+  view->setPalette(VornFoundation::darkPalette());
+  view->setMinimumSize(1440, 900);
+  view->resize(1440, 900);
+  view->ensureEditorState();
+  view->selectSection(section);
+  return view;
+}
+
+// Shown off screen, as in a window, so that the workspace sizes its timeline and the canvas area its rail for the
+// window's height; rows and panes that fade in are shown at the end of their fade.
+void settleApplicationEditor(QWidget* view) {
+  view->setAttribute(Qt::WA_DontShowOnScreen);
+  view->show();
+  QCoreApplication::sendPostedEvents();
+  if (auto* area = view->findChild<EditorCanvasArea*>()) area->refresh();
+  QCoreApplication::sendPostedEvents();
+  for (QVariantAnimation* fade : view->findChildren<QVariantAnimation*>()) {
+    if (fade->state() == QAbstractAnimation::Running) fade->setCurrentTime(fade->totalDuration());
+  }
+}
+
+void addApplicationEditor(QList<Entry>& entries) {
+  const QString control = QStringLiteral("ApplicationEditor");
+  entries.append({control, QStringLiteral("canvas-section"),
+                  [] { return buildApplicationEditor(QStringLiteral("app-editor-canvas"), EditorSection::canvas); },
+                  &settleApplicationEditor});
+  entries.append({control, QStringLiteral("editor-section"),
+                  [] { return buildApplicationEditor(QStringLiteral("app-editor-editor"), EditorSection::editor); },
+                  &settleApplicationEditor});
+}
+
+const bool editorRegistered = addSection(QStringLiteral("92-app-editor"), &addApplicationEditor);
+
+}  // namespace
+}  // namespace vorn::DesignGallery
