@@ -8,6 +8,7 @@
 #include "canvas/preview/FloatingPreviewCardSession.h"
 #include "design/shared/ProfileAvatarImageLoader.h"
 #include "editor/CanvasState.h"
+#include "editor/CanvasVoiceRecordingSession.h"
 #include "editor/EditorState.h"
 #include "editor/dialogs/ExportDialog.h"
 #include "editor/dialogs/ExportProgressModal.h"
@@ -30,6 +31,8 @@
 #include "inspector/pane/InspectorPaneView.h"
 #include "inspector/sections/InspectorSubjectContent.h"
 #include "media/HardwareProfile.h"
+#include "media/devices/AudioDeviceStore.h"
+#include "media/views/CanvasRecorderPanel.h"
 #include "render/frame/PreviewFrameService.h"
 #include "storage/HistoryStore.h"
 #include "timeline/monitor/PlayerController.h"
@@ -168,6 +171,17 @@ QWidget* makeCanvasSection(EditorView& view, EditorState& state, QPointer<AppSta
     InspectorPaneOptions options;
     options.factories = inspector;
     return new InspectorPaneView(*editor, std::move(options), parent);
+  };
+  services.recorderPanel = [editor, appState](QWidget* parent) -> QWidget* {
+    if (!editor) return nullptr;
+    CanvasVoiceRecordingSession* session = &editor->canvasRecordingSession();
+    QPointer<CanvasVoiceRecordingSession> weakSession(session);
+    return new CanvasRecorderPanel(
+        session, appState ? &appState->audioDevices() : nullptr,
+        [weakSession] {
+          if (weakSession) weakSession->cancel();
+        },
+        nullptr, nullptr, parent);
   };
   services.showRightSidePanel = [weakView](const std::optional<EditorRightSidePanelTarget>& target) {
     if (weakView) weakView->showRightSidePanel(target);

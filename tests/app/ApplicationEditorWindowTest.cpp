@@ -11,7 +11,9 @@
 #include "editor/view/toolbar/EditorToolbar.h"
 #include "editor/workspace/EditorAssemblyWorkspace.h"
 #include "editor/workspace/browser/EditorProjectItemsPane.h"
+#include "editor/CanvasVoiceRecordingSession.h"
 #include "export/options/ExportOptionsScreen.h"
+#include "media/views/CanvasRecorderPanel.h"
 #include "storage/ProjectDocumentIO.h"
 #include "support/TempDir.h"
 
@@ -203,6 +205,19 @@ TEST_F(ApplicationEditorWindow, TheToolbarsExportButtonOpensTheExportDialog) {
   auto* dialog = qobject_cast<ExportDialog*>(view->dialogWidget());
   ASSERT_NE(dialog, nullptr);
   EXPECT_NE(qobject_cast<ExportOptionsScreen*>(dialog->optionsScreen()), nullptr);
+}
+
+TEST_F(ApplicationEditorWindow, TheCanvasRecorderOpensInTheRightSidePanel) {
+  EditorView* view = openEditor();
+  ASSERT_NE(view, nullptr);
+  view->selectSection(EditorSection::canvas);
+  auto* area = qobject_cast<EditorCanvasArea*>(view->canvasSection());
+  ASSERT_NE(area, nullptr);
+  ASSERT_TRUE(view->state()->openCanvasRecorder(QPointF(400, 300)));
+  // The panel enters after the controller's timed step.
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] { return area->rightSidePanel() && area->rightSidePanel()->findChild<CanvasRecorderPanel*>(); }, 3000));
+  view->state()->canvasRecordingSession().cancel();
 }
 
 }  // namespace
