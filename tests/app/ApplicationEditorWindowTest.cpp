@@ -8,6 +8,7 @@
 #include "editor/view/EditorEntryItemPresentation.h"
 #include "editor/view/EditorView.h"
 #include "editor/view/canvas/EditorCanvasArea.h"
+#include "editor/view/rail/FloatingLabRail.h"
 #include "editor/view/toolbar/EditorToolbar.h"
 #include "editor/workspace/EditorAssemblyWorkspace.h"
 #include "editor/workspace/browser/EditorProjectItemsPane.h"
@@ -205,6 +206,28 @@ TEST_F(ApplicationEditorWindow, TheToolbarsExportButtonOpensTheExportDialog) {
   auto* dialog = qobject_cast<ExportDialog*>(view->dialogWidget());
   ASSERT_NE(dialog, nullptr);
   EXPECT_NE(qobject_cast<ExportOptionsScreen*>(dialog->optionsScreen()), nullptr);
+}
+
+TEST_F(ApplicationEditorWindow, TheLabRailStaysWholeInItsDockAsTheWindowChangesHeight) {
+  EditorView* view = openEditor();
+  ASSERT_NE(view, nullptr);
+  view->selectSection(EditorSection::canvas);
+  auto* area = qobject_cast<EditorCanvasArea*>(view->canvasSection());
+  ASSERT_NE(area, nullptr);
+  for (const int height : {900, 560, 1000, 600}) {
+    SCOPED_TRACE(height);
+    app->mainWindow()->resize(1440, height);
+    auto* rail = area->findChild<FloatingLabRail*>(QStringLiteral("canvas.rail"));
+    ASSERT_NE(rail, nullptr);
+    QWidget* dock = area->leftDock();
+    ASSERT_NE(dock, nullptr);
+    const auto railInDock = [&] {
+      return rail->railScale() == area->railScale() &&
+             dock->rect().contains(QRect(rail->mapTo(dock, QPoint()), rail->size()));
+    };
+    EXPECT_TRUE(QTest::qWaitFor(railInDock, 2000))
+        << "rail " << rail->height() << " in a dock " << dock->height() << " high";
+  }
 }
 
 TEST_F(ApplicationEditorWindow, TheCanvasRecorderOpensInTheRightSidePanel) {
