@@ -195,6 +195,27 @@ TEST_F(ApplicationEditorWindow, TheToolbarFollowsTheHistoryAndTheAccount) {
   EXPECT_FALSE(toolbar->state().canShowCreditsAndBilling);
 }
 
+TEST_F(ApplicationEditorWindow, TheToolbarsUndoRedoAndBackActOnTheEditorAndTheApplication) {
+  EditorView* view = openEditor();
+  ASSERT_NE(view, nullptr);
+  EditorState* state = view->state();
+  const auto click = [&](const char* name) {
+    auto* button = view->toolbar()->findChild<QAbstractButton*>(QString::fromLatin1(name));
+    ASSERT_NE(button, nullptr) << name;
+    ASSERT_TRUE(button->isEnabled()) << name;
+    QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+  };
+  state->setProjectResolution(1280, 720);
+  click("editor.toolbar.undo");
+  EXPECT_EQ(state->fullProject().resolution.width, 1920);
+  click("editor.toolbar.redo");
+  EXPECT_EQ(state->fullProject().resolution.width, 1280);
+
+  EXPECT_EQ(app->appState()->route().kind(), AppRoute::Case::editor);
+  click("editor.toolbar.back");
+  EXPECT_EQ(app->appState()->route().kind(), AppRoute::Case::projectList);
+}
+
 TEST_F(ApplicationEditorWindow, TheToolbarsExportButtonOpensTheExportDialog) {
   EditorView* view = openEditor();
   ASSERT_NE(view, nullptr);
