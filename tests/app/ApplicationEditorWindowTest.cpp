@@ -5,6 +5,7 @@
 #include "canvas/board/CanvasBoard.h"
 #include "editor/EditorState.h"
 #include "editor/dialogs/ExportDialog.h"
+#include "editor/dialogs/ExportProgressModal.h"
 #include "editor/view/EditorEntryItemPresentation.h"
 #include "editor/view/EditorView.h"
 #include "editor/view/canvas/EditorCanvasArea.h"
@@ -14,6 +15,7 @@
 #include "editor/workspace/browser/EditorProjectItemsPane.h"
 #include "editor/CanvasVoiceRecordingSession.h"
 #include "export/options/ExportOptionsScreen.h"
+#include "export/progress/ExportProgressView.h"
 #include "media/views/CanvasRecorderPanel.h"
 #include "storage/ProjectDocumentIO.h"
 #include "support/TempDir.h"
@@ -227,6 +229,21 @@ TEST_F(ApplicationEditorWindow, TheToolbarsExportButtonOpensTheExportDialog) {
   auto* dialog = qobject_cast<ExportDialog*>(view->dialogWidget());
   ASSERT_NE(dialog, nullptr);
   EXPECT_NE(qobject_cast<ExportOptionsScreen*>(dialog->optionsScreen()), nullptr);
+}
+
+TEST_F(ApplicationEditorWindow, AStartedExportShowsItsProgressCard) {
+  EditorView* view = openEditor();
+  ASSERT_NE(view, nullptr);
+  EditorState* state = view->state();
+  state->requestExportDialog(ExportScope::project());
+  ASSERT_TRUE(state->pendingExportOptions().has_value());
+  state->beginExport(QUrl::fromLocalFile(home.path("Three Tracks.mp4")), *state->pendingExportOptions());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return view->exportProgressWidget() != nullptr; }, 2000));
+  auto* modal = qobject_cast<ExportProgressModal*>(view->exportProgressWidget());
+  ASSERT_NE(modal, nullptr);
+  EXPECT_NE(qobject_cast<ExportProgressView*>(modal->progressView()), nullptr);
+  state->cancelExport();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !state->exportState().isRunning(); }, 5000));
 }
 
 TEST_F(ApplicationEditorWindow, TheLabRailStaysWholeInItsDockAsTheWindowChangesHeight) {
