@@ -48,12 +48,12 @@ double applicationEffectsIntensity() { return HardwareProfile::shared().effectsI
 
 // No sign-in token store exists yet, so an authorised request finds nobody signed in and the feedback dialog
 // says the session has expired instead of sending without credentials.
-class NoStoredAccessToken final : public AccessTokenProvider {
+class SignedOutAccessTokens final : public AccessTokenProvider {
  public:
   std::optional<QString> accessToken() const override { return std::nullopt; }
 };
 
-EditorToolbarState toolbarState(EditorView& view, EditorState& state, AppState* appState) {
+EditorToolbarState applicationToolbarState(EditorView& view, EditorState& state, AppState* appState) {
   EditorToolbarState shown;
   shown.projectName = state.fullProject().name.isEmpty() ? state.project().name : state.fullProject().name;
   if (appState) shown.currentUser = appState->currentUser();
@@ -67,7 +67,7 @@ EditorToolbarState toolbarState(EditorView& view, EditorState& state, AppState* 
   return shown;
 }
 
-QWidget* makeToolbar(EditorView& view, EditorState& state, QPointer<AppState> appState) {
+QWidget* makeApplicationToolbar(EditorView& view, EditorState& state, QPointer<AppState> appState) {
   QPointer<EditorView> weakView(&view);
   QPointer<EditorState> editor(&state);
   EditorToolbarServices services;
@@ -96,9 +96,9 @@ QWidget* makeToolbar(EditorView& view, EditorState& state, QPointer<AppState> ap
     if (weakView) weakView->openFeedback();
   };
   services.avatarLoader = &VornFoundation::ProfileAvatarImageLoader::shared();
-  auto* toolbar = new EditorToolbar(std::move(services), toolbarState(view, state, appState));
+  auto* toolbar = new EditorToolbar(std::move(services), applicationToolbarState(view, state, appState));
   auto refresh = [toolbar, weakView, editor, appState] {
-    if (weakView && editor) toolbar->setState(toolbarState(*weakView, *editor, appState));
+    if (weakView && editor) toolbar->setState(applicationToolbarState(*weakView, *editor, appState));
   };
   HistoryStore* history = &state.historyStore();
   QObject::connect(history, &HistoryStore::canUndoChanged, toolbar, refresh);
@@ -111,7 +111,7 @@ QWidget* makeToolbar(EditorView& view, EditorState& state, QPointer<AppState> ap
   return toolbar;
 }
 
-InspectorPaneFactories inspectorFactories(PlayerController* player) {
+InspectorPaneFactories applicationInspectorFactories(PlayerController* player) {
   InspectorPaneFactories factories;
   factories.markerCard = [](EditorState& state, const QList<double>& thicknessPresets) -> QWidget* {
     return new DoodleMarkerInspectorCard(state, thicknessPresets);
@@ -124,7 +124,7 @@ InspectorPaneFactories inspectorFactories(PlayerController* player) {
   return factories;
 }
 
-QWidget* makeLabRail(EditorCanvasArea& area, QWidget* parent, EditorEntryTransition entry) {
+QWidget* makeApplicationLabRail(EditorCanvasArea& area, QWidget* parent, EditorEntryTransition entry) {
   QPointer<EditorState> editor(&area.editorState());
   FloatingLabRailServices services;
   services.canvasState = &area.editorState().canvasState();
@@ -153,7 +153,7 @@ QWidget* makeLabRail(EditorCanvasArea& area, QWidget* parent, EditorEntryTransit
   return holder;
 }
 
-QWidget* makeCanvasSection(EditorView& view, EditorState& state, QPointer<AppState> appState) {
+QWidget* makeApplicationCanvasSection(EditorView& view, EditorState& state, QPointer<AppState> appState) {
   EditorViewObjects* objects = EditorViewObjects::of(state);
   QPointer<EditorView> weakView(&view);
   QPointer<EditorState> editor(&state);
@@ -161,11 +161,10 @@ QWidget* makeCanvasSection(EditorView& view, EditorState& state, QPointer<AppSta
   services.effectsIntensity = &applicationEffectsIntensity;
   services.previewCardSession = objects ? objects->cardSession() : nullptr;
   services.playerController = objects ? objects->player() : nullptr;
-  QPointer<EditorView> entryView(&view);
-  services.labRail = [entryView](EditorCanvasArea& area, QWidget* parent) {
-    return makeLabRail(area, parent, entryView ? entryView->entryTransition() : EditorEntryTransition::none());
+  services.labRail = [weakView](EditorCanvasArea& area, QWidget* parent) {
+    return makeApplicationLabRail(area, parent, weakView ? weakView->entryTransition() : EditorEntryTransition::none());
   };
-  const InspectorPaneFactories inspector = inspectorFactories(services.playerController);
+  const InspectorPaneFactories inspector = applicationInspectorFactories(services.playerController);
   services.inspectorPanel = [editor, inspector](const EditorRightPanelCardID&, QWidget* parent) -> QWidget* {
     if (!editor) return nullptr;
     InspectorPaneOptions options;
@@ -176,6 +175,7 @@ QWidget* makeCanvasSection(EditorView& view, EditorState& state, QPointer<AppSta
     if (!editor) return nullptr;
     CanvasVoiceRecordingSession* session = &editor->canvasRecordingSession();
     QPointer<CanvasVoiceRecordingSession> weakSession(session);
+    // The editor's waveform cache is not shared, so the take draws its centre line only.
     return new CanvasRecorderPanel(
         session, appState ? &appState->audioDevices() : nullptr,
         [weakSession] {
@@ -220,7 +220,7 @@ QWidget* makeCanvasSection(EditorView& view, EditorState& state, QPointer<AppSta
   return area;
 }
 
-QWidget* makeAssemblyWorkspace(EditorView& view, EditorState& state) {
+QWidget* makeApplicationAssemblyWorkspace(EditorView& view, EditorState& state) {
   EditorViewObjects* objects = EditorViewObjects::of(state);
   if (!objects) return nullptr;
   EditorAssemblyWorkspaceServices services;
@@ -232,7 +232,7 @@ QWidget* makeAssemblyWorkspace(EditorView& view, EditorState& state) {
     if (engine) engine->setSurfaceWidth(surface, pixels);
   };
   services.timelineBarServices = objects->timelineBars();
-  services.inspectorFactories = inspectorFactories(objects->player());
+  services.inspectorFactories = applicationInspectorFactories(objects->player());
   services.makeLeftColumn = [](EditorState& editor, bool presentsEmptyContent, QWidget* parent) -> QWidget* {
     EditorProjectItemsPane::Options options;
     options.state = &editor;
@@ -254,7 +254,7 @@ QWidget* makeAssemblyWorkspace(EditorView& view, EditorState& state) {
   return workspace;
 }
 
-QWidget* makeFeedbackDialog(EditorView& view, EditorState& state, std::function<void()> onDismiss) {
+QWidget* makeApplicationFeedbackDialog(EditorView& view, EditorState& state, std::function<void()> onDismiss) {
   EditorViewObjects* objects = EditorViewObjects::of(state);
   QPointer<QNetworkAccessManager> network(objects ? objects->network() : nullptr);
   QPointer<EditorState> editor(&state);
@@ -265,12 +265,12 @@ QWidget* makeFeedbackDialog(EditorView& view, EditorState& state, std::function<
   };
   options.onDismiss = std::move(onDismiss);
   options.authorizedClient = [network] {
-    return APIClient::authorized(NoStoredAccessToken(), network.data(), apiBaseURL());
+    return APIClient::authorized(SignedOutAccessTokens(), network.data(), apiBaseURL());
   };
   return new FeedbackDialog(std::move(options), &view);
 }
 
-QWidget* makeExportDialog(EditorView& view, EditorState& state, const EditorExportDialogInputs& inputs) {
+QWidget* makeApplicationExportDialog(EditorView& view, EditorState& state, const EditorExportDialogInputs& inputs) {
   EditorViewObjects* objects = EditorViewObjects::of(state);
   QPointer<FloatingPreviewCardSession> session(objects ? objects->cardSession() : nullptr);
   QPointer<PlayerController> player(objects ? objects->player() : nullptr);
@@ -299,7 +299,7 @@ QWidget* makeExportDialog(EditorView& view, EditorState& state, const EditorExpo
   return ExportDialog::present(state, std::move(services), &view);
 }
 
-QWidget* makeExportProgress(EditorView& view, EditorState& state, std::function<void()> onChooseAgain) {
+QWidget* makeApplicationExportProgress(EditorView& view, EditorState& state, std::function<void()> onChooseAgain) {
   ExportProgressServices services;
   services.makeProgressView = [](EditorState& editor, std::function<void()> chooseAgain, QWidget* parent) -> QWidget* {
     return new ExportProgressView(editor, std::move(chooseAgain), parent);
@@ -318,14 +318,16 @@ void attachEditorViewObjects(EditorState& state, std::shared_ptr<PlayerControlle
 EditorViewFactories makeApplicationEditorFactories(AppState* appState) {
   QPointer<AppState> weakState(appState);
   EditorViewFactories factories;
-  factories.toolbar = [weakState](EditorView& view, EditorState& state) { return makeToolbar(view, state, weakState); };
-  factories.canvasSection = [weakState](EditorView& view, EditorState& state) {
-    return makeCanvasSection(view, state, weakState);
+  factories.toolbar = [weakState](EditorView& view, EditorState& state) {
+    return makeApplicationToolbar(view, state, weakState);
   };
-  factories.assemblyWorkspace = &makeAssemblyWorkspace;
-  factories.feedbackDialog = &makeFeedbackDialog;
-  factories.exportDialog = &makeExportDialog;
-  factories.exportProgress = &makeExportProgress;
+  factories.canvasSection = [weakState](EditorView& view, EditorState& state) {
+    return makeApplicationCanvasSection(view, state, weakState);
+  };
+  factories.assemblyWorkspace = &makeApplicationAssemblyWorkspace;
+  factories.feedbackDialog = &makeApplicationFeedbackDialog;
+  factories.exportDialog = &makeApplicationExportDialog;
+  factories.exportProgress = &makeApplicationExportProgress;
   return factories;
 }
 
