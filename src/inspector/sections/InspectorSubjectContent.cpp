@@ -195,6 +195,9 @@ QWidget* oneClipContent(EditorState& state, const InspectorSelectionPresentation
   options.assetOriginalFps = InspectorSubjectFacts::assetFrameRate(asset ? std::optional<Asset>(*asset) : std::nullopt);
   auto* section = new InspectorModifiersSection(std::move(options), content);
   section->setObjectName(QStringLiteral("inspector-selection-modifier-composition"));
+  // The pane keeps this content while the same clip stays inspected, so changes made elsewhere (an undo, an agent)
+  // reach the list here; it keeps the rows and editors whose modifiers did not change.
+  QObject::connect(&timeline, &TimelineState::timelineChanged, section, &InspectorModifiersSection::refresh);
   content->layout()->addWidget(section);
   static_cast<QVBoxLayout*>(content->layout())->addStretch(1);
   return content;

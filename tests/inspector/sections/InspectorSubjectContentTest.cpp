@@ -1,23 +1,32 @@
 #include "../pane/InspectorPaneFixture.h"
 
 #include "design/inputs/TagRegistryField.h"
+#include "design/property/PropertySlider.h"
 #include "editor/CanvasState.h"
 #include "editor/TimelineState.h"
 #include "inspector/InspectorEnvironment.h"
 #include "inspector/pane/InspectorPaneView.h"
+#include "inspector/modifiers/clip/OpacityModifierView.h"
 #include "inspector/pane/ModifierPickerHost.h"
 #include "inspector/sections/InspectorModifiersSection.h"
 #include "inspector/sections/InspectorSubjectContent.h"
+#include "inspector/sections/ModifierEditorHost.h"
 #include "model/Timeline.h"
+#include "modifiers/ModifierDescriptor.h"
 #include "modifiers/ModifierRegistry.h"
+#include "modifiers/clip/OpacityModifier.h"
 #include "modifiers/visual/BlurModifier.h"
 
 #include <QAbstractButton>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace vorn::test {
 namespace {
@@ -89,6 +98,56 @@ TEST_F(InspectorSubjectContentTest, SeveralClipsOfOneKindShareAnAdderThatReaches
   EXPECT_EQ(first.kindID, QStringLiteral("filter.blur"));
   EXPECT_EQ(second.kindID, QStringLiteral("filter.blur"));
   EXPECT_NE(first.id, second.id);
+}
+
+// The pane keeps one clip's content while that clip stays inspected, so the list must follow changes made
+// elsewhere: a modifier added or undone around an open editor leaves that editor (and its focus) alone, while a
+// change to the open modifier itself gives an editor showing the new value. The editor's own writes never
+// replace it under the user.
+TEST_F(InspectorSubjectContentTest, ModifierListFollowsChangesMadeElsewhere) {
+  timeline().selectClip(clipA(), false);
+  settle();
+  auto* section = pane->findChild<InspectorModifiersSection*>();
+  ASSERT_NE(section, nullptr);
+  ASSERT_EQ(section->hosts().size(), 1);
+  ModifierEditorHost* opacityRow = section->hosts().first();
+  QTest::mouseClick(opacityRow->expandButton(), Qt::LeftButton);
+  auto* view = qobject_cast<inspector::OpacityModifierView*>(opacityRow->editor());
+  ASSERT_NE(view, nullptr);
+  const QPointer<QWidget> openEditor(view);
+
+  // Written by the editor itself: stored, and the editor stays.
+  view->slider()->options().value.set(0.4);
+  EXPECT_DOUBLE_EQ(OpacityModifier::opacity(timeline().findClip(clipA())->clip.modifiers.first()), 0.4);
+  EXPECT_EQ(opacityRow->editor(), openEditor.data());
+
+  // Added elsewhere, then undone: rows follow, the open row and its editor are the same objects throughout.
+  QList<Modifier> withBlur = timeline().findClip(clipA())->clip.modifiers;
+  withBlur << BlurModifier::shared().makeModifier();
+  timeline().setModifiers(withBlur, clipA());
+  ASSERT_EQ(section->hosts().size(), 2);
+  EXPECT_EQ(section->hosts().first(), opacityRow);
+  EXPECT_EQ(section->hosts().last()->title(),
+            static_cast<const ModifierDescriptor&>(BlurModifier::shared()).displayName());
+  editor->undo();
+  ASSERT_EQ(section->hosts().size(), 1);
+  EXPECT_EQ(section->hosts().first(), opacityRow);
+  EXPECT_EQ(opacityRow->editor(), openEditor.data());
+  EXPECT_EQ(section->expandedModifierID(), std::optional<QUuid>(modifierID()));
+
+  // The open modifier changed elsewhere: its editor shows the new value.
+  QList<Modifier> dimmed = timeline().findClip(clipA())->clip.modifiers;
+  dimmed.first() = OpacityModifier::settingOpacity(dimmed.first(), 0.25);
+  timeline().setModifiers(dimmed, clipA());
+  auto* shown = qobject_cast<inspector::OpacityModifierView*>(opacityRow->editor());
+  ASSERT_NE(shown, nullptr);
+  EXPECT_NE(shown, openEditor.data());
+  EXPECT_DOUBLE_EQ(shown->slider()->options().value.get(), 0.25);
+  editor->undo();
+  shown = qobject_cast<inspector::OpacityModifierView*>(opacityRow->editor());
+  ASSERT_NE(shown, nullptr);
+  EXPECT_DOUBLE_EQ(shown->slider()->options().value.get(), 0.4) << "an undo of the change is shown too";
+  EXPECT_EQ(section, pane->findChild<InspectorModifiersSection*>()) << "the pane kept its content";
 }
 
 TEST(MultiClipModifierCoverageTest, RowsFollowWhichListsHoldNames) {
