@@ -28,6 +28,7 @@
 #include <QVBoxLayout>
 
 #include <memory>
+#include <utility>
 
 namespace vorn {
 
@@ -89,17 +90,21 @@ QWidget* column(QWidget* parent, int spacing) {
 }
 
 // Keeps the picker's anchor on the add button while the content scrolls or resizes, from the moment this button
-// presented the picker until the picker closes.
+// presented the picker until the picker closes. The button's chain of parents is watched from the moment of
+// presenting: only then does it reach up through the pane's scroll area, whose scrolling moves the content.
 class AdderAnchorTracker : public QObject {
  public:
-  AdderAnchorTracker(QWidget* button, QObject* parent) : QObject(parent), m_button(button) {
-    for (QWidget* watched = button; watched; watched = watched->parentWidget()) watched->installEventFilter(this);
-  }
+  AdderAnchorTracker(QWidget* button, QObject* parent) : QObject(parent), m_button(button) {}
 
   void track(ModifierPickerHost* host) {
     if (m_host) disconnect(m_host, nullptr, this, nullptr);
+    unwatch();
     m_host = host;
-    if (!host) return;
+    if (!host || !m_button) return;
+    for (QWidget* watched = m_button; watched; watched = watched->parentWidget()) {
+      watched->installEventFilter(this);
+      m_watched << watched;
+    }
     connect(host, &ModifierPickerHost::isPresentedChanged, this, [this] {
       if (m_host && !m_host->isPresented()) track(nullptr);
     });
@@ -114,8 +119,16 @@ class AdderAnchorTracker : public QObject {
   }
 
  private:
+  void unwatch() {
+    for (const QPointer<QWidget>& watched : std::as_const(m_watched)) {
+      if (watched) watched->removeEventFilter(this);
+    }
+    m_watched.clear();
+  }
+
   QPointer<QWidget> m_button;
   QPointer<ModifierPickerHost> m_host;
+  QList<QPointer<QWidget>> m_watched;
 };
 
 QWidget* oneClipContent(EditorState& state, const InspectorSelectionPresentation& presentation, const QUuid& clipID) {

@@ -150,6 +150,56 @@ TEST_F(InspectorSubjectContentTest, ModifierListFollowsChangesMadeElsewhere) {
   EXPECT_EQ(section, pane->findChild<InspectorModifiersSection*>()) << "the pane kept its content";
 }
 
+// The adder's picker opens at the add button's place in the pane, wherever scrolling or a resize of the pane has
+// taken the button, and an open picker follows the button.
+TEST_F(InspectorSubjectContentTest, AdderPickerOpensAtTheButtonsCurrentPlace) {
+  pane->resize(320, 220);
+  timeline().selectClip(clipA(), false);
+  timeline().selectClip(clipB(), true);
+  settle();
+  auto* add = pane->findChild<QWidget*>(QStringLiteral("inspector-multi-clip-add-modifier"));
+  auto* scroll = pane->findChild<QScrollArea*>(QStringLiteral("inspector-content-scroll"));
+  ASSERT_NE(add, nullptr);
+  ASSERT_NE(scroll, nullptr);
+  ModifierPickerHost& picker = pane->pickerHost();
+  const QRectF unscrolled = InspectorPaneView::paneRect(add);
+
+  QTest::mouseClick(add, Qt::LeftButton);
+  ASSERT_TRUE(picker.isPresented());
+  EXPECT_EQ(picker.anchor(), unscrolled);
+  ASSERT_GT(scroll->verticalScrollBar()->maximum(), 0) << "the content must be taller than the pane";
+  scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+  settle();
+  const QRectF scrolled = InspectorPaneView::paneRect(add);
+  EXPECT_LT(scrolled.y(), unscrolled.y());
+  EXPECT_EQ(picker.anchor(), scrolled) << "the open picker follows the scrolled button";
+
+  const struct {
+    const char* change;
+    std::function<void()> apply;
+  } changes[] = {
+      {"scrolled back while closed", [&] { scroll->verticalScrollBar()->setValue(0); }},
+      {"pane widened", [&] { pane->resize(420, 220); }},
+      {"pane narrowed and shortened", [&] { pane->resize(300, 180); }},
+  };
+  for (const auto& each : changes) {
+    SCOPED_TRACE(each.change);
+    picker.setPresented(false);
+    each.apply();
+    settle();
+    QTest::mouseClick(add, Qt::LeftButton);
+    ASSERT_TRUE(picker.isPresented());
+    EXPECT_EQ(picker.anchor(), InspectorPaneView::paneRect(add));
+  }
+
+  // Resized while open: the anchor moves with the button.
+  const QRectF before = InspectorPaneView::paneRect(add);
+  pane->resize(460, 180);
+  settle();
+  EXPECT_NE(InspectorPaneView::paneRect(add), before);
+  EXPECT_EQ(picker.anchor(), InspectorPaneView::paneRect(add));
+}
+
 TEST(MultiClipModifierCoverageTest, RowsFollowWhichListsHoldNames) {
   using Rows = QList<QPair<QString, QString>>;
   const QStringList none;
