@@ -11,6 +11,7 @@
 #include "inspector/pane/InspectorClipEnvironment.h"
 #include "inspector/pane/InspectorKindTraits.h"
 #include "inspector/pane/InspectorPaneView.h"
+#include "inspector/pane/InspectorSelectionTabStrip.h"
 #include "inspector/pane/ModifierPickerHost.h"
 #include "inspector/sections/InspectorModifiersSection.h"
 #include "inspector/sections/InspectorSourceSection.h"
@@ -25,6 +26,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QSize>
+#include <QSizePolicy>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -250,10 +252,22 @@ QWidget* cardTagsRow(EditorState& state, const CanvasCard& card, QWidget* parent
   return row;
 }
 
-QWidget* oneCardContent(EditorState& state, const QUuid& cardID) {
+QWidget* oneCardContent(EditorState& state, const QUuid& cardID, const InspectorSelectionTabPolicy& tabPolicy,
+                        const std::function<void(InspectorSelectionTab)>& selectTab) {
   const std::optional<CanvasCard> card = state.canvasState().card(cardID);
   if (!card) return nullptr;
   QWidget* content = column(nullptr, 16);
+  const bool written = card->kind == CardKind::text || card->kind == CardKind::stickyNote;
+  const auto& phase = card->metadata.generationPhase;
+  if (written && phase && phase->kind == CanvasCardMetadata::GenerationPhase::Kind::failed) {
+    // The way back to a failed generation: the generation tab, when this card offers one.
+    const bool offersGeneration = tabPolicy.generationEnabled;
+    content->layout()->addWidget(new InspectorGenerationRecoveryStrip(
+        [offersGeneration, selectTab] {
+          if (offersGeneration && selectTab) selectTab(InspectorSelectionTab::generation);
+        },
+        content));
+  }
   content->layout()->addWidget(cardTagsRow(state, *card, content));
   const bool media = card->kind == CardKind::video || card->kind == CardKind::image || card->kind == CardKind::audio ||
                      card->kind == CardKind::music;
@@ -261,6 +275,11 @@ QWidget* oneCardContent(EditorState& state, const QUuid& cardID) {
   content->layout()->addWidget(
       new InspectorCardSourceSection(*card, asset ? std::optional<Asset>(*asset) : std::nullopt, content));
   if (!media) content->layout()->addWidget(new TextPropertyGroup(state.canvasState(), cardID, true, content));
+  if (written) {
+    // A written card's text reaches at least to the bottom of the visible pane.
+    content->setProperty(InspectorPaneView::kFillsViewportProperty, true);
+    content->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+  }
   static_cast<QVBoxLayout*>(content->layout())->addStretch(1);
   return content;
 }
@@ -381,7 +400,7 @@ QList<QPair<QString, QString>> MultiClipModifierCoverage::rows(const QStringList
 }
 
 QWidget* InspectorSubjectContent::make(EditorState& state, const InspectorSelectionPresentation& presentation,
-                                       InspectorSelectionTab, std::function<void(InspectorSelectionTab)>) {
+                                       InspectorSelectionTab, std::function<void(InspectorSelectionTab)> selectTab) {
   const EditorState::InspectorTarget target = state.inspectorTarget();
   switch (target.kind) {
     case EditorState::InspectorTarget::Kind::timelineClip:
@@ -389,7 +408,8 @@ QWidget* InspectorSubjectContent::make(EditorState& state, const InspectorSelect
     case EditorState::InspectorTarget::Kind::multipleClips:
       return severalClipsContent(state, target.ids);
     case EditorState::InspectorTarget::Kind::canvasCard:
-      return target.ids.isEmpty() ? nullptr : oneCardContent(state, target.ids.first());
+      return target.ids.isEmpty() ? nullptr
+                                  : oneCardContent(state, target.ids.first(), presentation.tabPolicy, selectTab);
     case EditorState::InspectorTarget::Kind::multipleCards:
       return severalCardsContent(target.cardKind, target.ids);
     default:

@@ -7,6 +7,7 @@
 #include "inspector/InspectorEnvironment.h"
 #include "inspector/pane/InspectorPaneView.h"
 #include "inspector/modifiers/clip/OpacityModifierView.h"
+#include "inspector/pane/InspectorSelectionTabStrip.h"
 #include "inspector/pane/ModifierPickerHost.h"
 #include "inspector/sections/InspectorModifiersSection.h"
 #include "inspector/sections/InspectorSubjectContent.h"
@@ -19,6 +20,7 @@
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -198,6 +200,61 @@ TEST_F(InspectorSubjectContentTest, AdderPickerOpensAtTheButtonsCurrentPlace) {
   settle();
   EXPECT_NE(InspectorPaneView::paneRect(add), before);
   EXPECT_EQ(picker.anchor(), InspectorPaneView::paneRect(add));
+}
+
+// Written cards (text and sticky notes) whose generation failed lead back to it through the recovery strip, which
+// picks the generation tab only where the card offers one; written cards fill the visible pane, media cards keep
+// their own height.
+TEST_F(InspectorSubjectContentTest, WrittenCardsOfferRecoveryAndFillThePane) {
+  using Phase = CanvasCardMetadata::GenerationPhase;
+  const struct {
+    const char* name;
+    CardKind kind;
+    std::optional<Phase> phase;
+    bool requested;
+    bool strip;
+    bool fills;
+  } cases[] = {
+      {"failed text card", CardKind::text, Phase::failed(QStringLiteral("quota")), false, true, true},
+      {"failed requested sticky note", CardKind::stickyNote, Phase::failed(QStringLiteral("quota")), true, true, true},
+      {"finished text card", CardKind::text, Phase::complete(), true, false, true},
+      {"plain sticky note", CardKind::stickyNote, std::nullopt, false, false, true},
+      {"failed video card", CardKind::video, Phase::failed(QStringLiteral("quota")), true, false, false},
+  };
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.name);
+    editor->canvasState().updateCardWithoutHistory(cardA(), [&](CanvasCard& card) {
+      card.kind = each.kind;
+      card.metadata.generationPhase = each.phase;
+      card.metadata.pendingRequest =
+          each.requested ? std::optional<GenerationRequest>(GenerationRequest{}) : std::nullopt;
+    });
+    editor->canvasState().selectCard(cardA(), false);
+    settle();
+    auto* scroll = pane->findChild<QScrollArea*>(QStringLiteral("inspector-content-scroll"));
+    ASSERT_NE(scroll, nullptr);
+    QWidget* content = scroll->widget()->layout()->itemAt(0)->widget();
+    ASSERT_NE(content, nullptr);
+    EXPECT_EQ(content->findChild<InspectorGenerationRecoveryStrip*>() != nullptr, each.strip);
+    EXPECT_EQ(content->height() >= scroll->viewport()->height(), each.fills);
+
+    // The strip's click, with and without a generation tab to go to.
+    for (const bool offered : {false, true}) {
+      InspectorSelectionPresentation presentation = InspectorSelectionPresentation::derive(*editor);
+      presentation.tabPolicy.generationEnabled = offered;
+      std::optional<InspectorSelectionTab> picked;
+      std::unique_ptr<QWidget> made(
+          InspectorSubjectContent::make(*editor, presentation, InspectorSelectionTab::primary,
+                                        [&picked](InspectorSelectionTab tab) { picked = tab; }));
+      ASSERT_NE(made, nullptr);
+      auto* strip = made->findChild<InspectorGenerationRecoveryStrip*>();
+      if (!strip) continue;
+      strip->click();
+      EXPECT_EQ(picked, offered ? std::optional(InspectorSelectionTab::generation) : std::nullopt);
+    }
+    editor->canvasState().clearSelection();
+    settle();
+  }
 }
 
 TEST(MultiClipModifierCoverageTest, RowsFollowWhichListsHoldNames) {
