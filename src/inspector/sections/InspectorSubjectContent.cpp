@@ -7,6 +7,7 @@
 #include "editor/CanvasState.h"
 #include "editor/EditorState.h"
 #include "editor/TimelineState.h"
+#include "generation/views/GenerationPropertyGroups.h"
 #include "inspector/InspectorEnvironment.h"
 #include "inspector/pane/InspectorClipEnvironment.h"
 #include "inspector/pane/InspectorKindTraits.h"
@@ -133,10 +134,40 @@ class AdderAnchorTracker : public QObject {
   QList<QPointer<QWidget>> m_watched;
 };
 
-QWidget* oneClipContent(EditorState& state, const InspectorSelectionPresentation& presentation, const QUuid& clipID) {
+// Whether the generation tab shows the card's generation groups rather than its own content.
+bool showsGenerationGroups(const std::optional<CanvasCard>& card, InspectorSelectionTab tab) {
+  return tab == InspectorSelectionTab::generation && card && card->metadata.pendingRequest.has_value();
+}
+
+// How a card was generated: its status while generating or after a failure, else its recorded recipe. The editor
+// offers no retry, refine or continue-shot operations to hand down yet, so the groups get none.
+QWidget* generationGroups(EditorState& state, const CanvasCard& card) {
+  QWidget* content = column(nullptr, 16);
+  auto* stack = static_cast<QVBoxLayout*>(content->layout());
+  const auto& phase = card.metadata.generationPhase;
+  using PhaseKind = CanvasCardMetadata::GenerationPhase::Kind;
+  if (phase && (phase->kind == PhaseKind::generating || phase->kind == PhaseKind::failed)) {
+    stack->addWidget(new PropSectionHeader(QStringLiteral("GENERATION"), content));
+    stack->addWidget(new GenerationStatusPropertyGroup(card, state.canvasState().cards(), {}, {}, content));
+  } else {
+    GenerationRecipePropertyGroupOptions options;
+    options.card = card;
+    options.allAssets = state.fullProject().assets;
+    options.allCards = state.canvasState().cards();
+    stack->addWidget(new GenerationRecipePropertyGroup(std::move(options), content));
+  }
+  stack->addStretch(1);
+  return content;
+}
+
+QWidget* oneClipContent(EditorState& state, const InspectorSelectionPresentation& presentation, const QUuid& clipID,
+                        InspectorSelectionTab tab) {
   TimelineState& timeline = state.timelineState();
   const auto found = timeline.findClip(clipID);
   if (!found) return nullptr;
+  if (const std::optional<CanvasCard> source = state.sourceCard(clipID); showsGenerationGroups(source, tab)) {
+    return generationGroups(state, *source);
+  }
   QWidget* content = column(nullptr, 16);
   const std::optional<Track> clipTrack = timeline.track(found->trackID);
   const InspectorKind kind = clipTrack ? InspectorKindTraits::forClip(found->clip, *clipTrack) : InspectorKind::generic;
@@ -252,10 +283,12 @@ QWidget* cardTagsRow(EditorState& state, const CanvasCard& card, QWidget* parent
   return row;
 }
 
-QWidget* oneCardContent(EditorState& state, const QUuid& cardID, const InspectorSelectionTabPolicy& tabPolicy,
+QWidget* oneCardContent(EditorState& state, const QUuid& cardID, InspectorSelectionTab tab,
+                        const InspectorSelectionTabPolicy& tabPolicy,
                         const std::function<void(InspectorSelectionTab)>& selectTab) {
   const std::optional<CanvasCard> card = state.canvasState().card(cardID);
   if (!card) return nullptr;
+  if (showsGenerationGroups(card, tab)) return generationGroups(state, *card);
   QWidget* content = column(nullptr, 16);
   const bool written = card->kind == CardKind::text || card->kind == CardKind::stickyNote;
   const auto& phase = card->metadata.generationPhase;
@@ -400,16 +433,17 @@ QList<QPair<QString, QString>> MultiClipModifierCoverage::rows(const QStringList
 }
 
 QWidget* InspectorSubjectContent::make(EditorState& state, const InspectorSelectionPresentation& presentation,
-                                       InspectorSelectionTab, std::function<void(InspectorSelectionTab)> selectTab) {
+                                       InspectorSelectionTab tab,
+                                       std::function<void(InspectorSelectionTab)> selectTab) {
   const EditorState::InspectorTarget target = state.inspectorTarget();
   switch (target.kind) {
     case EditorState::InspectorTarget::Kind::timelineClip:
-      return target.ids.isEmpty() ? nullptr : oneClipContent(state, presentation, target.ids.first());
+      return target.ids.isEmpty() ? nullptr : oneClipContent(state, presentation, target.ids.first(), tab);
     case EditorState::InspectorTarget::Kind::multipleClips:
       return severalClipsContent(state, target.ids);
     case EditorState::InspectorTarget::Kind::canvasCard:
       return target.ids.isEmpty() ? nullptr
-                                  : oneCardContent(state, target.ids.first(), presentation.tabPolicy, selectTab);
+                                  : oneCardContent(state, target.ids.first(), tab, presentation.tabPolicy, selectTab);
     case EditorState::InspectorTarget::Kind::multipleCards:
       return severalCardsContent(target.cardKind, target.ids);
     default:

@@ -4,6 +4,7 @@
 #include "design/property/PropertySlider.h"
 #include "editor/CanvasState.h"
 #include "editor/TimelineState.h"
+#include "generation/views/GenerationPropertyGroups.h"
 #include "inspector/InspectorEnvironment.h"
 #include "inspector/pane/InspectorPaneView.h"
 #include "inspector/modifiers/clip/OpacityModifierView.h"
@@ -28,6 +29,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 
 namespace vorn::test {
@@ -216,7 +219,9 @@ TEST_F(InspectorSubjectContentTest, WrittenCardsOfferRecoveryAndFillThePane) {
     bool fills;
   } cases[] = {
       {"failed text card", CardKind::text, Phase::failed(QStringLiteral("quota")), false, true, true},
-      {"failed requested sticky note", CardKind::stickyNote, Phase::failed(QStringLiteral("quota")), true, true, true},
+      {"failed sticky note", CardKind::stickyNote, Phase::failed(QStringLiteral("quota")), false, true, true},
+      {"failed requested text card, on its generation tab", CardKind::text, Phase::failed(QStringLiteral("quota")),
+       true, false, false},
       {"finished text card", CardKind::text, Phase::complete(), true, false, true},
       {"plain sticky note", CardKind::stickyNote, std::nullopt, false, false, true},
       {"failed video card", CardKind::video, Phase::failed(QStringLiteral("quota")), true, false, false},
@@ -255,6 +260,89 @@ TEST_F(InspectorSubjectContentTest, WrittenCardsOfferRecoveryAndFillThePane) {
     editor->canvasState().clearSelection();
     settle();
   }
+}
+
+// On the generation tab a card with a recorded request, or a clip made from one, shows how it was generated: the
+// status while generating or after a failure, the recipe otherwise; the primary tab keeps the card's own content.
+TEST_F(InspectorSubjectContentTest, TheGenerationTabShowsTheGenerationGroups) {
+  using Phase = CanvasCardMetadata::GenerationPhase;
+  GenerationRequest request;
+  request.prompt = QStringLiteral("A lighthouse at dusk");
+  const struct {
+    const char* name;
+    std::optional<Phase> phase;
+    bool viaClip;
+    const char* group;
+    const char* shown;
+  } cases[] = {
+      {"generating card", Phase::generating(0.4), false, "generation-status-group", "40%"},
+      {"failed card", Phase::failed(QStringLiteral("  The model is busy. ")), false, "generation-status-group",
+       "The model is busy."},
+      {"finished card", Phase::complete(), false, "generation-recipe-group", "A lighthouse at dusk"},
+      {"clip of a saved card", std::nullopt, true, "generation-recipe-group", "A lighthouse at dusk"},
+  };
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.name);
+    editor->canvasState().updateCardWithoutHistory(cardA(), [&](CanvasCard& card) {
+      card.metadata.pendingRequest = request;
+      card.metadata.generationPhase = each.phase;
+    });
+    if (each.viaClip) {
+      ASSERT_EQ(editor->sourceCard(clipA())->id, cardA());
+      timeline().selectClip(clipA(), false);
+    } else {
+      editor->canvasState().selectCard(cardA(), false);
+    }
+    settle();
+    pane->selectTab(InspectorSelectionTab::generation);
+    settle();
+    ASSERT_EQ(pane->shownTab(), InspectorSelectionTab::generation);
+    QWidget* group = pane->findChild<QWidget*>(QString::fromUtf8(each.group));
+    ASSERT_NE(group, nullptr);
+    const QList<QLabel*> labels = group->findChildren<QLabel*>();
+    EXPECT_TRUE(std::any_of(labels.begin(), labels.end(),
+                            [&](QLabel* label) { return label->text() == QString::fromUtf8(each.shown); }));
+    EXPECT_EQ(pane->findChild<InspectorModifiersSection*>(), nullptr);
+    EXPECT_EQ(pane->findChild<QWidget*>(QStringLiteral("inspector-card-tags")), nullptr);
+
+    if (!each.phase || each.phase->kind == Phase::Kind::complete) {
+      pane->selectTab(InspectorSelectionTab::primary);
+      settle();
+      EXPECT_EQ(pane->findChild<QWidget*>(QString::fromUtf8(each.group)), nullptr);
+    }
+    editor->canvasState().clearSelection();
+    timeline().clearSelection();
+    settle();
+  }
+}
+
+TEST(GenerationGroupsTest, StateWordsAndDetailsFollowThePhase) {
+  using Phase = CanvasCardMetadata::GenerationPhase;
+  const struct {
+    std::optional<Phase> phase;
+    const char* word;
+    const char* detail;
+  } cases[] = {
+      {std::nullopt, "Saved", ""},
+      {Phase::generating(0.004), "Generating", "0%"},
+      {Phase::generating(0.995), "Generating", "100%"},
+      {Phase::generating(std::nan("")), "Generating", "0%"},
+      {Phase::generating(3), "Generating", "100%"},
+      {Phase::failed(QStringLiteral(" ")), "Failed", ""},
+      {Phase::complete(), "Complete", ""},
+  };
+  for (const auto& each : cases) {
+    CanvasCard card;
+    card.metadata.generationPhase = each.phase;
+    EXPECT_EQ(generationStateWord(card), QString::fromUtf8(each.word));
+    EXPECT_EQ(GenerationStatusPropertyGroup::detail(card), QString::fromUtf8(each.detail)) << each.word;
+  }
+
+  // Without a recorded request the recipe shows nothing at all.
+  GenerationRecipePropertyGroupOptions options;
+  options.card.metadata.generationPhase = Phase::complete();
+  GenerationRecipePropertyGroup empty(options);
+  EXPECT_TRUE(empty.findChildren<QWidget*>().isEmpty());
 }
 
 TEST(MultiClipModifierCoverageTest, RowsFollowWhichListsHoldNames) {
