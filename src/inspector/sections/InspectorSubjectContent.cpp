@@ -239,6 +239,17 @@ QWidget* oneClipContent(EditorState& state, const InspectorSelectionPresentation
   options.kind = policy.kind;
   options.mutationOwnership = policy.mutationOwnership;
   options.assetOriginalFps = InspectorSubjectFacts::assetFrameRate(asset ? std::optional<Asset>(*asset) : std::nullopt);
+  // A drag or typed edit in an editor stops playback and the canvas preview, and its changes fold into one undo step.
+  QPointer<EditorState> editor(&state);
+  options.onEditingBegan = [editor] {
+    if (!editor) return;
+    if (editor->timelineState().isPlaying()) editor->timelineState().pause();
+    if (editor->onPauseCanvasPreviewForEditing) editor->onPauseCanvasPreviewForEditing();
+    editor->armValueGesture();
+  };
+  options.onEditingEnded = [editor] {
+    if (editor) editor->endValueGesture();
+  };
   auto* section = new InspectorModifiersSection(std::move(options), content);
   section->setObjectName(QStringLiteral("inspector-selection-modifier-composition"));
   // The pane keeps this content while the same clip stays inspected, so changes made elsewhere (an undo, an agent)

@@ -345,6 +345,38 @@ TEST(GenerationGroupsTest, StateWordsAndDetailsFollowThePhase) {
   EXPECT_TRUE(empty.findChildren<QWidget*>().isEmpty());
 }
 
+// An edit in one clip's modifier editors stops playback and the canvas preview, folds its changes into one undo
+// step, and ends the folding when it ends.
+TEST_F(InspectorSubjectContentTest, EditingAModifierPausesAndFoldsIntoOneStep) {
+  timeline().selectClip(clipA(), false);
+  settle();
+  auto* section = pane->findChild<InspectorModifiersSection*>();
+  ASSERT_NE(section, nullptr);
+  int previewPauses = 0;
+  editor->onPauseCanvasPreviewForEditing = [&previewPauses] { ++previewPauses; };
+  timeline().setPlaying(true);
+  const auto began = VornFoundation::ViewEnvironment::value(section, VornFoundation::Environment::valueEditingBegan);
+  const auto ended = VornFoundation::ViewEnvironment::value(section, VornFoundation::Environment::valueEditingEnded);
+  ASSERT_TRUE(began && ended);
+
+  ModifierEditorHost* row = section->hosts().first();
+  QTest::mouseClick(row->expandButton(), Qt::LeftButton);
+  auto* view = qobject_cast<inspector::OpacityModifierView*>(row->editor());
+  ASSERT_NE(view, nullptr);
+  const qsizetype stepsBefore = editor->historyStore().undoCount();
+  began();
+  EXPECT_FALSE(timeline().isPlaying());
+  EXPECT_EQ(previewPauses, 1);
+  view->slider()->options().value.set(0.7);
+  clockSeconds += 0.5;
+  view->slider()->options().value.set(0.3);
+  ended();
+  EXPECT_FALSE(editor->valueGestureArmed());
+  EXPECT_EQ(editor->historyStore().undoCount(), stepsBefore + 1);
+  editor->undo();
+  EXPECT_DOUBLE_EQ(OpacityModifier::opacity(timeline().findClip(clipA())->clip.modifiers.first()), 1.0);
+}
+
 TEST(MultiClipModifierCoverageTest, RowsFollowWhichListsHoldNames) {
   using Rows = QList<QPair<QString, QString>>;
   const QStringList none;
