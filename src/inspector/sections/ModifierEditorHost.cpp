@@ -378,10 +378,8 @@ void ModifierEditorHost::syncBody() {
   QPointer<ModifierEditorHost> self(this);
   VornFoundation::Binding<Modifier> watched([bound] { return bound.get(); },
                                             [bound, self](const Modifier& next) {
-                                              if (!self) {
-                                                bound.set(next);
-                                                return;
-                                              }
+                                              // An editor outliving its row has nothing left to write to.
+                                              if (!self) return;
                                               self->m_editorValue = next;
                                               const bool wasWriting = std::exchange(self->m_editorWriting, true);
                                               bound.set(next);
