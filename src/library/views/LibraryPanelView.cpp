@@ -326,16 +326,8 @@ bool LibraryPanelView::matches(PanelSection section, const LibraryItem& item, co
 
 QList<LibraryItem> LibraryPanelView::filteredItems(const QList<LibraryItem>& items, const QSet<QUuid>& favoriteIDs,
                                                    PanelSection section, const QString& search) {
-  const QString query = LibraryChrome::trimmedSpacesAndTabs(search).toLower();
-  QList<LibraryItem> shown;
-  for (const LibraryItem& item : items) {
-    if (!matches(section, item, favoriteIDs)) continue;
-    if (!query.isEmpty() && !item.name.toLower().contains(query)) continue;
-    shown.append(item);
-  }
-  std::stable_sort(shown.begin(), shown.end(),
-                   [](const LibraryItem& a, const LibraryItem& b) { return a.addedAt > b.addedAt; });
-  return shown;
+  return LibraryChrome::newestFirstMatching(
+      items, [section, &favoriteIDs](const LibraryItem& item) { return matches(section, item, favoriteIDs); }, search);
 }
 
 QList<LibraryItem> LibraryPanelView::filteredItems() const {

@@ -3,6 +3,9 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
+#include <vector>
+
 namespace vorn::LibraryChrome {
 
 QFont font(double size, VornTypography::Weight weight, VornTypography::TextStyle relativeTo) {
@@ -39,6 +42,25 @@ QString trimmedSpacesAndTabs(const QString& text) {
   while (start < end && isTrimmed(text.at(start))) ++start;
   while (end > start && isTrimmed(text.at(end - 1))) --end;
   return text.mid(start, end - start);
+}
+
+QList<LibraryItem> newestFirstMatching(const QList<LibraryItem>& items,
+                                       const std::function<bool(const LibraryItem&)>& admits, const QString& search) {
+  const QString query = trimmedSpacesAndTabs(search).toLower();
+  // Sorting pointers moves eight bytes a step instead of a whole item.
+  std::vector<const LibraryItem*> kept;
+  kept.reserve(std::size_t(items.size()));
+  for (const LibraryItem& item : items) {
+    if (!admits(item)) continue;
+    if (!query.isEmpty() && !item.name.toLower().contains(query)) continue;
+    kept.push_back(&item);
+  }
+  std::stable_sort(kept.begin(), kept.end(),
+                   [](const LibraryItem* a, const LibraryItem* b) { return a->addedAt > b->addedAt; });
+  QList<LibraryItem> shown;
+  shown.reserve(qsizetype(kept.size()));
+  for (const LibraryItem* item : kept) shown.append(*item);
+  return shown;
 }
 
 }  // namespace vorn::LibraryChrome

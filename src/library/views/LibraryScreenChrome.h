@@ -1,10 +1,14 @@
 #pragma once
 
 #include "design/tokens/Typography.h"
+#include "model/LibraryItem.h"
 
 #include <QColor>
 #include <QFont>
+#include <QList>
 #include <QRectF>
+
+#include <functional>
 
 class QPainter;
 
@@ -22,5 +26,10 @@ void capsule(QPainter& painter, const QRectF& rect, const QColor& fill, const QC
 
 // Removes spaces of every width and tabs from both ends; line breaks stay.
 QString trimmedSpacesAndTabs(const QString& text);
+
+// The items `admits` keeps whose lower-cased name holds `search` (trimmed of spaces and tabs, lower-cased; an
+// empty query keeps all), newest first; items added at the same moment keep their order in `items`.
+QList<LibraryItem> newestFirstMatching(const QList<LibraryItem>& items,
+                                       const std::function<bool(const LibraryItem&)>& admits, const QString& search);
 
 }  // namespace vorn::LibraryChrome

@@ -200,16 +200,8 @@ LibraryView::~LibraryView() = default;
 
 QList<LibraryItem> LibraryView::filteredItems(const QList<LibraryItem>& items, const QSet<QUuid>& favoriteIDs,
                                               const LibrarySection& section, const QString& search) {
-  const QString query = LibraryChrome::trimmedSpacesAndTabs(search).toLower();
-  QList<LibraryItem> shown;
-  for (const LibraryItem& item : items) {
-    if (!section.matches(item, favoriteIDs)) continue;
-    if (!query.isEmpty() && !item.name.toLower().contains(query)) continue;
-    shown.append(item);
-  }
-  std::stable_sort(shown.begin(), shown.end(),
-                   [](const LibraryItem& a, const LibraryItem& b) { return a.addedAt > b.addedAt; });
-  return shown;
+  return LibraryChrome::newestFirstMatching(
+      items, [&section, &favoriteIDs](const LibraryItem& item) { return section.matches(item, favoriteIDs); }, search);
 }
 
 QList<LibraryItem> LibraryView::filteredItems() const {
