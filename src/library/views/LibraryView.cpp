@@ -97,7 +97,8 @@ LibraryEmptyState::LibraryEmptyState(QWidget* parent) : QWidget(parent) {
       emptyStateLabel(LibraryChrome::font(14, Weight::semibold, Style::subheadline), Palette::textPrimary(), this);
   m_message = emptyStateLabel(LibraryChrome::font(12, Weight::regular, Style::callout), Palette::textSecondary(), this);
   m_message->setWordWrap(true);
-  m_message->setMaximumWidth(320);
+  // A fixed width lets the wrapped lines take their height; the text is centred in it, so it reads as at most 320.
+  m_message->setFixedWidth(320);
   column->addWidget(m_title, 0, Qt::AlignHCenter);
   column->addWidget(m_message, 0, Qt::AlignHCenter);
   column->addStretch(1);
@@ -107,6 +108,8 @@ void LibraryEmptyState::present(const QString& symbol, const QString& title, con
   m_symbol = symbol;
   m_title->setText(title);
   m_message->setText(message);
+  // The column is aligned, which keeps the layout from asking the wrapped label for its height.
+  m_message->setFixedHeight(m_message->heightForWidth(m_message->width()));
   update();
 }
 
