@@ -1,5 +1,7 @@
 #include "library/views/LibrarySidebar.h"
 
+#include "design/foundation/ControlConventions.h"
+#include "design/foundation/EasedValue.h"
 #include "design/foundation/FoundationAccessibility.h"
 #include "design/foundation/VornIcon.h"
 #include "design/tokens/Palette.h"
@@ -52,7 +54,11 @@ class LibrarySidebarDivider : public QWidget {
 }  // namespace
 
 LibrarySidebarRow::LibrarySidebarRow(LibrarySection section, QString symbol, QString title, QWidget* parent)
-    : QAbstractButton(parent), m_section(section), m_symbol(std::move(symbol)), m_title(std::move(title)) {
+    : QAbstractButton(parent),
+      m_section(section),
+      m_symbol(std::move(symbol)),
+      m_title(std::move(title)),
+      m_hoverFill(new VornFoundation::EasedValue(this, 0.0)) {
   VornFoundation::installAccessibilityFactory();
   setFixedHeight(kHeight);
   setFocusPolicy(Qt::NoFocus);
@@ -78,13 +84,13 @@ void LibrarySidebarRow::setState(int count, bool selected) {
 void LibrarySidebarRow::enterEvent(QEnterEvent* event) {
   QAbstractButton::enterEvent(event);
   m_isHovered = true;
-  update();
+  m_hoverFill->animateTo(1.0, VornFoundation::effectsScaledMilliseconds(0.12));
 }
 
 void LibrarySidebarRow::leaveEvent(QEvent* event) {
   QAbstractButton::leaveEvent(event);
   m_isHovered = false;
-  update();
+  m_hoverFill->animateTo(0.0, VornFoundation::effectsScaledMilliseconds(0.12));
 }
 
 void LibrarySidebarRow::paintEvent(QPaintEvent*) {
@@ -94,8 +100,8 @@ void LibrarySidebarRow::paintEvent(QPaintEvent*) {
   // The selected fill alone marks the current section; hovering it adds nothing.
   if (m_isSelected) {
     LibraryChrome::roundedRect(painter, box, 6, Palette::tintBlue());
-  } else if (m_isHovered) {
-    LibraryChrome::roundedRect(painter, box, 6, Palette::surfaceRaised());
+  } else if (m_hoverFill->number() > 0) {
+    LibraryChrome::roundedRect(painter, box, 6, Palette::withOpacity(Palette::surfaceRaised(), m_hoverFill->number()));
   }
   const QColor titleColor = m_isSelected ? Palette::paper() : Palette::textSecondary();
   VornIcon(m_symbol, 12, titleColor).paint(painter, QPointF(10 + 8, box.center().y()));

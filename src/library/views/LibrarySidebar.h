@@ -12,6 +12,10 @@
 
 namespace vorn {
 
+namespace VornFoundation {
+class EasedValue;
+}
+
 // One section row of the sidebar: symbol, title and the live count of the section's items, the selected fill
 // under the current section and a hover fill under the pointer on the others.
 class LibrarySidebarRow : public QAbstractButton {
@@ -46,6 +50,8 @@ class LibrarySidebarRow : public QAbstractButton {
   int m_count = 0;
   bool m_isSelected = false;
   bool m_isHovered = false;
+  // 0 to 1: how much of the hover fill shows.
+  VornFoundation::EasedValue* m_hoverFill;
 };
 
 // The column of Library sections on the left of the Library screen, in two groups: the user's own items (all,

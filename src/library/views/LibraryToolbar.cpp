@@ -1,6 +1,7 @@
 #include "library/views/LibraryToolbar.h"
 
 #include "design/controls/Badge.h"
+#include "design/foundation/EasedValue.h"
 #include "design/foundation/FoundationAccessibility.h"
 #include "design/foundation/VornIcon.h"
 #include "design/overlay/Popup.h"
@@ -66,7 +67,10 @@ class LibraryMenuDivider : public QWidget {
 
 }  // namespace
 
-LibraryToolbarButton::LibraryToolbarButton(QWidget* parent) : QAbstractButton(parent) {
+LibraryToolbarButton::LibraryToolbarButton(QWidget* parent)
+    : QAbstractButton(parent),
+      m_fill(new VornFoundation::EasedValue(this, QColor(Qt::transparent))),
+      m_content(new VornFoundation::EasedValue(this, QColor(Qt::transparent))) {
   VornFoundation::installAccessibilityFactory();
   setFocusPolicy(Qt::NoFocus);
   setCursor(Qt::PointingHandCursor);
@@ -74,6 +78,9 @@ LibraryToolbarButton::LibraryToolbarButton(QWidget* parent) : QAbstractButton(pa
 
 void LibraryToolbarButton::setLook(Look look) {
   m_look = std::move(look);
+  const int milliseconds = VornFoundation::effectsScaledMilliseconds(0.12);
+  m_fill->animateTo(m_look.fill, milliseconds);
+  m_content->animateTo(m_look.content, milliseconds);
   setFont(m_look.title.isEmpty() ? toolbarBodyFont() : toolbarLabelFont());
   updateGeometry();
   update();
@@ -97,7 +104,8 @@ QSize LibraryToolbarButton::sizeHint() const {
 void LibraryToolbarButton::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
-  LibraryChrome::roundedRect(painter, rect(), m_look.radius, m_look.fill, m_look.outline);
+  const QColor content = m_content->value().value<QColor>();
+  LibraryChrome::roundedRect(painter, rect(), m_look.radius, m_fill->value().value<QColor>(), m_look.outline);
   const double symbolSize = m_look.title.isEmpty() || m_look.leadingAligned ? kBodySymbol : kSmallSymbol;
   const double symbolWidth =
       m_look.symbol.isEmpty() ? 0
@@ -108,11 +116,11 @@ void LibraryToolbarButton::paintEvent(QPaintEvent*) {
   double x = m_look.leadingAligned ? m_look.padding : (width() - contentWidth) / 2;
   const double middle = height() / 2.0;
   if (!m_look.symbol.isEmpty()) {
-    VornIcon(m_look.symbol, symbolSize, m_look.content).paint(painter, QPointF(x + symbolWidth / 2, middle));
+    VornIcon(m_look.symbol, symbolSize, content).paint(painter, QPointF(x + symbolWidth / 2, middle));
     x += symbolWidth + gap;
   }
   if (!m_look.title.isEmpty()) {
-    painter.setPen(m_look.content);
+    painter.setPen(content);
     painter.drawText(QRectF(x, 0, titleWidth + 1, height()), Qt::AlignLeft | Qt::AlignVCenter, m_look.title);
   }
 }

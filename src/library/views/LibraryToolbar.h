@@ -18,6 +18,7 @@ namespace vorn {
 
 namespace VornFoundation {
 class Badge;
+class EasedValue;
 class Popup;
 }  // namespace VornFoundation
 
@@ -59,6 +60,9 @@ class LibraryToolbarButton : public QAbstractButton {
   Look m_look;
   QString m_value;
   bool m_selected = false;
+  // A change of fill or content colour eases over 0.12 s once the button is on screen.
+  VornFoundation::EasedValue* m_fill;
+  VornFoundation::EasedValue* m_content;
 };
 
 // The grid/list switch: one element holding its two segments, whose value names the current layout.

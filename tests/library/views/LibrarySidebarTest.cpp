@@ -129,13 +129,19 @@ TEST_F(LibrarySidebarView, AClickSelectsTheRowsSectionAndHoverNeverDrawsOverTheS
   EXPECT_FALSE(sidebar->rowFor(LibrarySection::ofKind(Kind::music))->isSelected());
   EXPECT_EQ(valueOf(presetMusic), QStringLiteral("Selected, 0 items"));
 
-  // The selected row under the pointer keeps its selected fill and nothing else.
+  // Another row under the pointer takes the hover fill; the selected row keeps its selected fill and nothing else.
+  auto fillOf = [](LibrarySidebarRow* row) {
+    const QImage picture = row->grab().toImage();
+    return picture.pixelColor(picture.width() / 2, 2 * int(row->devicePixelRatioF())).name();
+  };
+  LibrarySidebarRow* ownMusic = sidebar->rowFor(LibrarySection::ofKind(Kind::music));
+  hover(ownMusic, ownMusic->rect().center());
+  EXPECT_TRUE(ownMusic->isHovered());
+  EXPECT_EQ(fillOf(ownMusic), Palette::surfaceRaised().name());
   hover(presetMusic, presetMusic->rect().center());
   EXPECT_TRUE(presetMusic->isHovered());
-  const QImage selectedHovered = presetMusic->grab().toImage();
-  const QColor fill =
-      selectedHovered.pixelColor(selectedHovered.width() / 2, 2 * int(presetMusic->devicePixelRatioF()));
-  EXPECT_EQ(fill.name(), Palette::tintBlue().name());
+  EXPECT_FALSE(ownMusic->isHovered());
+  EXPECT_EQ(fillOf(presetMusic), Palette::tintBlue().name());
 
   // A host may select a section with no row: every row is then plain.
   selection = LibrarySection::preset(Kind::image);
