@@ -1,6 +1,7 @@
 #include "LibraryViewsFixture.h"
 
 #include "design/controls/ActionButton.h"
+#include "design/foundation/VornIcon.h"
 #include "design/overlay/PopupPortal.h"
 #include "design/overlay/PopupPortalContainer.h"
 #include "design/surfaces/Modals.h"
@@ -60,6 +61,34 @@ class LibraryScreen : public LibraryViewsFixture {
   QList<QUrl> chosenFiles;
   int backs = 0;
 };
+
+TEST(LibraryScreenSymbols, EverySymbolTheLibraryScreensNameIsDrawn) {
+  const QStringList names = {"square.grid.2x2",
+                             "heart",
+                             "photo",
+                             "film",
+                             "waveform",
+                             "music.note",
+                             "text.alignleft",
+                             "speaker.wave.2",
+                             "music.quarternote.3",
+                             "arrow.left",
+                             "magnifyingglass",
+                             "xmark.circle.fill",
+                             "list.bullet",
+                             "plus",
+                             "square.and.arrow.down",
+                             "text.badge.plus",
+                             "tray",
+                             "xmark",
+                             "sparkles",
+                             "trash"};
+  for (const QString& name : names) EXPECT_TRUE(VornIcon::exists(name)) << name.toStdString();
+  for (const LibrarySection& section : {LibrarySection::all(), LibrarySection::favorites(),
+                                        LibrarySection::ofKind(Kind::music), LibrarySection::preset(Kind::audio)}) {
+    EXPECT_TRUE(VornIcon::exists(LibraryView::emptyStateSymbol(section))) << section.id().toStdString();
+  }
+}
 
 TEST_F(LibraryScreen, FiltersBySectionAndNameNewestFirstKeepingTheServiceOrderOfTies) {
   LibraryItem snippet = at(QStringLiteral("Greeting"), 9, Kind::text);
