@@ -1,6 +1,7 @@
 // The Library screen's filter for one keystroke over 10,000 items (section, name query, newest first with stable
 // ties) next to its floor: one plain loop with the same tests, then std::stable_sort of the kept items. The goal
-// is at most 1.5 times the floor.
+// is at most 1.5 times the floor. Argument 0 is a keystroke that keeps about a third of the items ("su"), 1 the
+// cleared search that keeps every item of the section.
 // Run: bench_library_views --benchmark_filter=LibraryFilter
 #include "library/views/LibraryScreenChrome.h"
 #include "library/views/LibrarySection.h"
@@ -53,24 +54,26 @@ void LibraryFilterKeystroke(benchmark::State& state) {
     benchmark::DoNotOptimize(shown);
   }
 }
-BENCHMARK(LibraryFilterKeystroke)->Unit(benchmark::kMicrosecond);
+BENCHMARK(LibraryFilterKeystroke)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 void LibraryFilterFloor(benchmark::State& state) {
   const QList<LibraryItem>& items = filterItems();
   const QSet<QUuid> favorites;
   const LibrarySection section = LibrarySection::all();
   for (auto _ : state) {
-    const QString query = QStringLiteral("su");
+    const QString query = state.range(0) == 0 ? QStringLiteral("su") : QString();
     std::vector<LibraryItem> kept;
     for (const LibraryItem& item : items) {
-      if (section.matches(item, favorites) && item.name.toLower().contains(query)) kept.push_back(item);
+      if (section.matches(item, favorites) && (query.isEmpty() || item.name.toLower().contains(query))) {
+        kept.push_back(item);
+      }
     }
     std::stable_sort(kept.begin(), kept.end(),
                      [](const LibraryItem& a, const LibraryItem& b) { return a.addedAt > b.addedAt; });
     benchmark::DoNotOptimize(kept);
   }
 }
-BENCHMARK(LibraryFilterFloor)->Unit(benchmark::kMicrosecond);
+BENCHMARK(LibraryFilterFloor)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace vorn
