@@ -67,6 +67,7 @@ class LibraryPanelList : public QAbstractScrollArea {
  public:
   LibraryPanelList(std::function<LibraryPanelRow::Options(const LibraryItem&)> makeRow, QWidget* parent)
       : QAbstractScrollArea(parent), m_makeRow(std::move(makeRow)) {
+    setObjectName(QStringLiteral("library.panel.list"));
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     viewport()->setAutoFillBackground(false);

@@ -7,7 +7,9 @@
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
+#include <QAbstractScrollArea>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QMimeData>
 
 #include <cmath>
@@ -155,6 +157,24 @@ TEST_F(LibraryPanel, TheAddButtonShowsOnlyUnderThePointer) {
 
   element->actionInterface()->doAction(QStringLiteral("Add to Canvas"));
   EXPECT_EQ(addedNames.size(), 2);
+}
+
+TEST_F(LibraryPanel, BuildsRowsOnlyNearTheVisibleAreaAsItScrolls) {
+  QList<LibraryItem> many;
+  for (int index = 0; index < 200; ++index) many.append(at(QStringLiteral("Item %1").arg(index), index));
+  store(many);
+  loaded();
+  LibraryPanelView* panel = makePanel();
+  // Newest first: the last stored item heads the list, the first ends it.
+  ASSERT_NE(panel->rowFor(many.last().id), nullptr);
+  EXPECT_EQ(panel->rowFor(many.first().id), nullptr);
+  auto* list = panel->findChild<QAbstractScrollArea*>(QStringLiteral("library.panel.list"));
+  ASSERT_NE(list, nullptr);
+  list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+  LibraryPanelRow* last = panel->rowFor(many.first().id);
+  ASSERT_NE(last, nullptr);
+  EXPECT_EQ(last->mapTo(list->viewport(), QPoint(0, last->height())).y(), list->viewport()->height());
+  EXPECT_EQ(panel->rowFor(many.last().id), nullptr);
 }
 
 TEST_F(LibraryPanel, DragsTheFileTheNameOrWhatTheHostBuilds) {
