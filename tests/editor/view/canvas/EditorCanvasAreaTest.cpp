@@ -3,6 +3,7 @@
 #include "canvas/board/CanvasZoomControls.h"
 #include "design/foundation/ControlConventions.h"
 #include "design/keyboard/Hotkey.h"
+#include "editor/CanvasVoiceRecordingSession.h"
 #include "editor/view/canvas/CanvasBoardWiring.h"
 #include "editor/view/canvas/CanvasModeOverlays.h"
 #include "editor/view/canvas/EditorCanvasArea.h"
@@ -360,6 +361,13 @@ TEST_F(EditorCanvasAreaRailTest, ARailDragArmsTheBoardAndItsDropCreatesUnderTheP
   EXPECT_EQ(canvas.cards().size(), before + 1);
   EXPECT_FALSE(area->board()->options().isRailDragArmed);
   EXPECT_EQ(rail.dragGhost(), nullptr);
+
+  // The record tile opens the canvas recorder where it lands.
+  const RailAction record = RailAction::record();
+  rail.dragChanged(QSizeF(10, 0), QPointF(300, 200), record);
+  rail.dragEnded(QPointF(300, 200), record);
+  EXPECT_NE(editor->canvasRecordingSession().phase(), CanvasVoiceRecordingSession::Phase::idle);
+  editor->canvasRecordingSession().cancel();
 
   // A dock that goes mid-drag disarms the board.
   rail.dragChanged(QSizeF(10, 0), QPointF(300, 200), note);
