@@ -1,5 +1,7 @@
 #include "inspector/editors/ProjectSettingsFacts.h"
 
+#include "model/CardKind.h"
+
 #include "design/tokens/Palette.h"
 
 #include <QLocale>
@@ -34,21 +36,7 @@ const std::vector<KnownSizes>& knownSizes() {
 }
 
 QString kindName(CardKind kind) {
-  switch (kind) {
-    case CardKind::video:
-      return QStringLiteral("Video");
-    case CardKind::image:
-      return QStringLiteral("Image");
-    case CardKind::audio:
-      return QStringLiteral("Audio");
-    case CardKind::music:
-      return QStringLiteral("Music");
-    case CardKind::text:
-      return QStringLiteral("Text");
-    case CardKind::stickyNote:
-      return QStringLiteral("Note");
-  }
-  return {};
+  return kind == CardKind::stickyNote ? QStringLiteral("Note") : cardKindTitle(kind);
 }
 
 bool isGenerationCard(const CanvasCard& card) {

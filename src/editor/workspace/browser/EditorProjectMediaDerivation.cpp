@@ -1,5 +1,7 @@
 #include "editor/workspace/browser/EditorProjectMediaDerivation.h"
 
+#include "model/CardKind.h"
+
 #include "platform/MainThread.h"
 
 #include <QChar>
@@ -15,21 +17,7 @@ namespace vorn {
 namespace {
 
 QString mediaCardKindWord(CardKind kind) {
-  switch (kind) {
-    case CardKind::video:
-      return QStringLiteral("Video");
-    case CardKind::image:
-      return QStringLiteral("Image");
-    case CardKind::audio:
-      return QStringLiteral("Audio");
-    case CardKind::music:
-      return QStringLiteral("Music");
-    case CardKind::text:
-      return QStringLiteral("Text");
-    case CardKind::stickyNote:
-      break;
-  }
-  return QStringLiteral("Note");
+  return kind == CardKind::stickyNote ? QStringLiteral("Note") : cardKindTitle(kind);
 }
 
 // The kind word already folded.

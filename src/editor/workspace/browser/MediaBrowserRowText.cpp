@@ -1,5 +1,7 @@
 #include "editor/workspace/browser/MediaBrowserRowText.h"
 
+#include "model/CardKind.h"
+
 #include "design/tokens/Palette.h"
 #include "editor/workspace/browser/EditorProjectMediaDerivation.h"
 
@@ -40,21 +42,7 @@ QString itemFactsText(const std::optional<QString>& date, const std::optional<QS
 }
 
 QString projectItemKindName(CardKind kind) {
-  switch (kind) {
-    case CardKind::video:
-      return QStringLiteral("Video");
-    case CardKind::image:
-      return QStringLiteral("Image");
-    case CardKind::audio:
-      return QStringLiteral("Audio");
-    case CardKind::music:
-      return QStringLiteral("Music");
-    case CardKind::text:
-      return QStringLiteral("Text");
-    case CardKind::stickyNote:
-      break;
-  }
-  return QStringLiteral("Note");
+  return kind == CardKind::stickyNote ? QStringLiteral("Note") : cardKindTitle(kind);
 }
 
 QString projectItemKindSymbol(CardKind kind) {
