@@ -5,6 +5,7 @@
 #include "design/tokens/Palette.h"
 #include "library/service/LibraryService.h"
 #include "library/views/LibraryGrid.h"
+#include "library/views/LibraryItemViewSupport.h"
 #include "library/views/LibraryList.h"
 #include "library/views/LibraryScreenChrome.h"
 #include "library/views/LibrarySidebar.h"
@@ -263,19 +264,7 @@ QString LibraryView::emptyStateSymbol(const LibrarySection& section) {
     case LibrarySection::Case::kind:
       break;
   }
-  switch (section.kind) {
-    case LibraryItem::Kind::image:
-      return QStringLiteral("photo");
-    case LibraryItem::Kind::audio:
-      return QStringLiteral("waveform");
-    case LibraryItem::Kind::music:
-      return QStringLiteral("music.note");
-    case LibraryItem::Kind::video:
-      return QStringLiteral("film");
-    case LibraryItem::Kind::text:
-      return QStringLiteral("text.alignleft");
-  }
-  return {};
+  return LibraryItemText::placeholderSymbol(section.kind);
 }
 
 QString LibraryView::emptyStateMessage(const LibrarySection& section) {

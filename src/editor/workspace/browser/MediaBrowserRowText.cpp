@@ -1,5 +1,6 @@
 #include "editor/workspace/browser/MediaBrowserRowText.h"
 
+#include "library/views/LibraryItemViewSupport.h"
 #include "model/CardKind.h"
 
 #include "design/tokens/Palette.h"
@@ -117,19 +118,7 @@ QString projectItemIdentifier(const QUuid& cardID) {
 }
 
 QString libraryItemKindName(LibraryItem::Kind kind) {
-  switch (kind) {
-    case LibraryItem::Kind::image:
-      return QStringLiteral("Image");
-    case LibraryItem::Kind::audio:
-      return QStringLiteral("Audio");
-    case LibraryItem::Kind::music:
-      return QStringLiteral("Music");
-    case LibraryItem::Kind::video:
-      return QStringLiteral("Video");
-    case LibraryItem::Kind::text:
-      break;
-  }
-  return QStringLiteral("Text");
+  return LibraryItemText::kindWord(kind);
 }
 
 QString libraryItemKindSymbol(LibraryItem::Kind kind) {
