@@ -135,19 +135,7 @@ AspectRatioPreset presetOf(const AspectChoice& choice) { return preset(choice.fa
 QString optionLabel(AspectRatioPreset preset) { return toStoredText(preset); }
 
 QString segmentLabel(ResolutionTier tier) {
-  switch (tier) {
-    case ResolutionTier::p360:
-      return QStringLiteral("360p");
-    case ResolutionTier::p720:
-      return QStringLiteral("720p");
-    case ResolutionTier::p1080:
-      return QStringLiteral("1080p");
-    case ResolutionTier::p1440:
-      return QStringLiteral("2K");
-    case ResolutionTier::p2160:
-      return QStringLiteral("4K");
-  }
-  return {};
+  return toStoredText(tier);
 }
 
 AspectChoice aspectChoiceFor(qint64 width, qint64 height) {
