@@ -28,6 +28,7 @@
 #include "app/QuitUploadCoordinator.h"
 #include "app/ResourceFonts.h"
 #include "app/SettingsWindow.h"
+#include "library/views/LibraryView.h"
 #include "preferences/SystemPromptsStore.h"
 #include "app/VornAppDelegate.h"
 #include "app/shell/MainWindowFrame.h"
@@ -177,6 +178,11 @@ Application::Application(const LaunchInputs& inputs, std::unique_ptr<InstanceHan
   };
   // Agent tools reach the editor state behind the open editor screen.
   m_agentHost->setEditorStateResolver(&editorStateOfActiveEditor);
+  screens.library = [appState](RootView*) -> QWidget* {
+    LibraryView::Options library;
+    library.onBack = [appState] { appState->closeLibrary(); };
+    return new LibraryView(std::move(library));
+  };
   m_window->setRootView(new RootView(m_appState.get(), std::move(screens), std::move(rootServices)));
   configureMainWindow(m_window.get(), m_defaults.get(), MainWindowPresenter::kMainWindowIdentifier);
   MainWindowPresenter::setOpenMainWindowHook([this] { bringMainWindowForward(); });

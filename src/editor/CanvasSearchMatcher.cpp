@@ -1,5 +1,7 @@
 #include "editor/CanvasSearchMatcher.h"
 
+#include "model/CardKind.h"
+
 #include <QCollator>
 #include <QHashFunctions>
 #include <QStringList>
@@ -172,21 +174,7 @@ std::optional<CanvasSearchMatcher::Result> matchCard(const CanvasCard& card, con
 }  // namespace
 
 QString CanvasSearchMatcher::kindName(CardKind kind) {
-  switch (kind) {
-    case CardKind::video:
-      return QStringLiteral("Video");
-    case CardKind::image:
-      return QStringLiteral("Image");
-    case CardKind::audio:
-      return QStringLiteral("Audio");
-    case CardKind::music:
-      return QStringLiteral("Music");
-    case CardKind::text:
-      return QStringLiteral("Text");
-    case CardKind::stickyNote:
-      return QStringLiteral("Sticky Note");
-  }
-  return {};
+  return cardKindTitle(kind);
 }
 
 QList<CanvasSearchMatcher::Result> CanvasSearchMatcher::search(const QString& query, const QList<CanvasCard>& cards,

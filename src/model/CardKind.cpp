@@ -27,6 +27,24 @@ std::optional<CardKind> cardKindFromStoredText(QStringView text) {
   return std::nullopt;
 }
 
+QString cardKindTitle(CardKind kind) {
+  switch (kind) {
+    case CardKind::video:
+      return QStringLiteral("Video");
+    case CardKind::image:
+      return QStringLiteral("Image");
+    case CardKind::audio:
+      return QStringLiteral("Audio");
+    case CardKind::music:
+      return QStringLiteral("Music");
+    case CardKind::text:
+      return QStringLiteral("Text");
+    case CardKind::stickyNote:
+      return QStringLiteral("Sticky Note");
+  }
+  return QStringLiteral("Video");
+}
+
 bool isMediaKind(CardKind kind) {
   return kind == CardKind::video || kind == CardKind::image || kind == CardKind::audio || kind == CardKind::music;
 }

@@ -24,6 +24,9 @@ QString toStoredText(CardKind kind);
 // Exact, case-sensitive match of the six stored words.
 std::optional<CardKind> cardKindFromStoredText(QStringView text);
 
+// The kind's name as the interface shows it: "Video", "Image", "Audio", "Music", "Text", "Sticky Note".
+QString cardKindTitle(CardKind kind);
+
 // The four kinds backed by an asset (video, image, audio, music).
 bool isMediaKind(CardKind kind);
 

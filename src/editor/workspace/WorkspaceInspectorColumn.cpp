@@ -189,19 +189,8 @@ QString trackKindLabel(const Track& track) {
 QString frameSizeText(qint64 width, qint64 height) { return QStringLiteral("%1 \u00D7 %2").arg(width).arg(height); }
 
 QString resolutionTierLabel(ResolutionTier tier) {
-  switch (tier) {
-    case ResolutionTier::p360:
-      return QStringLiteral("360p");
-    case ResolutionTier::p720:
-      return QStringLiteral("720p");
-    case ResolutionTier::p1080:
-      return QStringLiteral("1080p");
-    case ResolutionTier::p1440:
-      return QStringLiteral("2K");
-    case ResolutionTier::p2160:
-      return QStringLiteral("4K");
-  }
-  return {};
+  // The stored words are the labels the interface shows.
+  return toStoredText(tier);
 }
 
 QWidget* workspaceInfoRow(const QString& systemImage, const QString& title, const QString& value, QWidget* parent) {

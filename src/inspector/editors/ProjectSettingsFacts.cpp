@@ -1,5 +1,7 @@
 #include "inspector/editors/ProjectSettingsFacts.h"
 
+#include "model/CardKind.h"
+
 #include "design/tokens/Palette.h"
 
 #include <QLocale>
@@ -34,21 +36,7 @@ const std::vector<KnownSizes>& knownSizes() {
 }
 
 QString kindName(CardKind kind) {
-  switch (kind) {
-    case CardKind::video:
-      return QStringLiteral("Video");
-    case CardKind::image:
-      return QStringLiteral("Image");
-    case CardKind::audio:
-      return QStringLiteral("Audio");
-    case CardKind::music:
-      return QStringLiteral("Music");
-    case CardKind::text:
-      return QStringLiteral("Text");
-    case CardKind::stickyNote:
-      return QStringLiteral("Note");
-  }
-  return {};
+  return kind == CardKind::stickyNote ? QStringLiteral("Note") : cardKindTitle(kind);
 }
 
 bool isGenerationCard(const CanvasCard& card) {
@@ -147,19 +135,7 @@ AspectRatioPreset presetOf(const AspectChoice& choice) { return preset(choice.fa
 QString optionLabel(AspectRatioPreset preset) { return toStoredText(preset); }
 
 QString segmentLabel(ResolutionTier tier) {
-  switch (tier) {
-    case ResolutionTier::p360:
-      return QStringLiteral("360p");
-    case ResolutionTier::p720:
-      return QStringLiteral("720p");
-    case ResolutionTier::p1080:
-      return QStringLiteral("1080p");
-    case ResolutionTier::p1440:
-      return QStringLiteral("2K");
-    case ResolutionTier::p2160:
-      return QStringLiteral("4K");
-  }
-  return {};
+  return toStoredText(tier);
 }
 
 AspectChoice aspectChoiceFor(qint64 width, qint64 height) {

@@ -449,8 +449,9 @@ QWidget* InspectorPaneView::makeContent() {
               self, [self, tab] { self->selectTab(tab); }, Qt::QueuedConnection);
         });
   }
-  if (subject) column->addWidget(subject);
-  column->addStretch(1);
+  const bool fills = subject && subject->property(kFillsViewportProperty).toBool();
+  if (subject) column->addWidget(subject, fills ? 1 : 0);
+  if (!fills) column->addStretch(1);
   scroll->setWidget(inner);
   // setWidget() turns the background on; the content stands on the pane's colour.
   inner->setAutoFillBackground(false);

@@ -99,6 +99,9 @@ class InspectorPaneView : public QWidget {
   // `widget`'s rectangle in the coordinates of the pane around it (its own coordinates outside a pane): where a
   // view inside the pane measures the button that opens the picker.
   static QRectF paneRect(const QWidget* widget);
+  // A subject content whose property of this name is true stretches to at least the visible height of the scroll
+  // area; other content stands at the top at its own height.
+  static constexpr char kFillsViewportProperty[] = "inspectorFillsViewport";
   // The length of the running or last content swap, in seconds; 0 when the last change was instant.
   double lastSwapSeconds() const { return m_lastSwapSeconds; }
 

@@ -121,58 +121,77 @@ void InspectorModifiersSection::refresh() {
   for (ModifierEditorHost* host : m_hosts) host->refresh();
 }
 
+ModifierEditorHost* InspectorModifiersSection::makeHost(const Modifier& modifier) {
+  const QUuid id = modifier.id;
+  ModifierEditorHostOptions options;
+  options.descriptor = ModifierRegistry::descriptor(modifier.kindID);
+  options.modifier = VornFoundation::Binding<Modifier>(
+      [this, id, fallback = modifier] {
+        for (const Modifier& current : m_options.modifiers.get()) {
+          if (current.id == id) return current;
+        }
+        return fallback;
+      },
+      [this, id](const Modifier& next) {
+        if (!allowsMutation()) return;
+        QList<Modifier> current = m_options.modifiers.get();
+        for (Modifier& entry : current) {
+          if (entry.id == id) entry = next;
+        }
+        m_options.modifiers.set(current);
+      });
+  options.isExpanded = VornFoundation::Binding<bool>([this, id] { return m_expanded == id; },
+                                                     [this, id](bool expanded) {
+                                                       if (expanded) {
+                                                         m_expanded = id;
+                                                       } else if (m_expanded == id) {
+                                                         m_expanded.reset();
+                                                       }
+                                                     });
+  options.onToggle = [this, id] { toggleEnabled(id); };
+  options.allowsMutation = allowsMutation();
+  options.isFallback = options.descriptor == nullptr;
+  auto* host = new ModifierEditorHost(std::move(options), this);
+  // Opening one row closes the others.
+  if (QAbstractButton* expand = host->expandButton()) {
+    connect(expand, &QAbstractButton::clicked, this, [this] {
+      for (ModifierEditorHost* each : m_hosts) each->refresh();
+    });
+  }
+  return host;
+}
+
 void InspectorModifiersSection::rebuildRows() {
-  for (ModifierEditorHost* host : m_hosts) delete host;
-  m_hosts.clear();
-  m_shownIdentity.clear();
+  // Rows are keyed by modifier id and kind: a row whose modifier is still listed stays (with its open editor, its
+  // focus and its drafts) and only moves to its new place; rows of removed modifiers go, new modifiers get rows.
   const QList<Modifier> modifiers = m_options.modifiers.get();
   if (m_expanded && std::none_of(modifiers.begin(), modifiers.end(),
                                  [this](const Modifier& modifier) { return modifier.id == *m_expanded; })) {
     m_expanded.reset();
   }
+  QList<ModifierEditorHost*> kept;
+  QList<QPair<QUuid, QString>> identity;
+  QList<bool> claimed(m_hosts.size(), false);
   for (const Modifier& modifier : modifiers) {
-    const QUuid id = modifier.id;
-    m_shownIdentity << qMakePair(id, modifier.kindID);
-    ModifierEditorHostOptions options;
-    options.descriptor = ModifierRegistry::descriptor(modifier.kindID);
-    options.modifier = VornFoundation::Binding<Modifier>(
-        [this, id, fallback = modifier] {
-          for (const Modifier& current : m_options.modifiers.get()) {
-            if (current.id == id) return current;
-          }
-          return fallback;
-        },
-        [this, id](const Modifier& next) {
-          if (!allowsMutation()) return;
-          QList<Modifier> current = m_options.modifiers.get();
-          for (Modifier& entry : current) {
-            if (entry.id == id) entry = next;
-          }
-          m_options.modifiers.set(current);
-        });
-    options.isExpanded = VornFoundation::Binding<bool>([this, id] { return m_expanded == id; },
-                                                       [this, id](bool expanded) {
-                                                         if (expanded) {
-                                                           m_expanded = id;
-                                                         } else if (m_expanded == id) {
-                                                           m_expanded.reset();
-                                                         }
-                                                       });
-    options.onToggle = [this, id] { toggleEnabled(id); };
-    options.allowsMutation = allowsMutation();
-    options.isFallback = options.descriptor == nullptr;
-    auto* host = new ModifierEditorHost(std::move(options), this);
-    m_rows->addWidget(host);
-    m_hosts << host;
-  }
-  // Opening one row closes the others.
-  for (ModifierEditorHost* host : m_hosts) {
-    if (QAbstractButton* expand = host->expandButton()) {
-      connect(expand, &QAbstractButton::clicked, this, [this] {
-        for (ModifierEditorHost* each : m_hosts) each->refresh();
-      });
+    const QPair<QUuid, QString> key = qMakePair(modifier.id, modifier.kindID);
+    identity << key;
+    qsizetype shown = -1;
+    for (qsizetype i = 0; i < m_shownIdentity.size() && shown < 0; ++i) {
+      if (!claimed[i] && m_shownIdentity[i] == key) shown = i;
     }
+    if (shown >= 0) claimed[shown] = true;
+    kept << (shown >= 0 ? m_hosts.at(shown) : makeHost(modifier));
   }
+  for (ModifierEditorHost* host : m_hosts) {
+    if (!kept.contains(host)) delete host;
+  }
+  for (qsizetype i = 0; i < kept.size(); ++i) {
+    m_rows->removeWidget(kept.at(i));
+    m_rows->insertWidget(static_cast<int>(i), kept.at(i));
+  }
+  m_hosts = kept;
+  m_shownIdentity = identity;
+  for (ModifierEditorHost* host : m_hosts) host->refresh();
 }
 
 }  // namespace vorn

@@ -57,11 +57,13 @@ class InspectorModifiersSection : public QWidget {
   void requestAdd();
   // Appends a new modifier of the kind, unless the subject is read-only or the kind may not be added again.
   void add(const ModifierDescriptor& descriptor);
-  // Re-reads the list: rebuilds the rows when the modifiers changed identity, else refreshes them.
+  // Re-reads the list, also after a change made elsewhere (an undo, an agent): rows of modifiers that are still
+  // listed are kept and refreshed, so an open editor whose modifier did not change keeps its focus and drafts.
   void refresh();
 
  private:
   void rebuildRows();
+  ModifierEditorHost* makeHost(const Modifier& modifier);
   void toggleEnabled(const QUuid& id);
 
   InspectorModifiersSectionOptions m_options;

@@ -7,10 +7,12 @@
 #include "editor/CanvasState.h"
 #include "editor/EditorState.h"
 #include "editor/TimelineState.h"
+#include "generation/views/GenerationPropertyGroups.h"
 #include "inspector/InspectorEnvironment.h"
 #include "inspector/pane/InspectorClipEnvironment.h"
 #include "inspector/pane/InspectorKindTraits.h"
 #include "inspector/pane/InspectorPaneView.h"
+#include "inspector/pane/InspectorSelectionTabStrip.h"
 #include "inspector/pane/ModifierPickerHost.h"
 #include "inspector/sections/InspectorModifiersSection.h"
 #include "inspector/sections/InspectorSourceSection.h"
@@ -25,9 +27,11 @@
 #include <QLabel>
 #include <QPointer>
 #include <QSize>
+#include <QSizePolicy>
 #include <QVBoxLayout>
 
 #include <memory>
+#include <utility>
 
 namespace vorn {
 
@@ -89,17 +93,21 @@ QWidget* column(QWidget* parent, int spacing) {
 }
 
 // Keeps the picker's anchor on the add button while the content scrolls or resizes, from the moment this button
-// presented the picker until the picker closes.
+// presented the picker until the picker closes. The button's chain of parents is watched from the moment of
+// presenting: only then does it reach up through the pane's scroll area, whose scrolling moves the content.
 class AdderAnchorTracker : public QObject {
  public:
-  AdderAnchorTracker(QWidget* button, QObject* parent) : QObject(parent), m_button(button) {
-    for (QWidget* watched = button; watched; watched = watched->parentWidget()) watched->installEventFilter(this);
-  }
+  AdderAnchorTracker(QWidget* button, QObject* parent) : QObject(parent), m_button(button) {}
 
   void track(ModifierPickerHost* host) {
     if (m_host) disconnect(m_host, nullptr, this, nullptr);
+    unwatch();
     m_host = host;
-    if (!host) return;
+    if (!host || !m_button) return;
+    for (QWidget* watched = m_button; watched; watched = watched->parentWidget()) {
+      watched->installEventFilter(this);
+      m_watched << watched;
+    }
     connect(host, &ModifierPickerHost::isPresentedChanged, this, [this] {
       if (m_host && !m_host->isPresented()) track(nullptr);
     });
@@ -114,14 +122,52 @@ class AdderAnchorTracker : public QObject {
   }
 
  private:
+  void unwatch() {
+    for (const QPointer<QWidget>& watched : std::as_const(m_watched)) {
+      if (watched) watched->removeEventFilter(this);
+    }
+    m_watched.clear();
+  }
+
   QPointer<QWidget> m_button;
   QPointer<ModifierPickerHost> m_host;
+  QList<QPointer<QWidget>> m_watched;
 };
 
-QWidget* oneClipContent(EditorState& state, const InspectorSelectionPresentation& presentation, const QUuid& clipID) {
+// Whether the generation tab shows the card's generation groups rather than its own content.
+bool showsGenerationGroups(const std::optional<CanvasCard>& card, InspectorSelectionTab tab) {
+  return tab == InspectorSelectionTab::generation && card && card->metadata.pendingRequest.has_value();
+}
+
+// How a card was generated: its status while generating or after a failure, else its recorded recipe. The editor
+// offers no retry, refine or continue-shot operations to hand down yet, so the groups get none.
+QWidget* generationGroups(EditorState& state, const CanvasCard& card) {
+  QWidget* content = column(nullptr, 16);
+  auto* stack = static_cast<QVBoxLayout*>(content->layout());
+  const auto& phase = card.metadata.generationPhase;
+  using PhaseKind = CanvasCardMetadata::GenerationPhase::Kind;
+  if (phase && (phase->kind == PhaseKind::generating || phase->kind == PhaseKind::failed)) {
+    stack->addWidget(new PropSectionHeader(QStringLiteral("GENERATION"), content));
+    stack->addWidget(new GenerationStatusPropertyGroup(card, state.canvasState().cards(), {}, {}, content));
+  } else {
+    GenerationRecipePropertyGroupOptions options;
+    options.card = card;
+    options.allAssets = state.fullProject().assets;
+    options.allCards = state.canvasState().cards();
+    stack->addWidget(new GenerationRecipePropertyGroup(std::move(options), content));
+  }
+  stack->addStretch(1);
+  return content;
+}
+
+QWidget* oneClipContent(EditorState& state, const InspectorSelectionPresentation& presentation, const QUuid& clipID,
+                        InspectorSelectionTab tab) {
   TimelineState& timeline = state.timelineState();
   const auto found = timeline.findClip(clipID);
   if (!found) return nullptr;
+  if (const std::optional<CanvasCard> source = state.sourceCard(clipID); showsGenerationGroups(source, tab)) {
+    return generationGroups(state, *source);
+  }
   QWidget* content = column(nullptr, 16);
   const std::optional<Track> clipTrack = timeline.track(found->trackID);
   const InspectorKind kind = clipTrack ? InspectorKindTraits::forClip(found->clip, *clipTrack) : InspectorKind::generic;
@@ -193,8 +239,22 @@ QWidget* oneClipContent(EditorState& state, const InspectorSelectionPresentation
   options.kind = policy.kind;
   options.mutationOwnership = policy.mutationOwnership;
   options.assetOriginalFps = InspectorSubjectFacts::assetFrameRate(asset ? std::optional<Asset>(*asset) : std::nullopt);
+  // A drag or typed edit in an editor stops playback and the canvas preview, and its changes fold into one undo step.
+  QPointer<EditorState> editor(&state);
+  options.onEditingBegan = [editor] {
+    if (!editor) return;
+    if (editor->timelineState().isPlaying()) editor->timelineState().pause();
+    if (editor->onPauseCanvasPreviewForEditing) editor->onPauseCanvasPreviewForEditing();
+    editor->armValueGesture();
+  };
+  options.onEditingEnded = [editor] {
+    if (editor) editor->endValueGesture();
+  };
   auto* section = new InspectorModifiersSection(std::move(options), content);
   section->setObjectName(QStringLiteral("inspector-selection-modifier-composition"));
+  // The pane keeps this content while the same clip stays inspected, so changes made elsewhere (an undo, an agent)
+  // reach the list here; it keeps the rows and editors whose modifiers did not change.
+  QObject::connect(&timeline, &TimelineState::timelineChanged, section, &InspectorModifiersSection::refresh);
   content->layout()->addWidget(section);
   static_cast<QVBoxLayout*>(content->layout())->addStretch(1);
   return content;
@@ -234,10 +294,24 @@ QWidget* cardTagsRow(EditorState& state, const CanvasCard& card, QWidget* parent
   return row;
 }
 
-QWidget* oneCardContent(EditorState& state, const QUuid& cardID) {
+QWidget* oneCardContent(EditorState& state, const QUuid& cardID, InspectorSelectionTab tab,
+                        const InspectorSelectionTabPolicy& tabPolicy,
+                        const std::function<void(InspectorSelectionTab)>& selectTab) {
   const std::optional<CanvasCard> card = state.canvasState().card(cardID);
   if (!card) return nullptr;
+  if (showsGenerationGroups(card, tab)) return generationGroups(state, *card);
   QWidget* content = column(nullptr, 16);
+  const bool written = card->kind == CardKind::text || card->kind == CardKind::stickyNote;
+  const auto& phase = card->metadata.generationPhase;
+  if (written && phase && phase->kind == CanvasCardMetadata::GenerationPhase::Kind::failed) {
+    // The way back to a failed generation: the generation tab, when this card offers one.
+    const bool offersGeneration = tabPolicy.generationEnabled;
+    content->layout()->addWidget(new InspectorGenerationRecoveryStrip(
+        [offersGeneration, selectTab] {
+          if (offersGeneration && selectTab) selectTab(InspectorSelectionTab::generation);
+        },
+        content));
+  }
   content->layout()->addWidget(cardTagsRow(state, *card, content));
   const bool media = card->kind == CardKind::video || card->kind == CardKind::image || card->kind == CardKind::audio ||
                      card->kind == CardKind::music;
@@ -245,6 +319,11 @@ QWidget* oneCardContent(EditorState& state, const QUuid& cardID) {
   content->layout()->addWidget(
       new InspectorCardSourceSection(*card, asset ? std::optional<Asset>(*asset) : std::nullopt, content));
   if (!media) content->layout()->addWidget(new TextPropertyGroup(state.canvasState(), cardID, true, content));
+  if (written) {
+    // A written card's text reaches at least to the bottom of the visible pane.
+    content->setProperty(InspectorPaneView::kFillsViewportProperty, true);
+    content->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+  }
   static_cast<QVBoxLayout*>(content->layout())->addStretch(1);
   return content;
 }
@@ -365,15 +444,17 @@ QList<QPair<QString, QString>> MultiClipModifierCoverage::rows(const QStringList
 }
 
 QWidget* InspectorSubjectContent::make(EditorState& state, const InspectorSelectionPresentation& presentation,
-                                       InspectorSelectionTab, std::function<void(InspectorSelectionTab)>) {
+                                       InspectorSelectionTab tab,
+                                       std::function<void(InspectorSelectionTab)> selectTab) {
   const EditorState::InspectorTarget target = state.inspectorTarget();
   switch (target.kind) {
     case EditorState::InspectorTarget::Kind::timelineClip:
-      return target.ids.isEmpty() ? nullptr : oneClipContent(state, presentation, target.ids.first());
+      return target.ids.isEmpty() ? nullptr : oneClipContent(state, presentation, target.ids.first(), tab);
     case EditorState::InspectorTarget::Kind::multipleClips:
       return severalClipsContent(state, target.ids);
     case EditorState::InspectorTarget::Kind::canvasCard:
-      return target.ids.isEmpty() ? nullptr : oneCardContent(state, target.ids.first());
+      return target.ids.isEmpty() ? nullptr
+                                  : oneCardContent(state, target.ids.first(), tab, presentation.tabPolicy, selectTab);
     case EditorState::InspectorTarget::Kind::multipleCards:
       return severalCardsContent(target.cardKind, target.ids);
     default:

@@ -1,5 +1,7 @@
 #include "inspector/sections/InspectorSubjectFacts.h"
 
+#include "model/CardKind.h"
+
 #include "editor/TimelineState.h"
 #include "inspector/pane/InspectorKindTraits.h"
 #include "inspector/sections/InspectorModifiersSection.h"
@@ -152,21 +154,7 @@ QList<SummaryFact> selectionFacts(const Timeline& timeline, const QList<QUuid>& 
 
 namespace {
 QString cardFormatFallback(CardKind kind) {
-  switch (kind) {
-    case CardKind::video:
-      return QStringLiteral("Video");
-    case CardKind::image:
-      return QStringLiteral("Image");
-    case CardKind::audio:
-      return QStringLiteral("Audio");
-    case CardKind::music:
-      return QStringLiteral("Music");
-    case CardKind::text:
-      return QStringLiteral("Text");
-    case CardKind::stickyNote:
-      return QStringLiteral("Sticky Note");
-  }
-  return QStringLiteral("Media");
+  return cardKindTitle(kind);
 }
 }  // namespace
 

@@ -17,6 +17,8 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
+#include <utility>
+
 namespace vorn {
 
 namespace {
@@ -350,16 +352,40 @@ void ModifierEditorHost::syncBody() {
     m_editor = nullptr;
     return;
   }
+  const Modifier current = *currentModifier();
   if (m_body) {
-    m_body->setEnabled(true);
-    if (m_editor) m_editor->setEnabled(m_options.allowsMutation);
-    return;
+    // The editor's own writes come back here through the list; only a value changed elsewhere (an undo, an agent)
+    // replaces the editor, so that it shows that value.
+    if (m_editorWriting) m_editorValue = current;
+    if (m_editorValue == current) {
+      m_body->setEnabled(true);
+      if (m_editor) m_editor->setEnabled(m_options.allowsMutation);
+      return;
+    }
+    // The old editor may be on the stack of the change that brought us here; it goes once control returns.
+    m_body->hide();
+    m_column->removeWidget(m_body);
+    m_body->deleteLater();
+    m_body = nullptr;
+    m_editor = nullptr;
   }
   auto* body = new QWidget(this);
   auto* stack = new QVBoxLayout(body);
   stack->setContentsMargins(0, 0, 0, 12);
   stack->setSpacing(8);
-  m_editor = inspector::ModifierEditorFactory::make(currentModifier()->kindID, *m_options.modifier, body);
+  m_editorValue = current;
+  VornFoundation::Binding<Modifier> bound = *m_options.modifier;
+  QPointer<ModifierEditorHost> self(this);
+  VornFoundation::Binding<Modifier> watched([bound] { return bound.get(); },
+                                            [bound, self](const Modifier& next) {
+                                              // An editor outliving its row has nothing left to write to.
+                                              if (!self) return;
+                                              self->m_editorValue = next;
+                                              const bool wasWriting = std::exchange(self->m_editorWriting, true);
+                                              bound.set(next);
+                                              if (self) self->m_editorWriting = wasWriting;
+                                            });
+  m_editor = inspector::ModifierEditorFactory::make(current.kindID, std::move(watched), body);
   if (m_editor) {
     m_editor->setEnabled(m_options.allowsMutation);
     stack->addWidget(m_editor);

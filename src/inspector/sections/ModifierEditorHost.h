@@ -99,7 +99,8 @@ class ModifierEditorHost : public QWidget {
   QAbstractButton* expandButton() const;
   QAbstractButton* addButton() const { return m_addButton; }
 
-  // Re-reads the bindings: texts, switch, summary, and the body when the expansion changed.
+  // Re-reads the bindings: texts, switch, summary, and the body when the expansion changed or the modifier was
+  // changed by someone other than its editor.
   void refresh();
 
  protected:
@@ -117,6 +118,9 @@ class ModifierEditorHost : public QWidget {
   QPointer<QAbstractButton> m_addButton;
   QPointer<QWidget> m_body;
   QPointer<QWidget> m_editor;
+  // The value the shown editor last saw: built with or written by it.
+  std::optional<Modifier> m_editorValue;
+  bool m_editorWriting = false;
 };
 
 }  // namespace vorn

@@ -1,5 +1,5 @@
-// The editor's canvas section: the area with the lab rail and zoom bar, with the Library panel and the inspector
-// card open on the right, during an input selection, read-only, and the movable preview pane in both presets.
+// The editor's canvas section: the area with the floating lab rail and zoom bar, with the Library panel and the
+// inspector card open on the right, during an input selection, read-only, and the movable preview pane in both presets.
 #include "DesignGallery.h"
 #include "design/tokens/Palette.h"
 #include "editor/CanvasState.h"
@@ -9,8 +9,6 @@
 
 #include <QCoreApplication>
 #include <QLabel>
-#include <QPainter>
-#include <QPainterPath>
 #include <QSettings>
 #include <QVBoxLayout>
 
@@ -22,26 +20,6 @@ namespace {
 QUuid canvasAreaGalleryID(int n) {
   return QUuid::fromString(QStringLiteral("00000000-0000-4000-8600-%1").arg(n, 12, 10, QLatin1Char('0')));
 }
-
-// Where the lab rail goes: a pill of the rail's width, so the picture shows the dock's place and dimming.
-class CanvasAreaGalleryRail : public QWidget {
- public:
-  explicit CanvasAreaGalleryRail(QWidget* parent) : QWidget(parent) { setFixedSize(52, 320); }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath pill;
-    pill.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 26, 26);
-    painter.fillPath(pill, Palette::surface());
-    painter.setPen(Palette::border());
-    painter.drawPath(pill);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(Palette::textTertiary());
-    for (int i = 0; i < 6; ++i) painter.drawEllipse(QPointF(26, 34 + i * 50), 7, 7);
-  }
-};
 
 // A canvas section over an editor without a project file, with stand-ins for the views of other subsystems.
 class CanvasAreaGalleryHost : public QWidget {
@@ -77,7 +55,7 @@ class CanvasAreaGalleryHost : public QWidget {
     }
 
     EditorCanvasAreaServices services;
-    services.labRail = [](EditorCanvasArea&, QWidget* parent) { return new CanvasAreaGalleryRail(parent); };
+    // No rail factory: the area's own floating lab rail.
     services.libraryPanel = [](std::function<void(const LibraryItem&)>, std::function<void()>, QWidget* parent) {
       auto* panel = new QWidget(parent);
       panel->setAutoFillBackground(true);

@@ -1,6 +1,10 @@
 #include "DesignGallery.h"
 
 #include "design/tokens/Palette.h"
+#include "editor/CanvasState.h"
+#include "editor/EditorState.h"
+#include "generation/views/GenerationPropertyGroups.h"
+#include "inspector/pane/InspectorPaneView.h"
 #include "inspector/sections/InspectorSourceSection.h"
 #include "inspector/sections/InspectorSubjectContent.h"
 #include "inspector/sections/ModifierEditorHost.h"
@@ -9,8 +13,11 @@
 #include "modifiers/clip/FPSChangeModifier.h"
 #include "modifiers/visual/FilmGrainModifier.h"
 
+#include <QSettings>
 #include <QUuid>
 #include <QVBoxLayout>
+
+#include <memory>
 
 namespace vorn {
 namespace {
@@ -52,6 +59,40 @@ QWidget* contentGalleryHost(const ModifierDescriptor* descriptor, const QString&
   options.isFallback = descriptor == nullptr;
   return new ModifierEditorHost(std::move(options));
 }
+
+// A pane showing the subject content of one written card, over an editor without a project file.
+class CardContentGalleryHost : public QWidget {
+ public:
+  CardContentGalleryHost(CardKind kind, std::optional<CanvasCardMetadata::GenerationPhase> phase) {
+    setObjectName(QStringLiteral("inspector-card-content"));
+    setFixedSize(320, 560);
+    ProjectStub stub;
+    stub.id = QUuid::fromString(QStringLiteral("00000000-0000-4000-8400-000000000099"));
+    stub.name = QStringLiteral("Gallery");
+    auto settings = std::make_shared<QSettings>(QStringLiteral("/dev/null"), QSettings::IniFormat);
+    m_editor = std::make_unique<EditorState>(stub, EditorWorkspaceSectionStore{settings},
+                                             EditorState::Environment::standard());
+    CanvasCard card;
+    card.id = QUuid::fromString(QStringLiteral("00000000-0000-4000-8400-000000000040"));
+    card.kind = kind;
+    card.label = QStringLiteral("Opening line");
+    card.worldSize = {300, 200};
+    card.metadata.scriptText = QStringLiteral("The harbour wakes before the town does.");
+    card.metadata.generationPhase = phase;
+    m_editor->canvasState().setCards({card});
+    m_editor->canvasState().setSelectedCardIDs({card.id});
+    InspectorPaneOptions options;
+    options.factories.subjectContent = &InspectorSubjectContent::make;
+    m_pane = new InspectorPaneView(*m_editor, std::move(options), this);
+    m_pane->setGeometry(rect());
+    m_pane->refresh();
+  }
+  ~CardContentGalleryHost() override { delete m_pane; }
+
+ private:
+  std::unique_ptr<EditorState> m_editor;
+  InspectorPaneView* m_pane = nullptr;
+};
 
 void addInspectorContent(QList<DesignGallery::Entry>& entries) {
   ModifierRegistry::registerBuiltIns();
@@ -118,6 +159,54 @@ void addInspectorContent(QList<DesignGallery::Entry>& entries) {
                     [coverage] {
                       return contentGalleryFrame(QStringLiteral("inspector-multi-clip-coverage"), {320, 150},
                                                  new MultiClipModifierCoverage(coverage.shared, coverage.mixed, true));
+                    },
+                    {}});
+  }
+
+  using Phase = CanvasCardMetadata::GenerationPhase;
+  const struct {
+    const char* state;
+    CardKind kind;
+    std::optional<Phase> phase;
+  } cards[] = {{"sticky-note", CardKind::stickyNote, std::nullopt},
+               {"failed-text-card", CardKind::text, Phase::failed(QStringLiteral("The model is busy."))}};
+  for (const auto& card : cards) {
+    entries.append({QStringLiteral("inspector-card-content"),
+                    QString::fromUtf8(card.state),
+                    [card] { return new CardContentGalleryHost(card.kind, card.phase); },
+                    {}});
+  }
+
+  const struct {
+    const char* state;
+    std::optional<Phase> phase;
+  } generations[] = {{"generating", Phase::generating(0.4)},
+                     {"failed", Phase::failed(QStringLiteral("The model is busy. Try again in a minute."))},
+                     {"recipe-complete", Phase::complete()},
+                     {"recipe-saved", std::nullopt}};
+  for (const auto& generation : generations) {
+    entries.append({QStringLiteral("inspector-generation-groups"),
+                    QString::fromUtf8(generation.state),
+                    [generation] {
+                      CanvasCard card;
+                      card.kind = CardKind::image;
+                      card.metadata.generationPhase = generation.phase;
+                      GenerationRequest request;
+                      request.prompt =
+                          QStringLiteral("A lighthouse at dusk, waves breaking on the rocks below, warm light");
+                      request.systemPrompt = QStringLiteral("Keep the palette muted.");
+                      card.metadata.pendingRequest = request;
+                      const bool status = generation.phase && generation.phase->kind != Phase::Kind::complete;
+                      QWidget* group = nullptr;
+                      if (status) {
+                        group = new GenerationStatusPropertyGroup(
+                            card, {}, [] {}, [] {});
+                      } else {
+                        GenerationRecipePropertyGroupOptions options;
+                        options.card = card;
+                        group = new GenerationRecipePropertyGroup(std::move(options));
+                      }
+                      return contentGalleryFrame(QStringLiteral("inspector-generation-groups"), {320, 200}, group);
                     },
                     {}});
   }

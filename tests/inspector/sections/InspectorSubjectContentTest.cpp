@@ -1,23 +1,37 @@
 #include "../pane/InspectorPaneFixture.h"
 
 #include "design/inputs/TagRegistryField.h"
+#include "design/property/PropertySlider.h"
 #include "editor/CanvasState.h"
 #include "editor/TimelineState.h"
+#include "generation/views/GenerationPropertyGroups.h"
 #include "inspector/InspectorEnvironment.h"
 #include "inspector/pane/InspectorPaneView.h"
+#include "inspector/modifiers/clip/OpacityModifierView.h"
+#include "inspector/pane/InspectorSelectionTabStrip.h"
 #include "inspector/pane/ModifierPickerHost.h"
 #include "inspector/sections/InspectorModifiersSection.h"
 #include "inspector/sections/InspectorSubjectContent.h"
+#include "inspector/sections/ModifierEditorHost.h"
 #include "model/Timeline.h"
+#include "modifiers/ModifierDescriptor.h"
 #include "modifiers/ModifierRegistry.h"
+#include "modifiers/clip/OpacityModifier.h"
 #include "modifiers/visual/BlurModifier.h"
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
 
 namespace vorn::test {
 namespace {
@@ -89,6 +103,278 @@ TEST_F(InspectorSubjectContentTest, SeveralClipsOfOneKindShareAnAdderThatReaches
   EXPECT_EQ(first.kindID, QStringLiteral("filter.blur"));
   EXPECT_EQ(second.kindID, QStringLiteral("filter.blur"));
   EXPECT_NE(first.id, second.id);
+}
+
+// The pane keeps one clip's content while that clip stays inspected, so the list must follow changes made
+// elsewhere: a modifier added or undone around an open editor leaves that editor (and its focus) alone, while a
+// change to the open modifier itself gives an editor showing the new value. The editor's own writes never
+// replace it under the user.
+TEST_F(InspectorSubjectContentTest, ModifierListFollowsChangesMadeElsewhere) {
+  timeline().selectClip(clipA(), false);
+  settle();
+  auto* section = pane->findChild<InspectorModifiersSection*>();
+  ASSERT_NE(section, nullptr);
+  ASSERT_EQ(section->hosts().size(), 1);
+  ModifierEditorHost* opacityRow = section->hosts().first();
+  QTest::mouseClick(opacityRow->expandButton(), Qt::LeftButton);
+  auto* view = qobject_cast<inspector::OpacityModifierView*>(opacityRow->editor());
+  ASSERT_NE(view, nullptr);
+  const QPointer<QWidget> openEditor(view);
+
+  // Written by the editor itself: stored, and the editor stays.
+  view->slider()->options().value.set(0.4);
+  EXPECT_DOUBLE_EQ(OpacityModifier::opacity(timeline().findClip(clipA())->clip.modifiers.first()), 0.4);
+  EXPECT_EQ(opacityRow->editor(), openEditor.data());
+
+  // Added elsewhere, then undone: rows follow, the open row and its editor are the same objects throughout.
+  QList<Modifier> withBlur = timeline().findClip(clipA())->clip.modifiers;
+  withBlur << BlurModifier::shared().makeModifier();
+  timeline().setModifiers(withBlur, clipA());
+  ASSERT_EQ(section->hosts().size(), 2);
+  EXPECT_EQ(section->hosts().first(), opacityRow);
+  EXPECT_EQ(section->hosts().last()->title(),
+            static_cast<const ModifierDescriptor&>(BlurModifier::shared()).displayName());
+  editor->undo();
+  ASSERT_EQ(section->hosts().size(), 1);
+  EXPECT_EQ(section->hosts().first(), opacityRow);
+  EXPECT_EQ(opacityRow->editor(), openEditor.data());
+  EXPECT_EQ(section->expandedModifierID(), std::optional<QUuid>(modifierID()));
+
+  // The open modifier changed elsewhere: its editor shows the new value.
+  QList<Modifier> dimmed = timeline().findClip(clipA())->clip.modifiers;
+  dimmed.first() = OpacityModifier::settingOpacity(dimmed.first(), 0.25);
+  timeline().setModifiers(dimmed, clipA());
+  auto* shown = qobject_cast<inspector::OpacityModifierView*>(opacityRow->editor());
+  ASSERT_NE(shown, nullptr);
+  EXPECT_NE(shown, openEditor.data());
+  EXPECT_DOUBLE_EQ(shown->slider()->options().value.get(), 0.25);
+  editor->undo();
+  shown = qobject_cast<inspector::OpacityModifierView*>(opacityRow->editor());
+  ASSERT_NE(shown, nullptr);
+  EXPECT_DOUBLE_EQ(shown->slider()->options().value.get(), 0.4) << "an undo of the change is shown too";
+  EXPECT_EQ(section, pane->findChild<InspectorModifiersSection*>()) << "the pane kept its content";
+}
+
+// The adder's picker opens at the add button's place in the pane, wherever scrolling or a resize of the pane has
+// taken the button, and an open picker follows the button.
+TEST_F(InspectorSubjectContentTest, AdderPickerOpensAtTheButtonsCurrentPlace) {
+  pane->resize(320, 220);
+  timeline().selectClip(clipA(), false);
+  timeline().selectClip(clipB(), true);
+  settle();
+  auto* add = pane->findChild<QWidget*>(QStringLiteral("inspector-multi-clip-add-modifier"));
+  auto* scroll = pane->findChild<QScrollArea*>(QStringLiteral("inspector-content-scroll"));
+  ASSERT_NE(add, nullptr);
+  ASSERT_NE(scroll, nullptr);
+  ModifierPickerHost& picker = pane->pickerHost();
+  const QRectF unscrolled = InspectorPaneView::paneRect(add);
+
+  QTest::mouseClick(add, Qt::LeftButton);
+  ASSERT_TRUE(picker.isPresented());
+  EXPECT_EQ(picker.anchor(), unscrolled);
+  ASSERT_GT(scroll->verticalScrollBar()->maximum(), 0) << "the content must be taller than the pane";
+  scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+  settle();
+  const QRectF scrolled = InspectorPaneView::paneRect(add);
+  EXPECT_LT(scrolled.y(), unscrolled.y());
+  EXPECT_EQ(picker.anchor(), scrolled) << "the open picker follows the scrolled button";
+
+  const struct {
+    const char* change;
+    std::function<void()> apply;
+  } changes[] = {
+      {"scrolled back while closed", [&] { scroll->verticalScrollBar()->setValue(0); }},
+      {"pane widened", [&] { pane->resize(420, 220); }},
+      {"pane narrowed and shortened", [&] { pane->resize(300, 180); }},
+  };
+  for (const auto& each : changes) {
+    SCOPED_TRACE(each.change);
+    picker.setPresented(false);
+    each.apply();
+    settle();
+    QTest::mouseClick(add, Qt::LeftButton);
+    ASSERT_TRUE(picker.isPresented());
+    EXPECT_EQ(picker.anchor(), InspectorPaneView::paneRect(add));
+  }
+
+  // Resized while open: the anchor moves with the button.
+  const QRectF before = InspectorPaneView::paneRect(add);
+  pane->resize(460, 180);
+  settle();
+  EXPECT_NE(InspectorPaneView::paneRect(add), before);
+  EXPECT_EQ(picker.anchor(), InspectorPaneView::paneRect(add));
+}
+
+// Written cards (text and sticky notes) whose generation failed lead back to it through the recovery strip, which
+// picks the generation tab only where the card offers one; written cards fill the visible pane, media cards keep
+// their own height.
+TEST_F(InspectorSubjectContentTest, WrittenCardsOfferRecoveryAndFillThePane) {
+  using Phase = CanvasCardMetadata::GenerationPhase;
+  const struct {
+    const char* name;
+    CardKind kind;
+    std::optional<Phase> phase;
+    bool requested;
+    bool strip;
+    bool fills;
+  } cases[] = {
+      {"failed text card", CardKind::text, Phase::failed(QStringLiteral("quota")), false, true, true},
+      {"failed sticky note", CardKind::stickyNote, Phase::failed(QStringLiteral("quota")), false, true, true},
+      {"failed requested text card, on its generation tab", CardKind::text, Phase::failed(QStringLiteral("quota")),
+       true, false, false},
+      {"finished text card", CardKind::text, Phase::complete(), true, false, true},
+      {"plain sticky note", CardKind::stickyNote, std::nullopt, false, false, true},
+      {"failed video card", CardKind::video, Phase::failed(QStringLiteral("quota")), true, false, false},
+  };
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.name);
+    editor->canvasState().updateCardWithoutHistory(cardA(), [&](CanvasCard& card) {
+      card.kind = each.kind;
+      card.metadata.generationPhase = each.phase;
+      card.metadata.pendingRequest =
+          each.requested ? std::optional<GenerationRequest>(GenerationRequest{}) : std::nullopt;
+    });
+    editor->canvasState().selectCard(cardA(), false);
+    settle();
+    auto* scroll = pane->findChild<QScrollArea*>(QStringLiteral("inspector-content-scroll"));
+    ASSERT_NE(scroll, nullptr);
+    QWidget* content = scroll->widget()->layout()->itemAt(0)->widget();
+    ASSERT_NE(content, nullptr);
+    EXPECT_EQ(content->findChild<InspectorGenerationRecoveryStrip*>() != nullptr, each.strip);
+    EXPECT_EQ(content->height() >= scroll->viewport()->height(), each.fills);
+
+    // The strip's click, with and without a generation tab to go to.
+    for (const bool offered : {false, true}) {
+      InspectorSelectionPresentation presentation = InspectorSelectionPresentation::derive(*editor);
+      presentation.tabPolicy.generationEnabled = offered;
+      std::optional<InspectorSelectionTab> picked;
+      std::unique_ptr<QWidget> made(
+          InspectorSubjectContent::make(*editor, presentation, InspectorSelectionTab::primary,
+                                        [&picked](InspectorSelectionTab tab) { picked = tab; }));
+      ASSERT_NE(made, nullptr);
+      auto* strip = made->findChild<InspectorGenerationRecoveryStrip*>();
+      if (!strip) continue;
+      strip->click();
+      EXPECT_EQ(picked, offered ? std::optional(InspectorSelectionTab::generation) : std::nullopt);
+    }
+    editor->canvasState().clearSelection();
+    settle();
+  }
+}
+
+// On the generation tab a card with a recorded request, or a clip made from one, shows how it was generated: the
+// status while generating or after a failure, the recipe otherwise; the primary tab keeps the card's own content.
+TEST_F(InspectorSubjectContentTest, TheGenerationTabShowsTheGenerationGroups) {
+  using Phase = CanvasCardMetadata::GenerationPhase;
+  GenerationRequest request;
+  request.prompt = QStringLiteral("A lighthouse at dusk");
+  const struct {
+    const char* name;
+    std::optional<Phase> phase;
+    bool viaClip;
+    const char* group;
+    const char* shown;
+  } cases[] = {
+      {"generating card", Phase::generating(0.4), false, "generation-status-group", "40%"},
+      {"failed card", Phase::failed(QStringLiteral("  The model is busy. ")), false, "generation-status-group",
+       "The model is busy."},
+      {"finished card", Phase::complete(), false, "generation-recipe-group", "A lighthouse at dusk"},
+      {"clip of a saved card", std::nullopt, true, "generation-recipe-group", "A lighthouse at dusk"},
+  };
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.name);
+    editor->canvasState().updateCardWithoutHistory(cardA(), [&](CanvasCard& card) {
+      card.metadata.pendingRequest = request;
+      card.metadata.generationPhase = each.phase;
+    });
+    if (each.viaClip) {
+      ASSERT_EQ(editor->sourceCard(clipA())->id, cardA());
+      timeline().selectClip(clipA(), false);
+    } else {
+      editor->canvasState().selectCard(cardA(), false);
+    }
+    settle();
+    pane->selectTab(InspectorSelectionTab::generation);
+    settle();
+    ASSERT_EQ(pane->shownTab(), InspectorSelectionTab::generation);
+    QWidget* group = pane->findChild<QWidget*>(QString::fromUtf8(each.group));
+    ASSERT_NE(group, nullptr);
+    const QList<QLabel*> labels = group->findChildren<QLabel*>();
+    EXPECT_TRUE(std::any_of(labels.begin(), labels.end(),
+                            [&](QLabel* label) { return label->text() == QString::fromUtf8(each.shown); }));
+    EXPECT_EQ(pane->findChild<InspectorModifiersSection*>(), nullptr);
+    EXPECT_EQ(pane->findChild<QWidget*>(QStringLiteral("inspector-card-tags")), nullptr);
+
+    if (!each.phase || each.phase->kind == Phase::Kind::complete) {
+      pane->selectTab(InspectorSelectionTab::primary);
+      settle();
+      EXPECT_EQ(pane->findChild<QWidget*>(QString::fromUtf8(each.group)), nullptr);
+    }
+    editor->canvasState().clearSelection();
+    timeline().clearSelection();
+    settle();
+  }
+}
+
+TEST(GenerationGroupsTest, StateWordsAndDetailsFollowThePhase) {
+  using Phase = CanvasCardMetadata::GenerationPhase;
+  const struct {
+    std::optional<Phase> phase;
+    const char* word;
+    const char* detail;
+  } cases[] = {
+      {std::nullopt, "Saved", ""},
+      {Phase::generating(0.004), "Generating", "0%"},
+      {Phase::generating(0.995), "Generating", "100%"},
+      {Phase::generating(std::nan("")), "Generating", "0%"},
+      {Phase::generating(3), "Generating", "100%"},
+      {Phase::failed(QStringLiteral(" ")), "Failed", ""},
+      {Phase::complete(), "Complete", ""},
+  };
+  for (const auto& each : cases) {
+    CanvasCard card;
+    card.metadata.generationPhase = each.phase;
+    EXPECT_EQ(generationStateWord(card), QString::fromUtf8(each.word));
+    EXPECT_EQ(GenerationStatusPropertyGroup::detail(card), QString::fromUtf8(each.detail)) << each.word;
+  }
+
+  // Without a recorded request the recipe shows nothing at all.
+  GenerationRecipePropertyGroupOptions options;
+  options.card.metadata.generationPhase = Phase::complete();
+  GenerationRecipePropertyGroup empty(options);
+  EXPECT_TRUE(empty.findChildren<QWidget*>().isEmpty());
+}
+
+// An edit in one clip's modifier editors stops playback and the canvas preview, folds its changes into one undo
+// step, and ends the folding when it ends.
+TEST_F(InspectorSubjectContentTest, EditingAModifierPausesAndFoldsIntoOneStep) {
+  timeline().selectClip(clipA(), false);
+  settle();
+  auto* section = pane->findChild<InspectorModifiersSection*>();
+  ASSERT_NE(section, nullptr);
+  int previewPauses = 0;
+  editor->onPauseCanvasPreviewForEditing = [&previewPauses] { ++previewPauses; };
+  timeline().setPlaying(true);
+  const auto began = VornFoundation::ViewEnvironment::value(section, VornFoundation::Environment::valueEditingBegan);
+  const auto ended = VornFoundation::ViewEnvironment::value(section, VornFoundation::Environment::valueEditingEnded);
+  ASSERT_TRUE(began && ended);
+
+  ModifierEditorHost* row = section->hosts().first();
+  QTest::mouseClick(row->expandButton(), Qt::LeftButton);
+  auto* view = qobject_cast<inspector::OpacityModifierView*>(row->editor());
+  ASSERT_NE(view, nullptr);
+  const qsizetype stepsBefore = editor->historyStore().undoCount();
+  began();
+  EXPECT_FALSE(timeline().isPlaying());
+  EXPECT_EQ(previewPauses, 1);
+  view->slider()->options().value.set(0.7);
+  clockSeconds += 0.5;
+  view->slider()->options().value.set(0.3);
+  ended();
+  EXPECT_FALSE(editor->valueGestureArmed());
+  EXPECT_EQ(editor->historyStore().undoCount(), stepsBefore + 1);
+  editor->undo();
+  EXPECT_DOUBLE_EQ(OpacityModifier::opacity(timeline().findClip(clipA())->clip.modifiers.first()), 1.0);
 }
 
 TEST(MultiClipModifierCoverageTest, RowsFollowWhichListsHoldNames) {

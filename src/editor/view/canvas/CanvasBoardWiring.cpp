@@ -2,6 +2,7 @@
 
 #include "editor/EditorState.h"
 #include "editor/view/canvas/CanvasAreaRules.h"
+#include "model/CanvasCard.h"
 #include "model/LibraryItem.h"
 #include "model/WorldGeometry.h"
 #include "platform/MainThread.h"
@@ -30,7 +31,49 @@ CanvasBoard::Options boardOptions(EditorState& state, const Inputs& inputs) {
     if (editor) openMediaInPlayback(*editor, id);
   };
   options.onOpenTextStudio = inputs.openTextStudio;
+  options.assetURLResolver = [editor](const QUuid& assetID) -> std::optional<QUrl> {
+    return editor ? editor->assetURL(assetID) : std::nullopt;
+  };
+  options.isCanvasPasteEnabled = [editor]() { return editor && isCanvasPasteEnabled(*editor); };
+  options.isGenerationPanelOpen = inputs.hasGenerationDraft;
+  options.onContextNewGenerationAt = [editor](CardKind kind, const QPointF& point) {
+    if (editor) createCard(*editor, kind, point);
+  };
+  options.canContextSaveGeneratedToLibrary = [editor](const QUuid& id) {
+    return editor && editor->canSaveCardToLibrary(id);
+  };
+  options.onContextSaveGeneratedToLibrary = [editor](const QUuid& id) {
+    if (editor) editor->saveCardToLibrary(id);
+  };
+  options.onContextExportCard = [editor](const QUuid& id) {
+    if (editor) exportCard(*editor, id);
+  };
+  options.perfMonitor = inputs.perfMonitor;
+  // The editor shows its own read-out over the whole area.
+  options.showsPerfHUD = false;
+  options.editor = &state;
   return options;
+}
+
+bool createCard(EditorState& state, CardKind kind, const QPointF& areaPoint) {
+  assertMainThread();
+  // The caller reports a refusal (the rail logs it once).
+  if (kind != CardKind::stickyNote) return false;
+  CanvasState& canvas = state.canvasState();
+  const QPointF world = CanvasAreaRules::dropWorldPoint(areaPoint, canvas.viewportOffset(), canvas.viewportZoom());
+  // A read-only project refuses the step, and with it the card.
+  if (!state.recordHistory()) return false;
+  CanvasCard note;
+  note.id = QUuid::createUuid();
+  note.assetID = QUuid::createUuid();
+  note.kind = CardKind::stickyNote;
+  note.worldPosition = WorldPoint{world.x(), world.y()};
+  note.worldSize = EditorState::placeholderSize(CardKind::stickyNote);
+  note.label = QStringLiteral("Note");
+  canvas.appendCard(note);
+  canvas.setSelectedCardIDs({note.id});
+  canvas.setEditingCardID(note.id);
+  return true;
 }
 
 void importDroppedFiles(EditorState& state, const QList<QUrl>& files, const QPointF& viewPoint) {

@@ -11,6 +11,7 @@
 
 namespace vorn {
 
+class CanvasPerfMonitor;
 class EditorState;
 struct LibraryItem;
 
@@ -24,10 +25,17 @@ struct Inputs {
   bool isRailDragArmed = false;
   double trailingChromeInset = 0;  // the canvas area's trailing chrome inset
   std::function<void(const QUuid& cardID)> openTextStudio;
+  // The editor's performance monitor; none: the board keeps its own.
+  CanvasPerfMonitor* perfMonitor = nullptr;
 };
 
 CanvasBoard::Options boardOptions(EditorState& state, const Inputs& inputs);
 
+// Creates a card of `kind` at a point of the canvas area (the board's view shares its coordinates), converted at
+// the clamped zoom. A sticky note is added at once as one undo step, selected alone and opened for typing. The other
+// kinds open a generation draft, which the editor does not offer yet, so they are refused like an edit of a
+// read-only project: false, nothing created.
+bool createCard(EditorState& state, CardKind kind, const QPointF& areaPoint);
 // Imports files dropped on the board at a point of its view, as cards around the world point under it. The
 // import starts from the event loop and is dropped when the editor is gone by then.
 void importDroppedFiles(EditorState& state, const QList<QUrl>& files, const QPointF& viewPoint);

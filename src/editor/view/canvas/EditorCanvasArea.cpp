@@ -1,6 +1,7 @@
 #include "editor/view/canvas/EditorCanvasArea.h"
 
 #include "canvas/board/CanvasBoard.h"
+#include "canvas/board/DoodleMarkerInspectorCard.h"
 #include "canvas/board/CanvasZoomControls.h"
 #include "canvas/preview/FloatingPreviewCardSession.h"
 #include "canvas/preview/FloatingPreviewFullscreenOverlay.h"
@@ -14,7 +15,9 @@
 #include "editor/view/canvas/CanvasModeOverlays.h"
 #include "editor/view/canvas/MarkerSettingsLifecycleModifier.h"
 #include "editor/view/canvas/MovablePreviewPane.h"
-#include "editor/view/canvas/PanelCursorReset.h"
+#include "editor/view/rail/FloatingLabRail.h"
+#include "editor/workspace/EditorUnifiedContextPanel.h"
+#include "editor/workspace/PaneDivider.h"
 #include "inspector/pane/InspectorPaneView.h"
 #include "media/CanvasPerfMonitor.h"
 #include "media/views/CanvasPerfHUD.h"
@@ -105,6 +108,7 @@ EditorCanvasArea::EditorCanvasArea(EditorState& state, EditorCanvasAreaServices 
   inputs.isActive = m_isActive;
   inputs.hasGenerationDraft = activeDraftID().has_value();
   inputs.openTextStudio = m_services.openTextStudio;
+  inputs.perfMonitor = m_services.perfMonitor;
   m_board = new CanvasBoard(state.canvasState(), CanvasBoardWiring::boardOptions(state, inputs), this);
   m_board->setObjectName(QStringLiteral("editor.canvas.board"));
 
@@ -115,6 +119,7 @@ EditorCanvasArea::EditorCanvasArea(EditorState& state, EditorCanvasAreaServices 
   connect(m_leftDock.get(), &LeftDockController::presentationChanged, this, [this]() {
     dismissCanvasOverlay(m_leftDockWidget);
     m_rail = nullptr;
+    m_labRail = nullptr;
     refresh();
   });
   connect(m_leftDock.get(), &LeftDockController::isVisibleChanged, this, [this]() { refresh(); });
@@ -133,6 +138,13 @@ void EditorCanvasArea::observeState() {
   CanvasState& canvas = state.canvasState();
   const auto refreshAll = [this]() { refresh(); };
   connect(&state, &EditorState::interfaceFlagsChanged, this, refreshAll);
+  // The editor's Import command raises the importer flag without the rail's button; the rail runs the panel.
+  connect(&state, &EditorState::interfaceFlagsChanged, this, [this]() {
+    if (m_state && m_state->isImporterPresented() && m_labRail && !m_labRail->isImporterRunning()) {
+      // From the event loop: the modal panel must not run inside the flag's notification.
+      QMetaObject::invokeMethod(this, &EditorCanvasArea::runRequestedImporter, Qt::QueuedConnection);
+    }
+  });
   connect(&state, &EditorState::isLoadingProjectChanged, this, refreshAll);
   connect(&state, &EditorState::projectLoadErrorMessageChanged, this, refreshAll);
   connect(&state, &EditorState::isCanvasHydratingChanged, this, refreshAll);
@@ -237,6 +249,7 @@ void EditorCanvasArea::refresh() {
   EditorState& state = *m_state;
   m_board->setLoadingProject(state.isLoadingProject());
   m_board->setPendingDrafts(activeDraftID().has_value());
+  m_board->setGenerationPanelOpen(activeDraftID().has_value());
   m_zoomBar->setScreenSize(CanvasAreaRules::zoomBarScreenSize(state.canvasState().canvasScreenSize()));
   refreshLeftDock();
   refreshModeOverlays();
@@ -262,18 +275,18 @@ void EditorCanvasArea::refreshLeftDock() {
     // Without the dock nothing synchronises.
     dismissCanvasOverlay(m_leftDockWidget);
     m_rail = nullptr;
+    m_labRail = nullptr;
     return;
   }
   if (!m_leftDockWidget) {
     m_leftDock->synchronise(EditorLeftDockPresentation::rail(), activeDraftID());
     const EditorLeftDockPresentation& shown = m_leftDock->presentation();
     if (shown.isRail()) {
-      if (!m_services.labRail) return;
       m_leftDockWidget = new QWidget(this);
       m_leftDockWidget->setObjectName(QStringLiteral("editor.canvas.leftDock"));
       auto* layout = new QVBoxLayout(m_leftDockWidget);
       layout->setContentsMargins(0, 0, 0, 0);
-      m_rail = m_services.labRail(*this, m_leftDockWidget);
+      m_rail = m_services.labRail ? m_services.labRail(*this, m_leftDockWidget) : makeLabRail(m_leftDockWidget);
       layout->addWidget(m_rail);
       auto* search = new CanvasSearchButton([this]() {
         if (m_state) m_state->openCanvasSearch();
@@ -305,6 +318,58 @@ void EditorCanvasArea::refreshLeftDock() {
   if (auto* layout = qobject_cast<QVBoxLayout*>(m_leftDockWidget->layout())) {
     layout->setSpacing(int(std::lround(12 * railScale())));
   }
+}
+
+FloatingLabRail* EditorCanvasArea::labRail() const { return m_labRail.data(); }
+
+FloatingLabRail* EditorCanvasArea::makeLabRail(QWidget* parent) {
+  EditorState& state = *m_state;
+  QPointer<EditorState> editor(&state);
+  FloatingLabRailServices rail;
+  rail.canvasState = &state.canvasState();
+  rail.canvasArea = this;
+  rail.setMarkerSettingsVisible = [editor](bool visible) {
+    if (editor) editor->setMarkerSettingsVisible(visible);
+  };
+  rail.setImporterPresented = [editor](bool presented) {
+    if (editor) editor->setImporterPresented(presented);
+  };
+  // The area's points are the board's view points: the board fills the area.
+  rail.createCard = [editor](CardKind kind, const QPointF& point) {
+    return editor && CanvasBoardWiring::createCard(*editor, kind, point);
+  };
+  rail.startRecording = [editor](const QPointF& point) { return editor && editor->startRailRecording(point); };
+  rail.importFiles = [editor](const QList<QUrl>& files) {
+    if (editor) editor->importExternalFiles(files, std::nullopt);
+  };
+  rail.runImportPanel = m_services.railImportPanel;
+  rail.effectsIntensity = m_services.effectsIntensity;
+  auto* made = new FloatingLabRail(std::move(rail), railScale(), parent);
+  made->setPointerInCanvas(m_hoverLocation);
+  const QPointer<FloatingLabRail> guarded(made);
+  connect(this, &EditorCanvasArea::canvasHoverLocationChanged, made,
+          [this, made]() { made->setPointerInCanvas(m_hoverLocation); });
+  connect(this, &EditorCanvasArea::railScaleChanged, made, [this, made]() { made->setRailScale(railScale()); });
+  // The board is held weakly: it is deleted before the dock when the area goes, and a rail still on its way out
+  // (the dock is deleted from the event loop) may call after that.
+  const QPointer<CanvasBoard> board(m_board);
+  connect(made, &FloatingLabRail::railDragChanged, this, [board, guarded]() {
+    if (board && guarded) board->setRailDragArmed(guarded->railDrag().has_value());
+  });
+  // A rail that goes mid-drag (the dock swaps or closes) leaves no drop look behind.
+  connect(made, &QObject::destroyed, this, [board]() {
+    if (board) board->setRailDragArmed(false);
+  });
+  m_labRail = made;
+  // An import asked for while the dock showed no rail runs once the rail is back.
+  if (state.isImporterPresented()) {
+    QMetaObject::invokeMethod(this, &EditorCanvasArea::runRequestedImporter, Qt::QueuedConnection);
+  }
+  return made;
+}
+
+void EditorCanvasArea::runRequestedImporter() {
+  if (m_state && m_state->isImporterPresented() && m_labRail) m_labRail->runImporter();
 }
 
 void EditorCanvasArea::refreshModeOverlays() {
@@ -416,18 +481,43 @@ QWidget* EditorCanvasArea::makePanelContent(const EditorRightSidePanelTarget& ta
       // With nothing to inspect and the marker settings hidden the inspector card stays empty.
       if (target.card.kind == EditorRightPanelCardID::Kind::inspector && !m_rightPanelShowsSubject) return nullptr;
       if (m_services.inspectorPanel) return m_services.inspectorPanel(target.card, nullptr);
-      return new InspectorPaneView(state, InspectorPaneOptions{});
+      {
+        InspectorPaneFactories factories;
+        // The settings card the marker and eraser show while the marker settings are open.
+        factories.markerCard = [](EditorState& editor, const QList<double>& presets) -> QWidget* {
+          return new DoodleMarkerInspectorCard(editor, presets);
+        };
+        if (target.card.kind == EditorRightPanelCardID::Kind::inspector && m_rightPanelContextCardID) {
+          if (const auto card = state.canvasState().card(*m_rightPanelContextCardID)) {
+            return new EditorUnifiedContextPanel(state, *card, std::nullopt, std::move(factories));
+          }
+        }
+        InspectorPaneOptions options;
+        options.factories = std::move(factories);
+        return new InspectorPaneView(state, std::move(options));
+      }
   }
   return nullptr;
+}
+
+std::optional<QUuid> EditorCanvasArea::contextPanelCardID() const {
+  const auto target = m_state->inspectorTarget();
+  if (target.kind != EditorState::InspectorTarget::Kind::canvasCard || target.ids.size() != 1) return std::nullopt;
+  const auto card = m_state->canvasState().card(target.ids.first());
+  if (!card || !CanvasAreaRules::isPreviewableKind(card->kind)) return std::nullopt;
+  return card->id;
 }
 
 void EditorCanvasArea::rebuildRightSidePanel() {
   const auto& target = m_panelState.target;
   const bool showsSubject =
       m_state->inspectorTarget().kind != EditorState::InspectorTarget::Kind::none || m_state->isMarkerSettingsVisible();
-  const bool sameInspectorContent = !target || target->kind != EditorRightSidePanelTarget::Kind::panel ||
-                                    target->card.kind != EditorRightPanelCardID::Kind::inspector ||
-                                    showsSubject == m_rightPanelShowsSubject;
+  // A different media card gets its own context panel rather than a changed one.
+  const std::optional<QUuid> contextCard = showsSubject ? contextPanelCardID() : std::nullopt;
+  const bool sameInspectorContent =
+      !target || target->kind != EditorRightSidePanelTarget::Kind::panel ||
+      target->card.kind != EditorRightPanelCardID::Kind::inspector ||
+      (showsSubject == m_rightPanelShowsSubject && contextCard == m_rightPanelContextCardID);
   if (target == m_rightPanelTarget && sameInspectorContent && (m_rightPanel || !target)) {
     if (m_rightPanel) m_rightPanel->setVisible(m_panelState.isVisible);
     return;
@@ -435,13 +525,14 @@ void EditorCanvasArea::rebuildRightSidePanel() {
   dismissCanvasOverlay(m_rightPanel);
   m_rightPanelTarget = target;
   m_rightPanelShowsSubject = showsSubject;
+  m_rightPanelContextCardID = contextCard;
   if (!target) return;
   // The library host draws its own card; the others get the panel chrome.
   const bool chrome = target->kind != EditorRightSidePanelTarget::Kind::library;
   m_rightPanel = new EditorPanelCardFrame(makePanelContent(*target), chrome, this);
   m_rightPanel->setObjectName(EditorSideDocks::panelIdentifier(*target));
   m_rightPanel->setAccessibleName(EditorSideDocks::panelLabel(*target));
-  installPanelCursorReset(m_rightPanel);
+  HoverCursorReset::install(m_rightPanel);
   m_rightPanel->setVisible(m_panelState.isVisible);
 }
 

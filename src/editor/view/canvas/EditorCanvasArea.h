@@ -2,6 +2,7 @@
 
 #include "editor/view/canvas/CanvasAreaRules.h"
 #include "editor/view/canvas/EditorSideDocks.h"
+#include "editor/view/rail/RailImportPanel.h"
 
 #include <QList>
 #include <QPointF>
@@ -23,6 +24,7 @@ class CanvasSearchOverlay;
 class CanvasZoomControlsBar;
 class EditorCanvasArea;
 class EditorState;
+class FloatingLabRail;
 class FloatingPreviewCardSession;
 class FloatingPreviewFullscreenOverlay;
 class InputSelectionBorder;
@@ -50,8 +52,11 @@ struct EditorCanvasAreaServices {
   // The widget whose coordinates the preview pane reports its frame in; none: the window.
   QPointer<QWidget> overlaySpace;
 
-  // The lab rail of the left dock; it reads the rail scale and the pointer from the area.
+  // The lab rail of the left dock; it reads the rail scale and the pointer from the area. None: the floating lab
+  // rail, wired to the editor by the area.
   std::function<QWidget*(EditorCanvasArea& area, QWidget* parent)> labRail;
+  // The file panel of the floating lab rail's importer; none: the application's QFileDialog.
+  RailImportPanelRunner railImportPanel;
   // The generation panel of a draft, with the last draft seen as its fallback.
   std::function<QWidget*(const QUuid& draftID, const std::optional<QUuid>& fallbackDraftID, QWidget* parent)>
       generationPanel;
@@ -133,6 +138,8 @@ class EditorCanvasArea : public QWidget {
   CanvasBoard* board() const { return m_board; }
   LeftDockController* leftDockController() const { return m_leftDock.get(); }
   QWidget* leftDock() const { return m_leftDockWidget; }
+  // The floating lab rail the area made for its left dock, or null (another rail, or no rail shown).
+  FloatingLabRail* labRail() const;
   QWidget* rightSidePanel() const { return m_rightPanel; }
   MovablePreviewPane* previewPane() const { return m_previewPane; }
   CanvasSearchOverlay* searchOverlay() const { return m_searchOverlay; }
@@ -177,6 +184,10 @@ class EditorCanvasArea : public QWidget {
   void restack();
   void setHoverLocation(const std::optional<QPointF>& location);
   QWidget* makePanelContent(const EditorRightSidePanelTarget& target);
+  // The media card the inspector card shows in the unified context panel, or none.
+  std::optional<QUuid> contextPanelCardID() const;
+  FloatingLabRail* makeLabRail(QWidget* parent);
+  void runRequestedImporter();
 
   QPointer<EditorState> m_state;
   EditorCanvasAreaServices m_services;
@@ -192,6 +203,7 @@ class EditorCanvasArea : public QWidget {
   CanvasBoard* m_board = nullptr;
   QWidget* m_leftDockWidget = nullptr;
   QWidget* m_rail = nullptr;
+  QPointer<FloatingLabRail> m_labRail;
   InputSelectionBorder* m_inputSelectionBorder = nullptr;
   InputSelectionChipRow* m_inputSelectionRow = nullptr;
   CanvasModeLayer* m_generationLayer = nullptr;
@@ -203,6 +215,7 @@ class EditorCanvasArea : public QWidget {
   QWidget* m_rightPanel = nullptr;
   std::optional<EditorRightSidePanelTarget> m_rightPanelTarget;
   bool m_rightPanelShowsSubject = false;
+  std::optional<QUuid> m_rightPanelContextCardID;
   MovablePreviewPane* m_previewPane = nullptr;
   CanvasSearchOverlay* m_searchOverlay = nullptr;
   CanvasZoomControlsBar* m_zoomBar = nullptr;

@@ -1,5 +1,7 @@
 #include "editor/view/rail/RailItems.h"
 
+#include "model/CardKind.h"
+
 #include "design/tokens/Palette.h"
 
 #include <QHashFunctions>
@@ -43,21 +45,7 @@ QString railToolTitle(CanvasState::CanvasTool tool) {
 }
 
 QString railKindTitle(CardKind kind) {
-  switch (kind) {
-    case CardKind::video:
-      return QStringLiteral("Video");
-    case CardKind::image:
-      return QStringLiteral("Image");
-    case CardKind::audio:
-      return QStringLiteral("Audio");
-    case CardKind::music:
-      return QStringLiteral("Music");
-    case CardKind::text:
-      return QStringLiteral("Text");
-    case CardKind::stickyNote:
-      return QStringLiteral("Sticky Note");
-  }
-  return {};
+  return cardKindTitle(kind);
 }
 
 }  // namespace

@@ -1,5 +1,9 @@
 #include "editor/workspace/browser/EditorProjectMediaDerivation.h"
 
+#include "editor/workspace/browser/MediaBrowserRowText.h"
+#include "library/views/LibraryItemViewSupport.h"
+#include "model/CardKind.h"
+
 #include "platform/MainThread.h"
 
 #include <QChar>
@@ -15,21 +19,7 @@ namespace vorn {
 namespace {
 
 QString mediaCardKindWord(CardKind kind) {
-  switch (kind) {
-    case CardKind::video:
-      return QStringLiteral("Video");
-    case CardKind::image:
-      return QStringLiteral("Image");
-    case CardKind::audio:
-      return QStringLiteral("Audio");
-    case CardKind::music:
-      return QStringLiteral("Music");
-    case CardKind::text:
-      return QStringLiteral("Text");
-    case CardKind::stickyNote:
-      break;
-  }
-  return QStringLiteral("Note");
+  return kind == CardKind::stickyNote ? QStringLiteral("Note") : cardKindTitle(kind);
 }
 
 // The kind word already folded.
@@ -49,36 +39,6 @@ QLatin1String foldedCardKindWord(CardKind kind) {
       break;
   }
   return QLatin1String("note");
-}
-
-QString mediaLibraryKindWord(LibraryItem::Kind kind) {
-  switch (kind) {
-    case LibraryItem::Kind::image:
-      return QStringLiteral("Image");
-    case LibraryItem::Kind::audio:
-      return QStringLiteral("Audio");
-    case LibraryItem::Kind::music:
-      return QStringLiteral("Music");
-    case LibraryItem::Kind::video:
-      return QStringLiteral("Video");
-    case LibraryItem::Kind::text:
-      break;
-  }
-  return QStringLiteral("Text");
-}
-
-QString mediaLibraryOriginWord(LibraryItem::Origin origin) {
-  switch (origin) {
-    case LibraryItem::Origin::userImport:
-      return QStringLiteral("Imported");
-    case LibraryItem::Origin::savedFromCanvas:
-      return QStringLiteral("Canvas");
-    case LibraryItem::Origin::generatedContent:
-      return QStringLiteral("Generated");
-    case LibraryItem::Origin::vornPreset:
-      break;
-  }
-  return QStringLiteral("Vorn");
 }
 
 qint64 mediaDateMsecs(const QDateTime& date) { return date.isValid() ? date.toMSecsSinceEpoch() : kDistantPastMsecs; }
@@ -183,8 +143,8 @@ QString cardSearchWords(const CanvasCard& card) {
 }
 
 QString libraryItemSearchWords(const LibraryItem& item) {
-  return item.name + QLatin1Char(' ') + mediaLibraryKindWord(item.kind) + QLatin1Char(' ') +
-         mediaLibraryOriginWord(item.origin);
+  return item.name + QLatin1Char(' ') + LibraryItemText::kindWord(item.kind) + QLatin1Char(' ') +
+         libraryItemOriginLabel(item.origin);
 }
 
 AssetCreationDates assetCreationDates(const QList<Asset>& assets) {

@@ -1,5 +1,8 @@
 #include "editor/workspace/browser/MediaBrowserRowText.h"
 
+#include "library/views/LibraryItemViewSupport.h"
+#include "model/CardKind.h"
+
 #include "design/tokens/Palette.h"
 #include "editor/workspace/browser/EditorProjectMediaDerivation.h"
 
@@ -40,21 +43,7 @@ QString itemFactsText(const std::optional<QString>& date, const std::optional<QS
 }
 
 QString projectItemKindName(CardKind kind) {
-  switch (kind) {
-    case CardKind::video:
-      return QStringLiteral("Video");
-    case CardKind::image:
-      return QStringLiteral("Image");
-    case CardKind::audio:
-      return QStringLiteral("Audio");
-    case CardKind::music:
-      return QStringLiteral("Music");
-    case CardKind::text:
-      return QStringLiteral("Text");
-    case CardKind::stickyNote:
-      break;
-  }
-  return QStringLiteral("Note");
+  return kind == CardKind::stickyNote ? QStringLiteral("Note") : cardKindTitle(kind);
 }
 
 QString projectItemKindSymbol(CardKind kind) {
@@ -129,19 +118,7 @@ QString projectItemIdentifier(const QUuid& cardID) {
 }
 
 QString libraryItemKindName(LibraryItem::Kind kind) {
-  switch (kind) {
-    case LibraryItem::Kind::image:
-      return QStringLiteral("Image");
-    case LibraryItem::Kind::audio:
-      return QStringLiteral("Audio");
-    case LibraryItem::Kind::music:
-      return QStringLiteral("Music");
-    case LibraryItem::Kind::video:
-      return QStringLiteral("Video");
-    case LibraryItem::Kind::text:
-      break;
-  }
-  return QStringLiteral("Text");
+  return LibraryItemText::kindWord(kind);
 }
 
 QString libraryItemKindSymbol(LibraryItem::Kind kind) {

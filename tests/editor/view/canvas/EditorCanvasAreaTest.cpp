@@ -1,16 +1,23 @@
 #include "EditorStateFixture.h"
+#include "canvas/board/CanvasBoard.h"
 #include "canvas/board/CanvasZoomControls.h"
 #include "design/foundation/ControlConventions.h"
 #include "design/keyboard/Hotkey.h"
+#include "editor/CanvasVoiceRecordingSession.h"
 #include "editor/view/canvas/CanvasBoardWiring.h"
 #include "editor/view/canvas/CanvasModeOverlays.h"
 #include "editor/view/canvas/EditorCanvasArea.h"
 #include "editor/view/canvas/MarkerSettingsLifecycleModifier.h"
 #include "editor/view/canvas/MovablePreviewPane.h"
+#include "editor/view/rail/FloatingLabRail.h"
+#include "editor/workspace/EditorUnifiedContextPanel.h"
+#include "inspector/pane/InspectorPaneView.h"
 #include "media/CanvasPerfMonitor.h"
 #include "media/views/CanvasPerfHUD.h"
+#include "render/export/ExportScope.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTest>
@@ -182,23 +189,250 @@ TEST_F(EditorCanvasAreaTest, PasteIsOffWhileTimelineClipsAreSelected) {
   EXPECT_FALSE(CanvasBoardWiring::isCanvasPasteEnabled(*editor));
 }
 
-TEST_F(EditorCanvasAreaTest, APanelPutsTheArrowCursorBackOverTheCanvasCursor) {
-  editor->setLibraryPanelOpen(true);
+TEST_F(EditorCanvasAreaTest, TheSidePanelsPutTheArrowBackOverALingeringCursor) {
+  const struct {
+    const char* name;
+    bool library;
+  } cases[] = {{"library panel", true}, {"inspector card", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto made = services();
+    made.libraryPanel = [](std::function<void(const LibraryItem&)>, std::function<void()>, QWidget* parent) {
+      return new QWidget(parent);
+    };
+    editor->setLibraryPanelOpen(c.library);
+    editor->canvasState().setSelectedCardIDs(c.library ? QSet<QUuid>{} : QSet<QUuid>{editorUuid(kCardID)});
+    show(std::move(made));
+    QWidget* panel = area->rightSidePanel();
+    ASSERT_NE(panel, nullptr);
+    QGuiApplication::setOverrideCursor(Qt::SizeHorCursor);  // what a divider's drag left behind
+    QMouseEvent move(QEvent::MouseMove, QPointF(20, 20), panel->mapToGlobal(QPointF(20, 20)), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(panel, &move);
+    ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::ArrowCursor);
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(panel, &leave);
+    EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::ArrowCursor) << "leaving restores nothing";
+    QGuiApplication::restoreOverrideCursor();
+    delete area;
+    area = nullptr;
+  }
+}
+
+TEST_F(EditorCanvasAreaTest, TheBoardTakesTheEditorsArgumentsAndActions) {
   auto made = services();
-  made.libraryPanel = [](std::function<void(const LibraryItem&)>, std::function<void()>, QWidget* parent) {
-    return new QWidget(parent);
-  };
+  made.perfMonitor = &monitor;
   show(std::move(made));
-  QWidget* panel = area->rightSidePanel();
-  ASSERT_NE(panel, nullptr);
-  panel->setCursor(Qt::CrossCursor);  // what a tool cursor left behind
-  QMouseEvent move(QEvent::MouseMove, QPointF(20, 20), panel->mapToGlobal(QPointF(20, 20)), Qt::NoButton, Qt::NoButton,
-                   Qt::NoModifier);
-  QApplication::sendEvent(panel, &move);
-  EXPECT_EQ(panel->cursor().shape(), Qt::ArrowCursor);
+  CanvasBoard& board = *area->board();
+  const CanvasBoard::Options& options = board.options();
+  EXPECT_EQ(&board.perfMonitor(), &monitor);
+  EXPECT_FALSE(options.showsPerfHUD) << "the area shows its own read-out";
+  EXPECT_EQ(options.editor, editor.get());
+  EXPECT_NE(board.keyMonitor(), nullptr) << "the shown board routes the editor's Delete key";
+
+  ASSERT_TRUE(options.assetURLResolver);
+  EXPECT_EQ(options.assetURLResolver(editorUuid(kAssetID)), QUrl::fromLocalFile(mediaPath));
+  EXPECT_EQ(options.assetURLResolver(editorUuid(999)), std::nullopt);
+
+  ASSERT_TRUE(options.isCanvasPasteEnabled);
+  EXPECT_TRUE(options.isCanvasPasteEnabled());
+  editor->timelineState().setSelectedClipIDs({editorUuid(kClipID)});
+  EXPECT_FALSE(options.isCanvasPasteEnabled()) << "read when asked, not when the board was built";
+
+  EXPECT_FALSE(options.isGenerationPanelOpen);
+  draft = editorUuid(77);
+  area->generationDraftDidChange();
+  EXPECT_TRUE(board.options().isGenerationPanelOpen);
+
+  ASSERT_TRUE(options.onContextExportCard);
+  options.onContextExportCard(editorUuid(kCardID));
+  EXPECT_EQ(editor->pendingExportScope(), ExportScope::canvasCard(editorUuid(kCardID)));
+  ASSERT_TRUE(options.canContextSaveGeneratedToLibrary);
+  EXPECT_FALSE(options.canContextSaveGeneratedToLibrary(editorUuid(999))) << "no such card";
+  EXPECT_TRUE(options.onContextSaveGeneratedToLibrary);
+
+  ASSERT_TRUE(options.onContextNewGenerationAt);
+  const qsizetype cards = editor->canvasState().cards().size();
+  options.onContextNewGenerationAt(CardKind::stickyNote, QPointF(120, 80));
+  ASSERT_EQ(editor->canvasState().cards().size(), cards + 1);
+  EXPECT_EQ(editor->canvasState().cards().last().kind, CardKind::stickyNote);
+}
+
+TEST_F(EditorCanvasAreaTest, ACardCreatedAtAnAreaPointLandsUnderItAtTheClampedZoom) {
+  const struct {
+    const char* name;
+    CardKind kind;
+    double zoom;
+    QPointF offset;
+    QPointF point;
+    std::optional<QPointF> world;  // none: refused
+  } cases[] = {
+      {"sticky note at zoom 1", CardKind::stickyNote, 1, {0, 0}, {300, 200}, QPointF(300, 200)},
+      {"zoom 0.1 converts at 0.15", CardKind::stickyNote, 0.1, {30, 20}, {60, 50}, QPointF(200, 200)},
+      {"zoom 3 converts at 2", CardKind::stickyNote, 3, {0, 0}, {400, 100}, QPointF(200, 50)},
+      {"a video opens a draft the editor lacks", CardKind::video, 1, {0, 0}, {300, 200}, std::nullopt},
+      {"a text card likewise", CardKind::text, 1, {0, 0}, {300, 200}, std::nullopt},
+  };
+  CanvasState& canvas = editor->canvasState();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    canvas.setViewportZoom(c.zoom);
+    canvas.setViewportOffset(c.offset);
+    const qsizetype before = canvas.cards().size();
+    EXPECT_EQ(CanvasBoardWiring::createCard(*editor, c.kind, c.point), c.world.has_value());
+    if (!c.world) {
+      EXPECT_EQ(canvas.cards().size(), before);
+      continue;
+    }
+    ASSERT_EQ(canvas.cards().size(), before + 1);
+    const CanvasCard note = canvas.cards().last();
+    EXPECT_EQ(note.kind, CardKind::stickyNote);
+    EXPECT_NEAR(note.worldPosition.x, c.world->x(), 1e-9);
+    EXPECT_NEAR(note.worldPosition.y, c.world->y(), 1e-9);
+    EXPECT_EQ(note.worldSize.width, 306);
+    EXPECT_EQ(note.worldSize.height, 268);
+    EXPECT_EQ(note.label, QStringLiteral("Note"));
+    EXPECT_EQ(canvas.selectedCardIDs(), QSet<QUuid>{note.id});
+    EXPECT_EQ(canvas.editingCardID(), note.id) << "the new note opens for typing";
+  }
+
+  editor->setEditingMode(EditorState::EditingMode::readOnlyHeldBy(QStringLiteral("Studio Mac")));
+  const qsizetype before = canvas.cards().size();
+  EXPECT_FALSE(CanvasBoardWiring::createCard(*editor, CardKind::stickyNote, QPointF(300, 200)));
+  EXPECT_EQ(canvas.cards().size(), before) << "a read-only project takes no note";
+}
+
+// The area's own floating lab rail, its import panel answered by the test.
+class EditorCanvasAreaRailTest : public EditorCanvasAreaTest {
+ protected:
+  FloatingLabRail& showWithRail() {
+    auto made = services();
+    made.labRail = {};
+    made.railImportPanel = [this](const RailImportPanelRequest&) {
+      ++importPanels;
+      return QList<QUrl>{};
+    };
+    show(std::move(made));
+    EXPECT_NE(area->labRail(), nullptr);
+    return *area->labRail();
+  }
+
+  int importPanels = 0;
+};
+
+TEST_F(EditorCanvasAreaRailTest, TheRailFollowsTheAreasPointerAndHeight) {
+  FloatingLabRail& rail = showWithRail();
+  EXPECT_TRUE(area->leftDock()->isAncestorOf(&rail));
+  QApplication::setActiveWindow(&window);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  // A point no other test moves to: the pointer stays where the last test left it.
+  QTest::mouseMove(area->board(), QPoint(240, 170));
+  EXPECT_EQ(rail.pointerInCanvas(), QPointF(240, 170));
   QEvent leave(QEvent::Leave);
-  QApplication::sendEvent(panel, &leave);
-  EXPECT_EQ(panel->cursor().shape(), Qt::ArrowCursor) << "leaving restores nothing";
+  QApplication::sendEvent(area, &leave);
+  EXPECT_EQ(rail.pointerInCanvas(), std::nullopt);
+
+  EXPECT_EQ(rail.railScale(), 1);
+  area->resize(1000, 272);
+  EXPECT_EQ(rail.railScale(), 0.5);
+}
+
+TEST_F(EditorCanvasAreaRailTest, ARailDragArmsTheBoardAndItsDropCreatesUnderThePointer) {
+  FloatingLabRail& rail = showWithRail();
+  CanvasState& canvas = editor->canvasState();
+  canvas.setViewportZoom(0.5);
+  canvas.setViewportOffset({100, 0});
+  const qsizetype before = canvas.cards().size();
+  const RailAction note = RailAction::create(CardKind::stickyNote);
+  rail.dragChanged(QSizeF(10, 0), QPointF(300, 200), note);
+  EXPECT_TRUE(area->board()->options().isRailDragArmed);
+  rail.dragEnded(QPointF(300, 200), note);
+  EXPECT_FALSE(area->board()->options().isRailDragArmed);
+  ASSERT_EQ(canvas.cards().size(), before + 1);
+  EXPECT_EQ(canvas.cards().last().kind, CardKind::stickyNote);
+  EXPECT_NEAR(canvas.cards().last().worldPosition.x, 400, 1e-9);
+  EXPECT_NEAR(canvas.cards().last().worldPosition.y, 400, 1e-9);
+
+  // A refused kind leaves neither a card nor the drop look behind.
+  const RailAction video = RailAction::create(CardKind::video);
+  rail.dragChanged(QSizeF(10, 0), QPointF(300, 200), video);
+  rail.dragEnded(QPointF(300, 200), video);
+  EXPECT_EQ(canvas.cards().size(), before + 1);
+  EXPECT_FALSE(area->board()->options().isRailDragArmed);
+  EXPECT_EQ(rail.dragGhost(), nullptr);
+
+  // The record tile opens the canvas recorder where it lands.
+  const RailAction record = RailAction::record();
+  rail.dragChanged(QSizeF(10, 0), QPointF(300, 200), record);
+  rail.dragEnded(QPointF(300, 200), record);
+  EXPECT_NE(editor->canvasRecordingSession().phase(), CanvasVoiceRecordingSession::Phase::idle);
+  editor->canvasRecordingSession().cancel();
+
+  // A dock that goes mid-drag disarms the board.
+  rail.dragChanged(QSizeF(10, 0), QPointF(300, 200), note);
+  ASSERT_TRUE(area->board()->options().isRailDragArmed);
+  editor->setShowLeftRail(false);
+  EXPECT_FALSE(area->board()->options().isRailDragArmed);
+}
+
+TEST_F(EditorCanvasAreaRailTest, TheImporterFlagRunsTheRailsPanelOnceFromTheEventLoop) {
+  FloatingLabRail& rail = showWithRail();
+  editor->setImporterPresented(true);
+  EXPECT_EQ(importPanels, 0) << "not inside the flag's notification";
+  QCoreApplication::processEvents();
+  EXPECT_EQ(importPanels, 1);
+  EXPECT_FALSE(editor->isImporterPresented()) << "the finished panel lowers the flag";
+
+  // The rail's own button raises the flag itself: one panel, not a second from the flag.
+  rail.presentImporter();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(importPanels, 2);
+  EXPECT_FALSE(editor->isImporterPresented());
+
+  // Asked for while the dock showed no rail: the rail that comes back runs it.
+  editor->setShowLeftRail(false);
+  editor->setImporterPresented(true);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(importPanels, 2);
+  editor->setShowLeftRail(true);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(importPanels, 3);
+  EXPECT_FALSE(editor->isImporterPresented());
+}
+
+TEST_F(EditorCanvasAreaTest, ASelectedMediaCardIsInspectedInTheUnifiedContextPanel) {
+  CanvasCard text;
+  text.id = editorUuid(56);
+  text.kind = CardKind::text;
+  text.worldSize = {200, 100};
+  CanvasCard still = text;
+  still.id = editorUuid(57);
+  still.kind = CardKind::image;
+  editor->canvasState().appendCard(text);
+  editor->canvasState().appendCard(still);
+  show(services());
+  const auto contextPanel = [this]() {
+    return area->rightSidePanel() ? area->rightSidePanel()->findChild<EditorUnifiedContextPanel*>() : nullptr;
+  };
+
+  editor->canvasState().setSelectedCardIDs({editorUuid(kCardID)});
+  ASSERT_NE(contextPanel(), nullptr);
+  EXPECT_EQ(contextPanel()->card().id, editorUuid(kCardID));
+  EXPECT_EQ(area->rightSidePanel()->objectName(), QStringLiteral("editor.panel.inspector"));
+
+  editor->canvasState().setSelectedCardIDs({still.id});
+  ASSERT_NE(contextPanel(), nullptr);
+  EXPECT_EQ(contextPanel()->card().id, still.id) << "another card gets its own panel";
+
+  editor->canvasState().setSelectedCardIDs({text.id});
+  ASSERT_NE(area->rightSidePanel(), nullptr);
+  EXPECT_EQ(contextPanel(), nullptr);
+  EXPECT_NE(area->rightSidePanel()->findChild<InspectorPaneView*>(), nullptr) << "a text card gets the inspector";
+
+  editor->canvasState().setSelectedCardIDs({text.id, still.id});
+  ASSERT_NE(area->rightSidePanel(), nullptr);
+  EXPECT_EQ(contextPanel(), nullptr) << "several cards get the inspector";
 }
 
 TEST_F(EditorCanvasAreaTest, ClosingTheEditorDuringADockSwapRunsNothing) {

@@ -2,6 +2,7 @@
 
 #include "editor/workspace/browser/EditorLibraryItemRow.h"
 #include "editor/workspace/browser/EditorProjectItemRow.h"
+#include "editor/workspace/browser/MediaBrowserIconButton.h"
 
 #include <QApplication>
 #include <QPromise>
