@@ -20,7 +20,6 @@
 #include "editor/view/EditorView.h"
 #include "editor/view/canvas/EditorCanvasArea.h"
 #include "editor/view/feedback/FeedbackDialog.h"
-#include "editor/view/rail/FloatingLabRail.h"
 #include "editor/view/toolbar/EditorToolbar.h"
 #include "editor/workspace/EditorAssemblyWorkspace.h"
 #include "editor/workspace/browser/EditorProjectItemsPane.h"
@@ -28,6 +27,7 @@
 #include "export/options/FloatingPreviewExportSource.h"
 #include "export/progress/ExportProgressView.h"
 #include "inspector/editors/ProjectSettingsView.h"
+#include "library/views/LibraryPanelView.h"
 #include "inspector/pane/InspectorPaneView.h"
 #include "inspector/sections/InspectorSubjectContent.h"
 #include "media/HardwareProfile.h"
@@ -39,7 +39,6 @@
 
 #include <QNetworkAccessManager>
 #include <QPointer>
-#include <QVBoxLayout>
 
 namespace vorn {
 namespace {
@@ -124,35 +123,6 @@ InspectorPaneFactories applicationInspectorFactories(PlayerController* player) {
   return factories;
 }
 
-QWidget* makeApplicationLabRail(EditorCanvasArea& area, QWidget* parent, EditorEntryTransition entry) {
-  QPointer<EditorState> editor(&area.editorState());
-  FloatingLabRailServices services;
-  services.canvasState = &area.editorState().canvasState();
-  services.canvasArea = &area;
-  services.setMarkerSettingsVisible = [editor](bool visible) {
-    if (editor) editor->setMarkerSettingsVisible(visible);
-  };
-  services.setImporterPresented = [editor](bool presented) {
-    if (editor) editor->setImporterPresented(presented);
-  };
-  services.startRecording = [editor](const QPointF& point) { return editor && editor->startRailRecording(point); };
-  services.importFiles = [editor](const QList<QUrl>& files) {
-    if (editor) editor->importExternalFiles(files, std::nullopt);
-  };
-  services.effectsIntensity = &applicationEffectsIntensity;
-  // The entry presentation goes on a plain holder: the rail's own effect is its shadow.
-  auto* holder = new QWidget(parent);
-  holder->setObjectName(QStringLiteral("editor.canvas.railHolder"));
-  auto* layout = new QVBoxLayout(holder);
-  layout->setContentsMargins(0, 0, 0, 0);
-  auto* rail = new FloatingLabRail(std::move(services), area.railScale(), holder);
-  layout->addWidget(rail);
-  QObject::connect(&area, &EditorCanvasArea::railScaleChanged, rail,
-                   [rail, &area] { rail->setRailScale(area.railScale()); });
-  EditorEntryItemPresentation::attach(holder, EditorEntryElement::toolbar, entry);
-  return holder;
-}
-
 QWidget* makeApplicationCanvasSection(EditorView& view, EditorState& state, QPointer<AppState> appState) {
   EditorViewObjects* objects = EditorViewObjects::of(state);
   QPointer<EditorView> weakView(&view);
@@ -161,8 +131,13 @@ QWidget* makeApplicationCanvasSection(EditorView& view, EditorState& state, QPoi
   services.effectsIntensity = &applicationEffectsIntensity;
   services.previewCardSession = objects ? objects->cardSession() : nullptr;
   services.playerController = objects ? objects->player() : nullptr;
-  services.labRail = [weakView](EditorCanvasArea& area, QWidget* parent) {
-    return makeApplicationLabRail(area, parent, weakView ? weakView->entryTransition() : EditorEntryTransition::none());
+  // The area's own floating lab rail serves as the rail.
+  services.libraryPanel = [](std::function<void(const LibraryItem&)> onAddToCanvas, std::function<void()> onClose,
+                             QWidget* parent) -> QWidget* {
+    LibraryPanelView::Options options;
+    options.onAddToCanvas = std::move(onAddToCanvas);
+    options.onClose = std::move(onClose);
+    return new LibraryPanelView(std::move(options), parent);
   };
   const InspectorPaneFactories inspector = applicationInspectorFactories(services.playerController);
   services.inspectorPanel = [editor, inspector](const EditorRightPanelCardID&, QWidget* parent) -> QWidget* {

@@ -125,7 +125,7 @@ TEST_F(ApplicationEditorWindow, AnOpenedProjectShowsTheEditorsOwnViewsAndSection
   EXPECT_NE(qobject_cast<EditorProjectItemsPane*>(workspace->leftColumn()), nullptr);
   EXPECT_NE(workspace->timelineView(), nullptr);
 
-  // Every element of the staged entry follows the view's entry, the rail on a holder that leaves it its shadow.
+  // Every element of the staged entry follows the view's entry; the rail fades with the canvas.
   QWidget* rail = area->findChild<QWidget*>(QStringLiteral("canvas.rail"));
   ASSERT_NE(rail, nullptr);
   const struct {
@@ -133,7 +133,6 @@ TEST_F(ApplicationEditorWindow, AnOpenedProjectShowsTheEditorsOwnViewsAndSection
     EditorEntryElement element;
   } presented[] = {{toolbar, EditorEntryElement::header},
                    {area, EditorEntryElement::canvas},
-                   {rail->parentWidget(), EditorEntryElement::toolbar},
                    {workspace->timelineRegion(), EditorEntryElement::timeline},
                    {workspace->inspectorColumn(), EditorEntryElement::inspector}};
   for (const auto& entry : presented) {
@@ -268,17 +267,31 @@ TEST_F(ApplicationEditorWindow, TheLabRailStaysWholeInItsDockAsTheWindowChangesH
   }
 }
 
-TEST_F(ApplicationEditorWindow, TheCanvasRecorderOpensInTheRightSidePanel) {
+TEST_F(ApplicationEditorWindow, TheRightSidePanelShowsTheLibraryAndTheCanvasRecorder) {
   EditorView* view = openEditor();
   ASSERT_NE(view, nullptr);
   view->selectSection(EditorSection::canvas);
   auto* area = qobject_cast<EditorCanvasArea*>(view->canvasSection());
   ASSERT_NE(area, nullptr);
-  ASSERT_TRUE(view->state()->openCanvasRecorder(QPointF(400, 300)));
-  // The panel enters after the controller's timed step.
-  EXPECT_TRUE(QTest::qWaitFor(
-      [&] { return area->rightSidePanel() && area->rightSidePanel()->findChild<CanvasRecorderPanel*>(); }, 3000));
-  view->state()->canvasRecordingSession().cancel();
+  EditorState* state = view->state();
+  // Each panel enters after the view's timed panel step.
+  const auto panelHolds = [&](const char* className) {
+    return QTest::qWaitFor(
+        [&] {
+          if (!area->rightSidePanel()) return false;
+          for (QWidget* child : area->rightSidePanel()->findChildren<QWidget*>()) {
+            if (child->inherits(className)) return true;
+          }
+          return false;
+        },
+        3000);
+  };
+  state->setLibraryPanelOpen(true);
+  EXPECT_TRUE(panelHolds("vorn::LibraryPanelView"));
+  state->setLibraryPanelOpen(false);
+  ASSERT_TRUE(state->openCanvasRecorder(QPointF(400, 300)));
+  EXPECT_TRUE(panelHolds("vorn::CanvasRecorderPanel"));
+  state->canvasRecordingSession().cancel();
 }
 
 }  // namespace
