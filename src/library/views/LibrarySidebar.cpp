@@ -138,12 +138,12 @@ LibrarySidebar::LibrarySidebar(Options options, QWidget* parent) : QScrollArea(p
   layout->setContentsMargins(0, 0, 8, 0);
   layout->setSpacing(2);
   using Kind = LibraryItem::Kind;
-  struct RowSpec {
+  struct SidebarRowEntry {
     LibrarySection section;
     const char* symbol;
     const char* title;
   };
-  const RowSpec own[] = {
+  const SidebarRowEntry own[] = {
       {LibrarySection::all(), "square.grid.2x2", "All"},
       {LibrarySection::favorites(), "heart", "Favorites"},
       {LibrarySection::ofKind(Kind::image), "photo", "Images"},
@@ -152,16 +152,16 @@ LibrarySidebar::LibrarySidebar(Options options, QWidget* parent) : QScrollArea(p
       {LibrarySection::ofKind(Kind::music), "music.note", "Music"},
       {LibrarySection::ofKind(Kind::text), "text.alignleft", "Text"},
   };
-  const RowSpec presets[] = {
+  const SidebarRowEntry presets[] = {
       {LibrarySection::preset(Kind::audio), "speaker.wave.2", "SFX & Voice"},
       {LibrarySection::preset(Kind::music), "music.quarternote.3", "Music"},
       {LibrarySection::preset(Kind::video), "film", "Video"},
   };
-  auto addRows = [&](const auto& specs) {
-    for (const RowSpec& spec : specs) {
+  auto addRows = [&](const auto& entries) {
+    for (const SidebarRowEntry& entry : entries) {
       auto* row =
-          new LibrarySidebarRow(spec.section, QString::fromLatin1(spec.symbol), QString::fromUtf8(spec.title), column);
-      connect(row, &QAbstractButton::clicked, this, [this, section = spec.section] {
+          new LibrarySidebarRow(entry.section, QString::fromLatin1(entry.symbol), QString::fromUtf8(entry.title), column);
+      connect(row, &QAbstractButton::clicked, this, [this, section = entry.section] {
         m_options.selection.set(section);
         refresh();
       });
