@@ -19,10 +19,14 @@
 #include "media/views/CanvasRecorderPanel.h"
 #include "storage/ProjectDocumentIO.h"
 #include "support/TempDir.h"
+#include "timeline/bars/TimelineToolbar.h"
+#include "timeline/panel/TimelineView.h"
 
 #include <QAbstractButton>
 #include <QDir>
 #include <QTest>
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -292,6 +296,40 @@ TEST_F(ApplicationEditorWindow, TheRightSidePanelShowsTheLibraryAndTheCanvasReco
   ASSERT_TRUE(state->openCanvasRecorder(QPointF(400, 300)));
   EXPECT_TRUE(panelHolds("vorn::CanvasRecorderPanel"));
   state->canvasRecordingSession().cancel();
+}
+
+TEST_F(ApplicationEditorWindow, EveryControlOfTheTimelinesTopBarLiesInsideTheBar) {
+  EditorView* view = openEditor();
+  ASSERT_NE(view, nullptr);
+  view->selectSection(EditorSection::editor);
+  auto* workspace = qobject_cast<EditorAssemblyWorkspace*>(view->assemblyWorkspace());
+  ASSERT_NE(workspace, nullptr);
+  ASSERT_NE(workspace->timelineView(), nullptr);
+  auto* toolbar = workspace->timelineView()->findChild<TimelineToolbar*>();
+  ASSERT_NE(toolbar, nullptr);
+  QWidget* window = app->mainWindow();
+  for (const int width : {1440, 900}) {
+    SCOPED_TRACE(width);
+    window->resize(width, 900);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    const QRect bar(toolbar->mapTo(window, QPoint()), toolbar->size());
+    EXPECT_TRUE(window->rect().contains(bar)) << "bar " << bar.x() << "+" << bar.width();
+    int controls = 0;
+    for (QWidget* control : toolbar->findChildren<QWidget*>()) {
+      // The bar's leaves: its buttons, pickers, readouts and dividers.
+      const bool leaf = std::none_of(control->children().cbegin(), control->children().cend(), [](QObject* child) {
+        return child->isWidgetType() && static_cast<QWidget*>(child)->isVisible();
+      });
+      if (!control->isVisibleTo(toolbar) || !leaf) continue;
+      ++controls;
+      const QRect frame(control->mapTo(toolbar, QPoint()), control->size());
+      EXPECT_TRUE(toolbar->rect().contains(frame))
+          << control->metaObject()->className() << " " << control->objectName().toStdString() << " at " << frame.x()
+          << "+" << frame.width() << " in a bar " << toolbar->width() << " wide";
+    }
+    EXPECT_GT(controls, 0);
+  }
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <QLabel>
 #include <QSettings>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 namespace vorn::test {
@@ -75,6 +77,31 @@ TEST(TimelineToolbarLayout, TheTransportIsCompactBelowNineHundredPoints) {
   QApplication::processEvents();
   EXPECT_EQ(fixture.toolbar->width(), 900);
   EXPECT_EQ(fixture.toolbar->transport()->presentation(), TransportControlsPresentation::regular);
+}
+
+TEST(TimelineToolbarLayout, EveryControlLiesInsideTheBarAtWideAndCompactWidths) {
+  BarsFixture fixture(barsVideoTrack(), {1440, 480});
+  TimelineToolbar& toolbar = *fixture.toolbar;
+  for (const int width : {1440, 900, 899}) {
+    SCOPED_TRACE(width);
+    fixture.window->resize(width, 480);
+    QApplication::processEvents();
+    ASSERT_EQ(toolbar.width(), width);
+    int leaves = 0;
+    for (QWidget* control : toolbar.findChildren<QWidget*>()) {
+      // The bar's leaves: its buttons, pickers, readouts and dividers.
+      const bool leaf = std::none_of(control->children().cbegin(), control->children().cend(), [](QObject* child) {
+        return child->isWidgetType() && static_cast<QWidget*>(child)->isVisible();
+      });
+      if (!control->isVisibleTo(&toolbar) || !leaf) continue;
+      ++leaves;
+      const QRect frame(control->mapTo(&toolbar, QPoint()), control->size());
+      EXPECT_TRUE(toolbar.rect().contains(frame))
+          << control->metaObject()->className() << " " << control->objectName().toStdString() << " at " << frame.x()
+          << "+" << frame.width();
+    }
+    EXPECT_GT(leaves, 0);
+  }
 }
 
 TEST(TimelineToolbarLayout, TheBottomBarCountsTracksThatHoldClips) {
