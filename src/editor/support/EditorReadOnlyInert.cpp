@@ -21,14 +21,10 @@ EditorReadOnlyInert::EditorReadOnlyInert(QWidget* target, EditorInertLevel level
     : QObject(target),
       m_target(target),
       m_level(level),
-      m_effect(new QGraphicsOpacityEffect(target)),
       m_animation(VornFoundation::makeEaseOutAnimation(this)) {
   assertMainThread();
-  m_effect->setOpacity(1.0);
-  target->setGraphicsEffect(m_effect);
-  connect(m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-    if (m_effect) m_effect->setOpacity(value.toDouble());
-  });
+  connect(m_animation, &QVariantAnimation::valueChanged, this,
+          [this](const QVariant& value) { setOpacity(value.toDouble()); });
   m_environment = new VornFoundation::EnvironmentValue<bool>(target, EditorEnvironment::isEditorReadOnly,
                                                              [this] { environmentChanged(); });
   m_readOnly = m_environment->get();
@@ -39,6 +35,21 @@ EditorReadOnlyInert::EditorReadOnlyInert(QWidget* target, EditorInertLevel level
 }
 
 double EditorReadOnlyInert::currentOpacity() const { return m_effect ? m_effect->opacity() : 1.0; }
+
+void EditorReadOnlyInert::setOpacity(double opacity) {
+  if (!m_target) return;
+  // A fully shown view carries no effect: Qt cannot draw an effect inside another, so a lasting effect here
+  // would blank every descendant that draws its own (shadows, fades).
+  if (opacity >= 1.0) {
+    if (m_effect) m_target->setGraphicsEffect(nullptr);
+    return;
+  }
+  if (!m_effect) {
+    m_effect = new QGraphicsOpacityEffect(m_target);
+    m_target->setGraphicsEffect(m_effect);
+  }
+  m_effect->setOpacity(opacity);
+}
 
 void EditorReadOnlyInert::environmentChanged() {
   const bool readOnly = m_environment->get();
@@ -59,13 +70,12 @@ void EditorReadOnlyInert::apply(bool animated) {
   }
   const double target = targetOpacity();
   m_animation->stop();
-  if (!m_effect) return;
   const int milliseconds = VornFoundation::effectsScaledMilliseconds(kAnimationSeconds);
   if (!animated || milliseconds <= 0) {
-    m_effect->setOpacity(target);
+    setOpacity(target);
     return;
   }
-  m_animation->setStartValue(m_effect->opacity());
+  m_animation->setStartValue(currentOpacity());
   m_animation->setEndValue(target);
   m_animation->setDuration(milliseconds);
   m_animation->start();

@@ -25,7 +25,8 @@ inline const VornFoundation::EnvironmentKey<bool> isEditorReadOnly{"isEditorRead
 }  // namespace EditorEnvironment
 
 // Makes one view inert while the editor is read-only where it sits: disabled, so none of its controls react, and
-// dimmed through an opacity effect, both changes animated over 0.22 s scaled by the effects intensity. Leaving
+// dimmed through an opacity effect (present only while below full opacity), both changes animated over 0.22 s
+// scaled by the effects intensity. Leaving
 // read-only enables the view again only if it was not disabled by its own owner before, and a container that is
 // disabled itself keeps its children disabled. The view keeps no other graphics effect while wrapped. Views of
 // the program monitor, the timeline, the toolbar (controls) and the inspector and generation panels
@@ -51,6 +52,7 @@ class EditorReadOnlyInert : public QObject {
   EditorReadOnlyInert(QWidget* target, EditorInertLevel level);
   void environmentChanged();
   void apply(bool animated);
+  void setOpacity(double opacity);
 
   QPointer<QWidget> m_target;
   EditorInertLevel m_level;

@@ -147,16 +147,21 @@ struct EditorReadOnlyInertTest : ::testing::Test {
 TEST_F(EditorReadOnlyInertTest, ReadOnlyDimsAndDisablesAndEditableRestoresWhatWasThere) {
   EXPECT_DOUBLE_EQ(buttonInert->currentOpacity(), 1.0);
   EXPECT_TRUE(button->isEnabled());
+  // A fully shown view carries no effect of its own, so effects of its descendants still draw.
+  EXPECT_EQ(panel->graphicsEffect(), nullptr);
+  EXPECT_EQ(button->graphicsEffect(), nullptr);
 
   setReadOnly(true);
   EXPECT_DOUBLE_EQ(buttonInert->currentOpacity(), 0.5);
   EXPECT_DOUBLE_EQ(panelInert->currentOpacity(), 0.68);
+  EXPECT_NE(panel->graphicsEffect(), nullptr);
   EXPECT_FALSE(button->isEnabled());
   EXPECT_FALSE(innerButton->isEnabled());
 
   setReadOnly(false);
   EXPECT_DOUBLE_EQ(buttonInert->currentOpacity(), 1.0);
   EXPECT_DOUBLE_EQ(panelInert->currentOpacity(), 1.0);
+  EXPECT_EQ(panel->graphicsEffect(), nullptr);
   EXPECT_TRUE(button->isEnabled());
   EXPECT_TRUE(innerButton->isEnabled());
 }
