@@ -10,8 +10,11 @@
 namespace vorn::VornFoundation {
 namespace {
 
+const char* const kHiddenProperty = "accessibilityHidden";
+
 bool declaresFoundationAccessibility(const QObject* object) {
-  return object && object->metaObject()->indexOfProperty("accessibilityValue") >= 0;
+  return object && (object->metaObject()->indexOfProperty("accessibilityValue") >= 0 ||
+                    object->property(kHiddenProperty).isValid());
 }
 
 class FoundationAccessibleWidget final : public QAccessibleWidget {
@@ -31,8 +34,17 @@ class FoundationAccessibleWidget final : public QAccessibleWidget {
     }
   }
 
+  int childCount() const override { return isHidden() ? 0 : QAccessibleWidget::childCount(); }
+  QAccessibleInterface* child(int index) const override {
+    return isHidden() ? nullptr : QAccessibleWidget::child(index);
+  }
+  int indexOfChild(const QAccessibleInterface* child) const override {
+    return isHidden() ? -1 : QAccessibleWidget::indexOfChild(child);
+  }
+
   QAccessible::State state() const override {
     QAccessible::State result = QAccessibleWidget::state();
+    if (isHidden()) result.invisible = true;
     if (widget()->property("accessibilitySelected").toBool()) {
       result.selectable = true;
       result.selected = true;
@@ -62,6 +74,8 @@ class FoundationAccessibleWidget final : public QAccessibleWidget {
   }
 
  private:
+  bool isHidden() const { return widget()->property(kHiddenProperty).toBool(); }
+
   static QAccessible::Role roleFor(QWidget* widget) {
     if (qobject_cast<QAbstractButton*>(widget)) return QAccessible::Button;
     const QVariant role = widget->property("accessibilityRole");
@@ -82,6 +96,15 @@ void installAccessibilityFactory() {
     return true;
   }();
   Q_UNUSED(installed);
+}
+
+void setAccessibilityHidden(QWidget* widget, bool hidden) {
+  installAccessibilityFactory();
+  widget->setProperty(kHiddenProperty, hidden);
+  if (QAccessible::isActive()) {
+    QAccessibleEvent reorder(widget, QAccessible::ObjectReorder);
+    QAccessible::updateAccessibility(&reorder);
+  }
 }
 
 void setAccessibility(QWidget* widget, const QString& identifier, const QString& label, const QString& hint) {

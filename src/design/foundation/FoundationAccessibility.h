@@ -19,6 +19,10 @@ namespace vorn::VornFoundation {
 // installAccessibilityFactory() when they are made, so nothing else has to.
 void installAccessibilityFactory();
 
+// Hides a widget that stays on screen (a transparent, inert section kept alive) from assistive technology: it
+// reports itself invisible and without children until shown again. Installs the factory itself.
+void setAccessibilityHidden(QWidget* widget, bool hidden);
+
 // Convenience for controls: objectName, accessibleName and accessibleDescription at once.
 void setAccessibility(QWidget* widget, const QString& identifier, const QString& label, const QString& hint = {});
 

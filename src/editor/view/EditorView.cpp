@@ -1,5 +1,6 @@
 #include "editor/view/EditorView.h"
 
+#include "design/foundation/FoundationAccessibility.h"
 #include "design/keyboard/Hotkey.h"
 #include "design/keyboard/HotkeyRegistry.h"
 #include "design/surfaces/Banner.h"
@@ -113,7 +114,7 @@ void setSectionActive(QWidget* holder, bool active) {
     holder->setGraphicsEffect(effect);
   }
   holder->setAttribute(Qt::WA_TransparentForMouseEvents, !active);
-  holder->setProperty("accessibilityHidden", !active);
+  VornFoundation::setAccessibilityHidden(holder, !active);
   ViewEnvironment::set(holder, VornFoundation::Environment::hotkeysEnabled, active);
   if (active) holder->raise();
 }

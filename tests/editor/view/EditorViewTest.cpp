@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QGraphicsOpacityEffect>
 #include <QSequentialAnimationGroup>
+#include <QAccessible>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -138,6 +139,11 @@ TEST_F(EditorViewFixture, OnlyTheActiveSectionIsVisibleTakesClicksAndHasShortcut
       EXPECT_EQ(effect ? effect->opacity() : 1.0, isActive ? 1.0 : 0.0);
       EXPECT_EQ(holder->testAttribute(Qt::WA_TransparentForMouseEvents), !isActive);
       EXPECT_EQ(holder->property("accessibilityHidden").toBool(), !isActive);
+      // A screen reader reaches only the section in front.
+      QAccessibleInterface* access = QAccessible::queryAccessibleInterface(holder);
+      ASSERT_NE(access, nullptr);
+      EXPECT_EQ(access->state().invisible, !isActive);
+      EXPECT_EQ(access->childCount() == 0, !isActive);
       EXPECT_EQ(VornFoundation::ViewEnvironment::value(holder, VornFoundation::Environment::hotkeysEnabled), isActive);
     }
     // A click in the middle of the workspace lands in the active section.
