@@ -141,6 +141,24 @@ TEST_F(FloatingPreviewFullscreenTest, TheFaceAndControlsFollowTheCard) {
   }
 }
 
+TEST_F(FloatingPreviewFullscreenTest, TheAudioWaveformSitsCentredBelowTheCardsTitleRow) {
+  auto overlay = open(presenting(cardOf(CardKind::music), file));
+  ASSERT_EQ(overlay->face(), OverlayFace::audio);
+  const auto* waveform = overlay->findChild<FloatingPreviewFullscreenWaveform*>();
+  ASSERT_NE(waveform, nullptr);
+  const QRect area = waveform->parentWidget()->rect();
+  const QRect placed = waveform->geometry();
+  EXPECT_FALSE(placed.isEmpty());
+  EXPECT_LE(placed.width(), 900);
+  EXPECT_LE(placed.height(), 180);
+  EXPECT_NEAR(placed.center().x(), area.center().x(), 1);
+  // The title row above takes its share of the centred block, so the waveform sits lower than centred alone.
+  EXPECT_GT(placed.center().y(), area.center().y() + 10);
+  EXPECT_LT(placed.bottom(), area.bottom());
+  overlay->dismiss();
+  session->teardown();
+}
+
 TEST_F(FloatingPreviewFullscreenTest, TheTimelineIsNeitherConfiguredNorPaused) {
   const CanvasCard card = cardOf(CardKind::video);
   session->configure(card, file);

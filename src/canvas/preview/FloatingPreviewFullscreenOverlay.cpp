@@ -124,8 +124,8 @@ class FullscreenMediaSurface : public QWidget {
       const QColor accent = Palette::withOpacity(floatingPreviewKindAccent(card.kind), 0.62);
       const QFont font = VornTypography::system16.font();
       const QFontMetricsF metrics(font);
-      const double headerHeight = std::max(VornIcon::boxSize(22).height(), metrics.height());
-      const double top = area.center().y() - (headerHeight + 20 + waveformHeight()) / 2;
+      const double headerHeight = audioHeaderHeight();
+      const double top = audioHeaderTop(area);
       const double labelWidth = std::min(metrics.horizontalAdvance(card.label), area.width() - 48 - 40);
       const double rowWidth = VornIcon::boxSize(22).width() + 12 + labelWidth;
       const double left = area.center().x() - rowWidth / 2;
@@ -149,14 +149,21 @@ class FullscreenMediaSurface : public QWidget {
   double waveformHeight() const { return std::min(180.0, std::max(0.0, content().height() - 80)); }
   QRectF waveformRect() const {
     const QRectF area = content();
-    const QFontMetricsF metrics(VornTypography::system16.font());
-    const double headerHeight = std::max(VornIcon::boxSize(22).height(), metrics.height());
-    const double top = area.center().y() - (headerHeight + 20 + waveformHeight()) / 2 + headerHeight + 20;
+    const double top = audioHeaderTop(area) + audioHeaderHeight() + 20;
     const double width = std::min(900.0, std::max(0.0, area.width() - 48));
     return {area.center().x() - width / 2, top, width, waveformHeight()};
   }
 
  private:
+  // The audio face's symbol-and-label row and the waveform below it are centred together, so the painted
+  // row and the waveform child read their places from one layout.
+  static double audioHeaderHeight() {
+    return std::max(VornIcon::boxSize(22).height(), QFontMetricsF(VornTypography::system16.font()).height());
+  }
+  double audioHeaderTop(const QRectF& area) const {
+    return area.center().y() - (audioHeaderHeight() + 20 + waveformHeight()) / 2;
+  }
+
   FloatingPreviewFullscreenOverlay* m_overlay;
 };
 
