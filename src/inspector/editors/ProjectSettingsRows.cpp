@@ -24,10 +24,6 @@ using Palette::srgb;
 using Palette::withOpacity;
 namespace Type = VornTypography;
 
-QColor settingsPillFill() { return srgb(0.176, 0.169, 0.161); }
-QColor settingsHairline() { return srgb(0.275, 0.255, 0.239); }
-QColor settingsPrimaryText() { return srgb(0.929, 0.910, 0.878); }
-
 constexpr Type::Role kReadOnlyValueRole{Type::Family::systemMonospaced, 12,    Type::Weight::semibold,
                                         Type::TextStyle::callout,       false, true};
 constexpr Type::Role kStatusValueRole{Type::Family::systemMonospaced, 11,    Type::Weight::semibold,
@@ -55,7 +51,8 @@ ProjectSettingsValueText* makeReadOnlyValue(const QString& label, const QString&
 }
 
 QWidget* makeReadOnlyPill(ProjectSettingsValueText* text) {
-  auto* pill = new ProjectSettingsPill(withOpacity(settingsPillFill(), 0.56), withOpacity(settingsHairline(), 0.26));
+  auto* pill =
+      new ProjectSettingsPill(withOpacity(Palette::surfaceRaised(), 0.56), withOpacity(Palette::border(), 0.26));
   pill->contentLayout()->addWidget(text);
   pill->setMaximumWidth(ProjectSettingsReadOnlyRow::kMaximumPillWidth);
   text->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -90,7 +87,7 @@ ProjectSettingsValueText::ProjectSettingsValueText(const QString& text, const QF
   setCursor(Qt::IBeamCursor);
   setFocusPolicy(Qt::NoFocus);
   setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-  setTextColor(this, settingsPrimaryText());
+  setTextColor(this, Palette::textPrimary());
   setAccessibleName(text);
   elide();
 }
@@ -189,7 +186,7 @@ ProjectSettingsStatusRow::ProjectSettingsStatusRow(const QString& label, const Q
                                                    const std::optional<QString>& detail, const QString& systemImage,
                                                    const QColor& tint, bool showsDivider, QWidget* parent)
     : PropertyRow(rowOptions(label, detail, systemImage, showsDivider,
-                             new ProjectSettingsPill(withOpacity(settingsPillFill(), 0.42), std::nullopt)),
+                             new ProjectSettingsPill(withOpacity(Palette::surfaceRaised(), 0.42), std::nullopt)),
                   parent),
       m_tint(tint) {
   auto* pill = static_cast<ProjectSettingsPill*>(control());
@@ -198,7 +195,7 @@ ProjectSettingsStatusRow::ProjectSettingsStatusRow(const QString& label, const Q
   m_value->setObjectName(projectSettingsValueName(label));
   m_value->setFont(kStatusValueRole.font());
   m_value->setTextFormat(Qt::PlainText);
-  setTextColor(m_value, settingsPrimaryText());
+  setTextColor(m_value, Palette::textPrimary());
   pill->contentLayout()->addWidget(m_dot, 0, Qt::AlignVCenter);
   pill->contentLayout()->addWidget(m_value, 0, Qt::AlignVCenter);
   setAccessibleName(label);
@@ -245,7 +242,7 @@ ProjectSettingsDivider::ProjectSettingsDivider(QWidget* parent) : QWidget(parent
 
 void ProjectSettingsDivider::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  painter.fillRect(rect(), withOpacity(settingsHairline(), 0.3));
+  painter.fillRect(rect(), withOpacity(Palette::border(), 0.3));
 }
 
 ProjectSettingsSectionCard::ProjectSettingsSectionCard(QWidget* parent) : QWidget(parent) {}

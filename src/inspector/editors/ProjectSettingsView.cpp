@@ -36,9 +36,7 @@ namespace Type = VornTypography;
 constexpr Type::Role kTonePillRole{Type::Family::systemMonospaced, 11,    Type::Weight::semibold,
                                    Type::TextStyle::caption,       false, true};
 
-QColor pagePrimaryText() { return srgb(0.929, 0.910, 0.878); }
-QColor pageSecondaryText() { return srgb(0.725, 0.694, 0.655); }
-QColor pagePillFill() { return withOpacity(srgb(0.176, 0.169, 0.161), 0.42); }
+QColor pagePillFill() { return withOpacity(Palette::surfaceRaised(), 0.42); }
 
 void colourLabel(QLabel* label, const QColor& color) {
   QPalette palette = label->palette();
@@ -62,7 +60,7 @@ QWidget* makeTonePill(Project::ProjectTone tone) {
   auto* name = new QLabel(appearance.name, pill);
   name->setObjectName(projectSettingsValueName(QStringLiteral("Tone")));
   name->setFont(kTonePillRole.font());
-  colourLabel(name, pagePrimaryText());
+  colourLabel(name, Palette::textPrimary());
   pill->contentLayout()->addWidget(dot, 0, Qt::AlignVCenter);
   pill->contentLayout()->addWidget(name, 0, Qt::AlignVCenter);
   return pill;
@@ -78,7 +76,7 @@ QWidget* makeNameRow(const QString& name, ProjectSettingsValueText** text) {
   layout->setSpacing(12);
   auto* label = new QLabel(QStringLiteral("Name"), row);
   label->setFont(Type::captionEmphasis.font());
-  colourLabel(label, pageSecondaryText());
+  colourLabel(label, Palette::textSecondary());
   layout->addWidget(label);
   layout->addStretch(1);
   auto* pill = new ProjectSettingsPill(pagePillFill(), std::nullopt, row);
@@ -269,7 +267,7 @@ ProjectResolutionSettingsSection::ProjectResolutionSettingsSection(EditorState& 
   column->setSpacing(8);
   auto* caption = new QLabel(QStringLiteral("Export size"), this);
   caption->setFont(Type::system11.font());
-  colourLabel(caption, pageSecondaryText());
+  colourLabel(caption, Palette::textSecondary());
   column->addWidget(caption);
   VornFoundation::SegmentedControlOptions options;
   for (ResolutionTier tier : kAllResolutionTiers) {

@@ -21,8 +21,6 @@ namespace {
 using Palette::srgb;
 using Palette::withOpacity;
 
-QColor thumbnailHairline() { return srgb(0.275, 0.255, 0.239); }
-
 // A symbol on a capsule, 26 by 24, without chrome of its own; drawn at the section's hover opacity.
 class ThumbnailHoverButton final : public QAbstractButton {
  public:
@@ -54,7 +52,7 @@ class ThumbnailHoverButton final : public QAbstractButton {
     QPainterPath capsule;
     capsule.addRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
     painter.fillPath(capsule, srgb(0.176, 0.169, 0.161, 0.9));
-    VornIcon(m_symbol, 11, srgb(0.929, 0.910, 0.878)).paint(painter, QRectF(rect()).center());
+    VornIcon(m_symbol, 11, Palette::textPrimary()).paint(painter, QRectF(rect()).center());
   }
 
  private:
@@ -99,7 +97,7 @@ class ThumbnailImageView final : public QWidget {
       painter.drawImage(target, m_image);
     }
     painter.setClipping(false);
-    painter.setPen(QPen(withOpacity(thumbnailHairline(), 0.3), 0.5));
+    painter.setPen(QPen(withOpacity(Palette::border(), 0.3), 0.5));
     painter.drawPath(shape);
   }
 
@@ -123,14 +121,14 @@ class ThumbnailPlaceholder final : public QWidget {
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    QPen dashed(withOpacity(thumbnailHairline(), 0.4), 0.5, Qt::CustomDashLine, Qt::FlatCap, Qt::MiterJoin);
+    QPen dashed(withOpacity(Palette::border(), 0.4), 0.5, Qt::CustomDashLine, Qt::FlatCap, Qt::MiterJoin);
     // Qt counts dash lengths in pen widths.
     dashed.setDashPattern({4 / 0.5, 3 / 0.5});
     dashed.setMiterLimit(10);
     painter.setPen(dashed);
     painter.drawRoundedRect(QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25), 5, 5);
     painter.setFont(VornTypography::system11.font());
-    painter.setPen(srgb(0.353, 0.329, 0.310));
+    painter.setPen(Palette::textQuaternary());
     painter.drawText(rect(), Qt::AlignCenter, text());
   }
 };

@@ -342,11 +342,8 @@ void InspectorPaneView::rebuildHeader() {
       }
       header.onRename = [state, id](const QString& name) { state->renameCard(id, name); };
     } else if (target.kind == Kind::timelineClip) {
-      for (const Track& track : m_state.timelineState().timeline().tracks) {
-        for (const Clip& clip : track.clips) {
-          if (clip.id != id || header.asset) continue;
-          if (const Asset* asset = m_state.fullProject().asset(clip.assetID)) header.asset = *asset;
-        }
+      if (const auto found = m_state.timelineState().findClip(id)) {
+        if (const Asset* asset = m_state.fullProject().asset(found->clip.assetID)) header.asset = *asset;
       }
       header.onRename = [state, id](const QString& name) { state->renameClip(id, name); };
     }

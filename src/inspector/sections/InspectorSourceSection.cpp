@@ -17,8 +17,6 @@ namespace vorn {
 
 namespace {
 
-QColor sourceViolet() { return Palette::srgb(0.706, 0.416, 0.796); }
-
 constexpr VornTypography::Role kSourceNameRole{
     VornTypography::Family::system,     11,    VornTypography::Weight::medium,
     VornTypography::TextStyle::caption, false, false};
@@ -84,10 +82,10 @@ class SourceNameRow : public QWidget {
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    VornIcon(m_symbol, 10, Palette::srgb(0.510, 0.478, 0.447)).paint(painter, QPointF(8, height() / 2.0));
+    VornIcon(m_symbol, 10, Palette::textTertiary()).paint(painter, QPointF(8, height() / 2.0));
     const QFont font = kSourceNameRole.font();
     painter.setFont(font);
-    painter.setPen(Palette::srgb(0.929, 0.910, 0.878));
+    painter.setPen(Palette::textPrimary());
     const double left = 16 + 8;
     const QString shown = QFontMetricsF(font).elidedText(m_name, Qt::ElideMiddle, std::max(0, width() - 24));
     painter.drawText(QRectF(left, 0, width() - left, height()), Qt::AlignVCenter | Qt::AlignLeft, shown);
@@ -114,10 +112,10 @@ class GeneratedSourceTag : public QWidget {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(Palette::withOpacity(sourceViolet(), 0.14));
+    painter.setBrush(Palette::withOpacity(Palette::tintViolet(), 0.14));
     painter.drawRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
     painter.setFont(kSourceTagRole.font());
-    painter.setPen(sourceViolet());
+    painter.setPen(Palette::tintViolet());
     painter.drawText(QRectF(rect()), Qt::AlignCenter, text());
   }
 };

@@ -75,10 +75,10 @@ QWidget* factRows(const QList<QPair<QString, QString>>& rows, QWidget* parent) {
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(8);
-    QLabel* label = contentLabel(rows[i].first, Palette::srgb(0.725, 0.694, 0.655), row);
+    QLabel* label = contentLabel(rows[i].first, Palette::textSecondary(), row);
     label->setFixedWidth(64);
     line->addWidget(label);
-    line->addWidget(contentLabel(rows[i].second, Palette::srgb(0.929, 0.910, 0.878), row, true), 1);
+    line->addWidget(contentLabel(rows[i].second, Palette::textPrimary(), row, true), 1);
     stack->addWidget(row);
   }
   return card;
@@ -336,7 +336,7 @@ QWidget* severalCardsContent(InspectorKind kind, const QList<QUuid>& ids) {
   stack->addWidget(factRows(
       {qMakePair(QStringLiteral("Selected"), QStringLiteral("%1 %2 Cards").arg(ids.size()).arg(kindName))}, content));
   QLabel* count = contentLabel(QStringLiteral("%1 %2 canvas items selected").arg(ids.size()).arg(kindName.toLower()),
-                               Palette::srgb(0.510, 0.478, 0.447), content);
+                               Palette::textTertiary(), content);
   count->setObjectName(QStringLiteral("inspector-multi-card-count"));
   stack->addWidget(count);
   stack->addStretch(1);
@@ -354,8 +354,7 @@ QWidget* severalClipsContent(EditorState& state, const QList<QUuid>& clipIDs) {
 
   if (coverage.kind == InspectorKind::generic) {
     stack->addWidget(new MultiClipModifierCoverage(coverage.sharedNames, coverage.mixedNames, true, content));
-    QLabel* sentence =
-        contentLabel(InspectorSubjectContent::kMixedKindsSentence, Palette::srgb(0.510, 0.478, 0.447), content);
+    QLabel* sentence = contentLabel(InspectorSubjectContent::kMixedKindsSentence, Palette::textTertiary(), content);
     sentence->setObjectName(QStringLiteral("inspector-multi-clip-kind-note"));
     stack->addWidget(sentence);
   } else {

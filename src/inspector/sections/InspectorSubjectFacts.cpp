@@ -81,7 +81,7 @@ QList<QUuid> addModifierToAll(TimelineState& timeline, const ModifierDescriptor&
     const std::optional<double> rate =
         sourceFrameRate && !found->clip.assetID.isNull() ? sourceFrameRate(found->clip.assetID) : std::nullopt;
     const Modifier modifier = InspectorModifiersSection::newModifier(descriptor, rate);
-    const qsizetype before = timeline.findClip(id)->clip.modifiers.size();
+    const qsizetype before = found->clip.modifiers.size();
     timeline.updateClip(id, [&](Clip& clip) { clip.modifiers.push_back(modifier); });
     const auto after = timeline.findClip(id);
     if (after && after->clip.modifiers.size() > before) added << modifier.id;

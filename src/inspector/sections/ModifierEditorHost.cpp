@@ -25,13 +25,6 @@ namespace {
 
 constexpr double kHeaderHeight = 42;
 
-QColor hostPrimaryText() { return Palette::srgb(0.929, 0.910, 0.878); }
-QColor hostSecondaryText() { return Palette::srgb(0.725, 0.694, 0.655); }
-QColor hostTertiaryText() { return Palette::srgb(0.510, 0.478, 0.447); }
-QColor hostMutedText() { return Palette::srgb(0.353, 0.329, 0.310); }
-QColor hostHairline() { return Palette::srgb(0.275, 0.255, 0.239); }
-QColor hostAccent() { return Palette::srgb(0.639, 0.227, 0.322); }
-
 constexpr VornTypography::Role kHostTitleRole{VornTypography::Family::system,     11,    VornTypography::Weight::medium,
                                               VornTypography::TextStyle::caption, false, false};
 constexpr VornTypography::Role kHostSummaryRole{
@@ -95,7 +88,7 @@ class ModifierHostHeaderLabel : public QAbstractButton {
       painter.save();
       painter.translate(6, mid);
       painter.rotate(m_rotation);
-      VornIcon(QStringLiteral("chevron.right"), 10, hostTertiaryText()).paint(painter, QPointF(0, 0));
+      VornIcon(QStringLiteral("chevron.right"), 10, Palette::textTertiary()).paint(painter, QPointF(0, 0));
       painter.restore();
     }
     double x = 12 + 8;
@@ -192,15 +185,15 @@ void CompactModifierSwitch::paintEvent(QPaintEvent*) {
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setOpacity(drawnOpacity());
   const QRectF track(4, 6, 30, 18);
-  const QColor off = Palette::srgb(0.176, 0.169, 0.161);
+  const QColor off = Palette::surfaceRaised();
   QColor fill;
   QColor border;
   if (m_isOn) {
-    fill = Palette::withOpacity(hostAccent(), m_isHovered ? 1.0 : 0.9);
-    border = Palette::withOpacity(hostAccent(), m_isHovered ? 0.72 : 0.54);
+    fill = Palette::withOpacity(Palette::accent(), m_isHovered ? 1.0 : 0.9);
+    border = Palette::withOpacity(Palette::accent(), m_isHovered ? 0.72 : 0.54);
   } else {
     fill = Palette::withOpacity(off, m_isHovered ? 0.9 : 0.72);
-    border = Palette::withOpacity(hostHairline(), m_isHovered ? 0.72 : 0.52);
+    border = Palette::withOpacity(Palette::border(), m_isHovered ? 0.72 : 0.52);
   }
   painter.setPen(Qt::NoPen);
   painter.setBrush(fill);
@@ -212,7 +205,7 @@ void CompactModifierSwitch::paintEvent(QPaintEvent*) {
   const double trailing = track.right() - 4 - 5;
   const QPointF centre(leading + (trailing - leading) * m_knob, track.center().y());
   painter.setPen(Qt::NoPen);
-  painter.setBrush(m_isOn ? Palette::srgb(0.969, 0.961, 0.949) : hostTertiaryText());
+  painter.setBrush(m_isOn ? Palette::srgb(0.969, 0.961, 0.949) : Palette::textTertiary());
   painter.drawEllipse(centre, 5, 5);
 }
 
@@ -327,14 +320,14 @@ void ModifierEditorHost::refresh() {
   const QString shownTitle = title();
   QColor titleColor;
   if (modifier) {
-    titleColor = modifier->isEnabled ? hostPrimaryText() : hostSecondaryText();
+    titleColor = modifier->isEnabled ? Palette::textPrimary() : Palette::textSecondary();
   } else {
-    titleColor = m_options.allowsMutation ? hostPrimaryText() : hostTertiaryText();
+    titleColor = m_options.allowsMutation ? Palette::textPrimary() : Palette::textTertiary();
   }
   const QString icon = m_options.descriptor ? m_options.descriptor->iconName() : QStringLiteral("questionmark");
-  const QColor summaryColor = modifier && modifier->isEnabled ? hostTertiaryText() : hostMutedText();
-  m_label->setContent(icon, modifier ? hostSecondaryText() : hostTertiaryText(), shownTitle, titleColor, shownSummary(),
-                      summaryColor, editable);
+  const QColor summaryColor = modifier && modifier->isEnabled ? Palette::textTertiary() : Palette::textQuaternary();
+  m_label->setContent(icon, modifier ? Palette::textSecondary() : Palette::textTertiary(), shownTitle, titleColor,
+                      shownSummary(), summaryColor, editable);
   m_label->setPointsDown(editable && expanded, VornFoundation::effectsScaledDuration());
   if (editable) {
     m_label->setToolTip(expandHelp(shownTitle, expanded, m_options.allowsMutation));
@@ -398,7 +391,7 @@ void ModifierEditorHost::syncBody() {
 void ModifierEditorHost::paintEvent(QPaintEvent*) {
   // The hairline under the row.
   QPainter painter(this);
-  painter.fillRect(QRectF(0, height() - 0.5, width(), 0.5), Palette::withOpacity(hostHairline(), 0.42));
+  painter.fillRect(QRectF(0, height() - 0.5, width(), 0.5), Palette::withOpacity(Palette::border(), 0.42));
 }
 
 }  // namespace vorn

@@ -19,11 +19,6 @@ namespace vorn {
 
 namespace {
 
-QColor pickerPrimaryText() { return Palette::srgb(0.929, 0.910, 0.878); }
-QColor pickerSecondaryText() { return Palette::srgb(0.725, 0.694, 0.655); }
-QColor pickerTertiaryText() { return Palette::srgb(0.510, 0.478, 0.447); }
-QColor pickerHairline() { return Palette::srgb(0.275, 0.255, 0.239); }
-
 constexpr VornTypography::Role kPickerBodyRole{
     VornTypography::Family::system,     11,    VornTypography::Weight::regular,
     VornTypography::TextStyle::caption, false, false};
@@ -63,9 +58,9 @@ class PickerGroupHeader : public QWidget {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const double mid = 8 + (height() - 12) / 2.0;
-    VornIcon(m_symbol, 9, pickerTertiaryText()).paint(painter, QPointF(12 + 6, mid));
+    VornIcon(m_symbol, 9, Palette::textTertiary()).paint(painter, QPointF(12 + 6, mid));
     painter.setFont(kPickerHeaderRole.font());
-    painter.setPen(pickerTertiaryText());
+    painter.setPen(Palette::textTertiary());
     painter.drawText(QRectF(12 + 12 + 4, 8, width() - 40, height() - 12), Qt::AlignVCenter | Qt::AlignLeft, m_title);
   }
 
@@ -90,10 +85,10 @@ class PickerRow : public QAbstractButton {
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    if (isDown()) painter.fillRect(rect(), Palette::withOpacity(Palette::srgb(0.639, 0.227, 0.322), 0.12));
-    VornIcon(m_symbol, 10, pickerSecondaryText()).paint(painter, QPointF(12 + 7, height() / 2.0));
+    if (isDown()) painter.fillRect(rect(), Palette::withOpacity(Palette::accent(), 0.12));
+    VornIcon(m_symbol, 10, Palette::textSecondary()).paint(painter, QPointF(12 + 7, height() / 2.0));
     painter.setFont(kPickerBodyRole.font());
-    painter.setPen(pickerPrimaryText());
+    painter.setPen(Palette::textPrimary());
     painter.drawText(QRectF(12 + 14 + 8, 0, width() - 46, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
   }
 
@@ -131,7 +126,7 @@ ModifierPickerPopover::ModifierPickerPopover(InspectorKind kind, QSet<QString> e
   divider->setFixedHeight(1);
   divider->setAutoFillBackground(true);
   QPalette dividerPalette = divider->palette();
-  dividerPalette.setColor(QPalette::Window, Palette::withOpacity(pickerHairline(), 0.5));
+  dividerPalette.setColor(QPalette::Window, Palette::withOpacity(Palette::border(), 0.5));
   divider->setPalette(dividerPalette);
   body->addWidget(divider);
 
@@ -182,7 +177,7 @@ void ModifierPickerPopover::rebuildList() {
     empty->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     empty->setFont(kPickerBodyRole.font());
     QPalette emptyPalette = empty->palette();
-    emptyPalette.setColor(QPalette::WindowText, pickerTertiaryText());
+    emptyPalette.setColor(QPalette::WindowText, Palette::textTertiary());
     empty->setPalette(emptyPalette);
     empty->setContentsMargins(0, 16, 0, 0);
     stack->addWidget(empty);
@@ -231,8 +226,8 @@ void ModifierPickerPopover::paintEvent(QPaintEvent*) {
   painter.setRenderHint(QPainter::Antialiasing);
   QPainterPath shape;
   shape.addRoundedRect(QRectF(rect()), 8, 8);
-  painter.fillPath(shape, Palette::srgb(0.145, 0.141, 0.137));
-  painter.setPen(QPen(Palette::withOpacity(pickerHairline(), 0.5), 0.5));
+  painter.fillPath(shape, Palette::surface());
+  painter.setPen(QPen(Palette::withOpacity(Palette::border(), 0.5), 0.5));
   painter.drawRoundedRect(QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25), 7.75, 7.75);
 }
 

@@ -112,11 +112,11 @@ AudioSpeedModifierView::AudioSpeedModifierView(Binding<Modifier> modifier, QWidg
   auto* header = new QHBoxLayout;
   header->setSpacing(8);
   header->addWidget(speedLabel(QStringLiteral("Speed"), VornTypography::Family::system, VornTypography::Weight::medium,
-                               Palette::srgb(0.725, 0.694, 0.655), this),
+                               Palette::textSecondary(), this),
                     0, Qt::AlignBaseline);
   header->addStretch(1);
   m_readout = speedLabel(QString(), VornTypography::Family::systemMonospaced, VornTypography::Weight::semibold,
-                         Palette::srgb(0.929, 0.910, 0.878), this);
+                         Palette::textPrimary(), this);
   m_readout->setObjectName(QStringLiteral("audio-speed-readout"));
   header->addWidget(m_readout, 0, Qt::AlignBaseline);
   column->addLayout(header);
