@@ -91,8 +91,12 @@ void FloatingLabRail::setRailScale(double scale) {
 
 void FloatingLabRail::setPointerInCanvas(const std::optional<QPointF>& point) {
   if (point == m_pointerInCanvas) return;
+  const bool wasReacting = glassLook().strength > 0;
   m_pointerInCanvas = point;
-  refreshLook();
+  // Every move over the canvas lands here; away from the rail the glass is drawn the same wherever the pointer is,
+  // so those moves repaint nothing. The entries' looks never follow the pointer, only the glass does.
+  if (!wasReacting && !(glassLook().strength > 0)) return;
+  refreshGlass();
 }
 
 RailGlassLook FloatingLabRail::glassLook() const {
@@ -386,12 +390,16 @@ double FloatingLabRail::quickEaseSeconds() const {
 
 // ---- Frame and look --------------------------------------------------------------------------------
 
-void FloatingLabRail::refreshLook() {
+void FloatingLabRail::refreshGlass() {
   const RailGlassLook look = glassLook();
   m_shadow->setColor(QColor::fromRgbF(0, 0, 0, float(look.glassShadowOpacity)));
   m_shadow->setBlurRadius(look.glassShadowRadius);
   if (m_lift->options().isHovered != look.isLifted) m_lift->setOptions(railLiftOptions(look.isLifted));
   update();
+}
+
+void FloatingLabRail::refreshLook() {
+  refreshGlass();
   for (RailItemButton* button : std::as_const(m_buttons)) button->refreshLook();
 }
 
