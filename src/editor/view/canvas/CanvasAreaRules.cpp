@@ -1,5 +1,7 @@
 #include "editor/view/canvas/CanvasAreaRules.h"
 
+#include "editor/CanvasGeometry.h"
+
 #include <algorithm>
 
 namespace vorn::CanvasAreaRules {
@@ -35,14 +37,12 @@ Metrics metrics(const QSizeF& area, double bottomInset, std::optional<double> ri
 double clampedZoom(double zoom) { return std::clamp(zoom, EditorState::kMinimumZoom, EditorState::kMaximumZoom); }
 
 QPointF dropWorldPoint(const QPointF& viewPoint, const QPointF& viewportOffset, double viewportZoom) {
-  const double zoom = clampedZoom(viewportZoom);
-  return {(viewPoint.x() - viewportOffset.x()) / zoom, (viewPoint.y() - viewportOffset.y()) / zoom};
+  return canvasgeometry::screenToWorld(viewPoint, viewportOffset, clampedZoom(viewportZoom));
 }
 
 QPointF libraryPlacementPoint(const QPointF& viewportOffset, double viewportZoom, const QSizeF& canvasScreenSize) {
-  const double zoom = clampedZoom(viewportZoom);
-  return {(canvasScreenSize.width() * 0.5 - viewportOffset.x()) / zoom,
-          (canvasScreenSize.height() * 0.5 - viewportOffset.y()) / zoom};
+  const QPointF centre(canvasScreenSize.width() * 0.5, canvasScreenSize.height() * 0.5);
+  return canvasgeometry::screenToWorld(centre, viewportOffset, clampedZoom(viewportZoom));
 }
 
 QSizeF zoomBarScreenSize(const QSizeF& canvasScreenSize) {
