@@ -1,5 +1,6 @@
 #include "editor/view/canvas/CanvasAreaRules.h"
 
+#include "design/foundation/ControlConventions.h"
 #include "editor/CanvasGeometry.h"
 
 #include <algorithm>
@@ -12,16 +13,6 @@ constexpr double kAreaPanelTrailingGap = 6;
 constexpr double kAreaPanelEdgeGap = 16;
 constexpr double kAreaRailTopReserve = 32;
 constexpr double kAreaRailDesignHeight = 480;
-constexpr double kCanvasMotionBase = 0.22;
-constexpr double kCanvasFasterMotionBase = 0.15;
-constexpr double kCanvasMotionFloor = 0.05;
-constexpr double kCanvasMotionOff = 0.0001;
-constexpr double kCanvasEffectsOffThreshold = 0.001;
-
-double canvasScaledDuration(double intensity, double base) {
-  if (intensity <= kCanvasEffectsOffThreshold) return kCanvasMotionOff;
-  return std::max(intensity * base, kCanvasMotionFloor);
-}
 }  // namespace
 
 Metrics metrics(const QSizeF& area, double bottomInset, std::optional<double> rightPanelWidth) {
@@ -60,10 +51,12 @@ double chipRowWidth(double areaWidth, double trailingInset) {
   return std::max(areaWidth - trailingInset, 0.0);
 }
 
-double motionDuration(double effectsIntensity) { return canvasScaledDuration(effectsIntensity, kCanvasMotionBase); }
+double motionDuration(double effectsIntensity) {
+  return VornFoundation::effectsScaledDuration(VornFoundation::kSlideAnimationSeconds, effectsIntensity);
+}
 
 double fasterMotionDuration(double effectsIntensity) {
-  return canvasScaledDuration(effectsIntensity, kCanvasFasterMotionBase);
+  return VornFoundation::effectsScaledDuration(VornFoundation::kStateAnimationSeconds, effectsIntensity);
 }
 
 bool isPreviewableKind(CardKind kind) {

@@ -1,5 +1,6 @@
 #include "editor/view/rail/FloatingLabRail.h"
 
+#include "design/foundation/ControlConventions.h"
 #include "design/foundation/HoverLift.h"
 #include "design/tokens/Palette.h"
 #include "editor/view/rail/RailDragGhost.h"
@@ -384,8 +385,7 @@ void FloatingLabRail::placeTip() {
 
 double FloatingLabRail::quickEaseSeconds() const {
   const double intensity = m_services.effectsIntensity ? m_services.effectsIntensity() : 1.0;
-  if (intensity <= 0.001) return 0.0001;
-  return std::max(0.15 * intensity, 0.05);
+  return VornFoundation::effectsScaledDuration(VornFoundation::kStateAnimationSeconds, intensity);
 }
 
 // ---- Frame and look --------------------------------------------------------------------------------
