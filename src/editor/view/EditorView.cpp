@@ -176,7 +176,7 @@ void EditorView::showEvent(QShowEvent* event) {
 void EditorView::paintEvent(QPaintEvent*) {
   if (m_shell) return;
   QPainter painter(this);
-  painter.fillRect(rect(), QColor::fromRgbF(0.094f, 0.090f, 0.086f));
+  painter.fillRect(rect(), Palette::backgroundDeep());
 }
 
 void EditorView::ensureEditorState() {

@@ -1,5 +1,8 @@
 #include "editor/view/canvas/CanvasAreaRules.h"
 
+#include "design/foundation/ControlConventions.h"
+#include "editor/CanvasGeometry.h"
+
 #include <algorithm>
 
 namespace vorn::CanvasAreaRules {
@@ -10,16 +13,6 @@ constexpr double kAreaPanelTrailingGap = 6;
 constexpr double kAreaPanelEdgeGap = 16;
 constexpr double kAreaRailTopReserve = 32;
 constexpr double kAreaRailDesignHeight = 480;
-constexpr double kCanvasMotionBase = 0.22;
-constexpr double kCanvasFasterMotionBase = 0.15;
-constexpr double kCanvasMotionFloor = 0.05;
-constexpr double kCanvasMotionOff = 0.0001;
-constexpr double kCanvasEffectsOffThreshold = 0.001;
-
-double canvasScaledDuration(double intensity, double base) {
-  if (intensity <= kCanvasEffectsOffThreshold) return kCanvasMotionOff;
-  return std::max(intensity * base, kCanvasMotionFloor);
-}
 }  // namespace
 
 Metrics metrics(const QSizeF& area, double bottomInset, std::optional<double> rightPanelWidth) {
@@ -35,14 +28,12 @@ Metrics metrics(const QSizeF& area, double bottomInset, std::optional<double> ri
 double clampedZoom(double zoom) { return std::clamp(zoom, EditorState::kMinimumZoom, EditorState::kMaximumZoom); }
 
 QPointF dropWorldPoint(const QPointF& viewPoint, const QPointF& viewportOffset, double viewportZoom) {
-  const double zoom = clampedZoom(viewportZoom);
-  return {(viewPoint.x() - viewportOffset.x()) / zoom, (viewPoint.y() - viewportOffset.y()) / zoom};
+  return canvasgeometry::screenToWorld(viewPoint, viewportOffset, clampedZoom(viewportZoom));
 }
 
 QPointF libraryPlacementPoint(const QPointF& viewportOffset, double viewportZoom, const QSizeF& canvasScreenSize) {
-  const double zoom = clampedZoom(viewportZoom);
-  return {(canvasScreenSize.width() * 0.5 - viewportOffset.x()) / zoom,
-          (canvasScreenSize.height() * 0.5 - viewportOffset.y()) / zoom};
+  const QPointF centre(canvasScreenSize.width() * 0.5, canvasScreenSize.height() * 0.5);
+  return canvasgeometry::screenToWorld(centre, viewportOffset, clampedZoom(viewportZoom));
 }
 
 QSizeF zoomBarScreenSize(const QSizeF& canvasScreenSize) {
@@ -60,10 +51,12 @@ double chipRowWidth(double areaWidth, double trailingInset) {
   return std::max(areaWidth - trailingInset, 0.0);
 }
 
-double motionDuration(double effectsIntensity) { return canvasScaledDuration(effectsIntensity, kCanvasMotionBase); }
+double motionDuration(double effectsIntensity) {
+  return VornFoundation::effectsScaledDuration(VornFoundation::kSlideAnimationSeconds, effectsIntensity);
+}
 
 double fasterMotionDuration(double effectsIntensity) {
-  return canvasScaledDuration(effectsIntensity, kCanvasFasterMotionBase);
+  return VornFoundation::effectsScaledDuration(VornFoundation::kStateAnimationSeconds, effectsIntensity);
 }
 
 bool isPreviewableKind(CardKind kind) {

@@ -1,5 +1,6 @@
 #include "editor/view/rail/FloatingLabRail.h"
 
+#include "design/foundation/ControlConventions.h"
 #include "design/foundation/HoverLift.h"
 #include "design/tokens/Palette.h"
 #include "editor/view/rail/RailDragGhost.h"
@@ -91,8 +92,12 @@ void FloatingLabRail::setRailScale(double scale) {
 
 void FloatingLabRail::setPointerInCanvas(const std::optional<QPointF>& point) {
   if (point == m_pointerInCanvas) return;
+  const bool wasReacting = glassLook().strength > 0;
   m_pointerInCanvas = point;
-  refreshLook();
+  // Every move over the canvas lands here; away from the rail the glass is drawn the same wherever the pointer is,
+  // so those moves repaint nothing. The entries' looks never follow the pointer, only the glass does.
+  if (!wasReacting && !(glassLook().strength > 0)) return;
+  refreshGlass();
 }
 
 RailGlassLook FloatingLabRail::glassLook() const {
@@ -380,18 +385,21 @@ void FloatingLabRail::placeTip() {
 
 double FloatingLabRail::quickEaseSeconds() const {
   const double intensity = m_services.effectsIntensity ? m_services.effectsIntensity() : 1.0;
-  if (intensity <= 0.001) return 0.0001;
-  return std::max(0.15 * intensity, 0.05);
+  return VornFoundation::effectsScaledDuration(VornFoundation::kStateAnimationSeconds, intensity);
 }
 
 // ---- Frame and look --------------------------------------------------------------------------------
 
-void FloatingLabRail::refreshLook() {
+void FloatingLabRail::refreshGlass() {
   const RailGlassLook look = glassLook();
   m_shadow->setColor(QColor::fromRgbF(0, 0, 0, float(look.glassShadowOpacity)));
   m_shadow->setBlurRadius(look.glassShadowRadius);
   if (m_lift->options().isHovered != look.isLifted) m_lift->setOptions(railLiftOptions(look.isLifted));
   update();
+}
+
+void FloatingLabRail::refreshLook() {
+  refreshGlass();
   for (RailItemButton* button : std::as_const(m_buttons)) button->refreshLook();
 }
 

@@ -162,6 +162,8 @@ class FloatingLabRail : public QWidget {
   void watchAncestors();
   void reportFrame();
   void clearReportedFrame();
+  // The glass, its shadow and its lift; refreshLook() also refreshes every entry.
+  void refreshGlass();
   void refreshLook();
 
   FloatingLabRailServices m_services;

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QGraphicsDropShadowEffect>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTest>
@@ -222,6 +223,29 @@ TEST_F(FloatingLabRailTest, KeepsTheNewerHoverWhenTheOlderExitArrivesLate) {
   rail->setHovered(image, false);
   EXPECT_EQ(rail->hoveredAction(), std::nullopt);
   EXPECT_EQ(rail->glassLook().tint.rgba64(), Palette::srgb(0.725, 0.694, 0.655).rgba64());
+}
+
+TEST_F(FloatingLabRailTest, ShadowGrowsAsThePointerNearsAndSettlesOnceItLeaves) {
+  makeRail();
+  auto* shadow = qobject_cast<QGraphicsDropShadowEffect*>(rail->graphicsEffect());
+  ASSERT_NE(shadow, nullptr);
+  const QRectF frame = rail->railFrameInCanvas();
+  const auto beside = [&](double gap) { return QPointF(frame.right() + gap, frame.center().y()); };
+  const double resting = shadow->blurRadius();
+  rail->setPointerInCanvas(beside(400));
+  EXPECT_DOUBLE_EQ(shadow->blurRadius(), resting);
+  rail->setPointerInCanvas(beside(10));
+  const double near = shadow->blurRadius();
+  EXPECT_GT(near, resting);
+  rail->setPointerInCanvas(beside(50));
+  EXPECT_LT(shadow->blurRadius(), near);
+  EXPECT_GT(shadow->blurRadius(), resting);
+  // Straight from near to far, and from near to gone: either way the glass goes back to rest.
+  rail->setPointerInCanvas(beside(400));
+  EXPECT_DOUBLE_EQ(shadow->blurRadius(), resting);
+  rail->setPointerInCanvas(beside(10));
+  rail->setPointerInCanvas(std::nullopt);
+  EXPECT_DOUBLE_EQ(shadow->blurRadius(), resting);
 }
 
 TEST_F(FloatingLabRailTest, ToolButtonsToggleTheirTool) {
