@@ -392,9 +392,16 @@ QList<ProjectStub> ProjectListView::filteredProjects() const {
   return m_listState->filteredProjects(m_listState->projects(), m_searchText);
 }
 
-QString ProjectListView::accessibilityValue() const {
+QString ProjectListView::accessibilityValue() const { return accessibilityValueFor(shownCount()); }
+
+qsizetype ProjectListView::shownCount() const {
+  // Without a search every project is shown, and the texts do not use the count: no filtering needed.
+  return isSearching() ? filteredProjects().size() : 0;
+}
+
+QString ProjectListView::accessibilityValueFor(qsizetype shown) const {
   const qsizetype all = m_listState ? m_listState->projects().size() : 0;
-  if (isSearching()) return tr("%1 of %2 projects").arg(filteredProjects().size()).arg(all);
+  if (isSearching()) return tr("%1 of %2 projects").arg(shown).arg(all);
   return tr("%1 projects").arg(all);
 }
 
@@ -557,9 +564,11 @@ void ProjectListView::selectSortOrder(ProjectListState::SortOrder order) {
   setSortMenuPresented(false);
 }
 
-QString ProjectListView::countText() const {
+QString ProjectListView::countText() const { return countTextFor(shownCount()); }
+
+QString ProjectListView::countTextFor(qsizetype shown) const {
   const qsizetype all = m_listState ? m_listState->projects().size() : 0;
-  return ProjectLauncherHeader::countText(filteredProjects().size(), all, isSearching());
+  return ProjectLauncherHeader::countText(shown, all, isSearching());
 }
 
 void ProjectListView::connectHost() {
@@ -592,10 +601,12 @@ void ProjectListView::refreshCloudForAccount() {
   if (key) m_host->refreshCloudProjects({});
 }
 
-void ProjectListView::refreshHeader() {
+void ProjectListView::refreshHeader() { refreshHeader(m_header ? shownCount() : 0); }
+
+void ProjectListView::refreshHeader(qsizetype shown) {
   const bool feedback = canSubmitFeedback();
   if (m_header) {
-    m_header->setCount(countText());
+    m_header->setCount(countTextFor(shown));
     m_header->setFeedback(feedback, m_feedbackPresented);
   }
   if (m_toolbarFeedback && m_toolbarFeedback->isVisibleTo(this) != feedback) {
@@ -795,9 +806,11 @@ void ProjectListView::rebuildResults() {
       }
     }
   }
-  refreshHeader();
+  // The results' own count: filtering and sorting the projects again for the header and the value would
+  // repeat the work on every keystroke of a search.
+  refreshHeader(shown.size());
 
-  const QString value = accessibilityValue();
+  const QString value = accessibilityValueFor(shown.size());
   if (value != m_lastAccessibilityValue) {
     m_lastAccessibilityValue = value;
     Q_EMIT accessibilityValueChanged();

@@ -151,6 +151,11 @@ class ProjectListView : public QWidget {
   void connectHost();
   void rebuildResults();
   void refreshHeader();
+  void refreshHeader(qsizetype shown);
+  // How many projects the search shows; 0 without a search, where neither text needs it.
+  qsizetype shownCount() const;
+  QString countTextFor(qsizetype shown) const;
+  QString accessibilityValueFor(qsizetype shown) const;
   void refreshEntryAppearance();
   void refreshCloudForAccount();
   void placeEntryCanvasPanel();

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QStringList>
 
 #include <gtest/gtest.h>
 
@@ -131,6 +132,10 @@ TEST_F(FCPXMLImportTest, BuildsThreeTracksAndTheFormatOfTheSequence) {
   EXPECT_EQ(project.tone, Project::ProjectTone::vorn);
   EXPECT_EQ(project.schemaVersion, 4);
   EXPECT_EQ(project.assets.size(), 3) << "the unused asset is never made";
+  QStringList assetNames;
+  for (const Asset& asset : project.assets) assetNames.append(asset.name);
+  EXPECT_EQ(assetNames, (QStringList{QStringLiteral("Video"), QStringLiteral("Sound"), QStringLiteral("Flagless")}))
+      << "listed in the order of their first reference";
 
   ASSERT_EQ(project.timeline.tracks.size(), 3);
   const Track& video = project.timeline.tracks[0];

@@ -14,15 +14,8 @@ bool sameRectangle(const QRectF& a, const QRectF& b) {
   return p.x() == q.x() && p.y() == q.y() && p.width() == q.width() && p.height() == q.height();
 }
 
-template <typename T>
-bool exactlyEqual(const T& a, const T& b) {
-  return a == b;
-}
-
-template <>
-bool exactlyEqual<QPointF>(const QPointF& a, const QPointF& b) {
-  return a.x() == b.x() && a.y() == b.y();
-}
+// QPointF's own == is fuzzy; a pan by a tiny step must still count as a change.
+bool samePoint(const QPointF& a, const QPointF& b) { return a.x() == b.x() && a.y() == b.y(); }
 
 }  // namespace
 
@@ -46,7 +39,7 @@ void CropRotateState::setCropRect(const QRectF& rect) {
 }
 
 void CropRotateState::setRotationDegrees(double degrees) {
-  if (exactlyEqual(degrees, m_rotationDegrees)) return;
+  if (degrees == m_rotationDegrees) return;
   m_rotationDegrees = degrees;
   Q_EMIT rotationDegreesChanged();
 }
@@ -58,13 +51,13 @@ void CropRotateState::setOrientationSteps(qint64 steps) {
 }
 
 void CropRotateState::setZoom(double zoom) {
-  if (exactlyEqual(zoom, m_zoom)) return;
+  if (zoom == m_zoom) return;
   m_zoom = zoom;
   Q_EMIT zoomChanged();
 }
 
 void CropRotateState::setOffset(const QPointF& offset) {
-  if (exactlyEqual(offset, m_offset)) return;
+  if (samePoint(offset, m_offset)) return;
   m_offset = offset;
   Q_EMIT offsetChanged();
 }

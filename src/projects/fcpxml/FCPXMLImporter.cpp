@@ -165,15 +165,16 @@ QString FCPXMLImporter::importProjectNow(const FCPXMLDocument& document, const Q
     const qint64 width = format && format->width ? *format->width : kDefaultWidth;
     const qint64 height = format && format->height ? *format->height : kDefaultHeight;
 
-    // Assets one at a time, in the order of their first reference.
-    QHash<QString, Asset> assetsByRef;
+    // Assets one at a time, in the order of their first reference; the project lists them in that order too.
+    QList<Asset> assets;
+    QHash<QString, qsizetype> assetIndexByRef;
     for (const FCPXMLSpineItem& item : sequence.spineItems) {
       const auto* clip = std::get_if<FCPXMLAssetClip>(&item);
-      if (!clip || assetsByRef.contains(clip->assetRefID)) continue;
+      if (!clip || assetIndexByRef.contains(clip->assetRefID)) continue;
       const auto declared = document.assets.constFind(clip->assetRefID);
       if (declared == document.assets.constEnd()) continue;
-      const Asset asset = makeAsset(*declared, clip->name, sourcePath, assetsFolder);
-      assetsByRef.insert(clip->assetRefID, asset);
+      assetIndexByRef.insert(clip->assetRefID, assets.size());
+      assets.append(makeAsset(*declared, clip->name, sourcePath, assetsFolder));
     }
 
     QList<Clip> videoClips;
@@ -181,9 +182,9 @@ QString FCPXMLImporter::importProjectNow(const FCPXMLDocument& document, const Q
     for (const FCPXMLSpineItem& item : sequence.spineItems) {
       const auto* fcpxmlClip = std::get_if<FCPXMLAssetClip>(&item);
       if (!fcpxmlClip) continue;
-      const auto found = assetsByRef.constFind(fcpxmlClip->assetRefID);
-      if (found == assetsByRef.constEnd()) continue;
-      const Asset& asset = *found;
+      const auto found = assetIndexByRef.constFind(fcpxmlClip->assetRefID);
+      if (found == assetIndexByRef.constEnd()) continue;
+      const Asset& asset = assets[*found];
       double duration = fcpxmlClip->durationSeconds;
       if (!(duration > 0)) {
         if (!asset.duration) continue;
@@ -218,7 +219,7 @@ QString FCPXMLImporter::importProjectNow(const FCPXMLDocument& document, const Q
     project.timeline.settings.frameRate = frameRate(format);
     project.timeline.settings.colorSpace = QStringLiteral("Rec. 709");
     project.timeline.settings.bitDepth = 10;
-    for (const Asset& asset : assetsByRef) project.assets.append(asset);
+    project.assets = std::move(assets);
     project.tone = Project::ProjectTone::vorn;
     project.resolution = {width, height};
 
