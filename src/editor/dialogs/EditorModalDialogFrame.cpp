@@ -139,7 +139,11 @@ class EditorModalDialogFrame::Stage final : public QWidget {
   void place() {
     if (!m_content) return;
     const QSize size = editorModalSurfaceSize(m_kind, this->size()).value_or(ownSize());
-    m_surfaceRect = QRect(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size);
+    const QRect surface(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size);
+    // A card's text changing (a progress line a tick) asks for layout without moving the surface; the mask and
+    // the window-wide backdrop with its shadow stay as they are then.
+    if (surface == m_surfaceRect && m_content->geometry() == surface) return;
+    m_surfaceRect = surface;
     m_content->setGeometry(m_surfaceRect);
     if (m_outline) m_outline->setGeometry(m_surfaceRect);
     setMask(QRegion(surfaceShape(QRectF(m_surfaceRect)).toFillPolygon().toPolygon()));

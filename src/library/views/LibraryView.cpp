@@ -194,10 +194,10 @@ LibraryView::LibraryView(Options options, QWidget* parent)
   body->addWidget(m_mainArea, 1);
   column->addLayout(body, 1);
 
-  connect(m_service, &LibraryService::itemsChanged, this, &LibraryView::rebuildItems);
-  connect(m_service, &LibraryService::favoriteIDsChanged, this, &LibraryView::rebuildItems);
-  connect(m_service, &LibraryService::isLoadedChanged, this, &LibraryView::rebuildItems);
-  rebuildItems();
+  connect(m_service, &LibraryService::itemsChanged, this, &LibraryView::libraryChanged);
+  connect(m_service, &LibraryService::favoriteIDsChanged, this, &LibraryView::libraryChanged);
+  connect(m_service, &LibraryService::isLoadedChanged, this, &LibraryView::libraryChanged);
+  libraryChanged();
 }
 
 LibraryView::~LibraryView() = default;
@@ -304,8 +304,13 @@ void LibraryView::setLayoutMode(LibraryLayoutMode mode) {
 
 QWidget* LibraryView::shownItemsView() const { return m_itemsArea->currentWidget(); }
 
-void LibraryView::rebuildItems() {
+void LibraryView::libraryChanged() {
+  // The sidebar's counts follow the library alone, so a keystroke or a layout switch leaves them be.
   m_sidebar->setLibrary(m_service->items(), m_service->favoriteIDs());
+  rebuildItems();
+}
+
+void LibraryView::rebuildItems() {
   const QList<LibraryItem> shown = filteredItems();
   if (shown.isEmpty()) {
     m_emptyState->present(emptyStateSymbol(m_section),

@@ -129,6 +129,7 @@ class LibraryView : public QWidget {
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  void libraryChanged();
   void rebuildItems();
   void refreshDownloadBar();
 

@@ -304,5 +304,26 @@ TEST_F(LibraryScreen, TheSidebarAndToolbarDriveTheItems) {
   EXPECT_EQ(names(view->grid()->items()), QStringList{QStringLiteral("Photo")});
 }
 
+TEST_F(LibraryScreen, TheSidebarCountsFollowTheLibraryButNotTheSearch) {
+  const LibraryItem song = at(QStringLiteral("Song"), 1, Kind::music);
+  const LibraryItem photo = at(QStringLiteral("Photo"), 2);
+  store({song, photo});
+  loaded();
+  makeView();
+  LibrarySidebar* sidebar = view->sidebar();
+  EXPECT_EQ(sidebar->rowFor(LibrarySection::all())->count(), 2);
+  EXPECT_EQ(sidebar->rowFor(LibrarySection::favorites())->count(), 0);
+
+  view->setSearch(QStringLiteral("PHO"));
+  EXPECT_EQ(shownNames(), QStringList{QStringLiteral("Photo")});
+  EXPECT_EQ(sidebar->rowFor(LibrarySection::all())->count(), 2);
+  EXPECT_EQ(sidebar->rowFor(LibrarySection::ofKind(Kind::music))->count(), 1);
+
+  service->toggleFavorite(song);
+  settle();
+  EXPECT_EQ(sidebar->rowFor(LibrarySection::favorites())->count(), 1);
+  EXPECT_EQ(shownNames(), QStringList{QStringLiteral("Photo")});
+}
+
 }  // namespace
 }  // namespace vorn::test
