@@ -1,5 +1,6 @@
 #include "canvas/layers/CanvasDoodleReconciler.h"
 #include "canvas/layers/DoodleGeometry.h"
+#include "editor/CanvasState.h"
 
 #include "RecordingLayerHost.h"
 
@@ -59,16 +60,16 @@ TEST(DoodleGeometry, OutlinesASegmentWithEdgesAndRoundCaps) {
 
 TEST(DoodleGeometry, SmoothsInteriorPointsOneTwoOne) {
   const QList<DoodlePoint> points = {{0, 0, 0}, {4, 4, 1}, {8, 0, 0}};
-  const QList<DoodlePoint> once = smoothDoodlePoints(points, 1);
+  const QList<DoodlePoint> once = CanvasState::smoothStrokePoints(points, 1);
   ASSERT_EQ(once.size(), 3);
   EXPECT_EQ(once.at(0), (DoodlePoint{0, 0, 0}));
   EXPECT_EQ(once.at(1), (DoodlePoint{4, 2, 0.5}));
   EXPECT_EQ(once.at(2), (DoodlePoint{8, 0, 0}));
   // Each pass starts from the previous pass's points.
-  EXPECT_EQ(smoothDoodlePoints(points, 2).at(1), (DoodlePoint{4, 1, 0.25}));
-  EXPECT_EQ(smoothDoodlePoints(points, 0), points);
+  EXPECT_EQ(CanvasState::smoothStrokePoints(points, 2).at(1), (DoodlePoint{4, 1, 0.25}));
+  EXPECT_EQ(CanvasState::smoothStrokePoints(points, 0), points);
   const QList<DoodlePoint> two = {{0, 0, 0}, {4, 4, 1}};
-  EXPECT_EQ(smoothDoodlePoints(two, 3), two);
+  EXPECT_EQ(CanvasState::smoothStrokePoints(two, 3), two);
 }
 
 TEST(DoodleGeometry, CoincidentPointsGiveAFiniteClosedPath) {

@@ -639,12 +639,13 @@ void CanvasBoard::mouseMoveEvent(QMouseEvent* event) {
   }
   CanvasState& state = *m_state;
   const QPointF start = *m_backgroundPressStart;
-  // Latched for the rest of the press once it belongs to something else.
+  // Latched for the rest of the press once it belongs to something else. The latch then says all that
+  // backgroundGestureCancels would, so the hit tests run once per move.
   if (!m_suppressesCurrentBackgroundGesture) {
     m_suppressesCurrentBackgroundGesture = state.activeTool() != CanvasState::CanvasTool::select ||
                                            shouldSuppressBackgroundGesture(start, chromeExclusionRects());
   }
-  if (backgroundGestureCancels(start)) {
+  if (m_suppressesCurrentBackgroundGesture) {
     cancelMarquee();
     return;
   }

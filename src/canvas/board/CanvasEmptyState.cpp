@@ -14,17 +14,9 @@ namespace {
 const QColor kEmptyStateAccent = QColor::fromRgbF(0.706f, 0.416f, 0.796f);
 const QColor kEmptyStateQuiet = QColor::fromRgbF(0.353f, 0.329f, 0.31f);
 
-QFont emptyStateTitleFont() {
-  return VornTypography::Role{VornTypography::Family::system,  13,    VornTypography::Weight::medium,
-                              VornTypography::TextStyle::body, false, false}
-      .font();
-}
+QFont emptyStateTitleFont() { return VornTypography::body.font(); }
 
-QFont emptyStateHintFont() {
-  return VornTypography::Role{VornTypography::Family::system,     11,    VornTypography::Weight::regular,
-                              VornTypography::TextStyle::caption, false, false}
-      .font();
-}
+QFont emptyStateHintFont() { return VornTypography::caption.font(); }
 
 }  // namespace
 

@@ -86,9 +86,9 @@ void FileDropPlaceholder::paintEvent(QPaintEvent*) {
   painter.setPen(pen);
   painter.drawPath(shape);
 
-  const QFont titleFont = Role{Family::system, 20, Weight::bold, TextStyle::title3, false, false}.font();
-  const QFont kindFont = Role{Family::system, 14, Weight::medium, TextStyle::subheadline, false, false}.font();
-  const QFont statusFont = Role{Family::systemMonospaced, 10, Weight::bold, TextStyle::caption2, false, true}.font();
+  const QFont titleFont = system20Bold.font();
+  const QFont kindFont = system14Medium.font();
+  const QFont statusFont = mono10Bold.font();
   const QColor text = QColor::fromRgbF(0.929f, 0.91f, 0.878f);
   const QRectF column = QRectF(rect()).adjusted(24, 0, -24, 0);
   const QFontMetricsF titleMetrics(titleFont);

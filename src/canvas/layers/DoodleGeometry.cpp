@@ -1,8 +1,12 @@
 #include "canvas/layers/DoodleGeometry.h"
 
+#include "editor/CanvasState.h"
+
+#include <QList>
 #include <QPointF>
 #include <QRectF>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <vector>
@@ -19,7 +23,7 @@ QPointF doodleUnit(const QPointF& vector) {
 }
 
 double doodleHalfWidth(double baseThickness, double pressure) {
-  return baseThickness * doodleWidthFactor(pressure) * 0.5;
+  return baseThickness * CanvasState::pressureWidthFactor(pressure) * 0.5;
 }
 
 // Appends an arc around `centre` from the angle of `from` to the angle of `to`, turning the way angles decrease
@@ -37,32 +41,8 @@ void addDecreasingArc(QPainterPath& path, const QPointF& centre, double radius, 
 
 }  // namespace
 
-double doodleWidthFactor(double pressure) {
-  if (pressure <= 0) return 0.25;
-  if (pressure <= 0.5) return 0.25 + 1.5 * pressure;
-  if (pressure <= 1) return 1 + 2 * (pressure - 0.5);
-  return 2;
-}
-
-QList<DoodlePoint> smoothDoodlePoints(const QList<DoodlePoint>& points, int passes) {
-  if (points.size() <= 2 || passes <= 0) return points;
-  QList<DoodlePoint> current = points;
-  for (int pass = 0; pass < passes; ++pass) {
-    QList<DoodlePoint> next = current;
-    for (qsizetype j = 1; j + 1 < current.size(); ++j) {
-      const DoodlePoint& a = current.at(j - 1);
-      const DoodlePoint& b = current.at(j);
-      const DoodlePoint& c = current.at(j + 1);
-      next[j] = DoodlePoint{(a.x + 2 * b.x + c.x) / 4, (a.y + 2 * b.y + c.y) / 4,
-                            (a.pressure + 2 * b.pressure + c.pressure) / 4};
-    }
-    current = std::move(next);
-  }
-  return current;
-}
-
 QPainterPath doodleStrokeOutlinePath(const DoodleStroke& stroke, int smoothingPasses) {
-  const QList<DoodlePoint> points = smoothDoodlePoints(stroke.points, smoothingPasses);
+  const QList<DoodlePoint> points = CanvasState::smoothStrokePoints(stroke.points, smoothingPasses);
   const qsizetype n = points.size();
   const double b = stroke.baseThickness;
   QPainterPath path;

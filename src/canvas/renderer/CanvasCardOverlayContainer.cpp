@@ -483,11 +483,11 @@ std::optional<int> CanvasCardOverlayContainer::zIndex(const QWidget* view) const
 
 std::optional<int> CanvasCardOverlayContainer::cardIndex(const QUuid& cardID) const {
   if (!m_canvasState) return std::nullopt;
-  const QList<CanvasCard>& cards = m_canvasState->cards();
-  for (qsizetype i = 0; i < cards.size(); ++i) {
-    if (cards.at(i).id == cardID) return static_cast<int>(i);
-  }
-  return std::nullopt;
+  // The state's id index: reload and restack ask once per overlay, and a hover can trigger them.
+  const QHash<QUuid, qsizetype>& index = m_canvasState->cardIndex();
+  const auto it = index.constFind(cardID);
+  if (it == index.constEnd()) return std::nullopt;
+  return static_cast<int>(*it);
 }
 
 CanvasEnvironment CanvasCardOverlayContainer::entryEnvironment(const CanvasOverlayState::Entry& entry) const {
