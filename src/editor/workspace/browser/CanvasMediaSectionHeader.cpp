@@ -39,14 +39,6 @@ const VornTypography::Role kHeaderTitleRole{VornTypography::Family::system,     
 const VornTypography::Role kHeaderCountRole{VornTypography::Family::technical,   10,    VornTypography::Weight::regular,
                                             VornTypography::TextStyle::caption2, false, true};
 
-QColor headerLightText() { return Palette::srgb(0.929, 0.910, 0.878); }
-QColor headerSecondaryGrey() { return Palette::srgb(0.510, 0.478, 0.447); }
-QColor headerRegionBlue() { return Palette::srgb(0.353, 0.541, 0.710); }
-QColor headerMutedGrey() { return Palette::srgb(0.353, 0.329, 0.310); }
-QColor headerHairline() { return Palette::srgb(0.275, 0.255, 0.239); }
-QColor headerRaisedSurface() { return Palette::srgb(0.176, 0.169, 0.161); }
-QColor headerBaseSurface() { return Palette::srgb(0.145, 0.141, 0.137); }
-
 }  // namespace
 
 CanvasMediaSectionHeader::CanvasMediaSectionHeader(Options options, QWidget* parent)
@@ -61,7 +53,7 @@ CanvasMediaSectionHeader::CanvasMediaSectionHeader(Options options, QWidget* par
       button->setGlyphOpacity(m_hoverLook->number());
   });
   m_renameButton =
-      new MediaBrowserIconButton(QStringLiteral("pencil"), kHeaderButtonSide, 11, headerSecondaryGrey(), this);
+      new MediaBrowserIconButton(QStringLiteral("pencil"), kHeaderButtonSide, 11, Palette::textTertiary(), this);
   m_renameButton->setObjectName(QStringLiteral("editor.canvasMedia.regionRename"));
   connect(m_renameButton, &QAbstractButton::clicked, this, [this] {
     if (m_options.canvasState && m_options.regionID) {
@@ -69,7 +61,7 @@ CanvasMediaSectionHeader::CanvasMediaSectionHeader(Options options, QWidget* par
     }
   });
   m_locateButton =
-      new MediaBrowserIconButton(QStringLiteral("scope"), kHeaderButtonSide, 11, headerSecondaryGrey(), this);
+      new MediaBrowserIconButton(QStringLiteral("scope"), kHeaderButtonSide, 11, Palette::textTertiary(), this);
   m_locateButton->setObjectName(QStringLiteral("editor.canvasMedia.regionLocate"));
   connect(m_locateButton, &QAbstractButton::clicked, this, [this] {
     if (m_options.onLocate) m_options.onLocate();
@@ -167,7 +159,7 @@ void CanvasMediaSectionHeader::showTitleField() {
     m_titleField->setAccessibleDescription(QStringLiteral("Press Return to save or Escape to cancel"));
     m_titleField->setFont(kHeaderTitleRole.font());
     QPalette palette = m_titleField->palette();
-    palette.setColor(QPalette::Text, headerLightText());
+    palette.setColor(QPalette::Text, Palette::textPrimary());
     palette.setColor(QPalette::Base, Qt::transparent);
     m_titleField->setPalette(palette);
     m_titleField->installEventFilter(this);
@@ -261,37 +253,38 @@ void CanvasMediaSectionHeader::paintEvent(QPaintEvent*) {
   // Selected: the opaque raised surface; hovered: the raised surface at 0.7; each fades with its own ease.
   const double selectedLook = m_selectedLook->number();
   const double raised = std::max(selectedLook, 0.7 * m_hoverLook->number());
-  painter.fillRect(bounds, headerBaseSurface());
-  if (raised > 0) painter.fillRect(bounds, Palette::withOpacity(headerRaisedSurface(), raised));
+  painter.fillRect(bounds, Palette::surface());
+  if (raised > 0) painter.fillRect(bounds, Palette::withOpacity(Palette::surfaceRaised(), raised));
 
   double x = kHeaderLeadingInset;
   const double centreY = bounds.height() / 2;
   painter.save();
   painter.translate(x + kChevronWidth / 2, centreY);
   if (m_options.isCollapsed) painter.rotate(-90);
-  SymbolImage::draw(painter, QStringLiteral("chevron.down"), QRectF(-4.5, -4.5, 9, 9), headerSecondaryGrey());
+  SymbolImage::draw(painter, QStringLiteral("chevron.down"), QRectF(-4.5, -4.5, 9, 9), Palette::textTertiary());
   painter.restore();
   x += kChevronWidth + kHeaderSpacing;
   const bool region = isRegionHeader();
   SymbolImage::draw(painter, region ? QStringLiteral("rectangle.dashed") : QStringLiteral("square.grid.2x2"),
-                    QRectF(x + 2.5, centreY - 5.5, 11, 11), region ? headerRegionBlue() : headerMutedGrey());
+                    QRectF(x + 2.5, centreY - 5.5, 11, 11), region ? Palette::tintBlue() : Palette::textQuaternary());
 
   const QRectF title = titleRect();
   if (!m_titleField) {
     painter.setFont(kHeaderTitleRole.font());
-    painter.setPen(headerLightText());
+    painter.setPen(Palette::textPrimary());
     const QString shown = QFontMetricsF(painter.font()).elidedText(m_options.title, Qt::ElideRight, title.width());
     painter.drawText(title, Qt::AlignLeft | Qt::AlignVCenter, shown);
   }
   painter.setFont(kHeaderCountRole.font());
-  painter.setPen(headerSecondaryGrey());
+  painter.setPen(Palette::textTertiary());
   const QString count = QString::number(m_options.count);
   const double countWidth = QFontMetricsF(painter.font()).horizontalAdvance(count);
   painter.drawText(QRectF(title.right() + kHeaderSpacing, 0, countWidth + 1, bounds.height()),
                    Qt::AlignLeft | Qt::AlignVCenter, count);
 
-  painter.fillRect(QRectF(0, 0, bounds.width(), 0.5), Palette::withOpacity(headerHairline(), 0.34));
-  painter.fillRect(QRectF(0, bounds.height() - 0.5, bounds.width(), 0.5), Palette::withOpacity(headerHairline(), 0.24));
+  painter.fillRect(QRectF(0, 0, bounds.width(), 0.5), Palette::withOpacity(Palette::border(), 0.34));
+  painter.fillRect(QRectF(0, bounds.height() - 0.5, bounds.width(), 0.5),
+                   Palette::withOpacity(Palette::border(), 0.24));
 }
 
 void CanvasMediaSectionHeader::resizeEvent(QResizeEvent* event) {

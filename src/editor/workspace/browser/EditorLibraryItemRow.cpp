@@ -28,8 +28,8 @@ MediaBrowserRowLook EditorLibraryItemRow::lookFor(const Options& options, const 
   look.originText = libraryItemOriginLabel(item.origin);
   look.factsText = itemFactsText(itemDateText(item.addedAt, now), itemDurationText(item.duration));
   look.symbol = libraryItemKindSymbol(item.kind);
-  look.symbolColor = Palette::srgb(0.510, 0.478, 0.447);
-  look.wellColor = Palette::srgb(0.145, 0.141, 0.137);
+  look.symbolColor = Palette::textTertiary();
+  look.wellColor = Palette::surface();
   look.playBadge = item.kind == LibraryItem::Kind::video;
   const bool isText = item.kind == LibraryItem::Kind::text;
   look.showsDragHandle = !options.onAddToCanvas;
@@ -47,7 +47,7 @@ void EditorLibraryItemRow::setOptions(Options options) {
   setSelected(m_options.isSelected);
   if (m_options.onAddToCanvas && !m_addButton) {
     m_addButton = new MediaBrowserIconButton(QStringLiteral("plus.square"), kLibraryAddButtonSide, 11,
-                                             Palette::srgb(0.725, 0.694, 0.655), this);
+                                             Palette::textSecondary(), this);
     m_addButton->setObjectName(QStringLiteral("editor.libraryItem.addToCanvas"));
     m_addButton->setToolTip(QStringLiteral("Add to Canvas"));
     connect(m_addButton, &QAbstractButton::clicked, this, [this] {

@@ -61,14 +61,6 @@ const VornTypography::Role kEmptyTitleRole{
 const VornTypography::Role kEmptyMessageRole{VornTypography::Family::system,     11,    VornTypography::Weight::regular,
                                              VornTypography::TextStyle::caption, false, false};
 
-QColor paneBackground() { return Palette::srgb(0.118, 0.114, 0.110); }
-QColor paneHairline() { return Palette::srgb(0.275, 0.255, 0.239); }
-QColor panePrimaryText() { return Palette::srgb(0.929, 0.910, 0.878); }
-QColor paneSecondaryText() { return Palette::srgb(0.725, 0.694, 0.655); }
-QColor paneMutedText() { return Palette::srgb(0.510, 0.478, 0.447); }
-QColor paneAccent() { return Palette::srgb(0.639, 0.227, 0.322); }
-QColor paneChosenSegmentFill() { return Palette::srgb(0.176, 0.169, 0.161); }
-
 // A symbol, a title and a message, centred in the list area.
 class MediaBrowserEmptyStateView : public QWidget {
  public:
@@ -94,14 +86,14 @@ class MediaBrowserEmptyStateView : public QWidget {
     const double total = symbolSide + 8 + titleHeight + 8 + messageBounds.height();
     double y = area.center().y() - total / 2;
     SymbolImage::draw(painter, m_symbol, QRectF(area.center().x() - symbolSide / 2, y, symbolSide, symbolSide),
-                      paneMutedText());
+                      Palette::textTertiary());
     y += symbolSide + 8;
     painter.setFont(titleFont);
-    painter.setPen(panePrimaryText());
+    painter.setPen(Palette::textPrimary());
     painter.drawText(QRectF(area.x(), y, area.width(), titleHeight), Qt::AlignCenter, m_title);
     y += titleHeight + 8;
     painter.setFont(messageFont);
-    painter.setPen(paneMutedText());
+    painter.setPen(Palette::textTertiary());
     painter.drawText(QRectF(area.x(), y, area.width(), messageBounds.height() + 2),
                      Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, m_message);
   }
@@ -118,7 +110,7 @@ QWidget* mediaPaneHairline(double opacity, QWidget* parent) {
   line->setAttribute(Qt::WA_TransparentForMouseEvents);
   line->setAutoFillBackground(true);
   QPalette palette = line->palette();
-  palette.setColor(QPalette::Window, Palette::withOpacity(paneHairline(), opacity));
+  palette.setColor(QPalette::Window, Palette::withOpacity(Palette::border(), opacity));
   line->setPalette(palette);
   return line;
 }
@@ -143,15 +135,15 @@ class EditorProjectItemsPane::HeaderRow : public QWidget {
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
-    painter.fillRect(rect(), paneBackground());
+    painter.fillRect(rect(), Palette::background());
     const QFont titleFont = kPaneHeaderTitleRole.font();
     const QString title = QStringLiteral("Project Media");
     painter.setFont(titleFont);
-    painter.setPen(panePrimaryText());
+    painter.setPen(Palette::textPrimary());
     const double titleWidth = QFontMetricsF(titleFont).horizontalAdvance(title);
     painter.drawText(QRectF(12, 0, titleWidth + 1, height()), Qt::AlignLeft | Qt::AlignVCenter, title);
     painter.setFont(kPaneCountRole.font());
-    painter.setPen(paneMutedText());
+    painter.setPen(Palette::textTertiary());
     painter.drawText(QRectF(12 + titleWidth + 8, 0, 80, height()), Qt::AlignLeft | Qt::AlignVCenter,
                      QString::number(m_count));
   }
@@ -184,7 +176,7 @@ class EditorProjectItemsPane::TabButton : public QAbstractButton {
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QColor labelColor = m_selected ? panePrimaryText() : paneMutedText();
+    const QColor labelColor = m_selected ? Palette::textPrimary() : Palette::textTertiary();
     const QFont titleFont = kPaneTabTitleRole.font();
     const QFont countFont = kPaneCountRole.font();
     const QString title = browserTabTitle(m_tab);
@@ -203,9 +195,9 @@ class EditorProjectItemsPane::TabButton : public QAbstractButton {
     painter.drawText(QRectF(x, 0, titleWidth + 1, height()), Qt::AlignLeft | Qt::AlignVCenter, title);
     x += titleWidth + 6;
     painter.setFont(countFont);
-    painter.setPen(m_selected ? paneSecondaryText() : paneMutedText());
+    painter.setPen(m_selected ? Palette::textSecondary() : Palette::textTertiary());
     painter.drawText(QRectF(x, 0, countWidth + 1, height()), Qt::AlignLeft | Qt::AlignVCenter, count);
-    if (m_selected) painter.fillRect(QRectF(0, height() - 1.5, width(), 1.5), paneAccent());
+    if (m_selected) painter.fillRect(QRectF(0, height() - 1.5, width(), 1.5), Palette::accent());
   }
 
  private:
@@ -236,11 +228,11 @@ class EditorProjectItemsPane::SegmentButton : public QAbstractButton {
     painter.setRenderHint(QPainter::Antialiasing);
     if (m_chosen) {
       painter.setPen(Qt::NoPen);
-      painter.setBrush(paneChosenSegmentFill());
+      painter.setBrush(Palette::surfaceRaised());
       painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 5, 5);
     }
     painter.setFont((m_chosen ? kPaneSegmentChosenRole : kPaneSegmentRole).font());
-    painter.setPen(m_chosen ? panePrimaryText() : paneMutedText());
+    painter.setPen(m_chosen ? Palette::textPrimary() : Palette::textTertiary());
     painter.drawText(rect(), Qt::AlignCenter, m_title);
   }
 
@@ -260,7 +252,7 @@ EditorProjectItemsPane::EditorProjectItemsPane(Options options, QWidget* parent)
   setAccessibleName(QStringLiteral("Editor media browser"));
   setAutoFillBackground(true);
   QPalette palette = this->palette();
-  palette.setColor(QPalette::Window, paneBackground());
+  palette.setColor(QPalette::Window, Palette::background());
   setPalette(palette);
   buildChrome();
 
@@ -326,7 +318,7 @@ void EditorProjectItemsPane::buildChrome() {
     options.glyphSize = 12;
     options.weight = VornTypography::Weight::medium;
     options.role = VornFoundation::GlyphButtonRole::standard;
-    options.activeTint = paneAccent();
+    options.activeTint = Palette::accent();
     options.accessibilityLabel = label;
     options.accessibilityIdentifier = identifier;
     options.action = std::move(action);

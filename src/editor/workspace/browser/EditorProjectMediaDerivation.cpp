@@ -18,10 +18,6 @@ namespace vorn {
 
 namespace {
 
-QString mediaCardKindWord(CardKind kind) {
-  return kind == CardKind::stickyNote ? QStringLiteral("Note") : cardKindTitle(kind);
-}
-
 // The kind word already folded.
 QLatin1String foldedCardKindWord(CardKind kind) {
   switch (kind) {
@@ -131,15 +127,8 @@ bool isGeneratedCard(const CanvasCard& card) {
 }
 
 QString cardSearchWords(const CanvasCard& card) {
-  QString origin;
-  if (isGeneratedCard(card)) {
-    origin = QStringLiteral("generated");
-  } else if (card.kind == CardKind::text || card.kind == CardKind::stickyNote) {
-    origin = QStringLiteral("canvas");
-  } else {
-    origin = QStringLiteral("imported");
-  }
-  return card.label + QLatin1Char(' ') + mediaCardKindWord(card.kind) + QLatin1Char(' ') + origin;
+  return card.label + QLatin1Char(' ') + projectItemKindName(card.kind) + QLatin1Char(' ') +
+         projectItemOriginLabel(card).toLower();
 }
 
 QString libraryItemSearchWords(const LibraryItem& item) {

@@ -32,9 +32,6 @@ const VornTypography::Role kRowTitleRole{VornTypography::Family::system,     11,
 const VornTypography::Role kRowDetailRole{VornTypography::Family::technical,   10,    VornTypography::Weight::regular,
                                           VornTypography::TextStyle::caption2, false, true};
 
-QColor rowPrimaryText() { return Palette::srgb(0.929, 0.910, 0.878); }
-QColor rowSecondaryText() { return Palette::srgb(0.510, 0.478, 0.447); }
-
 }  // namespace
 
 MediaBrowserItemRow::MediaBrowserItemRow(QWidget* parent)
@@ -126,8 +123,8 @@ void MediaBrowserItemRow::paintEvent(QPaintEvent*) {
   // Selection wins over hover; each fades with its own ease.
   const double selectedLook = m_selectedLook->number();
   const double hoverLook = m_hoverLook->number() * (1.0 - selectedLook);
-  if (hoverLook > 0) painter.fillRect(bounds, Palette::srgb(0.145, 0.141, 0.137, 0.72 * hoverLook));
-  if (selectedLook > 0) painter.fillRect(bounds, Palette::srgb(0.176, 0.169, 0.161, 0.88 * selectedLook));
+  if (hoverLook > 0) painter.fillRect(bounds, Palette::withOpacity(Palette::surface(), 0.72 * hoverLook));
+  if (selectedLook > 0) painter.fillRect(bounds, Palette::withOpacity(Palette::surfaceRaised(), 0.88 * selectedLook));
 
   // Thumbnail: tinted well, picture or symbol, play badge, outline.
   const QRectF thumb(QPointF(kRowLeading, (bounds.height() - kRowThumbnailSize.height()) / 2), kRowThumbnailSize);
@@ -154,7 +151,7 @@ void MediaBrowserItemRow::paintEvent(QPaintEvent*) {
                       QColor(255, 255, 255, qRound(0.94 * 255)));
   }
   painter.restore();
-  painter.setPen(QPen(Palette::srgb(0.275, 0.255, 0.239, 0.36), 0.5));
+  painter.setPen(QPen(Palette::withOpacity(Palette::border(), 0.36), 0.5));
   painter.setBrush(Qt::NoBrush);
   painter.drawRoundedRect(thumb.adjusted(0.25, 0.25, -0.25, -0.25), 5, 5);
 
@@ -170,11 +167,11 @@ void MediaBrowserItemRow::paintEvent(QPaintEvent*) {
   const double blockHeight = titleMetrics.height() + 2 + detailMetrics.height();
   const double top = (bounds.height() - blockHeight) / 2;
   painter.setFont(titleFont);
-  painter.setPen(rowPrimaryText());
+  painter.setPen(Palette::textPrimary());
   painter.drawText(QRectF(textLeft, top, textWidth, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
                    titleMetrics.elidedText(m_look.title, m_look.titleElide, textWidth));
   painter.setFont(detailFont);
-  painter.setPen(rowSecondaryText());
+  painter.setPen(Palette::textTertiary());
   const QRectF detail(textLeft, top + titleMetrics.height() + 2, textWidth, detailMetrics.height());
   const QString kindAndOrigin = m_look.kindText + QStringLiteral(" \u00B7 ") + m_look.originText;
   const double kindWidth = detailMetrics.horizontalAdvance(kindAndOrigin);
@@ -190,18 +187,18 @@ void MediaBrowserItemRow::paintEvent(QPaintEvent*) {
                         28);
     const QRectF glyph(0, 0, 10, 10);
     SymbolImage::draw(painter, QStringLiteral("line.3.horizontal"), glyph.translated(handle.center() - glyph.center()),
-                      rowSecondaryText());
+                      Palette::textTertiary());
     painter.setOpacity(1);
   }
 
   if (selectedLook > 0) {
-    painter.setPen(QPen(Palette::srgb(0.639, 0.227, 0.322, 0.46 * selectedLook), 0.5));
+    painter.setPen(QPen(Palette::withOpacity(Palette::accent(), 0.46 * selectedLook), 0.5));
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(bounds.adjusted(0.25, 0.25, -0.25, -0.25));
   }
   if (m_showsSeparator) {
     painter.fillRect(QRectF(m_separatorIndent, bounds.height() - 0.5, bounds.width() - m_separatorIndent, 0.5),
-                     Palette::srgb(0.275, 0.255, 0.239, 0.24));
+                     Palette::withOpacity(Palette::border(), 0.24));
   }
 }
 
@@ -217,11 +214,11 @@ QPixmap MediaBrowserItemRow::dragPreview() const {
   QPainter painter(&pixmap);
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setPen(Qt::NoPen);
-  painter.setBrush(Palette::srgb(0.231, 0.220, 0.208));
+  painter.setBrush(Palette::surfaceHighlight());
   painter.drawRoundedRect(QRectF(QPointF(0, 0), size), 5, 5);
   SymbolImage::draw(painter, m_look.symbol, QRectF(12, (38 - 13) / 2.0, 13, 13), m_look.symbolColor);
   painter.setFont(font);
-  painter.setPen(rowPrimaryText());
+  painter.setPen(Palette::textPrimary());
   painter.drawText(QRectF(12 + 13 + 8, 0, size.width() - 33, 38), Qt::AlignLeft | Qt::AlignVCenter, title);
   return pixmap;
 }

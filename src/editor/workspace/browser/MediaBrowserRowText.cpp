@@ -67,19 +67,19 @@ QString projectItemKindSymbol(CardKind kind) {
 QColor projectItemKindAccent(CardKind kind) {
   switch (kind) {
     case CardKind::video:
-      return Palette::srgb(0.541, 0.471, 0.722);
+      return Palette::cardKindVideo();
     case CardKind::image:
-      return Palette::srgb(0.365, 0.678, 0.459);
+      return Palette::cardKindImage();
     case CardKind::audio:
-      return Palette::srgb(0.353, 0.541, 0.710);
+      return Palette::cardKindAudio();
     case CardKind::music:
-      return Palette::srgb(0.831, 0.529, 0.227);
+      return Palette::cardKindMusic();
     case CardKind::text:
-      return Palette::srgb(0.929, 0.910, 0.878);
+      return Palette::cardKindText();
     case CardKind::stickyNote:
       break;
   }
-  return Palette::srgb(0.961, 0.812, 0.267);
+  return Palette::cardKindStickyNote();
 }
 
 QString projectItemDisplayTitle(const CanvasCard& card) {
@@ -117,9 +117,7 @@ QString projectItemIdentifier(const QUuid& cardID) {
   return QStringLiteral("editor.projectItem.") + mediaIDText(cardID);
 }
 
-QString libraryItemKindName(LibraryItem::Kind kind) {
-  return LibraryItemText::kindWord(kind);
-}
+QString libraryItemKindName(LibraryItem::Kind kind) { return LibraryItemText::kindWord(kind); }
 
 QString libraryItemKindSymbol(LibraryItem::Kind kind) {
   switch (kind) {
