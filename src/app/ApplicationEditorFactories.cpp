@@ -30,6 +30,7 @@
 #include "library/views/LibraryPanelView.h"
 #include "inspector/pane/InspectorPaneView.h"
 #include "inspector/sections/InspectorSubjectContent.h"
+#include "inspector/sections/ModifierPickerPopover.h"
 #include "media/HardwareProfile.h"
 #include "media/devices/AudioDeviceStore.h"
 #include "media/views/CanvasRecorderPanel.h"
@@ -119,6 +120,12 @@ InspectorPaneFactories applicationInspectorFactories(PlayerController* player) {
   QPointer<PlayerController> weakPlayer(player);
   factories.projectSettings = [weakPlayer](EditorState& state) -> QWidget* {
     return new inspector::ProjectSettingsView(state, weakPlayer.data());
+  };
+  // One picker for every add button of the pane: a clip's modifier list and the several-clips adder.
+  factories.modifierPicker = [](InspectorKind kind, const QSet<QString>& existingModifierKindIDs,
+                                std::function<void(const ModifierDescriptor&)> onAdd,
+                                VornFoundation::Binding<bool> isPresented) -> QWidget* {
+    return new ModifierPickerPopover(kind, existingModifierKindIDs, std::move(onAdd), std::move(isPresented));
   };
   return factories;
 }

@@ -55,6 +55,9 @@ class InspectorPaneViewTest : public InspectorPaneFixture {
     openPaneEditor();
   }
 
+  // Stand-ins for the pane's blocks. The application passes the real ones (the marker card, the subject content,
+  // the project settings page and the modifier picker) through applicationInspectorFactories in
+  // src/app/ApplicationEditorFactories.cpp; tests/app checks them there.
   MarkerSettablePane& makePane(QWidget* parent = nullptr) {
     InspectorPaneOptions options;
     options.factories.markerCard = [this](EditorState&, const QList<double>& presets) {
