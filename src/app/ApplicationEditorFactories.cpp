@@ -138,6 +138,8 @@ QWidget* makeApplicationCanvasSection(EditorView& view, EditorState& state, QPoi
   services.effectsIntensity = &applicationEffectsIntensity;
   services.previewCardSession = objects ? objects->cardSession() : nullptr;
   services.playerController = objects ? objects->player() : nullptr;
+  // Ctrl+Shift+P on the board toggles it; the area shows its read-out while it is on.
+  services.perfMonitor = objects ? objects->perfMonitor() : nullptr;
   // The area's own floating lab rail serves as the rail.
   services.libraryPanel = [](std::function<void(const LibraryItem&)> onAddToCanvas, std::function<void()> onClose,
                              QWidget* parent) -> QWidget* {
