@@ -63,11 +63,13 @@ void MainWindow::resizeEvent(QResizeEvent* event) {
 void MainWindow::placeNotificationHost() {
   if (!m_notificationHost) return;
   QWidget* content = centralWidget();
-  // Sized to its toasts and centred, so the rest of the bottom edge still takes clicks.
+  // Sized to its toasts and centred, so the rest of the bottom edge still takes clicks. The gap is kept under the
+  // lowest card; its shadow reaches into it.
   const QSize size = m_notificationHost->sizeHint().boundedTo(content->size());
+  const int shadowBelow = AppNotificationHost::shadowMargins().bottom();
   m_notificationHost->setGeometry((content->width() - size.width()) / 2,
-                                  content->height() - size.height() - kNotificationBottomGap, size.width(),
-                                  size.height());
+                                  content->height() - size.height() - kNotificationBottomGap + shadowBelow,
+                                  size.width(), size.height());
   m_notificationHost->raise();
 }
 
