@@ -3,6 +3,7 @@
 #include "design/tokens/Palette.h"
 #include "editor/CanvasState.h"
 #include "editor/EditorState.h"
+#include "editor/TimelineState.h"
 #include "generation/views/GenerationPropertyGroups.h"
 #include "inspector/pane/InspectorPaneView.h"
 #include "inspector/sections/InspectorSourceSection.h"
@@ -13,7 +14,11 @@
 #include "modifiers/clip/FPSChangeModifier.h"
 #include "modifiers/visual/FilmGrainModifier.h"
 
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QSettings>
+#include <QTimer>
 #include <QUuid>
 #include <QVBoxLayout>
 
@@ -94,6 +99,63 @@ class CardContentGalleryHost : public QWidget {
   InspectorPaneView* m_pane = nullptr;
 };
 
+// A pane over two selected video clips of an editor without a project file: the several-clips adder, with the
+// modifier picker the application gives the pane.
+class ClipsContentGalleryHost : public QWidget {
+ public:
+  ClipsContentGalleryHost() {
+    setObjectName(QStringLiteral("inspector-clips-content"));
+    setFixedSize(320, 560);
+    ProjectStub stub;
+    stub.id = QUuid::fromString(QStringLiteral("00000000-0000-4000-8400-000000000098"));
+    stub.name = QStringLiteral("Gallery");
+    auto settings = std::make_shared<QSettings>(QStringLiteral("/dev/null"), QSettings::IniFormat);
+    m_editor = std::make_unique<EditorState>(stub, EditorWorkspaceSectionStore{settings},
+                                             EditorState::Environment::standard());
+    Track track;
+    track.id = QUuid::fromString(QStringLiteral("00000000-0000-4000-8400-000000000060"));
+    track.name = QStringLiteral("Video 1");
+    for (int i = 0; i < 2; ++i) {
+      Clip clip;
+      clip.id = QUuid::fromString(QStringLiteral("00000000-0000-4000-8400-00000000006%1").arg(i + 1));
+      clip.mediaKind = CardKind::video;
+      clip.name = i == 0 ? QStringLiteral("Harbour at dawn") : QStringLiteral("Close-up hands");
+      clip.startTime = 4.0 * i;
+      clip.duration = 4;
+      clip.sourceDuration = 4;
+      if (i == 0) {
+        Modifier grain;
+        grain.id = QUuid::fromString(QStringLiteral("00000000-0000-4000-8400-000000000070"));
+        grain.kindID = QStringLiteral("filter.filmGrain");
+        clip.modifiers.append(grain);
+      }
+      track.clips.append(clip);
+    }
+    Timeline timeline;
+    timeline.tracks.append(track);
+    m_editor->timelineState().replaceTimeline(timeline);
+    m_editor->timelineState().selectClip(track.clips[0].id, false);
+    m_editor->timelineState().selectClip(track.clips[1].id, true);
+    InspectorPaneOptions options;
+    options.factories.subjectContent = &InspectorSubjectContent::make;
+    options.factories.modifierPicker = [](InspectorKind kind, const QSet<QString>& existing,
+                                          std::function<void(const ModifierDescriptor&)> onAdd,
+                                          VornFoundation::Binding<bool> isPresented) -> QWidget* {
+      return new ModifierPickerPopover(kind, existing, std::move(onAdd), std::move(isPresented));
+    };
+    m_pane = new InspectorPaneView(*m_editor, std::move(options), this);
+    m_pane->setGeometry(rect());
+    m_pane->refresh();
+  }
+  ~ClipsContentGalleryHost() override { delete m_pane; }
+
+  InspectorPaneView* pane() const { return m_pane; }
+
+ private:
+  std::unique_ptr<EditorState> m_editor;
+  InspectorPaneView* m_pane = nullptr;
+};
+
 void addInspectorContent(QList<DesignGallery::Entry>& entries) {
   ModifierRegistry::registerBuiltIns();
   const struct {
@@ -162,6 +224,24 @@ void addInspectorContent(QList<DesignGallery::Entry>& entries) {
                     },
                     {}});
   }
+
+  entries.append({QStringLiteral("inspector-clips-content"), QStringLiteral("several-clips"),
+                  [] { return new ClipsContentGalleryHost; }, {}});
+  entries.append({QStringLiteral("inspector-clips-content"), QStringLiteral("several-clips-picker-open"),
+                  [] { return new ClipsContentGalleryHost; },
+                  [](QWidget* host) {
+                    host->setAttribute(Qt::WA_DontShowOnScreen);
+                    host->show();
+                    QCoreApplication::sendPostedEvents();
+                    auto* pane = static_cast<ClipsContentGalleryHost*>(host)->pane();
+                    if (auto* add = pane->findChild<QAbstractButton*>(QStringLiteral("vorn-icon-add-modifier-to-all"))) {
+                      add->click();
+                    }
+                    // The picker fades in.
+                    QEventLoop settle;
+                    QTimer::singleShot(300, &settle, &QEventLoop::quit);
+                    settle.exec();
+                  }});
 
   using Phase = CanvasCardMetadata::GenerationPhase;
   const struct {
