@@ -65,11 +65,12 @@ QWidget* contentGalleryHost(const ModifierDescriptor* descriptor, const QString&
   return new ModifierEditorHost(std::move(options));
 }
 
-// A pane showing the subject content of one written card, over an editor without a project file.
-class CardContentGalleryHost : public QWidget {
+// A pane showing the subject content of what `select` puts into an editor without a project file, with the
+// modifier picker the application gives the pane.
+class ContentGalleryPaneHost : public QWidget {
  public:
-  CardContentGalleryHost(CardKind kind, std::optional<CanvasCardMetadata::GenerationPhase> phase) {
-    setObjectName(QStringLiteral("inspector-card-content"));
+  ContentGalleryPaneHost(const QString& name, const std::function<void(EditorState&)>& select) {
+    setObjectName(name);
     setFixedSize(320, 560);
     ProjectStub stub;
     stub.id = QUuid::fromString(QStringLiteral("00000000-0000-4000-8400-000000000099"));
@@ -77,6 +78,30 @@ class CardContentGalleryHost : public QWidget {
     auto settings = std::make_shared<QSettings>(QStringLiteral("/dev/null"), QSettings::IniFormat);
     m_editor = std::make_unique<EditorState>(stub, EditorWorkspaceSectionStore{settings},
                                              EditorState::Environment::standard());
+    select(*m_editor);
+    InspectorPaneOptions options;
+    options.factories.subjectContent = &InspectorSubjectContent::make;
+    options.factories.modifierPicker = [](InspectorKind kind, const QSet<QString>& existing,
+                                          std::function<void(const ModifierDescriptor&)> onAdd,
+                                          VornFoundation::Binding<bool> isPresented) -> QWidget* {
+      return new ModifierPickerPopover(kind, existing, std::move(onAdd), std::move(isPresented));
+    };
+    m_pane = new InspectorPaneView(*m_editor, std::move(options), this);
+    m_pane->setGeometry(rect());
+    m_pane->refresh();
+  }
+  ~ContentGalleryPaneHost() override { delete m_pane; }
+
+  InspectorPaneView* pane() const { return m_pane; }
+
+ private:
+  std::unique_ptr<EditorState> m_editor;
+  InspectorPaneView* m_pane = nullptr;
+};
+
+// One written card, selected.
+QWidget* cardContentGalleryHost(CardKind kind, std::optional<CanvasCardMetadata::GenerationPhase> phase) {
+  return new ContentGalleryPaneHost(QStringLiteral("inspector-card-content"), [kind, phase](EditorState& editor) {
     CanvasCard card;
     card.id = QUuid::fromString(QStringLiteral("00000000-0000-4000-8400-000000000040"));
     card.kind = kind;
@@ -84,34 +109,14 @@ class CardContentGalleryHost : public QWidget {
     card.worldSize = {300, 200};
     card.metadata.scriptText = QStringLiteral("The harbour wakes before the town does.");
     card.metadata.generationPhase = phase;
-    m_editor->canvasState().setCards({card});
-    m_editor->canvasState().setSelectedCardIDs({card.id});
-    InspectorPaneOptions options;
-    options.factories.subjectContent = &InspectorSubjectContent::make;
-    m_pane = new InspectorPaneView(*m_editor, std::move(options), this);
-    m_pane->setGeometry(rect());
-    m_pane->refresh();
-  }
-  ~CardContentGalleryHost() override { delete m_pane; }
+    editor.canvasState().setCards({card});
+    editor.canvasState().setSelectedCardIDs({card.id});
+  });
+}
 
- private:
-  std::unique_ptr<EditorState> m_editor;
-  InspectorPaneView* m_pane = nullptr;
-};
-
-// A pane over two selected video clips of an editor without a project file: the several-clips adder, with the
-// modifier picker the application gives the pane.
-class ClipsContentGalleryHost : public QWidget {
- public:
-  ClipsContentGalleryHost() {
-    setObjectName(QStringLiteral("inspector-clips-content"));
-    setFixedSize(320, 560);
-    ProjectStub stub;
-    stub.id = QUuid::fromString(QStringLiteral("00000000-0000-4000-8400-000000000098"));
-    stub.name = QStringLiteral("Gallery");
-    auto settings = std::make_shared<QSettings>(QStringLiteral("/dev/null"), QSettings::IniFormat);
-    m_editor = std::make_unique<EditorState>(stub, EditorWorkspaceSectionStore{settings},
-                                             EditorState::Environment::standard());
+// Two video clips selected together, the first with film grain: the several-clips adder.
+ContentGalleryPaneHost* clipsContentGalleryHost() {
+  return new ContentGalleryPaneHost(QStringLiteral("inspector-clips-content"), [](EditorState& editor) {
     Track track;
     track.id = QUuid::fromString(QStringLiteral("00000000-0000-4000-8400-000000000060"));
     track.name = QStringLiteral("Video 1");
@@ -133,28 +138,11 @@ class ClipsContentGalleryHost : public QWidget {
     }
     Timeline timeline;
     timeline.tracks.append(track);
-    m_editor->timelineState().replaceTimeline(timeline);
-    m_editor->timelineState().selectClip(track.clips[0].id, false);
-    m_editor->timelineState().selectClip(track.clips[1].id, true);
-    InspectorPaneOptions options;
-    options.factories.subjectContent = &InspectorSubjectContent::make;
-    options.factories.modifierPicker = [](InspectorKind kind, const QSet<QString>& existing,
-                                          std::function<void(const ModifierDescriptor&)> onAdd,
-                                          VornFoundation::Binding<bool> isPresented) -> QWidget* {
-      return new ModifierPickerPopover(kind, existing, std::move(onAdd), std::move(isPresented));
-    };
-    m_pane = new InspectorPaneView(*m_editor, std::move(options), this);
-    m_pane->setGeometry(rect());
-    m_pane->refresh();
-  }
-  ~ClipsContentGalleryHost() override { delete m_pane; }
-
-  InspectorPaneView* pane() const { return m_pane; }
-
- private:
-  std::unique_ptr<EditorState> m_editor;
-  InspectorPaneView* m_pane = nullptr;
-};
+    editor.timelineState().replaceTimeline(timeline);
+    editor.timelineState().selectClip(track.clips[0].id, false);
+    editor.timelineState().selectClip(track.clips[1].id, true);
+  });
+}
 
 void addInspectorContent(QList<DesignGallery::Entry>& entries) {
   ModifierRegistry::registerBuiltIns();
@@ -226,14 +214,14 @@ void addInspectorContent(QList<DesignGallery::Entry>& entries) {
   }
 
   entries.append({QStringLiteral("inspector-clips-content"), QStringLiteral("several-clips"),
-                  [] { return new ClipsContentGalleryHost; }, {}});
+                  [] { return clipsContentGalleryHost(); }, {}});
   entries.append({QStringLiteral("inspector-clips-content"), QStringLiteral("several-clips-picker-open"),
-                  [] { return new ClipsContentGalleryHost; },
+                  [] { return clipsContentGalleryHost(); },
                   [](QWidget* host) {
                     host->setAttribute(Qt::WA_DontShowOnScreen);
                     host->show();
                     QCoreApplication::sendPostedEvents();
-                    auto* pane = static_cast<ClipsContentGalleryHost*>(host)->pane();
+                    auto* pane = static_cast<ContentGalleryPaneHost*>(host)->pane();
                     if (auto* add = pane->findChild<QAbstractButton*>(QStringLiteral("vorn-icon-add-modifier-to-all"))) {
                       add->click();
                     }
@@ -253,7 +241,7 @@ void addInspectorContent(QList<DesignGallery::Entry>& entries) {
   for (const auto& card : cards) {
     entries.append({QStringLiteral("inspector-card-content"),
                     QString::fromUtf8(card.state),
-                    [card] { return new CardContentGalleryHost(card.kind, card.phase); },
+                    [card] { return cardContentGalleryHost(card.kind, card.phase); },
                     {}});
   }
 
