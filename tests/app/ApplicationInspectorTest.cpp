@@ -48,14 +48,9 @@ class ApplicationInspector : public ApplicationEditorFixture {
     const Asset shot = videoAsset(QStringLiteral("shot"), Qt::red);
     made.assets.append(shot);
     for (int index = 0; index < 2; ++index) {
-      Clip clip;
-      clip.id = QUuid::createUuid();
-      clip.assetID = shot.id;
-      clip.mediaKind = CardKind::video;
+      Clip clip = clipOf(shot, CardKind::video, 2);
       clip.name = QStringLiteral("Shot %1").arg(index + 1);
       clip.startTime = 2.0 * index;
-      clip.duration = 2;
-      clip.sourceDuration = 2;
       made.timeline.tracks.first().clips.append(clip);
     }
     CanvasCard generated = cardOf(shot, CardKind::video, 0, 0);
