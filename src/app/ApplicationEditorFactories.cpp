@@ -30,6 +30,7 @@
 #include "library/views/LibraryPanelView.h"
 #include "inspector/pane/InspectorPaneView.h"
 #include "inspector/sections/InspectorSubjectContent.h"
+#include "inspector/sections/ModifierPickerPopover.h"
 #include "media/HardwareProfile.h"
 #include "media/devices/AudioDeviceStore.h"
 #include "media/views/CanvasRecorderPanel.h"
@@ -120,6 +121,12 @@ InspectorPaneFactories applicationInspectorFactories(PlayerController* player) {
   factories.projectSettings = [weakPlayer](EditorState& state) -> QWidget* {
     return new inspector::ProjectSettingsView(state, weakPlayer.data());
   };
+  // One picker for every add button of the pane: a clip's modifier list and the several-clips adder.
+  factories.modifierPicker = [](InspectorKind kind, const QSet<QString>& existingModifierKindIDs,
+                                std::function<void(const ModifierDescriptor&)> onAdd,
+                                VornFoundation::Binding<bool> isPresented) -> QWidget* {
+    return new ModifierPickerPopover(kind, existingModifierKindIDs, std::move(onAdd), std::move(isPresented));
+  };
   return factories;
 }
 
@@ -131,6 +138,8 @@ QWidget* makeApplicationCanvasSection(EditorView& view, EditorState& state, QPoi
   services.effectsIntensity = &applicationEffectsIntensity;
   services.previewCardSession = objects ? objects->cardSession() : nullptr;
   services.playerController = objects ? objects->player() : nullptr;
+  // Ctrl+Shift+P on the board toggles it; the area shows its read-out while it is on.
+  services.perfMonitor = objects ? objects->perfMonitor() : nullptr;
   // The area's own floating lab rail serves as the rail.
   services.libraryPanel = [](std::function<void(const LibraryItem&)> onAddToCanvas, std::function<void()> onClose,
                              QWidget* parent) -> QWidget* {

@@ -4,6 +4,7 @@
 #include "design/shared/LivePreviewLayerView.h"
 #include "editor/EditorPreviewFrameService.h"
 #include "editor/EditorState.h"
+#include "media/CanvasPerfMonitor.h"
 #include "render/frame/PreviewFrameService.h"
 #include "timeline/bars/TimelineBarServices.h"
 #include "timeline/monitor/PlayerController.h"
@@ -18,7 +19,8 @@ EditorViewObjects::EditorViewObjects(EditorState& state, std::shared_ptr<PlayerC
       m_player(std::move(player)),
       m_previewFrames(std::move(previewFrames)),
       m_cardSession(new FloatingPreviewCardSession(FloatingPreviewCardSession::Options{}, this)),
-      m_livePreviewHost(std::make_shared<VornFoundation::LivePreviewLayerHost>()) {
+      m_livePreviewHost(std::make_shared<VornFoundation::LivePreviewLayerHost>()),
+      m_perfMonitor(new CanvasPerfMonitor(CanvasPerfMonitor::standardLinkFactory(), this)) {
   m_timelineBars = new EditorTimelineBarServices(state, m_player.get(), frameEngine(), this);
 }
 
