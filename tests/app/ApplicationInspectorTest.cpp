@@ -127,10 +127,18 @@ TEST_F(ApplicationInspector, APickedModifierGoesOnTheClipAndOnEverySelectedClip)
     EXPECT_TRUE(modifierKinds(clip).contains(QStringLiteral("filter.filmGrain"))) << clip.toString().toStdString();
   }
   EXPECT_EQ(modifierKinds(clips[0]).count(QStringLiteral("filter.blur")), 1);
-  // Each clip that changed is its own undo step.
+  // Each clip that changed is its own undo step. The selection is a set, so which clip took the
+  // modifier last is not fixed: one undo takes it off exactly one clip, the next off the other.
+  const auto clipsWithGrain = [&] {
+    int count = 0;
+    for (const QUuid& clip : clips) count += modifierKinds(clip).contains(QStringLiteral("filter.filmGrain")) ? 1 : 0;
+    return count;
+  };
   editor()->undo();
-  EXPECT_TRUE(modifierKinds(clips[0]).contains(QStringLiteral("filter.filmGrain")));
-  EXPECT_FALSE(modifierKinds(clips[1]).contains(QStringLiteral("filter.filmGrain")));
+  EXPECT_EQ(clipsWithGrain(), 1);
+  editor()->undo();
+  EXPECT_EQ(clipsWithGrain(), 0);
+  EXPECT_EQ(modifierKinds(clips[0]).count(QStringLiteral("filter.blur")), 1) << "the earlier pick is its own step";
 }
 
 TEST_F(ApplicationInspector, TheProjectSettingsPageShowsTheProjectAndSetsAndClearsItsThumbnail) {
