@@ -14,7 +14,10 @@
 #include "support/TempDir.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -530,6 +533,48 @@ TEST_F(TransportToolsEndpoint, RenderFrameTimesItsRenderNotItsWaitForAWorker) {
   EXPECT_TRUE(result.value("isError").toBool());
   EXPECT_EQ(test::toolErrorOf(result).toStdString(),
             "Internal error: render_frame found no free worker within 0.3s rendering time=0.5s");
+}
+
+// While a frame renders, reads answer at once: the render waits on its worker, not in front of them.
+TEST_F(TransportToolsEndpoint, ReadsAnswerWhileAFrameRenders) {
+  open();
+  call("timeline_add_text_clip", {{"text", "Hello"}, {"atTime", 0}});
+  // Every worker of the shared pool busy, so the render waits for one for as long as the test likes.
+  QThreadPool* shared = QThreadPool::globalInstance();
+  QSemaphore started, release;
+  const int busy = shared->maxThreadCount();
+  for (int i = 0; i < busy; ++i) {
+    shared->start([&release, &started] {
+      started.release();
+      release.acquire();
+    });
+  }
+  started.acquire(busy);
+  QTcpSocket rendering;
+  rendering.connectToHost(QHostAddress::LocalHost, *server->port());
+  rendering.write(test::mcpRequest(server->token(), ++nextID, "tools/call",
+                                   {{"name", "render_frame"}, {"arguments", QJsonObject{{"time", 0.5}}}}));
+  ASSERT_TRUE(rendering.waitForBytesWritten(2000));
+
+  QElapsedTimer clock;
+  clock.start();
+  const QJsonObject observed = call("observe");
+  EXPECT_EQ(observed.value("clipCount").toInt(), 1);
+  EXPECT_LT(clock.elapsed(), 2000);
+  EXPECT_EQ(rendering.bytesAvailable(), 0) << "the render was still waiting for a worker";
+
+  release.release(busy);
+  QByteArray received;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        received += rendering.readAll();
+        const qsizetype headEnd = received.indexOf("\r\n\r\n");
+        return headEnd >= 0 && QJsonDocument::fromJson(received.mid(headEnd + 4)).isObject();
+      },
+      60000));
+  const QJsonObject rendered = test::mcpResultOf(received);
+  EXPECT_FALSE(rendered.value("isError").toBool()) << test::toolErrorOf(rendered).toStdString();
+  shared->waitForDone();
 }
 
 }  // namespace
