@@ -577,5 +577,38 @@ TEST_F(TransportToolsEndpoint, ReadsAnswerWhileAFrameRenders) {
   shared->waitForDone();
 }
 
+// The frames of this process in the temporary folder.
+QStringList renderedFrameFiles() {
+  return QDir(QDir::tempPath())
+      .entryList({QStringLiteral("vorn-agent-render-frame-%1-*.png").arg(QCoreApplication::applicationPid())},
+                 QDir::Files);
+}
+
+// Only the last answered frame stays in the temporary folder: a successful call removes the one before, and
+// a render that failed or outran its time limit leaves nothing behind, also when it finishes late.
+TEST_F(TransportToolsEndpoint, RenderFrameLeavesOnlyTheLastAnsweredFrame) {
+  open();
+  call("timeline_add_text_clip", {{"text", "Hello"}, {"atTime", 0}});
+  struct Limits {
+    ~Limits() {
+      TransportTools::setRenderTimeouts(std::chrono::seconds(TransportTools::kRenderTimeoutSeconds),
+                                        std::chrono::seconds(TransportTools::kRenderStartTimeoutSeconds));
+    }
+  } restore;
+  const QString first = call("render_frame", {{"time", 0.5}, {"max_dimension", 64}}).value("path").toString();
+  const QString last = call("render_frame", {{"time", 0.5}, {"max_dimension", 64}}).value("path").toString();
+  EXPECT_FALSE(QFile::exists(first));
+  ASSERT_TRUE(QFile::exists(last));
+
+  TransportTools::setRenderTimeouts(std::chrono::milliseconds(1), std::chrono::seconds(60));
+  const QString timedOut = failure("render_frame", {{"time", 0.5}});
+  EXPECT_TRUE(timedOut.contains("timed out")) << timedOut.toStdString();
+  // The late render finishes on its worker and reports back to the main thread.
+  QThreadPool::globalInstance()->waitForDone();
+  const QStringList kept{QFileInfo(last).fileName()};
+  EXPECT_TRUE(QTest::qWaitFor([&] { return renderedFrameFiles() == kept; }, 5000))
+      << renderedFrameFiles().join(' ').toStdString();
+}
+
 }  // namespace
 }  // namespace vorn
