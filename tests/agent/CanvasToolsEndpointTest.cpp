@@ -523,7 +523,6 @@ TEST_F(CanvasToolsEndpoint, SelectionKeepsATypedBoardTitleAndArrangeKeepsTheOrde
 TEST_F(CanvasToolsEndpoint, ArgumentErrorsChangeNothing) {
   CanvasCard audio = makeCard(12, 8000, 0, 200, 100, CardKind::audio);
   CanvasCard video = makeCard(13, 9000, 0, 200, 100, CardKind::video);
-  // Too low for any text below the face's header: there is nothing to draw.
   CanvasCard text = makeCard(14, 10000, 0, 200, 70, CardKind::text);
   Asset clip;
   clip.id = video.assetID;
@@ -559,7 +558,6 @@ TEST_F(CanvasToolsEndpoint, ArgumentErrorsChangeNothing) {
       {"canvas_render_card",
        {{"id", idText(14)}, {"time", -1}},
        "Invalid parameters: time must be a finite non-negative number of seconds"},
-      {"canvas_render_card", {{"id", idText(14)}}, "Internal error: could not render text card " + idText(14)},
       {"canvas_extract_frame",
        {{"cardID", idText(10)}},
        "Invalid parameters: card " + idText(10) + " is image — canvas_extract_frame needs a video card"},
@@ -717,6 +715,33 @@ Movie writeMovie(test::TempDir& dir, int n, const QString& name, QSize size = QS
 QImage inlineImage(const QJsonObject& result) {
   const QJsonObject content = result.value("content").toArray().at(1).toObject();
   return QImage::fromData(QByteArray::fromBase64(content.value("data").toString().toLatin1()), "JPEG");
+}
+
+// Text cards of any size render, also those too small for the header and insets of their face.
+TEST_F(CanvasToolsEndpoint, RenderTextCardsOfEverySize) {
+  const struct { double width, height; } sizes[] = {{1, 1}, {10, 10}, {60, 60}, {440, 40}, {200, 70}, {300, 200}};
+  QList<CanvasCard> cards;
+  for (int i = 0; i < int(std::size(sizes)); ++i) {
+    CanvasCard card = makeCard(21 + i, i * 1000.0, 0, sizes[i].width, sizes[i].height, CardKind::text);
+    card.metadata.scriptText = QStringLiteral("Scene one");
+    cards.append(card);
+  }
+  open(cards);
+  for (int i = 0; i < cards.size(); ++i) {
+    const double width = sizes[i].width, height = sizes[i].height;
+    SCOPED_TRACE(QStringLiteral("%1 x %2").arg(width).arg(height).toStdString());
+    const QJsonObject result = rpc(
+        "tools/call",
+        {{"name", "canvas_render_card"}, {"arguments", QJsonObject{{"id", idText(21 + i)}, {"max_dimension", 2048}}}});
+    ASSERT_FALSE(result.value("isError").toBool()) << qPrintable(test::toolErrorOf(result));
+    const QImage shown = inlineImage(result);
+    ASSERT_FALSE(shown.isNull());
+    // The text box at two and a half times its size: inside the header and insets, or the whole card when
+    // they leave no room.
+    const bool roomy = width > 30 && height > 70;
+    EXPECT_NEAR(shown.width(), 2.5 * (roomy ? width - 30 : width), 1);
+    EXPECT_NEAR(shown.height(), 2.5 * (roomy ? height - 70 : height), 1);
+  }
 }
 
 int shownIndex(const QImage& image) {
