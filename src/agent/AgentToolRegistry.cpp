@@ -4,6 +4,7 @@
 #include "agent/AgentToolArguments.h"
 #include "agent/AgentToolError.h"
 #include "agent/AgentToolProvider.h"
+#include "agent/tools/AgentEditorLookup.h"
 #include "platform/MainThread.h"
 
 #include <QJsonObject>
@@ -87,6 +88,8 @@ void AgentToolRegistry::run(PendingCall call) {
   std::shared_ptr<AgentEditorAccess> labelled;
   if (!call.tool.readOnly && call.context.appState) {
     std::shared_ptr<AgentEditorAccess> editor = call.context.appState->activeEditor();
+    // A project still loading is no open project yet: the tool itself says so, not the lease gate.
+    if (editor && editor->editorState() && !holdsOpenProject(*editor->editorState())) editor.reset();
     if (editor && !editor->isEditable()) {
       refuse(std::make_exception_ptr(AgentToolError::gated(readOnlyRefusalText())));
       return;
