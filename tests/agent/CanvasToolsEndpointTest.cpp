@@ -17,6 +17,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
+#include <QSet>
 #include <QSettings>
 #include <QTcpSocket>
 #include <QTest>
@@ -314,6 +315,29 @@ TEST_F(CanvasToolsEndpoint, MoveCardsResolvesCollisionsWithinTheCallAsOneUndoSte
   editor->undo();
   EXPECT_EQ(positionOf(10), QPointF(1000, 0));
   EXPECT_EQ(positionOf(11), QPointF(0, 0));
+}
+
+// Ten thousand cards sent to one point in one call each take the next free spot of the search around it,
+// without the call testing again every spot the cards before them took: it answers in well under the
+// time an agent waits.
+TEST_F(CanvasToolsEndpoint, MoveCardsPlacesTenThousandCardsSentToOnePoint) {
+  constexpr int kCount = 10000;
+  QList<CanvasCard> cards;
+  QJsonArray moves;
+  for (int i = 0; i < kCount; ++i) {
+    cards.append(makeCard(100000 + i, (i % 100) * 300.0, (i / 100) * 200.0));
+    moves.append(QJsonObject{{"id", idText(100000 + i)}, {"x", -100000}, {"y", -100000}});
+  }
+  open(cards);
+  const QJsonArray moved = call("canvas_move_cards", {{"moves", moves}}).value("cards").toArray();
+  ASSERT_EQ(moved.size(), kCount);
+  EXPECT_EQ(pointOf(moved[0]), QPointF(-100000, -100000));
+  EXPECT_EQ(pointOf(moved[1]), QPointF(-100000 - 248, -100000 - 148));
+  // Every spot of the 49 rings around the point is taken once, in ring order.
+  QSet<std::pair<double, double>> spots;
+  for (const QJsonValue& card : moved) spots.insert({pointOf(card).x(), pointOf(card).y()});
+  EXPECT_GE(spots.size(), 1 + 4 * 48 * 49);
+  EXPECT_EQ(undoLabels(), QStringList({"Agent: canvas_move_cards"}));
 }
 
 TEST_F(CanvasToolsEndpoint, ResizeMovesAGrownCardClearOfItsNeighbourInOneStep) {
