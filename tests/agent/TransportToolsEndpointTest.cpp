@@ -54,6 +54,9 @@ class TransportToolsEndpoint : public ::testing::Test {
   }
 
   void TearDown() override {
+    // Tests that shorten the render time limits leave the next test the real ones.
+    TransportTools::setRenderTimeouts(std::chrono::seconds(TransportTools::kRenderTimeoutSeconds),
+                                      std::chrono::seconds(TransportTools::kRenderStartTimeoutSeconds));
     server->stop();
     host.editor = nullptr;
     if (editor) editor->close();
@@ -173,6 +176,22 @@ class TransportToolsEndpoint : public ::testing::Test {
   }
 
   QStringList undoLabels() const { return editor->historyStore().undoLabels(); }
+
+  // Keeps every worker of the application's shared pool busy until `release` is released that many
+  // times; answers how many.
+  static int occupySharedPool(QSemaphore& release) {
+    QThreadPool* shared = QThreadPool::globalInstance();
+    QSemaphore started;
+    const int busy = shared->maxThreadCount();
+    for (int i = 0; i < busy; ++i) {
+      shared->start([&release, &started] {
+        started.release();
+        release.acquire();
+      });
+    }
+    started.acquire(busy);
+    return busy;
+  }
 
   // Ends the last recorded export and lets its report reach the editor.
   void endExport(std::optional<QUrl> file, std::exception_ptr error = nullptr) {
@@ -461,26 +480,9 @@ TEST_F(TransportToolsEndpoint, RenderFrameAnswersRendersSentTogetherWithEdits) {
 TEST_F(TransportToolsEndpoint, RenderFrameTimesItsRenderNotItsWaitForAWorker) {
   open();
   call("timeline_add_text_clip", {{"text", "Hello"}, {"atTime", 0}});
-  struct Limits {
-    ~Limits() {
-      TransportTools::setRenderTimeouts(std::chrono::seconds(TransportTools::kRenderTimeoutSeconds),
-                                        std::chrono::seconds(TransportTools::kRenderStartTimeoutSeconds));
-    }
-  } restore;
   QThreadPool* shared = QThreadPool::globalInstance();
   QSemaphore release;
-  const auto fillPool = [&] {
-    QSemaphore started;
-    const int busy = shared->maxThreadCount();
-    for (int i = 0; i < busy; ++i) {
-      shared->start([&release, &started] {
-        started.release();
-        release.acquire();
-      });
-    }
-    started.acquire(busy);
-    return busy;
-  };
+  const auto fillPool = [&] { return occupySharedPool(release); };
   const auto send = [&](QTcpSocket& socket) {
     const QByteArray body =
         QJsonDocument(
@@ -540,16 +542,8 @@ TEST_F(TransportToolsEndpoint, ReadsAnswerWhileAFrameRenders) {
   open();
   call("timeline_add_text_clip", {{"text", "Hello"}, {"atTime", 0}});
   // Every worker of the shared pool busy, so the render waits for one for as long as the test likes.
-  QThreadPool* shared = QThreadPool::globalInstance();
-  QSemaphore started, release;
-  const int busy = shared->maxThreadCount();
-  for (int i = 0; i < busy; ++i) {
-    shared->start([&release, &started] {
-      started.release();
-      release.acquire();
-    });
-  }
-  started.acquire(busy);
+  QSemaphore release;
+  const int busy = occupySharedPool(release);
   QTcpSocket rendering;
   rendering.connectToHost(QHostAddress::LocalHost, *server->port());
   rendering.write(test::mcpRequest(server->token(), ++nextID, "tools/call",
@@ -574,7 +568,7 @@ TEST_F(TransportToolsEndpoint, ReadsAnswerWhileAFrameRenders) {
       60000));
   const QJsonObject rendered = test::mcpResultOf(received);
   EXPECT_FALSE(rendered.value("isError").toBool()) << test::toolErrorOf(rendered).toStdString();
-  shared->waitForDone();
+  QThreadPool::globalInstance()->waitForDone();
 }
 
 // The frames of this process in the temporary folder.
@@ -589,12 +583,6 @@ QStringList renderedFrameFiles() {
 TEST_F(TransportToolsEndpoint, RenderFrameLeavesOnlyTheLastAnsweredFrame) {
   open();
   call("timeline_add_text_clip", {{"text", "Hello"}, {"atTime", 0}});
-  struct Limits {
-    ~Limits() {
-      TransportTools::setRenderTimeouts(std::chrono::seconds(TransportTools::kRenderTimeoutSeconds),
-                                        std::chrono::seconds(TransportTools::kRenderStartTimeoutSeconds));
-    }
-  } restore;
   const QString first = call("render_frame", {{"time", 0.5}, {"max_dimension", 64}}).value("path").toString();
   const QString last = call("render_frame", {{"time", 0.5}, {"max_dimension", 64}}).value("path").toString();
   EXPECT_FALSE(QFile::exists(first));

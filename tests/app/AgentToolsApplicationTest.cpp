@@ -95,6 +95,16 @@ class AgentToolsApplication : public ::testing::Test {
     return QJsonDocument::fromJson(received.mid(received.indexOf("\r\n\r\n") + 4)).object().value("result").toObject();
   }
 
+  // Talks to the agent endpoint of `app` from now on, with its main window shown.
+  void attachTo(Application& app) {
+    AgentMCPServer* server = app.appState()->agentAccess()->server();
+    ASSERT_NE(server, nullptr);
+    ASSERT_TRUE(server->port());
+    port = *server->port();
+    token = server->token();
+    app.mainWindow()->show();
+  }
+
   QJsonObject call(const QString& name, const QJsonObject& arguments = {}) {
     const QJsonObject result = rpc("tools/call", {{"name", name}, {"arguments", arguments}});
     EXPECT_FALSE(result.value("isError").toBool())
@@ -249,11 +259,7 @@ TEST_F(AgentToolsApplication, AProjectCountsAsOpenOnceItHasLoaded) {
   Application app({{QStringLiteral("/usr/bin/vorn-studio"), QStringLiteral("--vorn-verification-mode"), bundle},
                    {},
                    home.path("settings.ini")});
-  AgentMCPServer* server = app.appState()->agentAccess()->server();
-  ASSERT_NE(server, nullptr);
-  port = *server->port();
-  token = server->token();
-  app.mainWindow()->show();
+  attachTo(app);
 
   const auto observe = [&] {
     return rpc("tools/call", {{"name", "observe"}, {"arguments", QJsonObject()}}).value("structuredContent").toObject();
@@ -278,11 +284,7 @@ TEST_F(AgentToolsApplication, ABundleOpensInTheEditorScreenWhereTheAgentEditsIts
   Application app({{QStringLiteral("/usr/bin/vorn-studio"), QStringLiteral("--vorn-verification-mode"), bundle},
                    {},
                    home.path("settings.ini")});
-  AgentMCPServer* server = app.appState()->agentAccess()->server();
-  ASSERT_NE(server, nullptr);
-  port = *server->port();
-  token = server->token();
-  app.mainWindow()->show();
+  attachTo(app);
 
   auto openEditorState = [&]() -> EditorState* {
     return editorStateOfActiveEditor(app.appState()->activeEditorState());

@@ -44,6 +44,13 @@ void answerEveryRequest(FakeEndpoint& endpoint) {
   });
 }
 
+// A ping request of exactly `size` bytes, padded with a parameter.
+QByteArray paddedPing(int id, qsizetype size) {
+  const QByteArray head = R"({"jsonrpc":"2.0","id":)" + QByteArray::number(id) + R"(,"method":"ping","params":{"p":")";
+  const QByteArray tail = "\"}}";
+  return head + QByteArray(size - head.size() - tail.size(), 'x') + tail;
+}
+
 QJsonObject listChanged() { return QJsonObject{{"jsonrpc", "2.0"}, {"method", "notifications/tools/list_changed"}}; }
 
 // Lines that are not requests are answered with the parse error or not at all, and nothing but the
@@ -227,20 +234,14 @@ TEST(BridgeMessages, OverlongLinesAreRefusedWithoutBeingHeld) {
   BridgeProcess bridge;
   bridge.writeDiscovery(discoveryJson(endpoint.port(), "tok"));
   ASSERT_TRUE(bridge.start());
-  const auto request = [](int id, qsizetype size) {
-    const QByteArray head =
-        R"({"jsonrpc":"2.0","id":)" + QByteArray::number(id) + R"(,"method":"ping","params":{"p":")";
-    const QByteArray tail = "\"}}";
-    return head + QByteArray(size - head.size() - tail.size(), 'x') + tail;
-  };
   const auto answered = [&](int id) {
     const std::optional<QJsonObject> answer = bridge.readObject();
     return answer && answer->value("id") == QJsonValue(id) && answer->contains("result");
   };
 
-  bridge.sendLine(request(1, kLimit + 1));
-  bridge.send(request(2, kLimit) + "\r\n");
-  bridge.send(request(3, kLimit + 1) + "\r\n");
+  bridge.sendLine(paddedPing(1, kLimit + 1));
+  bridge.send(paddedPing(2, kLimit) + "\r\n");
+  bridge.send(paddedPing(3, kLimit + 1) + "\r\n");
   EXPECT_EQ(bridge.readObject(), parseErrorAnswer());
   const std::optional<QJsonObject> refused = bridge.readObject();
   ASSERT_TRUE(refused);
@@ -257,7 +258,7 @@ TEST(BridgeMessages, OverlongLinesAreRefusedWithoutBeingHeld) {
     ASSERT_TRUE(bridge.flushInput());
   }
   bridge.sendLine("");
-  bridge.sendLine(request(4, 100));
+  bridge.sendLine(paddedPing(4, 100));
   EXPECT_EQ(bridge.readObject(), parseErrorAnswer());
   EXPECT_TRUE(answered(4));
   EXPECT_TRUE(bridge.staysSilent(0)) << "one parse error for each overlong line";
@@ -277,19 +278,13 @@ TEST(BridgeMessages, LinesNearTheEndpointsLimitAreAnsweredOrRefusedWithTheirSize
   server.start();
   ASSERT_TRUE(server.port());
   ASSERT_TRUE(bridge.start());
-  const auto ping = [](int id, qsizetype size) {
-    const QByteArray head =
-        R"({"jsonrpc":"2.0","id":)" + QByteArray::number(id) + R"(,"method":"ping","params":{"p":")";
-    const QByteArray tail = "\"}}";
-    return head + QByteArray(size - head.size() - tail.size(), 'x') + tail;
-  };
-  bridge.sendLine(ping(1, 1048576 - 4096));
+  bridge.sendLine(paddedPing(1, 1048576 - 4096));
   const std::optional<QJsonObject> answered = bridge.readObject(10000);
   ASSERT_TRUE(answered);
   EXPECT_EQ(answered->value("id"), QJsonValue(1));
   EXPECT_TRUE(answered->contains("result")) << QJsonDocument(*answered).toJson().constData();
 
-  bridge.sendLine(ping(2, 1048576 - 100));
+  bridge.sendLine(paddedPing(2, 1048576 - 100));
   const std::optional<QJsonObject> refused = bridge.readObject(10000);
   ASSERT_TRUE(refused);
   EXPECT_EQ(refused->value("id"), QJsonValue(2));
