@@ -1,11 +1,8 @@
 #pragma once
 
 #include <QObject>
-#include <QPointer>
 
 #include <memory>
-
-class QNetworkAccessManager;
 
 namespace vorn {
 
@@ -39,8 +36,6 @@ class EditorViewObjects final : public QObject {
   TimelineBarServices* timelineBars() const { return m_timelineBars; }
   // The frame engine behind the preview frames, none without one.
   PreviewFrameService* frameEngine() const;
-  // The editor's way to the back end, made when first asked for.
-  QNetworkAccessManager* network();
 
  private:
   std::shared_ptr<PlayerController> m_player;
@@ -48,7 +43,6 @@ class EditorViewObjects final : public QObject {
   FloatingPreviewCardSession* m_cardSession = nullptr;
   std::shared_ptr<VornFoundation::LivePreviewLayerHost> m_livePreviewHost;
   TimelineBarServices* m_timelineBars = nullptr;
-  QPointer<QNetworkAccessManager> m_network;
 };
 
 }  // namespace vorn

@@ -87,7 +87,7 @@ VornError VornError::mfaRequired(std::optional<ErrorResponseBody> body) {
   return error;
 }
 
-VornError VornError::rateLimited(std::optional<int> retryAfterSeconds, std::optional<ErrorResponseBody> body) {
+VornError VornError::rateLimited(std::optional<qint64> retryAfterSeconds, std::optional<ErrorResponseBody> body) {
   VornError error(Kind::rateLimited);
   error.m_retryAfterSeconds = retryAfterSeconds;
   error.m_body = std::move(body);

@@ -52,6 +52,12 @@ JsonPath JsonPathNode::path() const {
   return JsonPath(reversed.rbegin(), reversed.rend());
 }
 
+const JsonDateRule* JsonPathNode::dateRule() const {
+  const JsonPathNode* node = this;
+  while (node->m_parent != nullptr) node = node->m_parent;
+  return node->m_dateRule;
+}
+
 namespace {
 
 const char* typeName(const QJsonValue& value) {
@@ -261,6 +267,11 @@ QUuid JsonReader::readUuid() const {
 
 QDateTime JsonReader::readDate() const {
   const QString text = readString();
+  if (const JsonDateRule* rule = m_node.dateRule()) {
+    const std::optional<QDateTime> date = rule->parse(text);
+    if (!date) fail(JsonCodingError::Kind::dataCorrupted, QString::fromUtf8(rule->failureDescription) + text);
+    return *date;
+  }
   const std::optional<QDateTime> date = json_detail::parseDate(text);
   if (!date)
     fail(JsonCodingError::Kind::dataCorrupted, QStringLiteral("Expected date string to be ISO8601-formatted."));
@@ -353,6 +364,21 @@ QJsonValue parseJsonText(const QByteArray& text) {
   }
   if (document.isArray()) return document.array();
   return document.object();
+}
+
+QJsonValue parseJsonValueText(const QByteArray& text) {
+  qsizetype first = 0;
+  while (first < text.size() && (text[first] == ' ' || text[first] == '\t' || text[first] == '\n' || text[first] == '\r'))
+    ++first;
+  if (first < text.size() && (text[first] == '{' || text[first] == '[')) return parseJsonText(text);
+  // Qt's documents hold only objects and arrays: a lone value is read as the one element of an array.
+  const QJsonValue wrapped = parseJsonText('[' + text + ']');
+  const QJsonArray array = wrapped.toArray();
+  if (array.size() != 1) {
+    throw JsonDecodingError(JsonCodingError::Kind::dataCorrupted, JsonPath(),
+                            QStringLiteral("The given data was not valid JSON: not one value."));
+  }
+  return array.first();
 }
 
 QByteArray jsonText(const QJsonValue& value, bool indented) {

@@ -1,0 +1,71 @@
+#include "backend/BackendDecoder.h"
+
+namespace vorn {
+namespace {
+
+// `count` decimal digits at `pos`; -1 when the text is too short or one is not a digit.
+int backendDigits(QStringView text, qsizetype pos, int count) {
+  if (pos + count > text.size()) return -1;
+  int value = 0;
+  for (int i = 0; i < count; ++i) {
+    const char16_t c = text[pos + i].unicode();
+    if (c < u'0' || c > u'9') return -1;
+    value = value * 10 + (c - u'0');
+  }
+  return value;
+}
+
+bool isAt(QStringView text, qsizetype pos, char16_t expected) {
+  return pos < text.size() && text[pos].unicode() == expected;
+}
+
+}  // namespace
+
+std::optional<QDateTime> parseBackendDate(QStringView text) {
+  // yyyy-MM-ddTHH:mm:ss
+  if (!isAt(text, 4, u'-') || !isAt(text, 7, u'-') || !(isAt(text, 10, u'T') || isAt(text, 10, u't')) ||
+      !isAt(text, 13, u':') || !isAt(text, 16, u':')) {
+    return std::nullopt;
+  }
+  const int year = backendDigits(text, 0, 4), month = backendDigits(text, 5, 2), day = backendDigits(text, 8, 2);
+  const int hour = backendDigits(text, 11, 2), minute = backendDigits(text, 14, 2), second = backendDigits(text, 17, 2);
+  if (year < 0 || month < 0 || day < 0 || hour < 0 || minute < 0 || second < 0) return std::nullopt;
+  qsizetype pos = 19;
+  int milliseconds = 0;
+  if (isAt(text, pos, u'.')) {
+    ++pos;
+    const qsizetype fractionStart = pos;
+    int scale = 100;
+    while (pos < text.size() && text[pos].unicode() >= u'0' && text[pos].unicode() <= u'9') {
+      milliseconds += (text[pos].unicode() - u'0') * scale;
+      scale /= 10;
+      ++pos;
+    }
+    if (pos == fractionStart) return std::nullopt;
+  }
+  int offsetSeconds = 0;
+  if (isAt(text, pos, u'Z') || isAt(text, pos, u'z')) {
+    ++pos;
+  } else if (isAt(text, pos, u'+') || isAt(text, pos, u'-')) {
+    const int sign = text[pos].unicode() == u'-' ? -1 : 1;
+    const int offsetHours = backendDigits(text, pos + 1, 2), offsetMinutes = backendDigits(text, pos + 4, 2);
+    if (offsetHours < 0 || offsetHours > 23 || !isAt(text, pos + 3, u':') || offsetMinutes < 0 || offsetMinutes > 59)
+      return std::nullopt;
+    offsetSeconds = sign * (offsetHours * 3600 + offsetMinutes * 60);
+    pos += 6;
+  } else {
+    return std::nullopt;
+  }
+  if (pos != text.size()) return std::nullopt;
+  const QDate date(year, month, day);
+  const QTime time(hour, minute, second, milliseconds);
+  if (!date.isValid() || !time.isValid()) return std::nullopt;
+  return QDateTime(date, time, Qt::OffsetFromUTC, offsetSeconds).toUTC();
+}
+
+const JsonDateRule& backendDateDecodingStrategy() {
+  static const JsonDateRule rule{&parseBackendDate, "Invalid backend ISO-8601 date: "};
+  return rule;
+}
+
+}  // namespace vorn
