@@ -46,7 +46,7 @@ VornError VornError::http(int statusCode, std::optional<ErrorResponseBody> body)
   VornError error(Kind::http);
   error.m_statusCode = statusCode;
   error.m_body = std::move(body);
-  error.m_what += " " + std::to_string(statusCode);
+  error.m_what.append(1, ' ').append(std::to_string(statusCode));
   return error;
 }
 

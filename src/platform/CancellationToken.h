@@ -66,8 +66,11 @@ class CancellationToken {
 
 namespace cancellation_detail {
 
+// What a task of no value leaves.
+struct Finished {};
+
 template <typename T>
-using Stored = std::conditional_t<std::is_void_v<T>, std::monostate, T>;
+using Stored = std::conditional_t<std::is_void_v<T>, Finished, T>;
 
 // Whichever comes first of a task's outcome and the token's cancellation.
 template <typename T>
@@ -104,7 +107,7 @@ QCoro::Task<> runIntoRace(QCoro::Task<T> task, std::shared_ptr<Race<T>> race) {
   try {
     if constexpr (std::is_void_v<T>) {
       co_await task;
-      race->settle(std::monostate{}, false);
+      race->settle(Finished{}, false);
     } else {
       Stored<T> value = co_await task;
       race->settle(std::move(value), false);

@@ -10,6 +10,8 @@
 #include <QTcpServer>
 #include <QTimer>
 
+#include <qcoro/qcorotimer.h>
+
 #include <gtest/gtest.h>
 
 namespace vorn {

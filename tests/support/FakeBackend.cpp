@@ -62,6 +62,10 @@ QByteArray FakeBackend::defaultLegalJSON() {
 }
 
 FakeHttpServer::Response FakeBackend::withEntitlements(Response response) const {
+  // A seeded answer may carry its own version.
+  for (const auto& [name, value] : response.headers) {
+    if (name.compare("x-vorn-entitlements", Qt::CaseInsensitive) == 0) return response;
+  }
   if (!m_entitlementsVersion.isEmpty()) response.withHeader("x-vorn-entitlements", m_entitlementsVersion);
   return response;
 }
