@@ -63,9 +63,21 @@ QCoro::Task<> fetchMe(APIClient client, bool* finished, bool* failed) {
   *finished = true;
 }
 
-double medianMilliseconds(std::vector<double>& samples) {
+// Runs one request an iteration and reports the median of their times.
+template <typename OneRequest>
+void timeRequests(benchmark::State& state, OneRequest oneRequest) {
+  std::vector<double> samples;
+  samples.reserve(kRequests);
+  bool failed = false;
+  for (auto _ : state) {
+    QElapsedTimer timer;
+    timer.start();
+    failed |= !oneRequest();
+    samples.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+  }
+  if (failed) state.SkipWithError("a request failed");
   std::nth_element(samples.begin(), samples.begin() + samples.size() / 2, samples.end());
-  return samples[samples.size() / 2];
+  state.counters["median_ms"] = samples[samples.size() / 2];
 }
 
 void BM_APIClientGetMe(benchmark::State& state) {
@@ -75,19 +87,12 @@ void BM_APIClientGetMe(benchmark::State& state) {
   const APIClient client(APIEnvironment::fixed(backend.url()), QStringLiteral("bench-token"),
                          std::make_shared<URLSessionTransport>(URLSession(&network)), {},
                          std::make_shared<EntitlementsChangeMonitor>());
-  std::vector<double> samples;
-  samples.reserve(kRequests);
-  bool failed = false;
-  for (auto _ : state) {
-    QElapsedTimer timer;
-    timer.start();
-    bool finished = false;
+  timeRequests(state, [&client] {
+    bool finished = false, failed = false;
     fetchMe(client, &finished, &failed);
     spinUntil([&finished] { return finished; });
-    samples.push_back(timer.nsecsElapsed() / 1e6);
-  }
-  if (failed) state.SkipWithError("a request failed");
-  state.counters["median_ms"] = medianMilliseconds(samples);
+    return finished && !failed;
+  });
 }
 BENCHMARK(BM_APIClientGetMe)->Iterations(kRequests)->Unit(benchmark::kMicrosecond);
 
@@ -95,25 +100,17 @@ void BM_BareNetworkGetMe(benchmark::State& state) {
   benchApplication();
   test::FakeBackend backend;
   QNetworkAccessManager network;
-  std::vector<double> samples;
-  samples.reserve(kRequests);
-  bool failed = false;
-  for (auto _ : state) {
-    QElapsedTimer timer;
-    timer.start();
+  timeRequests(state, [&backend, &network] {
     QNetworkRequest request(backend.url(QStringLiteral("/v1/me")));
     request.setRawHeader("Authorization", "Bearer bench-token");
     request.setRawHeader("Accept", "application/json");
     QNetworkReply* reply = network.get(request);
     spinUntil([reply] { return reply->isFinished(); });
     const QJsonDocument document = QJsonDocument::fromJson(reply->readAll());
-    failed |= !document.isObject();
     benchmark::DoNotOptimize(document);
     reply->deleteLater();
-    samples.push_back(timer.nsecsElapsed() / 1e6);
-  }
-  if (failed) state.SkipWithError("a request failed");
-  state.counters["median_ms"] = medianMilliseconds(samples);
+    return document.isObject();
+  });
 }
 BENCHMARK(BM_BareNetworkGetMe)->Iterations(kRequests)->Unit(benchmark::kMicrosecond);
 

@@ -237,7 +237,9 @@ QWidget* makeApplicationFeedbackDialog(EditorView& view, EditorState& state, std
   };
   options.onDismiss = std::move(onDismiss);
   // The production back end (VORN_API_BASE_URL at launch points it elsewhere) over the application's URL session.
-  options.authorizedClient = [] { return APIClient::authorized(SignedOutAccessTokens(), APIEnvironment::production()); };
+  options.authorizedClient = [] {
+    return APIClient::authorized(SignedOutAccessTokens(), APIEnvironment::production());
+  };
   return new FeedbackDialog(std::move(options), &view);
 }
 

@@ -20,14 +20,6 @@ namespace {
 
 using Kind = VornError::Kind;
 
-QUrl originOf(const QUrl& url) {
-  QUrl origin;
-  origin.setScheme(url.scheme().toLower());
-  origin.setHost(url.host());
-  origin.setPort(url.port());
-  return origin;
-}
-
 int effectivePort(const QUrl& url) {
   const QString scheme = url.scheme().toLower();
   return url.port(scheme == QLatin1String("https") ? 443 : scheme == QLatin1String("http") ? 80 : -1);
@@ -191,8 +183,8 @@ QByteArray APIClient::handleResponse(const URLDataResult& result, QByteArrayView
                                      EntitlementsChangeMonitor& monitor) {
   const URLResponse& response = result.response;
   if (!response.isHTTP()) {
-    throw VornError::network(std::make_exception_ptr(
-        NetworkFailure(URLErrorCode::badServerResponse, QNetworkReply::ProtocolFailure)));
+    throw VornError::network(
+        std::make_exception_ptr(NetworkFailure(URLErrorCode::badServerResponse, QNetworkReply::ProtocolFailure)));
   }
   monitor.observeResponse(response);
   const int status = *response.statusCode;
@@ -201,8 +193,8 @@ QByteArray APIClient::handleResponse(const URLDataResult& result, QByteArrayView
     const std::optional<ErrorResponseBody> replay = ErrorResponseBody::decode(result.data);
     if (replay && replay->error.code == QLatin1String("IDEMPOTENT_REPLAY")) {
       if (replay->error.requestId) {
-        qCInfo(logNetwork).noquote()
-            << QStringLiteral("IDEMPOTENT_REPLAY %1 %2 requestId=%3").arg(methodText, url.toString(), *replay->error.requestId);
+        qCInfo(logNetwork).noquote() << QStringLiteral("IDEMPOTENT_REPLAY %1 %2 requestId=%3")
+                                            .arg(methodText, url.toString(), *replay->error.requestId);
       } else {
         qCInfo(logNetwork).noquote() << QStringLiteral("IDEMPOTENT_REPLAY %1 %2").arg(methodText, url.toString());
       }
@@ -216,7 +208,8 @@ QByteArray APIClient::handleResponse(const URLDataResult& result, QByteArrayView
     if (body->error.requestId) {
       qCCritical(logNetwork).noquote() << QStringLiteral("%1 %2 %3 requestId=%4 code=%5")
                                               .arg(status)
-                                              .arg(methodText, url.toString(), *body->error.requestId, body->error.code);
+                                              .arg(methodText, url.toString(), *body->error.requestId,
+                                                   body->error.code);
     } else {
       qCCritical(logNetwork).noquote()
           << QStringLiteral("%1 %2 %3 code=%4").arg(status).arg(methodText, url.toString(), body->error.code);

@@ -225,7 +225,8 @@ class APIClient {
   static QCoro::Task<T> jsonRequest(APIClient client, QByteArray method, QString path, Body body,
                                     HTTPHeaderFields headers) {
     // Encoded once: both sends of the 401 rule carry the same bytes. An encoding failure sends nothing.
-    RequestParameters parameters{std::move(method), std::move(path), encodeBody(body), std::move(headers), client.token};
+    RequestParameters parameters{std::move(method), std::move(path), encodeBody(body), std::move(headers),
+                                 client.token};
     QCoro::Task<QByteArray> request = requestBody(std::move(client), std::move(parameters));
     const QByteArray answer = co_await request;
     co_return decodeResponse<T>(answer);

@@ -30,6 +30,8 @@ QUrl builtInURL(const char* configured, const char* fallback) {
   return isAPIWebAddress(url) ? url : QUrl(QString::fromUtf8(fallback));
 }
 
+}  // namespace
+
 QUrl originOf(const QUrl& url) {
   QUrl origin;
   origin.setScheme(url.scheme().toLower());
@@ -37,8 +39,6 @@ QUrl originOf(const QUrl& url) {
   origin.setPort(url.port());
   return origin;
 }
-
-}  // namespace
 
 QUrl builtInAPIBaseURL() { return builtInURL(VORN_BUILD_API_BASE_URL, "https://api.vorn.invalid/"); }
 
@@ -48,8 +48,8 @@ QUrl apiBaseURL(const QString& overrideText, const QUrl& fallback) {
 }
 
 QUrl apiBaseURL() {
-  const QUrl configured = apiBaseURL(QSettings().value(QLatin1String(kAPIBaseURLSettingsKey)).toString(),
-                                     builtInAPIBaseURL());
+  const QUrl configured =
+      apiBaseURL(QSettings().value(QLatin1String(kAPIBaseURLSettingsKey)).toString(), builtInAPIBaseURL());
   return apiBaseURL(qEnvironmentVariable(kAPIBaseURLEnvironmentVariable), configured);
 }
 

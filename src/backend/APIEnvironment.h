@@ -58,6 +58,9 @@ QUrl apiBaseURL(const QString& overrideText, const QUrl& fallback);
 // The build number the build was configured with (the VORN_BUILD_NUMBER cache setting); empty when none.
 QString builtInBuildNumber();
 
+// The origin of `url`: its scheme (lower case), host and port, with no path, query or fragment.
+QUrl originOf(const QUrl& url);
+
 // Whether `url` may carry a bearer token: https, or http to this machine's loopback interface.
 bool isTrustedAPIOrigin(const QUrl& url);
 

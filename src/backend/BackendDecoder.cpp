@@ -3,18 +3,6 @@
 namespace vorn {
 namespace {
 
-// `count` decimal digits at `pos`; -1 when the text is too short or one is not a digit.
-int backendDigits(QStringView text, qsizetype pos, int count) {
-  if (pos + count > text.size()) return -1;
-  int value = 0;
-  for (int i = 0; i < count; ++i) {
-    const char16_t c = text[pos + i].unicode();
-    if (c < u'0' || c > u'9') return -1;
-    value = value * 10 + (c - u'0');
-  }
-  return value;
-}
-
 bool isAt(QStringView text, qsizetype pos, char16_t expected) {
   return pos < text.size() && text[pos].unicode() == expected;
 }
@@ -22,13 +10,14 @@ bool isAt(QStringView text, qsizetype pos, char16_t expected) {
 }  // namespace
 
 std::optional<QDateTime> parseBackendDate(QStringView text) {
+  using json_detail::decimalDigits;
   // yyyy-MM-ddTHH:mm:ss
   if (!isAt(text, 4, u'-') || !isAt(text, 7, u'-') || !(isAt(text, 10, u'T') || isAt(text, 10, u't')) ||
       !isAt(text, 13, u':') || !isAt(text, 16, u':')) {
     return std::nullopt;
   }
-  const int year = backendDigits(text, 0, 4), month = backendDigits(text, 5, 2), day = backendDigits(text, 8, 2);
-  const int hour = backendDigits(text, 11, 2), minute = backendDigits(text, 14, 2), second = backendDigits(text, 17, 2);
+  const int year = decimalDigits(text, 0, 4), month = decimalDigits(text, 5, 2), day = decimalDigits(text, 8, 2);
+  const int hour = decimalDigits(text, 11, 2), minute = decimalDigits(text, 14, 2), second = decimalDigits(text, 17, 2);
   if (year < 0 || month < 0 || day < 0 || hour < 0 || minute < 0 || second < 0) return std::nullopt;
   qsizetype pos = 19;
   int milliseconds = 0;
@@ -48,7 +37,7 @@ std::optional<QDateTime> parseBackendDate(QStringView text) {
     ++pos;
   } else if (isAt(text, pos, u'+') || isAt(text, pos, u'-')) {
     const int sign = text[pos].unicode() == u'-' ? -1 : 1;
-    const int offsetHours = backendDigits(text, pos + 1, 2), offsetMinutes = backendDigits(text, pos + 4, 2);
+    const int offsetHours = decimalDigits(text, pos + 1, 2), offsetMinutes = decimalDigits(text, pos + 4, 2);
     if (offsetHours < 0 || offsetHours > 23 || !isAt(text, pos + 3, u':') || offsetMinutes < 0 || offsetMinutes > 59)
       return std::nullopt;
     offsetSeconds = sign * (offsetHours * 3600 + offsetMinutes * 60);

@@ -29,7 +29,8 @@ const JsonDateRule& backendDateDecodingStrategy();
 template <typename T>
 concept BackendDecodable = requires(const JsonReader& reader) {
   { JsonCoding<T>::read(reader) } -> std::same_as<T>;
-} || requires(const QJsonValue& value) {
+}
+|| requires(const QJsonValue& value) {
   { T::fromJson(value) } -> std::same_as<T>;
 };
 

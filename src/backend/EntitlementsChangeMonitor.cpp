@@ -40,12 +40,10 @@ const std::shared_ptr<EntitlementsChangeMonitor>& EntitlementsChangeMonitor::sha
 }
 
 const QSet<QString>& EntitlementsChangeMonitor::rejectionCodes() {
-  static const QSet<QString> codes{QStringLiteral("INSUFFICIENT_CREDITS"),
-                                   QStringLiteral("MODEL_NOT_AVAILABLE_FOR_TIER"),
-                                   QStringLiteral("MODEL_NOT_ALLOWED_FOR_TIER"),
-                                   QStringLiteral("MODEL_UNAVAILABLE"),
-                                   QStringLiteral("BILLING_NO_SUBSCRIPTION"),
-                                   QStringLiteral("TIER_NOT_FOUND")};
+  static const QSet<QString> codes{
+      QStringLiteral("INSUFFICIENT_CREDITS"),       QStringLiteral("MODEL_NOT_AVAILABLE_FOR_TIER"),
+      QStringLiteral("MODEL_NOT_ALLOWED_FOR_TIER"), QStringLiteral("MODEL_UNAVAILABLE"),
+      QStringLiteral("BILLING_NO_SUBSCRIPTION"),    QStringLiteral("TIER_NOT_FOUND")};
   return codes;
 }
 

@@ -87,8 +87,12 @@ int hexValue(QChar c) {
   return -1;
 }
 
-// Reads `count` decimal digits at `pos`; -1 when any is not a digit.
-int digits(QStringView text, qsizetype pos, int count) {
+}  // namespace
+
+namespace json_detail {
+
+int decimalDigits(QStringView text, qsizetype pos, int count) {
+  if (pos < 0 || pos + count > text.size()) return -1;
   int value = 0;
   for (int i = 0; i < count; ++i) {
     const char16_t u = text[pos + i].unicode();
@@ -97,10 +101,6 @@ int digits(QStringView text, qsizetype pos, int count) {
   }
   return value;
 }
-
-}  // namespace
-
-namespace json_detail {
 
 void throwEncoding(const JsonPathNode& node, const QString& description) {
   throw JsonEncodingError(JsonCodingError::Kind::invalidValue, node.path(), description);
@@ -188,8 +188,9 @@ std::optional<QDateTime> parseDate(QStringView text) {
       text[13] != QLatin1Char(':') || text[16] != QLatin1Char(':') || text[19] != QLatin1Char('Z')) {
     return std::nullopt;
   }
-  const int year = digits(text, 0, 4), month = digits(text, 5, 2), day = digits(text, 8, 2);
-  const int hour = digits(text, 11, 2), minute = digits(text, 14, 2), second = digits(text, 17, 2);
+  const int year = decimalDigits(text, 0, 4), month = decimalDigits(text, 5, 2), day = decimalDigits(text, 8, 2);
+  const int hour = decimalDigits(text, 11, 2), minute = decimalDigits(text, 14, 2);
+  const int second = decimalDigits(text, 17, 2);
   if (year < 0 || month < 0 || day < 0 || hour < 0 || minute < 0 || second < 0) return std::nullopt;
   const QDate date(year, month, day);
   const QTime time(hour, minute, second);
@@ -368,8 +369,7 @@ QJsonValue parseJsonText(const QByteArray& text) {
 
 QJsonValue parseJsonValueText(const QByteArray& text) {
   qsizetype first = 0;
-  while (first < text.size() && (text[first] == ' ' || text[first] == '\t' || text[first] == '\n' || text[first] == '\r'))
-    ++first;
+  while (first < text.size() && QByteArrayView(" \t\n\r").contains(text[first])) ++first;
   if (first < text.size() && (text[first] == '{' || text[first] == '[')) return parseJsonText(text);
   // Qt's documents hold only objects and arrays: a lone value is read as the one element of an array.
   const QJsonValue wrapped = parseJsonText('[' + text + ']');

@@ -360,6 +360,8 @@ QJsonValue writeDouble(double value, const JsonPathNode& node);
 QString uuidText(const QUuid& uuid);
 QString dateText(const QDateTime& date, const JsonPathNode& node);
 std::optional<QUuid> parseUuid(QStringView text);
+// `count` decimal digits at `pos`; -1 when the text ends first or one is not a digit.
+int decimalDigits(QStringView text, qsizetype pos, int count);
 std::optional<QDateTime> parseDate(QStringView text);
 }  // namespace json_detail
 

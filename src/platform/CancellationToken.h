@@ -87,7 +87,8 @@ struct Race {
     const std::coroutine_handle<> handle = std::exchange(waiter, {});
     if (resumeLater) {
       // Not inside cancel(): the resumed work may go on to cancel or register again.
-      QMetaObject::invokeMethod(QCoreApplication::instance(), [handle] { handle.resume(); }, Qt::QueuedConnection);
+      QMetaObject::invokeMethod(
+          QCoreApplication::instance(), [handle] { handle.resume(); }, Qt::QueuedConnection);
     } else {
       handle.resume();
     }
@@ -128,8 +129,8 @@ QCoro::Task<T> awaitUnlessCancelled(QCoro::Task<T> task, CancellationToken cance
   cancel.throwIfCancelled();
   cancellation_detail::runIntoRace<T>(std::move(task), race);
   {
-    const CancellationToken::Registration registration = cancel.onCancel(
-        [race] { race->settle(std::make_exception_ptr(OperationCancelled()), true); });
+    const CancellationToken::Registration registration =
+        cancel.onCancel([race] { race->settle(std::make_exception_ptr(OperationCancelled()), true); });
     cancellation_detail::RaceAwaiter<T> awaiter{race};
     co_await awaiter;
   }

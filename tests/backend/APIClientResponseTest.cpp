@@ -67,34 +67,70 @@ TEST(APIClientResponse, AnswersBecomeABodyOrOneError) {
       {"199", answerOf(199, "{}"), VornError::Kind::http, std::nullopt, std::nullopt, {}, {}},
       {"300", answerOf(300, "{}"), VornError::Kind::http, std::nullopt, std::nullopt, {}, {}},
       {"304", answerOf(304, ""), VornError::Kind::http, std::nullopt, std::nullopt, {}, {}},
-      {"a replay notice", answerOf(200, replay), VornError::Kind::idempotentReplay, std::nullopt, std::nullopt, {},
+      {"a replay notice",
+       answerOf(200, replay),
+       VornError::Kind::idempotentReplay,
+       std::nullopt,
+       std::nullopt,
+       {},
        {QStringLiteral("IDEMPOTENT_REPLAY GET https://api.test/v1/x")}},
       {"a replay notice with a request id",
        answerOf(201, R"({"error":{"code":"IDEMPOTENT_REPLAY","message":"m","requestId":"r-7"}})"),
-       VornError::Kind::idempotentReplay, std::nullopt, std::nullopt, {},
+       VornError::Kind::idempotentReplay,
+       std::nullopt,
+       std::nullopt,
+       {},
        {QStringLiteral("IDEMPOTENT_REPLAY GET https://api.test/v1/x requestId=r-7")}},
       {"a replay code in lower case is no replay",
-       answerOf(200, R"({"error":{"code":"idempotent_replay","message":"m"}})"), std::nullopt, std::nullopt,
-       std::nullopt, {}, {}},
-      {"an error member without a message is no envelope", answerOf(200, R"({"error":{"code":"IDEMPOTENT_REPLAY"}})"),
-       std::nullopt, std::nullopt, std::nullopt, {}, {}},
-      {"503 HTML with Retry-After", answerOf(503, "<html>down</html>", {{"Retry-After", "30"}}),
-       VornError::Kind::http, std::nullopt, std::nullopt, {}, {}},
+       answerOf(200, R"({"error":{"code":"idempotent_replay","message":"m"}})"),
+       std::nullopt,
+       std::nullopt,
+       std::nullopt,
+       {},
+       {}},
+      {"an error member without a message is no envelope",
+       answerOf(200, R"({"error":{"code":"IDEMPOTENT_REPLAY"}})"),
+       std::nullopt,
+       std::nullopt,
+       std::nullopt,
+       {},
+       {}},
+      {"503 HTML with Retry-After",
+       answerOf(503, "<html>down</html>", {{"Retry-After", "30"}}),
+       VornError::Kind::http,
+       std::nullopt,
+       std::nullopt,
+       {},
+       {}},
       {"429 with blanks around its Retry-After",
        answerOf(429, R"({"error":{"code":"RATE_LIMITED","message":"m"}})", {{"retry-after", " 12 "}}),
-       VornError::Kind::http, QStringLiteral("RATE_LIMITED"), 12,
-       {QStringLiteral("429 GET https://api.test/v1/x code=RATE_LIMITED")}, {}},
+       VornError::Kind::http,
+       QStringLiteral("RATE_LIMITED"),
+       12,
+       {QStringLiteral("429 GET https://api.test/v1/x code=RATE_LIMITED")},
+       {}},
       {"429 with a negative Retry-After",
        answerOf(429, R"({"error":{"code":"RATE_LIMITED","message":"m","requestId":"r-1"}})", {{"Retry-After", "-5"}}),
-       VornError::Kind::http, QStringLiteral("RATE_LIMITED"), -5,
-       {QStringLiteral("429 GET https://api.test/v1/x requestId=r-1 code=RATE_LIMITED")}, {}},
+       VornError::Kind::http,
+       QStringLiteral("RATE_LIMITED"),
+       -5,
+       {QStringLiteral("429 GET https://api.test/v1/x requestId=r-1 code=RATE_LIMITED")},
+       {}},
       {"429 with an HTTP-date Retry-After",
        answerOf(429, R"({"error":{"code":"RATE_LIMITED","message":"m"}})",
                 {{"Retry-After", "Wed, 21 Oct 2026 07:28:00 GMT"}}),
-       VornError::Kind::http, QStringLiteral("RATE_LIMITED"), std::nullopt,
-       {QStringLiteral("429 GET https://api.test/v1/x code=RATE_LIMITED")}, {}},
-      {"a body whose code and message are not inside \"error\"", answerOf(400, R"({"code":"X","message":"m"})"),
-       VornError::Kind::http, std::nullopt, std::nullopt, {}, {}},
+       VornError::Kind::http,
+       QStringLiteral("RATE_LIMITED"),
+       std::nullopt,
+       {QStringLiteral("429 GET https://api.test/v1/x code=RATE_LIMITED")},
+       {}},
+      {"a body whose code and message are not inside \"error\"",
+       answerOf(400, R"({"code":"X","message":"m"})"),
+       VornError::Kind::http,
+       std::nullopt,
+       std::nullopt,
+       {},
+       {}},
   };
   for (const Case& c : cases) {
     test::LogCapture log;
@@ -160,8 +196,8 @@ TEST(APIClientResponse, DecodingFollowsTheBackEndRules) {
     try {
       const DatedRecord record = APIClient::decodeResponse<DatedRecord>(c.body);
       EXPECT_TRUE(c.decodes) << c.name;
-      EXPECT_EQ(record.at, QDateTime(QDate(2024, 5, 1), QTime(12, 0, 0, QString(c.name) == "a fraction" ? 250 : 0),
-                                     Qt::UTC))
+      EXPECT_EQ(record.at,
+                QDateTime(QDate(2024, 5, 1), QTime(12, 0, 0, QString(c.name) == "a fraction" ? 250 : 0), Qt::UTC))
           << c.name;
     } catch (const VornError& error) {
       EXPECT_FALSE(c.decodes) << c.name;
@@ -195,10 +231,17 @@ TEST(APIClientResponse, TheMonitorSeesEveryHTTPAnswerAndEveryRefusal) {
   } cases[] = {
       {"200 with a new version", 200, "{}", {EntitlementsRefreshReason::versionChanged}},
       {"500 with a new version", 500, "{}", {EntitlementsRefreshReason::versionChanged}},
-      {"402 without a body", 402, "", {EntitlementsRefreshReason::versionChanged, EntitlementsRefreshReason::serverRejection}},
-      {"403 INSUFFICIENT_CREDITS", 403, R"({"error":{"code":"INSUFFICIENT_CREDITS","message":"m"}})",
+      {"402 without a body",
+       402,
+       "",
        {EntitlementsRefreshReason::versionChanged, EntitlementsRefreshReason::serverRejection}},
-      {"400 PROJECT_HEAD_CONFLICT", 400, R"({"error":{"code":"PROJECT_HEAD_CONFLICT","message":"m"}})",
+      {"403 INSUFFICIENT_CREDITS",
+       403,
+       R"({"error":{"code":"INSUFFICIENT_CREDITS","message":"m"}})",
+       {EntitlementsRefreshReason::versionChanged, EntitlementsRefreshReason::serverRejection}},
+      {"400 PROJECT_HEAD_CONFLICT",
+       400,
+       R"({"error":{"code":"PROJECT_HEAD_CONFLICT","message":"m"}})",
        {EntitlementsRefreshReason::versionChanged}},
   };
   for (const auto& c : cases) {
@@ -269,12 +312,13 @@ TEST(APIClientSessionRetry, EveryFormRenewsOnceAfterA401) {
     transport->enqueue(FakeAPITransport::answer(401, R"({"error":{"code":"TOKEN_EXPIRED","message":"m"}})"));
     transport->enqueue(FakeAPITransport::answer(200, "{}"));
     int refreshes = 0;
-    APIClient client(APIEnvironment::fixed(QUrl(QStringLiteral("https://api.test"))), QStringLiteral("old"), transport,
-                     [&refreshes]() -> QCoro::Task<QString> {
-                       ++refreshes;
-                       co_return QStringLiteral("new");
-                     },
-                     std::make_shared<EntitlementsChangeMonitor>());
+    APIClient client(
+        APIEnvironment::fixed(QUrl(QStringLiteral("https://api.test"))), QStringLiteral("old"), transport,
+        [&refreshes]() -> QCoro::Task<QString> {
+          ++refreshes;
+          co_return QStringLiteral("new");
+        },
+        std::make_shared<EntitlementsChangeMonitor>());
     EXPECT_TRUE(test::awaitTask(form.call(client)).succeeded()) << form.name;
     EXPECT_EQ(refreshes, 1) << form.name;
     ASSERT_EQ(transport->requests.size(), 2) << form.name;
@@ -309,27 +353,96 @@ TEST(APIClientSessionRetry, TheOneRuleFor401) {
     int requests;
   };
   const QList<Case> cases = {
-      {"renewed and repeated", true, false, QStringLiteral("old"),
-       {FakeAPITransport::answer(401, expired), FakeAPITransport::answer(200, "{}")}, std::nullopt, 0, 1, 2},
-      {"a 401 without a readable body is renewed too", true, false, QStringLiteral("old"),
-       {FakeAPITransport::answer(401, "<html/>"), FakeAPITransport::answer(200, "{}")}, std::nullopt, 0, 1, 2},
-      {"a second 401 comes back as it is", true, false, QStringLiteral("old"),
-       {FakeAPITransport::answer(401, expired), FakeAPITransport::answer(401, expired)}, VornError::Kind::http, 401, 1,
+      {"renewed and repeated",
+       true,
+       false,
+       QStringLiteral("old"),
+       {FakeAPITransport::answer(401, expired), FakeAPITransport::answer(200, "{}")},
+       std::nullopt,
+       0,
+       1,
        2},
-      {"MFA_REQUIRED is its own error", true, false, QStringLiteral("old"), {FakeAPITransport::answer(401, mfa)},
-       VornError::Kind::mfaRequired, 0, 0, 1},
-      {"MFA_REQUIRED without a refresh action stays a 401", false, false, QStringLiteral("old"),
-       {FakeAPITransport::answer(401, mfa)}, VornError::Kind::http, 401, 0, 1},
-      {"no refresh action", false, false, QStringLiteral("old"), {FakeAPITransport::answer(401, expired)},
-       VornError::Kind::http, 401, 0, 1},
-      {"403 is not renewed", true, false, QStringLiteral("old"), {FakeAPITransport::answer(403, expired)},
-       VornError::Kind::http, 403, 0, 1},
-      {"500 is not renewed", true, false, QStringLiteral("old"), {FakeAPITransport::answer(500, "")},
-       VornError::Kind::http, 500, 0, 1},
-      {"a failed renewal is what the caller hears", true, true, QStringLiteral("old"),
-       {FakeAPITransport::answer(401, expired)}, VornError::Kind::sessionInvalidated, 0, 1, 1},
-      {"no token at first, the renewed one on the repeat", true, false, std::nullopt,
-       {FakeAPITransport::answer(401, expired), FakeAPITransport::answer(200, "{}")}, std::nullopt, 0, 1, 2},
+      {"a 401 without a readable body is renewed too",
+       true,
+       false,
+       QStringLiteral("old"),
+       {FakeAPITransport::answer(401, "<html/>"), FakeAPITransport::answer(200, "{}")},
+       std::nullopt,
+       0,
+       1,
+       2},
+      {"a second 401 comes back as it is",
+       true,
+       false,
+       QStringLiteral("old"),
+       {FakeAPITransport::answer(401, expired), FakeAPITransport::answer(401, expired)},
+       VornError::Kind::http,
+       401,
+       1,
+       2},
+      {"MFA_REQUIRED is its own error",
+       true,
+       false,
+       QStringLiteral("old"),
+       {FakeAPITransport::answer(401, mfa)},
+       VornError::Kind::mfaRequired,
+       0,
+       0,
+       1},
+      {"MFA_REQUIRED without a refresh action stays a 401",
+       false,
+       false,
+       QStringLiteral("old"),
+       {FakeAPITransport::answer(401, mfa)},
+       VornError::Kind::http,
+       401,
+       0,
+       1},
+      {"no refresh action",
+       false,
+       false,
+       QStringLiteral("old"),
+       {FakeAPITransport::answer(401, expired)},
+       VornError::Kind::http,
+       401,
+       0,
+       1},
+      {"403 is not renewed",
+       true,
+       false,
+       QStringLiteral("old"),
+       {FakeAPITransport::answer(403, expired)},
+       VornError::Kind::http,
+       403,
+       0,
+       1},
+      {"500 is not renewed",
+       true,
+       false,
+       QStringLiteral("old"),
+       {FakeAPITransport::answer(500, "")},
+       VornError::Kind::http,
+       500,
+       0,
+       1},
+      {"a failed renewal is what the caller hears",
+       true,
+       true,
+       QStringLiteral("old"),
+       {FakeAPITransport::answer(401, expired)},
+       VornError::Kind::sessionInvalidated,
+       0,
+       1,
+       1},
+      {"no token at first, the renewed one on the repeat",
+       true,
+       false,
+       std::nullopt,
+       {FakeAPITransport::answer(401, expired), FakeAPITransport::answer(200, "{}")},
+       std::nullopt,
+       0,
+       1,
+       2},
   };
   for (const Case& c : cases) {
     auto transport = std::make_shared<FakeAPITransport>();
@@ -426,8 +539,8 @@ TEST(APIClientRequest, TheTokenNeverLeavesTheOrigin) {
   };
   for (const auto& c : cases) {
     transport->enqueue(FakeAPITransport::answer(200, "{}"));
-    APIClient client(APIEnvironment::fixed(QUrl(QString::fromUtf8(c.origin))), QStringLiteral("secret"), transport,
-                     {}, std::make_shared<EntitlementsChangeMonitor>());
+    APIClient client(APIEnvironment::fixed(QUrl(QString::fromUtf8(c.origin))), QStringLiteral("secret"), transport, {},
+                     std::make_shared<EntitlementsChangeMonitor>());
     const qsizetype before = transport->requests.size();
     const auto outcome = test::awaitTask(client.get<EmptyResponse>(QString::fromUtf8(c.path)));
     EXPECT_EQ(transport->requests.size() - before, c.sent ? 1 : 0) << c.origin << " " << c.path;
@@ -450,8 +563,8 @@ TEST(APIClientRequest, IdentifiersStayOneSegment) {
   for (const auto& c : cases) {
     const QString segment = APIClient::pathSegment(QString::fromUtf8(c.id));
     EXPECT_EQ(segment, QString::fromUtf8(c.segment)) << c.id;
-    const QUrl url = APIClient::resolveURL(QStringLiteral("/v1/auth/sessions/") + segment,
-                                           QUrl(QStringLiteral("https://api.test")));
+    const QUrl url =
+        APIClient::resolveURL(QStringLiteral("/v1/auth/sessions/") + segment, QUrl(QStringLiteral("https://api.test")));
     EXPECT_EQ(url.path(QUrl::FullyEncoded), QStringLiteral("/v1/auth/sessions/") + segment) << c.id;
     EXPECT_FALSE(url.hasQuery()) << c.id;
     EXPECT_FALSE(url.hasFragment()) << c.id;
@@ -471,7 +584,8 @@ TEST(APIClientRequest, IdentifiersStayOneSegment) {
   EXPECT_EQ(ProjectsAPIPath::headRevision(project),
             QStringLiteral("/v1/projects/9f1b6d3e-57c2-4f71-9a5e-2b7c1d0e8a44/revisions/head"));
   EXPECT_EQ(ProjectsAPIPath::revision(project, revision),
-            QStringLiteral("/v1/projects/9f1b6d3e-57c2-4f71-9a5e-2b7c1d0e8a44/revisions/0a1b2c3d-4e5f-4061-8728-394a5b6c7d8e"));
+            QStringLiteral(
+                "/v1/projects/9f1b6d3e-57c2-4f71-9a5e-2b7c1d0e8a44/revisions/0a1b2c3d-4e5f-4061-8728-394a5b6c7d8e"));
 }
 
 // --- Utilities -----------------------------------------------------------------------------------------------------

@@ -22,9 +22,7 @@ using Outcome = FakeAPITransport::Outcome;
 
 const QString kNetworkCategory = QStringLiteral("studio.vorn.editor.network");
 
-QByteArray envelope(const char* code) {
-  return QByteArray(R"({"error":{"code":")") + code + R"(","message":"m"}})";
-}
+QByteArray envelope(const char* code) { return QByteArray(R"({"error":{"code":")") + code + R"(","message":"m"}})"; }
 
 Outcome refused(int status, const char* code = nullptr, const char* retryAfter = nullptr) {
   HTTPHeaderFields headers;
@@ -40,8 +38,11 @@ Outcome transport(URLErrorCode code) { return FakeAPITransport::failure(code); }
 struct SendFixture {
   std::shared_ptr<FakeAPITransport> transport = std::make_shared<FakeAPITransport>();
   test::RecordedWaits waits;
-  APIClient client{APIEnvironment::fixed(QUrl(QStringLiteral("https://api.test"))), QStringLiteral("tok"), transport,
-                   {}, std::make_shared<EntitlementsChangeMonitor>()};
+  APIClient client{APIEnvironment::fixed(QUrl(QStringLiteral("https://api.test"))),
+                   QStringLiteral("tok"),
+                   transport,
+                   {},
+                   std::make_shared<EntitlementsChangeMonitor>()};
 
   SendFixture() { client.sleep = waits.sleeper(); }
 
@@ -49,16 +50,6 @@ struct SendFixture {
     return test::awaitTask(APIClient::send(client, {"GET", QStringLiteral("/v1/me"), std::nullopt, {}, client.token}));
   }
 };
-
-std::optional<URLErrorCode> networkCode(const VornError& error) {
-  try {
-    std::rethrow_exception(error.underlying());
-  } catch (const NetworkFailure& failure) {
-    return failure.code;
-  } catch (...) {
-  }
-  return std::nullopt;
-}
 
 struct WaitRange {
   double low;
@@ -86,57 +77,177 @@ TEST(APIClientSend, RetriesAndWhatFinallyEscapes) {
       {"success at once", {ok()}, std::nullopt, 0, std::nullopt, 1, {}, {}},
       {"three time-outs",
        {transport(URLErrorCode::timedOut), transport(URLErrorCode::timedOut), transport(URLErrorCode::timedOut)},
-       VornError::Kind::network, 0, URLErrorCode::timedOut, 3, {transport1, transport2}, {retry1, retry2}},
-      {"a cancelled exchange is not retried", {transport(URLErrorCode::cancelled)}, VornError::Kind::network, 0,
-       URLErrorCode::cancelled, 1, {}, {}},
-      {"a bad server answer is not retried", {transport(URLErrorCode::badServerResponse)}, VornError::Kind::network, 0,
-       URLErrorCode::badServerResponse, 1, {}, {}},
+       VornError::Kind::network,
+       0,
+       URLErrorCode::timedOut,
+       3,
+       {transport1, transport2},
+       {retry1, retry2}},
+      {"a cancelled exchange is not retried",
+       {transport(URLErrorCode::cancelled)},
+       VornError::Kind::network,
+       0,
+       URLErrorCode::cancelled,
+       1,
+       {},
+       {}},
+      {"a bad server answer is not retried",
+       {transport(URLErrorCode::badServerResponse)},
+       VornError::Kind::network,
+       0,
+       URLErrorCode::badServerResponse,
+       1,
+       {},
+       {}},
       {"an error that is no URL-loading error",
        {FakeAPITransport::thrown(std::make_exception_ptr(DecodingFailure(QStringLiteral("x"))))},
-       VornError::Kind::network, 0, std::nullopt, 1, {}, {}},
-      {"an answer that is not HTTP", {FakeAPITransport::notHTTP()}, VornError::Kind::network, 0,
-       URLErrorCode::badServerResponse, 1, {}, {}},
+       VornError::Kind::network,
+       0,
+       std::nullopt,
+       1,
+       {},
+       {}},
+      {"an answer that is not HTTP",
+       {FakeAPITransport::notHTTP()},
+       VornError::Kind::network,
+       0,
+       URLErrorCode::badServerResponse,
+       1,
+       {},
+       {}},
       {"429 asking for 7 s", {refused(429, "RATE_LIMITED", "7"), ok()}, std::nullopt, 0, std::nullopt, 2, {{7, 7}}, {}},
       {"429 asking for 0 s", {refused(429, "RATE_LIMITED", "0"), ok()}, std::nullopt, 0, std::nullopt, 2, {http1}, {}},
-      {"429 asking for -3 s", {refused(429, "RATE_LIMITED", "-3"), ok()}, std::nullopt, 0, std::nullopt, 2, {http1}, {}},
-      {"429 without a body", {refused(429, nullptr, "7"), refused(429), ok()}, std::nullopt, 0, std::nullopt, 3,
-       {http1, http2}, {}},
-      {"429 three times", {refused(429, "RATE_LIMITED", "1"), refused(429, "RATE_LIMITED", "2"),
-                           refused(429, "RATE_LIMITED", "3")},
-       VornError::Kind::rateLimited, 0, std::nullopt, 3, {{1, 1}, {2, 2}}, {}, 3, QStringLiteral("RATE_LIMITED")},
+      {"429 asking for -3 s",
+       {refused(429, "RATE_LIMITED", "-3"), ok()},
+       std::nullopt,
+       0,
+       std::nullopt,
+       2,
+       {http1},
+       {}},
+      {"429 without a body",
+       {refused(429, nullptr, "7"), refused(429), ok()},
+       std::nullopt,
+       0,
+       std::nullopt,
+       3,
+       {http1, http2},
+       {}},
+      {"429 three times",
+       {refused(429, "RATE_LIMITED", "1"), refused(429, "RATE_LIMITED", "2"), refused(429, "RATE_LIMITED", "3")},
+       VornError::Kind::rateLimited,
+       0,
+       std::nullopt,
+       3,
+       {{1, 1}, {2, 2}},
+       {},
+       3,
+       QStringLiteral("RATE_LIMITED")},
       {"429 three times, the last without a body",
        {refused(429, "RATE_LIMITED", "1"), refused(429, "RATE_LIMITED", "2"), refused(429, nullptr, "3")},
-       VornError::Kind::rateLimited, 0, std::nullopt, 3, {{1, 1}, {2, 2}}, {}},
-      {"429 asking for more than a minute ends at once", {refused(429, "RATE_LIMITED", "61")},
-       VornError::Kind::rateLimited, 0, std::nullopt, 1, {}, {}, 61, QStringLiteral("RATE_LIMITED")},
-      {"429 asking for the largest 64-bit wait", {refused(429, "RATE_LIMITED", "9223372036854775807")},
-       VornError::Kind::rateLimited, 0, std::nullopt, 1, {}, {}, std::numeric_limits<qint64>::max(),
+       VornError::Kind::rateLimited,
+       0,
+       std::nullopt,
+       3,
+       {{1, 1}, {2, 2}},
+       {}},
+      {"429 asking for more than a minute ends at once",
+       {refused(429, "RATE_LIMITED", "61")},
+       VornError::Kind::rateLimited,
+       0,
+       std::nullopt,
+       1,
+       {},
+       {},
+       61,
+       QStringLiteral("RATE_LIMITED")},
+      {"429 asking for the largest 64-bit wait",
+       {refused(429, "RATE_LIMITED", "9223372036854775807")},
+       VornError::Kind::rateLimited,
+       0,
+       std::nullopt,
+       1,
+       {},
+       {},
+       std::numeric_limits<qint64>::max(),
        QStringLiteral("RATE_LIMITED")},
       {"429 asking for a 25-digit wait counts as no wait",
-       {refused(429, "RATE_LIMITED", "1234567890123456789012345"), ok()}, std::nullopt, 0, std::nullopt, 2, {http1},
+       {refused(429, "RATE_LIMITED", "1234567890123456789012345"), ok()},
+       std::nullopt,
+       0,
+       std::nullopt,
+       2,
+       {http1},
        {}},
-      {"502 PROVIDER_5XX three times", {refused(502, "PROVIDER_5XX"), refused(502, "PROVIDER_5XX"),
-                                        refused(502, "PROVIDER_5XX")},
-       VornError::Kind::http, 502, std::nullopt, 3, {http1, http2}, {}, std::nullopt, QStringLiteral("PROVIDER_5XX")},
-      {"500 INTERNAL_ERROR ignores its Retry-After", {refused(500, "INTERNAL_ERROR", "30"), ok()}, std::nullopt, 0,
-       std::nullopt, 2, {http1}, {}},
-      {"504 PROVIDER_TIMEOUT then success", {refused(504, "PROVIDER_TIMEOUT"), ok()}, std::nullopt, 0, std::nullopt,
-       2, {http1}, {}},
-      {"another code is not retried", {refused(500, "SOMETHING_ELSE")}, VornError::Kind::http, 500, std::nullopt, 1,
-       {}, {}, std::nullopt, QStringLiteral("SOMETHING_ELSE")},
-      {"an error status without a body is not retried", {refused(503)}, VornError::Kind::http, 503, std::nullopt, 1,
-       {}, {}},
+      {"502 PROVIDER_5XX three times",
+       {refused(502, "PROVIDER_5XX"), refused(502, "PROVIDER_5XX"), refused(502, "PROVIDER_5XX")},
+       VornError::Kind::http,
+       502,
+       std::nullopt,
+       3,
+       {http1, http2},
+       {},
+       std::nullopt,
+       QStringLiteral("PROVIDER_5XX")},
+      {"500 INTERNAL_ERROR ignores its Retry-After",
+       {refused(500, "INTERNAL_ERROR", "30"), ok()},
+       std::nullopt,
+       0,
+       std::nullopt,
+       2,
+       {http1},
+       {}},
+      {"504 PROVIDER_TIMEOUT then success",
+       {refused(504, "PROVIDER_TIMEOUT"), ok()},
+       std::nullopt,
+       0,
+       std::nullopt,
+       2,
+       {http1},
+       {}},
+      {"another code is not retried",
+       {refused(500, "SOMETHING_ELSE")},
+       VornError::Kind::http,
+       500,
+       std::nullopt,
+       1,
+       {},
+       {},
+       std::nullopt,
+       QStringLiteral("SOMETHING_ELSE")},
+      {"an error status without a body is not retried",
+       {refused(503)},
+       VornError::Kind::http,
+       503,
+       std::nullopt,
+       1,
+       {},
+       {}},
       {"transport, 429, transport",
        {transport(URLErrorCode::networkConnectionLost), refused(429, "RATE_LIMITED"),
         transport(URLErrorCode::networkConnectionLost)},
-       VornError::Kind::network, 0, URLErrorCode::networkConnectionLost, 3, {transport1, http2},
+       VornError::Kind::network,
+       0,
+       URLErrorCode::networkConnectionLost,
+       3,
+       {transport1, http2},
        {QStringLiteral("Transport failure, retrying GET /v1/me — attempt 1/3")}},
       {"429, then a transport failure waits by the attempt number",
-       {refused(429, "RATE_LIMITED"), transport(URLErrorCode::cannotConnectToHost), ok()}, std::nullopt, 0,
-       std::nullopt, 3, {http1, transport2}, {retry2}},
+       {refused(429, "RATE_LIMITED"), transport(URLErrorCode::cannotConnectToHost), ok()},
+       std::nullopt,
+       0,
+       std::nullopt,
+       3,
+       {http1, transport2},
+       {retry2}},
       {"success on the third attempt",
        {transport(URLErrorCode::notConnectedToInternet), transport(URLErrorCode::dnsLookupFailed), ok()},
-       std::nullopt, 0, std::nullopt, 3, {transport1, transport2}, {retry1, retry2}},
+       std::nullopt,
+       0,
+       std::nullopt,
+       3,
+       {transport1, transport2},
+       {retry1, retry2}},
   };
   for (const Case& c : cases) {
     SendFixture fixture;
@@ -153,7 +264,7 @@ TEST(APIClientSend, RetriesAndWhatFinallyEscapes) {
       EXPECT_EQ(error->kind(), *c.kind) << c.name;
       EXPECT_EQ(error->statusCode(), c.status) << c.name;
       if (*c.kind == VornError::Kind::network) {
-        EXPECT_EQ(networkCode(*error), c.networkCode) << c.name;
+        EXPECT_EQ(test::networkCodeOf(error), c.networkCode) << c.name;
       }
       if (*c.kind == VornError::Kind::rateLimited) {
         EXPECT_EQ(error->retryAfterSeconds(), c.rateLimitedAfter) << c.name;
@@ -176,9 +287,9 @@ TEST(APIClientSend, EveryAttemptSendsTheSameRequest) {
   fixture.transport->enqueue(transport(URLErrorCode::timedOut));
   fixture.transport->enqueue(refused(429, "RATE_LIMITED", "1"));
   fixture.transport->enqueue(ok());
-  const Awaited<QByteArray> outcome = test::awaitTask(APIClient::send(
-      fixture.client, {"POST", QStringLiteral("/v1/jobs"), QByteArray(R"({"a":1})"),
-                       HTTPHeaderFields{{"Idempotency-Key", "key-1"}}, fixture.client.token}));
+  const Awaited<QByteArray> outcome = test::awaitTask(
+      APIClient::send(fixture.client, {"POST", QStringLiteral("/v1/jobs"), QByteArray(R"({"a":1})"),
+                                       HTTPHeaderFields{{"Idempotency-Key", "key-1"}}, fixture.client.token}));
   ASSERT_TRUE(outcome.succeeded());
   ASSERT_EQ(fixture.transport->requests.size(), 3);
   EXPECT_EQ(fixture.transport->requests.at(0), fixture.transport->requests.at(1));

@@ -48,18 +48,6 @@ class ShortTimeoutTransport final : public APIClientTransport {
   URLSession m_session;
 };
 
-// The network code a `network` error carries, if any.
-std::optional<URLErrorCode> networkCodeOf(const std::optional<VornError>& error) {
-  if (!error || error->kind() != VornError::Kind::network) return std::nullopt;
-  try {
-    std::rethrow_exception(error->underlying());
-  } catch (const NetworkFailure& failure) {
-    return failure.code;
-  } catch (...) {
-  }
-  return std::nullopt;
-}
-
 // Clients of the fake back end over a real URL session on loopback; waits between attempts are recorded.
 class APIClientTest : public ::testing::Test {
  protected:
@@ -77,8 +65,7 @@ class APIClientTest : public ::testing::Test {
 };
 
 TEST_F(APIClientTest, PostsJsonWithTheBearerTokenAndDecodesTheAnswer) {
-  server.route("POST", QStringLiteral("/v1/things"),
-               FakeHttpServer::Response::json(201, R"({"id":"t-1","count":2})"));
+  server.route("POST", QStringLiteral("/v1/things"), FakeHttpServer::Response::json(201, R"({"id":"t-1","count":2})"));
   // The base's own path plays no part.
   const APIClient client = clientOf(QStringLiteral("tok-123"), server.url(QStringLiteral("/ignored/base/")));
 
@@ -86,8 +73,8 @@ TEST_F(APIClientTest, PostsJsonWithTheBearerTokenAndDecodesTheAnswer) {
       QStringLiteral("/v1/things"), QJsonObject{{QStringLiteral("name"), QStringLiteral("A")}}));
 
   ASSERT_TRUE(answer.succeeded());
-  EXPECT_EQ(*answer.value, BackendJSONValue(BackendJSONValue::Object{{QStringLiteral("id"), "t-1"},
-                                                                     {QStringLiteral("count"), 2}}));
+  EXPECT_EQ(*answer.value,
+            BackendJSONValue(BackendJSONValue::Object{{QStringLiteral("id"), "t-1"}, {QStringLiteral("count"), 2}}));
   ASSERT_EQ(server.requests().size(), 1);
   const FakeHttpServer::Request& request = server.requests().first();
   EXPECT_EQ(request.method, "POST");
@@ -112,15 +99,19 @@ TEST_F(APIClientTest, TheRequestRulesOnTheWire) {
   } cases[] = {
       {"a GET with a token", QStringLiteral("t"), QStringLiteral("/v1/legal"), {}, "Bearer t", "application/json"},
       {"no token, no Authorization", std::nullopt, QStringLiteral("/v1/legal"), {}, {}, "application/json"},
-      {"an extra accept replaces Accept", std::nullopt, QStringLiteral("/v1/legal"), {{"accept", "text/plain"}}, {},
+      {"an extra accept replaces Accept",
+       std::nullopt,
+       QStringLiteral("/v1/legal"),
+       {{"accept", "text/plain"}},
+       {},
        "text/plain"},
       {"the query is kept", std::nullopt, QStringLiteral("/v1/legal?lang=en&v=2"), {}, {}, "application/json"},
   };
   for (const auto& c : cases) {
     const qsizetype before = server.requests().size();
     const APIClient client = clientOf(c.token);
-    const Awaited<QByteArray> answer = test::awaitTask(
-        APIClient::requestBody(client, {"GET", c.path, std::nullopt, c.extra, c.token}));
+    const Awaited<QByteArray> answer =
+        test::awaitTask(APIClient::requestBody(client, {"GET", c.path, std::nullopt, c.extra, c.token}));
     ASSERT_TRUE(answer.succeeded()) << c.name;
     ASSERT_EQ(server.requests().size(), before + 1) << c.name;
     const FakeHttpServer::Request& request = server.requests().last();
@@ -178,7 +169,8 @@ TEST_F(APIClientTest, FailuresBecomeVornErrors) {
   server.route("GET", QStringLiteral("/v1/elsewhere"), R::json(200, "{}"));
   for (const auto& c : cases) {
     server.route("GET", QStringLiteral("/v1/fail"), c.response);
-    const auto answer = test::awaitTask(clientOf(QStringLiteral("tok")).get<BackendJSONValue>(QStringLiteral("/v1/fail")));
+    const auto answer =
+        test::awaitTask(clientOf(QStringLiteral("tok")).get<BackendJSONValue>(QStringLiteral("/v1/fail")));
     const std::optional<VornError> error = answer.errorAs<VornError>();
     ASSERT_TRUE(error.has_value()) << c.name;
     EXPECT_EQ(error->kind(), c.kind) << c.name;
@@ -197,7 +189,7 @@ TEST_F(APIClientTest, AnUnreachableBackEndIsANetworkFailureAfterThreeAttempts) {
   const APIClient client = clientOf(QStringLiteral("tok"), QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(port)));
   const std::optional<VornError> error =
       test::awaitTask(client.post<EmptyResponse>(QStringLiteral("/v1/x"), QJsonObject())).errorAs<VornError>();
-  EXPECT_EQ(networkCodeOf(error), URLErrorCode::cannotConnectToHost);
+  EXPECT_EQ(test::networkCodeOf(error), URLErrorCode::cannotConnectToHost);
   EXPECT_EQ(waits.seconds->size(), 2) << "three attempts";
   EXPECT_EQ(userFacingMessage(std::make_exception_ptr(*error), ErrorMessageContext::general),
             QStringLiteral("Check your internet connection and try again."));
@@ -223,7 +215,7 @@ TEST_F(APIClientTest, StallsTimeOutAndBrokenAnswersFailInTransport) {
     client.sleep = waits.sleeper();
     const std::optional<VornError> error =
         test::awaitTask(client.get<BackendJSONValue>(QStringLiteral("/v1/me"))).errorAs<VornError>();
-    EXPECT_EQ(networkCodeOf(error), c.code) << c.name;
+    EXPECT_EQ(test::networkCodeOf(error), c.code) << c.name;
     EXPECT_EQ(waits.seconds->size(), 2) << c.name << ": three attempts";
     server.route("GET", QStringLiteral("/v1/me"), R::json(200, FakeBackend::defaultUserJSON()));
   }
@@ -247,9 +239,9 @@ TEST_F(APIClientTest, TheFakeBackEndSpeaksTheContract) {
   const auto legal = test::awaitTask(clientOf(std::nullopt).get<BackendJSONValue>(QStringLiteral("/v1/legal")));
   ASSERT_TRUE(legal.succeeded());
   EXPECT_EQ(legal.value->array()->size(), 3);
-  EXPECT_TRUE(test::awaitTask(clientOf(std::nullopt).post<EmptyResponse>(QStringLiteral("/v1/auth/logout"),
-                                                                       QJsonObject()))
-                  .succeeded())
+  EXPECT_TRUE(
+      test::awaitTask(clientOf(std::nullopt).post<EmptyResponse>(QStringLiteral("/v1/auth/logout"), QJsonObject()))
+          .succeeded())
       << "an empty success answer is an EmptyResponse";
   EXPECT_EQ(refreshes, 0) << "one entitlements version so far";
   server.setEntitlementsVersion("ent-2");
@@ -290,9 +282,9 @@ TEST(APIClientURLs, PathsResolveAgainstTheOriginOfTheBase) {
       {"https://api.example.com", "/v1/a b", "https://api.example.com/v1/a%20b"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(APIClient::resolveURL(QString::fromUtf8(c.path), QUrl(QString::fromUtf8(c.base)))
-                  .toString(QUrl::FullyEncoded),
-              QString::fromUtf8(c.expected))
+    EXPECT_EQ(
+        APIClient::resolveURL(QString::fromUtf8(c.path), QUrl(QString::fromUtf8(c.base))).toString(QUrl::FullyEncoded),
+        QString::fromUtf8(c.expected))
         << c.base << " " << c.path;
   }
 }

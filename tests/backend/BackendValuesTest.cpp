@@ -39,8 +39,8 @@ TEST(BackendJSONValue, DecodesEveryKindOfJSONValue) {
       {"[]", Array{}},
       {"{}", Object{}},
       {R"([1,"a",null,[true]])", Array{1, "a", BackendJSONValue(), Array{true}}},
-      {R"({"k":null,"n":{"x":2}})", Object{{QStringLiteral("k"), BackendJSONValue()},
-                                           {QStringLiteral("n"), Object{{QStringLiteral("x"), 2}}}}},
+      {R"({"k":null,"n":{"x":2}})",
+       Object{{QStringLiteral("k"), BackendJSONValue()}, {QStringLiteral("n"), Object{{QStringLiteral("x"), 2}}}}},
   };
   for (const auto& c : cases) EXPECT_EQ(decoded(c.text), c.expected) << c.text;
   EXPECT_TRUE(decoded("true").boolean()) << "booleans never become numbers";
@@ -66,8 +66,7 @@ TEST(BackendJSONValue, EqualityIsByCaseAndPayload) {
       {"one member more", decoded(R"({"a":1})"), decoded(R"({"a":1,"b":1})"), false},
       {"array order", Array{1, 2}, Array{2, 1}, false},
       {"array length", Array{1}, Array{1, 1}, false},
-      {"nested difference", decoded(R"({"a":{"b":[1,{"c":true}]}})"), decoded(R"({"a":{"b":[1,{"c":false}]}})"),
-       false},
+      {"nested difference", decoded(R"({"a":{"b":[1,{"c":true}]}})"), decoded(R"({"a":{"b":[1,{"c":false}]}})"), false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(c.a == c.b, c.equal) << c.name;
@@ -104,8 +103,8 @@ TEST(ErrorResponseBody, DecodesOnlyTheBackEndsErrorObject) {
   } cases[] = {
       {"code and message only", R"({"error":{"code":"X","message":"m"}})", true},
       {"details null", R"({"error":{"code":"X","message":"m","details":null}})", true},
-      {"details of any kind", R"({"error":{"code":"X","message":"m","details":{"head":"r2","n":[1]}},"extra":1})",
-       true, decoded(R"({"head":"r2","n":[1]})")},
+      {"details of any kind", R"({"error":{"code":"X","message":"m","details":{"head":"r2","n":[1]}},"extra":1})", true,
+       decoded(R"({"head":"r2","n":[1]})")},
       {"a request id", R"({"error":{"code":"X","message":"m","requestId":"req_9","more":true}})", true, std::nullopt,
        QStringLiteral("req_9")},
       {"retryAfterSeconds beside error is not read", R"({"error":{"code":"X","message":"m"},"retryAfterSeconds":5})",

@@ -82,7 +82,8 @@ TEST(EntitlementsChangeMonitor, RefusalsRefreshAtMostOncePerCooldown) {
       {"4.9 s apart", {{0s, 402, std::nullopt}, {4900ms, 402, std::nullopt}}, 1},
       {"exactly 5 s apart", {{0s, 402, std::nullopt}, {5s, 402, std::nullopt}}, 2},
       {"an ignored answer does not start the cooldown",
-       {{0s, 400, QStringLiteral("OTHER")}, {1s, 402, std::nullopt}}, 1},
+       {{0s, 400, QStringLiteral("OTHER")}, {1s, 402, std::nullopt}},
+       1},
   };
   for (const auto& c : cases) {
     MonitorFixture fixture;
@@ -131,7 +132,8 @@ TEST(EntitlementsChangeMonitor, AHandlerMayCallBackIntoTheMonitorAndManyThreadsM
 }
 
 TEST(EntitlementsChangeMonitor, ReasonsAreTheirCaseNames) {
-  for (const Reason reason : {Reason::versionChanged, Reason::serverRejection, Reason::foreground, Reason::streamedEvent})
+  for (const Reason reason :
+       {Reason::versionChanged, Reason::serverRejection, Reason::foreground, Reason::streamedEvent})
     EXPECT_EQ(entitlementsRefreshReasonFromString(toString(reason)), reason);
   EXPECT_EQ(toString(Reason::streamedEvent), QStringLiteral("streamedEvent"));
   EXPECT_EQ(entitlementsRefreshReasonFromString(QStringLiteral("Foreground")), std::nullopt);

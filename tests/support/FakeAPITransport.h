@@ -56,6 +56,18 @@ class FakeAPITransport final : public APIClientTransport {
   std::deque<Outcome> m_script;
 };
 
+// The URL-loading code a `network` error carries; none for another error or another failure inside it.
+inline std::optional<URLErrorCode> networkCodeOf(const std::optional<VornError>& error) {
+  if (!error || error->kind() != VornError::Kind::network || !error->underlying()) return std::nullopt;
+  try {
+    std::rethrow_exception(error->underlying());
+  } catch (const NetworkFailure& failure) {
+    return failure.code;
+  } catch (...) {
+  }
+  return std::nullopt;
+}
+
 // A sleeper that records each wait and returns at once, or throws OperationCancelled when the client's token was
 // cancelled (as the real one does).
 struct RecordedWaits {

@@ -28,8 +28,9 @@ FakeBackend::FakeBackend(quint16 port) : FakeHttpServer(port) {
   });
   routeContract("GET", QStringLiteral("/v1/legal"),
                 [](const Request&) { return Response::json(200, defaultLegalJSON()); });
-  routeContract("POST", QStringLiteral("/v1/auth/logout"),
-                [](const Request&) { return Response{204, QByteArray(), QByteArray()}; });
+  routeContract("POST", QStringLiteral("/v1/auth/logout"), [](const Request&) {
+    return Response{204, QByteArray(), QByteArray()};
+  });
   routeContract("POST", QStringLiteral("/v1/feedback"), [this](const Request& request) {
     if (!hasBearerToken(request)) return unauthorized();
     const QJsonObject body = QJsonDocument::fromJson(request.body).object();
@@ -71,9 +72,8 @@ FakeHttpServer::Response FakeBackend::withEntitlements(Response response) const 
 }
 
 void FakeBackend::routeContract(const QByteArray& method, const QString& path, Handler handler) {
-  route(method, path, [this, handler = std::move(handler)](const Request& request) {
-    return withEntitlements(handler(request));
-  });
+  route(method, path,
+        [this, handler = std::move(handler)](const Request& request) { return withEntitlements(handler(request)); });
 }
 
 std::optional<QString> FakeBackend::seed(const QByteArray& json) {

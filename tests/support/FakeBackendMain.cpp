@@ -18,8 +18,9 @@ int main(int argc, char** argv) {
   const QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("The port to listen on."),
                                       QStringLiteral("N"));
   const QCommandLineOption seedOption(
-      QStringLiteral("seed"), QStringLiteral("JSON answers that replace routes: {\"GET /v1/me\": {\"status\": 200, "
-                                             "\"body\": {...}, \"headers\": {...}}}."),
+      QStringLiteral("seed"),
+      QStringLiteral("JSON answers that replace routes: {\"GET /v1/me\": {\"status\": 200, "
+                     "\"body\": {...}, \"headers\": {...}}}."),
       QStringLiteral("FILE"));
   parser.addOption(portOption);
   parser.addOption(seedOption);
@@ -47,11 +48,11 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  backend.setRequestObserver([](const vorn::test::FakeHttpServer::Request& request,
-                                const vorn::test::FakeHttpServer::Response& response) {
-    std::printf("%s %s -> %d\n", request.method.constData(), qPrintable(request.path), response.status);
-    std::fflush(stdout);
-  });
+  backend.setRequestObserver(
+      [](const vorn::test::FakeHttpServer::Request& request, const vorn::test::FakeHttpServer::Response& response) {
+        std::printf("%s %s -> %d\n", request.method.constData(), qPrintable(request.path), response.status);
+        std::fflush(stdout);
+      });
   std::printf("vorn-fake-backend: serving http://127.0.0.1:%u\n", port);
   std::fflush(stdout);
   return app.exec();

@@ -97,8 +97,8 @@ FakeHttpServer::Response FakeHttpServer::Response::errorEnvelope(int status, con
 }
 
 FakeHttpServer::Response FakeHttpServer::Response::html(int status) {
-  return {status, "text/html; charset=utf-8", "<html><body><h1>" + QByteArray::number(status) +
-                                                  " Service Unavailable</h1><p>upstream</p></body></html>"};
+  return {status, "text/html; charset=utf-8",
+          "<html><body><h1>" + QByteArray::number(status) + " Service Unavailable</h1><p>upstream</p></body></html>"};
 }
 
 FakeHttpServer::Response FakeHttpServer::Response::truncatedJSON(int status) {
@@ -288,7 +288,8 @@ void FakeHttpServer::answer(QTcpSocket* socket, const Response& response) {
 
 void FakeHttpServer::refuse(QTcpSocket* socket, int status) {
   m_buffers.remove(socket);
-  socket->write("HTTP/1.1 " + QByteArray::number(status) + " Refused\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+  socket->write("HTTP/1.1 " + QByteArray::number(status) +
+                " Refused\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
   socket->disconnectFromHost();
 }
 

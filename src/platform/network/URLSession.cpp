@@ -52,8 +52,9 @@ QCoro::Task<URLDataResult> URLSession::data(URLRequest request, CancellationToke
                          QStringLiteral("The network session is gone"));
   }
   const QNetworkRequest made = qtRequest(request);
-  QNetworkReply* sent = request.body ? m_network->sendCustomRequest(made, request.method, *request.body)
-                                     : m_network->sendCustomRequest(made, request.method, static_cast<QIODevice*>(nullptr));
+  QNetworkReply* sent = request.body
+                            ? m_network->sendCustomRequest(made, request.method, *request.body)
+                            : m_network->sendCustomRequest(made, request.method, static_cast<QIODevice*>(nullptr));
   const std::unique_ptr<QNetworkReply, DeleteReplyLater> reply(sent);
   {
     // Aborting inside cancel() would resume this exchange, and its callers, from within the canceller's call.
