@@ -249,6 +249,41 @@ TEST_F(APIClientTest, TheFakeBackEndSpeaksTheContract) {
   EXPECT_EQ(refreshes, 1);
 }
 
+// Two views of the account answer: the account code's and the billing code's.
+struct AccountView {
+  QString id;
+  QString email;
+  QDateTime createdAt;
+  static AccountView fromJson(const JsonObjectReader& reader) {
+    return {reader.get<QString>("id"), reader.get<QString>("email"), reader.get<QDateTime>("createdAt")};
+  }
+};
+struct BillingView {
+  QString tier;
+  qint64 monthlyCreditGrant = 0;
+  std::optional<QDateTime> nextGrantAt;
+  static BillingView fromJson(const JsonObjectReader& reader) {
+    const JsonObjectReader tier = reader.at("tier").readObject();
+    return {tier.get<QString>("key"), tier.get<qint64>("monthlyCreditGrant"),
+            reader.getOptional<QDateTime>("nextGrantAt")};
+  }
+};
+
+TEST_F(APIClientTest, OneAnswerDecodesAsWhicheverRecordTheCallerNames) {
+  const APIClient client = clientOf(QStringLiteral("tok"));
+  const auto account = test::awaitTask(client.get<AccountView>(QStringLiteral("/v1/me")));
+  ASSERT_TRUE(account.succeeded());
+  EXPECT_EQ(account.value->id, QStringLiteral("usr_01"));
+  EXPECT_EQ(account.value->createdAt, QDateTime(QDate(2025, 11, 2), QTime(8, 15, 30, 250), Qt::UTC));
+  const auto billing = test::awaitTask(client.get<BillingView>(QStringLiteral("/v1/me")));
+  ASSERT_TRUE(billing.succeeded());
+  EXPECT_EQ(billing.value->tier, QStringLiteral("pro"));
+  EXPECT_EQ(billing.value->monthlyCreditGrant, 2000);
+  EXPECT_EQ(billing.value->nextGrantAt, QDateTime(QDate(2026, 6, 1), QTime(0, 0), Qt::UTC));
+  // The project document's own strict date form is untouched by the back end's rule.
+  EXPECT_THROW(decodeJson<AccountView>(parseJsonText(FakeBackend::defaultUserJSON())), JsonDecodingError);
+}
+
 TEST(APIClientAuthorization, NoStoredTokenIsAnExpiredSession) {
   const FixedTokens none(std::nullopt);
   try {

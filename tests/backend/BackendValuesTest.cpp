@@ -159,40 +159,5 @@ TEST(BackendDecoder, DatesAreRFC3339WithOrWithoutAFraction) {
   for (const auto& c : cases) EXPECT_EQ(parseBackendDate(QString::fromUtf8(c.text)), c.expected) << c.text;
 }
 
-// Two views of the same account answer: the account code's and the billing code's.
-struct AccountView {
-  QString id;
-  QString email;
-  QDateTime createdAt;
-  static AccountView fromJson(const JsonObjectReader& reader) {
-    return {reader.get<QString>("id"), reader.get<QString>("email"), reader.get<QDateTime>("createdAt")};
-  }
-};
-struct BillingView {
-  QString tier;
-  qint64 monthlyCreditGrant = 0;
-  std::optional<QDateTime> nextGrantAt;
-  static BillingView fromJson(const JsonObjectReader& reader) {
-    const JsonObjectReader tier = reader.at("tier").readObject();
-    return {tier.get<QString>("key"), tier.get<qint64>("monthlyCreditGrant"),
-            reader.getOptional<QDateTime>("nextGrantAt")};
-  }
-};
-
-TEST(BackendDecoder, OneAnswerDecodesAsWhicheverRecordTheCallerNames) {
-  const QByteArray me =
-      R"({"id":"usr_01","email":"ada@example.com","tier":{"key":"pro","monthlyCreditGrant":2000},)"
-      R"("nextGrantAt":"2026-06-01T00:00:00Z","createdAt":"2025-11-02T08:15:30.250Z","unknown":{"x":1}})";
-  const AccountView account = decodeBackendJson<AccountView>(me);
-  EXPECT_EQ(account.id, QStringLiteral("usr_01"));
-  EXPECT_EQ(account.createdAt, QDateTime(QDate(2025, 11, 2), QTime(8, 15, 30, 250), Qt::UTC));
-  const BillingView billing = decodeBackendJson<BillingView>(me);
-  EXPECT_EQ(billing.tier, QStringLiteral("pro"));
-  EXPECT_EQ(billing.monthlyCreditGrant, 2000);
-  EXPECT_EQ(billing.nextGrantAt, QDateTime(QDate(2026, 6, 1), QTime(0, 0), Qt::UTC));
-  // The project document's own strict date form is untouched by the back end's rule.
-  EXPECT_THROW(decodeJson<AccountView>(parseJsonText(me)), JsonDecodingError);
-}
-
 }  // namespace
 }  // namespace vorn
