@@ -4,7 +4,6 @@
 #include "design/tokens/Typography.h"
 
 #include <QLineEdit>
-#include <QPainter>
 
 namespace vorn {
 namespace {
@@ -14,16 +13,13 @@ constexpr int kLineTextPadding = 12;
 }  // namespace
 
 PropertyLineField::PropertyLineField(PropertyLineFieldOptions options, QWidget* parent)
-    : QWidget(parent),
+    : PropertyFramedField(PropertyFieldBackground::Motion::eased, parent),
       m_options(std::move(options)),
-      m_lineEdit(new QLineEdit(this)),
-      m_background(this, PropertyFieldBackground::Motion::eased) {
-  VornFoundation::installAccessibilityFactory();
-  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+      m_lineEdit(new QLineEdit(this)) {
   setFixedHeight(int(kHeight));
   preparePropertyLineEdit(m_lineEdit, VornTypography::system13.font());
   m_lineEdit->setText(m_options.draft);
-  m_lineEdit->installEventFilter(this);
+  watchFocus(m_lineEdit);
   // Connected after the start text is in, so that only the person's changes are reported.
   connect(m_lineEdit, &QLineEdit::textChanged, this, [this](const QString& text) {
     if (m_options.onCommit) m_options.onCommit(text);
@@ -50,14 +46,6 @@ void PropertyLineField::resizeEvent(QResizeEvent*) {
   m_lineEdit->setGeometry(kLineTextPadding, 0, std::max(width() - 2 * kLineTextPadding, 0), int(kHeight));
 }
 
-void PropertyLineField::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
-  m_background.paint(painter, QRectF(rect()));
-}
 
-bool PropertyLineField::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == m_lineEdit) m_background.followFocusEvent(event);
-  return QWidget::eventFilter(watched, event);
-}
 
 }  // namespace vorn

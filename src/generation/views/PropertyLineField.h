@@ -1,6 +1,6 @@
 #pragma once
 
-#include "generation/views/PropertyFieldBackground.h"
+#include "generation/views/PropertyFramedField.h"
 
 #include <QString>
 #include <QWidget>
@@ -22,7 +22,7 @@ struct PropertyLineFieldOptions {
 // field's own draft: a parent's later options never replace it. Every change reports the whole text, as it is (the
 // start text is not reported; emptying the field reports the empty text). Identifier
 // "generation-property-text-<slug>", labelled "<slug> text". Main thread.
-class PropertyLineField : public QWidget {
+class PropertyLineField : public PropertyFramedField {
   Q_OBJECT
 
  public:
@@ -35,24 +35,19 @@ class PropertyLineField : public QWidget {
   void setOptions(PropertyLineFieldOptions options);
 
   QString draft() const;
-  bool isFocused() const { return m_background.isFocused(); }
-  const PropertyFieldBackground& background() const { return m_background; }
   QLineEdit* lineEdit() const { return m_lineEdit; }
 
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
 
  protected:
-  void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void apply();
 
   PropertyLineFieldOptions m_options;
   QLineEdit* m_lineEdit;
-  PropertyFieldBackground m_background;
 };
 
 }  // namespace vorn

@@ -8,7 +8,6 @@
 #include "platform/CLocaleNumber.h"
 
 #include <QLineEdit>
-#include <QPainter>
 
 #include <cmath>
 
@@ -35,21 +34,18 @@ QString steppedDraft(double number, bool usesClock) {
 }  // namespace
 
 PropertyNumberField::PropertyNumberField(PropertyNumberFieldOptions options, QWidget* parent)
-    : QWidget(parent),
+    : PropertyFramedField(PropertyFieldBackground::Motion::immediate, parent),
       m_options(std::move(options)),
       m_lineEdit(new QLineEdit(this)),
       m_minus(new PropertySymbolButton(QStringLiteral("minus"), 11, Palette::textSecondary(),
                                        QSize(int(kButtonWidth), int(kHeight)), this)),
       m_plus(new PropertySymbolButton(QStringLiteral("plus"), 11, Palette::textSecondary(),
-                                      QSize(int(kButtonWidth), int(kHeight)), this)),
-      m_background(this, PropertyFieldBackground::Motion::immediate) {
-  VornFoundation::installAccessibilityFactory();
-  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+                                      QSize(int(kButtonWidth), int(kHeight)), this)) {
   setFixedHeight(int(kHeight));
   preparePropertyLineEdit(m_lineEdit, kNumberRole.font());
   m_lineEdit->setAlignment(Qt::AlignCenter);
   m_lineEdit->setText(m_options.draft);
-  m_lineEdit->installEventFilter(this);
+  watchFocus(m_lineEdit, [this] { commit(); });
   connect(m_lineEdit, &QLineEdit::returnPressed, this, &PropertyNumberField::commit);
   connect(m_minus, &QAbstractButton::clicked, this, [this] { nudge(-m_options.step); });
   connect(m_plus, &QAbstractButton::clicked, this, [this] { nudge(m_options.step); });
@@ -115,14 +111,6 @@ void PropertyNumberField::resizeEvent(QResizeEvent*) {
   m_lineEdit->setGeometry(int(kButtonWidth), 0, std::max(width() - 2 * int(kButtonWidth), 0), int(kHeight));
 }
 
-void PropertyNumberField::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
-  m_background.paint(painter, QRectF(rect()));
-}
 
-bool PropertyNumberField::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == m_lineEdit && m_background.followFocusEvent(event)) commit();
-  return QWidget::eventFilter(watched, event);
-}
 
 }  // namespace vorn

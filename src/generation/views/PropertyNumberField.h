@@ -1,6 +1,6 @@
 #pragma once
 
-#include "generation/views/PropertyFieldBackground.h"
+#include "generation/views/PropertyFramedField.h"
 
 #include <QString>
 #include <QWidget>
@@ -31,7 +31,7 @@ struct PropertyNumberFieldOptions {
 // draft reads as (from min, or 0, when it reads as nothing), rewrite the draft as a whole number (or "m:ss") and
 // commit the exact number. Typing alone commits nothing. Identifiers "generation-property-number-<slug>" (the text),
 // "generation-property-number-minus-<slug>" and "generation-property-number-plus-<slug>". Main thread.
-class PropertyNumberField : public QWidget {
+class PropertyNumberField : public PropertyFramedField {
   Q_OBJECT
 
  public:
@@ -49,8 +49,6 @@ class PropertyNumberField : public QWidget {
   static std::optional<double> parse(const QString& text, bool usesClock);
 
   QString draft() const;
-  bool isFocused() const { return m_background.isFocused(); }
-  const PropertyFieldBackground& background() const { return m_background; }
   QLineEdit* lineEdit() const { return m_lineEdit; }
   PropertySymbolButton* minusButton() const { return m_minus; }
   PropertySymbolButton* plusButton() const { return m_plus; }
@@ -65,9 +63,7 @@ class PropertyNumberField : public QWidget {
   QSize minimumSizeHint() const override;
 
  protected:
-  void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void apply();
@@ -76,7 +72,6 @@ class PropertyNumberField : public QWidget {
   QLineEdit* m_lineEdit;
   PropertySymbolButton* m_minus;
   PropertySymbolButton* m_plus;
-  PropertyFieldBackground m_background;
 };
 
 }  // namespace vorn

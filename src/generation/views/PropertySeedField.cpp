@@ -8,7 +8,6 @@
 #include "platform/CLocaleNumber.h"
 
 #include <QLineEdit>
-#include <QPainter>
 #include <QRandomGenerator>
 
 #include <cmath>
@@ -25,19 +24,16 @@ const VornTypography::Role kSeedRole{VornTypography::Family::system, 13, VornTyp
 }  // namespace
 
 PropertySeedField::PropertySeedField(PropertySeedFieldOptions options, QWidget* parent)
-    : QWidget(parent),
+    : PropertyFramedField(PropertyFieldBackground::Motion::eased, parent),
       m_options(std::move(options)),
       m_lineEdit(new QLineEdit(this)),
       m_reroll(new PropertySymbolButton(QStringLiteral("die.face.5"), 12, Palette::textSecondary(),
-                                        QSize(int(kButtonWidth), int(kHeight)), this)),
-      m_background(this, PropertyFieldBackground::Motion::eased) {
-  VornFoundation::installAccessibilityFactory();
-  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+                                        QSize(int(kButtonWidth), int(kHeight)), this)) {
   setFixedHeight(int(kHeight));
   preparePropertyLineEdit(m_lineEdit, kSeedRole.font());
   m_lineEdit->setPlaceholderText(QStringLiteral("Auto"));
   m_lineEdit->setText(startText(m_options.value));
-  m_lineEdit->installEventFilter(this);
+  watchFocus(m_lineEdit, [this] { commit(); });
   connect(m_lineEdit, &QLineEdit::returnPressed, this, &PropertySeedField::commit);
   connect(m_reroll, &QAbstractButton::clicked, this, &PropertySeedField::reroll);
   apply();
@@ -82,14 +78,6 @@ void PropertySeedField::resizeEvent(QResizeEvent*) {
   m_reroll->move(fieldWidth, 0);
 }
 
-void PropertySeedField::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
-  m_background.paint(painter, QRectF(rect()));
-}
 
-bool PropertySeedField::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == m_lineEdit && m_background.followFocusEvent(event)) commit();
-  return QWidget::eventFilter(watched, event);
-}
 
 }  // namespace vorn

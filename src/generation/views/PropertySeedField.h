@@ -1,6 +1,6 @@
 #pragma once
 
-#include "generation/views/PropertyFieldBackground.h"
+#include "generation/views/PropertyFramedField.h"
 
 #include <QString>
 #include <QWidget>
@@ -28,7 +28,7 @@ struct PropertySeedFieldOptions {
 // "Auto"); re-roll draws a whole number below 1 000 000 000, shows it and reports it. Identifiers
 // "generation-property-seed-<slug>" (labelled "Seed") and "generation-property-seed-reroll-<slug>" (labelled
 // "Re-roll seed"). Main thread.
-class PropertySeedField : public QWidget {
+class PropertySeedField : public PropertyFramedField {
   Q_OBJECT
 
  public:
@@ -45,8 +45,6 @@ class PropertySeedField : public QWidget {
   void setOptions(PropertySeedFieldOptions options);
 
   QString draft() const;
-  bool isFocused() const { return m_background.isFocused(); }
-  const PropertyFieldBackground& background() const { return m_background; }
   QLineEdit* lineEdit() const { return m_lineEdit; }
   PropertySymbolButton* rerollButton() const { return m_reroll; }
 
@@ -57,9 +55,7 @@ class PropertySeedField : public QWidget {
   QSize minimumSizeHint() const override;
 
  protected:
-  void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void apply();
@@ -67,7 +63,6 @@ class PropertySeedField : public QWidget {
   PropertySeedFieldOptions m_options;
   QLineEdit* m_lineEdit;
   PropertySymbolButton* m_reroll;
-  PropertyFieldBackground m_background;
 };
 
 }  // namespace vorn

@@ -29,12 +29,9 @@ const VornTypography::Role& countRole() { return VornTypography::technical; }
 }  // namespace
 
 PropertyTextArea::PropertyTextArea(PropertyTextAreaOptions options, QWidget* parent)
-    : QWidget(parent),
+    : PropertyFramedField(PropertyFieldBackground::Motion::eased, parent),
       m_options(std::move(options)),
-      m_editor(new QTextEdit(this)),
-      m_background(this, PropertyFieldBackground::Motion::eased) {
-  VornFoundation::installAccessibilityFactory();
-  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+      m_editor(new QTextEdit(this)) {
   m_editor->setAcceptRichText(false);
   m_editor->setFrameShape(QFrame::NoFrame);
   m_editor->setFont(areaRole().font());
@@ -46,7 +43,7 @@ PropertyTextArea::PropertyTextArea(PropertyTextAreaOptions options, QWidget* par
   m_editor->setPalette(palette);
   m_editor->viewport()->setAutoFillBackground(false);
   m_editor->setPlainText(m_options.draft);
-  m_editor->installEventFilter(this);
+  watchFocus(m_editor);
   // Connected after the start text is in, so that only the person's changes are reported.
   connect(m_editor, &QTextEdit::textChanged, this, [this] {
     fitHeight();
@@ -97,7 +94,7 @@ void PropertyTextArea::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   const QRectF bounds(rect());
-  m_background.paint(painter, bounds);
+  background().paint(painter, bounds);
   const double dividerY = kEditorInsetY * 2 + editorHeight();
   if (isPlaceholderShown()) {
     painter.setFont(areaRole().font());
@@ -114,9 +111,5 @@ void PropertyTextArea::paintEvent(QPaintEvent*) {
                    Qt::AlignRight | Qt::AlignVCenter, countText());
 }
 
-bool PropertyTextArea::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == m_editor) m_background.followFocusEvent(event);
-  return QWidget::eventFilter(watched, event);
-}
 
 }  // namespace vorn

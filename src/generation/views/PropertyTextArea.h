@@ -1,6 +1,6 @@
 #pragma once
 
-#include "generation/views/PropertyFieldBackground.h"
+#include "generation/views/PropertyFramedField.h"
 
 #include <QString>
 #include <QWidget>
@@ -24,7 +24,7 @@ struct PropertyTextAreaOptions {
 // The text is the area's own draft: a parent's later options never replace it. Every change reports the whole
 // text (the start text is not reported). Identifier "generation-property-text-<slug>", labelled "<slug> text".
 // Main thread.
-class PropertyTextArea : public QWidget {
+class PropertyTextArea : public PropertyFramedField {
   Q_OBJECT
 
  public:
@@ -42,8 +42,6 @@ class PropertyTextArea : public QWidget {
   bool isPlaceholderShown() const;
   // The footer's count: user-perceived characters of the draft.
   QString countText() const;
-  bool isFocused() const { return m_background.isFocused(); }
-  const PropertyFieldBackground& background() const { return m_background; }
   QTextEdit* editor() const { return m_editor; }
   // The height the editor takes now, between the minimum and the maximum.
   double editorHeight() const;
@@ -54,7 +52,6 @@ class PropertyTextArea : public QWidget {
  protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void apply();
@@ -62,7 +59,6 @@ class PropertyTextArea : public QWidget {
 
   PropertyTextAreaOptions m_options;
   QTextEdit* m_editor;
-  PropertyFieldBackground m_background;
 };
 
 }  // namespace vorn

@@ -139,7 +139,14 @@ void PropertyTileGrid::updateTile(PropertyValueTile* tile, const CanonicalField&
 }
 
 void PropertyTileGrid::rebuild() {
-  m_rows = rows(m_options.fields);
+  const QList<Row> laidOut = rows(m_options.fields);
+  // The same rows (a value changed, as on every keystroke of a text parameter): the tiles take their new inputs.
+  if (laidOut == m_rows && (m_emptyState != nullptr) == laidOut.isEmpty()) {
+    m_rows = laidOut;
+    refresh();
+    return;
+  }
+  m_rows = laidOut;
   // Tiles are kept by key so that a refresh keeps hover and motion; tiles of fields that left, and the old rows,
   // go after the current event (a tile's own click may have led here).
   QHash<QString, PropertyValueTile*> kept;
