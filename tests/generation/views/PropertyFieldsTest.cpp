@@ -50,29 +50,33 @@ class PropertyFieldsTest : public GenerationViewFixture {
 };
 
 TEST_F(PropertyFieldsTest, TheNumberFieldCommitsOnReturnAndFocusLossAndKeepsTheTypedText) {
-  PropertyNumberField* field = makeNumberField(QString(), 1, 10, 1, /*usesClock=*/true);
+  PropertyNumberField* field = makeNumberField(QString(), 1, 100, 1, /*usesClock=*/true);
   EXPECT_EQ(field->lineEdit()->objectName(), "generation-property-number-duration");
   EXPECT_EQ(field->minusButton()->objectName(), "generation-property-number-minus-duration");
   EXPECT_EQ(field->plusButton()->objectName(), "generation-property-number-plus-duration");
   field->lineEdit()->setFocus();
   EXPECT_TRUE(field->isFocused());
   EXPECT_DOUBLE_EQ(field->background().borderWidth(), 1.0);
-  QTest::keyClicks(field->lineEdit(), QStringLiteral("25"));
+  QTest::keyClicks(field->lineEdit(), QStringLiteral("1:30"));
   EXPECT_TRUE(m_numbers.isEmpty());  // typing alone commits nothing
   QTest::keyClick(field->lineEdit(), Qt::Key_Return);
-  EXPECT_EQ(m_numbers, QList<double>{10});
-  EXPECT_EQ(field->draft(), "25");  // clamped, but the text stays as typed
+  EXPECT_EQ(m_numbers, QList<double>{90});
+
+  field->lineEdit()->setText(QStringLiteral("250"));
+  QTest::keyClick(field->lineEdit(), Qt::Key_Return);
+  EXPECT_EQ(m_numbers, (QList<double>{90, 100}));
+  EXPECT_EQ(field->draft(), "250");  // clamped, but the text stays as typed
 
   field->lineEdit()->setText(QStringLiteral("0"));
   field->lineEdit()->clearFocus();
   EXPECT_FALSE(field->isFocused());
   EXPECT_DOUBLE_EQ(field->background().borderWidth(), 0.5);
-  EXPECT_EQ(m_numbers, (QList<double>{10, 1}));
+  EXPECT_EQ(m_numbers, (QList<double>{90, 100, 1}));
   EXPECT_EQ(field->draft(), "0");
 
   field->lineEdit()->setText(QStringLiteral("abc"));
   field->commit();
-  EXPECT_EQ(m_numbers.size(), 2);
+  EXPECT_EQ(m_numbers.size(), 3);
   EXPECT_EQ(field->draft(), "abc");
 
   // New options from the parent keep the draft.
