@@ -17,9 +17,7 @@ const QSet<QString>& shortTextKeys() {
   return keys;
 }
 
-bool isRatioSeparator(QChar c) {
-  return c == u':' || c == u'x' || c == u'X' || c == QChar(0x00D7);
-}
+bool isRatioSeparator(QChar c) { return c == u':' || c == u'x' || c == u'X' || c == QChar(0x00D7); }
 
 // Space, tab and the other space separators; line breaks stay.
 QStringView trimmedHorizontally(QStringView text) {

@@ -36,7 +36,18 @@ std::size_t qHash(const GenerationRatioOption& option, std::size_t seed = 0);
 // control by it, and the Text Studio shares the derivation. Pure; any thread.
 class GenerationPropertyShape {
  public:
-  enum class Kind { fixed, options, ratios, discreteNumbers, rangedNumber, freeNumber, toggle, shortText, longText, seed };
+  enum class Kind {
+    fixed,
+    options,
+    ratios,
+    discreteNumbers,
+    rangedNumber,
+    freeNumber,
+    toggle,
+    shortText,
+    longText,
+    seed
+  };
 
   // The single possible value.
   struct Fixed {
@@ -82,13 +93,14 @@ class GenerationPropertyShape {
     friend bool operator==(const Seed&, const Seed&) = default;
   };
 
-  using Payload =
-      std::variant<Fixed, Options, Ratios, DiscreteNumbers, RangedNumber, FreeNumber, Toggle, ShortText, LongText, Seed>;
+  using Payload = std::variant<Fixed, Options, Ratios, DiscreteNumbers, RangedNumber, FreeNumber, Toggle, ShortText,
+                               LongText, Seed>;
 
   // A shape of one case: GenerationPropertyShape shape = GenerationPropertyShape::Toggle{};
   template <typename Case>
-    requires(!std::is_same_v<std::decay_t<Case>, GenerationPropertyShape> && std::is_constructible_v<Payload, Case>)
-  GenerationPropertyShape(Case payload) : m_payload(std::move(payload)) {}
+  requires(!std::is_same_v<std::decay_t<Case>, GenerationPropertyShape> && std::is_constructible_v<Payload, Case>)
+      GenerationPropertyShape(Case payload)
+      : m_payload(std::move(payload)) {}
 
   // The shape of a field, first rule that applies: the key "seed" is a seed; a text field is short text for the
   // language, voice and format keys and long text otherwise; a boolean is a toggle; an enum with no options is short

@@ -27,9 +27,7 @@ QString nonEmptyTextOrAuto(const GenerationPropertyValue& value) {
 
 }  // namespace
 
-std::optional<double> parseNumber(QStringView text) {
-  return parseCLocaleNumber(text, OutOfRangeNumbers::reject);
-}
+std::optional<double> parseNumber(QStringView text) { return parseCLocaleNumber(text, OutOfRangeNumbers::reject); }
 
 QString displayText(const std::optional<GenerationPropertyValue>& value, const CanonicalField& field,
                     const GenerationPropertyShape& shape) {

@@ -170,8 +170,8 @@ QMap<QString, GenerationPropertyValue> canonicalFieldSanitizedValues(
         break;
       }
       case CanonicalFieldType::enum_:
-        if (const QString* text = std::get_if<QString>(&value.value); text && field.options &&
-                                                                      field.options->contains(*text)) {
+        if (const QString* text = std::get_if<QString>(&value.value);
+            text && field.options && field.options->contains(*text)) {
           kept = value;
         }
         break;

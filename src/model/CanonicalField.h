@@ -70,7 +70,7 @@ QString canonicalFieldIconSymbol(const CanonicalField& field);
 // string; a number field keeps a double or an int (as a double) clamped to its min and then its max (so max wins
 // when min exceeds it); an enum field keeps a string among its options; a boolean field keeps a bool. Everything
 // else, and every key that no field names, is dropped; a later field with the same key replaces an earlier one.
-QMap<QString, GenerationPropertyValue> canonicalFieldSanitizedValues(const QList<CanonicalField>& fields,
-                                                                     const QMap<QString, GenerationPropertyValue>& values);
+QMap<QString, GenerationPropertyValue> canonicalFieldSanitizedValues(
+    const QList<CanonicalField>& fields, const QMap<QString, GenerationPropertyValue>& values);
 
 }  // namespace vorn

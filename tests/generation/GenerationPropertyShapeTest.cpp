@@ -46,13 +46,24 @@ TEST(GenerationPropertyShapeDerivation, RatioTexts) {
     std::optional<std::pair<double, double>> sides;
   };
   const Case cases[] = {
-      {"16:9", std::pair(16.0, 9.0)},  {"9 : 16", std::pair(9.0, 16.0)}, {"1920x1080", std::pair(1920.0, 1080.0)},
-      {"4\u00d73", std::pair(4.0, 3.0)}, {"4X3", std::pair(4.0, 3.0)},   {"2.39:1", std::pair(2.39, 1.0)},
+      {"16:9", std::pair(16.0, 9.0)},
+      {"9 : 16", std::pair(9.0, 16.0)},
+      {"1920x1080", std::pair(1920.0, 1080.0)},
+      {"4\u00d73", std::pair(4.0, 3.0)},
+      {"4X3", std::pair(4.0, 3.0)},
+      {"2.39:1", std::pair(2.39, 1.0)},
       {"\u20094:3", std::pair(4.0, 3.0)},  // a thin space is horizontal white space
-      {"1080p", std::nullopt},         {"auto", std::nullopt},           {"16:9:1", std::nullopt},
-      {":9", std::nullopt},            {"0:1", std::nullopt},            {"-4:3", std::nullopt},
-      {"4:3\n", std::nullopt},         {"", std::nullopt},               {"0x10:1", std::nullopt},
-      {"nan:1", std::nullopt},         {"inf:1", std::pair(std::numeric_limits<double>::infinity(), 1.0)},
+      {"1080p", std::nullopt},
+      {"auto", std::nullopt},
+      {"16:9:1", std::nullopt},
+      {":9", std::nullopt},
+      {"0:1", std::nullopt},
+      {"-4:3", std::nullopt},
+      {"4:3\n", std::nullopt},
+      {"", std::nullopt},
+      {"0x10:1", std::nullopt},
+      {"nan:1", std::nullopt},
+      {"inf:1", std::pair(std::numeric_limits<double>::infinity(), 1.0)},
   };
   for (const Case& c : cases) {
     const std::optional<GenerationRatioOption> ratio = GenerationRatioOption::parse(QString::fromUtf8(c.text));

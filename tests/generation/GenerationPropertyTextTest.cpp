@@ -28,12 +28,26 @@ TEST(GenerationPropertyTextParse, StrictCLocaleReading) {
     std::optional<double> expected;
   };
   const Case cases[] = {
-      {"2.5", 2.5},           {" 2.5", std::nullopt},  {"2.5 ", std::nullopt}, {"\t2.5", std::nullopt},
-      {"1e3", 1000},          {"0x10", 16},            {"-0x1p-2", -0.25},     {"+7", 7},
-      {"abc", std::nullopt},  {"", std::nullopt},      {"2,5", std::nullopt},  {"1\u2009000", std::nullopt},
-      {"inf", kInf},          {"-INFINITY", -kInf},    {".5", 0.5},            {"5.", 5},
+      {"2.5", 2.5},
+      {" 2.5", std::nullopt},
+      {"2.5 ", std::nullopt},
+      {"\t2.5", std::nullopt},
+      {"1e3", 1000},
+      {"0x10", 16},
+      {"-0x1p-2", -0.25},
+      {"+7", 7},
+      {"abc", std::nullopt},
+      {"", std::nullopt},
+      {"2,5", std::nullopt},
+      {"1\u2009000", std::nullopt},
+      {"inf", kInf},
+      {"-INFINITY", -kInf},
+      {".5", 0.5},
+      {"5.", 5},
       // Beyond the double range, either way: nothing rather than an infinity or a zero.
-      {"1e999", std::nullopt}, {"-1e999", std::nullopt}, {"1e-999", std::nullopt},
+      {"1e999", std::nullopt},
+      {"-1e999", std::nullopt},
+      {"1e-999", std::nullopt},
       {"4.9e-324", 4.9e-324},  // the smallest subnormal still reads
   };
   for (const Case& c : cases) {
@@ -102,8 +116,14 @@ TEST(GenerationPropertyTextNumbers, NumberTextForms) {
 
 TEST(GenerationPropertyTextNumbers, GroupingSeedsAndUnits) {
   const std::pair<qint64, const char*> grouped[] = {
-      {1234, "1 234"},         {12345, "12 345"}, {1234567, "1 234 567"}, {-20000, "-20 000"}, {999, "999"},
-      {0, "0"},                {-1, "-1"},        {std::numeric_limits<qint64>::min(), "-9 223 372 036 854 775 808"},
+      {1234, "1 234"},
+      {12345, "12 345"},
+      {1234567, "1 234 567"},
+      {-20000, "-20 000"},
+      {999, "999"},
+      {0, "0"},
+      {-1, "-1"},
+      {std::numeric_limits<qint64>::min(), "-9 223 372 036 854 775 808"},
   };
   for (const auto& [number, text] : grouped) EXPECT_EQ(Text::groupedIntegerText(number), thin(text)) << text;
 

@@ -61,9 +61,10 @@ TEST(CanonicalFieldDecoding, TheDefaultIsAPlainValueThatNeverFails) {
     std::optional<V> expected;
   };
   const Case cases[] = {
-      {"5", V::number(5)},         {"2.5", V::number(2.5)}, {R"("5")", V::string("5")},
-      {"true", V::boolean(true)},  {"null", std::nullopt},  {"[1]", std::nullopt},
-      {"{}", std::nullopt},        {R"({"int": {"_0": 3}})", std::nullopt},
+      {"5", V::number(5)},        {"2.5", V::number(2.5)},
+      {R"("5")", V::string("5")}, {"true", V::boolean(true)},
+      {"null", std::nullopt},     {"[1]", std::nullopt},
+      {"{}", std::nullopt},       {R"({"int": {"_0": 3}})", std::nullopt},
   };
   for (const Case& c : cases) {
     const QByteArray json = QByteArray(R"({"key": "k", "label": "K", "type": "text", "default": )") + c.json + "}";
@@ -142,8 +143,8 @@ TEST(CanonicalFieldLabels, TableLabelsThenTheKeySplitBeforeCapitals) {
       {"imageURL", "Image U R L"},
       {"CFG", "C F G"},
       {"a b", "A b"},
-      {"ßize", "SSize"},             // the first character takes its full upper-case form
-      {"étéRoute", "Été Route"},     // letters beyond ASCII split and capitalise the same way
+      {"ßize", "SSize"},                    // the first character takes its full upper-case form
+      {"étéRoute", "Été Route"},            // letters beyond ASCII split and capitalise the same way
       {"e\u0301clairX", "E\u0301clair X"},  // a base letter with its combining mark stays one character
   };
   for (const auto& [key, label] : cases) {
@@ -191,11 +192,11 @@ TEST(CanonicalFieldSanitising, KeepsWhatEachFieldAcceptsAndClampsNumbers) {
                                      field("loop", CanonicalFieldType::boolean),
                                      field("audio", CanonicalFieldType::boolean),
                                      field("free", CanonicalFieldType::number)};
-  const QMap<QString, V> values{{"duration", V::integer(20)},     {"inverted", V::number(0)},
-                                {"style", V::string("calm")},     {"noOptions", V::string("x")},
-                                {"prompt", V::string("")},        {"negativePrompt", V::string(" ")},
-                                {"loop", V::boolean(false)},      {"audio", V::integer(1)},
-                                {"free", V::string("5")},         {"unknown", V::string("kept?")}};
+  const QMap<QString, V> values{{"duration", V::integer(20)}, {"inverted", V::number(0)},
+                                {"style", V::string("calm")}, {"noOptions", V::string("x")},
+                                {"prompt", V::string("")},    {"negativePrompt", V::string(" ")},
+                                {"loop", V::boolean(false)},  {"audio", V::integer(1)},
+                                {"free", V::string("5")},     {"unknown", V::string("kept?")}};
   const QMap<QString, V> expected{{"duration", V::number(10)},
                                   {"inverted", V::number(2)},
                                   {"style", V::string("calm")},

@@ -11,8 +11,16 @@ namespace vorn {
 // writes only its `propertyEditor` case, and the panel shows the matching popup beside the anchor reported for it.
 // Equal, and hashed, by case and payload.
 struct GenerationPromptMenuID {
-  enum class Kind { propertyPicker, propertyVoice, speakerVoice, propertyEditor, addProperty, model, systemPrompt,
-                    audioVoice };
+  enum class Kind {
+    propertyPicker,
+    propertyVoice,
+    speakerVoice,
+    propertyEditor,
+    addProperty,
+    model,
+    systemPrompt,
+    audioVoice
+  };
 
   Kind kind = Kind::model;
   QString key;    // propertyPicker, propertyVoice, propertyEditor

@@ -116,9 +116,9 @@ void PropertyChip::paintEvent(QPaintEvent*) {
   painter.setPen(QPen(foreground, 1.2));
   painter.drawRoundedRect(glyphRect.adjusted(0.6, 0.6, -0.6, -0.6), 1.5, 1.5);
   painter.setFont(font);
-  painter.drawText(QRectF(bounds.left() + 4, glyphRect.bottom() + kGlyphTextSpacing, bounds.width() - 8,
-                          metrics.height()),
-                   Qt::AlignCenter, metrics.elidedText(m_ratio->raw, Qt::ElideRight, std::max(bounds.width() - 8, 0.0)));
+  painter.drawText(
+      QRectF(bounds.left() + 4, glyphRect.bottom() + kGlyphTextSpacing, bounds.width() - 8, metrics.height()),
+      Qt::AlignCenter, metrics.elidedText(m_ratio->raw, Qt::ElideRight, std::max(bounds.width() - 8, 0.0)));
 }
 
 PropertyOptionChips::PropertyOptionChips(PropertyOptionChipsOptions options, QWidget* parent)

@@ -22,10 +22,10 @@ struct PropertyChipColumns {
 
 // Fields of PropertyOptionChips, in order. Callers fill every field.
 struct PropertyOptionChipsOptions {
-  QList<QString> options;           // chip texts in order; each is also the chip's identity
-  std::optional<QString> selected;  // the option shown as selected
-  QString slug;                     // the editor's slug, inside the identifiers
-  std::optional<QString> unit;      // appended to every chip's visible text without a separator
+  QList<QString> options;                        // chip texts in order; each is also the chip's identity
+  std::optional<QString> selected;               // the option shown as selected
+  QString slug;                                  // the editor's slug, inside the identifiers
+  std::optional<QString> unit;                   // appended to every chip's visible text without a separator
   std::function<void(const QString&)> onSelect;  // the clicked option, without the unit
   PropertyChipColumns columns;
 };

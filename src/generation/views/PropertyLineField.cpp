@@ -46,6 +46,4 @@ void PropertyLineField::resizeEvent(QResizeEvent*) {
   m_lineEdit->setGeometry(kLineTextPadding, 0, std::max(width() - 2 * kLineTextPadding, 0), int(kHeight));
 }
 
-
-
 }  // namespace vorn

@@ -14,7 +14,7 @@
 namespace vorn {
 namespace {
 
-const VornTypography::Role kNumberRole{VornTypography::Family::system, 13, VornTypography::Weight::regular,
+const VornTypography::Role kNumberRole{VornTypography::Family::system,         13,    VornTypography::Weight::regular,
                                        VornTypography::TextStyle::subheadline, false, true};
 
 double clamped(double value, const std::optional<double>& min, const std::optional<double>& max) {
@@ -110,7 +110,5 @@ void PropertyNumberField::resizeEvent(QResizeEvent*) {
   m_plus->move(width() - int(kButtonWidth), 0);
   m_lineEdit->setGeometry(int(kButtonWidth), 0, std::max(width() - 2 * int(kButtonWidth), 0), int(kHeight));
 }
-
-
 
 }  // namespace vorn

@@ -16,11 +16,11 @@ class PropertySymbolButton;
 
 // Fields of a PropertyNumberField, in order. Callers fill every field.
 struct PropertyNumberFieldOptions {
-  QString draft;               // the text the field starts with; read only when the field is made
-  std::optional<double> min;   // applied on commit and on stepping
+  QString draft;              // the text the field starts with; read only when the field is made
+  std::optional<double> min;  // applied on commit and on stepping
   std::optional<double> max;
-  double step = 1;             // what minus and plus take away and add
-  bool usesClock = false;      // the draft is minutes and seconds ("m:ss")
+  double step = 1;         // what minus and plus take away and add
+  bool usesClock = false;  // the draft is minutes and seconds ("m:ss")
   QString slug;
   std::function<void(double)> onCommit;
 };

@@ -18,7 +18,7 @@ namespace {
 constexpr int kSeedTextPadding = 12;
 constexpr quint32 kSeedLimit = 1000000000;
 
-const VornTypography::Role kSeedRole{VornTypography::Family::system, 13, VornTypography::Weight::regular,
+const VornTypography::Role kSeedRole{VornTypography::Family::system,         13,    VornTypography::Weight::regular,
                                      VornTypography::TextStyle::subheadline, false, true};
 
 }  // namespace
@@ -77,7 +77,5 @@ void PropertySeedField::resizeEvent(QResizeEvent*) {
   m_lineEdit->setGeometry(kSeedTextPadding, 0, std::max(fieldWidth - 2 * kSeedTextPadding, 0), int(kHeight));
   m_reroll->move(fieldWidth, 0);
 }
-
-
 
 }  // namespace vorn

@@ -21,8 +21,8 @@ constexpr double kKnobSize = 16.0;
 constexpr double kTickMinimumGap = 6.0;
 constexpr double kLabelSpacing = 3.0;
 
-const VornTypography::Role kSliderValueRole{VornTypography::Family::system, 12, VornTypography::Weight::regular,
-                                     VornTypography::TextStyle::callout, false, true};
+const VornTypography::Role kSliderValueRole{VornTypography::Family::system,     12,    VornTypography::Weight::regular,
+                                            VornTypography::TextStyle::callout, false, true};
 const VornTypography::Role& sliderUnitRole() { return VornTypography::system10; }
 
 }  // namespace
@@ -79,7 +79,8 @@ QString PropertySlider::valueText() const {
 
 double PropertySlider::labelWidth() const {
   double width = QFontMetricsF(kSliderValueRole.font()).horizontalAdvance(valueText());
-  if (m_options.unit) width += kLabelSpacing + QFontMetricsF(sliderUnitRole().font()).horizontalAdvance(*m_options.unit);
+  if (m_options.unit)
+    width += kLabelSpacing + QFontMetricsF(sliderUnitRole().font()).horizontalAdvance(*m_options.unit);
   return std::max(std::ceil(width), kLabelMinimumWidth);
 }
 

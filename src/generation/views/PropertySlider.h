@@ -13,9 +13,9 @@ struct PropertySliderOptions {
   double value = 0;
   double min = 0;
   double max = 1;
-  double step = 1;               // the snapping increment; greater than 0
-  std::optional<QString> unit;   // shown after the number when present, even when empty
-  QString slug;                  // the field's slug, given by the editor
+  double step = 1;                       // the snapping increment; greater than 0
+  std::optional<QString> unit;           // shown after the number when present, even when empty
+  QString slug;                          // the field's slug, given by the editor
   std::function<void(double)> onChange;  // every new snapped number while the pointer presses or drags
 };
 

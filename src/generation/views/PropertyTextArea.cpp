@@ -111,5 +111,4 @@ void PropertyTextArea::paintEvent(QPaintEvent*) {
                    Qt::AlignRight | Qt::AlignVCenter, countText());
 }
 
-
 }  // namespace vorn

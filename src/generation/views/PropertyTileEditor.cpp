@@ -108,9 +108,9 @@ void PropertyTileEditor::apply() {
   VornFoundation::setAccessibility(this, QStringLiteral("generation-property-editor-") + slugText,
                                    m_options.field.label + QStringLiteral(" editor"));
   m_label->setText(m_options.field.label);
-  const std::pair<PropertyEditorActionButton*, const char*> actions[] = {
-      {m_auto, "generation-property-auto-"}, {m_reset, "generation-property-reset-"},
-      {m_remove, "generation-property-remove-"}};
+  const std::pair<PropertyEditorActionButton*, const char*> actions[] = {{m_auto, "generation-property-auto-"},
+                                                                         {m_reset, "generation-property-reset-"},
+                                                                         {m_remove, "generation-property-remove-"}};
   for (const auto& [button, prefix] : actions) {
     VornFoundation::setAccessibility(button, QString::fromLatin1(prefix) + slugText, button->text());
   }
@@ -172,7 +172,11 @@ void PropertyTileEditor::updateControl() {
       break;
     case Kind::options: {
       PropertyOptionChipsOptions chips{m_options.shape.as<GenerationPropertyShape::Options>()->options,
-                                       currentText(), slugText, std::nullopt, textChange, PropertyChipColumns{}};
+                                       currentText(),
+                                       slugText,
+                                       std::nullopt,
+                                       textChange,
+                                       PropertyChipColumns{}};
       if (reuse) {
         static_cast<PropertyOptionChips*>(m_control)->setOptions(std::move(chips));
       } else {
@@ -212,8 +216,13 @@ void PropertyTileEditor::updateControl() {
     }
     case Kind::rangedNumber: {
       const auto* range = m_options.shape.as<GenerationPropertyShape::RangedNumber>();
-      PropertySliderOptions slider{currentNumber().value_or(range->min), range->min, range->max, range->step,
-                                   displayUnit, slugText, numberChange};
+      PropertySliderOptions slider{currentNumber().value_or(range->min),
+                                   range->min,
+                                   range->max,
+                                   range->step,
+                                   displayUnit,
+                                   slugText,
+                                   numberChange};
       if (reuse) {
         static_cast<PropertySlider*>(m_control)->setOptions(std::move(slider));
       } else {
@@ -224,13 +233,14 @@ void PropertyTileEditor::updateControl() {
     case Kind::freeNumber: {
       const auto* free = m_options.shape.as<GenerationPropertyShape::FreeNumber>();
       const std::optional<double> current = currentNumber();
-      PropertyNumberFieldOptions field{current ? GenerationPropertyText::numberText(*current, m_options.field) : QString(),
-                                       free->min,
-                                       free->max,
-                                       free->step,
-                                       GenerationPropertyText::usesClock(m_options.field),
-                                       slugText,
-                                       numberChange};
+      PropertyNumberFieldOptions field{
+          current ? GenerationPropertyText::numberText(*current, m_options.field) : QString(),
+          free->min,
+          free->max,
+          free->step,
+          GenerationPropertyText::usesClock(m_options.field),
+          slugText,
+          numberChange};
       if (reuse) {
         static_cast<PropertyNumberField*>(m_control)->setOptions(std::move(field));
       } else {

@@ -94,8 +94,7 @@ void PropertyTileGrid::refresh() {
 QRect PropertyTileGrid::anchorFrame(const QString& key, const QWidget* space) const {
   const PropertyValueTile* tile = tileFor(key);
   if (!tile || !space) return {};
-  return QRect(tile->mapTo(space->window(), QPoint(0, 0)) - space->mapTo(space->window(), QPoint(0, 0)),
-               tile->size());
+  return QRect(tile->mapTo(space->window(), QPoint(0, 0)) - space->mapTo(space->window(), QPoint(0, 0)), tile->size());
 }
 
 bool PropertyTileGrid::isEditorOpen(const QString& key) const {

@@ -104,11 +104,11 @@ void PropertyValueTile::setOptions(PropertyValueTileOptions options) {
 void PropertyValueTile::apply(bool animateOpenChange) {
   const QString slugText = slug();
   const QString label = m_options.field.label;
-  VornFoundation::setAccessibility(this, QStringLiteral("generation-property-tile-") + slugText, label,
-                                   displayText());
+  VornFoundation::setAccessibility(this, QStringLiteral("generation-property-tile-") + slugText, label, displayText());
   VornFoundation::setAccessibility(
-      m_face, (isSwitch() ? QStringLiteral("generation-property-toggle-") : QStringLiteral("generation-property-open-")) +
-                  slugText,
+      m_face,
+      (isSwitch() ? QStringLiteral("generation-property-toggle-") : QStringLiteral("generation-property-open-")) +
+          slugText,
       label, displayText());
   m_face->setEnabled(!isFixed());
 

@@ -58,16 +58,17 @@ QList<CanonicalField> draftFields() {
   return {style, duration, audio, quality, seed, negative};
 }
 
-QWidget* draftGrid(std::optional<GenerationPromptMenuID> menu, QList<CanonicalField> fields,
-                   QMap<QString, V> values) {
-  return new PropertyTileGrid({std::move(fields), std::move(values),
+QWidget* draftGrid(std::optional<GenerationPromptMenuID> menu, QList<CanonicalField> fields, QMap<QString, V> values) {
+  return new PropertyTileGrid({std::move(fields),
+                               std::move(values),
                                VornFoundation::Binding<std::optional<GenerationPromptMenuID>>::stored(menu),
-                               {}, {}, {}});
+                               {},
+                               {},
+                               {}});
 }
 
 // A single tile in one state, hovered when asked.
-QWidget* tileFrame(CanonicalField field, std::optional<V> value, bool open, bool invalid,
-                   bool removable) {
+QWidget* tileFrame(CanonicalField field, std::optional<V> value, bool open, bool invalid, bool removable) {
   PropertyValueTileOptions options;
   options.shape = GenerationPropertyShape::of(field);
   options.field = std::move(field);
@@ -96,7 +97,9 @@ QWidget* editorFrame(CanonicalField field, std::optional<V> value) {
 
 void addGenerationPropertyTiles(QList<DesignGallery::Entry>& entries) {
   using DesignGallery::Entry;
-  entries.append({QStringLiteral("PropertyTileGrid"), QStringLiteral("draft"), [] {
+  entries.append({QStringLiteral("PropertyTileGrid"),
+                  QStringLiteral("draft"),
+                  [] {
                     return generationGalleryFrame(
                         QStringLiteral("generation-property-tiles"), 400,
                         draftGrid(GenerationPromptMenuID::propertyEditor("style"), draftFields(),
@@ -104,11 +107,15 @@ void addGenerationPropertyTiles(QList<DesignGallery::Entry>& entries) {
                                    {"generateAudio", V::boolean(true)},
                                    {"seed", V::number(1234567890)},
                                    {"negativePrompt", V::string("blurry hands, text overlays, watermark")}}));
-                  }, {}});
-  entries.append({QStringLiteral("PropertyTileGrid"), QStringLiteral("empty"), [] {
+                  },
+                  {}});
+  entries.append({QStringLiteral("PropertyTileGrid"),
+                  QStringLiteral("empty"),
+                  [] {
                     return generationGalleryFrame(QStringLiteral("generation-property-tiles"), 400,
                                                   draftGrid(std::nullopt, {}, {}));
-                  }, {}});
+                  },
+                  {}});
 
   CanonicalField steps = galleryField("steps", "Steps", CanonicalFieldType::number);
   steps.min = 10;
@@ -116,16 +123,24 @@ void addGenerationPropertyTiles(QList<DesignGallery::Entry>& entries) {
   steps.step = 5;
   steps.defaultValue = V::number(30);
   CanonicalField loop = galleryField("loop", "Loop", CanonicalFieldType::boolean);
-  entries.append({QStringLiteral("PropertyValueTile"), QStringLiteral("rest-removable"),
-                  [=] { return tileFrame(steps, V::number(35), false, false, true); }, {}});
+  entries.append({QStringLiteral("PropertyValueTile"),
+                  QStringLiteral("rest-removable"),
+                  [=] { return tileFrame(steps, V::number(35), false, false, true); },
+                  {}});
   entries.append({QStringLiteral("PropertyValueTile"), QStringLiteral("hovered"),
                   [=] { return tileFrame(steps, V::number(30), false, false, true); }, &hoverTile});
-  entries.append({QStringLiteral("PropertyValueTile"), QStringLiteral("open"),
-                  [=] { return tileFrame(steps, std::nullopt, true, false, false); }, {}});
-  entries.append({QStringLiteral("PropertyValueTile"), QStringLiteral("invalid"),
-                  [=] { return tileFrame(steps, V::number(35), true, true, false); }, {}});
-  entries.append({QStringLiteral("PropertyValueTile"), QStringLiteral("switch-off"),
-                  [=] { return tileFrame(loop, V::boolean(false), false, false, true); }, {}});
+  entries.append({QStringLiteral("PropertyValueTile"),
+                  QStringLiteral("open"),
+                  [=] { return tileFrame(steps, std::nullopt, true, false, false); },
+                  {}});
+  entries.append({QStringLiteral("PropertyValueTile"),
+                  QStringLiteral("invalid"),
+                  [=] { return tileFrame(steps, V::number(35), true, true, false); },
+                  {}});
+  entries.append({QStringLiteral("PropertyValueTile"),
+                  QStringLiteral("switch-off"),
+                  [=] { return tileFrame(loop, V::boolean(false), false, false, true); },
+                  {}});
 
   CanonicalField style = draftFields().at(0);
   CanonicalField ratio = galleryField("aspectRatio", "Aspect Ratio", CanonicalFieldType::enum_);

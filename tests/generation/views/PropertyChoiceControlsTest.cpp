@@ -14,8 +14,8 @@ TEST(PropertyRatioChipsGlyph, FitsTheRatioIntoItsSquare) {
     QSizeF glyph;
   };
   const double inf = std::numeric_limits<double>::infinity();
-  const Case cases[] = {{16, 9, {26, 15}},  {9, 16, {15, 26}}, {1, 1, {26, 26}}, {21, 9, {26, 11}},
-                        {4, 5, {21, 26}},   {1, 100, {4, 26}}, {0, 0, {4, 4}},   {inf, 1, {4, 4}}};
+  const Case cases[] = {{16, 9, {26, 15}}, {9, 16, {15, 26}}, {1, 1, {26, 26}}, {21, 9, {26, 11}},
+                        {4, 5, {21, 26}},  {1, 100, {4, 26}}, {0, 0, {4, 4}},   {inf, 1, {4, 4}}};
   for (const Case& c : cases) EXPECT_EQ(PropertyRatioChips::glyphSize(c.width, c.height), c.glyph) << c.width;
 }
 
@@ -26,9 +26,13 @@ class PropertyChoiceControlsTest : public GenerationViewFixture {
 };
 
 TEST_F(PropertyChoiceControlsTest, OptionChipsShowTheUnitAndReportTheOption) {
-  PropertyOptionChips* chips = place(new PropertyOptionChips(
-      {{"5", "10", "a rather long option text"}, QStringLiteral("10"), "duration", QStringLiteral("s"),
-       [this](const QString& option) { m_picked.append(option); }, PropertyChipColumns{}}));
+  PropertyOptionChips* chips =
+      place(new PropertyOptionChips({{"5", "10", "a rather long option text"},
+                                     QStringLiteral("10"),
+                                     "duration",
+                                     QStringLiteral("s"),
+                                     [this](const QString& option) { m_picked.append(option); },
+                                     PropertyChipColumns{}}));
   ASSERT_EQ(chips->chips().size(), 3);
   PropertyChip* five = find<PropertyChip>("generation-property-option-duration-5");
   ASSERT_TRUE(five);
@@ -52,9 +56,11 @@ TEST_F(PropertyChoiceControlsTest, OptionChipsShowTheUnitAndReportTheOption) {
 }
 
 TEST_F(PropertyChoiceControlsTest, RatioChipsReportTheRawText) {
-  PropertyRatioChips* chips = place(new PropertyRatioChips(
-      {{{" 4 : 3", 4, 3}, {"16:9", 16, 9}}, QStringLiteral("16:9"), "aspect-ratio",
-       [this](const QString& raw) { m_picked.append(raw); }, PropertyChipColumns{71, 6}}));
+  PropertyRatioChips* chips = place(new PropertyRatioChips({{{" 4 : 3", 4, 3}, {"16:9", 16, 9}},
+                                                            QStringLiteral("16:9"),
+                                                            "aspect-ratio",
+                                                            [this](const QString& raw) { m_picked.append(raw); },
+                                                            PropertyChipColumns{71, 6}}));
   PropertyChip* fourThree = find<PropertyChip>("generation-property-ratio-aspect-ratio-4-3");
   ASSERT_TRUE(fourThree);
   EXPECT_EQ(fourThree->accessibleName(), " 4 : 3");
@@ -83,16 +89,20 @@ TEST_F(PropertyChoiceControlsTest, SliderTicksFillAndSnapping) {
   EXPECT_EQ(slider(15, 0, 10, 1).fillWidth(200), 300);  // not clamped; only the drawing is
   EXPECT_EQ(slider(0, 0, 10, 0).tickCount(200), 0);     // no step count
 
-  const std::pair<double, const char*> labels[] = {
-      {0.5, "0.5"},    {3.0, "3"},        {12.3456789, "12.3457"},   {1234567.5, "1.23457e+06"},
-      {15000000.0, "15000000"},           {1e300, "1e+300"},         {std::numeric_limits<double>::infinity(), "inf"},
-      {-0.0, "0"}};
+  const std::pair<double, const char*> labels[] = {{0.5, "0.5"},
+                                                   {3.0, "3"},
+                                                   {12.3456789, "12.3457"},
+                                                   {1234567.5, "1.23457e+06"},
+                                                   {15000000.0, "15000000"},
+                                                   {1e300, "1e+300"},
+                                                   {std::numeric_limits<double>::infinity(), "inf"},
+                                                   {-0.0, "0"}};
   for (const auto& [value, text] : labels) EXPECT_EQ(slider(value, 0, 10, 1).valueText(), text) << text;
 }
 
 TEST_F(PropertyChoiceControlsTest, DraggingTheSliderReportsSnappedNumbers) {
-  PropertySlider* slider = place(new PropertySlider(
-      {0.5, 0, 1, 0.25, QStringLiteral("s"), "strength", [this](double v) { m_values.append(v); }}));
+  PropertySlider* slider = place(
+      new PropertySlider({0.5, 0, 1, 0.25, QStringLiteral("s"), "strength", [this](double v) { m_values.append(v); }}));
   EXPECT_EQ(slider->objectName(), "generation-property-slider-strength");
   EXPECT_EQ(slider->accessibleName(), "Value");
   EXPECT_EQ(slider->accessibleDescription(), "0.500000");

@@ -25,11 +25,21 @@ TEST(PropertyNumberFieldParse, ClockAndPlainReadings) {
     std::optional<double> expected;
   };
   const Case cases[] = {
-      {"1:30", true, 90},          {"1::30", true, 90},         {":30", true, std::nullopt},
-      {"1:30:00", true, std::nullopt}, {"90", true, 90},        {" 1:30", true, std::nullopt},
-      {"1: 30", true, std::nullopt},   {"1:30.5", true, 90.5},  {"1:30", false, std::nullopt},
-      {" 1 2 ", false, 12},        {"1,5", false, std::nullopt}, {"0x10", false, 16},
-      {"", false, std::nullopt},   {"10\u2009000", false, 10000}, {"-2.5e1", false, -25},
+      {"1:30", true, 90},
+      {"1::30", true, 90},
+      {":30", true, std::nullopt},
+      {"1:30:00", true, std::nullopt},
+      {"90", true, 90},
+      {" 1:30", true, std::nullopt},
+      {"1: 30", true, std::nullopt},
+      {"1:30.5", true, 90.5},
+      {"1:30", false, std::nullopt},
+      {" 1 2 ", false, 12},
+      {"1,5", false, std::nullopt},
+      {"0x10", false, 16},
+      {"", false, std::nullopt},
+      {"10\u2009000", false, 10000},
+      {"-2.5e1", false, -25},
       {"1e999", false, std::nullopt},
   };
   for (const Case& c : cases) {
@@ -39,8 +49,8 @@ TEST(PropertyNumberFieldParse, ClockAndPlainReadings) {
 
 class PropertyFieldsTest : public GenerationViewFixture {
  protected:
-  PropertyNumberField* makeNumberField(QString draft, std::optional<double> min, std::optional<double> max,
-                                       double step, bool usesClock) {
+  PropertyNumberField* makeNumberField(QString draft, std::optional<double> min, std::optional<double> max, double step,
+                                       bool usesClock) {
     return place(new PropertyNumberField(
         {std::move(draft), min, max, step, usesClock, "duration", [this](double v) { m_numbers.append(v); }}));
   }
@@ -126,12 +136,13 @@ TEST_F(PropertyFieldsTest, StepsRewriteTheDraftAndCommitTheExactNumber) {
 TEST_F(PropertyFieldsTest, TheSeedFieldStartsCommitsAndRerolls) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const std::pair<std::optional<double>, const char*> starts[] = {
-      {std::nullopt, ""}, {42.0, "42"},   {-3.9, "-3"},      {12.7, "12"},
-      {kFieldInfinity, "inf"},      {nan, "nan"},   {1e300, "1e+300"}, {-9223372036854775808.0, "-9223372036854775808"},
+      {std::nullopt, ""},      {42.0, "42"}, {-3.9, "-3"},      {12.7, "12"},
+      {kFieldInfinity, "inf"}, {nan, "nan"}, {1e300, "1e+300"}, {-9223372036854775808.0, "-9223372036854775808"},
   };
   for (const auto& [seed, text] : starts) EXPECT_EQ(PropertySeedField::startText(seed), text) << text;
 
-  PropertySeedField* field = place(new PropertySeedField({std::nullopt, "seed", [this](double v) { m_numbers.append(v); }}));
+  PropertySeedField* field =
+      place(new PropertySeedField({std::nullopt, "seed", [this](double v) { m_numbers.append(v); }}));
   EXPECT_EQ(field->lineEdit()->placeholderText(), "Auto");
   EXPECT_EQ(field->lineEdit()->objectName(), "generation-property-seed-seed");
   EXPECT_EQ(field->lineEdit()->accessibleName(), "Seed");
@@ -167,7 +178,8 @@ TEST_F(PropertyFieldsTest, TheSeedFieldStartsCommitsAndRerolls) {
 }
 
 TEST_F(PropertyFieldsTest, TheLineFieldReportsEveryChangeButNotItsStartText) {
-  PropertyLineField* field = place(new PropertyLineField({"en", "voice", [this](const QString& t) { m_texts.append(t); }}));
+  PropertyLineField* field =
+      place(new PropertyLineField({"en", "voice", [this](const QString& t) { m_texts.append(t); }}));
   EXPECT_EQ(field->lineEdit()->objectName(), "generation-property-text-voice");
   EXPECT_EQ(field->lineEdit()->accessibleName(), "voice text");
   EXPECT_TRUE(m_texts.isEmpty());

@@ -26,8 +26,8 @@ QStringList rowIDs(const QList<PropertyTileGrid::Row>& rows) {
 }
 
 TEST(PropertyTileGridRows, PairsFieldsAndGivesLongTextsRowsOfTheirOwn) {
-  const CanonicalField a = testField("voice", CanonicalFieldType::text);          // short text
-  const CanonicalField b = testField("prompt", CanonicalFieldType::text);         // long text
+  const CanonicalField a = testField("voice", CanonicalFieldType::text);   // short text
+  const CanonicalField b = testField("prompt", CanonicalFieldType::text);  // long text
   const CanonicalField c = numberField("steps", 1, 4);
   const CanonicalField d = testField("loop", CanonicalFieldType::boolean);
   const CanonicalField e = numberField("guidance", std::nullopt, std::nullopt);
@@ -51,14 +51,17 @@ TEST(PropertyTileGridRows, PairsFieldsAndGivesLongTextsRowsOfTheirOwn) {
 class PropertyTileGridTest : public GenerationViewFixture {
  protected:
   PropertyTileGrid* makeGrid(QList<CanonicalField> fields, QMap<QString, V> values = {}) {
-    auto* grid = new PropertyTileGrid(
-        {std::move(fields), std::move(values), VornFoundation::Binding<Menu>([this] { return *m_menu; },
-                                                                             [this](const Menu& next) {
-                                                                               *m_menu = next;
-                                                                               ++m_menuWrites;
-                                                                             }),
-         [this](const QString& key, const V& value) { m_changes.append({key, value}); },
-         [this](const QString& key) { m_autos.append(key); }, [this](const QString& key) { m_removed.append(key); }});
+    auto* grid = new PropertyTileGrid({std::move(fields), std::move(values),
+                                       VornFoundation::Binding<Menu>([this] { return *m_menu; },
+                                                                     [this](const Menu& next) {
+                                                                       *m_menu = next;
+                                                                       ++m_menuWrites;
+                                                                     }),
+                                       [this](const QString& key, const V& value) {
+                                         m_changes.append({key, value});
+                                       },
+                                       [this](const QString& key) { m_autos.append(key); },
+                                       [this](const QString& key) { m_removed.append(key); }});
     return place(grid);
   }
 
@@ -196,8 +199,8 @@ TEST_F(PropertyTileGridTest, TheGridAsItIsDrawn) {
   quality.required = true;
   *m_menu = GenerationPromptMenuID::propertyEditor("style");
   m_window.resize(400, 200);
-  PropertyTileGrid* grid = makeGrid({style, duration, loop, quality},
-                                    {{"duration", V::number(8)}, {"generateAudio", V::boolean(true)}});
+  PropertyTileGrid* grid =
+      makeGrid({style, duration, loop, quality}, {{"duration", V::number(8)}, {"generateAudio", V::boolean(true)}});
   QApplication::processEvents();
   const QImage picture = m_window.grab().toImage();
   const QString folder = QDir::current().absoluteFilePath(QStringLiteral("artefacts"));

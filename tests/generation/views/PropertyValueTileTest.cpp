@@ -73,9 +73,9 @@ TEST_F(PropertyValueTileTest, TheModifiedDotFollowsTheDefault) {
     bool modified;
   };
   const CanonicalField withoutDefault = numberField("steps", 0, 100, 1);
-  const Case cases[] = {{&withDefault, V::number(30), false},    {&withDefault, V::number(31), true},
-                        {&withDefault, V::integer(30), true},    {&withDefault, std::nullopt, false},
-                        {&withoutDefault, V::number(30), true},  {&withoutDefault, std::nullopt, false}};
+  const Case cases[] = {{&withDefault, V::number(30), false},   {&withDefault, V::number(31), true},
+                        {&withDefault, V::integer(30), true},   {&withDefault, std::nullopt, false},
+                        {&withoutDefault, V::number(30), true}, {&withoutDefault, std::nullopt, false}};
   for (const Case& c : cases) {
     PropertyValueTile* tile = makeTile(*c.field, c.value);
     EXPECT_EQ(tile->isModified(), c.modified) << tile->displayText().toStdString();
@@ -149,7 +149,7 @@ TEST_F(PropertyValueTileTest, UnitSuffixesAndValueFonts) {
 
   // A seed shows in the small type from ten characters on ("12 345 678" has ten).
   const std::pair<std::optional<V>, bool> seeds[] = {
-      {V::number(1234567), false},    {V::number(12345678), true}, {V::string("abcdefghi"), false},
+      {V::number(1234567), false},     {V::number(12345678), true}, {V::string("abcdefghi"), false},
       {V::string("abcdefghij"), true}, {std::nullopt, false},
   };
   for (const auto& [value, small] : seeds) {
