@@ -1,10 +1,11 @@
 #include "backend/DeviceLabel.h"
 
+#include "model/GraphemeText.h"
+
 #include <QChar>
 #include <QFile>
 #include <QList>
 #include <QSysInfo>
-#include <QTextBoundaryFinder>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -41,11 +42,9 @@ std::optional<QString> sanitizeDeviceLabel(const std::optional<QString>& label) 
   const QString kept = QString::fromUcs4(reinterpret_cast<const char32_t*>(scalars.constData()), scalars.size());
   const QString trimmed = kept.trimmed();
   if (trimmed.isEmpty()) return std::nullopt;
-  QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, trimmed);
-  qsizetype count = 0;
-  while (count < kDeviceLabelMaxCharacters && graphemes.toNextBoundary() >= 0) ++count;
-  if (count < kDeviceLabelMaxCharacters) return trimmed;
-  return trimmed.left(graphemes.position());
+  const QStringList characters = graphemeClusters(trimmed);
+  if (characters.size() <= kDeviceLabelMaxCharacters) return trimmed;
+  return characters.first(kDeviceLabelMaxCharacters).join(QString());
 }
 
 QString deviceLabelForComputerName(const std::optional<QString>& computerName) {

@@ -1,8 +1,7 @@
 #include "backend/DeviceLabel.h"
+#include "model/GraphemeText.h"
 #include "support/AwaitTask.h"
 #include "support/QtPrinters.h"
-
-#include <QTextBoundaryFinder>
 
 #include <qcoro/qcorofuture.h>
 
@@ -14,13 +13,6 @@
 
 namespace vorn {
 namespace {
-
-qsizetype graphemeCount(const QString& text) {
-  QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-  qsizetype count = 0;
-  while (finder.toNextBoundary() >= 0) ++count;
-  return count;
-}
 
 TEST(DeviceLabel, TheDefaultLabelNamesTheComputer) {
   const QString name86(86, QLatin1Char('n'));
@@ -67,7 +59,7 @@ TEST(DeviceLabel, SanitisingDropsControlsTrimsAndCutsAtOneHundredCharacters) {
   };
   for (const auto& c : cases) EXPECT_EQ(sanitizeDeviceLabel(c.input), c.expected) << c.name;
   EXPECT_TRUE(sanitizeDeviceLabel(spaceAt100)->endsWith(QLatin1Char(' ')));
-  EXPECT_EQ(graphemeCount(*sanitizeDeviceLabel(accented + flags)), 100);
+  EXPECT_EQ(userPerceivedCharacterCount(*sanitizeDeviceLabel(accented + flags)), 100);
 }
 
 TEST(DeviceLabel, ThePrettyHostNameIsReadFromMachineInfo) {
