@@ -3,6 +3,7 @@
 // 300 models. The goal is at most 2.5 times the floor. Run: bench_backend_records
 #include "backend/BackendDecoder.h"
 #include "backend/records/CloudProjectRecords.h"
+#include "backend/records/ModelCatalogRecords.h"
 
 #include <QJsonDocument>
 
@@ -12,6 +13,7 @@ namespace vorn {
 namespace {
 
 constexpr int kProjects = 5000;
+constexpr int kModels = 300;
 
 QString benchUuid(int n, int salt) {
   return QUuid(static_cast<uint>(n), static_cast<ushort>(salt), 2, 3, 4, 5, 6, 7, 8, 9, 10)
@@ -67,6 +69,59 @@ void ProjectListDecode(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * json.size());
 }
 BENCHMARK(ProjectListDecode)->Unit(benchmark::kMillisecond);
+
+// A full model entry as the catalog publishes it: hints, two input roles, a parameter schema, defaults and the
+// canonical fields of five parameters.
+QByteArray modelCatalogJSON() {
+  static const char* const kKinds[] = {"text", "image", "audio", "music", "video"};
+  QByteArray json = R"({"models":[)";
+  for (int i = 0; i < kModels; ++i) {
+    if (i > 0) json += ',';
+    json += QStringLiteral(
+                R"({"publicId":"model-%1","displayName":"Model %1","description":"Generates %2 from a prompt.",)"
+                R"("kind":"%2","capabilities":{"maxPromptLength":4000,"styles":["cinematic","anime","photo"]},)"
+                R"("inputRoles":{"start_frame":{"min":0,"max":1,"mime":["image/png","image/jpeg"]},)"
+                R"("end_frame":{"min":0,"max":1,"mime":["image/png"],"requires":["start_frame"]}},)"
+                R"("paramSchema":{"type":"object","properties":{"seed":{"type":"integer","minimum":0},)"
+                R"("duration":{"type":"number","minimum":1,"maximum":10},"aspectRatio":{"enum":["16:9","9:16","1:1"]}}},)"
+                R"("defaultParams":{"duration":5,"aspectRatio":"16:9"},"deprecated":%3,"fields":[)"
+                R"({"key":"seed","label":"Seed","type":"number","min":0,"step":1},)"
+                R"({"key":"duration","label":"Duration","type":"number","unit":"s","min":1,"max":10,"default":5},)"
+                R"({"key":"aspectRatio","label":"Aspect Ratio","type":"enum","options":["16:9","9:16","1:1"],)"
+                R"("default":"16:9","required":true},)"
+                R"({"key":"negativePrompt","label":"Avoid","type":"text"},)"
+                R"({"key":"enhance","label":"Enhance","type":"boolean","default":true}]})")
+                .arg(i)
+                .arg(QLatin1StringView(kKinds[i % 5]))
+                .arg(i % 17 == 0 ? QStringLiteral("true") : QStringLiteral("false"))
+                .toUtf8();
+  }
+  json += "]}";
+  return json;
+}
+
+const QByteArray& modelCatalog() {
+  static const QByteArray json = modelCatalogJSON();
+  return json;
+}
+
+void ModelCatalogParseFloor(benchmark::State& state) {
+  const QByteArray& json = modelCatalog();
+  for (auto _ : state) benchmark::DoNotOptimize(QJsonDocument::fromJson(json));
+  state.SetBytesProcessed(state.iterations() * json.size());
+}
+BENCHMARK(ModelCatalogParseFloor)->Unit(benchmark::kMillisecond);
+
+void ModelCatalogDecode(benchmark::State& state) {
+  const QByteArray& json = modelCatalog();
+  for (auto _ : state) {
+    const ModelsCatalogResponse catalog = decodeBackendJson<ModelsCatalogResponse>(json);
+    if (catalog.models.size() != kModels) state.SkipWithError("wrong count");
+    benchmark::DoNotOptimize(catalog);
+  }
+  state.SetBytesProcessed(state.iterations() * json.size());
+}
+BENCHMARK(ModelCatalogDecode)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace vorn
