@@ -53,6 +53,11 @@ std::optional<NetworkFailure> failureOf(const QNetworkReply& reply, const Cancel
     // Nobody here aborted it: the transfer time-out did.
     return NetworkFailure(URLErrorCode::timedOut, error, reply.errorString());
   }
+  // Qt files a 400 answer among the protocol errors; it is an answer like any other refusal.
+  if (error == QNetworkReply::ProtocolInvalidOperationError &&
+      reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 400) {
+    return std::nullopt;
+  }
   if (isTransportFailure(error)) return NetworkFailure(error, reply.errorString());
   return std::nullopt;
 }
