@@ -1,12 +1,15 @@
 #include "app/AppState.h"
 #include "app/ApplicationEditorScreen.h"
 #include "app/EditorStateActiveEditor.h"
+#include "backend/auth/AuthSessionCoordinator.h"
 #include "canvas/board/CanvasBoard.h"
 #include "editor/EditorState.h"
 #include "editor/view/EditorView.h"
 #include "editor/view/canvas/EditorCanvasArea.h"
 #include "editor/view/feedback/FeedbackDialog.h"
 #include "design/inputs/MultilineEditor.h"
+#include "ApplicationEditorFixture.h"
+#include "support/FakeBackend.h"
 #include "support/TempDir.h"
 
 #include <QLineEdit>
@@ -78,6 +81,7 @@ TEST_F(ApplicationEditorScreenTest, AFeedbackRequestIsConsumedByTheOpenEditor) {
 }
 
 TEST_F(ApplicationEditorScreenTest, FeedbackWithoutAStoredSessionAsksToSignInInsteadOfSending) {
+  AuthSessionCoordinator::shared().clearSession();
   auto view = openScreen(QStringLiteral("Feedback"));
   UserDTO user;
   user.canSubmitFeedback = true;
@@ -100,6 +104,31 @@ TEST_F(ApplicationEditorScreenTest, FeedbackWithoutAStoredSessionAsksToSignInIns
   // Dismissing the dialog closes it in the view.
   dialog->dismiss();
   EXPECT_EQ(view->visibleDialog(), EditorView::Dialog::none);
+}
+
+TEST_F(ApplicationEditorScreenTest, FeedbackFromASignedInSessionIsSentWithItsStoredToken) {
+  test::FakeBackend backend;
+  test::ScopedEnvironmentVariable apiBase("VORN_API_BASE_URL", backend.url().toString());
+  // What a sign-in leaves behind; this process is a test host, so the tokens stay in memory.
+  AuthSessionCoordinator::shared().storeTokens(QStringLiteral("access-signed-in"), QStringLiteral("refresh-signed-in"));
+  auto view = openScreen(QStringLiteral("Feedback"));
+  UserDTO user;
+  user.canSubmitFeedback = true;
+  state->setCurrentUser(user);
+  view->openFeedback();
+  auto* dialog = qobject_cast<FeedbackDialog*>(view->dialogWidget());
+  ASSERT_NE(dialog, nullptr);
+  QTest::keyClicks(dialog->findChild<QLineEdit*>(QStringLiteral("feedback-subject-field")), QStringLiteral("Crash"));
+  QTest::keyClicks(
+      dialog->findChild<VornFoundation::MultilineEditor*>(QStringLiteral("feedback-description-field"))->editor(),
+      QStringLiteral("It froze"));
+  dialog->submit();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return dialog->submittedResponse().has_value(); }, 5000));
+  EXPECT_EQ(dialog->errorMessage(), std::nullopt);
+  ASSERT_EQ(backend.requests().size(), 1);
+  EXPECT_EQ(backend.requests().first().path, QStringLiteral("/v1/feedback"));
+  EXPECT_EQ(backend.requests().first().headers.value("authorization"), "Bearer access-signed-in");
+  AuthSessionCoordinator::shared().clearSession();
 }
 
 TEST_F(ApplicationEditorScreenTest, TheCanvasBoardTakesInputOnlyWhileTheCanvasIsInFront) {

@@ -278,10 +278,13 @@ TEST(AuthSessionCoordinator, ATokenTheStoreRefusesIsReportedAndTheSessionGoesOn)
   };
   SessionFixture fixture;
   AuthSessionCoordinator session(fixture.env, std::make_shared<RefusingStore>(), {}, {}, URLSessionTransport::shared());
+  QSignalSpy refused(&AuthSessionNotifier::shared(), &AuthSessionNotifier::tokenPersistenceFailed);
   const qint64 before = session.tokenGeneration();
   session.storeTokens(QStringLiteral("a"), QStringLiteral("r"));
   EXPECT_EQ(session.tokenGeneration(), before + 1);
   EXPECT_EQ(fixture.persistenceFailures, (QStringList{QStringLiteral("access"), QStringLiteral("refresh")}));
+  ASSERT_EQ(refused.count(), 2);
+  EXPECT_EQ(refused.at(1).at(0).toString(), QStringLiteral("refresh"));
 }
 
 TEST(AuthSessionCoordinator, OnlyAuthenticationFailuresRejectTheSession) {

@@ -233,10 +233,12 @@ void AuthSessionCoordinator::storeTokens(const QString& accessToken, const QStri
   if (!accessSaved) {
     qCCritical(logAuth).noquote() << QStringLiteral("Access token persistence failed");
     if (reporter().tokenPersistenceFailed) reporter().tokenPersistenceFailed(QStringLiteral("access"));
+    Q_EMIT AuthSessionNotifier::shared().tokenPersistenceFailed(QStringLiteral("access"));
   }
   if (!refreshSaved) {
     qCCritical(logAuth).noquote() << QStringLiteral("Refresh token persistence failed");
     if (reporter().tokenPersistenceFailed) reporter().tokenPersistenceFailed(QStringLiteral("refresh"));
+    Q_EMIT AuthSessionNotifier::shared().tokenPersistenceFailed(QStringLiteral("refresh"));
   }
 }
 

@@ -34,6 +34,8 @@ class AuthSessionNotifier final : public QObject {
  Q_SIGNALS:
   // `reason` is the back end's error code that ended the session.
   void sessionInvalidated(const QString& reason);
+  // The keyring refused a token ("access" or "refresh"): the session lives in memory for this run only.
+  void tokenPersistenceFailed(const QString& tokenKind);
 };
 
 // Where the coordinator reports the failures worth a crash-reporter event. The back-end library knows nothing of
