@@ -47,6 +47,26 @@ class ApplicationEditorScreenTest : public ::testing::Test {
 
   EditorState* activeState() const { return editorStateOfActiveEditor(state->activeEditorState()); }
 
+  // As a person does it: signed in to an account that may send feedback, opens the form, types and sends. The
+  // dialog, or none when it did not open or was not ready to send.
+  FeedbackDialog* sendFeedback(EditorView& view) {
+    UserDTO user;
+    user.canSubmitFeedback = true;
+    state->setCurrentUser(user);
+    view.openFeedback();
+    auto* dialog = qobject_cast<FeedbackDialog*>(view.dialogWidget());
+    if (!dialog) return nullptr;
+    auto* subject = dialog->findChild<QLineEdit*>(QStringLiteral("feedback-subject-field"));
+    auto* description =
+        dialog->findChild<VornFoundation::MultilineEditor*>(QStringLiteral("feedback-description-field"));
+    if (!subject || !description) return nullptr;
+    QTest::keyClicks(subject, QStringLiteral("Crash"));
+    QTest::keyClicks(description->editor(), QStringLiteral("It froze"));
+    if (!dialog->canSubmit()) return nullptr;
+    dialog->submit();
+    return dialog;
+  }
+
   test::TempDir home;
   std::unique_ptr<AppState> state;
   std::shared_ptr<QSettings> defaults;
@@ -83,20 +103,8 @@ TEST_F(ApplicationEditorScreenTest, AFeedbackRequestIsConsumedByTheOpenEditor) {
 TEST_F(ApplicationEditorScreenTest, FeedbackWithoutAStoredSessionAsksToSignInInsteadOfSending) {
   AuthSessionCoordinator::shared().clearSession();
   auto view = openScreen(QStringLiteral("Feedback"));
-  UserDTO user;
-  user.canSubmitFeedback = true;
-  state->setCurrentUser(user);
-  view->openFeedback();
-  auto* dialog = qobject_cast<FeedbackDialog*>(view->dialogWidget());
+  FeedbackDialog* dialog = sendFeedback(*view);
   ASSERT_NE(dialog, nullptr);
-  auto* subject = dialog->findChild<QLineEdit*>(QStringLiteral("feedback-subject-field"));
-  auto* description = dialog->findChild<VornFoundation::MultilineEditor*>(QStringLiteral("feedback-description-field"));
-  ASSERT_NE(subject, nullptr);
-  ASSERT_NE(description, nullptr);
-  QTest::keyClicks(subject, QStringLiteral("Crash"));
-  QTest::keyClicks(description->editor(), QStringLiteral("It froze"));
-  ASSERT_TRUE(dialog->canSubmit());
-  dialog->submit();
   EXPECT_EQ(dialog->errorMessage(),
             std::optional<QString>(QStringLiteral("Your session expired. Please sign in again.")));
   EXPECT_FALSE(dialog->isSubmitting());
@@ -112,17 +120,8 @@ TEST_F(ApplicationEditorScreenTest, FeedbackFromASignedInSessionIsSentWithItsSto
   // What a sign-in leaves behind; this process is a test host, so the tokens stay in memory.
   AuthSessionCoordinator::shared().storeTokens(QStringLiteral("access-signed-in"), QStringLiteral("refresh-signed-in"));
   auto view = openScreen(QStringLiteral("Feedback"));
-  UserDTO user;
-  user.canSubmitFeedback = true;
-  state->setCurrentUser(user);
-  view->openFeedback();
-  auto* dialog = qobject_cast<FeedbackDialog*>(view->dialogWidget());
+  FeedbackDialog* dialog = sendFeedback(*view);
   ASSERT_NE(dialog, nullptr);
-  QTest::keyClicks(dialog->findChild<QLineEdit*>(QStringLiteral("feedback-subject-field")), QStringLiteral("Crash"));
-  QTest::keyClicks(
-      dialog->findChild<VornFoundation::MultilineEditor*>(QStringLiteral("feedback-description-field"))->editor(),
-      QStringLiteral("It froze"));
-  dialog->submit();
   EXPECT_TRUE(QTest::qWaitFor([&] { return dialog->submittedResponse().has_value(); }, 5000));
   EXPECT_EQ(dialog->errorMessage(), std::nullopt);
   ASSERT_EQ(backend.requests().size(), 1);
