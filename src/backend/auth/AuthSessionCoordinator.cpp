@@ -147,8 +147,10 @@ APIClient AuthSessionCoordinator::authorizedClient() {
 
 QCoro::Task<QString> AuthSessionCoordinator::refreshAccessToken() {
   assertMainThread();
+  // The awaiters are named: GCC 12 can destroy a temporary of a co_await expression twice when it suspends.
   if (std::shared_ptr<Renewal> running = m_refreshTask) {
-    const QString token = co_await Renewal::Awaiter{running};
+    Renewal::Awaiter joining{running};
+    const QString token = co_await joining;
     co_return token;
   }
   auto renewal = std::make_shared<Renewal>();
@@ -159,7 +161,8 @@ QCoro::Task<QString> AuthSessionCoordinator::refreshAccessToken() {
   std::exception_ptr failure;
   QString token;
   try {
-    token = co_await Renewal::Awaiter{renewal};
+    Renewal::Awaiter waiting{renewal};
+    token = co_await waiting;
   } catch (...) {
     failure = std::current_exception();
   }
