@@ -28,6 +28,7 @@
 #include "app/QuitUploadCoordinator.h"
 #include "app/ResourceFonts.h"
 #include "app/SettingsWindow.h"
+#include "backend/records/DeviceRecords.h"
 #include "library/views/LibraryView.h"
 #include "preferences/SystemPromptsStore.h"
 #include "app/VornAppDelegate.h"
@@ -99,6 +100,8 @@ Application::Application(const LaunchInputs& inputs, std::unique_ptr<InstanceHan
   if (!isRunningInPlayground(inputs.environment)) m_updater = std::make_unique<SoftwareUpdater>();
 
   m_launchConfiguration = AppLaunchConfiguration::resolve(inputs.arguments, inputs.environment);
+  // The back end's push registration reads the build's push environment from here.
+  setBuildInfoDictionary(AppLaunchConfiguration::buildInfoDictionary());
   startCrashReporting(m_launchConfiguration.sentry, CrashReporter::shared());
 
   startCacheBudget();

@@ -4,6 +4,8 @@
 #include "backend/CaughtErrors.h"
 #include "backend/UserFacingErrorMessage.h"
 #include "backend/VornError.h"
+#include "backend/records/AccountRecords.h"
+#include "backend/records/LegalRecords.h"
 #include "support/AwaitTask.h"
 #include "support/FakeAPITransport.h"
 #include "support/FakeBackend.h"
@@ -282,6 +284,35 @@ TEST_F(APIClientTest, OneAnswerDecodesAsWhicheverRecordTheCallerNames) {
   EXPECT_EQ(billing.value->nextGrantAt, QDateTime(QDate(2026, 6, 1), QTime(0, 0), Qt::UTC));
   // The project document's own strict date form is untouched by the back end's rule.
   EXPECT_THROW(decodeJson<AccountView>(parseJsonText(FakeBackend::defaultUserJSON())), JsonDecodingError);
+}
+
+// The fake back end's account and legal answers are the records the application reads; an answer that does not fit
+// its record fails the request as `decoding`, naming where.
+TEST_F(APIClientTest, TheAccountAndLegalAnswersDecodeAsTheirRecords) {
+  const APIClient client = clientOf(QStringLiteral("tok"));
+  const auto me = test::awaitTask(client.get<UserDTO>(QStringLiteral("/v1/me")));
+  ASSERT_TRUE(me.succeeded());
+  EXPECT_EQ(me.value->effectiveDisplayName(), QStringLiteral("Ada"));
+  EXPECT_EQ(me.value->avatarURL, QUrl(QStringLiteral("https://cdn.vorn.invalid/avatars/usr_01.png")));
+  EXPECT_EQ(me.value->tier->storageBytes, 107374182400);
+  EXPECT_EQ(me.value->notifications, (NotificationConsentDTO{true, false}));
+  const auto legal = test::awaitTask(client.get<LegalDocumentsResponse>(QStringLiteral("/v1/legal")));
+  ASSERT_TRUE(legal.succeeded());
+  EXPECT_EQ(legal.value->acceptedLegal(), (AcceptedLegalDTO{QStringLiteral("2026-01"), QStringLiteral("2026-01")}));
+  EXPECT_EQ(legal.value->document(u"subprocessors")->subtitle(), QStringLiteral("Version 3"));
+
+  ASSERT_EQ(server.seed(R"({"GET /v1/me": {"body": {"id": "usr_01", "email": "a@b.c", "tier": {"storageBytes": 1}}}})"),
+            std::nullopt);
+  const std::optional<VornError> failure =
+      test::awaitTask(client.get<UserDTO>(QStringLiteral("/v1/me"))).errorAs<VornError>();
+  ASSERT_TRUE(failure.has_value());
+  EXPECT_EQ(failure->kind(), VornError::Kind::decoding);
+  try {
+    std::rethrow_exception(failure->underlying());
+  } catch (const JsonDecodingError& error) {
+    EXPECT_EQ(error.pathText(), QStringLiteral("tier"));
+    EXPECT_EQ(error.description(), QStringLiteral("No value associated with key \"key\"."));
+  }
 }
 
 TEST(APIClientAuthorization, NoStoredTokenIsAnExpiredSession) {

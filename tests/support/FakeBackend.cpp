@@ -187,7 +187,8 @@ void FakeBackend::routeAccount() {
 }
 
 QByteArray FakeBackend::defaultUserJSON() {
-  return R"({"id":"usr_01","email":"ada@example.com","displayName":"Ada","emailVerified":true,)"
+  return R"({"id":"usr_01","email":"ada@example.com","displayName":"Ada",)"
+         R"("avatarUrl":"https://cdn.vorn.invalid/avatars/usr_01.png","emailVerified":true,)"
          R"("flags":["beta"],"mfaEnabled":false,"canSubmitFeedback":true,)"
          R"("tier":{"key":"pro","displayName":"Pro","maxConcurrentJobs":4,"monthlyCreditGrant":2000,)"
          R"("storageBytes":107374182400},"notifications":{"transactional":true,"marketing":false},)"

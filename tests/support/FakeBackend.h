@@ -32,7 +32,8 @@ class FakeBackend : public FakeHttpServer {
  public:
   explicit FakeBackend(quint16 port = 0);
 
-  // What GET /v1/me and GET /v1/legal answer, as JSON text.
+  // What GET /v1/me and GET /v1/legal answer, as JSON text: a complete account record and the three legal documents,
+  // in the forms the client's UserDTO and LegalDocumentsResponse decode.
   static QByteArray defaultUserJSON();
   static QByteArray defaultLegalJSON();
 
