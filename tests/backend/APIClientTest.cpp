@@ -333,6 +333,64 @@ TEST(APIClientAuthorization, NoStoredTokenIsAnExpiredSession) {
   EXPECT_EQ(client.entitlementsMonitor, EntitlementsChangeMonitor::shared());
 }
 
+TEST(APIClientEventStreams, TheStreamRequestCarriesOnlyTheHeadersItHasValuesFor) {
+  const QUrl origin(QStringLiteral("https://api.example.com/base/"));
+  const struct {
+    const char* name;
+    std::optional<QString> token;
+    std::optional<qint64> lastEventID;
+    std::optional<QByteArray> authorization;
+    std::optional<QByteArray> lastEventHeader;
+  } cases[] = {
+      {"no token, no event", std::nullopt, std::nullopt, std::nullopt, std::nullopt},
+      {"token and event 0", QStringLiteral("tok"), 0, QByteArray("Bearer tok"), QByteArray("0")},
+      {"a large event id", QStringLiteral("tok"), 9007199254740993, QByteArray("Bearer tok"),
+       QByteArray("9007199254740993")},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.name);
+    const APIClient client(APIEnvironment::fixed(origin), row.token, std::make_shared<test::FakeAPITransport>());
+    const URLRequest request = client.eventStreamRequest(QStringLiteral("/v1/me/events"), row.lastEventID);
+    EXPECT_EQ(request.url, QUrl(QStringLiteral("https://api.example.com/v1/me/events")));
+    EXPECT_EQ(request.method, "GET");
+    EXPECT_EQ(request.timeout, std::chrono::seconds(60));
+    EXPECT_FALSE(request.body.has_value());
+    EXPECT_EQ(request.headers.value("accept"), "text/event-stream");
+    EXPECT_EQ(request.headers.value("cache-control"), "no-cache");
+    EXPECT_EQ(request.headers.value("user-agent"), APIClient::userAgent());
+    EXPECT_FALSE(request.headers.contains("content-type"));
+    EXPECT_EQ(request.headers.contains("authorization"), row.authorization.has_value());
+    if (row.authorization) {
+      EXPECT_EQ(request.headers.value("authorization"), *row.authorization);
+    }
+    EXPECT_EQ(request.headers.contains("last-event-id"), row.lastEventHeader.has_value());
+    if (row.lastEventHeader) {
+      EXPECT_EQ(request.headers.value("last-event-id"), *row.lastEventHeader);
+    }
+  }
+}
+
+TEST(APIClientEventStreams, EachRenewalForAStreamIsItsOwnAndLeavesTheClientAsItWas) {
+  int calls = 0;
+  const APIClient client(APIEnvironment::fixed(QUrl(QStringLiteral("https://api.example.com/"))),
+                         QStringLiteral("old"), std::make_shared<test::FakeAPITransport>(),
+                         [&calls]() -> QCoro::Task<QString> { co_return QStringLiteral("new-%1").arg(++calls); });
+  const auto first = test::awaitTask(client.refreshingToken());
+  const auto second = test::awaitTask(client.refreshingToken());
+  ASSERT_TRUE(first.succeeded() && second.succeeded());
+  EXPECT_EQ(calls, 2);
+  EXPECT_EQ(first.value->token, QStringLiteral("new-1"));
+  EXPECT_EQ(second.value->token, QStringLiteral("new-2"));
+  EXPECT_EQ(client.token, QStringLiteral("old"));
+  EXPECT_TRUE(static_cast<bool>(first.value->refreshAccessToken));
+
+  const APIClient withoutRenewal(APIEnvironment::fixed(QUrl(QStringLiteral("https://api.example.com/"))),
+                                 QStringLiteral("old"), std::make_shared<test::FakeAPITransport>());
+  const auto refused = test::awaitTask(withoutRenewal.refreshingToken());
+  ASSERT_TRUE(refused.errorAs<VornError>().has_value());
+  EXPECT_EQ(refused.errorAs<VornError>()->kind(), VornError::Kind::notAuthenticated);
+}
+
 TEST(APIClientURLs, PathsResolveAgainstTheOriginOfTheBase) {
   const struct {
     const char* base;
