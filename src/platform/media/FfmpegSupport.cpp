@@ -7,11 +7,13 @@
 extern "C" {
 #include <libavutil/display.h>
 #include <libavutil/log.h>
+#include <libavutil/mem.h>
 #include <libavutil/pixdesc.h>
 }
 
 #include <cmath>
 #include <cstdarg>
+#include <cstdint>
 #include <limits>
 #include <mutex>
 
@@ -46,7 +48,40 @@ int displayRotation(const AVStream* stream) {
   return ((quarterTurns % 4) + 4) % 4 * 90;
 }
 
+// The widest block swscale's vector code stores at once, in pixels, and the spare bytes after the last
+// row for stores that start at its last aligned position.
+constexpr int kScaleBlockPixels = 32;
+constexpr std::size_t kScaleTailBytes = 64;
+
+void freeScaledPicture(void* data) { av_free(data); }
+
 }  // namespace
+
+ScaledPictureLayout scaledPictureLayout(int width, int height, int bytesPerPixel) {
+  ScaledPictureLayout layout;
+  if (width <= 0 || height <= 0 || bytesPerPixel <= 0) return layout;
+  const std::size_t paddedWidth = (static_cast<std::size_t>(width) + kScaleBlockPixels - 1) / kScaleBlockPixels *
+                                  kScaleBlockPixels;
+  const std::size_t stride = paddedWidth * static_cast<std::size_t>(bytesPerPixel);
+  if (stride > static_cast<std::size_t>(std::numeric_limits<int>::max())) return layout;
+  layout.stride = static_cast<int>(stride);
+  layout.bytes = stride * static_cast<std::size_t>(height) + kScaleTailBytes;
+  return layout;
+}
+
+QImage scaleToImage(SwsContext* scaler, const AVFrame* frame, QSize size, QImage::Format format) {
+  const int bytesPerPixel = QImage::toPixelFormat(format).bitsPerPixel() / 8;
+  const ScaledPictureLayout layout = scaledPictureLayout(size.width(), size.height(), bytesPerPixel);
+  if (layout.bytes == 0) return QImage();
+  auto* data = static_cast<std::uint8_t*>(av_malloc(layout.bytes));
+  if (!data) return QImage();
+  std::uint8_t* planes[4] = {data, nullptr, nullptr, nullptr};
+  const int strides[4] = {layout.stride, 0, 0, 0};
+  sws_scale(scaler, frame->data, frame->linesize, 0, frame->height, planes, strides);
+  QImage image(data, size.width(), size.height(), layout.stride, format, freeScaledPicture, data);
+  if (image.isNull()) av_free(data);
+  return image;
+}
 
 MediaStream describeStream(const AVStream* stream) {
   const AVCodecParameters* parameters = stream->codecpar;
