@@ -16,6 +16,7 @@ extern "C" {
 #include <cstdint>
 #include <limits>
 #include <mutex>
+#include <optional>
 
 namespace vorn::ffmpeg {
 
@@ -55,6 +56,24 @@ constexpr std::size_t kScaleTailBytes = 64;
 
 void freeScaledPicture(void* data) { av_free(data); }
 
+// How many ticks of the stream, from its start, the file holds when its index names samples that lie
+// past the file's end; nothing when the index is whole or there is none. Indexes are ordered by time,
+// so the first sample missing from the file marks the end of what decodes.
+std::optional<std::int64_t> heldTicks(AVFormatContext* context, const AVStream* stream) {
+  if (!context || !context->pb) return std::nullopt;
+  const std::int64_t fileSize = avio_size(context->pb);
+  if (fileSize <= 0) return std::nullopt;
+  auto* indexed = const_cast<AVStream*>(stream);
+  const int count = avformat_index_get_entries_count(indexed);
+  for (int i = 0; i < count; ++i) {
+    const AVIndexEntry* entry = avformat_index_get_entry(indexed, i);
+    if (!entry || entry->pos < 0 || entry->pos + entry->size <= fileSize) continue;
+    const std::int64_t start = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
+    return std::max<std::int64_t>(0, entry->timestamp - start);
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 ScaledPictureLayout scaledPictureLayout(int width, int height, int bytesPerPixel) {
@@ -83,13 +102,18 @@ QImage scaleToImage(SwsContext* scaler, const AVFrame* frame, QSize size, QImage
   return image;
 }
 
-MediaStream describeStream(const AVStream* stream) {
+MediaStream describeStream(AVFormatContext* context, const AVStream* stream) {
   const AVCodecParameters* parameters = stream->codecpar;
   MediaStream result;
   result.index = stream->index;
   result.kind = streamKind(parameters->codec_type);
   result.codecName = QString::fromUtf8(avcodec_get_name(parameters->codec_id));
   result.duration = toRationalTime(stream->duration, stream->time_base);
+  if (const std::optional<std::int64_t> held = heldTicks(context, stream)) {
+    const RationalTime end = toRationalTime(*held, stream->time_base);
+    if (!result.duration.isValid() || end < result.duration) result.duration = end;
+    result.cutShort = true;
+  }
   if (result.kind == MediaStream::Kind::video) {
     result.size = QSize(parameters->width, parameters->height);
     if (const AVPixFmtDescriptor* format = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(parameters->format))) {

@@ -72,8 +72,11 @@ ScaledPictureLayout scaledPictureLayout(int width, int height, int bytesPerPixel
 // image laid out by scaledPictureLayout. The image owns its memory. Null when memory runs out.
 QImage scaleToImage(SwsContext* scaler, const AVFrame* frame, QSize size, QImage::Format format);
 
-// The description of one stream from its codec parameters.
-MediaStream describeStream(const AVStream* stream);
+// The description of one stream of `context` from its codec parameters. Its duration is what the file
+// holds: a file cut short (a copy that stopped, a camera that lost power) may keep an index, written
+// up front, that promises samples past its end; the stream then ends where the first sample missing
+// from the file would begin.
+MediaStream describeStream(AVFormatContext* context, const AVStream* stream);
 
 // The container's own duration, invalid when it states none.
 RationalTime containerDuration(const AVFormatContext* context);

@@ -513,7 +513,7 @@ MediaResult<std::unique_ptr<VideoFrameReader>> VideoFrameReader::open(const QStr
   decoder->startPts = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
   decoder->forwardWindow = av_rescale_q(1, kForwardDecodeWindow, stream->time_base);
 
-  decoder->stream = ffmpeg::describeStream(stream);
+  decoder->stream = ffmpeg::describeStream(format, stream);
   if (options.applyRotation) decoder->rotation = decoder->stream.rotation;
   decoder->duration = decoder->stream.duration.isValid() ? decoder->stream.duration : ffmpeg::containerDuration(format);
   return std::unique_ptr<VideoFrameReader>(new VideoFrameReader(std::move(decoder)));
