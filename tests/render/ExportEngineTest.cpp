@@ -281,6 +281,50 @@ TEST(ExportEngineTest, NormalisationGainStopsAtTheTruePeakCeiling) {
   EXPECT_NEAR(peaky.gainDB, -1 - 20 * std::log10(0.5), 1e-9);
 }
 
+// A square wave: its edges make a lossy encoder ring well above the peaks it was given.
+class SquareAudioSource : public ExportAudioSource {
+ public:
+  int sourceChannelCount() const override { return 2; }
+  void start(int sampleRate, int channelCount, std::int64_t frame) override {
+    m_rate = sampleRate;
+    m_channels = channelCount;
+    m_position = frame;
+  }
+  void read(float* out, int frameCount) override {
+    for (int i = 0; i < frameCount; ++i, ++m_position) {
+      const float v = (m_position * 440 / m_rate) % 2 == 0 ? 0.5f : -0.5f;
+      for (int c = 0; c < m_channels; ++c) out[i * m_channels + c] = v;
+    }
+  }
+
+ private:
+  std::int64_t m_rate = 48000;
+  int m_channels = 2;
+  std::int64_t m_position = 0;
+};
+
+// The ceiling of a normalised export holds for the file as written: AAC rings about 4 dB above the
+// square wave's edges, so the file is measured after encoding and written again quieter.
+TEST(ExportEngineTest, NormalisedAACKeepsItsTruePeakUnderTheCeiling) {
+  test::TempDir dir;
+  SquareAudioSource audio;
+  ExportRequest request;
+  request.outputPath = dir.path("loud.m4a");
+  request.duration = 2.0;
+  request.audio = &audio;
+  request.options.outputType = ExportOutputType::audio;
+  request.options.audio.codec = ExportAudioCodec::aac;
+  request.options.audio.normalizeLoudness = true;
+  request.options.audio.loudnessTargetLUFS = -14;
+  ExportEngine::run(request);
+  const test::DecodedAudio decoded = test::decodeAudio(request.outputPath);
+  const double peak = test::truePeakDB(decoded);
+  EXPECT_LE(peak, -1.0);
+  EXPECT_GT(peak, -2.5) << "quieter than the ceiling asks";
+  EXPECT_LT(test::integratedLoudness(decoded), -14.0 + 0.5);
+  EXPECT_TRUE(leftovers(dir.path()).isEmpty());
+}
+
 struct AudioCase {
   const char* name;
   ExportAudioCodec codec;
