@@ -447,10 +447,57 @@ double ExportEngine::stillTime(const ExportOptions& options, double duration) {
   return std::clamp(time, 0.0, lastFrame);
 }
 
+std::optional<QString> ExportEngine::missingMediaProblem(const ExportOptions& options, const ExportRequest& request) {
+  double from = 0;
+  double to = std::isfinite(request.duration) ? std::max(request.duration, 0.0) : 0.0;
+  bool pictures = true;
+  bool sound = true;
+  switch (exportBackend(options)) {
+    case ExportBackend::image:
+      from = stillTime(options, request.duration);
+      to = from + 1.0 / std::max(options.projectFrameRate.value_or(30.0), 1.0);
+      sound = false;
+      break;
+    case ExportBackend::audio:
+      // Gaps in the sound are silence; only a span with nothing else to hear is refused.
+      if (request.audio && request.audio->sourceChannelCount() > 0) return std::nullopt;
+      std::tie(from, to) = audioSpan(options, request.duration);
+      pictures = false;
+      break;
+    case ExportBackend::writer:
+      // Gaps in the picture are black; only a movie with nothing else to draw is refused.
+      if (request.frames && !request.renderSize.isEmpty()) return std::nullopt;
+      sound = false;
+      break;
+  }
+  QStringList names;
+  for (const ExportMissingMedia& item : request.missingMedia) {
+    if (!((pictures && item.visible) || (sound && item.audible))) continue;
+    // A clip that ends where the span starts (or starts where it ends) is not in it.
+    if (item.end <= from || item.start >= to) continue;
+    if (!names.contains(item.name)) names.append(item.name);
+  }
+  if (names.isEmpty()) return std::nullopt;
+  const bool one = names.size() == 1;
+  return QStringLiteral("Missing media: %1. Locate %2 or remove %3, then export again.")
+      .arg(names.join(QStringLiteral(", ")), one ? QStringLiteral("the file") : QStringLiteral("the files"),
+           one ? QStringLiteral("its clip") : QStringLiteral("their clips"));
+}
+
 void ExportEngine::run(const ExportRequest& request) {
   const ExportOptions options = request.options.normalized();
   if (options != request.options) {
     qCInfo(logMedia) << "Export options auto-adjusted for compatibility before render.";
+  }
+  if (auto problem = missingMediaProblem(options, request)) {
+    qCCritical(logMedia).noquote() << "Export failed →" << *problem;
+    throw ExportError::exportFailed(*problem);
+  }
+  if (!request.missingMedia.empty() && exportBackend(options) != ExportBackend::image) {
+    QStringList names;
+    for (const ExportMissingMedia& item : request.missingMedia) names.append(item.name);
+    qCWarning(logMedia).noquote() << QStringLiteral("Export leaves gaps for missing media → %1")
+                                         .arg(names.join(QStringLiteral(", ")));
   }
   if (auto problem = ExportOutputFile::checkTarget(request.outputPath, request.sourcePaths)) {
     throw ExportError::writerInitFailed(*problem);
