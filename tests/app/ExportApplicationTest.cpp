@@ -1,0 +1,307 @@
+#include "AgentApplicationFixture.h"
+#include "agent/AgentMCPServer.h"
+#include "app/AppState.h"
+#include "app/Application.h"
+#include "app/ApplicationEditorScreen.h"
+#include "editor/EditorState.h"
+#include "mediasupport/MediaProbe.h"
+#include "mediasupport/TestAudio.h"
+#include "mediasupport/TestClip.h"
+#include "model/ProjectDocumentCoder.h"
+#include "storage/ProjectDocumentIO.h"
+#include "support/TestData.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+
+#include <cmath>
+
+namespace vorn {
+namespace {
+
+QUuid idNumbered(int n) {
+  return QUuid::fromString(QStringLiteral("00000000-0000-4000-8000-%1").arg(n, 12, 10, QLatin1Char('0')));
+}
+
+// A tone of `seconds` on both channels, written as a sound file.
+void writeTone(const QString& path, double seconds) {
+  constexpr int kRate = 48000;
+  std::vector<float> samples(static_cast<std::size_t>(seconds * kRate) * 2);
+  for (std::size_t i = 0; i < samples.size() / 2; ++i) {
+    samples[2 * i] = samples[2 * i + 1] = static_cast<float>(0.2 * std::sin(2 * M_PI * 440.0 * i / kRate));
+  }
+  ASSERT_EQ(test::writeTestAudio(path, samples, 2, kRate), QString());
+}
+
+// A clip of `seconds` in the widely used codec where this FFmpeg has it.
+void writeClip(const QString& path, QSize size, int framesPerSecond, double seconds) {
+  test::TestClipSpec spec;
+  spec.codec = test::hasEncoder(QStringLiteral("libx264")) ? QStringLiteral("libx264") : QStringLiteral("mpeg4");
+  spec.size = size;
+  spec.framesPerSecond = framesPerSecond;
+  spec.frameCount = static_cast<int>(std::lround(seconds * framesPerSecond));
+  spec.keyframeInterval = framesPerSecond;
+  spec.withAudio = true;
+  ASSERT_EQ(test::writeTestClip(path, spec), QString());
+}
+
+class ExportApplication : public AgentToolsApplication {
+ protected:
+  // Starts the application with the bundle on its command line and waits for its editor.
+  EditorState* openInApplication(const QString& bundle, const QString& name) {
+    discovery::setDiscoveryBaseOverride(home.path("data"));
+    app = std::make_unique<Application>(
+        Application::LaunchInputs{{QStringLiteral("/usr/bin/vorn-studio"), QStringLiteral("--vorn-verification-mode"),
+                                      bundle},
+                                     {},
+                                     home.path("settings.ini")});
+    AgentMCPServer* server = app->appState()->agentAccess()->server();
+    EXPECT_NE(server, nullptr);
+    if (!server || !server->port()) return nullptr;
+    port = *server->port();
+    token = server->token();
+    const bool loaded = QTest::qWaitFor(
+        [&] {
+          EditorState* state = editorState();
+          return state && !state->isLoadingProject() && !state->projectLoadErrorMessage() &&
+                 state->fullProject().name == name;
+        },
+        20000);
+    EXPECT_TRUE(loaded);
+    return loaded ? editorState() : nullptr;
+  }
+
+  EditorState* editorState() const { return editorStateOfActiveEditor(app->appState()->activeEditorState()); }
+
+  // Waits for the running export to end; its state then.
+  EditorState::ExportState exportEnd(EditorState& editor) {
+    // Generous: under the sanitizers a frame costs many times what it does in the everyday build.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !editor.exportState().isRunning(); }, 300000));
+    return editor.exportState();
+  }
+
+  std::unique_ptr<Application> app;
+};
+
+// A portrait phone clip in the sample project, given on the command line; the agent moves the
+// playhead twice and exports with nothing but a path. Decoding the 1080-pixel-wide frames used to
+// write past their buffers, and the default 10-bit HEVC export aborted on the corrupted heap. The
+// timeline is the sample's at a tenth of its length, so that the movie stays small.
+TEST_F(ExportApplication, APortraitClipExportsThroughTheAgentWithItsDefaults) {
+  QFile sample(test::dataPath(QStringLiteral("model/project-current.json")));
+  ASSERT_TRUE(sample.open(QIODevice::ReadOnly));
+  Project project = projectDocumentDecoder().decode<Project>(sample.readAll());
+  project.name = QStringLiteral("Harbour");
+  for (Track& track : project.timeline.tracks) {
+    for (Clip& clip : track.clips) {
+      clip.startTime /= 10;
+      clip.duration /= 10;
+      clip.sourceStartTime /= 10;
+      clip.sourceDuration /= 10;
+    }
+    for (TimelineTransition& transition : track.transitions) transition.duration /= 10;
+  }
+  const QString bundle = home.path("projects/Harbour.vornproj");
+  QDir().mkpath(bundle + "/assets");
+  ProjectDocumentIO::writeNewBundle(project, bundle);
+  writeClip(bundle + "/assets/harbour.mov", QSize(1080, 1920), 25, 1.6);
+  QImage gull(64, 64, QImage::Format_RGB32);
+  gull.fill(Qt::white);
+  ASSERT_TRUE(gull.save(bundle + "/assets/gull.png"));
+  ASSERT_TRUE(gull.save(bundle + "/assets/harbour.jpg"));
+  writeTone(bundle + "/assets/waves.wav", 1.2);
+
+  EditorState* editor = openInApplication(bundle, project.name);
+  ASSERT_NE(editor, nullptr);
+  call("playhead_set", {{"time", 0.2}});
+  call("playhead_set", {{"time", 0.35}});
+  const QString out = home.path("out.mp4");
+  EXPECT_EQ(call("export_start", {{"path", out}}).value("state").toString(), QStringLiteral("preparing"));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        const QString state = call("export_status").value("state").toString();
+        return state != QStringLiteral("preparing") && state != QStringLiteral("exporting");
+      },
+      300000));
+  EXPECT_EQ(call("export_status"), (QJsonObject{{"state", "finished"}, {"path", out}}));
+
+  // The sample's 10-bit Rec. 709 timeline exports as 10-bit HEVC at the portrait tier nearest its size.
+  const test::ProbedFile file = test::probeFile(out);
+  ASSERT_EQ(file.video.size(), 1u);
+  EXPECT_EQ(file.video[0].codec, QStringLiteral("hevc"));
+  EXPECT_EQ(file.video[0].pixelFormat, QStringLiteral("yuv420p10le"));
+  EXPECT_EQ(QSize(file.video[0].width, file.video[0].height), QSize(1080, 1920));
+  // The picture ends with the grade at 1.0 s; the muted (if solo) ambience track is not heard.
+  EXPECT_NEAR(file.video[0].duration, 1.0, 0.05);
+  EXPECT_EQ(file.audio.size(), 1u) << "the harbour clip's own sound";
+}
+
+// Every kind of file the export writes, each once, from the editor the application opens: a landscape
+// project with a portrait clip dissolving into a landscape one, and a clip whose file is gone that
+// ends last. Each movie and sound file lasts the whole timeline, the missing clip's span included.
+TEST_F(ExportApplication, EveryExportFormatWritesTheTimelineWithAMissingClip) {
+  const QString media = home.path("media");
+  QDir().mkpath(media);
+  writeClip(media + "/portrait.mp4", QSize(36, 64), 30, 1.5);
+  writeClip(media + "/landscape.mp4", QSize(64, 36), 30, 1.5);
+  writeClip(media + "/gone.mp4", QSize(64, 36), 30, 1.5);
+  writeTone(media + "/music.wav", 2.0);
+  ASSERT_TRUE(QFile::remove(media + "/gone.mp4"));
+
+  Project project;
+  project.id = idNumbered(1);
+  project.revisionID = idNumbered(2);
+  project.name = QStringLiteral("Formats");
+  project.shortID = QStringLiteral("FM-0001");
+  project.createdAt = QDateTime(QDate(2025, 3, 1), QTime(12, 0), Qt::UTC);
+  project.modifiedAt = project.createdAt;
+  project.resolution = {320, 180};
+  project.timeline.settings.resolution = {320, 180};
+  project.timeline.settings.frameRate = FrameRate::fps30;
+  const auto asset = [&](int n, Asset::AssetType type, const QString& file) {
+    Asset made;
+    made.id = idNumbered(100 + n);
+    made.type = type;
+    made.name = file;
+    made.url = QUrl::fromLocalFile(media + "/" + file);
+    made.duration = 1.5;
+    made.createdAt = project.createdAt;
+    project.assets.append(made);
+    return made.id;
+  };
+  const auto clip = [&](int n, const QUuid& assetID, CardKind kind, double start, double duration) {
+    Clip made;
+    made.id = idNumbered(200 + n);
+    made.assetID = assetID;
+    made.kind = ClipKind::media;
+    made.mediaKind = kind;
+    made.startTime = start;
+    made.duration = duration;
+    made.sourceDuration = duration;
+    made.name = QStringLiteral("clip %1").arg(n);
+    return made;
+  };
+  Track pictures;
+  pictures.id = idNumbered(300);
+  pictures.type = Track::TrackType::video;
+  pictures.clips = {clip(1, asset(1, Asset::AssetType::video, "portrait.mp4"), CardKind::video, 0, 1.0),
+                    clip(2, asset(2, Asset::AssetType::video, "landscape.mp4"), CardKind::video, 1.0, 1.0)};
+  TimelineTransition dissolve;
+  dissolve.id = idNumbered(400);
+  dissolve.fromClipID = pictures.clips[0].id;
+  dissolve.toClipID = pictures.clips[1].id;
+  dissolve.kind = TimelineTransitionKind::crossDissolve;
+  dissolve.duration = 0.5;
+  pictures.transitions = {dissolve};
+  Track overlay;
+  overlay.id = idNumbered(301);
+  overlay.type = Track::TrackType::video;
+  overlay.clips = {clip(3, asset(3, Asset::AssetType::video, "gone.mp4"), CardKind::video, 1.5, 1.0)};
+  Track sound;
+  sound.id = idNumbered(302);
+  sound.type = Track::TrackType::audio;
+  sound.clips = {clip(4, asset(4, Asset::AssetType::audio, "music.wav"), CardKind::audio, 0, 2.0)};
+  project.timeline.tracks = {pictures, overlay, sound};
+  const QString bundle = home.path("projects/Formats.vornproj");
+  QDir().mkpath(home.path("projects"));
+  ProjectDocumentIO::writeNewBundle(project, bundle);
+
+  EditorState* editor = openInApplication(bundle, project.name);
+  ASSERT_NE(editor, nullptr);
+
+  struct Format {
+    const char* file;
+    ExportOutputType type;
+    std::function<void(ExportOptions&)> choose;
+    const char* codec;
+    const char* pixelFormat;  // movies and stills
+    bool audio;               // movies: a sound track too
+  };
+  const auto movie = [](ExportEncoding encoding, ExportBitDepth depth, bool alpha = false) {
+    return [=](ExportOptions& options) {
+      options.encoding = encoding;
+      options.container = containerSupports(ExportContainer::mp4, encoding) ? ExportContainer::mp4
+                                                                             : ExportContainer::mov;
+      options.bitDepth = depth;
+      options.includeAlpha = alpha;
+    };
+  };
+  const auto still = [](ExportImageFormat format) {
+    return [=](ExportOptions& options) {
+      options.image.format = format;
+      options.playheadTime = 0.5;
+    };
+  };
+  const auto audio = [](ExportAudioCodec codec) {
+    return [=](ExportOptions& options) { options.audio.codec = codec; };
+  };
+  const Format formats[] = {
+      {"h264.mp4", ExportOutputType::video, movie(ExportEncoding::h264, ExportBitDepth::eight), "h264", "yuv420p",
+       true},
+      {"hevc8.mp4", ExportOutputType::video, movie(ExportEncoding::hevc, ExportBitDepth::eight), "hevc", "yuv420p",
+       true},
+      {"hevc10.mp4", ExportOutputType::video, movie(ExportEncoding::hevc, ExportBitDepth::ten), "hevc",
+       "yuv420p10le", true},
+      {"prores422.mov", ExportOutputType::video, movie(ExportEncoding::proRes422, ExportBitDepth::ten), "prores",
+       "yuv422p10le", true},
+      {"prores4444.mov", ExportOutputType::video, movie(ExportEncoding::proRes4444, ExportBitDepth::ten, true),
+       "prores", "yuva444p10le", true},
+      {"still.png", ExportOutputType::image, still(ExportImageFormat::png), "png", "rgba", false},
+      {"still.jpg", ExportOutputType::image, still(ExportImageFormat::jpeg), "mjpeg", "yuvj444p", false},
+      {"still.tiff", ExportOutputType::image, still(ExportImageFormat::tiff16), "tiff", "rgba64le", false},
+      {"sound.m4a", ExportOutputType::audio, audio(ExportAudioCodec::aac), "aac", "", false},
+      {"sound.wav", ExportOutputType::audio, audio(ExportAudioCodec::lpcm), "pcm_s16le", "", false},
+      {"sound.flac", ExportOutputType::audio, audio(ExportAudioCodec::flac), "flac", "", false},
+  };
+  for (const Format& format : formats) {
+    SCOPED_TRACE(format.file);
+    ExportOptions options(project.resolution, ExportRange{});
+    options.outputType = format.type;
+    options.projectFrameRate = 30;
+    options.quality = ExportQuality::low;
+    // Small frames keep the run short; the shape stays the project's.
+    options.useNativeAssetSize = true;
+    options.nativeAssetSize = QSizeF(64, 36);
+    format.choose(options);
+    const QString path = home.path(QStringLiteral("out/") + format.file);
+    QDir().mkpath(home.path("out"));
+    editor->beginExport(QUrl::fromLocalFile(path), options);
+    const EditorState::ExportState end = exportEnd(*editor);
+    ASSERT_EQ(end.kind, EditorState::ExportState::Kind::finished) << end.message.toStdString();
+
+    const test::ProbedFile file = test::probeFile(path);
+    if (format.type == ExportOutputType::audio) {
+      ASSERT_EQ(file.audio.size(), 1u);
+      EXPECT_TRUE(file.video.empty());
+      EXPECT_EQ(file.audio[0].codec, QString::fromUtf8(format.codec));
+      EXPECT_EQ(file.audio[0].channels, 2);
+      EXPECT_EQ(file.audio[0].sampleRate, 48000);
+      EXPECT_NEAR(file.duration, 2.5, 0.05) << "the missing clip's span is silence, not cut off";
+      continue;
+    }
+    ASSERT_EQ(file.video.size(), 1u);
+    EXPECT_EQ(file.video[0].codec, QString::fromUtf8(format.codec));
+    EXPECT_EQ(file.video[0].pixelFormat, QString::fromUtf8(format.pixelFormat));
+    EXPECT_EQ(QSize(file.video[0].width, file.video[0].height), QSize(64, 36));
+    if (format.type == ExportOutputType::video) {
+      EXPECT_EQ(file.video[0].packets, 75) << "2.5 s at 30 fps: the missing clip's span is black, not cut off";
+      EXPECT_NEAR(file.video[0].duration, 2.5, 0.05);
+      EXPECT_EQ(file.audio.size(), format.audio ? 1u : 0u);
+    }
+  }
+
+  // A still at a time the missing clip would draw has nothing to show: refused, naming the file.
+  ExportOptions options(project.resolution, ExportRange{});
+  options.outputType = ExportOutputType::image;
+  options.playheadTime = 2.2;
+  editor->beginExport(QUrl::fromLocalFile(home.path("out/gap.png")), options);
+  const EditorState::ExportState refused = exportEnd(*editor);
+  EXPECT_EQ(refused.kind, EditorState::ExportState::Kind::failed);
+  EXPECT_EQ(refused.message, QStringLiteral("Export failed: Missing media: gone.mp4. Locate the file or remove its "
+                                            "clip, then export again."));
+  EXPECT_FALSE(QFile::exists(home.path("out/gap.png")));
+}
+
+}  // namespace
+}  // namespace vorn
