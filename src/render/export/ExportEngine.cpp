@@ -267,9 +267,9 @@ void exportMovie(const ExportRequest& request, const ExportOptions& options) {
   qCInfo(logMedia).noquote() << "Export complete →" << fileName(request.outputPath);
 }
 
-// How often a normalised lossy sound file may be written in all, and how far below the ceiling a
+// How often a normalised lossy sound file may be written again, and how far below the ceiling a
 // rewrite aims, for the encoder's overshoot not being exactly proportional to the gain.
-constexpr int kLossyPeakPasses = 3;
+constexpr int kLossyPeakRewrites = 3;
 constexpr double kLossyPeakMarginDB = 0.2;
 
 // Writes the mix from `startFrame` on, `frameCount` frames of it times `gain`, to a new sound file at
@@ -360,13 +360,18 @@ void exportAudio(const ExportRequest& request, const ExportOptions& options) {
   // normalised export promises is checked on what was written, and the file written again quieter by the
   // overshoot where it was passed.
   if (options.audio.normalizeLoudness && options.audio.codec == ExportAudioCodec::aac) {
-    for (int pass = 1; pass < kLossyPeakPasses; ++pass) {
+    for (int rewrite = 0;; ++rewrite) {
       const std::optional<double> peak = ExportLoudnessAnalyzer::truePeakOfFile(
           output.temporaryPath(), format.sampleRate, format.channelCount, request.cancelled);
       if (isCancelled(request)) cancelled(request, logPrefix);
       if (!peak || *peak <= 0) break;
       const double peakDB = 20.0 * std::log10(*peak);
       if (peakDB <= ExportLoudnessAnalyzer::kTruePeakCeilingDBTP) break;
+      if (rewrite == kLossyPeakRewrites) {
+        qCWarning(logMedia).noquote()
+            << QStringLiteral("Audio export: encoded true peak still %1 dBTP after %2 rewrites").arg(peakDB).arg(rewrite);
+        break;
+      }
       gain *= std::pow(10.0, (ExportLoudnessAnalyzer::kTruePeakCeilingDBTP - kLossyPeakMarginDB - peakDB) / 20.0);
       qCInfo(logMedia).noquote()
           << QStringLiteral("Audio export: encoded true peak %1 dBTP above the ceiling — writing again at gain %2 dB")
