@@ -143,11 +143,11 @@ TEST_F(ExportApplication, APortraitClipExportsThroughTheAgentWithItsDefaults) {
 TEST_F(ExportApplication, EveryExportFormatWritesTheTimelineWithAMissingClip) {
   const QString media = home.path("media");
   QDir().mkpath(media);
-  writeClip(media + "/portrait.mp4", QSize(36, 64), 30, 1.5);
-  writeClip(media + "/landscape.mp4", QSize(64, 36), 30, 1.5);
-  writeClip(media + "/gone.mp4", QSize(64, 36), 30, 1.5);
+  writeClip(media + "/portrait.mov", QSize(36, 64), 30, 1.5);
+  writeClip(media + "/landscape.mov", QSize(64, 36), 30, 1.5);
+  writeClip(media + "/gone.mov", QSize(64, 36), 30, 1.5);
   writeTone(media + "/music.wav", 2.0);
-  ASSERT_TRUE(QFile::remove(media + "/gone.mp4"));
+  ASSERT_TRUE(QFile::remove(media + "/gone.mov"));
 
   Project project;
   project.id = idNumbered(1);
@@ -185,8 +185,8 @@ TEST_F(ExportApplication, EveryExportFormatWritesTheTimelineWithAMissingClip) {
   Track pictures;
   pictures.id = idNumbered(300);
   pictures.type = Track::TrackType::video;
-  pictures.clips = {clip(1, asset(1, Asset::AssetType::video, "portrait.mp4"), CardKind::video, 0, 1.0),
-                    clip(2, asset(2, Asset::AssetType::video, "landscape.mp4"), CardKind::video, 1.0, 1.0)};
+  pictures.clips = {clip(1, asset(1, Asset::AssetType::video, "portrait.mov"), CardKind::video, 0, 1.0),
+                    clip(2, asset(2, Asset::AssetType::video, "landscape.mov"), CardKind::video, 1.0, 1.0)};
   TimelineTransition dissolve;
   dissolve.id = idNumbered(400);
   dissolve.fromClipID = pictures.clips[0].id;
@@ -197,7 +197,7 @@ TEST_F(ExportApplication, EveryExportFormatWritesTheTimelineWithAMissingClip) {
   Track overlay;
   overlay.id = idNumbered(301);
   overlay.type = Track::TrackType::video;
-  overlay.clips = {clip(3, asset(3, Asset::AssetType::video, "gone.mp4"), CardKind::video, 1.5, 1.0)};
+  overlay.clips = {clip(3, asset(3, Asset::AssetType::video, "gone.mov"), CardKind::video, 1.5, 1.0)};
   Track sound;
   sound.id = idNumbered(302);
   sound.type = Track::TrackType::audio;
@@ -298,7 +298,7 @@ TEST_F(ExportApplication, EveryExportFormatWritesTheTimelineWithAMissingClip) {
   editor->beginExport(QUrl::fromLocalFile(home.path("out/gap.png")), options);
   const EditorState::ExportState refused = exportEnd(*editor);
   EXPECT_EQ(refused.kind, EditorState::ExportState::Kind::failed);
-  EXPECT_EQ(refused.message, QStringLiteral("Export failed: Missing media: gone.mp4. Locate the file or remove its "
+  EXPECT_EQ(refused.message, QStringLiteral("Export failed: Missing media: gone.mov. Locate the file or remove its "
                                             "clip, then export again."));
   EXPECT_FALSE(QFile::exists(home.path("out/gap.png")));
 }

@@ -80,7 +80,7 @@ TEST(MediaFile, DescribesAudioBesideVideo) {
 // within that length really is there.
 TEST(MediaFile, CutShortFileLastsAsLongAsWhatDecodes) {
   test::TempDir dir;
-  const QString path = dir.path("cut.mp4");
+  const QString path = dir.path("cut.mov");
   test::TestClipSpec desc;
   desc.frameCount = 120;
   desc.framesPerSecond = 12;

@@ -9,6 +9,7 @@
 
 extern "C" {
 #include <libavutil/imgutils.h>
+#include <libavutil/log.h>
 }
 
 #include <gtest/gtest.h>
@@ -278,6 +279,12 @@ TEST(ScaledPictureLayout, HoldsEverythingSwscaleStores) {
   const AVPixelFormat sources[] = {AV_PIX_FMT_YUV420P, AV_PIX_FMT_NV12, AV_PIX_FMT_YUV422P10LE,
                                    AV_PIX_FMT_YUV420P10LE};
   const Output outputs[] = {{AV_PIX_FMT_RGBA, 4}, {AV_PIX_FMT_RGB48, 6}, {AV_PIX_FMT_RGBA64, 8}};
+  // Some of these pairs have no vector code, which the library says at every context it makes.
+  struct QuietLibrary {
+    int level = av_log_get_level();
+    QuietLibrary() { av_log_set_level(AV_LOG_ERROR); }
+    ~QuietLibrary() { av_log_set_level(level); }
+  } quiet;
   std::vector<int> widths = {1080, 1082, 1920};
   for (int width = 2; width <= 68; width += 2) widths.push_back(width);
   constexpr std::size_t kGuard = 256;
@@ -313,7 +320,7 @@ TEST(ScaledPictureLayout, HoldsEverythingSwscaleStores) {
           for (std::size_t i = 0; i < kGuard; ++i) {
             if (memory[layout.bytes + i] != kUntouched) overrun = i + 1;
           }
-          ASSERT_EQ(overrun, 0u);
+          EXPECT_EQ(overrun, 0u);
         }
       }
     }

@@ -292,7 +292,7 @@ class SquareAudioSource : public ExportAudioSource {
   }
   void read(float* out, int frameCount) override {
     for (int i = 0; i < frameCount; ++i, ++m_position) {
-      const float v = (m_position * 440 / m_rate) % 2 == 0 ? 0.5f : -0.5f;
+      const float v = (m_position * 440 / m_rate) % 2 == 0 ? 0.1f : -0.1f;
       for (int c = 0; c < m_channels; ++c) out[i * m_channels + c] = v;
     }
   }
@@ -304,7 +304,8 @@ class SquareAudioSource : public ExportAudioSource {
 };
 
 // The ceiling of a normalised export holds for the file as written: AAC rings about 4 dB above the
-// square wave's edges, so the file is measured after encoding and written again quieter.
+// square wave's edges, so the file is measured after encoding and written again quieter. The target is
+// beyond what the ceiling lets the square wave reach.
 TEST(ExportEngineTest, NormalisedAACKeepsItsTruePeakUnderTheCeiling) {
   test::TempDir dir;
   SquareAudioSource audio;
@@ -315,13 +316,12 @@ TEST(ExportEngineTest, NormalisedAACKeepsItsTruePeakUnderTheCeiling) {
   request.options.outputType = ExportOutputType::audio;
   request.options.audio.codec = ExportAudioCodec::aac;
   request.options.audio.normalizeLoudness = true;
-  request.options.audio.loudnessTargetLUFS = -14;
+  request.options.audio.loudnessTargetLUFS = 3;
   ExportEngine::run(request);
   const test::DecodedAudio decoded = test::decodeAudio(request.outputPath);
   const double peak = test::truePeakDB(decoded);
   EXPECT_LE(peak, -1.0);
   EXPECT_GT(peak, -2.5) << "quieter than the ceiling asks";
-  EXPECT_LT(test::integratedLoudness(decoded), -14.0 + 0.5);
   EXPECT_TRUE(leftovers(dir.path()).isEmpty());
 }
 
