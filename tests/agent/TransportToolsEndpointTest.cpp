@@ -244,6 +244,27 @@ TEST_F(TransportToolsEndpoint, RenderFrameOfATimelineWithoutPicturesIsBlack) {
   expectBlack("sound only");
 }
 
+// A frame the clip of a missing file would draw is not answered with black as if all were well: the
+// render fails and names the file.
+TEST_F(TransportToolsEndpoint, RenderFrameInsideAClipWhoseFileIsMissingNamesTheFile) {
+  const QString moviePath = dir.path(QStringLiteral("media/shot.mov"));
+  QDir().mkpath(QFileInfo(moviePath).path());
+  ASSERT_EQ(test::writeTestClip(moviePath, test::TestClipSpec()), QString());
+  Asset shot;
+  shot.id = uuid(42);
+  shot.type = Asset::AssetType::video;
+  shot.name = QStringLiteral("shot.mov");
+  shot.url = QUrl::fromLocalFile(moviePath);
+  shot.duration = 2.0;
+  shot.createdAt = QDateTime(QDate(2025, 3, 1), QTime(9, 30), Qt::UTC);
+  open({shot});
+  call("timeline_add_clip", {{"source", "asset"}, {"id", shot.id.toString(QUuid::WithoutBraces)}, {"startTime", 0}});
+  ASSERT_TRUE(QFile::remove(moviePath));
+  EXPECT_EQ(failure("render_frame", {{"time", 1}}),
+            QStringLiteral("Internal error: render_frame failed: Export failed: Missing media: shot.mov. Locate the "
+                           "file or remove its clip, then export again."));
+}
+
 TEST_F(TransportToolsEndpoint, ExportToolsArePublishedBetweenTheTransportAndTheFrameRender) {
   const QJsonArray tools = rpc("tools/list").value("tools").toArray();
   QStringList names;
