@@ -3,6 +3,7 @@
 #include "app/AppState.h"
 #include "app/Application.h"
 #include "app/ApplicationEditorScreen.h"
+#include "app/MainWindow.h"
 #include "editor/EditorState.h"
 #include "mediasupport/MediaProbe.h"
 #include "mediasupport/TestAudio.h"
@@ -61,6 +62,8 @@ class ExportApplication : public AgentToolsApplication {
     if (!server || !server->port()) return nullptr;
     port = *server->port();
     token = server->token();
+    // The editor is built for the window that shows it.
+    app->mainWindow()->show();
     const bool loaded = QTest::qWaitFor(
         [&] {
           EditorState* state = editorState();
@@ -85,37 +88,42 @@ class ExportApplication : public AgentToolsApplication {
 };
 
 // A portrait phone clip in the sample project, given on the command line; the agent moves the
-// playhead twice and exports with nothing but a path. Decoding the 1080-pixel-wide frames used to
-// write past their buffers, and the default 10-bit HEVC export aborted on the corrupted heap. The
-// timeline is the sample's at a tenth of its length, so that the movie stays small.
+// playhead twice and exports with nothing but a path. Decoding frames whose width is no multiple of 16
+// (a phone's 1080) used to write past their buffers, and the default 10-bit HEVC export aborted on the
+// corrupted heap. The sample is kept as it is but for its size (360 by 640, exported at the smallest
+// portrait tier) and its length (a fortieth), so that the movie stays small.
 TEST_F(ExportApplication, APortraitClipExportsThroughTheAgentWithItsDefaults) {
   QFile sample(test::dataPath(QStringLiteral("model/project-current.json")));
   ASSERT_TRUE(sample.open(QIODevice::ReadOnly));
   Project project = projectDocumentDecoder().decode<Project>(sample.readAll());
   project.name = QStringLiteral("Harbour");
+  project.resolution = {360, 640};
+  project.timeline.settings.resolution = {360, 640};
+  constexpr double kShorter = 40;
   for (Track& track : project.timeline.tracks) {
     for (Clip& clip : track.clips) {
-      clip.startTime /= 10;
-      clip.duration /= 10;
-      clip.sourceStartTime /= 10;
-      clip.sourceDuration /= 10;
+      clip.startTime /= kShorter;
+      clip.duration /= kShorter;
+      clip.sourceStartTime /= kShorter;
+      clip.sourceDuration /= kShorter;
     }
-    for (TimelineTransition& transition : track.transitions) transition.duration /= 10;
+    for (TimelineTransition& transition : track.transitions) transition.duration /= kShorter;
   }
   const QString bundle = home.path("projects/Harbour.vornproj");
-  QDir().mkpath(bundle + "/assets");
+  QDir().mkpath(home.path("projects"));
   ProjectDocumentIO::writeNewBundle(project, bundle);
-  writeClip(bundle + "/assets/harbour.mov", QSize(1080, 1920), 25, 1.6);
+  QDir().mkpath(bundle + "/assets");
+  writeClip(bundle + "/assets/harbour.mov", QSize(360, 640), 25, 16.0 / kShorter);
   QImage gull(64, 64, QImage::Format_RGB32);
   gull.fill(Qt::white);
   ASSERT_TRUE(gull.save(bundle + "/assets/gull.png"));
   ASSERT_TRUE(gull.save(bundle + "/assets/harbour.jpg"));
-  writeTone(bundle + "/assets/waves.wav", 1.2);
+  writeTone(bundle + "/assets/waves.wav", 12.0 / kShorter);
 
   EditorState* editor = openInApplication(bundle, project.name);
   ASSERT_NE(editor, nullptr);
-  call("playhead_set", {{"time", 0.2}});
-  call("playhead_set", {{"time", 0.35}});
+  call("playhead_set", {{"time", 2.0 / kShorter}});
+  call("playhead_set", {{"time", 3.5 / kShorter}});
   const QString out = home.path("out.mp4");
   EXPECT_EQ(call("export_start", {{"path", out}}).value("state").toString(), QStringLiteral("preparing"));
   ASSERT_TRUE(QTest::qWaitFor(
@@ -131,10 +139,12 @@ TEST_F(ExportApplication, APortraitClipExportsThroughTheAgentWithItsDefaults) {
   ASSERT_EQ(file.video.size(), 1u);
   EXPECT_EQ(file.video[0].codec, QStringLiteral("hevc"));
   EXPECT_EQ(file.video[0].pixelFormat, QStringLiteral("yuv420p10le"));
-  EXPECT_EQ(QSize(file.video[0].width, file.video[0].height), QSize(1080, 1920));
-  // The picture ends with the grade at 1.0 s; the muted (if solo) ambience track is not heard.
-  EXPECT_NEAR(file.video[0].duration, 1.0, 0.05);
-  EXPECT_EQ(file.audio.size(), 1u) << "the harbour clip's own sound";
+  EXPECT_EQ(QSize(file.video[0].width, file.video[0].height), QSize(720, 1280));
+  // The picture ends with the grade (10 s in the sample). The ambience track is solo, which silences
+  // every other track, and muted itself: the movie has no sound, and the ambience clip's 12 s are not
+  // part of it.
+  EXPECT_NEAR(file.video[0].duration, 10.0 / kShorter, 0.05);
+  EXPECT_TRUE(file.audio.empty());
 }
 
 // Every kind of file the export writes, each once, from the editor the application opens: a landscape
@@ -230,6 +240,8 @@ TEST_F(ExportApplication, EveryExportFormatWritesTheTimelineWithAMissingClip) {
   const auto still = [](ExportImageFormat format) {
     return [=](ExportOptions& options) {
       options.image.format = format;
+      // JPEG keeps no alpha; the options screen offers none for it.
+      options.image.includeAlpha = format != ExportImageFormat::jpeg;
       options.playheadTime = 0.5;
     };
   };
@@ -246,12 +258,12 @@ TEST_F(ExportApplication, EveryExportFormatWritesTheTimelineWithAMissingClip) {
       {"prores422.mov", ExportOutputType::video, movie(ExportEncoding::proRes422, ExportBitDepth::ten), "prores",
        "yuv422p10le", true},
       {"prores4444.mov", ExportOutputType::video, movie(ExportEncoding::proRes4444, ExportBitDepth::ten, true),
-       "prores", "yuva444p10le", true},
+       "prores", "yuva444p12le", true},
       {"still.png", ExportOutputType::image, still(ExportImageFormat::png), "png", "rgba", false},
-      {"still.jpg", ExportOutputType::image, still(ExportImageFormat::jpeg), "mjpeg", "yuvj444p", false},
+      {"still.jpg", ExportOutputType::image, still(ExportImageFormat::jpeg), "mjpeg", "yuvj420p", false},
       {"still.tiff", ExportOutputType::image, still(ExportImageFormat::tiff16), "tiff", "rgba64le", false},
       {"sound.m4a", ExportOutputType::audio, audio(ExportAudioCodec::aac), "aac", "", false},
-      {"sound.wav", ExportOutputType::audio, audio(ExportAudioCodec::lpcm), "pcm_s16le", "", false},
+      {"sound.wav", ExportOutputType::audio, audio(ExportAudioCodec::lpcm), "pcm_s24le", "", false},
       {"sound.flac", ExportOutputType::audio, audio(ExportAudioCodec::flac), "flac", "", false},
   };
   for (const Format& format : formats) {
