@@ -70,7 +70,8 @@ class ExportApplication : public AgentToolsApplication {
           return state && !state->isLoadingProject() && !state->projectLoadErrorMessage() &&
                  state->fullProject().name == name;
         },
-        20000);
+        // Generous for the sanitizers' and checkers' slow runs; a loaded editor ends the wait at once.
+        120000);
     EXPECT_TRUE(loaded);
     return loaded ? editorState() : nullptr;
   }
