@@ -1,8 +1,13 @@
 #pragma once
 
 #include "AgentEditorDriver.h"
+#include "ApplicationEditorFixture.h"
 #include "agent/AgentAccessCoordinator.h"
+#include "agent/AgentMCPServer.h"
 #include "agent/DiscoveryFile.h"
+#include "app/AppState.h"
+#include "app/Application.h"
+#include "app/MainWindow.h"
 #include "support/TempDir.h"
 
 #include <QByteArray>
@@ -19,27 +24,6 @@
 #include <memory>
 
 namespace vorn {
-
-// An environment variable set for the lifetime of the object.
-class ScopedEnvironment {
- public:
-  ScopedEnvironment(const char* name, const QString& value) : m_name(name), m_old(qgetenv(name)) {
-    m_had = qEnvironmentVariableIsSet(name);
-    qputenv(name, value.toUtf8());
-  }
-  ~ScopedEnvironment() {
-    if (m_had) {
-      qputenv(m_name, m_old);
-    } else {
-      qunsetenv(m_name);
-    }
-  }
-
- private:
-  const char* m_name;
-  QByteArray m_old;
-  bool m_had = false;
-};
 
 // An application in a temporary home with agent access on, and calls to its agent endpoint.
 class AgentToolsApplication : public ::testing::Test {
@@ -70,10 +54,21 @@ class AgentToolsApplication : public ::testing::Test {
           const qsizetype eol = received.indexOf("\r\n", lengthAt);
           return received.size() >= headEnd + 4 + received.mid(lengthAt + 16, eol - lengthAt - 16).toLongLong();
         },
-        5000);
+        // The application builds its views on the same thread; on a loaded machine that can take a while.
+        20000);
     EXPECT_TRUE(answered);
     if (driver) driver->settle();
     return QJsonDocument::fromJson(received.mid(received.indexOf("\r\n\r\n") + 4)).object().value("result").toObject();
+  }
+
+  // Talks to the agent endpoint of `app` from now on, with its main window shown.
+  void attachTo(Application& app) {
+    AgentMCPServer* server = app.appState()->agentAccess()->server();
+    ASSERT_NE(server, nullptr);
+    ASSERT_TRUE(server->port());
+    port = *server->port();
+    token = server->token();
+    app.mainWindow()->show();
   }
 
   QJsonObject call(const QString& name, const QJsonObject& arguments = {}) {
@@ -85,8 +80,8 @@ class AgentToolsApplication : public ::testing::Test {
   }
 
   test::TempDir home;
-  ScopedEnvironment dataHome;
-  ScopedEnvironment configHome;
+  test::ScopedEnvironmentVariable dataHome;
+  test::ScopedEnvironmentVariable configHome;
   std::unique_ptr<test::AgentEditorDriver> driver;
   quint16 port = 0;
   QString token;

@@ -57,13 +57,9 @@ class ExportApplication : public AgentToolsApplication {
                                       bundle},
                                      {},
                                      home.path("settings.ini")});
-    AgentMCPServer* server = app->appState()->agentAccess()->server();
-    EXPECT_NE(server, nullptr);
-    if (!server || !server->port()) return nullptr;
-    port = *server->port();
-    token = server->token();
     // The editor is built for the window that shows it.
-    app->mainWindow()->show();
+    attachTo(*app);
+    if (!port) return nullptr;
     const bool loaded = QTest::qWaitFor(
         [&] {
           EditorState* state = editorState();
