@@ -5,16 +5,20 @@
 #include "app/ApplicationEditorScreen.h"
 #include "app/MainWindow.h"
 #include "editor/EditorState.h"
+#include "editor/view/EditorView.h"
+#include "export/progress/ExportProgressView.h"
 #include "mediasupport/MediaProbe.h"
 #include "mediasupport/TestAudio.h"
 #include "mediasupport/TestClip.h"
 #include "model/ProjectDocumentCoder.h"
+#include "render/export/ExportLoudness.h"
 #include "storage/ProjectDocumentIO.h"
 #include "support/TestData.h"
 
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QLabel>
 
 #include <cmath>
 
@@ -46,6 +50,64 @@ void writeClip(const QString& path, QSize size, int framesPerSecond, double seco
   spec.withAudio = true;
   ASSERT_EQ(test::writeTestClip(path, spec), QString());
 }
+
+
+// A 320 x 180 project at 30 fps over `media`, with one video and one sound track.
+struct SmallProject {
+  explicit SmallProject(const QString& name, const QString& mediaFolder) : media(mediaFolder) {
+    project.id = idNumbered(1);
+    project.revisionID = idNumbered(2);
+    project.name = name;
+    project.shortID = QStringLiteral("SP-0001");
+    project.createdAt = QDateTime(QDate(2025, 3, 1), QTime(12, 0), Qt::UTC);
+    project.modifiedAt = project.createdAt;
+    project.resolution = {320, 180};
+    project.timeline.settings.resolution = {320, 180};
+    project.timeline.settings.frameRate = FrameRate::fps30;
+    Track pictures;
+    pictures.id = idNumbered(300);
+    pictures.type = Track::TrackType::video;
+    Track sound;
+    sound.id = idNumbered(302);
+    sound.type = Track::TrackType::audio;
+    project.timeline.tracks = {pictures, sound};
+  }
+
+  // A clip of the file in `media` on the track (0 pictures, 1 sound).
+  void add(int track, const QString& file, double start, double duration) {
+    const int n = static_cast<int>(project.assets.size()) + 1;
+    const bool audio = track == 1;
+    Asset asset;
+    asset.id = idNumbered(100 + n);
+    asset.type = audio ? Asset::AssetType::audio : Asset::AssetType::video;
+    asset.name = file;
+    asset.url = QUrl::fromLocalFile(media + "/" + file);
+    asset.duration = duration;
+    asset.createdAt = project.createdAt;
+    project.assets.append(asset);
+    Clip clip;
+    clip.id = idNumbered(200 + n);
+    clip.assetID = asset.id;
+    clip.kind = ClipKind::media;
+    clip.mediaKind = audio ? CardKind::audio : CardKind::video;
+    clip.startTime = start;
+    clip.duration = duration;
+    clip.sourceDuration = duration;
+    clip.name = file;
+    project.timeline.tracks[track].clips.append(clip);
+  }
+
+  // Writes the bundle under `folder`; its path.
+  QString write(const QString& folder) const {
+    QDir().mkpath(folder);
+    const QString bundle = folder + "/" + project.name + ".vornproj";
+    ProjectDocumentIO::writeNewBundle(project, bundle);
+    return bundle;
+  }
+
+  QString media;
+  Project project;
+};
 
 class ExportApplication : public AgentToolsApplication {
  protected:
@@ -79,6 +141,40 @@ class ExportApplication : public AgentToolsApplication {
     // Generous: under the sanitizers a frame costs many times what it does in the everyday build.
     EXPECT_TRUE(QTest::qWaitFor([&] { return !editor.exportState().isRunning(); }, 300000));
     return editor.exportState();
+  }
+
+  // The text of the export card's message, once the card shows one.
+  QString exportCardMessage() {
+    auto* view = qobject_cast<EditorView*>(app->mainWindow()->findChild<EditorView*>());
+    QLabel* label = nullptr;
+    const bool shown = QTest::qWaitFor(
+        [&] {
+          label = view ? view->findChild<QLabel*>(QStringLiteral("editor.export.progress.message")) : nullptr;
+          return label && label->isVisible();
+        },
+        20000);
+    return shown ? label->text() : QString();
+  }
+
+  // The message of a tool call the endpoint refuses.
+  QString failure(const QString& name, const QJsonObject& arguments) {
+    const QJsonObject result = rpc("tools/call", {{"name", name}, {"arguments", arguments}});
+    EXPECT_TRUE(result.value("isError").toBool()) << qPrintable(name);
+    const QString text = result.value("content").toArray().at(0).toObject().value("text").toString();
+    return QJsonDocument::fromJson(text.toUtf8()).object().value("message").toString();
+  }
+
+  // Waits for the export the agent started to end; its last status.
+  QJsonObject agentExportEnd() {
+    QJsonObject status;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+          status = call("export_status");
+          const QString state = status.value("state").toString();
+          return state != QStringLiteral("preparing") && state != QStringLiteral("exporting");
+        },
+        300000));
+    return status;
   }
 
   std::unique_ptr<Application> app;
@@ -310,6 +406,121 @@ TEST_F(ExportApplication, EveryExportFormatWritesTheTimelineWithAMissingClip) {
   EXPECT_EQ(refused.message, QStringLiteral("Export failed: Missing media: gone.mov. Locate the file or remove its "
                                             "clip, then export again."));
   EXPECT_FALSE(QFile::exists(home.path("out/gap.png")));
+}
+
+// Both picture clips of a project lost their files. The agent's frame and export, and the export card a
+// person reads, name the missing files; none of them answers black, a shorter movie, or "Add a video
+// clip" as if the timeline were empty. A sound name gets a sound file of the whole timeline.
+TEST_F(ExportApplication, MissingFilesAreNamedWhereverTheExportIsAskedFor) {
+  const QString media = home.path("media");
+  QDir().mkpath(media);
+  writeClip(media + "/sea.mov", QSize(64, 36), 30, 1.0);
+  writeClip(media + "/sky.mov", QSize(64, 36), 30, 1.0);
+  writeTone(media + "/music.wav", 2.0);
+  SmallProject made(QStringLiteral("Lost"), media);
+  made.add(0, QStringLiteral("sea.mov"), 0, 1.0);
+  made.add(0, QStringLiteral("sky.mov"), 1.0, 1.0);
+  made.add(1, QStringLiteral("music.wav"), 0, 2.0);
+  const QString bundle = made.write(home.path("projects"));
+  ASSERT_TRUE(QFile::remove(media + "/sea.mov"));
+  ASSERT_TRUE(QFile::remove(media + "/sky.mov"));
+  EditorState* editor = openInApplication(bundle, made.project.name);
+  ASSERT_NE(editor, nullptr);
+
+  EXPECT_EQ(failure("render_frame", {{"time", 1.5}}),
+            QStringLiteral("Internal error: render_frame failed: Export failed: Missing media: sky.mov. Locate the "
+                           "file or remove its clip, then export again."));
+  const QString movie = home.path("out/lost.mp4");
+  QDir().mkpath(home.path("out"));
+  call("export_start", {{"path", movie}});
+  const QString named = QStringLiteral("Missing media: sea.mov, sky.mov. Locate the files or remove their clips, then "
+                                       "export again.");
+  const QJsonObject status = agentExportEnd();
+  EXPECT_EQ(status.value("state").toString(), QStringLiteral("failed"));
+  EXPECT_TRUE(status.value("message").toString().contains(named)) << status.value("message").toString().toStdString();
+  EXPECT_FALSE(QFile::exists(movie));
+  const QString shown = exportCardMessage();
+  EXPECT_TRUE(shown.contains(named)) << shown.toStdString();
+  EXPECT_FALSE(shown.contains(QStringLiteral("Add a video clip"))) << shown.toStdString();
+
+  // The sound is all there: a sound name exports it, the whole timeline long, and nothing else.
+  const QString sound = home.path("out/lost.wav");
+  call("export_start", {{"path", sound}});
+  EXPECT_EQ(agentExportEnd(), (QJsonObject{{"state", "finished"}, {"path", sound}}));
+  const test::ProbedFile file = test::probeFile(sound);
+  EXPECT_TRUE(file.video.empty());
+  ASSERT_EQ(file.audio.size(), 1u);
+  EXPECT_TRUE(file.audio[0].codec.startsWith(QStringLiteral("pcm_"))) << file.audio[0].codec.toStdString();
+  EXPECT_NEAR(file.duration, 2.0, 0.05);
+  // A picture's name is not a sound or a movie: refused before anything is written.
+  EXPECT_TRUE(failure("export_start", {{"path", home.path("out/lost.png")}}).startsWith("Invalid parameters: "));
+  EXPECT_FALSE(QFile::exists(home.path("out/lost.png")));
+}
+
+// A movie cut short while it was copied promises more than it holds. Imported into the Library and put
+// on the timeline through the agent, its clip lasts as long as what of it decodes.
+TEST_F(ExportApplication, ACutShortMovieLastsOnTheTimelineAsLongAsWhatDecodes) {
+  test::ScopedEnvironmentVariable library("VORN_LIBRARY_ROOT_FOR_TESTS", home.path("library"));
+  const QString media = home.path("media");
+  QDir().mkpath(media);
+  SmallProject made(QStringLiteral("Cut"), media);
+  const QString bundle = made.write(home.path("projects"));
+  test::TestClipSpec spec;
+  spec.frameCount = 120;
+  spec.framesPerSecond = 12;
+  spec.withAudio = true;
+  spec.indexFirst = true;
+  const QString cut = media + "/cut.mov";
+  ASSERT_EQ(test::writeTestClip(cut, spec), QString());
+  QFile file(cut);
+  ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+  ASSERT_TRUE(file.resize(file.size() * 45 / 100));
+  file.close();
+  EditorState* editor = openInApplication(bundle, made.project.name);
+  ASSERT_NE(editor, nullptr);
+
+  const QJsonObject item = call("library_import_file", {{"path", cut}});
+  const QString itemID = item.value("id").toString();
+  ASSERT_FALSE(itemID.isEmpty()) << QJsonDocument(item).toJson().toStdString();
+  const QJsonObject clip = call("library_add_to_timeline", {{"itemID", itemID}, {"atTime", 0}});
+  const double duration = clip.value("duration").toDouble();
+  EXPECT_GT(duration, 2.0) << QJsonDocument(clip).toJson().toStdString();
+  EXPECT_LT(duration, 6.0) << "the 10 s its index promises";
+}
+
+// A normalised AAC export of sparse loud clicks: reaching -14 LUFS would push their peaks far above the
+// ceiling, and the encoder rings above the edges of what it is given. The file as written, decoded again,
+// stays at or under -1 dBTP.
+TEST_F(ExportApplication, ANormalisedAACExportKeepsItsTruePeakUnderTheCeiling) {
+  const QString media = home.path("media");
+  QDir().mkpath(media);
+  constexpr int kRate = 48000;
+  std::vector<float> samples(static_cast<std::size_t>(2 * kRate) * 2);
+  for (std::size_t i = 0; i < samples.size() / 2; ++i) {
+    // 2 ms of a full-scale 2 kHz square wave every 200 ms.
+    const std::size_t inPeriod = i % (kRate / 5);
+    const float value = inPeriod < kRate / 500 ? ((i / 12) % 2 ? 1.0f : -1.0f) : 0.0f;
+    samples[2 * i] = samples[2 * i + 1] = value;
+  }
+  ASSERT_EQ(test::writeTestAudio(media + "/clicks.wav", samples, 2, kRate), QString());
+  SmallProject made(QStringLiteral("Clicks"), media);
+  made.add(1, QStringLiteral("clicks.wav"), 0, 2.0);
+  EditorState* editor = openInApplication(made.write(home.path("projects")), made.project.name);
+  ASSERT_NE(editor, nullptr);
+
+  ExportOptions options(made.project.resolution, ExportRange{});
+  options.outputType = ExportOutputType::audio;
+  options.audio.codec = ExportAudioCodec::aac;
+  options.audio.normalizeLoudness = true;
+  options.audio.loudnessTargetLUFS = -14;
+  const QString path = home.path("out/clicks.m4a");
+  QDir().mkpath(home.path("out"));
+  editor->beginExport(QUrl::fromLocalFile(path), options);
+  const EditorState::ExportState end = exportEnd(*editor);
+  ASSERT_EQ(end.kind, EditorState::ExportState::Kind::finished) << end.message.toStdString();
+  const std::optional<double> peak = ExportLoudnessAnalyzer::truePeakOfFile(path, kRate, 2);
+  ASSERT_TRUE(peak.has_value());
+  EXPECT_LE(20 * std::log10(*peak), ExportLoudnessAnalyzer::kTruePeakCeilingDBTP + 0.05);
 }
 
 }  // namespace

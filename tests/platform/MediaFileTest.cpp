@@ -74,7 +74,6 @@ TEST(MediaFile, DescribesAudioBesideVideo) {
   EXPECT_EQ(test::testClipIndexOf(frame.value().image.pixelColor(32, 24)), 7);
 }
 
-// Missing, empty, foreign and cut-short files fail with a reason, for probing and for decoding alike.
 // A copy cut short keeps its index, written up front, which promises 10 s of picture and sound while
 // the samples stop after about 4 s: the file lasts as long as what of it decodes, and the last frame
 // within that length really is there.
@@ -116,6 +115,7 @@ TEST(MediaFile, CutShortFileLastsAsLongAsWhatDecodes) {
   EXPECT_EQ(test::testClipIndexOf(image.pixelColor(image.width() / 2, image.height() / 2)), last % 27);
 }
 
+// Missing, empty, foreign and cut-short files fail with a reason, for probing and for decoding alike.
 TEST(MediaFile, BadInputFailsWithItsReason) {
   test::TempDir dir;
   const QString clip = dir.path("clip.mp4");
