@@ -52,9 +52,11 @@ void writeClip(const QString& path, QSize size, int framesPerSecond, double seco
 }
 
 
-// A 320 x 180 project at 30 fps over `media`, with one video and one sound track.
+// A 320 x 180 project at 30 fps over the files in `media`, with tracks of the given types.
 struct SmallProject {
-  explicit SmallProject(const QString& name, const QString& mediaFolder) : media(mediaFolder) {
+  SmallProject(const QString& name, const QString& mediaFolder,
+               const QList<Track::TrackType>& types = {Track::TrackType::video, Track::TrackType::audio})
+      : media(mediaFolder) {
     project.id = idNumbered(1);
     project.revisionID = idNumbered(2);
     project.name = name;
@@ -64,25 +66,25 @@ struct SmallProject {
     project.resolution = {320, 180};
     project.timeline.settings.resolution = {320, 180};
     project.timeline.settings.frameRate = FrameRate::fps30;
-    Track pictures;
-    pictures.id = idNumbered(300);
-    pictures.type = Track::TrackType::video;
-    Track sound;
-    sound.id = idNumbered(302);
-    sound.type = Track::TrackType::audio;
-    project.timeline.tracks = {pictures, sound};
+    for (const Track::TrackType type : types) {
+      Track track;
+      track.id = idNumbered(300 + static_cast<int>(project.timeline.tracks.size()));
+      track.type = type;
+      project.timeline.tracks.append(track);
+    }
   }
 
-  // A clip of the file in `media` on the track (0 pictures, 1 sound).
-  void add(int track, const QString& file, double start, double duration) {
+  // A clip of the file in `media` on the track at `track`, of a file `fileLength` long (the clip's own
+  // length when not given); the clip's id.
+  QUuid add(int track, const QString& file, double start, double duration, double fileLength = 0) {
     const int n = static_cast<int>(project.assets.size()) + 1;
-    const bool audio = track == 1;
+    const bool audio = project.timeline.tracks[track].type == Track::TrackType::audio;
     Asset asset;
     asset.id = idNumbered(100 + n);
     asset.type = audio ? Asset::AssetType::audio : Asset::AssetType::video;
     asset.name = file;
     asset.url = QUrl::fromLocalFile(media + "/" + file);
-    asset.duration = duration;
+    asset.duration = fileLength > 0 ? fileLength : duration;
     asset.createdAt = project.createdAt;
     project.assets.append(asset);
     Clip clip;
@@ -95,6 +97,7 @@ struct SmallProject {
     clip.sourceDuration = duration;
     clip.name = file;
     project.timeline.tracks[track].clips.append(clip);
+    return clip.id;
   }
 
   // Writes the bundle under `folder`; its path.
@@ -252,63 +255,19 @@ TEST_F(ExportApplication, EveryExportFormatWritesTheTimelineWithAMissingClip) {
   writeTone(media + "/music.wav", 2.0);
   ASSERT_TRUE(QFile::remove(media + "/gone.mov"));
 
-  Project project;
-  project.id = idNumbered(1);
-  project.revisionID = idNumbered(2);
-  project.name = QStringLiteral("Formats");
-  project.shortID = QStringLiteral("FM-0001");
-  project.createdAt = QDateTime(QDate(2025, 3, 1), QTime(12, 0), Qt::UTC);
-  project.modifiedAt = project.createdAt;
-  project.resolution = {320, 180};
-  project.timeline.settings.resolution = {320, 180};
-  project.timeline.settings.frameRate = FrameRate::fps30;
-  const auto asset = [&](int n, Asset::AssetType type, const QString& file) {
-    Asset made;
-    made.id = idNumbered(100 + n);
-    made.type = type;
-    made.name = file;
-    made.url = QUrl::fromLocalFile(media + "/" + file);
-    made.duration = 1.5;
-    made.createdAt = project.createdAt;
-    project.assets.append(made);
-    return made.id;
-  };
-  const auto clip = [&](int n, const QUuid& assetID, CardKind kind, double start, double duration) {
-    Clip made;
-    made.id = idNumbered(200 + n);
-    made.assetID = assetID;
-    made.kind = ClipKind::media;
-    made.mediaKind = kind;
-    made.startTime = start;
-    made.duration = duration;
-    made.sourceDuration = duration;
-    made.name = QStringLiteral("clip %1").arg(n);
-    return made;
-  };
-  Track pictures;
-  pictures.id = idNumbered(300);
-  pictures.type = Track::TrackType::video;
-  pictures.clips = {clip(1, asset(1, Asset::AssetType::video, "portrait.mov"), CardKind::video, 0, 1.0),
-                    clip(2, asset(2, Asset::AssetType::video, "landscape.mov"), CardKind::video, 1.0, 1.0)};
+  SmallProject made(QStringLiteral("Formats"), media,
+                    {Track::TrackType::video, Track::TrackType::video, Track::TrackType::audio});
   TimelineTransition dissolve;
   dissolve.id = idNumbered(400);
-  dissolve.fromClipID = pictures.clips[0].id;
-  dissolve.toClipID = pictures.clips[1].id;
+  dissolve.fromClipID = made.add(0, QStringLiteral("portrait.mov"), 0, 1.0, 1.5);
+  dissolve.toClipID = made.add(0, QStringLiteral("landscape.mov"), 1.0, 1.0, 1.5);
   dissolve.kind = TimelineTransitionKind::crossDissolve;
   dissolve.duration = 0.5;
-  pictures.transitions = {dissolve};
-  Track overlay;
-  overlay.id = idNumbered(301);
-  overlay.type = Track::TrackType::video;
-  overlay.clips = {clip(3, asset(3, Asset::AssetType::video, "gone.mov"), CardKind::video, 1.5, 1.0)};
-  Track sound;
-  sound.id = idNumbered(302);
-  sound.type = Track::TrackType::audio;
-  sound.clips = {clip(4, asset(4, Asset::AssetType::audio, "music.wav"), CardKind::audio, 0, 2.0)};
-  project.timeline.tracks = {pictures, overlay, sound};
-  const QString bundle = home.path("projects/Formats.vornproj");
-  QDir().mkpath(home.path("projects"));
-  ProjectDocumentIO::writeNewBundle(project, bundle);
+  made.project.timeline.tracks[0].transitions = {dissolve};
+  made.add(1, QStringLiteral("gone.mov"), 1.5, 1.0, 1.5);
+  made.add(2, QStringLiteral("music.wav"), 0, 2.0);
+  const Project& project = made.project;
+  const QString bundle = made.write(home.path("projects"));
 
   EditorState* editor = openInApplication(bundle, project.name);
   ASSERT_NE(editor, nullptr);
