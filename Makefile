@@ -8,7 +8,17 @@ export CCACHE_MAXSIZE ?= 5G
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := true
 
-.PHONY: run test
+# The sanitizer build keeps a folder of its own: its objects never mix with the everyday build's.
+SANITIZE_BUILD_DIR := build-sanitize
+# Every sanitizer report fails the test that made it. Leaks are reported too, except those of the
+# system libraries named in the suppressions file.
+SANITIZE_ENV := ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1 \
+  LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp:print_suppressions=0 \
+  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+# Parallel compile and test jobs; empty lets the build tool and ctest take every core.
+JOBS ?=
+
+.PHONY: run test test-sanitize
 
 run:
 	@./scripts/install-deps
@@ -19,3 +29,11 @@ test:
 	@./scripts/install-deps
 	@$(MAKE) --no-print-directory -f Makefile.build BUILD_DIR=$(BUILD_DIR) BUILD_TYPE=$(BUILD_TYPE) build
 	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j$$(nproc) --timeout 300
+
+# The whole suite under AddressSanitizer and UndefinedBehaviorSanitizer (slower; CI does not run it).
+test-sanitize:
+	@./scripts/install-deps
+	@$(MAKE) --no-print-directory -f Makefile.build BUILD_DIR=$(SANITIZE_BUILD_DIR) BUILD_TYPE=$(BUILD_TYPE) \
+	  CONFIGURE_FLAGS=-DVORN_SANITIZE=ON JOBS=$(JOBS) build
+	cd $(SANITIZE_BUILD_DIR) && QT_QPA_PLATFORM=offscreen $(SANITIZE_ENV) \
+	  ctest --output-on-failure -j$(if $(JOBS),$(JOBS),$$(nproc)) --timeout 1200

@@ -266,6 +266,27 @@ TEST_F(TransportToolsEndpoint, RenderFrameOfATimelineWithoutPicturesIsBlack) {
   expectBlack("sound only");
 }
 
+// A frame the clip of a missing file would draw is not answered with black as if all were well: the
+// render fails and names the file.
+TEST_F(TransportToolsEndpoint, RenderFrameInsideAClipWhoseFileIsMissingNamesTheFile) {
+  const QString moviePath = dir.path(QStringLiteral("media/shot.mov"));
+  QDir().mkpath(QFileInfo(moviePath).path());
+  ASSERT_EQ(test::writeTestClip(moviePath, test::TestClipSpec()), QString());
+  Asset shot;
+  shot.id = uuid(42);
+  shot.type = Asset::AssetType::video;
+  shot.name = QStringLiteral("shot.mov");
+  shot.url = QUrl::fromLocalFile(moviePath);
+  shot.duration = 2.0;
+  shot.createdAt = QDateTime(QDate(2025, 3, 1), QTime(9, 30), Qt::UTC);
+  open({shot});
+  call("timeline_add_clip", {{"source", "asset"}, {"id", shot.id.toString(QUuid::WithoutBraces)}, {"startTime", 0}});
+  ASSERT_TRUE(QFile::remove(moviePath));
+  EXPECT_EQ(failure("render_frame", {{"time", 1}}),
+            QStringLiteral("Internal error: render_frame failed: Export failed: Missing media: shot.mov. Locate the "
+                           "file or remove its clip, then export again."));
+}
+
 TEST_F(TransportToolsEndpoint, ExportToolsArePublishedBetweenTheTransportAndTheFrameRender) {
   const QJsonArray tools = rpc("tools/list").value("tools").toArray();
   QStringList names;
@@ -287,9 +308,10 @@ TEST_F(TransportToolsEndpoint, ExportToolsArePublishedBetweenTheTransportAndTheF
   EXPECT_TRUE(
       start.value("description")
           .toString()
-          .endsWith("`format` selects the container (defaults from the path's extension, or mp4). Refused while the "
-                    "open project "
-                    "is read-only (another computer holds its edit lease); take back editing in Vorn Studio first."));
+          .endsWith("`format` selects the container (defaults from the path's extension, or mp4). A path ending in "
+                    ".wav, .m4a or .flac exports the timeline's sound only, as PCM, AAC or FLAC. Refused while the "
+                    "open project is read-only (another computer holds its edit lease); take back editing in Vorn "
+                    "Studio first."));
   const QJsonObject schema = start.value("inputSchema").toObject();
   EXPECT_EQ(schema.value("required").toArray(), QJsonArray{"path"});
   EXPECT_EQ(schema.value("additionalProperties"), QJsonValue(false));
@@ -405,6 +427,49 @@ TEST_F(TransportToolsEndpoint, ExportStartPicksTheContainerFromTheFormatOrTheExt
   EXPECT_EQ(options.bitDepth, ExportBitDepth::ten);
   EXPECT_EQ(options.projectFrameRate, 24.0);
   EXPECT_EQ(options.outputType, ExportOutputType::video);
+}
+
+// A path ending in .wav, .m4a or .flac exports the sound only, in that format. A format that asks for a
+// movie under such a name, or a name of a picture or of a sound format that is not written, is refused
+// before anything starts, instead of a movie being written under a name that says otherwise.
+TEST_F(TransportToolsEndpoint, ExportStartWritesSoundFilesUnderSoundNamesAndRefusesMismatches) {
+  open();
+  struct Sound {
+    QString name;
+    ExportAudioCodec codec;
+  };
+  const Sound sounds[] = {
+      {"mix.wav", ExportAudioCodec::lpcm}, {"MIX.M4A", ExportAudioCodec::aac}, {"mix.flac", ExportAudioCodec::flac}};
+  for (const Sound& sound : sounds) {
+    SCOPED_TRACE(sound.name.toStdString());
+    EXPECT_EQ(call("export_start", {{"path", dir.path(sound.name)}}).value("state").toString(),
+              QStringLiteral("preparing"));
+    ASSERT_FALSE(exportJobs.empty());
+    EXPECT_EQ(exportJobs.back().destination, QUrl::fromLocalFile(dir.path(sound.name)));
+    EXPECT_EQ(exportJobs.back().options.outputType, ExportOutputType::audio);
+    EXPECT_EQ(exportJobs.back().options.audio.codec, sound.codec);
+    endExport(std::nullopt, std::make_exception_ptr(ExportError::cancelled()));
+  }
+
+  struct Refusal {
+    QJsonObject arguments;
+    QString message;
+  };
+  const Refusal refusals[] = {
+      {{{"path", dir.path("mix.wav")}, {"format", "mp4"}},
+       "format mp4 writes a movie, but path ends in .wav — leave out format to export the sound only, or give a path "
+       "ending in .mp4"},
+      {{{"path", dir.path("frame.png")}},
+       "path ends in .png, but export_start writes movies (.mp4, .mov, .m4v) and sound files (.wav, .m4a, .flac)"},
+      {{{"path", dir.path("song.mp3")}, {"format", "mov"}},
+       "path ends in .mp3, but export_start writes movies (.mp4, .mov, .m4v) and sound files (.wav, .m4a, .flac)"},
+  };
+  const std::size_t started = exportJobs.size();
+  for (const Refusal& refusal : refusals) {
+    SCOPED_TRACE(QJsonDocument(refusal.arguments).toJson(QJsonDocument::Compact).toStdString());
+    EXPECT_EQ(failure("export_start", refusal.arguments), QStringLiteral("Invalid parameters: ") + refusal.message);
+  }
+  EXPECT_EQ(exportJobs.size(), started);
 }
 
 TEST_F(TransportToolsEndpoint, ExportStatusFollowsTheExportOfTheWholeTimeline) {

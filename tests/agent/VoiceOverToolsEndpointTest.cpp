@@ -208,10 +208,12 @@ TEST_F(VoiceOverToolsEndpoint, WithoutArgumentsASecondOfToneIsRecordedAndCommitt
   EXPECT_EQ(stream.sampleRate, 48000);
   EXPECT_EQ(stream.channelCount, 1);
 
-  // One undo takes the lane, the asset and the clip away; the file stays.
+  // One undo takes the lane, the asset and the clip away; the file stays. (The undo replaces the project
+  // that `asset` points into.)
+  const QUuid assetID = asset->id;
   editor->undo();
   EXPECT_EQ(editor->timelineState().timeline().tracks.size(), tracksBefore);
-  EXPECT_FALSE(editor->fullProject().asset(asset->id));
+  EXPECT_FALSE(editor->fullProject().asset(assetID));
   EXPECT_TRUE(QFileInfo::exists(file));
 }
 

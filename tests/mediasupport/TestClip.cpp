@@ -222,7 +222,10 @@ QString writeTestClip(const QString& path, const TestClipSpec& desc) {
   }
   status = avio_open(&format->pb, encodedPath.constData(), AVIO_FLAG_WRITE);
   if (status < 0) return QStringLiteral("cannot create %1: %2").arg(path, errorText(status));
-  status = avformat_write_header(format.get(), nullptr);
+  AVDictionary* muxerOptions = nullptr;
+  if (desc.indexFirst) av_dict_set(&muxerOptions, "movflags", "+faststart", 0);
+  status = avformat_write_header(format.get(), &muxerOptions);
+  av_dict_free(&muxerOptions);
   if (status < 0) return QStringLiteral("cannot write the header of %1: %2").arg(path, errorText(status));
   // Only now: writing the header may change the stream's time base.
   const int64_t videoOffset = std::llround(desc.startSeconds * stream->time_base.den / stream->time_base.num);

@@ -48,6 +48,9 @@ struct TestClipSpec {
   QSize sampleAspect{1, 1};
   // The presentation time of the first frame, as cameras writing transport streams leave it.
   double startSeconds = 0;
+  // MP4 and MOV: the index before the samples, as cameras and phones write it, so a copy cut short
+  // still opens.
+  bool indexFirst = false;
 };
 
 // Encodes a clip to `path` (container chosen by its extension). Returns an empty string on

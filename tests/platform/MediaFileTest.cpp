@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace vorn {
 namespace {
 
@@ -70,6 +72,47 @@ TEST(MediaFile, DescribesAudioBesideVideo) {
   const auto frame = reader->frame(RationalTime(7, 12));
   ASSERT_TRUE(frame.ok());
   EXPECT_EQ(test::testClipIndexOf(frame.value().image.pixelColor(32, 24)), 7);
+}
+
+// A copy cut short keeps its index, written up front, which promises 10 s of picture and sound while
+// the samples stop after about 4 s: the file lasts as long as what of it decodes, and the last frame
+// within that length really is there.
+TEST(MediaFile, CutShortFileLastsAsLongAsWhatDecodes) {
+  test::TempDir dir;
+  const QString path = dir.path("cut.mov");
+  test::TestClipSpec desc;
+  desc.frameCount = 120;
+  desc.framesPerSecond = 12;
+  desc.withAudio = true;
+  desc.indexFirst = true;
+  ASSERT_EQ(test::writeTestClip(path, desc), QString());
+  const auto whole = MediaFile::open(path);
+  ASSERT_TRUE(whole.ok());
+  EXPECT_NEAR(whole.value().duration().seconds(), 10.0, 0.1);
+  for (const MediaStream& stream : whole.value().streams()) EXPECT_FALSE(stream.cutShort);
+
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+  ASSERT_TRUE(file.resize(file.size() * 45 / 100));
+  file.close();
+
+  const auto cut = MediaFile::open(path);
+  ASSERT_TRUE(cut.ok()) << cut.error().description.toStdString();
+  const double seconds = cut.value().duration().seconds();
+  EXPECT_GT(seconds, 2.0);
+  EXPECT_LT(seconds, 6.0);
+  const MediaStream* video = cut.value().bestVideoStream();
+  ASSERT_NE(video, nullptr);
+  EXPECT_TRUE(video->cutShort);
+  EXPECT_LE(cut.value().duration(), video->duration);
+
+  auto reader = VideoFrameReader::open(path).take();
+  EXPECT_LE(reader->duration(), video->duration);
+  const int last = static_cast<int>(std::floor(seconds * 12 - 1e-6));
+  const auto frame = reader->frame(RationalTime(last, 12));
+  ASSERT_TRUE(frame.ok()) << frame.error().description.toStdString();
+  const QImage& image = frame.value().image;
+  EXPECT_EQ(test::testClipIndexOf(image.pixelColor(image.width() / 2, image.height() / 2)), last % 27);
 }
 
 // Missing, empty, foreign and cut-short files fail with a reason, for probing and for decoding alike.

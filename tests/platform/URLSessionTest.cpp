@@ -8,6 +8,7 @@
 #include <QHostAddress>
 #include <QNetworkAccessManager>
 #include <QTcpServer>
+#include <QTest>
 #include <QTimer>
 
 #include <qcoro/qcorotimer.h>
@@ -154,11 +155,15 @@ TEST(CancellationToken, CallbacksRunOnceAndRegistrationsCanLeave) {
 }
 
 TEST(CancellationToken, AWaitOnOtherWorkEndsWhenCancelled) {
-  auto slow = []() -> QCoro::Task<int> {
-    QTimer timer;
-    timer.setSingleShot(true);
-    timer.start(1500);
-    co_await &timer;
+  // The other work ends when the test lets it: it runs on after the wait is cancelled, and is let to
+  // finish before the test ends instead of being left suspended for good.
+  QTimer slowWork;
+  slowWork.setSingleShot(true);
+  slowWork.start(60000);
+  bool slowDone = false;
+  auto slow = [&]() -> QCoro::Task<int> {
+    co_await &slowWork;
+    slowDone = true;
     co_return 1;
   };
   auto quick = []() -> QCoro::Task<int> { co_return 7; };
@@ -171,6 +176,9 @@ TEST(CancellationToken, AWaitOnOtherWorkEndsWhenCancelled) {
   EXPECT_LT(elapsed.elapsed(), 1000);
   ASSERT_TRUE(outcome.finished);
   EXPECT_TRUE(outcome.errorAs<OperationCancelled>().has_value());
+  EXPECT_FALSE(slowDone);
+  slowWork.start(0);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return slowDone; }, 2000));
   auto failing = []() -> QCoro::Task<void> {
     throw std::runtime_error("no");
     co_return;

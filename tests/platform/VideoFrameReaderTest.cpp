@@ -1,12 +1,20 @@
 #include "platform/media/VideoFrameReader.h"
 
 #include "mediasupport/TestClip.h"
+#include "platform/media/FfmpegSupport.h"
 #include "support/TempDir.h"
 
 #include <QFile>
 #include <QFileInfo>
 
+extern "C" {
+#include <libavutil/imgutils.h>
+#include <libavutil/log.h>
+}
+
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace vorn {
 namespace {
@@ -234,6 +242,87 @@ TEST(VideoFrameReader, TruncatedStreamDecodesWhatIsLeft) {
       EXPECT_LE(shownIndex(frame.value()), index);
     } else {
       EXPECT_EQ(frame.error().kind, MediaError::Kind::decodeFailed);
+    }
+  }
+}
+
+// A phone's portrait video is 1080 pixels wide, not a multiple of swscale's blocks: decoding it used to
+// store past the end of every picture and corrupt the heap. Two requests, as two playhead moves make.
+TEST(VideoFrameReader, DecodesPortraitVideoOfAnyWidth) {
+  test::TempDir dir;
+  for (const QSize size : {QSize(1080, 1920), QSize(36, 64), QSize(1082, 1922)}) {
+    SCOPED_TRACE(size.width());
+    const QString path = dir.path(QStringLiteral("portrait%1.mp4").arg(size.width()));
+    test::TestClipSpec desc;
+    desc.size = size;
+    desc.frameCount = 4;
+    ASSERT_EQ(test::writeTestClip(path, desc), QString());
+    auto reader = VideoFrameReader::open(path).take();
+    for (const int index : {1, 3}) {
+      const auto frame = reader->frame(RationalTime(index, 12));
+      ASSERT_TRUE(frame.ok()) << frame.error().description.toStdString();
+      EXPECT_EQ(frame.value().image.size(), size);
+      EXPECT_EQ(shownIndex(frame.value()), index);
+      const QImage& image = frame.value().image;
+      EXPECT_EQ(test::testClipIndexOf(image.pixelColor(image.width() - 1, image.height() - 1)), index);
+    }
+  }
+}
+
+// What swscale stores for any picture width and every conversion the media layer asks of it stays within
+// the layout it is given (a sanitizer cannot see these stores: the library is not instrumented).
+TEST(ScaledPictureLayout, HoldsEverythingSwscaleStores) {
+  struct Output {
+    AVPixelFormat format;
+    int bytesPerPixel;
+  };
+  const AVPixelFormat sources[] = {AV_PIX_FMT_YUV420P, AV_PIX_FMT_NV12, AV_PIX_FMT_YUV422P10LE,
+                                   AV_PIX_FMT_YUV420P10LE};
+  const Output outputs[] = {{AV_PIX_FMT_RGBA, 4}, {AV_PIX_FMT_RGB48, 6}, {AV_PIX_FMT_RGBA64, 8}};
+  // Some of these pairs have no vector code, which the library says at every context it makes.
+  struct QuietLibrary {
+    int level = av_log_get_level();
+    QuietLibrary() { av_log_set_level(AV_LOG_ERROR); }
+    ~QuietLibrary() { av_log_set_level(level); }
+  } quiet;
+  std::vector<int> widths = {1080, 1082, 1920};
+  for (int width = 2; width <= 68; width += 2) widths.push_back(width);
+  constexpr std::size_t kGuard = 256;
+  constexpr std::uint8_t kUntouched = 0xA5;
+  constexpr int kHeight = 6;
+  for (const AVPixelFormat source : sources) {
+    for (const Output& output : outputs) {
+      for (const int width : widths) {
+        for (const int divisor : {1, 2}) {
+          SCOPED_TRACE(testing::Message() << "source " << source << " output " << output.format << " width "
+                                          << width << " / " << divisor);
+          ffmpeg::FramePtr frame(av_frame_alloc());
+          frame->format = source;
+          frame->width = width;
+          frame->height = kHeight;
+          ASSERT_GE(av_frame_get_buffer(frame.get(), 0), 0);
+          std::ptrdiff_t linesizes[4] = {};
+          for (int plane = 0; plane < 4; ++plane) linesizes[plane] = frame->linesize[plane];
+          av_image_fill_black(frame->data, linesizes, source, AVCOL_RANGE_MPEG, width, kHeight);
+          const int outWidth = std::max(2, width / divisor);
+          const int outHeight = kHeight / divisor;
+          ffmpeg::ScaleContextPtr scaler(sws_getContext(width, kHeight, source, outWidth, outHeight, output.format,
+                                                        SWS_BILINEAR, nullptr, nullptr, nullptr));
+          ASSERT_TRUE(scaler);
+          const ffmpeg::ScaledPictureLayout layout =
+              ffmpeg::scaledPictureLayout(outWidth, outHeight, output.bytesPerPixel);
+          ASSERT_GE(layout.stride, outWidth * output.bytesPerPixel);
+          std::vector<std::uint8_t> memory(layout.bytes + kGuard, kUntouched);
+          std::uint8_t* planes[4] = {memory.data(), nullptr, nullptr, nullptr};
+          const int strides[4] = {layout.stride, 0, 0, 0};
+          sws_scale(scaler.get(), frame->data, frame->linesize, 0, kHeight, planes, strides);
+          std::size_t overrun = 0;
+          for (std::size_t i = 0; i < kGuard; ++i) {
+            if (memory[layout.bytes + i] != kUntouched) overrun = i + 1;
+          }
+          EXPECT_EQ(overrun, 0u);
+        }
+      }
     }
   }
 }

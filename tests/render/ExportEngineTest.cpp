@@ -281,6 +281,113 @@ TEST(ExportEngineTest, NormalisationGainStopsAtTheTruePeakCeiling) {
   EXPECT_NEAR(peaky.gainDB, -1 - 20 * std::log10(0.5), 1e-9);
 }
 
+// A square wave: its edges make a lossy encoder ring well above the peaks it was given.
+class SquareAudioSource : public ExportAudioSource {
+ public:
+  int sourceChannelCount() const override { return 2; }
+  void start(int sampleRate, int channelCount, std::int64_t frame) override {
+    m_rate = sampleRate;
+    m_channels = channelCount;
+    m_position = frame;
+  }
+  void read(float* out, int frameCount) override {
+    for (int i = 0; i < frameCount; ++i, ++m_position) {
+      const float v = (m_position * 440 / m_rate) % 2 == 0 ? 0.1f : -0.1f;
+      for (int c = 0; c < m_channels; ++c) out[i * m_channels + c] = v;
+    }
+  }
+
+ private:
+  std::int64_t m_rate = 48000;
+  int m_channels = 2;
+  std::int64_t m_position = 0;
+};
+
+// The ceiling of a normalised export holds for the file as written: AAC rings about 4 dB above the
+// square wave's edges, so the file is measured after encoding and written again quieter. The target is
+// beyond what the ceiling lets the square wave reach.
+TEST(ExportEngineTest, NormalisedAACKeepsItsTruePeakUnderTheCeiling) {
+  test::TempDir dir;
+  SquareAudioSource audio;
+  ExportRequest request;
+  request.outputPath = dir.path("loud.m4a");
+  request.duration = 2.0;
+  request.audio = &audio;
+  request.options.outputType = ExportOutputType::audio;
+  request.options.audio.codec = ExportAudioCodec::aac;
+  request.options.audio.normalizeLoudness = true;
+  request.options.audio.loudnessTargetLUFS = 3;
+  ExportEngine::run(request);
+  const test::DecodedAudio decoded = test::decodeAudio(request.outputPath);
+  const double peak = test::truePeakDB(decoded);
+  EXPECT_LE(peak, -1.0);
+  EXPECT_GT(peak, -2.5) << "quieter than the ceiling asks";
+  EXPECT_TRUE(leftovers(dir.path()).isEmpty());
+}
+
+// Missing media is a gap in a movie or sound file; what would be nothing but gaps is refused: a movie
+// with no other picture, a sound file with no other sound in its span, a still whose frame it draws.
+TEST(ExportEngineTest, MissingMediaRefusesOnlyExportsOfNothingButTheGap) {
+  SyntheticFrameSource frames(kTiny);
+  SineAudioSource sound(0.1);
+  SineAudioSource silence(0.0, 1000, 0);
+  const std::vector<ExportMissingMedia> missing = {
+      {QStringLiteral("sea.mov"), 2, 4, true, false},
+      {QStringLiteral("gull.wav"), 6, 8, false, true},
+  };
+  const auto request = [&](ExportOutputType type, bool pictures, bool audible) {
+    ExportRequest made;
+    made.options.outputType = type;
+    made.duration = 10;
+    made.renderSize = kTiny;
+    made.frames = pictures ? &frames : nullptr;
+    made.audio = audible ? static_cast<ExportAudioSource*>(&sound) : &silence;
+    made.missingMedia = missing;
+    return made;
+  };
+  ExportRequest early = request(ExportOutputType::audio, true, false);
+  early.options.range = {ExportRangeKind::custom, 0, 6};
+  ExportRequest stillAt3 = request(ExportOutputType::image, true, true);
+  stillAt3.options.playheadTime = 3;
+  ExportRequest emptyOfMissing = request(ExportOutputType::video, false, false);
+  emptyOfMissing.missingMedia.clear();
+  struct Case {
+    const char* name;
+    ExportRequest request;
+    std::optional<QString> problem;
+  };
+  const Case cases[] = {
+      {"movie with other pictures", request(ExportOutputType::video, true, true), std::nullopt},
+      {"movie of nothing but the gap", request(ExportOutputType::video, false, true),
+       "Missing media: sea.mov. Locate the file or remove its clip, then export again."},
+      {"sound with other sound", request(ExportOutputType::audio, true, true), std::nullopt},
+      {"sound of nothing but the gap", request(ExportOutputType::audio, true, false),
+       "Missing media: gull.wav. Locate the file or remove its clip, then export again."},
+      {"sound ending where the missing sound starts", early, std::nullopt},
+      {"still at 0", request(ExportOutputType::image, true, true), std::nullopt},
+      {"still inside the missing picture", stillAt3,
+       "Missing media: sea.mov. Locate the file or remove its clip, then export again."},
+      {"nothing missing", emptyOfMissing, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ExportEngine::missingMediaProblem(c.request.options.normalized(), c.request), c.problem);
+  }
+
+  test::TempDir dir;
+  ExportRequest refused = request(ExportOutputType::video, false, true);
+  refused.outputPath = dir.path("cut.mp4");
+  refused.missingMedia.push_back({QStringLiteral("tide.mov"), 0, 1, true, true});
+  try {
+    ExportEngine::run(refused);
+    ADD_FAILURE() << "a movie of nothing but gaps was written";
+  } catch (const ExportError& error) {
+    EXPECT_EQ(error.description(), QStringLiteral("Export failed: Missing media: sea.mov, tide.mov. Locate the files "
+                                                  "or remove their clips, then export again."));
+  }
+  EXPECT_FALSE(QFile::exists(refused.outputPath));
+}
+
 struct AudioCase {
   const char* name;
   ExportAudioCodec codec;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "mediasupport/MediaProbe.h"
 #include "render/export/ExportFrameSource.h"
 
 #include <QImage>
@@ -75,32 +76,6 @@ class SineAudioSource : public ExportAudioSource {
   int m_out = 2;
   std::int64_t m_position = 0;
 };
-
-// What libavformat and libavcodec say about a written file.
-struct ProbedStream {
-  QString codec;
-  int profile = -1;
-  QString pixelFormat;
-  QString primaries;
-  QString transfer;
-  QString matrix;
-  QString tag;
-  // HDR10 static metadata the container carries for the track (mastering display, MaxCLL).
-  bool hasMasteringDisplay = false;
-  int maxCLL = 0;
-  int sampleRate = 0;
-  int channels = 0;
-  long packets = 0;
-  double duration = 0;
-};
-struct ProbedFile {
-  QString formatName;
-  QString majorBrand;
-  double duration = 0;
-  std::vector<ProbedStream> video;
-  std::vector<ProbedStream> audio;
-};
-ProbedFile probeFile(const QString& path);
 
 // The file's sound decoded to interleaved float.
 struct DecodedAudio {

@@ -7,6 +7,7 @@
 #include "render/export/TimelineExport.h"
 #include "support/TempDir.h"
 
+#include <QFile>
 #include <QImage>
 
 #include <gtest/gtest.h>
@@ -98,6 +99,76 @@ TEST_F(TimelineExportTest, MovieAndStillAreDrawnByTheCompositor) {
   const QColor last = image.pixelColor(32, 18);
   EXPECT_GT(last.green(), 200) << "the last frame, not black";
   EXPECT_LT(last.red(), 40);
+}
+
+// The second clip's file is gone. The composition leaves it out and ends at 2 s; the movie still lasts
+// the timeline's 4 s, black where the clip would be, instead of coming out 2 s long. A still at a time
+// the clip would draw has nothing to show and is refused, naming the file (as the agent's frame render
+// is); one outside it is drawn. With every picture gone, the movie is refused the same way, not with
+// "add a video clip".
+TEST_F(TimelineExportTest, MissingMediaLeavesAGapAndRefusesWhatWouldBeNothingButTheGap) {
+  Timeline timeline = redToGreen();
+  ASSERT_TRUE(QFile::remove(m_paths.value(fixedId(1002))));
+  // Clips that would not be drawn or heard do not count: a disabled one, and one on a hidden, muted track.
+  Clip disabled = test::makeClip(3, 0, 1);
+  disabled.isEnabled = false;
+  Track hidden = makeTrack(2, Track::TrackType::video, {test::makeClip(4, 0, 6)});
+  hidden.isVisible = false;
+  hidden.isMuted = true;
+  timeline.tracks.first().clips.append(disabled);
+  timeline.tracks.append(hidden);
+  ExportOptions options;
+  options.useNativeAssetSize = true;
+  options.nativeAssetSize = QSizeF(64, 36);
+
+  TimelineExport movie(timeline, options, resolver());
+  const ExportRequest request = movie.request(m_dir.path("cut.mp4"));
+  ASSERT_EQ(request.missingMedia.size(), 1u);
+  EXPECT_EQ(request.missingMedia[0].name, QStringLiteral("green.mp4"));
+  EXPECT_EQ(request.missingMedia[0].start, 2.0);
+  EXPECT_EQ(request.missingMedia[0].end, 4.0);
+  EXPECT_EQ(request.duration, 4.0);
+  ExportEngine::run(request);
+  const test::ProbedFile file = test::probeFile(m_dir.path("cut.mp4"));
+  ASSERT_EQ(file.video.size(), 1u);
+  EXPECT_EQ(file.video[0].packets, 120);
+  EXPECT_NEAR(file.duration, 4.0, 0.05);
+  auto reader = VideoFrameReader::open(m_dir.path("cut.mp4")).take();
+  const QImage red = reader->frame(RationalTime(30, 30)).value().image;
+  EXPECT_GT(red.pixelColor(32, 18).red(), 200);
+  const QImage gap = reader->frame(RationalTime(105, 30)).value().image;
+  EXPECT_LT(gap.pixelColor(32, 18).red(), 40);
+  EXPECT_LT(gap.pixelColor(32, 18).green(), 40);
+
+  const QString refused = QStringLiteral("Export failed: Missing media: green.mp4. Locate the file or remove its "
+                                         "clip, then export again.");
+  options.outputType = ExportOutputType::image;
+  for (const double time : {3.0, 0.5}) {
+    SCOPED_TRACE(time);
+    options.playheadTime = time;
+    TimelineExport still(timeline, options, resolver());
+    const QString path = m_dir.path(QStringLiteral("still%1.png").arg(time));
+    try {
+      ExportEngine::run(still.request(path));
+      EXPECT_LT(time, 2.0) << "a still of the gap was written";
+      EXPECT_GT(QImage(path).pixelColor(32, 18).red(), 200);
+    } catch (const ExportError& error) {
+      EXPECT_GE(time, 2.0);
+      EXPECT_EQ(error.description(), refused);
+      EXPECT_FALSE(QFile::exists(path));
+    }
+  }
+
+  ASSERT_TRUE(QFile::remove(m_paths.value(fixedId(1001))));
+  options.outputType = ExportOutputType::video;
+  TimelineExport nothing(timeline, options, resolver());
+  try {
+    ExportEngine::run(nothing.request(m_dir.path("nothing.mp4")));
+    ADD_FAILURE() << "a movie of nothing but gaps was written";
+  } catch (const ExportError& error) {
+    EXPECT_EQ(error.description(), QStringLiteral("Export failed: Missing media: red.mp4, green.mp4. Locate the "
+                                                  "files or remove their clips, then export again."));
+  }
 }
 
 TEST_F(TimelineExportTest, CompositionIsBuiltAtTheExportSizeNotTheTimelines) {

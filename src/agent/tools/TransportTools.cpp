@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFutureWatcher>
+#include <QMimeDatabase>
 #include <QTimer>
 #include <QUrl>
 #include <QUuid>
@@ -192,6 +193,22 @@ std::optional<ExportContainer> exportContainerFromExtension(const QUrl& file) {
   return containerNamed(QFileInfo(file.toLocalFile()).suffix().toLower());
 }
 
+// The sound-only export a path's extension asks for: WAV (PCM), AAC in an MPEG-4 sound file, or FLAC.
+std::optional<ExportAudioCodec> audioCodecFromExtension(const QUrl& file) {
+  const QString suffix = QFileInfo(file.toLocalFile()).suffix().toLower();
+  if (suffix == QStringLiteral("wav")) return ExportAudioCodec::lpcm;
+  if (suffix == QStringLiteral("m4a")) return ExportAudioCodec::aac;
+  if (suffix == QStringLiteral("flac")) return ExportAudioCodec::flac;
+  return std::nullopt;
+}
+
+// True when the path's extension names a kind of sound or picture file: a movie written under that name
+// would claim to be something it is not. Movie and unknown extensions are left to the container rules.
+bool namesSoundOrPicture(const QUrl& file) {
+  const QString type = QMimeDatabase().mimeTypeForFile(file.toLocalFile(), QMimeDatabase::MatchExtension).name();
+  return type.startsWith(QStringLiteral("audio/")) || type.startsWith(QStringLiteral("image/"));
+}
+
 // The project's default options for the open project's size and its timeline's colour.
 ExportOptions projectExportOptions(EditorState& editor) {
   const Timeline::TimelineSettings& settings = editor.timelineState().timeline().settings;
@@ -210,7 +227,8 @@ AgentTool exportStart() {
           "the export and returns immediately with the resulting export_status — poll export_status for progress; "
           "this never blocks on the export itself. Throws busy if an export is already preparing or in progress. "
           "Refuses to overwrite an existing file unless `overwrite` is true. `format` selects the container "
-          "(defaults from the path's extension, or mp4).") +
+          "(defaults from the path's extension, or mp4). A path ending in .wav, .m4a or .flac exports the "
+          "timeline's sound only, as PCM, AAC or FLAC.") +
       kReadOnlySentence;
   tool.inputSchema =
       objectSchema({{QStringLiteral("path"),
@@ -236,8 +254,26 @@ AgentTool exportStart() {
     const std::optional<QString> format = optionalString(QStringLiteral("format"), arguments);
     const ExportContainer container =
         format ? exportContainer(*format) : exportContainerFromExtension(destination).value_or(ExportContainer::mp4);
+    const std::optional<ExportAudioCodec> soundOnly = audioCodecFromExtension(destination);
+    const QString suffix = QFileInfo(destination.toLocalFile()).suffix();
+    if (soundOnly && format) {
+      throw AgentToolError::invalidParams(
+          QStringLiteral("format %1 writes a movie, but path ends in .%2 — leave out format to export the sound only, "
+                         "or give a path ending in .%1")
+              .arg(*format, suffix));
+    }
+    if (!soundOnly && namesSoundOrPicture(destination)) {
+      throw AgentToolError::invalidParams(
+          QStringLiteral("path ends in .%1, but export_start writes movies (.mp4, .mov, .m4v) and sound files (.wav, "
+                         ".m4a, .flac)")
+              .arg(suffix));
+    }
     ExportOptions options = projectExportOptions(editor);
     options.container = container;
+    if (soundOnly) {
+      options.outputType = ExportOutputType::audio;
+      options.audio.codec = *soundOnly;
+    }
     // The whole timeline, whatever the export dialog was last prepared for.
     const std::optional<ExportScope> pendingScope = editor.pendingExportScope();
     editor.setPendingExportScope(std::nullopt);

@@ -215,7 +215,7 @@ MediaResult<std::unique_ptr<AudioDecoder>> AudioDecoder::open(const QString& pat
   }
 
   decoder->streamIndex = index;
-  decoder->stream = ffmpeg::describeStream(stream);
+  decoder->stream = ffmpeg::describeStream(format, stream);
   decoder->timeBase = stream->time_base;
   decoder->startPts = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
   decoder->duration = decoder->stream.duration.isValid() ? decoder->stream.duration : ffmpeg::containerDuration(format);

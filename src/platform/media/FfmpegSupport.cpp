@@ -7,13 +7,16 @@
 extern "C" {
 #include <libavutil/display.h>
 #include <libavutil/log.h>
+#include <libavutil/mem.h>
 #include <libavutil/pixdesc.h>
 }
 
 #include <cmath>
 #include <cstdarg>
+#include <cstdint>
 #include <limits>
 #include <mutex>
+#include <optional>
 
 namespace vorn::ffmpeg {
 
@@ -46,15 +49,71 @@ int displayRotation(const AVStream* stream) {
   return ((quarterTurns % 4) + 4) % 4 * 90;
 }
 
+// The widest block swscale's vector code stores at once, in pixels, and the spare bytes after the last
+// row for stores that start at its last aligned position.
+constexpr int kScaleBlockPixels = 32;
+constexpr std::size_t kScaleTailBytes = 64;
+
+void freeScaledPicture(void* data) { av_free(data); }
+
+// How many ticks of the stream, from its start, the file holds when its index names samples that lie
+// past the file's end; nothing when the index is whole or there is none. Indexes are ordered by time,
+// so the first sample missing from the file marks the end of what decodes.
+std::optional<std::int64_t> heldTicks(AVFormatContext* context, const AVStream* stream) {
+  if (!context || !context->pb) return std::nullopt;
+  const std::int64_t fileSize = avio_size(context->pb);
+  if (fileSize <= 0) return std::nullopt;
+  auto* indexed = const_cast<AVStream*>(stream);
+  const int count = avformat_index_get_entries_count(indexed);
+  for (int i = 0; i < count; ++i) {
+    const AVIndexEntry* entry = avformat_index_get_entry(indexed, i);
+    if (!entry || entry->pos < 0 || entry->pos + entry->size <= fileSize) continue;
+    const std::int64_t start = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
+    return std::max<std::int64_t>(0, entry->timestamp - start);
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
-MediaStream describeStream(const AVStream* stream) {
+ScaledPictureLayout scaledPictureLayout(int width, int height, int bytesPerPixel) {
+  ScaledPictureLayout layout;
+  if (width <= 0 || height <= 0 || bytesPerPixel <= 0) return layout;
+  const std::size_t paddedWidth = (static_cast<std::size_t>(width) + kScaleBlockPixels - 1) / kScaleBlockPixels *
+                                  kScaleBlockPixels;
+  const std::size_t stride = paddedWidth * static_cast<std::size_t>(bytesPerPixel);
+  if (stride > static_cast<std::size_t>(std::numeric_limits<int>::max())) return layout;
+  layout.stride = static_cast<int>(stride);
+  layout.bytes = stride * static_cast<std::size_t>(height) + kScaleTailBytes;
+  return layout;
+}
+
+QImage scaleToImage(SwsContext* scaler, const AVFrame* frame, QSize size, QImage::Format format) {
+  const int bytesPerPixel = QImage::toPixelFormat(format).bitsPerPixel() / 8;
+  const ScaledPictureLayout layout = scaledPictureLayout(size.width(), size.height(), bytesPerPixel);
+  if (layout.bytes == 0) return QImage();
+  auto* data = static_cast<std::uint8_t*>(av_malloc(layout.bytes));
+  if (!data) return QImage();
+  std::uint8_t* planes[4] = {data, nullptr, nullptr, nullptr};
+  const int strides[4] = {layout.stride, 0, 0, 0};
+  sws_scale(scaler, frame->data, frame->linesize, 0, frame->height, planes, strides);
+  QImage image(data, size.width(), size.height(), layout.stride, format, freeScaledPicture, data);
+  if (image.isNull()) av_free(data);
+  return image;
+}
+
+MediaStream describeStream(AVFormatContext* context, const AVStream* stream) {
   const AVCodecParameters* parameters = stream->codecpar;
   MediaStream result;
   result.index = stream->index;
   result.kind = streamKind(parameters->codec_type);
   result.codecName = QString::fromUtf8(avcodec_get_name(parameters->codec_id));
   result.duration = toRationalTime(stream->duration, stream->time_base);
+  if (const std::optional<std::int64_t> held = heldTicks(context, stream)) {
+    const RationalTime end = toRationalTime(*held, stream->time_base);
+    if (!result.duration.isValid() || end < result.duration) result.duration = end;
+    result.cutShort = true;
+  }
   if (result.kind == MediaStream::Kind::video) {
     result.size = QSize(parameters->width, parameters->height);
     if (const AVPixFmtDescriptor* format = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(parameters->format))) {

@@ -4,8 +4,11 @@
 #include "platform/media/MediaFile.h"
 #include "platform/media/RationalTime.h"
 
+#include <QImage>
+#include <QSize>
 #include <QString>
 
+#include <cstddef>
 #include <memory>
 
 extern "C" {
@@ -53,8 +56,27 @@ MediaResult<FormatContextPtr> openInput(const QString& path);
 // `ticks` of `timeBase` as a rational time, or invalid for AV_NOPTS_VALUE or a degenerate base.
 RationalTime toRationalTime(std::int64_t ticks, AVRational timeBase);
 
-// The description of one stream from its codec parameters.
-MediaStream describeStream(const AVStream* stream);
+// Where a picture scaled by swscale into memory of our own goes: bytes per row and bytes in all.
+// swscale's vector code stores whole blocks of pixels, so a row whose width is not a multiple of the
+// block ends in a partial block that is stored in full, past the row's last pixel: on the last row,
+// past the end of a buffer sized exactly (a 1080-pixel-wide portrait frame overruns by 32 bytes). Rows
+// are therefore padded to whole blocks, and a spare tail follows the last row.
+struct ScaledPictureLayout {
+  int stride = 0;
+  std::size_t bytes = 0;
+};
+ScaledPictureLayout scaledPictureLayout(int width, int height, int bytesPerPixel);
+
+// Scales `frame` (its whole height) with `scaler`, whose destination must be `size` in the pixel
+// format matching `format` (RGBA8888 for AV_PIX_FMT_RGBA, RGBA64 for AV_PIX_FMT_RGBA64), into a new
+// image laid out by scaledPictureLayout. The image owns its memory. Null when memory runs out.
+QImage scaleToImage(SwsContext* scaler, const AVFrame* frame, QSize size, QImage::Format format);
+
+// The description of one stream of `context` from its codec parameters. Its duration is what the file
+// holds: a file cut short (a copy that stopped, a camera that lost power) may keep an index, written
+// up front, that promises samples past its end; the stream then ends where the first sample missing
+// from the file would begin.
+MediaStream describeStream(AVFormatContext* context, const AVStream* stream);
 
 // The container's own duration, invalid when it states none.
 RationalTime containerDuration(const AVFormatContext* context);

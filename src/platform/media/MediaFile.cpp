@@ -39,7 +39,7 @@ MediaResult<MediaFile> MediaFile::open(const QString& path) {
   file.m_path = path;
   file.m_formatName = QString::fromUtf8(context->iformat->name);
   for (unsigned i = 0; i < context->nb_streams; ++i)
-    file.m_streams.push_back(ffmpeg::describeStream(context->streams[i]));
+    file.m_streams.push_back(ffmpeg::describeStream(context.get(), context->streams[i]));
   file.m_bestVideoIndex = av_find_best_stream(context.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
 
   file.m_duration = ffmpeg::containerDuration(context.get());
@@ -48,6 +48,13 @@ MediaResult<MediaFile> MediaFile::open(const QString& path) {
       if (stream.duration.isValid() && (!file.m_duration.isValid() || stream.duration > file.m_duration)) {
         file.m_duration = stream.duration;
       }
+    }
+  }
+  // A file cut short promises more than it holds: it lasts as long as all of its cut streams decode
+  // (the ones that are whole ended before the cut anyway).
+  for (const MediaStream& stream : file.m_streams) {
+    if (stream.cutShort && stream.duration.isValid() && stream.duration < file.m_duration) {
+      file.m_duration = stream.duration;
     }
   }
   return file;

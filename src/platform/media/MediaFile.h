@@ -23,7 +23,9 @@ struct MediaStream {
   int pixelAspectWidth = 1;                         // video: the shown width : height of one stored pixel,
   int pixelAspectHeight = 1;                        //        1 : 1 for square pixels and when the file says nothing
   double frameRate = 0;                             // video: average frame rate, 0 when unknown
-  RationalTime duration = RationalTime::invalid();  // the stream's own duration when the container states one
+  RationalTime duration = RationalTime::invalid();  // the stream's own duration when the container states one,
+                                                    // up to the end of what the file holds
+  bool cutShort = false;                            // the file ends before the samples its index promises
   int sampleRate = 0;                               // audio
   int channelCount = 0;                             // audio
 
@@ -46,8 +48,8 @@ class MediaFile {
 
   const QString& path() const { return m_path; }
   const QString& formatName() const { return m_formatName; }
-  // The container's duration, or the longest stream duration when the container states none;
-  // invalid when neither is known.
+  // The container's duration, or the longest stream duration when the container states none; a file
+  // cut short lasts only as long as its cut streams decode. Invalid when neither is known.
   RationalTime duration() const { return m_duration; }
   const std::vector<MediaStream>& streams() const { return m_streams; }
 

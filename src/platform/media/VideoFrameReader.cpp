@@ -100,10 +100,11 @@ class HdrToneMapper {
     }
   }
 
-  // `rgb` holds three 16-bit samples a pixel, `width` × `height` of them; writes RGBA8888 rows.
-  void map(const std::uint16_t* rgb, int width, int height, QImage& out) const {
+  // `rgb` holds rows of three 16-bit samples a pixel, `width` × `height` of them, `rowSamples` apart;
+  // writes RGBA8888 rows.
+  void map(const std::uint16_t* rgb, std::size_t rowSamples, int width, int height, QImage& out) const {
     for (int y = 0; y < height; ++y) {
-      const std::uint16_t* in = rgb + static_cast<std::size_t>(y) * width * 3;
+      const std::uint16_t* in = rgb + static_cast<std::size_t>(y) * rowSamples;
       std::uint8_t* row = out.scanLine(y);
       for (int x = 0; x < width; ++x, in += 3, row += 4) {
         float r = m_toLinear[in[0]], g = m_toLinear[in[1]], b = m_toLinear[in[2]];
@@ -433,22 +434,26 @@ struct VideoFrameReader::Decoder {
     sws_setColorspaceDetails(scaler, coefficients, isFullRange(frame) ? 1 : 0, sws_getCoefficients(SWS_CS_DEFAULT), 1,
                              0, 1 << 16, 1 << 16);
 
-    QImage image(target, QImage::Format_RGBA8888);
-    if (image.isNull()) return failure(MediaError::Kind::decodeFailed, QStringLiteral("out of memory for a frame"));
+    const QString outOfMemory = QStringLiteral("out of memory for a frame");
+    QImage image;
     if (hdr) {
-      hdrPixels.resize(static_cast<std::size_t>(target.width()) * target.height() * 3);
+      image = QImage(target, QImage::Format_RGBA8888);
+      // swscale may store past the end of each row: the layout leaves it room.
+      const ffmpeg::ScaledPictureLayout layout = ffmpeg::scaledPictureLayout(target.width(), target.height(), 6);
+      if (image.isNull() || layout.bytes == 0) return failure(MediaError::Kind::decodeFailed, outOfMemory);
+      hdrPixels.resize((layout.bytes + 1) / 2);
       uint8_t* planes[4] = {reinterpret_cast<uint8_t*>(hdrPixels.data()), nullptr, nullptr, nullptr};
-      const int strides[4] = {target.width() * 6, 0, 0, 0};
+      const int strides[4] = {layout.stride, 0, 0, 0};
       sws_scale(scaler, frame->data, frame->linesize, 0, source.height(), planes, strides);
       if (!toneMapper || toneMapperTransfer != frame->color_trc) {
         toneMapper = std::make_unique<HdrToneMapper>(frame->color_trc);
         toneMapperTransfer = frame->color_trc;
       }
-      toneMapper->map(hdrPixels.data(), target.width(), target.height(), image);
+      toneMapper->map(hdrPixels.data(), static_cast<std::size_t>(layout.stride) / 2, target.width(), target.height(),
+                      image);
     } else {
-      uint8_t* planes[4] = {image.bits(), nullptr, nullptr, nullptr};
-      const int strides[4] = {static_cast<int>(image.bytesPerLine()), 0, 0, 0};
-      sws_scale(scaler, frame->data, frame->linesize, 0, source.height(), planes, strides);
+      image = ffmpeg::scaleToImage(scaler, frame, target, QImage::Format_RGBA8888);
+      if (image.isNull()) return failure(MediaError::Kind::decodeFailed, outOfMemory);
     }
     if (rotation != 0) image = image.transformed(QTransform().rotate(rotation));
 
@@ -508,7 +513,7 @@ MediaResult<std::unique_ptr<VideoFrameReader>> VideoFrameReader::open(const QStr
   decoder->startPts = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
   decoder->forwardWindow = av_rescale_q(1, kForwardDecodeWindow, stream->time_base);
 
-  decoder->stream = ffmpeg::describeStream(stream);
+  decoder->stream = ffmpeg::describeStream(format, stream);
   if (options.applyRotation) decoder->rotation = decoder->stream.rotation;
   decoder->duration = decoder->stream.duration.isValid() ? decoder->stream.duration : ffmpeg::containerDuration(format);
   return std::unique_ptr<VideoFrameReader>(new VideoFrameReader(std::move(decoder)));

@@ -267,52 +267,23 @@ void exportMovie(const ExportRequest& request, const ExportOptions& options) {
   qCInfo(logMedia).noquote() << "Export complete →" << fileName(request.outputPath);
 }
 
-void exportAudio(const ExportRequest& request, const ExportOptions& options) {
+// How often a normalised lossy sound file may be written again, and how far below the ceiling a
+// rewrite aims, for the encoder's overshoot not being exactly proportional to the gain.
+constexpr int kLossyPeakRewrites = 3;
+constexpr double kLossyPeakMarginDB = 0.2;
+
+// Writes the mix from `startFrame` on, `frameCount` frames of it times `gain`, to a new sound file at
+// `path`, on the audio pump's own thread. Throws ExportError.
+void writeSoundFile(const ExportRequest& request, const ExportOptions& options, const ExportMediaWriter::Audio& format,
+                    std::int64_t startFrame, std::int64_t frameCount, double gain, const QString& path,
+                    ProgressReporter& progress) {
   const QString logPrefix = QStringLiteral("Audio export");
-  const int sourceChannels = request.audio ? request.audio->sourceChannelCount() : 0;
-  if (sourceChannels <= 0) throw ExportError::exportFailed(QStringLiteral("Project has no audio to export."));
-  if (options.audio.channels == ExportAudioChannels::surround51 && sourceChannels < 6) {
-    qCInfo(logMedia) << "Audio export: 5.1 requested on stereo source — falling back to stereo.";
-  }
-  const ExportMediaWriter::Audio format{exportAudioSampleRate(options.audio.sampleRate),
-                                        audioOnlyChannelCount(sourceChannels, options)};
-  const double total = std::max(std::isfinite(request.duration) ? request.duration : 0.0, 0.001);
-  double start = 0;
-  double end = total;
-  if (options.range.kind == ExportRangeKind::custom) {
-    start = std::clamp(options.range.startTime, 0.0, total);
-    end = std::clamp(options.range.endTime, start, total);
-  }
-  const double length = std::max(end - start, 0.001);
-  const std::int64_t startFrame = std::llround(start * format.sampleRate);
-  const std::int64_t frameCount = std::max<std::int64_t>(1, std::llround(length * format.sampleRate));
-
-  double gain = 1;
-  if (options.audio.normalizeLoudness) {
-    if (auto result =
-            ExportLoudnessAnalyzer::analyze(*request.audio, format.sampleRate, format.channelCount, startFrame,
-                                            frameCount, options.audio.loudnessTargetLUFS, request.cancelled)) {
-      qCInfo(logMedia).noquote()
-          << QStringLiteral("Audio export: normalize → integratedLUFS=%1 gainDB=%2 clamped=%3 peakLimited=%4")
-                 .arg(result->integratedLUFS)
-                 .arg(result->gainDB)
-                 .arg(result->clamped)
-                 .arg(result->peakLimited);
-      gain = result->gainLinear;
-    }
-    if (isCancelled(request)) cancelled(request, logPrefix);
-  }
-
-  ExportOutputFile output(request.outputPath);
   ExportMediaWriter writer;
-  if (auto error = writer.openAudio(output.temporaryPath(), options, format)) {
-    throw ExportError::writerInitFailed(*error);
-  }
+  if (auto error = writer.openAudio(path, options, format)) throw ExportError::writerInitFailed(*error);
   std::optional<ExportError> failure;
   {
     NamedThread pump(QStringLiteral("studio.vorn.export.audio.pump"), [&] {
       try {
-        ProgressReporter progress(request);
         request.audio->start(format.sampleRate, format.channelCount, startFrame);
         constexpr int kBlock = 4096;
         std::vector<float> block(static_cast<std::size_t>(kBlock) * format.channelCount);
@@ -342,6 +313,73 @@ void exportAudio(const ExportRequest& request, const ExportOptions& options) {
     });
   }
   if (failure) throw *failure;
+}
+
+// A sound file's span on the timeline: a custom range clamped into it, else all of it.
+std::pair<double, double> audioSpan(const ExportOptions& options, double duration) {
+  const double total = std::max(std::isfinite(duration) ? duration : 0.0, 0.001);
+  if (options.range.kind != ExportRangeKind::custom) return {0.0, total};
+  const double start = std::clamp(options.range.startTime, 0.0, total);
+  return {start, std::clamp(options.range.endTime, start, total)};
+}
+
+void exportAudio(const ExportRequest& request, const ExportOptions& options) {
+  const QString logPrefix = QStringLiteral("Audio export");
+  const int sourceChannels = request.audio ? request.audio->sourceChannelCount() : 0;
+  if (sourceChannels <= 0) throw ExportError::exportFailed(QStringLiteral("Project has no audio to export."));
+  if (options.audio.channels == ExportAudioChannels::surround51 && sourceChannels < 6) {
+    qCInfo(logMedia) << "Audio export: 5.1 requested on stereo source — falling back to stereo.";
+  }
+  const ExportMediaWriter::Audio format{exportAudioSampleRate(options.audio.sampleRate),
+                                        audioOnlyChannelCount(sourceChannels, options)};
+  const auto [start, end] = audioSpan(options, request.duration);
+  const double length = std::max(end - start, 0.001);
+  const std::int64_t startFrame = std::llround(start * format.sampleRate);
+  const std::int64_t frameCount = std::max<std::int64_t>(1, std::llround(length * format.sampleRate));
+
+  double gain = 1;
+  if (options.audio.normalizeLoudness) {
+    if (auto result =
+            ExportLoudnessAnalyzer::analyze(*request.audio, format.sampleRate, format.channelCount, startFrame,
+                                            frameCount, options.audio.loudnessTargetLUFS, request.cancelled)) {
+      qCInfo(logMedia).noquote()
+          << QStringLiteral("Audio export: normalize → integratedLUFS=%1 gainDB=%2 clamped=%3 peakLimited=%4")
+                 .arg(result->integratedLUFS)
+                 .arg(result->gainDB)
+                 .arg(result->clamped)
+                 .arg(result->peakLimited);
+      gain = result->gainLinear;
+    }
+    if (isCancelled(request)) cancelled(request, logPrefix);
+  }
+
+  ExportOutputFile output(request.outputPath);
+  ProgressReporter progress(request);
+  writeSoundFile(request, options, format, startFrame, frameCount, gain, output.temporaryPath(), progress);
+  // A lossy encoder's output overshoots the peaks it was given (AAC by a dB or more), so the ceiling a
+  // normalised export promises is checked on what was written, and the file written again quieter by the
+  // overshoot where it was passed.
+  if (options.audio.normalizeLoudness && options.audio.codec == ExportAudioCodec::aac) {
+    for (int rewrite = 0;; ++rewrite) {
+      const std::optional<double> peak = ExportLoudnessAnalyzer::truePeakOfFile(
+          output.temporaryPath(), format.sampleRate, format.channelCount, request.cancelled);
+      if (isCancelled(request)) cancelled(request, logPrefix);
+      if (!peak || *peak <= 0) break;
+      const double peakDB = 20.0 * std::log10(*peak);
+      if (peakDB <= ExportLoudnessAnalyzer::kTruePeakCeilingDBTP) break;
+      if (rewrite == kLossyPeakRewrites) {
+        qCWarning(logMedia).noquote()
+            << QStringLiteral("Audio export: encoded true peak still %1 dBTP after %2 rewrites").arg(peakDB).arg(rewrite);
+        break;
+      }
+      gain *= std::pow(10.0, (ExportLoudnessAnalyzer::kTruePeakCeilingDBTP - kLossyPeakMarginDB - peakDB) / 20.0);
+      qCInfo(logMedia).noquote()
+          << QStringLiteral("Audio export: encoded true peak %1 dBTP above the ceiling — writing again at gain %2 dB")
+                 .arg(peakDB)
+                 .arg(20.0 * std::log10(gain));
+      writeSoundFile(request, options, format, startFrame, frameCount, gain, output.temporaryPath(), progress);
+    }
+  }
   commitOrFail(output, logPrefix);
   if (request.onProgress) request.onProgress(1.0);
   qCInfo(logMedia).noquote() << "Audio export complete →" << fileName(request.outputPath);
@@ -414,10 +452,57 @@ double ExportEngine::stillTime(const ExportOptions& options, double duration) {
   return std::clamp(time, 0.0, lastFrame);
 }
 
+std::optional<QString> ExportEngine::missingMediaProblem(const ExportOptions& options, const ExportRequest& request) {
+  double from = 0;
+  double to = std::isfinite(request.duration) ? std::max(request.duration, 0.0) : 0.0;
+  bool pictures = true;
+  bool sound = true;
+  switch (exportBackend(options)) {
+    case ExportBackend::image:
+      from = stillTime(options, request.duration);
+      to = from + 1.0 / std::max(options.projectFrameRate.value_or(30.0), 1.0);
+      sound = false;
+      break;
+    case ExportBackend::audio:
+      // Gaps in the sound are silence; only a span with nothing else to hear is refused.
+      if (request.audio && request.audio->sourceChannelCount() > 0) return std::nullopt;
+      std::tie(from, to) = audioSpan(options, request.duration);
+      pictures = false;
+      break;
+    case ExportBackend::writer:
+      // Gaps in the picture are black; only a movie with nothing else to draw is refused.
+      if (request.frames && !request.renderSize.isEmpty()) return std::nullopt;
+      sound = false;
+      break;
+  }
+  QStringList names;
+  for (const ExportMissingMedia& item : request.missingMedia) {
+    if (!((pictures && item.visible) || (sound && item.audible))) continue;
+    // A clip that ends where the span starts (or starts where it ends) is not in it.
+    if (item.end <= from || item.start >= to) continue;
+    if (!names.contains(item.name)) names.append(item.name);
+  }
+  if (names.isEmpty()) return std::nullopt;
+  const bool one = names.size() == 1;
+  return QStringLiteral("Missing media: %1. Locate %2 or remove %3, then export again.")
+      .arg(names.join(QStringLiteral(", ")), one ? QStringLiteral("the file") : QStringLiteral("the files"),
+           one ? QStringLiteral("its clip") : QStringLiteral("their clips"));
+}
+
 void ExportEngine::run(const ExportRequest& request) {
   const ExportOptions options = request.options.normalized();
   if (options != request.options) {
     qCInfo(logMedia) << "Export options auto-adjusted for compatibility before render.";
+  }
+  if (auto problem = missingMediaProblem(options, request)) {
+    qCCritical(logMedia).noquote() << "Export failed →" << *problem;
+    throw ExportError::exportFailed(*problem);
+  }
+  if (!request.missingMedia.empty() && exportBackend(options) != ExportBackend::image) {
+    QStringList names;
+    for (const ExportMissingMedia& item : request.missingMedia) names.append(item.name);
+    qCWarning(logMedia).noquote() << QStringLiteral("Export leaves gaps for missing media → %1")
+                                         .arg(names.join(QStringLiteral(", ")));
   }
   if (auto problem = ExportOutputFile::checkTarget(request.outputPath, request.sourcePaths)) {
     throw ExportError::writerInitFailed(*problem);

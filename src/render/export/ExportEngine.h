@@ -9,15 +9,30 @@
 
 #include <atomic>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace vorn {
+
+// A clip of the timeline whose media file is gone. A movie or sound file covers its span as a gap (black,
+// silent) and lasts the whole timeline; what would be nothing but that gap is refused instead: a movie
+// with no other picture, a sound file with no other sound, a still at a time the clip is drawn.
+struct ExportMissingMedia {
+  // What the message names: the file's name, or the clip's when it has no file at all.
+  QString name;
+  // Its place on the timeline, in seconds.
+  double start = 0;
+  double end = 0;
+  // Whether its picture would be drawn, and its sound mixed.
+  bool visible = false;
+  bool audible = false;
+};
 
 // One export: what to draw and mix, how, and where to.
 struct ExportRequest {
   ExportOptions options;
   QString outputPath;
-  // The timeline's length in seconds.
+  // The timeline's length in seconds, the spans of missing media included.
   double duration = 0;
   // The movie's frame size; frames from `frames` must have it.
   QSize renderSize;
@@ -27,6 +42,8 @@ struct ExportRequest {
   ExportAudioSource* audio = nullptr;
   // The files the timeline reads: the output may not be one of them.
   QStringList sourcePaths;
+  // The clips whose media cannot be found.
+  std::vector<ExportMissingMedia> missingMedia;
   // Progress in 0...1, called on the exporting thread at most once per percent; the last call is 1.
   std::function<void(double)> onProgress;
   // Set from any thread to stop the export; it ends within half a second.
@@ -57,6 +74,12 @@ class ExportEngine {
   // The time a still shows: the playhead hint, else a custom range's start, else 0; never past the
   // timeline's last frame.
   static double stillTime(const ExportOptions& options, double duration);
+
+  // The text of the refusal, naming the files, when the request's missing media would leave the export
+  // (with its normalised options) showing nothing but a gap: a movie without any other picture, a sound
+  // file without any other sound within its span, a still whose frame a missing clip would draw.
+  // Nothing when the export can go ahead.
+  static std::optional<QString> missingMediaProblem(const ExportOptions& options, const ExportRequest& request);
 };
 
 }  // namespace vorn

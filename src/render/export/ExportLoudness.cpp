@@ -1,6 +1,7 @@
 #include "render/export/ExportLoudness.h"
 
 #include "platform/Logging.h"
+#include "platform/media/AudioDecoder.h"
 
 #include <ebur128.h>
 
@@ -18,7 +19,45 @@ struct StateFreer {
   void operator()(ebur128_state* state) const { ebur128_destroy(&state); }
 };
 
+using StatePtr = std::unique_ptr<ebur128_state, StateFreer>;
+
+// The largest true peak any channel of `state` saw; nothing when the library cannot say.
+std::optional<double> largestTruePeak(ebur128_state* state, int channelCount) {
+  // Every channel counts here, the LFE included: its overs clip as well as any other's.
+  double peak = 0;
+  for (int channel = 0; channel < channelCount; ++channel) {
+    double channelPeak = 0;
+    if (ebur128_true_peak(state, static_cast<unsigned>(channel), &channelPeak) != EBUR128_SUCCESS) return std::nullopt;
+    peak = std::max(peak, channelPeak);
+  }
+  return peak;
+}
+
 }  // namespace
+
+std::optional<double> ExportLoudnessAnalyzer::truePeakOfFile(const QString& path, int sampleRate, int channelCount,
+                                                            const std::atomic<bool>* cancelled) {
+  if (sampleRate <= 0 || channelCount <= 0) return std::nullopt;
+  auto opened = AudioDecoder::open(path, {sampleRate, channelCount, -1});
+  if (!opened) return std::nullopt;
+  std::unique_ptr<AudioDecoder> decoder = opened.take();
+  StatePtr state(ebur128_init(static_cast<unsigned>(channelCount), static_cast<unsigned long>(sampleRate),
+                              EBUR128_MODE_TRUE_PEAK));
+  if (!state) return std::nullopt;
+  constexpr int kBlock = 4096;
+  std::vector<float> block(static_cast<std::size_t>(kBlock) * channelCount);
+  while (true) {
+    if (cancelled && cancelled->load(std::memory_order_relaxed)) return std::nullopt;
+    auto read = decoder->read(block.data(), kBlock);
+    if (!read) return std::nullopt;
+    const int frames = read.value();
+    if (frames <= 0) break;
+    if (ebur128_add_frames_float(state.get(), block.data(), static_cast<std::size_t>(frames)) != EBUR128_SUCCESS) {
+      return std::nullopt;
+    }
+  }
+  return largestTruePeak(state.get(), channelCount);
+}
 
 ExportLoudnessResult ExportLoudnessAnalyzer::gainFor(double integratedLUFS, double truePeak, double targetLUFS) {
   ExportLoudnessResult result;
@@ -45,7 +84,7 @@ std::optional<ExportLoudnessResult> ExportLoudnessAnalyzer::analyze(ExportAudioS
                                                                     std::int64_t frameCount, double targetLUFS,
                                                                     const std::atomic<bool>* cancelled) {
   if (frameCount <= 0 || channelCount <= 0) return std::nullopt;
-  std::unique_ptr<ebur128_state, StateFreer> state(ebur128_init(static_cast<unsigned>(channelCount),
+  StatePtr state(ebur128_init(static_cast<unsigned>(channelCount),
                                                                 static_cast<unsigned long>(sampleRate),
                                                                 EBUR128_MODE_I | EBUR128_MODE_TRUE_PEAK));
   if (!state) return std::nullopt;
@@ -73,18 +112,11 @@ std::optional<ExportLoudnessResult> ExportLoudnessAnalyzer::analyze(ExportAudioS
   }
   double loudness = 0;
   if (ebur128_loudness_global(state.get(), &loudness) != EBUR128_SUCCESS) return std::nullopt;
-  // Every channel counts here, the LFE included: its overs clip as well as any other's.
-  double peak = 0;
-  for (int channel = 0; channel < channelCount; ++channel) {
-    double channelPeak = 0;
-    if (ebur128_true_peak(state.get(), static_cast<unsigned>(channel), &channelPeak) != EBUR128_SUCCESS) {
-      return std::nullopt;
-    }
-    peak = std::max(peak, channelPeak);
-  }
+  const std::optional<double> peak = largestTruePeak(state.get(), channelCount);
+  if (!peak) return std::nullopt;
   qCInfo(logMedia).noquote()
       << QStringLiteral("ExportLoudnessAnalyzer: analysis pass complete — samples=%1").arg(frameCount * channelCount);
-  ExportLoudnessResult result = gainFor(loudness, peak, targetLUFS);
+  ExportLoudnessResult result = gainFor(loudness, *peak, targetLUFS);
   if (result.clamped) {
     qCInfo(logMedia).noquote() << QStringLiteral("ExportLoudnessAnalyzer: gain clamped (%1 dB → %2 dB)")
                                       .arg(result.wantedGainDB)

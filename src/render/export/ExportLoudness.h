@@ -2,6 +2,8 @@
 
 #include "render/export/ExportFrameSource.h"
 
+#include <QString>
+
 #include <atomic>
 #include <cstdint>
 #include <optional>
@@ -36,6 +38,11 @@ class ExportLoudnessAnalyzer {
   static std::optional<ExportLoudnessResult> analyze(ExportAudioSource& source, int sampleRate, int channelCount,
                                                      std::int64_t startFrame, std::int64_t frameCount,
                                                      double targetLUFS, const std::atomic<bool>* cancelled = nullptr);
+
+  // The largest true peak over the channels of the sound file at `path`, decoded at `sampleRate` into
+  // `channelCount` channels (1 = full scale); nothing when it cannot be read or `cancelled` was set.
+  static std::optional<double> truePeakOfFile(const QString& path, int sampleRate, int channelCount,
+                                              const std::atomic<bool>* cancelled = nullptr);
 
   // The gain for a measured loudness and true peak: the distance to the target, within ±20 dB,
   // lowered until the true peak sits at -1 dBTP.

@@ -4,7 +4,42 @@
 #include "render/export/CompositionFrameSource.h"
 #include "render/export/ExportError.h"
 
+#include <QFileInfo>
+
+#include <algorithm>
+
 namespace vorn {
+
+namespace {
+
+// The media clips the composition build would draw or mix whose file is not there, judged by the same
+// switches the build reads (a track's visibility, mute and solo; a clip's own enable and mute).
+std::vector<ExportMissingMedia> findMissingMedia(const Timeline& timeline,
+                                                 const PreviewEngine::AssetURLResolver& resolveAssetURL) {
+  std::vector<ExportMissingMedia> missing;
+  const bool anySolo =
+      std::any_of(timeline.tracks.begin(), timeline.tracks.end(), [](const Track& track) { return track.isSolo; });
+  for (const Track& track : timeline.tracks) {
+    const bool audioEnabled = !track.isMuted && (!anySolo || track.isSolo);
+    const bool audioTrack = track.type == Track::TrackType::audio;
+    const bool videoEnabled = !audioTrack && track.isVisible;
+    for (const Clip& clip : track.clips) {
+      if (!clip.isEnabled) continue;
+      if (audioTrack ? clip.kind == ClipKind::adjustment : clip.kind != ClipKind::media) continue;
+      const bool audible = audioEnabled && !clip.audioMuted;
+      if (!videoEnabled && !audible) continue;
+      const std::optional<QString> path =
+          resolveAssetURL ? PreviewEngine::localPath(resolveAssetURL(clip.assetID)) : std::nullopt;
+      if (path && QFileInfo(*path).isFile()) continue;
+      const QString name = path ? QFileInfo(*path).fileName()
+                                : QStringLiteral("the file of clip \u201c%1\u201d").arg(clip.name);
+      missing.push_back({name, clip.startTime, clip.startTime + clip.duration, videoEnabled, audible});
+    }
+  }
+  return missing;
+}
+
+}  // namespace
 
 TimelineExport::TimelineExport(const Timeline& timeline, const ExportOptions& options,
                                const PreviewEngine::AssetURLResolver& resolveAssetURL)
@@ -24,6 +59,7 @@ TimelineExport::TimelineExport(const Timeline& timeline, const ExportOptions& op
       if (auto path = PreviewEngine::localPath(resolveAssetURL(clip.assetID))) m_sourcePaths.append(*path);
     }
   }
+  m_missingMedia = findMissingMedia(timeline, resolveAssetURL);
   if (m_result.videoComposition && m_result.compositorConfig) {
     m_frames = std::make_unique<CompositionFrameSource>(m_result, CompositionFrameSource::renderConfig(normalized));
   }
@@ -36,11 +72,15 @@ ExportRequest TimelineExport::request(const QString& outputPath) const {
   ExportRequest request;
   request.options = m_options;
   request.outputPath = outputPath;
+  // A clip left out for its missing media still takes its place: the export lasts to its end, as the
+  // timeline does, instead of stopping short where the composition's media ends.
   request.duration = m_result.timelineDuration.seconds();
+  for (const ExportMissingMedia& item : m_missingMedia) request.duration = std::max(request.duration, item.end);
   request.renderSize = m_renderSize;
   request.frames = m_frames.get();
   request.audio = m_audio.get();
   request.sourcePaths = m_sourcePaths;
+  request.missingMedia = m_missingMedia;
   return request;
 }
 

@@ -6,6 +6,7 @@
 #include "render/preview/PreviewEngine.h"
 
 #include <memory>
+#include <vector>
 
 namespace vorn {
 
@@ -31,6 +32,7 @@ class TimelineExport {
   ExportOptions m_options;
   QSize m_renderSize;
   QStringList m_sourcePaths;
+  std::vector<ExportMissingMedia> m_missingMedia;
   std::unique_ptr<CompositionFrameSource> m_frames;
   std::unique_ptr<CompositionAudioSource> m_audio;
 };

@@ -1,0 +1,486 @@
+#include "AgentApplicationFixture.h"
+#include "agent/AgentMCPServer.h"
+#include "app/AppState.h"
+#include "app/Application.h"
+#include "app/ApplicationEditorScreen.h"
+#include "app/MainWindow.h"
+#include "editor/EditorState.h"
+#include "editor/view/EditorView.h"
+#include "export/progress/ExportProgressView.h"
+#include "mediasupport/MediaProbe.h"
+#include "mediasupport/TestAudio.h"
+#include "mediasupport/TestClip.h"
+#include "model/ProjectDocumentCoder.h"
+#include "render/export/ExportLoudness.h"
+#include "storage/ProjectDocumentIO.h"
+#include "support/TestData.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+
+#include <cmath>
+
+namespace vorn {
+namespace {
+
+QUuid idNumbered(int n) {
+  return QUuid::fromString(QStringLiteral("00000000-0000-4000-8000-%1").arg(n, 12, 10, QLatin1Char('0')));
+}
+
+// A tone of `seconds` on both channels, written as a sound file.
+void writeTone(const QString& path, double seconds) {
+  constexpr int kRate = 48000;
+  std::vector<float> samples(static_cast<std::size_t>(seconds * kRate) * 2);
+  for (std::size_t i = 0; i < samples.size() / 2; ++i) {
+    samples[2 * i] = samples[2 * i + 1] = static_cast<float>(0.2 * std::sin(2 * M_PI * 440.0 * i / kRate));
+  }
+  ASSERT_EQ(test::writeTestAudio(path, samples, 2, kRate), QString());
+}
+
+// A clip of `seconds` in the widely used codec where this FFmpeg has it.
+void writeClip(const QString& path, QSize size, int framesPerSecond, double seconds) {
+  test::TestClipSpec spec;
+  spec.codec = test::hasEncoder(QStringLiteral("libx264")) ? QStringLiteral("libx264") : QStringLiteral("mpeg4");
+  spec.size = size;
+  spec.framesPerSecond = framesPerSecond;
+  spec.frameCount = static_cast<int>(std::lround(seconds * framesPerSecond));
+  spec.keyframeInterval = framesPerSecond;
+  spec.withAudio = true;
+  ASSERT_EQ(test::writeTestClip(path, spec), QString());
+}
+
+
+// A 320 x 180 project at 30 fps over the files in `media`, with tracks of the given types.
+struct SmallProject {
+  SmallProject(const QString& name, const QString& mediaFolder,
+               const QList<Track::TrackType>& types = {Track::TrackType::video, Track::TrackType::audio})
+      : media(mediaFolder) {
+    project.id = idNumbered(1);
+    project.revisionID = idNumbered(2);
+    project.name = name;
+    project.shortID = QStringLiteral("SP-0001");
+    project.createdAt = QDateTime(QDate(2025, 3, 1), QTime(12, 0), Qt::UTC);
+    project.modifiedAt = project.createdAt;
+    project.resolution = {320, 180};
+    project.timeline.settings.resolution = {320, 180};
+    project.timeline.settings.frameRate = FrameRate::fps30;
+    for (const Track::TrackType type : types) {
+      Track track;
+      track.id = idNumbered(300 + static_cast<int>(project.timeline.tracks.size()));
+      track.type = type;
+      project.timeline.tracks.append(track);
+    }
+  }
+
+  // A clip of the file in `media` on the track at `track`, of a file `fileLength` long (the clip's own
+  // length when not given); the clip's id.
+  QUuid add(int track, const QString& file, double start, double duration, double fileLength = 0) {
+    const int n = static_cast<int>(project.assets.size()) + 1;
+    const bool audio = project.timeline.tracks[track].type == Track::TrackType::audio;
+    Asset asset;
+    asset.id = idNumbered(100 + n);
+    asset.type = audio ? Asset::AssetType::audio : Asset::AssetType::video;
+    asset.name = file;
+    asset.url = QUrl::fromLocalFile(media + "/" + file);
+    asset.duration = fileLength > 0 ? fileLength : duration;
+    asset.createdAt = project.createdAt;
+    project.assets.append(asset);
+    Clip clip;
+    clip.id = idNumbered(200 + n);
+    clip.assetID = asset.id;
+    clip.kind = ClipKind::media;
+    clip.mediaKind = audio ? CardKind::audio : CardKind::video;
+    clip.startTime = start;
+    clip.duration = duration;
+    clip.sourceDuration = duration;
+    clip.name = file;
+    project.timeline.tracks[track].clips.append(clip);
+    return clip.id;
+  }
+
+  // Writes the bundle under `folder`; its path.
+  QString write(const QString& folder) const {
+    QDir().mkpath(folder);
+    const QString bundle = folder + "/" + project.name + ".vornproj";
+    ProjectDocumentIO::writeNewBundle(project, bundle);
+    return bundle;
+  }
+
+  QString media;
+  Project project;
+};
+
+class ExportApplication : public AgentToolsApplication {
+ protected:
+  // Starts the application with the bundle on its command line and waits for its editor.
+  EditorState* openInApplication(const QString& bundle, const QString& name) {
+    discovery::setDiscoveryBaseOverride(home.path("data"));
+    app = std::make_unique<Application>(
+        Application::LaunchInputs{{QStringLiteral("/usr/bin/vorn-studio"), QStringLiteral("--vorn-verification-mode"),
+                                      bundle},
+                                     {},
+                                     home.path("settings.ini")});
+    // The editor is built for the window that shows it.
+    attachTo(*app);
+    if (!port) return nullptr;
+    const bool loaded = QTest::qWaitFor(
+        [&] {
+          EditorState* state = editorState();
+          return state && !state->isLoadingProject() && !state->projectLoadErrorMessage() &&
+                 state->fullProject().name == name;
+        },
+        // Generous for the sanitizers' and checkers' slow runs; a loaded editor ends the wait at once.
+        120000);
+    EXPECT_TRUE(loaded);
+    return loaded ? editorState() : nullptr;
+  }
+
+  EditorState* editorState() const { return editorStateOfActiveEditor(app->appState()->activeEditorState()); }
+
+  // Waits for the running export to end; its state then.
+  EditorState::ExportState exportEnd(EditorState& editor) {
+    // Generous: under the sanitizers a frame costs many times what it does in the everyday build.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !editor.exportState().isRunning(); }, 300000));
+    return editor.exportState();
+  }
+
+  // The text of the export card's message, once the card shows one.
+  QString exportCardMessage() {
+    auto* view = qobject_cast<EditorView*>(app->mainWindow()->findChild<EditorView*>());
+    QLabel* label = nullptr;
+    const bool shown = QTest::qWaitFor(
+        [&] {
+          label = view ? view->findChild<QLabel*>(QStringLiteral("editor.export.progress.message")) : nullptr;
+          return label && label->isVisible();
+        },
+        20000);
+    return shown ? label->text() : QString();
+  }
+
+  // The message of a tool call the endpoint refuses.
+  QString failure(const QString& name, const QJsonObject& arguments) {
+    const QJsonObject result = rpc("tools/call", {{"name", name}, {"arguments", arguments}});
+    EXPECT_TRUE(result.value("isError").toBool()) << qPrintable(name);
+    const QString text = result.value("content").toArray().at(0).toObject().value("text").toString();
+    return QJsonDocument::fromJson(text.toUtf8()).object().value("message").toString();
+  }
+
+  // Waits for the export the agent started to end; its last status.
+  QJsonObject agentExportEnd() {
+    QJsonObject status;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+          status = call("export_status");
+          const QString state = status.value("state").toString();
+          return state != QStringLiteral("preparing") && state != QStringLiteral("exporting");
+        },
+        300000));
+    return status;
+  }
+
+  std::unique_ptr<Application> app;
+};
+
+// A portrait phone clip in the sample project, given on the command line; the agent moves the
+// playhead twice and exports with nothing but a path. Decoding frames whose width is no multiple of 16
+// (a phone's 1080) used to write past their buffers, and the default 10-bit HEVC export aborted on the
+// corrupted heap. The sample is kept as it is but for its size (360 by 640, exported at the smallest
+// portrait tier) and its length (a fortieth), so that the movie stays small.
+TEST_F(ExportApplication, APortraitClipExportsThroughTheAgentWithItsDefaults) {
+  QFile sample(test::dataPath(QStringLiteral("model/project-current.json")));
+  ASSERT_TRUE(sample.open(QIODevice::ReadOnly));
+  Project project = projectDocumentDecoder().decode<Project>(sample.readAll());
+  project.name = QStringLiteral("Harbour");
+  project.resolution = {360, 640};
+  project.timeline.settings.resolution = {360, 640};
+  constexpr double kShorter = 40;
+  for (Track& track : project.timeline.tracks) {
+    for (Clip& clip : track.clips) {
+      clip.startTime /= kShorter;
+      clip.duration /= kShorter;
+      clip.sourceStartTime /= kShorter;
+      clip.sourceDuration /= kShorter;
+    }
+    for (TimelineTransition& transition : track.transitions) transition.duration /= kShorter;
+  }
+  const QString bundle = home.path("projects/Harbour.vornproj");
+  QDir().mkpath(home.path("projects"));
+  ProjectDocumentIO::writeNewBundle(project, bundle);
+  QDir().mkpath(bundle + "/assets");
+  writeClip(bundle + "/assets/harbour.mov", QSize(360, 640), 25, 16.0 / kShorter);
+  QImage gull(64, 64, QImage::Format_RGB32);
+  gull.fill(Qt::white);
+  ASSERT_TRUE(gull.save(bundle + "/assets/gull.png"));
+  ASSERT_TRUE(gull.save(bundle + "/assets/harbour.jpg"));
+  writeTone(bundle + "/assets/waves.wav", 12.0 / kShorter);
+
+  EditorState* editor = openInApplication(bundle, project.name);
+  ASSERT_NE(editor, nullptr);
+  call("playhead_set", {{"time", 2.0 / kShorter}});
+  call("playhead_set", {{"time", 3.5 / kShorter}});
+  const QString out = home.path("out.mp4");
+  EXPECT_EQ(call("export_start", {{"path", out}}).value("state").toString(), QStringLiteral("preparing"));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        const QString state = call("export_status").value("state").toString();
+        return state != QStringLiteral("preparing") && state != QStringLiteral("exporting");
+      },
+      300000));
+  EXPECT_EQ(call("export_status"), (QJsonObject{{"state", "finished"}, {"path", out}}));
+
+  // The sample's 10-bit Rec. 709 timeline exports as 10-bit HEVC at the portrait tier nearest its size.
+  const test::ProbedFile file = test::probeFile(out);
+  ASSERT_EQ(file.video.size(), 1u);
+  EXPECT_EQ(file.video[0].codec, QStringLiteral("hevc"));
+  EXPECT_EQ(file.video[0].pixelFormat, QStringLiteral("yuv420p10le"));
+  EXPECT_EQ(QSize(file.video[0].width, file.video[0].height), QSize(720, 1280));
+  // The picture ends with the grade (10 s in the sample). The ambience track is solo, which silences
+  // every other track, and muted itself: the movie has no sound, and the ambience clip's 12 s are not
+  // part of it.
+  EXPECT_NEAR(file.video[0].duration, 10.0 / kShorter, 0.05);
+  EXPECT_TRUE(file.audio.empty());
+}
+
+// Every kind of file the export writes, each once, from the editor the application opens: a landscape
+// project with a portrait clip dissolving into a landscape one, and a clip whose file is gone that
+// ends last. Each movie and sound file lasts the whole timeline, the missing clip's span included.
+TEST_F(ExportApplication, EveryExportFormatWritesTheTimelineWithAMissingClip) {
+  const QString media = home.path("media");
+  QDir().mkpath(media);
+  writeClip(media + "/portrait.mov", QSize(36, 64), 30, 1.5);
+  writeClip(media + "/landscape.mov", QSize(64, 36), 30, 1.5);
+  writeClip(media + "/gone.mov", QSize(64, 36), 30, 1.5);
+  writeTone(media + "/music.wav", 2.0);
+  ASSERT_TRUE(QFile::remove(media + "/gone.mov"));
+
+  SmallProject made(QStringLiteral("Formats"), media,
+                    {Track::TrackType::video, Track::TrackType::video, Track::TrackType::audio});
+  TimelineTransition dissolve;
+  dissolve.id = idNumbered(400);
+  dissolve.fromClipID = made.add(0, QStringLiteral("portrait.mov"), 0, 1.0, 1.5);
+  dissolve.toClipID = made.add(0, QStringLiteral("landscape.mov"), 1.0, 1.0, 1.5);
+  dissolve.kind = TimelineTransitionKind::crossDissolve;
+  dissolve.duration = 0.5;
+  made.project.timeline.tracks[0].transitions = {dissolve};
+  made.add(1, QStringLiteral("gone.mov"), 1.5, 1.0, 1.5);
+  made.add(2, QStringLiteral("music.wav"), 0, 2.0);
+  const Project& project = made.project;
+  const QString bundle = made.write(home.path("projects"));
+
+  EditorState* editor = openInApplication(bundle, project.name);
+  ASSERT_NE(editor, nullptr);
+
+  struct Format {
+    const char* file;
+    ExportOutputType type;
+    std::function<void(ExportOptions&)> choose;
+    const char* codec;
+    const char* pixelFormat;  // movies and stills
+    bool audio;               // movies: a sound track too
+  };
+  const auto movie = [](ExportEncoding encoding, ExportBitDepth depth, bool alpha = false) {
+    return [=](ExportOptions& options) {
+      options.encoding = encoding;
+      options.container = containerSupports(ExportContainer::mp4, encoding) ? ExportContainer::mp4
+                                                                             : ExportContainer::mov;
+      options.bitDepth = depth;
+      options.includeAlpha = alpha;
+    };
+  };
+  const auto still = [](ExportImageFormat format) {
+    return [=](ExportOptions& options) {
+      options.image.format = format;
+      // JPEG keeps no alpha; the options screen offers none for it.
+      options.image.includeAlpha = format != ExportImageFormat::jpeg;
+      options.playheadTime = 0.5;
+    };
+  };
+  const auto audio = [](ExportAudioCodec codec) {
+    return [=](ExportOptions& options) { options.audio.codec = codec; };
+  };
+  const Format formats[] = {
+      {"h264.mp4", ExportOutputType::video, movie(ExportEncoding::h264, ExportBitDepth::eight), "h264", "yuv420p",
+       true},
+      {"hevc8.mp4", ExportOutputType::video, movie(ExportEncoding::hevc, ExportBitDepth::eight), "hevc", "yuv420p",
+       true},
+      {"hevc10.mp4", ExportOutputType::video, movie(ExportEncoding::hevc, ExportBitDepth::ten), "hevc",
+       "yuv420p10le", true},
+      {"prores422.mov", ExportOutputType::video, movie(ExportEncoding::proRes422, ExportBitDepth::ten), "prores",
+       "yuv422p10le", true},
+      {"prores4444.mov", ExportOutputType::video, movie(ExportEncoding::proRes4444, ExportBitDepth::ten, true),
+       "prores", "yuva444p12le", true},
+      {"still.png", ExportOutputType::image, still(ExportImageFormat::png), "png", "rgba", false},
+      {"still.jpg", ExportOutputType::image, still(ExportImageFormat::jpeg), "mjpeg", "yuvj420p", false},
+      {"still.tiff", ExportOutputType::image, still(ExportImageFormat::tiff16), "tiff", "rgba64le", false},
+      {"sound.m4a", ExportOutputType::audio, audio(ExportAudioCodec::aac), "aac", "", false},
+      {"sound.wav", ExportOutputType::audio, audio(ExportAudioCodec::lpcm), "pcm_s24le", "", false},
+      {"sound.flac", ExportOutputType::audio, audio(ExportAudioCodec::flac), "flac", "", false},
+  };
+  for (const Format& format : formats) {
+    SCOPED_TRACE(format.file);
+    ExportOptions options(project.resolution, ExportRange{});
+    options.outputType = format.type;
+    options.projectFrameRate = 30;
+    options.quality = ExportQuality::low;
+    // Small frames keep the run short; the shape stays the project's.
+    options.useNativeAssetSize = true;
+    options.nativeAssetSize = QSizeF(64, 36);
+    format.choose(options);
+    const QString path = home.path(QStringLiteral("out/") + format.file);
+    QDir().mkpath(home.path("out"));
+    editor->beginExport(QUrl::fromLocalFile(path), options);
+    const EditorState::ExportState end = exportEnd(*editor);
+    ASSERT_EQ(end.kind, EditorState::ExportState::Kind::finished) << end.message.toStdString();
+
+    const test::ProbedFile file = test::probeFile(path);
+    if (format.type == ExportOutputType::audio) {
+      ASSERT_EQ(file.audio.size(), 1u);
+      EXPECT_TRUE(file.video.empty());
+      EXPECT_EQ(file.audio[0].codec, QString::fromUtf8(format.codec));
+      EXPECT_EQ(file.audio[0].channels, 2);
+      EXPECT_EQ(file.audio[0].sampleRate, 48000);
+      EXPECT_NEAR(file.duration, 2.5, 0.05) << "the missing clip's span is silence, not cut off";
+      continue;
+    }
+    ASSERT_EQ(file.video.size(), 1u);
+    EXPECT_EQ(file.video[0].codec, QString::fromUtf8(format.codec));
+    EXPECT_EQ(file.video[0].pixelFormat, QString::fromUtf8(format.pixelFormat));
+    EXPECT_EQ(QSize(file.video[0].width, file.video[0].height), QSize(64, 36));
+    if (format.type == ExportOutputType::video) {
+      EXPECT_EQ(file.video[0].packets, 75) << "2.5 s at 30 fps: the missing clip's span is black, not cut off";
+      EXPECT_NEAR(file.video[0].duration, 2.5, 0.05);
+      EXPECT_EQ(file.audio.size(), format.audio ? 1u : 0u);
+    }
+  }
+
+  // A still at a time the missing clip would draw has nothing to show: refused, naming the file.
+  ExportOptions options(project.resolution, ExportRange{});
+  options.outputType = ExportOutputType::image;
+  options.playheadTime = 2.2;
+  editor->beginExport(QUrl::fromLocalFile(home.path("out/gap.png")), options);
+  const EditorState::ExportState refused = exportEnd(*editor);
+  EXPECT_EQ(refused.kind, EditorState::ExportState::Kind::failed);
+  EXPECT_EQ(refused.message, QStringLiteral("Export failed: Missing media: gone.mov. Locate the file or remove its "
+                                            "clip, then export again."));
+  EXPECT_FALSE(QFile::exists(home.path("out/gap.png")));
+}
+
+// Both picture clips of a project lost their files. The agent's frame and export, and the export card a
+// person reads, name the missing files; none of them answers black, a shorter movie, or "Add a video
+// clip" as if the timeline were empty. A sound name gets a sound file of the whole timeline.
+TEST_F(ExportApplication, MissingFilesAreNamedWhereverTheExportIsAskedFor) {
+  const QString media = home.path("media");
+  QDir().mkpath(media);
+  writeClip(media + "/sea.mov", QSize(64, 36), 30, 1.0);
+  writeClip(media + "/sky.mov", QSize(64, 36), 30, 1.0);
+  writeTone(media + "/music.wav", 2.0);
+  SmallProject made(QStringLiteral("Lost"), media);
+  made.add(0, QStringLiteral("sea.mov"), 0, 1.0);
+  made.add(0, QStringLiteral("sky.mov"), 1.0, 1.0);
+  made.add(1, QStringLiteral("music.wav"), 0, 2.0);
+  const QString bundle = made.write(home.path("projects"));
+  ASSERT_TRUE(QFile::remove(media + "/sea.mov"));
+  ASSERT_TRUE(QFile::remove(media + "/sky.mov"));
+  EditorState* editor = openInApplication(bundle, made.project.name);
+  ASSERT_NE(editor, nullptr);
+
+  EXPECT_EQ(failure("render_frame", {{"time", 1.5}}),
+            QStringLiteral("Internal error: render_frame failed: Export failed: Missing media: sky.mov. Locate the "
+                           "file or remove its clip, then export again."));
+  const QString movie = home.path("out/lost.mp4");
+  QDir().mkpath(home.path("out"));
+  call("export_start", {{"path", movie}});
+  const QString named = QStringLiteral("Missing media: sea.mov, sky.mov. Locate the files or remove their clips, then "
+                                       "export again.");
+  const QJsonObject status = agentExportEnd();
+  EXPECT_EQ(status.value("state").toString(), QStringLiteral("failed"));
+  EXPECT_TRUE(status.value("message").toString().contains(named)) << status.value("message").toString().toStdString();
+  EXPECT_FALSE(QFile::exists(movie));
+  const QString shown = exportCardMessage();
+  EXPECT_TRUE(shown.contains(named)) << shown.toStdString();
+  EXPECT_FALSE(shown.contains(QStringLiteral("Add a video clip"))) << shown.toStdString();
+
+  // The sound is all there: a sound name exports it, the whole timeline long, and nothing else.
+  const QString sound = home.path("out/lost.wav");
+  call("export_start", {{"path", sound}});
+  EXPECT_EQ(agentExportEnd(), (QJsonObject{{"state", "finished"}, {"path", sound}}));
+  const test::ProbedFile file = test::probeFile(sound);
+  EXPECT_TRUE(file.video.empty());
+  ASSERT_EQ(file.audio.size(), 1u);
+  EXPECT_TRUE(file.audio[0].codec.startsWith(QStringLiteral("pcm_"))) << file.audio[0].codec.toStdString();
+  EXPECT_NEAR(file.duration, 2.0, 0.05);
+  // A picture's name is not a sound or a movie: refused before anything is written.
+  EXPECT_TRUE(failure("export_start", {{"path", home.path("out/lost.png")}}).startsWith("Invalid parameters: "));
+  EXPECT_FALSE(QFile::exists(home.path("out/lost.png")));
+}
+
+// A movie cut short while it was copied promises more than it holds. Imported into the Library and put
+// on the timeline through the agent, its clip lasts as long as what of it decodes.
+TEST_F(ExportApplication, ACutShortMovieLastsOnTheTimelineAsLongAsWhatDecodes) {
+  test::ScopedEnvironmentVariable library("VORN_LIBRARY_ROOT_FOR_TESTS", home.path("library"));
+  const QString media = home.path("media");
+  QDir().mkpath(media);
+  SmallProject made(QStringLiteral("Cut"), media);
+  const QString bundle = made.write(home.path("projects"));
+  test::TestClipSpec spec;
+  spec.frameCount = 120;
+  spec.framesPerSecond = 12;
+  spec.withAudio = true;
+  spec.indexFirst = true;
+  const QString cut = media + "/cut.mov";
+  ASSERT_EQ(test::writeTestClip(cut, spec), QString());
+  QFile file(cut);
+  ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+  ASSERT_TRUE(file.resize(file.size() * 45 / 100));
+  file.close();
+  EditorState* editor = openInApplication(bundle, made.project.name);
+  ASSERT_NE(editor, nullptr);
+
+  const QJsonObject item = call("library_import_file", {{"path", cut}});
+  const QString itemID = item.value("id").toString();
+  ASSERT_FALSE(itemID.isEmpty()) << QJsonDocument(item).toJson().toStdString();
+  const QJsonObject clip = call("library_add_to_timeline", {{"itemID", itemID}, {"atTime", 0}});
+  const double duration = clip.value("duration").toDouble();
+  EXPECT_GT(duration, 2.0) << QJsonDocument(clip).toJson().toStdString();
+  EXPECT_LT(duration, 6.0) << "the 10 s its index promises";
+}
+
+// A normalised AAC export of sparse loud clicks: reaching -14 LUFS would push their peaks far above the
+// ceiling, and the encoder rings above the edges of what it is given. The file as written, decoded again,
+// stays at or under -1 dBTP.
+TEST_F(ExportApplication, ANormalisedAACExportKeepsItsTruePeakUnderTheCeiling) {
+  const QString media = home.path("media");
+  QDir().mkpath(media);
+  constexpr int kRate = 48000;
+  std::vector<float> samples(static_cast<std::size_t>(2 * kRate) * 2);
+  for (std::size_t i = 0; i < samples.size() / 2; ++i) {
+    // 2 ms of a full-scale 2 kHz square wave every 200 ms.
+    const std::size_t inPeriod = i % (kRate / 5);
+    const float value = inPeriod < kRate / 500 ? ((i / 12) % 2 ? 1.0f : -1.0f) : 0.0f;
+    samples[2 * i] = samples[2 * i + 1] = value;
+  }
+  ASSERT_EQ(test::writeTestAudio(media + "/clicks.wav", samples, 2, kRate), QString());
+  SmallProject made(QStringLiteral("Clicks"), media);
+  made.add(1, QStringLiteral("clicks.wav"), 0, 2.0);
+  EditorState* editor = openInApplication(made.write(home.path("projects")), made.project.name);
+  ASSERT_NE(editor, nullptr);
+
+  ExportOptions options(made.project.resolution, ExportRange{});
+  options.outputType = ExportOutputType::audio;
+  options.audio.codec = ExportAudioCodec::aac;
+  options.audio.normalizeLoudness = true;
+  options.audio.loudnessTargetLUFS = -14;
+  const QString path = home.path("out/clicks.m4a");
+  QDir().mkpath(home.path("out"));
+  editor->beginExport(QUrl::fromLocalFile(path), options);
+  const EditorState::ExportState end = exportEnd(*editor);
+  ASSERT_EQ(end.kind, EditorState::ExportState::Kind::finished) << end.message.toStdString();
+  const std::optional<double> peak = ExportLoudnessAnalyzer::truePeakOfFile(path, kRate, 2);
+  ASSERT_TRUE(peak.has_value());
+  EXPECT_LE(20 * std::log10(*peak), ExportLoudnessAnalyzer::kTruePeakCeilingDBTP + 0.05);
+}
+
+}  // namespace
+}  // namespace vorn

@@ -1,0 +1,76 @@
+#include "mediasupport/MediaProbe.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <cstdint>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/mastering_display_metadata.h>
+#include <libavutil/pixdesc.h>
+}
+
+namespace vorn::test {
+
+namespace {
+
+QString text(const char* value) { return value ? QString::fromUtf8(value) : QString(); }
+
+}  // namespace
+
+ProbedFile probeFile(const QString& path) {
+  ProbedFile result;
+  AVFormatContext* format = nullptr;
+  if (avformat_open_input(&format, QFile::encodeName(path).constData(), nullptr, nullptr) < 0) return result;
+  avformat_find_stream_info(format, nullptr);
+  result.formatName = text(format->iformat->name);
+  if (const AVDictionaryEntry* brand = av_dict_get(format->metadata, "major_brand", nullptr, 0)) {
+    result.majorBrand = text(brand->value);
+  }
+  result.duration = format->duration > 0 ? format->duration / double(AV_TIME_BASE) : 0;
+  std::vector<long> packets(format->nb_streams, 0);
+  std::vector<std::int64_t> ends(format->nb_streams, 0);
+  AVPacket* packet = av_packet_alloc();
+  while (av_read_frame(format, packet) >= 0) {
+    ++packets[packet->stream_index];
+    ends[packet->stream_index] = std::max<std::int64_t>(ends[packet->stream_index], packet->pts + packet->duration);
+    av_packet_unref(packet);
+  }
+  av_packet_free(&packet);
+  for (unsigned i = 0; i < format->nb_streams; ++i) {
+    const AVStream* stream = format->streams[i];
+    const AVCodecParameters* p = stream->codecpar;
+    ProbedStream s;
+    s.codec = text(avcodec_get_name(p->codec_id));
+    s.profile = p->profile;
+    s.packets = packets[i];
+    s.duration = ends[i] * av_q2d(stream->time_base);
+    char tag[AV_FOURCC_MAX_STRING_SIZE] = {};
+    av_fourcc_make_string(tag, p->codec_tag);
+    s.tag = text(tag);
+    if (p->codec_type == AVMEDIA_TYPE_VIDEO) {
+      s.width = p->width;
+      s.height = p->height;
+      s.pixelFormat = text(av_get_pix_fmt_name(static_cast<AVPixelFormat>(p->format)));
+      s.primaries = text(av_color_primaries_name(p->color_primaries));
+      s.transfer = text(av_color_transfer_name(p->color_trc));
+      s.matrix = text(av_color_space_name(p->color_space));
+      s.hasMasteringDisplay = av_stream_get_side_data(stream, AV_PKT_DATA_MASTERING_DISPLAY_METADATA, nullptr);
+      if (const auto* light = reinterpret_cast<const AVContentLightMetadata*>(
+              av_stream_get_side_data(stream, AV_PKT_DATA_CONTENT_LIGHT_LEVEL, nullptr))) {
+        s.maxCLL = int(light->MaxCLL);
+      }
+      result.video.push_back(s);
+    } else if (p->codec_type == AVMEDIA_TYPE_AUDIO) {
+      s.sampleRate = p->sample_rate;
+      s.channels = p->ch_layout.nb_channels;
+      result.audio.push_back(s);
+    }
+  }
+  avformat_close_input(&format);
+  return result;
+}
+
+}  // namespace vorn::test

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+
+#include <vector>
+
+namespace vorn::test {
+
+// What libavformat and libavcodec say about a written file.
+struct ProbedStream {
+  QString codec;
+  int profile = -1;
+  QString pixelFormat;
+  QString primaries;
+  QString transfer;
+  QString matrix;
+  QString tag;
+  // Video: the picture's size.
+  int width = 0;
+  int height = 0;
+  // HDR10 static metadata the container carries for the track (mastering display, MaxCLL).
+  bool hasMasteringDisplay = false;
+  int maxCLL = 0;
+  int sampleRate = 0;
+  int channels = 0;
+  long packets = 0;
+  double duration = 0;
+};
+struct ProbedFile {
+  QString formatName;
+  QString majorBrand;
+  double duration = 0;
+  std::vector<ProbedStream> video;
+  std::vector<ProbedStream> audio;
+};
+ProbedFile probeFile(const QString& path);
+
+}  // namespace vorn::test
