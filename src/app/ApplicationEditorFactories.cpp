@@ -38,7 +38,6 @@
 #include "storage/HistoryStore.h"
 #include "timeline/monitor/PlayerController.h"
 
-#include <QNetworkAccessManager>
 #include <QPointer>
 
 namespace vorn {
@@ -239,8 +238,6 @@ QWidget* makeApplicationAssemblyWorkspace(EditorView& view, EditorState& state) 
 }
 
 QWidget* makeApplicationFeedbackDialog(EditorView& view, EditorState& state, std::function<void()> onDismiss) {
-  EditorViewObjects* objects = EditorViewObjects::of(state);
-  QPointer<QNetworkAccessManager> network(objects ? objects->network() : nullptr);
   QPointer<EditorState> editor(&state);
   FeedbackDialogOptions options;
   options.surface = FeedbackSurface::editor;
@@ -248,8 +245,9 @@ QWidget* makeApplicationFeedbackDialog(EditorView& view, EditorState& state, std
     return editor ? editorFeedbackContext(*editor, FeedbackSystemFacts::current()) : QJsonObject();
   };
   options.onDismiss = std::move(onDismiss);
-  options.authorizedClient = [network] {
-    return APIClient::authorized(SignedOutAccessTokens(), network.data(), apiBaseURL());
+  // The production back end (VORN_API_BASE_URL at launch points it elsewhere) over the application's URL session.
+  options.authorizedClient = [] {
+    return APIClient::authorized(SignedOutAccessTokens(), APIEnvironment::production());
   };
   return new FeedbackDialog(std::move(options), &view);
 }

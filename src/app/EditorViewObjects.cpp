@@ -9,8 +9,6 @@
 #include "timeline/bars/TimelineBarServices.h"
 #include "timeline/monitor/PlayerController.h"
 
-#include <QNetworkAccessManager>
-
 namespace vorn {
 
 EditorViewObjects::EditorViewObjects(EditorState& state, std::shared_ptr<PlayerController> player,
@@ -32,11 +30,6 @@ EditorViewObjects* EditorViewObjects::of(EditorState& state) {
 
 PreviewFrameService* EditorViewObjects::frameEngine() const {
   return m_previewFrames ? m_previewFrames->frameEngine() : nullptr;
-}
-
-QNetworkAccessManager* EditorViewObjects::network() {
-  if (!m_network) m_network = new QNetworkAccessManager(this);
-  return m_network;
 }
 
 }  // namespace vorn

@@ -1,11 +1,8 @@
 #pragma once
 
 #include <QObject>
-#include <QPointer>
 
 #include <memory>
-
-class QNetworkAccessManager;
 
 namespace vorn {
 
@@ -42,8 +39,6 @@ class EditorViewObjects final : public QObject {
   CanvasPerfMonitor* perfMonitor() const { return m_perfMonitor; }
   // The frame engine behind the preview frames, none without one.
   PreviewFrameService* frameEngine() const;
-  // The editor's way to the back end, made when first asked for.
-  QNetworkAccessManager* network();
 
  private:
   std::shared_ptr<PlayerController> m_player;
@@ -52,7 +47,6 @@ class EditorViewObjects final : public QObject {
   std::shared_ptr<VornFoundation::LivePreviewLayerHost> m_livePreviewHost;
   TimelineBarServices* m_timelineBars = nullptr;
   CanvasPerfMonitor* m_perfMonitor = nullptr;
-  QPointer<QNetworkAccessManager> m_network;
 };
 
 }  // namespace vorn
