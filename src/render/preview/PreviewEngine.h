@@ -23,6 +23,7 @@
 #include <QList>
 #include <QSizeF>
 #include <QString>
+#include <QSet>
 #include <QUrl>
 #include <QUuid>
 
@@ -75,7 +76,11 @@ class PreviewEngine {
     // Set by the caller to give the build up; it then ends with an error as soon as it looks.
     const std::atomic<bool>* cancelled = nullptr;
 
+    // The keys of each visited track's junctions that still hold, worked out once per track.
+    QHash<const Track*, QSet<QString>> validJunctions;
+
     bool isCancelled() const { return cancelled && cancelled->load(std::memory_order_relaxed); }
+    const QSet<QString>& validJunctionsOf(const Track& track);
   };
 
   // A composition video track that carries handles, and the composition ranges laid on it.
@@ -146,6 +151,14 @@ class PreviewEngine {
   // by `gain`, scoped to `scope` (the stretch the clip's audio occupies on this composition track).
   static void applyTransitionVolumeRamps(const Clip& clip, const Track& track, AudioMixInputParameters& parameters,
                                          double gain, const MediaTimeRange& scope);
+  // The same with the keys of the track's junctions that still hold worked out beforehand (see
+  // validJunctionKeys): a build asks for every clip of a track, and working them out per clip costs the
+  // square of the track's length.
+  static void applyTransitionVolumeRamps(const Clip& clip, const Track& track, AudioMixInputParameters& parameters,
+                                         double gain, const MediaTimeRange& scope,
+                                         const QSet<QString>& validJunctions);
+  // The keys of the junctions of the track whose clips still meet.
+  static QSet<QString> validJunctionKeys(const Track& track);
   // Lays the handle audio of the plan's incoming and then outgoing segment on new composition audio
   // tracks whose ramps follow the transition, and appends their parameters. Never fails: a side
   // without audio or whose insert fails is left silent.

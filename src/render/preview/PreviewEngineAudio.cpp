@@ -299,7 +299,7 @@ void PreviewEngine::addVisualClipAudio(const Clip& clip, const QString& mediaPat
   }
   // A fade modifier fades the clip's sound with its picture.
   applyClipFades(clip, gain, *parameters);
-  applyTransitionVolumeRamps(clip, track, *parameters, gain, scope);
+  applyTransitionVolumeRamps(clip, track, *parameters, gain, scope, state.validJunctionsOf(track));
 }
 
 std::optional<CompositionError> PreviewEngine::addAudioTrackPass(const Timeline& timeline,
@@ -353,7 +353,7 @@ std::optional<CompositionError> PreviewEngine::addAudioTrackPass(const Timeline&
           }
           // Only the stretch of the fades inside the segment is heard on its track.
           applyClipFades(clip, gain, parameters);
-          applyTransitionVolumeRamps(clip, track, parameters, gain, scope);
+          applyTransitionVolumeRamps(clip, track, parameters, gain, scope, state.validJunctionsOf(track));
           state.audioMixInputs.push_back(std::move(parameters));
         }
         continue;
@@ -373,7 +373,7 @@ std::optional<CompositionError> PreviewEngine::addAudioTrackPass(const Timeline&
           parameters.setVolumeRamp(static_cast<float>(gain), static_cast<float>(gain), scope, scope);
         }
         applyClipFades(clip, gain, parameters);
-        applyTransitionVolumeRamps(clip, track, parameters, gain, scope);
+        applyTransitionVolumeRamps(clip, track, parameters, gain, scope, state.validJunctionsOf(track));
         state.audioMixInputs.push_back(std::move(parameters));
         continue;
       }
@@ -383,7 +383,8 @@ std::optional<CompositionError> PreviewEngine::addAudioTrackPass(const Timeline&
       CompositionTrack* compositionTrack = state.composition.track(parameters->trackID());
       if (auto error = insertClipAudio(source, clip, *compositionTrack, start, end)) return error;
       applyClipVolume(clip, overlapping, *parameters);
-      applyTransitionVolumeRamps(clip, track, *parameters, clipAudioGain(clip), scope);
+      applyTransitionVolumeRamps(clip, track, *parameters, clipAudioGain(clip), scope,
+                                 state.validJunctionsOf(track));
     }
     // A dissolve between two clips of an audio track overlaps their sound as on a video track:
     // without the handles each side would stop at the cut at half power.

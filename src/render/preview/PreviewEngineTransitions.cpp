@@ -111,15 +111,32 @@ double PreviewEngine::incomingTransitionGain(const TimelineTransition& transitio
   return progress > hold + side ? std::sin((progress - hold - side) / side * std::numbers::pi / 2) : 0;
 }
 
-void PreviewEngine::applyTransitionVolumeRamps(const Clip& clip, const Track& track,
-                                               AudioMixInputParameters& parameters, double gain,
-                                               const MediaTimeRange& scope) {
-  if (track.transitions.isEmpty()) return;
+QSet<QString> PreviewEngine::validJunctionKeys(const Track& track) {
   QSet<QString> junctions;
   for (const TimelineTransitionJunction& junction : track.transitionJunctions()) {
     junctions.insert(junctionKey(junction.fromClipID, junction.toClipID));
   }
+  return junctions;
+}
+
+const QSet<QString>& PreviewEngine::BuildState::validJunctionsOf(const Track& track) {
+  auto found = validJunctions.constFind(&track);
+  if (found == validJunctions.constEnd()) found = validJunctions.insert(&track, validJunctionKeys(track));
+  return *found;
+}
+
+void PreviewEngine::applyTransitionVolumeRamps(const Clip& clip, const Track& track,
+                                               AudioMixInputParameters& parameters, double gain,
+                                               const MediaTimeRange& scope) {
+  if (track.transitions.isEmpty()) return;
+  applyTransitionVolumeRamps(clip, track, parameters, gain, scope, validJunctionKeys(track));
+}
+
+void PreviewEngine::applyTransitionVolumeRamps(const Clip& clip, const Track& track,
+                                               AudioMixInputParameters& parameters, double gain,
+                                               const MediaTimeRange& scope, const QSet<QString>& junctions) {
   for (const TimelineTransition& transition : track.transitions) {
+    if (transition.fromClipID != clip.id && transition.toClipID != clip.id) continue;
     if (!junctions.contains(junctionKey(transition.fromClipID, transition.toClipID))) {
       qCInfo(logMedia) << "Timeline audio transition skipped because the edit point is no longer valid";
       continue;
