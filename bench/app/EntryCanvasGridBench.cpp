@@ -21,7 +21,9 @@ void ensureEntryBenchApplication() {
   static char* argv[] = {name, nullptr};
   if (QGuiApplication::instance()) return;
   qputenv("QT_QPA_PLATFORM", "offscreen");
-  static QGuiApplication application(argc, argv);
+  // Never destroyed: fixtures kept in function statics outlive main, and destroying the application
+  // after Qt's own statics are gone crashes the exit.
+  new QGuiApplication(argc, argv);
 }
 
 EntryCanvasGrid benchGrid() {

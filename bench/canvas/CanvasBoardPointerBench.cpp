@@ -27,7 +27,9 @@ bool ensureBoardPointerBenchApplication() {
   static char* argv[] = {name, nullptr};
   if (QCoreApplication::instance()) return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
   qputenv("QT_QPA_PLATFORM", "offscreen");
-  static QApplication application(argc, argv);
+  // Never destroyed: fixtures kept in function statics outlive main, and destroying the application
+  // after Qt's own statics are gone crashes the exit.
+  new QApplication(argc, argv);
   QLoggingCategory::setFilterRules(QStringLiteral("studio.vorn.*.debug=false"));
   return true;
 }

@@ -27,7 +27,9 @@ void ensureGuiApplication() {
   static char* argv[] = {name, nullptr};
   if (QGuiApplication::instance()) return;
   qputenv("QT_QPA_PLATFORM", "offscreen");
-  static QGuiApplication application(argc, argv);
+  // Never destroyed: fixtures kept in function statics outlive main, and destroying the application
+  // after Qt's own statics are gone crashes the exit.
+  new QGuiApplication(argc, argv);
 }
 
 struct EmptyCanvas {

@@ -29,7 +29,9 @@ void ensureChromeBenchApplication() {
   static char* argv[] = {name, nullptr};
   if (QGuiApplication::instance()) return;
   qputenv("QT_QPA_PLATFORM", "offscreen");
-  static QGuiApplication application(argc, argv);
+  // Never destroyed: fixtures kept in function statics outlive main, and destroying the application
+  // after Qt's own statics are gone crashes the exit.
+  new QGuiApplication(argc, argv);
 }
 
 // 500 cards of 80 × 60 on a 25 × 20 grid that fills the frame at zoom 1.

@@ -66,7 +66,9 @@ void ensureProjectListBenchApplication() {
   static int argc = 1;
   static char name[] = "bench_cloud";
   static char* argv[] = {name, nullptr};
-  if (!QCoreApplication::instance()) static QCoreApplication application(argc, argv);
+  // Never destroyed: fixtures kept in function statics outlive main, and destroying the application
+  // after Qt's own statics are gone crashes the exit.
+  if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
 }
 
 void ProjectListKeystroke(benchmark::State& state) {

@@ -28,7 +28,9 @@ void ensureMarkdownBenchApplication() {
   static char* argv[] = {name, nullptr};
   if (QApplication::instance()) return;
   qputenv("QT_QPA_PLATFORM", "offscreen");
-  static QApplication application(argc, argv);
+  // Never destroyed: fixtures kept in function statics outlive main, and destroying the application
+  // after Qt's own statics are gone crashes the exit.
+  new QApplication(argc, argv);
 }
 
 // About 20,000 characters in which every line carries a construct the styler restyles.

@@ -65,7 +65,9 @@ void ensureFCPXMLBenchApplication() {
   // The same program also benchmarks widgets, which need a full application whichever runs first.
   if (QCoreApplication::instance()) return;
   qputenv("QT_QPA_PLATFORM", "offscreen");
-  static QApplication application(argc, argv);
+  // Never destroyed: fixtures kept in function statics outlive main, and destroying the application
+  // after Qt's own statics are gone crashes the exit.
+  new QApplication(argc, argv);
 }
 
 const QString& benchFile() {

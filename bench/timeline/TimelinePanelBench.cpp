@@ -32,7 +32,9 @@ void ensurePanelApplication() {
   static char* argv[] = {name, nullptr};
   if (QApplication::instance()) return;
   qputenv("QT_QPA_PLATFORM", "offscreen");
-  static QApplication application(argc, argv);
+  // Never destroyed: fixtures kept in function statics outlive main, and destroying the application
+  // after Qt's own statics are gone crashes the exit.
+  new QApplication(argc, argv);
 }
 
 // Caches that already hold every preview and answer at once.

@@ -10,6 +10,7 @@
 #include <QPromise>
 
 #include <deque>
+#include <mutex>
 #include <optional>
 
 namespace vorn {
@@ -35,6 +36,17 @@ QString describe(const std::exception_ptr& error) {
 
 // Lives as long as any timer or write refers to it, so releasing the editor does not drop a save that
 // is waiting out its quiet window or already writing.
+namespace {
+
+// The project the last successful project write put in its bundle. Set on the writing thread.
+struct WrittenProject {
+  std::mutex mutex;
+  std::optional<Project> project;
+  QString bundlePath;
+};
+
+}  // namespace
+
 struct Autosaver::Engine : std::enable_shared_from_this<Autosaver::Engine> {
   struct PendingSave {
     SaveRequest request;
@@ -54,6 +66,15 @@ struct Autosaver::Engine : std::enable_shared_from_this<Autosaver::Engine> {
   std::optional<PendingSave> queued;
   std::uint64_t latestChange = 0;
   std::uint64_t savedChange = 0;
+
+  std::shared_ptr<WrittenProject> written = std::make_shared<WrittenProject>();
+
+  // Whether the bundle already holds exactly this project, with no write waiting or under way.
+  bool holds(const Project& project, const QString& bundlePath) {
+    if (writing || queued || debounced || savedChange < latestChange) return false;
+    std::lock_guard lock(written->mutex);
+    return written->project && written->bundlePath == bundlePath && *written->project == project;
+  }
 
   void schedule(SaveRequest request) {
     cancelTimer();
@@ -177,18 +198,32 @@ Autosaver::~Autosaver() = default;
 
 namespace {
 
-Autosaver::SaveRequest projectSaveRequest(const Project& project, const QString& bundlePath) {
-  return {project.id, bundlePath, [project, bundlePath]() { ProjectDocumentIO::write(project, bundlePath); }};
+Autosaver::SaveRequest projectSaveRequest(const Project& project, const QString& bundlePath,
+                                          std::shared_ptr<WrittenProject> written) {
+  return {project.id, bundlePath, [project, bundlePath, written = std::move(written)]() {
+            {
+              // A write that fails part way leaves the bundle unknown.
+              std::lock_guard lock(written->mutex);
+              written->project.reset();
+            }
+            ProjectDocumentIO::write(project, bundlePath);
+            std::lock_guard lock(written->mutex);
+            written->project = project;
+            written->bundlePath = bundlePath;
+          }};
 }
 
 }  // namespace
 
 void Autosaver::schedule(const Project& project, const QString& bundlePath) {
-  schedule(projectSaveRequest(project, bundlePath));
+  schedule(projectSaveRequest(project, bundlePath, m_engine->written));
 }
 
 QFuture<void> Autosaver::flush(const Project& project, const QString& bundlePath) {
-  return flush(projectSaveRequest(project, bundlePath));
+  assertMainThread();
+  // Closing a large project that is already saved need not encode and write it all again.
+  if (m_engine->holds(project, bundlePath)) return QtFuture::makeReadyFuture();
+  return flush(projectSaveRequest(project, bundlePath, m_engine->written));
 }
 
 void Autosaver::schedule(SaveRequest request) {

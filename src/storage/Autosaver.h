@@ -58,7 +58,8 @@ class Autosaver {
   // main thread.
   void schedule(const Project& project, const QString& bundlePath);
   // Writes `project` at once, dropping a pending debounced save. The future finishes after the write
-  // and after a failure has been reported.
+  // and after a failure has been reported; at once, with nothing written, when this autosaver's last
+  // write already put this very project in that bundle and nothing has changed since.
   QFuture<void> flush(const Project& project, const QString& bundlePath);
 
   // The same for any document: the project overloads build their request with these.

@@ -1,3 +1,4 @@
+#include "design/editor/ProjectCard.h"
 #include "design/inputs/SearchField.h"
 #include "projects/ProjectCard.h"
 #include "projects/ProjectListView.h"
@@ -289,6 +290,33 @@ TEST_F(ProjectListViewTest, EntryCanvasPanelFollowsTheWindow) {
   view->resize(1600, 1000);
   EXPECT_EQ(view->entryCanvasPanelGeometry(), QRect(210, 110, 1180, 866));
   EXPECT_EQ(view->entryCanvasGridColumnCount(), 4);
+}
+
+// A list that nothing changes paints nothing: its cards once set their look on every paint, which asked for
+// the next paint, so the shown list redrew itself (and the dots behind it) for as long as it was shown.
+TEST_F(ProjectListViewTest, AListNothingChangesDoesNotRepaint) {
+  show(threeProjects, ProjectListPresentation::entryCanvas, QSize(1000, 700));
+  QTest::qWait(500);  // the cards' entry effects and lifts settle
+
+  struct PaintCounter : QObject {
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+      if (event->type() == QEvent::Paint) ++paints;
+      return false;
+    }
+  } counter;
+  const QList<VornFoundation::Editor::ProjectCard*> cards =
+      view->findChildren<VornFoundation::Editor::ProjectCard*>();
+  ASSERT_EQ(cards.size(), 3);
+  for (QWidget* card : cards) card->installEventFilter(&counter);
+  view->installEventFilter(&counter);
+  QTest::qWait(1000);
+  EXPECT_EQ(counter.paints, 0);
+
+  // A change still shows: the card under the pointer lifts.
+  QTest::mouseMove(cards.first(), cards.first()->rect().center());
+  QTest::qWait(50);
+  EXPECT_GT(counter.paints, 0);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "render/export/RenderFrame.h"
 #include "render/export/VideoCompositionReader.h"
+#include "platform/image/ImageContext.h"
 #include "render/preview/PreviewEngine.h"
 #include "render/preview/TimelineTextRenderer.h"
 
@@ -13,6 +14,8 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QUrl>
+
+#include <atomic>
 
 namespace vorn {
 namespace {
@@ -91,6 +94,9 @@ TEST_F(CompositionVideoBuildTest, CrossDissolveGoesFromRedThroughTheEvenMixToGre
   // the incoming clip starts at its media's start, so the part before the cut is starved.
   EXPECT_TRUE(interval.outgoingHandleTrackID.has_value());
   EXPECT_FALSE(interval.incomingHandleTrackID.has_value());
+  // The endpoint stills wait until a frame needs them: a large timeline has thousands of dissolves.
+  EXPECT_FALSE(interval.outgoing.isMade());
+  EXPECT_FALSE(interval.incoming.isMade());
 
   VideoCompositionReader reader(result);
   const struct {
@@ -104,6 +110,21 @@ TEST_F(CompositionVideoBuildTest, CrossDissolveGoesFromRedThroughTheEvenMixToGre
     ASSERT_EQ(frame->size(), QSize(64, 36));
     expectColour(*frame, 32, 18, c.r, c.g, 0, qPrintable(QString::number(c.time)));
   }
+  // Before the cut the starved incoming side fell back to its first frame; after it the outgoing side had
+  // handle media, so its last frame was never decoded.
+  ASSERT_TRUE(interval.incoming.isMade());
+  const Image& incoming = interval.incoming.image();
+  ASSERT_FALSE(incoming.isEmpty());
+  expectColour(ImageContext(1).createQImage(incoming, incoming.extent()), 32, 18, 0, 1, 0, "incoming first frame");
+  EXPECT_FALSE(interval.outgoing.isMade());
+}
+
+TEST_F(CompositionVideoBuildTest, ACancelledBuildEndsWithAnError) {
+  const Timeline timeline = redToGreen(TimelineTransitionKind::crossDissolve);
+  const std::atomic<bool> cancelled{true};
+  EXPECT_TRUE(std::holds_alternative<CompositionError>(PreviewEngine::buildComposition(timeline, resolver(), &cancelled)));
+  const std::atomic<bool> wanted{false};
+  EXPECT_TRUE(std::holds_alternative<CompositionResult>(PreviewEngine::buildComposition(timeline, resolver(), &wanted)));
 }
 
 TEST_F(CompositionVideoBuildTest, DipToBlackIsBlackAtTheCutAndClipsOutsideTheWindow) {

@@ -6,6 +6,8 @@
 #include "storage/BundleLock.h"
 #include "support/TempDir.h"
 
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -204,6 +206,54 @@ TEST(AutosaverTest, ProjectSaveWritesTheBundleAndKeepsTheListingCloudMembers) {
   EXPECT_EQ(ProjectDocumentIO::readProject(bundle).name, QStringLiteral("Edited"));
   EXPECT_EQ(BundleFiles::readListing(bundle)->cloud, listing.cloud);
   EXPECT_FALSE(saver.hasUnsavedChanges());
+}
+
+// Closing a saved project writes nothing again (a large project takes seconds to encode); any change since,
+// or a write still to come, and the closing flush writes.
+TEST(AutosaverTest, AFlushOfTheProjectAlreadyInItsBundleWritesNothing) {
+  struct CountingScheduler : test::ManualSaveScheduler {
+    int writes = 0;
+    void runInBackground(std::function<void()> work, std::function<void()> done) override {
+      ++writes;
+      test::ManualSaveScheduler::runInBackground(std::move(work), std::move(done));
+    }
+  };
+  test::TempDir dir;
+  const QString bundle = dir.path(QStringLiteral("Closing.vornproj"));
+  auto scheduler = std::make_shared<CountingScheduler>();
+  scheduler->inlineBackground = true;
+  Autosaver saver(scheduler);
+  Project project = test::sampleProject();
+
+  saver.flush(project, bundle);
+  EXPECT_EQ(scheduler->writes, 1);
+  QFuture<void> closing = saver.flush(project, bundle);
+  EXPECT_TRUE(closing.isFinished());
+  EXPECT_EQ(scheduler->writes, 1) << "the same project was written again";
+
+  const struct {
+    const char* what;
+    std::function<void()> change;
+  } changes[] = {
+      {"an edit", [&] { project.name = QStringLiteral("Edited"); }},
+      {"another bundle", [&] { saver.flush(project, dir.path(QStringLiteral("Other.vornproj"))); }},
+      {"a save waiting its quiet window", [&] { saver.schedule(project, bundle); }},
+  };
+  for (const auto& c : changes) {
+    SCOPED_TRACE(c.what);
+    c.change();
+    const int before = scheduler->writes;
+    saver.flush(project, bundle);
+    EXPECT_EQ(scheduler->writes, before + 1);
+    EXPECT_EQ(ProjectDocumentIO::readProject(bundle), project);
+  }
+  // A write that failed leaves the bundle unknown: the next flush writes.
+  const QString unwritable = dir.path(QStringLiteral("missing/deeper/Closing.vornproj"));
+  QFile(dir.path(QStringLiteral("missing"))).open(QIODevice::WriteOnly);  // a file where a folder must go
+  saver.flush(project, unwritable);
+  const int afterFailure = scheduler->writes;
+  saver.flush(project, unwritable);
+  EXPECT_EQ(scheduler->writes, afterFailure + 1);
 }
 
 }  // namespace

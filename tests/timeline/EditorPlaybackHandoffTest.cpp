@@ -65,7 +65,7 @@ TEST_F(EditorPlaybackHandoffTest, TransportPlaysThroughTheRealPlayerToTheEnd) {
   PlayerController::Options options;
   options.clock = clock;
   options.audioOutput = [clock](const std::optional<QString>&) { return std::make_unique<NullAudioOutput>(clock); };
-  options.itemBuilder = [](const Timeline& timeline, const AssetURLResolver&) {
+  options.itemBuilder = [](const Timeline& timeline, const AssetURLResolver&, const std::atomic<bool>&) {
     return std::variant<std::shared_ptr<const PlayerItem>, QString>(
         std::make_shared<TimelineLengthItem>(timeline.duration()));
   };

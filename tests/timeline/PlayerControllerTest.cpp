@@ -1,3 +1,4 @@
+#include "platform/MainThread.h"
 #include "platform/audio/NullAudioOutput.h"
 #include "timeline/monitor/PlayerController.h"
 #include "timeline/monitor/PlayerDecodeThread.h"
@@ -6,13 +7,16 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace vorn {
@@ -108,7 +112,7 @@ class PlayerControllerTest : public ::testing::Test {
   void makePlayer(bool fastForward = true) {
     PlayerController::Options options;
     options.clock = clock;
-    options.itemBuilder = [this, fastForward](const Timeline&, const AssetURLResolver&) {
+    options.itemBuilder = [this, fastForward](const Timeline&, const AssetURLResolver&, const std::atomic<bool>&) {
       ++builds;
       return std::variant<std::shared_ptr<const PlayerItem>, QString>(
           std::make_shared<CountingItem>(gate, fastForward));
@@ -145,7 +149,7 @@ class PlayerControllerTest : public ::testing::Test {
   std::unique_ptr<PlayerController> player;
   std::vector<double> updates;
   int ends = 0;
-  int builds = 0;
+  std::atomic<int> builds = 0;
 };
 
 TEST_F(PlayerControllerTest, PlaysToTheEndOnTheAudioClockAndReportsTheEnd) {
@@ -283,7 +287,7 @@ TEST_F(PlayerControllerTest, APreparedItemReplacesTheBuildAndReportsTheEndOfItsS
   EXPECT_FALSE(player->isPlaying());
   settle();
   waitUntil([] { return false; }, 30);
-  EXPECT_EQ(builds, 1);
+  EXPECT_EQ(builds.load(), 1);
   EXPECT_TRUE(player->isReady());
   // The item shows the picture where the player stood.
   EXPECT_EQ(frameIndex(player->currentFrame()), 45);
@@ -310,7 +314,7 @@ TEST_F(PlayerControllerTest, RebuildDuringPlaybackKeepsTimeAndPlaysOn) {
   EXPECT_FALSE(player->isReady());
   EXPECT_FALSE(player->isPlaying());
   ASSERT_TRUE(waitUntil([&] { return done && player->isPlaying(); }));
-  EXPECT_EQ(builds, 2);
+  EXPECT_EQ(builds.load(), 2);
   EXPECT_TRUE(player->isReady());
   EXPECT_NEAR(player->currentTime(), 0.5, 1e-9);
   EXPECT_EQ(frameIndex(player->currentFrame()), 15);
@@ -323,7 +327,7 @@ TEST_F(PlayerControllerTest, RebuildDuringPlaybackKeepsTimeAndPlaysOn) {
   player->rebuild(Timeline{}, nullptr, [&] { ++completed; });
   player->seek(1.0, PreviewSeekPrecision::exact);
   ASSERT_TRUE(waitUntil([&] { return completed == 2 && player->isPlaying(); }));
-  EXPECT_EQ(builds, 3);
+  EXPECT_EQ(builds.load(), 3);
   EXPECT_NEAR(player->currentTime(), 1.0, 1e-9);
   EXPECT_EQ(frameIndex(player->currentFrame()), 30);
 }
@@ -388,6 +392,92 @@ TEST_F(PlayerControllerTest, StillsAndTearDown) {
   player->captureFrame(0.5, [&](std::optional<QImage> image) { captured = std::move(image); });
   ASSERT_TRUE(captured.has_value());
   EXPECT_FALSE(captured->has_value());
+}
+
+// The composition of a large timeline takes a long time to build: the build runs off the main thread,
+// which goes on answering while it runs; a newer rebuild cancels a build under way, and a player that goes
+// ends its build instead of waiting for it.
+TEST(PlayerControllerBuildThread, BuildsOffTheMainThreadAndCancelsBuildsNoLongerWanted) {
+  struct Builds {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<std::thread::id> threads;
+    int cancelledSeen = 0;
+    bool released = false;
+  };
+  auto builds = std::make_shared<Builds>();
+  auto clock = std::make_shared<FakeClock>();
+  PlayerController::Options options;
+  options.clock = clock;
+  options.audioOutput = [clock](const std::optional<QString>&) { return std::make_unique<NullAudioOutput>(clock); };
+  options.itemBuilder = [builds](const Timeline&, const AssetURLResolver& assetURL, const std::atomic<bool>& cancelled) {
+    std::unique_lock lock(builds->mutex);
+    builds->threads.push_back(std::this_thread::get_id());
+    builds->changed.notify_all();
+    // The resolver the build gets answers from what the editor's said before the build left the main thread.
+    EXPECT_EQ(assetURL(QUuid::fromString(QStringLiteral("00000000-0000-4000-8000-000000000001"))),
+              QUrl::fromLocalFile(QStringLiteral("/media/one.mov")));
+    // The player only sets the flag, so the wait looks at it now and then.
+    while (!builds->released && !cancelled.load()) builds->changed.wait_for(lock, std::chrono::milliseconds(2));
+    if (cancelled.load()) {
+      ++builds->cancelledSeen;
+      return std::variant<std::shared_ptr<const PlayerItem>, QString>(QStringLiteral("cancelled"));
+    }
+    return std::variant<std::shared_ptr<const PlayerItem>, QString>(std::make_shared<CountingItem>(nullptr, true));
+  };
+  auto player = std::make_unique<PlayerController>(options);
+  Timeline timeline;
+  timeline.tracks.resize(1);
+  timeline.tracks[0].clips.resize(1);
+  timeline.tracks[0].clips[0].assetID = QUuid::fromString(QStringLiteral("00000000-0000-4000-8000-000000000001"));
+  const AssetURLResolver resolver = [](const QUuid&) {
+    EXPECT_TRUE(isMainThread());
+    return std::optional<QUrl>(QUrl::fromLocalFile(QStringLiteral("/media/one.mov")));
+  };
+  const auto buildsStarted = [&](std::size_t count) {
+    return waitUntil([&] {
+      std::lock_guard lock(builds->mutex);
+      return builds->threads.size() >= count;
+    });
+  };
+
+  int firstDone = 0;
+  player->rebuild(timeline, resolver, [&] { ++firstDone; });
+  ASSERT_TRUE(buildsStarted(1));
+  // The main thread goes on while the build runs: a timer fires, the player is not ready yet.
+  bool timerFired = false;
+  QTimer::singleShot(0, [&] { timerFired = true; });
+  ASSERT_TRUE(waitUntil([&] { return timerFired; }));
+  EXPECT_FALSE(player->isReady());
+  {
+    std::lock_guard lock(builds->mutex);
+    EXPECT_NE(builds->threads.front(), std::this_thread::get_id());
+  }
+
+  // A newer rebuild cancels the one under way, whose completion still comes.
+  bool secondDone = false;
+  player->rebuild(timeline, resolver, [&] { secondDone = true; });
+  ASSERT_TRUE(buildsStarted(2));
+  ASSERT_TRUE(waitUntil([&] { return firstDone == 1; }));
+  {
+    std::lock_guard lock(builds->mutex);
+    EXPECT_EQ(builds->cancelledSeen, 1);
+    builds->released = true;
+  }
+  builds->changed.notify_all();
+  ASSERT_TRUE(waitUntil([&] { return secondDone && player->isReady(); }));
+  EXPECT_DOUBLE_EQ(player->duration(), kDuration);
+
+  // A player that goes during a build cancels it and does not wait for it to finish by itself.
+  {
+    std::lock_guard lock(builds->mutex);
+    builds->released = false;
+  }
+  player->rebuild(timeline, resolver, nullptr);
+  ASSERT_TRUE(buildsStarted(3));
+  player.reset();
+  std::lock_guard lock(builds->mutex);
+  EXPECT_EQ(builds->cancelledSeen, 2);
 }
 
 }  // namespace

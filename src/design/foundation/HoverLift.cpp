@@ -29,6 +29,8 @@ HoverLift::HoverLift(QWidget* target, HoverLiftOptions options)
 }
 
 void HoverLift::setOptions(const HoverLiftOptions& options) {
+  // Unchanged options must not repaint: a paint that sets them would otherwise schedule the next one.
+  if (options == m_options) return;
   const bool wasLifted = m_options.isLifted();
   m_options = options;
   if (options.isLifted() == wasLifted) {

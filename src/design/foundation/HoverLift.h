@@ -25,6 +25,8 @@ struct HoverLiftOptions {
   bool drawsHoverStroke = false;
 
   bool isLifted() const { return isHovered && isEnabled; }
+
+  friend bool operator==(const HoverLiftOptions&, const HoverLiftOptions&) = default;
 };
 
 class HoverLift : public QObject {
@@ -33,6 +35,7 @@ class HoverLift : public QObject {
   explicit HoverLift(QWidget* target, HoverLiftOptions options = {});
 
   const HoverLiftOptions& options() const { return m_options; }
+  // Repaints the target only for options that change its look (owners may set them on every paint).
   void setOptions(const HoverLiftOptions& options);
   // 0 at rest, 1 lifted, in between while easing.
   double progress() const { return m_progress; }

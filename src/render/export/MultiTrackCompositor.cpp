@@ -231,26 +231,30 @@ Image MultiTrackCompositor::transitionImage(const TimelineTransitionRenderInterv
   const std::optional<Image> main = framed(vorn::compositionTrackID(m_trackEntries, timelineTrackID));
   const bool beforeCut = seconds < interval.cutTime;
 
+  // The endpoint stills are decoded only when a frame falls back to them.
   if (interval.usesLiveMainFrame) {
-    const Image live = main ? *main : (beforeCut ? interval.outgoing : interval.incoming);
+    const Image live = main ? *main : (beforeCut ? interval.outgoing : interval.incoming).image();
     return TransitionFrameRenderer::renderTransitionFrame(live, live, interval.transition, request.compositionTime,
                                                           interval.cutTime, m_renderSize);
   }
 
   const auto handleFrame = [&](const std::optional<std::int32_t>& trackID,
-                               const std::optional<TransitionHandleSegment>& segment, const Image& still) {
-    if (!trackID || !segment) return still;
-    if (segment->starvedCompositionRange && containsTime(*segment->starvedCompositionRange, seconds)) return still;
-    return framed(trackID).value_or(still);
+                               const std::optional<TransitionHandleSegment>& segment, const DeferredImage& still) {
+    if (!trackID || !segment) return still.image();
+    if (segment->starvedCompositionRange && containsTime(*segment->starvedCompositionRange, seconds)) {
+      return still.image();
+    }
+    if (std::optional<Image> frame = framed(trackID)) return *frame;
+    return still.image();
   };
   Image outgoing;
   Image incoming;
   if (beforeCut) {
-    outgoing = main.value_or(interval.outgoing);
+    outgoing = main ? *main : interval.outgoing.image();
     incoming = handleFrame(interval.incomingHandleTrackID, interval.incomingHandle, interval.incoming);
   } else {
     outgoing = handleFrame(interval.outgoingHandleTrackID, interval.outgoingHandle, interval.outgoing);
-    incoming = main.value_or(interval.incoming);
+    incoming = main ? *main : interval.incoming.image();
   }
   return TransitionFrameRenderer::renderTransitionFrame(outgoing, incoming, interval.transition,
                                                         request.compositionTime, interval.cutTime, m_renderSize);

@@ -13,6 +13,7 @@
 #include "render/preview/AudioAdjustmentInterval.h"
 #include "render/preview/AudioMix.h"
 #include "render/preview/Composition.h"
+#include "render/preview/CompositionMediaFiles.h"
 #include "render/preview/CompositionResult.h"
 #include "render/preview/TimelineTransitionRenderInterval.h"
 #include "render/preview/TransitionHandlePlan.h"
@@ -22,9 +23,11 @@
 #include <QList>
 #include <QSizeF>
 #include <QString>
+#include <QSet>
 #include <QUrl>
 #include <QUuid>
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -41,7 +44,8 @@ namespace vorn {
 // track is at every moment: clip volume, mute and gain, the gain of audio-adjustment lanes, clip
 // fades, and transition crossfades with the handle audio that keeps both sides sounding through a
 // dissolve. Clips with an environment or equaliser effect get tracks of their own carrying the
-// effect. Everything here runs on the main thread while a composition is built.
+// effect. A build reads only its own copy of the timeline and its resolver, so it runs on any one
+// thread; the player runs it off the main thread.
 class PreviewEngine {
  public:
   using AssetURLResolver = std::function<std::optional<QUrl>(const QUuid& assetID)>;
@@ -67,6 +71,16 @@ class PreviewEngine {
     // The composition audio track that clips without effects share, for the timeline track being
     // visited; cleared at the start of every timeline track.
     std::optional<std::size_t> sharedAudioInput;
+    // Every media file the build reads, each opened once.
+    CompositionMediaFiles files;
+    // Set by the caller to give the build up; it then ends with an error as soon as it looks.
+    const std::atomic<bool>* cancelled = nullptr;
+
+    // The keys of each visited track's junctions that still hold, worked out once per track.
+    QHash<const Track*, QSet<QString>> validJunctions;
+
+    bool isCancelled() const { return cancelled && cancelled->load(std::memory_order_relaxed); }
+    const QSet<QString>& validJunctionsOf(const Track& track);
   };
 
   // A composition video track that carries handles, and the composition ranges laid on it.
@@ -88,8 +102,6 @@ class PreviewEngine {
 
   // The local file of an asset URL; nothing for a missing or non-file URL.
   static std::optional<QString> localPath(const std::optional<QUrl>& url);
-  // The streams of the file of that kind, in file order; empty when the file cannot be read.
-  static QList<CompositionSourceTrack> loadTracks(const QString& path, CompositionMediaType mediaType);
 
   // --- Gains and adjustment lanes ---
 
@@ -139,13 +151,21 @@ class PreviewEngine {
   // by `gain`, scoped to `scope` (the stretch the clip's audio occupies on this composition track).
   static void applyTransitionVolumeRamps(const Clip& clip, const Track& track, AudioMixInputParameters& parameters,
                                          double gain, const MediaTimeRange& scope);
+  // The same with the keys of the track's junctions that still hold worked out beforehand (see
+  // validJunctionKeys): a build asks for every clip of a track, and working them out per clip costs the
+  // square of the track's length.
+  static void applyTransitionVolumeRamps(const Clip& clip, const Track& track, AudioMixInputParameters& parameters,
+                                         double gain, const MediaTimeRange& scope,
+                                         const QSet<QString>& validJunctions);
+  // The keys of the junctions of the track whose clips still meet.
+  static QSet<QString> validJunctionKeys(const Track& track);
   // Lays the handle audio of the plan's incoming and then outgoing segment on new composition audio
   // tracks whose ramps follow the transition, and appends their parameters. Never fails: a side
   // without audio or whose insert fails is left silent.
   static void insertDissolveAudioOverlap(const TimelineTransition& transition, const Clip& outgoingClip,
                                          const Clip& incomingClip, const QString& outgoingPath,
-                                         const QString& incomingPath, Composition& composition,
-                                         std::deque<AudioMixInputParameters>& parameters,
+                                         const QString& incomingPath, CompositionMediaFiles& files,
+                                         Composition& composition, std::deque<AudioMixInputParameters>& parameters,
                                          const TransitionHandlePlan& plan, double cutTime, double outgoingGain,
                                          double incomingGain);
   // How far each side of a cut can be covered from its clip's own media (`outgoingAssetDuration` in s).
@@ -185,14 +205,15 @@ class PreviewEngine {
 
   // The playable composition of a timeline: every visible clip's video on composition tracks (one
   // per timeline track, overlay-only tracks sharing a placeholder), stills and texts as pictures,
-  // transitions prepared with their endpoint stills and handle media, the blank filler under
-  // picture-only stretches, the audio of every audible clip, the video composition and the
-  // compositor's configuration. Main thread; the result is immutable and shared.
-  static std::variant<CompositionResult, CompositionError> buildComposition(const Timeline& timeline,
-                                                                            const AssetURLResolver& resolveAssetURL);
-  // Every transition of a visual track whose clips still meet, ready to render: window, endpoint
-  // stills, render clip and handle video laid on pooled tracks; with `audioEnabled`, the handle
-  // audio too. Skipped transitions are logged and leave no entry.
+  // transitions prepared with their handle media and endpoint stills (decoded when first drawn),
+  // the blank filler under picture-only stretches, the audio of every audible clip, the video
+  // composition and the compositor's configuration. Any one thread; the result is immutable and
+  // shared. Setting `cancelled` ends the build early with an error.
+  static std::variant<CompositionResult, CompositionError> buildComposition(
+      const Timeline& timeline, const AssetURLResolver& resolveAssetURL, const std::atomic<bool>* cancelled = nullptr);
+  // Every transition of a visual track whose clips still meet and whose media can be read, ready to
+  // render: window, endpoint stills (deferred), render clip and handle video laid on pooled tracks;
+  // with `audioEnabled`, the handle audio too. Skipped transitions are logged and leave no entry.
   static QList<TimelineTransitionRenderInterval> videoTransitionIntervals(const Track& track, BuildState& state,
                                                                           HandleTrackPool& handleTracks,
                                                                           const AssetURLResolver& resolveAssetURL,
@@ -209,7 +230,8 @@ class PreviewEngine {
   // Decodes a still picture file and registers the clip as drawn from it; false for a movie or a
   // file that does not decode.
   static bool registerStillImage(const QString& path, const Clip& clip, const QUuid& trackID,
-                                 ClipIntervalMap& intervals, QHash<QUuid, Image>& stills);
+                                 CompositionMediaFiles& files, ClipIntervalMap& intervals,
+                                 QHash<QUuid, Image>& stills);
   // Whether the ranges leave a stretch longer than `tolerance` of (0, duration) uncovered.
   static bool hasCoverageGap(const QList<MediaTimeRange>& ranges, const MediaTime& duration, double tolerance);
   // Lays the blank movie over `track` from zero to `targetDuration`, one pass covering 30 frames.
@@ -217,8 +239,6 @@ class PreviewEngine {
                                                            const CompositionSourceTrack& blankTrack,
                                                            const MediaTime& sourceDuration,
                                                            const MediaTime& targetDuration, double frameRate);
-  // The video streams of a movie file; none for a still picture file.
-  static QList<CompositionSourceTrack> loadVideoTracks(const QString& path);
 };
 
 }  // namespace vorn

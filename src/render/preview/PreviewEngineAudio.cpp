@@ -2,8 +2,6 @@
 #include "modifiers/audio/AudioGainModifier.h"
 #include "modifiers/audio/AudioVolumeModifier.h"
 #include "modifiers/clip/FadeInOutModifier.h"
-#include "platform/MainThread.h"
-#include "platform/media/MediaFile.h"
 #include "render/preview/AudioEnvironmentTap.h"
 #include "render/preview/PreviewEngine.h"
 
@@ -132,25 +130,7 @@ std::optional<QString> PreviewEngine::localPath(const std::optional<QUrl>& url) 
   return url->toLocalFile();
 }
 
-QList<CompositionSourceTrack> PreviewEngine::loadTracks(const QString& path, CompositionMediaType mediaType) {
-  QList<CompositionSourceTrack> tracks;
-  auto file = MediaFile::open(path);
-  if (!file) return tracks;
-  const MediaStream::Kind kind =
-      mediaType == CompositionMediaType::audio ? MediaStream::Kind::audio : MediaStream::Kind::video;
-  for (const MediaStream& stream : file.value().streams()) {
-    if (stream.kind != kind) continue;
-    const RationalTime length = stream.duration.isValid() ? stream.duration : file.value().duration();
-    tracks.append(
-        CompositionSourceTrack{path, stream.index, mediaType,
-                               length.isValid() ? MediaTime(length.value, length.timescale) : MediaTime::invalid(),
-                               kind == MediaStream::Kind::audio ? std::max(stream.channelCount, 0) : 0});
-  }
-  return tracks;
-}
-
 QList<AudioAdjustmentInterval> PreviewEngine::collectAudioAdjustmentIntervals(const Track& track, int trackIndex) {
-  assertMainThread();
   QList<AudioAdjustmentInterval> intervals;
   for (const Clip& clip : track.clips) {
     if (!clip.isEnabled || clip.kind != ClipKind::adjustment) continue;
@@ -250,7 +230,6 @@ std::optional<CompositionError> PreviewEngine::insertClipAudio(const Composition
 
 void PreviewEngine::applyClipVolume(const Clip& clip, const QList<AudioAdjustmentInterval>& intervals,
                                     AudioMixInputParameters& parameters) {
-  assertMainThread();
   const double start = clip.startTime;
   const double length = clip.duration;
   const double end = start + length;
@@ -286,8 +265,7 @@ void PreviewEngine::applyClipVolume(const Clip& clip, const QList<AudioAdjustmen
 
 void PreviewEngine::addVisualClipAudio(const Clip& clip, const QString& mediaPath, const Track& track,
                                        BuildState& state) {
-  assertMainThread();
-  const QList<CompositionSourceTrack> sources = loadTracks(mediaPath, CompositionMediaType::audio);
+  const QList<CompositionSourceTrack> sources = state.files.tracks(mediaPath, CompositionMediaType::audio);
   if (sources.isEmpty()) return;
 
   AudioMixInputParameters* parameters = nullptr;
@@ -321,13 +299,12 @@ void PreviewEngine::addVisualClipAudio(const Clip& clip, const QString& mediaPat
   }
   // A fade modifier fades the clip's sound with its picture.
   applyClipFades(clip, gain, *parameters);
-  applyTransitionVolumeRamps(clip, track, *parameters, gain, scope);
+  applyTransitionVolumeRamps(clip, track, *parameters, gain, scope, state.validJunctionsOf(track));
 }
 
 std::optional<CompositionError> PreviewEngine::addAudioTrackPass(const Timeline& timeline,
                                                                  const AssetURLResolver& resolveAssetURL,
                                                                  BuildState& state) {
-  assertMainThread();
   QList<AudioAdjustmentInterval> adjustments;
   for (qsizetype index = 0; index < timeline.tracks.size(); ++index) {
     const Track& track = timeline.tracks[index];
@@ -342,11 +319,12 @@ std::optional<CompositionError> PreviewEngine::addAudioTrackPass(const Timeline&
     state.sharedAudioInput.reset();
 
     for (const Clip& clip : track.clips) {
+      if (state.isCancelled()) return CompositionError{QStringLiteral("the build was cancelled")};
       // A clip's own mute silences it on an audio track as on any other.
       if (!clip.isEnabled || clip.kind == ClipKind::adjustment || clip.audioMuted) continue;
       const auto path = resolveAssetURL ? localPath(resolveAssetURL(clip.assetID)) : std::nullopt;
       if (!path) continue;
-      const QList<CompositionSourceTrack> sources = loadTracks(*path, CompositionMediaType::audio);
+      const QList<CompositionSourceTrack> sources = state.files.tracks(*path, CompositionMediaType::audio);
       if (sources.isEmpty()) continue;
       state.audioTrackClipLoaded = true;
       const CompositionSourceTrack& source = sources.first();
@@ -375,7 +353,7 @@ std::optional<CompositionError> PreviewEngine::addAudioTrackPass(const Timeline&
           }
           // Only the stretch of the fades inside the segment is heard on its track.
           applyClipFades(clip, gain, parameters);
-          applyTransitionVolumeRamps(clip, track, parameters, gain, scope);
+          applyTransitionVolumeRamps(clip, track, parameters, gain, scope, state.validJunctionsOf(track));
           state.audioMixInputs.push_back(std::move(parameters));
         }
         continue;
@@ -395,7 +373,7 @@ std::optional<CompositionError> PreviewEngine::addAudioTrackPass(const Timeline&
           parameters.setVolumeRamp(static_cast<float>(gain), static_cast<float>(gain), scope, scope);
         }
         applyClipFades(clip, gain, parameters);
-        applyTransitionVolumeRamps(clip, track, parameters, gain, scope);
+        applyTransitionVolumeRamps(clip, track, parameters, gain, scope, state.validJunctionsOf(track));
         state.audioMixInputs.push_back(std::move(parameters));
         continue;
       }
@@ -405,7 +383,8 @@ std::optional<CompositionError> PreviewEngine::addAudioTrackPass(const Timeline&
       CompositionTrack* compositionTrack = state.composition.track(parameters->trackID());
       if (auto error = insertClipAudio(source, clip, *compositionTrack, start, end)) return error;
       applyClipVolume(clip, overlapping, *parameters);
-      applyTransitionVolumeRamps(clip, track, *parameters, clipAudioGain(clip), scope);
+      applyTransitionVolumeRamps(clip, track, *parameters, clipAudioGain(clip), scope,
+                                 state.validJunctionsOf(track));
     }
     // A dissolve between two clips of an audio track overlaps their sound as on a video track:
     // without the handles each side would stop at the cut at half power.
@@ -416,7 +395,6 @@ std::optional<CompositionError> PreviewEngine::addAudioTrackPass(const Timeline&
 
 std::variant<CompositionResult, CompositionError> PreviewEngine::buildAudioComposition(
     const Timeline& timeline, const AssetURLResolver& resolveAssetURL) {
-  assertMainThread();
   BuildState state;
   state.anySolo =
       std::any_of(timeline.tracks.begin(), timeline.tracks.end(), [](const Track& track) { return track.isSolo; });

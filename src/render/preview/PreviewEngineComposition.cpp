@@ -1,6 +1,4 @@
 #include "platform/Logging.h"
-#include "platform/MainThread.h"
-#include "platform/media/MediaFile.h"
 #include "render/caption/CaptionFrameComposer.h"
 #include "render/filler/BlankVideoSource.h"
 #include "render/plan/RenderPlanBuilder.h"
@@ -65,10 +63,10 @@ bool contains(const MediaTimeRange& range, double seconds) {
 
 // The handle track id of a side when its source has any length and its video could be laid.
 std::optional<std::int32_t> layHandle(const std::optional<TransitionHandleSegment>& segment,
-                                      const std::optional<QString>& path, Composition& composition,
-                                      PreviewEngine::HandleTrackPool& pool) {
+                                      const std::optional<QString>& path, CompositionMediaFiles& files,
+                                      Composition& composition, PreviewEngine::HandleTrackPool& pool) {
   if (!segment || !(segment->sourceRange.duration.seconds() > kMinimumHandle) || !path) return std::nullopt;
-  const QList<CompositionSourceTrack> sources = PreviewEngine::loadVideoTracks(*path);
+  const QList<CompositionSourceTrack> sources = files.movieVideoTracks(*path);
   if (sources.isEmpty()) return std::nullopt;
   const PreviewEngine::HandleInsertion inserted =
       PreviewEngine::insertHandleSegment(*segment, sources.first(), composition, pool);
@@ -76,25 +74,28 @@ std::optional<std::int32_t> layHandle(const std::optional<TransitionHandleSegmen
   return std::nullopt;
 }
 
-}  // namespace
-
-QList<CompositionSourceTrack> PreviewEngine::loadVideoTracks(const QString& path) {
-  auto file = MediaFile::open(path);
-  if (!file) return {};
-  // FFmpeg opens still pictures as one-frame video; they are drawn as stills, not played.
-  const QString format = file.value().formatName();
-  if (format == QLatin1String("image2") || format.endsWith(QLatin1String("_pipe"))) return {};
-  return loadTracks(path, CompositionMediaType::video);
+// The clip's first (`atStart`) or last frame fitted into the render size, decoded when a frame first
+// needs it; none when its media cannot be read as a picture.
+std::optional<DeferredImage> deferredEndpoint(const Clip& clip, bool atStart, const std::optional<QString>& path,
+                                              CompositionMediaFiles& files, const QSizeF& renderSize) {
+  if (!path) return std::nullopt;
+  const bool mayBeStill = files.mayBeStillImage(*path);
+  const MediaResult<MediaFile>& file = files.open(*path);
+  const bool readable =
+      (file && file.value().bestVideoStream()) || (mayBeStill && QImageReader(*path).canRead());
+  if (!readable) return std::nullopt;
+  const double seconds = TransitionFrameRenderer::endpointSeconds(clip, atStart);
+  return DeferredImage::deferred([path = *path, mayBeStill, seconds, renderSize] {
+    return TransitionFrameRenderer::loadEndpointImage(path, mayBeStill, seconds, renderSize).value_or(Image());
+  });
 }
 
+}  // namespace
+
 bool PreviewEngine::registerStillImage(const QString& path, const Clip& clip, const QUuid& trackID,
-                                       ClipIntervalMap& intervals, QHash<QUuid, Image>& stills) {
-  QFile file(path);
-  if (file.open(QIODevice::ReadOnly)) {
-    const QByteArray header = file.read(64);
-    file.close();
-    if (!TransitionFrameRenderer::isStillImageHeader(header)) return false;
-  }
+                                       CompositionMediaFiles& files, ClipIntervalMap& intervals,
+                                       QHash<QUuid, Image>& stills) {
+  if (!files.mayBeStillImage(path)) return false;
   QImageReader reader(path);
   reader.setAutoTransform(true);
   const QImage decoded = reader.read();
@@ -216,7 +217,6 @@ QList<TimelineTransitionRenderInterval> PreviewEngine::videoTransitionIntervals(
                                                                                 const AssetURLResolver& resolveAssetURL,
                                                                                 const QSizeF& renderSize,
                                                                                 bool audioEnabled) {
-  assertMainThread();
   QList<TimelineTransitionRenderInterval> intervals;
   if (track.transitions.isEmpty()) return intervals;
   QSet<QString> edits;
@@ -230,13 +230,15 @@ QList<TimelineTransitionRenderInterval> PreviewEngine::videoTransitionIntervals(
     }
     const Clip* outgoing = clipWithID(track, transition.fromClipID);
     const Clip* incoming = clipWithID(track, transition.toClipID);
-    std::optional<Image> outgoingImage;
-    std::optional<Image> incomingImage;
-    if (outgoing && incoming) {
-      outgoingImage = TransitionFrameRenderer::endpointImage(*outgoing, false, resolveAssetURL, renderSize);
-      if (outgoingImage) {
-        incomingImage = TransitionFrameRenderer::endpointImage(*incoming, true, resolveAssetURL, renderSize);
-      }
+    std::optional<QString> outgoingPath;
+    std::optional<QString> incomingPath;
+    std::optional<DeferredImage> outgoingImage;
+    std::optional<DeferredImage> incomingImage;
+    if (outgoing && incoming && resolveAssetURL) {
+      outgoingPath = localPath(resolveAssetURL(outgoing->assetID));
+      incomingPath = localPath(resolveAssetURL(incoming->assetID));
+      outgoingImage = deferredEndpoint(*outgoing, false, outgoingPath, state.files, renderSize);
+      if (outgoingImage) incomingImage = deferredEndpoint(*incoming, true, incomingPath, state.files, renderSize);
     }
     if (!outgoingImage || !incomingImage) {
       qCInfo(logRendering) << "Timeline video transition skipped because an endpoint image could not be loaded";
@@ -268,29 +270,23 @@ QList<TimelineTransitionRenderInterval> PreviewEngine::videoTransitionIntervals(
     interval.renderClip = render;
     interval.usesLiveMainFrame = isDip(transition);
 
-    const std::optional<QString> outgoingPath =
-        resolveAssetURL ? localPath(resolveAssetURL(outgoing->assetID)) : std::nullopt;
-    const std::optional<QString> incomingPath =
-        resolveAssetURL ? localPath(resolveAssetURL(incoming->assetID)) : std::nullopt;
-    double outgoingMediaEnd = outgoing->sourceStartTime + outgoing->sourceDuration;
-    if (outgoingPath) {
-      if (auto file = MediaFile::open(*outgoingPath); file && file.value().duration().isValid()) {
-        outgoingMediaEnd = file.value().duration().seconds();
-      }
-    }
+    const double outgoingMediaEnd = state.files.durationSeconds(*outgoingPath)
+                                        .value_or(outgoing->sourceStartTime + outgoing->sourceDuration);
     const TransitionHandlePlan plan = TransitionHandlePlan::make(transition, *outgoing, *incoming, outgoingMediaEnd);
     interval.incomingHandle = plan.incoming;
     interval.outgoingHandle = plan.outgoing;
-    interval.incomingHandleTrackID = layHandle(plan.incoming, incomingPath, state.composition, handleTracks);
-    interval.outgoingHandleTrackID = layHandle(plan.outgoing, outgoingPath, state.composition, handleTracks);
+    interval.incomingHandleTrackID =
+        layHandle(plan.incoming, incomingPath, state.files, state.composition, handleTracks);
+    interval.outgoingHandleTrackID =
+        layHandle(plan.outgoing, outgoingPath, state.files, state.composition, handleTracks);
 
     if (audioEnabled && outgoingPath && incomingPath) {
       // A clip whose sound is switched off must not come back through its handle.
       TransitionHandlePlan audioPlan = plan;
       if (outgoing->audioMuted) audioPlan.outgoing.reset();
       if (incoming->audioMuted) audioPlan.incoming.reset();
-      insertDissolveAudioOverlap(transition, *outgoing, *incoming, *outgoingPath, *incomingPath, state.composition,
-                                 state.audioMixInputs, audioPlan, cut, clipAudioGain(*outgoing),
+      insertDissolveAudioOverlap(transition, *outgoing, *incoming, *outgoingPath, *incomingPath, state.files,
+                                 state.composition, state.audioMixInputs, audioPlan, cut, clipAudioGain(*outgoing),
                                  clipAudioGain(*incoming));
     }
     intervals.append(interval);
@@ -299,9 +295,10 @@ QList<TimelineTransitionRenderInterval> PreviewEngine::videoTransitionIntervals(
 }
 
 std::variant<CompositionResult, CompositionError> PreviewEngine::buildComposition(
-    const Timeline& timeline, const AssetURLResolver& resolveAssetURL) {
-  assertMainThread();
+    const Timeline& timeline, const AssetURLResolver& resolveAssetURL, const std::atomic<bool>* cancelled) {
   BuildState state;
+  state.cancelled = cancelled;
+  const CompositionError cancellation{QStringLiteral("the build was cancelled")};
   const QSizeF renderSize(double(timeline.settings.resolution.width), double(timeline.settings.resolution.height));
   const double frameRate = framesPerSecond(timeline.settings.frameRate);
   state.anySolo =
@@ -328,6 +325,7 @@ std::variant<CompositionResult, CompositionError> PreviewEngine::buildCompositio
     QList<ClipInterval> trackMedia;
 
     for (const Clip& clip : track.clips) {
+      if (state.isCancelled()) return cancellation;
       if (!clip.isEnabled) continue;
       switch (clip.kind) {
         case ClipKind::adjustment:
@@ -356,9 +354,9 @@ std::variant<CompositionResult, CompositionError> PreviewEngine::buildCompositio
           const std::optional<QString> path = resolveAssetURL ? localPath(resolveAssetURL(clip.assetID)) : std::nullopt;
           if (!path) break;
           if (videoEnabled) {
-            const QList<CompositionSourceTrack> sources = loadVideoTracks(*path);
+            const QList<CompositionSourceTrack> sources = state.files.movieVideoTracks(*path);
             if (sources.isEmpty()) {
-              registerStillImage(*path, clip, track.id, overlayIntervals, stillImages);
+              registerStillImage(*path, clip, track.id, state.files, overlayIntervals, stillImages);
             } else {
               if (!trackVideo) {
                 trackVideo = state.composition.addMutableTrack(CompositionMediaType::video);
@@ -385,6 +383,7 @@ std::variant<CompositionResult, CompositionError> PreviewEngine::buildCompositio
     }
 
     if (!trackMedia.isEmpty()) mediaIntervals.insert(track.id, trackMedia);
+    if (state.isCancelled()) return cancellation;
     if (videoEnabled) {
       HandleTrackPool pool;
       QList<TimelineTransitionRenderInterval> transitions =
@@ -440,7 +439,7 @@ std::variant<CompositionResult, CompositionError> PreviewEngine::buildCompositio
       if (const auto* error = std::get_if<BlankVideoSourceError>(&url)) {
         failure = error->description();
       } else {
-        const QList<CompositionSourceTrack> blank = loadVideoTracks(std::get<QUrl>(url).toLocalFile());
+        const QList<CompositionSourceTrack> blank = state.files.movieVideoTracks(std::get<QUrl>(url).toLocalFile());
         if (blank.isEmpty() || !blank.first().duration.isValid()) {
           failure = QStringLiteral("the blank movie has no video track");
         } else if (auto error =

@@ -1,6 +1,4 @@
 #include "platform/Logging.h"
-#include "platform/MainThread.h"
-#include "platform/media/MediaFile.h"
 #include "render/preview/PreviewEngine.h"
 
 #include <QSet>
@@ -113,16 +111,32 @@ double PreviewEngine::incomingTransitionGain(const TimelineTransition& transitio
   return progress > hold + side ? std::sin((progress - hold - side) / side * std::numbers::pi / 2) : 0;
 }
 
-void PreviewEngine::applyTransitionVolumeRamps(const Clip& clip, const Track& track,
-                                               AudioMixInputParameters& parameters, double gain,
-                                               const MediaTimeRange& scope) {
-  assertMainThread();
-  if (track.transitions.isEmpty()) return;
+QSet<QString> PreviewEngine::validJunctionKeys(const Track& track) {
   QSet<QString> junctions;
   for (const TimelineTransitionJunction& junction : track.transitionJunctions()) {
     junctions.insert(junctionKey(junction.fromClipID, junction.toClipID));
   }
+  return junctions;
+}
+
+const QSet<QString>& PreviewEngine::BuildState::validJunctionsOf(const Track& track) {
+  auto found = validJunctions.constFind(&track);
+  if (found == validJunctions.constEnd()) found = validJunctions.insert(&track, validJunctionKeys(track));
+  return *found;
+}
+
+void PreviewEngine::applyTransitionVolumeRamps(const Clip& clip, const Track& track,
+                                               AudioMixInputParameters& parameters, double gain,
+                                               const MediaTimeRange& scope) {
+  if (track.transitions.isEmpty()) return;
+  applyTransitionVolumeRamps(clip, track, parameters, gain, scope, validJunctionKeys(track));
+}
+
+void PreviewEngine::applyTransitionVolumeRamps(const Clip& clip, const Track& track,
+                                               AudioMixInputParameters& parameters, double gain,
+                                               const MediaTimeRange& scope, const QSet<QString>& junctions) {
   for (const TimelineTransition& transition : track.transitions) {
+    if (transition.fromClipID != clip.id && transition.toClipID != clip.id) continue;
     if (!junctions.contains(junctionKey(transition.fromClipID, transition.toClipID))) {
       qCInfo(logMedia) << "Timeline audio transition skipped because the edit point is no longer valid";
       continue;
@@ -156,11 +170,11 @@ void PreviewEngine::applyTransitionVolumeRamps(const Clip& clip, const Track& tr
 
 void PreviewEngine::insertDissolveAudioOverlap(const TimelineTransition& transition, const Clip& outgoingClip,
                                                const Clip& incomingClip, const QString& outgoingPath,
-                                               const QString& incomingPath, Composition& composition,
+                                               const QString& incomingPath, CompositionMediaFiles& files,
+                                               Composition& composition,
                                                std::deque<AudioMixInputParameters>& parameters,
                                                const TransitionHandlePlan& plan, double cutTime, double outgoingGain,
                                                double incomingGain) {
-  assertMainThread();
   struct Side {
     const std::optional<TransitionHandleSegment>& segment;
     const Clip& clip;
@@ -172,7 +186,7 @@ void PreviewEngine::insertDissolveAudioOverlap(const TimelineTransition& transit
                         {plan.outgoing, outgoingClip, outgoingPath, outgoingGain, true}};
   for (const Side& side : sides) {
     if (!side.segment || !(side.segment->compositionRange.duration.seconds() > kMinimumHandle)) continue;
-    const QList<CompositionSourceTrack> sources = loadTracks(side.path, CompositionMediaType::audio);
+    const QList<CompositionSourceTrack> sources = files.tracks(side.path, CompositionMediaType::audio);
     if (sources.isEmpty()) continue;
     CompositionTrack* track = composition.addMutableTrack(CompositionMediaType::audio);
     if (!track) continue;
@@ -201,7 +215,6 @@ void PreviewEngine::insertDissolveAudioOverlap(const TimelineTransition& transit
 }
 
 void PreviewEngine::addTransitionAudio(const Track& track, const AssetURLResolver& resolveAssetURL, BuildState& state) {
-  assertMainThread();
   const bool audioEnabled = !track.isMuted && (!state.anySolo || track.isSolo);
   if (!audioEnabled || track.transitions.isEmpty() || !resolveAssetURL) return;
   QSet<QString> junctions;
@@ -217,17 +230,16 @@ void PreviewEngine::addTransitionAudio(const Track& track, const AssetURLResolve
     const auto incomingPath = localPath(resolveAssetURL(incoming->assetID));
     if (!outgoingPath || !incomingPath) continue;
 
-    double outgoingMediaEnd = outgoing->sourceStartTime + outgoing->sourceDuration;
-    if (auto file = MediaFile::open(*outgoingPath); file && file.value().duration().isValid()) {
-      outgoingMediaEnd = file.value().duration().seconds();
-    }
+    const double outgoingMediaEnd = state.files.durationSeconds(*outgoingPath)
+                                        .value_or(outgoing->sourceStartTime + outgoing->sourceDuration);
     const double cut = outgoing->startTime + outgoing->duration;
     TransitionHandlePlan plan = TransitionHandlePlan::make(transition, *outgoing, *incoming, outgoingMediaEnd);
     // A clip whose sound is switched off must not come back through its handle.
     if (outgoing->audioMuted) plan.outgoing.reset();
     if (incoming->audioMuted) plan.incoming.reset();
-    insertDissolveAudioOverlap(transition, *outgoing, *incoming, *outgoingPath, *incomingPath, state.composition,
-                               state.audioMixInputs, plan, cut, clipAudioGain(*outgoing), clipAudioGain(*incoming));
+    insertDissolveAudioOverlap(transition, *outgoing, *incoming, *outgoingPath, *incomingPath, state.files,
+                               state.composition, state.audioMixInputs, plan, cut, clipAudioGain(*outgoing),
+                               clipAudioGain(*incoming));
   }
 }
 
@@ -284,7 +296,6 @@ TransitionHandleAvailability PreviewEngine::handleAvailability(const Clip& outgo
 PreviewEngine::HandleInsertion PreviewEngine::insertHandleSegment(const TransitionHandleSegment& segment,
                                                                   const CompositionSourceTrack& sourceTrack,
                                                                   Composition& composition, HandleTrackPool& pool) {
-  assertMainThread();
   CompositionTrack* track = nullptr;
   for (HandleTrackSlot& slot : pool) {
     const bool free = std::none_of(slot.usedRanges.begin(), slot.usedRanges.end(), [&](const MediaTimeRange& used) {
@@ -313,7 +324,6 @@ PreviewEngine::HandleInsertion PreviewEngine::insertHandleSegment(const Transiti
 
 QList<TimelineTransitionRenderInterval> PreviewEngine::intervalsWithHandleTracks(
     const QList<TimelineTransitionRenderInterval>& intervals) {
-  assertMainThread();
   QList<TimelineTransitionRenderInterval> kept;
   for (const TimelineTransitionRenderInterval& interval : intervals) {
     if (interval.incomingHandleTrackID || interval.outgoingHandleTrackID) kept.append(interval);

@@ -4,7 +4,6 @@
 #include "render/filters/ColorFilters.h"
 #include "render/preview/PreviewEngine.h"
 
-#include <QFile>
 #include <QImageReader>
 
 #include <algorithm>
@@ -119,22 +118,9 @@ bool TransitionFrameRenderer::isStillImageHeader(const QByteArray& header) {
   return true;
 }
 
-std::optional<Image> TransitionFrameRenderer::endpointImage(const Clip& clip, bool atStart,
-                                                            const AssetURLResolver& resolveURL,
-                                                            const QSizeF& renderSize) {
-  if (!resolveURL) return std::nullopt;
-  const std::optional<QString> path = PreviewEngine::localPath(resolveURL(clip.assetID));
-  if (!path) return std::nullopt;
-  const double sourceSeconds = atStart
-                                   ? clip.sourceStartTime
-                                   : std::max(clip.sourceStartTime, clip.sourceStartTime + clip.sourceDuration - kTick);
-  bool attemptStill = true;
-  QFile file(*path);
-  if (file.open(QIODevice::ReadOnly)) {
-    attemptStill = isStillImageHeader(file.read(64));
-    file.close();
-  }
-  return loadEndpointImage(*path, attemptStill, sourceSeconds, renderSize);
+double TransitionFrameRenderer::endpointSeconds(const Clip& clip, bool atStart) {
+  return atStart ? clip.sourceStartTime
+                 : std::max(clip.sourceStartTime, clip.sourceStartTime + clip.sourceDuration - kTick);
 }
 
 std::optional<Image> TransitionFrameRenderer::loadEndpointImage(const QString& path, bool attemptStillDecode,

@@ -8,10 +8,7 @@
 #include <QByteArray>
 #include <QSizeF>
 #include <QString>
-#include <QUrl>
-#include <QUuid>
 
-#include <functional>
 #include <optional>
 
 namespace vorn {
@@ -22,11 +19,10 @@ QString transitionKindTitle(TimelineTransitionKind kind);
 // Draws one frame of a video transition from its outgoing and incoming pictures for every kind of
 // transition, and makes the still endpoint pictures (last frame out, first frame in) those pictures
 // fall back to. The frame functions only build recipes and are pure, for the compositor's thread
-// and the frame renderer alike; the endpoint loaders decode files and run while a composition is
-// built.
+// and the frame renderer alike; the endpoint loader decodes a file, on whichever thread first
+// needs the picture.
 class TransitionFrameRenderer {
  public:
-  using AssetURLResolver = std::function<std::optional<QUrl>(const QUuid& assetID)>;
 
   // `top` over `bottom` with top's alpha scaled by `alpha`, cropped to `rect`; the inputs themselves
   // at an alpha of 0 or below (bottom) and 1 or above (top).
@@ -36,10 +32,8 @@ class TransitionFrameRenderer {
   static Image renderTransitionFrame(const Image& outgoing, const Image& incoming, const TimelineTransition& transition,
                                      const MediaTime& time, double cutTime, const QSizeF& renderSize);
 
-  // The clip's first (`atStart`) or last frame, fitted into the render size; nothing when the media
-  // cannot be found or read.
-  static std::optional<Image> endpointImage(const Clip& clip, bool atStart, const AssetURLResolver& resolveURL,
-                                            const QSizeF& renderSize);
+  // The source time of the clip's first (`atStart`) or last frame.
+  static double endpointSeconds(const Clip& clip, bool atStart);
   // A still file decoded whole (when `attemptStillDecode`), else the movie frame shown at
   // `sourceSeconds`, fitted into the render size.
   static std::optional<Image> loadEndpointImage(const QString& path, bool attemptStillDecode, double sourceSeconds,

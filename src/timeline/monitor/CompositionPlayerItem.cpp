@@ -37,8 +37,8 @@ CompositionPlayerItem::CompositionPlayerItem(CompositionResult result, double fr
     : m_result(std::move(result)), m_frameRate(frameRate) {}
 
 std::variant<std::shared_ptr<const PlayerItem>, QString> CompositionPlayerItem::build(
-    const Timeline& timeline, const AssetURLResolver& assetURL) {
-  auto built = PreviewEngine::buildComposition(timeline, assetURL);
+    const Timeline& timeline, const AssetURLResolver& assetURL, const std::atomic<bool>& cancelled) {
+  auto built = PreviewEngine::buildComposition(timeline, assetURL, &cancelled);
   if (auto* error = std::get_if<CompositionError>(&built)) return error->description;
   return std::make_shared<const CompositionPlayerItem>(std::get<CompositionResult>(std::move(built)),
                                                        framesPerSecond(timeline.settings.frameRate));

@@ -14,7 +14,8 @@ class CompositionPlayerItem : public PlayerItem {
   CompositionPlayerItem(CompositionResult result, double frameRate);
 
   static std::variant<std::shared_ptr<const PlayerItem>, QString> build(const Timeline& timeline,
-                                                                        const AssetURLResolver& assetURL);
+                                                                        const AssetURLResolver& assetURL,
+                                                                        const std::atomic<bool>& cancelled);
 
   double duration() const override;
   double frameRate() const override { return m_frameRate; }

@@ -41,6 +41,8 @@ std::unique_ptr<PlayerAudioOutput> defaultAudioOutput(const std::optional<QStrin
 PlayerController::PlayerController() : PlayerController(Options{}) {}
 
 PlayerController::PlayerController(Options options, QObject* parent) : QObject(parent), m_options(std::move(options)) {
+  m_buildPool.setMaxThreadCount(1);
+  m_buildPool.setObjectName(QStringLiteral("studio.vorn.player.build"));
   if (!m_options.clock) m_options.clock = std::make_shared<SteadyPlayerClock>();
   if (!m_options.itemBuilder) m_options.itemBuilder = &CompositionPlayerItem::build;
   if (!m_options.audioOutput) {
@@ -54,6 +56,9 @@ PlayerController::PlayerController(Options options, QObject* parent) : QObject(p
 }
 
 PlayerController::~PlayerController() {
+  cancelBuild();
+  m_buildPool.clear();
+  m_buildPool.waitForDone();
   m_timeTimer.stop();
   if (m_output) m_output->stop();
   dropItem();
@@ -83,40 +88,84 @@ void PlayerController::rebuild(const Timeline& timeline, AssetURLResolver assetU
   setReady(false);
   const std::uint64_t generation = ++m_buildGeneration;
 
-  // The build runs after this call returns, as the editor expects of a rebuild it awaits.
+  // The build starts after this call returns, as the editor expects of a rebuild it awaits; of a
+  // burst of rebuilds only the last one builds.
   QMetaObject::invokeMethod(
       this,
-      [this, generation, timeline, assetURL = std::move(assetURL), done = std::move(done)] {
+      [this, generation, timeline, assetURL = std::move(assetURL), done = std::move(done)]() mutable {
         if (generation != m_buildGeneration) {
           if (done) done();
           return;
         }
-        auto built = m_options.itemBuilder(
-            timeline, assetURL ? assetURL : AssetURLResolver([](const QUuid&) { return std::optional<QUrl>(); }));
-        // Seeks asked for while the build waited still count.
-        const double resumeAt = m_pendingSeek ? m_pendingSeek->seconds : m_currentTime;
-        const std::optional<float> rateToResume = std::exchange(m_rateToResumeAfterBuild, std::nullopt);
-        m_seekInFlight.reset();
-        m_pendingSeek.reset();
-        m_rateToRestoreAfterSeek.reset();
-        dropItem();
-        m_liveTimeline.reset();
-        if (auto* error = std::get_if<QString>(&built)) {
-          logNonFatal(logRendering(), QStringLiteral("Timeline preview composition build failed"), *error);
-          Q_EMIT buildFailed(*error);
-          if (done) done();
-          return;
-        }
-        installItem(std::get<std::shared_ptr<const PlayerItem>>(built));
-        m_hasCompletedFirstBuild = true;
-        m_currentTime = std::clamp(std::isfinite(resumeAt) ? resumeAt : 0.0, 0.0, duration());
-        setReady(true);
-        // Show the picture at the remembered time, then carry on playing if it was.
-        m_rateToRestoreAfterSeek = rateToResume;
-        beginStillSeek(SeekTarget{m_currentTime, PreviewSeekPrecision::exact});
-        if (done) done();
+        startBuild(generation, timeline, assetURL, std::move(done));
       },
       Qt::QueuedConnection);
+}
+
+void PlayerController::startBuild(std::uint64_t generation, const Timeline& timeline,
+                                  const AssetURLResolver& assetURL, std::function<void()> done) {
+  // The editor's resolver reads main-thread state: the build gets the answers for its assets instead.
+  QHash<QUuid, std::optional<QUrl>> urls;
+  if (assetURL) {
+    for (const Track& track : timeline.tracks) {
+      for (const Clip& clip : track.clips) {
+        if (!urls.contains(clip.assetID)) urls.insert(clip.assetID, assetURL(clip.assetID));
+      }
+    }
+  }
+  AssetURLResolver resolved = [urls = std::move(urls)](const QUuid& assetID) {
+    return urls.value(assetID, std::nullopt);
+  };
+  cancelBuild();
+  auto cancelled = std::make_shared<std::atomic<bool>>(false);
+  m_buildCancelled = cancelled;
+  m_buildPool.start([this, generation, timeline, resolved = std::move(resolved), cancelled,
+                     builder = m_options.itemBuilder, done = std::move(done)]() mutable {
+    BuildResult built = cancelled->load() ? BuildResult(QStringLiteral("the build was cancelled"))
+                                          : builder(timeline, resolved, *cancelled);
+    // The player waits for its build thread before it goes, so it is still here to receive this.
+    QMetaObject::invokeMethod(
+        this,
+        [this, generation, built = std::move(built), done = std::move(done)]() mutable {
+          finishBuild(generation, std::move(built), std::move(done));
+        },
+        Qt::QueuedConnection);
+  });
+}
+
+void PlayerController::finishBuild(std::uint64_t generation, BuildResult built, std::function<void()> done) {
+  if (generation != m_buildGeneration) {
+    if (done) done();
+    return;
+  }
+  m_buildCancelled.reset();
+  // Seeks asked for while the build ran still count.
+  const double resumeAt = m_pendingSeek ? m_pendingSeek->seconds : m_currentTime;
+  const std::optional<float> rateToResume = std::exchange(m_rateToResumeAfterBuild, std::nullopt);
+  m_seekInFlight.reset();
+  m_pendingSeek.reset();
+  m_rateToRestoreAfterSeek.reset();
+  dropItem();
+  m_liveTimeline.reset();
+  if (auto* error = std::get_if<QString>(&built)) {
+    logNonFatal(logRendering(), QStringLiteral("Timeline preview composition build failed"), *error);
+    Q_EMIT buildFailed(*error);
+    if (done) done();
+    return;
+  }
+  installItem(std::get<std::shared_ptr<const PlayerItem>>(built));
+  m_hasCompletedFirstBuild = true;
+  m_currentTime = std::clamp(std::isfinite(resumeAt) ? resumeAt : 0.0, 0.0, duration());
+  setReady(true);
+  // Show the picture at the remembered time, then carry on playing if it was.
+  m_rateToRestoreAfterSeek = rateToResume;
+  beginStillSeek(SeekTarget{m_currentTime, PreviewSeekPrecision::exact});
+  if (done) done();
+}
+
+void PlayerController::cancelBuild() {
+  if (m_buildCancelled) m_buildCancelled->store(true);
+  m_buildCancelled.reset();
 }
 
 void PlayerController::installItem(std::shared_ptr<const PlayerItem> item) {
@@ -140,6 +189,7 @@ void PlayerController::setItem(std::shared_ptr<const PlayerItem> item) {
   m_pendingSeek.reset();
   // A timeline build still waiting must not replace this item when it runs.
   ++m_buildGeneration;
+  cancelBuild();
   dropItem();
   m_liveTimeline.reset();
   if (!item) {
@@ -181,6 +231,7 @@ void PlayerController::tearDown() {
   m_seekInFlight.reset();
   m_pendingSeek.reset();
   ++m_buildGeneration;
+  cancelBuild();
   dropItem();
   setReady(false);
 }

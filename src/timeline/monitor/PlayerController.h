@@ -11,9 +11,11 @@
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <QThreadPool>
 #include <QTimer>
 #include <QUuid>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -26,8 +28,10 @@ class PlayerDecodeThread;
 
 // The program monitor's player: plays the timeline's composition with its sound as the master clock,
 // hands the pictures to the monitor's view, and answers the editor's seeks, stills and live edits.
-// The composition comes from the item builder; its pictures and sound are made on a decode-ahead
-// thread per item. Main thread only.
+// The composition comes from the item builder, run on a build thread of the player's own so the
+// editor stays usable while a large timeline builds (a newer rebuild or the player's end cancels a
+// build under way); its pictures and sound are made on a decode-ahead thread per item. Main thread
+// only.
 class PlayerController : public QObject, public EditorPlayer {
   Q_OBJECT
 
@@ -116,6 +120,14 @@ class PlayerController : public QObject, public EditorPlayer {
     PreviewSeekPrecision precision = PreviewSeekPrecision::exact;
   };
 
+  using BuildResult = std::variant<std::shared_ptr<const PlayerItem>, QString>;
+
+  // Runs the item builder for `generation` on the build thread; the result comes back to finishBuild.
+  void startBuild(std::uint64_t generation, const Timeline& timeline, const AssetURLResolver& assetURL,
+                  std::function<void()> done);
+  void finishBuild(std::uint64_t generation, BuildResult built, std::function<void()> done);
+  // Tells the build under way, if any, that it is no longer wanted.
+  void cancelBuild();
   void setReady(bool ready);
   void setPlaying(bool playing);
   void startClock(double fromSeconds, float rate);
@@ -159,6 +171,10 @@ class PlayerController : public QObject, public EditorPlayer {
   std::uint64_t m_buildGeneration = 0;
   QImage m_currentFrame;
   std::int64_t m_presentedFrames = 0;
+  // The build under way is told to stop through this flag.
+  std::shared_ptr<std::atomic<bool>> m_buildCancelled;
+  // One build at a time; declared last so it is gone (its build waited for) before the rest.
+  QThreadPool m_buildPool;
 };
 
 }  // namespace vorn

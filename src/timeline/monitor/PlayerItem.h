@@ -9,6 +9,7 @@
 #include <QString>
 #include <QUuid>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -44,8 +45,10 @@ class PlayerItem {
   virtual QSet<QUuid> preparedTransitionIDs() const { return {}; }
 };
 
-// Builds the player item of a timeline on the main thread; the error text when the build fails.
+// Builds the player item of a timeline on the player's build thread, away from the main thread; the
+// error text when the build fails. `cancelled` is set once the build is no longer wanted (a newer one
+// came, or the player goes), so a long build may end early.
 using PlayerItemBuilder = std::function<std::variant<std::shared_ptr<const PlayerItem>, QString>(
-    const Timeline& timeline, const AssetURLResolver& assetURL)>;
+    const Timeline& timeline, const AssetURLResolver& assetURL, const std::atomic<bool>& cancelled)>;
 
 }  // namespace vorn

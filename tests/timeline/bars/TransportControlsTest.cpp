@@ -173,7 +173,7 @@ class SpeedPickerItem final : public PlayerItem {
 
 TEST(PlaybackSpeedPickerView, ShowsThePlayersRateAndKeepsItWhenTheChoiceIsRefused) {
   PlayerController::Options options;
-  options.itemBuilder = [](const Timeline&, const AssetURLResolver&) {
+  options.itemBuilder = [](const Timeline&, const AssetURLResolver&, const std::atomic<bool>&) {
     return std::variant<std::shared_ptr<const PlayerItem>, QString>(std::make_shared<SpeedPickerItem>());
   };
   PlayerController player(options);

@@ -42,6 +42,8 @@ namespace {
 constexpr std::chrono::milliseconds kAddedToCanvasToastTime{4000};
 constexpr int kPaneHeaderHeight = 38;
 constexpr double kListRowIndent = 68;
+// The list's top and bottom margin.
+constexpr int kListMargin = 4;
 
 const VornTypography::Role kPaneHeaderTitleRole{
     VornTypography::Family::system,         14,    VornTypography::Weight::semibold,
@@ -378,10 +380,13 @@ void EditorProjectItemsPane::buildChrome() {
   m_listHost->setAutoFillBackground(true);
   m_listHost->setPalette(palette());
   m_listLayout = new QVBoxLayout(m_listHost);
-  m_listLayout->setContentsMargins(0, 4, 0, 4);
+  m_listLayout->setContentsMargins(0, kListMargin, 0, kListMargin);
   m_listLayout->setSpacing(0);
   m_scroll->setWidget(m_listHost);
   root->addWidget(m_scroll, 1);
+  // Rows are made as they come on screen.
+  connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { placeListWidgets(); });
+  m_scroll->viewport()->installEventFilter(this);
 }
 
 // ---- View state ----
@@ -778,27 +783,32 @@ CanvasMediaSectionHeader* EditorProjectItemsPane::groupHeader(const EditorCanvas
 }
 
 void EditorProjectItemsPane::refreshList() {
-  QList<QWidget*> ordered;
   // Rows made on another day show their dates afresh ("Today" becomes "Yesterday").
   const QDate today = now().date();
   m_rowDatesCurrent = m_rowsDay == today;
   m_rowsDay = today;
+  // What the list holds is worked out here; the widgets are made as their entries come on screen.
+  QList<ListEntry> entries;
+  const auto single = [&entries](QWidget* view) { entries.append({0, [view] { return view; }}); };
   switch (contentState()) {
     case ContentState::noCanvasItems:
-      ordered.append(
+      single(
           emptyStateWidget(QStringLiteral("editor.projectItems.empty.noCanvasItems"), QStringLiteral("square.grid.2x2"),
                            QStringLiteral("No canvas items"),
                            QStringLiteral("Generate or import media on Canvas, then drag it here into the timeline.")));
       break;
     case ContentState::noMatchingMedia:
-      ordered.append(emptyStateWidget(QStringLiteral("editor.projectItems.empty.noMatchingMedia"),
-                                      QStringLiteral("magnifyingglass"), QStringLiteral("No matching media"),
-                                      QStringLiteral("Try a name or media type.")));
+      single(emptyStateWidget(QStringLiteral("editor.projectItems.empty.noMatchingMedia"),
+                              QStringLiteral("magnifyingglass"), QStringLiteral("No matching media"),
+                              QStringLiteral("Try a name or media type.")));
       break;
     case ContentState::flatList: {
       const QList<CanvasCard> cards = canvasMediaCards();
+      entries.reserve(cards.size());
       for (const CanvasCard& card : cards) {
-        ordered.append(cardRow(QStringLiteral("card:") + mediaIDText(card.id), card, true, kListRowIndent));
+        entries.append({MediaBrowserItemRow::kHeight, [this, card] {
+                          return cardRow(QStringLiteral("card:") + mediaIDText(card.id), card, true, kListRowIndent);
+                        }});
       }
       break;
     }
@@ -809,7 +819,7 @@ void EditorProjectItemsPane::refreshList() {
         if (!lookup.contains(cards[i].id)) lookup.insert(cards[i].id, i);
       }
       for (const EditorCanvasMediaGroup& group : canvasMediaGroups()) {
-        ordered.append(groupHeader(group));
+        entries.append({CanvasMediaSectionHeader::kHeight, [this, group] { return groupHeader(group); }});
         if (m_collapsedGroupIDs.contains(group.id)) continue;
         QList<qsizetype> shown;
         for (const QUuid& id : group.cardIDs) {
@@ -818,8 +828,12 @@ void EditorProjectItemsPane::refreshList() {
         }
         for (qsizetype i = 0; i < shown.size(); ++i) {
           const CanvasCard& card = cards[shown[i]];
-          const QString key = QStringLiteral("card:") + group.id + QLatin1Char(':') + mediaIDText(card.id);
-          ordered.append(cardRow(key, card, i + 1 < shown.size(), kListRowIndent + 8));
+          const bool separator = i + 1 < shown.size();
+          entries.append({MediaBrowserItemRow::kHeight, [this, card, groupID = group.id, separator] {
+                            const QString key =
+                                QStringLiteral("card:") + groupID + QLatin1Char(':') + mediaIDText(card.id);
+                            return cardRow(key, card, separator, kListRowIndent + 8);
+                          }});
         }
       }
       break;
@@ -838,31 +852,58 @@ void EditorProjectItemsPane::refreshList() {
         layout->addWidget(new VornFoundation::Surface::ActivityRing(ring, loading), 0, Qt::AlignCenter);
         m_listWidgets.insert(key, loading);
       }
-      ordered.append(loading);
+      single(loading);
       break;
     }
     case ContentState::libraryEmpty:
-      ordered.append(
+      single(
           emptyStateWidget(QStringLiteral("editor.projectItems.empty.libraryEmpty"), QStringLiteral("books.vertical"),
                            QStringLiteral("Library is empty"),
                            QStringLiteral("Save generated media or import reusable assets to see them here.")));
       break;
     case ContentState::noMatchingLibraryItems:
-      ordered.append(emptyStateWidget(QStringLiteral("editor.projectItems.empty.noMatchingLibraryItems"),
-                                      QStringLiteral("magnifyingglass"), QStringLiteral("No matching library items"),
-                                      QStringLiteral("Try a name or media type.")));
+      single(emptyStateWidget(QStringLiteral("editor.projectItems.empty.noMatchingLibraryItems"),
+                              QStringLiteral("magnifyingglass"), QStringLiteral("No matching library items"),
+                              QStringLiteral("Try a name or media type.")));
       break;
-    case ContentState::libraryList:
-      for (const LibraryItem& item : filteredLibraryItems()) ordered.append(libraryRow(item));
+    case ContentState::libraryList: {
+      const QList<LibraryItem> items = filteredLibraryItems();
+      entries.reserve(items.size());
+      for (const LibraryItem& item : items) {
+        entries.append({MediaBrowserItemRow::kHeight, [this, item] { return libraryRow(item); }});
+      }
       break;
+    }
   }
-  placeListWidgets(ordered);
+  m_entries = std::move(entries);
+  m_entryTops.resize(m_entries.size() + 1);
+  m_entryTops[0] = 0;
+  for (qsizetype i = 0; i < m_entries.size(); ++i) m_entryTops[i + 1] = m_entryTops[i] + m_entries[i].height;
+  placeListWidgets();
 }
 
-void EditorProjectItemsPane::placeListWidgets(const QList<QWidget*>& ordered) {
-  // The same rows in the same order need no new layout.
-  if (ordered == m_placedWidgets) return;
+void EditorProjectItemsPane::placeListWidgets() {
+  // The entries near the screen: those within a screen above and below the visible part of the list
+  // (taken as at least a tall pane's height, for a list not yet laid out), so scrolling a little finds
+  // its rows made.
+  const int screen = std::max(m_scroll->viewport()->height(), static_cast<int>(kMinimumMadeHeight));
+  const int top = m_scroll->verticalScrollBar()->value() - kListMargin - screen;
+  const int bottom = m_scroll->verticalScrollBar()->value() + 2 * screen;
+  const auto firstBelow = std::upper_bound(m_entryTops.cbegin() + 1, m_entryTops.cend(), top);
+  const qsizetype first = std::min<qsizetype>(firstBelow - (m_entryTops.cbegin() + 1), m_entries.size());
+  qsizetype last = first;
+  while (last < m_entries.size() && m_entryTops[last] < bottom) ++last;
+
+  QList<QWidget*> ordered;
+  ordered.reserve(last - first);
+  for (qsizetype i = first; i < last; ++i) ordered.append(m_entries[i].make());
+  const int above = m_entryTops[first];
+  const int below = m_entryTops.back() - m_entryTops[last];
+  // The same rows in the same place need no new layout.
+  if (ordered == m_placedWidgets && above == m_placedAbove && below == m_placedBelow) return;
   m_placedWidgets = ordered;
+  m_placedAbove = above;
+  m_placedBelow = below;
   while (QLayoutItem* item = m_listLayout->takeAt(0)) delete item;
   const QSet<QWidget*> kept(ordered.cbegin(), ordered.cend());
   for (auto it = m_listWidgets.begin(); it != m_listWidgets.end();) {
@@ -876,13 +917,20 @@ void EditorProjectItemsPane::placeListWidgets(const QList<QWidget*>& ordered) {
     it.value()->deleteLater();
     it = m_listWidgets.erase(it);
   }
-  const bool fills = ordered.size() == 1 && !qobject_cast<MediaBrowserItemRow*>(ordered.front()) &&
-                     !qobject_cast<CanvasMediaSectionHeader*>(ordered.front());
+  const bool fills = m_entries.size() == 1 && m_entries.front().height == 0;
+  // The rows off screen are stood for by spaces of their height, so the list keeps its length.
+  if (above > 0) m_listLayout->addSpacerItem(new QSpacerItem(0, above, QSizePolicy::Minimum, QSizePolicy::Fixed));
   for (QWidget* widget : ordered) {
     m_listLayout->addWidget(widget, fills ? 1 : 0);
     widget->show();
   }
+  if (below > 0) m_listLayout->addSpacerItem(new QSpacerItem(0, below, QSizePolicy::Minimum, QSizePolicy::Fixed));
   if (!fills) m_listLayout->addStretch(1);
+}
+
+bool EditorProjectItemsPane::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == m_scroll->viewport() && event->type() == QEvent::Resize) placeListWidgets();
+  return QWidget::eventFilter(watched, event);
 }
 
 }  // namespace vorn

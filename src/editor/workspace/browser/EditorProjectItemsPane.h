@@ -73,6 +73,8 @@ class EditorProjectItemsPane : public QWidget {
 
   static constexpr double kPreferredWidth = 288;
   static constexpr double kLocatePadding = 48;
+  // The least height of list the rows are made for on each side of the screen, for a list not yet laid out.
+  static constexpr double kMinimumMadeHeight = 640;
 
   explicit EditorProjectItemsPane(Options options, QWidget* parent = nullptr);
   ~EditorProjectItemsPane() override;
@@ -125,6 +127,7 @@ class EditorProjectItemsPane : public QWidget {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   class TabButton;
@@ -135,8 +138,17 @@ class EditorProjectItemsPane : public QWidget {
   void buildChrome();
   void refreshChrome();
   void fadeBar(QWidget* bar, bool shown);
+  // One entry of the list: a row (or header) of a fixed height, or the one view that fills an empty list
+  // (height 0), with what makes its widget.
+  struct ListEntry {
+    int height = 0;
+    std::function<QWidget*()> make;
+  };
+
   void refreshList();
-  void placeListWidgets(const QList<QWidget*>& ordered);
+  // Makes the widgets of the entries on screen and near it and lays them out between spaces that stand for
+  // the rest; the widgets of entries further away go.
+  void placeListWidgets();
   QWidget* emptyStateWidget(const QString& key, const QString& symbol, const QString& title, const QString& message);
   EditorProjectItemRow* cardRow(const QString& key, const CanvasCard& card, bool separator, double indent);
   EditorLibraryItemRow* libraryRow(const LibraryItem& item);
@@ -172,7 +184,12 @@ class EditorProjectItemsPane : public QWidget {
   QVBoxLayout* m_listLayout = nullptr;
   // The list's widgets by key, reused across refreshes so a field being typed in or a hovered row survives.
   QHash<QString, QWidget*> m_listWidgets;
+  QList<ListEntry> m_entries;
+  // The top of each entry from the top of the first, and after the last the length of them all.
+  QList<int> m_entryTops{0};
   QList<QWidget*> m_placedWidgets;
+  int m_placedAbove = 0;
+  int m_placedBelow = 0;
   // The day the rows' date texts were made for, and whether it is still today during this refresh.
   QDate m_rowsDay;
   bool m_rowDatesCurrent = false;

@@ -247,7 +247,15 @@ QList<LibraryItem> filterLibraryItems(const QList<LibraryItem>& items, const QSt
 
 // ---- EditorProjectMediaDerivationCache ------------------------------------------------------------------
 
+// Lists share their data until one of them changes, so the same data at the same size is the same list.
+template <typename T>
+bool isSameList(const QList<T>& a, const QList<T>& b) {
+  return a.size() == b.size() && a.constData() == b.constData();
+}
+
 void EditorProjectMediaDerivationCache::refreshAssetDates(const QList<Asset>& assets) {
+  if (isSameList(assets, m_lastAssets)) return;
+  m_lastAssets = assets;
   bool same = m_assetDateKeys.size() == static_cast<std::size_t>(assets.size());
   for (qsizetype i = 0; same && i < assets.size(); ++i) {
     same = m_assetDateKeys[i] == AssetDateKey{assets[i].id, mediaDateMsecs(assets[i].createdAt)};
@@ -258,6 +266,11 @@ void EditorProjectMediaDerivationCache::refreshAssetDates(const QList<Asset>& as
   for (const Asset& asset : assets) m_assetDateKeys.push_back({asset.id, mediaDateMsecs(asset.createdAt)});
   m_assetCreatedAtByID = assetCreationDates(assets);
   m_queryKey.reset();
+  m_lastCards.clear();
+}
+
+bool EditorProjectMediaDerivationCache::isLastCardList(const QList<CanvasCard>& cards) const {
+  return m_queryKey && !cards.isEmpty() && isSameList(cards, m_lastCards);
 }
 
 EditorProjectMediaDerivationCache::CardDerivationKey EditorProjectMediaDerivationCache::derivationKey(
@@ -299,7 +312,13 @@ QList<qsizetype> EditorProjectMediaDerivationCache::orderedCardPositions(const Q
                                                                          EditorMediaKindFilter filter) {
   assertMainThread();
   refreshAssetDates(assets);
-  if (queryKeyMatches(cards, query, filter)) return m_orderedPositions;
+  if (isLastCardList(cards) && m_queryKey->query == query && m_queryKey->filter == filter) return m_orderedPositions;
+  // A list that changed in what the keys leave out (a card moved) keeps its order.
+  m_lastOrderedCards.clear();
+  if (queryKeyMatches(cards, query, filter)) {
+    m_lastCards = cards;
+    return m_orderedPositions;
+  }
 
   QueryKey key;
   key.cards.reserve(cards.size());
@@ -323,6 +342,7 @@ QList<qsizetype> EditorProjectMediaDerivationCache::orderedCardPositions(const Q
   m_orderedPositions.reserve(static_cast<qsizetype>(admitted.size()));
   for (const MediaDatedEntry& entry : admitted) m_orderedPositions.append(entry.position);
   m_queryKey = std::move(key);
+  m_lastCards = cards;
   ++m_rebuildCount;
   return m_orderedPositions;
 }
@@ -331,9 +351,12 @@ QList<CanvasCard> EditorProjectMediaDerivationCache::orderedCards(const QList<Ca
                                                                   const QList<Asset>& assets, const QString& query,
                                                                   EditorMediaKindFilter filter) {
   const QList<qsizetype> positions = orderedCardPositions(cards, assets, query, filter);
+  // The same cards in the same order were answered last time: the same list answers again.
+  if (!m_lastOrderedCards.isEmpty() && isLastCardList(cards)) return m_lastOrderedCards;
   QList<CanvasCard> answer;
   answer.reserve(positions.size());
   for (const qsizetype position : positions) answer.append(cards[position]);
+  if (isLastCardList(cards)) m_lastOrderedCards = answer;
   return answer;
 }
 
@@ -363,6 +386,12 @@ const QList<EditorCanvasMediaGroup>& EditorProjectMediaDerivationCache::groups(c
                                                                                bool isFiltering,
                                                                                EditorRegionSortMode sort) {
   assertMainThread();
+  if (m_groupKey && m_groupKey->isFiltering == isFiltering && m_groupKey->sort == sort &&
+      !orderedCards.isEmpty() && isSameList(orderedCards, m_lastGroupedCards) && isSameList(regions, m_lastRegions)) {
+    return m_cachedGroups;
+  }
+  m_lastGroupedCards = orderedCards;
+  m_lastRegions = regions;
   if (groupKeyMatches(orderedCards, regions, isFiltering, sort)) return m_cachedGroups;
   GroupKey key;
   key.orderedCardIDs.reserve(orderedCards.size());

@@ -123,6 +123,8 @@ class EditorProjectMediaDerivationCache {
   };
 
   void refreshAssetDates(const QList<Asset>& assets);
+  // Whether `cards` is the very list (shared, so unchanged) the ordered list was last made from.
+  bool isLastCardList(const QList<CanvasCard>& cards) const;
   CardDerivationKey derivationKey(const CanvasCard& card) const;
   // Whether the stored key still describes these inputs; compares card by card without building a new key.
   bool queryKeyMatches(const QList<CanvasCard>& cards, const QString& query, EditorMediaKindFilter filter) const;
@@ -130,6 +132,13 @@ class EditorProjectMediaDerivationCache {
                        EditorRegionSortMode sort) const;
 
   std::vector<AssetDateKey> m_assetDateKeys;
+  // The lists the keys were last checked against, held so an unchanged (still shared) list is known by a
+  // pointer check instead of a comparison of every card: the pane asks on every update of the editor.
+  QList<Asset> m_lastAssets;
+  QList<CanvasCard> m_lastCards;
+  QList<CanvasCard> m_lastOrderedCards;
+  QList<CanvasCard> m_lastGroupedCards;
+  QList<CanvasRegionBoard> m_lastRegions;
   AssetCreationDates m_assetCreatedAtByID;
   std::optional<QueryKey> m_queryKey;
   // The ordered visible cards as positions in the card list of the key; the key holds the ids in list

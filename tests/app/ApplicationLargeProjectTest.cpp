@@ -1,0 +1,105 @@
+#include "ApplicationEditorFixture.h"
+#include "app/EditorViewObjects.h"
+#include "editor/EditorState.h"
+#include "editor/view/EditorView.h"
+#include "editor/workspace/EditorAssemblyWorkspace.h"
+#include "editor/workspace/browser/EditorProjectItemRow.h"
+#include "editor/workspace/browser/EditorProjectItemsPane.h"
+#include "timeline/monitor/PlayerController.h"
+
+#include <QCoreApplication>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace vorn {
+namespace {
+
+using test::ApplicationEditorFixture;
+
+constexpr int kCards = 400;
+constexpr int kClips = 30;
+
+// A project larger than the screen shows: many cards of one shot, and a track of clips of it meeting in
+// dissolves. The editor opens it as a person does, from the command line.
+class ApplicationLargeProject : public ApplicationEditorFixture {
+ protected:
+  Project manyCards() {
+    Project made = project(QStringLiteral("Many Cards"), {Track::TrackType::video});
+    const Asset shot = videoAsset(QStringLiteral("shot"), Qt::red);
+    made.assets.append(shot);
+    for (int index = 0; index < kCards; ++index) {
+      CanvasCard card = cardOf(shot, CardKind::video, 400.0 * (index % 20), 300.0 * (index / 20));
+      card.label = QStringLiteral("Card %1").arg(index + 1);
+      made.canvas.cards.append(card);
+    }
+    Track& track = made.timeline.tracks.first();
+    for (int index = 0; index < kClips; ++index) {
+      Clip clip = clipOf(shot, CardKind::video, 1);
+      clip.startTime = index;
+      track.clips.append(clip);
+      if (index == 0) continue;
+      TimelineTransition dissolve;
+      dissolve.id = QUuid::createUuid();
+      dissolve.fromClipID = track.clips[index - 1].id;
+      dissolve.toClipID = clip.id;
+      dissolve.duration = 0.5;
+      track.transitions.append(dissolve);
+    }
+    return made;
+  }
+
+  // The rows of the media browser that exist as widgets, and those of them inside the list's viewport.
+  static std::pair<int, int> rows(const EditorProjectItemsPane& pane, const QScrollArea& list) {
+    int made = 0;
+    int onScreen = 0;
+    const QRect viewport = list.viewport()->rect();
+    for (const EditorProjectItemRow* row : pane.findChildren<EditorProjectItemRow*>()) {
+      ++made;
+      const QRect shown(row->mapTo(list.viewport(), QPoint(0, 0)), row->size());
+      if (row->isVisible() && shown.intersects(viewport)) ++onScreen;
+    }
+    return {made, onScreen};
+  }
+};
+
+// The editor is usable while the preview of the timeline builds, the media browser makes rows only for the part of
+// the list on screen, and scrolling to the end finds rows made there.
+TEST_F(ApplicationLargeProject, TheEditorShowsTheRowsOnScreenAndBuildsThePreviewBehindIt) {
+  ASSERT_NE(open(manyCards()), nullptr);
+  editor()->setActiveSection(EditorSection::editor);
+  QCoreApplication::processEvents();
+  auto* pane = qobject_cast<EditorProjectItemsPane*>(workspace()->leftColumn());
+  ASSERT_NE(pane, nullptr);
+  auto* list = pane->findChild<QScrollArea*>(QStringLiteral("editor.projectItems.list"));
+  ASSERT_NE(list, nullptr);
+
+  // The list is laid out as long as all its rows, so the scroll bar reaches the last one.
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        return list->verticalScrollBar()->maximum() + list->viewport()->height() >=
+                   kCards * MediaBrowserItemRow::kHeight &&
+               rows(*pane, *list).second > 0;
+      },
+      10000))
+      << "the list is " << list->verticalScrollBar()->maximum() + list->viewport()->height() << " high";
+  const auto [madeAtTop, shownAtTop] = rows(*pane, *list);
+  EXPECT_LT(madeAtTop, kCards / 2) << "rows far off screen were made";
+
+  list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return rows(*pane, *list).second >= shownAtTop - 1; }, 2000))
+      << "the end of the list shows " << rows(*pane, *list).second << " rows, the top " << shownAtTop;
+  const auto [madeAtEnd, shownAtEnd] = rows(*pane, *list);
+  EXPECT_LT(madeAtEnd, kCards / 2);
+
+  // The program monitor builds the whole timeline, dissolves and all, off the main thread.
+  PlayerController* player = EditorViewObjects::of(*editor())->player();
+  ASSERT_NE(player, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return player->isReady(); }, 20000)) << "the monitor never built the timeline";
+  EXPECT_NEAR(player->duration(), kClips, 0.6);
+}
+
+}  // namespace
+}  // namespace vorn
