@@ -9,6 +9,7 @@
 #include "design/overlay/Popup.h"
 #include "design/tokens/Palette.h"
 #include "design/tokens/Typography.h"
+#include "platform/PlatformText.h"
 
 #include <QEasingCurve>
 #include <QHBoxLayout>
@@ -124,11 +125,11 @@ void ProjectRow::rebuildButtons() {
   };
   QList<ButtonPlan> plans;
   if (m_inputs.project.isDownloaded()) {
-    plans = {
-        {QStringLiteral("Rename"), QStringLiteral("pencil"), GlyphButtonRole::standard, m_inputs.onEdit},
-        {QStringLiteral("Reveal in Finder"), QStringLiteral("folder"), GlyphButtonRole::standard, m_inputs.onReveal},
-        {QStringLiteral("Cloud Actions"), QStringLiteral("ellipsis"), GlyphButtonRole::standard, {}},
-        {QStringLiteral("Delete"), QStringLiteral("trash"), GlyphButtonRole::destructive, m_inputs.onDelete}};
+    plans = {{QStringLiteral("Rename"), QStringLiteral("pencil"), GlyphButtonRole::standard, m_inputs.onEdit},
+             {QStringLiteral("Reveal in ") + PlatformText::fileManager(), QStringLiteral("folder"),
+              GlyphButtonRole::standard, m_inputs.onReveal},
+             {QStringLiteral("Cloud Actions"), QStringLiteral("ellipsis"), GlyphButtonRole::standard, {}},
+             {QStringLiteral("Delete"), QStringLiteral("trash"), GlyphButtonRole::destructive, m_inputs.onDelete}};
   } else if (m_inputs.badge().kind == ProjectCloudBadge::Kind::downloading) {
     plans = {{QStringLiteral("Stop Downloading"), QStringLiteral("stop.circle"), GlyphButtonRole::standard,
               m_inputs.onCancelDownload},

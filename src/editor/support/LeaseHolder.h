@@ -5,7 +5,7 @@
 
 namespace vorn {
 
-// The Mac that holds a cloud project's edit lease, as the lease service reports it. The lease dialog and the
+// The computer that holds a cloud project's edit lease, as the lease service reports it. The lease dialog and the
 // read-only banner name it.
 struct LeaseHolder {
   QString deviceId;
