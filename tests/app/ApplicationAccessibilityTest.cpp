@@ -234,7 +234,9 @@ TEST_F(ApplicationAccessibility, TheProjectListNamesEveryControlAndCountsItsProj
   EXPECT_EQ(walk.unnamed, QStringList{});
   EXPECT_EQ(otherPlatformTexts(app->mainWindow(), walk), QStringList{});
 
-  // The settings window, on both of its panes.
+  // The settings window, on both of its panes; the pane shown is shared by every window of the process, so the
+  // one shown before is put back.
+  const PreferencesTab shownBefore = PreferencesNavigation::shared().tab();
   for (const PreferencesTab tab :
        {PreferencesTab(PreferencesTab::Case::general), PreferencesTab(PreferencesTab::Case::systemPrompts)}) {
     SCOPED_TRACE(tab.rawValue().toStdString());
@@ -247,6 +249,7 @@ TEST_F(ApplicationAccessibility, TheProjectListNamesEveryControlAndCountsItsProj
     EXPECT_EQ(settingsWalk.unnamed, QStringList{});
     EXPECT_EQ(otherPlatformTexts(settings, settingsWalk), QStringList{});
   }
+  PreferencesNavigation::shared().setTab(shownBefore);
 }
 
 TEST_F(ApplicationAccessibility, TheEditorNamesEveryControlAndShowsTheCanvasCardsInBothSections) {
