@@ -6,8 +6,14 @@
 #include "app/ApplicationEditorScreen.h"
 #include "app/MainWindow.h"
 #include "app/SettingsWindow.h"
+#include "design/overlay/OverlayHost.h"
 #include "editor/EditorState.h"
+#include "editor/TimelineState.h"
 #include "editor/view/EditorView.h"
+#include "editor/workspace/EditorAssemblyWorkspace.h"
+#include "editor/workspace/WorkspaceInspectorColumn.h"
+#include "inspector/pane/InspectorPaneView.h"
+#include "inspector/sections/ModifierPickerPopover.h"
 #include "preferences/PreferencesNavigation.h"
 #include "projects/ProjectListView.h"
 #include "storage/ProjectDocumentIO.h"
@@ -24,6 +30,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace vorn {
@@ -284,6 +291,47 @@ TEST_F(ApplicationAccessibility, TheEditorNamesEveryControlAndShowsTheCanvasCard
                                   QStringLiteral("Harbour at dusk | Image card at 1200, 0")}));
     EXPECT_TRUE(railPresses);
   }
+}
+
+TEST_F(ApplicationAccessibility, TheInspectorOfASelectedClipAndItsModifierPickerNameEveryControl) {
+  EditorView* view = openEditor();
+  ASSERT_NE(view, nullptr);
+  view->selectSection(EditorSection::editor);
+  EditorState* state = editorStateOfActiveEditor(app->appState()->activeEditorState());
+  ASSERT_NE(state, nullptr);
+  const Clip videoClip = state->timelineState().timeline().tracks.first().clips.first();
+  state->timelineState().selectClip(videoClip.id, false);
+
+  InspectorPaneView* pane = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        QCoreApplication::sendPostedEvents();
+        auto* workspace = view->findChild<EditorAssemblyWorkspace*>();
+        EditorWorkspaceInspectorPane* column = workspace ? workspace->inspectorPane() : nullptr;
+        pane = column ? qobject_cast<InspectorPaneView*>(column->contentWidget()) : nullptr;
+        return pane && pane->contentChild();
+      },
+      3000));
+  const AccessibleWalk inspectorWalk = walkWindow(app->mainWindow());
+  EXPECT_EQ(inspectorWalk.unnamed, QStringList{});
+  EXPECT_EQ(otherPlatformTexts(app->mainWindow(), inspectorWalk), QStringList{});
+
+  auto* add = pane->findChild<QWidget*>(QStringLiteral("inspector-modifiers-add"));
+  ASSERT_NE(add, nullptr);
+  QTest::mouseClick(add, Qt::LeftButton, {}, add->rect().center());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return pane->pickerLayer() != nullptr; }, 2000));
+  auto* picker = pane->pickerLayer()->findChild<ModifierPickerPopover*>();
+  ASSERT_NE(picker, nullptr);
+  QCoreApplication::processEvents();
+  const AccessibleWalk pickerWalk = walkWindow(picker->window());
+  EXPECT_EQ(pickerWalk.unnamed, QStringList{});
+  EXPECT_EQ(otherPlatformTexts(picker->window(), pickerWalk), QStringList{});
+  // The picker's rows are there to be read, not just its frame.
+  const bool listsRows = std::any_of(pickerWalk.shown.begin(), pickerWalk.shown.end(), [](QAccessibleInterface* e) {
+    QObject* object = e->object();
+    return object && object->objectName().startsWith(QStringLiteral("inspector-modifier-picker-"));
+  });
+  EXPECT_TRUE(listsRows);
 }
 
 }  // namespace
