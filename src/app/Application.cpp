@@ -40,6 +40,7 @@
 #include "canvas/cards/VideoThumbnailExtractor.h"
 #include "canvas/layers/CardSnapshotRendering.h"
 #include "canvas/text/TextCardSnapshotCache.h"
+#include "design/foundation/FoundationAccessibility.h"
 #include "cloud/ProjectSyncEngineRegistry.h"
 #include "media/CacheBudgetCoordinator.h"
 #include "media/HardwareProfile.h"
@@ -93,6 +94,8 @@ Application::Application(const LaunchInputs& inputs, std::unique_ptr<InstanceHan
   assertMainThread();
   // The main window comes back through a later launch; closing it does not end the application.
   QApplication::setQuitOnLastWindowClosed(false);
+  // Before any view: a screen reader asks about a widget as soon as it is named, and the answer is kept.
+  VornFoundation::installAccessibilityFactory();
 
   m_notificationCenter = std::make_unique<AppNotificationCenter>();
   m_libraryNotices = std::make_unique<LibraryFileNotices>(m_notificationCenter.get());

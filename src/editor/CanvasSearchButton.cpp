@@ -1,6 +1,7 @@
 #include "editor/CanvasSearchButton.h"
 
 #include "design/foundation/ControlConventions.h"
+#include "platform/PlatformText.h"
 
 #include <QEnterEvent>
 #include <QGraphicsDropShadowEffect>
@@ -49,7 +50,7 @@ CanvasSearchButton::CanvasSearchButton(std::function<void()> action, double pill
       m_hoverAnimation(new QVariantAnimation(this)) {
   setObjectName(QStringLiteral("canvas.search.open"));
   setAccessibleName(QStringLiteral("Search canvas"));
-  setToolTip(QStringLiteral("Search canvas (\u2318F)"));
+  setToolTip(QStringLiteral("Search canvas (%1)").arg(PlatformText::shortcut(Qt::ControlModifier | Qt::Key_F)));
   setCursor(Qt::PointingHandCursor);
   setAttribute(Qt::WA_Hover);
   setFixedSize(sizeHint());

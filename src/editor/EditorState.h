@@ -390,9 +390,12 @@ class EditorState : public QObject {
   // canvas) and adds what could be imported as one undo step; `done` gets the cards added.
   void importExternalFiles(const QList<QUrl>& files, std::optional<WorldPoint> at,
                            std::function<void(QList<CanvasCard>)> done = {});
+  // Where imported cards go: where the caller put them, or the free spot nearest that (the canvas placement
+  // search, counting the cards placed before them), so that files imported together or again never pile up.
+  enum class ImportedCardPlacement { asGiven, nearestFreeSpot };
   // Adds imported cards and their assets to the canvas and the project as one undo step; false when the
-  // project refused the edit.
-  bool addImportedCards(const QList<CanvasCard>& cards, const QList<Asset>& assets);
+  // project refused the edit. `cards` is updated to where they went.
+  bool addImportedCards(QList<CanvasCard>& cards, const QList<Asset>& assets, ImportedCardPlacement placement);
   // Places a Library item on the timeline at the time as one undo step, reusing the project asset made
   // from the same item earlier: on the given track when it takes the item and has room there, else on
   // the first free compatible track or a new one. Text items and missing files only show a toast.

@@ -1,5 +1,7 @@
 #include "editor/EditorState.h"
 
+#include "editor/CanvasPlacement.h"
+#include "editor/CanvasState.h"
 #include "editor/ClipRetiming.h"
 
 #include "media/MediaImporter.h"
@@ -180,7 +182,8 @@ void EditorState::addLibraryItemToCanvas(const LibraryItem& item, std::optional<
           return;
         }
         EditorState& editor = *self;
-        CanvasCard card = (*imported)->card;
+        QList<CanvasCard> cards{(*imported)->card};
+        CanvasCard& card = cards.first();
         Asset asset = (*imported)->asset;
         asset.name = item.name;
         card.label = item.name;
@@ -188,7 +191,7 @@ void EditorState::addLibraryItemToCanvas(const LibraryItem& item, std::optional<
           card.kind = CardKind::music;
           card.worldSize = kLibraryMusicCardSize;
         }
-        if (!editor.addImportedCards({card}, {asset})) {
+        if (!editor.addImportedCards(cards, {asset}, ImportedCardPlacement::asGiven)) {
           done(std::nullopt);
           return;
         }
@@ -225,7 +228,7 @@ void EditorState::importExternalFiles(const QList<QUrl>& files, std::optional<Wo
                              {QStringLiteral("imported_count"), static_cast<int>(imported->cards.size())},
                              {QStringLiteral("extensions"), extensions.join(QLatin1Char(','))}});
         }
-        if (!self->addImportedCards(imported->cards, imported->assets)) {
+        if (!self->addImportedCards(imported->cards, imported->assets, ImportedCardPlacement::nearestFreeSpot)) {
           done({});
           return;
         }
@@ -233,13 +236,25 @@ void EditorState::importExternalFiles(const QList<QUrl>& files, std::optional<Wo
       });
 }
 
-bool EditorState::addImportedCards(const QList<CanvasCard>& cards, const QList<Asset>& assets) {
+bool EditorState::addImportedCards(QList<CanvasCard>& cards, const QList<Asset>& assets,
+                                   ImportedCardPlacement placement) {
   assertMainThread();
   if (cards.isEmpty() && assets.isEmpty()) return true;
   endValueGesture();
   if (!recordHistory(EditorSection::canvas)) return false;
   const bool suppress = beginUndoCoalescing();
-  for (const CanvasCard& card : cards) m_canvasState->appendCard(card);
+  for (CanvasCard& card : cards) {
+    if (placement == ImportedCardPlacement::asGiven) {
+      m_canvasState->appendCard(card);
+      continue;
+    }
+    // Each placed card is on the canvas before the next one looks for room.
+    const CanvasPlacement::Resolution spot =
+        CanvasPlacement::resolve(card.worldSize, card.worldPosition, *m_canvasState);
+    card.worldPosition = spot.center;
+    m_canvasState->appendCard(card);
+    if (spot.boardRect) m_canvasState->applyPlacement(spot, card.id);
+  }
   m_fullProject.assets.append(assets);
   Q_EMIT fullProjectChanged();
   endUndoCoalescing(suppress);

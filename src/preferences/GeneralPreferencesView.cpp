@@ -30,8 +30,9 @@ using VornFoundation::SegmentedControlOptions;
 using VornFoundation::Input::Switch;
 using VornFoundation::Input::SwitchOptions;
 
-// A settings row: the label, flexible space, then the control.
+// A settings row: the label, flexible space, then the control, which a screen reader names by the row's label.
 QWidget* settingRow(QLabel* label, QWidget* control) {
+  control->setAccessibleName(label->text());
   auto* row = new QWidget;
   auto* layout = new QHBoxLayout(row);
   layout->setContentsMargins(0, 0, 0, 0);

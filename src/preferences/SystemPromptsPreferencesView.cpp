@@ -133,6 +133,7 @@ QWidget* SystemPromptsPreferencesView::buildList() {
   m_search = new QLineEdit;
   m_search->setObjectName(QStringLiteral("preferences.systemPrompts.search"));
   m_search->setPlaceholderText(QStringLiteral("Search System Prompts"));
+  m_search->setAccessibleName(m_search->placeholderText());
   m_search->setClearButtonEnabled(true);
   auto* searchBox = new QWidget;
   auto* searchLayout = new QVBoxLayout(searchBox);
@@ -218,6 +219,10 @@ QWidget* SystemPromptsPreferencesView::buildEditor() {
   m_category->setPlaceholderText(QStringLiteral("Category"));
   m_prompt = new QPlainTextEdit;
   m_prompt->setObjectName(QStringLiteral("preferences.systemPrompts.prompt"));
+  // A screen reader names the fields as their groups are titled.
+  m_name->setAccessibleName(QStringLiteral("Name"));
+  m_category->setAccessibleName(QStringLiteral("Category"));
+  m_prompt->setAccessibleName(QStringLiteral("Prompt"));
   m_prompt->setFont(VornTypography::system12.font());
   // A style sheet for the rounded hairline replaces the drawn background, so the editor names its own.
   const QPalette look = VornFoundation::darkPalette();

@@ -5,6 +5,7 @@
 #include "cloud/ProjectListState.h"
 #include "platform/MainThread.h"
 #include "platform/UserFacingMessage.h"
+#include "platform/UserVideosFolder.h"
 #include "storage/BundleFiles.h"
 
 #include <QCoreApplication>
@@ -14,7 +15,6 @@
 #include <QPointer>
 #include <QPromise>
 #include <QRandomGenerator>
-#include <QStandardPaths>
 #include <QThreadPool>
 #include <QTimer>
 
@@ -61,11 +61,7 @@ ProjectFormState::Services ProjectFormState::applicationServices(ProjectsLibrary
   services.setPreferredProjectsDirectory = [guarded](const QUrl& folder) {
     if (guarded) guarded->setPreferredProjectsDirectory(folder);
   };
-  services.moviesDirectory = []() -> std::optional<QString> {
-    const QStringList folders = QStandardPaths::standardLocations(QStandardPaths::MoviesLocation);
-    if (folders.isEmpty()) return std::nullopt;
-    return folders.constFirst();
-  };
+  services.moviesDirectory = []() -> std::optional<QString> { return userVideosFolder(); };
   services.randomTone = [] { return Project::ProjectTone(QRandomGenerator::global()->bounded(6)); };
   services.updateProject = [](const QUrl& url, const QString& name, const ProjectResolution& resolution,
                               const ProjectsLibrary::ThumbnailEdit& thumbnail) {
@@ -311,7 +307,8 @@ std::optional<QUrl> ProjectFormState::chooseSaveLocation(const QString& name) {
   request.suggestedFileName = suggestedFileName(name) + QStringLiteral(".vornproj");
   const std::optional<QUrl> preferred =
       m_services.preferredProjectsDirectory ? m_services.preferredProjectsDirectory() : std::nullopt;
-  if (preferred) {
+  // A remembered folder that was since removed would leave the panel wherever the process started.
+  if (preferred && QFileInfo(preferred->toLocalFile()).isDir()) {
     request.startDirectory = preferred->toLocalFile();
   } else if (m_services.moviesDirectory) {
     request.startDirectory = m_services.moviesDirectory();

@@ -59,7 +59,7 @@ class ProjectFormState : public QObject {
     std::function<std::optional<QUrl>()> runImagePanel;
     std::function<std::optional<QUrl>()> preferredProjectsDirectory;
     std::function<void(const QUrl&)> setPreferredProjectsDirectory;
-    // The user's Movies folder, where a first save panel starts.
+    // The user's Videos folder (else home), where a save panel starts without a remembered folder.
     std::function<std::optional<QString>()> moviesDirectory;
     std::function<Project::ProjectTone()> randomTone;
     // Rewrites the bundle (off the main thread) and gives the project's id.

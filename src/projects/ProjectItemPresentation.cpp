@@ -5,6 +5,7 @@
 #include "design/tokens/Palette.h"
 #include "model/ProjectResolution.h"
 #include "platform/MainThread.h"
+#include "platform/PlatformText.h"
 
 #include <QCoreApplication>
 #include <QFuture>
@@ -27,7 +28,7 @@ const QString& renameActionName() {
   return name;
 }
 const QString& revealActionName() {
-  static const QString name = QStringLiteral("Reveal in Finder");
+  static const QString name = QStringLiteral("Reveal in ") + PlatformText::fileManager();
   return name;
 }
 const QString& deleteActionName() {
@@ -66,7 +67,7 @@ std::optional<QString> badgeAccessibilityText(const ProjectCloudBadge& badge) {
     case Kind::failed:
       return QStringLiteral("sync failed");
     case Kind::notDownloaded:
-      return QStringLiteral("in cloud, not downloaded to this Mac");
+      return QStringLiteral("in cloud, not downloaded to ") + PlatformText::thisComputer();
     case Kind::downloadFailed:
       return QStringLiteral("download failed");
   }
@@ -98,7 +99,7 @@ QString value(const ProjectItemInputs& item, const ProjectCloudBadge& badge) {
 QString hint(const ProjectItemInputs& item, const ProjectCloudBadge& badge) {
   if (item.project.isDownloaded()) return QStringLiteral("Opens this project");
   if (badge.kind == Kind::downloading) return QStringLiteral("Already downloading. Use Stop Downloading to cancel.");
-  return QStringLiteral("Downloads this project to this Mac");
+  return QStringLiteral("Downloads this project to ") + PlatformText::thisComputer();
 }
 
 VornFoundation::Editor::ProjectSyncBadge syncBadge(const ProjectCloudBadge& badge) {

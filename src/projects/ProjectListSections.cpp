@@ -5,6 +5,7 @@
 #include "design/controls/IconButton.h"
 #include "design/tokens/Palette.h"
 #include "design/tokens/Typography.h"
+#include "platform/PlatformText.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -96,7 +97,10 @@ QWidget* makeProjectListHeading(QWidget* parent) {
   return heading;
 }
 
-QStringList projectListKeyboardHintTexts() { return {QObject::tr("Return opens"), QObject::tr("Ctrl-N creates")}; }
+QStringList projectListKeyboardHintTexts() {
+  return {QObject::tr("Return opens"),
+          QObject::tr("%1 creates").arg(PlatformText::shortcut(Qt::ControlModifier | Qt::Key_N))};
+}
 
 ProjectLauncherHeader::ProjectLauncherHeader(ProjectListPresentation presentation, ProjectLauncherActions actions,
                                              QWidget* parent)

@@ -40,7 +40,7 @@ QWidget* makeProjectListWordmark(QWidget* parent);
 // The heading "Projects" with the "Experimental" badge.
 QWidget* makeProjectListHeading(QWidget* parent);
 
-// The keyboard hints of the header. The New Project command's shortcut on this platform is Ctrl-N.
+// The keyboard hints of the header: "Return opens" and the New Project shortcut, as this platform names it.
 QStringList projectListKeyboardHintTexts();
 
 // What the header's buttons run.

@@ -2,11 +2,12 @@
 
 #include "design/controls/ActionButton.h"
 #include "design/controls/FlowLayout.h"
+#include "design/foundation/FoundationAccessibility.h"
 #include "design/inputs/SearchField.h"
 #include "design/surfaces/Modals.h"
 #include "design/tokens/Palette.h"
 #include "design/tokens/Typography.h"
-#include "projects/ProjectBundleReveal.h"
+#include "platform/FileManagerReveal.h"
 #include "projects/ProjectCard.h"
 #include "projects/ProjectItemEntryEffect.h"
 #include "projects/ProjectListHost.h"
@@ -18,6 +19,7 @@
 #include "projects/ProjectViewModeToggle.h"
 #include "projects/UniformFlowGrid.h"
 #include "platform/Logging.h"
+#include "platform/PlatformText.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -143,10 +145,13 @@ QLabel* projectListLabel(const QString& text, const VornTypography::Role& role, 
 ProjectListView::ProjectListView(ProjectListState* listState, Options options, QWidget* parent)
     : QWidget(parent), m_listState(listState), m_options(std::move(options)), m_host(m_options.host) {
   Q_ASSERT(listState);
+  // Before the name: a screen reader that is listening asks for this view's element right away and keeps it,
+  // and only the factory's element reports the project count.
+  VornFoundation::installAccessibilityFactory();
   setObjectName(QStringLiteral("project-list-root"));
   setAccessibleName(tr("Projects"));
   setFocusPolicy(Qt::StrongFocus);
-  if (!m_options.revealBundle) m_options.revealBundle = &revealProjectBundle;
+  if (!m_options.revealBundle) m_options.revealBundle = [](const QUrl& bundle) { vorn::revealInFileManager(bundle); };
 
   if (m_options.presentation == ProjectListPresentation::standalone) {
     buildStandalone();
@@ -360,14 +365,14 @@ QWidget* ProjectListView::buildEmptyState() {
   texts->addWidget(body, 0, Qt::AlignHCenter);
   stack->addLayout(texts);
 
-  // The New Project command's shortcut on this platform is Ctrl-N.
   auto* hint = new QWidget(empty);
   hint->setObjectName(QStringLiteral("project-list-empty-hint"));
-  hint->setAccessibleName(tr("Press Ctrl-N to create your first project"));
+  hint->setAccessibleName(
+      tr("Press %1 to create your first project").arg(PlatformText::shortcut(Qt::ControlModifier | Qt::Key_N)));
   auto* hintRow = new QHBoxLayout(hint);
   hintRow->setContentsMargins(0, 4, 0, 0);
   hintRow->setSpacing(4);
-  hintRow->addWidget(new ProjectListKeyCap(tr("Ctrl"), hint));
+  hintRow->addWidget(new ProjectListKeyCap(PlatformText::modifier(Qt::ControlModifier), hint));
   hintRow->addWidget(new ProjectListKeyCap(QStringLiteral("N"), hint));
   const QColor hintColor = m_options.presentation == ProjectListPresentation::entryCanvas
                                ? Palette::withOpacity(Palette::textSecondary(), 0.72)

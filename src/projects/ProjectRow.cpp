@@ -9,6 +9,7 @@
 #include "design/overlay/Popup.h"
 #include "design/tokens/Palette.h"
 #include "design/tokens/Typography.h"
+#include "platform/PlatformText.h"
 
 #include <QEasingCurve>
 #include <QHBoxLayout>
@@ -118,25 +119,41 @@ void ProjectRow::rebuildButtons() {
   const QString id = ProjectItemPresentation::idText(m_inputs.project.id);
   struct ButtonPlan {
     QString title;
+    // The middle of the button's identifier; it stays the same whatever the title calls the file manager.
+    QString identifier;
     QString symbol;
     GlyphButtonRole role;
     std::function<void()> action;
   };
   QList<ButtonPlan> plans;
   if (m_inputs.project.isDownloaded()) {
-    plans = {
-        {QStringLiteral("Rename"), QStringLiteral("pencil"), GlyphButtonRole::standard, m_inputs.onEdit},
-        {QStringLiteral("Reveal in Finder"), QStringLiteral("folder"), GlyphButtonRole::standard, m_inputs.onReveal},
-        {QStringLiteral("Cloud Actions"), QStringLiteral("ellipsis"), GlyphButtonRole::standard, {}},
-        {QStringLiteral("Delete"), QStringLiteral("trash"), GlyphButtonRole::destructive, m_inputs.onDelete}};
+    plans = {{QStringLiteral("Rename"), QStringLiteral("rename"), QStringLiteral("pencil"), GlyphButtonRole::standard,
+              m_inputs.onEdit},
+             {QStringLiteral("Reveal in ") + PlatformText::fileManager(), QStringLiteral("reveal-in-finder"),
+              QStringLiteral("folder"), GlyphButtonRole::standard, m_inputs.onReveal},
+             {QStringLiteral("Cloud Actions"),
+              QStringLiteral("cloud-actions"),
+              QStringLiteral("ellipsis"),
+              GlyphButtonRole::standard,
+              {}},
+             {QStringLiteral("Delete"), QStringLiteral("delete"), QStringLiteral("trash"), GlyphButtonRole::destructive,
+              m_inputs.onDelete}};
   } else if (m_inputs.badge().kind == ProjectCloudBadge::Kind::downloading) {
-    plans = {{QStringLiteral("Stop Downloading"), QStringLiteral("stop.circle"), GlyphButtonRole::standard,
-              m_inputs.onCancelDownload},
-             {QStringLiteral("Cloud Actions"), QStringLiteral("ellipsis"), GlyphButtonRole::standard, {}}};
+    plans = {{QStringLiteral("Stop Downloading"), QStringLiteral("stop-downloading"), QStringLiteral("stop.circle"),
+              GlyphButtonRole::standard, m_inputs.onCancelDownload},
+             {QStringLiteral("Cloud Actions"),
+              QStringLiteral("cloud-actions"),
+              QStringLiteral("ellipsis"),
+              GlyphButtonRole::standard,
+              {}}};
   } else {
-    plans = {{QStringLiteral("Download"), QStringLiteral("arrow.down.circle"), GlyphButtonRole::standard,
-              m_inputs.onDownload},
-             {QStringLiteral("Cloud Actions"), QStringLiteral("ellipsis"), GlyphButtonRole::standard, {}}};
+    plans = {{QStringLiteral("Download"), QStringLiteral("download"), QStringLiteral("arrow.down.circle"),
+              GlyphButtonRole::standard, m_inputs.onDownload},
+             {QStringLiteral("Cloud Actions"),
+              QStringLiteral("cloud-actions"),
+              QStringLiteral("ellipsis"),
+              GlyphButtonRole::standard,
+              {}}};
   }
 
   QStringList key;
@@ -165,10 +182,7 @@ void ProjectRow::rebuildButtons() {
     options.isActive = isCloudActions && *m_cloudActionsPresented;
     options.activeTint = Palette::accent();
     options.accessibilityLabel = plan.title;
-    options.accessibilityIdentifier =
-        isCloudActions ? QStringLiteral("project-row-cloud-actions-") + id
-                       : QStringLiteral("project-row-") +
-                             plan.title.toLower().replace(QLatin1Char(' '), QLatin1Char('-')) + QLatin1Char('-') + id;
+    options.accessibilityIdentifier = QStringLiteral("project-row-") + plan.identifier + QLatin1Char('-') + id;
     if (isCloudActions) {
       options.action = [self] {
         if (self) self->setCloudActionsPresented(!self->isCloudActionsPresented());

@@ -1,6 +1,7 @@
 #include "storage/ProjectStub.h"
 
 #include "storage/ProjectsLibrary.h"
+#include "platform/PlatformText.h"
 
 #include <QHashFunctions>
 #include <QLocale>
@@ -37,7 +38,7 @@ QString ProjectThumbnailFingerprint::sourceVersion() const {
 std::optional<QString> RemoteProjectSummary::leaseHolderName() const {
   if (!lease) return std::nullopt;
   const QString trimmed = lease->deviceName.trimmed();
-  return trimmed.isEmpty() ? QStringLiteral("another Mac") : trimmed;
+  return trimmed.isEmpty() ? PlatformText::anotherComputer() : trimmed;
 }
 
 ProjectStub::LibraryID ProjectStub::LibraryID::make(const QUuid& projectID, const std::optional<QUrl>& url) {

@@ -55,7 +55,7 @@ struct RemoteProjectSummary {
   std::optional<Project::ProjectTone> tone;
   std::optional<ProjectLeaseHolder> lease;
 
-  // The lease holder's device name trimmed, "another Mac" when blank; nothing without a lease.
+  // The lease holder's device name trimmed, "another computer" when blank; nothing without a lease.
   std::optional<QString> leaseHolderName() const;
 
   friend bool operator==(const RemoteProjectSummary&, const RemoteProjectSummary&) = default;

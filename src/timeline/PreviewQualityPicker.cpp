@@ -1,11 +1,11 @@
 #include "timeline/PreviewQualityPicker.h"
 
+#include "design/foundation/FoundationAccessibility.h"
+#include "design/overlay/PopupPicker.h"
 #include "platform/MainThread.h"
 
 #include <QHBoxLayout>
-#include <QMenu>
 #include <QSettings>
-#include <QToolButton>
 
 namespace vorn {
 
@@ -28,26 +28,26 @@ QString PreviewQualityPicker::label(const PreviewQualitySetting& setting) {
 
 PreviewQualityPicker::PreviewQualityPicker(PreviewQualityService* service, QWidget* parent)
     : QWidget(parent), m_service(service) {
+  VornFoundation::installAccessibilityFactory();
   setObjectName(QStringLiteral("timeline-preview-quality-picker"));
   setAccessibleName(QStringLiteral("Preview quality"));
   setToolTip(QStringLiteral("Preview Quality"));
-  m_button = new QToolButton(this);
-  m_button->setObjectName(QStringLiteral("timeline-preview-quality-picker-trigger"));
-  m_button->setPopupMode(QToolButton::InstantPopup);
-  m_button->setToolButtonStyle(Qt::ToolButtonTextOnly);
-  m_button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-  auto* menu = new QMenu(m_button);
-  menu->setObjectName(QStringLiteral("timeline-preview-quality-menu"));
+  VornFoundation::PopupPickerOptions picker;
+  picker.label = QStringLiteral("Preview Quality");
+  // The stored form is each option's value: it is what the settings keep.
   for (const Option& option : options()) {
-    QAction* action = menu->addAction(option.label + QStringLiteral("\n") + option.detail);
-    action->setToolTip(option.detail);
-    const PreviewQualitySetting value = option.value;
-    connect(action, &QAction::triggered, this, [this, value] { select(value); });
+    picker.options.append({option.value.storedForm(), option.label, option.detail, false, std::nullopt});
   }
-  m_button->setMenu(menu);
+  picker.selection = VornFoundation::Binding<QVariant>(
+      [this] { return QVariant(storedSetting().storedForm()); },
+      [this](const QVariant& value) { select(PreviewQualitySetting::fromStoredForm(value.toString())); });
+  picker.showsLabel = false;
+  picker.width = 168;
+  picker.triggerLabel = triggerText();
+  m_picker = new VornFoundation::PopupPicker(std::move(picker), this);
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(m_button);
+  layout->addWidget(m_picker, 0, Qt::AlignVCenter);
   if (m_service) connect(m_service, &PreviewQualityService::resolvedTierChanged, this, &PreviewQualityPicker::refresh);
   refresh();
 }
@@ -87,7 +87,9 @@ void PreviewQualityPicker::showEvent(QShowEvent* event) {
 
 void PreviewQualityPicker::refresh() {
   const QString text = triggerText();
-  m_button->setText(text);
+  VornFoundation::PopupPickerOptions options = m_picker->options();
+  options.triggerLabel = text;
+  m_picker->setOptions(std::move(options));
   setAccessibleDescription(text);
   setFixedSize(storedSetting().isAuto ? 120 : 86, 36);
 }

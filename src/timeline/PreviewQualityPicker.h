@@ -5,15 +5,20 @@
 #include <QPointer>
 #include <QWidget>
 
-class QToolButton;
-
 namespace vorn {
 
+namespace VornFoundation {
+class PopupPicker;
+}
+
 // The compact control beside the transport that picks the preview quality: automatic or one of the
-// three tiers. The choice is kept in the settings ("PreviewQuality.v1"), outlives the editor, and is
-// handed to the editor's preview frame service, which resolves the automatic tier.
+// three tiers, in the design system's popup picker (each option's label over its detail line). The choice is
+// kept in the settings ("PreviewQuality.v1"), outlives the editor, and is handed to the editor's preview
+// frame service, which resolves the automatic tier.
 class PreviewQualityPicker : public QWidget {
   Q_OBJECT
+  Q_PROPERTY(QString accessibilityValue READ triggerText)
+
  public:
   static constexpr const char* kSettingsKey = "PreviewQuality.v1";
 
@@ -33,6 +38,7 @@ class PreviewQualityPicker : public QWidget {
   void select(const PreviewQualitySetting& setting);
   // "Auto", "Auto · Half", "Full"...
   QString triggerText() const;
+  VornFoundation::PopupPicker* picker() const { return m_picker; }
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -41,7 +47,7 @@ class PreviewQualityPicker : public QWidget {
   void refresh();
 
   QPointer<PreviewQualityService> m_service;
-  QToolButton* m_button = nullptr;
+  VornFoundation::PopupPicker* m_picker = nullptr;
 };
 
 }  // namespace vorn

@@ -6,14 +6,17 @@
 #include "editor/TimelineState.h"
 #include "modifiers/NumberText.h"
 #include "platform/MainThread.h"
+#include "timeline/PlayheadView.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QApplication>
 #include <QMouseEvent>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
 
 namespace vorn {
@@ -98,6 +101,14 @@ QString RulerView::tickLabel(double seconds, double major) {
   return formatFixed(seconds, 1) + QLatin1Char('s');
 }
 
+double RulerView::labelCentre(double tickX, double labelWidth, double areaWidth) {
+  // The playhead rests at the start, its head centred on the first tick: the first label begins past it.
+  const double leftEdge = PlayheadView::kHeadVisualSize.width() / 2 + 1;
+  const double half = labelWidth / 2;
+  const double lowest = std::min(leftEdge + half, areaWidth / 2);
+  return std::clamp(std::round(tickX), lowest, std::max(areaWidth - half, lowest));
+}
+
 void RulerView::drawTicks(QPainter& painter, QSizeF size) const {
   const TimelineLayoutState& layout = m_state.layout();
   const auto [minor, major] = layout.rulerTickIntervals();
@@ -124,9 +135,9 @@ void RulerView::drawTicks(QPainter& painter, QSizeF size) const {
     painter.drawLine(QPointF(x, h - 7), QPointF(x, h));
     painter.setFont(font);
     painter.setPen(labelColor);
-    const QPointF centre(std::round(x), h * 0.5);
-    painter.drawText(QRectF(centre.x() - 40, centre.y() - 8, 80, 16), Qt::AlignCenter,
-                     tickLabel(std::max(t, 0.0), major));
+    const QString label = tickLabel(std::max(t, 0.0), major);
+    const double centreX = labelCentre(x, QFontMetricsF(font).horizontalAdvance(label), w);
+    painter.drawText(QRectF(centreX - 40, h * 0.5 - 8, 80, 16), Qt::AlignCenter, label);
   }
   painter.restore();
 }

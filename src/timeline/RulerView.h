@@ -34,6 +34,10 @@ class RulerView : public QWidget {
   QRectF tickAreaInWindow() const;
 
   static QString tickLabel(double seconds, double majorInterval);
+  // Where a major tick's label is centred: on its tick (rounded to a whole point), moved inwards just enough to
+  // keep the whole label inside the tick area and clear of the playhead's head resting at the start, so the
+  // "0s" at the very start is read whole.
+  static double labelCentre(double tickX, double labelWidth, double areaWidth);
   // Draws ticks and labels into a tick area of the given size (its origin at 0, 0).
   void drawTicks(QPainter& painter, QSizeF size) const;
 

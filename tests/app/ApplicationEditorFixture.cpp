@@ -23,19 +23,6 @@
 
 namespace vorn::test {
 
-ScopedEnvironmentVariable::ScopedEnvironmentVariable(const char* name, const QString& value)
-    : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name)) {
-  qputenv(name, value.toUtf8());
-}
-
-ScopedEnvironmentVariable::~ScopedEnvironmentVariable() {
-  if (m_had) {
-    qputenv(m_name, m_old);
-  } else {
-    qunsetenv(m_name);
-  }
-}
-
 ApplicationEditorFixture::ApplicationEditorFixture()
     : dataHome("XDG_DATA_HOME", home.path("data")),
       configHome("XDG_CONFIG_HOME", home.path("config")),

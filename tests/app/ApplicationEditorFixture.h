@@ -4,9 +4,9 @@
 #include "model/CanvasCard.h"
 #include "model/LibraryItem.h"
 #include "model/Project.h"
+#include "support/ScopedEnvironmentVariable.h"
 #include "support/TempDir.h"
 
-#include <QByteArray>
 #include <QImage>
 #include <QString>
 
@@ -24,20 +24,6 @@ class EditorState;
 class EditorView;
 
 namespace test {
-
-// Sets an environment variable for the life of the object and puts back what was there.
-class ScopedEnvironmentVariable {
- public:
-  ScopedEnvironmentVariable(const char* name, const QString& value);
-  ~ScopedEnvironmentVariable();
-  ScopedEnvironmentVariable(const ScopedEnvironmentVariable&) = delete;
-  ScopedEnvironmentVariable& operator=(const ScopedEnvironmentVariable&) = delete;
-
- private:
-  const char* m_name;
-  bool m_had;
-  QByteArray m_old;
-};
 
 // The whole application over a temporary home (data, settings and the Library), opened the way a person opens a
 // project: the bundle written on disk with media made on the fly, given on the command line, in a 1440 × 900

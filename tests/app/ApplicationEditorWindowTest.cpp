@@ -20,6 +20,7 @@
 #include "export/progress/ExportProgressView.h"
 #include "media/views/CanvasRecorderPanel.h"
 #include "storage/ProjectDocumentIO.h"
+#include "support/ScopedEnvironmentVariable.h"
 #include "support/TempDir.h"
 #include "timeline/bars/TimelineToolbar.h"
 #include "timeline/panel/TimelineView.h"
@@ -34,27 +35,6 @@
 
 namespace vorn {
 namespace {
-
-// Points an environment variable at the temporary home for the life of the test.
-class EditorWindowHomeVariable {
- public:
-  EditorWindowHomeVariable(const char* name, const QString& value)
-      : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name)) {
-    qputenv(name, value.toUtf8());
-  }
-  ~EditorWindowHomeVariable() {
-    if (m_had) {
-      qputenv(m_name, m_old);
-    } else {
-      qunsetenv(m_name);
-    }
-  }
-
- private:
-  const char* m_name;
-  bool m_had;
-  QByteArray m_old;
-};
 
 Track editorWindowTrack(const QString& name, Track::TrackType type) {
   Track track;
@@ -108,8 +88,8 @@ class ApplicationEditorWindow : public ::testing::Test {
   }
 
   test::TempDir home;
-  EditorWindowHomeVariable dataHome;
-  EditorWindowHomeVariable configHome;
+  test::ScopedEnvironmentVariable dataHome;
+  test::ScopedEnvironmentVariable configHome;
   std::unique_ptr<Application> app;
 };
 

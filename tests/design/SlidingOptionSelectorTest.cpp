@@ -4,6 +4,7 @@
 #include "design/selection/SelectorScrollMonitor.h"
 #include "design/selection/SlidingOptionSelector.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -192,6 +193,37 @@ TEST_F(SlidingOptionSelectorTest, ClickingAnOptionSelectsItWithTheLevelChangeHap
   EXPECT_EQ(m_actions, QList<QVariant>{QVariant(30)});
   EXPECT_EQ(m_haptics, QList<Pattern>{Pattern::levelChange});
   EXPECT_EQ(selector->currentOffset(), selector->restingOffset());
+}
+
+TEST_F(SlidingOptionSelectorTest, AScreenReaderHearsEveryOptionWhereItIsDrawnAndChoosesOneWithAPress) {
+  SlidingOptionSelector* selector = makeSelector(5, 0);
+  QAccessibleInterface* element = QAccessible::queryAccessibleInterface(selector);
+  ASSERT_NE(element, nullptr);
+  EXPECT_EQ(element->text(QAccessible::Name), QStringLiteral("Selection"));
+  EXPECT_EQ(element->text(QAccessible::Value), QStringLiteral("Option 0"));
+  ASSERT_EQ(element->childCount(), 5);
+  QStringList names;
+  for (int i = 0; i < 5; ++i) {
+    QAccessibleInterface* item = element->child(i);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->role(), QAccessible::RadioButton);
+    EXPECT_EQ(item->parent(), element);
+    EXPECT_EQ(element->indexOfChild(item), i);
+    EXPECT_EQ(item->state().checked, i == 0);
+    names.append(item->text(QAccessible::Name));
+  }
+  EXPECT_EQ(names.last(), QStringLiteral("Option 4"));
+  // The first option sits in the middle of the 400-point track; the fifth lies outside it.
+  const QPoint origin = selector->mapToGlobal(QPoint(0, 0));
+  EXPECT_EQ(element->child(0)->rect(), QRect(origin + QPoint(152, 0), QSize(96, 44)));
+  EXPECT_TRUE(element->child(4)->state().offscreen);
+
+  element->child(3)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  EXPECT_EQ(selectedValueIndex(), 3);
+  EXPECT_EQ(m_actions, QList<QVariant>{QVariant(30)});
+  EXPECT_EQ(m_haptics, QList<Pattern>{Pattern::levelChange});
+  EXPECT_TRUE(element->child(3)->state().checked);
+  EXPECT_FALSE(element->child(0)->state().checked);
 }
 
 TEST_F(SlidingOptionSelectorTest, DragsFollowThePointerAndSettleOnTheNearestOption) {

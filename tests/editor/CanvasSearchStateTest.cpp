@@ -103,7 +103,7 @@ TEST(CanvasSearchButtonTest, ClickRunsTheActionAndHoverBrightensTheIcon) {
   double intensity = 0;
   button.setEffectsIntensityProvider([&intensity] { return intensity; });
   EXPECT_EQ(button.objectName(), QStringLiteral("canvas.search.open"));
-  EXPECT_EQ(button.toolTip(), QStringLiteral("Search canvas (\u2318F)"));
+  EXPECT_EQ(button.toolTip(), QStringLiteral("Search canvas (Ctrl+F)"));
   EXPECT_EQ(button.accessibleName(), QStringLiteral("Search canvas"));
   EXPECT_EQ(button.size(), QSize(52, 52));
   button.show();

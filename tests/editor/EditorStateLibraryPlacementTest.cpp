@@ -1,5 +1,7 @@
 #include "editor/EditorStateFixture.h"
 
+#include "editor/CanvasGeometry.h"
+
 #include <QFileInfo>
 
 #include <cmath>
@@ -181,6 +183,39 @@ TEST_F(LibraryPlacement, DroppedFilesBecomeCardsAsOneUndoStepAndFailuresAreCount
   editor->setEditingMode(EditorState::EditingMode::readOnlyHeldBy(QStringLiteral("Studio Mac")));
   EXPECT_TRUE(importFiles({files[0]}).isEmpty());
   EXPECT_EQ(editor->canvasState().cards().size(), cards);
+}
+
+TEST_F(LibraryPlacement, ImportedCardsTakeFreeSpotsNearThePointInsteadOfPilingUp) {
+  open();
+  const CanvasCard existing = editor->canvasState().cards().first();
+  const QList<QUrl> files = {QUrl::fromLocalFile(dir.write("drop/a.mp3", "sound")),
+                             QUrl::fromLocalFile(dir.write("drop/b.wav", "sound")),
+                             QUrl::fromLocalFile(dir.write("drop/c.txt", "words"))};
+  QList<CanvasCard> placed;
+  // Twice onto the existing card: neither import may cover it or anything placed before.
+  for (int round = 0; round < 2; ++round) {
+    editor->importExternalFiles(files, existing.worldPosition, [&](QList<CanvasCard> made) { placed += made; });
+    scheduler->settle();
+  }
+  ASSERT_EQ(placed.size(), 6);
+  for (const CanvasCard& card : placed) {
+    const QRectF rect = canvasgeometry::centeredRect(card.worldPosition, card.worldSize);
+    for (const CanvasCard& other : editor->canvasState().cards()) {
+      if (other.id == card.id) continue;
+      EXPECT_FALSE(rect.intersects(canvasgeometry::centeredRect(other.worldPosition, other.worldSize)))
+          << card.label.toStdString() << " lies on " << other.label.toStdString();
+    }
+  }
+  // What the import reports is where the cards went, and the nearest of them sits close to the point.
+  double nearest = std::numeric_limits<double>::max();
+  for (const CanvasCard& card : placed) {
+    const CanvasCard* stored = editor->canvasState().findCard(card.id);
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(stored->worldPosition, card.worldPosition);
+    nearest = std::min(nearest, std::hypot(card.worldPosition.x - existing.worldPosition.x,
+                                           card.worldPosition.y - existing.worldPosition.y));
+  }
+  EXPECT_LT(nearest, 1000.0);
 }
 
 // ---- Timeline

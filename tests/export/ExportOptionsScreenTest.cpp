@@ -9,6 +9,9 @@
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QCoreApplication>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -431,6 +434,44 @@ TEST_F(ExportOptionsScreenTest, SideColumnsTakeTheirShareOfTheWindow) {
     ExportOptionsScreen& screen = show(inputs(), defaults(), QSize(c.width, 800));
     EXPECT_EQ(screen.findChild<QWidget*>(QStringLiteral("editor.export.recipes"))->width(), c.recipes);
     EXPECT_EQ(screen.findChild<QWidget*>(QStringLiteral("editor.export.settings"))->width(), c.settings);
+  }
+}
+
+TEST_F(ExportOptionsScreenTest, EverySettingStaysWholeInsideTheDetailsColumnAtALaptopWindow) {
+  ExportOptions hdr = defaults();
+  hdr.colorSpace = ExportColorSpace::rec2020PQ;
+  hdr.writeHDRMetadata = true;
+  ExportOptions audio = defaults(ExportOutputType::audio);
+  audio.audio.codec = ExportAudioCodec::aac;
+  audio.audio.sampleRate = ExportAudioSampleRate::k96;
+  const struct {
+    const char* name;
+    ExportOptions options;
+  } cases[] = {{"video", defaults()},
+               {"hdr video with a warning", hdr},
+               {"aac at 96 kHz", audio},
+               {"image", defaults(ExportOutputType::image)}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ExportOptionsScreen& screen = show(inputs(), c.options);
+    QCoreApplication::processEvents();
+    auto* settings = screen.findChild<QScrollArea*>(QStringLiteral("editor.export.settings"));
+    ASSERT_NE(settings, nullptr);
+    QWidget* viewport = settings->viewport();
+    EXPECT_FALSE(settings->horizontalScrollBar()->isVisible());
+    EXPECT_LE(settings->widget()->width(), viewport->width());
+    for (QWidget* widget : settings->widget()->findChildren<QWidget*>()) {
+      if (!widget->isVisibleTo(settings->widget()) || widget->objectName().isEmpty()) continue;
+      // Left and right edges inside the visible column: nothing is clipped or pushed out of sight.
+      const QRect inViewport(widget->mapTo(viewport, QPoint(0, 0)), widget->size());
+      EXPECT_GE(inViewport.left(), 0) << widget->objectName().toStdString();
+      EXPECT_LE(inViewport.right(), viewport->width() - 1) << widget->objectName().toStdString();
+    }
+    // Wrapped texts get the height their lines need.
+    for (QLabel* label : settings->widget()->findChildren<QLabel*>()) {
+      if (!label->isVisibleTo(settings->widget()) || !label->wordWrap() || label->text().isEmpty()) continue;
+      EXPECT_GE(label->height(), label->heightForWidth(label->width())) << label->text().toStdString();
+    }
   }
 }
 

@@ -120,7 +120,7 @@ TEST_F(CaptionLanguageChooserView_, WithoutLanguagesShowsTheMessageAndOnlyCancel
   locales.answer();
   EXPECT_TRUE(chooser->emptyMessage()->isVisible());
   EXPECT_EQ(chooser->emptyMessage()->text(),
-            QStringLiteral("No on-device speech languages are available on this Mac."));
+            QStringLiteral("No on-device speech languages are available on this computer."));
   EXPECT_FALSE(chooser->picker()->isVisible());
   EXPECT_FALSE(chooser->generateButton()->isEnabled());
   click(chooser->generateButton(), chooser->generateButton()->rect().center());

@@ -152,7 +152,7 @@ TEST(TextFontCatalog, PickerOptionsAndFamilyOrder) {
   EXPECT_EQ(values(QStringLiteral("helvetica")),
             builtIns + QStringLiteral(",helvetica*@Vorn,Helvetica@Installed Fonts"));
   EXPECT_EQ(TextFontCatalog::pickerOptions(QStringLiteral("Gone"), {})[5].detail,
-            QStringLiteral("Not installed on this Mac"));
+            QStringLiteral("Not installed on this computer"));
   EXPECT_FALSE(TextFontCatalog::availableFamilies().contains(QStringLiteral(".Hidden")));
 }
 

@@ -8,6 +8,7 @@
 #include "preferences/AgentConnectSection.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QLabel>
 #include <QTest>
 
@@ -67,6 +68,19 @@ TEST_F(GeneralPaneFixture, WithNoStoredKeysChecksAreOnInstallIsOffAndTheLimitIsF
   services.cache.finishAll();
   EXPECT_EQ(usage(), QStringLiteral("Using 1.5 MB on disk"));
   EXPECT_FALSE(pane->agentConnectSection());
+}
+
+TEST_F(GeneralPaneFixture, AScreenReaderNamesEachSwitchByItsRow) {
+  open();
+  QStringList names;
+  for (Switch* toggle : pane->findChildren<Switch*>()) {
+    QAccessibleInterface* element = QAccessible::queryAccessibleInterface(toggle);
+    ASSERT_NE(element, nullptr);
+    names.append(element->text(QAccessible::Name));
+  }
+  EXPECT_EQ(names, (QStringList{QStringLiteral("Automatically check for updates on launch"),
+                                QStringLiteral("Automatically download and install updates"),
+                                QStringLiteral("Allow AI agents to control this app via MCP (localhost only)")}));
 }
 
 TEST_F(GeneralPaneFixture, TurningChecksOffDisablesTheInstallRowAndKeepsItsValue) {

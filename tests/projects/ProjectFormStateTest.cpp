@@ -3,13 +3,17 @@
 #include "cloud/ProjectListState.h"
 #include "storage/ProjectDocumentIO.h"
 #include "storage/ProjectsLibrary.h"
+#include "support/ScopedEnvironmentVariable.h"
 #include "support/TempDir.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QFileDialog>
 #include <QDir>
 #include <QFileInfo>
 #include <QPromise>
 #include <QSettings>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -229,6 +233,7 @@ TEST_F(ProjectFormStateTest, TwoQuickPressesOpenOneSavePanelAndACancelLeavesTheF
 
 TEST_F(ProjectFormStateTest, CreatesTheProjectWhereThePanelSaysAndOpensIt) {
   m_preferred = QUrl::fromLocalFile(m_dir.path(QStringLiteral("Earlier")));
+  QDir().mkpath(m_dir.path(QStringLiteral("Earlier")));
   m_saveAnswer = QUrl::fromLocalFile(m_dir.path(QStringLiteral("Chosen/Trip")));
   QDir().mkpath(m_dir.path(QStringLiteral("Chosen")));
   auto form = makeForm(ProjectFormState::Create{});
@@ -249,6 +254,44 @@ TEST_F(ProjectFormStateTest, CreatesTheProjectWhereThePanelSaysAndOpensIt) {
   EXPECT_EQ(stub.url, QUrl::fromLocalFile(m_dir.path(QStringLiteral("Chosen/Trip.vornproj"))));
   EXPECT_TRUE(QFileInfo(m_dir.path(QStringLiteral("Chosen/Trip.vornproj/project.json"))).isFile());
   EXPECT_FALSE(form->submitGate().isSubmitting);
+}
+
+TEST_F(ProjectFormStateTest, TheApplicationsSavePanelOpensInTheRememberedFolderWhileItExistsElseVideosElseHome) {
+  const QString home = m_dir.path(QStringLiteral("home"));
+  const QString videos = home + QStringLiteral("/Videos");
+  const QString earlier = m_dir.path(QStringLiteral("Earlier"));
+  QDir().mkpath(videos);
+  QDir().mkpath(earlier);
+  test::ScopedEnvironmentVariable homeVariable("HOME", home);
+  test::ScopedEnvironmentVariable configVariable("XDG_CONFIG_HOME", m_dir.path(QStringLiteral("config")));
+  ProjectFormState::Services application = ProjectFormState::applicationServices(m_library);
+  const auto runSavePanel = application.runSavePanel;
+  QStringList shown;
+  // The panel the application runs, closed as soon as it has shown where it opened.
+  application.runSavePanel = [&](const ProjectSavePanelRequest& request) {
+    QTimer::singleShot(0, [&] {
+      if (auto* panel = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+        shown.append(panel->directory().absolutePath());
+        panel->reject();
+      }
+    });
+    return runSavePanel(request);
+  };
+  ProjectFormState form(ProjectFormState::Create{}, m_listState.get(), application, {}, {});
+  form.setName(QStringLiteral("Trip"));
+  const auto submit = [&] {
+    form.submit();
+    runUntil([&] { return !form.isSubmitting(); });
+  };
+
+  m_library.setPreferredProjectsDirectory(QUrl::fromLocalFile(earlier));
+  submit();
+  QDir(earlier).removeRecursively();
+  submit();
+  m_library.setPreferredProjectsDirectory(std::nullopt);
+  QDir(videos).removeRecursively();
+  submit();
+  EXPECT_EQ(shown, (QStringList{earlier, videos, home}));
 }
 
 TEST_F(ProjectFormStateTest, AFailedCreateShowsTheErrorAndEnablesTheFormAgain) {

@@ -30,7 +30,7 @@ TEST(ProjectItemPresentationTest, BadgeTexts) {
       {ProjectCloudBadge::of(Kind::offlinePending), QStringLiteral("offline, changes pending")},
       {ProjectCloudBadge::of(Kind::overQuota), QStringLiteral("cloud full, sync paused")},
       {ProjectCloudBadge::of(Kind::failed), QStringLiteral("sync failed")},
-      {ProjectCloudBadge::of(Kind::notDownloaded), QStringLiteral("in cloud, not downloaded to this Mac")},
+      {ProjectCloudBadge::of(Kind::notDownloaded), QStringLiteral("in cloud, not downloaded to this computer")},
       {ProjectCloudBadge::of(Kind::downloadFailed), QStringLiteral("download failed")},
   };
   for (const Case& c : cases) {
@@ -56,8 +56,9 @@ TEST(ProjectItemPresentationTest, LabelValueAndHint) {
       {"local and opening", ProjectCloudBadge::of(Kind::local), false, true, std::nullopt, "Open Harbour Film",
        "MAR 05, 1920 × 1080, 16:9, opening", "Opens this project"},
       {"cloud-only with a blank lease", ProjectCloudBadge::of(Kind::notDownloaded), true, false, QStringLiteral("  "),
-       "Download Harbour Film", "MAR 05, 1920 × 1080, 16:9, in cloud, not downloaded to this Mac, open on another Mac",
-       "Downloads this project to this Mac"},
+       "Download Harbour Film",
+       "MAR 05, 1920 × 1080, 16:9, in cloud, not downloaded to this computer, open on another computer",
+       "Downloads this project to this computer"},
       {"cloud-only downloading", ProjectCloudBadge::of(Kind::downloading, 0.25), true, false, std::nullopt,
        "Download Harbour Film", "MAR 05, 1920 × 1080, 16:9, downloading 25%",
        "Already downloading. Use Stop Downloading to cancel."},
@@ -77,7 +78,7 @@ TEST(ProjectItemPresentationTest, ActionsOfLocalAndCloudOnlyProjects) {
   const ProjectItemInputs local = itemInputs(&calls, ProjectCloudBadge::of(Kind::local));
   const auto localCloud = Item::cloudContext(local, local.badge(), QStringLiteral("project-card-"));
   EXPECT_EQ(Item::actionNames(local, localCloud),
-            (QStringList{"Move to Cloud", "Rename Project", "Reveal in Finder", "Delete Project"}));
+            (QStringList{"Move to Cloud", "Rename Project", "Reveal in File Manager", "Delete Project"}));
   EXPECT_EQ(localCloud.moveToCloudAccessibilityIdentifier,
             QStringLiteral("project-card-move-to-cloud-") + test::kItemIDText);
 
@@ -89,7 +90,7 @@ TEST(ProjectItemPresentationTest, ActionsOfLocalAndCloudOnlyProjects) {
 
   EXPECT_TRUE(Item::performAction(cloudOnly, cloud, QStringLiteral("Stop Downloading")));
   EXPECT_FALSE(Item::performAction(cloudOnly, cloud, QStringLiteral("Delete Project")));
-  EXPECT_TRUE(Item::performAction(local, localCloud, QStringLiteral("Reveal in Finder")));
+  EXPECT_TRUE(Item::performAction(local, localCloud, QStringLiteral("Reveal in File Manager")));
   EXPECT_EQ(calls, (QStringList{"cancel-download", "reveal"}));
 }
 
@@ -139,7 +140,7 @@ TEST(ProjectItemPresentationTest, RowStatusTexts) {
        true,
        QStringLiteral("   "),
        {1920, 1080},
-       "Open on another Mac · 1920 × 1080 · 16:9",
+       "Open on another computer · 1920 × 1080 · 16:9",
        secondary},
       {"sync failed",
        ProjectCloudBadge::of(Kind::failed),

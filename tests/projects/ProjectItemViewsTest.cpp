@@ -171,7 +171,7 @@ TEST_F(ProjectItemViewsTest, RowDescribesItselfAsOneElementWithNamedActions) {
   EXPECT_EQ(row->accessibilityValue(), QStringLiteral("MAR 05, 1920 × 1080, 16:9, synced to cloud"));
   EXPECT_EQ(row->accessibleDescription(), QStringLiteral("Opens this project"));
   EXPECT_EQ(row->accessibilityActionNames(),
-            (QStringList{"Remove from Cloud", "Rename Project", "Reveal in Finder", "Delete Project"}));
+            (QStringList{"Remove from Cloud", "Rename Project", "Reveal in File Manager", "Delete Project"}));
   row->performAccessibilityAction(QStringLiteral("Delete Project"));
   EXPECT_EQ(calls, QStringList{QStringLiteral("delete")});
   delete row;

@@ -243,7 +243,7 @@ TEST_F(ProjectListHostingTest, HeaderCountsCompositionsAndOffersFeedbackOnlyToAl
   // The hints name this platform's New Project shortcut.
   QStringList hints;
   for (QLabel* hint : view->findChildren<QLabel*>(QStringLiteral("project-list-keyboard-hint"))) hints << hint->text();
-  EXPECT_EQ(hints, (QStringList{QStringLiteral("Return opens"), QStringLiteral("Ctrl-N creates")}));
+  EXPECT_EQ(hints, (QStringList{QStringLiteral("Return opens"), QStringLiteral("Ctrl+N creates")}));
 
   EXPECT_FALSE(header->feedbackButton()->isVisible());
   host.signIn(QStringLiteral("ada"), false);

@@ -106,7 +106,7 @@ TEST_F(ProjectListViewTest, WithoutProjectsShowsTheEmptyStateWhateverTheSearch) 
   auto* hint = view->findChild<QWidget*>(QStringLiteral("project-list-empty-hint"));
   ASSERT_NE(hint, nullptr);
   // The hint names the shortcut this platform's New Project command really has.
-  EXPECT_EQ(hint->accessibleName(), QStringLiteral("Press Ctrl-N to create your first project"));
+  EXPECT_EQ(hint->accessibleName(), QStringLiteral("Press Ctrl+N to create your first project"));
   QTest::keyClicks(view->searchField()->lineEdit(), QStringLiteral("zz"));
   EXPECT_NE(emptyState(), nullptr);
   EXPECT_EQ(noMatchLine(), nullptr);

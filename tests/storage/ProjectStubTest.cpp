@@ -30,7 +30,7 @@ TEST(ProjectStubTest, SourceVersionWritesTheDateBitsAndTheSize) {
   }
 }
 
-TEST(ProjectStubTest, LeaseHolderNameIsTrimmedOrAnotherMac) {
+TEST(ProjectStubTest, LeaseHolderNameIsTrimmedOrAnotherComputer) {
   const QDateTime later = QDateTime::currentDateTimeUtc().addDays(1);
   struct Case {
     std::optional<QString> deviceName;  // absent: no lease
@@ -38,8 +38,8 @@ TEST(ProjectStubTest, LeaseHolderNameIsTrimmedOrAnotherMac) {
   };
   const Case cases[] = {
       {std::nullopt, std::nullopt},
-      {QString(), QStringLiteral("another Mac")},
-      {QStringLiteral(" \n\t"), QStringLiteral("another Mac")},
+      {QString(), QStringLiteral("another computer")},
+      {QStringLiteral(" \n\t"), QStringLiteral("another computer")},
       {QStringLiteral("  Studio iMac \n"), QStringLiteral("Studio iMac")},
   };
   for (const Case& c : cases) {

@@ -1,7 +1,9 @@
 #include "timeline/PreviewQualityPicker.h"
 
+#include "design/overlay/PopupPicker.h"
 #include "support/QtPrinters.h"
 
+#include <QImage>
 #include <QSettings>
 
 #include <gtest/gtest.h>
@@ -70,6 +72,32 @@ TEST_F(PickerFixture, AutoShowsTheResolvedTier) {
   const int before = service.refreshes;
   picker.select(PreviewQualitySetting::automatic());
   EXPECT_EQ(service.refreshes, before + 1);
+}
+
+TEST_F(PickerFixture, OffersEachTierWithItsDetailOnALineOfItsOwnOnADarkTrigger) {
+  FakeQualityService service;
+  PreviewQualityPicker picker(&service);
+  const VornFoundation::PopupPickerOptions& options = picker.picker()->options();
+  QStringList rows;
+  for (const VornFoundation::PopupOption& option : options.options)
+    rows.append(option.label + QStringLiteral(" | ") + option.detail.value_or(QString()));
+  EXPECT_EQ(rows,
+            (QStringList{QStringLiteral("Auto | Matches the preview size"), QStringLiteral("Full | Sharpest, slowest"),
+                         QStringLiteral("Half | Quarter the pixels"), QStringLiteral("Quarter | Fastest, softest")}));
+  EXPECT_EQ(options.width, 168);
+  EXPECT_FALSE(options.showsLabel);
+  EXPECT_EQ(picker.picker()->displayText(), QStringLiteral("Half"));
+  // Choosing in the list stores the tier and hands it on.
+  options.selection.set(QStringLiteral("fixed:quarter"));
+  EXPECT_EQ(picker.storedSetting(), PreviewQualitySetting::fixed(PreviewQuality::quarter));
+  EXPECT_EQ(service.settings.back(), PreviewQualitySetting::fixed(PreviewQuality::quarter));
+  EXPECT_EQ(picker.picker()->displayText(), QStringLiteral("Quarter"));
+
+  // The closed face is the picker's dark trigger, not a light system button.
+  picker.show();
+  const QImage face = picker.grab().toImage();
+  const QColor middle = face.pixelColor(face.width() / 2 + 20, face.height() / 2);
+  EXPECT_LT(middle.lightnessF(), 0.35) << middle.name().toStdString();
 }
 
 TEST_F(PickerFixture, TornDownServiceIsLeftAlone) {

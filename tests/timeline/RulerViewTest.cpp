@@ -1,10 +1,12 @@
 #include "timeline/RulerView.h"
 
 #include "TimelineTestFixtures.h"
+#include "design/tokens/Typography.h"
 #include "support/QtPrinters.h"
 
 #include <QAccessible>
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QTest>
 #include <QWheelEvent>
@@ -104,6 +106,39 @@ TEST(RulerView, TicksAreDrawnFromTheScrollOffset) {
   EXPECT_TRUE(lit(130, 16));
   EXPECT_FALSE(lit(55, 16));
   EXPECT_TRUE(lit(55, 20));
+}
+
+TEST(RulerView, TheLabelAtTheStartIsDrawnWholeInsideTheTickArea) {
+  auto state = test::makeTwentySecondTimeline();
+  RulerView ruler(*state, true);
+  QImage image(1000, 22, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::black);
+  {
+    QPainter painter(&image);
+    ruler.drawTicks(painter, QSizeF(1000, 22));
+  }
+  // The label band above the tick marks, over the first label only.
+  int left = -1;
+  int right = -1;
+  for (int x = 0; x < 40; ++x) {
+    for (int y = 2; y < 14; ++y) {
+      if (image.pixel(x, y) == QColor(Qt::black).rgb()) continue;
+      if (left < 0) left = x;
+      right = x;
+    }
+  }
+  const QString first = RulerView::tickLabel(0, state->layout().rulerTickIntervals().second);
+  const double width = QFontMetricsF(VornTypography::technical.font()).horizontalAdvance(first);
+  ASSERT_GE(left, 0);
+  EXPECT_GE(left, 7) << "under the resting playhead's head";
+  EXPECT_GE(right - left + 1, 0.75 * width) << first.toStdString() << " is cut";
+
+  // Centred on the tick wherever it fits; moved inwards just enough at either end, past the resting playhead
+  // head (6.5 points each side of the start) on the left.
+  const std::tuple<double, double, double, double> cases[] = {
+      {300, 12, 1000, 300}, {0, 12, 1000, 13.5}, {3.4, 12, 1000, 13.5}, {998, 20, 1000, 990}, {5, 30, 20, 10}};
+  for (const auto& [tick, label, area, centre] : cases)
+    EXPECT_EQ(RulerView::labelCentre(tick, label, area), centre) << tick << " " << label << " " << area;
 }
 
 TEST(RulerView, AccessibilityReportsThePlayheadAndMovesItToTheStart) {

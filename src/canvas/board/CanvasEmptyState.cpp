@@ -2,6 +2,7 @@
 
 #include "design/foundation/VornIcon.h"
 #include "design/tokens/Typography.h"
+#include "platform/PlatformText.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -39,8 +40,9 @@ QString CanvasEmptyState::titleText() const {
 
 QString CanvasEmptyState::hintText() {
   return QStringLiteral(
-      "Drag a tool from the rail onto the canvas  \u00b7  Import with Ctrl+I  \u00b7  Drag in from "
-      "the file manager");
+             "Drag a tool from the rail onto the canvas  \u00b7  Import with %1  \u00b7  Drag in from "
+             "the file manager")
+      .arg(PlatformText::shortcut(Qt::ControlModifier | Qt::Key_I));
 }
 
 QSize CanvasEmptyState::sizeHint() const {

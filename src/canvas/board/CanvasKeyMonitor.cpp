@@ -10,6 +10,7 @@
 #include "editor/EditorState.h"
 #include "editor/TimelineState.h"
 #include "platform/MainThread.h"
+#include "platform/PlatformText.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -97,7 +98,8 @@ CanvasDeleteConfirmationDialog::CanvasDeleteConfirmationDialog(int count, std::f
   QPalette titlePalette = titleLabel->palette();
   titlePalette.setColor(QPalette::WindowText, Palette::textPrimary());
   titleLabel->setPalette(titlePalette);
-  auto* note = new QLabel(tr("This can be undone with Cmd+Z."), m_card);
+  auto* note = new QLabel(
+      tr("This can be undone with %1.").arg(PlatformText::shortcut(Qt::ControlModifier | Qt::Key_Z)), m_card);
   note->setObjectName(QStringLiteral("canvas-delete-confirmation-note"));
   note->setFont(VornTypography::body.font());
   QPalette notePalette = note->palette();

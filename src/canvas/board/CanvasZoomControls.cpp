@@ -5,6 +5,7 @@
 #include "design/foundation/VornIcon.h"
 #include "design/tokens/Typography.h"
 #include "editor/CanvasState.h"
+#include "platform/PlatformText.h"
 
 #include <QAbstractButton>
 #include <QFrame>
@@ -87,12 +88,15 @@ CanvasZoomControlsBar::CanvasZoomControlsBar(CanvasState& state, QWidget* parent
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(2, 2, 2, 2);
   row->setSpacing(1);
-  auto* out = new ZoomBarButton(QStringLiteral("minus.magnifyingglass"), QStringLiteral("canvas.zoom.out"),
-                                QStringLiteral("Zoom out"), QStringLiteral("Zoom Out (Ctrl+-)"), this);
-  auto* actual = new ZoomBarButton({}, QStringLiteral("canvas.zoom.actualSize"), QStringLiteral("Actual size"),
-                                   QStringLiteral("Actual Size (Ctrl+0)"), this);
-  auto* in = new ZoomBarButton(QStringLiteral("plus.magnifyingglass"), QStringLiteral("canvas.zoom.in"),
-                               QStringLiteral("Zoom in"), QStringLiteral("Zoom In (Ctrl++)"), this);
+  auto* out = new ZoomBarButton(
+      QStringLiteral("minus.magnifyingglass"), QStringLiteral("canvas.zoom.out"), QStringLiteral("Zoom out"),
+      QStringLiteral("Zoom Out (%1)").arg(PlatformText::shortcut(Qt::ControlModifier | Qt::Key_Minus)), this);
+  auto* actual = new ZoomBarButton(
+      {}, QStringLiteral("canvas.zoom.actualSize"), QStringLiteral("Actual size"),
+      QStringLiteral("Actual Size (%1)").arg(PlatformText::shortcut(Qt::ControlModifier | Qt::Key_0)), this);
+  auto* in = new ZoomBarButton(
+      QStringLiteral("plus.magnifyingglass"), QStringLiteral("canvas.zoom.in"), QStringLiteral("Zoom in"),
+      QStringLiteral("Zoom In (%1)").arg(PlatformText::shortcut(Qt::ControlModifier | Qt::Key_Plus)), this);
   auto* fit = new ZoomBarButton(QStringLiteral("arrow.up.left.and.arrow.down.right"), QStringLiteral("canvas.zoom.fit"),
                                 QStringLiteral("Zoom to fit"), QStringLiteral("Zoom to Fit"), this);
   actual->setText(percentageText());

@@ -1,5 +1,6 @@
 #include "canvas/renderer/CanvasCARenderView.h"
 
+#include "canvas/renderer/CanvasCardsAccessibility.h"
 #include "design/interaction/WindowInteractionCoordinator.h"
 
 #include "editor/CanvasGeometry.h"
@@ -8,6 +9,7 @@
 #include "platform/MainThread.h"
 #include "storage/SaveScheduler.h"
 
+#include <QAccessible>
 #include <QDragEnterEvent>
 #include <QDragLeaveEvent>
 #include <QDragMoveEvent>
@@ -58,6 +60,7 @@ CanvasCARenderView::CanvasCARenderView(QWidget* parent)
   setAttribute(Qt::WA_TabletTracking);
   m_planningDisplayTick.onTick = [this] { flushPendingPlanningDrag(); };
   buildLayerTree();
+  installCanvasCardsAccessibility();
 }
 
 CanvasCARenderView::~CanvasCARenderView() {
@@ -194,11 +197,23 @@ void CanvasCARenderView::tearDownInteraction() {
   if (m_zoomSettleTimer != 0) scheduler().cancelTimer(m_zoomSettleTimer);
   m_zoomSettleTimer = 0;
   m_interactionSession.reset();
+  if (m_interactionState) disconnect(m_interactionState, &CanvasState::cardsChanged, this, nullptr);
   m_interactionState = nullptr;
   m_isMiddleMousePanning = false;
 }
 
-void CanvasCARenderView::setInteractionState(CanvasState* state) { m_interactionState = state; }
+void CanvasCARenderView::setInteractionState(CanvasState* state) {
+  if (m_interactionState) disconnect(m_interactionState, &CanvasState::cardsChanged, this, nullptr);
+  m_interactionState = state;
+  // The cards are this view's children for assistive technology: a screen reader re-reads them when they change.
+  if (state) {
+    connect(state, &CanvasState::cardsChanged, this, [this] {
+      if (!QAccessible::isActive()) return;
+      QAccessibleEvent reorder(this, QAccessible::ObjectReorder);
+      QAccessible::updateAccessibility(&reorder);
+    });
+  }
+}
 
 CanvasState* CanvasCARenderView::interactionState() const { return m_interactionState.data(); }
 

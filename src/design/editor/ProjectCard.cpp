@@ -11,6 +11,7 @@
 #include "design/surfaces/PopupRow.h"
 #include "design/tokens/Palette.h"
 #include "design/tokens/Typography.h"
+#include "platform/PlatformText.h"
 
 #include <QEnterEvent>
 #include <QFontMetricsF>
@@ -267,7 +268,8 @@ void ProjectCard::rebuildBarButtons() {
   if (cloud.isDownloaded) {
     buttons.append(barButtonOptions(QStringLiteral("pencil"), QStringLiteral("Rename"),
                                     m_options.renameAccessibilityIdentifier, call(&ProjectCardOptions::onEdit)));
-    buttons.append(barButtonOptions(QStringLiteral("folder"), QStringLiteral("Reveal in Finder"),
+    buttons.append(barButtonOptions(QStringLiteral("folder"),
+                                    QStringLiteral("Reveal in ") + PlatformText::fileManager(),
                                     m_options.revealAccessibilityIdentifier, call(&ProjectCardOptions::onReveal)));
   } else if (cloud.badge.kind() == ProjectSyncBadge::Kind::Downloading) {
     buttons.append(barButtonOptions(QStringLiteral("stop.circle"), QStringLiteral("Stop Downloading"),

@@ -4,6 +4,8 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QMetaObject>
+#include <QPointer>
+#include <QRect>
 #include <QVariant>
 #include <QWidget>
 
@@ -17,9 +19,68 @@ bool declaresFoundationAccessibility(const QObject* object) {
                     object->property(kHiddenProperty).isValid());
 }
 
+QStringList itemNames(const QWidget* widget) { return widget->property("accessibilityItems").toStringList(); }
+
+// One of the choices a control lists in `accessibilityItems`: a radio button that a press chooses.
+class FoundationAccessibleItem final : public QAccessibleInterface, public QAccessibleActionInterface {
+ public:
+  FoundationAccessibleItem(QWidget* control, int index) : m_control(control), m_index(index) {}
+
+  bool isValid() const override { return m_control && m_index < itemNames(m_control).size(); }
+  QObject* object() const override { return nullptr; }
+  QWindow* window() const override { return m_control ? m_control->window()->windowHandle() : nullptr; }
+  QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(m_control.data()); }
+  QAccessibleInterface* child(int) const override { return nullptr; }
+  int childCount() const override { return 0; }
+  int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+  QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+  QString text(QAccessible::Text kind) const override {
+    return kind == QAccessible::Name && isValid() ? itemNames(m_control).at(m_index) : QString();
+  }
+  void setText(QAccessible::Text, const QString&) override {}
+  QRect rect() const override {
+    if (!m_control) return {};
+    QRect inControl;
+    QMetaObject::invokeMethod(m_control.data(), "accessibilityItemRect", Q_RETURN_ARG(QRect, inControl),
+                              Q_ARG(int, m_index));
+    inControl = inControl.intersected(m_control->rect());
+    return QRect(m_control->mapToGlobal(inControl.topLeft()), inControl.size());
+  }
+  QAccessible::Role role() const override { return QAccessible::RadioButton; }
+  QAccessible::State state() const override {
+    QAccessible::State state;
+    if (!m_control) {
+      state.invalid = true;
+      return state;
+    }
+    state.checkable = true;
+    state.checked = m_control->property("accessibilitySelectedItem").toInt() == m_index;
+    state.disabled = !m_control->isEnabled();
+    state.invisible = !m_control->isVisible();
+    state.offscreen = rect().isEmpty();
+    return state;
+  }
+  void* interface_cast(QAccessible::InterfaceType type) override {
+    return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
+  }
+  QStringList actionNames() const override { return {pressAction()}; }
+  void doAction(const QString& name) override {
+    if (name != pressAction() || !m_control || !m_control->isEnabled()) return;
+    QMetaObject::invokeMethod(m_control.data(), "selectAccessibilityItem", Q_ARG(int, m_index));
+  }
+  QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+ private:
+  QPointer<QWidget> m_control;
+  int m_index;
+};
+
 class FoundationAccessibleWidget final : public QAccessibleWidget {
  public:
   explicit FoundationAccessibleWidget(QWidget* widget) : QAccessibleWidget(widget, roleFor(widget)) {}
+  ~FoundationAccessibleWidget() override {
+    for (const QAccessible::Id id : std::as_const(m_items)) QAccessible::deleteAccessibleInterface(id);
+  }
 
   QString text(QAccessible::Text kind) const override {
     switch (kind) {
@@ -34,12 +95,23 @@ class FoundationAccessibleWidget final : public QAccessibleWidget {
     }
   }
 
-  int childCount() const override { return isHidden() ? 0 : QAccessibleWidget::childCount(); }
+  // A control's listed items come first, then its child widgets.
+  int childCount() const override {
+    return isHidden() ? 0 : static_cast<int>(itemNames(widget()).size()) + QAccessibleWidget::childCount();
+  }
   QAccessibleInterface* child(int index) const override {
-    return isHidden() ? nullptr : QAccessibleWidget::child(index);
+    if (isHidden() || index < 0) return nullptr;
+    const int items = static_cast<int>(itemNames(widget()).size());
+    return index < items ? item(index) : QAccessibleWidget::child(index - items);
   }
   int indexOfChild(const QAccessibleInterface* child) const override {
-    return isHidden() ? -1 : QAccessibleWidget::indexOfChild(child);
+    if (isHidden()) return -1;
+    const int items = static_cast<int>(itemNames(widget()).size());
+    for (int i = 0; i < items; ++i) {
+      if (m_items.size() > i && QAccessible::accessibleInterface(m_items.at(i)) == child) return i;
+    }
+    const int widgetIndex = QAccessibleWidget::indexOfChild(child);
+    return widgetIndex < 0 ? -1 : widgetIndex + items;
   }
 
   QAccessible::State state() const override {
@@ -62,8 +134,9 @@ class FoundationAccessibleWidget final : public QAccessibleWidget {
 
   void doAction(const QString& name) override {
     if (!widget()->isEnabled()) return;
-    if (name == pressAction()) {
-      if (auto* button = qobject_cast<QAbstractButton*>(widget())) button->click();
+    auto* button = qobject_cast<QAbstractButton*>(widget());
+    if (name == pressAction() && button) {
+      button->click();
     } else if (name == increaseAction()) {
       QMetaObject::invokeMethod(widget(), "accessibilityIncrement");
     } else if (name == decreaseAction()) {
@@ -75,6 +148,17 @@ class FoundationAccessibleWidget final : public QAccessibleWidget {
 
  private:
   bool isHidden() const { return widget()->property(kHiddenProperty).toBool(); }
+
+  QAccessibleInterface* item(int index) const {
+    while (m_items.size() <= index) {
+      m_items.append(QAccessible::registerAccessibleInterface(
+          new FoundationAccessibleItem(widget(), static_cast<int>(m_items.size()))));
+    }
+    return QAccessible::accessibleInterface(m_items.at(index));
+  }
+
+  // Item elements by index, made when first asked for; an index past the current items reports itself invalid.
+  mutable QList<QAccessible::Id> m_items;
 
   static QAccessible::Role roleFor(QWidget* widget) {
     if (qobject_cast<QAbstractButton*>(widget)) return QAccessible::Button;

@@ -14,7 +14,11 @@ namespace vorn::VornFoundation {
 // - actions: a QAbstractButton offers "Press"; a widget whose `accessibilityAdjustable` property is true offers
 //   increase and decrease, carried out by its invokable `accessibilityIncrement()` / `accessibilityDecrement()`;
 //   the names in its `accessibilityActionNames` property (QStringList, for example "Reset to default") are carried
-//   out by its invokable `performAccessibilityAction(QString)`.
+//   out by its invokable `performAccessibilityAction(QString)`;
+// - items: a control that offers a few choices side by side lists their names in its `accessibilityItems`
+//   property (QStringList) and the chosen one in `accessibilitySelectedItem` (int, -1 for none); each becomes a
+//   radio button element of its own, placed at the control's invokable `accessibilityItemRect(int)` (QRect in the
+//   control) and chosen with a press through its invokable `selectAccessibilityItem(int)`.
 // A QAccessible factory serves every widget that declares `accessibilityValue`; controls call
 // installAccessibilityFactory() when they are made, so nothing else has to.
 void installAccessibilityFactory();

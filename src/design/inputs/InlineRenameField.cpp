@@ -141,6 +141,7 @@ void InlineRenameField::applyAccessibility() {
   setAccessibleName(name.isEmpty() ? m_options.placeholder : name);
   setAccessibleDescription(name);
   m_label->setAccessibleName(accessibleName());
+  m_lineEdit->setAccessibleName(accessibleName());
 }
 
 QSize InlineRenameField::sizeHint() const {

@@ -74,6 +74,8 @@ MultilineEditor::MultilineEditor(MultilineEditorOptions options, QWidget* parent
                    accessibilityIdentifier(m_options.accessibilityIdentifier,
                                            QStringLiteral("vorn-foundation-multiline-"), m_options.placeholder),
                    m_options.placeholder);
+  // The text edit is what a screen reader lands on: it carries the field's name too.
+  m_editor->setAccessibleName(m_options.placeholder);
   refresh();
   updateHeight();
 }

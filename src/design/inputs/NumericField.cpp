@@ -61,6 +61,8 @@ NumericField::NumericField(NumericFieldOptions options, QWidget* parent)
                    accessibilityIdentifier(m_options.accessibilityIdentifier,
                                            QStringLiteral("vorn-foundation-numeric-"), m_options.label),
                    m_options.label);
+  // The line edit is what a screen reader lands on: it carries the field's name too.
+  m_lineEdit->setAccessibleName(m_options.label);
   m_lineEdit->setText(formatted(m_options.value.get()));
   applyLook();
 }

@@ -112,6 +112,8 @@ void SearchField::applyOptions() {
                    accessibilityIdentifier(m_options.accessibilityIdentifier, QStringLiteral("vorn-foundation-search-"),
                                            m_options.placeholder),
                    m_options.placeholder);
+  // The line edit is what a screen reader lands on: it carries the field's name too.
+  m_lineEdit->setAccessibleName(m_options.placeholder);
   refresh();
 }
 

@@ -139,6 +139,7 @@ TagRegistryField::TagRegistryField(TagRegistryFieldOptions options, QWidget* par
   m_addLineEdit = new QLineEdit(m_addField);
   m_addLineEdit->setFrame(false);
   m_addLineEdit->setPlaceholderText(tr("Tag name"));
+  m_addLineEdit->setAccessibleName(m_addLineEdit->placeholderText());
   m_addLineEdit->setFont(VornTypography::control10Medium.font());
   QPalette palette = m_addLineEdit->palette();
   for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {

@@ -70,6 +70,8 @@ TextField::TextField(TextFieldOptions options, QWidget* parent)
                    accessibilityIdentifier(m_options.accessibilityIdentifier,
                                            QStringLiteral("vorn-foundation-text-field-"), m_options.placeholder),
                    m_options.accessibilityLabel.value_or(m_options.placeholder));
+  // The line edit is what a screen reader lands on: it carries the field's name too.
+  m_lineEdit->setAccessibleName(accessibleName());
   applyReveal();
   refresh();
 }

@@ -546,6 +546,24 @@ QString SlidingOptionSelector::accessibilityValue() const {
   return selected ? selected->label : QString();
 }
 
+QStringList SlidingOptionSelector::accessibilityItems() const {
+  QStringList items;
+  for (const SlidingOption& choice : m_options.options) {
+    items.append(choice.detail ? choice.label + QStringLiteral(", ") + *choice.detail : choice.label);
+  }
+  return items;
+}
+
+QRect SlidingOptionSelector::accessibilityItemRect(int index) const {
+  const double span = itemSpan();
+  return QRectF(currentOffset() + span * index, 0, span, kContainerHeight).toAlignedRect();
+}
+
+void SlidingOptionSelector::selectAccessibilityItem(int index) {
+  if (index < 0 || index >= m_options.options.size()) return;
+  select(index, HapticFeedback::Pattern::levelChange);
+}
+
 QSize SlidingOptionSelector::sizeHint() const {
   return QSize(int(kItemWidth * std::max<qsizetype>(m_options.options.size(), 1)), int(kContainerHeight));
 }

@@ -5,7 +5,9 @@
 
 #include <QImage>
 #include <QList>
+#include <QRect>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QWidget>
 
@@ -55,10 +57,13 @@ class SelectorTimeSource {
 // trackpad swipe while hovered. Each committed change slides, calls the action and plays a haptic.
 //
 // Used by the speed-preset strips of the speed modifiers and by the new-project form (aspect ratio, orientation,
-// resolution); callers may replace the default identifier with their own objectName.
+// resolution); callers may replace the default identifier with their own objectName. A screen reader finds the
+// options as items of the control, so it can hear and choose each of them, not only the one in the middle.
 class SlidingOptionSelector final : public QWidget {
   Q_OBJECT
   Q_PROPERTY(QString accessibilityValue READ accessibilityValue NOTIFY accessibilityChanged)
+  Q_PROPERTY(QStringList accessibilityItems READ accessibilityItems)
+  Q_PROPERTY(int accessibilitySelectedItem READ selectedIndex)
 
  public:
   static constexpr double kContainerHeight = 44.0;
@@ -150,6 +155,10 @@ class SlidingOptionSelector final : public QWidget {
   std::optional<InteractionContext> interactionContext() const { return m_interactionContext.get(); }
 
   QString accessibilityValue() const;
+  // The options as a screen reader lists them ("label, detail"), where each is drawn now, and a press on one.
+  QStringList accessibilityItems() const;
+  Q_INVOKABLE QRect accessibilityItemRect(int index) const;
+  Q_INVOKABLE void selectAccessibilityItem(int index);
 
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;

@@ -6,6 +6,7 @@
 #include "model/MediaTime.h"
 #include "platform/Logging.h"
 #include "platform/MainThread.h"
+#include "platform/UserVideosFolder.h"
 #include "render/export/ExportOutputFile.h"
 #include "render/export/ExportScope.h"
 
@@ -39,6 +40,13 @@ QStringList savePanelNameFilters(ExportOutputType type, const QString& extension
   }
   if (type == ExportOutputType::video) return {QStringLiteral("Movie (%1)").arg(pattern)};
   return {};
+}
+
+// The folder the last started export of this session went to; the panel comes back to it, as a save panel
+// remembers where the user last saved. Main thread.
+QString& lastExportFolder() {
+  static QString folder;
+  return folder;
 }
 
 }  // namespace
@@ -113,6 +121,8 @@ ExportSavePanelRequest exportSavePanelRequest(EditorState& state, const ExportOp
   request.fileExtension = normalized.fileExtension();
   request.initialName = scope.suggestedFileName(subject, request.fileExtension, playhead, normalized.projectFrameRate);
   request.nameFilters = savePanelNameFilters(normalized.outputType, request.fileExtension);
+  const QString& last = lastExportFolder();
+  request.startDirectory = !last.isEmpty() && QFileInfo(last).isDir() ? last : userVideosFolder();
   return request;
 }
 
@@ -124,6 +134,7 @@ ExportSavePanelRunner fileDialogSavePanelRunner() {
     dialog.setLabelText(QFileDialog::Accept, request.prompt);
     dialog.setDefaultSuffix(request.fileExtension);
     if (!request.nameFilters.isEmpty()) dialog.setNameFilters(request.nameFilters);
+    if (!request.startDirectory.isEmpty()) dialog.setDirectory(request.startDirectory);
     dialog.selectFile(request.initialName);
     dialog.setWindowModality(Qt::WindowModal);
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
@@ -164,7 +175,10 @@ ExportStartOutcome runExportSavePanel(EditorState& state, const ExportOptions& o
     return {false, QStringLiteral("An export is already running. Export again once it has finished.")};
   }
   state.beginExport(*chosen, options);
-  if (state.exportState().kind == EditorState::ExportState::Kind::preparing) return {true, std::nullopt};
+  if (state.exportState().kind == EditorState::ExportState::Kind::preparing) {
+    lastExportFolder() = QFileInfo(chosen->toLocalFile()).absolutePath();
+    return {true, std::nullopt};
+  }
   return {false, state.exportState().message};
 }
 

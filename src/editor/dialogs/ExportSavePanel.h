@@ -36,12 +36,16 @@ struct ExportSavePanelRequest {
   QString fileExtension;
   // The file types offered; empty means any file.
   QStringList nameFilters;
+  // The folder the panel opens in: where the last export of this session went, while it exists, else the user's
+  // Videos folder, else home.
+  QString startDirectory;
 };
 
 // The panel for a request: the chosen file, or none when the user cancelled.
 using ExportSavePanelRunner = std::function<std::optional<QUrl>(const ExportSavePanelRequest&, QWidget* parent)>;
 
-// A modal QFileDialog that may create folders and adds the extension to a name typed without one.
+// A modal QFileDialog that may create folders, opens in the request's folder and adds the extension to a name
+// typed without one.
 ExportSavePanelRunner fileDialogSavePanelRunner();
 
 // The save panel request for exporting the pending scope with these options (normalised first, as the export
@@ -60,7 +64,8 @@ struct ExportStartOutcome {
 };
 
 // Runs the save panel and starts the export to the chosen file with the options as given. A cancelled panel,
-// a refused file or an export already running starts nothing.
+// a refused file or an export already running starts nothing. The folder of a started export is where the next
+// panel opens.
 ExportStartOutcome runExportSavePanel(EditorState& state, const ExportOptions& options,
                                       const ExportSavePanelRunner& runPanel, QWidget* parent);
 

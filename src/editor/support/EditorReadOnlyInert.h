@@ -20,7 +20,7 @@ enum class EditorInertLevel {
 };
 
 namespace EditorEnvironment {
-// Set by the editor view on its content while another Mac holds the edit lease; false by default.
+// Set by the editor view on its content while another computer holds the edit lease; false by default.
 inline const VornFoundation::EnvironmentKey<bool> isEditorReadOnly{"isEditorReadOnly", false};
 }  // namespace EditorEnvironment
 

@@ -7,6 +7,7 @@
 #include "design/tokens/Typography.h"
 #include "editor/support/RelativeTimePhrase.h"
 #include "platform/MainThread.h"
+#include "platform/PlatformText.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -43,7 +44,7 @@ LeaseCollisionDialog::LeaseCollisionDialog(Options options, QWidget* parent)
     : QWidget(parent), m_options(std::move(options)) {
   assertMainThread();
   setObjectName(QStringLiteral("editor.lease-collision-modal"));
-  setAccessibleName(tr("This project is open on another Mac"));
+  setAccessibleName(tr("This project is open on %1").arg(PlatformText::anotherComputer()));
   setMaximumWidth(kMaxWidth);
 
   auto* column = new QVBoxLayout(this);
@@ -109,12 +110,13 @@ void LeaseCollisionDialog::setTakingOver(bool takingOver) {
 }
 
 QString LeaseCollisionDialog::titleText(const QString& projectName) {
-  return QStringLiteral("\u201C") + projectName + QStringLiteral("\u201D is open on another Mac");
+  return QStringLiteral("\u201C") + projectName + QStringLiteral("\u201D is open on ") +
+         PlatformText::anotherComputer();
 }
 
 QString LeaseCollisionDialog::deviceLabel(const QString& deviceName) {
   const QString trimmed = deviceName.trimmed();
-  if (trimmed.isEmpty()) return QStringLiteral("Another Mac");
+  if (trimmed.isEmpty()) return PlatformText::anotherComputer(PlatformText::LetterCase::sentence);
   return QStringLiteral("\u201C") + trimmed + QStringLiteral("\u201D");
 }
 
@@ -125,12 +127,12 @@ QString LeaseCollisionDialog::sincePhrase(const LeaseHolder& holder, const QDate
 QString LeaseCollisionDialog::firstParagraph(const LeaseHolder& holder, const QDateTime& now) {
   return deviceLabel(holder.deviceName) + QStringLiteral(" has been editing this project since ") +
          sincePhrase(holder, now) +
-         QStringLiteral(". Two Macs editing at once is how a version gets lost, so Vorn asks first.");
+         QStringLiteral(". Two computers editing at once is how a version gets lost, so Vorn asks first.");
 }
 
 QString LeaseCollisionDialog::secondParagraph() {
   return QStringLiteral(
-      "Take Over and the other Mac finishes saving, then switches to read-only. Open Read-Only and you can play, "
+      "Take Over and the other computer finishes saving, then switches to read-only. Open Read-Only and you can play, "
       "inspect and export, but not edit.");
 }
 

@@ -16,8 +16,8 @@ namespace VornFoundation {
 class ActionButton;
 }
 
-// The modal card the editor view shows while another Mac holds the edit lease of the cloud project being opened:
-// it names that Mac, says since when it has been editing, and offers "Open Read-Only" and "Take Over". It keeps no
+// The modal card the editor view shows while another computer holds the edit lease of the cloud project being opened:
+// it names that computer, says since when it has been editing, and offers "Open Read-Only" and "Take Over". It keeps no
 // state: it shows what it is given and reports the choice; the editor view runs the take-over and owns its busy
 // flag. It cannot be dismissed without a choice. Main thread.
 class LeaseCollisionDialog : public QWidget {
@@ -42,9 +42,9 @@ class LeaseCollisionDialog : public QWidget {
   void setOptions(Options options);
   void setTakingOver(bool takingOver);
 
-  // “<name>” is open on another Mac
+  // “<name>” is open on another computer
   static QString titleText(const QString& projectName);
-  // The trimmed device name between typographic quotes, or "Another Mac" when nothing is left.
+  // The trimmed device name between typographic quotes, or "Another computer" when nothing is left.
   static QString deviceLabel(const QString& deviceName);
   // The holder's lease end moved 90 s back (the lease's renewal period), as a phrase relative to `now`.
   static QString sincePhrase(const LeaseHolder& holder, const QDateTime& now);

@@ -5,6 +5,7 @@
 #include "design/tokens/Palette.h"
 #include "design/tokens/Typography.h"
 #include "platform/MainThread.h"
+#include "platform/PlatformText.h"
 
 #include <QFontMetricsF>
 #include <QMouseEvent>
@@ -57,7 +58,8 @@ void ReadOnlyBanner::setTakingBack(bool takingBack) {
 QString ReadOnlyBanner::messageText(const QString& deviceName) {
   const QString trimmed = deviceName.trimmed();
   if (trimmed.isEmpty())
-    return QStringLiteral("Another Mac is editing this project. You can still play, inspect and export it.");
+    return PlatformText::anotherComputer(PlatformText::LetterCase::sentence) +
+           QStringLiteral(" is editing this project. You can still play, inspect and export it.");
   return QStringLiteral("\u201C") + trimmed +
          QStringLiteral("\u201D is editing this project. You can still play, inspect and export it.");
 }

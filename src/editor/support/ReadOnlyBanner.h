@@ -12,7 +12,7 @@ namespace VornFoundation {
 class ActionButton;
 }
 
-// The full-width strip the editor view shows while the project is read-only because another Mac holds its edit
+// The full-width strip the editor view shows while the project is read-only because another computer holds its edit
 // lease: a lock, "Read-only", who is editing, and "Take Back Editing". It keeps no state; the editor view runs the
 // take-back and owns its busy flag. The whole strip takes clicks so nothing under it reacts. Main thread.
 class ReadOnlyBanner : public QWidget {

@@ -528,7 +528,6 @@ void EditorView::refreshReadOnlyBanner() {
     return;
   }
   m_readOnlyBanner = new ReadOnlyBanner(std::move(options), m_shell);
-  m_readOnlyBanner->setObjectName(QStringLiteral("editor.readOnlyBanner"));
   m_shellLayout->insertWidget(m_toolbar ? 1 : 0, m_readOnlyBanner);
 }
 
@@ -693,7 +692,6 @@ QWidget* EditorView::makeDialog(Dialog dialog) {
         if (self && self->m_lease) self->m_lease->openReadOnlyFromCollision();
       };
       auto* card = new LeaseCollisionDialog(std::move(options));
-      card->setObjectName(QStringLiteral("editor.dialog.leaseCollision"));
       auto* overlay = new Surface::ModalOverlay(
           {QStringLiteral("editor.dialog.leaseCollisionLayer"), QStringLiteral("Project open elsewhere"), 0.55, {}},
           card, this);

@@ -206,7 +206,6 @@ PopupPicker* settingsPicker(const QString& label, const QList<PickerCase<E>>& ca
   options.width = kPickerWidth;
   auto* picker = new PopupPicker(std::move(options), parent);
   picker->setObjectName(identifier);
-  picker->setMinimumWidth(static_cast<int>(kPickerWidth));
   return picker;
 }
 
@@ -239,22 +238,27 @@ SwitchRow switchRow(const QString& title, const QString& identifier, const QStri
   texts->setSpacing(2);
   result.title = detailsText(title, kTitleRole, Palette::textPrimary(), result.row);
   result.subtitle = detailsText(QString(), kDetailRole, Palette::textTertiary(), result.row);
+  // Long subtitles wrap inside the column instead of widening it past the switch.
+  result.title->setWordWrap(true);
+  result.subtitle->setWordWrap(true);
   texts->addWidget(result.title);
   texts->addWidget(result.subtitle);
-  layout->addLayout(texts);
-  layout->addStretch(1);
+  layout->addLayout(texts, 1);
   result.toggle =
       new Switch(SwitchOptions{std::nullopt, std::move(isOn), toggleIdentifier, Palette::accent()}, result.row);
+  // A screen reader names the switch by its row.
+  result.toggle->setAccessibleName(title);
   layout->addWidget(result.toggle, 0, Qt::AlignVCenter);
   return result;
 }
 
+// Pickers side by side share the row's width: the 180 of a picker is its list's width, not a minimum, so a
+// narrow column never pushes a picker out of sight.
 QHBoxLayout* pickerRow(std::initializer_list<QWidget*> widgets) {
   auto* row = new QHBoxLayout;
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(12);
-  for (QWidget* widget : widgets) row->addWidget(widget, 0, Qt::AlignVCenter);
-  row->addStretch(1);
+  for (QWidget* widget : widgets) row->addWidget(widget, 1, Qt::AlignVCenter);
   return row;
 }
 
@@ -432,7 +436,6 @@ ExportDetailsColumn::ExportDetailsColumn(ExportOptions options, ExportDetailsCon
     options.width = kPickerWidth;
     auto* picker = new PopupPicker(std::move(options), parent);
     picker->setObjectName(QStringLiteral("editor.export.picker.format.RESOLUTION"));
-    picker->setMinimumWidth(static_cast<int>(kPickerWidth));
     m_controls->pickers.append(picker);
     return picker;
   };
@@ -633,7 +636,6 @@ ExportDetailsColumn::ExportDetailsColumn(ExportOptions options, ExportDetailsCon
       boxRow->addStretch(1);
       note->addWidget(box);
     }
-    c.aacNote->setMinimumWidth(static_cast<int>(kPickerWidth));
     stack->addLayout(pickerRow({codec, c.audioBitDepth, c.aacNote}));
     auto* sampleRate = settingsPicker<ExportAudioSampleRate>(
         QStringLiteral("SAMPLE RATE"),
@@ -813,10 +815,11 @@ ExportDetailsColumn::ExportDetailsColumn(ExportOptions options, ExportDetailsCon
     column->addLayout(output);
   }
   column->addStretch(1);
-  // Rows keep their own height; the space the column has beyond them stays below the Output block.
+  // Rows keep their own height; the space the column has beyond them stays below the Output block, which the
+  // stretch takes. A row may still grow past its hint: wrapped texts need more lines in a narrow column.
   for (QWidget* child : findChildren<QWidget*>()) {
     QSizePolicy policy = child->sizePolicy();
-    policy.setVerticalPolicy(QSizePolicy::Maximum);
+    policy.setVerticalPolicy(QSizePolicy::Minimum);
     child->setSizePolicy(policy);
   }
   refresh();

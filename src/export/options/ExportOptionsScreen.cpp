@@ -634,8 +634,6 @@ ExportOptionsScreen::ExportOptionsScreen(ExportOptionsScreenInputs inputs, Expor
   m_parts->details = new ExportDetailsColumn(m_options, context);
   m_parts->settings = screenScroll(m_parts->details, m_parts->body);
   m_parts->settings->setObjectName(QStringLiteral("editor.export.settings"));
-  // Side-by-side pickers can ask for more than the narrowest column; scroll rather than clip them.
-  m_parts->settings->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   columns->addWidget(m_parts->settings);
   outer->addWidget(m_parts->body, 1);
   connect(m_parts->details, &ExportDetailsColumn::optionsChanged, this, [this] { store(m_parts->details->options()); });

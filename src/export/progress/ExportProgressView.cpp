@@ -4,11 +4,11 @@
 #include "design/tokens/Palette.h"
 #include "design/tokens/Typography.h"
 #include "export/options/ExportScreenRules.h"
+#include "platform/FileManagerReveal.h"
+#include "platform/PlatformText.h"
 #include "render/export/ExportSettings.h"
 
 #include <QBoxLayout>
-#include <QDesktopServices>
-#include <QFileInfo>
 #include <QLabel>
 #include <QPainter>
 #include <QProgressBar>
@@ -168,10 +168,7 @@ ExportProgressView::ExportProgressView(EditorState& state, std::function<void()>
       m_state(&state),
       m_onChooseAgain(std::move(onChooseAgain)),
       m_now([] { return QDateTime::currentDateTimeUtc(); }),
-      m_reveal([](const QUrl& file) {
-        // The file manager is opened on the folder; Qt has no portable way to select the file in it.
-        QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(file.toLocalFile()).absolutePath()));
-      }),
+      m_reveal([](const QUrl& file) { revealInFileManager(file); }),
       m_layout(new QVBoxLayout(this)) {
   setUp();
   connect(&state, &EditorState::exportStateChanged, this, &ExportProgressView::rebuild);
@@ -321,7 +318,7 @@ void ExportProgressView::rebuild() {
                 });
       break;
     case Kind::finished:
-      addButton(QStringLiteral("Show in Finder"), VornFoundation::ActionButtonRole::secondary,
+      addButton(QStringLiteral("Show in ") + PlatformText::fileManager(), VornFoundation::ActionButtonRole::secondary,
                 QStringLiteral("editor.export.progress.showInFinder"), [this, file = state.file] {
                   if (m_reveal) m_reveal(file);
                 });

@@ -6,6 +6,7 @@
 #include "design/overlay/PopupPicker.h"
 #include "design/tokens/Palette.h"
 #include "design/tokens/Typography.h"
+#include "platform/PlatformText.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -86,8 +87,9 @@ CaptionLanguageChooserView::CaptionLanguageChooserView(std::function<void(const 
   loading->addStretch(1);
   column->addWidget(m_loadingRow);
 
-  m_emptyMessage = chooserText(QStringLiteral("No on-device speech languages are available on this Mac."), kChooserBody,
-                               Palette::textTertiary(), this);
+  m_emptyMessage = chooserText(
+      QStringLiteral("No on-device speech languages are available on %1.").arg(PlatformText::thisComputer()),
+      kChooserBody, Palette::textTertiary(), this);
   m_emptyMessage->setWordWrap(true);
   column->addWidget(m_emptyMessage);
 

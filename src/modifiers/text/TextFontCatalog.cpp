@@ -1,6 +1,7 @@
 #include "modifiers/text/TextFontCatalog.h"
 
 #include "platform/MainThread.h"
+#include "platform/PlatformText.h"
 
 #include <QCollator>
 #include <QFontDatabase>
@@ -108,7 +109,8 @@ QList<TextFontCatalog::PickerOption> TextFontCatalog::pickerOptions(const QStrin
     options.append({name, name, std::nullopt, false, QStringLiteral("Vorn")});
   const bool available = builtInFaceNames().contains(current) || families.contains(current);
   if (!available)
-    options.append({current, current, QStringLiteral("Not installed on this Mac"), false, QStringLiteral("Vorn")});
+    options.append({current, current, QStringLiteral("Not installed on ") + PlatformText::thisComputer(), false,
+                    QStringLiteral("Vorn")});
   for (const QString& family : families)
     options.append({family, family, std::nullopt, false, QStringLiteral("Installed Fonts")});
   return options;

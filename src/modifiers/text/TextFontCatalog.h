@@ -54,7 +54,7 @@ class TextFontCatalog {
   // Installed families, sorted case-insensitively and locale-aware, without hidden ones (a leading
   // "."). Cached until the application's font set changes.
   static QStringList availableFamilies();
-  // Built-ins ("Vorn"), a "Not installed on this Mac" entry for an unknown current name, then the
+  // Built-ins ("Vorn"), a "Not installed on this computer" entry for an unknown current name, then the
   // installed families ("Installed Fonts").
   static QList<PickerOption> pickerOptions(const QString& current);
   // As pickerOptions(current) over a given family list; the sorting and filtering above excluded.

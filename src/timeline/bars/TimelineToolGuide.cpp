@@ -4,6 +4,7 @@
 #include "design/foundation/VornIcon.h"
 #include "design/tokens/Palette.h"
 #include "design/tokens/Typography.h"
+#include "platform/PlatformText.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -97,10 +98,11 @@ QStringList lines(TimelineToolGuide guide) {
     case TimelineToolGuide::blade:
       return {QStringLiteral("Cuts selected clips at the playhead."),
               QStringLiteral("Only clips that contain the playhead are split; clips outside it stay unchanged."),
-              QStringLiteral("Shortcut: \u2318B.")};
+              QStringLiteral("Shortcut: %1.").arg(PlatformText::shortcut(Qt::ControlModifier | Qt::Key_B))};
     case TimelineToolGuide::snap:
       return {QStringLiteral("Aligns moved and trimmed clips to nearby clip edges, edit points, and the playhead."),
-              QStringLiteral("Press N to toggle snapping. Hold \u2318 while dragging to bypass it temporarily.")};
+              QStringLiteral("Press N to toggle snapping. Hold %1 while dragging to bypass it temporarily.")
+                  .arg(PlatformText::modifier(Qt::ControlModifier))};
     case TimelineToolGuide::addText:
       return {QStringLiteral("Inserts a 5-second title clip at the playhead."),
               QStringLiteral("Reuses free space on an existing text track if there is room; otherwise creates a new "

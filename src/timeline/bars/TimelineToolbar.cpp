@@ -15,6 +15,7 @@
 #include "timeline/PreviewQualityPicker.h"
 #include "timeline/bars/TimelineBarServices.h"
 #include "timeline/panel/TimelineView.h"
+#include "platform/PlatformText.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -176,7 +177,7 @@ QWidget* TimelineToolbar::buildLeadingTools() {
   auto* row = new QHBoxLayout(group);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(8);
-  const auto tool = [&](const char* symbol, double glyphSize, const char* label, const char* identifier, QColor tint,
+  const auto tool = [&](const char* symbol, double glyphSize, const QString& label, const char* identifier, QColor tint,
                         std::function<void()> action) {
     VornFoundation::GlyphButtonOptions options;
     options.systemImage = QString::fromLatin1(symbol);
@@ -184,11 +185,11 @@ QWidget* TimelineToolbar::buildLeadingTools() {
     options.glyphSize = glyphSize;
     options.weight = glyphSize > 12 ? VornTypography::Weight::medium : VornTypography::Weight::regular;
     options.activeTint = tint;
-    options.accessibilityLabel = QString::fromUtf8(label);
+    options.accessibilityLabel = label;
     options.accessibilityIdentifier = QString::fromLatin1(identifier);
     options.action = std::move(action);
     auto* button = new VornFoundation::GlyphButton(std::move(options), group);
-    button->setToolTip(QString::fromUtf8(label));
+    button->setToolTip(label);
     button->installEventFilter(this);
     row->addWidget(button);
     return button;
@@ -202,10 +203,13 @@ QWidget* TimelineToolbar::buildLeadingTools() {
   row->addWidget(new ToolbarDivider(12, 0, 0, group));
   m_captions = tool("captions.bubble", 11, "Generate Captions", "captions.generate", toolbarAccent(),
                     [this] { toggleCaptionLanguagePopup(); });
-  m_blade = tool("scissors", 13, "Split at Playhead (\u2318B)", "timeline-blade-tool-button", toolbarAccent(),
+  const QString blade =
+      QStringLiteral("Split at Playhead (%1)").arg(PlatformText::shortcut(Qt::ControlModifier | Qt::Key_B));
+  const QString snap = QStringLiteral("Toggle Snap (N) \u2014 hold %1 during a drag to bypass")
+                           .arg(PlatformText::modifier(Qt::ControlModifier));
+  m_blade = tool("scissors", 13, blade, "timeline-blade-tool-button", toolbarAccent(),
                  [this] { m_state.splitSelectedClipsAtPlayhead(); });
-  m_snap = tool("point.topleft.down.to.point.bottomright.curvepath", 13,
-                "Toggle Snap (N) \u2014 hold \u2318 during a drag to bypass", "timeline-snap-tool-button",
+  m_snap = tool("point.topleft.down.to.point.bottomright.curvepath", 13, snap, "timeline-snap-tool-button",
                 toolbarAccent(), [this] { m_state.setSnapEnabled(!m_state.snapEnabled()); });
   row->addStretch(1);
   row->addWidget(new ToolbarDivider(18, 8, 0, group));

@@ -11,6 +11,7 @@
 #include "timeline/bars/TimecodeReadout.h"
 #include "timeline/bars/TimelineBarServices.h"
 #include "timeline/monitor/PlayerController.h"
+#include "platform/PlatformText.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -157,8 +158,10 @@ void TransportControlsView::rebuild() {
   auto* group = new QHBoxLayout;
   group->setSpacing(1);
   if (regular)
-    group->addWidget(glyph(QStringLiteral("backward.end.fill"), 12,
-                           QStringLiteral("Previous clip \u2014 J / \u2325\u2190"), [this] { goToBeginning(); }));
+    group->addWidget(
+        glyph(QStringLiteral("backward.end.fill"), 12,
+              QStringLiteral("Previous clip \u2014 J / ") + PlatformText::shortcut(Qt::AltModifier | Qt::Key_Left),
+              [this] { goToBeginning(); }));
   group->addWidget(glyph(QStringLiteral("backward.frame.fill"), 12, QStringLiteral("Previous frame \u2014 \u2190"),
                          [this] { m_state.stepPlayhead(-1); }));
   if (regular)
@@ -176,8 +179,10 @@ void TransportControlsView::rebuild() {
   if (regular) {
     group->addWidget(glyph(QStringLiteral("goforward.5"), 12, QStringLiteral("Forward 5 seconds"),
                            [this] { m_state.jumpPlayhead(5); }));
-    group->addWidget(glyph(QStringLiteral("forward.end.fill"), 12, QStringLiteral("Next clip \u2014 L / \u2325\u2192"),
-                           [this] { goToEnd(); }));
+    group->addWidget(
+        glyph(QStringLiteral("forward.end.fill"), 12,
+              QStringLiteral("Next clip \u2014 L / ") + PlatformText::shortcut(Qt::AltModifier | Qt::Key_Right),
+              [this] { goToEnd(); }));
   }
   row->addLayout(group);
   row->addWidget(new TransportDivider(m_content));

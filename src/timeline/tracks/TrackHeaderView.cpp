@@ -159,6 +159,7 @@ TrackHeaderView::TrackHeaderView(Track track, TimelineState& state, QWidget* par
 
   m_nameField = new QLineEdit(this);
   m_nameField->setObjectName(QStringLiteral("timeline-track-name-field-") + TrackRowModel::idText(m_track.id));
+  m_nameField->setAccessibleName(tr("Track name"));
   m_nameField->setFrame(false);
   m_nameField->setFont(kNameRole.font());
   QPalette fieldPalette = m_nameField->palette();

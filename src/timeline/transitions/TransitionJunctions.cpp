@@ -9,6 +9,7 @@
 #include "render/preview/TransitionFrameRenderer.h"
 #include "timeline/TimelineJunctionInteraction.h"
 #include "timeline/tracks/TrackRowServices.h"
+#include "platform/PlatformText.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -85,7 +86,7 @@ QRectF pillRect(const Button& button) {
 QString helpText(const Button& button) {
   const QString what = button.isSet ? QStringLiteral("Edit %1 transition").arg(button.label)
                                     : QStringLiteral("Add transition at edit point");
-  return what + QStringLiteral(" — drag to trim, ⌥-drag to roll the cut");
+  return what + QStringLiteral(" — drag to trim, %1+drag to roll the cut").arg(PlatformText::modifier(Qt::AltModifier));
 }
 
 QString accessibleName(const Button& button) {

@@ -9,6 +9,10 @@
 #include "editor/TimelineState.h"
 #include "editor/view/EditorView.h"
 #include "editor/view/canvas/EditorCanvasArea.h"
+#include "design/overlay/PopupPicker.h"
+#include "design/overlay/PopupPortal.h"
+#include "design/overlay/PopupPortalContainer.h"
+#include "timeline/PreviewQualityPicker.h"
 #include "timeline/monitor/PlayerController.h"
 
 #include <QCoreApplication>
@@ -119,6 +123,32 @@ void settleApplicationEditor(QWidget* view) {
   }
 }
 
+// Another computer holds the project: the banner over the editor.
+void settleReadOnlyApplicationEditor(QWidget* view) {
+  if (auto* editor = qobject_cast<EditorView*>(view)) {
+    editor->state()->setEditingMode(EditorState::EditingMode::readOnlyHeldBy(QStringLiteral("Studio")));
+  }
+  settleApplicationEditor(view);
+}
+
+// The editor inside a popup portal, as the window's root view holds it, so that its pickers can open.
+QWidget* buildApplicationEditorInPortal(const QString& name, EditorSection section) {
+  QWidget* view = buildApplicationEditor(name, section);
+  auto* container = new VornFoundation::PopupPortalContainer(new VornFoundation::PopupPortal, view);
+  container->setObjectName(name);
+  container->setMinimumSize(1440, 900);
+  container->resize(1440, 900);
+  return container;
+}
+
+// The preview quality picker's list, open under its trigger on the timeline's bar.
+void settleApplicationEditorWithQualityList(QWidget* container) {
+  settleApplicationEditor(container);
+  if (auto* quality = container->findChild<PreviewQualityPicker*>()) quality->picker()->setPresented(true);
+  QCoreApplication::sendPostedEvents();
+  settleApplicationEditor(container);
+}
+
 void addApplicationEditor(QList<Entry>& entries) {
   const QString control = QStringLiteral("ApplicationEditor");
   entries.append({control, QStringLiteral("canvas-section"),
@@ -127,6 +157,13 @@ void addApplicationEditor(QList<Entry>& entries) {
   entries.append({control, QStringLiteral("editor-section"),
                   [] { return buildApplicationEditor(QStringLiteral("app-editor-editor"), EditorSection::editor); },
                   &settleApplicationEditor});
+  entries.append({control, QStringLiteral("editor-section-read-only"),
+                  [] { return buildApplicationEditor(QStringLiteral("app-editor-editor"), EditorSection::editor); },
+                  &settleReadOnlyApplicationEditor});
+  entries.append(
+      {control, QStringLiteral("editor-section-preview-quality-list"),
+       [] { return buildApplicationEditorInPortal(QStringLiteral("app-editor-editor"), EditorSection::editor); },
+       &settleApplicationEditorWithQualityList});
 }
 
 const bool editorRegistered = addSection(QStringLiteral("92-app-editor"), &addApplicationEditor);

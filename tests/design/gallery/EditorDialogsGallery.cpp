@@ -1,6 +1,7 @@
 // The editor's dialogs in an editor-sized window: the credits, export and export progress dialogs in their shared
 // modal frame (a refused file and a window too small for the export surface among them), the project loading card
 // in each phase and the load recovery panel.
+#include "design/foundation/DarkLook.h"
 #include "design/tokens/Palette.h"
 #include "design/tokens/Typography.h"
 #include "editor/EditorState.h"
@@ -114,6 +115,8 @@ ExportDialogServices exportServices() {
 std::function<QWidget*()> exportDialog(const QString& name, QSize window, bool refusedFile) {
   return [=]() -> QWidget* {
     auto* host = new EditorDialogsGalleryWindow(name, window);
+    // Qt draws the scroll bars of the dialog's columns; the application gives them its dark palette.
+    host->setPalette(VornFoundation::darkPalette());
     ExportDialogServices services = exportServices();
     services.runSavePanel = [](const ExportSavePanelRequest&, QWidget*) -> std::optional<QUrl> {
       return QUrl::fromLocalFile(QDir::tempPath());

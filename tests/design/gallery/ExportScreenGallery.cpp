@@ -1,5 +1,6 @@
 #include "gallery/DesignGallery.h"
 
+#include "design/foundation/DarkLook.h"
 #include "export/options/ExportOptionsScreen.h"
 #include "editor/EditorPlayer.h"
 #include "export/options/ExportPreviewParts.h"
@@ -107,6 +108,8 @@ ExportOptionsScreenInputs cardInputs(const ExportOptionsScreenInputs& project, c
 std::function<QWidget*()> screen(ExportOptionsScreenInputs inputs, ExportOptions options) {
   return [=]() -> QWidget* {
     auto* view = new ExportOptionsScreen(inputs, options);
+    // Qt draws the scroll bars of the screen's columns; the application gives them its dark palette.
+    view->setPalette(VornFoundation::darkPalette());
     view->resize(1440, 900);
     return view;
   };

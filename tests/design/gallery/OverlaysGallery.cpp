@@ -85,7 +85,7 @@ QWidget* popupRows() {
   layout->addWidget(new Surface::PopupRow({QStringLiteral("Duplicate"),
                                            QStringLiteral("doc.on.doc"),
                                            QImage(),
-                                           QStringLiteral("⌘D"),
+                                           QStringLiteral("Ctrl+D"),
                                            false,
                                            false,
                                            false,
@@ -160,8 +160,9 @@ QWidget* confirmation(bool destructive) {
                                     : QStringLiteral("vorn-foundation-modal-replace-media"));
   auto* modal = new Surface::ConfirmationModal(
       {destructive ? QStringLiteral("Delete Project?") : QStringLiteral("Replace Media?"),
-       destructive ? QStringLiteral("The project and its edits will be removed from this Mac. This cannot be undone.")
-                   : QStringLiteral("The clip keeps its edits and takes the new file."),
+       destructive
+           ? QStringLiteral("The project and its edits will be removed from this computer. This cannot be undone.")
+           : QStringLiteral("The clip keeps its edits and takes the new file."),
        destructive ? QStringLiteral("Delete") : QStringLiteral("Replace"),
        QStringLiteral("Cancel"),
        destructive ? ActionButtonRole::destructive : ActionButtonRole::primary,
@@ -180,7 +181,7 @@ QWidget* vornConfirmation(bool destructive) {
   auto* modal = new VornConfirmationModal(
       {destructive ? QStringLiteral("Discard changes?") : QStringLiteral("Sign out?"),
        destructive ? QStringLiteral("Edits since the last save will be lost.")
-                   : QStringLiteral("Your projects stay on this Mac."),
+                   : QStringLiteral("Your projects stay on this computer."),
        destructive ? QStringLiteral("Discard") : QStringLiteral("Sign Out"),
        QStringLiteral("Cancel"),
        destructive ? VornConfirmationModal::Style::destructive : VornConfirmationModal::Style::standard,

@@ -14,14 +14,17 @@ namespace {
 
 class ProjectFormGalleryWindow final : public QWidget {
  public:
-  ProjectFormGalleryWindow() { resize(560, 700); }
-  QSize sizeHint() const override { return {560, 700}; }
+  explicit ProjectFormGalleryWindow(QSize size = {560, 700}) : m_size(size) { resize(size); }
+  QSize sizeHint() const override { return m_size; }
 
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
     painter.fillRect(rect(), Palette::background());
   }
+
+ private:
+  QSize m_size;
 };
 
 // A preview picture drawn in place of a decoded file, so the gallery reads no files.
@@ -36,8 +39,8 @@ QImage galleryCoverPicture() {
 }
 
 QWidget* galleryProjectForm(const QString& name, ProjectFormState::Mode mode,
-                            const std::function<void(ProjectFormState&)>& arrange) {
-  auto* window = new ProjectFormGalleryWindow();
+                            const std::function<void(ProjectFormState&)>& arrange, QSize size = {560, 700}) {
+  auto* window = new ProjectFormGalleryWindow(size);
   window->setObjectName(QStringLiteral("project-form"));
   ProjectFormState::Services services;
   services.runImagePanel = [] { return std::optional<QUrl>(QUrl::fromLocalFile(QStringLiteral("/pictures/a.png"))); };
@@ -76,6 +79,10 @@ void settleProjectForm(QWidget* window) {
 void addProjectForm(QList<DesignGallery::Entry>& entries) {
   entries.append({QStringLiteral("project-form"), QStringLiteral("create"),
                   [] { return galleryProjectForm({}, ProjectFormState::Create{}, {}); }, &settleProjectForm});
+  // Over a laptop window, as the project list opens it.
+  entries.append({QStringLiteral("project-form"), QStringLiteral("create-1440x900"),
+                  [] { return galleryProjectForm({}, ProjectFormState::Create{}, {}, QSize(1440, 900)); },
+                  &settleProjectForm});
   entries.append({QStringLiteral("project-form"), QStringLiteral("create-square-name-required"),
                   [] {
                     return galleryProjectForm(QStringLiteral("  "), ProjectFormState::Create{},

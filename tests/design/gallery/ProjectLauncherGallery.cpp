@@ -86,6 +86,17 @@ void addProjectLauncher(QList<DesignGallery::Entry>& entries) {
                     return launcherGallery({standalone, QSize(960, 720), std::nullopt, {}});
                   },
                   &openSortMenu});
+  // A laptop window, as the application opens on it.
+  entries.append({QStringLiteral("project-launcher-standalone"), QStringLiteral("1440x900"),
+                  [=] {
+                    return launcherGallery({standalone, QSize(1440, 900), std::nullopt, {}});
+                  },
+                  &settleLauncher});
+  entries.append({QStringLiteral("project-launcher-entry-canvas"), QStringLiteral("1440x900"),
+                  [=] {
+                    return launcherGallery({entryCanvas, QSize(1440, 900), std::nullopt, {}});
+                  },
+                  &settleLauncher});
   entries.append({QStringLiteral("project-launcher-entry-canvas"), QStringLiteral("1000x700"),
                   [=] {
                     return launcherGallery({entryCanvas, QSize(1000, 700), openError, {}});

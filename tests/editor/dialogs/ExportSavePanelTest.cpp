@@ -1,5 +1,11 @@
 #include "DialogsFixture.h"
 #include "editor/dialogs/ExportSavePanel.h"
+#include "support/ScopedEnvironmentVariable.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QTimer>
 
 namespace vorn {
 namespace {
@@ -131,6 +137,57 @@ TEST_F(ExportSavePanelTest, ThePanelOffersTheNormalisedExtensionAndNamesTheSubje
   }
   // A movie is always offered as its container's type.
   EXPECT_EQ(exportSavePanelRequest(state, movie).nameFilters.size(), 1);
+}
+
+TEST_F(ExportSavePanelTest, ThePanelOpensInTheVideosFolderThenWhereTheLastExportWentNeverTheWorkingFolder) {
+  const QString home = dir.path(QStringLiteral("home"));
+  QDir().mkpath(home + QStringLiteral("/Videos"));
+  test::ScopedEnvironmentVariable homeVariable("HOME", home);
+  test::ScopedEnvironmentVariable configVariable("XDG_CONFIG_HOME", dir.path(QStringLiteral("config")));
+  EditorState& state = openWithExporter(sampleProject());
+  const ExportOptions options = videoOptions();
+  // The panel the application runs, closed as soon as it has shown where it opened.
+  const auto shownFolder = [&] {
+    QString shown;
+    QTimer::singleShot(0, [&] {
+      if (auto* panel = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+        shown = panel->directory().absolutePath();
+        panel->reject();
+      }
+    });
+    EXPECT_EQ(fileDialogSavePanelRunner()(exportSavePanelRequest(state, options), nullptr), std::nullopt);
+    return shown;
+  };
+
+  const QString exports = dir.path(QStringLiteral("exports"));
+  QDir().mkpath(exports);
+  const auto exportTo = [&](const QString& folder) {
+    const ExportStartOutcome outcome = runExportSavePanel(
+        state, options,
+        [&](const ExportSavePanelRequest&, QWidget*) {
+          return std::optional<QUrl>(QUrl::fromLocalFile(folder + QStringLiteral("/cut.mp4")));
+        },
+        nullptr);
+    EXPECT_TRUE(outcome.started);
+    scheduler->settle();
+    ASSERT_FALSE(jobs.empty());
+    finishJob(jobs.back());
+    jobs.clear();
+    state.dismissExport();
+  };
+  // A folder remembered from an earlier export that is gone since does not count.
+  const QString gone = dir.path(QStringLiteral("gone"));
+  QDir().mkpath(gone);
+  exportTo(gone);
+  QDir(gone).removeRecursively();
+  EXPECT_EQ(exportSavePanelRequest(state, options).startDirectory, home + QStringLiteral("/Videos"));
+  EXPECT_EQ(shownFolder(), home + QStringLiteral("/Videos"));
+  QDir(home + QStringLiteral("/Videos")).removeRecursively();
+  EXPECT_EQ(shownFolder(), home);
+
+  exportTo(exports);
+  EXPECT_EQ(exportSavePanelRequest(state, options).startDirectory, exports);
+  EXPECT_EQ(shownFolder(), exports);
 }
 
 }  // namespace

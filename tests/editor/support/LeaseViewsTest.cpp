@@ -36,23 +36,24 @@ TEST(RelativeTimePhrase, PicksTheLargestWholeUnit) {
   }
 }
 
-TEST(LeaseCollisionDialog, TextsNameTheProjectAndTheOtherMac) {
+TEST(LeaseCollisionDialog, TextsNameTheProjectAndTheOtherComputer) {
   EXPECT_EQ(LeaseCollisionDialog::titleText(QStringLiteral("Demo")),
-            QStringLiteral("\u201CDemo\u201D is open on another Mac"));
+            QStringLiteral("\u201CDemo\u201D is open on another computer"));
   struct Case {
     QString deviceName;
     QString opening;
   };
   for (const Case& c : {Case{QStringLiteral("  Studio iMac \n"), QStringLiteral("\u201CStudio iMac\u201D has")},
-                        Case{QString(), QStringLiteral("Another Mac has")},
-                        Case{QStringLiteral(" \t "), QStringLiteral("Another Mac has")}}) {
+                        Case{QString(), QStringLiteral("Another computer has")},
+                        Case{QStringLiteral(" \t "), QStringLiteral("Another computer has")}}) {
     const QString paragraph = LeaseCollisionDialog::firstParagraph(holderNamed(c.deviceName), kNow);
     EXPECT_TRUE(paragraph.startsWith(c.opening)) << paragraph.toStdString();
   }
   // The lease was last renewed 90 s before it runs out: 60 s ahead means editing since 30 s ago.
-  EXPECT_EQ(LeaseCollisionDialog::firstParagraph(holderNamed(QStringLiteral("Studio")), kNow),
-            QStringLiteral("\u201CStudio\u201D has been editing this project since 30 seconds ago. Two Macs editing "
-                           "at once is how a version gets lost, so Vorn asks first."));
+  EXPECT_EQ(
+      LeaseCollisionDialog::firstParagraph(holderNamed(QStringLiteral("Studio")), kNow),
+      QStringLiteral("\u201CStudio\u201D has been editing this project since 30 seconds ago. Two computers editing "
+                     "at once is how a version gets lost, so Vorn asks first."));
 }
 
 TEST(LeaseCollisionDialog, ADoublePressTakesOverOnceAndDisablesBothChoices) {
@@ -76,7 +77,7 @@ TEST(LeaseCollisionDialog, ADoublePressTakesOverOnceAndDisablesBothChoices) {
   dialog = &shown;
   shown.show();
   EXPECT_EQ(shown.objectName(), QStringLiteral("editor.lease-collision-modal"));
-  EXPECT_EQ(shown.accessibleName(), QStringLiteral("This project is open on another Mac"));
+  EXPECT_EQ(shown.accessibleName(), QStringLiteral("This project is open on another computer"));
   EXPECT_EQ(shown.takeOverButton()->objectName(), QStringLiteral("editor.lease-collision.take-over"));
 
   QTest::mouseClick(shown.takeOverButton(), Qt::LeftButton);
@@ -100,7 +101,7 @@ TEST(ReadOnlyBanner, NamesTheEditingMacAndCutsALongMessage) {
   EXPECT_EQ(ReadOnlyBanner::messageText(QStringLiteral("  Demo ")),
             QStringLiteral("\u201CDemo\u201D is editing this project. You can still play, inspect and export it."));
   EXPECT_EQ(ReadOnlyBanner::messageText(QStringLiteral("   ")),
-            QStringLiteral("Another Mac is editing this project. You can still play, inspect and export it."));
+            QStringLiteral("Another computer is editing this project. You can still play, inspect and export it."));
 
   int takeBacks = 0;
   ReadOnlyBanner banner({holderNamed(QStringLiteral("Demo")), false, [&] { ++takeBacks; }});

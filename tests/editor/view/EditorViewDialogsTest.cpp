@@ -33,6 +33,20 @@ TEST_F(EditorViewFixture, TakingTheLeaseBackTwiceStartsOneAcquisition) {
   lease->finishAll();
 }
 
+TEST_F(EditorViewFixture, TheBannerAndTheCollisionCardKeepTheIdentifiersToolsFindThemBy) {
+  auto view = open();
+  view->state()->setEditingMode(EditorState::EditingMode::readOnlyHeldBy(QStringLiteral("Studio")));
+  ASSERT_NE(view->readOnlyBanner(), nullptr);
+  EXPECT_EQ(view->findChild<QWidget*>(QStringLiteral("editor.read-only-banner")), view->readOnlyBanner());
+
+  lease->collision = LeaseHolder{QStringLiteral("d1"), QStringLiteral("Studio"), QDateTime::currentDateTimeUtc()};
+  Q_EMIT lease->pendingCollisionChanged();
+  ASSERT_EQ(view->visibleDialog(), EditorView::Dialog::leaseCollision);
+  QWidget* card = view->findChild<QWidget*>(QStringLiteral("editor.lease-collision-modal"));
+  ASSERT_NE(card, nullptr);
+  EXPECT_TRUE(view->dialogWidget()->isAncestorOf(card));
+}
+
 TEST_F(EditorViewFixture, AnAcquisitionOrPlansRequestThatOutlivesTheViewWritesNothing) {
   auto view = open();
   FakeLease* held = lease;

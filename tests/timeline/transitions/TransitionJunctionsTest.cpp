@@ -86,7 +86,7 @@ TEST(TransitionJunctions, AnEmptyCutsPillAndItsReasonsToShow) {
 
   EXPECT_EQ(TransitionJunctions::accessibleName(button), QStringLiteral("Add transition"));
   EXPECT_EQ(TransitionJunctions::helpText(button),
-            QStringLiteral("Add transition at edit point — drag to trim, ⌥-drag to roll the cut"));
+            QStringLiteral("Add transition at edit point — drag to trim, Alt+drag to roll the cut"));
   const auto set =
       TransitionJunctions::button(junctionAt(1, transitionOf(TimelineTransitionKind::dipToWhite, 1)), 100, lane);
   EXPECT_EQ(TransitionJunctions::accessibleName(set), QStringLiteral("Edit Dip to White transition"));
@@ -208,7 +208,7 @@ TEST(TransitionJunctions, ShownButtonsAndBadgesAreAccessibilityElementsOfTheLane
   ASSERT_TRUE(button.has_value());
   EXPECT_EQ(button->identifier, QStringLiteral("timeline-transition-") + key);
   EXPECT_EQ(button->label, QStringLiteral("Edit Film Dissolve transition"));
-  EXPECT_EQ(button->hint, QStringLiteral("Edit Film Dissolve transition — drag to trim, ⌥-drag to roll the cut"));
+  EXPECT_EQ(button->hint, QStringLiteral("Edit Film Dissolve transition — drag to trim, Alt+drag to roll the cut"));
   ASSERT_TRUE(badge.has_value()) << "neither clip has footage past the cut";
   EXPECT_EQ(badge->identifier, QStringLiteral("timeline-starved-badge-") + key);
   EXPECT_EQ(badge->label, QStringLiteral("Warning: both clips lack spare frames for transition"));

@@ -5,6 +5,7 @@
 #include "design/tokens/Palette.h"
 #include "editor/view/rail/FloatingLabRail.h"
 
+#include <QAccessible>
 #include <QEnterEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -21,6 +22,10 @@ RailItemButton::RailItemButton(FloatingLabRail* rail, RailItem item, QWidget* pa
       m_item(std::move(item)),
       m_nudge(new QVariantAnimation(this)),
       m_fade(new QVariantAnimation(this)) {
+  // Role and action first: a screen reader that is listening makes this entry's element when it is named.
+  VornFoundation::installAccessibilityFactory();
+  setProperty("accessibilityRole", static_cast<int>(QAccessible::Button));
+  setProperty("accessibilityActionNames", QStringList{QAccessibleActionInterface::pressAction()});
   VornFoundation::setAccessibility(this, m_item.action.accessibilityIdentifier(), m_item.action.accessibilityLabel(),
                                    m_item.tooltip);
   setToolTip(m_item.tooltip);
@@ -165,11 +170,22 @@ void RailItemButton::mouseReleaseEvent(QMouseEvent* event) {
     return;
   }
   if (!rect().contains(event->position().toPoint())) return;
-  if (m_item.action.isTool()) {
+  click();
+}
+
+void RailItemButton::click() {
+  if (m_item.action.isDraggable()) {
+    // No drag runs, so the rail takes this as a click wherever the point lies.
+    m_rail->dragEnded(m_rail->canvasPoint(this, QRectF(rect()).center()), m_item.action);
+  } else if (m_item.action.isTool()) {
     m_rail->selectTool(m_item.action.canvasTool());
   } else {
     m_rail->presentImporter();
   }
+}
+
+void RailItemButton::performAccessibilityAction(const QString& name) {
+  if (name == QAccessibleActionInterface::pressAction() && isEnabled()) click();
 }
 
 void RailItemButton::hideEvent(QHideEvent* event) {

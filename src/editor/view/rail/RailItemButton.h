@@ -15,8 +15,12 @@ class FloatingLabRail;
 
 // One entry of the floating lab rail, drawn by its action: a draggable tile for card kinds and recording, the import
 // button, or a tool toggle. It reports hover and its press to the rail, which owns every decision; a tile keeps the
-// mouse grab of its press for the whole drag while the rail draws the ghost in the canvas overlay.
+// mouse grab of its press for the whole drag while the rail draws the ghost in the canvas overlay. To assistive
+// technology it is a button whose press does what a click does.
 class RailItemButton : public QWidget {
+  Q_OBJECT
+  Q_PROPERTY(QString accessibilityValue READ accessibilityValue)
+
  public:
   RailItemButton(FloatingLabRail* rail, RailItem item, QWidget* parent);
 
@@ -31,6 +35,11 @@ class RailItemButton : public QWidget {
   void refreshLook();
   // Forgets the press in progress, so its release does nothing.
   void abandonPress();
+  // What a click (a press released without a drag) does: a tile teaches its drag, a tool toggles, the import
+  // button opens the panel.
+  void click();
+  QString accessibilityValue() const { return {}; }
+  Q_INVOKABLE void performAccessibilityAction(const QString& name);
   // Replays the teaching nudge of the symbol.
   void playNudge();
   double nudgeOffset() const { return m_nudgeOffset; }

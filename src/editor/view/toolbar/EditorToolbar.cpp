@@ -12,6 +12,7 @@
 #include "editor/view/toolbar/CreditBalanceButton.h"
 #include "editor/view/toolbar/HeaderIconButton.h"
 #include "editor/view/toolbar/MissingMediaHeaderWarningButton.h"
+#include "platform/PlatformText.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -22,6 +23,14 @@ namespace vorn {
 namespace {
 
 using VornFoundation::Binding;
+
+// The tooltips name the shortcuts as this platform writes them.
+QString undoToolTip() {
+  return QStringLiteral("Undo (%1)").arg(PlatformText::shortcut(Qt::ControlModifier | Qt::Key_Z));
+}
+QString redoToolTip() {
+  return QStringLiteral("Redo (%1)").arg(PlatformText::shortcut(Qt::ControlModifier | Qt::ShiftModifier | Qt::Key_Z));
+}
 
 template <typename Callback, typename... Args>
 void callToolbarService(const Callback& callback, Args&&... args) {
@@ -102,12 +111,12 @@ void EditorToolbar::build() {
       m_state.missingMediaWarningCount, [this] { callToolbarService(m_services.onMissingMediaLocate); }, m_editGroup);
   edit->addWidget(m_warning);
   m_undo =
-      new HeaderIconButton({QStringLiteral("arrow.uturn.backward"), QStringLiteral("Undo (⌘Z)"), false,
+      new HeaderIconButton({QStringLiteral("arrow.uturn.backward"), undoToolTip(), false,
                             QStringLiteral("editor.toolbar.undo"), [this] { callToolbarService(m_services.onUndo); }},
                            m_editGroup);
   edit->addWidget(m_undo);
   m_redo =
-      new HeaderIconButton({QStringLiteral("arrow.uturn.forward"), QStringLiteral("Redo (⇧⌘Z)"), false,
+      new HeaderIconButton({QStringLiteral("arrow.uturn.forward"), redoToolTip(), false,
                             QStringLiteral("editor.toolbar.redo"), [this] { callToolbarService(m_services.onRedo); }},
                            m_editGroup);
   edit->addWidget(m_redo);
@@ -157,9 +166,9 @@ void EditorToolbar::apply() {
 
   m_warning->setCount(m_state.missingMediaWarningCount);
   m_warning->setVisible(m_state.missingMediaWarningCount >= 1);
-  m_undo->setHeaderOptions({QStringLiteral("arrow.uturn.backward"), QStringLiteral("Undo (⌘Z)"), m_state.canUndo,
+  m_undo->setHeaderOptions({QStringLiteral("arrow.uturn.backward"), undoToolTip(), m_state.canUndo,
                             QStringLiteral("editor.toolbar.undo"), [this] { callToolbarService(m_services.onUndo); }});
-  m_redo->setHeaderOptions({QStringLiteral("arrow.uturn.forward"), QStringLiteral("Redo (⇧⌘Z)"), m_state.canRedo,
+  m_redo->setHeaderOptions({QStringLiteral("arrow.uturn.forward"), redoToolTip(), m_state.canRedo,
                             QStringLiteral("editor.toolbar.redo"), [this] { callToolbarService(m_services.onRedo); }});
   m_feedback->setVisible(showsFeedback(m_state.currentUser));
   m_credits->setOptions({creditText(m_state), !m_state.canShowCreditsAndBilling, m_state.isCreditsPresented,

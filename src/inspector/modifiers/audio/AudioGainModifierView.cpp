@@ -180,6 +180,7 @@ GainValueField::GainValueField(Options options, QWidget* parent) : QWidget(paren
   m_readout->setFont(valueFont);
   m_draftField = new QLineEdit(this);
   m_draftField->setObjectName(QStringLiteral("inspector-audio-gain-draft"));
+  m_draftField->setAccessibleName(QStringLiteral("Gain"));
   m_draftField->setFont(valueFont);
   m_draftField->setFrame(false);
   m_draftField->setFixedWidth(96);

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QGraphicsDropShadowEffect>
 #include <QKeyEvent>
@@ -332,6 +333,27 @@ TEST_F(FloatingLabRailTest, AnImportFinishesForTheEditorWhenTheRailGoesDuringThe
   EXPECT_EQ(importerFlags, (QList<bool>{true, false}));
   ASSERT_EQ(imported.size(), 1);
   EXPECT_EQ(imported.first().first().fileName(), QStringLiteral("clip.mov"));
+}
+
+TEST_F(FloatingLabRailTest, AScreenReadersPressDoesWhatAClickDoes) {
+  makeRail();
+  const auto press = [&](const RailAction& action) {
+    QAccessibleInterface* element = QAccessible::queryAccessibleInterface(tile(action));
+    ASSERT_NE(element, nullptr);
+    EXPECT_EQ(element->role(), QAccessible::Button);
+    EXPECT_EQ(element->text(QAccessible::Name), action.accessibilityLabel());
+    QAccessibleActionInterface* actions = element->actionInterface();
+    ASSERT_NE(actions, nullptr);
+    ASSERT_EQ(actions->actionNames(), QStringList{QAccessibleActionInterface::pressAction()});
+    actions->doAction(QAccessibleActionInterface::pressAction());
+  };
+  press(RailAction::tool(Tool::arrow));
+  EXPECT_EQ(canvas.activeTool(), Tool::arrow);
+  press(RailAction::create(CardKind::image));
+  EXPECT_TRUE(created.isEmpty());
+  EXPECT_EQ(rail->teachTipAction(), RailAction::create(CardKind::image));
+  press(RailAction::importFiles());
+  EXPECT_EQ(panelRequests.size(), 1);
 }
 
 TEST_F(FloatingLabRailTest, APressThatTravelsLessThanFourPointsIsAClickThatTeaches) {

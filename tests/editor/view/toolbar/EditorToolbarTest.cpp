@@ -172,8 +172,8 @@ TEST_F(EditorToolbarTest, UndoAndRedoFollowTheirEnablementAndQuoteTheirShortcuts
   show(state);
   auto* undo = control<VornFoundation::GlyphButton>("editor.toolbar.undo");
   EXPECT_FALSE(undo->options().isEnabled);
-  EXPECT_EQ(undo->toolTip(), QStringLiteral("Undo (⌘Z)"));
-  EXPECT_EQ(control("editor.toolbar.redo")->toolTip(), QStringLiteral("Redo (⇧⌘Z)"));
+  EXPECT_EQ(undo->toolTip(), QStringLiteral("Undo (Ctrl+Z)"));
+  EXPECT_EQ(control("editor.toolbar.redo")->toolTip(), QStringLiteral("Redo (Ctrl+Shift+Z)"));
   click("editor.toolbar.undo");
   click("editor.toolbar.redo");
   EXPECT_EQ(undos, 0);

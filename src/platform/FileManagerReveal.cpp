@@ -1,4 +1,4 @@
-#include "projects/ProjectBundleReveal.h"
+#include "platform/FileManagerReveal.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -12,28 +12,29 @@ namespace vorn {
 
 namespace {
 
-void openContainingFolder(const QUrl& bundleURL) {
-  QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(bundleURL.toLocalFile()).absolutePath()));
+void openContainingFolder(const QUrl& file) {
+  QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(file.toLocalFile()).absolutePath()));
 }
 
 }  // namespace
 
-void revealProjectBundle(const QUrl& bundleURL) {
-  if (!bundleURL.isLocalFile()) return;
-  QDBusConnection bus = QDBusConnection::sessionBus();
+void revealInFileManager(const QUrl& file) { revealInFileManager(file, QDBusConnection::sessionBus()); }
+
+void revealInFileManager(const QUrl& file, const QDBusConnection& bus) {
+  if (!file.isLocalFile()) return;
   if (!bus.isConnected()) {
-    openContainingFolder(bundleURL);
+    openContainingFolder(file);
     return;
   }
   QDBusMessage call = QDBusMessage::createMethodCall(
       QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
       QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
-  call << QStringList{bundleURL.toString(QUrl::FullyEncoded)} << QString();
+  call << QStringList{file.toString(QUrl::FullyEncoded)} << QString();
   // The answer comes later, so a slow or absent file manager never holds the window.
   auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call));
-  QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [bundleURL](QDBusPendingCallWatcher* done) {
+  QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [file](QDBusPendingCallWatcher* done) {
     done->deleteLater();
-    if (done->isError()) openContainingFolder(bundleURL);
+    if (done->isError()) openContainingFolder(file);
   });
 }
 

@@ -1,0 +1,197 @@
+#include "canvas/renderer/CanvasCardsAccessibility.h"
+
+#include "canvas/renderer/CanvasCARenderView.h"
+#include "editor/CanvasGeometry.h"
+#include "editor/CanvasState.h"
+#include "model/CardKind.h"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QHash>
+#include <QPointer>
+#include <QWindow>
+
+#include <cmath>
+
+namespace vorn {
+namespace {
+
+QString cardKindName(CardKind kind) { return cardKindTitle(kind) + QStringLiteral(" card"); }
+
+QString worldCoordinate(double value) { return QString::number(std::lround(value)); }
+
+// One card of the canvas; it looks the card up again on every question, so it never shows stale values.
+class CanvasCardAccessible final : public QAccessibleInterface {
+ public:
+  CanvasCardAccessible(CanvasCARenderView* view, const QUuid& cardID) : m_view(view), m_cardID(cardID) {}
+
+  const QUuid& cardID() const { return m_cardID; }
+
+  bool isValid() const override { return card() != nullptr; }
+  QObject* object() const override { return nullptr; }
+  QWindow* window() const override { return m_view ? m_view->window()->windowHandle() : nullptr; }
+  QAccessibleInterface* parent() const override {
+    return m_view ? QAccessible::queryAccessibleInterface(m_view.data()) : nullptr;
+  }
+  QAccessibleInterface* child(int) const override { return nullptr; }
+  int childCount() const override { return 0; }
+  int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+  QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+
+  QString text(QAccessible::Text kind) const override {
+    const CanvasCard* shown = card();
+    if (!shown) return {};
+    switch (kind) {
+      case QAccessible::Name: {
+        const QString label = shown->label.trimmed();
+        return label.isEmpty() ? cardKindName(shown->kind) : label;
+      }
+      case QAccessible::Description:
+        return QStringLiteral("%1 at %2, %3")
+            .arg(cardKindName(shown->kind), worldCoordinate(shown->worldPosition.x),
+                 worldCoordinate(shown->worldPosition.y));
+      default:
+        return {};
+    }
+  }
+  void setText(QAccessible::Text, const QString&) override {}
+
+  QRect rect() const override {
+    const CanvasCard* shown = card();
+    if (!shown || !m_view) return {};
+    const QRectF world = canvasgeometry::centeredRect(shown->worldPosition, shown->worldSize);
+    const QRectF inView =
+        canvasgeometry::worldRectToScreen(world, m_view->lastOffset(), m_view->lastZoom()).toAlignedRect();
+    return QRect(m_view->mapToGlobal(inView.topLeft().toPoint()), inView.size().toSize());
+  }
+
+  QAccessible::Role role() const override { return QAccessible::ListItem; }
+
+  QAccessible::State state() const override {
+    QAccessible::State state;
+    const CanvasCard* shown = card();
+    if (!shown || !m_view) {
+      state.invalid = true;
+      return state;
+    }
+    state.selectable = true;
+    if (CanvasState* canvas = m_view->interactionState()) state.selected = canvas->selectedCardIDs().contains(m_cardID);
+    const QRect onScreen = rect();
+    const QRect viewOnScreen(m_view->mapToGlobal(QPoint(0, 0)), m_view->size());
+    if (!m_view->isVisible() || !onScreen.intersects(viewOnScreen)) {
+      state.offscreen = true;
+      state.invisible = !m_view->isVisible();
+    }
+    return state;
+  }
+
+ private:
+  const CanvasCard* card() const {
+    if (!m_view) return nullptr;
+    CanvasState* canvas = m_view->interactionState();
+    return canvas ? canvas->findCard(m_cardID) : nullptr;
+  }
+
+  QPointer<CanvasCARenderView> m_view;
+  QUuid m_cardID;
+};
+
+// The render view: a canvas whose children are its cards in drawing order. Card elements are made on demand and
+// kept per card id, so a screen reader keeps its place while the canvas changes.
+class CanvasRenderViewAccessible final : public QAccessibleWidget {
+ public:
+  explicit CanvasRenderViewAccessible(CanvasCARenderView* view) : QAccessibleWidget(view, QAccessible::Canvas) {}
+  ~CanvasRenderViewAccessible() override {
+    for (const QAccessible::Id id : std::as_const(m_cardElements)) QAccessible::deleteAccessibleInterface(id);
+  }
+
+  QString text(QAccessible::Text kind) const override {
+    if (kind == QAccessible::Name && widget()->accessibleName().isEmpty()) return QStringLiteral("Canvas");
+    return QAccessibleWidget::text(kind);
+  }
+
+  int childCount() const override {
+    pruneRemovedCards();
+    return static_cast<int>(cards().size()) + QAccessibleWidget::childCount();
+  }
+
+  QAccessibleInterface* child(int index) const override {
+    const QList<CanvasCard>& all = cards();
+    if (index < 0) return nullptr;
+    if (index < all.size()) return cardElement(all.at(index).id);
+    return QAccessibleWidget::child(index - static_cast<int>(all.size()));
+  }
+
+  int indexOfChild(const QAccessibleInterface* child) const override {
+    if (const auto* card = dynamic_cast<const CanvasCardAccessible*>(child)) {
+      const QList<CanvasCard>& all = cards();
+      for (qsizetype i = 0; i < all.size(); ++i) {
+        if (all.at(i).id == card->cardID()) return static_cast<int>(i);
+      }
+      return -1;
+    }
+    const int widgetIndex = QAccessibleWidget::indexOfChild(child);
+    return widgetIndex < 0 ? -1 : widgetIndex + static_cast<int>(cards().size());
+  }
+
+  QAccessibleInterface* childAt(int x, int y) const override {
+    if (QAccessibleInterface* widgetChild = QAccessibleWidget::childAt(x, y)) return widgetChild;
+    const QList<CanvasCard>& all = cards();
+    // The topmost card is drawn last.
+    for (qsizetype i = all.size() - 1; i >= 0; --i) {
+      QAccessibleInterface* element = cardElement(all.at(i).id);
+      if (element->rect().contains(x, y)) return element;
+    }
+    return nullptr;
+  }
+
+ private:
+  CanvasCARenderView* view() const { return static_cast<CanvasCARenderView*>(widget()); }
+
+  const QList<CanvasCard>& cards() const {
+    static const QList<CanvasCard> none;
+    CanvasState* canvas = view()->interactionState();
+    return canvas ? canvas->cards() : none;
+  }
+
+  QAccessibleInterface* cardElement(const QUuid& id) const {
+    if (const auto found = m_cardElements.constFind(id); found != m_cardElements.constEnd()) {
+      return QAccessible::accessibleInterface(*found);
+    }
+    auto* element = new CanvasCardAccessible(view(), id);
+    m_cardElements.insert(id, QAccessible::registerAccessibleInterface(element));
+    return element;
+  }
+
+  // The elements of cards that left the canvas go with them.
+  void pruneRemovedCards() const {
+    CanvasState* canvas = view()->interactionState();
+    for (auto it = m_cardElements.begin(); it != m_cardElements.end();) {
+      if (canvas && canvas->findCard(it.key())) {
+        ++it;
+        continue;
+      }
+      QAccessible::deleteAccessibleInterface(it.value());
+      it = m_cardElements.erase(it);
+    }
+  }
+
+  mutable QHash<QUuid, QAccessible::Id> m_cardElements;
+};
+
+QAccessibleInterface* canvasRenderViewFactory(const QString&, QObject* object) {
+  if (auto* view = dynamic_cast<CanvasCARenderView*>(object)) return new CanvasRenderViewAccessible(view);
+  return nullptr;
+}
+
+}  // namespace
+
+void installCanvasCardsAccessibility() {
+  static const bool installed = [] {
+    QAccessible::installFactory(canvasRenderViewFactory);
+    return true;
+  }();
+  Q_UNUSED(installed);
+}
+
+}  // namespace vorn

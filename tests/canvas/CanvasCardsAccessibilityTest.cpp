@@ -1,0 +1,86 @@
+#include "canvas/renderer/CanvasCARenderView.h"
+#include "editor/CanvasState.h"
+
+#include "support/TempDir.h"
+
+#include <QAccessible>
+#include <QCoreApplication>
+#include <QSettings>
+
+#include <gtest/gtest.h>
+
+namespace vorn {
+namespace {
+
+CanvasCard accessibleCard(int n, CardKind kind, const QString& label, WorldPoint centre) {
+  CanvasCard card;
+  card.id = QUuid::fromString(QStringLiteral("00000000-0000-4000-8107-%1").arg(n, 12, 10, QLatin1Char('0')));
+  card.kind = kind;
+  card.label = label;
+  card.worldPosition = centre;
+  card.worldSize = {100, 50};
+  return card;
+}
+
+// The render view over a canvas state, shown, with the camera at zoom 2 offset (10, 20).
+struct AccessibleCanvas {
+  test::TempDir home;
+  QSettings defaults{home.path(QStringLiteral("settings.ini")), QSettings::IniFormat};
+  CanvasState state;
+  CanvasCARenderView view;
+
+  AccessibleCanvas() {
+    view.setDefaults(&defaults);
+    view.setInteractionState(&state);
+    view.resize(400, 300);
+    view.show();
+    view.applyCamera(2, QPointF(10, 20), QSizeF(400, 300));
+    QCoreApplication::processEvents();
+  }
+  QAccessibleInterface* element() { return QAccessible::queryAccessibleInterface(&view); }
+};
+
+TEST(CanvasCardsAccessibility, EachCardIsANamedElementWhereItIsDrawnAndFollowsTheCanvas) {
+  AccessibleCanvas canvas;
+  canvas.state.setCards({accessibleCard(1, CardKind::video, QStringLiteral(" Harbour "), {50, 25}),
+                         accessibleCard(2, CardKind::stickyNote, QString(), {300, 400})});
+  QAccessibleInterface* root = canvas.element();
+  ASSERT_NE(root, nullptr);
+  EXPECT_EQ(root->role(), QAccessible::Canvas);
+  EXPECT_EQ(root->text(QAccessible::Name), QStringLiteral("Canvas"));
+  ASSERT_EQ(root->childCount(), 2);
+
+  QAccessibleInterface* video = root->child(0);
+  ASSERT_NE(video, nullptr);
+  EXPECT_EQ(video->text(QAccessible::Name), QStringLiteral("Harbour"));
+  EXPECT_EQ(video->text(QAccessible::Description), QStringLiteral("Video card at 50, 25"));
+  EXPECT_EQ(video->role(), QAccessible::ListItem);
+  EXPECT_EQ(video->parent(), root);
+  EXPECT_EQ(root->indexOfChild(video), 0);
+  // World (0, 0)–(100, 50) at zoom 2 from (10, 20): (10, 20) 200 × 100 in the view.
+  const QPoint origin = canvas.view.mapToGlobal(QPoint(0, 0));
+  EXPECT_EQ(video->rect(), QRect(origin + QPoint(10, 20), QSize(200, 100)));
+  EXPECT_FALSE(video->state().offscreen);
+  EXPECT_EQ(root->childAt(origin.x() + 50, origin.y() + 50), video);
+
+  // A card without a label goes by its kind; one drawn outside the view is offscreen.
+  QAccessibleInterface* note = root->child(1);
+  EXPECT_EQ(note->text(QAccessible::Name), QStringLiteral("Sticky Note card"));
+  EXPECT_EQ(note->text(QAccessible::Description), QStringLiteral("Sticky Note card at 300, 400"));
+  EXPECT_TRUE(note->state().offscreen);
+
+  canvas.state.selectCard(accessibleCard(1, CardKind::video, {}, {}).id, false);
+  EXPECT_TRUE(video->state().selected);
+  EXPECT_FALSE(note->state().selected);
+
+  // The same element while the card lives, and none once it is gone.
+  canvas.state.setCards({accessibleCard(1, CardKind::video, QStringLiteral("Renamed"), {50, 25})});
+  ASSERT_EQ(root->childCount(), 1);
+  EXPECT_EQ(root->child(0), video);
+  EXPECT_EQ(video->text(QAccessible::Name), QStringLiteral("Renamed"));
+  canvas.state.setCards({});
+  EXPECT_EQ(root->childCount(), 0);
+}
+
+}  // namespace
+}  // namespace vorn
