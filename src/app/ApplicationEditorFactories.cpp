@@ -150,13 +150,13 @@ QWidget* makeApplicationCanvasSection(EditorView& view, EditorState& state, QPoi
     if (!editor) return nullptr;
     CanvasVoiceRecordingSession* session = &editor->canvasRecordingSession();
     QPointer<CanvasVoiceRecordingSession> weakSession(session);
-    // The editor's waveform cache is not shared, so the take draws its centre line only.
+    // The take review draws its waveform from the editor's cache, as the canvas and the timeline do.
     return new CanvasRecorderPanel(
         session, appState ? &appState->audioDevices() : nullptr,
         [weakSession] {
           if (weakSession) weakSession->cancel();
         },
-        nullptr, nullptr, parent);
+        editor->sharedWaveformCache(), nullptr, parent);
   };
   services.showRightSidePanel = [weakView](const std::optional<EditorRightSidePanelTarget>& target) {
     if (weakView) weakView->showRightSidePanel(target);
