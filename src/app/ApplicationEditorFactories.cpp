@@ -23,6 +23,7 @@
 #include "editor/view/toolbar/EditorToolbar.h"
 #include "editor/workspace/EditorAssemblyWorkspace.h"
 #include "editor/workspace/browser/EditorProjectItemsPane.h"
+#include "editor/workspace/browser/MediaBrowserDrag.h"
 #include "export/options/ExportOptionsScreen.h"
 #include "export/options/FloatingPreviewExportSource.h"
 #include "export/progress/ExportProgressView.h"
@@ -137,6 +138,8 @@ QWidget* makeApplicationCanvasSection(EditorView& view, EditorState& state, QPoi
     LibraryPanelView::Options options;
     options.onAddToCanvas = std::move(onAddToCanvas);
     options.onClose = std::move(onClose);
+    // A dragged row carries what the media browser's Library rows carry, so the timeline takes it too.
+    options.dragItemProvider = &libraryItemDragData;
     return new LibraryPanelView(std::move(options), parent);
   };
   const InspectorPaneFactories inspector = applicationInspectorFactories(services.playerController);
