@@ -118,6 +118,17 @@ CanvasCard ApplicationEditorFixture::cardOf(const Asset& asset, CardKind kind, d
   return card;
 }
 
+Clip ApplicationEditorFixture::clipOf(const Asset& asset, CardKind kind, double duration) {
+  Clip clip;
+  clip.id = QUuid::createUuid();
+  clip.assetID = asset.id;
+  clip.mediaKind = kind;
+  clip.duration = duration;
+  clip.sourceDuration = duration;
+  clip.name = asset.name;
+  return clip;
+}
+
 std::optional<LibraryItem> ApplicationEditorFixture::importIntoLibrary(const QString& path, LibraryItem::Kind kind) {
   QFuture<LibraryItem> imported = LibraryService::shared().importFile(QUrl::fromLocalFile(path), kind);
   if (!QTest::qWaitFor([&] { return imported.isFinished(); }, 10000)) return std::nullopt;

@@ -55,6 +55,8 @@ class ApplicationEditorFixture : public ::testing::Test {
   Asset imageAsset(const QString& name, const QImage& picture);
   // A card of the asset at a world point, as the canvas places media.
   static CanvasCard cardOf(const Asset& asset, CardKind kind, double x, double y);
+  // A clip of the whole asset at the start of the timeline.
+  static Clip clipOf(const Asset& asset, CardKind kind, double duration);
   // The file copied into the Library as a new item.
   std::optional<LibraryItem> importIntoLibrary(const QString& path, LibraryItem::Kind kind);
 

@@ -302,13 +302,7 @@ TEST_F(ApplicationEditorMedia, AChromaKeyPickEndsWithTheKeyBackInThePreviewWhenN
   Modifier key;
   key.id = QUuid::createUuid();
   key.kindID = QStringLiteral("filter.chromaKey");
-  Clip clip;
-  clip.id = QUuid::createUuid();
-  clip.assetID = video.id;
-  clip.mediaKind = CardKind::video;
-  clip.duration = 2;
-  clip.sourceDuration = 2;
-  clip.name = QStringLiteral("screen");
+  Clip clip = clipOf(video, CardKind::video, 2);
   clip.modifiers = {key};
   project.timeline.tracks[0].clips = {clip};
 
@@ -423,14 +417,7 @@ TEST_F(ApplicationEditorMedia, TheProgramMonitorShowsTheFrameUnderThePausedPlayh
   Project project = ApplicationEditorFixture::project(QStringLiteral("Paused"), {Track::TrackType::video});
   const Asset video = videoAsset(QStringLiteral("green"), Qt::green);
   project.assets = {video};
-  Clip clip;
-  clip.id = QUuid::createUuid();
-  clip.assetID = video.id;
-  clip.mediaKind = CardKind::video;
-  clip.duration = 2;
-  clip.sourceDuration = 2;
-  clip.name = QStringLiteral("green");
-  project.timeline.tracks[0].clips = {clip};
+  project.timeline.tracks[0].clips = {clipOf(video, CardKind::video, 2)};
 
   ASSERT_NE(open(project), nullptr);
   view->selectSection(EditorSection::editor);
