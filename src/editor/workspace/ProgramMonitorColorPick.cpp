@@ -45,6 +45,11 @@ std::optional<QColor> ProgramMonitorColorPick::colorAt(const QPoint& point) cons
 bool ProgramMonitorColorPick::eventFilter(QObject* watched, QEvent* event) {
   if (!m_state || !m_watching) return QObject::eventFilter(watched, event);
   switch (event->type()) {
+    case QEvent::ShortcutOverride:
+      // Escape reaches the pick as a key press even where a shortcut would take it.
+      if (static_cast<QKeyEvent*>(event)->key() != Qt::Key_Escape) break;
+      event->accept();
+      return true;
     case QEvent::KeyPress:
       if (static_cast<QKeyEvent*>(event)->key() != Qt::Key_Escape) break;
       m_state->cancelChromaKeyEyedropper();
