@@ -138,6 +138,9 @@ CanvasBoard::CanvasBoard(CanvasState& state, Options options, QWidget* parent)
 }
 
 CanvasBoard::~CanvasBoard() {
+  // The renderer's tear-down below (a child) ends drafts on the canvas state, whose change signals would
+  // otherwise reach this board after its own members are gone.
+  if (m_state) disconnect(m_state, nullptr, this, nullptr);
   m_keyMonitor.reset();
   removeEventMonitors();
 }
