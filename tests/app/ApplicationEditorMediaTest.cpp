@@ -6,6 +6,7 @@
 #include "canvas/board/CanvasBoard.h"
 #include "canvas/renderer/CanvasCARendererHost.h"
 #include "design/controls/GlyphButton.h"
+#include "editor/CanvasVoiceRecordingSession.h"
 #include "editor/EditorState.h"
 #include "editor/LibraryItemTimelineDragPayload.h"
 #include "editor/TimelineVoiceOverSession.h"
@@ -18,6 +19,8 @@
 #include "editor/workspace/browser/EditorProjectItemsPane.h"
 #include "library/service/LibraryService.h"
 #include "library/views/LibraryPanelView.h"
+#include "media/views/CanvasRecorderDeck.h"
+#include "media/views/CanvasRecorderPanel.h"
 #include "render/frame/PreviewFrameService.h"
 #include "timeline/RulerView.h"
 #include "timeline/bars/TimelineToolbar.h"
@@ -248,6 +251,35 @@ TEST_F(ApplicationEditorMedia, CanvasCardsShowTheirMediaWithoutHoverOrSelection)
     const QColor expected = card.kind == CardKind::image ? QColor(Qt::red) : QColor(Qt::green);
     EXPECT_TRUE(alike(centre, expected)) << describe(centre);
   }
+}
+
+TEST_F(ApplicationEditorMedia, TheCanvasRecordersTakeReviewDrawsTheTakesWaveformFromTheEditorsCache) {
+  ASSERT_NE(open(ApplicationEditorFixture::project(QStringLiteral("Take"), {Track::TrackType::video})), nullptr);
+  const Asset take = audioAsset(QStringLiteral("take"));
+  view->selectSection(EditorSection::canvas);
+  EditorState& state = *editor();
+  ASSERT_TRUE(state.openCanvasRecorder(QPointF(400, 300)));
+  CanvasRecorderPanel* panel = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        QWidget* side = canvasArea()->rightSidePanel();
+        panel = side ? side->findChild<CanvasRecorderPanel*>() : nullptr;
+        return panel != nullptr;
+      },
+      3000));
+
+  // No microphone records here, so the review is shown the take's file as a finished take would show it.
+  CanvasRecorderTakeWaveform* waveform = panel->takeWaveform();
+  waveform->setUrl(*take.url);
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        const std::optional<WaveformEnvelope> envelope = waveform->envelope();
+        return envelope && envelope->hasPeaks();
+      },
+      10000));
+  // The envelope is the editor's own, so the canvas and the timeline draw that file without reading it again.
+  EXPECT_TRUE(state.waveformCache().envelopes().contains(*take.url));
+  state.canvasRecordingSession().cancel();
 }
 
 TEST_F(ApplicationEditorMedia, RecordingAVoiceOverShowsTheRecordPanelUntilTheTakeEnds) {
