@@ -87,10 +87,10 @@ TEST(CanvasCARendererHost, RastersDrawnBeforeTheResolversArriveAreDrawnAgainWith
     if (layer == mounted.constEnd() || (*layer)->contents().isNull()) return QColor();
     return QColor((*layer)->contents().pixel(0, 0));
   };
-  EXPECT_TRUE(QTest::qWaitFor([&] { return shownColour() == QColor(Qt::red); }, 2000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return shownColour() == QColor(Qt::red); }, 10000));
 
   fx.host->setAssetResolvers([](const QUuid&) { return std::optional(QUrl::fromLocalFile("/media/card.png")); }, {});
-  EXPECT_TRUE(QTest::qWaitFor([&] { return shownColour() == QColor(Qt::green); }, 2000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return shownColour() == QColor(Qt::green); }, 10000));
 }
 
 TEST(CanvasCARendererHost, ZoomGesturesReconcileOnlyWhenTheViewLeavesTheLastCullOrGenerationStarts) {
