@@ -23,6 +23,7 @@
 #include "editor/view/toolbar/EditorToolbar.h"
 #include "editor/workspace/EditorAssemblyWorkspace.h"
 #include "editor/workspace/browser/EditorProjectItemsPane.h"
+#include "editor/workspace/browser/MediaBrowserDrag.h"
 #include "export/options/ExportOptionsScreen.h"
 #include "export/options/FloatingPreviewExportSource.h"
 #include "export/progress/ExportProgressView.h"
@@ -138,6 +139,8 @@ QWidget* makeApplicationCanvasSection(EditorView& view, EditorState& state, QPoi
     LibraryPanelView::Options options;
     options.onAddToCanvas = std::move(onAddToCanvas);
     options.onClose = std::move(onClose);
+    // A dragged row carries what the media browser's Library rows carry, so the timeline takes it too.
+    options.dragItemProvider = &libraryItemDragData;
     return new LibraryPanelView(std::move(options), parent);
   };
   const InspectorPaneFactories inspector = applicationInspectorFactories(services.playerController);
@@ -151,13 +154,13 @@ QWidget* makeApplicationCanvasSection(EditorView& view, EditorState& state, QPoi
     if (!editor) return nullptr;
     CanvasVoiceRecordingSession* session = &editor->canvasRecordingSession();
     QPointer<CanvasVoiceRecordingSession> weakSession(session);
-    // The editor's waveform cache is not shared, so the take draws its centre line only.
+    // The take review draws its waveform from the editor's cache, as the canvas and the timeline do.
     return new CanvasRecorderPanel(
         session, appState ? &appState->audioDevices() : nullptr,
         [weakSession] {
           if (weakSession) weakSession->cancel();
         },
-        nullptr, nullptr, parent);
+        editor->sharedWaveformCache(), nullptr, parent);
   };
   services.showRightSidePanel = [weakView](const std::optional<EditorRightSidePanelTarget>& target) {
     if (weakView) weakView->showRightSidePanel(target);

@@ -245,6 +245,8 @@ class EditorState : public QObject {
   // ---- Media caches -------------------------------------------------------------------------------
   // The project's waveform envelopes and filmstrip frames, for the timeline and the canvas views.
   WaveformCache& waveformCache() { return *m_waveformCache; }
+  // The same cache, for views that keep it (or a weak reference to it) beyond one call.
+  const std::shared_ptr<WaveformCache>& sharedWaveformCache() const { return m_waveformCache; }
   VideoFrameCache& videoFrameCache() { return *m_videoFrameCache; }
   // The idle sweep over the frame engine's disk cache; none without a frame engine or once closed.
   IdleSweepDriver* idleSweepDriver() { return m_idleSweepDriver.get(); }

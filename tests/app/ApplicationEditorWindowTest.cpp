@@ -1,3 +1,4 @@
+#include "ApplicationEditorFixture.h"
 #include "app/AppState.h"
 #include "app/Application.h"
 #include "app/ApplicationEditorScreen.h"
@@ -19,14 +20,10 @@
 #include "export/options/ExportOptionsScreen.h"
 #include "export/progress/ExportProgressView.h"
 #include "media/views/CanvasRecorderPanel.h"
-#include "storage/ProjectDocumentIO.h"
-#include "support/ScopedEnvironmentVariable.h"
-#include "support/TempDir.h"
 #include "timeline/bars/TimelineToolbar.h"
 #include "timeline/panel/TimelineView.h"
 
 #include <QAbstractButton>
-#include <QDir>
 #include <QTest>
 
 #include <algorithm>
@@ -36,61 +33,14 @@
 namespace vorn {
 namespace {
 
-Track editorWindowTrack(const QString& name, Track::TrackType type) {
-  Track track;
-  track.id = QUuid::createUuid();
-  track.name = name;
-  track.type = type;
-  return track;
-}
-
 // The whole application over a temporary home, opened on a three-track project given on the command line.
-class ApplicationEditorWindow : public ::testing::Test {
+class ApplicationEditorWindow : public test::ApplicationEditorFixture {
  protected:
-  ApplicationEditorWindow()
-      : dataHome("XDG_DATA_HOME", home.path("data")), configHome("XDG_CONFIG_HOME", home.path("config")) {}
-
-  QString writeBundle() {
-    Project project;
-    project.id = QUuid::createUuid();
-    project.revisionID = QUuid::createUuid();
-    project.name = QStringLiteral("Three Tracks");
-    project.shortID = QStringLiteral("ED-0003");
-    project.createdAt = QDateTime(QDate(2025, 3, 1), QTime(12, 0), Qt::UTC);
-    project.modifiedAt = project.createdAt;
-    project.timeline.tracks = {editorWindowTrack(QStringLiteral("VIDEO 1"), Track::TrackType::video),
-                               editorWindowTrack(QStringLiteral("AUDIO 1"), Track::TrackType::audio),
-                               editorWindowTrack(QStringLiteral("TEXT 1"), Track::TrackType::text)};
-    const QString bundle = home.path("projects/Three Tracks.vornproj");
-    QDir().mkpath(home.path("projects"));
-    ProjectDocumentIO::writeNewBundle(project, bundle);
-    return bundle;
-  }
-
   // The editor view once its project has loaded; none when it never did.
   EditorView* openEditor() {
-    const QString bundle = writeBundle();
-    app = std::make_unique<Application>(Application::LaunchInputs{
-        {QStringLiteral("/usr/bin/vorn-studio"), QStringLiteral("--vorn-verification-mode"), bundle},
-        {},
-        home.path("settings.ini")});
-    app->mainWindow()->resize(1440, 900);
-    app->mainWindow()->show();
-    const bool loaded = QTest::qWaitFor(
-        [&] {
-          EditorState* state = editorStateOfActiveEditor(app->appState()->activeEditorState());
-          return state && !state->isLoadingProject() && !state->projectLoadErrorMessage() &&
-                 state->fullProject().name == QStringLiteral("Three Tracks");
-        },
-        10000);
-    if (!loaded) return nullptr;
-    return app->mainWindow()->findChild<EditorView*>();
+    return open(project(QStringLiteral("Three Tracks"),
+                        {Track::TrackType::video, Track::TrackType::audio, Track::TrackType::text}));
   }
-
-  test::TempDir home;
-  test::ScopedEnvironmentVariable dataHome;
-  test::ScopedEnvironmentVariable configHome;
-  std::unique_ptr<Application> app;
 };
 
 TEST_F(ApplicationEditorWindow, AnOpenedProjectShowsTheEditorsOwnViewsAndSectionSwitchesKeepThem) {

@@ -101,6 +101,7 @@ TEST(CanvasBoard, HostsACanvasOfEveryKindOfMediaWithoutTheHintOrCentring) {
   CanvasBoardMediaCanvas media;
   ASSERT_TRUE(media.failure().isEmpty()) << media.failure().toStdString();
   BoardFixture fx({}, [&media](CanvasState& state) { media.populate(state); });
+  // The application's board hands its host the editor's resolvers from its options (CanvasBoardWiring).
   fx.board->rendererHost()->setAssetResolvers([&media](const QUuid& id) { return media.assetURL(id); },
                                               [&media](const QUuid& id) { return media.asset(id); });
   QCoreApplication::processEvents();

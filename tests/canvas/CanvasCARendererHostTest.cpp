@@ -59,11 +59,38 @@ TEST(CanvasCARendererHost, AnInactiveHostChangesNoLayerUntilItBecomesActive) {
   fx.host->setActive(true);
   EXPECT_EQ(fx.coordinator().passCount(), 1) << "becoming active runs one pass at once";
   EXPECT_EQ(fx.host->renderView()->contentLayer()->transform().map(QPointF(0, 0)), QPointF(50, 60));
-  const int passes = fx.coordinator().passCount();
+  int passes = fx.coordinator().passCount();
   fx.host->setAssetResolvers([](const QUuid&) { return std::optional<QUrl>(); }, {});
-  EXPECT_EQ(fx.coordinator().passCount(), passes) << "the resolvers alone run no pass";
+  EXPECT_EQ(fx.coordinator().passCount(), passes + 1) << "the first resolvers redraw what was drawn without them";
+  passes = fx.coordinator().passCount();
+  fx.host->setAssetResolvers([](const QUuid&) { return std::optional<QUrl>(); }, {});
+  EXPECT_EQ(fx.coordinator().passCount(), passes) << "a change of the resolvers alone runs no pass";
   fx.host->setEntryAnimation(CanvasCardEntryAnimation::projectLoad);
   EXPECT_EQ(fx.coordinator().passCount(), passes + 1);
+}
+
+TEST(CanvasCARendererHost, RastersDrawnBeforeTheResolversArriveAreDrawnAgainWithThem) {
+  HostFixture fx;
+  fx.host->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(fx.host.get()));
+  // The face shows green once its asset resolves to a file, red before.
+  fx.coordinator().snapshotCache().setFaceRenderer([](const CanvasCard& card, CanvasCardFidelity,
+                                                      const CardSnapshotRenderContext& context,
+                                                      const std::optional<CardSnapshotMedia>&) {
+    QImage image(8, 8, QImage::Format_ARGB32_Premultiplied);
+    image.fill(context.assetURLResolver && context.assetURLResolver(card.assetID) ? Qt::green : Qt::red);
+    return image;
+  });
+  const auto shownColour = [&] {
+    const auto& mounted = fx.coordinator().reconciler()->mounted();
+    const auto layer = mounted.constFind(fx.card.id);
+    if (layer == mounted.constEnd() || (*layer)->contents().isNull()) return QColor();
+    return QColor((*layer)->contents().pixel(0, 0));
+  };
+  EXPECT_TRUE(QTest::qWaitFor([&] { return shownColour() == QColor(Qt::red); }, 10000));
+
+  fx.host->setAssetResolvers([](const QUuid&) { return std::optional(QUrl::fromLocalFile("/media/card.png")); }, {});
+  EXPECT_TRUE(QTest::qWaitFor([&] { return shownColour() == QColor(Qt::green); }, 10000));
 }
 
 TEST(CanvasCARendererHost, ZoomGesturesReconcileOnlyWhenTheViewLeavesTheLastCullOrGenerationStarts) {

@@ -204,6 +204,37 @@ TEST(CardSnapshotCache, TrimEmptiesTheStoreAndPurgeAlsoForgetsPendingRenders) {
   EXPECT_FALSE(fx.cache.isPending({card.id, Fidelity::standard, Quality::standard}));
 }
 
+TEST(CardSnapshotCache, DiscardingForgetsStoredRastersAndDropsTheResultOfARenderUnderWay) {
+  CacheFixture fx;
+  const CanvasCard card = snapshotCard();
+  const CanvasCard other = snapshotCard();
+  fx.state.setCards({card, other});
+  fx.render(card);
+  ASSERT_EQ(fx.cache.count(), 1);
+  // A render whose media is still loading when the cache is told its sources changed.
+  CardSnapshotRendering::MediaReply loading;
+  fx.cache.setMediaLoader([&](const CanvasCard&, Fidelity, Quality, const CardSnapshotRenderContext&, QObject*,
+                              CardSnapshotRendering::MediaReply reply) { loading = std::move(reply); });
+  int rendered = 0;
+  fx.render(other, Fidelity::standard, Quality::standard, &rendered);
+  ASSERT_TRUE(loading);
+
+  fx.cache.discardAll();
+  EXPECT_EQ(fx.cache.count(), 0);
+  EXPECT_EQ(fx.cache.currentBytes(), 0);
+  loading(std::nullopt);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(fx.cache.count(), 0) << "a raster drawn from the old sources is not kept";
+  EXPECT_EQ(rendered, 0);
+
+  // Asked again, the card renders afresh.
+  fx.cache.setMediaLoader([](const CanvasCard&, Fidelity, Quality, const CardSnapshotRenderContext&, QObject*,
+                             CardSnapshotRendering::MediaReply reply) { reply(std::nullopt); });
+  fx.render(other, Fidelity::standard, Quality::standard, &rendered);
+  EXPECT_EQ(rendered, 1);
+  EXPECT_EQ(fx.cache.count(), 1);
+}
+
 TEST(CardSnapshotRendering, RasterSizesFollowFidelityAndBackingScaleWithinTheCap) {
   struct Case {
     double width;

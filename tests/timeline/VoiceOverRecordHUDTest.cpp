@@ -159,6 +159,7 @@ TEST_F(VoiceOverRecordHUDTest, ThePanelOpensBelowTheRecordButtonWhileATakeRuns) 
   EditorTrackRowServices services(*editor);
   auto* view = new TimelineView(editor->timelineState(), services, true, false, &window);
   view->resize(window.size());
+  // The application's assembly workspace hands its timeline the editor's session the same way.
   view->setVoiceOverSession(&session());
   view->setRecordVoiceOverAnchor(QRectF(200, 4, 28, 28));
   window.show();

@@ -70,6 +70,8 @@ CanvasBoard::CanvasBoard(CanvasState& state, Options options, QWidget* parent)
   layout->setContentsMargins(0, 0, 0, 0);
   m_host = new CanvasCARendererHost(state, m_options.isActive, boardEntryAnimation(m_options), this);
   layout->addWidget(m_host);
+  m_host->setAssetResolvers(m_options.assetURLResolver, m_options.assetResolver);
+  m_host->setWaveformCache(m_options.waveformCache);
 
   CanvasCARenderView* view = m_host->renderView();
   view->onExternalFileDrop = [this](const QList<QUrl>& urls, const QPointF& point) {
@@ -144,12 +146,18 @@ CanvasBoard::CanvasBoard(CanvasState& state, Options options, QWidget* parent)
 }
 
 CanvasBoard::~CanvasBoard() {
+  // The renderer's tear-down below (a child) ends drafts on the canvas state, whose change signals would
+  // otherwise reach this board after its own members are gone.
+  if (m_state) disconnect(m_state, nullptr, this, nullptr);
   m_keyMonitor.reset();
   removeEventMonitors();
 }
 
 void CanvasBoard::publishEnvironment() {
   CanvasEnvironment environment = CanvasEnvironment::of(parent());
+  // The card views over the canvas resolve media as the rasters below them do.
+  if (m_options.assetURLResolver) environment.assetURLResolver = m_options.assetURLResolver;
+  if (m_options.assetResolver) environment.assetResolver = m_options.assetResolver;
   environment.canvasPerfMonitor = &perfMonitor();
   environment.canvasCardRetryAction = m_options.onCardRetry;
   // The editor's action as given: the board's own preview fallback is not offered to card views.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/CanvasState.h"
+#include "model/Asset.h"
 #include "platform/CanvasDisplayTick.h"
 
 #include <QList>
@@ -30,6 +31,7 @@ class CanvasPerfMonitor;
 class CanvasPlanningOverlay;
 class CanvasZoomControlsBar;
 class EditorState;
+class WaveformCache;
 class CanvasAlignmentOverlay;
 class CanvasEmptyState;
 class FileDropPlaceholder;
@@ -53,8 +55,12 @@ class CanvasBoard : public QWidget {
     std::function<void(const QList<QUrl>&, const QPointF&)> onFileDrop;
     std::function<void(const QUuid&)> onOpenMediaInPlayback;
     std::function<void(const QUuid&)> onOpenTextStudio;
-    // Resolves an asset to its file when cards are copied to the clipboard.
+    // Resolve an asset to its file and to its record: the cards' faces draw their media through them, and a card
+    // copied to the clipboard carries its file.
     std::function<std::optional<QUrl>(const QUuid&)> assetURLResolver;
+    std::function<std::optional<Asset>(const QUuid&)> assetResolver;
+    // The editor's waveform envelopes, drawn by audio and music cards.
+    std::shared_ptr<WaveformCache> waveformCache;
     // Whether pasting is allowed at all right now; unset allows it.
     std::function<bool()> isCanvasPasteEnabled;
     std::function<void(const QUuid&)> onCardRetry;

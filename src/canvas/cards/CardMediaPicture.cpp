@@ -4,6 +4,7 @@
 #include "canvas/cards/ImageCardMediaSurface.h"
 #include "editor/ContentHash.h"
 #include "model/Hasher.h"
+#include "modifiers/visual/CropRotateCanvasLayer.h"
 #include "render/export/ModifierPreviewPipeline.h"
 #include "storage/SaveScheduler.h"
 
@@ -104,8 +105,9 @@ void paintCardPicture(QPainter& painter, const QRectF& area, const std::optional
     drawCardSymbol(painter, symbol, symbolSize, placeholder, area.center());
     return;
   }
+  // The crop dialog and the export frame the picture the same way, so all three show one picture.
   if (const std::optional<Modifier> cropRotate = imageCropRotateModifier(modifiers)) {
-    paintCropRotatedImage(painter, area, *image, *cropRotate);
+    CropRotateCanvasLayer(*image, QString(), *cropRotate).paint(painter, area);
     return;
   }
   // Fill the area keeping the aspect ratio.

@@ -3,7 +3,6 @@
 #include "canvas/cards/ImageThumbnailCache.h"
 #include "editor/CanvasEnvironment.h"
 #include "media/HardwareProfile.h"
-#include "modifiers/visual/CropRotateModifier.h"
 #include "storage/SaveScheduler.h"
 
 #include <QColor>
@@ -19,8 +18,6 @@ namespace vorn {
 namespace {
 
 constexpr auto kCropRotateKind = "image.croprotate";
-
-double finiteOrDefault(double value, double fallback) { return std::isfinite(value) ? value : fallback; }
 
 }  // namespace
 
@@ -46,34 +43,6 @@ std::optional<Modifier> imageCropRotateModifier(const QList<Modifier>& modifiers
 int imageLoadStaggerMilliseconds(const QUuid& assetID) {
   const std::size_t h = qHash(assetID.toString(QUuid::WithoutBraces).toUpper());
   return static_cast<int>(h % 120);
-}
-
-void paintCropRotatedImage(QPainter& painter, const QRectF& target, const QImage& image, const Modifier& modifier) {
-  if (image.isNull() || target.isEmpty()) return;
-  const CropRotateModifier::Parameters p = CropRotateModifier::read(modifier);
-  const double w = image.width();
-  const double h = image.height();
-  const QRectF crop(finiteOrDefault(p.cropRect.x, 0) * w, finiteOrDefault(p.cropRect.y, 0) * h,
-                    std::abs(finiteOrDefault(p.cropRect.width, 1)) * w,
-                    std::abs(finiteOrDefault(p.cropRect.height, 1)) * h);
-  if (crop.isEmpty()) return;
-  const double zoom = finiteOrDefault(p.zoom, 1);
-  const double degrees = static_cast<double>(p.orientationSteps % 4) * 90 + finiteOrDefault(p.rotationDegrees, 0);
-  painter.save();
-  painter.setRenderHint(QPainter::SmoothPixmapTransform);
-  painter.setRenderHint(QPainter::Antialiasing);
-  painter.setClipRect(target, Qt::IntersectClip);
-  // Image space (the crop rectangle) onto the target, then the picture's own turn, zoom, flips and pan about its
-  // centre.
-  painter.translate(target.topLeft());
-  painter.scale(target.width() / crop.width(), target.height() / crop.height());
-  painter.translate(-crop.topLeft());
-  painter.translate(w / 2 + finiteOrDefault(p.offset.x, 0) * w, h / 2 + finiteOrDefault(p.offset.y, 0) * h);
-  painter.scale(p.flipHorizontal ? -zoom : zoom, p.flipVertical ? -zoom : zoom);
-  painter.rotate(degrees);
-  painter.translate(-w / 2, -h / 2);
-  painter.drawImage(QPointF(0, 0), image);
-  painter.restore();
 }
 
 ImageCardMediaSurface::ImageCardMediaSurface(QWidget* host, ImageCardMediaInputs inputs)

@@ -37,9 +37,6 @@ bool shouldReduceMediaQuality(const HardwareProfile& profile);
 std::optional<Modifier> imageCropRotateModifier(const QList<Modifier>& modifiers);
 // 0…119 ms, the same for an asset all through one run: spreads the loads of cards that change bucket together.
 int imageLoadStaggerMilliseconds(const QUuid& assetID);
-// Draws `image` through a crop-and-rotate modifier: rotated, zoomed, shifted and flipped about its centre, the crop
-// rectangle (fractions of the image) scaled to fill `target`.
-void paintCropRotatedImage(QPainter& painter, const QRectF& target, const QImage& image, const Modifier& modifier);
 
 struct ImageCardMediaInputs {
   CanvasCard card;

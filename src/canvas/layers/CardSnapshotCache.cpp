@@ -149,10 +149,11 @@ void CardSnapshotCache::requestRender(const CanvasCard& card, CanvasCardFidelity
                                       CardSnapshotMediaQuality quality, const CardSnapshotRenderContext& context,
                                       Rendered onRendered) {
   assertMainThread();
-  startRequest(card, Request{Key{card.id, fidelity, quality}, context, std::move(onRendered)});
+  startRequest(card, Request{Key{card.id, fidelity, quality}, context, std::move(onRendered), m_epoch});
 }
 
 void CardSnapshotCache::startRequest(const CanvasCard& card, Request request) {
+  if (request.epoch != m_epoch) return;
   if (cachedImage(card, request.key.fidelity, request.key.mediaQuality)) return;
   if (m_pendingRenders.contains(request.key)) return;
   m_pendingRenders.insert(request.key);
@@ -166,6 +167,7 @@ void CardSnapshotCache::requestLater(const CanvasCard& card, Request request) {
 }
 
 void CardSnapshotCache::performRender(Request request) {
+  if (request.epoch != m_epoch) return;
   m_pendingRenders.remove(request.key);
   CanvasState* state = request.context.canvasState.data();
   if (!state) return;
@@ -185,7 +187,7 @@ void CardSnapshotCache::performRender(Request request) {
 
 void CardSnapshotCache::afterMedia(Request request, const CanvasCard& start, std::optional<CardSnapshotMedia> media) {
   CanvasState* state = request.context.canvasState.data();
-  if (!state) return;
+  if (!state || request.epoch != m_epoch) return;
   if (isCanvasBusy(*state)) {
     requestLater(start, std::move(request));
     return;
@@ -198,7 +200,7 @@ void CardSnapshotCache::afterMedia(Request request, const CanvasCard& start, std
 
 void CardSnapshotCache::afterPreview(Request request, const CanvasCard& start, std::optional<CardSnapshotMedia> media) {
   CanvasState* state = request.context.canvasState.data();
-  if (!state) return;
+  if (!state || request.epoch != m_epoch) return;
   if (isCanvasBusy(*state)) {
     requestLater(start, std::move(request));
     return;
@@ -256,6 +258,14 @@ void CardSnapshotCache::trim(double toFraction) {
     return;
   }
   evictToBudget();
+}
+
+void CardSnapshotCache::discardAll() {
+  assertMainThread();
+  ++m_epoch;
+  m_store.clear();
+  m_pendingRenders.clear();
+  m_totalBytes = 0;
 }
 
 void CardSnapshotCache::purge() {

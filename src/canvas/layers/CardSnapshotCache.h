@@ -102,6 +102,9 @@ class CardSnapshotCache : public QObject, public VornCache {
   void evictToBudget();
   // Empties the store and the pending set and leaves the budget coordinator's registry.
   void purge();
+  // Forgets every raster, stored or still rendering, so each card renders afresh when next asked for: the
+  // renderer's media sources changed. A render already under way finishes without storing its result.
+  void discardAll();
 
   // ---- The cache contract ----
   QString cacheName() const override { return QString::fromLatin1(kCacheName); }
@@ -126,6 +129,8 @@ class CardSnapshotCache : public QObject, public VornCache {
     Key key;
     CardSnapshotRenderContext context;
     Rendered onRendered;
+    // The discardAll() count when the request was made; a request from before the last one is dropped.
+    std::uint64_t epoch = 0;
   };
 
   std::optional<QImage> touchIfFresh(const Key& key, const CanvasCard& card, bool wantMedia,
@@ -141,6 +146,7 @@ class CardSnapshotCache : public QObject, public VornCache {
   QHash<Key, Entry> m_store;
   QSet<Key> m_pendingRenders;
   std::uint64_t m_accessClock = 0;
+  std::uint64_t m_epoch = 0;
   std::int64_t m_totalBytes = 0;
   std::chrono::milliseconds m_deferralDelay{50};
   std::function<std::int64_t()> m_byteBudgetProvider;

@@ -217,6 +217,14 @@ bool CanvasCARendererCoordinator::storeEnvironment(AssetURLResolver urlResolver,
   return needsApply;
 }
 
+void CanvasCARendererCoordinator::redrawSnapshots() {
+  m_snapshotCache->discardAll();
+  if (m_reconciler) m_reconciler->forgetSnapshots();
+  // Without this the pass would keep the cards of the last cull when the camera has not moved.
+  m_cullCache.key.reset();
+  applyCurrent();
+}
+
 CanvasCardFidelity CanvasCARendererCoordinator::resolveFidelity(const CanvasCard& card) const {
   bool editing = false;
   bool dragging = false;
@@ -625,9 +633,12 @@ void CanvasCARendererHost::setWaveformCache(const std::shared_ptr<WaveformCache>
 
 void CanvasCARendererHost::setAssetResolvers(CanvasCARendererCoordinator::AssetURLResolver urlResolver,
                                              CanvasCARendererCoordinator::AssetResolver assetResolver) {
+  const bool arrived = (!m_assetURLResolver && urlResolver) || (!m_assetResolver && assetResolver);
   m_assetURLResolver = std::move(urlResolver);
   m_assetResolver = std::move(assetResolver);
   update();
+  // Cards drawn (or being drawn) before then found no file for their asset and would keep a face without media.
+  if (arrived) m_coordinator->redrawSnapshots();
 }
 
 void CanvasCARendererHost::resizeEvent(QResizeEvent* event) {

@@ -81,6 +81,8 @@ class CanvasCARendererCoordinator : public QObject {
   // Stores the environment; true when it changed what the pass draws (the resolvers alone do not).
   bool storeEnvironment(AssetURLResolver urlResolver, AssetResolver assetResolver,
                         CanvasCardEntryAnimation entryAnimation, const std::shared_ptr<WaveformCache>& waveformCache);
+  // Drops every card raster, drawn or rendering, and runs a pass that asks for them all again.
+  void redrawSnapshots();
   void setOverlayCardSelector(OverlayCardSelector selector) { m_overlayCardSelector = std::move(selector); }
   // The live overlay's model; without one the pass keeps no overlay.
   void setOverlayState(CanvasOverlayState* overlayState) { m_overlayState = overlayState; }
@@ -184,7 +186,8 @@ class CanvasCARendererHost : public QWidget {
 
   // Becoming active runs a pass at once; while inactive the pass does nothing.
   void setActive(bool active);
-  // The entry animation and the waveform cache run a pass when they change; the resolvers do not.
+  // The entry animation and the waveform cache run a pass when they change. A change of the resolvers alone runs
+  // none, but their arrival redraws the cards drawn before it, which have no media.
   void setEntryAnimation(CanvasCardEntryAnimation animation);
   void setWaveformCache(const std::shared_ptr<WaveformCache>& cache);
   void setAssetResolvers(CanvasCARendererCoordinator::AssetURLResolver urlResolver,

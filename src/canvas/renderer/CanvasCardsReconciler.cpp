@@ -196,6 +196,11 @@ void CanvasCardsReconciler::reconcile(const QList<CanvasCard>& cards, const QSet
       draggingIDs.isEmpty() ? QTransform() : QTransform::fromTranslate(dragOffset.width(), dragOffset.height()));
 }
 
+void CanvasCardsReconciler::forgetSnapshots() {
+  m_mountedStamps.clear();
+  m_lastInputHash = 0;
+}
+
 void CanvasCardsReconciler::requestRender(const CanvasCard& card, CanvasCardFidelity fidelity,
                                           CardSnapshotMediaQuality quality, const CardSnapshotRenderContext& context,
                                           const CanvasCardSnapshotStamp& stamp, bool mounting) {

@@ -75,6 +75,9 @@ class CanvasCardsReconciler : public QObject {
   // Scales the layer to `scale` from wherever a running lift has got to.
   static void applyVisualScale(Layer& layer, double scale);
 
+  // The next pass asks for every card's raster again; the layers keep showing the old ones until then.
+  void forgetSnapshots();
+
   const QHash<QUuid, std::shared_ptr<Layer>>& mounted() const { return m_mounted; }
   const QHash<QUuid, CanvasCardSnapshotStamp>& mountedStamps() const { return m_mountedStamps; }
   std::size_t lastInputHash() const { return m_lastInputHash; }

@@ -5,6 +5,7 @@
 #include "editor/EditorState.h"
 #include "editor/TimelineState.h"
 #include "editor/workspace/PaneDivider.h"
+#include "editor/workspace/ProgramMonitorColorPick.h"
 #include "editor/workspace/WorkspaceInspectorColumn.h"
 #include "model/ProjectResolution.h"
 #include "timeline/bars/TimelineBarServices.h"
@@ -13,6 +14,7 @@
 #include "timeline/monitor/PlayerController.h"
 #include "timeline/monitor/ProgramGizmo.h"
 #include "timeline/monitor/ProgramMonitorControlBar.h"
+#include "timeline/panel/TimelineDropDelegate.h"
 #include "timeline/panel/TimelineView.h"
 #include "timeline/tracks/TrackRowServices.h"
 
@@ -113,6 +115,7 @@ EditorAssemblyWorkspace::EditorAssemblyWorkspace(EditorState& state, EditorAssem
                                      m_pictureArea);
   connect(m_viewer, &EditorViewerSurface::fittedRectChanged, this,
           [this](std::optional<QRectF> rect) { setProgramFittedRect(rect); });
+  m_colorPick = new ProgramMonitorColorPick(state, *m_viewer, this);
   m_row->addWidget(m_monitor, 1);
 
   // Right: the inspector column.
@@ -146,6 +149,9 @@ EditorAssemblyWorkspace::EditorAssemblyWorkspace(EditorState& state, EditorAssem
   hostLayout->setContentsMargins(0, 0, 0, 0);
   m_timelineView =
       new TimelineView(state.timelineState(), *m_trackRows, m_isActive, m_presentsEmptyTimeline, m_timelineHost);
+  // Media dropped on the timeline goes to this editor; a take recorded from its bar shows its heads-up panel.
+  m_timelineView->dropDelegate()->setServices(TimelineDropServices::forEditor(state));
+  m_timelineView->setVoiceOverSession(&state.voiceOverSession());
   if (m_services.timelineBarServices) {
     new TimelineToolbar(*m_timelineView, m_services.timelineBarServices);
     TimelineCommands::attach(*m_timelineView, m_services.timelineBarServices);
@@ -166,6 +172,12 @@ EditorAssemblyWorkspace::EditorAssemblyWorkspace(EditorState& state, EditorAssem
         Qt::QueuedConnection);
   };
   connect(&state, &EditorState::interfaceFlagsChanged, this, schedule);
+  // The timeline's ruler band follows the editor's Show Rulers flag.
+  const auto followRulers = [this] {
+    if (m_state) m_state->timelineState().layout().setShowRulers(m_state->showTimelineRulers());
+  };
+  followRulers();
+  connect(&state, &EditorState::interfaceFlagsChanged, this, followRulers);
   connect(&state, &EditorState::programSoloMediaChanged, this, schedule);
   connect(&state, &EditorState::selectedLibraryItemChanged, this, schedule);
   connect(&state, &EditorState::livePreviewFrameChanged, this, schedule);

@@ -26,6 +26,7 @@ class PaneDivider;
 class PlayerController;
 class ProgramGizmoController;
 class ProgramGizmoLayer;
+class ProgramMonitorColorPick;
 class ProgramMonitorControlBar;
 class TimelineBarServices;
 class TimelineView;
@@ -53,7 +54,8 @@ struct EditorAssemblyWorkspaceServices {
 // inspector column (360) on the right with hairline separators, and the timeline below behind a draggable divider.
 // The columns and the timeline follow the editor's show flags. The timeline's stored height starts at 280 and is
 // clamped to [150, M(H)] with M(H) = max(150, min(H − 250, 0.62 H)); the clamp overwrites the stored value.
-// Main thread.
+// The timeline places dropped media in the editor, shows the editor's voice-over take and follows its Show Rulers
+// flag; the picture takes the inspector's chroma-key colour pick. Main thread.
 class EditorAssemblyWorkspace : public QWidget {
   Q_OBJECT
 
@@ -91,6 +93,8 @@ class EditorAssemblyWorkspace : public QWidget {
   QWidget* pictureArea() const { return m_pictureArea; }
   EditorViewerSurface* viewerSurface() const { return m_viewer; }
   ProgramGizmoLayer* gizmoLayer() const { return m_gizmo; }
+  // Takes the chroma-key colour pick into the picture.
+  ProgramMonitorColorPick* colorPick() const { return m_colorPick; }
   QWidget* inspectorSeparator() const { return m_inspectorSeparator; }
   QWidget* inspectorColumn() const { return m_inspectorColumn; }
   EditorWorkspaceInspectorPane* inspectorPane() const { return m_inspectorPane; }
@@ -133,6 +137,7 @@ class EditorAssemblyWorkspace : public QWidget {
   QWidget* m_pictureArea = nullptr;
   EditorViewerSurface* m_viewer = nullptr;
   ProgramGizmoLayer* m_gizmo = nullptr;
+  ProgramMonitorColorPick* m_colorPick = nullptr;
   QWidget* m_inspectorSeparator = nullptr;
   QWidget* m_inspectorColumn = nullptr;
   EditorWorkspaceInspectorPane* m_inspectorPane = nullptr;

@@ -48,6 +48,11 @@ void reportPersistenceFailure(const LibraryServiceEnvironment& environment, cons
 
 }  // namespace
 
+const QString& libraryDragSuggestedNameFormat() {
+  static const QString format = QStringLiteral("application/x-vorn-suggested-name");
+  return format;
+}
+
 std::optional<QUrl> existingFileURL(const LibraryItem& item) {
   return fileExistsAt(item.url) ? item.url : std::nullopt;
 }

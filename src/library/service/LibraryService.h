@@ -172,5 +172,7 @@ class LibraryService : public QObject, public AssetPackLibrarySink {
 // plays, drags or places an item.
 std::optional<QUrl> existingFileURL(const LibraryItem& item);
 std::optional<QUrl> existingThumbnailURL(const LibraryItem& item);
+// The drag format holding the name that a dragged item whose file is gone suggests for what is dropped.
+const QString& libraryDragSuggestedNameFormat();
 
 }  // namespace vorn

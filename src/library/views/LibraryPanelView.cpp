@@ -183,7 +183,7 @@ QString LibraryPanelRow::subtitle(const LibraryItem& item) {
   return kind + QStringLiteral(" \u00b7 ") + duration;
 }
 
-QString LibraryPanelRow::suggestedNameFormat() { return QStringLiteral("application/x-vorn-suggested-name"); }
+QString LibraryPanelRow::suggestedNameFormat() { return libraryDragSuggestedNameFormat(); }
 
 QMimeData* LibraryPanelRow::dragContents(const LibraryItem& item, const LibraryDragItemProvider& provider) {
   const std::optional<QUrl> file = existingFileURL(item);

@@ -1,8 +1,11 @@
 // The application's editor window as it opens a project: the real toolbar, canvas area, assembly workspace and
-// their panes over a three-track project, in the canvas section and in the editor section.
+// their panes over a three-track project, in the canvas section (with a picture card drawn from its file) and in the
+// editor section.
 #include "DesignGallery.h"
 
 #include "app/ApplicationEditorFactories.h"
+#include "canvas/board/CanvasBoard.h"
+#include "canvas/renderer/CanvasCARendererHost.h"
 #include "design/foundation/DarkLook.h"
 #include "editor/CanvasState.h"
 #include "editor/EditorState.h"
@@ -16,6 +19,9 @@
 #include "timeline/monitor/PlayerController.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QLinearGradient>
+#include <QPainter>
 #include <QSettings>
 #include <QVariantAnimation>
 #include <QTemporaryDir>
@@ -75,7 +81,36 @@ QList<CanvasCard> applicationEditorGalleryCards() {
   sticky.label = QStringLiteral("Shot list");
   sticky.worldPosition = {760, 220};
   sticky.worldSize = {220, 220};
-  return {note, sticky};
+  CanvasCard picture = note;
+  picture.id = applicationEditorGalleryID(23);
+  picture.kind = CardKind::image;
+  picture.assetID = applicationEditorGalleryID(123);
+  picture.label = QStringLiteral("Harbour at dusk");
+  picture.worldPosition = {560, 560};
+  picture.worldSize = {320, 200};
+  return {note, sticky, picture};
+}
+
+// The picture card's asset: a dusk sky over dark water, written into `folder`.
+Asset applicationEditorGalleryPicture(const QString& folder) {
+  QImage image(640, 400, QImage::Format_RGB32);
+  QPainter painter(&image);
+  QLinearGradient sky(0, 0, 0, 280);
+  sky.setColorAt(0, QColor(0xf4, 0xa2, 0x61));
+  sky.setColorAt(1, QColor(0x6d, 0x59, 0x7a));
+  painter.fillRect(QRect(0, 0, 640, 280), sky);
+  painter.fillRect(QRect(0, 280, 640, 120), QColor(0x1d, 0x2b, 0x3a));
+  painter.end();
+  Asset asset;
+  asset.id = applicationEditorGalleryID(123);
+  asset.type = Asset::AssetType::image;
+  asset.name = QStringLiteral("Harbour at dusk");
+  const QString path = folder + QStringLiteral("/harbour-at-dusk.png");
+  image.save(path);
+  asset.url = QUrl::fromLocalFile(path);
+  asset.width = image.width();
+  asset.height = image.height();
+  return asset;
 }
 
 QWidget* buildApplicationEditor(const QString& name, EditorSection section) {
@@ -92,6 +127,7 @@ QWidget* buildApplicationEditor(const QString& name, EditorSection section) {
     auto state = std::make_unique<EditorState>(stub, sections, std::move(environment));
     attachEditorViewObjects(*state, player, nullptr);
     state->timelineState().replaceTimeline(applicationEditorGalleryTimeline());
+    state->appendAsset(applicationEditorGalleryPicture(settingsDir.path()));
     state->canvasState().setCards(applicationEditorGalleryCards());
     return state;
   };
@@ -116,8 +152,26 @@ void settleApplicationEditor(QWidget* view) {
   view->setAttribute(Qt::WA_DontShowOnScreen);
   view->show();
   QCoreApplication::sendPostedEvents();
-  if (auto* area = view->findChild<EditorCanvasArea*>()) area->refresh();
+  auto* area = view->findChild<EditorCanvasArea*>();
+  if (area) area->refresh();
   QCoreApplication::sendPostedEvents();
+  // The picture card's raster is drawn off the main thread once its file is read; wait a bounded time for it.
+  if (area && area->isVisible() && area->board()) {
+    CardSnapshotCache& snapshots = area->board()->rendererHost()->coordinator().snapshotCache();
+    const auto drawn = [&] {
+      for (const CanvasCardFidelity fidelity :
+           {CanvasCardFidelity::standard, CanvasCardFidelity::high, CanvasCardFidelity::full}) {
+        const CardSnapshotCache::Entry* entry =
+            snapshots.entry({applicationEditorGalleryID(23), fidelity, CardSnapshotMediaQuality::standard});
+        if (entry && entry->media) return true;
+      }
+      return false;
+    };
+    QElapsedTimer waited;
+    waited.start();
+    while (!drawn() && waited.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QCoreApplication::processEvents();
+  }
   for (QVariantAnimation* fade : view->findChildren<QVariantAnimation*>()) {
     if (fade->state() == QAbstractAnimation::Running) fade->setCurrentTime(fade->totalDuration());
   }

@@ -28,6 +28,7 @@ class LibraryPanel : public LibraryViewsFixture {
     LibraryPanelView::Options options;
     options.onAddToCanvas = [this](const LibraryItem& added) { addedNames.append(added.name); };
     options.onClose = [this] { ++closes; };
+    // The application passes libraryItemDragData of the media browser (ApplicationEditorFactories).
     options.dragItemProvider = std::move(provider);
     options.service = service.get();
     return place(new LibraryPanelView(std::move(options)));

@@ -65,6 +65,7 @@ class TimelineDrop : public ::testing::Test {
         step();
       }
     };
+    // The application's assembly workspace gives its timeline TimelineDropServices::forEditor instead.
     delegate()->setServices(std::move(services));
   }
   void TearDown() override { TimelineExternalDragBroker::shared().current.reset(); }

@@ -116,6 +116,7 @@ TEST(TimelinePanelTracks, TheGridFillsWhatTheRowsAndTheRulerLeave) {
     QList<Track> tracks;
     for (int i = 0; i < c.videoTracks; ++i) tracks << panelTrack(Type::video, QStringLiteral("VIDEO %1").arg(i + 1));
     PanelFixture fixture(tracks);
+    // In the application the assembly workspace sets it from the editor's Show Rulers flag.
     fixture.state->layout().setShowRulers(c.rulers);
     fixture.view->setPresentsEmptyContent(c.presentsEmpty);
     EXPECT_EQ(fixture.view->filler()->height(), c.fillerHeight) << c.name;

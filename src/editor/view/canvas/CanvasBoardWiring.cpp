@@ -34,6 +34,11 @@ CanvasBoard::Options boardOptions(EditorState& state, const Inputs& inputs) {
   options.assetURLResolver = [editor](const QUuid& assetID) -> std::optional<QUrl> {
     return editor ? editor->assetURL(assetID) : std::nullopt;
   };
+  options.assetResolver = [editor](const QUuid& assetID) -> std::optional<Asset> {
+    const Asset* asset = editor ? editor->fullProject().asset(assetID) : nullptr;
+    return asset ? std::optional<Asset>(*asset) : std::nullopt;
+  };
+  options.waveformCache = state.sharedWaveformCache();
   options.isCanvasPasteEnabled = [editor]() { return editor && isCanvasPasteEnabled(*editor); };
   options.isGenerationPanelOpen = inputs.hasGenerationDraft;
   options.onContextNewGenerationAt = [editor](CardKind kind, const QPointF& point) {

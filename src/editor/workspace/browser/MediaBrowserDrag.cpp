@@ -1,6 +1,7 @@
 #include "editor/workspace/browser/MediaBrowserDrag.h"
 
 #include "editor/TimelineExternalDragBroker.h"
+#include "library/service/LibraryService.h"
 #include "platform/Logging.h"
 #include "platform/MainThread.h"
 
@@ -58,6 +59,26 @@ std::unique_ptr<QMimeData> beginLibraryItemTimelineDrag(const LibraryItemTimelin
       publishTimelineDrag(LibraryItemTimelineDragPayload::contentType(), encode, TimelineExternalDropItem{payload});
   if (fileURL) data->setUrls({*fileURL});
   return data;
+}
+
+QMimeData* libraryItemDragData(const LibraryItem& item, const std::optional<QUrl>& fileURL) {
+  if (!fileURL) {
+    auto* named = new QMimeData;
+    named->setData(libraryDragSuggestedNameFormat(), item.name.toUtf8());
+    // A text snippet keeps its words in the Library instead of a file; they are what a drop of it should get.
+    if (item.kind == LibraryItem::Kind::text && item.textBody) named->setText(*item.textBody);
+    return named;
+  }
+  std::unique_ptr<QMimeData> data;
+  if (item.kind == LibraryItem::Kind::text) {
+    data = std::make_unique<QMimeData>();
+  } else {
+    const LibraryItemTimelineDragPayload payload{item.id, item.kind, item.name};
+    data = encodedTimelineDragData(LibraryItemTimelineDragPayload::contentType(), [payload] { return payload.encoded(); });
+  }
+  data->setUrls({*fileURL});
+  data->setData(libraryDragSuggestedNameFormat(), item.name.toUtf8());
+  return data.release();
 }
 
 }  // namespace vorn

@@ -35,4 +35,9 @@ std::unique_ptr<QMimeData> beginLibraryItemTimelineDrag(const LibraryItemTimelin
                                                         const std::optional<QUrl>& fileURL = std::nullopt,
                                                         TimelineDragEncoder encode = {});
 
+// What a row of the editor's Library panel carries: a media item its timeline payload and its file, a text item
+// its file alone, or its words when it has no file, and any other item without a file only its name as the
+// suggested name. It leaves the drag broker alone. The caller owns the data.
+QMimeData* libraryItemDragData(const LibraryItem& item, const std::optional<QUrl>& fileURL);
+
 }  // namespace vorn

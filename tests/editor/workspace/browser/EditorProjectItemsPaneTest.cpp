@@ -341,6 +341,50 @@ TEST_F(EditorProjectItemsPaneTest, APayloadThatFailsToEncodeCarriesNothingAndLea
                                                        "type=studio.vorn.canvascard")));
 }
 
+TEST_F(EditorProjectItemsPaneTest, TheLibraryPanelsDragsCarryPayloadAndFileWordsOrTheNameAndLeaveTheBrokerAlone) {
+  TimelineExternalDragBroker::shared().current.reset();
+  const QUrl file = QUrl::fromLocalFile(QStringLiteral("/library/media/item"));
+  LibraryItem clip;
+  clip.id = browserID(81);
+  clip.kind = LibraryItem::Kind::video;
+  clip.name = QStringLiteral("Clip");
+  LibraryItem snippet = clip;
+  snippet.kind = LibraryItem::Kind::text;
+  snippet.name = QStringLiteral("Intro");
+  snippet.textBody = QStringLiteral("Welcome to the show.");
+  const struct {
+    const char* name;
+    LibraryItem item;
+    std::optional<QUrl> file;
+    bool timelinePayload;
+    QList<QUrl> urls;
+    // Plain text of its own (a drag with a file offers the file's address as text as well).
+    std::optional<QString> text;
+  } cases[] = {
+      {"a media item with its file", clip, file, true, {file}, {}},
+      {"a media item whose file is gone", clip, std::nullopt, false, {}, {}},
+      {"a text item with a file", snippet, file, false, {file}, {}},
+      {"a text snippet", snippet, std::nullopt, false, {}, QStringLiteral("Welcome to the show.")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::unique_ptr<QMimeData> data(libraryItemDragData(c.item, c.file));
+    EXPECT_EQ(data->hasFormat(LibraryItemTimelineDragPayload::contentType()), c.timelinePayload);
+    if (c.timelinePayload) {
+      EXPECT_EQ(LibraryItemTimelineDragPayload::decode(data->data(LibraryItemTimelineDragPayload::contentType())),
+                (LibraryItemTimelineDragPayload{c.item.id, c.item.kind, c.item.name}));
+    }
+    EXPECT_EQ(data->urls(), c.urls);
+    if (c.text) {
+      EXPECT_EQ(data->text(), *c.text);
+    } else if (c.urls.isEmpty()) {
+      EXPECT_FALSE(data->hasText());
+    }
+    EXPECT_EQ(QString::fromUtf8(data->data(libraryDragSuggestedNameFormat())), c.item.name);
+  }
+  EXPECT_FALSE(TimelineExternalDragBroker::shared().current.has_value());
+}
+
 TEST_F(EditorProjectItemsPaneTest, LocatingARegionFramesItOnlyOnALaidOutCanvas) {
   Project project = browserProject();
   project.canvas.regionBoards = {browserBoard(90, QStringLiteral("Intro"), {browserID(50)})};
