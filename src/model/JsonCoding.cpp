@@ -52,6 +52,22 @@ JsonPath JsonPathNode::path() const {
   return JsonPath(reversed.rbegin(), reversed.rend());
 }
 
+void JsonReadRepairs::add(const QString& sentence) {
+  std::lock_guard guard(m_mutex);
+  m_sentences.append(sentence);
+}
+
+QStringList JsonReadRepairs::sentences() const {
+  std::lock_guard guard(m_mutex);
+  return m_sentences;
+}
+
+JsonReadRepairs* JsonPathNode::readRepairs() const {
+  const JsonPathNode* node = this;
+  while (node->m_parent != nullptr) node = node->m_parent;
+  return node->m_repairs;
+}
+
 namespace {
 
 const char* typeName(const QJsonValue& value) {
@@ -336,6 +352,10 @@ QString JsonObjectReader::singleCase(std::initializer_list<const char*> caseName
 
 void JsonObjectReader::fail(JsonCodingError::Kind kind, const QString& description) const {
   throw JsonDecodingError(kind, m_node.path(), description);
+}
+
+void JsonObjectReader::noteRepair(const QString& sentence) const {
+  if (JsonReadRepairs* repairs = m_node.readRepairs()) repairs->add(sentence);
 }
 
 void JsonObjectReader::failAt(const char* key, JsonCodingError::Kind kind, const QString& description) const {

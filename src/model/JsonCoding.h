@@ -14,6 +14,7 @@
 #include <exception>
 #include <functional>
 #include <initializer_list>
+#include <mutex>
 #include <optional>
 #include <type_traits>
 #include <vector>
@@ -100,20 +101,36 @@ class JsonEncodingError : public JsonCodingError {
   using JsonCodingError::JsonCodingError;
 };
 
+// What the readers repaired in a document they accepted, each in a sentence for the person who opens
+// it. A decode collects them when it is handed a list; readers on any thread add theirs.
+class JsonReadRepairs {
+ public:
+  void add(const QString& sentence);
+  QStringList sentences() const;
+
+ private:
+  mutable std::mutex m_mutex;
+  QStringList m_sentences;
+};
+
 // A link of a coding path kept on the stack while records are read or written; the path is only
-// built when an error needs it.
+// built when an error needs it. The root of a decode may carry the list its readers note repairs in.
 class JsonPathNode {
  public:
   JsonPathNode() = default;
+  explicit JsonPathNode(JsonReadRepairs* repairs) : m_repairs(repairs) {}
   JsonPathNode(const JsonPathNode* parent, const char* key) : m_parent(parent), m_literalKey(key) {}
   JsonPathNode(const JsonPathNode* parent, QString key) : m_parent(parent), m_key(std::move(key)) {}
   JsonPathNode(const JsonPathNode* parent, qsizetype index) : m_parent(parent), m_index(index) {}
 
   JsonPath path() const;
   const JsonPathNode* parent() const { return m_parent; }
+  // The root's list of repairs, if the decode was given one.
+  JsonReadRepairs* readRepairs() const;
 
  private:
   const JsonPathNode* m_parent = nullptr;
+  JsonReadRepairs* m_repairs = nullptr;
   const char* m_literalKey = nullptr;
   QString m_key;
   qsizetype m_index = -1;
@@ -265,6 +282,8 @@ class JsonObjectReader {
   }
 
   [[noreturn]] void fail(JsonCodingError::Kind kind, const QString& description) const;
+  // Tells the person who opens the document what the reader changed in it, when the decode collects that.
+  void noteRepair(const QString& sentence) const;
   // A failure at a member of this object.
   [[noreturn]] void failAt(const char* key, JsonCodingError::Kind kind, const QString& description) const;
 
@@ -433,10 +452,11 @@ struct JsonCoding<T> {
   }
 };
 
-// Reads a whole value from JSON; throws JsonDecodingError.
+// Reads a whole value from JSON; throws JsonDecodingError. The repairs its readers made are added to
+// `repairs` when given.
 template <typename T>
-T decodeJson(const QJsonValue& value) {
-  return JsonReader(value).read<T>();
+T decodeJson(const QJsonValue& value, JsonReadRepairs* repairs = nullptr) {
+  return JsonReader(value, JsonPathNode(repairs)).read<T>();
 }
 
 // Writes a whole value as JSON; throws JsonEncodingError.
@@ -452,8 +472,8 @@ QJsonValue parseJsonText(const QByteArray& text);
 QByteArray jsonText(const QJsonValue& value, bool indented = true);
 
 template <typename T>
-T decodeJsonText(const QByteArray& text) {
-  return decodeJson<T>(parseJsonText(text));
+T decodeJsonText(const QByteArray& text, JsonReadRepairs* repairs = nullptr) {
+  return decodeJson<T>(parseJsonText(text), repairs);
 }
 
 template <typename T>
