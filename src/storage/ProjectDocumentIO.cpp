@@ -34,8 +34,8 @@ void transformLocations(Project& project, Transform&& transform) {
 }
 
 // A version below the first one was never written by us; taking it as current would rewrite it as 4.
-Project decodeProject(const QJsonValue& json) {
-  Project project = decodeJson<Project>(json);
+Project decodeProject(const QJsonValue& json, JsonReadRepairs* repairs = nullptr) {
+  Project project = decodeJson<Project>(json, repairs);
   if (project.schemaVersion < ProjectDocumentIO::kOldestReadSchemaVersion) {
     throw JsonDecodingError(JsonCodingError::Kind::dataCorrupted,
                             JsonPath{JsonPathElement{QStringLiteral("schemaVersion")}},
@@ -97,7 +97,7 @@ bool ProjectDocumentIO::listingDescribes(const ProjectListingMetadata& listing, 
   return ProjectListingMetadata::encode(documentFields) == ProjectListingMetadata::encode(listingFor(project));
 }
 
-Project ProjectDocumentIO::readProject(const QString& bundlePath) {
+Project ProjectDocumentIO::readProject(const QString& bundlePath, QStringList* repairs) {
   const QByteArray bytes = BundleFiles::readDocument(bundlePath);
   QJsonParseError parseError{};
   const QJsonDocument json = QJsonDocument::fromJson(bytes, &parseError);
@@ -107,14 +107,18 @@ Project ProjectDocumentIO::readProject(const QString& bundlePath) {
                                 .arg(QString::fromLatin1(BundleFiles::kProjectFileName), parseError.errorString())
                                 .arg(parseError.offset));
   }
-  Project project = decodeProject(json.isArray() ? QJsonValue(json.array()) : QJsonValue(json.object()));
+  JsonReadRepairs madeByReaders;
+  Project project =
+      decodeProject(json.isArray() ? QJsonValue(json.array()) : QJsonValue(json.object()), &madeByReaders);
+  if (repairs) *repairs = madeByReaders.sentences();
   resetCardWorldSizes(project);
   migrateLegacyModifiers(project);
   return project;
 }
 
 ProjectDocumentIO::MigrationSnapshot ProjectDocumentIO::readMigrationSnapshot(const QString& bundlePath) {
-  MigrationSnapshot snapshot{readProject(bundlePath), std::nullopt, false, false};
+  MigrationSnapshot snapshot;
+  snapshot.project = readProject(bundlePath, &snapshot.repairs);
   const std::optional<ProjectListingMetadata> listing = BundleFiles::readListing(bundlePath);
   if (listing) snapshot.cloudLinkage = listing->cloud;
   for (const Asset& asset : snapshot.project.assets) {
