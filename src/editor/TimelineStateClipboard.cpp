@@ -5,6 +5,8 @@
 #include "platform/Logging.h"
 #include "platform/MainThread.h"
 
+#include <cmath>
+
 namespace vorn {
 
 void TimelineState::copySelectedClips() {
@@ -22,6 +24,10 @@ void TimelineState::copySelectedClips() {
 void TimelineState::pasteClipboard() {
   assertMainThread();
   if (m_clipboard.empty()) return;
+  if (!std::isfinite(m_playheadTime)) {
+    qCInfo(logEditor) << "Timeline paste rejected non-finite playhead time";
+    return;
+  }
   double earliest = m_clipboard.front().clip.startTime;
   for (const ClipboardEntry& entry : m_clipboard) earliest = std::min(earliest, entry.clip.startTime);
   const double playhead = m_playheadTime;
