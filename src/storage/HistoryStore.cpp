@@ -153,6 +153,7 @@ void HistoryStore::encodeNext() {
           }
         }
         self->encodeNext();
+        if (self->m_journalWaitsForEncoding && !self->m_encoding) self->writeJournal(/*afterEncoding=*/true);
       });
 }
 
@@ -211,38 +212,43 @@ void HistoryStore::merge(const HistoryJournal& journal) {
 void HistoryStore::scheduleJournalWrite() {
   if (!m_projectURL) return;
   if (m_writeTimer) m_scheduler->cancelTimer(*m_writeTimer);
-  m_writeTimer.reset();
-  const std::uint64_t generation = ++*m_writeGeneration;
+  // A write already under way that has not reached the file yet stops: this one holds newer stacks.
+  ++*m_writeGeneration;
+  m_writeTimer = m_scheduler->startTimer(kJournalDelay, [this]() {
+    m_writeTimer.reset();
+    writeJournal(/*afterEncoding=*/true);
+  });
+}
 
+void HistoryStore::writeJournal(bool afterEncoding) {
+  // Steps still waiting for the encoder would be encoded a second time by the write; the write waits for
+  // the encoder instead and takes its bytes.
+  if (afterEncoding && nextToEncode()) {
+    m_journalWaitsForEncoding = true;
+    return;
+  }
+  m_journalWaitsForEncoding = false;
   const auto states = [](const QList<SlotPtr>& stack) {
     QList<HistorySlotState> copies;
     for (const SlotPtr& slot : stack) {
-      copies.append({slot->label, slot->timestamp, slot->section, slot->snapshot, slot->data});
+      copies.append({slot->label, slot->timestamp, slot->section, slot->data ? std::nullopt : slot->snapshot,
+                     slot->data});
     }
     return copies;
   };
-  auto write = [scheduler = m_scheduler, generationCounter = m_writeGeneration, generation, undo = states(m_undoStack),
-                redo = states(m_redoStack), bundle = *m_projectURL, projectID = m_projectID]() {
-    scheduler->runInBackground(
-        [generationCounter, generation, undo, redo, bundle, projectID]() {
-          if (generationCounter->load() != generation) return;
-          HistoryJournal journal{makeEntries(undo), makeEntries(redo), projectID};
-          if (generationCounter->load() != generation) return;
-          try {
-            HistoryJournal::write(journal, bundle);
-          } catch (const std::exception&) {
-            // The previous journal stays whole; the next change writes again.
-          }
-        },
-        []() {});
-  };
-  m_pendingWrite = write;
-  m_writeTimer = m_scheduler->startTimer(kJournalDelay, [this]() {
-    m_writeTimer.reset();
-    std::function<void()> pending = std::move(m_pendingWrite);
-    m_pendingWrite = nullptr;
-    if (pending) pending();
-  });
+  m_scheduler->runInBackground(
+      [generationCounter = m_writeGeneration, generation = m_writeGeneration->load(), undo = states(m_undoStack),
+       redo = states(m_redoStack), bundle = *m_projectURL, projectID = m_projectID]() {
+        if (generationCounter->load() != generation) return;
+        HistoryJournal journal{makeEntries(undo), makeEntries(redo), projectID};
+        if (generationCounter->load() != generation) return;
+        try {
+          HistoryJournal::write(journal, bundle);
+        } catch (const std::exception&) {
+          // The previous journal stays whole; the next change writes again.
+        }
+      },
+      []() {});
 }
 
 void HistoryStore::setMaximumDepthSource(std::function<int()> source) {
@@ -283,12 +289,10 @@ void HistoryStore::trim(double fraction) {
 
 void HistoryStore::tearDown() {
   assertMainThread();
-  if (m_writeTimer) {
-    m_scheduler->cancelTimer(*m_writeTimer);
+  if (m_writeTimer || m_journalWaitsForEncoding) {
+    if (m_writeTimer) m_scheduler->cancelTimer(*m_writeTimer);
     m_writeTimer.reset();
-    std::function<void()> pending = std::move(m_pendingWrite);
-    m_pendingWrite = nullptr;
-    if (pending) pending();
+    writeJournal(/*afterEncoding=*/false);
   }
   m_undoStack.clear();
   m_redoStack.clear();

@@ -113,6 +113,9 @@ class HistoryStore : public QObject, public VornCache {
   SlotPtr nextToEncode() const;
   void refreshAvailability();
   void scheduleJournalWrite();
+  // Writes both stacks to the journal in the background; with `afterEncoding`, once the encoder has no
+  // step left to encode.
+  void writeJournal(bool afterEncoding);
   void merge(const HistoryJournal& journal);
 
   std::shared_ptr<SaveScheduler> m_scheduler;
@@ -128,7 +131,8 @@ class HistoryStore : public QObject, public VornCache {
   std::optional<QUuid> m_projectID;
   bool m_encoding = false;
   std::optional<std::uint64_t> m_writeTimer;
-  std::function<void()> m_pendingWrite;
+  // The quiet period has passed and the write waits for the encoder to finish the steps it holds.
+  bool m_journalWaitsForEncoding = false;
   // Bumped by every schedule and by tear-down; a write task whose number is no longer current stops.
   std::shared_ptr<std::atomic<std::uint64_t>> m_writeGeneration = std::make_shared<std::atomic<std::uint64_t>>(0);
 };
