@@ -1,5 +1,7 @@
 #include "model/JsonCoding.h"
 
+#include "model/JsonText.h"
+
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QTimeZone>
@@ -116,13 +118,16 @@ void throwEncoding(const JsonPathNode& node, const QString& description) {
   throw JsonEncodingError(JsonCodingError::Kind::invalidValue, node.path(), description);
 }
 
+void requireFinite(double value, const JsonPathNode& node) {
+  if (std::isfinite(value)) return;
+  throwEncoding(node, QStringLiteral("Unable to encode %1 directly in JSON.")
+                          .arg(std::isnan(value) ? QStringLiteral("Double.nan")
+                               : value > 0       ? QStringLiteral("Double.infinity")
+                                                 : QStringLiteral("-Double.infinity")));
+}
+
 QJsonValue writeDouble(double value, const JsonPathNode& node) {
-  if (!std::isfinite(value)) {
-    throwEncoding(node, QStringLiteral("Unable to encode %1 directly in JSON.")
-                            .arg(std::isnan(value) ? QStringLiteral("Double.nan")
-                                 : value > 0       ? QStringLiteral("Double.infinity")
-                                                   : QStringLiteral("-Double.infinity")));
-  }
+  requireFinite(value, node);
   return QJsonValue(value);
 }
 
@@ -376,10 +381,7 @@ QJsonValue parseJsonText(const QByteArray& text) {
 }
 
 QByteArray jsonText(const QJsonValue& value, bool indented) {
-  // QJsonObject keeps its members sorted by key, so the text is deterministic.
-  const QJsonDocument::JsonFormat format = indented ? QJsonDocument::Indented : QJsonDocument::Compact;
-  if (value.isArray()) return QJsonDocument(value.toArray()).toJson(format);
-  return QJsonDocument(value.toObject()).toJson(format);
+  return writeJsonText(value, JsonTextStyle{indented, /*escapesSlashes=*/false});
 }
 
 }  // namespace vorn

@@ -14,8 +14,11 @@
 #include <exception>
 #include <functional>
 #include <initializer_list>
+#include <map>
 #include <mutex>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
@@ -151,6 +154,79 @@ concept JsonStoredTextEnum = requires(E e, QStringView text) {
   JsonEnumTraits<E>::typeName;
 };
 
+// How JSON text is laid out: compact, or indented by two spaces per level and ending in a line break;
+// whether "/" inside strings is written as "\/", as the project files have always been written (readers
+// take either form); and whether the members of every object come in sorted order, so the same value
+// always gives the same text.
+struct JsonTextStyle {
+  bool indented = true;
+  bool escapesSlashes = false;
+  bool sortsKeys = true;
+};
+
+// Where a value's JSON text is written straight from its fields, without a JSON tree in between: large
+// documents written often (saves, undo steps) cost a fraction of the time and memory that way. Values are
+// written in the order the record writers put them; with `sortsKeys` each object is put in key order when
+// it closes.
+class JsonTextSink {
+ public:
+  // `depth`: the nesting level of what is written (a part written on another thread for a list sits at
+  // the list's elements' level).
+  explicit JsonTextSink(const JsonTextStyle& style, int depth = 0);
+
+  const JsonTextStyle& style() const { return m_style; }
+  int depth() const { return m_baseDepth + static_cast<int>(m_frames.size()); }
+
+  void beginObject();
+  void key(QLatin1StringView name);
+  void key(const QString& name);
+  void endObject();
+  void beginArray();
+  // Before each element of the open array.
+  void element();
+  void endArray();
+  // Opens a list's elements without its brackets, for a run of them written apart.
+  void beginElements();
+  // A run of elements written apart (the text of a sink that began with beginElements).
+  void appendElements(const std::string& run);
+
+  void string(QStringView text);
+  void uuid(const QUuid& id);
+  void number(double value);
+  void integer(qint64 value);
+  void boolean(bool value);
+  // Any value given as a JSON tree.
+  void value(const QJsonValue& value);
+
+  // The whole text; a document written indented ends in a line break.
+  QByteArray takeDocument();
+  const std::string& text() const { return m_out; }
+
+ private:
+  struct Member {
+    std::size_t start = 0;
+    std::size_t keyEnd = 0;
+    std::size_t end = 0;
+  };
+  struct Frame {
+    bool isObject = false;
+    bool empty = true;
+    std::size_t contentStart = 0;
+    std::vector<Member> members;
+  };
+  void newLine(int level);
+  // The separator and line of a new member; gives where its name starts.
+  std::size_t startMember();
+  void finishKey(std::size_t start);
+  void sortMembers(Frame& frame);
+
+  JsonTextStyle m_style;
+  int m_baseDepth = 0;
+  std::string m_out;
+  std::vector<Frame> m_frames;
+  std::string m_scratch;
+};
+
 class JsonObjectReader;
 class JsonObjectWriter;
 
@@ -171,6 +247,11 @@ namespace json_detail {
 void readRangesSideBySide(qsizetype count, qsizetype minimumPerThread,
                           const std::function<void(qsizetype from, qsizetype to)>& readRange);
 }  // namespace json_detail
+
+// Writes the value's JSON text into the sink: straight from its fields where its coding can, through a
+// JSON tree where it cannot.
+template <typename T>
+void writeJsonTextOf(const T& value, JsonTextSink& sink, const JsonPathNode& node);
 
 // One JSON value at a known path.
 class JsonReader {
@@ -292,20 +373,34 @@ class JsonObjectReader {
   JsonPathNode m_node;
 };
 
-// Writes one JSON object; the path is kept for the errors of values that have no JSON form.
+// Writes one JSON object, as a JSON tree or, given a text sink, straight into text; the path is kept for the
+// errors of values that have no JSON form.
 class JsonObjectWriter {
  public:
   JsonObjectWriter() = default;
   explicit JsonObjectWriter(const JsonPathNode& node) : m_node(node) {}
+  // Writes the members of an object the sink has opened.
+  JsonObjectWriter(const JsonPathNode& node, JsonTextSink* text) : m_node(node), m_text(text) {}
 
   const JsonPathNode& node() const { return m_node; }
+  bool writesText() const { return m_text != nullptr; }
 
   template <typename T>
   void put(const char* key, const T& value) {
+    if (m_text) {
+      m_text->key(QLatin1StringView(key));
+      writeJsonTextOf(value, *m_text, JsonPathNode(&m_node, key));
+      return;
+    }
     m_object.insert(QLatin1StringView(key), JsonCoding<T>::write(value, JsonPathNode(&m_node, key)));
   }
   template <typename T>
   void put(const QString& key, const T& value) {
+    if (m_text) {
+      m_text->key(key);
+      writeJsonTextOf(value, *m_text, JsonPathNode(&m_node, key));
+      return;
+    }
     m_object.insert(key, JsonCoding<T>::write(value, JsonPathNode(&m_node, key)));
   }
   // Absent optionals are left out, never written as null.
@@ -318,6 +413,26 @@ class JsonObjectWriter {
   template <typename T>
   void putListSideBySide(const char* key, const QList<T>& list, qsizetype minimumPerThread) {
     const JsonPathNode node(&m_node, key);
+    if (m_text) {
+      m_text->key(QLatin1StringView(key));
+      m_text->beginArray();
+      // Each run's text, by where it starts in the list.
+      std::map<qsizetype, std::string> runs;
+      std::mutex runsMutex;
+      json_detail::readRangesSideBySide(list.size(), minimumPerThread, [&](qsizetype from, qsizetype to) {
+        JsonTextSink run(m_text->style(), m_text->depth() - 1);
+        run.beginElements();
+        for (qsizetype i = from; i < to; ++i) {
+          run.element();
+          writeJsonTextOf(list.at(i), run, JsonPathNode(&node, i));
+        }
+        std::lock_guard guard(runsMutex);
+        runs[from] = run.text();
+      });
+      for (const auto& [from, run] : runs) m_text->appendElements(run);
+      m_text->endArray();
+      return;
+    }
     std::vector<QJsonValue> built(static_cast<std::size_t>(list.size()));
     json_detail::readRangesSideBySide(list.size(), minimumPerThread, [&](qsizetype from, qsizetype to) {
       for (qsizetype i = from; i < to; ++i) {
@@ -331,15 +446,23 @@ class JsonObjectWriter {
   // {caseName: {"_0": payload}}
   template <typename T>
   void putCase(const char* caseName, const T& payload) {
-    JsonObjectWriter inner{JsonPathNode(&m_node, caseName)};
-    inner.put("_0", payload);
-    m_object.insert(QLatin1StringView(caseName), inner.take());
+    putObject(caseName, [&payload](JsonObjectWriter& inner) { inner.put("_0", payload); });
   }
   // {caseName: {}}
-  void putEmptyCase(const char* caseName) { m_object.insert(QLatin1StringView(caseName), QJsonObject()); }
+  void putEmptyCase(const char* caseName) {
+    putObject(caseName, [](JsonObjectWriter&) {});
+  }
   // A member whose object the callback fills.
   template <typename F>
   void putObject(const char* key, F&& fill) {
+    if (m_text) {
+      m_text->key(QLatin1StringView(key));
+      m_text->beginObject();
+      JsonObjectWriter inner{JsonPathNode(&m_node, key), m_text};
+      fill(inner);
+      m_text->endObject();
+      return;
+    }
     JsonObjectWriter inner{JsonPathNode(&m_node, key)};
     fill(inner);
     m_object.insert(QLatin1StringView(key), inner.take());
@@ -350,11 +473,14 @@ class JsonObjectWriter {
  private:
   QJsonObject m_object;
   JsonPathNode m_node;
+  JsonTextSink* m_text = nullptr;
 };
 
 namespace json_detail {
 [[noreturn]] void throwEncoding(const JsonPathNode& node, const QString& description);
 QJsonValue writeDouble(double value, const JsonPathNode& node);
+// Throws the encoding error of a number that has no JSON form.
+void requireFinite(double value, const JsonPathNode& node);
 QString uuidText(const QUuid& uuid);
 QString dateText(const QDateTime& date, const JsonPathNode& node);
 std::optional<QUuid> parseUuid(QStringView text);
@@ -373,32 +499,43 @@ template <>
 struct JsonCoding<QString> {
   static QString read(const JsonReader& r) { return r.readString(); }
   static QJsonValue write(const QString& v, const JsonPathNode&) { return QJsonValue(v); }
+  static void writeText(const QString& v, JsonTextSink& sink, const JsonPathNode&) { sink.string(v); }
 };
 template <>
 struct JsonCoding<double> {
   static double read(const JsonReader& r) { return r.readDouble(); }
   static QJsonValue write(double v, const JsonPathNode& node) { return json_detail::writeDouble(v, node); }
+  static void writeText(double v, JsonTextSink& sink, const JsonPathNode& node) {
+    json_detail::requireFinite(v, node);
+    sink.number(v);
+  }
 };
 template <>
 struct JsonCoding<qint64> {
   static qint64 read(const JsonReader& r) { return r.readInt64(); }
   static QJsonValue write(qint64 v, const JsonPathNode&) { return QJsonValue(v); }
+  static void writeText(qint64 v, JsonTextSink& sink, const JsonPathNode&) { sink.integer(v); }
 };
 template <>
 struct JsonCoding<bool> {
   static bool read(const JsonReader& r) { return r.readBool(); }
   static QJsonValue write(bool v, const JsonPathNode&) { return QJsonValue(v); }
+  static void writeText(bool v, JsonTextSink& sink, const JsonPathNode&) { sink.boolean(v); }
 };
 template <>
 struct JsonCoding<QUuid> {
   static QUuid read(const JsonReader& r) { return r.readUuid(); }
   static QJsonValue write(const QUuid& v, const JsonPathNode&) { return QJsonValue(json_detail::uuidText(v)); }
+  static void writeText(const QUuid& v, JsonTextSink& sink, const JsonPathNode&) { sink.uuid(v); }
 };
 template <>
 struct JsonCoding<QDateTime> {
   static QDateTime read(const JsonReader& r) { return r.readDate(); }
   static QJsonValue write(const QDateTime& v, const JsonPathNode& node) {
     return QJsonValue(json_detail::dateText(v, node));
+  }
+  static void writeText(const QDateTime& v, JsonTextSink& sink, const JsonPathNode& node) {
+    sink.string(json_detail::dateText(v, node));
   }
 };
 template <typename T>
@@ -410,6 +547,14 @@ struct JsonCoding<QList<T>> {
       array.append(JsonCoding<T>::write(list.at(i), JsonPathNode(&node, i)));
     }
     return array;
+  }
+  static void writeText(const QList<T>& list, JsonTextSink& sink, const JsonPathNode& node) {
+    sink.beginArray();
+    for (qsizetype i = 0; i < list.size(); ++i) {
+      sink.element();
+      writeJsonTextOf(list.at(i), sink, JsonPathNode(&node, i));
+    }
+    sink.endArray();
   }
 };
 // An object used as a map from member name to value.
@@ -431,6 +576,14 @@ struct JsonCoding<QMap<QString, T>> {
     }
     return object;
   }
+  static void writeText(const QMap<QString, T>& map, JsonTextSink& sink, const JsonPathNode& node) {
+    sink.beginObject();
+    for (auto it = map.begin(); it != map.end(); ++it) {
+      sink.key(it.key());
+      writeJsonTextOf(it.value(), sink, JsonPathNode(&node, it.key()));
+    }
+    sink.endObject();
+  }
 };
 template <JsonStoredTextEnum E>
 struct JsonCoding<E> {
@@ -441,6 +594,9 @@ struct JsonCoding<E> {
                                                      .arg(QLatin1StringView(JsonEnumTraits<E>::typeName), text));
   }
   static QJsonValue write(E value, const JsonPathNode&) { return QJsonValue(JsonEnumTraits<E>::toText(value)); }
+  static void writeText(E value, JsonTextSink& sink, const JsonPathNode&) {
+    sink.string(JsonEnumTraits<E>::toText(value));
+  }
 };
 template <JsonObjectRecord T>
 struct JsonCoding<T> {
@@ -450,7 +606,22 @@ struct JsonCoding<T> {
     value.toJson(writer);
     return writer.take();
   }
+  static void writeText(const T& value, JsonTextSink& sink, const JsonPathNode& node) {
+    sink.beginObject();
+    JsonObjectWriter writer(node, &sink);
+    value.toJson(writer);
+    sink.endObject();
+  }
 };
+
+template <typename T>
+void writeJsonTextOf(const T& value, JsonTextSink& sink, const JsonPathNode& node) {
+  if constexpr (requires { JsonCoding<T>::writeText(value, sink, node); }) {
+    JsonCoding<T>::writeText(value, sink, node);
+  } else {
+    sink.value(JsonCoding<T>::write(value, node));
+  }
+}
 
 // Reads a whole value from JSON; throws JsonDecodingError. The repairs its readers made are added to
 // `repairs` when given.
@@ -467,8 +638,7 @@ QJsonValue encodeJson(const T& value) {
 
 // Parses JSON text; text that is not JSON fails with dataCorrupted at the empty path.
 QJsonValue parseJsonText(const QByteArray& text);
-// Indented text with the members of every object in sorted order; the value must be an object or
-// an array.
+// Text with the members of every object in sorted order, indented by default.
 QByteArray jsonText(const QJsonValue& value, bool indented = true);
 
 template <typename T>
@@ -476,9 +646,17 @@ T decodeJsonText(const QByteArray& text, JsonReadRepairs* repairs = nullptr) {
   return decodeJson<T>(parseJsonText(text), repairs);
 }
 
+// Writes a whole value as JSON text straight from its fields; throws JsonEncodingError.
+template <typename T>
+QByteArray encodeJsonText(const T& value, const JsonTextStyle& style) {
+  JsonTextSink sink(style);
+  writeJsonTextOf(value, sink, JsonPathNode());
+  return sink.takeDocument();
+}
+
 template <typename T>
 QByteArray encodeJsonText(const T& value, bool indented = true) {
-  return jsonText(encodeJson(value), indented);
+  return encodeJsonText(value, JsonTextStyle{indented, /*escapesSlashes=*/false, /*sortsKeys=*/true});
 }
 
 }  // namespace vorn

@@ -215,7 +215,9 @@ void Project::toJson(JsonObjectWriter& writer) const {
   writer.put("modifiedAt", modifiedAt);
   qsizetype clipCount = 0;
   for (const Track& track : timeline.tracks) clipCount += track.clips.size();
-  if (clipCount + canvas.cards.size() < kParallelWriteThreshold) {
+  // Text is written straight from the fields, the long lists of it side by side; the tree of a large
+  // project is built in parts on several threads.
+  if (writer.writesText() || clipCount + canvas.cards.size() < kParallelWriteThreshold) {
     writer.put("timeline", timeline);
     writer.put("canvas", canvas);
     writer.put("assets", assets);

@@ -14,7 +14,7 @@ constexpr std::array<Track::TrackType, 3> kAllTrackTypes = {Track::TrackType::vi
                                                             Track::TrackType::text};
 constexpr std::array<TrackLaneRole, 3> kAllLaneRoles = {TrackLaneRole::media, TrackLaneRole::videoAdjustment,
                                                         TrackLaneRole::audioAdjustment};
-// A lane this long has its clips read on several threads.
+// A lane this long has its clips read, and written, on several threads.
 constexpr qsizetype kClipsPerReadingThread = 2048;
 
 }  // namespace
@@ -139,7 +139,7 @@ void Track::toJson(JsonObjectWriter& w) const {
   w.put("name", name);
   w.put("type", toStoredText(type));
   w.put("laneRole", laneRole);
-  w.put("clips", clips);
+  w.putListSideBySide("clips", clips, kClipsPerReadingThread);
   w.put("transitions", transitions);
   w.put("isMuted", isMuted);
   w.put("isSolo", isSolo);

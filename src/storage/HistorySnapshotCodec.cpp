@@ -48,7 +48,8 @@ std::optional<QByteArray> HistorySnapshotCodec::decompress(const QByteArray& fra
 std::optional<QByteArray> HistorySnapshotCodec::encodeData(const Project& project) {
   QByteArray json;
   try {
-    json = encodeJsonText(project, /*indented=*/false);
+    // The order of members means nothing to the reader, and sorting them would cost every undo step.
+    json = encodeJsonText(project, JsonTextStyle{/*indented=*/false, /*escapesSlashes=*/false, /*sortsKeys=*/false});
   } catch (const JsonCodingError& error) {
     logNonFatal(logEditor(), QStringLiteral("HistoryStore.encodeData json failed"), error.message());
     return std::nullopt;
