@@ -1,0 +1,75 @@
+// What one undo step of a large project costs the history's background encoder: a project of about
+// 28.6 MB of compact JSON (four tracks of 26,000 clips) through the snapshot encoding, and where that time
+// goes (the JSON tree, its text, the compression), and decoding it back for an undo.
+#include "model/JsonText.h"
+#include "storage/HistorySnapshotCodec.h"
+
+#include <benchmark/benchmark.h>
+
+using namespace vorn;
+
+namespace {
+
+const Project& historyProject() {
+  static const Project project = [] {
+    Project made;
+    made.id = QUuid::createUuid();
+    made.revisionID = QUuid::createUuid();
+    made.name = QStringLiteral("Long edit");
+    made.shortID = QStringLiteral("L-0001");
+    made.createdAt = QDateTime(QDate(2025, 3, 1), QTime(9, 30), Qt::UTC);
+    made.modifiedAt = made.createdAt;
+    for (int t = 0; t < 4; ++t) {
+      Track track;
+      track.id = QUuid::createUuid();
+      track.name = QStringLiteral("Track %1").arg(t);
+      for (int c = 0; c < 26000; ++c) {
+        Clip clip;
+        clip.id = QUuid::createUuid();
+        clip.assetID = QUuid::createUuid();
+        clip.startTime = c * 2.0;
+        clip.duration = 2.0;
+        clip.sourceDuration = 2.0;
+        clip.name = QStringLiteral("Clip %1").arg(c);
+        track.clips.append(clip);
+      }
+      made.timeline.tracks.append(track);
+    }
+    return made;
+  }();
+  return project;
+}
+
+void BM_HistorySnapshotEncode(benchmark::State& state) {
+  qsizetype bytes = 0;
+  for (auto _ : state) bytes = HistorySnapshotCodec::encodeData(historyProject())->size();
+  state.counters["encoded_MB"] = bytes / 1e6;
+}
+BENCHMARK(BM_HistorySnapshotEncode)->Unit(benchmark::kMillisecond);
+
+void BM_HistorySnapshotTree(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(encodeJson(historyProject()).isObject());
+}
+BENCHMARK(BM_HistorySnapshotTree)->Unit(benchmark::kMillisecond);
+
+void BM_HistorySnapshotText(benchmark::State& state) {
+  const QJsonValue tree = encodeJson(historyProject());
+  qsizetype bytes = 0;
+  for (auto _ : state) bytes = writeJsonText(tree, JsonTextStyle{/*indented=*/false, /*escapesSlashes=*/false}).size();
+  state.counters["json_MB"] = bytes / 1e6;
+}
+BENCHMARK(BM_HistorySnapshotText)->Unit(benchmark::kMillisecond);
+
+void BM_HistorySnapshotCompress(benchmark::State& state) {
+  const QByteArray json = encodeJsonText(historyProject(), /*indented=*/false);
+  for (auto _ : state) benchmark::DoNotOptimize(HistorySnapshotCodec::compress(json).size());
+}
+BENCHMARK(BM_HistorySnapshotCompress)->Unit(benchmark::kMillisecond);
+
+void BM_HistorySnapshotDecode(benchmark::State& state) {
+  const QByteArray encoded = *HistorySnapshotCodec::encodeData(historyProject());
+  for (auto _ : state) benchmark::DoNotOptimize(HistorySnapshotCodec::decodeData(encoded).has_value());
+}
+BENCHMARK(BM_HistorySnapshotDecode)->Unit(benchmark::kMillisecond);
+
+}  // namespace
