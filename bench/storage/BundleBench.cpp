@@ -1,6 +1,7 @@
 // Saving and opening a bundle whose project.json is about 5 MB, saving one of about 44 MB beside a bare
 // atomic write of the same bytes (the floor a save is measured against), and what an edit costs the main
 // thread when it hands the project to the autosaver.
+#include "ProcessCpuTime.h"
 #include "storage/AtomicFile.h"
 #include "storage/Autosaver.h"
 #include "storage/BundleFiles.h"
@@ -76,8 +77,10 @@ void BM_SaveHugeBundle(benchmark::State& state) {
   QTemporaryDir dir;
   const QString bundle = dir.filePath(QStringLiteral("Huge.vornproj"));
   const Project& project = hugeProject();
+  const double cpuBefore = bench::processCpuSeconds();
   for (auto _ : state) ProjectDocumentIO::write(project, bundle);
   state.counters["project_json_MB"] = QFileInfo(bundle + QStringLiteral("/project.json")).size() / 1e6;
+  state.counters["cpu_ms_all_threads"] = 1000 * (bench::processCpuSeconds() - cpuBefore) / state.iterations();
 }
 BENCHMARK(BM_SaveHugeBundle)->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -91,8 +94,10 @@ void BM_BareWriteOfHugeDocument(benchmark::State& state) {
   file.open(QIODevice::ReadOnly);
   const QByteArray bytes = file.readAll();
   const QString name = QString::fromLatin1(BundleFiles::kProjectFileName);
+  const double cpuBefore = bench::processCpuSeconds();
   for (auto _ : state) AtomicFile::write(bundle, name, BundleFiles::temporaryName(name), bytes);
   state.counters["project_json_MB"] = bytes.size() / 1e6;
+  state.counters["cpu_ms_all_threads"] = 1000 * (bench::processCpuSeconds() - cpuBefore) / state.iterations();
 }
 BENCHMARK(BM_BareWriteOfHugeDocument)->Unit(benchmark::kMillisecond)->Iterations(5);
 

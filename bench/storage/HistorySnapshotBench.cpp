@@ -2,6 +2,7 @@
 // 28.6 MB of compact JSON (four tracks of 26,000 clips) through the snapshot encoding, and where that time
 // goes (the JSON tree, its text, the compression), and decoding it back for an undo.
 #include "model/JsonText.h"
+#include "ProcessCpuTime.h"
 #include "storage/HistorySnapshotCodec.h"
 
 #include <benchmark/benchmark.h>
@@ -41,9 +42,12 @@ const Project& historyProject() {
 }
 
 void BM_HistorySnapshotEncode(benchmark::State& state) {
+  historyProject();
   qsizetype bytes = 0;
+  const double cpuBefore = bench::processCpuSeconds();
   for (auto _ : state) bytes = HistorySnapshotCodec::encodeData(historyProject())->size();
   state.counters["encoded_MB"] = bytes / 1e6;
+  state.counters["cpu_ms_all_threads"] = 1000 * (bench::processCpuSeconds() - cpuBefore) / state.iterations();
 }
 BENCHMARK(BM_HistorySnapshotEncode)->Unit(benchmark::kMillisecond);
 

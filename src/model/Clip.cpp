@@ -233,24 +233,25 @@ Clip Clip::fromJson(const JsonObjectReader& r) {
   return c;
 }
 
+// Members are put in key order, the order they are written in, so the text writer has nothing to reorder.
 void Clip::toJson(JsonObjectWriter& w) const {
-  w.put("id", id);
   w.put("assetID", assetID);
-  w.putIfPresent("sourceCanvasCardID", sourceCanvasCardID);
-  w.put("kind", kind);
-  w.put("startTime", startTime);
+  w.put("audioMuted", audioMuted);
+  w.putIfPresent("captionTranscript", captionTranscript);
   w.put("duration", duration);
-  w.put("sourceStartTime", sourceStartTime);
-  w.put("sourceDuration", sourceDuration);
   w.put("effects", effects);
+  w.put("id", id);
+  w.put("isEnabled", isEnabled);
+  w.put("kind", kind);
+  w.putIfPresent("mediaKind", mediaKind);
   w.put("modifiers", modifiers);
   w.put("name", name);
-  w.put("audioMuted", audioMuted);
-  w.put("isEnabled", isEnabled);
+  w.putIfPresent("sourceCanvasCardID", sourceCanvasCardID);
+  w.put("sourceDuration", sourceDuration);
+  w.put("sourceStartTime", sourceStartTime);
+  w.put("startTime", startTime);
   w.put("tagIDs", tagIDs);
-  w.putIfPresent("mediaKind", mediaKind);
   w.putIfPresent("textOverlay", textOverlay);
-  w.putIfPresent("captionTranscript", captionTranscript);
 }
 
 void Clip::hash(Hasher& h) const {

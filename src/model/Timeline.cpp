@@ -336,8 +336,15 @@ Timeline Timeline::fromJson(const JsonObjectReader& r) {
 }
 
 void Timeline::toJson(JsonObjectWriter& w) const {
-  w.put("tracks", tracks);
   w.put("settings", settings);
+  // The tracks of a long timeline are written side by side, as they are read.
+  qsizetype clipCount = 0;
+  for (const Track& track : tracks) clipCount += track.clips.size();
+  if (clipCount >= kSideBySideClipCount) {
+    w.putListSideBySide("tracks", tracks, 1);
+  } else {
+    w.put("tracks", tracks);
+  }
 }
 
 void Timeline::hash(Hasher& h) const {

@@ -88,15 +88,16 @@ TimelineTransition TimelineTransition::fromJson(const JsonObjectReader& r) {
   return t;
 }
 
+// Members are put in key order, the order they are written in, so the text writer has nothing to reorder.
 void TimelineTransition::toJson(JsonObjectWriter& w) const {
-  w.put("id", id);
-  w.put("fromClipID", fromClipID);
-  w.put("toClipID", toClipID);
-  w.put("kind", kind);
-  w.put("duration", duration);
   w.put("alignment", alignment);
-  w.put("hold", hold);
   w.put("curve", curve);
+  w.put("duration", duration);
+  w.put("fromClipID", fromClipID);
+  w.put("hold", hold);
+  w.put("id", id);
+  w.put("kind", kind);
+  w.put("toClipID", toClipID);
 }
 
 void TimelineTransition::hash(Hasher& h) const {

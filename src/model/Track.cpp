@@ -134,17 +134,18 @@ Track Track::fromJson(const JsonObjectReader& r) {
   return t;
 }
 
+// Members are put in key order, the order they are written in, so the text writer has nothing to reorder.
 void Track::toJson(JsonObjectWriter& w) const {
-  w.put("id", id);
-  w.put("name", name);
-  w.put("type", toStoredText(type));
-  w.put("laneRole", laneRole);
   w.putListSideBySide("clips", clips, kClipsPerReadingThread);
-  w.put("transitions", transitions);
+  w.put("id", id);
+  w.put("isLocked", isLocked);
   w.put("isMuted", isMuted);
   w.put("isSolo", isSolo);
   w.put("isVisible", isVisible);
-  w.put("isLocked", isLocked);
+  w.put("laneRole", laneRole);
+  w.put("name", name);
+  w.put("transitions", transitions);
+  w.put("type", toStoredText(type));
 }
 
 void Track::hash(Hasher& h) const {
