@@ -51,6 +51,43 @@ void BM_HistorySnapshotEncode(benchmark::State& state) {
 }
 BENCHMARK(BM_HistorySnapshotEncode)->Unit(benchmark::kMillisecond);
 
+// One step of a run of small edits: a clip of one track renamed, then the step encoded against the one
+// before it, as the history's encoder does.
+void BM_HistorySnapshotEncodeOneClipEdit(benchmark::State& state) {
+  Project project = historyProject();
+  HistorySnapshotCodec::Memo memo;
+  HistorySnapshotCodec::encodeBlocks(project, memo);
+  int edit = 0;
+  qsizetype fresh = 0;
+  const double cpuBefore = bench::processCpuSeconds();
+  for (auto _ : state) {
+    Track& track = project.timeline.tracks[edit % project.timeline.tracks.size()];
+    track.clips[edit * 7919 % track.clips.size()].name = QStringLiteral("Edit %1").arg(edit);
+    ++edit;
+    const HistorySnapshotCodec::Memo before = memo;
+    const std::optional<HistorySnapshotCodec::Blocks> blocks = HistorySnapshotCodec::encodeBlocks(project, memo);
+    fresh = 0;
+    for (const HistorySnapshotCodec::Block& block : blocks->blocks) {
+      bool shared = false;
+      for (const HistorySnapshotCodec::TrackMemo& old : before.tracks) {
+        for (const HistorySnapshotCodec::Block& known : old.blocks) shared |= known.packed.constData() == block.packed.constData();
+      }
+      fresh += shared ? 0 : block.packed.size();
+    }
+  }
+  state.counters["new_KB_per_step"] = fresh / 1e3;
+  state.counters["cpu_ms_all_threads"] = 1000 * (bench::processCpuSeconds() - cpuBefore) / state.iterations();
+}
+BENCHMARK(BM_HistorySnapshotEncodeOneClipEdit)->Unit(benchmark::kMillisecond);
+
+void BM_HistorySnapshotTrackText(benchmark::State& state) {
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(
+        encodeJsonText(historyProject().timeline.tracks[0], JsonTextStyle{false, false, false}).size());
+  }
+}
+BENCHMARK(BM_HistorySnapshotTrackText)->Unit(benchmark::kMillisecond);
+
 void BM_HistorySnapshotTree(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(encodeJson(historyProject()).isObject());
 }

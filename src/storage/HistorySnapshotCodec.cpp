@@ -138,6 +138,95 @@ bool sameTrack(const Track& a, const Track& b) { return a.clips.constData() == b
 
 constexpr JsonTextStyle kSnapshotStyle{/*indented=*/false, /*escapesSlashes=*/false, /*sortsKeys=*/false};
 
+// A track's clips are written in runs that end after a clip whose id hashes to a multiple of 128 (about 128
+// clips a run, at most kRunMaximum): an edit, an insertion or a removal changes only the run around it, and
+// every other run keeps its blocks without being written again.
+constexpr qsizetype kRunMaximum = 512;
+bool endsRun(const Clip& clip) { return (qHash(clip.id, kHashSeed) & 0x7F) == 0; }
+
+std::optional<QList<HistorySnapshotCodec::Block>> blocksOfText(const QByteArray& text, const BlockIndex& known) {
+  QList<HistorySnapshotCodec::Block> blocks;
+  if (!cutInto(text.constData(), text.size(), known, blocks)) return std::nullopt;
+  return blocks;
+}
+
+// One track's blocks, with the runs of its clips, taking from `before` (the same track in the memo, if any)
+// every run whose clips are equal. Throws JsonCodingError.
+std::optional<HistorySnapshotCodec::TrackMemo> encodeTrack(const Track& track, bool leadingComma,
+                                                            const HistorySnapshotCodec::TrackMemo* before) {
+  using Codec = HistorySnapshotCodec;
+  const QByteArray comma = leadingComma ? QByteArray(",") : QByteArray();
+  Track bare = track;
+  bare.clips.clear();
+  const QByteArray bareText = encodeJsonText(bare, kSnapshotStyle);
+  constexpr QByteArrayView kEmptyClips = R"({"clips":[])";
+  Codec::TrackMemo made{track, leadingComma, {}, {}};
+  if (!bareText.startsWith(kEmptyClips)) {
+    // The clips are not where runs could go: the track written whole.
+    BlockIndex known;
+    if (before) indexBlocks(before->blocks, known);
+    std::optional<QList<Codec::Block>> blocks = blocksOf(comma + encodeJsonText(track, kSnapshotStyle), known);
+    if (!blocks) return std::nullopt;
+    made.blocks = std::move(*blocks);
+    return made;
+  }
+
+  QHash<QUuid, const Codec::RunMemo*> known;
+  if (before) {
+    for (const Codec::RunMemo& run : before->runs) known.insert(before->track.clips[run.from].id, &run);
+  }
+  const QList<Clip>& clips = track.clips;
+  for (qsizetype from = 0; from < clips.size();) {
+    qsizetype count = 1;
+    while (from + count < clips.size() && count < kRunMaximum && !endsRun(clips[from + count - 1])) ++count;
+    made.runs.append(Codec::RunMemo{from, count, {}});
+    from += count;
+  }
+  // Runs whose clips are those of a known run, at a place as far from the start, keep its blocks; the
+  // others are written and compressed, side by side.
+  std::vector<qsizetype> fresh;
+  for (qsizetype r = 0; r < made.runs.size(); ++r) {
+    Codec::RunMemo& run = made.runs[r];
+    const Codec::RunMemo* same = known.value(clips[run.from].id);
+    if (same && same->count == run.count && (same->from > 0) == (run.from > 0) &&
+        std::equal(clips.begin() + run.from, clips.begin() + run.from + run.count,
+                   before->track.clips.begin() + same->from)) {
+      run.blocks = same->blocks;
+    } else {
+      fresh.push_back(r);
+    }
+  }
+  const std::size_t groups = std::clamp<std::size_t>(fresh.size() / 8, 1, 8);
+  std::vector<std::future<bool>> work;
+  for (std::size_t g = 0; g < groups; ++g) {
+    work.push_back(std::async(groups == 1 ? std::launch::deferred : std::launch::async, [&, g] {
+      for (std::size_t f = fresh.size() * g / groups; f < fresh.size() * (g + 1) / groups; ++f) {
+        Codec::RunMemo& run = made.runs[fresh[f]];
+        const QByteArray list = encodeJsonText(clips.mid(run.from, run.count), kSnapshotStyle);
+        // The run's clips without the list's brackets, after the comma that parts it from the run before.
+        const QByteArray text = (run.from > 0 ? QByteArray(",") : QByteArray()) + list.mid(1, list.size() - 2);
+        std::optional<QList<Codec::Block>> blocks = blocksOfText(text, BlockIndex());
+        if (!blocks) return false;
+        run.blocks = std::move(*blocks);
+      }
+      return true;
+    }));
+  }
+  bool compressed = true;
+  for (std::future<bool>& task : work) compressed &= task.get();
+  // The track's own members around its clips, sharing the blocks they had when they did not change.
+  BlockIndex knownEnds;
+  if (before) indexBlocks(before->blocks, knownEnds);
+  const std::optional<QList<Codec::Block>> head =
+      blocksOfText(comma + kEmptyClips.chopped(1).toByteArray(), knownEnds);
+  const std::optional<QList<Codec::Block>> tail = blocksOfText(bareText.mid(kEmptyClips.size() - 1), knownEnds);
+  if (!compressed || !head || !tail) return std::nullopt;
+  made.blocks = *head;
+  for (const Codec::RunMemo& run : made.runs) made.blocks += run.blocks;
+  made.blocks += *tail;
+  return made;
+}
+
 std::optional<QByteArray> decompressBlocks(const QByteArray& framed) {
   if (framed.size() < kBlocksHeaderSize) return std::nullopt;
   const quint64 length = qFromLittleEndian<quint64>(framed.constData() + 4);
@@ -292,7 +381,7 @@ std::optional<HistorySnapshotCodec::Blocks> HistorySnapshotCodec::encodeBlocks(c
     }
 
     const QList<Track>& tracks = project.timeline.tracks;
-    std::vector<std::optional<QList<Block>>> trackBlocks(static_cast<std::size_t>(tracks.size()));
+    std::vector<std::optional<TrackMemo>> encoded(static_cast<std::size_t>(tracks.size()));
     std::vector<std::future<void>> work;
     for (qsizetype i = 0; i < tracks.size(); ++i) {
       const TrackMemo* before = nullptr;
@@ -300,14 +389,11 @@ std::optional<HistorySnapshotCodec::Blocks> HistorySnapshotCodec::encodeBlocks(c
         if (candidate.track.id == tracks[i].id && candidate.leadingComma == (i > 0)) before = &candidate;
       }
       if (before && sameTrack(before->track, tracks[i])) {
-        trackBlocks[static_cast<std::size_t>(i)] = before->blocks;
+        encoded[static_cast<std::size_t>(i)] = *before;
         continue;
       }
-      work.push_back(std::async(std::launch::async, [&tracks, &trackBlocks, before, i] {
-        BlockIndex known;
-        if (before) indexBlocks(before->blocks, known);
-        const QByteArray text = (i > 0 ? QByteArray(",") : QByteArray()) + encodeJsonText(tracks[i], kSnapshotStyle);
-        trackBlocks[static_cast<std::size_t>(i)] = blocksOf(text, known);
+      work.push_back(std::async(std::launch::async, [&tracks, &encoded, before, i] {
+        encoded[static_cast<std::size_t>(i)] = encodeTrack(tracks[i], i > 0, before);
       }));
     }
     for (std::future<void>& task : work) task.get();
@@ -315,11 +401,10 @@ std::optional<HistorySnapshotCodec::Blocks> HistorySnapshotCodec::encodeBlocks(c
     Blocks result;
     Memo next;
     result.blocks = head;
-    for (qsizetype i = 0; i < tracks.size(); ++i) {
-      const std::optional<QList<Block>>& blocks = trackBlocks[static_cast<std::size_t>(i)];
-      if (!blocks) return std::nullopt;
-      result.blocks += *blocks;
-      next.tracks.append(TrackMemo{tracks[i], i > 0, *blocks});
+    for (std::optional<TrackMemo>& track : encoded) {
+      if (!track) return std::nullopt;
+      result.blocks += track->blocks;
+      next.tracks.append(std::move(*track));
     }
     result.blocks += tail;
     next.outer = head + tail;

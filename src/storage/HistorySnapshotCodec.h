@@ -47,13 +47,23 @@ class HistorySnapshotCodec {
   // Nothing when the bytes hold no project.
   static std::optional<Project> decodeData(const QByteArray& bytes);
 
-  // What the encoder keeps of the snapshot it encoded last, so the next one writes only the tracks that
-  // changed and compresses only the blocks that changed: each track as it was (its clips the same list the
-  // project held, kept alive here) with its blocks, and the blocks of the rest of the project.
+  // What the encoder keeps of the snapshot it encoded last, so the next one writes only the tracks and the
+  // runs of clips that changed and compresses only the blocks that changed: each track as it was (its clips
+  // the same list the project held, kept alive here) with its blocks and its runs of clips, and the blocks
+  // of the rest of the project.
+  // A run of a track's clips, written and compressed on its own: its place in the track's clips and its
+  // blocks.
+  struct RunMemo {
+    qsizetype from = 0;
+    qsizetype count = 0;
+    QList<Block> blocks;
+  };
   struct TrackMemo {
     Track track;
     bool leadingComma = false;
     QList<Block> blocks;
+    // Empty when the track was written whole.
+    QList<RunMemo> runs;
   };
   struct Memo {
     QList<TrackMemo> tracks;

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace vorn {
 namespace {
 
@@ -350,7 +352,7 @@ TEST(HistoryStoreTest, EncodingOfADroppedStepIsDiscarded) {
   EXPECT_EQ(store.undo(version(3))->project, version(2));
 }
 
-// A long project: one track of many named clips.
+// A long project: one track of many named clips, a second apart.
 Project longProject(int clips) {
   Project project = version(0);
   Track track;
@@ -359,7 +361,7 @@ Project longProject(int clips) {
     Clip clip;
     clip.id = QUuid::createUuidV5(QUuid(), QString::number(i));
     clip.assetID = QUuid::createUuidV5(QUuid(), QStringLiteral("asset %1").arg(i));
-    clip.startTime = i * 2.0;
+    clip.startTime = i * 3.0;
     clip.duration = 2.0;
     clip.sourceDuration = 2.0;
     clip.name = QStringLiteral("Clip %1").arg(i);
@@ -402,17 +404,34 @@ TEST(HistoryStoreTest, StepsThatDifferByAClipShareTheRestOfTheirBytes) {
   }
   // Twenty steps hold far less than twenty copies: each adds only the blocks around its one changed clip.
   EXPECT_LT(store.currentBytes(), whole * 8);
-  Project renamed = start;
-  renamed.timeline.tracks[0].clips[1500].name = QStringLiteral("Renamed");
-  const std::optional<HistorySnapshotCodec::Blocks> second = HistorySnapshotCodec::encodeBlocks(renamed, memo);
-  ASSERT_TRUE(second);
-  qsizetype shared = 0;
-  for (const HistorySnapshotCodec::Block& block : second->blocks) {
-    shared += std::any_of(first->blocks.begin(), first->blocks.end(), [&block](const HistorySnapshotCodec::Block& old) {
-      return old.packed.constData() == block.packed.constData();
-    });
+  // A clip renamed, inserted or removed anywhere in the long track leaves all but the blocks around it
+  // shared with the step before, and the blocks still make exactly the edited project.
+  Clip inserted = start.timeline.tracks[0].clips[5];
+  inserted.id = test::fixedUuid(902);
+  inserted.startTime = 9 * 3.0 + 2.25;  // in the gap after the tenth clip
+  inserted.duration = 0.5;
+  const std::vector<std::function<void(QList<Clip>&)>> smallEdits = {
+      [](QList<Clip>& clips) { clips[1500].name = QStringLiteral("Renamed"); },
+      [&inserted](QList<Clip>& clips) { clips.insert(10, inserted); },
+      [](QList<Clip>& clips) { clips.remove(2000); },
+      [](QList<Clip>& clips) { clips.removeFirst(); },
+  };
+  for (std::size_t e = 0; e < smallEdits.size(); ++e) {
+    HistorySnapshotCodec::Memo after = memo;
+    Project edited = start;
+    smallEdits[e](edited.timeline.tracks[0].clips);
+    const std::optional<HistorySnapshotCodec::Blocks> second = HistorySnapshotCodec::encodeBlocks(edited, after);
+    ASSERT_TRUE(second) << e;
+    qint64 fresh = 0;
+    for (const HistorySnapshotCodec::Block& block : second->blocks) {
+      const bool shared = std::any_of(first->blocks.begin(), first->blocks.end(), [&block](const auto& old) {
+        return old.packed.constData() == block.packed.constData();
+      });
+      fresh += shared ? 0 : block.packed.size();
+    }
+    EXPECT_LT(fresh, whole / 4) << e;
+    EXPECT_EQ(HistorySnapshotCodec::decodeBlocks(*second), edited) << e;
   }
-  EXPECT_GE(shared, second->blocks.size() - 2);
   for (int edit = 19; edit >= 0; --edit) {
     const std::optional<HistoryStore::Restore> undone = store.undo(project);
     ASSERT_TRUE(undone) << edit;
