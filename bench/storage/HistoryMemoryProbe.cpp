@@ -5,6 +5,7 @@
 // resident high-water mark (VmHWM) before the edits and after, and how long the background work took to
 // drain once the edits stopped.
 //   history_memory_probe [edits] [depth] [clipsPerTrack] [intervalMs] [ripple|one]
+#include "LongProject.h"
 #include "model/JsonCoding.h"
 #include "storage/HistoryStore.h"
 #include "storage/SaveScheduler.h"
@@ -30,33 +31,6 @@ qint64 peakResidentKiB() {
     if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').first().toLongLong();
   }
   return -1;
-}
-
-Project mediumProject(int clipsPerTrack) {
-  Project project;
-  project.id = QUuid::createUuid();
-  project.revisionID = QUuid::createUuid();
-  project.name = QStringLiteral("Medium");
-  project.shortID = QStringLiteral("M-0001");
-  project.createdAt = QDateTime(QDate(2025, 3, 1), QTime(9, 30), Qt::UTC);
-  project.modifiedAt = project.createdAt;
-  for (int t = 0; t < 4; ++t) {
-    Track track;
-    track.id = QUuid::createUuid();
-    track.name = QStringLiteral("Track %1").arg(t);
-    for (int c = 0; c < clipsPerTrack; ++c) {
-      Clip clip;
-      clip.id = QUuid::createUuid();
-      clip.assetID = QUuid::createUuid();
-      clip.startTime = c * 2.0;
-      clip.duration = 2.0;
-      clip.sourceDuration = 2.0;
-      clip.name = QStringLiteral("Clip %1").arg(c);
-      track.clips.append(clip);
-    }
-    project.timeline.tracks.append(track);
-  }
-  return project;
 }
 
 // An edit that touches every clip (a ripple move), so each recorded project shares little with the next.
@@ -92,7 +66,7 @@ int main(int argc, char** argv) {
   const int interval = argc > 4 ? std::atoi(argv[4]) : 0;
   const bool ripple = argc <= 5 || std::strcmp(argv[5], "one") != 0;
 
-  Project project = mediumProject(clipsPerTrack);
+  Project project = bench::longProject(clipsPerTrack);
   const qint64 jsonBytes = encodeJsonText(project, /*indented=*/false).size();
   const qint64 before = peakResidentKiB();
 

@@ -2,6 +2,7 @@
 // 28.6 MB of compact JSON (four tracks of 26,000 clips) through the snapshot encoding, and where that time
 // goes (the JSON tree, its text, the compression), and decoding it back for an undo.
 #include "model/JsonText.h"
+#include "LongProject.h"
 #include "ProcessCpuTime.h"
 #include "storage/HistorySnapshotCodec.h"
 
@@ -12,32 +13,7 @@ using namespace vorn;
 namespace {
 
 const Project& historyProject() {
-  static const Project project = [] {
-    Project made;
-    made.id = QUuid::createUuid();
-    made.revisionID = QUuid::createUuid();
-    made.name = QStringLiteral("Long edit");
-    made.shortID = QStringLiteral("L-0001");
-    made.createdAt = QDateTime(QDate(2025, 3, 1), QTime(9, 30), Qt::UTC);
-    made.modifiedAt = made.createdAt;
-    for (int t = 0; t < 4; ++t) {
-      Track track;
-      track.id = QUuid::createUuid();
-      track.name = QStringLiteral("Track %1").arg(t);
-      for (int c = 0; c < 26000; ++c) {
-        Clip clip;
-        clip.id = QUuid::createUuid();
-        clip.assetID = QUuid::createUuid();
-        clip.startTime = c * 2.0;
-        clip.duration = 2.0;
-        clip.sourceDuration = 2.0;
-        clip.name = QStringLiteral("Clip %1").arg(c);
-        track.clips.append(clip);
-      }
-      made.timeline.tracks.append(track);
-    }
-    return made;
-  }();
+  static const Project project = bench::longProject(26000);
   return project;
 }
 
