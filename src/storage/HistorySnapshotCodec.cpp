@@ -113,7 +113,7 @@ bool cutInto(const char* text, qsizetype size, const BlockIndex& known, QList<Hi
 
 // The text cut into blocks, in stretches side by side.
 std::optional<QList<HistorySnapshotCodec::Block>> blocksOf(const QByteArray& plain, const BlockIndex& known) {
-  const qsizetype stretches = std::clamp<qsizetype>(plain.size() / kStretch, 1, 64);
+  const qsizetype stretches = std::clamp<qsizetype>(plain.size() / kStretch, 1, 8);
   std::vector<QList<HistorySnapshotCodec::Block>> parts(static_cast<std::size_t>(stretches));
   std::vector<std::future<bool>> work;
   for (qsizetype s = 0; s < stretches; ++s) {
@@ -382,7 +382,7 @@ std::optional<HistorySnapshotCodec::Blocks> HistorySnapshotCodec::encodeBlocks(c
 
     const QList<Track>& tracks = project.timeline.tracks;
     std::vector<std::optional<TrackMemo>> encoded(static_cast<std::size_t>(tracks.size()));
-    std::vector<std::future<void>> work;
+    std::vector<std::pair<qsizetype, const TrackMemo*>> changed;
     for (qsizetype i = 0; i < tracks.size(); ++i) {
       const TrackMemo* before = nullptr;
       for (const TrackMemo& candidate : memo.tracks) {
@@ -390,10 +390,19 @@ std::optional<HistorySnapshotCodec::Blocks> HistorySnapshotCodec::encodeBlocks(c
       }
       if (before && sameTrack(before->track, tracks[i])) {
         encoded[static_cast<std::size_t>(i)] = *before;
-        continue;
+      } else {
+        changed.emplace_back(i, before);
       }
-      work.push_back(std::async(std::launch::async, [&tracks, &encoded, before, i] {
-        encoded[static_cast<std::size_t>(i)] = encodeTrack(tracks[i], i > 0, before);
+    }
+    // The changed tracks side by side, a few at a time, however many tracks the project has.
+    const std::size_t workers = std::min<std::size_t>(changed.size(), 4);
+    std::vector<std::future<void>> work;
+    for (std::size_t w = 0; w < workers; ++w) {
+      work.push_back(std::async(std::launch::async, [&, w] {
+        for (std::size_t c = w; c < changed.size(); c += workers) {
+          const auto [i, before] = changed[c];
+          encoded[static_cast<std::size_t>(i)] = encodeTrack(tracks[i], i > 0, before);
+        }
       }));
     }
     for (std::future<void>& task : work) task.get();
