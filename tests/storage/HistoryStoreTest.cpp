@@ -469,7 +469,7 @@ TEST(HistorySnapshotCodecTest, FrameRoundTripsAndRefusesOversizedClaims) {
 // add up, or whose block would have to expand beyond what it could, is refused before anything is made.
 TEST(HistorySnapshotCodecTest, LongJsonIsCompressedInBlocksThatRoundTrip) {
   QByteArray plain;
-  for (int i = 0; plain.size() < (9 << 20); ++i) plain += QByteArray::number(i * 7919) + ",";
+  for (int i = 0; plain.size() < (9 << 20); ++i) plain += QByteArray::number(qint64(i) * 7919) + ",";
   const QByteArray framed = HistorySnapshotCodec::compress(plain);
   ASSERT_TRUE(framed.startsWith("VLZB"));
   EXPECT_LT(framed.size(), plain.size());
