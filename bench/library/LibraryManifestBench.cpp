@@ -147,7 +147,9 @@ LibraryServiceEnvironment benchEnvironment() {
   LibraryServiceEnvironment environment;
   environment.scheduler = std::make_shared<ImmediateScheduler>();
   environment.loadSnapshot = [] { return LibrarySnapshot::load(QString()); };
-  environment.writeSnapshot = [](const LibrarySnapshot& snapshot) { LibrarySnapshot::save(snapshot); };
+  environment.updateSnapshot = [](const std::function<void(LibrarySnapshot&)>& change) {
+    return LibrarySnapshot::update(QString(), change);
+  };
   // The items' media are not on disk, so the thumbnail repair looks at every video and writes nothing.
   environment.writeVideoThumbnail = [](const QString&, const QString&, int) {};
   return environment;

@@ -1,9 +1,14 @@
-// Saving and opening a bundle whose project.json is about 5 MB, and what an edit costs the main thread
-// when it hands the project to the autosaver.
+// Saving and opening a bundle whose project.json is about 5 MB, saving one of about 44 MB beside a bare
+// atomic write of the same bytes (the floor a save is measured against), and what an edit costs the main
+// thread when it hands the project to the autosaver.
+#include "ProcessCpuTime.h"
+#include "storage/AtomicFile.h"
 #include "storage/Autosaver.h"
+#include "storage/BundleFiles.h"
 #include "storage/ProjectDocumentIO.h"
 #include "storage/ProjectsLibrary.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -13,7 +18,7 @@ using namespace vorn;
 
 namespace {
 
-Project largeProject() {
+Project largeProject(int clipsPerTrack = 96) {
   Project project;
   project.id = QUuid::createUuid();
   project.revisionID = QUuid::createUuid();
@@ -25,7 +30,7 @@ Project largeProject() {
     Track track;
     track.id = QUuid::createUuid();
     track.name = QStringLiteral("Track %1").arg(t);
-    for (int c = 0; c < 96; ++c) {
+    for (int c = 0; c < clipsPerTrack; ++c) {
       Clip clip;
       clip.id = QUuid::createUuid();
       clip.assetID = QUuid::createUuid();
@@ -53,6 +58,12 @@ const Project& sharedProject() {
   return project;
 }
 
+// About 44 MB of project.json.
+const Project& hugeProject() {
+  static const Project project = largeProject(860);
+  return project;
+}
+
 void BM_SaveBundle(benchmark::State& state) {
   QTemporaryDir dir;
   const QString bundle = dir.filePath(QStringLiteral("Large.vornproj"));
@@ -61,6 +72,34 @@ void BM_SaveBundle(benchmark::State& state) {
   state.counters["project_json_MB"] = QFileInfo(bundle + QStringLiteral("/project.json")).size() / 1e6;
 }
 BENCHMARK(BM_SaveBundle)->Unit(benchmark::kMillisecond);
+
+void BM_SaveHugeBundle(benchmark::State& state) {
+  QTemporaryDir dir;
+  const QString bundle = dir.filePath(QStringLiteral("Huge.vornproj"));
+  const Project& project = hugeProject();
+  const double cpuBefore = bench::processCpuSeconds();
+  for (auto _ : state) ProjectDocumentIO::write(project, bundle);
+  state.counters["project_json_MB"] = QFileInfo(bundle + QStringLiteral("/project.json")).size() / 1e6;
+  state.counters["cpu_ms_all_threads"] = 1000 * (bench::processCpuSeconds() - cpuBefore) / state.iterations();
+}
+BENCHMARK(BM_SaveHugeBundle)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The bytes of the same project.json written the way a save replaces it (temporary file, sync, rename,
+// folder sync) and nothing else.
+void BM_BareWriteOfHugeDocument(benchmark::State& state) {
+  QTemporaryDir dir;
+  const QString bundle = dir.filePath(QStringLiteral("Huge.vornproj"));
+  ProjectDocumentIO::write(hugeProject(), bundle);
+  QFile file(bundle + QStringLiteral("/project.json"));
+  file.open(QIODevice::ReadOnly);
+  const QByteArray bytes = file.readAll();
+  const QString name = QString::fromLatin1(BundleFiles::kProjectFileName);
+  const double cpuBefore = bench::processCpuSeconds();
+  for (auto _ : state) AtomicFile::write(bundle, name, BundleFiles::temporaryName(name), bytes);
+  state.counters["project_json_MB"] = bytes.size() / 1e6;
+  state.counters["cpu_ms_all_threads"] = 1000 * (bench::processCpuSeconds() - cpuBefore) / state.iterations();
+}
+BENCHMARK(BM_BareWriteOfHugeDocument)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_EncodeDocument(benchmark::State& state) {
   const Project& project = sharedProject();

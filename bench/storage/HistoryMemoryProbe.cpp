@@ -1,8 +1,11 @@
-// Peak memory of the undo history under a long run of quick edits: a project of about 130 KB of JSON
-// is edited 10,000 times through HistoryStore with the real scheduler, the event loop turning between
-// edits as the editor's does. Prints the resident high-water mark (VmHWM) before and after, and how
-// long the background work took to drain once the edits stopped.
-//   history_memory_probe [edits] [depth]
+// Peak memory of the undo history under a long run of quick edits: a project (by default about 130 KB of
+// JSON; about 28.6 MB with 26,000 clips per track) is edited through HistoryStore with the real scheduler,
+// the event loop turning between edits as the editor's does, one edit every `interval` milliseconds (0: as
+// fast as they come). Each edit touches every clip (a ripple move), or one clip with "one". Prints the
+// resident high-water mark (VmHWM) before the edits and after, and how long the background work took to
+// drain once the edits stopped.
+//   history_memory_probe [edits] [depth] [clipsPerTrack] [intervalMs] [ripple|one]
+#include "LongProject.h"
 #include "model/JsonCoding.h"
 #include "storage/HistoryStore.h"
 #include "storage/SaveScheduler.h"
@@ -12,7 +15,10 @@
 #include <QFile>
 #include <QThreadPool>
 
+#include <QThread>
+
 #include <cstdio>
+#include <cstring>
 
 using namespace vorn;
 
@@ -27,38 +33,27 @@ qint64 peakResidentKiB() {
   return -1;
 }
 
-Project mediumProject() {
-  Project project;
-  project.id = QUuid::createUuid();
-  project.revisionID = QUuid::createUuid();
-  project.name = QStringLiteral("Medium");
-  project.shortID = QStringLiteral("M-0001");
-  project.createdAt = QDateTime(QDate(2025, 3, 1), QTime(9, 30), Qt::UTC);
-  project.modifiedAt = project.createdAt;
-  for (int t = 0; t < 4; ++t) {
-    Track track;
-    track.id = QUuid::createUuid();
-    track.name = QStringLiteral("Track %1").arg(t);
-    for (int c = 0; c < 120; ++c) {
-      Clip clip;
-      clip.id = QUuid::createUuid();
-      clip.assetID = QUuid::createUuid();
-      clip.startTime = c * 2.0;
-      clip.duration = 2.0;
-      clip.sourceDuration = 2.0;
-      clip.name = QStringLiteral("Clip %1").arg(c);
-      track.clips.append(clip);
-    }
-    project.timeline.tracks.append(track);
-  }
-  return project;
-}
-
 // An edit that touches every clip (a ripple move), so each recorded project shares little with the next.
 void rippleEdit(Project& project) {
   for (Track& track : project.timeline.tracks) {
     for (Clip& clip : track.clips) clip.startTime += 0.001;
   }
+}
+
+// An edit of one clip of one track, as most edits are.
+void oneClipEdit(Project& project, int edit) {
+  Track& track = project.timeline.tracks[edit % project.timeline.tracks.size()];
+  track.clips[edit % track.clips.size()].name = QStringLiteral("Edit %1").arg(edit);
+}
+
+// Turns the event loop for `ms` milliseconds.
+void turnFor(int ms) {
+  QElapsedTimer waited;
+  waited.start();
+  do {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QThread::usleep(500);
+  } while (waited.elapsed() < ms);
 }
 
 }  // namespace
@@ -67,8 +62,11 @@ int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   const int edits = argc > 1 ? std::atoi(argv[1]) : 10000;
   const int depth = argc > 2 ? std::atoi(argv[2]) : HistoryStore::kBaseDepth;
+  const int clipsPerTrack = argc > 3 ? std::atoi(argv[3]) : 120;
+  const int interval = argc > 4 ? std::atoi(argv[4]) : 0;
+  const bool ripple = argc <= 5 || std::strcmp(argv[5], "one") != 0;
 
-  Project project = mediumProject();
+  Project project = bench::longProject(clipsPerTrack);
   const qint64 jsonBytes = encodeJsonText(project, /*indented=*/false).size();
   const qint64 before = peakResidentKiB();
 
@@ -77,8 +75,16 @@ int main(int argc, char** argv) {
   HistoryStore store(depth, std::make_shared<QtSaveScheduler>());
   for (int i = 0; i < edits; ++i) {
     store.record(QStringLiteral("Edit"), std::nullopt, project);
-    rippleEdit(project);
-    QCoreApplication::processEvents();
+    if (ripple) {
+      rippleEdit(project);
+    } else {
+      oneClipEdit(project, i);
+    }
+    if (interval > 0) {
+      turnFor(interval);
+    } else {
+      QCoreApplication::processEvents();
+    }
   }
   const qint64 editsMs = clock.restart();
   // Drained once the pool is idle and the completions it queued have run without starting more work.

@@ -1,6 +1,7 @@
 // The project list at scale: listing a projects folder of 2,000 bundles next to a bare scan of the
 // same folder (its entries and one stat each), and what creating one more project costs at 10 and at
 // 2,000 projects. The folders are made once per process; making 2,000 bundles takes a while.
+#include "storage/BundleFiles.h"
 #include "storage/ProjectDocumentIO.h"
 #include "storage/ProjectsLibrary.h"
 #include "storage/SaveScheduler.h"
@@ -13,6 +14,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <map>
 #include <memory>
 
@@ -104,6 +106,38 @@ void BM_BareDirectoryScan(benchmark::State& state) {
   state.counters["entries"] = static_cast<double>(folders);
 }
 BENCHMARK(BM_BareDirectoryScan)->Arg(2000)->Unit(benchmark::kMillisecond);
+
+// The first listing's work per bundle, on one thread, piece by piece: the look at each bundle's files, the
+// read of each listing file, and the stub made from a listing.
+void BM_FirstListingPieces(benchmark::State& state) {
+  ProjectsFolder& folder = folderOf(static_cast<int>(state.range(0)));
+  QStringList bundles;
+  for (const QFileInfo& entry : QDir(folder.root).entryInfoList({QStringLiteral("*.vornproj")}, QDir::Dirs)) {
+    bundles.append(entry.absoluteFilePath());
+  }
+  using Clock = std::chrono::steady_clock;
+  double fingerprints = 0, listings = 0, stubs = 0;
+  for (auto _ : state) {
+    const Clock::time_point start = Clock::now();
+    for (const QString& bundle : bundles) benchmark::DoNotOptimize(ProjectStubCache::fingerprint(bundle).has_value());
+    const Clock::time_point read = Clock::now();
+    QList<ProjectListingMetadata> metadata;
+    for (const QString& bundle : bundles) metadata.append(*BundleFiles::readListing(bundle));
+    const Clock::time_point made = Clock::now();
+    for (qsizetype i = 0; i < bundles.size(); ++i) {
+      benchmark::DoNotOptimize(ProjectsLibrary::makeStub(metadata[i], QUrl::fromLocalFile(bundles[i])).name.size());
+    }
+    const Clock::time_point end = Clock::now();
+    fingerprints += std::chrono::duration<double, std::milli>(read - start).count();
+    listings += std::chrono::duration<double, std::milli>(made - read).count();
+    stubs += std::chrono::duration<double, std::milli>(end - made).count();
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["fingerprintsMs"] = fingerprints / n;
+  state.counters["listingReadsMs"] = listings / n;
+  state.counters["stubsMs"] = stubs / n;
+}
+BENCHMARK(BM_FirstListingPieces)->Arg(2000)->Unit(benchmark::kMillisecond);
 
 // One more project in a folder of n, through the library (write, record as recent, update the list).
 void BM_CreateProject(benchmark::State& state) {

@@ -191,6 +191,8 @@ class EditorState : public QObject {
   static constexpr std::chrono::milliseconds kLiveStillPause{16};
   static constexpr std::chrono::milliseconds kPlayHandoffTimeout{600};
   static constexpr std::chrono::milliseconds kSaveFailureToastTime{8000};
+  // Long enough to read the names of the clips that reading moved.
+  static constexpr std::chrono::milliseconds kLoadRepairToastTime{20000};
   static constexpr double kValueGestureFoldSeconds = 2.0;
   static constexpr double kMinimumZoom = 0.15;
   static constexpr double kMaximumZoom = 2.0;
@@ -265,6 +267,8 @@ class EditorState : public QObject {
   struct BundleContents {
     Project project;
     std::optional<CloudLinkage> cloudLinkage;
+    // What reading changed in the document so it could be opened, told to the user once it shows.
+    QStringList repairs;
   };
   static BundleContents readProjectBundle(const QString& bundlePath);
 

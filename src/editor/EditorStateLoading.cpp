@@ -30,7 +30,7 @@ QString describe(const std::exception_ptr& error) {
 }
 
 EditorState::BundleContents resolved(const ProjectDocumentIO::MigrationSnapshot& snapshot, const QString& bundlePath) {
-  return {ProjectDocumentIO::resolvingAssetURLs(snapshot.project, bundlePath), snapshot.cloudLinkage};
+  return {ProjectDocumentIO::resolvingAssetURLs(snapshot.project, bundlePath), snapshot.cloudLinkage, snapshot.repairs};
 }
 
 // The outcome of a background read, carried back to the main thread.
@@ -206,6 +206,10 @@ void EditorState::applyLoadedProject(std::uint64_t loadID, const BundleContents&
   }
   setProjectLoadPhase(ProjectLoadPhase::finalizing);
   setIsLoadingProject(false);
+  if (!contents.repairs.isEmpty()) {
+    showTransientMessage(QStringLiteral("This project needed repairs to open. ") + contents.repairs.join(QLatin1Char(' ')),
+                         TransientMessage::Kind::warning, kLoadRepairToastTime);
+  }
   startWait(&EditorState::m_canvasHydrationCooldown, kHydrationCooldown, [](EditorState& editor) {
     if (!editor.m_isClosed) editor.setIsCanvasHydrating(false);
   });

@@ -244,6 +244,12 @@ void TimelineState::setTrackReorderState(std::optional<TrackReorderState> state)
 bool TimelineState::commitTimeline(Timeline timeline) {
   assertMainThread();
   if (timeline == m_timeline) return false;
+  // Saved, such a timeline would make the project unopenable; no edit may cost the user the project.
+  if (const std::optional<QString> unreadable = timeline.unreadableTime()) {
+    qCWarning(logEditor).noquote() << "Timeline commit refused because the project could not be read back:"
+                                   << *unreadable;
+    return false;
+  }
   if (onWillMutate && !onWillMutate()) return false;
   setTimelineValue(std::move(timeline));
   dropClipEdgeCache();

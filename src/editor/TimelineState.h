@@ -23,7 +23,8 @@ namespace vorn {
 // per open project, confined to the main thread.
 //
 // Every content edit passes one gate, commitTimeline(): commands build a complete new Timeline with
-// the pure edit rules and hand it over; an unchanged timeline is dropped, onWillMutate is asked once
+// the pure edit rules and hand it over; an unchanged timeline is dropped, so is one holding a time the
+// project reader would refuse (logged; the commands keep their times readable), onWillMutate is asked once
 // (the editor records the undo step there, or refuses in read-only mode), and only then is the
 // timeline stored. A command therefore makes its whole change in one commit or none.
 class TimelineState : public QObject {

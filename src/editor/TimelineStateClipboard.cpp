@@ -5,6 +5,9 @@
 #include "platform/Logging.h"
 #include "platform/MainThread.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace vorn {
 
 void TimelineState::copySelectedClips() {
@@ -22,11 +25,16 @@ void TimelineState::copySelectedClips() {
 void TimelineState::pasteClipboard() {
   assertMainThread();
   if (m_clipboard.empty()) return;
+  if (!std::isfinite(m_playheadTime)) {
+    qCInfo(logEditor) << "Timeline paste rejected non-finite playhead time";
+    return;
+  }
   double earliest = m_clipboard.front().clip.startTime;
   for (const ClipboardEntry& entry : m_clipboard) earliest = std::min(earliest, entry.clip.startTime);
   const double playhead = m_playheadTime;
   Timeline updated = m_timeline;
-  QSet<QUuid> pasted;
+  // The copies for each track, in clipboard order; each track takes all of its copies in one insertion.
+  QList<std::pair<qsizetype, QList<Clip>>> copiesByTrack;
   for (const ClipboardEntry& entry : m_clipboard) {
     const Clip& source = entry.clip;
     Clip copy;
@@ -56,11 +64,25 @@ void TimelineState::pasteClipboard() {
       qCInfo(logEditor) << "Timeline paste skipped clip because target track is locked";
       continue;
     }
-    updated.tracks[index] = EditOperations::insertClipWithoutOverwrite(copy, updated.tracks[index]);
-    if (trackHasClip(updated.tracks[index], copy.id)) {
-      pasted.insert(copy.id);
+    const auto group = std::find_if(copiesByTrack.begin(), copiesByTrack.end(),
+                                    [index](const auto& candidate) { return candidate.first == index; });
+    if (group == copiesByTrack.end()) {
+      copiesByTrack.append({index, {copy}});
     } else {
-      qCInfo(logEditor) << "Timeline paste skipped clip because no non-overlapping space was available";
+      group->second.append(copy);
+    }
+  }
+  QSet<QUuid> pasted;
+  for (const auto& [index, copies] : copiesByTrack) {
+    updated.tracks[index] = EditOperations::insertClipsWithoutOverwrite(copies, updated.tracks[index]);
+    QSet<QUuid> landed;
+    for (const Clip& clip : updated.tracks[index].clips) landed.insert(clip.id);
+    for (const Clip& copy : copies) {
+      if (landed.contains(copy.id)) {
+        pasted.insert(copy.id);
+      } else {
+        qCInfo(logEditor) << "Timeline paste skipped clip because no non-overlapping space was available";
+      }
     }
   }
   if (commitTimeline(std::move(updated))) setSelectedClipIDs(std::move(pasted));

@@ -1,8 +1,22 @@
 #include "model/Asset.h"
 
 #include "model/ModelUrlCoding.h"
+#include "platform/Logging.h"
 
 namespace vorn {
+
+namespace {
+
+// A size below 0 measures nothing: it reads as not measured, as for an asset not yet probed, so the views,
+// the export sizes and the card layout fall back as they do then rather than work from a negative size.
+std::optional<qint64> readSize(const JsonObjectReader& reader, const char* key) {
+  const std::optional<qint64> size = reader.getOptional<qint64>(key);
+  if (!size || *size >= 0) return size;
+  qCWarning(logPersistence, "Project reader dropped the negative %s of an asset", key);
+  return std::nullopt;
+}
+
+}  // namespace
 
 std::optional<Asset::AssetType> JsonEnumTraits<Asset::AssetType>::fromText(QStringView text) {
   using T = Asset::AssetType;
@@ -39,11 +53,11 @@ Asset Asset::fromJson(const JsonObjectReader& reader) {
   asset.url = readOptionalUrl(reader, "url");
   asset.thumbnailURL = readOptionalUrl(reader, "thumbnailURL");
   asset.duration = reader.getOptional<double>("duration");
-  asset.width = reader.getOptional<qint64>("width");
-  asset.height = reader.getOptional<qint64>("height");
+  asset.width = readSize(reader, "width");
+  asset.height = readSize(reader, "height");
   asset.createdAt = reader.get<QDateTime>("createdAt");
   asset.dateModified = reader.getOptional<QDateTime>("dateModified");
-  asset.fileSize = reader.getOptional<qint64>("fileSize");
+  asset.fileSize = readSize(reader, "fileSize");
   asset.metadata = reader.getOr<QMap<QString, QString>>("metadata", {});
   asset.tagIDs = reader.getOr<QList<QUuid>>("tagIDs", {});
   return asset;

@@ -56,29 +56,6 @@ void setBaseParameter(QList<Modifier>& modifiers, const QString& kindID, const Q
 
 QUuid reservedID(uchar last) { return QUuid(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, last); }
 
-// Placement, cutting and rendering all assume a clip that starts at or after 0, lasts a while and ends
-// at a finite time, in the timeline and in its source; other times are refused where they are read.
-void checkTimes(const JsonObjectReader& r, const Clip& c) {
-  using Kind = JsonCodingError::Kind;
-  if (c.startTime < 0) r.failAt("startTime", Kind::dataCorrupted, QStringLiteral("A clip cannot start before 0."));
-  if (!(c.duration > 0)) {
-    r.failAt("duration", Kind::dataCorrupted, QStringLiteral("A clip's duration must be greater than 0."));
-  }
-  if (!std::isfinite(c.startTime + c.duration)) {
-    r.failAt("duration", Kind::dataCorrupted, QStringLiteral("The clip's end (startTime + duration) is not finite."));
-  }
-  if (c.sourceStartTime < 0) {
-    r.failAt("sourceStartTime", Kind::dataCorrupted, QStringLiteral("A clip's source cannot start before 0."));
-  }
-  if (c.sourceDuration < 0) {
-    r.failAt("sourceDuration", Kind::dataCorrupted, QStringLiteral("A clip's source duration cannot be negative."));
-  }
-  if (!std::isfinite(c.sourceStartTime + c.sourceDuration)) {
-    r.failAt("sourceDuration", Kind::dataCorrupted,
-             QStringLiteral("The clip's source end (sourceStartTime + sourceDuration) is not finite."));
-  }
-}
-
 }  // namespace
 
 QString toStoredText(ClipKind kind) {
@@ -105,6 +82,25 @@ std::optional<ClipKind> clipKindFromStoredText(QStringView text) {
 TextOverlay TextOverlay::fromJson(const JsonObjectReader& r) { return TextOverlay{r.get<QString>("string")}; }
 
 void TextOverlay::toJson(JsonObjectWriter& w) const { w.put("string", string); }
+
+std::optional<Clip::TimeProblem> Clip::timeProblem() const {
+  if (!(startTime >= 0)) return TimeProblem{"startTime", QStringLiteral("A clip cannot start before 0.")};
+  if (!(duration > 0)) return TimeProblem{"duration", QStringLiteral("A clip's duration must be greater than 0.")};
+  if (!std::isfinite(startTime + duration)) {
+    return TimeProblem{"duration", QStringLiteral("The clip's end (startTime + duration) is not finite.")};
+  }
+  if (!(sourceStartTime >= 0)) {
+    return TimeProblem{"sourceStartTime", QStringLiteral("A clip's source cannot start before 0.")};
+  }
+  if (!(sourceDuration >= 0)) {
+    return TimeProblem{"sourceDuration", QStringLiteral("A clip's source duration cannot be negative.")};
+  }
+  if (!std::isfinite(sourceStartTime + sourceDuration)) {
+    return TimeProblem{"sourceDuration",
+                       QStringLiteral("The clip's source end (sourceStartTime + sourceDuration) is not finite.")};
+  }
+  return std::nullopt;
+}
 
 QUuid Clip::adjustmentAssetID() { return reservedID(0); }
 QUuid Clip::textAssetID() { return reservedID(1); }
@@ -200,7 +196,9 @@ Clip Clip::fromJson(const JsonObjectReader& r) {
   c.duration = r.get<double>("duration");
   c.sourceStartTime = r.get<double>("sourceStartTime");
   c.sourceDuration = r.get<double>("sourceDuration");
-  checkTimes(r, c);
+  if (const std::optional<TimeProblem> problem = c.timeProblem()) {
+    r.failAt(problem->key, JsonCodingError::Kind::dataCorrupted, problem->description);
+  }
   c.effects = r.getList<Effect>("effects");
   c.modifiers = r.getList<Modifier>("modifiers");
   const double legacyVolume = r.getOr<double>("volume", 1);
@@ -235,24 +233,25 @@ Clip Clip::fromJson(const JsonObjectReader& r) {
   return c;
 }
 
+// Members are put in key order, the order they are written in, so the text writer has nothing to reorder.
 void Clip::toJson(JsonObjectWriter& w) const {
-  w.put("id", id);
   w.put("assetID", assetID);
-  w.putIfPresent("sourceCanvasCardID", sourceCanvasCardID);
-  w.put("kind", kind);
-  w.put("startTime", startTime);
+  w.put("audioMuted", audioMuted);
+  w.putIfPresent("captionTranscript", captionTranscript);
   w.put("duration", duration);
-  w.put("sourceStartTime", sourceStartTime);
-  w.put("sourceDuration", sourceDuration);
   w.put("effects", effects);
+  w.put("id", id);
+  w.put("isEnabled", isEnabled);
+  w.put("kind", kind);
+  w.putIfPresent("mediaKind", mediaKind);
   w.put("modifiers", modifiers);
   w.put("name", name);
-  w.put("audioMuted", audioMuted);
-  w.put("isEnabled", isEnabled);
+  w.putIfPresent("sourceCanvasCardID", sourceCanvasCardID);
+  w.put("sourceDuration", sourceDuration);
+  w.put("sourceStartTime", sourceStartTime);
+  w.put("startTime", startTime);
   w.put("tagIDs", tagIDs);
-  w.putIfPresent("mediaKind", mediaKind);
   w.putIfPresent("textOverlay", textOverlay);
-  w.putIfPresent("captionTranscript", captionTranscript);
 }
 
 void Clip::hash(Hasher& h) const {

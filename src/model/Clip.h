@@ -110,6 +110,15 @@ struct Clip {
   // card, kind, the four times, name and tags.
   qint64 contentHash() const;
 
+  // Why the document reader would refuse the clip's four times: the key and description of the first
+  // problem, or none. Placement, cutting and rendering all assume a clip that starts at or after 0, lasts
+  // a while and ends at a finite time, in the timeline and in its source.
+  struct TimeProblem {
+    const char* key;
+    QString description;
+  };
+  std::optional<TimeProblem> timeProblem() const;
+
   static Clip fromJson(const JsonObjectReader& reader);
   void toJson(JsonObjectWriter& writer) const;
   void hash(Hasher& hasher) const;

@@ -3,6 +3,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <initializer_list>
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -34,16 +35,19 @@ struct Fit {
 
 // The fitting rule shared by the insertion and the free slot: one pass for the head, one for the tail.
 // A clip whose start or end lies within the tolerance of the range's start begins or ends there, and a
-// stretch no longer than the tolerance is no room.
-std::optional<Fit> fitRange(const Track& track, double start, double duration) {
+// stretch no longer than the tolerance is no room. The track's clips may come in several lists (a batch
+// insertion keeps the clips it placed apart); only their times count, so their order does not matter.
+std::optional<Fit> fitRange(std::initializer_list<const QList<Clip>*> lists, double start, double duration) {
   Fit fit{start, duration, 0, std::nullopt};
 
   const Clip* head = nullptr;
-  for (const Clip& clip : track.clips) {
-    const double end = endOf(clip);
-    if (start - clip.startTime > kTimeTolerance && end - start > kTimeTolerance &&
-        (head == nullptr || end > endOf(*head))) {
-      head = &clip;
+  for (const QList<Clip>* clips : lists) {
+    for (const Clip& clip : *clips) {
+      const double end = endOf(clip);
+      if (start - clip.startTime > kTimeTolerance && end - start > kTimeTolerance &&
+          (head == nullptr || end > endOf(*head))) {
+        head = &clip;
+      }
     }
   }
   if (head != nullptr) {
@@ -54,9 +58,11 @@ std::optional<Fit> fitRange(const Track& track, double start, double duration) {
   if (!(fit.duration > (head != nullptr ? kTimeTolerance : 0))) return std::nullopt;
 
   const Clip* next = nullptr;
-  for (const Clip& clip : track.clips) {
-    if (clip.startTime >= fit.start - kTimeTolerance && (next == nullptr || clip.startTime < next->startTime)) {
-      next = &clip;
+  for (const QList<Clip>* clips : lists) {
+    for (const Clip& clip : *clips) {
+      if (clip.startTime >= fit.start - kTimeTolerance && (next == nullptr || clip.startTime < next->startTime)) {
+        next = &clip;
+      }
     }
   }
   if (next != nullptr && next->startTime < fit.start + fit.duration - kTimeTolerance) {
@@ -66,6 +72,27 @@ std::optional<Fit> fitRange(const Track& track, double start, double duration) {
     fit.tailRoom = room;
   }
   return fit;
+}
+
+std::optional<Fit> fitRange(const Track& track, double start, double duration) {
+  return fitRange({&track.clips}, start, duration);
+}
+
+// The clip as the fitting rule leaves it.
+Clip fitted(const Clip& clip, const Fit& fit) {
+  const double rate = sourceRate(clip);
+  Clip placed = clip;
+  if (fit.headOverlap != 0) {
+    placed.startTime = clip.startTime + fit.headOverlap;
+    placed.sourceStartTime = clip.sourceStartTime + fit.headOverlap * rate;
+    placed.duration = clip.duration - fit.headOverlap;
+    placed.sourceDuration = clip.sourceDuration - fit.headOverlap * rate;
+  }
+  if (fit.tailRoom) {
+    placed.duration = *fit.tailRoom;
+    placed.sourceDuration = *fit.tailRoom * rate;
+  }
+  return placed;
 }
 
 // Inserts a clip where appending and a stable sort by start would put it, without sorting a track
@@ -120,20 +147,27 @@ bool clipOverlapsRange(const Clip& clip, double start, double duration) {
 Track insertClipWithoutOverwrite(const Clip& clip, const Track& track) {
   const std::optional<Fit> fit = fitRange(track, clip.startTime, clip.duration);
   if (!fit) return track;
-  const double rate = sourceRate(clip);
-  Clip placed = clip;
-  if (fit->headOverlap != 0) {
-    placed.startTime = clip.startTime + fit->headOverlap;
-    placed.sourceStartTime = clip.sourceStartTime + fit->headOverlap * rate;
-    placed.duration = clip.duration - fit->headOverlap;
-    placed.sourceDuration = clip.sourceDuration - fit->headOverlap * rate;
-  }
-  if (fit->tailRoom) {
-    placed.duration = *fit->tailRoom;
-    placed.sourceDuration = *fit->tailRoom * rate;
-  }
   Track result = track;
-  insertInStartOrder(result.clips, placed);
+  insertInStartOrder(result.clips, fitted(clip, *fit));
+  return result;
+}
+
+Track insertClipsWithoutOverwrite(const QList<Clip>& clips, const Track& track) {
+  QList<Clip> placed;
+  placed.reserve(clips.size());
+  for (const Clip& clip : clips) {
+    if (std::isnan(clip.startTime)) continue;
+    if (const std::optional<Fit> fit = fitRange({&track.clips, &placed}, clip.startTime, clip.duration)) {
+      placed.append(fitted(clip, *fit));
+    }
+  }
+  if (placed.isEmpty()) return track;
+  Track result = track;
+  result.clips.reserve(track.clips.size() + placed.size());
+  // One stable sort puts every clip where inserting them one by one would have: the track's own clips
+  // before the new ones that start with them, the new ones in the order given.
+  result.clips += placed;
+  sortByStartTime(result.clips);
   return result;
 }
 

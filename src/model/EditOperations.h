@@ -54,6 +54,11 @@ struct NeighborBounds {
 // space is left at the clip's place. Transitions are not touched.
 Track insertClipWithoutOverwrite(const Clip& clip, const Track& track);
 
+// The clips inserted in turn, each as insertClipWithoutOverwrite would into the track holding those
+// before it (a clip with no room left, or with no start time, is passed over), in one pass: for pasting
+// many clips at once.
+Track insertClipsWithoutOverwrite(const QList<Clip>& clips, const Track& track);
+
 // The same fitting rule for a bare range.
 std::optional<FreeSlot> freeSlot(const Track& track, double start, double duration);
 

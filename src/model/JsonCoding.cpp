@@ -1,5 +1,7 @@
 #include "model/JsonCoding.h"
 
+#include "model/JsonText.h"
+
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QTimeZone>
@@ -50,6 +52,22 @@ JsonPath JsonPathNode::path() const {
     }
   }
   return JsonPath(reversed.rbegin(), reversed.rend());
+}
+
+void JsonReadRepairs::add(const QString& sentence) {
+  std::lock_guard guard(m_mutex);
+  m_sentences.append(sentence);
+}
+
+QStringList JsonReadRepairs::sentences() const {
+  std::lock_guard guard(m_mutex);
+  return m_sentences;
+}
+
+JsonReadRepairs* JsonPathNode::readRepairs() const {
+  const JsonPathNode* node = this;
+  while (node->m_parent != nullptr) node = node->m_parent;
+  return node->m_repairs;
 }
 
 const JsonDateRule* JsonPathNode::dateRule() const {
@@ -106,13 +124,16 @@ void throwEncoding(const JsonPathNode& node, const QString& description) {
   throw JsonEncodingError(JsonCodingError::Kind::invalidValue, node.path(), description);
 }
 
+void requireFinite(double value, const JsonPathNode& node) {
+  if (std::isfinite(value)) return;
+  throwEncoding(node, QStringLiteral("Unable to encode %1 directly in JSON.")
+                          .arg(std::isnan(value) ? QStringLiteral("Double.nan")
+                               : value > 0       ? QStringLiteral("Double.infinity")
+                                                 : QStringLiteral("-Double.infinity")));
+}
+
 QJsonValue writeDouble(double value, const JsonPathNode& node) {
-  if (!std::isfinite(value)) {
-    throwEncoding(node, QStringLiteral("Unable to encode %1 directly in JSON.")
-                            .arg(std::isnan(value) ? QStringLiteral("Double.nan")
-                                 : value > 0       ? QStringLiteral("Double.infinity")
-                                                   : QStringLiteral("-Double.infinity")));
-  }
+  requireFinite(value, node);
   return QJsonValue(value);
 }
 
@@ -350,6 +371,10 @@ void JsonObjectReader::fail(JsonCodingError::Kind kind, const QString& descripti
   throw JsonDecodingError(kind, m_node.path(), description);
 }
 
+void JsonObjectReader::noteRepair(const QString& sentence) const {
+  if (JsonReadRepairs* repairs = m_node.readRepairs()) repairs->add(sentence);
+}
+
 void JsonObjectReader::failAt(const char* key, JsonCodingError::Kind kind, const QString& description) const {
   throw JsonDecodingError(kind, JsonPathNode(&m_node, key).path(), description);
 }
@@ -382,10 +407,7 @@ QJsonValue parseJsonValueText(const QByteArray& text) {
 }
 
 QByteArray jsonText(const QJsonValue& value, bool indented) {
-  // QJsonObject keeps its members sorted by key, so the text is deterministic.
-  const QJsonDocument::JsonFormat format = indented ? QJsonDocument::Indented : QJsonDocument::Compact;
-  if (value.isArray()) return QJsonDocument(value.toArray()).toJson(format);
-  return QJsonDocument(value.toObject()).toJson(format);
+  return writeJsonText(value, JsonTextStyle{indented, /*escapesSlashes=*/false});
 }
 
 }  // namespace vorn

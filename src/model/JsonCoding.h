@@ -14,7 +14,11 @@
 #include <exception>
 #include <functional>
 #include <initializer_list>
+#include <map>
+#include <mutex>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
@@ -100,6 +104,18 @@ class JsonEncodingError : public JsonCodingError {
   using JsonCodingError::JsonCodingError;
 };
 
+// What the readers repaired in a document they accepted, each in a sentence for the person who opens
+// it. A decode collects them when it is handed a list; readers on any thread add theirs.
+class JsonReadRepairs {
+ public:
+  void add(const QString& sentence);
+  QStringList sentences() const;
+
+ private:
+  mutable std::mutex m_mutex;
+  QStringList m_sentences;
+};
+
 // How dates are read where another form than the project document's is the rule (the back end's answers): a
 // parser of the date text and the description a text it rejects fails with (followed by the text).
 struct JsonDateRule {
@@ -108,10 +124,12 @@ struct JsonDateRule {
 };
 
 // A link of a coding path kept on the stack while records are read or written; the path is only
-// built when an error needs it. The root of a decoding may carry a date rule that every date under it is read by.
+// built when an error needs it. The root of a decoding may carry the list its readers note repairs in,
+// or a date rule that every date under it is read by.
 class JsonPathNode {
  public:
   JsonPathNode() = default;
+  explicit JsonPathNode(JsonReadRepairs* repairs) : m_repairs(repairs) {}
   explicit JsonPathNode(const JsonDateRule* dateRule) : m_dateRule(dateRule) {}
   JsonPathNode(const JsonPathNode* parent, const char* key) : m_parent(parent), m_literalKey(key) {}
   JsonPathNode(const JsonPathNode* parent, QString key) : m_parent(parent), m_key(std::move(key)) {}
@@ -119,12 +137,15 @@ class JsonPathNode {
 
   JsonPath path() const;
   const JsonPathNode* parent() const { return m_parent; }
+  // The root's list of repairs, if the decode was given one.
+  JsonReadRepairs* readRepairs() const;
   // The date rule of the decoding this node belongs to; none for the project document's own form.
   const JsonDateRule* dateRule() const;
 
  private:
   const JsonDateRule* m_dateRule = nullptr;
   const JsonPathNode* m_parent = nullptr;
+  JsonReadRepairs* m_repairs = nullptr;
   const char* m_literalKey = nullptr;
   QString m_key;
   qsizetype m_index = -1;
@@ -143,6 +164,79 @@ concept JsonStoredTextEnum = requires(E e, QStringView text) {
   { JsonEnumTraits<E>::fromText(text) } -> std::same_as<std::optional<E>>;
   { JsonEnumTraits<E>::toText(e) } -> std::convertible_to<QString>;
   JsonEnumTraits<E>::typeName;
+};
+
+// How JSON text is laid out: compact, or indented by two spaces per level and ending in a line break;
+// whether "/" inside strings is written as "\/", as the project files have always been written (readers
+// take either form); and whether the members of every object come in sorted order, so the same value
+// always gives the same text.
+struct JsonTextStyle {
+  bool indented = true;
+  bool escapesSlashes = false;
+  bool sortsKeys = true;
+};
+
+// Where a value's JSON text is written straight from its fields, without a JSON tree in between: large
+// documents written often (saves, undo steps) cost a fraction of the time and memory that way. Values are
+// written in the order the record writers put them; with `sortsKeys` each object is put in key order when
+// it closes.
+class JsonTextSink {
+ public:
+  // `depth`: the nesting level of what is written (a part written on another thread for a list sits at
+  // the list's elements' level).
+  explicit JsonTextSink(const JsonTextStyle& style, int depth = 0);
+
+  const JsonTextStyle& style() const { return m_style; }
+  int depth() const { return m_baseDepth + static_cast<int>(m_frames.size()); }
+
+  void beginObject();
+  void key(QLatin1StringView name);
+  void key(const QString& name);
+  void endObject();
+  void beginArray();
+  // Before each element of the open array.
+  void element();
+  void endArray();
+  // Opens a list's elements without its brackets, for a run of them written apart.
+  void beginElements();
+  // A run of elements written apart (the text of a sink that began with beginElements).
+  void appendElements(const std::string& run);
+
+  void string(QStringView text);
+  void uuid(const QUuid& id);
+  void number(double value);
+  void integer(qint64 value);
+  void boolean(bool value);
+  // Any value given as a JSON tree.
+  void value(const QJsonValue& value);
+
+  // The whole text; a document written indented ends in a line break.
+  QByteArray takeDocument();
+  const std::string& text() const { return m_out; }
+
+ private:
+  struct Member {
+    std::size_t start = 0;
+    std::size_t keyEnd = 0;
+    std::size_t end = 0;
+  };
+  struct Frame {
+    bool isObject = false;
+    bool empty = true;
+    std::size_t contentStart = 0;
+    std::vector<Member> members;
+  };
+  void newLine(int level);
+  // The separator and line of a new member; gives where its name starts.
+  std::size_t startMember();
+  void finishKey(std::size_t start);
+  void sortMembers(Frame& frame);
+
+  JsonTextStyle m_style;
+  int m_baseDepth = 0;
+  std::string m_out;
+  std::vector<Frame> m_frames;
+  std::string m_scratch;
 };
 
 class JsonObjectReader;
@@ -175,6 +269,11 @@ namespace json_detail {
 void readRangesSideBySide(qsizetype count, qsizetype minimumPerThread,
                           const std::function<void(qsizetype from, qsizetype to)>& readRange);
 }  // namespace json_detail
+
+// Writes the value's JSON text into the sink: straight from its fields where its coding can, through a
+// JSON tree where it cannot.
+template <typename T>
+void writeJsonTextOf(const T& value, JsonTextSink& sink, const JsonPathNode& node);
 
 // One JSON value at a known path.
 class JsonReader {
@@ -286,6 +385,8 @@ class JsonObjectReader {
   }
 
   [[noreturn]] void fail(JsonCodingError::Kind kind, const QString& description) const;
+  // Tells the person who opens the document what the reader changed in it, when the decode collects that.
+  void noteRepair(const QString& sentence) const;
   // A failure at a member of this object.
   [[noreturn]] void failAt(const char* key, JsonCodingError::Kind kind, const QString& description) const;
 
@@ -294,20 +395,34 @@ class JsonObjectReader {
   JsonPathNode m_node;
 };
 
-// Writes one JSON object; the path is kept for the errors of values that have no JSON form.
+// Writes one JSON object, as a JSON tree or, given a text sink, straight into text; the path is kept for the
+// errors of values that have no JSON form.
 class JsonObjectWriter {
  public:
   JsonObjectWriter() = default;
   explicit JsonObjectWriter(const JsonPathNode& node) : m_node(node) {}
+  // Writes the members of an object the sink has opened.
+  JsonObjectWriter(const JsonPathNode& node, JsonTextSink* text) : m_node(node), m_text(text) {}
 
   const JsonPathNode& node() const { return m_node; }
+  bool writesText() const { return m_text != nullptr; }
 
   template <typename T>
   void put(const char* key, const T& value) {
+    if (m_text) {
+      m_text->key(QLatin1StringView(key));
+      writeJsonTextOf(value, *m_text, JsonPathNode(&m_node, key));
+      return;
+    }
     m_object.insert(QLatin1StringView(key), JsonCoding<T>::write(value, JsonPathNode(&m_node, key)));
   }
   template <typename T>
   void put(const QString& key, const T& value) {
+    if (m_text) {
+      m_text->key(key);
+      writeJsonTextOf(value, *m_text, JsonPathNode(&m_node, key));
+      return;
+    }
     m_object.insert(key, JsonCoding<T>::write(value, JsonPathNode(&m_node, key)));
   }
   // Absent optionals are left out, never written as null.
@@ -320,6 +435,26 @@ class JsonObjectWriter {
   template <typename T>
   void putListSideBySide(const char* key, const QList<T>& list, qsizetype minimumPerThread) {
     const JsonPathNode node(&m_node, key);
+    if (m_text) {
+      m_text->key(QLatin1StringView(key));
+      m_text->beginArray();
+      // Each run's text, by where it starts in the list.
+      std::map<qsizetype, std::string> runs;
+      std::mutex runsMutex;
+      json_detail::readRangesSideBySide(list.size(), minimumPerThread, [&](qsizetype from, qsizetype to) {
+        JsonTextSink run(m_text->style(), m_text->depth() - 1);
+        run.beginElements();
+        for (qsizetype i = from; i < to; ++i) {
+          run.element();
+          writeJsonTextOf(list.at(i), run, JsonPathNode(&node, i));
+        }
+        std::lock_guard guard(runsMutex);
+        runs[from] = run.text();
+      });
+      for (const auto& [from, run] : runs) m_text->appendElements(run);
+      m_text->endArray();
+      return;
+    }
     std::vector<QJsonValue> built(static_cast<std::size_t>(list.size()));
     json_detail::readRangesSideBySide(list.size(), minimumPerThread, [&](qsizetype from, qsizetype to) {
       for (qsizetype i = from; i < to; ++i) {
@@ -333,15 +468,23 @@ class JsonObjectWriter {
   // {caseName: {"_0": payload}}
   template <typename T>
   void putCase(const char* caseName, const T& payload) {
-    JsonObjectWriter inner{JsonPathNode(&m_node, caseName)};
-    inner.put("_0", payload);
-    m_object.insert(QLatin1StringView(caseName), inner.take());
+    putObject(caseName, [&payload](JsonObjectWriter& inner) { inner.put("_0", payload); });
   }
   // {caseName: {}}
-  void putEmptyCase(const char* caseName) { m_object.insert(QLatin1StringView(caseName), QJsonObject()); }
+  void putEmptyCase(const char* caseName) {
+    putObject(caseName, [](JsonObjectWriter&) {});
+  }
   // A member whose object the callback fills.
   template <typename F>
   void putObject(const char* key, F&& fill) {
+    if (m_text) {
+      m_text->key(QLatin1StringView(key));
+      m_text->beginObject();
+      JsonObjectWriter inner{JsonPathNode(&m_node, key), m_text};
+      fill(inner);
+      m_text->endObject();
+      return;
+    }
     JsonObjectWriter inner{JsonPathNode(&m_node, key)};
     fill(inner);
     m_object.insert(QLatin1StringView(key), inner.take());
@@ -352,11 +495,14 @@ class JsonObjectWriter {
  private:
   QJsonObject m_object;
   JsonPathNode m_node;
+  JsonTextSink* m_text = nullptr;
 };
 
 namespace json_detail {
 [[noreturn]] void throwEncoding(const JsonPathNode& node, const QString& description);
 QJsonValue writeDouble(double value, const JsonPathNode& node);
+// Throws the encoding error of a number that has no JSON form.
+void requireFinite(double value, const JsonPathNode& node);
 QString uuidText(const QUuid& uuid);
 QString dateText(const QDateTime& date, const JsonPathNode& node);
 std::optional<QUuid> parseUuid(QStringView text);
@@ -377,32 +523,43 @@ template <>
 struct JsonCoding<QString> {
   static QString read(const JsonReader& r) { return r.readString(); }
   static QJsonValue write(const QString& v, const JsonPathNode&) { return QJsonValue(v); }
+  static void writeText(const QString& v, JsonTextSink& sink, const JsonPathNode&) { sink.string(v); }
 };
 template <>
 struct JsonCoding<double> {
   static double read(const JsonReader& r) { return r.readDouble(); }
   static QJsonValue write(double v, const JsonPathNode& node) { return json_detail::writeDouble(v, node); }
+  static void writeText(double v, JsonTextSink& sink, const JsonPathNode& node) {
+    json_detail::requireFinite(v, node);
+    sink.number(v);
+  }
 };
 template <>
 struct JsonCoding<qint64> {
   static qint64 read(const JsonReader& r) { return r.readInt64(); }
   static QJsonValue write(qint64 v, const JsonPathNode&) { return QJsonValue(v); }
+  static void writeText(qint64 v, JsonTextSink& sink, const JsonPathNode&) { sink.integer(v); }
 };
 template <>
 struct JsonCoding<bool> {
   static bool read(const JsonReader& r) { return r.readBool(); }
   static QJsonValue write(bool v, const JsonPathNode&) { return QJsonValue(v); }
+  static void writeText(bool v, JsonTextSink& sink, const JsonPathNode&) { sink.boolean(v); }
 };
 template <>
 struct JsonCoding<QUuid> {
   static QUuid read(const JsonReader& r) { return r.readUuid(); }
   static QJsonValue write(const QUuid& v, const JsonPathNode&) { return QJsonValue(json_detail::uuidText(v)); }
+  static void writeText(const QUuid& v, JsonTextSink& sink, const JsonPathNode&) { sink.uuid(v); }
 };
 template <>
 struct JsonCoding<QDateTime> {
   static QDateTime read(const JsonReader& r) { return r.readDate(); }
   static QJsonValue write(const QDateTime& v, const JsonPathNode& node) {
     return QJsonValue(json_detail::dateText(v, node));
+  }
+  static void writeText(const QDateTime& v, JsonTextSink& sink, const JsonPathNode& node) {
+    sink.string(json_detail::dateText(v, node));
   }
 };
 template <typename T>
@@ -414,6 +571,14 @@ struct JsonCoding<QList<T>> {
       array.append(JsonCoding<T>::write(list.at(i), JsonPathNode(&node, i)));
     }
     return array;
+  }
+  static void writeText(const QList<T>& list, JsonTextSink& sink, const JsonPathNode& node) {
+    sink.beginArray();
+    for (qsizetype i = 0; i < list.size(); ++i) {
+      sink.element();
+      writeJsonTextOf(list.at(i), sink, JsonPathNode(&node, i));
+    }
+    sink.endArray();
   }
 };
 // An object used as a map from member name to value.
@@ -435,6 +600,14 @@ struct JsonCoding<QMap<QString, T>> {
     }
     return object;
   }
+  static void writeText(const QMap<QString, T>& map, JsonTextSink& sink, const JsonPathNode& node) {
+    sink.beginObject();
+    for (auto it = map.begin(); it != map.end(); ++it) {
+      sink.key(it.key());
+      writeJsonTextOf(it.value(), sink, JsonPathNode(&node, it.key()));
+    }
+    sink.endObject();
+  }
 };
 template <JsonStoredTextEnum E>
 struct JsonCoding<E> {
@@ -445,6 +618,9 @@ struct JsonCoding<E> {
                                                      .arg(QLatin1StringView(JsonEnumTraits<E>::typeName), text));
   }
   static QJsonValue write(E value, const JsonPathNode&) { return QJsonValue(JsonEnumTraits<E>::toText(value)); }
+  static void writeText(E value, JsonTextSink& sink, const JsonPathNode&) {
+    sink.string(JsonEnumTraits<E>::toText(value));
+  }
 };
 template <JsonObjectRecord T>
 struct JsonCoding<T> {
@@ -453,6 +629,12 @@ struct JsonCoding<T> {
     JsonObjectWriter writer(node);
     value.toJson(writer);
     return writer.take();
+  }
+  static void writeText(const T& value, JsonTextSink& sink, const JsonPathNode& node) {
+    sink.beginObject();
+    JsonObjectWriter writer(node, &sink);
+    value.toJson(writer);
+    sink.endObject();
   }
 };
 
@@ -469,10 +651,20 @@ struct JsonCoding<T> {
   }
 };
 
-// Reads a whole value from JSON; throws JsonDecodingError.
 template <typename T>
-T decodeJson(const QJsonValue& value) {
-  return JsonReader(value).read<T>();
+void writeJsonTextOf(const T& value, JsonTextSink& sink, const JsonPathNode& node) {
+  if constexpr (requires { JsonCoding<T>::writeText(value, sink, node); }) {
+    JsonCoding<T>::writeText(value, sink, node);
+  } else {
+    sink.value(JsonCoding<T>::write(value, node));
+  }
+}
+
+// Reads a whole value from JSON; throws JsonDecodingError. The repairs its readers made are added to
+// `repairs` when given.
+template <typename T>
+T decodeJson(const QJsonValue& value, JsonReadRepairs* repairs = nullptr) {
+  return JsonReader(value, JsonPathNode(repairs)).read<T>();
 }
 // The same with the dates under it read by `dateRule`.
 template <typename T>
@@ -491,18 +683,25 @@ QJsonValue parseJsonText(const QByteArray& text);
 // The same for a document whose top-level value may be of any kind (a string, a number, true, false or null as
 // well as an object or an array), as JSON allows.
 QJsonValue parseJsonValueText(const QByteArray& text);
-// Indented text with the members of every object in sorted order; the value must be an object or
-// an array.
+// Text with the members of every object in sorted order, indented by default.
 QByteArray jsonText(const QJsonValue& value, bool indented = true);
 
 template <typename T>
-T decodeJsonText(const QByteArray& text) {
-  return decodeJson<T>(parseJsonText(text));
+T decodeJsonText(const QByteArray& text, JsonReadRepairs* repairs = nullptr) {
+  return decodeJson<T>(parseJsonText(text), repairs);
+}
+
+// Writes a whole value as JSON text straight from its fields; throws JsonEncodingError.
+template <typename T>
+QByteArray encodeJsonText(const T& value, const JsonTextStyle& style) {
+  JsonTextSink sink(style);
+  writeJsonTextOf(value, sink, JsonPathNode());
+  return sink.takeDocument();
 }
 
 template <typename T>
 QByteArray encodeJsonText(const T& value, bool indented = true) {
-  return jsonText(encodeJson(value), indented);
+  return encodeJsonText(value, JsonTextStyle{indented, /*escapesSlashes=*/false, /*sortsKeys=*/true});
 }
 
 }  // namespace vorn

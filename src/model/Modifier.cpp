@@ -49,10 +49,11 @@ Modifier Modifier::fromJson(const JsonObjectReader& r) {
   return m;
 }
 
+// Members are put in key order, the order they are written in, so the text writer has nothing to reorder.
 void Modifier::toJson(JsonObjectWriter& w) const {
   w.put("id", id);
-  w.put("kindID", kindID);
   w.put("isEnabled", isEnabled);
+  w.put("kindID", kindID);
   w.put("parameters", parameters);
 }
 

@@ -205,6 +205,28 @@ Project Project::fromJson(const JsonObjectReader& reader) {
 }
 
 void Project::toJson(JsonObjectWriter& writer) const {
+  qsizetype clipCount = 0;
+  for (const Track& track : timeline.tracks) clipCount += track.clips.size();
+  // Text is written straight from the fields, the long lists of it side by side; the tree of a large
+  // project is built in parts on several threads. Members are put in key order, the order they are
+  // written in, so the text writer has nothing to reorder.
+  if (writer.writesText() || clipCount + canvas.cards.size() < kParallelWriteThreshold) {
+    writer.put("assets", assets);
+    writer.putIfPresent("baseRevisionID", baseRevisionID);
+    writer.put("canvas", canvas);
+    writer.put("createdAt", createdAt);
+    writer.put("id", id);
+    writer.put("modifiedAt", modifiedAt);
+    writer.put("name", name);
+    writer.put("resolution", resolution);
+    writer.put("revisionID", revisionID);
+    writer.put("schemaVersion", schemaVersion);
+    writer.put("shortID", shortID);
+    writer.put("tagRegistry", tagRegistry);
+    writer.put("timeline", timeline);
+    writer.put("tone", tone);
+    return;
+  }
   writer.put("schemaVersion", schemaVersion);
   writer.put("id", id);
   writer.put("revisionID", revisionID);
@@ -213,27 +235,19 @@ void Project::toJson(JsonObjectWriter& writer) const {
   writer.put("shortID", shortID);
   writer.put("createdAt", createdAt);
   writer.put("modifiedAt", modifiedAt);
-  qsizetype clipCount = 0;
-  for (const Track& track : timeline.tracks) clipCount += track.clips.size();
-  if (clipCount + canvas.cards.size() < kParallelWriteThreshold) {
-    writer.put("timeline", timeline);
-    writer.put("canvas", canvas);
-    writer.put("assets", assets);
-  } else {
-    const JsonPathNode& node = writer.node();
-    auto build = [&node](const auto& member, const char* key) {
-      return std::async(std::launch::async, [&member, &node, key] {
-        return JsonCoding<std::decay_t<decltype(member)>>::write(member, JsonPathNode(&node, key));
-      });
-    };
-    // Errors come out of get() in key order, as they would from a write on this thread.
-    auto canvasJson = build(canvas, "canvas");
-    auto assetsJson = build(assets, "assets");
-    const QJsonValue timelineJson = timelineJsonSideBySide(timeline, JsonPathNode(&node, "timeline"));
-    writer.put("timeline", PrebuiltJson{timelineJson});
-    writer.put("canvas", PrebuiltJson{canvasJson.get()});
-    writer.put("assets", PrebuiltJson{assetsJson.get()});
-  }
+  const JsonPathNode& node = writer.node();
+  auto build = [&node](const auto& member, const char* key) {
+    return std::async(std::launch::async, [&member, &node, key] {
+      return JsonCoding<std::decay_t<decltype(member)>>::write(member, JsonPathNode(&node, key));
+    });
+  };
+  // Errors come out of get() in key order, as they would from a write on this thread.
+  auto canvasJson = build(canvas, "canvas");
+  auto assetsJson = build(assets, "assets");
+  const QJsonValue timelineJson = timelineJsonSideBySide(timeline, JsonPathNode(&node, "timeline"));
+  writer.put("timeline", PrebuiltJson{timelineJson});
+  writer.put("canvas", PrebuiltJson{canvasJson.get()});
+  writer.put("assets", PrebuiltJson{assetsJson.get()});
   writer.put("tone", tone);
   writer.put("resolution", resolution);
   writer.put("tagRegistry", tagRegistry);

@@ -7,6 +7,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <limits>
 
 namespace vorn {
 
@@ -23,10 +24,31 @@ QUuid replacementID(const QUuid& repeated, const QString& place, QSet<QUuid>& us
   return id;
 }
 
+// The transitions of a track whose clip ids are about to change, each moved to the ids its two clips will
+// have: a transition belongs to the first junction of adjacent clips that carries its pair of ids, so a
+// dissolve that named a repeated id stays with the clips it stood between.
+void followRenamedClips(Track& track, const QList<QUuid>& newIDs) {
+  QList<bool> taken(track.transitions.size(), false);
+  QList<TimelineTransition> transitions = track.transitions;
+  for (qsizetype i = 0; i + 1 < track.clips.size(); ++i) {
+    const std::pair<QUuid, QUuid> pair{track.clips.at(i).id, track.clips.at(i + 1).id};
+    for (qsizetype t = 0; t < transitions.size(); ++t) {
+      if (taken[t] || track.transitions.at(t).fromClipID != pair.first || track.transitions.at(t).toClipID != pair.second) {
+        continue;
+      }
+      taken[t] = true;
+      transitions[t].fromClipID = newIDs.at(i);
+      transitions[t].toClipID = newIDs.at(i + 1);
+      break;
+    }
+  }
+  track.transitions = std::move(transitions);
+}
+
 // Tracks and clips are found by id throughout the editor (selection, transitions, track edits), and the
 // first of two equal ids always wins. A document that repeats a track or clip id keeps the first holder
-// of the id and gives each later one an id of its own, as a split gives its second half; the transitions
-// of a track whose clip ids changed are reconciled, so none is left naming the wrong clip.
+// of the id and gives each later one an id of its own, as a split gives its second half; transitions go
+// with their clips, and any left naming no cut are then reconciled away.
 void giveRepeatedIDsTheirOwn(QList<Track>& tracks) {
   QSet<QUuid> trackIDs;
   QSet<QUuid> clipIDs;
@@ -51,20 +73,116 @@ void giveRepeatedIDsTheirOwn(QList<Track>& tracks) {
       ++replaced;
     }
     trackIDs.insert(track.id);
+    QList<QUuid> newIDs;
+    newIDs.reserve(track.clips.size());
     bool clipsChanged = false;
     for (qsizetype c = 0; c < track.clips.size(); ++c) {
-      Clip& clip = track.clips[c];
-      if (clipIDs.contains(clip.id)) {
-        clip.id = replacementID(clip.id, QStringLiteral("clip %1.%2").arg(t).arg(c), used);
+      QUuid id = track.clips.at(c).id;
+      if (clipIDs.contains(id)) {
+        id = replacementID(id, QStringLiteral("clip %1.%2").arg(t).arg(c), used);
         clipsChanged = true;
         ++replaced;
       }
-      clipIDs.insert(clip.id);
+      clipIDs.insert(id);
+      newIDs.append(id);
     }
-    if (clipsChanged) track = EditOperations::reconcileTransitions(track);
+    if (!clipsChanged) continue;
+    followRenamedClips(track, newIDs);
+    for (qsizetype c = 0; c < track.clips.size(); ++c) track.clips[c].id = newIDs.at(c);
+    track = EditOperations::reconcileTransitions(track);
   }
   qCWarning(logPersistence, "Project reader gave %lld repeated track and clip ids new ones",
             static_cast<long long>(replaced));
+}
+
+// Whether a clip of the start-ordered list starts more than the junction tolerance before an earlier
+// clip ends; clips that merely meet, or touch within float noise, do not overlap.
+bool hasOverlappingClips(const QList<Clip>& clips) {
+  double latestEnd = -std::numeric_limits<double>::infinity();
+  for (const Clip& clip : clips) {
+    if (clip.startTime < latestEnd - Track::kJunctionTolerance) return true;
+    latestEnd = std::max(latestEnd, clip.startTime + clip.duration);
+  }
+  return false;
+}
+
+// "“A”", "“A” and “B”", "“A”, “B”, “C” and 4 more".
+QString clipNamesText(const QList<Clip>& clips) {
+  constexpr qsizetype kNamed = 3;
+  QStringList names;
+  for (qsizetype i = 0; i < clips.size() && i < kNamed; ++i) {
+    const QString name = clips.at(i).name.trimmed();
+    names.append(name.isEmpty() ? QStringLiteral("an unnamed clip") : QStringLiteral("\u201C%1\u201D").arg(name));
+  }
+  const qsizetype rest = clips.size() - names.size();
+  if (rest > 0) return names.join(QStringLiteral(", ")) + QStringLiteral(" and %1 more").arg(rest);
+  if (names.size() == 1) return names.first();
+  const QString last = names.takeLast();
+  return names.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
+}
+
+// The editor never lets clips of one lane overlap, and playback and export pick one clip per lane at a
+// time. A document where they do keeps each clip whole and at its time: in start order, a clip that
+// overlaps one kept before it goes to the first new lane below its own where it fits (a new lane of the
+// same kind, its switches copied, when none has room). Transitions stay with the clips they join and are
+// reconciled with where those clips are now. Every move is told to the person who opens the document.
+QList<Track> separateOverlappingClips(const QList<Track>& tracks, const JsonObjectReader& reader) {
+  if (std::none_of(tracks.begin(), tracks.end(), [](const Track& track) { return hasOverlappingClips(track.clips); })) {
+    return tracks;
+  }
+  QSet<QUuid> used;
+  for (const Track& track : tracks) {
+    used.insert(track.id);
+    for (const Clip& clip : track.clips) used.insert(clip.id);
+  }
+  QList<Track> result;
+  result.reserve(tracks.size());
+  for (qsizetype t = 0; t < tracks.size(); ++t) {
+    const Track& track = tracks.at(t);
+    if (!hasOverlappingClips(track.clips)) {
+      result.append(track);
+      continue;
+    }
+    // Lane 0 is the track itself; each lane keeps the latest end of the clips put on it.
+    QList<Track> lanes{track};
+    lanes[0].clips.clear();
+    QList<double> laneEnds{-std::numeric_limits<double>::infinity()};
+    for (const Clip& clip : track.clips) {
+      qsizetype lane = 0;
+      while (lane < lanes.size() && clip.startTime < laneEnds.at(lane) - Track::kJunctionTolerance) ++lane;
+      if (lane == lanes.size()) {
+        Track added = track;
+        added.id = replacementID(track.id, QStringLiteral("overlap lane %1.%2").arg(t).arg(lane), used);
+        added.name = QStringLiteral("%1 (moved clips)").arg(track.name);
+        added.clips.clear();
+        lanes.append(added);
+        laneEnds.append(-std::numeric_limits<double>::infinity());
+      }
+      lanes[lane].clips.append(clip);
+      laneEnds[lane] = std::max(laneEnds.at(lane), clip.startTime + clip.duration);
+    }
+    for (qsizetype lane = 0; lane < lanes.size(); ++lane) {
+      Track& placed = lanes[lane];
+      QSet<QUuid> here;
+      for (const Clip& clip : placed.clips) here.insert(clip.id);
+      placed.transitions.removeIf([&here](const TimelineTransition& transition) {
+        return !here.contains(transition.fromClipID) || !here.contains(transition.toClipID);
+      });
+      placed = EditOperations::reconcileTransitions(placed);
+      result.append(placed);
+      if (lane == 0) continue;
+      QString sentence = QStringLiteral("%1 overlapped other clips on \u201C%2\u201D and %3 moved to the new track "
+                                        "\u201C%4\u201D.")
+                             .arg(clipNamesText(placed.clips), track.name,
+                                  placed.clips.size() == 1 ? QStringLiteral("was") : QStringLiteral("were"),
+                                  placed.name);
+      sentence[0] = sentence[0].toUpper();
+      reader.noteRepair(sentence);
+    }
+    qCWarning(logPersistence, "Project reader moved overlapping clips of track %s to %lld new tracks",
+              qUtf8Printable(uuidText(track.id)), static_cast<long long>(lanes.size() - 1));
+  }
+  return result;
 }
 
 }  // namespace
@@ -181,6 +299,27 @@ Timeline Timeline::isolatingClip(const QUuid& id) const {
   return copy;
 }
 
+std::optional<QString> Timeline::unreadableTime() const {
+  const auto where = [](qsizetype track, const char* list, qsizetype index, const char* key) {
+    return QStringLiteral("tracks[%1].%2[%3].%4").arg(track).arg(QLatin1StringView(list)).arg(index).arg(
+        QLatin1StringView(key));
+  };
+  for (qsizetype t = 0; t < tracks.size(); ++t) {
+    const Track& track = tracks.at(t);
+    for (qsizetype c = 0; c < track.clips.size(); ++c) {
+      if (const std::optional<Clip::TimeProblem> problem = track.clips.at(c).timeProblem()) {
+        return where(t, "clips", c, problem->key) + QStringLiteral(": ") + problem->description;
+      }
+    }
+    for (qsizetype i = 0; i < track.transitions.size(); ++i) {
+      if (const std::optional<TimelineTransition::LengthProblem> problem = track.transitions.at(i).lengthProblem()) {
+        return where(t, "transitions", i, problem->key) + QStringLiteral(": ") + problem->description;
+      }
+    }
+  }
+  return std::nullopt;
+}
+
 Timeline Timeline::fromJson(const JsonObjectReader& r) {
   // Tracks of a long timeline are read side by side; the clips, counted here without reading them,
   // are where the time goes.
@@ -192,12 +331,20 @@ Timeline Timeline::fromJson(const JsonObjectReader& r) {
   Timeline timeline{clipCount >= kSideBySideClipCount ? tracks.readListSideBySide<Track>(1) : tracks.readList<Track>(),
                     r.get<TimelineSettings>("settings")};
   giveRepeatedIDsTheirOwn(timeline.tracks);
+  timeline.tracks = separateOverlappingClips(timeline.tracks, r);
   return timeline;
 }
 
 void Timeline::toJson(JsonObjectWriter& w) const {
-  w.put("tracks", tracks);
   w.put("settings", settings);
+  // The tracks of a long timeline are written side by side, as they are read.
+  qsizetype clipCount = 0;
+  for (const Track& track : tracks) clipCount += track.clips.size();
+  if (clipCount >= kSideBySideClipCount) {
+    w.putListSideBySide("tracks", tracks, 1);
+  } else {
+    w.put("tracks", tracks);
+  }
 }
 
 void Timeline::hash(Hasher& h) const {

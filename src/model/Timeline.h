@@ -73,6 +73,9 @@ struct Timeline {
   // A copy holding only the clip with this id, on its own track, and no transitions; the timeline
   // unchanged when no clip has the id.
   Timeline isolatingClip(const QUuid& id) const;
+  // The first clip or transition time that the document reader would refuse, as "path: description"
+  // ("tracks[0].clips[2].sourceStartTime: A clip's source cannot start before 0."), or none.
+  std::optional<QString> unreadableTime() const;
 
   static Timeline fromJson(const JsonObjectReader& reader);
   void toJson(JsonObjectWriter& writer) const;

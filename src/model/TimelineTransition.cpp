@@ -66,6 +66,12 @@ std::optional<TimelineTransitionCurve> timelineTransitionCurveFromStoredText(QSt
   return fromStoredText(kAllTimelineTransitionCurves, text);
 }
 
+std::optional<TimelineTransition::LengthProblem> TimelineTransition::lengthProblem() const {
+  if (!(duration >= 0)) return LengthProblem{"duration", QStringLiteral("A transition's duration cannot be negative.")};
+  if (!(hold >= 0)) return LengthProblem{"hold", QStringLiteral("A transition's hold cannot be negative.")};
+  return std::nullopt;
+}
+
 TimelineTransition TimelineTransition::fromJson(const JsonObjectReader& r) {
   TimelineTransition t;
   t.id = r.get<QUuid>("id");
@@ -73,29 +79,25 @@ TimelineTransition TimelineTransition::fromJson(const JsonObjectReader& r) {
   t.toClipID = r.get<QUuid>("toClipID");
   t.kind = r.get<TimelineTransitionKind>("kind");
   t.duration = r.get<double>("duration");
-  // Blends are laid out from these lengths; a negative one has no place on the timeline.
-  if (t.duration < 0) {
-    r.failAt("duration", JsonCodingError::Kind::dataCorrupted,
-             QStringLiteral("A transition's duration cannot be negative."));
-  }
   t.alignment = r.getOr<TimelineTransitionAlignment>("alignment", TimelineTransitionAlignment::centered);
   t.hold = r.getOr<double>("hold", 0);
-  if (t.hold < 0) {
-    r.failAt("hold", JsonCodingError::Kind::dataCorrupted, QStringLiteral("A transition's hold cannot be negative."));
+  if (const std::optional<LengthProblem> problem = t.lengthProblem()) {
+    r.failAt(problem->key, JsonCodingError::Kind::dataCorrupted, problem->description);
   }
   t.curve = r.getOr<TimelineTransitionCurve>("curve", TimelineTransitionCurve::linear);
   return t;
 }
 
+// Members are put in key order, the order they are written in, so the text writer has nothing to reorder.
 void TimelineTransition::toJson(JsonObjectWriter& w) const {
-  w.put("id", id);
-  w.put("fromClipID", fromClipID);
-  w.put("toClipID", toClipID);
-  w.put("kind", kind);
-  w.put("duration", duration);
   w.put("alignment", alignment);
-  w.put("hold", hold);
   w.put("curve", curve);
+  w.put("duration", duration);
+  w.put("fromClipID", fromClipID);
+  w.put("hold", hold);
+  w.put("id", id);
+  w.put("kind", kind);
+  w.put("toClipID", toClipID);
 }
 
 void TimelineTransition::hash(Hasher& h) const {

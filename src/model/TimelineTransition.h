@@ -73,6 +73,14 @@ struct TimelineTransition {
   double hold = 0;
   TimelineTransitionCurve curve = TimelineTransitionCurve::linear;
 
+  // Why the document reader would refuse the transition's lengths: the key and description of the first
+  // problem, or none. Blends are laid out from these lengths; a negative one has no place on the timeline.
+  struct LengthProblem {
+    const char* key;
+    QString description;
+  };
+  std::optional<LengthProblem> lengthProblem() const;
+
   static TimelineTransition fromJson(const JsonObjectReader& reader);
   void toJson(JsonObjectWriter& writer) const;
   void hash(Hasher& hasher) const;

@@ -1,8 +1,5 @@
 #include "model/Track.h"
 
-#include "model/EditOperations.h"
-#include "platform/Logging.h"
-
 #include <QHash>
 
 #include <algorithm>
@@ -17,35 +14,8 @@ constexpr std::array<Track::TrackType, 3> kAllTrackTypes = {Track::TrackType::vi
                                                             Track::TrackType::text};
 constexpr std::array<TrackLaneRole, 3> kAllLaneRoles = {TrackLaneRole::media, TrackLaneRole::videoAdjustment,
                                                         TrackLaneRole::audioAdjustment};
-// Two clips meet when the first one's end and the second one's start differ by at most this much.
-constexpr double kJunctionTolerance = 0.001;
-// A lane this long has its clips read on several threads.
+// A lane this long has its clips read, and written, on several threads.
 constexpr qsizetype kClipsPerReadingThread = 2048;
-
-// Whether a clip starts more than the junction tolerance before an earlier clip of the start-ordered
-// list ends; clips that merely meet, or touch within float noise, do not overlap.
-bool hasOverlappingClips(const QList<Clip>& clips) {
-  double latestEnd = -std::numeric_limits<double>::infinity();
-  for (const Clip& clip : clips) {
-    if (clip.startTime < latestEnd - kJunctionTolerance) return true;
-    latestEnd = std::max(latestEnd, clip.startTime + clip.duration);
-  }
-  return false;
-}
-
-// The editor never lets clips of one lane overlap, and playback and export pick one clip per lane at a
-// time. A document where they overlap has each clip, in start order, fitted into the free space left by
-// the earlier ones with the insertion rule (a clip with no free space left is dropped), and its
-// transitions reconciled with the clips that remain.
-void separateOverlappingClips(Track& track) {
-  Track fitted = track;
-  fitted.clips.clear();
-  for (const Clip& clip : track.clips) fitted = EditOperations::insertClipWithoutOverwrite(clip, fitted);
-  qCWarning(logPersistence, "Project reader fitted overlapping clips of track %s: %lld clips, %lld kept",
-            qUtf8Printable(uuidText(track.id)), static_cast<long long>(track.clips.size()),
-            static_cast<long long>(fitted.clips.size()));
-  track = EditOperations::reconcileTransitions(fitted);
-}
 
 }  // namespace
 
@@ -131,7 +101,7 @@ QList<TimelineTransitionJunction> Track::computeTransitionJunctions() const {
     if (a.kind != ClipKind::media || b.kind != ClipKind::media || !a.isEnabled || !b.isEnabled) continue;
     const double end = a.startTime + a.duration;
     // A NaN difference fails the comparison and gives no junction.
-    if (!(std::abs(end - b.startTime) <= kJunctionTolerance)) continue;
+    if (!(std::abs(end - b.startTime) <= Track::kJunctionTolerance)) continue;
     TimelineTransitionJunction junction{a.id, b.id, end, std::nullopt};
     const auto found = firstTransition.constFind({a.id, b.id});
     if (found != firstTransition.constEnd()) junction.transition = transitions.at(*found);
@@ -161,21 +131,21 @@ Track Track::fromJson(const JsonObjectReader& r) {
   t.isSolo = r.getOr<bool>("isSolo", false);
   t.isVisible = r.getOr<bool>("isVisible", true);
   t.isLocked = r.getOr<bool>("isLocked", false);
-  if (hasOverlappingClips(t.clips)) separateOverlappingClips(t);
   return t;
 }
 
+// Members are put in key order, the order they are written in, so the text writer has nothing to reorder.
 void Track::toJson(JsonObjectWriter& w) const {
+  w.putListSideBySide("clips", clips, kClipsPerReadingThread);
   w.put("id", id);
-  w.put("name", name);
-  w.put("type", toStoredText(type));
-  w.put("laneRole", laneRole);
-  w.put("clips", clips);
-  w.put("transitions", transitions);
+  w.put("isLocked", isLocked);
   w.put("isMuted", isMuted);
   w.put("isSolo", isSolo);
   w.put("isVisible", isVisible);
-  w.put("isLocked", isLocked);
+  w.put("laneRole", laneRole);
+  w.put("name", name);
+  w.put("transitions", transitions);
+  w.put("type", toStoredText(type));
 }
 
 void Track::hash(Hasher& h) const {

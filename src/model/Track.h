@@ -33,6 +33,10 @@ struct JsonEnumTraits<TrackLaneRole> {
 struct Track {
   enum class TrackType { video, audio, text };
 
+  // Two clips meet when the first one's end and the second one's start differ by at most this much; a
+  // clip that starts less than this before an earlier one ends does not overlap it either.
+  static constexpr double kJunctionTolerance = 0.001;
+
   QUuid id;
   QString name;
   TrackType type = TrackType::video;

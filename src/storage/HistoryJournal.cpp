@@ -91,8 +91,42 @@ HistoryJournal HistoryJournal::readUsable(const QString& bundlePath, qsizetype k
 }
 
 void HistoryJournal::write(const HistoryJournal& journal, const QString& bundlePath) {
+  write(journal.undo.size(), journal.redo.size(), journal.projectID,
+        [&journal](bool redo, qsizetype index) { return std::optional((redo ? journal.redo : journal.undo)[index]); },
+        bundlePath);
+}
+
+void HistoryJournal::write(qsizetype undoCount, qsizetype redoCount, const std::optional<QUuid>& projectID,
+                           const EntrySource& entry, const QString& bundlePath) {
+  // The journal without entries, its members in sorted order, so the lists are its last members; each
+  // entry is then written into its list as it is made.
+  QByteArray text = encodeJsonText(HistoryJournal{{}, {}, projectID}, /*indented=*/false);
+  const QByteArray emptyLists = R"("redo":[],"undo":[]})";
+  if (!text.endsWith(emptyLists)) {
+    throw JsonEncodingError(JsonCodingError::Kind::invalidValue, JsonPath(),
+                            QStringLiteral("The journal's lists are not its last members."));
+  }
+  text.chop(emptyLists.size());
+  const auto appendList = [&text, &entry](const char* key, bool redo, qsizetype count) {
+    text += '"';
+    text += key;
+    text += "\":[";
+    bool first = true;
+    for (qsizetype i = 0; i < count; ++i) {
+      const std::optional<HistoryEntry> made = entry(redo, i);
+      if (!made) continue;
+      if (!first) text += ',';
+      first = false;
+      text += encodeJsonText(*made, /*indented=*/false);
+    }
+    text += ']';
+  };
+  appendList("redo", true, redoCount);
+  text += ',';
+  appendList("undo", false, undoCount);
+  text += '}';
   const QString name = QString::fromLatin1(kFileName);
-  AtomicFile::write(bundlePath, name, BundleFiles::temporaryName(name), encodeJsonText(journal, /*indented=*/false));
+  AtomicFile::write(bundlePath, name, BundleFiles::temporaryName(name), text);
 }
 
 }  // namespace vorn

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QUuid>
 
+#include <functional>
 #include <optional>
 
 namespace vorn {
@@ -49,6 +50,12 @@ struct HistoryJournal {
   static HistoryJournal readUsable(const QString& bundlePath, qsizetype keepNewest);
   // Replaces the file atomically; throws FileError.
   static void write(const HistoryJournal& journal, const QString& bundlePath);
+  // The same for entries made one at a time as they are written, so a long history never holds the bytes
+  // of every step at once: `entry(redo, i)` gives the i-th entry of the undo or the redo list, or nothing
+  // to leave it out.
+  using EntrySource = std::function<std::optional<HistoryEntry>(bool redo, qsizetype index)>;
+  static void write(qsizetype undoCount, qsizetype redoCount, const std::optional<QUuid>& projectID,
+                    const EntrySource& entry, const QString& bundlePath);
 };
 
 }  // namespace vorn

@@ -2,11 +2,16 @@
 
 #include "platform/Logging.h"
 
+#include <QMultiHash>
 #include <QtEndian>
 
 #include <lz4.h>
 
+#include <algorithm>
+#include <array>
 #include <cstring>
+#include <future>
+#include <vector>
 
 namespace vorn {
 
@@ -14,10 +19,293 @@ namespace {
 
 constexpr char kMagic[4] = {'V', 'L', 'Z', '4'};
 constexpr qsizetype kHeaderSize = 4 + 8;
+// A frame of several blocks: the magic, the whole length (64 bits), the block count (32 bits), each
+// block's plain and compressed sizes (32 bits each), then the blocks one after another.
+constexpr char kBlocksMagic[4] = {'V', 'L', 'Z', 'B'};
+constexpr qsizetype kBlocksHeaderSize = 4 + 8 + 4;
+// JSON at least this long is kept in blocks.
+constexpr qsizetype kBlocksFrom = qsizetype(8) << 20;
+// Blocks are cut where a rolling hash of the last bytes has its low 16 bits clear, at least kMinimumBlock
+// and at most kMaximumBlock bytes apart: about 80 KB on average, within LZ4's 64 KB reach of each other.
+constexpr qsizetype kMinimumBlock = qsizetype(16) << 10;
+constexpr qsizetype kMaximumBlock = qsizetype(256) << 10;
+constexpr quint64 kCutMask = 0xFFFF;
+// The text is cut, hashed and compressed in stretches of at least this much, side by side.
+constexpr qsizetype kStretch = qsizetype(2) << 20;
+constexpr size_t kHashSeed = 0x9E3779B97F4A7C15u;
+constexpr size_t kCheckSeed = 0xC2B2AE3D27D4EB4Fu;
+
+// The rolling hash's random value of each byte, the same in every run.
+const std::array<quint64, 256>& gear() {
+  static const std::array<quint64, 256> table = [] {
+    std::array<quint64, 256> values{};
+    quint64 state = 0x853C49E6748FEA9Bu;
+    for (quint64& value : values) {
+      state += 0x9E3779B97F4A7C15u;
+      quint64 z = state;
+      z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
+      z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
+      value = z ^ (z >> 31);
+    }
+    return values;
+  }();
+  return table;
+}
+
+// Where the blocks of [from, to) of the text end, cut by content.
+std::vector<qsizetype> blockEnds(const char* text, qsizetype from, qsizetype to) {
+  const std::array<quint64, 256>& values = gear();
+  std::vector<qsizetype> ends;
+  qsizetype start = from;
+  quint64 rolling = 0;
+  for (qsizetype at = from; at < to; ++at) {
+    rolling = (rolling << 1) + values[static_cast<unsigned char>(text[at])];
+    const qsizetype length = at + 1 - start;
+    if ((length >= kMinimumBlock && (rolling & kCutMask) == 0) || length >= kMaximumBlock) {
+      ends.push_back(at + 1);
+      start = at + 1;
+      rolling = 0;
+    }
+  }
+  if (start < to) ends.push_back(to);
+  return ends;
+}
+
+quint64 blockKey(quint64 hash, qint32 size) { return hash ^ (static_cast<quint64>(size) << 1); }
+
+using BlockIndex = QMultiHash<quint64, const HistorySnapshotCodec::Block*>;
+
+void indexBlocks(const QList<HistorySnapshotCodec::Block>& blocks, BlockIndex& index) {
+  for (const HistorySnapshotCodec::Block& block : blocks) index.insert(blockKey(block.hash, block.plainSize), &block);
+}
+
+// The blocks of one stretch of text, each taken from `known` when it holds one of the same text, else
+// compressed. False when compression fails.
+bool cutInto(const char* text, qsizetype size, const BlockIndex& known, QList<HistorySnapshotCodec::Block>& out) {
+  qsizetype start = 0;
+  for (const qsizetype end : blockEnds(text, 0, size)) {
+    HistorySnapshotCodec::Block block;
+    block.plainSize = static_cast<qint32>(end - start);
+    block.hash = qHashBits(text + start, static_cast<size_t>(block.plainSize), kHashSeed);
+    block.check = qHashBits(text + start, static_cast<size_t>(block.plainSize), kCheckSeed);
+    const quint64 key = blockKey(block.hash, block.plainSize);
+    for (auto it = known.constFind(key); it != known.constEnd() && it.key() == key; ++it) {
+      const HistorySnapshotCodec::Block& same = **it;
+      if (same.hash == block.hash && same.check == block.check && same.plainSize == block.plainSize) {
+        block.packed = same.packed;
+        break;
+      }
+    }
+    if (block.packed.isNull()) {
+      QByteArray packed(LZ4_compressBound(block.plainSize), Qt::Uninitialized);
+      const int written =
+          LZ4_compress_default(text + start, packed.data(), block.plainSize, static_cast<int>(packed.size()));
+      if (written <= 0) return false;
+      packed.truncate(written);
+      packed.squeeze();
+      block.packed = std::move(packed);
+    }
+    out.append(std::move(block));
+    start = end;
+  }
+  return true;
+}
+
+// The text cut into blocks, in stretches side by side.
+std::optional<QList<HistorySnapshotCodec::Block>> blocksOf(const QByteArray& plain, const BlockIndex& known) {
+  const qsizetype stretches = std::clamp<qsizetype>(plain.size() / kStretch, 1, 8);
+  std::vector<QList<HistorySnapshotCodec::Block>> parts(static_cast<std::size_t>(stretches));
+  std::vector<std::future<bool>> work;
+  for (qsizetype s = 0; s < stretches; ++s) {
+    work.push_back(std::async(stretches == 1 ? std::launch::deferred : std::launch::async, [&, s] {
+      const qsizetype from = plain.size() * s / stretches;
+      const qsizetype to = plain.size() * (s + 1) / stretches;
+      return cutInto(plain.constData() + from, to - from, known, parts[static_cast<std::size_t>(s)]);
+    }));
+  }
+  bool compressed = true;
+  for (std::future<bool>& task : work) compressed &= task.get();
+  if (!compressed) return std::nullopt;
+  QList<HistorySnapshotCodec::Block> blocks;
+  for (QList<HistorySnapshotCodec::Block>& part : parts) blocks += std::move(part);
+  return blocks;
+}
+
+// Whether two tracks give the same text: equal, their clips the very same list. The memo holds its own
+// reference to that list, so a change to the clips would have given them a list of their own; and lists
+// that share their data compare equal without looking at the clips.
+bool sameTrack(const Track& a, const Track& b) { return a.clips.constData() == b.clips.constData() && a == b; }
+
+constexpr JsonTextStyle kSnapshotStyle{/*indented=*/false, /*escapesSlashes=*/false, /*sortsKeys=*/false};
+
+// A track's clips are written in runs that end after a clip whose id hashes to a multiple of 128 (about 128
+// clips a run, at most kRunMaximum): an edit, an insertion or a removal changes only the run around it, and
+// every other run keeps its blocks without being written again.
+constexpr qsizetype kRunMaximum = 512;
+bool endsRun(const Clip& clip) { return (qHash(clip.id, kHashSeed) & 0x7F) == 0; }
+
+std::optional<QList<HistorySnapshotCodec::Block>> blocksOfText(const QByteArray& text, const BlockIndex& known) {
+  QList<HistorySnapshotCodec::Block> blocks;
+  if (!cutInto(text.constData(), text.size(), known, blocks)) return std::nullopt;
+  return blocks;
+}
+
+// One track's blocks, with the runs of its clips, taking from `before` (the same track in the memo, if any)
+// every run whose clips are equal. Throws JsonCodingError.
+std::optional<HistorySnapshotCodec::TrackMemo> encodeTrack(const Track& track, bool leadingComma,
+                                                            const HistorySnapshotCodec::TrackMemo* before) {
+  using Codec = HistorySnapshotCodec;
+  const QByteArray comma = leadingComma ? QByteArray(",") : QByteArray();
+  Track bare = track;
+  bare.clips.clear();
+  const QByteArray bareText = encodeJsonText(bare, kSnapshotStyle);
+  constexpr QByteArrayView kEmptyClips = R"({"clips":[])";
+  Codec::TrackMemo made{track, leadingComma, {}, {}};
+  if (!bareText.startsWith(kEmptyClips)) {
+    // The clips are not where runs could go: the track written whole.
+    BlockIndex known;
+    if (before) indexBlocks(before->blocks, known);
+    std::optional<QList<Codec::Block>> blocks = blocksOf(comma + encodeJsonText(track, kSnapshotStyle), known);
+    if (!blocks) return std::nullopt;
+    made.blocks = std::move(*blocks);
+    return made;
+  }
+
+  QHash<QUuid, const Codec::RunMemo*> known;
+  if (before) {
+    for (const Codec::RunMemo& run : before->runs) known.insert(before->track.clips[run.from].id, &run);
+  }
+  const QList<Clip>& clips = track.clips;
+  for (qsizetype from = 0; from < clips.size();) {
+    qsizetype count = 1;
+    while (from + count < clips.size() && count < kRunMaximum && !endsRun(clips[from + count - 1])) ++count;
+    made.runs.append(Codec::RunMemo{from, count, {}});
+    from += count;
+  }
+  // Runs whose clips are those of a known run, at a place as far from the start, keep its blocks; the
+  // others are written and compressed, side by side.
+  std::vector<qsizetype> fresh;
+  for (qsizetype r = 0; r < made.runs.size(); ++r) {
+    Codec::RunMemo& run = made.runs[r];
+    const Codec::RunMemo* same = known.value(clips[run.from].id);
+    if (same && same->count == run.count && (same->from > 0) == (run.from > 0) &&
+        std::equal(clips.begin() + run.from, clips.begin() + run.from + run.count,
+                   before->track.clips.begin() + same->from)) {
+      run.blocks = same->blocks;
+    } else {
+      fresh.push_back(r);
+    }
+  }
+  const std::size_t groups = std::clamp<std::size_t>(fresh.size() / 8, 1, 8);
+  std::vector<std::future<bool>> work;
+  for (std::size_t g = 0; g < groups; ++g) {
+    work.push_back(std::async(groups == 1 ? std::launch::deferred : std::launch::async, [&, g] {
+      for (std::size_t f = fresh.size() * g / groups; f < fresh.size() * (g + 1) / groups; ++f) {
+        Codec::RunMemo& run = made.runs[fresh[f]];
+        const QByteArray list = encodeJsonText(clips.mid(run.from, run.count), kSnapshotStyle);
+        // The run's clips without the list's brackets, after the comma that parts it from the run before.
+        const QByteArray text = (run.from > 0 ? QByteArray(",") : QByteArray()) + list.mid(1, list.size() - 2);
+        std::optional<QList<Codec::Block>> blocks = blocksOfText(text, BlockIndex());
+        if (!blocks) return false;
+        run.blocks = std::move(*blocks);
+      }
+      return true;
+    }));
+  }
+  bool compressed = true;
+  for (std::future<bool>& task : work) compressed &= task.get();
+  // The track's own members around its clips, sharing the blocks they had when they did not change.
+  BlockIndex knownEnds;
+  if (before) indexBlocks(before->blocks, knownEnds);
+  const std::optional<QList<Codec::Block>> head =
+      blocksOfText(comma + kEmptyClips.chopped(1).toByteArray(), knownEnds);
+  const std::optional<QList<Codec::Block>> tail = blocksOfText(bareText.mid(kEmptyClips.size() - 1), knownEnds);
+  if (!compressed || !head || !tail) return std::nullopt;
+  made.blocks = *head;
+  for (const Codec::RunMemo& run : made.runs) made.blocks += run.blocks;
+  made.blocks += *tail;
+  return made;
+}
+
+std::optional<QByteArray> decompressBlocks(const QByteArray& framed) {
+  if (framed.size() < kBlocksHeaderSize) return std::nullopt;
+  const quint64 length = qFromLittleEndian<quint64>(framed.constData() + 4);
+  const quint64 count = qFromLittleEndian<quint32>(framed.constData() + 12);
+  if (length > static_cast<quint64>(HistorySnapshotCodec::kMaxExpandedBytes)) return std::nullopt;
+  if (count > static_cast<quint64>(framed.size() - kBlocksHeaderSize) / 8) return std::nullopt;
+  struct Block {
+    qsizetype plainAt = 0;
+    qsizetype plainSize = 0;
+    qsizetype packedAt = 0;
+    qsizetype packedSize = 0;
+  };
+  std::vector<Block> blocks(static_cast<std::size_t>(count));
+  quint64 plainTotal = 0;
+  quint64 packedAt = static_cast<quint64>(kBlocksHeaderSize) + count * 8;
+  for (quint64 i = 0; i < count; ++i) {
+    const char* sizes = framed.constData() + kBlocksHeaderSize + i * 8;
+    const quint64 plainSize = qFromLittleEndian<quint32>(sizes);
+    const quint64 packedSize = qFromLittleEndian<quint32>(sizes + 4);
+    // Sizes are checked before anything is allocated: each block must be able to produce its length.
+    if (plainSize > packedSize * HistorySnapshotCodec::kMaxExpansionRatio || plainSize > LZ4_MAX_INPUT_SIZE) {
+      return std::nullopt;
+    }
+    blocks[i] = Block{static_cast<qsizetype>(plainTotal), static_cast<qsizetype>(plainSize),
+                      static_cast<qsizetype>(packedAt), static_cast<qsizetype>(packedSize)};
+    plainTotal += plainSize;
+    packedAt += packedSize;
+    if (plainTotal > length || packedAt > static_cast<quint64>(framed.size())) return std::nullopt;
+  }
+  if (plainTotal != length || packedAt != static_cast<quint64>(framed.size())) return std::nullopt;
+  QByteArray plain(static_cast<qsizetype>(length), Qt::Uninitialized);
+  // A few runs of blocks side by side.
+  const std::size_t runs = std::clamp<std::size_t>(static_cast<std::size_t>(length / kStretch), 1, 8);
+  std::vector<std::future<bool>> work;
+  for (std::size_t run = 0; run < runs; ++run) {
+    work.push_back(std::async(runs == 1 ? std::launch::deferred : std::launch::async, [&, run] {
+      for (std::size_t i = blocks.size() * run / runs; i < blocks.size() * (run + 1) / runs; ++i) {
+        const Block& block = blocks[i];
+        const int produced = LZ4_decompress_safe(framed.constData() + block.packedAt, plain.data() + block.plainAt,
+                                                 static_cast<int>(block.packedSize), static_cast<int>(block.plainSize));
+        if (produced != block.plainSize) return false;
+      }
+      return true;
+    }));
+  }
+  bool whole = true;
+  for (std::future<bool>& task : work) whole &= task.get();
+  if (!whole) return std::nullopt;
+  return plain;
+}
 
 }  // namespace
 
+QByteArray HistorySnapshotCodec::Blocks::frame() const {
+  qsizetype total = kBlocksHeaderSize + blocks.size() * 8;
+  for (const Block& block : blocks) total += block.packed.size();
+  QByteArray framed(total, Qt::Uninitialized);
+  char* at = framed.data();
+  std::memcpy(at, kBlocksMagic, 4);
+  qToLittleEndian<quint64>(static_cast<quint64>(plainSize), at + 4);
+  qToLittleEndian<quint32>(static_cast<quint32>(blocks.size()), at + 12);
+  at += kBlocksHeaderSize;
+  for (const Block& block : blocks) {
+    qToLittleEndian<quint32>(static_cast<quint32>(block.plainSize), at);
+    qToLittleEndian<quint32>(static_cast<quint32>(block.packed.size()), at + 4);
+    at += 8;
+  }
+  for (const Block& block : blocks) {
+    std::memcpy(at, block.packed.constData(), static_cast<std::size_t>(block.packed.size()));
+    at += block.packed.size();
+  }
+  return framed;
+}
+
 QByteArray HistorySnapshotCodec::compress(const QByteArray& plain) {
+  if (plain.size() >= kBlocksFrom) {
+    const std::optional<QList<Block>> blocks = blocksOf(plain, BlockIndex());
+    return blocks ? Blocks{*blocks, plain.size()}.frame() : QByteArray();
+  }
   if (plain.size() > LZ4_MAX_INPUT_SIZE) return {};
   const int bound = LZ4_compressBound(static_cast<int>(plain.size()));
   QByteArray framed(kHeaderSize + bound, Qt::Uninitialized);
@@ -31,6 +319,7 @@ QByteArray HistorySnapshotCodec::compress(const QByteArray& plain) {
 }
 
 std::optional<QByteArray> HistorySnapshotCodec::decompress(const QByteArray& framed) {
+  if (framed.size() >= 4 && std::memcmp(framed.constData(), kBlocksMagic, 4) == 0) return decompressBlocks(framed);
   if (framed.size() < kHeaderSize || std::memcmp(framed.constData(), kMagic, 4) != 0) return std::nullopt;
   const quint64 length = qFromLittleEndian<quint64>(framed.constData() + 4);
   if (length > static_cast<quint64>(kMaxExpandedBytes) || length > static_cast<quint64>(LZ4_MAX_INPUT_SIZE)) {
@@ -48,7 +337,8 @@ std::optional<QByteArray> HistorySnapshotCodec::decompress(const QByteArray& fra
 std::optional<QByteArray> HistorySnapshotCodec::encodeData(const Project& project) {
   QByteArray json;
   try {
-    json = encodeJsonText(project, /*indented=*/false);
+    // The order of members means nothing to the reader, and sorting them would cost every undo step.
+    json = encodeJsonText(project, JsonTextStyle{/*indented=*/false, /*escapesSlashes=*/false, /*sortsKeys=*/false});
   } catch (const JsonCodingError& error) {
     logNonFatal(logEditor(), QStringLiteral("HistoryStore.encodeData json failed"), error.message());
     return std::nullopt;
@@ -56,6 +346,89 @@ std::optional<QByteArray> HistorySnapshotCodec::encodeData(const Project& projec
   QByteArray compressed = compress(json);
   if (compressed.isEmpty()) return json;
   return compressed;
+}
+
+std::optional<HistorySnapshotCodec::Blocks> HistorySnapshotCodec::encodeBlocks(const Project& project, Memo& memo) {
+  try {
+    // The project without its tracks, cut where its tracks go: the tracks are written and cut on their own,
+    // so a track that did not change since the memo's snapshot keeps its blocks without being written.
+    Project frame = project;
+    frame.timeline.tracks.clear();
+    const QByteArray outer = encodeJsonText(frame, kSnapshotStyle);
+    const QByteArray emptyTimeline = encodeJsonText(frame.timeline, kSnapshotStyle);
+    const QByteArray marker = "\"timeline\":" + emptyTimeline;
+    const qsizetype at = outer.indexOf(marker);
+    if (at < 0 || outer.indexOf(marker, at + 1) >= 0 || !emptyTimeline.endsWith("[]}")) {
+      // The member cannot be found for certain: the whole text, cut as it comes.
+      BlockIndex known;
+      for (const TrackMemo& track : memo.tracks) indexBlocks(track.blocks, known);
+      indexBlocks(memo.outer, known);
+      const std::optional<QList<Block>> blocks = blocksOf(encodeJsonText(project, kSnapshotStyle), known);
+      if (!blocks) return std::nullopt;
+      Blocks result{*blocks, 0};
+      for (const Block& block : result.blocks) result.plainSize += block.plainSize;
+      memo = Memo{};
+      return result;
+    }
+    const qsizetype split = at + marker.size() - 2;  // between the tracks' brackets
+    BlockIndex knownOuter;
+    indexBlocks(memo.outer, knownOuter);
+    QList<Block> head;
+    QList<Block> tail;
+    if (!cutInto(outer.constData(), split, knownOuter, head) ||
+        !cutInto(outer.constData() + split, outer.size() - split, knownOuter, tail)) {
+      return std::nullopt;
+    }
+
+    const QList<Track>& tracks = project.timeline.tracks;
+    std::vector<std::optional<TrackMemo>> encoded(static_cast<std::size_t>(tracks.size()));
+    std::vector<std::pair<qsizetype, const TrackMemo*>> changed;
+    for (qsizetype i = 0; i < tracks.size(); ++i) {
+      const TrackMemo* before = nullptr;
+      for (const TrackMemo& candidate : memo.tracks) {
+        if (candidate.track.id == tracks[i].id && candidate.leadingComma == (i > 0)) before = &candidate;
+      }
+      if (before && sameTrack(before->track, tracks[i])) {
+        encoded[static_cast<std::size_t>(i)] = *before;
+      } else {
+        changed.emplace_back(i, before);
+      }
+    }
+    // The changed tracks side by side, a few at a time, however many tracks the project has.
+    const std::size_t workers = std::min<std::size_t>(changed.size(), 4);
+    std::vector<std::future<void>> work;
+    for (std::size_t w = 0; w < workers; ++w) {
+      work.push_back(std::async(std::launch::async, [&, w] {
+        for (std::size_t c = w; c < changed.size(); c += workers) {
+          const auto [i, before] = changed[c];
+          encoded[static_cast<std::size_t>(i)] = encodeTrack(tracks[i], i > 0, before);
+        }
+      }));
+    }
+    for (std::future<void>& task : work) task.get();
+
+    Blocks result;
+    Memo next;
+    result.blocks = head;
+    for (std::optional<TrackMemo>& track : encoded) {
+      if (!track) return std::nullopt;
+      result.blocks += track->blocks;
+      next.tracks.append(std::move(*track));
+    }
+    result.blocks += tail;
+    next.outer = head + tail;
+    for (const Block& block : result.blocks) result.plainSize += block.plainSize;
+    memo = std::move(next);
+    return result;
+  } catch (const JsonCodingError& error) {
+    logNonFatal(logEditor(), QStringLiteral("HistoryStore.encodeData json failed"), error.message());
+    return std::nullopt;
+  }
+}
+
+std::optional<Project> HistorySnapshotCodec::decodeBlocks(const Blocks& blocks) {
+  // The frame's own checks and side-by-side decompression apply to the blocks as they are.
+  return decodeData(blocks.frame());
 }
 
 std::optional<Project> HistorySnapshotCodec::decodeData(const QByteArray& bytes) {

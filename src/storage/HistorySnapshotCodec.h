@@ -3,6 +3,7 @@
 #include "model/Project.h"
 
 #include <QByteArray>
+#include <QList>
 
 #include <optional>
 
@@ -10,19 +11,71 @@ namespace vorn {
 
 // The bytes in which the undo history holds a whole project, in memory and in the journal: the project's
 // compact JSON, LZ4-compressed inside a small frame ("VLZ4", then the JSON's length as a little-endian
-// 64-bit number, then the block). Decoding also takes plain JSON, and refuses frames that claim to
-// expand beyond kMaxExpandedBytes or beyond what their block could hold, so a damaged or hostile journal
-// cannot make us allocate without bound.
+// 64-bit number, then the block). JSON of 8 MB or more is compressed in blocks side by side, in a frame of
+// its own ("VLZB", the length, the block count as 32 bits, each block's plain and compressed sizes as 32
+// bits each, then the blocks). Decoding also takes plain JSON, and refuses frames that claim to expand
+// beyond kMaxExpandedBytes or beyond what their blocks could hold, so a damaged or hostile journal cannot
+// make us allocate without bound.
+//
+// In memory the history keeps a snapshot as its blocks (Blocks), cut where the JSON's own content says
+// (so an edit changes only the blocks around it) and compressed one by one: a block whose text equals one
+// of the snapshot encoded before it is that block, shared, so steps that differ by a few clips cost little
+// more than those clips.
 class HistorySnapshotCodec {
  public:
   static constexpr qint64 kMaxExpandedBytes = qint64(1) << 30;
   // No LZ4 block expands more than this: a match costs at least one byte per 255 bytes it repeats.
   static constexpr quint64 kMaxExpansionRatio = 255;
 
+  // One compressed block, known by two independent hashes of its text and the text's length.
+  struct Block {
+    quint64 hash = 0;
+    quint64 check = 0;
+    qint32 plainSize = 0;
+    QByteArray packed;
+  };
+  struct Blocks {
+    QList<Block> blocks;
+    qint64 plainSize = 0;
+
+    // The "VLZB" frame of these blocks, as the journal keeps the snapshot.
+    QByteArray frame() const;
+  };
+
   // Nothing when the project has no JSON form (logged); the plain JSON when compression fails.
   static std::optional<QByteArray> encodeData(const Project& project);
   // Nothing when the bytes hold no project.
   static std::optional<Project> decodeData(const QByteArray& bytes);
+
+  // What the encoder keeps of the snapshot it encoded last, so the next one writes only the tracks and the
+  // runs of clips that changed and compresses only the blocks that changed: each track as it was (its clips
+  // the same list the project held, kept alive here) with its blocks and its runs of clips, and the blocks
+  // of the rest of the project.
+  // A run of a track's clips, written and compressed on its own: its place in the track's clips and its
+  // blocks.
+  struct RunMemo {
+    qsizetype from = 0;
+    qsizetype count = 0;
+    QList<Block> blocks;
+  };
+  struct TrackMemo {
+    Track track;
+    bool leadingComma = false;
+    QList<Block> blocks;
+    // Empty when the track was written whole.
+    QList<RunMemo> runs;
+  };
+  struct Memo {
+    QList<TrackMemo> tracks;
+    QList<Block> outer;
+  };
+
+  // The project's blocks, taking from the memo every track and every block that did not change, and
+  // leaving the memo describing this project. Nothing when the project has no JSON form (logged) or
+  // compression fails; the memo is then left as it was.
+  static std::optional<Blocks> encodeBlocks(const Project& project, Memo& memo);
+  // Nothing when the blocks hold no project.
+  static std::optional<Project> decodeBlocks(const Blocks& blocks);
 
   static QByteArray compress(const QByteArray& plain);
   // Nothing when the bytes are not a well-formed frame.

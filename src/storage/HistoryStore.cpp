@@ -5,6 +5,7 @@
 #include "storage/HistorySnapshotCodec.h"
 
 #include <QPointer>
+#include <QSet>
 
 #include <cmath>
 
@@ -19,18 +20,21 @@ struct HistorySlotState {
   std::optional<QString> section;
   std::optional<Project> snapshot;
   std::optional<QByteArray> data;
+  std::optional<HistorySnapshotCodec::Blocks> blocks;
 };
 
-QList<HistoryEntry> makeEntries(const QList<HistorySlotState>& states) {
-  QList<HistoryEntry> entries;
-  for (const HistorySlotState& state : states) {
-    std::optional<QByteArray> bytes = state.data;
-    if (!bytes && state.snapshot) bytes = HistorySnapshotCodec::encodeData(*state.snapshot);
-    if (!bytes) continue;
-    entries.append(HistoryEntry{state.label, *bytes, state.timestamp, state.section});
-  }
-  return entries;
+// The journal entry of one state: its bytes, or its snapshot encoded; nothing when it has neither or the
+// encoding fails. Made one at a time as the journal is written, so the steps' frames are never all held.
+std::optional<HistoryEntry> makeEntry(const HistorySlotState& state) {
+  std::optional<QByteArray> bytes = state.data;
+  if (!bytes && state.blocks) bytes = state.blocks->frame();
+  if (!bytes && state.snapshot) bytes = HistorySnapshotCodec::encodeData(*state.snapshot);
+  if (!bytes) return std::nullopt;
+  return HistoryEntry{state.label, *bytes, state.timestamp, state.section};
 }
+
+// Stops a journal write whose stacks a newer write replaced.
+struct WriteCancelled {};
 
 QDateTime nowWholeSeconds() {
   const QDateTime now = QDateTime::currentDateTimeUtc();
@@ -105,6 +109,7 @@ std::optional<HistoryStore::Restore> HistoryStore::step(QList<SlotPtr>& from, QL
   if (from.isEmpty()) return std::nullopt;
   const SlotPtr taken = from.takeLast();
   std::optional<Project> project = taken->snapshot;
+  if (!project && taken->blocks) project = HistorySnapshotCodec::decodeBlocks(*taken->blocks);
   if (!project && taken->data) project = HistorySnapshotCodec::decodeData(*taken->data);
   if (!project) {
     refreshAvailability();
@@ -122,7 +127,7 @@ HistoryStore::SlotPtr HistoryStore::nextToEncode() const {
   for (const QList<SlotPtr>* stack : {&m_undoStack, &m_redoStack}) {
     for (auto it = stack->rbegin(); it != stack->rend(); ++it) {
       const SlotPtr& slot = *it;
-      if (slot->snapshot && !slot->data && !slot->encodingFailed) return slot;
+      if (slot->snapshot && !slot->data && !slot->blocks && !slot->encodingFailed) return slot;
     }
   }
   return nullptr;
@@ -133,19 +138,21 @@ void HistoryStore::encodeNext() {
   const SlotPtr slot = nextToEncode();
   if (!slot) return;
   m_encoding = true;
-  auto bytes = std::make_shared<std::optional<QByteArray>>();
+  auto blocks = std::make_shared<std::optional<HistorySnapshotCodec::Blocks>>();
+  auto memo = std::make_shared<HistorySnapshotCodec::Memo>(m_memo);
   QPointer<HistoryStore> self(this);
   m_scheduler->runInBackground(
-      [snapshot = *slot->snapshot, bytes]() { *bytes = HistorySnapshotCodec::encodeData(snapshot); },
-      [self, id = slot->id, bytes]() {
+      [snapshot = *slot->snapshot, memo, blocks]() { *blocks = HistorySnapshotCodec::encodeBlocks(snapshot, *memo); },
+      [self, id = slot->id, blocks, memo]() {
         if (!self) return;
         self->m_encoding = false;
+        if (*blocks) self->m_memo = std::move(*memo);
         // The step may have been trimmed or taken meanwhile; its bytes are then simply dropped.
         for (QList<SlotPtr>* stack : {&self->m_undoStack, &self->m_redoStack}) {
           for (const SlotPtr& candidate : *stack) {
             if (candidate->id != id) continue;
-            if (*bytes) {
-              candidate->data = std::move(**bytes);
+            if (*blocks) {
+              candidate->blocks = **blocks;
               candidate->snapshot.reset();
             } else {
               candidate->encodingFailed = true;
@@ -153,6 +160,7 @@ void HistoryStore::encodeNext() {
           }
         }
         self->encodeNext();
+        if (self->m_journalWaitsForEncoding && !self->m_encoding) self->writeJournal(/*afterEncoding=*/true);
       });
 }
 
@@ -211,38 +219,50 @@ void HistoryStore::merge(const HistoryJournal& journal) {
 void HistoryStore::scheduleJournalWrite() {
   if (!m_projectURL) return;
   if (m_writeTimer) m_scheduler->cancelTimer(*m_writeTimer);
-  m_writeTimer.reset();
-  const std::uint64_t generation = ++*m_writeGeneration;
+  // A write already under way that has not reached the file yet stops: this one holds newer stacks.
+  ++*m_writeGeneration;
+  m_writeTimer = m_scheduler->startTimer(kJournalDelay, [this]() {
+    m_writeTimer.reset();
+    writeJournal(/*afterEncoding=*/true);
+  });
+}
 
+void HistoryStore::writeJournal(bool afterEncoding) {
+  // Steps still waiting for the encoder would be encoded a second time by the write; the write waits for
+  // the encoder instead and takes its bytes.
+  if (afterEncoding && nextToEncode()) {
+    m_journalWaitsForEncoding = true;
+    return;
+  }
+  m_journalWaitsForEncoding = false;
   const auto states = [](const QList<SlotPtr>& stack) {
     QList<HistorySlotState> copies;
     for (const SlotPtr& slot : stack) {
-      copies.append({slot->label, slot->timestamp, slot->section, slot->snapshot, slot->data});
+      const bool encoded = slot->data || slot->blocks;
+      copies.append({slot->label, slot->timestamp, slot->section, encoded ? std::nullopt : slot->snapshot, slot->data,
+                     slot->blocks});
     }
     return copies;
   };
-  auto write = [scheduler = m_scheduler, generationCounter = m_writeGeneration, generation, undo = states(m_undoStack),
-                redo = states(m_redoStack), bundle = *m_projectURL, projectID = m_projectID]() {
-    scheduler->runInBackground(
-        [generationCounter, generation, undo, redo, bundle, projectID]() {
-          if (generationCounter->load() != generation) return;
-          HistoryJournal journal{makeEntries(undo), makeEntries(redo), projectID};
-          if (generationCounter->load() != generation) return;
-          try {
-            HistoryJournal::write(journal, bundle);
-          } catch (const std::exception&) {
-            // The previous journal stays whole; the next change writes again.
-          }
-        },
-        []() {});
-  };
-  m_pendingWrite = write;
-  m_writeTimer = m_scheduler->startTimer(kJournalDelay, [this]() {
-    m_writeTimer.reset();
-    std::function<void()> pending = std::move(m_pendingWrite);
-    m_pendingWrite = nullptr;
-    if (pending) pending();
-  });
+  m_scheduler->runInBackground(
+      [generationCounter = m_writeGeneration, generation = m_writeGeneration->load(), undo = states(m_undoStack),
+       redo = states(m_redoStack), bundle = *m_projectURL, projectID = m_projectID]() {
+        if (generationCounter->load() != generation) return;
+        try {
+          HistoryJournal::write(
+              undo.size(), redo.size(), projectID,
+              [&](bool isRedo, qsizetype index) {
+                if (generationCounter->load() != generation) throw WriteCancelled();
+                return makeEntry((isRedo ? redo : undo)[index]);
+              },
+              bundle);
+        } catch (const WriteCancelled&) {
+          // A newer write holds newer stacks.
+        } catch (const std::exception&) {
+          // The previous journal stays whole; the next change writes again.
+        }
+      },
+      []() {});
 }
 
 void HistoryStore::setMaximumDepthSource(std::function<int()> source) {
@@ -252,8 +272,16 @@ void HistoryStore::setMaximumDepthSource(std::function<int()> source) {
 
 std::int64_t HistoryStore::currentBytes() const {
   std::int64_t total = 0;
+  QSet<const char*> counted;
   for (const QList<SlotPtr>* stack : {&m_undoStack, &m_redoStack}) {
-    for (const SlotPtr& slot : *stack) total += slot->data ? slot->data->size() : 0;
+    for (const SlotPtr& slot : *stack) {
+      total += slot->data ? slot->data->size() : 0;
+      if (!slot->blocks) continue;
+      for (const HistorySnapshotCodec::Block& block : slot->blocks->blocks) {
+        if (!counted.contains(block.packed.constData())) total += block.packed.size();
+        counted.insert(block.packed.constData());
+      }
+    }
   }
   return total;
 }
@@ -270,6 +298,7 @@ void HistoryStore::trim(double fraction) {
   if (fraction <= 0) {
     m_undoStack.clear();
     m_redoStack.clear();
+    m_memo = {};
     refreshAvailability();
     return;
   }
@@ -283,15 +312,14 @@ void HistoryStore::trim(double fraction) {
 
 void HistoryStore::tearDown() {
   assertMainThread();
-  if (m_writeTimer) {
-    m_scheduler->cancelTimer(*m_writeTimer);
+  if (m_writeTimer || m_journalWaitsForEncoding) {
+    if (m_writeTimer) m_scheduler->cancelTimer(*m_writeTimer);
     m_writeTimer.reset();
-    std::function<void()> pending = std::move(m_pendingWrite);
-    m_pendingWrite = nullptr;
-    if (pending) pending();
+    writeJournal(/*afterEncoding=*/false);
   }
   m_undoStack.clear();
   m_redoStack.clear();
+  m_memo = {};
   refreshAvailability();
   leaveRegistry();
 }

@@ -2,6 +2,7 @@
 
 #include "model/Project.h"
 #include "platform/VornCache.h"
+#include "storage/HistorySnapshotCodec.h"
 #include "storage/SaveScheduler.h"
 
 #include <QByteArray>
@@ -26,7 +27,9 @@ struct HistoryJournal;
 // pre-edit project before every change; undo hands back the newest recorded project and keeps the
 // current one for redo. Snapshots are compressed in the background one at a time, newest first, and
 // only while their step is still on a stack: a burst of edits faster than compression therefore holds
-// at most the stacks' own live copies, never a queue of copies of steps already dropped. Both stacks
+// at most the stacks' own live copies, never a queue of copies of steps already dropped. A compressed
+// snapshot shares the blocks its text has in common with the one compressed before it, so a long run of
+// small edits to a large project holds little more than one copy of it. Both stacks
 // are mirrored into "history.journal" inside the bundle so undo works across sessions. Main thread only.
 // It takes part in the cache budget by its depth rather than by bytes.
 class HistoryStore : public QObject, public VornCache {
@@ -75,7 +78,8 @@ class HistoryStore : public QObject, public VornCache {
   // The cache-budget members.
   QString cacheName() const override { return QStringLiteral("HistoryStore"); }
   double budgetWeight() const override { return 1.0; }
-  // Bytes of the encoded snapshots; live snapshots count nothing.
+  // Bytes of the encoded snapshots, a block that several steps share counted once; live snapshots count
+  // nothing.
   std::int64_t currentBytes() const override;
   // The offered bytes are not used: the store re-reads its maximum depth and drops the oldest undo
   // steps beyond it.
@@ -99,7 +103,10 @@ class HistoryStore : public QObject, public VornCache {
     QDateTime timestamp;
     std::optional<QString> section;
     std::optional<Project> snapshot;
+    // As the journal gave it.
     std::optional<QByteArray> data;
+    // As the encoder made it: blocks shared with the steps around it.
+    std::optional<HistorySnapshotCodec::Blocks> blocks;
     // The snapshot has no encoded form; it stays live and is not offered to the encoder again.
     bool encodingFailed = false;
   };
@@ -113,6 +120,9 @@ class HistoryStore : public QObject, public VornCache {
   SlotPtr nextToEncode() const;
   void refreshAvailability();
   void scheduleJournalWrite();
+  // Writes both stacks to the journal in the background; with `afterEncoding`, once the encoder has no
+  // step left to encode.
+  void writeJournal(bool afterEncoding);
   void merge(const HistoryJournal& journal);
 
   std::shared_ptr<SaveScheduler> m_scheduler;
@@ -127,8 +137,11 @@ class HistoryStore : public QObject, public VornCache {
   // journal read at attach.
   std::optional<QUuid> m_projectID;
   bool m_encoding = false;
+  // What the encoder kept of the snapshot it encoded last: the next one takes what it shares from it.
+  HistorySnapshotCodec::Memo m_memo;
   std::optional<std::uint64_t> m_writeTimer;
-  std::function<void()> m_pendingWrite;
+  // The quiet period has passed and the write waits for the encoder to finish the steps it holds.
+  bool m_journalWaitsForEncoding = false;
   // Bumped by every schedule and by tear-down; a write task whose number is no longer current stops.
   std::shared_ptr<std::atomic<std::uint64_t>> m_writeGeneration = std::make_shared<std::atomic<std::uint64_t>>(0);
 };

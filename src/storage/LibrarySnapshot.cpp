@@ -12,6 +12,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSet>
 #include <QStandardPaths>
 
@@ -211,6 +212,48 @@ LibrarySnapshot LibrarySnapshot::update(const QString& starterFolder,
   }
   if (keptAt) tellUnreadable(*keptAt);
   return snapshot;
+}
+
+void LibrarySnapshot::applyChange(const LibrarySnapshot& before, const LibrarySnapshot& after,
+                                  LibrarySnapshot& stored) {
+  QHash<QUuid, const LibraryItem*> earlier;
+  for (const LibraryItem& item : before.items) earlier.insert(item.id, &item);
+  QHash<QUuid, const LibraryItem*> onDisk;
+  for (const LibraryItem& item : stored.items) onDisk.insert(item.id, &item);
+  QSet<QUuid> known;
+  QList<LibraryItem> items;
+  items.reserve(std::max(after.items.size(), stored.items.size()));
+  for (const LibraryItem& item : after.items) {
+    known.insert(item.id);
+    const LibraryItem* was = earlier.value(item.id);
+    if (!was || !(*was == item)) {
+      items.append(item);
+    } else if (const LibraryItem* kept = onDisk.value(item.id)) {
+      items.append(*kept);
+    }
+  }
+  for (const LibraryItem& item : stored.items) {
+    if (!known.contains(item.id) && !earlier.contains(item.id)) items.append(item);
+  }
+
+  const QSet<QUuid> favouritesBefore(before.favoriteIDs.begin(), before.favoriteIDs.end());
+  const QSet<QUuid> favouritesAfter(after.favoriteIDs.begin(), after.favoriteIDs.end());
+  QList<QUuid> favourites;
+  QSet<QUuid> kept;
+  for (const QUuid& id : stored.favoriteIDs) {
+    if (favouritesBefore.contains(id) && !favouritesAfter.contains(id)) continue;
+    if (!kept.contains(id)) favourites.append(id);
+    kept.insert(id);
+  }
+  for (const QUuid& id : after.favoriteIDs) {
+    if (favouritesBefore.contains(id) || kept.contains(id)) continue;
+    favourites.append(id);
+    kept.insert(id);
+  }
+
+  stored.schemaVersion = after.schemaVersion;
+  stored.items = std::move(items);
+  stored.favoriteIDs = std::move(favourites);
 }
 
 std::optional<QString> LibrarySnapshot::setAsideStoredFile() {

@@ -48,6 +48,12 @@ struct LibrarySnapshot {
   // what was written. Throws what load and save throw, and what `change` throws (nothing is written then).
   static LibrarySnapshot update(const std::function<void(LibrarySnapshot&)>& change);
   static LibrarySnapshot update(const QString& starterFolder, const std::function<void(LibrarySnapshot&)>& change);
+  // Makes in `stored` the change that turned `before` into `after`, matching items by id: an item the
+  // change added, altered or removed is as `after` has it (or gone); every other stored item, those another
+  // writer added or altered since `before` among them, stays as stored. Items come in the order of
+  // `after`, then the stored items it does not know in their stored order. Favourites gain what the change
+  // added and lose what it removed. The schema version is `after`'s.
+  static void applyChange(const LibrarySnapshot& before, const LibrarySnapshot& after, LibrarySnapshot& stored);
   // Moves library.json aside under the lock, as load does with an undecodable file, and tells the
   // observer; for a caller that could not read the file and is about to write its own. Gives where it
   // was kept, none when there was no file. Throws FileError when it is there but cannot be moved.

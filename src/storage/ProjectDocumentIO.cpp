@@ -12,9 +12,11 @@
 #include <QJsonObject>
 #include <QUuid>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 
 namespace vorn {
@@ -34,8 +36,8 @@ void transformLocations(Project& project, Transform&& transform) {
 }
 
 // A version below the first one was never written by us; taking it as current would rewrite it as 4.
-Project decodeProject(const QJsonValue& json) {
-  Project project = decodeJson<Project>(json);
+Project decodeProject(const QJsonValue& json, JsonReadRepairs* repairs = nullptr) {
+  Project project = decodeJson<Project>(json, repairs);
   if (project.schemaVersion < ProjectDocumentIO::kOldestReadSchemaVersion) {
     throw JsonDecodingError(JsonCodingError::Kind::dataCorrupted,
                             JsonPath{JsonPathElement{QStringLiteral("schemaVersion")}},
@@ -44,15 +46,115 @@ Project decodeProject(const QJsonValue& json) {
   return project;
 }
 
+// Skims JSON text for the numbers of one member of the top-level object without decoding the rest: a
+// save looks at the stored document's version every time, and a large document takes far longer to
+// decode than to skim. Gives the largest value found (a document that repeats the member counts by its
+// highest claim), none when there is no such number, and nothing at all when the text is not the plain
+// object this expects (the caller then decodes it).
+class TopLevelNumberSkimmer {
+ public:
+  explicit TopLevelNumberSkimmer(const QByteArray& text) : m_at(text.constData()), m_end(m_at + text.size()) {}
+
+  // The outer optional: whether the text could be skimmed; the inner: the member's largest number.
+  std::optional<std::optional<double>> largest(QByteArrayView key) {
+    std::optional<double> found;
+    space();
+    if (!take('{')) return std::nullopt;
+    space();
+    if (take('}')) return found;
+    while (true) {
+      const char* nameStart = m_at + 1;
+      bool escaped = false;
+      if (!string(&escaped)) return std::nullopt;
+      // A member name spelled with escapes is left to the decoder.
+      if (escaped) return std::nullopt;
+      const QByteArrayView name(nameStart, m_at - 1 - nameStart);
+      space();
+      if (!take(':')) return std::nullopt;
+      space();
+      if (name == key && m_at < m_end && (*m_at == '-' || (*m_at >= '0' && *m_at <= '9'))) {
+        const char* numberStart = m_at;
+        while (m_at < m_end && std::strchr("+-.eE0123456789", *m_at) != nullptr) ++m_at;
+        bool ok = false;
+        const double value = QByteArray(numberStart, m_at - numberStart).toDouble(&ok);
+        if (!ok) return std::nullopt;
+        found = found ? std::max(*found, value) : value;
+      } else if (!skipValue()) {
+        return std::nullopt;
+      }
+      space();
+      if (take('}')) return found;
+      if (!take(',')) return std::nullopt;
+      space();
+    }
+  }
+
+ private:
+  void space() {
+    while (m_at < m_end && (*m_at == ' ' || *m_at == '\n' || *m_at == '\r' || *m_at == '\t')) ++m_at;
+  }
+  bool take(char c) {
+    if (m_at >= m_end || *m_at != c) return false;
+    ++m_at;
+    return true;
+  }
+  // A string at the cursor, the cursor left after its closing quote.
+  bool string(bool* escaped = nullptr) {
+    if (!take('"')) return false;
+    while (true) {
+      const void* quote = std::memchr(m_at, '"', static_cast<std::size_t>(m_end - m_at));
+      if (quote == nullptr) return false;
+      const char* at = static_cast<const char*>(quote);
+      // The quote closes the string unless an odd number of backslashes escapes it.
+      const char* back = at;
+      while (back > m_at && back[-1] == '\\') --back;
+      if (escaped && std::memchr(m_at, '\\', static_cast<std::size_t>(at - m_at)) != nullptr) *escaped = true;
+      m_at = at + 1;
+      if ((at - back) % 2 == 0) return true;
+    }
+  }
+  bool skipValue() {
+    if (m_at >= m_end) return false;
+    if (*m_at == '"') return string();
+    if (*m_at != '{' && *m_at != '[') {
+      while (m_at < m_end && *m_at != ',' && *m_at != '}' && *m_at != ']') ++m_at;
+      return true;
+    }
+    int depth = 0;
+    while (m_at < m_end) {
+      const char c = *m_at;
+      if (c == '"') {
+        if (!string()) return false;
+        continue;
+      }
+      ++m_at;
+      if (c == '{' || c == '[') {
+        ++depth;
+      } else if (c == '}' || c == ']') {
+        if (--depth == 0) return true;
+      }
+    }
+    return false;
+  }
+
+  const char* m_at;
+  const char* m_end;
+};
+
 // The schemaVersion of the document on disk when it is newer than the one we write.
 std::optional<qint64> newerSchemaVersionOnDisk(const QString& bundlePath) {
   QFile file(BundleFiles::filePath(bundlePath, BundleFiles::kProjectFileName));
   if (!QFileInfo(file.fileName()).isFile() || !file.open(QIODevice::ReadOnly)) return std::nullopt;
-  const QJsonValue version = QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("schemaVersion"));
-  const double value = version.toDouble();
-  if (!version.isDouble() || !(value > ProjectDocumentIO::kWrittenSchemaVersion)) return std::nullopt;
+  const QByteArray text = file.readAll();
+  std::optional<std::optional<double>> skimmed = TopLevelNumberSkimmer(text).largest("schemaVersion");
+  if (!skimmed) {
+    const QJsonValue version = QJsonDocument::fromJson(text).object().value(QStringLiteral("schemaVersion"));
+    skimmed = version.isDouble() ? std::optional<double>(version.toDouble()) : std::nullopt;
+  }
+  const std::optional<double> value = *skimmed;
+  if (!value || !(*value > ProjectDocumentIO::kWrittenSchemaVersion)) return std::nullopt;
   constexpr double kLargest = 9.0e18;
-  return value < kLargest ? static_cast<qint64>(value) : static_cast<qint64>(kLargest);
+  return *value < kLargest ? static_cast<qint64>(*value) : static_cast<qint64>(kLargest);
 }
 
 }  // namespace
@@ -62,7 +164,8 @@ ProjectDocumentIOError::ProjectDocumentIOError(Code code)
       m_code(code) {}
 
 QByteArray ProjectDocumentIO::projectEncoder(const Project& project) {
-  return DocumentCoders::projectEncoder(encodeJson(project));
+  // The same text as DocumentCoders::projectEncoder gives the project's JSON tree, written without the tree.
+  return encodeJsonText(project, JsonTextStyle{/*indented=*/true, /*escapesSlashes=*/true, /*sortsKeys=*/true});
 }
 
 Project ProjectDocumentIO::projectDecoder(const QByteArray& bytes) {
@@ -97,7 +200,7 @@ bool ProjectDocumentIO::listingDescribes(const ProjectListingMetadata& listing, 
   return ProjectListingMetadata::encode(documentFields) == ProjectListingMetadata::encode(listingFor(project));
 }
 
-Project ProjectDocumentIO::readProject(const QString& bundlePath) {
+Project ProjectDocumentIO::readProject(const QString& bundlePath, QStringList* repairs) {
   const QByteArray bytes = BundleFiles::readDocument(bundlePath);
   QJsonParseError parseError{};
   const QJsonDocument json = QJsonDocument::fromJson(bytes, &parseError);
@@ -107,14 +210,18 @@ Project ProjectDocumentIO::readProject(const QString& bundlePath) {
                                 .arg(QString::fromLatin1(BundleFiles::kProjectFileName), parseError.errorString())
                                 .arg(parseError.offset));
   }
-  Project project = decodeProject(json.isArray() ? QJsonValue(json.array()) : QJsonValue(json.object()));
+  JsonReadRepairs madeByReaders;
+  Project project =
+      decodeProject(json.isArray() ? QJsonValue(json.array()) : QJsonValue(json.object()), &madeByReaders);
+  if (repairs) *repairs = madeByReaders.sentences();
   resetCardWorldSizes(project);
   migrateLegacyModifiers(project);
   return project;
 }
 
 ProjectDocumentIO::MigrationSnapshot ProjectDocumentIO::readMigrationSnapshot(const QString& bundlePath) {
-  MigrationSnapshot snapshot{readProject(bundlePath), std::nullopt, false, false};
+  MigrationSnapshot snapshot;
+  snapshot.project = readProject(bundlePath, &snapshot.repairs);
   const std::optional<ProjectListingMetadata> listing = BundleFiles::readListing(bundlePath);
   if (listing) snapshot.cloudLinkage = listing->cloud;
   for (const Asset& asset : snapshot.project.assets) {

@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -50,12 +51,15 @@ class ProjectDocumentIO {
     bool needsPathMigration = false;
     bool needsBaseRevisionRepair = false;
     bool needsListingRepair = false;
+    // What reading changed in the document so it could be used, in sentences for the person opening it.
+    QStringList repairs;
   };
 
   // Throws FileError (missing bundle, missing or unreadable project.json), JsonDecodingError (naming the
   // file when it is not JSON at all; a schemaVersion below kOldestReadSchemaVersion) or
   // ProjectSchemaError (a document too new for this build).
-  static Project readProject(const QString& bundlePath);
+  // `repairs`, when given, receives the sentences that say what reading changed in the document.
+  static Project readProject(const QString& bundlePath, QStringList* repairs = nullptr);
   static MigrationSnapshot readMigrationSnapshot(const QString& bundlePath);
 
   // Saves the project: project.json replaced atomically (schemaVersion 4, locations in stored form),

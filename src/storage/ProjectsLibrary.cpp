@@ -454,6 +454,10 @@ ProjectsLibrary::ScanResult ProjectsLibrary::scanLibrary(const QList<QUrl>& rece
   QSet<QString> recentKeys;
   for (const QUrl& url : recentURLs) recentKeys.insert(locationKey(url));
 
+  // What an earlier session's listings read of these bundles, when this is the first listing of the session.
+  const QString keptCache = QDir(libraryRoot.toLocalFile()).filePath(QString::fromLatin1(kListingCacheFileName));
+  if (cache) cache->loadOnce(keptCache);
+
   // Each bundle is looked at on its own (the cache is thread-safe), so a first listing of many bundles,
   // which reads every listing file, spreads over a few threads; the order is kept below.
   const qsizetype count = candidates.size();
@@ -465,16 +469,17 @@ ProjectsLibrary::ScanResult ProjectsLibrary::scanLibrary(const QList<QUrl>& rece
       const std::optional<ProjectStubCache::Fingerprint> fingerprint =
           ProjectStubCache::fingerprint(candidate.toLocalFile());
       if (!fingerprint) continue;
-      std::optional<ProjectStub>& stub = stubs[std::size_t(i)];
-      if (std::optional<std::optional<ProjectStub>> known = cache ? cache->find(key, *fingerprint) : std::nullopt) {
-        stub = std::move(*known);
+      std::optional<ProjectListingMetadata> listing;
+      if (std::optional<std::optional<ProjectListingMetadata>> known = cache ? cache->find(key, *fingerprint) : std::nullopt) {
+        listing = std::move(*known);
       } else {
-        stub = makeStubWithKey(candidate, key);
+        listing = listingOf(candidate.toLocalFile());
         if (cache) {
           cache->countRead();
-          cache->store(key, *fingerprint, stub);
+          cache->store(key, *fingerprint, listing);
         }
       }
+      if (listing) stubs[std::size_t(i)] = makeStubWithKey(*listing, candidate, key, *fingerprint);
     }
   };
   constexpr qsizetype kBundlesPerWorker = 64;
@@ -501,25 +506,33 @@ ProjectsLibrary::ScanResult ProjectsLibrary::scanLibrary(const QList<QUrl>& rece
     found.append({*stub, stub->createdAt});
     if (recentKeys.contains(candidateKeys[i])) result.resolvedRecentKeys.insert(candidateKeys[i]);
   }
-  if (cache) cache->keepOnly(QSet<QString>(candidateKeys.begin(), candidateKeys.end()));
+  if (cache) {
+    cache->keepOnly(QSet<QString>(candidateKeys.begin(), candidateKeys.end()));
+    cache->keepIfChanged(keptCache);
+  }
   std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
   for (auto& [stub, createdAt] : found) result.stubs.append(std::move(stub));
   return result;
 }
 
 std::optional<ProjectStub> ProjectsLibrary::makeStub(const QUrl& bundleURL) {
-  return makeStubWithKey(bundleURL, locationKey(bundleURL));
+  const QString bundle = bundleURL.toLocalFile();
+  const std::optional<ProjectStubCache::Fingerprint> fingerprint = ProjectStubCache::fingerprint(bundle);
+  if (!fingerprint) return std::nullopt;
+  const std::optional<ProjectListingMetadata> listing = listingOf(bundle);
+  if (!listing) return std::nullopt;
+  return makeStubWithKey(*listing, bundleURL, locationKey(bundleURL), *fingerprint);
 }
 
 ProjectStub ProjectsLibrary::makeStub(const ProjectListingMetadata& metadata, const QUrl& bundleURL) {
-  return makeStubWithKey(metadata, bundleURL, locationKey(bundleURL));
+  const std::optional<ProjectStubCache::Fingerprint> fingerprint =
+      ProjectStubCache::fingerprint(bundleURL.toLocalFile());
+  return makeStubWithKey(metadata, bundleURL, locationKey(bundleURL),
+                         fingerprint.value_or(ProjectStubCache::Fingerprint{}), fingerprint.has_value());
 }
 
-std::optional<ProjectStub> ProjectsLibrary::makeStubWithKey(const QUrl& bundleURL, const QString& key) {
-  const QString bundle = bundleURL.toLocalFile();
-  if (const std::optional<ProjectListingMetadata> listing = BundleFiles::readListing(bundle)) {
-    return makeStubWithKey(*listing, bundleURL, key);
-  }
+std::optional<ProjectListingMetadata> ProjectsLibrary::listingOf(const QString& bundle) {
+  if (const std::optional<ProjectListingMetadata> listing = BundleFiles::readListing(bundle)) return listing;
   Project project;
   try {
     project = ProjectDocumentIO::readProject(bundle);
@@ -532,31 +545,34 @@ std::optional<ProjectStub> ProjectsLibrary::makeStubWithKey(const QUrl& bundleUR
   } catch (const std::exception&) {
     // The next listing reads the document again.
   }
-  return makeStubWithKey(listing, bundleURL, key);
+  return listing;
 }
 
 ProjectStub ProjectsLibrary::makeStubWithKey(const ProjectListingMetadata& metadata, const QUrl& bundleURL,
-                                             const QString& key) {
-  const QFileInfo folder(bundleURL.toLocalFile());
+                                             const QString& key, const ProjectStubCache::Fingerprint& fingerprint,
+                                             bool folderFound) {
+  // The dates and the thumbnail come from the look at the bundle's files the listing has just taken.
+  const auto date = [](qint64 nanoseconds) {
+    return QDateTime::fromMSecsSinceEpoch(nanoseconds / 1000000, Qt::UTC);
+  };
   ProjectStub stub;
   stub.id = metadata.id;
   stub.libraryID = {metadata.id, key};
   stub.name = metadata.name;
   stub.shortID = metadata.shortID;
   stub.createdAt = metadata.createdAt;
-  const QDateTime folderDate = folder.lastModified();
-  stub.modifiedAt = folderDate.isValid() ? folderDate.toUTC() : metadata.modifiedAt;
+  stub.modifiedAt = folderFound ? date(fingerprint.folder.modifiedNanoseconds) : metadata.modifiedAt;
   stub.lastOpened = QLocale().toString(stub.modifiedAt.toLocalTime(), QStringLiteral("MMM dd")).toUpper();
   stub.tone = metadata.tone;
   stub.resolution = metadata.resolution;
   stub.url = bundleURL;
-  const QFileInfo thumbnail(BundleFiles::filePath(folder.absoluteFilePath(), BundleFiles::kThumbnailFileName));
-  if (thumbnail.isFile()) {
-    stub.thumbnailURL = QUrl::fromLocalFile(thumbnail.absoluteFilePath());
-    ProjectThumbnailFingerprint fingerprint;
-    if (thumbnail.lastModified().isValid()) fingerprint.modificationDate = thumbnail.lastModified().toUTC();
-    fingerprint.fileSize = thumbnail.size();
-    stub.thumbnailFingerprint = fingerprint;
+  if (fingerprint.thumbnail && fingerprint.thumbnail->regularFile) {
+    stub.thumbnailURL = QUrl::fromLocalFile(
+        BundleFiles::filePath(QFileInfo(bundleURL.toLocalFile()).absoluteFilePath(), BundleFiles::kThumbnailFileName));
+    ProjectThumbnailFingerprint thumbnail;
+    thumbnail.modificationDate = date(fingerprint.thumbnail->modifiedNanoseconds);
+    thumbnail.fileSize = fingerprint.thumbnail->size;
+    stub.thumbnailFingerprint = thumbnail;
   }
   stub.cloudLinkage = metadata.cloud;
   return stub;
@@ -607,12 +623,13 @@ QFuture<Project> ProjectsLibrary::createProject(const QUrl& bundleURL, const QSt
         const QUrl canonical = canonicalLocation(bundleURL);
         const std::optional<ProjectStubCache::Fingerprint> fingerprint =
             ProjectStubCache::fingerprint(canonical.toLocalFile());
-        std::optional<ProjectStub> stub = makeStub(canonical);
-        if (fingerprint) {
-          cache->countRead();
-          cache->store(locationKey(canonical), *fingerprint, stub);
-        }
-        return stub;
+        if (!fingerprint) return std::optional<ProjectStub>();
+        const QString key = locationKey(canonical);
+        const std::optional<ProjectListingMetadata> listing = listingOf(canonical.toLocalFile());
+        cache->countRead();
+        cache->store(key, *fingerprint, listing);
+        if (!listing) return std::optional<ProjectStub>();
+        return std::optional<ProjectStub>(makeStubWithKey(*listing, canonical, key, *fingerprint));
       },
       [self, promise, project, bundleURL](const Outcome<std::optional<ProjectStub>>& outcome) {
         if (outcome.error) return fail(promise, outcome.error);

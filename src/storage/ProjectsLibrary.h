@@ -34,6 +34,8 @@ class ProjectsLibrary : public QObject {
 
  public:
   static constexpr int kMaxRecentProjects = 50;
+  // Inside the library root: what the listings read of each bundle, kept between sessions.
+  static constexpr const char* kListingCacheFileName = ".listing-cache.json";
   static constexpr qint64 kAccountMigrationVersion = 1;
 
   // What a scan found: the stubs in listing order, and the location keys of the recent bundles among them.
@@ -129,9 +131,13 @@ class ProjectsLibrary : public QObject {
   // Puts one bundle's stub in the listing at its place (newest created first), replacing any stub of
   // the same location.
   void placeInListing(const ProjectStub& stub);
-  // makeStub for a bundle whose location key is already known.
-  static std::optional<ProjectStub> makeStubWithKey(const QUrl& bundleURL, const QString& key);
-  static ProjectStub makeStubWithKey(const ProjectListingMetadata& metadata, const QUrl& bundleURL, const QString& key);
+  // The bundle's listing: metadata.json, or, when that cannot be read, the document's own values, which are
+  // then written to metadata.json (a failed write is ignored). None when neither can be read.
+  static std::optional<ProjectListingMetadata> listingOf(const QString& bundlePath);
+  // makeStub for a bundle whose location key and files' stamps are already known; without its folder
+  // (`folderFound` false) the listing's own modification date stands.
+  static ProjectStub makeStubWithKey(const ProjectListingMetadata& metadata, const QUrl& bundleURL, const QString& key,
+                                     const ProjectStubCache::Fingerprint& fingerprint, bool folderFound = true);
 
   std::shared_ptr<QSettings> m_userDefaults;
   std::optional<QString> m_fallbackLibraryURLOverride;

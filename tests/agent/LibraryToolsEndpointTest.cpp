@@ -48,7 +48,9 @@ class LibraryToolsEndpoint : public ::testing::Test {
     environment.scheduler = libraryScheduler;
     // Without the starter media: the Library holds only what a case puts there.
     environment.loadSnapshot = [] { return LibrarySnapshot::load(QString()); };
-    environment.writeSnapshot = [](const LibrarySnapshot& snapshot) { LibrarySnapshot::save(snapshot); };
+    environment.updateSnapshot = [](const std::function<void(LibrarySnapshot&)>& change) {
+      return LibrarySnapshot::update(QString(), change);
+    };
     environment.writeVideoThumbnail = [](const QString&, const QString&, int) {};
     environment.reportFailure = [](const VornObservabilityEvent&, const std::exception_ptr&) {};
     library = std::make_unique<LibraryService>(std::move(environment));

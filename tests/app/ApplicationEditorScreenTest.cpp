@@ -10,6 +10,8 @@
 #include "design/inputs/MultilineEditor.h"
 #include "ApplicationEditorFixture.h"
 #include "support/FakeBackend.h"
+#include "design/surfaces/Banner.h"
+#include "storage/ProjectDocumentIO.h"
 #include "support/TempDir.h"
 
 #include <QLineEdit>
@@ -42,6 +44,19 @@ class ApplicationEditorScreenTest : public ::testing::Test {
         qobject_cast<EditorView*>(makeApplicationEditor(state.get(), nullptr, project, defaults)));
     view->show();
     EXPECT_TRUE(QTest::qWaitFor([&] { return view->state() != nullptr; }, 2000));
+    return view;
+  }
+
+  // A screen over a bundle on disk, opened as the project list opens one: it loads for real.
+  std::unique_ptr<EditorView> openBundle(const Project& project, const QString& bundlePath) {
+    ProjectStub stub;
+    stub.id = project.id;
+    stub.name = project.name;
+    stub.url = QUrl::fromLocalFile(bundlePath);
+    std::unique_ptr<EditorView> view(
+        qobject_cast<EditorView*>(makeApplicationEditor(state.get(), nullptr, stub, defaults)));
+    view->show();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view->state() && !view->state()->isLoadingProject(); }, 5000));
     return view;
   }
 
@@ -142,6 +157,53 @@ TEST_F(ApplicationEditorScreenTest, TheCanvasBoardTakesInputOnlyWhileTheCanvasIs
   EXPECT_FALSE(board->isActive());
   view->selectSection(EditorSection::canvas);
   EXPECT_TRUE(board->isActive());
+}
+
+// A project saved with one clip lying wholly inside another on the same track (written by an older or
+// another program) opens with nothing lost: the inner clip keeps its time on a new track, and the editor
+// tells the user which clip moved where.
+TEST_F(ApplicationEditorScreenTest, AProjectWithOverlappingClipsOpensWithThemMovedAndSaysWhich) {
+  Project project;
+  project.id = QUuid::createUuid();
+  project.revisionID = QUuid::createUuid();
+  project.name = QStringLiteral("Overlaps");
+  project.shortID = QStringLiteral("O-0001");
+  project.createdAt = QDateTime(QDate(2025, 3, 1), QTime(9, 30), Qt::UTC);
+  project.modifiedAt = project.createdAt;
+  Track track;
+  track.id = QUuid::createUuid();
+  track.name = QStringLiteral("VIDEO 1");
+  const auto clip = [](const QString& name, double start, double duration) {
+    Clip made;
+    made.id = QUuid::createUuid();
+    made.assetID = QUuid::createUuid();
+    made.startTime = start;
+    made.duration = duration;
+    made.sourceDuration = duration;
+    made.name = name;
+    return made;
+  };
+  track.clips = {clip(QStringLiteral("Wide shot"), 0, 10), clip(QStringLiteral("Reaction"), 4, 2),
+                 clip(QStringLiteral("Ending"), 12, 3)};
+  project.timeline.tracks = {track};
+  const QString bundle = home.path("Overlaps.vornproj");
+  ProjectDocumentIO::writeNewBundle(project, bundle);
+
+  auto view = openBundle(project, bundle);
+  ASSERT_FALSE(view->state()->projectLoadErrorMessage());
+  const Timeline& opened = view->state()->timelineState().timeline();
+  ASSERT_EQ(opened.tracks.size(), 2);
+  EXPECT_EQ(opened.tracks[0].clips.size(), 2);
+  ASSERT_EQ(opened.tracks[1].clips.size(), 1);
+  EXPECT_EQ(opened.tracks[1].clips[0].name, QStringLiteral("Reaction"));
+  EXPECT_EQ(opened.tracks[1].clips[0].startTime, 4);
+
+  ASSERT_TRUE(QTest::qWaitFor([&] { return view->toastBanner() != nullptr; }, 2000));
+  VornFoundation::Surface::Banner* toast = view->toastBanner();
+  EXPECT_TRUE(toast->isVisible());
+  const QString told = toast->options().message;
+  EXPECT_TRUE(told.contains(QStringLiteral("\u201CReaction\u201D"))) << told.toStdString();
+  EXPECT_TRUE(told.contains(QStringLiteral("\u201CVIDEO 1 (moved clips)\u201D"))) << told.toStdString();
 }
 
 }  // namespace

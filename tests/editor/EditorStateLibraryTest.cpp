@@ -29,7 +29,9 @@ class EditorLibrarySave : public EditorStateFixture {
     LibraryServiceEnvironment environment;
     environment.scheduler = scheduler;
     environment.loadSnapshot = [] { return LibrarySnapshot::load(QString()); };
-    environment.writeSnapshot = [](const LibrarySnapshot& snapshot) { LibrarySnapshot::save(snapshot); };
+    environment.updateSnapshot = [](const std::function<void(LibrarySnapshot&)>& change) {
+      return LibrarySnapshot::update(QString(), change);
+    };
     environment.writeVideoThumbnail = [](const QString&, const QString&, int) {};
     environment.reportFailure = [](const VornObservabilityEvent&, const std::exception_ptr&) {};
     library = std::make_unique<LibraryService>(std::move(environment));

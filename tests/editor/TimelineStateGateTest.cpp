@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace vorn {
 namespace {
 
@@ -44,6 +46,53 @@ TEST(TimelineStateGate, RefusedEditLeavesTimelineCacheAndInspectorAlone) {
   EXPECT_EQ(state.timeline(), before);
   EXPECT_TRUE(state.clipEdgeCache().has_value());
   EXPECT_TRUE(state.editingTransition().has_value());
+}
+
+// A timeline holding a time the project reader refuses would, once saved, make the project unopenable:
+// the gate refuses it before anyone records or stores it.
+TEST(TimelineStateGate, ATimelineThatWouldNotReadBackIsRefused) {
+  const Clip a = mediaClip(0, 2);
+  const Clip b = mediaClip(2, 3);
+  Track track = videoTrack({a, b});
+  track.transitions.append(test::transitionBetween(a, b, 0.5));
+  const Timeline start = makeTimeline({track});
+  struct Case {
+    const char* name;
+    std::function<void(Timeline&)> change;
+  };
+  const Case cases[] = {
+      {"a source before 0", [](Timeline& t) { t.tracks[0].clips[0].sourceStartTime = -2; }},
+      {"a start that is not a number", [](Timeline& t) { t.tracks[0].clips[1].startTime = qQNaN(); }},
+      {"no length", [](Timeline& t) { t.tracks[0].clips[1].duration = 0; }},
+      {"an endless source", [](Timeline& t) { t.tracks[0].clips[1].sourceDuration = qInf(); }},
+      {"a negative blend", [](Timeline& t) { t.tracks[0].transitions[0].duration = -1; }},
+  };
+  for (const Case& c : cases) {
+    TimelineState state(start);
+    int asked = 0;
+    state.onWillMutate = [&] {
+      ++asked;
+      return true;
+    };
+    Timeline changed = start;
+    c.change(changed);
+    EXPECT_FALSE(state.commitTimeline(changed)) << c.name;
+    EXPECT_EQ(state.timeline(), start) << c.name;
+    EXPECT_EQ(asked, 0) << c.name;
+  }
+}
+
+// Pasting at a playhead that is not a number would put that time into the project.
+TEST(TimelineStateGate, PasteAtAPlayheadThatIsNotANumberChangesNothing) {
+  const Timeline start = makeTimeline({videoTrack({mediaClip(0, 2), mediaClip(3, 1)})});
+  for (const double playhead : {qQNaN(), qInf(), -qInf()}) {
+    TimelineState state(start);
+    state.setSelectedClipIDs({start.tracks[0].clips[0].id});
+    state.copySelectedClips();
+    state.setPlayheadTime(playhead);
+    state.pasteClipboard();
+    EXPECT_EQ(state.timeline(), start) << playhead;
+  }
 }
 
 TEST(TimelineStateGate, AcceptedEditDropsEdgeCacheAndClosesInvalidInspector) {

@@ -120,10 +120,11 @@ class LibraryServiceFixture : public ::testing::Test {
       if (failLoad) throw FileError(FileError::kFileReadUnknown, QStringLiteral("disk said no"));
       return LibrarySnapshot::load(QString());
     };
-    environment.writeSnapshot = [this](const LibrarySnapshot& snapshot) {
+    environment.updateSnapshot = [this](const std::function<void(LibrarySnapshot&)>& change) {
       if (failWrites) throw FileError(FileError::kFileWriteUnknown, QStringLiteral("disk full"));
-      LibrarySnapshot::save(snapshot);
+      LibrarySnapshot snapshot = LibrarySnapshot::update(QString(), change);
       written.push_back(snapshot);
+      return snapshot;
     };
     environment.writeVideoThumbnail = [this](const QString& video, const QString& target, int maxDimension) {
       thumbnailSizes.push_back(maxDimension);

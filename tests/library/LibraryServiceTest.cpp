@@ -149,6 +149,43 @@ TEST_F(LibraryServiceSaving, AFailedWriteIsLoggedAndReportedWhileSaveNowThrowsIt
   EXPECT_EQ(reports.size(), 1u);
 }
 
+// Another process (a second window of the application, an agent) writes library.json while this one
+// holds the library in memory. This one's writes store only what it changed: nothing the other stored is
+// lost, what the other removed stays removed, and what the other added comes into view here.
+TEST_F(LibraryServiceSaving, WritesKeepWhatAnotherWriterStoredMeanwhile) {
+  const LibraryItem kept = item(QStringLiteral("Kept")), gone = item(QStringLiteral("Gone"));
+  const LibraryItem mine = item(QStringLiteral("Mine"));
+  store({kept, gone, mine}, {kept.id});
+  loaded();
+
+  QList<LibraryItem> theirs;
+  for (int i = 0; i < 50; ++i) theirs.append(item(QStringLiteral("Theirs %1").arg(i)));
+  LibrarySnapshot::update(QString(), [&](LibrarySnapshot& stored) {
+    stored.items += theirs;
+    stored.items.removeIf([&](const LibraryItem& one) { return one.id == gone.id; });
+    stored.favoriteIDs.append(theirs.first().id);
+  });
+
+  service->toggleFavorite(mine);
+  QFuture<LibraryItem> snippet = service->addTextSnippet(QStringLiteral("Note"), QStringLiteral("Body"));
+  scheduler->advance(250ms);
+  ASSERT_EQ(written.size(), 1u);
+  const LibrarySnapshot onDisk = stored();
+  EXPECT_EQ(names(onDisk.items), (QStringList{"Kept", "Mine", "Note"} + names(theirs)));
+  EXPECT_EQ(QSet<QUuid>(onDisk.favoriteIDs.begin(), onDisk.favoriteIDs.end()),
+            (QSet<QUuid>{kept.id, mine.id, theirs.first().id}));
+  // What the other process stored shows here too.
+  EXPECT_EQ(names(service->items()), names(onDisk.items));
+  EXPECT_EQ(service->favoriteIDs(), (QSet<QUuid>{kept.id, mine.id, theirs.first().id}));
+
+  // A deletion here removes only that item from the file.
+  service->deleteItem(theirs.at(7));
+  scheduler->advance(250ms);
+  scheduler->runBackground();
+  EXPECT_EQ(stored().items.size(), 52);
+  EXPECT_FALSE(names(stored().items).contains(QStringLiteral("Theirs 7")));
+}
+
 TEST_F(LibraryServiceChanges, TextSnippetsAreStoredUnchangedAndCountPerceivedCharacters) {
   struct Case {
     QString name;

@@ -34,6 +34,19 @@ TEST(AssetTest, MinimalAssetReadsAndWritesItsDefaultCollections) {
   EXPECT_THROW(decodeJsonText<Asset>(asset(R"(, "metadata": {"a": 1})")), JsonDecodingError);
 }
 
+// A negative width, height or file size measures nothing: it reads as not measured, so the card layout, the
+// inspector and the export sizes fall back as for an asset not yet probed instead of working from it.
+TEST(AssetTest, NegativeSizesReadAsNotMeasured) {
+  const Asset read = decodeJsonText<Asset>(asset(R"(, "width": -1920, "height": -1, "fileSize": -4096)"));
+  EXPECT_EQ(read.width, std::nullopt);
+  EXPECT_EQ(read.height, std::nullopt);
+  EXPECT_EQ(read.fileSize, std::nullopt);
+  const Asset measured = decodeJsonText<Asset>(asset(R"(, "width": 0, "height": 1080, "fileSize": 0)"));
+  EXPECT_EQ(measured.width, std::optional<qint64>(0));
+  EXPECT_EQ(measured.height, std::optional<qint64>(1080));
+  EXPECT_EQ(measured.fileSize, std::optional<qint64>(0));
+}
+
 TEST(AssetTest, EqualityAndLocations) {
   Asset a = decodeJsonText<Asset>(asset(R"(, "metadata": {"x": "1", "y": "2"}, "duration": 0,
                                             "thumbnailURL": "assets/thumb%20one.jpg")"));

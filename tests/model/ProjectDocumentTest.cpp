@@ -1,4 +1,5 @@
 #include "model/Clip.h"
+#include "model/JsonText.h"
 #include "model/ProjectDocumentCoder.h"
 
 #include <QJsonDocument>
@@ -270,6 +271,32 @@ TEST(ProjectDocumentTest, TextEscapesSurviveTheWriter) {
   const QByteArray text = encode(project);
   EXPECT_EQ(decode(text).name, project.name);
   EXPECT_EQ(QJsonDocument::fromJson(text).object()["name"].toString(), project.name);
+}
+
+// Text written straight from the records is the text of their JSON tree, in every style, for a document
+// holding every record kind, escapes of every sort, numbers whole, fractional and large, and lists long
+// enough to be written side by side; unsorted, it holds the same members.
+TEST(ProjectDocumentTest, TextWrittenFromTheRecordsIsTheTextOfTheirTree) {
+  Project project = decode(readModelFixture("project-current.json"));
+  project.name = QString::fromUtf16(u"a/b \"q\" back\\slash \n \u0001 \u00e9 \U0001F600 ") + QChar(0xD800);
+  Track& track = project.timeline.tracks[0];
+  for (int i = 0; i < 5000; ++i) {
+    Clip clip = track.clips[0];
+    clip.id = QUuid::createUuidV5(QUuid(), QString::number(i));
+    clip.startTime = 1000 + i * 0.5;
+    clip.duration = i % 3 == 0 ? 0.25 : 0.1;
+    clip.sourceStartTime = i % 7 == 0 ? 1e17 : i * 1e-3;
+    clip.name = QStringLiteral("Clip/%1").arg(i);
+    track.clips.append(clip);
+  }
+  const QJsonValue tree = encodeJson(project);
+  for (const JsonTextStyle style : {JsonTextStyle{true, true, true}, JsonTextStyle{true, false, true},
+                                    JsonTextStyle{false, true, true}, JsonTextStyle{false, false, true}}) {
+    SCOPED_TRACE(testing::Message() << style.indented << style.escapesSlashes);
+    EXPECT_EQ(encodeJsonText(project, style), writeJsonText(tree, style));
+  }
+  const QByteArray unsorted = encodeJsonText(project, JsonTextStyle{false, false, false});
+  EXPECT_EQ(decode(unsorted), project);
 }
 
 TEST(ProjectTest, AssetLookupAndReferencedAssets) {

@@ -115,47 +115,81 @@ QList<std::tuple<double, double, double, double>> times(const Track& track) {
   return result;
 }
 
-TEST(TrackTest, OverlappingClipsAreFittedIntoFreeSpaceOnReading) {
+TEST(TimelineTest, OverlappingClipsKeepTheirTimesOnNewLanesAndTheReaderSaysWhichMoved) {
   Track track;
-  track.id = QUuid::createUuid();
-  const Clip a = placed("{10000000-0000-4000-8000-000000000001}", 0, 10);
-  const Clip b = placed("{10000000-0000-4000-8000-000000000002}", 4, 8);       // runs on past a's end
-  const Clip inside = placed("{10000000-0000-4000-8000-000000000003}", 5, 1);  // wholly within a
+  track.id = QUuid::fromString(QLatin1String("{30000000-0000-4000-8000-000000000009}"));
+  track.name = QStringLiteral("VIDEO 1");
+  track.isMuted = true;
+  Clip a = placed("{10000000-0000-4000-8000-000000000001}", 0, 10);
+  a.name = QStringLiteral("Wide");
+  Clip b = placed("{10000000-0000-4000-8000-000000000002}", 4, 8);  // runs on past a's end
+  b.name = QStringLiteral("Close-up");
+  Clip inside = placed("{10000000-0000-4000-8000-000000000003}", 5, 1);  // wholly within a
+  inside.name = QStringLiteral("Insert");
   const Clip c = placed("{10000000-0000-4000-8000-000000000004}", 20, 2);
   track.clips = {a, b, inside, c};
-  track.transitions = {blend(a, inside, 0.5), blend(a, b, 1), blend(b, c, 1)};
+  track.transitions = {blend(a, inside, 0.5), blend(a, b, 1), blend(a, c, 1)};
+  Track other;
+  other.id = QUuid::createUuid();
+  other.clips = {placed("{10000000-0000-4000-8000-000000000005}", 0, 3)};
+  Timeline timeline;
+  timeline.tracks = {track, other};
 
-  const Track read = decodeJson<Track>(encodeJson(track));
-  // b keeps what lies after a, source cut alike; the clip inside a has no room left.
-  EXPECT_EQ(times(read),
-            (QList<std::tuple<double, double, double, double>>{{0, 10, 0, 10}, {10, 2, 6, 2}, {20, 2, 0, 2}}));
-  EXPECT_EQ(read.clips[1].id, b.id);
-  // Only the blend at the cut that now exists is left.
-  ASSERT_EQ(read.transitions.size(), 1);
-  EXPECT_EQ(read.transitions[0].fromClipID, a.id);
-  EXPECT_EQ(read.transitions[0].toClipID, b.id);
-  // The repaired track reads back as itself.
-  EXPECT_EQ(decodeJson<Track>(encodeJson(read)), read);
+  const QJsonValue stored = encodeJson(timeline);
+  JsonReadRepairs repairs;
+  const Timeline read = decodeJson<Timeline>(stored, &repairs);
+  // Nothing is lost: every clip keeps its times, and the clips that overlapped an earlier one sit on new lanes
+  // of the same kind right below their own, with its switches.
+  ASSERT_EQ(read.tracks.size(), 4);
+  EXPECT_EQ(read.tracks[0].id, track.id);
+  EXPECT_EQ(times(read.tracks[0]), (QList<std::tuple<double, double, double, double>>{{0, 10, 0, 10}, {20, 2, 0, 2}}));
+  EXPECT_EQ(times(read.tracks[1]), (QList<std::tuple<double, double, double, double>>{{4, 8, 0, 8}}));
+  EXPECT_EQ(times(read.tracks[2]), (QList<std::tuple<double, double, double, double>>{{5, 1, 0, 1}}));
+  EXPECT_EQ(read.tracks[1].clips[0].id, b.id);
+  EXPECT_EQ(read.tracks[2].clips[0].id, inside.id);
+  EXPECT_EQ(read.tracks[3], other);
+  for (const Track* lane : {&read.tracks[1], &read.tracks[2]}) {
+    EXPECT_EQ(lane->name, QStringLiteral("VIDEO 1 (moved clips)"));
+    EXPECT_EQ(lane->type, track.type);
+    EXPECT_TRUE(lane->isMuted);
+    EXPECT_NE(lane->id, track.id);
+    EXPECT_TRUE(lane->transitions.isEmpty());
+  }
+  // Only transitions at a cut that still exists are left: none here.
+  EXPECT_TRUE(read.tracks[0].transitions.isEmpty());
+  EXPECT_EQ(repairs.sentences(),
+            (QStringList{QStringLiteral("\u201CClose-up\u201D overlapped other clips on \u201CVIDEO 1\u201D and was moved to "
+                                        "the new track \u201CVIDEO 1 (moved clips)\u201D."),
+                         QStringLiteral("\u201CInsert\u201D overlapped other clips on \u201CVIDEO 1\u201D and was moved to "
+                                        "the new track \u201CVIDEO 1 (moved clips)\u201D.")}));
+  // Reading is repeatable, and the repaired timeline reads back as itself with nothing more to tell.
+  EXPECT_EQ(decodeJson<Timeline>(stored), read);
+  JsonReadRepairs again;
+  EXPECT_EQ(decodeJson<Timeline>(encodeJson(read), &again), read);
+  EXPECT_TRUE(again.sentences().isEmpty());
 
   // Clips that meet, or overlap by less than the junction tolerance, are left as they are.
   Track meeting = track;
-  meeting.clips = {a, placed("{10000000-0000-4000-8000-000000000005}", 10 - 1e-9, 3)};
-  meeting.transitions = {blend(meeting.clips[0], meeting.clips[1], 1), blend(a, c, 1)};
-  EXPECT_EQ(decodeJson<Track>(encodeJson(meeting)), meeting);
+  meeting.clips = {a, placed("{10000000-0000-4000-8000-000000000006}", 10 - 1e-9, 3)};
+  meeting.transitions = {blend(meeting.clips[0], meeting.clips[1], 1)};
+  Timeline touching;
+  touching.tracks = {meeting};
+  EXPECT_EQ(decodeJson<Timeline>(encodeJson(touching)), touching);
 }
 
-TEST(TimelineTest, RepeatedTrackAndClipIDsGetIDsOfTheirOwnOnReading) {
+TEST(TimelineTest, RepeatedTrackAndClipIDsGetIDsOfTheirOwnAndKeepTheirTransitionsOnReading) {
   const Clip a = placed("{20000000-0000-4000-8000-000000000001}", 0, 2);
   Clip again = placed("{20000000-0000-4000-8000-000000000001}", 2, 2, 5);
   const Clip b = placed("{20000000-0000-4000-8000-000000000002}", 4, 2);
   Track first;
   first.id = QUuid::fromString(QLatin1String("{30000000-0000-4000-8000-000000000001}"));
   first.clips = {a, again, b};
-  first.transitions = {blend(a, again, 0.5), blend(again, b, 0.5)};
+  first.transitions = {blend(a, again, 0.5), blend(again, b, 0.75)};
   Track second = first;
   second.clips = {placed("{20000000-0000-4000-8000-000000000002}", 0, 1),
                   placed("{20000000-0000-4000-8000-000000000003}", 1, 1)};
-  second.transitions = {};
+  // A dissolve between a clip whose id the first track already holds and the clip after it.
+  second.transitions = {blend(second.clips[0], second.clips[1], 0.5)};
   Timeline timeline;
   timeline.tracks = {first, second};
 
@@ -173,8 +207,19 @@ TEST(TimelineTest, RepeatedTrackAndClipIDsGetIDsOfTheirOwnOnReading) {
   // Only the ids changed: times and everything else are as stored.
   EXPECT_EQ(times(read.tracks[0]), times(first));
   EXPECT_EQ(read.tracks[1].clips[0].name, second.clips[0].name);
-  // Both blends named the repeated id; neither names a cut between the clips as they are now.
-  EXPECT_TRUE(read.tracks[0].transitions.isEmpty());
+  // Each transition stays at the cut it stood at, naming the clips there by their ids now.
+  const auto pairs = [](const Track& track) {
+    QList<std::tuple<QUuid, QUuid, double>> result;
+    for (const TimelineTransition& transition : track.transitions) {
+      result.append({transition.fromClipID, transition.toClipID, transition.duration});
+    }
+    return result;
+  };
+  const Track& one = read.tracks[0];
+  EXPECT_EQ(pairs(one), (QList<std::tuple<QUuid, QUuid, double>>{{one.clips[0].id, one.clips[1].id, 0.5},
+                                                                  {one.clips[1].id, one.clips[2].id, 0.75}}));
+  const Track& two = read.tracks[1];
+  EXPECT_EQ(pairs(two), (QList<std::tuple<QUuid, QUuid, double>>{{two.clips[0].id, two.clips[1].id, 0.5}}));
   // Reading is repeatable and the repaired timeline reads back as itself.
   EXPECT_EQ(decodeJson<Timeline>(stored), read);
   EXPECT_EQ(decodeJson<Timeline>(encodeJson(read)), read);

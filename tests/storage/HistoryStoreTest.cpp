@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace vorn {
 namespace {
 
@@ -350,6 +352,96 @@ TEST(HistoryStoreTest, EncodingOfADroppedStepIsDiscarded) {
   EXPECT_EQ(store.undo(version(3))->project, version(2));
 }
 
+// A long project: one track of many named clips, a second apart.
+Project longProject(int clips) {
+  Project project = version(0);
+  Track track;
+  track.id = test::fixedUuid(900);
+  for (int i = 0; i < clips; ++i) {
+    Clip clip;
+    clip.id = QUuid::createUuidV5(QUuid(), QString::number(i));
+    clip.assetID = QUuid::createUuidV5(QUuid(), QStringLiteral("asset %1").arg(i));
+    clip.startTime = i * 3.0;
+    clip.duration = 2.0;
+    clip.sourceDuration = 2.0;
+    clip.name = QStringLiteral("Clip %1").arg(i);
+    track.clips.append(clip);
+  }
+  project.timeline.tracks = {track};
+  return project;
+}
+
+// Steps that differ by one clip share all but the blocks around it: a long run of small edits to a large
+// project holds little more than one copy of it, and each step still undoes to exactly its project.
+TEST(HistoryStoreTest, StepsThatDifferByAClipShareTheRestOfTheirBytes) {
+  const Project start = longProject(3000);
+  HistorySnapshotCodec::Memo memo;
+  const std::optional<HistorySnapshotCodec::Blocks> first = HistorySnapshotCodec::encodeBlocks(start, memo);
+  ASSERT_TRUE(first);
+  qint64 whole = 0;
+  for (const HistorySnapshotCodec::Block& block : first->blocks) whole += block.packed.size();
+  ASSERT_GT(first->blocks.size(), 4);
+
+  HistoryFixture f;
+  f.scheduler->inlineBackground = false;
+  HistoryStore store(50, f.scheduler);
+  Project project = start;
+  Track shortLane = project.timeline.tracks[0];
+  shortLane.id = test::fixedUuid(901);
+  shortLane.clips.resize(40);
+  for (Clip& clip : shortLane.clips) clip.id = QUuid::createUuidV5(shortLane.id, clip.name);
+  project.timeline.tracks.append(shortLane);
+  std::vector<Project> recorded;
+  for (int edit = 0; edit < 20; ++edit) {
+    recorded.push_back(project);
+    store.record(QStringLiteral("Edit"), std::nullopt, project);
+    f.scheduler->runBackground();
+    Track& longLane = project.timeline.tracks[project.timeline.tracks[0].clips.size() == 3000 ? 0 : 1];
+    longLane.clips[edit * 97 % 3000].name = QStringLiteral("Renamed %1").arg(edit);
+    // Now and then the lanes trade places, or the short one changes alone.
+    if (edit % 7 == 3) project.timeline.tracks.swapItemsAt(0, 1);
+    if (edit % 5 == 4) project.timeline.tracks.last().isMuted = !project.timeline.tracks.last().isMuted;
+  }
+  // Twenty steps hold far less than twenty copies: each adds only the blocks around its one changed clip.
+  EXPECT_LT(store.currentBytes(), whole * 8);
+  // A clip renamed, inserted or removed anywhere in the long track leaves all but the blocks around it
+  // shared with the step before, and the blocks still make exactly the edited project.
+  Clip inserted = start.timeline.tracks[0].clips[5];
+  inserted.id = test::fixedUuid(902);
+  inserted.startTime = 9 * 3.0 + 2.25;  // in the gap after the tenth clip
+  inserted.duration = 0.5;
+  const std::vector<std::function<void(QList<Clip>&)>> smallEdits = {
+      [](QList<Clip>& clips) { clips[1500].name = QStringLiteral("Renamed"); },
+      [&inserted](QList<Clip>& clips) { clips.insert(10, inserted); },
+      [](QList<Clip>& clips) { clips.remove(2000); },
+      [](QList<Clip>& clips) { clips.removeFirst(); },
+  };
+  for (std::size_t e = 0; e < smallEdits.size(); ++e) {
+    HistorySnapshotCodec::Memo after = memo;
+    Project edited = start;
+    smallEdits[e](edited.timeline.tracks[0].clips);
+    const std::optional<HistorySnapshotCodec::Blocks> second = HistorySnapshotCodec::encodeBlocks(edited, after);
+    ASSERT_TRUE(second) << e;
+    qint64 fresh = 0;
+    for (const HistorySnapshotCodec::Block& block : second->blocks) {
+      const bool shared = std::any_of(first->blocks.begin(), first->blocks.end(), [&block](const auto& old) {
+        return old.packed.constData() == block.packed.constData();
+      });
+      fresh += shared ? 0 : block.packed.size();
+    }
+    EXPECT_LT(fresh, whole / 4) << e;
+    EXPECT_EQ(HistorySnapshotCodec::decodeBlocks(*second), edited) << e;
+  }
+  for (int edit = 19; edit >= 0; --edit) {
+    const std::optional<HistoryStore::Restore> undone = store.undo(project);
+    ASSERT_TRUE(undone) << edit;
+    EXPECT_EQ(undone->project, recorded[static_cast<std::size_t>(edit)]) << edit;
+    project = undone->project;
+  }
+  // The blocks make the same frame the journal keeps.
+  EXPECT_EQ(HistorySnapshotCodec::decodeData(first->frame()), start);
+}
+
 TEST(HistorySnapshotCodecTest, FrameRoundTripsAndRefusesOversizedClaims) {
   const QByteArray plain = QByteArray(100000, 'a') + "tail";
   const QByteArray framed = HistorySnapshotCodec::compress(plain);
@@ -371,6 +463,28 @@ TEST(HistorySnapshotCodecTest, FrameRoundTripsAndRefusesOversizedClaims) {
   EXPECT_FALSE(HistorySnapshotCodec::decompress(wrongLength).has_value());
   EXPECT_FALSE(HistorySnapshotCodec::decompress(framed.left(20)).has_value());
   EXPECT_FALSE(HistorySnapshotCodec::decodeData("not a project").has_value());
+}
+
+// Long JSON is compressed in blocks side by side; the frame comes back whole, and one whose sizes do not
+// add up, or whose block would have to expand beyond what it could, is refused before anything is made.
+TEST(HistorySnapshotCodecTest, LongJsonIsCompressedInBlocksThatRoundTrip) {
+  QByteArray plain;
+  for (int i = 0; plain.size() < (9 << 20); ++i) plain += QByteArray::number(qint64(i) * 7919) + ",";
+  const QByteArray framed = HistorySnapshotCodec::compress(plain);
+  ASSERT_TRUE(framed.startsWith("VLZB"));
+  EXPECT_LT(framed.size(), plain.size());
+  EXPECT_EQ(HistorySnapshotCodec::decompress(framed), plain);
+
+  const auto changed = [&framed](qsizetype at, quint32 value) {
+    QByteArray copy = framed;
+    qToLittleEndian<quint32>(value, copy.data() + at);
+    return copy;
+  };
+  // The first block's plain size, its compressed size and the block count, each made wrong.
+  EXPECT_FALSE(HistorySnapshotCodec::decompress(changed(16, 4 << 20 | 1)).has_value());
+  EXPECT_FALSE(HistorySnapshotCodec::decompress(changed(20, 1)).has_value());
+  EXPECT_FALSE(HistorySnapshotCodec::decompress(changed(12, 1000000)).has_value());
+  EXPECT_FALSE(HistorySnapshotCodec::decompress(framed.left(framed.size() - 1)).has_value());
 }
 
 }  // namespace

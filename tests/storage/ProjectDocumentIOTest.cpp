@@ -148,9 +148,24 @@ TEST(ProjectDocumentIOTest, SaveNeverReplacesADocumentOfANewerVersion) {
   EXPECT_EQ(test::readFile(bundle + QStringLiteral("/metadata.json")), listingBefore);
   EXPECT_TRUE(QDir(bundle).entryList({QStringLiteral("*.tmp")}, QDir::Files | QDir::Hidden).isEmpty());
 
+  // However the newer document spells its version (compact, after long members holding every kind of value,
+  // with escapes in strings or in the member's own name, as a large number, repeated), it is kept.
+  const QByteArray members = R"("assets": [{"a": "x\"}{[", "b": [1, -2.5e3, true, null, {}]}], "canvas": {"q": "\\"},)";
+  for (const QByteArray& newerSpelled :
+       {QByteArray("{\"schemaVersion\":5}"), "{" + members + " \"schemaVersion\" : 6 , \"timeline\": {}}",
+        "{" + members + R"( "schema\u0056ersion": 7})", QByteArray(R"({"schemaVersion": 1e3})"),
+        // The reader takes the last of a repeated member: a newer claim anywhere keeps the document.
+        QByteArray(R"({"schemaVersion": 4, "name": "x", "schemaVersion": 9})")}) {
+    dir.write(QStringLiteral("Doc.vornproj/project.json"), newerSpelled);
+    EXPECT_THROW(ProjectDocumentIO::write(test::sampleProject(QStringLiteral("Older")), bundle), ProjectSchemaError)
+        << newerSpelled.constData();
+    EXPECT_EQ(test::readFile(bundle + QStringLiteral("/project.json")), newerSpelled);
+  }
+
   // A document of this version or an older one, or a damaged one, is replaced as before.
   for (const QByteArray& onDisk :
-       {QByteArray("{\"schemaVersion\": 4}"), QByteArray("{\"schemaVersion\": 2}"), QByteArray("{\"schemaVer")}) {
+       {QByteArray("{\"schemaVersion\": 4}"), QByteArray("{\"schemaVersion\": 2}"), QByteArray("{\"schemaVer"),
+        QByteArray("{\"schemaVersion\": \"5\"}"), QByteArray("{\"name\": \"no version\"}"), QByteArray()}) {
     dir.write(QStringLiteral("Doc.vornproj/project.json"), onDisk);
     ProjectDocumentIO::write(test::sampleProject(QStringLiteral("Saved")), bundle);
     EXPECT_EQ(ProjectDocumentIO::readProject(bundle).name, QStringLiteral("Saved")) << onDisk.constData();

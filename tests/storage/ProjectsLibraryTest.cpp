@@ -203,6 +203,52 @@ TEST(ProjectsLibraryTest, ListingRereadsOnlyWhatChanged) {
   EXPECT_EQ(ProjectsLibrary::canonicalLocation(a), library->cachedProjectStubs().last().url);
 }
 
+// What the listings read is kept between sessions: the first listing of the next session reads only the
+// bundles that changed meanwhile and gives the same list, thumbnails and dates included; a damaged kept
+// file only costs a full read.
+TEST(ProjectsLibraryTest, TheFirstListingOfASessionReadsOnlyWhatChangedSinceTheLast) {
+  LibraryFixture f;
+  const QDateTime day1(QDate(2025, 1, 1), QTime(0, 0), Qt::UTC);
+  const QUrl a = f.bundle(QStringLiteral("Projects/A.vornproj"), day1, QStringLiteral("A"));
+  const QUrl b = f.bundle(QStringLiteral("Projects/B.vornproj"), day1.addDays(1), QStringLiteral("B"));
+  f.bundle(QStringLiteral("Projects/C.vornproj"), day1.addDays(2), QStringLiteral("C"));
+  QImage image(8, 8, QImage::Format_RGB32);
+  image.fill(Qt::red);
+  image.save(f.dir.path(QStringLiteral("Projects/A.vornproj/thumbnail.jpg")), "JPEG");
+  f.dir.write(QStringLiteral("Projects/Broken.vornproj/project.json"), "{");
+  QList<ProjectStub> first;
+  {
+    auto library = f.library();
+    first = library->knownProjectLocations().result();
+    EXPECT_EQ(library->stubCache().bundlesRead(), 4);
+  }
+  EXPECT_TRUE(QFileInfo::exists(f.root + QStringLiteral("/") + QLatin1String(ProjectsLibrary::kListingCacheFileName)));
+  {
+    auto library = f.library();
+    EXPECT_EQ(library->knownProjectLocations().result(), first);
+    EXPECT_EQ(library->stubCache().bundlesRead(), 0);
+  }
+
+  Project renamed = ProjectDocumentIO::readProject(b.toLocalFile());
+  renamed.name = QStringLiteral("B2");
+  ProjectDocumentIO::write(renamed, b.toLocalFile());
+  {
+    auto library = f.library();
+    EXPECT_EQ(names(library->knownProjectLocations().result()), (QStringList{"C", "B2", "A"}));
+    EXPECT_EQ(library->stubCache().bundlesRead(), 1);
+  }
+
+  f.dir.write(QStringLiteral("Projects/") + QLatin1String(ProjectsLibrary::kListingCacheFileName), "{\"version\": ");
+  {
+    auto library = f.library();
+    const QList<ProjectStub> listed = library->knownProjectLocations().result();
+    EXPECT_EQ(names(listed), (QStringList{"C", "B2", "A"}));
+    EXPECT_TRUE(listed[2].thumbnailURL.has_value());
+    EXPECT_EQ(listed[2].url, ProjectsLibrary::canonicalLocation(a));
+    EXPECT_EQ(library->stubCache().bundlesRead(), 4);
+  }
+}
+
 // Many bundles are looked at on several threads; the list still holds each once, newest first, the
 // same on the next listing, which reads none of them again.
 TEST(ProjectsLibraryTest, ListingOfManyBundlesKeepsItsOrder) {

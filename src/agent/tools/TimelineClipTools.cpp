@@ -6,6 +6,7 @@
 #include "agent/tools/TimelineTools.h"
 #include "editor/EditorState.h"
 #include "model/EditOperations.h"
+#include "model/TrimRules.h"
 
 #include <QJsonArray>
 #include <QSet>
@@ -365,86 +366,18 @@ AgentTool TimelineTools::trimClip() {
     if (collapses) {
       throw AgentToolError::invalidParams(QStringLiteral("trim would collapse the clip to zero or negative duration"));
     }
-    std::optional<double> sourceLength;
-    // Video and sound have a first instant; a still or a text has no source time to run out of.
-    bool timedSource = false;
-    if (const Asset* asset = editor.fullProject().asset(clip.assetID)) {
-      sourceLength = asset->duration;
-      timedSource = asset->type != Asset::AssetType::image;
-    }
-
+    const EditOperations::TrimSource source = EditOperations::trimSourceOf(editor.fullProject().asset(clip.assetID));
+    const EditOperations::NeighborBounds bounds = EditOperations::neighborBounds(clipID, track);
+    const std::optional<Clip> trimmed = isStart ? EditOperations::trimmingStart(clip, t, bounds.lower, source)
+                                                : EditOperations::trimmingEnd(clip, t, bounds.upper, source);
     Track changed = track;
-    const auto slot =
-        std::find_if(changed.clips.begin(), changed.clips.end(), [&](const Clip& c) { return c.id == clipID; });
-    if (slot != changed.clips.end()) {
-      double s = slot->startTime, d = slot->duration, ss = slot->sourceStartTime, sd = slot->sourceDuration;
-      const EditOperations::NeighborBounds bounds = EditOperations::neighborBounds(clipID, track);
-      if (isStart) {
-        double n = std::max(t, bounds.lower);
-        n = std::min(n, s + d);
-        const double delta = n - s;
-        ss += delta;
-        sd -= delta;
-        s = n;
-        d -= delta;
-        if (sourceLength) {
-          double remaining;
-          if (ss < 0) {
-            s -= ss;
-            d += ss;
-            sd += ss;
-            ss = 0;
-            remaining = *sourceLength;
-          } else {
-            remaining = *sourceLength - ss;
-          }
-          const double r = std::max(remaining, 0.0);
-          if (sd > r) {
-            d -= sd - r;
-            sd = r;
-          }
-        }
-      } else {
-        d = std::min(bounds.upper - s, t - s);
-        sd = d;
-        if (sourceLength) {
-          double remaining;
-          if (ss < 0) {
-            s -= ss;
-            d += ss;
-            sd = d;
-            ss = 0;
-            remaining = *sourceLength;
-          } else {
-            remaining = *sourceLength - ss;
-          }
-          const double r = std::max(remaining, 0.0);
-          if (d > r) {
-            sd = r;
-            d = r;
-          }
-        }
+    if (trimmed) {
+      for (Clip& stored : changed.clips) {
+        if (stored.id != clipID) continue;
+        stored = *trimmed;
+        break;
       }
-      // With no known length there is still no source before its start: a negative source start would
-      // not even read back from the saved project. Media stops its start edge at its first instant; a
-      // still or a text keeps the edge where it was asked and starts its source at 0.
-      if (!sourceLength && ss < 0) {
-        if (timedSource) {
-          s -= ss;
-          d += ss;
-          sd = isStart ? sd + ss : d;
-        }
-        ss = 0;
-      }
-      if (d > 0) {
-        slot->startTime = s;
-        slot->duration = d;
-        slot->sourceStartTime = ss;
-        slot->sourceDuration = sd;
-        changed = EditOperations::reconcileTransitions(changed);
-      } else {
-        changed = track;
-      }
+      changed = EditOperations::reconcileTransitions(changed);
     }
     if (changed != track) {
       TimelineState& state = editor.timelineState();

@@ -65,7 +65,9 @@ LibraryServiceEnvironment LibraryServiceEnvironment::live() {
   LibraryServiceEnvironment environment;
   environment.scheduler = std::make_shared<QtSaveScheduler>();
   environment.loadSnapshot = [] { return LibrarySnapshot::load(); };
-  environment.writeSnapshot = [](const LibrarySnapshot& snapshot) { LibrarySnapshot::save(snapshot); };
+  environment.updateSnapshot = [](const std::function<void(LibrarySnapshot&)>& change) {
+    return LibrarySnapshot::update(change);
+  };
   environment.writeVideoThumbnail = [](const QString& video, const QString& target, int maxDimension) {
     MediaImporter::writePosterFrameNow(video, target, maxDimension);
   };
@@ -182,6 +184,7 @@ void LibraryService::load() {
           self->finishLoad();
           return;
         }
+        self->m_stored = *snapshot;
         self->setItems(std::move(snapshot->items));
         self->setFavoriteIDs(QSet<QUuid>(snapshot->favoriteIDs.begin(), snapshot->favoriteIDs.end()));
         QList<QUuid> ids;
@@ -256,16 +259,28 @@ void LibraryService::repairThumbnail(QList<QUuid> pending, bool changed) {
 void LibraryService::write(LibrarySnapshot snapshot, std::function<void(std::exception_ptr)> done) {
   const bool setAsideFirst = m_storedFileUnread;
   QPointer<LibraryService> self(this);
+  auto written = std::make_shared<LibrarySnapshot>();
   offMainThread(
       *m_environment.scheduler,
-      [write = m_environment.writeSnapshot, snapshot = std::move(snapshot), setAsideFirst] {
+      [update = m_environment.updateSnapshot, before = m_stored, snapshot, setAsideFirst, written] {
         if (setAsideFirst) LibrarySnapshot::setAsideStoredFile();
-        write(snapshot);
+        *written = update([&](LibrarySnapshot& stored) { LibrarySnapshot::applyChange(before, snapshot, stored); });
       },
-      [self, setAsideFirst, done = std::move(done)](std::exception_ptr error) {
-        if (self && setAsideFirst && !error) self->m_storedFileUnread = false;
+      [self, setAsideFirst, snapshot, written, done = std::move(done)](std::exception_ptr error) {
+        if (self && !error) {
+          if (setAsideFirst) self->m_storedFileUnread = false;
+          self->adoptStored(*written, snapshot);
+        }
         done(error);
       });
+}
+
+void LibraryService::adoptStored(const LibrarySnapshot& written, const LibrarySnapshot& wrote) {
+  m_stored = written;
+  LibrarySnapshot now = written;
+  LibrarySnapshot::applyChange(wrote, currentSnapshot(), now);
+  setItems(std::move(now.items));
+  setFavoriteIDs(QSet<QUuid>(now.favoriteIDs.begin(), now.favoriteIDs.end()));
 }
 
 void LibraryService::scheduleSave() {

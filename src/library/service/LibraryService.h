@@ -44,9 +44,10 @@ class AssetPackLibrarySink {
 // and the FFmpeg preview players.
 struct LibraryServiceEnvironment {
   std::shared_ptr<SaveScheduler> scheduler;
-  // Both block; they run through the scheduler's background work.
+  // Both block; they run through the scheduler's background work. `updateSnapshot` reads the stored
+  // library, applies the change and writes the result under the library's lock, and gives what it wrote.
   std::function<LibrarySnapshot()> loadSnapshot;
-  std::function<void(const LibrarySnapshot&)> writeSnapshot;
+  std::function<LibrarySnapshot(const std::function<void(LibrarySnapshot&)>& change)> updateSnapshot;
   std::function<void(const QString& video, const QString& target, int maxDimension)> writeVideoThumbnail;
   // Main thread.
   std::function<void(const VornObservabilityEvent&, const std::exception_ptr&)> reportFailure;
@@ -57,7 +58,8 @@ struct LibraryServiceEnvironment {
 
 // The one owner of the user's media library: the ordered items and the favourite ids, loaded once from
 // library.json and written back after every change, and the two preview players all library views
-// share. Every view, editor action and agent tool that shows or changes the library uses `shared()`.
+// share. A write stores what changed since the library was last read or written, made to the file as it
+// is then, so the items and favourites another process stored meanwhile are kept and come into view. Every view, editor action and agent tool that shows or changes the library uses `shared()`.
 // Main thread; the file work runs off it, and the asynchronous operations finish there. Every operation
 // that changes the library waits for the first load (and its thumbnail repair) first.
 class LibraryService : public QObject, public AssetPackLibrarySink {
@@ -145,6 +147,9 @@ class LibraryService : public QObject, public AssetPackLibrarySink {
   void finishLoad();
   void repairThumbnail(QList<QUuid> pending, bool changed);
   void write(LibrarySnapshot snapshot, std::function<void(std::exception_ptr)> done);
+  // Takes what a write stored as the library as it now is, keeping the changes made here since the write
+  // began.
+  void adoptStored(const LibrarySnapshot& written, const LibrarySnapshot& wrote);
   void saveNow(std::function<void(std::exception_ptr)> done);
   void removeFiles(QList<QUrl> files, bool logMediaFailure, std::function<void()> done);
   void copyIntoLibrary(const QUrl& source, LibraryItem::Kind kind,
@@ -164,6 +169,8 @@ class LibraryService : public QObject, public AssetPackLibrarySink {
   // Set after a load that could not read library.json: the first write moves the old file aside so
   // the empty library in memory never replaces what the user may still recover.
   bool m_storedFileUnread = false;
+  // The library as last read from or written to library.json: what the next write's change is made from.
+  LibrarySnapshot m_stored;
   std::unique_ptr<LibraryAudioPreviewer> m_previewer;
   std::unique_ptr<LibraryVideoPreviewer> m_videoPreviewer;
 };

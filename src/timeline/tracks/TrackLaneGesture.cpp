@@ -5,6 +5,7 @@
 #include "editor/TimelineLayoutState.h"
 #include "editor/TimelineState.h"
 #include "model/EditOperations.h"
+#include "model/TrimRules.h"
 #include "model/TransitionHandles.h"
 #include "platform/MainThread.h"
 #include "timeline/tracks/TrackLaneView.h"
@@ -43,6 +44,21 @@ qsizetype gestureTrackIndexOf(const Timeline& timeline, const QUuid& trackID) {
   return -1;
 }
 
+// The timeline with the first clip of the clip's id on the track replaced, and that track's transitions
+// reconciled.
+Timeline timelineReplacingClip(const Timeline& timeline, qsizetype trackIndex, const Clip& clip) {
+  Track track = timeline.tracks[trackIndex];
+  for (Clip& stored : track.clips) {
+    if (stored.id == clip.id) {
+      stored = clip;
+      break;
+    }
+  }
+  Timeline result = timeline;
+  result.tracks[trackIndex] = EditOperations::reconcileTransitions(track);
+  return result;
+}
+
 ClipDragState laneDragState(const QUuid& clipID, const QUuid& trackID, ClipDragKind kind, double currentTime) {
   return ClipDragState{clipID, trackID, trackID, std::move(kind), currentTime, std::nullopt, std::nullopt, {}};
 }
@@ -59,9 +75,9 @@ int TrackLaneView::trackIndex() const {
   return static_cast<int>(std::max<qsizetype>(gestureTrackIndexOf(m_state.timeline(), m_track.id), 0));
 }
 
-std::optional<double> TrackLaneView::clipAssetDuration(const QUuid& clipID) const {
+EditOperations::TrimSource TrackLaneView::clipTrimSource(const QUuid& clipID) const {
   const Clip* clip = gestureClipIn(m_track, clipID);
-  return clip ? m_services.assetDuration(clip->assetID) : std::nullopt;
+  return EditOperations::trimSourceOf(clip ? m_services.asset(clip->assetID) : nullptr);
 }
 
 // ---- Events --------------------------------------------------------------------------------------------------
@@ -298,7 +314,9 @@ void TrackLaneView::updateClipDrag(const DragValue& value) {
   } else if (const auto* trim = std::get_if<ClipDragKind::TrimLeft>(&drag.kind.value)) {
     double lo = EditOperations::neighborBounds(drag.clipID, m_track).lower;
     const Clip* clip = gestureClipIn(m_track, drag.clipID);
-    if (clip && m_services.assetDuration(clip->assetID)) {
+    const EditOperations::TrimSource source = clipTrimSource(drag.clipID);
+    // Media has a first instant; a still may be stretched as far as its neighbour.
+    if (clip && (source.length || source.timed)) {
       lo = std::max(lo, trim->originalStartTime - clip->sourceStartTime);
     }
     const double hi = trim->originalStartTime + trim->originalDuration - kMinimumTrimmedDuration;
@@ -429,9 +447,9 @@ void TrackLaneView::commitClipDrag(const ClipDragState& drag) {
   if (const auto* move = std::get_if<ClipDragKind::Move>(&drag.kind.value)) {
     m_state.moveClip(drag.clipID, drag.targetTrackID, move->originalStartTime, drag.currentTime);
   } else if (std::holds_alternative<ClipDragKind::TrimLeft>(drag.kind.value)) {
-    m_state.commitTimeline(timelineApplyingLeftTrim(m_state.timeline(), drag, clipAssetDuration(drag.clipID)));
+    m_state.commitTimeline(timelineApplyingLeftTrim(m_state.timeline(), drag, clipTrimSource(drag.clipID)));
   } else if (const auto* trim = std::get_if<ClipDragKind::TrimRight>(&drag.kind.value)) {
-    m_state.commitTimeline(timelineApplyingRightTrim(m_state.timeline(), drag, clipAssetDuration(drag.clipID),
+    m_state.commitTimeline(timelineApplyingRightTrim(m_state.timeline(), drag, clipTrimSource(drag.clipID),
                                                      drag.currentTime - trim->originalStartTime));
   } else if (const auto* roll = std::get_if<ClipDragKind::Roll>(&drag.kind.value)) {
     double delta = drag.currentTime - roll->originalCutTime;
@@ -467,89 +485,27 @@ void TrackLaneView::commitClipDrag(const ClipDragState& drag) {
 }
 
 Timeline TrackLaneView::timelineApplyingLeftTrim(const Timeline& timeline, const ClipDragState& drag,
-                                                 std::optional<double> assetDuration) {
+                                                 const EditOperations::TrimSource& source) {
   const qsizetype trackIndex = gestureTrackIndexOf(timeline, drag.trackID);
   if (trackIndex < 0) return timeline;
-  const Track& source = timeline.tracks[trackIndex];
-  const Clip* found = gestureClipIn(source, drag.clipID);
+  const Track& track = timeline.tracks[trackIndex];
+  const Clip* found = gestureClipIn(track, drag.clipID);
   if (!found) return timeline;
-  Clip clip = *found;
-  const double lower = EditOperations::neighborBounds(clip.id, source).lower;
-  const double newStart = std::min(std::max(drag.currentTime, lower), clip.startTime + clip.duration);
-  const double d = newStart - clip.startTime;
-  clip.sourceStartTime += d;
-  clip.sourceDuration -= d;
-  clip.startTime = newStart;
-  clip.duration -= d;
-  if (assetDuration) {
-    double available = 0;
-    if (clip.sourceStartTime < 0) {
-      clip.startTime -= clip.sourceStartTime;
-      clip.duration += clip.sourceStartTime;
-      clip.sourceDuration += clip.sourceStartTime;
-      clip.sourceStartTime = 0;
-      available = *assetDuration;
-    } else {
-      available = *assetDuration - clip.sourceStartTime;
-    }
-    available = std::max(available, 0.0);
-    if (clip.sourceDuration > available) {
-      clip.duration -= clip.sourceDuration - available;
-      clip.sourceDuration = available;
-    }
-  }
-  if (clip.duration <= 0) return timeline;
-  Track track = source;
-  for (Clip& stored : track.clips) {
-    if (stored.id == clip.id) {
-      stored = clip;
-      break;
-    }
-  }
-  Timeline result = timeline;
-  result.tracks[trackIndex] = EditOperations::reconcileTransitions(track);
-  return result;
+  const std::optional<Clip> trimmed = EditOperations::trimmingStart(
+      *found, drag.currentTime, EditOperations::neighborBounds(found->id, track).lower, source);
+  return trimmed ? timelineReplacingClip(timeline, trackIndex, *trimmed) : timeline;
 }
 
 Timeline TrackLaneView::timelineApplyingRightTrim(const Timeline& timeline, const ClipDragState& drag,
-                                                  std::optional<double> assetDuration, double newDuration) {
+                                                  const EditOperations::TrimSource& source, double newDuration) {
   const qsizetype trackIndex = gestureTrackIndexOf(timeline, drag.trackID);
   if (trackIndex < 0) return timeline;
-  const Track& source = timeline.tracks[trackIndex];
-  const Clip* found = gestureClipIn(source, drag.clipID);
+  const Track& track = timeline.tracks[trackIndex];
+  const Clip* found = gestureClipIn(track, drag.clipID);
   if (!found) return timeline;
-  Clip clip = *found;
-  const double upper = EditOperations::neighborBounds(clip.id, source).upper;
-  clip.duration = std::min(newDuration, upper - clip.startTime);
-  clip.sourceDuration = clip.duration;
-  if (assetDuration) {
-    double available = 0;
-    if (clip.sourceStartTime < 0) {
-      clip.startTime -= clip.sourceStartTime;
-      clip.duration += clip.sourceStartTime;
-      clip.sourceDuration = clip.duration;
-      clip.sourceStartTime = 0;
-      available = *assetDuration;
-    } else {
-      available = *assetDuration - clip.sourceStartTime;
-    }
-    available = std::max(available, 0.0);
-    if (clip.duration > available) {
-      clip.duration = available;
-      clip.sourceDuration = available;
-    }
-  }
-  if (clip.duration <= 0) return timeline;
-  Track track = source;
-  for (Clip& stored : track.clips) {
-    if (stored.id == clip.id) {
-      stored = clip;
-      break;
-    }
-  }
-  Timeline result = timeline;
-  result.tracks[trackIndex] = EditOperations::reconcileTransitions(track);
-  return result;
+  const std::optional<Clip> trimmed = EditOperations::trimmingEnd(
+      *found, found->startTime + newDuration, EditOperations::neighborBounds(found->id, track).upper, source);
+  return trimmed ? timelineReplacingClip(timeline, trackIndex, *trimmed) : timeline;
 }
 
 }  // namespace vorn

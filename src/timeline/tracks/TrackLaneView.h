@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/Track.h"
+#include "model/TrimRules.h"
 #include "timeline/TimelinePointerDrag.h"
 #include "timeline/tracks/TrackRowModel.h"
 
@@ -108,9 +109,9 @@ class TrackLaneView final : public QWidget {
   // The committed forms of a trim: the timeline unchanged when the clip or its track is gone, or when
   // nothing of the clip would remain.
   static Timeline timelineApplyingLeftTrim(const Timeline& timeline, const ClipDragState& drag,
-                                           std::optional<double> assetDuration);
+                                           const EditOperations::TrimSource& source);
   static Timeline timelineApplyingRightTrim(const Timeline& timeline, const ClipDragState& drag,
-                                            std::optional<double> assetDuration, double newDuration);
+                                            const EditOperations::TrimSource& source, double newDuration);
 
   // ---- The context menu ----
 
@@ -167,7 +168,7 @@ class TrackLaneView final : public QWidget {
   QSet<QUuid> snapCandidateTrackIDs(const ClipDragState& drag) const;
   static QSet<QUuid> draggedClipIDs(const ClipDragState& drag);
   std::optional<TimelineTransitionJunction> junction(const QPointF& point) const;
-  std::optional<double> clipAssetDuration(const QUuid& clipID) const;
+  EditOperations::TrimSource clipTrimSource(const QUuid& clipID) const;
   int trackIndex() const;
   void addClipMenuItems(QMenu& menu, const Clip& clip);
 

@@ -52,6 +52,8 @@ struct GalleryOptions {
   bool readOnly = false;
   bool toast = false;
   bool collision = false;
+  // The notice of a project that reading had to repair, as opening one shows it.
+  bool repairNotice = false;
 };
 
 QWidget* buildEditorView(const QString& name, GalleryOptions options) {
@@ -95,6 +97,14 @@ QWidget* buildEditorView(const QString& name, GalleryOptions options) {
                                                  "inspector."),
                                   EditorState::TransientMessage::Kind::info, 60s);
     }
+    if (options.repairNotice) {
+      state->showTransientMessage(
+          QStringLiteral("This project needed repairs to open. \u201CReaction\u201D overlapped other clips on "
+                         "\u201CVIDEO 1\u201D and was moved to the new track \u201CVIDEO 1 (moved clips)\u201D. "
+                         "\u201CB-roll 3\u201D, \u201CB-roll 4\u201D, \u201CCutaway\u201D and 2 more overlapped other "
+                         "clips on \u201CVIDEO 2\u201D and were moved to the new track \u201CVIDEO 2 (moved clips)\u201D."),
+          EditorState::TransientMessage::Kind::warning, EditorState::kLoadRepairToastTime);
+    }
   }
   return view;
 }
@@ -121,6 +131,15 @@ void addEditorView(QList<DesignGallery::Entry>& entries) {
                   [] {
                     return buildEditorView(QStringLiteral("editor-view-read-only-toast"),
                                            {true, EditorSection::canvas, true, true, false});
+                  },
+                  {}});
+  entries.append({control,
+                  QStringLiteral("load-repair-notice"),
+                  [] {
+                    GalleryOptions options;
+                    options.section = EditorSection::editor;
+                    options.repairNotice = true;
+                    return buildEditorView(QStringLiteral("editor-view-load-repair-notice"), options);
                   },
                   {}});
   entries.append({control,

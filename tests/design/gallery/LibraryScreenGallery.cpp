@@ -114,7 +114,12 @@ LibraryService* libraryGalleryService(bool withItems, bool loaded = true) {
       }
       return snapshot;
     };
-    environment.writeSnapshot = [](const LibrarySnapshot&) {};
+    // Nothing reaches disk: a write stores the change on what was loaded.
+    environment.updateSnapshot = [load = environment.loadSnapshot](const std::function<void(LibrarySnapshot&)>& change) {
+      LibrarySnapshot stored = load();
+      change(stored);
+      return stored;
+    };
     environment.writeVideoThumbnail = [](const QString&, const QString&, int) {};
     environment.reportFailure = [](const VornObservabilityEvent&, const std::exception_ptr&) {};
     service = std::make_unique<LibraryService>(std::move(environment));

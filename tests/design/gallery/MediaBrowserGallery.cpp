@@ -120,7 +120,12 @@ class MediaBrowserGalleryHost : public QWidget {
       snapshot.items = items;
       return snapshot;
     };
-    environment.writeSnapshot = [](const LibrarySnapshot&) {};
+    // Nothing reaches disk: a write stores the change on what was loaded.
+    environment.updateSnapshot = [load = environment.loadSnapshot](const std::function<void(LibrarySnapshot&)>& change) {
+      LibrarySnapshot stored = load();
+      change(stored);
+      return stored;
+    };
     environment.writeVideoThumbnail = [](const QString&, const QString&, int) {};
     environment.reportFailure = [](const VornObservabilityEvent&, const std::exception_ptr&) {};
     m_library = std::make_unique<LibraryService>(std::move(environment));

@@ -238,6 +238,26 @@ TEST(TrackLaneGesture, DragsMoveTrimAndRollOnRelease) {
   }
 }
 
+// A still image has no length: its head may be stretched back as far as the clip before it, and its source
+// still starts at 0, so the project it is saved in reads back.
+TEST(TrackLaneGesture, AStillStretchedPastItsSourceStartKeepsItsSourceAtZero) {
+  LaneFixture fixture;
+  Asset& still = fixture.services.assets[fixture.a.assetID];
+  still.type = Asset::AssetType::image;
+  still.duration.reset();
+  LanePointer pointer(*fixture.lane);
+  // a starts at 0.2 s with its source at 0; its head goes back to 0.
+  pointer.drag(LaneFixture::at(0.22), LaneFixture::at(0), Qt::ControlModifier);
+  const Clip stretched = fixture.current(fixture.a);
+  EXPECT_NEAR(stretched.startTime, 0, 1e-9);
+  EXPECT_NEAR(stretched.duration, 1.7, 1e-9);
+  EXPECT_EQ(stretched.sourceStartTime, 0);
+  EXPECT_NEAR(stretched.sourceDuration, 1.7, 1e-9);
+  const Timeline& timeline = fixture.state->timeline();
+  EXPECT_EQ(timeline.unreadableTime(), std::nullopt);
+  EXPECT_EQ(decodeJson<Timeline>(encodeJson(timeline)), timeline);
+}
+
 TEST(TrackLaneGesture, DraggingShowsTheLiveTimeAndSnapIndicatorBeforeTheRelease) {
   LaneFixture fixture;
   LanePointer pointer(*fixture.lane);

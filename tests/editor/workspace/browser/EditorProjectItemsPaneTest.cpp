@@ -80,8 +80,12 @@ class EditorProjectItemsPaneTest : public EditorStateFixture {
     snapshot.items[3].textBody = QStringLiteral("  ");
     LibraryServiceEnvironment environment;
     environment.scheduler = scheduler;
-    environment.loadSnapshot = [snapshot] { return snapshot; };
-    environment.writeSnapshot = [](const LibrarySnapshot&) {};
+    auto stored = std::make_shared<LibrarySnapshot>(snapshot);
+    environment.loadSnapshot = [stored] { return *stored; };
+    environment.updateSnapshot = [stored](const std::function<void(LibrarySnapshot&)>& change) {
+      change(*stored);
+      return *stored;
+    };
     environment.writeVideoThumbnail = [](const QString&, const QString&, int) {};
     environment.reportFailure = [](const VornObservabilityEvent&, const std::exception_ptr&) {};
     library = std::make_unique<LibraryService>(std::move(environment));

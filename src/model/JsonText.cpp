@@ -1,0 +1,461 @@
+#include "model/JsonText.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLocale>
+
+#include <algorithm>
+#include <cmath>
+#include <future>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace vorn {
+
+namespace {
+
+// Every whole number of this size or more is a double exactly.
+constexpr double kExactIntegers = 9007199254740992.0;
+// Whole doubles below this size are written as integers.
+constexpr double kInt64Range = 9223372036854775808.0;
+
+// JSON text with members in sorted order (QJsonObject keeps its keys sorted), compact or indented by two
+// spaces per level. Written here rather than with QJsonDocument because documents of tens of thousands of
+// clips are written on every save and every undo step, and this writer is several times faster and gives
+// smaller text.
+class JsonWriter {
+ public:
+  JsonWriter(std::string& out, const JsonTextStyle& style) : m_out(out), m_style(style) {}
+
+  void write(const QJsonValue& value, int depth) {
+    switch (value.type()) {
+      case QJsonValue::Null:
+      case QJsonValue::Undefined:
+        m_out += "null";
+        break;
+      case QJsonValue::Bool:
+        m_out += value.toBool() ? "true" : "false";
+        break;
+      case QJsonValue::Double:
+        writeNumber(value);
+        break;
+      case QJsonValue::String:
+        writeString(value.toString());
+        break;
+      case QJsonValue::Array:
+        writeArray(value.toArray(), depth);
+        break;
+      case QJsonValue::Object:
+        writeObject(value.toObject(), depth);
+        break;
+    }
+  }
+
+  void writeObject(const QJsonObject& object, int depth) {
+    if (object.isEmpty()) {
+      m_out += "{}";
+      return;
+    }
+    open('{');
+    bool first = true;
+    for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
+      if (!first) separate();
+      first = false;
+      indent(depth + 1);
+      writeString(it.key());
+      m_out += m_style.indented ? ": " : ":";
+      write(it.value(), depth + 1);
+    }
+    close('}', depth);
+  }
+
+  void writeArray(const QJsonArray& array, int depth) {
+    if (array.isEmpty()) {
+      m_out += "[]";
+      return;
+    }
+    open('[');
+    bool first = true;
+    for (const QJsonValue& element : array) {
+      if (!first) separate();
+      first = false;
+      indent(depth + 1);
+      write(element, depth + 1);
+    }
+    close(']', depth);
+  }
+
+  void open(char bracket) {
+    m_out += bracket;
+    if (m_style.indented) m_out += '\n';
+  }
+  void close(char bracket, int depth) {
+    if (m_style.indented) m_out += '\n';
+    indent(depth);
+    m_out += bracket;
+  }
+  void separate() { m_out += m_style.indented ? ",\n" : ","; }
+  void indent(int depth) {
+    if (m_style.indented) m_out.append(static_cast<std::size_t>(2 * depth), ' ');
+  }
+
+  void writeNumber(const QJsonValue& value) {
+    // Whole numbers that came in as integers keep their exact 64-bit value.
+    const qint64 whole = value.toInteger(0);
+    const double d = value.toDouble();
+    if (whole == value.toInteger(1) && (static_cast<double>(whole) == d || std::abs(d) >= kExactIntegers)) {
+      m_out += std::to_string(whole);
+      return;
+    }
+    appendJsonNumber(m_out, d);
+  }
+
+  void writeString(const QString& text) { appendJsonString(m_out, text, m_style.escapesSlashes); }
+
+ private:
+  std::string& m_out;
+  JsonTextStyle m_style;
+};
+
+// Containers holding at least this many values (counted three levels deep) are written on several
+// threads: a project of thousands of clips and cards is written in a fraction of the time.
+constexpr qsizetype kParallelTextWeight = 4096;
+// How many levels below the top are split across threads (the document, the timeline, its tracks).
+constexpr int kParallelTextLevels = 3;
+
+qsizetype weight(const QJsonValue& value, int levels) {
+  if (levels < 0) return 0;
+  qsizetype total = 0;
+  if (value.isArray()) {
+    const QJsonArray array = value.toArray();
+    total += array.size();
+    if (levels > 0) {
+      for (const QJsonValue& element : array) total += weight(element, levels - 1);
+    }
+  } else if (value.isObject() && levels > 0) {
+    const QJsonObject object = value.toObject();
+    for (auto it = object.constBegin(); it != object.constEnd(); ++it) total += weight(it.value(), levels - 1);
+  }
+  return total;
+}
+
+std::string textOf(const QJsonValue& value, int depth, int splitLevels, const JsonTextStyle& style) {
+  std::string out;
+  JsonWriter writer(out, style);
+  const bool split = splitLevels > 0 && (value.isArray() || value.isObject()) &&
+                     weight(value, kParallelTextLevels) >= kParallelTextWeight;
+  if (!split) {
+    writer.write(value, depth);
+    return out;
+  }
+  if (value.isObject()) {
+    const QJsonObject object = value.toObject();
+    std::vector<QString> keys;
+    std::vector<std::future<std::string>> parts;
+    for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
+      keys.push_back(it.key());
+      const bool heavy = weight(it.value(), kParallelTextLevels) >= kParallelTextWeight / 8;
+      parts.push_back(
+          std::async(heavy ? std::launch::async : std::launch::deferred,
+                     [member = it.value(), depth, splitLevels, &style] {
+                       return textOf(member, depth + 1, splitLevels - 1, style);
+                     }));
+    }
+    writer.open('{');
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      if (i > 0) writer.separate();
+      writer.indent(depth + 1);
+      writer.writeString(keys[i]);
+      out += style.indented ? ": " : ":";
+      out += parts[i].get();
+    }
+    writer.close('}', depth);
+    return out;
+  }
+  // An array: its elements in a few contiguous chunks, one thread each.
+  const QJsonArray array = value.toArray();
+  const qsizetype size = array.size();
+  const qsizetype chunks = std::clamp<qsizetype>(static_cast<qsizetype>(std::thread::hardware_concurrency()), 1, size);
+  std::vector<std::future<std::string>> parts;
+  for (qsizetype chunk = 0; chunk < chunks; ++chunk) {
+    const qsizetype from = size * chunk / chunks;
+    const qsizetype to = size * (chunk + 1) / chunks;
+    parts.push_back(std::async(std::launch::async, [&array, from, to, depth, &style] {
+      std::string text;
+      JsonWriter chunkWriter(text, style);
+      for (qsizetype i = from; i < to; ++i) {
+        if (i > from) chunkWriter.separate();
+        chunkWriter.indent(depth + 1);
+        chunkWriter.write(array.at(i), depth + 1);
+      }
+      return text;
+    }));
+  }
+  writer.open('[');
+  bool first = true;
+  for (std::future<std::string>& part : parts) {
+    std::string text = part.get();
+    if (text.empty()) continue;
+    if (!first) writer.separate();
+    first = false;
+    out += text;
+  }
+  writer.close(']', depth);
+  return out;
+}
+
+}  // namespace
+
+void appendJsonString(std::string& out, QStringView text, bool escapesSlashes) {
+  static const char kHex[] = "0123456789abcdef";
+  out += '"';
+  const char16_t* data = text.utf16();
+  const qsizetype size = text.size();
+  // Most texts (keys, UUIDs, dates, names) are plain ASCII without escapes: copy them in one go.
+  qsizetype plain = 0;
+  while (plain < size && data[plain] >= 0x20 && data[plain] < 0x80 && data[plain] != u'"' && data[plain] != u'\\' &&
+         !(escapesSlashes && data[plain] == u'/')) {
+    ++plain;
+  }
+  const std::size_t at = out.size();
+  out.resize(at + static_cast<std::size_t>(plain));
+  for (qsizetype i = 0; i < plain; ++i) out[at + static_cast<std::size_t>(i)] = static_cast<char>(data[i]);
+  for (qsizetype i = plain; i < size; ++i) {
+    const char16_t c = data[i];
+    if (c < 0x80) {
+      switch (c) {
+        case u'"':
+          out += "\\\"";
+          break;
+        case u'\\':
+          out += "\\\\";
+          break;
+        case u'/':
+          out += escapesSlashes ? "\\/" : "/";
+          break;
+        case u'\n':
+          out += "\\n";
+          break;
+        case u'\r':
+          out += "\\r";
+          break;
+        case u'\t':
+          out += "\\t";
+          break;
+        case u'\b':
+          out += "\\b";
+          break;
+        case u'\f':
+          out += "\\f";
+          break;
+        default:
+          if (c < 0x20) {
+            const char escape[] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 0xF]};
+            out.append(escape, 6);
+          } else {
+            out += static_cast<char>(c);
+          }
+      }
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (QChar::isHighSurrogate(c) && i + 1 < size && QChar::isLowSurrogate(data[i + 1])) {
+      const char32_t u = QChar::surrogateToUcs4(c, data[i + 1]);
+      ++i;
+      out += static_cast<char>(0xF0 | (u >> 18));
+      out += static_cast<char>(0x80 | ((u >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (u & 0x3F));
+    } else if (QChar::isSurrogate(c)) {
+      // A lone surrogate has no UTF-8 form; the escape keeps it intact for the reader.
+      const char escape[] = {'\\', 'u', kHex[c >> 12], kHex[(c >> 8) & 0xF], kHex[(c >> 4) & 0xF], kHex[c & 0xF]};
+      out.append(escape, 6);
+    } else {
+      out += static_cast<char>(0xE0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  out += '"';
+}
+
+void appendJsonNumber(std::string& out, double value) {
+  if (value == std::trunc(value) && std::abs(value) < kInt64Range) {
+    out += std::to_string(static_cast<qint64>(value));
+    return;
+  }
+  // Non-finite numbers never reach here: the record writers refuse them.
+  if (!std::isfinite(value)) {
+    out += "null";
+    return;
+  }
+  const QByteArray text = QByteArray::number(value, 'g', QLocale::FloatingPointShortest);
+  out.append(text.constData(), static_cast<std::size_t>(text.size()));
+}
+
+// ---- The text sink ---------------------------------------------------------------------------------------
+
+JsonTextSink::JsonTextSink(const JsonTextStyle& style, int depth) : m_style(style), m_baseDepth(depth) {}
+
+void JsonTextSink::newLine(int level) {
+  if (!m_style.indented) return;
+  m_out += '\n';
+  m_out.append(static_cast<std::size_t>(2 * level), ' ');
+}
+
+void JsonTextSink::beginObject() {
+  m_out += '{';
+  m_frames.push_back(Frame{true, true, m_out.size(), {}});
+}
+
+void JsonTextSink::key(QLatin1StringView name) {
+  const bool plain = std::all_of(name.begin(), name.end(), [this](char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return u >= 0x20 && u < 0x80 && c != '"' && c != '\\' && !(m_style.escapesSlashes && c == '/');
+  });
+  if (!plain) {
+    key(QString(name));
+    return;
+  }
+  const std::size_t start = startMember();
+  m_out += '"';
+  m_out.append(name.data(), static_cast<std::size_t>(name.size()));
+  m_out += '"';
+  finishKey(start);
+}
+
+void JsonTextSink::key(const QString& name) {
+  const std::size_t start = startMember();
+  appendJsonString(m_out, name, m_style.escapesSlashes);
+  finishKey(start);
+}
+
+std::size_t JsonTextSink::startMember() {
+  Frame& frame = m_frames.back();
+  if (!frame.empty) {
+    if (m_style.sortsKeys) frame.members.back().end = m_out.size();
+    m_out += ',';
+  }
+  frame.empty = false;
+  newLine(depth());
+  return m_out.size();
+}
+
+void JsonTextSink::finishKey(std::size_t start) {
+  if (m_style.sortsKeys) m_frames.back().members.push_back(Member{start, m_out.size(), 0});
+  m_out += m_style.indented ? ": " : ":";
+}
+
+// Puts the members of the object that closes in key order, comparing the written names byte by byte
+// (code point order, as UTF-8 keeps it).
+void JsonTextSink::sortMembers(Frame& frame) {
+  if (frame.members.size() < 2) return;
+  frame.members.back().end = m_out.size();
+  const auto name = [this](const Member& member) {
+    return std::string_view(m_out.data() + member.start, member.keyEnd - member.start);
+  };
+  const auto before = [&](const Member& a, const Member& b) { return name(a) < name(b); };
+  if (std::is_sorted(frame.members.begin(), frame.members.end(), before)) return;
+  std::vector<Member> order = frame.members;
+  std::stable_sort(order.begin(), order.end(), before);
+  m_scratch.clear();
+  const int level = depth();
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    if (i > 0) m_scratch += ',';
+    if (m_style.indented) {
+      m_scratch += '\n';
+      m_scratch.append(static_cast<std::size_t>(2 * level), ' ');
+    }
+    m_scratch.append(m_out, order[i].start, order[i].end - order[i].start);
+  }
+  m_out.replace(frame.contentStart, m_out.size() - frame.contentStart, m_scratch);
+}
+
+void JsonTextSink::endObject() {
+  Frame& frame = m_frames.back();
+  if (m_style.sortsKeys) sortMembers(frame);
+  const bool empty = frame.empty;
+  m_frames.pop_back();
+  if (!empty) newLine(depth());
+  m_out += '}';
+}
+
+void JsonTextSink::beginArray() {
+  m_out += '[';
+  m_frames.push_back(Frame{false, true, m_out.size(), {}});
+}
+
+void JsonTextSink::beginElements() { m_frames.push_back(Frame{false, true, m_out.size(), {}}); }
+
+void JsonTextSink::element() {
+  Frame& frame = m_frames.back();
+  if (!frame.empty) m_out += ',';
+  frame.empty = false;
+  newLine(depth());
+}
+
+void JsonTextSink::appendElements(const std::string& run) {
+  if (run.empty()) return;
+  Frame& frame = m_frames.back();
+  if (!frame.empty) m_out += ',';
+  frame.empty = false;
+  m_out += run;
+}
+
+void JsonTextSink::endArray() {
+  const bool empty = m_frames.back().empty;
+  m_frames.pop_back();
+  if (!empty) newLine(depth());
+  m_out += ']';
+}
+
+void JsonTextSink::string(QStringView text) { appendJsonString(m_out, text, m_style.escapesSlashes); }
+
+void JsonTextSink::uuid(const QUuid& id) {
+  // Written in place, as the canonical text: every record of a document holds ids.
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  unsigned char bytes[16];
+  for (int i = 0; i < 4; ++i) bytes[i] = static_cast<unsigned char>(id.data1 >> (24 - 8 * i));
+  bytes[4] = static_cast<unsigned char>(id.data2 >> 8);
+  bytes[5] = static_cast<unsigned char>(id.data2);
+  bytes[6] = static_cast<unsigned char>(id.data3 >> 8);
+  bytes[7] = static_cast<unsigned char>(id.data3);
+  for (int i = 0; i < 8; ++i) bytes[8 + i] = id.data4[i];
+  char text[38];
+  char* at = text;
+  *at++ = '"';
+  for (int i = 0; i < 16; ++i) {
+    if (i == 4 || i == 6 || i == 8 || i == 10) *at++ = '-';
+    *at++ = kHex[bytes[i] >> 4];
+    *at++ = kHex[bytes[i] & 0xF];
+  }
+  *at++ = '"';
+  m_out.append(text, static_cast<std::size_t>(at - text));
+}
+
+void JsonTextSink::number(double value) { appendJsonNumber(m_out, value); }
+
+void JsonTextSink::integer(qint64 value) { m_out += std::to_string(value); }
+
+void JsonTextSink::boolean(bool value) { m_out += value ? "true" : "false"; }
+
+void JsonTextSink::value(const QJsonValue& value) {
+  JsonWriter writer(m_out, m_style);
+  writer.write(value, depth());
+}
+
+QByteArray JsonTextSink::takeDocument() {
+  if (m_style.indented) m_out += '\n';
+  QByteArray text(m_out.data(), static_cast<qsizetype>(m_out.size()));
+  m_out.clear();
+  return text;
+}
+
+QByteArray writeJsonText(const QJsonValue& value, const JsonTextStyle& style) {
+  std::string out = textOf(value, 0, kParallelTextLevels, style);
+  if (style.indented) out += '\n';
+  return QByteArray(out.data(), static_cast<qsizetype>(out.size()));
+}
+
+}  // namespace vorn
