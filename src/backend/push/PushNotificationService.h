@@ -67,6 +67,7 @@ class PushNotificationService final : public QObject {
   std::function<void(const PushNotificationPayload&)> tapHandler;
   const std::optional<QString>& currentDeviceToken() const { return m_currentDeviceToken; }
   RemoteNotificationCenter& center() const { return *m_center; }
+  bool isStarted() const { return m_started; }
 
   // Two lower-case hexadecimal digits a byte, no separators.
   static QString tokenText(const QByteArray& deviceToken);
