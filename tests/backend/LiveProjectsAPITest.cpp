@@ -3,6 +3,7 @@
 #include "backend/ProjectsAPIError.h"
 #include "backend/auth/AuthSessionCoordinator.h"
 #include "backend/auth/EphemeralSessionTokenStore.h"
+#include "FakeBackendSession.h"
 #include "support/AwaitTask.h"
 #include "support/FakeBackend.h"
 #include "support/TempDir.h"
@@ -33,19 +34,8 @@ APIClient::RetrySleeper noWait() {
   };
 }
 
-struct ProjectsFixture {
-  FakeBackend backend;
-  APIEnvironment env = APIEnvironment::fixed(backend.url());
-  std::shared_ptr<EphemeralSessionTokenStore> store = std::make_shared<EphemeralSessionTokenStore>();
-  AuthSessionCoordinator session{env, store, AuthSessionCoordinator::liveRefreshExchange(env, URLSessionTransport::shared()),
-                                 []() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; },
-                                 URLSessionTransport::shared()};
+struct ProjectsFixture : test::FakeBackendSession {
   LiveProjectsAPI api{[this] { return session.authorizedClient(); }, noWait()};
-
-  void signIn() {
-    const auto [access, refresh] = backend.issueTokenPair();
-    session.storeTokens(access, refresh);
-  }
   void addProject(const QString& id, bool tombstone = false) {
     QJsonObject project{{QStringLiteral("id"), id},
                         {QStringLiteral("name"), QStringLiteral("Cut ") + id.left(4)},

@@ -3,6 +3,7 @@
 #include "backend/auth/AuthSessionCoordinator.h"
 #include "backend/auth/EphemeralSessionTokenStore.h"
 #include "backend/records/DeviceRecords.h"
+#include "FakeBackendSession.h"
 #include "support/AwaitTask.h"
 #include "support/FakeBackend.h"
 #include "support/LogCapture.h"
@@ -41,14 +42,8 @@ class ScriptedCenter final : public RemoteNotificationCenter {
   }
 };
 
-struct PushFixture {
-  FakeBackend backend;
+struct PushFixture : test::FakeBackendSession {
   test::TempDir dir;
-  APIEnvironment env = APIEnvironment::fixed(backend.url());
-  std::shared_ptr<EphemeralSessionTokenStore> store = std::make_shared<EphemeralSessionTokenStore>();
-  AuthSessionCoordinator session{env, store, AuthSessionCoordinator::liveRefreshExchange(env, URLSessionTransport::shared()),
-                                 []() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; },
-                                 URLSessionTransport::shared()};
   QSettings defaults{dir.path(QStringLiteral("defaults.ini")), QSettings::IniFormat};
   std::shared_ptr<ScriptedCenter> center = std::make_shared<ScriptedCenter>();
   PushNotificationService service{center, &defaults, session};
@@ -56,10 +51,6 @@ struct PushFixture {
   PushFixture() { setBuildInfoDictionary({{QStringLiteral("VornAPNSEnvironment"), QStringLiteral("production")}}); }
   ~PushFixture() { setBuildInfoDictionary({}); }
 
-  void signIn() {
-    const auto [access, refresh] = backend.issueTokenPair();
-    session.storeTokens(access, refresh);
-  }
   void storeRegistration(const QString& id, const QString& signature) {
     defaults.setValue(QLatin1String(PushNotificationService::kRegisteredDeviceIdKey), id);
     defaults.setValue(QLatin1String(PushNotificationService::kLastRegisteredTokenKey), signature);
