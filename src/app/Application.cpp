@@ -36,6 +36,7 @@
 #include "app/shell/QuitWhileUploadingDialog.h"
 #include "app/shell/RootView.h"
 #include "backend/auth/AuthSessionCoordinator.h"
+#include "backend/push/PushNotificationService.h"
 #include "canvas/cards/ImageThumbnailCache.h"
 #include "canvas/cards/VideoThumbnailExtractor.h"
 #include "canvas/layers/CardSnapshotRendering.h"
@@ -228,6 +229,9 @@ Application::Application(const LaunchInputs& inputs, std::unique_ptr<InstanceHan
   m_delegate->deliverURLs(InstanceHandoff::openableURLs(inputs.arguments, QDir::currentPath()));
 
   m_appState->agentAccess()->startIfNeeded();
+
+  m_delegate->pushNotifications = &PushNotificationService::shared();
+  m_delegate->applicationDidFinishLaunching();
 
   qCInfo(logRuntime).noquote() << QStringLiteral("Launched in %1 mode on route %2; %3 of %4 interface fonts")
                                       .arg(m_launchConfiguration.isVerification() ? QStringLiteral("verification")

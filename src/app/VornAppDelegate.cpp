@@ -1,10 +1,39 @@
 #include "app/VornAppDelegate.h"
 
+#include "backend/push/PushNotificationService.h"
+#include "platform/Logging.h"
 #include "platform/MainThread.h"
+
+#include <QPointer>
 
 namespace vorn {
 
 VornAppDelegate::~VornAppDelegate() { assertMainThread(); }
+
+void VornAppDelegate::applicationDidFinishLaunching() {
+  assertMainThread();
+  if (!pushNotifications) return;
+  // The service outlives this delegate (it is the process's); its centre reports to whichever delegate is current.
+  RemoteNotificationCenter& center = pushNotifications->center();
+  const QPointer<VornAppDelegate> self(this);
+  center.onDeviceToken = [self](const QByteArray& token) {
+    if (self) self->didRegisterForRemoteNotifications(token);
+  };
+  center.onRegistrationFailed = [self](const QString& error) {
+    if (self) self->didFailToRegisterForRemoteNotifications(error);
+  };
+  pushNotifications->start();
+}
+
+void VornAppDelegate::didRegisterForRemoteNotifications(const QByteArray& deviceToken) {
+  assertMainThread();
+  if (pushNotifications) pushNotifications->handleDeviceToken(deviceToken);
+}
+
+void VornAppDelegate::didFailToRegisterForRemoteNotifications(const QString& error) {
+  assertMainThread();
+  logNonFatal(logNetwork(), QStringLiteral("APNs registration failed"), error);
+}
 
 void VornAppDelegate::deliverURL(const QUrl& url) {
   assertMainThread();

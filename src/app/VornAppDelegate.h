@@ -8,9 +8,12 @@
 
 namespace vorn {
 
+class PushNotificationService;
+
 // The application's answers to the desktop: whether and when it may quit, work at termination,
 // reopening the main window, and URLs handed to it (at launch or by a later launch of the program),
-// which wait in `pendingURLs` until the main window's scene installs `route`. One per process.
+// which wait in `pendingURLs` until the main window's scene installs `route`, and the push registration's start
+// and outcome. One per process.
 class VornAppDelegate : public QObject {
   Q_OBJECT
  public:
@@ -24,6 +27,16 @@ class VornAppDelegate : public QObject {
   std::function<TerminateReply()> terminationGuard;
   // Activates the main window, opening it when it was closed.
   std::function<void()> bringMainWindowForward;
+
+  // The push service the launch hands over; none for a delegate built alone.
+  PushNotificationService* pushNotifications = nullptr;
+
+  // The launch's own work is done: the push service starts (asks for permission, then registers with the desktop,
+  // whose outcome comes back to the two calls below).
+  void applicationDidFinishLaunching();
+  void didRegisterForRemoteNotifications(const QByteArray& deviceToken);
+  // Logged, nothing else: without a token nothing is registered.
+  void didFailToRegisterForRemoteNotifications(const QString& error);
 
   void deliverURL(const QUrl& url);
   void deliverURLs(const QList<QUrl>& urls);

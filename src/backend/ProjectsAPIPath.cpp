@@ -3,11 +3,21 @@
 namespace vorn::ProjectsAPIPath {
 namespace {
 
-QString projectPath(const QUuid& projectID) { return QStringLiteral("/v1/projects/") + idText(projectID); }
+QString projectPath(const QUuid& projectID) { return projects() + QLatin1Char('/') + idText(projectID); }
 
 }  // namespace
 
 QString idText(const QUuid& id) { return id.toString(QUuid::WithoutBraces).toLower(); }
+
+QString projects() { return QStringLiteral("/v1/projects"); }
+
+QString project(const QUuid& projectID) { return projectPath(projectID); }
+
+QString thumbnail(const QUuid& projectID) { return projectPath(projectID) + QStringLiteral("/thumbnail"); }
+
+QString pushPrepare(const QUuid& projectID) { return projectPath(projectID) + QStringLiteral("/push/prepare"); }
+
+QString lease(const QUuid& projectID) { return projectPath(projectID) + QStringLiteral("/lease"); }
 
 QString assetDownloadURLs(const QUuid& projectID) {
   return projectPath(projectID) + QStringLiteral("/assets/download-urls");

@@ -12,6 +12,11 @@ namespace ProjectsAPIPath {
 // An identifier as the projects API writes it, in paths and in request bodies alike.
 QString idText(const QUuid& id);
 
+QString projects();
+QString project(const QUuid& projectID);
+QString thumbnail(const QUuid& projectID);
+QString pushPrepare(const QUuid& projectID);
+QString lease(const QUuid& projectID);
 QString assetDownloadURLs(const QUuid& projectID);
 QString headRevision(const QUuid& projectID);
 QString revision(const QUuid& projectID, const QUuid& revisionID);

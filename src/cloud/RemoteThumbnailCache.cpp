@@ -1,16 +1,14 @@
 #include "cloud/RemoteThumbnailCache.h"
 
+#include "backend/PresignedTransfer.h"
+#include "backend/VornError.h"
 #include "platform/Logging.h"
 #include "platform/MainThread.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QPointer>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <cstdio>
@@ -31,6 +29,19 @@ std::optional<QString> replaceThumbnailFile(const QString& source, const QString
   return QString::fromStdString(error.message());
 }
 
+// The thumbnail link is presigned like an asset's: no token, and a transient failure is tried again.
+QCoro::Task<void> fetchThumbnail(QUrl source, QString destination, std::function<void(std::optional<QString>)> done) {
+  std::exception_ptr failure;
+  try {
+    QCoro::Task<void> transfer = withTransportRetry<void>(QStringLiteral("GET presigned asset download"),
+                                                          [source, destination] { return presignedDownload(source, destination); });
+    co_await transfer;
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  done(failure ? std::optional<QString>(describeError(failure)) : std::nullopt);
+}
+
 }  // namespace
 
 RemoteThumbnailCache& RemoteThumbnailCache::shared() {
@@ -47,29 +58,7 @@ QString RemoteThumbnailCache::defaultDirectory() {
 
 RemoteThumbnailCache::Fetch RemoteThumbnailCache::defaultFetch() {
   return [](const QUrl& source, const QString& destination, std::function<void(std::optional<QString>)> done) {
-    static QNetworkAccessManager* network = new QNetworkAccessManager();
-    QNetworkRequest request(source);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    QNetworkReply* reply = network->get(request);
-    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, destination, done] {
-      reply->deleteLater();
-      const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-      if (reply->error() != QNetworkReply::NoError && status == 0) {
-        done(reply->errorString());
-        return;
-      }
-      if (status < 200 || status > 299) {
-        done(QStringLiteral("HTTP status %1").arg(status));
-        return;
-      }
-      QDir().mkpath(QFileInfo(destination).absolutePath());
-      QSaveFile file(destination);
-      if (!file.open(QIODevice::WriteOnly) || file.write(reply->readAll()) < 0 || !file.commit()) {
-        done(file.errorString());
-        return;
-      }
-      done(std::nullopt);
-    });
+    fetchThumbnail(source, destination, std::move(done));
   };
 }
 

@@ -33,7 +33,8 @@ class RemoteThumbnailCache : public QObject {
   static RemoteThumbnailCache& shared();
   // "RazoVadodo/cloud-thumbnails" in the user's cache folder (the temporary folder without one).
   static QString defaultDirectory();
-  // A plain GET into the destination's folder (made when missing); any status outside 200-299 fails.
+  // A presigned download into the destination (its folder made when missing), tried again on transient transport
+  // failures; any status outside 200-299 fails.
   static Fetch defaultFetch();
 
   // `directory` absent: the default folder.

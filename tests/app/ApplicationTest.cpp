@@ -9,7 +9,12 @@
 #include "app/VornAppDelegate.h"
 #include "media/VornObservability.h"
 #include "platform/CrashReporter.h"
+#include "backend/push/PushNotificationService.h"
+#include "support/LogCapture.h"
 #include "support/TempDir.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 
 #include <QAction>
 #include <QFile>
@@ -58,6 +63,24 @@ TEST_F(ApplicationTest, VerificationLaunchStartsOnTheProjectListAndQuitsCleanly)
   QTimer::singleShot(0, [&app] { app.commands()->action(QStringLiteral("quit"))->trigger(); });
   EXPECT_EQ(app.run(), 0);
   EXPECT_TRUE(hookRan);
+}
+
+TEST_F(ApplicationTest, TheLaunchStartsPushRegistrationWhichThisDesktopCannotProvide) {
+  test::LogCapture log;
+  Application app(inputs({}));
+  ASSERT_EQ(app.delegate()->pushNotifications, &PushNotificationService::shared());
+  EXPECT_TRUE(PushNotificationService::shared().isStarted());
+  // Permission is granted and the registration asked for (by this launch, or by the first launch of this test
+  // process: the service is the process's); the desktop answers this launch's delegate that remote push does not
+  // exist here.
+  PushNotificationService::shared().center().registerForRemoteNotifications();
+  const QDeadlineTimer deadline(5000);
+  auto failureLogged = [&] {
+    return log.texts(QStringLiteral("studio.vorn.editor.network")).join('\n').contains("APNs registration failed");
+  };
+  while (!failureLogged() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  EXPECT_TRUE(failureLogged());
+  EXPECT_FALSE(PushNotificationService::shared().currentDeviceToken().has_value());
 }
 
 TEST_F(ApplicationTest, CrashReportingStartsOnlyWithADSNAndThePlaygroundHasNoUpdater) {

@@ -1,11 +1,49 @@
 #include "app/VornAppDelegate.h"
 
+#include "backend/auth/AuthSessionCoordinator.h"
+#include "backend/auth/EphemeralSessionTokenStore.h"
+#include "backend/push/PushNotificationService.h"
+#include "support/LogCapture.h"
+#include "support/TempDir.h"
+
+#include <QSettings>
+
 #include <gtest/gtest.h>
 
 namespace vorn {
 namespace {
 
 using Reply = VornAppDelegate::TerminateReply;
+
+// A desktop that hands out a device token as soon as it is asked.
+class TokenCenter final : public RemoteNotificationCenter {
+ public:
+  QCoro::Task<Authorization> requestAuthorization() override { co_return Authorization{true, std::nullopt}; }
+  void registerForRemoteNotifications() override {
+    if (onDeviceToken) onDeviceToken(QByteArray::fromHex("0a0b"));
+  }
+  void activateApplication() override {}
+  bool openLink(const QUrl&) override { return false; }
+};
+
+TEST(VornAppDelegate, HandsTheDesktopsDeviceTokenToThePushService) {
+  test::TempDir dir;
+  QSettings defaults(dir.path(QStringLiteral("defaults.ini")), QSettings::IniFormat);
+  AuthSessionCoordinator session(
+      APIEnvironment::fixed(QUrl(QStringLiteral("http://127.0.0.1:9"))), std::make_shared<EphemeralSessionTokenStore>(),
+      {}, []() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; }, nullptr);
+  PushNotificationService push(std::make_shared<TokenCenter>(), &defaults, session);
+  VornAppDelegate delegate;
+  delegate.pushNotifications = &push;
+  delegate.applicationDidFinishLaunching();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(push.currentDeviceToken(), QStringLiteral("0a0b"));
+
+  test::LogCapture log;
+  push.center().onRegistrationFailed(QStringLiteral("no push here"));
+  EXPECT_EQ(log.texts(QStringLiteral("studio.vorn.editor.network")),
+            QStringList{QStringLiteral("APNs registration failed — no push here")});
+}
 
 TEST(VornAppDelegate, QueuesURLsUntilARouteIsInstalledThenDeliversInOrder) {
   VornAppDelegate delegate;

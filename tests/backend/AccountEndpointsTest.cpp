@@ -2,6 +2,7 @@
 
 #include "backend/auth/AuthSessionCoordinator.h"
 #include "backend/auth/EphemeralSessionTokenStore.h"
+#include "FakeBackendSession.h"
 #include "support/AwaitTask.h"
 #include "support/FakeBackend.h"
 
@@ -17,19 +18,8 @@ using test::FakeBackend;
 using Response = test::FakeHttpServer::Response;
 
 // Endpoints over the fake back end, the authorised ones through a session of their own.
-struct EndpointsFixture {
-  FakeBackend backend;
-  APIEnvironment env = APIEnvironment::fixed(backend.url());
-  std::shared_ptr<EphemeralSessionTokenStore> store = std::make_shared<EphemeralSessionTokenStore>();
-  AuthSessionCoordinator session{env, store, AuthSessionCoordinator::liveRefreshExchange(env, URLSessionTransport::shared()),
-                                 []() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; },
-                                 URLSessionTransport::shared()};
+struct EndpointsFixture : test::FakeBackendSession {
   AccountEndpoints endpoints{env, [this] { return session.authorizedClient(); }};
-
-  void signIn() {
-    const auto [access, refresh] = backend.issueTokenPair();
-    session.storeTokens(access, refresh);
-  }
   const test::FakeHttpServer::Request& lastRequest() const { return backend.requests().last(); }
 };
 

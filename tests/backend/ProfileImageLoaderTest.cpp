@@ -161,6 +161,21 @@ TEST_F(ProfileImageLoaderTest, FailuresAreReportedByKindAndLogged) {
   EXPECT_EQ(loader.inFlightCount(), 0);
 }
 
+TEST_F(ProfileImageLoaderTest, AFailedLoadIsFetchedAgainOnTheNextAsk) {
+  ProfileImageLoader loader(&network);
+  const QUrl url = server.url(QStringLiteral("/avatar.png"));
+  server.script("", QStringLiteral("/avatar.png"), {503, "text/plain", "busy", false});
+  const ProfileImageLoader::Result failed = fetch(loader, url, 32);
+  ASSERT_TRUE(failed.error);
+  EXPECT_EQ(failed.error->httpStatus, 503);
+
+  // The failure is not remembered: the next ask goes out again and gets the picture.
+  const ProfileImageLoader::Result loaded = fetch(loader, url, 32);
+  EXPECT_FALSE(loaded.error);
+  EXPECT_FALSE(loaded.image.isNull());
+  EXPECT_EQ(server.requests().size(), 2);
+}
+
 TEST_F(ProfileImageLoaderTest, TheCacheEvictsTheLeastRecentlyUsedAndSkipsPicturesOverItsBudget) {
   const QUrl url = server.url(QStringLiteral("/avatar.png"));
   server.route(QStringLiteral("/avatar.png?b"), {200, "image/png", profilePngOf({200, 100}), false});

@@ -4,6 +4,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QUrlQuery>
 
 namespace vorn::test {
 namespace {
@@ -41,6 +44,9 @@ QByteArray compact(const QJsonObject& object) { return QJsonDocument(object).toJ
 
 FakeBackend::FakeBackend(quint16 port) : FakeHttpServer(port) {
   routeAccount();
+  routeProjects();
+  routeDevices();
+  routeBlobs();
   routeContract("GET", QStringLiteral("/v1/me"), [](const Request& request) {
     if (!hasBearerToken(request)) return unauthorized();
     return Response::json(200, defaultUserJSON());
@@ -184,6 +190,130 @@ void FakeBackend::routeAccount() {
                       {QStringLiteral("marketing"), body.value(QStringLiteral("marketing")).toBool(false)}}));
   });
   authorised("GET", QStringLiteral("/v1/me/events"), [](const Request&) { return Response::eventStream(); });
+}
+
+void FakeBackend::routeProjects() {
+  auto authorised = [this](const QByteArray& method, const QString& path, Handler handler) {
+    routeContract(method, path, [handler = std::move(handler)](const Request& request) {
+      if (!hasBearerToken(request)) return unauthorized();
+      return handler(request);
+    });
+  };
+  auto notFound = [] { return Response::errorEnvelope(404, QStringLiteral("PROJECT_NOT_FOUND"), QStringLiteral("No such project")); };
+  authorised("GET", QStringLiteral("/v1/projects"), [this](const Request&) {
+    QJsonArray list;
+    for (const QJsonObject& project : std::as_const(m_projects)) list.append(project);
+    return Response::json(200, compact({{QStringLiteral("projects"), list}}));
+  });
+  authorised("POST", QStringLiteral("/v1/projects"), [this](const Request& request) {
+    if (const std::optional<QString> missing = missingString(request, {QStringLiteral("id"), QStringLiteral("name")}))
+      return validationFailed(*missing);
+    const QJsonObject body = QJsonDocument::fromJson(request.body).object();
+    const QString id = body.value(QStringLiteral("id")).toString().toLower();
+    if (m_projects.contains(id)) {
+      return Response::errorEnvelope(409, QStringLiteral("PROJECT_ALREADY_EXISTS"), QStringLiteral("Exists"));
+    }
+    m_projects.insert(id, {{QStringLiteral("id"), id},
+                           {QStringLiteral("name"), body.value(QStringLiteral("name"))},
+                           {QStringLiteral("bytesUsed"), 0},
+                           {QStringLiteral("headRevisionId"), QJsonValue::Null},
+                           {QStringLiteral("updatedAt"), QStringLiteral("2026-05-04T10:00:00Z")}});
+    return Response::json(201, compact({{QStringLiteral("id"), id}}));
+  });
+  authorised("DELETE", QStringLiteral("/v1/projects/{id}"), [this, notFound](const Request& request) {
+    const auto found = m_projects.find(request.parameters.value(QStringLiteral("id")));
+    if (found == m_projects.end()) return notFound();
+    found->insert(QStringLiteral("deletedAt"), QStringLiteral("2026-05-04T11:00:00Z"));
+    return noContent();
+  });
+  authorised("GET", QStringLiteral("/v1/projects/{id}/revisions/head"), [this, notFound](const Request& request) {
+    const QString id = request.parameters.value(QStringLiteral("id"));
+    if (!m_projects.contains(id)) return notFound();
+    if (!m_heads.contains(id)) {
+      return Response::errorEnvelope(404, QStringLiteral("PROJECT_HEAD_NOT_FOUND"), QStringLiteral("No head yet"));
+    }
+    return Response::json(200, m_heads.value(id));
+  });
+  authorised("PUT", QStringLiteral("/v1/projects/{id}/thumbnail"), [this, notFound](const Request& request) {
+    const QString id = request.parameters.value(QStringLiteral("id"));
+    if (!m_projects.contains(id)) return notFound();
+    if (request.headers.value("content-type") != "image/jpeg" || request.body.isEmpty()) {
+      return Response::errorEnvelope(400, QStringLiteral("PROJECT_THUMBNAIL_INVALID"), QStringLiteral("Not a JPEG"));
+    }
+    m_thumbnails.insert(id, request.body);
+    return noContent();
+  });
+}
+
+void FakeBackend::routeDevices() {
+  routeContract("POST", QStringLiteral("/v1/devices"), [this](const Request& request) {
+    if (!hasBearerToken(request)) return unauthorized();
+    const QStringList required{QStringLiteral("apnsToken"), QStringLiteral("apnsEnvironment"),
+                               QStringLiteral("platform")};
+    if (const std::optional<QString> missing = missingString(request, required)) return validationFailed(*missing);
+    QJsonObject device = QJsonDocument::fromJson(request.body).object();
+    const QString id = QStringLiteral("dev_%1").arg(++m_deviceCount);
+    m_devices.insert(id, device);
+    device.remove(QStringLiteral("apnsToken"));
+    device.insert(QStringLiteral("id"), id);
+    device.insert(QStringLiteral("disabled"), false);
+    return Response::json(201, compact(device));
+  });
+  routeContract("DELETE", QStringLiteral("/v1/devices/{id}"), [this](const Request& request) {
+    if (!hasBearerToken(request)) return unauthorized();
+    if (!m_devices.remove(request.parameters.value(QStringLiteral("id")))) {
+      return Response::errorEnvelope(404, QStringLiteral("DEVICE_NOT_FOUND"), QStringLiteral("No such device"));
+    }
+    return noContent();
+  });
+}
+
+namespace {
+
+// The signature a link carries: only this server can make one for a method, a blob and an expiry.
+QString blobSignature(const QByteArray& method, const QString& key, qint64 expiresAt) {
+  return QString::fromLatin1(QCryptographicHash::hash(method + ' ' + key.toUtf8() + ' ' + QByteArray::number(expiresAt) +
+                                                          " fake-presign-secret",
+                                                      QCryptographicHash::Sha256)
+                                 .toHex());
+}
+
+}  // namespace
+
+QUrl FakeBackend::presignedURL(const QByteArray& method, const QString& key, std::optional<qint64> expiresAt) const {
+  const qint64 expiry = expiresAt.value_or(QDateTime::currentSecsSinceEpoch() + 3600);
+  QUrl link = url(QStringLiteral("/blobs/") + key);
+  QUrlQuery query;
+  query.addQueryItem(QStringLiteral("expires"), QString::number(expiry));
+  query.addQueryItem(QStringLiteral("token"), blobSignature(method, key, expiry));
+  link.setQuery(query);
+  return link;
+}
+
+void FakeBackend::routeBlobs() {
+  // Storage answers carry no entitlements header: they are not the back end's.
+  auto checked = [](const Request& request) -> std::optional<Response> {
+    if (request.headers.contains("authorization")) return Response{400, "text/plain", "A presigned link takes no Authorization"};
+    const QUrlQuery query(QUrl(request.path).query());
+    const qint64 expiresAt = query.queryItemValue(QStringLiteral("expires")).toLongLong();
+    const QString key = request.parameters.value(QStringLiteral("key"));
+    if (query.queryItemValue(QStringLiteral("token")) != blobSignature(request.method, key, expiresAt) ||
+        expiresAt < QDateTime::currentSecsSinceEpoch()) {
+      return Response{403, "application/xml", "<Error><Code>AccessDenied</Code></Error>"};
+    }
+    return std::nullopt;
+  };
+  route("GET", QStringLiteral("/blobs/{key}"), [this, checked](const Request& request) {
+    if (std::optional<Response> refused = checked(request)) return *refused;
+    const auto found = m_blobs.constFind(request.parameters.value(QStringLiteral("key")));
+    if (found == m_blobs.constEnd()) return Response{404, "application/xml", "<Error><Code>NoSuchKey</Code></Error>"};
+    return Response{200, "application/octet-stream", *found};
+  });
+  route("PUT", QStringLiteral("/blobs/{key}"), [this, checked](const Request& request) {
+    if (std::optional<Response> refused = checked(request)) return *refused;
+    m_blobs.insert(request.parameters.value(QStringLiteral("key")), request.body);
+    return Response{200, "application/xml", "<PutObjectResult/>"};
+  });
 }
 
 QByteArray FakeBackend::defaultUserJSON() {

@@ -3,6 +3,8 @@
 #include "support/FakeHttpServer.h"
 
 #include <QByteArray>
+#include <QJsonObject>
+#include <QMap>
 #include <QSet>
 #include <QString>
 
@@ -27,6 +29,13 @@ namespace vorn::test {
 //    /v1/auth/mfa/totp/setup, /mfa/totp/confirm, /mfa/recovery-codes/regenerate, DELETE /v1/auth/mfa/totp, PATCH and
 //    DELETE /v1/me, PATCH /v1/me/notifications, and GET /v1/me/events, an event stream held open (see
 //    FakeHttpServer::writeToStreams).
+// Cloud projects (bearer token required): GET and POST /v1/projects (409 "PROJECT_ALREADY_EXISTS" for a known id),
+// DELETE /v1/projects/{id} (leaves a tombstone), GET /v1/projects/{id}/revisions/head (404 "PROJECT_NOT_FOUND" or
+// "PROJECT_HEAD_NOT_FOUND"), PUT /v1/projects/{id}/thumbnail (400 "PROJECT_THUMBNAIL_INVALID" unless non-empty
+// "image/jpeg"). Push devices: POST /v1/devices (201 with the device record), DELETE /v1/devices/{id}.
+// Presigned links (presignedURL()) reach a blob store on the same server: GET and PUT /blobs/{key} with the link's
+// token and expiry in the query; a wrong token, another method or an expired link is 403, a link that also carries
+// "Authorization" is 400, an unknown blob 404.
 // A body without the members the back end requires is answered 400 "VALIDATION_FAILED".
 class FakeBackend : public FakeHttpServer {
  public:
@@ -46,6 +55,21 @@ class FakeBackend : public FakeHttpServer {
   // Refresh tokens already exchanged (or signed out).
   const QSet<QString>& spentRefreshTokens() const { return m_spentRefreshTokens; }
 
+  // The projects as stored, by lower-case id, in the JSON the list answers with.
+  QMap<QString, QJsonObject>& projects() { return m_projects; }
+  // What GET …/revisions/head answers for a project, as JSON; a project without one answers "PROJECT_HEAD_NOT_FOUND".
+  void setHead(const QString& projectID, QByteArray headJSON) { m_heads.insert(projectID, std::move(headJSON)); }
+  // The last thumbnail PUT for each project.
+  const QMap<QString, QByteArray>& thumbnails() const { return m_thumbnails; }
+  // Registered push devices by id, as the POST sent them.
+  const QMap<QString, QJsonObject>& devices() const { return m_devices; }
+
+  // The blob store behind the presigned links.
+  QMap<QString, QByteArray>& blobs() { return m_blobs; }
+  // A link that lets `method` ("GET" or "PUT") reach the blob `key` until `expiresAt` (seconds since the epoch;
+  // the default is an hour from now).
+  QUrl presignedURL(const QByteArray& method, const QString& key, std::optional<qint64> expiresAt = std::nullopt) const;
+
   // Replaces routes from seed JSON: an object whose members are "<METHOD> <path>" with {"status": 200,
   // "body": <any JSON>, "headers": {"name": "value"}}. Returns what is wrong with the text, or none.
   std::optional<QString> seed(const QByteArray& json);
@@ -55,6 +79,9 @@ class FakeBackend : public FakeHttpServer {
   void routeContract(const QByteArray& method, const QString& path, Handler handler);
 
   void routeAccount();
+  void routeProjects();
+  void routeDevices();
+  void routeBlobs();
   Response tokenPairAnswer(int status = 200);
 
   QByteArray m_entitlementsVersion = "ent-1";
@@ -62,6 +89,12 @@ class FakeBackend : public FakeHttpServer {
   int m_issuedPairs = 0;
   QSet<QString> m_liveRefreshTokens;
   QSet<QString> m_spentRefreshTokens;
+  QMap<QString, QJsonObject> m_projects;
+  QMap<QString, QByteArray> m_heads;
+  QMap<QString, QByteArray> m_thumbnails;
+  QMap<QString, QJsonObject> m_devices;
+  int m_deviceCount = 0;
+  QMap<QString, QByteArray> m_blobs;
 };
 
 }  // namespace vorn::test

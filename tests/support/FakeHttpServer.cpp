@@ -322,6 +322,15 @@ void FakeHttpServer::deliver(QTcpSocket* socket, const Response& response) {
     case Response::Fault::none:
       answer(socket, response);
       return;
+    case Response::Fault::cutMidBody: {
+      Response half = response;
+      half.body.truncate(response.body.size() / 2);
+      answer(socket, half);
+      socket->flush();
+      m_buffers.remove(socket);
+      socket->disconnectFromHost();
+      return;
+    }
     case Response::Fault::stopMidBody: {
       Response half = response;
       half.body.truncate(response.body.size() / 2);
@@ -341,7 +350,9 @@ void FakeHttpServer::answer(QTcpSocket* socket, const Response& response) {
   if (!response.contentType.isEmpty()) head += "Content-Type: " + response.contentType + "\r\n";
   for (const auto& [name, value] : response.headers) head += name + ": " + value + "\r\n";
   const qsizetype announced =
-      response.fault == Response::Fault::stopMidBody ? response.body.size() * 2 + 1 : response.body.size();
+      response.fault == Response::Fault::stopMidBody || response.fault == Response::Fault::cutMidBody
+          ? response.body.size() * 2 + 1
+          : response.body.size();
   head += "Content-Length: " + QByteArray::number(announced) + "\r\n";
   head += "Connection: keep-alive\r\n\r\n";
   socket->write(head + response.body);

@@ -36,6 +36,8 @@ class FakeHttpServer : public QObject {
       stopMidBody,
       // The connection is closed without a word.
       dropConnection,
+      // The head and half the body are written, then the connection is closed: a transfer cut off mid-body.
+      cutMidBody,
     };
 
     int status = 200;
@@ -78,6 +80,11 @@ class FakeHttpServer : public QObject {
     static Response eventStream(int status = 200) {
       Response response{status, "text/event-stream", {}};
       response.holdOpen = true;
+      return response;
+    }
+    static Response cutOffMidBody(QByteArray body) {
+      Response response{200, "application/octet-stream", std::move(body)};
+      response.fault = Fault::cutMidBody;
       return response;
     }
     static Response dropped() {

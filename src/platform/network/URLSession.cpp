@@ -2,6 +2,7 @@
 
 #include "platform/MainThread.h"
 #include "platform/network/NetworkFailure.h"
+#include "platform/network/TransferProgressDelegate.h"
 
 #include <QCoreApplication>
 #include <QNetworkAccessManager>
@@ -12,10 +13,15 @@
 
 #include <coroutine>
 #include <deque>
+#include <filesystem>
 #include <memory>
+#include <system_error>
 
 namespace vorn {
 namespace {
+
+// What a download holds in memory at most: Qt stops reading the socket while this much waits to be written out.
+constexpr qint64 kDownloadBufferBytes = 1024 * 1024;
 
 struct DeleteReplyLater {
   void operator()(QNetworkReply* reply) const { reply->deleteLater(); }
@@ -174,6 +180,23 @@ class ReplyLineStream final : public LineStream {
   bool m_finished = false;
 };
 
+// Checks at the start of every exchange.
+void checkUsable(const QPointer<QNetworkAccessManager>& network, const CancellationToken& cancel) {
+  assertMainThread();
+  if (cancel.isCancelled()) throw NetworkFailure(URLErrorCode::cancelled, QNetworkReply::OperationCanceledError);
+  if (!network) {
+    throw NetworkFailure(URLErrorCode::unknown, QNetworkReply::UnknownNetworkError,
+                         QStringLiteral("The network session is gone"));
+  }
+}
+
+// Aborting inside cancel() would resume the exchange, and its callers, from within the canceller's call.
+CancellationToken::Registration abortOnCancel(const CancellationToken& cancel, QNetworkReply* reply) {
+  return cancel.onCancel([target = QPointer<QNetworkReply>(reply)] {
+    if (target) QMetaObject::invokeMethod(target, &QNetworkReply::abort, Qt::QueuedConnection);
+  });
+}
+
 }  // namespace
 
 URLSession::URLSession(QNetworkAccessManager* network) : m_network(network) {}
@@ -205,6 +228,53 @@ QCoro::Task<URLDataResult> URLSession::data(URLRequest request, CancellationToke
   result.response = responseOf(*reply);
   result.data = reply->readAll();
   co_return result;
+}
+
+QCoro::Task<URLResponse> URLSession::download(URLRequest request, QIODevice& sink,
+                                              DownloadProgressDelegate* progress, CancellationToken cancel) const {
+  checkUsable(m_network, cancel);
+  QNetworkReply* sent = sendRequest(*m_network, request);
+  const std::unique_ptr<QNetworkReply, DeleteReplyLater> reply(sent);
+  sent->setReadBufferSize(kDownloadBufferBytes);
+  if (progress) progress->attach(sent);
+  std::optional<QString> writeFailure;
+  auto drain = [&] {
+    while (!writeFailure && sent->bytesAvailable() > 0) {
+      const QByteArray chunk = sent->read(kDownloadBufferBytes);
+      if (chunk.isEmpty()) return;
+      if (sink.write(chunk) != chunk.size()) {
+        writeFailure = sink.errorString();
+        sent->abort();
+      }
+    }
+  };
+  {
+    const QMetaObject::Connection reading = QObject::connect(sent, &QNetworkReply::readyRead, sent, drain);
+    const CancellationToken::Registration registration = abortOnCancel(cancel, sent);
+    co_await sent;
+    QObject::disconnect(reading);
+  }
+  drain();
+  if (writeFailure) {
+    throw std::filesystem::filesystem_error(writeFailure->toStdString(),
+                                            std::make_error_code(std::errc::io_error));
+  }
+  if (std::optional<NetworkFailure> failure = failureOf(*reply, cancel)) throw *failure;
+  co_return responseOf(*reply);
+}
+
+QCoro::Task<URLResponse> URLSession::upload(URLRequest request, QIODevice& body, UploadProgressDelegate* progress,
+                                            CancellationToken cancel) const {
+  checkUsable(m_network, cancel);
+  QNetworkReply* sent = m_network->sendCustomRequest(qtRequest(request), request.method, &body);
+  const std::unique_ptr<QNetworkReply, DeleteReplyLater> reply(sent);
+  if (progress) progress->attach(sent);
+  {
+    const CancellationToken::Registration registration = abortOnCancel(cancel, sent);
+    co_await sent;
+  }
+  if (std::optional<NetworkFailure> failure = failureOf(*reply, cancel)) throw *failure;
+  co_return responseOf(*reply);
 }
 
 QCoro::Task<OpenedLineStream> URLSession::lines(URLRequest request, CancellationToken cancel) const {

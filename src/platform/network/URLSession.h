@@ -8,9 +8,13 @@
 
 #include <qcoro/qcorotask.h>
 
+class QIODevice;
 class QNetworkAccessManager;
 
 namespace vorn {
+
+class DownloadProgressDelegate;
+class UploadProgressDelegate;
 
 // Our URL-loading session on QNetworkAccessManager: one awaitable exchange per request that finishes with the
 // whole body and the response, or throws `NetworkFailure` with the URL-loading code of what went wrong.
@@ -20,6 +24,8 @@ namespace vorn {
 // - An answer whose body breaks off (the connection closes or resets mid-body) is a transport failure, never a
 //   short body.
 // - lines() reads an answer as it arrives, for server-sent events.
+// - download() and upload() move a body between a device (a file) and the network as it goes, for transfers too
+//   large to hold in memory.
 // Main thread only: the exchange starts there and resumes there (QNetworkAccessManager moves the bytes on its own
 // thread). The application's back-end client uses shared().
 class URLSession {
@@ -35,6 +41,15 @@ class URLSession {
   // the body read line by line as it comes in. Fails like data() when no answer comes; a transfer that breaks off
   // later (a lost connection, the idle time-out, the token's cancellation) fails the next line read.
   QCoro::Task<OpenedLineStream> lines(URLRequest request, CancellationToken cancel = {}) const;
+  // The answer's body written to `sink` (open for writing) as it arrives, whatever the status; resumes with the
+  // response once the exchange has ended. Fails like data(); what reached `sink` before a failure stays there for
+  // the caller to discard. A write that `sink` refuses ends the exchange with std::filesystem::filesystem_error.
+  QCoro::Task<URLResponse> download(URLRequest request, QIODevice& sink, DownloadProgressDelegate* progress = nullptr,
+                                    CancellationToken cancel = {}) const;
+  // The request's body streamed from `body` (open for reading; the request's headers say its length); the answer's
+  // body is discarded unread. Fails like data().
+  QCoro::Task<URLResponse> upload(URLRequest request, QIODevice& body, UploadProgressDelegate* progress = nullptr,
+                                  CancellationToken cancel = {}) const;
 
  private:
   QPointer<QNetworkAccessManager> m_network;

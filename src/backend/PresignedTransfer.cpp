@@ -1,0 +1,112 @@
+#include "backend/PresignedTransfer.h"
+
+#include "platform/Logging.h"
+#include "platform/MainThread.h"
+#include "platform/network/NetworkFailure.h"
+#include "platform/network/TransferProgressDelegate.h"
+#include "platform/network/URLSession.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+#include <filesystem>
+#include <system_error>
+
+namespace vorn {
+namespace {
+
+std::filesystem::path filePath(const QString& path) { return std::filesystem::path(QFile::encodeName(path).toStdString()); }
+
+[[noreturn]] void throwFileError(const QString& what, const QString& path, std::errc code) {
+  throw std::filesystem::filesystem_error(what.toStdString(), filePath(path), std::make_error_code(code));
+}
+
+// A status outside 200–299 or an answer that is not HTTP, as the transfers report them.
+void checkStatus(const URLResponse& response) {
+  if (!response.isHTTP()) {
+    throw VornError::network(
+        std::make_exception_ptr(NetworkFailure(URLErrorCode::badServerResponse, QNetworkReply::ProtocolFailure)));
+  }
+  const int status = *response.statusCode;
+  if (status < 200 || status > 299) throw VornError::http(status);
+}
+
+URLRequest transferRequest(const QUrl& url, QByteArray method) {
+  URLRequest request;
+  request.url = url;
+  request.method = std::move(method);
+  request.timeout = URLRequest::kDefaultTimeout;
+  return request;
+}
+
+}  // namespace
+
+namespace transfer_detail {
+
+bool retriesAfter(const VornError& error, qint64 attemptsMade) {
+  return error.kind() == VornError::Kind::network && attemptsMade < kMaxTransferAttempts &&
+         APIClient::isTransientTransportError(error.underlying());
+}
+
+void logRetry(const QString& label, qint64 attemptsMade) {
+  qCInfo(logNetwork).noquote()
+      << QStringLiteral("Transport failure, retrying %1 — attempt %2/%3").arg(label).arg(attemptsMade).arg(kMaxTransferAttempts);
+}
+
+}  // namespace transfer_detail
+
+QCoro::Task<void> presignedDownload(QUrl sourceURL, QString destination, TransferProgress onProgress,
+                                    CancellationToken cancel) {
+  assertMainThread();
+  // The partial file lives beside the destination so that the final rename never crosses file systems.
+  std::filesystem::create_directories(filePath(destination).parent_path());
+  QSaveFile file(destination);
+  file.setDirectWriteFallback(false);
+  if (!file.open(QIODevice::WriteOnly)) {
+    throwFileError(QStringLiteral("Cannot write the download: %1").arg(file.errorString()), destination,
+                   std::errc::permission_denied);
+  }
+  DownloadProgressDelegate progress(std::move(onProgress));
+  URLResponse response;
+  try {
+    QCoro::Task<URLResponse> exchange =
+        URLSession::shared().download(transferRequest(sourceURL, "GET"), file, &progress, cancel);
+    response = co_await exchange;
+  } catch (const NetworkFailure&) {
+    file.cancelWriting();
+    throw VornError::network(std::current_exception());
+  } catch (...) {
+    file.cancelWriting();
+    throw;
+  }
+  // Leaving without commit() discards the partial file.
+  checkStatus(response);
+  if (!file.commit()) {
+    throwFileError(QStringLiteral("Cannot store the download: %1").arg(file.errorString()), destination,
+                   std::errc::io_error);
+  }
+}
+
+QCoro::Task<void> presignedUpload(QUrl uploadURL, QString path, qint64 size, TransferProgress onProgress,
+                                  CancellationToken cancel) {
+  assertMainThread();
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) {
+    throwFileError(QStringLiteral("Cannot read the upload: %1").arg(file.errorString()), path,
+                   file.exists() ? std::errc::permission_denied : std::errc::no_such_file_or_directory);
+  }
+  URLRequest request = transferRequest(uploadURL, "PUT");
+  request.headers.set("Content-Type", "application/octet-stream");
+  request.headers.set("Content-Length", QByteArray::number(size));
+  UploadProgressDelegate progress(std::move(onProgress));
+  URLResponse response;
+  try {
+    QCoro::Task<URLResponse> exchange = URLSession::shared().upload(request, file, &progress, cancel);
+    response = co_await exchange;
+  } catch (const NetworkFailure&) {
+    throw VornError::network(std::current_exception());
+  }
+  checkStatus(response);
+}
+
+}  // namespace vorn
