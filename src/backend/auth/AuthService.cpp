@@ -144,14 +144,10 @@ QCoro::Task<AuthResult> AuthService::authResultAfterRefresh() {
   co_return AuthResult::failed(failureMessage(failure));
 }
 
-QCoro::Task<AuthResult> AuthService::authResult(TokenPairResponse pair) {
-  return finishTokenPair(std::move(pair));
-}
-
 // A pair just issued is checked with its own tokens only: renewing through the session would use whatever refresh
 // token is stored, and with an older session still stored the older account's user would come back beside the new
 // pair. The pair that is stored is the one the user was fetched with.
-QCoro::Task<AuthResult> AuthService::finishTokenPair(TokenPairResponse pair) {
+QCoro::Task<AuthResult> AuthService::authResult(TokenPairResponse pair) {
   std::exception_ptr failure;
   try {
     QCoro::Task<UserDTO> fetching = m_deps.fetchCurrentUser(pair.accessToken);
@@ -219,6 +215,12 @@ void AuthService::report(const std::exception_ptr& error, const QString& provide
   if (m_deps.reportSignInFailure) m_deps.reportSignInFailure(error, provider);
 }
 
+QCoro::Task<AuthResult> AuthService::authResult(AuthSessionResponse answer) {
+  // A challenge stores nothing: the tokens come with the second step.
+  if (const MFAChallengeResponse* challenge = answer.mfaChallenge()) co_return AuthResult::mfaRequired(challenge->mfaToken);
+  co_return co_await authResult(*answer.tokens());
+}
+
 // --- Sign-in flows --------------------------------------------------------------------------------------------------
 
 QCoro::Task<std::optional<AuthResult>> AuthService::restoreSession() {
@@ -238,10 +240,7 @@ QCoro::Task<AuthResult> AuthService::signIn(QString email, QString password) {
   } catch (...) {
     failure = std::current_exception();
   }
-  if (answer) {
-    if (const MFAChallengeResponse* challenge = answer->mfaChallenge()) co_return AuthResult::mfaRequired(challenge->mfaToken);
-    co_return co_await finishTokenPair(*answer->tokens());
-  }
+  if (answer) co_return co_await authResult(std::move(*answer));
 
   failure = withLegalAcceptance(failure);
   report(failure, QStringLiteral("email"));
@@ -302,10 +301,7 @@ QCoro::Task<AuthResult> AuthService::signInWithGoogle() {
   } catch (...) {
     failure = std::current_exception();
   }
-  if (answer) {
-    if (const MFAChallengeResponse* challenge = answer->mfaChallenge()) co_return AuthResult::mfaRequired(challenge->mfaToken);
-    co_return co_await finishTokenPair(*answer->tokens());
-  }
+  if (answer) co_return co_await authResult(std::move(*answer));
   qCCritical(logAuth).noquote() << QStringLiteral("Google OAuth error: %1").arg(describeError(failure));
   if (shouldReportSignInFailure(failure)) report(failure, QStringLiteral("google"));
   co_return AuthResult::failed(failureMessage(failure));
@@ -322,7 +318,7 @@ QCoro::Task<AuthResult> AuthService::verifyMFA(QString mfaToken, QString code) {
   } catch (...) {
     failure = std::current_exception();
   }
-  if (pair) co_return co_await finishTokenPair(*pair);
+  if (pair) co_return co_await authResult(std::move(*pair));
   std::optional<VornError> holder;
   const VornError* vornError = asVornError(failure, holder);
   if (vornError && isMFATokenExpired(*vornError)) co_return AuthResult::mfaChallengeExpired();

@@ -166,6 +166,8 @@ class AuthService final : public QObject {
   // The user for a pair just issued and not stored yet: a 401 renews with the pair's own refresh token, so that
   // an older session still stored can never lend its account to the new pair.
   QCoro::Task<AuthResult> authResult(TokenPairResponse pair);
+  // A sign-in's answer: the challenge's token, or the pair checked as above.
+  QCoro::Task<AuthResult> authResult(AuthSessionResponse answer);
 
   static QString failureMessage(const std::exception_ptr& error);
   static bool shouldReportSignInFailure(const std::exception_ptr& error);
@@ -175,7 +177,6 @@ class AuthService final : public QObject {
   static QWindow* defaultPresentationWindow();
 
  private:
-  QCoro::Task<AuthResult> finishTokenPair(TokenPairResponse pair);
   void report(const std::exception_ptr& error, const QString& provider) const;
 
   Dependencies m_deps;
