@@ -75,13 +75,24 @@ std::optional<std::pair<QString, std::optional<ErrorResponseBody>>> refreshRejec
   return std::nullopt;
 }
 
-QCoro::Task<std::optional<QString>> defaultDeviceLabelProvider() {
+}  // namespace
+
+QCoro::Task<std::optional<QString>> AuthSessionCoordinator::defaultDeviceLabelProvider() {
   QFuture<QString> label = defaultDeviceLabel();
   const QString value = co_await label;
   co_return value;
 }
 
-}  // namespace
+QCoro::Task<TokenPairResponse> AuthSessionCoordinator::exchangeRefreshToken(QString refreshToken) {
+  // The exchange and the label provider are copied: the answer may arrive after this session is gone.
+  const RefreshExchange exchange = m_refreshExchange;
+  QCoro::Task<std::optional<QString>> labelling = m_deviceLabelProvider();
+  const std::optional<QString> label = sanitizeDeviceLabel(co_await labelling);
+  HTTPHeaderFields headers;
+  if (label) headers.set(kDeviceLabelHeader, label->toUtf8());
+  QCoro::Task<TokenPairResponse> sent = exchange(std::move(refreshToken), headers);
+  co_return co_await sent;
+}
 
 AuthSessionNotifier& AuthSessionNotifier::shared() {
   static AuthSessionNotifier notifier;

@@ -103,6 +103,11 @@ class AuthSessionCoordinator final : public AccessTokenProvider {
   // VornError::sessionInvalidated for a refresh-token code, else the renewal's own error (see above).
   QCoro::Task<QString> refreshAccessToken();
 
+  // One renewal of a pair that is not stored (a sign-in's pair whose first use was refused): sent with this
+  // session's exchange and device label, the answer returned as it is; the store and a renewal in flight are not
+  // touched.
+  QCoro::Task<TokenPairResponse> exchangeRefreshToken(QString refreshToken);
+
   // Saves both tokens of a sign-in or a renewal; a token the store refuses is logged and reported, never thrown.
   void storeTokens(const QString& accessToken, const QString& refreshToken);
   // Signs out: forgets the renewal in flight (its answer will be dropped) and clears the store.
@@ -115,6 +120,9 @@ class AuthSessionCoordinator final : public AccessTokenProvider {
   // True for the errors that say the session itself is no longer accepted: notAuthenticated, authExpired,
   // sessionInvalidated, and `http` with status 401 or 403.
   static bool isSessionRejection(const std::exception_ptr& error);
+
+  // This computer's default label, as the renewal and the sign-in exchanges send it.
+  static QCoro::Task<std::optional<QString>> defaultDeviceLabelProvider();
 
   // The renewal request of the application: a POST of RefreshBody to "/v1/auth/refresh" on a client with no token
   // and no refresh action (no "Authorization" header; a 401 comes back as an error), answered by a TokenPairResponse.
