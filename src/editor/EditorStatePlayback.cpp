@@ -168,7 +168,12 @@ void EditorState::rebuildPlayback() {
     const auto swap = [timeline](EditorState& e) {
       if (e.m_isClosed || !e.m_env.previewFrameService) return;
       const QSet<QUuid> ids = e.m_env.player ? e.m_env.player->preparedTransitionIDs() : QSet<QUuid>{};
-      if (e.m_env.previewFrameService->swapPlan(timeline, ids, e.assetURLResolver())) e.notePlanMayHaveChanged();
+      if (!e.m_env.previewFrameService->swapPlan(timeline, ids, e.assetURLResolver())) return;
+      e.notePlanMayHaveChanged();
+      // The paused picture was drawn from the plan before; draw it again from the one now in place.
+      if (!e.m_timelineState->isPlaying() && e.m_pausedFramePipeline) {
+        e.m_pausedFramePipeline->request(e.m_timelineState->playheadTime(), 0);
+      }
     };
     if (!editor.m_env.player) {
       swap(editor);

@@ -29,7 +29,14 @@ void FrameEnginePreviewService::updatePlan(const Timeline& timeline, const QSet<
 
 bool FrameEnginePreviewService::swapPlan(const Timeline& timeline, const QSet<QUuid>& transitionIDs,
                                          AssetURLResolver assetURL) {
+  // Until the first lookup arrives the plan's sources name no files and every frame renders black; the lookup
+  // reaches the frame server then even when the plan itself is unchanged.
+  const bool firstLookup = !m_assetURL && assetURL;
   m_assetURL = assetURL;
+  if (firstLookup) {
+    m_engine->swapPlan(timeline, transitionIDs, assetURL);
+    return true;
+  }
   return m_engine->swapPlanIfChanged(timeline, transitionIDs, assetURL);
 }
 

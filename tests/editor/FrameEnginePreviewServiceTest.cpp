@@ -36,5 +36,27 @@ TEST(FrameEnginePreviewServiceTest, PausedFramesComeFromTheEngineOnTheMainThread
   EXPECT_FALSE(service.swapPlan(timeline, {}, [](const QUuid&) { return std::optional<QUrl>(); }));
 }
 
+TEST(FrameEnginePreviewServiceTest, TheFirstAssetLookupReachesTheFrameServerEvenForAnUnchangedPlan) {
+  FrameEnginePreviewService service(std::shared_ptr<DiskFrameCache>{});
+  Timeline timeline;
+  Track track;
+  track.id = QUuid::createUuid();
+  Clip clip;
+  clip.id = QUuid::createUuid();
+  clip.assetID = QUuid::createUuid();
+  clip.mediaKind = CardKind::video;
+  clip.duration = 2;
+  clip.sourceDuration = 2;
+  track.clips = {clip};
+  timeline.tracks = {track};
+  const auto lookup = [](const QUuid&) { return std::optional(QUrl::fromLocalFile(QStringLiteral("/media/clip.mov"))); };
+
+  // The editor's first plan is built before it hands over its asset lookup.
+  service.updatePlan(timeline, {});
+  EXPECT_TRUE(service.swapPlan(timeline, {}, lookup)) << "the plan's sources gained their files";
+  EXPECT_FALSE(service.swapPlan(timeline, {}, lookup)) << "nothing changed since";
+  service.tearDown();
+}
+
 }  // namespace
 }  // namespace vorn
