@@ -3,6 +3,7 @@
 #include "editor/EditorState.h"
 #include "editor/view/EditorView.h"
 #include "editor/workspace/EditorAssemblyWorkspace.h"
+#include "editor/workspace/EditorViewerSurface.h"
 #include "editor/workspace/browser/EditorProjectItemRow.h"
 #include "editor/workspace/browser/EditorProjectItemsPane.h"
 #include "timeline/monitor/PlayerController.h"
@@ -99,6 +100,14 @@ TEST_F(ApplicationLargeProject, TheEditorShowsTheRowsOnScreenAndBuildsThePreview
   ASSERT_NE(player, nullptr);
   ASSERT_TRUE(QTest::qWaitFor([&] { return player->isReady(); }, 20000)) << "the monitor never built the timeline";
   EXPECT_NEAR(player->duration(), kClips, 0.6);
+  // Paused at the start, the monitor then shows the first clip's picture, not black.
+  const auto monitorCentre = [&] {
+    EditorViewerSurface* surface = workspace()->viewerSurface();
+    const QImage shown = surface && surface->isVisible() ? surface->grab().toImage() : QImage();
+    return shown.isNull() ? QColor() : shown.pixelColor(shown.width() / 2, shown.height() / 2);
+  };
+  const auto isRed = [](const QColor& c) { return c.isValid() && c.red() > 200 && c.green() < 60 && c.blue() < 60; };
+  EXPECT_TRUE(QTest::qWaitFor([&] { return isRed(monitorCentre()); }, 10000)) << monitorCentre().name().toStdString();
 }
 
 }  // namespace
