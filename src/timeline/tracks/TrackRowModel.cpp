@@ -87,7 +87,9 @@ std::int64_t filmstripChunkIndex(double scrollOffset, double clipStart) {
 
 qint64 previewHash(const Clip& clip) {
   // The content hash leaves the kind out; a re-kinded clip must still load anew.
-  return clip.contentHash() ^ (static_cast<qint64>(qHash(clip.kind)) * 1000003);
+  // Mixed in unsigned arithmetic: the product wraps by design, which a signed multiply may not.
+  const quint64 kindMix = static_cast<quint64>(qHash(clip.kind)) * 1000003u;
+  return static_cast<qint64>(static_cast<quint64>(clip.contentHash()) ^ kindMix);
 }
 
 QString videoPreviewTaskID(const Track& track, const TimelineLayoutState& layout, double contentWidth) {
