@@ -24,7 +24,7 @@ using Response = test::FakeHttpServer::Response;
 using Kind = ProjectsAPIError::Kind;
 
 // Created from upper-case text: every path must still carry it in lower case.
-const QUuid kProject = QUuid::fromString(QStringLiteral("8F14E45F-CEEA-467A-9AF2-ACB3D2C1E0A1"));
+const QUuid kListedProject = QUuid::fromString(QStringLiteral("8F14E45F-CEEA-467A-9AF2-ACB3D2C1E0A1"));
 const QString kProjectText = QStringLiteral("8f14e45f-ceea-467a-9af2-acb3d2c1e0a1");
 
 APIClient::RetrySleeper noWait() {
@@ -59,17 +59,17 @@ TEST(LiveProjectsAPI, EachRefusalArrivesAsItsCase) {
     std::function<void(ProjectsFixture&)> prepare;
     Kind expected;
   } rows[] = {
-      {"create of an existing id", [](ProjectsFixture& f) { return f.api.createProject(kProject, "Cut", 10); },
+      {"create of an existing id", [](ProjectsFixture& f) { return f.api.createProject(kListedProject, "Cut", 10); },
        [](ProjectsFixture& f) { f.addProject(kProjectText); }, Kind::projectAlreadyExists},
-      {"head of a project without one", [](ProjectsFixture& f) { return discard(f.api.headRevision(kProject)); },
+      {"head of a project without one", [](ProjectsFixture& f) { return discard(f.api.headRevision(kListedProject)); },
        [](ProjectsFixture& f) { f.addProject(kProjectText); }, Kind::headNotFound},
-      {"head of an unknown project", [](ProjectsFixture& f) { return discard(f.api.headRevision(kProject)); }, {},
+      {"head of an unknown project", [](ProjectsFixture& f) { return discard(f.api.headRevision(kListedProject)); }, {},
        Kind::notFound},
       {"delete of an unknown project",
-       [](ProjectsFixture& f) { return f.api.deleteCloudProject(f.session.authorizedClient(), kProject); }, {},
+       [](ProjectsFixture& f) { return f.api.deleteCloudProject(f.session.authorizedClient(), kListedProject); }, {},
        Kind::notFound},
       {"a thumbnail that is not one",
-       [](ProjectsFixture& f) { return f.api.putThumbnail(f.session.authorizedClient(), kProject, QByteArray()); },
+       [](ProjectsFixture& f) { return f.api.putThumbnail(f.session.authorizedClient(), kListedProject, QByteArray()); },
        [](ProjectsFixture& f) { f.addProject(kProjectText); }, Kind::thumbnailInvalid},
       {"a proxy's error page", [](ProjectsFixture& f) { return discard(f.api.listProjects()); },
        [](ProjectsFixture& f) { f.backend.script("GET", QStringLiteral("/v1/projects"), Response::html(502)); },
@@ -96,8 +96,8 @@ TEST(LiveProjectsAPI, NobodySignedInSendsNothingAndIsNotMapped) {
   using Call = std::function<QCoro::Task<void>(ProjectsFixture&)>;
   const std::pair<const char*, Call> rows[] = {
       {"list", [](ProjectsFixture& f) { return discard(f.api.listProjects()); }},
-      {"create", [](ProjectsFixture& f) { return f.api.createProject(kProject, "Cut", 10); }},
-      {"head", [](ProjectsFixture& f) { return discard(f.api.headRevision(kProject)); }},
+      {"create", [](ProjectsFixture& f) { return f.api.createProject(kListedProject, "Cut", 10); }},
+      {"head", [](ProjectsFixture& f) { return discard(f.api.headRevision(kListedProject)); }},
   };
   for (const auto& [name, call] : rows) {
     SCOPED_TRACE(name);
@@ -128,24 +128,24 @@ TEST(LiveProjectsAPI, ListKeepsTombstonesAndTheBackEndsOrder) {
 TEST(LiveProjectsAPI, ProjectPathsAndBodiesCarryTheIdInLowerCase) {
   ProjectsFixture fixture;
   fixture.signIn();
-  ASSERT_TRUE(test::awaitTask(fixture.api.createProject(kProject, QStringLiteral("Cut"), 4096)).succeeded());
+  ASSERT_TRUE(test::awaitTask(fixture.api.createProject(kListedProject, QStringLiteral("Cut"), 4096)).succeeded());
   const QJsonObject created = QJsonDocument::fromJson(fixture.backend.requests().last().body).object();
   EXPECT_EQ(created.value(QStringLiteral("id")).toString(), kProjectText);
   EXPECT_EQ(created.value(QStringLiteral("declaredBytes")).toInteger(), 4096);
 
   const QByteArray jpeg("\xff\xd8\xff\xe0 a picture \xff\xd9", 17);
-  ASSERT_TRUE(test::awaitTask(fixture.api.putThumbnail(fixture.session.authorizedClient(), kProject, jpeg)).succeeded());
+  ASSERT_TRUE(test::awaitTask(fixture.api.putThumbnail(fixture.session.authorizedClient(), kListedProject, jpeg)).succeeded());
   EXPECT_EQ(fixture.backend.thumbnails().value(kProjectText), jpeg);
   EXPECT_EQ(fixture.backend.requests().last().headers.value("content-type"), "image/jpeg");
 
   fixture.backend.setHead(kProjectText,
                           R"({"revisionId":"aaaaaaaa-aaaa-4aaa-8aaa-aaaaaaaaaaaa","parentRevisionId":null,)"
                           R"("manifest":[],"documentGzipBase64":"H4sI"})");
-  const auto head = test::awaitTask(fixture.api.headRevision(kProject));
+  const auto head = test::awaitTask(fixture.api.headRevision(kListedProject));
   ASSERT_TRUE(head.succeeded());
   EXPECT_EQ(head.value->revisionId, QUuid::fromString(QStringLiteral("aaaaaaaa-aaaa-4aaa-8aaa-aaaaaaaaaaaa")));
 
-  ASSERT_TRUE(test::awaitTask(fixture.api.deleteCloudProject(fixture.session.authorizedClient(), kProject)).succeeded());
+  ASSERT_TRUE(test::awaitTask(fixture.api.deleteCloudProject(fixture.session.authorizedClient(), kListedProject)).succeeded());
   QStringList paths;
   for (const auto& request : fixture.backend.requests()) paths.append(request.method + ' ' + request.path);
   EXPECT_EQ(paths, (QStringList{QStringLiteral("POST /v1/projects"), "PUT /v1/projects/" + kProjectText + "/thumbnail",
