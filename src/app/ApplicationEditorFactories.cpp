@@ -1,6 +1,7 @@
 #include "app/ApplicationEditorFactories.h"
 
 #include "app/AppState.h"
+#include "app/ApplicationAuthorizedClient.h"
 #include "app/EditorViewObjects.h"
 #include "backend/APIClient.h"
 #include "backend/APIEnvironment.h"
@@ -44,13 +45,6 @@ namespace vorn {
 namespace {
 
 double applicationEffectsIntensity() { return HardwareProfile::shared().effectsIntensity(); }
-
-// No sign-in token store exists yet, so an authorised request finds nobody signed in and the feedback dialog
-// says the session has expired instead of sending without credentials.
-class SignedOutAccessTokens final : public AccessTokenProvider {
- public:
-  std::optional<QString> accessToken() const override { return std::nullopt; }
-};
 
 EditorToolbarState applicationToolbarState(EditorView& view, EditorState& state, AppState* appState) {
   EditorToolbarState shown;
@@ -245,10 +239,7 @@ QWidget* makeApplicationFeedbackDialog(EditorView& view, EditorState& state, std
     return editor ? editorFeedbackContext(*editor, FeedbackSystemFacts::current()) : QJsonObject();
   };
   options.onDismiss = std::move(onDismiss);
-  // The production back end (VORN_API_BASE_URL at launch points it elsewhere) over the application's URL session.
-  options.authorizedClient = [] {
-    return APIClient::authorized(SignedOutAccessTokens(), APIEnvironment::production());
-  };
+  options.authorizedClient = &applicationAuthorizedClient;
   return new FeedbackDialog(std::move(options), &view);
 }
 

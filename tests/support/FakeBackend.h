@@ -16,7 +16,9 @@ namespace vorn::test {
 //
 // Routes: GET /v1/me (the signed-in account; 401 without a bearer token), GET /v1/legal (the legal documents, no
 // token needed), POST /v1/auth/logout (204), POST /v1/feedback (201 with the stored submission; 401 without a token,
-// 400 for a body without type, subject and description).
+// 400 for a body without type, subject and description), GET /v1/models (the model catalog set with
+// setModelsCatalogJSON; 401 without a token), PUT /presigned/{object} (a storage bucket's presigned upload: 200, no
+// token needed, the bytes are not kept; script it for 403 and the like).
 class FakeBackend : public FakeHttpServer {
  public:
   explicit FakeBackend(quint16 port = 0);
@@ -25,6 +27,11 @@ class FakeBackend : public FakeHttpServer {
   // in the forms the client's UserDTO and LegalDocumentsResponse decode.
   static QByteArray defaultUserJSON();
   static QByteArray defaultLegalJSON();
+  // What GET /v1/models answers until replaced: an image model, a deprecated image model and a video model that
+  // takes a start frame, in that order.
+  static QByteArray defaultModelsCatalogJSON();
+  // The whole answer of GET /v1/models, sent as it is (so a test can send a malformed one).
+  void setModelsCatalogJSON(QByteArray json) { m_modelsCatalogJSON = std::move(json); }
 
   // The "x-vorn-entitlements" value every contract answer carries; empty sends none.
   void setEntitlementsVersion(QByteArray version) { m_entitlementsVersion = std::move(version); }
@@ -40,6 +47,7 @@ class FakeBackend : public FakeHttpServer {
 
   QByteArray m_entitlementsVersion = "ent-1";
   int m_feedbackCount = 0;
+  QByteArray m_modelsCatalogJSON = defaultModelsCatalogJSON();
 };
 
 }  // namespace vorn::test
