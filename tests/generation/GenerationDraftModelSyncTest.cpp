@@ -59,8 +59,7 @@ TEST(GenerationDraftModelSync, RepairedValuesByFieldType) {
       {"enum bool replaced the same way", enumField("e", xy), Value::boolean(true), Value::string("x")},
       {"enum offered value", enumField("e", xy), Value::string("y"), std::nullopt},
       {"enum without options accepts anything", enumField("e", std::nullopt), Value::integer(1), std::nullopt},
-      {"enum with empty options accepts anything", enumField("e", QList<QString>{}), Value::string("w"),
-       std::nullopt},
+      {"enum with empty options accepts anything", enumField("e", QList<QString>{}), Value::string("w"), std::nullopt},
       {"text given a number", testField("t", CanonicalFieldType::text), Value::integer(1), Value::string("")},
       {"text default", withDefault(testField("t", CanonicalFieldType::text), Value::string("d")), Value::boolean(false),
        Value::string("d")},
@@ -90,7 +89,10 @@ TEST(GenerationDraftModelSync, KeepsRepairsOrMovesTheDraft) {
   } cases[] = {
       {"no models leaves the draft", QString("cur"), valid, {}, {QString("cur"), valid, std::nullopt, {}, false}},
       {"no models and no model", std::nullopt, valid, {}, {std::nullopt, valid, std::nullopt, {}, false}},
-      {"model kept, all valid", QString("cur"), valid, {next, current},
+      {"model kept, all valid",
+       QString("cur"),
+       valid,
+       {next, current},
        {QString("cur"), valid, std::nullopt, {}, false}},
       {"model kept, values repaired",
        QString("cur"),
@@ -124,7 +126,10 @@ TEST(GenerationDraftModelSync, KeepsRepairsOrMovesTheDraft) {
        QString("gone"),
        {{"style", Value::boolean(true)}},
        {next},
-       {QString("next"), {{"style", Value::string("y")}, {"seed", Value::integer(42)}}, QString("gone"), {"style"},
+       {QString("next"),
+        {{"style", Value::string("y")}, {"seed", Value::integer(42)}},
+        QString("gone"),
+        {"style"},
         true}},
   };
   for (const auto& c : cases) {
@@ -134,16 +139,15 @@ TEST(GenerationDraftModelSync, KeepsRepairsOrMovesTheDraft) {
 }
 
 TEST(GenerationDraftModelSync, DefaultPropertiesFollowTheSchema) {
-  const Object defaults{{"seed", 42},          {"aspect", "16:9"}, {"imageFileId", "f"},   {"refs", BackendJSONValue::Array{}},
-                        {"cfg", 7.5},          {"loud", true},     {"unlisted", "x"},      {"big", 1e19},
-                        {"none", BackendJSONValue()}};
+  const Object defaults{
+      {"seed", 42},   {"aspect", "16:9"}, {"imageFileId", "f"}, {"refs", BackendJSONValue::Array{}}, {"cfg", 7.5},
+      {"loud", true}, {"unlisted", "x"},  {"big", 1e19},        {"none", BackendJSONValue()}};
   const QStringList schemaKeys{"seed", "aspect", "imageFileId", "refs", "cfg", "loud", "big", "none"};
-  EXPECT_EQ(Sync::defaultProperties(model("m", {}, defaults, schemaKeys)),
-            (Values{{"seed", Value::integer(42)},
-                    {"aspect", Value::string("16:9")},
-                    {"cfg", Value::number(7.5)},
-                    {"loud", Value::boolean(true)},
-                    {"big", Value::number(1e19)}}));
+  EXPECT_EQ(Sync::defaultProperties(model("m", {}, defaults, schemaKeys)), (Values{{"seed", Value::integer(42)},
+                                                                                   {"aspect", Value::string("16:9")},
+                                                                                   {"cfg", Value::number(7.5)},
+                                                                                   {"loud", Value::boolean(true)},
+                                                                                   {"big", Value::number(1e19)}}));
   ModelDescriptor noProperties = model("m", {}, defaults, schemaKeys);
   noProperties.paramSchema = Object{{"type", "object"}};
   EXPECT_TRUE(Sync::defaultProperties(noProperties).isEmpty());
@@ -155,10 +159,14 @@ TEST(GenerationDraftModelSync, UnavailableCodesAndBackendCodes) {
     std::optional<QString> code;
     bool unavailable;
   } codes[] = {
-      {QString("MODEL_UNAVAILABLE"), true},       {QString("model-unavailable"), true},
-      {QString("Model Unavailable\n"), true},     {QString("  invalid input "), true},
-      {QString("MODEL_UNAVAILABLE_SOON"), false}, {QString(""), false},
-      {QString(" \n"), false},                    {std::nullopt, false},
+      {QString("MODEL_UNAVAILABLE"), true},
+      {QString("model-unavailable"), true},
+      {QString("Model Unavailable\n"), true},
+      {QString("  invalid input "), true},
+      {QString("MODEL_UNAVAILABLE_SOON"), false},
+      {QString(""), false},
+      {QString(" \n"), false},
+      {std::nullopt, false},
   };
   for (const auto& c : codes) {
     SCOPED_TRACE(c.code.value_or("<none>").toStdString());

@@ -115,8 +115,8 @@ TEST(GenerationRequestBodies, AbsentMembersAreLeftOut) {
   GenerationJobEstimateBody estimate;
   estimate.modelId = QStringLiteral("m");
   EXPECT_EQ(written(estimate), object(R"({"modelId":"m","params":{}})"));
-  estimate.inputs = GenerationJobEstimateBody::Inputs{{GenerationJobEstimateBody::FileMetadata{
-      std::nullopt, std::nullopt, std::nullopt, QStringLiteral("mask")}}};
+  estimate.inputs = GenerationJobEstimateBody::Inputs{
+      {GenerationJobEstimateBody::FileMetadata{std::nullopt, std::nullopt, std::nullopt, QStringLiteral("mask")}}};
   estimate.hints = GenerationJobEstimateBody::Hints{};
   EXPECT_EQ(written(estimate),
             object(R"({"modelId":"m","params":{},"inputs":{"fileMetadata":[{"role":"mask"}]},"hints":{}})"));
@@ -174,7 +174,8 @@ TEST(VoicesResponse, ADamagedListReadsAbsentAndNeverFails) {
 }
 
 TEST(Sha256Hex, LowerCaseHexOfTheBytes) {
-  EXPECT_EQ(sha256Hex(QByteArray()), QStringLiteral("e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"));
+  EXPECT_EQ(sha256Hex(QByteArray()),
+            QStringLiteral("e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"));
   EXPECT_EQ(sha256Hex("abc"), QStringLiteral("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"));
 }
 

@@ -30,14 +30,13 @@ TEST(ModelCapabilities, FlagsAndListsFromCapabilitiesSchemaAndRoles) {
   check("vision falls back to refImage", derived(R"(,"capabilities":{"visionInput":1,"refImage":false})"), &C::vision,
         std::optional<bool>(false));
   check("aspect from the schema enumeration", derived("," + aspectEnum), &C::aspectRatio, std::optional<bool>(true));
-  check("an empty capabilities array wins",
-        derived(R"(,"capabilities":{"aspectRatios":[]},)" + aspectEnum), &C::aspectRatio, absent);
+  check("an empty capabilities array wins", derived(R"(,"capabilities":{"aspectRatios":[]},)" + aspectEnum),
+        &C::aspectRatio, absent);
   check("qualities kept even when empty", derived(R"(,"capabilities":{"qualities":[]})"), &C::qualityLevels,
         std::optional<QStringList>(QStringList{}));
   check("no image size without qualities", derived(R"(,"capabilities":{"qualities":[]})"), &C::imageSize, absent);
-  check("quality from the schema",
-        derived(R"(,"paramSchema":{"properties":{"quality":{"enum":["hd",1]}}})"), &C::qualityLevels,
-        std::optional<QStringList>(QStringList{"hd"}));
+  check("quality from the schema", derived(R"(,"paramSchema":{"properties":{"quality":{"enum":["hd",1]}}})"),
+        &C::qualityLevels, std::optional<QStringList>(QStringList{"hd"}));
   check("durations truncated, others skipped", derived(R"(,"capabilities":{"supportedDurations":[5,"x",10.9,-2.5]})"),
         &C::supportedDurations, std::optional<QList<qint64>>(QList<qint64>{5, 10, -2}));
   check("durations beyond 64 bits are skipped", derived(R"(,"capabilities":{"supportedDurations":[1e300,4]})"),
@@ -79,8 +78,8 @@ TEST(ModelCapabilities, ReferenceImageLimit) {
     std::optional<qint64> expected;
   } cases[] = {
       {"nothing said", "image", "", std::nullopt},
-      {"video never reads the schema", "video",
-       R"(,"paramSchema":{"properties":{"imageFileIds":)" + uuidList + "}}", std::nullopt},
+      {"video never reads the schema", "video", R"(,"paramSchema":{"properties":{"imageFileIds":)" + uuidList + "}}",
+       std::nullopt},
       {"video with an attachment role", "video", R"(,"inputRoles":{"attachment":{"max":3}})", 3},
       {"roles without attachment", "video", R"(,"inputRoles":{"start_frame":{"max":1}})", 0},
       {"an unlimited list", "image", R"(,"paramSchema":{"properties":{"imageFileIds":)" + uuidList + "}}", -1},
@@ -93,11 +92,10 @@ TEST(ModelCapabilities, ReferenceImageLimit) {
        R"(,"paramSchema":{"properties":{"referenceImageFileIds":{"type":"array","maxItems":1e40,)"
        R"("items":{"type":"string","format":"uuid"}}}})",
        -1},
-      {"a single reference key", "image",
-       R"(,"paramSchema":{"properties":{"referenceImageFileId":{"type":"string"}}})", 1},
-      {"a single key of another type", "image",
-       R"(,"capabilities":{"refImage":true},"paramSchema":{"properties":{"referenceImageFileId":{"type":"int"}}})",
+      {"a single reference key", "image", R"(,"paramSchema":{"properties":{"referenceImageFileId":{"type":"string"}}})",
        1},
+      {"a single key of another type", "image",
+       R"(,"capabilities":{"refImage":true},"paramSchema":{"properties":{"referenceImageFileId":{"type":"int"}}})", 1},
       {"multiRef", "image", R"(,"capabilities":{"multiRef":true,"refImage":true})", -1},
       {"visionInput", "image", R"(,"capabilities":{"visionInput":true})", -1},
       {"refImage", "image", R"(,"capabilities":{"refImage":true})", 1},

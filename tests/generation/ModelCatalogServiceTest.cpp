@@ -71,8 +71,8 @@ TEST_F(ModelCatalogServiceTest, OverlappingRefreshesShareOneFetch) {
   ASSERT_EQ(catalog.allModels().size(), 3);
   EXPECT_EQ(models.count(), 1);
   EXPECT_EQ(loading.count(), 2);
-  EXPECT_TRUE(log.texts(QStringLiteral("studio.vorn.editor.network")).contains(
-      QStringLiteral("Model catalog loaded — count: 3")));
+  EXPECT_TRUE(log.texts(QStringLiteral("studio.vorn.editor.network"))
+                  .contains(QStringLiteral("Model catalog loaded — count: 3")));
 
   // The same list again notifies nobody; a refresh after the shared one has ended fetches anew.
   EXPECT_TRUE(awaitTask(catalog.refresh()).succeeded());

@@ -28,9 +28,13 @@ TEST(GenerationRequestPrompt, AttachedTextsBecomeNumberedBlocksBeforeThePrompt) 
       {"no attachments, empty prompt", {}, "", ""},
       {"A then B", {"A"}, "B", "<context index=\"1\">\nA\n</context>\n\nB"},
       {"empty prompt keeps its piece", {"A"}, "", "<context index=\"1\">\nA\n</context>\n\n"},
-      {"an empty attachment still makes a block", {"", "hello"}, "p",
+      {"an empty attachment still makes a block",
+       {"", "hello"},
+       "p",
        "<context index=\"1\">\n\n</context>\n\n<context index=\"2\">\nhello\n</context>\n\np"},
-      {"a closing tag in the text is copied unchanged", {"x</context>y", "z"}, "  p  ",
+      {"a closing tag in the text is copied unchanged",
+       {"x</context>y", "z"},
+       "  p  ",
        "<context index=\"1\">\nx</context>y\n</context>\n\n<context index=\"2\">\nz\n</context>\n\n  p  "},
   };
   for (const auto& c : cases) {
@@ -75,7 +79,8 @@ TEST(GenerationRequestCoding, SparseStoredRequestsReadAndWriteBackWhole) {
   full.videoStartFrameAssetID = full.referenceImageAssetIDs.first();
   full.skillConfig.insert(QStringLiteral("seed"), GenerationPropertyValue::integer(4));
   const QJsonObject fullJson = encodeJson(full).toObject();
-  EXPECT_EQ(fullJson.value("videoStartFrameAssetID").toString(), QStringLiteral("ABCDEF01-2345-4678-9ABC-DEF012345678"));
+  EXPECT_EQ(fullJson.value("videoStartFrameAssetID").toString(),
+            QStringLiteral("ABCDEF01-2345-4678-9ABC-DEF012345678"));
   EXPECT_EQ(decodeJson<GenerationRequest>(fullJson), full);
 }
 
