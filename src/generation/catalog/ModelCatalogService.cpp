@@ -49,8 +49,10 @@ ModelCatalogService::Fetcher ModelCatalogService::fetchFromBackend(ClientFactory
 QCoro::Task<void> ModelCatalogService::refresh() {
   assertMainThread();
   if (m_refreshTask) {
-    const std::shared_ptr<Flight> joined = m_refreshTask;
-    co_await FlightAwaiter{joined};
+    // A named awaiter: GCC 12 can destroy a temporary of a suspending co_await expression twice, which would drop
+    // a reference to the flight that the starter still holds.
+    FlightAwaiter joined{m_refreshTask};
+    co_await joined;
     co_return;
   }
   const std::shared_ptr<Flight> flight = std::make_shared<Flight>();
