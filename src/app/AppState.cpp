@@ -1,6 +1,7 @@
 #include "app/AppState.h"
 
 #include "agent/AgentAccessCoordinator.h"
+#include "generation/catalog/ModelCatalogService.h"
 #include "media/VornObservability.h"
 #include "media/devices/AudioDeviceStore.h"
 #include "platform/CrashReporter.h"
@@ -85,9 +86,18 @@ void AppState::startInitialSessionValidation() {
 
 void AppState::setCurrentUser(const std::optional<UserDTO>& user) {
   assertMainThread();
+  const bool signedIn = user && (!m_currentUser || m_currentUser->id != user->id);
   m_currentUser = user;
   VornObservability::setUser(user);
   Q_EMIT currentUserChanged();
+  // The catalog lists what this account may use; it finishes on its own and nobody waits for it here.
+  if (signedIn && m_modelCatalog) m_modelCatalog->refresh();
+}
+
+void AppState::setModelCatalog(std::unique_ptr<ModelCatalogService> catalog) {
+  assertMainThread();
+  m_modelCatalog = std::move(catalog);
+  Q_EMIT modelCatalogChanged();
 }
 
 void AppState::setFeedbackRequested(bool value) {

@@ -21,6 +21,7 @@ namespace vorn {
 
 class AgentAccessCoordinator;
 class AudioDeviceStore;
+class ModelCatalogService;
 
 // The root state of the application: one object on the main thread for the whole process. It holds
 // the route the main window shows, the signed-in account, the request flags the menu sets for the
@@ -81,6 +82,12 @@ class AppState : public QObject {
   AgentAccessCoordinator* agentAccess() const { return m_agentAccess.get(); }
   void setAgentAccess(std::unique_ptr<AgentAccessCoordinator> coordinator);
 
+  // The process's one model catalog, set once by the launch; the editor, the generation panels and the agent tools
+  // read it from here. It is refreshed each time someone signs in (a current user arrives, or another account
+  // replaces the one signed in); a repeated assignment of the same account refreshes nothing.
+  ModelCatalogService* modelCatalog() const { return m_modelCatalog.get(); }
+  void setModelCatalog(std::unique_ptr<ModelCatalogService> catalog);
+
   // The machine's audio devices and the user's choice of them, made on first use with the standard settings
   // and kept for the life of the process.
   AudioDeviceStore& audioDevices();
@@ -118,6 +125,7 @@ class AppState : public QObject {
   void projectListEntrySourceChanged();
   void activeEditorStateChanged();
   void agentAccessChanged();
+  void modelCatalogChanged();
 
  private:
   std::optional<QUrl> runOpenPanel(const ProjectOpenPanelRequest& request);
@@ -138,6 +146,7 @@ class AppState : public QObject {
   EntryFlowAuthSource m_projectListEntrySource = EntryFlowAuthSource::storedSession;
   QPointer<ActiveEditor> m_activeEditor;
   std::unique_ptr<AgentAccessCoordinator> m_agentAccess;
+  std::unique_ptr<ModelCatalogService> m_modelCatalog;
   std::unique_ptr<AudioDeviceStore> m_audioDevices;
   ProjectsLibraryAccess* m_projectsLibrary = nullptr;
   ProjectOpenPanelRunner m_openPanelRunner;

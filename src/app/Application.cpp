@@ -17,6 +17,7 @@
 #include "app/AppProjectListHost.h"
 #include "app/CrashReportingStart.h"
 #include "app/AppState.h"
+#include "app/ApplicationAuthorizedClient.h"
 #include "app/ApplicationEditorScreen.h"
 #include "app/DebugFailureInjectionStore.h"
 #include "app/InstanceHandoff.h"
@@ -43,6 +44,7 @@
 #include "canvas/text/TextCardSnapshotCache.h"
 #include "design/foundation/FoundationAccessibility.h"
 #include "cloud/ProjectSyncEngineRegistry.h"
+#include "generation/catalog/ModelCatalogService.h"
 #include "media/CacheBudgetCoordinator.h"
 #include "media/HardwareProfile.h"
 #include "media/VornObservability.h"
@@ -125,6 +127,8 @@ Application::Application(const LaunchInputs& inputs, std::unique_ptr<InstanceHan
   const std::int64_t previewCap =
       previewDiskCacheCapBytes(isTestHost, m_launchConfiguration.isVerification(), *m_defaults);
   m_appState = std::make_unique<AppState>(m_launchConfiguration, previewCap);
+  m_appState->setModelCatalog(
+      std::make_unique<ModelCatalogService>(ModelCatalogService::fetchFromBackend(&applicationAuthorizedClient)));
   // One store of saved system prompts for the whole process, shared by every window that shows them.
   m_systemPrompts = std::make_unique<SystemPromptsStore>(SystemPromptsStore::defaultStorageFile());
 

@@ -1,6 +1,7 @@
 #include "app/ApplicationEditorFactories.h"
 
 #include "app/AppState.h"
+#include "app/ApplicationAuthorizedClient.h"
 #include "app/EditorViewObjects.h"
 #include "backend/APIClient.h"
 #include "backend/auth/AuthSessionCoordinator.h"
@@ -241,8 +242,7 @@ QWidget* makeApplicationFeedbackDialog(EditorView& view, EditorState& state, std
     return editor ? editorFeedbackContext(*editor, FeedbackSystemFacts::current()) : QJsonObject();
   };
   options.onDismiss = std::move(onDismiss);
-  // The session's client: its stored token, renewed once on a 401; nobody signed in reads as an expired session.
-  options.authorizedClient = [] { return AuthSessionCoordinator::shared().authorizedClient(); };
+  options.authorizedClient = &applicationAuthorizedClient;
   return new FeedbackDialog(std::move(options), &view);
 }
 

@@ -12,6 +12,7 @@
 #include "editor/TimelineState.h"
 #include "editor/VideoFrameCache.h"
 #include "editor/WaveformCache.h"
+#include "generation/records/GenerationEstimateRecords.h"
 #include "media/recording/MicrophoneAuthorization.h"
 #include "media/recording/RecordingAudioSource.h"
 #include "model/GenerationRequest.h"
@@ -352,13 +353,7 @@ class EditorState : public QObject {
   bool isCreditsDialogRequested() const { return m_isCreditsDialogRequested; }
   void setCreditsDialogRequested(bool value);
   // What a cost estimate needs to know of one input file of a generation.
-  struct EstimateFileMetadata {
-    std::optional<qint64> width;
-    std::optional<qint64> height;
-    std::optional<double> durationSec;
-    std::optional<QString> role;
-    friend bool operator==(const EstimateFileMetadata&, const EstimateFileMetadata&) = default;
-  };
+  using EstimateFileMetadata = GenerationJobEstimateBody::FileMetadata;
   // The file facts of the project assets the request uses as start frame, end frame or reference image;
   // ids the project no longer holds get no entry.
   QHash<QUuid, EstimateFileMetadata> estimateFileMetadata(const GenerationRequest& request) const;

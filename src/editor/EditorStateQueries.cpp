@@ -7,9 +7,8 @@ namespace vorn {
 QHash<QUuid, EditorState::EstimateFileMetadata> EditorState::estimateFileMetadata(
     const GenerationRequest& request) const {
   assertMainThread();
-  QSet<QUuid> referenced(request.referenceImageAssetIDs.begin(), request.referenceImageAssetIDs.end());
-  if (request.videoStartFrameAssetID) referenced.insert(*request.videoStartFrameAssetID);
-  if (request.videoEndFrameAssetID) referenced.insert(*request.videoEndFrameAssetID);
+  const QList<QUuid> inputs = request.inputAssetIDs();
+  const QSet<QUuid> referenced(inputs.begin(), inputs.end());
   QHash<QUuid, EstimateFileMetadata> facts;
   if (referenced.isEmpty()) return facts;
   // In project order, so that of two assets with one id the later one is described.

@@ -1,5 +1,7 @@
 #include "model/GenerationRequest.h"
 
+#include <QStringList>
+
 namespace vorn {
 
 std::optional<GenerationRequest::Kind> JsonEnumTraits<GenerationRequest::Kind>::fromText(QStringView text) {
@@ -24,6 +26,26 @@ QString JsonEnumTraits<GenerationRequest::Kind>::toText(GenerationRequest::Kind 
       return QStringLiteral("music");
   }
   return QStringLiteral("image");
+}
+
+QString GenerationRequest::composedPrompt() const {
+  QStringList pieces;
+  pieces.reserve(attachedTextContents.size() + 1);
+  for (qsizetype i = 0; i < attachedTextContents.size(); ++i) {
+    pieces.append(QStringLiteral("<context index=\"%1\">\n").arg(i + 1) + attachedTextContents.at(i) +
+                  QStringLiteral("\n</context>"));
+  }
+  pieces.append(prompt);
+  return pieces.join(QStringLiteral("\n\n"));
+}
+
+QList<QUuid> GenerationRequest::inputAssetIDs() const {
+  QList<QUuid> ids;
+  ids.reserve(referenceImageAssetIDs.size() + 2);
+  if (videoStartFrameAssetID) ids.append(*videoStartFrameAssetID);
+  if (videoEndFrameAssetID) ids.append(*videoEndFrameAssetID);
+  ids.append(referenceImageAssetIDs);
+  return ids;
 }
 
 GenerationRequest GenerationRequest::fromJson(const JsonObjectReader& reader) {

@@ -27,6 +27,14 @@ struct GenerationRequest {
   std::optional<QUuid> videoEndFrameAssetID;
   QMap<QString, GenerationPropertyValue> skillConfig;
 
+  // The prompt the model receives: each attached text as a numbered <context index="N"> block, then the prompt, the
+  // pieces separated by an empty line. Nothing is trimmed or escaped, so the model sees the texts as attached; the
+  // system prompt is not part of it (the parameters builder places it).
+  QString composedPrompt() const;
+  // The assets the request feeds the model: start frame, end frame, then the reference images in order. Duplicates
+  // stay, so an asset used as both frames is listed twice; callers that upload or describe files dedupe themselves.
+  QList<QUuid> inputAssetIDs() const;
+
   static GenerationRequest fromJson(const JsonObjectReader& reader);
   void toJson(JsonObjectWriter& writer) const;
   void hash(Hasher& hasher) const;

@@ -53,6 +53,12 @@ FakeBackend::FakeBackend(quint16 port) : FakeHttpServer(port) {
   });
   routeContract("GET", QStringLiteral("/v1/legal"),
                 [](const Request&) { return Response::json(200, defaultLegalJSON()); });
+  routeContract("GET", QStringLiteral("/v1/models"), [this](const Request& request) {
+    if (!hasBearerToken(request)) return unauthorized();
+    return Response::json(200, m_modelsCatalogJSON);
+  });
+  // Not the back end's own: the storage a presigned upload address points at, which checks no bearer token.
+  route("PUT", QStringLiteral("/presigned/{object}"), Response{200, QByteArray(), QByteArray()});
   routeContract("POST", QStringLiteral("/v1/feedback"), [this](const Request& request) {
     if (!hasBearerToken(request)) return unauthorized();
     const QJsonObject body = QJsonDocument::fromJson(request.body).object();
@@ -329,6 +335,18 @@ QByteArray FakeBackend::defaultLegalJSON() {
   return R"([{"kind":"terms","version":"2026-01","effectiveDate":"January 1, 2026","url":"/legal/terms"},)"
          R"({"kind":"privacy","version":"2026-01","effectiveDate":"January 1, 2026","url":"/legal/privacy"},)"
          R"({"kind":"subprocessors","version":"3","effectiveDate":null,"url":"/legal/subprocessors"}])";
+}
+
+QByteArray FakeBackend::defaultModelsCatalogJSON() {
+  return R"({"models":[)"
+         R"({"publicId":"img-fast","displayName":"Fast Image","kind":"image","capabilities":{"refImage":true},)"
+         R"("paramSchema":{"type":"object","properties":{"prompt":{"type":"string"},"aspectRatio":{"type":"string",)"
+         R"("enum":["1:1","16:9"]}}},"defaultParams":{"aspectRatio":"1:1"},)"
+         R"("fields":[{"key":"aspectRatio","label":"Aspect Ratio","type":"enum","options":["1:1","16:9"]}]},)"
+         R"({"publicId":"img-old","displayName":"Old Image","kind":"image","deprecated":true},)"
+         R"({"publicId":"vid-motion","displayName":"Motion","kind":"video","inputRoles":{"start_frame":{"min":0,)"
+         R"("max":1,"mime":["image/png"]}},"paramSchema":{"type":"object","properties":{"prompt":{"type":"string"},)"
+         R"("startFrameFileId":{"type":"string"}}}}]})";
 }
 
 FakeHttpServer::Response FakeBackend::withEntitlements(Response response) const {

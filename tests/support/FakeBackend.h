@@ -37,6 +37,8 @@ namespace vorn::test {
 // token and expiry in the query; a wrong token, another method or an expired link is 403, a link that also carries
 // "Authorization" is 400, an unknown blob 404.
 // A body without the members the back end requires is answered 400 "VALIDATION_FAILED".
+// GET /v1/models (the model catalog set with setModelsCatalogJSON; 401 without a token) and PUT /presigned/{object}
+// (a storage bucket's presigned upload: 200, no token needed, the bytes are not kept; script it for 403 and the like).
 class FakeBackend : public FakeHttpServer {
  public:
   explicit FakeBackend(quint16 port = 0);
@@ -45,6 +47,11 @@ class FakeBackend : public FakeHttpServer {
   // in the forms the client's UserDTO and LegalDocumentsResponse decode.
   static QByteArray defaultUserJSON();
   static QByteArray defaultLegalJSON();
+  // What GET /v1/models answers until replaced: an image model, a deprecated image model and a video model that
+  // takes a start frame, in that order.
+  static QByteArray defaultModelsCatalogJSON();
+  // The whole answer of GET /v1/models, sent as it is (so a test can send a malformed one).
+  void setModelsCatalogJSON(QByteArray json) { m_modelsCatalogJSON = std::move(json); }
 
   // The "x-vorn-entitlements" value every contract answer carries; empty sends none.
   void setEntitlementsVersion(QByteArray version) { m_entitlementsVersion = std::move(version); }
@@ -95,6 +102,7 @@ class FakeBackend : public FakeHttpServer {
   QMap<QString, QJsonObject> m_devices;
   int m_deviceCount = 0;
   QMap<QString, QByteArray> m_blobs;
+  QByteArray m_modelsCatalogJSON = defaultModelsCatalogJSON();
 };
 
 }  // namespace vorn::test
