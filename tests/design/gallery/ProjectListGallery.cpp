@@ -58,7 +58,7 @@ void addProjectList(QList<DesignGallery::Entry>& entries) {
                   [] { return galleryProjectList(false, Mode::grid, {}); }, &settleProjectList});
 }
 
-const bool registered = DesignGallery::addSection(QStringLiteral("66-project-list"), &addProjectList);
+const bool projectListRegistered = DesignGallery::addSection(QStringLiteral("66-project-list"), &addProjectList);
 
 }  // namespace
 }  // namespace vorn
