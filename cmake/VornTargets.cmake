@@ -120,6 +120,12 @@ function(vorn_add_library area)
   vorn_use_unity(${target})
 endfunction()
 
+# Test code is optimised for a short build, not for speed: with -Og its batches compile in about half the time
+# of -O2, while the libraries under test keep the build's own level. A Debug build keeps -O0.
+function(vorn_use_test_flags target)
+  target_compile_options(${target} PRIVATE $<$<NOT:$<CONFIG:Debug>>:-Og>)
+endfunction()
+
 # vorn_add_test(<area> SOURCES ... DEPS ...): one test executable per area. CTest runs one process per
 # test suite (every case of the suite in it), found from the executable's own list when ctest starts:
 # a process per case would pay the executable's and QApplication's start-up over a thousand times.
@@ -130,6 +136,7 @@ function(vorn_add_test area)
   add_executable(${target} ${ARG_SOURCES})
   target_link_libraries(${target} PRIVATE vorn::test_support ${ARG_DEPS})
   target_compile_definitions(${target} PRIVATE QT_NO_KEYWORDS)
+  vorn_use_test_flags(${target})
   vorn_use_pch(${target})
   vorn_use_unity(${target})
   vorn_add_test_suites(${target})
