@@ -39,6 +39,24 @@ function(vorn_use_pch target)
   target_precompile_headers(${target} PRIVATE ${headers})
 endfunction()
 
+# The test executables share one precompiled header: GoogleTest and the Qt and standard headers most test sources
+# include, compiled once for all of them (tests/support makes it, as vorn_test_pch). Sharing it across targets
+# holds only while it is made with a subset of every test executable's macros, each defined the same way, and
+# sees none of the macros only some of them define: GCC silently parses the headers again otherwise (the build
+# warns, -Winvalid-pch). Qt Test's headers stay out for that reason, as its macros name each executable's folders.
+set(VORN_TEST_PCH_HEADERS
+  <gtest/gtest.h> ${VORN_PCH_CORE} ${VORN_PCH_WIDGETS}
+  <QtCore/QCoreApplication> <QtCore/QPointer> <QtCore/QSet> <QtCore/QSettings> <QtCore/QTemporaryDir>
+  <QtGui/QKeyEvent> <QtGui/QMouseEvent> <QtGui/QPixmap> <QtWidgets/QAbstractButton> <QtWidgets/QApplication>
+  <QtWidgets/QLabel> <QtWidgets/QLineEdit> <QtWidgets/QPushButton> <QtWidgets/QVBoxLayout>
+  <cstdlib> <limits>)
+
+function(vorn_use_test_pch target)
+  if(VORN_TEST_PCH AND TARGET vorn_test_pch)
+    target_precompile_headers(${target} REUSE_FROM vorn_test_pch)
+  endif()
+endfunction()
+
 # Sources of a target are compiled in batches: the Qt, FFmpeg and OpenCV headers are parsed once a batch
 # instead of once a file. The batch files include their sources by paths relative to the build folder, so
 # another clone of the project with its build folder in the same place reuses the compiler cache (CMake's own
@@ -137,7 +155,7 @@ function(vorn_add_test area)
   target_link_libraries(${target} PRIVATE vorn::test_support ${ARG_DEPS})
   target_compile_definitions(${target} PRIVATE QT_NO_KEYWORDS)
   vorn_use_test_flags(${target})
-  vorn_use_pch(${target})
+  vorn_use_test_pch(${target})
   vorn_use_unity(${target})
   vorn_add_test_suites(${target})
 endfunction()
