@@ -205,6 +205,10 @@ void Bridge::answer(const PostOutcome& outcome, const QString& method, const QBy
       logged(QStringLiteral("http 400"));
       writeLine(encodeError(id, kInvalidRequest, QStringLiteral("Invalid Request")));
       return;
+    case PostOutcome::Kind::tooLarge:
+      logged(QStringLiteral("request too large"));
+      writeLine(encodeError(id, kInvalidRequest, outcome.reason));
+      return;
     case PostOutcome::Kind::abandoned:
       return;
     case PostOutcome::Kind::accepted:

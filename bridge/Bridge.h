@@ -26,16 +26,18 @@ class Bridge {
  public:
   // What one POST to the application came to.
   struct PostOutcome {
-    // badRequest: the application could not read the message. abandoned: the input ended while
-    // the exchange was under way, and nobody waits for its answer any more.
-    enum class Kind { response, failure, accepted, unauthorized, badRequest, abandoned };
+    // badRequest: the application could not read the message. tooLarge: the message is more than
+    // the application takes in one request. abandoned: the program was terminated while the
+    // exchange was under way, and nobody waits for its answer any more.
+    enum class Kind { response, failure, accepted, unauthorized, badRequest, tooLarge, abandoned };
     Kind kind = Kind::failure;
     QByteArray body;  // response: the answer as received, never empty
-    QString reason;   // failure: a short text for the debug log
+    QString reason;   // failure: a short text for the debug log; tooLarge: the refusal the agent reads
   };
 
-  // How long exchanges may still run once the input has ended; then they are abandoned unanswered.
-  static constexpr int kEndOfInputGraceMs = 500;
+  // How long exchanges may still run once the program is terminated; then they are abandoned unanswered.
+  // The end of input alone abandons nothing: every request read before it is answered.
+  static constexpr int kTerminationGraceMs = 500;
 
   Bridge();
   ~Bridge();
@@ -48,8 +50,8 @@ class Bridge {
   bool stopWatch();
   void checkAvailability();
 
-  // The input the program reads; it is read ahead while an exchange waits, so that the end of
-  // input cuts the exchange short.
+  // The input the program reads; it is read ahead while an exchange waits, so that a termination
+  // cuts the exchange short.
   void setInput(InputLines* input) { m_input = input; }
 
   // Handles one incoming line (without its terminator); writes zero or one line.
@@ -84,7 +86,7 @@ class Bridge {
   bool m_appWasAvailable = false;
   QTimer* m_watchTimer = nullptr;  // lives on m_watchQueue, deleted there when it stops
   InputLines* m_input = nullptr;
-  bool m_abandoning = false;  // the input's grace has run out: exchanges are no longer started
+  bool m_abandoning = false;  // the termination's grace has run out: exchanges are no longer started
 };
 
 }  // namespace vorn::bridge

@@ -16,6 +16,8 @@ namespace {
 
 constexpr int kRequestTimeoutMs = 60 * 1000;  // without a byte either way
 constexpr int kResourceTimeoutMs = 120 * 1000;
+// The most the application reads of one request, head and body together.
+constexpr qsizetype kMaxRequestBytes = 1048576;
 
 Bridge::PostOutcome failure(const QString& reason) {
   return Bridge::PostOutcome{Bridge::PostOutcome::Kind::failure, {}, reason};
@@ -26,6 +28,7 @@ Bridge::PostOutcome classify(const HttpResponseReader& reader) {
   if (code == 401) return {Bridge::PostOutcome::Kind::unauthorized, {}, {}};
   if (code == 202) return {Bridge::PostOutcome::Kind::accepted, {}, {}};
   if (code == 400) return {Bridge::PostOutcome::Kind::badRequest, {}, {}};
+  if (code == 413) return {Bridge::PostOutcome::Kind::tooLarge, {}, {}};
   if (code != 200) return failure(QStringLiteral("http ") + QString::number(code));
   if (reader.body().isEmpty()) return failure(QStringLiteral("empty 200 body"));
   return {Bridge::PostOutcome::Kind::response, reader.body(), {}};
@@ -47,9 +50,10 @@ Bridge::PostOutcome Bridge::post(const QByteArray& body, std::uint16_t port, con
   if (port == 0) return failure(QStringLiteral("bad url"));
   const QByteArray tokenBytes = token.toUtf8();
   if (!fitsInHeader(tokenBytes)) return failure(QStringLiteral("bad token"));
+  // The end of input asks for the requests read so far to be answered; only a termination cuts them short.
   const auto graceLeft = [this]() -> std::optional<qint64> {
-    if (!m_input || !m_input->endIsKnown()) return std::nullopt;
-    return std::max<qint64>(0, kEndOfInputGraceMs - m_input->msSinceEnd());
+    if (!m_input || !m_input->isTerminated()) return std::nullopt;
+    return std::max<qint64>(0, kTerminationGraceMs - m_input->msSinceTerminated());
   };
   if (m_abandoning || graceLeft() == 0) {
     m_abandoning = true;
@@ -61,6 +65,15 @@ Bridge::PostOutcome Bridge::post(const QByteArray& body, std::uint16_t port, con
                              "Authorization: Bearer " +
                              tokenBytes + "\r\nContent-Length: " + QByteArray::number(body.size()) +
                              "\r\nConnection: close\r\n\r\n" + body;
+  // A message the application would refuse unread is not sent; the agent learns how much fits.
+  const qsizetype headBytes = request.size() - body.size();
+  const Bridge::PostOutcome tooLarge{
+      PostOutcome::Kind::tooLarge,
+      {},
+      QStringLiteral("Request too large: the message is %1 bytes, and Vorn Studio accepts messages of at most %2 bytes")
+          .arg(body.size())
+          .arg(kMaxRequestBytes - headBytes)};
+  if (request.size() > kMaxRequestBytes) return tooLarge;
 
   // The input loop waits here for the whole exchange: later messages queue behind it.
   QEventLoop loop;
@@ -108,7 +121,7 @@ Bridge::PostOutcome Bridge::post(const QByteArray& body, std::uint16_t port, con
   QObject::connect(&socket, &QTcpSocket::errorOccurred, &loop, closed);
   QObject::connect(&socket, &QTcpSocket::disconnected, &loop, closed);
 
-  // The agent may close its end meanwhile: then the exchange gets a short grace and is abandoned.
+  // The agent may stop the program meanwhile: then the exchange gets a short grace and is abandoned.
   QTimer grace;
   grace.setSingleShot(true);
   grace.setTimerType(Qt::PreciseTimer);
@@ -125,7 +138,7 @@ Bridge::PostOutcome Bridge::post(const QByteArray& body, std::uint16_t port, con
     if (!grace.isActive() && graceLeft()) grace.start(static_cast<int>(*graceLeft()));
     const bool reading = m_input && !m_input->endIsKnown();
     if (inputReady) inputReady->setEnabled(reading && !m_input->isFull());
-    if (wakeReady) wakeReady->setEnabled(reading);
+    if (wakeReady) wakeReady->setEnabled(m_input && !m_input->isTerminated());
     if (reading && m_input->isFull()) {
       if (!whileFull.isActive()) whileFull.start();
     } else {
@@ -153,6 +166,7 @@ Bridge::PostOutcome Bridge::post(const QByteArray& body, std::uint16_t port, con
   if (!outcome) loop.exec(QEventLoop::ExcludeUserInputEvents);
   QObject::disconnect(&socket, nullptr, &loop, nullptr);
   socket.abort();
+  if (outcome->kind == PostOutcome::Kind::tooLarge) return tooLarge;
   return *outcome;
 }
 

@@ -18,27 +18,30 @@ std::optional<InputLines::Line> InputLines::next() {
 }
 
 void InputLines::readReady() {
-  if (m_ended) return;
-  if (!isFull()) {
-    readOnce(false);
+  if (m_ended || isFull()) {
+    // Nothing is read, but a writer that has gone (the agent closed the pipe) shows as a hang-up
+    // without reading, and the wake descriptor still terminates the input.
+    pollfd fds[2] = {{m_fd, 0, 0}, {m_wakeFd, POLLIN, 0}};
+    if (::poll(fds, m_wakeFd >= 0 ? 2 : 1, 0) <= 0) return;
+    if (m_wakeFd >= 0 && fds[1].revents != 0) {
+      terminate();
+    } else if ((fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0 && !m_endSeen.isValid()) {
+      m_endSeen.start();
+    }
     return;
   }
-  // Nothing is read while full, but a writer that has gone (the agent closed the pipe) shows as a
-  // hang-up without reading, and the wake descriptor still ends the input.
-  pollfd fds[2] = {{m_fd, 0, 0}, {m_wakeFd, POLLIN, 0}};
-  if (::poll(fds, m_wakeFd >= 0 ? 2 : 1, 0) <= 0) return;
-  if (m_wakeFd >= 0 && fds[1].revents != 0) {
-    finish();
-  } else if ((fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0 && !m_endSeen.isValid()) {
-    m_endSeen.start();
-  }
+  readOnce(false);
 }
 
 void InputLines::readOnce(bool block) {
   pollfd fds[2] = {{m_fd, POLLIN, 0}, {m_wakeFd, POLLIN, 0}};
   const int ready = ::poll(fds, m_wakeFd >= 0 ? 2 : 1, block ? -1 : 0);
   if (ready < 0 && errno == EINTR) return;
-  if (ready < 0 || (m_wakeFd >= 0 && fds[1].revents != 0) || (fds[0].revents & POLLNVAL) != 0) {
+  if (m_wakeFd >= 0 && ready > 0 && fds[1].revents != 0) {
+    terminate();
+    return;
+  }
+  if (ready < 0 || (fds[0].revents & POLLNVAL) != 0) {
     finish();
     return;
   }
@@ -89,6 +92,11 @@ void InputLines::endLine() {
   m_partial = QByteArray();
   m_queuedBytes += line.bytes.size() + 1;
   m_lines.push_back(std::move(line));
+}
+
+void InputLines::terminate() {
+  if (!m_terminatedAt.isValid()) m_terminatedAt.start();
+  finish();
 }
 
 void InputLines::finish() {

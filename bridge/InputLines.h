@@ -23,7 +23,7 @@ class InputLines {
   };
 
   // `wakeFd`, when not -1, ends the input as soon as it becomes readable (a signal handler writes
-  // to it); lines already complete are still given.
+  // to it): the input counts as terminated. Lines already complete are still given.
   explicit InputLines(int fd, int wakeFd = -1) : m_fd(fd), m_wakeFd(wakeFd) {}
 
   // The next line; none at the end of input. A last line without a terminator is still given.
@@ -31,7 +31,8 @@ class InputLines {
   std::optional<Line> next();
 
   // Reads what is ready now without blocking. Reading pauses while complete lines worth
-  // kMaxQueuedBytes wait; a closed pipe is still noticed then.
+  // kMaxQueuedBytes wait; a closed pipe is still noticed then, and the wake descriptor is watched
+  // also after the input has ended.
   void readReady();
 
   int fd() const { return m_fd; }
@@ -40,7 +41,9 @@ class InputLines {
   bool isFull() const { return m_queuedBytes >= kMaxQueuedBytes; }
   // True once the input has ended or its writer has gone, even if lines are still queued or unread.
   bool endIsKnown() const { return m_endSeen.isValid(); }
-  qint64 msSinceEnd() const { return m_endSeen.isValid() ? m_endSeen.elapsed() : 0; }
+  // True once the wake descriptor has ended the input: the program is asked to stop, not just to finish.
+  bool isTerminated() const { return m_terminatedAt.isValid(); }
+  qint64 msSinceTerminated() const { return m_terminatedAt.isValid() ? m_terminatedAt.elapsed() : 0; }
 
  private:
   static constexpr qsizetype kMaxQueuedBytes = 4 * kMaxLineBytes;
@@ -50,6 +53,7 @@ class InputLines {
   void append(const char* data, qsizetype size);
   void endLine();
   void finish();
+  void terminate();
 
   int m_fd;
   int m_wakeFd;
@@ -59,6 +63,7 @@ class InputLines {
   bool m_discarding = false;  // dropping the rest of an overlong line up to its terminator
   bool m_ended = false;
   QElapsedTimer m_endSeen;
+  QElapsedTimer m_terminatedAt;
 };
 
 }  // namespace vorn::bridge

@@ -1,6 +1,7 @@
 // Each render kernel on one 1080p frame of premultiplied float RGBA, next to the OpenCV call that
 // gives the same picture: bilinear warps against warpAffine, Gaussian blurs against GaussianBlur.
-// Our side includes handing the frame to the kernel (the renderer copies the pixels it reads);
+// Our side includes handing the frame to the kernel and the output buffer to the caller (a float
+// picture like this one is read where it lies; other layouts are converted as they are read);
 // OpenCV works on a ready matrix into a ready one. The argument is the thread count of both sides.
 // The machine may be shared: compare CPU time (process CPU time, "CPU" column) over repetitions,
 // e.g. --benchmark_repetitions=5 --benchmark_report_aggregates_only=true. The "max_diff" counter

@@ -4,6 +4,7 @@
 #include "agent/AgentToolArguments.h"
 #include "agent/AgentToolError.h"
 #include "agent/AgentToolProvider.h"
+#include "agent/tools/AgentEditorLookup.h"
 #include "platform/MainThread.h"
 
 #include <QJsonObject>
@@ -50,22 +51,27 @@ void AgentToolRegistry::call(const QString& name, const QJsonValue& arguments, c
     return;
   }
   m_waiting.push_back(PendingCall{*it, arguments, context, std::move(reply)});
-  if (!m_running) startNext();
+  startNext();
 }
 
 void AgentToolRegistry::startNext() {
-  if (m_running || m_waiting.empty()) return;
-  PendingCall next = std::move(m_waiting.front());
-  m_waiting.pop_front();
-  run(std::move(next));
+  while (!m_waiting.empty()) {
+    // The first waiting call holds back every call behind it, so calls start in arrival order.
+    if (m_editRunning || (!m_waiting.front().tool.readOnly && m_runningCalls > 0)) return;
+    PendingCall next = std::move(m_waiting.front());
+    m_waiting.pop_front();
+    run(std::move(next));
+  }
 }
 
 void AgentToolRegistry::run(PendingCall call) {
-  m_running = true;
+  const bool isEdit = !call.tool.readOnly;
+  ++m_runningCalls;
+  m_editRunning = isEdit;
   const auto refuse = [this, &call](std::exception_ptr error) {
-    m_running = false;
+    --m_runningCalls;
+    m_editRunning = false;
     call.reply(AgentToolOutcome::failure(std::move(error)));
-    startNext();
   };
 
   // A misspelt or mistyped argument is refused rather than read as absent, which would quietly apply a
@@ -82,6 +88,8 @@ void AgentToolRegistry::run(PendingCall call) {
   std::shared_ptr<AgentEditorAccess> labelled;
   if (!call.tool.readOnly && call.context.appState) {
     std::shared_ptr<AgentEditorAccess> editor = call.context.appState->activeEditor();
+    // A project still loading is no open project yet: the tool itself says so, not the lease gate.
+    if (editor && editor->editorState() && !holdsOpenProject(*editor->editorState())) editor.reset();
     if (editor && !editor->isEditable()) {
       refuse(std::make_exception_ptr(AgentToolError::gated(readOnlyRefusalText())));
       return;
@@ -94,11 +102,14 @@ void AgentToolRegistry::run(PendingCall call) {
 
   auto replied = std::make_shared<bool>(false);
   QPointer<AgentToolRegistry> self(this);
-  AgentToolReply finish = [self, replied, labelled, reply = std::move(call.reply)](AgentToolOutcome outcome) {
+  AgentToolReply finish = [self, replied, labelled, isEdit, reply = std::move(call.reply)](AgentToolOutcome outcome) {
     if (*replied) return;  // a handler answers once; a stray second answer is dropped
     *replied = true;
     if (labelled) labelled->setAgentUndoLabel(std::nullopt);
-    if (self) self->m_running = false;
+    if (self) {
+      --self->m_runningCalls;
+      if (isEdit) self->m_editRunning = false;
+    }
     reply(std::move(outcome));
     // The next call starts from the event loop so a long queue of quick tools does not nest.
     if (self)

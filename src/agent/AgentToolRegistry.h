@@ -15,10 +15,13 @@ namespace vorn {
 class AgentToolProvider;
 
 // Every agent tool under its unique name, in registration order, and the only way a tool runs.
-// Calls run strictly one after another in arrival order, even when a handler waits for something;
-// arguments that do not fit the tool's input schema are refused before its handler runs; a tool that
-// may change the project is refused while the project is read-only, and otherwise runs with the
-// editor's undo label set to "Agent: " + its name. Lives and is used on the main thread.
+// Calls start in arrival order. A tool that may change the project starts only once every earlier call
+// has finished, and nothing starts while it runs, even when its handler waits for something, so two
+// edits never interleave; a read-only tool waits only for the edits before it, so reads still answer
+// while a read-only call waits (a frame render, a network look-up). Arguments that do not fit the
+// tool's input schema are refused before its handler runs; a tool that may change the project is
+// refused while the project is read-only, and otherwise runs with the editor's undo label set to
+// "Agent: " + its name. Lives and is used on the main thread.
 class AgentToolRegistry : public QObject {
  public:
   // Registers every tool of every provider, in order. A duplicate name is a programming error.
@@ -27,8 +30,8 @@ class AgentToolRegistry : public QObject {
 
   QList<AgentTool> orderedTools() const;
 
-  // Runs the named tool once every earlier call has finished and delivers its outcome through `reply`
-  // on the main thread. An unregistered name fails at once with toolNotFound, without waiting.
+  // Runs the named tool once the calls it waits for have finished and delivers its outcome through
+  // `reply` on the main thread. An unregistered name fails at once with toolNotFound, without waiting.
   void call(const QString& name, const QJsonValue& arguments, const AgentToolContext& context, AgentToolReply reply);
 
   // The text of the refusal of a mutating tool on a read-only project.
@@ -48,7 +51,8 @@ class AgentToolRegistry : public QObject {
   QHash<QString, AgentTool> m_toolsByName;
   QStringList m_orderedNames;
   std::deque<PendingCall> m_waiting;
-  bool m_running = false;
+  int m_runningCalls = 0;
+  bool m_editRunning = false;
 };
 
 }  // namespace vorn

@@ -1,15 +1,12 @@
 #include "app/AppNotificationHost.h"
 
 #include "app/AppNotificationCenter.h"
+#include "design/interaction/InteractionSurface.h"
+#include "design/surfaces/ActivityToast.h"
 #include "platform/MainThread.h"
 
-#include <QFrame>
 #include <QGraphicsOpacityEffect>
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QProgressBar>
 #include <QPropertyAnimation>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -17,29 +14,43 @@
 namespace vorn {
 namespace {
 
-QString kindName(AppNotification::Kind kind) {
+using VornFoundation::Surface::ActivityToast;
+using VornFoundation::Surface::FeedbackAction;
+using VornFoundation::Surface::FeedbackKind;
+
+FeedbackKind feedbackKind(AppNotification::Kind kind) {
   switch (kind) {
     case AppNotification::Kind::info:
-      return QStringLiteral("info");
+      return FeedbackKind::info;
     case AppNotification::Kind::success:
-      return QStringLiteral("success");
+      return FeedbackKind::success;
     case AppNotification::Kind::warning:
-      return QStringLiteral("warning");
+      return FeedbackKind::warning;
     case AppNotification::Kind::error:
-      return QStringLiteral("error");
+      return FeedbackKind::error;
   }
-  return {};
+  return FeedbackKind::info;
+}
+
+// How far two stacked toast widgets overlap so that their cards stand kSpacing apart.
+int stackedOverlap() {
+  const QMargins shadow = ActivityToast::shadowMargins();
+  return shadow.top() + shadow.bottom() - AppNotificationHost::kSpacing;
+}
+
+// A toast's size at its natural width within the card's bounds, its height following the wrapped text.
+QSize toastSize(const QWidget* toast) {
+  const int width = std::clamp(toast->sizeHint().width(), toast->minimumWidth(), toast->maximumWidth());
+  const int height = toast->hasHeightForWidth() ? toast->heightForWidth(width) : toast->sizeHint().height();
+  return {width, height};
 }
 
 }  // namespace
 
 AppNotificationHost::AppNotificationHost(AppNotificationCenter* center, QWidget* parent)
-    : QWidget(parent), m_center(center), m_layout(new QVBoxLayout(this)) {
+    : QWidget(parent), m_center(center) {
   setObjectName(QStringLiteral("vorn-notification-host"));
   setAccessibleName(QStringLiteral("Notifications"));
-  m_layout->setContentsMargins(0, 0, 0, 0);
-  m_layout->setSpacing(kSpacing);
-  m_layout->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
   connect(m_center, &AppNotificationCenter::storedNotificationsChanged, this, &AppNotificationHost::rebuild);
   rebuild();
 }
@@ -48,26 +59,49 @@ double AppNotificationHost::animationDuration(double intensity) {
   return intensity > 0.001 ? std::max(0.22 * intensity, 0.05) : 0.0001;
 }
 
+QMargins AppNotificationHost::shadowMargins() { return ActivityToast::shadowMargins(); }
+
+QSize AppNotificationHost::sizeHint() const {
+  int width = 0;
+  int height = 0;
+  for (const QString& id : m_order) {
+    const QWidget* toast = m_toasts.value(id);
+    if (!toast) continue;
+    const QSize size = toastSize(toast);
+    width = std::max(width, size.width());
+    height += size.height() - (height > 0 ? stackedOverlap() : 0);
+  }
+  return {width, height};
+}
+
+void AppNotificationHost::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  layoutToasts();
+}
+
 void AppNotificationHost::rebuild() {
   assertMainThread();
   const QList<AppNotification> visible = m_center->visibleNotifications();
   // Toasts are made afresh on every change (a re-post changes its toast in place); only a
   // notification that was not on screen before enters with the fade.
-  const QStringList previous = m_toasts.keys();
+  const QStringList previous = m_order;
   for (const auto& toast : std::as_const(m_toasts)) delete toast.data();
   m_toasts.clear();
+  m_order.clear();
+  QHash<QString, QUuid> interactionIDs;
 
   const double intensity = m_effectsIntensity ? m_effectsIntensity() : 1.0;
   const int durationMs = static_cast<int>(animationDuration(intensity) * 1000);
-  for (int index = 0; index < visible.size(); ++index) {
-    const AppNotification& notification = visible[index];
-    QWidget* toast = makeToast(notification);
-    m_toasts.insert(notification.id(), toast);
-    m_layout->insertWidget(index, toast, 0, Qt::AlignHCenter);
+  for (const AppNotification& notification : visible) {
+    const QUuid interactionID = m_interactionIDs.value(notification.id(), QUuid::createUuid());
+    interactionIDs.insert(notification.id(), interactionID);
+    QWidget* surface = makeSurface(notification, interactionID);
+    m_toasts.insert(notification.id(), surface);
+    m_order.append(notification.id());
     if (!previous.contains(notification.id()) && durationMs > 1) {
-      auto* effect = new QGraphicsOpacityEffect(toast);
-      toast->setGraphicsEffect(effect);
-      auto* fade = new QPropertyAnimation(effect, "opacity", toast);
+      auto* effect = new QGraphicsOpacityEffect(surface);
+      surface->setGraphicsEffect(effect);
+      auto* fade = new QPropertyAnimation(effect, "opacity", surface);
       fade->setDuration(durationMs);
       fade->setStartValue(0.0);
       fade->setEndValue(1.0);
@@ -75,77 +109,65 @@ void AppNotificationHost::rebuild() {
       fade->start(QAbstractAnimation::DeleteWhenStopped);
     }
   }
+  m_interactionIDs = std::move(interactionIDs);
+  updateGeometry();
   adjustSize();
+  layoutToasts();
   Q_EMIT layoutChanged();
 }
 
-QWidget* AppNotificationHost::makeToast(const AppNotification& notification) {
-  auto* toast = new QFrame(this);
-  toast->setObjectName(notification.id());
-  toast->setProperty("kind", kindName(notification.kind));
-  toast->setFrameShape(QFrame::StyledPanel);
-  toast->setAutoFillBackground(true);
-  toast->setMinimumWidth(320);
-  toast->setMaximumWidth(520);
-  auto* column = new QVBoxLayout(toast);
-  if (notification.title) {
-    auto* title = new QLabel(*notification.title, toast);
-    title->setObjectName(QStringLiteral("title"));
-    QFont font = title->font();
-    font.setBold(true);
-    title->setFont(font);
-    column->addWidget(title);
+void AppNotificationHost::layoutToasts() {
+  int y = 0;
+  for (const QString& id : std::as_const(m_order)) {
+    QWidget* toast = m_toasts.value(id);
+    if (!toast) continue;
+    const QSize size = toastSize(toast);
+    toast->setGeometry((width() - size.width()) / 2, y, size.width(), size.height());
+    y += size.height() - stackedOverlap();
   }
-  auto* message = new QLabel(notification.message, toast);
-  message->setObjectName(QStringLiteral("message"));
-  message->setWordWrap(true);
-  column->addWidget(message);
+}
+
+QWidget* AppNotificationHost::makeSurface(const AppNotification& notification, const QUuid& interactionID) {
+  VornFoundation::Surface::ActivityToastOptions options;
+  options.kind = feedbackKind(notification.kind);
+  options.title = notification.title;
+  options.message = notification.message;
   if (notification.progress) {
-    auto* progress = new QProgressBar(toast);
-    progress->setObjectName(QStringLiteral("progress"));
-    progress->setTextVisible(false);
-    if (notification.progress->isDeterminate) {
-      progress->setRange(0, 1000);
-      progress->setValue(static_cast<int>(std::clamp(notification.progress->fraction, 0.0, 1.0) * 1000));
-    } else {
-      progress->setRange(0, 0);
-    }
-    column->addWidget(progress);
+    options.progress = notification.progress->isDeterminate
+                           ? VornFoundation::Surface::ToastProgress::determinate(notification.progress->fraction)
+                           : VornFoundation::Surface::ToastProgress::running();
   }
 
-  // At most two buttons: the actions first, then "Dismiss" when there is room and it is allowed.
-  struct Button {
-    QString title;
-    bool primary;
-    std::function<void()> press;
-  };
-  QList<Button> buttons;
+  // At most two buttons: the actions first, then "Dismiss" when there is room and it is allowed. A press runs from
+  // the event loop: it may remove this toast, which must not happen inside its own click.
   const QString id = notification.id();
   QPointer<AppNotificationCenter> center(m_center);
+  QPointer<AppNotificationHost> self(this);
+  const auto later = [self](std::function<void()> press) {
+    return [self, press] {
+      if (self) QMetaObject::invokeMethod(self.data(), press, Qt::QueuedConnection);
+    };
+  };
   for (const auto& action : notification.actions()) {
     const QString actionID = action.id;
-    buttons.append({action.title, action.role == AppNotification::Action::Role::primary, [center, id, actionID] {
-                      if (center) center->performAction(id, actionID);
-                    }});
+    options.actions.append({action.title,
+                            action.role == AppNotification::Action::Role::primary ? FeedbackAction::Role::primary
+                                                                                  : FeedbackAction::Role::secondary,
+                            later([center, id, actionID] {
+                              if (center) center->performAction(id, actionID);
+                            })});
   }
-  if (notification.isUserDismissible() && buttons.size() < 2) {
-    buttons.append({QStringLiteral("Dismiss"), false, [center, id] {
-                      if (center) center->dismiss(id, AppNotification::DismissReason::user());
-                    }});
+  if (notification.isUserDismissible() && options.actions.size() < 2) {
+    options.actions.append({QStringLiteral("Dismiss"), FeedbackAction::Role::secondary, later([center, id] {
+                              if (center) center->dismiss(id, AppNotification::DismissReason::user());
+                            })});
   }
-  if (!buttons.isEmpty()) {
-    auto* row = new QHBoxLayout;
-    row->addStretch();
-    for (qsizetype i = 0; i < buttons.size() && i < 2; ++i) {
-      auto* button = new QPushButton(buttons[i].title, toast);
-      button->setDefault(buttons[i].primary);
-      button->setProperty("role", buttons[i].primary ? QStringLiteral("primary") : QStringLiteral("secondary"));
-      // Queued: the press may remove this toast, which must not happen inside its own click.
-      connect(button, &QPushButton::clicked, this, buttons[i].press, Qt::QueuedConnection);
-      row->addWidget(button);
-    }
-    column->addLayout(row);
-  }
+  if (options.actions.size() > 2) options.actions.resize(2);
+
+  auto* toast = new ActivityToast(std::move(options), this);
+  // The surface is the toast itself, named after its notification so automation finds it by id.
+  toast->setObjectName(id);
+  VornFoundation::InteractionSurface::attach(toast, interactionID, VornFoundation::InteractionLevel::notification);
   toast->show();
   return toast;
 }

@@ -1,22 +1,25 @@
 #pragma once
 
 #include <QHash>
+#include <QMargins>
 #include <QPointer>
+#include <QStringList>
+#include <QUuid>
 #include <QWidget>
 
 #include <functional>
-
-class QVBoxLayout;
 
 namespace vorn {
 
 class AppNotificationCenter;
 class AppNotification;
 
-// The stack of toasts over the bottom of the main window: one per visible notification of the
-// centre, the first at the top. Each toast's object name is its notification's id; its buttons are
-// the notification's first two actions, or its actions plus "Dismiss" when it is user-dismissible
-// and has fewer than two. The host only forwards presses to the centre; it never posts.
+// The stack of toasts over the bottom of the main window: one design-system activity toast per visible
+// notification of the centre, the first at the top, the cards 8 points apart (their shadows overlap). Each toast
+// stands on a surface whose object name is its notification's id and is reported to the window's interaction
+// coordinator as a notification-level surface; its buttons are the notification's first two actions, or its
+// actions plus "Dismiss" when it is user-dismissible and has fewer than two. The host only forwards presses to the
+// centre; it never posts.
 class AppNotificationHost : public QWidget {
   Q_OBJECT
  public:
@@ -27,6 +30,10 @@ class AppNotificationHost : public QWidget {
 
   // Seconds a change of the stack is animated over for effects intensity `intensity`.
   static double animationDuration(double intensity);
+  // The room around the cards that their shadows take: the window places the cards, not the shadows.
+  static QMargins shadowMargins();
+
+  QSize sizeHint() const override;
 
   static constexpr int kSpacing = 8;
 
@@ -34,13 +41,19 @@ class AppNotificationHost : public QWidget {
   // After the toasts were rebuilt; the window re-centres the host on it.
   void layoutChanged();
 
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
  private:
   void rebuild();
-  QWidget* makeToast(const AppNotification& notification);
+  void layoutToasts();
+  QWidget* makeSurface(const AppNotification& notification, const QUuid& interactionID);
 
   AppNotificationCenter* m_center;
-  QVBoxLayout* m_layout;
+  QStringList m_order;
   QHash<QString, QPointer<QWidget>> m_toasts;
+  // Made when a notification comes on screen and kept while it stays: its layer for the window's coordinator.
+  QHash<QString, QUuid> m_interactionIDs;
   std::function<double()> m_effectsIntensity;
 };
 

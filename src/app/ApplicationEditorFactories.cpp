@@ -30,6 +30,7 @@
 #include "library/views/LibraryPanelView.h"
 #include "inspector/pane/InspectorPaneView.h"
 #include "inspector/sections/InspectorSubjectContent.h"
+#include "inspector/sections/ModifierPickerPopover.h"
 #include "media/HardwareProfile.h"
 #include "media/devices/AudioDeviceStore.h"
 #include "media/views/CanvasRecorderPanel.h"
@@ -37,7 +38,6 @@
 #include "storage/HistoryStore.h"
 #include "timeline/monitor/PlayerController.h"
 
-#include <QNetworkAccessManager>
 #include <QPointer>
 
 namespace vorn {
@@ -120,6 +120,12 @@ InspectorPaneFactories applicationInspectorFactories(PlayerController* player) {
   factories.projectSettings = [weakPlayer](EditorState& state) -> QWidget* {
     return new inspector::ProjectSettingsView(state, weakPlayer.data());
   };
+  // One picker for every add button of the pane: a clip's modifier list and the several-clips adder.
+  factories.modifierPicker = [](InspectorKind kind, const QSet<QString>& existingModifierKindIDs,
+                                std::function<void(const ModifierDescriptor&)> onAdd,
+                                VornFoundation::Binding<bool> isPresented) -> QWidget* {
+    return new ModifierPickerPopover(kind, existingModifierKindIDs, std::move(onAdd), std::move(isPresented));
+  };
   return factories;
 }
 
@@ -131,6 +137,8 @@ QWidget* makeApplicationCanvasSection(EditorView& view, EditorState& state, QPoi
   services.effectsIntensity = &applicationEffectsIntensity;
   services.previewCardSession = objects ? objects->cardSession() : nullptr;
   services.playerController = objects ? objects->player() : nullptr;
+  // Ctrl+Shift+P on the board toggles it; the area shows its read-out while it is on.
+  services.perfMonitor = objects ? objects->perfMonitor() : nullptr;
   // The area's own floating lab rail serves as the rail.
   services.libraryPanel = [](std::function<void(const LibraryItem&)> onAddToCanvas, std::function<void()> onClose,
                              QWidget* parent) -> QWidget* {
@@ -230,8 +238,6 @@ QWidget* makeApplicationAssemblyWorkspace(EditorView& view, EditorState& state) 
 }
 
 QWidget* makeApplicationFeedbackDialog(EditorView& view, EditorState& state, std::function<void()> onDismiss) {
-  EditorViewObjects* objects = EditorViewObjects::of(state);
-  QPointer<QNetworkAccessManager> network(objects ? objects->network() : nullptr);
   QPointer<EditorState> editor(&state);
   FeedbackDialogOptions options;
   options.surface = FeedbackSurface::editor;
@@ -239,8 +245,9 @@ QWidget* makeApplicationFeedbackDialog(EditorView& view, EditorState& state, std
     return editor ? editorFeedbackContext(*editor, FeedbackSystemFacts::current()) : QJsonObject();
   };
   options.onDismiss = std::move(onDismiss);
-  options.authorizedClient = [network] {
-    return APIClient::authorized(SignedOutAccessTokens(), network.data(), apiBaseURL());
+  // The production back end (VORN_API_BASE_URL at launch points it elsewhere) over the application's URL session.
+  options.authorizedClient = [] {
+    return APIClient::authorized(SignedOutAccessTokens(), APIEnvironment::production());
   };
   return new FeedbackDialog(std::move(options), &view);
 }

@@ -4,11 +4,10 @@
 #include "design/shared/LivePreviewLayerView.h"
 #include "editor/EditorPreviewFrameService.h"
 #include "editor/EditorState.h"
+#include "media/CanvasPerfMonitor.h"
 #include "render/frame/PreviewFrameService.h"
 #include "timeline/bars/TimelineBarServices.h"
 #include "timeline/monitor/PlayerController.h"
-
-#include <QNetworkAccessManager>
 
 namespace vorn {
 
@@ -18,7 +17,8 @@ EditorViewObjects::EditorViewObjects(EditorState& state, std::shared_ptr<PlayerC
       m_player(std::move(player)),
       m_previewFrames(std::move(previewFrames)),
       m_cardSession(new FloatingPreviewCardSession(FloatingPreviewCardSession::Options{}, this)),
-      m_livePreviewHost(std::make_shared<VornFoundation::LivePreviewLayerHost>()) {
+      m_livePreviewHost(std::make_shared<VornFoundation::LivePreviewLayerHost>()),
+      m_perfMonitor(new CanvasPerfMonitor(CanvasPerfMonitor::standardLinkFactory(), this)) {
   m_timelineBars = new EditorTimelineBarServices(state, m_player.get(), frameEngine(), this);
 }
 
@@ -30,11 +30,6 @@ EditorViewObjects* EditorViewObjects::of(EditorState& state) {
 
 PreviewFrameService* EditorViewObjects::frameEngine() const {
   return m_previewFrames ? m_previewFrames->frameEngine() : nullptr;
-}
-
-QNetworkAccessManager* EditorViewObjects::network() {
-  if (!m_network) m_network = new QNetworkAccessManager(this);
-  return m_network;
 }
 
 }  // namespace vorn

@@ -1,14 +1,12 @@
 #pragma once
 
 #include <QObject>
-#include <QPointer>
 
 #include <memory>
 
-class QNetworkAccessManager;
-
 namespace vorn {
 
+class CanvasPerfMonitor;
 class EditorPreviewFrameService;
 class EditorState;
 class FloatingPreviewCardSession;
@@ -22,7 +20,8 @@ class LivePreviewLayerHost;
 
 // The objects one open editor's views share, made with its editor state and living as long as it: the
 // program monitor's player, the card session of the floating preview (also the program monitor's card
-// player), the live preview host and the timeline bars' services. A child of the state.
+// player), the live preview host, the timeline bars' services and the canvas performance monitor (off until
+// toggled). A child of the state.
 class EditorViewObjects final : public QObject {
   Q_OBJECT
  public:
@@ -37,10 +36,9 @@ class EditorViewObjects final : public QObject {
   FloatingPreviewCardSession* cardSession() const { return m_cardSession; }
   const std::shared_ptr<VornFoundation::LivePreviewLayerHost>& livePreviewHost() const { return m_livePreviewHost; }
   TimelineBarServices* timelineBars() const { return m_timelineBars; }
+  CanvasPerfMonitor* perfMonitor() const { return m_perfMonitor; }
   // The frame engine behind the preview frames, none without one.
   PreviewFrameService* frameEngine() const;
-  // The editor's way to the back end, made when first asked for.
-  QNetworkAccessManager* network();
 
  private:
   std::shared_ptr<PlayerController> m_player;
@@ -48,7 +46,7 @@ class EditorViewObjects final : public QObject {
   FloatingPreviewCardSession* m_cardSession = nullptr;
   std::shared_ptr<VornFoundation::LivePreviewLayerHost> m_livePreviewHost;
   TimelineBarServices* m_timelineBars = nullptr;
-  QPointer<QNetworkAccessManager> m_network;
+  CanvasPerfMonitor* m_perfMonitor = nullptr;
 };
 
 }  // namespace vorn

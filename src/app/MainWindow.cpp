@@ -3,6 +3,7 @@
 #include "app/AppNotificationHost.h"
 #include "app/shell/WindowFullscreenDoubleClickMonitor.h"
 #include "app/shell/WindowFullscreenObserver.h"
+#include "design/interaction/WindowInteractionCoordinator.h"
 
 #include <QPalette>
 
@@ -25,6 +26,17 @@ MainWindow::MainWindow(AppNotificationCenter* notificationCenter, QWidget* paren
   m_fullscreenObserver = new WindowFullscreenObserver(this);
   m_fullscreenObserver->observe(this);
   m_doubleClickMonitor = new WindowFullscreenDoubleClickMonitor(this, this);
+  // A double click that a popup, modal or notification of this window takes is theirs, not the title band's.
+  m_doubleClickMonitor->setDispositionProvider([this](QPoint windowPoint) {
+    using VornFoundation::InteractionDisposition;
+    const VornFoundation::WindowInteractionCoordinator* coordinator =
+        VornFoundation::WindowInteractionCoordinator::registered(this);
+    if (!coordinator) return WindowClickDisposition::base;
+    const InteractionDisposition disposition =
+        coordinator->disposition(QPointF(windowPoint), this, VornFoundation::InteractionEventKind::pointer);
+    return disposition.kind() == InteractionDisposition::Kind::base ? WindowClickDisposition::base
+                                                                     : WindowClickDisposition::surface;
+  });
 
   if (notificationCenter) {
     m_notificationHost = new AppNotificationHost(notificationCenter, content);
@@ -51,11 +63,13 @@ void MainWindow::resizeEvent(QResizeEvent* event) {
 void MainWindow::placeNotificationHost() {
   if (!m_notificationHost) return;
   QWidget* content = centralWidget();
-  // Sized to its toasts and centred, so the rest of the bottom edge still takes clicks.
+  // Sized to its toasts and centred, so the rest of the bottom edge still takes clicks. The gap is kept under the
+  // lowest card; its shadow reaches into it.
   const QSize size = m_notificationHost->sizeHint().boundedTo(content->size());
+  const int shadowBelow = AppNotificationHost::shadowMargins().bottom();
   m_notificationHost->setGeometry((content->width() - size.width()) / 2,
-                                  content->height() - size.height() - kNotificationBottomGap, size.width(),
-                                  size.height());
+                                  content->height() - size.height() - kNotificationBottomGap + shadowBelow,
+                                  size.width(), size.height());
   m_notificationHost->raise();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QNetworkReply>
+#include "platform/network/NetworkFailure.h"
+
 #include <QString>
 
 #include <exception>
@@ -9,18 +10,8 @@
 namespace vorn {
 
 // Failures from beneath the back-end client, thrown as exceptions and often wrapped in a `VornError`:
-// the transport's, the decoder's, and any other with the texts it carries.
-
-// A request that failed in the network layer, with the reply's error code.
-class NetworkFailure : public std::exception {
- public:
-  explicit NetworkFailure(QNetworkReply::NetworkError code, QString description = {})
-      : code(code), description(std::move(description)) {}
-  const char* what() const noexcept override { return "network failure"; }
-
-  QNetworkReply::NetworkError code;
-  QString description;
-};
+// the transport's (`NetworkFailure`, from the URL-session layer), the decoder's, and any other with the texts it
+// carries.
 
 // A response or file whose content could not be decoded.
 class DecodingFailure : public std::exception {

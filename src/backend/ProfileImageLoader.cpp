@@ -1,5 +1,6 @@
 #include "backend/ProfileImageLoader.h"
 
+#include "backend/APIClient.h"
 #include "platform/Logging.h"
 #include "platform/MainThread.h"
 
@@ -29,11 +30,6 @@ bool isProfileWebURL(const QUrl& url) {
   const QString scheme = url.scheme().toLower();
   return url.isValid() && !url.host().isEmpty() &&
          (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
-}
-
-QByteArray profileUserAgent() {
-  const QString version = QCoreApplication::applicationVersion();
-  return ("VornStudio/" + (version.isEmpty() ? QStringLiteral("dev") : version)).toUtf8();
 }
 
 ProfileImageLoadingError profileLoadingError(ProfileImageLoadingError::Kind kind) {
@@ -125,7 +121,7 @@ void ProfileImageLoader::startLoad(const CacheKey& key) {
   request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::PreferNetwork);
   request.setTransferTimeout(kProfileImageTimeoutMilliseconds);
   request.setRawHeader("Accept", "image/*");
-  request.setRawHeader("User-Agent", profileUserAgent());
+  request.setRawHeader("User-Agent", APIClient::userAgent());
   QNetworkReply* reply = m_network->get(request);
   m_inFlight[id].reply = reply;
   connect(reply, &QNetworkReply::finished, this, [this, key, reply] { finishDownload(key, reply); });

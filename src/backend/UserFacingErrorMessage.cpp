@@ -10,13 +10,11 @@ const QString kCheckConnection = QStringLiteral("Check your internet connection 
 
 QString networkFailureMessage(const NetworkFailure& failure, ErrorMessageContext context) {
   switch (failure.code) {
-    // Not connected, connection lost, timed out, host not found, host refused.
-    case QNetworkReply::NetworkSessionFailedError:
-    case QNetworkReply::TemporaryNetworkFailureError:
-    case QNetworkReply::RemoteHostClosedError:
-    case QNetworkReply::TimeoutError:
-    case QNetworkReply::HostNotFoundError:
-    case QNetworkReply::ConnectionRefusedError:
+    case URLErrorCode::notConnectedToInternet:
+    case URLErrorCode::networkConnectionLost:
+    case URLErrorCode::timedOut:
+    case URLErrorCode::cannotFindHost:
+    case URLErrorCode::cannotConnectToHost:
       return kCheckConnection;
     default:
       return fallbackMessage(context);

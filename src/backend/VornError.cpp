@@ -46,7 +46,7 @@ VornError VornError::http(int statusCode, std::optional<ErrorResponseBody> body)
   VornError error(Kind::http);
   error.m_statusCode = statusCode;
   error.m_body = std::move(body);
-  error.m_what += " " + std::to_string(statusCode);
+  error.m_what.append(1, ' ').append(std::to_string(statusCode));
   return error;
 }
 
@@ -87,7 +87,7 @@ VornError VornError::mfaRequired(std::optional<ErrorResponseBody> body) {
   return error;
 }
 
-VornError VornError::rateLimited(std::optional<int> retryAfterSeconds, std::optional<ErrorResponseBody> body) {
+VornError VornError::rateLimited(std::optional<qint64> retryAfterSeconds, std::optional<ErrorResponseBody> body) {
   VornError error(Kind::rateLimited);
   error.m_retryAfterSeconds = retryAfterSeconds;
   error.m_body = std::move(body);

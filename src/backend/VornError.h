@@ -40,7 +40,7 @@ class VornError : public std::exception {
   static VornError persistence(std::exception_ptr error);
   static VornError idempotentReplay(std::optional<QByteArray> originalBody = std::nullopt);
   static VornError mfaRequired(std::optional<ErrorResponseBody> body = std::nullopt);
-  static VornError rateLimited(std::optional<int> retryAfterSeconds, std::optional<ErrorResponseBody> body);
+  static VornError rateLimited(std::optional<qint64> retryAfterSeconds, std::optional<ErrorResponseBody> body);
   static VornError legalAcceptanceRequired(std::optional<ErrorResponseBody> body = std::nullopt);
   static VornError sessionInvalidated(QString reason, std::optional<ErrorResponseBody> body = std::nullopt);
   static VornError cloudflareAccessChallenge(QUrl url);
@@ -55,7 +55,7 @@ class VornError : public std::exception {
   // The configuration text or the reason a session was invalidated.
   const QString& text() const { return m_text; }
   const std::optional<QByteArray>& originalBody() const { return m_originalBody; }
-  const std::optional<int>& retryAfterSeconds() const { return m_retryAfterSeconds; }
+  const std::optional<qint64>& retryAfterSeconds() const { return m_retryAfterSeconds; }
   const QUrl& url() const { return m_url; }
 
   const char* what() const noexcept override { return m_what.c_str(); }
@@ -69,7 +69,7 @@ class VornError : public std::exception {
   std::exception_ptr m_underlying;
   QString m_text;
   std::optional<QByteArray> m_originalBody;
-  std::optional<int> m_retryAfterSeconds;
+  std::optional<qint64> m_retryAfterSeconds;
   QUrl m_url;
   std::string m_what;
 };

@@ -10,24 +10,41 @@ namespace {
 
 QRectF cardRect(const WorldPoint& center, const WorldSize& size) { return canvasgeometry::centeredRect(center, size); }
 
-// The first free centre of rings 0…48 around `center`, stepping by the card size plus the spacing.
-std::optional<WorldPoint> ringSearch(const WorldSize& size, const WorldPoint& center, const CanvasState& state,
-                                     const QSet<QUuid>& excluding, const QList<QRectF>& avoiding) {
-  const double stepX = size.width + CanvasPlacement::kSpacing;
-  const double stepY = size.height + CanvasPlacement::kSpacing;
-  for (int ring = 0; ring < CanvasPlacement::kRings; ++ring) {
-    for (const QPoint& offset : CanvasPlacement::ringOffsets(ring)) {
-      const WorldPoint candidate{center.x + offset.x() * stepX, center.y + offset.y() * stepY};
-      if (CanvasPlacement::isAreaFree(cardRect(candidate, size), state, excluding, avoiding)) return candidate;
-    }
+// The offsets of rings 0…48 in search order, made once.
+const QList<QPoint>& searchOffsets() {
+  static const QList<QPoint> offsets = [] {
+    QList<QPoint> all;
+    for (int ring = 0; ring < CanvasPlacement::kRings; ++ring) all += CanvasPlacement::ringOffsets(ring);
+    return all;
+  }();
+  return offsets;
+}
+
+}  // namespace
+
+// The first free centre of rings 0…48 around `center`, stepping by the card size plus the spacing. The
+// search starts after the candidates that earlier searches against the same rectangles found taken.
+std::optional<WorldPoint> CanvasPlacement::ringSearch(const WorldSize& size, const WorldPoint& center,
+                                                      const CanvasState& state, const QSet<QUuid>& excluding,
+                                                      const Avoided& avoiding) {
+  const double stepX = size.width + kSpacing;
+  const double stepY = size.height + kSpacing;
+  const QList<QPoint>& offsets = searchOffsets();
+  int& next = avoiding.m_ringProgress[Avoided::SearchKey{center.x, center.y, size.width, size.height}];
+  for (; next < offsets.size(); ++next) {
+    const QPoint& offset = offsets.at(next);
+    const WorldPoint candidate{center.x + offset.x() * stepX, center.y + offset.y() * stepY};
+    if (isAreaFree(cardRect(candidate, size), state, excluding, avoiding)) return candidate;
   }
   return std::nullopt;
 }
 
+namespace {
+
 // Rows of slots inside the board, growing it downwards until a slot is free or the layouts run out.
 std::optional<CanvasPlacement::Resolution> layOutOnBoard(const WorldSize& size, const CanvasRegionBoard& board,
                                                          const CanvasState& state, const QSet<QUuid>& excluding,
-                                                         const QList<QRectF>& avoiding) {
+                                                         const CanvasPlacement::Avoided& avoiding) {
   using P = CanvasPlacement;
   const QRectF boardRect = canvasgeometry::standardized(
       QRectF(board.worldOrigin.x, board.worldOrigin.y, board.worldSize.width, board.worldSize.height));
@@ -74,12 +91,33 @@ QList<QPoint> CanvasPlacement::ringOffsets(int ring) {
   return offsets;
 }
 
-bool CanvasPlacement::isAreaFree(const QRectF& rect, const CanvasState& state, const QSet<QUuid>& excluding,
-                                 const QList<QRectF>& avoiding) {
-  const QRectF probe = canvasgeometry::standardized(rect).adjusted(-kClearance, -kClearance, kClearance, kClearance);
-  for (const QRectF& avoided : avoiding) {
-    if (canvasgeometry::intersects(avoided, probe)) return false;
+CanvasPlacement::Avoided::Avoided(const QList<QRectF>& rects) {
+  for (const QRectF& rect : rects) append(rect);
+}
+
+void CanvasPlacement::Avoided::append(const QRectF& rect) {
+  // The grid indexes cards; each rectangle stands in as a card whose id is its index.
+  CanvasCard stand;
+  stand.id = QUuid(uint(m_rects.size()), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+  const QRectF r = canvasgeometry::standardized(rect);
+  stand.worldPosition = WorldPoint{r.center().x(), r.center().y()};
+  stand.worldSize = WorldSize{r.width(), r.height()};
+  m_rects.append(rect);
+  m_grid.insert(stand);
+}
+
+bool CanvasPlacement::Avoided::intersects(const QRectF& probe) const {
+  if (m_rects.isEmpty()) return false;
+  for (const QUuid& id : m_grid.cardIDs(probe)) {
+    if (canvasgeometry::intersects(m_rects.at(qsizetype(id.data1)), probe)) return true;
   }
+  return false;
+}
+
+bool CanvasPlacement::isAreaFree(const QRectF& rect, const CanvasState& state, const QSet<QUuid>& excluding,
+                                 const Avoided& avoiding) {
+  const QRectF probe = canvasgeometry::standardized(rect).adjusted(-kClearance, -kClearance, kClearance, kClearance);
+  if (avoiding.intersects(probe)) return false;
   const QHash<QUuid, qsizetype>& index = state.cardIndex();
   const QList<CanvasCard>& cards = state.cards();
   for (const QUuid& id : state.spatialGrid().cardIDs(probe)) {
@@ -101,7 +139,7 @@ std::optional<QRectF> CanvasPlacement::occupiedBounds(const CanvasState& state) 
 
 CanvasPlacement::Resolution CanvasPlacement::resolve(const WorldSize& size, const WorldPoint& preferredCenter,
                                                      const CanvasState& state, const QSet<QUuid>& excluding,
-                                                     const QList<QRectF>& avoiding) {
+                                                     const Avoided& avoiding) {
   if (isAreaFree(cardRect(preferredCenter, size), state, excluding, avoiding)) {
     return Resolution{preferredCenter, std::nullopt, std::nullopt};
   }
@@ -128,7 +166,7 @@ std::optional<CanvasPlacement::Resolution> CanvasPlacement::resolution(const QUu
 }
 
 WorldPoint CanvasPlacement::freeCenterNearContent(const WorldSize& size, const CanvasState& state,
-                                                  const QList<QRectF>& avoiding) {
+                                                  const Avoided& avoiding) {
   const std::optional<QRectF> bounds = occupiedBounds(state);
   if (!bounds) return WorldPoint{0, 0};
   const WorldPoint center{bounds->center().x(), bounds->center().y()};

@@ -133,13 +133,17 @@ void CanvasState::setCards(const QList<CanvasCard>& cards) {
 }
 
 void CanvasState::writePositions(const QHash<QUuid, WorldPoint>& positions) {
+  bool wrote = false;
   for (auto it = positions.constBegin(); it != positions.constEnd(); ++it) {
     const auto index = m_cardIndex.constFind(it.key());
     if (index == m_cardIndex.constEnd()) continue;
     m_cards[*index].worldPosition = *it;
-    Q_EMIT cardsChanged();
     reindexCard(*index);
+    wrote = true;
   }
+  // Observers re-read the cards: one notice for the whole batch spares each of them a pass over every
+  // card per moved card.
+  if (wrote) Q_EMIT cardsChanged();
   bumpCardsVersion();
   refreshRegionBoardMembership();
 }

@@ -211,7 +211,9 @@ std::optional<QUuid> TimelineVoiceOverSession::placeTake(const RecordedAudio& ta
   if (!editor) return std::nullopt;
   TimelineState& timelineState = editor->timelineState();
   // The lane the take started on was only free at its first instant; the whole take is planned afresh, and a
-  // lane it needs is added inside the take's own undo step.
+  // lane it needs is added inside the take's own undo step. A lane made again for the take keeps the id of
+  // the one it started on, which the recording already showed (and an agent was told).
+  const std::optional<QUuid> provisionalLaneID = m_provisionalLaneID;
   removeProvisionalLane();
 
   editor->endValueGesture();
@@ -226,7 +228,8 @@ std::optional<QUuid> TimelineVoiceOverSession::placeTake(const RecordedAudio& ta
     target = reuse->trackID;
   } else {
     const auto& create = std::get<VoiceOverLanePlanner::Create>(plan);
-    const Track lane = makeVoiceOverLane(create.name);
+    Track lane = makeVoiceOverLane(create.name);
+    if (provisionalLaneID && !timelineState.track(*provisionalLaneID)) lane.id = *provisionalLaneID;
     updated = insertingVoiceOverLane(updated, lane, create.insertionIndex);
     target = lane.id;
   }

@@ -1,7 +1,8 @@
 #include "model/CaptionTranscript.h"
 
+#include "model/GraphemeText.h"
+
 #include <QStringList>
-#include <QTextBoundaryFinder>
 
 #include <algorithm>
 #include <utility>
@@ -20,14 +21,6 @@ void CaptionWord::toJson(JsonObjectWriter& w) const {
 }
 
 namespace {
-
-qsizetype userPerceivedCharacterCount(const QString& text) {
-  if (text.isEmpty()) return 0;
-  QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-  qsizetype count = 0;
-  while (finder.toNextBoundary() != -1) ++count;
-  return count;
-}
 
 bool endsSentence(const QString& text) {
   if (text.isEmpty()) return false;

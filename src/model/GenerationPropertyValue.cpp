@@ -1,6 +1,34 @@
 #include "model/GenerationPropertyValue.h"
 
+#include "model/ModifierValue.h"
+#include "platform/CLocaleNumber.h"
+
+#include <cmath>
+
 namespace vorn {
+
+bool operator==(const GenerationPropertyValue& a, const GenerationPropertyValue& b) {
+  if (a.value.index() != b.value.index()) return false;
+  if (const QString* text = std::get_if<QString>(&a.value)) return canonicallyEqual(*text, std::get<QString>(b.value));
+  return a.value == b.value;
+}
+
+QString GenerationPropertyValue::displayText() const {
+  switch (valueCase()) {
+    case Case::string:
+      return std::get<QString>(value);
+    case Case::double_: {
+      const double number = std::get<double>(value);
+      if (number != std::round(number)) return formatFixed(number, 2);
+      return wholeNumberText(number);
+    }
+    case Case::bool_:
+      return std::get<bool>(value) ? QStringLiteral("On") : QStringLiteral("Off");
+    case Case::int_:
+      return QString::number(std::get<qint64>(value));
+  }
+  return {};
+}
 
 GenerationPropertyValue GenerationPropertyValue::fromJson(const JsonObjectReader& reader) {
   const QString name = reader.singleCase({"string", "double", "bool", "int"});
@@ -31,7 +59,7 @@ void GenerationPropertyValue::hash(Hasher& hasher) const {
   hasher.addCount(static_cast<qsizetype>(value.index()));
   switch (valueCase()) {
     case Case::string:
-      hasher.addString(std::get<QString>(value));
+      addCanonicalString(hasher, std::get<QString>(value));
       break;
     case Case::double_:
       hasher.addDouble(std::get<double>(value));
@@ -44,5 +72,7 @@ void GenerationPropertyValue::hash(Hasher& hasher) const {
       break;
   }
 }
+
+std::size_t qHash(const GenerationPropertyValue& value, std::size_t seed) { return hashOf(value, seed); }
 
 }  // namespace vorn

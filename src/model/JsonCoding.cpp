@@ -52,6 +52,12 @@ JsonPath JsonPathNode::path() const {
   return JsonPath(reversed.rbegin(), reversed.rend());
 }
 
+const JsonDateRule* JsonPathNode::dateRule() const {
+  const JsonPathNode* node = this;
+  while (node->m_parent != nullptr) node = node->m_parent;
+  return node->m_dateRule;
+}
+
 namespace {
 
 const char* typeName(const QJsonValue& value) {
@@ -81,8 +87,12 @@ int hexValue(QChar c) {
   return -1;
 }
 
-// Reads `count` decimal digits at `pos`; -1 when any is not a digit.
-int digits(QStringView text, qsizetype pos, int count) {
+}  // namespace
+
+namespace json_detail {
+
+int decimalDigits(QStringView text, qsizetype pos, int count) {
+  if (pos < 0 || pos + count > text.size()) return -1;
   int value = 0;
   for (int i = 0; i < count; ++i) {
     const char16_t u = text[pos + i].unicode();
@@ -91,10 +101,6 @@ int digits(QStringView text, qsizetype pos, int count) {
   }
   return value;
 }
-
-}  // namespace
-
-namespace json_detail {
 
 void throwEncoding(const JsonPathNode& node, const QString& description) {
   throw JsonEncodingError(JsonCodingError::Kind::invalidValue, node.path(), description);
@@ -182,8 +188,9 @@ std::optional<QDateTime> parseDate(QStringView text) {
       text[13] != QLatin1Char(':') || text[16] != QLatin1Char(':') || text[19] != QLatin1Char('Z')) {
     return std::nullopt;
   }
-  const int year = digits(text, 0, 4), month = digits(text, 5, 2), day = digits(text, 8, 2);
-  const int hour = digits(text, 11, 2), minute = digits(text, 14, 2), second = digits(text, 17, 2);
+  const int year = decimalDigits(text, 0, 4), month = decimalDigits(text, 5, 2), day = decimalDigits(text, 8, 2);
+  const int hour = decimalDigits(text, 11, 2), minute = decimalDigits(text, 14, 2);
+  const int second = decimalDigits(text, 17, 2);
   if (year < 0 || month < 0 || day < 0 || hour < 0 || minute < 0 || second < 0) return std::nullopt;
   const QDate date(year, month, day);
   const QTime time(hour, minute, second);
@@ -261,6 +268,11 @@ QUuid JsonReader::readUuid() const {
 
 QDateTime JsonReader::readDate() const {
   const QString text = readString();
+  if (const JsonDateRule* rule = m_node.dateRule()) {
+    const std::optional<QDateTime> date = rule->parse(text);
+    if (!date) fail(JsonCodingError::Kind::dataCorrupted, QString::fromUtf8(rule->failureDescription) + text);
+    return *date;
+  }
   const std::optional<QDateTime> date = json_detail::parseDate(text);
   if (!date)
     fail(JsonCodingError::Kind::dataCorrupted, QStringLiteral("Expected date string to be ISO8601-formatted."));
@@ -353,6 +365,20 @@ QJsonValue parseJsonText(const QByteArray& text) {
   }
   if (document.isArray()) return document.array();
   return document.object();
+}
+
+QJsonValue parseJsonValueText(const QByteArray& text) {
+  qsizetype first = 0;
+  while (first < text.size() && QByteArrayView(" \t\n\r").contains(text[first])) ++first;
+  if (first < text.size() && (text[first] == '{' || text[first] == '[')) return parseJsonText(text);
+  // Qt's documents hold only objects and arrays: a lone value is read as the one element of an array.
+  const QJsonValue wrapped = parseJsonText('[' + text + ']');
+  const QJsonArray array = wrapped.toArray();
+  if (array.size() != 1) {
+    throw JsonDecodingError(JsonCodingError::Kind::dataCorrupted, JsonPath(),
+                            QStringLiteral("The given data was not valid JSON: not one value."));
+  }
+  return array.first();
 }
 
 QByteArray jsonText(const QJsonValue& value, bool indented) {

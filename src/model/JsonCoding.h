@@ -100,19 +100,30 @@ class JsonEncodingError : public JsonCodingError {
   using JsonCodingError::JsonCodingError;
 };
 
+// How dates are read where another form than the project document's is the rule (the back end's answers): a
+// parser of the date text and the description a text it rejects fails with (followed by the text).
+struct JsonDateRule {
+  std::optional<QDateTime> (*parse)(QStringView text) = nullptr;
+  const char* failureDescription = "";
+};
+
 // A link of a coding path kept on the stack while records are read or written; the path is only
-// built when an error needs it.
+// built when an error needs it. The root of a decoding may carry a date rule that every date under it is read by.
 class JsonPathNode {
  public:
   JsonPathNode() = default;
+  explicit JsonPathNode(const JsonDateRule* dateRule) : m_dateRule(dateRule) {}
   JsonPathNode(const JsonPathNode* parent, const char* key) : m_parent(parent), m_literalKey(key) {}
   JsonPathNode(const JsonPathNode* parent, QString key) : m_parent(parent), m_key(std::move(key)) {}
   JsonPathNode(const JsonPathNode* parent, qsizetype index) : m_parent(parent), m_index(index) {}
 
   JsonPath path() const;
   const JsonPathNode* parent() const { return m_parent; }
+  // The date rule of the decoding this node belongs to; none for the project document's own form.
+  const JsonDateRule* dateRule() const;
 
  private:
+  const JsonDateRule* m_dateRule = nullptr;
   const JsonPathNode* m_parent = nullptr;
   const char* m_literalKey = nullptr;
   QString m_key;
@@ -140,6 +151,16 @@ class JsonObjectWriter;
 template <typename T>
 concept JsonObjectRecord = requires(const JsonObjectReader& reader, JsonObjectWriter& writer, const T& value) {
   { T::fromJson(reader) } -> std::same_as<T>;
+  value.toJson(writer);
+};
+
+// Records that travel one way only: an answer of the back end is only read, a request body only written.
+template <typename T>
+concept JsonDecodeOnlyRecord = !JsonObjectRecord<T> && requires(const JsonObjectReader& reader) {
+  { T::fromJson(reader) } -> std::same_as<T>;
+};
+template <typename T>
+concept JsonEncodeOnlyRecord = !JsonObjectRecord<T> && requires(JsonObjectWriter& writer, const T& value) {
   value.toJson(writer);
 };
 
@@ -339,6 +360,8 @@ QJsonValue writeDouble(double value, const JsonPathNode& node);
 QString uuidText(const QUuid& uuid);
 QString dateText(const QDateTime& date, const JsonPathNode& node);
 std::optional<QUuid> parseUuid(QStringView text);
+// `count` decimal digits at `pos`; -1 when the text ends first or one is not a digit.
+int decimalDigits(QStringView text, qsizetype pos, int count);
 std::optional<QDateTime> parseDate(QStringView text);
 }  // namespace json_detail
 
@@ -433,10 +456,28 @@ struct JsonCoding<T> {
   }
 };
 
+template <JsonDecodeOnlyRecord T>
+struct JsonCoding<T> {
+  static T read(const JsonReader& r) { return T::fromJson(r.readObject()); }
+};
+template <JsonEncodeOnlyRecord T>
+struct JsonCoding<T> {
+  static QJsonValue write(const T& value, const JsonPathNode& node) {
+    JsonObjectWriter writer(node);
+    value.toJson(writer);
+    return writer.take();
+  }
+};
+
 // Reads a whole value from JSON; throws JsonDecodingError.
 template <typename T>
 T decodeJson(const QJsonValue& value) {
   return JsonReader(value).read<T>();
+}
+// The same with the dates under it read by `dateRule`.
+template <typename T>
+T decodeJson(const QJsonValue& value, const JsonDateRule& dateRule) {
+  return JsonReader(value, JsonPathNode(&dateRule)).read<T>();
 }
 
 // Writes a whole value as JSON; throws JsonEncodingError.
@@ -447,6 +488,9 @@ QJsonValue encodeJson(const T& value) {
 
 // Parses JSON text; text that is not JSON fails with dataCorrupted at the empty path.
 QJsonValue parseJsonText(const QByteArray& text);
+// The same for a document whose top-level value may be of any kind (a string, a number, true, false or null as
+// well as an object or an array), as JSON allows.
+QJsonValue parseJsonValueText(const QByteArray& text);
 // Indented text with the members of every object in sorted order; the value must be an object or
 // an array.
 QByteArray jsonText(const QJsonValue& value, bool indented = true);

@@ -6,15 +6,6 @@
 
 namespace vorn {
 
-QString formatFixed(double value, int decimals) {
-  if (std::isnan(value)) return QStringLiteral("nan");
-  if (std::isinf(value)) return value < 0 ? QStringLiteral("-inf") : QStringLiteral("inf");
-  char buffer[400];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
-  if (result.ec != std::errc()) return QStringLiteral("nan");
-  return QString::fromLatin1(buffer, result.ptr - buffer);
-}
-
 QString formatFixedSigned(double value, int decimals) {
   QString text = formatFixed(value, decimals);
   if (!text.startsWith(QLatin1Char('-')) && text != QLatin1String("nan")) text.prepend(QLatin1Char('+'));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/CLocaleNumber.h"
+
 #include <QString>
 #include <QStringView>
 
@@ -10,9 +12,7 @@ namespace vorn {
 // Number formatting and parsing for stored values, summaries and readouts. Independent of the
 // process locale (which Qt sets from the environment), so a German desktop still writes "2.50".
 
-// printf "%.Nf": `decimals` digits after a full stop, correctly rounded; "inf", "-inf", "nan" for
-// non-finite values.
-QString formatFixed(double value, int decimals);
+// formatFixed ("%.Nf") comes from the platform layer with the other C-locale number texts.
 
 // printf "%+.Nf": like formatFixed with a leading "+" for values that are not negative.
 QString formatFixedSigned(double value, int decimals);

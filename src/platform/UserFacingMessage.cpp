@@ -154,7 +154,7 @@ std::optional<QString> statusMessage(int status, const std::optional<QString>& r
 QString supportEmailAddress() { return QStringLiteral(VORN_SUPPORT_EMAIL); }
 
 QString backendErrorMessage(const std::optional<QString>& code, const std::optional<QString>& message,
-                            std::optional<int> statusCode, std::optional<int> retryAfterSeconds,
+                            std::optional<int> statusCode, std::optional<qint64> retryAfterSeconds,
                             ErrorMessageContext context) {
   // The server spells its codes loosely ("auth-invalid-credentials", "Email Taken"); the rules see
   // one form. Messages are matched in lower case but shown as sent.

@@ -37,7 +37,7 @@ QString sanitizedMessage(const std::optional<QString>& text, ErrorMessageContext
 // server's own message is shown only where it is usable. A failed generation job passes its error
 // text as both code and message.
 QString backendErrorMessage(const std::optional<QString>& code, const std::optional<QString>& message,
-                            std::optional<int> statusCode, std::optional<int> retryAfterSeconds,
+                            std::optional<int> statusCode, std::optional<qint64> retryAfterSeconds,
                             ErrorMessageContext context);
 
 // Where the account texts send the user for help; set when the build is configured.

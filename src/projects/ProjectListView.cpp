@@ -3,6 +3,7 @@
 #include "design/controls/ActionButton.h"
 #include "design/controls/FlowLayout.h"
 #include "design/inputs/SearchField.h"
+#include "design/surfaces/Modals.h"
 #include "design/tokens/Palette.h"
 #include "design/tokens/Typography.h"
 #include "projects/ProjectBundleReveal.h"
@@ -16,6 +17,7 @@
 #include "projects/EntryCanvasGeometry.h"
 #include "projects/ProjectViewModeToggle.h"
 #include "projects/UniformFlowGrid.h"
+#include "platform/Logging.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -417,6 +419,11 @@ ProjectItemInputs ProjectListView::itemInputs(const ProjectStub& project) {
   inputs.onReveal = [self, project] {
     if (self) self->revealInFileManager(project);
   };
+  if (project.url) {
+    inputs.onDelete = [self, project] {
+      if (self) self->requestDelete(project);
+    };
+  }
   if (m_options.onEditProject && project.url) {
     inputs.onEdit = [self, project] {
       if (self && self->m_options.onEditProject) self->m_options.onEditProject(project);
@@ -510,6 +517,53 @@ void ProjectListView::cancelDownload(const ProjectStub& project) {
 
 void ProjectListView::revealInFileManager(const ProjectStub& project) {
   if (project.url && m_options.revealBundle) m_options.revealBundle(*project.url);
+}
+
+void ProjectListView::requestDelete(const ProjectStub& project) { setDeleteCandidate(project); }
+
+void ProjectListView::cancelDelete() { setDeleteCandidate(std::nullopt); }
+
+void ProjectListView::trashProject(const ProjectStub& project) {
+  setDeleteCandidate(std::nullopt);
+  if (!project.url || !m_listState) return;
+  m_listState->deleteProject(*project.url, [](const std::optional<QString>& error) {
+    if (error) logNonFatal(logLibrary(), QStringLiteral("Failed to move project to Trash"), *error);
+  });
+}
+
+void ProjectListView::setDeleteCandidate(std::optional<ProjectStub> project) {
+  const bool changed = project.has_value() != m_deleteCandidate.has_value() ||
+                       (project && m_deleteCandidate && project->libraryID != m_deleteCandidate->libraryID);
+  m_deleteCandidate = std::move(project);
+  if (m_deleteConfirmation && changed) {
+    m_deleteConfirmation->hide();
+    m_deleteConfirmation->deleteLater();
+    m_deleteConfirmation = nullptr;
+  }
+  if (m_deleteCandidate && !m_deleteConfirmation) {
+    const ProjectStub candidate = *m_deleteCandidate;
+    QPointer<ProjectListView> self(this);
+    VornFoundation::Surface::ConfirmationModalOptions confirm;
+    confirm.title = QStringLiteral("Move \"%1\" to Trash?").arg(candidate.name);
+    confirm.message = QStringLiteral("You can restore it from the Trash in your file manager if you change your mind.");
+    confirm.confirmTitle = QStringLiteral("Move to Trash");
+    confirm.cancelTitle = QStringLiteral("Cancel");
+    confirm.confirmRole = VornFoundation::ActionButtonRole::destructive;
+    confirm.confirmSystemImage = QStringLiteral("trash");
+    confirm.onConfirm = [self, candidate] {
+      if (self) self->trashProject(candidate);
+    };
+    confirm.onCancel = [self] {
+      if (self) self->cancelDelete();
+    };
+    auto* modal = new VornFoundation::Surface::ConfirmationModal(std::move(confirm), this);
+    modal->setObjectName(QStringLiteral("project-delete-confirmation-modal"));
+    modal->setAccessibleName(QStringLiteral("Delete Project Confirmation"));
+    m_deleteConfirmation = modal;
+    modal->show();
+    modal->raise();
+  }
+  if (changed) Q_EMIT deleteCandidateChanged();
 }
 
 void ProjectListView::setOpenErrorMessage(const std::optional<QString>& message) {

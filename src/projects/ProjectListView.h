@@ -117,6 +117,16 @@ class ProjectListView : public QWidget {
   void cancelDownload(const ProjectStub& project);
   // Shows a local project's bundle in the file manager; a cloud-only project has none.
   void revealInFileManager(const ProjectStub& project);
+  // The project whose move to the Trash is being confirmed; the confirmation shows while one is set.
+  const std::optional<ProjectStub>& deleteCandidate() const { return m_deleteCandidate; }
+  // A card's or row's Delete: asks for the confirmation.
+  void requestDelete(const ProjectStub& project);
+  // The confirmation's Cancel.
+  void cancelDelete();
+  // The confirmation's Move to Trash: the confirmation closes at once, then the bundle goes to the Trash and the
+  // list drops it. A failure is logged and leaves the project listed; a project without a bundle is left alone.
+  void trashProject(const ProjectStub& project);
+  QWidget* deleteConfirmation() const { return m_deleteConfirmation; }
   const std::optional<DownloadFailureCandidate>& downloadFailureCandidate() const { return m_downloadFailure; }
 
   // "N compositions", or "M of N compositions" while searching.
@@ -134,6 +144,7 @@ class ProjectListView : public QWidget {
   void showingNewProjectChanged();
   void feedbackPresentedChanged();
   void downloadFailureCandidateChanged();
+  void deleteCandidateChanged();
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -164,6 +175,7 @@ class ProjectListView : public QWidget {
   void downloadFinished(const ProjectStub& project, bool openWhenDone, const std::optional<QUrl>& bundle,
                         const std::optional<ProjectDownloadFailure>& failure);
   void moveKeyboardFocus(int key);
+  void setDeleteCandidate(std::optional<ProjectStub> project);
   void refreshItemStates();
 
   QPointer<ProjectListState> m_listState;
@@ -179,6 +191,8 @@ class ProjectListView : public QWidget {
   bool m_feedbackPresented = false;
   bool m_sortMenuPresented = false;
   std::optional<DownloadFailureCandidate> m_downloadFailure;
+  std::optional<ProjectStub> m_deleteCandidate;
+  QPointer<QWidget> m_deleteConfirmation;
   // The account the cloud list was last refreshed for; unset until the list first appears.
   std::optional<std::optional<QString>> m_cloudRefreshKey;
   bool m_appeared = false;

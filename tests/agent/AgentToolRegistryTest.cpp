@@ -103,6 +103,50 @@ TEST_F(RegistryFixture, CallsRunOneAtATimeInArrivalOrder) {
             (QList<std::optional<QString>>{QStringLiteral("Agent: slow_edit"), std::nullopt}));
 }
 
+// A read-only call that waits (a frame render) holds back no other read, but an edit waits for it, and the
+// reads that came after the edit wait for the edit: calls still start in arrival order and edits never
+// interleave with anything.
+TEST_F(RegistryFixture, ReadsGoOnWhileAReadWaitsAndEditsStillWaitForEveryEarlierCall) {
+  host.editor = std::make_shared<FakeEditor>();
+  QList<AgentToolReply> pendingRenders;
+  ListProvider tools(
+      {makeTool("render", true,
+                [&](const AgentToolContext&, const QJsonValue&, AgentToolReply reply) {
+                  events.append("render started");
+                  pendingRenders.append(std::move(reply));
+                }),
+       makeTool("observe", true, AgentTool::synchronous([this](const AgentToolContext&, const QJsonValue&) {
+                  events.append("observe ran");
+                  return AgentToolOutput{QJsonObject(), {}};
+                })),
+       makeTool("edit", false, AgentTool::synchronous([this](const AgentToolContext&, const QJsonValue&) {
+                  events.append("edit ran");
+                  return AgentToolOutput{QJsonObject(), {}};
+                }))});
+  AgentToolRegistry registry(QList<const AgentToolProvider*>{&tools});
+  QList<QString> answered;
+  const auto call = [&](const QString& name) {
+    registry.call(name, QJsonObject(), context(), [&answered, name](AgentToolOutcome) { answered << name; });
+  };
+  call("render");
+  call("observe");
+  call("render");
+  call("edit");
+  call("observe");
+  QCoreApplication::processEvents();
+  EXPECT_EQ(events, QList<QString>({"render started", "observe ran", "render started"}));
+  EXPECT_EQ(answered, QList<QString>({"observe"}));
+
+  ASSERT_EQ(pendingRenders.size(), 2);
+  pendingRenders.takeFirst()(AgentToolOutcome::success({QJsonObject(), {}}));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(events.size(), 3) << "the edit waits for the second render too";
+  pendingRenders.takeFirst()(AgentToolOutcome::success({QJsonObject(), {}}));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return answered.size() == 5; }, 2000));
+  EXPECT_EQ(events, QList<QString>({"render started", "observe ran", "render started", "edit ran", "observe ran"}));
+  EXPECT_EQ(answered, QList<QString>({"observe", "render", "render", "edit", "observe"}));
+}
+
 TEST_F(RegistryFixture, ReadOnlyProjectRefusesMutatingToolsOnly) {
   host.editor = std::make_shared<FakeEditor>();
   host.editor->editable = false;

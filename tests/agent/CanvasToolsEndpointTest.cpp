@@ -17,6 +17,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
+#include <QSet>
 #include <QSettings>
 #include <QTcpSocket>
 #include <QTest>
@@ -316,6 +317,29 @@ TEST_F(CanvasToolsEndpoint, MoveCardsResolvesCollisionsWithinTheCallAsOneUndoSte
   EXPECT_EQ(positionOf(11), QPointF(0, 0));
 }
 
+// Ten thousand cards sent to one point in one call each take the next free spot of the search around it,
+// without the call testing again every spot the cards before them took: it answers in well under the
+// time an agent waits.
+TEST_F(CanvasToolsEndpoint, MoveCardsPlacesTenThousandCardsSentToOnePoint) {
+  constexpr int kCount = 10000;
+  QList<CanvasCard> cards;
+  QJsonArray moves;
+  for (int i = 0; i < kCount; ++i) {
+    cards.append(makeCard(100000 + i, (i % 100) * 300.0, (i / 100) * 200.0));
+    moves.append(QJsonObject{{"id", idText(100000 + i)}, {"x", -100000}, {"y", -100000}});
+  }
+  open(cards);
+  const QJsonArray moved = call("canvas_move_cards", {{"moves", moves}}).value("cards").toArray();
+  ASSERT_EQ(moved.size(), kCount);
+  EXPECT_EQ(pointOf(moved[0]), QPointF(-100000, -100000));
+  EXPECT_EQ(pointOf(moved[1]), QPointF(-100000 - 248, -100000 - 148));
+  // Every spot of the 49 rings around the point is taken once, in ring order.
+  QSet<std::pair<double, double>> spots;
+  for (const QJsonValue& card : moved) spots.insert({pointOf(card).x(), pointOf(card).y()});
+  EXPECT_GE(spots.size(), 1 + 4 * 48 * 49);
+  EXPECT_EQ(undoLabels(), QStringList({"Agent: canvas_move_cards"}));
+}
+
 TEST_F(CanvasToolsEndpoint, ResizeMovesAGrownCardClearOfItsNeighbourInOneStep) {
   open({makeCard(10, 0, 0), makeCard(11, 300, 0)});
   const QJsonObject same = call("canvas_resize_card", {{"id", idText(10)}, {"width", 100}, {"height", 50}});
@@ -523,7 +547,6 @@ TEST_F(CanvasToolsEndpoint, SelectionKeepsATypedBoardTitleAndArrangeKeepsTheOrde
 TEST_F(CanvasToolsEndpoint, ArgumentErrorsChangeNothing) {
   CanvasCard audio = makeCard(12, 8000, 0, 200, 100, CardKind::audio);
   CanvasCard video = makeCard(13, 9000, 0, 200, 100, CardKind::video);
-  // Too low for any text below the face's header: there is nothing to draw.
   CanvasCard text = makeCard(14, 10000, 0, 200, 70, CardKind::text);
   Asset clip;
   clip.id = video.assetID;
@@ -559,7 +582,6 @@ TEST_F(CanvasToolsEndpoint, ArgumentErrorsChangeNothing) {
       {"canvas_render_card",
        {{"id", idText(14)}, {"time", -1}},
        "Invalid parameters: time must be a finite non-negative number of seconds"},
-      {"canvas_render_card", {{"id", idText(14)}}, "Internal error: could not render text card " + idText(14)},
       {"canvas_extract_frame",
        {{"cardID", idText(10)}},
        "Invalid parameters: card " + idText(10) + " is image — canvas_extract_frame needs a video card"},
@@ -717,6 +739,33 @@ Movie writeMovie(test::TempDir& dir, int n, const QString& name, QSize size = QS
 QImage inlineImage(const QJsonObject& result) {
   const QJsonObject content = result.value("content").toArray().at(1).toObject();
   return QImage::fromData(QByteArray::fromBase64(content.value("data").toString().toLatin1()), "JPEG");
+}
+
+// Text cards of any size render, also those too small for the header and insets of their face.
+TEST_F(CanvasToolsEndpoint, RenderTextCardsOfEverySize) {
+  const struct { double width, height; } sizes[] = {{1, 1}, {10, 10}, {60, 60}, {440, 40}, {200, 70}, {300, 200}};
+  QList<CanvasCard> cards;
+  for (int i = 0; i < int(std::size(sizes)); ++i) {
+    CanvasCard card = makeCard(21 + i, i * 1000.0, 0, sizes[i].width, sizes[i].height, CardKind::text);
+    card.metadata.scriptText = QStringLiteral("Scene one");
+    cards.append(card);
+  }
+  open(cards);
+  for (int i = 0; i < cards.size(); ++i) {
+    const double width = sizes[i].width, height = sizes[i].height;
+    SCOPED_TRACE(QStringLiteral("%1 x %2").arg(width).arg(height).toStdString());
+    const QJsonObject result = rpc(
+        "tools/call",
+        {{"name", "canvas_render_card"}, {"arguments", QJsonObject{{"id", idText(21 + i)}, {"max_dimension", 2048}}}});
+    ASSERT_FALSE(result.value("isError").toBool()) << qPrintable(test::toolErrorOf(result));
+    const QImage shown = inlineImage(result);
+    ASSERT_FALSE(shown.isNull());
+    // The text box at two and a half times its size: inside the header and insets, or the whole card when
+    // they leave no room.
+    const bool roomy = width > 30 && height > 70;
+    EXPECT_NEAR(shown.width(), 2.5 * (roomy ? width - 30 : width), 1);
+    EXPECT_NEAR(shown.height(), 2.5 * (roomy ? height - 70 : height), 1);
+  }
 }
 
 int shownIndex(const QImage& image) {

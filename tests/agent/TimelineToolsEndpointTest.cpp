@@ -636,6 +636,36 @@ TEST_F(TimelineToolsEndpoint, ArgumentErrorsNameTheirCause) {
             "Invalid parameters: source or target track is locked");
 }
 
+// Clips are placed at most a day into the timeline: a day holds any edit, and every preview and export lays
+// its blank filler out to the last clip. A time at the limit is taken, one past it is refused unchanged.
+TEST_F(TimelineToolsEndpoint, TimesPastOneDayOfTimelineAreRefused) {
+  open({makeAsset(61, Asset::AssetType::video, 10)}, {});
+  const QString clipID = call("timeline_add_text_clip", {{"atTime", 0}}).value("id").toString();
+  const QString atLimit = call("timeline_add_text_clip", {{"atTime", 86400}}).value("id").toString();
+  EXPECT_EQ(call("timeline_move_clip", {{"clipID", atLimit}, {"startTime", 86000}}).value("startTime").toDouble(),
+            86000);
+  struct Case {
+    const char* tool;
+    QJsonObject arguments;
+    const char* key;
+  };
+  const QList<Case> cases{
+      {"timeline_add_clip", {{"source", "asset"}, {"id", idText(61)}, {"startTime", 1000000}}, "startTime"},
+      {"timeline_add_text_clip", {{"atTime", 86400.5}}, "atTime"},
+      {"timeline_move_clip", {{"clipID", clipID}, {"startTime", 100000}}, "startTime"},
+      {"timeline_trim_clip", {{"clipID", clipID}, {"edge", "end"}, {"time", 1e9}}, "time"},
+  };
+  const Timeline before = liveTimeline();
+  const QStringList labels = undoLabels();
+  for (const Case& c : cases) {
+    EXPECT_EQ(failure(c.tool, c.arguments),
+              QStringLiteral("Invalid parameters: %1 must be at most 86400 seconds (one day of timeline)").arg(c.key))
+        << c.tool;
+  }
+  EXPECT_EQ(liveTimeline(), before);
+  EXPECT_EQ(undoLabels(), labels);
+}
+
 TEST(TimelineToolsNumberText, WritesTheShortestRoundTripDecimal) {
   EXPECT_EQ(TimelineTools::numberText(5), "5.0");
   EXPECT_EQ(TimelineTools::numberText(2.5), "2.5");

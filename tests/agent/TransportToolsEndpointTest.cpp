@@ -14,7 +14,10 @@
 #include "support/TempDir.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -51,6 +54,9 @@ class TransportToolsEndpoint : public ::testing::Test {
   }
 
   void TearDown() override {
+    // Tests that shorten the render time limits leave the next test the real ones.
+    TransportTools::setRenderTimeouts(std::chrono::seconds(TransportTools::kRenderTimeoutSeconds),
+                                      std::chrono::seconds(TransportTools::kRenderStartTimeoutSeconds));
     server->stop();
     host.editor = nullptr;
     if (editor) editor->close();
@@ -170,6 +176,22 @@ class TransportToolsEndpoint : public ::testing::Test {
   }
 
   QStringList undoLabels() const { return editor->historyStore().undoLabels(); }
+
+  // Keeps every worker of the application's shared pool busy until `release` is released that many
+  // times; answers how many.
+  static int occupySharedPool(QSemaphore& release) {
+    QThreadPool* shared = QThreadPool::globalInstance();
+    QSemaphore started;
+    const int busy = shared->maxThreadCount();
+    for (int i = 0; i < busy; ++i) {
+      shared->start([&release, &started] {
+        started.release();
+        release.acquire();
+      });
+    }
+    started.acquire(busy);
+    return busy;
+  }
 
   // Ends the last recorded export and lets its report reach the editor.
   void endExport(std::optional<QUrl> file, std::exception_ptr error = nullptr) {
@@ -458,26 +480,9 @@ TEST_F(TransportToolsEndpoint, RenderFrameAnswersRendersSentTogetherWithEdits) {
 TEST_F(TransportToolsEndpoint, RenderFrameTimesItsRenderNotItsWaitForAWorker) {
   open();
   call("timeline_add_text_clip", {{"text", "Hello"}, {"atTime", 0}});
-  struct Limits {
-    ~Limits() {
-      TransportTools::setRenderTimeouts(std::chrono::seconds(TransportTools::kRenderTimeoutSeconds),
-                                        std::chrono::seconds(TransportTools::kRenderStartTimeoutSeconds));
-    }
-  } restore;
   QThreadPool* shared = QThreadPool::globalInstance();
   QSemaphore release;
-  const auto fillPool = [&] {
-    QSemaphore started;
-    const int busy = shared->maxThreadCount();
-    for (int i = 0; i < busy; ++i) {
-      shared->start([&release, &started] {
-        started.release();
-        release.acquire();
-      });
-    }
-    started.acquire(busy);
-    return busy;
-  };
+  const auto fillPool = [&] { return occupySharedPool(release); };
   const auto send = [&](QTcpSocket& socket) {
     const QByteArray body =
         QJsonDocument(
@@ -530,6 +535,67 @@ TEST_F(TransportToolsEndpoint, RenderFrameTimesItsRenderNotItsWaitForAWorker) {
   EXPECT_TRUE(result.value("isError").toBool());
   EXPECT_EQ(test::toolErrorOf(result).toStdString(),
             "Internal error: render_frame found no free worker within 0.3s rendering time=0.5s");
+}
+
+// While a frame renders, reads answer at once: the render waits on its worker, not in front of them.
+TEST_F(TransportToolsEndpoint, ReadsAnswerWhileAFrameRenders) {
+  open();
+  call("timeline_add_text_clip", {{"text", "Hello"}, {"atTime", 0}});
+  // Every worker of the shared pool busy, so the render waits for one for as long as the test likes.
+  QSemaphore release;
+  const int busy = occupySharedPool(release);
+  QTcpSocket rendering;
+  rendering.connectToHost(QHostAddress::LocalHost, *server->port());
+  rendering.write(test::mcpRequest(server->token(), ++nextID, "tools/call",
+                                   {{"name", "render_frame"}, {"arguments", QJsonObject{{"time", 0.5}}}}));
+  ASSERT_TRUE(rendering.waitForBytesWritten(2000));
+
+  QElapsedTimer clock;
+  clock.start();
+  const QJsonObject observed = call("observe");
+  EXPECT_EQ(observed.value("clipCount").toInt(), 1);
+  EXPECT_LT(clock.elapsed(), 2000);
+  EXPECT_EQ(rendering.bytesAvailable(), 0) << "the render was still waiting for a worker";
+
+  release.release(busy);
+  QByteArray received;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        received += rendering.readAll();
+        const qsizetype headEnd = received.indexOf("\r\n\r\n");
+        return headEnd >= 0 && QJsonDocument::fromJson(received.mid(headEnd + 4)).isObject();
+      },
+      60000));
+  const QJsonObject rendered = test::mcpResultOf(received);
+  EXPECT_FALSE(rendered.value("isError").toBool()) << test::toolErrorOf(rendered).toStdString();
+  QThreadPool::globalInstance()->waitForDone();
+}
+
+// The frames of this process in the temporary folder.
+QStringList renderedFrameFiles() {
+  return QDir(QDir::tempPath())
+      .entryList({QStringLiteral("vorn-agent-render-frame-%1-*.png").arg(QCoreApplication::applicationPid())},
+                 QDir::Files);
+}
+
+// Only the last answered frame stays in the temporary folder: a successful call removes the one before, and
+// a render that failed or outran its time limit leaves nothing behind, also when it finishes late.
+TEST_F(TransportToolsEndpoint, RenderFrameLeavesOnlyTheLastAnsweredFrame) {
+  open();
+  call("timeline_add_text_clip", {{"text", "Hello"}, {"atTime", 0}});
+  const QString first = call("render_frame", {{"time", 0.5}, {"max_dimension", 64}}).value("path").toString();
+  const QString last = call("render_frame", {{"time", 0.5}, {"max_dimension", 64}}).value("path").toString();
+  EXPECT_FALSE(QFile::exists(first));
+  ASSERT_TRUE(QFile::exists(last));
+
+  TransportTools::setRenderTimeouts(std::chrono::milliseconds(1), std::chrono::seconds(60));
+  const QString timedOut = failure("render_frame", {{"time", 0.5}});
+  EXPECT_TRUE(timedOut.contains("timed out")) << timedOut.toStdString();
+  // The late render finishes on its worker and reports back to the main thread.
+  QThreadPool::globalInstance()->waitForDone();
+  const QStringList kept{QFileInfo(last).fileName()};
+  EXPECT_TRUE(QTest::qWaitFor([&] { return renderedFrameFiles() == kept; }, 5000))
+      << renderedFrameFiles().join(' ').toStdString();
 }
 
 }  // namespace

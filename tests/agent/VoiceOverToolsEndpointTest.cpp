@@ -186,8 +186,11 @@ TEST_F(VoiceOverToolsEndpoint, WithoutArgumentsASecondOfToneIsRecordedAndCommitt
   EXPECT_NEAR(stopped.value("duration").toDouble(), 1.0, 0.02);
   EXPECT_EQ(stopped.value("startTime"), 1.5);
   EXPECT_EQ(stopped.value("requestedStartTime"), 1.5);
-  // The lane the take recorded on existed only for the take; the commit adds "Voice Over" afresh in its step.
+  // The lane the take recorded on existed only for the take; the commit adds "Voice Over" afresh in its step,
+  // under the id the start reported.
   EXPECT_EQ(stopped.value("trackName"), "Voice Over");
+  EXPECT_EQ(stopped.value("trackID"), started.value("trackID"));
+  EXPECT_TRUE(editor->timelineState().track(QUuid::fromString(started.value("trackID").toString())));
   EXPECT_EQ(stopped.value("name"), started.value("takeName"));
   EXPECT_EQ(editor->historyStore().undoLabels(), QStringList{"Agent: record_voiceover_stop"});
 
@@ -220,7 +223,7 @@ TEST_F(VoiceOverToolsEndpoint, ATakeOverAnExistingClipGetsANumberedLane) {
   EXPECT_NE(started.value("trackID"), "00000000-0000-4000-8000-000000000006");
   const QJsonObject stopped = call("record_voiceover_stop");
   EXPECT_EQ(stopped.value("trackName"), "Voice Over 2");
-  EXPECT_NE(stopped.value("trackID"), started.value("trackID"));
+  EXPECT_EQ(stopped.value("trackID"), started.value("trackID"));
   // The clip that was there is untouched.
   const std::optional<Track> lane = editor->timelineState().track(voiceOverUuid(6));
   ASSERT_TRUE(lane);

@@ -13,6 +13,7 @@
 #include "storage/ProjectDocumentIO.h"
 #include "support/TempDir.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QHostAddress>
 #include <QJsonArray>
@@ -88,10 +89,21 @@ class AgentToolsApplication : public ::testing::Test {
           const qsizetype eol = received.indexOf("\r\n", lengthAt);
           return received.size() >= headEnd + 4 + received.mid(lengthAt + 16, eol - lengthAt - 16).toLongLong();
         },
-        5000);
+        // The application builds its views on the same thread; on a loaded machine that can take a while.
+        20000);
     EXPECT_TRUE(answered);
     if (driver) driver->settle();
     return QJsonDocument::fromJson(received.mid(received.indexOf("\r\n\r\n") + 4)).object().value("result").toObject();
+  }
+
+  // Talks to the agent endpoint of `app` from now on, with its main window shown.
+  void attachTo(Application& app) {
+    AgentMCPServer* server = app.appState()->agentAccess()->server();
+    ASSERT_NE(server, nullptr);
+    ASSERT_TRUE(server->port());
+    port = *server->port();
+    token = server->token();
+    app.mainWindow()->show();
   }
 
   QJsonObject call(const QString& name, const QJsonObject& arguments = {}) {
@@ -227,6 +239,45 @@ QString writeSampleBundle(test::TempDir& home, const QString& name) {
   return bundle;
 }
 
+// An agent that polls observe while a project opens finds it open only once its project is there: the
+// first reads see every card, and the first edit is taken.
+TEST_F(AgentToolsApplication, AProjectCountsAsOpenOnceItHasLoaded) {
+  discovery::setDiscoveryBaseOverride(home.path("data"));
+  const QString bundle = writeSampleBundle(home, QStringLiteral("Storyboard"));
+  Project project = ProjectDocumentIO::readProject(bundle);
+  for (int i = 0; i < 24; ++i) {
+    CanvasCard card;
+    card.id = QUuid::createUuid();
+    card.assetID = QUuid::createUuid();
+    card.kind = CardKind::text;
+    card.label = QStringLiteral("Shot %1").arg(i);
+    card.metadata.scriptText = card.label;
+    card.worldPosition = {(i % 10) * 400.0, (i / 10) * 300.0};
+    card.worldSize = {300, 200};
+    project.canvas.cards.append(card);
+  }
+  ProjectDocumentIO::write(project, bundle);
+  Application app({{QStringLiteral("/usr/bin/vorn-studio"), QStringLiteral("--vorn-verification-mode"), bundle},
+                   {},
+                   home.path("settings.ini")});
+  attachTo(app);
+
+  const auto observe = [&] {
+    return rpc("tools/call", {{"name", "observe"}, {"arguments", QJsonObject()}}).value("structuredContent").toObject();
+  };
+  QElapsedTimer clock;
+  clock.start();
+  QJsonObject observed = observe();
+  while (!observed.value("projectOpen").toBool() && clock.elapsed() < 10000) observed = observe();
+  ASSERT_TRUE(observed.value("projectOpen").toBool());
+  EXPECT_EQ(observed.value("canvasCardCount").toInt(), 24);
+  EXPECT_EQ(call("canvas_list_cards").value("cards").toArray().size(), 24);
+  EXPECT_FALSE(call("canvas_add_text_card", {{"text", "Closing line"}}).value("id").toString().isEmpty());
+  EXPECT_EQ(call("observe").value("canvasCardCount").toInt(), 25);
+  app.appState()->closeProject();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app.appState()->activeEditorState() == nullptr; }, 5000));
+}
+
 TEST_F(AgentToolsApplication, ABundleOpensInTheEditorScreenWhereTheAgentEditsItsCanvas) {
   discovery::setDiscoveryBaseOverride(home.path("data"));
   const QString bundle = writeSampleBundle(home, QStringLiteral("Screen Cut"));
@@ -234,11 +285,7 @@ TEST_F(AgentToolsApplication, ABundleOpensInTheEditorScreenWhereTheAgentEditsIts
   Application app({{QStringLiteral("/usr/bin/vorn-studio"), QStringLiteral("--vorn-verification-mode"), bundle},
                    {},
                    home.path("settings.ini")});
-  AgentMCPServer* server = app.appState()->agentAccess()->server();
-  ASSERT_NE(server, nullptr);
-  port = *server->port();
-  token = server->token();
-  app.mainWindow()->show();
+  attachTo(app);
 
   auto openEditorState = [&]() -> EditorState* {
     return editorStateOfActiveEditor(app.appState()->activeEditorState());

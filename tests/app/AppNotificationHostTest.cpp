@@ -2,24 +2,27 @@
 
 #include "app/AppNotificationCenter.h"
 #include "app/MainWindow.h"
+#include "design/surfaces/ActivityToast.h"
 
 #include "FakeScheduler.h"
 #include "QtPrinters.h"
 
-#include <QFrame>
 #include <QLabel>
-#include <QProgressBar>
-#include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace vorn {
 namespace {
 
 using Action = AppNotification::Action;
 using Reason = AppNotification::DismissReason;
+using VornFoundation::Surface::ActivityToast;
 
+// The host alone over a centre of its own; in the application MainWindow builds it over Application's centre
+// (ApplicationShellTest checks that one).
 class AppNotificationHostTest : public ::testing::Test {
  protected:
   AppNotificationHostTest() : center(std::make_unique<test::FakeScheduler>()), host(&center) {}
@@ -33,21 +36,24 @@ class AppNotificationHostTest : public ::testing::Test {
 
   QStringList buttonTitles(const QString& id) {
     QStringList titles;
-    auto* toast = host.findChild<QFrame*>(id);
+    auto* toast = host.findChild<ActivityToast*>(id);
     if (!toast) return {QStringLiteral("<no toast>")};
-    for (auto* button : toast->findChildren<QPushButton*>()) titles << button->text();
+    for (auto* button : toast->actionButtons()) titles << button->accessibleName();
     return titles;
   }
 
   QStringList toastIDs() {
     QStringList ids;
-    for (auto* toast : host.findChildren<QFrame*>(QString(), Qt::FindDirectChildrenOnly)) ids << toast->objectName();
+    // Top to bottom, as they stand.
+    QList<ActivityToast*> toasts = host.findChildren<ActivityToast*>(QString(), Qt::FindDirectChildrenOnly);
+    std::sort(toasts.begin(), toasts.end(), [](QWidget* a, QWidget* b) { return a->y() < b->y(); });
+    for (auto* toast : toasts) ids << toast->objectName();
     return ids;
   }
 
   void press(const QString& id, const QString& title) {
-    for (auto* button : host.findChild<QFrame*>(id)->findChildren<QPushButton*>()) {
-      if (button->text() == title) QTest::mouseClick(button, Qt::LeftButton);
+    for (auto* button : host.findChild<ActivityToast*>(id)->actionButtons()) {
+      if (button->accessibleName() == title) QTest::mouseClick(button, Qt::LeftButton);
     }
     QCoreApplication::processEvents();
   }
@@ -68,10 +74,12 @@ TEST_F(AppNotificationHostTest, ShowsOneToastPerVisibleNotificationInOrder) {
   update.title = QStringLiteral("Uploading");
   update.progress = AppNotification::Progress::determinate(0.25);
   center.post(update);
-  auto* toast = host.findChild<QFrame*>("two");
+  auto* toast = host.findChild<ActivityToast*>("two");
   ASSERT_NE(toast, nullptr);
-  EXPECT_EQ(toast->findChild<QLabel*>("title")->text(), QStringLiteral("Uploading"));
-  EXPECT_EQ(toast->findChild<QProgressBar*>("progress")->value(), 250);
+  ASSERT_NE(toast->titleLabel(), nullptr);
+  EXPECT_EQ(toast->titleLabel()->text(), QStringLiteral("Uploading"));
+  ASSERT_NE(toast->meterBar(), nullptr);
+  EXPECT_EQ(toast->options().progress, VornFoundation::Surface::ToastProgress::determinate(0.25));
 
   center.dismiss("one", Reason::programmatic());
   EXPECT_EQ(toastIDs(), (QStringList{"two", "three", "four"}));
@@ -126,9 +134,12 @@ TEST(MainWindow, IsTitledSizedAndHostsNotificationsAtTheBottomCentre) {
   center.post(n);
   QWidget* host = window.notificationHost();
   QWidget* content = window.centralWidget();
-  EXPECT_EQ(host->geometry().bottom() + 1, content->height() - MainWindow::kNotificationBottomGap);
+  auto* toast = host->findChild<ActivityToast*>("saved");
+  ASSERT_NE(toast, nullptr);
+  // The card, not its shadow, keeps the gap to the bottom edge.
+  const QRectF card = toast->cardRect().translated(toast->mapTo(content, QPoint()));
+  EXPECT_EQ(card.bottom(), content->height() - MainWindow::kNotificationBottomGap);
   EXPECT_NEAR(host->geometry().center().x(), content->width() / 2, 1);
-  EXPECT_NE(host->findChild<QFrame*>("saved"), nullptr);
 }
 
 }  // namespace

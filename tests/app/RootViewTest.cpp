@@ -373,7 +373,9 @@ TEST(RootViewInWindow, IsTheWindowContentUnderTheNotifications) {
   QWidget* host = window.notificationHost();
   ASSERT_EQ(host->parentWidget(), root);
   EXPECT_TRUE(host->isVisible());
-  EXPECT_EQ(host->geometry().bottom() + 1, root->height() - MainWindow::kNotificationBottomGap);
+  // The lowest card keeps the gap; its shadow reaches into it.
+  EXPECT_EQ(host->geometry().bottom() + 1,
+            root->height() - MainWindow::kNotificationBottomGap + AppNotificationHost::shadowMargins().bottom());
   // Nothing the root adds later covers it.
   state.navigate(AppRoute::library());
   state.closeLibrary();

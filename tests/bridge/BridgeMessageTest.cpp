@@ -1,5 +1,6 @@
 #include "bridge/BridgeProcess.h"
 #include "bridge/FakeEndpoint.h"
+#include "agent/AgentMCPServer.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -41,6 +42,13 @@ void answerEveryRequest(FakeEndpoint& endpoint) {
     const QJsonObject answer{{"jsonrpc", "2.0"}, {"id", id}, {"result", QJsonObject()}};
     return FakeEndpoint::Response{200, QJsonDocument(answer).toJson(QJsonDocument::Compact)};
   });
+}
+
+// A ping request of exactly `size` bytes, padded with a parameter.
+QByteArray paddedPing(int id, qsizetype size) {
+  const QByteArray head = R"({"jsonrpc":"2.0","id":)" + QByteArray::number(id) + R"(,"method":"ping","params":{"p":")";
+  const QByteArray tail = "\"}}";
+  return head + QByteArray(size - head.size() - tail.size(), 'x') + tail;
 }
 
 QJsonObject listChanged() { return QJsonObject{{"jsonrpc", "2.0"}, {"method", "notifications/tools/list_changed"}}; }
@@ -217,7 +225,8 @@ TEST(BridgeMessages, NoListChangedBeforeTheHandshakeOrWhenAlreadyAvailable) {
 }
 
 // A line longer than the application takes is refused with one parse error as it streams in, and
-// is not held meanwhile; the lines after it are read as usual, and a line at the limit goes through.
+// is not held meanwhile; the lines after it are read as usual. A line at the limit is kept, but it no
+// longer fits in one request to the application with its HTTP head, and is refused with its size.
 TEST(BridgeMessages, OverlongLinesAreRefusedWithoutBeingHeld) {
   constexpr qsizetype kLimit = 1048576;
   FakeEndpoint endpoint;
@@ -225,22 +234,20 @@ TEST(BridgeMessages, OverlongLinesAreRefusedWithoutBeingHeld) {
   BridgeProcess bridge;
   bridge.writeDiscovery(discoveryJson(endpoint.port(), "tok"));
   ASSERT_TRUE(bridge.start());
-  const auto request = [](int id, qsizetype size) {
-    const QByteArray head =
-        R"({"jsonrpc":"2.0","id":)" + QByteArray::number(id) + R"(,"method":"ping","params":{"p":")";
-    const QByteArray tail = "\"}}";
-    return head + QByteArray(size - head.size() - tail.size(), 'x') + tail;
-  };
   const auto answered = [&](int id) {
     const std::optional<QJsonObject> answer = bridge.readObject();
     return answer && answer->value("id") == QJsonValue(id) && answer->contains("result");
   };
 
-  bridge.sendLine(request(1, kLimit + 1));
-  bridge.send(request(2, kLimit) + "\r\n");
-  bridge.send(request(3, kLimit + 1) + "\r\n");
+  bridge.sendLine(paddedPing(1, kLimit + 1));
+  bridge.send(paddedPing(2, kLimit) + "\r\n");
+  bridge.send(paddedPing(3, kLimit + 1) + "\r\n");
   EXPECT_EQ(bridge.readObject(), parseErrorAnswer());
-  EXPECT_TRUE(answered(2));
+  const std::optional<QJsonObject> refused = bridge.readObject();
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->value("id"), QJsonValue(2));
+  EXPECT_TRUE(refused->value("error")["message"].toString().contains("1048576 bytes"))
+      << QJsonDocument(*refused).toJson().constData();
   EXPECT_EQ(bridge.readObject(), parseErrorAnswer());
 
   // A 32 MiB line in pieces, each taken in before the next is sent.
@@ -251,29 +258,87 @@ TEST(BridgeMessages, OverlongLinesAreRefusedWithoutBeingHeld) {
     ASSERT_TRUE(bridge.flushInput());
   }
   bridge.sendLine("");
-  bridge.sendLine(request(4, 100));
+  bridge.sendLine(paddedPing(4, 100));
   EXPECT_EQ(bridge.readObject(), parseErrorAnswer());
   EXPECT_TRUE(answered(4));
   EXPECT_TRUE(bridge.staysSilent(0)) << "one parse error for each overlong line";
   EXPECT_LT(peakMemoryKiB(bridge.processId()) - peakBefore, 8 * 1024);
 
-  ASSERT_EQ(endpoint.requests().size(), 2);
-  EXPECT_EQ(endpoint.requests()[0].body.size(), kLimit);
+  ASSERT_EQ(endpoint.requests().size(), 1);
   EXPECT_EQ(bridge.closeInput(), 0);
 }
 
-// Once the agent has closed its end nobody waits for answers: an exchange with a hung application
-// is abandoned after a short grace without an answer, the requests queued behind it are never
-// sent, and the process ends with status 0. SIGTERM ends it the same way, also while it is idle.
-TEST(BridgeMessages, EndOfInputAndTerminationAbandonWaitingExchanges) {
+// Through the application's own endpoint, which takes at most 1 MiB per request with its head: a line
+// that fits is answered, and one just too large is refused with its size and the size that fits, never
+// mistaken for an application that is not running.
+TEST(BridgeMessages, LinesNearTheEndpointsLimitAreAnsweredOrRefusedWithTheirSize) {
+  BridgeProcess bridge;
+  AgentMCPServer server(nullptr, nullptr,
+                        AgentMCPServer::Options{AgentMCPServer::kIdleTimeout, bridge.discoveryPath()});
+  server.start();
+  ASSERT_TRUE(server.port());
+  ASSERT_TRUE(bridge.start());
+  bridge.sendLine(paddedPing(1, 1048576 - 4096));
+  const std::optional<QJsonObject> answered = bridge.readObject(10000);
+  ASSERT_TRUE(answered);
+  EXPECT_EQ(answered->value("id"), QJsonValue(1));
+  EXPECT_TRUE(answered->contains("result")) << QJsonDocument(*answered).toJson().constData();
+
+  bridge.sendLine(paddedPing(2, 1048576 - 100));
+  const std::optional<QJsonObject> refused = bridge.readObject(10000);
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->value("id"), QJsonValue(2));
+  const QJsonObject error = refused->value("error").toObject();
+  EXPECT_EQ(error.value("code").toInt(), -32600);
+  const QString message = error.value("message").toString();
+  EXPECT_TRUE(
+      message.startsWith("Request too large: the message is 1048476 bytes, and Vorn Studio accepts messages "
+                         "of at most "))
+      << message.toStdString();
+  EXPECT_EQ(bridge.closeInput(), 0);
+  server.stop();
+}
+
+// Requests piped in all at once and followed by the end of input are each answered before the program
+// ends, with status 0.
+TEST(BridgeMessages, EndOfInputAnswersEveryRequestReadBeforeIt) {
+  // Each exchange waits for this test's event loop, so answering them all takes seconds, far longer
+  // than the input takes to end.
+  constexpr int kRequests = 200;
+  FakeEndpoint endpoint;
+  answerEveryRequest(endpoint);
+  BridgeProcess bridge;
+  bridge.writeDiscovery(discoveryJson(endpoint.port(), "tok"));
+  ASSERT_TRUE(bridge.start());
+  QByteArray piped;
+  for (int id = 1; id <= kRequests; ++id) {
+    piped += R"({"jsonrpc":"2.0","id":)" + QByteArray::number(id) + R"(,"method":"ping"})" + '\n';
+  }
+  bridge.send(piped);
+  ASSERT_TRUE(bridge.flushInput());
+  bridge.endInput();
+  for (int id = 1; id <= kRequests; ++id) {
+    const std::optional<QJsonObject> answer = bridge.readObject(10000);
+    ASSERT_TRUE(answer) << "no answer to request " << id;
+    ASSERT_EQ(answer->value("id"), QJsonValue(id));
+    ASSERT_TRUE(answer->contains("result"));
+  }
+  EXPECT_EQ(bridge.closeInput(), 0);
+  EXPECT_EQ(endpoint.requests().size(), kRequests);
+}
+
+// SIGTERM stops the program: an exchange with a hung application is abandoned after a short grace
+// without an answer, the requests queued behind it are never sent, and the process ends with status 0,
+// also while it is idle, or when the input had already ended before.
+TEST(BridgeMessages, TerminationAbandonsWaitingExchanges) {
   const struct {
     const char* name;
-    bool terminate;
+    bool endInputFirst;
     bool applicationHangs;
   } cases[] = {
-      {"end of input while the application hangs", false, true},
-      {"SIGTERM while the application hangs", true, true},
-      {"SIGTERM while waiting for input", true, false},
+      {"SIGTERM while the application hangs", false, true},
+      {"SIGTERM after the end of input while the application hangs", true, true},
+      {"SIGTERM while waiting for input", false, false},
   };
   for (const auto& c : cases) {
     FakeEndpoint endpoint;
@@ -291,9 +356,13 @@ TEST(BridgeMessages, EndOfInputAndTerminationAbandonWaitingExchanges) {
       ASSERT_TRUE(bridge.readObject()) << c.name;
     }
 
+    if (c.endInputFirst) {
+      bridge.endInput();
+      EXPECT_TRUE(bridge.staysSilent(300)) << c.name << ": the queued requests still wait their turn";
+    }
     QElapsedTimer elapsed;
     elapsed.start();
-    EXPECT_EQ(c.terminate ? bridge.terminate() : bridge.closeInput(), 0) << c.name;
+    EXPECT_EQ(bridge.terminate(), 0) << c.name;
     EXPECT_LT(elapsed.elapsed(), 1500) << c.name;
     // The pause lets any late connection from the bridge come in and be counted.
     EXPECT_TRUE(bridge.staysSilent(100)) << c.name;

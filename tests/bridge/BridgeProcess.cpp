@@ -101,7 +101,8 @@ bool BridgeProcess::flushInput(int timeoutMs) {
 }
 
 std::optional<int> BridgeProcess::exitCode(int timeoutMs) {
-  if (!m_process.waitForFinished(timeoutMs)) return std::nullopt;
+  // A process that has ended already is not waited for.
+  if (m_process.state() != QProcess::NotRunning && !m_process.waitForFinished(timeoutMs)) return std::nullopt;
   if (m_process.exitStatus() != QProcess::NormalExit) return std::nullopt;
   return m_process.exitCode();
 }

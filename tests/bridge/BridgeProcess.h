@@ -41,6 +41,8 @@ class BridgeProcess {
   QByteArray standardError();
   // Closes standard input and waits for the exit; the exit code, or none when it did not exit soon.
   std::optional<int> closeInput(int timeoutMs = 3000);
+  // Closes standard input without waiting, so that answers can still be read.
+  void endInput() { m_process.closeWriteChannel(); }
   // Sends SIGTERM and waits for the exit; the exit code, or none when it did not exit by itself soon.
   std::optional<int> terminate(int timeoutMs = 3000);
   qint64 processId() const { return m_process.processId(); }

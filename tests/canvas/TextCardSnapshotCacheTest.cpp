@@ -40,7 +40,7 @@ QRect inkBounds(const QImage& image) {
   return bounds;
 }
 
-TEST(TextCardSnapshotCache, RendersTheTextBoxAtTheScaleAndNothingForABoxWithoutArea) {
+TEST(TextCardSnapshotCache, RendersTheTextBoxAtTheScaleAndNothingForACardWithoutArea) {
   TextCardSnapshotCache cache;
   const std::optional<QImage> image = cache.image(textCard(QStringLiteral("Hello")), 2);
   ASSERT_TRUE(image);
@@ -48,11 +48,27 @@ TEST(TextCardSnapshotCache, RendersTheTextBoxAtTheScaleAndNothingForABoxWithoutA
   EXPECT_FALSE(inkBounds(*image).isEmpty());
   EXPECT_EQ(cache.totalBytes(), 260LL * image->bytesPerLine());
 
-  for (const CanvasCard& card : {textCard(QStringLiteral("a"), 30, 200, 2), textCard(QStringLiteral("a"), 300, 70, 3),
-                                 textCard(QStringLiteral("a"), qQNaN(), 200, 4)}) {
+  for (const CanvasCard& card :
+       {textCard(QStringLiteral("a"), qQNaN(), 200, 4), textCard(QStringLiteral("a"), 0, 0, 5)}) {
     EXPECT_FALSE(cache.image(card, 2)) << card.worldSize.width << " x " << card.worldSize.height;
   }
   EXPECT_EQ(cache.count(), 1);
+}
+
+// A card smaller than its face's header and insets shows its text over the whole card.
+TEST(TextCardSnapshotCache, ACardTooSmallForItsChromeGivesTheWholeCardToItsText) {
+  TextCardSnapshotCache cache;
+  const struct {
+    double width, height;
+    QSize pixels;
+  } cases[] = {{30, 200, {60, 400}}, {300, 70, {600, 140}}, {440, 40, {880, 80}}, {1, 1, {2, 2}}};
+  int n = 10;
+  for (const auto& c : cases) {
+    const std::optional<QImage> image = cache.image(textCard(QStringLiteral("Hi"), c.width, c.height, ++n), 2);
+    ASSERT_TRUE(image) << c.width << " x " << c.height;
+    EXPECT_EQ(image->size(), c.pixels) << c.width << " x " << c.height;
+  }
+  EXPECT_FALSE(inkBounds(*cache.image(textCard(QStringLiteral("Hi"), 440, 40, 20), 2)).isEmpty());
 }
 
 TEST(TextCardSnapshotCache, ASecondAskIsAHitAndAnyChangeOfTheKeyRendersAgain) {

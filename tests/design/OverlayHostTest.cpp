@@ -3,10 +3,13 @@
 #include "design/interaction/EventShield.h"
 #include "design/overlay/OverlayHost.h"
 
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace vorn::VornFoundation {
 namespace {
@@ -95,6 +98,30 @@ TEST_F(OverlayHostTest, TransientHostRegistersSurfaceAndObserverUnderOneLayer) {
   // The shadow is drawn outside that mask, under the surface.
   const QImage picture = window.grab().toImage();
   EXPECT_LT(qGray(picture.pixel(70, 54 + 60 + 12)), qGray(picture.pixel(370, 10)));
+}
+
+// A content whose owner fixed or bounded its size is placed at that size, whatever its size hint says.
+TEST_F(OverlayHostTest, TheSurfaceKeepsTheContentWithinItsSizeBounds) {
+  OverlayHost* host = open(OverlayInteractionMode::transient, false);
+  const struct {
+    const char* name;
+    QSize hint;
+    std::function<void()> bound;
+    QSizeF expected;
+  } cases[] = {
+      {"fixed smaller than the hint", {100, 160}, [&] { content->setFixedSize(80, 50); }, {80, 50}},
+      {"minimum over the hint", {100, 40}, [&] { content->setMinimumSize(120, 70); }, {120, 70}},
+      {"maximum under the hint", {150, 90}, [&] { content->setMaximumSize(110, 64); }, {110, 64}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    content->setMinimumSize(0, 0);
+    content->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    c.bound();
+    content->setHint(c.hint);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(host->surfaceFrame().size(), c.expected);
+  }
 }
 
 TEST_F(OverlayHostTest, TransientOutsidePressDismissesOnceAndStillLands) {

@@ -165,6 +165,18 @@ std::vector<Recipe> recipes() {
              .transformed(AffineTransform::translation(40.5, -20));
        },
        {-70, -40, 130, 150}},
+      {"rotation and scale of a float source, read where it lies",
+       [=] {
+         const QImage floats = pattern(300, 200, [](int x, int y) {
+                                 return (x + 2 * y) % 256;
+                               }).convertToFormat(QImage::Format_RGBA32FPx4_Premultiplied);
+         return overBlack(Image::fromQImage(floats)
+                              .transformed(AffineTransform::rotation(M_PI / 2))
+                              .transformed(AffineTransform::translation(250, -40))
+                              .compositedOver(Image::fromQImage(floats).transformed(AffineTransform::scale(1.3, 0.7))),
+                          W, H);
+       },
+       frame},
       {"fractional crop",
        [=] {
          return overBlack(opaqueSource(300, 200).cropped({12.3, 7.7, 200.5, 150.2}), W, H);

@@ -1,4 +1,5 @@
 #include "platform/Logging.h"
+#include "support/LogCapture.h"
 
 #include <QStringList>
 
@@ -7,29 +8,7 @@
 namespace vorn {
 namespace {
 
-struct CapturedLine {
-  QtMsgType type;
-  QString category;
-  QString text;
-};
-
-// Every line written while it lives, with its level and category.
-class NonFatalLogCapture {
- public:
-  NonFatalLogCapture() {
-    s_lines.clear();
-    m_previous = qInstallMessageHandler(&NonFatalLogCapture::handle);
-  }
-  ~NonFatalLogCapture() { qInstallMessageHandler(m_previous); }
-  const QList<CapturedLine>& lines() const { return s_lines; }
-
- private:
-  static void handle(QtMsgType type, const QMessageLogContext& context, const QString& text) {
-    s_lines.append({type, QString::fromUtf8(context.category), text});
-  }
-  static inline QList<CapturedLine> s_lines;
-  QtMessageHandler m_previous = nullptr;
-};
+using NonFatalLogCapture = test::LogCapture;
 
 TEST(LogNonFatal, WritesOneErrorLineOfMessageDashDescription) {
   struct Case {

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <QColor>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QUrl>
 
@@ -304,6 +305,34 @@ TEST(CompositionBlankFillerTest, OnePassCoversThirtyFramesOfTheTimeline) {
       PreviewEngine::insertBlankFiller(plain, blank, MediaTime::fromSeconds(1), MediaTime::fromSeconds(10), 30));
   EXPECT_EQ(plain.segments().size(), 10u);
   EXPECT_DOUBLE_EQ(plain.segments().front().rate(), 1.0);
+}
+
+// A timeline whose last picture lies far out gets its filler in time that grows with the number of pieces
+// only: every piece is laid and rescaled at the end of the track without touching the pieces before it.
+TEST(CompositionBlankFillerTest, AFarTimelineEndIsFilledPieceByPieceWithoutRevisitingThem) {
+  const CompositionSourceTrack blank{QStringLiteral("blank.mp4"), 0, CompositionMediaType::video,
+                                     MediaTime::fromSeconds(1)};
+  CompositionTrack track(1, CompositionMediaType::video);
+  QElapsedTimer clock;
+  clock.start();
+  // Forty thousand half-second pieces, each rescaled from a second of the blank movie.
+  ASSERT_FALSE(
+      PreviewEngine::insertBlankFiller(track, blank, MediaTime::fromSeconds(1), MediaTime::fromSeconds(20000), 60));
+  EXPECT_LT(clock.elapsed(), 2000);
+  ASSERT_EQ(track.segments().size(), 40000u);
+  EXPECT_EQ(track.duration(), MediaTime::fromSeconds(20000));
+  std::int64_t next = 0;
+  for (const CompositionTrackSegment& segment : track.segments()) {
+    ASSERT_EQ(compositionTicks(segment.targetRange.start), next);
+    ASSERT_EQ(compositionTicks(segment.targetRange.duration), 300);
+    ASSERT_DOUBLE_EQ(segment.rate(), 2.0);
+    next += 300;
+  }
+  // A reader finds the piece under any time at once.
+  const CompositionTrackSegment* late = track.segmentAt(19999.9);
+  ASSERT_NE(late, nullptr);
+  EXPECT_EQ(late->targetRange.start, MediaTime::fromSeconds(19999.5));
+  EXPECT_EQ(track.segmentAt(20000), nullptr);
 }
 
 }  // namespace

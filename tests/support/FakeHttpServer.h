@@ -3,41 +3,113 @@
 #include <QByteArray>
 #include <QHash>
 #include <QList>
+#include <QMap>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QUrl>
+
+#include <deque>
+#include <functional>
+#include <optional>
+#include <utility>
 
 class QTcpServer;
 class QTcpSocket;
 
 namespace vorn::test {
 
-// A loopback HTTP/1.1 server for tests of code that fetches over the network. Answers requests of any method from a
-// route table keyed by path (query included when given); an unknown path answers 404. A request's body (by its
-// Content-Length) is recorded with it. A route can be told to stall:
-// its requests wait until answerStalled() releases them. Every request is recorded.
+// A loopback HTTP/1.1 server for tests of code that fetches over the network, and the ground the fake back end
+// (FakeBackend) stands on. Requests are answered from one route table: a route names a method (or any method) and a
+// path, either the whole target with its query or a path whose "{name}" segments match any one segment. A route
+// answers with a fixed response or a handler, and can be scripted to answer its next requests otherwise (an error,
+// garbage, a stall, a dropped connection, a delay) before it goes back to its own answer. An unknown path answers
+// 404. Every request is recorded (method, target, headers, body). A malformed request is answered 400 and its
+// connection closed. Listens on 127.0.0.1 only.
 class FakeHttpServer : public QObject {
  public:
   struct Response {
+    // How the answer reaches the client, beyond being written whole.
+    enum class Fault {
+      none,
+      // The head and half the body are written, then nothing more: the client waits until it gives up.
+      stopMidBody,
+      // The connection is closed without a word.
+      dropConnection,
+    };
+
     int status = 200;
     QByteArray contentType = "text/html; charset=utf-8";  // empty sends no Content-Type header
     QByteArray body;
+    // No answer until answerStalled() gives one.
     bool stall = false;
+    // Further header lines, such as "Retry-After" or "x-vorn-entitlements".
+    QList<std::pair<QByteArray, QByteArray>> headers = {};
+    Fault fault = Fault::none;
+    // Written this long after the request arrived.
+    int delayMilliseconds = 0;
+
+    Response& withHeader(QByteArray name, QByteArray value) {
+      headers.append({std::move(name), std::move(value)});
+      return *this;
+    }
+
+    static Response json(int status, QByteArray body) { return {status, "application/json", std::move(body)}; }
+    // The back end's error body {"error": {"code", "message", "details"?, "requestId"?}}; `detailsJson` is JSON text.
+    static Response errorEnvelope(int status, const QString& code, const QString& message = QStringLiteral("Failed"),
+                                  const std::optional<QByteArray>& detailsJson = std::nullopt,
+                                  const std::optional<QString>& requestId = std::nullopt);
+    // A proxy's error page.
+    static Response html(int status);
+    // A JSON answer that breaks off in the middle.
+    static Response truncatedJSON(int status = 200);
+    // JSON whose text is not valid UTF-8.
+    static Response invalidUTF8(int status = 200);
+    static Response stalled() { return {200, "application/json", {}, true}; }
+    static Response stoppedMidBody() {
+      Response response = json(200, R"({"id":"0123456789","padding":"0123456789abcdef"})");
+      response.fault = Fault::stopMidBody;
+      return response;
+    }
+    static Response dropped() {
+      Response response;
+      response.fault = Fault::dropConnection;
+      return response;
+    }
   };
   struct Request {
     QByteArray method;
+    // The request target: the path with its query.
     QString path;
     QHash<QByteArray, QByteArray> headers;  // names in lower case
     QByteArray body;
+    // The segments a route's "{name}" matched.
+    QMap<QString, QString> parameters;
   };
+  using Handler = std::function<Response(const Request&)>;
 
-  FakeHttpServer();
+  // Listens on `port`, or on a free one when 0 (see isListening()).
+  explicit FakeHttpServer(quint16 port = 0);
   ~FakeHttpServer() override;
 
+  bool isListening() const;
+  quint16 port() const;
   // http://127.0.0.1:<port> followed by `path`.
   QUrl url(const QString& path = QStringLiteral("/")) const;
-  void route(const QString& path, Response response) { m_routes.insert(path, std::move(response)); }
+
+  // Any method.
+  void route(const QString& path, Response response) { route(QByteArray(), path, std::move(response)); }
+  // An empty method matches any. A route for the same method and path replaces the earlier one and what was
+  // scripted for it.
+  void route(const QByteArray& method, const QString& path, Response response);
+  void route(const QByteArray& method, const QString& path, Handler handler);
+  // The next `count` requests of the route (which must exist) get `response`, in turn after those scripted earlier.
+  void script(const QByteArray& method, const QString& path, Response response, int count = 1);
+  // Called with every request as it is recorded (the fake back end program prints them).
+  void setRequestObserver(std::function<void(const Request&, const Response&)> observer) {
+    m_observer = std::move(observer);
+  }
+
   const QList<Request>& requests() const { return m_requests; }
   // Requests waiting on a stalling route, oldest first.
   int stalledCount() const;
@@ -48,15 +120,28 @@ class FakeHttpServer : public QObject {
   bool waitForRequests(int count);
 
  private:
+  struct Route {
+    QByteArray method;
+    QString path;
+    Handler handler;
+    std::deque<Response> scripted;
+  };
+
   void accept();
   void read(QTcpSocket* socket);
+  Response respond(Request& request);
+  void deliver(QTcpSocket* socket, const Response& response);
   static void answer(QTcpSocket* socket, const Response& response);
+  // Answers a request that cannot be read and closes its connection.
+  void refuse(QTcpSocket* socket, int status);
+  Route* findRoute(const QByteArray& method, const QString& path);
 
   QTcpServer* m_server;
-  QHash<QString, Response> m_routes;
+  QList<Route> m_routes;
   QList<Request> m_requests;
   QHash<QTcpSocket*, QByteArray> m_buffers;
   QList<QPointer<QTcpSocket>> m_stalled;
+  std::function<void(const Request&, const Response&)> m_observer;
 };
 
 }  // namespace vorn::test

@@ -6,13 +6,17 @@
 
 namespace vorn {
 
+bool holdsOpenProject(const EditorState& editor) {
+  // A closed editor keeps its last project but takes no edits; to an agent it is no open project.
+  return !editor.isClosed() && !editor.isLoadingProject() && !editor.projectLoadErrorMessage();
+}
+
 EditorState* activeEditorState(const AgentToolContext& context) {
   if (!context.appState) return nullptr;
   const std::shared_ptr<AgentEditorAccess> access = context.appState->activeEditor();
   if (!access) return nullptr;
   EditorState* editor = access->editorState();
-  // A closed editor keeps its last project but takes no edits; to an agent it is no open project.
-  if (!editor || editor->isClosed()) return nullptr;
+  if (!editor || !holdsOpenProject(*editor)) return nullptr;
   return editor;
 }
 

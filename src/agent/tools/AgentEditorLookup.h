@@ -9,7 +9,11 @@ namespace vorn {
 
 class EditorState;
 
-// The open project's editor, or null when no project is open (or its editor has gone).
+// Whether the editor holds the user's project: loaded, not failed and not closed. While a project
+// loads, its editor holds an empty placeholder that no tool may read or change.
+bool holdsOpenProject(const EditorState& editor);
+// The open project's editor, or null when no project is open (still loading, failed to load, or its
+// editor has gone).
 EditorState* activeEditorState(const AgentToolContext& context);
 // The same for tools that need a project: throws AgentToolError::noProjectOpen() when there is none.
 EditorState& requireEditorState(const AgentToolContext& context);

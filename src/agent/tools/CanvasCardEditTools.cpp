@@ -142,7 +142,7 @@ AgentTool moveCardsTool() {
     for (const QJsonValue& move : moves) moving.insert(requiredUUID(QStringLiteral("id"), move));
 
     QList<CanvasPlacement::Resolution> placements;
-    QList<QRectF> taken;
+    CanvasPlacement::Avoided taken;
     QList<QUuid> order;
     MoveCardsCommand command;
     for (const QJsonValue& move : moves) {

@@ -144,7 +144,7 @@ BoardSlots placeInBoardSlots(const QList<CanvasCard>& cards, const CanvasRegionB
   const CanvasState& canvas = editor.canvasState();
   QSet<QUuid> excluded;
   for (const CanvasCard& card : cards) excluded.insert(card.id);
-  QList<QRectF> placed;
+  CanvasPlacement::Avoided placed;
   BoardSlots result;
   QRectF working = boardRect(board);
   for (const CanvasCard& card : cards) {

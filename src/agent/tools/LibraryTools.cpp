@@ -399,7 +399,9 @@ AgentTool LibraryTools::addToTimelineTool() const {
         throw AgentToolError::invalidParams(QStringLiteral("track ") + idText(*trackID) + QStringLiteral(" is locked"));
       }
     }
-    const double atTime = optionalNumber(QStringLiteral("atTime"), arguments).value_or(timeline.playheadTime());
+    const std::optional<double> asked = optionalNumber(QStringLiteral("atTime"), arguments);
+    const double atTime =
+        asked ? TimelineTools::timeWithinLimit(QStringLiteral("atTime"), *asked) : timeline.playheadTime();
 
     QSet<QUuid> before;
     for (const Track& track : timeline.timeline().tracks) {

@@ -250,8 +250,9 @@ AgentTool TimelineTools::addClip() {
     }
     const QUuid id = requiredUUID(QStringLiteral("id"), arguments);
     const std::optional<QUuid> trackID = optionalUUID(QStringLiteral("trackID"), arguments);
+    const std::optional<double> asked = optionalNumber(QStringLiteral("startTime"), arguments);
     const double start =
-        optionalNumber(QStringLiteral("startTime"), arguments).value_or(editor.timelineState().playheadTime());
+        asked ? timeWithinLimit(QStringLiteral("startTime"), *asked) : editor.timelineState().playheadTime();
 
     ClipInsertSpec desc;
     if (source == QStringLiteral("card")) {
@@ -284,7 +285,8 @@ AgentTool TimelineTools::addTextClip() {
   tool.handler = AgentTool::synchronous([](const AgentToolContext& context, const QJsonValue& arguments) {
     EditorState& editor = requireEditorState(context);
     const QString text = optionalString(QStringLiteral("text"), arguments).value_or(QStringLiteral("Title"));
-    const std::optional<double> atTime = optionalNumber(QStringLiteral("atTime"), arguments);
+    std::optional<double> atTime = optionalNumber(QStringLiteral("atTime"), arguments);
+    if (atTime) atTime = timeWithinLimit(QStringLiteral("atTime"), *atTime);
     const QUuid id = editor.timelineState().addTextClip(atTime, text);
     return clipResult(id, editor);
   });
@@ -309,7 +311,8 @@ AgentTool TimelineTools::moveClip() {
   tool.handler = AgentTool::synchronous([](const AgentToolContext& context, const QJsonValue& arguments) {
     EditorState& editor = requireEditorState(context);
     const QUuid clipID = requiredUUID(QStringLiteral("clipID"), arguments);
-    const double startTime = requiredNumber(QStringLiteral("startTime"), arguments);
+    const double startTime =
+        timeWithinLimit(QStringLiteral("startTime"), requiredNumber(QStringLiteral("startTime"), arguments));
     const TimelineState::FoundClip found = locateClip(clipID, editor);
     const QUuid targetTrackID = optionalUUID(QStringLiteral("trackID"), arguments).value_or(found.trackID);
     const Track source = locateTrack(found.trackID, editor);
@@ -352,7 +355,7 @@ AgentTool TimelineTools::trimClip() {
       throw AgentToolError::invalidParams(QStringLiteral("edge must be 'start' or 'end'"));
     }
     const bool isStart = edge == QStringLiteral("start");
-    const double t = requiredNumber(QStringLiteral("time"), arguments);
+    const double t = timeWithinLimit(QStringLiteral("time"), requiredNumber(QStringLiteral("time"), arguments));
     const TimelineState::FoundClip found = locateClip(clipID, editor);
     const Track track = locateTrack(found.trackID, editor);
     requireUnlocked(track, clipID);

@@ -49,6 +49,14 @@ QJsonObject TimelineTools::clipJSON(const Clip& clip, const QUuid& trackID) {
   return object;
 }
 
+double TimelineTools::timeWithinLimit(const QString& key, double time) {
+  if (time > kLatestTimelineTime) {
+    throw AgentToolError::invalidParams(
+        QStringLiteral("%1 must be at most %2 seconds (one day of timeline)").arg(key).arg(kLatestTimelineTime));
+  }
+  return time;
+}
+
 QString TimelineTools::numberText(double value) {
   if (!std::isfinite(value)) return std::isnan(value) ? QStringLiteral("nan") : (value < 0 ? "-inf" : "inf");
   char buffer[64];

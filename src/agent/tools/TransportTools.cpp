@@ -37,9 +37,17 @@ const QString kReadOnlySentence = QStringLiteral(
     " Refused while the open project is read-only (another computer holds its edit lease); take back editing in Vorn "
     "Studio first.");
 
-// The PNG of the last successful render_frame call; main thread only.
+// The PNG of the last successful render_frame call; main thread only. It stays for the agent to read until
+// the next successful call replaces it, and goes with the application.
 std::optional<QString>& lastRenderedFrame() {
   static std::optional<QString> path;
+  static const bool removedAtExit = [] {
+    qAddPostRoutine([] {
+      if (path) QFile::remove(*path);
+    });
+    return true;
+  }();
+  Q_UNUSED(removedAtExit);
   return path;
 }
 
@@ -362,10 +370,15 @@ AgentTool renderFrame() {
     auto* watcher = new QFutureWatcher<QString>();
     QObject::connect(watcher, &QFutureWatcher<QString>::finished, watcher, [=]() {
       watcher->deleteLater();
-      if (race->resumed) return;
+      // A render that timed out was answered already; whatever it wrote late is nobody's to read.
+      if (race->resumed) {
+        QFile::remove(path);
+        return;
+      }
       race->resumed = true;
       const QString failure = watcher->result();
       if (!failure.isEmpty()) {
+        QFile::remove(path);
         qCCritical(logMedia).noquote() << QStringLiteral("render_frame failed time=%1s after %2 → %3")
                                               .arg(frameTime)
                                               .arg(elapsedText(clock->elapsed()), failure);

@@ -100,7 +100,10 @@ CanvasBoard::CanvasBoard(CanvasState& state, Options options, QWidget* parent)
   refreshEmptyState();
   for (auto signal :
        {&CanvasState::cardsChanged, &CanvasState::regionBoardsChanged, &CanvasState::planningArrowsChanged}) {
-    connect(&state, signal, this, [this] { refreshEmptyState(); });
+    connect(&state, signal, this, [this] {
+      countBodyForPerf();
+      refreshEmptyState();
+    });
   }
   m_alignmentOverlay = new CanvasAlignmentOverlay(state, this);
   m_alignmentOverlay->raise();
@@ -129,7 +132,12 @@ CanvasBoard::CanvasBoard(CanvasState& state, Options options, QWidget* parent)
   });
 
   if (!m_options.perfMonitor) m_localPerfMonitor = std::make_unique<CanvasPerfMonitor>();
-  connect(&perfMonitor(), &CanvasPerfMonitor::isEnabledChanged, this, [this] { refreshPerfHUD(); });
+  connect(&perfMonitor(), &CanvasPerfMonitor::isEnabledChanged, this, [this] {
+    reportInteractionToPerf();
+    refreshPerfHUD();
+  });
+  connect(&state, &CanvasState::isPanningChanged, this, &CanvasBoard::reportInteractionToPerf);
+  connect(&state, &CanvasState::isZoomingChanged, this, &CanvasBoard::reportInteractionToPerf);
   refreshPerfHUD();
   publishEnvironment();
   attachCommands();
@@ -177,6 +185,20 @@ void CanvasBoard::refreshPerfHUD() {
 void CanvasBoard::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
   if (event->type() == QEvent::ParentChange) publishEnvironment();
+}
+
+void CanvasBoard::countBodyForPerf() {
+  CanvasPerfMonitor& monitor = perfMonitor();
+  if (monitor.isEnabled()) ++monitor.counters().boardBodies;
+}
+
+void CanvasBoard::reportInteractionToPerf() {
+  CanvasPerfMonitor& monitor = perfMonitor();
+  if (!m_state || !monitor.isEnabled()) return;
+  const QString interaction = m_state->isZooming()   ? QStringLiteral("zoom")
+                              : m_state->isPanning() ? QStringLiteral("pan")
+                                                     : QStringLiteral("idle");
+  if (monitor.statistics().lastInteraction != interaction) monitor.setLastInteraction(interaction);
 }
 
 CanvasPerfMonitor& CanvasBoard::perfMonitor() const {

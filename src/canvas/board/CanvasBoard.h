@@ -168,6 +168,10 @@ class CanvasBoard : public QWidget {
   // Hands the card views below the board its perf monitor and card actions, over what it inherits.
   void publishEnvironment();
   void refreshPerfHUD();
+  // While the performance monitor is on: one board body per change of what the board shows, and the gesture
+  // under way ("zoom", "pan" or "idle").
+  void countBodyForPerf();
+  void reportInteractionToPerf();
   void activateCanvas();
   void deactivateCanvas();
   void installEventMonitors();

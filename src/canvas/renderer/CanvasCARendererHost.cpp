@@ -13,11 +13,13 @@
 #include "canvas/renderer/CanvasCardOverlayContainer.h"
 #include "canvas/renderer/CanvasOverlayHitTestContainerView.h"
 #include "editor/CanvasCardPresentationResolver.h"
+#include "editor/CanvasEnvironment.h"
 #include "editor/CanvasGeometry.h"
 #include "editor/CanvasInteractionStore.h"
 #include "editor/CanvasState.h"
 #include "editor/WaveformCache.h"
 #include "media/CacheBudgetCoordinator.h"
+#include "media/CanvasPerfMonitor.h"
 #include "media/HardwareProfile.h"
 #include "platform/Logging.h"
 #include "platform/MainThread.h"
@@ -230,6 +232,12 @@ CanvasCardFidelity CanvasCARendererCoordinator::resolveFidelity(const CanvasCard
                       currentSnapshotQualityLevel());
 }
 
+CanvasPerfMonitor* CanvasCARendererCoordinator::enabledPerfMonitor() const {
+  if (!m_view) return nullptr;
+  CanvasPerfMonitor* monitor = CanvasEnvironment::of(m_view).canvasPerfMonitor;
+  return monitor && monitor->isEnabled() ? monitor : nullptr;
+}
+
 double CanvasCARendererCoordinator::backingScale() const {
   if (m_view && m_view->window() && m_view->window()->windowHandle()) return m_view->devicePixelRatioF();
   if (m_fallbackBackingScale) return *m_fallbackBackingScale;
@@ -252,6 +260,9 @@ void CanvasCARendererCoordinator::applyCurrent() {
   CanvasState& state = *m_state;
   CanvasCARenderView& view = *m_view;
   ++m_passCount;
+  // The performance read-out counts this pass, its grid, cull and layers while it is on.
+  CanvasPerfMonitor* perf = enabledPerfMonitor();
+  if (perf) ++perf->counters().hostBodies;
 
   // Drag sampling for the logs.
   CanvasInteractionStore& store = state.interactionStore();
@@ -280,6 +291,7 @@ void CanvasCARendererCoordinator::applyCurrent() {
   view.gridLayer()->update(state.viewportZoom(), state.viewportOffset(), viewSize, std::max(scale, 1.0),
                            warmLinen ? CanvasAppearancePalette::warmLinen : CanvasAppearancePalette::studio,
                            state.isZooming(), m_zoomRenderState.gestureStartAnchor);
+  if (perf) ++perf->counters().backdropBodies;
   refreshRegionBoards();
 
   // The hover lift: every card drawn at a scale other than 1; the media regions that want live views.
@@ -350,6 +362,12 @@ void CanvasCARendererCoordinator::applyCurrent() {
     reconcileTimer.start();
     const QList<CanvasCard> visible =
         cullVisibleCards(state, state.isPanning(), state.isZooming(), &m_cullCache, excludedIDs, viewSize);
+    if (perf) {
+      perf->recordCullQuery(reconcileTimer.nsecsElapsed() / 1.0e6);
+      perf->setCardCounts(static_cast<int>(visible.size()), static_cast<int>(state.cards().size()));
+      ++perf->counters().cullCacheMisses;
+      perf->counters().cardBodies += static_cast<int>(visible.size());
+    }
     CardSnapshotRenderContext context;
     context.canvasState = &state;
     context.lod = m_zoomRenderState.currentLOD;
@@ -378,7 +396,13 @@ void CanvasCARendererCoordinator::applyCurrent() {
     }
   }
 
+  if (perf && !runCardsPass) ++perf->counters().cullCacheHits;
+
   applyLayerReconcilers(state, generatingCards, overlayCards, visualScales, scale);
+  if (perf) {
+    ++perf->counters().layerBodies;
+    if (!state.isZooming() && m_doodleReconciler) ++perf->counters().doodleBodies;
+  }
 
   if (isDragging) {
     const double elapsedMs = passTimer.nsecsElapsed() / 1.0e6;

@@ -35,6 +35,7 @@ class CanvasTextCardActionReconciler;
 class CanvasCardOverlayContainer;
 class CanvasCARenderView;
 class CanvasOverlayHitTestContainerView;
+class CanvasPerfMonitor;
 class CanvasState;
 class WaveformCache;
 
@@ -117,6 +118,8 @@ class CanvasCARendererCoordinator : public QObject {
 
  private:
   double backingScale() const;
+  // The monitor the board hands down, while it is on.
+  CanvasPerfMonitor* enabledPerfMonitor() const;
   bool zoomNeedsRecull(CanvasState& state, const QSizeF& viewSize) const;
   // Generation cards, doodles, selection chrome and the text-card button, after the cards pass.
   void applyLayerReconcilers(CanvasState& state, const QList<CanvasCard>& generatingCards,

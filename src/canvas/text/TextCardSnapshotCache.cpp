@@ -46,9 +46,14 @@ TextStyleModifier::ResolvedStyle TextCardSnapshotCache::effectiveStyle(const Can
 }
 
 QSizeF TextCardSnapshotCache::textBoxPixelSize(const CanvasCard& card, double renderScale) {
-  const double width = renderScale * std::max(card.worldSize.width - kHorizontalChrome, 0.0);
-  const double height = renderScale * std::max(card.worldSize.height - kVerticalChrome, 0.0);
-  return QSizeF(positivePart(width), positivePart(height));
+  double width = card.worldSize.width - kHorizontalChrome;
+  double height = card.worldSize.height - kVerticalChrome;
+  // A card resized smaller than its chrome still has text to show: the whole card holds it.
+  if (!(width > 0 && height > 0)) {
+    width = card.worldSize.width;
+    height = card.worldSize.height;
+  }
+  return QSizeF(positivePart(renderScale * width), positivePart(renderScale * height));
 }
 
 double TextCardSnapshotCache::cappedRenderScale(const CanvasCard& card, double renderScale) {

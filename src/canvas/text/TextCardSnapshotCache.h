@@ -53,7 +53,7 @@ class TextCardSnapshotCache : public VornCache {
   ~TextCardSnapshotCache() override;
 
   // The card's face at `renderScale` (the world size times the scale in pixels); none when there is
-  // nothing to draw (a box without area). Renders on a miss.
+  // nothing to draw (a card without area). Renders on a miss.
   std::optional<QImage> image(const CanvasCard& card, double renderScale);
 
   // The byte budget, asked at every budget pass; by default the machine's text-card slice of its
@@ -82,7 +82,7 @@ class TextCardSnapshotCache : public VornCache {
   static QString displayText(const CanvasCard& card);
   static TextStyleModifier::ResolvedStyle effectiveStyle(const CanvasCard& card);
   // The text box inside the face (which spends 30 points across on insets and 70 down on insets
-  // and header), in pixels at the scale.
+  // and header), in pixels at the scale; the whole card when it is too small for that chrome.
   static QSizeF textBoxPixelSize(const CanvasCard& card, double renderScale);
   // The scale a picture is drawn at: the asked one, lowered so its longest side stays within the cap.
   static double cappedRenderScale(const CanvasCard& card, double renderScale);

@@ -12,10 +12,7 @@
 #include <QPainter>
 #include <QVariantAnimation>
 
-#include <clocale>
 #include <cmath>
-#include <cstdlib>
-#include <locale.h>
 
 namespace vorn::VornFoundation {
 namespace {
@@ -24,12 +21,6 @@ constexpr double kNumericSpacing = 6.0;
 
 // Space characters and tab, but not line breaks: a newline at either end is not trimmed and makes the text fail.
 bool isTrimmedNumericSpace(QChar c) { return c == u'\t' || c.category() == QChar::Separator_Space; }
-
-locale_t cNumericLocale() {
-  // Made once and kept for the life of the process; strtod_l reads through it whatever setlocale says.
-  static const locale_t locale = newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
-  return locale;
-}
 
 QColor numericMutedColor() { return Palette::srgb(0.51, 0.478, 0.447); }
 
@@ -45,19 +36,6 @@ VornTypography::Role numericUnitRole(NumericFieldDensity density) {
 }
 
 }  // namespace
-
-std::optional<double> parseCLocaleNumber(QStringView text) {
-  if (text.isEmpty() || text.front().isSpace()) return std::nullopt;
-  // Anything outside ASCII cannot be part of a number; strtod would stop there and the leftover fails below.
-  const QByteArray bytes = text.toUtf8();
-  if (bytes.contains('\0')) return std::nullopt;
-  const locale_t locale = cNumericLocale();
-  if (locale == locale_t(nullptr)) return std::nullopt;
-  char* end = nullptr;
-  const double value = strtod_l(bytes.constData(), &end, locale);
-  if (end != bytes.constData() + bytes.size()) return std::nullopt;
-  return value;
-}
 
 NumericField::NumericField(NumericFieldOptions options, QWidget* parent)
     : QWidget(parent),

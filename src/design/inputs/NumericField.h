@@ -2,6 +2,7 @@
 
 #include "design/foundation/ControlConventions.h"
 #include "design/inputs/FieldChrome.h"
+#include "platform/CLocaleNumber.h"
 
 #include <QString>
 #include <QStringView>
@@ -18,11 +19,6 @@ class EasedValue;
 }
 
 namespace vorn::VornFoundation {
-
-// Reads `text` the way the C library's strtod reads it in the "C" locale (sign, full-stop decimals, exponent,
-// hexadecimal floats, "inf"/"infinity"/"nan"), whatever the process locale is. The whole text must be the number:
-// empty text, leading white space or a newline, and anything left over (grouping, a decimal comma, a unit) fail.
-std::optional<double> parseCLocaleNumber(QStringView text);
 
 enum class NumericFieldDensity { regular, compact };
 

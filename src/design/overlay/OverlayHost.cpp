@@ -246,7 +246,11 @@ void OverlayHost::relayout() {
   if (geometry() != m_container->rect()) setGeometry(m_container->rect());
   if (m_observer) m_observer->setGeometry(rect());
   if (m_shield) m_shield->setGeometry(rect());
-  const QSize hint = m_content->sizeHint().expandedTo(QSize(0, 0));
+  // A content of fixed size (or with bounds) is placed at that size, as a layout would.
+  const QSize hint = m_content->sizeHint()
+                         .expandedTo(m_content->minimumSize())
+                         .boundedTo(m_content->maximumSize())
+                         .expandedTo(QSize(0, 0));
   QRectF frame;
   if (hint.width() > 0 || hint.height() > 0) {
     const QSizeF size(hint);

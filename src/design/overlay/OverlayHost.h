@@ -67,8 +67,9 @@ struct OverlayHostOptions {
 };
 
 // One floating surface next to an anchor, laid over a container: the host is a raised child covering the whole
-// container. It places a surface holding the caller's content at the content's size hint (re-read whenever the
-// content asks for a new layout) by the placement table and the 8-point clamp, draws it as the library's floating
+// container. It places a surface holding the caller's content at the content's size hint, kept within the content's
+// minimum and maximum sizes (re-read whenever the content asks for a new layout) by the placement table and the
+// 8-point clamp, draws it as the library's floating
 // panel (radius 12, hairline border, two soft shadows under it), and registers the surface and a backdrop with the
 // window's coordinator under one id: a pass-through observer when transient (the first outside press or scroll
 // dismisses and still lands), an event shield when blocking (presses and scrolls outside are swallowed). Escape in

@@ -9,6 +9,7 @@
 #include "editor/CanvasEnvironment.h"
 #include "editor/CanvasState.h"
 #include "editor/TimelineState.h"
+#include "editor/support/EditorReadOnlyInert.h"
 #include "editor/support/LeaseCollisionDialog.h"
 #include "editor/support/ReadOnlyBanner.h"
 #include "editor/view/EditorEntryItemPresentation.h"
@@ -511,6 +512,8 @@ void EditorView::showRightSidePanel(const std::optional<EditorRightSidePanelTarg
 void EditorView::refreshReadOnlyBanner() {
   if (!m_shell) return;
   const EditorState::EditingMode mode = m_state->editingMode();
+  // Every editing control below (toolbar, timeline, monitor bar, inspector, generation panel) goes inert with it.
+  VornFoundation::ViewEnvironment::set(this, EditorEnvironment::isEditorReadOnly, mode.readOnly);
   if (!mode.readOnly) {
     if (m_readOnlyBanner) m_readOnlyBanner->deleteLater();
     m_readOnlyBanner = nullptr;

@@ -566,6 +566,7 @@ EditorWorkspaceInspectorPane::EditorWorkspaceInspectorPane(EditorState& state, I
           &EditorWorkspaceInspectorPane::scheduleRefresh);
   connect(&state.canvasState(), &CanvasState::cardsChanged, this, &EditorWorkspaceInspectorPane::scheduleRefresh);
   connect(&state, &EditorState::selectedLibraryItemChanged, this, &EditorWorkspaceInspectorPane::scheduleRefresh);
+  connect(&state, &EditorState::interfaceFlagsChanged, this, &EditorWorkspaceInspectorPane::scheduleRefresh);
   refresh();
 }
 
@@ -574,6 +575,8 @@ EditorWorkspaceInspectorPane::Content EditorWorkspaceInspectorPane::chooseConten
   if (state.inspectorTarget().kind != EditorState::InspectorTarget::Kind::none || timeline.editingTransition()) {
     return Content::inspector;
   }
+  // The project settings page is the inspector's content for an empty selection, shown while it is presented.
+  if (state.isProjectSettingsPresented()) return Content::inspector;
   if (const std::optional<QUuid> trackID = timeline.selectedTrackID()) {
     for (const Track& track : timeline.timeline().tracks) {
       if (track.id == *trackID) return Content::track;

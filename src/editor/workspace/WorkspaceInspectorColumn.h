@@ -112,8 +112,9 @@ class EditorWorkspaceTrackInspectorPane : public QWidget {
   QList<QAbstractButton*> m_switches;
 };
 
-// The assembly workspace's right-hand column: the inspector for a selection or an edited transition, the track
-// inspector for a selected track, else the project information. Switching discards the previous content.
+// The assembly workspace's right-hand column: the inspector for a selection, an edited transition or the presented
+// project settings page, the track inspector for a selected track, else the project information. Switching
+// discards the previous content.
 class EditorWorkspaceInspectorPane : public QWidget {
   Q_OBJECT
 

@@ -207,10 +207,23 @@ void InspectorPaneView::observe() {
        {&EditorState::activeSectionChanged, &EditorState::interfaceFlagsChanged, &EditorState::fullProjectChanged}) {
     connect(&m_state, signal, this, &InspectorPaneView::scheduleRefresh);
   }
-  for (auto signal : {&ModifierPickerHost::isPresentedChanged, &ModifierPickerHost::anchorChanged,
-                      &ModifierPickerHost::kindChanged, &ModifierPickerHost::existingModifierKindIDsChanged}) {
+  for (auto signal : {&ModifierPickerHost::isPresentedChanged, &ModifierPickerHost::kindChanged,
+                      &ModifierPickerHost::existingModifierKindIDsChanged}) {
     connect(m_pickerHost, signal, this, &InspectorPaneView::updatePickerLayer);
   }
+  connect(m_pickerHost, &ModifierPickerHost::anchorChanged, this, &InspectorPaneView::followPickerAnchor);
+}
+
+void InspectorPaneView::followPickerAnchor() {
+  // An open picker moves with its button (a scroll, a resize): the list and what was typed into it stay.
+  if (!m_pickerLayer || !m_pickerHost->isPresented()) {
+    updatePickerLayer();
+    return;
+  }
+  VornFoundation::OverlayHostOptions options = m_pickerLayer->options();
+  options.anchor = m_pickerHost->anchor();
+  options.interactiveAnchor = m_pickerHost->anchor();
+  m_pickerLayer->setOptions(std::move(options));
 }
 
 void InspectorPaneView::scheduleRefresh() {

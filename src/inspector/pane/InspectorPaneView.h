@@ -134,6 +134,7 @@ class InspectorPaneView : public QWidget {
   void rebuildContent(bool animated);
   void rebuildDock(const DockKey& key);
   void updatePickerLayer();
+  void followPickerAnchor();
   void layoutContent();
   QWidget* makeContent();
   DockKey dockKey(const InspectorSelectionPresentation& presentation) const;

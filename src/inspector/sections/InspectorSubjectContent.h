@@ -47,6 +47,10 @@ QWidget* make(EditorState& state, const InspectorSelectionPresentation& presenta
 
 // The sentence under the coverage of clips of several kinds.
 inline const QString kMixedKindsSentence = QStringLiteral("Select clips of one media type to add a shared modifier.");
+// The add button of clips of one kind, and the sentence under their coverage.
+inline const QString kAddToAllLabel = QStringLiteral("Add Modifier to all");
+inline const QString kAddToAllSentence =
+    QStringLiteral("New modifiers apply to each compatible selected clip. Open one clip to edit its parameters.");
 
 }  // namespace InspectorSubjectContent
 }  // namespace vorn

@@ -193,6 +193,8 @@ void ModifierPickerPopover::rebuildList() {
   stack->addStretch(1);
   m_list = list;
   m_scroll->setWidget(list);  // deletes the previous list
+  // The scroll area fills its widget with the surrounding palette; the list stands on the popover's own surface.
+  list->setAutoFillBackground(false);
 }
 
 void ModifierPickerPopover::pick(const ModifierDescriptor& descriptor) {

@@ -19,10 +19,17 @@ class ImageNode {
   virtual Kind kind() const { return Kind::custom; }
   // Where the node has pixels; outside it every pixel is transparent black.
   virtual ImageRect extent() const = 0;
-  // Writes this node's pixels over out.rect(), which lies within the whole pixels of extent(). A
+  // Writes this node's pixels over out.rect(), which lies within the whole pixels of extent() (unless
+  // rendersPastItsExtent() says otherwise). A
   // custom node's buffer arrives zeroed; the built-in nodes write every pixel themselves. Inputs
   // are read with renderer.render(input, region) for just the region the node needs.
   virtual void render(ImageRenderer& renderer, PixelBuffer& out) const = 0;
+  // True when render() writes every pixel of `out` itself (also when it draws nothing), so that a
+  // custom node's buffer need not be zeroed first.
+  virtual bool writesEveryPixel() const { return false; }
+  // True when render() also takes an `out` that reaches past the extent, and leaves the pixels there
+  // transparent itself. The optimized evaluation then draws it over the whole region at once.
+  virtual bool rendersPastItsExtent() const { return false; }
 };
 
 }  // namespace vorn

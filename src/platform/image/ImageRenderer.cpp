@@ -4,6 +4,7 @@
 #include "platform/image/CropImageNode.h"
 #include "platform/image/ImageNode.h"
 #include "platform/image/PixelOperationNode.h"
+#include "platform/image/SourceImageNode.h"
 #include "platform/image/SourceOverNode.h"
 #include "platform/image/TransformImageNode.h"
 
@@ -236,6 +237,18 @@ PixelBuffer ImageRenderer::render(const Image& image, const PixelRect& region) {
   return out;
 }
 
+PixelRows ImageRenderer::readable(const Image& image, const PixelRect& region, PixelBuffer& storage) {
+  const ImageNode* node = image.node().get();
+  if (m_optimized && node && node->kind() == ImageNode::Kind::source) {
+    if (const std::optional<PixelRows> rows = static_cast<const SourceImageNode*>(node)->rowsInPlace(region)) {
+      ++m_stats->nodesRendered;
+      return *rows;
+    }
+  }
+  storage = render(image, region);
+  return storage.rows();
+}
+
 PixelBuffer ImageRenderer::renderHere(const Image& image, const PixelRect& region) {
   PixelBuffer out(region);
   if (out.isEmpty()) return out;
@@ -256,7 +269,7 @@ PixelBuffer ImageRenderer::renderHere(const Image& image, const PixelRect& regio
       return out;
     }
   }
-  if (inside == region) return renderNode(node, region);
+  if (inside == region || (m_optimized && node->rendersPastItsExtent())) return renderNode(node, region);
   const PixelBuffer part = renderNode(node, inside);
   out.fillZero();
   out.copyFrom(part);
@@ -266,7 +279,7 @@ PixelBuffer ImageRenderer::renderHere(const Image& image, const PixelRect& regio
 PixelBuffer ImageRenderer::renderNode(const ImageNode* node, const PixelRect& region) {
   PixelBuffer target(region);
   ++m_stats->nodesRendered;
-  if (node->kind() == ImageNode::Kind::custom) target.fillZero();
+  if (node->kind() == ImageNode::Kind::custom && !node->writesEveryPixel()) target.fillZero();
   node->render(*this, target);
   return target;
 }

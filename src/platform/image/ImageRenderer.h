@@ -34,6 +34,9 @@ class ImageRenderer {
 
   // The pixels of `image` over `region`, transparent outside its extent.
   PixelBuffer render(const Image& image, const PixelRect& region);
+  // The same pixels for reading only. A float picture that covers the region is read where it lies;
+  // anything else is drawn into `storage`, which must outlive the rows.
+  PixelRows readable(const Image& image, const PixelRect& region, PixelBuffer& storage);
   // Runs body(begin, end) over bands of [0, rowCount) on the thread pool and the calling thread,
   // returning once every band is done.
   void parallelRows(int rowCount, const std::function<void(int begin, int end)>& body);

@@ -31,6 +31,19 @@ struct PixelRect {
   bool operator==(const PixelRect&) const = default;
 };
 
+// Read-only premultiplied float RGBA pixels of one rectangle that live in memory someone else owns: a
+// pixel buffer, or a picture read where it lies. Row r holds the pixels of y = rect.y + r and starts
+// `stride` floats (at least a row's worth) after row r - 1.
+struct PixelRows {
+  const float* origin = nullptr;  // row 0
+  std::ptrdiff_t stride = 0;
+  PixelRect rect;
+
+  const float* row(int r) const { return origin + std::ptrdiff_t(r) * stride; }
+  // The pixel at absolute image coordinates (x, y), which must lie inside rect.
+  const float* pixelAt(int x, int y) const { return row(y - rect.y) + std::size_t(x - rect.x) * 4; }
+};
+
 // Premultiplied float RGBA pixels of one rectangle. Row r holds the pixels of y = rect.y + r, so
 // rows run bottom to top like the image space itself. Renders make and drop many buffers of the
 // same few sizes, so the memory of a dropped buffer is kept for the next one instead of going back
@@ -53,6 +66,9 @@ class PixelBuffer {
 
   // Moves the rectangle by whole pixels; the pixels stay as they are.
   void translate(int dx, int dy) { m_rect = m_rect.translated(dx, dy); }
+
+  // The pixels as rows to read; valid while the buffer lives and keeps its memory.
+  PixelRows rows() const { return {m_data.get(), std::ptrdiff_t(m_rect.width) * 4, m_rect}; }
 
   void fillZero();
   // Copies the part of `source` that overlaps this buffer, at the same image coordinates.

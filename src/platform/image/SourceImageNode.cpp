@@ -10,7 +10,12 @@
 namespace vorn {
 
 SourceImageNode::SourceImageNode(QImage image, Depth depth, bool premultiplied)
-    : m_image(std::move(image)), m_depth(depth), m_premultiplied(premultiplied) {}
+    : m_image(std::move(image)),
+      m_depth(depth),
+      m_premultiplied(premultiplied),
+      m_rowsGoUp(depth == Depth::float32 && premultiplied) {
+  if (m_rowsGoUp) m_image = m_image.mirrored(false, true);
+}
 
 SourceImageNode::Depth SourceImageNode::depthFor(QImage::Format format) {
   switch (format) {
@@ -62,8 +67,7 @@ void SourceImageNode::readRow(int y, int x0, int count, float* dst) const {
   if (end < count) std::memset(dst + std::size_t(end) * 4, 0, std::size_t(count - end) * 4 * sizeof(float));
   const int n = (end - begin) * 4;
   if (n <= 0) return;
-  // The QImage's first scan line is the top of the extent.
-  const uchar* line = m_image.constScanLine(height - 1 - y);
+  const uchar* line = m_image.constScanLine(lineOf(y));
   float* out = dst + std::size_t(begin) * 4;
   const std::size_t first = std::size_t(x0 + begin) * 4;
   switch (m_depth) {
@@ -90,6 +94,15 @@ void SourceImageNode::readRow(int y, int x0, int count, float* dst) const {
       out[i + 2] *= out[i + 3];
     }
   }
+}
+
+std::optional<PixelRows> SourceImageNode::rowsInPlace(const PixelRect& region) const {
+  if (!m_rowsGoUp || region.isEmpty()) return std::nullopt;
+  const PixelRect whole{0, 0, m_image.width(), m_image.height()};
+  if (whole.intersected(region) != region) return std::nullopt;
+  const auto* first = reinterpret_cast<const float*>(m_image.constScanLine(lineOf(region.y)));
+  const std::ptrdiff_t lineFloats = std::ptrdiff_t(m_image.bytesPerLine() / qsizetype(sizeof(float)));
+  return PixelRows{first + std::size_t(region.x) * 4, lineFloats, region};
 }
 
 void SourceImageNode::render(ImageRenderer& renderer, PixelBuffer& out) const {

@@ -4,17 +4,21 @@
 
 #include <QImage>
 
+#include <optional>
+
 namespace vorn {
 
 // Pixels held in memory: a QImage kept in one of three RGBA layouts (8-bit, 16-bit or float per
 // channel), extent (0, 0, width, height) with the QImage's top row at the top. Straight-alpha
 // images stay straight and are premultiplied as they are read: Qt's own conversion between the
-// 16-bit layouts premultiplies alpha with itself.
+// 16-bit layouts premultiplies alpha with itself. Premultiplied float pixels need no conversion at
+// all; they are kept bottom row first, the renderer's own row order, so that kernels read them where
+// they lie instead of copying them.
 class SourceImageNode final : public ImageNode {
  public:
   enum class Depth { uint8, uint16, float32 };
 
-  // `image` must be in formatFor(depth, premultiplied); Image::fromQImage converts it.
+  // `image` must be in formatFor(depth, premultiplied), top row first; Image::fromQImage converts it.
   SourceImageNode(QImage image, Depth depth, bool premultiplied);
 
   static Depth depthFor(QImage::Format format);
@@ -25,15 +29,23 @@ class SourceImageNode final : public ImageNode {
   void render(ImageRenderer& renderer, PixelBuffer& out) const override;
 
   Depth depth() const { return m_depth; }
-  // In formatFor(depth(), premultiplied).
+  // In formatFor(depth(), premultiplied); bottom row first when rowsGoUp().
   const QImage& image() const { return m_image; }
+  bool rowsGoUp() const { return m_rowsGoUp; }
   // Writes `count` pixels of row y from column x0 into dst; pixels outside the image are zero.
   void readRow(int y, int x0, int count, float* dst) const;
+  // The pixels of `region` where they lie, for a premultiplied float picture that covers the region:
+  // they need no conversion, so nothing is copied. None otherwise.
+  std::optional<PixelRows> rowsInPlace(const PixelRect& region) const;
 
  private:
+  // The scan line of the image that holds row y of the extent.
+  int lineOf(int y) const { return m_rowsGoUp ? y : m_image.height() - 1 - y; }
+
   QImage m_image;
   Depth m_depth;
   bool m_premultiplied;
+  bool m_rowsGoUp;
 };
 
 }  // namespace vorn

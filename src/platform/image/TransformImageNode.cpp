@@ -3,6 +3,7 @@
 #include "platform/Logging.h"
 #include "platform/image/ImageRenderer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -21,8 +22,8 @@ constexpr std::int64_t kMaxInputPixels = std::int64_t(1) << 28;
 
 constexpr float kTransparent[4] = {0, 0, 0, 0};
 
-inline const float* pixelOrTransparent(const PixelBuffer& in, std::int64_t px, std::int64_t py) {
-  const PixelRect& r = in.rect();
+inline const float* pixelOrTransparent(const PixelRows& in, std::int64_t px, std::int64_t py) {
+  const PixelRect& r = in.rect;
   if (px < r.x || py < r.y || px >= r.maxX() || py >= r.maxY()) return kTransparent;
   return in.pixelAt(int(px), int(py));
 }
@@ -32,8 +33,8 @@ struct Neighbours {
   const float *p00, *p10, *p01, *p11;
 };
 
-inline Neighbours neighbours(const PixelBuffer& in, std::int64_t x0, std::int64_t y0) {
-  const PixelRect& r = in.rect();
+inline Neighbours neighbours(const PixelRows& in, std::int64_t x0, std::int64_t y0) {
+  const PixelRect& r = in.rect;
   if (x0 >= r.x && y0 >= r.y && x0 + 1 < r.maxX() && y0 + 1 < r.maxY()) {
     const float* p00 = in.pixelAt(int(x0), int(y0));
     const float* p01 = in.pixelAt(int(x0), int(y0) + 1);
@@ -79,34 +80,48 @@ inline void bilinear(const float* p00, const float* p10, const float* p01, const
 #endif
 }
 
+// Output tiles of this many pixels a side: a rotation walks its input across rows, and a tile's input
+// rows stay in cache from one row of the tile to the next.
+constexpr int kWarpTile = 64;
+
 // The general resampling loop with the products of each column and row worked out once and the
-// floors taken inline; every sum is formed as the general loop forms it, so the pixels are the same.
-void renderWarp(ImageRenderer& renderer, const AffineTransform& inv, const PixelBuffer& in, PixelBuffer& out) {
+// floors taken inline, tile by tile; every sum is formed as the general loop forms it, so the pixels
+// are the same.
+void renderWarp(ImageRenderer& renderer, const AffineTransform& inv, const PixelRows& in, PixelBuffer& out,
+                const PixelRect& inside) {
   const PixelRect region = out.rect();
+  const int firstColumn = inside.x - region.x, endColumn = inside.maxX() - region.x;
+  const int firstRow = inside.y - region.y;
   std::vector<double> ax(std::size_t(region.width)), bx(std::size_t(region.width));
-  for (int i = 0; i < region.width; ++i) {
+  for (int i = firstColumn; i < endColumn; ++i) {
     const double cx = region.x + i + 0.5;
     ax[std::size_t(i)] = inv.a * cx;
     bx[std::size_t(i)] = inv.b * cx;
   }
-  renderer.parallelRows(region.height, [&](int begin, int end) {
-    for (int r = begin; r < end; ++r) {
-      const double cy = region.y + r + 0.5;
-      const double ccy = inv.c * cy, dcy = inv.d * cy;
-      float* dst = out.row(r);
-      for (int i = 0; i < region.width; ++i, dst += 4) {
-        const double sx = ax[std::size_t(i)] + ccy + inv.tx - 0.5;
-        const double sy = bx[std::size_t(i)] + dcy + inv.ty - 0.5;
-        if (!(sx > -1e9 && sx < 1e9 && sy > -1e9 && sy < 1e9)) {
-          std::memset(dst, 0, 4 * sizeof(float));
-          continue;
+  renderer.parallelRows(inside.height, [&](int begin, int end) {
+    for (int top = firstRow + begin; top < firstRow + end; top += kWarpTile) {
+      const int bottom = std::min(firstRow + end, top + kWarpTile);
+      for (int left = firstColumn; left < endColumn; left += kWarpTile) {
+        const int right = std::min(endColumn, left + kWarpTile);
+        for (int r = top; r < bottom; ++r) {
+          const double cy = region.y + r + 0.5;
+          const double ccy = inv.c * cy, dcy = inv.d * cy;
+          float* dst = out.row(r) + std::size_t(left) * 4;
+          for (int i = left; i < right; ++i, dst += 4) {
+            const double sx = ax[std::size_t(i)] + ccy + inv.tx - 0.5;
+            const double sy = bx[std::size_t(i)] + dcy + inv.ty - 0.5;
+            if (!(sx > -1e9 && sx < 1e9 && sy > -1e9 && sy < 1e9)) {
+              std::memset(dst, 0, 4 * sizeof(float));
+              continue;
+            }
+            const double fx = floorInRange(sx);
+            const double fy = floorInRange(sy);
+            const std::int64_t x0 = std::int64_t(fx);
+            const std::int64_t y0 = std::int64_t(fy);
+            const Neighbours n = neighbours(in, x0, y0);
+            bilinear(n.p00, n.p10, n.p01, n.p11, float(sx - fx), float(sy - fy), dst);
+          }
         }
-        const double fx = floorInRange(sx);
-        const double fy = floorInRange(sy);
-        const std::int64_t x0 = std::int64_t(fx);
-        const std::int64_t y0 = std::int64_t(fy);
-        const Neighbours n = neighbours(in, x0, y0);
-        bilinear(n.p00, n.p10, n.p01, n.p11, float(sx - fx), float(sy - fy), dst);
       }
     }
   });
@@ -115,29 +130,32 @@ void renderWarp(ImageRenderer& renderer, const AffineTransform& inv, const Pixel
 // Without rotation or shear every pixel of a column samples the same source column and every pixel
 // of a row the same source row, so the sampling positions are worked out once per column and row.
 // The arithmetic is the general loop's, term for term, so the pixels are the same.
-void renderAxisAligned(ImageRenderer& renderer, const AffineTransform& inv, const PixelBuffer& in, PixelBuffer& out) {
+void renderAxisAligned(ImageRenderer& renderer, const AffineTransform& inv, const PixelRows& in, PixelBuffer& out,
+                       const PixelRect& inside) {
   const PixelRect region = out.rect();
-  const PixelRect& ir = in.rect();
+  const PixelRect& ir = in.rect;
+  const int firstColumn = inside.x - region.x, endColumn = inside.maxX() - region.x;
+  const int firstRow = inside.y - region.y;
   const double cy0 = region.y + 0.5;
   const double cx0 = region.x + 0.5;
   std::vector<Tap> columns(std::size_t(region.width));
-  for (int i = 0; i < region.width; ++i) {
+  for (int i = firstColumn; i < endColumn; ++i) {
     const double cx = region.x + i + 0.5;
     columns[std::size_t(i)] = tapAt(inv.a * cx + inv.c * cy0 + inv.tx - 0.5);
   }
-  renderer.parallelRows(region.height, [&](int begin, int end) {
-    for (int r = begin; r < end; ++r) {
+  renderer.parallelRows(inside.height, [&](int begin, int end) {
+    for (int r = firstRow + begin; r < firstRow + end; ++r) {
       const double cy = region.y + r + 0.5;
       const Tap row = tapAt(inv.b * cx0 + inv.d * cy + inv.ty - 0.5);
-      float* dst = out.row(r);
+      float* dst = out.row(r) + std::size_t(firstColumn) * 4;
       if (!row.valid) {
-        std::memset(dst, 0, std::size_t(region.width) * 4 * sizeof(float));
+        std::memset(dst, 0, std::size_t(endColumn - firstColumn) * 4 * sizeof(float));
         continue;
       }
       const bool rowInside = row.index >= ir.y && row.index + 1 < ir.maxY();
       const float* below = rowInside ? in.row(int(row.index - ir.y)) : nullptr;
       const float* above = rowInside ? in.row(int(row.index + 1 - ir.y)) : nullptr;
-      for (int i = 0; i < region.width; ++i, dst += 4) {
+      for (int i = firstColumn; i < endColumn; ++i, dst += 4) {
         const Tap& column = columns[std::size_t(i)];
         if (!column.valid) {
           std::memset(dst, 0, 4 * sizeof(float));
@@ -158,6 +176,26 @@ void renderAxisAligned(ImageRenderer& renderer, const AffineTransform& inv, cons
         }
         bilinear(p00, p10, p01, p11, column.weight, row.weight, dst);
       }
+    }
+  });
+}
+
+// Clears the pixels of `out` outside `inside`, and only those.
+void clearOutside(ImageRenderer& renderer, const PixelRect& inside, PixelBuffer& out) {
+  const PixelRect region = out.rect();
+  if (inside == region) return;
+  const std::size_t pixelBytes = 4 * sizeof(float);
+  const int firstRow = inside.y - region.y, endRow = inside.maxY() - region.y;
+  const int leftWidth = inside.x - region.x, rightStart = inside.maxX() - region.x;
+  renderer.parallelRows(region.height, [&](int begin, int end) {
+    for (int r = begin; r < end; ++r) {
+      float* row = out.row(r);
+      if (r < firstRow || r >= endRow) {
+        std::memset(row, 0, std::size_t(region.width) * pixelBytes);
+        continue;
+      }
+      std::memset(row, 0, std::size_t(leftWidth) * pixelBytes);
+      std::memset(row + std::size_t(rightStart) * 4, 0, std::size_t(region.width - rightStart) * pixelBytes);
     }
   });
 }
@@ -215,23 +253,31 @@ void TransformImageNode::render(ImageRenderer& renderer, PixelBuffer& out) const
     return;
   }
 
+  // The optimized evaluation may ask for more than the extent (see rendersPastItsExtent()); only the
+  // pixels that cover the extent are resampled.
+  PixelRect inside = region;
+  if (const std::optional<PixelRect> covering = PixelRect::covering(m_extent)) inside = region.intersected(*covering);
   bool tooLarge = false;
-  const std::optional<PixelRect> source = warp.inputRegion(region, &tooLarge);
+  const std::optional<PixelRect> source = inside.isEmpty() ? std::nullopt : warp.inputRegion(inside, &tooLarge);
   if (!source) {
     if (tooLarge) qCWarning(logRendering) << "ImageContext: transform needs too large an input, drawn transparent";
     out.fillZero();
     return;
   }
-  const PixelBuffer in = renderer.render(base, *source);
   const AffineTransform inv = *combined.inverted();
   if (renderer.optimized()) {
+    clearOutside(renderer, inside, out);
+    PixelBuffer storage;
+    const PixelRows in = renderer.readable(base, *source, storage);
     if (combined.b == 0 && combined.c == 0) {
-      renderAxisAligned(renderer, inv, in, out);
+      renderAxisAligned(renderer, inv, in, out, inside);
     } else {
-      renderWarp(renderer, inv, in, out);
+      renderWarp(renderer, inv, in, out, inside);
     }
     return;
   }
+  const PixelBuffer rendered = renderer.render(base, *source);
+  const PixelRows in = rendered.rows();
 
   renderer.parallelRows(region.height, [&](int begin, int end) {
     for (int r = begin; r < end; ++r) {

@@ -14,6 +14,9 @@ class TransformImageNode final : public ImageNode {
   Kind kind() const override { return Kind::transform; }
   ImageRect extent() const override { return m_extent; }
   void render(ImageRenderer& renderer, PixelBuffer& out) const override;
+  // A rotated or scaled picture seldom fills the region it is drawn in; clearing just the rest beats
+  // drawing it apart and copying it into a cleared buffer.
+  bool rendersPastItsExtent() const override { return true; }
 
   const Image& input() const { return m_input; }
   const AffineTransform& transform() const { return m_transform; }

@@ -34,15 +34,11 @@ VideoCompositionRequest VideoCompositionReader::request(const MediaTime& time) {
   for (const std::int32_t trackID : instruction->requiredSourceTrackIDs()) {
     const CompositionTrack* track = m_composition->track(trackID);
     if (!track) continue;
-    for (const CompositionTrackSegment& segment : track->segments()) {
-      const double start = segment.targetRange.start.seconds();
-      if (t < start || t >= segment.targetRange.endSeconds()) continue;
-      if (segment.source) {
-        const double sourceSeconds = segment.sourceRange.start.seconds() + (t - start) * segment.rate();
-        if (auto image = decode(segment.source->path, sourceSeconds)) request.sourceFrames.insert(trackID, *image);
-      }
-      break;
-    }
+    const CompositionTrackSegment* segment = track->segmentAt(t);
+    if (!segment || !segment->source) continue;
+    const double sourceSeconds =
+        segment->sourceRange.start.seconds() + (t - segment->targetRange.start.seconds()) * segment->rate();
+    if (auto image = decode(segment->source->path, sourceSeconds)) request.sourceFrames.insert(trackID, *image);
   }
   return request;
 }

@@ -49,10 +49,14 @@ inline void accumulate(float* __restrict dst, const float* __restrict src, float
   for (int i = 0; i < pixels * 4; i += 4) store(dst + i, load(dst + i) + weight * load(src + i));
 }
 
-// The rows [begin, end) of a pixel buffer as an OpenCV matrix over the same memory, inside a
-// matrix over the whole buffer, so that filters read the neighbours of the rows from the buffer.
+// Pixels as an OpenCV matrix over the same memory, rows going up like the image space, so that
+// filters read the neighbours of a band of rows from the pixels around it.
 cv::Mat matrixOf(const PixelBuffer& buffer) {
   return cv::Mat(buffer.rect().height, buffer.rect().width, CV_32FC4, const_cast<float*>(buffer.row(0)));
+}
+cv::Mat matrixOf(const PixelRows& rows) {
+  return cv::Mat(rows.rect.height, rows.rect.width, CV_32FC4, const_cast<float*>(rows.origin),
+                 std::size_t(rows.stride) * sizeof(float));
 }
 
 // A separable blur with the same symmetric weights along x and then y. OpenCV's separable filter
@@ -70,12 +74,17 @@ class SeparableBlurNode final : public ImageNode {
         m_extent(grown(m_input.extent(), m_reach)) {}
 
   ImageRect extent() const override { return m_extent; }
+  // OpenCV writes every output pixel, so the buffer is not zeroed for it first.
+  bool writesEveryPixel() const override { return true; }
 
   void render(ImageRenderer& renderer, PixelBuffer& out) const override {
     const PixelRect region = out.rect();
     const int h = m_reach;
     PixelRect inRect{region.x - h, region.y - h, region.width + 2 * h, region.height + 2 * h};
-    if (tooLarge(inRect)) return;
+    if (tooLarge(inRect)) {
+      out.fillZero();
+      return;
+    }
     // A blur of a picture whose edges are repeated outwards, drawn within the picture (as the blur
     // modifier draws it), reads the picture itself and lets OpenCV repeat the edges: the same
     // pixels without copying the frame once more.
@@ -87,7 +96,8 @@ class SeparableBlurNode final : public ImageNode {
         source = clamp->input();
       }
     }
-    const PixelBuffer in = renderer.render(source, inRect);
+    PixelBuffer storage;
+    const PixelRows in = renderer.readable(source, inRect, storage);
     const int left = region.x - inRect.x, below = region.y - inRect.y;
     const cv::Mat weights(1, int(m_weights.size()), CV_32F, const_cast<float*>(m_weights.data()));
     const cv::Mat inMatrix = matrixOf(in);

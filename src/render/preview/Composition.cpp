@@ -45,30 +45,46 @@ MediaTime CompositionTrack::duration() const {
   return timeFromCompositionTicks(m_segments.empty() ? 0 : endTick(m_segments.back()));
 }
 
+std::size_t CompositionTrack::firstSegmentEndingAfter(std::int64_t tick) const {
+  // Segments follow each other without gaps, so their ends rise with their index.
+  const auto found =
+      std::upper_bound(m_segments.begin(), m_segments.end(), tick,
+                       [](std::int64_t t, const CompositionTrackSegment& segment) { return t < endTick(segment); });
+  return static_cast<std::size_t>(found - m_segments.begin());
+}
+
+const CompositionTrackSegment* CompositionTrack::segmentAt(double seconds) const {
+  const auto after = std::upper_bound(
+      m_segments.begin(), m_segments.end(), seconds,
+      [](double t, const CompositionTrackSegment& segment) { return t < segment.targetRange.start.seconds(); });
+  if (after == m_segments.begin()) return nullptr;
+  const CompositionTrackSegment& segment = *std::prev(after);
+  return seconds < segment.targetRange.endSeconds() ? &segment : nullptr;
+}
+
 void CompositionTrack::splitAt(std::int64_t tick) {
-  for (std::size_t i = 0; i < m_segments.size(); ++i) {
-    const std::int64_t start = startTick(m_segments[i]);
-    const std::int64_t end = endTick(m_segments[i]);
-    if (tick <= start || tick >= end) continue;
-    CompositionTrackSegment first = m_segments[i];
-    CompositionTrackSegment second = m_segments[i];
-    first.targetRange = tickRange(start, tick - start);
-    second.targetRange = tickRange(tick, end - tick);
-    if (!first.isEmpty()) {
-      const double rate = m_segments[i].rate();
-      const double sourceStart = first.sourceRange.start.seconds();
-      const double sourceEnd = first.sourceRange.endSeconds();
-      const double cut = sourceStart + first.targetRange.duration.seconds() * rate;
-      const bool onTicks = first.sourceRange.start.timescale() == kTimescale && rate == 1.0;
-      const std::int32_t timescale = onTicks ? kTimescale : kFineTimescale;
-      first.sourceRange = MediaTimeRange{first.sourceRange.start, MediaTime::fromSeconds(cut - sourceStart, timescale)};
-      second.sourceRange =
-          MediaTimeRange{MediaTime::fromSeconds(cut, timescale), MediaTime::fromSeconds(sourceEnd - cut, timescale)};
-    }
-    m_segments[i] = first;
-    m_segments.insert(m_segments.begin() + static_cast<std::ptrdiff_t>(i) + 1, second);
-    return;
+  const std::size_t i = firstSegmentEndingAfter(tick);
+  if (i >= m_segments.size()) return;
+  const std::int64_t start = startTick(m_segments[i]);
+  const std::int64_t end = endTick(m_segments[i]);
+  if (tick <= start || tick >= end) return;
+  CompositionTrackSegment first = m_segments[i];
+  CompositionTrackSegment second = m_segments[i];
+  first.targetRange = tickRange(start, tick - start);
+  second.targetRange = tickRange(tick, end - tick);
+  if (!first.isEmpty()) {
+    const double rate = m_segments[i].rate();
+    const double sourceStart = first.sourceRange.start.seconds();
+    const double sourceEnd = first.sourceRange.endSeconds();
+    const double cut = sourceStart + first.targetRange.duration.seconds() * rate;
+    const bool onTicks = first.sourceRange.start.timescale() == kTimescale && rate == 1.0;
+    const std::int32_t timescale = onTicks ? kTimescale : kFineTimescale;
+    first.sourceRange = MediaTimeRange{first.sourceRange.start, MediaTime::fromSeconds(cut - sourceStart, timescale)};
+    second.sourceRange =
+        MediaTimeRange{MediaTime::fromSeconds(cut, timescale), MediaTime::fromSeconds(sourceEnd - cut, timescale)};
   }
+  m_segments[i] = first;
+  m_segments.insert(m_segments.begin() + static_cast<std::ptrdiff_t>(i) + 1, second);
 }
 
 std::optional<CompositionError> CompositionTrack::insertTimeRange(const MediaTimeRange& sourceRange,
@@ -91,13 +107,16 @@ std::optional<CompositionError> CompositionTrack::insertTimeRange(const MediaTim
 
   const std::int64_t atTick = compositionTicks(at);
   const std::int64_t end = compositionTicks(duration());
-  if (atTick > end) {
-    m_segments.push_back(CompositionTrackSegment{std::nullopt, MediaTimeRange{}, tickRange(end, atTick - end)});
-  } else {
-    splitAt(atTick);
+  if (atTick >= end) {
+    // Laying media after everything else, as a build does track by track, touches no other segment.
+    if (atTick > end) {
+      m_segments.push_back(CompositionTrackSegment{std::nullopt, MediaTimeRange{}, tickRange(end, atTick - end)});
+    }
+    m_segments.push_back(CompositionTrackSegment{source, sourceRange, tickRange(atTick, length)});
+    return std::nullopt;
   }
-  auto position = std::find_if(m_segments.begin(), m_segments.end(),
-                               [&](const CompositionTrackSegment& segment) { return startTick(segment) >= atTick; });
+  splitAt(atTick);
+  const auto position = m_segments.begin() + static_cast<std::ptrdiff_t>(firstSegmentEndingAfter(atTick));
   for (auto it = position; it != m_segments.end(); ++it) {
     it->targetRange = tickRange(startTick(*it) + length, compositionTicks(it->targetRange.duration));
   }
@@ -119,16 +138,19 @@ void CompositionTrack::scaleTimeRange(const MediaTimeRange& range, const MediaTi
     if (tick >= to) return tick + (newLength - length);
     return from + std::llround(static_cast<long double>(tick - from) * newLength / length);
   };
-  std::vector<CompositionTrackSegment> scaled;
-  scaled.reserve(m_segments.size());
-  for (CompositionTrackSegment segment : m_segments) {
+  // Segments that end by `from` keep their place; only the rest is laid out again.
+  const std::size_t first = firstSegmentEndingAfter(from);
+  std::size_t kept = first;
+  for (std::size_t i = first; i < m_segments.size(); ++i) {
+    CompositionTrackSegment& segment = m_segments[i];
     const std::int64_t start = mapped(startTick(segment));
     const std::int64_t end = mapped(endTick(segment));
     if (end <= start) continue;  // squeezed to nothing
     segment.targetRange = tickRange(start, end - start);
-    scaled.push_back(segment);
+    if (kept != i) m_segments[kept] = std::move(segment);
+    ++kept;
   }
-  m_segments = std::move(scaled);
+  m_segments.erase(m_segments.begin() + static_cast<std::ptrdiff_t>(kept), m_segments.end());
 }
 
 CompositionTrack* Composition::addMutableTrack(CompositionMediaType mediaType, std::int32_t preferredTrackID) {

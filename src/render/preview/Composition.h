@@ -58,6 +58,8 @@ class CompositionTrack {
   const std::vector<CompositionTrackSegment>& segments() const { return m_segments; }
   // The end of the last segment.
   MediaTime duration() const;
+  // The segment playing at `seconds` on the composition timeline; none past the end.
+  const CompositionTrackSegment* segmentAt(double seconds) const;
 
   // Inserts `sourceRange` of `source` at `at`: media at or after `at` moves later by the inserted
   // length, and a gap before `at` is filled with an empty stretch. An empty range inserts nothing.
@@ -72,6 +74,8 @@ class CompositionTrack {
  private:
   // Cuts the segment that straddles `tick` in two; does nothing at a segment edge.
   void splitAt(std::int64_t tick);
+  // The index of the first segment that ends after `tick`; the segment count when none does.
+  std::size_t firstSegmentEndingAfter(std::int64_t tick) const;
 
   std::int32_t m_trackID = 0;
   CompositionMediaType m_mediaType = CompositionMediaType::audio;

@@ -2,6 +2,7 @@
 
 #include "design/tokens/Palette.h"
 #include "editor/EditorState.h"
+#include "editor/support/EditorReadOnlyInert.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -19,6 +20,8 @@ ProgramMonitorControlBar::ProgramMonitorControlBar(EditorState& state, ProgramGi
   setFixedHeight(kHeight);
   m_layout->setContentsMargins(12, 0, 12, 0);
   m_layout->setSpacing(8);
+  // Whatever controls are placed here stop and dim while the editor is read-only.
+  EditorReadOnlyInert::wrap(this, EditorInertLevel::controls);
 }
 
 EditorState* ProgramMonitorControlBar::state() const { return m_state.data(); }

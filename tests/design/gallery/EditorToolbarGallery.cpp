@@ -156,7 +156,8 @@ QWidget* buildGalleryFeedback(const QString& name, GalleryFeedbackStage stage) {
   options.contextProvider = [] { return QJsonObject(); };
   options.authorizedClient = [network, stage] {
     if (stage == GalleryFeedbackStage::failed) throw VornError::notAuthenticated();
-    return APIClient(network, QUrl(QStringLiteral("https://api.vorn.invalid/")), QStringLiteral("token"));
+    return APIClient(APIEnvironment::fixed(QUrl(QStringLiteral("https://api.vorn.invalid/"))), QStringLiteral("token"),
+                     std::make_shared<URLSessionTransport>(URLSession(network)));
   };
   auto* dialog = new FeedbackDialog(std::move(options), host);
   dialog->setGeometry(host->rect());

@@ -3,6 +3,7 @@
 #include "design/tokens/Palette.h"
 #include "editor/CanvasState.h"
 #include "editor/EditorState.h"
+#include "editor/TimelineState.h"
 #include "generation/views/GenerationPropertyGroups.h"
 #include "inspector/pane/InspectorPaneView.h"
 #include "inspector/sections/InspectorSourceSection.h"
@@ -13,7 +14,11 @@
 #include "modifiers/clip/FPSChangeModifier.h"
 #include "modifiers/visual/FilmGrainModifier.h"
 
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QSettings>
+#include <QTimer>
 #include <QUuid>
 #include <QVBoxLayout>
 
@@ -60,11 +65,12 @@ QWidget* contentGalleryHost(const ModifierDescriptor* descriptor, const QString&
   return new ModifierEditorHost(std::move(options));
 }
 
-// A pane showing the subject content of one written card, over an editor without a project file.
-class CardContentGalleryHost : public QWidget {
+// A pane showing the subject content of what `select` puts into an editor without a project file, with the
+// modifier picker the application gives the pane.
+class ContentGalleryPaneHost : public QWidget {
  public:
-  CardContentGalleryHost(CardKind kind, std::optional<CanvasCardMetadata::GenerationPhase> phase) {
-    setObjectName(QStringLiteral("inspector-card-content"));
+  ContentGalleryPaneHost(const QString& name, const std::function<void(EditorState&)>& select) {
+    setObjectName(name);
     setFixedSize(320, 560);
     ProjectStub stub;
     stub.id = QUuid::fromString(QStringLiteral("00000000-0000-4000-8400-000000000099"));
@@ -72,6 +78,30 @@ class CardContentGalleryHost : public QWidget {
     auto settings = std::make_shared<QSettings>(QStringLiteral("/dev/null"), QSettings::IniFormat);
     m_editor = std::make_unique<EditorState>(stub, EditorWorkspaceSectionStore{settings},
                                              EditorState::Environment::standard());
+    select(*m_editor);
+    InspectorPaneOptions options;
+    options.factories.subjectContent = &InspectorSubjectContent::make;
+    options.factories.modifierPicker = [](InspectorKind kind, const QSet<QString>& existing,
+                                          std::function<void(const ModifierDescriptor&)> onAdd,
+                                          VornFoundation::Binding<bool> isPresented) -> QWidget* {
+      return new ModifierPickerPopover(kind, existing, std::move(onAdd), std::move(isPresented));
+    };
+    m_pane = new InspectorPaneView(*m_editor, std::move(options), this);
+    m_pane->setGeometry(rect());
+    m_pane->refresh();
+  }
+  ~ContentGalleryPaneHost() override { delete m_pane; }
+
+  InspectorPaneView* pane() const { return m_pane; }
+
+ private:
+  std::unique_ptr<EditorState> m_editor;
+  InspectorPaneView* m_pane = nullptr;
+};
+
+// One written card, selected.
+QWidget* cardContentGalleryHost(CardKind kind, std::optional<CanvasCardMetadata::GenerationPhase> phase) {
+  return new ContentGalleryPaneHost(QStringLiteral("inspector-card-content"), [kind, phase](EditorState& editor) {
     CanvasCard card;
     card.id = QUuid::fromString(QStringLiteral("00000000-0000-4000-8400-000000000040"));
     card.kind = kind;
@@ -79,20 +109,40 @@ class CardContentGalleryHost : public QWidget {
     card.worldSize = {300, 200};
     card.metadata.scriptText = QStringLiteral("The harbour wakes before the town does.");
     card.metadata.generationPhase = phase;
-    m_editor->canvasState().setCards({card});
-    m_editor->canvasState().setSelectedCardIDs({card.id});
-    InspectorPaneOptions options;
-    options.factories.subjectContent = &InspectorSubjectContent::make;
-    m_pane = new InspectorPaneView(*m_editor, std::move(options), this);
-    m_pane->setGeometry(rect());
-    m_pane->refresh();
-  }
-  ~CardContentGalleryHost() override { delete m_pane; }
+    editor.canvasState().setCards({card});
+    editor.canvasState().setSelectedCardIDs({card.id});
+  });
+}
 
- private:
-  std::unique_ptr<EditorState> m_editor;
-  InspectorPaneView* m_pane = nullptr;
-};
+// Two video clips selected together, the first with film grain: the several-clips adder.
+ContentGalleryPaneHost* clipsContentGalleryHost() {
+  return new ContentGalleryPaneHost(QStringLiteral("inspector-clips-content"), [](EditorState& editor) {
+    Track track;
+    track.id = QUuid::fromString(QStringLiteral("00000000-0000-4000-8400-000000000060"));
+    track.name = QStringLiteral("Video 1");
+    for (int i = 0; i < 2; ++i) {
+      Clip clip;
+      clip.id = QUuid::fromString(QStringLiteral("00000000-0000-4000-8400-00000000006%1").arg(i + 1));
+      clip.mediaKind = CardKind::video;
+      clip.name = i == 0 ? QStringLiteral("Harbour at dawn") : QStringLiteral("Close-up hands");
+      clip.startTime = 4.0 * i;
+      clip.duration = 4;
+      clip.sourceDuration = 4;
+      if (i == 0) {
+        Modifier grain;
+        grain.id = QUuid::fromString(QStringLiteral("00000000-0000-4000-8400-000000000070"));
+        grain.kindID = QStringLiteral("filter.filmGrain");
+        clip.modifiers.append(grain);
+      }
+      track.clips.append(clip);
+    }
+    Timeline timeline;
+    timeline.tracks.append(track);
+    editor.timelineState().replaceTimeline(timeline);
+    editor.timelineState().selectClip(track.clips[0].id, false);
+    editor.timelineState().selectClip(track.clips[1].id, true);
+  });
+}
 
 void addInspectorContent(QList<DesignGallery::Entry>& entries) {
   ModifierRegistry::registerBuiltIns();
@@ -163,6 +213,24 @@ void addInspectorContent(QList<DesignGallery::Entry>& entries) {
                     {}});
   }
 
+  entries.append({QStringLiteral("inspector-clips-content"), QStringLiteral("several-clips"),
+                  [] { return clipsContentGalleryHost(); }, {}});
+  entries.append({QStringLiteral("inspector-clips-content"), QStringLiteral("several-clips-picker-open"),
+                  [] { return clipsContentGalleryHost(); },
+                  [](QWidget* host) {
+                    host->setAttribute(Qt::WA_DontShowOnScreen);
+                    host->show();
+                    QCoreApplication::sendPostedEvents();
+                    auto* pane = static_cast<ContentGalleryPaneHost*>(host)->pane();
+                    if (auto* add = pane->findChild<QAbstractButton*>(QStringLiteral("vorn-icon-add-modifier-to-all"))) {
+                      add->click();
+                    }
+                    // The picker fades in.
+                    QEventLoop settle;
+                    QTimer::singleShot(300, &settle, &QEventLoop::quit);
+                    settle.exec();
+                  }});
+
   using Phase = CanvasCardMetadata::GenerationPhase;
   const struct {
     const char* state;
@@ -173,7 +241,7 @@ void addInspectorContent(QList<DesignGallery::Entry>& entries) {
   for (const auto& card : cards) {
     entries.append({QStringLiteral("inspector-card-content"),
                     QString::fromUtf8(card.state),
-                    [card] { return new CardContentGalleryHost(card.kind, card.phase); },
+                    [card] { return cardContentGalleryHost(card.kind, card.phase); },
                     {}});
   }
 

@@ -1,4 +1,5 @@
-// The project list standalone: its cards, its rows, a search that matches nothing and the empty state.
+// The project list standalone: its cards, its rows, a search that matches nothing, the empty state and the
+// confirmation before a project goes to the Trash.
 #include "DesignGallery.h"
 #include "design/tokens/Palette.h"
 #include "projects/ProjectListView.h"
@@ -56,6 +57,14 @@ void addProjectList(QList<DesignGallery::Entry>& entries) {
                   [] { return galleryProjectList(true, Mode::grid, QStringLiteral(" zebra ")); }, &settleProjectList});
   entries.append({QStringLiteral("project-list-root"), QStringLiteral("empty"),
                   [] { return galleryProjectList(false, Mode::grid, {}); }, &settleProjectList});
+  entries.append({QStringLiteral("project-list-root"), QStringLiteral("delete-confirmation"),
+                  [] { return galleryProjectList(true, Mode::grid, {}); },
+                  [](QWidget* view) {
+                    settleProjectList(view);
+                    auto* list = static_cast<ProjectListView*>(view);
+                    list->requestDelete(list->listState()->projects().at(1));
+                    QCoreApplication::sendPostedEvents();
+                  }});
 }
 
 const bool projectListRegistered = DesignGallery::addSection(QStringLiteral("66-project-list"), &addProjectList);

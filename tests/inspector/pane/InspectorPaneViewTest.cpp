@@ -55,6 +55,9 @@ class InspectorPaneViewTest : public InspectorPaneFixture {
     openPaneEditor();
   }
 
+  // Stand-ins for the pane's blocks. The application passes the real ones (the marker card, the subject content,
+  // the project settings page and the modifier picker) through applicationInspectorFactories in
+  // src/app/ApplicationEditorFactories.cpp; tests/app checks them there.
   MarkerSettablePane& makePane(QWidget* parent = nullptr) {
     InspectorPaneOptions options;
     options.factories.markerCard = [this](EditorState&, const QList<double>& presets) {
@@ -165,6 +168,29 @@ TEST_F(InspectorPaneViewTest, TheOpenPickerClosesForANewSubjectOrTransitionAndOn
   timeline().setEditingTransition(std::nullopt);
   settle();
   EXPECT_FALSE(view.pickerHost().isPresented()) << "ending transition editing";
+}
+
+// A scroll or resize moves the add button while the picker is open: the same picker follows it, keeping what was
+// typed into it, and only a request for another kind builds a new one.
+TEST_F(InspectorPaneViewTest, TheOpenPickerFollowsItsButtonWithoutBeingRebuilt) {
+  InspectorPaneView& view = makePane();
+  canvas().selectCard(cardA(), false);
+  settle();
+  ModifierPickerHost& host = view.pickerHost();
+  host.present(InspectorKind::video, {}, QRectF(200, 40, 24, 24), [](const ModifierDescriptor&) {});
+  const QPointer<VornFoundation::OverlayHost> layer = view.pickerLayer();
+  ASSERT_NE(layer, nullptr);
+  const QPointer<QWidget> content = layer->content();
+  const QRectF before = layer->surfaceFrame();
+
+  host.setAnchor(QRectF(200, 100, 24, 24));
+  EXPECT_EQ(view.pickerLayer(), layer.data());
+  EXPECT_EQ(layer->content(), content.data()) << "the picker is not rebuilt";
+  EXPECT_EQ(layer->options().anchor, QRectF(200, 100, 24, 24));
+  EXPECT_EQ(layer->surfaceFrame().translated(0, -60), before);
+
+  host.setKind(InspectorKind::audio);
+  EXPECT_TRUE(content.isNull() || !content->isVisible()) << "another kind replaces the picker";
 }
 
 TEST_F(InspectorPaneViewTest, SelectingAClipEndsTransitionEditing) {

@@ -42,6 +42,8 @@ class InspectorSubjectContentTest : public InspectorPaneFixture {
     InspectorPaneFixture::SetUp();
     ModifierRegistry::registerBuiltIns();
     openPaneEditor();
+    // The application hands the pane this content and the modifier picker through applicationInspectorFactories
+    // (src/app/ApplicationEditorFactories.cpp); here the picker's pick is driven through the pane's host.
     InspectorPaneOptions options;
     options.factories.subjectContent = &InspectorSubjectContent::make;
     pane = std::make_unique<InspectorPaneView>(*editor, std::move(options));
@@ -90,7 +92,7 @@ TEST_F(InspectorSubjectContentTest, SeveralClipsOfOneKindShareAnAdderThatReaches
   settle();
   ASSERT_NE(pane->findChild<QWidget*>(QStringLiteral("inspector-multi-clip-modifier-adder")), nullptr);
   EXPECT_EQ(pane->findChild<QWidget*>(QStringLiteral("inspector-multi-clip-kind-note")), nullptr);
-  auto* add = pane->findChild<QWidget*>(QStringLiteral("inspector-multi-clip-add-modifier"));
+  auto* add = pane->findChild<QWidget*>(QStringLiteral("vorn-icon-add-modifier-to-all"));
   ASSERT_NE(add, nullptr);
   QTest::mouseClick(add, Qt::LeftButton);
   ASSERT_TRUE(pane->pickerHost().isPresented());
@@ -162,7 +164,7 @@ TEST_F(InspectorSubjectContentTest, AdderPickerOpensAtTheButtonsCurrentPlace) {
   timeline().selectClip(clipA(), false);
   timeline().selectClip(clipB(), true);
   settle();
-  auto* add = pane->findChild<QWidget*>(QStringLiteral("inspector-multi-clip-add-modifier"));
+  auto* add = pane->findChild<QWidget*>(QStringLiteral("vorn-icon-add-modifier-to-all"));
   auto* scroll = pane->findChild<QScrollArea*>(QStringLiteral("inspector-content-scroll"));
   ASSERT_NE(add, nullptr);
   ASSERT_NE(scroll, nullptr);

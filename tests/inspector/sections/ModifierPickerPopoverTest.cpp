@@ -1,6 +1,7 @@
 #include "inspector/sections/ModifierPickerPopover.h"
 
 #include "design/inputs/SearchField.h"
+#include "design/tokens/Palette.h"
 #include "modifiers/ModifierDescriptor.h"
 #include "modifiers/ModifierRegistry.h"
 
@@ -66,6 +67,26 @@ TEST_F(ModifierPickerPopoverTest, KindsOnTheSubjectAreHiddenUnlessTheyMayRepeat)
   EXPECT_EQ(ids(ModifierPickerPopover::groups(InspectorKind::audio, existing, {})),
             (QStringList{QStringLiteral("audio.speed"), QStringLiteral("audio.environment"), QStringLiteral("audio.eq"),
                          QStringLiteral("audio.gain")}));
+}
+
+// Wherever it is shown (the pane lays it over a light or a dark surface), the list stands on the popover's own
+// surface colour.
+TEST_F(ModifierPickerPopoverTest, TheListStandsOnThePopoversSurface) {
+  QWidget host;
+  QPalette light = host.palette();
+  light.setColor(QPalette::Window, Qt::white);
+  light.setColor(QPalette::Base, Qt::white);
+  host.setPalette(light);
+  host.resize(240, 320);
+  auto* picker = new ModifierPickerPopover(InspectorKind::audio, {}, {}, VornFoundation::Binding<bool>::stored(true),
+                                           &host);
+  picker->setSearchText(QStringLiteral("Gain"));
+  host.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+  const QImage picture = picker->grab().toImage();
+  // Below the one matching row, over the empty rest of the list.
+  const QColor under = picture.pixelColor(picture.width() / 2, picture.height() - 40);
+  EXPECT_EQ(under.rgb(), Palette::surface().rgb());
 }
 
 TEST_F(ModifierPickerPopoverTest, TheViewListsFiltersAndPicksThenCloses) {

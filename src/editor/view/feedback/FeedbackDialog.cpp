@@ -405,31 +405,28 @@ void FeedbackDialog::submit() {
   refreshView();
   try {
     if (!m_options.authorizedClient) throw VornError::notAuthenticated();
-    const APIClient client = m_options.authorizedClient();
     // The dialog may be closed and destroyed before the answer comes: the guard drops it then.
-    QPointer<FeedbackDialog> self(this);
-    client.post(QStringLiteral("/v1/feedback"), body.toJson(), [self](const APIClient::Result& result) {
-      if (self) self->finish(result);
-    });
+    send(QPointer<FeedbackDialog>(this), m_options.authorizedClient(), std::move(body));
   } catch (...) {
     fail(std::current_exception());
   }
 }
 
-void FeedbackDialog::finish(const APIClient::Result& result) {
+QCoro::Task<> FeedbackDialog::send(QPointer<FeedbackDialog> self, APIClient client, FeedbackSubmissionBody body) {
+  try {
+    QCoro::Task<FeedbackSubmissionResponse> request =
+        client.post<FeedbackSubmissionResponse>(QStringLiteral("/v1/feedback"), body);
+    FeedbackSubmissionResponse response = co_await request;
+    if (self) self->finish(std::move(response));
+  } catch (...) {
+    if (self) self->fail(std::current_exception());
+  }
+}
+
+void FeedbackDialog::finish(FeedbackSubmissionResponse response) {
   // Closed meanwhile: the answer is shown nowhere and nothing comes back to life.
   if (m_dismissed) return;
-  if (!result.succeeded()) {
-    fail(result.error);
-    return;
-  }
-  try {
-    m_submittedResponse = FeedbackSubmissionResponse::fromJson(result.value);
-  } catch (...) {
-    // An answer that does not fit the record is a failure, never "sent".
-    fail(std::make_exception_ptr(VornError::decoding(std::current_exception())));
-    return;
-  }
+  m_submittedResponse = std::move(response);
   m_isSubmitting = false;
   refreshView();
 }

@@ -8,6 +8,8 @@
 #include <QPointer>
 #include <QString>
 
+#include <qcoro/qcorotask.h>
+
 #include <exception>
 #include <functional>
 #include <optional>
@@ -95,7 +97,9 @@ class FeedbackDialog : public VornFoundation::Surface::ModalShell {
   FeedbackDialog(FeedbackDialogOptions options, QWidget* content, QWidget* footer, QWidget* parent);
   void buildForm(QWidget* content);
   void buildFooter(QWidget* footer);
-  void finish(const APIClient::Result& result);
+  // Awaits the back end's answer; the dialog may be gone by then, which the guard tells.
+  static QCoro::Task<> send(QPointer<FeedbackDialog> self, APIClient client, FeedbackSubmissionBody body);
+  void finish(FeedbackSubmissionResponse response);
   void fail(const std::exception_ptr& error);
   void refreshView();
 

@@ -65,7 +65,9 @@ class EditorCanvasAreaTest : public EditorStateFixture {
     return *area;
   }
 
-  // Declared before the window, which takes the area down with it.
+  // Declared before the window, which takes the area down with it. The application passes the editor's own
+  // monitor (EditorViewObjects::perfMonitor) from makeApplicationCanvasSection in
+  // src/app/ApplicationEditorFactories.cpp.
   CanvasPerfMonitor monitor;
   std::optional<QUuid> draft;
   QList<QUuid> cancelledDrafts;

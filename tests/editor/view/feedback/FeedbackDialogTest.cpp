@@ -9,7 +9,8 @@
 #include "design/interaction/WindowInteractionCoordinator.h"
 #include "design/interaction/WindowInteractionHost.h"
 #include "design/surfaces/Banner.h"
-#include "support/FakeHttpServer.h"
+#include "support/FakeAPITransport.h"
+#include "support/FakeBackend.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
@@ -31,7 +32,9 @@
 namespace vorn {
 namespace {
 
+using test::FakeBackend;
 using test::FakeHttpServer;
+using Response = FakeHttpServer::Response;
 
 class FeedbackTestTokens final : public AccessTokenProvider {
  public:
@@ -54,7 +57,8 @@ bool waitForFeedback(Predicate done) {
   return done();
 }
 
-// A feedback dialog over a shown window, talking to the fake back end on loopback.
+// A feedback dialog over a shown window, talking to the fake back end on loopback; the waits between attempts are
+// recorded instead of slept.
 class FeedbackDialogTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -64,7 +68,6 @@ class FeedbackDialogTest : public ::testing::Test {
     VornFoundation::ViewEnvironment::set(&window, VornFoundation::Environment::windowInteractionCoordinator,
                                          QPointer<VornFoundation::WindowInteractionCoordinator>(coordinator));
     new VornFoundation::WindowInteractionHost(coordinator, &window);
-    server.route(QStringLiteral("/v1/feedback"), {201, "application/json", feedbackAnswer("feature"), false});
     QObject::connect(&network, &QNetworkAccessManager::finished, [this] { ++finishedExchanges; });
   }
 
@@ -81,7 +84,12 @@ class FeedbackDialogTest : public ::testing::Test {
       ++dismissals;
       if (onDismiss) onDismiss();
     };
-    options.authorizedClient = [this] { return APIClient::authorized(tokens, &network, server.url()); };
+    options.authorizedClient = [this] {
+      APIClient client = APIClient::authorized(tokens, APIEnvironment::fixed(server.url()),
+                                               std::make_shared<URLSessionTransport>(URLSession(&network)));
+      client.sleep = waits.sleeper();
+      return client;
+    };
     dialog = new FeedbackDialog(std::move(options), &window);
     dialog->show();
     window.show();
@@ -132,8 +140,14 @@ class FeedbackDialogTest : public ::testing::Test {
   }
   QJsonObject sentBody(int index) const { return QJsonDocument::fromJson(server.requests().at(index).body).object(); }
 
+  // The answers of POST "/v1/feedback" after the route's own.
+  void scriptFeedback(Response response, int count = 1) {
+    server.script("POST", QStringLiteral("/v1/feedback"), std::move(response), count);
+  }
+
   QWidget window;
-  FakeHttpServer server;
+  FakeBackend server;
+  test::RecordedWaits waits;
   QNetworkAccessManager network;
   FeedbackTestTokens tokens;
   QPointer<FeedbackDialog> dialog;
@@ -220,7 +234,7 @@ TEST_F(FeedbackDialogTest, WithTheBoxClearTheRequestHasNoContextAndTheProviderIs
 }
 
 TEST_F(FeedbackDialogTest, WithTheBoxTickedEachAcceptedSubmitCallsTheProviderOnce) {
-  server.route(QStringLiteral("/v1/feedback"), {500, "application/json", R"({"error":{"code":"X","message":"x"}})"});
+  scriptFeedback(Response::errorEnvelope(500, QStringLiteral("X"), QStringLiteral("x")));
   open();
   fill(QStringLiteral("Crash"), QStringLiteral("It froze"));
   clickSubmit();
@@ -229,7 +243,6 @@ TEST_F(FeedbackDialogTest, WithTheBoxTickedEachAcceptedSubmitCallsTheProviderOnc
   EXPECT_EQ(contextCalls, 1);
   EXPECT_FALSE(bannerText().isEmpty());
 
-  server.route(QStringLiteral("/v1/feedback"), {201, "application/json", feedbackAnswer("feature")});
   clickSubmit();
   waitForAnswer(2);
   EXPECT_EQ(contextCalls, 2);
@@ -243,26 +256,21 @@ TEST_F(FeedbackDialogTest, FailuresShowABannerAndLeaveTheFormReadyToSendAgain) {
   const struct {
     const char* name;
     bool signedIn;
-    FakeHttpServer::Response answer;
+    std::optional<Response> answer;
     QString banner;
   } cases[] = {
-      {"no stored token",
-       false,
-       {201, "application/json", feedbackAnswer("bug")},
-       QStringLiteral("Your session expired. Please sign in again.")},
-      {"an answer that does not decode",
-       true,
-       {200, "application/json", R"({"id":"fb_1"})"},
+      {"no stored token", false, std::nullopt, QStringLiteral("Your session expired. Please sign in again.")},
+      {"an answer that does not decode", true, Response::json(200, R"({"id":"fb_1"})"),
        QStringLiteral("Something went wrong. Please try again.")},
-      {"an answer that is not JSON",
-       true,
-       {200, "text/html", "<html></html>"},
+      {"an answer that is not JSON", true, Response::html(200),
+       QStringLiteral("Something went wrong. Please try again.")},
+      {"an answer that breaks off", true, Response::truncatedJSON(201),
        QStringLiteral("Something went wrong. Please try again.")},
   };
   int exchanges = 0;
   for (const auto& c : cases) {
     tokens.token = c.signedIn ? std::optional<QString>(QStringLiteral("token-1")) : std::nullopt;
-    server.route(QStringLiteral("/v1/feedback"), c.answer);
+    if (c.answer) scriptFeedback(*c.answer);
     open();
     fill(QStringLiteral("Crash"), QStringLiteral("It froze"));
     clickSubmit();
@@ -290,8 +298,7 @@ TEST_F(FeedbackDialogTest, TheBannerGoesWithAnotherTypeButNotWithTheSameOne) {
 }
 
 TEST_F(FeedbackDialogTest, TheConfirmationNamesTheTypeTheBackEndReturned) {
-  server.route(QStringLiteral("/v1/feedback"),
-               {201, "application/json", feedbackAnswer("improvement", "fb_0123456789abcdef")});
+  scriptFeedback(Response::json(201, feedbackAnswer("improvement", "fb_0123456789abcdef")));
   open();
   fill(QStringLiteral("Crash"), QStringLiteral("It froze"));
   EXPECT_EQ(child<QLabel>("feedback-sends-as")->text(), QStringLiteral("Sends as feature"));
@@ -312,7 +319,7 @@ TEST_F(FeedbackDialogTest, TheConfirmationNamesTheTypeTheBackEndReturned) {
 }
 
 TEST_F(FeedbackDialogTest, EscapeClosesWhileTypingAndWhileARequestRuns) {
-  server.route(QStringLiteral("/v1/feedback"), {201, "application/json", feedbackAnswer("bug"), true});
+  scriptFeedback(Response::stalled());
   open();
   const QList<VornFoundation::HotkeyHandler>& handlers = VornFoundation::HotkeyRegistry::shared()->handlers();
   EXPECT_TRUE(std::any_of(handlers.begin(), handlers.end(), [](const VornFoundation::HotkeyHandler& handler) {
@@ -337,16 +344,16 @@ TEST_F(FeedbackDialogTest, AnAnswerAfterClosingChangesNothing) {
   const struct {
     const char* name;
     bool presenterDeletes;
-    FakeHttpServer::Response answer;
+    Response answer;
   } cases[] = {
-      {"success, dialog released", true, {201, "application/json", feedbackAnswer("bug")}},
+      {"success, dialog released", true, Response::json(201, feedbackAnswer("bug"))},
       {"failure, dialog released", true, {500, "text/plain", "boom"}},
-      {"success, dialog kept hidden", false, {201, "application/json", feedbackAnswer("bug")}},
+      {"success, dialog kept hidden", false, Response::json(201, feedbackAnswer("bug"))},
       {"failure, dialog kept hidden", false, {500, "text/plain", "boom"}},
   };
   int exchanges = 0;
   for (const auto& c : cases) {
-    server.route(QStringLiteral("/v1/feedback"), {201, "application/json", {}, true});
+    scriptFeedback(Response::stalled());
     onDismiss = [this, deletes = c.presenterDeletes] {
       if (deletes) {
         dialog->deleteLater();
@@ -374,6 +381,24 @@ TEST_F(FeedbackDialogTest, AnAnswerAfterClosingChangesNothing) {
       delete dialog;
     }
   }
+}
+
+TEST_F(FeedbackDialogTest, ARateLimitedSubmitIsSentAgainAfterTheWaitTheBackEndAskedFor) {
+  scriptFeedback(Response::errorEnvelope(429, QStringLiteral("RATE_LIMITED"), QStringLiteral("Slow down"))
+                     .withHeader("Retry-After", "1"));
+  open();
+  fill(QStringLiteral("Crash"), QStringLiteral("It froze"));
+  clickSubmit();
+  waitForAnswer(2);
+
+  ASSERT_EQ(server.requests().size(), 2);
+  EXPECT_EQ(*waits.seconds, QList<double>{1.0}) << "one pause of the one second asked for, between the two POSTs";
+  EXPECT_EQ(server.requests().at(0).body, server.requests().at(1).body);
+  EXPECT_EQ(server.requests().at(1).method, "POST");
+  ASSERT_TRUE(dialog->submittedResponse().has_value());
+  EXPECT_TRUE(child<QWidget>("feedback-success-state")->isVisible());
+  EXPECT_EQ(child<QLabel>("feedback-received-type")->text(), QStringLiteral("Thanks. We received this as feature."));
+  EXPECT_TRUE(bannerText().isEmpty());
 }
 
 }  // namespace

@@ -1,0 +1,22 @@
+#include "backend/ProjectsAPIPath.h"
+
+namespace vorn::ProjectsAPIPath {
+namespace {
+
+QString projectPath(const QUuid& projectID) {
+  return QStringLiteral("/v1/projects/") + projectID.toString(QUuid::WithoutBraces).toLower();
+}
+
+}  // namespace
+
+QString assetDownloadURLs(const QUuid& projectID) {
+  return projectPath(projectID) + QStringLiteral("/assets/download-urls");
+}
+
+QString headRevision(const QUuid& projectID) { return projectPath(projectID) + QStringLiteral("/revisions/head"); }
+
+QString revision(const QUuid& projectID, const QUuid& revisionID) {
+  return projectPath(projectID) + QStringLiteral("/revisions/") + revisionID.toString(QUuid::WithoutBraces).toLower();
+}
+
+}  // namespace vorn::ProjectsAPIPath

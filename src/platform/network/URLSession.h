@@ -1,0 +1,37 @@
+#pragma once
+
+#include "platform/CancellationToken.h"
+#include "platform/network/URLRequest.h"
+
+#include <QPointer>
+
+#include <qcoro/qcorotask.h>
+
+class QNetworkAccessManager;
+
+namespace vorn {
+
+// Our URL-loading session on QNetworkAccessManager: one awaitable exchange per request that finishes with the
+// whole body and the response, or throws `NetworkFailure` with the URL-loading code of what went wrong.
+// - Redirects are never followed: a 3xx answer is returned as it came, and callers treat it as an error status.
+// - A request's time-out is an idle time-out; running out of it fails as `timedOut`.
+// - Cancelling the token aborts the exchange, which fails as `cancelled`.
+// - An answer whose body breaks off (the connection closes or resets mid-body) is a transport failure, never a
+//   short body.
+// Main thread only: the exchange starts there and resumes there (QNetworkAccessManager moves the bytes on its own
+// thread). The application's back-end client uses shared().
+class URLSession {
+ public:
+  // `network` is borrowed; a session whose manager is gone fails every exchange.
+  explicit URLSession(QNetworkAccessManager* network);
+
+  // The application's session, with its own manager owned by the application object.
+  static URLSession& shared();
+
+  QCoro::Task<URLDataResult> data(URLRequest request, CancellationToken cancel = {}) const;
+
+ private:
+  QPointer<QNetworkAccessManager> m_network;
+};
+
+}  // namespace vorn

@@ -1,0 +1,194 @@
+#include "ApplicationEditorFixture.h"
+
+#include "app/AppState.h"
+#include "app/Application.h"
+#include "app/ApplicationEditorScreen.h"
+#include "app/MainWindow.h"
+#include "editor/EditorState.h"
+#include "editor/view/EditorView.h"
+#include "editor/view/canvas/EditorCanvasArea.h"
+#include "editor/workspace/EditorAssemblyWorkspace.h"
+#include "library/service/LibraryService.h"
+#include "mediasupport/TestAudio.h"
+#include "mediasupport/TestClip.h"
+#include "storage/ProjectDocumentIO.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTest>
+
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+namespace vorn::test {
+
+ScopedEnvironmentVariable::ScopedEnvironmentVariable(const char* name, const QString& value)
+    : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name)) {
+  qputenv(name, value.toUtf8());
+}
+
+ScopedEnvironmentVariable::~ScopedEnvironmentVariable() {
+  if (m_had) {
+    qputenv(m_name, m_old);
+  } else {
+    qunsetenv(m_name);
+  }
+}
+
+ApplicationEditorFixture::ApplicationEditorFixture()
+    : dataHome("XDG_DATA_HOME", home.path("data")),
+      configHome("XDG_CONFIG_HOME", home.path("config")),
+      libraryRoot("VORN_LIBRARY_ROOT_FOR_TESTS", home.path("library")) {
+  QDir().mkpath(home.path("media"));
+  QDir().mkpath(home.path("library"));
+}
+
+ApplicationEditorFixture::~ApplicationEditorFixture() {
+  view = nullptr;
+  app.reset();
+}
+
+namespace {
+
+Asset mediaAsset(const QString& path, Asset::AssetType type, const QString& name) {
+  Asset asset;
+  asset.id = QUuid::createUuid();
+  asset.type = type;
+  asset.name = name;
+  asset.url = QUrl::fromLocalFile(path);
+  asset.createdAt = QDateTime(QDate(2025, 3, 1), QTime(12, 0), Qt::UTC);
+  asset.fileSize = QFileInfo(path).size();
+  return asset;
+}
+
+}  // namespace
+
+Asset ApplicationEditorFixture::videoAsset(const QString& name, const QColor& color) {
+  const QString path = home.path(QStringLiteral("media/") + name + QStringLiteral(".mov"));
+  TestClipSpec spec;
+  spec.withAudio = true;
+  spec.pixel = [color](int, int, int) { return color; };
+  const QString failure = writeTestClip(path, spec);
+  EXPECT_TRUE(failure.isEmpty()) << failure.toStdString();
+  Asset asset = mediaAsset(path, Asset::AssetType::video, name);
+  asset.duration = 2.0;
+  asset.width = spec.size.width();
+  asset.height = spec.size.height();
+  return asset;
+}
+
+Asset ApplicationEditorFixture::audioAsset(const QString& name) {
+  const QString path = home.path(QStringLiteral("media/") + name + QStringLiteral(".wav"));
+  constexpr int kRate = 48000;
+  std::vector<float> samples(2 * kRate);
+  for (int i = 0; i < kRate; ++i) {
+    const float value = 0.5f * static_cast<float>(std::sin(2 * std::numbers::pi * 440.0 * i / kRate));
+    samples[2 * i] = value;
+    samples[2 * i + 1] = value;
+  }
+  const QString failure = writeTestAudio(path, samples, 2, kRate);
+  EXPECT_TRUE(failure.isEmpty()) << failure.toStdString();
+  Asset asset = mediaAsset(path, Asset::AssetType::audio, name);
+  asset.duration = 1.0;
+  return asset;
+}
+
+Asset ApplicationEditorFixture::imageAsset(const QString& name, const QImage& picture) {
+  const QString path = home.path(QStringLiteral("media/") + name + QStringLiteral(".png"));
+  EXPECT_TRUE(picture.save(path));
+  Asset asset = mediaAsset(path, Asset::AssetType::image, name);
+  asset.width = picture.width();
+  asset.height = picture.height();
+  return asset;
+}
+
+CanvasCard ApplicationEditorFixture::cardOf(const Asset& asset, CardKind kind, double x, double y) {
+  CanvasCard card;
+  card.id = QUuid::createUuid();
+  card.assetID = asset.id;
+  card.kind = kind;
+  card.label = asset.name;
+  card.worldPosition = WorldPoint{x, y};
+  std::optional<WorldSize> mediaSize;
+  if (asset.width && asset.height) {
+    mediaSize = WorldSize{static_cast<double>(*asset.width), static_cast<double>(*asset.height)};
+  }
+  card.worldSize = CanvasCard::defaultWorldSize(kind, mediaSize);
+  return card;
+}
+
+Clip ApplicationEditorFixture::clipOf(const Asset& asset, CardKind kind, double duration) {
+  Clip clip;
+  clip.id = QUuid::createUuid();
+  clip.assetID = asset.id;
+  clip.mediaKind = kind;
+  clip.duration = duration;
+  clip.sourceDuration = duration;
+  clip.name = asset.name;
+  return clip;
+}
+
+std::optional<LibraryItem> ApplicationEditorFixture::importIntoLibrary(const QString& path, LibraryItem::Kind kind) {
+  QFuture<LibraryItem> imported = LibraryService::shared().importFile(QUrl::fromLocalFile(path), kind);
+  if (!QTest::qWaitFor([&] { return imported.isFinished(); }, 10000)) return std::nullopt;
+  try {
+    return imported.result();
+  } catch (...) {
+    return std::nullopt;
+  }
+}
+
+Project ApplicationEditorFixture::project(const QString& name, const QList<Track::TrackType>& tracks) {
+  Project project;
+  project.id = QUuid::createUuid();
+  project.revisionID = QUuid::createUuid();
+  project.name = name;
+  project.shortID = QStringLiteral("ED-0106");
+  project.createdAt = QDateTime(QDate(2025, 3, 1), QTime(12, 0), Qt::UTC);
+  project.modifiedAt = project.createdAt;
+  int counts[3] = {0, 0, 0};
+  for (const Track::TrackType type : tracks) {
+    static const char* const names[] = {"VIDEO", "AUDIO", "TEXT"};
+    const int index = static_cast<int>(type);
+    Track track;
+    track.id = QUuid::createUuid();
+    track.type = type;
+    track.name = QStringLiteral("%1 %2").arg(QString::fromLatin1(names[index])).arg(++counts[index]);
+    project.timeline.tracks.append(track);
+  }
+  return project;
+}
+
+EditorView* ApplicationEditorFixture::open(const Project& project) {
+  const QString bundle = home.path(QStringLiteral("projects/") + project.name + QStringLiteral(".vornproj"));
+  QDir().mkpath(home.path("projects"));
+  ProjectDocumentIO::writeNewBundle(project, bundle);
+  app = std::make_unique<Application>(Application::LaunchInputs{
+      {QStringLiteral("/usr/bin/vorn-studio"), QStringLiteral("--vorn-verification-mode"), bundle},
+      {},
+      home.path("settings.ini")});
+  app->mainWindow()->resize(1440, 900);
+  app->mainWindow()->show();
+  const bool loaded = QTest::qWaitFor(
+      [&] {
+        EditorState* state = editorStateOfActiveEditor(app->appState()->activeEditorState());
+        return state && !state->isLoadingProject() && !state->projectLoadErrorMessage() &&
+               state->fullProject().name == project.name;
+      },
+      10000);
+  view = loaded ? app->mainWindow()->findChild<EditorView*>() : nullptr;
+  return view;
+}
+
+EditorState* ApplicationEditorFixture::editor() const { return view ? view->state() : nullptr; }
+
+EditorAssemblyWorkspace* ApplicationEditorFixture::workspace() const {
+  return view ? qobject_cast<EditorAssemblyWorkspace*>(view->assemblyWorkspace()) : nullptr;
+}
+
+EditorCanvasArea* ApplicationEditorFixture::canvasArea() const {
+  return view ? qobject_cast<EditorCanvasArea*>(view->canvasSection()) : nullptr;
+}
+
+}  // namespace vorn::test

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "model/Asset.h"
+#include "model/CanvasCard.h"
+#include "model/LibraryItem.h"
+#include "model/Project.h"
+#include "support/TempDir.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+#include <gtest/gtest.h>
+
+namespace vorn {
+
+class Application;
+class EditorAssemblyWorkspace;
+class EditorCanvasArea;
+class EditorState;
+class EditorView;
+
+namespace test {
+
+// Sets an environment variable for the life of the object and puts back what was there.
+class ScopedEnvironmentVariable {
+ public:
+  ScopedEnvironmentVariable(const char* name, const QString& value);
+  ~ScopedEnvironmentVariable();
+  ScopedEnvironmentVariable(const ScopedEnvironmentVariable&) = delete;
+  ScopedEnvironmentVariable& operator=(const ScopedEnvironmentVariable&) = delete;
+
+ private:
+  const char* m_name;
+  bool m_had;
+  QByteArray m_old;
+};
+
+// The whole application over a temporary home (data, settings and the Library), opened the way a person opens a
+// project: the bundle written on disk with media made on the fly, given on the command line, in a 1440 × 900
+// window. Everything the tests reach is what the application itself built.
+class ApplicationEditorFixture : public ::testing::Test {
+ protected:
+  ApplicationEditorFixture();
+  ~ApplicationEditorFixture() override;
+
+  // ---- Media in the temporary home ----
+  // A 64 × 48 clip of two seconds at 12 frames a second in one colour, with a silent sound track.
+  Asset videoAsset(const QString& name, const QColor& color);
+  // One second of a 440 Hz tone at half scale, stereo at 48 kHz.
+  Asset audioAsset(const QString& name);
+  Asset imageAsset(const QString& name, const QImage& picture);
+  // A card of the asset at a world point, as the canvas places media.
+  static CanvasCard cardOf(const Asset& asset, CardKind kind, double x, double y);
+  // A clip of the whole asset at the start of the timeline.
+  static Clip clipOf(const Asset& asset, CardKind kind, double duration);
+  // The file copied into the Library as a new item.
+  std::optional<LibraryItem> importIntoLibrary(const QString& path, LibraryItem::Kind kind);
+
+  // ---- The project ----
+  // An empty project with the given tracks (video, audio or text), ready for cards, assets and clips.
+  static Project project(const QString& name, const QList<Track::TrackType>& tracks);
+  // Writes the project, starts the application on it and waits until its editor has loaded it; none when the
+  // load never finished.
+  EditorView* open(const Project& project);
+
+  EditorState* editor() const;
+  EditorAssemblyWorkspace* workspace() const;
+  EditorCanvasArea* canvasArea() const;
+
+  test::TempDir home;
+  ScopedEnvironmentVariable dataHome;
+  ScopedEnvironmentVariable configHome;
+  ScopedEnvironmentVariable libraryRoot;
+  std::unique_ptr<Application> app;
+  EditorView* view = nullptr;
+};
+
+}  // namespace test
+}  // namespace vorn

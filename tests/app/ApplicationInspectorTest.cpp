@@ -1,0 +1,282 @@
+// What a person sees of the inspector, the canvas read-out and read-only mode in the editor the application builds.
+
+#include "ApplicationEditorFixture.h"
+
+#include "app/AppState.h"
+#include "app/Application.h"
+#include "app/EditorViewObjects.h"
+#include "app/MainWindow.h"
+#include "canvas/board/CanvasBoard.h"
+#include "design/inputs/SearchField.h"
+#include "design/overlay/OverlayHost.h"
+#include "editor/CanvasState.h"
+#include "editor/EditorState.h"
+#include "editor/TimelineState.h"
+#include "editor/support/EditorReadOnlyInert.h"
+#include "editor/view/EditorView.h"
+#include "editor/view/canvas/EditorCanvasArea.h"
+#include "editor/workspace/EditorAssemblyWorkspace.h"
+#include "editor/workspace/WorkspaceInspectorColumn.h"
+#include "inspector/editors/ProjectSettingsRows.h"
+#include "inspector/editors/ProjectSettingsView.h"
+#include "inspector/editors/ProjectThumbnailSettingsSection.h"
+#include "inspector/pane/InspectorPaneView.h"
+#include "inspector/sections/ModifierPickerPopover.h"
+#include "media/CanvasPerfMonitor.h"
+#include "timeline/monitor/PlayerController.h"
+#include "media/views/CanvasPerfHUD.h"
+#include "timeline/bars/TimelineToolbar.h"
+#include "timeline/panel/TimelineView.h"
+
+#include <QAbstractButton>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace vorn {
+namespace {
+
+using test::ApplicationEditorFixture;
+
+class ApplicationInspector : public ApplicationEditorFixture {
+ protected:
+  // Two clips of one red shot end to end on the video track, and a card the canvas generated.
+  Project twoClipProject() {
+    Project made = project(QStringLiteral("Inspected"), {Track::TrackType::video});
+    const Asset shot = videoAsset(QStringLiteral("shot"), Qt::red);
+    made.assets.append(shot);
+    for (int index = 0; index < 2; ++index) {
+      Clip clip = clipOf(shot, CardKind::video, 2);
+      clip.name = QStringLiteral("Shot %1").arg(index + 1);
+      clip.startTime = 2.0 * index;
+      made.timeline.tracks.first().clips.append(clip);
+    }
+    CanvasCard generated = cardOf(shot, CardKind::video, 0, 0);
+    generated.metadata.generationPhase = CanvasCardMetadata::GenerationPhase::complete();
+    made.canvas.cards.append(generated);
+    return made;
+  }
+
+  QList<QUuid> clipIDs() const {
+    QList<QUuid> ids;
+    for (const Clip& clip : editor()->timelineState().timeline().tracks.first().clips) ids.append(clip.id);
+    return ids;
+  }
+  QStringList modifierKinds(const QUuid& clipID) const {
+    QStringList kinds;
+    const auto found = editor()->timelineState().findClip(clipID);
+    if (!found) return {QStringLiteral("<no clip>")};
+    for (const Modifier& modifier : found->clip.modifiers) kinds << modifier.kindID;
+    return kinds;
+  }
+
+  // What the workspace's inspector column shows once its refresh has run.
+  QWidget* columnContent() {
+    QCoreApplication::sendPostedEvents();
+    EditorWorkspaceInspectorPane* column = workspace() ? workspace()->inspectorPane() : nullptr;
+    return column ? column->contentWidget() : nullptr;
+  }
+  InspectorPaneView* inspectorPane() { return qobject_cast<InspectorPaneView*>(columnContent()); }
+
+  // Clicks `button`, finds the kind by name in the picker the pane opens, and clicks its row.
+  static void pickModifier(InspectorPaneView* pane, QWidget* button, const QString& search, const QString& kindID) {
+    ASSERT_NE(button, nullptr);
+    QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane->pickerLayer() != nullptr; }, 2000)) << "no picker opened";
+    auto* picker = pane->pickerLayer()->findChild<ModifierPickerPopover*>();
+    ASSERT_NE(picker, nullptr);
+    QTest::keyClicks(picker->searchField()->lineEdit(), search);
+    auto* row = picker->findChild<QAbstractButton*>(QStringLiteral("inspector-modifier-picker-") + kindID);
+    ASSERT_NE(row, nullptr) << "picker lists " << picker->shownKindIDs().join(',').toStdString();
+    QTest::mouseClick(row, Qt::LeftButton, {}, row->rect().center());
+  }
+};
+
+TEST_F(ApplicationInspector, APickedModifierGoesOnTheClipAndOnEverySelectedClip) {
+  ASSERT_NE(open(twoClipProject()), nullptr);
+  view->selectSection(EditorSection::editor);
+  const QList<QUuid> clips = clipIDs();
+  ASSERT_EQ(clips.size(), 2);
+  TimelineState& timeline = editor()->timelineState();
+
+  // One clip: the modifier list's add button.
+  timeline.selectClip(clips[0], false);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return inspectorPane() && inspectorPane()->contentChild(); }, 3000));
+  InspectorPaneView* pane = inspectorPane();
+  pickModifier(pane, pane->findChild<QWidget*>(QStringLiteral("inspector-modifiers-add")), QStringLiteral("Blur"),
+               QStringLiteral("filter.blur"));
+  EXPECT_TRUE(modifierKinds(clips[0]).contains(QStringLiteral("filter.blur")));
+  EXPECT_FALSE(modifierKinds(clips[1]).contains(QStringLiteral("filter.blur")));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return pane->pickerLayer() == nullptr; }, 2000)) << "a pick closes the picker";
+
+  // Several clips of one kind: the adder's button reaches each clip that can take the kind.
+  timeline.selectClip(clips[1], true);
+  QWidget* addToAll = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        pane = inspectorPane();
+        addToAll = pane ? pane->findChild<QWidget*>(QStringLiteral("vorn-icon-add-modifier-to-all")) : nullptr;
+        return addToAll != nullptr;
+      },
+      3000));
+  EXPECT_EQ(addToAll->accessibleName(), QStringLiteral("Add Modifier to all"));
+  pickModifier(pane, addToAll, QStringLiteral("Film"), QStringLiteral("filter.filmGrain"));
+  for (const QUuid& clip : clips) {
+    EXPECT_TRUE(modifierKinds(clip).contains(QStringLiteral("filter.filmGrain"))) << clip.toString().toStdString();
+  }
+  EXPECT_EQ(modifierKinds(clips[0]).count(QStringLiteral("filter.blur")), 1);
+  // Each clip that changed is its own undo step. The selection is a set, so which clip took the
+  // modifier last is not fixed: one undo takes it off exactly one clip, the next off the other.
+  const auto clipsWithGrain = [&] {
+    int count = 0;
+    for (const QUuid& clip : clips) count += modifierKinds(clip).contains(QStringLiteral("filter.filmGrain")) ? 1 : 0;
+    return count;
+  };
+  editor()->undo();
+  EXPECT_EQ(clipsWithGrain(), 1);
+  editor()->undo();
+  EXPECT_EQ(clipsWithGrain(), 0);
+  EXPECT_EQ(modifierKinds(clips[0]).count(QStringLiteral("filter.blur")), 1) << "the earlier pick is its own step";
+}
+
+TEST_F(ApplicationInspector, TheProjectSettingsPageShowsTheProjectAndSetsAndClearsItsThumbnail) {
+  ASSERT_NE(open(twoClipProject()), nullptr);
+  view->selectSection(EditorSection::editor);
+  EditorState& state = *editor();
+  ASSERT_EQ(inspectorPane(), nullptr) << "with nothing selected the column shows the project information";
+
+  state.setProjectSettingsPresented(true);
+  inspector::ProjectSettingsView* page = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        page = inspectorPane() ? inspectorPane()->findChild<inspector::ProjectSettingsView*>() : nullptr;
+        return page && page->isVisible();
+      },
+      3000));
+  const auto rowValue = [&](auto* row) { return row ? row->value() : QStringLiteral("<none>"); };
+  auto* status = page->findChild<inspector::ProjectInfoSettingsSection*>()
+                     ->findChild<inspector::ProjectSettingsStatusRow*>();
+  EXPECT_EQ(rowValue(status), QStringLiteral("Ready"));
+  QStringList aiValues;
+  for (auto* row : page->findChild<inspector::ProjectAIContextSettingsSection*>()
+                       ->findChildren<inspector::ProjectSettingsReadOnlyRow*>()) {
+    aiValues << row->value();
+  }
+  EXPECT_TRUE(aiValues.contains(QStringLiteral("1 total · 1 done"))) << aiValues.join('|').toStdString();
+
+  // The frame under the playhead becomes the thumbnail once the program monitor has built the timeline; clearing
+  // removes it again.
+  inspector::ProjectThumbnailSettingsSection* thumbnail = page->thumbnail();
+  ASSERT_TRUE(thumbnail->useFrameButton()->isVisible());
+  PlayerController* player = EditorViewObjects::of(state)->player();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return player->isReady(); }, 10000)) << "the monitor never built the timeline";
+  state.timelineState().seek(1.0, false);
+  QTest::mouseClick(thumbnail->useFrameButton(), Qt::LeftButton, {}, thumbnail->useFrameButton()->rect().center());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return thumbnail->thumbnailImage().has_value(); }, 10000));
+  ASSERT_TRUE(state.projectThumbnailURL().has_value());
+  const QString stored = state.projectThumbnailURL()->toLocalFile();
+  EXPECT_TRUE(QFileInfo::exists(stored)) << stored.toStdString();
+  const QImage shown = *thumbnail->thumbnailImage();
+  const QColor centre = shown.pixelColor(shown.width() / 2, shown.height() / 2);
+  EXPECT_GT(centre.red(), 180) << "the red shot, not a blank frame";
+  EXPECT_LT(centre.green(), 80);
+
+  thumbnail->setThumbnailHovered(true);
+  QTest::mouseClick(thumbnail->clearHoverButton(), Qt::LeftButton, {}, thumbnail->clearHoverButton()->rect().center());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !thumbnail->thumbnailImage().has_value(); }, 5000));
+  EXPECT_FALSE(state.projectThumbnailURL().has_value());
+  EXPECT_FALSE(QFileInfo::exists(stored));
+
+  // Selecting a clip closes the page; the inspector shows the clip instead.
+  state.timelineState().selectClip(clipIDs().first(), false);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !state.isProjectSettingsPresented(); }, 2000));
+}
+
+TEST_F(ApplicationInspector, CtrlShiftPShowsTheCanvasReadOutFedByTheCanvas) {
+  ASSERT_NE(open(twoClipProject()), nullptr);
+  view->selectSection(EditorSection::canvas);
+  EditorCanvasArea* area = canvasArea();
+  ASSERT_NE(area, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return area->board()->isActive() && area->board()->isVisible(); }, 3000));
+  EXPECT_EQ(area->perfHUD(), nullptr);
+
+  QTest::keyClick(app->mainWindow(), Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return area->perfHUD() && area->perfHUD()->isVisible(); }, 2000));
+  CanvasPerfMonitor* monitor = &area->board()->perfMonitor();
+  ASSERT_TRUE(monitor->isEnabled());
+
+  // Moving the canvas runs passes the read-out counts, with the cards it culled and the gesture under way.
+  CanvasState& canvas = editor()->canvasState();
+  canvas.setPanning(true);
+  EXPECT_EQ(monitor->statistics().lastInteraction, QStringLiteral("pan"));
+  const bool fed = QTest::qWaitFor(
+      [&] {
+        canvas.setViewportOffset(canvas.viewportOffset() + QPointF(3, 2));
+        const CanvasPerfMonitor::Statistics& shown = monitor->statistics();
+        return shown.hostBodiesPerSecond > 0 && shown.totalCardCount == 1 && shown.fps > 0;
+      },
+      5000);
+  canvas.setPanning(false);
+  EXPECT_TRUE(fed) << "host/s " << monitor->statistics().hostBodiesPerSecond << ", cards "
+                   << monitor->statistics().totalCardCount << ", fps " << monitor->statistics().fps;
+  EXPECT_EQ(monitor->statistics().lastInteraction, QStringLiteral("idle"));
+
+  QTest::keyClick(app->mainWindow(), Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_FALSE(monitor->isEnabled());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return area->perfHUD() == nullptr; }, 2000));
+}
+
+TEST_F(ApplicationInspector, ReadOnlyModeDisablesAndDimsTheEditingControls) {
+  ASSERT_NE(open(twoClipProject()), nullptr);
+  view->selectSection(EditorSection::editor);
+  EditorState& state = *editor();
+  state.setProjectResolution(1280, 720);
+  state.timelineState().selectClip(clipIDs().first(), false);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return inspectorPane() != nullptr; }, 3000));
+  auto* undo = view->toolbar()->findChild<QAbstractButton*>(QStringLiteral("editor.toolbar.undo"));
+  ASSERT_NE(undo, nullptr);
+  ASSERT_TRUE(undo->isEnabled());
+  auto* timelineBar = workspace()->timelineView()->findChild<TimelineToolbar*>();
+  ASSERT_NE(timelineBar, nullptr);
+
+  // Each wrapped part of the editor, with the opacity its kind dims to.
+  const auto inertOf = [](QWidget* area) {
+    QList<EditorReadOnlyInert*> found = area->findChildren<EditorReadOnlyInert*>();
+    return found.isEmpty() ? nullptr : found.first();
+  };
+  const struct {
+    const char* name;
+    QWidget* area;
+    double dimmed;
+  } parts[] = {{"toolbar", view->toolbar(), 0.5},
+               {"timeline bar", timelineBar, 0.5},
+               {"program monitor bar", workspace()->findChild<QWidget*>(QStringLiteral("editor.programMonitor.controlBar")),
+                0.5},
+               {"inspector", inspectorPane(), 0.68}};
+
+  state.setEditingMode(EditorState::EditingMode::readOnlyHeldBy(QStringLiteral("Studio Mac")));
+  EXPECT_NE(view->readOnlyBanner(), nullptr);
+  EXPECT_FALSE(undo->isEnabled());
+  QTest::mouseClick(undo, Qt::LeftButton, {}, undo->rect().center());
+  EXPECT_EQ(state.fullProject().resolution.width, 1280) << "a click on the dimmed undo does nothing";
+  for (const auto& part : parts) {
+    SCOPED_TRACE(part.name);
+    ASSERT_NE(part.area, nullptr);
+    EditorReadOnlyInert* inert = inertOf(part.area);
+    ASSERT_NE(inert, nullptr);
+    EXPECT_TRUE(inert->isReadOnly());
+    EXPECT_DOUBLE_EQ(inert->targetOpacity(), part.dimmed);
+  }
+
+  state.setEditingMode(EditorState::EditingMode::editable());
+  EXPECT_TRUE(undo->isEnabled());
+  for (const auto& part : parts) {
+    SCOPED_TRACE(part.name);
+    EXPECT_FALSE(inertOf(part.area)->isReadOnly());
+  }
+}
+
+}  // namespace
+}  // namespace vorn

@@ -1,0 +1,135 @@
+#include "support/FakeBackend.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QHostAddress>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTcpSocket>
+
+#include <gtest/gtest.h>
+
+namespace vorn {
+namespace {
+
+using test::FakeBackend;
+using test::FakeHttpServer;
+using Response = FakeHttpServer::Response;
+
+// Writes raw bytes to the server (in pieces, as a slow client would) and collects what comes back until the
+// connection closes or `answers` answers have arrived.
+QByteArray exchangeRaw(const FakeHttpServer& server, const QList<QByteArray>& pieces, int answers = 1) {
+  QTcpSocket socket;
+  socket.connectToHost(QHostAddress::LocalHost, server.port());
+  if (!socket.waitForConnected(2000)) return "not connected";
+  QByteArray received;
+  const QDeadlineTimer deadline(3000);
+  for (const QByteArray& piece : pieces) {
+    socket.write(piece);
+    socket.flush();
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
+  while (received.count("HTTP/1.1 ") < answers && socket.state() == QAbstractSocket::ConnectedState &&
+         !deadline.hasExpired()) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    socket.waitForReadyRead(10);
+    received += socket.readAll();
+  }
+  received += socket.readAll();
+  return received;
+}
+
+TEST(FakeHttpServer, MalformedRequestsAreRefusedAndTheServerGoesOn) {
+  FakeHttpServer server;
+  server.route(QStringLiteral("/ok"), Response::json(200, "{}"));
+  const struct {
+    const char* name;
+    QByteArray request;
+    QByteArray status;
+  } cases[] = {
+      {"no target", "GET\r\n\r\n", "400"},
+      {"a target without a slash", "GET ok HTTP/1.1\r\n\r\n", "400"},
+      {"not HTTP", "GET /ok SPDY/3\r\n\r\n", "400"},
+      {"a method with a space in it", "G T /ok HTTP/1.1\r\n\r\n", "400"},
+      {"a header line without a colon", "GET /ok HTTP/1.1\r\nHost\r\n\r\n", "400"},
+      {"a negative length", "POST /ok HTTP/1.1\r\nContent-Length: -5\r\n\r\n", "400"},
+      {"a length that is no number", "POST /ok HTTP/1.1\r\nContent-Length: 1e3\r\n\r\n", "400"},
+      {"a huge length", "POST /ok HTTP/1.1\r\nContent-Length: 99999999999999999999\r\n\r\n", "400"},
+      {"a chunked body", "POST /ok HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n", "501"},
+      {"a head without end", "GET /ok HTTP/1.1\r\nX: " + QByteArray(70 * 1024, 'a'), "431"},
+  };
+  for (const auto& c : cases) {
+    const QByteArray answer = exchangeRaw(server, {c.request});
+    EXPECT_TRUE(answer.startsWith("HTTP/1.1 " + c.status)) << c.name << ": " << answer.left(40).constData();
+  }
+  EXPECT_TRUE(server.requests().isEmpty());
+  EXPECT_TRUE(exchangeRaw(server, {"GET /ok HTTP/1.1\r\n\r\n"}).startsWith("HTTP/1.1 200"));
+}
+
+TEST(FakeHttpServer, RequestsArriveInPiecesOrSeveralAtOnce) {
+  FakeHttpServer server;
+  server.route("POST", QStringLiteral("/echo"),
+               [](const FakeHttpServer::Request& request) { return Response::json(200, request.body); });
+  const QByteArray answer = exchangeRaw(server,
+                                        {"POST /echo HTTP/1.1\r\nContent-Le", "ngth: 7\r\n\r\n{\"a\"",
+                                         ":1}POST /echo HTTP/1.1\r\n", "Content-Length: 2\r\n\r\n[]"},
+                                        2);
+  EXPECT_EQ(answer.count("HTTP/1.1 200"), 2) << answer.constData();
+  ASSERT_EQ(server.requests().size(), 2);
+  EXPECT_EQ(server.requests().at(0).body, QByteArray(R"({"a":1})"));
+  EXPECT_EQ(server.requests().at(1).body, QByteArray("[]"));
+}
+
+TEST(FakeHttpServer, RoutesMatchByMethodPathAndSegmentAndScriptsComeFirst) {
+  FakeHttpServer server;
+  server.route("DELETE", QStringLiteral("/v1/devices/{id}"), [](const FakeHttpServer::Request& request) {
+    return Response::json(200, request.parameters.value(QStringLiteral("id")).toUtf8());
+  });
+  server.route("GET", QStringLiteral("/v1/devices/{id}"), Response::json(200, "get"));
+  server.script("DELETE", QStringLiteral("/v1/devices/{id}"), Response::errorEnvelope(409, QStringLiteral("BUSY")), 2);
+  const struct {
+    QByteArray request;
+    QByteArray answer;
+  } cases[] = {
+      {"DELETE /v1/devices/d-1 HTTP/1.1\r\n\r\n", "409"},     {"DELETE /v1/devices/d-2 HTTP/1.1\r\n\r\n", "409"},
+      {"DELETE /v1/devices/d-3?x=1 HTTP/1.1\r\n\r\n", "d-3"}, {"GET /v1/devices/d-4 HTTP/1.1\r\n\r\n", "get"},
+      {"PUT /v1/devices/d-5 HTTP/1.1\r\n\r\n", "404"},        {"DELETE /v1/devices/ HTTP/1.1\r\n\r\n", "404"},
+      {"DELETE /v1/devices/a/b HTTP/1.1\r\n\r\n", "404"},
+  };
+  for (const auto& c : cases) {
+    const QByteArray answer = exchangeRaw(server, {c.request});
+    EXPECT_TRUE(answer.contains(c.answer)) << c.request.constData() << " -> " << answer.constData();
+  }
+}
+
+TEST(FakeBackend, SeedsReplaceRoutesAndBadSeedsAreNamed) {
+  FakeBackend backend;
+  EXPECT_EQ(backend.seed(R"({"GET /v1/me": {"status": 503, "body": "down", "headers": {"Retry-After": "3"}}})"),
+            std::nullopt);
+  const QByteArray answer = exchangeRaw(backend, {"GET /v1/me HTTP/1.1\r\nAuthorization: Bearer t\r\n\r\n"});
+  EXPECT_TRUE(answer.startsWith("HTTP/1.1 503")) << answer.constData();
+  EXPECT_TRUE(answer.contains("Retry-After: 3"));
+  EXPECT_TRUE(answer.contains("x-vorn-entitlements: ent-1"));
+  EXPECT_TRUE(answer.endsWith("down"));
+  for (const char* bad : {"[]", "{", R"({"/v1/me": {}})", R"({"GET v1/me": {}})", R"({"GET /v1/me": 5})"})
+    EXPECT_TRUE(backend.seed(bad).has_value()) << bad;
+}
+
+TEST(FakeBackend, FeedbackIsStoredOnlyWithATokenAndTheThreeTexts) {
+  FakeBackend backend;
+  auto post = [&backend](const QByteArray& authorization, const QByteArray& body) {
+    return exchangeRaw(backend, {"POST /v1/feedback HTTP/1.1\r\n" + authorization +
+                                 "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body});
+  };
+  EXPECT_TRUE(post({}, R"({"type":"bug","subject":"s","description":"d"})").startsWith("HTTP/1.1 401"));
+  EXPECT_TRUE(post("Authorization: Bearer t\r\n", R"({"type":"bug","subject":"s"})").startsWith("HTTP/1.1 400"));
+  const QByteArray stored = post("Authorization: Bearer t\r\n", R"({"type":"bug","subject":"s","description":"d"})");
+  ASSERT_TRUE(stored.startsWith("HTTP/1.1 201")) << stored.constData();
+  const QJsonObject answer = QJsonDocument::fromJson(stored.mid(stored.indexOf("\r\n\r\n") + 4)).object();
+  EXPECT_EQ(answer.value(QStringLiteral("id")).toString(), QStringLiteral("fb_0001"));
+  EXPECT_EQ(answer.value(QStringLiteral("type")).toString(), QStringLiteral("bug"));
+  EXPECT_EQ(answer.value(QStringLiteral("status")).toString(), QStringLiteral("received"));
+}
+
+}  // namespace
+}  // namespace vorn

@@ -1,0 +1,167 @@
+#include "platform/CancellationToken.h"
+#include "platform/network/NetworkFailure.h"
+#include "platform/network/URLSession.h"
+#include "support/AwaitTask.h"
+#include "support/FakeHttpServer.h"
+
+#include <QElapsedTimer>
+#include <QHostAddress>
+#include <QNetworkAccessManager>
+#include <QTcpServer>
+#include <QTimer>
+
+#include <qcoro/qcorotimer.h>
+
+#include <gtest/gtest.h>
+
+namespace vorn {
+namespace {
+
+using test::FakeHttpServer;
+using Response = FakeHttpServer::Response;
+
+// One exchange against the loopback server, with a short idle time-out so stalls end in a moment.
+class URLSessionTest : public ::testing::Test {
+ protected:
+  test::Awaited<URLDataResult> exchange(URLRequest request, CancellationToken cancel = {}) {
+    if (request.url.isEmpty()) request.url = server.url(QStringLiteral("/thing"));
+    request.timeout = std::chrono::milliseconds(150);
+    return test::awaitTask(session.data(std::move(request), std::move(cancel)));
+  }
+
+  static std::optional<URLErrorCode> codeOf(const test::Awaited<URLDataResult>& outcome) {
+    const std::optional<NetworkFailure> failure = outcome.errorAs<NetworkFailure>();
+    return failure ? std::optional(failure->code) : std::nullopt;
+  }
+
+  FakeHttpServer server;
+  QNetworkAccessManager network;
+  URLSession session{&network};
+};
+
+TEST_F(URLSessionTest, AnswersComeBackWholeWhateverTheirStatus) {
+  server.route("PATCH", QStringLiteral("/thing"),
+               Response::json(409, R"({"error":{}})").withHeader("Retry-After", "3").withHeader("X-Extra", "x"));
+  URLRequest request;
+  request.method = "PATCH";
+  request.headers.set("Content-Type", "application/merge-patch+json");
+  request.body = QByteArray(R"({"a":1})");
+  const auto outcome = exchange(request);
+  ASSERT_TRUE(outcome.succeeded());
+  EXPECT_EQ(outcome.value->response.statusCode, 409);
+  EXPECT_EQ(outcome.value->data, QByteArray(R"({"error":{}})"));
+  EXPECT_EQ(outcome.value->response.headers.value("retry-after"), QByteArray("3"));
+  ASSERT_EQ(server.requests().size(), 1);
+  EXPECT_EQ(server.requests().first().method, "PATCH");
+  EXPECT_EQ(server.requests().first().body, QByteArray(R"({"a":1})"));
+  EXPECT_EQ(server.requests().first().headers.value("content-type"), "application/merge-patch+json");
+}
+
+TEST_F(URLSessionTest, ARequestWithoutABodySendsNone) {
+  server.route("GET", QStringLiteral("/thing"), Response::json(200, "{}"));
+  server.route("PUT", QStringLiteral("/thing"), Response::json(200, "{}"));
+  ASSERT_TRUE(exchange({}).succeeded());
+  URLRequest emptyPut;
+  emptyPut.method = "PUT";
+  emptyPut.body = QByteArray();
+  ASSERT_TRUE(exchange(emptyPut).succeeded());
+  ASSERT_EQ(server.requests().size(), 2);
+  EXPECT_FALSE(server.requests().at(0).headers.contains("content-length"));
+  EXPECT_TRUE(server.requests().at(0).body.isEmpty());
+  EXPECT_EQ(server.requests().at(1).headers.value("content-length"), "0") << "an empty body is still a body";
+}
+
+TEST_F(URLSessionTest, RedirectsAreNeverFollowed) {
+  server.route(QStringLiteral("/thing"), Response{302, "text/plain", "moved"}.withHeader("Location", "/other"));
+  server.route(QStringLiteral("/other"), Response::json(200, "{}"));
+  const auto outcome = exchange({});
+  ASSERT_TRUE(outcome.succeeded());
+  EXPECT_EQ(outcome.value->response.statusCode, 302);
+  EXPECT_EQ(server.requests().size(), 1);
+}
+
+TEST_F(URLSessionTest, TransportFailuresCarryTheirURLLoadingCode) {
+  const struct {
+    const char* name;
+    Response response;
+    URLErrorCode code;
+  } cases[] = {
+      {"no answer", Response::stalled(), URLErrorCode::timedOut},
+      {"an answer that stops mid-body", Response::stoppedMidBody(), URLErrorCode::timedOut},
+      {"a dropped connection", Response::dropped(), URLErrorCode::networkConnectionLost},
+  };
+  for (const auto& c : cases) {
+    server.route(QStringLiteral("/thing"), c.response);
+    EXPECT_EQ(codeOf(exchange({})), c.code) << c.name;
+  }
+  QTcpServer closed;
+  ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
+  URLRequest refused;
+  refused.url = QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(closed.serverPort()));
+  closed.close();
+  EXPECT_EQ(codeOf(exchange(refused)), URLErrorCode::cannotConnectToHost);
+  URLRequest unknownScheme;
+  unknownScheme.url = QUrl(QStringLiteral("gopher://127.0.0.1/"));
+  EXPECT_EQ(codeOf(exchange(unknownScheme)), URLErrorCode::unsupportedURL);
+}
+
+TEST_F(URLSessionTest, CancellingEndsTheExchangeAsCancelled) {
+  server.route(QStringLiteral("/thing"), Response::stalled());
+  CancellationToken cancel;
+  QTimer::singleShot(20, [cancel] { cancel.cancel(); });
+  URLRequest request;
+  request.url = server.url(QStringLiteral("/thing"));
+  // Long enough that only the cancellation can end it.
+  const auto outcome = test::awaitTask(session.data(request, cancel));
+  EXPECT_EQ(codeOf(outcome), URLErrorCode::cancelled);
+  EXPECT_EQ(codeOf(exchange({}, cancel)), URLErrorCode::cancelled) << "a cancelled token sends nothing more";
+  EXPECT_EQ(server.requests().size(), 1);
+}
+
+TEST(CancellationToken, CallbacksRunOnceAndRegistrationsCanLeave) {
+  CancellationToken token;
+  int first = 0, second = 0;
+  const CancellationToken::Registration kept = token.onCancel([&first] { ++first; });
+  {
+    const CancellationToken::Registration dropped = token.onCancel([&second] { ++second; });
+  }
+  const CancellationToken copy = token;
+  copy.cancel();
+  token.cancel();
+  EXPECT_TRUE(token.isCancelled());
+  EXPECT_EQ(first, 1);
+  EXPECT_EQ(second, 0);
+  int late = 0;
+  const CancellationToken::Registration afterwards = token.onCancel([&late] { ++late; });
+  EXPECT_EQ(late, 1) << "registering on a cancelled token calls at once";
+  EXPECT_THROW(token.throwIfCancelled(), OperationCancelled);
+  EXPECT_FALSE(CancellationToken().isCancelled());
+}
+
+TEST(CancellationToken, AWaitOnOtherWorkEndsWhenCancelled) {
+  auto slow = []() -> QCoro::Task<int> {
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.start(1500);
+    co_await &timer;
+    co_return 1;
+  };
+  auto quick = []() -> QCoro::Task<int> { co_return 7; };
+  CancellationToken token;
+  EXPECT_EQ(test::awaitTask(awaitUnlessCancelled(quick(), token)).value, 7);
+  QTimer::singleShot(20, [token] { token.cancel(); });
+  QElapsedTimer elapsed;
+  elapsed.start();
+  const auto outcome = test::awaitTask(awaitUnlessCancelled(slow(), token), 3000);
+  EXPECT_LT(elapsed.elapsed(), 1000);
+  ASSERT_TRUE(outcome.finished);
+  EXPECT_TRUE(outcome.errorAs<OperationCancelled>().has_value());
+  auto failing = []() -> QCoro::Task<void> {
+    throw std::runtime_error("no");
+    co_return;
+  };
+  EXPECT_TRUE(test::awaitTask(awaitUnlessCancelled(failing(), CancellationToken())).errorAs<std::runtime_error>());
+}
+
+}  // namespace
+}  // namespace vorn
