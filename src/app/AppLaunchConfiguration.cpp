@@ -80,8 +80,10 @@ QVariantMap AppLaunchConfiguration::buildInfoDictionary() {
   QVariantMap info;
   const QString dsn = QStringLiteral(VORN_BUILD_SENTRY_DSN);
   const QString environment = QStringLiteral(VORN_BUILD_SENTRY_ENVIRONMENT);
+  const QString pushEnvironment = QStringLiteral(VORN_BUILD_APNS_ENVIRONMENT);
   if (!dsn.isEmpty()) info.insert(QStringLiteral("SentryDSN"), dsn);
   if (!environment.isEmpty()) info.insert(QStringLiteral("SentryEnvironment"), environment);
+  if (!pushEnvironment.isEmpty()) info.insert(QStringLiteral("VornAPNSEnvironment"), pushEnvironment);
   return info;
 }
 

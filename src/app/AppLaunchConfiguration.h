@@ -41,7 +41,8 @@ struct AppLaunchConfiguration {
   static AppLaunchConfiguration resolve(const QStringList& arguments, const LaunchEnvironment& environment,
                                         const QVariantMap& infoDictionary);
 
-  // The "SentryDSN" and "SentryEnvironment" values this build was configured with; empty by default.
+  // The "SentryDSN", "SentryEnvironment" and "VornAPNSEnvironment" values this build was configured with; empty by
+  // default.
   static QVariantMap buildInfoDictionary();
 
   bool isVerification() const { return mode == AppLaunchMode::verification; }

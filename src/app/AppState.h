@@ -4,7 +4,7 @@
 #include "app/AppLaunchConfiguration.h"
 #include "app/AppRoute.h"
 #include "app/ProjectsLibraryAccess.h"
-#include "backend/UserDTO.h"
+#include "backend/records/AccountRecords.h"
 #include "projects/ProjectOpenPanel.h"
 
 #include "render/frame/DiskFrameCache.h"

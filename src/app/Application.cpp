@@ -28,12 +28,14 @@
 #include "app/QuitUploadCoordinator.h"
 #include "app/ResourceFonts.h"
 #include "app/SettingsWindow.h"
+#include "backend/records/DeviceRecords.h"
 #include "library/views/LibraryView.h"
 #include "preferences/SystemPromptsStore.h"
 #include "app/VornAppDelegate.h"
 #include "app/shell/MainWindowFrame.h"
 #include "app/shell/QuitWhileUploadingDialog.h"
 #include "app/shell/RootView.h"
+#include "backend/auth/AuthSessionCoordinator.h"
 #include "canvas/cards/ImageThumbnailCache.h"
 #include "canvas/cards/VideoThumbnailExtractor.h"
 #include "canvas/layers/CardSnapshotRendering.h"
@@ -41,6 +43,7 @@
 #include "cloud/ProjectSyncEngineRegistry.h"
 #include "media/CacheBudgetCoordinator.h"
 #include "media/HardwareProfile.h"
+#include "media/VornObservability.h"
 #include "platform/CrashReporter.h"
 #include "platform/Logging.h"
 #include "platform/MainThread.h"
@@ -97,6 +100,8 @@ Application::Application(const LaunchInputs& inputs, std::unique_ptr<InstanceHan
   if (!isRunningInPlayground(inputs.environment)) m_updater = std::make_unique<SoftwareUpdater>();
 
   m_launchConfiguration = AppLaunchConfiguration::resolve(inputs.arguments, inputs.environment);
+  // The back end's push registration reads the build's push environment from here.
+  setBuildInfoDictionary(AppLaunchConfiguration::buildInfoDictionary());
   startCrashReporting(m_launchConfiguration.sentry, CrashReporter::shared());
 
   startCacheBudget();
@@ -106,6 +111,13 @@ Application::Application(const LaunchInputs& inputs, std::unique_ptr<InstanceHan
   // Before any window exists, so no stale frame can be applied to one.
   purgeStoredWindowFrames(*m_defaults, QCoreApplication::organizationDomain());
   const bool isTestHost = isRunningUnderTestsOrPreviews(inputs.environment);
+  // Before anything asks for the session: a test host's tokens never reach the keyring.
+  AuthSessionCoordinator::configureLaunch(
+      isRunningUnderTests(inputs.environment),
+      {[](const QString& reason) { VornObservability::capture(observability::AuthSessionInvalidated{reason}); },
+       [](const QString& tokenKind) {
+         VornObservability::capture(observability::AuthTokenPersistenceFailed{tokenKind});
+       }});
   const std::int64_t previewCap =
       previewDiskCacheCapBytes(isTestHost, m_launchConfiguration.isVerification(), *m_defaults);
   m_appState = std::make_unique<AppState>(m_launchConfiguration, previewCap);

@@ -3,7 +3,7 @@
 #include "app/AppState.h"
 #include "app/EditorViewObjects.h"
 #include "backend/APIClient.h"
-#include "backend/APIEnvironment.h"
+#include "backend/auth/AuthSessionCoordinator.h"
 #include "canvas/board/DoodleMarkerInspectorCard.h"
 #include "canvas/preview/FloatingPreviewCardSession.h"
 #include "design/shared/ProfileAvatarImageLoader.h"
@@ -44,13 +44,6 @@ namespace vorn {
 namespace {
 
 double applicationEffectsIntensity() { return HardwareProfile::shared().effectsIntensity(); }
-
-// No sign-in token store exists yet, so an authorised request finds nobody signed in and the feedback dialog
-// says the session has expired instead of sending without credentials.
-class SignedOutAccessTokens final : public AccessTokenProvider {
- public:
-  std::optional<QString> accessToken() const override { return std::nullopt; }
-};
 
 EditorToolbarState applicationToolbarState(EditorView& view, EditorState& state, AppState* appState) {
   EditorToolbarState shown;
@@ -245,10 +238,8 @@ QWidget* makeApplicationFeedbackDialog(EditorView& view, EditorState& state, std
     return editor ? editorFeedbackContext(*editor, FeedbackSystemFacts::current()) : QJsonObject();
   };
   options.onDismiss = std::move(onDismiss);
-  // The production back end (VORN_API_BASE_URL at launch points it elsewhere) over the application's URL session.
-  options.authorizedClient = [] {
-    return APIClient::authorized(SignedOutAccessTokens(), APIEnvironment::production());
-  };
+  // The session's client: its stored token, renewed once on a 401; nobody signed in reads as an expired session.
+  options.authorizedClient = [] { return AuthSessionCoordinator::shared().authorizedClient(); };
   return new FeedbackDialog(std::move(options), &view);
 }
 

@@ -2,10 +2,13 @@
 
 namespace vorn {
 
+bool isRunningUnderTests(const LaunchEnvironment& environment) {
+  return environment.contains(QStringLiteral("XCTestConfigurationFilePath")) ||
+         environment.contains(QStringLiteral("XCTestBundlePath"));
+}
+
 bool isRunningUnderTestsOrPreviews(const LaunchEnvironment& environment) {
-  if (environment.isEmpty()) return false;
-  if (environment.contains(QStringLiteral("XCTestConfigurationFilePath"))) return true;
-  if (environment.contains(QStringLiteral("XCTestBundlePath"))) return true;
+  if (isRunningUnderTests(environment)) return true;
   return environment.value(QStringLiteral("XCODE_RUNNING_FOR_PREVIEWS")) == QStringLiteral("1");
 }
 

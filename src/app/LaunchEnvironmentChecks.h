@@ -9,6 +9,10 @@
 
 namespace vorn {
 
+// True when the process runs as a test host: "XCTestConfigurationFilePath" or "XCTestBundlePath" present (any
+// value). Its session tokens stay in memory and never reach the keyring.
+bool isRunningUnderTests(const LaunchEnvironment& environment);
+
 // True when the process runs as a test or preview host: "XCTestConfigurationFilePath" or
 // "XCTestBundlePath" present (any value), or "XCODE_RUNNING_FOR_PREVIEWS" exactly "1". Such hosts
 // get no agent server and no preview disk cache.

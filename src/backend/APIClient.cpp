@@ -30,6 +30,16 @@ bool sameOrigin(const QUrl& a, const QUrl& b) {
          a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && effectivePort(a) == effectivePort(b);
 }
 
+// `path` resolved against `base`'s origin; a path that leads to another origin is refused before anything is sent.
+QUrl resolveWithinOrigin(const QString& path, const QUrl& base) {
+  QUrl url = APIClient::resolveURL(path, base);
+  if (!sameOrigin(url, base)) {
+    throw VornError::configuration(
+        QStringLiteral("The path %1 leads away from the back end at %2").arg(path, base.toString()));
+  }
+  return url;
+}
+
 // j uniform on the closed range [0.75, 1.25]: k drawn from 0 to 2^53 inclusive.
 double retryJitter() {
   constexpr quint64 kSteps = quint64(1) << 53;
@@ -111,6 +121,30 @@ QCoro::Task<void> APIClient::deleteResource(const QString& path) const {
   return discardBody(requestBody(*this, {"DELETE", path, std::nullopt, {}, token}));
 }
 
+// --- Event streams -----------------------------------------------------------------------------------------------
+
+URLRequest APIClient::eventStreamRequest(const QString& path, std::optional<qint64> lastEventID) const {
+  URLRequest request;
+  request.url = resolveWithinOrigin(path, env.baseURL());
+  request.method = "GET";
+  request.timeout = kTimeout;
+  request.headers.set("Accept", "text/event-stream");
+  request.headers.set("Cache-Control", "no-cache");
+  request.headers.set("User-Agent", userAgent());
+  if (token) request.headers.set("Authorization", "Bearer " + token->toUtf8());
+  if (lastEventID) request.headers.set("Last-Event-ID", QByteArray::number(*lastEventID));
+  return request;
+}
+
+QCoro::Task<APIClient> APIClient::refreshingToken() const {
+  assertMainThread();
+  if (!refreshAccessToken) throw VornError::notAuthenticated();
+  APIClient renewed = *this;
+  QCoro::Task<QString> renewal = refreshAccessToken();
+  renewed.token = co_await renewal;
+  co_return renewed;
+}
+
 // --- Pipeline ----------------------------------------------------------------------------------------------------
 
 QCoro::Task<QByteArray> APIClient::requestBody(APIClient client, RequestParameters parameters) {
@@ -161,13 +195,8 @@ QCoro::Task<QByteArray> APIClient::attempt(APIClient client, RequestParameters p
 }
 
 URLRequest APIClient::makeRequest(const RequestParameters& parameters) const {
-  const QUrl base = env.baseURL();
   URLRequest request;
-  request.url = resolveURL(parameters.path, base);
-  if (!sameOrigin(request.url, base)) {
-    throw VornError::configuration(
-        QStringLiteral("The path %1 leads away from the back end at %2").arg(parameters.path, base.toString()));
-  }
+  request.url = resolveWithinOrigin(parameters.path, env.baseURL());
   request.method = parameters.method;
   request.timeout = kTimeout;
   request.headers.set("Content-Type", parameters.contentType);

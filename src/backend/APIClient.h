@@ -138,6 +138,18 @@ class APIClient {
   // A DELETE with no body; the answer is read as EmptyResponse.
   QCoro::Task<void> deleteResource(const QString& path) const;
 
+  // --- Event streams ---------------------------------------------------------------------------------------------
+
+  // The GET that opens the server-sent event stream at `path`: resolved against the environment's origin, 60 s idle
+  // time-out, "Accept" "text/event-stream", "Cache-Control" "no-cache", the user agent, "Authorization" when the
+  // client has a token and "Last-Event-ID" when `lastEventID` is given; no "Content-Type", no body. Throws
+  // VornError::configuration when the path leads away from the origin, as every request does.
+  URLRequest eventStreamRequest(const QString& path, std::optional<qint64> lastEventID = std::nullopt) const;
+  // This client with a newly renewed token, for a stream refused with 401: the refresh action's token in a copy,
+  // this value unchanged. Throws VornError::notAuthenticated when the client has no refresh action, else what the
+  // renewal throws.
+  QCoro::Task<APIClient> refreshingToken() const;
+
   // --- The pipeline, for the wrappers and for tests ------------------------------------------------------------
 
   // Up to three attempts of one request and its retry waits; the body of the accepted answer. No renewal.

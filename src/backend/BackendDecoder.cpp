@@ -52,6 +52,14 @@ std::optional<QDateTime> parseBackendDate(QStringView text) {
   return QDateTime(date, time, Qt::OffsetFromUTC, offsetSeconds).toUTC();
 }
 
+QUrl JsonCoding<QUrl>::read(const JsonReader& r) {
+  const QString text = r.readString();
+  const QUrl url(text, QUrl::StrictMode);
+  if (text.isEmpty() || !url.isValid() || url.isRelative())
+    r.fail(JsonCodingError::Kind::dataCorrupted, QStringLiteral("Invalid URL string."));
+  return url;
+}
+
 const JsonDateRule& backendDateDecodingStrategy() {
   static const JsonDateRule rule{&parseBackendDate, "Invalid backend ISO-8601 date: "};
   return rule;

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QJsonValue>
+#include <QUrl>
 
 #include <concepts>
 #include <optional>
@@ -22,6 +23,13 @@ std::optional<QDateTime> parseBackendDate(QStringView text);
 // The date rule of back-end answers: a date that is not such a text fails the decode with
 // "Invalid backend ISO-8601 date: " followed by the text.
 const JsonDateRule& backendDateDecodingStrategy();
+
+// A URL in an answer: an absolute URL string that parses strictly. Anything else (the empty string, a relative
+// reference, text the URL parser rejects) fails the record with dataCorrupted. Answers only: no body carries one.
+template <>
+struct JsonCoding<QUrl> {
+  static QUrl read(const JsonReader& r);
+};
 
 // A response record the pipeline can decode: anything the JSON layer reads (records with
 // `static T fromJson(const JsonObjectReader&)`, lists, `BackendJSONValue`, `EmptyResponse`), or a record that reads

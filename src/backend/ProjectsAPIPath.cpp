@@ -3,11 +3,11 @@
 namespace vorn::ProjectsAPIPath {
 namespace {
 
-QString projectPath(const QUuid& projectID) {
-  return QStringLiteral("/v1/projects/") + projectID.toString(QUuid::WithoutBraces).toLower();
-}
+QString projectPath(const QUuid& projectID) { return QStringLiteral("/v1/projects/") + idText(projectID); }
 
 }  // namespace
+
+QString idText(const QUuid& id) { return id.toString(QUuid::WithoutBraces).toLower(); }
 
 QString assetDownloadURLs(const QUuid& projectID) {
   return projectPath(projectID) + QStringLiteral("/assets/download-urls");
@@ -16,7 +16,7 @@ QString assetDownloadURLs(const QUuid& projectID) {
 QString headRevision(const QUuid& projectID) { return projectPath(projectID) + QStringLiteral("/revisions/head"); }
 
 QString revision(const QUuid& projectID, const QUuid& revisionID) {
-  return projectPath(projectID) + QStringLiteral("/revisions/") + revisionID.toString(QUuid::WithoutBraces).toLower();
+  return projectPath(projectID) + QStringLiteral("/revisions/") + idText(revisionID);
 }
 
 }  // namespace vorn::ProjectsAPIPath

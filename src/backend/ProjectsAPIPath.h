@@ -9,6 +9,9 @@ namespace vorn {
 // writes them.
 namespace ProjectsAPIPath {
 
+// An identifier as the projects API writes it, in paths and in request bodies alike.
+QString idText(const QUuid& id);
+
 QString assetDownloadURLs(const QUuid& projectID);
 QString headRevision(const QUuid& projectID);
 QString revision(const QUuid& projectID, const QUuid& revisionID);

@@ -1,5 +1,8 @@
 #include "backend/VornError.h"
 
+#include "backend/CaughtErrors.h"
+#include "platform/network/NetworkFailure.h"
+
 #include <utility>
 
 namespace vorn {
@@ -117,5 +120,26 @@ VornError VornError::cloudflareAccessChallenge(QUrl url) {
 VornError VornError::notAuthenticated() { return VornError(Kind::notAuthenticated); }
 
 VornError VornError::authExpired() { return VornError(Kind::authExpired); }
+
+QString describeError(const std::exception_ptr& error) {
+  if (!error) return QStringLiteral("no error");
+  try {
+    std::rethrow_exception(error);
+  } catch (const VornError& vornError) {
+    QString text = QString::fromStdString(vornError.what());
+    if (vornError.underlying()) text += QStringLiteral(" (%1)").arg(describeError(vornError.underlying()));
+    return text;
+  } catch (const NetworkFailure& failure) {
+    return QStringLiteral("network failure %1: %2").arg(static_cast<int>(failure.code)).arg(failure.description);
+  } catch (const DecodingFailure& failure) {
+    return failure.description;
+  } catch (const DescribedFailure& failure) {
+    return failure.description;
+  } catch (const std::exception& other) {
+    return QString::fromUtf8(other.what());
+  } catch (...) {
+  }
+  return QStringLiteral("unknown error");
+}
 
 }  // namespace vorn

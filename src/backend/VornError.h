@@ -74,4 +74,8 @@ class VornError : public std::exception {
   std::string m_what;
 };
 
+// A failure for a log line: a `VornError`'s text (with the status, and the transport's description for `network`),
+// an OperationCancelled or another exception's own text. Holds no body, header or token.
+QString describeError(const std::exception_ptr& error);
+
 }  // namespace vorn

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "backend/CloudProjectDTO.h"
+#include "backend/records/CloudProjectRecords.h"
 #include "cloud/ProjectCloudBadge.h"
 #include "cloud/ProjectDownloadFailure.h"
 #include "model/Project.h"

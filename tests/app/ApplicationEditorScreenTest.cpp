@@ -1,12 +1,15 @@
 #include "app/AppState.h"
 #include "app/ApplicationEditorScreen.h"
 #include "app/EditorStateActiveEditor.h"
+#include "backend/auth/AuthSessionCoordinator.h"
 #include "canvas/board/CanvasBoard.h"
 #include "editor/EditorState.h"
 #include "editor/view/EditorView.h"
 #include "editor/view/canvas/EditorCanvasArea.h"
 #include "editor/view/feedback/FeedbackDialog.h"
 #include "design/inputs/MultilineEditor.h"
+#include "ApplicationEditorFixture.h"
+#include "support/FakeBackend.h"
 #include "support/TempDir.h"
 
 #include <QLineEdit>
@@ -44,6 +47,26 @@ class ApplicationEditorScreenTest : public ::testing::Test {
 
   EditorState* activeState() const { return editorStateOfActiveEditor(state->activeEditorState()); }
 
+  // As a person does it: signed in to an account that may send feedback, opens the form, types and sends. The
+  // dialog, or none when it did not open or was not ready to send.
+  FeedbackDialog* sendFeedback(EditorView& view) {
+    UserDTO user;
+    user.canSubmitFeedback = true;
+    state->setCurrentUser(user);
+    view.openFeedback();
+    auto* dialog = qobject_cast<FeedbackDialog*>(view.dialogWidget());
+    if (!dialog) return nullptr;
+    auto* subject = dialog->findChild<QLineEdit*>(QStringLiteral("feedback-subject-field"));
+    auto* description =
+        dialog->findChild<VornFoundation::MultilineEditor*>(QStringLiteral("feedback-description-field"));
+    if (!subject || !description) return nullptr;
+    QTest::keyClicks(subject, QStringLiteral("Crash"));
+    QTest::keyClicks(description->editor(), QStringLiteral("It froze"));
+    if (!dialog->canSubmit()) return nullptr;
+    dialog->submit();
+    return dialog;
+  }
+
   test::TempDir home;
   std::unique_ptr<AppState> state;
   std::shared_ptr<QSettings> defaults;
@@ -78,21 +101,10 @@ TEST_F(ApplicationEditorScreenTest, AFeedbackRequestIsConsumedByTheOpenEditor) {
 }
 
 TEST_F(ApplicationEditorScreenTest, FeedbackWithoutAStoredSessionAsksToSignInInsteadOfSending) {
+  AuthSessionCoordinator::shared().clearSession();
   auto view = openScreen(QStringLiteral("Feedback"));
-  UserDTO user;
-  user.canSubmitFeedback = true;
-  state->setCurrentUser(user);
-  view->openFeedback();
-  auto* dialog = qobject_cast<FeedbackDialog*>(view->dialogWidget());
+  FeedbackDialog* dialog = sendFeedback(*view);
   ASSERT_NE(dialog, nullptr);
-  auto* subject = dialog->findChild<QLineEdit*>(QStringLiteral("feedback-subject-field"));
-  auto* description = dialog->findChild<VornFoundation::MultilineEditor*>(QStringLiteral("feedback-description-field"));
-  ASSERT_NE(subject, nullptr);
-  ASSERT_NE(description, nullptr);
-  QTest::keyClicks(subject, QStringLiteral("Crash"));
-  QTest::keyClicks(description->editor(), QStringLiteral("It froze"));
-  ASSERT_TRUE(dialog->canSubmit());
-  dialog->submit();
   EXPECT_EQ(dialog->errorMessage(),
             std::optional<QString>(QStringLiteral("Your session expired. Please sign in again.")));
   EXPECT_FALSE(dialog->isSubmitting());
@@ -100,6 +112,22 @@ TEST_F(ApplicationEditorScreenTest, FeedbackWithoutAStoredSessionAsksToSignInIns
   // Dismissing the dialog closes it in the view.
   dialog->dismiss();
   EXPECT_EQ(view->visibleDialog(), EditorView::Dialog::none);
+}
+
+TEST_F(ApplicationEditorScreenTest, FeedbackFromASignedInSessionIsSentWithItsStoredToken) {
+  test::FakeBackend backend;
+  test::ScopedEnvironmentVariable apiBase("VORN_API_BASE_URL", backend.url().toString());
+  // What a sign-in leaves behind; this process is a test host, so the tokens stay in memory.
+  AuthSessionCoordinator::shared().storeTokens(QStringLiteral("access-signed-in"), QStringLiteral("refresh-signed-in"));
+  auto view = openScreen(QStringLiteral("Feedback"));
+  FeedbackDialog* dialog = sendFeedback(*view);
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return dialog->submittedResponse().has_value(); }, 5000));
+  EXPECT_EQ(dialog->errorMessage(), std::nullopt);
+  ASSERT_EQ(backend.requests().size(), 1);
+  EXPECT_EQ(backend.requests().first().path, QStringLiteral("/v1/feedback"));
+  EXPECT_EQ(backend.requests().first().headers.value("authorization"), "Bearer access-signed-in");
+  AuthSessionCoordinator::shared().clearSession();
 }
 
 TEST_F(ApplicationEditorScreenTest, TheCanvasBoardTakesInputOnlyWhileTheCanvasIsInFront) {

@@ -2,7 +2,9 @@
 #include "app/Application.h"
 #include "app/ApplicationEditorScreen.h"
 #include "app/MainWindow.h"
+#include "backend/BackendDecoder.h"
 #include "canvas/board/CanvasBoard.h"
+#include "design/shared/Avatar.h"
 #include "editor/EditorState.h"
 #include "editor/dialogs/ExportDialog.h"
 #include "editor/dialogs/ExportProgressModal.h"
@@ -198,6 +200,24 @@ TEST_F(ApplicationEditorWindow, TheToolbarFollowsTheHistoryAndTheAccount) {
   EXPECT_EQ(toolbar->state().currentUser->displayName, user.displayName);
   // Without a credits subsystem the pill offers plans instead of a balance.
   EXPECT_FALSE(toolbar->state().canShowCreditsAndBilling);
+}
+
+// The account as GET /v1/me answers it: no display name, the picture under "avatarUrl", an unknown member.
+TEST_F(ApplicationEditorWindow, TheSignedInAccountAsTheBackEndSendsItShowsOnTheToolbar) {
+  EditorView* view = openEditor();
+  ASSERT_NE(view, nullptr);
+  app->appState()->setCurrentUser(decodeBackendJson<UserDTO>(
+      R"({"id":"usr_01","email":"ada.lovelace@example.com","displayName":null,)"
+      R"("avatarUrl":"https://cdn.vorn.invalid/avatars/usr_01.png","canSubmitFeedback":true,"flags":[],)"
+      R"("tier":{"key":"pro"},"nextGrantAt":"2026-06-01T00:00:00.000Z","plan":"legacy"})"));
+  auto* profile = view->toolbar()->findChild<VornFoundation::AvatarButton*>(QStringLiteral("editor.toolbar.profile"));
+  ASSERT_NE(profile, nullptr);
+  EXPECT_TRUE(profile->isEnabled());
+  EXPECT_EQ(profile->avatar()->options().initials, QStringLiteral("A")) << "named after the address's local part";
+  EXPECT_EQ(profile->avatar()->options().imageURL, QUrl(QStringLiteral("https://cdn.vorn.invalid/avatars/usr_01.png")));
+  auto* feedback = view->toolbar()->findChild<QAbstractButton*>(QStringLiteral("editor.toolbar.feedback"));
+  ASSERT_NE(feedback, nullptr);
+  EXPECT_TRUE(feedback->isVisible());
 }
 
 TEST_F(ApplicationEditorWindow, TheToolbarsUndoRedoAndBackActOnTheEditorAndTheApplication) {

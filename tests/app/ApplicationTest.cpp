@@ -97,7 +97,7 @@ TEST(ObservabilityUser, ScopeCarriesTheAccountIdAndOnlyTheKnownFacts) {
   CrashReporter& reporter = CrashReporter::shared();
   reporter.resetForTesting();
   VornObservability::setUser(
-      UserDTO{QStringLiteral("acct-1"), UserDTO::Tier{QStringLiteral("pro"), 1}, true, false, {}});
+      UserDTO{QStringLiteral("acct-1"), UserTierDTO{QStringLiteral("pro"), {}, {}, {}, 1}, true, false, {}});
   EXPECT_EQ(reporter.userID(), QStringLiteral("acct-1"));
   EXPECT_EQ(reporter.tags(),
             (QHash<QString, QString>{{"tier_key", "pro"}, {"email_verified", "true"}, {"mfa_enabled", "false"}}));
@@ -105,7 +105,7 @@ TEST(ObservabilityUser, ScopeCarriesTheAccountIdAndOnlyTheKnownFacts) {
   EXPECT_EQ(reporter.userID(), QStringLiteral("acct-2"));
   EXPECT_TRUE(reporter.tags().isEmpty());
   VornObservability::setUser(
-      UserDTO{QStringLiteral("acct-1"), UserDTO::Tier{QStringLiteral("pro"), 1}, true, true, {}});
+      UserDTO{QStringLiteral("acct-1"), UserTierDTO{QStringLiteral("pro"), {}, {}, {}, 1}, true, true, {}});
   VornObservability::setUser(std::nullopt);
   EXPECT_EQ(reporter.userID(), std::nullopt);
   EXPECT_TRUE(reporter.tags().isEmpty());

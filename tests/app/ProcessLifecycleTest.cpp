@@ -17,6 +17,8 @@ class IsolatedProgram {
  public:
   explicit IsolatedProgram(const QString& home) {
     m_env = QProcessEnvironment::systemEnvironment();
+    // The test executable marks itself a test host; the program runs as a person starts it.
+    m_env.remove(QStringLiteral("XCTestBundlePath"));
     m_env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     m_env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("studio.vorn.editor.runtime.info=true"));
     m_env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));

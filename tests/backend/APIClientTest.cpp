@@ -4,6 +4,8 @@
 #include "backend/CaughtErrors.h"
 #include "backend/UserFacingErrorMessage.h"
 #include "backend/VornError.h"
+#include "backend/records/AccountRecords.h"
+#include "backend/records/LegalRecords.h"
 #include "support/AwaitTask.h"
 #include "support/FakeAPITransport.h"
 #include "support/FakeBackend.h"
@@ -284,6 +286,35 @@ TEST_F(APIClientTest, OneAnswerDecodesAsWhicheverRecordTheCallerNames) {
   EXPECT_THROW(decodeJson<AccountView>(parseJsonText(FakeBackend::defaultUserJSON())), JsonDecodingError);
 }
 
+// The fake back end's account and legal answers are the records the application reads; an answer that does not fit
+// its record fails the request as `decoding`, naming where.
+TEST_F(APIClientTest, TheAccountAndLegalAnswersDecodeAsTheirRecords) {
+  const APIClient client = clientOf(QStringLiteral("tok"));
+  const auto me = test::awaitTask(client.get<UserDTO>(QStringLiteral("/v1/me")));
+  ASSERT_TRUE(me.succeeded());
+  EXPECT_EQ(me.value->effectiveDisplayName(), QStringLiteral("Ada"));
+  EXPECT_EQ(me.value->avatarURL, QUrl(QStringLiteral("https://cdn.vorn.invalid/avatars/usr_01.png")));
+  EXPECT_EQ(me.value->tier->storageBytes, 107374182400);
+  EXPECT_EQ(me.value->notifications, (NotificationConsentDTO{true, false}));
+  const auto legal = test::awaitTask(client.get<LegalDocumentsResponse>(QStringLiteral("/v1/legal")));
+  ASSERT_TRUE(legal.succeeded());
+  EXPECT_EQ(legal.value->acceptedLegal(), (AcceptedLegalDTO{QStringLiteral("2026-01"), QStringLiteral("2026-01")}));
+  EXPECT_EQ(legal.value->document(u"subprocessors")->subtitle(), QStringLiteral("Version 3"));
+
+  ASSERT_EQ(server.seed(R"({"GET /v1/me": {"body": {"id": "usr_01", "email": "a@b.c", "tier": {"storageBytes": 1}}}})"),
+            std::nullopt);
+  const std::optional<VornError> failure =
+      test::awaitTask(client.get<UserDTO>(QStringLiteral("/v1/me"))).errorAs<VornError>();
+  ASSERT_TRUE(failure.has_value());
+  EXPECT_EQ(failure->kind(), VornError::Kind::decoding);
+  try {
+    std::rethrow_exception(failure->underlying());
+  } catch (const JsonDecodingError& error) {
+    EXPECT_EQ(error.pathText(), QStringLiteral("tier"));
+    EXPECT_EQ(error.description(), QStringLiteral("No value associated with key \"key\"."));
+  }
+}
+
 TEST(APIClientAuthorization, NoStoredTokenIsAnExpiredSession) {
   const FixedTokens none(std::nullopt);
   try {
@@ -300,6 +331,64 @@ TEST(APIClientAuthorization, NoStoredTokenIsAnExpiredSession) {
   EXPECT_EQ(client.token, std::optional<QString>(QStringLiteral("abc")));
   EXPECT_FALSE(client.refreshAccessToken);
   EXPECT_EQ(client.entitlementsMonitor, EntitlementsChangeMonitor::shared());
+}
+
+TEST(APIClientEventStreams, TheStreamRequestCarriesOnlyTheHeadersItHasValuesFor) {
+  const QUrl origin(QStringLiteral("https://api.example.com/base/"));
+  const struct {
+    const char* name;
+    std::optional<QString> token;
+    std::optional<qint64> lastEventID;
+    std::optional<QByteArray> authorization;
+    std::optional<QByteArray> lastEventHeader;
+  } cases[] = {
+      {"no token, no event", std::nullopt, std::nullopt, std::nullopt, std::nullopt},
+      {"token and event 0", QStringLiteral("tok"), 0, QByteArray("Bearer tok"), QByteArray("0")},
+      {"a large event id", QStringLiteral("tok"), 9007199254740993, QByteArray("Bearer tok"),
+       QByteArray("9007199254740993")},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.name);
+    const APIClient client(APIEnvironment::fixed(origin), row.token, std::make_shared<test::FakeAPITransport>());
+    const URLRequest request = client.eventStreamRequest(QStringLiteral("/v1/me/events"), row.lastEventID);
+    EXPECT_EQ(request.url, QUrl(QStringLiteral("https://api.example.com/v1/me/events")));
+    EXPECT_EQ(request.method, "GET");
+    EXPECT_EQ(request.timeout, std::chrono::seconds(60));
+    EXPECT_FALSE(request.body.has_value());
+    EXPECT_EQ(request.headers.value("accept"), "text/event-stream");
+    EXPECT_EQ(request.headers.value("cache-control"), "no-cache");
+    EXPECT_EQ(request.headers.value("user-agent"), APIClient::userAgent());
+    EXPECT_FALSE(request.headers.contains("content-type"));
+    EXPECT_EQ(request.headers.contains("authorization"), row.authorization.has_value());
+    if (row.authorization) {
+      EXPECT_EQ(request.headers.value("authorization"), *row.authorization);
+    }
+    EXPECT_EQ(request.headers.contains("last-event-id"), row.lastEventHeader.has_value());
+    if (row.lastEventHeader) {
+      EXPECT_EQ(request.headers.value("last-event-id"), *row.lastEventHeader);
+    }
+  }
+}
+
+TEST(APIClientEventStreams, EachRenewalForAStreamIsItsOwnAndLeavesTheClientAsItWas) {
+  int calls = 0;
+  const APIClient client(APIEnvironment::fixed(QUrl(QStringLiteral("https://api.example.com/"))),
+                         QStringLiteral("old"), std::make_shared<test::FakeAPITransport>(),
+                         [&calls]() -> QCoro::Task<QString> { co_return QStringLiteral("new-%1").arg(++calls); });
+  const auto first = test::awaitTask(client.refreshingToken());
+  const auto second = test::awaitTask(client.refreshingToken());
+  ASSERT_TRUE(first.succeeded() && second.succeeded());
+  EXPECT_EQ(calls, 2);
+  EXPECT_EQ(first.value->token, QStringLiteral("new-1"));
+  EXPECT_EQ(second.value->token, QStringLiteral("new-2"));
+  EXPECT_EQ(client.token, QStringLiteral("old"));
+  EXPECT_TRUE(static_cast<bool>(first.value->refreshAccessToken));
+
+  const APIClient withoutRenewal(APIEnvironment::fixed(QUrl(QStringLiteral("https://api.example.com/"))),
+                                 QStringLiteral("old"), std::make_shared<test::FakeAPITransport>());
+  const auto refused = test::awaitTask(withoutRenewal.refreshingToken());
+  ASSERT_TRUE(refused.errorAs<VornError>().has_value());
+  EXPECT_EQ(refused.errorAs<VornError>()->kind(), VornError::Kind::notAuthenticated);
 }
 
 TEST(APIClientURLs, PathsResolveAgainstTheOriginOfTheBase) {

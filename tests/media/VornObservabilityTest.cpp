@@ -283,12 +283,12 @@ TEST(VornObservability, TheUserScopeHoldsOnlyWhatIsKnown) {
   ReporterOn on;
   CrashReporter& reporter = CrashReporter::shared();
   VornObservability::setUser(
-      UserDTO{QStringLiteral("acct-1"), UserDTO::Tier{QStringLiteral("pro"), 1}, true, false, {}});
+      UserDTO{QStringLiteral("acct-1"), UserTierDTO{QStringLiteral("pro"), {}, {}, {}, 1}, true, false, {}});
   EXPECT_EQ(reporter.userID(), QStringLiteral("acct-1"));
   EXPECT_EQ(reporter.tags(),
             (QHash<QString, QString>{{"tier_key", "pro"}, {"email_verified", "true"}, {"mfa_enabled", "false"}}));
   // An unknown verification is removed, not sent as false.
-  VornObservability::setUser(UserDTO{QStringLiteral("acct-1"), UserDTO::Tier{QStringLiteral("pro"), 1}, {}, true, {}});
+  VornObservability::setUser(UserDTO{QStringLiteral("acct-1"), UserTierDTO{QStringLiteral("pro"), {}, {}, {}, 1}, {}, true, {}});
   EXPECT_EQ(reporter.tags(), (QHash<QString, QString>{{"tier_key", "pro"}, {"mfa_enabled", "true"}}));
   VornObservability::setUser(std::nullopt);
   EXPECT_EQ(reporter.userID(), std::nullopt);

@@ -57,6 +57,21 @@ TEST_F(URLSessionTest, AnswersComeBackWholeWhateverTheirStatus) {
   EXPECT_EQ(server.requests().first().headers.value("content-type"), "application/merge-patch+json");
 }
 
+// Qt gives each refusal status its own reply error (400 among the protocol errors): every one is still an answer.
+TEST_F(URLSessionTest, EveryRefusalStatusIsAnAnswer) {
+  for (const int status : {400, 401, 403, 404, 405, 409, 410, 422, 429, 500, 501, 503}) {
+    SCOPED_TRACE(status);
+    server.route("POST", QStringLiteral("/thing"), Response::json(status, R"({"error":{"code":"X"}})"));
+    URLRequest request;
+    request.method = "POST";
+    request.body = QByteArray("{}");
+    const auto outcome = exchange(request);
+    ASSERT_TRUE(outcome.succeeded());
+    EXPECT_EQ(outcome.value->response.statusCode, status);
+    EXPECT_EQ(outcome.value->data, QByteArray(R"({"error":{"code":"X"}})"));
+  }
+}
+
 TEST_F(URLSessionTest, ARequestWithoutABodySendsNone) {
   server.route("GET", QStringLiteral("/thing"), Response::json(200, "{}"));
   server.route("PUT", QStringLiteral("/thing"), Response::json(200, "{}"));

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <type_traits>
+#include <utility>
 #include <variant>
 
 namespace vorn::test {
@@ -64,7 +65,7 @@ Awaited<T> awaitTask(QCoro::Task<T> task, int timeoutMilliseconds = 10000) {
   const QDeadlineTimer deadline(timeoutMilliseconds);
   while (!outcome->finished && !deadline.hasExpired())
     QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
-  return *outcome;
+  return std::move(*outcome);
 }
 
 }  // namespace vorn::test

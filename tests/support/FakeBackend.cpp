@@ -19,18 +19,34 @@ FakeHttpServer::Response unauthorized() {
                                                  QStringLiteral("req_fake_401"));
 }
 
+FakeHttpServer::Response validationFailed(const QString& key) {
+  return FakeHttpServer::Response::errorEnvelope(400, QStringLiteral("VALIDATION_FAILED"),
+                                                 key + QStringLiteral(" is required"));
+}
+
+FakeHttpServer::Response noContent() { return FakeHttpServer::Response{204, QByteArray(), QByteArray()}; }
+
+// The first of `keys` that the JSON body lacks as a non-empty string, if any.
+std::optional<QString> missingString(const FakeHttpServer::Request& request, const QStringList& keys) {
+  const QJsonObject body = QJsonDocument::fromJson(request.body).object();
+  for (const QString& key : keys) {
+    if (!body.value(key).isString() || body.value(key).toString().isEmpty()) return key;
+  }
+  return std::nullopt;
+}
+
+QByteArray compact(const QJsonObject& object) { return QJsonDocument(object).toJson(QJsonDocument::Compact); }
+
 }  // namespace
 
 FakeBackend::FakeBackend(quint16 port) : FakeHttpServer(port) {
+  routeAccount();
   routeContract("GET", QStringLiteral("/v1/me"), [](const Request& request) {
     if (!hasBearerToken(request)) return unauthorized();
     return Response::json(200, defaultUserJSON());
   });
   routeContract("GET", QStringLiteral("/v1/legal"),
                 [](const Request&) { return Response::json(200, defaultLegalJSON()); });
-  routeContract("POST", QStringLiteral("/v1/auth/logout"), [](const Request&) {
-    return Response{204, QByteArray(), QByteArray()};
-  });
   routeContract("POST", QStringLiteral("/v1/feedback"), [this](const Request& request) {
     if (!hasBearerToken(request)) return unauthorized();
     const QJsonObject body = QJsonDocument::fromJson(request.body).object();
@@ -48,8 +64,131 @@ FakeBackend::FakeBackend(quint16 port) : FakeHttpServer(port) {
   });
 }
 
+std::pair<QString, QString> FakeBackend::issueTokenPair() {
+  ++m_issuedPairs;
+  std::pair<QString, QString> pair{QStringLiteral("access-%1").arg(m_issuedPairs),
+                                   QStringLiteral("refresh-%1").arg(m_issuedPairs)};
+  m_liveRefreshTokens.insert(pair.second);
+  return pair;
+}
+
+FakeHttpServer::Response FakeBackend::tokenPairAnswer(int status) {
+  const auto [access, refresh] = issueTokenPair();
+  return Response::json(status, compact({{QStringLiteral("accessToken"), access},
+                                         {QStringLiteral("refreshToken"), refresh}}));
+}
+
+void FakeBackend::routeAccount() {
+  // Sign-in and the other exchanges that need no token.
+  const QList<std::pair<QString, QStringList>> signIns{
+      {QStringLiteral("/v1/auth/login"), {QStringLiteral("email"), QStringLiteral("password")}},
+      {QStringLiteral("/v1/auth/oauth/google"), {QStringLiteral("idToken")}},
+      {QStringLiteral("/v1/auth/oauth/apple"), {QStringLiteral("identityToken"), QStringLiteral("authorizationCode")}},
+      {QStringLiteral("/v1/auth/mfa/verify"), {QStringLiteral("mfaToken"), QStringLiteral("code")}},
+  };
+  for (const auto& [path, required] : signIns) {
+    routeContract("POST", path, [this, required](const Request& request) {
+      if (const std::optional<QString> missing = missingString(request, required)) return validationFailed(*missing);
+      return tokenPairAnswer();
+    });
+  }
+  routeContract("POST", QStringLiteral("/v1/auth/register"), [](const Request& request) {
+    const QStringList required{QStringLiteral("email"), QStringLiteral("password"), QStringLiteral("displayName")};
+    if (const std::optional<QString> missing = missingString(request, required)) return validationFailed(*missing);
+    const QJsonObject body = QJsonDocument::fromJson(request.body).object();
+    if (!body.value(QStringLiteral("acceptedLegal")).isObject()) return validationFailed(QStringLiteral("acceptedLegal"));
+    return Response::json(201, compact({{QStringLiteral("emailVerificationRequired"), true},
+                                        {QStringLiteral("email"), body.value(QStringLiteral("email"))}}));
+  });
+  const QList<std::pair<QString, QStringList>> acknowledged{
+      {QStringLiteral("/v1/auth/email/verify"), {QStringLiteral("token")}},
+      {QStringLiteral("/v1/auth/email/verify/resend"), {QStringLiteral("email")}},
+      {QStringLiteral("/v1/auth/password/forgot"), {QStringLiteral("email")}},
+      {QStringLiteral("/v1/auth/password/reset"), {QStringLiteral("token"), QStringLiteral("newPassword")}},
+  };
+  for (const auto& [path, required] : acknowledged) {
+    routeContract("POST", path, [required](const Request& request) {
+      if (const std::optional<QString> missing = missingString(request, required)) return validationFailed(*missing);
+      return noContent();
+    });
+  }
+  routeContract("POST", QStringLiteral("/v1/auth/logout"), [this](const Request& request) {
+    const QString refresh = QJsonDocument::fromJson(request.body).object().value(QStringLiteral("refreshToken")).toString();
+    if (m_liveRefreshTokens.remove(refresh)) m_spentRefreshTokens.insert(refresh);
+    return noContent();
+  });
+  // Each refresh token is good for one exchange; showing a spent one again is taken for a stolen token.
+  routeContract("POST", QStringLiteral("/v1/auth/refresh"), [this](const Request& request) {
+    if (const std::optional<QString> missing = missingString(request, {QStringLiteral("refreshToken")}))
+      return validationFailed(*missing);
+    const QString refresh = QJsonDocument::fromJson(request.body).object().value(QStringLiteral("refreshToken")).toString();
+    if (m_spentRefreshTokens.contains(refresh)) {
+      return Response::errorEnvelope(401, QStringLiteral("AUTH_REFRESH_REUSE_DETECTED"),
+                                     QStringLiteral("This refresh token was already used"));
+    }
+    if (!m_liveRefreshTokens.remove(refresh)) {
+      return Response::errorEnvelope(400, QStringLiteral("AUTH_REFRESH_INVALID"),
+                                     QStringLiteral("The refresh token is not valid"));
+    }
+    m_spentRefreshTokens.insert(refresh);
+    return tokenPairAnswer();
+  });
+
+  // The signed-in account's settings.
+  auto authorised = [this](const QByteArray& method, const QString& path, Handler handler) {
+    routeContract(method, path, [handler = std::move(handler)](const Request& request) {
+      if (!hasBearerToken(request)) return unauthorized();
+      return handler(request);
+    });
+  };
+  authorised("GET", QStringLiteral("/v1/auth/sessions"), [](const Request&) {
+    const QJsonObject current{{QStringLiteral("id"), QStringLiteral("ses_01")},
+                              {QStringLiteral("deviceLabel"), QStringLiteral("Vorn Studio (Workstation)")},
+                              {QStringLiteral("ip"), QStringLiteral("127.0.0.1")},
+                              {QStringLiteral("createdAt"), QStringLiteral("2026-05-01T09:00:00Z")},
+                              {QStringLiteral("lastUsedAt"), QStringLiteral("2026-05-04T10:00:00Z")}};
+    const QJsonObject other{{QStringLiteral("id"), QStringLiteral("ses_02")},
+                            {QStringLiteral("createdAt"), QStringLiteral("2026-04-20T18:30:00Z")}};
+    return Response::json(200, compact({{QStringLiteral("sessions"), QJsonArray{current, other}}}));
+  });
+  authorised("DELETE", QStringLiteral("/v1/auth/sessions/{id}"), [](const Request&) { return noContent(); });
+  authorised("POST", QStringLiteral("/v1/auth/mfa/totp/setup"), [](const Request&) {
+    return Response::json(
+        200, compact({{QStringLiteral("provisioningUri"),
+                       QStringLiteral("otpauth://totp/Vorn:ada@example.com?secret=JBSWY3DPEHPK3PXP&issuer=Vorn")},
+                      {QStringLiteral("secretBase32"), QStringLiteral("JBSWY3DPEHPK3PXP")}}));
+  });
+  auto recoveryCodes = [] {
+    return Response::json(200, compact({{QStringLiteral("recoveryCodes"),
+                                         QJsonArray{QStringLiteral("k7f2-9xq4"), QStringLiteral("p3m8-2vd6"),
+                                                    QStringLiteral("w5h1-8nc3")}}}));
+  };
+  authorised("POST", QStringLiteral("/v1/auth/mfa/totp/confirm"), [recoveryCodes](const Request& request) {
+    if (const std::optional<QString> missing = missingString(request, {QStringLiteral("code")}))
+      return validationFailed(*missing);
+    return recoveryCodes();
+  });
+  authorised("POST", QStringLiteral("/v1/auth/mfa/recovery-codes/regenerate"),
+             [recoveryCodes](const Request&) { return recoveryCodes(); });
+  authorised("DELETE", QStringLiteral("/v1/auth/mfa/totp"), [](const Request&) { return noContent(); });
+  authorised("PATCH", QStringLiteral("/v1/me"), [](const Request& request) {
+    if (const std::optional<QString> missing = missingString(request, {QStringLiteral("displayName")}))
+      return validationFailed(*missing);
+    return noContent();
+  });
+  authorised("DELETE", QStringLiteral("/v1/me"), [](const Request&) { return noContent(); });
+  authorised("PATCH", QStringLiteral("/v1/me/notifications"), [](const Request& request) {
+    const QJsonObject body = QJsonDocument::fromJson(request.body).object();
+    return Response::json(
+        200, compact({{QStringLiteral("transactional"), body.value(QStringLiteral("transactional")).toBool(true)},
+                      {QStringLiteral("marketing"), body.value(QStringLiteral("marketing")).toBool(false)}}));
+  });
+  authorised("GET", QStringLiteral("/v1/me/events"), [](const Request&) { return Response::eventStream(); });
+}
+
 QByteArray FakeBackend::defaultUserJSON() {
-  return R"({"id":"usr_01","email":"ada@example.com","displayName":"Ada","emailVerified":true,)"
+  return R"({"id":"usr_01","email":"ada@example.com","displayName":"Ada",)"
+         R"("avatarUrl":"https://cdn.vorn.invalid/avatars/usr_01.png","emailVerified":true,)"
          R"("flags":["beta"],"mfaEnabled":false,"canSubmitFeedback":true,)"
          R"("tier":{"key":"pro","displayName":"Pro","maxConcurrentJobs":4,"monthlyCreditGrant":2000,)"
          R"("storageBytes":107374182400},"notifications":{"transactional":true,"marketing":false},)"

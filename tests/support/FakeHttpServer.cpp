@@ -55,6 +55,9 @@ bool matchPath(const QString& routePath, const QString& target, QMap<QString, QS
   return true;
 }
 
+// One chunk of a chunked body.
+QByteArray chunk(const QByteArray& bytes) { return QByteArray::number(bytes.size(), 16) + "\r\n" + bytes + "\r\n"; }
+
 QByteArray reasonPhrase(int status) {
   switch (status) {
     case 200:
@@ -174,6 +177,53 @@ bool FakeHttpServer::waitForRequests(int count) {
   return m_requests.size() >= count;
 }
 
+int FakeHttpServer::openStreamCount() const {
+  int count = 0;
+  for (const QPointer<QTcpSocket>& socket : m_streams)
+    count += socket && socket->state() == QAbstractSocket::ConnectedState ? 1 : 0;
+  return count;
+}
+
+bool FakeHttpServer::waitForOpenStreams(int count) {
+  const QDeadlineTimer deadline(5000);
+  while (openStreamCount() < count && !deadline.hasExpired())
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+  return openStreamCount() >= count;
+}
+
+int FakeHttpServer::writeToStreams(const QByteArray& bytes) {
+  int written = 0;
+  for (const QPointer<QTcpSocket>& socket : m_streams) {
+    if (!socket || socket->state() != QAbstractSocket::ConnectedState) continue;
+    socket->write(chunk(bytes));
+    socket->flush();
+    ++written;
+  }
+  return written;
+}
+
+int FakeHttpServer::closeStreams() {
+  int closed = 0;
+  for (const QPointer<QTcpSocket>& socket : std::exchange(m_streams, {})) {
+    if (!socket || socket->state() != QAbstractSocket::ConnectedState) continue;
+    socket->write("0\r\n\r\n");
+    socket->disconnectFromHost();
+    ++closed;
+  }
+  return closed;
+}
+
+int FakeHttpServer::dropStreams() {
+  int dropped = 0;
+  for (const QPointer<QTcpSocket>& socket : std::exchange(m_streams, {})) {
+    if (!socket || socket->state() != QAbstractSocket::ConnectedState) continue;
+    m_buffers.remove(socket);
+    socket->abort();
+    ++dropped;
+  }
+  return dropped;
+}
+
 void FakeHttpServer::accept() {
   while (QTcpSocket* socket = m_server->nextPendingConnection()) {
     socket->setParent(this);
@@ -255,6 +305,17 @@ FakeHttpServer::Response FakeHttpServer::respond(Request& request) {
 void FakeHttpServer::deliver(QTcpSocket* socket, const Response& response) {
   if (response.stall) {
     m_stalled.append(socket);
+    return;
+  }
+  if (response.holdOpen && response.fault == Response::Fault::none) {
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonPhrase(response.status) + "\r\n";
+    if (!response.contentType.isEmpty()) head += "Content-Type: " + response.contentType + "\r\n";
+    for (const auto& [name, value] : response.headers) head += name + ": " + value + "\r\n";
+    // Chunked, as a real event stream is: a connection that ends without the last chunk is a broken transfer.
+    head += "Cache-Control: no-cache\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n";
+    socket->write(head + (response.body.isEmpty() ? QByteArray() : chunk(response.body)));
+    socket->flush();
+    m_streams.append(socket);
     return;
   }
   switch (response.fault) {

@@ -48,6 +48,9 @@ class FakeHttpServer : public QObject {
     Fault fault = Fault::none;
     // Written this long after the request arrived.
     int delayMilliseconds = 0;
+    // The head (and `body`, if any) is written without a length and the connection stays open: the body goes on
+    // with what writeToStreams() sends until closeStreams() or dropStreams() ends it (a server-sent event stream).
+    bool holdOpen = false;
 
     Response& withHeader(QByteArray name, QByteArray value) {
       headers.append({std::move(name), std::move(value)});
@@ -69,6 +72,12 @@ class FakeHttpServer : public QObject {
     static Response stoppedMidBody() {
       Response response = json(200, R"({"id":"0123456789","padding":"0123456789abcdef"})");
       response.fault = Fault::stopMidBody;
+      return response;
+    }
+    // An event stream held open, "text/event-stream".
+    static Response eventStream(int status = 200) {
+      Response response{status, "text/event-stream", {}};
+      response.holdOpen = true;
       return response;
     }
     static Response dropped() {
@@ -119,6 +128,17 @@ class FakeHttpServer : public QObject {
   // Runs the event loop until `count` requests have arrived or about five seconds pass; false on time-out.
   bool waitForRequests(int count);
 
+  // Streams held open (Response::holdOpen) whose client is still connected.
+  int openStreamCount() const;
+  // Runs the event loop until `count` streams are open or about five seconds pass; false on time-out.
+  bool waitForOpenStreams(int count);
+  // Writes `bytes` to every open stream; returns how many got them.
+  int writeToStreams(const QByteArray& bytes);
+  // Ends every open stream in order (the last chunk, then the connection); returns how many.
+  int closeStreams();
+  // Cuts every open stream off mid-body (no last chunk); returns how many.
+  int dropStreams();
+
  private:
   struct Route {
     QByteArray method;
@@ -141,6 +161,7 @@ class FakeHttpServer : public QObject {
   QList<Request> m_requests;
   QHash<QTcpSocket*, QByteArray> m_buffers;
   QList<QPointer<QTcpSocket>> m_stalled;
+  QList<QPointer<QTcpSocket>> m_streams;
   std::function<void(const Request&, const Response&)> m_observer;
 };
 

@@ -20,6 +20,8 @@ int main(int argc, char** argv) {
   // And the user's data (the saved system prompts of an application, for one).
   QTemporaryDir dataFolder;
   if (dataFolder.isValid()) qputenv("XDG_DATA_HOME", QFile::encodeName(dataFolder.path()));
+  // A test host: the process-wide session keeps its tokens in memory and never touches the user's keyring.
+  qputenv("XCTestBundlePath", "vorn-tests");
   ::testing::InitGoogleTest(&argc, argv);
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Vorn Studio Tests"));

@@ -76,7 +76,7 @@ Avatar* accountAvatar(const UserDTO& user, double size, double fillOpacity, Avat
                       QWidget* parent) {
   const QString name = user.effectiveDisplayName();
   QUrl url;
-  if (user.avatarURL) url = QUrl(*user.avatarURL);
+  if (user.avatarURL) url = *user.avatarURL;
   return new Avatar(
       {AccountProfilePopover::initials(name), QImage(), url, size, Palette::withOpacity(Palette::accent(), fillOpacity),
        Palette::highlight(), VornTypography::body.font(), Qt::transparent, 0.5},

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "backend/LegalDocumentDTO.h"
+#include "backend/records/LegalRecords.h"
 
 #include <QList>
 #include <QNetworkReply>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/support/LeaseHolder.h"
+#include "backend/records/CloudProjectRecords.h"
 
 #include <QDateTime>
 #include <QString>

@@ -10,6 +10,8 @@
 
 #include <qcoro/qcoronetworkreply.h>
 
+#include <coroutine>
+#include <deque>
 #include <memory>
 
 namespace vorn {
@@ -34,6 +36,144 @@ QNetworkRequest qtRequest(const URLRequest& request) {
   return made;
 }
 
+URLResponse responseOf(const QNetworkReply& reply) {
+  URLResponse response;
+  response.url = reply.url();
+  const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
+  if (status.isValid()) response.statusCode = status.toInt();
+  for (const auto& [name, value] : reply.rawHeaderPairs()) response.headers.set(name, value);
+  return response;
+}
+
+// The failure a finished reply stands for, or none when it brought an answer (whatever its status).
+std::optional<NetworkFailure> failureOf(const QNetworkReply& reply, const CancellationToken& cancel) {
+  const QNetworkReply::NetworkError error = reply.error();
+  if (cancel.isCancelled()) return NetworkFailure(URLErrorCode::cancelled, error, reply.errorString());
+  if (error == QNetworkReply::OperationCanceledError) {
+    // Nobody here aborted it: the transfer time-out did.
+    return NetworkFailure(URLErrorCode::timedOut, error, reply.errorString());
+  }
+  // Qt files a 400 answer among the protocol errors; it is an answer like any other refusal.
+  if (error == QNetworkReply::ProtocolInvalidOperationError &&
+      reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 400) {
+    return std::nullopt;
+  }
+  if (isTransportFailure(error)) return NetworkFailure(error, reply.errorString());
+  return std::nullopt;
+}
+
+QNetworkReply* sendRequest(QNetworkAccessManager& network, const URLRequest& request) {
+  const QNetworkRequest made = qtRequest(request);
+  return request.body ? network.sendCustomRequest(made, request.method, *request.body)
+                      : network.sendCustomRequest(made, request.method, static_cast<QIODevice*>(nullptr));
+}
+
+// The body of one reply as lines, read on readyRead into a buffer that the reader drains at its own pace.
+class ReplyLineStream final : public LineStream {
+ public:
+  ReplyLineStream(QNetworkReply* reply, CancellationToken cancel)
+      : m_reply(reply), m_cancel(std::move(cancel)), m_context(std::make_unique<QObject>()) {
+    m_connections = {
+        QObject::connect(reply, &QNetworkReply::metaDataChanged, m_context.get(),
+                         [this] {
+                           m_headArrived = true;
+                           wake();
+                         }),
+        QObject::connect(reply, &QNetworkReply::readyRead, m_context.get(),
+                         [this] {
+                           drain();
+                           wake();
+                         }),
+        QObject::connect(reply, &QNetworkReply::finished, m_context.get(), [this] {
+          drain();
+          m_failure = failureOf(*m_reply, m_cancel);
+          if (!m_failure) {
+            if (std::optional<QString> last = m_splitter.finish()) m_lines.push_back(std::move(*last));
+          }
+          m_finished = true;
+          wake();
+        })};
+    // Aborting inside cancel() would resume the reader from within the canceller's call.
+    m_registration = m_cancel.onCancel([target = QPointer<QNetworkReply>(reply)] {
+      if (target) QMetaObject::invokeMethod(target, &QNetworkReply::abort, Qt::QueuedConnection);
+    });
+  }
+
+  ~ReplyLineStream() override {
+    for (const QMetaObject::Connection& connection : m_connections) QObject::disconnect(connection);
+    if (m_reply->isRunning()) m_reply->abort();
+    m_reply->deleteLater();
+  }
+
+  // Resumes once the head is in or the exchange has ended.
+  QCoro::Task<void> head() {
+    while (!m_headArrived && !m_finished) {
+      Wait wait{this};
+      co_await wait;
+    }
+    if (m_finished && m_failure) throw *m_failure;
+  }
+
+  URLResponse response() const { return responseOf(*m_reply); }
+
+  QCoro::Task<std::optional<QString>> next() override {
+    while (true) {
+      if (!m_lines.empty()) {
+        QString line = std::move(m_lines.front());
+        m_lines.pop_front();
+        co_return line;
+      }
+      if (m_finished) {
+        if (m_failure) throw *m_failure;
+        co_return std::nullopt;
+      }
+      Wait wait{this};
+      co_await wait;
+    }
+  }
+
+ private:
+  struct Wait {
+    ReplyLineStream* stream;
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> handle) noexcept { stream->m_waiter = handle; }
+    void await_resume() const noexcept {}
+  };
+
+  void drain() {
+    const QByteArray bytes = m_reply->readAll();
+    if (bytes.isEmpty()) return;
+    for (QString& line : m_splitter.push(bytes)) m_lines.push_back(std::move(line));
+  }
+
+  // The reader resumes from the event loop, never from inside the reply's signal.
+  void wake() {
+    if (!m_waiter || m_wakePosted) return;
+    m_wakePosted = true;
+    QMetaObject::invokeMethod(
+        m_context.get(),
+        [this] {
+          m_wakePosted = false;
+          if (const std::coroutine_handle<> waiter = std::exchange(m_waiter, {})) waiter.resume();
+        },
+        Qt::QueuedConnection);
+  }
+
+  QNetworkReply* m_reply;
+  CancellationToken m_cancel;
+  CancellationToken::Registration m_registration;
+  // The receiver of the reply's signals and of the posted wake-ups: both end with the stream.
+  std::unique_ptr<QObject> m_context;
+  QList<QMetaObject::Connection> m_connections;
+  LineSplitter m_splitter;
+  std::deque<QString> m_lines;
+  std::optional<NetworkFailure> m_failure;
+  std::coroutine_handle<> m_waiter;
+  bool m_wakePosted = false;
+  bool m_headArrived = false;
+  bool m_finished = false;
+};
+
 }  // namespace
 
 URLSession::URLSession(QNetworkAccessManager* network) : m_network(network) {}
@@ -51,10 +191,7 @@ QCoro::Task<URLDataResult> URLSession::data(URLRequest request, CancellationToke
     throw NetworkFailure(URLErrorCode::unknown, QNetworkReply::UnknownNetworkError,
                          QStringLiteral("The network session is gone"));
   }
-  const QNetworkRequest made = qtRequest(request);
-  QNetworkReply* sent = request.body
-                            ? m_network->sendCustomRequest(made, request.method, *request.body)
-                            : m_network->sendCustomRequest(made, request.method, static_cast<QIODevice*>(nullptr));
+  QNetworkReply* sent = sendRequest(*m_network, request);
   const std::unique_ptr<QNetworkReply, DeleteReplyLater> reply(sent);
   {
     // Aborting inside cancel() would resume this exchange, and its callers, from within the canceller's call.
@@ -63,20 +200,27 @@ QCoro::Task<URLDataResult> URLSession::data(URLRequest request, CancellationToke
     });
     co_await sent;
   }
-  const QNetworkReply::NetworkError error = reply->error();
-  if (cancel.isCancelled()) throw NetworkFailure(URLErrorCode::cancelled, error, reply->errorString());
-  if (error == QNetworkReply::OperationCanceledError) {
-    // Nobody here aborted it: the transfer time-out did.
-    throw NetworkFailure(URLErrorCode::timedOut, error, reply->errorString());
-  }
-  if (isTransportFailure(error)) throw NetworkFailure(error, reply->errorString());
+  if (std::optional<NetworkFailure> failure = failureOf(*reply, cancel)) throw *failure;
   URLDataResult result;
-  result.response.url = reply->url();
-  const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-  if (status.isValid()) result.response.statusCode = status.toInt();
-  for (const auto& [name, value] : reply->rawHeaderPairs()) result.response.headers.set(name, value);
+  result.response = responseOf(*reply);
   result.data = reply->readAll();
   co_return result;
+}
+
+QCoro::Task<OpenedLineStream> URLSession::lines(URLRequest request, CancellationToken cancel) const {
+  assertMainThread();
+  if (cancel.isCancelled()) throw NetworkFailure(URLErrorCode::cancelled, QNetworkReply::OperationCanceledError);
+  if (!m_network) {
+    throw NetworkFailure(URLErrorCode::unknown, QNetworkReply::UnknownNetworkError,
+                         QStringLiteral("The network session is gone"));
+  }
+  auto stream = std::make_unique<ReplyLineStream>(sendRequest(*m_network, request), std::move(cancel));
+  QCoro::Task<void> head = stream->head();
+  co_await head;
+  OpenedLineStream opened;
+  opened.response = stream->response();
+  opened.lines = std::move(stream);
+  co_return opened;
 }
 
 }  // namespace vorn

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/CancellationToken.h"
+#include "platform/network/LineStream.h"
 #include "platform/network/URLRequest.h"
 
 #include <QPointer>
@@ -18,6 +19,7 @@ namespace vorn {
 // - Cancelling the token aborts the exchange, which fails as `cancelled`.
 // - An answer whose body breaks off (the connection closes or resets mid-body) is a transport failure, never a
 //   short body.
+// - lines() reads an answer as it arrives, for server-sent events.
 // Main thread only: the exchange starts there and resumes there (QNetworkAccessManager moves the bytes on its own
 // thread). The application's back-end client uses shared().
 class URLSession {
@@ -29,6 +31,10 @@ class URLSession {
   static URLSession& shared();
 
   QCoro::Task<URLDataResult> data(URLRequest request, CancellationToken cancel = {}) const;
+  // The request as a stream of lines (a server-sent event stream): resumes once the answer's head has arrived, with
+  // the body read line by line as it comes in. Fails like data() when no answer comes; a transfer that breaks off
+  // later (a lost connection, the idle time-out, the token's cancellation) fails the next line read.
+  QCoro::Task<OpenedLineStream> lines(URLRequest request, CancellationToken cancel = {}) const;
 
  private:
   QPointer<QNetworkAccessManager> m_network;

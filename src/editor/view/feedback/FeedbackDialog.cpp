@@ -401,7 +401,8 @@ void FeedbackDialog::submit() {
   body.subject = m_subject.trimmed();
   body.description = m_description.trimmed();
   // The context describes the moment Submit was pressed.
-  if (m_includeAppContext && m_options.contextProvider) body.context = m_options.contextProvider();
+  if (m_includeAppContext && m_options.contextProvider)
+    body.context = BackendJSONValue::fromJson(m_options.contextProvider());
   refreshView();
   try {
     if (!m_options.authorizedClient) throw VornError::notAuthenticated();

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "backend/APIClient.h"
-#include "backend/FeedbackDTO.h"
+#include "backend/records/FeedbackRecords.h"
 #include "design/surfaces/Modals.h"
 
 #include <QJsonObject>

@@ -168,7 +168,7 @@ void EditorToolbar::apply() {
   if (!m_avatar) {
     const std::optional<UserDTO>& user = m_state.currentUser;
     m_avatar = new VornFoundation::AvatarButton(
-        {accountInitials(user), QImage(), user && user->avatarURL ? QUrl(*user->avatarURL) : QUrl(), 34,
+        {accountInitials(user), QImage(), user && user->avatarURL ? *user->avatarURL : QUrl(), 34,
          QStringLiteral("Profile")},
         m_services.avatarLoader, m_trailing);
     m_avatar->setObjectName(QStringLiteral("editor.toolbar.profile"));

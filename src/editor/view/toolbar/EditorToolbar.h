@@ -1,6 +1,6 @@
 #pragma once
 
-#include "backend/UserDTO.h"
+#include "backend/records/AccountRecords.h"
 #include "editor/EditorSection.h"
 
 #include <QPointer>

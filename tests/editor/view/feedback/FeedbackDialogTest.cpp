@@ -9,6 +9,8 @@
 #include "design/interaction/WindowInteractionCoordinator.h"
 #include "design/interaction/WindowInteractionHost.h"
 #include "design/surfaces/Banner.h"
+#include "backend/auth/AuthSessionCoordinator.h"
+#include "backend/auth/EphemeralSessionTokenStore.h"
 #include "support/FakeAPITransport.h"
 #include "support/FakeBackend.h"
 
@@ -35,12 +37,6 @@ namespace {
 using test::FakeBackend;
 using test::FakeHttpServer;
 using Response = FakeHttpServer::Response;
-
-class FeedbackTestTokens final : public AccessTokenProvider {
- public:
-  std::optional<QString> token = QStringLiteral("token-1");
-  std::optional<QString> accessToken() const override { return token; }
-};
 
 QByteArray feedbackAnswer(const char* type, const char* id = "fb_42") {
   return QStringLiteral(R"({"id":"%1","type":"%2","subject":"S","description":"D","status":"received",)"
@@ -85,8 +81,7 @@ class FeedbackDialogTest : public ::testing::Test {
       if (onDismiss) onDismiss();
     };
     options.authorizedClient = [this] {
-      APIClient client = APIClient::authorized(tokens, APIEnvironment::fixed(server.url()),
-                                               std::make_shared<URLSessionTransport>(URLSession(&network)));
+      APIClient client = session.authorizedClient();
       client.sleep = waits.sleeper();
       return client;
     };
@@ -149,7 +144,18 @@ class FeedbackDialogTest : public ::testing::Test {
   FakeBackend server;
   test::RecordedWaits waits;
   QNetworkAccessManager network;
-  FeedbackTestTokens tokens;
+  // The application's session over tokens kept in memory, signed in as "token-1" until a case signs out.
+  std::shared_ptr<EphemeralSessionTokenStore> store = [] {
+    auto signedIn = std::make_shared<EphemeralSessionTokenStore>();
+    signedIn->saveAccessToken(QStringLiteral("token-1"));
+    signedIn->saveRefreshToken(QStringLiteral("refresh-1"));
+    return signedIn;
+  }();
+  std::shared_ptr<URLSessionTransport> transport = std::make_shared<URLSessionTransport>(URLSession(&network));
+  AuthSessionCoordinator session{APIEnvironment::fixed(server.url()), store,
+                                 AuthSessionCoordinator::liveRefreshExchange(APIEnvironment::fixed(server.url()),
+                                                                             transport),
+                                 []() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; }, transport};
   QPointer<FeedbackDialog> dialog;
   int contextCalls = 0;
   int dismissals = 0;
@@ -269,7 +275,11 @@ TEST_F(FeedbackDialogTest, FailuresShowABannerAndLeaveTheFormReadyToSendAgain) {
   };
   int exchanges = 0;
   for (const auto& c : cases) {
-    tokens.token = c.signedIn ? std::optional<QString>(QStringLiteral("token-1")) : std::nullopt;
+    if (c.signedIn) {
+      session.storeTokens(QStringLiteral("token-1"), QStringLiteral("refresh-1"));
+    } else {
+      session.clearSession();
+    }
     if (c.answer) scriptFeedback(*c.answer);
     open();
     fill(QStringLiteral("Crash"), QStringLiteral("It froze"));
@@ -286,7 +296,7 @@ TEST_F(FeedbackDialogTest, FailuresShowABannerAndLeaveTheFormReadyToSendAgain) {
 }
 
 TEST_F(FeedbackDialogTest, TheBannerGoesWithAnotherTypeButNotWithTheSameOne) {
-  tokens.token.reset();
+  session.clearSession();
   open();
   fill(QStringLiteral("Crash"), QStringLiteral("It froze"));
   clickSubmit();

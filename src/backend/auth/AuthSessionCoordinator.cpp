@@ -1,0 +1,284 @@
+#include "backend/auth/AuthSessionCoordinator.h"
+
+#include "backend/DeviceLabel.h"
+#include "backend/VornError.h"
+#include "backend/auth/CachedSessionTokenStore.h"
+#include "backend/auth/EphemeralSessionTokenStore.h"
+#include "backend/auth/KeychainSessionTokenStore.h"
+#include "platform/CancellationToken.h"
+#include "platform/Logging.h"
+#include "platform/MainThread.h"
+
+#include <QCoreApplication>
+#include <QList>
+#include <QMetaObject>
+
+#include <qcoro/qcorofuture.h>
+
+#include <coroutine>
+#include <utility>
+
+namespace vorn {
+
+// One renewal in flight and its outcome, shared by every caller that waits for it.
+struct AuthSessionCoordinator::Renewal {
+  qint64 generation = 0;
+  CancellationToken cancel;
+  bool finished = false;
+  QString token;
+  std::exception_ptr error;
+  QList<std::coroutine_handle<>> waiters;
+
+  void finish(QString newToken, std::exception_ptr failure) {
+    finished = true;
+    token = std::move(newToken);
+    error = std::move(failure);
+    // Each waiter resumes from the event loop, never from inside the renewal's own frame.
+    for (const std::coroutine_handle<> waiter : std::exchange(waiters, {})) {
+      QMetaObject::invokeMethod(
+          QCoreApplication::instance(), [waiter] { waiter.resume(); }, Qt::QueuedConnection);
+    }
+  }
+
+  struct Awaiter {
+    std::shared_ptr<Renewal> renewal;
+    bool await_ready() const noexcept { return renewal->finished; }
+    void await_suspend(std::coroutine_handle<> handle) { renewal->waiters.append(handle); }
+    QString await_resume() const {
+      if (renewal->error) std::rethrow_exception(renewal->error);
+      return renewal->token;
+    }
+  };
+};
+
+namespace {
+
+bool s_launchSaysTests = false;
+AuthSessionFailureReporter& reporter() {
+  static AuthSessionFailureReporter installed;
+  return installed;
+}
+
+// The refresh-token code of a `http` error, if it carries one of the two that end the session.
+std::optional<std::pair<QString, std::optional<ErrorResponseBody>>> refreshRejection(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const VornError& vornError) {
+    if (vornError.kind() != VornError::Kind::http || !vornError.body()) return std::nullopt;
+    const QString& code = vornError.body()->error.code;
+    if (code == QLatin1String(AuthSessionCoordinator::kRefreshReuseDetected) ||
+        code == QLatin1String(AuthSessionCoordinator::kRefreshInvalid)) {
+      return std::make_pair(code, vornError.body());
+    }
+  } catch (...) {
+  }
+  return std::nullopt;
+}
+
+QCoro::Task<std::optional<QString>> defaultDeviceLabelProvider() {
+  QFuture<QString> label = defaultDeviceLabel();
+  const QString value = co_await label;
+  co_return value;
+}
+
+}  // namespace
+
+AuthSessionNotifier& AuthSessionNotifier::shared() {
+  static AuthSessionNotifier notifier;
+  return notifier;
+}
+
+AuthSessionCoordinator::AuthSessionCoordinator(APIEnvironment env, std::shared_ptr<SessionTokenStoring> store,
+                                               RefreshExchange refreshExchange,
+                                               DeviceLabelProvider deviceLabelProvider,
+                                               std::shared_ptr<APIClientTransport> transport)
+    : m_env(std::move(env)),
+      m_store(std::move(store)),
+      m_refreshExchange(std::move(refreshExchange)),
+      m_deviceLabelProvider(std::move(deviceLabelProvider)),
+      m_transport(std::move(transport)) {}
+
+// A renewal still running holds what it needs itself; it is not cancelled here.
+AuthSessionCoordinator::~AuthSessionCoordinator() = default;
+
+AuthSessionCoordinator& AuthSessionCoordinator::shared() {
+  assertMainThread();
+  static AuthSessionCoordinator session(
+      APIEnvironment::production(), defaultTokenStore(),
+      liveRefreshExchange(APIEnvironment::production(), URLSessionTransport::shared()), &defaultDeviceLabelProvider,
+      URLSessionTransport::shared());
+  return session;
+}
+
+void AuthSessionCoordinator::configureLaunch(bool isRunningTests, AuthSessionFailureReporter installed) {
+  assertMainThread();
+  s_launchSaysTests = s_launchSaysTests || isRunningTests;
+  reporter() = std::move(installed);
+}
+
+bool AuthSessionCoordinator::isRunningTests() {
+  return s_launchSaysTests || qEnvironmentVariableIsSet("XCTestConfigurationFilePath") ||
+         qEnvironmentVariableIsSet("XCTestBundlePath");
+}
+
+const std::shared_ptr<SessionTokenStoring>& AuthSessionCoordinator::defaultTokenStore() {
+  static const std::shared_ptr<SessionTokenStoring> store =
+      isRunningTests() ? std::shared_ptr<SessionTokenStoring>(std::make_shared<EphemeralSessionTokenStore>())
+                       : std::make_shared<CachedSessionTokenStore>(KeychainSessionTokenStore::shared());
+  return store;
+}
+
+std::optional<QString> AuthSessionCoordinator::accessToken() const {
+  assertMainThread();
+  return m_store->loadAccessToken();
+}
+
+APIClient AuthSessionCoordinator::authorizedClient() {
+  assertMainThread();
+  std::optional<QString> token = m_store->loadAccessToken();
+  if (!token) throw VornError::notAuthenticated();
+  const std::weak_ptr<bool> alive = m_alive;
+  auto refresh = [alive, self = this]() -> QCoro::Task<QString> {
+    if (alive.expired()) throw VornError::authExpired();
+    return self->refreshAccessToken();
+  };
+  return APIClient(m_env, std::move(token), m_transport, std::move(refresh));
+}
+
+QCoro::Task<QString> AuthSessionCoordinator::refreshAccessToken() {
+  assertMainThread();
+  // The awaiters are named: GCC 12 can destroy a temporary of a co_await expression twice when it suspends.
+  if (std::shared_ptr<Renewal> running = m_refreshTask) {
+    Renewal::Awaiter joining{running};
+    const QString token = co_await joining;
+    co_return token;
+  }
+  auto renewal = std::make_shared<Renewal>();
+  renewal->generation = m_tokenGeneration;
+  m_refreshTask = renewal;
+  const std::weak_ptr<bool> alive = m_alive;
+  performRefresh(alive, this, renewal);
+  std::exception_ptr failure;
+  QString token;
+  try {
+    Renewal::Awaiter waiting{renewal};
+    token = co_await waiting;
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  // The starter forgets the renewal, unless a sign-out already did and perhaps another one started.
+  if (!alive.expired() && m_refreshTask == renewal) m_refreshTask.reset();
+  if (failure) std::rethrow_exception(failure);
+  co_return token;
+}
+
+QCoro::Task<void> AuthSessionCoordinator::performRefresh(std::weak_ptr<bool> alive, AuthSessionCoordinator* self,
+                                                         std::shared_ptr<Renewal> renewal) {
+  // The session outlives its renewals in the application (it is process-wide); a test's session that goes first
+  // leaves its renewal to fail as expired.
+  auto gone = [&alive] { return alive.expired(); };
+  auto changed = [&] { return gone() || renewal->cancel.isCancelled() || self->m_tokenGeneration != renewal->generation; };
+  try {
+    const std::optional<QString> refreshToken = self->m_store->loadRefreshToken();
+    if (!refreshToken) {
+      self->m_store->clear();
+      throw VornError::authExpired();
+    }
+    QCoro::Task<std::optional<QString>> labelling = self->m_deviceLabelProvider();
+    const std::optional<QString> label = sanitizeDeviceLabel(co_await labelling);
+    if (gone()) throw VornError::authExpired();
+    HTTPHeaderFields headers;
+    if (label) headers.set(kDeviceLabelHeader, label->toUtf8());
+    std::optional<TokenPairResponse> pair;
+    std::exception_ptr failure;
+    try {
+      QCoro::Task<TokenPairResponse> exchange = self->m_refreshExchange(*refreshToken, headers);
+      pair = co_await exchange;
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    // The answer belongs to tokens that have since been replaced or cleared: dropped without a trace.
+    if (changed()) throw VornError::authExpired();
+    if (failure) std::rethrow_exception(self->resolveRefreshFailure(failure));
+    self->storeTokens(pair->accessToken, pair->refreshToken);
+    qCInfo(logAuth).noquote() << QStringLiteral("Token refreshed successfully");
+    renewal->finish(pair->accessToken, nullptr);
+  } catch (...) {
+    renewal->finish({}, std::current_exception());
+  }
+}
+
+std::exception_ptr AuthSessionCoordinator::resolveRefreshFailure(const std::exception_ptr& error) {
+  if (const auto rejection = refreshRejection(error)) {
+    const QString& code = rejection->first;
+    qCCritical(logAuth).noquote() << QStringLiteral("Refresh rejected, forcing logout: %1").arg(code);
+    if (reporter().sessionInvalidated) reporter().sessionInvalidated(code);
+    m_store->clear();
+    Q_EMIT AuthSessionNotifier::shared().sessionInvalidated(code);
+    return std::make_exception_ptr(VornError::sessionInvalidated(code, rejection->second));
+  }
+  if (isSessionRejection(error)) {
+    qCCritical(logAuth).noquote() << QStringLiteral("Token refresh rejected: %1").arg(describeError(error));
+    m_store->clear();
+    return std::make_exception_ptr(VornError::authExpired());
+  }
+  qCInfo(logAuth).noquote() << QStringLiteral("Token refresh failed transiently, keeping stored session: %1")
+                                   .arg(describeError(error));
+  return error;
+}
+
+void AuthSessionCoordinator::storeTokens(const QString& accessToken, const QString& refreshToken) {
+  assertMainThread();
+  // First, so that a renewal already in flight drops its answer.
+  ++m_tokenGeneration;
+  const bool accessSaved = m_store->saveAccessToken(accessToken);
+  const bool refreshSaved = m_store->saveRefreshToken(refreshToken);
+  if (!accessSaved) {
+    qCCritical(logAuth).noquote() << QStringLiteral("Access token persistence failed");
+    if (reporter().tokenPersistenceFailed) reporter().tokenPersistenceFailed(QStringLiteral("access"));
+    Q_EMIT AuthSessionNotifier::shared().tokenPersistenceFailed(QStringLiteral("access"));
+  }
+  if (!refreshSaved) {
+    qCCritical(logAuth).noquote() << QStringLiteral("Refresh token persistence failed");
+    if (reporter().tokenPersistenceFailed) reporter().tokenPersistenceFailed(QStringLiteral("refresh"));
+    Q_EMIT AuthSessionNotifier::shared().tokenPersistenceFailed(QStringLiteral("refresh"));
+  }
+}
+
+void AuthSessionCoordinator::clearSession() {
+  assertMainThread();
+  ++m_tokenGeneration;
+  if (const std::shared_ptr<Renewal> running = std::exchange(m_refreshTask, nullptr)) running->cancel.cancel();
+  m_store->clear();
+}
+
+bool AuthSessionCoordinator::isSessionRejection(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const VornError& vornError) {
+    switch (vornError.kind()) {
+      case VornError::Kind::notAuthenticated:
+      case VornError::Kind::authExpired:
+      case VornError::Kind::sessionInvalidated:
+        return true;
+      case VornError::Kind::http:
+        return vornError.statusCode() == 401 || vornError.statusCode() == 403;
+      default:
+        return false;
+    }
+  } catch (...) {
+  }
+  return false;
+}
+
+AuthSessionCoordinator::RefreshExchange AuthSessionCoordinator::liveRefreshExchange(
+    APIEnvironment env, std::shared_ptr<APIClientTransport> transport, APIClient::RetrySleeper sleeper) {
+  return [env = std::move(env), transport = std::move(transport), sleeper = std::move(sleeper)](
+             QString refreshToken, HTTPHeaderFields headers) -> QCoro::Task<TokenPairResponse> {
+    APIClient client(env, std::nullopt, transport);
+    client.sleep = sleeper;
+    return client.post<TokenPairResponse>(QLatin1String(kRefreshPath), RefreshBody{std::move(refreshToken)}, headers);
+  };
+}
+
+}  // namespace vorn

@@ -1,0 +1,113 @@
+#include "backend/auth/KeychainSessionTokenStore.h"
+
+#include "platform/MainThread.h"
+
+#include <QStringDecoder>
+
+namespace vorn {
+namespace {
+
+const QString& currentService() {
+  static const QString service = QString::fromLatin1(KeychainSessionTokenStore::kService);
+  return service;
+}
+
+const QString& legacyService() {
+  static const QString service = QString::fromLatin1(KeychainSessionTokenStore::kLegacyService);
+  return service;
+}
+
+}  // namespace
+
+KeychainSessionTokenStore::KeychainSessionTokenStore(std::shared_ptr<SecretStore> primary,
+                                                     std::shared_ptr<SecretStore> fallback)
+    : m_primary(std::move(primary)), m_fallback(std::move(fallback)) {}
+
+const std::shared_ptr<KeychainSessionTokenStore>& KeychainSessionTokenStore::shared() {
+  static const auto store = std::make_shared<KeychainSessionTokenStore>(KeychainSecretStore::shared());
+  return store;
+}
+
+bool KeychainSessionTokenStore::saveAccessToken(const QString& token) {
+  return save(token, QLatin1String(kAccessTokenAccount));
+}
+
+std::optional<QString> KeychainSessionTokenStore::loadAccessToken() { return load(QLatin1String(kAccessTokenAccount)); }
+
+bool KeychainSessionTokenStore::saveRefreshToken(const QString& token) {
+  return save(token, QLatin1String(kRefreshTokenAccount));
+}
+
+std::optional<QString> KeychainSessionTokenStore::loadRefreshToken() {
+  return load(QLatin1String(kRefreshTokenAccount));
+}
+
+void KeychainSessionTokenStore::clear() {
+  remove(QLatin1String(kAccessTokenAccount));
+  remove(QLatin1String(kRefreshTokenAccount));
+}
+
+bool KeychainSessionTokenStore::save(const QString& token, const QString& account) {
+  assertMainThread();
+  if (writeItem(token, account, Keyring::primary)) {
+    deleteItem(account, currentService(), Keyring::fallback);
+  } else if (!writeItem(token, account, Keyring::fallback)) {
+    return false;
+  }
+  deleteItem(account, legacyService(), Keyring::primary);
+  deleteItem(account, legacyService(), Keyring::fallback);
+  return true;
+}
+
+std::optional<QString> KeychainSessionTokenStore::load(const QString& account) {
+  assertMainThread();
+  if (std::optional<QString> current = readItem(account, currentService(), Keyring::primary)) return current;
+  // A token anywhere else moves to the current item; when that fails the old item stays for the next load.
+  for (const auto& [service, which] : {std::pair{&currentService(), Keyring::fallback},
+                                       std::pair{&legacyService(), Keyring::fallback}}) {
+    if (std::optional<QString> found = readItem(account, *service, which)) {
+      save(*found, account);
+      return found;
+    }
+  }
+  return std::nullopt;
+}
+
+bool KeychainSessionTokenStore::remove(const QString& account) {
+  assertMainThread();
+  // All four, whatever the earlier ones answered.
+  const bool current = deleteItem(account, currentService(), Keyring::primary);
+  const bool fallback = deleteItem(account, currentService(), Keyring::fallback);
+  const bool legacy = deleteItem(account, legacyService(), Keyring::primary);
+  const bool legacyFallback = deleteItem(account, legacyService(), Keyring::fallback);
+  return current || fallback || legacy || legacyFallback;
+}
+
+SecretStore* KeychainSessionTokenStore::keyring(Keyring which) const {
+  return which == Keyring::primary ? m_primary.get() : m_fallback.get();
+}
+
+std::optional<QString> KeychainSessionTokenStore::readItem(const QString& account, const QString& service,
+                                                           Keyring which) const {
+  SecretStore* store = keyring(which);
+  if (!store) return std::nullopt;
+  const std::optional<QByteArray> data = store->read(service, account);
+  if (!data) return std::nullopt;
+  // Bytes that are not UTF-8 are no token.
+  QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  QString token = decoder(*data);
+  if (decoder.hasError()) return std::nullopt;
+  return token;
+}
+
+bool KeychainSessionTokenStore::writeItem(const QString& token, const QString& account, Keyring which) const {
+  SecretStore* store = keyring(which);
+  return store && store->write(currentService(), account, token.toUtf8());
+}
+
+bool KeychainSessionTokenStore::deleteItem(const QString& account, const QString& service, Keyring which) const {
+  SecretStore* store = keyring(which);
+  return store && store->remove(service, account);
+}
+
+}  // namespace vorn

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "backend/auth/SessionTokenStoring.h"
+#include "platform/SecretStore.h"
+
+#include <memory>
+
+namespace vorn {
+
+// The tokens as items of the user's keyring: service "Vorn Studio Auth", accounts "access_token" and
+// "refresh_token", the token's UTF-8 bytes as the secret. A token is written to the primary keyring, or to the
+// fallback keyring when the primary refuses; items that earlier versions left under the legacy service (the
+// application's old identifier) are migrated by the first load that finds them and deleted by every save.
+//
+// Each account has four items: current (primary, "Vorn Studio Auth"), fallback ("Vorn Studio Auth"), legacy
+// primary and legacy fallback. A load reads current, then fallback (migrated), then legacy fallback (migrated); the
+// legacy primary item is never read, only deleted. On Linux the primary keyring is the Secret Service and there is
+// no fallback (its items read as nothing and refuse writes). Main thread; the keyring calls are synchronous.
+class KeychainSessionTokenStore final : public SessionTokenStoring {
+ public:
+  static constexpr char kService[] = "Vorn Studio Auth";
+  static constexpr char kLegacyService[] = "studio.vorn.vorn-studio-macos";
+  static constexpr char kAccessTokenAccount[] = "access_token";
+  static constexpr char kRefreshTokenAccount[] = "refresh_token";
+
+  explicit KeychainSessionTokenStore(std::shared_ptr<SecretStore> primary,
+                                     std::shared_ptr<SecretStore> fallback = nullptr);
+
+  // The application's store, over the process's keyring with no fallback.
+  static const std::shared_ptr<KeychainSessionTokenStore>& shared();
+
+  bool saveAccessToken(const QString& token) override;
+  std::optional<QString> loadAccessToken() override;
+  bool saveRefreshToken(const QString& token) override;
+  std::optional<QString> loadRefreshToken() override;
+  // Deletes both accounts' items; the results are not looked at.
+  void clear() override;
+
+  // Writes the current item, else the fallback item (false when both refuse); then deletes the item the write
+  // made stale and both legacy items.
+  bool save(const QString& token, const QString& account);
+  // The first token found among current, fallback and legacy fallback; a token found elsewhere than in the current
+  // item is saved again (migrated) before it is returned, whatever that save answers.
+  std::optional<QString> load(const QString& account);
+  // Deletes all four items of the account; true when at least one deletion succeeded.
+  bool remove(const QString& account);
+
+ private:
+  enum class Keyring { primary, fallback };
+  SecretStore* keyring(Keyring which) const;
+  std::optional<QString> readItem(const QString& account, const QString& service, Keyring which) const;
+  bool writeItem(const QString& token, const QString& account, Keyring which) const;
+  bool deleteItem(const QString& account, const QString& service, Keyring which) const;
+
+  std::shared_ptr<SecretStore> m_primary;
+  std::shared_ptr<SecretStore> m_fallback;
+};
+
+}  // namespace vorn

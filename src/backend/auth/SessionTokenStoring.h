@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+namespace vorn {
+
+// Where the signed-in account's access and refresh tokens live. The session coordinator owns one store and is its
+// only writer; the sign-in service and the application state read it. Stores are shared by reference and used on
+// the main thread only. Nothing here throws: a save answers whether the token was stored, a load answers the token
+// or none.
+class SessionTokenStoring {
+ public:
+  virtual ~SessionTokenStoring() = default;
+  virtual bool saveAccessToken(const QString& token) = 0;
+  virtual std::optional<QString> loadAccessToken() = 0;
+  virtual bool saveRefreshToken(const QString& token) = 0;
+  virtual std::optional<QString> loadRefreshToken() = 0;
+  // Removes both tokens.
+  virtual void clear() = 0;
+};
+
+}  // namespace vorn

@@ -1,0 +1,143 @@
+#include "platform/SecretStore.h"
+
+#include "platform/Logging.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QObject>
+#include <QThread>
+
+#include <qt6keychain/keychain.h>
+
+#include <future>
+
+namespace vorn {
+
+struct KeychainSecretStore::Outcome {
+  QKeychain::Error error = QKeychain::NoError;
+  QString errorText;
+  QByteArray data;
+};
+
+KeychainSecretStore::KeychainSecretStore(std::chrono::milliseconds timeout)
+    : m_timeout(timeout), m_thread(new QThread), m_context(new QObject) {
+  m_thread->setObjectName(QLatin1String(kThreadName));
+  m_context->moveToThread(m_thread);
+  m_thread->start();
+}
+
+KeychainSecretStore::~KeychainSecretStore() {
+  // The context, and the jobs still under it, go with the thread's deferred deletions when it finishes.
+  m_context->deleteLater();
+  m_thread->quit();
+  // A thread stuck past the bound is left running rather than destroyed under its own feet.
+  if (m_thread->wait(m_timeout)) delete m_thread;
+}
+
+const std::shared_ptr<KeychainSecretStore>& KeychainSecretStore::shared() {
+  // Never destroyed: the thread must not be stopped by static destruction after the application object is gone.
+  static const auto* const store = new std::shared_ptr<KeychainSecretStore>(new KeychainSecretStore(),
+                                                                            [](KeychainSecretStore*) {});
+  return *store;
+}
+
+std::optional<KeychainSecretStore::Outcome> KeychainSecretStore::perform(Operation operation, const QString& service,
+                                                                       const QString& account,
+                                                                       const QByteArray& secret) {
+  Q_ASSERT_X(QThread::currentThread() != m_thread, "KeychainSecretStore", "called from the keychain thread");
+  auto promise = std::make_shared<std::promise<Outcome>>();
+  std::future<Outcome> future = promise->get_future();
+  QObject* context = m_context;
+  QMetaObject::invokeMethod(
+      m_context,
+      [context, operation, service, account, secret, promise] {
+        QKeychain::Job* job = nullptr;
+        switch (operation) {
+          case Operation::read:
+            job = new QKeychain::ReadPasswordJob(service, context);
+            break;
+          case Operation::write: {
+            auto* write = new QKeychain::WritePasswordJob(service, context);
+            write->setBinaryData(secret);
+            job = write;
+            break;
+          }
+          case Operation::remove:
+            job = new QKeychain::DeletePasswordJob(service, context);
+            break;
+        }
+        job->setKey(account);
+        job->setAutoDelete(true);
+        // Never a plain settings file in place of the keyring.
+        job->setInsecureFallback(false);
+        QObject::connect(job, &QKeychain::Job::finished, context, [promise, operation](QKeychain::Job* finished) {
+          Outcome outcome;
+          outcome.error = finished->error();
+          outcome.errorText = finished->errorString();
+          if (operation == Operation::read && outcome.error == QKeychain::NoError)
+            outcome.data = static_cast<QKeychain::ReadPasswordJob*>(finished)->binaryData();
+          promise->set_value(std::move(outcome));
+        });
+        job->start();
+      },
+      Qt::QueuedConnection);
+  if (future.wait_for(m_timeout) != std::future_status::ready) {
+    qCWarning(logRuntime).noquote() << QStringLiteral("The keyring did not answer within %1 s")
+                                           .arg(std::chrono::duration<double>(m_timeout).count());
+    return std::nullopt;
+  }
+  return future.get();
+}
+
+std::optional<QByteArray> KeychainSecretStore::read(const QString& service, const QString& account) {
+  const std::optional<Outcome> outcome = perform(Operation::read, service, account);
+  if (!outcome) return std::nullopt;
+  if (outcome->error == QKeychain::NoError) return outcome->data;
+  if (outcome->error != QKeychain::EntryNotFound) {
+    logNonFatal(logRuntime(), QStringLiteral("Reading from the keyring failed"), outcome->errorText);
+  }
+  return std::nullopt;
+}
+
+bool KeychainSecretStore::write(const QString& service, const QString& account, const QByteArray& secret) {
+  const std::optional<Outcome> outcome = perform(Operation::write, service, account, secret);
+  if (!outcome) return false;
+  if (outcome->error != QKeychain::NoError) {
+    logNonFatal(logRuntime(), QStringLiteral("Writing to the keyring failed"), outcome->errorText);
+    return false;
+  }
+  return true;
+}
+
+bool KeychainSecretStore::remove(const QString& service, const QString& account) {
+  // The Secret Service deletes nothing without complaint, so whether there was an item is asked first; the
+  // deletion is made all the same, in case the read failed on an item that is there.
+  const bool existed = read(service, account).has_value();
+  const std::optional<Outcome> outcome = perform(Operation::remove, service, account);
+  return existed && outcome && outcome->error == QKeychain::NoError;
+}
+
+// --- In memory ---------------------------------------------------------------------------------------------------
+
+std::optional<QByteArray> InMemorySecretStore::read(const QString& service, const QString& account) {
+  ++reads;
+  if (refusesReads) return std::nullopt;
+  const auto found = items.constFind(Key(service, account));
+  if (found == items.constEnd()) return std::nullopt;
+  return *found;
+}
+
+bool InMemorySecretStore::write(const QString& service, const QString& account, const QByteArray& secret) {
+  ++writes;
+  if (refusesWrites) return false;
+  items.insert(Key(service, account), secret);
+  return true;
+}
+
+bool InMemorySecretStore::remove(const QString& service, const QString& account) {
+  ++removals;
+  if (refusesWrites) return false;
+  return items.remove(Key(service, account)) > 0;
+}
+
+}  // namespace vorn

@@ -1,0 +1,89 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QPair>
+#include <QString>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+class QThread;
+class QObject;
+
+namespace vorn {
+
+// Where small secrets (the session's tokens) are kept: items of bytes named by a service and an account. Calls are
+// synchronous for the caller and never throw: a store that cannot be reached reads nothing, writes nothing and
+// deletes nothing, and says so through the result.
+class SecretStore {
+ public:
+  virtual ~SecretStore() = default;
+  // The item's bytes; none when there is no such item or the store could not be read.
+  virtual std::optional<QByteArray> read(const QString& service, const QString& account) = 0;
+  // Creates the item or replaces its bytes; false when the store refused or could not be reached.
+  virtual bool write(const QString& service, const QString& account, const QByteArray& secret) = 0;
+  // True when an item was deleted; false when there was none or the store could not be reached.
+  virtual bool remove(const QString& service, const QString& account) = 0;
+};
+
+// The user's keyring through qtkeychain: the Secret Service (gnome-keyring, KeePassXC…) or KWallet on Linux.
+// qtkeychain's insecure fallback stays off, so a secret is never written to a settings file: with no keyring every
+// write fails and every read finds nothing.
+//
+// qtkeychain's jobs are asynchronous and need an event loop; they run on a thread of this store's own,
+// "studio.vorn.keychain", while the caller blocks on the result without spinning a nested event loop (which would
+// let other main-thread work run in the middle of a token read). The wait is bounded — long enough for the user to
+// answer a keyring unlock prompt — and a job that outlasts it counts as a failure; its late result is dropped.
+// Callable from any thread but the store's own.
+class KeychainSecretStore final : public SecretStore {
+ public:
+  static constexpr std::chrono::milliseconds kDefaultTimeout{30'000};
+  static constexpr char kThreadName[] = "studio.vorn.keychain";
+
+  explicit KeychainSecretStore(std::chrono::milliseconds timeout = kDefaultTimeout);
+  ~KeychainSecretStore() override;
+  KeychainSecretStore(const KeychainSecretStore&) = delete;
+  KeychainSecretStore& operator=(const KeychainSecretStore&) = delete;
+
+  // The process's store, made on first use and kept for the life of the process.
+  static const std::shared_ptr<KeychainSecretStore>& shared();
+
+  std::optional<QByteArray> read(const QString& service, const QString& account) override;
+  bool write(const QString& service, const QString& account, const QByteArray& secret) override;
+  bool remove(const QString& service, const QString& account) override;
+
+ private:
+  struct Outcome;
+  enum class Operation { read, write, remove };
+  // Runs one job on the keychain thread; none when it did not finish within the bound.
+  std::optional<Outcome> perform(Operation operation, const QString& service, const QString& account,
+                                 const QByteArray& secret = {});
+
+  const std::chrono::milliseconds m_timeout;
+  QThread* m_thread;
+  // Lives on m_thread; the jobs' parent.
+  QObject* m_context;
+};
+
+// A store in memory for tests: items in a map, and switches that make it refuse reads (reads find nothing) or
+// writes (writes fail) as an unreachable or locked keyring does. Counts every call.
+class InMemorySecretStore final : public SecretStore {
+ public:
+  using Key = QPair<QString, QString>;
+
+  std::optional<QByteArray> read(const QString& service, const QString& account) override;
+  bool write(const QString& service, const QString& account, const QByteArray& secret) override;
+  bool remove(const QString& service, const QString& account) override;
+
+  bool refusesReads = false;
+  bool refusesWrites = false;
+  // Every item, by service and account.
+  QHash<Key, QByteArray> items;
+  int reads = 0;
+  int writes = 0;
+  int removals = 0;
+};
+
+}  // namespace vorn

@@ -1,0 +1,313 @@
+#include "backend/auth/AuthSessionCoordinator.h"
+
+#include "backend/APIClientTransport.h"
+#include "backend/auth/EphemeralSessionTokenStore.h"
+#include "support/AwaitTask.h"
+#include "support/FakeBackend.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+namespace vorn {
+namespace {
+
+using test::FakeBackend;
+using Response = test::FakeHttpServer::Response;
+
+QCoro::Task<void> noWait(double, CancellationToken) { co_return; }
+
+// A session over the fake back end with an in-memory store, a scripted device label and retries that do not wait.
+struct SessionFixture {
+  FakeBackend backend;
+  std::shared_ptr<EphemeralSessionTokenStore> store = std::make_shared<EphemeralSessionTokenStore>();
+  std::optional<QString> deviceLabel = QStringLiteral("Vorn Studio (Workstation)");
+  APIEnvironment env = APIEnvironment::fixed(backend.url());
+  std::unique_ptr<AuthSessionCoordinator> session = std::make_unique<AuthSessionCoordinator>(
+      env, store, AuthSessionCoordinator::liveRefreshExchange(env, URLSessionTransport::shared(), &noWait),
+      [this]() -> QCoro::Task<std::optional<QString>> { co_return deviceLabel; }, URLSessionTransport::shared());
+  QStringList invalidations;
+  QStringList persistenceFailures;
+
+  SessionFixture() {
+    AuthSessionCoordinator::configureLaunch(
+        true, {[this](const QString& reason) { invalidations << reason; },
+               [this](const QString& kind) { persistenceFailures << kind; }});
+  }
+  ~SessionFixture() { AuthSessionCoordinator::configureLaunch(true, {}); }
+
+  std::pair<QString, QString> signIn() {
+    const auto pair = backend.issueTokenPair();
+    session->storeTokens(pair.first, pair.second);
+    return pair;
+  }
+  QList<test::FakeHttpServer::Request> requestsTo(const QString& path) const {
+    QList<test::FakeHttpServer::Request> found;
+    for (const auto& request : backend.requests())
+      if (request.path == path) found << request;
+    return found;
+  }
+  // Runs the event loop until the server has seen `count` requests and everything it answered has been read.
+  void settle(int count) {
+    ASSERT_TRUE(backend.waitForRequests(count));
+    const QDeadlineTimer deadline(100);
+    while (!deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
+};
+
+QByteArray pairJSON(const QString& access, const QString& refresh) {
+  return QJsonDocument(QJsonObject{{"accessToken", access}, {"refreshToken", refresh}}).toJson(QJsonDocument::Compact);
+}
+
+QCoro::Task<QByteArray> fetchSessions(APIClient client) {
+  return APIClient::requestBody(client, {"GET", QStringLiteral("/v1/auth/sessions"), std::nullopt, {}, client.token});
+}
+
+TEST(AuthSessionCoordinator, TwoRequestsRefusedAtOnceShareOneRenewal) {
+  SessionFixture fixture;
+  const auto [oldAccess, oldRefresh] = fixture.signIn();
+  fixture.backend.script("GET", QStringLiteral("/v1/auth/sessions"),
+                         Response::errorEnvelope(401, QStringLiteral("AUTH_TOKEN_EXPIRED")), 2);
+  Response renewal = Response::json(200, pairJSON("access-renewed", "refresh-renewed"));
+  renewal.stall = true;
+  fixture.backend.script("POST", QStringLiteral("/v1/auth/refresh"), renewal);
+
+  auto first = fetchSessions(fixture.session->authorizedClient());
+  auto second = fetchSessions(fixture.session->authorizedClient());
+  // Both refusals have come back while the one renewal is held.
+  fixture.settle(3);
+  ASSERT_EQ(fixture.backend.stalledCount(), 1);
+  fixture.backend.answerStalled(Response::json(200, pairJSON("access-renewed", "refresh-renewed")));
+  EXPECT_TRUE(test::awaitTask(std::move(first)).succeeded());
+  EXPECT_TRUE(test::awaitTask(std::move(second)).succeeded());
+
+  const auto renewals = fixture.requestsTo(QStringLiteral("/v1/auth/refresh"));
+  ASSERT_EQ(renewals.size(), 1);
+  EXPECT_EQ(QJsonDocument::fromJson(renewals[0].body).object().value("refreshToken").toString(), oldRefresh);
+  EXPECT_FALSE(renewals[0].headers.contains("authorization"));
+  const auto fetches = fixture.requestsTo(QStringLiteral("/v1/auth/sessions"));
+  ASSERT_EQ(fetches.size(), 4);
+  EXPECT_EQ(fetches[2].headers.value("authorization"), "Bearer access-renewed");
+  EXPECT_EQ(fetches[3].headers.value("authorization"), "Bearer access-renewed");
+  EXPECT_EQ(fixture.store->loadAccessToken(), QStringLiteral("access-renewed"));
+  EXPECT_EQ(fixture.store->loadRefreshToken(), QStringLiteral("refresh-renewed"));
+}
+
+TEST(AuthSessionCoordinator, ARenewalThatEndsAfterTheSessionChangedLeavesTheStoreAlone) {
+  const struct {
+    const char* name;
+    std::function<void(AuthSessionCoordinator&)> change;
+    std::optional<QString> accessAfter;
+    Response answer;
+  } cases[] = {
+      {"answered after sign-out", [](AuthSessionCoordinator& s) { s.clearSession(); }, std::nullopt,
+       Response::json(200, pairJSON("access-late", "refresh-late"))},
+      {"answered after a new sign-in", [](AuthSessionCoordinator& s) { s.storeTokens("access-new", "refresh-new"); },
+       QStringLiteral("access-new"), Response::json(200, pairJSON("access-late", "refresh-late"))},
+      {"refused after a new sign-in", [](AuthSessionCoordinator& s) { s.storeTokens("access-new", "refresh-new"); },
+       QStringLiteral("access-new"), Response::errorEnvelope(401, QStringLiteral("AUTH_REFRESH_REUSE_DETECTED"))},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.name);
+    SessionFixture fixture;
+    fixture.signIn();
+    Response held = Response::json(200, "{}");
+    held.stall = true;
+    fixture.backend.script("POST", QStringLiteral("/v1/auth/refresh"), held);
+    QSignalSpy invalidated(&AuthSessionNotifier::shared(), &AuthSessionNotifier::sessionInvalidated);
+    auto renewal = fixture.session->refreshAccessToken();
+    ASSERT_TRUE(fixture.backend.waitForRequests(1));
+    row.change(*fixture.session);
+    fixture.backend.answerStalled(row.answer);
+    const auto outcome = test::awaitTask(std::move(renewal));
+    ASSERT_TRUE(outcome.errorAs<VornError>().has_value());
+    EXPECT_EQ(outcome.errorAs<VornError>()->kind(), VornError::Kind::authExpired);
+    EXPECT_EQ(fixture.store->loadAccessToken(), row.accessAfter);
+    EXPECT_EQ(invalidated.count(), 0);
+    EXPECT_TRUE(fixture.invalidations.isEmpty());
+  }
+}
+
+TEST(AuthSessionCoordinator, ARefusedRenewalSignsOutOnlyWhenTheBackEndRejectsTheSession) {
+  enum class Ends { signedOutWithNotice, signedOut, keptSession };
+  const struct {
+    const char* name;
+    Response answer;
+    int scriptedCount;
+    Ends ends;
+    VornError::Kind thrown;
+  } cases[] = {
+      {"invalid refresh token", Response::errorEnvelope(400, QStringLiteral("AUTH_REFRESH_INVALID")), 1,
+       Ends::signedOutWithNotice, VornError::Kind::sessionInvalidated},
+      {"reused refresh token", Response::errorEnvelope(401, QStringLiteral("AUTH_REFRESH_REUSE_DETECTED")), 1,
+       Ends::signedOutWithNotice, VornError::Kind::sessionInvalidated},
+      {"401 without a code", Response::json(401, "{}"), 1, Ends::signedOut, VornError::Kind::authExpired},
+      {"403", Response::errorEnvelope(403, QStringLiteral("FORBIDDEN")), 1, Ends::signedOut,
+       VornError::Kind::authExpired},
+      {"500", Response::errorEnvelope(500, QStringLiteral("DATABASE_DOWN")), 1, Ends::keptSession,
+       VornError::Kind::http},
+      // Qt itself sends a POST again on a fresh connection after some drops: enough drops to outlast both.
+      {"dropped connection", Response::dropped(), 2 * APIClient::kMaxAttempts, Ends::keptSession,
+       VornError::Kind::network},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.name);
+    SessionFixture fixture;
+    const auto [access, refresh] = fixture.signIn();
+    fixture.backend.script("POST", QStringLiteral("/v1/auth/refresh"), row.answer, row.scriptedCount);
+    QSignalSpy invalidated(&AuthSessionNotifier::shared(), &AuthSessionNotifier::sessionInvalidated);
+
+    const auto outcome = test::awaitTask(fixture.session->refreshAccessToken());
+    ASSERT_TRUE(outcome.errorAs<VornError>().has_value());
+    const VornError error = *outcome.errorAs<VornError>();
+    EXPECT_EQ(error.kind(), row.thrown);
+    if (row.ends == Ends::keptSession) {
+      EXPECT_EQ(fixture.store->loadAccessToken(), access);
+      EXPECT_EQ(fixture.store->loadRefreshToken(), refresh);
+      // The failure was passing: a later renewal starts afresh (once the scripted failures are used up), and the
+      // back end still takes the kept refresh token.
+      auto retried = test::awaitTask(fixture.session->refreshAccessToken());
+      for (int again = 0; again < 2 && !retried.succeeded(); ++again)
+        retried = test::awaitTask(fixture.session->refreshAccessToken());
+      ASSERT_TRUE(retried.succeeded());
+      EXPECT_EQ(fixture.store->loadAccessToken(), *retried.value);
+    } else {
+      EXPECT_EQ(fixture.store->loadAccessToken(), std::nullopt);
+      EXPECT_EQ(fixture.store->loadRefreshToken(), std::nullopt);
+    }
+    if (row.ends == Ends::signedOutWithNotice) {
+      const QString code = row.answer.body.contains("REUSE") ? QStringLiteral("AUTH_REFRESH_REUSE_DETECTED")
+                                                             : QStringLiteral("AUTH_REFRESH_INVALID");
+      EXPECT_EQ(error.text(), code);
+      ASSERT_EQ(invalidated.count(), 1);
+      EXPECT_EQ(invalidated.at(0).at(0).toString(), code);
+      EXPECT_EQ(fixture.invalidations, QStringList{code});
+    } else {
+      EXPECT_EQ(invalidated.count(), 0);
+      EXPECT_TRUE(fixture.invalidations.isEmpty());
+    }
+  }
+}
+
+TEST(AuthSessionCoordinator, ASpentRefreshTokenShownAgainEndsTheSession) {
+  SessionFixture fixture;
+  const auto [access, refresh] = fixture.signIn();
+  const auto renewed = test::awaitTask(fixture.session->refreshAccessToken());
+  ASSERT_TRUE(renewed.succeeded());
+  EXPECT_NE(*renewed.value, access);
+  // Another copy of the application still holds the first pair and renews with it.
+  fixture.session->storeTokens(access, refresh);
+  const auto replayed = test::awaitTask(fixture.session->refreshAccessToken());
+  ASSERT_TRUE(replayed.errorAs<VornError>().has_value());
+  EXPECT_EQ(replayed.errorAs<VornError>()->kind(), VornError::Kind::sessionInvalidated);
+  EXPECT_EQ(replayed.errorAs<VornError>()->text(), QStringLiteral("AUTH_REFRESH_REUSE_DETECTED"));
+  EXPECT_EQ(fixture.store->loadAccessToken(), std::nullopt);
+}
+
+TEST(AuthSessionCoordinator, TheDeviceLabelIsSanitisedBeforeItIsSent) {
+  const QString longLabel = QString(150, QLatin1Char('x'));
+  const struct {
+    const char* name;
+    std::optional<QString> label;
+    std::optional<QByteArray> header;
+  } cases[] = {
+      {"only white space", QStringLiteral(" \t\n "), std::nullopt},
+      {"none", std::nullopt, std::nullopt},
+      {"150 characters", longLabel, longLabel.left(100).toUtf8()},
+      {"padded", QStringLiteral("  Studio Mac\n"), QByteArray("Studio Mac")},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.name);
+    SessionFixture fixture;
+    fixture.deviceLabel = row.label;
+    fixture.signIn();
+    ASSERT_TRUE(test::awaitTask(fixture.session->refreshAccessToken()).succeeded());
+    const auto renewals = fixture.requestsTo(QStringLiteral("/v1/auth/refresh"));
+    ASSERT_EQ(renewals.size(), 1);
+    EXPECT_EQ(renewals[0].headers.contains("x-device-label"), row.header.has_value());
+    if (row.header) {
+      EXPECT_EQ(renewals[0].headers.value("x-device-label"), *row.header);
+    }
+  }
+}
+
+TEST(AuthSessionCoordinator, ClientsNeedAStoredTokenAndALiveSession) {
+  SessionFixture fixture;
+  fixture.signIn();
+  const APIClient client = fixture.session->authorizedClient();
+  EXPECT_EQ(client.token, fixture.store->loadAccessToken());
+  EXPECT_EQ(client.env, fixture.env);
+
+  fixture.session->clearSession();
+  EXPECT_THROW(
+      {
+        try {
+          fixture.session->authorizedClient();
+        } catch (const VornError& error) {
+          EXPECT_EQ(error.kind(), VornError::Kind::notAuthenticated);
+          throw;
+        }
+      },
+      VornError);
+  // Signed out: a renewal finds no refresh token, sends nothing and expires.
+  const auto noRefresh = test::awaitTask(fixture.session->refreshAccessToken());
+  ASSERT_TRUE(noRefresh.errorAs<VornError>().has_value());
+  EXPECT_EQ(noRefresh.errorAs<VornError>()->kind(), VornError::Kind::authExpired);
+  EXPECT_TRUE(fixture.requestsTo(QStringLiteral("/v1/auth/refresh")).isEmpty());
+
+  // A client that outlives its session cannot renew through it.
+  fixture.session.reset();
+  const auto orphan = test::awaitTask(client.refreshingToken());
+  ASSERT_TRUE(orphan.errorAs<VornError>().has_value());
+  EXPECT_EQ(orphan.errorAs<VornError>()->kind(), VornError::Kind::authExpired);
+}
+
+TEST(AuthSessionCoordinator, ATokenTheStoreRefusesIsReportedAndTheSessionGoesOn) {
+  // A store over a keyring that refuses every write.
+  class RefusingStore final : public SessionTokenStoring {
+   public:
+    bool saveAccessToken(const QString&) override { return false; }
+    std::optional<QString> loadAccessToken() override { return std::nullopt; }
+    bool saveRefreshToken(const QString&) override { return false; }
+    std::optional<QString> loadRefreshToken() override { return std::nullopt; }
+    void clear() override {}
+  };
+  SessionFixture fixture;
+  AuthSessionCoordinator session(fixture.env, std::make_shared<RefusingStore>(), {}, {}, URLSessionTransport::shared());
+  QSignalSpy refused(&AuthSessionNotifier::shared(), &AuthSessionNotifier::tokenPersistenceFailed);
+  const qint64 before = session.tokenGeneration();
+  session.storeTokens(QStringLiteral("a"), QStringLiteral("r"));
+  EXPECT_EQ(session.tokenGeneration(), before + 1);
+  EXPECT_EQ(fixture.persistenceFailures, (QStringList{QStringLiteral("access"), QStringLiteral("refresh")}));
+  ASSERT_EQ(refused.count(), 2);
+  EXPECT_EQ(refused.at(1).at(0).toString(), QStringLiteral("refresh"));
+}
+
+TEST(AuthSessionCoordinator, OnlyAuthenticationFailuresRejectTheSession) {
+  const struct {
+    const char* name;
+    std::exception_ptr error;
+    bool rejection;
+  } cases[] = {
+      {"not authenticated", std::make_exception_ptr(VornError::notAuthenticated()), true},
+      {"expired", std::make_exception_ptr(VornError::authExpired()), true},
+      {"invalidated", std::make_exception_ptr(VornError::sessionInvalidated("X")), true},
+      {"401", std::make_exception_ptr(VornError::http(401)), true},
+      {"403", std::make_exception_ptr(VornError::http(403)), true},
+      {"404", std::make_exception_ptr(VornError::http(404)), false},
+      {"second factor", std::make_exception_ptr(VornError::mfaRequired()), false},
+      {"rate limited", std::make_exception_ptr(VornError::rateLimited(5, std::nullopt)), false},
+      {"not a back-end error", std::make_exception_ptr(std::runtime_error("x")), false},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(AuthSessionCoordinator::isSessionRejection(row.error), row.rejection);
+  }
+}
+
+}  // namespace
+}  // namespace vorn

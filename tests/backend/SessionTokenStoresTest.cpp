@@ -1,0 +1,220 @@
+#include "backend/auth/CachedSessionTokenStore.h"
+#include "backend/auth/EphemeralSessionTokenStore.h"
+#include "backend/auth/KeychainSessionTokenStore.h"
+#include "platform/SecretStore.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace vorn {
+namespace {
+
+const QString kCurrent = QStringLiteral("Vorn Studio Auth");
+const QString kLegacy = QStringLiteral("studio.vorn.vorn-studio-macos");
+const QString kAccess = QStringLiteral("access_token");
+const QString kRefresh = QStringLiteral("refresh_token");
+
+using Key = InMemorySecretStore::Key;
+
+// The keychain store over two keyrings in memory: the primary and the fallback.
+struct KeychainFixture {
+  std::shared_ptr<InMemorySecretStore> primary = std::make_shared<InMemorySecretStore>();
+  std::shared_ptr<InMemorySecretStore> fallback = std::make_shared<InMemorySecretStore>();
+  KeychainSessionTokenStore store{primary, fallback};
+};
+
+TEST(KeychainSessionTokenStoreTest, ATokenOnlyInTheLegacyFallbackItemMovesToTheCurrentItemOnFirstLoad) {
+  KeychainFixture keychain;
+  keychain.fallback->items.insert(Key(kLegacy, kAccess), "legacy-token");
+  keychain.primary->items.insert(Key(kLegacy, kAccess), "older-legacy-token");
+
+  EXPECT_EQ(keychain.store.loadAccessToken(), QStringLiteral("legacy-token"));
+
+  EXPECT_EQ(keychain.primary->items, (QHash<Key, QByteArray>{{Key(kCurrent, kAccess), "legacy-token"}}));
+  EXPECT_TRUE(keychain.fallback->items.isEmpty());
+  // Found in the current item from now on: one read.
+  const int readsBefore = keychain.primary->reads + keychain.fallback->reads;
+  EXPECT_EQ(keychain.store.loadAccessToken(), QStringLiteral("legacy-token"));
+  EXPECT_EQ(keychain.primary->reads + keychain.fallback->reads, readsBefore + 1);
+}
+
+TEST(KeychainSessionTokenStoreTest, ThePrimaryItemIsReadFirstAndTheLegacyPrimaryItemNever) {
+  KeychainFixture keychain;
+  keychain.primary->items.insert(Key(kLegacy, kRefresh), "legacy-primary");
+  EXPECT_EQ(keychain.store.loadRefreshToken(), std::nullopt);
+  EXPECT_EQ(keychain.primary->items.value(Key(kLegacy, kRefresh)), "legacy-primary");
+
+  keychain.primary->items.insert(Key(kCurrent, kRefresh), "current");
+  keychain.fallback->items.insert(Key(kCurrent, kRefresh), "fallback");
+  EXPECT_EQ(keychain.store.loadRefreshToken(), QStringLiteral("current"));
+  // Nothing migrated when the current item answers.
+  EXPECT_EQ(keychain.fallback->items.value(Key(kCurrent, kRefresh)), "fallback");
+}
+
+TEST(KeychainSessionTokenStoreTest, APrimaryThatRefusesWritesSavesToTheFallbackAndEveryLoadTriesToMigrate) {
+  KeychainFixture keychain;
+  keychain.primary->refusesWrites = true;
+  keychain.fallback->items.insert(Key(kLegacy, kAccess), "legacy");
+
+  EXPECT_TRUE(keychain.store.saveAccessToken(QStringLiteral("token-1")));
+  EXPECT_EQ(keychain.fallback->items, (QHash<Key, QByteArray>{{Key(kCurrent, kAccess), "token-1"}}));
+  EXPECT_TRUE(keychain.primary->items.isEmpty());
+
+  for (int load = 1; load <= 2; ++load) {
+    const int primaryWrites = keychain.primary->writes;
+    EXPECT_EQ(keychain.store.loadAccessToken(), QStringLiteral("token-1"));
+    EXPECT_EQ(keychain.primary->writes, primaryWrites + 1) << "load " << load;
+    EXPECT_EQ(keychain.fallback->items.value(Key(kCurrent, kAccess)), "token-1");
+  }
+
+  // Once the primary takes writes again, the next load moves the token there and the fallback item goes.
+  keychain.primary->refusesWrites = false;
+  EXPECT_EQ(keychain.store.loadAccessToken(), QStringLiteral("token-1"));
+  EXPECT_EQ(keychain.primary->items, (QHash<Key, QByteArray>{{Key(kCurrent, kAccess), "token-1"}}));
+  EXPECT_TRUE(keychain.fallback->items.isEmpty());
+}
+
+TEST(KeychainSessionTokenStoreTest, ASaveBothKeyringsRefuseReturnsFalseAndDeletesNothing) {
+  KeychainFixture keychain;
+  keychain.primary->refusesWrites = true;
+  keychain.fallback->refusesWrites = true;
+  keychain.fallback->items.insert(Key(kLegacy, kAccess), "legacy");
+  EXPECT_FALSE(keychain.store.saveAccessToken(QStringLiteral("token")));
+  EXPECT_EQ(keychain.primary->removals + keychain.fallback->removals, 0);
+  EXPECT_EQ(keychain.fallback->items.value(Key(kLegacy, kAccess)), "legacy");
+}
+
+TEST(KeychainSessionTokenStoreTest, SavingTwiceUpdatesTheOneCurrentItem) {
+  KeychainFixture keychain;
+  EXPECT_TRUE(keychain.store.saveRefreshToken(QStringLiteral("first")));
+  EXPECT_TRUE(keychain.store.saveRefreshToken(QStringLiteral("second")));
+  EXPECT_EQ(keychain.primary->items, (QHash<Key, QByteArray>{{Key(kCurrent, kRefresh), "second"}}));
+  EXPECT_EQ(keychain.store.loadRefreshToken(), QStringLiteral("second"));
+}
+
+TEST(KeychainSessionTokenStoreTest, DeleteAnswersWhetherAnyOfTheFourItemsWentAndClearEmptiesBothAccounts) {
+  KeychainFixture keychain;
+  EXPECT_FALSE(keychain.store.remove(kAccess));
+  EXPECT_EQ(keychain.primary->removals + keychain.fallback->removals, 4);
+
+  keychain.fallback->items.insert(Key(kLegacy, kAccess), "legacy");
+  EXPECT_TRUE(keychain.store.remove(kAccess));
+
+  keychain.primary->items.insert(Key(kCurrent, kAccess), "a");
+  keychain.primary->items.insert(Key(kCurrent, kRefresh), "r");
+  keychain.fallback->items.insert(Key(kCurrent, kRefresh), "r-fallback");
+  keychain.primary->items.insert(Key(kLegacy, kRefresh), "r-legacy");
+  keychain.store.clear();
+  EXPECT_TRUE(keychain.primary->items.isEmpty());
+  EXPECT_TRUE(keychain.fallback->items.isEmpty());
+}
+
+TEST(KeychainSessionTokenStoreTest, UnreadableItemsAndMissingKeyringsReadAsNoToken) {
+  KeychainFixture keychain;
+  keychain.primary->items.insert(Key(kCurrent, kAccess), QByteArray("\xff\xfe token", 8));
+  EXPECT_EQ(keychain.store.loadAccessToken(), std::nullopt);
+
+  keychain.primary->items.insert(Key(kCurrent, kRefresh), "r");
+  keychain.primary->refusesReads = true;
+  EXPECT_EQ(keychain.store.loadRefreshToken(), std::nullopt);
+
+  // Without a fallback keyring (Linux), a refused write is a failed save.
+  auto only = std::make_shared<InMemorySecretStore>();
+  only->refusesWrites = true;
+  KeychainSessionTokenStore single(only);
+  EXPECT_FALSE(single.saveAccessToken(QStringLiteral("t")));
+  EXPECT_EQ(single.loadAccessToken(), std::nullopt);
+}
+
+// A persistent store that counts its calls and answers from fields.
+class CountingStore final : public SessionTokenStoring {
+ public:
+  bool saveAccessToken(const QString& token) override {
+    ++saves;
+    if (refuses) return false;
+    access = token;
+    return true;
+  }
+  std::optional<QString> loadAccessToken() override {
+    ++loads;
+    return access;
+  }
+  bool saveRefreshToken(const QString& token) override {
+    ++saves;
+    if (refuses) return false;
+    refresh = token;
+    return true;
+  }
+  std::optional<QString> loadRefreshToken() override {
+    ++loads;
+    return refresh;
+  }
+  void clear() override {
+    ++clears;
+    access.reset();
+    refresh.reset();
+  }
+
+  std::optional<QString> access;
+  std::optional<QString> refresh;
+  bool refuses = false;
+  int saves = 0;
+  int loads = 0;
+  int clears = 0;
+};
+
+TEST(CachedSessionTokenStoreTest, AKnownTokenIsServedFromMemoryAndAMissingOneIsLookedUpEveryTime) {
+  auto persistent = std::make_shared<CountingStore>();
+  persistent->access = QStringLiteral("a");
+  CachedSessionTokenStore cached(persistent);
+
+  EXPECT_EQ(cached.loadAccessToken(), QStringLiteral("a"));
+  EXPECT_EQ(cached.loadAccessToken(), QStringLiteral("a"));
+  EXPECT_EQ(persistent->loads, 1);
+
+  EXPECT_EQ(cached.loadRefreshToken(), std::nullopt);
+  EXPECT_EQ(cached.loadRefreshToken(), std::nullopt);
+  EXPECT_EQ(persistent->loads, 3);
+  EXPECT_EQ(cached.refreshTokenCache(), CachedSessionTokenStore::TokenCache(CachedSessionTokenStore::Unknown{}));
+}
+
+TEST(CachedSessionTokenStoreTest, AfterClearNothingIsReadUntilTheNextSave) {
+  auto persistent = std::make_shared<CountingStore>();
+  CachedSessionTokenStore cached(persistent);
+  cached.clear();
+  EXPECT_EQ(persistent->clears, 1);
+  // Something written behind the cache's back is not looked for.
+  persistent->access = QStringLiteral("elsewhere");
+  EXPECT_EQ(cached.loadAccessToken(), std::nullopt);
+  EXPECT_EQ(cached.loadRefreshToken(), std::nullopt);
+  EXPECT_EQ(persistent->loads, 0);
+
+  EXPECT_TRUE(cached.saveAccessToken(QStringLiteral("new")));
+  EXPECT_EQ(cached.loadAccessToken(), QStringLiteral("new"));
+  EXPECT_EQ(persistent->loads, 0);
+}
+
+TEST(CachedSessionTokenStoreTest, ARefusedSaveAnswersFalseButTheTokenIsServedForTheRestOfTheProcess) {
+  auto persistent = std::make_shared<CountingStore>();
+  persistent->refuses = true;
+  CachedSessionTokenStore cached(persistent);
+  EXPECT_FALSE(cached.saveRefreshToken(QStringLiteral("r")));
+  EXPECT_EQ(cached.loadRefreshToken(), QStringLiteral("r"));
+  EXPECT_EQ(persistent->loads, 0);
+}
+
+TEST(EphemeralSessionTokenStoreTest, SavesAlwaysSucceedAndClearForgetsBoth) {
+  EphemeralSessionTokenStore store;
+  EXPECT_EQ(store.loadAccessToken(), std::nullopt);
+  EXPECT_TRUE(store.saveAccessToken(QStringLiteral("a")));
+  EXPECT_TRUE(store.saveRefreshToken(QStringLiteral("r")));
+  EXPECT_EQ(store.loadAccessToken(), QStringLiteral("a"));
+  EXPECT_EQ(store.loadRefreshToken(), QStringLiteral("r"));
+  store.clear();
+  EXPECT_EQ(store.loadAccessToken(), std::nullopt);
+  EXPECT_EQ(store.loadRefreshToken(), std::nullopt);
+}
+
+}  // namespace
+}  // namespace vorn

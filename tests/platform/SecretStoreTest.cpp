@@ -1,0 +1,135 @@
+#include "platform/SecretStore.h"
+
+#include "support/TempDir.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLibrary>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStandardPaths>
+
+#include <gtest/gtest.h>
+
+namespace vorn {
+namespace {
+
+// The keyring tests run in a child copy of this executable, so that the session bus each one needs (a private
+// one, or none at all) is the only one its process ever connects to: libsecret keeps its first connection.
+constexpr char kChildVariable[] = "VORN_SECRET_STORE_TEST_CHILD";
+
+const QString kTestService = QStringLiteral("Vorn Studio Test Secrets");
+const QString kTestAccount = QStringLiteral("access_token");
+
+bool isChild(const char* mode) { return qgetenv(kChildVariable) == mode; }
+
+// The environment of a child: a home, data and runtime folder of its own (the keyring files land there), no display
+// to autolaunch a bus from, and no bus of the parent's.
+QProcessEnvironment childEnvironment(const test::TempDir& home, const char* mode) {
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  QDir(home.path()).mkpath(QStringLiteral("run"));
+  QFile::setPermissions(home.path(QStringLiteral("run")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  environment.insert(QStringLiteral("HOME"), home.path());
+  environment.insert(QStringLiteral("XDG_DATA_HOME"), home.path(QStringLiteral("data")));
+  environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path(QStringLiteral("run")));
+  environment.remove(QStringLiteral("DISPLAY"));
+  environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+  environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+  environment.remove(QStringLiteral("XDG_CURRENT_DESKTOP"));
+  environment.insert(QLatin1String(kChildVariable), QLatin1String(mode));
+  return environment;
+}
+
+// Runs `program` with `arguments` and expects it to pass within a minute, showing its output when it does not.
+void expectChildPasses(const QString& program, const QStringList& arguments, const QProcessEnvironment& environment) {
+  QProcess child;
+  child.setProcessEnvironment(environment);
+  child.setProcessChannelMode(QProcess::MergedChannels);
+  child.start(program, arguments);
+  ASSERT_TRUE(child.waitForStarted(10'000)) << child.errorString().toStdString();
+  const bool finished = child.waitForFinished(60'000);
+  if (!finished) {
+    child.kill();
+    child.waitForFinished(5'000);
+  }
+  const QByteArray output = child.readAll();
+  ASSERT_TRUE(finished) << "the child did not finish:\n" << output.toStdString();
+  EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output.toStdString();
+  EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+  EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+}
+
+QString currentTestFilter() {
+  const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  return QStringLiteral("--gtest_filter=%1.%2").arg(QLatin1String(info->test_suite_name()), QLatin1String(info->name()));
+}
+
+TEST(KeychainSecretStoreTest, WritesReadsAndDeletesThroughASecretServiceStartedForTheTest) {
+  if (isChild("secret-service")) {
+    KeychainSecretStore store;
+    EXPECT_EQ(store.read(kTestService, kTestAccount), std::nullopt);
+    EXPECT_FALSE(store.remove(kTestService, kTestAccount));
+    ASSERT_TRUE(store.write(kTestService, kTestAccount, "first-token"));
+    EXPECT_EQ(store.read(kTestService, kTestAccount), QByteArray("first-token"));
+    // A second write replaces the bytes of the same item.
+    ASSERT_TRUE(store.write(kTestService, kTestAccount, "second-token"));
+    EXPECT_EQ(store.read(kTestService, kTestAccount), QByteArray("second-token"));
+    EXPECT_EQ(store.read(kTestService, QStringLiteral("refresh_token")), std::nullopt);
+    EXPECT_EQ(store.read(QStringLiteral("Another Service"), kTestAccount), std::nullopt);
+    EXPECT_TRUE(store.remove(kTestService, kTestAccount));
+    EXPECT_EQ(store.read(kTestService, kTestAccount), std::nullopt);
+    EXPECT_FALSE(store.remove(kTestService, kTestAccount));
+    return;
+  }
+  const QString dbusRunSession = QStandardPaths::findExecutable(QStringLiteral("dbus-run-session"));
+  const QString dbusSend = QStandardPaths::findExecutable(QStringLiteral("dbus-send"));
+  const QString keyringDaemon = QStandardPaths::findExecutable(QStringLiteral("gnome-keyring-daemon"));
+  QLibrary libsecret(QStringLiteral("secret-1"), 0);
+  if (dbusRunSession.isEmpty() || dbusSend.isEmpty() || keyringDaemon.isEmpty() || !libsecret.load()) {
+    GTEST_SKIP() << "No Secret Service to start: this test needs dbus-run-session, dbus-send, gnome-keyring-daemon "
+                    "and libsecret (the Debian packages dbus-daemon, dbus-bin, gnome-keyring and libsecret-1-0, "
+                    "which scripts/install-deps installs)";
+  }
+  libsecret.unload();
+  test::TempDir home;
+  // A private session bus with an unlocked keyring on it; the daemon is stopped before the bus goes away.
+  const QString script = QStringLiteral(
+      "printf '%s' vorn-test | gnome-keyring-daemon --foreground --unlock --components=secrets >/dev/null 2>&1 &\n"
+      "keyring=$!\n"
+      "ready=no\n"
+      "for attempt in $(seq 1 100); do\n"
+      "  if dbus-send --session --print-reply --dest=org.freedesktop.DBus / org.freedesktop.DBus.NameHasOwner "
+      "string:org.freedesktop.secrets 2>/dev/null | grep -q true; then ready=yes; break; fi\n"
+      "  sleep 0.1\n"
+      "done\n"
+      "if [ $ready = yes ]; then \"$@\"; status=$?; else echo 'the keyring daemon did not start'; status=1; fi\n"
+      "kill $keyring 2>/dev/null; wait $keyring 2>/dev/null\n"
+      "exit $status\n");
+  expectChildPasses(dbusRunSession,
+                    {QStringLiteral("--"), QStringLiteral("sh"), QStringLiteral("-c"), script, QStringLiteral("sh"),
+                     QCoreApplication::applicationFilePath(), currentTestFilter()},
+                    childEnvironment(home, "secret-service"));
+}
+
+TEST(KeychainSecretStoreTest, WithoutASecretServiceSavesFailAndReadsFindNothingWithinTheBound) {
+  if (isChild("no-secret-service")) {
+    QElapsedTimer elapsed;
+    elapsed.start();
+    KeychainSecretStore store;
+    EXPECT_FALSE(store.write(kTestService, kTestAccount, "token"));
+    EXPECT_EQ(store.read(kTestService, kTestAccount), std::nullopt);
+    EXPECT_FALSE(store.remove(kTestService, kTestAccount));
+    EXPECT_LT(elapsed.elapsed(), KeychainSecretStore::kDefaultTimeout.count());
+    return;
+  }
+  test::TempDir home;
+  QProcessEnvironment environment = childEnvironment(home, "no-secret-service");
+  // A session bus address where nothing listens.
+  environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+                     QStringLiteral("unix:path=") + home.path(QStringLiteral("no-bus")));
+  expectChildPasses(QCoreApplication::applicationFilePath(), {currentTestFilter()}, environment);
+}
+
+}  // namespace
+}  // namespace vorn
