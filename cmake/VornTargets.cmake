@@ -39,6 +39,24 @@ function(vorn_use_pch target)
   target_precompile_headers(${target} PRIVATE ${headers})
 endfunction()
 
+# The test executables share one precompiled header: GoogleTest and the Qt and standard headers most test sources
+# include, compiled once for all of them (tests/support makes it, as vorn_test_pch). Sharing it across targets
+# holds only while it is made with a subset of every test executable's macros, each defined the same way, and
+# sees none of the macros only some of them define: GCC silently parses the headers again otherwise (the build
+# warns, -Winvalid-pch). Qt Test's headers stay out for that reason, as its macros name each executable's folders.
+set(VORN_TEST_PCH_HEADERS
+  <gtest/gtest.h> ${VORN_PCH_CORE} ${VORN_PCH_WIDGETS}
+  <QtCore/QCoreApplication> <QtCore/QPointer> <QtCore/QSet> <QtCore/QSettings> <QtCore/QTemporaryDir>
+  <QtGui/QKeyEvent> <QtGui/QMouseEvent> <QtGui/QPixmap> <QtWidgets/QAbstractButton> <QtWidgets/QApplication>
+  <QtWidgets/QLabel> <QtWidgets/QLineEdit> <QtWidgets/QPushButton> <QtWidgets/QVBoxLayout>
+  <cstdlib> <limits>)
+
+function(vorn_use_test_pch target)
+  if(VORN_TEST_PCH AND TARGET vorn_test_pch)
+    target_precompile_headers(${target} REUSE_FROM vorn_test_pch)
+  endif()
+endfunction()
+
 # Sources of a target are compiled in batches: the Qt, FFmpeg and OpenCV headers are parsed once a batch
 # instead of once a file. The batch files include their sources by paths relative to the build folder, so
 # another clone of the project with its build folder in the same place reuses the compiler cache (CMake's own
@@ -81,7 +99,13 @@ function(vorn_batch_sources target)
     if(remaining LESS 2)
       break()
     endif()
-    list(SUBLIST batchable ${start} ${VORN_UNITY_BATCH_SIZE} members)
+    # A single source left over joins the last batch rather than paying for all its headers alone.
+    set(size ${VORN_UNITY_BATCH_SIZE})
+    math(EXPR after "${remaining} - ${size}")
+    if(after EQUAL 1)
+      math(EXPR size "${size} + 1")
+    endif()
+    list(SUBLIST batchable ${start} ${size} members)
     set(content "// Generated: sources of ${target} compiled together.\n")
     foreach(member ${members})
       file(RELATIVE_PATH relative "${folder}" "${member}")
@@ -95,7 +119,7 @@ function(vorn_batch_sources target)
     set_source_files_properties(${members} PROPERTIES HEADER_FILE_ONLY ON)
     target_sources(${target} PRIVATE "${batch}")
     math(EXPR index "${index} + 1")
-    math(EXPR start "${start} + ${VORN_UNITY_BATCH_SIZE}")
+    math(EXPR start "${start} + ${size}")
   endwhile()
 endfunction()
 
@@ -120,6 +144,12 @@ function(vorn_add_library area)
   vorn_use_unity(${target})
 endfunction()
 
+# Test code is optimised for a short build, not for speed: with -Og its batches compile in about half the time
+# of -O2, while the libraries under test keep the build's own level. A Debug build keeps -O0.
+function(vorn_use_test_flags target)
+  target_compile_options(${target} PRIVATE $<$<NOT:$<CONFIG:Debug>>:-Og>)
+endfunction()
+
 # vorn_add_test(<area> SOURCES ... DEPS ...): one test executable per area. CTest runs one process per
 # test suite (every case of the suite in it), found from the executable's own list when ctest starts:
 # a process per case would pay the executable's and QApplication's start-up over a thousand times.
@@ -130,7 +160,8 @@ function(vorn_add_test area)
   add_executable(${target} ${ARG_SOURCES})
   target_link_libraries(${target} PRIVATE vorn::test_support ${ARG_DEPS})
   target_compile_definitions(${target} PRIVATE QT_NO_KEYWORDS)
-  vorn_use_pch(${target})
+  vorn_use_test_flags(${target})
+  vorn_use_test_pch(${target})
   vorn_use_unity(${target})
   vorn_add_test_suites(${target})
 endfunction()

@@ -262,7 +262,8 @@ void addAssemblyWorkspace(QList<DesignGallery::Entry>& entries) {
   });
 }
 
-const bool registered = DesignGallery::addSection(QStringLiteral("72-assembly-workspace"), &addAssemblyWorkspace);
+const bool assemblyWorkspaceRegistered =
+    DesignGallery::addSection(QStringLiteral("72-assembly-workspace"), &addAssemblyWorkspace);
 
 }  // namespace
 }  // namespace vorn

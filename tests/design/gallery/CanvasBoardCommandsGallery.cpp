@@ -181,7 +181,8 @@ void addCanvasBoardCommands(QList<DesignGallery::Entry>& entries) {
                   {}});
 }
 
-const bool registered = DesignGallery::addSection(QStringLiteral("53-canvas-board-commands"), &addCanvasBoardCommands);
+const bool canvasBoardCommandsRegistered =
+    DesignGallery::addSection(QStringLiteral("53-canvas-board-commands"), &addCanvasBoardCommands);
 
 }  // namespace
 }  // namespace vorn

@@ -140,7 +140,7 @@ void addCanvasBoard(QList<DesignGallery::Entry>& entries) {
   }
 }
 
-const bool registered = DesignGallery::addSection(QStringLiteral("52-canvas-board"), &addCanvasBoard);
+const bool canvasBoardRegistered = DesignGallery::addSection(QStringLiteral("52-canvas-board"), &addCanvasBoard);
 
 }  // namespace
 }  // namespace vorn

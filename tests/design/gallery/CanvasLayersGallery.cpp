@@ -254,7 +254,7 @@ void addCanvasLayers(QList<DesignGallery::Entry>& entries) {
   addGeneratingCard(entries);
 }
 
-const bool registered = DesignGallery::addSection(QStringLiteral("51-canvas-layers"), &addCanvasLayers);
+const bool canvasLayersRegistered = DesignGallery::addSection(QStringLiteral("51-canvas-layers"), &addCanvasLayers);
 
 }  // namespace
 }  // namespace vorn

@@ -78,7 +78,7 @@ void addLiveOverlay(QList<DesignGallery::Entry>& entries) {
   }
 }
 
-const bool registered = DesignGallery::addSection(QStringLiteral("51-canvas-live-overlay"), &addLiveOverlay);
+const bool liveOverlayRegistered = DesignGallery::addSection(QStringLiteral("51-canvas-live-overlay"), &addLiveOverlay);
 
 }  // namespace
 }  // namespace vorn

@@ -56,7 +56,7 @@ void addCanvasSurface(QList<DesignGallery::Entry>& entries) {
   }
 }
 
-const bool registered = DesignGallery::addSection(QStringLiteral("50-canvas-surface"), &addCanvasSurface);
+const bool canvasSurfaceRegistered = DesignGallery::addSection(QStringLiteral("50-canvas-surface"), &addCanvasSurface);
 
 }  // namespace
 }  // namespace vorn

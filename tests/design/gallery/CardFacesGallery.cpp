@@ -163,7 +163,7 @@ void addCardFaces(QList<DesignGallery::Entry>& entries) {
                   {}});
 }
 
-const bool registered = DesignGallery::addSection(QStringLiteral("60-card-faces"), &addCardFaces);
+const bool cardFacesRegistered = DesignGallery::addSection(QStringLiteral("60-card-faces"), &addCardFaces);
 
 }  // namespace
 }  // namespace vorn

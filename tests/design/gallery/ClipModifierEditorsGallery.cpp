@@ -130,7 +130,8 @@ void addClipModifierEditors(QList<DesignGallery::Entry>& entries) {
                                                     clipBag(speed, {{"speed", clipDouble(2)}})));
 }
 
-const bool registered = DesignGallery::addSection(QStringLiteral("61-clip-modifier-editors"), &addClipModifierEditors);
+const bool clipModifierEditorsRegistered =
+    DesignGallery::addSection(QStringLiteral("61-clip-modifier-editors"), &addClipModifierEditors);
 
 }  // namespace
 }  // namespace vorn

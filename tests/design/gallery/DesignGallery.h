@@ -23,9 +23,10 @@ struct Entry {
 const QList<Entry>& entries();
 
 // Adds a section of entries. A gallery file registers its section at start-up with a file-level
-//   const bool registered = DesignGallery::addSection(QStringLiteral("20-controls"), &addControls);
+//   const bool controlsRegistered = DesignGallery::addSection(QStringLiteral("20-controls"), &addControls);
 // (the gallery is linked as object files, so every section file is part of the program). The key orders the
-// sections; each key is used once.
+// sections; each key is used once. The flag is named after the section because the section files are compiled
+// in batches, where file-local names must differ.
 bool addSection(const QString& key, void (*add)(QList<Entry>& entries));
 
 struct Rendering {

@@ -147,7 +147,8 @@ void addEditorCanvasArea(QList<DesignGallery::Entry>& entries) {
                   {}});
 }
 
-const bool registered = DesignGallery::addSection(QStringLiteral("92-editor-canvas-area"), &addEditorCanvasArea);
+const bool editorCanvasAreaRegistered =
+    DesignGallery::addSection(QStringLiteral("92-editor-canvas-area"), &addEditorCanvasArea);
 
 }  // namespace
 }  // namespace vorn

@@ -212,7 +212,7 @@ void addEditorDialogs(QList<Entry>& list) {
                {}});
 }
 
-const bool registered = DesignGallery::addSection(QStringLiteral("46-editor-dialogs"), &addEditorDialogs);
+const bool editorDialogsRegistered = DesignGallery::addSection(QStringLiteral("46-editor-dialogs"), &addEditorDialogs);
 
 }  // namespace
 }  // namespace vorn

@@ -97,7 +97,7 @@ void addEditorSupport(QList<DesignGallery::Entry>& entries) {
                   {}});
 }
 
-const bool registered = DesignGallery::addSection(QStringLiteral("47-editor-support"), &addEditorSupport);
+const bool editorSupportRegistered = DesignGallery::addSection(QStringLiteral("47-editor-support"), &addEditorSupport);
 
 }  // namespace
 }  // namespace vorn

@@ -260,7 +260,7 @@ void addEditorToolbar(QList<DesignGallery::Entry>& entries) {
   }
 }
 
-const bool registered = DesignGallery::addSection(QStringLiteral("45-editor-toolbar"), &addEditorToolbar);
+const bool editorToolbarRegistered = DesignGallery::addSection(QStringLiteral("45-editor-toolbar"), &addEditorToolbar);
 
 }  // namespace
 }  // namespace vorn

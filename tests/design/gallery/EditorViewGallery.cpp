@@ -151,7 +151,7 @@ void addEditorView(QList<DesignGallery::Entry>& entries) {
                   {}});
 }
 
-const bool registered = DesignGallery::addSection(QStringLiteral("74-editor-view"), &addEditorView);
+const bool editorViewRegistered = DesignGallery::addSection(QStringLiteral("74-editor-view"), &addEditorView);
 
 }  // namespace
 }  // namespace vorn

@@ -213,7 +213,7 @@ void addExportScreen(QList<Entry>& list) {
        {}});
 }
 
-const bool registered = DesignGallery::addSection(QStringLiteral("73-export-screen"), &addExportScreen);
+const bool exportScreenRegistered = DesignGallery::addSection(QStringLiteral("73-export-screen"), &addExportScreen);
 
 }  // namespace
 }  // namespace vorn::DesignGallery

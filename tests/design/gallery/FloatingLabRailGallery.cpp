@@ -88,7 +88,8 @@ void addFloatingLabRail(QList<DesignGallery::Entry>& entries) {
       [](FloatingLabRail* rail, CanvasState*) { rail->teach(RailAction::create(CardKind::image)); }, 260);
 }
 
-const bool registered = DesignGallery::addSection(QStringLiteral("68-floating-lab-rail"), &addFloatingLabRail);
+const bool floatingLabRailRegistered =
+    DesignGallery::addSection(QStringLiteral("68-floating-lab-rail"), &addFloatingLabRail);
 
 }  // namespace
 }  // namespace vorn

@@ -16,7 +16,7 @@
 namespace vorn::DesignGallery {
 namespace {
 
-CanvasCard galleryCard(CardKind kind, const QString& label) {
+CanvasCard paneCard(CardKind kind, const QString& label) {
   CanvasCard card;
   card.id = QUuid::createUuid();
   card.kind = kind;
@@ -46,7 +46,7 @@ std::function<QWidget*()> pane(std::optional<CanvasCard> card, std::optional<QUr
 std::function<QWidget*()> transportBar(double width, bool playing, bool looping, bool muted) {
   return [=]() -> QWidget* {
     auto* session = new FloatingPreviewCardSession;
-    const CanvasCard card = galleryCard(CardKind::video, QStringLiteral("Harbour at dawn"));
+    const CanvasCard card = paneCard(CardKind::video, QStringLiteral("Harbour at dawn"));
     session->configure(card, kMissingMedia);
     session->seek(42);
     if (playing) session->play(card);
@@ -118,16 +118,16 @@ void addFloatingPreview(QList<Entry>& list) {
                {}});
   list.append({QStringLiteral("FloatingPreviewPane"),
                QStringLiteral("video-without-media-large"),
-               pane(galleryCard(CardKind::video, QStringLiteral("Harbour at dawn")), std::nullopt, 520, Size::large),
+               pane(paneCard(CardKind::video, QStringLiteral("Harbour at dawn")), std::nullopt, 520, Size::large),
                {}});
   list.append({QStringLiteral("FloatingPreviewPane"),
                QStringLiteral("music-narrow"),
-               pane(galleryCard(CardKind::music, QStringLiteral("Theme — a long title that does not fit the pane")),
+               pane(paneCard(CardKind::music, QStringLiteral("Theme — a long title that does not fit the pane")),
                     kMissingMedia, 340, Size::small),
                {}});
   list.append({QStringLiteral("FloatingPreviewPane"),
                QStringLiteral("image-loading"),
-               pane(galleryCard(CardKind::image, QStringLiteral("Still")), kMissingMedia, 400, Size::small),
+               pane(paneCard(CardKind::image, QStringLiteral("Still")), kMissingMedia, 400, Size::small),
                {}});
   list.append({QStringLiteral("FloatingPreviewTransportBar"),
                QStringLiteral("full-playing"),
@@ -147,11 +147,11 @@ void addFloatingPreview(QList<Entry>& list) {
                {}});
   list.append({QStringLiteral("FloatingPreviewFullscreenOverlay"),
                QStringLiteral("video"),
-               fullscreen(galleryCard(CardKind::video, QStringLiteral("Harbour at dawn")), QSize(960, 600)),
+               fullscreen(paneCard(CardKind::video, QStringLiteral("Harbour at dawn")), QSize(960, 600)),
                {}});
   list.append({QStringLiteral("FloatingPreviewFullscreenOverlay"),
                QStringLiteral("audio"),
-               fullscreen(galleryCard(CardKind::audio, QStringLiteral("Interview, take 3")), QSize(960, 600)),
+               fullscreen(paneCard(CardKind::audio, QStringLiteral("Interview, take 3")), QSize(960, 600)),
                {}});
   list.append({QStringLiteral("FloatingPreviewFullscreenOverlay"),
                QStringLiteral("timeline-small-window"),
@@ -161,7 +161,7 @@ void addFloatingPreview(QList<Entry>& list) {
   list.append({QStringLiteral("HistogramView"), QStringLiteral("gradient"), scope<HistogramView>(galleryScopes()), {}});
 }
 
-const bool registered = addSection(QStringLiteral("67-floating-preview"), &addFloatingPreview);
+const bool floatingPreviewRegistered = addSection(QStringLiteral("67-floating-preview"), &addFloatingPreview);
 
 }  // namespace
 }  // namespace vorn::DesignGallery

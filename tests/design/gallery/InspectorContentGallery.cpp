@@ -293,7 +293,8 @@ void addInspectorContent(QList<DesignGallery::Entry>& entries) {
   }
 }
 
-const bool registered = DesignGallery::addSection(QStringLiteral("43-inspector-content"), &addInspectorContent);
+const bool inspectorContentRegistered =
+    DesignGallery::addSection(QStringLiteral("43-inspector-content"), &addInspectorContent);
 
 }  // namespace
 }  // namespace vorn

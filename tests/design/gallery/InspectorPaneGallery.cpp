@@ -263,7 +263,7 @@ void addInspectorPane(QList<DesignGallery::Entry>& entries) {
   }
 }
 
-const bool registered = DesignGallery::addSection(QStringLiteral("43-inspector-pane"), &addInspectorPane);
+const bool inspectorPaneRegistered = DesignGallery::addSection(QStringLiteral("43-inspector-pane"), &addInspectorPane);
 
 }  // namespace
 }  // namespace vorn

@@ -39,7 +39,8 @@ void addLegalDocumentViewer(QList<DesignGallery::Entry>& entries) {
       {QStringLiteral("Legal document viewer"), QStringLiteral("failed"), [] { return buildViewer(true); }, {}});
 }
 
-const bool registered = DesignGallery::addSection(QStringLiteral("64-legal-document-viewer"), &addLegalDocumentViewer);
+const bool legalDocumentViewerRegistered =
+    DesignGallery::addSection(QStringLiteral("64-legal-document-viewer"), &addLegalDocumentViewer);
 
 }  // namespace
 }  // namespace vorn

@@ -233,7 +233,8 @@ void addLibraryBrowsing(QList<DesignGallery::Entry>& entries) {
   addCollections(entries);
 }
 
-const bool registered = DesignGallery::addSection(QStringLiteral("88-library-browsing"), &addLibraryBrowsing);
+const bool libraryBrowsingRegistered =
+    DesignGallery::addSection(QStringLiteral("88-library-browsing"), &addLibraryBrowsing);
 
 }  // namespace
 }  // namespace vorn

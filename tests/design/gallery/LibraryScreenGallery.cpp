@@ -257,7 +257,8 @@ void addLibraryScreenGallery(QList<DesignGallery::Entry>& entries) {
   addLibraryParts(entries);
 }
 
-const bool registered = DesignGallery::addSection(QStringLiteral("89-library-screen"), &addLibraryScreenGallery);
+const bool libraryScreenGalleryRegistered =
+    DesignGallery::addSection(QStringLiteral("89-library-screen"), &addLibraryScreenGallery);
 
 }  // namespace
 }  // namespace vorn

@@ -268,7 +268,7 @@ void addMediaBrowser(QList<DesignGallery::Entry>& entries) {
                   {}});
 }
 
-const bool registered = DesignGallery::addSection(QStringLiteral("48-media-browser"), &addMediaBrowser);
+const bool mediaBrowserRegistered = DesignGallery::addSection(QStringLiteral("48-media-browser"), &addMediaBrowser);
 
 }  // namespace
 }  // namespace vorn

@@ -216,7 +216,8 @@ void addModifierEditors(QList<DesignGallery::Entry>& entries) {
                   {}});
 }
 
-const bool registered = DesignGallery::addSection(QStringLiteral("60-modifier-editors"), &addModifierEditors);
+const bool modifierEditorsRegistered =
+    DesignGallery::addSection(QStringLiteral("60-modifier-editors"), &addModifierEditors);
 
 }  // namespace
 }  // namespace vorn

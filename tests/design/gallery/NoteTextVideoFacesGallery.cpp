@@ -249,7 +249,8 @@ void addNoteTextVideoFaces(QList<DesignGallery::Entry>& entries) {
                   {}});
 }
 
-const bool registered = DesignGallery::addSection(QStringLiteral("61-note-text-video-faces"), &addNoteTextVideoFaces);
+const bool noteTextVideoFacesRegistered =
+    DesignGallery::addSection(QStringLiteral("61-note-text-video-faces"), &addNoteTextVideoFaces);
 
 }  // namespace
 }  // namespace vorn

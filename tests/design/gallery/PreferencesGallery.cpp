@@ -256,7 +256,7 @@ void addPreferences(QList<Entry>& entries) {
                   [] { return promptsPane(false); }, &settle});
 }
 
-const bool registered = addSection(QStringLiteral("63-preferences"), &addPreferences);
+const bool preferencesRegistered = addSection(QStringLiteral("63-preferences"), &addPreferences);
 
 }  // namespace
 }  // namespace vorn::DesignGallery

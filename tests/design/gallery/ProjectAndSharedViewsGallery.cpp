@@ -81,7 +81,7 @@ void addAccountPopovers(QList<DesignGallery::Entry>& entries) {
                   {}});
 }
 
-const bool registered =
+const bool projectAndSharedViewsRegistered =
     DesignGallery::addSection(QStringLiteral("62-project-and-shared-views"), &addProjectAndSharedViews);
 
 }  // namespace

@@ -78,7 +78,7 @@ void addProjectCards(QList<DesignGallery::Entry>& entries) {
   }
 }
 
-const bool registered = DesignGallery::addSection(QStringLiteral("63-project-cards"), &addProjectCards);
+const bool projectCardsRegistered = DesignGallery::addSection(QStringLiteral("63-project-cards"), &addProjectCards);
 
 }  // namespace
 }  // namespace vorn

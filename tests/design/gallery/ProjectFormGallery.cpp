@@ -109,7 +109,7 @@ void addProjectForm(QList<DesignGallery::Entry>& entries) {
                   &settleProjectForm});
 }
 
-const bool registered = DesignGallery::addSection(QStringLiteral("66-project-form"), &addProjectForm);
+const bool projectFormRegistered = DesignGallery::addSection(QStringLiteral("66-project-form"), &addProjectForm);
 
 }  // namespace
 }  // namespace vorn

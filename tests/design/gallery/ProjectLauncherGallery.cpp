@@ -109,7 +109,8 @@ void addProjectLauncher(QList<DesignGallery::Entry>& entries) {
                   &settleLauncher});
 }
 
-const bool registered = DesignGallery::addSection(QStringLiteral("67-project-launcher"), &addProjectLauncher);
+const bool projectLauncherRegistered =
+    DesignGallery::addSection(QStringLiteral("67-project-launcher"), &addProjectLauncher);
 
 }  // namespace
 }  // namespace vorn

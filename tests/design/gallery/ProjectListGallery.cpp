@@ -67,7 +67,7 @@ void addProjectList(QList<DesignGallery::Entry>& entries) {
                   }});
 }
 
-const bool registered = DesignGallery::addSection(QStringLiteral("66-project-list"), &addProjectList);
+const bool projectListRegistered = DesignGallery::addSection(QStringLiteral("66-project-list"), &addProjectList);
 
 }  // namespace
 }  // namespace vorn

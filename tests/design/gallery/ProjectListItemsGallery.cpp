@@ -116,7 +116,8 @@ void addProjectListItems(QList<DesignGallery::Entry>& entries) {
   }
 }
 
-const bool registered = DesignGallery::addSection(QStringLiteral("65-project-list-items"), &addProjectListItems);
+const bool projectListItemsRegistered =
+    DesignGallery::addSection(QStringLiteral("65-project-list-items"), &addProjectListItems);
 
 }  // namespace
 }  // namespace vorn

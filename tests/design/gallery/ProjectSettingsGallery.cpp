@@ -186,7 +186,8 @@ void addProjectSettings(QList<DesignGallery::Entry>& entries) {
                   &settingsGalleryHoveredThumbnail, &prepareHoveredThumbnail});
 }
 
-const bool registered = DesignGallery::addSection(QStringLiteral("44-project-settings"), &addProjectSettings);
+const bool projectSettingsRegistered =
+    DesignGallery::addSection(QStringLiteral("44-project-settings"), &addProjectSettings);
 
 }  // namespace
 }  // namespace vorn

@@ -135,7 +135,7 @@ void addRecorderViews(QList<Entry>& entries) {
   }
 }
 
-const bool registered = addSection(QStringLiteral("62-recorder-views"), &addRecorderViews);
+const bool recorderViewsRegistered = addSection(QStringLiteral("62-recorder-views"), &addRecorderViews);
 
 }  // namespace
 }  // namespace vorn::DesignGallery

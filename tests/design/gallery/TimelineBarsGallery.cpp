@@ -193,7 +193,7 @@ void addTimelineBars(QList<DesignGallery::Entry>& entries) {
                   {}});
 }
 
-const bool registered = DesignGallery::addSection(QStringLiteral("64-timeline-bars"), &addTimelineBars);
+const bool timelineBarsRegistered = DesignGallery::addSection(QStringLiteral("64-timeline-bars"), &addTimelineBars);
 
 }  // namespace
 }  // namespace vorn

@@ -173,7 +173,7 @@ void addTimelinePanel(QList<DesignGallery::Entry>& entries) {
   });
 }
 
-const bool registered = DesignGallery::addSection(QStringLiteral("63-timeline-panel"), &addTimelinePanel);
+const bool timelinePanelRegistered = DesignGallery::addSection(QStringLiteral("63-timeline-panel"), &addTimelinePanel);
 
 }  // namespace
 }  // namespace vorn

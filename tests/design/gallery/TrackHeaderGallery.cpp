@@ -110,7 +110,7 @@ void addTrackHeaders(QList<DesignGallery::Entry>& entries) {
   });
 }
 
-const bool registered = DesignGallery::addSection(QStringLiteral("45-track-headers"), &addTrackHeaders);
+const bool trackHeadersRegistered = DesignGallery::addSection(QStringLiteral("45-track-headers"), &addTrackHeaders);
 
 }  // namespace
 }  // namespace vorn

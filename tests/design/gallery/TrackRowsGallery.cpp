@@ -218,7 +218,7 @@ void addTrackRows(QList<DesignGallery::Entry>& entries) {
                   {}});
 }
 
-const bool registered = DesignGallery::addSection(QStringLiteral("44-track-rows"), &addTrackRows);
+const bool trackRowsRegistered = DesignGallery::addSection(QStringLiteral("44-track-rows"), &addTrackRows);
 
 }  // namespace
 }  // namespace vorn

@@ -266,7 +266,8 @@ void addTransitions(QList<DesignGallery::Entry>& entries) {
   button(QStringLiteral("disabled"), Role::secondary, QStringLiteral("arrow.left.and.right"), true, false);
 }
 
-const bool registered = DesignGallery::addSection(QStringLiteral("41-timeline-transitions"), &addTransitions);
+const bool transitionsRegistered =
+    DesignGallery::addSection(QStringLiteral("41-timeline-transitions"), &addTransitions);
 
 }  // namespace
 }  // namespace vorn

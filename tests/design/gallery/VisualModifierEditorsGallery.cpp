@@ -113,7 +113,7 @@ void addVisualModifierEditors(QList<DesignGallery::Entry>& entries) {
       {{{QStringLiteral("mode"), ModifierValue::makeString(QStringLiteral("fill"))}}}));
 }
 
-const bool registered =
+const bool visualModifierEditorsRegistered =
     DesignGallery::addSection(QStringLiteral("60-visual-modifier-editors"), &addVisualModifierEditors);
 
 }  // namespace

@@ -68,7 +68,7 @@ void addVoiceOver(QList<DesignGallery::Entry>& entries) {
                   {}});
 }
 
-const bool registered = DesignGallery::addSection(QStringLiteral("47-voice-over"), &addVoiceOver);
+const bool voiceOverRegistered = DesignGallery::addSection(QStringLiteral("47-voice-over"), &addVoiceOver);
 
 }  // namespace
 }  // namespace vorn

@@ -35,8 +35,10 @@ inline Clip panelClip(double start, double duration) {
   return clip;
 }
 
-// A scheduler whose jobs run only when the test moves its clock on.
-class ManualScheduler {
+// A scheduler whose jobs run only when the test moves its clock on. Its name differs from the shared
+// test::ManualScheduler, which other tests of this executable use: two classes of one name in one program break
+// the one-definition rule, and the linker keeps one class's out-of-line members for both.
+class PanelScheduler {
  public:
   struct Job {
     std::chrono::milliseconds due;

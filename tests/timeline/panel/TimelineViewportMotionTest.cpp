@@ -189,7 +189,7 @@ TEST(TimelineViewportMotion, APinchOverTheAreaZoomsAboutThePointer) {
 
 TEST(TimelineViewportMotion, SettleFlagsFallAfterTheLastEventOfABurst) {
   MotionFixture fixture;
-  test::ManualScheduler clock;
+  test::PanelScheduler clock;
   TimelineViewportMotion& motion = fixture.view->motion();
   motion.setScheduler(clock.function());
   TimelineLayoutState& layout = fixture.state->layout();

@@ -2,6 +2,7 @@
 #include "timeline/TimelineJunctionInteraction.h"
 #include "timeline/tracks/TrackLaneView.h"
 #include "timeline/transitions/TimelineTransitionEditor.h"
+#include "timeline/transitions/TransitionEditorOverlay.h"
 #include "timeline/transitions/TransitionJunctions.h"
 
 #include <QAccessible>
