@@ -79,6 +79,21 @@ class TransportToolsEndpoint : public ::testing::Test {
     return asset;
   }
 
+  // A movie written under media/ and the asset, listed as two seconds long, that points at it.
+  Asset makeMovieAsset(int n, Asset::AssetType type, const QString& fileName, const test::TestClipSpec& spec) {
+    const QString path = dir.path(QStringLiteral("media/") + fileName);
+    QDir().mkpath(QFileInfo(path).path());
+    EXPECT_EQ(test::writeTestClip(path, spec), QString());
+    Asset asset;
+    asset.id = uuid(n);
+    asset.type = type;
+    asset.name = fileName;
+    asset.url = QUrl::fromLocalFile(path);
+    asset.duration = 2.0;
+    asset.createdAt = QDateTime(QDate(2025, 3, 1), QTime(9, 30), Qt::UTC);
+    return asset;
+  }
+
   EditorState& open(const QList<Asset>& assets = {}, const QList<CanvasCard>& cards = {}) {
     Project project;
     project.id = uuid(1);
@@ -231,18 +246,10 @@ TEST_F(TransportToolsEndpoint, MovesThePlayheadAndRunsTheTransport) {
 // A timeline with nothing to see shows black, as its movie would: the frame is that, at the project's size.
 TEST_F(TransportToolsEndpoint, RenderFrameOfATimelineWithoutPicturesIsBlack) {
   EXPECT_FALSE(rpc("tools/call", {{"name", "render_frame"}, {"arguments", QJsonObject{}}}).isEmpty());
-  const QString moviePath = dir.path(QStringLiteral("media/sound.mov"));
-  QDir().mkpath(QFileInfo(moviePath).path());
   test::TestClipSpec desc;
   desc.withAudio = true;
-  ASSERT_EQ(test::writeTestClip(moviePath, desc), QString());
-  Asset sound;
-  sound.id = uuid(41);
-  sound.type = Asset::AssetType::audio;
-  sound.name = QStringLiteral("sound.mov");
-  sound.url = QUrl::fromLocalFile(moviePath);
-  sound.duration = 2.0;
-  sound.createdAt = QDateTime(QDate(2025, 3, 1), QTime(9, 30), Qt::UTC);
+  const Asset sound = makeMovieAsset(41, Asset::AssetType::audio, QStringLiteral("sound.mov"), desc);
+  ASSERT_FALSE(HasFailure());
   open({sound});
   EXPECT_EQ(failure("render_frame", {{"max_dimension", "512"}}),
             QStringLiteral("Invalid parameters: 'max_dimension' must be a number"));
@@ -269,16 +276,9 @@ TEST_F(TransportToolsEndpoint, RenderFrameOfATimelineWithoutPicturesIsBlack) {
 // A frame the clip of a missing file would draw is not answered with black as if all were well: the
 // render fails and names the file.
 TEST_F(TransportToolsEndpoint, RenderFrameInsideAClipWhoseFileIsMissingNamesTheFile) {
-  const QString moviePath = dir.path(QStringLiteral("media/shot.mov"));
-  QDir().mkpath(QFileInfo(moviePath).path());
-  ASSERT_EQ(test::writeTestClip(moviePath, test::TestClipSpec()), QString());
-  Asset shot;
-  shot.id = uuid(42);
-  shot.type = Asset::AssetType::video;
-  shot.name = QStringLiteral("shot.mov");
-  shot.url = QUrl::fromLocalFile(moviePath);
-  shot.duration = 2.0;
-  shot.createdAt = QDateTime(QDate(2025, 3, 1), QTime(9, 30), Qt::UTC);
+  const Asset shot = makeMovieAsset(42, Asset::AssetType::video, QStringLiteral("shot.mov"), test::TestClipSpec());
+  ASSERT_FALSE(HasFailure());
+  const QString moviePath = shot.url->toLocalFile();
   open({shot});
   call("timeline_add_clip", {{"source", "asset"}, {"id", shot.id.toString(QUuid::WithoutBraces)}, {"startTime", 0}});
   ASSERT_TRUE(QFile::remove(moviePath));
@@ -506,20 +506,12 @@ TEST_F(TransportToolsEndpoint, ExportStatusFollowsTheExportOfTheWholeTimeline) {
 // Renders asked for all at once, with edits of the same timeline among them, each get their frame: the
 // calls queue on the main thread while every render reads its own copy of the timeline off it.
 TEST_F(TransportToolsEndpoint, RenderFrameAnswersRendersSentTogetherWithEdits) {
-  const QString moviePath = dir.path(QStringLiteral("media/shot.mp4"));
-  QDir().mkpath(QFileInfo(moviePath).path());
   test::TestClipSpec desc;
   desc.size = QSize(128, 96);
   desc.frameCount = 48;
   desc.framesPerSecond = 24;
-  ASSERT_EQ(test::writeTestClip(moviePath, desc), QString());
-  Asset movie;
-  movie.id = uuid(40);
-  movie.type = Asset::AssetType::video;
-  movie.name = QStringLiteral("shot.mp4");
-  movie.url = QUrl::fromLocalFile(moviePath);
-  movie.duration = 2.0;
-  movie.createdAt = QDateTime(QDate(2025, 3, 1), QTime(9, 30), Qt::UTC);
+  const Asset movie = makeMovieAsset(40, Asset::AssetType::video, QStringLiteral("shot.mp4"), desc);
+  ASSERT_FALSE(HasFailure());
   open({movie});
   const QString movieID = movie.id.toString(QUuid::WithoutBraces);
   call("timeline_add_clip", {{"source", "asset"}, {"id", movieID}, {"startTime", 0}});
