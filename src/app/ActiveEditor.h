@@ -52,6 +52,8 @@ class ActiveEditor : public QObject {
   virtual std::optional<QFuture<void>> saveNow() = 0;
 
   virtual void beginGenerationDraft(GenerationDraftKind kind) = 0;
+  // Asks the editor to show its credits dialog (a billing link for a paying account).
+  virtual void requestCreditsDialog() = 0;
 
   // False while another device holds the edit lease and the project is read-only.
   virtual bool isEditable() const = 0;

@@ -1,12 +1,20 @@
 #include "app/AppState.h"
 
 #include "agent/AgentAccessCoordinator.h"
+#include "app/FreePlanChoiceStore.h"
+#include "backend/EntitlementsEventStream.h"
+#include "backend/auth/AuthService.h"
+#include "billing/BillingService.h"
+#include "billing/CreditBalanceService.h"
+#include "billing/UnavailableBillingService.h"
+#include "cloud/CloudProjectsService.h"
 #include "generation/catalog/ModelCatalogService.h"
 #include "media/VornObservability.h"
 #include "media/devices/AudioDeviceStore.h"
 #include "platform/CrashReporter.h"
 #include "platform/MainThread.h"
 
+#include <QDesktopServices>
 #include <QLocale>
 #include <QSettings>
 
@@ -30,8 +38,17 @@ void assignObserved(AppState* state, T& field, const T& value, Signal signal) {
 // Raw pictures waiting for the disk cache's writer, at most.
 constexpr std::int64_t kPreviewDiskCachePendingBytes = 64 * 1024 * 1024;
 
+AppState::Services::Services() = default;
+AppState::Services::Services(Services&&) noexcept = default;
+AppState::Services& AppState::Services::operator=(Services&&) noexcept = default;
+AppState::Services::~Services() = default;
+
 AppState::AppState(const AppLaunchConfiguration& launchConfiguration, std::int64_t previewDiskCacheCapBytes,
                    QObject* parent)
+    : AppState(launchConfiguration, previewDiskCacheCapBytes, Services{}, parent) {}
+
+AppState::AppState(const AppLaunchConfiguration& launchConfiguration, std::int64_t previewDiskCacheCapBytes,
+                   Services services, QObject* parent)
     : QObject(parent),
       m_launchConfiguration(launchConfiguration),
       m_previewDiskCacheCapBytes(previewDiskCacheCapBytes),
@@ -39,11 +56,34 @@ AppState::AppState(const AppLaunchConfiguration& launchConfiguration, std::int64
           std::make_shared<DiskFrameCache>(std::nullopt, previewDiskCacheCapBytes, kPreviewDiskCachePendingBytes)),
       m_route(initialRoute(launchConfiguration)),
       m_previousRoute(initialRoute(launchConfiguration)),
-      m_hasCompletedInitialSessionValidation(launchConfiguration.isVerification()) {
+      m_hasCompletedInitialSessionValidation(launchConfiguration.isVerification()),
+      m_modelCatalog(std::move(services.modelCatalog)),
+      m_auth(std::move(services.auth)),
+      m_billing(std::move(services.billing)),
+      m_creditBalance(std::move(services.creditBalance)),
+      m_cloudProjects(std::move(services.cloudProjects)),
+      m_freePlanChoiceStore(std::move(services.freePlanChoiceStore)),
+      m_entitlementsMonitor(std::move(services.entitlementsMonitor)),
+      m_entitlementsStream(std::move(services.entitlementsStream)),
+      m_push(services.push),
+      m_syncRegistry(services.syncRegistry),
+      m_openURL(std::move(services.openURL)) {
   assertMainThread();
+  if (!m_billing) m_billing = std::make_unique<UnavailableBillingService>();
+  if (!m_creditBalance) m_creditBalance = std::make_unique<UnavailableCreditBalanceService>();
+  if (!m_cloudProjects) m_cloudProjects = std::make_unique<UnavailableCloudProjectsService>();
+  if (!m_openURL) m_openURL = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+  // The plan, the dialog and the banner follow the billing state.
+  const auto planInputs = [this] { Q_EMIT planChanged(); };
+  connect(m_billing.get(), &BillingService::stateChanged, this, planInputs);
+  connect(this, &AppState::currentUserChanged, this, planInputs);
 }
 
-AppState::~AppState() { assertMainThread(); }
+AppState::~AppState() {
+  assertMainThread();
+  if (m_entitlementsStream) m_entitlementsStream->stop();
+  if (m_entitlementsRefreshTask) m_entitlementsRefreshTask->cancel.cancel();
+}
 
 void AppState::setAgentAccess(std::unique_ptr<AgentAccessCoordinator> coordinator) {
   assertMainThread();
@@ -76,22 +116,129 @@ void AppState::setHasStartedInitialSessionValidation(bool value) {
                  &AppState::hasStartedInitialSessionValidationChanged);
 }
 
-void AppState::startInitialSessionValidation() {
-  assertMainThread();
-  if (m_launchConfiguration.isVerification() || m_hasStartedInitialSessionValidation) return;
-  setHasStartedInitialSessionValidation(true);
-  // This build keeps no stored session to check, so the validation ends at once with nobody signed in.
-  setHasCompletedInitialSessionValidation(true);
-}
-
 void AppState::setCurrentUser(const std::optional<UserDTO>& user) {
   assertMainThread();
-  const bool signedIn = user && (!m_currentUser || m_currentUser->id != user->id);
   m_currentUser = user;
   VornObservability::setUser(user);
   Q_EMIT currentUserChanged();
-  // The catalog lists what this account may use; it finishes on its own and nobody waits for it here.
-  if (signedIn && m_modelCatalog) m_modelCatalog->refresh();
+  // The account's cloud storage limit follows every assignment; the service stores an unchanged one silently.
+  std::optional<std::int64_t> limit;
+  if (user && user->tier) limit = user->tier->storageBytes;
+  m_cloudProjects->setStorageLimitBytes(limit);
+}
+
+void AppState::setAuthError(const std::optional<QString>& text) {
+  assignObserved(this, m_authError, text, &AppState::authErrorChanged);
+}
+void AppState::setAuthNotice(const std::optional<AuthNotice>& notice) {
+  assignObserved(this, m_authNotice, notice, &AppState::authNoticeChanged);
+}
+void AppState::setPendingMFAToken(const std::optional<QString>& token) {
+  assignObserved(this, m_pendingMFAToken, token, &AppState::pendingMFATokenChanged);
+}
+void AppState::setPendingPasswordResetToken(const std::optional<QString>& token) {
+  assignObserved(this, m_pendingPasswordResetToken, token, &AppState::pendingPasswordResetTokenChanged);
+}
+void AppState::setPendingVerificationEmail(const std::optional<QString>& email) {
+  assignObserved(this, m_pendingVerificationEmail, email, &AppState::pendingVerificationEmailChanged);
+}
+void AppState::setResendingVerificationEmail(bool value) {
+  assignObserved(this, m_isResendingVerificationEmail, value, &AppState::isResendingVerificationEmailChanged);
+}
+void AppState::setHasContinuedWithFreePlan(bool value) {
+  assignObserved(this, m_hasContinuedWithFreePlan, value, &AppState::hasContinuedWithFreePlanChanged);
+}
+void AppState::setBillingNotice(const std::optional<BillingNotice>& notice) {
+  assignObserved(this, m_billingNotice, notice, &AppState::billingNoticeChanged);
+}
+void AppState::setPlansDialogContext(const std::optional<PlansDialogContext>& context) {
+  assignObserved(this, m_plansDialogContext, context, &AppState::plansDialogContextChanged);
+}
+void AppState::setPlansDialogSection(PlansDialogSection section) {
+  assignObserved(this, m_plansDialogSection, section, &AppState::plansDialogSectionChanged);
+}
+void AppState::setCreditPackPurchaseContext(const std::optional<CreditPackPurchaseContext>& context) {
+  assignObserved(this, m_creditPackPurchaseContext, context, &AppState::creditPackPurchaseContextChanged);
+}
+void AppState::setPlanCancellationConfirmationPresented(bool value) {
+  assignObserved(this, m_isPlanCancellationConfirmationPresented, value,
+                 &AppState::isPlanCancellationConfirmationPresentedChanged);
+}
+void AppState::setPlanResumeConfirmationPresented(bool value) {
+  assignObserved(this, m_isPlanResumeConfirmationPresented, value, &AppState::isPlanResumeConfirmationPresentedChanged);
+}
+void AppState::setPendingPlanChangeTierKey(const std::optional<QString>& key) {
+  assignObserved(this, m_pendingPlanChangeTierKey, key, &AppState::pendingPlanChangeTierKeyChanged);
+}
+void AppState::setLoadingPlansDialogContext(const std::optional<PlansDialogContext>& context) {
+  assignObserved(this, m_loadingPlansDialogContext, context, &AppState::loadingPlansDialogContextChanged);
+}
+void AppState::setFailedPlansDialogContext(const std::optional<PlansDialogContext>& context) {
+  assignObserved(this, m_failedPlansDialogContext, context, &AppState::failedPlansDialogContextChanged);
+}
+void AppState::setPlansDialogRequestID(const std::optional<QUuid>& id) {
+  assignObserved(this, m_plansDialogRequestID, id, &AppState::plansDialogRequestIDChanged);
+}
+void AppState::setDeferredBillingDeepLinkDestination(const std::optional<BillingDeepLinkDestination>& destination) {
+  assignObserved(this, m_deferredBillingDeepLinkDestination, destination,
+                 &AppState::deferredBillingDeepLinkDestinationChanged);
+}
+void AppState::setShouldSuppressNextStoredSessionRouteForDeepLink(bool value) {
+  assignObserved(this, m_shouldSuppressNextStoredSessionRouteForDeepLink, value,
+                 &AppState::shouldSuppressNextStoredSessionRouteForDeepLinkChanged);
+}
+
+std::optional<QString> AppState::currentPlanKey() const {
+  if (const auto& subscription = m_billing->subscription(); subscription && subscription->tierKey) {
+    return subscription->tierKey;
+  }
+  if (m_currentUser && m_currentUser->tier) return m_currentUser->tier->key;
+  if (const auto& snapshot = m_billing->latestAccountSnapshot()) return snapshot->tierKey;
+  return std::nullopt;
+}
+
+std::optional<BillingTier> AppState::currentBillingTier() const {
+  const QList<BillingTier>& tiers = m_billing->availableTiers();
+  if (const std::optional<QString> key = currentPlanKey()) {
+    for (const BillingTier& tier : tiers) {
+      if (tier.key == *key) return tier;
+    }
+  }
+  for (const BillingTier& tier : tiers) {
+    if (tier.isCurrent) return tier;
+  }
+  return std::nullopt;
+}
+
+bool AppState::hasPaidPlan() const {
+  const std::optional<BillingTier> tier = currentBillingTier();
+  return tier && tier->isPaid();
+}
+
+bool AppState::isPlanActionPending() const {
+  return m_isPlanCancellationConfirmationPresented || m_isPlanResumeConfirmationPresented ||
+         m_pendingPlanChangeTierKey.has_value();
+}
+
+void AppState::handlePushNotificationTap(const PushNotificationPayload& payload) {
+  assertMainThread();
+  switch (payload.category) {
+    case PushNotificationCategory::jobSucceeded:
+    case PushNotificationCategory::jobFailed:
+      if (m_currentUser && (m_route == AppRoute::signIn() || m_route == AppRoute::waitlist())) {
+        navigate(AppRoute::projectList());
+      }
+      return;
+    case PushNotificationCategory::billingPaymentFailed:
+      if (m_currentUser) openPlansDialog(PlansDialogSection::plans, std::nullopt);
+      return;
+    case PushNotificationCategory::accountSuspended:
+      return;
+    case PushNotificationCategory::marketingAnnouncement:
+      // Opened with the desktop's handler for its scheme, signed in or not; the outcome is not looked at.
+      if (payload.url) m_openURL(*payload.url);
+      return;
+  }
 }
 
 void AppState::setModelCatalog(std::unique_ptr<ModelCatalogService> catalog) {

@@ -3,14 +3,25 @@
 #include "app/ActiveEditor.h"
 #include "app/AppLaunchConfiguration.h"
 #include "app/AppRoute.h"
+#include "app/AuthNotice.h"
+#include "app/BillingNotice.h"
+#include "app/PlansDialog.h"
 #include "app/ProjectsLibraryAccess.h"
+#include "backend/EntitlementsChangeMonitor.h"
+#include "backend/push/PushNotificationPayload.h"
 #include "backend/records/AccountRecords.h"
+#include "billing/BillingRecords.h"
+#include "platform/CancellationToken.h"
+#include "platform/SharedFlight.h"
 #include "projects/ProjectOpenPanel.h"
 
 #include "render/frame/DiskFrameCache.h"
 
 #include <QObject>
 #include <QPointer>
+#include <QUuid>
+
+#include <qcoro/qcorotask.h>
 
 #include <cstdint>
 #include <functional>
@@ -21,7 +32,16 @@ namespace vorn {
 
 class AgentAccessCoordinator;
 class AudioDeviceStore;
+class AuthService;
+class BillingService;
+class CloudProjectsService;
+class CreditBalanceService;
+class EntitlementsEventStream;
+class FreePlanChoiceStoring;
 class ModelCatalogService;
+class ProjectSyncEngineRegistry;
+class PushNotificationService;
+struct AuthResult;
 
 // The root state of the application: one object on the main thread for the whole process. It holds
 // the route the main window shows, the signed-in account, the request flags the menu sets for the
@@ -29,13 +49,40 @@ class ModelCatalogService;
 // quit flow and agent tools reach the open project. Setters compare first: an unchanged value is
 // stored without a change signal, except for the fields noted below.
 //
-// The account, billing, cloud-project and deep-link flows, and the services they use, join this
-// object as those subsystems are built.
+// It also runs the account's flows over the services it owns: the session (restore at launch, sign-in outcomes,
+// entitlement refreshes, the account event stream, expiry and sign-out; AppStateSession.cpp), the sign-in screen's
+// account operations (AppStateAccount.cpp) and the plans dialog, checkouts and plan changes (AppStatePlans.cpp).
+// Each flow is a task on the main thread; the operations named for the screens start it and return at once.
 class AppState : public QObject {
   Q_OBJECT
  public:
+  // What the launch hands over; the state owns all but the process-wide objects. A missing billing, credit balance
+  // or cloud service is replaced by its unavailable stand-in; without an auth service there is no session to
+  // restore or sign into, and without a stream, push service or sync registry those steps are skipped.
+  struct Services {
+    Services();
+    Services(Services&&) noexcept;
+    Services& operator=(Services&&) noexcept;
+    ~Services();
+
+    std::unique_ptr<AuthService> auth;
+    std::unique_ptr<BillingService> billing;
+    std::unique_ptr<CreditBalanceService> creditBalance;
+    std::unique_ptr<ModelCatalogService> modelCatalog;
+    std::unique_ptr<CloudProjectsService> cloudProjects;
+    std::unique_ptr<FreePlanChoiceStoring> freePlanChoiceStore;
+    std::shared_ptr<EntitlementsChangeMonitor> entitlementsMonitor;
+    std::unique_ptr<EntitlementsEventStream> entitlementsStream;
+    PushNotificationService* push = nullptr;
+    ProjectSyncEngineRegistry* syncRegistry = nullptr;
+    // Opens an address in the user's browser; the desktop's handler when absent.
+    std::function<void(const QUrl&)> openURL;
+  };
+
   AppState(const AppLaunchConfiguration& launchConfiguration, std::int64_t previewDiskCacheCapBytes,
            QObject* parent = nullptr);
+  AppState(const AppLaunchConfiguration& launchConfiguration, std::int64_t previewDiskCacheCapBytes,
+           Services services, QObject* parent = nullptr);
   ~AppState() override;
 
   const AppLaunchConfiguration& launchConfiguration() const { return m_launchConfiguration; }
@@ -57,12 +104,153 @@ class AppState : public QObject {
   void setHasCompletedInitialSessionValidation(bool value);
   bool hasStartedInitialSessionValidation() const { return m_hasStartedInitialSessionValidation; }
   void setHasStartedInitialSessionValidation(bool value);
-  // Validates the stored session once per process; a verification run never does.
-  void startInitialSessionValidation();
 
-  // Notifies on every assignment, also of an equal account.
+  // Notifies on every assignment, also of an equal account, tells the crash reporter and copies the account's
+  // storage figure into the cloud service.
   const std::optional<UserDTO>& currentUser() const { return m_currentUser; }
   void setCurrentUser(const std::optional<UserDTO>& user);
+
+  // --- The sign-in screen's state --------------------------------------------------------------------------------
+  const std::optional<QString>& authError() const { return m_authError; }
+  void setAuthError(const std::optional<QString>& text);
+  const std::optional<AuthNotice>& authNotice() const { return m_authNotice; }
+  void setAuthNotice(const std::optional<AuthNotice>& notice);
+  // The second-factor challenge waiting for its code.
+  const std::optional<QString>& pendingMFAToken() const { return m_pendingMFAToken; }
+  void setPendingMFAToken(const std::optional<QString>& token);
+  // The token of a password-reset link waiting for the new password.
+  const std::optional<QString>& pendingPasswordResetToken() const { return m_pendingPasswordResetToken; }
+  void setPendingPasswordResetToken(const std::optional<QString>& token);
+  // The address waiting for verification; where a resend goes.
+  const std::optional<QString>& pendingVerificationEmail() const { return m_pendingVerificationEmail; }
+  void setPendingVerificationEmail(const std::optional<QString>& email);
+  bool isResendingVerificationEmail() const { return m_isResendingVerificationEmail; }
+  void setResendingVerificationEmail(bool value);
+
+  // --- Plans ---------------------------------------------------------------------------------------------------
+  bool hasContinuedWithFreePlan() const { return m_hasContinuedWithFreePlan; }
+  void setHasContinuedWithFreePlan(bool value);
+  const std::optional<BillingNotice>& billingNotice() const { return m_billingNotice; }
+  void setBillingNotice(const std::optional<BillingNotice>& notice);
+  // Set while the plans dialog is shown.
+  const std::optional<PlansDialogContext>& plansDialogContext() const { return m_plansDialogContext; }
+  void setPlansDialogContext(const std::optional<PlansDialogContext>& context);
+  PlansDialogSection plansDialogSection() const { return m_plansDialogSection; }
+  void setPlansDialogSection(PlansDialogSection section);
+  // Kept only while the section is the credit packs.
+  const std::optional<CreditPackPurchaseContext>& creditPackPurchaseContext() const {
+    return m_creditPackPurchaseContext;
+  }
+  void setCreditPackPurchaseContext(const std::optional<CreditPackPurchaseContext>& context);
+  bool isPlanCancellationConfirmationPresented() const { return m_isPlanCancellationConfirmationPresented; }
+  void setPlanCancellationConfirmationPresented(bool value);
+  bool isPlanResumeConfirmationPresented() const { return m_isPlanResumeConfirmationPresented; }
+  void setPlanResumeConfirmationPresented(bool value);
+  // A plan change waiting for the user's confirmation.
+  const std::optional<QString>& pendingPlanChangeTierKey() const { return m_pendingPlanChangeTierKey; }
+  void setPendingPlanChangeTierKey(const std::optional<QString>& key);
+  // The context of the dialog load that runs; at most one runs.
+  const std::optional<PlansDialogContext>& loadingPlansDialogContext() const { return m_loadingPlansDialogContext; }
+  void setLoadingPlansDialogContext(const std::optional<PlansDialogContext>& context);
+  // The context whose last load found no plans; the dialog offers a retry.
+  const std::optional<PlansDialogContext>& failedPlansDialogContext() const { return m_failedPlansDialogContext; }
+  void setFailedPlansDialogContext(const std::optional<PlansDialogContext>& context);
+  // The identifier of the running load; a load that finds another one here stops.
+  const std::optional<QUuid>& plansDialogRequestID() const { return m_plansDialogRequestID; }
+  void setPlansDialogRequestID(const std::optional<QUuid>& id);
+
+  // --- Links ---------------------------------------------------------------------------------------------------
+  // A billing link that arrived while nobody was signed in; the next sign-in carries it out.
+  const std::optional<BillingDeepLinkDestination>& deferredBillingDeepLinkDestination() const {
+    return m_deferredBillingDeepLinkDestination;
+  }
+  void setDeferredBillingDeepLinkDestination(const std::optional<BillingDeepLinkDestination>& destination);
+  // A link is being handled: the next restored session keeps the route it leads to.
+  bool shouldSuppressNextStoredSessionRouteForDeepLink() const {
+    return m_shouldSuppressNextStoredSessionRouteForDeepLink;
+  }
+  void setShouldSuppressNextStoredSessionRouteForDeepLink(bool value);
+
+  // --- Services ------------------------------------------------------------------------------------------------
+  AuthService* auth() const { return m_auth.get(); }
+  BillingService& billing() const { return *m_billing; }
+  CreditBalanceService& creditBalance() const { return *m_creditBalance; }
+  CloudProjectsService& cloudProjects() const { return *m_cloudProjects; }
+  FreePlanChoiceStoring* freePlanChoiceStore() const { return m_freePlanChoiceStore.get(); }
+  const std::shared_ptr<EntitlementsChangeMonitor>& entitlementsMonitor() const { return m_entitlementsMonitor; }
+  EntitlementsEventStream* entitlementsStream() const { return m_entitlementsStream.get(); }
+  // Whether an entitlements refresh runs.
+  bool hasEntitlementsRefreshTask() const { return m_entitlementsRefreshTask != nullptr; }
+
+  // --- The plan, computed on every read --------------------------------------------------------------------------
+  // The subscription's tier, else the account's tier, else the last account snapshot's.
+  std::optional<QString> currentPlanKey() const;
+  // The loaded tier of that key, else the tier marked current.
+  std::optional<BillingTier> currentBillingTier() const;
+  // The current tier costs something. False while no tiers are loaded.
+  bool hasPaidPlan() const;
+  // A confirmation is up or a plan change waits: the dialog cannot be closed.
+  bool isPlanActionPending() const;
+
+  // --- Session (AppStateSession.cpp) -----------------------------------------------------------------------------
+  // Restores the stored session once per process; a verification run never does.
+  void startInitialSessionValidationIfNeeded();
+  QCoro::Task<void> handleAuthResult(AuthResult result, bool isStoredSession);
+  QCoro::Task<void> completeAuthentication(UserDTO user, bool isStoredSession);
+  // The text to show for a failed sign-in; none after a restore, which fails silently.
+  std::optional<QString> authErrorMessage(const QString& message, bool isStoredSession) const;
+  QCoro::Task<void> refreshCurrentUser();
+  // Safe from any thread: starts a refresh on the main thread.
+  void scheduleEntitlementsRefresh(EntitlementsRefreshReason reason);
+  // Single flight: a request while one runs waits for it.
+  QCoro::Task<void> refreshEntitlements(EntitlementsRefreshReason reason);
+  void startEntitlementsStream();
+  void signOut();
+
+  // --- Account (AppStateAccount.cpp) -----------------------------------------------------------------------------
+  // Each does nothing while another sign-in flow runs (`isAuthenticating`) or without what it needs.
+  void signIn(const QString& email, const QString& password);
+  void register_(const QString& email, const QString& password, const QString& displayName);
+  void signInWithGoogle();
+  // The code of the pending second-factor challenge (the screen trims it).
+  void verifyMFA(const QString& code);
+  void resendVerificationEmail();
+  void requestPasswordReset(const QString& email);
+  // The new password for the pending reset link.
+  void resetPassword(const QString& newPassword);
+  void clearAuthError();
+
+  // --- Plans (AppStatePlans.cpp) -------------------------------------------------------------------------------
+  QCoro::Task<void> openPlansDialog();
+  QCoro::Task<void> openPlansDialog(PlansDialogSection section,
+                                    std::optional<CreditPackPurchaseContext> purchaseContext);
+  QCoro::Task<void> presentPlansDialog(PlansDialogContext context, PlansDialogSection section,
+                                       std::optional<CreditPackPurchaseContext> purchaseContext);
+  QCoro::Task<void> offerPlansAfterSignIn();
+  QCoro::Task<void> retryPlansDialog();
+  void selectPlansDialogSection(PlansDialogSection section);
+  void requestPlanChange(const QString& tierKey);
+  void cancelPlanChangeRequest();
+  void requestPlanCancellation();
+  void requestPlanResume();
+  void dismissPlansDialog();
+  void continueWithFreePlan();
+  bool restoreFreePlanChoice(const QString& userID);
+  QCoro::Task<void> startSubscriptionCheckout(QString tierKey);
+  QCoro::Task<void> purchaseCreditPack(QString packKey);
+  QCoro::Task<void> openBillingPortal(BillingDeepLinkDestination returnDestination);
+  QCoro::Task<void> changeSubscription(QString tierKey);
+  QCoro::Task<void> cancelSubscription();
+  QCoro::Task<void> resumeSubscription();
+  QCoro::Task<void> reconcileBillingReturn();
+  // Each time the window becomes active: settles a return from the browser, then refreshes the account.
+  QCoro::Task<void> refreshAfterActivation();
+  QCoro::Task<void> handleBillingDeepLinkDestination(std::optional<BillingDeepLinkDestination> destination);
+  QCoro::Task<void> routeAfterSignIn(QString accountID, EntryFlowAuthSource entrySource,
+                                     bool isRouteSuppressedForDeepLink);
+
+  // A tapped push notification.
+  void handlePushNotificationTap(const PushNotificationPayload& payload);
 
   bool feedbackRequested() const { return m_feedbackRequested; }
   void setFeedbackRequested(bool value);
@@ -126,8 +314,54 @@ class AppState : public QObject {
   void activeEditorStateChanged();
   void agentAccessChanged();
   void modelCatalogChanged();
+  void authErrorChanged();
+  void authNoticeChanged();
+  void pendingMFATokenChanged();
+  void pendingPasswordResetTokenChanged();
+  void pendingVerificationEmailChanged();
+  void isResendingVerificationEmailChanged();
+  void hasContinuedWithFreePlanChanged();
+  void billingNoticeChanged();
+  void plansDialogContextChanged();
+  void plansDialogSectionChanged();
+  void creditPackPurchaseContextChanged();
+  void isPlanCancellationConfirmationPresentedChanged();
+  void isPlanResumeConfirmationPresentedChanged();
+  void pendingPlanChangeTierKeyChanged();
+  void loadingPlansDialogContextChanged();
+  void failedPlansDialogContextChanged();
+  void plansDialogRequestIDChanged();
+  void deferredBillingDeepLinkDestinationChanged();
+  void shouldSuppressNextStoredSessionRouteForDeepLinkChanged();
+  // The inputs of the computed plan values changed (the account or the billing state).
+  void planChanged();
 
  private:
+  // The running entitlements refresh: joiners wait for its end; sign-out cancels it.
+  struct EntitlementsRefresh {
+    std::shared_ptr<SharedFlight> flight = std::make_shared<SharedFlight>();
+    CancellationToken cancel;
+  };
+
+  QCoro::Task<void> restoreStoredSession();
+  // The common start of a sign-in flow: refuses while one runs, else sets the flags. False when refused.
+  bool beginSignInFlow(bool clearsNotice);
+  QCoro::Task<void> applyInteractiveOutcome(QCoro::Task<AuthResult> source);
+  QCoro::Task<void> runVerificationEmailResend(QString email);
+  QCoro::Task<void> runPasswordResetRequest(QString email);
+  QCoro::Task<void> runPasswordReset(QString token, QString newPassword);
+  // Starts the catalog's refresh without waiting for it.
+  void startModelCatalogRefresh();
+  QCoro::Task<void> refreshAccountAfterEntitlementsChange(CancellationToken cancel);
+  void stopEntitlementsStream();
+  void cancelEntitlementsRefresh();
+  // Drops the account's billing state (sign-out and session expiry).
+  void forgetBillingAccount();
+  // Opens a checkout or portal address in the browser; anything but https is refused.
+  void openBrowserAddress(const QString& address);
+  // Closes the dialog's state, without the fields of a running load.
+  void closePlansDialogFields();
+
   std::optional<QUrl> runOpenPanel(const ProjectOpenPanelRequest& request);
   bool hasProjectFileOpener() const;
   ProjectsLibraryAccess* projectsLibrary() const;
@@ -147,6 +381,36 @@ class AppState : public QObject {
   QPointer<ActiveEditor> m_activeEditor;
   std::unique_ptr<AgentAccessCoordinator> m_agentAccess;
   std::unique_ptr<ModelCatalogService> m_modelCatalog;
+  std::unique_ptr<AuthService> m_auth;
+  std::unique_ptr<BillingService> m_billing;
+  std::unique_ptr<CreditBalanceService> m_creditBalance;
+  std::unique_ptr<CloudProjectsService> m_cloudProjects;
+  std::unique_ptr<FreePlanChoiceStoring> m_freePlanChoiceStore;
+  std::shared_ptr<EntitlementsChangeMonitor> m_entitlementsMonitor;
+  std::unique_ptr<EntitlementsEventStream> m_entitlementsStream;
+  PushNotificationService* m_push = nullptr;
+  ProjectSyncEngineRegistry* m_syncRegistry = nullptr;
+  std::function<void(const QUrl&)> m_openURL;
+  std::shared_ptr<EntitlementsRefresh> m_entitlementsRefreshTask;
+  std::optional<QString> m_authError;
+  std::optional<AuthNotice> m_authNotice;
+  std::optional<QString> m_pendingMFAToken;
+  std::optional<QString> m_pendingPasswordResetToken;
+  std::optional<QString> m_pendingVerificationEmail;
+  bool m_isResendingVerificationEmail = false;
+  bool m_hasContinuedWithFreePlan = false;
+  std::optional<BillingNotice> m_billingNotice;
+  std::optional<PlansDialogContext> m_plansDialogContext;
+  PlansDialogSection m_plansDialogSection = PlansDialogSection::plans;
+  std::optional<CreditPackPurchaseContext> m_creditPackPurchaseContext;
+  bool m_isPlanCancellationConfirmationPresented = false;
+  bool m_isPlanResumeConfirmationPresented = false;
+  std::optional<QString> m_pendingPlanChangeTierKey;
+  std::optional<PlansDialogContext> m_loadingPlansDialogContext;
+  std::optional<PlansDialogContext> m_failedPlansDialogContext;
+  std::optional<QUuid> m_plansDialogRequestID;
+  std::optional<BillingDeepLinkDestination> m_deferredBillingDeepLinkDestination;
+  bool m_shouldSuppressNextStoredSessionRouteForDeepLink = false;
   std::unique_ptr<AudioDeviceStore> m_audioDevices;
   ProjectsLibraryAccess* m_projectsLibrary = nullptr;
   ProjectOpenPanelRunner m_openPanelRunner;

@@ -36,7 +36,15 @@
 #include "app/shell/MainWindowFrame.h"
 #include "app/shell/QuitWhileUploadingDialog.h"
 #include "app/shell/RootView.h"
+#include "app/FreePlanChoiceStore.h"
+#include "backend/EntitlementsChangeMonitor.h"
+#include "backend/EntitlementsEventStream.h"
+#include "backend/auth/AccountEndpoints.h"
+#include "backend/auth/AuthService.h"
 #include "backend/auth/AuthSessionCoordinator.h"
+#include "billing/CreditBalanceService.h"
+#include "billing/UnavailableBillingService.h"
+#include "cloud/CloudProjectsService.h"
 #include "backend/push/PushNotificationService.h"
 #include "canvas/cards/ImageThumbnailCache.h"
 #include "canvas/cards/VideoThumbnailExtractor.h"
@@ -126,9 +134,8 @@ Application::Application(const LaunchInputs& inputs, std::unique_ptr<InstanceHan
        }});
   const std::int64_t previewCap =
       previewDiskCacheCapBytes(isTestHost, m_launchConfiguration.isVerification(), *m_defaults);
-  m_appState = std::make_unique<AppState>(m_launchConfiguration, previewCap);
-  m_appState->setModelCatalog(
-      std::make_unique<ModelCatalogService>(ModelCatalogService::fetchFromBackend(&applicationAuthorizedClient)));
+  m_appState = std::make_unique<AppState>(m_launchConfiguration, previewCap, makeAppStateServices(*m_defaults));
+  wireAppState();
   // One store of saved system prompts for the whole process, shared by every window that shows them.
   m_systemPrompts = std::make_unique<SystemPromptsStore>(SystemPromptsStore::defaultStorageFile());
 
@@ -182,6 +189,7 @@ Application::Application(const LaunchInputs& inputs, std::unique_ptr<InstanceHan
     }
     openLink(url);
   };
+  rootServices.refreshAfterActivation = [appState = m_appState.get()] { appState->refreshAfterActivation(); };
   rootServices.effectsIntensity = [] { return HardwareProfile::shared().effectsIntensity(); };
   // The sync engines pick their work up again when the connection comes back.
   rootServices.connectivity = m_connectivity.get();
@@ -245,7 +253,76 @@ Application::Application(const LaunchInputs& inputs, std::unique_ptr<InstanceHan
                                       .arg(kResourceFontNames.size());
 }
 
+AppState::Services Application::makeAppStateServices(QSettings& defaults) {
+  AppState::Services services;
+  AuthSessionCoordinator* session = &AuthSessionCoordinator::shared();
+  AuthService::Dependencies auth = AuthService::Dependencies::defaults(
+      APIEnvironment::production(), session, std::make_shared<AccountEndpoints>(APIEnvironment::production()));
+  auth.appleIdentityProvider = std::make_shared<AppleSignInIdentityProvider>();
+  auth.reportSignInFailure = [](const std::exception_ptr& error, const QString& provider) {
+    VornObservability::capture(observability::AuthSignInFailed{provider}, error);
+  };
+  services.auth = std::make_unique<AuthService>(std::move(auth));
+  // The billing and credits subsystems are not part of this build: their stand-ins offer nothing and pretend
+  // nothing.
+  services.billing = std::make_unique<UnavailableBillingService>();
+  services.creditBalance = std::make_unique<UnavailableCreditBalanceService>();
+  services.modelCatalog =
+      std::make_unique<ModelCatalogService>(ModelCatalogService::fetchFromBackend(&applicationAuthorizedClient));
+  services.cloudProjects = std::make_unique<UnavailableCloudProjectsService>();
+  services.freePlanChoiceStore =
+      std::make_unique<UserDefaultsFreePlanChoiceStore>(std::shared_ptr<QSettings>(&defaults, [](QSettings*) {}));
+  services.entitlementsMonitor = EntitlementsChangeMonitor::shared();
+  services.entitlementsStream =
+      std::make_unique<EntitlementsEventStream>(&EntitlementsEventStream::defaultLineSource, &applicationAuthorizedClient);
+  services.push = &PushNotificationService::shared();
+  services.syncRegistry = &ProjectSyncEngineRegistry::shared();
+  return services;
+}
+
+void Application::wireAppState() {
+  AppState* state = m_appState.get();
+  QPointer<AppState> weakState(state);
+  state->creditBalance().onAuthenticationExpired = [weakState] {
+    if (weakState) weakState->signOut();
+  };
+  // The monitor calls from whatever thread saw the answer: the state is only looked at on the main thread.
+  state->entitlementsMonitor()->setHandler([weakState](EntitlementsRefreshReason reason) {
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [weakState, reason] {
+          if (weakState) weakState->scheduleEntitlementsRefresh(reason);
+        },
+        Qt::QueuedConnection);
+  });
+  PushNotificationService::shared().tapHandler = [weakState](const PushNotificationPayload& payload) {
+    if (weakState) weakState->handlePushNotificationTap(payload);
+  };
+  // The back end refused the session's renewal: the tokens are already gone, the rest of the session follows.
+  QObject::connect(&AuthSessionNotifier::shared(), &AuthSessionNotifier::sessionInvalidated, state,
+                   [state](const QString&) {
+                     if (state->currentUser()) state->signOut();
+                   });
+  // Without a keyring the session lives in memory only; the user hears it once per run, however many tokens fail.
+  AppNotificationCenter* notices = m_notificationCenter.get();
+  QObject::connect(&AuthSessionNotifier::shared(), &AuthSessionNotifier::tokenPersistenceFailed, state,
+                   [this, notices](const QString&) {
+                     if (m_keyringNoticePosted) return;
+                     m_keyringNoticePosted = true;
+                     AppNotification notice(QString::fromLatin1(kKeyringUnavailableNoticeID));
+                     notice.kind = AppNotification::Kind::warning;
+                     notice.message = QStringLiteral(
+                         "Your sign-in couldn't be saved because no system keyring is available. You'll need to sign "
+                         "in again after quitting.");
+                     notice.dismissal = AppNotification::Dismissal::persistent();
+                     notices->post(notice);
+                   });
+}
+
 Application::~Application() {
+  // The process-wide services outlive this application: they must not call into its state.
+  m_appState->entitlementsMonitor()->setHandler({});
+  PushNotificationService::shared().tapHandler = {};
   // The endpoint calls into the agent host, which goes before the state that owns the endpoint.
   if (AgentAccessCoordinator* agentAccess = m_appState->agentAccess()) agentAccess->shutdown();
   m_appState->setAgentAccess(nullptr);

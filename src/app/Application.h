@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/AppLaunchConfiguration.h"
+#include "app/AppState.h"
 
 #include <QStringList>
 #include <QUrl>
@@ -62,6 +63,9 @@ class Application {
   SettingsWindow* settingsWindow();
   SystemPromptsStore* systemPrompts() const { return m_systemPrompts.get(); }
 
+  // The identifier of the notice that the session could not be saved.
+  static constexpr char kKeyringUnavailableNoticeID[] = "session.keyringUnavailable";
+
   // A quit asked for by the user: the delegate decides, and the loop ends once it says so.
   void requestQuit();
 
@@ -71,6 +75,10 @@ class Application {
  private:
   // Classifies the machine, starts following its live signals and registers the process-wide caches.
   static void startCacheBudget();
+  // The services the root state owns, as the application makes them.
+  static AppState::Services makeAppStateServices(QSettings& defaults);
+  // Connects the process-wide services to the root state.
+  void wireAppState();
   // Handles a link or file the program was given.
   static void openLink(const QUrl& url);
   void bringMainWindowForward();
@@ -93,6 +101,7 @@ class Application {
   std::unique_ptr<AppCommands> m_commands;
   std::unique_ptr<SettingsWindow> m_settingsWindow;
   std::unique_ptr<InstanceHandoff> m_handoff;
+  bool m_keyringNoticePosted = false;
 };
 
 }  // namespace vorn

@@ -51,8 +51,8 @@ EditorToolbarState applicationToolbarState(EditorView& view, EditorState& state,
   EditorToolbarState shown;
   shown.projectName = state.fullProject().name.isEmpty() ? state.project().name : state.fullProject().name;
   if (appState) shown.currentUser = appState->currentUser();
-  // There is no credits subsystem: the pill offers plans.
-  shown.canShowCreditsAndBilling = false;
+  // A paying account sees its balance; everyone else is offered the plans.
+  shown.canShowCreditsAndBilling = appState && appState->hasPaidPlan();
   shown.isCreditsPresented = view.isCreditsPresented();
   shown.canUndo = state.historyStore().canUndo();
   shown.canRedo = state.historyStore().canRedo();
@@ -89,6 +89,9 @@ QWidget* makeApplicationToolbar(EditorView& view, EditorState& state, QPointer<A
   services.onFeedbackSelected = [weakView] {
     if (weakView) weakView->openFeedback();
   };
+  services.onRequestPasswordReset = [appState](const QString& email) {
+    if (appState) appState->requestPasswordReset(email);
+  };
   services.avatarLoader = &VornFoundation::ProfileAvatarImageLoader::shared();
   auto* toolbar = new EditorToolbar(std::move(services), applicationToolbarState(view, state, appState));
   auto refresh = [toolbar, weakView, editor, appState] {
@@ -101,7 +104,10 @@ QWidget* makeApplicationToolbar(EditorView& view, EditorState& state, QPointer<A
   QObject::connect(&state, &EditorState::missingAssetIDsChanged, toolbar, refresh);
   QObject::connect(&state, &EditorState::activeSectionChanged, toolbar, refresh);
   QObject::connect(&view, &EditorView::presentationChanged, toolbar, refresh);
-  if (appState) QObject::connect(appState, &AppState::currentUserChanged, toolbar, refresh);
+  if (appState) {
+    QObject::connect(appState, &AppState::currentUserChanged, toolbar, refresh);
+    QObject::connect(appState, &AppState::planChanged, toolbar, refresh);
+  }
   return toolbar;
 }
 

@@ -13,9 +13,18 @@
 #include "timeline/monitor/PlayerController.h"
 
 #include <QPointer>
+#include <QPromise>
+
+#include <qcoro/qcorotask.h>
 
 namespace vorn {
 namespace {
+
+// The plans dialog's opening as the editor view waits for it.
+QCoro::Task<void> fulfilWhenDone(QCoro::Task<void> opening, std::shared_ptr<QPromise<void>> done) {
+  co_await opening;
+  done->finish();
+}
 
 EditorStateActiveEditor* activeEditorOf(EditorState& state) {
   return state.findChild<EditorStateActiveEditor*>(QString(), Qt::FindDirectChildrenOnly);
@@ -69,6 +78,27 @@ QWidget* makeApplicationEditor(AppState* appState, RootView* root, const Project
     if (weakState) weakState->setFeedbackRequested(false);
   };
   services.effectsIntensity = [] { return HardwareProfile::shared().effectsIntensity(); };
+  services.hasPaidPlan = [weakState] { return weakState && weakState->hasPaidPlan(); };
+  services.openPlansDialog = [weakState](const std::optional<EditorGenerationGate>& creditPacksFor) {
+    auto done = std::make_shared<QPromise<void>>();
+    done->start();
+    QFuture<void> future = done->future();
+    if (!weakState) {
+      done->finish();
+      return future;
+    }
+    // A credit shortfall opens the credit packs with what the generation needs; anything else the plans.
+    std::optional<CreditPackPurchaseContext> shortfall;
+    if (creditPacksFor) shortfall = CreditPackPurchaseContext{creditPacksFor->needed, creditPacksFor->available};
+    fulfilWhenDone(weakState->openPlansDialog(shortfall ? PlansDialogSection::creditPacks : PlansDialogSection::plans,
+                                              shortfall),
+                   done);
+    return future;
+  };
+  services.isPlansDialogOpen = [weakState] { return weakState && weakState->plansDialogContext().has_value(); };
+  services.isLoadingPlans = [weakState] {
+    return weakState && weakState->loadingPlansDialogContext().has_value();
+  };
 
   EditorViewFactories factories = makeApplicationEditorFactories(appState);
 

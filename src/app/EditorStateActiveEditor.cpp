@@ -65,6 +65,10 @@ void EditorStateActiveEditor::redo() {
   if (m_state) m_state->redo();
 }
 std::optional<QFuture<void>> EditorStateActiveEditor::saveNow() { return m_state ? m_state->saveNow() : std::nullopt; }
+void EditorStateActiveEditor::requestCreditsDialog() {
+  if (m_state) m_state->setCreditsDialogRequested(true);
+}
+
 void EditorStateActiveEditor::beginGenerationDraft(GenerationDraftKind) {
   // Generation drafts arrive with the generation panel; until then the command has nothing to open.
   qCInfo(logEditor) << "No generation panel to start a draft in";

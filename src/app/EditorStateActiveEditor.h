@@ -37,6 +37,7 @@ class EditorStateActiveEditor final : public ActiveEditor, private ActiveTimelin
   void redo() override;
   std::optional<QFuture<void>> saveNow() override;
   void beginGenerationDraft(GenerationDraftKind kind) override;
+  void requestCreditsDialog() override;
   bool isEditable() const override;
   void setAgentUndoLabel(const std::optional<QString>& label) override;
   ActiveTimeline& timeline() override { return *this; }

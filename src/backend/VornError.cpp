@@ -142,4 +142,15 @@ QString describeError(const std::exception_ptr& error) {
   return QStringLiteral("unknown error");
 }
 
+std::optional<VornError> vornErrorIn(const std::exception_ptr& error) {
+  if (!error) return std::nullopt;
+  try {
+    std::rethrow_exception(error);
+  } catch (const VornError& caught) {
+    return caught;
+  } catch (...) {
+  }
+  return std::nullopt;
+}
+
 }  // namespace vorn

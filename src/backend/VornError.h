@@ -78,4 +78,7 @@ class VornError : public std::exception {
 // an OperationCancelled or another exception's own text. Holds no body, header or token.
 QString describeError(const std::exception_ptr& error);
 
+// The VornError `error` holds, if it holds one.
+std::optional<VornError> vornErrorIn(const std::exception_ptr& error);
+
 }  // namespace vorn

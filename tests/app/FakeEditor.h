@@ -85,6 +85,7 @@ class FakeEditor : public ActiveEditor {
     return save;
   }
   void beginGenerationDraft(GenerationDraftKind kind) override { drafts.push_back(kind); }
+  void requestCreditsDialog() override { ++creditsDialogRequests; }
   ActiveTimeline& timeline() override { return fakeTimeline; }
   bool isEditable() const override { return editable; }
   void setAgentUndoLabel(const std::optional<QString>& label) override { undoLabel = label; }
@@ -104,6 +105,7 @@ class FakeEditor : public ActiveEditor {
   std::optional<QString> undoLabel;
   std::vector<QString> calls;
   std::vector<GenerationDraftKind> drafts;
+  int creditsDialogRequests = 0;
   FakeTimeline fakeTimeline;
 
  private:

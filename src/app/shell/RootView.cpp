@@ -479,7 +479,7 @@ void RootView::showEvent(QShowEvent* event) {
 }
 
 void RootView::appeared() {
-  m_appState->startInitialSessionValidation();
+  m_appState->startInitialSessionValidationIfNeeded();
   // The sync engines start from the window's view of the network.
   if (m_services.connectivity && m_services.updateSyncConnectivity) {
     m_services.updateSyncConnectivity(m_services.connectivity->status());

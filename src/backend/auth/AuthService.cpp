@@ -126,7 +126,7 @@ QCoro::Task<AuthResult> AuthService::authResult(QString accessToken) {
   }
   std::optional<VornError> holder;
   if (isStatus(asVornError(failure, holder), 401)) co_return co_await authResultAfterRefresh();
-  co_return AuthResult::failed(failureMessage(failure));
+  co_return AuthResult::failed(failureMessage(failure), failure);
 }
 
 QCoro::Task<AuthResult> AuthService::authResultAfterRefresh() {
@@ -141,7 +141,7 @@ QCoro::Task<AuthResult> AuthService::authResultAfterRefresh() {
   }
   std::optional<VornError> holder;
   if (endsSession(asVornError(failure, holder))) co_return AuthResult::authExpired();
-  co_return AuthResult::failed(failureMessage(failure));
+  co_return AuthResult::failed(failureMessage(failure), failure);
 }
 
 // A pair just issued is checked with its own tokens only: renewing through the session would use whatever refresh
@@ -158,7 +158,7 @@ QCoro::Task<AuthResult> AuthService::authResult(TokenPairResponse pair) {
     failure = std::current_exception();
   }
   std::optional<VornError> holder;
-  if (!isStatus(asVornError(failure, holder), 401)) co_return AuthResult::failed(failureMessage(failure));
+  if (!isStatus(asVornError(failure, holder), 401)) co_return AuthResult::failed(failureMessage(failure), failure);
 
   failure = nullptr;
   try {
@@ -181,7 +181,7 @@ QCoro::Task<AuthResult> AuthService::authResult(TokenPairResponse pair) {
        hasCode(*vornError, AuthSessionCoordinator::kRefreshReuseDetected))) {
     co_return AuthResult::authExpired();
   }
-  co_return AuthResult::failed(failureMessage(failure));
+  co_return AuthResult::failed(failureMessage(failure), failure);
 }
 
 QString AuthService::failureMessage(const std::exception_ptr& error) {
@@ -249,8 +249,8 @@ QCoro::Task<AuthResult> AuthService::signIn(QString email, QString password) {
   if (isStatus(vornError, 403) && hasCode(*vornError, kEmailUnverified)) {
     co_return AuthResult::emailVerificationRequired(email);
   }
-  if (vornError) co_return AuthResult::failed(userFacingMessage(failure, ErrorMessageContext::auth));
-  co_return AuthResult::failed(failureMessage(failure));
+  if (vornError) co_return AuthResult::failed(userFacingMessage(failure, ErrorMessageContext::auth), failure);
+  co_return AuthResult::failed(failureMessage(failure), failure);
 }
 
 QCoro::Task<AuthResult> AuthService::register_(QString email, QString password, QString displayName) {
@@ -261,7 +261,7 @@ QCoro::Task<AuthResult> AuthService::register_(QString email, QString password, 
   } catch (...) {
     const std::exception_ptr failure = std::current_exception();
     qCCritical(logAuth).noquote() << QStringLiteral("Legal fetch failed before register: %1").arg(describeError(failure));
-    co_return AuthResult::failed(failureMessage(failure));
+    co_return AuthResult::failed(failureMessage(failure), failure);
   }
 
   std::exception_ptr failure;
@@ -278,8 +278,8 @@ QCoro::Task<AuthResult> AuthService::register_(QString email, QString password, 
   failure = withLegalAcceptance(failure);
   report(failure, QStringLiteral("email_register"));
   std::optional<VornError> holder;
-  if (asVornError(failure, holder)) co_return AuthResult::failed(userFacingMessage(failure, ErrorMessageContext::auth));
-  co_return AuthResult::failed(failureMessage(failure));
+  if (asVornError(failure, holder)) co_return AuthResult::failed(userFacingMessage(failure, ErrorMessageContext::auth), failure);
+  co_return AuthResult::failed(failureMessage(failure), failure);
 }
 
 QCoro::Task<AuthResult> AuthService::signInWithGoogle() {
@@ -304,7 +304,7 @@ QCoro::Task<AuthResult> AuthService::signInWithGoogle() {
   if (answer) co_return co_await authResult(std::move(*answer));
   qCCritical(logAuth).noquote() << QStringLiteral("Google OAuth error: %1").arg(describeError(failure));
   if (shouldReportSignInFailure(failure)) report(failure, QStringLiteral("google"));
-  co_return AuthResult::failed(failureMessage(failure));
+  co_return AuthResult::failed(failureMessage(failure), failure);
 }
 
 QCoro::Task<AuthResult> AuthService::verifyMFA(QString mfaToken, QString code) {
@@ -322,8 +322,8 @@ QCoro::Task<AuthResult> AuthService::verifyMFA(QString mfaToken, QString code) {
   std::optional<VornError> holder;
   const VornError* vornError = asVornError(failure, holder);
   if (vornError && isMFATokenExpired(*vornError)) co_return AuthResult::mfaChallengeExpired();
-  if (vornError) co_return AuthResult::failed(userFacingMessage(failure, ErrorMessageContext::auth));
-  co_return AuthResult::failed(failureMessage(failure));
+  if (vornError) co_return AuthResult::failed(userFacingMessage(failure, ErrorMessageContext::auth), failure);
+  co_return AuthResult::failed(failureMessage(failure), failure);
 }
 
 // --- Session --------------------------------------------------------------------------------------------------------

@@ -48,16 +48,22 @@ struct AuthResult {
   std::optional<UserDTO> user;
   // emailVerificationRequired: the address; mfaRequired: the challenge's token; failed: the text to show.
   QString text;
+  // failed: the error behind the text, when one was caught (a caller tells an offline failure from a refusal).
+  std::exception_ptr error{};
 
-  static AuthResult authenticated(UserDTO user) { return {Kind::authenticated, std::move(user), {}}; }
+  static AuthResult authenticated(UserDTO user) { return {Kind::authenticated, std::move(user), {}, nullptr}; }
   static AuthResult emailVerificationRequired(QString email) {
-    return {Kind::emailVerificationRequired, std::nullopt, std::move(email)};
+    return {Kind::emailVerificationRequired, std::nullopt, std::move(email), nullptr};
   }
-  static AuthResult mfaRequired(QString mfaToken) { return {Kind::mfaRequired, std::nullopt, std::move(mfaToken)}; }
-  static AuthResult failed(QString message) { return {Kind::failed, std::nullopt, std::move(message)}; }
-  static AuthResult waitlisted() { return {Kind::waitlisted, std::nullopt, {}}; }
-  static AuthResult mfaChallengeExpired() { return {Kind::mfaChallengeExpired, std::nullopt, {}}; }
-  static AuthResult authExpired() { return {Kind::authExpired, std::nullopt, {}}; }
+  static AuthResult mfaRequired(QString mfaToken) {
+    return {Kind::mfaRequired, std::nullopt, std::move(mfaToken), nullptr};
+  }
+  static AuthResult failed(QString message, std::exception_ptr error = nullptr) {
+    return {Kind::failed, std::nullopt, std::move(message), std::move(error)};
+  }
+  static AuthResult waitlisted() { return {Kind::waitlisted, std::nullopt, {}, nullptr}; }
+  static AuthResult mfaChallengeExpired() { return {Kind::mfaChallengeExpired, std::nullopt, {}, nullptr}; }
+  static AuthResult authExpired() { return {Kind::authExpired, std::nullopt, {}, nullptr}; }
 };
 
 // Where a failed sign-in is reported ("auth_sign_in_failed" with "auth_provider"). The back-end library knows nothing

@@ -24,14 +24,6 @@ QString errorText(const std::exception_ptr& error) {
 
 }  // namespace
 
-void ModelCatalogService::Flight::finish() {
-  finished = true;
-  // Resuming a waiter can start another refresh; this flight's list is no longer reachable from the service.
-  const std::vector<std::coroutine_handle<>> resumed = std::move(waiters);
-  waiters.clear();
-  for (std::coroutine_handle<> waiter : resumed) waiter.resume();
-}
-
 ModelCatalogService::ModelCatalogService(Fetcher fetcher, QObject* parent)
     : QObject(parent), m_fetcher(std::move(fetcher)) {}
 
@@ -49,13 +41,11 @@ ModelCatalogService::Fetcher ModelCatalogService::fetchFromBackend(ClientFactory
 QCoro::Task<void> ModelCatalogService::refresh() {
   assertMainThread();
   if (m_refreshTask) {
-    // A named awaiter: GCC 12 can destroy a temporary of a suspending co_await expression twice, which would drop
-    // a reference to the flight that the starter still holds.
-    FlightAwaiter joined{m_refreshTask};
+    SharedFlightAwaiter joined{m_refreshTask};
     co_await joined;
     co_return;
   }
-  const std::shared_ptr<Flight> flight = std::make_shared<Flight>();
+  const std::shared_ptr<SharedFlight> flight = std::make_shared<SharedFlight>();
   m_refreshTask = flight;
   QPointer<ModelCatalogService> self(this);
   QCoro::Task<void> run = performRefresh(self);

@@ -2,6 +2,7 @@
 
 #include "backend/APIClient.h"
 #include "backend/records/ModelCatalogRecords.h"
+#include "platform/SharedFlight.h"
 
 #include <QList>
 #include <QObject>
@@ -61,21 +62,6 @@ class ModelCatalogService : public QObject {
   void hasLoadedAtLeastOnceChanged();
 
  private:
-  // One fetch and the refresh() calls waiting for it to end. Shared by the callers' frames, so a waiter outlives a
-  // service destroyed mid-fetch.
-  struct Flight {
-    bool finished = false;
-    std::vector<std::coroutine_handle<>> waiters;
-
-    void finish();
-  };
-  struct FlightAwaiter {
-    std::shared_ptr<Flight> flight;
-    bool await_ready() const noexcept { return flight->finished; }
-    void await_suspend(std::coroutine_handle<> waiter) { flight->waiters.push_back(waiter); }
-    void await_resume() const noexcept {}
-  };
-
   static QCoro::Task<void> performRefresh(QPointer<ModelCatalogService> self);
   void setAllModels(const QList<ModelDescriptor>& models);
   void setLoading(bool value);
@@ -87,7 +73,8 @@ class ModelCatalogService : public QObject {
   bool m_isLoading = false;
   std::optional<QString> m_lastError;
   bool m_hasLoadedAtLeastOnce = false;
-  std::shared_ptr<Flight> m_refreshTask;
+  // One fetch and the refresh() calls waiting for it to end.
+  std::shared_ptr<SharedFlight> m_refreshTask;
 };
 
 }  // namespace vorn

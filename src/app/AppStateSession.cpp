@@ -1,0 +1,267 @@
+// The session's life on the root state: the restore of the stored session, the handling of every sign-in outcome,
+// what follows an authentication, the entitlement refreshes and the account event stream, expiry and sign-out.
+
+#include "app/AppState.h"
+
+#include "backend/EntitlementsEventStream.h"
+#include "backend/VornError.h"
+#include "backend/auth/AuthService.h"
+#include "backend/push/PushNotificationService.h"
+#include "billing/BillingService.h"
+#include "billing/CreditBalanceService.h"
+#include "cloud/CloudProjectsService.h"
+#include "cloud/ProjectSyncEngineRegistry.h"
+#include "generation/catalog/ModelCatalogService.h"
+#include "platform/Logging.h"
+#include "platform/MainThread.h"
+
+#include <QMetaObject>
+
+namespace vorn {
+namespace {
+
+const QString kSessionExpired = QStringLiteral("Your session expired. Please sign in again.");
+const QString kCheckConnection = QStringLiteral("Check your internet connection and try again.");
+
+bool isNetworkFailure(const std::exception_ptr& error) {
+  const std::optional<VornError> vornError = vornErrorIn(error);
+  return vornError && vornError->kind() == VornError::Kind::network;
+}
+
+}  // namespace
+
+void AppState::startInitialSessionValidationIfNeeded() {
+  assertMainThread();
+  if (m_launchConfiguration.isVerification() || m_hasStartedInitialSessionValidation) return;
+  setHasStartedInitialSessionValidation(true);
+  restoreStoredSession();
+}
+
+QCoro::Task<void> AppState::restoreStoredSession() {
+  setAuthenticating(true);
+  std::optional<AuthResult> result;
+  if (m_auth) {
+    QCoro::Task<std::optional<AuthResult>> restoring = m_auth->restoreSession();
+    result = co_await restoring;
+  }
+  if (result) {
+    // Offline at launch the stored tokens stay and the user is told why the sign-in screen shows; every other
+    // failed restore stays silent.
+    if (result->kind == AuthResult::Kind::failed && isNetworkFailure(result->error)) {
+      qCInfo(logAuth).noquote() << QStringLiteral("Stored-session restore failed offline: %1").arg(result->text);
+      setAuthError(kCheckConnection);
+    } else {
+      QCoro::Task<void> handling = handleAuthResult(*result, true);
+      co_await handling;
+    }
+  }
+  setAuthenticating(false);
+  setHasCompletedInitialSessionValidation(true);
+}
+
+QCoro::Task<void> AppState::handleAuthResult(AuthResult result, bool isStoredSession) {
+  assertMainThread();
+  switch (result.kind) {
+    case AuthResult::Kind::authenticated: {
+      QCoro::Task<void> completing = completeAuthentication(*result.user, isStoredSession);
+      co_await completing;
+      co_return;
+    }
+    case AuthResult::Kind::emailVerificationRequired:
+      setPendingMFAToken(std::nullopt);
+      setPendingVerificationEmail(result.text);
+      setAuthError(std::nullopt);
+      setAuthNotice(AuthNotice::checkEmailVerification(result.text));
+      navigate(AppRoute::signIn());
+      co_return;
+    case AuthResult::Kind::mfaRequired:
+      setPendingMFAToken(result.text);
+      setAuthNotice(AuthNotice::of(AuthNotice::Kind::mfaRequired));
+      setAuthError(std::nullopt);
+      navigate(AppRoute::signIn());
+      co_return;
+    case AuthResult::Kind::failed:
+      if (result.text == QLatin1String(AuthService::kCancelled)) co_return;
+      setAuthError(authErrorMessage(result.text, isStoredSession));
+      co_return;
+    case AuthResult::Kind::waitlisted:
+      setAuthError(std::nullopt);
+      navigate(AppRoute::waitlist());
+      co_return;
+    case AuthResult::Kind::mfaChallengeExpired:
+      setPendingMFAToken(std::nullopt);
+      setAuthNotice(AuthNotice::of(AuthNotice::Kind::mfaChallengeExpired));
+      setAuthError(std::nullopt);
+      navigate(AppRoute::signIn());
+      co_return;
+    case AuthResult::Kind::authExpired:
+      // The tokens, the monitor and a running refresh stay: the session coordinator has dealt with the tokens.
+      forgetBillingAccount();
+      stopEntitlementsStream();
+      setCurrentUser(std::nullopt);
+      setPendingMFAToken(std::nullopt);
+      setAuthError(authErrorMessage(kSessionExpired, isStoredSession));
+      navigate(AppRoute::signIn());
+      co_return;
+  }
+}
+
+std::optional<QString> AppState::authErrorMessage(const QString& message, bool isStoredSession) const {
+  if (!isStoredSession) return message;
+  qCInfo(logAuth).noquote() << QStringLiteral("Stored-session restore failed silently: %1").arg(message);
+  return std::nullopt;
+}
+
+QCoro::Task<void> AppState::completeAuthentication(UserDTO user, bool isStoredSession) {
+  assertMainThread();
+  setAuthError(std::nullopt);
+  if (user.emailVerified == false) {
+    setPendingMFAToken(std::nullopt);
+    setAuthNotice(AuthNotice::checkEmailVerification(user.email));
+    navigate(AppRoute::signIn());
+    co_return;
+  }
+  m_billing->bindAccount(user.id);
+  if (m_entitlementsMonitor) m_entitlementsMonitor->reset();
+  const bool routeSuppressed = isStoredSession && m_shouldSuppressNextStoredSessionRouteForDeepLink;
+  // A link being handled may already have signed this account in; a restored record that says nothing new about the
+  // address keeps it.
+  if (!(routeSuppressed && m_currentUser && !user.emailVerified.has_value())) setCurrentUser(user);
+  setHasContinuedWithFreePlan(false);
+  setPendingMFAToken(std::nullopt);
+  if (!isStoredSession) setPendingPasswordResetToken(std::nullopt);
+  if (m_push) m_push->registerIfNeeded();
+  startEntitlementsStream();
+  // Nobody waits for the repair of stranded projects.
+  m_cloudProjects->reconcileStrandedProjects();
+  QCoro::Task<bool> loadingTiers = m_billing->loadTiers();
+  co_await loadingTiers;
+  QCoro::Task<void> routing =
+      routeAfterSignIn(user.id, isStoredSession ? EntryFlowAuthSource::storedSession : EntryFlowAuthSource::interactive,
+                       routeSuppressed);
+  co_await routing;
+}
+
+QCoro::Task<void> AppState::refreshCurrentUser() {
+  assertMainThread();
+  if (!m_auth) co_return;
+  std::optional<UserDTO> user;
+  try {
+    QCoro::Task<std::optional<UserDTO>> fetching = m_auth->currentUser();
+    user = co_await fetching;
+  } catch (...) {
+    qCCritical(logAuth).noquote()
+        << QStringLiteral("Current user refresh failed: %1").arg(describeError(std::current_exception()));
+    co_return;
+  }
+  if (user) setCurrentUser(user);
+}
+
+void AppState::scheduleEntitlementsRefresh(EntitlementsRefreshReason reason) {
+  // The monitor calls from whatever thread saw the answer.
+  QPointer<AppState> self(this);
+  QMetaObject::invokeMethod(
+      this,
+      [self, reason] {
+        if (self) self->refreshEntitlements(reason);
+      },
+      Qt::QueuedConnection);
+}
+
+QCoro::Task<void> AppState::refreshEntitlements(EntitlementsRefreshReason reason) {
+  assertMainThread();
+  if (!m_currentUser || !m_auth || !m_auth->session().accessToken()) co_return;
+  if (m_entitlementsRefreshTask) {
+    SharedFlightAwaiter joined{m_entitlementsRefreshTask->flight};
+    co_await joined;
+    co_return;
+  }
+  qCInfo(logNetwork).noquote() << QStringLiteral("Refreshing entitlements — reason: %1").arg(toString(reason));
+  const auto refresh = std::make_shared<EntitlementsRefresh>();
+  m_entitlementsRefreshTask = refresh;
+  QPointer<AppState> self(this);
+  QCoro::Task<void> running = refreshAccountAfterEntitlementsChange(refresh->cancel);
+  co_await running;
+  // A refresh installed meanwhile stays; sign-out has already cleared this one.
+  if (self && self->m_entitlementsRefreshTask == refresh) self->m_entitlementsRefreshTask.reset();
+  refresh->flight->finish();
+}
+
+QCoro::Task<void> AppState::refreshAccountAfterEntitlementsChange(CancellationToken cancel) {
+  // A cancelled refresh (sign-out) takes no further step; each step settles its own failures.
+  QCoro::Task<void> user = refreshCurrentUser();
+  co_await user;
+  if (cancel.isCancelled()) co_return;
+  QCoro::Task<bool> tiers = m_billing->loadTiers();
+  co_await tiers;
+  if (cancel.isCancelled()) co_return;
+  if (hasPaidPlan()) {
+    QCoro::Task<void> subscription = m_billing->loadSubscription();
+    co_await subscription;
+    if (cancel.isCancelled()) co_return;
+    QCoro::Task<void> credits = m_creditBalance->refresh();
+    co_await credits;
+    if (cancel.isCancelled()) co_return;
+  }
+  if (m_modelCatalog) {
+    QCoro::Task<void> catalog = m_modelCatalog->refresh();
+    co_await catalog;
+  }
+}
+
+void AppState::startEntitlementsStream() {
+  assertMainThread();
+  if (!m_entitlementsStream || m_entitlementsStream->isRunning()) return;
+  QPointer<AppState> self(this);
+  m_entitlementsStream->start([self]() -> QCoro::Task<void> {
+    if (!self) co_return;
+    QCoro::Task<void> refreshing = self->refreshEntitlements(EntitlementsRefreshReason::streamedEvent);
+    co_await refreshing;
+  });
+}
+
+void AppState::stopEntitlementsStream() {
+  if (m_entitlementsStream) m_entitlementsStream->stop();
+}
+
+void AppState::cancelEntitlementsRefresh() {
+  if (!m_entitlementsRefreshTask) return;
+  m_entitlementsRefreshTask->cancel.cancel();
+  m_entitlementsRefreshTask.reset();
+}
+
+void AppState::forgetBillingAccount() {
+  m_billing->setBoundAccountID(std::nullopt);
+  m_billing->resetAccountState();
+}
+
+void AppState::signOut() {
+  assertMainThread();
+  if (m_push) m_push->unregisterDevice();
+  forgetBillingAccount();
+  if (m_syncRegistry) m_syncRegistry->releaseAllLeases();
+  if (m_auth) m_auth->signOut();
+  if (m_entitlementsMonitor) m_entitlementsMonitor->reset();
+  stopEntitlementsStream();
+  cancelEntitlementsRefresh();
+  setCurrentUser(std::nullopt);
+  setHasContinuedWithFreePlan(false);
+  setPendingMFAToken(std::nullopt);
+  setPendingPasswordResetToken(std::nullopt);
+  setAuthNotice(std::nullopt);
+  setBillingNotice(std::nullopt);
+  setDeferredBillingDeepLinkDestination(std::nullopt);
+  setPlansDialogContext(std::nullopt);
+  setPlansDialogSection(PlansDialogSection::plans);
+  setCreditPackPurchaseContext(std::nullopt);
+  setPlanCancellationConfirmationPresented(false);
+  setPlanResumeConfirmationPresented(false);
+  setPendingPlanChangeTierKey(std::nullopt);
+  setLoadingPlansDialogContext(std::nullopt);
+  setFailedPlansDialogContext(std::nullopt);
+  setPlansDialogRequestID(std::nullopt);
+  setProjectListEntrySource(EntryFlowAuthSource::storedSession);
+  navigate(AppRoute::signIn());
+}
+
+}  // namespace vorn

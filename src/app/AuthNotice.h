@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+
+namespace vorn {
+
+// The notice the sign-in screen shows. Equal when the case and the address are equal.
+struct AuthNotice {
+  enum class Kind {
+    // A verification mail went to `email`; its link is to be opened.
+    checkEmailVerification,
+    verificationEmailResent,
+    passwordResetEmailSent,
+    emailVerified,
+    emailStillUnverified,
+    emailVerifiedSignInRequired,
+    passwordResetReady,
+    // The password was reset; sign in with the new one.
+    passwordResetComplete,
+    // The sign-in waits for the authentication code.
+    mfaRequired,
+    mfaChallengeExpired,
+  };
+
+  Kind kind = Kind::mfaRequired;
+  // The address of the first three cases; empty otherwise.
+  QString email;
+
+  static AuthNotice checkEmailVerification(QString email) { return {Kind::checkEmailVerification, std::move(email)}; }
+  static AuthNotice verificationEmailResent(QString email) { return {Kind::verificationEmailResent, std::move(email)}; }
+  static AuthNotice passwordResetEmailSent(QString email) { return {Kind::passwordResetEmailSent, std::move(email)}; }
+  static AuthNotice of(Kind kind) { return {kind, {}}; }
+
+  friend bool operator==(const AuthNotice&, const AuthNotice&) = default;
+};
+
+}  // namespace vorn
