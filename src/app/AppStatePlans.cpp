@@ -178,7 +178,9 @@ void AppState::continueWithFreePlan() {
   // A running load's fields stay; its identifier check ends it.
   closePlansDialogFields();
   if (m_previousRoute.kind() == AppRoute::Case::editor) {
-    navigate(m_previousRoute);
+    // A copy: the navigation overwrites the previous route first.
+    const AppRoute editor = m_previousRoute;
+    navigate(editor);
   } else {
     setProjectListEntrySource(EntryFlowAuthSource::planSelection);
     navigate(AppRoute::projectList());
