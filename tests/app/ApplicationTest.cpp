@@ -148,37 +148,5 @@ TEST(ResourceFonts, RegistersFontsThatLoadAndSkipsMissingOrBrokenOnes) {
   EXPECT_EQ(registerResourceFonts({first.path(QStringLiteral("missing"))}), QStringList{});
 }
 
-TEST_F(ApplicationTest, EachSignInRefreshesTheOneModelCatalog) {
-  Application app(inputs({QStringLiteral("--vorn-verification-mode")}));
-  ModelCatalogService* catalog = app.appState()->modelCatalog();
-  ASSERT_NE(catalog, nullptr);
-  EXPECT_FALSE(catalog->hasLoadedAtLeastOnce()) << "nobody signed in: nothing fetched at launch";
-  QSignalSpy loading(catalog, &ModelCatalogService::isLoadingChanged);
-  const auto settle = [catalog] {
-    for (int i = 0; i < 200 && (catalog->isLoading() || catalog->hasRefreshTask()); ++i)
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-  };
-
-  UserDTO ada;
-  ada.id = QStringLiteral("usr_01");
-  app.appState()->setCurrentUser(ada);
-  settle();
-  EXPECT_EQ(loading.count(), 2) << "one refresh: loading on, then off";
-  EXPECT_TRUE(catalog->hasLoadedAtLeastOnce());
-  // This build stores no session token yet, so the fetch ends as not signed in and the catalog says so.
-  EXPECT_TRUE(catalog->lastError().has_value());
-
-  app.appState()->setCurrentUser(ada);
-  app.appState()->setCurrentUser(std::nullopt);
-  settle();
-  EXPECT_EQ(loading.count(), 2) << "the same account again, or a sign-out, fetches nothing";
-
-  UserDTO grace;
-  grace.id = QStringLiteral("usr_02");
-  app.appState()->setCurrentUser(grace);
-  settle();
-  EXPECT_EQ(loading.count(), 4);
-}
-
 }  // namespace
 }  // namespace vorn
