@@ -8,7 +8,8 @@ namespace vorn {
 
 bool isWebLink(const QUrl& url) {
   const QString scheme = url.scheme().toLower();
-  return url.isValid() && !url.host().isEmpty() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
+  return url.isValid() && !url.host().isEmpty() &&
+         (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
 }
 
 bool openInSystemBrowser(const QUrl& url) {

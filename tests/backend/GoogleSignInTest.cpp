@@ -149,8 +149,9 @@ TEST(GoogleSignIn, ApprovedInTheBrowserSignsInWithTheIssuedIDToken) {
 
   // The back end's Google login got that token, and the pair it issued is stored.
   const auto& requests = fixture.fake.backend.requests();
-  const auto login = std::find_if(requests.begin(), requests.end(),
-                                  [](const auto& request) { return request.path == QLatin1String("/v1/auth/oauth/google"); });
+  const auto login = std::find_if(requests.begin(), requests.end(), [](const auto& request) {
+    return request.path == QLatin1String("/v1/auth/oauth/google");
+  });
   ASSERT_NE(login, requests.end());
   EXPECT_EQ(QJsonDocument::fromJson(login->body).object().value("idToken").toString(),
             fixture.fake.backend.issuedGoogleIDTokens().first());
@@ -182,7 +183,8 @@ TEST(GoogleSignIn, TheClientSecretAndServerClientGoOnlyToTheTokenEndpointAndNeve
   EXPECT_FALSE(QUrlQuery(fixture.opened.first()).hasQueryItem(QStringLiteral("client_secret")));
   ASSERT_FALSE(log.lines().isEmpty());
   for (const auto& line : log.lines()) EXPECT_FALSE(line.text.contains(secret)) << line.text.toStdString();
-  for (const auto& line : log.lines()) EXPECT_FALSE(line.text.contains(QStringLiteral("4/fake-code"))) << line.text.toStdString();
+  for (const auto& line : log.lines())
+    EXPECT_FALSE(line.text.contains(QStringLiteral("4/fake-code"))) << line.text.toStdString();
 }
 
 // Every way the browser sign-in fails: the text the user reads, whether the token endpoint and the back end's Google
@@ -208,7 +210,8 @@ TEST(GoogleSignIn, FailuresTellTheUserWhatHappened) {
        QString::fromUtf8(GoogleSignInFailure::kFailed), 1},
       {"the token endpoint answers an error in a 200",
        [](GoogleSignInFixture& f) {
-         f.fake.backend.script("POST", QStringLiteral("/google/token"), Response::json(200, R"({"error":"invalid_grant"})"));
+         f.fake.backend.script("POST", QStringLiteral("/google/token"),
+                               Response::json(200, R"({"error":"invalid_grant"})"));
        },
        QString::fromUtf8(GoogleSignInFailure::kFailed), 1},
       {"the token answer has no ID token",
@@ -344,7 +347,8 @@ TEST(GoogleSignIn, CancellingEndsTheSignInQuietly) {
 TEST(GoogleSignIn, AProviderDestroyedMidwayEndsItsSignInAsCancelled) {
   Provider::Options options;
   options.infoDictionary = GoogleSignInFixture::defaultInfo();
-  options.endpoints = {QUrl(QStringLiteral("http://127.0.0.1:9/auth")), QUrl(QStringLiteral("http://127.0.0.1:9/token"))};
+  options.endpoints = {QUrl(QStringLiteral("http://127.0.0.1:9/auth")),
+                       QUrl(QStringLiteral("http://127.0.0.1:9/token"))};
   int opened = 0;
   options.openBrowser = [&opened](const QUrl&) { return ++opened > 0; };
   auto provider = std::make_shared<Provider>(std::move(options));

@@ -82,20 +82,20 @@ class GoogleSignInIdentityProvider::Attempt final : public QObject {
 
     const QString challenge = pkceChallenge(m_verifier);
     const std::optional<QString> audience = configuration.serverClientID;
-    m_flow->setModifyParametersFunction([this, challenge, audience](QAbstractOAuth::Stage stage,
-                                                                    QMultiMap<QString, QVariant>* parameters) {
-      if (stage == QAbstractOAuth::Stage::RequestingAuthorization) {
-        parameters->replace(QStringLiteral("code_challenge"), challenge);
-        parameters->replace(QStringLiteral("code_challenge_method"), QStringLiteral("S256"));
-      } else if (stage == QAbstractOAuth::Stage::RequestingAccessToken) {
-        // Qt 6.4 percent-encodes the code here and again when it writes the form, so a Google code ("4/…")
-        // would arrive as "4%252F…" and be refused; undone once, which leaves an unencoded code as it is.
-        const QString code = parameters->value(QStringLiteral("code")).toString();
-        parameters->replace(QStringLiteral("code"), QUrl::fromPercentEncoding(code.toUtf8()));
-        parameters->replace(QStringLiteral("code_verifier"), m_verifier);
-        if (audience) parameters->replace(QStringLiteral("audience"), *audience);
-      }
-    });
+    m_flow->setModifyParametersFunction(
+        [this, challenge, audience](QAbstractOAuth::Stage stage, QMultiMap<QString, QVariant>* parameters) {
+          if (stage == QAbstractOAuth::Stage::RequestingAuthorization) {
+            parameters->replace(QStringLiteral("code_challenge"), challenge);
+            parameters->replace(QStringLiteral("code_challenge_method"), QStringLiteral("S256"));
+          } else if (stage == QAbstractOAuth::Stage::RequestingAccessToken) {
+            // Qt 6.4 percent-encodes the code here and again when it writes the form, so a Google code ("4/…")
+            // would arrive as "4%252F…" and be refused; undone once, which leaves an unencoded code as it is.
+            const QString code = parameters->value(QStringLiteral("code")).toString();
+            parameters->replace(QStringLiteral("code"), QUrl::fromPercentEncoding(code.toUtf8()));
+            parameters->replace(QStringLiteral("code_verifier"), m_verifier);
+            if (audience) parameters->replace(QStringLiteral("audience"), *audience);
+          }
+        });
 
     // Connected before the flow connects its own handling of the redirect, so the state is checked first.
     connect(m_replyHandler, &QAbstractOAuthReplyHandler::callbackReceived, this,
@@ -106,8 +106,8 @@ class GoogleSignInIdentityProvider::Attempt final : public QObject {
       if (reply->error() == QNetworkReply::NoError) return;
       const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
       finish(googleFailure(Reason::rejected, QStringLiteral("the code exchange failed (HTTP %1, network error %2)")
-                                                  .arg(status)
-                                                  .arg(static_cast<int>(reply->error()))));
+                                                 .arg(status)
+                                                 .arg(static_cast<int>(reply->error()))));
     });
     connect(m_flow, &QAbstractOAuth::authorizeWithBrowser, this, [this, open = options.openBrowser](const QUrl& url) {
       if (!open || !open(url)) finish(googleFailure(Reason::browserUnavailable, QStringLiteral("no browser opened")));
@@ -119,7 +119,8 @@ class GoogleSignInIdentityProvider::Attempt final : public QObject {
     });
     connect(m_flow, &QAbstractOAuth::granted, this, [this] {
       const QString idToken = m_flow->extraTokens().value(QStringLiteral("id_token")).toString();
-      if (idToken.isEmpty()) return finish(std::make_exception_ptr(VornError::configuration(QString::fromUtf8(kNoIDToken))));
+      if (idToken.isEmpty())
+        return finish(std::make_exception_ptr(VornError::configuration(QString::fromUtf8(kNoIDToken))));
       finish(idToken);
     });
   }
@@ -178,9 +179,8 @@ class GoogleSignInIdentityProvider::Attempt final : public QObject {
 
   void onTokenAnswer(const QVariantMap& tokens) {
     if (tokens.contains(QStringLiteral("error")) || !tokens.contains(QStringLiteral("access_token"))) {
-      finish(googleFailure(Reason::rejected,
-                           QStringLiteral("the code exchange answered \"%1\"")
-                               .arg(tokens.value(QStringLiteral("error")).toString().left(64))));
+      finish(googleFailure(Reason::rejected, QStringLiteral("the code exchange answered \"%1\"")
+                                                 .arg(tokens.value(QStringLiteral("error")).toString().left(64))));
     }
   }
 
@@ -232,8 +232,8 @@ QCoro::Task<QString> GoogleSignInIdentityProvider::signIn(QWindow*) {
   assertMainThread();
   const GoogleSignInConfiguration configuration = configureIfNeeded();
   if (m_attempt) {
-    m_attempt->finish(googleFailure(GoogleSignInFailure::Reason::notCompleted,
-                                    QStringLiteral("superseded by a new sign-in")));
+    m_attempt->finish(
+        googleFailure(GoogleSignInFailure::Reason::notCompleted, QStringLiteral("superseded by a new sign-in")));
   }
   auto attempt = std::make_shared<Attempt>(configuration, m_options);
   m_attempt = attempt;

@@ -82,7 +82,8 @@ class GoogleSignInIdentityProvider final : public QObject, public GoogleIdentity
   static constexpr std::chrono::minutes kCompletionTimeout{5};
 
   // Calls `fire` once `delay` has passed, unless `context` is destroyed first.
-  using TimerStarter = std::function<void(std::chrono::milliseconds delay, QObject* context, std::function<void()> fire)>;
+  using TimerStarter =
+      std::function<void(std::chrono::milliseconds delay, QObject* context, std::function<void()> fire)>;
 
   struct Options {
     // The build's information dictionary: kClientIDKey and the two optional keys.
