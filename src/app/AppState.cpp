@@ -13,8 +13,8 @@
 #include "media/devices/AudioDeviceStore.h"
 #include "platform/CrashReporter.h"
 #include "platform/MainThread.h"
+#include "platform/SystemBrowser.h"
 
-#include <QDesktopServices>
 #include <QLocale>
 #include <QSettings>
 
@@ -72,7 +72,7 @@ AppState::AppState(const AppLaunchConfiguration& launchConfiguration, std::int64
   if (!m_billing) m_billing = std::make_unique<UnavailableBillingService>();
   if (!m_creditBalance) m_creditBalance = std::make_unique<UnavailableCreditBalanceService>();
   if (!m_cloudProjects) m_cloudProjects = std::make_unique<UnavailableCloudProjectsService>();
-  if (!m_openURL) m_openURL = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+  if (!m_openURL) m_openURL = [](const QUrl& url) { openInSystemBrowser(url); };
   // The plan, the dialog and the banner follow the billing state.
   const auto planInputs = [this] { Q_EMIT planChanged(); };
   connect(m_billing.get(), &BillingService::stateChanged, this, planInputs);
@@ -235,7 +235,7 @@ void AppState::handlePushNotificationTap(const PushNotificationPayload& payload)
     case PushNotificationCategory::accountSuspended:
       return;
     case PushNotificationCategory::marketingAnnouncement:
-      // Opened with the desktop's handler for its scheme, signed in or not; the outcome is not looked at.
+      // Opened in the browser, signed in or not; the outcome is not looked at.
       if (payload.url) m_openURL(*payload.url);
       return;
   }

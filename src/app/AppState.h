@@ -75,7 +75,7 @@ class AppState : public QObject {
     std::unique_ptr<EntitlementsEventStream> entitlementsStream;
     PushNotificationService* push = nullptr;
     ProjectSyncEngineRegistry* syncRegistry = nullptr;
-    // Opens an address in the user's browser; the desktop's handler when absent.
+    // Opens an address in the user's browser; the system browser when absent.
     std::function<void(const QUrl&)> openURL;
   };
 

@@ -12,6 +12,7 @@
 #include "media/VornObservability.h"
 #include "platform/Logging.h"
 #include "platform/MainThread.h"
+#include "platform/SystemBrowser.h"
 
 #include <QUrl>
 
@@ -36,7 +37,7 @@ void AppState::openBrowserAddress(const QString& address) {
   // A checkout or portal address comes from the back end; only a web address over TLS is handed to the desktop,
   // never a file, a program's scheme or plain http.
   const QUrl url(address, QUrl::StrictMode);
-  if (!url.isValid() || url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0 || url.host().isEmpty()) {
+  if (!isWebLink(url) || url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0) {
     qCWarning(logNetwork).noquote() << QStringLiteral("Billing address not opened: not an https address");
     return;
   }

@@ -42,6 +42,7 @@
 #include "backend/auth/AccountEndpoints.h"
 #include "backend/auth/AuthService.h"
 #include "backend/auth/AuthSessionCoordinator.h"
+#include "backend/auth/GoogleSignInIdentityProvider.h"
 #include "billing/CreditBalanceService.h"
 #include "billing/UnavailableBillingService.h"
 #include "cloud/CloudProjectsService.h"
@@ -258,6 +259,7 @@ AppState::Services Application::makeAppStateServices(QSettings& defaults) {
   AuthSessionCoordinator* session = &AuthSessionCoordinator::shared();
   AuthService::Dependencies auth = AuthService::Dependencies::defaults(
       APIEnvironment::production(), session, std::make_shared<AccountEndpoints>(APIEnvironment::production()));
+  auth.googleIdentityProvider = makeGoogleIdentityProvider();
   auth.appleIdentityProvider = std::make_shared<AppleSignInIdentityProvider>();
   auth.reportSignInFailure = [](const std::exception_ptr& error, const QString& provider) {
     VornObservability::capture(observability::AuthSignInFailed{provider}, error);
