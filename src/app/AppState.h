@@ -359,6 +359,9 @@ class AppState : public QObject {
   void forgetBillingAccount();
   // Opens a checkout or portal address in the browser; anything but https is refused.
   void openBrowserAddress(const QString& address);
+  // A browser checkout: opens the address it gives; a failure is logged, reported and shown as the failed banner.
+  QCoro::Task<void> runCheckout(QCoro::Task<std::optional<BillingCheckoutSessionResponse>> starting,
+                                QString checkoutType, QString key, QString failureLog);
   // Closes the dialog's state, without the fields of a running load.
   void closePlansDialogFields();
 

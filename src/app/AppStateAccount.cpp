@@ -21,6 +21,21 @@ bool isClientError(const std::exception_ptr& error) {
          vornError->statusCode() <= 499;
 }
 
+// How an exchange whose answer says nothing ended: its failure, or none. (A task cannot carry an exception_ptr
+// as its value.)
+struct ExchangeEnd {
+  std::exception_ptr failure;
+};
+
+QCoro::Task<ExchangeEnd> endOf(QCoro::Task<EmptyResponse> sending) {
+  try {
+    co_await sending;
+  } catch (...) {
+    co_return ExchangeEnd{std::current_exception()};
+  }
+  co_return ExchangeEnd{};
+}
+
 }  // namespace
 
 bool AppState::beginSignInFlow(bool clearsNotice) {
@@ -71,13 +86,9 @@ void AppState::resendVerificationEmail() {
 }
 
 QCoro::Task<void> AppState::runVerificationEmailResend(QString email) {
-  std::exception_ptr failure;
-  try {
-    QCoro::Task<EmptyResponse> sending = m_auth->dependencies().resendEmailVerificationExchange(email);
-    co_await sending;
-  } catch (...) {
-    failure = std::current_exception();
-  }
+  QCoro::Task<ExchangeEnd> sending = endOf(m_auth->dependencies().resendEmailVerificationExchange(email));
+  const ExchangeEnd end = co_await sending;
+  const std::exception_ptr failure = end.failure;
   if (failure) {
     setAuthError(userFacingMessage(failure, ErrorMessageContext::auth));
   } else {
@@ -93,13 +104,9 @@ void AppState::requestPasswordReset(const QString& email) {
 }
 
 QCoro::Task<void> AppState::runPasswordResetRequest(QString email) {
-  std::exception_ptr failure;
-  try {
-    QCoro::Task<EmptyResponse> sending = m_auth->dependencies().passwordForgotExchange(email);
-    co_await sending;
-  } catch (...) {
-    failure = std::current_exception();
-  }
+  QCoro::Task<ExchangeEnd> sending = endOf(m_auth->dependencies().passwordForgotExchange(email));
+  const ExchangeEnd end = co_await sending;
+  const std::exception_ptr failure = end.failure;
   if (failure) {
     setAuthError(userFacingMessage(failure, ErrorMessageContext::auth));
   } else {
@@ -117,13 +124,10 @@ void AppState::resetPassword(const QString& newPassword) {
 }
 
 QCoro::Task<void> AppState::runPasswordReset(QString token, QString newPassword) {
-  std::exception_ptr failure;
-  try {
-    QCoro::Task<EmptyResponse> sending = m_auth->dependencies().passwordResetExchange(PasswordResetBody{token, newPassword});
-    co_await sending;
-  } catch (...) {
-    failure = std::current_exception();
-  }
+  QCoro::Task<ExchangeEnd> sending =
+      endOf(m_auth->dependencies().passwordResetExchange(PasswordResetBody{token, newPassword}));
+  const ExchangeEnd end = co_await sending;
+  const std::exception_ptr failure = end.failure;
   if (failure) {
     // The token stays, so the user can try again.
     setAuthError(isClientError(failure) ? kInvalidResetLink : userFacingMessage(failure, ErrorMessageContext::auth));

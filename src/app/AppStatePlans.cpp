@@ -197,6 +197,22 @@ bool AppState::restoreFreePlanChoice(const QString& userID) {
 
 // --- Checkouts and plan changes -------------------------------------------------------------------------------------
 
+QCoro::Task<void> AppState::runCheckout(QCoro::Task<std::optional<BillingCheckoutSessionResponse>> starting,
+                                        QString checkoutType, QString key, QString failureLog) {
+  std::optional<BillingCheckoutSessionResponse> session;
+  try {
+    session = co_await starting;
+  } catch (...) {
+    const std::exception_ptr error = std::current_exception();
+    qCCritical(logNetwork).noquote() << failureLog.arg(describeError(error));
+    VornObservability::capture(observability::BillingCheckoutFailed{checkoutType, key}, error);
+    setBillingNotice(BillingNotice::of(BillingNotice::Kind::failed));
+    co_return;
+  }
+  // A replay settled by the billing service opens nothing.
+  if (session) openBrowserAddress(session->url);
+}
+
 QCoro::Task<void> AppState::startSubscriptionCheckout(QString tierKey) {
   assertMainThread();
   const std::optional<BillingTier> tier = tierWithKey(m_billing->availableTiers(), tierKey);
@@ -205,20 +221,10 @@ QCoro::Task<void> AppState::startSubscriptionCheckout(QString tierKey) {
   m_billing->clearErrorMessage();
   VornObservability::record(observability::BillingCheckoutStarted{
       QStringLiteral("subscription"), tierKey.isEmpty() ? std::nullopt : std::optional<QString>(tierKey)});
-  std::optional<BillingCheckoutSessionResponse> session;
-  try {
-    QCoro::Task<std::optional<BillingCheckoutSessionResponse>> starting =
-        m_billing->startSubscriptionCheckout(tierKey, std::nullopt, std::nullopt);
-    session = co_await starting;
-  } catch (...) {
-    const std::exception_ptr error = std::current_exception();
-    qCCritical(logNetwork).noquote()
-        << QStringLiteral("Billing subscription checkout failed: %1").arg(describeError(error));
-    VornObservability::capture(observability::BillingCheckoutFailed{QStringLiteral("subscription"), tierKey}, error);
-    setBillingNotice(BillingNotice::of(BillingNotice::Kind::failed));
-    co_return;
-  }
-  if (session) openBrowserAddress(session->url);
+  QCoro::Task<void> running =
+      runCheckout(m_billing->startSubscriptionCheckout(tierKey, std::nullopt, std::nullopt), QStringLiteral("subscription"),
+                  tierKey, QStringLiteral("Billing subscription checkout failed: %1"));
+  co_await running;
 }
 
 QCoro::Task<void> AppState::purchaseCreditPack(QString packKey) {
@@ -227,20 +233,11 @@ QCoro::Task<void> AppState::purchaseCreditPack(QString packKey) {
   for (const BillingPack& pack : m_billing->availablePacks()) known |= pack.key == packKey;
   if (!m_currentUser || !hasPaidPlan() || !known) co_return;
   m_billing->clearErrorMessage();
-  std::optional<BillingCheckoutSessionResponse> session;
-  try {
-    QCoro::Task<std::optional<BillingCheckoutSessionResponse>> starting =
-        m_billing->startPackCheckout(packKey, std::nullopt, std::nullopt);
-    session = co_await starting;
-  } catch (...) {
-    const std::exception_ptr error = std::current_exception();
-    qCCritical(logNetwork).noquote()
-        << QStringLiteral("Billing credit-pack checkout failed: %1").arg(describeError(error));
-    VornObservability::capture(observability::BillingCheckoutFailed{QStringLiteral("pack"), packKey}, error);
-    setBillingNotice(BillingNotice::of(BillingNotice::Kind::failed));
-    co_return;
-  }
-  if (session) openBrowserAddress(session->url);
+  // The billing service leaves the breadcrumb of a pack checkout itself.
+  QCoro::Task<void> running = runCheckout(m_billing->startPackCheckout(packKey, std::nullopt, std::nullopt),
+                                          QStringLiteral("pack"), packKey,
+                                          QStringLiteral("Billing credit-pack checkout failed: %1"));
+  co_await running;
 }
 
 QCoro::Task<void> AppState::openBillingPortal(BillingDeepLinkDestination returnDestination) {

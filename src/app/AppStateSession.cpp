@@ -251,15 +251,7 @@ void AppState::signOut() {
   setAuthNotice(std::nullopt);
   setBillingNotice(std::nullopt);
   setDeferredBillingDeepLinkDestination(std::nullopt);
-  setPlansDialogContext(std::nullopt);
-  setPlansDialogSection(PlansDialogSection::plans);
-  setCreditPackPurchaseContext(std::nullopt);
-  setPlanCancellationConfirmationPresented(false);
-  setPlanResumeConfirmationPresented(false);
-  setPendingPlanChangeTierKey(std::nullopt);
-  setLoadingPlansDialogContext(std::nullopt);
-  setFailedPlansDialogContext(std::nullopt);
-  setPlansDialogRequestID(std::nullopt);
+  dismissPlansDialog();
   setProjectListEntrySource(EntryFlowAuthSource::storedSession);
   navigate(AppRoute::signIn());
 }

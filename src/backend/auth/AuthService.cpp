@@ -18,14 +18,8 @@ constexpr char kMFATokenExpired[] = "AUTH_MFA_TOKEN_EXPIRED";
 constexpr char kMFARequired[] = "MFA_REQUIRED";
 
 const VornError* asVornError(const std::exception_ptr& error, std::optional<VornError>& holder) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const VornError& caught) {
-    holder = caught;
-    return &*holder;
-  } catch (...) {
-  }
-  return nullptr;
+  holder = vornErrorIn(error);
+  return holder ? &*holder : nullptr;
 }
 
 bool hasCode(const VornError& error, const char* code) {
