@@ -362,6 +362,8 @@ class AppState : public QObject {
   // A browser checkout: opens the address it gives; a failure is logged, reported and shown as the failed banner.
   QCoro::Task<void> runCheckout(QCoro::Task<std::optional<BillingCheckoutSessionResponse>> starting,
                                 QString checkoutType, QString key, QString failureLog);
+  // What a plan change alters: the account, the tiers and the balance, reloaded in that order.
+  QCoro::Task<void> reloadAfterPlanChange();
   // Closes the dialog's state, without the fields of a running load.
   void closePlansDialogFields();
 

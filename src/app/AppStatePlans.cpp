@@ -319,6 +319,11 @@ QCoro::Task<void> AppState::changeSubscription(QString tierKey) {
       setBillingNotice(BillingNotice::named(Notice::planChangeProcessing, tier->displayName));
       break;
   }
+  QCoro::Task<void> reloading = reloadAfterPlanChange();
+  co_await reloading;
+}
+
+QCoro::Task<void> AppState::reloadAfterPlanChange() {
   QCoro::Task<void> user = refreshCurrentUser();
   co_await user;
   QCoro::Task<bool> tiers = m_billing->loadTiers();
@@ -339,12 +344,8 @@ QCoro::Task<void> AppState::reconcileBillingReturn() {
     const std::optional<BillingSubscriptionChangeOutcome> outcome = co_await refreshing;
     if (outcome && outcome->kind == BillingSubscriptionChangeOutcome::Kind::applied) {
       setBillingNotice(BillingNotice::named(BillingNotice::Kind::planChanged, name));
-      QCoro::Task<void> user = refreshCurrentUser();
-      co_await user;
-      QCoro::Task<bool> tiers = m_billing->loadTiers();
-      co_await tiers;
-      QCoro::Task<void> credits = m_creditBalance->refresh();
-      co_await credits;
+      QCoro::Task<void> reloading = reloadAfterPlanChange();
+      co_await reloading;
     } else if (m_billing->status() == BillingStatus::processing) {
       setBillingNotice(BillingNotice::named(BillingNotice::Kind::planChangeProcessing, name));
     } else {
