@@ -89,6 +89,17 @@ TEST_F(ApplicationSessionTest, AStoredSessionIsRestoredFollowedAndEndedBySigning
   EXPECT_FALSE(AuthSessionCoordinator::shared().accessToken());
   EXPECT_FALSE(state->entitlementsStream()->isRunning());
   EXPECT_TRUE(settle([this] { return requestsTo(QStringLiteral("/v1/auth/logout")) == 1; }));
+
+  // Signing in again with the address and password.
+  state->signIn(QStringLiteral("ada@example.com"), QStringLiteral("correct horse"));
+  ASSERT_TRUE(settle([state] { return !state->isAuthenticating(); }));
+  ASSERT_TRUE(state->currentUser());
+  EXPECT_EQ(state->route(), AppRoute::projectList());
+  EXPECT_EQ(state->projectListEntrySource(), EntryFlowAuthSource::interactive);
+  EXPECT_EQ(state->authError(), std::nullopt);
+  EXPECT_TRUE(AuthSessionCoordinator::shared().accessToken().has_value());
+  EXPECT_TRUE(state->entitlementsStream()->isRunning());
+  state->signOut();
 }
 
 TEST_F(ApplicationSessionTest, WithoutAKeyringTheUserIsToldOnceThatTheSignInWillNotLast) {
