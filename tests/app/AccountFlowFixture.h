@@ -186,6 +186,8 @@ struct AccountFlowFixture {
   ScriptedCreditBalance* credits = nullptr;
   MemoryFreePlanChoiceStore* freePlan = nullptr;
   QList<QUrl> opened;
+  // The refresh tokens sign-out handed back; answered at once, so no request outlives a test.
+  QStringList loggedOut;
   std::unique_ptr<AppState> state;
 
   // `customize` may replace the sign-in service's exchanges before it is made.
@@ -194,6 +196,10 @@ struct AccountFlowFixture {
     AuthService::Dependencies deps = AuthService::Dependencies::defaults(
         env, &session, std::make_shared<AccountEndpoints>(env, [this] { return session.authorizedClient(); }));
     deps.deviceLabelProvider = []() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
+    deps.logoutExchange = [this](LogoutBody body) -> QCoro::Task<EmptyResponse> {
+      loggedOut << body.refreshToken;
+      co_return EmptyResponse{};
+    };
     if (customize) customize(deps);
     AppState::Services services;
     services.auth = std::make_unique<AuthService>(std::move(deps));

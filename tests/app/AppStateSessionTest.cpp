@@ -237,7 +237,7 @@ TEST_F(AppStateSession, SignOutEndsTheSessionAndResetsEveryFieldOfTheAccount) {
   EXPECT_EQ(state->pendingVerificationEmail(), std::optional<QString>(QStringLiteral("kept@example.com")));
   EXPECT_TRUE(state->shouldSuppressNextStoredSessionRouteForDeepLink());
   // The refresh token was handed back to the back end.
-  EXPECT_TRUE(settle([this] { return requestsTo(QStringLiteral("/v1/auth/logout")) == 1; }));
+  EXPECT_EQ(loggedOut, QStringList{QStringLiteral("refresh-1")});
 }
 
 TEST_F(AppStateSession, EqualValuesAreStoredWithoutASignalAndTheAccountAlwaysSignals) {

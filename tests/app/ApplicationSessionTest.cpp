@@ -88,7 +88,9 @@ TEST_F(ApplicationSessionTest, AStoredSessionIsRestoredFollowedAndEndedBySigning
   EXPECT_FALSE(state->currentUser());
   EXPECT_FALSE(AuthSessionCoordinator::shared().accessToken());
   EXPECT_FALSE(state->entitlementsStream()->isRunning());
-  EXPECT_TRUE(settle([this] { return requestsTo(QStringLiteral("/v1/auth/logout")) == 1; }));
+  EXPECT_TRUE(settle([this] {
+    return backend.openStreamCount() == 0 && requestsTo(QStringLiteral("/v1/auth/logout")) == 1;
+  }));
 
   // Signing in again with the address and password.
   state->signIn(QStringLiteral("ada@example.com"), QStringLiteral("correct horse"));
@@ -99,7 +101,10 @@ TEST_F(ApplicationSessionTest, AStoredSessionIsRestoredFollowedAndEndedBySigning
   EXPECT_EQ(state->authError(), std::nullopt);
   EXPECT_TRUE(AuthSessionCoordinator::shared().accessToken().has_value());
   EXPECT_TRUE(state->entitlementsStream()->isRunning());
-  state->signOut();
+  // Nothing the session started outlives the test: the catalog fetch ends and the stream closes.
+  ASSERT_TRUE(settle([catalog] { return !catalog->isLoading() && !catalog->hasRefreshTask(); }));
+  state->entitlementsStream()->stop();
+  EXPECT_TRUE(settle([this] { return backend.openStreamCount() == 0; }));
 }
 
 TEST_F(ApplicationSessionTest, WithoutAKeyringTheUserIsToldOnceThatTheSignInWillNotLast) {
