@@ -199,10 +199,11 @@ TEST_F(URLSessionTest, ADownloadReachesItsFileWholeAndInOrderWhateverTheDisksPac
 }
 
 TEST_F(URLSessionTest, ADownloadWhoseFileRefusesAWriteFailsAsAFileSystemError) {
-  server.route("GET", QStringLiteral("/blob"), Response{200, "application/octet-stream", patternedBody(6 * 1024 * 1024)});
+  const QByteArray body = patternedBody(6 * 1024 * 1024);
+  server.route("GET", QStringLiteral("/blob"), Response{200, "application/octet-stream", body});
   test::TempDir dir;
   // A refusal early in the body, while the reply still runs, and one at its very end, after the reply is done.
-  for (const qint64 limit : {qint64(64 * 1024), qint64(6 * 1024 * 1024 - 1)}) {
+  for (const qint64 limit : {qint64(64 * 1024), body.size() - 1}) {
     SCOPED_TRACE(limit);
     ThrottledFile file(dir.path(QStringLiteral("blob.bin")), std::chrono::microseconds(0), limit);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered));

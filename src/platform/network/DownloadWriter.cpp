@@ -6,15 +6,29 @@
 #include <QFileDevice>
 #include <QIODevice>
 #include <QPointer>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <utility>
 #include <vector>
 
+#ifdef Q_OS_LINUX
 #include <fcntl.h>
+#endif
 
 namespace vorn {
 namespace {
+
+// Downloads write on threads of their own: a global pool kept busy with long work (an export) must not hold a
+// download's bytes back until its idle time-out fires.
+QThreadPool& writerPool() {
+  static QThreadPool* const pool = [] {
+    auto* made = new QThreadPool;
+    made->setMaxThreadCount(4);
+    return made;
+  }();
+  return *pool;
+}
 
 // How much a file sink gathers before its write-back is started.
 constexpr qint64 kWriteBackStepBytes = 8 * 1024 * 1024;
@@ -69,12 +83,12 @@ void DownloadWriter::startBatch() {
   m_writing = true;
   // m_writeBackFrom is touched only by the batch in flight; batches run one after another. The outcome comes back
   // through the event loop: the context outlives the task, since the destructor waits for it.
-  m_batch = QtConcurrent::run([this, bytes, sink = m_sink, batch = std::move(batch), context = m_context.get()] {
+  m_batch = QtConcurrent::run(&writerPool(), [this, bytes, sink = m_sink, batch = std::move(batch),
+                                              context = m_context.get()] {
     std::optional<QString> failure = writeInOrder(sink, batch);
     if (!failure) failure = startWriteBack(sink, &m_writeBackFrom);
     QMetaObject::invokeMethod(
-        context, [this, bytes, failure = std::move(failure)] { batchWritten(bytes, failure); },
-        Qt::QueuedConnection);
+        context, [this, bytes, failure = std::move(failure)] { batchWritten(bytes, failure); }, Qt::QueuedConnection);
   });
 }
 
@@ -89,16 +103,18 @@ void DownloadWriter::batchWritten(qint64 bytes, std::optional<QString> failure) 
   } else if (!m_queue.empty()) {
     startBatch();
   }
+  if (!m_writing && m_waiter) {
+    // Resumed from the event loop: the waiter may end the writer, which must not happen inside this call.
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [context = QPointer<QObject>(m_context.get()), this] {
+          if (!context) return;
+          if (const std::coroutine_handle<> waiter = std::exchange(m_waiter, {})) waiter.resume();
+        },
+        Qt::QueuedConnection);
+  }
+  // Last: the reader it calls must not find the writer in the middle of a change.
   if (m_onChange && ((wasFull && hasRoom()) || m_failure)) m_onChange();
-  if (m_writing || !m_waiter) return;
-  // Resumed from the event loop: the waiter may end the writer, which must not happen inside this continuation.
-  QMetaObject::invokeMethod(
-      QCoreApplication::instance(),
-      [context = QPointer<QObject>(m_context.get()), this] {
-        if (!context) return;
-        if (const std::coroutine_handle<> waiter = std::exchange(m_waiter, {})) waiter.resume();
-      },
-      Qt::QueuedConnection);
 }
 
 QCoro::Task<void> DownloadWriter::finished() {

@@ -246,7 +246,8 @@ QCoro::Task<URLResponse> URLSession::download(URLRequest request, QIODevice& sin
   DownloadWriter writer(sink, [&drain] { drain(); });
   drain = [&] {
     if (writer.failure()) {
-      sent->abort();
+      // Aborting here would resume the exchange, and end the writer, from inside the writer's own call.
+      QMetaObject::invokeMethod(sent, &QNetworkReply::abort, Qt::QueuedConnection);
       return;
     }
     while (writer.hasRoom() && sent->bytesAvailable() > 0) {
