@@ -1,6 +1,7 @@
 #include "platform/network/DownloadWriter.h"
 
 #include "platform/MainThread.h"
+#include "platform/SuspendInto.h"
 
 #include <QCoreApplication>
 #include <QFileDevice>
@@ -120,7 +121,7 @@ void DownloadWriter::batchWritten(qint64 bytes, std::optional<QString> failure) 
 QCoro::Task<void> DownloadWriter::finished() {
   assertMainThread();
   while (m_writing) {
-    Wait wait{this};
+    SuspendInto wait{m_waiter};
     co_await wait;
   }
 }

@@ -42,13 +42,6 @@ class DownloadWriter {
   QCoro::Task<void> finished();
 
  private:
-  struct Wait {
-    DownloadWriter* writer;
-    bool await_ready() const noexcept { return false; }
-    void await_suspend(std::coroutine_handle<> handle) noexcept { writer->m_waiter = handle; }
-    void await_resume() const noexcept {}
-  };
-
   void startBatch();
   void batchWritten(qint64 bytes, std::optional<QString> failure);
 

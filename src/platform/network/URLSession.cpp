@@ -1,6 +1,7 @@
 #include "platform/network/URLSession.h"
 
 #include "platform/MainThread.h"
+#include "platform/SuspendInto.h"
 #include "platform/network/DownloadWriter.h"
 #include "platform/network/NetworkFailure.h"
 #include "platform/network/TransferProgressDelegate.h"
@@ -117,7 +118,7 @@ class ReplyLineStream final : public LineStream {
   // Resumes once the head is in or the exchange has ended.
   QCoro::Task<void> head() {
     while (!m_headArrived && !m_finished) {
-      Wait wait{this};
+      SuspendInto wait{m_waiter};
       co_await wait;
     }
     if (m_finished && m_failure) throw *m_failure;
@@ -136,19 +137,12 @@ class ReplyLineStream final : public LineStream {
         if (m_failure) throw *m_failure;
         co_return std::nullopt;
       }
-      Wait wait{this};
+      SuspendInto wait{m_waiter};
       co_await wait;
     }
   }
 
  private:
-  struct Wait {
-    ReplyLineStream* stream;
-    bool await_ready() const noexcept { return false; }
-    void await_suspend(std::coroutine_handle<> handle) noexcept { stream->m_waiter = handle; }
-    void await_resume() const noexcept {}
-  };
-
   void drain() {
     const QByteArray bytes = m_reply->readAll();
     if (bytes.isEmpty()) return;
