@@ -17,11 +17,13 @@ class QIODevice;
 
 namespace vorn {
 
-// Writes a download's body to its sink (a file) on the thread pool while the main thread goes on reading the
-// network: URLSession::download() hands it each chunk it reads, so that the disk and the socket work at the same time
-// instead of in turns. Chunks reach the sink in the order they were pushed, one batch at a time, and nothing else
-// touches the sink until finished() has resumed. About kQueueBytes wait at most: past that hasRoom() is false, the
-// reader leaves the rest in the reply, and the reply's own bounded buffer holds the socket back.
+// Writes a download's body to its sink (a file) on a few threads kept for it while the main thread goes on reading
+// the network: URLSession::download() hands it each chunk it reads, so that the disk and the socket work at the same
+// time instead of in turns. A file sink's write-back to disk is started as the file grows, so that a sync at the end
+// (QSaveFile's commit) has little left to wait for. Chunks reach the sink in the order they were pushed, one batch at
+// a time, and nothing else touches the sink until finished() has resumed. About kQueueBytes wait at most: past that
+// hasRoom() is false, the reader leaves the rest in the reply, and the reply's own bounded buffer holds the socket
+// back.
 // Main thread; `onChange` is called there when the queue has room again after being full, and when a write fails.
 class DownloadWriter {
  public:
