@@ -395,7 +395,7 @@ void FakeBackend::routeSync() {
                                  {QStringLiteral("copied"), false}});
     }
     const QString expiresAt =
-        QDateTime::fromSecsSinceEpoch(linkExpiry(), QTimeZone::UTC).toString(Qt::ISODate);
+        QDateTime::fromSecsSinceEpoch(linkExpiry(), Qt::UTC).toString(Qt::ISODate);
     return Response::json(200, compact({{QStringLiteral("missing"), missing}, {QStringLiteral("expiresAt"), expiresAt}}));
   });
   project("PUT", QStringLiteral("/v1/projects/{id}/revisions/{revision}"), [this](const Request& request,
