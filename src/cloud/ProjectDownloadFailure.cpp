@@ -4,6 +4,8 @@
 #include "backend/VornError.h"
 #include "platform/CancellationToken.h"
 
+#include <optional>
+
 namespace vorn {
 namespace {
 
@@ -75,7 +77,14 @@ ProjectDownloadFailure ProjectDownloadFailure::mapping(const std::exception_ptr&
     return of(Kind::cancelled);
   } catch (...) {
   }
-  const ProjectsAPIError apiError = ProjectsAPIError::mapping(error);
+  std::optional<ProjectsAPIError> caught;
+  try {
+    std::rethrow_exception(error);
+  } catch (const ProjectsAPIError& apiError) {
+    caught = apiError;
+  } catch (...) {
+  }
+  const ProjectsAPIError apiError = caught ? *caught : ProjectsAPIError::mapping(error);
   if (apiError.kind() == ProjectsAPIError::Kind::notFound) return of(Kind::notFound);
   if (apiError.kind() == ProjectsAPIError::Kind::headNotFound) return of(Kind::noCloudCopy);
   return transport(describeCaught(error));
