@@ -92,7 +92,8 @@ TEST(ProjectAssetFetcher, DownloadsInWindowsOfFourAndRenewsOldLinksForTheRestOfT
   int inFlight = 0;
   int downloads = 0;
   const auto live = exchanges.downloadAsset;
-  exchanges.downloadAsset = [&, live](QUrl source, QString destination, TransferProgress progress) {
+  exchanges.downloadAsset = [&, live](QUrl source, QString destination, TransferProgress progress,
+                                                         CancellationToken cancel) {
     return [](auto* events, int* inFlight, int* downloads, CloudFetchFixture* f, QCoro::Task<void> transfer)
                -> QCoro::Task<void> {
       events->append(QLatin1Char('S'));
@@ -102,7 +103,7 @@ TEST(ProjectAssetFetcher, DownloadsInWindowsOfFourAndRenewsOldLinksForTheRestOfT
       events->append(QLatin1Char('F'));
       // The first window takes longer than a link lives.
       if (++*downloads == 1) f->now += std::chrono::seconds(781);
-    }(&events, &inFlight, &downloads, &f, live(std::move(source), std::move(destination), std::move(progress)));
+    }(&events, &inFlight, &downloads, &f, live(std::move(source), std::move(destination), std::move(progress), std::move(cancel)));
   };
   const FetchRun run = runFetch(f, entries, exchanges, f.dir.path(QStringLiteral("bundle")));
   ASSERT_TRUE(run.outcome.succeeded());
@@ -183,17 +184,19 @@ TEST(ProjectAssetFetcher, ASecondFetchAfterADroppedConnectionGetsOnlyWhatIsMissi
   ProjectAssetFetcher::Exchanges exchanges = f.liveExchanges();
   int finished = 0;
   const auto live = exchanges.downloadAsset;
-  exchanges.downloadAsset = [&, live](QUrl source, QString destination, TransferProgress progress) {
+  exchanges.downloadAsset = [&, live](QUrl source, QString destination, TransferProgress progress,
+                                                         CancellationToken cancel) {
     return [](int* finished, CloudFetchFixture* f, QCoro::Task<void> transfer) -> QCoro::Task<void> {
       co_await transfer;
       // Once the first window is in, the connection drops on every attempt of the second.
-      if (++*finished == 4) f->backend.script("GET", QStringLiteral("/blobs/{key}"), Response::dropped(), 12);
-    }(&finished, &f, live(std::move(source), std::move(destination), std::move(progress)));
+      if (++*finished == 4) f->backend.script("GET", QStringLiteral("/blobs/{key}"), Response::dropped(), 1000);
+    }(&finished, &f, live(std::move(source), std::move(destination), std::move(progress), std::move(cancel)));
   };
   const QString bundle = f.dir.path(QStringLiteral("bundle"));
   const FetchRun first = runFetch(f, entries, exchanges, bundle);
   ASSERT_TRUE(first.failure().has_value());
   EXPECT_EQ(first.failure()->kind, Kind::transport);
+  f.backend.unscript("GET", QStringLiteral("/blobs/{key}"));
 
   const qsizetype readsBefore = f.blobReads().size();
   const FetchRun second = runFetch(f, entries);

@@ -281,11 +281,12 @@ TEST(ProjectDownloader, CancellingDuringTheFetchKeepsTheStagingForARetry) {
   f.downloader.setExchangesOverride([&](QUuid) {
     ProjectDownloader::Exchanges exchanges{[api = f.api](QUuid id) { return api->headRevision(id); }, f.liveExchanges()};
     const auto live = exchanges.assets.downloadAsset;
-    exchanges.assets.downloadAsset = [&, live](QUrl source, QString destination, TransferProgress progress) {
+    exchanges.assets.downloadAsset = [&, live](QUrl source, QString destination, TransferProgress progress,
+                                                         CancellationToken cancel) {
       return [](int* finished, test::FakeBackend* backend, QCoro::Task<void> transfer) -> QCoro::Task<void> {
         co_await transfer;
         if (++*finished == 4) backend->script("GET", QStringLiteral("/blobs/{key}"), Response::stalled(), 2);
-      }(&finished, &f.backend, live(std::move(source), std::move(destination), std::move(progress)));
+      }(&finished, &f.backend, live(std::move(source), std::move(destination), std::move(progress), std::move(cancel)));
     };
     return exchanges;
   });

@@ -68,8 +68,9 @@ ProjectAssetFetcher::Exchanges ProjectAssetFetcher::liveExchanges(QUuid projectI
       co_return urls;
     }(projectID, api, authorizedClient, std::move(sha256s));
   };
-  exchanges.downloadAsset = [api](QUrl source, QString destination, TransferProgress onProgress) {
-    return api->downloadAsset(std::move(source), std::move(destination), std::move(onProgress));
+  exchanges.downloadAsset = [api](QUrl source, QString destination, TransferProgress onProgress,
+                                  CancellationToken cancel) {
+    return api->downloadAsset(std::move(source), std::move(destination), std::move(onProgress), std::move(cancel));
   };
   return exchanges;
 }
@@ -150,12 +151,15 @@ QCoro::Task<QMap<QString, QUrl>> ProjectAssetFetcher::requestDownloadURLs(QStrin
 QCoro::Task<void> ProjectAssetFetcher::download(QUrl source, QString destination, CancellationToken cancel) {
   cancel.throwIfCancelled();
   try {
-    QCoro::Task<void> transfer = m_exchanges.downloadAsset(std::move(source), std::move(destination), [](qint64) {});
-    QCoro::Task<void> waiting = awaitUnlessCancelled(std::move(transfer), cancel);
-    co_await waiting;
+    // Progress counts finished files, not bytes.
+    QCoro::Task<void> transfer =
+        m_exchanges.downloadAsset(std::move(source), std::move(destination), [](qint64) {}, cancel);
+    co_await transfer;
   } catch (const OperationCancelled&) {
     throw;
   } catch (...) {
+    // A transfer stopped by the cancellation fails in its own words; it is a cancellation all the same.
+    cancel.throwIfCancelled();
     throw ProjectDownloadFailure::mapping(std::current_exception());
   }
 }

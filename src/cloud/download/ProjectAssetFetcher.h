@@ -33,10 +33,12 @@ class ProjectAssetFetcher {
  public:
   // The two network calls. `downloadURLs` answers a link for each hash it can serve, keyed exactly as asked;
   // `downloadAsset` leaves the complete file at the destination (replacing one there, making missing folders) or
-  // throws.
+  // throws; once `cancel` is cancelled it stops with OperationCancelled and writes nothing more.
   struct Exchanges {
     std::function<QCoro::Task<QMap<QString, QUrl>>(QStringList sha256s)> downloadURLs;
-    std::function<QCoro::Task<void>(QUrl source, QString destination, TransferProgress onProgress)> downloadAsset;
+    std::function<QCoro::Task<void>(QUrl source, QString destination, TransferProgress onProgress,
+                                    CancellationToken cancel)>
+        downloadAsset;
   };
   // Called with bytes done over total bytes (1 when the total is below one byte), on the main thread.
   using Progress = std::function<void(double fraction)>;

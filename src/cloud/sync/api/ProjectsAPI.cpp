@@ -42,10 +42,11 @@ QCoro::Task<PreparePushResponse> ProjectsAPI::preparePush(QUuid projectID, std::
   co_return answer;
 }
 
-QCoro::Task<void> ProjectsAPI::uploadAsset(QString file, QUrl uploadURL, TransferProgress onProgress) {
+QCoro::Task<void> ProjectsAPI::uploadAsset(QString file, QUrl uploadURL, TransferProgress onProgress,
+                                           CancellationToken cancel) {
   assertMainThread();
   requireHTTPTransferLink(uploadURL, QStringLiteral("The upload link of an asset file"));
-  QCoro::Task<void> transfer = m_api->uploadAsset(std::move(uploadURL), std::move(file), std::move(onProgress));
+  QCoro::Task<void> transfer = m_api->uploadAsset(std::move(uploadURL), std::move(file), std::move(onProgress), std::move(cancel));
   co_await transfer;
 }
 

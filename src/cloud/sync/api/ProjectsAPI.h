@@ -38,7 +38,8 @@ class ProjectsAPI {
                                                QList<ManifestEntry> manifest);
   // PUTs the file to the link from the prepare answer, with the transfer's own retries; its errors are passed on
   // as they are. A link that is not http or https throws TransferLinkRejected before anything is read or sent.
-  QCoro::Task<void> uploadAsset(QString file, QUrl uploadURL, TransferProgress onProgress);
+  QCoro::Task<void> uploadAsset(QString file, QUrl uploadURL, TransferProgress onProgress,
+                                CancellationToken cancel = {});
   // `document` is the gzip member of project.json (HeadDocument); it goes out as Base64. Answers the new head.
   QCoro::Task<QUuid> finalizeRevision(QUuid projectID, QUuid revisionID, std::optional<QUuid> parentRevisionID,
                                       QList<ManifestEntry> manifest, QByteArray document);
