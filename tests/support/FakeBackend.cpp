@@ -406,7 +406,8 @@ void FakeBackend::routeSync() {
     if (const std::optional<QString> absent =
             missingString(request, {QStringLiteral("documentGzipBase64"), QStringLiteral("deviceName")}))
       return validationFailed(*absent);
-    const QJsonValue head = m_projects.value(id).value(QStringLiteral("headRevisionId"));
+    QJsonValue head = m_projects.value(id).value(QStringLiteral("headRevisionId"));
+    if (head.isUndefined()) head = QJsonValue::Null;
     const QJsonValue parent = body.value(QStringLiteral("parentRevisionId"));
     if (parent != head) {
       return Response::errorEnvelope(409, QStringLiteral("PROJECT_HEAD_CONFLICT"), QStringLiteral("Head moved"),
