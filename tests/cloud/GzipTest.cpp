@@ -72,8 +72,16 @@ TEST(Gzip, EmptyInputIsTheFixedTwentyThreeByteMember) {
 TEST(Gzip, CrcOfKnownInputs) {
   EXPECT_EQ(Gzip::crc32(QByteArray("abc")), 0x352441C2U);
   EXPECT_EQ(Gzip::crc32(QByteArray()), 0U);
+  // Every length of tail after the eight-byte steps, and the table itself.
   const QByteArray text = sampleDocument();
-  EXPECT_EQ(Gzip::crc32(text), ::crc32(0, reinterpret_cast<const Bytef*>(text.constData()), static_cast<uInt>(text.size())));
+  for (qsizetype length : {qsizetype{1}, qsizetype{7}, qsizetype{8}, qsizetype{9}, qsizetype{15}, qsizetype{16},
+                           qsizetype{17}, text.size()}) {
+    EXPECT_EQ(Gzip::crc32(text.left(length)),
+              ::crc32(0, reinterpret_cast<const Bytef*>(text.constData()), static_cast<uInt>(length)))
+        << length;
+  }
+  EXPECT_EQ(Gzip::crcTable()[1], 0x77073096U);
+  EXPECT_EQ(Gzip::crcTable()[255], 0x2D02EF8DU);
 }
 
 TEST(Gzip, DecodeEdgeCases) {

@@ -18,10 +18,24 @@ constexpr qsizetype kHeaderSize = 10;
 constexpr qsizetype kTrailerSize = 8;
 // Raw DEFLATE: negative window bits tell zlib to write and expect no zlib header and no Adler-32.
 constexpr int kRawWindowBits = -MAX_WBITS;
-// zlib counts in uInt; larger inputs go through in slices.
 constexpr std::size_t kSlice = std::numeric_limits<uInt>::max() / 2;
 
 unsigned char byteAt(const QByteArray& bytes, qsizetype at) { return static_cast<unsigned char>(bytes.at(at)); }
+
+// Before each zlib call: the next slice of input once the last one is used up, and room for output (`out` doubles
+// when full). zlib counts in uInt, so large buffers go through in slices.
+void prepareStep(z_stream& stream, const char* data, std::size_t size, std::size_t& consumed, QByteArray& out) {
+  if (stream.avail_in == 0 && consumed < size) {
+    const std::size_t slice = std::min(kSlice, size - consumed);
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data) + consumed);
+    stream.avail_in = static_cast<uInt>(slice);
+    consumed += slice;
+  }
+  if (stream.total_out >= static_cast<uLong>(out.size())) out.resize(out.size() * 2);
+  const std::size_t room = static_cast<std::size_t>(out.size()) - stream.total_out;
+  stream.next_out = reinterpret_cast<Bytef*>(out.data()) + stream.total_out;
+  stream.avail_out = static_cast<uInt>(std::min(kSlice, room));
+}
 
 }  // namespace
 
@@ -57,11 +71,38 @@ const std::array<std::uint32_t, 256>& Gzip::crcTable() {
   return table;
 }
 
+namespace {
+
+// Seven more tables derived from the byte table, so eight bytes go through per step ("slicing by eight"). Each
+// step gives exactly what eight byte-at-a-time steps give; only the speed differs.
+const std::array<std::array<std::uint32_t, 256>, 8>& sliceTables() {
+  static const std::array<std::array<std::uint32_t, 256>, 8> tables = [] {
+    std::array<std::array<std::uint32_t, 256>, 8> built{};
+    built[0] = Gzip::crcTable();
+    for (std::size_t i = 0; i < 256; ++i) {
+      for (std::size_t k = 1; k < 8; ++k) built[k][i] = (built[k - 1][i] >> 8) ^ built[0][built[k - 1][i] & 0xFFU];
+    }
+    return built;
+  }();
+  return tables;
+}
+
+}  // namespace
+
 std::uint32_t Gzip::crc32(const char* data, std::size_t size, std::uint32_t running) {
-  const std::array<std::uint32_t, 256>& table = crcTable();
+  const std::array<std::array<std::uint32_t, 256>, 8>& t = sliceTables();
   std::uint32_t crc = running ^ 0xFFFFFFFFU;
   const auto* bytes = reinterpret_cast<const unsigned char*>(data);
-  for (std::size_t i = 0; i < size; ++i) crc = table[(crc ^ bytes[i]) & 0xFFU] ^ (crc >> 8);
+  while (size >= 8) {
+    const std::uint32_t low = crc ^ (static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
+                                     static_cast<std::uint32_t>(bytes[2]) << 16 |
+                                     static_cast<std::uint32_t>(bytes[3]) << 24);
+    crc = t[7][low & 0xFFU] ^ t[6][(low >> 8) & 0xFFU] ^ t[5][(low >> 16) & 0xFFU] ^ t[4][low >> 24] ^
+          t[3][bytes[4]] ^ t[2][bytes[5]] ^ t[1][bytes[6]] ^ t[0][bytes[7]];
+    bytes += 8;
+    size -= 8;
+  }
+  for (; size > 0; --size, ++bytes) crc = t[0][(crc ^ *bytes) & 0xFFU] ^ (crc >> 8);
   return crc ^ 0xFFFFFFFFU;
 }
 
@@ -92,16 +133,7 @@ QByteArray Gzip::rawDeflate(const QByteArray& bytes) {
   std::size_t consumed = 0;
   int status = Z_OK;
   while (status != Z_STREAM_END) {
-    if (stream.avail_in == 0 && consumed < inputSize) {
-      const std::size_t slice = std::min(kSlice, inputSize - consumed);
-      stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.constData()) + consumed);
-      stream.avail_in = static_cast<uInt>(slice);
-      consumed += slice;
-    }
-    if (stream.total_out >= static_cast<uLong>(out.size())) out.resize(out.size() * 2);
-    const std::size_t room = static_cast<std::size_t>(out.size()) - stream.total_out;
-    stream.next_out = reinterpret_cast<Bytef*>(out.data()) + stream.total_out;
-    stream.avail_out = static_cast<uInt>(std::min(kSlice, room));
+    prepareStep(stream, bytes.constData(), inputSize, consumed, out);
     status = deflate(&stream, consumed == inputSize ? Z_FINISH : Z_NO_FLUSH);
     if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR) {
       deflateEnd(&stream);
@@ -113,26 +145,20 @@ QByteArray Gzip::rawDeflate(const QByteArray& bytes) {
   return out;
 }
 
-QByteArray Gzip::rawInflate(const char* data, std::size_t size) {
+QByteArray Gzip::rawInflate(const char* data, std::size_t size, std::size_t expectedSize) {
   if (size == 0) return {};
   z_stream stream{};
   if (inflateInit2(&stream, kRawWindowBits) != Z_OK) throw GzipError(GzipError::Kind::deflateFailed);
+  // The trailer's length is only a hint (it may lie): it is held to what DEFLATE can expand the input to at most,
+  // and the buffer grows past it if need be.
+  const std::size_t most = std::min<std::size_t>(size * 1032 + 64, std::size_t{1} << 31);
+  const std::size_t first = expectedSize > 0 ? std::min(expectedSize, most) : std::min<std::size_t>(size * 4 + 64, most);
   QByteArray out;
-  // Documents compress several times over; grow from there.
-  out.resize(static_cast<qsizetype>(std::min<std::size_t>(size * 4 + 64, std::size_t{1} << 30)));
+  out.resize(static_cast<qsizetype>(std::max<std::size_t>(first, 64)));
   std::size_t consumed = 0;
   int status = Z_OK;
   while (status != Z_STREAM_END) {
-    if (stream.avail_in == 0 && consumed < size) {
-      const std::size_t slice = std::min(kSlice, size - consumed);
-      stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data) + consumed);
-      stream.avail_in = static_cast<uInt>(slice);
-      consumed += slice;
-    }
-    if (stream.total_out >= static_cast<uLong>(out.size())) out.resize(out.size() * 2);
-    const std::size_t room = static_cast<std::size_t>(out.size()) - stream.total_out;
-    stream.next_out = reinterpret_cast<Bytef*>(out.data()) + stream.total_out;
-    stream.avail_out = static_cast<uInt>(std::min(kSlice, room));
+    prepareStep(stream, data, size, consumed, out);
     status = inflate(&stream, Z_NO_FLUSH);
     const bool inputSpent = stream.avail_in == 0 && consumed == size;
     // Z_BUF_ERROR with input left means only that the output was full; with the input spent it means the stream
@@ -187,7 +213,7 @@ QByteArray Gzip::decode(const QByteArray& member) {
   const qsizetype end = n - kTrailerSize;
   if (end < position) throw GzipError(GzipError::Kind::truncated);
   QByteArray inflated =
-      rawInflate(member.constData() + position, static_cast<std::size_t>(end - position));
+      rawInflate(member.constData() + position, static_cast<std::size_t>(end - position), readUInt32LE(member, n - 4));
   if (crc32(inflated) != readUInt32LE(member, n - 8)) throw GzipError(GzipError::Kind::crcMismatch);
   if ((static_cast<quint64>(inflated.size()) & 0xFFFFFFFFU) != readUInt32LE(member, n - 4)) {
     throw GzipError(GzipError::Kind::sizeMismatch);

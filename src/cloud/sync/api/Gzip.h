@@ -39,11 +39,13 @@ class Gzip {
   static std::uint32_t crc32(const QByteArray& bytes);
   static std::uint32_t crc32(const char* data, std::size_t size, std::uint32_t running = 0);
 
-  // The byte-at-a-time table of the reflected polynomial 0xEDB88320, built once.
+  // The byte-at-a-time table of the reflected polynomial 0xEDB88320, built once; crc32 reads eight bytes a step
+  // through tables derived from it.
   static const std::array<std::uint32_t, 256>& crcTable();
 
   static QByteArray rawDeflate(const QByteArray& bytes);
-  static QByteArray rawInflate(const char* data, std::size_t size);
+  // `expectedSize` sizes the first output buffer (0: a guess from the input).
+  static QByteArray rawInflate(const char* data, std::size_t size, std::size_t expectedSize = 0);
   static void appendLittleEndian(QByteArray& into, std::uint32_t value);
   static std::uint32_t readUInt32LE(const QByteArray& bytes, qsizetype at);
 };
