@@ -5,8 +5,8 @@
 //   Goal: at most 3 times.
 // - A gzip round trip of a 20 MB project.json through Gzip beside zlib's own gzip stream (deflate and inflate with
 //   the gzip wrapper). Goal: at most 1.1 times.
-// - 200 files of 1 MiB fetched by ProjectAssetFetcher from the fake back end beside `curl` fetching the same links
-//   four at a time. Goal: at most 1.3 times.
+// - 200 files of 1 MiB fetched by ProjectAssetFetcher from the fake back end (and synced to disk once, as the
+//   downloader does) beside `curl` fetching the same links four at a time. Goal: at most 1.3 times.
 // Run: bench_cloud_sync (needs about 1.3 GB free in the temporary folder)
 
 #include "backend/projects/LiveProjectsAPI.h"
@@ -267,6 +267,9 @@ void BM_Fetch_ProjectAssetFetcher(benchmark::State& state) {
       try {
         QCoro::Task<void> running = fetcher->fetch(manifest, bundle, {});
         co_await running;
+        // What the downloader adds before it keeps the files.
+        QCoro::Task<void> syncing = ProjectAssetFetcher::syncToDisk(bundle);
+        co_await syncing;
       } catch (...) {
         qFatal("fetch failed");
       }

@@ -91,12 +91,12 @@ QCoro::Task<void> LiveProjectsAPI::uploadAsset(QUrl uploadURL, QString file, Tra
 }
 
 QCoro::Task<void> LiveProjectsAPI::downloadAsset(QUrl sourceURL, QString destination, TransferProgress onProgress,
-                                                 CancellationToken cancel) {
+                                                 CancellationToken cancel, DownloadSync sync) {
   assertMainThread();
   QCoro::Task<void> transfer = withTransportRetry<void>(
       QLatin1String(kDownloadLabel),
-      [sourceURL, destination, onProgress, cancel] {
-        return presignedDownload(sourceURL, destination, onProgress, cancel);
+      [sourceURL, destination, onProgress, cancel, sync] {
+        return presignedDownload(sourceURL, destination, onProgress, cancel, sync);
       },
       m_transferSleep, cancel);
   co_await transfer;

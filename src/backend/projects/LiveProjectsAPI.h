@@ -27,7 +27,7 @@ class LiveProjectsAPI final : public ProjectsAPIProviding {
   QCoro::Task<void> uploadAsset(QUrl uploadURL, QString file, TransferProgress onProgress,
                                 CancellationToken cancel = {}) override;
   QCoro::Task<void> downloadAsset(QUrl sourceURL, QString destination, TransferProgress onProgress,
-                                  CancellationToken cancel = {}) override;
+                                  CancellationToken cancel = {}, DownloadSync sync = DownloadSync::eachFile) override;
 
   QCoro::Task<PreparePushResponse> preparePush(APIClient client, QUuid projectID, PreparePushRequestBody body) override;
   QCoro::Task<FinalizeRevisionResponse> finalizeRevision(APIClient client, QUuid projectID, QUuid revisionID,

@@ -41,7 +41,8 @@ class ProjectsAPIProviding {
                                         CancellationToken cancel = {}) = 0;
   // GET a presigned download link into the file `destination`; a cancelled transfer leaves nothing behind.
   virtual QCoro::Task<void> downloadAsset(QUrl sourceURL, QString destination, TransferProgress onProgress,
-                                          CancellationToken cancel = {}) = 0;
+                                          CancellationToken cancel = {},
+                                          DownloadSync sync = DownloadSync::eachFile) = 0;
 
   // The requests the sync engine and the asset fetcher build, with their clients.
   // POST "/v1/projects/<project>/push/prepare".

@@ -16,9 +16,14 @@
 #include <qcoro/qcorofuture.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace vorn {
 namespace {
@@ -70,7 +75,9 @@ ProjectAssetFetcher::Exchanges ProjectAssetFetcher::liveExchanges(QUuid projectI
   };
   exchanges.downloadAsset = [api](QUrl source, QString destination, TransferProgress onProgress,
                                   CancellationToken cancel) {
-    return api->downloadAsset(std::move(source), std::move(destination), std::move(onProgress), std::move(cancel));
+    // Verified files need no sync each: the caller syncs the folder once (syncToDisk).
+    return api->downloadAsset(std::move(source), std::move(destination), std::move(onProgress), std::move(cancel),
+                              DownloadSync::byCaller);
   };
   return exchanges;
 }
@@ -110,6 +117,21 @@ QCoro::Task<bool> ProjectAssetFetcher::fileMatches(ManifestEntry entry, QString 
   });
   const QString digest = co_await hashing;
   co_return !digest.isEmpty() && digest == entry.sha256;
+}
+
+QCoro::Task<void> ProjectAssetFetcher::syncToDisk(QString folder) {
+  // Answers errno, 0 when synced.
+  QFuture<int> syncing = QtConcurrent::run([folder] {
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    const int error = ::syncfs(fd) == 0 ? 0 : errno;
+    ::close(fd);
+    return error;
+  });
+  if (const int error = co_await syncing; error != 0) {
+    throw ProjectDownloadFailure::transport(QStringLiteral("could not write the downloaded files to disk: %1")
+                                                .arg(QString::fromLocal8Bit(std::strerror(error))));
+  }
 }
 
 QList<QStringList> ProjectAssetFetcher::batched(const QStringList& hashes) {

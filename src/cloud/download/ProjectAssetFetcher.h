@@ -71,6 +71,9 @@ class ProjectAssetFetcher {
   static QUrl destinationURL(const ManifestEntry& entry, const QString& bundlePath);
   // Whether the file has the entry's size and, only then, its SHA-256 (hashed on the thread pool).
   static QCoro::Task<bool> fileMatches(ManifestEntry entry, QString filePath);
+  // The live downloads leave their files unsynced (one sync per file costs more than the transfer): a caller that
+  // keeps what it fetched makes it durable with one call, off the main thread. Throws transport.
+  static QCoro::Task<void> syncToDisk(QString folder);
   // Consecutive runs of at most kBatchSize hashes.
   static QList<QStringList> batched(const QStringList& hashes);
   // The sum of the sizes (a negative size counts 0); none when it does not fit in 64 bits.

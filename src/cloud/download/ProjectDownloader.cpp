@@ -283,6 +283,9 @@ QCoro::Task<QUrl> ProjectDownloader::performDownload(QPointer<ProjectDownloader>
     co_await fetching;
   }
   cancel.throwIfCancelled();
+  // The fetched files reach the disk before the bundle that names them is written and moved into place.
+  QCoro::Task<void> syncing = ProjectAssetFetcher::syncToDisk(stagingPath);
+  co_await syncing;
 
   setPhase(Phase::materializing());
   project.baseRevisionID = head.revisionId;
