@@ -188,11 +188,14 @@ TEST(PresignedTransfer, ADownloadReplacesTheDestinationOnlyOnceItIsComplete) {
       {"a refused link", existing, backend.presignedURL("GET", QStringLiteral("new"), 1000), {}, "old bytes", false},
       {"a connection cut mid-body", existing, backend.url(QStringLiteral("/cut")), {}, "old bytes", false},
   };
+  // Synced per file or left to the caller, the file is replaced the same way.
+  for (const DownloadSync sync : {DownloadSync::eachFile, DownloadSync::byCaller})
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
+    SCOPED_TRACE(sync == DownloadSync::eachFile ? "synced" : "left to the caller");
     QFile::remove(existing);
     dir.write(QStringLiteral("assets/asset.bin"), "old bytes");
-    const auto outcome = test::awaitTask(presignedDownload(row.source, row.destination));
+    const auto outcome = test::awaitTask(presignedDownload(row.source, row.destination, {}, {}, sync));
     ASSERT_TRUE(outcome.finished);
     EXPECT_EQ(outcome.succeeded(), row.succeeds);
     EXPECT_EQ(readFile(row.destination), row.expectedContent);
