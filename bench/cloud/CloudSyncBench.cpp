@@ -60,7 +60,8 @@ QByteArray patterned(qint64 size, int seed) {
 void writeFile(const QString& path, const QByteArray& bytes) {
   QDir().mkpath(QFileInfo(path).absolutePath());
   QFile file(path);
-  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) qFatal("cannot write %s", qPrintable(path));
+  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+    qFatal("cannot write %s", qPrintable(path));
 }
 
 // ---- hashing ----
@@ -140,7 +141,8 @@ ManifestBundle& manifestBundle() {
 
 void BM_Manifest_Warm(benchmark::State& state) {
   ManifestBundle& bundle = manifestBundle();
-  for (auto _ : state) benchmark::DoNotOptimize(ProjectManifest::build(bundle.project, bundle.dir.path(), bundle.cache));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(ProjectManifest::build(bundle.project, bundle.dir.path(), bundle.cache));
 }
 BENCHMARK(BM_Manifest_Warm)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -166,9 +168,14 @@ const QByteArray& projectJSON() {
     QByteArray text = "{\n  \"assets\" : [\n";
     int i = 0;
     while (text.size() < 20'000'000) {
-      text += "    {\n      \"id\" : \"" + QUuid(static_cast<uint>(i), 7, 9, 1, 2, 3, 4, 5, 6, 7, 8).toString(QUuid::WithoutBraces).toUpper().toLatin1() +
-              "\",\n      \"name\" : \"Clip " + QByteArray::number(i) + "\",\n      \"duration\" : " +
-              QByteArray::number(12.5 + (i % 97) * 0.25) + ",\n      \"url\" : \"assets\\/clip-" + QByteArray::number(i) +
+      text += "    {\n      \"id\" : \"" +
+              QUuid(static_cast<uint>(i), 7, 9, 1, 2, 3, 4, 5, 6, 7, 8)
+                  .toString(QUuid::WithoutBraces)
+                  .toUpper()
+                  .toLatin1() +
+              "\",\n      \"name\" : \"Clip " + QByteArray::number(i) +
+              "\",\n      \"duration\" : " + QByteArray::number(12.5 + (i % 97) * 0.25) +
+              ",\n      \"url\" : \"assets\\/clip-" + QByteArray::number(i) +
               ".mov\",\n      \"width\" : 1920,\n      \"height\" : 1080\n    },\n";
       ++i;
     }
@@ -190,7 +197,8 @@ void BM_Gzip_ZlibStream(benchmark::State& state) {
   for (auto _ : state) {
     z_stream deflating{};
     deflateInit2(&deflating, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
-    QByteArray packed(static_cast<qsizetype>(deflateBound(&deflating, static_cast<uLong>(json.size()))), Qt::Uninitialized);
+    QByteArray packed(static_cast<qsizetype>(deflateBound(&deflating, static_cast<uLong>(json.size()))),
+                      Qt::Uninitialized);
     deflating.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(json.constData()));
     deflating.avail_in = static_cast<uInt>(json.size());
     deflating.next_out = reinterpret_cast<Bytef*>(packed.data());
@@ -290,15 +298,17 @@ void BM_Fetch_Curl(benchmark::State& state) {
   QByteArray config;
   int i = 0;
   for (const QUrl& link : std::as_const(setup.links)) {
-    config += "url = \"" + link.toEncoded() + "\"\noutput = \"" + QFile::encodeName(folder) + "/" + QByteArray::number(i++) + ".bin\"\n";
+    config += "url = \"" + link.toEncoded() + "\"\noutput = \"" + QFile::encodeName(folder) + "/" +
+              QByteArray::number(i++) + ".bin\"\n";
   }
   const QString configPath = setup.dir.filePath(QStringLiteral("curl.conf"));
   writeFile(configPath, config);
   for (auto _ : state) {
     QProcess process;
-    process.start(QStringLiteral("curl"), {QStringLiteral("--silent"), QStringLiteral("--fail"), QStringLiteral("--parallel"),
-                                          QStringLiteral("--parallel-max"), QStringLiteral("4"),
-                                          QStringLiteral("--create-dirs"), QStringLiteral("--config"), configPath});
+    process.start(QStringLiteral("curl"),
+                  {QStringLiteral("--silent"), QStringLiteral("--fail"), QStringLiteral("--parallel"),
+                   QStringLiteral("--parallel-max"), QStringLiteral("4"), QStringLiteral("--create-dirs"),
+                   QStringLiteral("--config"), configPath});
     spinUntil([&] { return process.state() == QProcess::NotRunning; });
     if (process.exitCode() != 0) state.SkipWithError("curl failed");
     state.PauseTiming();

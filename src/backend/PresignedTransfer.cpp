@@ -100,8 +100,8 @@ QCoro::Task<void> presignedDownload(QUrl sourceURL, QString destination, Transfe
   // The partial file lives beside the destination so that the final rename never crosses file systems.
   std::filesystem::create_directories(filePath(destination).parent_path());
   if (sync == DownloadSync::byCaller) {
-    QCoro::Task<void> unsynced = downloadUnsynced(std::move(sourceURL), std::move(destination), std::move(onProgress),
-                                                  std::move(cancel));
+    QCoro::Task<void> unsynced =
+        downloadUnsynced(std::move(sourceURL), std::move(destination), std::move(onProgress), std::move(cancel));
     co_await unsynced;
     co_return;
   }

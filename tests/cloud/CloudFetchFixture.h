@@ -23,19 +23,20 @@ struct CloudFetchFixture : FakeBackendSession {
   QUuid projectID = QUuid::fromString(QStringLiteral("6F9619FF-8B86-D011-B42D-00C04FC964FF"));
   TempDir dir;
   ContinuousClock::time_point now{};
-  std::shared_ptr<LiveProjectsAPI> api = std::make_shared<LiveProjectsAPI>(
-      [this] { return session.authorizedClient(); },
-      [](double, CancellationToken cancel) -> QCoro::Task<void> {
-        cancel.throwIfCancelled();
-        co_return;
-      });
+  std::shared_ptr<LiveProjectsAPI> api =
+      std::make_shared<LiveProjectsAPI>([this] { return session.authorizedClient(); },
+                                        [](double, CancellationToken cancel) -> QCoro::Task<void> {
+                                          cancel.throwIfCancelled();
+                                          co_return;
+                                        });
 
   CloudFetchFixture() {
     signIn();
-    backend.projects().insert(projectText(), QJsonObject{{QStringLiteral("id"), projectText()},
-                                                         {QStringLiteral("name"), QStringLiteral("Edit")},
-                                                         {QStringLiteral("bytesUsed"), 0},
-                                                         {QStringLiteral("updatedAt"), QStringLiteral("2026-05-04T10:00:00Z")}});
+    backend.projects().insert(projectText(),
+                              QJsonObject{{QStringLiteral("id"), projectText()},
+                                          {QStringLiteral("name"), QStringLiteral("Edit")},
+                                          {QStringLiteral("bytesUsed"), 0},
+                                          {QStringLiteral("updatedAt"), QStringLiteral("2026-05-04T10:00:00Z")}});
   }
 
   QString projectText() const { return projectID.toString(QUuid::WithoutBraces).toLower(); }
@@ -49,14 +50,17 @@ struct CloudFetchFixture : FakeBackendSession {
   ManifestEntry asset(const QString& path, const QByteArray& bytes) {
     return ManifestEntry{path, backend.putAsset(bytes), bytes.size()};
   }
-  QString downloadURLsPath() const { return QStringLiteral("/v1/projects/") + projectText() + QStringLiteral("/assets/download-urls"); }
+  QString downloadURLsPath() const {
+    return QStringLiteral("/v1/projects/") + projectText() + QStringLiteral("/assets/download-urls");
+  }
   // The hashes of each download-urls request, in order.
   QList<QStringList> urlRequests() const {
     QList<QStringList> batches;
     for (const auto& request : backend.requests()) {
       if (request.path != downloadURLsPath()) continue;
       QStringList hashes;
-      for (const QJsonValue& hash : QJsonDocument::fromJson(request.body).object().value(QStringLiteral("sha256s")).toArray())
+      for (const QJsonValue& hash :
+           QJsonDocument::fromJson(request.body).object().value(QStringLiteral("sha256s")).toArray())
         hashes.append(hash.toString());
       batches.append(hashes);
     }

@@ -63,8 +63,8 @@ QByteArray sampleDocument() {
 }
 
 TEST(Gzip, EmptyInputIsTheFixedTwentyThreeByteMember) {
-  const QByteArray expected = bytesOf({0x1F, 0x8B, 0x08, 0, 0, 0, 0, 0, 0, 0xFF, 0x01, 0x00, 0x00, 0xFF, 0xFF, 0, 0,
-                                       0, 0, 0, 0, 0, 0});
+  const QByteArray expected =
+      bytesOf({0x1F, 0x8B, 0x08, 0, 0, 0, 0, 0, 0, 0xFF, 0x01, 0x00, 0x00, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0});
   EXPECT_EQ(Gzip::encode({}), expected);
   EXPECT_TRUE(Gzip::decode(expected).isEmpty());
 }

@@ -31,7 +31,8 @@ FetchRun runFetch(CloudFetchFixture& f, const QList<ManifestEntry>& entries, Pro
                   const QString& bundle) {
   FetchRun run;
   ProjectAssetFetcher fetcher(std::move(exchanges), CancellationToken(), f.clock());
-  run.outcome = test::awaitTask(fetcher.fetch(entries, bundle, [&run](double fraction) { run.progress.append(fraction); }));
+  run.outcome =
+      test::awaitTask(fetcher.fetch(entries, bundle, [&run](double fraction) { run.progress.append(fraction); }));
   return run;
 }
 
@@ -93,9 +94,9 @@ TEST(ProjectAssetFetcher, DownloadsInWindowsOfFourAndRenewsOldLinksForTheRestOfT
   int downloads = 0;
   const auto live = exchanges.downloadAsset;
   exchanges.downloadAsset = [&, live](QUrl source, QString destination, TransferProgress progress,
-                                                         CancellationToken cancel) {
-    return [](auto* events, int* inFlight, int* downloads, CloudFetchFixture* f, QCoro::Task<void> transfer)
-               -> QCoro::Task<void> {
+                                      CancellationToken cancel) {
+    return [](auto* events, int* inFlight, int* downloads, CloudFetchFixture* f,
+              QCoro::Task<void> transfer) -> QCoro::Task<void> {
       events->append(QLatin1Char('S'));
       ++*inFlight;
       co_await transfer;
@@ -103,7 +104,9 @@ TEST(ProjectAssetFetcher, DownloadsInWindowsOfFourAndRenewsOldLinksForTheRestOfT
       events->append(QLatin1Char('F'));
       // The first window takes longer than a link lives.
       if (++*downloads == 1) f->now += std::chrono::seconds(781);
-    }(&events, &inFlight, &downloads, &f, live(std::move(source), std::move(destination), std::move(progress), std::move(cancel)));
+    }(&events, &inFlight, &downloads, &f,
+                                          live(std::move(source), std::move(destination), std::move(progress),
+                                               std::move(cancel)));
   };
   const FetchRun run = runFetch(f, entries, exchanges, f.dir.path(QStringLiteral("bundle")));
   ASSERT_TRUE(run.outcome.succeeded());
@@ -155,23 +158,25 @@ TEST(ProjectAssetFetcher, FollowsOnlyHTTPLinks) {
                               QStringLiteral("data:text/plain,private"), QStringLiteral("http:relative")}) {
     SCOPED_TRACE(link.toStdString());
     // Through the back end's answer (whose decoder refuses some of these already) and handed over directly.
-    f.backend.script("POST", QStringLiteral("/v1/projects/{id}/assets/download-urls"),
-                     Response::json(200, QJsonDocument(QJsonObject{{QStringLiteral("urls"),
-                                                                    QJsonObject{{entry.sha256, link}}}})
-                                             .toJson()));
+    f.backend.script(
+        "POST", QStringLiteral("/v1/projects/{id}/assets/download-urls"),
+        Response::json(
+            200, QJsonDocument(QJsonObject{{QStringLiteral("urls"), QJsonObject{{entry.sha256, link}}}}).toJson()));
     ProjectAssetFetcher::Exchanges direct = f.liveExchanges();
     direct.downloadURLs = [&](QStringList) -> QCoro::Task<QMap<QString, QUrl>> {
       return [](QString hash, QUrl url) -> QCoro::Task<QMap<QString, QUrl>> {
         co_return QMap<QString, QUrl>{{hash, url}};
       }(entry.sha256, QUrl(link));
     };
-    for (const FetchRun& run : {runFetch(f, {entry}), runFetch(f, {entry}, direct, f.dir.path(QStringLiteral("bundle")))}) {
+    for (const FetchRun& run :
+         {runFetch(f, {entry}), runFetch(f, {entry}, direct, f.dir.path(QStringLiteral("bundle")))}) {
       ASSERT_TRUE(run.failure().has_value());
       EXPECT_EQ(run.failure()->kind, Kind::transport);
       EXPECT_FALSE(QFileInfo::exists(f.dir.path(QStringLiteral("bundle/assets/stolen.txt"))));
     }
     const FetchRun run = runFetch(f, {entry}, direct, f.dir.path(QStringLiteral("bundle")));
-    EXPECT_TRUE(run.failure()->text.contains(QStringLiteral("is not an http or https link"))) << run.failure()->text.toStdString();
+    EXPECT_TRUE(run.failure()->text.contains(QStringLiteral("is not an http or https link")))
+        << run.failure()->text.toStdString();
     EXPECT_FALSE(run.failure()->text.contains(QStringLiteral("private"))) << "the link itself is never repeated";
   }
   EXPECT_TRUE(f.blobReads().isEmpty());
@@ -185,7 +190,7 @@ TEST(ProjectAssetFetcher, ASecondFetchAfterADroppedConnectionGetsOnlyWhatIsMissi
   int finished = 0;
   const auto live = exchanges.downloadAsset;
   exchanges.downloadAsset = [&, live](QUrl source, QString destination, TransferProgress progress,
-                                                         CancellationToken cancel) {
+                                      CancellationToken cancel) {
     return [](int* finished, CloudFetchFixture* f, QCoro::Task<void> transfer) -> QCoro::Task<void> {
       co_await transfer;
       // Once the first window is in, the connection drops on every attempt of the second.
@@ -211,8 +216,8 @@ TEST(ProjectAssetFetcher, ASecondFetchAfterADroppedConnectionGetsOnlyWhatIsMissi
 TEST(ProjectAssetFetcher, RefusesSizesThatOverflowBeforeAnyRequest) {
   CloudFetchFixture f;
   const QString hash(64, QLatin1Char('a'));
-  const FetchRun run = runFetch(f, {{QStringLiteral("a"), hash, std::numeric_limits<qint64>::max()},
-                                    {QStringLiteral("b"), hash, 1}});
+  const FetchRun run =
+      runFetch(f, {{QStringLiteral("a"), hash, std::numeric_limits<qint64>::max()}, {QStringLiteral("b"), hash, 1}});
   ASSERT_TRUE(run.failure().has_value());
   EXPECT_EQ(run.failure()->kind, Kind::transport);
   EXPECT_TRUE(f.backend.requests().isEmpty());
@@ -229,7 +234,8 @@ TEST(ProjectAssetFetcher, ValidatesPathsAndDigests) {
   };
   const Case cases[] = {
       {"1,024 characters", QString(1024, QLatin1Char('p')), hash, true},
-      {"1,024 characters of two code points each", QString(1024, QChar(u'e')).replace(QLatin1String("e"), QStringLiteral("e\u0301")), hash, true},
+      {"1,024 characters of two code points each",
+       QString(1024, QChar(u'e')).replace(QLatin1String("e"), QStringLiteral("e\u0301")), hash, true},
       {"1,025 characters", QString(1025, QLatin1Char('p')), hash, false},
       {"empty", QString(), hash, false},
       {"leading slash", QStringLiteral("/etc/passwd"), hash, false},
@@ -251,8 +257,8 @@ TEST(ProjectAssetFetcher, ValidatesPathsAndDigests) {
     } catch (const ProjectDownloadFailure& caught) {
       failure = caught;
     }
-    EXPECT_EQ(failure, test.accepted ? std::nullopt
-                                     : std::optional(ProjectDownloadFailure::unsafeManifestPath(test.path)));
+    EXPECT_EQ(failure,
+              test.accepted ? std::nullopt : std::optional(ProjectDownloadFailure::unsafeManifestPath(test.path)));
   }
 }
 
@@ -267,8 +273,8 @@ TEST(ProjectAssetFetcher, DestinationsStayStrictlyInsideTheBundle) {
     }
   };
   const QString expected = QStringLiteral("/tmp/B.vornproj/assets/a.mov");
-  for (const QString& bundle : {QStringLiteral("/tmp/B.vornproj"), QStringLiteral("/tmp/B.vornproj/"),
-                                QStringLiteral("/tmp/B.vornproj///")}) {
+  for (const QString& bundle :
+       {QStringLiteral("/tmp/B.vornproj"), QStringLiteral("/tmp/B.vornproj/"), QStringLiteral("/tmp/B.vornproj///")}) {
     EXPECT_EQ(destination(QStringLiteral("assets/a.mov"), bundle), expected);
     EXPECT_EQ(destination(QStringLiteral("assets//./a.mov"), bundle), expected);
   }

@@ -36,7 +36,8 @@ struct DownloadFixture : test::CloudFetchFixture {
   std::optional<qint64> capacity;
   QList<QUrl> registered;
   QList<QUuid> overrideCalls;
-  Project project = ProjectsLibrary::makeNewProject(QStringLiteral("Edit"), Project::ProjectTone::vorn, ProjectResolution{});
+  Project project =
+      ProjectsLibrary::makeNewProject(QStringLiteral("Edit"), Project::ProjectTone::vorn, ProjectResolution{});
   QList<ManifestEntry> manifest;
   QString revision;
 
@@ -174,7 +175,8 @@ TEST(ProjectDownloader, TakesTheFirstFreeNameAndStopsAtAnOpenBundle) {
   const QString folder = dir.path();
   QDir().mkpath(dir.path(QStringLiteral("Edit.vornproj")));
   QDir().mkpath(dir.path(QStringLiteral("Edit 2.vornproj")));
-  EXPECT_EQ(ProjectDownloader::freeBundlePath(QStringLiteral("Edit"), folder), dir.path(QStringLiteral("Edit 3.vornproj")));
+  EXPECT_EQ(ProjectDownloader::freeBundlePath(QStringLiteral("Edit"), folder),
+            dir.path(QStringLiteral("Edit 3.vornproj")));
 
   {
     const std::unique_ptr<BundleLock> open = BundleLock::acquire(dir.path(QStringLiteral("Edit.vornproj")));
@@ -182,7 +184,8 @@ TEST(ProjectDownloader, TakesTheFirstFreeNameAndStopsAtAnOpenBundle) {
       ProjectDownloader::freeBundlePath(QStringLiteral("Edit"), folder);
       ADD_FAILURE() << "an open bundle's name was passed over";
     } catch (const ProjectDownloadFailure& failure) {
-      EXPECT_EQ(failure, ProjectDownloadFailure::bundleBusy(QUrl::fromLocalFile(dir.path(QStringLiteral("Edit.vornproj")))));
+      EXPECT_EQ(failure,
+                ProjectDownloadFailure::bundleBusy(QUrl::fromLocalFile(dir.path(QStringLiteral("Edit.vornproj")))));
     }
   }
 
@@ -206,9 +209,11 @@ TEST(ProjectDownloader, ADownloadOntoAnOpenBundlesNameIsBusyAndKeepsItsStaging) 
   EXPECT_TRUE(QFileInfo::exists(f.staging() + QStringLiteral("/assets/a.png")));
   const QStringList lines = log.texts(QStringLiteral("studio.vorn.editor.sync"));
   ASSERT_EQ(lines.filter(QStringLiteral("failed")).size(), 1);
-  EXPECT_TRUE(lines.filter(QStringLiteral("failed")).first().startsWith(
-      QStringLiteral("Downloading cloud project 6F9619FF-8B86-D011-B42D-00C04FC964FF failed; any staged bytes are "
-                     "kept for a retry")));
+  EXPECT_TRUE(lines.filter(QStringLiteral("failed"))
+                  .first()
+                  .startsWith(QStringLiteral(
+                      "Downloading cloud project 6F9619FF-8B86-D011-B42D-00C04FC964FF failed; any staged bytes are "
+                      "kept for a retry")));
 }
 
 TEST(ProjectDownloader, DiskCheckNeedsTheDocumentAndTheAssets) {
@@ -279,10 +284,11 @@ TEST(ProjectDownloader, CancellingDuringTheFetchKeepsTheStagingForARetry) {
   // The second window's downloads hang until the test lets them go.
   int finished = 0;
   f.downloader.setExchangesOverride([&](QUuid) {
-    ProjectDownloader::Exchanges exchanges{[api = f.api](QUuid id) { return api->headRevision(id); }, f.liveExchanges()};
+    ProjectDownloader::Exchanges exchanges{[api = f.api](QUuid id) { return api->headRevision(id); },
+                                           f.liveExchanges()};
     const auto live = exchanges.assets.downloadAsset;
     exchanges.assets.downloadAsset = [&, live](QUrl source, QString destination, TransferProgress progress,
-                                                         CancellationToken cancel) {
+                                               CancellationToken cancel) {
       return [](int* finished, test::FakeBackend* backend, QCoro::Task<void> transfer) -> QCoro::Task<void> {
         co_await transfer;
         if (++*finished == 4) backend->script("GET", QStringLiteral("/blobs/{key}"), Response::stalled(), 2);

@@ -100,8 +100,7 @@ TEST(ProjectManifest, LimitsAndPathErrors) {
   auto inBundle = [&](const QString& relative) { return QUrl::fromLocalFile(bundle + QLatin1Char('/') + relative); };
   const QString tooLong = longPath + QLatin1Char('x');
   const Case cases[] = {
-      {"1,024 characters", [&](ProjectBuilder& b) { b.addAsset(inBundle(longPath)); },
-       std::nullopt},
+      {"1,024 characters", [&](ProjectBuilder& b) { b.addAsset(inBundle(longPath)); }, std::nullopt},
       {"1,025 characters", [&](ProjectBuilder& b) { b.addAsset(inBundle(tooLong)); },
        ProjectManifestError::pathTooLong(tooLong, 1024)},
       {"deleted file", [&](ProjectBuilder& b) { b.addAsset(inBundle(QStringLiteral("gone.mov"))); },
@@ -186,8 +185,8 @@ TEST(ProjectManifest, ShaCacheIsTrustedOnlyForAnExactMatchAndALowerCaseDigest) {
 
 TEST(ProjectManifest, HashesWholeFilesAcrossChunkBoundaries) {
   test::TempDir dir;
-  for (const qint64 size : {qint64{0}, qint64{1}, ProjectManifest::kHashChunkBytes, ProjectManifest::kHashChunkBytes + 1,
-                            3 * ProjectManifest::kHashChunkBytes - 5}) {
+  for (const qint64 size : {qint64{0}, qint64{1}, ProjectManifest::kHashChunkBytes,
+                            ProjectManifest::kHashChunkBytes + 1, 3 * ProjectManifest::kHashChunkBytes - 5}) {
     SCOPED_TRACE(size);
     QByteArray content(size, '\0');
     for (qint64 i = 0; i < size; ++i) content[i] = static_cast<char>(i * 31 + (i >> 12));

@@ -58,8 +58,8 @@ TEST(ProjectsAPI, APushUploadsWhatIsMissingAndMovesTheHead) {
 
   const QByteArray json = R"({"schemaVersion":4,"name":"Pushed"})";
   const QUuid revision = QUuid::fromString(QStringLiteral("A1B2C3D4-0000-4000-8000-00000000000A"));
-  const auto finalized = test::awaitTask(
-      f.sync.finalizeRevision(f.projectID, revision, std::nullopt, manifest, Gzip::encode(json)));
+  const auto finalized =
+      test::awaitTask(f.sync.finalizeRevision(f.projectID, revision, std::nullopt, manifest, Gzip::encode(json)));
   ASSERT_TRUE(finalized.succeeded());
   EXPECT_EQ(*finalized.value, revision);
   const QJsonObject finalizeBody = f.lastBody(QStringLiteral("/revisions/a1b2c3d4-0000-4000-8000-00000000000a"));
@@ -83,7 +83,8 @@ TEST(ProjectsAPI, APushUploadsWhatIsMissingAndMovesTheHead) {
 
 TEST(ProjectsAPI, FinaliseRefusals) {
   SyncFixture f;
-  const QUuid head = QUuid::fromString(f.backend.addProjectWithHead(f.projectText(), QStringLiteral("Edit"), {}, HeadDocument::encode("{}")));
+  const QUuid head = QUuid::fromString(
+      f.backend.addProjectWithHead(f.projectText(), QStringLiteral("Edit"), {}, HeadDocument::encode("{}")));
   const QString stored = f.backend.putAsset("stored bytes");
   const QString never(64, QLatin1Char('e'));
   struct Case {
@@ -98,8 +99,12 @@ TEST(ProjectsAPI, FinaliseRefusals) {
       {"a parent that is not the head", QUuid::createUuid(), {}, APIKind::headConflict, head, {}},
       {"no parent while there is a head", std::nullopt, {}, APIKind::headConflict, head, {}},
       {"a hash never uploaded", head, {{QStringLiteral("a"), never, 3}}, APIKind::assetsMissing, std::nullopt, {never}},
-      {"an uploaded hash with another size", head, {{QStringLiteral("b"), stored, 99}}, APIKind::assetsMissing,
-       std::nullopt, {stored}},
+      {"an uploaded hash with another size",
+       head,
+       {{QStringLiteral("b"), stored, 99}},
+       APIKind::assetsMissing,
+       std::nullopt,
+       {stored}},
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.name);
@@ -123,7 +128,8 @@ TEST(ProjectsAPI, NothingIsSentWithoutASessionButUploadsNeedNone) {
         return test::Awaited<void>{std::nullopt, outcome.error, outcome.finished};
       },
       [&] {
-        auto outcome = test::awaitTask(signedOut.finalizeRevision(f.projectID, QUuid::createUuid(), std::nullopt, {}, {}));
+        auto outcome =
+            test::awaitTask(signedOut.finalizeRevision(f.projectID, QUuid::createUuid(), std::nullopt, {}, {}));
         return test::Awaited<void>{std::nullopt, outcome.error, outcome.finished};
       },
       [&] { return test::awaitTask(signedOut.putThumbnail(f.projectID, "jpeg")); },
@@ -137,7 +143,8 @@ TEST(ProjectsAPI, NothingIsSentWithoutASessionButUploadsNeedNone) {
   EXPECT_TRUE(f.backend.requests().isEmpty());
 
   const QString file = f.dir.write(QStringLiteral("a.bin"), "upload me");
-  EXPECT_TRUE(test::awaitTask(signedOut.uploadAsset(file, f.backend.presignedURL("PUT", QStringLiteral("k")), {})).succeeded());
+  EXPECT_TRUE(
+      test::awaitTask(signedOut.uploadAsset(file, f.backend.presignedURL("PUT", QStringLiteral("k")), {})).succeeded());
   EXPECT_EQ(f.backend.blobs().value(QStringLiteral("k")), QByteArray("upload me"));
 }
 

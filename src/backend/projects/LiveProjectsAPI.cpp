@@ -85,7 +85,9 @@ QCoro::Task<void> LiveProjectsAPI::uploadAsset(QUrl uploadURL, QString file, Tra
       static_cast<qint64>(std::filesystem::file_size(std::filesystem::path(QFile::encodeName(file).toStdString())));
   QCoro::Task<void> transfer = withTransportRetry<void>(
       QLatin1String(kUploadLabel),
-      [uploadURL, file, size, onProgress, cancel] { return presignedUpload(uploadURL, file, size, onProgress, cancel); },
+      [uploadURL, file, size, onProgress, cancel] {
+        return presignedUpload(uploadURL, file, size, onProgress, cancel);
+      },
       m_transferSleep, cancel);
   co_await transfer;
 }

@@ -28,7 +28,9 @@
 namespace vorn {
 namespace {
 
-std::filesystem::path fsPath(const QString& path) { return std::filesystem::path(QFile::encodeName(path).toStdString()); }
+std::filesystem::path fsPath(const QString& path) {
+  return std::filesystem::path(QFile::encodeName(path).toStdString());
+}
 
 QString systemMessage(const std::error_code& error) { return QString::fromLocal8Bit(error.message().c_str()); }
 
@@ -41,7 +43,8 @@ struct WindowState {
 };
 
 // One download of a window; never throws: the first failure is kept for the window and stops its siblings.
-QCoro::Task<void> windowChild(QCoro::Task<void> work, std::shared_ptr<WindowState> window, std::function<void()> onDone) {
+QCoro::Task<void> windowChild(QCoro::Task<void> work, std::shared_ptr<WindowState> window,
+                              std::function<void()> onDone) {
   try {
     co_await work;
     onDone();
@@ -68,7 +71,8 @@ ProjectAssetFetcher::Exchanges ProjectAssetFetcher::liveExchanges(QUuid projectI
     return [](QUuid id, std::shared_ptr<ProjectsAPIProviding> api, LiveProjectsAPI::ClientSource source,
               QStringList hashes) -> QCoro::Task<QMap<QString, QUrl>> {
       const APIClient client = source();
-      QCoro::Task<QMap<QString, QUrl>> request = api->assetDownloadURLs(client, id, AssetDownloadUrlsRequestBody{hashes});
+      QCoro::Task<QMap<QString, QUrl>> request =
+          api->assetDownloadURLs(client, id, AssetDownloadUrlsRequestBody{hashes});
       QMap<QString, QUrl> urls = co_await request;
       co_return urls;
     }(projectID, api, authorizedClient, std::move(sha256s));
@@ -174,8 +178,8 @@ QCoro::Task<void> ProjectAssetFetcher::download(QUrl source, QString destination
   cancel.throwIfCancelled();
   try {
     // Progress counts finished files, not bytes.
-    QCoro::Task<void> transfer =
-        m_exchanges.downloadAsset(std::move(source), std::move(destination), [](qint64) {}, cancel);
+    QCoro::Task<void> transfer = m_exchanges.downloadAsset(
+        std::move(source), std::move(destination), [](qint64) {}, cancel);
     co_await transfer;
   } catch (const OperationCancelled&) {
     throw;
@@ -276,7 +280,8 @@ QCoro::Task<void> ProjectAssetFetcher::fetch(QList<ManifestEntry> entries, QStri
         }
       }
       auto window = std::make_shared<WindowState>();
-      const CancellationToken::Registration forwarding = m_cancel.onCancel([cancel = window->cancel] { cancel.cancel(); });
+      const CancellationToken::Registration forwarding =
+          m_cancel.onCancel([cancel = window->cancel] { cancel.cancel(); });
       std::vector<QCoro::Task<void>> children;
       for (qsizetype i = start; i < end; ++i) {
         const QString& hash = batch.at(i);

@@ -40,7 +40,8 @@ QString upperID(const QUuid& id) { return id.toString(QUuid::WithoutBraces).toUp
 // Whether another writer holds the bundle's lock. A lock file that cannot be opened counts as free; the probe may
 // leave a new, empty lock file behind.
 bool bundleLockIsHeld(const QString& bundlePath) {
-  const QByteArray lockPath = QFile::encodeName(bundlePath + QLatin1Char('/') + QLatin1String(BundleLock::kLockFileName));
+  const QByteArray lockPath =
+      QFile::encodeName(bundlePath + QLatin1Char('/') + QLatin1String(BundleLock::kLockFileName));
   const int fd = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
   if (fd < 0) return false;
   bool held = false;
@@ -261,7 +262,8 @@ QCoro::Task<QUrl> ProjectDownloader::performDownload(QPointer<ProjectDownloader>
     throw ProjectDownloadFailure::transport(QStringLiteral("could not create the folder %1").arg(destinationFolder));
   }
   if (self && self->m_capacityProbe) {
-    if (const std::optional<qint64> available = self->m_capacityProbe(destinationFolder); available && *available < needed) {
+    if (const std::optional<qint64> available = self->m_capacityProbe(destinationFolder);
+        available && *available < needed) {
       throw ProjectDownloadFailure::insufficientDiskSpace(needed, *available);
     }
   }
@@ -276,7 +278,8 @@ QCoro::Task<QUrl> ProjectDownloader::performDownload(QPointer<ProjectDownloader>
 
   setPhase(Phase::downloading(0));
   {
-    ProjectAssetFetcher fetcher(exchanges.assets, cancel, self ? self->m_clock : ProjectAssetFetcher::Clock(&ContinuousClock::now));
+    ProjectAssetFetcher fetcher(exchanges.assets, cancel,
+                                self ? self->m_clock : ProjectAssetFetcher::Clock(&ContinuousClock::now));
     QCoro::Task<void> fetching = fetcher.fetch(head.manifest, stagingPath, [self](double fraction) {
       if (self) self->reportDownloadProgress(fraction);
     });
@@ -297,7 +300,8 @@ QCoro::Task<QUrl> ProjectDownloader::performDownload(QPointer<ProjectDownloader>
   lock->release();
 
   const QString trimmed = project.name.trimmed();
-  const QString finalPath = freeBundlePath(bundleBaseName(trimmed.isEmpty() ? summary.name : trimmed), destinationFolder);
+  const QString finalPath =
+      freeBundlePath(bundleBaseName(trimmed.isEmpty() ? summary.name : trimmed), destinationFolder);
   if (::rename(QFile::encodeName(stagingPath).constData(), QFile::encodeName(finalPath).constData()) != 0) {
     throw ProjectDownloadFailure::transport(QString::fromLocal8Bit(std::strerror(errno)));
   }

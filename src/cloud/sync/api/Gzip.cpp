@@ -94,11 +94,11 @@ std::uint32_t Gzip::crc32(const char* data, std::size_t size, std::uint32_t runn
   std::uint32_t crc = running ^ 0xFFFFFFFFU;
   const auto* bytes = reinterpret_cast<const unsigned char*>(data);
   while (size >= 8) {
-    const std::uint32_t low = crc ^ (static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
-                                     static_cast<std::uint32_t>(bytes[2]) << 16 |
-                                     static_cast<std::uint32_t>(bytes[3]) << 24);
-    crc = t[7][low & 0xFFU] ^ t[6][(low >> 8) & 0xFFU] ^ t[5][(low >> 16) & 0xFFU] ^ t[4][low >> 24] ^
-          t[3][bytes[4]] ^ t[2][bytes[5]] ^ t[1][bytes[6]] ^ t[0][bytes[7]];
+    const std::uint32_t low =
+        crc ^ (static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
+               static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24);
+    crc = t[7][low & 0xFFU] ^ t[6][(low >> 8) & 0xFFU] ^ t[5][(low >> 16) & 0xFFU] ^ t[4][low >> 24] ^ t[3][bytes[4]] ^
+          t[2][bytes[5]] ^ t[1][bytes[6]] ^ t[0][bytes[7]];
     bytes += 8;
     size -= 8;
   }
@@ -152,7 +152,8 @@ QByteArray Gzip::rawInflate(const char* data, std::size_t size, std::size_t expe
   // The trailer's length is only a hint (it may lie): it is held to what DEFLATE can expand the input to at most,
   // and the buffer grows past it if need be.
   const std::size_t most = std::min<std::size_t>(size * 1032 + 64, std::size_t{1} << 31);
-  const std::size_t first = expectedSize > 0 ? std::min(expectedSize, most) : std::min<std::size_t>(size * 4 + 64, most);
+  const std::size_t first =
+      expectedSize > 0 ? std::min(expectedSize, most) : std::min<std::size_t>(size * 4 + 64, most);
   QByteArray out;
   out.resize(static_cast<qsizetype>(std::max<std::size_t>(first, 64)));
   std::size_t consumed = 0;

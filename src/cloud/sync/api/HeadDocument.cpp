@@ -33,8 +33,8 @@ std::optional<QByteArray> HeadDocument::strictBase64(const QString& text) {
   for (qsizetype i = 0; i < size - padding; ++i) {
     if (!isBase64Letter(text.at(i).unicode())) return std::nullopt;
   }
-  const QByteArray::FromBase64Result decoded =
-      QByteArray::fromBase64Encoding(text.toLatin1(), QByteArray::Base64Encoding | QByteArray::AbortOnBase64DecodingErrors);
+  const QByteArray::FromBase64Result decoded = QByteArray::fromBase64Encoding(
+      text.toLatin1(), QByteArray::Base64Encoding | QByteArray::AbortOnBase64DecodingErrors);
   if (!decoded) return std::nullopt;
   return *decoded;
 }

@@ -106,9 +106,10 @@ QString ProjectManifest::sha256Hex(const QString& filePath, const QString& relat
     if (got < 0) {
       if (errno == EINTR) continue;
       const int error = errno;
-      throw FileError(FileError::kFileReadUnknown,
-                      QStringLiteral("Could not read %1: %2").arg(relativePath, QString::fromLocal8Bit(std::strerror(error))),
-                      error);
+      throw FileError(
+          FileError::kFileReadUnknown,
+          QStringLiteral("Could not read %1: %2").arg(relativePath, QString::fromLocal8Bit(std::strerror(error))),
+          error);
     }
     if (got == 0) break;
     hasher.add(chunk.get(), static_cast<std::size_t>(got));

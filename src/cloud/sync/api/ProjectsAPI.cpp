@@ -21,14 +21,13 @@ QCoro::Task<QString> processDeviceLabel() {
 }  // namespace
 
 ProjectsAPI::ProjectsAPI()
-    : ProjectsAPI(std::make_shared<LiveProjectsAPI>(),
-                  [] { return AuthSessionCoordinator::shared().authorizedClient(); }, &processDeviceLabel) {}
+    : ProjectsAPI(
+          std::make_shared<LiveProjectsAPI>(), [] { return AuthSessionCoordinator::shared().authorizedClient(); },
+          &processDeviceLabel) {}
 
 ProjectsAPI::ProjectsAPI(std::shared_ptr<ProjectsAPIProviding> api, ClientSource authorizedClient,
                          DeviceLabel deviceLabel)
-    : m_api(std::move(api)),
-      m_authorizedClient(std::move(authorizedClient)),
-      m_deviceLabel(std::move(deviceLabel)) {}
+    : m_api(std::move(api)), m_authorizedClient(std::move(authorizedClient)), m_deviceLabel(std::move(deviceLabel)) {}
 
 QCoro::Task<PreparePushResponse> ProjectsAPI::preparePush(QUuid projectID, std::optional<QUuid> parentRevisionID,
                                                           QList<ManifestEntry> manifest) {
@@ -46,7 +45,8 @@ QCoro::Task<void> ProjectsAPI::uploadAsset(QString file, QUrl uploadURL, Transfe
                                            CancellationToken cancel) {
   assertMainThread();
   requireHTTPTransferLink(uploadURL, QStringLiteral("The upload link of an asset file"));
-  QCoro::Task<void> transfer = m_api->uploadAsset(std::move(uploadURL), std::move(file), std::move(onProgress), std::move(cancel));
+  QCoro::Task<void> transfer =
+      m_api->uploadAsset(std::move(uploadURL), std::move(file), std::move(onProgress), std::move(cancel));
   co_await transfer;
 }
 
@@ -62,7 +62,8 @@ QCoro::Task<QUuid> ProjectsAPI::finalizeRevision(QUuid projectID, QUuid revision
   body.manifest = std::move(manifest);
   body.documentGzipBase64 = QString::fromLatin1(document.toBase64());
   body.deviceName = deviceName;
-  QCoro::Task<FinalizeRevisionResponse> request = m_api->finalizeRevision(client, projectID, revisionID, std::move(body));
+  QCoro::Task<FinalizeRevisionResponse> request =
+      m_api->finalizeRevision(client, projectID, revisionID, std::move(body));
   const FinalizeRevisionResponse answer = co_await request;
   co_return answer.headRevisionId;
 }
