@@ -150,6 +150,39 @@ TEST(ProjectAssetFetcher, ABatchWithAMissingLinkDownloadsNothing) {
   EXPECT_TRUE(f.blobReads().isEmpty());
 }
 
+TEST(ProjectAssetFetcher, ServerRefusalsEndTheFetchAsTheirKinds) {
+  struct Case {
+    const char* name;
+    std::function<void(CloudFetchFixture&)> fault;
+    Kind kind;
+  };
+  const Case cases[] = {
+      {"links that have expired", [](CloudFetchFixture& f) { f.backend.setLinkLifetimeSeconds(-60); }, Kind::transport},
+      {"a project deleted meanwhile", [](CloudFetchFixture& f) { f.backend.projects().clear(); }, Kind::notFound},
+      {"a malformed answer",
+       [](CloudFetchFixture& f) {
+         f.backend.script("POST", QStringLiteral("/v1/projects/{id}/assets/download-urls"), Response::truncatedJSON());
+       },
+       Kind::transport},
+      {"an error answer",
+       [](CloudFetchFixture& f) {
+         f.backend.script("POST", QStringLiteral("/v1/projects/{id}/assets/download-urls"),
+                          Response::errorEnvelope(400, QStringLiteral("PROJECT_ASSET_REQUEST_INVALID")));
+       },
+       Kind::transport},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    CloudFetchFixture f;
+    const ManifestEntry entry = f.asset(QStringLiteral("assets/a.bin"), contentOf(1));
+    test.fault(f);
+    const FetchRun run = runFetch(f, {entry});
+    ASSERT_TRUE(run.failure().has_value());
+    EXPECT_EQ(run.failure()->kind, test.kind);
+    EXPECT_FALSE(QFileInfo::exists(f.dir.path(QStringLiteral("bundle/assets/a.bin"))));
+  }
+}
+
 TEST(ProjectAssetFetcher, FollowsOnlyHTTPLinks) {
   CloudFetchFixture f;
   const QString secret = f.dir.write(QStringLiteral("outside/secret.txt"), "private");
