@@ -270,8 +270,9 @@ void BM_Fetch_ProjectAssetFetcher(benchmark::State& state) {
     const QString bundle = setup.dir.filePath(QStringLiteral("ours-%1").arg(round++));
     ProjectAssetFetcher fetcher(exchanges);
     bool done = false;
+    bool failed = false;
     QCoro::Task<void> fetching = [](ProjectAssetFetcher* fetcher, QList<ManifestEntry> manifest, QString bundle,
-                                    bool* done) -> QCoro::Task<void> {
+                                    bool* done, bool* failed) -> QCoro::Task<void> {
       try {
         QCoro::Task<void> running = fetcher->fetch(manifest, bundle, {});
         co_await running;
@@ -279,11 +280,16 @@ void BM_Fetch_ProjectAssetFetcher(benchmark::State& state) {
         QCoro::Task<void> syncing = ProjectAssetFetcher::syncToDisk(bundle);
         co_await syncing;
       } catch (...) {
-        qFatal("fetch failed");
+        // Reported below, so the temporary folders are still removed on the way out.
+        *failed = true;
       }
       *done = true;
-    }(&fetcher, setup.manifest, bundle, &done);
+    }(&fetcher, setup.manifest, bundle, &done, &failed);
     spinUntil([&] { return done; });
+    if (failed) {
+      state.SkipWithError("the fetch failed");
+      break;
+    }
     state.PauseTiming();
     QDir(bundle).removeRecursively();
     state.ResumeTiming();
