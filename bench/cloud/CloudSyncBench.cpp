@@ -78,7 +78,7 @@ const HashFiles& hashFiles() {
     const QByteArray block = patterned(kEach, 7);
     for (int i = 0; i < 100; ++i) {
       const QString path = set->dir.filePath(QStringLiteral("asset-%1.bin").arg(i));
-      writeFile(path, block);
+      writeFile(path, block, set->dir.path());
       set->files.append(path);
     }
     return set;
@@ -122,7 +122,7 @@ ManifestBundle& manifestBundle() {
     const QByteArray bytes = patterned(2048, 3);
     for (int i = 0; i < 10000; ++i) {
       const QString path = bundle->dir.filePath(QStringLiteral("assets/%1/clip-%2.mov").arg(i % 50).arg(i));
-      writeFile(path, bytes);
+      writeFile(path, bytes, bundle->dir.path());
       bundle->paths.append(path);
       Asset asset;
       asset.id = QUuid::createUuid();
@@ -308,7 +308,7 @@ void BM_Fetch_Curl(benchmark::State& state) {
               QByteArray::number(i++) + ".bin\"\n";
   }
   const QString configPath = setup.dir.filePath(QStringLiteral("curl.conf"));
-  writeFile(configPath, config);
+  writeFile(configPath, config, setup.dir.path());
   for (auto _ : state) {
     QProcess process;
     process.start(QStringLiteral("curl"),
