@@ -57,11 +57,16 @@ QByteArray patterned(qint64 size, int seed) {
   return bytes;
 }
 
-void writeFile(const QString& path, const QByteArray& bytes) {
+// Stops the run when a file cannot be written (a full disk), removing `folder` first: an aborted run removes no
+// temporary folder of its own.
+void writeFile(const QString& path, const QByteArray& bytes, const QString& folder) {
   QDir().mkpath(QFileInfo(path).absolutePath());
   QFile file(path);
-  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
+    file.close();
+    QDir(folder).removeRecursively();
     qFatal("cannot write %s", qPrintable(path));
+  }
 }
 
 // ---- hashing ----
