@@ -69,10 +69,24 @@ void writeFile(const QString& path, const QByteArray& bytes, const QString& fold
   }
 }
 
+// One temporary folder for the whole run, removed at exit (the sets below live until then).
+const QTemporaryDir& benchRoot() {
+  static const QTemporaryDir root;
+  return root;
+}
+
+// A folder of its own inside the run's folder.
+struct SubFolder {
+  QString base;
+  explicit SubFolder(const QString& name) : base(benchRoot().filePath(name)) { QDir().mkpath(base); }
+  QString path() const { return base; }
+  QString filePath(const QString& name) const { return base + QLatin1Char('/') + name; }
+};
+
 // ---- hashing ----
 
 struct HashFiles {
-  QTemporaryDir dir;
+  SubFolder dir{QStringLiteral("hash")};
   QStringList files;
 };
 
@@ -115,7 +129,7 @@ BENCHMARK(BM_Sha256_sha256sum)->Unit(benchmark::kMillisecond)->Iterations(3)->Us
 // ---- warm manifest ----
 
 struct ManifestBundle {
-  QTemporaryDir dir;
+  SubFolder dir{QStringLiteral("manifest")};
   Project project;
   QMap<QString, ShaCacheEntry> cache;
   QStringList paths;
@@ -234,7 +248,7 @@ struct FetchSetup {
   QThread serverThread;
   QObject anchor;
   test::FakeBackend* backend = nullptr;
-  QTemporaryDir dir;
+  SubFolder dir{QStringLiteral("fetch")};
   QList<ManifestEntry> manifest;
   QMap<QString, QUrl> links;
 };
