@@ -41,6 +41,20 @@ URLRequest transferRequest(const QUrl& url, QByteArray method) {
   return request;
 }
 
+// The GET of `sourceURL` into `sink`: a transport failure as VornError::network, then the status checked.
+QCoro::Task<void> receiveInto(QIODevice& sink, QUrl sourceURL, TransferProgress onProgress, CancellationToken cancel) {
+  DownloadProgressDelegate progress(std::move(onProgress));
+  URLResponse response;
+  try {
+    QCoro::Task<URLResponse> exchange =
+        URLSession::shared().download(transferRequest(sourceURL, "GET"), sink, &progress, cancel);
+    response = co_await exchange;
+  } catch (const NetworkFailure&) {
+    throw VornError::network(std::current_exception());
+  }
+  checkStatus(response);
+}
+
 // presignedDownload without the per-file sync (QSaveFile always syncs): a hidden partial file beside the
 // destination, renamed over it once complete, removed on every other way out. Its name is the bundles' temporary
 // naming (".<name>.<UUID>.tmp"), so one that a crash leaves in a bundle is cleared when the bundle is next locked.
@@ -54,17 +68,9 @@ QCoro::Task<void> downloadUnsynced(QUrl sourceURL, QString destination, Transfer
     throwFileError(QStringLiteral("Cannot write the download: %1").arg(file.errorString()), destination,
                    std::errc::permission_denied);
   }
-  DownloadProgressDelegate progress(std::move(onProgress));
   try {
-    URLResponse response;
-    try {
-      QCoro::Task<URLResponse> exchange =
-          URLSession::shared().download(transferRequest(sourceURL, "GET"), file, &progress, cancel);
-      response = co_await exchange;
-    } catch (const NetworkFailure&) {
-      throw VornError::network(std::current_exception());
-    }
-    checkStatus(response);
+    QCoro::Task<void> receiving = receiveInto(file, std::move(sourceURL), std::move(onProgress), std::move(cancel));
+    co_await receiving;
     if (!file.flush()) {
       throwFileError(QStringLiteral("Cannot store the download: %1").arg(file.errorString()), destination,
                      std::errc::io_error);
@@ -111,21 +117,13 @@ QCoro::Task<void> presignedDownload(QUrl sourceURL, QString destination, Transfe
     throwFileError(QStringLiteral("Cannot write the download: %1").arg(file.errorString()), destination,
                    std::errc::permission_denied);
   }
-  DownloadProgressDelegate progress(std::move(onProgress));
-  URLResponse response;
   try {
-    QCoro::Task<URLResponse> exchange =
-        URLSession::shared().download(transferRequest(sourceURL, "GET"), file, &progress, cancel);
-    response = co_await exchange;
-  } catch (const NetworkFailure&) {
-    file.cancelWriting();
-    throw VornError::network(std::current_exception());
+    QCoro::Task<void> receiving = receiveInto(file, std::move(sourceURL), std::move(onProgress), std::move(cancel));
+    co_await receiving;
   } catch (...) {
     file.cancelWriting();
     throw;
   }
-  // Leaving without commit() discards the partial file.
-  checkStatus(response);
   if (!file.commit()) {
     throwFileError(QStringLiteral("Cannot store the download: %1").arg(file.errorString()), destination,
                    std::errc::io_error);
