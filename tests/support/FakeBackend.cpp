@@ -51,6 +51,7 @@ FakeBackend::FakeBackend(quint16 port) : FakeHttpServer(port) {
   routeDevices();
   routeBlobs();
   routeSync();
+  routeGoogle();
   routeContract("GET", QStringLiteral("/v1/me"), [](const Request& request) {
     if (!hasBearerToken(request)) return unauthorized();
     return Response::json(200, defaultUserJSON());
@@ -456,6 +457,64 @@ QByteArray FakeBackend::defaultLegalJSON() {
   return R"([{"kind":"terms","version":"2026-01","effectiveDate":"January 1, 2026","url":"/legal/terms"},)"
          R"({"kind":"privacy","version":"2026-01","effectiveDate":"January 1, 2026","url":"/legal/privacy"},)"
          R"({"kind":"subprocessors","version":"3","effectiveDate":null,"url":"/legal/subprocessors"}])";
+}
+
+void FakeBackend::routeGoogle() {
+  route("GET", QStringLiteral("/google/auth"), [this](const Request& request) {
+    const QUrlQuery query(QUrl(request.path).query());
+    const auto field = [&query](const char* key) { return query.queryItemValue(QLatin1String(key), QUrl::FullyDecoded); };
+    const QUrl redirect(field("redirect_uri"));
+    const bool loopback = redirect.scheme() == QLatin1String("http") &&
+                          (redirect.host() == QLatin1String("127.0.0.1") || redirect.host() == QLatin1String("localhost"));
+    const bool good = !field("client_id").isEmpty() && field("response_type") == QLatin1String("code") && loopback &&
+                      field("scope").split(QLatin1Char(' ')).contains(QLatin1String("openid")) &&
+                      !field("state").isEmpty() && field("code_challenge_method") == QLatin1String("S256") &&
+                      field("code_challenge").size() == 43;
+    if (!good) return Response::html(400);
+    QUrlQuery answer;
+    if (m_googleConsent == GoogleConsent::refuse) {
+      answer.addQueryItem(QStringLiteral("error"), QStringLiteral("access_denied"));
+    } else {
+      const QString code = QStringLiteral("4/fake-code-%1").arg(m_googleGrants.size() + 1);
+      m_googleGrants.insert(code, GoogleGrant{field("client_id"), field("redirect_uri"), field("code_challenge")});
+      answer.addQueryItem(QStringLiteral("code"), QString::fromLatin1(QUrl::toPercentEncoding(code)));
+    }
+    const QString state = m_googleConsent == GoogleConsent::forgeState ? QStringLiteral("forged") : field("state");
+    answer.addQueryItem(QStringLiteral("state"), QString::fromLatin1(QUrl::toPercentEncoding(state)));
+    QUrl location = redirect;
+    location.setQuery(answer);
+    Response response{302, QByteArray(), QByteArray()};
+    return response.withHeader("Location", location.toEncoded());
+  });
+  route("POST", QStringLiteral("/google/token"), [this](const Request& request) {
+    const auto refuse = [](const char* error) {
+      return Response::json(400, compact({{QStringLiteral("error"), QString::fromLatin1(error)}}));
+    };
+    if (!request.headers.value("content-type").startsWith("application/x-www-form-urlencoded"))
+      return refuse("invalid_request");
+    // Form fields: '+' stands for a space.
+    QByteArray body = request.body;
+    body.replace('+', ' ');
+    const QUrlQuery form(QString::fromUtf8(body));
+    const auto field = [&form](const char* key) { return form.queryItemValue(QLatin1String(key), QUrl::FullyDecoded); };
+    if (field("grant_type") != QLatin1String("authorization_code")) return refuse("unsupported_grant_type");
+    const auto grant = m_googleGrants.find(field("code"));
+    if (grant == m_googleGrants.end() || grant->spent) return refuse("invalid_grant");
+    const QByteArray digest = QCryptographicHash::hash(field("code_verifier").toLatin1(), QCryptographicHash::Sha256);
+    const QString challenge =
+        QString::fromLatin1(digest.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+    if (grant->clientID != field("client_id") || grant->redirectURI != field("redirect_uri") ||
+        grant->challenge != challenge) {
+      return refuse("invalid_grant");
+    }
+    grant->spent = true;
+    m_issuedGoogleIDTokens.append(QStringLiteral("fake-google-id-token-%1").arg(m_issuedGoogleIDTokens.size() + 1));
+    return Response::json(200, compact({{QStringLiteral("access_token"), QStringLiteral("ya29.fake")},
+                                        {QStringLiteral("id_token"), m_issuedGoogleIDTokens.last()},
+                                        {QStringLiteral("token_type"), QStringLiteral("Bearer")},
+                                        {QStringLiteral("expires_in"), 3599},
+                                        {QStringLiteral("scope"), QStringLiteral("openid email profile")}}));
+  });
 }
 
 QByteArray FakeBackend::defaultModelsCatalogJSON() {

@@ -45,6 +45,14 @@ namespace vorn::test {
 // /v1/projects/{id}/revisions/{revision} makes the revision the head, unless its parent is not the head (409
 // "PROJECT_HEAD_CONFLICT" with "currentHeadRevisionId") or a manifest hash was never uploaded with that size and
 // SHA-256 (409 "PROJECT_ASSETS_MISSING" with "missingSha256s"). Asset blobs are stored under their SHA-256.
+// Google's sign-in, as a browser and a desktop client reach it (not the back end's own, so no entitlements header):
+//  - GET /google/auth, the authorization page: a request without "client_id", response_type "code", a loopback
+//    http "redirect_uri", the "openid" scope, "state" and an S256 "code_challenge" is answered 400 with a page; a good
+//    one is answered as setGoogleConsent() says, with a 302 to the redirect carrying a new code (codes hold a "/", as
+//    Google's do) and the state, "error=access_denied" and the state, or a code and another state;
+//  - POST /google/token, form fields: a known, unspent code for the client and redirect it was issued to, whose
+//    "code_verifier" hashes (SHA-256, base64url) to the challenge, is answered with {"access_token", "id_token",
+//    "token_type", "expires_in", "scope"}; anything else 400 {"error": "invalid_grant"} (or "invalid_request").
 // GET /v1/models (the model catalog set with setModelsCatalogJSON; 401 without a token) and PUT /presigned/{object}
 // (a storage bucket's presigned upload: 200, no token needed, the bytes are not kept; script it for 403 and the like).
 class FakeBackend : public FakeHttpServer {
@@ -98,6 +106,14 @@ class FakeBackend : public FakeHttpServer {
                              const QString& documentGzipBase64);
   // Every revision a project's head has been, oldest first, as the head request answers them.
   QList<QJsonObject> revisions(const QString& projectID) const { return m_revisions.value(projectID); }
+  // What the fake Google authorization page does for a good request: the user approves, refuses, or the redirect is
+  // forged with another state.
+  enum class GoogleConsent { approve, refuse, forgeState };
+  void setGoogleConsent(GoogleConsent consent) { m_googleConsent = consent; }
+  QUrl googleAuthorizationURL() const { return url(QStringLiteral("/google/auth")); }
+  QUrl googleTokenURL() const { return url(QStringLiteral("/google/token")); }
+  // ID tokens the token endpoint handed out, in order.
+  const QStringList& issuedGoogleIDTokens() const { return m_issuedGoogleIDTokens; }
 
   // Replaces routes from seed JSON: an object whose members are "<METHOD> <path>" with {"status": 200,
   // "body": <any JSON>, "headers": {"name": "value"}}. Returns what is wrong with the text, or none.
@@ -112,6 +128,7 @@ class FakeBackend : public FakeHttpServer {
   void routeDevices();
   void routeBlobs();
   void routeSync();
+  void routeGoogle();
   Response tokenPairAnswer(int status = 200);
 
   QByteArray m_entitlementsVersion = "ent-1";
@@ -128,6 +145,15 @@ class FakeBackend : public FakeHttpServer {
   QMap<QString, int> m_corruptReads;
   qint64 m_linkLifetimeSeconds = 3600;
   QMap<QString, QList<QJsonObject>> m_revisions;
+  struct GoogleGrant {
+    QString clientID;
+    QString redirectURI;
+    QString challenge;
+    bool spent = false;
+  };
+  GoogleConsent m_googleConsent = GoogleConsent::approve;
+  QMap<QString, GoogleGrant> m_googleGrants;
+  QStringList m_issuedGoogleIDTokens;
   QByteArray m_modelsCatalogJSON = defaultModelsCatalogJSON();
 };
 
