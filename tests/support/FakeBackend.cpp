@@ -6,7 +6,10 @@
 #include <QJsonParseError>
 #include <QCryptographicHash>
 #include <QDateTime>
+#include <QSet>
+#include <QTimeZone>
 #include <QUrlQuery>
+#include <QUuid>
 
 namespace vorn::test {
 namespace {
@@ -47,6 +50,7 @@ FakeBackend::FakeBackend(quint16 port) : FakeHttpServer(port) {
   routeProjects();
   routeDevices();
   routeBlobs();
+  routeSync();
   routeGoogle();
   routeContract("GET", QStringLiteral("/v1/me"), [](const Request& request) {
     if (!hasBearerToken(request)) return unauthorized();
@@ -314,13 +318,130 @@ void FakeBackend::routeBlobs() {
     if (std::optional<Response> refused = checked(request)) return *refused;
     const auto found = m_blobs.constFind(request.parameters.value(QStringLiteral("key")));
     if (found == m_blobs.constEnd()) return Response{404, "application/xml", "<Error><Code>NoSuchKey</Code></Error>"};
-    return Response{200, "application/octet-stream", *found};
+    QByteArray bytes = *found;
+    if (int& corrupt = m_corruptReads[found.key()]; corrupt > 0) {
+      --corrupt;
+      if (bytes.isEmpty()) bytes = "?";
+      bytes[0] = static_cast<char>(bytes.at(0) ^ 0x5A);
+    }
+    return Response{200, "application/octet-stream", bytes};
   });
   route("PUT", QStringLiteral("/blobs/{key}"), [this, checked](const Request& request) {
     if (std::optional<Response> refused = checked(request)) return *refused;
     m_blobs.insert(request.parameters.value(QStringLiteral("key")), request.body);
     return Response{200, "application/xml", "<PutObjectResult/>"};
   });
+}
+
+QString FakeBackend::putAsset(const QByteArray& bytes) {
+  const QString key = QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+  m_blobs.insert(key, bytes);
+  return key;
+}
+
+QString FakeBackend::addProjectWithHead(const QString& projectID, const QString& name, const QJsonArray& manifest,
+                                        const QString& documentGzipBase64) {
+  const QString id = projectID.toLower();
+  const QString revision = QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
+  const QJsonObject head{{QStringLiteral("revisionId"), revision},
+                         {QStringLiteral("manifest"), manifest},
+                         {QStringLiteral("documentGzipBase64"), documentGzipBase64}};
+  m_projects.insert(id, {{QStringLiteral("id"), id},
+                         {QStringLiteral("name"), name},
+                         {QStringLiteral("bytesUsed"), 0},
+                         {QStringLiteral("headRevisionId"), revision},
+                         {QStringLiteral("updatedAt"), QStringLiteral("2026-05-04T10:00:00Z")}});
+  m_revisions[id].append(head);
+  setHead(id, compact(head));
+  return revision;
+}
+
+void FakeBackend::routeSync() {
+  auto project = [this](const QByteArray& method, const QString& path,
+                        std::function<Response(const Request&, const QString& id)> handler) {
+    routeContract(method, path, [this, handler = std::move(handler)](const Request& request) {
+      if (!hasBearerToken(request)) return unauthorized();
+      const QString id = request.parameters.value(QStringLiteral("id"));
+      if (!m_projects.contains(id)) {
+        return Response::errorEnvelope(404, QStringLiteral("PROJECT_NOT_FOUND"), QStringLiteral("No such project"));
+      }
+      return handler(request, id);
+    });
+  };
+  auto linkExpiry = [this] { return QDateTime::currentSecsSinceEpoch() + m_linkLifetimeSeconds; };
+  project("POST", QStringLiteral("/v1/projects/{id}/assets/download-urls"),
+          [this, linkExpiry](const Request& request, const QString&) {
+            const QJsonValue hashes = QJsonDocument::fromJson(request.body).object().value(QStringLiteral("sha256s"));
+            if (!hashes.isArray()) return validationFailed(QStringLiteral("sha256s"));
+            QJsonObject urls;
+            for (const QJsonValue& hash : hashes.toArray()) {
+              if (m_blobs.contains(hash.toString()))
+                urls.insert(hash.toString(), presignedURL("GET", hash.toString(), linkExpiry()).toString());
+            }
+            return Response::json(200, compact({{QStringLiteral("urls"), urls}}));
+          });
+  project(
+      "POST", QStringLiteral("/v1/projects/{id}/push/prepare"),
+      [this, linkExpiry](const Request& request, const QString&) {
+        const QJsonObject body = QJsonDocument::fromJson(request.body).object();
+        if (!body.contains(QStringLiteral("parentRevisionId")))
+          return validationFailed(QStringLiteral("parentRevisionId"));
+        if (!body.value(QStringLiteral("manifest")).isArray()) return validationFailed(QStringLiteral("manifest"));
+        QJsonArray missing;
+        QSet<QString> listed;
+        for (const QJsonValue& entry : body.value(QStringLiteral("manifest")).toArray()) {
+          const QString hash = entry.toObject().value(QStringLiteral("sha256")).toString();
+          if (m_blobs.contains(hash) || listed.contains(hash)) continue;
+          listed.insert(hash);
+          missing.append(QJsonObject{{QStringLiteral("sha256"), hash},
+                                     {QStringLiteral("uploadUrl"), presignedURL("PUT", hash, linkExpiry()).toString()},
+                                     {QStringLiteral("copied"), false}});
+        }
+        const QString expiresAt = QDateTime::fromSecsSinceEpoch(linkExpiry(), Qt::UTC).toString(Qt::ISODate);
+        return Response::json(
+            200, compact({{QStringLiteral("missing"), missing}, {QStringLiteral("expiresAt"), expiresAt}}));
+      });
+  project(
+      "PUT", QStringLiteral("/v1/projects/{id}/revisions/{revision}"),
+      [this](const Request& request, const QString& id) {
+        const QJsonObject body = QJsonDocument::fromJson(request.body).object();
+        if (!body.contains(QStringLiteral("parentRevisionId")))
+          return validationFailed(QStringLiteral("parentRevisionId"));
+        if (!body.value(QStringLiteral("manifest")).isArray()) return validationFailed(QStringLiteral("manifest"));
+        if (const std::optional<QString> absent =
+                missingString(request, {QStringLiteral("documentGzipBase64"), QStringLiteral("deviceName")}))
+          return validationFailed(*absent);
+        QJsonValue head = m_projects.value(id).value(QStringLiteral("headRevisionId"));
+        if (head.isUndefined()) head = QJsonValue::Null;
+        const QJsonValue parent = body.value(QStringLiteral("parentRevisionId"));
+        if (parent != head) {
+          return Response::errorEnvelope(409, QStringLiteral("PROJECT_HEAD_CONFLICT"), QStringLiteral("Head moved"),
+                                         compact({{QStringLiteral("currentHeadRevisionId"), head}}));
+        }
+        QJsonArray missing;
+        for (const QJsonValue& value : body.value(QStringLiteral("manifest")).toArray()) {
+          const QJsonObject entry = value.toObject();
+          const QString hash = entry.value(QStringLiteral("sha256")).toString();
+          const auto blob = m_blobs.constFind(hash);
+          const bool good = blob != m_blobs.constEnd() &&
+                            blob->size() == entry.value(QStringLiteral("size")).toInteger(-1) &&
+                            QCryptographicHash::hash(*blob, QCryptographicHash::Sha256).toHex() == hash.toLatin1();
+          if (!good && !missing.contains(hash)) missing.append(hash);
+        }
+        if (!missing.isEmpty()) {
+          return Response::errorEnvelope(409, QStringLiteral("PROJECT_ASSETS_MISSING"), QStringLiteral("Upload first"),
+                                         compact({{QStringLiteral("missingSha256s"), missing}}));
+        }
+        const QString revision = request.parameters.value(QStringLiteral("revision")).toLower();
+        QJsonObject stored{{QStringLiteral("revisionId"), revision},
+                           {QStringLiteral("manifest"), body.value(QStringLiteral("manifest"))},
+                           {QStringLiteral("documentGzipBase64"), body.value(QStringLiteral("documentGzipBase64"))}};
+        if (!parent.isNull()) stored.insert(QStringLiteral("parentRevisionId"), parent);
+        m_revisions[id].append(stored);
+        setHead(id, compact(stored));
+        m_projects[id].insert(QStringLiteral("headRevisionId"), revision);
+        return Response::json(200, compact({{QStringLiteral("headRevisionId"), revision}}));
+      });
 }
 
 QByteArray FakeBackend::defaultUserJSON() {
