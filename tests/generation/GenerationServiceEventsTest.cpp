@@ -152,6 +152,16 @@ TEST_F(GenerationServiceEventsTest, ATerminalEventRemovesTheTaskAndCancellingLea
   EXPECT_TRUE(waits.isEmpty()) << "no back-off after a cancellation";
 }
 
+TEST_F(GenerationServiceEventsTest, ClosingTheEditorsServiceStopsItsFollows) {
+  const CanvasCard card = follow({FakeBackend::jobEvent(1, QStringLiteral("running"))});
+  ASSERT_TRUE(backend.waitForOpenStreams(1));
+  service.reset();
+  ASSERT_TRUE(waitUntil([&] { return backend.openStreamCount() == 0; }));
+  settle();
+  EXPECT_EQ(connections().size(), 1) << "no reconnection";
+  EXPECT_EQ(host->cardOrEmpty(card.id).metadata.generationPhase, Phase::generating(0.2));
+}
+
 TEST(GenerationReconnectDelayTest, TheBaseGrowsWithFailuresUpTo30Seconds) {
   const struct {
     qint64 failures;

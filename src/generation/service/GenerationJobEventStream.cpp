@@ -148,6 +148,7 @@ QCoro::Task<bool> GenerationService::readEventStream(QPointer<GenerationService>
   const Clock clock = self->m_dependencies.clock;
   QCoro::Task<OpenedLineStream> opening = lineSource(request, cancel);
   OpenedLineStream opened = co_await opening;
+  if (!self) throw OperationCancelled();
   const int status = opened.response.statusCode.value_or(0);
   qCInfo(logGeneration).noquote()
       << QStringLiteral("Generation SSE HTTP response — jobId: %1, status: %2").arg(follow->jobID).arg(status);

@@ -87,8 +87,12 @@ GenerationService::GenerationService(Dependencies dependencies, QObject* parent)
   assertMainThread();
 }
 
-// Tasks in flight hold the service weakly and stop at their next step; they are not cancelled here.
-GenerationService::~GenerationService() = default;
+// The tasks hold the service weakly, so none can outlive it usefully: they are stopped here rather than left to
+// wait on a network read that may never end. Their card writes were skipped from now on in any case.
+GenerationService::~GenerationService() {
+  const QHash<QUuid, CancellationToken> running = std::exchange(m_pollers, {});
+  for (const CancellationToken& token : running) token.cancel();
+}
 
 void GenerationService::setHost(std::weak_ptr<GenerationHost> host) {
   assertMainThread();

@@ -42,7 +42,7 @@ namespace vorn {
 // is gone. Each card has at most one running task (its "poller"): the submission that goes on to follow the job, or
 // the follow of a resumed job; a new one cancels the card's earlier one first.
 //
-// Main thread. The tasks hold the service weakly, so destroying it stops their card writes at their next step.
+// Main thread. The tasks hold the service weakly; destroying the service cancels them.
 class GenerationService : public QObject {
   Q_OBJECT
 
