@@ -115,6 +115,38 @@ class FakeBackend : public FakeHttpServer {
   // ID tokens the token endpoint handed out, in order.
   const QStringList& issuedGoogleIDTokens() const { return m_issuedGoogleIDTokens; }
 
+  // Generation (bearer token required): POST /v1/files/upload-url ({"mime", "size", "sha256"}; bytes already
+  // finalised under the same SHA-256 answer {"alreadyReady": true} and need no upload, others get a pending file and a
+  // presigned PUT link whose upload must carry exactly the declared size and hash, else 400 "BadDigest"), POST
+  // /v1/files/{id}/finalize (409 "FILE_NOT_UPLOADED" before the bytes arrived), POST /v1/jobs/estimate, POST /v1/jobs
+  // (the "Idempotency-Key" header required; a key seen before answers the "IDEMPOTENT_REPLAY" body; every file input
+  // must name a finalised file), POST /v1/jobs/{id}/cancel (409 "JOB_CANCEL_NOT_ALLOWED" once the job ended) and GET
+  // /v1/jobs/{id}/events: the job's events after "Last-Event-ID" as "data:" lines, the stream closed after a terminal
+  // one and held open otherwise (script the route for heartbeats, closes, 401 or 429).
+  struct GenerationFile {
+    QString mime;
+    qint64 size = 0;
+    QString sha256;
+    bool uploaded = false;
+    bool finalized = false;
+  };
+  struct GenerationJob {
+    QString idempotencyKey;
+    QJsonObject body;
+    QString status = QStringLiteral("queued");
+    // Each event's JSON, in order.
+    QList<QJsonObject> events;
+  };
+  // By file id ("file_<n>") and job id ("job_<n>").
+  QMap<QString, GenerationFile>& generationFiles() { return m_generationFiles; }
+  QMap<QString, GenerationJob>& generationJobs() { return m_generationJobs; }
+  // The events a new job gets; by default it is created and then succeeds with one PNG output.
+  void setNewJobEvents(QList<QJsonObject> events) { m_newJobEvents = std::move(events); }
+  // One job event: {"id", "ts", "type"} and "status" when given.
+  static QJsonObject jobEvent(qint64 id, const QString& type, const std::optional<QString>& status = std::nullopt);
+  // What POST /v1/jobs/estimate answers as "credits" (and each new job's "estimateCredits").
+  void setEstimateCredits(qint64 credits) { m_estimateCredits = credits; }
+
   // Replaces routes from seed JSON: an object whose members are "<METHOD> <path>" with {"status": 200,
   // "body": <any JSON>, "headers": {"name": "value"}}. Returns what is wrong with the text, or none.
   std::optional<QString> seed(const QByteArray& json);
@@ -129,6 +161,9 @@ class FakeBackend : public FakeHttpServer {
   void routeBlobs();
   void routeSync();
   void routeGoogle();
+  void routeGeneration();
+  // A presigned upload of a generation file that does not carry the bytes the upload slot was asked for.
+  std::optional<Response> refusedGenerationUpload(const QString& blobKey, const QByteArray& bytes);
   Response tokenPairAnswer(int status = 200);
 
   QByteArray m_entitlementsVersion = "ent-1";
@@ -155,6 +190,10 @@ class FakeBackend : public FakeHttpServer {
   QMap<QString, GoogleGrant> m_googleGrants;
   QStringList m_issuedGoogleIDTokens;
   QByteArray m_modelsCatalogJSON = defaultModelsCatalogJSON();
+  QMap<QString, GenerationFile> m_generationFiles;
+  QMap<QString, GenerationJob> m_generationJobs;
+  QList<QJsonObject> m_newJobEvents;
+  qint64 m_estimateCredits = 12;
 };
 
 }  // namespace vorn::test
