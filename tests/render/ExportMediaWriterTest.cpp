@@ -1,4 +1,4 @@
-#include "platform/media/VideoFrameReader.h"
+#include "ExportTestSupport.h"
 #include "render/export/ExportMediaWriter.h"
 #include "render/export/ExportOptions.h"
 #include "support/TempDir.h"
@@ -30,15 +30,7 @@ std::vector<QImage> writtenFrames(const QString& path, const std::vector<QImage>
   EXPECT_EQ(writer.openMovie(path, options, {64, 36, 30, 1}, std::nullopt), std::nullopt);
   for (const QImage& picture : pictures) EXPECT_EQ(writer.writeVideo(picture), std::nullopt);
   EXPECT_EQ(writer.finish(), std::nullopt);
-  std::vector<QImage> frames;
-  auto reader = VideoFrameReader::open(path);
-  if (!reader) return frames;
-  for (;;) {
-    auto next = reader.value()->nextFrame();
-    if (!next || !next.value()) break;
-    frames.push_back(next.value()->image);
-  }
-  return frames;
+  return test::decodedFrames(path);
 }
 
 // The compositor's pictures reach the encoder in whatever 32-bit layout they come in; the movie is the

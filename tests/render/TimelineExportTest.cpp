@@ -103,19 +103,6 @@ TEST_F(TimelineExportTest, MovieAndStillAreDrawnByTheCompositor) {
   EXPECT_LT(last.red(), 40);
 }
 
-// Every picture of a movie, decoded in order from the first frame.
-std::vector<QImage> decodedFrames(const QString& path) {
-  std::vector<QImage> frames;
-  auto reader = VideoFrameReader::open(path);
-  if (!reader) return frames;
-  for (;;) {
-    auto next = reader.value()->nextFrame();
-    if (!next || !next.value()) break;
-    frames.push_back(next.value()->image);
-  }
-  return frames;
-}
-
 // The source without the list of times: each drawing thread decodes the sources for itself.
 class UnplannedFrames : public ExportFrameSource {
  public:
@@ -160,8 +147,8 @@ TEST_F(TimelineExportTest, ThreadsSharingOneDecodeMakeTheSameMovieAsThreadsDecod
     request.frames = &unplanned;
     ExportEngine::run(request);
 
-    const std::vector<QImage> expected = decodedFrames(m_dir.path("separate.mp4"));
-    const std::vector<QImage> frames = decodedFrames(m_dir.path("shared.mp4"));
+    const std::vector<QImage> expected = test::decodedFrames(m_dir.path("separate.mp4"));
+    const std::vector<QImage> frames = test::decodedFrames(m_dir.path("shared.mp4"));
     ASSERT_GE(expected.size(), rate == ExportFrameRate::matchProject ? 120u : 240u);
     ASSERT_EQ(frames.size(), expected.size());
     for (std::size_t k = 0; k < frames.size(); ++k) ASSERT_EQ(frames[k], expected[k]) << "frame " << k;
