@@ -1,5 +1,7 @@
 #include "app/AppLaunchConfiguration.h"
 
+#include "backend/auth/GoogleSignInIdentityProvider.h"
+
 #include "platform/MainThread.h"
 
 #include <QProcessEnvironment>
@@ -84,6 +86,8 @@ QVariantMap AppLaunchConfiguration::buildInfoDictionary() {
   if (!dsn.isEmpty()) info.insert(QStringLiteral("SentryDSN"), dsn);
   if (!environment.isEmpty()) info.insert(QStringLiteral("SentryEnvironment"), environment);
   if (!pushEnvironment.isEmpty()) info.insert(QStringLiteral("VornAPNSEnvironment"), pushEnvironment);
+  // The sign-in settings are the back-end library's build settings; the launch reads them from here with the rest.
+  info.insert(googleSignInBuildSettings());
   return info;
 }
 

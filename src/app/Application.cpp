@@ -259,7 +259,7 @@ AppState::Services Application::makeAppStateServices(QSettings& defaults) {
   AuthSessionCoordinator* session = &AuthSessionCoordinator::shared();
   AuthService::Dependencies auth = AuthService::Dependencies::defaults(
       APIEnvironment::production(), session, std::make_shared<AccountEndpoints>(APIEnvironment::production()));
-  auth.googleIdentityProvider = makeGoogleIdentityProvider();
+  auth.googleIdentityProvider = makeGoogleIdentityProvider(AppLaunchConfiguration::buildInfoDictionary());
   auth.appleIdentityProvider = std::make_shared<AppleSignInIdentityProvider>();
   auth.reportSignInFailure = [](const std::exception_ptr& error, const QString& provider) {
     VornObservability::capture(observability::AuthSignInFailed{provider}, error);
