@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <future>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -470,7 +471,8 @@ ProjectsLibrary::ScanResult ProjectsLibrary::scanLibrary(const QList<QUrl>& rece
           ProjectStubCache::fingerprint(candidate.toLocalFile());
       if (!fingerprint) continue;
       std::optional<ProjectListingMetadata> listing;
-      if (std::optional<std::optional<ProjectListingMetadata>> known = cache ? cache->find(key, *fingerprint) : std::nullopt) {
+      if (std::optional<std::optional<ProjectListingMetadata>> known =
+              cache ? cache->find(key, *fingerprint) : std::nullopt) {
         listing = std::move(*known);
       } else {
         listing = listingOf(candidate.toLocalFile());
@@ -499,19 +501,24 @@ ProjectsLibrary::ScanResult ProjectsLibrary::scanLibrary(const QList<QUrl>& rece
   }
 
   ScanResult result;
-  QList<std::pair<ProjectStub, QDateTime>> found;
+  // Newest first, by creation time; the stubs themselves are moved once, into the result.
+  std::vector<std::pair<qint64, std::size_t>> order;
+  order.reserve(stubs.size());
   for (qsizetype i = 0; i < count; ++i) {
-    std::optional<ProjectStub>& stub = stubs[std::size_t(i)];
+    const std::optional<ProjectStub>& stub = stubs[std::size_t(i)];
     if (!stub) continue;
-    found.append({*stub, stub->createdAt});
+    order.emplace_back(
+        stub->createdAt.isValid() ? stub->createdAt.toMSecsSinceEpoch() : std::numeric_limits<qint64>::min(),
+        std::size_t(i));
     if (recentKeys.contains(candidateKeys[i])) result.resolvedRecentKeys.insert(candidateKeys[i]);
   }
   if (cache) {
     cache->keepOnly(QSet<QString>(candidateKeys.begin(), candidateKeys.end()));
     cache->keepIfChanged(keptCache);
   }
-  std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
-  for (auto& [stub, createdAt] : found) result.stubs.append(std::move(stub));
+  std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  result.stubs.reserve(qsizetype(order.size()));
+  for (const auto& [createdAt, index] : order) result.stubs.append(std::move(*stubs[index]));
   return result;
 }
 
@@ -552,9 +559,7 @@ ProjectStub ProjectsLibrary::makeStubWithKey(const ProjectListingMetadata& metad
                                              const QString& key, const ProjectStubCache::Fingerprint& fingerprint,
                                              bool folderFound) {
   // The dates and the thumbnail come from the look at the bundle's files the listing has just taken.
-  const auto date = [](qint64 nanoseconds) {
-    return QDateTime::fromMSecsSinceEpoch(nanoseconds / 1000000, Qt::UTC);
-  };
+  const auto date = [](qint64 nanoseconds) { return QDateTime::fromMSecsSinceEpoch(nanoseconds / 1000000, Qt::UTC); };
   ProjectStub stub;
   stub.id = metadata.id;
   stub.libraryID = {metadata.id, key};
