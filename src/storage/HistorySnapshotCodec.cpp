@@ -6,12 +6,14 @@
 #include <QtEndian>
 
 #include <lz4.h>
+#include <zstd.h>
 
 #include <algorithm>
 #include <array>
 #include <cstring>
 #include <functional>
 #include <future>
+#include <limits>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -115,46 +117,54 @@ bool cutInto(const char* text, qsizetype size, const BlockIndex& known, QList<Hi
   return true;
 }
 
-// A changed run is compressed against its earlier text in stretches this long, each with the earlier text
-// around the same place as LZ4's dictionary: LZ4 reaches 64 KB back, so the dictionary starts a little
-// before the place and the stretch is short enough for the rest of it to stay within reach.
-constexpr qsizetype kDeltaStretch = qsizetype(48) << 10;
-constexpr qsizetype kDictionaryReach = qsizetype(64) << 10;
-constexpr qsizetype kDictionaryLead = qsizetype(16) << 10;
-
 void hashBlock(HistorySnapshotCodec::Block& block, const char* text) {
   block.hash = qHashBits(text, static_cast<size_t>(block.plainSize), kHashSeed);
   block.check = qHashBits(text, static_cast<size_t>(block.plainSize), kCheckSeed);
 }
 
-// `text` in blocks compressed against `earlier`, the text of `base`. Nothing when compression fails.
+// A changed run is compressed with zstd, its earlier text the prefix the new one refers to: what stayed
+// the same costs a few bits a place, so a step that changes a number in every clip costs about those
+// numbers. One compression context a thread, kept for the thread's next runs.
+constexpr int kDeltaLevel = 1;
+
+ZSTD_CCtx* deltaCompressor() {
+  thread_local const std::unique_ptr<ZSTD_CCtx, size_t (*)(ZSTD_CCtx*)> context(ZSTD_createCCtx(), ZSTD_freeCCtx);
+  return context.get();
+}
+
+ZSTD_DCtx* deltaDecompressor() {
+  thread_local const std::unique_ptr<ZSTD_DCtx, size_t (*)(ZSTD_DCtx*)> context(ZSTD_createDCtx(), ZSTD_freeDCtx);
+  return context.get();
+}
+
+// `text` as one block compressed against `earlier`, the text of `base`. Nothing when compression fails.
 std::optional<QList<HistorySnapshotCodec::Block>> deltaBlocksOf(
     const QByteArray& text, const QByteArray& earlier, const std::shared_ptr<const HistorySnapshotCodec::Base>& base) {
-  const std::unique_ptr<LZ4_stream_t, int (*)(LZ4_stream_t*)> stream(LZ4_createStream(), LZ4_freeStream);
-  if (!stream) return std::nullopt;
-  QList<HistorySnapshotCodec::Block> blocks;
-  for (qsizetype start = 0; start < text.size(); start += kDeltaStretch) {
-    HistorySnapshotCodec::Block block;
-    block.plainSize = static_cast<qint32>(std::min(kDeltaStretch, text.size() - start));
-    hashBlock(block, text.constData() + start);
-    // The earlier text at the same share of its length, the lengths differing by what the edit changed.
-    const qsizetype same = static_cast<qsizetype>(static_cast<double>(earlier.size()) * start / text.size());
-    const qsizetype from =
-        std::clamp<qsizetype>(same - kDictionaryLead, 0, std::max<qsizetype>(0, earlier.size() - kDictionaryReach));
-    block.baseFrom = static_cast<qint32>(from);
-    block.baseSize = static_cast<qint32>(std::min(kDictionaryReach, earlier.size() - from));
-    block.base = base;
-    LZ4_loadDict(stream.get(), earlier.constData() + from, block.baseSize);
-    QByteArray packed(LZ4_compressBound(block.plainSize), Qt::Uninitialized);
-    const int written = LZ4_compress_fast_continue(stream.get(), text.constData() + start, packed.data(),
-                                                   block.plainSize, static_cast<int>(packed.size()), 1);
-    if (written <= 0) return std::nullopt;
-    packed.truncate(written);
-    packed.squeeze();
-    block.packed = std::move(packed);
-    blocks.append(std::move(block));
+  ZSTD_CCtx* context = deltaCompressor();
+  if (!context || text.size() > std::numeric_limits<qint32>::max() ||
+      earlier.size() > std::numeric_limits<qint32>::max()) {
+    return std::nullopt;
   }
-  return blocks;
+  HistorySnapshotCodec::Block block;
+  block.plainSize = static_cast<qint32>(text.size());
+  hashBlock(block, text.constData());
+  block.base = base;
+  block.baseFrom = 0;
+  block.baseSize = static_cast<qint32>(earlier.size());
+  ZSTD_CCtx_reset(context, ZSTD_reset_session_and_parameters);
+  ZSTD_CCtx_setParameter(context, ZSTD_c_compressionLevel, kDeltaLevel);
+  ZSTD_CCtx_setParameter(context, ZSTD_c_checksumFlag, 0);
+  if (ZSTD_isError(ZSTD_CCtx_refPrefix(context, earlier.constData(), static_cast<size_t>(earlier.size())))) {
+    return std::nullopt;
+  }
+  QByteArray packed(static_cast<qsizetype>(ZSTD_compressBound(static_cast<size_t>(text.size()))), Qt::Uninitialized);
+  const size_t written = ZSTD_compress2(context, packed.data(), static_cast<size_t>(packed.size()), text.constData(),
+                                        static_cast<size_t>(text.size()));
+  if (ZSTD_isError(written)) return std::nullopt;
+  packed.truncate(static_cast<qsizetype>(written));
+  packed.squeeze();
+  block.packed = std::move(packed);
+  return QList<HistorySnapshotCodec::Block>{std::move(block)};
 }
 
 // The texts of the bases one reading needed, so the blocks of one run compressed against the same earlier
@@ -188,9 +198,14 @@ bool decompressBlock(const HistorySnapshotCodec::Block& block, char* out, BaseTe
       block.baseFrom + qsizetype(block.baseSize) > earlier->size()) {
     return false;
   }
-  return LZ4_decompress_safe_usingDict(block.packed.constData(), out, static_cast<int>(block.packed.size()),
-                                       block.plainSize, earlier->constData() + block.baseFrom,
-                                       block.baseSize) == block.plainSize;
+  ZSTD_DCtx* context = deltaDecompressor();
+  if (!context || ZSTD_isError(ZSTD_DCtx_refPrefix(context, earlier->constData() + block.baseFrom,
+                                                   static_cast<size_t>(block.baseSize)))) {
+    return false;
+  }
+  const size_t produced = ZSTD_decompressDCtx(context, out, static_cast<size_t>(block.plainSize),
+                                              block.packed.constData(), static_cast<size_t>(block.packed.size()));
+  return !ZSTD_isError(produced) && produced == static_cast<size_t>(block.plainSize);
 }
 
 // Runs `work` over a few ranges of `count` items side by side; false when any range gives false.
@@ -237,6 +252,8 @@ constexpr JsonTextStyle kSnapshotStyle{/*indented=*/false, /*escapesSlashes=*/fa
 // clips a run, at most kRunMaximum): an edit, an insertion or a removal changes only the run around it, and
 // every other run keeps its blocks without being written again.
 constexpr qsizetype kRunMaximum = 512;
+// The threads one step is encoded on at most.
+constexpr std::size_t kEncodingThreads = 8;
 bool endsRun(const Clip& clip) { return (qHash(clip.id, kHashSeed) & 0x7F) == 0; }
 
 std::optional<QList<HistorySnapshotCodec::Block>> blocksOfText(const QByteArray& text, const BlockIndex& known) {
@@ -246,9 +263,10 @@ std::optional<QList<HistorySnapshotCodec::Block>> blocksOfText(const QByteArray&
 }
 
 // One track's blocks, with the runs of its clips, taking from `before` (the same track in the memo, if any)
-// every run whose clips are equal. Throws JsonCodingError.
+// every run whose clips are equal, its runs written on at most `threads` threads. Throws JsonCodingError.
 std::optional<HistorySnapshotCodec::TrackMemo> encodeTrack(const Track& track, bool leadingComma,
-                                                           const HistorySnapshotCodec::TrackMemo* before) {
+                                                           const HistorySnapshotCodec::TrackMemo* before,
+                                                           std::size_t threads) {
   using Codec = HistorySnapshotCodec;
   const QByteArray comma = leadingComma ? QByteArray(",") : QByteArray();
   Track bare = track;
@@ -293,7 +311,7 @@ std::optional<HistorySnapshotCodec::TrackMemo> encodeTrack(const Track& track, b
       fresh.push_back(r);
     }
   }
-  const std::size_t groups = std::clamp<std::size_t>(fresh.size() / 8, 1, 8);
+  const std::size_t groups = std::clamp<std::size_t>(fresh.size() / 8, 1, std::max<std::size_t>(threads, 1));
   std::vector<std::future<bool>> work;
   for (std::size_t g = 0; g < groups; ++g) {
     work.push_back(std::async(groups == 1 ? std::launch::deferred : std::launch::async, [&, g] {
@@ -310,8 +328,8 @@ std::optional<HistorySnapshotCodec::TrackMemo> encodeTrack(const Track& track, b
         }
         QByteArray text = sink.takeDocument();
         if (run.from > 0) text.prepend(',');
-        // The run as it was in the snapshot before (it starts at the same clip) is the dictionary of its
-        // new text, unless reading it back would already go too many bases deep.
+        // The run as it was in the snapshot before (it starts at the same clip) is what its new text is
+        // compressed against, unless reading it back would already go too many bases deep.
         const Codec::RunMemo* earlier = known.value(clips[run.from].id);
         const bool againstEarlier =
             earlier && earlier->base && !earlier->text.isEmpty() && earlier->base->depth + 1 < Codec::kMaximumChain;
@@ -535,14 +553,17 @@ std::optional<HistorySnapshotCodec::Blocks> HistorySnapshotCodec::encodeBlocks(c
         changed.emplace_back(i, before);
       }
     }
-    // The changed tracks side by side, a few at a time, however many tracks the project has.
+    // The changed tracks side by side, a few at a time, however many tracks the project has, and their runs
+    // on a share of the threads: every thread that allocates keeps memory of its own in the allocator, so
+    // a step spread over many more threads than cores would leave the history holding far more than it
+    // encoded.
     const std::size_t workers = std::min<std::size_t>(changed.size(), 4);
     std::vector<std::future<void>> work;
     for (std::size_t w = 0; w < workers; ++w) {
       work.push_back(std::async(std::launch::async, [&, w] {
         for (std::size_t c = w; c < changed.size(); c += workers) {
           const auto [i, before] = changed[c];
-          encoded[static_cast<std::size_t>(i)] = encodeTrack(tracks[i], i > 0, before);
+          encoded[static_cast<std::size_t>(i)] = encodeTrack(tracks[i], i > 0, before, kEncodingThreads / workers);
         }
       }));
     }

@@ -22,8 +22,8 @@ namespace vorn {
 // (so an edit changes only the blocks around it) and compressed one by one: a block whose text equals one
 // of the snapshot encoded before it is that block, shared, so steps that differ by a few clips cost little
 // more than those clips. A run of clips that changed (an edit that moves every clip changes them all) is
-// compressed against its text in the snapshot before, which LZ4 takes as a dictionary: the step then costs
-// about what changed in the text. Such a block needs the earlier text to be read back, so after a few of
+// compressed with zstd against its text in the snapshot before, which it refers to as its prefix: the step
+// then costs about what changed in the text. Such a block needs the earlier text to be read back, so after a few of
 // them in a row a run is compressed on its own again, and the journal is always given blocks that stand
 // alone.
 class HistorySnapshotCodec {
@@ -32,11 +32,11 @@ class HistorySnapshotCodec {
   // No LZ4 block expands more than this: a match costs at least one byte per 255 bytes it repeats.
   static constexpr quint64 kMaxExpansionRatio = 255;
   // How many blocks in a row may each be compressed against the one before.
-  static constexpr int kMaximumChain = 8;
+  static constexpr int kMaximumChain = 16;
 
   struct Base;
-  // One compressed block, known by two independent hashes of its text and the text's length. With a base,
-  // it was compressed with [baseFrom, baseFrom + baseSize) of the base's text as LZ4's dictionary.
+  // One compressed block, known by two independent hashes of its text and the text's length: LZ4 on its
+  // own, or, with a base, zstd with [baseFrom, baseFrom + baseSize) of the base's text as its prefix.
   struct Block {
     quint64 hash = 0;
     quint64 check = 0;
