@@ -433,6 +433,14 @@ void ProjectsLibrary::collectBundles(const QUrl& folder, QSet<QString>& seen, QL
 ProjectsLibrary::ScanResult ProjectsLibrary::scanLibrary(const QList<QUrl>& recentURLs,
                                                          const QList<QUrl>& searchDirectories, const QUrl& libraryRoot,
                                                          ProjectStubCache* cache) {
+  // What an earlier session's listings read of these bundles, when this is the first listing of the session:
+  // read while the folders are looked through and the bundles looked at, which need nothing of it.
+  const QString keptCache = QDir(libraryRoot.toLocalFile()).filePath(QString::fromLatin1(kListingCacheFileName));
+  const std::shared_future<void> cacheLoaded =
+      std::async(cache ? std::launch::async : std::launch::deferred, [cache, keptCache] {
+        if (cache) cache->loadOnce(keptCache);
+      }).share();
+
   QSet<QString> seen;
   QList<QUrl> candidates;
   QStringList candidateKeys;
@@ -455,20 +463,21 @@ ProjectsLibrary::ScanResult ProjectsLibrary::scanLibrary(const QList<QUrl>& rece
   QSet<QString> recentKeys;
   for (const QUrl& url : recentURLs) recentKeys.insert(locationKey(url));
 
-  // What an earlier session's listings read of these bundles, when this is the first listing of the session.
-  const QString keptCache = QDir(libraryRoot.toLocalFile()).filePath(QString::fromLatin1(kListingCacheFileName));
-  if (cache) cache->loadOnce(keptCache);
-
   // Each bundle is looked at on its own (the cache is thread-safe), so a first listing of many bundles,
   // which reads every listing file, spreads over a few threads; the order is kept below.
   const qsizetype count = candidates.size();
   std::vector<std::optional<ProjectStub>> stubs(static_cast<std::size_t>(count));
   const auto examine = [&](qsizetype begin, qsizetype end) {
+    std::vector<std::optional<ProjectStubCache::Fingerprint>> fingerprints;
+    fingerprints.reserve(static_cast<std::size_t>(end - begin));
+    for (qsizetype i = begin; i < end; ++i) {
+      fingerprints.push_back(ProjectStubCache::fingerprint(candidates[i].toLocalFile()));
+    }
+    cacheLoaded.wait();
     for (qsizetype i = begin; i < end; ++i) {
       const QUrl& candidate = candidates[i];
       const QString& key = candidateKeys[i];
-      const std::optional<ProjectStubCache::Fingerprint> fingerprint =
-          ProjectStubCache::fingerprint(candidate.toLocalFile());
+      const std::optional<ProjectStubCache::Fingerprint>& fingerprint = fingerprints[std::size_t(i - begin)];
       if (!fingerprint) continue;
       std::optional<ProjectListingMetadata> listing;
       if (std::optional<std::optional<ProjectListingMetadata>> known =
