@@ -450,10 +450,10 @@ TEST(HistoryStoreTest, StepsThatDifferByAClipShareTheRestOfTheirBytes) {
 TEST(HistoryStoreTest, StepsThatMoveEveryClipAreKeptAsWhatChanged) {
   const Project start = longProject(3000);
   HistorySnapshotCodec::Memo fresh;
+  const std::optional<HistorySnapshotCodec::Blocks> first = HistorySnapshotCodec::encodeBlocks(start, fresh);
+  ASSERT_TRUE(first);
   qint64 whole = 0;
-  for (const HistorySnapshotCodec::Block& block : HistorySnapshotCodec::encodeBlocks(start, fresh)->blocks) {
-    whole += block.packed.size();
-  }
+  for (const HistorySnapshotCodec::Block& block : first->blocks) whole += block.packed.size();
 
   HistoryFixture f;
   QDir().mkpath(f.bundle);
