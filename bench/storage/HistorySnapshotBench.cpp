@@ -27,12 +27,18 @@ void BM_HistorySnapshotEncode(benchmark::State& state) {
 }
 BENCHMARK(BM_HistorySnapshotEncode)->Unit(benchmark::kMillisecond);
 
+// The project, encoded once into `memo` as the step before the measured ones.
+Project encodedOnce(HistorySnapshotCodec::Memo& memo) {
+  Project project = historyProject();
+  HistorySnapshotCodec::encodeBlocks(project, memo);
+  return project;
+}
+
 // One step of a run of small edits: a clip of one track renamed, then the step encoded against the one
 // before it, as the history's encoder does.
 void BM_HistorySnapshotEncodeOneClipEdit(benchmark::State& state) {
-  Project project = historyProject();
   HistorySnapshotCodec::Memo memo;
-  HistorySnapshotCodec::encodeBlocks(project, memo);
+  Project project = encodedOnce(memo);
   int edit = 0;
   qsizetype fresh = 0;
   const double cpuBefore = bench::processCpuSeconds();
@@ -55,6 +61,30 @@ void BM_HistorySnapshotEncodeOneClipEdit(benchmark::State& state) {
   state.counters["cpu_ms_all_threads"] = 1000 * (bench::processCpuSeconds() - cpuBefore) / state.iterations();
 }
 BENCHMARK(BM_HistorySnapshotEncodeOneClipEdit)->Unit(benchmark::kMillisecond);
+
+// One step of a run of edits that each move every clip: every run of clips changed, each compressed
+// against the step before it, as the history's encoder does.
+void BM_HistorySnapshotEncodeRippleEdit(benchmark::State& state) {
+  HistorySnapshotCodec::Memo memo;
+  Project project = encodedOnce(memo);
+  qsizetype bytes = 0;
+  double cpu = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    for (Track& track : project.timeline.tracks) {
+      for (Clip& clip : track.clips) clip.startTime += 0.001;
+    }
+    const double cpuBefore = bench::processCpuSeconds();
+    state.ResumeTiming();
+    const std::optional<HistorySnapshotCodec::Blocks> blocks = HistorySnapshotCodec::encodeBlocks(project, memo);
+    cpu += bench::processCpuSeconds() - cpuBefore;
+    for (const HistorySnapshotCodec::Block& block : blocks->blocks) bytes += block.packed.size();
+  }
+  // Averaged over the steps, those compressed on their own again included.
+  state.counters["step_MB"] = bytes / 1e6 / state.iterations();
+  state.counters["cpu_ms_all_threads"] = 1000 * cpu / state.iterations();
+}
+BENCHMARK(BM_HistorySnapshotEncodeRippleEdit)->Unit(benchmark::kMillisecond)->Iterations(16);
 
 void BM_HistorySnapshotTrackText(benchmark::State& state) {
   for (auto _ : state) {

@@ -199,8 +199,13 @@ class JsonTextSink {
   void endArray();
   // Opens a list's elements without its brackets, for a run of them written apart.
   void beginElements();
-  // A run of elements written apart (the text of a sink that began with beginElements).
-  void appendElements(const std::string& run);
+  // The text of a sink, as the pieces it was written in (see takePieces).
+  using Pieces = std::vector<std::string>;
+  // Runs of elements written apart (the pieces of sinks that began with beginElements), in list order.
+  void appendElements(std::vector<Pieces> runs);
+  // Makes room for the rest of a run of `count` elements once its first `written` are, so a long run's
+  // text is not copied over and over as it grows.
+  void reserveForElements(qsizetype written, qsizetype count);
 
   void string(QStringView text);
   void uuid(const QUuid& id);
@@ -212,9 +217,12 @@ class JsonTextSink {
 
   // The whole text; a document written indented ends in a line break.
   QByteArray takeDocument();
-  const std::string& text() const { return m_out; }
+  // The text as written so far, in order: the runs appended from other sinks are kept as they came
+  // rather than copied in, so a large document's text is copied once, into the document.
+  Pieces takePieces();
 
  private:
+  // Positions count from the start of the whole text, the pieces before m_out included.
   struct Member {
     std::size_t start = 0;
     std::size_t keyEnd = 0;
@@ -226,6 +234,12 @@ class JsonTextSink {
     std::size_t contentStart = 0;
     std::vector<Member> members;
   };
+  std::size_t position() const { return m_piecesSize + m_out.size(); }
+  // The written text at `start`, which lies within one piece (names never span pieces).
+  std::string_view textAt(std::size_t start, std::size_t length) const;
+  void pushPiece(std::string piece);
+  // Joins the pieces into m_out, for the rare object that must be reordered across them.
+  void joinPieces();
   void newLine(int level);
   // The separator and line of a new member; gives where its name starts.
   std::size_t startMember();
@@ -234,6 +248,10 @@ class JsonTextSink {
 
   JsonTextStyle m_style;
   int m_baseDepth = 0;
+  // The finished pieces before m_out, with where each starts, and their length.
+  Pieces m_pieces;
+  std::vector<std::size_t> m_pieceStarts;
+  std::size_t m_piecesSize = 0;
   std::string m_out;
   std::vector<Frame> m_frames;
   std::string m_scratch;
@@ -254,7 +272,7 @@ concept JsonDecodeOnlyRecord = !JsonObjectRecord<T> && requires(const JsonObject
   { T::fromJson(reader) } -> std::same_as<T>;
 };
 template <typename T>
-concept JsonEncodeOnlyRecord = !JsonObjectRecord<T> && requires(JsonObjectWriter& writer, const T& value) {
+concept JsonEncodeOnlyRecord = !JsonObjectRecord<T> && requires(JsonObjectWriter & writer, const T& value) {
   value.toJson(writer);
 };
 
@@ -439,7 +457,7 @@ class JsonObjectWriter {
       m_text->key(QLatin1StringView(key));
       m_text->beginArray();
       // Each run's text, by where it starts in the list.
-      std::map<qsizetype, std::string> runs;
+      std::map<qsizetype, JsonTextSink::Pieces> runs;
       std::mutex runsMutex;
       json_detail::readRangesSideBySide(list.size(), minimumPerThread, [&](qsizetype from, qsizetype to) {
         JsonTextSink run(m_text->style(), m_text->depth() - 1);
@@ -447,11 +465,16 @@ class JsonObjectWriter {
         for (qsizetype i = from; i < to; ++i) {
           run.element();
           writeJsonTextOf(list.at(i), run, JsonPathNode(&node, i));
+          if (i == from) run.reserveForElements(1, to - from);
         }
+        JsonTextSink::Pieces text = run.takePieces();
         std::lock_guard guard(runsMutex);
-        runs[from] = run.text();
+        runs[from] = std::move(text);
       });
-      for (const auto& [from, run] : runs) m_text->appendElements(run);
+      std::vector<JsonTextSink::Pieces> ordered;
+      ordered.reserve(runs.size());
+      for (auto& [from, run] : runs) ordered.push_back(std::move(run));
+      m_text->appendElements(std::move(ordered));
       m_text->endArray();
       return;
     }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <future>
 #include <string>
 #include <thread>
@@ -19,6 +20,8 @@ namespace {
 constexpr double kExactIntegers = 9007199254740992.0;
 // Whole doubles below this size are written as integers.
 constexpr double kInt64Range = 9223372036854775808.0;
+// Runs of elements written on other threads at least this long are kept as pieces of the text, not copied.
+constexpr std::size_t kPieceMinimum = 64 * 1024;
 
 // JSON text with members in sorted order (QJsonObject keeps its keys sorted), compact or indented by two
 // spaces per level. Written here rather than with QJsonDocument because documents of tens of thousands of
@@ -156,11 +159,10 @@ std::string textOf(const QJsonValue& value, int depth, int splitLevels, const Js
     for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
       keys.push_back(it.key());
       const bool heavy = weight(it.value(), kParallelTextLevels) >= kParallelTextWeight / 8;
-      parts.push_back(
-          std::async(heavy ? std::launch::async : std::launch::deferred,
-                     [member = it.value(), depth, splitLevels, &style] {
-                       return textOf(member, depth + 1, splitLevels - 1, style);
-                     }));
+      parts.push_back(std::async(heavy ? std::launch::async : std::launch::deferred,
+                                 [member = it.value(), depth, splitLevels, &style] {
+                                   return textOf(member, depth + 1, splitLevels - 1, style);
+                                 }));
     }
     writer.open('{');
     for (std::size_t i = 0; i < keys.size(); ++i) {
@@ -306,7 +308,7 @@ void JsonTextSink::newLine(int level) {
 
 void JsonTextSink::beginObject() {
   m_out += '{';
-  m_frames.push_back(Frame{true, true, m_out.size(), {}});
+  m_frames.push_back(Frame{true, true, position(), {}});
 }
 
 void JsonTextSink::key(QLatin1StringView name) {
@@ -334,42 +336,68 @@ void JsonTextSink::key(const QString& name) {
 std::size_t JsonTextSink::startMember() {
   Frame& frame = m_frames.back();
   if (!frame.empty) {
-    if (m_style.sortsKeys) frame.members.back().end = m_out.size();
+    if (m_style.sortsKeys) frame.members.back().end = position();
     m_out += ',';
   }
   frame.empty = false;
   newLine(depth());
-  return m_out.size();
+  return position();
 }
 
 void JsonTextSink::finishKey(std::size_t start) {
-  if (m_style.sortsKeys) m_frames.back().members.push_back(Member{start, m_out.size(), 0});
+  if (m_style.sortsKeys) m_frames.back().members.push_back(Member{start, position(), 0});
   m_out += m_style.indented ? ": " : ":";
+}
+
+std::string_view JsonTextSink::textAt(std::size_t start, std::size_t length) const {
+  if (start >= m_piecesSize) return std::string_view(m_out).substr(start - m_piecesSize, length);
+  const auto piece = std::upper_bound(m_pieceStarts.begin(), m_pieceStarts.end(), start) - 1;
+  const std::size_t index = static_cast<std::size_t>(piece - m_pieceStarts.begin());
+  return std::string_view(m_pieces[index]).substr(start - *piece, length);
+}
+
+void JsonTextSink::pushPiece(std::string piece) {
+  if (piece.empty()) return;
+  m_pieceStarts.push_back(m_piecesSize);
+  m_piecesSize += piece.size();
+  m_pieces.push_back(std::move(piece));
+}
+
+void JsonTextSink::joinPieces() {
+  if (m_pieces.empty()) return;
+  std::string joined;
+  joined.reserve(position());
+  for (const std::string& piece : m_pieces) joined += piece;
+  joined += m_out;
+  m_out = std::move(joined);
+  m_pieces.clear();
+  m_pieceStarts.clear();
+  m_piecesSize = 0;
 }
 
 // Puts the members of the object that closes in key order, comparing the written names byte by byte
 // (code point order, as UTF-8 keeps it).
 void JsonTextSink::sortMembers(Frame& frame) {
   if (frame.members.size() < 2) return;
-  frame.members.back().end = m_out.size();
-  const auto name = [this](const Member& member) {
-    return std::string_view(m_out.data() + member.start, member.keyEnd - member.start);
-  };
+  frame.members.back().end = position();
+  const auto name = [this](const Member& member) { return textAt(member.start, member.keyEnd - member.start); };
   const auto before = [&](const Member& a, const Member& b) { return name(a) < name(b); };
   if (std::is_sorted(frame.members.begin(), frame.members.end(), before)) return;
+  if (frame.contentStart < m_piecesSize) joinPieces();
   std::vector<Member> order = frame.members;
   std::stable_sort(order.begin(), order.end(), before);
   m_scratch.clear();
   const int level = depth();
+  const std::size_t base = m_piecesSize;
   for (std::size_t i = 0; i < order.size(); ++i) {
     if (i > 0) m_scratch += ',';
     if (m_style.indented) {
       m_scratch += '\n';
       m_scratch.append(static_cast<std::size_t>(2 * level), ' ');
     }
-    m_scratch.append(m_out, order[i].start, order[i].end - order[i].start);
+    m_scratch.append(m_out, order[i].start - base, order[i].end - order[i].start);
   }
-  m_out.replace(frame.contentStart, m_out.size() - frame.contentStart, m_scratch);
+  m_out.replace(frame.contentStart - base, m_out.size() - (frame.contentStart - base), m_scratch);
 }
 
 void JsonTextSink::endObject() {
@@ -383,10 +411,10 @@ void JsonTextSink::endObject() {
 
 void JsonTextSink::beginArray() {
   m_out += '[';
-  m_frames.push_back(Frame{false, true, m_out.size(), {}});
+  m_frames.push_back(Frame{false, true, position(), {}});
 }
 
-void JsonTextSink::beginElements() { m_frames.push_back(Frame{false, true, m_out.size(), {}}); }
+void JsonTextSink::beginElements() { m_frames.push_back(Frame{false, true, position(), {}}); }
 
 void JsonTextSink::element() {
   Frame& frame = m_frames.back();
@@ -395,12 +423,31 @@ void JsonTextSink::element() {
   newLine(depth());
 }
 
-void JsonTextSink::appendElements(const std::string& run) {
-  if (run.empty()) return;
+void JsonTextSink::appendElements(std::vector<Pieces> runs) {
   Frame& frame = m_frames.back();
-  if (!frame.empty) m_out += ',';
-  frame.empty = false;
-  m_out += run;
+  for (Pieces& run : runs) {
+    std::size_t size = 0;
+    for (const std::string& piece : run) size += piece.size();
+    if (size == 0) continue;
+    if (!frame.empty) m_out += ',';
+    frame.empty = false;
+    // Long runs are kept as they are; short ones are cheaper to copy than to keep apart.
+    if (size < kPieceMinimum) {
+      for (const std::string& piece : run) m_out += piece;
+      continue;
+    }
+    pushPiece(std::move(m_out));
+    m_out = std::string();
+    for (std::string& piece : run) pushPiece(std::move(piece));
+  }
+}
+
+void JsonTextSink::reserveForElements(qsizetype written, qsizetype count) {
+  if (written <= 0 || count <= written) return;
+  const std::size_t perElement = m_out.size() / static_cast<std::size_t>(written) + 1;
+  const std::size_t expected = perElement * static_cast<std::size_t>(count);
+  // A little room beyond the estimate, for elements a little longer than the first ones.
+  if (expected > m_out.capacity()) m_out.reserve(expected + expected / 16);
 }
 
 void JsonTextSink::endArray() {
@@ -447,9 +494,23 @@ void JsonTextSink::value(const QJsonValue& value) {
 
 QByteArray JsonTextSink::takeDocument() {
   if (m_style.indented) m_out += '\n';
-  QByteArray text(m_out.data(), static_cast<qsizetype>(m_out.size()));
-  m_out.clear();
+  QByteArray text(static_cast<qsizetype>(position()), Qt::Uninitialized);
+  char* at = text.data();
+  for (const std::string& piece : takePieces()) {
+    std::memcpy(at, piece.data(), piece.size());
+    at += piece.size();
+  }
   return text;
+}
+
+JsonTextSink::Pieces JsonTextSink::takePieces() {
+  pushPiece(std::move(m_out));
+  m_out = std::string();
+  Pieces pieces = std::move(m_pieces);
+  m_pieces.clear();
+  m_pieceStarts.clear();
+  m_piecesSize = 0;
+  return pieces;
 }
 
 QByteArray writeJsonText(const QJsonValue& value, const JsonTextStyle& style) {

@@ -6,11 +6,16 @@
 #include <QtEndian>
 
 #include <lz4.h>
+#include <zstd.h>
 
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <functional>
 #include <future>
+#include <limits>
+#include <memory>
+#include <unordered_map>
 #include <vector>
 
 namespace vorn {
@@ -73,6 +78,8 @@ std::vector<qsizetype> blockEnds(const char* text, qsizetype from, qsizetype to)
 
 quint64 blockKey(quint64 hash, qint32 size) { return hash ^ (static_cast<quint64>(size) << 1); }
 
+void hashBlock(HistorySnapshotCodec::Block& block, const char* text);
+
 using BlockIndex = QMultiHash<quint64, const HistorySnapshotCodec::Block*>;
 
 void indexBlocks(const QList<HistorySnapshotCodec::Block>& blocks, BlockIndex& index) {
@@ -86,8 +93,7 @@ bool cutInto(const char* text, qsizetype size, const BlockIndex& known, QList<Hi
   for (const qsizetype end : blockEnds(text, 0, size)) {
     HistorySnapshotCodec::Block block;
     block.plainSize = static_cast<qint32>(end - start);
-    block.hash = qHashBits(text + start, static_cast<size_t>(block.plainSize), kHashSeed);
-    block.check = qHashBits(text + start, static_cast<size_t>(block.plainSize), kCheckSeed);
+    hashBlock(block, text + start);
     const quint64 key = blockKey(block.hash, block.plainSize);
     for (auto it = known.constFind(key); it != known.constEnd() && it.key() == key; ++it) {
       const HistorySnapshotCodec::Block& same = **it;
@@ -109,6 +115,110 @@ bool cutInto(const char* text, qsizetype size, const BlockIndex& known, QList<Hi
     start = end;
   }
   return true;
+}
+
+void hashBlock(HistorySnapshotCodec::Block& block, const char* text) {
+  block.hash = qHashBits(text, static_cast<size_t>(block.plainSize), kHashSeed);
+  block.check = qHashBits(text, static_cast<size_t>(block.plainSize), kCheckSeed);
+}
+
+// A changed run is compressed with zstd, its earlier text the prefix the new one refers to: what stayed
+// the same costs a few bits a place, so a step that changes a number in every clip costs about those
+// numbers. One compression context a thread, kept for the thread's next runs.
+constexpr int kDeltaLevel = 1;
+
+ZSTD_CCtx* deltaCompressor() {
+  thread_local const std::unique_ptr<ZSTD_CCtx, size_t (*)(ZSTD_CCtx*)> context(ZSTD_createCCtx(), ZSTD_freeCCtx);
+  return context.get();
+}
+
+ZSTD_DCtx* deltaDecompressor() {
+  thread_local const std::unique_ptr<ZSTD_DCtx, size_t (*)(ZSTD_DCtx*)> context(ZSTD_createDCtx(), ZSTD_freeDCtx);
+  return context.get();
+}
+
+// `text` as one block compressed against `earlier`, the text of `base`. Nothing when compression fails.
+std::optional<QList<HistorySnapshotCodec::Block>> deltaBlocksOf(
+    const QByteArray& text, const QByteArray& earlier, const std::shared_ptr<const HistorySnapshotCodec::Base>& base) {
+  ZSTD_CCtx* context = deltaCompressor();
+  if (!context || text.size() > std::numeric_limits<qint32>::max() ||
+      earlier.size() > std::numeric_limits<qint32>::max()) {
+    return std::nullopt;
+  }
+  HistorySnapshotCodec::Block block;
+  block.plainSize = static_cast<qint32>(text.size());
+  hashBlock(block, text.constData());
+  block.base = base;
+  block.baseFrom = 0;
+  block.baseSize = static_cast<qint32>(earlier.size());
+  ZSTD_CCtx_reset(context, ZSTD_reset_session_and_parameters);
+  ZSTD_CCtx_setParameter(context, ZSTD_c_compressionLevel, kDeltaLevel);
+  ZSTD_CCtx_setParameter(context, ZSTD_c_checksumFlag, 0);
+  if (ZSTD_isError(ZSTD_CCtx_refPrefix(context, earlier.constData(), static_cast<size_t>(earlier.size())))) {
+    return std::nullopt;
+  }
+  QByteArray packed(static_cast<qsizetype>(ZSTD_compressBound(static_cast<size_t>(text.size()))), Qt::Uninitialized);
+  const size_t written = ZSTD_compress2(context, packed.data(), static_cast<size_t>(packed.size()), text.constData(),
+                                        static_cast<size_t>(text.size()));
+  if (ZSTD_isError(written)) return std::nullopt;
+  packed.truncate(static_cast<qsizetype>(written));
+  packed.squeeze();
+  block.packed = std::move(packed);
+  return QList<HistorySnapshotCodec::Block>{std::move(block)};
+}
+
+// The texts of the bases one reading needed, so the blocks of one run compressed against the same earlier
+// text decompress it once.
+using BaseTexts = std::unordered_map<const HistorySnapshotCodec::Base*, QByteArray>;
+
+bool decompressBlock(const HistorySnapshotCodec::Block& block, char* out, BaseTexts& texts);
+
+const QByteArray* baseText(const HistorySnapshotCodec::Base& base, BaseTexts& texts) {
+  const auto known = texts.find(&base);
+  if (known != texts.end()) return &known->second;
+  if (base.plainSize < 0 || base.plainSize > HistorySnapshotCodec::kMaxExpandedBytes) return nullptr;
+  QByteArray text(base.plainSize, Qt::Uninitialized);
+  qsizetype at = 0;
+  for (const HistorySnapshotCodec::Block& block : base.blocks) {
+    if (block.plainSize < 0 || at + block.plainSize > text.size()) return nullptr;
+    if (!decompressBlock(block, text.data() + at, texts)) return nullptr;
+    at += block.plainSize;
+  }
+  if (at != text.size()) return nullptr;
+  return &texts.emplace(&base, std::move(text)).first->second;
+}
+
+bool decompressBlock(const HistorySnapshotCodec::Block& block, char* out, BaseTexts& texts) {
+  if (!block.base) {
+    return LZ4_decompress_safe(block.packed.constData(), out, static_cast<int>(block.packed.size()), block.plainSize) ==
+           block.plainSize;
+  }
+  const QByteArray* earlier = baseText(*block.base, texts);
+  if (!earlier || block.baseFrom < 0 || block.baseSize < 0 ||
+      block.baseFrom + qsizetype(block.baseSize) > earlier->size()) {
+    return false;
+  }
+  ZSTD_DCtx* context = deltaDecompressor();
+  if (!context || ZSTD_isError(ZSTD_DCtx_refPrefix(context, earlier->constData() + block.baseFrom,
+                                                   static_cast<size_t>(block.baseSize)))) {
+    return false;
+  }
+  const size_t produced = ZSTD_decompressDCtx(context, out, static_cast<size_t>(block.plainSize),
+                                              block.packed.constData(), static_cast<size_t>(block.packed.size()));
+  return !ZSTD_isError(produced) && produced == static_cast<size_t>(block.plainSize);
+}
+
+// Runs `work` over a few ranges of `count` items side by side; false when any range gives false.
+bool inRanges(qsizetype count, qsizetype bytes, const std::function<bool(qsizetype from, qsizetype to)>& work) {
+  const qsizetype ranges = std::clamp<qsizetype>(bytes / kStretch, 1, std::clamp<qsizetype>(count, 1, 8));
+  std::vector<std::future<bool>> tasks;
+  for (qsizetype r = 0; r < ranges; ++r) {
+    tasks.push_back(std::async(ranges == 1 ? std::launch::deferred : std::launch::async,
+                               [&, r] { return work(count * r / ranges, count * (r + 1) / ranges); }));
+  }
+  bool done = true;
+  for (std::future<bool>& task : tasks) done &= task.get();
+  return done;
 }
 
 // The text cut into blocks, in stretches side by side.
@@ -142,6 +252,8 @@ constexpr JsonTextStyle kSnapshotStyle{/*indented=*/false, /*escapesSlashes=*/fa
 // clips a run, at most kRunMaximum): an edit, an insertion or a removal changes only the run around it, and
 // every other run keeps its blocks without being written again.
 constexpr qsizetype kRunMaximum = 512;
+// The threads one step is encoded on at most.
+constexpr std::size_t kEncodingThreads = 8;
 bool endsRun(const Clip& clip) { return (qHash(clip.id, kHashSeed) & 0x7F) == 0; }
 
 std::optional<QList<HistorySnapshotCodec::Block>> blocksOfText(const QByteArray& text, const BlockIndex& known) {
@@ -151,9 +263,10 @@ std::optional<QList<HistorySnapshotCodec::Block>> blocksOfText(const QByteArray&
 }
 
 // One track's blocks, with the runs of its clips, taking from `before` (the same track in the memo, if any)
-// every run whose clips are equal. Throws JsonCodingError.
+// every run whose clips are equal, its runs written on at most `threads` threads. Throws JsonCodingError.
 std::optional<HistorySnapshotCodec::TrackMemo> encodeTrack(const Track& track, bool leadingComma,
-                                                            const HistorySnapshotCodec::TrackMemo* before) {
+                                                           const HistorySnapshotCodec::TrackMemo* before,
+                                                           std::size_t threads) {
   using Codec = HistorySnapshotCodec;
   const QByteArray comma = leadingComma ? QByteArray(",") : QByteArray();
   Track bare = track;
@@ -179,7 +292,7 @@ std::optional<HistorySnapshotCodec::TrackMemo> encodeTrack(const Track& track, b
   for (qsizetype from = 0; from < clips.size();) {
     qsizetype count = 1;
     while (from + count < clips.size() && count < kRunMaximum && !endsRun(clips[from + count - 1])) ++count;
-    made.runs.append(Codec::RunMemo{from, count, {}});
+    made.runs.append(Codec::RunMemo{from, count, {}, {}, {}});
     from += count;
   }
   // Runs whose clips are those of a known run, at a place as far from the start, keep its blocks; the
@@ -192,22 +305,41 @@ std::optional<HistorySnapshotCodec::TrackMemo> encodeTrack(const Track& track, b
         std::equal(clips.begin() + run.from, clips.begin() + run.from + run.count,
                    before->track.clips.begin() + same->from)) {
       run.blocks = same->blocks;
+      run.text = same->text;
+      run.base = same->base;
     } else {
       fresh.push_back(r);
     }
   }
-  const std::size_t groups = std::clamp<std::size_t>(fresh.size() / 8, 1, 8);
+  const std::size_t groups = std::clamp<std::size_t>(fresh.size() / 8, 1, std::max<std::size_t>(threads, 1));
   std::vector<std::future<bool>> work;
   for (std::size_t g = 0; g < groups; ++g) {
     work.push_back(std::async(groups == 1 ? std::launch::deferred : std::launch::async, [&, g] {
       for (std::size_t f = fresh.size() * g / groups; f < fresh.size() * (g + 1) / groups; ++f) {
         Codec::RunMemo& run = made.runs[fresh[f]];
-        const QByteArray list = encodeJsonText(clips.mid(run.from, run.count), kSnapshotStyle);
-        // The run's clips without the list's brackets, after the comma that parts it from the run before.
-        const QByteArray text = (run.from > 0 ? QByteArray(",") : QByteArray()) + list.mid(1, list.size() - 2);
-        std::optional<QList<Codec::Block>> blocks = blocksOfText(text, BlockIndex());
+        // The run's clips as the list's elements, after the comma that parts it from the run before, written
+        // from the track's own list.
+        JsonTextSink sink(kSnapshotStyle);
+        const JsonPathNode list;
+        sink.beginElements();
+        for (qsizetype i = 0; i < run.count; ++i) {
+          sink.element();
+          writeJsonTextOf(clips[run.from + i], sink, JsonPathNode(&list, i));
+        }
+        QByteArray text = sink.takeDocument();
+        if (run.from > 0) text.prepend(',');
+        // The run as it was in the snapshot before (it starts at the same clip) is what its new text is
+        // compressed against, unless reading it back would already go too many bases deep.
+        const Codec::RunMemo* earlier = known.value(clips[run.from].id);
+        const bool againstEarlier =
+            earlier && earlier->base && !earlier->text.isEmpty() && earlier->base->depth + 1 < Codec::kMaximumChain;
+        std::optional<QList<Codec::Block>> blocks =
+            againstEarlier ? deltaBlocksOf(text, earlier->text, earlier->base) : blocksOfText(text, BlockIndex());
         if (!blocks) return false;
         run.blocks = std::move(*blocks);
+        run.text = text;
+        run.base = std::make_shared<const Codec::Base>(
+            Codec::Base{run.blocks, text.size(), againstEarlier ? earlier->base->depth + 1 : 0});
       }
       return true;
     }));
@@ -217,8 +349,7 @@ std::optional<HistorySnapshotCodec::TrackMemo> encodeTrack(const Track& track, b
   // The track's own members around its clips, sharing the blocks they had when they did not change.
   BlockIndex knownEnds;
   if (before) indexBlocks(before->blocks, knownEnds);
-  const std::optional<QList<Codec::Block>> head =
-      blocksOfText(comma + kEmptyClips.chopped(1).toByteArray(), knownEnds);
+  const std::optional<QList<Codec::Block>> head = blocksOfText(comma + kEmptyClips.chopped(1).toByteArray(), knownEnds);
   const std::optional<QList<Codec::Block>> tail = blocksOfText(bareText.mid(kEmptyClips.size() - 1), knownEnds);
   if (!compressed || !head || !tail) return std::nullopt;
   made.blocks = *head;
@@ -281,6 +412,34 @@ std::optional<QByteArray> decompressBlocks(const QByteArray& framed) {
 }  // namespace
 
 QByteArray HistorySnapshotCodec::Blocks::frame() const {
+  const bool standAlone = std::none_of(blocks.begin(), blocks.end(), [](const Block& block) { return block.base; });
+  if (!standAlone) {
+    // A reader of the journal has none of the earlier texts: those blocks are compressed again on their own.
+    Blocks alone{blocks, plainSize};
+    Block* const items = alone.blocks.data();
+    const bool made = inRanges(alone.blocks.size(), plainSize, [items](qsizetype from, qsizetype to) {
+      BaseTexts texts;
+      QByteArray plain;
+      for (qsizetype i = from; i < to; ++i) {
+        Block& block = items[i];
+        if (!block.base) continue;
+        if (!texts.empty() && !texts.contains(block.base.get())) texts.clear();
+        plain.resize(block.plainSize);
+        if (!decompressBlock(block, plain.data(), texts)) return false;
+        QByteArray packed(LZ4_compressBound(block.plainSize), Qt::Uninitialized);
+        const int written =
+            LZ4_compress_default(plain.constData(), packed.data(), block.plainSize, static_cast<int>(packed.size()));
+        if (written <= 0) return false;
+        packed.truncate(written);
+        block.packed = std::move(packed);
+        block.base.reset();
+        block.baseFrom = 0;
+        block.baseSize = 0;
+      }
+      return true;
+    });
+    return made ? alone.frame() : QByteArray();
+  }
   qsizetype total = kBlocksHeaderSize + blocks.size() * 8;
   for (const Block& block : blocks) total += block.packed.size();
   QByteArray framed(total, Qt::Uninitialized);
@@ -311,8 +470,8 @@ QByteArray HistorySnapshotCodec::compress(const QByteArray& plain) {
   QByteArray framed(kHeaderSize + bound, Qt::Uninitialized);
   std::memcpy(framed.data(), kMagic, 4);
   qToLittleEndian<quint64>(static_cast<quint64>(plain.size()), framed.data() + 4);
-  const int written = LZ4_compress_default(plain.constData(), framed.data() + kHeaderSize,
-                                           static_cast<int>(plain.size()), bound);
+  const int written =
+      LZ4_compress_default(plain.constData(), framed.data() + kHeaderSize, static_cast<int>(plain.size()), bound);
   if (written <= 0) return {};
   framed.truncate(kHeaderSize + written);
   return framed;
@@ -394,14 +553,17 @@ std::optional<HistorySnapshotCodec::Blocks> HistorySnapshotCodec::encodeBlocks(c
         changed.emplace_back(i, before);
       }
     }
-    // The changed tracks side by side, a few at a time, however many tracks the project has.
+    // The changed tracks side by side, a few at a time, however many tracks the project has, and their runs
+    // on a share of the threads: every thread that allocates keeps memory of its own in the allocator, so
+    // a step spread over many more threads than cores would leave the history holding far more than it
+    // encoded.
     const std::size_t workers = std::min<std::size_t>(changed.size(), 4);
     std::vector<std::future<void>> work;
     for (std::size_t w = 0; w < workers; ++w) {
       work.push_back(std::async(std::launch::async, [&, w] {
         for (std::size_t c = w; c < changed.size(); c += workers) {
           const auto [i, before] = changed[c];
-          encoded[static_cast<std::size_t>(i)] = encodeTrack(tracks[i], i > 0, before);
+          encoded[static_cast<std::size_t>(i)] = encodeTrack(tracks[i], i > 0, before, kEncodingThreads / workers);
         }
       }));
     }
@@ -426,9 +588,39 @@ std::optional<HistorySnapshotCodec::Blocks> HistorySnapshotCodec::encodeBlocks(c
   }
 }
 
+std::optional<QByteArray> HistorySnapshotCodec::Blocks::plainText() const {
+  std::vector<qsizetype> starts;
+  starts.reserve(static_cast<std::size_t>(blocks.size()));
+  qint64 total = 0;
+  for (const Block& block : blocks) {
+    if (block.plainSize < 0) return std::nullopt;
+    starts.push_back(total);
+    total += block.plainSize;
+    if (total > kMaxExpandedBytes) return std::nullopt;
+  }
+  QByteArray plain(total, Qt::Uninitialized);
+  char* const out = plain.data();
+  const bool whole = inRanges(blocks.size(), total, [&](qsizetype from, qsizetype to) {
+    BaseTexts texts;
+    for (qsizetype i = from; i < to; ++i) {
+      // Only the earlier texts the blocks of one run share are kept while the next run is read.
+      if (!texts.empty() && !texts.contains(blocks[i].base.get())) texts.clear();
+      if (!decompressBlock(blocks[i], out + starts[static_cast<std::size_t>(i)], texts)) return false;
+    }
+    return true;
+  });
+  if (!whole) return std::nullopt;
+  return plain;
+}
+
 std::optional<Project> HistorySnapshotCodec::decodeBlocks(const Blocks& blocks) {
-  // The frame's own checks and side-by-side decompression apply to the blocks as they are.
-  return decodeData(blocks.frame());
+  const std::optional<QByteArray> plain = blocks.plainText();
+  if (!plain) return std::nullopt;
+  try {
+    return decodeJsonText<Project>(*plain);
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
 }
 
 std::optional<Project> HistorySnapshotCodec::decodeData(const QByteArray& bytes) {

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QList>
 
+#include <memory>
 #include <optional>
 
 namespace vorn {
@@ -20,26 +21,47 @@ namespace vorn {
 // In memory the history keeps a snapshot as its blocks (Blocks), cut where the JSON's own content says
 // (so an edit changes only the blocks around it) and compressed one by one: a block whose text equals one
 // of the snapshot encoded before it is that block, shared, so steps that differ by a few clips cost little
-// more than those clips.
+// more than those clips. A run of clips that changed (an edit that moves every clip changes them all) is
+// compressed with zstd against its text in the snapshot before, which it refers to as its prefix: the step
+// then costs about what changed in the text. Such a block needs the earlier text to be read back, so after a few of
+// them in a row a run is compressed on its own again, and the journal is always given blocks that stand
+// alone.
 class HistorySnapshotCodec {
  public:
   static constexpr qint64 kMaxExpandedBytes = qint64(1) << 30;
   // No LZ4 block expands more than this: a match costs at least one byte per 255 bytes it repeats.
   static constexpr quint64 kMaxExpansionRatio = 255;
+  // How many blocks in a row may each be compressed against the one before.
+  static constexpr int kMaximumChain = 16;
 
-  // One compressed block, known by two independent hashes of its text and the text's length.
+  struct Base;
+  // One compressed block, known by two independent hashes of its text and the text's length: LZ4 on its
+  // own, or, with a base, zstd with [baseFrom, baseFrom + baseSize) of the base's text as its prefix.
   struct Block {
     quint64 hash = 0;
     quint64 check = 0;
     qint32 plainSize = 0;
     QByteArray packed;
+    std::shared_ptr<const Base> base;
+    qint32 baseFrom = 0;
+    qint32 baseSize = 0;
+  };
+  // The blocks of an earlier text that later blocks were compressed against, and how many bases deep
+  // reading them goes.
+  struct Base {
+    QList<Block> blocks;
+    qint64 plainSize = 0;
+    int depth = 0;
   };
   struct Blocks {
     QList<Block> blocks;
     qint64 plainSize = 0;
 
-    // The "VLZB" frame of these blocks, as the journal keeps the snapshot.
+    // The "VLZB" frame of these blocks, as the journal keeps the snapshot: blocks compressed against an
+    // earlier text are compressed again on their own.
     QByteArray frame() const;
+    // The text the blocks hold; nothing when a block does not decompress.
+    std::optional<QByteArray> plainText() const;
   };
 
   // Nothing when the project has no JSON form (logged); the plain JSON when compression fails.
@@ -53,10 +75,14 @@ class HistorySnapshotCodec {
   // of the rest of the project.
   // A run of a track's clips, written and compressed on its own: its place in the track's clips and its
   // blocks.
+  // The run's text is kept for the next snapshot's version of the run to be compressed against, and its
+  // blocks as the base that version will name.
   struct RunMemo {
     qsizetype from = 0;
     qsizetype count = 0;
     QList<Block> blocks;
+    QByteArray text;
+    std::shared_ptr<const Base> base;
   };
   struct TrackMemo {
     Track track;

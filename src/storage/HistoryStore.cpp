@@ -8,6 +8,7 @@
 #include <QSet>
 
 #include <cmath>
+#include <functional>
 
 namespace vorn {
 
@@ -27,7 +28,10 @@ struct HistorySlotState {
 // encoding fails. Made one at a time as the journal is written, so the steps' frames are never all held.
 std::optional<HistoryEntry> makeEntry(const HistorySlotState& state) {
   std::optional<QByteArray> bytes = state.data;
-  if (!bytes && state.blocks) bytes = state.blocks->frame();
+  if (!bytes && state.blocks) {
+    QByteArray framed = state.blocks->frame();
+    if (!framed.isEmpty()) bytes = std::move(framed);
+  }
   if (!bytes && state.snapshot) bytes = HistorySnapshotCodec::encodeData(*state.snapshot);
   if (!bytes) return std::nullopt;
   return HistoryEntry{state.label, *bytes, state.timestamp, state.section};
@@ -273,14 +277,23 @@ void HistoryStore::setMaximumDepthSource(std::function<int()> source) {
 std::int64_t HistoryStore::currentBytes() const {
   std::int64_t total = 0;
   QSet<const char*> counted;
+  // The earlier texts blocks were compressed against are held for them, and count too.
+  QSet<const HistorySnapshotCodec::Base*> bases;
+  std::function<void(const QList<HistorySnapshotCodec::Block>&)> count =
+      [&](const QList<HistorySnapshotCodec::Block>& blocks) {
+        for (const HistorySnapshotCodec::Block& block : blocks) {
+          if (!counted.contains(block.packed.constData())) total += block.packed.size();
+          counted.insert(block.packed.constData());
+          if (block.base && !bases.contains(block.base.get())) {
+            bases.insert(block.base.get());
+            count(block.base->blocks);
+          }
+        }
+      };
   for (const QList<SlotPtr>* stack : {&m_undoStack, &m_redoStack}) {
     for (const SlotPtr& slot : *stack) {
       total += slot->data ? slot->data->size() : 0;
-      if (!slot->blocks) continue;
-      for (const HistorySnapshotCodec::Block& block : slot->blocks->blocks) {
-        if (!counted.contains(block.packed.constData())) total += block.packed.size();
-        counted.insert(block.packed.constData());
-      }
+      if (slot->blocks) count(slot->blocks->blocks);
     }
   }
   return total;

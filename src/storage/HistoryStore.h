@@ -28,8 +28,9 @@ struct HistoryJournal;
 // current one for redo. Snapshots are compressed in the background one at a time, newest first, and
 // only while their step is still on a stack: a burst of edits faster than compression therefore holds
 // at most the stacks' own live copies, never a queue of copies of steps already dropped. A compressed
-// snapshot shares the blocks its text has in common with the one compressed before it, so a long run of
-// small edits to a large project holds little more than one copy of it. Both stacks
+// snapshot shares the blocks its text has in common with the one compressed before it, and the runs of clips
+// that changed are compressed against their text in it, so a long run of small edits to a large project
+// holds little more than one copy of it, and edits that move every clip hold about what they changed. Both stacks
 // are mirrored into "history.journal" inside the bundle so undo works across sessions. Main thread only.
 // It takes part in the cache budget by its depth rather than by bytes.
 class HistoryStore : public QObject, public VornCache {

@@ -17,6 +17,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <exception>
+#include <future>
 #include <fcntl.h>
 
 namespace vorn {
@@ -244,14 +246,23 @@ ProjectDocumentIO::MigrationSnapshot ProjectDocumentIO::readMigrationSnapshot(co
 void ProjectDocumentIO::write(const Project& project, const QString& bundlePath,
                               const BundleFiles::SaveObserver& observer) {
   // Writers hold the bundle lock, so nothing can replace the document between this look and the rename.
-  if (const std::optional<qint64> newer = newerSchemaVersionOnDisk(bundlePath)) {
-    throw ProjectSchemaError(*newer, kWrittenSchemaVersion);
-  }
-  Project stored = relativizingAssetURLs(project, bundlePath);
-  stored.schemaVersion = kWrittenSchemaVersion;
+  // The look reads the whole stored document, so it runs beside the encoding, which touches nothing on disk.
+  std::future<std::optional<qint64>> newer =
+      std::async(std::launch::async, [&bundlePath] { return newerSchemaVersionOnDisk(bundlePath); });
   // Encoding happens before anything on disk changes, so a value with no JSON form (a non-finite
-  // number) fails the save and leaves the bundle as it was.
-  const QByteArray document = projectEncoder(stored);
+  // number) fails the save and leaves the bundle as it was. A newer document on disk is reported first.
+  QByteArray document;
+  std::exception_ptr encodingFailure;
+  try {
+    Project stored = relativizingAssetURLs(project, bundlePath);
+    stored.schemaVersion = kWrittenSchemaVersion;
+    document = projectEncoder(stored);
+  } catch (...) {
+    encodingFailure = std::current_exception();
+  }
+  if (const std::optional<qint64> newerVersion = newer.get())
+    throw ProjectSchemaError(*newerVersion, kWrittenSchemaVersion);
+  if (encodingFailure) std::rethrow_exception(encodingFailure);
   BundleFiles::writeDocument(bundlePath, document, listingFor(project), observer);
 }
 

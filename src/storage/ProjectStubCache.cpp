@@ -15,14 +15,14 @@ namespace {
 
 // The file's version: a file of another version is not read.
 constexpr qint64 kStubCacheFileVersion = 1;
+constexpr qsizetype kEntriesPerReadingThread = 256;
 
 std::optional<ProjectStubCache::FileStamp> stampOf(const QString& path) {
   struct stat info {};
   if (::stat(QFile::encodeName(path).constData(), &info) != 0) return std::nullopt;
-  return ProjectStubCache::FileStamp{static_cast<qint64>(info.st_dev), static_cast<qint64>(info.st_ino),
-                                     static_cast<qint64>(info.st_size),
-                                     static_cast<qint64>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec,
-                                     S_ISREG(info.st_mode)};
+  return ProjectStubCache::FileStamp{
+      static_cast<qint64>(info.st_dev), static_cast<qint64>(info.st_ino), static_cast<qint64>(info.st_size),
+      static_cast<qint64>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec, S_ISREG(info.st_mode)};
 }
 
 // One file stamp as the cache file keeps it.
@@ -81,7 +81,10 @@ struct StubCacheFile {
   static StubCacheFile fromJson(const JsonObjectReader& reader) {
     StubCacheFile file;
     file.version = reader.get<qint64>("version");
-    if (file.version == kStubCacheFileVersion) file.entries = reader.getList<StubCacheFileEntry>("entries");
+    // A first listing of a large library waits for this file; its entries are decoded on a few threads.
+    if (file.version == kStubCacheFileVersion) {
+      file.entries = reader.at("entries").readListSideBySide<StubCacheFileEntry>(kEntriesPerReadingThread);
+    }
     return file;
   }
   void toJson(JsonObjectWriter& writer) const {
@@ -123,7 +126,8 @@ void ProjectStubCache::forget(const QString& key) {
 
 void ProjectStubCache::keepOnly(const QSet<QString>& keys) {
   std::lock_guard guard(m_mutex);
-  m_changed |= m_entries.removeIf([&keys](const QHash<QString, Entry>::iterator& it) { return !keys.contains(it.key()); }) > 0;
+  m_changed |=
+      m_entries.removeIf([&keys](const QHash<QString, Entry>::iterator& it) { return !keys.contains(it.key()); }) > 0;
 }
 
 void ProjectStubCache::loadOnce(const QString& path) {
@@ -143,8 +147,9 @@ void ProjectStubCache::loadOnce(const QString& path) {
   std::lock_guard guard(m_mutex);
   for (const StubCacheFileEntry& entry : stored.entries) {
     if (m_entries.contains(entry.key)) continue;
-    m_entries.insert(entry.key, Entry{Fingerprint{entry.folder.stamp, liveStamp(entry.metadata), liveStamp(entry.thumbnail)},
-                                      entry.listing});
+    m_entries.insert(
+        entry.key,
+        Entry{Fingerprint{entry.folder.stamp, liveStamp(entry.metadata), liveStamp(entry.thumbnail)}, entry.listing});
   }
 }
 
@@ -156,8 +161,9 @@ void ProjectStubCache::keepIfChanged(const QString& path) {
     m_changed = false;
     stored.entries.reserve(m_entries.size());
     for (auto it = m_entries.constBegin(); it != m_entries.constEnd(); ++it) {
-      stored.entries.append({it.key(), StubCacheFileStamp{it->fingerprint.folder}, storedStamp(it->fingerprint.metadata),
-                             storedStamp(it->fingerprint.thumbnail), it->listing});
+      stored.entries.append({it.key(), StubCacheFileStamp{it->fingerprint.folder},
+                             storedStamp(it->fingerprint.metadata), storedStamp(it->fingerprint.thumbnail),
+                             it->listing});
     }
   }
   const QFileInfo target(path);

@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <future>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -432,6 +433,14 @@ void ProjectsLibrary::collectBundles(const QUrl& folder, QSet<QString>& seen, QL
 ProjectsLibrary::ScanResult ProjectsLibrary::scanLibrary(const QList<QUrl>& recentURLs,
                                                          const QList<QUrl>& searchDirectories, const QUrl& libraryRoot,
                                                          ProjectStubCache* cache) {
+  // What an earlier session's listings read of these bundles, when this is the first listing of the session:
+  // read while the folders are looked through and the bundles looked at, which need nothing of it.
+  const QString keptCache = QDir(libraryRoot.toLocalFile()).filePath(QString::fromLatin1(kListingCacheFileName));
+  const std::shared_future<void> cacheLoaded =
+      std::async(cache ? std::launch::async : std::launch::deferred, [cache, keptCache] {
+        if (cache) cache->loadOnce(keptCache);
+      }).share();
+
   QSet<QString> seen;
   QList<QUrl> candidates;
   QStringList candidateKeys;
@@ -454,23 +463,25 @@ ProjectsLibrary::ScanResult ProjectsLibrary::scanLibrary(const QList<QUrl>& rece
   QSet<QString> recentKeys;
   for (const QUrl& url : recentURLs) recentKeys.insert(locationKey(url));
 
-  // What an earlier session's listings read of these bundles, when this is the first listing of the session.
-  const QString keptCache = QDir(libraryRoot.toLocalFile()).filePath(QString::fromLatin1(kListingCacheFileName));
-  if (cache) cache->loadOnce(keptCache);
-
   // Each bundle is looked at on its own (the cache is thread-safe), so a first listing of many bundles,
   // which reads every listing file, spreads over a few threads; the order is kept below.
   const qsizetype count = candidates.size();
   std::vector<std::optional<ProjectStub>> stubs(static_cast<std::size_t>(count));
   const auto examine = [&](qsizetype begin, qsizetype end) {
+    std::vector<std::optional<ProjectStubCache::Fingerprint>> fingerprints;
+    fingerprints.reserve(static_cast<std::size_t>(end - begin));
+    for (qsizetype i = begin; i < end; ++i) {
+      fingerprints.push_back(ProjectStubCache::fingerprint(candidates[i].toLocalFile()));
+    }
+    cacheLoaded.wait();
     for (qsizetype i = begin; i < end; ++i) {
       const QUrl& candidate = candidates[i];
       const QString& key = candidateKeys[i];
-      const std::optional<ProjectStubCache::Fingerprint> fingerprint =
-          ProjectStubCache::fingerprint(candidate.toLocalFile());
+      const std::optional<ProjectStubCache::Fingerprint>& fingerprint = fingerprints[std::size_t(i - begin)];
       if (!fingerprint) continue;
       std::optional<ProjectListingMetadata> listing;
-      if (std::optional<std::optional<ProjectListingMetadata>> known = cache ? cache->find(key, *fingerprint) : std::nullopt) {
+      if (std::optional<std::optional<ProjectListingMetadata>> known =
+              cache ? cache->find(key, *fingerprint) : std::nullopt) {
         listing = std::move(*known);
       } else {
         listing = listingOf(candidate.toLocalFile());
@@ -499,19 +510,24 @@ ProjectsLibrary::ScanResult ProjectsLibrary::scanLibrary(const QList<QUrl>& rece
   }
 
   ScanResult result;
-  QList<std::pair<ProjectStub, QDateTime>> found;
+  // Newest first, by creation time; the stubs themselves are moved once, into the result.
+  std::vector<std::pair<qint64, std::size_t>> order;
+  order.reserve(stubs.size());
   for (qsizetype i = 0; i < count; ++i) {
-    std::optional<ProjectStub>& stub = stubs[std::size_t(i)];
+    const std::optional<ProjectStub>& stub = stubs[std::size_t(i)];
     if (!stub) continue;
-    found.append({*stub, stub->createdAt});
+    order.emplace_back(
+        stub->createdAt.isValid() ? stub->createdAt.toMSecsSinceEpoch() : std::numeric_limits<qint64>::min(),
+        std::size_t(i));
     if (recentKeys.contains(candidateKeys[i])) result.resolvedRecentKeys.insert(candidateKeys[i]);
   }
   if (cache) {
     cache->keepOnly(QSet<QString>(candidateKeys.begin(), candidateKeys.end()));
     cache->keepIfChanged(keptCache);
   }
-  std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
-  for (auto& [stub, createdAt] : found) result.stubs.append(std::move(stub));
+  std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  result.stubs.reserve(qsizetype(order.size()));
+  for (const auto& [createdAt, index] : order) result.stubs.append(std::move(*stubs[index]));
   return result;
 }
 
@@ -552,9 +568,7 @@ ProjectStub ProjectsLibrary::makeStubWithKey(const ProjectListingMetadata& metad
                                              const QString& key, const ProjectStubCache::Fingerprint& fingerprint,
                                              bool folderFound) {
   // The dates and the thumbnail come from the look at the bundle's files the listing has just taken.
-  const auto date = [](qint64 nanoseconds) {
-    return QDateTime::fromMSecsSinceEpoch(nanoseconds / 1000000, Qt::UTC);
-  };
+  const auto date = [](qint64 nanoseconds) { return QDateTime::fromMSecsSinceEpoch(nanoseconds / 1000000, Qt::UTC); };
   ProjectStub stub;
   stub.id = metadata.id;
   stub.libraryID = {metadata.id, key};

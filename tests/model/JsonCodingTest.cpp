@@ -1,5 +1,6 @@
 #include "model/JsonCoding.h"
 #include "model/Hasher.h"
+#include "model/JsonText.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -192,6 +193,48 @@ TEST(JsonCodingTest, ListsWrittenSideBySideMatchWritingInOrder) {
   } catch (const JsonCodingError& error) {
     EXPECT_EQ(error.pathText(), QStringLiteral("values[130]"));
   }
+}
+
+// Long lists written side by side inside objects whose members are put out of key order, one level inside
+// another: the text keeps the runs from other threads apart until the end, and reordering an object must
+// still move them with their member.
+struct RunHolder {
+  QString label;
+  QList<Sample> samples;
+  QList<RunHolder> inner;
+
+  static RunHolder fromJson(const JsonObjectReader& r) {
+    return RunHolder{r.get<QString>("label"), r.getList<Sample>("samples"), r.getList<RunHolder>("inner")};
+  }
+  void toJson(JsonObjectWriter& w) const {
+    w.put("label", label);
+    w.putListSideBySide("samples", samples, 16);
+    w.putListSideBySide("inner", inner, 1);
+  }
+};
+
+TEST(JsonCodingTest, TextOfListsWrittenSideBySideIsTheTextOfTheirTree) {
+  RunHolder outer{QStringLiteral("outer"), {}, {}};
+  for (int h = 0; h < 5; ++h) {
+    RunHolder holder{QStringLiteral("holder %1").arg(h), {}, {}};
+    for (int i = 0; i < 3000 + 7 * h; ++i) {
+      Sample sample;
+      sample.id = QUuid::createUuidV5(QUuid(), QString::number(h * 10000 + i));
+      sample.name = QStringLiteral("sample/%1").arg(i);
+      sample.number = i * 0.25;
+      sample.ids = {sample.id};
+      holder.samples.append(sample);
+    }
+    outer.inner.append(holder);
+  }
+  outer.samples = outer.inner[0].samples;
+  const QJsonValue tree = encodeJson(outer);
+  for (const JsonTextStyle style : {JsonTextStyle{true, true, true}, JsonTextStyle{false, false, true}}) {
+    SCOPED_TRACE(testing::Message() << style.indented);
+    const QByteArray text = encodeJsonText(outer, style);
+    EXPECT_EQ(text, writeJsonText(tree, style));
+  }
+  EXPECT_EQ(parseJsonText(encodeJsonText(outer, JsonTextStyle{false, false, false})), tree);
 }
 
 TEST(JsonCodingTest, UuidTextsOfEveryShapeAreCheckedStrictly) {

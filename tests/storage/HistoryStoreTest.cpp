@@ -6,6 +6,7 @@
 #include "storage/HistorySnapshotCodec.h"
 #include "support/TempDir.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QJsonObject>
 #include <QtEndian>
@@ -440,6 +441,51 @@ TEST(HistoryStoreTest, StepsThatDifferByAClipShareTheRestOfTheirBytes) {
   }
   // The blocks make the same frame the journal keeps.
   EXPECT_EQ(HistorySnapshotCodec::decodeData(first->frame()), start);
+}
+
+// Edits that move every clip change every run of clips: each step is kept as what changed against the
+// step before, so a run of them holds a few copies of the project rather than one a step; every step still
+// undoes to exactly its project, however many steps back, and the journal is given frames that read on
+// their own.
+TEST(HistoryStoreTest, StepsThatMoveEveryClipAreKeptAsWhatChanged) {
+  const Project start = longProject(3000);
+  HistorySnapshotCodec::Memo fresh;
+  const std::optional<HistorySnapshotCodec::Blocks> first = HistorySnapshotCodec::encodeBlocks(start, fresh);
+  ASSERT_TRUE(first);
+  qint64 whole = 0;
+  for (const HistorySnapshotCodec::Block& block : first->blocks) whole += block.packed.size();
+
+  HistoryFixture f;
+  QDir().mkpath(f.bundle);
+  auto store = f.open();
+  Project project = start;
+  std::vector<Project> recorded;
+  constexpr int kSteps = HistorySnapshotCodec::kMaximumChain + 4;
+  for (int edit = 0; edit < kSteps; ++edit) {
+    recorded.push_back(project);
+    store->record(QStringLiteral("Ripple"), std::nullopt, project);
+    for (Clip& clip : project.timeline.tracks[0].clips) clip.startTime += 0.001 * (edit + 1);
+    // Now and then a run also gains or loses a clip, so runs change length as well as text.
+    if (edit % 5 == 2) project.timeline.tracks[0].clips.remove(edit * 37);
+  }
+  EXPECT_LT(store->currentBytes(), whole * 6);
+
+  // The journal holds every step in frames of their own.
+  f.scheduler->advance(300ms);
+  const HistoryJournal journal = HistoryJournal::readUsable(f.bundle, 50);
+  ASSERT_EQ(journal.undo.size(), kSteps);
+  for (int step : {0, kSteps / 2, kSteps - 1}) {
+    const QByteArray& data = journal.undo[step].snapshotData;
+    EXPECT_TRUE(data.startsWith("VLZB") || data.startsWith("VLZ4")) << step;
+    EXPECT_EQ(HistorySnapshotCodec::decodeData(data), recorded[static_cast<std::size_t>(step)]) << step;
+  }
+
+  for (int edit = kSteps - 1; edit >= 0; --edit) {
+    const std::optional<HistoryStore::Restore> undone = store->undo(project);
+    ASSERT_TRUE(undone) << edit;
+    ASSERT_EQ(undone->project, recorded[static_cast<std::size_t>(edit)]) << edit;
+    project = undone->project;
+  }
 }
 
 TEST(HistorySnapshotCodecTest, FrameRoundTripsAndRefusesOversizedClaims) {
