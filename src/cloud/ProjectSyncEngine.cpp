@@ -1,13 +1,139 @@
 #include "cloud/ProjectSyncEngine.h"
 
+#include "backend/VornError.h"
+#include "cloud/ProjectSyncEngineRegistry.h"
+#include "cloud/sync/api/Gzip.h"
+#include "cloud/sync/api/ProjectManifest.h"
+#include "cloud/sync/api/TransferLinkCheck.h"
+#include "platform/Logging.h"
 #include "platform/MainThread.h"
+#include "storage/ProjectDocumentIO.h"
+
+#include <QFile>
+#include <QThread>
+
+#include <algorithm>
+#include <cmath>
+#include <coroutine>
+#include <random>
 
 namespace vorn {
+
+namespace {
+
+// Runs `work` through the scheduler off the main thread and resumes on the main thread; rethrows what it threw.
+struct BackgroundRun {
+  std::exception_ptr error;
+  bool done = false;
+  std::coroutine_handle<> waiter;
+};
+
+struct BackgroundAwaiter {
+  std::shared_ptr<BackgroundRun> run;
+  bool await_ready() const noexcept { return run->done; }
+  void await_suspend(std::coroutine_handle<> handle) const noexcept { run->waiter = handle; }
+  void await_resume() const noexcept {}
+};
+
+QCoro::Task<> inBackground(SaveScheduler& scheduler, std::function<void()> work) {
+  auto run = std::make_shared<BackgroundRun>();
+  scheduler.runInBackground(
+      [run, work = std::move(work)] {
+        try {
+          work();
+        } catch (...) {
+          run->error = std::current_exception();
+        }
+      },
+      [run] {
+        run->done = true;
+        if (run->waiter) std::exchange(run->waiter, {}).resume();
+      });
+  BackgroundAwaiter awaiter{run};
+  co_await awaiter;
+  if (run->error) std::rethrow_exception(run->error);
+}
+
+struct SleepState {
+  bool done = false;
+  std::coroutine_handle<> waiter;
+  void finish(bool later) {
+    if (done) return;
+    done = true;
+    if (!waiter) return;
+    const auto handle = std::exchange(waiter, {});
+    if (later) {
+      QMetaObject::invokeMethod(
+          QCoreApplication::instance(), [handle] { handle.resume(); }, Qt::QueuedConnection);
+    } else {
+      handle.resume();
+    }
+  }
+};
+
+struct SleepAwaiter {
+  std::shared_ptr<SleepState> state;
+  bool await_ready() const noexcept { return state->done; }
+  void await_suspend(std::coroutine_handle<> handle) const noexcept { state->waiter = handle; }
+  void await_resume() const noexcept {}
+};
+
+}  // namespace
+
+ProjectSyncEngineError::ProjectSyncEngineError(Kind kind, QString path) : m_kind(kind), m_path(std::move(path)) {
+  m_what = description().toUtf8();
+}
+
+ProjectSyncEngineError ProjectSyncEngineError::assetChangedDuringUpload(QString path) {
+  return ProjectSyncEngineError(Kind::assetChangedDuringUpload, std::move(path));
+}
+
+ProjectSyncEngineError ProjectSyncEngineError::preparedUploadURLsExpiring() {
+  return ProjectSyncEngineError(Kind::preparedUploadURLsExpiring, {});
+}
+
+QString ProjectSyncEngineError::description() const {
+  switch (m_kind) {
+    case Kind::assetChangedDuringUpload:
+      return QStringLiteral("The asset %1 changed while the push was under way.").arg(m_path);
+    case Kind::preparedUploadURLsExpiring:
+      return QStringLiteral("The prepared upload links expire too soon to use.");
+  }
+  return {};
+}
+
+ProjectSyncEngine::ProjectSyncEngine(QObject* parent) : ProjectSyncEngine(QUuid(), QString(), {}, false, {}, parent) {}
+
+ProjectSyncEngine::ProjectSyncEngine(QUuid projectID, QString bundlePath, Exchanges exchanges,
+                                     bool establishesInitialLinkage, Environment environment, QObject* parent)
+    : QObject(parent),
+      m_projectID(projectID),
+      m_bundlePath(std::move(bundlePath)),
+      m_exchanges(std::move(exchanges)),
+      m_environment(std::move(environment)),
+      m_establishesInitialLinkage(establishesInitialLinkage) {
+  m_scheduler = m_environment.scheduler;
+  if (!m_scheduler) {
+    m_ownScheduler = std::make_unique<QtSaveScheduler>();
+    m_scheduler = m_ownScheduler.get();
+  }
+  if (!m_environment.now) m_environment.now = [] { return std::chrono::steady_clock::now(); };
+  if (!m_environment.wallNow) m_environment.wallNow = [] { return QDateTime::currentDateTimeUtc(); };
+}
+
+ProjectSyncEngine::~ProjectSyncEngine() {
+  *m_alive = false;
+  m_alive.reset();
+  cancelDebounceTimers();
+  for (auto* token : {&m_backoffCancel, &m_attemptCancel, &m_runCancel}) {
+    if (*token) (*token)->cancel();
+  }
+}
 
 void ProjectSyncEngine::setState(SyncState state) {
   assertMainThread();
   if (m_state == state) return;
-  m_state = state;
+  m_state = std::move(state);
   Q_EMIT stateChanged();
 }
 
@@ -18,6 +144,504 @@ void ProjectSyncEngine::setUploadProgress(std::int64_t uploaded, std::int64_t in
   m_inFlightUploadBytes = inFlight;
   m_totalUploadBytes = total;
   Q_EMIT uploadProgressChanged();
+}
+
+std::optional<double> ProjectSyncEngine::uploadFraction() const {
+  if (m_totalUploadBytes < 1) return std::nullopt;
+  return double(m_uploadedBytes + m_inFlightUploadBytes) / double(m_totalUploadBytes);
+}
+
+void ProjectSyncEngine::setNextRetryAt(std::optional<QDateTime> at) {
+  if (m_nextRetryAt == at) return;
+  m_nextRetryAt = std::move(at);
+  Q_EMIT nextRetryAtChanged();
+}
+
+void ProjectSyncEngine::setBackoffAttempt(int attempt) {
+  if (m_backoffAttempt == attempt) return;
+  m_backoffAttempt = attempt;
+  Q_EMIT backoffAttemptChanged();
+}
+
+void ProjectSyncEngine::setHeadConflictRecoveries(int count) {
+  if (m_headConflictRecoveries == count) return;
+  m_headConflictRecoveries = count;
+  Q_EMIT headConflictRecoveriesChanged();
+}
+
+void ProjectSyncEngine::setDirty(bool dirty) {
+  if (m_isDirty == dirty) return;
+  m_isDirty = dirty;
+  Q_EMIT dirtyChanged();
+}
+
+void ProjectSyncEngine::setRunning(std::optional<CancellationToken> run) {
+  const bool was = m_runCancel.has_value();
+  m_runCancel = std::move(run);
+  if (was != m_runCancel.has_value()) Q_EMIT runningChanged();
+}
+
+void ProjectSyncEngine::resetUploadProgress() {
+  m_inFlightAssetBytes.clear();
+  m_lastProgressUpdate.reset();
+  setUploadProgress(0, 0, 0);
+}
+
+NetworkConnectivityStatus ProjectSyncEngine::connectivity() const {
+  if (m_environment.connectivity) return m_environment.connectivity();
+  return ProjectSyncEngineRegistry::shared().connectivity();
+}
+
+QDateTime ProjectSyncEngine::wallNow() const { return m_environment.wallNow(); }
+
+void ProjectSyncEngine::setBaseline(const Project& project, std::optional<QUuid> head) {
+  assertMainThread();
+  m_latestProject = project;
+  m_lastPushedSnapshot = project;
+  m_lastPushedHead = head;
+  Q_EMIT latestProjectChanged();
+  Q_EMIT lastPushedChanged();
+}
+
+void ProjectSyncEngine::projectDidChange(const Project& project) {
+  assertMainThread();
+  if (m_isShutDown) return;
+  m_latestProject = project;
+  Q_EMIT latestProjectChanged();
+  setDirty(true);
+  ++m_editGeneration;
+  Q_EMIT editGenerationChanged();
+  armQuietTimer();
+  armMaxTimer();
+}
+
+void ProjectSyncEngine::armQuietTimer() {
+  if (m_quietTimer) m_scheduler->cancelTimer(*m_quietTimer);
+  std::weak_ptr<bool> alive = m_alive;
+  m_quietTimer = m_scheduler->startTimer(kQuietInterval, [this, alive] {
+    if (alive.expired()) return;
+    m_quietTimer.reset();
+    timerFired();
+  });
+}
+
+void ProjectSyncEngine::armMaxTimer() {
+  if (m_maxTimer) return;
+  std::weak_ptr<bool> alive = m_alive;
+  m_maxTimer = m_scheduler->startTimer(kMaxInterval, [this, alive] {
+    if (alive.expired()) return;
+    m_maxTimer.reset();
+    timerFired();
+  });
+}
+
+void ProjectSyncEngine::timerFired() {
+  cancelDebounceTimers();
+  if (!m_isShutDown && m_isDirty) startRunIfNeeded(false);
+}
+
+void ProjectSyncEngine::cancelDebounceTimers() {
+  if (m_quietTimer) m_scheduler->cancelTimer(*std::exchange(m_quietTimer, std::nullopt));
+  if (m_maxTimer) m_scheduler->cancelTimer(*std::exchange(m_maxTimer, std::nullopt));
+}
+
+void ProjectSyncEngine::startRunIfNeeded(bool ignoringPause) {
+  if (m_isShutDown || m_runCancel) return;
+  if (!ignoringPause && m_state == SyncState::pausedByUser) return;
+  setHeadConflictRecoveries(0);
+  setRunning(CancellationToken());
+  runLoop();
+}
+
+void ProjectSyncEngine::flush(std::function<void()> done) {
+  assertMainThread();
+  if (!m_isShutDown) {
+    cancelDebounceTimers();
+    if (m_runCancel) {
+      if ((m_state == SyncState::offlinePending || m_state == SyncState::retrying) && m_backoffCancel)
+        m_backoffCancel->cancel();
+    } else if (m_isDirty) {
+      startRunIfNeeded(false);
+    }
+    if (m_runCancel) {
+      if (done) m_runWaiters.push_back(std::move(done));
+      return;
+    }
+  }
+  if (done) done();
+}
+
+void ProjectSyncEngine::shutDown() {
+  assertMainThread();
+  if (m_isShutDown) return;
+  m_isShutDown = true;
+  m_pendingResume = false;
+  Q_EMIT shutDownChanged();
+  cancelDebounceTimers();
+  for (auto* token : {&m_backoffCancel, &m_attemptCancel, &m_runCancel}) {
+    if (*token) (*token)->cancel();
+  }
+  ProjectSyncEngineRegistry::shared().unregisterEngine(this);
+}
+
+void ProjectSyncEngine::pause() {
+  assertMainThread();
+  if (m_isShutDown) return;
+  if (m_state != SyncState::syncing && m_state != SyncState::offlinePending && m_state != SyncState::retrying) return;
+  m_isCancelRequested = true;
+  cancelDebounceTimers();
+  if (m_backoffCancel) m_backoffCancel->cancel();
+  if (m_attemptCancel) m_attemptCancel->cancel();
+  setNextRetryAt(std::nullopt);
+  setState(SyncState::pausedByUser);
+}
+
+void ProjectSyncEngine::resume() {
+  assertMainThread();
+  if (m_isShutDown) return;
+  switch (m_state.kind()) {
+    case SyncState::Kind::idle:
+    case SyncState::Kind::syncing:
+      return;
+    case SyncState::Kind::offlinePending:
+    case SyncState::Kind::retrying:
+      if (m_backoffCancel) m_backoffCancel->cancel();
+      return;
+    default:
+      break;
+  }
+  if (!m_isDirty) return;
+  m_isCancelRequested = false;
+  setBackoffAttempt(0);
+  setNextRetryAt(std::nullopt);
+  if (m_runCancel) {
+    m_pendingResume = true;
+  } else {
+    startRunIfNeeded(true);
+  }
+}
+
+void ProjectSyncEngine::connectivityRestored() {
+  assertMainThread();
+  if (m_isShutDown) return;
+  if (m_state != SyncState::offlinePending && m_state != SyncState::retrying) return;
+  setBackoffAttempt(0);
+  setNextRetryAt(std::nullopt);
+  if (m_backoffCancel) m_backoffCancel->cancel();
+}
+
+QCoro::Task<> ProjectSyncEngine::sleep(std::chrono::milliseconds duration, CancellationToken cancel) {
+  auto state = std::make_shared<SleepState>();
+  if (cancel.isCancelled()) co_return;
+  SaveScheduler* scheduler = m_scheduler;
+  const std::uint64_t timer = scheduler->startTimer(duration, [state] { state->finish(false); });
+  std::weak_ptr<bool> alive = m_alive;
+  const auto registration = cancel.onCancel([state, scheduler, timer, alive] {
+    if (!alive.expired()) scheduler->cancelTimer(timer);
+    state->finish(true);
+  });
+  SleepAwaiter awaiter{state};
+  co_await awaiter;
+}
+
+QCoro::Task<> ProjectSyncEngine::runLoop() {
+  std::weak_ptr<bool> alive = m_alive;
+  const auto finish = [this] {
+    m_pendingResume = false;
+    setRunning(std::nullopt);
+    auto waiters = std::exchange(m_runWaiters, {});
+    for (auto& waiter : waiters) waiter();
+  };
+  for (;;) {
+    if (m_isShutDown) break;
+    const CancellationToken attempt;
+    m_attemptCancel = attempt;
+    QCoro::Task<PushRunOutcome> pass = performSyncPass();
+    const PushRunOutcome outcome = co_await pass;
+    if (alive.expired()) co_return;
+    m_attemptCancel.reset();
+    if (outcome.kind == OutcomeKind::idle || outcome.kind == OutcomeKind::retryNow) m_isCancelRequested = false;
+    if (outcome.kind == OutcomeKind::idle) break;
+    if (outcome.kind == OutcomeKind::pausedUntilResume) {
+      if (!m_pendingResume) break;
+      m_pendingResume = false;
+    } else if (outcome.kind == OutcomeKind::retryAfterBackoff) {
+      const CancellationToken wait;
+      m_backoffCancel = wait;
+      QCoro::Task<> waiting = sleep(std::chrono::ceil<std::chrono::milliseconds>(outcome.delay), wait);
+      co_await waiting;
+      if (alive.expired()) co_return;
+      m_backoffCancel.reset();
+      if (m_isCancelRequested) {
+        m_isCancelRequested = false;
+        setNextRetryAt(std::nullopt);
+        setState(SyncState::pausedByUser);
+        break;
+      }
+    }
+  }
+  finish();
+}
+
+QCoro::Task<ProjectSyncEngine::PushRunOutcome> ProjectSyncEngine::performSyncPass() {
+  std::weak_ptr<bool> alive = m_alive;
+  if (!m_latestProject) {
+    setDirty(false);
+    setNextRetryAt(std::nullopt);
+    setState(SyncState::idle);
+    co_return PushRunOutcome{};
+  }
+  const Project project = *m_latestProject;
+  if (m_lastPushedSnapshot && hasSameContent(project, *m_lastPushedSnapshot)) {
+    setDirty(false);
+    setNextRetryAt(std::nullopt);
+    setState(SyncState::idle);
+    co_return PushRunOutcome{};
+  }
+  setState(SyncState::syncing);
+  resetUploadProgress();
+  const qint64 generation = m_editGeneration;
+  std::exception_ptr failure;
+  try {
+    QCoro::Task<> push = pushRestartingOnStaleManifest(project);
+    co_await push;
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (alive.expired()) co_return PushRunOutcome{};
+  if (failure) co_return outcomeFor(failure);
+  setBackoffAttempt(0);
+  setHeadConflictRecoveries(0);
+  setNextRetryAt(std::nullopt);
+  if (m_editGeneration == generation) {
+    setDirty(false);
+    setState(SyncState::idle);
+    co_return PushRunOutcome{};
+  }
+  co_return PushRunOutcome{OutcomeKind::retryNow, {}};
+}
+
+QCoro::Task<> ProjectSyncEngine::pushRestartingOnStaleManifest(Project project) {
+  int restarts = 0;
+  for (;;) {
+    try {
+      QCoro::Task<> attempt = attemptPush(project);
+      co_await attempt;
+      co_return;
+    } catch (const ProjectSyncEngineError& error) {
+      ++restarts;
+      if (restarts > 2) throw;
+      qCInfo(logSync).noquote() << QStringLiteral("Push restarting from a fresh manifest (attempt %1/%2): %3")
+                                       .arg(restarts)
+                                       .arg(3)
+                                       .arg(error.description());
+    }
+  }
+}
+
+QCoro::Task<> ProjectSyncEngine::attemptPush(Project project) {
+  std::weak_ptr<bool> alive = m_alive;
+  const CancellationToken cancel = m_attemptCancel.value_or(CancellationToken());
+  const QString bundle = m_bundlePath;
+  const auto probe = m_environment.offMainActorProbe;
+
+  // The manifest, from the sha cache the bundle keeps.
+  auto manifest = std::make_shared<QList<ManifestEntry>>();
+  auto cache = std::make_shared<QMap<QString, ShaCacheEntry>>();
+  QCoro::Task<> building = inBackground(*m_scheduler, [=] {
+    if (probe) probe(isMainThread());
+    QFile metadata(bundle + QStringLiteral("/metadata.json"));
+    if (metadata.open(QIODevice::ReadOnly)) {
+      try {
+        *cache = ProjectDocumentIO::metadataDecoder(metadata.readAll()).shaCache.value_or(QMap<QString, ShaCacheEntry>());
+      } catch (...) {
+        cache->clear();
+      }
+    }
+    *manifest = ProjectManifest::build(project, bundle, *cache);
+  });
+  co_await building;
+  if (alive.expired()) throw OperationCancelled();
+  cancel.throwIfCancelled();
+
+  QCoro::Task<PreparePushResponse> preparing = m_exchanges.preparePush(m_lastPushedHead, *manifest);
+  const PreparePushResponse prepared = co_await preparing;
+  if (alive.expired()) throw OperationCancelled();
+  cancel.throwIfCancelled();
+  if (prepared.expiresAt.isValid() && wallNow().msecsTo(prepared.expiresAt) <= 30000)
+    throw ProjectSyncEngineError::preparedUploadURLsExpiring();
+
+  // The files the server lacks that it wants uploaded.
+  QList<std::pair<ManifestEntry, QUrl>> uploads;
+  for (const PrepareMissingDTO& missing : prepared.missing) {
+    if (missing.copied || !missing.uploadUrl) continue;
+    for (const ManifestEntry& entry : std::as_const(*manifest)) {
+      if (entry.sha256 != missing.sha256) continue;
+      uploads.append({entry, *missing.uploadUrl});
+      break;
+    }
+  }
+  std::int64_t total = 0;
+  for (const auto& upload : uploads) total += upload.first.size;
+  setUploadProgress(0, 0, total);
+  const QString root = ProjectManifest::bundleRoot(bundle);
+  for (const auto& [entry, url] : uploads) {
+    requireHTTPTransferLink(url, QStringLiteral("the upload link of asset %1").arg(entry.sha256));
+    const QString file = root + QLatin1Char('/') + entry.path;
+    // A file rewritten since the manifest saw it would upload bytes that do not match its digest.
+    const auto stamp = ProjectManifest::stampOf(file);
+    const auto cached = cache->constFind(entry.path);
+    if (!stamp || stamp->size != entry.size ||
+        (cached != cache->constEnd() && cached->sha256 == entry.sha256 && cached->mtime != stamp->mtime))
+      throw ProjectSyncEngineError::assetChangedDuringUpload(entry.path);
+    const QString sha = entry.sha256;
+    QCoro::Task<> uploading = m_exchanges.uploadAsset(
+        file, url,
+        [this, alive, sha](qint64 sent) {
+          if (alive.expired()) return;
+          m_inFlightAssetBytes[sha] = sent;
+          std::int64_t inFlight = 0;
+          for (auto bytes : std::as_const(m_inFlightAssetBytes)) inFlight += bytes;
+          const auto now = m_environment.now();
+          if (m_lastProgressUpdate && now - *m_lastProgressUpdate < std::chrono::milliseconds(100)) return;
+          m_lastProgressUpdate = now;
+          setUploadProgress(m_uploadedBytes, inFlight, m_totalUploadBytes);
+        },
+        cancel);
+    co_await uploading;
+    if (alive.expired()) throw OperationCancelled();
+    cancel.throwIfCancelled();
+    m_inFlightAssetBytes.remove(sha);
+    std::int64_t inFlight = 0;
+    for (auto bytes : std::as_const(m_inFlightAssetBytes)) inFlight += bytes;
+    setUploadProgress(m_uploadedBytes + entry.size, inFlight, m_totalUploadBytes);
+  }
+
+  // The document with bundle-relative locations, gzip-compressed.
+  auto document = std::make_shared<QByteArray>();
+  QCoro::Task<> encoding = inBackground(*m_scheduler, [=] {
+    if (probe) probe(isMainThread());
+    *document = Gzip::encode(ProjectDocumentIO::projectEncoder(ProjectDocumentIO::relativizingAssetURLs(project, bundle)));
+  });
+  co_await encoding;
+  if (alive.expired()) throw OperationCancelled();
+  cancel.throwIfCancelled();
+
+  QCoro::Task<QUuid> finalizing = m_exchanges.finalize(QUuid::createUuid(), m_lastPushedHead, *manifest, *document);
+  const QUuid head = co_await finalizing;
+  if (alive.expired()) co_return;
+  m_lastPushedHead = head;
+  m_lastPushedSnapshot = project;
+  Q_EMIT lastPushedChanged();
+  if (onDidPush) onDidPush(head);
+}
+
+ProjectSyncEngine::PushRunOutcome ProjectSyncEngine::scheduleBackoff() {
+  setBackoffAttempt(m_backoffAttempt + 1);
+  const auto delay = backoffDelay(m_backoffAttempt);
+  setNextRetryAt(wallNow().addMSecs(qint64(std::llround(delay.count() * 1000.0))));
+  setState(connectivity() == NetworkConnectivityStatus::offline ? SyncState::offlinePending : SyncState::retrying);
+  return PushRunOutcome{OutcomeKind::retryAfterBackoff, delay};
+}
+
+ProjectSyncEngine::PushRunOutcome ProjectSyncEngine::outcomeFor(const std::exception_ptr& error) {
+  const auto rest = [this](SyncState state) {
+    setNextRetryAt(std::nullopt);
+    setState(std::move(state));
+    return PushRunOutcome{OutcomeKind::pausedUntilResume, {}};
+  };
+  if (m_isCancelRequested) {
+    m_isCancelRequested = false;
+    return rest(SyncState::pausedByUser);
+  }
+  if (isSessionInvalid(error)) {
+    qCInfo(logSync) << "Push stopped: this device's session is no longer valid. Sync is paused until sign-in.";
+    return rest(SyncState::signedOut);
+  }
+  try {
+    std::rethrow_exception(error);
+  } catch (const ProjectsAPIError& api) {
+    using Kind = ProjectsAPIError::Kind;
+    switch (api.kind()) {
+      case Kind::headConflict:
+        // Recovery from a moved head is not built yet: stop rather than replace anything.
+        return rest(SyncState::failed(SyncFailure::diverged()));
+      case Kind::assetsMissing:
+        qCInfo(logSync).noquote()
+            << QStringLiteral("Finalize reported %1 missing asset(s); retrying the push with backoff.")
+                   .arg(api.missingHashes().size());
+        return scheduleBackoff();
+      case Kind::transport:
+        return scheduleBackoff();
+      case Kind::quotaExceeded:
+        return rest(SyncState::overQuota);
+      case Kind::manifestInvalid:
+      case Kind::payloadTooLarge:
+        return rest(SyncState::failed(SyncFailure::tooLarge()));
+      default:
+        return rest(SyncState::failed(SyncFailure::server(serverCode(api))));
+    }
+  } catch (const ProjectManifestError& manifest) {
+    if (manifest.kind() == ProjectManifestError::Kind::fileMissing)
+      return rest(SyncState::failed(SyncFailure::missingFile(manifest.path())));
+    return rest(SyncState::failed(SyncFailure::local(manifest.description())));
+  } catch (...) {
+    qCWarning(logSync).noquote() << QStringLiteral("Push failed: %1").arg(describeError(error));
+    return scheduleBackoff();
+  }
+}
+
+bool ProjectSyncEngine::isSessionInvalid(const std::exception_ptr& error) {
+  if (!error) return false;
+  try {
+    std::rethrow_exception(error);
+  } catch (const VornError& vorn) {
+    return vorn.kind() == VornError::Kind::sessionInvalidated || vorn.kind() == VornError::Kind::notAuthenticated ||
+           vorn.kind() == VornError::Kind::authExpired;
+  } catch (const ProjectsAPIError& api) {
+    return api.kind() == ProjectsAPIError::Kind::transport && isSessionInvalid(api.underlying());
+  } catch (...) {
+    return false;
+  }
+}
+
+std::chrono::duration<double> ProjectSyncEngine::backoffDelay(int attempt) {
+  if (attempt <= 0) return std::chrono::duration<double>(2.0);
+  const double base = std::min(2.0 * std::exp2(double(attempt - 1)), 300.0);
+  constexpr std::uint64_t kBound = std::uint64_t(1) << 53;
+  static thread_local std::mt19937_64 generator{std::random_device{}()};
+  std::uniform_int_distribution<std::uint64_t> draw(0, kBound);
+  const std::uint64_t r = draw(generator);
+  const double factor = r == kBound ? 1.25 : 0.75 + 0.5 * double(r) / double(kBound);
+  return std::chrono::duration<double>(std::clamp(base * factor, 2.0, 300.0));
+}
+
+bool ProjectSyncEngine::hasSameContent(const Project& a, const Project& b) {
+  Project left = a;
+  Project right = b;
+  left.modifiedAt = right.modifiedAt = QDateTime();
+  left.baseRevisionID.reset();
+  right.baseRevisionID.reset();
+  return left == right;
+}
+
+QString ProjectSyncEngine::serverCode(const ProjectsAPIError& error) {
+  using Kind = ProjectsAPIError::Kind;
+  switch (error.kind()) {
+    case Kind::headConflict: return QStringLiteral("PROJECT_HEAD_CONFLICT");
+    case Kind::assetsMissing: return QStringLiteral("PROJECT_ASSETS_MISSING");
+    case Kind::leaseHeld: return QStringLiteral("PROJECT_LEASE_HELD");
+    case Kind::transport: return QStringLiteral("TRANSPORT");
+    case Kind::quotaExceeded: return QStringLiteral("PROJECT_QUOTA_EXCEEDED");
+    case Kind::projectAlreadyExists: return QStringLiteral("PROJECT_ALREADY_EXISTS");
+    case Kind::notFound: return QStringLiteral("PROJECT_NOT_FOUND");
+    case Kind::headNotFound: return QStringLiteral("PROJECT_HEAD_NOT_FOUND");
+    case Kind::manifestInvalid: return QStringLiteral("PROJECT_MANIFEST_INVALID");
+    case Kind::assetRequestInvalid: return QStringLiteral("PROJECT_ASSET_REQUEST_INVALID");
+    case Kind::thumbnailInvalid: return QStringLiteral("PROJECT_THUMBNAIL_INVALID");
+    case Kind::payloadTooLarge: return QStringLiteral("PAYLOAD_TOO_LARGE");
+  }
+  return QStringLiteral("TRANSPORT");
 }
 
 }  // namespace vorn
