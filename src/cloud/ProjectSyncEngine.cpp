@@ -7,6 +7,7 @@
 #include "cloud/sync/api/TransferLinkCheck.h"
 #include "platform/Logging.h"
 #include "platform/MainThread.h"
+#include "platform/SuspendInto.h"
 #include "storage/ProjectDocumentIO.h"
 
 #include <QFile>
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <coroutine>
+#include <deque>
 #include <random>
 
 namespace vorn {
@@ -464,58 +466,18 @@ QCoro::Task<> ProjectSyncEngine::attemptPush(Project project) {
   if (alive.expired()) throw OperationCancelled();
   cancel.throwIfCancelled();
 
-  QCoro::Task<PreparePushResponse> preparing = m_exchanges.preparePush(m_lastPushedHead, *manifest);
+  const std::optional<QUuid> parent = m_lastPushedHead ? m_lastPushedHead : project.baseRevisionID;
+  QCoro::Task<PreparePushResponse> preparing = m_exchanges.preparePush(parent, *manifest);
   const PreparePushResponse prepared = co_await preparing;
   if (alive.expired()) throw OperationCancelled();
   cancel.throwIfCancelled();
   if (prepared.expiresAt.isValid() && wallNow().msecsTo(prepared.expiresAt) <= 30000)
     throw ProjectSyncEngineError::preparedUploadURLsExpiring();
 
-  // The files the server lacks that it wants uploaded.
-  QList<std::pair<ManifestEntry, QUrl>> uploads;
-  for (const PrepareMissingDTO& missing : prepared.missing) {
-    if (missing.copied || !missing.uploadUrl) continue;
-    for (const ManifestEntry& entry : std::as_const(*manifest)) {
-      if (entry.sha256 != missing.sha256) continue;
-      uploads.append({entry, *missing.uploadUrl});
-      break;
-    }
-  }
-  std::int64_t total = 0;
-  for (const auto& upload : uploads) total += upload.first.size;
-  setUploadProgress(0, 0, total);
-  const QString root = ProjectManifest::bundleRoot(bundle);
-  for (const auto& [entry, url] : uploads) {
-    requireHTTPTransferLink(url, QStringLiteral("the upload link of asset %1").arg(entry.sha256));
-    const QString file = root + QLatin1Char('/') + entry.path;
-    // A file rewritten since the manifest saw it would upload bytes that do not match its digest.
-    const auto stamp = ProjectManifest::stampOf(file);
-    const auto cached = cache->constFind(entry.path);
-    if (!stamp || stamp->size != entry.size ||
-        (cached != cache->constEnd() && cached->sha256 == entry.sha256 && cached->mtime != stamp->mtime))
-      throw ProjectSyncEngineError::assetChangedDuringUpload(entry.path);
-    const QString sha = entry.sha256;
-    QCoro::Task<> uploading = m_exchanges.uploadAsset(
-        file, url,
-        [this, alive, sha](qint64 sent) {
-          if (alive.expired()) return;
-          m_inFlightAssetBytes[sha] = sent;
-          std::int64_t inFlight = 0;
-          for (auto bytes : std::as_const(m_inFlightAssetBytes)) inFlight += bytes;
-          const auto now = m_environment.now();
-          if (m_lastProgressUpdate && now - *m_lastProgressUpdate < std::chrono::milliseconds(100)) return;
-          m_lastProgressUpdate = now;
-          setUploadProgress(m_uploadedBytes, inFlight, m_totalUploadBytes);
-        },
-        cancel);
-    co_await uploading;
-    if (alive.expired()) throw OperationCancelled();
-    cancel.throwIfCancelled();
-    m_inFlightAssetBytes.remove(sha);
-    std::int64_t inFlight = 0;
-    for (auto bytes : std::as_const(m_inFlightAssetBytes)) inFlight += bytes;
-    setUploadProgress(m_uploadedBytes + entry.size, inFlight, m_totalUploadBytes);
-  }
+  QCoro::Task<> uploading = uploadMissingAssets(prepared, *manifest, *cache, cancel);
+  co_await uploading;
+  if (alive.expired()) throw OperationCancelled();
+  cancel.throwIfCancelled();
 
   // The document with bundle-relative locations, gzip-compressed.
   auto document = std::make_shared<QByteArray>();
@@ -527,14 +489,150 @@ QCoro::Task<> ProjectSyncEngine::attemptPush(Project project) {
   if (alive.expired()) throw OperationCancelled();
   cancel.throwIfCancelled();
 
-  QCoro::Task<QUuid> finalizing = m_exchanges.finalize(QUuid::createUuid(), m_lastPushedHead, *manifest, *document);
+  QCoro::Task<QUuid> finalizing = m_exchanges.finalize(QUuid::createUuid(), parent, *manifest, *document);
   const QUuid head = co_await finalizing;
   if (alive.expired()) co_return;
-  m_lastPushedHead = head;
-  m_lastPushedSnapshot = project;
-  Q_EMIT lastPushedChanged();
   if (onDidPush) onDidPush(head);
+  m_lastPushedSnapshot = project;
+  m_lastPushedHead = head;
+  Q_EMIT lastPushedChanged();
 }
+
+// The uploads of one push that are running, and those that finished and are not yet counted.
+struct ProjectSyncEngine::UploadGroup {
+  std::deque<std::pair<QString, std::int64_t>> finished;
+  std::exception_ptr error;
+  std::coroutine_handle<> waiter;
+  int running = 0;
+  CancellationToken cancel;
+
+  void wake() {
+    if (waiter) std::exchange(waiter, {}).resume();
+  }
+};
+
+QCoro::Task<> ProjectSyncEngine::uploadMissingAssets(const PreparePushResponse& prepared,
+                                                      const QList<ManifestEntry>& manifest,
+                                                      const QMap<QString, ShaCacheEntry>& cache,
+                                                      CancellationToken cancel) {
+  std::weak_ptr<bool> alive = m_alive;
+  QList<PrepareMissingDTO> selected;
+  for (const PrepareMissingDTO& missing : prepared.missing) {
+    if (!missing.copied && missing.uploadUrl) selected.append(missing);
+  }
+  // The first entry of a digest names its file.
+  QHash<QString, ManifestEntry> index;
+  for (const ManifestEntry& entry : manifest) {
+    if (!index.contains(entry.sha256)) index.insert(entry.sha256, entry);
+  }
+  std::int64_t total = 0;
+  for (const PrepareMissingDTO& missing : std::as_const(selected)) total += index.value(missing.sha256).size;
+  m_inFlightAssetBytes.clear();
+  m_lastProgressUpdate.reset();
+  setUploadProgress(0, 0, total);
+  if (selected.isEmpty()) co_return;
+
+  auto group = std::make_shared<UploadGroup>();
+  const auto registration = cancel.onCancel([group] { group->cancel.cancel(); });
+  qsizetype next = 0;
+  const auto startNext = [&] {
+    const PrepareMissingDTO missing = selected.at(next++);
+    m_inFlightAssetBytes.insert(missing.sha256, 0);
+    recomputeInFlight();
+    const auto found = index.constFind(missing.sha256);
+    std::optional<ManifestEntry> entry;
+    std::optional<ShaCacheEntry> seen;
+    if (found != index.constEnd()) {
+      entry = *found;
+      const auto cached = cache.constFind(found->path);
+      if (cached != cache.constEnd() && cached->sha256 == found->sha256) seen = *cached;
+    }
+    ++group->running;
+    uploadOneAsset(group, missing.sha256, entry, seen, *missing.uploadUrl, prepared.expiresAt);
+  };
+  while (next < selected.size() && group->running < 4 && !group->error) startNext();
+  for (;;) {
+    while (!group->finished.empty()) {
+      const auto [sha, bytes] = group->finished.front();
+      group->finished.pop_front();
+      if (alive.expired()) continue;
+      m_inFlightAssetBytes.remove(sha);
+      const std::int64_t inFlight = sumInFlight();
+      setUploadProgress(m_uploadedBytes + bytes, inFlight, m_totalUploadBytes);
+      if (!group->error && next < selected.size()) startNext();
+    }
+    if (group->running == 0) break;
+    SuspendInto suspend{group->waiter};
+    co_await suspend;
+  }
+  if (group->error) std::rethrow_exception(group->error);
+  if (alive.expired()) throw OperationCancelled();
+}
+
+QCoro::Task<> ProjectSyncEngine::uploadOneAsset(std::shared_ptr<UploadGroup> group, QString sha,
+                                                 std::optional<ManifestEntry> entry, std::optional<ShaCacheEntry> seen,
+                                                 QUrl uploadURL, QDateTime expiresAt) {
+  std::weak_ptr<bool> alive = m_alive;
+  try {
+    if (entry) {
+      // Checked off the main thread, before any byte goes out.
+      const QString file = ProjectManifest::bundleRoot(m_bundlePath) + QLatin1Char('/') + entry->path;
+      const auto probe = m_environment.offMainActorProbe;
+      const auto wall = m_environment.wallNow;
+      QCoro::Task<> checking = inBackground(*m_scheduler, [=] {
+        if (probe) probe(isMainThread());
+        if (expiresAt.isValid() && wall().msecsTo(expiresAt) <= 30000)
+          throw ProjectSyncEngineError::preparedUploadURLsExpiring();
+        // The size alone misses a same-size rewrite, which would upload bytes that do not match the digest: the
+        // modification time the manifest saw must hold too.
+        const auto stamp = ProjectManifest::stampOf(file);
+        if (!stamp || stamp->size != entry->size || (seen && seen->mtime != stamp->mtime))
+          throw ProjectSyncEngineError::assetChangedDuringUpload(entry->path);
+      });
+      co_await checking;
+      group->cancel.throwIfCancelled();
+      if (alive.expired()) throw OperationCancelled();
+      requireHTTPTransferLink(uploadURL, QStringLiteral("the upload link of asset %1").arg(sha));
+      QPointer<ProjectSyncEngine> self(this);
+      QCoro::Task<> uploading = m_exchanges.uploadAsset(
+          file, uploadURL,
+          [self, sha](qint64 sent) {
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [self, sha, sent] {
+                  if (self) self->recordUploadProgress(sha, sent, self->m_environment.now());
+                },
+                isMainThread() ? Qt::DirectConnection : Qt::QueuedConnection);
+          },
+          group->cancel);
+      co_await uploading;
+    }
+    group->finished.emplace_back(sha, entry ? entry->size : 0);
+  } catch (...) {
+    if (!group->error) group->error = std::current_exception();
+    group->cancel.cancel();
+  }
+  --group->running;
+  group->wake();
+}
+
+void ProjectSyncEngine::recordUploadProgress(const QString& sha, std::int64_t sent,
+                                             std::chrono::steady_clock::time_point at) {
+  const auto found = m_inFlightAssetBytes.find(sha);
+  if (found == m_inFlightAssetBytes.end() || sent <= *found) return;
+  if (m_lastProgressUpdate && at - *m_lastProgressUpdate < std::chrono::milliseconds(100)) return;
+  *found = sent;
+  m_lastProgressUpdate = at;
+  recomputeInFlight();
+}
+
+std::int64_t ProjectSyncEngine::sumInFlight() const {
+  std::int64_t sum = 0;
+  for (const std::int64_t bytes : m_inFlightAssetBytes) sum += bytes;
+  return sum;
+}
+
+void ProjectSyncEngine::recomputeInFlight() { setUploadProgress(m_uploadedBytes, sumInFlight(), m_totalUploadBytes); }
 
 ProjectSyncEngine::PushRunOutcome ProjectSyncEngine::scheduleBackoff() {
   setBackoffAttempt(m_backoffAttempt + 1);

@@ -7,9 +7,11 @@
 #include "platform/CancellationToken.h"
 #include "platform/NetworkConnectivityStatus.h"
 #include "storage/SaveScheduler.h"
+#include "storage/ShaCacheEntry.h"
 
 #include <QDateTime>
 #include <QHash>
+#include <QMap>
 #include <QObject>
 #include <QUrl>
 #include <QUuid>
@@ -167,6 +169,15 @@ class ProjectSyncEngine : public QObject {
   QCoro::Task<PushRunOutcome> performSyncPass();
   QCoro::Task<> pushRestartingOnStaleManifest(Project project);
   QCoro::Task<> attemptPush(Project project);
+  // Up to four uploads at once, the next starting as soon as one finishes.
+  QCoro::Task<> uploadMissingAssets(const PreparePushResponse& prepared, const QList<ManifestEntry>& manifest,
+                                    const QMap<QString, ShaCacheEntry>& cache, CancellationToken cancel);
+  struct UploadGroup;
+  QCoro::Task<> uploadOneAsset(std::shared_ptr<UploadGroup> group, QString sha, std::optional<ManifestEntry> entry,
+                               std::optional<ShaCacheEntry> seen, QUrl uploadURL, QDateTime expiresAt);
+  void recordUploadProgress(const QString& sha, std::int64_t sent, std::chrono::steady_clock::time_point at);
+  std::int64_t sumInFlight() const;
+  void recomputeInFlight();
   PushRunOutcome outcomeFor(const std::exception_ptr& error);
   PushRunOutcome scheduleBackoff();
   // A wait of the scheduler that ends early when `cancel` is cancelled; never throws.

@@ -4,6 +4,7 @@
 #include "cloud/ProjectSyncEngineRegistry.h"
 #include "cloud/sync/api/ProjectManifest.h"
 #include "model/CanvasCard.h"
+#include "platform/SuspendInto.h"
 #include "support/LogCapture.h"
 #include "support/ManualScheduler.h"
 #include "support/TempDir.h"
@@ -50,12 +51,16 @@ struct FakeNetwork {
   QUuid nextHead = QUuid::createUuid();
   QByteArray lastDocument;
   std::function<void()> onFinalize;
+  // Uploads wait until the test resumes their gate, in start order.
+  bool holdUploads = false;
+  QList<std::shared_ptr<std::coroutine_handle<>>> heldUploads;
+  QList<std::function<void(qint64)>> progress;
   // Run by the next prepare, once.
   std::function<void()> onPrepare;
 };
 
 struct EngineFixture {
-  explicit EngineFixture(bool withAssets = false, bool realScheduler = false) {
+  explicit EngineFixture(bool withAssets = false, bool realScheduler = false, int assetCount = 2) {
     QDir().mkpath(bundle.path(QStringLiteral("Media")));
     project.id = QUuid::createUuid();
     project.name = QStringLiteral("Harbour");
@@ -63,7 +68,7 @@ struct EngineFixture {
     project.createdAt = project.modifiedAt;
     project.shortID = QStringLiteral("HAR-0001");
     if (withAssets) {
-      for (int i = 0; i < 2; ++i) {
+      for (int i = 0; i < assetCount; ++i) {
         const QString relative = QStringLiteral("Media/clip%1.bin").arg(i);
         bundle.write(relative, QByteArray(1000 + i, char('a' + i)));
         Asset asset;
@@ -91,6 +96,14 @@ struct EngineFixture {
     exchanges.uploadAsset = [this](QString file, QUrl, std::function<void(qint64)> progress,
                                    CancellationToken) -> QCoro::Task<void> {
       net.uploadedFiles.append(file);
+      net.progress.append(progress);
+      if (net.holdUploads) {
+        auto gate = std::make_shared<std::coroutine_handle<>>();
+        net.heldUploads.append(gate);
+        SuspendInto suspend{*gate};
+        co_await suspend;
+        co_return;
+      }
       if (progress) progress(10);
       co_return;
     };
@@ -261,6 +274,55 @@ TEST(ProjectSyncEngineRun, UploadsOnlyFilesWithALinkAndFeedsTheByteCounters) {
   EXPECT_EQ(fx.engine->uploadedBytes(), manifest[0].size);
   EXPECT_EQ(fx.engine->inFlightUploadBytes(), 0);
   EXPECT_EQ(fx.engine->uploadFraction(), 1.0);
+}
+
+TEST(ProjectSyncEngineRun, SixUploadsStartFourThenSlideAndThrottleProgress) {
+  EngineFixture fx(true, false, 6);
+  fx.edit();
+  fx.engine->flush();
+  const auto manifest = fx.lastManifest;
+  ASSERT_EQ(manifest.size(), 6);
+  for (const ManifestEntry& entry : manifest)
+    fx.net.prepareAnswer.missing.append(PrepareMissingDTO{entry.sha256, QUrl(QStringLiteral("https://u.example/x")), false});
+  // Copied and link-less entries are neither sent nor counted.
+  fx.net.prepareAnswer.missing.append(PrepareMissingDTO{manifest[0].sha256, std::nullopt, false});
+  fx.net.prepareAnswer.missing.append(PrepareMissingDTO{manifest[1].sha256, QUrl(QStringLiteral("https://u.example/c")), true});
+  fx.net.holdUploads = true;
+  fx.edit();
+  bool done = false;
+  fx.engine->flush([&] { done = true; });
+  std::int64_t total = 0;
+  for (const ManifestEntry& entry : manifest) total += entry.size;
+  EXPECT_EQ(fx.net.heldUploads.size(), 4);
+  EXPECT_EQ(fx.engine->totalUploadBytes(), total);
+  EXPECT_EQ(fx.engine->state(), SyncState::syncing);
+
+  // Progress: a later report of fewer bytes is ignored; any report within 0.1 s of the last applied one is dropped.
+  fx.net.progress[0](500);
+  EXPECT_EQ(fx.engine->inFlightUploadBytes(), 500);
+  fx.advance(50ms);
+  fx.net.progress[1](300);
+  EXPECT_EQ(fx.engine->inFlightUploadBytes(), 500);
+  fx.advance(60ms);
+  fx.net.progress[0](400);
+  EXPECT_EQ(fx.engine->inFlightUploadBytes(), 500);
+  fx.net.progress[1](300);
+  EXPECT_EQ(fx.engine->inFlightUploadBytes(), 800);
+
+  // Finishing the second upload starts the fifth; its manifest size counts, whatever progress said.
+  (*fx.net.heldUploads[1]).resume();
+  EXPECT_EQ(fx.net.heldUploads.size(), 5);
+  EXPECT_EQ(fx.engine->uploadedBytes(), manifest[1].size);
+  EXPECT_EQ(fx.engine->inFlightUploadBytes(), 500);
+  EXPECT_FALSE(fx.engine->inFlightAssetBytes().contains(manifest[1].sha256));
+  (*fx.net.heldUploads[0]).resume();
+  EXPECT_EQ(fx.net.heldUploads.size(), 6);
+  for (int i = 2; i < 6; ++i) (*fx.net.heldUploads[i]).resume();
+  EXPECT_TRUE(done);
+  EXPECT_EQ(fx.engine->uploadedBytes(), total);
+  EXPECT_EQ(fx.engine->inFlightUploadBytes(), 0);
+  EXPECT_EQ(fx.net.finalizes, 2);
+  EXPECT_EQ(fx.engine->state(), SyncState::idle);
 }
 
 // Sets a file's modification time, keeping its size.
