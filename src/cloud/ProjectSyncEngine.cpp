@@ -8,9 +8,13 @@
 #include "platform/Logging.h"
 #include "platform/MainThread.h"
 #include "platform/SuspendInto.h"
+#include "storage/BundleFiles.h"
+#include "storage/BundleLock.h"
 #include "storage/ProjectDocumentIO.h"
+#include "storage/ProjectsLibrary.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QThread>
 
 #include <algorithm>
@@ -395,6 +399,15 @@ QCoro::Task<ProjectSyncEngine::PushRunOutcome> ProjectSyncEngine::performSyncPas
   }
   const Project project = *m_latestProject;
   if (m_lastPushedSnapshot && hasSameContent(project, *m_lastPushedSnapshot)) {
+    // The bundle's linkage then says that its current modification time is covered by the cloud head.
+    CloudLinkage linkage;
+    linkage.projectID = m_projectID;
+    linkage.baseRevisionID = m_lastPushedHead;
+    linkage.lastPushedModifiedAt =
+        project.modifiedAt.isValid() ? std::optional<QDateTime>(project.modifiedAt) : std::nullopt;
+    QCoro::Task<bool> persisting = persistRevision(project, linkage);
+    co_await persisting;
+    if (alive.expired()) co_return PushRunOutcome{};
     setDirty(false);
     setNextRetryAt(std::nullopt);
     setState(SyncState::idle);
@@ -461,6 +474,7 @@ QCoro::Task<> ProjectSyncEngine::attemptPush(Project project) {
       }
     }
     *manifest = ProjectManifest::build(project, bundle, *cache);
+    storeShaCache(*cache, bundle, project);
   });
   co_await building;
   if (alive.expired()) throw OperationCancelled();
@@ -493,9 +507,118 @@ QCoro::Task<> ProjectSyncEngine::attemptPush(Project project) {
   const QUuid head = co_await finalizing;
   if (alive.expired()) co_return;
   if (onDidPush) onDidPush(head);
+  CloudLinkage linkage;
+  linkage.projectID = m_projectID;
+  linkage.baseRevisionID = head;
+  linkage.lastPushedModifiedAt = project.modifiedAt.isValid() ? std::optional<QDateTime>(project.modifiedAt) : std::nullopt;
   m_lastPushedSnapshot = project;
   m_lastPushedHead = head;
   Q_EMIT lastPushedChanged();
+
+  QCoro::Task<bool> persisting = persistRevision(project, linkage);
+  const bool recorded = co_await persisting;
+  if (alive.expired()) co_return;
+  if (recorded) {
+    if (m_environment.linkageRecorded) {
+      m_environment.linkageRecorded(linkage);
+    } else {
+      ProjectsLibrary::shared().updateCachedCloudLinkage(linkage, m_projectID);
+    }
+  }
+}
+
+QCoro::Task<bool> ProjectSyncEngine::persistRevision(Project project, CloudLinkage linkage) {
+  std::weak_ptr<bool> alive = m_alive;
+  const bool requiresLinkedBundle = !m_establishesInitialLinkage;
+  const QString bundle = m_bundlePath;
+  const auto probe = m_environment.offMainActorProbe;
+  SaveScheduler* scheduler = m_scheduler;
+  constexpr int kRuns = 3;
+  auto outcome = std::make_shared<std::optional<RevisionPersistOutcome>>();
+  auto failure = std::make_shared<QString>();
+  // The runs follow each other in one background job; a bundle being saved makes a run fail at once.
+  QCoro::Task<> writing = inBackground(*scheduler, [=] {
+    for (int run = 1; run <= kRuns; ++run) {
+      if (probe) probe(isMainThread());
+      try {
+        *outcome = persistFinalizedRevision(bundle, project, linkage, requiresLinkedBundle);
+        return;
+      } catch (...) {
+        *failure = describeError(std::current_exception());
+      }
+      if (run < kRuns) scheduler->pause(std::chrono::milliseconds(60));
+    }
+  });
+  co_await writing;
+  if (alive.expired()) co_return false;
+  if (*outcome == RevisionPersistOutcome::written) {
+    if (m_establishesInitialLinkage) {
+      m_establishesInitialLinkage = false;
+      Q_EMIT establishesInitialLinkageChanged();
+    }
+    co_return true;
+  }
+  if (*outcome == RevisionPersistOutcome::skippedDetached) {
+    qCInfo(logSync) << "Push finalized for a bundle that is no longer cloud-linked; leaving it detached and retiring "
+                       "this engine.";
+    shutDown();
+    co_return false;
+  }
+  qCCritical(logSync).noquote()
+      << QStringLiteral("Failed to persist finalized revision %1 into the project bundle after %2 attempts: %3. The next "
+                        "push from this bundle may send a stale parent revision.")
+             .arg(linkage.baseRevisionID ? linkage.baseRevisionID->toString(QUuid::WithoutBraces) : QStringLiteral("none"))
+             .arg(kRuns)
+             .arg(failure->isEmpty() ? QStringLiteral("unknown") : *failure);
+  co_return false;
+}
+
+namespace {
+
+std::optional<ProjectListingMetadata> readListingOrNone(const QString& bundlePath) {
+  try {
+    return BundleFiles::readListing(bundlePath);
+  } catch (...) {
+    return std::nullopt;
+  }
+}
+
+}  // namespace
+
+ProjectSyncEngine::RevisionPersistOutcome ProjectSyncEngine::persistFinalizedRevision(const QString& bundlePath,
+                                                                                      const Project& pushed,
+                                                                                      const CloudLinkage& linkage,
+                                                                                      bool requiresLinkedBundle) {
+  const std::unique_ptr<BundleLock> lock = BundleLock::acquire(bundlePath);
+  if (requiresLinkedBundle) {
+    const auto listing = readListingOrNone(bundlePath);
+    if (!listing || !listing->cloud || listing->cloud->projectID != linkage.projectID)
+      return RevisionPersistOutcome::skippedDetached;
+  }
+  Project project = pushed;
+  if (QFileInfo::exists(BundleFiles::filePath(bundlePath, BundleFiles::kProjectFileName))) {
+    project = ProjectDocumentIO::resolvingAssetURLs(ProjectDocumentIO::readProject(bundlePath), bundlePath);
+    if (project.baseRevisionID != linkage.baseRevisionID) {
+      project.baseRevisionID = linkage.baseRevisionID;
+      ProjectDocumentIO::write(project, bundlePath);
+    }
+  }
+  ProjectListingMetadata listing = readListingOrNone(bundlePath).value_or(ProjectDocumentIO::listingFor(project));
+  listing.cloud = linkage;
+  BundleFiles::writeListing(bundlePath, listing);
+  return RevisionPersistOutcome::written;
+}
+
+void ProjectSyncEngine::storeShaCache(const QMap<QString, ShaCacheEntry>& cache, const QString& bundlePath,
+                                      const Project& project) {
+  try {
+    const std::unique_ptr<BundleLock> lock = BundleLock::acquire(bundlePath);
+    ProjectListingMetadata listing = readListingOrNone(bundlePath).value_or(ProjectDocumentIO::listingFor(project));
+    listing.shaCache = cache;
+    BundleFiles::writeListing(bundlePath, listing);
+  } catch (...) {
+    // Only spares later hashing: a busy or unwritable bundle costs nothing but time.
+  }
 }
 
 // The uploads of one push that are running, and those that finished and are not yet counted.

@@ -6,6 +6,7 @@
 #include "model/Project.h"
 #include "platform/CancellationToken.h"
 #include "platform/NetworkConnectivityStatus.h"
+#include "storage/CloudLinkage.h"
 #include "storage/SaveScheduler.h"
 #include "storage/ShaCacheEntry.h"
 
@@ -78,7 +79,19 @@ class ProjectSyncEngine : public QObject {
     std::function<NetworkConnectivityStatus()> connectivity;
     // Told by each background step whether it runs on the main thread.
     std::function<void(bool onMainThread)> offMainActorProbe;
+    // Told each linkage the bundle now records; null updates the shared projects library's cached row.
+    std::function<void(const CloudLinkage& linkage)> linkageRecorded;
   };
+
+  enum class RevisionPersistOutcome { written, skippedDetached };
+  // Records the new head in the bundle under its lock: project.json's base revision (when it differs) and
+  // metadata.json's cloud linkage. `requiresLinkedBundle`: a bundle no longer linked to this cloud project is left
+  // alone. Blocking; throws the lock's, reading's or writing's error.
+  static RevisionPersistOutcome persistFinalizedRevision(const QString& bundlePath, const Project& project,
+                                                         const CloudLinkage& linkage, bool requiresLinkedBundle);
+  // Keeps the digests the manifest computed in metadata.json; gives up silently when the bundle is busy.
+  static void storeShaCache(const QMap<QString, ShaCacheEntry>& cache, const QString& bundlePath,
+                            const Project& project);
 
   static constexpr std::chrono::milliseconds kQuietInterval{3000};
   static constexpr std::chrono::milliseconds kMaxInterval{30000};
@@ -175,6 +188,7 @@ class ProjectSyncEngine : public QObject {
   struct UploadGroup;
   QCoro::Task<> uploadOneAsset(std::shared_ptr<UploadGroup> group, QString sha, std::optional<ManifestEntry> entry,
                                std::optional<ShaCacheEntry> seen, QUrl uploadURL, QDateTime expiresAt);
+  QCoro::Task<bool> persistRevision(Project project, CloudLinkage linkage);
   void recordUploadProgress(const QString& sha, std::int64_t sent, std::chrono::steady_clock::time_point at);
   std::int64_t sumInFlight() const;
   void recomputeInFlight();

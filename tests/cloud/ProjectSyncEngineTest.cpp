@@ -5,6 +5,9 @@
 #include "cloud/sync/api/ProjectManifest.h"
 #include "model/CanvasCard.h"
 #include "platform/SuspendInto.h"
+#include "storage/BundleFiles.h"
+#include "storage/BundleLock.h"
+#include "storage/ProjectDocumentIO.h"
 #include "support/LogCapture.h"
 #include "support/ManualScheduler.h"
 #include "support/TempDir.h"
@@ -82,6 +85,11 @@ struct EngineFixture {
         project.canvas.cards.append(card);
       }
     }
+    // A saved bundle linked to the cloud project, as the editor opens it.
+    ProjectDocumentIO::write(project, bundle.path());
+    ProjectListingMetadata listing = ProjectDocumentIO::listingFor(project);
+    listing.cloud = CloudLinkage{kProjectID, std::nullopt, std::nullopt};
+    BundleFiles::writeListing(bundle.path(), listing);
     ProjectSyncEngine::Exchanges exchanges;
     exchanges.preparePush = [this](std::optional<QUuid> parent,
                                    QList<ManifestEntry> manifest) -> QCoro::Task<PreparePushResponse> {
@@ -122,6 +130,7 @@ struct EngineFixture {
       return QDateTime::fromMSecsSinceEpoch(qint64(scheduler.seconds() * 1000), Qt::UTC);
     };
     environment.connectivity = [this] { return connectivity; };
+    environment.linkageRecorded = [this](const CloudLinkage& linkage) { recorded.append(linkage); };
     environment.offMainActorProbe = [this](bool onMain) {
       probeSawMain = probeSawMain || onMain;
       ++probeCalls;
@@ -148,6 +157,7 @@ struct EngineFixture {
   std::atomic<bool> probeSawMain = false;
   std::atomic<int> probeCalls = 0;
   int edits = 0;
+  QList<CloudLinkage> recorded;
   Project project;
   std::unique_ptr<ProjectSyncEngine> engine;
 };
@@ -230,7 +240,86 @@ TEST(ProjectSyncEngineRun, ManifestAndEncodingRunOffTheMainThread) {
   ASSERT_TRUE(done);
   EXPECT_EQ(fx.net.finalizes, 1);
   EXPECT_FALSE(fx.probeSawMain);
-  EXPECT_EQ(fx.probeCalls, 2) << "the manifest and the document";
+  EXPECT_EQ(fx.probeCalls, 3) << "the manifest, the document and the bundle write";
+}
+
+TEST(ProjectSyncEngineRun, TheNewHeadIsRecordedInTheBundle) {
+  EngineFixture fx;
+  fx.edit();
+  fx.engine->flush();
+  const auto listing = BundleFiles::readListing(fx.bundle.path());
+  ASSERT_TRUE(listing && listing->cloud);
+  EXPECT_EQ(listing->cloud->baseRevisionID, fx.net.nextHead);
+  EXPECT_EQ(listing->cloud->lastPushedModifiedAt, fx.project.modifiedAt);
+  EXPECT_TRUE(listing->shaCache.has_value());
+  EXPECT_EQ(ProjectDocumentIO::readProject(fx.bundle.path()).baseRevisionID, fx.net.nextHead);
+  ASSERT_EQ(fx.recorded.size(), 1);
+  EXPECT_FALSE(fx.engine->isShutDown());
+}
+
+TEST(ProjectSyncEngineRun, ADetachedBundleIsLeftAloneAndRetiresTheEngine) {
+  EngineFixture fx;
+  ProjectListingMetadata listing = *BundleFiles::readListing(fx.bundle.path());
+  listing.cloud.reset();
+  BundleFiles::writeListing(fx.bundle.path(), listing);
+  test::LogCapture log;
+  fx.edit();
+  fx.engine->flush();
+  EXPECT_EQ(fx.net.finalizes, 1);
+  EXPECT_TRUE(fx.engine->isShutDown());
+  EXPECT_FALSE(BundleFiles::readListing(fx.bundle.path())->cloud.has_value());
+  EXPECT_FALSE(ProjectDocumentIO::readProject(fx.bundle.path()).baseRevisionID.has_value());
+  EXPECT_TRUE(fx.recorded.isEmpty());
+}
+
+TEST(ProjectSyncEngineRun, AFirstUploadWritesTheFirstLinkage) {
+  EngineFixture fx;
+  ProjectListingMetadata listing = *BundleFiles::readListing(fx.bundle.path());
+  listing.cloud.reset();
+  BundleFiles::writeListing(fx.bundle.path(), listing);
+  ProjectSyncEngine::Environment environment;
+  environment.scheduler = &fx.scheduler;
+  environment.linkageRecorded = [&](const CloudLinkage& linkage) { fx.recorded.append(linkage); };
+  environment.connectivity = [] { return NetworkConnectivityStatus::online; };
+  fx.engine.reset();
+  ProjectSyncEngine::Exchanges exchanges;
+  exchanges.preparePush = [](std::optional<QUuid>, QList<ManifestEntry>) -> QCoro::Task<PreparePushResponse> {
+    co_return PreparePushResponse{};
+  };
+  const QUuid head = QUuid::createUuid();
+  exchanges.finalize = [head](QUuid, std::optional<QUuid>, QList<ManifestEntry>, QByteArray) -> QCoro::Task<QUuid> {
+    co_return head;
+  };
+  ProjectSyncEngine engine(kProjectID, fx.bundle.path(), exchanges, true, environment);
+  engine.projectDidChange(fx.project);
+  engine.flush();
+  EXPECT_EQ(engine.state(), SyncState::idle);
+  EXPECT_FALSE(engine.establishesInitialLinkage());
+  ASSERT_TRUE(BundleFiles::readListing(fx.bundle.path())->cloud.has_value());
+  EXPECT_EQ(BundleFiles::readListing(fx.bundle.path())->cloud->baseRevisionID, head);
+}
+
+TEST(ProjectSyncEngineRun, ALockedBundleIsTriedThreeTimesAndThePushStillCounts) {
+  EngineFixture fx;
+  fx.edit();
+  // Held from the manifest's cache write to the end: the cache is skipped, the revision write fails.
+  const auto lock = BundleLock::acquire(fx.bundle.path());
+  test::LogCapture log;
+  fx.engine->flush();
+  EXPECT_EQ(fx.net.finalizes, 1);
+  EXPECT_EQ(fx.engine->state(), SyncState::idle);
+  EXPECT_EQ(fx.engine->lastPushedHead(), fx.net.nextHead);
+  EXPECT_TRUE(fx.recorded.isEmpty());
+  EXPECT_EQ(fx.probeCalls, 2 + 3) << "three runs of the bundle write";
+  int failures = 0;
+  for (const auto& line : log.lines()) {
+    if (line.text.startsWith(QStringLiteral("Failed to persist finalized revision"))) {
+      ++failures;
+      EXPECT_TRUE(line.text.contains(fx.net.nextHead.toString(QUuid::WithoutBraces)));
+      EXPECT_TRUE(line.text.contains(QStringLiteral("after 3 attempts")));
+    }
+  }
+  EXPECT_EQ(failures, 1);
 }
 
 TEST(ProjectSyncEngineRun, UnchangedContentPushesNothing) {
