@@ -3,6 +3,7 @@
 #include "backend/VornError.h"
 #include "cloud/ProjectSyncEngineRegistry.h"
 #include "cloud/sync/api/Gzip.h"
+#include "cloud/sync/api/HeadDocument.h"
 #include "cloud/sync/api/ProjectManifest.h"
 #include "cloud/sync/api/TransferLinkCheck.h"
 #include "platform/Logging.h"
@@ -424,7 +425,24 @@ QCoro::Task<ProjectSyncEngine::PushRunOutcome> ProjectSyncEngine::performSyncPas
     failure = std::current_exception();
   }
   if (alive.expired()) co_return PushRunOutcome{};
-  if (failure) co_return outcomeFor(failure);
+  if (failure) {
+    bool isConflict = false;
+    std::optional<QUuid> currentHead;
+    try {
+      std::rethrow_exception(failure);
+    } catch (const ProjectsAPIError& error) {
+      isConflict = error.kind() == ProjectsAPIError::Kind::headConflict && !m_isCancelRequested &&
+                   !isSessionInvalid(failure);
+      currentHead = error.currentHead();
+    } catch (...) {
+    }
+    if (!isConflict) co_return outcomeFor(failure);
+    QCoro::Task<PushRunOutcome> resolving = headConflict(currentHead, project);
+    const PushRunOutcome outcome = co_await resolving;
+    if (alive.expired()) co_return PushRunOutcome{};
+    if (outcome.kind != OutcomeKind::idle) co_return outcome;
+    // This computer's own finalise had landed: the push is done.
+  }
   setBackoffAttempt(0);
   setHeadConflictRecoveries(0);
   setNextRetryAt(std::nullopt);
@@ -571,6 +589,191 @@ QCoro::Task<bool> ProjectSyncEngine::persistRevision(Project project, CloudLinka
              .arg(kRuns)
              .arg(failure->isEmpty() ? QStringLiteral("unknown") : *failure);
   co_return false;
+}
+
+QCoro::Task<ProjectSyncEngine::PushRunOutcome> ProjectSyncEngine::headConflict(std::optional<QUuid> currentHead,
+                                                                               Project pushed) {
+  std::weak_ptr<bool> alive = m_alive;
+  if (currentHead) {
+    // The server has a head this push did not build on. Re-pushing over it would replace another computer's
+    // revision, so the head is read back first: when it holds exactly what this push sent, this computer's own
+    // finalise landed and only its answer was lost.
+    bool ownRevision = false;
+    QCoro::Task<std::optional<QUuid>> reading = reReadHead(pushed, &ownRevision);
+    const std::optional<QUuid> head = co_await reading;
+    if (alive.expired()) co_return PushRunOutcome{};
+    if (ownRevision && head && !m_isShutDown) {
+      CloudLinkage linkage;
+      linkage.projectID = m_projectID;
+      linkage.baseRevisionID = head;
+      linkage.lastPushedModifiedAt =
+          pushed.modifiedAt.isValid() ? std::optional<QDateTime>(pushed.modifiedAt) : std::nullopt;
+      m_lastPushedSnapshot = pushed;
+      m_lastPushedHead = head;
+      Q_EMIT lastPushedChanged();
+      if (onDidPush) onDidPush(*head);
+      QCoro::Task<bool> persisting = persistRevision(pushed, linkage);
+      co_await persisting;
+      if (alive.expired()) co_return PushRunOutcome{};
+      co_return PushRunOutcome{};
+    }
+    QCoro::Task<PushRunOutcome> diverging = handleDivergence(head ? head : currentHead);
+    co_return co_await diverging;
+  }
+
+  // No server head: nothing can be overwritten, so the push is retried on whatever head there is now.
+  if (m_headConflictRecoveries > 1) co_return giveUp(currentHead);
+  setHeadConflictRecoveries(m_headConflictRecoveries + 1);
+  const std::optional<QUuid> carried =
+      m_lastPushedHead ? m_lastPushedHead : (m_latestProject ? m_latestProject->baseRevisionID : std::nullopt);
+  if (m_isShutDown) co_return giveUp(currentHead);
+  std::optional<QUuid> serverHead;
+  try {
+    QCoro::Task<HeadRevisionDTO> asking = m_exchanges.head();
+    const HeadRevisionDTO head = co_await asking;
+    serverHead = head.revisionId;
+  } catch (const ProjectsAPIError& error) {
+    if (alive.expired()) co_return PushRunOutcome{};
+    if (error.kind() != ProjectsAPIError::Kind::headNotFound) {
+      qCWarning(logSync).noquote() << QStringLiteral(
+                                          "Could not re-read the cloud head to recover from divergence; the project "
+                                          "stays paused: %1")
+                                          .arg(describeError(std::current_exception()));
+      co_return giveUp(currentHead);
+    }
+  } catch (...) {
+    if (alive.expired()) co_return PushRunOutcome{};
+    qCWarning(logSync).noquote() << QStringLiteral(
+                                        "Could not re-read the cloud head to recover from divergence; the project stays "
+                                        "paused: %1")
+                                        .arg(describeError(std::current_exception()));
+    co_return giveUp(currentHead);
+  }
+  if (alive.expired()) co_return PushRunOutcome{};
+  if (m_isShutDown || m_isCancelRequested) co_return giveUp(currentHead);
+  if (serverHead) {
+    // A head appeared meanwhile: it is someone's revision, never replaced here.
+    QCoro::Task<PushRunOutcome> diverging = handleDivergence(serverHead);
+    co_return co_await diverging;
+  }
+  const auto text = [](const std::optional<QUuid>& id) {
+    return id ? id->toString(QUuid::WithoutBraces) : QStringLiteral("none");
+  };
+  qCCritical(logSync).noquote()
+      << QStringLiteral("Recovering from PROJECT_HEAD_CONFLICT automatically (%1/%2): the parent this push carried (%3) "
+                        "is not the server's head (%4). Adopting the server's head and re-pushing this Mac's project "
+                        "from it.")
+             .arg(m_headConflictRecoveries)
+             .arg(2)
+             .arg(text(carried), text(serverHead));
+  m_lastPushedHead = serverHead;
+  m_lastPushedSnapshot.reset();
+  Q_EMIT lastPushedChanged();
+  setDirty(true);
+  co_return PushRunOutcome{OutcomeKind::retryNow, {}};
+}
+
+QCoro::Task<std::optional<QUuid>> ProjectSyncEngine::reReadHead(Project pushed, bool* ownRevision) {
+  std::weak_ptr<bool> alive = m_alive;
+  *ownRevision = false;
+  HeadRevisionDTO head;
+  try {
+    QCoro::Task<HeadRevisionDTO> asking = m_exchanges.head();
+    head = co_await asking;
+  } catch (...) {
+    // Unknown head: treated as another computer's.
+    co_return std::nullopt;
+  }
+  if (alive.expired()) co_return std::nullopt;
+  const QString bundle = m_bundlePath;
+  const auto probe = m_environment.offMainActorProbe;
+  auto same = std::make_shared<bool>(false);
+  const QString document = head.documentGzipBase64;
+  QCoro::Task<> comparing = inBackground(*m_scheduler, [=] {
+    if (probe) probe(isMainThread());
+    const auto gzip = HeadDocument::strictBase64(document);
+    if (!gzip) return;
+    const Project remote =
+        ProjectDocumentIO::resolvingAssetURLs(HeadDocument::decodeProject(Gzip::decode(*gzip)), bundle);
+    *same = hasSameContent(remote, pushed);
+  });
+  try {
+    co_await comparing;
+  } catch (...) {
+    *same = false;
+  }
+  if (alive.expired()) co_return std::nullopt;
+  *ownRevision = *same;
+  co_return head.revisionId;
+}
+
+ProjectSyncEngine::PushRunOutcome ProjectSyncEngine::giveUp(std::optional<QUuid> serverHead) {
+  qCCritical(logSync).noquote()
+      << QStringLiteral("Push rejected with PROJECT_HEAD_CONFLICT and automatic recovery did not resolve it (%1/%2 "
+                        "attempts used): the server's head (%3) still does not match the parent this push was built "
+                        "on. Local editing continues; sync for this project is paused until it is resumed.")
+             .arg(m_headConflictRecoveries)
+             .arg(2)
+             .arg(serverHead ? serverHead->toString(QUuid::WithoutBraces) : QStringLiteral("none"));
+  setNextRetryAt(std::nullopt);
+  setState(SyncState::failed(SyncFailure::diverged()));
+  return PushRunOutcome{OutcomeKind::pausedUntilResume, {}};
+}
+
+QCoro::Task<ProjectSyncEngine::PushRunOutcome> ProjectSyncEngine::handleDivergence(std::optional<QUuid> serverHead) {
+  std::weak_ptr<bool> alive = m_alive;
+  const PushRunOutcome paused{OutcomeKind::pausedUntilResume, {}};
+  const auto diverged = [this, paused] {
+    setNextRetryAt(std::nullopt);
+    setState(SyncState::failed(SyncFailure::diverged()));
+    return paused;
+  };
+  if (m_isShutDown || m_isCancelRequested) co_return diverged();
+  if (!forkOnDivergence) {
+    qCCritical(logSync).noquote()
+        << QStringLiteral("Push rejected with PROJECT_HEAD_CONFLICT against a server head (%1) this Mac cannot account "
+                          "for, and this engine has no fork path. Refusing to adopt the head: local editing continues "
+                          "and sync for this project is paused.")
+               .arg(serverHead ? serverHead->toString(QUuid::WithoutBraces) : QStringLiteral("none"));
+    co_return diverged();
+  }
+  std::optional<ProjectFork> fork;
+  try {
+    QCoro::Task<ProjectFork> forking = forkOnDivergence(m_bundlePath);
+    fork = co_await forking;
+  } catch (...) {
+    if (alive.expired()) co_return paused;
+    qCWarning(logSync).noquote() << QStringLiteral("Could not fork the diverged project %1; both copies are intact: %2")
+                                        .arg(m_projectID.toString(QUuid::WithoutBraces),
+                                             describeError(std::current_exception()));
+    co_return diverged();
+  }
+  if (alive.expired() || m_isShutDown) co_return paused;
+  const QString bundle = m_bundlePath;
+  auto read = std::make_shared<std::optional<Project>>();
+  QCoro::Task<> reading = inBackground(*m_scheduler, [=] {
+    try {
+      *read = ProjectDocumentIO::resolvingAssetURLs(ProjectDocumentIO::readProject(bundle), bundle);
+    } catch (...) {
+      read->reset();
+    }
+  });
+  co_await reading;
+  if (alive.expired()) co_return paused;
+  if (*read) {
+    if (!m_isShutDown) {
+      m_latestProject = *read;
+      m_lastPushedSnapshot = *read;
+      m_lastPushedHead = (*read)->baseRevisionID;
+      Q_EMIT latestProjectChanged();
+      Q_EMIT lastPushedChanged();
+    }
+    setDirty(false);
+  }
+  setNextRetryAt(std::nullopt);
+  setState(SyncState::failed(SyncFailure::conflictForked(fork->projectID, fork->name)));
+  if (onDidFork) onDidFork(*fork);
+  co_return paused;
 }
 
 namespace {
@@ -785,7 +988,7 @@ ProjectSyncEngine::PushRunOutcome ProjectSyncEngine::outcomeFor(const std::excep
     using Kind = ProjectsAPIError::Kind;
     switch (api.kind()) {
       case Kind::headConflict:
-        // Recovery from a moved head is not built yet: stop rather than replace anything.
+        // Only reached with a pause requested, which is handled above.
         return rest(SyncState::failed(SyncFailure::diverged()));
       case Kind::assetsMissing:
         qCInfo(logSync).noquote()

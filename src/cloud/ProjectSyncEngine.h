@@ -2,6 +2,7 @@
 
 #include "backend/ProjectsAPIError.h"
 #include "backend/records/CloudProjectRecords.h"
+#include "cloud/sync/ProjectFork.h"
 #include "cloud/sync/SyncState.h"
 #include "model/Project.h"
 #include "platform/CancellationToken.h"
@@ -129,6 +130,9 @@ class ProjectSyncEngine : public QObject {
 
   // Told the new head after each finalised push.
   std::function<void(QUuid head)> onDidPush;
+  // Saves a diverged bundle as a conflicted copy and brings the bundle to the server's head; may throw.
+  std::function<QCoro::Task<ProjectFork>(QString bundlePath)> forkOnDivergence;
+  std::function<void(const ProjectFork& fork)> onDidFork;
 
   // Where a push starts when the bundle's last push already covers the opened content.
   void setBaseline(const Project& project, std::optional<QUuid> head);
@@ -189,6 +193,10 @@ class ProjectSyncEngine : public QObject {
   QCoro::Task<> uploadOneAsset(std::shared_ptr<UploadGroup> group, QString sha, std::optional<ManifestEntry> entry,
                                std::optional<ShaCacheEntry> seen, QUrl uploadURL, QDateTime expiresAt);
   QCoro::Task<bool> persistRevision(Project project, CloudLinkage linkage);
+  QCoro::Task<PushRunOutcome> headConflict(std::optional<QUuid> currentHead, Project pushed);
+  QCoro::Task<std::optional<QUuid>> reReadHead(Project pushed, bool* ownRevision);
+  QCoro::Task<PushRunOutcome> handleDivergence(std::optional<QUuid> serverHead);
+  PushRunOutcome giveUp(std::optional<QUuid> serverHead);
   void recordUploadProgress(const QString& sha, std::int64_t sent, std::chrono::steady_clock::time_point at);
   std::int64_t sumInFlight() const;
   void recomputeInFlight();

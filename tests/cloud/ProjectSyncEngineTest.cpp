@@ -2,6 +2,7 @@
 
 #include "backend/VornError.h"
 #include "cloud/ProjectSyncEngineRegistry.h"
+#include "cloud/sync/api/HeadDocument.h"
 #include "cloud/sync/api/ProjectManifest.h"
 #include "model/CanvasCard.h"
 #include "platform/SuspendInto.h"
@@ -31,6 +32,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
+std::exception_ptr ptr(auto error) { return std::make_exception_ptr(error); }
+
 }  // namespace
 
 void PrintTo(const SyncState& state, std::ostream* out) {
@@ -58,6 +61,11 @@ struct FakeNetwork {
   bool holdUploads = false;
   QList<std::shared_ptr<std::coroutine_handle<>>> heldUploads;
   QList<std::function<void(qint64)>> progress;
+  // Thrown by the next finalizes, in order.
+  QList<std::exception_ptr> finalizeFailures;
+  // The server's head as a head request answers it; none answers PROJECT_HEAD_NOT_FOUND.
+  std::optional<HeadRevisionDTO> head;
+  int headReads = 0;
   // Run by the next prepare, once.
   std::function<void()> onPrepare;
 };
@@ -120,7 +128,14 @@ struct EngineFixture {
       ++net.finalizes;
       net.lastDocument = document;
       if (net.onFinalize) net.onFinalize();
+      if (!net.finalizeFailures.isEmpty()) std::rethrow_exception(net.finalizeFailures.takeFirst());
       co_return net.nextHead;
+    };
+    exchanges.head = [this]() -> QCoro::Task<HeadRevisionDTO> {
+      ++net.headReads;
+      if (!net.head) throw ProjectsAPIError::simple(ProjectsAPIError::Kind::headNotFound);
+      HeadRevisionDTO answer = *net.head;
+      co_return answer;
     };
     ProjectSyncEngine::Environment environment;
     environment.scheduler = realScheduler ? nullptr : &scheduler;
@@ -414,6 +429,101 @@ TEST(ProjectSyncEngineRun, SixUploadsStartFourThenSlideAndThrottleProgress) {
   EXPECT_EQ(fx.engine->state(), SyncState::idle);
 }
 
+// A head holding the given project's document, as a finalise of it would have left it.
+HeadRevisionDTO headHolding(const Project& project, const QString& bundle) {
+  HeadRevisionDTO head;
+  head.revisionId = QUuid::createUuid();
+  head.documentGzipBase64 =
+      HeadDocument::encode(ProjectDocumentIO::projectEncoder(ProjectDocumentIO::relativizingAssetURLs(project, bundle)));
+  return head;
+}
+
+TEST(ProjectSyncEngineConflicts, AMovedHeadIsAdoptedOnlyWhenItHoldsThisPush) {
+  struct Case {
+    const char* name;
+    bool sameContent;
+    enum { none, forks, throws } fork;
+    SyncState::Kind state;
+  };
+  const QList<Case> cases = {
+      {"own lost finalise", true, Case::forks, SyncState::Kind::idle},
+      {"other content, fork", false, Case::forks, SyncState::Kind::failed},
+      {"other content, no fork path", false, Case::none, SyncState::Kind::failed},
+      {"other content, fork throws", false, Case::throws, SyncState::Kind::failed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EngineFixture fx;
+    int forks = 0;
+    QList<ProjectFork> told;
+    const ProjectFork made{QUuid::createUuid(), QStringLiteral("Harbour (conflicted copy)")};
+    if (c.fork != Case::none) {
+      const bool throws = c.fork == Case::throws;
+      fx.engine->forkOnDivergence = [&forks, made, throws](QString) -> QCoro::Task<ProjectFork> {
+        ++forks;
+        if (throws) throw std::runtime_error("disk full");
+        co_return made;
+      };
+    }
+    fx.engine->onDidFork = [&](const ProjectFork& fork) { told.append(fork); };
+    fx.edit();
+    Project other = fx.project;
+    other.name = QStringLiteral("Renamed on the other computer");
+    const HeadRevisionDTO head = headHolding(c.sameContent ? fx.project : other, fx.bundle.path());
+    fx.net.head = head;
+    fx.net.finalizeFailures = {ptr(ProjectsAPIError::headConflict(head.revisionId))};
+    fx.engine->flush();
+    EXPECT_EQ(fx.net.finalizes, 1) << "a moved head is never pushed over";
+    EXPECT_EQ(fx.engine->state().kind(), c.state);
+    if (c.sameContent) {
+      EXPECT_EQ(forks, 0);
+      EXPECT_EQ(fx.engine->lastPushedHead(), head.revisionId);
+      EXPECT_EQ(BundleFiles::readListing(fx.bundle.path())->cloud->baseRevisionID, head.revisionId);
+      EXPECT_FALSE(fx.engine->isDirty());
+    } else if (c.fork == Case::forks) {
+      EXPECT_EQ(forks, 1);
+      EXPECT_EQ(fx.engine->state(), SyncState::failed(SyncFailure::conflictForked(made.projectID, made.name)));
+      EXPECT_EQ(told, QList<ProjectFork>{made});
+    } else {
+      EXPECT_EQ(fx.engine->state(), SyncState::failed(SyncFailure::diverged()));
+      EXPECT_TRUE(told.isEmpty());
+      EXPECT_TRUE(fx.engine->isDirty()) << "the local edits stay to be pushed";
+    }
+    fx.engine->shutDown();
+  }
+}
+
+TEST(ProjectSyncEngineConflicts, WithoutAServerHeadThePushIsRetriedTwiceThenStops) {
+  EngineFixture fx;
+  test::LogCapture log;
+  for (int i = 0; i < 3; ++i) fx.net.finalizeFailures.append(ptr(ProjectsAPIError::headConflict(std::nullopt)));
+  fx.edit();
+  fx.engine->flush();
+  EXPECT_EQ(fx.net.finalizes, 3);
+  EXPECT_EQ(fx.engine->state(), SyncState::failed(SyncFailure::diverged()));
+  bool gaveUp = false;
+  for (const auto& line : log.lines()) gaveUp = gaveUp || line.text.contains(QStringLiteral("(2/2 attempts used)"));
+  EXPECT_TRUE(gaveUp);
+
+  // A fresh edit gets a fresh budget, and succeeds once the server answers.
+  fx.edit();
+  fx.engine->flush();
+  EXPECT_EQ(fx.net.finalizes, 4);
+  EXPECT_EQ(fx.engine->state(), SyncState::idle);
+}
+
+TEST(ProjectSyncEngineConflicts, AHeadAppearingDuringRecoveryIsNotPushedOver) {
+  EngineFixture fx;
+  fx.net.finalizeFailures = {ptr(ProjectsAPIError::headConflict(std::nullopt))};
+  Project other = fx.project;
+  other.name = QStringLiteral("Elsewhere");
+  fx.net.head = headHolding(other, fx.bundle.path());
+  fx.edit();
+  fx.engine->flush();
+  EXPECT_EQ(fx.net.finalizes, 1);
+  EXPECT_EQ(fx.engine->state(), SyncState::failed(SyncFailure::diverged()));
+}
+
 // Sets a file's modification time, keeping its size.
 void touch(const QString& path, int secondsLater) {
   struct stat info {};
@@ -479,8 +589,6 @@ TEST(ProjectSyncEngineRun, PreparedLinksMustOutliveThirtySeconds) {
     }
   }
 }
-
-std::exception_ptr ptr(auto error) { return std::make_exception_ptr(error); }
 
 TEST(ProjectSyncEngineRun, FailuresMapToStates) {
   LeaseHolder holder;
