@@ -401,11 +401,7 @@ QCoro::Task<ProjectSyncEngine::PushRunOutcome> ProjectSyncEngine::performSyncPas
   const Project project = *m_latestProject;
   if (m_lastPushedSnapshot && hasSameContent(project, *m_lastPushedSnapshot)) {
     // The bundle's linkage then says that its current modification time is covered by the cloud head.
-    CloudLinkage linkage;
-    linkage.projectID = m_projectID;
-    linkage.baseRevisionID = m_lastPushedHead;
-    linkage.lastPushedModifiedAt =
-        project.modifiedAt.isValid() ? std::optional<QDateTime>(project.modifiedAt) : std::nullopt;
+    const CloudLinkage linkage = linkageFor(m_lastPushedHead, project);
     QCoro::Task<bool> persisting = persistRevision(project, linkage);
     co_await persisting;
     if (alive.expired()) co_return PushRunOutcome{};
@@ -525,10 +521,7 @@ QCoro::Task<> ProjectSyncEngine::attemptPush(Project project) {
   const QUuid head = co_await finalizing;
   if (alive.expired()) co_return;
   if (onDidPush) onDidPush(head);
-  CloudLinkage linkage;
-  linkage.projectID = m_projectID;
-  linkage.baseRevisionID = head;
-  linkage.lastPushedModifiedAt = project.modifiedAt.isValid() ? std::optional<QDateTime>(project.modifiedAt) : std::nullopt;
+  const CloudLinkage linkage = linkageFor(head, project);
   m_lastPushedSnapshot = project;
   m_lastPushedHead = head;
   Q_EMIT lastPushedChanged();
@@ -603,11 +596,7 @@ QCoro::Task<ProjectSyncEngine::PushRunOutcome> ProjectSyncEngine::headConflict(s
     const std::optional<QUuid> head = co_await reading;
     if (alive.expired()) co_return PushRunOutcome{};
     if (ownRevision && head && !m_isShutDown) {
-      CloudLinkage linkage;
-      linkage.projectID = m_projectID;
-      linkage.baseRevisionID = head;
-      linkage.lastPushedModifiedAt =
-          pushed.modifiedAt.isValid() ? std::optional<QDateTime>(pushed.modifiedAt) : std::nullopt;
+      const CloudLinkage linkage = linkageFor(head, pushed);
       m_lastPushedSnapshot = pushed;
       m_lastPushedHead = head;
       Q_EMIT lastPushedChanged();
@@ -632,22 +621,23 @@ QCoro::Task<ProjectSyncEngine::PushRunOutcome> ProjectSyncEngine::headConflict(s
     QCoro::Task<HeadRevisionDTO> asking = m_exchanges.head();
     const HeadRevisionDTO head = co_await asking;
     serverHead = head.revisionId;
-  } catch (const ProjectsAPIError& error) {
+  } catch (...) {
     if (alive.expired()) co_return PushRunOutcome{};
-    if (error.kind() != ProjectsAPIError::Kind::headNotFound) {
+    const std::exception_ptr error = std::current_exception();
+    bool headMissing = false;
+    try {
+      std::rethrow_exception(error);
+    } catch (const ProjectsAPIError& api) {
+      headMissing = api.kind() == ProjectsAPIError::Kind::headNotFound;
+    } catch (...) {
+    }
+    if (!headMissing) {
       qCWarning(logSync).noquote() << QStringLiteral(
                                           "Could not re-read the cloud head to recover from divergence; the project "
                                           "stays paused: %1")
-                                          .arg(describeError(std::current_exception()));
+                                          .arg(describeError(error));
       co_return giveUp(currentHead);
     }
-  } catch (...) {
-    if (alive.expired()) co_return PushRunOutcome{};
-    qCWarning(logSync).noquote() << QStringLiteral(
-                                        "Could not re-read the cloud head to recover from divergence; the project stays "
-                                        "paused: %1")
-                                        .arg(describeError(std::current_exception()));
-    co_return giveUp(currentHead);
   }
   if (alive.expired()) co_return PushRunOutcome{};
   if (m_isShutDown || m_isCancelRequested) co_return giveUp(currentHead);
@@ -705,6 +695,14 @@ QCoro::Task<std::optional<QUuid>> ProjectSyncEngine::reReadHead(Project pushed, 
   if (alive.expired()) co_return std::nullopt;
   *ownRevision = *same;
   co_return head.revisionId;
+}
+
+CloudLinkage ProjectSyncEngine::linkageFor(std::optional<QUuid> head, const Project& project) const {
+  CloudLinkage linkage;
+  linkage.projectID = m_projectID;
+  linkage.baseRevisionID = head;
+  if (project.modifiedAt.isValid()) linkage.lastPushedModifiedAt = project.modifiedAt;
+  return linkage;
 }
 
 ProjectSyncEngine::PushRunOutcome ProjectSyncEngine::giveUp(std::optional<QUuid> serverHead) {

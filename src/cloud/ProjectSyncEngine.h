@@ -197,6 +197,8 @@ class ProjectSyncEngine : public QObject {
   QCoro::Task<std::optional<QUuid>> reReadHead(Project pushed, bool* ownRevision);
   QCoro::Task<PushRunOutcome> handleDivergence(std::optional<QUuid> serverHead);
   PushRunOutcome giveUp(std::optional<QUuid> serverHead);
+  // What the bundle records once `head` covers the project's content.
+  CloudLinkage linkageFor(std::optional<QUuid> head, const Project& project) const;
   void recordUploadProgress(const QString& sha, std::int64_t sent, std::chrono::steady_clock::time_point at);
   std::int64_t sumInFlight() const;
   void recomputeInFlight();
