@@ -43,7 +43,7 @@ VornAppDelegate::TerminateReply QuitUploadCoordinator::handleTerminateRequest() 
 QList<QuitUploadCoordinator::Upload> QuitUploadCoordinator::currentUploads() const {
   QList<Upload> uploads;
   if (!m_registry) return uploads;
-  for (const auto& entry : m_registry->uploadingEntries()) {
+  for (const auto& entry : m_registry->syncingEntries()) {
     const ProjectSyncEngine* engine = entry.engine.data();
     if (!engine) continue;
     uploads.append(Upload{entry.id, entry.name ? entry.name() : QString(),

@@ -1,13 +1,146 @@
 #include "cloud/ProjectSyncEngine.h"
 
+#include "backend/VornError.h"
+#include "cloud/ProjectSyncEngineRegistry.h"
+#include "cloud/sync/api/Gzip.h"
+#include "cloud/sync/api/HeadDocument.h"
+#include "cloud/sync/api/ProjectManifest.h"
+#include "cloud/sync/api/TransferLinkCheck.h"
+#include "platform/Logging.h"
 #include "platform/MainThread.h"
+#include "platform/SuspendInto.h"
+#include "storage/BundleFiles.h"
+#include "storage/BundleLock.h"
+#include "storage/ProjectDocumentIO.h"
+#include "storage/ProjectsLibrary.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
+
+#include <algorithm>
+#include <cmath>
+#include <coroutine>
+#include <deque>
+#include <random>
 
 namespace vorn {
+
+namespace {
+
+// Runs `work` through the scheduler off the main thread and resumes on the main thread; rethrows what it threw.
+struct BackgroundRun {
+  std::exception_ptr error;
+  bool done = false;
+  std::coroutine_handle<> waiter;
+};
+
+struct BackgroundAwaiter {
+  std::shared_ptr<BackgroundRun> run;
+  bool await_ready() const noexcept { return run->done; }
+  void await_suspend(std::coroutine_handle<> handle) const noexcept { run->waiter = handle; }
+  void await_resume() const noexcept {}
+};
+
+QCoro::Task<> inBackground(SaveScheduler& scheduler, std::function<void()> work) {
+  auto run = std::make_shared<BackgroundRun>();
+  scheduler.runInBackground(
+      [run, work = std::move(work)] {
+        try {
+          work();
+        } catch (...) {
+          run->error = std::current_exception();
+        }
+      },
+      [run] {
+        run->done = true;
+        if (run->waiter) std::exchange(run->waiter, {}).resume();
+      });
+  BackgroundAwaiter awaiter{run};
+  co_await awaiter;
+  if (run->error) std::rethrow_exception(run->error);
+}
+
+struct SleepState {
+  bool done = false;
+  std::coroutine_handle<> waiter;
+  void finish(bool later) {
+    if (done) return;
+    done = true;
+    if (!waiter) return;
+    const auto handle = std::exchange(waiter, {});
+    if (later) {
+      QMetaObject::invokeMethod(
+          QCoreApplication::instance(), [handle] { handle.resume(); }, Qt::QueuedConnection);
+    } else {
+      handle.resume();
+    }
+  }
+};
+
+struct SleepAwaiter {
+  std::shared_ptr<SleepState> state;
+  bool await_ready() const noexcept { return state->done; }
+  void await_suspend(std::coroutine_handle<> handle) const noexcept { state->waiter = handle; }
+  void await_resume() const noexcept {}
+};
+
+}  // namespace
+
+ProjectSyncEngineError::ProjectSyncEngineError(Kind kind, QString path) : m_kind(kind), m_path(std::move(path)) {
+  m_what = description().toUtf8();
+}
+
+ProjectSyncEngineError ProjectSyncEngineError::assetChangedDuringUpload(QString path) {
+  return ProjectSyncEngineError(Kind::assetChangedDuringUpload, std::move(path));
+}
+
+ProjectSyncEngineError ProjectSyncEngineError::preparedUploadURLsExpiring() {
+  return ProjectSyncEngineError(Kind::preparedUploadURLsExpiring, {});
+}
+
+QString ProjectSyncEngineError::description() const {
+  switch (m_kind) {
+    case Kind::assetChangedDuringUpload:
+      return QStringLiteral("The asset %1 changed while the push was under way.").arg(m_path);
+    case Kind::preparedUploadURLsExpiring:
+      return QStringLiteral("The prepared upload links expire too soon to use.");
+  }
+  return {};
+}
+
+ProjectSyncEngine::ProjectSyncEngine(QObject* parent) : ProjectSyncEngine(QUuid(), QString(), {}, false, {}, parent) {}
+
+ProjectSyncEngine::ProjectSyncEngine(QUuid projectID, QString bundlePath, Exchanges exchanges,
+                                     bool establishesInitialLinkage, Environment environment, QObject* parent)
+    : QObject(parent),
+      m_projectID(projectID),
+      m_bundlePath(std::move(bundlePath)),
+      m_exchanges(std::move(exchanges)),
+      m_environment(std::move(environment)),
+      m_establishesInitialLinkage(establishesInitialLinkage) {
+  m_scheduler = m_environment.scheduler;
+  if (!m_scheduler) {
+    m_ownScheduler = std::make_unique<QtSaveScheduler>();
+    m_scheduler = m_ownScheduler.get();
+  }
+  if (!m_environment.now) m_environment.now = [] { return std::chrono::steady_clock::now(); };
+  if (!m_environment.wallNow) m_environment.wallNow = [] { return QDateTime::currentDateTimeUtc(); };
+}
+
+ProjectSyncEngine::~ProjectSyncEngine() {
+  *m_alive = false;
+  m_alive.reset();
+  cancelDebounceTimers();
+  for (auto* token : {&m_backoffCancel, &m_attemptCancel, &m_runCancel}) {
+    if (*token) (*token)->cancel();
+  }
+}
 
 void ProjectSyncEngine::setState(SyncState state) {
   assertMainThread();
   if (m_state == state) return;
-  m_state = state;
+  m_state = std::move(state);
   Q_EMIT stateChanged();
 }
 
@@ -18,6 +151,919 @@ void ProjectSyncEngine::setUploadProgress(std::int64_t uploaded, std::int64_t in
   m_inFlightUploadBytes = inFlight;
   m_totalUploadBytes = total;
   Q_EMIT uploadProgressChanged();
+}
+
+std::optional<double> ProjectSyncEngine::uploadFraction() const {
+  if (m_totalUploadBytes < 1) return std::nullopt;
+  return double(m_uploadedBytes + m_inFlightUploadBytes) / double(m_totalUploadBytes);
+}
+
+void ProjectSyncEngine::setNextRetryAt(std::optional<QDateTime> at) {
+  if (m_nextRetryAt == at) return;
+  m_nextRetryAt = std::move(at);
+  Q_EMIT nextRetryAtChanged();
+}
+
+void ProjectSyncEngine::setBackoffAttempt(int attempt) {
+  if (m_backoffAttempt == attempt) return;
+  m_backoffAttempt = attempt;
+  Q_EMIT backoffAttemptChanged();
+}
+
+void ProjectSyncEngine::setHeadConflictRecoveries(int count) {
+  if (m_headConflictRecoveries == count) return;
+  m_headConflictRecoveries = count;
+  Q_EMIT headConflictRecoveriesChanged();
+}
+
+void ProjectSyncEngine::setDirty(bool dirty) {
+  if (m_isDirty == dirty) return;
+  m_isDirty = dirty;
+  Q_EMIT dirtyChanged();
+}
+
+void ProjectSyncEngine::setRunning(std::optional<CancellationToken> run) {
+  const bool was = m_runCancel.has_value();
+  m_runCancel = std::move(run);
+  if (was != m_runCancel.has_value()) Q_EMIT runningChanged();
+}
+
+void ProjectSyncEngine::resetUploadProgress() {
+  m_inFlightAssetBytes.clear();
+  m_lastProgressUpdate.reset();
+  setUploadProgress(0, 0, 0);
+}
+
+NetworkConnectivityStatus ProjectSyncEngine::connectivity() const {
+  if (m_environment.connectivity) return m_environment.connectivity();
+  return ProjectSyncEngineRegistry::shared().connectivity();
+}
+
+QDateTime ProjectSyncEngine::wallNow() const { return m_environment.wallNow(); }
+
+void ProjectSyncEngine::setBaseline(const Project& project, std::optional<QUuid> head) {
+  assertMainThread();
+  m_latestProject = project;
+  m_lastPushedSnapshot = project;
+  m_lastPushedHead = head;
+  Q_EMIT latestProjectChanged();
+  Q_EMIT lastPushedChanged();
+}
+
+void ProjectSyncEngine::projectDidChange(const Project& project) {
+  assertMainThread();
+  if (m_isShutDown) return;
+  m_latestProject = project;
+  Q_EMIT latestProjectChanged();
+  setDirty(true);
+  ++m_editGeneration;
+  Q_EMIT editGenerationChanged();
+  armQuietTimer();
+  armMaxTimer();
+}
+
+void ProjectSyncEngine::armQuietTimer() {
+  if (m_quietTimer) m_scheduler->cancelTimer(*m_quietTimer);
+  std::weak_ptr<bool> alive = m_alive;
+  m_quietTimer = m_scheduler->startTimer(kQuietInterval, [this, alive] {
+    if (alive.expired()) return;
+    m_quietTimer.reset();
+    timerFired();
+  });
+}
+
+void ProjectSyncEngine::armMaxTimer() {
+  if (m_maxTimer) return;
+  std::weak_ptr<bool> alive = m_alive;
+  m_maxTimer = m_scheduler->startTimer(kMaxInterval, [this, alive] {
+    if (alive.expired()) return;
+    m_maxTimer.reset();
+    timerFired();
+  });
+}
+
+void ProjectSyncEngine::timerFired() {
+  cancelDebounceTimers();
+  if (!m_isShutDown && m_isDirty) startRunIfNeeded(false);
+}
+
+void ProjectSyncEngine::cancelDebounceTimers() {
+  if (m_quietTimer) m_scheduler->cancelTimer(*std::exchange(m_quietTimer, std::nullopt));
+  if (m_maxTimer) m_scheduler->cancelTimer(*std::exchange(m_maxTimer, std::nullopt));
+}
+
+void ProjectSyncEngine::startRunIfNeeded(bool ignoringPause) {
+  if (m_isShutDown || m_runCancel) return;
+  if (!ignoringPause && m_state == SyncState::pausedByUser) return;
+  setHeadConflictRecoveries(0);
+  setRunning(CancellationToken());
+  runLoop();
+}
+
+void ProjectSyncEngine::flush(std::function<void()> done) {
+  assertMainThread();
+  if (!m_isShutDown) {
+    cancelDebounceTimers();
+    if (m_runCancel) {
+      if ((m_state == SyncState::offlinePending || m_state == SyncState::retrying) && m_backoffCancel)
+        m_backoffCancel->cancel();
+    } else if (m_isDirty) {
+      startRunIfNeeded(false);
+    }
+    if (m_runCancel) {
+      if (done) m_runWaiters.push_back(std::move(done));
+      return;
+    }
+  }
+  if (done) done();
+}
+
+void ProjectSyncEngine::shutDown() {
+  assertMainThread();
+  if (m_isShutDown) return;
+  m_isShutDown = true;
+  m_pendingResume = false;
+  Q_EMIT shutDownChanged();
+  cancelDebounceTimers();
+  for (auto* token : {&m_backoffCancel, &m_attemptCancel, &m_runCancel}) {
+    if (*token) (*token)->cancel();
+  }
+  ProjectSyncEngineRegistry::shared().unregisterEngine(this);
+}
+
+void ProjectSyncEngine::pause() {
+  assertMainThread();
+  if (m_isShutDown) return;
+  if (m_state != SyncState::syncing && m_state != SyncState::offlinePending && m_state != SyncState::retrying) return;
+  m_isCancelRequested = true;
+  cancelDebounceTimers();
+  if (m_backoffCancel) m_backoffCancel->cancel();
+  if (m_attemptCancel) m_attemptCancel->cancel();
+  setNextRetryAt(std::nullopt);
+  setState(SyncState::pausedByUser);
+}
+
+void ProjectSyncEngine::resume() {
+  assertMainThread();
+  if (m_isShutDown) return;
+  switch (m_state.kind()) {
+    case SyncState::Kind::idle:
+    case SyncState::Kind::syncing:
+      return;
+    case SyncState::Kind::offlinePending:
+    case SyncState::Kind::retrying:
+      if (m_backoffCancel) m_backoffCancel->cancel();
+      return;
+    default:
+      break;
+  }
+  if (!m_isDirty) return;
+  m_isCancelRequested = false;
+  setBackoffAttempt(0);
+  setNextRetryAt(std::nullopt);
+  if (m_runCancel) {
+    m_pendingResume = true;
+  } else {
+    startRunIfNeeded(true);
+  }
+}
+
+void ProjectSyncEngine::connectivityRestored() {
+  assertMainThread();
+  if (m_isShutDown) return;
+  if (m_state != SyncState::offlinePending && m_state != SyncState::retrying) return;
+  setBackoffAttempt(0);
+  setNextRetryAt(std::nullopt);
+  if (m_backoffCancel) m_backoffCancel->cancel();
+}
+
+QCoro::Task<> ProjectSyncEngine::sleep(std::chrono::milliseconds duration, CancellationToken cancel) {
+  auto state = std::make_shared<SleepState>();
+  if (cancel.isCancelled()) co_return;
+  SaveScheduler* scheduler = m_scheduler;
+  const std::uint64_t timer = scheduler->startTimer(duration, [state] { state->finish(false); });
+  std::weak_ptr<bool> alive = m_alive;
+  const auto registration = cancel.onCancel([state, scheduler, timer, alive] {
+    if (!alive.expired()) scheduler->cancelTimer(timer);
+    state->finish(true);
+  });
+  SleepAwaiter awaiter{state};
+  co_await awaiter;
+}
+
+QCoro::Task<> ProjectSyncEngine::runLoop() {
+  std::weak_ptr<bool> alive = m_alive;
+  const auto finish = [this] {
+    m_pendingResume = false;
+    setRunning(std::nullopt);
+    auto waiters = std::exchange(m_runWaiters, {});
+    for (auto& waiter : waiters) waiter();
+  };
+  for (;;) {
+    if (m_isShutDown) break;
+    const CancellationToken attempt;
+    m_attemptCancel = attempt;
+    QCoro::Task<PushRunOutcome> pass = performSyncPass();
+    const PushRunOutcome outcome = co_await pass;
+    if (alive.expired()) co_return;
+    m_attemptCancel.reset();
+    if (outcome.kind == OutcomeKind::idle || outcome.kind == OutcomeKind::retryNow) m_isCancelRequested = false;
+    if (outcome.kind == OutcomeKind::idle) break;
+    if (outcome.kind == OutcomeKind::pausedUntilResume) {
+      if (!m_pendingResume) break;
+      m_pendingResume = false;
+    } else if (outcome.kind == OutcomeKind::retryAfterBackoff) {
+      const CancellationToken wait;
+      m_backoffCancel = wait;
+      QCoro::Task<> waiting = sleep(std::chrono::ceil<std::chrono::milliseconds>(outcome.delay), wait);
+      co_await waiting;
+      if (alive.expired()) co_return;
+      m_backoffCancel.reset();
+      if (m_isCancelRequested) {
+        m_isCancelRequested = false;
+        setNextRetryAt(std::nullopt);
+        setState(SyncState::pausedByUser);
+        break;
+      }
+    }
+  }
+  finish();
+}
+
+QCoro::Task<ProjectSyncEngine::PushRunOutcome> ProjectSyncEngine::performSyncPass() {
+  std::weak_ptr<bool> alive = m_alive;
+  if (!m_latestProject) {
+    setDirty(false);
+    setNextRetryAt(std::nullopt);
+    setState(SyncState::idle);
+    co_return PushRunOutcome{};
+  }
+  const Project project = *m_latestProject;
+  if (m_lastPushedSnapshot && hasSameContent(project, *m_lastPushedSnapshot)) {
+    // The bundle's linkage then says that its current modification time is covered by the cloud head.
+    const CloudLinkage linkage = linkageFor(m_lastPushedHead, project);
+    QCoro::Task<bool> persisting = persistRevision(project, linkage);
+    co_await persisting;
+    if (alive.expired()) co_return PushRunOutcome{};
+    setDirty(false);
+    setNextRetryAt(std::nullopt);
+    setState(SyncState::idle);
+    co_return PushRunOutcome{};
+  }
+  setState(SyncState::syncing);
+  resetUploadProgress();
+  const qint64 generation = m_editGeneration;
+  std::exception_ptr failure;
+  try {
+    QCoro::Task<> push = pushRestartingOnStaleManifest(project);
+    co_await push;
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (alive.expired()) co_return PushRunOutcome{};
+  if (failure) {
+    bool isConflict = false;
+    std::optional<QUuid> currentHead;
+    try {
+      std::rethrow_exception(failure);
+    } catch (const ProjectsAPIError& error) {
+      isConflict = error.kind() == ProjectsAPIError::Kind::headConflict && !m_isCancelRequested &&
+                   !isSessionInvalid(failure);
+      currentHead = error.currentHead();
+    } catch (...) {
+    }
+    if (!isConflict) co_return outcomeFor(failure);
+    QCoro::Task<PushRunOutcome> resolving = headConflict(currentHead, project);
+    const PushRunOutcome outcome = co_await resolving;
+    if (alive.expired()) co_return PushRunOutcome{};
+    if (outcome.kind != OutcomeKind::idle) co_return outcome;
+    // This computer's own finalise had landed: the push is done.
+  }
+  setBackoffAttempt(0);
+  setHeadConflictRecoveries(0);
+  setNextRetryAt(std::nullopt);
+  if (m_editGeneration == generation) {
+    setDirty(false);
+    setState(SyncState::idle);
+    co_return PushRunOutcome{};
+  }
+  co_return PushRunOutcome{OutcomeKind::retryNow, {}};
+}
+
+QCoro::Task<> ProjectSyncEngine::pushRestartingOnStaleManifest(Project project) {
+  int restarts = 0;
+  for (;;) {
+    try {
+      QCoro::Task<> attempt = attemptPush(project);
+      co_await attempt;
+      co_return;
+    } catch (const ProjectSyncEngineError& error) {
+      ++restarts;
+      if (restarts > 2) throw;
+      qCInfo(logSync).noquote() << QStringLiteral("Push restarting from a fresh manifest (attempt %1/%2): %3")
+                                       .arg(restarts)
+                                       .arg(3)
+                                       .arg(error.description());
+    }
+  }
+}
+
+QCoro::Task<> ProjectSyncEngine::attemptPush(Project project) {
+  std::weak_ptr<bool> alive = m_alive;
+  const CancellationToken cancel = m_attemptCancel.value_or(CancellationToken());
+  const QString bundle = m_bundlePath;
+  const auto probe = m_environment.offMainActorProbe;
+
+  // The manifest, from the sha cache the bundle keeps.
+  auto manifest = std::make_shared<QList<ManifestEntry>>();
+  auto cache = std::make_shared<QMap<QString, ShaCacheEntry>>();
+  QCoro::Task<> building = inBackground(*m_scheduler, [=] {
+    if (probe) probe(isMainThread());
+    QFile metadata(bundle + QStringLiteral("/metadata.json"));
+    if (metadata.open(QIODevice::ReadOnly)) {
+      try {
+        *cache = ProjectDocumentIO::metadataDecoder(metadata.readAll()).shaCache.value_or(QMap<QString, ShaCacheEntry>());
+      } catch (...) {
+        cache->clear();
+      }
+    }
+    *manifest = ProjectManifest::build(project, bundle, *cache);
+    storeShaCache(*cache, bundle, project);
+  });
+  co_await building;
+  if (alive.expired()) throw OperationCancelled();
+  cancel.throwIfCancelled();
+
+  const std::optional<QUuid> parent = m_lastPushedHead ? m_lastPushedHead : project.baseRevisionID;
+  QCoro::Task<PreparePushResponse> preparing = m_exchanges.preparePush(parent, *manifest);
+  const PreparePushResponse prepared = co_await preparing;
+  if (alive.expired()) throw OperationCancelled();
+  cancel.throwIfCancelled();
+  if (prepared.expiresAt.isValid() && wallNow().msecsTo(prepared.expiresAt) <= 30000)
+    throw ProjectSyncEngineError::preparedUploadURLsExpiring();
+
+  QCoro::Task<> uploading = uploadMissingAssets(prepared, *manifest, *cache, cancel);
+  co_await uploading;
+  if (alive.expired()) throw OperationCancelled();
+  cancel.throwIfCancelled();
+
+  // The document with bundle-relative locations, gzip-compressed.
+  auto document = std::make_shared<QByteArray>();
+  QCoro::Task<> encoding = inBackground(*m_scheduler, [=] {
+    if (probe) probe(isMainThread());
+    *document = Gzip::encode(ProjectDocumentIO::projectEncoder(ProjectDocumentIO::relativizingAssetURLs(project, bundle)));
+  });
+  co_await encoding;
+  if (alive.expired()) throw OperationCancelled();
+  cancel.throwIfCancelled();
+
+  QCoro::Task<QUuid> finalizing = m_exchanges.finalize(QUuid::createUuid(), parent, *manifest, *document);
+  const QUuid head = co_await finalizing;
+  if (alive.expired()) co_return;
+  if (onDidPush) onDidPush(head);
+  const CloudLinkage linkage = linkageFor(head, project);
+  m_lastPushedSnapshot = project;
+  m_lastPushedHead = head;
+  Q_EMIT lastPushedChanged();
+
+  QCoro::Task<bool> persisting = persistRevision(project, linkage);
+  const bool recorded = co_await persisting;
+  if (alive.expired()) co_return;
+  if (recorded) {
+    if (m_environment.linkageRecorded) {
+      m_environment.linkageRecorded(linkage);
+    } else {
+      ProjectsLibrary::shared().updateCachedCloudLinkage(linkage, m_projectID);
+    }
+  }
+}
+
+QCoro::Task<bool> ProjectSyncEngine::persistRevision(Project project, CloudLinkage linkage) {
+  std::weak_ptr<bool> alive = m_alive;
+  const bool requiresLinkedBundle = !m_establishesInitialLinkage;
+  const QString bundle = m_bundlePath;
+  const auto probe = m_environment.offMainActorProbe;
+  SaveScheduler* scheduler = m_scheduler;
+  constexpr int kRuns = 3;
+  auto outcome = std::make_shared<std::optional<RevisionPersistOutcome>>();
+  auto failure = std::make_shared<QString>();
+  // The runs follow each other in one background job; a bundle being saved makes a run fail at once.
+  QCoro::Task<> writing = inBackground(*scheduler, [=] {
+    for (int run = 1; run <= kRuns; ++run) {
+      if (probe) probe(isMainThread());
+      try {
+        *outcome = persistFinalizedRevision(bundle, project, linkage, requiresLinkedBundle);
+        return;
+      } catch (...) {
+        *failure = describeError(std::current_exception());
+      }
+      if (run < kRuns) scheduler->pause(std::chrono::milliseconds(60));
+    }
+  });
+  co_await writing;
+  if (alive.expired()) co_return false;
+  if (*outcome == RevisionPersistOutcome::written) {
+    if (m_establishesInitialLinkage) {
+      m_establishesInitialLinkage = false;
+      Q_EMIT establishesInitialLinkageChanged();
+    }
+    co_return true;
+  }
+  if (*outcome == RevisionPersistOutcome::skippedDetached) {
+    qCInfo(logSync) << "Push finalized for a bundle that is no longer cloud-linked; leaving it detached and retiring "
+                       "this engine.";
+    shutDown();
+    co_return false;
+  }
+  qCCritical(logSync).noquote()
+      << QStringLiteral("Failed to persist finalized revision %1 into the project bundle after %2 attempts: %3. The next "
+                        "push from this bundle may send a stale parent revision.")
+             .arg(linkage.baseRevisionID ? linkage.baseRevisionID->toString(QUuid::WithoutBraces) : QStringLiteral("none"))
+             .arg(kRuns)
+             .arg(failure->isEmpty() ? QStringLiteral("unknown") : *failure);
+  co_return false;
+}
+
+QCoro::Task<ProjectSyncEngine::PushRunOutcome> ProjectSyncEngine::headConflict(std::optional<QUuid> currentHead,
+                                                                               Project pushed) {
+  std::weak_ptr<bool> alive = m_alive;
+  if (currentHead) {
+    // The server has a head this push did not build on. Re-pushing over it would replace another computer's
+    // revision, so the head is read back first: when it holds exactly what this push sent, this computer's own
+    // finalise landed and only its answer was lost.
+    bool ownRevision = false;
+    QCoro::Task<std::optional<QUuid>> reading = reReadHead(pushed, &ownRevision);
+    const std::optional<QUuid> head = co_await reading;
+    if (alive.expired()) co_return PushRunOutcome{};
+    if (ownRevision && head && !m_isShutDown) {
+      const CloudLinkage linkage = linkageFor(head, pushed);
+      m_lastPushedSnapshot = pushed;
+      m_lastPushedHead = head;
+      Q_EMIT lastPushedChanged();
+      if (onDidPush) onDidPush(*head);
+      QCoro::Task<bool> persisting = persistRevision(pushed, linkage);
+      co_await persisting;
+      if (alive.expired()) co_return PushRunOutcome{};
+      co_return PushRunOutcome{};
+    }
+    QCoro::Task<PushRunOutcome> diverging = handleDivergence(head ? head : currentHead);
+    co_return co_await diverging;
+  }
+
+  // No server head: nothing can be overwritten, so the push is retried on whatever head there is now.
+  if (m_headConflictRecoveries > 1) co_return giveUp(currentHead);
+  setHeadConflictRecoveries(m_headConflictRecoveries + 1);
+  const std::optional<QUuid> carried =
+      m_lastPushedHead ? m_lastPushedHead : (m_latestProject ? m_latestProject->baseRevisionID : std::nullopt);
+  if (m_isShutDown) co_return giveUp(currentHead);
+  std::optional<QUuid> serverHead;
+  try {
+    QCoro::Task<HeadRevisionDTO> asking = m_exchanges.head();
+    const HeadRevisionDTO head = co_await asking;
+    serverHead = head.revisionId;
+  } catch (...) {
+    if (alive.expired()) co_return PushRunOutcome{};
+    const std::exception_ptr error = std::current_exception();
+    bool headMissing = false;
+    try {
+      std::rethrow_exception(error);
+    } catch (const ProjectsAPIError& api) {
+      headMissing = api.kind() == ProjectsAPIError::Kind::headNotFound;
+    } catch (...) {
+    }
+    if (!headMissing) {
+      qCWarning(logSync).noquote() << QStringLiteral(
+                                          "Could not re-read the cloud head to recover from divergence; the project "
+                                          "stays paused: %1")
+                                          .arg(describeError(error));
+      co_return giveUp(currentHead);
+    }
+  }
+  if (alive.expired()) co_return PushRunOutcome{};
+  if (m_isShutDown || m_isCancelRequested) co_return giveUp(currentHead);
+  if (serverHead) {
+    // A head appeared meanwhile: it is someone's revision, never replaced here.
+    QCoro::Task<PushRunOutcome> diverging = handleDivergence(serverHead);
+    co_return co_await diverging;
+  }
+  const auto text = [](const std::optional<QUuid>& id) {
+    return id ? id->toString(QUuid::WithoutBraces) : QStringLiteral("none");
+  };
+  qCCritical(logSync).noquote()
+      << QStringLiteral("Recovering from PROJECT_HEAD_CONFLICT automatically (%1/%2): the parent this push carried (%3) "
+                        "is not the server's head (%4). Adopting the server's head and re-pushing this Mac's project "
+                        "from it.")
+             .arg(m_headConflictRecoveries)
+             .arg(2)
+             .arg(text(carried), text(serverHead));
+  m_lastPushedHead = serverHead;
+  m_lastPushedSnapshot.reset();
+  Q_EMIT lastPushedChanged();
+  setDirty(true);
+  co_return PushRunOutcome{OutcomeKind::retryNow, {}};
+}
+
+QCoro::Task<std::optional<QUuid>> ProjectSyncEngine::reReadHead(Project pushed, bool* ownRevision) {
+  std::weak_ptr<bool> alive = m_alive;
+  *ownRevision = false;
+  HeadRevisionDTO head;
+  try {
+    QCoro::Task<HeadRevisionDTO> asking = m_exchanges.head();
+    head = co_await asking;
+  } catch (...) {
+    // Unknown head: treated as another computer's.
+    co_return std::nullopt;
+  }
+  if (alive.expired()) co_return std::nullopt;
+  const QString bundle = m_bundlePath;
+  const auto probe = m_environment.offMainActorProbe;
+  auto same = std::make_shared<bool>(false);
+  const QString document = head.documentGzipBase64;
+  QCoro::Task<> comparing = inBackground(*m_scheduler, [=] {
+    if (probe) probe(isMainThread());
+    const auto gzip = HeadDocument::strictBase64(document);
+    if (!gzip) return;
+    const Project remote =
+        ProjectDocumentIO::resolvingAssetURLs(HeadDocument::decodeProject(Gzip::decode(*gzip)), bundle);
+    *same = hasSameContent(remote, pushed);
+  });
+  try {
+    co_await comparing;
+  } catch (...) {
+    *same = false;
+  }
+  if (alive.expired()) co_return std::nullopt;
+  *ownRevision = *same;
+  co_return head.revisionId;
+}
+
+CloudLinkage ProjectSyncEngine::linkageFor(std::optional<QUuid> head, const Project& project) const {
+  CloudLinkage linkage;
+  linkage.projectID = m_projectID;
+  linkage.baseRevisionID = head;
+  if (project.modifiedAt.isValid()) linkage.lastPushedModifiedAt = project.modifiedAt;
+  return linkage;
+}
+
+ProjectSyncEngine::PushRunOutcome ProjectSyncEngine::giveUp(std::optional<QUuid> serverHead) {
+  qCCritical(logSync).noquote()
+      << QStringLiteral("Push rejected with PROJECT_HEAD_CONFLICT and automatic recovery did not resolve it (%1/%2 "
+                        "attempts used): the server's head (%3) still does not match the parent this push was built "
+                        "on. Local editing continues; sync for this project is paused until it is resumed.")
+             .arg(m_headConflictRecoveries)
+             .arg(2)
+             .arg(serverHead ? serverHead->toString(QUuid::WithoutBraces) : QStringLiteral("none"));
+  setNextRetryAt(std::nullopt);
+  setState(SyncState::failed(SyncFailure::diverged()));
+  return PushRunOutcome{OutcomeKind::pausedUntilResume, {}};
+}
+
+QCoro::Task<ProjectSyncEngine::PushRunOutcome> ProjectSyncEngine::handleDivergence(std::optional<QUuid> serverHead) {
+  std::weak_ptr<bool> alive = m_alive;
+  const PushRunOutcome paused{OutcomeKind::pausedUntilResume, {}};
+  const auto diverged = [this, paused] {
+    setNextRetryAt(std::nullopt);
+    setState(SyncState::failed(SyncFailure::diverged()));
+    return paused;
+  };
+  if (m_isShutDown || m_isCancelRequested) co_return diverged();
+  if (!forkOnDivergence) {
+    qCCritical(logSync).noquote()
+        << QStringLiteral("Push rejected with PROJECT_HEAD_CONFLICT against a server head (%1) this Mac cannot account "
+                          "for, and this engine has no fork path. Refusing to adopt the head: local editing continues "
+                          "and sync for this project is paused.")
+               .arg(serverHead ? serverHead->toString(QUuid::WithoutBraces) : QStringLiteral("none"));
+    co_return diverged();
+  }
+  std::optional<ProjectFork> fork;
+  try {
+    QCoro::Task<ProjectFork> forking = forkOnDivergence(m_bundlePath);
+    fork = co_await forking;
+  } catch (...) {
+    if (alive.expired()) co_return paused;
+    qCWarning(logSync).noquote() << QStringLiteral("Could not fork the diverged project %1; both copies are intact: %2")
+                                        .arg(m_projectID.toString(QUuid::WithoutBraces),
+                                             describeError(std::current_exception()));
+    co_return diverged();
+  }
+  if (alive.expired() || m_isShutDown) co_return paused;
+  const QString bundle = m_bundlePath;
+  auto read = std::make_shared<std::optional<Project>>();
+  QCoro::Task<> reading = inBackground(*m_scheduler, [=] {
+    try {
+      *read = ProjectDocumentIO::resolvingAssetURLs(ProjectDocumentIO::readProject(bundle), bundle);
+    } catch (...) {
+      read->reset();
+    }
+  });
+  co_await reading;
+  if (alive.expired()) co_return paused;
+  if (*read) {
+    if (!m_isShutDown) {
+      m_latestProject = *read;
+      m_lastPushedSnapshot = *read;
+      m_lastPushedHead = (*read)->baseRevisionID;
+      Q_EMIT latestProjectChanged();
+      Q_EMIT lastPushedChanged();
+    }
+    setDirty(false);
+  }
+  setNextRetryAt(std::nullopt);
+  setState(SyncState::failed(SyncFailure::conflictForked(fork->projectID, fork->name)));
+  if (onDidFork) onDidFork(*fork);
+  co_return paused;
+}
+
+namespace {
+
+std::optional<ProjectListingMetadata> readListingOrNone(const QString& bundlePath) {
+  try {
+    return BundleFiles::readListing(bundlePath);
+  } catch (...) {
+    return std::nullopt;
+  }
+}
+
+}  // namespace
+
+ProjectSyncEngine::RevisionPersistOutcome ProjectSyncEngine::persistFinalizedRevision(const QString& bundlePath,
+                                                                                      const Project& pushed,
+                                                                                      const CloudLinkage& linkage,
+                                                                                      bool requiresLinkedBundle) {
+  const std::unique_ptr<BundleLock> lock = BundleLock::acquire(bundlePath);
+  if (requiresLinkedBundle) {
+    const auto listing = readListingOrNone(bundlePath);
+    if (!listing || !listing->cloud || listing->cloud->projectID != linkage.projectID)
+      return RevisionPersistOutcome::skippedDetached;
+  }
+  Project project = pushed;
+  if (QFileInfo::exists(BundleFiles::filePath(bundlePath, BundleFiles::kProjectFileName))) {
+    project = ProjectDocumentIO::resolvingAssetURLs(ProjectDocumentIO::readProject(bundlePath), bundlePath);
+    if (project.baseRevisionID != linkage.baseRevisionID) {
+      project.baseRevisionID = linkage.baseRevisionID;
+      ProjectDocumentIO::write(project, bundlePath);
+    }
+  }
+  ProjectListingMetadata listing = readListingOrNone(bundlePath).value_or(ProjectDocumentIO::listingFor(project));
+  listing.cloud = linkage;
+  BundleFiles::writeListing(bundlePath, listing);
+  return RevisionPersistOutcome::written;
+}
+
+void ProjectSyncEngine::storeShaCache(const QMap<QString, ShaCacheEntry>& cache, const QString& bundlePath,
+                                      const Project& project) {
+  try {
+    const std::unique_ptr<BundleLock> lock = BundleLock::acquire(bundlePath);
+    ProjectListingMetadata listing = readListingOrNone(bundlePath).value_or(ProjectDocumentIO::listingFor(project));
+    listing.shaCache = cache;
+    BundleFiles::writeListing(bundlePath, listing);
+  } catch (...) {
+    // Only spares later hashing: a busy or unwritable bundle costs nothing but time.
+  }
+}
+
+// The uploads of one push that are running, and those that finished and are not yet counted.
+struct ProjectSyncEngine::UploadGroup {
+  std::deque<std::pair<QString, std::int64_t>> finished;
+  std::exception_ptr error;
+  std::coroutine_handle<> waiter;
+  int running = 0;
+  CancellationToken cancel;
+
+  void wake() {
+    if (waiter) std::exchange(waiter, {}).resume();
+  }
+};
+
+QCoro::Task<> ProjectSyncEngine::uploadMissingAssets(const PreparePushResponse& prepared,
+                                                      const QList<ManifestEntry>& manifest,
+                                                      const QMap<QString, ShaCacheEntry>& cache,
+                                                      CancellationToken cancel) {
+  std::weak_ptr<bool> alive = m_alive;
+  QList<PrepareMissingDTO> selected;
+  for (const PrepareMissingDTO& missing : prepared.missing) {
+    if (!missing.copied && missing.uploadUrl) selected.append(missing);
+  }
+  // The first entry of a digest names its file.
+  QHash<QString, ManifestEntry> index;
+  for (const ManifestEntry& entry : manifest) {
+    if (!index.contains(entry.sha256)) index.insert(entry.sha256, entry);
+  }
+  std::int64_t total = 0;
+  for (const PrepareMissingDTO& missing : std::as_const(selected)) total += index.value(missing.sha256).size;
+  m_inFlightAssetBytes.clear();
+  m_lastProgressUpdate.reset();
+  setUploadProgress(0, 0, total);
+  if (selected.isEmpty()) co_return;
+
+  auto group = std::make_shared<UploadGroup>();
+  const auto registration = cancel.onCancel([group] { group->cancel.cancel(); });
+  qsizetype next = 0;
+  const auto startNext = [&] {
+    const PrepareMissingDTO missing = selected.at(next++);
+    m_inFlightAssetBytes.insert(missing.sha256, 0);
+    recomputeInFlight();
+    const auto found = index.constFind(missing.sha256);
+    std::optional<ManifestEntry> entry;
+    std::optional<ShaCacheEntry> seen;
+    if (found != index.constEnd()) {
+      entry = *found;
+      const auto cached = cache.constFind(found->path);
+      if (cached != cache.constEnd() && cached->sha256 == found->sha256) seen = *cached;
+    }
+    ++group->running;
+    uploadOneAsset(group, missing.sha256, entry, seen, *missing.uploadUrl, prepared.expiresAt);
+  };
+  while (next < selected.size() && group->running < 4 && !group->error) startNext();
+  for (;;) {
+    while (!group->finished.empty()) {
+      const auto [sha, bytes] = group->finished.front();
+      group->finished.pop_front();
+      if (alive.expired()) continue;
+      m_inFlightAssetBytes.remove(sha);
+      const std::int64_t inFlight = sumInFlight();
+      setUploadProgress(m_uploadedBytes + bytes, inFlight, m_totalUploadBytes);
+      if (!group->error && next < selected.size()) startNext();
+    }
+    if (group->running == 0) break;
+    SuspendInto suspend{group->waiter};
+    co_await suspend;
+  }
+  if (group->error) std::rethrow_exception(group->error);
+  if (alive.expired()) throw OperationCancelled();
+}
+
+QCoro::Task<> ProjectSyncEngine::uploadOneAsset(std::shared_ptr<UploadGroup> group, QString sha,
+                                                 std::optional<ManifestEntry> entry, std::optional<ShaCacheEntry> seen,
+                                                 QUrl uploadURL, QDateTime expiresAt) {
+  std::weak_ptr<bool> alive = m_alive;
+  try {
+    if (entry) {
+      // Checked off the main thread, before any byte goes out.
+      const QString file = ProjectManifest::bundleRoot(m_bundlePath) + QLatin1Char('/') + entry->path;
+      const auto probe = m_environment.offMainActorProbe;
+      const auto wall = m_environment.wallNow;
+      QCoro::Task<> checking = inBackground(*m_scheduler, [=] {
+        if (probe) probe(isMainThread());
+        if (expiresAt.isValid() && wall().msecsTo(expiresAt) <= 30000)
+          throw ProjectSyncEngineError::preparedUploadURLsExpiring();
+        // The size alone misses a same-size rewrite, which would upload bytes that do not match the digest: the
+        // modification time the manifest saw must hold too.
+        const auto stamp = ProjectManifest::stampOf(file);
+        if (!stamp || stamp->size != entry->size || (seen && seen->mtime != stamp->mtime))
+          throw ProjectSyncEngineError::assetChangedDuringUpload(entry->path);
+      });
+      co_await checking;
+      group->cancel.throwIfCancelled();
+      if (alive.expired()) throw OperationCancelled();
+      requireHTTPTransferLink(uploadURL, QStringLiteral("the upload link of asset %1").arg(sha));
+      QPointer<ProjectSyncEngine> self(this);
+      QCoro::Task<> uploading = m_exchanges.uploadAsset(
+          file, uploadURL,
+          [self, sha](qint64 sent) {
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [self, sha, sent] {
+                  if (self) self->recordUploadProgress(sha, sent, self->m_environment.now());
+                },
+                isMainThread() ? Qt::DirectConnection : Qt::QueuedConnection);
+          },
+          group->cancel);
+      co_await uploading;
+    }
+    group->finished.emplace_back(sha, entry ? entry->size : 0);
+  } catch (...) {
+    if (!group->error) group->error = std::current_exception();
+    group->cancel.cancel();
+  }
+  --group->running;
+  group->wake();
+}
+
+void ProjectSyncEngine::recordUploadProgress(const QString& sha, std::int64_t sent,
+                                             std::chrono::steady_clock::time_point at) {
+  const auto found = m_inFlightAssetBytes.find(sha);
+  if (found == m_inFlightAssetBytes.end() || sent <= *found) return;
+  if (m_lastProgressUpdate && at - *m_lastProgressUpdate < std::chrono::milliseconds(100)) return;
+  *found = sent;
+  m_lastProgressUpdate = at;
+  recomputeInFlight();
+}
+
+std::int64_t ProjectSyncEngine::sumInFlight() const {
+  std::int64_t sum = 0;
+  for (const std::int64_t bytes : m_inFlightAssetBytes) sum += bytes;
+  return sum;
+}
+
+void ProjectSyncEngine::recomputeInFlight() { setUploadProgress(m_uploadedBytes, sumInFlight(), m_totalUploadBytes); }
+
+ProjectSyncEngine::PushRunOutcome ProjectSyncEngine::scheduleBackoff() {
+  setBackoffAttempt(m_backoffAttempt + 1);
+  const auto delay = backoffDelay(m_backoffAttempt);
+  setNextRetryAt(wallNow().addMSecs(qint64(std::llround(delay.count() * 1000.0))));
+  setState(connectivity() == NetworkConnectivityStatus::offline ? SyncState::offlinePending : SyncState::retrying);
+  return PushRunOutcome{OutcomeKind::retryAfterBackoff, delay};
+}
+
+ProjectSyncEngine::PushRunOutcome ProjectSyncEngine::outcomeFor(const std::exception_ptr& error) {
+  const auto rest = [this](SyncState state) {
+    setNextRetryAt(std::nullopt);
+    setState(std::move(state));
+    return PushRunOutcome{OutcomeKind::pausedUntilResume, {}};
+  };
+  if (m_isCancelRequested) {
+    m_isCancelRequested = false;
+    return rest(SyncState::pausedByUser);
+  }
+  if (isSessionInvalid(error)) {
+    qCInfo(logSync) << "Push stopped: this device's session is no longer valid. Sync is paused until sign-in.";
+    return rest(SyncState::signedOut);
+  }
+  try {
+    std::rethrow_exception(error);
+  } catch (const ProjectsAPIError& api) {
+    using Kind = ProjectsAPIError::Kind;
+    switch (api.kind()) {
+      case Kind::headConflict:
+        // Only reached with a pause requested, which is handled above.
+        return rest(SyncState::failed(SyncFailure::diverged()));
+      case Kind::assetsMissing:
+        qCInfo(logSync).noquote()
+            << QStringLiteral("Finalize reported %1 missing asset(s); retrying the push with backoff.")
+                   .arg(api.missingHashes().size());
+        return scheduleBackoff();
+      case Kind::transport:
+        return scheduleBackoff();
+      case Kind::quotaExceeded:
+        return rest(SyncState::overQuota);
+      case Kind::manifestInvalid:
+      case Kind::payloadTooLarge:
+        return rest(SyncState::failed(SyncFailure::tooLarge()));
+      default:
+        return rest(SyncState::failed(SyncFailure::server(serverCode(api))));
+    }
+  } catch (const ProjectManifestError& manifest) {
+    if (manifest.kind() == ProjectManifestError::Kind::fileMissing)
+      return rest(SyncState::failed(SyncFailure::missingFile(manifest.path())));
+    return rest(SyncState::failed(SyncFailure::local(manifest.description())));
+  } catch (...) {
+    qCWarning(logSync).noquote() << QStringLiteral("Push failed: %1").arg(describeError(error));
+    return scheduleBackoff();
+  }
+}
+
+bool ProjectSyncEngine::isSessionInvalid(const std::exception_ptr& error) {
+  if (!error) return false;
+  try {
+    std::rethrow_exception(error);
+  } catch (const VornError& vorn) {
+    return vorn.kind() == VornError::Kind::sessionInvalidated || vorn.kind() == VornError::Kind::notAuthenticated ||
+           vorn.kind() == VornError::Kind::authExpired;
+  } catch (const ProjectsAPIError& api) {
+    return api.kind() == ProjectsAPIError::Kind::transport && isSessionInvalid(api.underlying());
+  } catch (...) {
+    return false;
+  }
+}
+
+std::chrono::duration<double> ProjectSyncEngine::backoffDelay(int attempt) {
+  if (attempt <= 0) return std::chrono::duration<double>(2.0);
+  const double base = std::min(2.0 * std::exp2(double(attempt - 1)), 300.0);
+  constexpr std::uint64_t kBound = std::uint64_t(1) << 53;
+  static thread_local std::mt19937_64 generator{std::random_device{}()};
+  std::uniform_int_distribution<std::uint64_t> draw(0, kBound);
+  const std::uint64_t r = draw(generator);
+  const double factor = r == kBound ? 1.25 : 0.75 + 0.5 * double(r) / double(kBound);
+  return std::chrono::duration<double>(std::clamp(base * factor, 2.0, 300.0));
+}
+
+bool ProjectSyncEngine::hasSameContent(const Project& a, const Project& b) {
+  Project left = a;
+  Project right = b;
+  left.modifiedAt = right.modifiedAt = QDateTime();
+  left.baseRevisionID.reset();
+  right.baseRevisionID.reset();
+  return left == right;
+}
+
+QString ProjectSyncEngine::serverCode(const ProjectsAPIError& error) {
+  using Kind = ProjectsAPIError::Kind;
+  switch (error.kind()) {
+    case Kind::headConflict: return QStringLiteral("PROJECT_HEAD_CONFLICT");
+    case Kind::assetsMissing: return QStringLiteral("PROJECT_ASSETS_MISSING");
+    case Kind::leaseHeld: return QStringLiteral("PROJECT_LEASE_HELD");
+    case Kind::transport: return QStringLiteral("TRANSPORT");
+    case Kind::quotaExceeded: return QStringLiteral("PROJECT_QUOTA_EXCEEDED");
+    case Kind::projectAlreadyExists: return QStringLiteral("PROJECT_ALREADY_EXISTS");
+    case Kind::notFound: return QStringLiteral("PROJECT_NOT_FOUND");
+    case Kind::headNotFound: return QStringLiteral("PROJECT_HEAD_NOT_FOUND");
+    case Kind::manifestInvalid: return QStringLiteral("PROJECT_MANIFEST_INVALID");
+    case Kind::assetRequestInvalid: return QStringLiteral("PROJECT_ASSET_REQUEST_INVALID");
+    case Kind::thumbnailInvalid: return QStringLiteral("PROJECT_THUMBNAIL_INVALID");
+    case Kind::payloadTooLarge: return QStringLiteral("PAYLOAD_TOO_LARGE");
+  }
+  return QStringLiteral("TRANSPORT");
 }
 
 }  // namespace vorn

@@ -1,42 +1,258 @@
 #pragma once
 
-#include <QObject>
+#include "backend/ProjectsAPIError.h"
+#include "backend/records/CloudProjectRecords.h"
+#include "cloud/sync/ProjectFork.h"
+#include "cloud/sync/SyncState.h"
+#include "model/Project.h"
+#include "platform/CancellationToken.h"
+#include "platform/NetworkConnectivityStatus.h"
+#include "storage/CloudLinkage.h"
+#include "storage/SaveScheduler.h"
+#include "storage/ShaCacheEntry.h"
 
+#include <QDateTime>
+#include <QHash>
+#include <QMap>
+#include <QObject>
+#include <QUrl>
+#include <QUuid>
+
+#include <qcoro/qcorotask.h>
+
+#include <chrono>
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
 
 namespace vorn {
 
-// The sync engine of one cloud project: its state and the byte counters of its current upload, as
-// the quit flow and the cloud views read them. Main thread only.
+// The push attempt's own failure, after which the run starts again from a fresh manifest.
+class ProjectSyncEngineError : public std::exception {
+ public:
+  enum class Kind { assetChangedDuringUpload, preparedUploadURLsExpiring };
+  static ProjectSyncEngineError assetChangedDuringUpload(QString path);
+  static ProjectSyncEngineError preparedUploadURLsExpiring();
+  Kind kind() const { return m_kind; }
+  const QString& path() const { return m_path; }
+  QString description() const;
+  const char* what() const noexcept override { return m_what.constData(); }
+
+ private:
+  ProjectSyncEngineError(Kind kind, QString path);
+  Kind m_kind;
+  QString m_path;
+  QByteArray m_what;
+};
+
+// The sync engine of one cloud project: told about every saved state, it waits for the edits to settle and
+// pushes the newest one as a new cloud revision, retrying with back-off. Its state and byte counters are what
+// the quit flow and the cloud views read. Main thread only; every wait goes through the scheduler.
 class ProjectSyncEngine : public QObject {
   Q_OBJECT
  public:
-  enum class SyncState { idle, syncing, offlinePending, overQuota, failed };
+  using SyncState = vorn::SyncState;
 
-  using QObject::QObject;
+  // The engine's network calls, each run on the main thread; failures arrive as ProjectsAPIError (or a
+  // VornError about the session).
+  struct Exchanges {
+    std::function<QCoro::Task<PreparePushResponse>(std::optional<QUuid> parent, QList<ManifestEntry> manifest)>
+        preparePush;
+    std::function<QCoro::Task<void>(QString file, QUrl uploadURL, std::function<void(qint64 sent)> progress,
+                                    CancellationToken cancel)>
+        uploadAsset;
+    std::function<QCoro::Task<QUuid>(QUuid revisionID, std::optional<QUuid> parent, QList<ManifestEntry> manifest,
+                                     QByteArray gzippedDocument)>
+        finalize;
+    std::function<QCoro::Task<HeadRevisionDTO>()> head;
+    std::function<QCoro::Task<void>(QByteArray jpeg)> putThumbnail;
+  };
+
+  // What the engine waits and reads time with; tests hand in a manual scheduler and clocks.
+  struct Environment {
+    // Not owned; null means a scheduler of the engine's own on QTimer and the thread pool.
+    SaveScheduler* scheduler = nullptr;
+    // Monotonic, for the progress throttle.
+    std::function<std::chrono::steady_clock::time_point()> now;
+    std::function<QDateTime()> wallNow;
+    // Null reads the shared registry's status.
+    std::function<NetworkConnectivityStatus()> connectivity;
+    // Told by each background step whether it runs on the main thread.
+    std::function<void(bool onMainThread)> offMainActorProbe;
+    // Told each linkage the bundle now records; null updates the shared projects library's cached row.
+    std::function<void(const CloudLinkage& linkage)> linkageRecorded;
+  };
+
+  enum class RevisionPersistOutcome { written, skippedDetached };
+  // Records the new head in the bundle under its lock: project.json's base revision (when it differs) and
+  // metadata.json's cloud linkage. `requiresLinkedBundle`: a bundle no longer linked to this cloud project is left
+  // alone. Blocking; throws the lock's, reading's or writing's error.
+  static RevisionPersistOutcome persistFinalizedRevision(const QString& bundlePath, const Project& project,
+                                                         const CloudLinkage& linkage, bool requiresLinkedBundle);
+  // Keeps the digests the manifest computed in metadata.json; gives up silently when the bundle is busy.
+  static void storeShaCache(const QMap<QString, ShaCacheEntry>& cache, const QString& bundlePath,
+                            const Project& project);
+
+  static constexpr std::chrono::milliseconds kQuietInterval{3000};
+  static constexpr std::chrono::milliseconds kMaxInterval{30000};
+
+  // An engine with no project and no network calls, for the readers that only show states.
+  explicit ProjectSyncEngine(QObject* parent = nullptr);
+  ProjectSyncEngine(QUuid projectID, QString bundlePath, Exchanges exchanges, bool establishesInitialLinkage,
+                    Environment environment, QObject* parent = nullptr);
+  ~ProjectSyncEngine() override;
 
   SyncState state() const { return m_state; }
   void setState(SyncState state);
+  std::optional<QDateTime> nextRetryAt() const { return m_nextRetryAt; }
+  int backoffAttempt() const { return m_backoffAttempt; }
+  int headConflictRecoveries() const { return m_headConflictRecoveries; }
+  bool isDirty() const { return m_isDirty; }
+  bool isShutDown() const { return m_isShutDown; }
+  qint64 editGeneration() const { return m_editGeneration; }
+  bool establishesInitialLinkage() const { return m_establishesInitialLinkage; }
+  const std::optional<Project>& latestProject() const { return m_latestProject; }
+  const std::optional<Project>& lastPushedSnapshot() const { return m_lastPushedSnapshot; }
+  std::optional<QUuid> lastPushedHead() const { return m_lastPushedHead; }
+  bool isRunning() const { return m_runCancel.has_value(); }
+  QUuid projectID() const { return m_projectID; }
+  const QString& bundlePath() const { return m_bundlePath; }
 
-  // Bytes of the current upload that are done, of the file in flight, and in all.
+  // Bytes of the current push that are done, of the files in flight, and in all.
   std::int64_t uploadedBytes() const { return m_uploadedBytes; }
   std::int64_t inFlightUploadBytes() const { return m_inFlightUploadBytes; }
   std::int64_t totalUploadBytes() const { return m_totalUploadBytes; }
+  const QHash<QString, std::int64_t>& inFlightAssetBytes() const { return m_inFlightAssetBytes; }
   void setUploadProgress(std::int64_t uploaded, std::int64_t inFlight, std::int64_t total);
+  // None while nothing is to be uploaded; bytes in flight count as done.
+  std::optional<double> uploadFraction() const;
 
-  // Picks the work up again after the connection came back.
-  void resume() { Q_EMIT resumeRequested(); }
+  // Told the new head after each finalised push.
+  std::function<void(QUuid head)> onDidPush;
+  // Saves a diverged bundle as a conflicted copy and brings the bundle to the server's head; may throw.
+  std::function<QCoro::Task<ProjectFork>(QString bundlePath)> forkOnDivergence;
+  std::function<void(const ProjectFork& fork)> onDidFork;
+
+  // Where a push starts when the bundle's last push already covers the opened content.
+  void setBaseline(const Project& project, std::optional<QUuid> head);
+
+  void projectDidChange(const Project& project);
+  // Pushes what is pending now; `done` runs when the run has ended (at once when none runs).
+  void flush(std::function<void()> done = {});
+  void shutDown();
+  void pause();
+  // The user's sync-now or resume, and the editor's reaction to getting the edit lease back.
+  void resume();
+  void connectivityRestored();
+
+  // The wait before the next push after the given number of consecutive failures: 2 s at first, doubling,
+  // 300 s at most, spread by a random factor of 0.75 to 1.25 and kept within 2 and 300 s.
+  static std::chrono::duration<double> backoffDelay(int attempt);
+  // Equal apart from the modification time and the revision the content was based on.
+  static bool hasSameContent(const Project& a, const Project& b);
+  // The back end's code for each kind of failure; "TRANSPORT" for everything without one.
+  static QString serverCode(const ProjectsAPIError& error);
+  // The device's sign-in is gone: session ended, nobody signed in or expired, also when wrapped.
+  static bool isSessionInvalid(const std::exception_ptr& error);
 
  Q_SIGNALS:
   void stateChanged();
   void uploadProgressChanged();
-  void resumeRequested();
+  void nextRetryAtChanged();
+  void backoffAttemptChanged();
+  void headConflictRecoveriesChanged();
+  void dirtyChanged();
+  void shutDownChanged();
+  void editGenerationChanged();
+  void latestProjectChanged();
+  void lastPushedChanged();
+  void runningChanged();
+  void establishesInitialLinkageChanged();
 
  private:
+  enum class OutcomeKind { idle, retryNow, pausedUntilResume, retryAfterBackoff };
+  struct PushRunOutcome {
+    OutcomeKind kind = OutcomeKind::idle;
+    std::chrono::duration<double> delay{};
+  };
+
+  void armQuietTimer();
+  void armMaxTimer();
+  void timerFired();
+  void cancelDebounceTimers();
+  void startRunIfNeeded(bool ignoringPause);
+  QCoro::Task<> runLoop();
+  QCoro::Task<PushRunOutcome> performSyncPass();
+  QCoro::Task<> pushRestartingOnStaleManifest(Project project);
+  QCoro::Task<> attemptPush(Project project);
+  // Up to four uploads at once, the next starting as soon as one finishes.
+  QCoro::Task<> uploadMissingAssets(const PreparePushResponse& prepared, const QList<ManifestEntry>& manifest,
+                                    const QMap<QString, ShaCacheEntry>& cache, CancellationToken cancel);
+  struct UploadGroup;
+  QCoro::Task<> uploadOneAsset(std::shared_ptr<UploadGroup> group, QString sha, std::optional<ManifestEntry> entry,
+                               std::optional<ShaCacheEntry> seen, QUrl uploadURL, QDateTime expiresAt);
+  QCoro::Task<bool> persistRevision(Project project, CloudLinkage linkage);
+  QCoro::Task<PushRunOutcome> headConflict(std::optional<QUuid> currentHead, Project pushed);
+  QCoro::Task<std::optional<QUuid>> reReadHead(Project pushed, bool* ownRevision);
+  QCoro::Task<PushRunOutcome> handleDivergence(std::optional<QUuid> serverHead);
+  PushRunOutcome giveUp(std::optional<QUuid> serverHead);
+  // What the bundle records once `head` covers the project's content.
+  CloudLinkage linkageFor(std::optional<QUuid> head, const Project& project) const;
+  void recordUploadProgress(const QString& sha, std::int64_t sent, std::chrono::steady_clock::time_point at);
+  std::int64_t sumInFlight() const;
+  void recomputeInFlight();
+  PushRunOutcome outcomeFor(const std::exception_ptr& error);
+  PushRunOutcome scheduleBackoff();
+  // A wait of the scheduler that ends early when `cancel` is cancelled; never throws.
+  QCoro::Task<> sleep(std::chrono::milliseconds duration, CancellationToken cancel);
+
+  void setNextRetryAt(std::optional<QDateTime> at);
+  void setBackoffAttempt(int attempt);
+  void setHeadConflictRecoveries(int count);
+  void setDirty(bool dirty);
+  void setRunning(std::optional<CancellationToken> run);
+  void resetUploadProgress();
+  NetworkConnectivityStatus connectivity() const;
+  QDateTime wallNow() const;
+
+  QUuid m_projectID;
+  QString m_bundlePath;
+  Exchanges m_exchanges;
+  Environment m_environment;
+  std::unique_ptr<SaveScheduler> m_ownScheduler;
+  SaveScheduler* m_scheduler = nullptr;
+  bool m_establishesInitialLinkage = false;
+
   SyncState m_state = SyncState::idle;
+  std::optional<QDateTime> m_nextRetryAt;
+  int m_backoffAttempt = 0;
+  int m_headConflictRecoveries = 0;
   std::int64_t m_uploadedBytes = 0;
   std::int64_t m_inFlightUploadBytes = 0;
   std::int64_t m_totalUploadBytes = 0;
+  QHash<QString, std::int64_t> m_inFlightAssetBytes;
+  std::optional<std::chrono::steady_clock::time_point> m_lastProgressUpdate;
+  std::optional<Project> m_latestProject;
+  bool m_isDirty = false;
+  bool m_isShutDown = false;
+  qint64 m_editGeneration = 0;
+  std::optional<Project> m_lastPushedSnapshot;
+  std::optional<QUuid> m_lastPushedHead;
+  bool m_isCancelRequested = false;
+  bool m_pendingResume = false;
+
+  // The two debounce timers, by scheduler id.
+  std::optional<std::uint64_t> m_quietTimer;
+  std::optional<std::uint64_t> m_maxTimer;
+  // Set while a run, a back-off wait or a pass is in progress; cancelling one ends that piece early.
+  std::optional<CancellationToken> m_runCancel;
+  std::optional<CancellationToken> m_backoffCancel;
+  std::optional<CancellationToken> m_attemptCancel;
+  // Told when the current run ends (flush).
+  std::vector<std::function<void()>> m_runWaiters;
+  // Lets a timer or a resumed wait see that the engine is gone.
+  std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 }  // namespace vorn

@@ -12,44 +12,80 @@ ProjectSyncEngineRegistry& ProjectSyncEngineRegistry::shared() {
   return *registry;
 }
 
+void ProjectSyncEngineRegistry::pruneEngines() {
+  if (m_entries.removeIf([](const Entry& entry) { return entry.engine.isNull(); }) > 0) Q_EMIT entriesChanged();
+}
+
+void ProjectSyncEngineRegistry::pruneLeases() {
+  if (m_leaseClients.removeIf([](const LeaseEntry& entry) { return entry.client.isNull(); }) > 0)
+    Q_EMIT leaseClientsChanged();
+}
+
 void ProjectSyncEngineRegistry::registerEngine(const QUuid& id, ProjectSyncEngine* engine,
                                                std::function<QString()> name) {
   assertMainThread();
-  unregisterEngine(id);
+  pruneEngines();
+  for (const Entry& entry : std::as_const(m_entries)) {
+    if (entry.engine == engine) return;
+  }
   m_entries.append(Entry{id, engine, std::move(name)});
+  Q_EMIT entriesChanged();
 }
 
-void ProjectSyncEngineRegistry::unregisterEngine(const QUuid& id) {
+void ProjectSyncEngineRegistry::unregisterEngine(ProjectSyncEngine* engine) {
   assertMainThread();
-  m_entries.removeIf([&id](const Entry& entry) { return entry.id == id; });
+  if (m_entries.removeIf([engine](const Entry& entry) { return entry.engine.isNull() || entry.engine == engine; }) > 0)
+    Q_EMIT entriesChanged();
 }
 
-void ProjectSyncEngineRegistry::registerLeaseClient(EditLeaseClient* client) {
+void ProjectSyncEngineRegistry::registerLeaseClient(EditLeaseClient* client, const QUuid& cloudProjectID) {
   assertMainThread();
-  m_leaseClients.append(client);
+  pruneLeases();
+  for (const LeaseEntry& entry : std::as_const(m_leaseClients)) {
+    if (entry.client == client) return;
+  }
+  m_leaseClients.append(LeaseEntry{cloudProjectID, client});
   Q_EMIT leaseClientsChanged();
 }
 
-QList<ProjectSyncEngineRegistry::Entry> ProjectSyncEngineRegistry::uploadingEntries() {
+void ProjectSyncEngineRegistry::unregisterLeaseClient(EditLeaseClient* client) {
   assertMainThread();
-  m_entries.removeIf([](const Entry& entry) { return entry.engine.isNull(); });
+  if (m_leaseClients.removeIf([client](const LeaseEntry& entry) {
+        return entry.client.isNull() || entry.client == client;
+      }) > 0)
+    Q_EMIT leaseClientsChanged();
+}
+
+QList<ProjectSyncEngineRegistry::Entry> ProjectSyncEngineRegistry::syncingEntries() {
+  assertMainThread();
+  pruneEngines();
   QList<Entry> result;
-  for (const Entry& entry : m_entries) {
-    if (entry.engine->state() == ProjectSyncEngine::SyncState::syncing) result.append(entry);
+  for (const Entry& entry : std::as_const(m_entries)) {
+    if (entry.engine->state() == SyncState::syncing) result.append(entry);
   }
   return result;
+}
+
+void ProjectSyncEngineRegistry::shutDownAll() {
+  assertMainThread();
+  pruneEngines();
+  const QList<Entry> entries = m_entries;
+  for (const Entry& entry : entries) {
+    if (entry.engine) entry.engine->shutDown();
+  }
+  m_entries.clear();
+  Q_EMIT entriesChanged();
+  releaseAllLeases();
 }
 
 void ProjectSyncEngineRegistry::releaseAllLeases() {
   assertMainThread();
   QList<QPointer<EditLeaseClient>> clients;
-  for (const auto& client : std::as_const(m_leaseClients)) {
-    if (client) clients.append(client);
+  for (const auto& entry : std::as_const(m_leaseClients)) {
+    if (entry.client) clients.append(entry.client);
   }
-  if (!m_leaseClients.isEmpty()) {
-    m_leaseClients.clear();
-    Q_EMIT leaseClientsChanged();
-  }
+  m_leaseClients.clear();
+  Q_EMIT leaseClientsChanged();
   if (clients.isEmpty()) return;
   QMetaObject::invokeMethod(
       QCoreApplication::instance(),
@@ -61,15 +97,22 @@ void ProjectSyncEngineRegistry::releaseAllLeases() {
       Qt::QueuedConnection);
 }
 
-void ProjectSyncEngineRegistry::updateConnectivity(NetworkConnectivityStatus status) {
+void ProjectSyncEngineRegistry::setConnectivity(NetworkConnectivityStatus status) {
   assertMainThread();
   if (m_connectivity == status) return;
-  const bool cameOnline = status == NetworkConnectivityStatus::online;
   m_connectivity = status;
   Q_EMIT connectivityChanged();
+}
+
+void ProjectSyncEngineRegistry::updateConnectivity(NetworkConnectivityStatus status) {
+  assertMainThread();
+  const bool cameOnline = status == NetworkConnectivityStatus::online && m_connectivity != status;
+  setConnectivity(status);
   if (!cameOnline) return;
-  for (const Entry& entry : std::as_const(m_entries)) {
-    if (entry.engine) entry.engine->resume();
+  pruneEngines();
+  const QList<Entry> entries = m_entries;
+  for (const Entry& entry : entries) {
+    if (entry.engine) entry.engine->connectivityRestored();
   }
 }
 

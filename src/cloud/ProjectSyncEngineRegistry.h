@@ -40,29 +40,45 @@ class ProjectSyncEngineRegistry : public QObject {
   // Made on first use with no entries and no leases.
   static ProjectSyncEngineRegistry& shared();
 
-  // A second registration of the same id replaces the first.
+  // The object, not the id, decides duplicates: the same engine twice keeps one row, two engines of one project
+  // id keep two. Each of these first drops the rows whose object has gone.
   void registerEngine(const QUuid& id, ProjectSyncEngine* engine, std::function<QString()> name);
-  void unregisterEngine(const QUuid& id);
-  void registerLeaseClient(EditLeaseClient* client);
+  void unregisterEngine(ProjectSyncEngine* engine);
+  void registerLeaseClient(EditLeaseClient* client, const QUuid& cloudProjectID = {});
+  void unregisterLeaseClient(EditLeaseClient* client);
   qsizetype leaseClientCount() const { return m_leaseClients.size(); }
+  // Rows as they stand, the dead ones included until the next pruning.
+  qsizetype entryCount() const { return m_entries.size(); }
 
   // Drops the entries whose engine has gone, then returns those that are syncing, in registry order.
-  QList<Entry> uploadingEntries();
+  QList<Entry> syncingEntries();
+  // Sign-out: shuts every live engine down, empties the entries and gives every lease back.
+  void shutDownAll();
   // Empties the lease list and gives every lease still held back on a later main-thread turn,
   // without waiting for the releases.
   void releaseAllLeases();
 
   NetworkConnectivityStatus connectivity() const { return m_connectivity; }
-  // A change to online resumes the registered engines.
+  // Stores the status only; nothing is retried.
+  void setConnectivity(NetworkConnectivityStatus status);
+  // A change to online, from offline or checking, makes every live engine retry a waiting push at once.
   void updateConnectivity(NetworkConnectivityStatus status);
 
  Q_SIGNALS:
+  void entriesChanged();
   void leaseClientsChanged();
   void connectivityChanged();
 
  private:
+  struct LeaseEntry {
+    QUuid id;
+    QPointer<EditLeaseClient> client;
+  };
+  void pruneEngines();
+  void pruneLeases();
+
   QList<Entry> m_entries;
-  QList<QPointer<EditLeaseClient>> m_leaseClients;
+  QList<LeaseEntry> m_leaseClients;
   NetworkConnectivityStatus m_connectivity = NetworkConnectivityStatus::checking;
 };
 
