@@ -18,7 +18,8 @@ QString SyncFailure::userMessage() const {
     case Kind::diverged:
       return QStringLiteral("Vorn couldn't line this project up with the cloud copy, and it isn't clear why.");
     case Kind::conflictForked:
-      return QStringLiteral("Another Mac had already changed the cloud copy, so this Mac's version was saved separately as “") +
+      return QStringLiteral("Another computer had already changed the cloud copy, so this computer's version was "
+                            "saved separately as “") +
              m_text + QStringLiteral("”.");
     case Kind::tooLarge:
       return QStringLiteral("This project is past what the server accepts in one upload, so it can't finish.");
