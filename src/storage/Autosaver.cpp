@@ -197,7 +197,9 @@ Autosaver::Autosaver(std::shared_ptr<SaveScheduler> scheduler) : m_engine(std::m
 Autosaver::~Autosaver() {
   // A change still waiting out its quiet window is written now, since nothing can supersede it any more. Its
   // timers go with it: each holds the engine, which holds the scheduler that holds the timers, so one left
-  // behind keeps all of them alive until a clock that may never tick again (a closing event loop).
+  // behind keeps all of them alive until a clock that may never tick again (a closing event loop). The owner goes
+  // with this autosaver, so a failure of what is still written is logged and reported as an event only.
+  m_engine->onFailure = nullptr;
   m_engine->saveDebounced();
 }
 
