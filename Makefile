@@ -11,10 +11,10 @@ export CCACHE_NOHASHDIR := true
 # The sanitizer build keeps a folder of its own: its objects never mix with the everyday build's.
 SANITIZE_BUILD_DIR := build-sanitize
 # Every sanitizer report fails the test that made it. Leaks are reported too, except those of the
-# system libraries named in the suppressions file.
+# system libraries named in the suppressions files.
 SANITIZE_ENV := ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1 \
   LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp:print_suppressions=0 \
-  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1:suppressions=$(CURDIR)/scripts/ubsan.supp
 # Parallel compile and test jobs; empty lets the build tool and ctest take every core.
 JOBS ?=
 

@@ -1,5 +1,5 @@
 # Run by CTest (cmake -P) before the tests of one GoogleTest executable: lists its suites and writes one
-# add_test per suite into OUT. Inputs: EXE, OUT, TARGET, WORKDIR.
+# add_test per suite into OUT. Inputs: EXE, OUT, TARGET, WORKDIR, TIMEOUT (seconds per suite).
 execute_process(COMMAND "${EXE}" --gtest_list_tests
   WORKING_DIRECTORY "${WORKDIR}"
   OUTPUT_VARIABLE listing ERROR_VARIABLE errors RESULT_VARIABLE result TIMEOUT 60)
@@ -20,7 +20,7 @@ foreach(line IN LISTS lines)
     string(APPEND content
       "add_test([==[${suite}]==] [==[${EXE}]==] [==[--gtest_filter=${suite}.*]==])\n"
       "set_tests_properties([==[${suite}]==] PROPERTIES WORKING_DIRECTORY [==[${WORKDIR}]==] "
-      "ENVIRONMENT QT_QPA_PLATFORM=offscreen TIMEOUT 300 LABELS ${TARGET})\n")
+      "ENVIRONMENT QT_QPA_PLATFORM=offscreen TIMEOUT ${TIMEOUT} LABELS ${TARGET})\n")
   endif()
 endforeach()
 file(WRITE "${OUT}" "${content}")

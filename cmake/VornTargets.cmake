@@ -168,6 +168,12 @@ endfunction()
 
 # Registers, through a file CTest includes at start, one test per suite of a GoogleTest executable.
 function(vorn_add_test_suites target)
+  # A suite runs many times slower under the sanitizers; there it has as long as `make test-sanitize` gives it.
+  if(VORN_SANITIZE)
+    set(suite_timeout 1200)
+  else()
+    set(suite_timeout 300)
+  endif()
   set(suites_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake")
   set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_include.cmake")
   file(GENERATE OUTPUT "${include_file}" CONTENT
@@ -176,7 +182,7 @@ set(vorn_suites \"${suites_file}\")
 if(EXISTS \"\${vorn_exe}\")
   if(NOT EXISTS \"\${vorn_suites}\" OR \"\${vorn_exe}\" IS_NEWER_THAN \"\${vorn_suites}\")
     execute_process(COMMAND \"${CMAKE_COMMAND}\" -D \"EXE=\${vorn_exe}\" -D \"OUT=\${vorn_suites}\"
-      -D \"TARGET=${target}\" -D \"WORKDIR=${CMAKE_CURRENT_BINARY_DIR}\"
+      -D \"TARGET=${target}\" -D \"WORKDIR=${CMAKE_CURRENT_BINARY_DIR}\" -D \"TIMEOUT=${suite_timeout}\"
       -P \"${PROJECT_SOURCE_DIR}/cmake/VornListTestSuites.cmake\" RESULT_VARIABLE vorn_result)
     if(NOT vorn_result EQUAL 0)
       add_test(${target}_NOT_LISTED \"\${vorn_exe}\" --gtest_list_tests)

@@ -156,7 +156,9 @@ void ProjectLazyItemArea::showEvent(QShowEvent* event) {
 }
 
 bool ProjectLazyItemArea::eventFilter(QObject* watched, QEvent* event) {
-  if (m_scrollArea && watched == m_scrollArea->viewport() && event->type() == QEvent::Resize) updateItems();
+  // The type first: a scroll area being destroyed still sends its viewport events (a leave), and by then it is no
+  // longer a scroll area to look into.
+  if (event->type() == QEvent::Resize && m_scrollArea && watched == m_scrollArea->viewport()) updateItems();
   return QWidget::eventFilter(watched, event);
 }
 

@@ -34,8 +34,8 @@ QString describe(const std::exception_ptr& error) {
 
 }  // namespace
 
-// Lives as long as any timer or write refers to it, so releasing the editor does not drop a save that
-// is waiting out its quiet window or already writing.
+// Lives as long as a write refers to it, so releasing the editor does not drop a save that is already
+// writing or waiting for one.
 namespace {
 
 // The project the last successful project write put in its bundle. Set on the writing thread.
@@ -194,7 +194,14 @@ Autosaver::Autosaver(std::shared_ptr<SaveScheduler> scheduler) : m_engine(std::m
   m_engine->scheduler = std::move(scheduler);
 }
 
-Autosaver::~Autosaver() = default;
+Autosaver::~Autosaver() {
+  // A change still waiting out its quiet window is written now, since nothing can supersede it any more. Its
+  // timers go with it: each holds the engine, which holds the scheduler that holds the timers, so one left
+  // behind keeps all of them alive until a clock that may never tick again (a closing event loop). The owner goes
+  // with this autosaver, so a failure of what is still written is logged and reported as an event only.
+  m_engine->onFailure = nullptr;
+  m_engine->saveDebounced();
+}
 
 namespace {
 

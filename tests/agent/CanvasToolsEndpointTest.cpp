@@ -71,6 +71,10 @@ CanvasRegionBoard makeBoard(int n, double x, double y, double width, double heig
   return board;
 }
 
+// The answer is waited for as long as the agent's bridge waits for one: the endpoint answers on this thread, so
+// a call that runs long (ten thousand cards under the sanitizers on a busy machine) must not be cut short here.
+constexpr int kAgentAnswerWaitMs = 60 * 1000;
+
 QByteArray roundTrip(quint16 port, const QByteArray& message) {
   QTcpSocket socket;
   socket.connectToHost(QHostAddress::LocalHost, port);
@@ -83,7 +87,7 @@ QByteArray roundTrip(quint16 port, const QByteArray& message) {
         received += socket.readAll();
         return socket.state() == QAbstractSocket::UnconnectedState;
       },
-      5000);
+      kAgentAnswerWaitMs);
   return received + socket.readAll();
 }
 

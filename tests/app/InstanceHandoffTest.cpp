@@ -60,11 +60,12 @@ TEST(BootClockDismissalScheduler, FiresAfterItsDelayAndNeverOnceCancelled) {
   auto scheduler = makeBootClockDismissalScheduler();
   int fired = 0;
   int cancelledFired = 0;
+  // Timed from before the countdown starts: on a slow run its delay may be over before the next line.
+  QElapsedTimer timer;
+  timer.start();
   auto countdown = scheduler->schedule(0.005, [&] { ++fired; });
   auto cancelled = scheduler->schedule(0, [&] { ++cancelledFired; });
   cancelled.reset();
-  QElapsedTimer timer;
-  timer.start();
   while (fired == 0 && timer.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
   QCoreApplication::processEvents();
   EXPECT_EQ(fired, 1);

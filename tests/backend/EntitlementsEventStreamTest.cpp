@@ -9,6 +9,8 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 
+#include <QScopeGuard>
+
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -206,6 +208,8 @@ struct LiveStreamFixture {
   std::optional<QString> token = QStringLiteral("access-1");
   QList<double> pauses;
   CancellationToken lastSleep;
+  // Pauses begun and not yet over; a stopped stream's loop ends with its pause on the event loop's next turn.
+  int sleeping = 0;
   int events = 0;
   EntitlementsEventStream stream{&EntitlementsEventStream::defaultLineSource,
                                  [this] {
@@ -215,10 +219,18 @@ struct LiveStreamFixture {
                                  [this](double seconds, CancellationToken cancel) -> QCoro::Task<void> {
                                    pauses << seconds;
                                    lastSleep = cancel;
+                                   ++sleeping;
+                                   const auto over = qScopeGuard([this] { --sleeping; });
                                    // A long pause that only the stream's stop ends.
-                                   QCoro::Task<void> sleeping = APIClient::retrySleep(3600, cancel);
-                                   co_await sleeping;
+                                   QCoro::Task<void> pause = APIClient::retrySleep(3600, cancel);
+                                   co_await pause;
                                  }};
+
+  // Stops the stream and lets its loop come to its end, which leaves nothing of it suspended.
+  void stopAndSettle() {
+    stream.stop();
+    EXPECT_TRUE(waitFor([this] { return sleeping == 0; })) << "the stopped loop is still waiting out its pause";
+  }
 
   template <typename Condition>
   bool waitFor(Condition condition) {
@@ -251,7 +263,7 @@ TEST(EntitlementsEventStream, ReadsTheHeldStreamOfTheBackEndAndStopsDuringAPause
   ASSERT_TRUE(fixture.waitFor([&] { return fixture.pauses.size() == 1; }));
   EXPECT_EQ(fixture.pauses[0], 1.0);
   const qsizetype requestsBefore = fixture.backend.requests().size();
-  fixture.stream.stop();
+  fixture.stopAndSettle();
   EXPECT_TRUE(fixture.lastSleep.isCancelled());
   // Whatever would follow the stop has its chance to happen.
   const QDeadlineTimer settle(100);
@@ -268,7 +280,7 @@ TEST(EntitlementsEventStream, ARefusedStreamIsAFailureAndTheLoopGoesOn) {
   EXPECT_EQ(fixture.pauses[0], 1.0);
   EXPECT_TRUE(fixture.stream.isRunning());
   EXPECT_FALSE(fixture.backend.requests().last().headers.contains("authorization"));
-  fixture.stream.stop();
+  fixture.stopAndSettle();
 }
 
 }  // namespace

@@ -54,6 +54,14 @@ class EditorStateFixture : public ::testing::Test {
   static constexpr int kTrackID = 30;
   static constexpr int kAssetID = 40;
 
+  // Work a test held back still ends, as the thread pool's would, once the editor and whatever the test built over
+  // it are gone: a held job keeps what it refers to (an autosaver's last write holds the autosaver) alive.
+  ~EditorStateFixture() override {
+    editor.reset();
+    scheduler->holdBackground = false;
+    scheduler->runBackground();
+  }
+
   void SetUp() override {
     settings = std::make_shared<QSettings>(dir.path(QStringLiteral("defaults.ini")), QSettings::IniFormat);
     bundlePath = dir.path(QStringLiteral("Sample.vorn"));

@@ -173,12 +173,37 @@ TEST(AutosaverTest, SavesDuringAWriteAreSerialisedAndTheLastOneWins) {
   EXPECT_FALSE(f.saver->hasUnsavedChanges());
 }
 
-TEST(AutosaverTest, ReleasingTheAutosaverKeepsAPendingSave) {
-  Fixture f;
-  f.saver->schedule(f.request(QStringLiteral("v1")));
-  f.saver.reset();
-  f.scheduler->advance(1500ms);
-  EXPECT_EQ(f.writes, QStringList{QStringLiteral("v1")});
+// A released autosaver writes what waited for its quiet window at once, or after the write under way, and
+// leaves nothing behind: no timer, and no hold on the scheduler once its writes are done.
+TEST(AutosaverTest, ReleasingTheAutosaverKeepsAPendingSaveAndLeavesNothingBehind) {
+  struct Case {
+    const char* name;
+    bool writing;
+    QStringList writesAtRelease;
+  };
+  const Case cases[] = {
+      {"waiting out the quiet window", false, {QStringLiteral("v1")}},
+      {"during an earlier write", true, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture f;
+    f.scheduler->inlineBackground = !c.writing;
+    if (c.writing) {
+      f.saver->schedule(f.request(QStringLiteral("v0")));
+      f.scheduler->advance(1500ms);
+      ASSERT_EQ(f.scheduler->pendingBackground(), 1u);
+    }
+    f.saver->schedule(f.request(QStringLiteral("v1")));
+    f.saver.reset();
+    EXPECT_EQ(f.writes, c.writesAtRelease);
+    EXPECT_EQ(f.scheduler->pendingTimers(), 0u);
+    f.scheduler->runBackground();
+    f.scheduler->advance(Autosaver::kMaxUnsavedAge);
+    EXPECT_EQ(f.writes.value(f.writes.size() - 1), QStringLiteral("v1"));
+    EXPECT_EQ(f.writes.count(QStringLiteral("v1")), 1);
+    EXPECT_EQ(f.scheduler.use_count(), 1) << "the autosaver still holds its scheduler";
+  }
 }
 
 }  // namespace

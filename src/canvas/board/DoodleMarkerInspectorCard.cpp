@@ -327,7 +327,7 @@ DoodleMarkerInspectorCard::DoodleMarkerInspectorCard(EditorState& state, QList<d
     auto* headingRow = static_cast<QHBoxLayout*>(stack->itemAt(0)->layout());
     QWidget* fixed = headingRow->itemAt(0)->widget();
     m_sizeHeading = markerLabel(QString(), kMarkerSectionLabelRole, Palette::textTertiary(), section);
-    headingRow->replaceWidget(fixed, m_sizeHeading);
+    delete headingRow->replaceWidget(fixed, m_sizeHeading);
     delete fixed;
 
     m_preview = new MarkerPaintedView(

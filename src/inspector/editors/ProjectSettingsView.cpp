@@ -161,7 +161,8 @@ void ProjectInfoSettingsSection::refresh() {
   if (m_status->options().systemImage != status.systemImage) {
     auto* replacement = new ProjectSettingsStatusRow(QStringLiteral("Status"), status.value, status.detail,
                                                      status.systemImage, status.tint, false);
-    m_status->parentWidget()->layout()->replaceWidget(m_status, replacement);
+    // The layout hands back the item that held the old row, which is ours to delete.
+    delete m_status->parentWidget()->layout()->replaceWidget(m_status, replacement);
     delete m_status;
     m_status = replacement;
   } else {

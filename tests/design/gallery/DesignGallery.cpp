@@ -281,6 +281,12 @@ const QList<Entry>& entries() {
   return list;
 }
 
+void afterChildren(QWidget* host, std::function<void()> release) {
+  // Children are deleted in the order they were made: a child made now goes after every one made before it.
+  auto* last = new QObject(host);
+  QObject::connect(last, &QObject::destroyed, std::move(release));
+}
+
 Rendering render(const Entry& entry, double scale) {
   std::unique_ptr<QWidget> widget(entry.build());
   widget->resize(widget->sizeHint().expandedTo(widget->minimumSize()));

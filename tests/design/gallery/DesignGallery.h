@@ -6,9 +6,14 @@
 
 #include <functional>
 
+class QObject;
 class QWidget;
 
 namespace vorn::DesignGallery {
+
+// Runs `release` once every child `host` has now is gone. A widget announces its destruction before it deletes
+// its children, so what those children use (a state they were built over) cannot go from `host`'s own signal.
+void afterChildren(QWidget* host, std::function<void()> release);
 
 // One picture of the gallery: a control in one state. `build` makes the control; `prepare` (optional) puts it in
 // the state (sends it an enter event, holds it down). The control's objectName names the file.

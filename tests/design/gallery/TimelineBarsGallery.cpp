@@ -78,10 +78,10 @@ QWidget* buildBars(int width, std::function<void(TimelineState&, TimelineToolbar
   host->setObjectName(QStringLiteral("timeline-top-bar"));
   host->setFixedSize(width, height);
   auto* state = new TimelineState(barsGalleryTimeline());
-  QObject::connect(host, &QObject::destroyed, [state] { delete state; });
   auto* rows = new BarsGalleryRows(host);
   auto* services = new BarsGalleryServices(host);
   auto* view = new TimelineView(*state, *rows, false, false, host);
+  DesignGallery::afterChildren(host, [state] { delete state; });
   view->setGeometry(0, 0, width, height);
   auto* toolbar = new TimelineToolbar(*view, services);
   host->show();

@@ -89,9 +89,9 @@ QWidget* buildPanel(QList<Track> tracks, std::function<void(TimelineState&, Time
   timeline.tracks = std::move(tracks);
   // The state outlives the panel, as the editor's does: it goes once the host's children are gone.
   auto* state = new TimelineState(timeline);
-  QObject::connect(host, &QObject::destroyed, [state] { delete state; });
   auto* services = new PanelGalleryServices(host);
   auto* view = new TimelineView(*state, *services, false, false, host);
+  DesignGallery::afterChildren(host, [state] { delete state; });
   view->setGeometry(0, 0, 1100, 420);
   // Shown, so that the rows come into view, load their previews and reveal, and the panel lays itself out
   // before the adjustment sees its geometry.

@@ -115,7 +115,8 @@ TEST(InspectorSubjectFacts, AddingToAllSkipsClipsHoldingASingleInstanceKind) {
   EXPECT_NE(added[0], added[1]);
   EXPECT_EQ(undoSteps, 2);
   EXPECT_EQ(state.findClip(holding.id)->clip.modifiers.size(), 1);
-  const Modifier& retimed = state.findClip(plain.id)->clip.modifiers.last();
+  // A copy: the clip found is a value that ends with this statement.
+  const Modifier retimed = state.findClip(plain.id)->clip.modifiers.last();
   EXPECT_EQ(retimed.id, added[0]);
   EXPECT_EQ(retimed.parameters.value(QStringLiteral("originalFps"))->doubleValue(), 23.976);
   EXPECT_EQ(retimed.parameters.value(QStringLiteral("fps"))->doubleValue(), 23.976);

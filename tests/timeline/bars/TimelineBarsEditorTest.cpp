@@ -41,8 +41,16 @@ class TimelineBarsEditorTest : public EditorStateFixture {
     QApplication::setActiveWindow(&window);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
   }
+  // Closes the editor the way its window goes away and checks that nothing it started still holds the test's
+  // scheduler: a reference cycle through a timer or a take would keep the whole editor alive.
   void TearDown() override {
     editor->voiceOverSession().cancel();
+    delete toolbar;
+    delete view;
+    barServices.reset();
+    rowServices.reset();
+    editor.reset();
+    EXPECT_EQ(scheduler.use_count(), 1) << "something of the closed editor is still alive";
     EditorStateFixture::TearDown();
   }
 

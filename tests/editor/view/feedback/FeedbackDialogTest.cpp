@@ -348,6 +348,9 @@ TEST_F(FeedbackDialogTest, EscapeClosesWhileTypingAndWhileARequestRuns) {
   ASSERT_FALSE(descriptionField()->isEnabled());
   QTest::keyClick(dialog, Qt::Key_Escape);
   EXPECT_EQ(dismissals, 2);
+  // The request still runs after the close; it ends with the back end's answer, as it would in the application.
+  ASSERT_EQ(server.answerStalled(Response::json(201, feedbackAnswer("bug"))), 1);
+  waitForAnswer(1);
 }
 
 TEST_F(FeedbackDialogTest, AnAnswerAfterClosingChangesNothing) {
