@@ -2,6 +2,7 @@
 
 #include "design/controls/FadedPaint.h"
 #include "design/foundation/FoundationAccessibility.h"
+#include "design/foundation/ShapeRasterCache.h"
 #include "design/property/PropertySupport.h"
 #include "design/tokens/Palette.h"
 
@@ -219,24 +220,40 @@ void PositionPad::paintEvent(QPaintEvent*) {
     const QRectF pad(rect());
     const double w = pad.width();
     const double h = pad.height();
-    QPainterPath shape;
-    shape.addRoundedRect(pad, 5, 5);
+    // The pad's face, grid, cross and outline stay put while the knob moves: each is a stored shape.
+    static ShapeRasterCache shapes(24);
     const double hover = m_hoverLook.level();
     const double drag = m_dragLook.level();
-    p.fillPath(shape, PropertySupport::mixColors(panel(), controlFill(), std::max(hover, drag)));
-    p.setPen(QPen(withOpacity(border(), 0.22), 0.5));
+    const QColor face = PropertySupport::mixColors(panel(), controlFill(), std::max(hover, drag));
+    shapes.paint(p, pad, ShapeRasterCache::Key{0} << pad << face, [&](QPainter& q) {
+      QPainterPath shape;
+      shape.addRoundedRect(pad, 5, 5);
+      q.fillPath(shape, face);
+    });
+    const QColor grid = withOpacity(border(), 0.22);
     for (double e : {0.25, 0.5, 0.75}) {
-      p.drawLine(QPointF(w * e, 0), QPointF(w * e, h));
-      p.drawLine(QPointF(0, h * e), QPointF(w, h * e));
+      for (const QLineF& gridLine : {QLineF(w * e, 0, w * e, h), QLineF(0, h * e, w, h * e)}) {
+        const QRectF lineBounds = QRectF(gridLine.p1(), gridLine.p2()).normalized().adjusted(-1, -1, 1, 1);
+        shapes.paint(p, lineBounds,
+                     ShapeRasterCache::Key{1, gridLine.x1(), gridLine.y1(), gridLine.x2(), gridLine.y2()} << grid,
+                     [&](QPainter& q) {
+                       q.setPen(QPen(grid, 0.5));
+                       q.drawLine(gridLine);
+                     });
+      }
     }
     const QColor cross = withOpacity(accent(), 0.34);
-    p.fillRect(QRectF(w / 2 - 0.5, 0, 1, h), cross);
-    p.fillRect(QRectF(0, h / 2 - 0.5, w, 1), cross);
+    for (const QRectF& bar : {QRectF(w / 2 - 0.5, 0, 1, h), QRectF(0, h / 2 - 0.5, w, 1)}) {
+      shapes.paint(p, bar, ShapeRasterCache::Key{2} << bar << cross, [&](QPainter& q) { q.fillRect(bar, cross); });
+    }
     const double line = m_hoverLook.mix(0.75, 1.0);
-    p.setBrush(Qt::NoBrush);
-    p.setPen(QPen(PropertySupport::mixColors(withOpacity(border(), 0.52), withOpacity(info(), 0.68), drag), line));
-    const QRectF inner = pad.adjusted(line / 2, line / 2, -line / 2, -line / 2);
-    p.drawRoundedRect(inner, 5 - line / 2, 5 - line / 2);
+    const QColor outline = PropertySupport::mixColors(withOpacity(border(), 0.52), withOpacity(info(), 0.68), drag);
+    shapes.paint(p, pad, ShapeRasterCache::Key{3, line} << pad << outline, [&](QPainter& q) {
+      q.setBrush(Qt::NoBrush);
+      q.setPen(QPen(outline, line));
+      const QRectF inner = pad.adjusted(line / 2, line / 2, -line / 2, -line / 2);
+      q.drawRoundedRect(inner, 5 - line / 2, 5 - line / 2);
+    });
     const QPointF centre = knobCentre();
     const double diameter = m_dragLook.mix(9, 11);
     const double glow = m_dragLook.mix(5, 7);
