@@ -35,8 +35,8 @@ struct ShapeCase {
   std::function<void(QPainter&)> draw;
 };
 
-// Drawn through the cache, twice (the second time from the stored pixels), each shape gives exactly the pixels of
-// drawing it in place, whatever lies below.
+// Drawn through the cache three times (in place, then stored, then from the stored pixels), each shape gives
+// exactly the pixels of drawing it in place, whatever lies below.
 TEST(ShapeRasterCacheTest, StoredShapeComposesToThePixelsOfDrawingInPlace) {
   const QColor outline(240, 240, 255, 140);
   const QList<ShapeCase> cases = {
@@ -92,7 +92,7 @@ TEST(ShapeRasterCacheTest, StoredShapeComposesToThePixelsOfDrawingInPlace) {
         shape.draw(painter);
       }
       ShapeRasterCache cache;
-      for (int pass = 0; pass < 2; ++pass) {
+      for (int pass = 0; pass < 3; ++pass) {
         QImage cached = shapeBackdrop(pixels, shape.ratio, backdrop);
         {
           QPainter painter(&cached);
@@ -100,7 +100,7 @@ TEST(ShapeRasterCacheTest, StoredShapeComposesToThePixelsOfDrawingInPlace) {
           painter.translate(shape.offset);
           cache.paint(painter, QRectF(0, 0, 120, 80), {1}, shape.draw);
         }
-        EXPECT_EQ(cache.size(), 1);
+        EXPECT_EQ(cache.size(), pass == 0 ? 0 : 1);
         EXPECT_TRUE(cached == direct) << "pass " << pass;
       }
     }
@@ -123,7 +123,7 @@ TEST(ShapeRasterCacheTest, HairlinesAreDrawnInPlace) {
   }
   ShapeRasterCache cache;
   int draws = 0;
-  for (int pass = 0; pass < 2; ++pass) {
+  for (int pass = 0; pass < 3; ++pass) {
     QImage cached = shapeBackdrop(pixels, 1, 1);
     QPainter painter(&cached);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -134,8 +134,8 @@ TEST(ShapeRasterCacheTest, HairlinesAreDrawnInPlace) {
     painter.end();
     EXPECT_TRUE(cached == direct) << "pass " << pass;
   }
-  // Once to learn it is a hairline, then in place on each paint.
-  EXPECT_EQ(draws, 3);
+  // In place, once more to learn it is a hairline, then in place on each paint.
+  EXPECT_EQ(draws, 4);
 }
 
 // A clip, an opacity or a rotation would not compose exactly: the shape is drawn in place and nothing is stored.
@@ -165,7 +165,8 @@ TEST(ShapeRasterCacheTest, PaintsInPlaceWhereStoredPixelsWouldNotMatch) {
   }
 }
 
-// A changed input misses and is stored beside the old one; the least recently used goes past the capacity.
+// A shape is stored on its second paint and drawn from the store after; a changed input is another shape, and
+// the least recently used goes past the capacity.
 TEST(ShapeRasterCacheTest, KeysSeparateShapesAndCapacityDropsTheOldest) {
   QImage image(40, 40, QImage::Format_ARGB32_Premultiplied);
   image.fill(Qt::transparent);
@@ -178,20 +179,26 @@ TEST(ShapeRasterCacheTest, KeysSeparateShapesAndCapacityDropsTheOldest) {
       p.fillRect(QRectF(1, 1, 5, 5), Qt::blue);
     });
   };
-  paintKey(ShapeRasterCache::Key{1} << QColor(255, 0, 0));
-  paintKey(ShapeRasterCache::Key{1} << QColor(255, 0, 0));
-  EXPECT_EQ(draws, 1);
-  // Colours apart only in their low bits stay apart.
-  paintKey(ShapeRasterCache::Key{1} << QColor::fromRgba64(65535, 0, 1));
+  const ShapeRasterCache::Key red = ShapeRasterCache::Key{1} << QColor(255, 0, 0);
+  for (int i = 0; i < 4; ++i) paintKey(red);
   EXPECT_EQ(draws, 2);
-  paintKey(ShapeRasterCache::Key{2});
-  EXPECT_EQ(cache.size(), 2);
-  paintKey(ShapeRasterCache::Key{1} << QColor(255, 0, 0));
+  EXPECT_EQ(cache.size(), 1);
+  // Colours apart only in their low bits stay apart.
+  const ShapeRasterCache::Key nearlyRed = ShapeRasterCache::Key{1} << QColor::fromRgba64(65535, 0, 1);
+  for (int i = 0; i < 3; ++i) paintKey(nearlyRed);
   EXPECT_EQ(draws, 4);
+  EXPECT_EQ(cache.size(), 2);
+  for (int i = 0; i < 2; ++i) paintKey(ShapeRasterCache::Key{2});
+  EXPECT_EQ(cache.size(), 2);
+  draws = 0;
+  paintKey(red);
+  paintKey(red);
+  paintKey(red);
+  EXPECT_EQ(draws, 2);
   // A brush the key cannot describe never matches.
-  paintKey(ShapeRasterCache::Key{3} << QBrush(Qt::red, Qt::Dense4Pattern));
-  paintKey(ShapeRasterCache::Key{3} << QBrush(Qt::red, Qt::Dense4Pattern));
-  EXPECT_EQ(draws, 6);
+  draws = 0;
+  for (int i = 0; i < 3; ++i) paintKey(ShapeRasterCache::Key{3} << QBrush(Qt::red, Qt::Dense4Pattern));
+  EXPECT_EQ(draws, 3);
 }
 
 }  // namespace

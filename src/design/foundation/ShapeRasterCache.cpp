@@ -1,6 +1,7 @@
 #include "design/foundation/ShapeRasterCache.h"
 
 #include <QCoreApplication>
+#include <QHashFunctions>
 #include <QPaintDevice>
 #include <QPaintEngine>
 #include <QPainter>
@@ -81,7 +82,22 @@ ShapeRasterCache::Key& ShapeRasterCache::Key::operator<<(const QBrush& brush) {
   return *this;
 }
 
-ShapeRasterCache::ShapeRasterCache(int capacity) : m_capacity(std::max(1, capacity)) {}
+size_t ShapeRasterCache::IdentityHash::operator()(const std::vector<double>& identity) const {
+  size_t seed = identity.size();
+  for (double value : identity) seed = qHash(value, seed) ^ (seed * 1099511628211ull);
+  return seed;
+}
+
+ShapeRasterCache::ShapeRasterCache(int capacity, qint64 byteBudget)
+    : m_capacity(std::max(1, capacity)), m_byteBudget(std::max<qint64>(0, byteBudget)) {}
+
+void ShapeRasterCache::paint(QPainter& painter, const QPointF& anchor, const QRectF& bounds, const Key& key,
+                             const std::function<void(QPainter&)>& draw) {
+  painter.save();
+  painter.translate(anchor);
+  paint(painter, bounds, key, draw);
+  painter.restore();
+}
 
 void ShapeRasterCache::paint(QPainter& painter, const QRectF& bounds, const Key& key,
                              const std::function<void(QPainter&)>& draw) {
@@ -100,17 +116,26 @@ void ShapeRasterCache::paint(QPainter& painter, const QRectF& bounds, const Key&
   const QTransform local(placement->scale, 0, 0, placement->scale, placement->fractionX, placement->fractionY);
   // Two pixels of margin around the antialiased edge.
   const QRect pixels = local.mapRect(bounds).toAlignedRect().adjusted(-2, -2, 2, 2);
-  const int hints = int(painter.renderHints());
-  auto found = m_entries.begin();
-  for (; found != m_entries.end(); ++found) {
-    if (found->key == key && found->scale == placement->scale && found->fractionX == placement->fractionX &&
-        found->fractionY == placement->fractionY && found->hints == hints && found->pixels == pixels) {
-      break;
-    }
+  if (qint64(pixels.width()) * pixels.height() * 4 > m_byteBudget / 4) {
+    drawDirectly();
+    return;
   }
-  if (found == m_entries.end()) {
-    Entry entry{key, placement->scale, placement->fractionX, placement->fractionY, hints, pixels, {}};
-    entry.image = QImage(pixels.size(), QImage::Format_ARGB32_Premultiplied);
+  std::vector<double> identity = key.values();
+  identity.insert(identity.end(),
+                  {placement->scale, placement->fractionX, placement->fractionY, double(int(painter.renderHints())),
+                   double(pixels.x()), double(pixels.y()), double(pixels.width()), double(pixels.height())});
+  auto indexed = m_index.find(identity);
+  std::list<Entry>::iterator found;
+  if (indexed == m_index.end()) {
+    // Stored from its second paint: a shape seen once (a zoom step, a pan by a fraction) is not stored, so
+    // that a view whose shapes all change costs what it did without the store.
+    if (m_seenOnce.erase(identity) == 0) {
+      if (int(m_seenOnce.size()) >= 2 * m_capacity) m_seenOnce.clear();
+      m_seenOnce.insert(std::move(identity));
+      drawDirectly();
+      return;
+    }
+    Entry entry{std::move(identity), pixels, QImage(pixels.size(), QImage::Format_ARGB32_Premultiplied)};
     entry.image.fill(Qt::transparent);
     bool hairline = false;
     {
@@ -126,12 +151,18 @@ void ShapeRasterCache::paint(QPainter& painter, const QRectF& bounds, const Key&
       hairline = used.style() != Qt::NoPen && penPixels <= 1;
     }
     if (hairline) entry.image = QImage();
+    m_bytes += entry.image.sizeInBytes();
     m_entries.push_front(std::move(entry));
-    if (int(m_entries.size()) > m_capacity) m_entries.pop_back();
+    m_index.emplace(m_entries.front().identity, m_entries.begin());
+    while (m_entries.size() > 1 && (int(m_entries.size()) > m_capacity || m_bytes > m_byteBudget)) {
+      m_bytes -= m_entries.back().image.sizeInBytes();
+      m_index.erase(m_entries.back().identity);
+      m_entries.pop_back();
+    }
     found = m_entries.begin();
-  } else if (found != m_entries.begin()) {
-    m_entries.splice(m_entries.begin(), m_entries, found);
-    found = m_entries.begin();
+  } else {
+    found = indexed->second;
+    if (found != m_entries.begin()) m_entries.splice(m_entries.begin(), m_entries, found);
   }
   if (found->image.isNull()) {
     drawDirectly();
