@@ -138,6 +138,46 @@ TEST(ShapeRasterCacheTest, HairlinesAreDrawnInPlace) {
   EXPECT_EQ(draws, 4);
 }
 
+// A single straight hairline has no joins, so it is stored and still composes to the pixels drawn in place.
+TEST(ShapeRasterCacheTest, StraightHairlinesAreStoredAndComposeExactly) {
+  const QList<std::pair<double, QLineF>> lines = {{1, QLineF(30, 0, 30, 80)},
+                                                  {2, QLineF(0, 20.25, 120, 20.25)},
+                                                  {1, QLineF(3.3, 5.1, 110.7, 71.9)},
+                                                  {2, QLineF(100.2, 3, 12.8, 77.5)}};
+  for (const auto& [ratio, line] : lines) {
+    for (int backdrop : {0, 1, 2}) {
+      SCOPED_TRACE(QStringLiteral("line %1,%2 %3,%4 at ratio %5 over backdrop %6")
+                       .arg(line.x1())
+                       .arg(line.y1())
+                       .arg(line.x2())
+                       .arg(line.y2())
+                       .arg(ratio)
+                       .arg(backdrop)
+                       .toStdString());
+      const QPen pen(QColor(200, 210, 220, 90), 0.5);
+      const QSize pixels(QSizeF(120 * ratio, 80 * ratio).toSize());
+      QImage direct = shapeBackdrop(pixels, ratio, backdrop);
+      {
+        QPainter painter(&direct);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(pen);
+        painter.drawLine(line);
+      }
+      ShapeRasterCache cache;
+      for (int pass = 0; pass < 3; ++pass) {
+        QImage cached = shapeBackdrop(pixels, ratio, backdrop);
+        {
+          QPainter painter(&cached);
+          painter.setRenderHint(QPainter::Antialiasing);
+          cache.paintLine(painter, line, pen);
+        }
+        EXPECT_EQ(cache.size(), pass == 0 ? 0 : 1);
+        EXPECT_TRUE(cached == direct) << "pass " << pass;
+      }
+    }
+  }
+}
+
 // A clip, an opacity or a rotation would not compose exactly: the shape is drawn in place and nothing is stored.
 TEST(ShapeRasterCacheTest, PaintsInPlaceWhereStoredPixelsWouldNotMatch) {
   const QList<std::pair<const char*, std::function<void(QPainter&)>>> setups = {

@@ -95,12 +95,36 @@ void ShapeRasterCache::paint(QPainter& painter, const QPointF& anchor, const QRe
                              const std::function<void(QPainter&)>& draw) {
   painter.save();
   painter.translate(anchor);
-  paint(painter, bounds, key, draw);
+  paintShape(painter, bounds, key, false, draw);
   painter.restore();
 }
 
 void ShapeRasterCache::paint(QPainter& painter, const QRectF& bounds, const Key& key,
                              const std::function<void(QPainter&)>& draw) {
+  paintShape(painter, bounds, key, false, draw);
+}
+
+void ShapeRasterCache::paintLine(QPainter& painter, const QLineF& line, const QPen& pen) {
+  const double reach = pen.widthF() + 1;
+  const QRectF bounds = QRectF(line.p1(), line.p2()).normalized().adjusted(-reach, -reach, reach, reach);
+  Key key{-1,
+          line.x1(),
+          line.y1(),
+          line.x2(),
+          line.y2(),
+          pen.widthF(),
+          double(pen.capStyle()),
+          double(pen.style()),
+          double(pen.isCosmetic())};
+  key << pen.brush();
+  paintShape(painter, bounds, key, true, [&](QPainter& p) {
+    p.setPen(pen);
+    p.drawLine(line);
+  });
+}
+
+void ShapeRasterCache::paintShape(QPainter& painter, const QRectF& bounds, const Key& key, bool hairlinesCompose,
+                                  const std::function<void(QPainter&)>& draw) {
   const auto drawDirectly = [&] {
     painter.save();
     painter.setPen(Qt::NoPen);
@@ -148,7 +172,7 @@ void ShapeRasterCache::paint(QPainter& painter, const QRectF& bounds, const Key&
       // segments meet; stored, that pixel would composite differently. Such a shape is always drawn in place.
       const QPen used = layer.pen();
       const double penPixels = used.isCosmetic() ? used.widthF() : used.widthF() * placement->scale;
-      hairline = used.style() != Qt::NoPen && penPixels <= 1;
+      hairline = !hairlinesCompose && used.style() != Qt::NoPen && penPixels <= 1;
     }
     if (hairline) entry.image = QImage();
     m_bytes += entry.image.sizeInBytes();

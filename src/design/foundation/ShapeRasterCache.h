@@ -3,6 +3,8 @@
 #include <QBrush>
 #include <QColor>
 #include <QImage>
+#include <QLineF>
+#include <QPen>
 #include <QPointF>
 #include <QRectF>
 
@@ -56,9 +58,15 @@ class ShapeRasterCache {
   void paint(QPainter& painter, const QPointF& anchor, const QRectF& bounds, const Key& key,
              const std::function<void(QPainter&)>& draw);
 
+  // One straight line: no segments meet, so even a hairline (which the general form draws in place) is stored.
+  void paintLine(QPainter& painter, const QLineF& line, const QPen& pen);
+
   int size() const { return static_cast<int>(m_entries.size()); }
 
  private:
+  void paintShape(QPainter& painter, const QRectF& bounds, const Key& key, bool hairlinesCompose,
+                  const std::function<void(QPainter&)>& draw);
+
   struct IdentityHash {
     size_t operator()(const std::vector<double>& identity) const;
   };

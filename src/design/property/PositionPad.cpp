@@ -230,17 +230,10 @@ void PositionPad::paintEvent(QPaintEvent*) {
       shape.addRoundedRect(pad, 5, 5);
       q.fillPath(shape, face);
     });
-    const QColor grid = withOpacity(border(), 0.22);
+    const QPen grid(withOpacity(border(), 0.22), 0.5);
     for (double e : {0.25, 0.5, 0.75}) {
-      for (const QLineF& gridLine : {QLineF(w * e, 0, w * e, h), QLineF(0, h * e, w, h * e)}) {
-        const QRectF lineBounds = QRectF(gridLine.p1(), gridLine.p2()).normalized().adjusted(-1, -1, 1, 1);
-        shapes.paint(p, lineBounds,
-                     ShapeRasterCache::Key{1, gridLine.x1(), gridLine.y1(), gridLine.x2(), gridLine.y2()} << grid,
-                     [&](QPainter& q) {
-                       q.setPen(QPen(grid, 0.5));
-                       q.drawLine(gridLine);
-                     });
-      }
+      shapes.paintLine(p, QLineF(w * e, 0, w * e, h), grid);
+      shapes.paintLine(p, QLineF(0, h * e, w, h * e), grid);
     }
     const QColor cross = withOpacity(accent(), 0.34);
     for (const QRectF& bar : {QRectF(w / 2 - 0.5, 0, 1, h), QRectF(0, h / 2 - 0.5, w, 1)}) {
@@ -259,9 +252,17 @@ void PositionPad::paintEvent(QPaintEvent*) {
     const double glow = m_dragLook.mix(5, 7);
     const QRectF knob(centre.x() - diameter / 2, centre.y() - diameter / 2, diameter, diameter);
     SoftShadow::paint(p, knob, diameter / 2, withOpacity(accent(), m_dragLook.mix(0.3, 0.48)), glow, QPointF());
-    p.setBrush(accent());
-    p.setPen(QPen(backgroundDeep(), 1));
-    p.drawEllipse(knob);
+    // The knob's fill and ring as two shapes, in the order one ellipse with a pen and a brush draws them.
+    const QColor knobFill = accent();
+    const QColor ring = backgroundDeep();
+    shapes.paint(p, knob, ShapeRasterCache::Key{4} << knob << knobFill, [&](QPainter& q) {
+      q.setBrush(knobFill);
+      q.drawEllipse(knob);
+    });
+    shapes.paint(p, knob.adjusted(-1, -1, 1, 1), ShapeRasterCache::Key{5} << knob << ring, [&](QPainter& q) {
+      q.setPen(QPen(ring, 1));
+      q.drawEllipse(knob);
+    });
   });
 }
 
