@@ -1,6 +1,6 @@
 // One paint of the planning overlay with 200 region boards and 300 curved arrows on a 1920 × 1080 canvas, next
 // to its floor: stroking and filling the same title pills, board outlines and arrow paths straight into an
-// image. Goal: the overlay within 1.3 times the floor and under 5 ms. Also the overlay during a pan.
+// image. Goal: the overlay within 1.3 times the floor and under 5 ms. Also the overlay during pans.
 // Run: bench_canvas --benchmark_filter=PlanningOverlay
 #include "canvas/board/CanvasPlanningOverlay.h"
 #include "design/tokens/Palette.h"
@@ -13,6 +13,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <cmath>
 #include <memory>
 #include <numbers>
@@ -65,6 +66,8 @@ void fillPlanningBenchState(CanvasState& state) {
   state.setCanvasScreenSize(QSizeF(kPlanningFrame));
 }
 
+// Paints of the overlay with the camera held (0), or after each step of a pan by whole points (1: the arrows only
+// move) or by a fraction of a point that never repeats its fraction (2: every arrow meets the pixel grid anew).
 void PlanningOverlayPaint(benchmark::State& state) {
   if (!ensurePlanningBenchApplication()) {
     state.SkipWithError("needs a widget application");
@@ -75,37 +78,17 @@ void PlanningOverlayPaint(benchmark::State& state) {
   CanvasPlanningOverlay overlay(canvas);
   overlay.resize(kPlanningFrame);
   QImage image(kPlanningFrame, QImage::Format_ARGB32_Premultiplied);
-  for (auto _ : state) {
-    image.fill(Qt::transparent);
-    overlay.render(&image);
-    benchmark::DoNotOptimize(image.constBits());
-  }
-}
-BENCHMARK(PlanningOverlayPaint)->Unit(benchmark::kMillisecond);
-
-// The same overlay painted after each step of a pan, by whole points (the arrows only move) or by a fraction of a
-// point that never repeats its fraction (every arrow meets the pixel grid anew and is stroked again).
-void PlanningOverlayPanStep(benchmark::State& state) {
-  if (!ensurePlanningBenchApplication()) {
-    state.SkipWithError("needs a widget application");
-    return;
-  }
-  CanvasState canvas;
-  fillPlanningBenchState(canvas);
-  CanvasPlanningOverlay overlay(canvas);
-  overlay.resize(kPlanningFrame);
-  QImage image(kPlanningFrame, QImage::Format_ARGB32_Premultiplied);
-  const double step = state.range(0) == 0 ? 1.0 : 0.3719;
+  const double step = std::array{0.0, 1.0, 0.3719}.at(state.range(0));
   double x = 0;
   for (auto _ : state) {
     x -= step;
-    canvas.setViewport(QPointF(x, 0), 1);
+    if (step != 0) canvas.setViewport(QPointF(x, 0), 1);
     image.fill(Qt::transparent);
     overlay.render(&image);
     benchmark::DoNotOptimize(image.constBits());
   }
 }
-BENCHMARK(PlanningOverlayPanStep)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(PlanningOverlayPaint)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
 // The floor: the same pills' text, arrow bodies and heads, stroked and drawn directly.
 void PlanningOverlayDirectPaths(benchmark::State& state) {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <thread>
 
 namespace vorn::VornFoundation {
 namespace {
@@ -203,6 +204,23 @@ TEST(ShapeRasterCacheTest, PaintsInPlaceWhereStoredPixelsWouldNotMatch) {
     EXPECT_EQ(cache.size(), 0);
     EXPECT_NE(image.pixel(30, 30), 0u);
   }
+  // Stores are the main thread's: a worker painting its own image draws in place.
+  ShapeRasterCache cache;
+  int draws = 0;
+  std::thread worker([&] {
+    QImage image(100, 100, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    for (int i = 0; i < 3; ++i) {
+      cache.paint(painter, QRectF(0, 0, 100, 100), {1}, [&](QPainter& p) {
+        ++draws;
+        p.fillRect(QRectF(20, 20, 30, 30), Qt::red);
+      });
+    }
+  });
+  worker.join();
+  EXPECT_EQ(draws, 3);
+  EXPECT_EQ(cache.size(), 0);
 }
 
 // A shape is stored on its second paint and drawn from the store after; a changed input is another shape, and
