@@ -4,7 +4,9 @@
 //   0.35 times the full decode's time.
 // - A 500 MB presigned download to a file, beside a bare QNetworkAccessManager download written to a file as it
 //   arrives, both from a loopback server that streams the body from a small buffer. Goal: at least 0.9 times the bare
-//   throughput, and memory growth (resident set, sampled as the bytes arrive) under 32 MB.
+//   throughput, and memory growth (resident set, sampled on a thread of its own while the bytes arrive) under 32 MB.
+//   The presigned side also syncs the file to disk before renaming it into place; the bare side leaves its file in
+//   the page cache.
 // Run: bench_backend_transfers
 
 #include "backend/PresignedTransfer.h"
@@ -24,10 +26,12 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include <unistd.h>
@@ -45,11 +49,16 @@ QGuiApplication& benchApplication() {
   return *app;
 }
 
+// Runs the event loop until `done`, sleeping in it between events as the application's loop does: a loop that polls
+// without waiting keeps a core busy and slows the decoding and network threads it is waiting for.
 template <typename Done>
 void spinUntil(Done done) {
   const QDeadlineTimer deadline(600'000);
+  // Wakes the wait now and then so that the deadline is seen even when no event comes.
+  QTimer tick;
+  tick.start(100);
   while (!done() && !deadline.hasExpired())
-    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
 }
 
 qint64 residentBytes() {
@@ -108,6 +117,17 @@ void BM_FullDecodeThenScale(benchmark::State& state) {
     benchmark::DoNotOptimize(small.constBits());
   }
 }
+// The loader's scaled decode alone, on the calling thread: what is left of the loader's time is the download, the hop
+// to the decoding thread and back.
+void BM_ScaledDecodeAlone(benchmark::State& state) {
+  benchApplication();
+  const QByteArray& bytes = largeJpeg();
+  for (auto _ : state) {
+    const QImage small = ProfileImageLoader::decodeThumbnail(bytes, 128);
+    benchmark::DoNotOptimize(small.constBits());
+  }
+}
+BENCHMARK(BM_ScaledDecodeAlone)->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FullDecodeThenScale)->Iterations(10)->Unit(benchmark::kMillisecond);
 
 // Answers every GET with kDownloadBytes of body written from a 1 MiB buffer, on its own thread with blocking sockets,
@@ -155,6 +175,36 @@ class StreamingServer {
   QUrl m_url;
 };
 
+// The peak resident set while a transfer runs, sampled on a thread of its own every few milliseconds, so that the
+// measuring costs neither side anything on the thread that moves the bytes.
+class PeakResidentSampler {
+ public:
+  PeakResidentSampler() : m_before(residentBytes()), m_peak(m_before) {
+    m_thread = std::thread([this] {
+      while (!m_stop) {
+        m_peak = std::max(m_peak.load(), residentBytes());
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      }
+    });
+  }
+  ~PeakResidentSampler() { stop(); }
+  // The growth over the resident set at the start.
+  qint64 stop() {
+    if (m_thread.joinable()) {
+      m_stop = true;
+      m_thread.join();
+      m_peak = std::max(m_peak.load(), residentBytes());
+    }
+    return m_peak - m_before;
+  }
+
+ private:
+  const qint64 m_before;
+  std::atomic<qint64> m_peak;
+  std::atomic<bool> m_stop{false};
+  std::thread m_thread;
+};
+
 void reportThroughput(benchmark::State& state, qint64 growth) {
   state.SetBytesProcessed(state.iterations() * kDownloadBytes);
   state.counters["rss_growth_MB"] = static_cast<double>(growth) / (1024.0 * 1024.0);
@@ -164,16 +214,17 @@ void BM_PresignedDownload500MB(benchmark::State& state) {
   benchApplication();
   StreamingServer server;
   QTemporaryDir dir;
+  const QString destination = dir.filePath(QStringLiteral("blob.bin"));
   qint64 growth = 0;
   for (auto _ : state) {
-    const qint64 before = residentBytes();
-    qint64 peak = before;
+    PeakResidentSampler memory;
     bool finished = false;
     bool failed = false;
+    qint64 reported = 0;
     auto run = [&]() -> QCoro::Task<void> {
       try {
-        QCoro::Task<void> transfer = presignedDownload(server.url(), dir.filePath(QStringLiteral("blob.bin")),
-                                                       [&peak](qint64) { peak = std::max(peak, residentBytes()); });
+        QCoro::Task<void> transfer =
+            presignedDownload(server.url(), destination, [&reported](qint64 bytes) { reported = bytes; });
         co_await transfer;
       } catch (...) {
         failed = true;
@@ -182,15 +233,16 @@ void BM_PresignedDownload500MB(benchmark::State& state) {
     };
     run();
     spinUntil([&finished] { return finished; });
-    if (failed || QFileInfo(dir.filePath(QStringLiteral("blob.bin"))).size() != kDownloadBytes)
+    growth = std::max(growth, memory.stop());
+    if (failed || reported != kDownloadBytes || QFileInfo(destination).size() != kDownloadBytes)
       state.SkipWithError("the download failed");
-    growth = std::max(growth, peak - before);
-    QFile::remove(dir.filePath(QStringLiteral("blob.bin")));
+    QFile::remove(destination);
   }
   reportThroughput(state, growth);
 }
 BENCHMARK(BM_PresignedDownload500MB)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The plain way to fetch a body into a file with Qt: everything that arrives is written out at each readyRead.
 void BM_BareDownloadToFile500MB(benchmark::State& state) {
   benchApplication();
   StreamingServer server;
@@ -198,22 +250,18 @@ void BM_BareDownloadToFile500MB(benchmark::State& state) {
   QNetworkAccessManager network;
   qint64 growth = 0;
   for (auto _ : state) {
-    const qint64 before = residentBytes();
-    qint64 peak = before;
+    PeakResidentSampler memory;
     QFile file(dir.filePath(QStringLiteral("bare.bin")));
     file.open(QIODevice::WriteOnly);
     QNetworkReply* reply = network.get(QNetworkRequest(server.url()));
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, [&] {
-      file.write(reply->readAll());
-      peak = std::max(peak, residentBytes());
-    });
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [&] { file.write(reply->readAll()); });
     spinUntil([reply] { return reply->isFinished(); });
     file.write(reply->readAll());
     file.close();
+    growth = std::max(growth, memory.stop());
     if (reply->error() != QNetworkReply::NoError || file.size() != kDownloadBytes)
       state.SkipWithError("the download failed");
     reply->deleteLater();
-    growth = std::max(growth, peak - before);
     QFile::remove(file.fileName());
   }
   reportThroughput(state, growth);

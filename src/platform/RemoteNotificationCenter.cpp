@@ -1,18 +1,15 @@
 #include "platform/RemoteNotificationCenter.h"
 
 #include "platform/MainThread.h"
+#include "platform/SystemBrowser.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QMetaObject>
 #include <QWidget>
 
 namespace vorn {
 
-bool RemoteNotificationCenter::isOpenableLink(const QUrl& url) {
-  const QString scheme = url.scheme().toLower();
-  return url.isValid() && !url.host().isEmpty() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
-}
+bool RemoteNotificationCenter::isOpenableLink(const QUrl& url) { return isWebLink(url); }
 
 QCoro::Task<RemoteNotificationCenter::Authorization> DesktopRemoteNotificationCenter::requestAuthorization() {
   assertMainThread();
@@ -45,10 +42,6 @@ void DesktopRemoteNotificationCenter::activateApplication() {
   window->activateWindow();
 }
 
-bool DesktopRemoteNotificationCenter::openLink(const QUrl& url) {
-  assertMainThread();
-  if (!isOpenableLink(url)) return false;
-  return QDesktopServices::openUrl(url);
-}
+bool DesktopRemoteNotificationCenter::openLink(const QUrl& url) { return openInSystemBrowser(url); }
 
 }  // namespace vorn

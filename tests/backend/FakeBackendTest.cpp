@@ -1,6 +1,7 @@
 #include "support/FakeBackend.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QHostAddress>
 #include <QJsonDocument>
@@ -129,6 +130,50 @@ TEST(FakeBackend, FeedbackIsStoredOnlyWithATokenAndTheThreeTexts) {
   EXPECT_EQ(answer.value(QStringLiteral("id")).toString(), QStringLiteral("fb_0001"));
   EXPECT_EQ(answer.value(QStringLiteral("type")).toString(), QStringLiteral("bug"));
   EXPECT_EQ(answer.value(QStringLiteral("status")).toString(), QStringLiteral("received"));
+}
+
+// The fake Google hands a code only to a well-formed request and exchanges it once, only with the verifier of its
+// challenge and for the client and redirect it was issued to: what the sign-in's end-to-end tests lean on.
+TEST(FakeBackend, FakeGoogleChecksTheChallengeAndSpendsEachCodeOnce) {
+  FakeBackend backend;
+  const QByteArray verifier = QByteArray(43, 'v');
+  const QByteArray challenge =
+      QCryptographicHash::hash(verifier, QCryptographicHash::Sha256).toBase64(QByteArray::Base64UrlEncoding |
+                                                                              QByteArray::OmitTrailingEquals);
+  const QByteArray redirect = "http%3A%2F%2F127.0.0.1%3A4321%2Fcb";
+  const QByteArray goodPage = "/google/auth?client_id=c&response_type=code&scope=openid%20email&state=s1"
+                              "&code_challenge_method=S256&code_challenge=" + challenge + "&redirect_uri=" + redirect;
+  const auto get = [&backend](const QByteArray& target) {
+    return exchangeRaw(backend, {"GET " + target + " HTTP/1.1\r\n\r\n"});
+  };
+  for (const QByteArray& bad : {QByteArray(goodPage).replace("S256", "plain"),
+                                QByteArray(goodPage).replace("127.0.0.1", "example.com"),
+                                QByteArray(goodPage).replace("openid%20", ""),
+                                QByteArray(goodPage).replace("state=s1", "state=")}) {
+    EXPECT_TRUE(get(bad).startsWith("HTTP/1.1 400")) << bad.constData();
+  }
+  const QByteArray approved = get(goodPage);
+  ASSERT_TRUE(approved.startsWith("HTTP/1.1 302")) << approved.constData();
+  EXPECT_TRUE(approved.contains("Location: http://127.0.0.1:4321/cb?code=4%2Ffake-code-1&state=s1\r\n"))
+      << approved.constData();
+
+  const auto exchange = [&backend](const QByteArray& form) {
+    return exchangeRaw(backend, {"POST /google/token HTTP/1.1\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+                                 "Content-Length: " + QByteArray::number(form.size()) + "\r\n\r\n" + form});
+  };
+  const QByteArray form = "grant_type=authorization_code&code=4%2Ffake-code-1&client_id=c&redirect_uri=" + redirect +
+                          "&code_verifier=" + verifier;
+  EXPECT_TRUE(exchange(QByteArray(form).replace("vvvv", "wvvv")).startsWith("HTTP/1.1 400"));
+  EXPECT_TRUE(exchange(QByteArray(form).replace("client_id=c", "client_id=d")).startsWith("HTTP/1.1 400"));
+  EXPECT_TRUE(exchange(QByteArray(form).replace("4321", "4322")).startsWith("HTTP/1.1 400"));
+  const QByteArray issued = exchange(form);
+  ASSERT_TRUE(issued.startsWith("HTTP/1.1 200")) << issued.constData();
+  EXPECT_EQ(QJsonDocument::fromJson(issued.mid(issued.indexOf("\r\n\r\n") + 4)).object().value("id_token").toString(),
+            QStringLiteral("fake-google-id-token-1"));
+  EXPECT_TRUE(exchange(form).startsWith("HTTP/1.1 400")) << "a code is spent once";
+
+  backend.setGoogleConsent(FakeBackend::GoogleConsent::refuse);
+  EXPECT_TRUE(get(goodPage).contains("Location: http://127.0.0.1:4321/cb?error=access_denied&state=s1\r\n"));
 }
 
 }  // namespace

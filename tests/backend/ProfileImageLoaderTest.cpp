@@ -15,7 +15,7 @@ namespace vorn {
 namespace {
 
 using test::FakeHttpServer;
-using Kind = ProfileImageLoadingError::Kind;
+using ImageErrorKind = ProfileImageLoadingError::Kind;
 
 QByteArray profilePngOf(QSize size) {
   QImage image(size, QImage::Format_RGB32);
@@ -130,19 +130,19 @@ TEST_F(ProfileImageLoaderTest, FailuresAreReportedByKindAndLogged) {
   ProfileImageLoader loader(&network);
   const struct {
     QUrl url;
-    Kind kind;
+    ImageErrorKind kind;
     int status;
     std::optional<QString> contentType;
     const char* category;
   } cases[] = {
-      {server.url(QStringLiteral("/missing.png")), Kind::httpStatus, 404, std::nullopt, "category=http-404"},
-      {server.url(QStringLiteral("/page")), Kind::unsupportedContentType, 0, QStringLiteral("text/html"),
+      {server.url(QStringLiteral("/missing.png")), ImageErrorKind::httpStatus, 404, std::nullopt, "category=http-404"},
+      {server.url(QStringLiteral("/page")), ImageErrorKind::unsupportedContentType, 0, QStringLiteral("text/html"),
        "category=unsupported-content-type"},
-      {server.url(QStringLiteral("/untyped")), Kind::unsupportedContentType, 0, std::nullopt,
+      {server.url(QStringLiteral("/untyped")), ImageErrorKind::unsupportedContentType, 0, std::nullopt,
        "category=unsupported-content-type"},
-      {server.url(QStringLiteral("/garbage.png")), Kind::decodingFailed, 0, std::nullopt, "category=decoding-failed"},
+      {server.url(QStringLiteral("/garbage.png")), ImageErrorKind::decodingFailed, 0, std::nullopt, "category=decoding-failed"},
       // Not on the web: refused before anything on this machine is read.
-      {QUrl(QStringLiteral("file:///etc/hostname")), Kind::invalidResponse, 0, std::nullopt,
+      {QUrl(QStringLiteral("file:///etc/hostname")), ImageErrorKind::invalidResponse, 0, std::nullopt,
        "host=unknown category=invalid-response"},
   };
   for (const auto& c : cases) {

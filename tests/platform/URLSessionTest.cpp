@@ -2,9 +2,12 @@
 #include "platform/network/NetworkFailure.h"
 #include "platform/network/URLSession.h"
 #include "support/AwaitTask.h"
+#include "platform/network/TransferProgressDelegate.h"
 #include "support/FakeHttpServer.h"
+#include "support/TempDir.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QHostAddress>
 #include <QNetworkAccessManager>
 #include <QTcpServer>
@@ -14,6 +17,10 @@
 #include <qcoro/qcorotimer.h>
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
 
 namespace vorn {
 namespace {
@@ -132,6 +139,83 @@ TEST_F(URLSessionTest, CancellingEndsTheExchangeAsCancelled) {
   EXPECT_EQ(codeOf(outcome), URLErrorCode::cancelled);
   EXPECT_EQ(codeOf(exchange({}, cancel)), URLErrorCode::cancelled) << "a cancelled token sends nothing more";
   EXPECT_EQ(server.requests().size(), 1);
+}
+
+// A file sink that can be made slow, so that the network outruns the disk and the reader has to wait for the writer,
+// or that refuses every write past a limit, as a full disk does.
+class ThrottledFile final : public QFile {
+ public:
+  ThrottledFile(const QString& path, std::chrono::microseconds perWrite, qint64 limit = -1)
+      : QFile(path), m_perWrite(perWrite), m_limit(limit) {}
+
+ protected:
+  qint64 writeData(const char* data, qint64 length) override {
+    if (m_limit >= 0 && pos() + length > m_limit) {
+      setErrorString(QStringLiteral("No space left on device"));
+      return -1;
+    }
+    std::this_thread::sleep_for(m_perWrite);
+    return QFile::writeData(data, length);
+  }
+
+ private:
+  const std::chrono::microseconds m_perWrite;
+  const qint64 m_limit;
+};
+
+// Bytes that differ along the body, so a chunk written twice, dropped or out of order shows.
+QByteArray patternedBody(qint64 size) {
+  QByteArray body(size, Qt::Uninitialized);
+  for (qint64 i = 0; i < size; ++i) body[i] = static_cast<char>((i * 7 + i / 4093) % 251);
+  return body;
+}
+
+TEST_F(URLSessionTest, ADownloadReachesItsFileWholeAndInOrderWhateverTheDisksPace) {
+  // Larger than what the reader and the writer hold together, so the reader has to wait for the disk.
+  const QByteArray body = patternedBody(24 * 1024 * 1024 + 123);
+  server.route("GET", QStringLiteral("/blob"), Response{200, "application/octet-stream", body});
+  test::TempDir dir;
+  const struct {
+    const char* name;
+    std::chrono::microseconds perWrite;
+  } cases[] = {{"a fast disk", std::chrono::microseconds(0)}, {"a slow disk", std::chrono::microseconds(3000)}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ThrottledFile file(dir.path(QStringLiteral("blob.bin")), c.perWrite);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QList<qint64> progress;
+    DownloadProgressDelegate delegate([&progress](qint64 bytes) { progress.append(bytes); });
+    URLRequest request;
+    request.url = server.url(QStringLiteral("/blob"));
+    const auto outcome = test::awaitTask(session.download(request, file, &delegate), 30000);
+    ASSERT_TRUE(outcome.succeeded());
+    EXPECT_EQ(outcome.value->statusCode, 200);
+    file.close();
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll() == body);
+    ASSERT_FALSE(progress.isEmpty());
+    EXPECT_EQ(progress.last(), body.size());
+  }
+}
+
+TEST_F(URLSessionTest, ADownloadWhoseFileRefusesAWriteFailsAsAFileSystemError) {
+  const QByteArray body = patternedBody(6 * 1024 * 1024);
+  server.route("GET", QStringLiteral("/blob"), Response{200, "application/octet-stream", body});
+  test::TempDir dir;
+  // A refusal early in the body, while the reply still runs, and one at its very end, after the reply is done.
+  for (const qint64 limit : {qint64(64 * 1024), body.size() - 1}) {
+    SCOPED_TRACE(limit);
+    ThrottledFile file(dir.path(QStringLiteral("blob.bin")), std::chrono::microseconds(0), limit);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered));
+    URLRequest request;
+    request.url = server.url(QStringLiteral("/blob"));
+    const auto outcome = test::awaitTask(session.download(request, file), 30000);
+    ASSERT_TRUE(outcome.finished);
+    const auto failure = outcome.errorAs<std::filesystem::filesystem_error>();
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_NE(std::string(failure->what()).find("No space left on device"), std::string::npos);
+    EXPECT_LE(file.size(), limit);
+  }
 }
 
 TEST(CancellationToken, CallbacksRunOnceAndRegistrationsCanLeave) {

@@ -1,6 +1,8 @@
 #include "platform/network/URLSession.h"
 
 #include "platform/MainThread.h"
+#include "platform/SuspendInto.h"
+#include "platform/network/DownloadWriter.h"
 #include "platform/network/NetworkFailure.h"
 #include "platform/network/TransferProgressDelegate.h"
 
@@ -14,13 +16,15 @@
 #include <coroutine>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <system_error>
 
 namespace vorn {
 namespace {
 
-// What a download holds in memory at most: Qt stops reading the socket while this much waits to be written out.
+// What a download's reply holds at most: Qt stops reading the socket while this much waits to be read. The writer's
+// queue (DownloadWriter::kQueueBytes) comes on top.
 constexpr qint64 kDownloadBufferBytes = 1024 * 1024;
 
 struct DeleteReplyLater {
@@ -114,7 +118,7 @@ class ReplyLineStream final : public LineStream {
   // Resumes once the head is in or the exchange has ended.
   QCoro::Task<void> head() {
     while (!m_headArrived && !m_finished) {
-      Wait wait{this};
+      SuspendInto wait{m_waiter};
       co_await wait;
     }
     if (m_finished && m_failure) throw *m_failure;
@@ -133,19 +137,12 @@ class ReplyLineStream final : public LineStream {
         if (m_failure) throw *m_failure;
         co_return std::nullopt;
       }
-      Wait wait{this};
+      SuspendInto wait{m_waiter};
       co_await wait;
     }
   }
 
  private:
-  struct Wait {
-    ReplyLineStream* stream;
-    bool await_ready() const noexcept { return false; }
-    void await_suspend(std::coroutine_handle<> handle) noexcept { stream->m_waiter = handle; }
-    void await_resume() const noexcept {}
-  };
-
   void drain() {
     const QByteArray bytes = m_reply->readAll();
     if (bytes.isEmpty()) return;
@@ -237,29 +234,43 @@ QCoro::Task<URLResponse> URLSession::download(URLRequest request, QIODevice& sin
   const std::unique_ptr<QNetworkReply, DeleteReplyLater> reply(sent);
   sent->setReadBufferSize(kDownloadBufferBytes);
   if (progress) progress->attach(sent);
-  std::optional<QString> writeFailure;
-  auto drain = [&] {
-    while (!writeFailure && sent->bytesAvailable() > 0) {
-      const QByteArray chunk = sent->read(kDownloadBufferBytes);
+  // The reply is read only while the writer has room, so what waits in memory stays bounded by the two buffers
+  // whatever the disk's pace; a refused write ends the exchange.
+  std::function<void()> drain;
+  DownloadWriter writer(sink, [&drain] { drain(); });
+  drain = [&] {
+    if (writer.failure()) {
+      // Aborting here would resume the exchange, and end the writer, from inside the writer's own call.
+      QMetaObject::invokeMethod(sent, &QNetworkReply::abort, Qt::QueuedConnection);
+      return;
+    }
+    while (writer.hasRoom() && sent->bytesAvailable() > 0) {
+      QByteArray chunk = sent->readAll();
       if (chunk.isEmpty()) return;
-      if (sink.write(chunk) != chunk.size()) {
-        writeFailure = sink.errorString();
-        sent->abort();
-      }
+      writer.push(std::move(chunk));
     }
   };
   {
-    const QMetaObject::Connection reading = QObject::connect(sent, &QNetworkReply::readyRead, sent, drain);
+    const QMetaObject::Connection reading =
+        QObject::connect(sent, &QNetworkReply::readyRead, sent, [&drain] { drain(); });
     const CancellationToken::Registration registration = abortOnCancel(cancel, sent);
     co_await sent;
     QObject::disconnect(reading);
   }
-  drain();
-  if (writeFailure) {
-    throw std::filesystem::filesystem_error(writeFailure->toStdString(),
-                                            std::make_error_code(std::errc::io_error));
+  const std::optional<NetworkFailure> failure = failureOf(*reply, cancel);
+  // What is left in the reply is at most its read buffer: it all goes to the writer now.
+  while (!failure && !writer.failure() && sent->bytesAvailable() > 0) {
+    QByteArray chunk = sent->readAll();
+    if (chunk.isEmpty()) break;
+    writer.push(std::move(chunk));
   }
-  if (std::optional<NetworkFailure> failure = failureOf(*reply, cancel)) throw *failure;
+  // The sink is the caller's again only once the writer has let go of it, whatever the outcome.
+  QCoro::Task<void> written = writer.finished();
+  co_await written;
+  if (const std::optional<QString>& writeFailure = writer.failure()) {
+    throw std::filesystem::filesystem_error(writeFailure->toStdString(), std::make_error_code(std::errc::io_error));
+  }
+  if (failure) throw *failure;
   co_return responseOf(*reply);
 }
 

@@ -44,6 +44,8 @@ class URLSession {
   // The answer's body written to `sink` (open for writing) as it arrives, whatever the status; resumes with the
   // response once the exchange has ended. Fails like data(); what reached `sink` before a failure stays there for
   // the caller to discard. A write that `sink` refuses ends the exchange with std::filesystem::filesystem_error.
+  // `sink` is written from a pool thread while the exchange runs (see DownloadWriter) and is left alone from the
+  // moment it resumes; nothing else may use it in between.
   QCoro::Task<URLResponse> download(URLRequest request, QIODevice& sink, DownloadProgressDelegate* progress = nullptr,
                                     CancellationToken cancel = {}) const;
   // The request's body streamed from `body` (open for reading; the request's headers say its length); the answer's
