@@ -1,6 +1,6 @@
 // One paint of the planning overlay with 200 region boards and 300 curved arrows on a 1920 × 1080 canvas, next
 // to its floor: stroking and filling the same title pills, board outlines and arrow paths straight into an
-// image. Goal: the overlay within 1.3 times the floor and under 5 ms.
+// image. Goal: the overlay within 1.3 times the floor and under 5 ms. Also the overlay during pans.
 // Run: bench_canvas --benchmark_filter=PlanningOverlay
 #include "canvas/board/CanvasPlanningOverlay.h"
 #include "design/tokens/Palette.h"
@@ -13,6 +13,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <cmath>
 #include <memory>
 #include <numbers>
@@ -36,7 +37,8 @@ bool ensurePlanningBenchApplication() {
   return true;
 }
 
-// 200 boards of 90 × 60 on a 20 × 10 grid, and 300 curved arrows between neighbouring boards.
+// 200 boards of 90 × 60 on a 20 × 10 grid, and 300 curved arrows between neighbouring boards, each shifted by a
+// little more than the last so that no two are the same shape.
 void fillPlanningBenchState(CanvasState& state) {
   QList<CanvasRegionBoard> boards;
   for (int i = 0; i < 200; ++i) {
@@ -51,7 +53,7 @@ void fillPlanningBenchState(CanvasState& state) {
   for (int i = 0; i < 300; ++i) {
     CanvasPlanningArrow arrow;
     arrow.id = QUuid::createUuid();
-    const double x = 40.0 + (i % 20) * 95;
+    const double x = 40.0 + (i % 20) * 95 + i * 0.0137;
     const double y = 80.0 + (i / 20) * 70;
     arrow.start = WorldPoint{x, y};
     arrow.end = WorldPoint{x + 80, y + 20};
@@ -64,6 +66,8 @@ void fillPlanningBenchState(CanvasState& state) {
   state.setCanvasScreenSize(QSizeF(kPlanningFrame));
 }
 
+// Paints of the overlay with the camera held (0), or after each step of a pan by whole points (1: the arrows only
+// move) or by a fraction of a point that never repeats its fraction (2: every arrow meets the pixel grid anew).
 void PlanningOverlayPaint(benchmark::State& state) {
   if (!ensurePlanningBenchApplication()) {
     state.SkipWithError("needs a widget application");
@@ -74,13 +78,17 @@ void PlanningOverlayPaint(benchmark::State& state) {
   CanvasPlanningOverlay overlay(canvas);
   overlay.resize(kPlanningFrame);
   QImage image(kPlanningFrame, QImage::Format_ARGB32_Premultiplied);
+  const double step = std::array{0.0, 1.0, 0.3719}.at(state.range(0));
+  double x = 0;
   for (auto _ : state) {
+    x -= step;
+    if (step != 0) canvas.setViewport(QPointF(x, 0), 1);
     image.fill(Qt::transparent);
     overlay.render(&image);
     benchmark::DoNotOptimize(image.constBits());
   }
 }
-BENCHMARK(PlanningOverlayPaint)->Unit(benchmark::kMillisecond);
+BENCHMARK(PlanningOverlayPaint)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
 // The floor: the same pills' text, arrow bodies and heads, stroked and drawn directly.
 void PlanningOverlayDirectPaths(benchmark::State& state) {

@@ -1,5 +1,6 @@
 // The project list at 1440 × 900 over 2,000 projects whose cards show decoded 768-pixel thumbnails, scrolled
-// a page at a time: each step scrolls and renders the list. Its floor paints the thumbnails of the cards then
+// a page at a time: each step scrolls and lets the list paint the new page once, into its backing store as on
+// screen. Its floor paints the thumbnails of the cards then
 // in view straight into their covers with QPainter. The goal is at most 2 times the floor and under 16 ms a
 // step. Run: bench_projects --benchmark_filter=ProjectListGrid
 #include "projects/ProjectCard.h"
@@ -69,13 +70,23 @@ BenchList makeBenchList() {
   options.thumbnailLoader = [thumbnail](const ProjectStub&, std::function<void(QImage)> done) { done(thumbnail); };
   list.view = std::make_unique<ProjectListView>(list.state.get(), std::move(options));
   list.view->resize(kWindow);
-  // Shown without a window on screen: each step paints the list once, in its render.
+  // Shown without a window on screen, it still has a backing store: the events after a scroll paint it once,
+  // as on screen (a render() on top would paint every card a second time).
   list.view->setAttribute(Qt::WA_DontShowOnScreen);
   list.view->show();
   QApplication::processEvents();
   list.scrollBar = list.view->findChild<QScrollArea*>()->verticalScrollBar();
   return list;
 }
+
+// Counts the paints the project cards receive.
+struct PaintCounter : QObject {
+  qint64 count = 0;
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint && qobject_cast<ProjectCard*>(watched)) ++count;
+    return false;
+  }
+};
 
 void nextPage(QScrollBar* scrollBar) {
   const int next = scrollBar->value() + scrollBar->pageStep();
@@ -85,16 +96,18 @@ void nextPage(QScrollBar* scrollBar) {
 void ProjectListGridPageStep(benchmark::State& state) {
   ensureProjectListBenchApplication();
   BenchList list = makeBenchList();
-  QImage frame(kWindow, QImage::Format_ARGB32_Premultiplied);
+  PaintCounter cards;
+  qApp->installEventFilter(&cards);
   qsizetype built = 0;
   for (auto _ : state) {
     nextPage(list.scrollBar);
     QApplication::processEvents();
-    list.view->render(&frame);
     built = list.view->resultItems().size();
-    benchmark::DoNotOptimize(frame.constBits());
   }
+  qApp->removeEventFilter(&cards);
   state.counters["built items"] = double(built);
+  // About a page of cards (6 × 4 to 5) when each is painted once a step.
+  state.counters["card paints per step"] = double(cards.count) / double(state.iterations());
 }
 BENCHMARK(ProjectListGridPageStep)->Unit(benchmark::kMillisecond);
 

@@ -162,6 +162,42 @@ TEST(CanvasPlanningOverlay, ArrowsFadeAtRestAndHandlesShowOnTheSelectedBoard) {
   EXPECT_NE(QColor(image.pixel(100, 100)).rgb(), Palette::backgroundDeep().rgb()) << "none while it is moved";
 }
 
+// Arrows repainted from their stored pixels, and moved by a pan of whole points, look as they did when first
+// stroked; a moved end or a new colour is stroked anew.
+TEST(CanvasPlanningOverlay, RepaintsAndWholePointPansKeepTheArrowsPixels) {
+  OverlayFixture fx;
+  QList<CanvasPlanningArrow> arrows;
+  for (int i = 0; i < 3; ++i) {
+    CanvasPlanningArrow arrow;
+    arrow.id = QUuid::createUuid();
+    arrow.start = WorldPoint{100 + i * 37.3, 200 + i * 91.7};
+    arrow.end = WorldPoint{arrow.start.x + 250.4, arrow.start.y + 40.2};
+    if (i != 1) arrow.control = WorldPoint{arrow.start.x + 120.1, arrow.start.y + 75.6};
+    arrows.append(arrow);
+  }
+  fx.state.setPlanningArrows(arrows);
+  const QImage first = fx.overlayImage();
+  ASSERT_GT(qAlpha(first.pixel(222, 247)), 0) << "the first arrow is drawn";
+  for (int paint = 0; paint < 2; ++paint) EXPECT_TRUE(fx.overlayImage() == first) << "repaint " << paint;
+
+  const QPoint pan(-31, 17);
+  fx.state.setViewport(QPointF(pan), 1);
+  for (int paint = 0; paint < 3; ++paint) {
+    const QImage panned = fx.overlayImage();
+    const QRect kept = first.rect().adjusted(40, 0, 0, -20);
+    EXPECT_TRUE(panned.copy(kept.translated(pan)) == first.copy(kept)) << "pan paint " << paint;
+  }
+
+  fx.state.setViewport(QPointF(0, 0), 1);
+  fx.state.setActivePlanningArrowID(arrows[0].id);
+  const QImage active = fx.overlayImage();
+  EXPECT_FALSE(active == first);
+  EXPECT_EQ(qAlpha(active.pixel(222, 247)), 255) << "the dragged arrow is opaque";
+  arrows[2].end.x += 30;
+  fx.state.setPlanningArrows(arrows);
+  EXPECT_FALSE(fx.overlayImage() == active);
+}
+
 TEST(CanvasPlanningOverlay, TheTitleEditorStandsOverTheEditedTitleAndCountsAsChrome) {
   OverlayFixture fx;
   const CanvasRegionBoard board = overlayBoard(QStringLiteral("Shots"), 0, QRectF(100, 100, 400, 300));

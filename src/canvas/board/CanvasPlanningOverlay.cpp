@@ -2,6 +2,7 @@
 
 #include "canvas/board/CanvasToolCursors.h"
 #include "canvas/board/RegionTitleEditor.h"
+#include "design/foundation/ShapeRasterCache.h"
 #include "design/tokens/Palette.h"
 #include "design/tokens/Typography.h"
 #include "editor/CanvasGeometry.h"
@@ -252,6 +253,11 @@ void CanvasPlanningOverlay::paintEvent(QPaintEvent*) {
     const QPointF s = offset + QPointF(arrow.start.x, arrow.start.y) * zoom;
     const QPointF e = offset + QPointF(arrow.end.x, arrow.end.y) * zoom;
     const QPointF c = arrow.control ? offset + QPointF(arrow.control->x, arrow.control->y) * zoom : (s + e) / 2;
+    // The body and head relative to the start, from world distances so that a pan leaves them (and their stored
+    // pixels) unchanged.
+    const QPointF toEnd = QPointF(arrow.end.x - arrow.start.x, arrow.end.y - arrow.start.y) * zoom;
+    const QPointF toControl =
+        arrow.control ? QPointF(arrow.control->x - arrow.start.x, arrow.control->y - arrow.start.y) * zoom : toEnd / 2;
     const bool selected = state.selectedPlanningArrowID() == arrow.id;
     const bool active = state.activePlanningArrowID() == arrow.id;
     const ArrowStroke stroke = arrowStroke(selected, active);
@@ -264,23 +270,37 @@ void CanvasPlanningOverlay::paintEvent(QPaintEvent*) {
       painter.setPen(guide);
       painter.drawPolyline(QPolygonF{s, c, e});
     }
-    QPainterPath body(s);
-    if (arrow.control) {
-      body.quadTo(c, e);
-    } else {
-      body.lineTo(e);
-    }
     const QPen pen = planningPen(stroke.color, stroke.opacity, stroke.width);
-    painter.strokePath(body, pen);
-    const QPointF from = arrow.control ? c : s;
-    const double theta = std::atan2(e.y() - from.y(), e.x() - from.x());
+    const double reach = pen.widthF() + 2;
+    const QRectF bodyBounds =
+        QRectF(QPointF(0, 0), toEnd).normalized().united(QRectF(QPointF(0, 0), toControl).normalized());
+    m_shapes.paint(painter, s, bodyBounds.adjusted(-reach, -reach, reach, reach),
+                   VornFoundation::ShapeRasterCache::Key{0, toEnd.x(), toEnd.y(), toControl.x(), toControl.y(),
+                                                         double(arrow.control.has_value()), pen.widthF()}
+                       << pen.color(),
+                   [&](QPainter& p) {
+                     QPainterPath body(QPointF(0, 0));
+                     if (arrow.control) {
+                       body.quadTo(toControl, toEnd);
+                     } else {
+                       body.lineTo(toEnd);
+                     }
+                     p.strokePath(body, pen);
+                   });
+    const QPointF from = arrow.control ? toControl : QPointF(0, 0);
+    const double theta = std::atan2(toEnd.y() - from.y(), toEnd.x() - from.x());
     constexpr double kSpread = std::numbers::pi / 7;
-    const QPointF p1 = e - 12 * QPointF(std::cos(theta - kSpread), std::sin(theta - kSpread));
-    const QPointF p2 = e - 12 * QPointF(std::cos(theta + kSpread), std::sin(theta + kSpread));
-    QPainterPath head(p1);
-    head.lineTo(e);
-    head.lineTo(p2);
-    painter.strokePath(head, pen);
+    const QPointF p1 = -12 * QPointF(std::cos(theta - kSpread), std::sin(theta - kSpread));
+    const QPointF p2 = -12 * QPointF(std::cos(theta + kSpread), std::sin(theta + kSpread));
+    m_shapes.paint(
+        painter, e, QRectF(-12 - reach, -12 - reach, 24 + 2 * reach, 24 + 2 * reach),
+        VornFoundation::ShapeRasterCache::Key{1, p1.x(), p1.y(), p2.x(), p2.y(), pen.widthF()} << pen.color(),
+        [&](QPainter& p) {
+          QPainterPath head(p1);
+          head.lineTo(0, 0);
+          head.lineTo(p2);
+          p.strokePath(head, pen);
+        });
 
     if (selected) {
       drawPlanningHandle(painter, s, 10, Palette::backgroundDeep(), 2);

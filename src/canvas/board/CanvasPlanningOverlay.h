@@ -1,5 +1,6 @@
 #pragma once
 
+#include "design/foundation/ShapeRasterCache.h"
 #include "model/CanvasPlanningHandles.h"
 #include "model/CanvasRegionBoard.h"
 
@@ -64,6 +65,9 @@ class CanvasPlanningOverlay final : public QWidget {
 
   QPointer<CanvasState> m_state;
   QPointer<RegionTitleEditor> m_titleEditor;
+  // The arrows' bodies and heads: paints over an unchanged camera (a card animating below) or a pan composite
+  // them instead of stroking hundreds of curves again.
+  VornFoundation::ShapeRasterCache m_shapes{4096, qint64(24) << 20};
 };
 
 }  // namespace vorn

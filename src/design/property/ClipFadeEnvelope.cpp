@@ -3,6 +3,7 @@
 #include "design/controls/FadedPaint.h"
 #include "design/controls/SegmentedControl.h"
 #include "design/foundation/FoundationAccessibility.h"
+#include "design/foundation/ShapeRasterCache.h"
 #include "design/property/PropertySupport.h"
 #include "design/tokens/Palette.h"
 #include "design/tokens/Typography.h"
@@ -461,16 +462,22 @@ void ClipFadeEnvelope::paintEvent(QPaintEvent*) {
     const QRectF picture = pictureRect();
     QPainterPath frame;
     frame.addRoundedRect(picture, 5, 5);
-    p.fillPath(frame, panel());
+    static ShapeRasterCache frames;
+    const QColor face = panel();
+    frames.paint(p, picture, ShapeRasterCache::Key{0} << picture << face,
+                 [&](QPainter& q) { q.fillPath(frame, face); });
     p.save();
     p.setClipPath(frame);
     paintPicture(p, picture);
     paintHandle(p, picture, Handle::fadeIn);
     paintHandle(p, picture, Handle::fadeOut);
     p.restore();
-    p.setBrush(Qt::NoBrush);
-    p.setPen(QPen(withOpacity(border(), 0.56), 0.75));
-    p.drawRoundedRect(picture.adjusted(0.375, 0.375, -0.375, -0.375), 4.625, 4.625);
+    const QColor outline = withOpacity(border(), 0.56);
+    frames.paint(p, picture, ShapeRasterCache::Key{1} << picture << outline, [&](QPainter& q) {
+      q.setBrush(Qt::NoBrush);
+      q.setPen(QPen(outline, 0.75));
+      q.drawRoundedRect(picture.adjusted(0.375, 0.375, -0.375, -0.375), 4.625, 4.625);
+    });
 
     const QRectF row(0, picture.bottom() + kEnvelopeSpacing, width(), envelopeRowHeight());
     const QFont rowFont = kEnvelopeRowRole.font();

@@ -1,6 +1,7 @@
 #include "design/property/EnvironmentDecayPreview.h"
 
 #include "design/foundation/FoundationAccessibility.h"
+#include "design/foundation/ShapeRasterCache.h"
 #include "design/property/PropertySupport.h"
 #include "design/tokens/Palette.h"
 
@@ -121,9 +122,13 @@ void EnvironmentDecayPreview::paintEvent(QPaintEvent*) {
     p.fillPath(tailPath(m_options, w, h), fill);
   }
   p.restore();
-  p.setBrush(Qt::NoBrush);
-  p.setPen(QPen(withOpacity(border(), 0.52), 0.75));
-  p.drawRoundedRect(QRectF(0.375, 0.375, w - 0.75, h - 0.75), 7.625, 7.625);
+  static ShapeRasterCache outlines;
+  const QColor outline = withOpacity(border(), 0.52);
+  outlines.paint(p, QRectF(0, 0, w, h), ShapeRasterCache::Key{w, h} << outline, [&](QPainter& q) {
+    q.setBrush(Qt::NoBrush);
+    q.setPen(QPen(outline, 0.75));
+    q.drawRoundedRect(QRectF(0.375, 0.375, w - 0.75, h - 0.75), 7.625, 7.625);
+  });
 }
 
 }  // namespace vorn::VornFoundation::Property

@@ -20,10 +20,12 @@ namespace {
 using PropertySupport::FloatingTag;
 
 void fillGradientCapsule(QPainter& painter, const QRectF& rect, const QColor& color) {
-  const double radius = std::min(rect.width(), rect.height()) / 2;
-  QPainterPath path;
-  path.addRoundedRect(rect, radius, radius);
-  painter.fillPath(path, color);
+  PropertySupport::sliderShapes().paint(painter, rect, ShapeRasterCache::Key{0} << rect << color, [&](QPainter& p) {
+    const double radius = std::min(rect.width(), rect.height()) / 2;
+    QPainterPath path;
+    path.addRoundedRect(rect, radius, radius);
+    p.fillPath(path, color);
+  });
 }
 
 constexpr double kSwatchWidth = 26.0;
@@ -187,16 +189,10 @@ void GradientTrackSlider::paintTrack(QPainter& painter, const QRectF& track) con
   const double ring = compactDensity ? 14 : 15;
   const QRectF discRect(centre.x() - disc / 2, centre.y() - disc / 2, disc, disc);
   SoftShadow::paint(painter, discRect, disc / 2, withOpacity(QColor(Qt::black), 0.34), 5, QPointF(0, 2));
-  painter.setPen(Qt::NoPen);
-  painter.setBrush(controlFill());
-  painter.drawEllipse(discRect);
-  painter.setBrush(Qt::NoBrush);
-  painter.setPen(QPen(withOpacity(textPrimary(), 0.7), 1));
-  painter.drawEllipse(centre, ring / 2 - 0.5, ring / 2 - 0.5);
-  const double dot = dragLook().mix(5, 7);
+  PropertySupport::paintSliderThumb(painter, discRect, controlFill(), centre, ring / 2 - 0.5,
+                                    withOpacity(textPrimary(), 0.7), dragLook().mix(5, 7) / 2, textSecondary());
   painter.setPen(Qt::NoPen);
   painter.setBrush(textSecondary());
-  painter.drawEllipse(centre, dot / 2, dot / 2);
 }
 
 }  // namespace vorn::VornFoundation::Property

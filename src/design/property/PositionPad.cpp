@@ -2,6 +2,7 @@
 
 #include "design/controls/FadedPaint.h"
 #include "design/foundation/FoundationAccessibility.h"
+#include "design/foundation/ShapeRasterCache.h"
 #include "design/property/PropertySupport.h"
 #include "design/tokens/Palette.h"
 
@@ -219,32 +220,49 @@ void PositionPad::paintEvent(QPaintEvent*) {
     const QRectF pad(rect());
     const double w = pad.width();
     const double h = pad.height();
-    QPainterPath shape;
-    shape.addRoundedRect(pad, 5, 5);
+    // The pad's face, grid, cross and outline stay put while the knob moves: each is a stored shape.
+    static ShapeRasterCache shapes(24);
     const double hover = m_hoverLook.level();
     const double drag = m_dragLook.level();
-    p.fillPath(shape, PropertySupport::mixColors(panel(), controlFill(), std::max(hover, drag)));
-    p.setPen(QPen(withOpacity(border(), 0.22), 0.5));
+    const QColor face = PropertySupport::mixColors(panel(), controlFill(), std::max(hover, drag));
+    shapes.paint(p, pad, ShapeRasterCache::Key{0} << pad << face, [&](QPainter& q) {
+      QPainterPath shape;
+      shape.addRoundedRect(pad, 5, 5);
+      q.fillPath(shape, face);
+    });
+    const QPen grid(withOpacity(border(), 0.22), 0.5);
     for (double e : {0.25, 0.5, 0.75}) {
-      p.drawLine(QPointF(w * e, 0), QPointF(w * e, h));
-      p.drawLine(QPointF(0, h * e), QPointF(w, h * e));
+      shapes.paintLine(p, QLineF(w * e, 0, w * e, h), grid);
+      shapes.paintLine(p, QLineF(0, h * e, w, h * e), grid);
     }
     const QColor cross = withOpacity(accent(), 0.34);
-    p.fillRect(QRectF(w / 2 - 0.5, 0, 1, h), cross);
-    p.fillRect(QRectF(0, h / 2 - 0.5, w, 1), cross);
+    for (const QRectF& bar : {QRectF(w / 2 - 0.5, 0, 1, h), QRectF(0, h / 2 - 0.5, w, 1)}) {
+      shapes.paint(p, bar, ShapeRasterCache::Key{2} << bar << cross, [&](QPainter& q) { q.fillRect(bar, cross); });
+    }
     const double line = m_hoverLook.mix(0.75, 1.0);
-    p.setBrush(Qt::NoBrush);
-    p.setPen(QPen(PropertySupport::mixColors(withOpacity(border(), 0.52), withOpacity(info(), 0.68), drag), line));
-    const QRectF inner = pad.adjusted(line / 2, line / 2, -line / 2, -line / 2);
-    p.drawRoundedRect(inner, 5 - line / 2, 5 - line / 2);
+    const QColor outline = PropertySupport::mixColors(withOpacity(border(), 0.52), withOpacity(info(), 0.68), drag);
+    shapes.paint(p, pad, ShapeRasterCache::Key{3, line} << pad << outline, [&](QPainter& q) {
+      q.setBrush(Qt::NoBrush);
+      q.setPen(QPen(outline, line));
+      const QRectF inner = pad.adjusted(line / 2, line / 2, -line / 2, -line / 2);
+      q.drawRoundedRect(inner, 5 - line / 2, 5 - line / 2);
+    });
     const QPointF centre = knobCentre();
     const double diameter = m_dragLook.mix(9, 11);
     const double glow = m_dragLook.mix(5, 7);
     const QRectF knob(centre.x() - diameter / 2, centre.y() - diameter / 2, diameter, diameter);
     SoftShadow::paint(p, knob, diameter / 2, withOpacity(accent(), m_dragLook.mix(0.3, 0.48)), glow, QPointF());
-    p.setBrush(accent());
-    p.setPen(QPen(backgroundDeep(), 1));
-    p.drawEllipse(knob);
+    // The knob's fill and ring as two shapes, in the order one ellipse with a pen and a brush draws them.
+    const QColor knobFill = accent();
+    const QColor ring = backgroundDeep();
+    shapes.paint(p, knob, ShapeRasterCache::Key{4} << knob << knobFill, [&](QPainter& q) {
+      q.setBrush(knobFill);
+      q.drawEllipse(knob);
+    });
+    shapes.paint(p, knob.adjusted(-1, -1, 1, 1), ShapeRasterCache::Key{5} << knob << ring, [&](QPainter& q) {
+      q.setPen(QPen(ring, 1));
+      q.drawEllipse(knob);
+    });
   });
 }
 

@@ -3,6 +3,7 @@
 #include "design/controls/FadedPaint.h"
 #include "design/foundation/AccessibilitySlug.h"
 #include "design/foundation/FoundationAccessibility.h"
+#include "design/foundation/ShapeRasterCache.h"
 #include "design/foundation/VornIcon.h"
 #include "design/property/PropertySupport.h"
 #include "design/tokens/Palette.h"
@@ -44,10 +45,12 @@ const Role& numberRole(bool compact) { return compact ? kSliderNumberCompact : k
 const Role& unitRole(bool compact) { return compact ? VornTypography::system9Medium : VornTypography::system10Medium; }
 
 void fillCapsule(QPainter& painter, const QRectF& rect, const QColor& color) {
-  const double radius = std::min(rect.width(), rect.height()) / 2;
-  QPainterPath path;
-  path.addRoundedRect(rect, radius, radius);
-  painter.fillPath(path, color);
+  PropertySupport::sliderShapes().paint(painter, rect, ShapeRasterCache::Key{0} << rect << color, [&](QPainter& p) {
+    const double radius = std::min(rect.width(), rect.height()) / 2;
+    QPainterPath path;
+    path.addRoundedRect(rect, radius, radius);
+    p.fillPath(path, color);
+  });
 }
 
 double sliderTextHeight(const Role& role) { return QFontMetricsF(role.font()).height(); }
@@ -360,16 +363,22 @@ void PropertySliderBase::paintGroove(QPainter& painter, const QRectF& track, con
   const QRectF groove(track.left(), track.center().y() - m_shared.grooveHeight / 2, track.width(),
                       m_shared.grooveHeight);
   const double radius = m_shared.grooveHeight / 2;
-  QPainterPath path;
-  path.addRoundedRect(groove, radius, radius);
-  painter.save();
-  painter.setOpacity(painter.opacity() * opacity);
-  painter.fillPath(path, brush);
-  painter.restore();
-  painter.setBrush(Qt::NoBrush);
-  painter.setPen(QPen(Palette::withOpacity(border, borderOpacity), 0.5));
-  const QRectF inner = groove.adjusted(0.25, 0.25, -0.25, -0.25);
-  painter.drawRoundedRect(inner, inner.height() / 2, inner.height() / 2);
+  ShapeRasterCache& shapes = PropertySupport::sliderShapes();
+  // The groove's opacity is drawn into the stored shape, so the stored pixels are the faded ones.
+  shapes.paint(painter, groove, ShapeRasterCache::Key{1, opacity, painter.opacity()} << groove << brush,
+               [&, outerOpacity = painter.opacity()](QPainter& p) {
+                 QPainterPath path;
+                 path.addRoundedRect(groove, radius, radius);
+                 p.setOpacity(outerOpacity * opacity);
+                 p.fillPath(path, brush);
+               });
+  const QColor line = Palette::withOpacity(border, borderOpacity);
+  shapes.paint(painter, groove, ShapeRasterCache::Key{2} << groove << line, [&](QPainter& p) {
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(line, 0.5));
+    const QRectF inner = groove.adjusted(0.25, 0.25, -0.25, -0.25);
+    p.drawRoundedRect(inner, inner.height() / 2, inner.height() / 2);
+  });
 }
 
 void PropertySliderBase::paintTicks(QPainter& painter, const QRectF& track, const QColor& color, double endOpacity,
@@ -502,16 +511,10 @@ void PropertySlider::paintTrack(QPainter& painter, const QRectF& track) const {
   const double disc = m.thumb + (m.thumbActive - m.thumb) * active;
   const QRectF discRect(centre.x() - disc / 2, centre.y() - disc / 2, disc, disc);
   SoftShadow::paint(painter, discRect, disc / 2, withOpacity(QColor(Qt::black), 0.34), 5, QPointF(0, 2));
-  painter.setPen(Qt::NoPen);
-  painter.setBrush(controlFill());
-  painter.drawEllipse(discRect);
-  painter.setBrush(Qt::NoBrush);
-  painter.setPen(QPen(withOpacity(textPrimary(), 0.6), 1));
-  painter.drawEllipse(centre, m.ring / 2 - 0.5, m.ring / 2 - 0.5);
-  const double dot = dragLook().mix(6, 8);
+  PropertySupport::paintSliderThumb(painter, discRect, controlFill(), centre, m.ring / 2 - 0.5,
+                                    withOpacity(textPrimary(), 0.6), dragLook().mix(6, 8) / 2, info());
   painter.setPen(Qt::NoPen);
   painter.setBrush(info());
-  painter.drawEllipse(centre, dot / 2, dot / 2);
 }
 
 }  // namespace vorn::VornFoundation::Property

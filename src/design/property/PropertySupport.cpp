@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QPainter>
+#include <QPen>
 #include <QVariantAnimation>
 
 #include <algorithm>
@@ -165,6 +166,37 @@ void FloatingTag::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   m_painter(painter, m_inner);
+}
+
+ShapeRasterCache& sliderShapes() {
+  // Enough for the groove, its outline, the fill, the marker and the thumb of a few sliders of differing sizes.
+  static ShapeRasterCache shapes(48);
+  return shapes;
+}
+
+void paintSliderThumb(QPainter& painter, const QRectF& disc, const QColor& discFill, const QPointF& centre,
+                      double ringRadius, const QColor& ring, double dotRadius, const QColor& dot) {
+  ShapeRasterCache& shapes = sliderShapes();
+  shapes.paint(painter, disc, ShapeRasterCache::Key{10} << disc << discFill, [&](QPainter& p) {
+    p.setPen(Qt::NoPen);
+    p.setBrush(discFill);
+    p.drawEllipse(disc);
+  });
+  const QRectF ringBounds(centre.x() - ringRadius - 1, centre.y() - ringRadius - 1, 2 * ringRadius + 2,
+                          2 * ringRadius + 2);
+  shapes.paint(painter, ringBounds, ShapeRasterCache::Key{11, centre.x(), centre.y(), ringRadius} << ring,
+               [&](QPainter& p) {
+                 p.setBrush(Qt::NoBrush);
+                 p.setPen(QPen(ring, 1));
+                 p.drawEllipse(centre, ringRadius, ringRadius);
+               });
+  const QRectF dotBounds(centre.x() - dotRadius, centre.y() - dotRadius, 2 * dotRadius, 2 * dotRadius);
+  shapes.paint(painter, dotBounds, ShapeRasterCache::Key{12, centre.x(), centre.y(), dotRadius} << dot,
+               [&](QPainter& p) {
+                 p.setPen(Qt::NoPen);
+                 p.setBrush(dot);
+                 p.drawEllipse(centre, dotRadius, dotRadius);
+               });
 }
 
 }  // namespace vorn::VornFoundation::PropertySupport

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "design/foundation/ControlConventions.h"
+#include "design/foundation/ShapeRasterCache.h"
 
 #include <QColor>
 #include <QGradientStops>
@@ -48,6 +49,14 @@ QColor mixColors(const QColor& a, const QColor& b, double t);
 // The colour of `stops` at fraction f: the pair of stops around f mixed in sRGB, the ends held beyond the first
 // and the last stop; no stops give `fallback`.
 QColor gradientColorAt(const QGradientStops& stops, double f, const QColor& fallback);
+
+// The stored outlines, grooves and thumbs every slider of the inspector shares.
+ShapeRasterCache& sliderShapes();
+
+// A slider's thumb over its shadow: the disc, the ring stroked at `ringRadius` and the centre dot, each a shape of
+// its own in `sliderShapes()`.
+void paintSliderThumb(QPainter& painter, const QRectF& disc, const QColor& discFill, const QPointF& centre,
+                      double ringRadius, const QColor& ring, double dotRadius, const QColor& dot);
 
 // Runs the value-editing callback of `key` the environment of `widget` holds, if any.
 void callEnvironment(const QWidget* widget, const EnvironmentKey<std::function<void()>>& key);

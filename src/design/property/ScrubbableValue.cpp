@@ -3,6 +3,7 @@
 #include "design/controls/FadedPaint.h"
 #include "design/foundation/AccessibilitySlug.h"
 #include "design/foundation/FoundationAccessibility.h"
+#include "design/foundation/ShapeRasterCache.h"
 #include "design/property/PropertySupport.h"
 #include "design/tokens/Palette.h"
 #include "design/tokens/Typography.h"
@@ -215,11 +216,17 @@ void ScrubbableValue::paintEvent(QPaintEvent*) {
   paintFaded(painter, *this, enabled ? 1.0 : 0.5, [&](QPainter& p) {
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF pill(rect());
-    QPainterPath shape;
-    shape.addRoundedRect(pill, kScrubRadius, kScrubRadius);
+    static ShapeRasterCache shapes;
     const double scrub = m_scrubLook.level();
     const double pillOpacity = m_scrubLook.mix(m_hoverLook.mix(0.0, 0.6), 0.85);
-    if (pillOpacity > 0) p.fillPath(shape, withOpacity(controlFill(), pillOpacity));
+    if (pillOpacity > 0) {
+      const QColor pillColour = withOpacity(controlFill(), pillOpacity);
+      shapes.paint(p, pill, ShapeRasterCache::Key{0, pill.width(), pill.height()} << pillColour, [&](QPainter& q) {
+        QPainterPath shape;
+        shape.addRoundedRect(pill, kScrubRadius, kScrubRadius);
+        q.fillPath(shape, pillColour);
+      });
+    }
     const double underlineHeight = m_scrubLook.mix(1.0, 1.5);
     const QColor resting = withOpacity(textQuaternary(), m_hoverLook.mix(0.5, 0.9));
     QColor underline =
@@ -227,9 +234,12 @@ void ScrubbableValue::paintEvent(QPaintEvent*) {
     p.fillRect(QRectF(6, pill.height() - underlineHeight, std::max(pill.width() - 12, 0.0), underlineHeight),
                underline);
     if (scrub > 0) {
-      p.setBrush(Qt::NoBrush);
-      p.setPen(QPen(withOpacity(accent(), 0.6 * scrub), 1));
-      p.drawRoundedRect(pill.adjusted(0.5, 0.5, -0.5, -0.5), kScrubRadius - 0.5, kScrubRadius - 0.5);
+      const QColor outline = withOpacity(accent(), 0.6 * scrub);
+      shapes.paint(p, pill, ShapeRasterCache::Key{1, pill.width(), pill.height()} << outline, [&](QPainter& q) {
+        q.setBrush(Qt::NoBrush);
+        q.setPen(QPen(outline, 1));
+        q.drawRoundedRect(pill.adjusted(0.5, 0.5, -0.5, -0.5), kScrubRadius - 0.5, kScrubRadius - 0.5);
+      });
     }
     const QFont numberFont = kScrubNumberRole.font();
     const QFontMetricsF numberMetrics(numberFont);
