@@ -2,9 +2,26 @@
 
 #include "agent/AgentAccessCoordinator.h"
 #include "app/AppState.h"
+#include "backend/APIEnvironment.h"
+#include "backend/WebHost.h"
+#include "backend/auth/AccountEndpoints.h"
+#include "media/recording/AudioInputLevelMonitor.h"
+#include "media/recording/MicrophoneAudioSource.h"
 #include "preferences/DiskFrameCacheControl.h"
+#include "storage/SaveScheduler.h"
+
+#include <chrono>
 
 namespace vorn {
+namespace {
+
+// The endpoints live in the coroutine's frame for as long as the request runs.
+QCoro::Task<LegalDocumentsResponse> fetchLegalDocumentsWithoutUser() {
+  const AccountEndpoints endpoints(APIEnvironment::production());
+  co_return co_await endpoints.fetchLegalDocuments();
+}
+
+}  // namespace
 
 // The coordinator the application state holds at the moment of each call.
 class AppPreferencesServices::CoordinatorControl : public AgentAccessControl {
@@ -34,5 +51,21 @@ AgentAccessControl* AppPreferencesServices::agentAccess() {
 }
 
 PreviewCacheControl& AppPreferencesServices::previewCache() { return *m_previewCache; }
+
+QCoro::Task<LegalDocumentsResponse> AppPreferencesServices::fetchLegalDocuments() {
+  return fetchLegalDocumentsWithoutUser();
+}
+
+QUrl AppPreferencesServices::webHost() { return webHostBaseURL(); }
+
+AudioDeviceStore& AppPreferencesServices::audioDevices() { return m_appState->audioDevices(); }
+
+std::unique_ptr<AudioInputLevelMonitor> AppPreferencesServices::makeInputLevelMonitor() {
+  using namespace std::chrono_literals;
+  // Each start opens the input stored at that moment, so a new choice in the pane takes effect on restart.
+  return std::make_unique<AudioInputLevelMonitor>([] { return makeDefaultMicrophoneSource(); },
+                                                  MicrophoneAuthorization::live(), 33ms,
+                                                  std::make_shared<QtSaveScheduler>());
+}
 
 }  // namespace vorn

@@ -14,5 +14,9 @@ namespace vorn::PreferencesLook {
 QLabel* label(const QString& text, const VornTypography::Role& role, const QColor& color, QWidget* parent = nullptr);
 // The heading of a group of settings.
 QLabel* sectionHeading(const QString& text, QWidget* parent = nullptr);
+// A settings row: the label, flexible space, then the control, which a screen reader names by the row's label.
+QWidget* settingRow(QLabel* label, QWidget* control);
+// A titled group of settings: the heading over its body.
+QWidget* section(const QString& title, QWidget* body);
 
 }  // namespace vorn::PreferencesLook

@@ -6,7 +6,9 @@
 #include "design/overlay/PopupPortalContainer.h"
 #include "design/tokens/Palette.h"
 #include "platform/MainThread.h"
+#include "preferences/AudioPreferencesView.h"
 #include "preferences/GeneralPreferencesView.h"
+#include "preferences/LegalPreferencesView.h"
 #include "preferences/PreferencesServices.h"
 #include "preferences/SystemPromptsPreferencesView.h"
 
@@ -66,6 +68,14 @@ PreferencesView::PreferencesView(PreferencesServices& services, PreferencesNavig
       case PreferencesTab::Case::systemPrompts:
         m_systemPrompts = new SystemPromptsPreferencesView(services.systemPrompts());
         content = paneHolder(m_systemPrompts);
+        break;
+      case PreferencesTab::Case::audio:
+        m_audio = new AudioPreferencesView(services);
+        content = paneHolder(m_audio);
+        break;
+      case PreferencesTab::Case::legal:
+        m_legal = new LegalPreferencesView(services);
+        content = paneHolder(m_legal);
         break;
       default:
         content = new QWidget;

@@ -8,7 +8,9 @@ class QTabWidget;
 
 namespace vorn {
 
+class AudioPreferencesView;
 class GeneralPreferencesView;
+class LegalPreferencesView;
 class PreferencesServices;
 class SystemPromptsPreferencesView;
 
@@ -26,6 +28,8 @@ class PreferencesView : public QWidget {
   QTabWidget* tabs() const { return m_tabs; }
   GeneralPreferencesView* generalPane() const { return m_general; }
   SystemPromptsPreferencesView* systemPromptsPane() const { return m_systemPrompts; }
+  AudioPreferencesView* audioPane() const { return m_audio; }
+  LegalPreferencesView* legalPane() const { return m_legal; }
 
  private:
   void showNavigationTab();
@@ -34,6 +38,8 @@ class PreferencesView : public QWidget {
   QTabWidget* m_tabs;
   GeneralPreferencesView* m_general = nullptr;
   SystemPromptsPreferencesView* m_systemPrompts = nullptr;
+  AudioPreferencesView* m_audio = nullptr;
+  LegalPreferencesView* m_legal = nullptr;
 };
 
 }  // namespace vorn

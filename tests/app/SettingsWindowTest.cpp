@@ -6,11 +6,25 @@
 #include "app/LaunchEnvironmentChecks.h"
 #include "design/controls/SegmentedControl.h"
 #include "design/controls/Switch.h"
+#include "design/controls/ActionButton.h"
+#include "design/overlay/PopupPicker.h"
+#include "design/shared/LegalDocumentPage.h"
+#include "media/devices/AudioDeviceStore.h"
+#include "preferences/AudioInputLevelMeter.h"
+#include "preferences/AudioPreferencesView.h"
+#include "preferences/LegalPreferencesView.h"
+#include "preferences/PreferencesNavigation.h"
 #include "preferences/PreferencesView.h"
 #include "preferences/SystemPromptsStore.h"
+#include "support/FakeBackend.h"
+#include "support/ScopedEnvironmentVariable.h"
 #include "support/TempDir.h"
 
+#include <QLabel>
+#include <QTabWidget>
+
 #include <QAbstractButton>
+#include <QApplication>
 #include <QSettings>
 #include <QTest>
 
@@ -51,6 +65,75 @@ TEST(SettingsWindow, GeneralPaneDrivesTheRootStatesSwitchAndCache) {
   constexpr std::int64_t kTenGigabytes = 10737418240LL;
   EXPECT_EQ(previewDiskCacheCapBytes(false, false, settings), kTenGigabytes);
   EXPECT_TRUE(QTest::qWaitFor([&] { return state.previewDiskCache()->budget().cap == kTenGigabytes; }, 5000));
+}
+
+// The window as the application makes it, over the root state and its settings.
+struct SettingsWindowFixture : ::testing::Test {
+  SettingsWindowFixture() { configuration.mode = AppLaunchMode::verification; }
+  ~SettingsWindowFixture() override { PreferencesNavigation::shared().setTab(PreferencesTab::Case::general); }
+
+  std::unique_ptr<SettingsWindow> openOn(PreferencesTab tab) {
+    PreferencesNavigation::shared().setTab(tab);
+    auto window = std::make_unique<SettingsWindow>(&state, settings, prompts);
+    window->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    return window;
+  }
+
+  test::TempDir folder;
+  QSettings settings{folder.path(QStringLiteral("settings.ini")), QSettings::IniFormat};
+  AppLaunchConfiguration configuration;
+  AppState state{configuration, 0};
+  SystemPromptsStore prompts{folder.path(QStringLiteral("Vorn/system-prompts.json"))};
+};
+
+// Opening the Legal tab lists the back end's documents without anyone signed in, and "View" opens one over the
+// window below the web host.
+TEST_F(SettingsWindowFixture, TheLegalTabListsTheBackEndsDocumentsAndOpensOne) {
+  test::FakeBackend backend;
+  test::ScopedEnvironmentVariable apiBase("VORN_API_BASE_URL", backend.url().toString());
+  test::ScopedEnvironmentVariable webBase("VORN_WEB_BASE_URL", QStringLiteral("https://127.0.0.1:1/"));
+  auto window = openOn(PreferencesTab::Case::legal);
+  LegalPreferencesView* legal = window->preferences()->legalPane();
+  ASSERT_TRUE(legal);
+  EXPECT_TRUE(legal->isVisible());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return legal->documents().size() == 3; }, 5000));
+  ASSERT_EQ(backend.requests().size(), 1);
+  EXPECT_EQ(backend.requests().first().path, QStringLiteral("/v1/legal"));
+  QStringList titles;
+  for (auto* label : legal->findChildren<QLabel*>()) titles << label->text();
+  EXPECT_TRUE(titles.contains(QStringLiteral("Privacy Policy")));
+  const auto buttons = legal->findChildren<VornFoundation::ActionButton*>();
+  ASSERT_EQ(buttons.size(), 3);
+  QTest::mouseClick(buttons.at(0), Qt::LeftButton);
+  ASSERT_TRUE(legal->viewer());
+  EXPECT_EQ(legal->viewer()->parentWidget(), window.get());
+  EXPECT_EQ(legal->viewer()->content()->documentURL(), QUrl(QStringLiteral("https://127.0.0.1:1/legal/terms")));
+}
+
+// The Audio tab meters the machine's input only while it shows in the active window (this machine may have no
+// input, so metering either runs or reports the input unavailable), and its switch is the root state's setting.
+TEST_F(SettingsWindowFixture, TheAudioTabMetersWhileShownAndSwitchesTheSharedMonitoringSetting) {
+  auto window = openOn(PreferencesTab::Case::audio);
+  QApplication::setActiveWindow(window.get());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  AudioPreferencesView* audio = window->preferences()->audioPane();
+  ASSERT_TRUE(audio);
+  EXPECT_TRUE(audio->isVisible());
+  EXPECT_NE(audio->monitor().availability(), AudioInputLevelMonitor::Availability::idle);
+  EXPECT_EQ(audio->inputPicker()->options().options.first().label, QStringLiteral("System Default"));
+
+  auto* toggle = window->findChild<VornFoundation::Input::Switch*>(QStringLiteral("audio-prefs-monitor-toggle"));
+  ASSERT_TRUE(toggle);
+  const bool before = state.audioDevices().monitorInputWhileRecording();
+  QTest::mouseClick(toggle, Qt::LeftButton, {}, toggle->trackRect().center().toPoint());
+  EXPECT_EQ(state.audioDevices().monitorInputWhileRecording(), !before);
+  state.audioDevices().setMonitorInputWhileRecording(before);
+
+  // Another tab releases the input.
+  window->preferences()->tabs()->setCurrentIndex(0);
+  EXPECT_NE(audio->monitor().availability(), AudioInputLevelMonitor::Availability::monitoring);
+  EXPECT_FALSE(audio->meter()->isLive());
 }
 
 }  // namespace

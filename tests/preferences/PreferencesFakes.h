@@ -1,14 +1,25 @@
 #pragma once
 
+#include "backend/APIEnvironment.h"
+#include "backend/auth/AccountEndpoints.h"
+#include "media/FakeAudioDevices.h"
+#include "media/ManualAudioSource.h"
+#include "media/devices/AudioDeviceStore.h"
+#include "media/recording/AudioInputLevelMonitor.h"
 #include "preferences/PreferencesServices.h"
 #include "preferences/SystemPromptsStore.h"
+#include "support/ManualScheduler.h"
 #include "support/TempDir.h"
 
 #include <QList>
+#include <QPointer>
 #include <QSettings>
 
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <stdexcept>
 
 namespace vorn::test {
 
@@ -52,7 +63,15 @@ struct FakePreviewCache : PreviewCacheControl {
   }
 };
 
-// Settings, prompts, agent switch and cache of a pane under test, all in a temporary folder.
+// GET "/v1/legal" of the back end at `origin`; without one it fails at once, as an unreachable back end does.
+inline QCoro::Task<LegalDocumentsResponse> fetchLegalDocumentsFrom(std::optional<QUrl> origin) {
+  if (!origin) throw std::runtime_error("no back end");
+  const AccountEndpoints endpoints(APIEnvironment::fixed(*origin));
+  co_return co_await endpoints.fetchLegalDocuments();
+}
+
+// Settings, prompts, agent switch, cache, back end and audio devices of a pane under test, all in a temporary
+// folder; the level meters it makes capture from a source the test feeds, on a manual clock.
 struct FakePreferencesServices : PreferencesServices {
   TempDir folder;
   QSettings settings{folder.path(QStringLiteral("settings.ini")), QSettings::IniFormat};
@@ -65,6 +84,34 @@ struct FakePreferencesServices : PreferencesServices {
   SystemPromptsStore& systemPrompts() override { return store; }
   AgentAccessControl* agentAccess() override { return hasAgentAccess ? &access : nullptr; }
   PreviewCacheControl& previewCache() override { return cache; }
+
+  std::optional<QUrl> backendOrigin;
+  int legalFetches = 0;
+  QUrl webHostURL{QStringLiteral("https://127.0.0.1:1/")};
+  QCoro::Task<LegalDocumentsResponse> fetchLegalDocuments() override {
+    ++legalFetches;
+    return fetchLegalDocumentsFrom(backendOrigin);
+  }
+  QUrl webHost() override { return webHostURL; }
+
+  std::shared_ptr<FakeAudioDeviceList> deviceList = std::make_shared<FakeAudioDeviceList>();
+  std::shared_ptr<QSettings> audioSettings =
+      std::make_shared<QSettings>(folder.path(QStringLiteral("audio.ini")), QSettings::IniFormat);
+  AudioDeviceStore devices{audioSettings, deviceList};
+  std::shared_ptr<ManualAudioSource> source = std::make_shared<ManualAudioSource>();
+  std::shared_ptr<ManualScheduler> scheduler = std::make_shared<ManualScheduler>();
+  MicrophoneAuthorization::Status microphoneStatus = MicrophoneAuthorization::Status::authorized;
+  QPointer<AudioInputLevelMonitor> lastMonitor;
+  AudioDeviceStore& audioDevices() override { return devices; }
+  std::unique_ptr<AudioInputLevelMonitor> makeInputLevelMonitor() override {
+    using namespace std::chrono_literals;
+    MicrophoneAuthorization authorization{[this] { return microphoneStatus; },
+                                          [](std::function<void(bool)> answer) { answer(true); }};
+    auto monitor =
+        std::make_unique<AudioInputLevelMonitor>([this] { return source; }, authorization, 33ms, scheduler);
+    lastMonitor = monitor.get();
+    return monitor;
+  }
 };
 
 }  // namespace vorn::test
