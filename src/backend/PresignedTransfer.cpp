@@ -7,7 +7,9 @@
 #include "platform/network/URLSession.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
+#include <QUuid>
 
 #include <filesystem>
 #include <system_error>
@@ -39,6 +41,49 @@ URLRequest transferRequest(const QUrl& url, QByteArray method) {
   return request;
 }
 
+// The GET of `sourceURL` into `sink`: a transport failure as VornError::network, then the status checked.
+QCoro::Task<void> receiveInto(QIODevice& sink, QUrl sourceURL, TransferProgress onProgress, CancellationToken cancel) {
+  DownloadProgressDelegate progress(std::move(onProgress));
+  URLResponse response;
+  try {
+    QCoro::Task<URLResponse> exchange =
+        URLSession::shared().download(transferRequest(sourceURL, "GET"), sink, &progress, cancel);
+    response = co_await exchange;
+  } catch (const NetworkFailure&) {
+    throw VornError::network(std::current_exception());
+  }
+  checkStatus(response);
+}
+
+// presignedDownload without the per-file sync (QSaveFile always syncs): a hidden partial file beside the
+// destination, renamed over it once complete, removed on every other way out. Its name is the bundles' temporary
+// naming (".<name>.<UUID>.tmp"), so one that a crash leaves in a bundle is cleared when the bundle is next locked.
+QCoro::Task<void> downloadUnsynced(QUrl sourceURL, QString destination, TransferProgress onProgress,
+                                   CancellationToken cancel) {
+  const QFileInfo target(destination);
+  const QString partial = target.absolutePath() + QStringLiteral("/.") + target.fileName() + QLatin1Char('.') +
+                          QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".tmp");
+  QFile file(partial);
+  if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+    throwFileError(QStringLiteral("Cannot write the download: %1").arg(file.errorString()), destination,
+                   std::errc::permission_denied);
+  }
+  try {
+    QCoro::Task<void> receiving = receiveInto(file, std::move(sourceURL), std::move(onProgress), std::move(cancel));
+    co_await receiving;
+    if (!file.flush()) {
+      throwFileError(QStringLiteral("Cannot store the download: %1").arg(file.errorString()), destination,
+                     std::errc::io_error);
+    }
+    file.close();
+    std::filesystem::rename(filePath(partial), filePath(destination));
+  } catch (...) {
+    file.close();
+    QFile::remove(partial);
+    throw;
+  }
+}
+
 }  // namespace
 
 namespace transfer_detail {
@@ -56,31 +101,29 @@ void logRetry(const QString& label, qint64 attemptsMade) {
 }  // namespace transfer_detail
 
 QCoro::Task<void> presignedDownload(QUrl sourceURL, QString destination, TransferProgress onProgress,
-                                    CancellationToken cancel) {
+                                    CancellationToken cancel, DownloadSync sync) {
   assertMainThread();
   // The partial file lives beside the destination so that the final rename never crosses file systems.
   std::filesystem::create_directories(filePath(destination).parent_path());
+  if (sync == DownloadSync::byCaller) {
+    QCoro::Task<void> unsynced =
+        downloadUnsynced(std::move(sourceURL), std::move(destination), std::move(onProgress), std::move(cancel));
+    co_await unsynced;
+    co_return;
+  }
   QSaveFile file(destination);
   file.setDirectWriteFallback(false);
   if (!file.open(QIODevice::WriteOnly)) {
     throwFileError(QStringLiteral("Cannot write the download: %1").arg(file.errorString()), destination,
                    std::errc::permission_denied);
   }
-  DownloadProgressDelegate progress(std::move(onProgress));
-  URLResponse response;
   try {
-    QCoro::Task<URLResponse> exchange =
-        URLSession::shared().download(transferRequest(sourceURL, "GET"), file, &progress, cancel);
-    response = co_await exchange;
-  } catch (const NetworkFailure&) {
-    file.cancelWriting();
-    throw VornError::network(std::current_exception());
+    QCoro::Task<void> receiving = receiveInto(file, std::move(sourceURL), std::move(onProgress), std::move(cancel));
+    co_await receiving;
   } catch (...) {
     file.cancelWriting();
     throw;
   }
-  // Leaving without commit() discards the partial file.
-  checkStatus(response);
   if (!file.commit()) {
     throwFileError(QStringLiteral("Cannot store the download: %1").arg(file.errorString()), destination,
                    std::errc::io_error);

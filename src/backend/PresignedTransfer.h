@@ -25,12 +25,17 @@ namespace vorn {
 
 using TransferProgress = std::function<void(qint64 bytesSoFar)>;
 
+// Whether a finished download is forced to disk before it replaces the destination (one sync per file), or left to
+// the caller, who makes many files durable at once (the cloud download syncs its staging folder before it moves the
+// bundle into place; a file lost to a crash before that fails its hash check and is fetched again).
+enum class DownloadSync { eachFile, byCaller };
+
 // GET `sourceURL` into the file `destination`. The body is written to a temporary file beside the destination as
 // it arrives (never held whole in memory) and renamed over the destination once it is complete, so a failed or
 // broken transfer leaves whatever was there before untouched and no temporary file behind. The destination's
 // folder is made, with any missing parents, before the request goes out.
 QCoro::Task<void> presignedDownload(QUrl sourceURL, QString destination, TransferProgress onProgress = {},
-                                    CancellationToken cancel = {});
+                                    CancellationToken cancel = {}, DownloadSync sync = DownloadSync::eachFile);
 
 // PUT the file at `file` to `uploadURL`, streamed from disk, with "Content-Type" "application/octet-stream" and
 // "Content-Length" `size` (the caller measures the file just before). The answer's body is discarded.

@@ -1,6 +1,6 @@
 #include "media/AudioWaveformGenerator.h"
 
-#include "media/Sha256Hasher.h"
+#include "platform/Sha256Hasher.h"
 #include "media/WaveformMipmap.h"
 #include "platform/Logging.h"
 #include "platform/media/AudioDecoder.h"

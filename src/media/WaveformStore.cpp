@@ -1,6 +1,6 @@
 #include "media/WaveformStore.h"
 
-#include "media/Sha256Hasher.h"
+#include "platform/Sha256Hasher.h"
 #include "media/WaveformSidecarCodec.h"
 #include "platform/Logging.h"
 

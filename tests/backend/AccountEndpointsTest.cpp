@@ -2,7 +2,7 @@
 
 #include "backend/auth/AuthSessionCoordinator.h"
 #include "backend/auth/EphemeralSessionTokenStore.h"
-#include "FakeBackendSession.h"
+#include "support/FakeBackendSession.h"
 #include "support/AwaitTask.h"
 #include "support/FakeBackend.h"
 

@@ -2,7 +2,7 @@
 
 #include "backend/auth/AccountEndpoints.h"
 #include "backend/auth/AuthService.h"
-#include "backend/FakeBackendSession.h"
+#include "support/FakeBackendSession.h"
 #include "support/AwaitTask.h"
 #include "support/LogCapture.h"
 

@@ -3,7 +3,7 @@
 #include "backend/ProjectsAPIError.h"
 #include "backend/auth/AuthSessionCoordinator.h"
 #include "backend/auth/EphemeralSessionTokenStore.h"
-#include "FakeBackendSession.h"
+#include "support/FakeBackendSession.h"
 #include "support/AwaitTask.h"
 #include "support/FakeBackend.h"
 #include "support/TempDir.h"

@@ -188,18 +188,21 @@ TEST(PresignedTransfer, ADownloadReplacesTheDestinationOnlyOnceItIsComplete) {
       {"a refused link", existing, backend.presignedURL("GET", QStringLiteral("new"), 1000), {}, "old bytes", false},
       {"a connection cut mid-body", existing, backend.url(QStringLiteral("/cut")), {}, "old bytes", false},
   };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.name);
-    QFile::remove(existing);
-    dir.write(QStringLiteral("assets/asset.bin"), "old bytes");
-    const auto outcome = test::awaitTask(presignedDownload(row.source, row.destination));
-    ASSERT_TRUE(outcome.finished);
-    EXPECT_EQ(outcome.succeeded(), row.succeeds);
-    EXPECT_EQ(readFile(row.destination), row.expectedContent);
-    // Nothing beside the destination: no partial file survives, whatever the outcome.
-    const QStringList beside = QDir(QFileInfo(row.destination).absolutePath()).entryList(QDir::Files | QDir::Hidden);
-    for (const QString& name : beside) EXPECT_EQ(name, QFileInfo(row.destination).fileName());
-  }
+  // Synced per file or left to the caller, the file is replaced the same way.
+  for (const DownloadSync sync : {DownloadSync::eachFile, DownloadSync::byCaller})
+    for (const Row& row : rows) {
+      SCOPED_TRACE(row.name);
+      SCOPED_TRACE(sync == DownloadSync::eachFile ? "synced" : "left to the caller");
+      QFile::remove(existing);
+      dir.write(QStringLiteral("assets/asset.bin"), "old bytes");
+      const auto outcome = test::awaitTask(presignedDownload(row.source, row.destination, {}, {}, sync));
+      ASSERT_TRUE(outcome.finished);
+      EXPECT_EQ(outcome.succeeded(), row.succeeds);
+      EXPECT_EQ(readFile(row.destination), row.expectedContent);
+      // Nothing beside the destination: no partial file survives, whatever the outcome.
+      const QStringList beside = QDir(QFileInfo(row.destination).absolutePath()).entryList(QDir::Files | QDir::Hidden);
+      for (const QString& name : beside) EXPECT_EQ(name, QFileInfo(row.destination).fileName());
+    }
   // No presigned request carried a bearer token.
   for (const auto& request : backend.requests()) EXPECT_FALSE(request.headers.contains("authorization"));
 }

@@ -3,7 +3,7 @@
 #include "backend/auth/AuthSessionCoordinator.h"
 #include "backend/auth/EphemeralSessionTokenStore.h"
 #include "backend/records/DeviceRecords.h"
-#include "FakeBackendSession.h"
+#include "support/FakeBackendSession.h"
 #include "support/AwaitTask.h"
 #include "support/FakeBackend.h"
 #include "support/LogCapture.h"

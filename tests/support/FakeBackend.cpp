@@ -6,7 +6,11 @@
 #include <QJsonParseError>
 #include <QCryptographicHash>
 #include <QDateTime>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTimeZone>
 #include <QUrlQuery>
+#include <QUuid>
 
 namespace vorn::test {
 namespace {
@@ -47,7 +51,9 @@ FakeBackend::FakeBackend(quint16 port) : FakeHttpServer(port) {
   routeProjects();
   routeDevices();
   routeBlobs();
+  routeSync();
   routeGoogle();
+  routeGeneration();
   routeContract("GET", QStringLiteral("/v1/me"), [](const Request& request) {
     if (!hasBearerToken(request)) return unauthorized();
     return Response::json(200, defaultUserJSON());
@@ -314,13 +320,133 @@ void FakeBackend::routeBlobs() {
     if (std::optional<Response> refused = checked(request)) return *refused;
     const auto found = m_blobs.constFind(request.parameters.value(QStringLiteral("key")));
     if (found == m_blobs.constEnd()) return Response{404, "application/xml", "<Error><Code>NoSuchKey</Code></Error>"};
-    return Response{200, "application/octet-stream", *found};
+    QByteArray bytes = *found;
+    if (int& corrupt = m_corruptReads[found.key()]; corrupt > 0) {
+      --corrupt;
+      if (bytes.isEmpty()) bytes = "?";
+      bytes[0] = static_cast<char>(bytes.at(0) ^ 0x5A);
+    }
+    return Response{200, "application/octet-stream", bytes};
   });
   route("PUT", QStringLiteral("/blobs/{key}"), [this, checked](const Request& request) {
     if (std::optional<Response> refused = checked(request)) return *refused;
+    if (std::optional<Response> refused =
+            refusedGenerationUpload(request.parameters.value(QStringLiteral("key")), request.body))
+      return *refused;
     m_blobs.insert(request.parameters.value(QStringLiteral("key")), request.body);
     return Response{200, "application/xml", "<PutObjectResult/>"};
   });
+}
+
+QString FakeBackend::putAsset(const QByteArray& bytes) {
+  const QString key = QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+  m_blobs.insert(key, bytes);
+  return key;
+}
+
+QString FakeBackend::addProjectWithHead(const QString& projectID, const QString& name, const QJsonArray& manifest,
+                                        const QString& documentGzipBase64) {
+  const QString id = projectID.toLower();
+  const QString revision = QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
+  const QJsonObject head{{QStringLiteral("revisionId"), revision},
+                         {QStringLiteral("manifest"), manifest},
+                         {QStringLiteral("documentGzipBase64"), documentGzipBase64}};
+  m_projects.insert(id, {{QStringLiteral("id"), id},
+                         {QStringLiteral("name"), name},
+                         {QStringLiteral("bytesUsed"), 0},
+                         {QStringLiteral("headRevisionId"), revision},
+                         {QStringLiteral("updatedAt"), QStringLiteral("2026-05-04T10:00:00Z")}});
+  m_revisions[id].append(head);
+  setHead(id, compact(head));
+  return revision;
+}
+
+void FakeBackend::routeSync() {
+  auto project = [this](const QByteArray& method, const QString& path,
+                        std::function<Response(const Request&, const QString& id)> handler) {
+    routeContract(method, path, [this, handler = std::move(handler)](const Request& request) {
+      if (!hasBearerToken(request)) return unauthorized();
+      const QString id = request.parameters.value(QStringLiteral("id"));
+      if (!m_projects.contains(id)) {
+        return Response::errorEnvelope(404, QStringLiteral("PROJECT_NOT_FOUND"), QStringLiteral("No such project"));
+      }
+      return handler(request, id);
+    });
+  };
+  auto linkExpiry = [this] { return QDateTime::currentSecsSinceEpoch() + m_linkLifetimeSeconds; };
+  project("POST", QStringLiteral("/v1/projects/{id}/assets/download-urls"),
+          [this, linkExpiry](const Request& request, const QString&) {
+            const QJsonValue hashes = QJsonDocument::fromJson(request.body).object().value(QStringLiteral("sha256s"));
+            if (!hashes.isArray()) return validationFailed(QStringLiteral("sha256s"));
+            QJsonObject urls;
+            for (const QJsonValue& hash : hashes.toArray()) {
+              if (m_blobs.contains(hash.toString()))
+                urls.insert(hash.toString(), presignedURL("GET", hash.toString(), linkExpiry()).toString());
+            }
+            return Response::json(200, compact({{QStringLiteral("urls"), urls}}));
+          });
+  project(
+      "POST", QStringLiteral("/v1/projects/{id}/push/prepare"),
+      [this, linkExpiry](const Request& request, const QString&) {
+        const QJsonObject body = QJsonDocument::fromJson(request.body).object();
+        if (!body.contains(QStringLiteral("parentRevisionId")))
+          return validationFailed(QStringLiteral("parentRevisionId"));
+        if (!body.value(QStringLiteral("manifest")).isArray()) return validationFailed(QStringLiteral("manifest"));
+        QJsonArray missing;
+        QSet<QString> listed;
+        for (const QJsonValue& entry : body.value(QStringLiteral("manifest")).toArray()) {
+          const QString hash = entry.toObject().value(QStringLiteral("sha256")).toString();
+          if (m_blobs.contains(hash) || listed.contains(hash)) continue;
+          listed.insert(hash);
+          missing.append(QJsonObject{{QStringLiteral("sha256"), hash},
+                                     {QStringLiteral("uploadUrl"), presignedURL("PUT", hash, linkExpiry()).toString()},
+                                     {QStringLiteral("copied"), false}});
+        }
+        const QString expiresAt = QDateTime::fromSecsSinceEpoch(linkExpiry(), Qt::UTC).toString(Qt::ISODate);
+        return Response::json(
+            200, compact({{QStringLiteral("missing"), missing}, {QStringLiteral("expiresAt"), expiresAt}}));
+      });
+  project(
+      "PUT", QStringLiteral("/v1/projects/{id}/revisions/{revision}"),
+      [this](const Request& request, const QString& id) {
+        const QJsonObject body = QJsonDocument::fromJson(request.body).object();
+        if (!body.contains(QStringLiteral("parentRevisionId")))
+          return validationFailed(QStringLiteral("parentRevisionId"));
+        if (!body.value(QStringLiteral("manifest")).isArray()) return validationFailed(QStringLiteral("manifest"));
+        if (const std::optional<QString> absent =
+                missingString(request, {QStringLiteral("documentGzipBase64"), QStringLiteral("deviceName")}))
+          return validationFailed(*absent);
+        QJsonValue head = m_projects.value(id).value(QStringLiteral("headRevisionId"));
+        if (head.isUndefined()) head = QJsonValue::Null;
+        const QJsonValue parent = body.value(QStringLiteral("parentRevisionId"));
+        if (parent != head) {
+          return Response::errorEnvelope(409, QStringLiteral("PROJECT_HEAD_CONFLICT"), QStringLiteral("Head moved"),
+                                         compact({{QStringLiteral("currentHeadRevisionId"), head}}));
+        }
+        QJsonArray missing;
+        for (const QJsonValue& value : body.value(QStringLiteral("manifest")).toArray()) {
+          const QJsonObject entry = value.toObject();
+          const QString hash = entry.value(QStringLiteral("sha256")).toString();
+          const auto blob = m_blobs.constFind(hash);
+          const bool good = blob != m_blobs.constEnd() &&
+                            blob->size() == entry.value(QStringLiteral("size")).toInteger(-1) &&
+                            QCryptographicHash::hash(*blob, QCryptographicHash::Sha256).toHex() == hash.toLatin1();
+          if (!good && !missing.contains(hash)) missing.append(hash);
+        }
+        if (!missing.isEmpty()) {
+          return Response::errorEnvelope(409, QStringLiteral("PROJECT_ASSETS_MISSING"), QStringLiteral("Upload first"),
+                                         compact({{QStringLiteral("missingSha256s"), missing}}));
+        }
+        const QString revision = request.parameters.value(QStringLiteral("revision")).toLower();
+        QJsonObject stored{{QStringLiteral("revisionId"), revision},
+                           {QStringLiteral("manifest"), body.value(QStringLiteral("manifest"))},
+                           {QStringLiteral("documentGzipBase64"), body.value(QStringLiteral("documentGzipBase64"))}};
+        if (!parent.isNull()) stored.insert(QStringLiteral("parentRevisionId"), parent);
+        m_revisions[id].append(stored);
+        setHead(id, compact(stored));
+        m_projects[id].insert(QStringLiteral("headRevisionId"), revision);
+        return Response::json(200, compact({{QStringLiteral("headRevisionId"), revision}}));
+      });
 }
 
 QByteArray FakeBackend::defaultUserJSON() {
@@ -450,6 +576,168 @@ std::optional<QString> FakeBackend::seed(const QByteArray& json) {
     routeContract(key.at(0).toUtf8(), key.at(1), [response](const Request&) { return response; });
   }
   return std::nullopt;
+}
+
+// --- Generation ------------------------------------------------------------------------------------------------
+
+namespace {
+
+const QString kGenerationUploadPrefix = QStringLiteral("generation-upload-");
+
+QString generationUploadKey(const QString& fileID) { return kGenerationUploadPrefix + fileID; }
+
+bool isTerminalJobStatus(const QString& status) {
+  return status == QLatin1String("succeeded") || status == QLatin1String("failed") ||
+         status == QLatin1String("cancelled");
+}
+
+// The status an event leaves its job in: its own "status", else the one its type names.
+QString jobEventStatus(const QJsonObject& event) {
+  if (event.value(QStringLiteral("status")).isString()) return event.value(QStringLiteral("status")).toString();
+  const QString type = event.value(QStringLiteral("type")).toString();
+  if (type == QLatin1String("created") || type == QLatin1String("queued")) return QStringLiteral("queued");
+  if (type == QLatin1String("awaiting_provider") || isTerminalJobStatus(type)) return type;
+  return QStringLiteral("running");
+}
+
+}  // namespace
+
+QJsonObject FakeBackend::jobEvent(qint64 id, const QString& type, const std::optional<QString>& status) {
+  QJsonObject event{{QStringLiteral("id"), id},
+                    {QStringLiteral("ts"), QStringLiteral("2026-05-04T10:00:%1Z").arg(id % 60, 2, 10, QLatin1Char('0'))},
+                    {QStringLiteral("type"), type}};
+  if (status) event.insert(QStringLiteral("status"), *status);
+  return event;
+}
+
+std::optional<FakeHttpServer::Response> FakeBackend::refusedGenerationUpload(const QString& blobKey,
+                                                                            const QByteArray& bytes) {
+  if (!blobKey.startsWith(kGenerationUploadPrefix)) return std::nullopt;
+  const auto file = m_generationFiles.find(blobKey.mid(kGenerationUploadPrefix.size()));
+  if (file == m_generationFiles.end()) return Response{404, "application/xml", "<Error><Code>NoSuchUpload</Code></Error>"};
+  const QString digest = QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+  if (bytes.size() != file->size || digest != file->sha256) {
+    return Response{400, "application/xml", "<Error><Code>BadDigest</Code></Error>"};
+  }
+  file->uploaded = true;
+  return std::nullopt;
+}
+
+void FakeBackend::routeGeneration() {
+  auto authorised = [this](const QByteArray& method, const QString& path, Handler handler) {
+    routeContract(method, path, [handler = std::move(handler)](const Request& request) {
+      if (!hasBearerToken(request)) return unauthorized();
+      return handler(request);
+    });
+  };
+  authorised("POST", QStringLiteral("/v1/files/upload-url"), [this](const Request& request) {
+    const QJsonObject body = QJsonDocument::fromJson(request.body).object();
+    if (const std::optional<QString> missing = missingString(request, {QStringLiteral("mime"), QStringLiteral("sha256")}))
+      return validationFailed(*missing);
+    const QString sha256 = body.value(QStringLiteral("sha256")).toString();
+    const qint64 size = body.value(QStringLiteral("size")).toInteger(-1);
+    static const QRegularExpression hex(QStringLiteral("^[0-9a-f]{64}$"));
+    if (!hex.match(sha256).hasMatch()) return validationFailed(QStringLiteral("sha256 (lower-case hex)"));
+    if (size < 0) return validationFailed(QStringLiteral("size"));
+    for (auto file = m_generationFiles.cbegin(); file != m_generationFiles.cend(); ++file) {
+      if (file->finalized && file->sha256 == sha256) {
+        return Response::json(200, compact({{QStringLiteral("alreadyReady"), true}, {QStringLiteral("fileId"), file.key()}}));
+      }
+    }
+    const QString id = QStringLiteral("file_%1").arg(m_generationFiles.size() + 1);
+    m_generationFiles.insert(id, GenerationFile{body.value(QStringLiteral("mime")).toString(), size, sha256});
+    return Response::json(200, compact({{QStringLiteral("alreadyReady"), false},
+                                        {QStringLiteral("fileId"), id},
+                                        {QStringLiteral("uploadUrl"), presignedURL("PUT", generationUploadKey(id)).toString()},
+                                        {QStringLiteral("expiresAt"), QStringLiteral("2026-05-04T11:00:00Z")}}));
+  });
+  authorised("POST", QStringLiteral("/v1/files/{id}/finalize"), [this](const Request& request) {
+    const QString id = request.parameters.value(QStringLiteral("id"));
+    const auto file = m_generationFiles.find(id);
+    if (file == m_generationFiles.end()) {
+      return Response::errorEnvelope(404, QStringLiteral("FILE_NOT_FOUND"), QStringLiteral("No such file"));
+    }
+    if (!file->uploaded) {
+      return Response::errorEnvelope(409, QStringLiteral("FILE_NOT_UPLOADED"), QStringLiteral("Upload the bytes first"));
+    }
+    file->finalized = true;
+    return Response::json(200, compact({{QStringLiteral("id"), id},
+                                        {QStringLiteral("mime"), file->mime},
+                                        {QStringLiteral("sizeBytes"), file->size}}));
+  });
+  authorised("POST", QStringLiteral("/v1/jobs/estimate"), [this](const Request& request) {
+    if (const std::optional<QString> missing = missingString(request, {QStringLiteral("modelId")}))
+      return validationFailed(*missing);
+    return Response::json(200, compact({{QStringLiteral("credits"), m_estimateCredits},
+                                        {QStringLiteral("usd"), QStringLiteral("0.12")},
+                                        {QStringLiteral("pricingRuleVersion"), 3},
+                                        {QStringLiteral("validForSeconds"), 300}}));
+  });
+  authorised("POST", QStringLiteral("/v1/jobs"), [this](const Request& request) {
+    const QString key = QString::fromUtf8(request.headers.value("idempotency-key"));
+    if (key.isEmpty()) return validationFailed(QStringLiteral("Idempotency-Key"));
+    if (const std::optional<QString> missing = missingString(request, {QStringLiteral("modelPublicId")}))
+      return validationFailed(*missing);
+    for (const GenerationJob& job : std::as_const(m_generationJobs)) {
+      if (job.idempotencyKey == key) {
+        return Response::json(200, compact({{QStringLiteral("error"),
+                                             QJsonObject{{QStringLiteral("code"), QStringLiteral("IDEMPOTENT_REPLAY")},
+                                                         {QStringLiteral("message"), QStringLiteral("Already submitted")}}}}));
+      }
+    }
+    const QJsonObject body = QJsonDocument::fromJson(request.body).object();
+    for (const QJsonValue input : body.value(QStringLiteral("fileInputs")).toArray()) {
+      const QString fileID = input.toObject().value(QStringLiteral("fileId")).toString();
+      if (!m_generationFiles.value(fileID).finalized) {
+        return Response::errorEnvelope(400, QStringLiteral("FILE_NOT_READY"), fileID + QStringLiteral(" is not finalised"));
+      }
+    }
+    const QString id = QStringLiteral("job_%1").arg(m_generationJobs.size() + 1);
+    GenerationJob job{key, body, QStringLiteral("queued"), {}};
+    job.events = m_newJobEvents.isEmpty()
+                     ? QList<QJsonObject>{jobEvent(1, QStringLiteral("created")),
+                                          [] {
+                                            QJsonObject done = jobEvent(2, QStringLiteral("succeeded"));
+                                            done.insert(QStringLiteral("outputs"),
+                                                        QJsonArray{QJsonObject{{QStringLiteral("fileId"), QStringLiteral("out_1")},
+                                                                               {QStringLiteral("mime"), QStringLiteral("image/png")},
+                                                                               {QStringLiteral("position"), 0}}});
+                                            return done;
+                                          }()}
+                     : m_newJobEvents;
+    m_generationJobs.insert(id, job);
+    return Response::json(201, compact({{QStringLiteral("id"), id},
+                                        {QStringLiteral("status"), job.status},
+                                        {QStringLiteral("estimateCredits"), m_estimateCredits}}));
+  });
+  authorised("POST", QStringLiteral("/v1/jobs/{id}/cancel"), [this](const Request& request) {
+    const auto job = m_generationJobs.find(request.parameters.value(QStringLiteral("id")));
+    if (job == m_generationJobs.end()) {
+      return Response::errorEnvelope(404, QStringLiteral("JOB_NOT_FOUND"), QStringLiteral("No such job"));
+    }
+    if (isTerminalJobStatus(job->status)) {
+      return Response::errorEnvelope(409, QStringLiteral("JOB_CANCEL_NOT_ALLOWED"), QStringLiteral("The job has ended"));
+    }
+    job->status = QStringLiteral("cancelled");
+    return Response::json(200, "{}");
+  });
+  authorised("GET", QStringLiteral("/v1/jobs/{id}/events"), [this](const Request& request) {
+    const auto job = m_generationJobs.find(request.parameters.value(QStringLiteral("id")));
+    if (job == m_generationJobs.end()) {
+      return Response::errorEnvelope(404, QStringLiteral("JOB_NOT_FOUND"), QStringLiteral("No such job"));
+    }
+    const qint64 after = request.headers.value("last-event-id").toLongLong();
+    Response response = Response::eventStream();
+    for (const QJsonObject& event : std::as_const(job->events)) {
+      if (event.value(QStringLiteral("id")).toInteger() <= after) continue;
+      job->status = jobEventStatus(event);
+      response.body += "event: " + event.value(QStringLiteral("type")).toString().toUtf8() + "\ndata: " + compact(event) +
+                       "\n\n";
+    }
+    // A job that has ended has nothing more to say.
+    if (isTerminalJobStatus(job->status)) response.holdOpen = false;
+    return response;
+  });
 }
 
 }  // namespace vorn::test

@@ -3,7 +3,9 @@
 #include "support/FakeHttpServer.h"
 
 #include <QByteArray>
+#include <QJsonArray>
 #include <QJsonObject>
+#include <QList>
 #include <QMap>
 #include <QSet>
 #include <QString>
@@ -37,6 +39,12 @@ namespace vorn::test {
 // token and expiry in the query; a wrong token, another method or an expired link is 403, a link that also carries
 // "Authorization" is 400, an unknown blob 404.
 // A body without the members the back end requires is answered 400 "VALIDATION_FAILED".
+// The sync API (bearer token required; 404 "PROJECT_NOT_FOUND" for an unknown project): POST
+// /v1/projects/{id}/assets/download-urls answers a presigned GET link for each asked hash the blob store holds;
+// POST /v1/projects/{id}/push/prepare answers a presigned PUT link for each manifest hash it lacks; PUT
+// /v1/projects/{id}/revisions/{revision} makes the revision the head, unless its parent is not the head (409
+// "PROJECT_HEAD_CONFLICT" with "currentHeadRevisionId") or a manifest hash was never uploaded with that size and
+// SHA-256 (409 "PROJECT_ASSETS_MISSING" with "missingSha256s"). Asset blobs are stored under their SHA-256.
 // Google's sign-in, as a browser and a desktop client reach it (not the back end's own, so no entitlements header):
 //  - GET /google/auth, the authorization page: a request without "client_id", response_type "code", a loopback
 //    http "redirect_uri", the "openid" scope, "state" and an S256 "code_challenge" is answered 400 with a page; a good
@@ -85,6 +93,19 @@ class FakeBackend : public FakeHttpServer {
   // the default is an hour from now).
   QUrl presignedURL(const QByteArray& method, const QString& key, std::optional<qint64> expiresAt = std::nullopt) const;
 
+  // Stores `bytes` as an asset blob under its lower-case SHA-256, which it returns.
+  QString putAsset(const QByteArray& bytes);
+  // The next `count` reads of the blob `key` through a link answer its bytes with one byte changed.
+  void corruptNextReads(const QString& key, int count = 1) { m_corruptReads[key] += count; }
+  // How long the links that download-urls and prepare hand out live, in seconds from the request; a negative value
+  // hands out links that have already expired.
+  void setLinkLifetimeSeconds(qint64 seconds) { m_linkLifetimeSeconds = seconds; }
+  // A project with a head revision: `manifest` as {"path", "sha256", "size"} entries and the document as the head
+  // carries it. Returns the revision id (lower case).
+  QString addProjectWithHead(const QString& projectID, const QString& name, const QJsonArray& manifest,
+                             const QString& documentGzipBase64);
+  // Every revision a project's head has been, oldest first, as the head request answers them.
+  QList<QJsonObject> revisions(const QString& projectID) const { return m_revisions.value(projectID); }
   // What the fake Google authorization page does for a good request: the user approves, refuses, or the redirect is
   // forged with another state.
   enum class GoogleConsent { approve, refuse, forgeState };
@@ -93,6 +114,38 @@ class FakeBackend : public FakeHttpServer {
   QUrl googleTokenURL() const { return url(QStringLiteral("/google/token")); }
   // ID tokens the token endpoint handed out, in order.
   const QStringList& issuedGoogleIDTokens() const { return m_issuedGoogleIDTokens; }
+
+  // Generation (bearer token required): POST /v1/files/upload-url ({"mime", "size", "sha256"}; bytes already
+  // finalised under the same SHA-256 answer {"alreadyReady": true} and need no upload, others get a pending file and a
+  // presigned PUT link whose upload must carry exactly the declared size and hash, else 400 "BadDigest"), POST
+  // /v1/files/{id}/finalize (409 "FILE_NOT_UPLOADED" before the bytes arrived), POST /v1/jobs/estimate, POST /v1/jobs
+  // (the "Idempotency-Key" header required; a key seen before answers the "IDEMPOTENT_REPLAY" body; every file input
+  // must name a finalised file), POST /v1/jobs/{id}/cancel (409 "JOB_CANCEL_NOT_ALLOWED" once the job ended) and GET
+  // /v1/jobs/{id}/events: the job's events after "Last-Event-ID" as "data:" lines, the stream closed after a terminal
+  // one and held open otherwise (script the route for heartbeats, closes, 401 or 429).
+  struct GenerationFile {
+    QString mime;
+    qint64 size = 0;
+    QString sha256;
+    bool uploaded = false;
+    bool finalized = false;
+  };
+  struct GenerationJob {
+    QString idempotencyKey;
+    QJsonObject body;
+    QString status = QStringLiteral("queued");
+    // Each event's JSON, in order.
+    QList<QJsonObject> events;
+  };
+  // By file id ("file_<n>") and job id ("job_<n>").
+  QMap<QString, GenerationFile>& generationFiles() { return m_generationFiles; }
+  QMap<QString, GenerationJob>& generationJobs() { return m_generationJobs; }
+  // The events a new job gets; by default it is created and then succeeds with one PNG output.
+  void setNewJobEvents(QList<QJsonObject> events) { m_newJobEvents = std::move(events); }
+  // One job event: {"id", "ts", "type"} and "status" when given.
+  static QJsonObject jobEvent(qint64 id, const QString& type, const std::optional<QString>& status = std::nullopt);
+  // What POST /v1/jobs/estimate answers as "credits" (and each new job's "estimateCredits").
+  void setEstimateCredits(qint64 credits) { m_estimateCredits = credits; }
 
   // Replaces routes from seed JSON: an object whose members are "<METHOD> <path>" with {"status": 200,
   // "body": <any JSON>, "headers": {"name": "value"}}. Returns what is wrong with the text, or none.
@@ -106,7 +159,11 @@ class FakeBackend : public FakeHttpServer {
   void routeProjects();
   void routeDevices();
   void routeBlobs();
+  void routeSync();
   void routeGoogle();
+  void routeGeneration();
+  // A presigned upload of a generation file that does not carry the bytes the upload slot was asked for.
+  std::optional<Response> refusedGenerationUpload(const QString& blobKey, const QByteArray& bytes);
   Response tokenPairAnswer(int status = 200);
 
   QByteArray m_entitlementsVersion = "ent-1";
@@ -120,6 +177,9 @@ class FakeBackend : public FakeHttpServer {
   QMap<QString, QJsonObject> m_devices;
   int m_deviceCount = 0;
   QMap<QString, QByteArray> m_blobs;
+  QMap<QString, int> m_corruptReads;
+  qint64 m_linkLifetimeSeconds = 3600;
+  QMap<QString, QList<QJsonObject>> m_revisions;
   struct GoogleGrant {
     QString clientID;
     QString redirectURI;
@@ -130,6 +190,10 @@ class FakeBackend : public FakeHttpServer {
   QMap<QString, GoogleGrant> m_googleGrants;
   QStringList m_issuedGoogleIDTokens;
   QByteArray m_modelsCatalogJSON = defaultModelsCatalogJSON();
+  QMap<QString, GenerationFile> m_generationFiles;
+  QMap<QString, GenerationJob> m_generationJobs;
+  QList<QJsonObject> m_newJobEvents;
+  qint64 m_estimateCredits = 12;
 };
 
 }  // namespace vorn::test

@@ -154,6 +154,10 @@ void FakeHttpServer::script(const QByteArray& method, const QString& path, Respo
   for (int i = 0; i < count; ++i) found->scripted.push_back(response);
 }
 
+void FakeHttpServer::unscript(const QByteArray& method, const QString& path) {
+  if (Route* found = findRoute(method, path)) found->scripted.clear();
+}
+
 int FakeHttpServer::stalledCount() const {
   int count = 0;
   for (const QPointer<QTcpSocket>& socket : m_stalled) count += socket ? 1 : 0;

@@ -121,6 +121,8 @@ class FakeHttpServer : public QObject {
   void route(const QByteArray& method, const QString& path, Handler handler);
   // The next `count` requests of the route (which must exist) get `response`, in turn after those scripted earlier.
   void script(const QByteArray& method, const QString& path, Response response, int count = 1);
+  // Drops what is still scripted for the route: it answers with its own response again.
+  void unscript(const QByteArray& method, const QString& path);
   // Called with every request as it is recorded (the fake back end program prints them).
   void setRequestObserver(std::function<void(const Request&, const Response&)> observer) {
     m_observer = std::move(observer);

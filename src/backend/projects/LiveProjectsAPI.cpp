@@ -77,24 +77,30 @@ QCoro::Task<void> LiveProjectsAPI::putThumbnail(APIClient client, QUuid projectI
   co_await request;
 }
 
-QCoro::Task<void> LiveProjectsAPI::uploadAsset(QUrl uploadURL, QString file, TransferProgress onProgress) {
+QCoro::Task<void> LiveProjectsAPI::uploadAsset(QUrl uploadURL, QString file, TransferProgress onProgress,
+                                               CancellationToken cancel) {
   assertMainThread();
   // Measured now, so a file that cannot be read sends nothing.
   const qint64 size =
       static_cast<qint64>(std::filesystem::file_size(std::filesystem::path(QFile::encodeName(file).toStdString())));
   QCoro::Task<void> transfer = withTransportRetry<void>(
       QLatin1String(kUploadLabel),
-      [uploadURL, file, size, onProgress] { return presignedUpload(uploadURL, file, size, onProgress); },
-      m_transferSleep);
+      [uploadURL, file, size, onProgress, cancel] {
+        return presignedUpload(uploadURL, file, size, onProgress, cancel);
+      },
+      m_transferSleep, cancel);
   co_await transfer;
 }
 
-QCoro::Task<void> LiveProjectsAPI::downloadAsset(QUrl sourceURL, QString destination, TransferProgress onProgress) {
+QCoro::Task<void> LiveProjectsAPI::downloadAsset(QUrl sourceURL, QString destination, TransferProgress onProgress,
+                                                 CancellationToken cancel, DownloadSync sync) {
   assertMainThread();
   QCoro::Task<void> transfer = withTransportRetry<void>(
       QLatin1String(kDownloadLabel),
-      [sourceURL, destination, onProgress] { return presignedDownload(sourceURL, destination, onProgress); },
-      m_transferSleep);
+      [sourceURL, destination, onProgress, cancel, sync] {
+        return presignedDownload(sourceURL, destination, onProgress, cancel, sync);
+      },
+      m_transferSleep, cancel);
   co_await transfer;
 }
 

@@ -24,8 +24,10 @@ class LiveProjectsAPI final : public ProjectsAPIProviding {
   QCoro::Task<void> deleteCloudProject(APIClient client, QUuid projectID) override;
   QCoro::Task<HeadRevisionDTO> headRevision(QUuid projectID) override;
   QCoro::Task<void> putThumbnail(APIClient client, QUuid projectID, QByteArray jpegData) override;
-  QCoro::Task<void> uploadAsset(QUrl uploadURL, QString file, TransferProgress onProgress) override;
-  QCoro::Task<void> downloadAsset(QUrl sourceURL, QString destination, TransferProgress onProgress) override;
+  QCoro::Task<void> uploadAsset(QUrl uploadURL, QString file, TransferProgress onProgress,
+                                CancellationToken cancel = {}) override;
+  QCoro::Task<void> downloadAsset(QUrl sourceURL, QString destination, TransferProgress onProgress,
+                                  CancellationToken cancel = {}, DownloadSync sync = DownloadSync::eachFile) override;
 
   QCoro::Task<PreparePushResponse> preparePush(APIClient client, QUuid projectID, PreparePushRequestBody body) override;
   QCoro::Task<FinalizeRevisionResponse> finalizeRevision(APIClient client, QUuid projectID, QUuid revisionID,

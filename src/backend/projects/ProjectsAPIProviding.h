@@ -35,10 +35,14 @@ class ProjectsAPIProviding {
   virtual QCoro::Task<HeadRevisionDTO> headRevision(QUuid projectID) = 0;
   // PUT "/v1/projects/<project>/thumbnail": the JPEG bytes as they are, "image/jpeg".
   virtual QCoro::Task<void> putThumbnail(APIClient client, QUuid projectID, QByteArray jpegData) = 0;
-  // PUT the file to a presigned upload link, measured just before it is sent.
-  virtual QCoro::Task<void> uploadAsset(QUrl uploadURL, QString file, TransferProgress onProgress) = 0;
-  // GET a presigned download link into the file `destination`.
-  virtual QCoro::Task<void> downloadAsset(QUrl sourceURL, QString destination, TransferProgress onProgress) = 0;
+  // PUT the file to a presigned upload link, measured just before it is sent. Cancelling `cancel` stops the
+  // transfer (and its retries) with OperationCancelled.
+  virtual QCoro::Task<void> uploadAsset(QUrl uploadURL, QString file, TransferProgress onProgress,
+                                        CancellationToken cancel = {}) = 0;
+  // GET a presigned download link into the file `destination`; a cancelled transfer leaves nothing behind.
+  virtual QCoro::Task<void> downloadAsset(QUrl sourceURL, QString destination, TransferProgress onProgress,
+                                          CancellationToken cancel = {},
+                                          DownloadSync sync = DownloadSync::eachFile) = 0;
 
   // The requests the sync engine and the asset fetcher build, with their clients.
   // POST "/v1/projects/<project>/push/prepare".

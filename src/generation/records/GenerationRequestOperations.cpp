@@ -1,6 +1,6 @@
 #include "generation/records/GenerationRequestOperations.h"
 
-#include "media/Sha256Hasher.h"
+#include "platform/Sha256Hasher.h"
 #include "platform/network/NetworkFailure.h"
 
 #include <exception>

@@ -8,8 +8,8 @@
 namespace vorn {
 
 // An incremental SHA-256 over OpenSSL's EVP interface, kept out of the headers so OpenSSL's stay in
-// the few sources that hash. Used by the waveform generator (decoded samples) and the waveform store
-// (sidecar keys).
+// this one source. Shared by everything that hashes: the waveform generator (decoded samples) and store
+// (sidecar keys), the generation records (input files) and the cloud sync manifest and asset checks.
 class Sha256Hasher {
  public:
   Sha256Hasher();

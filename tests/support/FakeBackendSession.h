@@ -8,6 +8,7 @@
 
 namespace vorn::test {
 
+// Header-only: for test executables that link vorn::backend.
 // A session of its own over the fake back end, for tests of what authorised clients send: renewals go to the fake's
 // POST /v1/auth/refresh, and nothing touches the process's session or the keyring.
 struct FakeBackendSession {

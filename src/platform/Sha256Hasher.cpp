@@ -1,4 +1,4 @@
-#include "media/Sha256Hasher.h"
+#include "platform/Sha256Hasher.h"
 
 #include <openssl/evp.h>
 
