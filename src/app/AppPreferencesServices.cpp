@@ -5,9 +5,12 @@
 #include "backend/APIEnvironment.h"
 #include "backend/WebHost.h"
 #include "backend/auth/AccountEndpoints.h"
+#include "backend/auth/AuthService.h"
+#include "backend/auth/AuthSessionCoordinator.h"
 #include "media/recording/AudioInputLevelMonitor.h"
 #include "media/recording/MicrophoneAudioSource.h"
 #include "preferences/DiskFrameCacheControl.h"
+#include "preferences/PreferencesAccount.h"
 #include "storage/SaveScheduler.h"
 
 #include <chrono>
@@ -36,13 +39,40 @@ class AppPreferencesServices::CoordinatorControl : public AgentAccessControl {
   AppState* m_appState;
 };
 
+// The root state's signed-in user, and the account calls of a sign-in service over the process's session.
+class AppPreferencesServices::Account : public PreferencesAccount {
+ public:
+  explicit Account(AppState* appState) : m_appState(appState) {
+    connect(appState, &AppState::currentUserChanged, this, &PreferencesAccount::currentUserChanged);
+  }
+  std::optional<UserDTO> currentUser() const override { return m_appState->currentUser(); }
+  QCoro::Task<NotificationConsentDTO> updateNotificationPreferences(bool transactional, bool marketing) override {
+    return auth().updateNotificationConsent(transactional, marketing);
+  }
+
+ private:
+  // Made on first use; it lives with the settings window, which the application keeps for the whole process.
+  AuthService& auth() {
+    if (!m_auth) {
+      const APIEnvironment env = APIEnvironment::production();
+      m_auth = std::make_unique<AuthService>(AuthService::Dependencies::defaults(
+          env, &AuthSessionCoordinator::shared(), std::make_shared<AccountEndpoints>(env)));
+    }
+    return *m_auth;
+  }
+
+  AppState* m_appState;
+  std::unique_ptr<AuthService> m_auth;
+};
+
 AppPreferencesServices::AppPreferencesServices(AppState* appState, QSettings& defaults,
                                                SystemPromptsStore& systemPrompts)
     : m_appState(appState),
       m_defaults(defaults),
       m_systemPrompts(systemPrompts),
       m_agentAccess(std::make_unique<CoordinatorControl>(appState)),
-      m_previewCache(std::make_unique<DiskFrameCacheControl>(appState->previewDiskCache())) {}
+      m_previewCache(std::make_unique<DiskFrameCacheControl>(appState->previewDiskCache())),
+      m_account(std::make_unique<Account>(appState)) {}
 
 AppPreferencesServices::~AppPreferencesServices() = default;
 
@@ -57,6 +87,8 @@ QCoro::Task<LegalDocumentsResponse> AppPreferencesServices::fetchLegalDocuments(
 }
 
 QUrl AppPreferencesServices::webHost() { return webHostBaseURL(); }
+
+PreferencesAccount& AppPreferencesServices::account() { return *m_account; }
 
 AudioDeviceStore& AppPreferencesServices::audioDevices() { return m_appState->audioDevices(); }
 

@@ -23,17 +23,20 @@ class AppPreferencesServices : public PreferencesServices {
   PreviewCacheControl& previewCache() override;
   QCoro::Task<LegalDocumentsResponse> fetchLegalDocuments() override;
   QUrl webHost() override;
+  PreferencesAccount& account() override;
   AudioDeviceStore& audioDevices() override;
   std::unique_ptr<AudioInputLevelMonitor> makeInputLevelMonitor() override;
 
  private:
   class CoordinatorControl;
+  class Account;
 
   AppState* m_appState;
   QSettings& m_defaults;
   SystemPromptsStore& m_systemPrompts;
   std::unique_ptr<CoordinatorControl> m_agentAccess;
   std::unique_ptr<DiskFrameCacheControl> m_previewCache;
+  std::unique_ptr<Account> m_account;
 };
 
 }  // namespace vorn

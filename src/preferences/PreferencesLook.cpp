@@ -12,12 +12,16 @@ namespace vorn::PreferencesLook {
 QLabel* label(const QString& text, const VornTypography::Role& role, const QColor& color, QWidget* parent) {
   auto* result = new QLabel(text, parent);
   result->setFont(role.font());
-  QPalette palette = result->palette();
-  palette.setColor(QPalette::WindowText, color);
-  palette.setColor(QPalette::Text, color);
-  result->setPalette(palette);
+  setTextColor(result, color);
   result->setTextFormat(Qt::PlainText);
   return result;
+}
+
+void setTextColor(QLabel* label, const QColor& color) {
+  QPalette palette = label->palette();
+  palette.setColor(QPalette::WindowText, color);
+  palette.setColor(QPalette::Text, color);
+  label->setPalette(palette);
 }
 
 QLabel* sectionHeading(const QString& text, QWidget* parent) {

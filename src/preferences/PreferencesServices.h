@@ -16,6 +16,7 @@ namespace vorn {
 
 class AudioDeviceStore;
 class AudioInputLevelMonitor;
+class PreferencesAccount;
 class SystemPromptsStore;
 
 // The Agent Access switch of the running application, as the General pane sees it.
@@ -39,7 +40,7 @@ class PreviewCacheControl {
 };
 
 // What the settings window needs of the application: its settings, the shared system prompts, the
-// running agent switch and preview cache, the back end's legal documents and the audio devices. The application core implements it; the panes never see
+// running agent switch and preview cache, the signed-in account, the back end's legal documents and the audio devices. The application core implements it; the panes never see
 // the root state itself. Main thread.
 class PreferencesServices {
  public:
@@ -54,6 +55,9 @@ class PreferencesServices {
   virtual QCoro::Task<LegalDocumentsResponse> fetchLegalDocuments() = 0;
   // The web host the legal documents' relative addresses resolve against.
   virtual QUrl webHost() = 0;
+
+  // The signed-in account and its calls.
+  virtual PreferencesAccount& account() = 0;
 
   // The process's one audio device store.
   virtual AudioDeviceStore& audioDevices() = 0;

@@ -9,6 +9,7 @@
 #include "preferences/AudioPreferencesView.h"
 #include "preferences/GeneralPreferencesView.h"
 #include "preferences/LegalPreferencesView.h"
+#include "preferences/NotificationsPreferencesView.h"
 #include "preferences/PreferencesServices.h"
 #include "preferences/SystemPromptsPreferencesView.h"
 
@@ -72,6 +73,10 @@ PreferencesView::PreferencesView(PreferencesServices& services, PreferencesNavig
       case PreferencesTab::Case::audio:
         m_audio = new AudioPreferencesView(services);
         content = paneHolder(m_audio);
+        break;
+      case PreferencesTab::Case::notifications:
+        m_notifications = new NotificationsPreferencesView(services.account());
+        content = paneHolder(m_notifications);
         break;
       case PreferencesTab::Case::legal:
         m_legal = new LegalPreferencesView(services);

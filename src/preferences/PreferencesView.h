@@ -11,6 +11,7 @@ namespace vorn {
 class AudioPreferencesView;
 class GeneralPreferencesView;
 class LegalPreferencesView;
+class NotificationsPreferencesView;
 class PreferencesServices;
 class SystemPromptsPreferencesView;
 
@@ -30,6 +31,7 @@ class PreferencesView : public QWidget {
   SystemPromptsPreferencesView* systemPromptsPane() const { return m_systemPrompts; }
   AudioPreferencesView* audioPane() const { return m_audio; }
   LegalPreferencesView* legalPane() const { return m_legal; }
+  NotificationsPreferencesView* notificationsPane() const { return m_notifications; }
 
  private:
   void showNavigationTab();
@@ -40,6 +42,7 @@ class PreferencesView : public QWidget {
   SystemPromptsPreferencesView* m_systemPrompts = nullptr;
   AudioPreferencesView* m_audio = nullptr;
   LegalPreferencesView* m_legal = nullptr;
+  NotificationsPreferencesView* m_notifications = nullptr;
 };
 
 }  // namespace vorn

@@ -4,6 +4,7 @@
 #include "app/AppAgentHost.h"
 #include "app/AppState.h"
 #include "app/LaunchEnvironmentChecks.h"
+#include "backend/auth/AuthSessionCoordinator.h"
 #include "design/controls/SegmentedControl.h"
 #include "design/controls/Switch.h"
 #include "design/controls/ActionButton.h"
@@ -13,6 +14,7 @@
 #include "preferences/AudioInputLevelMeter.h"
 #include "preferences/AudioPreferencesView.h"
 #include "preferences/LegalPreferencesView.h"
+#include "preferences/NotificationsPreferencesView.h"
 #include "preferences/PreferencesNavigation.h"
 #include "preferences/PreferencesView.h"
 #include "preferences/SystemPromptsStore.h"
@@ -25,6 +27,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSettings>
 #include <QTest>
 
@@ -134,6 +138,45 @@ TEST_F(SettingsWindowFixture, TheAudioTabMetersWhileShownAndSwitchesTheSharedMon
   window->preferences()->tabs()->setCurrentIndex(0);
   EXPECT_NE(audio->monitor().availability(), AudioInputLevelMonitor::Availability::monitoring);
   EXPECT_FALSE(audio->meter()->isLive());
+}
+
+// Signed in, the Notifications tab shows the account's consents and a change reaches the back end with both values
+// under the session's token; signed out, it shows only the hint.
+TEST_F(SettingsWindowFixture, TheNotificationsTabSendsAChangedConsentForTheSignedInAccount) {
+  test::FakeBackend backend;
+  test::ScopedEnvironmentVariable apiBase("VORN_API_BASE_URL", backend.url().toString());
+  AuthSessionCoordinator::shared().storeTokens(QStringLiteral("access-signed-in"), QStringLiteral("refresh-signed-in"));
+  UserDTO user;
+  user.id = QStringLiteral("u1");
+  user.email = QStringLiteral("ada@example.com");
+  user.notifications = NotificationConsentDTO{true, false};
+  state.setCurrentUser(user);
+
+  auto window = openOn(PreferencesTab::Case::notifications);
+  NotificationsPreferencesView* pane = window->preferences()->notificationsPane();
+  ASSERT_TRUE(pane);
+  EXPECT_TRUE(pane->isVisible());
+  auto* marketing =
+      window->findChild<VornFoundation::Input::Switch*>(QStringLiteral("preferences.notifications.marketing"));
+  ASSERT_TRUE(marketing);
+  EXPECT_TRUE(marketing->isEnabled());
+  EXPECT_FALSE(marketing->isOn());
+  QTest::mouseClick(marketing, Qt::LeftButton, {}, marketing->trackRect().center().toPoint());
+  EXPECT_TRUE(pane->isSaving());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !pane->isSaving(); }, 5000));
+  EXPECT_TRUE(marketing->isOn());
+  EXPECT_EQ(pane->errorMessage(), std::nullopt);
+  ASSERT_EQ(backend.requests().size(), 1);
+  const auto& request = backend.requests().first();
+  EXPECT_EQ(request.method, "PATCH");
+  EXPECT_EQ(request.path, QStringLiteral("/v1/me/notifications"));
+  EXPECT_EQ(request.headers.value("authorization"), "Bearer access-signed-in");
+  const QJsonObject body = QJsonDocument::fromJson(request.body).object();
+  EXPECT_EQ(body, (QJsonObject{{QStringLiteral("transactional"), true}, {QStringLiteral("marketing"), true}}));
+
+  state.setCurrentUser(std::nullopt);
+  AuthSessionCoordinator::shared().clearSession();
+  EXPECT_FALSE(marketing->isEnabled());
 }
 
 }  // namespace

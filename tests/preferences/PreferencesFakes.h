@@ -6,6 +6,8 @@
 #include "media/ManualAudioSource.h"
 #include "media/devices/AudioDeviceStore.h"
 #include "media/recording/AudioInputLevelMonitor.h"
+#include "platform/SuspendInto.h"
+#include "preferences/PreferencesAccount.h"
 #include "preferences/PreferencesServices.h"
 #include "preferences/SystemPromptsStore.h"
 #include "support/ManualScheduler.h"
@@ -16,6 +18,7 @@
 #include <QSettings>
 
 #include <chrono>
+#include <coroutine>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -70,7 +73,40 @@ inline QCoro::Task<LegalDocumentsResponse> fetchLegalDocumentsFrom(std::optional
   co_return co_await endpoints.fetchLegalDocuments();
 }
 
-// Settings, prompts, agent switch, cache, back end and audio devices of a pane under test, all in a temporary
+// The signed-in account: the user the test sets, and consent changes that succeed (answering `consentAnswer`, or
+// what was asked) or fail, at once or, while `holdAnswers` is set, when the test calls release().
+struct FakePreferencesAccount : PreferencesAccount {
+  std::optional<UserDTO> user;
+  QList<NotificationConsentDTO> consentRequests;
+  std::optional<NotificationConsentDTO> consentAnswer;
+  bool consentFails = false;
+  bool holdAnswers = false;
+  std::coroutine_handle<> waiting;
+
+  std::optional<UserDTO> currentUser() const override { return user; }
+  void setUser(std::optional<UserDTO> value) {
+    user = std::move(value);
+    Q_EMIT currentUserChanged();
+  }
+  QCoro::Task<NotificationConsentDTO> updateNotificationPreferences(bool transactional, bool marketing) override {
+    consentRequests.append({transactional, marketing});
+    return answerConsent(this, {transactional, marketing});
+  }
+  static QCoro::Task<NotificationConsentDTO> answerConsent(FakePreferencesAccount* self, NotificationConsentDTO asked) {
+    if (self->holdAnswers) {
+      SuspendInto suspend{self->waiting};
+      co_await suspend;
+    }
+    if (self->consentFails) throw std::runtime_error("refused");
+    co_return self->consentAnswer.value_or(asked);
+  }
+  // Answers the held change.
+  void release() {
+    if (auto handle = std::exchange(waiting, {})) handle.resume();
+  }
+};
+
+// Settings, prompts, agent switch, cache, back end, account and audio devices of a pane under test, all in a temporary
 // folder; the level meters it makes capture from a source the test feeds, on a manual clock.
 struct FakePreferencesServices : PreferencesServices {
   TempDir folder;
@@ -93,6 +129,9 @@ struct FakePreferencesServices : PreferencesServices {
     return fetchLegalDocumentsFrom(backendOrigin);
   }
   QUrl webHost() override { return webHostURL; }
+
+  FakePreferencesAccount signedIn;
+  PreferencesAccount& account() override { return signedIn; }
 
   std::shared_ptr<FakeAudioDeviceList> deviceList = std::make_shared<FakeAudioDeviceList>();
   std::shared_ptr<QSettings> audioSettings =

@@ -9,6 +9,8 @@
 #include "preferences/AudioInputLevelMeter.h"
 #include "preferences/AudioPreferencesView.h"
 #include "preferences/LegalPreferencesView.h"
+#include "preferences/NotificationsPreferencesView.h"
+#include "preferences/PreferencesAccount.h"
 #include "preferences/GeneralPreferencesView.h"
 #include "preferences/PreferencesServices.h"
 #include "preferences/PreferencesView.h"
@@ -77,6 +79,29 @@ QCoro::Task<LegalDocumentsResponse> galleryLegalFetch(GalleryLegalAnswer answer,
   co_return galleryLegalDocuments();
 }
 
+// The signed-in account of a picture: a consent change answers at once, or fails when asked to.
+struct GalleryAccount : PreferencesAccount {
+  std::optional<UserDTO> user;
+  bool consentFails = false;
+  std::optional<UserDTO> currentUser() const override { return user; }
+  QCoro::Task<NotificationConsentDTO> updateNotificationPreferences(bool transactional, bool marketing) override {
+    return answerConsent(consentFails, {transactional, marketing});
+  }
+  static QCoro::Task<NotificationConsentDTO> answerConsent(bool fails, NotificationConsentDTO asked) {
+    if (fails) throw std::runtime_error("offline");
+    co_return asked;
+  }
+};
+
+UserDTO galleryUser() {
+  UserDTO user;
+  user.id = QStringLiteral("u-gallery");
+  user.email = QStringLiteral("ada.lovelace@example.com");
+  user.displayName = QStringLiteral("Ada Lovelace");
+  user.notifications = NotificationConsentDTO{true, false};
+  return user;
+}
+
 struct GalleryPreferencesServices : PreferencesServices {
   QTemporaryDir folder;
   QSettings settings{folder.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat};
@@ -107,6 +132,8 @@ struct GalleryPreferencesServices : PreferencesServices {
   }
   // Loopback and closed: the pages preloaded for a picture load nothing.
   QUrl webHost() override { return QUrl(QStringLiteral("https://127.0.0.1:1/")); }
+  GalleryAccount signedIn;
+  PreferencesAccount& account() override { return signedIn; }
   AudioDeviceStore& audioDevices() override { return devices; }
   std::unique_ptr<AudioInputLevelMonitor> makeInputLevelMonitor() override {
     using namespace std::chrono_literals;
@@ -221,6 +248,14 @@ QWidget* legalPane(GalleryLegalAnswer answer) {
   return host;
 }
 
+QWidget* notificationsPane(bool signedIn) {
+  auto* host = new PreferencesGalleryHost;
+  if (signedIn) host->services->signedIn.user = galleryUser();
+  host->hold(new NotificationsPreferencesView(host->services->signedIn), QStringLiteral("preferences.notifications"),
+             QSize(600, 240));
+  return host;
+}
+
 QWidget* audioPane(bool inputFails) {
   auto* host = new PreferencesGalleryHost;
   host->services->devices.refresh();
@@ -269,6 +304,18 @@ void addPreferences(QList<Entry>& entries) {
                   [] { return legalPane(GalleryLegalAnswer::pending); }, &settle});
   entries.append({QStringLiteral("Legal pane"), QStringLiteral("failed"),
                   [] { return legalPane(GalleryLegalAnswer::failure); }, &settle});
+
+  entries.append({QStringLiteral("Notifications pane"), QStringLiteral("signed-in"),
+                  [] { return notificationsPane(true); }, &settle});
+  entries.append({QStringLiteral("Notifications pane"), QStringLiteral("signed-out"),
+                  [] { return notificationsPane(false); }, &settle});
+  entries.append({QStringLiteral("Notifications pane"), QStringLiteral("change-failed"),
+                  [] { return notificationsPane(true); },
+                  [](QWidget* host) {
+                    settle(host);
+                    static_cast<PreferencesGalleryHost*>(host)->services->signedIn.consentFails = true;
+                    host->findChild<NotificationsPreferencesView*>()->setMarketing(true);
+                  }});
 
   entries.append({QStringLiteral("Audio pane"), QStringLiteral("not-monitoring"), [] { return audioPane(false); },
                   &settle});

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "backend/records/AccountRecords.h"
+
+#include <QObject>
+
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+
+namespace vorn {
+
+// The signed-in account as the settings panes reach it: the user record the application state holds, and the
+// account calls of the sign-in service. The application implements it over its root state; the panes never see
+// either. Every call throws the request's error, and throws at once while nobody is signed in. Main thread.
+class PreferencesAccount : public QObject {
+  Q_OBJECT
+ public:
+  using QObject::QObject;
+
+  // The user record as last fetched by the application; none while signed out.
+  virtual std::optional<UserDTO> currentUser() const = 0;
+  // Sends both consents (PATCH "/v1/me/notifications") and returns what the back end stored.
+  virtual QCoro::Task<NotificationConsentDTO> updateNotificationPreferences(bool transactional, bool marketing) = 0;
+
+ Q_SIGNALS:
+  void currentUserChanged();
+};
+
+}  // namespace vorn
