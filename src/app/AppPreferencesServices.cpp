@@ -3,6 +3,7 @@
 #include "agent/AgentAccessCoordinator.h"
 #include "app/AppState.h"
 #include "backend/APIEnvironment.h"
+#include "backend/VornError.h"
 #include "backend/WebHost.h"
 #include "backend/auth/AccountEndpoints.h"
 #include "backend/auth/AuthService.h"
@@ -11,7 +12,10 @@
 #include "media/recording/MicrophoneAudioSource.h"
 #include "preferences/DiskFrameCacheControl.h"
 #include "preferences/PreferencesAccount.h"
+#include "platform/Logging.h"
 #include "storage/SaveScheduler.h"
+
+#include <QPointer>
 
 #include <chrono>
 
@@ -49,6 +53,21 @@ class AppPreferencesServices::Account : public PreferencesAccount {
   QCoro::Task<NotificationConsentDTO> updateNotificationPreferences(bool transactional, bool marketing) override {
     return auth().updateNotificationConsent(transactional, marketing);
   }
+  QCoro::Task<AuthSessionsResponse> fetchSessions() override { return auth().dependencies().authSessionsFetcher(); }
+  QCoro::Task<void> revokeSession(QString id) override {
+    return auth().dependencies().authSessionRevoker(std::move(id));
+  }
+  QCoro::Task<void> updateDisplayName(QString displayName) override {
+    return auth().updateDisplayName(std::move(displayName));
+  }
+  QCoro::Task<void> refreshCurrentUser() override { return refreshUser(this); }
+  QCoro::Task<void> deleteAccount(QString password, QString mfaCode) override {
+    return auth().deleteAccount(std::move(password), std::move(mfaCode));
+  }
+  void signOut() override {
+    auth().signOut();
+    m_appState->setCurrentUser(std::nullopt);
+  }
 
  private:
   // Made on first use; it lives with the settings window, which the application keeps for the whole process.
@@ -59,6 +78,16 @@ class AppPreferencesServices::Account : public PreferencesAccount {
           env, &AuthSessionCoordinator::shared(), std::make_shared<AccountEndpoints>(env)));
     }
     return *m_auth;
+  }
+
+  static QCoro::Task<void> refreshUser(QPointer<Account> self) {
+    try {
+      std::optional<UserDTO> user = co_await self->auth().currentUser();
+      if (self) self->m_appState->setCurrentUser(user);
+    } catch (...) {
+      logNonFatal(logAuth(), QStringLiteral("Could not refresh the signed-in user"),
+                  describeError(std::current_exception()));
+    }
   }
 
   AppState* m_appState;

@@ -38,7 +38,12 @@ LegalPreferencesView::LegalPreferencesView(PreferencesServices& services, QWidge
   rebuild();
 }
 
-LegalPreferencesView::~LegalPreferencesView() { delete m_viewer; }
+// Later: the viewer is the window's child, and the window may be deleting its children right now.
+LegalPreferencesView::~LegalPreferencesView() {
+  if (!m_viewer) return;
+  m_viewer->hide();
+  m_viewer->deleteLater();
+}
 
 void LegalPreferencesView::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);

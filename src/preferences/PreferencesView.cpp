@@ -6,6 +6,7 @@
 #include "design/overlay/PopupPortalContainer.h"
 #include "design/tokens/Palette.h"
 #include "platform/MainThread.h"
+#include "preferences/AccountPreferencesView.h"
 #include "preferences/AudioPreferencesView.h"
 #include "preferences/GeneralPreferencesView.h"
 #include "preferences/LegalPreferencesView.h"
@@ -73,6 +74,10 @@ PreferencesView::PreferencesView(PreferencesServices& services, PreferencesNavig
       case PreferencesTab::Case::audio:
         m_audio = new AudioPreferencesView(services);
         content = paneHolder(m_audio);
+        break;
+      case PreferencesTab::Case::account:
+        m_account = new AccountPreferencesView(services.account());
+        content = paneHolder(m_account);
         break;
       case PreferencesTab::Case::notifications:
         m_notifications = new NotificationsPreferencesView(services.account());

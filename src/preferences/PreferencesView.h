@@ -8,6 +8,7 @@ class QTabWidget;
 
 namespace vorn {
 
+class AccountPreferencesView;
 class AudioPreferencesView;
 class GeneralPreferencesView;
 class LegalPreferencesView;
@@ -30,6 +31,7 @@ class PreferencesView : public QWidget {
   GeneralPreferencesView* generalPane() const { return m_general; }
   SystemPromptsPreferencesView* systemPromptsPane() const { return m_systemPrompts; }
   AudioPreferencesView* audioPane() const { return m_audio; }
+  AccountPreferencesView* accountPane() const { return m_account; }
   LegalPreferencesView* legalPane() const { return m_legal; }
   NotificationsPreferencesView* notificationsPane() const { return m_notifications; }
 
@@ -41,6 +43,7 @@ class PreferencesView : public QWidget {
   GeneralPreferencesView* m_general = nullptr;
   SystemPromptsPreferencesView* m_systemPrompts = nullptr;
   AudioPreferencesView* m_audio = nullptr;
+  AccountPreferencesView* m_account = nullptr;
   LegalPreferencesView* m_legal = nullptr;
   NotificationsPreferencesView* m_notifications = nullptr;
 };

@@ -11,6 +11,8 @@
 #include "design/overlay/PopupPicker.h"
 #include "design/shared/LegalDocumentPage.h"
 #include "media/devices/AudioDeviceStore.h"
+#include "design/surfaces/Modals.h"
+#include "preferences/AccountPreferencesView.h"
 #include "preferences/AudioInputLevelMeter.h"
 #include "preferences/AudioPreferencesView.h"
 #include "preferences/LegalPreferencesView.h"
@@ -23,6 +25,7 @@
 #include "support/TempDir.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QTabWidget>
 
 #include <QAbstractButton>
@@ -177,6 +180,41 @@ TEST_F(SettingsWindowFixture, TheNotificationsTabSendsAChangedConsentForTheSigne
   state.setCurrentUser(std::nullopt);
   AuthSessionCoordinator::shared().clearSession();
   EXPECT_FALSE(marketing->isEnabled());
+}
+
+// Signed in, the Account tab lists the account's sessions from the back end; confirming sign-out closes the window
+// and leaves nobody signed in.
+TEST_F(SettingsWindowFixture, TheAccountTabListsSessionsAndSignsOutAfterConfirming) {
+  test::FakeBackend backend;
+  test::ScopedEnvironmentVariable apiBase("VORN_API_BASE_URL", backend.url().toString());
+  AuthSessionCoordinator::shared().storeTokens(QStringLiteral("access-signed-in"), QStringLiteral("refresh-signed-in"));
+  UserDTO user;
+  user.id = QStringLiteral("u1");
+  user.email = QStringLiteral("ada@example.com");
+  user.displayName = QStringLiteral("Ada Lovelace");
+  state.setCurrentUser(user);
+
+  auto window = openOn(PreferencesTab::Case::account);
+  AccountPreferencesView* account = window->preferences()->accountPane();
+  ASSERT_TRUE(account);
+  EXPECT_TRUE(account->isVisible());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !account->isLoadingSessions(); }, 5000));
+  EXPECT_EQ(account->sessionsError(), std::nullopt);
+  EXPECT_EQ(account->sessions().size(), 2);
+  EXPECT_TRUE(window->findChild<QWidget*>(QStringLiteral("preferences.account.session-row-ses_02")));
+  ASSERT_FALSE(backend.requests().isEmpty());
+  EXPECT_EQ(backend.requests().first().path, QStringLiteral("/v1/auth/sessions"));
+  EXPECT_EQ(backend.requests().first().headers.value("authorization"), "Bearer access-signed-in");
+  EXPECT_EQ(window->findChild<QLineEdit*>(QStringLiteral("preferences.account.displayName"))->text(),
+            QStringLiteral("Ada Lovelace"));
+
+  QTest::mouseClick(window->findChild<VornFoundation::ActionButton*>(QStringLiteral("preferences.account.signOut")),
+                    Qt::LeftButton);
+  ASSERT_TRUE(account->signOutConfirmation());
+  QTest::mouseClick(account->signOutConfirmation()->confirmButton(), Qt::LeftButton);
+  EXPECT_FALSE(window->isVisible());
+  EXPECT_EQ(state.currentUser(), std::nullopt);
+  AuthSessionCoordinator::shared().clearSession();
 }
 
 }  // namespace

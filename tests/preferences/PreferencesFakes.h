@@ -98,9 +98,63 @@ struct FakePreferencesAccount : PreferencesAccount {
       co_await suspend;
     }
     if (self->consentFails) throw std::runtime_error("refused");
-    co_return self->consentAnswer.value_or(asked);
+    NotificationConsentDTO answer = self->consentAnswer.value_or(asked);
+    co_return answer;
   }
-  // Answers the held change.
+  // Sessions: the answer (none fails), held like a consent change while `holdAnswers` is set.
+  std::optional<AuthSessionsResponse> sessionsAnswer = AuthSessionsResponse{};
+  int sessionFetches = 0;
+  QStringList revoked;
+  bool revokeFails = false;
+  QStringList savedNames;
+  bool saveFails = false;
+  int userRefreshes = 0;
+  QList<std::pair<QString, QString>> deletions;
+  bool deleteFails = false;
+  int signOuts = 0;
+  std::function<void()> onSignOut;
+
+  QCoro::Task<AuthSessionsResponse> fetchSessions() override {
+    ++sessionFetches;
+    return answerSessions(this);
+  }
+  static QCoro::Task<AuthSessionsResponse> answerSessions(FakePreferencesAccount* self) {
+    if (self->holdAnswers) {
+      SuspendInto suspend{self->waiting};
+      co_await suspend;
+    }
+    if (!self->sessionsAnswer) throw std::runtime_error("sessions refused");
+    // A copy: co_return of a named value may move from it.
+    AuthSessionsResponse answer = *self->sessionsAnswer;
+    co_return answer;
+  }
+  QCoro::Task<void> revokeSession(QString id) override {
+    revoked.append(id);
+    return succeedUnless(revokeFails);
+  }
+  QCoro::Task<void> updateDisplayName(QString name) override {
+    savedNames.append(name);
+    return succeedUnless(saveFails);
+  }
+  QCoro::Task<void> refreshCurrentUser() override {
+    ++userRefreshes;
+    return succeedUnless(false);
+  }
+  QCoro::Task<void> deleteAccount(QString password, QString code) override {
+    deletions.append({password, code});
+    return succeedUnless(deleteFails);
+  }
+  void signOut() override {
+    ++signOuts;
+    if (onSignOut) onSignOut();
+    setUser(std::nullopt);
+  }
+  static QCoro::Task<void> succeedUnless(bool fails) {
+    if (fails) throw std::runtime_error("refused");
+    co_return;
+  }
+
+  // Answers the held call.
   void release() {
     if (auto handle = std::exchange(waiting, {})) handle.resume();
   }

@@ -5,6 +5,7 @@
 #include "media/ManualAudioSource.h"
 #include "media/devices/AudioDeviceStore.h"
 #include "media/recording/AudioInputLevelMonitor.h"
+#include "preferences/AccountPreferencesView.h"
 #include "preferences/AgentConnectSection.h"
 #include "preferences/AudioInputLevelMeter.h"
 #include "preferences/AudioPreferencesView.h"
@@ -91,6 +92,19 @@ struct GalleryAccount : PreferencesAccount {
     if (fails) throw std::runtime_error("offline");
     co_return asked;
   }
+  QCoro::Task<AuthSessionsResponse> fetchSessions() override { return gallerySessions(); }
+  static QCoro::Task<AuthSessionsResponse> gallerySessions() {
+    co_return AuthSessionsResponse{
+        {{QStringLiteral("s1"), QStringLiteral("Studio workstation"), QStringLiteral("203.0.113.7"),
+          QStringLiteral("2026-03-01T09:00:00Z"), QStringLiteral("2026-05-04T18:12:00Z")},
+         {QStringLiteral("s2"), std::nullopt, std::nullopt, QStringLiteral("2026-04-11T07:30:00Z"), std::nullopt}}};
+  }
+  QCoro::Task<void> revokeSession(QString) override { return done(); }
+  QCoro::Task<void> updateDisplayName(QString) override { return done(); }
+  QCoro::Task<void> refreshCurrentUser() override { return done(); }
+  QCoro::Task<void> deleteAccount(QString, QString) override { return done(); }
+  void signOut() override {}
+  static QCoro::Task<void> done() { co_return; }
 };
 
 UserDTO galleryUser() {
@@ -256,6 +270,14 @@ QWidget* notificationsPane(bool signedIn) {
   return host;
 }
 
+QWidget* accountPane(bool signedIn) {
+  auto* host = new PreferencesGalleryHost;
+  if (signedIn) host->services->signedIn.user = galleryUser();
+  host->hold(new AccountPreferencesView(host->services->signedIn), QStringLiteral("preferences.account"),
+             QSize(600, signedIn ? 860 : 240));
+  return host;
+}
+
 QWidget* audioPane(bool inputFails) {
   auto* host = new PreferencesGalleryHost;
   host->services->devices.refresh();
@@ -295,7 +317,7 @@ void addPreferences(QList<Entry>& entries) {
                   [] { return window(PreferencesTab::Case::audio); }, &settle});
   entries.append({QStringLiteral("Preferences window"), QStringLiteral("legal"),
                   [] { return window(PreferencesTab::Case::legal); }, &settle});
-  entries.append({QStringLiteral("Preferences window"), QStringLiteral("pane-to-come"),
+  entries.append({QStringLiteral("Preferences window"), QStringLiteral("account-signed-out"),
                   [] { return window(PreferencesTab::Case::account); }, &settle});
 
   entries.append({QStringLiteral("Legal pane"), QStringLiteral("documents"),
@@ -315,6 +337,22 @@ void addPreferences(QList<Entry>& entries) {
                     settle(host);
                     static_cast<PreferencesGalleryHost*>(host)->services->signedIn.consentFails = true;
                     host->findChild<NotificationsPreferencesView*>()->setMarketing(true);
+                  }});
+
+  entries.append({QStringLiteral("Account pane"), QStringLiteral("signed-in"), [] { return accountPane(true); },
+                  &settle});
+  entries.append({QStringLiteral("Account pane"), QStringLiteral("signed-out"), [] { return accountPane(false); },
+                  &settle});
+  entries.append({QStringLiteral("Account pane"), QStringLiteral("deletion-form"), [] { return accountPane(true); },
+                  [](QWidget* host) {
+                    settle(host);
+                    host->findChild<AccountPreferencesView*>()->showDeleteFields();
+                  }});
+  entries.append({QStringLiteral("Account pane"), QStringLiteral("sign-out-confirmation"),
+                  [] { return accountPane(true); },
+                  [](QWidget* host) {
+                    settle(host);
+                    host->findChild<AccountPreferencesView*>()->requestSignOut();
                   }});
 
   entries.append({QStringLiteral("Audio pane"), QStringLiteral("not-monitoring"), [] { return audioPane(false); },
