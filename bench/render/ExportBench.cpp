@@ -2,7 +2,7 @@
 // encoder's default preset), against the ffmpeg command line doing the same cut, dissolve and encode
 // with xfade. Both are wall-clock times of the whole run, decoding included.
 
-#include "mediasupport/TestClip.h"
+#include "DissolveTimeline.h"
 #include "render/export/ExportError.h"
 #include "render/export/TimelineExport.h"
 
@@ -19,17 +19,10 @@ struct Sources {
   QString first;
   QString second;
   Sources() {
-    test::TestClipSpec desc;
-    desc.codec = QStringLiteral("libx264");
-    desc.size = {1920, 1080};
-    desc.framesPerSecond = 30;
-    desc.frameCount = 180;
-    desc.keyframeInterval = 30;
-    desc.texture = true;
     first = dir.filePath(QStringLiteral("first.mp4"));
     second = dir.filePath(QStringLiteral("second.mp4"));
-    test::writeTestClip(first, desc);
-    test::writeTestClip(second, desc);
+    if (const QString error = bench::writeDissolveSources(first, second); !error.isEmpty())
+      qFatal("%s", qPrintable(error));
   }
 };
 
@@ -38,46 +31,11 @@ Sources& sources() {
   return instance;
 }
 
-Timeline dissolveTimeline() {
-  const auto id = [](int n) {
-    return QUuid(QStringLiteral("00000000-0000-0000-0000-%1").arg(n, 12, 10, QLatin1Char('0')));
-  };
-  const auto clip = [&](int n, double start, double sourceStart) {
-    Clip c;
-    c.id = id(n);
-    c.assetID = id(1000 + n);
-    c.kind = ClipKind::media;
-    c.mediaKind = CardKind::video;
-    c.startTime = start;
-    c.duration = 5;
-    c.sourceStartTime = sourceStart;
-    c.sourceDuration = 5;
-    return c;
-  };
-  Track track;
-  track.id = id(500);
-  track.type = Track::TrackType::video;
-  track.clips = {clip(1, 0, 0), clip(2, 5, 0.5)};
-  TimelineTransition dissolve;
-  dissolve.id = id(10);
-  dissolve.fromClipID = id(1);
-  dissolve.toClipID = id(2);
-  dissolve.kind = TimelineTransitionKind::crossDissolve;
-  dissolve.duration = 1;
-  dissolve.alignment = TimelineTransitionAlignment::centered;
-  track.transitions = {dissolve};
-  Timeline timeline;
-  timeline.tracks = {track};
-  timeline.settings.frameRate = FrameRate::fps30;
-  timeline.settings.resolution = {1920, 1080};
-  return timeline;
-}
-
 void engineExport(benchmark::State& state) {
   Sources& media = sources();
-  const Timeline timeline = dissolveTimeline();
+  const Timeline timeline = bench::dissolveTimeline();
   const auto resolve = [&](const QUuid& asset) -> std::optional<QUrl> {
-    return QUrl::fromLocalFile(asset.toString().endsWith(QStringLiteral("1001}")) ? media.first : media.second);
+    return QUrl::fromLocalFile(bench::isFirstDissolveAsset(asset) ? media.first : media.second);
   };
   ExportOptions options;
   options.resolution = ExportResolution::p1080;
@@ -99,14 +57,9 @@ void ffmpegExport(benchmark::State& state) {
   Sources& media = sources();
   for (auto _ : state) {
     QProcess ffmpeg;
-    ffmpeg.start(QStringLiteral("ffmpeg"),
-                 {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-i"),
-                  media.first, QStringLiteral("-i"), media.second, QStringLiteral("-filter_complex"),
-                  QStringLiteral("[0:v]trim=0:5.5,setpts=PTS-STARTPTS[a];[1:v]trim=0:5.5,setpts=PTS-STARTPTS[b];"
-                                 "[a][b]xfade=transition=fade:duration=1:offset=4.5,format=yuv420p"),
-                  QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-profile:v"),
-                  QStringLiteral("high"), QStringLiteral("-b:v"), QStringLiteral("16M"), QStringLiteral("-an"),
-                  media.dir.filePath(QStringLiteral("ffmpeg.mp4"))});
+    ffmpeg.start(
+        QStringLiteral("ffmpeg"),
+        bench::ffmpegDissolveArguments(media.first, media.second, media.dir.filePath(QStringLiteral("ffmpeg.mp4"))));
     if (!ffmpeg.waitForFinished(600000) || ffmpeg.exitCode() != 0) {
       state.SkipWithError("ffmpeg did not run");
       return;

@@ -270,6 +270,8 @@ class EditorState : public QObject {
     std::optional<CloudLinkage> cloudLinkage;
     // What reading changed in the document so it could be opened, told to the user once it shows.
     QStringList repairs;
+    // The bundle holds this very project: reading it repaired, migrated or rewrote nothing.
+    bool heldAsRead = false;
   };
   static BundleContents readProjectBundle(const QString& bundlePath);
 

@@ -149,7 +149,10 @@ void EditorState::copyLiveStatesIntoProject() {
 
 void EditorState::commitLiveStatesToProject() {
   assertMainThread();
+  // A project only looked at keeps its time of change, so the last save knows the bundle already holds it.
+  const Project before = m_fullProject;
   copyLiveStatesIntoProject();
+  if (m_fullProject == before) return;
   m_fullProject.modifiedAt = QDateTime::currentDateTimeUtc();
   Q_EMIT fullProjectChanged();
 }

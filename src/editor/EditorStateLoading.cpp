@@ -43,7 +43,11 @@ struct ReadResult {
 
 EditorState::BundleContents EditorState::readProjectBundle(const QString& bundlePath) {
   const ProjectDocumentIO::MigrationSnapshot first = ProjectDocumentIO::readMigrationSnapshot(bundlePath);
-  if (!first.needsPathMigration && !first.needsBaseRevisionRepair) return resolved(first, bundlePath);
+  if (!first.needsPathMigration && !first.needsBaseRevisionRepair) {
+    BundleContents contents = resolved(first, bundlePath);
+    contents.heldAsRead = !first.needsListingRepair && first.repairs.isEmpty();
+    return contents;
+  }
   std::unique_ptr<BundleLock> lock;
   try {
     lock = BundleLock::acquire(bundlePath);
@@ -185,6 +189,8 @@ void EditorState::applyLoadedProject(std::uint64_t loadID, const BundleContents&
   setSuppressHistoryRecord(true);
   setProjectLoadErrorMessage(std::nullopt);
   setFullProject(project);
+  // Closing a project that was only looked at then need not encode and write it all again.
+  if (contents.heldAsRead && m_projectPath) m_autosaver->noteHeld(project, *m_projectPath);
   QSet<QUuid> ids;
   for (const Asset& asset : project.assets) ids.insert(asset.id);
   if (m_assetIDsAtLoad != ids) {
@@ -207,8 +213,9 @@ void EditorState::applyLoadedProject(std::uint64_t loadID, const BundleContents&
   setProjectLoadPhase(ProjectLoadPhase::finalizing);
   setIsLoadingProject(false);
   if (!contents.repairs.isEmpty()) {
-    showTransientMessage(QStringLiteral("This project needed repairs to open. ") + contents.repairs.join(QLatin1Char(' ')),
-                         TransientMessage::Kind::warning, kLoadRepairToastTime);
+    showTransientMessage(
+        QStringLiteral("This project needed repairs to open. ") + contents.repairs.join(QLatin1Char(' ')),
+        TransientMessage::Kind::warning, kLoadRepairToastTime);
   }
   startWait(&EditorState::m_canvasHydrationCooldown, kHydrationCooldown, [](EditorState& editor) {
     if (!editor.m_isClosed) editor.setIsCanvasHydrating(false);

@@ -167,16 +167,26 @@ TransitionHandleSegments handleSegments(const TimelineTransition& transition, co
 QSet<QUuid> starvedTransitionIDs(const Track& track, const AssetDurationLookup& assetDuration) {
   QSet<QUuid> starved;
   if (track.type != Track::TrackType::video || track.transitions.isEmpty()) return starved;
+  const QHash<QUuid, const Clip*> clips = clipsByID(track);
   for (const TimelineTransitionJunction& junction : track.computeTransitionJunctions()) {
     if (!junction.transition) continue;
     const TimelineTransition& transition = *junction.transition;
     if (isDip(transition)) continue;
-    const Clip* outgoing = findClip(track, transition.fromClipID);
-    const Clip* incoming = findClip(track, transition.toClipID);
+    const Clip* outgoing = clips.value(transition.fromClipID);
+    const Clip* incoming = clips.value(transition.toClipID);
     if (outgoing == nullptr || incoming == nullptr) continue;
     if (handleSegments(transition, *outgoing, *incoming, assetDuration).isStarved()) starved.insert(transition.id);
   }
   return starved;
+}
+
+QHash<QUuid, const Clip*> clipsByID(const Track& track) {
+  QHash<QUuid, const Clip*> clips;
+  clips.reserve(track.clips.size());
+  for (const Clip& clip : track.clips) {
+    if (!clips.contains(clip.id)) clips.insert(clip.id, &clip);
+  }
+  return clips;
 }
 
 std::optional<TransitionHandleAdjustment> transitionHandleAdjustment(const QUuid& fromClipID, const QUuid& toClipID,

@@ -5,6 +5,7 @@
 #include "model/Track.h"
 #include "model/TransitionHandleSegment.h"
 
+#include <QHash>
 #include <QSet>
 #include <QUuid>
 
@@ -65,6 +66,9 @@ TransitionHandleSegments handleSegments(const TimelineTransition& transition, co
 
 // Ids of the track's transitions whose handles run short of media; dips to a colour never starve.
 QSet<QUuid> starvedTransitionIDs(const Track& track, const AssetDurationLookup& assetDuration);
+
+// The track's clips by id (the first clip of an id), for finding many of them at once.
+QHash<QUuid, const Clip*> clipsByID(const Track& track);
 
 std::optional<TransitionHandleAdjustment> transitionHandleAdjustment(const QUuid& fromClipID, const QUuid& toClipID,
                                                                      const Track& track,

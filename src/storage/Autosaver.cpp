@@ -226,6 +226,15 @@ QFuture<void> Autosaver::flush(const Project& project, const QString& bundlePath
   return flush(projectSaveRequest(project, bundlePath, m_engine->written));
 }
 
+void Autosaver::noteHeld(const Project& project, const QString& bundlePath) {
+  assertMainThread();
+  Engine& engine = *m_engine;
+  if (engine.writing || engine.queued || engine.debounced || engine.savedChange < engine.latestChange) return;
+  std::lock_guard lock(engine.written->mutex);
+  engine.written->project = project;
+  engine.written->bundlePath = bundlePath;
+}
+
 void Autosaver::schedule(SaveRequest request) {
   assertMainThread();
   m_engine->schedule(std::move(request));

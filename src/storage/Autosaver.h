@@ -61,6 +61,9 @@ class Autosaver {
   // and after a failure has been reported; at once, with nothing written, when this autosaver's last
   // write already put this very project in that bundle and nothing has changed since.
   QFuture<void> flush(const Project& project, const QString& bundlePath);
+  // The bundle holds `project` as it was just read from it, unrepaired: a flush of an equal project
+  // writes nothing, as after a write of it. Ignored while a save waits or runs.
+  void noteHeld(const Project& project, const QString& bundlePath);
 
   // The same for any document: the project overloads build their request with these.
   void schedule(SaveRequest request);

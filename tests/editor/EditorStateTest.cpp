@@ -1,7 +1,9 @@
 #include "editor/EditorState.h"
 #include "editor/EditorStateFixture.h"
 
+#include <QDir>
 #include <QFile>
+#include <QJsonDocument>
 
 #include <gtest/gtest.h>
 
@@ -109,6 +111,44 @@ TEST_F(EditorStateTest, RetryAfterAFailedLoadOpensTheRepairedBundle) {
   EXPECT_FALSE(e.isLoadingProject());
   EXPECT_EQ(e.canvasState().cards().size(), 1);
   EXPECT_TRUE(e.saveNow().has_value());
+}
+
+// Quitting with a large project open must not spend its last second re-encoding a document the bundle
+// already holds. The stored document is laid out as the writer never would (indented), so any write
+// shows; an edit, or a bundle that reading had to repair, is still written.
+TEST_F(EditorStateTest, TheLastSaveWritesNothingForAProjectOnlyLookedAtAndWritesAnEditOrARepair) {
+  enum class Before { nothing, edit, listingRepair };
+  for (const Before before : {Before::nothing, Before::edit, Before::listingRepair}) {
+    SCOPED_TRACE(int(before));
+    editor.reset();
+    QDir(bundlePath).removeRecursively();
+    Project project = sampleProject();
+    // A known length: opening measures a missing one, which changes the project.
+    project.assets.first().duration = 4;
+    writeBundle(project);
+    const QString jsonPath = bundlePath + QStringLiteral("/project.json");
+    QFile stored(jsonPath);
+    ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+    const QByteArray indented = QJsonDocument::fromJson(stored.readAll()).toJson(QJsonDocument::Indented);
+    stored.close();
+    dir.write(QStringLiteral("Sample.vorn/project.json"), indented);
+    if (before == Before::listingRepair) QFile::remove(bundlePath + QStringLiteral("/metadata.json"));
+
+    EditorState& e = openEditor(project);
+    ASSERT_FALSE(e.projectLoadErrorMessage());
+    if (before == Before::edit) e.timelineState().renameTrack(editorUuid(kTrackID), QStringLiteral("Main"));
+    std::optional<QFuture<void>> last = e.saveNow();
+    ASSERT_TRUE(last.has_value());
+    scheduler->settle();
+    ASSERT_TRUE(last->isFinished());
+
+    QFile after(jsonPath);
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll() == indented, before == Before::nothing);
+    const Project saved = savedProject();
+    EXPECT_EQ(saved.timeline.tracks.first().name,
+              before == Before::edit ? QStringLiteral("Main") : QStringLiteral("VIDEO 1"));
+  }
 }
 
 TEST_F(EditorStateTest, EditsAreSavedOnceAfterTheQuietWindow) {

@@ -1,5 +1,7 @@
 #include "ExportTestSupport.h"
 
+#include "platform/media/VideoFrameReader.h"
+
 #include <QFile>
 
 #include <ebur128.h>
@@ -115,6 +117,18 @@ int firstFrameLuma(const QString& path, int x, int y) {
   }
   avformat_close_input(&format);
   return luma;
+}
+
+std::vector<QImage> decodedFrames(const QString& path) {
+  std::vector<QImage> frames;
+  auto reader = VideoFrameReader::open(path);
+  if (!reader) return frames;
+  for (;;) {
+    auto next = reader.value()->nextFrame();
+    if (!next || !next.value()) break;
+    frames.push_back(next.value()->image);
+  }
+  return frames;
 }
 
 }  // namespace vorn::test

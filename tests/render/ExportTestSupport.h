@@ -93,4 +93,7 @@ double truePeakDB(const DecodedAudio& audio);
 // for 10-bit video); -1 when nothing decodes.
 int firstFrameLuma(const QString& path, int x, int y);
 
+// Every picture of a movie as the player's reader gives it, in order from the first frame.
+std::vector<QImage> decodedFrames(const QString& path);
+
 }  // namespace vorn::test

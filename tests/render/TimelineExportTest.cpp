@@ -4,6 +4,7 @@
 #include "mediasupport/TestClip.h"
 #include "platform/media/VideoFrameReader.h"
 #include "render/export/ExportError.h"
+#include "render/export/ExportFrameSource.h"
 #include "render/export/TimelineExport.h"
 #include "support/TempDir.h"
 
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace vorn {
 namespace {
@@ -101,6 +103,58 @@ TEST_F(TimelineExportTest, MovieAndStillAreDrawnByTheCompositor) {
   EXPECT_LT(last.red(), 40);
 }
 
+// The source without the list of times: each drawing thread decodes the sources for itself.
+class UnplannedFrames : public ExportFrameSource {
+ public:
+  explicit UnplannedFrames(ExportFrameSource& frames) : m_frames(frames) {}
+  Frame frame(double seconds) override { return m_frames.frame(seconds); }
+  int concurrency() const override { return m_frames.concurrency(); }
+
+ private:
+  ExportFrameSource& m_frames;
+};
+
+// The threads that draw alternate frames share one decode of the sources; each frame still gets the
+// pictures of its own time, at the project's rate and where a changed rate shows a picture twice.
+TEST_F(TimelineExportTest, ThreadsSharingOneDecodeMakeTheSameMovieAsThreadsDecodingForThemselves) {
+  // Every source frame has a colour of its own, so a picture from the wrong time shows.
+  test::TestClipSpec desc;
+  desc.size = {64, 36};
+  desc.framesPerSecond = 30;
+  desc.frameCount = 90;
+  desc.keyframeInterval = 10;
+  m_paths.insert(fixedId(1001), m_dir.path("first.mp4"));
+  m_paths.insert(fixedId(1002), m_dir.path("second.mp4"));
+  ASSERT_TRUE(test::writeTestClip(m_paths.value(fixedId(1001)), desc).isEmpty());
+  ASSERT_TRUE(test::writeTestClip(m_paths.value(fixedId(1002)), desc).isEmpty());
+  Track track =
+      makeTrack(1, Track::TrackType::video, {makeClip(1, 0, 2), makeClip(2, 2, 2)}, {makeTransition(10, 1, 2, 1)});
+  track.clips[1].sourceStartTime = 0.5;
+  Timeline timeline = makeTimeline({track});
+  timeline.settings.resolution = {64, 36};
+
+  for (const ExportFrameRate rate : {ExportFrameRate::matchProject, ExportFrameRate::fps60}) {
+    SCOPED_TRACE(rate == ExportFrameRate::matchProject ? "the project's rate" : "twice the project's rate");
+    ExportOptions options;
+    options.useNativeAssetSize = true;
+    options.nativeAssetSize = QSizeF(64, 36);
+    options.frameRate = rate;
+    TimelineExport shared(timeline, options, resolver());
+    ExportEngine::run(shared.request(m_dir.path("shared.mp4")));
+    TimelineExport separate(timeline, options, resolver());
+    ExportRequest request = separate.request(m_dir.path("separate.mp4"));
+    UnplannedFrames unplanned(*request.frames);
+    request.frames = &unplanned;
+    ExportEngine::run(request);
+
+    const std::vector<QImage> expected = test::decodedFrames(m_dir.path("separate.mp4"));
+    const std::vector<QImage> frames = test::decodedFrames(m_dir.path("shared.mp4"));
+    ASSERT_GE(expected.size(), rate == ExportFrameRate::matchProject ? 120u : 240u);
+    ASSERT_EQ(frames.size(), expected.size());
+    for (std::size_t k = 0; k < frames.size(); ++k) ASSERT_EQ(frames[k], expected[k]) << "frame " << k;
+  }
+}
+
 // The second clip's file is gone. The composition leaves it out and ends at 2 s; the movie still lasts
 // the timeline's 4 s, black where the clip would be, instead of coming out 2 s long. A still at a time
 // the clip would draw has nothing to show and is refused, naming the file (as the agent's frame render
@@ -140,8 +194,9 @@ TEST_F(TimelineExportTest, MissingMediaLeavesAGapAndRefusesWhatWouldBeNothingBut
   EXPECT_LT(gap.pixelColor(32, 18).red(), 40);
   EXPECT_LT(gap.pixelColor(32, 18).green(), 40);
 
-  const QString refused = QStringLiteral("Export failed: Missing media: green.mp4. Locate the file or remove its "
-                                         "clip, then export again.");
+  const QString refused = QStringLiteral(
+      "Export failed: Missing media: green.mp4. Locate the file or remove its "
+      "clip, then export again.");
   options.outputType = ExportOutputType::image;
   for (const double time : {3.0, 0.5}) {
     SCOPED_TRACE(time);

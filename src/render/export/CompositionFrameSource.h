@@ -4,10 +4,13 @@
 #include "render/export/MultiTrackCompositor.h"
 #include "render/preview/CompositionResult.h"
 
+#include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <unordered_map>
+#include <vector>
 
 namespace vorn {
 
@@ -15,7 +18,10 @@ class VideoCompositionReader;
 
 // The pictures of a built composition for an export, drawn by the multi-track compositor through a
 // composition reader with the export's render configuration (colour space, alpha, pixel depth). Each
-// reading thread gets a reader of its own, made on its first frame.
+// reading thread gets a compositor of its own, made on its first frame. Once told the movie's times,
+// the source pictures are decoded once, in time order, by one shared reader, and each thread takes the
+// decoded pictures of its own frames: threads drawing alternate frames would otherwise each decode every
+// frame of the sources.
 class CompositionFrameSource : public ExportFrameSource {
  public:
   CompositionFrameSource(CompositionResult result, std::optional<MultiTrackCompositor::ExportRenderConfig> config);
@@ -26,12 +32,27 @@ class CompositionFrameSource : public ExportFrameSource {
 
   Frame frame(double seconds) override;
   int concurrency() const override { return 2; }
+  void plan(const std::vector<double>& times) override;
 
  private:
   CompositionResult m_result;
   std::optional<MultiTrackCompositor::ExportRenderConfig> m_config;
   std::mutex m_mutex;
   std::unordered_map<std::thread::id, std::unique_ptr<VideoCompositionReader>> m_readers;
+
+  // The decoded pictures at `seconds`, from the shared reader; nothing when that time was not planned
+  // or has gone by. Called with m_mutex held.
+  std::optional<VideoCompositionRequest> sharedRequest(double seconds);
+
+  std::unique_ptr<VideoCompositionReader> m_decoder;
+  // The planned times, each once and in order, the next one to decode, and those planned more than once.
+  std::vector<double> m_planned;
+  std::size_t m_nextPlanned = 0;
+  std::set<double> m_repeated;
+  // Decoded and not yet taken by every thread that will ask for them.
+  std::map<double, VideoCompositionRequest> m_decoded;
+  // The latest time each thread asked for: no thread asks for an earlier one again.
+  std::unordered_map<std::thread::id, double> m_lastAsked;
 };
 
 }  // namespace vorn

@@ -171,6 +171,7 @@ void exportMovie(const ExportRequest& request, const ExportOptions& options) {
   // Pictures are drawn a few frames ahead of the encoder, by as many threads as the source allows:
   // thread w draws frames w, w + n, w + 2n, ... into a queue of its own.
   const int workers = std::clamp(request.frames->concurrency(), 1, 4);
+  request.frames->plan(plan.sourceTimes);
   std::vector<std::unique_ptr<HandOff<VideoItem>>> videoQueues;
   for (int w = 0; w < workers; ++w)
     videoQueues.push_back(std::make_unique<HandOff<VideoItem>>(ExportEngine::kRenderAhead));
@@ -368,8 +369,10 @@ void exportAudio(const ExportRequest& request, const ExportOptions& options) {
       const double peakDB = 20.0 * std::log10(*peak);
       if (peakDB <= ExportLoudnessAnalyzer::kTruePeakCeilingDBTP) break;
       if (rewrite == kLossyPeakRewrites) {
-        qCWarning(logMedia).noquote()
-            << QStringLiteral("Audio export: encoded true peak still %1 dBTP after %2 rewrites").arg(peakDB).arg(rewrite);
+        qCWarning(logMedia).noquote() << QStringLiteral(
+                                             "Audio export: encoded true peak still %1 dBTP after %2 rewrites")
+                                             .arg(peakDB)
+                                             .arg(rewrite);
         break;
       }
       gain *= std::pow(10.0, (ExportLoudnessAnalyzer::kTruePeakCeilingDBTP - kLossyPeakMarginDB - peakDB) / 20.0);
@@ -501,8 +504,8 @@ void ExportEngine::run(const ExportRequest& request) {
   if (!request.missingMedia.empty() && exportBackend(options) != ExportBackend::image) {
     QStringList names;
     for (const ExportMissingMedia& item : request.missingMedia) names.append(item.name);
-    qCWarning(logMedia).noquote() << QStringLiteral("Export leaves gaps for missing media → %1")
-                                         .arg(names.join(QStringLiteral(", ")));
+    qCWarning(logMedia).noquote()
+        << QStringLiteral("Export leaves gaps for missing media → %1").arg(names.join(QStringLiteral(", ")));
   }
   if (auto problem = ExportOutputFile::checkTarget(request.outputPath, request.sourcePaths)) {
     throw ExportError::writerInitFailed(*problem);

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <vector>
 
 namespace vorn {
 
@@ -25,6 +26,9 @@ class ExportFrameSource {
   virtual Frame frame(double seconds) = 0;
   // How many threads may ask for frames at once (each thread still in increasing time order).
   virtual int concurrency() const { return 1; }
+  // Before a movie's first frame: every time its threads will ask for, in increasing order, so a source
+  // read by several threads can decode each picture once, in order, and share it.
+  virtual void plan(const std::vector<double>& times) { (void)times; }
 };
 
 // What an export mixes its sound from: the timeline's audio, mixed from a start frame on at the

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -88,6 +89,39 @@ std::int32_t toInt32(float value) {
 }
 std::int16_t toInt16(float value) {
   return static_cast<std::int16_t>(std::lrint(std::clamp(static_cast<double>(value), -1.0, 1.0) * 32767.0));
+}
+
+// Whether every pixel of a 32-bit ARGB picture is opaque: premultiplied, such a picture holds the same
+// values as unpremultiplied.
+bool opaqueArgb32(const QImage& image) {
+  const int width = image.width();
+  const int height = image.height();
+  for (int y = 0; y < height; ++y) {
+    const auto* line = reinterpret_cast<const std::uint32_t*>(image.constScanLine(y));
+    std::uint32_t alpha = 0xff000000u;
+    for (int x = 0; x < width; ++x) alpha &= line[x];
+    if (alpha != 0xff000000u) return false;
+  }
+  return true;
+}
+
+// The picture as the converter reads it straight, when its pixels can be: 32-bit ARGB is B, G, R, A
+// in memory on a little-endian machine. Premultiplied pictures qualify when opaque.
+std::optional<AVPixelFormat> directPixelFormat(const QImage& image) {
+  if constexpr (Q_BYTE_ORDER != Q_LITTLE_ENDIAN) return std::nullopt;
+  switch (image.format()) {
+    case QImage::Format_RGB32:
+    case QImage::Format_ARGB32:
+      return AV_PIX_FMT_BGRA;
+    case QImage::Format_ARGB32_Premultiplied:
+      if (opaqueArgb32(image)) return AV_PIX_FMT_BGRA;
+      return std::nullopt;
+    case QImage::Format_RGBA8888:
+    case QImage::Format_RGBX8888:
+      return AV_PIX_FMT_RGBA;
+    default:
+      return std::nullopt;
+  }
 }
 
 }  // namespace
@@ -414,7 +448,10 @@ std::optional<QString> ExportMediaWriter::writeVideo(const QImage& image) {
   State& s = *m_state;
   if (!s.video) return QStringLiteral("the file has no video track");
   const bool deep = image.format() == QImage::Format_RGBA64 || image.format() == QImage::Format_RGBA64_Premultiplied;
-  const QImage source = image.convertToFormat(deep ? QImage::Format_RGBA64 : QImage::Format_RGBA8888);
+  // The compositor's opaque pictures go to the converter as they are: a copy into RGBA first costs a
+  // second pass over every frame for the same result.
+  const std::optional<AVPixelFormat> direct = deep ? std::nullopt : directPixelFormat(image);
+  const QImage source = direct ? image : image.convertToFormat(deep ? QImage::Format_RGBA64 : QImage::Format_RGBA8888);
   if (source.width() != s.video->width || source.height() != s.video->height) {
     return QStringLiteral("frame of %1×%2 for a %3×%4 movie")
         .arg(source.width())
@@ -422,7 +459,7 @@ std::optional<QString> ExportMediaWriter::writeVideo(const QImage& image) {
         .arg(s.video->width)
         .arg(s.video->height);
   }
-  const AVPixelFormat sourceFormat = deep ? AV_PIX_FMT_RGBA64LE : AV_PIX_FMT_RGBA;
+  const AVPixelFormat sourceFormat = direct ? *direct : deep ? AV_PIX_FMT_RGBA64LE : AV_PIX_FMT_RGBA;
   if (!s.scale || s.sourceFormat != sourceFormat) {
     s.scale.reset(sws_getContext(source.width(), source.height(), sourceFormat, s.video->width, s.video->height,
                                  s.video->pix_fmt, SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, nullptr,

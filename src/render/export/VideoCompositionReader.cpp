@@ -48,4 +48,9 @@ std::optional<QImage> VideoCompositionReader::frame(const MediaTime& time) {
   return m_compositor.renderFrame(request(time));
 }
 
+std::optional<QImage> VideoCompositionReader::frame(const VideoCompositionRequest& request) {
+  if (!m_video) return std::nullopt;
+  return m_compositor.renderFrame(request);
+}
+
 }  // namespace vorn

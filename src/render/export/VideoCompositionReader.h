@@ -29,6 +29,8 @@ class VideoCompositionReader {
   // The frame at `time` in the render size (premultiplied 32-bit ARGB); nothing when the
   // composition has no video.
   std::optional<QImage> frame(const MediaTime& time);
+  // The frame of a request made by this reader or another one over the same build.
+  std::optional<QImage> frame(const VideoCompositionRequest& request);
   // The request the compositor gets at `time`: the decoded frames of the required tracks.
   VideoCompositionRequest request(const MediaTime& time);
 

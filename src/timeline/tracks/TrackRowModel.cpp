@@ -7,6 +7,7 @@
 #include "timeline/TimelineClipDrawing.h"
 #include "timeline/tracks/TrackRowServices.h"
 
+#include <QHash>
 #include <QStringList>
 
 #include <algorithm>
@@ -137,21 +138,20 @@ QSet<QString> transitionButtonKeys(const Track& track) {
 }
 
 QSet<QUuid> starvedTransitionIDs(const Track& track, TrackRowServices& services) {
+  // Asked on every paint and every accessibility query of a lane: each asset is looked up once per ask.
+  QHash<QUuid, std::optional<double>> durations;
   QSet<QUuid> result = EditOperations::starvedTransitionIDs(track, [&](const QUuid& assetID) -> std::optional<double> {
+    const auto known = durations.constFind(assetID);
+    if (known != durations.constEnd()) return *known;
     const Asset* asset = services.asset(assetID);
-    return asset ? asset->duration : std::nullopt;
+    return *durations.insert(assetID, asset ? asset->duration : std::nullopt);
   });
   if (track.type != Track::TrackType::video) return result;
-  const auto findClip = [&](const QUuid& id) -> const Clip* {
-    for (const Clip& clip : track.clips) {
-      if (clip.id == id) return &clip;
-    }
-    return nullptr;
-  };
+  const QHash<QUuid, const Clip*> clips = EditOperations::clipsByID(track);
   for (const TimelineTransitionJunction& junction : track.transitionJunctions()) {
     if (!junction.transition) continue;
-    const Clip* from = findClip(junction.fromClipID);
-    const Clip* to = findClip(junction.toClipID);
+    const Clip* from = clips.value(junction.fromClipID);
+    const Clip* to = clips.value(junction.toClipID);
     const bool bothPlayable = from && to && services.assetURL(from->assetID) && services.assetURL(to->assetID);
     if (!bothPlayable) result.insert(junction.transition->id);
   }

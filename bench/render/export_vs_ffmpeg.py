@@ -1,0 +1,59 @@
+#!/usr/bin/env python3
+"""Whole-process comparison of the export of a 10 s 1080p30 timeline with a dissolve against the ffmpeg
+command that makes the same movie (xfade, libx264 High at 16 Mbit/s, default preset).
+
+    bench/render/export_vs_ffmpeg.py [path/to/vorn_export_probe] [--runs N]
+
+Build the probe first (configure with -DVORN_BUILD_BENCH=ON, target vorn_export_probe). Each side runs
+N times (alternating); the medians of wall time, CPU time (user + system) and peak resident memory are
+printed with our figure's ratio to ffmpeg's. Run it on a quiet machine: other work skews both sides.
+"""
+import os
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+
+def measure(command):
+    start = time.monotonic()
+    process = subprocess.Popen(command, stdout=subprocess.DEVNULL)
+    _, status, usage = os.wait4(process.pid, 0)
+    wall = time.monotonic() - start
+    if status != 0:
+        sys.exit(f"{command[0]} failed with status {status}")
+    return wall, usage.ru_utime + usage.ru_stime, usage.ru_maxrss / 1024.0
+
+
+def main():
+    args = [a for a in sys.argv[1:]]
+    runs = 3
+    if "--runs" in args:
+        at = args.index("--runs")
+        runs = int(args[at + 1])
+        del args[at:at + 2]
+    here = os.path.dirname(os.path.abspath(__file__))
+    probe = args[0] if args else os.path.join(here, "..", "..", "build", "bin", "vorn_export_probe")
+    with tempfile.TemporaryDirectory() as folder:
+        first, second = os.path.join(folder, "first.mp4"), os.path.join(folder, "second.mp4")
+        subprocess.run([probe, "sources", first, second], check=True)
+        ffmpeg = ["ffmpeg"] + subprocess.run([probe, "ffmpeg", first, second, os.path.join(folder, "ffmpeg.mp4")],
+                                             check=True, capture_output=True, text=True).stdout.split("\n")[:-1]
+        ours = [probe, "export", first, second, os.path.join(folder, "export.mp4")]
+        figures = {"export": [], "ffmpeg": []}
+        for _ in range(runs):
+            figures["export"].append(measure(ours))
+            figures["ffmpeg"].append(measure(ffmpeg))
+    medians = {side: [statistics.median(run[i] for run in values) for i in range(3)]
+               for side, values in figures.items()}
+    print(f"{'':8}{'wall s':>10}{'CPU s':>10}{'peak MB':>10}   ({runs} runs, medians)")
+    for side, (wall, cpu, peak) in medians.items():
+        print(f"{side:8}{wall:10.2f}{cpu:10.2f}{peak:10.0f}")
+    e, f = medians["export"], medians["ffmpeg"]
+    print(f"{'ratio':8}{e[0] / f[0]:10.2f}{e[1] / f[1]:10.2f}{e[2] / f[2]:10.2f}")
+    print(f"memory over ffmpeg's peak: {e[2] - f[2]:.0f} MB")
+
+
+if __name__ == "__main__":
+    main()
