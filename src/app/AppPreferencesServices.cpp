@@ -2,9 +2,33 @@
 
 #include "agent/AgentAccessCoordinator.h"
 #include "app/AppState.h"
+#include "backend/APIEnvironment.h"
+#include "backend/VornError.h"
+#include "backend/WebHost.h"
+#include "backend/auth/AccountEndpoints.h"
+#include "backend/auth/AuthService.h"
+#include "backend/auth/AuthSessionCoordinator.h"
+#include "media/recording/AudioInputLevelMonitor.h"
+#include "media/recording/MicrophoneAudioSource.h"
 #include "preferences/DiskFrameCacheControl.h"
+#include "preferences/PreferencesAccount.h"
+#include "platform/Logging.h"
+#include "storage/SaveScheduler.h"
+
+#include <QPointer>
+
+#include <chrono>
 
 namespace vorn {
+namespace {
+
+// The endpoints live in the coroutine's frame for as long as the request runs.
+QCoro::Task<LegalDocumentsResponse> fetchLegalDocumentsWithoutUser() {
+  const AccountEndpoints endpoints(APIEnvironment::production());
+  co_return co_await endpoints.fetchLegalDocuments();
+}
+
+}  // namespace
 
 // The coordinator the application state holds at the moment of each call.
 class AppPreferencesServices::CoordinatorControl : public AgentAccessControl {
@@ -19,13 +43,65 @@ class AppPreferencesServices::CoordinatorControl : public AgentAccessControl {
   AppState* m_appState;
 };
 
+// The root state's signed-in user, and the account calls of a sign-in service over the process's session.
+class AppPreferencesServices::Account : public PreferencesAccount {
+ public:
+  explicit Account(AppState* appState) : m_appState(appState) {
+    connect(appState, &AppState::currentUserChanged, this, &PreferencesAccount::currentUserChanged);
+  }
+  std::optional<UserDTO> currentUser() const override { return m_appState->currentUser(); }
+  QCoro::Task<NotificationConsentDTO> updateNotificationPreferences(bool transactional, bool marketing) override {
+    return auth().updateNotificationConsent(transactional, marketing);
+  }
+  QCoro::Task<AuthSessionsResponse> fetchSessions() override { return auth().dependencies().authSessionsFetcher(); }
+  QCoro::Task<void> revokeSession(QString id) override {
+    return auth().dependencies().authSessionRevoker(std::move(id));
+  }
+  QCoro::Task<void> updateDisplayName(QString displayName) override {
+    return auth().updateDisplayName(std::move(displayName));
+  }
+  QCoro::Task<void> refreshCurrentUser() override { return refreshUser(this); }
+  QCoro::Task<void> deleteAccount(QString password, QString mfaCode) override {
+    return auth().deleteAccount(std::move(password), std::move(mfaCode));
+  }
+  void signOut() override {
+    auth().signOut();
+    m_appState->setCurrentUser(std::nullopt);
+  }
+
+ private:
+  // Made on first use; it lives with the settings window, which the application keeps for the whole process.
+  AuthService& auth() {
+    if (!m_auth) {
+      const APIEnvironment env = APIEnvironment::production();
+      m_auth = std::make_unique<AuthService>(AuthService::Dependencies::defaults(
+          env, &AuthSessionCoordinator::shared(), std::make_shared<AccountEndpoints>(env)));
+    }
+    return *m_auth;
+  }
+
+  static QCoro::Task<void> refreshUser(QPointer<Account> self) {
+    try {
+      std::optional<UserDTO> user = co_await self->auth().currentUser();
+      if (self) self->m_appState->setCurrentUser(user);
+    } catch (...) {
+      logNonFatal(logAuth(), QStringLiteral("Could not refresh the signed-in user"),
+                  describeError(std::current_exception()));
+    }
+  }
+
+  AppState* m_appState;
+  std::unique_ptr<AuthService> m_auth;
+};
+
 AppPreferencesServices::AppPreferencesServices(AppState* appState, QSettings& defaults,
                                                SystemPromptsStore& systemPrompts)
     : m_appState(appState),
       m_defaults(defaults),
       m_systemPrompts(systemPrompts),
       m_agentAccess(std::make_unique<CoordinatorControl>(appState)),
-      m_previewCache(std::make_unique<DiskFrameCacheControl>(appState->previewDiskCache())) {}
+      m_previewCache(std::make_unique<DiskFrameCacheControl>(appState->previewDiskCache())),
+      m_account(std::make_unique<Account>(appState)) {}
 
 AppPreferencesServices::~AppPreferencesServices() = default;
 
@@ -34,5 +110,23 @@ AgentAccessControl* AppPreferencesServices::agentAccess() {
 }
 
 PreviewCacheControl& AppPreferencesServices::previewCache() { return *m_previewCache; }
+
+QCoro::Task<LegalDocumentsResponse> AppPreferencesServices::fetchLegalDocuments() {
+  return fetchLegalDocumentsWithoutUser();
+}
+
+QUrl AppPreferencesServices::webHost() { return webHostBaseURL(); }
+
+PreferencesAccount& AppPreferencesServices::account() { return *m_account; }
+
+AudioDeviceStore& AppPreferencesServices::audioDevices() { return m_appState->audioDevices(); }
+
+std::unique_ptr<AudioInputLevelMonitor> AppPreferencesServices::makeInputLevelMonitor() {
+  using namespace std::chrono_literals;
+  // Each start opens the input stored at that moment, so a new choice in the pane takes effect on restart.
+  return std::make_unique<AudioInputLevelMonitor>([] { return makeDefaultMicrophoneSource(); },
+                                                  MicrophoneAuthorization::live(), 33ms,
+                                                  std::make_shared<QtSaveScheduler>());
+}
 
 }  // namespace vorn

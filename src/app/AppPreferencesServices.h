@@ -10,7 +10,8 @@ class AppState;
 class DiskFrameCacheControl;
 
 // What the settings window may reach of the running application: its settings, its system prompts,
-// the Agent Access switch and the preview disk cache of the root state. Main thread.
+// the Agent Access switch, the preview disk cache and the audio devices of the root state, and the
+// back end of the build. Main thread.
 class AppPreferencesServices : public PreferencesServices {
  public:
   AppPreferencesServices(AppState* appState, QSettings& defaults, SystemPromptsStore& systemPrompts);
@@ -20,15 +21,22 @@ class AppPreferencesServices : public PreferencesServices {
   SystemPromptsStore& systemPrompts() override { return m_systemPrompts; }
   AgentAccessControl* agentAccess() override;
   PreviewCacheControl& previewCache() override;
+  QCoro::Task<LegalDocumentsResponse> fetchLegalDocuments() override;
+  QUrl webHost() override;
+  PreferencesAccount& account() override;
+  AudioDeviceStore& audioDevices() override;
+  std::unique_ptr<AudioInputLevelMonitor> makeInputLevelMonitor() override;
 
  private:
   class CoordinatorControl;
+  class Account;
 
   AppState* m_appState;
   QSettings& m_defaults;
   SystemPromptsStore& m_systemPrompts;
   std::unique_ptr<CoordinatorControl> m_agentAccess;
   std::unique_ptr<DiskFrameCacheControl> m_previewCache;
+  std::unique_ptr<Account> m_account;
 };
 
 }  // namespace vorn

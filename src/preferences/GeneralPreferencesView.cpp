@@ -30,28 +30,6 @@ using VornFoundation::SegmentedControlOptions;
 using VornFoundation::Input::Switch;
 using VornFoundation::Input::SwitchOptions;
 
-// A settings row: the label, flexible space, then the control, which a screen reader names by the row's label.
-QWidget* settingRow(QLabel* label, QWidget* control) {
-  control->setAccessibleName(label->text());
-  auto* row = new QWidget;
-  auto* layout = new QHBoxLayout(row);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(label);
-  layout->addStretch(1);
-  layout->addWidget(control);
-  return row;
-}
-
-QWidget* section(const QString& title, QWidget* body) {
-  auto* box = new QWidget;
-  auto* layout = new QVBoxLayout(box);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(8);
-  layout->addWidget(PreferencesLook::sectionHeading(title));
-  layout->addWidget(body);
-  return box;
-}
-
 }  // namespace
 
 GeneralPreferencesView::GeneralPreferencesView(PreferencesServices& services, QWidget* parent)
@@ -62,9 +40,9 @@ GeneralPreferencesView::GeneralPreferencesView(PreferencesServices& services, QW
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(24, 24, 24, 24);
   layout->setSpacing(20);
-  layout->addWidget(section(QStringLiteral("Updates"), buildUpdates()));
-  layout->addWidget(section(QStringLiteral("Agent Access"), buildAgentAccess()));
-  layout->addWidget(section(QStringLiteral("Preview cache"), buildPreviewCache()));
+  layout->addWidget(PreferencesLook::section(QStringLiteral("Updates"), buildUpdates()));
+  layout->addWidget(PreferencesLook::section(QStringLiteral("Agent Access"), buildAgentAccess()));
+  layout->addWidget(PreferencesLook::section(QStringLiteral("Preview cache"), buildPreviewCache()));
   layout->addStretch(1);
   refreshControls();
 }
@@ -89,10 +67,10 @@ QWidget* GeneralPreferencesView::buildUpdates() {
       Binding<bool>([this] { return autoInstallUpdates(); },
                     [&defaults](const bool& on) { defaults.setValue(QString::fromLatin1(kAutoInstallKey), on); }),
       std::nullopt, Palette::accent()});
-  layout->addWidget(settingRow(PreferencesLook::label(QStringLiteral("Automatically check for updates on launch"),
+  layout->addWidget(PreferencesLook::settingRow(PreferencesLook::label(QStringLiteral("Automatically check for updates on launch"),
                                                       VornTypography::system13, Palette::textPrimary()),
                                m_autoCheckSwitch));
-  m_autoInstallRow = settingRow(PreferencesLook::label(QStringLiteral("Automatically download and install updates"),
+  m_autoInstallRow = PreferencesLook::settingRow(PreferencesLook::label(QStringLiteral("Automatically download and install updates"),
                                                        VornTypography::system13, Palette::textPrimary()),
                                 m_autoInstallSwitch);
   layout->addWidget(m_autoInstallRow);
@@ -110,7 +88,7 @@ QWidget* GeneralPreferencesView::buildAgentAccess() {
       QStringLiteral("preferences.general.agent-access"), Palette::accent()});
   auto* label = PreferencesLook::label(QStringLiteral("Allow AI agents to control this app via MCP (localhost only)"),
                                        VornTypography::system12, Palette::textPrimary());
-  m_agentLayout->addWidget(settingRow(label, m_agentSwitch));
+  m_agentLayout->addWidget(PreferencesLook::settingRow(label, m_agentSwitch));
   return body;
 }
 

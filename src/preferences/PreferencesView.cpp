@@ -6,7 +6,11 @@
 #include "design/overlay/PopupPortalContainer.h"
 #include "design/tokens/Palette.h"
 #include "platform/MainThread.h"
+#include "preferences/AccountPreferencesView.h"
+#include "preferences/AudioPreferencesView.h"
 #include "preferences/GeneralPreferencesView.h"
+#include "preferences/LegalPreferencesView.h"
+#include "preferences/NotificationsPreferencesView.h"
 #include "preferences/PreferencesServices.h"
 #include "preferences/SystemPromptsPreferencesView.h"
 
@@ -66,6 +70,22 @@ PreferencesView::PreferencesView(PreferencesServices& services, PreferencesNavig
       case PreferencesTab::Case::systemPrompts:
         m_systemPrompts = new SystemPromptsPreferencesView(services.systemPrompts());
         content = paneHolder(m_systemPrompts);
+        break;
+      case PreferencesTab::Case::audio:
+        m_audio = new AudioPreferencesView(services);
+        content = paneHolder(m_audio);
+        break;
+      case PreferencesTab::Case::account:
+        m_account = new AccountPreferencesView(services.account());
+        content = paneHolder(m_account);
+        break;
+      case PreferencesTab::Case::notifications:
+        m_notifications = new NotificationsPreferencesView(services.account());
+        content = paneHolder(m_notifications);
+        break;
+      case PreferencesTab::Case::legal:
+        m_legal = new LegalPreferencesView(services);
+        content = paneHolder(m_legal);
         break;
       default:
         content = new QWidget;

@@ -8,7 +8,11 @@ class QTabWidget;
 
 namespace vorn {
 
+class AccountPreferencesView;
+class AudioPreferencesView;
 class GeneralPreferencesView;
+class LegalPreferencesView;
+class NotificationsPreferencesView;
 class PreferencesServices;
 class SystemPromptsPreferencesView;
 
@@ -26,6 +30,10 @@ class PreferencesView : public QWidget {
   QTabWidget* tabs() const { return m_tabs; }
   GeneralPreferencesView* generalPane() const { return m_general; }
   SystemPromptsPreferencesView* systemPromptsPane() const { return m_systemPrompts; }
+  AudioPreferencesView* audioPane() const { return m_audio; }
+  AccountPreferencesView* accountPane() const { return m_account; }
+  LegalPreferencesView* legalPane() const { return m_legal; }
+  NotificationsPreferencesView* notificationsPane() const { return m_notifications; }
 
  private:
   void showNavigationTab();
@@ -34,6 +42,10 @@ class PreferencesView : public QWidget {
   QTabWidget* m_tabs;
   GeneralPreferencesView* m_general = nullptr;
   SystemPromptsPreferencesView* m_systemPrompts = nullptr;
+  AudioPreferencesView* m_audio = nullptr;
+  AccountPreferencesView* m_account = nullptr;
+  LegalPreferencesView* m_legal = nullptr;
+  NotificationsPreferencesView* m_notifications = nullptr;
 };
 
 }  // namespace vorn

@@ -4,13 +4,34 @@
 #include "app/AppAgentHost.h"
 #include "app/AppState.h"
 #include "app/LaunchEnvironmentChecks.h"
+#include "backend/auth/AuthSessionCoordinator.h"
 #include "design/controls/SegmentedControl.h"
 #include "design/controls/Switch.h"
+#include "design/controls/ActionButton.h"
+#include "design/overlay/PopupPicker.h"
+#include "design/shared/LegalDocumentPage.h"
+#include "media/devices/AudioDeviceStore.h"
+#include "design/surfaces/Modals.h"
+#include "preferences/AccountPreferencesView.h"
+#include "preferences/AudioInputLevelMeter.h"
+#include "preferences/AudioPreferencesView.h"
+#include "preferences/LegalPreferencesView.h"
+#include "preferences/NotificationsPreferencesView.h"
+#include "preferences/PreferencesNavigation.h"
 #include "preferences/PreferencesView.h"
 #include "preferences/SystemPromptsStore.h"
+#include "support/FakeBackend.h"
+#include "support/ScopedEnvironmentVariable.h"
 #include "support/TempDir.h"
 
+#include <QLabel>
+#include <QLineEdit>
+#include <QTabWidget>
+
 #include <QAbstractButton>
+#include <QApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSettings>
 #include <QTest>
 
@@ -51,6 +72,149 @@ TEST(SettingsWindow, GeneralPaneDrivesTheRootStatesSwitchAndCache) {
   constexpr std::int64_t kTenGigabytes = 10737418240LL;
   EXPECT_EQ(previewDiskCacheCapBytes(false, false, settings), kTenGigabytes);
   EXPECT_TRUE(QTest::qWaitFor([&] { return state.previewDiskCache()->budget().cap == kTenGigabytes; }, 5000));
+}
+
+// The window as the application makes it, over the root state and its settings.
+struct SettingsWindowFixture : ::testing::Test {
+  SettingsWindowFixture() { configuration.mode = AppLaunchMode::verification; }
+  ~SettingsWindowFixture() override { PreferencesNavigation::shared().setTab(PreferencesTab::Case::general); }
+
+  std::unique_ptr<SettingsWindow> openOn(PreferencesTab tab) {
+    PreferencesNavigation::shared().setTab(tab);
+    auto window = std::make_unique<SettingsWindow>(&state, settings, prompts);
+    window->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    return window;
+  }
+
+  test::TempDir folder;
+  QSettings settings{folder.path(QStringLiteral("settings.ini")), QSettings::IniFormat};
+  AppLaunchConfiguration configuration;
+  AppState state{configuration, 0};
+  SystemPromptsStore prompts{folder.path(QStringLiteral("Vorn/system-prompts.json"))};
+};
+
+// Opening the Legal tab lists the back end's documents without anyone signed in, and "View" opens one over the
+// window below the web host.
+TEST_F(SettingsWindowFixture, TheLegalTabListsTheBackEndsDocumentsAndOpensOne) {
+  test::FakeBackend backend;
+  test::ScopedEnvironmentVariable apiBase("VORN_API_BASE_URL", backend.url().toString());
+  test::ScopedEnvironmentVariable webBase("VORN_WEB_BASE_URL", QStringLiteral("https://127.0.0.1:1/"));
+  auto window = openOn(PreferencesTab::Case::legal);
+  LegalPreferencesView* legal = window->preferences()->legalPane();
+  ASSERT_TRUE(legal);
+  EXPECT_TRUE(legal->isVisible());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return legal->documents().size() == 3; }, 5000));
+  ASSERT_EQ(backend.requests().size(), 1);
+  EXPECT_EQ(backend.requests().first().path, QStringLiteral("/v1/legal"));
+  QStringList titles;
+  for (auto* label : legal->findChildren<QLabel*>()) titles << label->text();
+  EXPECT_TRUE(titles.contains(QStringLiteral("Privacy Policy")));
+  const auto buttons = legal->findChildren<VornFoundation::ActionButton*>();
+  ASSERT_EQ(buttons.size(), 3);
+  QTest::mouseClick(buttons.at(0), Qt::LeftButton);
+  ASSERT_TRUE(legal->viewer());
+  EXPECT_EQ(legal->viewer()->parentWidget(), window.get());
+  EXPECT_EQ(legal->viewer()->content()->documentURL(), QUrl(QStringLiteral("https://127.0.0.1:1/legal/terms")));
+}
+
+// The Audio tab meters the machine's input only while it shows in the active window (this machine may have no
+// input, so metering either runs or reports the input unavailable), and its switch is the root state's setting.
+TEST_F(SettingsWindowFixture, TheAudioTabMetersWhileShownAndSwitchesTheSharedMonitoringSetting) {
+  auto window = openOn(PreferencesTab::Case::audio);
+  QApplication::setActiveWindow(window.get());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  AudioPreferencesView* audio = window->preferences()->audioPane();
+  ASSERT_TRUE(audio);
+  EXPECT_TRUE(audio->isVisible());
+  EXPECT_NE(audio->monitor().availability(), AudioInputLevelMonitor::Availability::idle);
+  EXPECT_EQ(audio->inputPicker()->options().options.first().label, QStringLiteral("System Default"));
+
+  auto* toggle = window->findChild<VornFoundation::Input::Switch*>(QStringLiteral("audio-prefs-monitor-toggle"));
+  ASSERT_TRUE(toggle);
+  const bool before = state.audioDevices().monitorInputWhileRecording();
+  QTest::mouseClick(toggle, Qt::LeftButton, {}, toggle->trackRect().center().toPoint());
+  EXPECT_EQ(state.audioDevices().monitorInputWhileRecording(), !before);
+  state.audioDevices().setMonitorInputWhileRecording(before);
+
+  // Another tab releases the input.
+  window->preferences()->tabs()->setCurrentIndex(0);
+  EXPECT_NE(audio->monitor().availability(), AudioInputLevelMonitor::Availability::monitoring);
+  EXPECT_FALSE(audio->meter()->isLive());
+}
+
+// Signed in, the Notifications tab shows the account's consents and a change reaches the back end with both values
+// under the session's token; signed out, it shows only the hint.
+TEST_F(SettingsWindowFixture, TheNotificationsTabSendsAChangedConsentForTheSignedInAccount) {
+  test::FakeBackend backend;
+  test::ScopedEnvironmentVariable apiBase("VORN_API_BASE_URL", backend.url().toString());
+  AuthSessionCoordinator::shared().storeTokens(QStringLiteral("access-signed-in"), QStringLiteral("refresh-signed-in"));
+  UserDTO user;
+  user.id = QStringLiteral("u1");
+  user.email = QStringLiteral("ada@example.com");
+  user.notifications = NotificationConsentDTO{true, false};
+  state.setCurrentUser(user);
+
+  auto window = openOn(PreferencesTab::Case::notifications);
+  NotificationsPreferencesView* pane = window->preferences()->notificationsPane();
+  ASSERT_TRUE(pane);
+  EXPECT_TRUE(pane->isVisible());
+  auto* marketing =
+      window->findChild<VornFoundation::Input::Switch*>(QStringLiteral("preferences.notifications.marketing"));
+  ASSERT_TRUE(marketing);
+  EXPECT_TRUE(marketing->isEnabled());
+  EXPECT_FALSE(marketing->isOn());
+  QTest::mouseClick(marketing, Qt::LeftButton, {}, marketing->trackRect().center().toPoint());
+  EXPECT_TRUE(pane->isSaving());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !pane->isSaving(); }, 5000));
+  EXPECT_TRUE(marketing->isOn());
+  EXPECT_EQ(pane->errorMessage(), std::nullopt);
+  ASSERT_EQ(backend.requests().size(), 1);
+  const auto& request = backend.requests().first();
+  EXPECT_EQ(request.method, "PATCH");
+  EXPECT_EQ(request.path, QStringLiteral("/v1/me/notifications"));
+  EXPECT_EQ(request.headers.value("authorization"), "Bearer access-signed-in");
+  const QJsonObject body = QJsonDocument::fromJson(request.body).object();
+  EXPECT_EQ(body, (QJsonObject{{QStringLiteral("transactional"), true}, {QStringLiteral("marketing"), true}}));
+
+  state.setCurrentUser(std::nullopt);
+  AuthSessionCoordinator::shared().clearSession();
+  EXPECT_FALSE(marketing->isEnabled());
+}
+
+// Signed in, the Account tab lists the account's sessions from the back end; confirming sign-out closes the window
+// and leaves nobody signed in.
+TEST_F(SettingsWindowFixture, TheAccountTabListsSessionsAndSignsOutAfterConfirming) {
+  test::FakeBackend backend;
+  test::ScopedEnvironmentVariable apiBase("VORN_API_BASE_URL", backend.url().toString());
+  AuthSessionCoordinator::shared().storeTokens(QStringLiteral("access-signed-in"), QStringLiteral("refresh-signed-in"));
+  UserDTO user;
+  user.id = QStringLiteral("u1");
+  user.email = QStringLiteral("ada@example.com");
+  user.displayName = QStringLiteral("Ada Lovelace");
+  state.setCurrentUser(user);
+
+  auto window = openOn(PreferencesTab::Case::account);
+  AccountPreferencesView* account = window->preferences()->accountPane();
+  ASSERT_TRUE(account);
+  EXPECT_TRUE(account->isVisible());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !account->isLoadingSessions(); }, 5000));
+  EXPECT_EQ(account->sessionsError(), std::nullopt);
+  EXPECT_EQ(account->sessions().size(), 2);
+  EXPECT_TRUE(window->findChild<QWidget*>(QStringLiteral("preferences.account.session-row-ses_02")));
+  ASSERT_FALSE(backend.requests().isEmpty());
+  EXPECT_EQ(backend.requests().first().path, QStringLiteral("/v1/auth/sessions"));
+  EXPECT_EQ(backend.requests().first().headers.value("authorization"), "Bearer access-signed-in");
+  EXPECT_EQ(window->findChild<QLineEdit*>(QStringLiteral("preferences.account.displayName"))->text(),
+            QStringLiteral("Ada Lovelace"));
+
+  QTest::mouseClick(window->findChild<VornFoundation::ActionButton*>(QStringLiteral("preferences.account.signOut")),
+                    Qt::LeftButton);
+  ASSERT_TRUE(account->signOutConfirmation());
+  QTest::mouseClick(account->signOutConfirmation()->confirmButton(), Qt::LeftButton);
+  EXPECT_FALSE(window->isVisible());
+  EXPECT_EQ(state.currentUser(), std::nullopt);
+  AuthSessionCoordinator::shared().clearSession();
 }
 
 }  // namespace

@@ -1,14 +1,28 @@
 #pragma once
 
+#include "backend/APIEnvironment.h"
+#include "backend/auth/AccountEndpoints.h"
+#include "media/FakeAudioDevices.h"
+#include "media/ManualAudioSource.h"
+#include "media/devices/AudioDeviceStore.h"
+#include "media/recording/AudioInputLevelMonitor.h"
+#include "platform/SuspendInto.h"
+#include "preferences/PreferencesAccount.h"
 #include "preferences/PreferencesServices.h"
 #include "preferences/SystemPromptsStore.h"
+#include "support/ManualScheduler.h"
 #include "support/TempDir.h"
 
 #include <QList>
+#include <QPointer>
 #include <QSettings>
 
+#include <chrono>
+#include <coroutine>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <stdexcept>
 
 namespace vorn::test {
 
@@ -52,7 +66,102 @@ struct FakePreviewCache : PreviewCacheControl {
   }
 };
 
-// Settings, prompts, agent switch and cache of a pane under test, all in a temporary folder.
+// GET "/v1/legal" of the back end at `origin`; without one it fails at once, as an unreachable back end does.
+inline QCoro::Task<LegalDocumentsResponse> fetchLegalDocumentsFrom(std::optional<QUrl> origin) {
+  if (!origin) throw std::runtime_error("no back end");
+  const AccountEndpoints endpoints(APIEnvironment::fixed(*origin));
+  co_return co_await endpoints.fetchLegalDocuments();
+}
+
+// The signed-in account: the user the test sets, and consent changes that succeed (answering `consentAnswer`, or
+// what was asked) or fail, at once or, while `holdAnswers` is set, when the test calls release().
+struct FakePreferencesAccount : PreferencesAccount {
+  std::optional<UserDTO> user;
+  QList<NotificationConsentDTO> consentRequests;
+  std::optional<NotificationConsentDTO> consentAnswer;
+  bool consentFails = false;
+  bool holdAnswers = false;
+  std::coroutine_handle<> waiting;
+
+  std::optional<UserDTO> currentUser() const override { return user; }
+  void setUser(std::optional<UserDTO> value) {
+    user = std::move(value);
+    Q_EMIT currentUserChanged();
+  }
+  QCoro::Task<NotificationConsentDTO> updateNotificationPreferences(bool transactional, bool marketing) override {
+    consentRequests.append({transactional, marketing});
+    return answerConsent(this, {transactional, marketing});
+  }
+  static QCoro::Task<NotificationConsentDTO> answerConsent(FakePreferencesAccount* self, NotificationConsentDTO asked) {
+    if (self->holdAnswers) {
+      SuspendInto suspend{self->waiting};
+      co_await suspend;
+    }
+    if (self->consentFails) throw std::runtime_error("refused");
+    NotificationConsentDTO answer = self->consentAnswer.value_or(asked);
+    co_return answer;
+  }
+  // Sessions: the answer (none fails), held like a consent change while `holdAnswers` is set.
+  std::optional<AuthSessionsResponse> sessionsAnswer = AuthSessionsResponse{};
+  int sessionFetches = 0;
+  QStringList revoked;
+  bool revokeFails = false;
+  QStringList savedNames;
+  bool saveFails = false;
+  int userRefreshes = 0;
+  QList<std::pair<QString, QString>> deletions;
+  bool deleteFails = false;
+  int signOuts = 0;
+  std::function<void()> onSignOut;
+
+  QCoro::Task<AuthSessionsResponse> fetchSessions() override {
+    ++sessionFetches;
+    return answerSessions(this);
+  }
+  static QCoro::Task<AuthSessionsResponse> answerSessions(FakePreferencesAccount* self) {
+    if (self->holdAnswers) {
+      SuspendInto suspend{self->waiting};
+      co_await suspend;
+    }
+    if (!self->sessionsAnswer) throw std::runtime_error("sessions refused");
+    // A copy: co_return of a named value may move from it.
+    AuthSessionsResponse answer = *self->sessionsAnswer;
+    co_return answer;
+  }
+  QCoro::Task<void> revokeSession(QString id) override {
+    revoked.append(id);
+    return succeedUnless(revokeFails);
+  }
+  QCoro::Task<void> updateDisplayName(QString name) override {
+    savedNames.append(name);
+    return succeedUnless(saveFails);
+  }
+  QCoro::Task<void> refreshCurrentUser() override {
+    ++userRefreshes;
+    return succeedUnless(false);
+  }
+  QCoro::Task<void> deleteAccount(QString password, QString code) override {
+    deletions.append({password, code});
+    return succeedUnless(deleteFails);
+  }
+  void signOut() override {
+    ++signOuts;
+    if (onSignOut) onSignOut();
+    setUser(std::nullopt);
+  }
+  static QCoro::Task<void> succeedUnless(bool fails) {
+    if (fails) throw std::runtime_error("refused");
+    co_return;
+  }
+
+  // Answers the held call.
+  void release() {
+    if (auto handle = std::exchange(waiting, {})) handle.resume();
+  }
+};
+
+// Settings, prompts, agent switch, cache, back end, account and audio devices of a pane under test, all in a temporary
+// folder; the level meters it makes capture from a source the test feeds, on a manual clock.
 struct FakePreferencesServices : PreferencesServices {
   TempDir folder;
   QSettings settings{folder.path(QStringLiteral("settings.ini")), QSettings::IniFormat};
@@ -65,6 +174,37 @@ struct FakePreferencesServices : PreferencesServices {
   SystemPromptsStore& systemPrompts() override { return store; }
   AgentAccessControl* agentAccess() override { return hasAgentAccess ? &access : nullptr; }
   PreviewCacheControl& previewCache() override { return cache; }
+
+  std::optional<QUrl> backendOrigin;
+  int legalFetches = 0;
+  QUrl webHostURL{QStringLiteral("https://127.0.0.1:1/")};
+  QCoro::Task<LegalDocumentsResponse> fetchLegalDocuments() override {
+    ++legalFetches;
+    return fetchLegalDocumentsFrom(backendOrigin);
+  }
+  QUrl webHost() override { return webHostURL; }
+
+  FakePreferencesAccount signedIn;
+  PreferencesAccount& account() override { return signedIn; }
+
+  std::shared_ptr<FakeAudioDeviceList> deviceList = std::make_shared<FakeAudioDeviceList>();
+  std::shared_ptr<QSettings> audioSettings =
+      std::make_shared<QSettings>(folder.path(QStringLiteral("audio.ini")), QSettings::IniFormat);
+  AudioDeviceStore devices{audioSettings, deviceList};
+  std::shared_ptr<ManualAudioSource> source = std::make_shared<ManualAudioSource>();
+  std::shared_ptr<ManualScheduler> scheduler = std::make_shared<ManualScheduler>();
+  MicrophoneAuthorization::Status microphoneStatus = MicrophoneAuthorization::Status::authorized;
+  QPointer<AudioInputLevelMonitor> lastMonitor;
+  AudioDeviceStore& audioDevices() override { return devices; }
+  std::unique_ptr<AudioInputLevelMonitor> makeInputLevelMonitor() override {
+    using namespace std::chrono_literals;
+    MicrophoneAuthorization authorization{[this] { return microphoneStatus; },
+                                          [](std::function<void(bool)> answer) { answer(true); }};
+    auto monitor =
+        std::make_unique<AudioInputLevelMonitor>([this] { return source; }, authorization, 33ms, scheduler);
+    lastMonitor = monitor.get();
+    return monitor;
+  }
 };
 
 }  // namespace vorn::test

@@ -1,12 +1,23 @@
 #include "DesignGallery.h"
 
 #include "agent/AgentClient.h"
+#include "media/FakeAudioDevices.h"
+#include "media/ManualAudioSource.h"
+#include "media/devices/AudioDeviceStore.h"
+#include "media/recording/AudioInputLevelMonitor.h"
+#include "preferences/AccountPreferencesView.h"
 #include "preferences/AgentConnectSection.h"
+#include "preferences/AudioInputLevelMeter.h"
+#include "preferences/AudioPreferencesView.h"
+#include "preferences/LegalPreferencesView.h"
+#include "preferences/NotificationsPreferencesView.h"
+#include "preferences/PreferencesAccount.h"
 #include "preferences/GeneralPreferencesView.h"
 #include "preferences/PreferencesServices.h"
 #include "preferences/PreferencesView.h"
 #include "preferences/SystemPromptsPreferencesView.h"
 #include "preferences/SystemPromptsStore.h"
+#include "storage/SaveScheduler.h"
 
 #include "design/foundation/DarkLook.h"
 #include "design/overlay/PopupPortal.h"
@@ -23,7 +34,11 @@
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
+#include <qcoro/qcorosignal.h>
+
+#include <chrono>
 #include <memory>
+#include <stdexcept>
 
 namespace vorn::DesignGallery {
 namespace {
@@ -46,17 +61,99 @@ struct GalleryPreviewCache : PreviewCacheControl {
   }
 };
 
+// How the back end answers the Legal pane in a picture.
+enum class GalleryLegalAnswer { documents, failure, pending };
+
+LegalDocumentsResponse galleryLegalDocuments() {
+  return {{{QStringLiteral("terms"), QStringLiteral("2026-01"), QStringLiteral("January 1, 2026"),
+            QStringLiteral("/legal/terms")},
+           {QStringLiteral("privacy"), QStringLiteral("2026-01"), QStringLiteral("January 1, 2026"),
+            QStringLiteral("/legal/privacy")},
+           {QStringLiteral("subprocessors"), QStringLiteral("3"), std::nullopt, QStringLiteral("/legal/subprocessors")},
+           {QStringLiteral("COOKIE POLICY"), QStringLiteral("1"), QString(), QString()}}};
+}
+
+// A pending answer ends, as a failure, when `pending` goes away with the picture.
+QCoro::Task<LegalDocumentsResponse> galleryLegalFetch(GalleryLegalAnswer answer, QObject* pending) {
+  if (answer == GalleryLegalAnswer::pending) co_await qCoro(pending, &QObject::destroyed);
+  if (answer != GalleryLegalAnswer::documents) throw std::runtime_error("offline");
+  co_return galleryLegalDocuments();
+}
+
+// The signed-in account of a picture: a consent change answers at once, or fails when asked to.
+struct GalleryAccount : PreferencesAccount {
+  std::optional<UserDTO> user;
+  bool consentFails = false;
+  std::optional<UserDTO> currentUser() const override { return user; }
+  QCoro::Task<NotificationConsentDTO> updateNotificationPreferences(bool transactional, bool marketing) override {
+    return answerConsent(consentFails, {transactional, marketing});
+  }
+  static QCoro::Task<NotificationConsentDTO> answerConsent(bool fails, NotificationConsentDTO asked) {
+    if (fails) throw std::runtime_error("offline");
+    co_return asked;
+  }
+  QCoro::Task<AuthSessionsResponse> fetchSessions() override { return gallerySessions(); }
+  static QCoro::Task<AuthSessionsResponse> gallerySessions() {
+    co_return AuthSessionsResponse{
+        {{QStringLiteral("s1"), QStringLiteral("Studio workstation"), QStringLiteral("203.0.113.7"),
+          QStringLiteral("2026-03-01T09:00:00Z"), QStringLiteral("2026-05-04T18:12:00Z")},
+         {QStringLiteral("s2"), std::nullopt, std::nullopt, QStringLiteral("2026-04-11T07:30:00Z"), std::nullopt}}};
+  }
+  QCoro::Task<void> revokeSession(QString) override { return done(); }
+  QCoro::Task<void> updateDisplayName(QString) override { return done(); }
+  QCoro::Task<void> refreshCurrentUser() override { return done(); }
+  QCoro::Task<void> deleteAccount(QString, QString) override { return done(); }
+  void signOut() override {}
+  static QCoro::Task<void> done() { co_return; }
+};
+
+UserDTO galleryUser() {
+  UserDTO user;
+  user.id = QStringLiteral("u-gallery");
+  user.email = QStringLiteral("ada.lovelace@example.com");
+  user.displayName = QStringLiteral("Ada Lovelace");
+  user.notifications = NotificationConsentDTO{true, false};
+  return user;
+}
+
 struct GalleryPreferencesServices : PreferencesServices {
   QTemporaryDir folder;
   QSettings settings{folder.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat};
   SystemPromptsStore store{folder.filePath(QStringLiteral("Vorn/system-prompts.json"))};
   GalleryAgentAccess access;
   GalleryPreviewCache cache;
+  GalleryLegalAnswer legalAnswer = GalleryLegalAnswer::documents;
+  std::unique_ptr<QObject> pendingLegal = std::make_unique<QObject>();
+  std::shared_ptr<test::FakeAudioDeviceList> deviceList = [] {
+    auto list = std::make_shared<test::FakeAudioDeviceList>();
+    list->inputs = {{QStringLiteral("usb"), QStringLiteral("USB Microphone")},
+                    {QStringLiteral("built-in"), QStringLiteral("Built-in Microphone")}};
+    list->outputs = {{QStringLiteral("headphones"), QStringLiteral("Headphones")}};
+    list->defaultInput = list->inputs[1];
+    list->defaultOutput = list->outputs[0];
+    return list;
+  }();
+  AudioDeviceStore devices{
+      std::make_shared<QSettings>(folder.filePath(QStringLiteral("audio.ini")), QSettings::IniFormat), deviceList};
+  std::shared_ptr<test::ManualAudioSource> source = std::make_shared<test::ManualAudioSource>();
 
   QSettings& defaults() override { return settings; }
   SystemPromptsStore& systemPrompts() override { return store; }
   AgentAccessControl* agentAccess() override { return &access; }
   PreviewCacheControl& previewCache() override { return cache; }
+  QCoro::Task<LegalDocumentsResponse> fetchLegalDocuments() override {
+    return galleryLegalFetch(legalAnswer, pendingLegal.get());
+  }
+  // Loopback and closed: the pages preloaded for a picture load nothing.
+  QUrl webHost() override { return QUrl(QStringLiteral("https://127.0.0.1:1/")); }
+  GalleryAccount signedIn;
+  PreferencesAccount& account() override { return signedIn; }
+  AudioDeviceStore& audioDevices() override { return devices; }
+  std::unique_ptr<AudioInputLevelMonitor> makeInputLevelMonitor() override {
+    using namespace std::chrono_literals;
+    return std::make_unique<AudioInputLevelMonitor>([this] { return source; }, MicrophoneAuthorization::live(), 33ms,
+                                                    std::make_shared<QtSaveScheduler>());
+  }
 };
 
 // Holds the surroundings for as long as the picture's widgets live, and goes after them.
@@ -158,6 +255,47 @@ QWidget* agentSection(bool connected) {
   return host;
 }
 
+QWidget* legalPane(GalleryLegalAnswer answer) {
+  auto* host = new PreferencesGalleryHost;
+  host->services->legalAnswer = answer;
+  host->hold(new LegalPreferencesView(*host->services), QStringLiteral("preferences.legal"), QSize(600, 360));
+  return host;
+}
+
+QWidget* notificationsPane(bool signedIn) {
+  auto* host = new PreferencesGalleryHost;
+  if (signedIn) host->services->signedIn.user = galleryUser();
+  host->hold(new NotificationsPreferencesView(host->services->signedIn), QStringLiteral("preferences.notifications"),
+             QSize(600, 240));
+  return host;
+}
+
+QWidget* accountPane(bool signedIn) {
+  auto* host = new PreferencesGalleryHost;
+  if (signedIn) host->services->signedIn.user = galleryUser();
+  host->hold(new AccountPreferencesView(host->services->signedIn), QStringLiteral("preferences.account"),
+             QSize(600, signedIn ? 860 : 240));
+  return host;
+}
+
+QWidget* audioPane(bool inputFails) {
+  auto* host = new PreferencesGalleryHost;
+  host->services->devices.refresh();
+  host->services->devices.setSelectedInputUID(QStringLiteral("usb"));
+  if (inputFails) {
+    host->services->source->startFailure = RecordingError{RecordingError::Kind::engineStartFailed,
+                                                          AudioError{QStringLiteral("QAudio"), 1, QStringLiteral("busy")}};
+  }
+  host->hold(new AudioPreferencesView(*host->services), QStringLiteral("preferences.audio"), QSize(600, 420));
+  return host;
+}
+
+// The pane as it meters a voice: the level in the amber band with the held peak above it.
+void showLiveLevel(QWidget* host) {
+  settle(host);
+  host->findChild<AudioInputLevelMeter*>()->setLevels(-10.5f, -4.0f, true);
+}
+
 AgentConnectSection* sectionIn(QWidget* host) { return host->findChild<AgentConnectSection*>(); }
 
 QWidget* promptsPane(bool seeded) {
@@ -175,8 +313,57 @@ void addPreferences(QList<Entry>& entries) {
                   [] { return window(PreferencesTab::Case::general, true); }, &settle});
   entries.append({QStringLiteral("Preferences window"), QStringLiteral("system-prompts"),
                   [] { return window(PreferencesTab::Case::systemPrompts); }, &settle});
-  entries.append({QStringLiteral("Preferences window"), QStringLiteral("pane-to-come"),
+  entries.append({QStringLiteral("Preferences window"), QStringLiteral("audio"),
                   [] { return window(PreferencesTab::Case::audio); }, &settle});
+  entries.append({QStringLiteral("Preferences window"), QStringLiteral("legal"),
+                  [] { return window(PreferencesTab::Case::legal); }, &settle});
+  entries.append({QStringLiteral("Preferences window"), QStringLiteral("account-signed-out"),
+                  [] { return window(PreferencesTab::Case::account); }, &settle});
+
+  entries.append({QStringLiteral("Legal pane"), QStringLiteral("documents"),
+                  [] { return legalPane(GalleryLegalAnswer::documents); }, &settle});
+  entries.append({QStringLiteral("Legal pane"), QStringLiteral("loading"),
+                  [] { return legalPane(GalleryLegalAnswer::pending); }, &settle});
+  entries.append({QStringLiteral("Legal pane"), QStringLiteral("failed"),
+                  [] { return legalPane(GalleryLegalAnswer::failure); }, &settle});
+
+  entries.append({QStringLiteral("Notifications pane"), QStringLiteral("signed-in"),
+                  [] { return notificationsPane(true); }, &settle});
+  entries.append({QStringLiteral("Notifications pane"), QStringLiteral("signed-out"),
+                  [] { return notificationsPane(false); }, &settle});
+  entries.append({QStringLiteral("Notifications pane"), QStringLiteral("change-failed"),
+                  [] { return notificationsPane(true); },
+                  [](QWidget* host) {
+                    settle(host);
+                    static_cast<PreferencesGalleryHost*>(host)->services->signedIn.consentFails = true;
+                    host->findChild<NotificationsPreferencesView*>()->setMarketing(true);
+                  }});
+
+  entries.append({QStringLiteral("Account pane"), QStringLiteral("signed-in"), [] { return accountPane(true); },
+                  &settle});
+  entries.append({QStringLiteral("Account pane"), QStringLiteral("signed-out"), [] { return accountPane(false); },
+                  &settle});
+  entries.append({QStringLiteral("Account pane"), QStringLiteral("deletion-form"), [] { return accountPane(true); },
+                  [](QWidget* host) {
+                    settle(host);
+                    host->findChild<AccountPreferencesView*>()->showDeleteFields();
+                  }});
+  entries.append({QStringLiteral("Account pane"), QStringLiteral("sign-out-confirmation"),
+                  [] { return accountPane(true); },
+                  [](QWidget* host) {
+                    settle(host);
+                    host->findChild<AccountPreferencesView*>()->requestSignOut();
+                  }});
+
+  entries.append({QStringLiteral("Audio pane"), QStringLiteral("not-monitoring"), [] { return audioPane(false); },
+                  &settle});
+  entries.append({QStringLiteral("Audio pane"), QStringLiteral("live-level"), [] { return audioPane(false); },
+                  &showLiveLevel});
+  entries.append({QStringLiteral("Audio pane"), QStringLiteral("input-unavailable"), [] { return audioPane(true); },
+                  [](QWidget* host) {
+                    settle(host);
+                    host->findChild<AudioPreferencesView*>()->monitor().start();
+                  }});
 
   entries.append({QStringLiteral("General pane"), QStringLiteral("agent-access-off"),
                   [] { return generalPane(false, false); }, &settle});
