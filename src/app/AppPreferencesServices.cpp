@@ -60,18 +60,28 @@ class AppPreferencesServices::Account : public PreferencesAccount {
   QCoro::Task<void> updateDisplayName(QString displayName) override {
     return auth().updateDisplayName(std::move(displayName));
   }
-  QCoro::Task<void> refreshCurrentUser() override { return refreshUser(this); }
+  QCoro::Task<void> refreshCurrentUser() override {
+    if (m_appState->auth()) return m_appState->refreshCurrentUser();
+    return refreshUser(this);
+  }
   QCoro::Task<void> deleteAccount(QString password, QString mfaCode) override {
     return auth().deleteAccount(std::move(password), std::move(mfaCode));
   }
+  // The application's sign-out: the session, the device's push registration, leases and account state all go.
   void signOut() override {
+    if (m_appState->auth()) {
+      m_appState->signOut();
+      return;
+    }
     auth().signOut();
     m_appState->setCurrentUser(std::nullopt);
   }
 
  private:
-  // Made on first use; it lives with the settings window, which the application keeps for the whole process.
+  // The application's sign-in service; an application state built without one (a verification run, some tests) gets
+  // one made on first use, which lives with the settings window for the whole process.
   AuthService& auth() {
+    if (AuthService* shared = m_appState->auth()) return *shared;
     if (!m_auth) {
       const APIEnvironment env = APIEnvironment::production();
       m_auth = std::make_unique<AuthService>(AuthService::Dependencies::defaults(
