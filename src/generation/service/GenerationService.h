@@ -128,9 +128,18 @@ class GenerationService : public QObject {
   // Follows a job's event stream until an event ends it or the calling task's token is cancelled.
   QCoro::Task<void> listen(QString jobID, QUuid cardID, APIClient client, std::optional<GenerationRequest> request,
                            CancellationToken cancel);
-  // Applies one event to the card; true when it ends the job.
+  // Applies one event to the card; true when it ends the job ("succeeded", "failed" or "cancelled"). Every ending
+  // starts a credit refresh that is not awaited.
   QCoro::Task<bool> applyJobEvent(GenerationJobEvent event, QString jobID, QUuid cardID,
                                   std::optional<GenerationRequest> request, APIClient client);
+  // Imports a succeeded job's outputs by the request's kind and completes (or fails) the card; nothing without an
+  // editor.
+  QCoro::Task<void> handleJobSuccess(JobStatusResponse job, QUuid cardID, std::optional<GenerationRequest> request,
+                                     APIClient client);
+  // Raises a generating card's progress for a non-terminal status: queued 0.05, running 0.2, awaiting_provider 0.45.
+  void applyStatusProgress(const QUuid& cardID, const QString& status, std::optional<qint64> estimateCredits);
+  // An internet date-time with or without fractional seconds; none for absent, blank or unreadable text.
+  static std::optional<QDateTime> parseJobTimestamp(const std::optional<QString>& text);
   // The pause before reconnecting: Retry-After when it was given and positive, else 2 s after no failure and
   // 2 × failures + 1 s (at most 30) after some, times the jitter (at least 0.05 s); a Retry-After that was given but
   // not positive takes the base unjittered.
