@@ -54,6 +54,7 @@ FakeBackend::FakeBackend(quint16 port) : FakeHttpServer(port) {
   routeSync();
   routeGoogle();
   routeGeneration();
+  routeGenerationOutputs();
   routeContract("GET", QStringLiteral("/v1/me"), [](const Request& request) {
     if (!hasBearerToken(request)) return unauthorized();
     return Response::json(200, defaultUserJSON());
@@ -737,6 +738,22 @@ void FakeBackend::routeGeneration() {
     // A job that has ended has nothing more to say.
     if (isTerminalJobStatus(job->status)) response.holdOpen = false;
     return response;
+  });
+}
+
+void FakeBackend::routeGenerationOutputs() {
+  routeContract("GET", QStringLiteral("/v1/files/{id}/download-url"), [this](const Request& request) {
+    if (!hasBearerToken(request)) return unauthorized();
+    const QString id = request.parameters.value(QStringLiteral("id"));
+    QString url = m_generationOutputURLs.value(id);
+    if (url.isNull()) {
+      if (!m_blobs.contains(generationOutputKey(id))) {
+        return Response::errorEnvelope(404, QStringLiteral("FILE_NOT_FOUND"), QStringLiteral("No such file"));
+      }
+      url = presignedURL("GET", generationOutputKey(id)).toString();
+    }
+    return Response::json(200, compact({{QStringLiteral("url"), url},
+                                        {QStringLiteral("expiresAt"), QStringLiteral("2026-05-04T13:00:00Z")}}));
   });
 }
 
