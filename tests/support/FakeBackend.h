@@ -154,6 +154,12 @@ class FakeBackend : public FakeHttpServer {
   void putGenerationOutput(const QString& fileID, QByteArray bytes) { m_blobs.insert(generationOutputKey(fileID), std::move(bytes)); }
   void setGenerationOutputURL(const QString& fileID, const QString& url) { m_generationOutputURLs.insert(fileID, url); }
   static QString generationOutputKey(const QString& fileID) { return QStringLiteral("generation-output-") + fileID; }
+  // GET /v1/jobs/{id} (bearer token) answers these statuses in turn, the last one again and again; a job without
+  // any answers its stored status with no outputs, an unknown job 404 "JOB_NOT_FOUND".
+  void setJobStatuses(const QString& jobID, QList<QJsonObject> statuses) { m_jobStatuses.insert(jobID, std::move(statuses)); }
+  // One status answer: {"id", "status", "estimateCredits": 4, "createdAt"} and "outputs" as fileId:mime pairs.
+  static QJsonObject jobStatus(const QString& jobID, const QString& status,
+                               const QList<std::pair<QString, QString>>& outputs = {});
 
   // Replaces routes from seed JSON: an object whose members are "<METHOD> <path>" with {"status": 200,
   // "body": <any JSON>, "headers": {"name": "value"}}. Returns what is wrong with the text, or none.
@@ -170,7 +176,7 @@ class FakeBackend : public FakeHttpServer {
   void routeSync();
   void routeGoogle();
   void routeGeneration();
-  void routeGenerationOutputs();
+  void routeGenerationResults();
   // A presigned upload of a generation file that does not carry the bytes the upload slot was asked for.
   std::optional<Response> refusedGenerationUpload(const QString& blobKey, const QByteArray& bytes);
   Response tokenPairAnswer(int status = 200);
@@ -203,6 +209,7 @@ class FakeBackend : public FakeHttpServer {
   QMap<QString, GenerationJob> m_generationJobs;
   QList<QJsonObject> m_newJobEvents;
   QMap<QString, QString> m_generationOutputURLs;
+  QMap<QString, QList<QJsonObject>> m_jobStatuses;
   qint64 m_estimateCredits = 12;
 };
 

@@ -307,28 +307,36 @@ QCoro::Task<std::optional<Asset>> GenerationService::importMediaOutput(QString u
   co_return asset;
 }
 
-QCoro::Task<std::optional<QString>> GenerationService::fetchTextOutput(JobOutput output, APIClient client,
-                                                                      JobStatusResponse job) {
-  assertMainThread();
-  QCoro::Task<std::optional<QUrl>> signing = signedDownloadURL(output.fileId, std::move(client));
-  const std::optional<QUrl> url = co_await signing;
-  if (!url || !isFetchable(*url)) co_return std::nullopt;
+QCoro::Task<std::optional<QString>> GenerationService::fetchUTF8Text(QUrl url, URLSession session) {
+  if (!isFetchable(url)) co_return std::nullopt;
   URLDataResult fetched;
   try {
-    QCoro::Task<URLDataResult> fetching = m_dependencies.downloadSession().data(outputRequest(*url));
+    QCoro::Task<URLDataResult> fetching = session.data(outputRequest(url));
     fetched = co_await fetching;
   } catch (...) {
     co_return std::nullopt;
   }
   if (!isSuccessStatus(fetched.response)) co_return std::nullopt;
   QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-  const QString text = decoder.decode(fetched.data);
+  QString text = decoder.decode(fetched.data);
   if (decoder.hasError()) co_return std::nullopt;
+  co_return text;
+}
+
+QCoro::Task<std::optional<QString>> GenerationService::fetchTextOutput(JobOutput output, APIClient client,
+                                                                      JobStatusResponse job) {
+  assertMainThread();
+  QCoro::Task<std::optional<QUrl>> signing = signedDownloadURL(output.fileId, std::move(client));
+  const std::optional<QUrl> url = co_await signing;
+  if (!url) co_return std::nullopt;
+  QCoro::Task<std::optional<QString>> fetching = fetchUTF8Text(*url, m_dependencies.downloadSession());
+  const std::optional<QString> text = co_await fetching;
+  if (!text) co_return std::nullopt;
   qCInfo(logGeneration).noquote()
       << QStringLiteral("Generation text output received — jobId: %1, fileId: %2, bytes: %3, chars: %4")
              .arg(job.id, output.fileId)
-             .arg(fetched.data.size())
-             .arg(text.toUcs4().size());
+             .arg(text->toUtf8().size())
+             .arg(text->toUcs4().size());
   co_return text;
 }
 

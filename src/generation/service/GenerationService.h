@@ -193,6 +193,9 @@ class GenerationService : public QObject {
   // sits in memory. Only http and https addresses are fetched.
   QCoro::Task<std::optional<Asset>> importMediaOutput(QString urlString, QString mime,
                                                       std::optional<QString> projectPath, Asset::AssetType type);
+  // The body at a signed http or https address when the answer is a success and the body valid UTF-8; none
+  // otherwise.
+  static QCoro::Task<std::optional<QString>> fetchUTF8Text(QUrl url, URLSession session);
   // A text output, which must be UTF-8; none on any failure.
   QCoro::Task<std::optional<QString>> fetchTextOutput(JobOutput output, APIClient client, JobStatusResponse job);
   // The pixel size an image's header states (without decoding the pixels); none unless both sides are positive.
