@@ -11,18 +11,9 @@ using Type = GenerationJobEventType::Case;
 class GenerationJobEventApplyTest : public GenerationServiceFixture {
  protected:
   GenerationJobEventApplyTest() {
-    service->setCreditBalance([this]() -> QCoro::Task<void> {
-      ++creditRefreshes;
-      co_return;
-    });
+    countCreditRefreshes();
   }
 
-  static JobOutput output(const QString& fileID, const QString& mime) {
-    JobOutput made;
-    made.fileId = fileID;
-    made.mime = mime;
-    return made;
-  }
   static GenerationJobEvent event(GenerationJobEventType type, std::optional<QString> status = std::nullopt) {
     GenerationJobEvent made;
     made.ts = QStringLiteral("2024-05-01T10:00:00Z");
@@ -40,7 +31,6 @@ class GenerationJobEventApplyTest : public GenerationServiceFixture {
     return applied.succeeded() && *applied.value;
   }
 
-  int creditRefreshes = 0;
 };
 
 TEST_F(GenerationJobEventApplyTest, NonTerminalEventsRaiseProgressByEffectiveStatusAndNeverLowerIt) {

@@ -15,18 +15,9 @@ class GenerationJobSuccessTest : public GenerationServiceFixture {
  protected:
   GenerationJobSuccessTest() {
     host->project = folder.path(QStringLiteral("Film.vorn"));
-    service->setCreditBalance([this]() -> QCoro::Task<void> {
-      ++creditRefreshes;
-      co_return;
-    });
+    countCreditRefreshes();
   }
 
-  static JobOutput output(const QString& fileID, const QString& mime) {
-    JobOutput made;
-    made.fileId = fileID;
-    made.mime = mime;
-    return made;
-  }
   // A generating card at (1000, 200) labelled as the submission labels it.
   CanvasCard waiting(Kind kind) {
     CanvasCard card = addCard(request(kind), Phase::generating(0.45), QStringLiteral("job_1"));
@@ -59,7 +50,6 @@ class GenerationJobSuccessTest : public GenerationServiceFixture {
   }
 
   const QDateTime finished = QDateTime(QDate(2024, 5, 1), QTime(10, 0), Qt::UTC).addMSecs(123);
-  int creditRefreshes = 0;
 };
 
 TEST_F(GenerationJobSuccessTest, EachKindCompletesTheCardWithItsImportedOutput) {

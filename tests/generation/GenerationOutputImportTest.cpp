@@ -39,12 +39,6 @@ class GenerationOutputImportTest : public GenerationServiceFixture {
   QStringList partialDownloads() const {
     return QDir(tempFolder.path()).entryList({QStringLiteral("vorn-download-*")}, QDir::Files);
   }
-  static JobOutput output(const QString& fileID, const QString& mime) {
-    JobOutput made;
-    made.fileId = fileID;
-    made.mime = mime;
-    return made;
-  }
 
   TempDir tempFolder;
   ScopedEnvironmentVariable temporary;

@@ -159,6 +159,21 @@ class GenerationServiceFixture : public ::testing::Test {
     return id;
   }
 
+  // Counts the credit refreshes the service starts in `creditRefreshes`.
+  void countCreditRefreshes() {
+    service->setCreditBalance([this]() -> QCoro::Task<void> {
+      ++creditRefreshes;
+      co_return;
+    });
+  }
+
+  static JobOutput output(const QString& fileID, const QString& mime) {
+    JobOutput made;
+    made.fileId = fileID;
+    made.mime = mime;
+    return made;
+  }
+
   static GenerationRequest request(GenerationRequest::Kind kind, const QString& model = QStringLiteral("img-fast")) {
     GenerationRequest made;
     made.kind = kind;
@@ -203,6 +218,7 @@ class GenerationServiceFixture : public ::testing::Test {
   double jitter = 1.0;
   std::optional<qint64> capacity = qint64(100) << 30;
   QStringList capacityPaths;
+  int creditRefreshes = 0;
 };
 
 }  // namespace vorn::test

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QPointer>
 #include <QStringDecoder>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -113,9 +114,10 @@ QCoro::Task<std::optional<QUrl>> GenerationService::signedDownloadURL(QString fi
 
 QCoro::Task<std::optional<GenerationService::ImportedImage>> GenerationService::downloadImageOutput(
     JobOutput output, APIClient client, std::optional<QString> projectPath, WorldPoint position) {
+  QPointer<GenerationService> self(this);
   QCoro::Task<std::optional<QUrl>> signing = signedDownloadURL(output.fileId, std::move(client));
   const std::optional<QUrl> url = co_await signing;
-  if (!url) co_return std::nullopt;
+  if (!url || !self) co_return std::nullopt;
   QCoro::Task<std::optional<ImportedImage>> importing =
       importImageOutput(*url, output.mime, std::move(projectPath), position);
   co_return co_await importing;
@@ -139,6 +141,8 @@ QCoro::Task<std::optional<GenerationService::ImportedImage>> GenerationService::
         << QStringLiteral("Image download FAILED — not an http address: %1").arg(loggableURL(url));
     co_return std::nullopt;
   }
+  // The service may go while this waits; nothing of it is touched after that.
+  QPointer<GenerationService> self(this);
   URLDataResult fetched;
   try {
     QCoro::Task<URLDataResult> fetching = m_dependencies.downloadSession().data(outputRequest(url));
@@ -147,6 +151,7 @@ QCoro::Task<std::optional<GenerationService::ImportedImage>> GenerationService::
     qCCritical(logGeneration).noquote() << QStringLiteral("Image download FAILED — network error");
     co_return std::nullopt;
   }
+  if (!self) co_return std::nullopt;
   if (!isSuccessStatus(fetched.response)) {
     qCCritical(logGeneration).noquote()
         << QStringLiteral("Image download FAILED — bad HTTP status, bytes: %1").arg(fetched.data.size());
@@ -169,7 +174,7 @@ QCoro::Task<std::optional<GenerationService::ImportedImage>> GenerationService::
       QtConcurrent::run([bytes = std::move(fetched.data), folder = outputFolder(projectPath),
                          fileName = assetFileName(assetID, extension)] { return storeImageBytes(bytes, folder, fileName); });
   const std::optional<QString> stored = co_await storing;
-  if (!stored) co_return std::nullopt;
+  if (!stored || !self) co_return std::nullopt;
 
   ImportedImage imported;
   Asset& asset = imported.asset;
@@ -198,32 +203,32 @@ QCoro::Task<std::optional<GenerationService::ImportedImage>> GenerationService::
   co_return imported;
 }
 
-QCoro::Task<std::optional<Asset>> GenerationService::importVideoOutput(JobOutput output, APIClient client,
-                                                                       std::optional<QString> projectPath) {
+QCoro::Task<std::optional<Asset>> GenerationService::importSignedMedia(JobOutput output, APIClient client,
+                                                                       std::optional<QString> projectPath,
+                                                                       Asset::AssetType type) {
+  QPointer<GenerationService> self(this);
   QCoro::Task<std::optional<QUrl>> signing = signedDownloadURL(output.fileId, std::move(client));
   const std::optional<QUrl> url = co_await signing;
-  if (!url) co_return std::nullopt;
+  if (!url || !self) co_return std::nullopt;
   QCoro::Task<std::optional<Asset>> importing =
-      importMediaOutput(url->toString(), output.mime, std::move(projectPath), Asset::AssetType::video);
+      importMediaOutput(url->toString(), output.mime, std::move(projectPath), type);
   co_return co_await importing;
+}
+
+QCoro::Task<std::optional<Asset>> GenerationService::importVideoOutput(JobOutput output, APIClient client,
+                                                                       std::optional<QString> projectPath) {
+  return importSignedMedia(std::move(output), std::move(client), std::move(projectPath), Asset::AssetType::video);
 }
 
 QCoro::Task<std::optional<Asset>> GenerationService::importAudioOutput(JobOutput output, APIClient client,
                                                                        std::optional<QString> projectPath) {
-  QCoro::Task<std::optional<QUrl>> signing = signedDownloadURL(output.fileId, std::move(client));
-  const std::optional<QUrl> url = co_await signing;
-  if (!url) co_return std::nullopt;
-  QCoro::Task<std::optional<Asset>> importing =
-      importMediaOutput(url->toString(), output.mime, std::move(projectPath), Asset::AssetType::audio);
-  co_return co_await importing;
+  return importSignedMedia(std::move(output), std::move(client), std::move(projectPath), Asset::AssetType::audio);
 }
 
 // Music is stored as audio, like a voice.
 QCoro::Task<std::optional<Asset>> GenerationService::importMusicOutput(JobOutput output, APIClient client,
                                                                        std::optional<QString> projectPath) {
-  QCoro::Task<std::optional<Asset>> importing =
-      importAudioOutput(std::move(output), std::move(client), std::move(projectPath));
-  co_return co_await importing;
+  return importSignedMedia(std::move(output), std::move(client), std::move(projectPath), Asset::AssetType::audio);
 }
 
 QCoro::Task<std::optional<Asset>> GenerationService::importMediaOutput(QString urlString, QString mime,
@@ -239,6 +244,7 @@ QCoro::Task<std::optional<Asset>> GenerationService::importMediaOutput(QString u
   const QString typeName = JsonEnumTraits<Asset::AssetType>::toText(type);
   qCInfo(logGeneration).noquote() << QStringLiteral("Media download starting — type: %1").arg(typeName);
 
+  QPointer<GenerationService> self(this);
   const QString download =
       QDir(QDir::tempPath())
           .filePath(QStringLiteral("vorn-download-") + QUuid::createUuid().toString(QUuid::WithoutBraces) +
@@ -264,6 +270,10 @@ QCoro::Task<std::optional<Asset>> GenerationService::importMediaOutput(QString u
       co_return std::nullopt;
     }
   }
+  if (!self) {
+    QFile::remove(download);
+    co_return std::nullopt;
+  }
   if (!isSuccessStatus(response)) {
     QFile::remove(download);
     qCCritical(logGeneration).noquote() << QStringLiteral("Media download FAILED — bad HTTP status, type: %1").arg(typeName);
@@ -283,6 +293,10 @@ QCoro::Task<std::optional<Asset>> GenerationService::importMediaOutput(QString u
       });
   const std::optional<QString> stored = co_await moving;
   if (!stored) co_return std::nullopt;
+  if (!self) {
+    QFile::remove(*stored);
+    co_return std::nullopt;
+  }
 
   Asset asset;
   asset.id = assetID;
@@ -326,9 +340,10 @@ QCoro::Task<std::optional<QString>> GenerationService::fetchUTF8Text(QUrl url, U
 QCoro::Task<std::optional<QString>> GenerationService::fetchTextOutput(JobOutput output, APIClient client,
                                                                       JobStatusResponse job) {
   assertMainThread();
+  QPointer<GenerationService> self(this);
   QCoro::Task<std::optional<QUrl>> signing = signedDownloadURL(output.fileId, std::move(client));
   const std::optional<QUrl> url = co_await signing;
-  if (!url) co_return std::nullopt;
+  if (!url || !self) co_return std::nullopt;
   QCoro::Task<std::optional<QString>> fetching = fetchUTF8Text(*url, m_dependencies.downloadSession());
   const std::optional<QString> text = co_await fetching;
   if (!text) co_return std::nullopt;

@@ -276,6 +276,9 @@ class GenerationService : public QObject {
   static QCoro::Task<void> sendCancel(QPointer<GenerationService> self, QString jobID, QUuid cardID,
                                       APIClient client);
   static void logFailedDownloadAttempt(int attempt, int attempts, const QString& label);
+  // A fresh signed URL for the output, then importMediaOutput as `type`.
+  QCoro::Task<std::optional<Asset>> importSignedMedia(JobOutput output, APIClient client,
+                                                      std::optional<QString> projectPath, Asset::AssetType type);
   void startPoller(const QUuid& cardID, CancellationToken token);
   // Removes the card's poller when it is still `token` (a newer task keeps its own).
   void removePoller(const QUuid& cardID, const CancellationToken& token);
