@@ -4,6 +4,7 @@
 #include "editor/CanvasGeometry.h"
 #include "editor/CanvasInteractionStore.h"
 #include "editor/CanvasState.h"
+#include "generation/GenerationCardCompletion.h"
 #include "platform/Logging.h"
 #include "platform/MainThread.h"
 
@@ -280,12 +281,8 @@ void CanvasState::updateGenerationProgress(const QUuid& cardID, double progress,
 
 void CanvasState::markGenerationFailed(const QUuid& cardID, const QString& message, const std::optional<QString>& code,
                                        const std::optional<QString>& detail) {
-  updateCardWithoutHistory(cardID, [&](CanvasCard& card) {
-    card.metadata.generationPhase = CanvasCardMetadata::GenerationPhase::failed(message);
-    card.metadata.generationFailureCode = code;
-    card.metadata.generationFailureDetail = (detail && *detail == message) ? std::nullopt : detail;
-    card.metadata.jobID.reset();
-  });
+  updateCardWithoutHistory(cardID,
+                           [&](CanvasCard& card) { vorn::markGenerationFailed(card, message, code, detail); });
 }
 
 void CanvasState::setGenerationJob(const QUuid& cardID, const QString& jobID, qint64 estimatedCredits) {

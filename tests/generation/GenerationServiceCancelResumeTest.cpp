@@ -9,19 +9,13 @@ using Phase = CanvasCardMetadata::GenerationPhase;
 
 class GenerationServiceCancelResumeTest : public GenerationServiceFixture {
  protected:
-  GenerationServiceCancelResumeTest() {
-    service->setCreditBalance([this]() -> QCoro::Task<void> {
-      ++creditRefreshes;
-      co_return;
-    });
-  }
+  GenerationServiceCancelResumeTest() { countCreditRefreshes(); }
   bool cardFailed(const QUuid& cardID) {
     return waitUntil([&] {
       const auto& phase = host->cardOrEmpty(cardID).metadata.generationPhase;
       return phase && phase->kind == Phase::Kind::failed;
     });
   }
-  int creditRefreshes = 0;
 };
 
 TEST_F(GenerationServiceCancelResumeTest, CancellingAnAcceptedJobStopsItsFollowTellsTheBackEndAndFailsTheCard) {

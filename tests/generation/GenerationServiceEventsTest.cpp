@@ -74,8 +74,8 @@ TEST_F(GenerationServiceEventsTest, FailuresBackOffAndReportAnUnhealthyStreamOnc
   EXPECT_EQ(waits, (QList<double>{3, 5, 7, 2, 3, 5, 7}));
   EXPECT_EQ(capturedEvents(QStringLiteral("generation_sse_stream_unhealthy")), 2);
   EXPECT_EQ(CrashReporter::shared().events().last().tags.value(QStringLiteral("job_id")), QString::fromLatin1(kJob));
-  EXPECT_EQ(host->cardOrEmpty(card.id).metadata.generationPhase, Phase::generating(0.2))
-      << "no failure of the stream fails the card";
+  EXPECT_EQ(host->cardOrEmpty(card.id).metadata.generationPhase, Phase::failed(QStringLiteral("Image output missing")))
+      << "only the job's own ending (a success without an image) reaches the card, no failure of the stream";
 }
 
 TEST_F(GenerationServiceEventsTest, RateLimitingWaitsExactlyWhatTheServerAsks) {

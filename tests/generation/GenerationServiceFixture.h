@@ -3,6 +3,7 @@
 #include "backend/APIClient.h"
 #include "backend/EntitlementsChangeMonitor.h"
 #include "backend/VornError.h"
+#include "generation/GenerationCardCompletion.h"
 #include "generation/service/GenerationHost.h"
 #include "generation/service/GenerationService.h"
 #include "platform/CrashReporter.h"
@@ -29,6 +30,8 @@ class FakeGenerationHost : public GenerationHost {
   QHash<QUuid, QString> assetFiles;
   std::optional<QString> project;
   QList<std::pair<QString, ToastKind>> toasts;
+  QList<Asset> assets;
+  QList<QUuid> settledCards;
 
   QList<CanvasCard> cards() const override { return cardList; }
   std::optional<CanvasCard> card(const QUuid& cardID) const override {
@@ -53,10 +56,7 @@ class FakeGenerationHost : public GenerationHost {
   void markGenerationFailed(const QUuid& cardID, const QString& message, const std::optional<QString>& code,
                             const std::optional<QString>& detail) override {
     updateCard(cardID, [&](CanvasCard card) {
-      card.metadata.generationPhase = CanvasCardMetadata::GenerationPhase::failed(message);
-      card.metadata.generationFailureCode = code;
-      card.metadata.generationFailureDetail = detail;
-      card.metadata.jobID = std::nullopt;
+      vorn::markGenerationFailed(card, message, code, detail);
       return card;
     });
   }
@@ -70,12 +70,13 @@ class FakeGenerationHost : public GenerationHost {
     });
   }
   WorldPoint placementBeside(const QUuid&, const WorldSize&) const override { return {}; }
+  void settlePlacement(const QUuid& cardID) override { settledCards.append(cardID); }
   std::optional<QString> projectPath() const override { return project; }
   std::optional<QString> assetPath(const QUuid& assetID) const override {
     const auto found = assetFiles.constFind(assetID);
     return found == assetFiles.cend() ? std::nullopt : std::optional<QString>(*found);
   }
-  void appendAsset(const Asset&) override {}
+  void appendAsset(const Asset& asset) override { assets.append(asset); }
   void showToast(const QString& text, ToastKind kind) override { toasts.append({text, kind}); }
 
   CanvasCard cardOrEmpty(const QUuid& cardID) const { return card(cardID).value_or(CanvasCard{}); }
@@ -158,6 +159,21 @@ class GenerationServiceFixture : public ::testing::Test {
     return id;
   }
 
+  // Counts the credit refreshes the service starts in `creditRefreshes`.
+  void countCreditRefreshes() {
+    service->setCreditBalance([this]() -> QCoro::Task<void> {
+      ++creditRefreshes;
+      co_return;
+    });
+  }
+
+  static JobOutput output(const QString& fileID, const QString& mime) {
+    JobOutput made;
+    made.fileId = fileID;
+    made.mime = mime;
+    return made;
+  }
+
   static GenerationRequest request(GenerationRequest::Kind kind, const QString& model = QStringLiteral("img-fast")) {
     GenerationRequest made;
     made.kind = kind;
@@ -202,6 +218,7 @@ class GenerationServiceFixture : public ::testing::Test {
   double jitter = 1.0;
   std::optional<qint64> capacity = qint64(100) << 30;
   QStringList capacityPaths;
+  int creditRefreshes = 0;
 };
 
 }  // namespace vorn::test

@@ -97,7 +97,9 @@ TEST_F(GenerationServiceSubmitTest, ResubmittingSendsTheSameKeyAndReplacesTheTas
     EXPECT_EQ(post.headers.value("idempotency-key"), key.toUtf8());
   }
   const CanvasCard now = host->cardOrEmpty(card.id);
-  EXPECT_EQ(now.metadata.generationPhase, Phase::generating(0)) << "the stopped task leaves the card to the new one";
+  ASSERT_TRUE(now.metadata.generationPhase);
+  EXPECT_EQ(now.metadata.generationPhase->kind, Phase::Kind::generating)
+      << "the stopped task leaves the card to the new one";
   EXPECT_EQ(now.metadata.jobID, QStringLiteral("job_1"));
   EXPECT_EQ(now.metadata.estimatedGenerationCredits, 12);
   EXPECT_EQ(service->pollers().size(), 1);
@@ -121,7 +123,8 @@ TEST_F(GenerationServiceSubmitTest, AReplayFollowsTheKnownJobOrFailsTheCard) {
     const CanvasCard now = host->cardOrEmpty(card.id);
     if (knowsJob) {
       EXPECT_EQ(requestsTo("GET", QStringLiteral("/v1/jobs/") + jobID + QStringLiteral("/events")).size(), 1);
-      EXPECT_EQ(now.metadata.generationPhase, Phase::generating(0));
+      // The known job's ending, a success without an image, is what reached the card.
+      EXPECT_EQ(now.metadata.generationPhase, Phase::failed(QStringLiteral("Image output missing")));
     } else {
       EXPECT_EQ(now.metadata.generationPhase,
                 Phase::failed(QStringLiteral("Submission was deduplicated. Retry to start a new job.")));

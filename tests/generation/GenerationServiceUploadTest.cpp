@@ -16,6 +16,11 @@ const QByteArray kPNG("\x89PNG\r\n\x1a\n-png-body-", 18);
 
 class GenerationServiceUploadTest : public GenerationServiceFixture {
  protected:
+  // The jobs stay open, so a card's phase tells only how its upload and submission went.
+  GenerationServiceUploadTest() { backend.setNewJobEvents({FakeBackend::jobEvent(1, QStringLiteral("created"))}); }
+  static bool stillGenerating(const CanvasCard& card) {
+    return card.metadata.generationPhase && card.metadata.generationPhase->kind == Phase::Kind::generating;
+  }
   // Submits `made` on a new card and waits for the job to be posted or the card to fail.
   CanvasCard submitAndSettle(const GenerationRequest& made) {
     const CanvasCard card = addCard(made);
@@ -91,7 +96,7 @@ TEST_F(GenerationServiceUploadTest, EachInputIsUploadedOnceHashedAndFinalisedBef
   const QJsonArray inputs = postedFileInputs();
   ASSERT_FALSE(inputs.isEmpty());
   EXPECT_EQ(inputs.first().toObject().value(QStringLiteral("fileId")).toString(), QStringLiteral("file_1"));
-  EXPECT_EQ(card.metadata.generationPhase, Phase::generating(0));
+  EXPECT_TRUE(stillGenerating(card));
 }
 
 TEST_F(GenerationServiceUploadTest, KnownBytesAreNotUploadedAgain) {
@@ -133,7 +138,7 @@ TEST_F(GenerationServiceUploadTest, WhatIsUploadedDependsOnTheKind) {
     made.referenceImageAssetIDs = {missing, reference};
     const CanvasCard card = submitAndSettle(made);
     EXPECT_EQ(uploadSlotBodies().size() - before, c.uploads) << "an asset without a file is skipped";
-    EXPECT_EQ(card.metadata.generationPhase, Phase::generating(0));
+    EXPECT_TRUE(stillGenerating(card));
   }
 }
 
@@ -199,7 +204,7 @@ TEST_F(GenerationServiceUploadTest, ATransientPutFailureIsRetried) {
   backend.script("PUT", QStringLiteral("/blobs/{key}"), FakeHttpServer::Response::dropped());
   const CanvasCard card = submitAndSettle(made);
   EXPECT_EQ(requestsTo("PUT", QStringLiteral("/blobs/")).size(), 2);
-  EXPECT_EQ(card.metadata.generationPhase, Phase::generating(0));
+  EXPECT_TRUE(stillGenerating(card));
 }
 
 TEST_F(GenerationServiceUploadTest, ACardCancelledWhileUploadingTakesTheFailureRoad) {

@@ -54,6 +54,7 @@ FakeBackend::FakeBackend(quint16 port) : FakeHttpServer(port) {
   routeSync();
   routeGoogle();
   routeGeneration();
+  routeGenerationResults();
   routeContract("GET", QStringLiteral("/v1/me"), [](const Request& request) {
     if (!hasBearerToken(request)) return unauthorized();
     return Response::json(200, defaultUserJSON());
@@ -737,6 +738,49 @@ void FakeBackend::routeGeneration() {
     // A job that has ended has nothing more to say.
     if (isTerminalJobStatus(job->status)) response.holdOpen = false;
     return response;
+  });
+}
+
+QJsonObject FakeBackend::jobStatus(const QString& jobID, const QString& status,
+                                   const QList<std::pair<QString, QString>>& outputs) {
+  QJsonArray files;
+  for (const auto& [fileID, mime] : outputs) {
+    files.append(QJsonObject{{QStringLiteral("fileId"), fileID}, {QStringLiteral("mime"), mime},
+                             {QStringLiteral("position"), files.size()}});
+  }
+  return QJsonObject{{QStringLiteral("id"), jobID},
+                     {QStringLiteral("status"), status},
+                     {QStringLiteral("estimateCredits"), 4},
+                     {QStringLiteral("createdAt"), QStringLiteral("2026-05-04T12:00:00Z")},
+                     {QStringLiteral("outputs"), files}};
+}
+
+void FakeBackend::routeGenerationResults() {
+  routeContract("GET", QStringLiteral("/v1/jobs/{id}"), [this](const Request& request) {
+    if (!hasBearerToken(request)) return unauthorized();
+    const QString id = request.parameters.value(QStringLiteral("id"));
+    if (auto statuses = m_jobStatuses.find(id); statuses != m_jobStatuses.end() && !statuses->isEmpty()) {
+      const QJsonObject next = statuses->size() > 1 ? statuses->takeFirst() : statuses->first();
+      return Response::json(200, compact(next));
+    }
+    const auto job = m_generationJobs.constFind(id);
+    if (job == m_generationJobs.cend()) {
+      return Response::errorEnvelope(404, QStringLiteral("JOB_NOT_FOUND"), QStringLiteral("No such job"));
+    }
+    return Response::json(200, compact(jobStatus(id, job->status)));
+  });
+  routeContract("GET", QStringLiteral("/v1/files/{id}/download-url"), [this](const Request& request) {
+    if (!hasBearerToken(request)) return unauthorized();
+    const QString id = request.parameters.value(QStringLiteral("id"));
+    QString url = m_generationOutputURLs.value(id);
+    if (url.isNull()) {
+      if (!m_blobs.contains(generationOutputKey(id))) {
+        return Response::errorEnvelope(404, QStringLiteral("FILE_NOT_FOUND"), QStringLiteral("No such file"));
+      }
+      url = presignedURL("GET", generationOutputKey(id)).toString();
+    }
+    return Response::json(200, compact({{QStringLiteral("url"), url},
+                                        {QStringLiteral("expiresAt"), QStringLiteral("2026-05-04T13:00:00Z")}}));
   });
 }
 

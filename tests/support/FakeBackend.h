@@ -147,6 +147,20 @@ class FakeBackend : public FakeHttpServer {
   // What POST /v1/jobs/estimate answers as "credits" (and each new job's "estimateCredits").
   void setEstimateCredits(qint64 credits) { m_estimateCredits = credits; }
 
+  // Generation outputs: GET /v1/files/{id}/download-url (bearer token) answers {"url", "expiresAt"} with a presigned
+  // GET link of the output's bytes in the blob store, or the address set for the file (a "file:" URL, a dead link,
+  // text that is no URL); 404 "FILE_NOT_FOUND" for a file that has neither. Script "GET /blobs/{key}" for bodies
+  // that come slowly or without a length.
+  void putGenerationOutput(const QString& fileID, QByteArray bytes) { m_blobs.insert(generationOutputKey(fileID), std::move(bytes)); }
+  void setGenerationOutputURL(const QString& fileID, const QString& url) { m_generationOutputURLs.insert(fileID, url); }
+  static QString generationOutputKey(const QString& fileID) { return QStringLiteral("generation-output-") + fileID; }
+  // GET /v1/jobs/{id} (bearer token) answers these statuses in turn, the last one again and again; a job without
+  // any answers its stored status with no outputs, an unknown job 404 "JOB_NOT_FOUND".
+  void setJobStatuses(const QString& jobID, QList<QJsonObject> statuses) { m_jobStatuses.insert(jobID, std::move(statuses)); }
+  // One status answer: {"id", "status", "estimateCredits": 4, "createdAt"} and "outputs" as fileId:mime pairs.
+  static QJsonObject jobStatus(const QString& jobID, const QString& status,
+                               const QList<std::pair<QString, QString>>& outputs = {});
+
   // Replaces routes from seed JSON: an object whose members are "<METHOD> <path>" with {"status": 200,
   // "body": <any JSON>, "headers": {"name": "value"}}. Returns what is wrong with the text, or none.
   std::optional<QString> seed(const QByteArray& json);
@@ -162,6 +176,7 @@ class FakeBackend : public FakeHttpServer {
   void routeSync();
   void routeGoogle();
   void routeGeneration();
+  void routeGenerationResults();
   // A presigned upload of a generation file that does not carry the bytes the upload slot was asked for.
   std::optional<Response> refusedGenerationUpload(const QString& blobKey, const QByteArray& bytes);
   Response tokenPairAnswer(int status = 200);
@@ -193,6 +208,8 @@ class FakeBackend : public FakeHttpServer {
   QMap<QString, GenerationFile> m_generationFiles;
   QMap<QString, GenerationJob> m_generationJobs;
   QList<QJsonObject> m_newJobEvents;
+  QMap<QString, QString> m_generationOutputURLs;
+  QMap<QString, QList<QJsonObject>> m_jobStatuses;
   qint64 m_estimateCredits = 12;
 };
 

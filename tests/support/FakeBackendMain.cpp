@@ -22,8 +22,12 @@ int main(int argc, char** argv) {
       QStringLiteral("JSON answers that replace routes: {\"GET /v1/me\": {\"status\": 200, "
                      "\"body\": {...}, \"headers\": {...}}}."),
       QStringLiteral("FILE"));
+  const QCommandLineOption outputOption(
+      QStringLiteral("generation-output"),
+      QStringLiteral("Serves the file's bytes as the generation output ID (repeatable)."), QStringLiteral("ID=FILE"));
   parser.addOption(portOption);
   parser.addOption(seedOption);
+  parser.addOption(outputOption);
   parser.process(app);
 
   bool portOK = false;
@@ -47,6 +51,15 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "vorn-fake-backend: %s: %s\n", qPrintable(file.fileName()), qPrintable(*problem));
       return 1;
     }
+  }
+  for (const QString& output : parser.values(outputOption)) {
+    const qsizetype split = output.indexOf(QLatin1Char('='));
+    QFile file(output.mid(split + 1));
+    if (split < 1 || !file.open(QIODevice::ReadOnly)) {
+      std::fprintf(stderr, "vorn-fake-backend: give --generation-output ID=FILE with a readable file\n");
+      return 1;
+    }
+    backend.putGenerationOutput(output.left(split), file.readAll());
   }
   backend.setRequestObserver(
       [](const vorn::test::FakeHttpServer::Request& request, const vorn::test::FakeHttpServer::Response& response) {

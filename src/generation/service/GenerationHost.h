@@ -38,6 +38,9 @@ class GenerationHost {
                                         std::optional<qint64> estimatedCredits) = 0;
   // Where a new card of `size` goes beside the card `besideCardID`.
   virtual WorldPoint placementBeside(const QUuid& besideCardID, const WorldSize& size) const = 0;
+  // Settles a card that may now overlap others (it took its media's size): moved as the canvas settles a resized
+  // card, or left where it is when its place is free; a missing card is left alone.
+  virtual void settlePlacement(const QUuid& cardID) = 0;
   // The open project's folder; none for a project that was never saved.
   virtual std::optional<QString> projectPath() const = 0;
   // The file of a project asset; none when the asset or its file is unknown.

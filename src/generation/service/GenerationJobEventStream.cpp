@@ -198,12 +198,4 @@ QCoro::Task<bool> GenerationService::readEventStream(QPointer<GenerationService>
   co_return false;
 }
 
-// Until the success handling and card completion arrive, an event only tells whether the job is over.
-QCoro::Task<bool> GenerationService::applyJobEvent(GenerationJobEvent event, QString, QUuid,
-                                                   std::optional<GenerationRequest>, APIClient) {
-  const QString status = event.effectiveStatus();
-  co_return status == QLatin1String("succeeded") || status == QLatin1String("failed") ||
-      status == QLatin1String("cancelled");
-}
-
 }  // namespace vorn

@@ -36,6 +36,21 @@ QString mimeTypeForPathExtension(const QString& path) {
   return kByExtension.value(QFileInfo(path).suffix().toLower(), QStringLiteral("application/octet-stream"));
 }
 
+std::optional<QString> fileExtensionForMimeType(const QString& mime) {
+  static const QHash<QString, QString> kByType{
+      {QStringLiteral("image/jpeg"), QStringLiteral("jpg")},  {QStringLiteral("image/png"), QStringLiteral("png")},
+      {QStringLiteral("image/webp"), QStringLiteral("webp")}, {QStringLiteral("image/gif"), QStringLiteral("gif")},
+      {QStringLiteral("video/mp4"), QStringLiteral("mp4")},   {QStringLiteral("video/quicktime"), QStringLiteral("mov")},
+      {QStringLiteral("video/webm"), QStringLiteral("webm")}, {QStringLiteral("audio/mpeg"), QStringLiteral("mp3")},
+      {QStringLiteral("audio/mp4"), QStringLiteral("m4a")},   {QStringLiteral("audio/wav"), QStringLiteral("wav")},
+      {QStringLiteral("audio/ogg"), QStringLiteral("ogg")},   {QStringLiteral("audio/flac"), QStringLiteral("flac")},
+      {QStringLiteral("application/pdf"), QStringLiteral("pdf")},
+  };
+  const auto found = kByType.constFind(mime.toLower());
+  if (found == kByType.cend()) return std::nullopt;
+  return *found;
+}
+
 QString mimeTypeOfFile(QByteArrayView bytes, const QString& path) {
   return mimeTypeSniffing(bytes).value_or(mimeTypeForPathExtension(path));
 }

@@ -14,6 +14,8 @@ namespace vorn {
 std::optional<QString> mimeTypeSniffing(QByteArrayView bytes);
 // By the lower-cased extension of `path`; "application/octet-stream" for one that is not known.
 QString mimeTypeForPathExtension(const QString& path);
+// The extension a stored output of this type gets (lower case); none for a type not in the table.
+std::optional<QString> fileExtensionForMimeType(const QString& mime);
 // The sniffed type, else the extension's.
 QString mimeTypeOfFile(QByteArrayView bytes, const QString& path);
 

@@ -77,6 +77,7 @@ GenerationService::Dependencies GenerationService::Dependencies::live() {
     return storage.bytesAvailable();
   };
   dependencies.readFile = &readWholeFile;
+  dependencies.downloadSession = [] { return URLSession::shared(); };
   return dependencies;
 }
 

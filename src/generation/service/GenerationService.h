@@ -12,12 +12,15 @@
 #include "platform/ContinuousClock.h"
 #include "platform/network/LineStream.h"
 #include "platform/network/URLRequest.h"
+#include "platform/network/URLSession.h"
 
 #include <QDateTime>
 #include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSizeF>
+#include <QUrl>
 #include <QString>
 #include <QUuid>
 
@@ -66,6 +69,8 @@ class GenerationService : public QObject {
     std::function<QDateTime()> now = [] { return QDateTime::currentDateTimeUtc(); };
     // Off-main-thread file reads; the upload awaits them.
     std::function<QByteArray(const QString& path)> readFile;
+    // The session that fetches signed output addresses (no authorisation goes with them).
+    std::function<URLSession()> downloadSession;
 
     // The application's: the shared session coordinator, the URL session's lines, a timer, the system clock,
     // QStorageInfo and QFile.
@@ -128,14 +133,77 @@ class GenerationService : public QObject {
   // Follows a job's event stream until an event ends it or the calling task's token is cancelled.
   QCoro::Task<void> listen(QString jobID, QUuid cardID, APIClient client, std::optional<GenerationRequest> request,
                            CancellationToken cancel);
-  // Applies one event to the card; true when it ends the job.
+  // Applies one event to the card; true when it ends the job ("succeeded", "failed" or "cancelled"). Every ending
+  // starts a credit refresh that is not awaited.
   QCoro::Task<bool> applyJobEvent(GenerationJobEvent event, QString jobID, QUuid cardID,
                                   std::optional<GenerationRequest> request, APIClient client);
+  // Imports a succeeded job's outputs by the request's kind and completes (or fails) the card; nothing without an
+  // editor.
+  QCoro::Task<void> handleJobSuccess(JobStatusResponse job, QUuid cardID, std::optional<GenerationRequest> request,
+                                     APIClient client);
+  // Raises a generating card's progress for a non-terminal status: queued 0.05, running 0.2, awaiting_provider 0.45.
+  void applyStatusProgress(const QUuid& cardID, const QString& status, std::optional<qint64> estimateCredits);
+  // An internet date-time with or without fractional seconds; none for absent, blank or unreadable text.
+  static std::optional<QDateTime> parseJobTimestamp(const std::optional<QString>& text);
   // The pause before reconnecting: Retry-After when it was given and positive, else 2 s after no failure and
   // 2 × failures + 1 s (at most 30) after some, times the jitter (at least 0.05 s); a Retry-After that was given but
   // not positive takes the base unjittered.
   static double reconnectDelay(qint64 failures, std::optional<qint64> retryAfterSeconds, bool rateLimited,
                                double jitter);
+
+  // --- Outputs ------------------------------------------------------------------------------------------------
+  // What an image import gives: the template card carrying the image's display facts, and its asset.
+  struct ImportedImage {
+    CanvasCard templateCard;
+    Asset asset;
+  };
+  // The signed address of an output file; none when the lookup fails or its answer is not a URL.
+  static QCoro::Task<std::optional<QUrl>> signedDownloadURL(QString fileID, APIClient client);
+  // Runs `attempt` up to `attempts` times, one straight after the other, until one gives a result; every failed
+  // attempt is logged with `label`.
+  template <typename T>
+  static QCoro::Task<std::optional<T>> withDownloadAttempts(QString label, int attempts,
+                                                            std::function<QCoro::Task<std::optional<T>>()> attempt) {
+    for (int n = 1; n <= attempts; ++n) {
+      QCoro::Task<std::optional<T>> trying = attempt();
+      std::optional<T> result = co_await trying;
+      if (result) co_return result;
+      logFailedDownloadAttempt(n, attempts, label);
+    }
+    co_return std::nullopt;
+  }
+  // One attempt at an image output: a fresh signed URL, then the import.
+  QCoro::Task<std::optional<ImportedImage>> downloadImageOutput(JobOutput output, APIClient client,
+                                                                std::optional<QString> projectPath,
+                                                                WorldPoint position);
+  // Fetches an image into memory and stores it as "<ASSET-ID>.<ext>" in the project's assets folder (or the
+  // temporary folder's "vorn-assets" without a project); none on any failure, and nothing is written for bytes that
+  // do not decode. Only http and https addresses are fetched.
+  QCoro::Task<std::optional<ImportedImage>> importImageOutput(QUrl url, QString mime,
+                                                              std::optional<QString> projectPath,
+                                                              WorldPoint position);
+  // A video, voice or music output: a fresh signed URL, then importMediaOutput with the asset type.
+  QCoro::Task<std::optional<Asset>> importVideoOutput(JobOutput output, APIClient client,
+                                                      std::optional<QString> projectPath);
+  QCoro::Task<std::optional<Asset>> importAudioOutput(JobOutput output, APIClient client,
+                                                      std::optional<QString> projectPath);
+  QCoro::Task<std::optional<Asset>> importMusicOutput(JobOutput output, APIClient client,
+                                                      std::optional<QString> projectPath);
+  // Streams a media output to a temporary file, moves it into the assets folder and probes it; the body never
+  // sits in memory. Only http and https addresses are fetched.
+  QCoro::Task<std::optional<Asset>> importMediaOutput(QString urlString, QString mime,
+                                                      std::optional<QString> projectPath, Asset::AssetType type);
+  // The body at a signed http or https address when the answer is a success and the body valid UTF-8; none
+  // otherwise.
+  static QCoro::Task<std::optional<QString>> fetchUTF8Text(QUrl url, URLSession session);
+  // A text output, which must be UTF-8; none on any failure.
+  QCoro::Task<std::optional<QString>> fetchTextOutput(JobOutput output, APIClient client, JobStatusResponse job);
+  // The pixel size an image's header states (without decoding the pixels); none unless both sides are positive.
+  static std::optional<QSizeF> imagePixelSize(const QByteArray& bytes);
+  // Where generated files go: the project's "assets" folder, else "vorn-assets" in the temporary folder.
+  static QString outputFolder(const std::optional<QString>& projectPath);
+  // An address as logged: without its query (a signed URL's signature) or user information.
+  static QString loggableURL(const QUrl& url);
 
   // --- Cancel and resume --------------------------------------------------------------------------------------
   void cancel(const QUuid& cardID);
@@ -207,6 +275,10 @@ class GenerationService : public QObject {
                                            CancellationToken cancel);
   static QCoro::Task<void> sendCancel(QPointer<GenerationService> self, QString jobID, QUuid cardID,
                                       APIClient client);
+  static void logFailedDownloadAttempt(int attempt, int attempts, const QString& label);
+  // A fresh signed URL for the output, then importMediaOutput as `type`.
+  QCoro::Task<std::optional<Asset>> importSignedMedia(JobOutput output, APIClient client,
+                                                      std::optional<QString> projectPath, Asset::AssetType type);
   void startPoller(const QUuid& cardID, CancellationToken token);
   // Removes the card's poller when it is still `token` (a newer task keeps its own).
   void removePoller(const QUuid& cardID, const CancellationToken& token);
