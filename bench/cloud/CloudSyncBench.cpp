@@ -276,7 +276,10 @@ FetchSetup& fetchSetup() {
   return *made;
 }
 
+// Range 0: the fetch alone, as curl fetches; range 1: with the one sync of the staging folder the downloader adds
+// before it keeps the files (curl writes without it).
 void BM_Fetch_ProjectAssetFetcher(benchmark::State& state) {
+  const bool durable = state.range(0) != 0;
   FetchSetup& setup = fetchSetup();
   auto api = std::make_shared<LiveProjectsAPI>([]() -> APIClient { throw std::runtime_error("no client needed"); });
   ProjectAssetFetcher::Exchanges exchanges = ProjectAssetFetcher::liveExchanges(QUuid::createUuid(), api);
@@ -291,19 +294,20 @@ void BM_Fetch_ProjectAssetFetcher(benchmark::State& state) {
     bool done = false;
     bool failed = false;
     QCoro::Task<void> fetching = [](ProjectAssetFetcher* fetcher, QList<ManifestEntry> manifest, QString bundle,
-                                    bool* done, bool* failed) -> QCoro::Task<void> {
+                                    bool durable, bool* done, bool* failed) -> QCoro::Task<void> {
       try {
         QCoro::Task<void> running = fetcher->fetch(manifest, bundle, {});
         co_await running;
-        // What the downloader adds before it keeps the files.
-        QCoro::Task<void> syncing = ProjectAssetFetcher::syncToDisk(bundle);
-        co_await syncing;
+        if (durable) {
+          QCoro::Task<void> syncing = ProjectAssetFetcher::syncToDisk(bundle);
+          co_await syncing;
+        }
       } catch (...) {
         // Reported below, so the temporary folders are still removed on the way out.
         *failed = true;
       }
       *done = true;
-    }(&fetcher, setup.manifest, bundle, &done, &failed);
+    }(&fetcher, setup.manifest, bundle, durable, &done, &failed);
     spinUntil([&] { return done; });
     if (failed) {
       state.SkipWithError("the fetch failed");
@@ -315,7 +319,13 @@ void BM_Fetch_ProjectAssetFetcher(benchmark::State& state) {
   }
   state.SetBytesProcessed(state.iterations() * 200LL * (1 << 20));
 }
-BENCHMARK(BM_Fetch_ProjectAssetFetcher)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_Fetch_ProjectAssetFetcher)
+    ->ArgName("durable")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->UseRealTime();
 
 void BM_Fetch_Curl(benchmark::State& state) {
   FetchSetup& setup = fetchSetup();
