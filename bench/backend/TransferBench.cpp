@@ -9,6 +9,7 @@
 //   the page cache.
 // Run: bench_backend_transfers
 
+#include "BenchEventLoop.h"
 #include "backend/PresignedTransfer.h"
 #include "backend/ProfileImageLoader.h"
 #include "support/FakeHttpServer.h"
@@ -41,25 +42,8 @@ namespace {
 
 constexpr qint64 kDownloadBytes = 500LL * 1000 * 1000;
 
-QGuiApplication& benchApplication() {
-  static int argc = 1;
-  static char name[] = "bench_backend_transfers";
-  static char* argv[] = {name, nullptr};
-  static QGuiApplication* app = new QGuiApplication(argc, argv);
-  return *app;
-}
-
-// Runs the event loop until `done`, sleeping in it between events as the application's loop does: a loop that polls
-// without waiting keeps a core busy and slows the decoding and network threads it is waiting for.
-template <typename Done>
-void spinUntil(Done done) {
-  const QDeadlineTimer deadline(600'000);
-  // Wakes the wait now and then so that the deadline is seen even when no event comes.
-  QTimer tick;
-  tick.start(100);
-  while (!done() && !deadline.hasExpired())
-    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-}
+QGuiApplication& benchApplication() { return bench::benchApplication<QGuiApplication>("bench_backend_transfers"); }
+using bench::spinUntil;
 
 qint64 residentBytes() {
   QFile statm(QStringLiteral("/proc/self/statm"));

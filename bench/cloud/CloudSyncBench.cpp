@@ -9,6 +9,7 @@
 //   downloader does) beside `curl` fetching the same links four at a time. Goal: at most 1.3 times.
 // Run: bench_cloud_sync (needs about 1.3 GB free in the temporary folder)
 
+#include "BenchEventLoop.h"
 #include "backend/projects/LiveProjectsAPI.h"
 #include "cloud/download/ProjectAssetFetcher.h"
 #include "cloud/sync/api/Gzip.h"
@@ -32,20 +33,8 @@
 namespace vorn {
 namespace {
 
-QCoreApplication& benchApplication() {
-  static int argc = 1;
-  static char name[] = "bench_cloud_sync";
-  static char* argv[] = {name, nullptr};
-  static QCoreApplication* app = new QCoreApplication(argc, argv);
-  return *app;
-}
-
-template <typename Done>
-void spinUntil(Done done) {
-  const QDeadlineTimer deadline(600'000);
-  while (!done() && !deadline.hasExpired())
-    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-}
+QCoreApplication& benchApplication() { return bench::benchApplication("bench_cloud_sync"); }
+using bench::spinUntil;
 
 QByteArray patterned(qint64 size, int seed) {
   QByteArray bytes(size, Qt::Uninitialized);

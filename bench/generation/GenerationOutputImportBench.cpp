@@ -3,6 +3,7 @@
 // process. Goals: at most 1.2 times curl's wall time, and the importing process's resident memory grows by less
 // than 64 MB while it imports. Run: bench_generation (needs about 1 GB free in the temporary folder)
 
+#include "BenchEventLoop.h"
 #include "generation/service/GenerationService.h"
 #include "mediasupport/TestClip.h"
 
@@ -27,20 +28,8 @@ namespace {
 
 constexpr qint64 kOutputBytes = 300LL * 1000 * 1000;
 
-QCoreApplication& benchApplication() {
-  static int argc = 1;
-  static char name[] = "bench_generation";
-  static char* argv[] = {name, nullptr};
-  static QCoreApplication* app = new QCoreApplication(argc, argv);
-  return *app;
-}
-
-template <typename Done>
-void spinUntil(Done done) {
-  const QDeadlineTimer deadline(600'000);
-  while (!done() && !deadline.hasExpired())
-    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-}
+QCoreApplication& benchApplication() { return bench::benchApplication("bench_generation"); }
+using bench::spinUntil;
 
 // This process's resident set, from /proc.
 qint64 residentBytes() {
