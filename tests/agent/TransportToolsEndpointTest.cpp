@@ -80,10 +80,10 @@ class TransportToolsEndpoint : public ::testing::Test {
   }
 
   // A movie written under media/ and the asset, listed as two seconds long, that points at it.
-  Asset makeMovieAsset(int n, Asset::AssetType type, const QString& fileName, const test::TestClipSpec& spec) {
+  Asset makeMovieAsset(int n, Asset::AssetType type, const QString& fileName, const test::TestClipSpec& clipFormat) {
     const QString path = dir.path(QStringLiteral("media/") + fileName);
     QDir().mkpath(QFileInfo(path).path());
-    EXPECT_EQ(test::writeTestClip(path, spec), QString());
+    EXPECT_EQ(test::writeTestClip(path, clipFormat), QString());
     Asset asset;
     asset.id = uuid(n);
     asset.type = type;

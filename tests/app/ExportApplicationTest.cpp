@@ -41,14 +41,14 @@ void writeTone(const QString& path, double seconds) {
 
 // A clip of `seconds` in the widely used codec where this FFmpeg has it.
 void writeClip(const QString& path, QSize size, int framesPerSecond, double seconds) {
-  test::TestClipSpec spec;
-  spec.codec = test::hasEncoder(QStringLiteral("libx264")) ? QStringLiteral("libx264") : QStringLiteral("mpeg4");
-  spec.size = size;
-  spec.framesPerSecond = framesPerSecond;
-  spec.frameCount = static_cast<int>(std::lround(seconds * framesPerSecond));
-  spec.keyframeInterval = framesPerSecond;
-  spec.withAudio = true;
-  ASSERT_EQ(test::writeTestClip(path, spec), QString());
+  test::TestClipSpec clipFormat;
+  clipFormat.codec = test::hasEncoder(QStringLiteral("libx264")) ? QStringLiteral("libx264") : QStringLiteral("mpeg4");
+  clipFormat.size = size;
+  clipFormat.framesPerSecond = framesPerSecond;
+  clipFormat.frameCount = static_cast<int>(std::lround(seconds * framesPerSecond));
+  clipFormat.keyframeInterval = framesPerSecond;
+  clipFormat.withAudio = true;
+  ASSERT_EQ(test::writeTestClip(path, clipFormat), QString());
 }
 
 
@@ -424,13 +424,13 @@ TEST_F(ExportApplication, ACutShortMovieLastsOnTheTimelineAsLongAsWhatDecodes) {
   QDir().mkpath(media);
   SmallProject made(QStringLiteral("Cut"), media);
   const QString bundle = made.write(home.path("projects"));
-  test::TestClipSpec spec;
-  spec.frameCount = 120;
-  spec.framesPerSecond = 12;
-  spec.withAudio = true;
-  spec.indexFirst = true;
+  test::TestClipSpec clipFormat;
+  clipFormat.frameCount = 120;
+  clipFormat.framesPerSecond = 12;
+  clipFormat.withAudio = true;
+  clipFormat.indexFirst = true;
   const QString cut = media + "/cut.mov";
-  ASSERT_EQ(test::writeTestClip(cut, spec), QString());
+  ASSERT_EQ(test::writeTestClip(cut, clipFormat), QString());
   QFile file(cut);
   ASSERT_TRUE(file.open(QIODevice::ReadWrite));
   ASSERT_TRUE(file.resize(file.size() * 45 / 100));
