@@ -226,7 +226,9 @@ QCoro::Task<std::optional<DefaultAssetPackResponse>> AssetPackService::fetchAvai
       co_return std::nullopt;
     }
     logNonFatal(logLibrary(), QStringLiteral("Couldn't check Vorn asset pack availability"), describeError(error));
-    co_return m_availablePack;
+    // A copy: the task's result is moved from what co_return names.
+    std::optional<DefaultAssetPackResponse> earlier = m_availablePack;
+    co_return earlier;
   }
   if (alive.expired()) co_return std::nullopt;
   if (!isUsable(pack)) {
@@ -243,7 +245,8 @@ QCoro::Task<std::optional<DefaultAssetPackResponse>> AssetPackService::checkAvai
   if (const std::shared_ptr<AvailabilityCheck> running = m_availabilityCheck) {
     SharedFlightAwaiter joined{running};
     co_await joined;
-    co_return running->result;
+    std::optional<DefaultAssetPackResponse> result = running->result;
+    co_return result;
   }
   const std::weak_ptr<bool> alive = m_alive;
   const auto check = std::make_shared<AvailabilityCheck>();
@@ -255,8 +258,10 @@ QCoro::Task<std::optional<DefaultAssetPackResponse>> AssetPackService::checkAvai
     if (m_availabilityCheck == check) m_availabilityCheck.reset();
     setIsCheckingAvailability(false);
   }
+  // Copied before the joiners resume: each task's result is moved from what its co_return names.
+  std::optional<DefaultAssetPackResponse> result = check->result;
   check->finish();
-  co_return check->result;
+  co_return result;
 }
 
 QCoro::Task<void> AssetPackService::refreshFirstLaunchPrompt(bool isSignedIn, CancellationToken cancel) {
