@@ -1,4 +1,4 @@
-#include "library/AssetPackTestSupport.h"
+#include "support/AssetPackFixtures.h"
 #include "support/AwaitTask.h"
 #include "support/FakeBackendSession.h"
 #include "support/LogCapture.h"

@@ -1,9 +1,15 @@
 #pragma once
 
+// Header-only: for test executables that link vorn::library. Zips, manifests, a Library stand-in and folders for
+// the starter pack's tests, its views' tests and the design gallery.
+
 #include "library/service/LibraryService.h"
 #include "library/service/assetpacks/AssetPackService.h"
 #include "storage/LibrarySnapshot.h"
 #include "storage/StorageError.h"
+#include "backend/VornError.h"
+#include "platform/CancellationToken.h"
+#include "platform/SharedFlight.h"
 #include "support/FakeBackend.h"
 #include "support/ScopedEnvironmentVariable.h"
 #include "support/TempDir.h"
@@ -15,6 +21,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QJsonValue>
 #include <QList>
 #include <QPromise>
 #include <QSettings>
@@ -160,6 +167,73 @@ struct AssetPackFolders {
   QStringList mediaFiles() const { return QDir(mediaFolder()).entryList(QDir::Files); }
   QStringList temporaryEntries() const {
     return QDir(temporary).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+  }
+};
+
+namespace asset_pack_fixture_detail {
+
+// A download that never ends until its token is cancelled.
+inline QCoro::Task<QString> stalledDownload(CancellationToken cancel) {
+  const auto released = std::make_shared<SharedFlight>();
+  const CancellationToken::Registration registration = cancel.onCancel([released] { released->finish(); });
+  SharedFlightAwaiter waiting{released};
+  co_await waiting;
+  throw OperationCancelled();
+}
+
+// A download that writes `bytes` into the temporary folder at once.
+inline QCoro::Task<QString> writtenDownload(QByteArray bytes, QString folder, AssetPackService::DownloadProgress progress) {
+  const QString path = QDir(folder).filePath(QStringLiteral("vorn-pack-dl-") +
+                                             QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() +
+                                             QStringLiteral(".zip"));
+  QFile file(path);
+  file.open(QIODevice::WriteOnly);
+  file.write(bytes);
+  file.close();
+  if (progress) progress(1.0);
+  co_return path;
+}
+
+inline QCoro::Task<DefaultAssetPackResponse> answer(std::optional<DefaultAssetPackResponse> pack) {
+  if (!pack) throw VornError::http(404);
+  co_return *pack;
+}
+
+}  // namespace asset_pack_fixture_detail
+
+// A starter-pack service whose back end answers from memory: `offered` (404 when none), and a download that writes
+// `archive` or, with `downloadStalls`, waits until cancelled. Counts the back end's answers.
+struct InMemoryAssetPacks {
+  AssetPackFolders folders;
+  FakeLibrarySink sink;
+  std::optional<DefaultAssetPackResponse> offered;
+  QByteArray archive;
+  bool downloadStalls = false;
+  int fetches = 0;
+  std::unique_ptr<AssetPackService> service;
+
+  void offer(QByteArray zip, qint64 version = 1) {
+    archive = std::move(zip);
+    offered = decodeJson<DefaultAssetPackResponse>(
+        QJsonValue(FakeBackend::assetPackRecord(QUrl(QStringLiteral("https://cdn.example.com/pack.zip")), archive, version)));
+  }
+
+  AssetPackService& make() {
+    AssetPackService::Environment environment;
+    environment.fetchDefault = [this] {
+      ++fetches;
+      return asset_pack_fixture_detail::answer(offered);
+    };
+    environment.downloadZip = [this](QUrl, AssetPackService::DownloadProgress progress, CancellationToken cancel,
+                                     QString folder) {
+      if (downloadStalls) return asset_pack_fixture_detail::stalledDownload(std::move(cancel));
+      return asset_pack_fixture_detail::writtenDownload(archive, std::move(folder), std::move(progress));
+    };
+    environment.defaults = folders.defaults;
+    environment.library = &sink;
+    environment.temporaryFolder = folders.temporary;
+    service = std::make_unique<AssetPackService>(std::move(environment));
+    return *service;
   }
 };
 
