@@ -42,7 +42,8 @@ TEST(ApplicationStarterPack, TheBarOverAPresetSectionDownloadsThePackIntoTheLibr
   state->navigate(AppRoute::library());
   LibraryView* library = nullptr;
   ASSERT_TRUE(QTest::qWaitFor(
-      [&] { return (library = app.mainWindow()->findChild<LibraryView*>()) != nullptr && library->isVisible(); }, 5000));
+      [&] { return (library = app.mainWindow()->findChild<LibraryView*>()) != nullptr && library->isVisible(); },
+      5000));
   EXPECT_EQ(library->downloadBar(), nullptr);  // not over All
 
   QWidget* presetRow = library->sidebar()->rowFor(LibrarySection::preset(LibraryItem::Kind::audio));

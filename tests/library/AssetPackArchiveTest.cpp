@@ -67,9 +67,9 @@ TEST(AssetPackRecords, ManifestAssetsNeedTheirMembersButNotCategoryOrMetadata) {
   EXPECT_EQ(manifest.assets[0].metadata->durationSec, 1.5);
   EXPECT_EQ(manifest.assets[0].metadata->width, std::nullopt);
 
-  for (const QString& key : {QStringLiteral("id"), QStringLiteral("name"), QStringLiteral("type"),
-                             QStringLiteral("file"), QStringLiteral("mime"), QStringLiteral("sizeBytes"),
-                             QStringLiteral("sha256")}) {
+  for (const QString& key :
+       {QStringLiteral("id"), QStringLiteral("name"), QStringLiteral("type"), QStringLiteral("file"),
+        QStringLiteral("mime"), QStringLiteral("sizeBytes"), QStringLiteral("sha256")}) {
     QJsonObject incomplete = manifestAsset(QStringLiteral("sfx"), QStringLiteral("a.wav"));
     incomplete.remove(key);
     EXPECT_THROW(AssetPackManifest::decode(manifestJSON({incomplete})), JsonCodingError) << key.toStdString();
@@ -139,10 +139,10 @@ TEST(AssetPackExtraction, RefusesEntriesThatLeaveTheFolderAndWritesNothingOutsid
 
 TEST(AssetPackExtraction, ALinkThatStaysInsideIsKept) {
   TempDir dir;
-  const QString archive = dir.write(
-      QStringLiteral("pack.zip"),
-      makeZip({{QStringLiteral("a/real.wav"), "WAVE"},
-               {QStringLiteral("a/alias.wav"), {}, ZipEntry::Type::symlink, QStringLiteral("real.wav")}}));
+  const QString archive =
+      dir.write(QStringLiteral("pack.zip"),
+                makeZip({{QStringLiteral("a/real.wav"), "WAVE"},
+                         {QStringLiteral("a/alias.wav"), {}, ZipEntry::Type::symlink, QStringLiteral("real.wav")}}));
   AssetPackService::unzip(archive, dir.path(QStringLiteral("out")));
   EXPECT_TRUE(QFileInfo(dir.path(QStringLiteral("out/a/alias.wav"))).isSymLink());
 }
@@ -165,8 +165,7 @@ class AssetPackItems : public ::testing::Test {
   AssetPackFolders folders;
   TempDir extracted;
 
-  Awaited<QList<LibraryItem>> make(const QJsonArray& assets,
-                                   std::shared_ptr<QList<LibraryItem>> copied = nullptr) {
+  Awaited<QList<LibraryItem>> make(const QJsonArray& assets, std::shared_ptr<QList<LibraryItem>> copied = nullptr) {
     return awaitTask(AssetPackService::makeLibraryItems(AssetPackManifest::decode(manifestJSON(assets)),
                                                         extracted.path(), std::move(copied)));
   }
@@ -179,7 +178,8 @@ TEST_F(AssetPackItems, KindsFollowTheTypeExactlyAndUnusableAssetsAreSkippedWithT
   TempDir outside;
   outside.write(QStringLiteral("secret.wav"), "SECRET");
   const QString escaping = QStringLiteral("../") + QFileInfo(outside.path()).fileName() + QStringLiteral("/secret.wav");
-  QJsonObject withMetadata = manifestAsset(QStringLiteral("video"), QStringLiteral("d.mp4"), QStringLiteral("Video"), 999);
+  QJsonObject withMetadata =
+      manifestAsset(QStringLiteral("video"), QStringLiteral("d.mp4"), QStringLiteral("Video"), 999);
   withMetadata.insert(QStringLiteral("metadata"), QJsonObject{{QStringLiteral("durationSec"), 2.5},
                                                               {QStringLiteral("width"), 1920},
                                                               {QStringLiteral("height"), 1080}});
@@ -212,7 +212,8 @@ TEST_F(AssetPackItems, KindsFollowTheTypeExactlyAndUnusableAssetsAreSkippedWithT
     ASSERT_TRUE(item.url);
     EXPECT_TRUE(item.url->toLocalFile().startsWith(folders.mediaFolder()));
   }
-  EXPECT_EQ(items[0].id.toString(QUuid::WithoutBraces).toUpper(), assets[0].toObject()[QStringLiteral("id")].toString());
+  EXPECT_EQ(items[0].id.toString(QUuid::WithoutBraces).toUpper(),
+            assets[0].toObject()[QStringLiteral("id")].toString());
   EXPECT_EQ(items[0].duration, std::nullopt);
   EXPECT_EQ(items[3].duration, 2.5);
   EXPECT_EQ(items[3].width, 1920);
@@ -234,7 +235,8 @@ TEST_F(AssetPackItems, KindsFollowTheTypeExactlyAndUnusableAssetsAreSkippedWithT
 
 TEST_F(AssetPackItems, NothingSupportedOrAnEmptyListCopiesNothing) {
   extracted.write(QStringLiteral("f.png"), "PNG");
-  for (const QJsonArray& assets : {QJsonArray{manifestAsset(QStringLiteral("image"), QStringLiteral("f.png"))}, QJsonArray{}}) {
+  for (const QJsonArray& assets :
+       {QJsonArray{manifestAsset(QStringLiteral("image"), QStringLiteral("f.png"))}, QJsonArray{}}) {
     const Awaited<QList<LibraryItem>> made = make(assets);
     ASSERT_TRUE(made.finished);
     const std::optional<AssetPackError> error = made.errorAs<AssetPackError>();

@@ -64,7 +64,8 @@ class AssetPackInstall : public ::testing::Test {
 
   void SetUp() override { remote.signIn(); }
 
-  AssetPackService& make(int maxAttempts = 2, AssetPackService::DownloadZip download = &AssetPackService::liveDownloadZip) {
+  AssetPackService& make(int maxAttempts = 2,
+                         AssetPackService::DownloadZip download = &AssetPackService::liveDownloadZip) {
     AssetPackService::Environment environment;
     environment.fetchDefault = [this] { return fetchWith(remote.session.authorizedClient()); };
     environment.downloadZip = std::move(download);
@@ -94,13 +95,14 @@ class AssetPackInstall : public ::testing::Test {
   void installAndWait(bool force = false) {
     service->startDownload(force);
     ASSERT_EQ(service->phase(), PackPhase::downloading);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return service->phase() == PackPhase::idle || service->phase() == PackPhase::failed; },
-                                10000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return service->phase() == PackPhase::idle || service->phase() == PackPhase::failed; }, 10000));
   }
 
   QStringList noticeTexts() const {
     QStringList texts;
-    for (const std::optional<AssetPackNotice>& notice : notices) texts.append(notice ? notice->message : QStringLiteral("-"));
+    for (const std::optional<AssetPackNotice>& notice : notices)
+      texts.append(notice ? notice->message : QStringLiteral("-"));
     return texts;
   }
 
@@ -199,7 +201,8 @@ TEST_F(AssetPackInstall, ADigestInUpperCaseFailsBothAttemptsWithOneEvent) {
 
 TEST_F(AssetPackInstall, AServerErrorOnTheFirstDownloadIsRetriedQuietly) {
   offer(starterZip());
-  remote.backend.script("GET", QStringLiteral("/asset-packs/{file}"), FakeHttpServer::Response{500, "text/plain", "no"});
+  remote.backend.script("GET", QStringLiteral("/asset-packs/{file}"),
+                        FakeHttpServer::Response{500, "text/plain", "no"});
   make();
   LogCapture log;
   installAndWait();
@@ -299,7 +302,8 @@ TEST_F(AssetPackInstall, BrokenArchivesFailWithTheirErrorAndLeaveNothingBehind) 
                  manifestJSON({manifestAsset(QStringLiteral("sfx"), QStringLiteral("../../defaults.ini"))})}}),
        AssetPackError::Kind::noSupportedAssets},
       {"only images",
-       makeZip({{QStringLiteral("manifest.json"), manifestJSON({manifestAsset(QStringLiteral("image"), QStringLiteral("a.png"))})},
+       makeZip({{QStringLiteral("manifest.json"),
+                 manifestJSON({manifestAsset(QStringLiteral("image"), QStringLiteral("a.png"))})},
                 {QStringLiteral("a.png"), "PNG"}}),
        AssetPackError::Kind::noSupportedAssets},
   };
@@ -337,8 +341,10 @@ TEST_F(AssetPackInstall, AFailedAttemptRemovesTheMediaItCopiedThatNothingRefersT
                  {QStringLiteral("fresh.wav"), "C"}}));
   const auto idOf = [](const QJsonObject& asset) { return asset.value(QStringLiteral("id")).toString(); };
   // The previous install put `kept` into the Library; the Library refers to `referred`'s file by another way.
-  folders.defaults->setValue(QStringLiteral("VornAssetPackInstalledAssetIDs"), QStringList{idOf(kept), QStringLiteral("junk")});
-  sink.referred.insert(QUrl::fromLocalFile(QDir(folders.mediaFolder()).filePath(idOf(referred) + QStringLiteral(".wav"))));
+  folders.defaults->setValue(QStringLiteral("VornAssetPackInstalledAssetIDs"),
+                             QStringList{idOf(kept), QStringLiteral("junk")});
+  sink.referred.insert(
+      QUrl::fromLocalFile(QDir(folders.mediaFolder()).filePath(idOf(referred) + QStringLiteral(".wav"))));
   sink.failWith = QStringLiteral("The disk is full");
   make(1);
   installAndWait(true);
@@ -386,7 +392,7 @@ TEST_F(AssetPackInstall, ProgressMovesInHundredthsWithinOneAttempt) {
   state->service = service.get();
   installAndWait();
   using P = std::optional<double>;
-  EXPECT_EQ(state->shown, (QList<P>{0.3, 0.3, 0.32, 1.0, 1.0,  // first attempt; 0.305 and NaN dropped
+  EXPECT_EQ(state->shown, (QList<P>{0.3, 0.3, 0.32, 1.0, 1.0,        // first attempt; 0.305 and NaN dropped
                                     std::nullopt, 0.0, 0.5, 0.5}));  // the first attempt's report dropped
   EXPECT_EQ(service->downloadProgress(), std::nullopt);
 }
@@ -429,11 +435,14 @@ TEST(AssetPackOffer, AUsablePackHasAVersionASizeADigestAndAWebAddress) {
       {"version 0", [](DefaultAssetPackResponse& p) { p.version = 0; }, false},
       {"size 0", [](DefaultAssetPackResponse& p) { p.zip.sizeBytes = 0; }, false},
       {"digest of spaces", [](DefaultAssetPackResponse& p) { p.zip.sha256 = QStringLiteral(" \n\t "); }, false},
-      {"ftp", [](DefaultAssetPackResponse& p) { p.zip.downloadUrl = QStringLiteral("ftp://cdn.example.com/p.zip"); }, false},
+      {"ftp", [](DefaultAssetPackResponse& p) { p.zip.downloadUrl = QStringLiteral("ftp://cdn.example.com/p.zip"); },
+       false},
       {"no host", [](DefaultAssetPackResponse& p) { p.zip.downloadUrl = QStringLiteral("https:///p.zip"); }, false},
       {"not a URL", [](DefaultAssetPackResponse& p) { p.zip.downloadUrl = QStringLiteral("pack.zip"); }, false},
-      {"HTTPS", [](DefaultAssetPackResponse& p) { p.zip.downloadUrl = QStringLiteral("HTTPS://cdn.example.com/p.zip"); }, true},
-      {"http", [](DefaultAssetPackResponse& p) { p.zip.downloadUrl = QStringLiteral("http://cdn.example.com/p.zip"); }, true},
+      {"HTTPS",
+       [](DefaultAssetPackResponse& p) { p.zip.downloadUrl = QStringLiteral("HTTPS://cdn.example.com/p.zip"); }, true},
+      {"http", [](DefaultAssetPackResponse& p) { p.zip.downloadUrl = QStringLiteral("http://cdn.example.com/p.zip"); },
+       true},
   };
   for (const Case& c : cases) {
     DefaultAssetPackResponse pack = decodeJson<DefaultAssetPackResponse>(
@@ -476,8 +485,8 @@ class AssetPackPrompt : public ::testing::Test {
 
   static DefaultAssetPackResponse pack(qint64 version, QString description = QStringLiteral("Curated sounds."),
                                        qint64 size = 1'500'000) {
-    DefaultAssetPackResponse pack = decodeJson<DefaultAssetPackResponse>(
-        QJsonValue(FakeBackend::assetPackRecord(QUrl(QStringLiteral("https://cdn.example.com/p.zip")), "zip", version)));
+    DefaultAssetPackResponse pack = decodeJson<DefaultAssetPackResponse>(QJsonValue(
+        FakeBackend::assetPackRecord(QUrl(QStringLiteral("https://cdn.example.com/p.zip")), "zip", version)));
     pack.description = std::move(description);
     pack.zip.sizeBytes = size;
     return pack;
@@ -551,7 +560,8 @@ TEST_F(AssetPackPrompt, TheMessageNamesTheDescriptionAndTheDecimalSize) {
     QString message;
   };
   const QList<Case> cases{
-      {QString(), QStringLiteral("Add a complimentary collection of curated media to your Library. Download size: 1.5 MB.")},
+      {QString(),
+       QStringLiteral("Add a complimentary collection of curated media to your Library. Download size: 1.5 MB.")},
       {QStringLiteral(" Curated sounds. "), QStringLiteral(" Curated sounds.  Download size: 1.5 MB.")},
   };
   for (const Case& c : cases) {

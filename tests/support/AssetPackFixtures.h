@@ -3,13 +3,13 @@
 // Header-only: for test executables that link vorn::library. Zips, manifests, a Library stand-in and folders for
 // the starter pack's tests, its views' tests and the design gallery.
 
+#include "backend/VornError.h"
 #include "library/service/LibraryService.h"
 #include "library/service/assetpacks/AssetPackService.h"
-#include "storage/LibrarySnapshot.h"
-#include "storage/StorageError.h"
-#include "backend/VornError.h"
 #include "platform/CancellationToken.h"
 #include "platform/SharedFlight.h"
+#include "storage/LibrarySnapshot.h"
+#include "storage/StorageError.h"
 #include "support/FakeBackend.h"
 #include "support/ScopedEnvironmentVariable.h"
 #include "support/TempDir.h"
@@ -17,7 +17,6 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
-#include <QFutureInterface>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -108,9 +107,10 @@ inline QByteArray manifestJSON(const QJsonArray& assets, qint64 version = 7) {
 
 // The usual pack: a sound effect, a music loop and a video, with the manifest at the root.
 inline QByteArray starterZip(qint64 manifestVersion = 7) {
-  const QJsonArray assets{manifestAsset(QStringLiteral("sfx"), QStringLiteral("sfx/whoosh.wav"), QStringLiteral("Whoosh")),
-                          manifestAsset(QStringLiteral("music"), QStringLiteral("music/loop.mp3"), QStringLiteral("Loop")),
-                          manifestAsset(QStringLiteral("video"), QStringLiteral("clip.mp4"), QStringLiteral("Clip"))};
+  const QJsonArray assets{
+      manifestAsset(QStringLiteral("sfx"), QStringLiteral("sfx/whoosh.wav"), QStringLiteral("Whoosh")),
+      manifestAsset(QStringLiteral("music"), QStringLiteral("music/loop.mp3"), QStringLiteral("Loop")),
+      manifestAsset(QStringLiteral("video"), QStringLiteral("clip.mp4"), QStringLiteral("Clip"))};
   return makeZip({{QStringLiteral("manifest.json"), manifestJSON(assets, manifestVersion)},
                   {QStringLiteral("sfx/"), {}, ZipEntry::Type::folder},
                   {QStringLiteral("sfx/whoosh.wav"), "WAVE"},
@@ -182,10 +182,11 @@ inline QCoro::Task<QString> stalledDownload(CancellationToken cancel) {
 }
 
 // A download that writes `bytes` into the temporary folder at once.
-inline QCoro::Task<QString> writtenDownload(QByteArray bytes, QString folder, AssetPackService::DownloadProgress progress) {
-  const QString path = QDir(folder).filePath(QStringLiteral("vorn-pack-dl-") +
-                                             QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() +
-                                             QStringLiteral(".zip"));
+inline QCoro::Task<QString> writtenDownload(QByteArray bytes, QString folder,
+                                            AssetPackService::DownloadProgress progress) {
+  const QString path =
+      QDir(folder).filePath(QStringLiteral("vorn-pack-dl-") +
+                            QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".zip"));
   QFile file(path);
   file.open(QIODevice::WriteOnly);
   file.write(bytes);
@@ -214,8 +215,8 @@ struct InMemoryAssetPacks {
 
   void offer(QByteArray zip, qint64 version = 1) {
     archive = std::move(zip);
-    offered = decodeJson<DefaultAssetPackResponse>(
-        QJsonValue(FakeBackend::assetPackRecord(QUrl(QStringLiteral("https://cdn.example.com/pack.zip")), archive, version)));
+    offered = decodeJson<DefaultAssetPackResponse>(QJsonValue(
+        FakeBackend::assetPackRecord(QUrl(QStringLiteral("https://cdn.example.com/pack.zip")), archive, version)));
   }
 
   AssetPackService& make() {

@@ -51,7 +51,8 @@ bool VornAssetsDownloadBar::isBusy() const {
 }
 
 QString VornAssetsDownloadBar::buttonTitle() const {
-  if (m_assetPacks && m_assetPacks->phase() == AssetPackService::Phase::importing) return QStringLiteral("Adding\u2026");
+  if (m_assetPacks && m_assetPacks->phase() == AssetPackService::Phase::importing)
+    return QStringLiteral("Adding\u2026");
   if (m_assetPacks && m_assetPacks->phase() == AssetPackService::Phase::downloading) {
     return QStringLiteral("Downloading\u2026");
   }

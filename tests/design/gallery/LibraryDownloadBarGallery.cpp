@@ -55,8 +55,8 @@ QCoro::Task<QString> downloadBarGalleryStalledDownload() {
 }
 
 QCoro::Task<QString> downloadBarGalleryWrittenDownload(QString folder) {
-  const QString path = QDir(folder).filePath(QStringLiteral("vorn-pack-dl-") + QUuid::createUuid().toString(QUuid::WithoutBraces) +
-                                             QStringLiteral(".zip"));
+  const QString path = QDir(folder).filePath(
+      QStringLiteral("vorn-pack-dl-") + QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".zip"));
   QFile file(path);
   file.open(QIODevice::WriteOnly);
   file.write(kDownloadBarGalleryArchive);
@@ -79,8 +79,8 @@ AssetPackService* downloadBarGalleryService(DownloadBarGalleryState state) {
     if (state == DownloadBarGalleryState::adding) return downloadBarGalleryWrittenDownload(into);
     return downloadBarGalleryStalledDownload();
   };
-  environment.defaults = std::make_shared<QSettings>(QDir(folder).filePath(QStringLiteral("defaults.ini")),
-                                                     QSettings::IniFormat);
+  environment.defaults =
+      std::make_shared<QSettings>(QDir(folder).filePath(QStringLiteral("defaults.ini")), QSettings::IniFormat);
   if (state == DownloadBarGalleryState::installed) {
     environment.defaults->setValue(QLatin1String(AssetPackService::kInstalledVersionKey), 3);
   }
@@ -96,10 +96,10 @@ void addLibraryDownloadBarGallery(QList<DesignGallery::Entry>& entries) {
     const char* state;
     DownloadBarGalleryState service;
   };
-  for (const Shown& shown : {Shown{"offered", DownloadBarGalleryState::offered},
-                             Shown{"offered-installed", DownloadBarGalleryState::installed},
-                             Shown{"downloading", DownloadBarGalleryState::downloading},
-                             Shown{"adding", DownloadBarGalleryState::adding}}) {
+  for (const Shown& shown :
+       {Shown{"offered", DownloadBarGalleryState::offered},
+        Shown{"offered-installed", DownloadBarGalleryState::installed},
+        Shown{"downloading", DownloadBarGalleryState::downloading}, Shown{"adding", DownloadBarGalleryState::adding}}) {
     entries.append({QStringLiteral("Library download bar"), QString::fromLatin1(shown.state),
                     [shown]() -> QWidget* {
                       AssetPackService* service = downloadBarGalleryService(shown.service);
@@ -114,7 +114,8 @@ void addLibraryDownloadBarGallery(QList<DesignGallery::Entry>& entries) {
                       AssetPackService* service = downloadBarGalleryService(shown.service);
                       const auto settle = [](const std::function<bool()>& done) {
                         const QDeadlineTimer deadline(3000);
-                        while (!done() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+                        while (!done() && !deadline.hasExpired())
+                          QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
                       };
                       settle([service] { return service->availablePack().has_value(); });
                       if (shown.service == DownloadBarGalleryState::downloading ||

@@ -91,8 +91,11 @@ TEST_F(DownloadBar, TheTitleAndButtonFollowThePhaseAndTheInstalledVersion) {
     }
     if (c.phase == BarPhase::downloading) packs.service->cancelDownload();
     if (c.phase == BarPhase::importing) packs.sink.held->finish();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return packs.service->phase() != BarPhase::downloading &&
-                                             packs.service->phase() != BarPhase::importing; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          return packs.service->phase() != BarPhase::downloading && packs.service->phase() != BarPhase::importing;
+        },
+        5000));
     window.reset();
   }
 }

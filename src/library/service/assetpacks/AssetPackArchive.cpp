@@ -24,7 +24,9 @@
 namespace vorn {
 namespace {
 
-std::filesystem::path fsPath(const QString& path) { return std::filesystem::path(QFile::encodeName(path).toStdString()); }
+std::filesystem::path fsPath(const QString& path) {
+  return std::filesystem::path(QFile::encodeName(path).toStdString());
+}
 
 [[noreturn]] void throwFileError(const QString& what, const QString& path, std::errc code) {
   throw std::filesystem::filesystem_error(what.toStdString(), fsPath(path), std::make_error_code(code));
@@ -102,7 +104,8 @@ void writeEntryData(archive* reader, const QString& target, const QString& entry
     if (status == ARCHIVE_EOF) break;
     if (status < ARCHIVE_WARN) throwArchiveFailure(reader, status);
     // Sparse entries hand blocks with gaps between them.
-    if (file.pos() != offset && !file.seek(offset)) throwFileError(QStringLiteral("Cannot seek"), target, std::errc::io_error);
+    if (file.pos() != offset && !file.seek(offset))
+      throwFileError(QStringLiteral("Cannot seek"), target, std::errc::io_error);
     if (file.write(static_cast<const char*>(block), static_cast<qint64>(size)) != static_cast<qint64>(size)) {
       throwFileError(QStringLiteral("Cannot write %1: %2").arg(entry, file.errorString()), target, std::errc::io_error);
     }
@@ -122,7 +125,8 @@ QString AssetPackService::sha256Hex(const QString& path) {
   QByteArray chunk(kDigestChunkBytes, Qt::Uninitialized);
   for (;;) {
     const qint64 read = file.read(chunk.data(), chunk.size());
-    if (read < 0) throwFileError(QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()), path, std::errc::io_error);
+    if (read < 0)
+      throwFileError(QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()), path, std::errc::io_error);
     if (read == 0) break;
     hasher.add(chunk.constData(), static_cast<std::size_t>(read));
   }
@@ -131,7 +135,8 @@ QString AssetPackService::sha256Hex(const QString& path) {
 
 void AssetPackService::unzip(const QString& archivePath, const QString& destinationPath) {
   if (!QDir().mkpath(destinationPath)) {
-    throwFileError(QStringLiteral("Cannot create the extraction folder"), destinationPath, std::errc::permission_denied);
+    throwFileError(QStringLiteral("Cannot create the extraction folder"), destinationPath,
+                   std::errc::permission_denied);
   }
   const QString destination = QDir::cleanPath(QFileInfo(destinationPath).absoluteFilePath());
   ArchiveReader reader;
@@ -154,7 +159,8 @@ void AssetPackService::unzip(const QString& archivePath, const QString& destinat
     checkNoLinkOnTheWay(destination, *relative, name);
     const QString target = destination + QLatin1Char('/') + *relative;
     const QString parent = QFileInfo(target).path();
-    if (!QDir().mkpath(parent)) throwFileError(QStringLiteral("Cannot create a folder"), parent, std::errc::permission_denied);
+    if (!QDir().mkpath(parent))
+      throwFileError(QStringLiteral("Cannot create a folder"), parent, std::errc::permission_denied);
 
     if (const char* hardlink = archive_entry_hardlink(entry)) {
       const std::optional<QString> linked = safeRelativePath(QString::fromUtf8(hardlink), &reason);
@@ -167,7 +173,8 @@ void AssetPackService::unzip(const QString& archivePath, const QString& destinat
     }
     switch (archive_entry_filetype(entry)) {
       case AE_IFDIR:
-        if (!QDir().mkpath(target)) throwFileError(QStringLiteral("Cannot create a folder"), target, std::errc::permission_denied);
+        if (!QDir().mkpath(target))
+          throwFileError(QStringLiteral("Cannot create a folder"), target, std::errc::permission_denied);
         break;
       case AE_IFREG:
         writeEntryData(reader.handle, target, name);
@@ -223,7 +230,8 @@ QCoro::Task<QList<LibraryItem>> AssetPackService::makeLibraryItems(AssetPackMani
     // A path that leaves the folder, lexically or through a link, counts as missing.
     const QString source = QDir::cleanPath(folder + QLatin1Char('/') + asset.file);
     const QString realSource = QFileInfo(source).canonicalFilePath();
-    if (!isInside(source, folder) || realSource.isEmpty() || realFolder.isEmpty() || !isInside(realSource, realFolder)) {
+    if (!isInside(source, folder) || realSource.isEmpty() || realFolder.isEmpty() ||
+        !isInside(realSource, realFolder)) {
       qCCritical(logLibrary).noquote() << QStringLiteral("Manifest asset file missing in zip: %1").arg(asset.file);
       continue;
     }

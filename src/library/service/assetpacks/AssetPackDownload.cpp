@@ -20,9 +20,10 @@ QCoro::Task<QString> AssetPackService::liveDownloadZip(QUrl url, DownloadProgres
   assertMainThread();
   cancel.throwIfCancelled();
   QDir().mkpath(temporaryFolder);
-  const QString destination = QDir(temporaryFolder).filePath(
-      QStringLiteral("vorn-pack-dl-") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() +
-      QStringLiteral(".zip"));
+  const QString destination =
+      QDir(temporaryFolder)
+          .filePath(QStringLiteral("vorn-pack-dl-") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() +
+                    QStringLiteral(".zip"));
   QFile::remove(destination);
   QFile file(destination);
   if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {

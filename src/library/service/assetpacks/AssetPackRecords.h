@@ -88,7 +88,14 @@ struct AssetPackManifest {
 // fixed notices, and this goes to the log and the failure event.
 class AssetPackError : public std::exception {
  public:
-  enum class Kind { sha256Mismatch, extractionFailed, downloadFailed, manifestMissing, noSupportedAssets, packNotAvailable };
+  enum class Kind {
+    sha256Mismatch,
+    extractionFailed,
+    downloadFailed,
+    manifestMissing,
+    noSupportedAssets,
+    packNotAvailable
+  };
 
   static AssetPackError sha256Mismatch(QString expected, QString actual);
   static AssetPackError extractionFailed(std::int32_t status, QString message);

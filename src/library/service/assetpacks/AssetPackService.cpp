@@ -207,8 +207,7 @@ bool AssetPackService::isUsable(const DefaultAssetPackResponse& pack) {
 QString AssetPackService::firstLaunchPromptMessage() const {
   if (!m_availablePack) return kPromptSentence;
   const QString lead = m_availablePack->description.isEmpty() ? kPromptSentence : m_availablePack->description;
-  return lead + QStringLiteral(" Download size: ") + byteCountText(m_availablePack->zip.sizeBytes) +
-         QLatin1Char('.');
+  return lead + QStringLiteral(" Download size: ") + byteCountText(m_availablePack->zip.sizeBytes) + QLatin1Char('.');
 }
 
 QCoro::Task<std::optional<DefaultAssetPackResponse>> AssetPackService::fetchAvailablePack() {
@@ -412,18 +411,17 @@ QCoro::Task<void> AssetPackService::runInstall(bool force, CancellationToken can
       continue;
     }
     setPhase(Phase::failed);
-    setNotice(AssetPackNotice{QStringLiteral("Couldn't add ") + m_packName +
-                                  QStringLiteral(". Try again from the Library."),
-                              FeedbackKind::error});
+    setNotice(
+        AssetPackNotice{QStringLiteral("Couldn't add ") + m_packName + QStringLiteral(". Try again from the Library."),
+                        FeedbackKind::error});
     if (m_environment.reportFailure) {
       std::optional<bool> hashMismatch;
       if (const std::optional<AssetPackError> packError = assetPackErrorIn(failure)) {
         hashMismatch = packError->kind() == AssetPackError::Kind::sha256Mismatch;
       }
-      m_environment.reportFailure(
-          observability::AssetPackInstallFailed{m_activePackID, m_activePackVersion, attempts, std::nullopt,
-                                                hashMismatch},
-          failure);
+      m_environment.reportFailure(observability::AssetPackInstallFailed{m_activePackID, m_activePackVersion, attempts,
+                                                                        std::nullopt, hashMismatch},
+                                  failure);
     }
   }
 }
@@ -482,8 +480,9 @@ QCoro::Task<void> AssetPackService::attemptInstall(bool force, CancellationToken
   setDownloadProgress(std::nullopt);
   setNotice(AssetPackNotice{QStringLiteral("Adding ") + m_packName + QStringLiteral(" to your Library") + kEllipsis,
                             FeedbackKind::info});
-  files.folder = QDir(environment.temporaryFolder)
-                     .filePath(QStringLiteral("vorn-pack-") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
+  files.folder =
+      QDir(environment.temporaryFolder)
+          .filePath(QStringLiteral("vorn-pack-") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
   QCoro::Task<void> extracting = unzipInBackground(files.archive, files.folder);
   co_await extracting;
   stillAlive(alive);

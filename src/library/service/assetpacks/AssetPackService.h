@@ -56,8 +56,8 @@ class AssetPackService : public QObject {
   using FetchDefault = std::function<QCoro::Task<DefaultAssetPackResponse>()>;
   // Downloads the archive into a file of its own in `temporaryFolder` and gives its path; cancelling the token
   // ends it with OperationCancelled and no file left.
-  using DownloadZip = std::function<QCoro::Task<QString>(QUrl url, DownloadProgress progress,
-                                                          CancellationToken cancel, QString temporaryFolder)>;
+  using DownloadZip = std::function<QCoro::Task<QString>(QUrl url, DownloadProgress progress, CancellationToken cancel,
+                                                         QString temporaryFolder)>;
 
   // What the service reaches outside itself, fixed at construction. `live()` is the shared instance's: the
   // authorised back-end client, the application's URL session, the standard settings, the Library service, two
