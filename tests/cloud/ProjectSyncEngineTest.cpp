@@ -68,6 +68,7 @@ struct FakeNetwork {
   int headReads = 0;
   // Run by the next prepare, once.
   std::function<void()> onPrepare;
+  QList<QByteArray> thumbnails;
 };
 
 struct EngineFixture {
@@ -136,6 +137,10 @@ struct EngineFixture {
       if (!net.head) throw ProjectsAPIError::simple(ProjectsAPIError::Kind::headNotFound);
       HeadRevisionDTO answer = *net.head;
       co_return answer;
+    };
+    exchanges.putThumbnail = [this](QByteArray jpeg) -> QCoro::Task<void> {
+      net.thumbnails.append(jpeg);
+      co_return;
     };
     ProjectSyncEngine::Environment environment;
     environment.scheduler = realScheduler ? nullptr : &scheduler;
@@ -232,6 +237,7 @@ TEST(ProjectSyncEngineDebounce, ShutDownEngineIgnoresEditsAndTwiceIsHarmless) {
 
 TEST(ProjectSyncEngineRun, ManifestAndEncodingRunOffTheMainThread) {
   EngineFixture fx(true, true);
+  fx.bundle.write(QStringLiteral("thumbnail.jpg"), "\xFF\xD8 cover");
   fx.edit();
   bool done = false;
   fx.engine->flush([&] { done = true; });
@@ -240,7 +246,8 @@ TEST(ProjectSyncEngineRun, ManifestAndEncodingRunOffTheMainThread) {
   ASSERT_TRUE(done);
   EXPECT_EQ(fx.net.finalizes, 1);
   EXPECT_FALSE(fx.probeSawMain);
-  EXPECT_EQ(fx.probeCalls, 3) << "the manifest, the document and the bundle write";
+  EXPECT_EQ(fx.probeCalls, 4) << "the manifest, the document, the bundle write and the cover";
+  EXPECT_EQ(fx.net.thumbnails, QList<QByteArray>{QByteArray("\xFF\xD8 cover")});
 }
 
 TEST(ProjectSyncEngineRun, TheNewHeadIsRecordedInTheBundle) {
@@ -310,7 +317,7 @@ TEST(ProjectSyncEngineRun, ALockedBundleIsTriedThreeTimesAndThePushStillCounts) 
   EXPECT_EQ(fx.engine->state(), SyncState::idle);
   EXPECT_EQ(fx.engine->lastPushedHead(), fx.net.nextHead);
   EXPECT_TRUE(fx.recorded.isEmpty());
-  EXPECT_EQ(fx.probeCalls, 2 + 3) << "three runs of the bundle write";
+  EXPECT_EQ(fx.probeCalls, 2 + 3 + 1) << "three runs of the bundle write, then the cover";
   int failures = 0;
   for (const auto& line : log.lines()) {
     if (line.text.startsWith(QStringLiteral("Failed to persist finalized revision"))) {
