@@ -8,6 +8,7 @@
 // Run: bench_cloud_push
 
 #include "BenchEventLoop.h"
+#include "ZlibGzip.h"
 #include "backend/APIClient.h"
 #include "backend/projects/LiveProjectsAPI.h"
 #include "cloud/ProjectSyncEngine.h"
@@ -31,7 +32,6 @@
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
-#include <zlib.h>
 
 #include <algorithm>
 
@@ -193,21 +193,6 @@ void BM_Push_Engine(benchmark::State& state) {
 }
 BENCHMARK(BM_Push_Engine)->Unit(benchmark::kMillisecond)->Iterations(20)->UseRealTime();
 
-QByteArray gzipped(const QByteArray& bytes) {
-  z_stream deflating{};
-  deflateInit2(&deflating, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
-  QByteArray packed(static_cast<qsizetype>(deflateBound(&deflating, static_cast<uLong>(bytes.size()))),
-                    Qt::Uninitialized);
-  deflating.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.constData()));
-  deflating.avail_in = static_cast<uInt>(bytes.size());
-  deflating.next_out = reinterpret_cast<Bytef*>(packed.data());
-  deflating.avail_out = static_cast<uInt>(packed.size());
-  deflate(&deflating, Z_FINISH);
-  packed.resize(static_cast<qsizetype>(deflating.total_out));
-  deflateEnd(&deflating);
-  return packed;
-}
-
 void BM_Push_Floor(benchmark::State& state) {
   PushSetup& setup = pushSetup();
   QFile stored(BundleFiles::filePath(setup.ourBundle, BundleFiles::kProjectFileName));
@@ -231,7 +216,7 @@ void BM_Push_Floor(benchmark::State& state) {
     state.ResumeTiming();
     document.insert(QStringLiteral("name"), QStringLiteral("Floor %1").arg(++round));
     const QByteArray json = QJsonDocument(document).toJson(QJsonDocument::Indented);
-    const QByteArray gzip = gzipped(json);
+    const QByteArray gzip = bench::zlibGzip(json);
     for (const auto& [path, body] :
          {std::pair{prepareBody, QJsonObject{{QStringLiteral("parentRevisionId"), parent},
                                              {QStringLiteral("manifest"), manifest}}},
