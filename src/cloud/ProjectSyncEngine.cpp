@@ -898,7 +898,9 @@ ProjectSyncEngine::RevisionPersistOutcome ProjectSyncEngine::persistFinalizedRev
   }
   Project project = pushed;
   if (QFileInfo::exists(BundleFiles::filePath(bundlePath, BundleFiles::kProjectFileName))) {
-    project = ProjectDocumentIO::resolvingAssetURLs(ProjectDocumentIO::readProject(bundlePath), bundlePath);
+    // Kept in the stored form it was read in: writing stores locations in that form anyway, and resolving each one
+    // (following links to keep it inside the bundle) would only be undone, at a cost that grows with the assets.
+    project = ProjectDocumentIO::readProject(bundlePath);
     if (project.baseRevisionID != linkage.baseRevisionID) {
       project.baseRevisionID = linkage.baseRevisionID;
       ProjectDocumentIO::write(project, bundlePath);

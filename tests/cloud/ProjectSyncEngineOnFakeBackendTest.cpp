@@ -68,6 +68,10 @@ TEST(ProjectSyncEngineOnFakeBackend, PushesAssetsDocumentAndCoverAndBuildsOnItsO
   ASSERT_TRUE(fx.bundleLinkage());
   EXPECT_EQ(fx.bundleLinkage()->baseRevisionID, QUuid::fromString(head));
   ASSERT_EQ(fx.recorded.size(), 1);
+  // The bundle's document names the head and keeps its assets inside the bundle.
+  const Project saved = ProjectDocumentIO::readProject(fx.bundlePath);
+  EXPECT_EQ(saved.baseRevisionID, QUuid::fromString(head));
+  EXPECT_EQ(saved.assets.at(1).url, QUrl(QStringLiteral("Media/clip1.bin")));
 
   // The next push names that head in lower case, under a new revision id, uploads nothing and keeps the same cover.
   fx.edit(QStringLiteral("Harbour 2"));
