@@ -133,20 +133,15 @@ struct CloudPushFixture : CloudFetchFixture {
 
   QString bundlePath;
   ManualScheduler scheduler;
-  std::shared_ptr<LiveProjectsAPI> pushAPI = std::make_shared<LiveProjectsAPI>(
-      [this] {
-        APIClient client = session.authorizedClient();
-        client.sleep = noWait();
-        return client;
-      },
-      noWait());
+  // The session's client, whose retries do not wait.
+  APIClient client() {
+    APIClient made = session.authorizedClient();
+    made.sleep = noWait();
+    return made;
+  }
+  std::shared_ptr<LiveProjectsAPI> pushAPI = std::make_shared<LiveProjectsAPI>([this] { return client(); }, noWait());
   std::shared_ptr<ProjectsAPI> sync = std::make_shared<ProjectsAPI>(
-      pushAPI,
-      [this] {
-        APIClient client = session.authorizedClient();
-        client.sleep = noWait();
-        return client;
-      },
+      pushAPI, [this] { return client(); },
       []() -> QCoro::Task<QString> { co_return QStringLiteral("Vorn Studio (Test Rig)"); });
   Project project;
   QList<CloudLinkage> recorded;
