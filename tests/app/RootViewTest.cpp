@@ -247,9 +247,8 @@ TEST_F(RootViewFixture, LayersCarryTheirNamesAndAPlaceholderStandsInForEachMissi
   EXPECT_EQ(root->accessibleName(), QStringLiteral("Vorn Studio"));
   EXPECT_EQ(root->authLayer()->objectName(), QStringLiteral("route-auth-layer"));
   EXPECT_EQ(root->authLayer()->accessibleName(), QStringLiteral("Authentication"));
-  // Sign-in is the card's frame saying what an account needs.
-  EXPECT_EQ(root->authLayer()->content()->objectName(), QStringLiteral("sign-in-unavailable"));
-  EXPECT_TRUE(root->authLayer()->content()->accessibleDescription().contains(QStringLiteral("back end")));
+  EXPECT_EQ(root->authLayer()->content()->objectName(), QStringLiteral("route-placeholder"));
+  EXPECT_EQ(root->authLayer()->content()->accessibleName(), QStringLiteral("Sign in"));
 
   state->setCurrentUser(signedInUser());
   state->navigate(AppRoute::projectList());
