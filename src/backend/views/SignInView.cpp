@@ -801,7 +801,6 @@ void SignInView::buildCard() {
   m_validationHint = styledLabel({}, VornTypography::system11, mutedTextColor(), m_card);
   m_validationHint->setObjectName(QStringLiteral("auth-validation-hint"));
   m_validationHint->setAlignment(Qt::AlignCenter);
-  m_validationHint->setWordWrap(true);
   m_validationHint->setMaximumWidth(320);
   rows->addWidget(m_validationHint, 0, Qt::AlignHCenter);
 
@@ -1110,6 +1109,8 @@ void SignInView::refresh() {
   m_termsLink->setDocument(m_legalDocuments ? m_legalDocuments->document(QStringLiteral("terms")) : std::nullopt);
   m_privacyLink->setDocument(m_legalDocuments ? m_legalDocuments->document(QStringLiteral("privacy")) : std::nullopt);
 
+  // Rows came and went: the card and the column take their new heights now, not at the next event loop turn.
+  for (QWidget* level : {m_stepSlot, m_card, m_column, static_cast<QWidget*>(this)}) level->layout()->activate();
   Q_EMIT stateChanged();
 }
 
