@@ -1058,6 +1058,8 @@ void SignInView::refresh() {
       m_noticeBanner = new AnnouncedBanner(false, *noticeText, QStringLiteral("auth-notice-banner"),
                                            QStringLiteral("Authentication status"), m_noticeSlot);
       static_cast<QVBoxLayout*>(m_noticeSlot->layout())->insertWidget(0, m_noticeBanner);
+      // A child added to a slot already on screen is not shown with it.
+      m_noticeBanner->show();
     }
   }
   {
@@ -1080,6 +1082,7 @@ void SignInView::refresh() {
       m_errorBanner = new AnnouncedBanner(true, *error, QStringLiteral("auth-error-banner"),
                                           QStringLiteral("Authentication error"), m_errorSlot);
       m_errorSlot->layout()->addWidget(m_errorBanner);
+      m_errorBanner->show();
     }
   }
   m_errorSlot->setVisible(error.has_value());
