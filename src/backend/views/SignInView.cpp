@@ -735,8 +735,9 @@ void SignInView::buildCard() {
       segments,
       VornFoundation::Binding<AuthMode>([this] { return m_mode; }, [this](const AuthMode& mode) { setMode(mode); }),
       76, true, 40, 48, QStringLiteral("auth-mode-picker"), m_primaryPieces);
+  // Inside this piece the form's 12-point row spacing is added by hand, with each piece's own space above it.
   primary->addWidget(m_modePicker);
-  primary->addSpacing(12);
+  primary->addSpacing(12 + 12);
   auto* header = new QWidget(m_primaryPieces);
   auto* headerColumn = new QVBoxLayout(header);
   headerColumn->setContentsMargins(0, 0, 0, 0);

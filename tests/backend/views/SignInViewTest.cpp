@@ -422,20 +422,27 @@ TEST_F(SignInViewTest, TheNoticeBannerAndTheResendButtonFollowTheNotice) {
     bool verificationPending;
     bool banner;
     bool resend;
+    const char* text;
   };
   const QString address = QStringLiteral("ada@example.com");
   const Case cases[] = {
-      {AuthNotice::checkEmailVerification(address), true, true, true},
-      {AuthNotice::checkEmailVerification(address), false, true, false},
-      {AuthNotice::verificationEmailResent(address), true, false, true},
-      {AuthNotice::of(Kind::emailStillUnverified), true, false, true},
-      {AuthNotice::passwordResetEmailSent(address), true, true, false},
-      {AuthNotice::of(Kind::passwordResetComplete), true, false, false},
-      {AuthNotice::of(Kind::mfaChallengeExpired), true, false, false},
+      {AuthNotice::checkEmailVerification(address), true, true, true,
+       "Check ada@example.com for your verification link."},
+      {AuthNotice::checkEmailVerification(address), false, true, false,
+       "Check ada@example.com for your verification link."},
+      {AuthNotice::verificationEmailResent(address), true, false, true, "New verification email sent to ada@example.com."},
+      {AuthNotice::of(Kind::emailStillUnverified), true, false, true,
+       "That link did not verify your email yet. Open the newest verification email and try the link again."},
+      {AuthNotice::passwordResetEmailSent(address), true, true, false, "Password reset email sent to ada@example.com."},
+      {AuthNotice::of(Kind::passwordResetComplete), true, false, false,
+       "Password reset complete. Sign in with your new password."},
+      {AuthNotice::of(Kind::mfaChallengeExpired), true, false, false,
+       "That sign-in request expired. Sign in again to get a new code prompt."},
   };
   build();
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.notice.message().toStdString());
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(c.notice.message(), QString::fromUtf8(c.text));
     host.setVerificationEmail(c.verificationPending ? std::optional(address) : std::nullopt);
     host.setNotice(c.notice);
     EXPECT_EQ(shows(QStringLiteral("auth-notice-banner")), c.banner);
