@@ -5,6 +5,7 @@
 #include "design/tokens/Palette.h"
 
 #include <QFontMetricsF>
+#include <QLabel>
 #include <QPainter>
 #include <QRadialGradient>
 #include <QSvgRenderer>
@@ -37,6 +38,15 @@ QImage authArtwork(const QString& name, const QSize& size) {
   return image;
 }
 
+QLabel* authLabel(const QString& text, const VornTypography::Role& role, const QColor& color, QWidget* parent) {
+  auto* label = new QLabel(text, parent);
+  label->setFont(role.font());
+  QPalette palette = label->palette();
+  palette.setColor(QPalette::WindowText, color);
+  label->setPalette(palette);
+  return label;
+}
+
 BrandWordmark::BrandWordmark(VornTypography::Role upright, VornTypography::Role italic, QWidget* parent)
     : QWidget(parent), m_upright(upright), m_italic(italic) {
   setAccessibleName(QStringLiteral("Vorn Studio"));
@@ -48,7 +58,8 @@ QSize BrandWordmark::sizeHint() const {
   const QFontMetricsF italic(m_italic.font());
   const double width = upright.horizontalAdvance(QStringLiteral("Vorn")) + kWordmarkGap +
                        italic.horizontalAdvance(QStringLiteral("Studio")) + 2;
-  return QSize(static_cast<int>(std::ceil(width)), static_cast<int>(std::ceil(std::max(upright.height(), italic.height()))));
+  return QSize(static_cast<int>(std::ceil(width)),
+               static_cast<int>(std::ceil(std::max(upright.height(), italic.height()))));
 }
 
 void BrandWordmark::paintEvent(QPaintEvent*) {
@@ -69,8 +80,8 @@ void BrandWordmark::paintEvent(QPaintEvent*) {
                    QStringLiteral("Studio"));
 }
 
-AnnouncedBanner::AnnouncedBanner(bool isError, const QString& message, const QString& identifier,
-                                 const QString& label, QWidget* parent)
+AnnouncedBanner::AnnouncedBanner(bool isError, const QString& message, const QString& identifier, const QString& label,
+                                 QWidget* parent)
     : QWidget(parent), m_message(message) {
   VornFoundation::installAccessibilityFactory();
   auto* layout = new QVBoxLayout(this);
@@ -89,10 +100,11 @@ QImage AuthBackdrop::blurredLanding(const QSize& size, double radius) {
   // Scale to fill: the artwork's aspect kept, the overflow cropped evenly.
   const QSizeF art(1600, 1000);
   const double scale = std::max(size.width() / art.width(), size.height() / art.height());
-  const QSize drawn(static_cast<int>(std::ceil(art.width() * scale)), static_cast<int>(std::ceil(art.height() * scale)));
+  const QSize drawn(static_cast<int>(std::ceil(art.width() * scale)),
+                    static_cast<int>(std::ceil(art.height() * scale)));
   const QImage full = authArtwork(QStringLiteral("landing"), drawn);
-  const QImage cropped = full.copy((drawn.width() - size.width()) / 2, (drawn.height() - size.height()) / 2,
-                                   size.width(), size.height());
+  const QImage cropped =
+      full.copy((drawn.width() - size.width()) / 2, (drawn.height() - size.height()) / 2, size.width(), size.height());
   if (radius <= 0) return cropped;
   // Shrinking by the radius and growing back with smooth filtering spreads each point over about that distance.
   const QSize small(std::max(1, static_cast<int>(size.width() / radius)),

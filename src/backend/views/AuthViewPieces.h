@@ -8,6 +8,7 @@
 #include <QString>
 #include <QWidget>
 
+class QLabel;
 class QVariantAnimation;
 
 namespace vorn {
@@ -88,5 +89,9 @@ class UnderlinedTextButton : public QAbstractButton {
 
 // The image resources of the screens.
 QImage authArtwork(const QString& name, const QSize& size);
+
+// A label of the screens in a typography role and a colour.
+QLabel* authLabel(const QString& text, const VornTypography::Role& role, const QColor& color,
+                  QWidget* parent = nullptr);
 
 }  // namespace vorn

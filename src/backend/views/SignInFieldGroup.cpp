@@ -1,5 +1,6 @@
 #include "backend/views/SignInFieldGroup.h"
 
+#include "backend/views/AuthViewPieces.h"
 #include "design/tokens/Typography.h"
 
 #include <QHBoxLayout>
@@ -16,21 +17,12 @@ bool sameLook(const VornFoundation::TextFieldOptions& a, const VornFoundation::T
          a.accessibilityIdentifier == b.accessibilityIdentifier;
 }
 
-QLabel* fieldGroupLabel(const VornTypography::Role& role, const QColor& color, QWidget* parent) {
-  auto* label = new QLabel(parent);
-  label->setFont(role.font());
-  QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, color);
-  label->setPalette(palette);
-  return label;
-}
-
 }  // namespace
 
 SignInFieldGroup::SignInFieldGroup(QColor labelColor, QColor hintColor, QWidget* parent)
     : QWidget(parent),
-      m_label(fieldGroupLabel(VornTypography::system10Semibold, labelColor, this)),
-      m_hint(fieldGroupLabel(VornTypography::system9, hintColor, this)) {
+      m_label(authLabel({}, VornTypography::system10Semibold, labelColor, this)),
+      m_hint(authLabel({}, VornTypography::system9, hintColor, this)) {
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(6);
@@ -43,8 +35,7 @@ SignInFieldGroup::SignInFieldGroup(QColor labelColor, QColor hintColor, QWidget*
   column->addLayout(labelRow);
 }
 
-void SignInFieldGroup::configure(const QString& label, const QString& hint,
-                                 VornFoundation::TextFieldOptions options) {
+void SignInFieldGroup::configure(const QString& label, const QString& hint, VornFoundation::TextFieldOptions options) {
   m_label->setText(label);
   m_hint->setText(hint);
   m_hint->setVisible(!hint.isEmpty());

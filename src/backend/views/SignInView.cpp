@@ -63,16 +63,6 @@ QString trimmedOfSpacesAndTabs(const QString& text) {
   return text.mid(start, end - start);
 }
 
-QLabel* styledLabel(const QString& text, const VornTypography::Role& role, const QColor& color,
-                    QWidget* parent = nullptr) {
-  auto* label = new QLabel(text, parent);
-  label->setFont(role.font());
-  QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, color);
-  label->setPalette(palette);
-  return label;
-}
-
 // Takes a widget out of the tree at once and deletes it once the handlers that may be running on it have returned.
 void retireWidget(QWidget* widget) {
   if (!widget) return;
@@ -181,14 +171,14 @@ QWidget* brandLockup(QWidget* parent) {
   row->setSpacing(8);
   row->addWidget(new BrandWordmark(VornTypography::wordmarkSignIn, VornTypography::wordmarkSignInItalic, lockup), 0,
                  Qt::AlignVCenter);
-  row->addWidget(new VornFoundation::Badge({QStringLiteral("Experimental"), VornFoundation::BadgeStyle::accent},
-                                           lockup),
-                 0, Qt::AlignVCenter);
+  row->addWidget(
+      new VornFoundation::Badge({QStringLiteral("Experimental"), VornFoundation::BadgeStyle::accent}, lockup), 0,
+      Qt::AlignVCenter);
   return lockup;
 }
 
-ActionButtonOptions textButtonOptions(const QString& title, const QString& identifier,
-                                      std::optional<QString> label, bool enabled, std::function<void()> action) {
+ActionButtonOptions textButtonOptions(const QString& title, const QString& identifier, std::optional<QString> label,
+                                      bool enabled, std::function<void()> action) {
   ActionButtonOptions options;
   options.title = title;
   options.role = ActionButtonRole::text;
@@ -238,8 +228,7 @@ SignInView::SignInView(SignInHost* host, SignInPresentation presentation, bool a
   column->setContentsMargins(0, 0, 0, 0);
   buildHero();
   buildCard();
-  column->setSpacing(static_cast<int>(kColumnSpacing) -
-                     static_cast<SignInCard*>(m_card)->shadowRoom().top());
+  column->setSpacing(static_cast<int>(kColumnSpacing) - static_cast<SignInCard*>(m_card)->shadowRoom().top());
   column->addWidget(m_hero, 0, Qt::AlignHCenter);
   column->addWidget(m_card, 0, Qt::AlignHCenter);
   buildLoadingStatus();
@@ -564,8 +553,8 @@ void SignInView::openLegalDocument(const LegalDocumentDTO& document) {
   m_presentedLegalDocument = page == m_legalDocumentPages.end() ? nullptr : page->second;
   if (m_viewer) retireWidget(m_viewer);
   if (m_presentedLegalDocument) {
-    m_viewer = new VornFoundation::LegalDocumentViewer(m_presentedLegalDocument, [this] { dismissLegalDocument(); },
-                                                       this);
+    m_viewer = new VornFoundation::LegalDocumentViewer(
+        m_presentedLegalDocument, [this] { dismissLegalDocument(); }, this);
     m_viewer->setGeometry(rect());
     m_viewer->show();
     m_viewer->raise();
@@ -637,7 +626,8 @@ void SignInView::animateOpacity(double* value, double target, QWidget* widget, Q
     widget->setVisible(target > 0);
   };
   // A running fade stops where it is.
-  if (auto* running = widget->findChild<QPropertyAnimation*>(QStringLiteral("reveal-fade"), Qt::FindDirectChildrenOnly)) {
+  if (auto* running =
+          widget->findChild<QPropertyAnimation*>(QStringLiteral("reveal-fade"), Qt::FindDirectChildrenOnly)) {
     running->stop();
     delete running;
   }
@@ -685,8 +675,8 @@ void SignInView::buildLoadingStatus() {
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(16);
   column->addWidget(brandLockup(m_loadingStatus), 0, Qt::AlignHCenter);
-  auto* text = styledLabel(QStringLiteral("Restoring your session…"), VornTypography::system12, mutedTextColor(),
-                           m_loadingStatus);
+  auto* text =
+      authLabel(QStringLiteral("Restoring your session…"), VornTypography::system12, mutedTextColor(), m_loadingStatus);
   VornFoundation::Surface::ActivityRingOptions ring;
   ring.indeterminate = true;
   ring.diameter = 16;
@@ -708,8 +698,8 @@ void SignInView::buildHero() {
   column->setSpacing(8);
   column->addWidget(brandLockup(m_hero), 0, Qt::AlignHCenter);
   column->addWidget(
-      styledLabel(QStringLiteral("Professional AI video studio"), VornTypography::system13, Palette::textTertiary()),
-      0, Qt::AlignHCenter);
+      authLabel(QStringLiteral("Professional AI video studio"), VornTypography::system13, Palette::textTertiary()), 0,
+      Qt::AlignHCenter);
 }
 
 void SignInView::buildCard() {
@@ -730,11 +720,12 @@ void SignInView::buildCard() {
   primary->setContentsMargins(0, 0, 0, 0);
   primary->setSpacing(0);
   QList<VornFoundation::SegmentOf<AuthMode>> segments;
-  for (AuthMode mode : {AuthMode::signIn, AuthMode::register_}) segments.append({mode, rawValue(mode), std::nullopt, false, std::nullopt});
+  for (AuthMode mode : {AuthMode::signIn, AuthMode::register_})
+    segments.append({mode, rawValue(mode), std::nullopt, false, std::nullopt});
   m_modePicker = VornFoundation::SegmentedControlOf<AuthMode>::make(
       segments,
-      VornFoundation::Binding<AuthMode>([this] { return m_mode; }, [this](const AuthMode& mode) { setMode(mode); }),
-      76, true, 40, 48, QStringLiteral("auth-mode-picker"), m_primaryPieces);
+      VornFoundation::Binding<AuthMode>([this] { return m_mode; }, [this](const AuthMode& mode) { setMode(mode); }), 76,
+      true, 40, 48, QStringLiteral("auth-mode-picker"), m_primaryPieces);
   // Inside this piece the form's 12-point row spacing is added by hand, with each piece's own space above it.
   primary->addWidget(m_modePicker);
   primary->addSpacing(12 + 12);
@@ -742,8 +733,8 @@ void SignInView::buildCard() {
   auto* headerColumn = new QVBoxLayout(header);
   headerColumn->setContentsMargins(0, 0, 0, 0);
   headerColumn->setSpacing(6);
-  m_modeTitle = styledLabel({}, VornTypography::system14Medium, Palette::textPrimary(), header);
-  m_modeSubtitle = styledLabel({}, VornTypography::system12, mutedTextColor(), header);
+  m_modeTitle = authLabel({}, VornTypography::system14Medium, Palette::textPrimary(), header);
+  m_modeSubtitle = authLabel({}, VornTypography::system12, mutedTextColor(), header);
   m_modeSubtitle->setWordWrap(true);
   headerColumn->addWidget(m_modeTitle);
   headerColumn->addWidget(m_modeSubtitle);
@@ -799,7 +790,7 @@ void SignInView::buildCard() {
   m_submitButton = new ActionButton(submitOptions, m_card);
   rows->addWidget(m_submitButton);
 
-  m_validationHint = styledLabel({}, VornTypography::system11, mutedTextColor(), m_card);
+  m_validationHint = authLabel({}, VornTypography::system11, mutedTextColor(), m_card);
   m_validationHint->setObjectName(QStringLiteral("auth-validation-hint"));
   m_validationHint->setAlignment(Qt::AlignCenter);
   m_validationHint->setMaximumWidth(320);
@@ -816,7 +807,7 @@ QWidget* SignInView::buildLegalConsent() {
   column->setContentsMargins(12, 0, 12, 0);
   column->setSpacing(2);
   auto* sentence =
-      styledLabel(QStringLiteral("By creating an account, you agree to"), VornTypography::system9, mutedTextColor());
+      authLabel(QStringLiteral("By creating an account, you agree to"), VornTypography::system9, mutedTextColor());
   sentence->setAlignment(Qt::AlignCenter);
   column->addWidget(sentence, 0, Qt::AlignHCenter);
   auto* row = new QHBoxLayout;
@@ -832,7 +823,7 @@ QWidget* SignInView::buildLegalConsent() {
                                     m_host->webHost(), stepSeconds, consent);
   row->addStretch(1);
   row->addWidget(m_termsLink, 0, Qt::AlignVCenter);
-  row->addWidget(styledLabel(QStringLiteral("and"), VornTypography::system9, mutedTextColor()), 0, Qt::AlignVCenter);
+  row->addWidget(authLabel(QStringLiteral("and"), VornTypography::system9, mutedTextColor()), 0, Qt::AlignVCenter);
   row->addWidget(m_privacyLink, 0, Qt::AlignVCenter);
   row->addStretch(1);
   column->addLayout(row);
@@ -844,8 +835,8 @@ QWidget* SignInView::buildStepHeader(const QString& title, QLabel** subtitle) {
   auto* column = new QVBoxLayout(header);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(3);
-  column->addWidget(styledLabel(title, VornTypography::system13Semibold, Palette::textPrimary()));
-  *subtitle = styledLabel({}, VornTypography::system11, mutedTextColor());
+  column->addWidget(authLabel(title, VornTypography::system13Semibold, Palette::textPrimary()));
+  *subtitle = authLabel({}, VornTypography::system11, mutedTextColor());
   (*subtitle)->setWordWrap(true);
   column->addWidget(*subtitle);
   return header;
@@ -895,19 +886,23 @@ QWidget* SignInView::buildStep(Step step) {
                             ? QStringLiteral("Enter one of the recovery codes you saved when you turned 2FA on. "
                                              "Each one works once.")
                             : QStringLiteral("Enter the code from your authenticator app."));
-      const QString label = m_usesRecoveryCode ? QStringLiteral("Recovery code") : QStringLiteral("Authentication code");
-      m_fieldGroups.push_back(makeFieldGroup(
-          {Field::mfa, &m_mfaCode, label, {},
-           m_usesRecoveryCode ? QStringLiteral("abcd-efgh-ijkl") : QStringLiteral("123456"), false,
-           m_usesRecoveryCode ? QStringLiteral("key") : QStringLiteral("number"), QStringLiteral("auth-mfa-code-field"),
-           submitAction},
-          content));
+      const QString label =
+          m_usesRecoveryCode ? QStringLiteral("Recovery code") : QStringLiteral("Authentication code");
+      m_fieldGroups.push_back(
+          makeFieldGroup({Field::mfa,
+                          &m_mfaCode,
+                          label,
+                          {},
+                          m_usesRecoveryCode ? QStringLiteral("abcd-efgh-ijkl") : QStringLiteral("123456"),
+                          false,
+                          m_usesRecoveryCode ? QStringLiteral("key") : QStringLiteral("number"),
+                          QStringLiteral("auth-mfa-code-field"),
+                          submitAction},
+                         content));
       column->addWidget(m_fieldGroups.back());
-      m_stepButtons.push_back(new ActionButton(
-          textButtonOptions(m_usesRecoveryCode ? QStringLiteral("Use my authenticator app")
-                                               : QStringLiteral("Use a recovery code"),
-                            QStringLiteral("auth-mfa-recovery-toggle"), std::nullopt, true,
-                            [this] { toggleRecoveryCode(); })));
+      m_stepButtons.push_back(new ActionButton(textButtonOptions(
+          m_usesRecoveryCode ? QStringLiteral("Use my authenticator app") : QStringLiteral("Use a recovery code"),
+          QStringLiteral("auth-mfa-recovery-toggle"), std::nullopt, true, [this] { toggleRecoveryCode(); })));
       column->addWidget(centredInRow(m_stepButtons.back(), content));
       auto* cancel = new BackToSignInButton(content);
       cancel->setObjectName(QStringLiteral("auth-mfa-cancel-button"));
@@ -920,16 +915,27 @@ QWidget* SignInView::buildStep(Step step) {
       QLabel* subtitle = nullptr;
       column->addWidget(buildStepHeader(QStringLiteral("Reset password"), &subtitle));
       subtitle->setText(QStringLiteral("Choose a new password for your Vorn Studio account."));
-      m_fieldGroups.push_back(makeFieldGroup({Field::newPassword, &m_newPassword, QStringLiteral("New password"), {},
-                                              QStringLiteral("Create a new password"), true, QStringLiteral("lock"),
-                                              QStringLiteral("auth-new-password-field"), {}},
+      m_fieldGroups.push_back(makeFieldGroup({Field::newPassword,
+                                              &m_newPassword,
+                                              QStringLiteral("New password"),
+                                              {},
+                                              QStringLiteral("Create a new password"),
+                                              true,
+                                              QStringLiteral("lock"),
+                                              QStringLiteral("auth-new-password-field"),
+                                              {}},
                                              content));
       column->addWidget(m_fieldGroups.back());
-      m_fieldGroups.push_back(makeFieldGroup(
-          {Field::confirmPassword, &m_confirmPassword, QStringLiteral("Confirm password"), {},
-           QStringLiteral("Enter the password again"), true, QStringLiteral("lock"),
-           QStringLiteral("auth-confirm-password-field"), submitAction},
-          content));
+      m_fieldGroups.push_back(makeFieldGroup({Field::confirmPassword,
+                                              &m_confirmPassword,
+                                              QStringLiteral("Confirm password"),
+                                              {},
+                                              QStringLiteral("Enter the password again"),
+                                              true,
+                                              QStringLiteral("lock"),
+                                              QStringLiteral("auth-confirm-password-field"),
+                                              submitAction},
+                                             content));
       column->addWidget(m_fieldGroups.back());
       m_stepButtons.push_back(new ActionButton(
           textButtonOptions(QStringLiteral("Send a new reset email"), QStringLiteral("auth-new-reset-email-button"),
@@ -941,8 +947,14 @@ QWidget* SignInView::buildStep(Step step) {
       QLabel* subtitle = nullptr;
       column->addWidget(buildStepHeader(QStringLiteral("Reset password"), &subtitle));
       subtitle->setText(QStringLiteral("We'll email you a secure reset link."));
-      m_fieldGroups.push_back(makeFieldGroup({Field::email, &m_email, QStringLiteral("Email"), {}, sampleEmail, false,
-                                              QStringLiteral("envelope"), QStringLiteral("auth-email-field"),
+      m_fieldGroups.push_back(makeFieldGroup({Field::email,
+                                              &m_email,
+                                              QStringLiteral("Email"),
+                                              {},
+                                              sampleEmail,
+                                              false,
+                                              QStringLiteral("envelope"),
+                                              QStringLiteral("auth-email-field"),
                                               submitAction},
                                              content));
       column->addWidget(m_fieldGroups.back());
@@ -956,24 +968,35 @@ QWidget* SignInView::buildStep(Step step) {
     case Step::credentials: {
       const bool registering = m_mode == AuthMode::register_;
       if (registering) {
-        m_fieldGroups.push_back(makeFieldGroup({Field::name, &m_displayName, QStringLiteral("Name"), {},
-                                                QStringLiteral("Ada Lovelace"), false, QStringLiteral("person"),
+        m_fieldGroups.push_back(makeFieldGroup({Field::name,
+                                                &m_displayName,
+                                                QStringLiteral("Name"),
+                                                {},
+                                                QStringLiteral("Ada Lovelace"),
+                                                false,
+                                                QStringLiteral("person"),
                                                 QStringLiteral("auth-name-field"),
                                                 [this] { moveFocus(Field::email); }},
                                                content));
         column->addWidget(m_fieldGroups.back());
       }
-      m_fieldGroups.push_back(makeFieldGroup({Field::email, &m_email, QStringLiteral("Email"), {}, sampleEmail, false,
-                                              QStringLiteral("envelope"), QStringLiteral("auth-email-field"),
+      m_fieldGroups.push_back(makeFieldGroup({Field::email,
+                                              &m_email,
+                                              QStringLiteral("Email"),
+                                              {},
+                                              sampleEmail,
+                                              false,
+                                              QStringLiteral("envelope"),
+                                              QStringLiteral("auth-email-field"),
                                               [this] { moveFocus(Field::password); }},
                                              content));
       column->addWidget(m_fieldGroups.back());
-      m_fieldGroups.push_back(makeFieldGroup(
-          {Field::password, &m_password, QStringLiteral("Password"),
-           registering ? QStringLiteral("8 characters minimum") : QString(),
-           registering ? QStringLiteral("Create a password") : QStringLiteral("Enter your password"), true,
-           QStringLiteral("lock"), QStringLiteral("auth-password-field"), submitAction},
-          content));
+      m_fieldGroups.push_back(
+          makeFieldGroup({Field::password, &m_password, QStringLiteral("Password"),
+                          registering ? QStringLiteral("8 characters minimum") : QString(),
+                          registering ? QStringLiteral("Create a password") : QStringLiteral("Enter your password"),
+                          true, QStringLiteral("lock"), QStringLiteral("auth-password-field"), submitAction},
+                         content));
       column->addWidget(m_fieldGroups.back());
       if (!registering) {
         m_stepButtons.push_back(new ActionButton(
@@ -1027,8 +1050,9 @@ void SignInView::refresh() {
   m_modePicker->setEnabled(!busy);
   m_modeTitle->setText(m_mode == AuthMode::signIn ? QStringLiteral("Welcome back")
                                                   : QStringLiteral("Create your studio"));
-  m_modeSubtitle->setText(m_mode == AuthMode::signIn ? QStringLiteral("Continue to your projects and active edits.")
-                                                     : QStringLiteral("Start editing locally. Add AI when you need it."));
+  m_modeSubtitle->setText(m_mode == AuthMode::signIn
+                              ? QStringLiteral("Continue to your projects and active edits.")
+                              : QStringLiteral("Start editing locally. Add AI when you need it."));
   {
     ActionButtonOptions google = m_googleButton->options();
     const bool loading = busy && m_pendingAuthAction == AuthPendingAction::google;
@@ -1037,7 +1061,8 @@ void SignInView::refresh() {
     google.isEnabled = !busy;
     if (google.leadingImage.isNull()) google.leadingImage = authArtwork(QStringLiteral("google-logo"), QSize(32, 32));
     m_googleButton->setOptions(google);
-    m_googleButton->setAccessibleDescription(loading ? pendingActionLabel() : QStringLiteral("Authenticates with Google"));
+    m_googleButton->setAccessibleDescription(loading ? pendingActionLabel()
+                                                     : QStringLiteral("Authenticates with Google"));
   }
 
   // The notice banner and the resend button.
@@ -1092,8 +1117,8 @@ void SignInView::refresh() {
   const std::optional<QString> validation = validationMessage();
   {
     ActionButtonOptions submitOptions = m_submitButton->options();
-    const bool loading = busy && m_pendingAuthAction != AuthPendingAction::google &&
-                         m_pendingAuthAction != AuthPendingAction::apple;
+    const bool loading =
+        busy && m_pendingAuthAction != AuthPendingAction::google && m_pendingAuthAction != AuthPendingAction::apple;
     submitOptions.isLoading = loading;
     submitOptions.title = loading ? pendingActionLabel() : submitTitle();
     submitOptions.isEnabled = canSubmit() && !busy;

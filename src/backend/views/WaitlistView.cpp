@@ -22,12 +22,8 @@ namespace {
 constexpr double kEntranceBaseSeconds = 0.32;
 
 QLabel* waitlistLabel(const QString& text, const VornTypography::Role& role, const QColor& color, QWidget* parent) {
-  auto* label = new QLabel(text, parent);
-  label->setFont(role.font());
+  QLabel* label = authLabel(text, role, color, parent);
   label->setAlignment(Qt::AlignCenter);
-  QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, color);
-  label->setPalette(palette);
   return label;
 }
 
@@ -70,9 +66,8 @@ WaitlistView::WaitlistView(SignInHost* host, QWidget* parent)
   brandColumn->addWidget(
       new BrandWordmark(VornTypography::wordmarkWaitlist, VornTypography::wordmarkWaitlistItalic, brand), 0,
       Qt::AlignHCenter);
-  QLabel* availability = waitlistLabel(QStringLiteral("Limited availability").toUpper(),
-                                       VornTypography::system11Medium, Palette::withOpacity(Palette::accent(), 0.8),
-                                       brand);
+  QLabel* availability = waitlistLabel(QStringLiteral("Limited availability").toUpper(), VornTypography::system11Medium,
+                                       Palette::withOpacity(Palette::accent(), 0.8), brand);
   QFont tracked = availability->font();
   tracked.setLetterSpacing(QFont::AbsoluteSpacing, 1.5);
   availability->setFont(tracked);
@@ -87,8 +82,9 @@ WaitlistView::WaitlistView(SignInHost* host, QWidget* parent)
   QLabel* lead = waitlistLabel(QString(), VornTypography::system14Medium, Palette::textSecondary(), message);
   // Rich text only for the line spacing; the words are fixed.
   lead->setTextFormat(Qt::RichText);
-  lead->setText(QStringLiteral("<div style=\"line-height: 130%\">Vorn Studio is currently available<br>"
-                               "to a limited number of users.</div>"));
+  lead->setText(
+      QStringLiteral("<div style=\"line-height: 130%\">Vorn Studio is currently available<br>"
+                     "to a limited number of users.</div>"));
   lead->setAccessibleName(QStringLiteral("Vorn Studio is currently available\nto a limited number of users."));
   messageColumn->addWidget(lead, 0, Qt::AlignHCenter);
   messageColumn->addWidget(waitlistLabel(QStringLiteral("We'll reach out when a spot opens up for you."),
@@ -97,8 +93,8 @@ WaitlistView::WaitlistView(SignInHost* host, QWidget* parent)
   column->addWidget(message, 0, Qt::AlignHCenter);
   column->addSpacing(8);
 
-  m_button = new UnderlinedTextButton(QStringLiteral("Sign in with a different account"), Palette::textTertiary(),
-                                      m_column);
+  m_button =
+      new UnderlinedTextButton(QStringLiteral("Sign in with a different account"), Palette::textTertiary(), m_column);
   VornFoundation::setAccessibility(m_button, QStringLiteral("waitlist-different-account-button"),
                                    QStringLiteral("Sign in with a different account"));
   connect(m_button, &QAbstractButton::clicked, this, &WaitlistView::useDifferentAccount);

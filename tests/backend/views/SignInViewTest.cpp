@@ -59,7 +59,8 @@ class SignInViewTest : public ::testing::Test {
       QTest::keyClicks(line, text);
       return;
     }
-    // Text that no key of a keyboard layout gives (combining marks) arrives as one input event, as from an input method.
+    // Text that no key of a keyboard layout gives (combining marks) arrives as one input event, as from an input
+    // method.
     QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, text);
     QApplication::sendEvent(line, &press);
   }
@@ -176,40 +177,126 @@ TEST_F(SignInViewTest, EachStepSubmitsOnlyWhatItAcceptsAndSaysWhatIsMissing) {
   };
   const QString decomposedSeven = QString(QStringLiteral("e\u0301")).repeated(7);
   const Case cases[] = {
-      {"three-character address and one-letter password", Mode::signIn, false, false, false, false,
-       {{"auth-email-field", "a@b"}, {"auth-password-field", "x"}}, true, std::nullopt},
-      {"address without @", Mode::signIn, false, false, false, false,
-       {{"auth-email-field", "abc"}, {"auth-password-field", "x"}}, false, std::nullopt},
-      {"no password", Mode::signIn, false, false, false, false, {{"auth-email-field", "a@b"}}, false,
+      {"three-character address and one-letter password",
+       Mode::signIn,
+       false,
+       false,
+       false,
+       false,
+       {{"auth-email-field", "a@b"}, {"auth-password-field", "x"}},
+       true,
+       std::nullopt},
+      {"address without @",
+       Mode::signIn,
+       false,
+       false,
+       false,
+       false,
+       {{"auth-email-field", "abc"}, {"auth-password-field", "x"}},
+       false,
+       std::nullopt},
+      {"no password",
+       Mode::signIn,
+       false,
+       false,
+       false,
+       false,
+       {{"auth-email-field", "a@b"}},
+       false,
        QStringLiteral("Enter your email and password")},
-      {"name of spaces", Mode::register_, false, false, false, false,
+      {"name of spaces",
+       Mode::register_,
+       false,
+       false,
+       false,
+       false,
        {{"auth-name-field", "   "}, {"auth-email-field", "ada@example.com"}, {"auth-password-field", "0123456789"}},
-       false, std::nullopt},
-      {"seven-character password", Mode::register_, false, false, false, false,
+       false,
+       std::nullopt},
+      {"seven-character password",
+       Mode::register_,
+       false,
+       false,
+       false,
+       false,
        {{"auth-name-field", "Ada"}, {"auth-email-field", "ada@example.com"}, {"auth-password-field", "1234567"}},
-       false, QStringLiteral("Password must be 8+ characters")},
-      {"complete registration", Mode::register_, false, false, false, false,
+       false,
+       QStringLiteral("Password must be 8+ characters")},
+      {"complete registration",
+       Mode::register_,
+       false,
+       false,
+       false,
+       false,
        {{"auth-name-field", "Ada"}, {"auth-email-field", "ada@example.com"}, {"auth-password-field", "12345678"}},
-       true, std::nullopt},
+       true,
+       std::nullopt},
       {"forgot, empty", Mode::signIn, true, false, false, false, {}, false, QStringLiteral("Enter your email")},
       {"forgot, no @", Mode::signIn, true, false, false, false, {{"auth-email-field", "ada"}}, false, std::nullopt},
       {"forgot, address", Mode::signIn, true, false, false, false, {{"auth-email-field", "a@b"}}, true, std::nullopt},
-      {"confirmation with a trailing space", Mode::signIn, false, false, true, false,
-       {{"auth-new-password-field", "abcdefgh"}, {"auth-confirm-password-field", "abcdefgh "}}, false,
+      {"confirmation with a trailing space",
+       Mode::signIn,
+       false,
+       false,
+       true,
+       false,
+       {{"auth-new-password-field", "abcdefgh"}, {"auth-confirm-password-field", "abcdefgh "}},
+       false,
        QStringLiteral("Passwords must match")},
-      {"seven accented letters typed as fourteen code points", Mode::signIn, false, false, true, false,
-       {{"auth-new-password-field", decomposedSeven}, {"auth-confirm-password-field", decomposedSeven}}, false,
+      {"seven accented letters typed as fourteen code points",
+       Mode::signIn,
+       false,
+       false,
+       true,
+       false,
+       {{"auth-new-password-field", decomposedSeven}, {"auth-confirm-password-field", decomposedSeven}},
+       false,
        QStringLiteral("Password must be 8+ characters")},
-      {"six digits between spaces", Mode::signIn, false, true, false, false,
-       {{"auth-mfa-code-field", " 123456 "}}, true, std::nullopt},
-      {"five digits and a letter", Mode::signIn, false, true, false, false, {{"auth-mfa-code-field", "12345a"}},
-       false, QStringLiteral("Enter your 6-digit authentication code")},
-      {"seven digits", Mode::signIn, false, true, false, false, {{"auth-mfa-code-field", "1234567"}}, false,
+      {"six digits between spaces",
+       Mode::signIn,
+       false,
+       true,
+       false,
+       false,
+       {{"auth-mfa-code-field", " 123456 "}},
+       true,
+       std::nullopt},
+      {"five digits and a letter",
+       Mode::signIn,
+       false,
+       true,
+       false,
+       false,
+       {{"auth-mfa-code-field", "12345a"}},
+       false,
        QStringLiteral("Enter your 6-digit authentication code")},
-      {"recovery code of twelve", Mode::signIn, false, true, false, true, {{"auth-mfa-code-field", "abcd-efgh-ijkl"}},
-       true, std::nullopt},
-      {"recovery code of eleven", Mode::signIn, false, true, false, true, {{"auth-mfa-code-field", "abcd-efgh-ijk"}},
-       false, QStringLiteral("Enter one of your recovery codes")},
+      {"seven digits",
+       Mode::signIn,
+       false,
+       true,
+       false,
+       false,
+       {{"auth-mfa-code-field", "1234567"}},
+       false,
+       QStringLiteral("Enter your 6-digit authentication code")},
+      {"recovery code of twelve",
+       Mode::signIn,
+       false,
+       true,
+       false,
+       true,
+       {{"auth-mfa-code-field", "abcd-efgh-ijkl"}},
+       true,
+       std::nullopt},
+      {"recovery code of eleven",
+       Mode::signIn,
+       false,
+       true,
+       false,
+       true,
+       {{"auth-mfa-code-field", "abcd-efgh-ijk"}},
+       false,
+       QStringLiteral("Enter one of your recovery codes")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -349,7 +436,8 @@ TEST_F(SignInViewTest, ANewResetEmailFromTheResetStepLandsInTheForgotStepWithThe
   host.setResetToken(QStringLiteral("expired"));
   type(QStringLiteral("auth-new-password-field"), QStringLiteral("new secret"));
   type(QStringLiteral("auth-confirm-password-field"), QStringLiteral("new secret"));
-  host.setError(QStringLiteral("Password reset link is invalid or has expired. Request a new reset email to continue."));
+  host.setError(
+      QStringLiteral("Password reset link is invalid or has expired. Request a new reset email to continue."));
   click(QStringLiteral("auth-new-reset-email-button"));
   EXPECT_EQ(view->step(), Step::forgotPassword);
   EXPECT_EQ(host.resetToken, std::nullopt);
@@ -430,7 +518,8 @@ TEST_F(SignInViewTest, TheNoticeBannerAndTheResendButtonFollowTheNotice) {
        "Check ada@example.com for your verification link."},
       {AuthNotice::checkEmailVerification(address), false, true, false,
        "Check ada@example.com for your verification link."},
-      {AuthNotice::verificationEmailResent(address), true, false, true, "New verification email sent to ada@example.com."},
+      {AuthNotice::verificationEmailResent(address), true, false, true,
+       "New verification email sent to ada@example.com."},
       {AuthNotice::of(Kind::emailStillUnverified), true, false, true,
        "That link did not verify your email yet. Open the newest verification email and try the link again."},
       {AuthNotice::passwordResetEmailSent(address), true, true, false, "Password reset email sent to ada@example.com."},
@@ -526,8 +615,9 @@ class SignInLegalLinksTest : public SignInViewTest {
 
 TEST_F(SignInLegalLinksTest, TheDocumentsAreAskedForOnceOnTheFirstSwitchToCreateAccountAndAgainOnlyAfterAFailure) {
   test::LogCapture log;
-  backend.script("GET", QStringLiteral("/v1/legal"),
-                 test::FakeHttpServer::Response::errorEnvelope(400, QStringLiteral("BAD_REQUEST"), QStringLiteral("no")));
+  backend.script(
+      "GET", QStringLiteral("/v1/legal"),
+      test::FakeHttpServer::Response::errorEnvelope(400, QStringLiteral("BAD_REQUEST"), QStringLiteral("no")));
   build();
   QTest::qWait(20);
   EXPECT_EQ(legalRequests(), 0);
@@ -589,8 +679,9 @@ TEST_F(SignInLegalLinksTest, ALinkWithoutAUsableDocumentIsInert) {
   };
   const Case cases[] = {
       {"only a privacy document", R"([{"kind":"privacy","version":"1","url":"/legal/privacy"}])", false, true},
-      {"an address that does not parse", R"([{"kind":"terms","version":"1","url":"http://[::1"},)"
-                                         R"({"kind":"privacy","version":"1","url":"https://elsewhere.invalid/p"}])",
+      {"an address that does not parse",
+       R"([{"kind":"terms","version":"1","url":"http://[::1"},)"
+       R"({"kind":"privacy","version":"1","url":"https://elsewhere.invalid/p"}])",
        false, true},
   };
   for (const Case& c : cases) {

@@ -62,7 +62,8 @@ QWidget* buildSignIn(const QString& state) {
     host->notice = AuthNotice::checkEmailVerification(QStringLiteral("ada@example.com"));
     host->verificationEmail = QStringLiteral("ada@example.com");
   }
-  if (state == QStringLiteral("error")) host->error = QStringLiteral("Email or password is incorrect. Please try again.");
+  if (state == QStringLiteral("error"))
+    host->error = QStringLiteral("Email or password is incorrect. Please try again.");
   auto* view = new SignInView(host, standalone ? SignInPresentation::standalone : SignInPresentation::entryCanvas,
                               false, mode, state == QStringLiteral("forgot-password"));
   view->revealOnAppear();
@@ -77,7 +78,8 @@ QWidget* buildSignIn(const QString& state) {
     typeInto(view, QStringLiteral("auth-password-field"), QStringLiteral("short"));
   }
   if (state == QStringLiteral("google-busy")) view->continueWithGoogle();
-  if (state == QStringLiteral("error")) host->setError(QStringLiteral("Email or password is incorrect. Please try again."));
+  if (state == QStringLiteral("error"))
+    host->setError(QStringLiteral("Email or password is incorrect. Please try again."));
   return authFrame(QStringLiteral("auth-sign-in"), view, host);
 }
 
@@ -90,11 +92,16 @@ QWidget* buildWaitlist() {
 }
 
 void addAuthScreens(QList<DesignGallery::Entry>& entries) {
-  const QStringList states{QStringLiteral("sign-in"),        QStringLiteral("create-account"),
-                           QStringLiteral("google-busy"),    QStringLiteral("error"),
-                           QStringLiteral("verification-pending"), QStringLiteral("mfa"),
-                           QStringLiteral("mfa-recovery"),   QStringLiteral("forgot-password"),
-                           QStringLiteral("new-password"),   QStringLiteral("restoring"),
+  const QStringList states{QStringLiteral("sign-in"),
+                           QStringLiteral("create-account"),
+                           QStringLiteral("google-busy"),
+                           QStringLiteral("error"),
+                           QStringLiteral("verification-pending"),
+                           QStringLiteral("mfa"),
+                           QStringLiteral("mfa-recovery"),
+                           QStringLiteral("forgot-password"),
+                           QStringLiteral("new-password"),
+                           QStringLiteral("restoring"),
                            QStringLiteral("standalone")};
   for (const QString& state : states) {
     entries.append({QStringLiteral("Sign-in screen"), state, [state] { return buildSignIn(state); }, {}});
