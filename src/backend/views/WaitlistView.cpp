@@ -138,12 +138,15 @@ void WaitlistView::animateIn() {
   m_entrance->setEndValue(1.0);
   m_entrance->setDuration(milliseconds);
   m_entrance->setEasingCurve(QEasingCurve::OutCubic);
+  // The backdrop fades in with the content: the whole screen comes in with one opacity transition.
+  connect(m_entrance, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
   connect(m_entrance, &QAbstractAnimation::finished, this, settle);
   m_entrance->start();
 }
 
 void WaitlistView::paintEvent(QPaintEvent*) {
   QPainter painter(this);
+  painter.setOpacity(m_effect ? m_effect->opacity() : 1.0);
   m_backdrop.paint(painter, QRectF(rect()), {0.85, 0.3, 400});
 }
 

@@ -13,7 +13,7 @@ class SignInHost;
 
 // The screen of a person whose account waits for a place: the limited-availability message over the blurred
 // landing artwork, and one action, signing in with a different account (which signs out). The root view shows a new
-// one, faded in, while the route is the waitlist. Its content fades in and grows from 97 % on appearing.
+// one while the route is the waitlist; the screen fades itself in on appearing, over the entrance's length.
 class WaitlistView : public QWidget {
   Q_OBJECT
 
