@@ -459,8 +459,11 @@ TEST_F(SignInViewTest, ANewResetEmailFromTheResetStepLandsInTheForgotStepWithThe
 
 TEST_F(SignInViewTest, ReturnWalksTheFieldsAndSubmitsOnlyACompleteStep) {
   build(Mode::register_);
-  edit(QStringLiteral("auth-name-field"))->setFocus();
+  QTest::mouseClick(edit(QStringLiteral("auth-name-field")), Qt::LeftButton);
   type(QStringLiteral("auth-name-field"), QStringLiteral("Ada"));
+  // Every keystroke redraws the form; the field being typed in keeps the focus.
+  EXPECT_TRUE(edit(QStringLiteral("auth-name-field"))->hasFocus());
+  EXPECT_EQ(view->focusedField(), SignInView::Field::name);
   pressReturn(QStringLiteral("auth-name-field"));
   EXPECT_EQ(view->focusedField(), SignInView::Field::email);
   EXPECT_TRUE(edit(QStringLiteral("auth-email-field"))->hasFocus());
