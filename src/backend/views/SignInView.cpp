@@ -1130,8 +1130,10 @@ void SignInView::refresh() {
     m_submitButton->setAccessibleDescription(
         busy ? pendingActionLabel() : validation.value_or(QStringLiteral("Submits the current authentication form")));
   }
-  m_validationHint->setText(validation.value_or(QString()));
-  m_validationHint->setVisible(validation.has_value());
+  // The hint fades in and out; a leaving hint keeps its last words while it fades.
+  if (validation) m_validationHint->setText(*validation);
+  animateOpacity(&m_hintOpacity, validation ? 1 : 0, m_validationHint, &m_hintEffect,
+                 m_hasAppeared ? stepAnimationSeconds() : 0);
 
   // The consent, in create-account mode outside the secondary steps.
   m_legalConsent->setVisible(m_mode == AuthMode::register_ && !secondary);

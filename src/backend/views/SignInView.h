@@ -224,6 +224,8 @@ class SignInView : public QWidget {
   QGraphicsOpacityEffect* m_heroEffect = nullptr;
   QGraphicsOpacityEffect* m_formEffect = nullptr;
   QGraphicsOpacityEffect* m_loadingEffect = nullptr;
+  double m_hintOpacity = 0;
+  QGraphicsOpacityEffect* m_hintEffect = nullptr;
 
   QWidget* m_column = nullptr;
   QWidget* m_loadingStatus = nullptr;

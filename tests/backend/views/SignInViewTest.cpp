@@ -315,6 +315,19 @@ TEST_F(SignInViewTest, EachStepSubmitsOnlyWhatItAcceptsAndSaysWhatIsMissing) {
   }
 }
 
+TEST_F(SignInViewTest, TheValidationHintFadesOutWithItsLastWords) {
+  host.intensity = 1;
+  build();
+  type(QStringLiteral("auth-email-field"), QStringLiteral("a@b"));
+  type(QStringLiteral("auth-password-field"), QStringLiteral("x"));
+  EXPECT_EQ(view->validationMessage(), std::nullopt);
+  auto* label = find<QLabel>(QStringLiteral("auth-validation-hint"));
+  ASSERT_NE(label, nullptr);
+  EXPECT_TRUE(label->isVisibleTo(view.get()));
+  EXPECT_EQ(label->text(), QStringLiteral("Enter your email and password"));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !label->isVisibleTo(view.get()); }, 2000));
+}
+
 TEST_F(SignInViewTest, OnlyTheButtonOfTheRunningFlowIsBusyAndEveryInputWaits) {
   build();
   type(QStringLiteral("auth-email-field"), QStringLiteral("ada@example.com"));
