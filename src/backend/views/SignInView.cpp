@@ -193,6 +193,21 @@ ActionButtonOptions textButtonOptions(const QString& title, const QString& ident
   return options;
 }
 
+// The form's main buttons: the auth size, as wide as the card's rows.
+ActionButtonOptions cardButtonOptions(const QString& title, ActionButtonRole role, double width,
+                                      std::optional<QString> label, std::optional<QString> identifier,
+                                      std::function<void()> action) {
+  ActionButtonOptions options;
+  options.title = title;
+  options.role = role;
+  options.size = ActionButtonSize::auth;
+  options.minimumWidth = width;
+  options.accessibilityLabel = std::move(label);
+  options.accessibilityIdentifier = std::move(identifier);
+  options.action = std::move(action);
+  return options;
+}
+
 QWidget* centredInRow(QWidget* child, QWidget* parent, Qt::Alignment alignment = Qt::AlignHCenter) {
   auto* frame = new QWidget(parent);
   auto* row = new QHBoxLayout(frame);
@@ -740,15 +755,11 @@ void SignInView::buildCard() {
   headerColumn->addWidget(m_modeSubtitle);
   primary->addWidget(header);
   primary->addSpacing(4 + 12);
-  ActionButtonOptions google;
-  google.title = QStringLiteral("Continue with Google");
-  google.role = ActionButtonRole::secondary;
-  google.size = ActionButtonSize::auth;
-  google.minimumWidth = cardWidth();
-  google.accessibilityLabel = QStringLiteral("Continue with Google");
-  google.accessibilityIdentifier = QStringLiteral("auth-google-button");
-  google.action = [this] { continueWithGoogle(); };
-  m_googleButton = new ActionButton(google, m_primaryPieces);
+  m_googleButton =
+      new ActionButton(cardButtonOptions(QStringLiteral("Continue with Google"), ActionButtonRole::secondary,
+                                         cardWidth(), QStringLiteral("Continue with Google"),
+                                         QStringLiteral("auth-google-button"), [this] { continueWithGoogle(); }),
+                       m_primaryPieces);
   primary->addWidget(m_googleButton);
   primary->addSpacing(4 + 12);
   primary->addWidget(new EmailDivider(mutedTextColor(), m_primaryPieces));
@@ -765,15 +776,11 @@ void SignInView::buildCard() {
   auto* notice = new QVBoxLayout(m_noticeSlot);
   notice->setContentsMargins(0, 0, 0, 0);
   notice->setSpacing(12);
-  ActionButtonOptions resend;
-  resend.title = QStringLiteral("Resend verification email");
-  resend.role = ActionButtonRole::secondary;
-  resend.size = ActionButtonSize::auth;
-  resend.minimumWidth = cardWidth();
-  resend.accessibilityLabel = QStringLiteral("Resend verification email");
-  resend.accessibilityIdentifier = QStringLiteral("auth-resend-verification-button");
-  resend.action = [this] { resendVerification(); };
-  m_resendButton = new ActionButton(resend, m_noticeSlot);
+  m_resendButton = new ActionButton(
+      cardButtonOptions(QStringLiteral("Resend verification email"), ActionButtonRole::secondary, cardWidth(),
+                        QStringLiteral("Resend verification email"), QStringLiteral("auth-resend-verification-button"),
+                        [this] { resendVerification(); }),
+      m_noticeSlot);
   notice->addWidget(m_resendButton);
   rows->addWidget(m_noticeSlot);
 
@@ -782,12 +789,10 @@ void SignInView::buildCard() {
   error->setContentsMargins(0, 0, 0, 0);
   rows->addWidget(m_errorSlot);
 
-  ActionButtonOptions submitOptions;
-  submitOptions.role = ActionButtonRole::primary;
-  submitOptions.size = ActionButtonSize::auth;
-  submitOptions.minimumWidth = cardWidth();
-  submitOptions.action = [this] { submit(); };
-  m_submitButton = new ActionButton(submitOptions, m_card);
+  // Its title, label and identifier follow the step (refresh()).
+  m_submitButton = new ActionButton(
+      cardButtonOptions({}, ActionButtonRole::primary, cardWidth(), std::nullopt, std::nullopt, [this] { submit(); }),
+      m_card);
   rows->addWidget(m_submitButton);
 
   m_validationHint = authLabel({}, VornTypography::system11, mutedTextColor(), m_card);
