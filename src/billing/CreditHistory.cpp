@@ -44,6 +44,13 @@ QString monthDayFormat() {
 
 QString monthDayText(const QDate& day) { return QLocale().toString(day, monthDayFormat()); }
 
+// The medium date: the month and day with the year.
+QString mediumDateText(const QDate& day) {
+  const QString format = monthDayFormat() == QLatin1String("d MMM") ? QStringLiteral("d MMM yyyy")
+                                                                     : QStringLiteral("MMM d, yyyy");
+  return QLocale().toString(day, format);
+}
+
 }  // namespace
 
 QString creditActivityFilterRawValue(CreditActivityFilter filter) {
@@ -231,6 +238,22 @@ std::optional<QString> CreditAccountSummary::monthlyCreditsText() const {
 std::optional<QString> CreditAccountSummary::nextGrantText() const {
   if (!nextGrantAt) return std::nullopt;
   return QStringLiteral("Next grant ") + monthDayText(nextGrantAt->toLocalTime().date());
+}
+
+std::optional<QString> creditBalanceUpdatedText(const std::optional<CreditBalance>& balance,
+                                                const std::optional<QDateTime>& now) {
+  if (!balance || !balance->updatedAt || balance->updatedAt->toMSecsSinceEpoch() <= 0) return std::nullopt;
+  const QDateTime at = balance->updatedAt->toLocalTime();
+  const QDate today = now.value_or(QDateTime::currentDateTime()).toLocalTime().date();
+  QString day;
+  if (at.date() == today) {
+    day = QStringLiteral("Today");
+  } else if (at.date() == today.addDays(-1)) {
+    day = QStringLiteral("Yesterday");
+  } else {
+    day = mediumDateText(at.date());
+  }
+  return QStringLiteral("Updated ") + day + QStringLiteral(" at ") + QLocale().toString(at.time(), QLocale::ShortFormat);
 }
 
 }  // namespace vorn

@@ -104,4 +104,10 @@ struct CreditAccountSummary {
   friend bool operator==(const CreditAccountSummary&, const CreditAccountSummary&) = default;
 };
 
+// The line under the balance: "Updated " and when the back end worked the balance out ("Today at 3:42 PM",
+// "Yesterday at …", else the date and time in the user's locale, seen from `now`); none without a balance, without
+// that time, or for a time not after the start of 1970.
+std::optional<QString> creditBalanceUpdatedText(const std::optional<CreditBalance>& balance,
+                                                const std::optional<QDateTime>& now = std::nullopt);
+
 }  // namespace vorn
