@@ -25,10 +25,11 @@ CreditHistoryListView::CreditHistoryListView(QWidget* parent)
   m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   m_scroll->setWidgetResizable(false);
+  m_scroll->setWidget(m_content);
+  // The wash behind the list is this widget's own; setWidget() turns the content's fill on, so it is turned off after.
   m_scroll->viewport()->setAutoFillBackground(false);
   m_scroll->setAutoFillBackground(false);
   m_content->setAutoFillBackground(false);
-  m_scroll->setWidget(m_content);
   connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { relayout(); });
   // The viewport gets its size only once the scroll area lays it out, which for a list shown later is after this
   // widget's own resize.
@@ -104,13 +105,16 @@ void CreditHistoryListView::relayout() {
 
   const int top = m_scroll->verticalScrollBar()->value();
   const int bottom = top + m_scroll->viewport()->height();
+  // Views are made for what would show (also for a picture of a window never shown); rows count as in view only on
+  // screen.
+  const bool showable = isVisibleTo(window());
   const bool onScreen = isVisible();
   QSet<QString> inView;
   std::optional<CreditHistoryRow> lastRowShown;
   int y = 0;
   for (const CreditHistorySection& section : m_sections) {
     const int height = CreditHistorySectionView::heightFor(section);
-    if (onScreen && y < bottom && y + height > top) {
+    if (showable && y < bottom && y + height > top) {
       QPointer<CreditHistorySectionView>& view = m_views[section.day];
       if (!view) {
         view = new CreditHistorySectionView(section, m_content);
@@ -118,7 +122,7 @@ void CreditHistoryListView::relayout() {
       }
       int rowTop = y + CreditHistorySectionView::kHeaderHeight;
       for (const CreditHistoryRow& row : section.rows) {
-        if (rowTop < bottom && rowTop + CreditHistoryRowView::kHeight > top) {
+        if (onScreen && rowTop < bottom && rowTop + CreditHistoryRowView::kHeight > top) {
           inView.insert(row.id);
           if (m_lastRowID && row.id == *m_lastRowID && !m_rowsInView.contains(row.id)) lastRowShown = row;
         }

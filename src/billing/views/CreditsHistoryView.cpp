@@ -108,11 +108,14 @@ QWidget* CreditsHistoryView::makeHeader() {
   auto* row = new QHBoxLayout(header);
   row->setContentsMargins(24, 0, 24, 0);
   row->setSpacing(16);
-  auto* titles = new QVBoxLayout;
+  auto* titleBlock = new QWidget;
+  auto* titles = new QVBoxLayout(titleBlock);
+  titles->setContentsMargins(0, 0, 0, 0);
   titles->setSpacing(4);
   titles->addWidget(label(QStringLiteral("Credits"), VornTypography::pageTitle.font(), primaryText()));
   titles->addWidget(label(QStringLiteral("AI generation usage"), VornTypography::caption.font(), secondaryText()));
-  row->addLayout(titles);
+  titleBlock->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  row->addWidget(titleBlock, 0, Qt::AlignVCenter);
   row->addStretch(1);
   row->addSpacing(48);
   return header;
@@ -127,15 +130,20 @@ QWidget* CreditsHistoryView::makeSummaryColumn() {
   column->setContentsMargins(24, 24, 24, 24);
   column->setSpacing(0);
 
+  // Blocks whose lines come and go: a hidden line takes no spacing with it.
+  auto* balanceBlock = new QVBoxLayout;
+  balanceBlock->setSpacing(8);
+  auto* figure = new QVBoxLayout;
+  figure->setSpacing(3);
   m_balance = label(QString(), VornTypography::system30Bold.font(), secondaryText());
   m_balance->setObjectName(QStringLiteral("editor.dialog.credits.balance"));
-  column->addWidget(m_balance);
-  column->addSpacing(3);
-  column->addWidget(label(QStringLiteral("credits available"), VornTypography::system15.font(), primaryText()));
+  figure->addWidget(m_balance);
+  figure->addWidget(label(QStringLiteral("credits available"), VornTypography::system15.font(), primaryText()));
+  balanceBlock->addLayout(figure);
   m_updated = label(QString(), VornTypography::system10.font(), secondaryText());
   m_updated->setObjectName(QStringLiteral("editor.dialog.credits.updated"));
-  column->addSpacing(8);
-  column->addWidget(m_updated);
+  balanceBlock->addWidget(m_updated);
+  column->addLayout(balanceBlock);
 
   column->addSpacing(20);
   column->addWidget(new Hairline(Qt::Horizontal, 0.38));
@@ -145,11 +153,12 @@ QWidget* CreditsHistoryView::makeSummaryColumn() {
   m_planName->setObjectName(QStringLiteral("editor.dialog.credits.plan"));
   m_monthly = label(QString(), VornTypography::caption.font(), mutedText());
   m_nextGrant = label(QString(), VornTypography::caption.font(), secondaryText());
-  column->addWidget(m_planName);
-  column->addSpacing(8);
-  column->addWidget(m_monthly);
-  column->addSpacing(8);
-  column->addWidget(m_nextGrant);
+  auto* planBlock = new QVBoxLayout;
+  planBlock->setSpacing(8);
+  planBlock->addWidget(m_planName);
+  planBlock->addWidget(m_monthly);
+  planBlock->addWidget(m_nextGrant);
+  column->addLayout(planBlock);
 
   column->addSpacing(20);
   column->addWidget(new Hairline(Qt::Horizontal, 0.38));
