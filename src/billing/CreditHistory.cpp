@@ -14,6 +14,12 @@ constexpr qsizetype kJobIDCharacters = 8;
 
 // The first `count` characters as a reader sees them (a letter with its accents is one).
 QString leadingCharacters(const QString& text, qsizetype count) {
+  if (text.size() <= count) return text;
+  // Plain ASCII up to one past the cut (no carriage return, which joins a following line feed) has one character per
+  // code unit: the common case of job ids, without a boundary finder per row.
+  const bool plain = std::all_of(text.cbegin(), text.cbegin() + count + 1,
+                                 [](QChar c) { return c.unicode() < 0x80 && c != QLatin1Char('\r'); });
+  if (plain) return text.left(count);
   QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
   qsizetype taken = 0;
   qsizetype end = 0;
@@ -182,28 +188,43 @@ QList<CreditHistoryRow> creditHistoryRows(const QList<CreditLedgerEntry>& entrie
   return rows;
 }
 
-QList<CreditHistoryRow> visibleCreditHistoryRows(const QList<CreditHistoryRow>& rows, CreditActivityFilter filter) {
-  if (filter == CreditActivityFilter::all) return rows;
-  QList<CreditHistoryRow> visible;
-  for (const CreditHistoryRow& row : rows) {
-    if (creditActivityFilterPasses(filter, row.delta)) visible.append(row);
-  }
-  return visible;
+QList<CreditHistoryRow> visibleCreditHistoryRows(QList<CreditHistoryRow> rows, CreditActivityFilter filter) {
+  if (filter != CreditActivityFilter::all)
+    rows.removeIf([filter](const CreditHistoryRow& row) { return !creditActivityFilterPasses(filter, row.delta); });
+  return rows;
 }
 
-QList<CreditHistorySection> CreditHistorySection::sections(const QList<CreditHistoryRow>& rows,
+QList<CreditHistorySection> CreditHistorySection::sections(QList<CreditHistoryRow> rows,
                                                            const std::optional<QDateTime>& now) {
   QList<CreditHistorySection> sections;
   QHash<QDate, qsizetype> indexOfDay;
-  for (const CreditHistoryRow& row : rows) {
-    const QDate day = row.createdAt.toLocalTime().date();
-    const auto found = indexOfDay.constFind(day);
-    if (found != indexOfDay.cend()) {
-      sections[*found].rows.append(row);
-      continue;
+  // The local day of the last row looked up, as a span of UTC times that surely lies inside it: ledger order puts
+  // most rows of a day together, so most rows need no time zone conversion. The span keeps an hour clear of either
+  // midnight, so a change of the zone's offset during the day cannot put a row of another day inside it; rows in
+  // those hours are looked up one by one.
+  constexpr qint64 kHour = 3600 * 1000;
+  QDate spanDay;
+  qint64 spanStart = 0;
+  qint64 spanEnd = 0;
+  qsizetype spanSection = -1;
+  for (CreditHistoryRow& row : rows) {
+    const qint64 at = row.createdAt.toMSecsSinceEpoch();
+    if (spanSection < 0 || at < spanStart || at >= spanEnd) {
+      const QDateTime local = row.createdAt.toLocalTime();
+      spanDay = local.date();
+      const qint64 midnight = at - local.time().msecsSinceStartOfDay();
+      spanStart = midnight + kHour;
+      spanEnd = midnight + 23 * kHour;
+      const auto found = indexOfDay.constFind(spanDay);
+      if (found != indexOfDay.cend()) {
+        spanSection = *found;
+      } else {
+        spanSection = sections.size();
+        indexOfDay.insert(spanDay, spanSection);
+        sections.append({spanDay, QString(), {}});
+      }
     }
-    indexOfDay.insert(day, sections.size());
-    sections.append({day, QString(), {row}});
+    sections[spanSection].rows.append(std::move(row));
   }
   std::sort(sections.begin(), sections.end(),
             [](const CreditHistorySection& a, const CreditHistorySection& b) { return a.day > b.day; });

@@ -67,7 +67,7 @@ struct CreditHistoryRow {
 // One row per entry, in the ledger's order.
 QList<CreditHistoryRow> creditHistoryRows(const QList<CreditLedgerEntry>& entries);
 // The rows the filter lets through, order kept.
-QList<CreditHistoryRow> visibleCreditHistoryRows(const QList<CreditHistoryRow>& rows, CreditActivityFilter filter);
+QList<CreditHistoryRow> visibleCreditHistoryRows(QList<CreditHistoryRow> rows, CreditActivityFilter filter);
 
 // One local day of the history.
 struct CreditHistorySection {
@@ -80,7 +80,7 @@ struct CreditHistorySection {
 
   // Groups rows by their local day, newest day first; rows keep their order within a day. `now` decides what today
   // is (the current time when absent), so a list left open across midnight is retitled at its next redraw.
-  static QList<CreditHistorySection> sections(const QList<CreditHistoryRow>& rows,
+  static QList<CreditHistorySection> sections(QList<CreditHistoryRow> rows,
                                               const std::optional<QDateTime>& now = std::nullopt);
   // The title of one day seen from `today`.
   static QString dayTitle(const QDate& day, const QDate& today);

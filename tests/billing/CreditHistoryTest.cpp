@@ -1,9 +1,12 @@
 #include "billing/CreditHistory.h"
+#include "support/ScopedEnvironmentVariable.h"
 
 #include <QLocale>
 #include <QTimeZone>
 
 #include <gtest/gtest.h>
+
+#include <ctime>
 
 namespace vorn {
 namespace {
@@ -123,6 +126,35 @@ TEST_F(CreditHistoryTexts, DaysGroupNewestFirstAndKeepTheGivenOrderWithinADay) {
   // Seen a day later, the same rows are retitled.
   EXPECT_EQ(CreditHistorySection::sections(creditHistoryRows(entries), now.addDays(1)).first().title,
             QStringLiteral("Yesterday"));
+}
+
+// Days are found without converting every row: across the year's offset changes of zones that move by an hour or
+// by half an hour, every row still lands in the section of its own local day, newest day first.
+TEST_F(CreditHistoryTexts, EveryRowLandsOnItsLocalDayAcrossOffsetChanges) {
+  for (const char* zone : {"Europe/Berlin", "Australia/Lord_Howe", "UTC"}) {
+    SCOPED_TRACE(zone);
+    test::ScopedEnvironmentVariable tz("TZ", QString::fromLatin1(zone));
+    tzset();
+    QList<CreditLedgerEntry> entries;
+    const QDateTime newest(QDate(2027, 1, 1), QTime(0, 0), Qt::UTC);
+    for (int i = 0; i < 366 * 48; ++i) {
+      entries.append(entry("e", -1, newest.addSecs(-qint64(i) * 1800)));
+      entries.last().id = QString::number(i);
+    }
+    const QList<CreditHistorySection> sections = CreditHistorySection::sections(creditHistoryRows(entries));
+    qsizetype rows = 0;
+    for (qsizetype i = 0; i < sections.size(); ++i) {
+      if (i > 0) {
+        EXPECT_GT(sections.at(i - 1).day, sections.at(i).day);
+      }
+      for (const CreditHistoryRow& row : sections.at(i).rows) {
+        EXPECT_EQ(row.createdAt.toLocalTime().date(), sections.at(i).day) << row.createdAt.toString(Qt::ISODate).toStdString();
+        ++rows;
+      }
+    }
+    EXPECT_EQ(rows, entries.size());
+  }
+  tzset();
 }
 
 TEST_F(CreditHistoryTexts, SummaryTrimsThePlanNameAndWritesItsGrantAndDate) {

@@ -395,14 +395,15 @@ void CreditsHistoryView::redrawList() {
     m_list->setContent({}, std::nullopt, std::nullopt);
     return;
   }
-  const QList<CreditHistoryRow> visible = visibleRows();
+  QList<CreditHistoryRow> visible = visibleRows();
+  const QString lastRowID = visible.last().id;
   std::optional<CreditHistoryListView::Footer> footer;
   if (m_service->isLoadingMoreLedger()) {
     footer = CreditHistoryListView::Footer{QStringLiteral("Loading more history…"), QStringLiteral("clock")};
   } else if (m_service->ledgerErrorMessage()) {
     footer = CreditHistoryListView::Footer{*m_service->ledgerErrorMessage(), QStringLiteral("exclamationmark.triangle")};
   }
-  m_list->setContent(CreditHistorySection::sections(visible), visible.last().id, footer);
+  m_list->setContent(CreditHistorySection::sections(std::move(visible)), lastRowID, footer);
   m_listArea->setCurrentIndex(1);
 }
 
