@@ -64,7 +64,9 @@ void CreditBalanceService::setBalanceRecord(const std::optional<CreditBalance>& 
   assign(m_balance, balance, &CreditBalanceService::balanceChanged);
 }
 
-void CreditBalanceService::setLoading(bool value) { assign(m_isLoading, value, &CreditBalanceService::isLoadingChanged); }
+void CreditBalanceService::setLoading(bool value) {
+  assign(m_isLoading, value, &CreditBalanceService::isLoadingChanged);
+}
 
 void CreditBalanceService::setLoadingLedger(bool value) {
   assign(m_isLoadingLedger, value, &CreditBalanceService::ledgerLoadingChanged);
@@ -121,6 +123,20 @@ void CreditBalanceService::bindAccount(const QString& accountID) {
     setLedgerErrorMessage(std::nullopt);
   }
   m_boundAccountID = accountID;
+}
+
+void CreditBalanceService::ledgerLoadFailed(const std::exception_ptr& failure, const QString& operation,
+                                            const QString& surface, bool sameAccount) {
+  if (isAuthenticationFailure(failure)) {
+    logCreditFailure(
+        QStringLiteral("Credit ledger %1 failed authentication: %2").arg(operation, describeError(failure)));
+    reportCreditFailure(surface, 1, true, failure);
+    if (sameAccount) authenticationExpired();
+    return;
+  }
+  logCreditFailure(QStringLiteral("Credit ledger %1 failed: %2").arg(operation, describeError(failure)));
+  reportCreditFailure(surface, 1, false, failure);
+  if (sameAccount) setLedgerErrorMessage(userFacingMessage(failure, ErrorMessageContext::creditHistory));
 }
 
 QCoro::Task<void> CreditBalanceService::refresh() { return refresh(CancellationToken()); }
@@ -211,14 +227,8 @@ QCoro::Task<void> CreditBalanceService::refreshLedger() {
       }
       self->setNextLedgerCursor(page.nextCursor);
     }
-  } else if (isAuthenticationFailure(failure)) {
-    logCreditFailure(QStringLiteral("Credit ledger refresh failed authentication: %1").arg(describeError(failure)));
-    reportCreditFailure(QStringLiteral("ledger"), 1, true, failure);
-    if (sameAccount) self->authenticationExpired();
   } else {
-    logCreditFailure(QStringLiteral("Credit ledger refresh failed: %1").arg(describeError(failure)));
-    reportCreditFailure(QStringLiteral("ledger"), 1, false, failure);
-    if (sameAccount) self->setLedgerErrorMessage(userFacingMessage(failure, ErrorMessageContext::creditHistory));
+    self->ledgerLoadFailed(failure, QStringLiteral("refresh"), QStringLiteral("ledger"), sameAccount);
   }
   if (self) self->setLoadingLedger(false);
 }
@@ -253,14 +263,8 @@ QCoro::Task<void> CreditBalanceService::loadMoreLedger() {
       Q_EMIT self->ledgerEntriesChanged();
       self->setNextLedgerCursor(page.nextCursor);
     }
-  } else if (isAuthenticationFailure(failure)) {
-    logCreditFailure(QStringLiteral("Credit ledger load-more failed authentication: %1").arg(describeError(failure)));
-    reportCreditFailure(QStringLiteral("ledger_load_more"), 1, true, failure);
-    if (sameAccount) self->authenticationExpired();
   } else {
-    logCreditFailure(QStringLiteral("Credit ledger load-more failed: %1").arg(describeError(failure)));
-    reportCreditFailure(QStringLiteral("ledger_load_more"), 1, false, failure);
-    if (sameAccount) self->setLedgerErrorMessage(userFacingMessage(failure, ErrorMessageContext::creditHistory));
+    self->ledgerLoadFailed(failure, QStringLiteral("load-more"), QStringLiteral("ledger_load_more"), sameAccount);
   }
   if (self) self->setLoadingMoreLedger(false);
 }

@@ -123,6 +123,10 @@ class CreditBalanceService : public QObject {
   void setNextLedgerCursor(const std::optional<QString>& cursor);
   void setLedgerErrorMessage(const std::optional<QString>& text);
   void authenticationExpired();
+  // A failed ledger load: logged as "Credit ledger <operation> failed…", reported under `surface`, then the
+  // authentication hook or the error text (only while the account is the one the load began with).
+  void ledgerLoadFailed(const std::exception_ptr& failure, const QString& operation, const QString& surface,
+                        bool sameAccount);
 
   Dependencies m_dependencies;
   std::optional<CreditBalance> m_balance;

@@ -52,8 +52,8 @@ QString monthDayText(const QDate& day) { return QLocale().toString(day, monthDay
 
 // The medium date: the month and day with the year.
 QString mediumDateText(const QDate& day) {
-  const QString format = monthDayFormat() == QLatin1String("d MMM") ? QStringLiteral("d MMM yyyy")
-                                                                     : QStringLiteral("MMM d, yyyy");
+  const QString format =
+      monthDayFormat() == QLatin1String("d MMM") ? QStringLiteral("d MMM yyyy") : QStringLiteral("MMM d, yyyy");
   return QLocale().toString(day, format);
 }
 
@@ -274,7 +274,8 @@ std::optional<QString> creditBalanceUpdatedText(const std::optional<CreditBalanc
   } else {
     day = mediumDateText(at.date());
   }
-  return QStringLiteral("Updated ") + day + QStringLiteral(" at ") + QLocale().toString(at.time(), QLocale::ShortFormat);
+  return QStringLiteral("Updated ") + day + QStringLiteral(" at ") +
+         QLocale().toString(at.time(), QLocale::ShortFormat);
 }
 
 }  // namespace vorn

@@ -16,11 +16,11 @@ struct LedgerTypeText {
 };
 
 constexpr std::array<LedgerTypeText, 6> kLedgerTypeTexts = {{{CreditLedgerType::reserve, "RESERVE"},
-                                                            {CreditLedgerType::settle, "SETTLE"},
-                                                            {CreditLedgerType::refund, "REFUND"},
-                                                            {CreditLedgerType::grant, "GRANT"},
-                                                            {CreditLedgerType::expire, "EXPIRE"},
-                                                            {CreditLedgerType::clawback, "CLAWBACK"}}};
+                                                             {CreditLedgerType::settle, "SETTLE"},
+                                                             {CreditLedgerType::refund, "REFUND"},
+                                                             {CreditLedgerType::grant, "GRANT"},
+                                                             {CreditLedgerType::expire, "EXPIRE"},
+                                                             {CreditLedgerType::clawback, "CLAWBACK"}}};
 
 // The digits of `magnitude` with a comma between each group of three, counted from the right.
 QString groupedDigits(quint64 magnitude) {

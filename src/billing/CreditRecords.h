@@ -83,7 +83,8 @@ inline const QString kCreditBalancePath = QStringLiteral("/v1/credits/balance");
 
 // The ledger's path with its query: "cursor" (when not empty), "limit", "type" (the wire texts joined by ",", when
 // the list is not empty) and "jobId" (when not empty), in that order and percent-encoded; no "?" without an item.
-QString creditLedgerPath(const std::optional<QString>& cursor = std::nullopt, std::optional<qint64> limit = std::nullopt,
+QString creditLedgerPath(const std::optional<QString>& cursor = std::nullopt,
+                         std::optional<qint64> limit = std::nullopt,
                          const std::optional<QList<CreditLedgerType>>& types = std::nullopt,
                          const std::optional<QString>& jobId = std::nullopt);
 

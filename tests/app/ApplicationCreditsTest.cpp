@@ -31,7 +31,8 @@ namespace {
 class ApplicationCreditsTest : public ::testing::Test {
  protected:
   ApplicationCreditsTest() : apiBase("VORN_API_BASE_URL", backend.url().toString()) {
-    AuthSessionCoordinator::shared().storeTokens(QStringLiteral("access-signed-in"), QStringLiteral("refresh-signed-in"));
+    AuthSessionCoordinator::shared().storeTokens(QStringLiteral("access-signed-in"),
+                                                 QStringLiteral("refresh-signed-in"));
     backend.setCreditBalance(2345);
     backend.setCreditLedger(
         {test::FakeBackend::creditLedgerEntry(QStringLiteral("e1"), QStringLiteral("GRANT"), 1500,
@@ -96,7 +97,8 @@ TEST_F(ApplicationCreditsTest, APaidAccountsPillShowsTheBalanceAndOpensItsHistor
   EXPECT_TRUE(QTest::qWaitFor(
       [&] {
         int rows = 0;
-        for (CreditHistorySectionView* section : history->listView()->madeSections()) rows += section->rowViews().size();
+        for (CreditHistorySectionView* section : history->listView()->madeSections())
+          rows += section->rowViews().size();
         return rows == 2;
       },
       5000));

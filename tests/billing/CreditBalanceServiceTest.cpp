@@ -91,7 +91,8 @@ TEST_F(CreditBalanceRefresh, SucceedsRetriesAndGivesUpWithinItsBounds) {
     EXPECT_EQ(loading.size(), 2) << "set once, cleared once";
     const QStringList lines = log.texts(QStringLiteral("studio.vorn.editor.network"));
     ASSERT_EQ(lines.size(), c.logged.size()) << lines.join(u'\n').toStdString();
-    for (qsizetype i = 0; i < lines.size(); ++i) EXPECT_TRUE(lines.at(i).contains(c.logged.at(i))) << lines.at(i).toStdString();
+    for (qsizetype i = 0; i < lines.size(); ++i)
+      EXPECT_TRUE(lines.at(i).contains(c.logged.at(i))) << lines.at(i).toStdString();
   }
 }
 
@@ -263,14 +264,14 @@ TEST_F(CreditLedger, AnotherAccountDoesNotSeeThePreviousAccountsCredits) {
 TEST(CreditBalanceServiceLive, ReadsTheBackEndsBalanceAndPagesItsLedger) {
   FakeBackend backend;
   backend.setCreditBalance(2345);
-  backend.setCreditLedger({FakeBackend::creditLedgerEntry(QStringLiteral("e1"), QStringLiteral("GRANT"), 100,
-                                                          QStringLiteral("2024-05-02T10:00:00Z")),
-                           FakeBackend::creditLedgerEntry(QStringLiteral("e2"), QStringLiteral("SETTLE"), -4,
-                                                          QStringLiteral("2024-05-01T10:00:00.5Z"),
-                                                          QStringLiteral("job-123456789")),
-                           FakeBackend::creditLedgerEntry(QStringLiteral("e3"), QStringLiteral("REFUND"), 4,
-                                                          QStringLiteral("2024-05-01T09:00:00Z"))},
-                          2);
+  backend.setCreditLedger(
+      {FakeBackend::creditLedgerEntry(QStringLiteral("e1"), QStringLiteral("GRANT"), 100,
+                                      QStringLiteral("2024-05-02T10:00:00Z")),
+       FakeBackend::creditLedgerEntry(QStringLiteral("e2"), QStringLiteral("SETTLE"), -4,
+                                      QStringLiteral("2024-05-01T10:00:00.5Z"), QStringLiteral("job-123456789")),
+       FakeBackend::creditLedgerEntry(QStringLiteral("e3"), QStringLiteral("REFUND"), 4,
+                                      QStringLiteral("2024-05-01T09:00:00Z"))},
+      2);
   std::optional<QString> token = QStringLiteral("access-1");
   CreditBalanceService service(CreditBalanceService::Dependencies::live([&backend, &token] {
     if (!token) throw VornError::notAuthenticated();

@@ -94,10 +94,9 @@ TEST_F(CreditHistoryTexts, FiltersLetThroughBySignAndZeroOnlyUnderAll) {
             QStringList({"spend", "zero", "gain", "spend2"}));
   EXPECT_EQ(ids(visibleCreditHistoryRows(rows, CreditActivityFilter::used)), QStringList({"spend", "spend2"}));
   EXPECT_EQ(ids(visibleCreditHistoryRows(rows, CreditActivityFilter::added)), QStringList({"gain"}));
-  EXPECT_TRUE(
-      CreditHistorySection::sections(visibleCreditHistoryRows(creditHistoryRows({entry("g", 3, at)}),
-                                                              CreditActivityFilter::used))
-          .isEmpty());
+  EXPECT_TRUE(CreditHistorySection::sections(
+                  visibleCreditHistoryRows(creditHistoryRows({entry("g", 3, at)}), CreditActivityFilter::used))
+                  .isEmpty());
   for (CreditActivityFilter filter : kCreditActivityFilters)
     EXPECT_EQ(creditActivityFilterFromRawValue(creditActivityFilterRawValue(filter)), filter);
   EXPECT_EQ(creditActivityFilterFromRawValue(u"All"), std::nullopt);
@@ -148,7 +147,8 @@ TEST_F(CreditHistoryTexts, EveryRowLandsOnItsLocalDayAcrossOffsetChanges) {
         EXPECT_GT(sections.at(i - 1).day, sections.at(i).day);
       }
       for (const CreditHistoryRow& row : sections.at(i).rows) {
-        EXPECT_EQ(row.createdAt.toLocalTime().date(), sections.at(i).day) << row.createdAt.toString(Qt::ISODate).toStdString();
+        EXPECT_EQ(row.createdAt.toLocalTime().date(), sections.at(i).day)
+            << row.createdAt.toString(Qt::ISODate).toStdString();
         ++rows;
       }
     }

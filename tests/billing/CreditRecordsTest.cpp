@@ -94,8 +94,8 @@ TEST(CreditRecords, LedgerPagesDecodeStrictly) {
        page(R"({"id":"e","type":"GRANT","delta":3.5,"reason":"","createdAt":"2024-05-01T10:00:00Z"})"), false},
       {"a lower-case kind",
        page(R"({"id":"e","type":"reserve","delta":-1,"reason":"","createdAt":"2024-05-01T10:00:00Z"})"), false},
-      {"an unknown kind",
-       page(R"({"id":"e","type":"BONUS","delta":1,"reason":"","createdAt":"2024-05-01T10:00:00Z"})"), false},
+      {"an unknown kind", page(R"({"id":"e","type":"BONUS","delta":1,"reason":"","createdAt":"2024-05-01T10:00:00Z"})"),
+       false},
       {"a date with a space",
        page(R"({"id":"e","type":"GRANT","delta":1,"reason":"","createdAt":"2024-05-01 10:00:00"})"), false,
        std::nullopt, QStringLiteral("Invalid backend ISO-8601 date: 2024-05-01 10:00:00")},
@@ -119,8 +119,9 @@ TEST(CreditRecords, CountsAreGroupedWithCommasWhateverTheLocale) {
   const QLocale previous;
   QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
   const QList<std::pair<qint64, const char*>> balances = {
-      {0, "0"}, {999, "999"}, {1000, "1,000"}, {1234567, "1,234,567"}, {-1500, "-1,500"},
-      {std::numeric_limits<qint64>::min(), "-9,223,372,036,854,775,808"}};
+      {0, "0"},          {999, "999"},
+      {1000, "1,000"},   {1234567, "1,234,567"},
+      {-1500, "-1,500"}, {std::numeric_limits<qint64>::min(), "-9,223,372,036,854,775,808"}};
   for (const auto& [value, text] : balances) {
     const CreditBalance balance{value, std::nullopt};
     EXPECT_EQ(balance.formattedBalance(), text) << value;
@@ -151,7 +152,11 @@ TEST(CreditRecords, LedgerQueryKeepsItsOrderAndEncodesItsValues) {
       {"no kinds", {}, {}, Types{}, QString(), "/v1/credits/ledger"},
       {"everything", QStringLiteral("c2"), 50, Types{CreditLedgerType::grant, CreditLedgerType::expire},
        QStringLiteral("job-1"), "/v1/credits/ledger?cursor=c2&limit=50&type=GRANT,EXPIRE&jobId=job-1"},
-      {"a cursor with a space and separators", QStringLiteral("a b&c=d"), {}, {}, {},
+      {"a cursor with a space and separators",
+       QStringLiteral("a b&c=d"),
+       {},
+       {},
+       {},
        "/v1/credits/ledger?cursor=a%20b%26c%3Dd"},
   };
   for (const Case& c : cases) {

@@ -42,8 +42,10 @@ void CreditHistoryListView::setContent(const QList<CreditHistorySection>& sectio
   QMap<QDate, QPointer<CreditHistorySectionView>> kept;
   for (const CreditHistorySection& section : sections) {
     QPointer<CreditHistorySectionView> view = m_views.take(section.day);
-    if (view && view->section() == section) kept.insert(section.day, view);
-    else delete view.data();
+    if (view && view->section() == section)
+      kept.insert(section.day, view);
+    else
+      delete view.data();
   }
   for (const QPointer<CreditHistorySectionView>& gone : std::as_const(m_views)) delete gone.data();
   m_views = kept;

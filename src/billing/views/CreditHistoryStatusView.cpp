@@ -50,12 +50,13 @@ void CreditHistoryStatusView::paintEvent(QPaintEvent*) {
   const QRect text = messageRect(width());
   const int contentHeight = kStatusSymbolSize + kStatusSpacing + text.height();
   const int top = (height() - contentHeight) / 2;
-  SymbolImage::draw(painter, m_systemImage, QRectF((width() - kStatusSymbolSize) / 2.0, top, kStatusSymbolSize, kStatusSymbolSize),
-                    tone);
+  SymbolImage::draw(painter, m_systemImage,
+                    QRectF((width() - kStatusSymbolSize) / 2.0, top, kStatusSymbolSize, kStatusSymbolSize), tone);
   painter.setFont(VornTypography::body.font());
   painter.setPen(tone);
-  painter.drawText(QRect(kStatusSideInset, top + kStatusSymbolSize + kStatusSpacing, width() - 2 * kStatusSideInset, text.height()),
-                   Qt::AlignHCenter | Qt::TextWordWrap, m_message);
+  painter.drawText(
+      QRect(kStatusSideInset, top + kStatusSymbolSize + kStatusSpacing, width() - 2 * kStatusSideInset, text.height()),
+      Qt::AlignHCenter | Qt::TextWordWrap, m_message);
 }
 
 }  // namespace vorn

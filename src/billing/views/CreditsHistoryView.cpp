@@ -347,8 +347,8 @@ void CreditsHistoryView::redrawButtons() {
   buy.isEnabled = !loading;
   buy.isLoading = loading;
   buy.minimumWidth = 130;
-  buy.accessibilityLabel = purchasable ? QStringLiteral("Buy generation credits")
-                                       : QStringLiteral("View paid generation plans");
+  buy.accessibilityLabel =
+      purchasable ? QStringLiteral("Buy generation credits") : QStringLiteral("View paid generation plans");
   buy.accessibilityIdentifier = QStringLiteral("editor.dialog.credits.buy-credits");
   buy.action = m_options.onBuyCredits;
   m_buyButton->setOptions(std::move(buy));
@@ -401,7 +401,8 @@ void CreditsHistoryView::redrawList() {
   if (m_service->isLoadingMoreLedger()) {
     footer = CreditHistoryListView::Footer{QStringLiteral("Loading more history…"), QStringLiteral("clock")};
   } else if (m_service->ledgerErrorMessage()) {
-    footer = CreditHistoryListView::Footer{*m_service->ledgerErrorMessage(), QStringLiteral("exclamationmark.triangle")};
+    footer =
+        CreditHistoryListView::Footer{*m_service->ledgerErrorMessage(), QStringLiteral("exclamationmark.triangle")};
   }
   m_list->setContent(CreditHistorySection::sections(std::move(visible)), lastRowID, footer);
   m_listArea->setCurrentIndex(1);

@@ -79,7 +79,8 @@ std::function<QWidget*()> creditsHistory(const QString& name, CreditsGalleryScri
     auto nextPageCalls = std::make_shared<int>(0);
     CreditBalanceService::Dependencies deps;
     deps.fetcher = [script]() -> QCoro::Task<CreditBalance> { co_return script.balance.value_or(CreditBalance{}); };
-    deps.ledgerFetcher = [script, held, nextPageCalls](std::optional<QString> cursor) -> QCoro::Task<CreditLedgerResponse> {
+    deps.ledgerFetcher = [script, held,
+                          nextPageCalls](std::optional<QString> cursor) -> QCoro::Task<CreditLedgerResponse> {
       if (!cursor) {
         if (script.firstPageFails) throw VornError::network(std::make_exception_ptr(std::runtime_error("offline")));
         if (!script.firstPage) {
@@ -121,8 +122,8 @@ void addCreditsHistory(QList<DesignGallery::Entry>& list) {
   const CreditBalance balance{1234567, QDateTime::currentDateTimeUtc().addSecs(-300)};
 
   CreditsGalleryScript loading;
-  list.append({panel, QStringLiteral("loading-first-opening"),
-               creditsHistory(QStringLiteral("credits-history"), loading), {}});
+  list.append(
+      {panel, QStringLiteral("loading-first-opening"), creditsHistory(QStringLiteral("credits-history"), loading), {}});
 
   CreditsGalleryScript failed;
   failed.balance = balance;
@@ -141,14 +142,16 @@ void addCreditsHistory(QList<DesignGallery::Entry>& list) {
   listed.user = galleryCreditsUser();
   listed.firstPage = galleryLedger(QStringLiteral("c7"));
   listed.nextPage = CreditsGalleryScript::NextPage::loading;
-  list.append({panel, QStringLiteral("list-loading-more"), creditsHistory(QStringLiteral("credits-history"), listed),
-               {}});
+  list.append(
+      {panel, QStringLiteral("list-loading-more"), creditsHistory(QStringLiteral("credits-history"), listed), {}});
 
   CreditsGalleryScript pageFailed = listed;
   pageFailed.balance = CreditBalance{-40, QDateTime::currentDateTimeUtc().addDays(-1)};
   pageFailed.nextPage = CreditsGalleryScript::NextPage::fails;
-  list.append({panel, QStringLiteral("negative-balance-page-failed"),
-               creditsHistory(QStringLiteral("credits-history"), pageFailed), {}});
+  list.append({panel,
+               QStringLiteral("negative-balance-page-failed"),
+               creditsHistory(QStringLiteral("credits-history"), pageFailed),
+               {}});
 
   CreditsGalleryScript used = listed;
   used.nextPage = CreditsGalleryScript::NextPage::none;
@@ -158,17 +161,20 @@ void addCreditsHistory(QList<DesignGallery::Entry>& list) {
 
   CreditsGalleryScript noMatch;
   noMatch.balance = balance;
-  noMatch.firstPage = CreditLedgerResponse{{galleryEntry("g1", CreditLedgerType::grant, 1500, "Monthly plan credits",
-                                                         QDateTime::currentDateTime())},
-                                           std::nullopt};
+  noMatch.firstPage = CreditLedgerResponse{
+      {galleryEntry("g1", CreditLedgerType::grant, 1500, "Monthly plan credits", QDateTime::currentDateTime())},
+      std::nullopt};
   noMatch.filter = CreditActivityFilter::used;
   noMatch.canPurchase = false;
   noMatch.managePlanLoading = true;
-  list.append({panel, QStringLiteral("no-match-no-plan-plans-loading"),
-               creditsHistory(QStringLiteral("credits-history"), noMatch), {}});
+  list.append({panel,
+               QStringLiteral("no-match-no-plan-plans-loading"),
+               creditsHistory(QStringLiteral("credits-history"), noMatch),
+               {}});
 }
 
-const bool creditsHistoryRegistered = DesignGallery::addSection(QStringLiteral("65-credits-history"), &addCreditsHistory);
+const bool creditsHistoryRegistered =
+    DesignGallery::addSection(QStringLiteral("65-credits-history"), &addCreditsHistory);
 
 }  // namespace
 }  // namespace vorn
