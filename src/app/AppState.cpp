@@ -119,6 +119,8 @@ void AppState::setHasStartedInitialSessionValidation(bool value) {
 void AppState::setCurrentUser(const std::optional<UserDTO>& user) {
   assertMainThread();
   m_currentUser = user;
+  // Another account's credits must not show to this one; signing out alone keeps them.
+  if (user) m_creditBalance->bindAccount(user->id);
   VornObservability::setUser(user);
   Q_EMIT currentUserChanged();
   // The account's cloud storage limit follows every assignment; the service stores an unchanged one silently.

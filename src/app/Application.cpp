@@ -19,6 +19,7 @@
 #include "app/CrashReportingStart.h"
 #include "app/AppState.h"
 #include "app/ApplicationAuthorizedClient.h"
+#include "app/ApplicationCreditBalance.h"
 #include "app/ApplicationEditorScreen.h"
 #include "app/DebugFailureInjectionStore.h"
 #include "app/InstanceHandoff.h"
@@ -287,10 +288,9 @@ AppState::Services Application::makeAppStateServices(QSettings& defaults) {
     VornObservability::capture(observability::AuthSignInFailed{provider}, error);
   };
   services.auth = std::make_unique<AuthService>(std::move(auth));
-  // The billing and credits subsystems are not part of this build: their stand-ins offer nothing and pretend
-  // nothing.
+  // The billing subsystem is not part of this build: its stand-in offers nothing and pretends nothing.
   services.billing = std::make_unique<UnavailableBillingService>();
-  services.creditBalance = std::make_unique<UnavailableCreditBalanceService>();
+  services.creditBalance = makeApplicationCreditBalanceService();
   services.modelCatalog =
       std::make_unique<ModelCatalogService>(ModelCatalogService::fetchFromBackend(&applicationAuthorizedClient));
   services.cloudProjects = std::make_unique<UnavailableCloudProjectsService>();

@@ -5,12 +5,15 @@
 #include "app/EditorViewObjects.h"
 #include "backend/APIClient.h"
 #include "backend/auth/AuthSessionCoordinator.h"
+#include "billing/CreditBalanceService.h"
+#include "billing/views/CreditsHistoryView.h"
 #include "canvas/board/DoodleMarkerInspectorCard.h"
 #include "canvas/preview/FloatingPreviewCardSession.h"
 #include "design/shared/ProfileAvatarImageLoader.h"
 #include "editor/CanvasState.h"
 #include "editor/CanvasVoiceRecordingSession.h"
 #include "editor/EditorState.h"
+#include "editor/dialogs/CreditsHistoryDialog.h"
 #include "editor/dialogs/ExportDialog.h"
 #include "editor/dialogs/ExportProgressModal.h"
 #include "editor/dialogs/ProjectLoadRecoveryPanel.h"
@@ -53,6 +56,10 @@ EditorToolbarState applicationToolbarState(EditorView& view, EditorState& state,
   if (appState) shown.currentUser = appState->currentUser();
   // A paying account sees its balance; everyone else is offered the plans.
   shown.canShowCreditsAndBilling = appState && appState->hasPaidPlan();
+  if (appState) {
+    if (const std::optional<CreditBalance>& balance = appState->creditBalance().balanceRecord())
+      shown.creditBalanceText = balance->formattedBalance();
+  }
   shown.isCreditsPresented = view.isCreditsPresented();
   shown.canUndo = state.historyStore().canUndo();
   shown.canRedo = state.historyStore().canRedo();
@@ -92,6 +99,9 @@ QWidget* makeApplicationToolbar(EditorView& view, EditorState& state, QPointer<A
   services.onRequestPasswordReset = [appState](const QString& email) {
     if (appState) appState->requestPasswordReset(email);
   };
+  services.refreshCreditBalance = [appState] {
+    if (appState) appState->creditBalance().refresh();
+  };
   services.avatarLoader = &VornFoundation::ProfileAvatarImageLoader::shared();
   auto* toolbar = new EditorToolbar(std::move(services), applicationToolbarState(view, state, appState));
   auto refresh = [toolbar, weakView, editor, appState] {
@@ -107,6 +117,7 @@ QWidget* makeApplicationToolbar(EditorView& view, EditorState& state, QPointer<A
   if (appState) {
     QObject::connect(appState, &AppState::currentUserChanged, toolbar, refresh);
     QObject::connect(appState, &AppState::planChanged, toolbar, refresh);
+    QObject::connect(&appState->creditBalance(), &CreditBalanceService::balanceChanged, toolbar, refresh);
   }
   return toolbar;
 }
@@ -252,6 +263,51 @@ QWidget* makeApplicationFeedbackDialog(EditorView& view, EditorState& state, std
   return new FeedbackDialog(std::move(options), &view);
 }
 
+// The credits dialog around the history of the application's one credit balance service. Buying credits and managing
+// the plan close it first and then open the plans on the matching section.
+QWidget* makeApplicationCreditsDialog(EditorView& view, QPointer<AppState> appState, std::function<void()> onClose) {
+  if (!appState) return nullptr;
+  const auto closeThenOpenPlans = [appState, onClose](PlansDialogSection section) {
+    return [appState, onClose, section] {
+      // Copied first: closing deletes the dialog, and with it the button running this.
+      const QPointer<AppState> state = appState;
+      const PlansDialogSection opened = section;
+      const std::function<void()> close = onClose;
+      if (close) close();
+      if (state) state->openPlansDialog(opened, std::nullopt);
+    };
+  };
+  CreditsDialogServices services;
+  services.canPurchaseCreditPacks = appState->hasPaidPlan();
+  services.isManagePlanLoading = [appState] { return appState && appState->loadingPlansDialogContext().has_value(); };
+  services.onBuyCredits = closeThenOpenPlans(PlansDialogSection::creditPacks);
+  services.onManagePlan = closeThenOpenPlans(PlansDialogSection::plans);
+  services.onClose = onClose;
+  services.makeHistoryView = [appState](CreditsHistoryContent content, QWidget* parent) -> CreditsHistoryViewHandle {
+    if (!appState) return {};
+    CreditsHistoryView::Options options;
+    options.service = &appState->creditBalance();
+    options.user = appState->currentUser();
+    options.canPurchaseCreditPacks = content.canPurchaseCreditPacks;
+    options.isManagePlanLoading = content.isManagePlanLoading;
+    options.onBuyCredits = std::move(content.onBuyCredits);
+    options.onManagePlan = std::move(content.onManagePlan);
+    auto* history = new CreditsHistoryView(std::move(options), parent);
+    QObject::connect(appState, &AppState::currentUserChanged, history, [history, appState] {
+      if (appState) history->setUser(appState->currentUser());
+    });
+    QPointer<CreditsHistoryView> weakHistory(history);
+    return {history, [weakHistory](bool loading) {
+              if (weakHistory) weakHistory->setManagePlanLoading(loading);
+            }};
+  };
+  CreditsHistoryDialog* dialog = CreditsHistoryDialog::present(std::move(services), &view);
+  if (dialog) {
+    QObject::connect(appState, &AppState::loadingPlansDialogContextChanged, dialog, [dialog] { dialog->refresh(); });
+  }
+  return dialog;
+}
+
 QWidget* makeApplicationExportDialog(EditorView& view, EditorState& state, const EditorExportDialogInputs& inputs) {
   EditorViewObjects* objects = EditorViewObjects::of(state);
   QPointer<FloatingPreviewCardSession> session(objects ? objects->cardSession() : nullptr);
@@ -308,6 +364,9 @@ EditorViewFactories makeApplicationEditorFactories(AppState* appState) {
   };
   factories.assemblyWorkspace = &makeApplicationAssemblyWorkspace;
   factories.feedbackDialog = &makeApplicationFeedbackDialog;
+  factories.creditsDialog = [weakState](EditorView& view, EditorState&, std::function<void()> onClose) {
+    return makeApplicationCreditsDialog(view, weakState, std::move(onClose));
+  };
   factories.exportDialog = &makeApplicationExportDialog;
   factories.exportProgress = &makeApplicationExportProgress;
   return factories;

@@ -17,9 +17,8 @@ void attachEditorViewObjects(EditorState& state, std::shared_ptr<PlayerControlle
 
 // The editor's pieces as the application places them: the toolbar kept in step with the editor and the account,
 // the canvas area with its lab rail, the Library panel, inspector, voice recorder and load status, the assembly
-// workspace with the media browser, inspector column and timeline bars, and the feedback, export and export progress
-// dialogs. There is no credits history or generation subsystem yet, so the credits dialog and the generation gate stay
-// unset.
+// workspace with the media browser, inspector column and timeline bars, and the feedback, credits, export and export
+// progress dialogs. There is no generation subsystem yet, so the generation gate stays unset.
 EditorViewFactories makeApplicationEditorFactories(AppState* appState);
 
 }  // namespace vorn

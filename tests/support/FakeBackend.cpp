@@ -12,6 +12,8 @@
 #include <QUrlQuery>
 #include <QUuid>
 
+#include <algorithm>
+
 namespace vorn::test {
 namespace {
 
@@ -56,6 +58,7 @@ FakeBackend::FakeBackend(quint16 port) : FakeHttpServer(port) {
   routeGeneration();
   routeGenerationResults();
   routeAssetPacks();
+  routeCredits();
   routeContract("GET", QStringLiteral("/v1/me"), [](const Request& request) {
     if (!hasBearerToken(request)) return unauthorized();
     return Response::json(200, defaultUserJSON());
@@ -831,6 +834,44 @@ void FakeBackend::routeAssetPacks() {
     const auto archive = m_assetPackArchives.constFind(request.parameters.value(QStringLiteral("file")));
     if (archive == m_assetPackArchives.cend()) return Response{404, "text/plain", "Not found"};
     return Response{200, "application/zip", *archive};
+  });
+}
+
+// --- Credits ---------------------------------------------------------------------------------------------------
+
+QJsonObject FakeBackend::creditLedgerEntry(const QString& id, const QString& type, qint64 delta,
+                                           const QString& createdAt, const std::optional<QString>& jobId) {
+  QJsonObject entry{{QStringLiteral("id"), id},
+                    {QStringLiteral("type"), type},
+                    {QStringLiteral("delta"), delta},
+                    {QStringLiteral("reason"), QStringLiteral("generation")},
+                    {QStringLiteral("createdAt"), createdAt}};
+  if (jobId) entry.insert(QStringLiteral("jobId"), *jobId);
+  return entry;
+}
+
+void FakeBackend::routeCredits() {
+  routeContract("GET", QStringLiteral("/v1/credits/balance"), [this](const Request& request) {
+    if (!hasBearerToken(request)) return unauthorized();
+    return Response::json(200, compact({{QStringLiteral("balance"), m_creditBalance},
+                                        {QStringLiteral("updatedAt"), QStringLiteral("2024-05-01T10:00:00Z")}}));
+  });
+  routeContract("GET", QStringLiteral("/v1/credits/ledger"), [this](const Request& request) {
+    if (!hasBearerToken(request)) return unauthorized();
+    const QUrlQuery query(QUrl(request.path).query());
+    const QString cursor = query.queryItemValue(QStringLiteral("cursor"), QUrl::FullyDecoded);
+    qsizetype offset = 0;
+    if (!cursor.isEmpty()) {
+      bool numeric = false;
+      offset = cursor.startsWith(QLatin1Char('c')) ? cursor.mid(1).toLongLong(&numeric) : -1;
+      if (!numeric || offset < 0 || offset > m_creditLedger.size()) return validationFailed(QStringLiteral("cursor"));
+    }
+    const qsizetype end = std::min<qsizetype>(offset + std::max(m_creditLedgerPageSize, 1), m_creditLedger.size());
+    QJsonArray entries;
+    for (qsizetype i = offset; i < end; ++i) entries.append(m_creditLedger.at(i));
+    QJsonObject page{{QStringLiteral("entries"), entries}};
+    if (end < m_creditLedger.size()) page.insert(QStringLiteral("nextCursor"), QStringLiteral("c%1").arg(end));
+    return Response::json(200, compact(page));
   });
 }
 

@@ -178,6 +178,18 @@ class FakeBackend : public FakeHttpServer {
   QUrl assetPackArchiveURL(const QString& file) const { return url(QStringLiteral("/asset-packs/") + file); }
   // A complete record of the default pack whose archive is `archive`, its size and lower-case digest.
   static QJsonObject assetPackRecord(const QUrl& downloadURL, const QByteArray& archive, qint64 version = 1);
+  // Credits (bearer token required, 401 without): GET /v1/credits/balance answers {"balance", "updatedAt"} with the
+  // balance set here; GET /v1/credits/ledger answers the ledger set here a page at a time, newest first as given,
+  // with "nextCursor" naming the offset of the following page ("c<offset>", absent on the last page), starting at
+  // the offset its "cursor" names (the first page without one; 400 "VALIDATION_FAILED" for a cursor it never gave).
+  void setCreditBalance(qint64 balance) { m_creditBalance = balance; }
+  void setCreditLedger(QList<QJsonObject> entries, int pageSize = 2) {
+    m_creditLedger = std::move(entries);
+    m_creditLedgerPageSize = pageSize;
+  }
+  // One ledger entry: {"id", "type", "delta", "reason", "createdAt"} and "jobId" when given.
+  static QJsonObject creditLedgerEntry(const QString& id, const QString& type, qint64 delta, const QString& createdAt,
+                                       const std::optional<QString>& jobId = std::nullopt);
 
   // Replaces routes from seed JSON: an object whose members are "<METHOD> <path>" with {"status": 200,
   // "body": <any JSON>, "headers": {"name": "value"}}. Returns what is wrong with the text, or none.
@@ -196,6 +208,7 @@ class FakeBackend : public FakeHttpServer {
   void routeGeneration();
   void routeGenerationResults();
   void routeAssetPacks();
+  void routeCredits();
   // A presigned upload of a generation file that does not carry the bytes the upload slot was asked for.
   std::optional<Response> refusedGenerationUpload(const QString& blobKey, const QByteArray& bytes);
   Response tokenPairAnswer(int status = 200);
@@ -233,6 +246,9 @@ class FakeBackend : public FakeHttpServer {
   qint64 m_estimateCredits = 12;
   std::optional<QJsonObject> m_defaultAssetPack;
   QMap<QString, QByteArray> m_assetPackArchives;
+  qint64 m_creditBalance = 1200;
+  QList<QJsonObject> m_creditLedger;
+  int m_creditLedgerPageSize = 2;
 };
 
 }  // namespace vorn::test

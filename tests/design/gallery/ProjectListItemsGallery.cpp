@@ -108,8 +108,8 @@ void addProjectListItems(QList<DesignGallery::Entry>& entries) {
     const ProjectItemInputs inputs = listItemInputs(s);
     entries.append({QStringLiteral("Project list card"), QString::fromLatin1(s.state),
                     [inputs] {
-                      auto* card = new ProjectCard(inputs, galleryCoverLoader());
-                      card->resize(280, ProjectCard::kHeight);
+                      auto* card = new vorn::ProjectCard(inputs, galleryCoverLoader());
+                      card->resize(280, vorn::ProjectCard::kHeight);
                       return card;
                     },
                     &showListItem});
