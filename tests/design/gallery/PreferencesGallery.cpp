@@ -104,6 +104,21 @@ struct GalleryAccount : PreferencesAccount {
   QCoro::Task<void> refreshCurrentUser() override { return done(); }
   QCoro::Task<void> deleteAccount(QString, QString) override { return done(); }
   void signOut() override {}
+  QCoro::Task<MFATOTPSetupResponse> beginTOTPSetup() override { return gallerySetup(provisioningURI); }
+  QCoro::Task<MFARecoveryCodesResponse> confirmTOTPSetup(QString) override { return galleryCodes(); }
+  QCoro::Task<void> disableMFA(MFADisableBody) override { return done(); }
+  QCoro::Task<MFARecoveryCodesResponse> regenerateRecoveryCodes() override { return galleryCodes(); }
+  QString provisioningURI =
+      QStringLiteral("otpauth://totp/Vorn%20Studio:ada.lovelace%40example.com?secret=JBSWY3DPEHPK3PXP&issuer=Vorn");
+  static QCoro::Task<MFATOTPSetupResponse> gallerySetup(QString uri) {
+    co_return MFATOTPSetupResponse{uri, QStringLiteral("JBSWY3DPEHPK3PXP")};
+  }
+  static QCoro::Task<MFARecoveryCodesResponse> galleryCodes() {
+    co_return MFARecoveryCodesResponse{{QStringLiteral("k7f2-9xq4"), QStringLiteral("p3m8-2vd6"),
+                                        QStringLiteral("w5h1-8nc3"), QStringLiteral("b2j7-4rt9"),
+                                        QStringLiteral("q6x3-1lm8"), QStringLiteral("d9s5-7fy2"),
+                                        QStringLiteral("n4c8-3gh6"), QStringLiteral("z1v6-5kp4")}};
+  }
   static QCoro::Task<void> done() { co_return; }
 };
 
