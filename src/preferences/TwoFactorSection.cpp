@@ -299,15 +299,14 @@ void TwoFactorSection::buildEnrollment(QWidget* panel) {
   m_secret->setObjectName(QStringLiteral("preferences.account.mfa.secret"));
   m_secret->setTextInteractionFlags(Qt::TextSelectableByMouse);
   byHand->addWidget(m_secret);
-  QHBoxLayout* keyButtons = row(8);
-  keyButtons->addWidget(new ActionButton(mfaButton(QStringLiteral("Copy Key"), ActionButtonRole::secondary,
-                                                   QStringLiteral("preferences.account.mfa.secret.copy"),
-                                                   [this] { copySetupKey(); })));
+  // One above the other: beside the QR code the column is too narrow for both in a row.
+  byHand->addWidget(new ActionButton(mfaButton(QStringLiteral("Copy Key"), ActionButtonRole::secondary,
+                                               QStringLiteral("preferences.account.mfa.secret.copy"),
+                                               [this] { copySetupKey(); })),
+                    0, Qt::AlignLeft);
   m_open = new ActionButton(mfaButton(QStringLiteral("Open in Authenticator"), ActionButtonRole::secondary,
                                       QStringLiteral("preferences.account.mfa.open"), [this] { openInAuthenticator(); }));
-  keyButtons->addWidget(m_open);
-  keyButtons->addStretch(1);
-  byHand->addLayout(keyButtons);
+  byHand->addWidget(m_open, 0, Qt::AlignLeft);
   byHand->addStretch(1);
   scan->addLayout(byHand, 1);
   layout->addLayout(scan);
