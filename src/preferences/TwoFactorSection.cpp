@@ -33,6 +33,31 @@ using VornFoundation::ActionButtonSize;
 using VornFoundation::Surface::ConfirmationModal;
 using VornFoundation::Surface::ConfirmationModalOptions;
 
+// What a call threw, if anything (a task cannot answer a bare exception_ptr: it holds its own beside the answer).
+struct Thrown {
+  std::exception_ptr error;
+};
+
+// Runs `call` to its end: its answer goes into `answer`.
+template <typename T>
+QCoro::Task<Thrown> settle(QCoro::Task<T> call, std::optional<T>& answer) {
+  try {
+    answer = co_await std::move(call);
+  } catch (...) {
+    co_return Thrown{std::current_exception()};
+  }
+  co_return Thrown{};
+}
+
+QCoro::Task<Thrown> settle(QCoro::Task<void> call) {
+  try {
+    co_await std::move(call);
+  } catch (...) {
+    co_return Thrown{std::current_exception()};
+  }
+  co_return Thrown{};
+}
+
 ActionButtonOptions mfaButton(const QString& title, ActionButtonRole role, const QString& identifier,
                               std::function<void()> action, bool enabled = true, bool loading = false) {
   ActionButtonOptions options;
@@ -438,12 +463,7 @@ void TwoFactorSection::beginEnrollment() {
 
 QCoro::Task<> TwoFactorSection::runBegin(QPointer<TwoFactorSection> self, QCoro::Task<MFATOTPSetupResponse> call) {
   std::optional<MFATOTPSetupResponse> answer;
-  std::exception_ptr error;
-  try {
-    answer = co_await std::move(call);
-  } catch (...) {
-    error = std::current_exception();
-  }
+  const std::exception_ptr error = (co_await settle(std::move(call), answer)).error;
   if (!self) co_return;
   self->m_isBeginningEnrollment = false;
   if (error) {
@@ -476,12 +496,7 @@ void TwoFactorSection::confirmEnrollment() {
 QCoro::Task<> TwoFactorSection::runConfirm(QPointer<TwoFactorSection> self, PreferencesAccount* account,
                                            QCoro::Task<MFARecoveryCodesResponse> call) {
   std::optional<MFARecoveryCodesResponse> answer;
-  std::exception_ptr error;
-  try {
-    answer = co_await std::move(call);
-  } catch (...) {
-    error = std::current_exception();
-  }
+  const std::exception_ptr error = (co_await settle(std::move(call), answer)).error;
   if (!self) co_return;
   if (error) {
     // The setup and the typed code stay, so the code can be corrected and sent again.
@@ -607,12 +622,7 @@ void TwoFactorSection::disableMFA() {
 
 QCoro::Task<> TwoFactorSection::runDisable(QPointer<TwoFactorSection> self, PreferencesAccount* account,
                                            QCoro::Task<void> call) {
-  std::exception_ptr error;
-  try {
-    co_await std::move(call);
-  } catch (...) {
-    error = std::current_exception();
-  }
+  const std::exception_ptr error = (co_await settle(std::move(call))).error;
   if (!self) co_return;
   if (error) {
     // Both fields keep what was typed.
@@ -642,12 +652,7 @@ void TwoFactorSection::regenerateRecoveryCodes() {
 QCoro::Task<> TwoFactorSection::runRegenerate(QPointer<TwoFactorSection> self,
                                               QCoro::Task<MFARecoveryCodesResponse> call) {
   std::optional<MFARecoveryCodesResponse> answer;
-  std::exception_ptr error;
-  try {
-    answer = co_await std::move(call);
-  } catch (...) {
-    error = std::current_exception();
-  }
+  const std::exception_ptr error = (co_await settle(std::move(call), answer)).error;
   if (!self) co_return;
   self->m_isRegeneratingRecoveryCodes = false;
   if (error) {
