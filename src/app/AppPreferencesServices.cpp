@@ -64,6 +64,16 @@ class AppPreferencesServices::Account : public PreferencesAccount {
   QCoro::Task<void> deleteAccount(QString password, QString mfaCode) override {
     return auth().deleteAccount(std::move(password), std::move(mfaCode));
   }
+  QCoro::Task<MFATOTPSetupResponse> beginTOTPSetup() override { return auth().dependencies().mfaTOTPSetupExchange(); }
+  QCoro::Task<MFARecoveryCodesResponse> confirmTOTPSetup(QString code) override {
+    return auth().dependencies().mfaConfirmExchange(std::move(code));
+  }
+  QCoro::Task<void> disableMFA(MFADisableBody body) override {
+    return discardAnswer(auth().dependencies().mfaDisableExchange(std::move(body)));
+  }
+  QCoro::Task<MFARecoveryCodesResponse> regenerateRecoveryCodes() override {
+    return auth().dependencies().mfaRecoveryRegenerateExchange();
+  }
   // The application's sign-out: the session, the device's push registration, leases and account state all go.
   void signOut() override {
     if (m_appState->auth()) {
@@ -86,6 +96,8 @@ class AppPreferencesServices::Account : public PreferencesAccount {
     }
     return *m_auth;
   }
+
+  static QCoro::Task<void> discardAnswer(QCoro::Task<EmptyResponse> call) { co_await std::move(call); }
 
   static QCoro::Task<void> refreshUser(QPointer<Account> self) {
     try {

@@ -1,6 +1,7 @@
 #include "preferences/AccountPreferencesView.h"
 
 #include "backend/UserFacingErrorMessage.h"
+#include "backend/auth/TOTPEnrollment.h"
 #include "design/SymbolImage.h"
 #include "design/controls/ActionButton.h"
 #include "design/controls/GlyphButton.h"
@@ -10,8 +11,10 @@
 #include "design/surfaces/Modals.h"
 #include "design/tokens/Palette.h"
 #include "platform/MainThread.h"
+#include "preferences/AccountPaneLook.h"
 #include "preferences/PreferencesAccount.h"
 #include "preferences/PreferencesLook.h"
+#include "preferences/TwoFactorSection.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -36,39 +39,9 @@ using VornFoundation::GlyphButtonOptions;
 using VornFoundation::Surface::ConfirmationModal;
 using VornFoundation::Surface::ConfirmationModalOptions;
 
-QString cssColor(const QColor& color) {
-  return QStringLiteral("rgba(%1,%2,%3,%4)")
-      .arg(color.red())
-      .arg(color.green())
-      .arg(color.blue())
-      .arg(QString::number(color.alphaF(), 'f', 3));
-}
-
-// The pane's text field: 12-point text on the panel surface, a hairline edge, 30 points tall.
-QLineEdit* accountField(const QString& placeholder, const QString& identifier = {}) {
-  auto* field = new QLineEdit;
-  field->setPlaceholderText(placeholder);
-  field->setAccessibleName(placeholder);
-  if (!identifier.isEmpty()) field->setObjectName(identifier);
-  field->setFont(VornTypography::system12.font());
-  field->setFixedHeight(30);
-  field->setStyleSheet(QStringLiteral("QLineEdit { color: %1; background: %2; border: 0.5px solid %3; "
-                                      "border-radius: 5px; padding: 0 8px; }")
-                           .arg(cssColor(Palette::textPrimary()),
-                                cssColor(Palette::withOpacity(Palette::surface(), 0.75)),
-                                cssColor(Palette::withOpacity(Palette::border(), 0.24))));
-  return field;
-}
-
-QPixmap symbolPixmap(const QString& name, int size, const QColor& color) {
-  QPixmap picture(size * 2, size * 2);
-  picture.setDevicePixelRatio(2);
-  picture.fill(Qt::transparent);
-  QPainter painter(&picture);
-  painter.setRenderHint(QPainter::Antialiasing);
-  SymbolImage::draw(painter, name, QRectF(0, 0, size, size), color);
-  return picture;
-}
+using AccountPaneLook::sectionColumn;
+using AccountPaneLook::sectionHeader;
+using AccountPaneLook::symbolPixmap;
 
 QWidget* divider() {
   auto* line = new QFrame;
@@ -78,28 +51,6 @@ QWidget* divider() {
   palette.setColor(QPalette::Window, Palette::withOpacity(Palette::border(), 0.3));
   line->setPalette(palette);
   return line;
-}
-
-// A section's heading: the upper-case title over its subtitle.
-QWidget* sectionHeader(const QString& title, const QString& subtitle) {
-  auto* box = new QWidget;
-  auto* layout = new QVBoxLayout(box);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(2);
-  QLabel* heading = PreferencesLook::label(title.toUpper(), VornTypography::system11Medium, Palette::textTertiary());
-  QFont font = heading->font();
-  font.setLetterSpacing(QFont::AbsoluteSpacing, 0.8);
-  heading->setFont(font);
-  layout->addWidget(heading);
-  layout->addWidget(PreferencesLook::label(subtitle, VornTypography::system12, Palette::textSecondary()));
-  return box;
-}
-
-QVBoxLayout* sectionColumn(QWidget* section) {
-  auto* layout = new QVBoxLayout(section);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(12);
-  return layout;
 }
 
 // One signed-in session on its rounded panel.
@@ -211,7 +162,7 @@ bool AccountPreferencesView::canSaveProfile(const QString& draft, const std::opt
 
 bool AccountPreferencesView::canDeleteAccount(const QString& password, const QString& mfaCode, bool mfaEnabled) {
   if (password.isEmpty()) return false;
-  return !mfaEnabled || !mfaCode.trimmed().isEmpty();
+  return !mfaEnabled || parseSecondFactor(mfaCode).has_value();
 }
 
 QString AccountPreferencesView::sessionSubtitle(const AuthSessionDTO& session) {
@@ -258,6 +209,13 @@ QWidget* AccountPreferencesView::buildSignedIn() {
 
   column->addWidget(buildProfile());
   column->addWidget(divider());
+  m_twoFactor = new TwoFactorSection(m_account, [this](std::optional<QString> text, bool isError) {
+    m_accountMessage = std::move(text);
+    m_accountMessageIsError = isError;
+    refresh();
+  });
+  column->addWidget(m_twoFactor);
+  column->addWidget(divider());
   column->addWidget(buildSessions());
   column->addWidget(divider());
   column->addWidget(buildSignOut());
@@ -272,7 +230,7 @@ QWidget* AccountPreferencesView::buildProfile() {
   layout->addWidget(sectionHeader(QStringLiteral("Profile"), QStringLiteral("Your display name")));
   auto* row = new QHBoxLayout;
   row->setSpacing(8);
-  m_displayName = accountField(QStringLiteral("Display name"), QStringLiteral("preferences.account.displayName"));
+  m_displayName = AccountPaneLook::field(QStringLiteral("Display name"), QStringLiteral("preferences.account.displayName"));
   connect(m_displayName, &QLineEdit::textChanged, this, [this] { refresh(); });
   row->addWidget(m_displayName, 1);
   ActionButtonOptions save;
@@ -344,11 +302,11 @@ QWidget* AccountPreferencesView::buildDeletion() {
       VornTypography::system12, Palette::textSecondary());
   warning->setWordWrap(true);
   form->addWidget(warning);
-  m_deletePassword = accountField(QStringLiteral("Account password"));
+  m_deletePassword = AccountPaneLook::field(QStringLiteral("Account password"));
   m_deletePassword->setEchoMode(QLineEdit::Password);
   connect(m_deletePassword, &QLineEdit::textChanged, this, [this] { refresh(); });
   form->addWidget(m_deletePassword);
-  m_deleteMfaCode = accountField(QStringLiteral("Authenticator code"), QStringLiteral("preferences.account.delete.mfaCode"));
+  m_deleteMfaCode = AccountPaneLook::field(QStringLiteral("Authenticator code"), QStringLiteral("preferences.account.delete.mfaCode"));
   connect(m_deleteMfaCode, &QLineEdit::textChanged, this, [this] { refresh(); });
   form->addWidget(m_deleteMfaCode);
   auto* buttons = new QHBoxLayout;
@@ -551,6 +509,7 @@ void AccountPreferencesView::refresh() {
     m_message->setText(*m_accountMessage);
     PreferencesLook::setTextColor(m_message, m_accountMessageIsError ? Palette::danger() : Palette::success());
   }
+  m_twoFactor->refresh();
   m_saveProfile->setEnabled(!m_isSavingProfile && user &&
                             canSaveProfile(m_displayName->text(), user->displayName));
 

@@ -16,6 +16,7 @@ class QVBoxLayout;
 namespace vorn {
 
 class PreferencesAccount;
+class TwoFactorSection;
 
 namespace VornFoundation {
 class ActionButton;
@@ -27,7 +28,7 @@ class ConfirmationModal;
 }  // namespace VornFoundation
 
 // The Account tab of the settings window: for the signed-in user an identity header, a message line, the display
-// name, the signed-in sessions with refresh and revoke, sign-out behind a confirmation, and immediate account
+// name, two-factor authentication, the signed-in sessions with refresh and revoke, sign-out behind a confirmation, and immediate account
 // deletion behind a form; a placeholder while nobody is signed in. Every call goes through the account interface;
 // each operation is single-flight through its busy flag, except revokes. Main thread.
 class AccountPreferencesView : public QWidget {
@@ -57,6 +58,8 @@ class AccountPreferencesView : public QWidget {
   bool isDeleting() const { return m_isDeleting; }
   bool showsDeleteFields() const { return m_showDeleteFields; }
   VornFoundation::Surface::ConfirmationModal* signOutConfirmation() const { return m_signOutModal; }
+  // The two-factor section, which shares the message line.
+  TwoFactorSection* twoFactor() const { return m_twoFactor; }
 
   void loadSessions();
   void revokeSession(const QString& id);
@@ -110,6 +113,7 @@ class AccountPreferencesView : public QWidget {
   QLabel* m_email = nullptr;
   QLabel* m_message = nullptr;
   QLineEdit* m_displayName = nullptr;
+  TwoFactorSection* m_twoFactor = nullptr;
   VornFoundation::ActionButton* m_saveProfile = nullptr;
   VornFoundation::GlyphButton* m_refreshSessions = nullptr;
   QVBoxLayout* m_sessionRows = nullptr;

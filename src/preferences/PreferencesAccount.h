@@ -1,6 +1,7 @@
 #pragma once
 
 #include "backend/records/AccountRecords.h"
+#include "backend/records/SecondFactorRecords.h"
 
 #include <QObject>
 
@@ -32,6 +33,14 @@ class PreferencesAccount : public QObject {
   virtual QCoro::Task<void> deleteAccount(QString password, QString mfaCode) = 0;
   // Ends the session here and on the back end.
   virtual void signOut() = 0;
+
+  // The authenticator-app second factor: a new setup (its secret and otpauth URI), its confirmation with the first
+  // code (answering the recovery codes), turning it off with whichever proofs were typed, and a new set of recovery
+  // codes. None of them reloads the user.
+  virtual QCoro::Task<MFATOTPSetupResponse> beginTOTPSetup() = 0;
+  virtual QCoro::Task<MFARecoveryCodesResponse> confirmTOTPSetup(QString code) = 0;
+  virtual QCoro::Task<void> disableMFA(MFADisableBody body) = 0;
+  virtual QCoro::Task<MFARecoveryCodesResponse> regenerateRecoveryCodes() = 0;
 
  Q_SIGNALS:
   void currentUserChanged();

@@ -20,6 +20,7 @@
 #include "preferences/PreferencesNavigation.h"
 #include "preferences/PreferencesView.h"
 #include "preferences/SystemPromptsStore.h"
+#include "preferences/TwoFactorSection.h"
 #include "support/FakeBackend.h"
 #include "support/ScopedEnvironmentVariable.h"
 #include "support/TempDir.h"
@@ -214,6 +215,66 @@ TEST_F(SettingsWindowFixture, TheAccountTabListsSessionsAndSignsOutAfterConfirmi
   QTest::mouseClick(account->signOutConfirmation()->confirmButton(), Qt::LeftButton);
   EXPECT_FALSE(window->isVisible());
   EXPECT_EQ(state.currentUser(), std::nullopt);
+  AuthSessionCoordinator::shared().clearSession();
+}
+
+// Signed in without two-factor, the Account tab sets up an authenticator against the back end: the QR code and the
+// key show, the typed code is confirmed, the recovery codes show and the reloaded account says two-factor is on.
+TEST_F(SettingsWindowFixture, TheAccountTabTurnsOnTwoFactorAndShowsTheRecoveryCodes) {
+  test::FakeBackend backend;
+  test::ScopedEnvironmentVariable apiBase("VORN_API_BASE_URL", backend.url().toString());
+  AuthSessionCoordinator::shared().storeTokens(QStringLiteral("access-signed-in"), QStringLiteral("refresh-signed-in"));
+  UserDTO user;
+  user.id = QStringLiteral("usr_01");
+  user.email = QStringLiteral("ada@example.com");
+  user.mfaEnabled = false;
+  state.setCurrentUser(user);
+
+  auto window = openOn(PreferencesTab::Case::account);
+  AccountPreferencesView* account = window->preferences()->accountPane();
+  ASSERT_TRUE(account);
+  TwoFactorSection* section = account->twoFactor();
+  ASSERT_TRUE(section);
+  auto shows = [&](const char* name) {
+    auto* widget = window->findChild<QWidget*>(QString::fromLatin1(name));
+    return widget && widget->isVisible();
+  };
+  auto* setUp = window->findChild<VornFoundation::ActionButton*>(QStringLiteral("preferences.account.mfa.setup"));
+  ASSERT_TRUE(setUp);
+  ASSERT_TRUE(setUp->isVisible());
+  QTest::mouseClick(setUp, Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shows("preferences.account.mfa.enrollment"); }, 5000));
+  EXPECT_TRUE(shows("preferences.account.mfa.qr"));
+  EXPECT_EQ(window->findChild<QLabel*>(QStringLiteral("preferences.account.mfa.secret"))->text(),
+            QStringLiteral("JBSW Y3DP EHPK 3PXP"));
+
+  auto* code = window->findChild<QLineEdit*>(QStringLiteral("preferences.account.mfa.confirm.code"));
+  ASSERT_TRUE(code);
+  QTest::keyClicks(code, QStringLiteral("123456"));
+  QTest::keyClick(code, Qt::Key_Return);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !section->isConfirmingEnrollment(); }, 5000));
+  EXPECT_EQ(account->accountMessage(), std::optional<QString>(QStringLiteral("Two-factor authentication is on.")));
+  EXPECT_TRUE(shows("preferences.account.mfa.recovery"));
+  QStringList codes;
+  for (auto* label : window->findChildren<QLabel*>(QStringLiteral("preferences.account.mfa.recovery.code"))) {
+    codes << label->text();
+  }
+  EXPECT_EQ(codes, (QStringList{QStringLiteral("k7f2-9xq4"), QStringLiteral("p3m8-2vd6"), QStringLiteral("w5h1-8nc3")}));
+  EXPECT_TRUE(state.currentUser() && state.currentUser()->mfaEnabled == std::optional<bool>(true));
+  EXPECT_TRUE(shows("preferences.account.mfa.status"));
+  EXPECT_FALSE(shows("preferences.account.mfa.enrollment"));
+
+  QList<QString> paths;
+  for (const auto& request : backend.requests()) paths << request.path;
+  EXPECT_TRUE(paths.contains(QStringLiteral("/v1/auth/mfa/totp/setup")));
+  for (const auto& request : backend.requests()) {
+    if (request.path != QStringLiteral("/v1/auth/mfa/totp/confirm")) continue;
+    EXPECT_EQ(request.headers.value("authorization"), "Bearer access-signed-in");
+    EXPECT_EQ(QJsonDocument::fromJson(request.body).object(),
+              (QJsonObject{{QStringLiteral("code"), QStringLiteral("123456")}}));
+  }
+  EXPECT_EQ(paths.count(QStringLiteral("/v1/auth/mfa/totp/confirm")), 1);
+  state.setCurrentUser(std::nullopt);
   AuthSessionCoordinator::shared().clearSession();
 }
 

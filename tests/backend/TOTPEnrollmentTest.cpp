@@ -71,24 +71,53 @@ TEST(TOTPEnrollment, QRCodeModulesScaleByAWholeNumber) {
   EXPECT_FALSE(TOTPEnrollment::qrCodeImage(QString(8000, QLatin1Char('x')), 148).has_value());
 }
 
-TEST(MFADisableCredential, ParseTypedText) {
-  using Auth = MFADisableCredential::AuthenticatorCode;
-  using Recovery = MFADisableCredential::RecoveryCode;
+// Six numeric characters of any script are an authenticator code, kept as typed; anything else is a recovery code.
+TEST(SecondFactorEntry, ParseTypedText) {
+  using Kind = SecondFactorEntry::Kind;
   const struct {
     const char* typed;
-    std::optional<MFADisableCredential> parsed;
+    std::optional<SecondFactorEntry> parsed;
   } cases[] = {
-      {"  123456 \n", MFADisableCredential{Auth{"123456"}}},
-      {"12345", MFADisableCredential{Recovery{"12345"}}},
-      {"1234567", MFADisableCredential{Recovery{"1234567"}}},
-      {"K7F2-9XQ4", MFADisableCredential{Recovery{"k7f2-9xq4"}}},
-      {"12 456", MFADisableCredential{Recovery{"12 456"}}},
+      {"  123456 \n", SecondFactorEntry{Kind::code, "123456"}},
+      {"\u0661\u0662\u0663\u0664\u0665\u0666", SecondFactorEntry{Kind::code, "\u0661\u0662\u0663\u0664\u0665\u0666"}},
+      {"\uFF11\uFF12\uFF13\uFF14\uFF15\uFF16", SecondFactorEntry{Kind::code, "\uFF11\uFF12\uFF13\uFF14\uFF15\uFF16"}},
+      // Outside the basic plane each digit is two UTF-16 units but one character.
+      {"\U0001D7CF\U0001D7D0\U0001D7D1\U0001D7D2\U0001D7D3\U0001D7D4",
+       SecondFactorEntry{Kind::code, "\U0001D7CF\U0001D7D0\U0001D7D1\U0001D7D2\U0001D7D3\U0001D7D4"}},
+      {"12345", SecondFactorEntry{Kind::recoveryCode, "12345"}},
+      {"1234567", SecondFactorEntry{Kind::recoveryCode, "1234567"}},
+      {"12345a", SecondFactorEntry{Kind::recoveryCode, "12345a"}},
+      {"K7F2-9XQ4", SecondFactorEntry{Kind::recoveryCode, "k7f2-9xq4"}},
+      {" K7F2-9XQ4\t", SecondFactorEntry{Kind::recoveryCode, "k7f2-9xq4"}},
+      {"12 456", SecondFactorEntry{Kind::recoveryCode, "12 456"}},
       {"   ", std::nullopt},
+      {"\n", std::nullopt},
       {"", std::nullopt},
   };
   for (const auto& row : cases) {
     SCOPED_TRACE(row.typed);
-    EXPECT_EQ(MFADisableCredential::parse(QString::fromUtf8(row.typed)), row.parsed);
+    EXPECT_EQ(parseSecondFactor(QString::fromUtf8(row.typed)), row.parsed);
+  }
+}
+
+TEST(SecondFactorEntry, SixDigitCodeCountsCharactersNotUnits) {
+  const struct {
+    const char* typed;
+    bool accepted;
+  } cases[] = {
+      {"123456", true},
+      {" 123456\n", true},
+      {"\u0660\u0661\u0662\u0663\u0664\u0665", true},
+      {"\U0001D7CF\U0001D7D0\U0001D7D1", false},
+      {"12345", false},
+      {"1234567", false},
+      {"12a456", false},
+      {"123 456", false},
+      {"", false},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.typed);
+    EXPECT_EQ(isSixDigitCode(QString::fromUtf8(row.typed)), row.accepted);
   }
 }
 

@@ -96,6 +96,13 @@ class AccountPaneFixture : public ::testing::Test {
     if (auto* empty = find<QLabel>(QStringLiteral("preferences.account.sessions.empty"))) return empty->text();
     return {};
   }
+  // The deletion form's password field, which has no identifier of its own.
+  QLineEdit* deletionPassword() const {
+    for (auto* field : pane->findChildren<QLineEdit*>()) {
+      if (field->objectName().isEmpty() && field->placeholderText() == QStringLiteral("Account password")) return field;
+    }
+    return nullptr;
+  }
   int rowCount() const {
     int rows = 0;
     for (auto* widget : pane->findChildren<QWidget*>()) {
@@ -195,7 +202,8 @@ TEST_F(AccountPaneFixture, DeletionFormFollowsTwoFactorAndAFailureKeepsItsFields
   ASSERT_TRUE(confirm);
   ASSERT_TRUE(code);
   EXPECT_TRUE(code->isVisible());
-  auto* password = pane->findChildren<QLineEdit*>().at(1);
+  auto* password = deletionPassword();
+  ASSERT_TRUE(password);
   ASSERT_EQ(password->echoMode(), QLineEdit::Password);
   password->setText(QStringLiteral("hunter2"));
   EXPECT_FALSE(confirm->isEnabled());
@@ -217,7 +225,7 @@ TEST_F(AccountPaneFixture, WithoutTwoFactorThePasswordAloneDeletesAndSignsOut) {
   open(accountUser(QStringLiteral("Ada")));
   pane->showDeleteFields();
   EXPECT_FALSE(find<QLineEdit>(QStringLiteral("preferences.account.delete.mfaCode"))->isVisible());
-  pane->findChildren<QLineEdit*>().at(1)->setText(QStringLiteral("pw"));
+  deletionPassword()->setText(QStringLiteral("pw"));
   auto* confirm = find<ActionButton>(QStringLiteral("preferences.account.delete.confirm"));
   ASSERT_TRUE(confirm->isEnabled());
   QTest::mouseClick(confirm, Qt::LeftButton);
@@ -229,10 +237,10 @@ TEST_F(AccountPaneFixture, WithoutTwoFactorThePasswordAloneDeletesAndSignsOut) {
 TEST_F(AccountPaneFixture, CancellingTheDeletionFormClearsIt) {
   open(accountUser(QStringLiteral("Ada")));
   pane->showDeleteFields();
-  pane->findChildren<QLineEdit*>().at(1)->setText(QStringLiteral("pw"));
+  deletionPassword()->setText(QStringLiteral("pw"));
   pane->cancelAccountDeletion();
   EXPECT_FALSE(pane->showsDeleteFields());
-  EXPECT_EQ(pane->findChildren<QLineEdit*>().at(1)->text(), QString());
+  EXPECT_EQ(deletionPassword()->text(), QString());
 }
 
 // Confirming closes the window first, then signs out; cancelling leaves everything as it was.

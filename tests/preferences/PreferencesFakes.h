@@ -138,6 +138,7 @@ struct FakePreferencesAccount : PreferencesAccount {
   }
   QCoro::Task<void> refreshCurrentUser() override {
     ++userRefreshes;
+    if (userAfterRefresh) setUser(*std::exchange(userAfterRefresh, std::nullopt));
     return succeedUnless(false);
   }
   QCoro::Task<void> deleteAccount(QString password, QString code) override {
@@ -149,6 +150,54 @@ struct FakePreferencesAccount : PreferencesAccount {
     if (onSignOut) onSignOut();
     setUser(std::nullopt);
   }
+  // Two-factor: each call is recorded and answers the set value (none fails), held like the others while
+  // `holdAnswers` is set. `userAfterRefresh`, when set, becomes the user at the next refresh.
+  std::optional<MFATOTPSetupResponse> setupAnswer = MFATOTPSetupResponse{
+      QStringLiteral("otpauth://totp/Vorn:ada%40example.com?secret=JBSWY3DPEHPK3PXP&issuer=Vorn"),
+      QStringLiteral("JBSWY3DPEHPK3PXP")};
+  std::optional<MFARecoveryCodesResponse> codesAnswer =
+      MFARecoveryCodesResponse{{QStringLiteral("k7f2-9xq4"), QStringLiteral("p3m8-2vd6"), QStringLiteral("w5h1-8nc3")}};
+  bool disableFails = false;
+  int setups = 0;
+  QStringList confirmedCodes;
+  QList<MFADisableBody> disables;
+  int regenerations = 0;
+  std::optional<std::optional<UserDTO>> userAfterRefresh;
+
+  QCoro::Task<MFATOTPSetupResponse> beginTOTPSetup() override {
+    ++setups;
+    return answerHeld(this, setupAnswer);
+  }
+  QCoro::Task<MFARecoveryCodesResponse> confirmTOTPSetup(QString code) override {
+    confirmedCodes.append(code);
+    return answerHeld(this, codesAnswer);
+  }
+  QCoro::Task<void> disableMFA(MFADisableBody body) override {
+    disables.append(body);
+    return answerHeldVoid(this, disableFails);
+  }
+  QCoro::Task<MFARecoveryCodesResponse> regenerateRecoveryCodes() override {
+    ++regenerations;
+    return answerHeld(this, codesAnswer);
+  }
+  template <typename T>
+  static QCoro::Task<T> answerHeld(FakePreferencesAccount* self, std::optional<T> answer) {
+    if (self->holdAnswers) {
+      SuspendInto suspend{self->waiting};
+      co_await suspend;
+    }
+    if (!answer) throw std::runtime_error("refused");
+    T value = *answer;
+    co_return value;
+  }
+  static QCoro::Task<void> answerHeldVoid(FakePreferencesAccount* self, bool fails) {
+    if (self->holdAnswers) {
+      SuspendInto suspend{self->waiting};
+      co_await suspend;
+    }
+    if (fails) throw std::runtime_error("refused");
+  }
+
   static QCoro::Task<void> succeedUnless(bool fails) {
     if (fails) throw std::runtime_error("refused");
     co_return;

@@ -59,9 +59,12 @@ FakeBackend::FakeBackend(quint16 port) : FakeHttpServer(port) {
   routeGenerationResults();
   routeAssetPacks();
   routeCredits();
-  routeContract("GET", QStringLiteral("/v1/me"), [](const Request& request) {
+  routeTwoFactor();
+  routeContract("GET", QStringLiteral("/v1/me"), [this](const Request& request) {
     if (!hasBearerToken(request)) return unauthorized();
-    return Response::json(200, defaultUserJSON());
+    QByteArray user = defaultUserJSON();
+    if (m_mfaEnabled) user.replace(R"("mfaEnabled":false)", R"("mfaEnabled":true)");
+    return Response::json(200, user);
   });
   routeContract("GET", QStringLiteral("/v1/legal"),
                 [](const Request&) { return Response::json(200, defaultLegalJSON()); });
@@ -176,25 +179,6 @@ void FakeBackend::routeAccount() {
     return Response::json(200, compact({{QStringLiteral("sessions"), QJsonArray{current, other}}}));
   });
   authorised("DELETE", QStringLiteral("/v1/auth/sessions/{id}"), [](const Request&) { return noContent(); });
-  authorised("POST", QStringLiteral("/v1/auth/mfa/totp/setup"), [](const Request&) {
-    return Response::json(
-        200, compact({{QStringLiteral("provisioningUri"),
-                       QStringLiteral("otpauth://totp/Vorn:ada@example.com?secret=JBSWY3DPEHPK3PXP&issuer=Vorn")},
-                      {QStringLiteral("secretBase32"), QStringLiteral("JBSWY3DPEHPK3PXP")}}));
-  });
-  auto recoveryCodes = [] {
-    return Response::json(200, compact({{QStringLiteral("recoveryCodes"),
-                                         QJsonArray{QStringLiteral("k7f2-9xq4"), QStringLiteral("p3m8-2vd6"),
-                                                    QStringLiteral("w5h1-8nc3")}}}));
-  };
-  authorised("POST", QStringLiteral("/v1/auth/mfa/totp/confirm"), [recoveryCodes](const Request& request) {
-    if (const std::optional<QString> missing = missingString(request, {QStringLiteral("code")}))
-      return validationFailed(*missing);
-    return recoveryCodes();
-  });
-  authorised("POST", QStringLiteral("/v1/auth/mfa/recovery-codes/regenerate"),
-             [recoveryCodes](const Request&) { return recoveryCodes(); });
-  authorised("DELETE", QStringLiteral("/v1/auth/mfa/totp"), [](const Request&) { return noContent(); });
   authorised("PATCH", QStringLiteral("/v1/me"), [](const Request& request) {
     if (const std::optional<QString> missing = missingString(request, {QStringLiteral("displayName")}))
       return validationFailed(*missing);
@@ -208,6 +192,48 @@ void FakeBackend::routeAccount() {
                       {QStringLiteral("marketing"), body.value(QStringLiteral("marketing")).toBool(false)}}));
   });
   authorised("GET", QStringLiteral("/v1/me/events"), [](const Request&) { return Response::eventStream(); });
+}
+
+// The account's authenticator-app second factor. Setup hands out one fixed secret; a confirmation with six ASCII
+// digits turns it on (the account's "mfaEnabled" follows) and anything else is refused, as a wrong code is; turning
+// it off needs a proof (a code, a recovery code or a password).
+void FakeBackend::routeTwoFactor() {
+  auto authorised = [this](const QByteArray& method, const QString& path, Handler handler) {
+    routeContract(method, path, [handler = std::move(handler)](const Request& request) {
+      if (!hasBearerToken(request)) return unauthorized();
+      return handler(request);
+    });
+  };
+  authorised("POST", QStringLiteral("/v1/auth/mfa/totp/setup"), [](const Request&) {
+    return Response::json(
+        200, compact({{QStringLiteral("provisioningUri"),
+                       QStringLiteral("otpauth://totp/Vorn:ada@example.com?secret=JBSWY3DPEHPK3PXP&issuer=Vorn")},
+                      {QStringLiteral("secretBase32"), QStringLiteral("JBSWY3DPEHPK3PXP")}}));
+  });
+  auto recoveryCodes = [] {
+    return Response::json(200, compact({{QStringLiteral("recoveryCodes"),
+                                         QJsonArray{QStringLiteral("k7f2-9xq4"), QStringLiteral("p3m8-2vd6"),
+                                                    QStringLiteral("w5h1-8nc3")}}}));
+  };
+  authorised("POST", QStringLiteral("/v1/auth/mfa/totp/confirm"), [this, recoveryCodes](const Request& request) {
+    if (const std::optional<QString> missing = missingString(request, {QStringLiteral("code")}))
+      return validationFailed(*missing);
+    static const QRegularExpression sixDigits(QStringLiteral("^[0-9]{6}$"));
+    const QString code = QJsonDocument::fromJson(request.body).object().value(QStringLiteral("code")).toString();
+    if (!sixDigits.match(code).hasMatch()) {
+      return Response::errorEnvelope(400, QStringLiteral("MFA_CODE_INVALID"), QStringLiteral("That code is not valid"));
+    }
+    m_mfaEnabled = true;
+    return recoveryCodes();
+  });
+  authorised("POST", QStringLiteral("/v1/auth/mfa/recovery-codes/regenerate"),
+             [recoveryCodes](const Request&) { return recoveryCodes(); });
+  authorised("DELETE", QStringLiteral("/v1/auth/mfa/totp"), [this](const Request& request) {
+    const QJsonObject body = QJsonDocument::fromJson(request.body).object();
+    if (body.isEmpty()) return validationFailed(QStringLiteral("code, recoveryCode or password"));
+    m_mfaEnabled = false;
+    return noContent();
+  });
 }
 
 void FakeBackend::routeProjects() {

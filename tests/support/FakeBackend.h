@@ -29,8 +29,9 @@ namespace vorn::test {
 //    POST /v1/auth/refresh rotates the pair: a live refresh token is spent and answered with a new pair, a spent one
 //    with 401 "AUTH_REFRESH_REUSE_DETECTED", an unknown one with 400 "AUTH_REFRESH_INVALID";
 //  - with a bearer token (401 without): GET /v1/auth/sessions, DELETE /v1/auth/sessions/{id}, POST
-//    /v1/auth/mfa/totp/setup, /mfa/totp/confirm, /mfa/recovery-codes/regenerate, DELETE /v1/auth/mfa/totp, PATCH and
-//    DELETE /v1/me, PATCH /v1/me/notifications, and GET /v1/me/events, an event stream held open (see
+//    /v1/auth/mfa/totp/setup, /mfa/totp/confirm (six digits turn two-factor on, so GET /v1/me then says
+//    "mfaEnabled": true; anything else is 400 "MFA_CODE_INVALID"), /mfa/recovery-codes/regenerate, DELETE
+//    /v1/auth/mfa/totp (turns it off; 400 without any proof), PATCH and DELETE /v1/me, PATCH /v1/me/notifications, and GET /v1/me/events, an event stream held open (see
 //    FakeHttpServer::writeToStreams).
 // Cloud projects (bearer token required): GET and POST /v1/projects (409 "PROJECT_ALREADY_EXISTS" for a known id),
 // DELETE /v1/projects/{id} (leaves a tombstone), GET /v1/projects/{id}/revisions/head (404 "PROJECT_NOT_FOUND" or
@@ -200,6 +201,7 @@ class FakeBackend : public FakeHttpServer {
   void routeContract(const QByteArray& method, const QString& path, Handler handler);
 
   void routeAccount();
+  void routeTwoFactor();
   void routeProjects();
   void routeDevices();
   void routeBlobs();
@@ -214,6 +216,7 @@ class FakeBackend : public FakeHttpServer {
   Response tokenPairAnswer(int status = 200);
 
   QByteArray m_entitlementsVersion = "ent-1";
+  bool m_mfaEnabled = false;
   int m_feedbackCount = 0;
   int m_issuedPairs = 0;
   QSet<QString> m_liveRefreshTokens;

@@ -77,13 +77,18 @@ std::optional<QImage> TOTPEnrollment::qrCodeImage(const QString& text, double si
   return image;
 }
 
-std::optional<MFADisableCredential> MFADisableCredential::parse(const QString& typed) {
+bool isSixDigitCode(const QString& typed) {
+  // Counted in code points, so a digit outside the basic plane is one character, not two.
+  const QList<uint> characters = typed.trimmed().toUcs4();
+  return characters.size() == 6 &&
+         std::all_of(characters.begin(), characters.end(), [](uint c) { return QChar::isNumber(char32_t(c)); });
+}
+
+std::optional<SecondFactorEntry> parseSecondFactor(const QString& typed) {
   const QString trimmed = typed.trimmed();
   if (trimmed.isEmpty()) return std::nullopt;
-  if (trimmed.size() == 6 && std::all_of(trimmed.begin(), trimmed.end(), [](QChar c) { return c.isDigit(); })) {
-    return MFADisableCredential{AuthenticatorCode{trimmed}};
-  }
-  return MFADisableCredential{RecoveryCode{trimmed.toLower()}};
+  if (isSixDigitCode(trimmed)) return SecondFactorEntry{SecondFactorEntry::Kind::code, trimmed};
+  return SecondFactorEntry{SecondFactorEntry::Kind::recoveryCode, trimmed.toLower()};
 }
 
 }  // namespace vorn

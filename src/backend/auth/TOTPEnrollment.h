@@ -1,11 +1,12 @@
 #pragma once
 
+#include "backend/records/SecondFactorRecords.h"
+
 #include <QImage>
 #include <QString>
 #include <QUrl>
 
 #include <optional>
-#include <variant>
 
 namespace vorn {
 
@@ -15,6 +16,10 @@ namespace vorn {
 struct TOTPEnrollment {
   QString provisioningURI;
   QString secretBase32;
+
+  static TOTPEnrollment fromSetup(const MFATOTPSetupResponse& setup) {
+    return {setup.provisioningUri, setup.secretBase32};
+  }
 
   friend bool operator==(const TOTPEnrollment&, const TOTPEnrollment&) = default;
 
@@ -31,23 +36,20 @@ struct TOTPEnrollment {
   static std::optional<QImage> qrCodeImage(const QString& text, double side);
 };
 
-// What the user typed to turn two-factor sign-in off: a six-digit authenticator code (trimmed, as typed) or a
-// recovery code (trimmed, lower-cased).
-struct MFADisableCredential {
-  struct AuthenticatorCode {
-    QString code;
-    friend bool operator==(const AuthenticatorCode&, const AuthenticatorCode&) = default;
-  };
-  struct RecoveryCode {
-    QString code;
-    friend bool operator==(const RecoveryCode&, const RecoveryCode&) = default;
-  };
-  std::variant<AuthenticatorCode, RecoveryCode> value;
+// A second factor as the user typed it: a six-digit authenticator code, kept as typed, or a recovery code, which the
+// back end compares in lower case. Both are trimmed of surrounding white space.
+struct SecondFactorEntry {
+  enum class Kind { code, recoveryCode };
+  Kind kind = Kind::code;
+  QString text;
 
-  friend bool operator==(const MFADisableCredential&, const MFADisableCredential&) = default;
-
-  // None when nothing but white space was typed.
-  static std::optional<MFADisableCredential> parse(const QString& typed);
+  friend bool operator==(const SecondFactorEntry&, const SecondFactorEntry&) = default;
 };
+
+// Exactly six numeric characters of any script (Arabic-Indic digits count) are a code, any other text a recovery
+// code; nothing but white space is none.
+std::optional<SecondFactorEntry> parseSecondFactor(const QString& typed);
+// Whether `typed`, trimmed, is exactly six numeric characters of any script.
+bool isSixDigitCode(const QString& typed);
 
 }  // namespace vorn

@@ -6,6 +6,7 @@
 #include "media/devices/AudioDeviceStore.h"
 #include "media/recording/AudioInputLevelMonitor.h"
 #include "preferences/AccountPreferencesView.h"
+#include "preferences/TwoFactorSection.h"
 #include "preferences/AgentConnectSection.h"
 #include "preferences/AudioInputLevelMeter.h"
 #include "preferences/AudioPreferencesView.h"
@@ -104,6 +105,21 @@ struct GalleryAccount : PreferencesAccount {
   QCoro::Task<void> refreshCurrentUser() override { return done(); }
   QCoro::Task<void> deleteAccount(QString, QString) override { return done(); }
   void signOut() override {}
+  QCoro::Task<MFATOTPSetupResponse> beginTOTPSetup() override { return gallerySetup(provisioningURI); }
+  QCoro::Task<MFARecoveryCodesResponse> confirmTOTPSetup(QString) override { return galleryCodes(); }
+  QCoro::Task<void> disableMFA(MFADisableBody) override { return done(); }
+  QCoro::Task<MFARecoveryCodesResponse> regenerateRecoveryCodes() override { return galleryCodes(); }
+  QString provisioningURI =
+      QStringLiteral("otpauth://totp/Vorn%20Studio:ada.lovelace%40example.com?secret=JBSWY3DPEHPK3PXP&issuer=Vorn");
+  static QCoro::Task<MFATOTPSetupResponse> gallerySetup(QString uri) {
+    co_return MFATOTPSetupResponse{uri, QStringLiteral("JBSWY3DPEHPK3PXP")};
+  }
+  static QCoro::Task<MFARecoveryCodesResponse> galleryCodes() {
+    co_return MFARecoveryCodesResponse{{QStringLiteral("k7f2-9xq4"), QStringLiteral("p3m8-2vd6"),
+                                        QStringLiteral("w5h1-8nc3"), QStringLiteral("b2j7-4rt9"),
+                                        QStringLiteral("q6x3-1lm8"), QStringLiteral("d9s5-7fy2"),
+                                        QStringLiteral("n4c8-3gh6"), QStringLiteral("z1v6-5kp4")}};
+  }
   static QCoro::Task<void> done() { co_return; }
 };
 
@@ -278,6 +294,42 @@ QWidget* accountPane(bool signedIn) {
   return host;
 }
 
+// The two-factor section alone, in the Account pane's 480-point column; signed in with two-factor on or off.
+QWidget* twoFactorSection(bool mfaOn, bool withQRCode = true) {
+  auto* host = new PreferencesGalleryHost;
+  UserDTO user = galleryUser();
+  user.mfaEnabled = mfaOn;
+  host->services->signedIn.user = user;
+  if (!withQRCode) host->services->signedIn.provisioningURI.clear();
+  auto* column = new QWidget;
+  column->setFixedWidth(480);
+  auto* layout = new QVBoxLayout(column);
+  layout->setContentsMargins(24, 24, 24, 24);
+  layout->addWidget(new TwoFactorSection(host->services->signedIn, {}));
+  layout->addStretch(1);
+  host->hold(column, QStringLiteral("preferences.account.mfa"), QSize(480, 120));
+  return host;
+}
+
+TwoFactorSection* twoFactorIn(QWidget* host) { return host->findChild<TwoFactorSection*>(); }
+
+// Set up and confirmed; `accountSaysOn` is the account reloaded afterwards.
+void confirmTwoFactor(QWidget* host, bool accountSaysOn) {
+  settle(host);
+  TwoFactorSection* section = twoFactorIn(host);
+  section->beginEnrollment();
+  host->findChild<QLineEdit*>(QStringLiteral("preferences.account.mfa.confirm.code"))->setText(QStringLiteral("123456"));
+  section->confirmEnrollment();
+  if (accountSaysOn) {
+    auto& account = static_cast<PreferencesGalleryHost*>(host)->services->signedIn;
+    account.user->mfaEnabled = true;
+    // The pane redraws on the signal; the section alone is told directly.
+    Q_EMIT account.currentUserChanged();
+    section->refresh();
+  }
+  settle(host);
+}
+
 QWidget* audioPane(bool inputFails) {
   auto* host = new PreferencesGalleryHost;
   host->services->devices.refresh();
@@ -353,6 +405,60 @@ void addPreferences(QList<Entry>& entries) {
                   [](QWidget* host) {
                     settle(host);
                     host->findChild<AccountPreferencesView*>()->requestSignOut();
+                  }});
+
+  entries.append({QStringLiteral("Account pane"), QStringLiteral("two-factor-enrolling"),
+                  [] { return accountPane(true); },
+                  [](QWidget* host) {
+                    settle(host);
+                    twoFactorIn(host)->beginEnrollment();
+                    settle(host);
+                  }});
+  entries.append({QStringLiteral("Account pane"), QStringLiteral("two-factor-turned-on"),
+                  [] { return accountPane(true); }, [](QWidget* host) { confirmTwoFactor(host, true); }});
+
+  entries.append({QStringLiteral("Two-factor section"), QStringLiteral("off"), [] { return twoFactorSection(false); },
+                  &settle});
+  entries.append({QStringLiteral("Two-factor section"), QStringLiteral("enrolling"),
+                  [] { return twoFactorSection(false); },
+                  [](QWidget* host) {
+                    settle(host);
+                    twoFactorIn(host)->beginEnrollment();
+                    host->findChild<QLineEdit*>(QStringLiteral("preferences.account.mfa.confirm.code"))
+                        ->setText(QStringLiteral("123456"));
+                    settle(host);
+                  }});
+  entries.append({QStringLiteral("Two-factor section"), QStringLiteral("enrolling-without-qr-code"),
+                  [] { return twoFactorSection(false, false); },
+                  [](QWidget* host) {
+                    settle(host);
+                    twoFactorIn(host)->beginEnrollment();
+                    settle(host);
+                  }});
+  entries.append({QStringLiteral("Two-factor section"), QStringLiteral("on"), [] { return twoFactorSection(true); },
+                  &settle});
+  entries.append({QStringLiteral("Two-factor section"), QStringLiteral("recovery-codes"),
+                  [] { return twoFactorSection(false); }, [](QWidget* host) { confirmTwoFactor(host, true); }});
+  entries.append({QStringLiteral("Two-factor section"), QStringLiteral("new-recovery-codes"),
+                  [] { return twoFactorSection(true); },
+                  [](QWidget* host) {
+                    settle(host);
+                    twoFactorIn(host)->regenerateRecoveryCodes();
+                    settle(host);
+                  }});
+  entries.append({QStringLiteral("Two-factor section"), QStringLiteral("turn-off-confirmation"),
+                  [] { return twoFactorSection(true); },
+                  [](QWidget* host) {
+                    settle(host);
+                    host->findChild<QLineEdit*>(QStringLiteral("preferences.account.mfa.disable.code"))
+                        ->setText(QStringLiteral("123456"));
+                    twoFactorIn(host)->requestConfirmation(TwoFactorSection::Confirmation::disable);
+                  }});
+  entries.append({QStringLiteral("Two-factor section"), QStringLiteral("regenerate-confirmation"),
+                  [] { return twoFactorSection(true); },
+                  [](QWidget* host) {
+                    settle(host);
+                    twoFactorIn(host)->requestConfirmation(TwoFactorSection::Confirmation::regenerateRecoveryCodes);
                   }});
 
   entries.append({QStringLiteral("Audio pane"), QStringLiteral("not-monitoring"), [] { return audioPane(false); },
