@@ -106,7 +106,14 @@ class GalleryFeedbackReply final : public QNetworkReply {
       Q_EMIT finished();
     });
   }
-  void abort() override {}
+  // Ends a reply still waiting as the network ends one it gave up on, so whoever awaits it goes on.
+  void abort() override {
+    if (isFinished()) return;
+    setError(QNetworkReply::OperationCanceledError, QStringLiteral("Operation canceled"));
+    setFinished(true);
+    Q_EMIT errorOccurred(QNetworkReply::OperationCanceledError);
+    Q_EMIT finished();
+  }
   bool isSequential() const override { return true; }
   qint64 bytesAvailable() const override { return m_body.size() - m_offset + QIODevice::bytesAvailable(); }
 
@@ -140,8 +147,19 @@ class GalleryFeedbackNetwork final : public QNetworkAccessManager {
 
 enum class GalleryFeedbackStage { editing, failed, sending, sent };
 
+// The "sending" picture leaves its request waiting. In the application a request always ends (with an answer or the
+// network's time-out) and its coroutine with it; the gallery ends it before its dialog goes, closed first so the
+// ending changes nothing on screen. A request never ended would keep its coroutine suspended for good.
+class GalleryFeedbackHost final : public QWidget {
+ public:
+  ~GalleryFeedbackHost() override {
+    if (auto* dialog = findChild<FeedbackDialog*>()) dialog->dismiss();
+    for (auto* reply : findChildren<QNetworkReply*>()) reply->abort();
+  }
+};
+
 QWidget* buildGalleryFeedback(const QString& name, GalleryFeedbackStage stage) {
-  auto* host = new QWidget;
+  auto* host = new GalleryFeedbackHost;
   host->setObjectName(name);
   host->setFixedSize(640, 620);
   std::optional<QByteArray> answer;

@@ -35,10 +35,13 @@
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
-#include <qcoro/qcorosignal.h>
+#include <qcoro/qcorotask.h>
 
 #include <chrono>
+#include <coroutine>
 #include <memory>
+#include <utility>
+#include <vector>
 #include <stdexcept>
 
 namespace vorn::DesignGallery {
@@ -74,9 +77,35 @@ LegalDocumentsResponse galleryLegalDocuments() {
            {QStringLiteral("COOKIE POLICY"), QStringLiteral("1"), QString(), QString()}}};
 }
 
+// Fetches a "pending" picture leaves waiting; each goes on, to fail, when the picture's surroundings go, so no
+// coroutine stays suspended past the picture. (A queued wait for the holder's own destroyed() would never run: Qt
+// drops what was queued for an object being destroyed.)
+class GalleryPendingAnswers {
+ public:
+  GalleryPendingAnswers() = default;
+  GalleryPendingAnswers(const GalleryPendingAnswers&) = delete;
+  GalleryPendingAnswers& operator=(const GalleryPendingAnswers&) = delete;
+  ~GalleryPendingAnswers() {
+    for (std::coroutine_handle<> waiting : std::exchange(m_waiting, {})) waiting.resume();
+  }
+
+  auto operator co_await() {
+    struct Awaiter {
+      GalleryPendingAnswers& owner;
+      bool await_ready() const noexcept { return false; }
+      void await_suspend(std::coroutine_handle<> waiting) { owner.m_waiting.push_back(waiting); }
+      void await_resume() const noexcept {}
+    };
+    return Awaiter{*this};
+  }
+
+ private:
+  std::vector<std::coroutine_handle<>> m_waiting;
+};
+
 // A pending answer ends, as a failure, when `pending` goes away with the picture.
-QCoro::Task<LegalDocumentsResponse> galleryLegalFetch(GalleryLegalAnswer answer, QObject* pending) {
-  if (answer == GalleryLegalAnswer::pending) co_await qCoro(pending, &QObject::destroyed);
+QCoro::Task<LegalDocumentsResponse> galleryLegalFetch(GalleryLegalAnswer answer, GalleryPendingAnswers& pending) {
+  if (answer == GalleryLegalAnswer::pending) co_await pending;
   if (answer != GalleryLegalAnswer::documents) throw std::runtime_error("offline");
   co_return galleryLegalDocuments();
 }
@@ -139,7 +168,7 @@ struct GalleryPreferencesServices : PreferencesServices {
   GalleryAgentAccess access;
   GalleryPreviewCache cache;
   GalleryLegalAnswer legalAnswer = GalleryLegalAnswer::documents;
-  std::unique_ptr<QObject> pendingLegal = std::make_unique<QObject>();
+  GalleryPendingAnswers pendingLegal;
   std::shared_ptr<test::FakeAudioDeviceList> deviceList = [] {
     auto list = std::make_shared<test::FakeAudioDeviceList>();
     list->inputs = {{QStringLiteral("usb"), QStringLiteral("USB Microphone")},
@@ -158,7 +187,7 @@ struct GalleryPreferencesServices : PreferencesServices {
   AgentAccessControl* agentAccess() override { return &access; }
   PreviewCacheControl& previewCache() override { return cache; }
   QCoro::Task<LegalDocumentsResponse> fetchLegalDocuments() override {
-    return galleryLegalFetch(legalAnswer, pendingLegal.get());
+    return galleryLegalFetch(legalAnswer, pendingLegal);
   }
   // Loopback and closed: the pages preloaded for a picture load nothing.
   QUrl webHost() override { return QUrl(QStringLiteral("https://127.0.0.1:1/")); }

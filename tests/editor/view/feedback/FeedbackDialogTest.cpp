@@ -221,6 +221,8 @@ TEST_F(FeedbackDialogTest, SubmitNeedsASubjectAndADescriptionBeyondWhiteSpace) {
     delete dialog;
   }
   EXPECT_EQ(contextCalls, 1);
+  // The accepted request runs on after its dialog went and ends with the back end's answer, as in the application.
+  waitForAnswer(1);
 }
 
 TEST_F(FeedbackDialogTest, WithTheBoxClearTheRequestHasNoContextAndTheProviderIsNotCalled) {
