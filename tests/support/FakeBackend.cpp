@@ -229,7 +229,7 @@ void FakeBackend::routeProjects() {
     }
     m_projects.insert(id, {{QStringLiteral("id"), id},
                            {QStringLiteral("name"), body.value(QStringLiteral("name"))},
-                           {QStringLiteral("bytesUsed"), 0},
+                           {QStringLiteral("bytesUsed"), body.value(QStringLiteral("declaredBytes")).toInteger(0)},
                            {QStringLiteral("headRevisionId"), QJsonValue::Null},
                            {QStringLiteral("updatedAt"), QStringLiteral("2026-05-04T10:00:00Z")}});
     return Response::json(201, compact({{QStringLiteral("id"), id}}));
@@ -446,7 +446,9 @@ void FakeBackend::routeSync() {
         m_revisions[id].append(stored);
         setHead(id, compact(stored));
         m_projects[id].insert(QStringLiteral("headRevisionId"), revision);
-        return Response::json(200, compact({{QStringLiteral("headRevisionId"), revision}}));
+        Response committed = Response::json(200, compact({{QStringLiteral("headRevisionId"), revision}}));
+        committed.stall = m_holdsCommittedFinalizeAnswers;
+        return committed;
       });
 }
 

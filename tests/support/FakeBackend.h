@@ -31,8 +31,9 @@ namespace vorn::test {
 //    /v1/auth/mfa/totp/setup, /mfa/totp/confirm, /mfa/recovery-codes/regenerate, DELETE /v1/auth/mfa/totp, PATCH and
 //    DELETE /v1/me, PATCH /v1/me/notifications, and GET /v1/me/events, an event stream held open (see
 //    FakeHttpServer::writeToStreams).
-// Cloud projects (bearer token required): GET and POST /v1/projects (409 "PROJECT_ALREADY_EXISTS" for a known id),
-// DELETE /v1/projects/{id} (leaves a tombstone), GET /v1/projects/{id}/revisions/head (404 "PROJECT_NOT_FOUND" or
+// Cloud projects (bearer token required): GET and POST /v1/projects (409 "PROJECT_ALREADY_EXISTS" for a known id;
+// a new project uses its "declaredBytes" and has a null "headRevisionId"), DELETE /v1/projects/{id} (leaves a
+// tombstone: the list answers it with "deletedAt"), GET /v1/projects/{id}/revisions/head (404 "PROJECT_NOT_FOUND" or
 // "PROJECT_HEAD_NOT_FOUND"), PUT /v1/projects/{id}/thumbnail (400 "PROJECT_THUMBNAIL_INVALID" unless non-empty
 // "image/jpeg"). Push devices: POST /v1/devices (201 with the device record), DELETE /v1/devices/{id}.
 // Presigned links (presignedURL()) reach a blob store on the same server: GET and PUT /blobs/{key} with the link's
@@ -106,6 +107,9 @@ class FakeBackend : public FakeHttpServer {
                              const QString& documentGzipBase64);
   // Every revision a project's head has been, oldest first, as the head request answers them.
   QList<QJsonObject> revisions(const QString& projectID) const { return m_revisions.value(projectID); }
+  // While set, a finalise that commits its revision holds its answer back (see answerStalled()): the revision is
+  // the head, but the client never hears so, as when it dies waiting.
+  void setHoldsCommittedFinalizeAnswers(bool holds) { m_holdsCommittedFinalizeAnswers = holds; }
   // What the fake Google authorization page does for a good request: the user approves, refuses, or the redirect is
   // forged with another state.
   enum class GoogleConsent { approve, refuse, forgeState };
@@ -195,6 +199,7 @@ class FakeBackend : public FakeHttpServer {
   QMap<QString, int> m_corruptReads;
   qint64 m_linkLifetimeSeconds = 3600;
   QMap<QString, QList<QJsonObject>> m_revisions;
+  bool m_holdsCommittedFinalizeAnswers = false;
   struct GoogleGrant {
     QString clientID;
     QString redirectURI;
