@@ -120,5 +120,28 @@ TEST(ApplicationCloudProjects, ACloudOnlyProjectShowsNotDownloadedAndOpensAfterI
   EXPECT_TRUE(f.state->cloudProjects().activeDownloads().isEmpty());
 }
 
+TEST(ApplicationCloudProjects, SigningInSettlesAMoveThatAnEarlierSessionLeftUnfinished) {
+  CloudListFixture f;
+  // A reservation whose move never pushed a revision, and the journal record the move left.
+  f.backend.projects().insert(kCloudOnly.toString(QUuid::WithoutBraces),
+                              QJsonObject{{QStringLiteral("id"), kCloudOnly.toString(QUuid::WithoutBraces)},
+                                          {QStringLiteral("name"), QStringLiteral("Stranded")},
+                                          {QStringLiteral("bytesUsed"), 10},
+                                          {QStringLiteral("headRevisionId"), QJsonValue::Null},
+                                          {QStringLiteral("updatedAt"), QStringLiteral("2026-05-04T10:00:00Z")}});
+  const CloudLinkageRepairJournal journal(f.dir.path(QStringLiteral("Data/cloud-linkage-repair.json")));
+  journal.record(kCloudOnly, QUrl::fromLocalFile(f.dir.path(QStringLiteral("Stranded.vornproj"))),
+                 QStringLiteral("Stranded"));
+
+  f.make();
+  f.storeSession();
+  f.signInAs(test::account("usr_01"));
+  const QString reservation = QStringLiteral("/v1/projects/") + kCloudOnly.toString(QUuid::WithoutBraces);
+  ASSERT_TRUE(f.settle([&] { return journal.entries().isEmpty(); }));
+  int deletes = 0;
+  for (const auto& request : f.backend.requests()) deletes += request.method == "DELETE" && request.path == reservation;
+  EXPECT_EQ(deletes, 1);
+}
+
 }  // namespace
 }  // namespace vorn
