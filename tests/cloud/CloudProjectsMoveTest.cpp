@@ -148,7 +148,6 @@ TEST(CloudProjectsMove, AnEngineThatDoesNotEndIdleWithAPushFailsWithItsState) {
     MoveFixture f;
     if (c.prepare) f.backend.script("POST", QStringLiteral("/v1/projects/{id}/push/prepare"), *c.prepare);
     if (c.removeAsset) QFile::remove(QDir(f.bundle).filePath(QStringLiteral("assets/clip.mov")));
-    const QByteArray metadata = f.metadata(f.bundle);
     const test::Awaited<void> moved = f.move();
     const auto error = moved.errorAs<CloudProjectsServiceError>();
     ASSERT_TRUE(error);
@@ -159,7 +158,6 @@ TEST(CloudProjectsMove, AnEngineThatDoesNotEndIdleWithAPushFailsWithItsState) {
     EXPECT_EQ(f.baseRevision(f.bundle), std::nullopt);
     EXPECT_EQ(f.journal.entries().size(), 1);
     f.expectNothingLeft();
-    (void)metadata;
   }
 }
 

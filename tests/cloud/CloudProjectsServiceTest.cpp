@@ -3,6 +3,7 @@
 #include "CloudProjectsServiceFixture.h"
 #include "backend/ProjectsAPIError.h"
 #include "backend/VornError.h"
+#include "storage/BundleLock.h"
 #include "support/LogCapture.h"
 
 #include <QRegularExpression>
@@ -30,7 +31,6 @@ TEST(CloudProjectsServiceRefresh, DeletedProjectIsNeitherListedNorCountedButItsB
   const QString bundle = f.makeBundle(QStringLiteral("Gone"), kDeleted);
   const QUuid head = QUuid::fromString(QStringLiteral("aaaaaaaa-0000-4000-8000-000000000002"));
   CloudProjectsService::writeCloudLinkage(head, kDeleted, std::nullopt, bundle);
-  const QByteArray projectBefore = f.read(BundleFiles::filePath(bundle, BundleFiles::kAssetsFolderName));
   test::LogCapture log;
 
   const test::Awaited<bool> refreshed = test::awaitTask(f.cloud().refresh());
@@ -107,6 +107,30 @@ TEST(CloudProjectsServiceRefresh, TombstoneWithoutBundleIsLookedUpOncePerService
   f.service.reset();
   ASSERT_TRUE(test::awaitTask(f.cloud().refresh()).succeeded());
   EXPECT_EQ(f.lookups, 2);
+}
+
+TEST(CloudProjectsServiceRefresh, ABundleThatCannotBeDetachedIsTriedAgainOnTheNextRefresh) {
+  CloudProjectsServiceFixture f;
+  f.listProject(kDeleted, 100, std::nullopt, /*deleted=*/true);
+  const QString bundle = f.makeBundle(QStringLiteral("Open"), kDeleted);
+  CloudProjectsService::writeCloudLinkage(QUuid::createUuid(), kDeleted, std::nullopt, bundle);
+  auto lock = BundleLock::acquire(bundle);
+  {
+    test::LogCapture log;
+    ASSERT_TRUE(test::awaitTask(f.cloud().refresh()).succeeded());
+    EXPECT_TRUE(CloudProjectsService::readCloudLinkage(bundle));
+    const QStringList lines = log.texts(QStringLiteral("studio.vorn.editor.sync"));
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const QString& line) {
+      return line.startsWith(QStringLiteral("Could not detach the local bundle for deleted cloud project "
+                                            "22222222-2222-4222-8222-222222222222; will retry on the next refresh"));
+    }));
+  }
+  lock.reset();
+  ASSERT_TRUE(test::awaitTask(f.cloud().refresh()).succeeded());
+  EXPECT_EQ(CloudProjectsService::readCloudLinkage(bundle), std::nullopt);
+  EXPECT_EQ(f.lookups, 2);
+  ASSERT_TRUE(test::awaitTask(f.cloud().refresh()).succeeded());
+  EXPECT_EQ(f.lookups, 2) << "tombstoned once detached";
 }
 
 TEST(CloudProjectsServiceRemoval, DeletesTheCloudCopyDropsTheRecordAndUnlinksTheNamedBundle) {
