@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QFuture>
 #include <QThreadPool>
+#include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <qcoro/qcorofuture.h>
@@ -138,7 +139,9 @@ QCoro::Task<void> CloudProjectsService::pushFirstRevision(QUuid projectID, QStri
   QCoro::Task<void> tracker = trackMoveProgress(self, engine, projectID, stopped);
   engine->projectDidChange(copy);
   auto flight = std::make_shared<SharedFlight>();
-  engine->flush([flight] { flight->finish(); });
+  // The move goes on from the event loop, not from inside the engine's run, which may still be unwinding when
+  // the move shuts it down and lets it go.
+  engine->flush([flight] { QTimer::singleShot(0, [flight] { flight->finish(); }); });
   SharedFlightAwaiter flushed{flight};
   co_await flushed;
 

@@ -20,11 +20,14 @@ struct MoveFixture : CloudProjectsServiceFixture {
   QString bundle;
   QList<double> progress;
   ProjectSyncEngine* engine = nullptr;
+  // Cleared when the engine is gone: nothing of the service keeps a finished move's engine.
+  QPointer<ProjectSyncEngine> engineAlive;
   explicit MoveFixture(qint64 assetBytes = 100) {
     bundle = makeBundle(QStringLiteral("Move"), kMoved, assetBytes);
     exchanges.makeSyncEngine = [this, live = exchanges.makeSyncEngine](QUuid id, QString path) {
       std::unique_ptr<ProjectSyncEngine> made = live(id, std::move(path));
       engine = made.get();
+      engineAlive = made.get();
       return made;
     };
   }
@@ -37,6 +40,7 @@ struct MoveFixture : CloudProjectsServiceFixture {
   QString prepare() const { return QStringLiteral("/v1/projects/") + lower(kMoved) + QStringLiteral("/push/prepare"); }
   void expectNothingLeft() {
     EXPECT_TRUE(cloud().moveProgress().isEmpty());
+    EXPECT_TRUE(engineAlive.isNull()) << "the move's engine outlived it";
   }
 };
 
