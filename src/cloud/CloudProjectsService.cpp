@@ -131,7 +131,19 @@ CloudProjectsService::Exchanges CloudProjectsService::Exchanges::unavailable() {
   exchanges.locateLocalBundle = [](QUuid) -> QCoro::Task<ProjectsLibrary::LocalBundleLookup> {
     co_return ProjectsLibrary::LocalBundleLookup{};
   };
-  exchanges.makeDownloader = [](QUuid) { return std::make_unique<ProjectDownloader>(); };
+  exchanges.makeDownloader = [](QUuid) {
+    // Never the live calls: a build without the cloud reaches no server.
+    auto downloader = std::make_unique<ProjectDownloader>();
+    downloader->setExchangesOverride([](QUuid) {
+      ProjectDownloader::Exchanges calls;
+      calls.head = [](QUuid) -> QCoro::Task<HeadRevisionDTO> {
+        refuse();
+        co_return HeadRevisionDTO{};
+      };
+      return calls;
+    });
+    return downloader;
+  };
   exchanges.libraryDirectory = [] { return QString(); };
   exchanges.updateCachedCloudLinkage = [](std::optional<CloudLinkage>, QUuid) {};
   return exchanges;

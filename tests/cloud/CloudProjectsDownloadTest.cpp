@@ -102,6 +102,17 @@ TEST(CloudProjectsDownload, CancellingStopsTheRunningDownloadAndDoesNothingWitho
   EXPECT_TRUE(f.cloud().activeDownloads().isEmpty());
 }
 
+TEST(CloudProjectsDownload, WithoutTheCloudADownloadFailsWithoutReachingAServer) {
+  test::TempDir dir;
+  UnavailableCloudProjectsService cloud;
+  RemoteProjectSummary summary;
+  summary.projectID = QUuid::createUuid();
+  const test::Awaited<QUrl> outcome = test::awaitTask(cloud.download(summary));
+  ASSERT_TRUE(outcome.errorAs<ProjectDownloadFailure>());
+  EXPECT_EQ(outcome.errorAs<ProjectDownloadFailure>()->kind, ProjectDownloadFailure::Kind::transport);
+  EXPECT_TRUE(cloud.activeDownloads().isEmpty());
+}
+
 TEST(CloudProjectsDownload, ProgressFractionOfEveryPhase) {
   const ProjectDownloadFailure failure = ProjectDownloadFailure::transport(QStringLiteral("x"));
   struct Case {
