@@ -141,9 +141,9 @@ QCoro::Task<CloudLinkageReconciliation> CloudProjectsService::reconcileCloudLink
       }
       journal.remove(id);
       result.adopted.append(id);
-      qCInfo(logSync).noquote()
-          << QStringLiteral("Adopted an orphaned cloud project into its local bundle: %1 at head %2.")
-                 .arg(upperLinkageID(id), upperLinkageID(*head));
+      qCInfo(logSync).noquote() << QStringLiteral(
+                                       "Adopted an orphaned cloud project into its local bundle: %1 at head %2.")
+                                       .arg(upperLinkageID(id), upperLinkageID(*head));
     } else if (!head) {
       std::exception_ptr failure;
       try {
@@ -163,8 +163,9 @@ QCoro::Task<CloudLinkageReconciliation> CloudProjectsService::reconcileCloudLink
       journal.remove(id);
       result.reclaimed.append(id);
       qCInfo(logSync).noquote()
-          << QStringLiteral("Reclaimed a stranded cloud storage reservation for %1: the move never finalized a "
-                            "revision.")
+          << QStringLiteral(
+                 "Reclaimed a stranded cloud storage reservation for %1: the move never finalized a "
+                 "revision.")
                  .arg(upperLinkageID(id));
     } else {
       journal.remove(id);

@@ -111,8 +111,7 @@ void CloudLinkageRepairJournal::remove(const QUuid& projectID) const {
   if (m_filePath.isEmpty()) return;
   const std::lock_guard guard(journalLock());
   QList<CloudLinkageRepairEntry> entries = readLocked(nullptr);
-  if (entries.removeIf([&](const CloudLinkageRepairEntry& entry) { return entry.projectID == projectID; }) == 0)
-    return;
+  if (entries.removeIf([&](const CloudLinkageRepairEntry& entry) { return entry.projectID == projectID; }) == 0) return;
   writeLocked(entries);
 }
 

@@ -38,8 +38,8 @@ QCoro::Task<QUrl> CloudProjectsService::download(RemoteProjectSummary summary) {
     // Stored before anything suspends, so a second call on the main thread always joins this one.
     m_downloadTasks.insert(projectID, run);
     Q_EMIT activeDownloadsChanged();
-    QCoro::Task<void> running =
-        runDownload(QPointer<CloudProjectsService>(this), std::move(summary), downloader, m_exchanges.libraryDirectory(), run);
+    QCoro::Task<void> running = runDownload(QPointer<CloudProjectsService>(this), std::move(summary), downloader,
+                                            m_exchanges.libraryDirectory(), run);
   }
   QCoro::Task<QUrl> waiting = awaitDownloadRun(run->flight, [run] {
     if (run->failure) throw *run->failure;

@@ -83,8 +83,8 @@ QCoro::Task<void> CloudProjectsService::trackMoveProgress(QPointer<CloudProjects
     const std::shared_ptr<ProjectSyncEngine> running = engine.lock();
     if (!running) co_return;
     if (running->totalUploadBytes() > 0) {
-      const double fraction =
-          (double(running->uploadedBytes()) + double(running->inFlightUploadBytes())) / double(running->totalUploadBytes());
+      const double fraction = (double(running->uploadedBytes()) + double(running->inFlightUploadBytes())) /
+                              double(running->totalUploadBytes());
       self->m_moveProgress.insert(projectID, std::clamp(fraction, 0.0, 1.0));
       // Every update notifies, even an unchanged fraction.
       Q_EMIT self->moveProgressChanged();

@@ -44,8 +44,8 @@ qint64 saturatingAdd(qint64 sum, qint64 value) {
 }  // namespace
 
 CloudProjectsService::Exchanges CloudProjectsService::Exchanges::live(ProjectsLibrary& library,
-                                                                       LiveProjectsAPI::ClientSource client,
-                                                                       ProjectsAPI::DeviceLabel deviceLabel) {
+                                                                      LiveProjectsAPI::ClientSource client,
+                                                                      ProjectsAPI::DeviceLabel deviceLabel) {
   const bool ownSession = !client;
   if (ownSession) client = [] { return AuthSessionCoordinator::shared().authorizedClient(); };
   auto api = std::make_shared<LiveProjectsAPI>(client);
@@ -236,8 +236,8 @@ QCoro::Task<void> CloudProjectsService::detachProjectsDeletedElsewhere(QList<Clo
     if (!self) co_return;
     if (failure) {
       logNonFatal(logSync(),
-                  QStringLiteral("Could not detach the local bundle for deleted cloud project ") +
-                      upperID(project.id) + QStringLiteral("; will retry on the next refresh"),
+                  QStringLiteral("Could not detach the local bundle for deleted cloud project ") + upperID(project.id) +
+                      QStringLiteral("; will retry on the next refresh"),
                   describeError(failure));
       continue;
     }
@@ -322,7 +322,8 @@ CloudBadgeInputs CloudProjectsService::cloudBadgeInputs() const {
   inputs.storageLimitBytes = m_storageLimitBytes;
   inputs.moveProgress = m_moveProgress;
   for (auto it = m_activeDownloads.cbegin(); it != m_activeDownloads.cend(); ++it) {
-    if (const std::optional<double> fraction = downloadProgress(it.key())) inputs.downloadProgress.insert(it.key(), *fraction);
+    if (const std::optional<double> fraction = downloadProgress(it.key()))
+      inputs.downloadProgress.insert(it.key(), *fraction);
   }
   return inputs;
 }

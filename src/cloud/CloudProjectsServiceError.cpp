@@ -48,7 +48,10 @@ QString pushDidNotCompleteSentence(const SyncState& state) {
 
 CloudProjectsServiceError::CloudProjectsServiceError(Kind kind, std::optional<SyncState> state,
                                                      std::exception_ptr underlying)
-    : m_kind(kind), m_state(std::move(state)), m_underlying(std::move(underlying)), m_what(errorDescription().toUtf8()) {}
+    : m_kind(kind),
+      m_state(std::move(state)),
+      m_underlying(std::move(underlying)),
+      m_what(errorDescription().toUtf8()) {}
 
 CloudProjectsServiceError CloudProjectsServiceError::pushDidNotComplete(SyncState state) {
   return CloudProjectsServiceError(Kind::pushDidNotComplete, std::move(state), nullptr);
@@ -92,8 +95,9 @@ QString CloudProjectsService::moveNextStep(const SyncFailure& failure) {
           "Nothing was changed on this computer. Open the project and choose Replace Cloud Copy to overwrite the "
           "cloud version with this one.");
     case SyncFailure::Kind::tooLarge:
-      return QStringLiteral("Nothing was changed on this computer, and trying again won't help until the project is "
-                            "smaller.");
+      return QStringLiteral(
+          "Nothing was changed on this computer, and trying again won't help until the project is "
+          "smaller.");
   }
   return {};
 }

@@ -89,9 +89,10 @@ struct CloudListFixture : test::AccountFlowFixture {
 
 TEST(ApplicationCloudProjects, ACloudOnlyProjectShowsNotDownloadedAndOpensAfterItsDownload) {
   CloudListFixture f;
-  f.backend.addProjectWithHead(kCloudOnly.toString(QUuid::WithoutBraces), QStringLiteral("From the cloud"), QJsonArray{},
-                               HeadDocument::encode(ProjectDocumentIO::projectEncoder(
-                                   CloudListFixture::project(kCloudOnly, QStringLiteral("From the cloud")))));
+  f.backend.addProjectWithHead(
+      kCloudOnly.toString(QUuid::WithoutBraces), QStringLiteral("From the cloud"), QJsonArray{},
+      HeadDocument::encode(
+          ProjectDocumentIO::projectEncoder(CloudListFixture::project(kCloudOnly, QStringLiteral("From the cloud")))));
   const QString linkedBundle = QDir(f.libraryRoot).filePath(QStringLiteral("Linked.vornproj"));
   ProjectDocumentIO::writeNewBundle(CloudListFixture::project(kLinked, QStringLiteral("Linked")), linkedBundle);
   const QString head = f.backend.addProjectWithHead(kLinked.toString(QUuid::WithoutBraces), QStringLiteral("Linked"),

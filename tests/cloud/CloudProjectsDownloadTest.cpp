@@ -26,7 +26,8 @@ struct DownloadServiceFixture : CloudProjectsServiceFixture {
     };
   }
   void publish() {
-    Project project = ProjectsLibrary::makeNewProject(QStringLiteral("Edit"), Project::ProjectTone::vorn, ProjectResolution{});
+    Project project =
+        ProjectsLibrary::makeNewProject(QStringLiteral("Edit"), Project::ProjectTone::vorn, ProjectResolution{});
     project.id = projectID;
     backend.addProjectWithHead(projectText(), QStringLiteral("Edit"), QJsonArray{},
                                HeadDocument::encode(ProjectDocumentIO::projectEncoder(project)));
@@ -37,7 +38,9 @@ struct DownloadServiceFixture : CloudProjectsServiceFixture {
     remote.name = QStringLiteral("Edit");
     return remote;
   }
-  QString headPath() const { return QStringLiteral("/v1/projects/") + projectText() + QStringLiteral("/revisions/head"); }
+  QString headPath() const {
+    return QStringLiteral("/v1/projects/") + projectText() + QStringLiteral("/revisions/head");
+  }
 };
 
 TEST(CloudProjectsDownload, TwoCallsShareOneDownloaderOneHeadRequestAndOneOutcome) {
@@ -93,7 +96,8 @@ TEST(CloudProjectsDownload, CancellingStopsTheRunningDownloadAndDoesNothingWitho
   auto outcome = std::make_shared<test::Awaited<QUrl>>();
   test::await_detail::collect<QUrl>(f.cloud().download(f.summary()), outcome);
   QDeadlineTimer deadline(10000);
-  while (f.backend.stalledCount() == 0 && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  while (f.backend.stalledCount() == 0 && !deadline.hasExpired())
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
   f.cloud().cancelDownload(f.projectID);
   EXPECT_EQ(f.cloud().activeDownloads().size(), 1) << "entries stay until the downloader returns";
   while (!outcome->finished && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);

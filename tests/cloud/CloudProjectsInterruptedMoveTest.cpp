@@ -27,18 +27,17 @@ TEST(CloudProjectsInterruptedMoveChild, MovesUntilKilled) {
   const QJsonObject told = QJsonDocument::fromJson(brief).object();
   const auto text = [&](const char* key) { return told.value(QLatin1String(key)).toString(); };
   const APIEnvironment env = APIEnvironment::fixed(QUrl(text("url")));
-  AuthSessionCoordinator session(env, std::make_shared<EphemeralSessionTokenStore>(),
-                                 AuthSessionCoordinator::liveRefreshExchange(env, URLSessionTransport::shared()),
-                                 []() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; },
-                                 URLSessionTransport::shared());
+  AuthSessionCoordinator session(
+      env, std::make_shared<EphemeralSessionTokenStore>(),
+      AuthSessionCoordinator::liveRefreshExchange(env, URLSessionTransport::shared()),
+      []() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; }, URLSessionTransport::shared());
   session.storeTokens(text("access"), text("refresh"));
   ProjectsLibrary library(std::make_shared<QSettings>(text("settings"), QSettings::IniFormat), text("library"),
                           text("scratch"));
-  CloudProjectsService service(
-      CloudProjectsService::Exchanges::live(
-          library, [&] { return session.authorizedClient(); },
-          []() -> QCoro::Task<QString> { co_return QStringLiteral("Child computer"); }),
-      CloudLinkageRepairJournal(text("journal")));
+  CloudProjectsService service(CloudProjectsService::Exchanges::live(
+                                   library, [&] { return session.authorizedClient(); },
+                                   []() -> QCoro::Task<QString> { co_return QStringLiteral("Child computer"); }),
+                               CloudLinkageRepairJournal(text("journal")));
   const std::optional<ProjectStub> stub = ProjectsLibrary::makeStub(QUrl::fromLocalFile(text("bundle")));
   ASSERT_TRUE(stub);
   test::awaitTask(service.moveToCloud(*stub), 60000);
@@ -61,7 +60,8 @@ struct InterruptedMoveFixture : CloudProjectsServiceFixture {
                             {QStringLiteral("bundle"), bundle}};
     QProcess child;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QLatin1String(kChildVariable), QString::fromUtf8(QJsonDocument(brief).toJson(QJsonDocument::Compact)));
+    environment.insert(QLatin1String(kChildVariable),
+                       QString::fromUtf8(QJsonDocument(brief).toJson(QJsonDocument::Compact)));
     child.setProcessEnvironment(environment);
     child.start(QCoreApplication::applicationFilePath(),
                 {QStringLiteral("--gtest_filter=CloudProjectsInterruptedMoveChild.MovesUntilKilled")});

@@ -144,7 +144,8 @@ TEST(CloudProjectsMove, AnEngineThatDoesNotEndIdleWithAPushFailsWithItsState) {
   const Case cases[] = {
       {"quota", Response::errorEnvelope(403, QStringLiteral("PROJECT_QUOTA_EXCEEDED")), SyncState::Kind::overQuota},
       {"payload too large", Response::errorEnvelope(413, QStringLiteral("PAYLOAD_TOO_LARGE")), SyncState::Kind::failed},
-      {"server refusal", Response::errorEnvelope(400, QStringLiteral("PROJECT_ASSET_REQUEST_INVALID")), SyncState::Kind::failed},
+      {"server refusal", Response::errorEnvelope(400, QStringLiteral("PROJECT_ASSET_REQUEST_INVALID")),
+       SyncState::Kind::failed},
       {"missing file", std::nullopt, SyncState::Kind::failed, true},
   };
   for (const Case& c : cases) {
@@ -188,7 +189,8 @@ TEST(CloudProjectsMove, ProgressWaitsForTheTotalAndNeverPassesOne) {
   });
   test::await_detail::collect<void>(f.cloud().moveToCloud(f.stubOf(f.bundle)), outcome);
   QDeadlineTimer deadline(5000);
-  while (f.backend.stalledCount() == 0 && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  while (f.backend.stalledCount() == 0 && !deadline.hasExpired())
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
   ASSERT_EQ(f.backend.stalledCount(), 1);
   ASSERT_TRUE(f.engine);
   while (f.sleeps.size() < 3 && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
@@ -197,7 +199,8 @@ TEST(CloudProjectsMove, ProgressWaitsForTheTotalAndNeverPassesOne) {
 
   f.engine->setUploadProgress(60, 70, 100);
   const qsizetype ticks = f.sleeps.size();
-  while (f.sleeps.size() < ticks + 2 && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  while (f.sleeps.size() < ticks + 2 && !deadline.hasExpired())
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
   EXPECT_EQ(f.cloud().moveProgress().value(kMoved, -1), 1.0) << "in-flight bytes overshooting the total";
 
   f.backend.unscript("POST", QStringLiteral("/v1/projects/{id}/push/prepare"));
@@ -215,7 +218,8 @@ TEST(CloudProjectsMove, ARecordWhoseProjectIsBeingMovedIsDeferredAndKept) {
   auto outcome = std::make_shared<test::Awaited<void>>();
   test::await_detail::collect<void>(f.cloud().moveToCloud(f.stubOf(f.bundle)), outcome);
   QDeadlineTimer deadline(5000);
-  while (f.backend.stalledCount() == 0 && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  while (f.backend.stalledCount() == 0 && !deadline.hasExpired())
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
   ASSERT_EQ(f.journal.entries().size(), 1);
   const QByteArray metadata = f.metadata(f.bundle);
 
@@ -244,7 +248,8 @@ TEST(CloudProjectsMove, WithoutABundleFailsAtOnceWithoutAProgressEntry) {
 
 TEST(CloudProjectsMove, UploadSizeCountsTheFilesOfUsedAssetsOnly) {
   test::TempDir dir;
-  Project project = ProjectsLibrary::makeNewProject(QStringLiteral("Size"), Project::ProjectTone::vorn, ProjectResolution{});
+  Project project =
+      ProjectsLibrary::makeNewProject(QStringLiteral("Size"), Project::ProjectTone::vorn, ProjectResolution{});
   auto addAsset = [&](std::optional<QString> file, std::optional<QString> thumbnail, bool used) {
     Asset asset;
     asset.id = QUuid::createUuid();
@@ -259,7 +264,8 @@ TEST(CloudProjectsMove, UploadSizeCountsTheFilesOfUsedAssetsOnly) {
       project.canvas.cards.append(card);
     }
   };
-  addAsset(dir.write(QStringLiteral("a.mov"), QByteArray(1000, 'a')), dir.write(QStringLiteral("a.jpg"), QByteArray(10, 't')), true);
+  addAsset(dir.write(QStringLiteral("a.mov"), QByteArray(1000, 'a')),
+           dir.write(QStringLiteral("a.jpg"), QByteArray(10, 't')), true);
   addAsset(dir.write(QStringLiteral("unused.mov"), QByteArray(5000, 'u')), std::nullopt, false);
   addAsset(dir.path(QStringLiteral("missing.mov")), std::nullopt, true);
   addAsset(QStringLiteral("https://example.invalid/remote.mov"), std::nullopt, true);

@@ -121,8 +121,9 @@ TEST(CloudProjectsServiceRefresh, ABundleThatCannotBeDetachedIsTriedAgainOnTheNe
     EXPECT_TRUE(CloudProjectsService::readCloudLinkage(bundle));
     const QStringList lines = log.texts(QStringLiteral("studio.vorn.editor.sync"));
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const QString& line) {
-      return line.startsWith(QStringLiteral("Could not detach the local bundle for deleted cloud project "
-                                            "22222222-2222-4222-8222-222222222222; will retry on the next refresh"));
+      return line.startsWith(
+          QStringLiteral("Could not detach the local bundle for deleted cloud project "
+                         "22222222-2222-4222-8222-222222222222; will retry on the next refresh"));
     }));
   }
   lock.reset();
@@ -154,8 +155,10 @@ TEST(CloudProjectsServiceRemoval, WithoutLocalBundleSucceedsAfterTheDeleteAndAFa
   f.listProject(kLive, 300);
   f.journal.record(kLive, QUrl::fromLocalFile(f.dir.path(QStringLiteral("x.vornproj"))), QStringLiteral("X"));
 
-  f.backend.script("DELETE", QStringLiteral("/v1/projects/{id}"), Response::errorEnvelope(404, QStringLiteral("PROJECT_NOT_FOUND")));
-  const test::Awaited<void> failed = test::awaitTask(f.cloud().removeFromCloud(kLive, DetachTarget::lookUpByProjectID()));
+  f.backend.script("DELETE", QStringLiteral("/v1/projects/{id}"),
+                   Response::errorEnvelope(404, QStringLiteral("PROJECT_NOT_FOUND")));
+  const test::Awaited<void> failed =
+      test::awaitTask(f.cloud().removeFromCloud(kLive, DetachTarget::lookUpByProjectID()));
   ASSERT_TRUE(failed.finished);
   ASSERT_TRUE(failed.errorAs<ProjectsAPIError>());
   EXPECT_EQ(failed.errorAs<ProjectsAPIError>()->kind(), ProjectsAPIError::Kind::notFound);
@@ -248,13 +251,16 @@ TEST(CloudProjectsServiceMessages, EveryErrorHasItsSentence) {
   const QString prefix = QStringLiteral("Moving this project to the cloud didn't finish. ");
   const QString diverged =
       prefix + QStringLiteral("Vorn couldn't line this project up with the cloud copy, and it isn't clear why. ") +
-      QStringLiteral("Nothing was changed on this computer. Open the project and choose Replace Cloud Copy to "
-                     "overwrite the cloud version with this one.");
+      QStringLiteral(
+          "Nothing was changed on this computer. Open the project and choose Replace Cloud Copy to "
+          "overwrite the cloud version with this one.");
   const QString tooLarge =
       prefix + QStringLiteral("This project is past what the server accepts in one upload, so it can't finish. ") +
-      QStringLiteral("Nothing was changed on this computer, and trying again won't help until the project is "
-                     "smaller.");
-  const QString safe = QStringLiteral(" Your project is safe on this computer — nothing was changed locally. Try again.");
+      QStringLiteral(
+          "Nothing was changed on this computer, and trying again won't help until the project is "
+          "smaller.");
+  const QString safe =
+      QStringLiteral(" Your project is safe on this computer — nothing was changed locally. Try again.");
   using API = ProjectsAPIError;
   using Kind = ProjectsAPIError::Kind;
   auto push = [](SyncState state) {
@@ -270,7 +276,8 @@ TEST(CloudProjectsServiceMessages, EveryErrorHasItsSentence) {
       {"bundle unavailable", std::make_exception_ptr(CloudProjectsServiceError::bundleUnavailable()),
        QStringLiteral("This project's files could not be found on disk.")},
       {"linkage not saved",
-       std::make_exception_ptr(CloudProjectsServiceError::linkagePersistFailed(std::make_exception_ptr(std::runtime_error("x")))),
+       std::make_exception_ptr(
+           CloudProjectsServiceError::linkagePersistFailed(std::make_exception_ptr(std::runtime_error("x")))),
        QStringLiteral("This project finished uploading to the cloud, but its local record of that could not be "
                       "saved. Vorn Studio will reconnect the two the next time you sign in.")},
       {"idle", push(SyncState::idle), generic},

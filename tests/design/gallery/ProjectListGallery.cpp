@@ -64,10 +64,11 @@ class GalleryCloudListHost final : public ProjectListHost {
   void downloadProject(const ProjectStub&, DownloadDone) override {}
   void cancelDownload(const QUuid&) override {}
   QList<CloudProjectDTO> cloudProjects() const override {
-    return {cloudRow(galleryListProject(QStringLiteral("Harbour at Dusk"), Project::ProjectTone::oak).id,
-                     QStringLiteral("Harbour at Dusk")),
-            cloudRow(QUuid::createUuidV5(QUuid(), QStringLiteral("Festival Teaser")), QStringLiteral("Festival Teaser")),
-            cloudRow(downloadingID(), QStringLiteral("Interview B-Roll"))};
+    return {
+        cloudRow(galleryListProject(QStringLiteral("Harbour at Dusk"), Project::ProjectTone::oak).id,
+                 QStringLiteral("Harbour at Dusk")),
+        cloudRow(QUuid::createUuidV5(QUuid(), QStringLiteral("Festival Teaser")), QStringLiteral("Festival Teaser")),
+        cloudRow(downloadingID(), QStringLiteral("Interview B-Roll"))};
   }
   CloudBadgeInputs cloudBadgeInputs() const override {
     CloudBadgeInputs inputs;
