@@ -3,6 +3,7 @@
 #include "AccountFlowFixture.h"
 #include "app/AppProjectListHost.h"
 #include "app/AppState.h"
+#include "app/NetworkConnectivityMonitor.h"
 #include "app/ProjectsLibraryAccess.h"
 #include "cloud/CloudProjectsService.h"
 #include "cloud/sync/api/HeadDocument.h"
@@ -43,6 +44,8 @@ struct CloudListFixture : test::AccountFlowFixture {
   QString libraryRoot = dir.path(QStringLiteral("Projects"));
   std::unique_ptr<ProjectsLibrary> library;
   CloudListRecents recents;
+  // Online until the test reports a loss; a loss counts at once.
+  NetworkConnectivityMonitor connectivity{0.0, nullptr};
   std::unique_ptr<ProjectListView> view;
 
   CloudListFixture() {
@@ -74,6 +77,7 @@ struct CloudListFixture : test::AccountFlowFixture {
     ApplicationProjectListParts parts;
     parts.listState = new ProjectListState(ProjectListState::libraryActions(*library), library.get(), {});
     parts.thumbnailLoader = [](const ProjectStub&, std::function<void(QImage)>) {};
+    parts.connectivity = &connectivity;
     view.reset(makeApplicationProjectList(state.get(), nullptr, std::move(parts)));
     view->resize(1000, 700);
     view->show();
@@ -87,7 +91,7 @@ struct CloudListFixture : test::AccountFlowFixture {
   }
 };
 
-TEST(ApplicationCloudProjects, ACloudOnlyProjectShowsNotDownloadedAndOpensAfterItsDownload) {
+TEST(ApplicationCloudProjects, CloudOnlyAndLinkedProjectsShowTheirBadgesAndACloudOnlyOneOpensAfterItsDownload) {
   CloudListFixture f;
   f.backend.addProjectWithHead(
       kCloudOnly.toString(QUuid::WithoutBraces), QStringLiteral("From the cloud"), QJsonArray{},
@@ -109,6 +113,12 @@ TEST(ApplicationCloudProjects, ACloudOnlyProjectShowsNotDownloadedAndOpensAfterI
   EXPECT_EQ(cloudOnly->inputs().badge().kind, ProjectCloudBadge::Kind::notDownloaded);
   EXPECT_TRUE(cloudOnly->accessibilityValue().contains(QStringLiteral("in cloud, not downloaded")))
       << cloudOnly->accessibilityValue().toStdString();
+  EXPECT_EQ(f.card(kLinked)->inputs().badge().kind, ProjectCloudBadge::Kind::synced);
+  // Offline, a linked project whose last push is not known to cover its edits has changes pending.
+  f.connectivity.handlePathUpdate(false);
+  EXPECT_TRUE(f.card(kLinked)->accessibilityValue().contains(QStringLiteral("offline, changes pending")))
+      << f.card(kLinked)->accessibilityValue().toStdString();
+  f.connectivity.handlePathUpdate(true);
   EXPECT_EQ(f.card(kLinked)->inputs().badge().kind, ProjectCloudBadge::Kind::synced);
 
   cloudOnly->inputs().onOpen();
