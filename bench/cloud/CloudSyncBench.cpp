@@ -10,6 +10,7 @@
 // Run: bench_cloud_sync (needs about 1.3 GB free in the temporary folder)
 
 #include "BenchEventLoop.h"
+#include "ZlibGzip.h"
 #include "backend/projects/LiveProjectsAPI.h"
 #include "cloud/download/ProjectAssetFetcher.h"
 #include "cloud/sync/api/Gzip.h"
@@ -203,17 +204,7 @@ BENCHMARK(BM_Gzip_RoundTrip)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_Gzip_ZlibStream(benchmark::State& state) {
   const QByteArray& json = projectJSON();
   for (auto _ : state) {
-    z_stream deflating{};
-    deflateInit2(&deflating, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
-    QByteArray packed(static_cast<qsizetype>(deflateBound(&deflating, static_cast<uLong>(json.size()))),
-                      Qt::Uninitialized);
-    deflating.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(json.constData()));
-    deflating.avail_in = static_cast<uInt>(json.size());
-    deflating.next_out = reinterpret_cast<Bytef*>(packed.data());
-    deflating.avail_out = static_cast<uInt>(packed.size());
-    deflate(&deflating, Z_FINISH);
-    packed.resize(static_cast<qsizetype>(deflating.total_out));
-    deflateEnd(&deflating);
+    QByteArray packed = bench::zlibGzip(json);
     z_stream inflating{};
     inflateInit2(&inflating, 15 + 16);
     QByteArray unpacked(json.size(), Qt::Uninitialized);

@@ -20,15 +20,12 @@
 #include <chrono>
 
 namespace vorn {
-namespace {
 
 // The endpoints live in the coroutine's frame for as long as the request runs.
 QCoro::Task<LegalDocumentsResponse> fetchLegalDocumentsWithoutUser() {
   const AccountEndpoints endpoints(APIEnvironment::production());
   co_return co_await endpoints.fetchLegalDocuments();
 }
-
-}  // namespace
 
 // The coordinator the application state holds at the moment of each call.
 class AppPreferencesServices::CoordinatorControl : public AgentAccessControl {

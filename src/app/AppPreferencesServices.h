@@ -9,6 +9,10 @@ namespace vorn {
 class AppState;
 class DiskFrameCacheControl;
 
+// GET "/v1/legal" of the production back end, sent without a signed-in user (the settings' legal pane and the
+// sign-in screen's consent both list the documents this way); throws the request's error.
+QCoro::Task<LegalDocumentsResponse> fetchLegalDocumentsWithoutUser();
+
 // What the settings window may reach of the running application: its settings, its system prompts,
 // the Agent Access switch, the preview disk cache and the audio devices of the root state, and the
 // back end of the build. Main thread.

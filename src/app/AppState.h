@@ -3,7 +3,7 @@
 #include "app/ActiveEditor.h"
 #include "app/AppLaunchConfiguration.h"
 #include "app/AppRoute.h"
-#include "app/AuthNotice.h"
+#include "backend/auth/AuthNotice.h"
 #include "app/BillingNotice.h"
 #include "app/PlansDialog.h"
 #include "app/ProjectsLibraryAccess.h"

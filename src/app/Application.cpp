@@ -15,6 +15,7 @@
 #include "app/AppNotificationCenter.h"
 #include "app/AppNotificationHost.h"
 #include "app/AppProjectListHost.h"
+#include "app/AppSignInHost.h"
 #include "app/CrashReportingStart.h"
 #include "app/AppState.h"
 #include "app/ApplicationAuthorizedClient.h"
@@ -30,6 +31,8 @@
 #include "app/ResourceFonts.h"
 #include "app/SettingsWindow.h"
 #include "backend/records/DeviceRecords.h"
+#include "backend/views/SignInView.h"
+#include "backend/views/WaitlistView.h"
 #include "library/views/LibraryView.h"
 #include "preferences/SystemPromptsStore.h"
 #include "app/VornAppDelegate.h"
@@ -201,6 +204,19 @@ Application::Application(const LaunchInputs& inputs, std::unique_ptr<InstanceHan
   // The screens join as they are built; until then the root shows its placeholders.
   RootView::Screens screens;
   AppState* appState = m_appState.get();
+  // Each account screen holds its own view of the root state, which goes with it.
+  screens.signIn = [appState](RootView*) -> QWidget* {
+    auto* host = new AppSignInHost(appState);
+    auto* view = new SignInView(host, SignInPresentation::entryCanvas, false, SignInView::AuthMode::signIn, false);
+    host->setParent(view);
+    return view;
+  };
+  screens.waitlist = [appState](RootView*) -> QWidget* {
+    auto* host = new AppSignInHost(appState);
+    auto* view = new WaitlistView(host);
+    host->setParent(view);
+    return view;
+  };
   screens.projectList = [appState, connectivity = m_connectivity.get()](RootView* root) -> QWidget* {
     return makeApplicationProjectList(appState, root, connectivity);
   };

@@ -1,7 +1,6 @@
 #include "cloud/CloudProjectsService.h"
 
 #include "backend/ProjectsAPIError.h"
-#include "backend/DeviceLabel.h"
 #include "backend/VornError.h"
 #include "backend/auth/AuthSessionCoordinator.h"
 #include "backend/projects/LiveProjectsAPI.h"
@@ -49,14 +48,10 @@ CloudProjectsService::Exchanges CloudProjectsService::Exchanges::live(ProjectsLi
   const bool ownSession = !client;
   if (ownSession) client = [] { return AuthSessionCoordinator::shared().authorizedClient(); };
   auto api = std::make_shared<LiveProjectsAPI>(client);
-  if (!deviceLabel) {
-    deviceLabel = []() -> QCoro::Task<QString> {
-      QFuture<QString> label = defaultDeviceLabel();
-      const QString value = co_await label;
-      co_return value;
-    };
-  }
-  auto push = std::make_shared<ProjectsAPI>(api, client, std::move(deviceLabel));
+  // The process's session names revisions with this computer's label; a session handed in brings its own.
+  Q_ASSERT(ownSession || deviceLabel);
+  auto push = ownSession && !deviceLabel ? std::make_shared<ProjectsAPI>()
+                                         : std::make_shared<ProjectsAPI>(api, client, std::move(deviceLabel));
   QPointer<ProjectsLibrary> target(&library);
   Exchanges exchanges;
   exchanges.list = [api] { return api->listProjects(); };
@@ -69,22 +64,8 @@ CloudProjectsService::Exchanges CloudProjectsService::Exchanges::live(ProjectsLi
     QCoro::Task<void> deleting = api->deleteCloudProject(authorised, id);
     co_await deleting;
   };
-  exchanges.makeSyncEngine = [push, api](QUuid id, QString bundlePath) {
-    ProjectSyncEngine::Exchanges engine;
-    engine.preparePush = [push, id](std::optional<QUuid> parent, QList<ManifestEntry> manifest) {
-      return push->preparePush(id, parent, std::move(manifest));
-    };
-    engine.uploadAsset = [push](QString file, QUrl uploadURL, std::function<void(qint64)> progress,
-                                CancellationToken cancel) {
-      return push->uploadAsset(std::move(file), std::move(uploadURL), std::move(progress), std::move(cancel));
-    };
-    engine.finalize = [push, id](QUuid revision, std::optional<QUuid> parent, QList<ManifestEntry> manifest,
-                                 QByteArray document) {
-      return push->finalizeRevision(id, revision, parent, std::move(manifest), std::move(document));
-    };
-    engine.head = [api, id] { return api->headRevision(id); };
-    engine.putThumbnail = [push, id](QByteArray jpeg) { return push->putThumbnail(id, std::move(jpeg)); };
-    return std::make_unique<ProjectSyncEngine>(id, std::move(bundlePath), std::move(engine),
+  exchanges.makeSyncEngine = [push](QUuid id, QString bundlePath) {
+    return std::make_unique<ProjectSyncEngine>(id, std::move(bundlePath), ProjectSyncEngine::liveExchanges(id, push),
                                                /*establishesInitialLinkage=*/true, ProjectSyncEngine::Environment{});
   };
   exchanges.locateLocalBundle = [target](QUuid id) -> QCoro::Task<ProjectsLibrary::LocalBundleLookup> {

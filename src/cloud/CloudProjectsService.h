@@ -62,8 +62,8 @@ class CloudProjectsService : public QObject {
     // Tells the projects library's cached stub of the project its new linkage (none: unlinked).
     std::function<void(std::optional<CloudLinkage> linkage, QUuid projectID)> updateCachedCloudLinkage;
 
-    // Over the signed-in session (or `client`, a test's session) and `library`; `deviceLabel` names the
-    // revisions a move finalises (this computer's label when none).
+    // Over the signed-in session and `library`, or over `client` (a session of a test's own), which then needs
+    // `deviceLabel` to name the revisions a move finalises.
     static Exchanges live(ProjectsLibrary& library, LiveProjectsAPI::ClientSource client = {},
                           ProjectsAPI::DeviceLabel deviceLabel = {});
     // Lists nothing and refuses every server call: a build or a test without the cloud.

@@ -23,6 +23,7 @@
 #include <coroutine>
 #include <deque>
 #include <random>
+#include <type_traits>
 
 namespace vorn {
 
@@ -107,6 +108,49 @@ QString ProjectSyncEngineError::description() const {
       return QStringLiteral("The prepared upload links expire too soon to use.");
   }
   return {};
+}
+
+namespace {
+
+// Keeps the API alive for the whole request, also when the engine that asked is gone before the answer.
+template <typename T, typename Call>
+QCoro::Task<T> keepingAPI(std::shared_ptr<ProjectsAPI> api, Call call) {
+  QCoro::Task<T> request = call(*api);
+  if constexpr (std::is_void_v<T>) {
+    co_await request;
+  } else {
+    T value = co_await request;
+    co_return value;
+  }
+}
+
+}  // namespace
+
+ProjectSyncEngine::Exchanges ProjectSyncEngine::liveExchanges(QUuid projectID, std::shared_ptr<ProjectsAPI> api) {
+  if (!api) api = std::make_shared<ProjectsAPI>();
+  Exchanges exchanges;
+  exchanges.preparePush = [projectID, api](std::optional<QUuid> parent, QList<ManifestEntry> manifest) {
+    return keepingAPI<PreparePushResponse>(api, [=](ProjectsAPI& sync) {
+      return sync.preparePush(projectID, parent, manifest);
+    });
+  };
+  exchanges.uploadAsset = [api](QString file, QUrl uploadURL, std::function<void(qint64)> progress,
+                                CancellationToken cancel) {
+    return keepingAPI<void>(api, [=](ProjectsAPI& sync) { return sync.uploadAsset(file, uploadURL, progress, cancel); });
+  };
+  exchanges.finalize = [projectID, api](QUuid revisionID, std::optional<QUuid> parent, QList<ManifestEntry> manifest,
+                                        QByteArray document) {
+    return keepingAPI<QUuid>(api, [=](ProjectsAPI& sync) {
+      return sync.finalizeRevision(projectID, revisionID, parent, manifest, document);
+    });
+  };
+  exchanges.head = [projectID, api] {
+    return keepingAPI<HeadRevisionDTO>(api, [=](ProjectsAPI& sync) { return sync.headRevision(projectID); });
+  };
+  exchanges.putThumbnail = [projectID, api](QByteArray jpeg) {
+    return keepingAPI<void>(api, [=](ProjectsAPI& sync) { return sync.putThumbnail(projectID, jpeg); });
+  };
+  return exchanges;
 }
 
 ProjectSyncEngine::ProjectSyncEngine(QObject* parent) : ProjectSyncEngine(QUuid(), QString(), {}, false, {}, parent) {}
@@ -206,6 +250,7 @@ void ProjectSyncEngine::setBaseline(const Project& project, std::optional<QUuid>
   m_latestProject = project;
   m_lastPushedSnapshot = project;
   m_lastPushedHead = head;
+  m_adoptedMissingHead = false;
   Q_EMIT latestProjectChanged();
   Q_EMIT lastPushedChanged();
 }
@@ -494,7 +539,7 @@ QCoro::Task<> ProjectSyncEngine::attemptPush(Project project) {
   if (alive.expired()) throw OperationCancelled();
   cancel.throwIfCancelled();
 
-  const std::optional<QUuid> parent = m_lastPushedHead ? m_lastPushedHead : project.baseRevisionID;
+  const std::optional<QUuid> parent = parentFor(project);
   QCoro::Task<PreparePushResponse> preparing = m_exchanges.preparePush(parent, *manifest);
   const PreparePushResponse prepared = co_await preparing;
   if (alive.expired()) throw OperationCancelled();
@@ -524,6 +569,7 @@ QCoro::Task<> ProjectSyncEngine::attemptPush(Project project) {
   const CloudLinkage linkage = linkageFor(head, project);
   m_lastPushedSnapshot = project;
   m_lastPushedHead = head;
+  m_adoptedMissingHead = false;
   Q_EMIT lastPushedChanged();
 
   QCoro::Task<bool> persisting = persistRevision(project, linkage);
@@ -536,6 +582,49 @@ QCoro::Task<> ProjectSyncEngine::attemptPush(Project project) {
       ProjectsLibrary::shared().updateCachedCloudLinkage(linkage, m_projectID);
     }
   }
+  // Also after the bundle was detached: the revision is on the server, and so should its cover be.
+  QCoro::Task<> thumbnail = pushThumbnailIfChanged();
+  co_await thumbnail;
+}
+
+std::optional<ProjectSyncEngine::ThumbnailRead> ProjectSyncEngine::loadThumbnailIfChanged(
+    const QString& bundlePath, std::optional<double> lastPushedMtime) {
+  const QString path = BundleFiles::filePath(bundlePath, BundleFiles::kThumbnailFileName);
+  const auto stamp = ProjectManifest::stampOf(path);
+  if (!stamp) return std::nullopt;
+  if (lastPushedMtime && *lastPushedMtime == stamp->mtime) return std::nullopt;
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+  ThumbnailRead read{stamp->mtime, file.readAll()};
+  if (file.error() != QFileDevice::NoError) return std::nullopt;
+  return read;
+}
+
+QCoro::Task<> ProjectSyncEngine::pushThumbnailIfChanged() {
+  std::weak_ptr<bool> alive = m_alive;
+  if (!m_exchanges.putThumbnail) co_return;
+  const QString bundle = m_bundlePath;
+  const std::optional<double> lastPushed = m_lastPushedThumbnailMtime;
+  const auto probe = m_environment.offMainActorProbe;
+  auto read = std::make_shared<std::optional<ThumbnailRead>>();
+  QCoro::Task<> reading = inBackground(*m_scheduler, [=] {
+    if (probe) probe(isMainThread());
+    *read = loadThumbnailIfChanged(bundle, lastPushed);
+  });
+  co_await reading;
+  if (alive.expired() || !*read) co_return;
+  try {
+    // The bytes as they are on disk: the bundle's cover is already the size the project list shows.
+    QCoro::Task<> sending = m_exchanges.putThumbnail((*read)->jpeg);
+    co_await sending;
+  } catch (...) {
+    if (alive.expired()) co_return;
+    qCInfo(logSync).noquote() << QStringLiteral("Thumbnail push failed (best-effort, non-fatal): %1")
+                                     .arg(describeError(std::current_exception()));
+    co_return;
+  }
+  if (alive.expired()) co_return;
+  m_lastPushedThumbnailMtime = (*read)->mtime;
 }
 
 QCoro::Task<bool> ProjectSyncEngine::persistRevision(Project project, CloudLinkage linkage) {
@@ -599,6 +688,7 @@ QCoro::Task<ProjectSyncEngine::PushRunOutcome> ProjectSyncEngine::headConflict(s
       const CloudLinkage linkage = linkageFor(head, pushed);
       m_lastPushedSnapshot = pushed;
       m_lastPushedHead = head;
+      m_adoptedMissingHead = false;
       Q_EMIT lastPushedChanged();
       if (onDidPush) onDidPush(*head);
       QCoro::Task<bool> persisting = persistRevision(pushed, linkage);
@@ -614,7 +704,7 @@ QCoro::Task<ProjectSyncEngine::PushRunOutcome> ProjectSyncEngine::headConflict(s
   if (m_headConflictRecoveries > 1) co_return giveUp(currentHead);
   setHeadConflictRecoveries(m_headConflictRecoveries + 1);
   const std::optional<QUuid> carried =
-      m_lastPushedHead ? m_lastPushedHead : (m_latestProject ? m_latestProject->baseRevisionID : std::nullopt);
+      m_latestProject ? parentFor(*m_latestProject) : m_lastPushedHead;
   if (m_isShutDown) co_return giveUp(currentHead);
   std::optional<QUuid> serverHead;
   try {
@@ -657,6 +747,7 @@ QCoro::Task<ProjectSyncEngine::PushRunOutcome> ProjectSyncEngine::headConflict(s
              .arg(2)
              .arg(text(carried), text(serverHead));
   m_lastPushedHead = serverHead;
+  m_adoptedMissingHead = !serverHead;
   m_lastPushedSnapshot.reset();
   Q_EMIT lastPushedChanged();
   setDirty(true);
@@ -683,9 +774,12 @@ QCoro::Task<std::optional<QUuid>> ProjectSyncEngine::reReadHead(Project pushed, 
     if (probe) probe(isMainThread());
     const auto gzip = HeadDocument::strictBase64(document);
     if (!gzip) return;
-    const Project remote =
-        ProjectDocumentIO::resolvingAssetURLs(HeadDocument::decodeProject(Gzip::decode(*gzip)), bundle);
-    *same = hasSameContent(remote, pushed);
+    const Project remote = HeadDocument::decodeProject(Gzip::decode(*gzip));
+    // Decoding a document normalises it (card sizes, older modifiers), so the pushed project is compared in the
+    // form its own document decodes to, not as it is held in memory.
+    const Project sent = HeadDocument::decodeProject(
+        ProjectDocumentIO::projectEncoder(ProjectDocumentIO::relativizingAssetURLs(pushed, bundle)));
+    *same = hasSameContent(remote, sent);
   });
   try {
     co_await comparing;
@@ -695,6 +789,11 @@ QCoro::Task<std::optional<QUuid>> ProjectSyncEngine::reReadHead(Project pushed, 
   if (alive.expired()) co_return std::nullopt;
   *ownRevision = *same;
   co_return head.revisionId;
+}
+
+std::optional<QUuid> ProjectSyncEngine::parentFor(const Project& project) const {
+  if (m_lastPushedHead || m_adoptedMissingHead) return m_lastPushedHead;
+  return project.baseRevisionID;
 }
 
 CloudLinkage ProjectSyncEngine::linkageFor(std::optional<QUuid> head, const Project& project) const {
@@ -763,6 +862,7 @@ QCoro::Task<ProjectSyncEngine::PushRunOutcome> ProjectSyncEngine::handleDivergen
       m_latestProject = *read;
       m_lastPushedSnapshot = *read;
       m_lastPushedHead = (*read)->baseRevisionID;
+      m_adoptedMissingHead = false;
       Q_EMIT latestProjectChanged();
       Q_EMIT lastPushedChanged();
     }
@@ -798,7 +898,9 @@ ProjectSyncEngine::RevisionPersistOutcome ProjectSyncEngine::persistFinalizedRev
   }
   Project project = pushed;
   if (QFileInfo::exists(BundleFiles::filePath(bundlePath, BundleFiles::kProjectFileName))) {
-    project = ProjectDocumentIO::resolvingAssetURLs(ProjectDocumentIO::readProject(bundlePath), bundlePath);
+    // Kept in the stored form it was read in: writing stores locations in that form anyway, and resolving each one
+    // (following links to keep it inside the bundle) would only be undone, at a cost that grows with the assets.
+    project = ProjectDocumentIO::readProject(bundlePath);
     if (project.baseRevisionID != linkage.baseRevisionID) {
       project.baseRevisionID = linkage.baseRevisionID;
       ProjectDocumentIO::write(project, bundlePath);

@@ -4,6 +4,7 @@
 #include "backend/records/CloudProjectRecords.h"
 #include "cloud/sync/ProjectFork.h"
 #include "cloud/sync/SyncState.h"
+#include "cloud/sync/api/ProjectsAPI.h"
 #include "model/Project.h"
 #include "platform/CancellationToken.h"
 #include "platform/NetworkConnectivityStatus.h"
@@ -69,6 +70,9 @@ class ProjectSyncEngine : public QObject {
     std::function<QCoro::Task<void>(QByteArray jpeg)> putThumbnail;
   };
 
+  // The exchanges over the sync requests of `api` for the cloud project `projectID`; null means the shared session's.
+  static Exchanges liveExchanges(QUuid projectID, std::shared_ptr<ProjectsAPI> api = nullptr);
+
   // What the engine waits and reads time with; tests hand in a manual scheduler and clocks.
   struct Environment {
     // Not owned; null means a scheduler of the engine's own on QTimer and the thread pool.
@@ -90,6 +94,14 @@ class ProjectSyncEngine : public QObject {
   // alone. Blocking; throws the lock's, reading's or writing's error.
   static RevisionPersistOutcome persistFinalizedRevision(const QString& bundlePath, const Project& project,
                                                          const CloudLinkage& linkage, bool requiresLinkedBundle);
+  // The bundle's thumbnail.jpg as read for sending: its modification time in the sha cache's form and its bytes.
+  struct ThumbnailRead {
+    double mtime = 0;
+    QByteArray jpeg;
+  };
+  // None when the file is missing or unreadable, or still has the modification time `lastPushedMtime`. Blocking.
+  static std::optional<ThumbnailRead> loadThumbnailIfChanged(const QString& bundlePath,
+                                                             std::optional<double> lastPushedMtime);
   // Keeps the digests the manifest computed in metadata.json; gives up silently when the bundle is busy.
   static void storeShaCache(const QMap<QString, ShaCacheEntry>& cache, const QString& bundlePath,
                             const Project& project);
@@ -115,6 +127,8 @@ class ProjectSyncEngine : public QObject {
   const std::optional<Project>& latestProject() const { return m_latestProject; }
   const std::optional<Project>& lastPushedSnapshot() const { return m_lastPushedSnapshot; }
   std::optional<QUuid> lastPushedHead() const { return m_lastPushedHead; }
+  // When the thumbnail this engine last sent was modified; none until one was sent, so a new engine sends it again.
+  std::optional<double> lastPushedThumbnailMtime() const { return m_lastPushedThumbnailMtime; }
   bool isRunning() const { return m_runCancel.has_value(); }
   QUuid projectID() const { return m_projectID; }
   const QString& bundlePath() const { return m_bundlePath; }
@@ -193,10 +207,14 @@ class ProjectSyncEngine : public QObject {
   QCoro::Task<> uploadOneAsset(std::shared_ptr<UploadGroup> group, QString sha, std::optional<ManifestEntry> entry,
                                std::optional<ShaCacheEntry> seen, QUrl uploadURL, QDateTime expiresAt);
   QCoro::Task<bool> persistRevision(Project project, CloudLinkage linkage);
+  // Best effort: a failed send is logged and tried again after the next push.
+  QCoro::Task<> pushThumbnailIfChanged();
   QCoro::Task<PushRunOutcome> headConflict(std::optional<QUuid> currentHead, Project pushed);
   QCoro::Task<std::optional<QUuid>> reReadHead(Project pushed, bool* ownRevision);
   QCoro::Task<PushRunOutcome> handleDivergence(std::optional<QUuid> serverHead);
   PushRunOutcome giveUp(std::optional<QUuid> serverHead);
+  // The head a push of `project` builds on: the last one this engine pushed or adopted, else the bundle's base.
+  std::optional<QUuid> parentFor(const Project& project) const;
   // What the bundle records once `head` covers the project's content.
   CloudLinkage linkageFor(std::optional<QUuid> head, const Project& project) const;
   void recordUploadProgress(const QString& sha, std::int64_t sent, std::chrono::steady_clock::time_point at);
@@ -239,6 +257,10 @@ class ProjectSyncEngine : public QObject {
   qint64 m_editGeneration = 0;
   std::optional<Project> m_lastPushedSnapshot;
   std::optional<QUuid> m_lastPushedHead;
+  std::optional<double> m_lastPushedThumbnailMtime;
+  // A head conflict found the project without any head: the next push is its first revision, whatever base the
+  // bundle names (that base is gone from the server, so naming it again would only conflict again).
+  bool m_adoptedMissingHead = false;
   bool m_isCancelRequested = false;
   bool m_pendingResume = false;
 

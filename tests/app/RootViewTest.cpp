@@ -7,6 +7,8 @@
 #include "app/NetworkConnectivityMonitor.h"
 #include "app/VornAppDelegate.h"
 #include "app/shell/RootView.h"
+#include "backend/views/SignInView.h"
+#include "support/ScriptedSignInHost.h"
 
 #include <QDir>
 #include <QPushButton>
@@ -247,9 +249,8 @@ TEST_F(RootViewFixture, LayersCarryTheirNamesAndAPlaceholderStandsInForEachMissi
   EXPECT_EQ(root->accessibleName(), QStringLiteral("Vorn Studio"));
   EXPECT_EQ(root->authLayer()->objectName(), QStringLiteral("route-auth-layer"));
   EXPECT_EQ(root->authLayer()->accessibleName(), QStringLiteral("Authentication"));
-  // Sign-in is the card's frame saying what an account needs.
-  EXPECT_EQ(root->authLayer()->content()->objectName(), QStringLiteral("sign-in-unavailable"));
-  EXPECT_TRUE(root->authLayer()->content()->accessibleDescription().contains(QStringLiteral("back end")));
+  EXPECT_EQ(root->authLayer()->content()->objectName(), QStringLiteral("route-placeholder"));
+  EXPECT_EQ(root->authLayer()->content()->accessibleName(), QStringLiteral("Sign in"));
 
   state->setCurrentUser(signedInUser());
   state->navigate(AppRoute::projectList());
@@ -526,13 +527,23 @@ TEST_F(RootViewFixture, OnlyALayerThatTakesInputReceivesClicksAndFocus) {
 
 // The sign-in picture of the window, kept beside the test results for review.
 TEST_F(RootViewFixture, SignInPictureIsKeptAsAnArtefact) {
-  build();
+  test::ScriptedSignInHost host;
+  host.intensity = 0;
+  RootView::Screens screens;
+  screens.signIn = [&host](RootView*) -> QWidget* {
+    return new SignInView(&host, SignInPresentation::entryCanvas, false, SignInView::AuthMode::signIn, false);
+  };
+  build(AppLaunchMode::standard, std::move(screens));
+  state->setHasCompletedInitialSessionValidation(true);
   root->finishAnimations();
+  auto* screen = qobject_cast<SignInView*>(root->authLayer()->content());
+  ASSERT_NE(screen, nullptr);
   const QImage picture = root->grab().toImage();
   ASSERT_EQ(picture.size() / picture.devicePixelRatio(), QSize(1280, 800));
-  // The sign-in card's surface, below its words, stands out from the dark canvas.
+  // The sign-in card's surface, beside its submit button, stands out from the dark canvas.
   const double ratio = picture.devicePixelRatio();
-  EXPECT_NE(picture.pixelColor(640 * ratio, 485 * ratio), picture.pixelColor(5 * ratio, 5 * ratio));
+  const QPoint inCard = screen->formCard()->mapTo(root.get(), QPoint(30, screen->formCard()->height() - 40));
+  EXPECT_NE(picture.pixelColor(inCard * ratio), picture.pixelColor(5 * ratio, 5 * ratio));
   const QString folder = QDir::current().absoluteFilePath(QStringLiteral("artefacts"));
   ASSERT_TRUE(QDir().mkpath(folder));
   EXPECT_TRUE(picture.save(folder + QStringLiteral("/root-view-sign-in-1280x800.png")));

@@ -99,7 +99,7 @@ TEST(CloudProjectsInterruptedMove, KilledAfterTheReservationIsReclaimed) {
 
 TEST(CloudProjectsInterruptedMove, KilledAfterTheRevisionLandedIsAdopted) {
   InterruptedMoveFixture f;
-  f.backend.setHoldsCommittedFinalizeAnswers(true);
+  f.backend.answerCommittedFinalizesWith(Response::stalled());
   f.moveUntilStalledThenKill();
   const QString head =
       f.backend.projects().value(f.lower(kInterrupted)).value(QStringLiteral("headRevisionId")).toString();

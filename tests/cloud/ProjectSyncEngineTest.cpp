@@ -68,6 +68,7 @@ struct FakeNetwork {
   int headReads = 0;
   // Run by the next prepare, once.
   std::function<void()> onPrepare;
+  QList<QByteArray> thumbnails;
 };
 
 struct EngineFixture {
@@ -136,6 +137,10 @@ struct EngineFixture {
       if (!net.head) throw ProjectsAPIError::simple(ProjectsAPIError::Kind::headNotFound);
       HeadRevisionDTO answer = *net.head;
       co_return answer;
+    };
+    exchanges.putThumbnail = [this](QByteArray jpeg) -> QCoro::Task<void> {
+      net.thumbnails.append(jpeg);
+      co_return;
     };
     ProjectSyncEngine::Environment environment;
     environment.scheduler = realScheduler ? nullptr : &scheduler;
@@ -230,23 +235,9 @@ TEST(ProjectSyncEngineDebounce, ShutDownEngineIgnoresEditsAndTwiceIsHarmless) {
   EXPECT_EQ(fx.scheduler.pendingTimers(), 0u);
 }
 
-TEST(ProjectSyncEngineRun, PushSendsNullParentFirstThenTheNewHeadAndABundleRelativeDocument) {
-  EngineFixture fx(true);
-  fx.edit();
-  fx.engine->flush();
-  fx.edit();
-  fx.engine->flush();
-  ASSERT_EQ(fx.net.parents.size(), 2);
-  EXPECT_FALSE(fx.net.parents[0].has_value());
-  EXPECT_EQ(fx.net.parents[1], fx.net.nextHead);
-  EXPECT_EQ(fx.engine->lastPushedHead(), fx.net.nextHead);
-  ASSERT_EQ(fx.lastManifest.size(), 2);
-  EXPECT_EQ(fx.lastManifest[0].path, QStringLiteral("Media/clip0.bin"));
-  EXPECT_FALSE(fx.net.lastDocument.isEmpty());
-}
-
 TEST(ProjectSyncEngineRun, ManifestAndEncodingRunOffTheMainThread) {
   EngineFixture fx(true, true);
+  fx.bundle.write(QStringLiteral("thumbnail.jpg"), "\xFF\xD8 cover");
   fx.edit();
   bool done = false;
   fx.engine->flush([&] { done = true; });
@@ -255,7 +246,8 @@ TEST(ProjectSyncEngineRun, ManifestAndEncodingRunOffTheMainThread) {
   ASSERT_TRUE(done);
   EXPECT_EQ(fx.net.finalizes, 1);
   EXPECT_FALSE(fx.probeSawMain);
-  EXPECT_EQ(fx.probeCalls, 3) << "the manifest, the document and the bundle write";
+  EXPECT_EQ(fx.probeCalls, 4) << "the manifest, the document, the bundle write and the cover";
+  EXPECT_EQ(fx.net.thumbnails, QList<QByteArray>{QByteArray("\xFF\xD8 cover")});
 }
 
 TEST(ProjectSyncEngineRun, TheNewHeadIsRecordedInTheBundle) {
@@ -325,7 +317,7 @@ TEST(ProjectSyncEngineRun, ALockedBundleIsTriedThreeTimesAndThePushStillCounts) 
   EXPECT_EQ(fx.engine->state(), SyncState::idle);
   EXPECT_EQ(fx.engine->lastPushedHead(), fx.net.nextHead);
   EXPECT_TRUE(fx.recorded.isEmpty());
-  EXPECT_EQ(fx.probeCalls, 2 + 3) << "three runs of the bundle write";
+  EXPECT_EQ(fx.probeCalls, 2 + 3 + 1) << "three runs of the bundle write, then the cover";
   int failures = 0;
   for (const auto& line : log.lines()) {
     if (line.text.startsWith(QStringLiteral("Failed to persist finalized revision"))) {
@@ -436,61 +428,6 @@ HeadRevisionDTO headHolding(const Project& project, const QString& bundle) {
   head.documentGzipBase64 =
       HeadDocument::encode(ProjectDocumentIO::projectEncoder(ProjectDocumentIO::relativizingAssetURLs(project, bundle)));
   return head;
-}
-
-TEST(ProjectSyncEngineConflicts, AMovedHeadIsAdoptedOnlyWhenItHoldsThisPush) {
-  struct Case {
-    const char* name;
-    bool sameContent;
-    enum { none, forks, throws } fork;
-    SyncState::Kind state;
-  };
-  const QList<Case> cases = {
-      {"own lost finalise", true, Case::forks, SyncState::Kind::idle},
-      {"other content, fork", false, Case::forks, SyncState::Kind::failed},
-      {"other content, no fork path", false, Case::none, SyncState::Kind::failed},
-      {"other content, fork throws", false, Case::throws, SyncState::Kind::failed},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    EngineFixture fx;
-    int forks = 0;
-    QList<ProjectFork> told;
-    const ProjectFork made{QUuid::createUuid(), QStringLiteral("Harbour (conflicted copy)")};
-    if (c.fork != Case::none) {
-      const bool throws = c.fork == Case::throws;
-      fx.engine->forkOnDivergence = [&forks, made, throws](QString) -> QCoro::Task<ProjectFork> {
-        ++forks;
-        if (throws) throw std::runtime_error("disk full");
-        co_return made;
-      };
-    }
-    fx.engine->onDidFork = [&](const ProjectFork& fork) { told.append(fork); };
-    fx.edit();
-    Project other = fx.project;
-    other.name = QStringLiteral("Renamed on the other computer");
-    const HeadRevisionDTO head = headHolding(c.sameContent ? fx.project : other, fx.bundle.path());
-    fx.net.head = head;
-    fx.net.finalizeFailures = {ptr(ProjectsAPIError::headConflict(head.revisionId))};
-    fx.engine->flush();
-    EXPECT_EQ(fx.net.finalizes, 1) << "a moved head is never pushed over";
-    EXPECT_EQ(fx.engine->state().kind(), c.state);
-    if (c.sameContent) {
-      EXPECT_EQ(forks, 0);
-      EXPECT_EQ(fx.engine->lastPushedHead(), head.revisionId);
-      EXPECT_EQ(BundleFiles::readListing(fx.bundle.path())->cloud->baseRevisionID, head.revisionId);
-      EXPECT_FALSE(fx.engine->isDirty());
-    } else if (c.fork == Case::forks) {
-      EXPECT_EQ(forks, 1);
-      EXPECT_EQ(fx.engine->state(), SyncState::failed(SyncFailure::conflictForked(made.projectID, made.name)));
-      EXPECT_EQ(told, QList<ProjectFork>{made});
-    } else {
-      EXPECT_EQ(fx.engine->state(), SyncState::failed(SyncFailure::diverged()));
-      EXPECT_TRUE(told.isEmpty());
-      EXPECT_TRUE(fx.engine->isDirty()) << "the local edits stay to be pushed";
-    }
-    fx.engine->shutDown();
-  }
 }
 
 TEST(ProjectSyncEngineConflicts, WithoutAServerHeadThePushIsRetriedTwiceThenStops) {

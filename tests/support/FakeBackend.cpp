@@ -362,6 +362,20 @@ QString FakeBackend::addProjectWithHead(const QString& projectID, const QString&
   return revision;
 }
 
+QString FakeBackend::pushFromElsewhere(const QString& projectID, const QString& documentGzipBase64) {
+  const QString id = projectID.toLower();
+  const QString revision = QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
+  QJsonObject stored{{QStringLiteral("revisionId"), revision},
+                     {QStringLiteral("manifest"), QJsonArray()},
+                     {QStringLiteral("documentGzipBase64"), documentGzipBase64}};
+  const QJsonValue parent = m_projects.value(id).value(QStringLiteral("headRevisionId"));
+  if (parent.isString()) stored.insert(QStringLiteral("parentRevisionId"), parent);
+  m_revisions[id].append(stored);
+  setHead(id, compact(stored));
+  m_projects[id].insert(QStringLiteral("headRevisionId"), revision);
+  return revision;
+}
+
 void FakeBackend::routeSync() {
   auto project = [this](const QByteArray& method, const QString& path,
                         std::function<Response(const Request&, const QString& id)> handler) {
@@ -446,9 +460,12 @@ void FakeBackend::routeSync() {
         m_revisions[id].append(stored);
         setHead(id, compact(stored));
         m_projects[id].insert(QStringLiteral("headRevisionId"), revision);
-        Response committed = Response::json(200, compact({{QStringLiteral("headRevisionId"), revision}}));
-        committed.stall = m_holdsCommittedFinalizeAnswers;
-        return committed;
+        if (!m_committedFinalizeAnswers.empty()) {
+          Response answer = m_committedFinalizeAnswers.front();
+          m_committedFinalizeAnswers.pop_front();
+          return answer;
+        }
+        return Response::json(200, compact({{QStringLiteral("headRevisionId"), revision}}));
       });
 }
 

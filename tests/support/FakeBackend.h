@@ -10,6 +10,7 @@
 #include <QSet>
 #include <QString>
 
+#include <deque>
 #include <optional>
 #include <utility>
 
@@ -107,9 +108,14 @@ class FakeBackend : public FakeHttpServer {
                              const QString& documentGzipBase64);
   // Every revision a project's head has been, oldest first, as the head request answers them.
   QList<QJsonObject> revisions(const QString& projectID) const { return m_revisions.value(projectID); }
-  // While set, a finalise that commits its revision holds its answer back (see answerStalled()): the revision is
-  // the head, but the client never hears so, as when it dies waiting.
-  void setHoldsCommittedFinalizeAnswers(bool holds) { m_holdsCommittedFinalizeAnswers = holds; }
+  // Push faults and other devices. The next `count` finalisations that move a head do move it and are then answered
+  // with `answer` (a stall, a dropped connection) instead of their own answer: the client never learns they landed.
+  void answerCommittedFinalizesWith(const Response& answer, int count = 1) {
+    for (int i = 0; i < count; ++i) m_committedFinalizeAnswers.push_back(answer);
+  }
+  // Another device's revision on top of the project's head, with an empty manifest; the head moves to it. Returns
+  // its id (lower case).
+  QString pushFromElsewhere(const QString& projectID, const QString& documentGzipBase64);
   // What the fake Google authorization page does for a good request: the user approves, refuses, or the redirect is
   // forged with another state.
   enum class GoogleConsent { approve, refuse, forgeState };
@@ -199,7 +205,7 @@ class FakeBackend : public FakeHttpServer {
   QMap<QString, int> m_corruptReads;
   qint64 m_linkLifetimeSeconds = 3600;
   QMap<QString, QList<QJsonObject>> m_revisions;
-  bool m_holdsCommittedFinalizeAnswers = false;
+  std::deque<Response> m_committedFinalizeAnswers;
   struct GoogleGrant {
     QString clientID;
     QString redirectURI;

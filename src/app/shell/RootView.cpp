@@ -16,11 +16,9 @@
 #include "design/tokens/Palette.h"
 #include "design/tokens/Typography.h"
 
-#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QHideEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QShowEvent>
 
 namespace vorn {
@@ -74,55 +72,6 @@ class RouteScreenPlaceholder : public QWidget {
  private:
   QString m_label;
   std::function<bool()> m_showsLabel;
-};
-
-// The sign-in card's frame with the one thing this build can say about accounts.
-class SignInUnavailableCard : public QWidget {
- public:
-  static constexpr double kWidth = 400;
-  static constexpr double kHeight = 190;
-  static inline const QString kMessage =
-      QStringLiteral("Signing in needs the Vorn Studio back end, which this build cannot reach.");
-
-  SignInUnavailableCard() {
-    VornFoundation::setAccessibility(this, QStringLiteral("sign-in-unavailable"), QStringLiteral("Sign in"), kMessage);
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing, true);
-    painter.setRenderHint(QPainter::TextAntialiasing, true);
-    const QRectF card(QRectF(rect()).center() - QPointF(kWidth / 2, kHeight / 2), QSizeF(kWidth, kHeight));
-    QPainterPath frame;
-    frame.addRoundedRect(card.adjusted(0.5, 0.5, -0.5, -0.5), 18, 18);
-    painter.fillPath(frame, Palette::surface());
-    painter.setPen(QPen(Palette::border(), 1));
-    painter.drawPath(frame);
-
-    const QFont vornFont = VornTypography::wordmarkSignIn.font();
-    const QFont studioFont = VornTypography::wordmarkSignInItalic.font();
-    const QFontMetricsF vornMetrics(vornFont);
-    const QFontMetricsF studioMetrics(studioFont);
-    const QString vorn = QStringLiteral("Vorn");
-    const QString studio = QStringLiteral("Studio");
-    constexpr double kWordGap = 6;
-    const double rowWidth = vornMetrics.horizontalAdvance(vorn) + kWordGap + studioMetrics.horizontalAdvance(studio);
-    const double baseline = card.top() + 40 + vornMetrics.ascent();
-    const double left = card.center().x() - rowWidth / 2;
-    painter.setFont(vornFont);
-    painter.setPen(Palette::textPrimary());
-    painter.drawText(QPointF(left, baseline), vorn);
-    painter.setFont(studioFont);
-    painter.setPen(Palette::textSecondary());
-    painter.drawText(QPointF(left + vornMetrics.horizontalAdvance(vorn) + kWordGap, baseline), studio);
-
-    painter.setFont(VornTypography::system13.font());
-    painter.setPen(Palette::textSecondary());
-    const QRectF message(card.left() + 36, baseline + vornMetrics.descent() + 22, card.width() - 72,
-                         card.bottom() - 32 - (baseline + vornMetrics.descent() + 22));
-    painter.drawText(message, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, kMessage);
-  }
 };
 
 }  // namespace
@@ -336,8 +285,7 @@ void RootView::refreshLayers(bool animate) {
   // Bottom to top: sign-in, project list, editor.
   if (showsAuthLayer()) {
     if (!m_authLayer) {
-      QWidget* content = m_screens.signIn ? m_screens.signIn(this) : nullptr;
-      if (!content) content = new SignInUnavailableCard;
+      QWidget* content = makeScreen(m_screens.signIn, QStringLiteral("Sign in"));
       m_authLayer =
           new RouteLayer(QStringLiteral("route-auth-layer"), QStringLiteral("Authentication"), content, m_layerStack);
       place(m_authLayer);

@@ -40,8 +40,8 @@ class WindowInteractionHost;
 class RootView : public QWidget {
   Q_OBJECT
  public:
-  // The screens the application provides; a missing one shows a labelled placeholder (sign-in shows a
-  // card that says an account needs the back end). Each returns a new widget that the root owns.
+  // The screens the application provides; a missing one shows a labelled placeholder. Each returns a new
+  // widget that the root owns.
   struct Screens {
     std::function<QWidget*(RootView*)> signIn;
     std::function<QWidget*(RootView*)> waitlist;

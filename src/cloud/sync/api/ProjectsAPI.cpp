@@ -75,4 +75,11 @@ QCoro::Task<void> ProjectsAPI::putThumbnail(QUuid projectID, QByteArray jpegData
   co_await request;
 }
 
+QCoro::Task<HeadRevisionDTO> ProjectsAPI::headRevision(QUuid projectID) {
+  assertMainThread();
+  QCoro::Task<HeadRevisionDTO> request = m_api->headRevision(projectID);
+  HeadRevisionDTO head = co_await request;
+  co_return head;
+}
+
 }  // namespace vorn

@@ -44,6 +44,8 @@ class ProjectsAPI {
   QCoro::Task<QUuid> finalizeRevision(QUuid projectID, QUuid revisionID, std::optional<QUuid> parentRevisionID,
                                       QList<ManifestEntry> manifest, QByteArray document);
   QCoro::Task<void> putThumbnail(QUuid projectID, QByteArray jpegData);
+  // The project's head revision with its document, as the head conflict recovery reads it back.
+  QCoro::Task<HeadRevisionDTO> headRevision(QUuid projectID);
 
  private:
   std::shared_ptr<ProjectsAPIProviding> m_api;

@@ -4,7 +4,8 @@
 
 namespace vorn {
 
-// The notice the sign-in screen shows. Equal when the case and the address are equal.
+// The informational notice of the sign-in flows, set by the application state and read by the sign-in screen.
+// Equal when the case and the address are equal.
 struct AuthNotice {
   enum class Kind {
     // A verification mail went to `email`; its link is to be opened.
@@ -30,6 +31,9 @@ struct AuthNotice {
   static AuthNotice verificationEmailResent(QString email) { return {Kind::verificationEmailResent, std::move(email)}; }
   static AuthNotice passwordResetEmailSent(QString email) { return {Kind::passwordResetEmailSent, std::move(email)}; }
   static AuthNotice of(Kind kind) { return {kind, {}}; }
+
+  // The sentence a person reads for the notice.
+  QString message() const;
 
   friend bool operator==(const AuthNotice&, const AuthNotice&) = default;
 };

@@ -1,0 +1,7 @@
+#include "backend/views/SignInHost.h"
+
+namespace vorn {
+
+SignInHost::~SignInHost() = default;
+
+}  // namespace vorn

@@ -1,0 +1,140 @@
+#include "app/AppState.h"
+#include "app/Application.h"
+#include "app/MainWindow.h"
+#include "app/shell/RootView.h"
+#include "backend/EntitlementsEventStream.h"
+#include "backend/auth/AuthSessionCoordinator.h"
+#include "backend/views/SignInView.h"
+#include "backend/views/WaitlistView.h"
+#include "design/inputs/TextField.h"
+#include "support/FakeBackend.h"
+#include "support/ScopedEnvironmentVariable.h"
+#include "support/TempDir.h"
+
+#include "QtPrinters.h"
+
+#include <QAbstractButton>
+#include <QLineEdit>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace vorn {
+namespace {
+
+// The application as it launches, signed out, against the fake back end: what a person sees and does on the sign-in
+// and waitlist screens.
+class ApplicationSignInTest : public ::testing::Test {
+ protected:
+  ApplicationSignInTest() { AuthSessionCoordinator::shared().clearSession(); }
+  ~ApplicationSignInTest() override { AuthSessionCoordinator::shared().clearSession(); }
+
+  Application::LaunchInputs inputs() {
+    return {QStringList{QStringLiteral("/usr/bin/vorn-studio")}, {}, home.path(QStringLiteral("settings.ini"))};
+  }
+  static bool settle(const std::function<bool()>& done) { return QTest::qWaitFor(done, 10000); }
+
+  // Launches, shows the window and waits for the stored-session check, which finds no session.
+  RootView* launch(Application& app) {
+    app.mainWindow()->show();
+    if (!settle([&app] { return app.appState()->hasCompletedInitialSessionValidation(); })) return nullptr;
+    return app.mainWindow()->findChild<RootView*>();
+  }
+  static SignInView* signInScreen(RootView* root) {
+    return root->authLayer() ? qobject_cast<SignInView*>(root->authLayer()->content()) : nullptr;
+  }
+  static void type(QWidget* screen, const char* identifier, const QString& text) {
+    auto* field = screen->findChild<VornFoundation::TextField*>(QString::fromLatin1(identifier));
+    ASSERT_NE(field, nullptr) << identifier;
+    QTest::keyClicks(field->lineEdit(), text);
+  }
+  static void click(QWidget* screen, const char* identifier) {
+    auto* button = screen->findChild<QAbstractButton*>(QString::fromLatin1(identifier));
+    ASSERT_NE(button, nullptr) << identifier;
+    ASSERT_TRUE(button->isEnabled()) << identifier;
+    QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+  }
+
+  test::TempDir home;
+  test::FakeBackend backend;
+  test::ScopedEnvironmentVariable apiBase{"VORN_API_BASE_URL", backend.url().toString()};
+};
+
+TEST_F(ApplicationSignInTest, ASignedOutPersonSignsInWithAddressAndPasswordAndReachesTheProjectList) {
+  Application app(inputs());
+  AppState* state = app.appState();
+  RootView* root = launch(app);
+  ASSERT_NE(root, nullptr);
+  ASSERT_EQ(state->route(), AppRoute::signIn());
+  SignInView* screen = signInScreen(root);
+  ASSERT_NE(screen, nullptr);
+  EXPECT_EQ(screen->objectName(), QStringLiteral("auth-sign-in-root"));
+  EXPECT_EQ(screen->presentation(), SignInPresentation::entryCanvas);
+  // The restoring status fades out and the form in.
+  EXPECT_TRUE(settle([screen] { return !screen->loadingStatus()->isVisible() && screen->formOpacity() == 1; }));
+  EXPECT_TRUE(screen->formCard()->isVisible());
+
+  type(screen, "auth-email-field", QStringLiteral("ada@example.com"));
+  type(screen, "auth-password-field", QStringLiteral("correct horse"));
+  click(screen, "auth-submit-button");
+  ASSERT_TRUE(settle([state] { return state->route() == AppRoute::projectList(); }));
+  ASSERT_TRUE(state->currentUser());
+  EXPECT_EQ(state->authError(), std::nullopt);
+  // The sign-in layer makes way for the project list.
+  EXPECT_TRUE(settle([root] { return !root->showsAuthLayer(); }));
+  EXPECT_TRUE(root->showsProjectListLayer());
+  ASSERT_TRUE(settle([state] { return !state->isAuthenticating(); }));
+  if (state->entitlementsStream()) state->entitlementsStream()->stop();
+  EXPECT_TRUE(settle([this] { return backend.openStreamCount() == 0; }));
+}
+
+TEST_F(ApplicationSignInTest, AWrongPasswordIsSaidOnTheFormAndTheScreenStays) {
+  backend.script("POST", QStringLiteral("/v1/auth/login"),
+                 test::FakeHttpServer::Response::errorEnvelope(401, QStringLiteral("AUTH_INVALID_CREDENTIALS"),
+                                                               QStringLiteral("Invalid credentials")));
+  Application app(inputs());
+  AppState* state = app.appState();
+  RootView* root = launch(app);
+  ASSERT_NE(root, nullptr);
+  SignInView* screen = signInScreen(root);
+  ASSERT_NE(screen, nullptr);
+  type(screen, "auth-email-field", QStringLiteral("ada@example.com"));
+  type(screen, "auth-password-field", QStringLiteral("wrong"));
+  click(screen, "auth-submit-button");
+  QWidget* banner = nullptr;
+  ASSERT_TRUE(settle([&] {
+    banner = screen->findChild<QWidget*>(QStringLiteral("auth-error-banner"));
+    return banner && banner->isVisible();
+  }));
+  EXPECT_EQ(banner->property("accessibilityValue").toString(),
+            QStringLiteral("Email or password is incorrect. Please try again."));
+  EXPECT_EQ(state->route(), AppRoute::signIn());
+  EXPECT_EQ(signInScreen(root), screen);
+  EXPECT_FALSE(state->currentUser());
+  // Typing again takes the error away.
+  type(screen, "auth-password-field", QStringLiteral("!"));
+  EXPECT_EQ(state->authError(), std::nullopt);
+  EXPECT_EQ(screen->findChild<QWidget*>(QStringLiteral("auth-error-banner")), nullptr);
+}
+
+TEST_F(ApplicationSignInTest, AWaitlistedPersonSignsInWithADifferentAccount) {
+  const auto [access, refresh] = backend.issueTokenPair();
+  AuthSessionCoordinator::shared().storeTokens(access, refresh);
+  Application app(inputs());
+  AppState* state = app.appState();
+  RootView* root = launch(app);
+  ASSERT_NE(root, nullptr);
+  ASSERT_TRUE(state->currentUser());
+  state->navigate(AppRoute::waitlist());
+  auto* waitlist = qobject_cast<WaitlistView*>(root->replacementScreen());
+  ASSERT_NE(waitlist, nullptr);
+  EXPECT_EQ(waitlist->objectName(), QStringLiteral("waitlist-root"));
+  click(waitlist, "waitlist-different-account-button");
+  EXPECT_EQ(state->route(), AppRoute::signIn());
+  EXPECT_FALSE(state->currentUser());
+  ASSERT_NE(signInScreen(root), nullptr);
+  EXPECT_TRUE(settle([this] { return backend.openStreamCount() == 0; }));
+}
+
+}  // namespace
+}  // namespace vorn

@@ -1,0 +1,91 @@
+#include "backend/views/WaitlistView.h"
+#include "support/ScriptedSignInHost.h"
+
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QPropertyAnimation>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace vorn {
+namespace {
+
+class WaitlistViewTest : public ::testing::Test {
+ protected:
+  void build(double intensity) {
+    host.intensity = intensity;
+    view = std::make_unique<WaitlistView>(&host);
+    view->resize(900, 700);
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+  }
+
+  test::ScriptedSignInHost host;
+  std::unique_ptr<WaitlistView> view;
+};
+
+TEST_F(WaitlistViewTest, TheWholePaddedButtonSignsOut) {
+  build(0);
+  QAbstractButton* button = view->differentAccountButton();
+  ASSERT_EQ(button, view->findChild<QAbstractButton*>(QStringLiteral("waitlist-different-account-button")));
+  EXPECT_EQ(button->accessibleName(), QStringLiteral("Sign in with a different account"));
+  // Inside the padding above the text, and below it: both are the button.
+  for (const QPoint point : {QPoint(4, 2), QPoint(button->width() - 4, button->height() - 2)}) {
+    host.calls.clear();
+    QTest::mouseClick(button, Qt::LeftButton, {}, point);
+    EXPECT_EQ(host.calls, QStringList{QStringLiteral("signOut")});
+  }
+  EXPECT_GE(button->height(), 16 + 12);
+}
+
+TEST_F(WaitlistViewTest, TheEntranceLastsAsLongAsTheEffectsIntensityAllows) {
+  struct Case {
+    double intensity;
+    double seconds;
+  };
+  for (const Case& c : {Case{1, 0.32}, Case{0.7, 0.224}, Case{0.1, 0.05}, Case{0, 0.0001}}) {
+    SCOPED_TRACE(c.intensity);
+    EXPECT_NEAR(WaitlistView::entranceSeconds(c.intensity), c.seconds, 1e-9);
+    build(c.intensity);
+    EXPECT_TRUE(view->appeared());
+    if (c.intensity == 0) {
+      // Shown at once: no animation and no effect left on the content.
+      EXPECT_EQ(view->entranceAnimation(), nullptr);
+      EXPECT_EQ(view->content()->graphicsEffect(), nullptr);
+    } else {
+      ASSERT_NE(view->entranceAnimation(), nullptr);
+      EXPECT_EQ(view->entranceAnimation()->duration(), qRound(c.seconds * 1000));
+    }
+  }
+  EXPECT_TRUE(QTest::qWaitFor([this] { return view->content()->graphicsEffect() == nullptr; }, 2000));
+}
+
+TEST_F(WaitlistViewTest, OnlyTheContentColumnReachesAssistiveTechnology) {
+  build(0);
+  QAccessibleInterface* root = QAccessible::queryAccessibleInterface(view.get());
+  ASSERT_NE(root, nullptr);
+  EXPECT_EQ(root->text(QAccessible::Name), QStringLiteral("Waitlist"));
+  EXPECT_EQ(view->objectName(), QStringLiteral("waitlist-root"));
+  // The artwork and the shade are painted, not children: the column is the one element, holding the texts and
+  // the button.
+  ASSERT_EQ(root->childCount(), 1);
+  QAccessibleInterface* column = root->child(0);
+  EXPECT_EQ(column->object(), view->content());
+  QStringList names;
+  std::function<void(QAccessibleInterface*)> collect = [&](QAccessibleInterface* node) {
+    for (int i = 0; i < node->childCount(); ++i) {
+      QAccessibleInterface* child = node->child(i);
+      names << child->text(QAccessible::Name);
+      collect(child);
+    }
+  };
+  collect(column);
+  EXPECT_TRUE(names.contains(QStringLiteral("Sign in with a different account")));
+  EXPECT_TRUE(names.contains(QStringLiteral("We'll reach out when a spot opens up for you.")));
+}
+
+}  // namespace
+}  // namespace vorn

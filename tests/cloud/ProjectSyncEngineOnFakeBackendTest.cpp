@@ -1,0 +1,247 @@
+#include "CloudPushFixture.h"
+
+#include "cloud/ProjectSyncEngine.h"
+#include "support/LogCapture.h"
+
+#include <QCryptographicHash>
+#include <QJsonArray>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/time.h>
+
+namespace vorn {
+namespace {
+
+using namespace std::chrono_literals;
+using test::CloudPushFixture;
+
+QString sha256Of(const QByteArray& bytes) {
+  return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+}
+
+// Moves a file's modification time on by whole seconds, keeping its bytes.
+void touchLater(const QString& path, int seconds) {
+  struct stat info {};
+  ASSERT_EQ(::stat(path.toLocal8Bit().constData(), &info), 0);
+  timeval times[2] = {{info.st_mtim.tv_sec + seconds, 0}, {info.st_mtim.tv_sec + seconds, 0}};
+  ASSERT_EQ(::utimes(path.toLocal8Bit().constData(), times), 0);
+}
+
+bool loggedLine(const test::LogCapture& log, const QString& text) {
+  for (const auto& line : log.lines()) {
+    if (line.text.contains(text)) return true;
+  }
+  return false;
+}
+
+TEST(ProjectSyncEngineOnFakeBackend, PushesAssetsDocumentAndCoverAndBuildsOnItsOwnHead) {
+  CloudPushFixture fx;
+  const QByteArray cover("\xFF\xD8\xFF\xE0 cover one");
+  fx.writeFile(QStringLiteral("thumbnail.jpg"), cover);
+  fx.edit(QStringLiteral("Harbour 1"));
+  ASSERT_TRUE(fx.flush());
+  EXPECT_EQ(fx.engine->state(), SyncState::idle);
+
+  const auto first = fx.finalizations();
+  ASSERT_EQ(first.size(), 1);
+  EXPECT_TRUE(first[0].second.value(QStringLiteral("parentRevisionId")).isNull());
+  const QString head = fx.headRevision();
+  EXPECT_EQ(first[0].first, head);
+  EXPECT_EQ(fx.engine->lastPushedHead(), QUuid::fromString(head));
+  // Both asset files went to the blob store under their digests; the byte counters the quit flow reads followed.
+  for (int i = 0; i < 2; ++i) {
+    const QByteArray bytes(2000 + i, char('a' + i));
+    EXPECT_EQ(fx.backend.blobs().value(sha256Of(bytes)), bytes) << i;
+  }
+  EXPECT_EQ(fx.engine->totalUploadBytes(), 2000 + 2001);
+  EXPECT_EQ(fx.engine->uploadedBytes(), 2000 + 2001);
+  EXPECT_EQ(fx.engine->inFlightUploadBytes(), 0);
+  // The document is the bundle's project.json as version 4, with asset paths inside the bundle.
+  const QJsonObject document = QJsonDocument::fromJson(fx.revisionDocuments().last()).object();
+  EXPECT_EQ(document.value(QStringLiteral("schemaVersion")).toInt(), 4);
+  EXPECT_EQ(document.value(QStringLiteral("name")).toString(), QStringLiteral("Harbour 1"));
+  const QString url = document.value(QStringLiteral("assets")).toArray().at(0).toObject().value(QStringLiteral("url")).toString();
+  EXPECT_EQ(url, QStringLiteral("Media/clip0.bin"));
+  EXPECT_EQ(fx.backend.thumbnails().value(fx.projectText()), cover);
+  ASSERT_TRUE(fx.bundleLinkage());
+  EXPECT_EQ(fx.bundleLinkage()->baseRevisionID, QUuid::fromString(head));
+  ASSERT_EQ(fx.recorded.size(), 1);
+  // The bundle's document names the head and keeps its assets inside the bundle.
+  const Project saved = ProjectDocumentIO::readProject(fx.bundlePath);
+  EXPECT_EQ(saved.baseRevisionID, QUuid::fromString(head));
+  EXPECT_EQ(saved.assets.at(1).url, QUrl(QStringLiteral("Media/clip1.bin")));
+
+  // The next push names that head in lower case, under a new revision id, uploads nothing and keeps the same cover.
+  fx.edit(QStringLiteral("Harbour 2"));
+  ASSERT_TRUE(fx.flush());
+  const auto second = fx.finalizations();
+  ASSERT_EQ(second.size(), 2);
+  EXPECT_EQ(second[1].second.value(QStringLiteral("parentRevisionId")).toString(), head);
+  EXPECT_EQ(head, head.toLower());
+  EXPECT_NE(second[1].first, second[0].first);
+  EXPECT_EQ(fx.requestCount("PUT", QStringLiteral("/blobs/")), 2);
+  EXPECT_EQ(fx.engine->totalUploadBytes(), 0);
+  EXPECT_EQ(fx.requestCount("PUT", QStringLiteral("/v1/projects/") + fx.projectText() + QStringLiteral("/thumbnail")), 1);
+
+  // A cover written again with the same bytes has a new time, so it goes again.
+  touchLater(fx.bundlePath + QStringLiteral("/thumbnail.jpg"), 5);
+  fx.edit(QStringLiteral("Harbour 3"));
+  ASSERT_TRUE(fx.flush());
+  EXPECT_EQ(fx.requestCount("PUT", QStringLiteral("/v1/projects/") + fx.projectText() + QStringLiteral("/thumbnail")), 2);
+  EXPECT_EQ(fx.backend.revisions(fx.projectText()).size(), 3);
+}
+
+TEST(ProjectSyncEngineOnFakeBackend, ACoverThatFailsIsLoggedAndSentAfterTheNextPush) {
+  CloudPushFixture fx(0);
+  const QString thumbnailPath = QStringLiteral("/v1/projects/") + fx.projectText() + QStringLiteral("/thumbnail");
+  // No cover yet: nothing is sent.
+  fx.edit(QStringLiteral("Harbour 1"));
+  ASSERT_TRUE(fx.flush());
+  EXPECT_EQ(fx.requestCount("PUT", thumbnailPath), 0);
+
+  fx.writeFile(QStringLiteral("thumbnail.jpg"), "\xFF\xD8 cover");
+  fx.backend.script("PUT", QStringLiteral("/v1/projects/{id}/thumbnail"),
+                    test::FakeHttpServer::Response::errorEnvelope(400, QStringLiteral("PROJECT_THUMBNAIL_INVALID")));
+  test::LogCapture log;
+  fx.edit(QStringLiteral("Harbour 2"));
+  ASSERT_TRUE(fx.flush());
+  EXPECT_EQ(fx.engine->state(), SyncState::idle) << "the push itself succeeded";
+  EXPECT_EQ(fx.requestCount("PUT", thumbnailPath), 1);
+  EXPECT_TRUE(loggedLine(log, QStringLiteral("Thumbnail push failed (best-effort, non-fatal): ")));
+  EXPECT_FALSE(fx.engine->lastPushedThumbnailMtime().has_value());
+
+  fx.edit(QStringLiteral("Harbour 3"));
+  ASSERT_TRUE(fx.flush());
+  EXPECT_EQ(fx.requestCount("PUT", thumbnailPath), 2);
+  EXPECT_EQ(fx.backend.thumbnails().value(fx.projectText()), QByteArray("\xFF\xD8 cover"));
+  EXPECT_TRUE(fx.engine->lastPushedThumbnailMtime().has_value());
+}
+
+TEST(ProjectSyncEngineOnFakeBackend, AFailedRequestBacksOffAndTheRetryLands) {
+  CloudPushFixture fx;
+  // The service is down once: the push waits and tries again.
+  fx.backend.script("POST", QStringLiteral("/v1/projects/{id}/push/prepare"),
+                    test::FakeHttpServer::Response::errorEnvelope(503, QStringLiteral("SERVICE_UNAVAILABLE")));
+  fx.edit(QStringLiteral("Harbour 1"));
+  fx.engine->flush();
+  ASSERT_TRUE(CloudPushFixture::waitFor([&] { return fx.engine->state() == SyncState::retrying; }));
+  EXPECT_EQ(fx.engine->backoffAttempt(), 1);
+  ASSERT_TRUE(fx.engine->nextRetryAt().has_value());
+  EXPECT_TRUE(fx.finalizations().isEmpty());
+  fx.scheduler.advance(2500ms);  // the first wait is 2 to 2.5 s
+  ASSERT_TRUE(CloudPushFixture::waitFor([&] { return fx.engine->state() == SyncState::idle; }));
+  EXPECT_EQ(fx.backend.revisions(fx.projectText()).size(), 1);
+  EXPECT_EQ(fx.engine->backoffAttempt(), 0);
+  EXPECT_FALSE(fx.engine->isDirty());
+}
+
+// After each conflict, every revision the fake held is still there and the head is the one the row names.
+TEST(ProjectSyncEngineOnFakeBackend, ConflictsNeverReplaceAnotherDevicesHead) {
+  struct Case {
+    const char* name;
+    // What happens on the server, and in the bundle, before the engine pushes "Harbour 2".
+    enum { ownLostFinalize, otherDevice, leaseHeld } setup;
+    enum { none, forks, throws } fork;
+    bool saved;
+    SyncState::Kind state;
+  };
+  const QList<Case> cases = {
+      {"own finalise landed, answer lost", Case::ownLostFinalize, Case::forks, true, SyncState::Kind::idle},
+      {"other device, fork", Case::otherDevice, Case::forks, true, SyncState::Kind::failed},
+      {"other device, no fork path", Case::otherDevice, Case::none, true, SyncState::Kind::failed},
+      {"other device, fork throws", Case::otherDevice, Case::throws, true, SyncState::Kind::failed},
+      {"other device after a failed autosave", Case::otherDevice, Case::forks, false, SyncState::Kind::failed},
+      {"lease held", Case::leaseHeld, Case::forks, true, SyncState::Kind::failed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CloudPushFixture fx(1);
+    fx.edit(QStringLiteral("Harbour 1"));
+    ASSERT_TRUE(fx.flush());
+    const QString ours = fx.headRevision();
+    int forks = 0;
+    const ProjectFork made{QUuid::createUuid(), QStringLiteral("Harbour (conflicted copy)")};
+    if (c.fork != Case::none) {
+      const bool throws = c.fork == Case::throws;
+      fx.engine->forkOnDivergence = [&forks, made, throws](QString) -> QCoro::Task<ProjectFork> {
+        ++forks;
+        if (throws) throw std::runtime_error("disk full");
+        co_return made;
+      };
+    }
+    QString theirs;
+    if (c.setup == Case::otherDevice) {
+      Project other = fx.project;
+      other.name = QStringLiteral("Renamed on the other computer");
+      theirs = fx.backend.pushFromElsewhere(fx.projectText(), fx.documentFor(other));
+    } else if (c.setup == Case::ownLostFinalize) {
+      fx.backend.answerCommittedFinalizesWith(test::FakeHttpServer::Response::dropped());
+    } else {
+      fx.backend.script("POST", QStringLiteral("/v1/projects/{id}/push/prepare"),
+                        test::FakeHttpServer::Response::errorEnvelope(
+                            409, QStringLiteral("PROJECT_LEASE_HELD"), QStringLiteral("Held"),
+                            R"({"deviceId":"mac-2","deviceName":"Studio","expiresAt":"2026-05-04T10:05:00Z"})"));
+    }
+    const qsizetype revisionsBefore = fx.backend.revisions(fx.projectText()).size();
+    fx.edit(QStringLiteral("Harbour 2"), c.saved);
+    fx.engine->flush();
+    // A lost answer is a transport failure: the run backs off, and its retry meets the head it made itself.
+    ASSERT_TRUE(CloudPushFixture::waitFor([&] {
+      fx.scheduler.advance(500ms);
+      return !fx.engine->isRunning();
+    }));
+    EXPECT_EQ(fx.engine->state().kind(), c.state);
+    const QList<QByteArray> documents = fx.revisionDocuments();
+    switch (c.setup) {
+      case Case::ownLostFinalize:
+        EXPECT_EQ(documents.size(), revisionsBefore + 1) << "pushed once, not again over its own head";
+        EXPECT_TRUE(documents.last().contains("Harbour 2"));
+        EXPECT_EQ(fx.engine->lastPushedHead(), QUuid::fromString(fx.headRevision()));
+        EXPECT_EQ(fx.bundleLinkage()->baseRevisionID, QUuid::fromString(fx.headRevision()));
+        EXPECT_EQ(forks, 0);
+        EXPECT_FALSE(fx.engine->isDirty());
+        break;
+      case Case::otherDevice:
+        EXPECT_EQ(fx.headRevision(), theirs);
+        EXPECT_EQ(documents.size(), revisionsBefore);
+        EXPECT_EQ(forks, c.fork == Case::none ? 0 : 1);
+        if (c.fork == Case::forks) {
+          EXPECT_EQ(fx.engine->state(), SyncState::failed(SyncFailure::conflictForked(made.projectID, made.name)));
+        } else {
+          EXPECT_EQ(fx.engine->state(), SyncState::failed(SyncFailure::diverged()));
+          EXPECT_TRUE(fx.engine->isDirty()) << "the local edit stays to be pushed";
+        }
+        break;
+      case Case::leaseHeld:
+        EXPECT_EQ(fx.engine->state(), SyncState::failed(SyncFailure::server(QStringLiteral("PROJECT_LEASE_HELD"))));
+        EXPECT_EQ(fx.finalizations().size(), 1) << "nothing pushed";
+        EXPECT_EQ(fx.headRevision(), ours);
+        break;
+    }
+    // Every revision ever made is still on the server.
+    ASSERT_GE(documents.size(), revisionsBefore);
+    EXPECT_TRUE(documents.first().contains("Harbour 1"));
+  }
+}
+
+TEST(ProjectSyncEngineOnFakeBackend, ABundleBasedOnAHeadTheServerNoLongerHasPushesAsTheFirstRevision) {
+  CloudPushFixture fx(1);
+  test::LogCapture log;
+  // The bundle was last pushed to a head this cloud project does not have (it was made again on the server).
+  fx.project.baseRevisionID = QUuid::createUuid();
+  fx.edit(QStringLiteral("Harbour 1"));
+  ASSERT_TRUE(fx.flush());
+  EXPECT_EQ(fx.engine->state(), SyncState::idle);
+  const auto sent = fx.finalizations();
+  ASSERT_EQ(sent.size(), 2);
+  EXPECT_EQ(sent[0].second.value(QStringLiteral("parentRevisionId")).toString(),
+            fx.project.baseRevisionID->toString(QUuid::WithoutBraces));
+  EXPECT_TRUE(sent[1].second.value(QStringLiteral("parentRevisionId")).isNull());
+  EXPECT_TRUE(loggedLine(log, QStringLiteral("Recovering from PROJECT_HEAD_CONFLICT automatically (1/2)")));
+  EXPECT_EQ(fx.backend.revisions(fx.projectText()).size(), 1);
+}
+
+}  // namespace
+}  // namespace vorn
