@@ -1,6 +1,7 @@
 // The bundle linkage operations of the cloud projects service and the reconciliation of its repair journal.
 #include "backend/VornError.h"
 #include "cloud/CloudProjectsService.h"
+#include "cloud/PoolTask.h"
 #include "platform/Logging.h"
 #include "platform/MainThread.h"
 #include "storage/BundleFiles.h"
@@ -10,11 +11,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QFuture>
-#include <QThreadPool>
-#include <QtConcurrent/QtConcurrentRun>
-
-#include <qcoro/qcorofuture.h>
 
 namespace vorn {
 
@@ -116,8 +112,8 @@ QCoro::Task<CloudLinkageReconciliation> CloudProjectsService::reconcileCloudLink
     const std::optional<QUuid> head = listedProject->headRevisionId;
     const QString bundlePath = QDir::cleanPath(entry.bundlePath);
     const bool bundleExists = QFileInfo::exists(bundlePath);
-    QFuture<std::optional<CloudLinkage>> reading =
-        QtConcurrent::run(QThreadPool::globalInstance(), [bundlePath] { return readCloudLinkage(bundlePath); });
+    QCoro::Task<std::optional<CloudLinkage>> reading =
+        runOnPool<std::optional<CloudLinkage>>([bundlePath] { return readCloudLinkage(bundlePath); });
     const std::optional<CloudLinkage> linkage = co_await reading;
     if (!self) co_return result;
     if (linkage) {

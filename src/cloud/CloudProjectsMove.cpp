@@ -1,18 +1,14 @@
 // Moving a local project to the cloud: size, quota, journal, reservation, first push, linkage.
 #include "backend/ProjectsAPIError.h"
 #include "cloud/CloudProjectsService.h"
+#include "cloud/PoolTask.h"
 #include "cloud/ProjectSyncEngine.h"
 #include "platform/MainThread.h"
 #include "platform/SharedFlight.h"
 #include "storage/ProjectDocumentIO.h"
 
 #include <QFileInfo>
-#include <QFuture>
-#include <QThreadPool>
 #include <QTimer>
-#include <QtConcurrent/QtConcurrentRun>
-
-#include <qcoro/qcorofuture.h>
 
 #include <algorithm>
 #include <limits>
@@ -94,28 +90,16 @@ QCoro::Task<void> CloudProjectsService::trackMoveProgress(QPointer<CloudProjects
 
 QCoro::Task<void> CloudProjectsService::pushFirstRevision(QUuid projectID, QString name, QString bundlePath) {
   QPointer<CloudProjectsService> self(this);
-  struct Loaded {
-    std::optional<LoadedProject> project;
-    std::exception_ptr error;
-  };
-  QFuture<Loaded> loading = QtConcurrent::run(QThreadPool::globalInstance(), [bundlePath] {
-    Loaded loaded;
-    try {
-      loaded.project = loadProjectForMove(bundlePath);
-    } catch (...) {
-      loaded.error = std::current_exception();
-    }
-    return loaded;
-  });
-  const Loaded loaded = co_await loading;
-  if (loaded.error) std::rethrow_exception(loaded.error);
+  QCoro::Task<LoadedProject> loading =
+      runOnPool<LoadedProject>([bundlePath] { return loadProjectForMove(bundlePath); });
+  const LoadedProject loaded = co_await loading;
   if (!self) co_return;
-  checkQuota(loaded.project->uploadSize);
+  checkQuota(loaded.uploadSize);
   m_repairJournal.record(projectID, QUrl::fromLocalFile(bundlePath), name);
 
   bool reservedEarlier = false;
   {
-    QCoro::Task<void> reserving = m_exchanges.create(projectID, name, loaded.project->uploadSize);
+    QCoro::Task<void> reserving = m_exchanges.create(projectID, name, loaded.uploadSize);
     try {
       co_await reserving;
     } catch (const ProjectsAPIError& error) {
@@ -129,7 +113,7 @@ QCoro::Task<void> CloudProjectsService::pushFirstRevision(QUuid projectID, QStri
   }
   if (!self) co_return;
 
-  Project copy = loaded.project->project;
+  Project copy = loaded.project;
   copy.baseRevisionID.reset();
   const std::shared_ptr<ProjectSyncEngine> engine(m_exchanges.makeSyncEngine(projectID, bundlePath));
   m_inFlightMoveEngines.insert(projectID, engine);

@@ -4,6 +4,7 @@
 #include "backend/VornError.h"
 #include "backend/auth/AuthSessionCoordinator.h"
 #include "backend/projects/LiveProjectsAPI.h"
+#include "cloud/PoolTask.h"
 #include "cloud/ProjectSyncEngine.h"
 #include "cloud/sync/api/ProjectsAPI.h"
 #include "platform/Logging.h"
@@ -15,7 +16,6 @@
 
 #include <QFuture>
 #include <QSettings>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <qcoro/qcorofuture.h>
 #include <qcoro/qcorotimer.h>
@@ -233,23 +233,10 @@ QCoro::Task<void> CloudProjectsService::detachProjectsDeletedElsewhere(QList<Clo
 QCoro::Task<void> CloudProjectsService::detachLocalBundle(QString bundlePath) {
   assertMainThread();
   QPointer<CloudProjectsService> self(this);
-  // The strip's error travels back as it was thrown: QFuture would wrap a type it does not know.
-  struct Outcome {
-    std::optional<QUuid> projectID;
-    std::exception_ptr error;
-  };
-  QFuture<Outcome> stripping = QtConcurrent::run([bundlePath] {
-    Outcome outcome;
-    try {
-      outcome.projectID = stripCloudLinkage(bundlePath);
-    } catch (...) {
-      outcome.error = std::current_exception();
-    }
-    return outcome;
-  });
-  const Outcome outcome = co_await stripping;
-  if (outcome.error) std::rethrow_exception(outcome.error);
-  if (outcome.projectID && self) m_exchanges.updateCachedCloudLinkage(std::nullopt, *outcome.projectID);
+  QCoro::Task<std::optional<QUuid>> stripping =
+      runOnPool<std::optional<QUuid>>([bundlePath] { return stripCloudLinkage(bundlePath); });
+  const std::optional<QUuid> projectID = co_await stripping;
+  if (projectID && self) m_exchanges.updateCachedCloudLinkage(std::nullopt, *projectID);
 }
 
 QCoro::Task<void> CloudProjectsService::removeFromCloud(QUuid projectID, DetachTarget target) {
