@@ -33,7 +33,9 @@
 #include "backend/records/DeviceRecords.h"
 #include "backend/views/SignInView.h"
 #include "backend/views/WaitlistView.h"
+#include "library/service/assetpacks/AssetPackService.h"
 #include "library/views/LibraryView.h"
+#include "library/views/VornAssetsDownloadBar.h"
 #include "preferences/SystemPromptsStore.h"
 #include "app/VornAppDelegate.h"
 #include "app/shell/MainWindowFrame.h"
@@ -201,6 +203,7 @@ Application::Application(const LaunchInputs& inputs, std::unique_ptr<InstanceHan
   rootServices.updateSyncConnectivity = [](NetworkConnectivityStatus status) {
     ProjectSyncEngineRegistry::shared().updateConnectivity(status);
   };
+  rootServices.assetPacks = &AssetPackService::shared();
   // The screens join as they are built; until then the root shows its placeholders.
   RootView::Screens screens;
   AppState* appState = m_appState.get();
@@ -229,6 +232,9 @@ Application::Application(const LaunchInputs& inputs, std::unique_ptr<InstanceHan
   screens.library = [appState](RootView*) -> QWidget* {
     LibraryView::Options library;
     library.onBack = [appState] { appState->closeLibrary(); };
+    library.makeDownloadBar = [](QWidget* parent) -> QWidget* {
+      return new VornAssetsDownloadBar(&AssetPackService::shared(), parent);
+    };
     return new LibraryView(std::move(library));
   };
   m_window->setRootView(new RootView(m_appState.get(), std::move(screens), std::move(rootServices)));

@@ -55,6 +55,7 @@ FakeBackend::FakeBackend(quint16 port) : FakeHttpServer(port) {
   routeGoogle();
   routeGeneration();
   routeGenerationResults();
+  routeAssetPacks();
   routeContract("GET", QStringLiteral("/v1/me"), [](const Request& request) {
     if (!hasBearerToken(request)) return unauthorized();
     return Response::json(200, defaultUserJSON());
@@ -800,6 +801,36 @@ void FakeBackend::routeGenerationResults() {
     }
     return Response::json(200, compact({{QStringLiteral("url"), url},
                                         {QStringLiteral("expiresAt"), QStringLiteral("2026-05-04T13:00:00Z")}}));
+  });
+}
+
+// --- Starter asset pack ------------------------------------------------------------------------------------------
+
+QJsonObject FakeBackend::assetPackRecord(const QUrl& downloadURL, const QByteArray& archive, qint64 version) {
+  const QByteArray digest = QCryptographicHash::hash(archive, QCryptographicHash::Sha256).toHex();
+  return QJsonObject{{QStringLiteral("id"), QStringLiteral("pack_starter")},
+                     {QStringLiteral("slug"), QStringLiteral("starter")},
+                     {QStringLiteral("name"), QStringLiteral("Vorn Starter Sounds")},
+                     {QStringLiteral("description"), QStringLiteral("Sounds and loops to begin with.")},
+                     {QStringLiteral("version"), version},
+                     {QStringLiteral("zip"), QJsonObject{{QStringLiteral("downloadUrl"), downloadURL.toString()},
+                                                         {QStringLiteral("sizeBytes"), archive.size()},
+                                                         {QStringLiteral("sha256"), QString::fromLatin1(digest)}}}};
+}
+
+void FakeBackend::routeAssetPacks() {
+  routeContract("GET", QStringLiteral("/v1/asset-packs/default"), [this](const Request& request) {
+    if (!hasBearerToken(request)) return unauthorized();
+    if (!m_defaultAssetPack) {
+      return Response::errorEnvelope(404, QStringLiteral("ASSET_PACK_NOT_FOUND"), QStringLiteral("No default pack"));
+    }
+    return Response::json(200, compact(*m_defaultAssetPack));
+  });
+  // Not the back end's own: the storage the record's download address points at.
+  route("GET", QStringLiteral("/asset-packs/{file}"), [this](const Request& request) {
+    const auto archive = m_assetPackArchives.constFind(request.parameters.value(QStringLiteral("file")));
+    if (archive == m_assetPackArchives.cend()) return Response{404, "text/plain", "Not found"};
+    return Response{200, "application/zip", *archive};
   });
 }
 

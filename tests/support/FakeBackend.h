@@ -171,6 +171,15 @@ class FakeBackend : public FakeHttpServer {
   static QJsonObject jobStatus(const QString& jobID, const QString& status,
                                const QList<std::pair<QString, QString>>& outputs = {});
 
+  // The starter asset pack (bearer token required for the record): GET /v1/asset-packs/default answers the record set
+  // here, or 404 "ASSET_PACK_NOT_FOUND" while none is; GET /asset-packs/{file} (no token) serves the archives put
+  // here with their length, 404 for an unknown one.
+  void setDefaultAssetPack(std::optional<QJsonObject> record) { m_defaultAssetPack = std::move(record); }
+  void putAssetPackArchive(const QString& file, QByteArray bytes) { m_assetPackArchives.insert(file, std::move(bytes)); }
+  QUrl assetPackArchiveURL(const QString& file) const { return url(QStringLiteral("/asset-packs/") + file); }
+  // A complete record of the default pack whose archive is `archive`, its size and lower-case digest.
+  static QJsonObject assetPackRecord(const QUrl& downloadURL, const QByteArray& archive, qint64 version = 1);
+
   // Replaces routes from seed JSON: an object whose members are "<METHOD> <path>" with {"status": 200,
   // "body": <any JSON>, "headers": {"name": "value"}}. Returns what is wrong with the text, or none.
   std::optional<QString> seed(const QByteArray& json);
@@ -187,6 +196,7 @@ class FakeBackend : public FakeHttpServer {
   void routeGoogle();
   void routeGeneration();
   void routeGenerationResults();
+  void routeAssetPacks();
   // A presigned upload of a generation file that does not carry the bytes the upload slot was asked for.
   std::optional<Response> refusedGenerationUpload(const QString& blobKey, const QByteArray& bytes);
   Response tokenPairAnswer(int status = 200);
@@ -222,6 +232,8 @@ class FakeBackend : public FakeHttpServer {
   QMap<QString, QString> m_generationOutputURLs;
   QMap<QString, QList<QJsonObject>> m_jobStatuses;
   qint64 m_estimateCredits = 12;
+  std::optional<QJsonObject> m_defaultAssetPack;
+  QMap<QString, QByteArray> m_assetPackArchives;
 };
 
 }  // namespace vorn::test

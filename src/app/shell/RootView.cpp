@@ -15,6 +15,7 @@
 #include "design/overlay/PopupPortalContainer.h"
 #include "design/tokens/Palette.h"
 #include "design/tokens/Typography.h"
+#include "library/service/assetpacks/AssetPackService.h"
 
 #include <QGuiApplication>
 #include <QHideEvent>
@@ -78,6 +79,13 @@ class RouteScreenPlaceholder : public QWidget {
 
 double RootView::stageAnimationSeconds(double intensity) {
   return VornFoundation::effectsScaledDuration(VornFoundation::kStateAnimationSeconds, intensity);
+}
+
+NetworkActivityImpact RootView::networkActivityImpact() const {
+  NetworkActivityImpact impact;
+  impact.isAssetPackDownloading =
+      m_services.assetPacks && m_services.assetPacks->phase() == AssetPackService::Phase::downloading;
+  return impact;
 }
 
 double RootView::stageAnimationSeconds() const {

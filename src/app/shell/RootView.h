@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/AppRoute.h"
+#include "app/NetworkActivityImpact.h"
 #include "app/shell/EntryCanvasShell.h"
 #include "app/shell/EntryFlowCoordinator.h"
 #include "app/shell/RouteLayer.h"
@@ -17,6 +18,7 @@
 namespace vorn {
 
 class AppState;
+class AssetPackService;
 class DismissalScheduler;
 class NetworkConnectivityMonitor;
 class VornAppDelegate;
@@ -66,6 +68,8 @@ class RootView : public QWidget {
     // every change.
     NetworkConnectivityMonitor* connectivity = nullptr;
     std::function<void(NetworkConnectivityStatus)> updateSyncConnectivity;
+    // The starter pack: its download is network work a lost connection interrupts.
+    AssetPackService* assetPacks = nullptr;
   };
 
   // `scheduler` times the entry steps (the boot clock when null); `haptics` plays their feedback (the
@@ -80,6 +84,9 @@ class RootView : public QWidget {
   double stageAnimationSeconds() const;
 
   AppState* appState() const { return m_appState; }
+  // The network work under way now, for the connectivity notices. The starter pack counts while it downloads (not
+  // while it adds the downloaded pack); generations are counted by the editor that runs them and read 0 here.
+  NetworkActivityImpact networkActivityImpact() const;
   EntryFlowCoordinator* entryFlow() const { return m_entryFlow; }
   VornFoundation::PopupPortal* popupPortal() const { return m_popupPortal; }
   VornFoundation::WindowInteractionCoordinator* interactionCoordinator() const { return m_interaction; }

@@ -448,4 +448,9 @@ QFuture<void> LibraryService::installPresetItems(const QList<LibraryItem>& newIt
   return promise->future();
 }
 
+bool LibraryService::refersToFile(const QUrl& file) const {
+  return std::any_of(m_items.cbegin(), m_items.cend(),
+                     [&file](const LibraryItem& item) { return item.url == file || item.thumbnailURL == file; });
+}
+
 }  // namespace vorn

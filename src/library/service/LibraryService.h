@@ -37,6 +37,8 @@ class AssetPackLibrarySink {
  public:
   virtual ~AssetPackLibrarySink() = default;
   virtual QFuture<void> installPresetItems(const QList<LibraryItem>& items, const QSet<QUuid>& replacing) = 0;
+  // Whether an item in the library now names `file` as its media or thumbnail: a failed install keeps such a file.
+  virtual bool refersToFile(const QUrl& file) const = 0;
 };
 
 // Everything the library service does outside its own memory, so tests can count, hold and fail it.
@@ -112,6 +114,7 @@ class LibraryService : public QObject, public AssetPackLibrarySink {
   // The fields of the value passed decide, not those of the stored copy. Presets are refused.
   QFuture<void> deleteItem(const LibraryItem& item);
   QFuture<void> installPresetItems(const QList<LibraryItem>& items, const QSet<QUuid>& replacing) override;
+  bool refersToFile(const QUrl& file) const override;
 
   // One write 0.25 s after the last of a burst of calls, holding the state at that call.
   void scheduleSave();

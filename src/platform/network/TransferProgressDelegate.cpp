@@ -5,11 +5,12 @@
 namespace vorn {
 
 void DownloadProgressDelegate::attach(QNetworkReply* reply) {
-  connect(reply, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64) {
+  connect(reply, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64 total) {
     // Counts only grow: Qt repeats the last count when a transfer ends, and a receiver hears each count once.
-    if (!m_onProgress || received <= m_lastReported) return;
+    if ((!m_onProgress && !m_onProgressOfTotal) || received <= m_lastReported) return;
     m_lastReported = received;
-    m_onProgress(received);
+    if (m_onProgress) m_onProgress(received);
+    if (m_onProgressOfTotal) m_onProgressOfTotal(received, total);
   });
 }
 
