@@ -1,6 +1,8 @@
 #include "app/AppProjectListHost.h"
 
 #include "app/AppState.h"
+#include "app/NetworkConnectivityMonitor.h"
+#include "cloud/CloudProjectsService.h"
 #include "app/shell/RootView.h"
 #include "platform/Logging.h"
 #include "projects/ProjectFormSheet.h"
@@ -13,9 +15,19 @@
 
 namespace vorn {
 
-AppProjectListHost::AppProjectListHost(AppState* appState, RootView* root, QObject* parent)
-    : ProjectListHost(parent), m_appState(appState), m_root(root) {
+AppProjectListHost::AppProjectListHost(AppState* appState, RootView* root, NetworkConnectivityMonitor* connectivity,
+                                       QObject* parent)
+    : ProjectListHost(parent), m_appState(appState), m_root(root), m_connectivity(connectivity) {
   Q_ASSERT(appState);
+  CloudProjectsService* cloud = &appState->cloudProjects();
+  connect(cloud, &CloudProjectsService::remoteProjectsChanged, this, &ProjectListHost::cloudProjectsChanged);
+  for (auto changed : {&CloudProjectsService::accountBytesUsedChanged, &CloudProjectsService::storageLimitBytesChanged,
+                       &CloudProjectsService::moveProgressChanged, &CloudProjectsService::activeDownloadsChanged,
+                       &CloudProjectsService::downloadProgressChanged}) {
+    connect(cloud, changed, this, &ProjectListHost::cloudBadgesChanged);
+  }
+  if (connectivity)
+    connect(connectivity, &NetworkConnectivityMonitor::statusChanged, this, &ProjectListHost::cloudBadgesChanged);
   connect(appState, &AppState::currentUserChanged, this, &ProjectListHost::currentUserChanged);
   connect(appState, &AppState::showNewProjectSheetChanged, this, &ProjectListHost::showNewProjectSheetChanged);
   connect(appState, &AppState::feedbackRequestedChanged, this, &ProjectListHost::feedbackRequestedChanged);
@@ -77,19 +89,72 @@ void AppProjectListHost::presentFeedbackForm() {
   qCWarning(logLibrary) << "Feedback was asked for, but no feedback form is registered";
 }
 
-void AppProjectListHost::refreshCloudProjects(std::function<void()> done) {
-  if (done) done();
+CloudProjectsService* AppProjectListHost::service() const {
+  return m_appState ? &m_appState->cloudProjects() : nullptr;
 }
 
-bool AppProjectListHost::isDownloading(const QUuid&) const { return false; }
+void AppProjectListHost::refreshCloudProjects(std::function<void()> done) {
+  CloudProjectsService* cloud = service();
+  if (!cloud) {
+    if (done) done();
+    return;
+  }
+  [](QPointer<CloudProjectsService> cloud, std::function<void()> done) -> QCoro::Task<void> {
+    QCoro::Task<bool> refreshing = cloud->refresh();
+    co_await refreshing;
+    if (done) done();
+  }(cloud, std::move(done));
+}
+
+bool AppProjectListHost::isDownloading(const QUuid& projectID) const {
+  CloudProjectsService* cloud = service();
+  return cloud && cloud->activeDownloads().contains(projectID);
+}
 
 void AppProjectListHost::downloadProject(const ProjectStub& project, DownloadDone done) {
-  logNonFatal(logSync(), QStringLiteral("Could not download %1").arg(project.name),
-              QStringLiteral("no cloud projects service"));
-  if (done) done(std::nullopt, ProjectDownloadFailure::of(ProjectDownloadFailure::Kind::noCloudCopy));
+  CloudProjectsService* cloud = service();
+  if (!cloud || !project.remote) {
+    if (done) done(std::nullopt, ProjectDownloadFailure::of(ProjectDownloadFailure::Kind::noCloudCopy));
+    return;
+  }
+  [](QPointer<CloudProjectsService> cloud, RemoteProjectSummary summary, DownloadDone done) -> QCoro::Task<void> {
+    std::optional<QUrl> bundle;
+    std::optional<ProjectDownloadFailure> failure;
+    try {
+      QCoro::Task<QUrl> downloading = cloud->download(std::move(summary));
+      bundle = co_await downloading;
+    } catch (...) {
+      failure = ProjectDownloadFailure::mapping(std::current_exception());
+    }
+    if (done) done(bundle, failure);
+  }(cloud, *project.remote, std::move(done));
 }
 
-void AppProjectListHost::cancelDownload(const QUuid&) {}
+void AppProjectListHost::cancelDownload(const QUuid& projectID) {
+  if (CloudProjectsService* cloud = service()) cloud->cancelDownload(projectID);
+}
+
+QList<CloudProjectDTO> AppProjectListHost::cloudProjects() const {
+  CloudProjectsService* cloud = service();
+  return cloud ? cloud->remoteProjects() : QList<CloudProjectDTO>{};
+}
+
+QString AppProjectListHost::cloudDeviceID() const {
+  if (!m_cloudDeviceID) {
+    QSettings defaults;
+    m_cloudDeviceID = CloudProjectsService::cloudDeviceID(defaults);
+  }
+  return *m_cloudDeviceID;
+}
+
+CloudBadgeInputs AppProjectListHost::cloudBadgeInputs() const {
+  CloudProjectsService* cloud = service();
+  return cloud ? cloud->cloudBadgeInputs() : CloudBadgeInputs{};
+}
+
+bool AppProjectListHost::isOffline() const {
+  return m_connectivity && m_connectivity->status() == NetworkConnectivityStatus::offline;
+}
 
 namespace {
 
@@ -122,7 +187,7 @@ void presentApplicationProjectForm(ProjectListView* view, ProjectFormState::Mode
 ProjectListView* makeApplicationProjectList(AppState* appState, RootView* root, ApplicationProjectListParts parts) {
   Q_ASSERT(parts.listState);
   ProjectListState* listState = parts.listState;
-  auto* host = new AppProjectListHost(appState, root);
+  auto* host = new AppProjectListHost(appState, root, parts.connectivity);
   QPointer<RootView> guardedRoot(root);
   std::function<void(const ProjectStub&)> open = [guardedRoot,
                                                   appState = QPointer<AppState>(appState)](const ProjectStub& project) {
@@ -165,13 +230,14 @@ ProjectListView* makeApplicationProjectList(AppState* appState, RootView* root, 
   return view;
 }
 
-QWidget* makeApplicationProjectList(AppState* appState, RootView* root) {
+QWidget* makeApplicationProjectList(AppState* appState, RootView* root, NetworkConnectivityMonitor* connectivity) {
   ProjectsLibrary& library = ProjectsLibrary::shared();
   ApplicationProjectListParts parts;
   parts.listState =
       new ProjectListState(ProjectListState::libraryActions(library), &library, library.cachedProjectStubs());
   parts.openFlow = ProjectOpenFlow::libraryServices(library, std::make_shared<QSettings>());
   parts.form = ProjectFormState::applicationServices(library);
+  parts.connectivity = connectivity;
   return makeApplicationProjectList(appState, root, std::move(parts));
 }
 

@@ -14,18 +14,21 @@ class QWidget;
 namespace vorn {
 
 class AppState;
+class CloudProjectsService;
+class NetworkConnectivityMonitor;
 class RootView;
 
 // The project list's view of the running application: the root state's account, menu flags, routes and open
 // panel, and the root view's entry stage. The forms the list asks for (new project, feedback) are shown by
 // whoever registers a presenter; until one is registered the request is logged and nothing is shown. Cloud
-// projects have no service in this application yet, so the cloud refresh completes at once and a download
-// reports that there is no cloud copy. Main thread only.
+// projects, their badges and downloads go through the root state's cloud projects service, and the offline
+// state comes from the application's connectivity monitor when one is given. Main thread only.
 class AppProjectListHost : public ProjectListHost {
   Q_OBJECT
 
  public:
-  AppProjectListHost(AppState* appState, RootView* root, QObject* parent = nullptr);
+  AppProjectListHost(AppState* appState, RootView* root, NetworkConnectivityMonitor* connectivity = nullptr,
+                     QObject* parent = nullptr);
   ~AppProjectListHost() override;
 
   void setNewProjectFormPresenter(std::function<void()> presenter) { m_newProjectForm = std::move(presenter); }
@@ -47,10 +50,18 @@ class AppProjectListHost : public ProjectListHost {
   bool isDownloading(const QUuid& projectID) const override;
   void downloadProject(const ProjectStub& project, DownloadDone done) override;
   void cancelDownload(const QUuid& projectID) override;
+  QList<CloudProjectDTO> cloudProjects() const override;
+  QString cloudDeviceID() const override;
+  CloudBadgeInputs cloudBadgeInputs() const override;
+  bool isOffline() const override;
 
  private:
+  CloudProjectsService* service() const;
+
   QPointer<AppState> m_appState;
   QPointer<RootView> m_root;
+  QPointer<NetworkConnectivityMonitor> m_connectivity;
+  mutable std::optional<QString> m_cloudDeviceID;
   std::function<void()> m_newProjectForm;
   std::function<void()> m_feedbackForm;
 };
@@ -64,6 +75,8 @@ struct ApplicationProjectListParts {
   ProjectOpenFlow::Services openFlow;
   ProjectFormState::Services form;
   ProjectThumbnailLoader thumbnailLoader = defaultProjectThumbnailLoader();
+  // Whether the machine is offline, for the cloud badges; never offline without one.
+  NetworkConnectivityMonitor* connectivity = nullptr;
 };
 
 // The project list of the project-list route, over the entry canvas. Projects open through the root's entry
@@ -72,6 +85,7 @@ struct ApplicationProjectListParts {
 // project form over the list, one at a time. The list owns its state, its host and its open flow.
 ProjectListView* makeApplicationProjectList(AppState* appState, RootView* root, ApplicationProjectListParts parts);
 // The same over the shared projects library, the standard user defaults and the application's panels.
-QWidget* makeApplicationProjectList(AppState* appState, RootView* root);
+QWidget* makeApplicationProjectList(AppState* appState, RootView* root,
+                                    NetworkConnectivityMonitor* connectivity = nullptr);
 
 }  // namespace vorn

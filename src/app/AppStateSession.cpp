@@ -133,7 +133,7 @@ QCoro::Task<void> AppState::completeAuthentication(UserDTO user, bool isStoredSe
   if (m_push) m_push->registerIfNeeded();
   startEntitlementsStream();
   // Nobody waits for the repair of stranded projects.
-  m_cloudProjects->reconcileStrandedProjects();
+  m_cloudProjects->reconcileCloudLinkages();
   QCoro::Task<bool> loadingTiers = m_billing->loadTiers();
   co_await loadingTiers;
   QCoro::Task<void> routing =

@@ -52,6 +52,7 @@
 #include "billing/CreditBalanceService.h"
 #include "billing/UnavailableBillingService.h"
 #include "cloud/CloudProjectsService.h"
+#include "storage/ProjectsLibrary.h"
 #include "backend/push/PushNotificationService.h"
 #include "canvas/cards/ImageThumbnailCache.h"
 #include "canvas/cards/VideoThumbnailExtractor.h"
@@ -220,7 +221,9 @@ Application::Application(const LaunchInputs& inputs, std::unique_ptr<InstanceHan
     host->setParent(view);
     return view;
   };
-  screens.projectList = [appState](RootView* root) -> QWidget* { return makeApplicationProjectList(appState, root); };
+  screens.projectList = [appState, connectivity = m_connectivity.get()](RootView* root) -> QWidget* {
+    return makeApplicationProjectList(appState, root, connectivity);
+  };
   std::shared_ptr<QSettings> editorDefaults(m_defaults.get(), [](QSettings*) {});
   screens.editor = [appState, editorDefaults](RootView* root, const ProjectStub& project) -> QWidget* {
     return makeApplicationEditor(appState, root, project, editorDefaults);
@@ -293,7 +296,8 @@ AppState::Services Application::makeAppStateServices(QSettings& defaults) {
   services.creditBalance = makeApplicationCreditBalanceService();
   services.modelCatalog =
       std::make_unique<ModelCatalogService>(ModelCatalogService::fetchFromBackend(&applicationAuthorizedClient));
-  services.cloudProjects = std::make_unique<UnavailableCloudProjectsService>();
+  services.cloudProjects = std::make_unique<CloudProjectsService>(
+      CloudProjectsService::Exchanges::live(ProjectsLibrary::shared()), CloudLinkageRepairJournal::shared());
   services.freePlanChoiceStore =
       std::make_unique<UserDefaultsFreePlanChoiceStore>(std::shared_ptr<QSettings>(&defaults, [](QSettings*) {}));
   services.entitlementsMonitor = EntitlementsChangeMonitor::shared();

@@ -1,10 +1,149 @@
 #include "cloud/CloudProjectsService.h"
 
+#include "backend/ProjectsAPIError.h"
+#include "backend/VornError.h"
+#include "backend/auth/AuthSessionCoordinator.h"
+#include "backend/projects/LiveProjectsAPI.h"
+#include "cloud/PoolTask.h"
+#include "cloud/ProjectSyncEngine.h"
+#include "cloud/sync/api/ProjectsAPI.h"
+#include "platform/Logging.h"
 #include "platform/MainThread.h"
+#include "storage/BundleFiles.h"
+#include "storage/BundleLock.h"
+#include "storage/ProjectDocumentIO.h"
+#include "storage/ProjectListingMetadata.h"
+
+#include <QFuture>
+#include <QSettings>
+
+#include <qcoro/qcorofuture.h>
+#include <qcoro/qcorotimer.h>
+
+#include <limits>
+#include <mutex>
 
 namespace vorn {
 
+namespace {
+
+QString upperID(const QUuid& id) { return id.toString(QUuid::WithoutBraces).toUpper(); }
+
+qint64 saturatingAdd(qint64 sum, qint64 value) {
+  qint64 result = 0;
+  if (__builtin_add_overflow(sum, value, &result))
+    return value > 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
+  return result;
+}
+
+[[noreturn]] void refuse() {
+  throw ProjectsAPIError::transport(std::make_exception_ptr(VornError::notAuthenticated()));
+}
+
+}  // namespace
+
+CloudProjectsService::Exchanges CloudProjectsService::Exchanges::live(ProjectsLibrary& library,
+                                                                      LiveProjectsAPI::ClientSource client,
+                                                                      ProjectsAPI::DeviceLabel deviceLabel) {
+  const bool ownSession = !client;
+  if (ownSession) client = [] { return AuthSessionCoordinator::shared().authorizedClient(); };
+  auto api = std::make_shared<LiveProjectsAPI>(client);
+  // The process's session names revisions with this computer's label; a session handed in brings its own.
+  Q_ASSERT(ownSession || deviceLabel);
+  auto push = ownSession && !deviceLabel ? std::make_shared<ProjectsAPI>()
+                                         : std::make_shared<ProjectsAPI>(api, client, std::move(deviceLabel));
+  QPointer<ProjectsLibrary> target(&library);
+  Exchanges exchanges;
+  exchanges.list = [api] { return api->listProjects(); };
+  exchanges.create = [api](QUuid id, QString name, qint64 bytes) {
+    return api->createProject(id, std::move(name), bytes);
+  };
+  exchanges.deleteProject = [api, client](QUuid id) -> QCoro::Task<void> {
+    // Taken when the call starts: nobody signed in throws before any request.
+    const APIClient authorised = client();
+    QCoro::Task<void> deleting = api->deleteCloudProject(authorised, id);
+    co_await deleting;
+  };
+  exchanges.makeSyncEngine = [push](QUuid id, QString bundlePath) {
+    return std::make_unique<ProjectSyncEngine>(id, std::move(bundlePath), ProjectSyncEngine::liveExchanges(id, push),
+                                               /*establishesInitialLinkage=*/true, ProjectSyncEngine::Environment{});
+  };
+  exchanges.locateLocalBundle = [target](QUuid id) -> QCoro::Task<ProjectsLibrary::LocalBundleLookup> {
+    if (!target) co_return ProjectsLibrary::LocalBundleLookup{};
+    QFuture<ProjectsLibrary::LocalBundleLookup> locating = target->locateLocalBundle(id);
+    co_return co_await locating;
+  };
+  exchanges.makeDownloader = [target, api, client, ownSession](QUuid) {
+    auto downloader = std::make_unique<ProjectDownloader>();
+    if (target) downloader->setRegisterInLibrary(ProjectDownloader::registeringIn(*target));
+    if (!ownSession) {
+      downloader->setExchangesOverride([api, client](QUuid id) {
+        ProjectDownloader::Exchanges calls;
+        calls.head = [api](QUuid project) { return api->headRevision(project); };
+        calls.assets = ProjectAssetFetcher::liveExchanges(id, api, client);
+        return calls;
+      });
+    }
+    return downloader;
+  };
+  exchanges.libraryDirectory = [target] {
+    if (!target) return QString();
+    if (const std::optional<QUrl> preferred = target->preferredProjectsDirectory()) return preferred->toLocalFile();
+    return target->libraryRootURL();
+  };
+  exchanges.updateCachedCloudLinkage = [target](std::optional<CloudLinkage> linkage, QUuid id) {
+    if (target) target->updateCachedCloudLinkage(linkage, id);
+  };
+  return exchanges;
+}
+
+CloudProjectsService::Exchanges CloudProjectsService::Exchanges::unavailable() {
+  Exchanges exchanges;
+  exchanges.list = []() -> QCoro::Task<QList<CloudProjectDTO>> { co_return QList<CloudProjectDTO>{}; };
+  exchanges.create = [](QUuid, QString, qint64) -> QCoro::Task<void> {
+    refuse();
+    co_return;
+  };
+  exchanges.deleteProject = [](QUuid) -> QCoro::Task<void> {
+    refuse();
+    co_return;
+  };
+  exchanges.makeSyncEngine = [](QUuid, QString) { return std::unique_ptr<ProjectSyncEngine>(); };
+  exchanges.locateLocalBundle = [](QUuid) -> QCoro::Task<ProjectsLibrary::LocalBundleLookup> {
+    co_return ProjectsLibrary::LocalBundleLookup{};
+  };
+  exchanges.makeDownloader = [](QUuid) {
+    // Never the live calls: a build without the cloud reaches no server.
+    auto downloader = std::make_unique<ProjectDownloader>();
+    downloader->setExchangesOverride([](QUuid) {
+      ProjectDownloader::Exchanges calls;
+      calls.head = [](QUuid) -> QCoro::Task<HeadRevisionDTO> {
+        refuse();
+        co_return HeadRevisionDTO{};
+      };
+      return calls;
+    });
+    return downloader;
+  };
+  exchanges.libraryDirectory = [] { return QString(); };
+  exchanges.updateCachedCloudLinkage = [](std::optional<CloudLinkage>, QUuid) {};
+  return exchanges;
+}
+
+CloudProjectsService::CloudProjectsService(Exchanges exchanges, CloudLinkageRepairJournal repairJournal,
+                                           QObject* parent)
+    : QObject(parent), m_exchanges(std::move(exchanges)), m_repairJournal(std::move(repairJournal)) {
+  m_sleeper = [](std::chrono::milliseconds duration) -> QCoro::Task<void> {
+    QCoro::Task<> waiting = QCoro::sleepFor(duration);
+    co_await waiting;
+  };
+}
+
+// Releases its members only: downloads and engines that still run keep running until they end.
 CloudProjectsService::~CloudProjectsService() = default;
+
+UnavailableCloudProjectsService::UnavailableCloudProjectsService(QObject* parent)
+    : CloudProjectsService(Exchanges::unavailable(), CloudLinkageRepairJournal(), parent) {}
 
 void CloudProjectsService::setStorageLimitBytes(std::optional<std::int64_t> limit) {
   assertMainThread();
@@ -13,8 +152,148 @@ void CloudProjectsService::setStorageLimitBytes(std::optional<std::int64_t> limi
   Q_EMIT storageLimitBytesChanged();
 }
 
-QCoro::Task<void> UnavailableCloudProjectsService::refresh() { co_return; }
+QCoro::Task<void> CloudProjectsService::sleep(std::chrono::milliseconds duration) {
+  QCoro::Task<void> waiting = m_sleeper(duration);
+  co_await waiting;
+}
 
-QCoro::Task<void> UnavailableCloudProjectsService::reconcileStrandedProjects() { co_return; }
+QCoro::Task<bool> CloudProjectsService::refresh() {
+  assertMainThread();
+  QPointer<CloudProjectsService> self(this);
+  QList<CloudProjectDTO> listed;
+  std::exception_ptr failure;
+  try {
+    QCoro::Task<QList<CloudProjectDTO>> listing = m_exchanges.list();
+    listed = co_await listing;
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (failure) {
+    logNonFatal(logSync(), QStringLiteral("Cloud project list refresh failed; storage meter left stale"),
+                describeError(failure));
+    co_return false;
+  }
+  if (!self) co_return false;
+  QList<CloudProjectDTO> live;
+  qint64 bytes = 0;
+  for (const CloudProjectDTO& project : std::as_const(listed)) {
+    if (project.deletedAt) continue;
+    live.append(project);
+    bytes = saturatingAdd(bytes, project.bytesUsed);
+  }
+  if (live != m_remoteProjects) {
+    m_remoteProjects = std::move(live);
+    Q_EMIT remoteProjectsChanged();
+  }
+  if (bytes != m_accountBytesUsed) {
+    m_accountBytesUsed = bytes;
+    Q_EMIT accountBytesUsedChanged();
+  }
+  QCoro::Task<void> detaching = detachProjectsDeletedElsewhere(std::move(listed));
+  co_await detaching;
+  co_return true;
+}
+
+QCoro::Task<void> CloudProjectsService::detachProjectsDeletedElsewhere(QList<CloudProjectDTO> projects) {
+  assertMainThread();
+  QPointer<CloudProjectsService> self(this);
+  for (const CloudProjectDTO& project : std::as_const(projects)) {
+    if (!self) co_return;
+    if (!project.deletedAt || m_detachedTombstones.contains(project.id)) continue;
+    QCoro::Task<ProjectsLibrary::LocalBundleLookup> locating = m_exchanges.locateLocalBundle(project.id);
+    const ProjectsLibrary::LocalBundleLookup lookup = co_await locating;
+    if (!self) co_return;
+    if (!lookup.found) {
+      m_detachedTombstones.insert(project.id);
+      continue;
+    }
+    std::exception_ptr failure;
+    try {
+      QCoro::Task<void> detaching = detachLocalBundle(lookup.found->toLocalFile());
+      co_await detaching;
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    if (!self) co_return;
+    if (failure) {
+      logNonFatal(logSync(),
+                  QStringLiteral("Could not detach the local bundle for deleted cloud project ") + upperID(project.id) +
+                      QStringLiteral("; will retry on the next refresh"),
+                  describeError(failure));
+      continue;
+    }
+    m_detachedTombstones.insert(project.id);
+    qCInfo(logSync).noquote() << QStringLiteral(
+                                     "Cloud project %1 was deleted elsewhere; detached this computer's local bundle "
+                                     "and left every byte of it in place.")
+                                     .arg(upperID(project.id));
+  }
+}
+
+QCoro::Task<void> CloudProjectsService::detachLocalBundle(QString bundlePath) {
+  assertMainThread();
+  QPointer<CloudProjectsService> self(this);
+  QCoro::Task<std::optional<QUuid>> stripping =
+      runOnPool<std::optional<QUuid>>([bundlePath] { return stripCloudLinkage(bundlePath); });
+  const std::optional<QUuid> projectID = co_await stripping;
+  if (projectID && self) m_exchanges.updateCachedCloudLinkage(std::nullopt, *projectID);
+}
+
+QCoro::Task<void> CloudProjectsService::removeFromCloud(QUuid projectID, DetachTarget target) {
+  assertMainThread();
+  QPointer<CloudProjectsService> self(this);
+  QCoro::Task<void> deleting = m_exchanges.deleteProject(projectID);
+  co_await deleting;
+  if (!self) co_return;
+  m_repairJournal.remove(projectID);
+  QString bundlePath;
+  if (target.bundle) {
+    bundlePath = target.bundle->toLocalFile();
+  } else {
+    QCoro::Task<ProjectsLibrary::LocalBundleLookup> locating = m_exchanges.locateLocalBundle(projectID);
+    const ProjectsLibrary::LocalBundleLookup lookup = co_await locating;
+    if (!self) co_return;
+    if (!lookup.found) {
+      qCInfo(logSync).noquote() << QStringLiteral(
+                                       "Removed cloud project %1 from the account; this device has no local bundle "
+                                       "for it, so no linkage was stripped.")
+                                       .arg(upperID(projectID));
+      co_return;
+    }
+    bundlePath = lookup.found->toLocalFile();
+  }
+  QCoro::Task<void> detaching = detachLocalBundle(bundlePath);
+  co_await detaching;
+}
+
+QString CloudProjectsService::cloudDeviceID(QSettings& defaults) {
+  static std::mutex lock;
+  const std::lock_guard guard(lock);
+  const QString stored = defaults.value(QLatin1String(kDeviceIDKey)).toString();
+  if (const std::optional<QUuid> parsed = uuidFromText(stored)) {
+    const QString canonical = parsed->toString(QUuid::WithoutBraces).toLower();
+    if (canonical != stored) {
+      defaults.setValue(QLatin1String(kDeviceIDKey), canonical);
+      defaults.sync();
+    }
+    return canonical;
+  }
+  const QString fresh = QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
+  defaults.setValue(QLatin1String(kDeviceIDKey), fresh);
+  defaults.sync();
+  return fresh;
+}
+
+CloudBadgeInputs CloudProjectsService::cloudBadgeInputs() const {
+  CloudBadgeInputs inputs;
+  inputs.accountBytesUsed = m_accountBytesUsed;
+  inputs.storageLimitBytes = m_storageLimitBytes;
+  inputs.moveProgress = m_moveProgress;
+  for (auto it = m_activeDownloads.cbegin(); it != m_activeDownloads.cend(); ++it) {
+    if (const std::optional<double> fraction = downloadProgress(it.key()))
+      inputs.downloadProgress.insert(it.key(), *fraction);
+  }
+  return inputs;
+}
 
 }  // namespace vorn

@@ -1,48 +1,202 @@
 #pragma once
 
+#include "backend/projects/LiveProjectsAPI.h"
+#include "backend/records/CloudProjectRecords.h"
+#include "cloud/CloudLinkageRepairJournal.h"
+#include "cloud/CloudProjectsServiceError.h"
+#include "cloud/ProjectCloudBadge.h"
+#include "cloud/download/ProjectDownloader.h"
+#include "cloud/sync/api/ProjectsAPI.h"
+#include "storage/CloudLinkage.h"
+#include "storage/ProjectStub.h"
+#include "storage/ProjectsLibrary.h"
+
+#include <QHash>
+#include <QList>
 #include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QUrl>
+#include <QUuid>
 
 #include <qcoro/qcorotask.h>
 
+#include <chrono>
 #include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
 #include <optional>
+
+class QSettings;
 
 namespace vorn {
 
-// The account's cloud projects as the application's session flows use them: the account's storage limit, which the
-// root state copies from the signed-in account's tier, the listing refresh, and the repair of projects stranded
-// between the cloud and this computer, started after every sign-in. Main thread.
+class ProjectSyncEngine;
+class ProjectsAPIError;
+class SyncFailure;
+struct SharedFlight;
+
+// The signed-in account's cloud projects as the application sees them: the list and the bytes it uses, the plan's
+// limit, the removal of a cloud project, moves of local projects to the cloud and downloads of cloud projects, and
+// the bundle linkages that keep the two in step (projects deleted elsewhere are unlinked, interrupted moves are
+// repaired from the journal after sign-in). Every server call and library lookup goes through `Exchanges`, so
+// tests run it against the fake back end. The application makes one (AppState::cloudProjects); the project list
+// and the session flows use it. Main thread, except the static linkage and identifier helpers.
 class CloudProjectsService : public QObject {
   Q_OBJECT
 
  public:
-  using QObject::QObject;
+  struct Exchanges {
+    std::function<QCoro::Task<QList<CloudProjectDTO>>()> list;
+    // Reserves a project on the account: id, name, declared byte count.
+    std::function<QCoro::Task<void>(QUuid projectID, QString name, qint64 declaredBytes)> create;
+    std::function<QCoro::Task<void>(QUuid projectID)> deleteProject;
+    // The engine of one move, with establishesInitialLinkage set.
+    std::function<std::unique_ptr<ProjectSyncEngine>(QUuid projectID, QString bundlePath)> makeSyncEngine;
+    std::function<QCoro::Task<ProjectsLibrary::LocalBundleLookup>(QUuid projectID)> locateLocalBundle;
+    std::function<std::unique_ptr<ProjectDownloader>(QUuid projectID)> makeDownloader;
+    // The folder a download lands in.
+    std::function<QString()> libraryDirectory;
+    // Tells the projects library's cached stub of the project its new linkage (none: unlinked).
+    std::function<void(std::optional<CloudLinkage> linkage, QUuid projectID)> updateCachedCloudLinkage;
+
+    // Over the signed-in session and `library`, or over `client` (a session of a test's own), which then needs
+    // `deviceLabel` to name the revisions a move finalises.
+    static Exchanges live(ProjectsLibrary& library, LiveProjectsAPI::ClientSource client = {},
+                          ProjectsAPI::DeviceLabel deviceLabel = {});
+    // Lists nothing and refuses every server call: a build or a test without the cloud.
+    static Exchanges unavailable();
+  };
+  // Waits a duration on the monotonic clock; injected so tests need not sleep.
+  using Sleeper = std::function<QCoro::Task<void>(std::chrono::milliseconds)>;
+
+  static constexpr const char* kDeviceIDKey = "VornCloudDeviceID";
+  static constexpr int kLinkageAttempts = 3;
+  static constexpr std::chrono::milliseconds kLinkageRetryDelay{60};
+  static constexpr std::chrono::milliseconds kMoveProgressInterval{100};
+
+  CloudProjectsService(Exchanges exchanges, CloudLinkageRepairJournal repairJournal, QObject* parent = nullptr);
   ~CloudProjectsService() override;
 
-  // The account's cloud storage limit in bytes; none while unknown. An unchanged value is stored silently.
+  void setSleeper(Sleeper sleeper) { m_sleeper = std::move(sleeper); }
+  const CloudLinkageRepairJournal& repairJournal() const { return m_repairJournal; }
+
+  // The account's projects as of the last successful refresh, in the server's order, without tombstones.
+  const QList<CloudProjectDTO>& remoteProjects() const { return m_remoteProjects; }
+  // Their bytes; the sum stops at the largest 64-bit value instead of wrapping.
+  qint64 accountBytesUsed() const { return m_accountBytesUsed; }
+  // The plan's cloud storage limit; none while unknown. The application copies it from the signed-in user.
   std::optional<std::int64_t> storageLimitBytes() const { return m_storageLimitBytes; }
   void setStorageLimitBytes(std::optional<std::int64_t> limit);
+  // The upload fraction of each move in progress.
+  const QHash<QUuid, double>& moveProgress() const { return m_moveProgress; }
+  // The downloader of each download in progress.
+  const QHash<QUuid, ProjectDownloader*>& activeDownloads() const { return m_activeDownloads; }
 
-  // Never throw; failures stay inside the service.
-  virtual QCoro::Task<void> refresh() = 0;
-  virtual QCoro::Task<void> reconcileStrandedProjects() = 0;
+  // Lists the account's projects again, then unlinks the local bundles of projects deleted elsewhere. Never
+  // throws; answers whether the list loaded (a failure is logged and leaves everything as it was).
+  QCoro::Task<bool> refresh();
+  // Deletes the cloud project, drops its journal record and unlinks the target bundle. A failed delete changes
+  // nothing; a failed unlink is thrown after the cloud copy is gone.
+  QCoro::Task<void> removeFromCloud(QUuid projectID, DetachTarget target);
+  // Strips the bundle's linkage on a pool thread and tells the library's cached stub.
+  QCoro::Task<void> detachLocalBundle(QString bundlePath);
+  // The refresh's pass over the full list (tombstones included). Never throws.
+  QCoro::Task<void> detachProjectsDeletedElsewhere(QList<CloudProjectDTO> projects);
+
+  // This installation's identifier for the cloud: a lower-case UUID kept in `defaults`, made or repaired under
+  // a process-wide lock. Any thread.
+  static QString cloudDeviceID(QSettings& defaults);
+
+  // The bundle's linkage, written under its lock: the document's base revision, then metadata.json's `cloud`.
+  static CloudLinkage writeCloudLinkage(QUuid baseRevisionID, QUuid projectID,
+                                        std::optional<QDateTime> lastPushedModifiedAt, const QString& bundlePath);
+  // writeCloudLinkage in up to three attempts 60 ms apart; then linkagePersistFailed with the last error.
+  QCoro::Task<void> persistCloudLinkage(QUuid baseRevisionID, QUuid projectID,
+                                        std::optional<QDateTime> lastPushedModifiedAt, QString bundlePath);
+  // None when metadata.json is missing, unreadable or carries no linkage. Takes no lock.
+  static std::optional<CloudLinkage> readCloudLinkage(const QString& bundlePath);
+  // Clears `cloud` and the document's base revision under the bundle's lock; answers the project id of the
+  // linkage removed, none (writing nothing) when there was none.
+  static std::optional<QUuid> stripCloudLinkage(const QString& bundlePath);
+  // Settles every journal record: adopts, reclaims, discards or defers it. Started after each sign-in. Never
+  // throws.
+  QCoro::Task<CloudLinkageReconciliation> reconcileCloudLinkages();
+
+  // Reserves the project, pushes its first revision with an engine of its own and links the bundle last.
+  QCoro::Task<void> moveToCloud(ProjectStub stub);
+  // The bytes of the files of the assets the project uses (and their thumbnails); saturates instead of wrapping.
+  static qint64 uploadSizeBytes(const Project& project);
+
+  // Downloads the project into a new bundle (or joins the download already running) and answers the bundle.
+  // Throws ProjectDownloadFailure.
+  QCoro::Task<QUrl> download(RemoteProjectSummary summary);
+  void cancelDownload(const QUuid& projectID);
+  // The running download's fraction; none without one or once it failed.
+  std::optional<double> downloadProgress(const QUuid& projectID) const;
+  static std::optional<double> progressFraction(const ProjectDownloader::Phase& phase);
+
+  // What the project list's badges need of the service.
+  CloudBadgeInputs cloudBadgeInputs() const;
+
+  // The sentence the Move to Cloud dialog shows for any error of a move.
+  static QString moveFailureMessage(const std::exception_ptr& error);
+  static QString moveFailureMessage(const ProjectsAPIError& error);
+  // The second sentence of a failed push: what the user can do next.
+  static QString moveNextStep(const SyncFailure& failure);
 
  Q_SIGNALS:
+  void remoteProjectsChanged();
+  void accountBytesUsedChanged();
   void storageLimitBytesChanged();
+  void moveProgressChanged();
+  void activeDownloadsChanged();
+  // A running download's phase moved.
+  void downloadProgressChanged();
 
  private:
+  struct DownloadRun;
+  struct LoadedProject {
+    Project project;
+    qint64 uploadSize = 0;
+  };
+
+  static LoadedProject loadProjectForMove(const QString& bundlePath);
+  void checkQuota(qint64 additionalBytes) const;
+  QCoro::Task<void> confirmEmptyReservation(QUuid projectID);
+  // The move after its progress entry is set: everything that can fail.
+  QCoro::Task<void> pushFirstRevision(QUuid projectID, QString name, QString bundlePath);
+  static QCoro::Task<void> trackMoveProgress(QPointer<CloudProjectsService> self,
+                                             std::weak_ptr<ProjectSyncEngine> engine, QUuid projectID,
+                                             std::shared_ptr<bool> stopped);
+  static QCoro::Task<void> runDownload(QPointer<CloudProjectsService> self, RemoteProjectSummary summary,
+                                       ProjectDownloader* downloader, QString libraryDirectory,
+                                       std::shared_ptr<DownloadRun> run);
+  void setMoveProgress(const QUuid& projectID, std::optional<double> fraction);
+  QCoro::Task<void> sleep(std::chrono::milliseconds duration);
+
+  QList<CloudProjectDTO> m_remoteProjects;
+  qint64 m_accountBytesUsed = 0;
   std::optional<std::int64_t> m_storageLimitBytes;
+  QHash<QUuid, double> m_moveProgress;
+  QHash<QUuid, std::shared_ptr<ProjectSyncEngine>> m_inFlightMoveEngines;
+  Exchanges m_exchanges;
+  CloudLinkageRepairJournal m_repairJournal;
+  QSet<QUuid> m_detachedTombstones;
+  QHash<QUuid, ProjectDownloader*> m_activeDownloads;
+  QHash<QUuid, std::shared_ptr<DownloadRun>> m_downloadTasks;
+  Sleeper m_sleeper;
 };
 
-// The cloud projects of a build without the cloud projects service: it keeps the storage limit it is given and
-// neither lists nor repairs anything.
+// The cloud projects of a build or a test without the cloud: it keeps the storage limit it is given, lists
+// nothing and has no journal to repair from.
 class UnavailableCloudProjectsService final : public CloudProjectsService {
   Q_OBJECT
 
  public:
-  using CloudProjectsService::CloudProjectsService;
-  QCoro::Task<void> refresh() override;
-  QCoro::Task<void> reconcileStrandedProjects() override;
+  explicit UnavailableCloudProjectsService(QObject* parent = nullptr);
 };
 
 }  // namespace vorn

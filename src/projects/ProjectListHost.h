@@ -1,5 +1,7 @@
 #pragma once
 
+#include "backend/records/CloudProjectRecords.h"
+#include "cloud/ProjectCloudBadge.h"
 #include "cloud/ProjectDownloadFailure.h"
 #include "storage/ProjectStub.h"
 
@@ -53,11 +55,24 @@ class ProjectListHost : public QObject {
   virtual void downloadProject(const ProjectStub& project, DownloadDone done) = 0;
   virtual void cancelDownload(const QUuid& projectID) = 0;
 
+  // The account's cloud projects as last listed, which the list merges with the local bundles; none without
+  // a cloud.
+  virtual QList<CloudProjectDTO> cloudProjects() const { return {}; }
+  // This installation's cloud identifier: leases it holds are not another computer's.
+  virtual QString cloudDeviceID() const { return {}; }
+  // The account-wide values behind every item's cloud badge.
+  virtual CloudBadgeInputs cloudBadgeInputs() const { return {}; }
+  virtual bool isOffline() const { return false; }
+
  Q_SIGNALS:
   void currentUserChanged();
   void showNewProjectSheetChanged();
   void feedbackRequestedChanged();
   void entryRevealedChanged();
+  // cloudProjects() changed: the merged list is rebuilt.
+  void cloudProjectsChanged();
+  // cloudBadgeInputs() or isOffline() changed: the items redraw their badges.
+  void cloudBadgesChanged();
 };
 
 }  // namespace vorn

@@ -394,9 +394,16 @@ void ProjectListView::setSearchText(const QString& text) {
 
 bool ProjectListView::isSearching() const { return !m_searchText.trimmed().isEmpty(); }
 
+QList<ProjectStub> ProjectListView::listedProjects() const {
+  if (!m_listState) return {};
+  if (!m_host) return m_listState->projects();
+  return ProjectListState::mergedProjects(m_listState->projects(), m_host->cloudProjects(), m_host->cloudDeviceID(),
+                                          QDateTime::currentDateTimeUtc());
+}
+
 QList<ProjectStub> ProjectListView::filteredProjects() const {
   if (!m_listState) return {};
-  return m_listState->filteredProjects(m_listState->projects(), m_searchText);
+  return m_listState->filteredProjects(listedProjects(), m_searchText);
 }
 
 QString ProjectListView::accessibilityValue() const { return accessibilityValueFor(shownCount()); }
@@ -407,7 +414,7 @@ qsizetype ProjectListView::shownCount() const {
 }
 
 QString ProjectListView::accessibilityValueFor(qsizetype shown) const {
-  const qsizetype all = m_listState ? m_listState->projects().size() : 0;
+  const qsizetype all = listedProjects().size();
   if (isSearching()) return tr("%1 of %2 projects").arg(shown).arg(all);
   return tr("%1 projects").arg(all);
 }
@@ -440,6 +447,12 @@ ProjectItemInputs ProjectListView::itemInputs(const ProjectStub& project) {
   inputs.onCancelDownload = [self, project] {
     if (self) self->cancelDownload(project);
   };
+  if (m_host) {
+    inputs.cloudBadgeSource = [self, project] {
+      if (!self || !self->m_listState || !self->m_host) return ProjectCloudBadge{};
+      return self->m_listState->cloudBadge(project, self->m_host->cloudBadgeInputs(), self->m_host->isOffline());
+    };
+  }
   return inputs;
 }
 
@@ -626,7 +639,7 @@ void ProjectListView::selectSortOrder(ProjectListState::SortOrder order) {
 QString ProjectListView::countText() const { return countTextFor(shownCount()); }
 
 QString ProjectListView::countTextFor(qsizetype shown) const {
-  const qsizetype all = m_listState ? m_listState->projects().size() : 0;
+  const qsizetype all = listedProjects().size();
   return ProjectLauncherHeader::countText(shown, all, isSearching());
 }
 
@@ -649,6 +662,8 @@ void ProjectListView::connectHost() {
     refreshCloudForAccount();
   });
   connect(m_host, &ProjectListHost::entryRevealedChanged, this, &ProjectListView::refreshEntryAppearance);
+  connect(m_host, &ProjectListHost::cloudProjectsChanged, this, &ProjectListView::rebuildResults);
+  connect(m_host, &ProjectListHost::cloudBadgesChanged, this, &ProjectListView::refreshItemStates);
 }
 
 void ProjectListView::refreshCloudForAccount() {
@@ -788,7 +803,7 @@ void ProjectListView::rebuildResults() {
       })) {
     m_keyboardFocusedID.reset();
   }
-  if (!m_listState || m_listState->projects().isEmpty()) {
+  if (!m_listState || listedProjects().isEmpty()) {
     QWidget* empty = buildEmptyState();
     if (m_options.presentation == ProjectListPresentation::entryCanvas) empty->setMinimumHeight(220);
     m_resultsLayout->addWidget(empty);

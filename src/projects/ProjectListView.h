@@ -75,6 +75,8 @@ class ProjectListView : public QWidget {
   void setSearchText(const QString& text);
   // The search is on only when the text is not blank once trimmed.
   bool isSearching() const;
+  // The local bundles merged with the host's cloud projects (the local bundles alone without a host).
+  QList<ProjectStub> listedProjects() const;
   QList<ProjectStub> filteredProjects() const;
 
   // "N projects", or "M of N projects" while searching.

@@ -11,6 +11,7 @@
 #include "backend/auth/EphemeralSessionTokenStore.h"
 #include "billing/BillingService.h"
 #include "billing/CreditBalanceService.h"
+#include "cloud/CloudProjectsService.h"
 #include "platform/SharedFlight.h"
 #include "support/FakeBackend.h"
 
@@ -188,6 +189,8 @@ struct AccountFlowFixture {
   QList<QUrl> opened;
   // The refresh tokens sign-out handed back; answered at once, so no request outlives a test.
   QStringList loggedOut;
+  // The root state's cloud projects service; the stand-in without the cloud when none.
+  std::function<std::unique_ptr<CloudProjectsService>()> makeCloudProjects;
   std::unique_ptr<AppState> state;
 
   // `customize` may replace the sign-in service's exchanges before it is made.
@@ -214,6 +217,7 @@ struct AccountFlowFixture {
     services.freePlanChoiceStore = std::move(choices);
     services.entitlementsMonitor = monitor;
     services.openURL = [this](const QUrl& url) { opened << url; };
+    if (makeCloudProjects) services.cloudProjects = makeCloudProjects();
     AppLaunchConfiguration configuration;
     configuration.mode = mode;
     state = std::make_unique<AppState>(configuration, 0, std::move(services));

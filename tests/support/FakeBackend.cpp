@@ -259,7 +259,7 @@ void FakeBackend::routeProjects() {
     }
     m_projects.insert(id, {{QStringLiteral("id"), id},
                            {QStringLiteral("name"), body.value(QStringLiteral("name"))},
-                           {QStringLiteral("bytesUsed"), 0},
+                           {QStringLiteral("bytesUsed"), body.value(QStringLiteral("declaredBytes")).toInteger(0)},
                            {QStringLiteral("headRevisionId"), QJsonValue::Null},
                            {QStringLiteral("updatedAt"), QStringLiteral("2026-05-04T10:00:00Z")}});
     return Response::json(201, compact({{QStringLiteral("id"), id}}));

@@ -1,0 +1,332 @@
+#include "cloud/CloudProjectsService.h"
+
+#include "CloudProjectsServiceFixture.h"
+#include "backend/ProjectsAPIError.h"
+#include "backend/VornError.h"
+#include "storage/BundleLock.h"
+#include "support/LogCapture.h"
+
+#include <QRegularExpression>
+#include <QSettings>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <thread>
+
+namespace vorn {
+namespace {
+
+using test::CloudProjectsServiceFixture;
+using Response = test::FakeHttpServer::Response;
+
+const QUuid kLive = QUuid::fromString(QStringLiteral("11111111-1111-4111-8111-111111111111"));
+const QUuid kDeleted = QUuid::fromString(QStringLiteral("22222222-2222-4222-8222-222222222222"));
+
+TEST(CloudProjectsServiceRefresh, DeletedProjectIsNeitherListedNorCountedButItsBundleLosesItsLinkage) {
+  CloudProjectsServiceFixture f;
+  f.listProject(kLive, 300, QStringLiteral("aaaaaaaa-0000-4000-8000-000000000001"));
+  f.listProject(kDeleted, 5000, QStringLiteral("aaaaaaaa-0000-4000-8000-000000000002"), /*deleted=*/true);
+  const QString bundle = f.makeBundle(QStringLiteral("Gone"), kDeleted);
+  const QUuid head = QUuid::fromString(QStringLiteral("aaaaaaaa-0000-4000-8000-000000000002"));
+  CloudProjectsService::writeCloudLinkage(head, kDeleted, std::nullopt, bundle);
+  test::LogCapture log;
+
+  const test::Awaited<bool> refreshed = test::awaitTask(f.cloud().refresh());
+  ASSERT_TRUE(refreshed.succeeded());
+  EXPECT_TRUE(*refreshed.value);
+  ASSERT_EQ(f.cloud().remoteProjects().size(), 1);
+  EXPECT_EQ(f.cloud().remoteProjects().first().id, kLive);
+  EXPECT_EQ(f.cloud().accountBytesUsed(), 300);
+  EXPECT_EQ(CloudProjectsService::readCloudLinkage(bundle), std::nullopt);
+  EXPECT_EQ(f.baseRevision(bundle), std::nullopt);
+  EXPECT_TRUE(QFileInfo::exists(BundleFiles::filePath(bundle, BundleFiles::kProjectFileName)));
+  EXPECT_TRUE(log.texts(QStringLiteral("studio.vorn.editor.sync"))
+                  .contains(QStringLiteral("Cloud project 22222222-2222-4222-8222-222222222222 was deleted elsewhere; "
+                                           "detached this computer's local bundle and left every byte of it in "
+                                           "place.")));
+}
+
+TEST(CloudProjectsServiceRefresh, EmptyListClearsTheTotalsAndAnUnchangedZeroStaysSilent) {
+  CloudProjectsServiceFixture f;
+  f.listProject(kLive, 300);
+  ASSERT_TRUE(test::awaitTask(f.cloud().refresh()).succeeded());
+  ASSERT_EQ(f.cloud().accountBytesUsed(), 300);
+
+  f.backend.projects().clear();
+  QSignalSpy bytes(&f.cloud(), &CloudProjectsService::accountBytesUsedChanged);
+  QSignalSpy projects(&f.cloud(), &CloudProjectsService::remoteProjectsChanged);
+  ASSERT_TRUE(test::awaitTask(f.cloud().refresh()).succeeded());
+  EXPECT_TRUE(f.cloud().remoteProjects().isEmpty());
+  EXPECT_EQ(f.cloud().accountBytesUsed(), 0);
+  EXPECT_EQ(bytes.count(), 1);
+  EXPECT_EQ(projects.count(), 1);
+
+  ASSERT_TRUE(test::awaitTask(f.cloud().refresh()).succeeded());
+  EXPECT_EQ(bytes.count(), 1) << "0 again notifies nobody";
+  EXPECT_EQ(projects.count(), 1);
+}
+
+TEST(CloudProjectsServiceRefresh, ByteSumSaturatesInsteadOfWrapping) {
+  CloudProjectsServiceFixture f;
+  f.listProject(kLive, std::numeric_limits<qint64>::max() - 10);
+  f.listProject(kDeleted, 100);
+  ASSERT_TRUE(test::awaitTask(f.cloud().refresh()).succeeded());
+  EXPECT_EQ(f.cloud().accountBytesUsed(), std::numeric_limits<qint64>::max());
+}
+
+TEST(CloudProjectsServiceRefresh, FailedListKeepsEverythingAndSaysSo) {
+  CloudProjectsServiceFixture f;
+  f.listProject(kLive, 300);
+  ASSERT_TRUE(test::awaitTask(f.cloud().refresh()).succeeded());
+  f.listProject(kDeleted, 100, std::nullopt, /*deleted=*/true);
+  f.backend.script("GET", QStringLiteral("/v1/projects"), Response::errorEnvelope(500, QStringLiteral("BOOM")), 3);
+  test::LogCapture log;
+
+  const test::Awaited<bool> refreshed = test::awaitTask(f.cloud().refresh());
+  ASSERT_TRUE(refreshed.succeeded());
+  EXPECT_FALSE(*refreshed.value);
+  ASSERT_EQ(f.cloud().remoteProjects().size(), 1);
+  EXPECT_EQ(f.cloud().accountBytesUsed(), 300);
+  EXPECT_EQ(f.lookups, 0) << "no detach pass without a list";
+  const QStringList lines = log.texts(QStringLiteral("studio.vorn.editor.sync"));
+  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const QString& line) {
+    return line.startsWith(QStringLiteral("Cloud project list refresh failed; storage meter left stale"));
+  }));
+}
+
+TEST(CloudProjectsServiceRefresh, TombstoneWithoutBundleIsLookedUpOncePerService) {
+  CloudProjectsServiceFixture f;
+  f.listProject(kDeleted, 100, std::nullopt, /*deleted=*/true);
+  ASSERT_TRUE(test::awaitTask(f.cloud().refresh()).succeeded());
+  ASSERT_TRUE(test::awaitTask(f.cloud().refresh()).succeeded());
+  EXPECT_EQ(f.lookups, 1);
+
+  // A new instance (a new launch) looks once more.
+  f.service.reset();
+  ASSERT_TRUE(test::awaitTask(f.cloud().refresh()).succeeded());
+  EXPECT_EQ(f.lookups, 2);
+}
+
+TEST(CloudProjectsServiceRefresh, ABundleThatCannotBeDetachedIsTriedAgainOnTheNextRefresh) {
+  CloudProjectsServiceFixture f;
+  f.listProject(kDeleted, 100, std::nullopt, /*deleted=*/true);
+  const QString bundle = f.makeBundle(QStringLiteral("Open"), kDeleted);
+  CloudProjectsService::writeCloudLinkage(QUuid::createUuid(), kDeleted, std::nullopt, bundle);
+  auto lock = BundleLock::acquire(bundle);
+  {
+    test::LogCapture log;
+    ASSERT_TRUE(test::awaitTask(f.cloud().refresh()).succeeded());
+    EXPECT_TRUE(CloudProjectsService::readCloudLinkage(bundle));
+    const QStringList lines = log.texts(QStringLiteral("studio.vorn.editor.sync"));
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const QString& line) {
+      return line.startsWith(
+          QStringLiteral("Could not detach the local bundle for deleted cloud project "
+                         "22222222-2222-4222-8222-222222222222; will retry on the next refresh"));
+    }));
+  }
+  lock.reset();
+  ASSERT_TRUE(test::awaitTask(f.cloud().refresh()).succeeded());
+  EXPECT_EQ(CloudProjectsService::readCloudLinkage(bundle), std::nullopt);
+  EXPECT_EQ(f.lookups, 2);
+  ASSERT_TRUE(test::awaitTask(f.cloud().refresh()).succeeded());
+  EXPECT_EQ(f.lookups, 2) << "tombstoned once detached";
+}
+
+TEST(CloudProjectsServiceRemoval, DeletesTheCloudCopyDropsTheRecordAndUnlinksTheNamedBundle) {
+  CloudProjectsServiceFixture f;
+  f.listProject(kLive, 300, QStringLiteral("aaaaaaaa-0000-4000-8000-000000000001"));
+  const QString bundle = f.makeBundle(QStringLiteral("Linked"), kLive);
+  CloudProjectsService::writeCloudLinkage(QUuid::createUuid(), kLive, std::nullopt, bundle);
+  f.journal.record(kLive, QUrl::fromLocalFile(bundle), QStringLiteral("Linked"));
+
+  ASSERT_TRUE(
+      test::awaitTask(f.cloud().removeFromCloud(kLive, DetachTarget::fromBundleURL(QUrl::fromLocalFile(bundle))))
+          .succeeded());
+  EXPECT_EQ(f.requestsTo("DELETE", QStringLiteral("/v1/projects/") + f.lower(kLive)), 1);
+  EXPECT_TRUE(f.journal.entries().isEmpty());
+  EXPECT_EQ(CloudProjectsService::readCloudLinkage(bundle), std::nullopt);
+  EXPECT_EQ(f.lookups, 0) << "a named bundle needs no lookup";
+}
+
+TEST(CloudProjectsServiceRemoval, WithoutLocalBundleSucceedsAfterTheDeleteAndAFailedDeleteChangesNothing) {
+  CloudProjectsServiceFixture f;
+  f.listProject(kLive, 300);
+  f.journal.record(kLive, QUrl::fromLocalFile(f.dir.path(QStringLiteral("x.vornproj"))), QStringLiteral("X"));
+
+  f.backend.script("DELETE", QStringLiteral("/v1/projects/{id}"),
+                   Response::errorEnvelope(404, QStringLiteral("PROJECT_NOT_FOUND")));
+  const test::Awaited<void> failed =
+      test::awaitTask(f.cloud().removeFromCloud(kLive, DetachTarget::lookUpByProjectID()));
+  ASSERT_TRUE(failed.finished);
+  ASSERT_TRUE(failed.errorAs<ProjectsAPIError>());
+  EXPECT_EQ(failed.errorAs<ProjectsAPIError>()->kind(), ProjectsAPIError::Kind::notFound);
+  EXPECT_EQ(f.journal.entries().size(), 1) << "the journal is untouched by a failed delete";
+
+  test::LogCapture log;
+  ASSERT_TRUE(test::awaitTask(f.cloud().removeFromCloud(kLive, DetachTarget::lookUpByProjectID())).succeeded());
+  EXPECT_TRUE(f.journal.entries().isEmpty());
+  EXPECT_EQ(f.lookups, 1);
+  EXPECT_TRUE(log.texts(QStringLiteral("studio.vorn.editor.sync"))
+                  .contains(QStringLiteral("Removed cloud project 11111111-1111-4111-8111-111111111111 from the "
+                                           "account; this device has no local bundle for it, so no linkage was "
+                                           "stripped.")));
+}
+
+TEST(CloudProjectsServiceDetachTarget, BuiltFromAnOptionalBundle) {
+  const QUrl url = QUrl::fromLocalFile(QStringLiteral("/tmp/A.vornproj"));
+  EXPECT_TRUE(DetachTarget::fromBundleURL(std::nullopt).isLookUp());
+  EXPECT_EQ(DetachTarget::fromBundleURL(std::nullopt), DetachTarget::lookUpByProjectID());
+  EXPECT_EQ(DetachTarget::fromBundleURL(url), DetachTarget::bundleAt(url));
+  EXPECT_NE(DetachTarget::fromBundleURL(url), DetachTarget::lookUpByProjectID());
+}
+
+TEST(CloudDeviceID, StoredValuesAreKeptRepairedOrReplaced) {
+  const QRegularExpression lowerUuid(QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$"));
+  struct Case {
+    const char* name;
+    std::optional<QString> stored;
+    std::optional<QString> expected;  // none: a fresh identifier
+    bool writes;
+  };
+  const QString lower = QStringLiteral("6f9619ff-8b86-d011-b42d-00c04fc964ff");
+  const Case cases[] = {
+      {"upper case", lower.toUpper(), lower, true},
+      {"lower case", lower, lower, false},
+      {"garbage", QStringLiteral("not-a-device"), std::nullopt, true},
+      {"braces", QStringLiteral("{") + lower + QStringLiteral("}"), std::nullopt, true},
+      {"nothing", std::nullopt, std::nullopt, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir dir;
+    QSettings defaults(dir.path(QStringLiteral("d.ini")), QSettings::IniFormat);
+    if (c.stored) defaults.setValue(QLatin1String(CloudProjectsService::kDeviceIDKey), *c.stored);
+    defaults.sync();
+    const QDateTime before = QFileInfo(defaults.fileName()).lastModified();
+    const QByteArray bytesBefore = test::CloudProjectsServiceFixture::read(defaults.fileName());
+
+    const QString id = CloudProjectsService::cloudDeviceID(defaults);
+    EXPECT_TRUE(lowerUuid.match(id).hasMatch()) << id.toStdString();
+    if (c.expected) {
+      EXPECT_EQ(id, *c.expected);
+    }
+    if (!c.expected && c.stored) {
+      EXPECT_NE(id, c.stored->toLower());
+    }
+    EXPECT_EQ(defaults.value(QLatin1String(CloudProjectsService::kDeviceIDKey)).toString(), id);
+    if (!c.writes) {
+      EXPECT_EQ(test::CloudProjectsServiceFixture::read(defaults.fileName()), bytesBefore);
+      EXPECT_EQ(QFileInfo(defaults.fileName()).lastModified(), before);
+    }
+    EXPECT_EQ(CloudProjectsService::cloudDeviceID(defaults), id) << "stable once stored";
+  }
+}
+
+TEST(CloudDeviceID, ConcurrentFirstCallsAgreeOnOneIdentifier) {
+  test::TempDir dir;
+  QSettings defaults(dir.path(QStringLiteral("d.ini")), QSettings::IniFormat);
+  QString first;
+  QString second;
+  std::thread a([&] { first = CloudProjectsService::cloudDeviceID(defaults); });
+  std::thread b([&] { second = CloudProjectsService::cloudDeviceID(defaults); });
+  a.join();
+  b.join();
+  EXPECT_FALSE(first.isEmpty());
+  EXPECT_EQ(first, second);
+}
+
+// Every way a move can fail, with the sentence the Move to Cloud dialog shows.
+TEST(CloudProjectsServiceMessages, EveryErrorHasItsSentence) {
+  const QString generic = QStringLiteral(
+      "Moving this project to the cloud didn't finish. Your project is safe on this computer — nothing was changed "
+      "locally. Try again.");
+  const QString offline = QStringLiteral(
+      "Moving this project to the cloud didn't finish — the upload couldn't reach the server. Your project is safe "
+      "on this computer; try again when you're back online.");
+  const QString quota = QStringLiteral(
+      "Moving this project to the cloud didn't finish — there isn't enough room on your plan. Free space by making a "
+      "cloud project local, or move to a larger plan.");
+  const QString prefix = QStringLiteral("Moving this project to the cloud didn't finish. ");
+  const QString diverged =
+      prefix + QStringLiteral("Vorn couldn't line this project up with the cloud copy, and it isn't clear why. ") +
+      QStringLiteral(
+          "Nothing was changed on this computer. Open the project and choose Replace Cloud Copy to "
+          "overwrite the cloud version with this one.");
+  const QString tooLarge =
+      prefix + QStringLiteral("This project is past what the server accepts in one upload, so it can't finish. ") +
+      QStringLiteral(
+          "Nothing was changed on this computer, and trying again won't help until the project is "
+          "smaller.");
+  const QString safe =
+      QStringLiteral(" Your project is safe on this computer — nothing was changed locally. Try again.");
+  using API = ProjectsAPIError;
+  using Kind = ProjectsAPIError::Kind;
+  auto push = [](SyncState state) {
+    return std::make_exception_ptr(CloudProjectsServiceError::pushDidNotComplete(std::move(state)));
+  };
+  auto api = [](Kind kind) { return std::make_exception_ptr(API::simple(kind)); };
+  struct Case {
+    const char* name;
+    std::exception_ptr error;
+    QString sentence;
+  };
+  const Case cases[] = {
+      {"bundle unavailable", std::make_exception_ptr(CloudProjectsServiceError::bundleUnavailable()),
+       QStringLiteral("This project's files could not be found on disk.")},
+      {"linkage not saved",
+       std::make_exception_ptr(
+           CloudProjectsServiceError::linkagePersistFailed(std::make_exception_ptr(std::runtime_error("x")))),
+       QStringLiteral("This project finished uploading to the cloud, but its local record of that could not be "
+                      "saved. Vorn Studio will reconnect the two the next time you sign in.")},
+      {"idle", push(SyncState::idle), generic},
+      {"syncing", push(SyncState::syncing), offline},
+      {"offline pending", push(SyncState::offlinePending), offline},
+      {"retrying", push(SyncState::retrying), offline},
+      {"over quota", push(SyncState::overQuota), quota},
+      {"signed out", push(SyncState::signedOut),
+       QStringLiteral("Moving this project to the cloud didn't finish — Vorn couldn't reach your account. Your "
+                      "project is safe on this computer; sign in and try again.")},
+      {"paused", push(SyncState::pausedByUser),
+       QStringLiteral("You stopped moving this project to the cloud. Nothing was changed on this computer, and you "
+                      "can start the move again whenever you like.")},
+      {"missing file", push(SyncState::failed(SyncFailure::missingFile(QStringLiteral("assets/a.mov")))),
+       prefix +
+           QStringLiteral("assets/a.mov isn't in the project bundle any more, so this project can't finish uploading. "
+                          "Nothing was changed on this computer. Put the file back, or remove the clip that uses it, "
+                          "then start the move again.")},
+      {"forked", push(SyncState::failed(SyncFailure::conflictForked(QUuid::createUuid(), QStringLiteral("Edit 2")))),
+       prefix + SyncFailure::conflictForked(QUuid(), QStringLiteral("Edit 2")).userMessage() +
+           QStringLiteral(" Both versions are on this computer. Open the copy from the projects screen.")},
+      {"server", push(SyncState::failed(SyncFailure::server(QStringLiteral("X")))),
+       prefix + QStringLiteral("The server turned this upload down.") + safe},
+      {"local", push(SyncState::failed(SyncFailure::local(QStringLiteral("Disk said no.")))),
+       prefix + QStringLiteral("Disk said no.") + safe},
+      {"diverged", push(SyncState::failed(SyncFailure::diverged())), diverged},
+      {"too large", push(SyncState::failed(SyncFailure::tooLarge())), tooLarge},
+      {"head conflict", std::make_exception_ptr(API::headConflict(std::nullopt)), diverged},
+      {"assets missing", std::make_exception_ptr(API::assetsMissing({})), generic},
+      {"lease held", std::make_exception_ptr(API::leaseHeld(LeaseHolder{})), generic},
+      {"transport", std::make_exception_ptr(API::transport(nullptr)), offline},
+      {"quota exceeded", api(Kind::quotaExceeded), quota},
+      {"already exists", api(Kind::projectAlreadyExists),
+       QStringLiteral("Moving this project to the cloud didn't finish — your cloud already holds a different project "
+                      "with this project's id, and Vorn won't overwrite it. Nothing was changed on this computer. Open "
+                      "the project and use Replace Cloud Copy if you want this version to win.")},
+      {"not found", api(Kind::notFound), generic},
+      {"head not found", api(Kind::headNotFound), generic},
+      {"asset request invalid", api(Kind::assetRequestInvalid), generic},
+      {"thumbnail invalid", api(Kind::thumbnailInvalid), generic},
+      {"manifest invalid", api(Kind::manifestInvalid), tooLarge},
+      {"payload too large", api(Kind::payloadTooLarge), tooLarge},
+      {"foreign error", std::make_exception_ptr(std::runtime_error("project.json: permission denied")), generic},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(CloudProjectsService::moveFailureMessage(c.error), c.sentence);
+  }
+}
+
+}  // namespace
+}  // namespace vorn
