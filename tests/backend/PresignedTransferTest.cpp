@@ -47,9 +47,9 @@ struct PauseLog {
 };
 
 // An operation that fails with each of `failures` in turn, then runs `then`.
-std::function<QCoro::Task<void>()> failingThen(int* attempts, QList<std::exception_ptr> failures,
-                                               std::function<QCoro::Task<void>()> then) {
-  return [attempts, failures, then]() -> QCoro::Task<void> {
+std::function<QCoro::Task<DownloadDigest>()> failingThen(int* attempts, QList<std::exception_ptr> failures,
+                                                         std::function<QCoro::Task<DownloadDigest>()> then) {
+  return [attempts, failures, then]() -> QCoro::Task<DownloadDigest> {
     const int index = (*attempts)++;
     if (index < failures.size()) std::rethrow_exception(failures.at(index));
     return then();
@@ -113,7 +113,7 @@ TEST(PresignedTransfer, TransientFailuresAreRetriedAtMostThreeTimesAndOtherFailu
     test::LogCapture log;
     PauseLog pauses;
     int attempts = 0;
-    const auto outcome = test::awaitTask(withTransportRetry<void>(
+    const auto outcome = test::awaitTask(withTransportRetry<DownloadDigest>(
         QStringLiteral("GET presigned asset download"),
         failingThen(&attempts, row.failures, [&] { return presignedDownload(row.source, destination); }),
         pauses.sleeper()));

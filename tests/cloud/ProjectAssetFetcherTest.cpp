@@ -96,14 +96,15 @@ TEST(ProjectAssetFetcher, DownloadsInWindowsOfFourAndRenewsOldLinksForTheRestOfT
   exchanges.downloadAsset = [&, live](QUrl source, QString destination, TransferProgress progress,
                                       CancellationToken cancel) {
     return [](auto* events, int* inFlight, int* downloads, CloudFetchFixture* f,
-              QCoro::Task<void> transfer) -> QCoro::Task<void> {
+              QCoro::Task<DownloadDigest> transfer) -> QCoro::Task<DownloadDigest> {
       events->append(QLatin1Char('S'));
       ++*inFlight;
-      co_await transfer;
+      const DownloadDigest digest = co_await transfer;
       --*inFlight;
       events->append(QLatin1Char('F'));
       // The first window takes longer than a link lives.
       if (++*downloads == 1) f->now += std::chrono::seconds(781);
+      co_return digest;
     }(&events, &inFlight, &downloads, &f,
                                           live(std::move(source), std::move(destination), std::move(progress),
                                                std::move(cancel)));
@@ -224,10 +225,11 @@ TEST(ProjectAssetFetcher, ASecondFetchAfterADroppedConnectionGetsOnlyWhatIsMissi
   const auto live = exchanges.downloadAsset;
   exchanges.downloadAsset = [&, live](QUrl source, QString destination, TransferProgress progress,
                                       CancellationToken cancel) {
-    return [](int* finished, CloudFetchFixture* f, QCoro::Task<void> transfer) -> QCoro::Task<void> {
-      co_await transfer;
+    return [](int* finished, CloudFetchFixture* f, QCoro::Task<DownloadDigest> transfer) -> QCoro::Task<DownloadDigest> {
+      const DownloadDigest digest = co_await transfer;
       // Once the first window is in, the connection drops on every attempt of the second.
       if (++*finished == 4) f->backend.script("GET", QStringLiteral("/blobs/{key}"), Response::dropped(), 1000);
+      co_return digest;
     }(&finished, &f, live(std::move(source), std::move(destination), std::move(progress), std::move(cancel)));
   };
   const QString bundle = f.dir.path(QStringLiteral("bundle"));

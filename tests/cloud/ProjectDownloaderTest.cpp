@@ -289,9 +289,10 @@ TEST(ProjectDownloader, CancellingDuringTheFetchKeepsTheStagingForARetry) {
     const auto live = exchanges.assets.downloadAsset;
     exchanges.assets.downloadAsset = [&, live](QUrl source, QString destination, TransferProgress progress,
                                                CancellationToken cancel) {
-      return [](int* finished, test::FakeBackend* backend, QCoro::Task<void> transfer) -> QCoro::Task<void> {
-        co_await transfer;
+      return [](int* finished, test::FakeBackend* backend, QCoro::Task<DownloadDigest> transfer) -> QCoro::Task<DownloadDigest> {
+        const DownloadDigest digest = co_await transfer;
         if (++*finished == 4) backend->script("GET", QStringLiteral("/blobs/{key}"), Response::stalled(), 2);
+        co_return digest;
       }(&finished, &f.backend, live(std::move(source), std::move(destination), std::move(progress), std::move(cancel)));
     };
     return exchanges;
