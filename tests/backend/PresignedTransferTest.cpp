@@ -1,6 +1,7 @@
 #include "backend/PresignedTransfer.h"
 
 #include "backend/VornError.h"
+#include "platform/Sha256Hasher.h"
 #include "platform/network/NetworkFailure.h"
 #include "platform/network/TransferProgressDelegate.h"
 #include "support/AwaitTask.h"
@@ -199,6 +200,11 @@ TEST(PresignedTransfer, ADownloadReplacesTheDestinationOnlyOnceItIsComplete) {
       ASSERT_TRUE(outcome.finished);
       EXPECT_EQ(outcome.succeeded(), row.succeeds);
       EXPECT_EQ(readFile(row.destination), row.expectedContent);
+      if (outcome.succeeded()) {
+        // What the transfer says it wrote is what the destination holds.
+        EXPECT_EQ(outcome.value->size, row.expectedContent.size());
+        EXPECT_EQ(outcome.value->sha256Hex(), QString::fromLatin1(Sha256Hasher::digest(row.expectedContent).toHex()));
+      }
       // Nothing beside the destination: no partial file survives, whatever the outcome.
       const QStringList beside = QDir(QFileInfo(row.destination).absolutePath()).entryList(QDir::Files | QDir::Hidden);
       for (const QString& name : beside) EXPECT_EQ(name, QFileInfo(row.destination).fileName());

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
 #include <optional>
 
@@ -135,6 +136,43 @@ TEST(ProjectAssetFetcher, VerifiesEachDownloadAndTriesABadOneOnce) {
   const FetchRun run = runFetch(f, {bad});
   EXPECT_EQ(run.failure(), ProjectDownloadFailure::corruptAsset(bad.sha256));
   EXPECT_FALSE(QFileInfo::exists(bundle + QStringLiteral("/assets/bad.bin")));
+}
+
+TEST(ProjectAssetFetcher, AFileWhoseWrittenDigestDiffersIsRefusedAndDeleted) {
+  // The bytes on disk are right each time; only the transfer's account of what it wrote is off, and that account
+  // is what decides.
+  const struct {
+    const char* name;
+    std::function<void(DownloadDigest*)> alter;
+  } cases[] = {
+      {"another hash", [](DownloadDigest* d) { d->sha256[0] = static_cast<char>(d->sha256.at(0) ^ 1); }},
+      {"one byte short", [](DownloadDigest* d) { d->size -= 1; }},
+      {"no hash at all", [](DownloadDigest* d) { d->sha256.clear(); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CloudFetchFixture f;
+    const ManifestEntry entry = f.asset(QStringLiteral("assets/a.bin"), contentOf(3));
+    ProjectAssetFetcher::Exchanges exchanges = f.liveExchanges();
+    int downloads = 0;
+    const auto live = exchanges.downloadAsset;
+    exchanges.downloadAsset = [&, live](QUrl source, QString destination, TransferProgress progress,
+                                        CancellationToken cancel) {
+      return [](int* downloads, std::function<void(DownloadDigest*)> alter,
+                QCoro::Task<DownloadDigest> transfer) -> QCoro::Task<DownloadDigest> {
+        DownloadDigest digest = co_await transfer;
+        ++*downloads;
+        alter(&digest);
+        co_return digest;
+      }(&downloads, c.alter, live(std::move(source), std::move(destination), std::move(progress), std::move(cancel)));
+    };
+    const QString bundle = f.dir.path(QStringLiteral("bundle"));
+    const FetchRun run = runFetch(f, {entry}, exchanges, bundle);
+    EXPECT_EQ(run.failure(), ProjectDownloadFailure::corruptAsset(entry.sha256));
+    EXPECT_EQ(downloads, ProjectAssetFetcher::kAttemptsPerHash);
+    EXPECT_FALSE(QFileInfo::exists(bundle + QStringLiteral("/assets/a.bin")));
+    EXPECT_TRUE(QDir(bundle + QStringLiteral("/assets")).entryList(QDir::Files | QDir::Hidden).isEmpty());
+  }
 }
 
 TEST(ProjectAssetFetcher, ABatchWithAMissingLinkDownloadsNothing) {

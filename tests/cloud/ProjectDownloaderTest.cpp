@@ -307,7 +307,11 @@ TEST(ProjectDownloader, CancellingDuringTheFetchKeepsTheStagingForARetry) {
   EXPECT_EQ(*outcome->value, failedWith(ProjectDownloadFailure::of(Kind::cancelled)));
   EXPECT_EQ(f.downloader.phase(), *outcome->value);
   EXPECT_TRUE(QFileInfo::exists(f.staging()));
-  f.backend.answerStalled(Response{500, "text/plain", "late"});
+  // Bytes that arrive for a stopped download reach no file: the staging folder keeps the first window's four files
+  // and no partial one.
+  f.backend.answerStalled(Response{200, "application/octet-stream", QByteArray(104, 'e')});
+  QTest::qWait(50);
+  EXPECT_EQ(QDir(f.staging() + QStringLiteral("/assets")).entryList(QDir::Files | QDir::Hidden).size(), 4);
 
   // The retry reuses the staging folder: only the two files still missing are fetched.
   f.downloader.setExchangesOverride([&](QUuid) {
