@@ -207,7 +207,7 @@ void BM_PresignedDownload500MB(benchmark::State& state) {
     qint64 reported = 0;
     auto run = [&]() -> QCoro::Task<void> {
       try {
-        QCoro::Task<void> transfer =
+        QCoro::Task<DownloadDigest> transfer =
             presignedDownload(server.url(), destination, [&reported](qint64 bytes) { reported = bytes; });
         co_await transfer;
       } catch (...) {

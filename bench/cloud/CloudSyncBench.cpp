@@ -6,10 +6,13 @@
 // - A gzip round trip of a 20 MB project.json through Gzip beside zlib's own gzip stream (deflate and inflate with
 //   the gzip wrapper). Goal: at most 1.1 times.
 // - 200 files of 1 MiB fetched by ProjectAssetFetcher from the fake back end (and synced to disk once, as the
-//   downloader does) beside `curl` fetching the same links four at a time. Goal: at most 1.3 times.
+//   downloader does) beside `curl` fetching the same links four at a time. Goal: at most 1.3 times. Both report
+//   "cpu_ms_per_fetch": the CPU time of every thread of the process and of curl, per fetch; the fake back end serves
+//   both from this process, so the difference is the two clients' own.
 // Run: bench_cloud_sync (needs about 1.3 GB free in the temporary folder)
 
 #include "BenchEventLoop.h"
+#include "ProcessCpuTime.h"
 #include "ZlibGzip.h"
 #include "backend/projects/LiveProjectsAPI.h"
 #include "cloud/download/ProjectAssetFetcher.h"
@@ -268,7 +271,9 @@ void BM_Fetch_ProjectAssetFetcher(benchmark::State& state) {
     return [](QMap<QString, QUrl> links) -> QCoro::Task<QMap<QString, QUrl>> { co_return links; }(setup.links);
   };
   int round = 0;
+  double cpu = 0;
   for (auto _ : state) {
+    const double cpuBefore = bench::processAndChildrenCpuSeconds();
     const QString bundle = setup.dir.filePath(QStringLiteral("ours-%1").arg(round++));
     ProjectAssetFetcher fetcher(exchanges);
     bool done = false;
@@ -289,6 +294,7 @@ void BM_Fetch_ProjectAssetFetcher(benchmark::State& state) {
       *done = true;
     }(&fetcher, setup.manifest, bundle, durable, &done, &failed);
     spinUntil([&] { return done; });
+    cpu += bench::processAndChildrenCpuSeconds() - cpuBefore;
     if (failed) {
       state.SkipWithError("the fetch failed");
       break;
@@ -297,6 +303,7 @@ void BM_Fetch_ProjectAssetFetcher(benchmark::State& state) {
     QDir(bundle).removeRecursively();
     state.ResumeTiming();
   }
+  state.counters["cpu_ms_per_fetch"] = 1000 * cpu / static_cast<double>(state.iterations());
   state.SetBytesProcessed(state.iterations() * 200LL * (1 << 20));
 }
 BENCHMARK(BM_Fetch_ProjectAssetFetcher)
@@ -318,18 +325,22 @@ void BM_Fetch_Curl(benchmark::State& state) {
   }
   const QString configPath = setup.dir.filePath(QStringLiteral("curl.conf"));
   writeFile(configPath, config, setup.dir.path());
+  double cpu = 0;
   for (auto _ : state) {
+    const double cpuBefore = bench::processAndChildrenCpuSeconds();
     QProcess process;
     process.start(QStringLiteral("curl"),
                   {QStringLiteral("--silent"), QStringLiteral("--fail"), QStringLiteral("--parallel"),
                    QStringLiteral("--parallel-max"), QStringLiteral("4"), QStringLiteral("--create-dirs"),
                    QStringLiteral("--config"), configPath});
     spinUntil([&] { return process.state() == QProcess::NotRunning; });
+    cpu += bench::processAndChildrenCpuSeconds() - cpuBefore;
     if (process.exitCode() != 0) state.SkipWithError("curl failed");
     state.PauseTiming();
     QDir(folder).removeRecursively();
     state.ResumeTiming();
   }
+  state.counters["cpu_ms_per_fetch"] = 1000 * cpu / static_cast<double>(state.iterations());
   state.SetBytesProcessed(state.iterations() * 200LL * (1 << 20));
 }
 BENCHMARK(BM_Fetch_Curl)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();

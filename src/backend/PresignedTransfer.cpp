@@ -41,25 +41,29 @@ URLRequest transferRequest(const QUrl& url, QByteArray method) {
   return request;
 }
 
-// The GET of `sourceURL` into `sink`: a transport failure as VornError::network, then the status checked.
-QCoro::Task<void> receiveInto(QIODevice& sink, QUrl sourceURL, TransferProgress onProgress, CancellationToken cancel) {
+// The GET of `sourceURL` into `sink`, hashed as it is written: a transport failure as VornError::network, then the
+// status checked.
+QCoro::Task<DownloadDigest> receiveInto(QIODevice& sink, QUrl sourceURL, TransferProgress onProgress,
+                                        CancellationToken cancel) {
   DownloadProgressDelegate progress(std::move(onProgress));
   URLResponse response;
+  DownloadDigest digest;
   try {
     QCoro::Task<URLResponse> exchange =
-        URLSession::shared().download(transferRequest(sourceURL, "GET"), sink, &progress, cancel);
+        URLSession::shared().download(transferRequest(sourceURL, "GET"), sink, &progress, cancel, &digest);
     response = co_await exchange;
   } catch (const NetworkFailure&) {
     throw VornError::network(std::current_exception());
   }
   checkStatus(response);
+  co_return digest;
 }
 
 // presignedDownload without the per-file sync (QSaveFile always syncs): a hidden partial file beside the
 // destination, renamed over it once complete, removed on every other way out. Its name is the bundles' temporary
 // naming (".<name>.<UUID>.tmp"), so one that a crash leaves in a bundle is cleared when the bundle is next locked.
-QCoro::Task<void> downloadUnsynced(QUrl sourceURL, QString destination, TransferProgress onProgress,
-                                   CancellationToken cancel) {
+QCoro::Task<DownloadDigest> downloadUnsynced(QUrl sourceURL, QString destination, TransferProgress onProgress,
+                                             CancellationToken cancel) {
   const QFileInfo target(destination);
   const QString partial = target.absolutePath() + QStringLiteral("/.") + target.fileName() + QLatin1Char('.') +
                           QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".tmp");
@@ -69,14 +73,16 @@ QCoro::Task<void> downloadUnsynced(QUrl sourceURL, QString destination, Transfer
                    std::errc::permission_denied);
   }
   try {
-    QCoro::Task<void> receiving = receiveInto(file, std::move(sourceURL), std::move(onProgress), std::move(cancel));
-    co_await receiving;
+    QCoro::Task<DownloadDigest> receiving =
+        receiveInto(file, std::move(sourceURL), std::move(onProgress), std::move(cancel));
+    const DownloadDigest digest = co_await receiving;
     if (!file.flush()) {
       throwFileError(QStringLiteral("Cannot store the download: %1").arg(file.errorString()), destination,
                      std::errc::io_error);
     }
     file.close();
     std::filesystem::rename(filePath(partial), filePath(destination));
+    co_return digest;
   } catch (...) {
     file.close();
     QFile::remove(partial);
@@ -100,16 +106,16 @@ void logRetry(const QString& label, qint64 attemptsMade) {
 
 }  // namespace transfer_detail
 
-QCoro::Task<void> presignedDownload(QUrl sourceURL, QString destination, TransferProgress onProgress,
-                                    CancellationToken cancel, DownloadSync sync) {
+QCoro::Task<DownloadDigest> presignedDownload(QUrl sourceURL, QString destination, TransferProgress onProgress,
+                                              CancellationToken cancel, DownloadSync sync) {
   assertMainThread();
   // The partial file lives beside the destination so that the final rename never crosses file systems.
   std::filesystem::create_directories(filePath(destination).parent_path());
   if (sync == DownloadSync::byCaller) {
-    QCoro::Task<void> unsynced =
+    QCoro::Task<DownloadDigest> unsynced =
         downloadUnsynced(std::move(sourceURL), std::move(destination), std::move(onProgress), std::move(cancel));
-    co_await unsynced;
-    co_return;
+    DownloadDigest digest = co_await unsynced;
+    co_return digest;
   }
   QSaveFile file(destination);
   file.setDirectWriteFallback(false);
@@ -117,9 +123,11 @@ QCoro::Task<void> presignedDownload(QUrl sourceURL, QString destination, Transfe
     throwFileError(QStringLiteral("Cannot write the download: %1").arg(file.errorString()), destination,
                    std::errc::permission_denied);
   }
+  DownloadDigest digest;
   try {
-    QCoro::Task<void> receiving = receiveInto(file, std::move(sourceURL), std::move(onProgress), std::move(cancel));
-    co_await receiving;
+    QCoro::Task<DownloadDigest> receiving =
+        receiveInto(file, std::move(sourceURL), std::move(onProgress), std::move(cancel));
+    digest = co_await receiving;
   } catch (...) {
     file.cancelWriting();
     throw;
@@ -128,6 +136,7 @@ QCoro::Task<void> presignedDownload(QUrl sourceURL, QString destination, Transfe
     throwFileError(QStringLiteral("Cannot store the download: %1").arg(file.errorString()), destination,
                    std::errc::io_error);
   }
+  co_return digest;
 }
 
 QCoro::Task<void> presignedUpload(QUrl uploadURL, QString path, qint64 size, TransferProgress onProgress,

@@ -3,6 +3,7 @@
 #include "backend/APIClient.h"
 #include "backend/VornError.h"
 #include "platform/CancellationToken.h"
+#include "platform/network/DownloadDigest.h"
 
 #include <QString>
 #include <QUrl>
@@ -33,8 +34,9 @@ enum class DownloadSync { eachFile, byCaller };
 // GET `sourceURL` into the file `destination`. The body is written to a temporary file beside the destination as
 // it arrives (never held whole in memory) and renamed over the destination once it is complete, so a failed or
 // broken transfer leaves whatever was there before untouched and no temporary file behind. The destination's
-// folder is made, with any missing parents, before the request goes out.
-QCoro::Task<void> presignedDownload(QUrl sourceURL, QString destination, TransferProgress onProgress = {},
+// folder is made, with any missing parents, before the request goes out. Answers the size and SHA-256 of the bytes
+// written, hashed as they were written, so a caller checks the file without reading it back.
+QCoro::Task<DownloadDigest> presignedDownload(QUrl sourceURL, QString destination, TransferProgress onProgress = {},
                                     CancellationToken cancel = {}, DownloadSync sync = DownloadSync::eachFile);
 
 // PUT the file at `file` to `uploadURL`, streamed from disk, with "Content-Type" "application/octet-stream" and

@@ -33,8 +33,8 @@ std::optional<QString> replaceThumbnailFile(const QString& source, const QString
 QCoro::Task<void> fetchThumbnail(QUrl source, QString destination, std::function<void(std::optional<QString>)> done) {
   std::exception_ptr failure;
   try {
-    QCoro::Task<void> transfer = withTransportRetry<void>(QStringLiteral("GET presigned asset download"),
-                                                          [source, destination] { return presignedDownload(source, destination); });
+    QCoro::Task<DownloadDigest> transfer = withTransportRetry<DownloadDigest>(
+        QStringLiteral("GET presigned asset download"), [source, destination] { return presignedDownload(source, destination); });
     co_await transfer;
   } catch (...) {
     failure = std::current_exception();

@@ -1,6 +1,7 @@
 #include "backend/PresignedTransfer.h"
 
 #include "backend/VornError.h"
+#include "platform/Sha256Hasher.h"
 #include "platform/network/NetworkFailure.h"
 #include "platform/network/TransferProgressDelegate.h"
 #include "support/AwaitTask.h"
@@ -47,9 +48,9 @@ struct PauseLog {
 };
 
 // An operation that fails with each of `failures` in turn, then runs `then`.
-std::function<QCoro::Task<void>()> failingThen(int* attempts, QList<std::exception_ptr> failures,
-                                               std::function<QCoro::Task<void>()> then) {
-  return [attempts, failures, then]() -> QCoro::Task<void> {
+std::function<QCoro::Task<DownloadDigest>()> failingThen(int* attempts, QList<std::exception_ptr> failures,
+                                                         std::function<QCoro::Task<DownloadDigest>()> then) {
+  return [attempts, failures, then]() -> QCoro::Task<DownloadDigest> {
     const int index = (*attempts)++;
     if (index < failures.size()) std::rethrow_exception(failures.at(index));
     return then();
@@ -113,7 +114,7 @@ TEST(PresignedTransfer, TransientFailuresAreRetriedAtMostThreeTimesAndOtherFailu
     test::LogCapture log;
     PauseLog pauses;
     int attempts = 0;
-    const auto outcome = test::awaitTask(withTransportRetry<void>(
+    const auto outcome = test::awaitTask(withTransportRetry<DownloadDigest>(
         QStringLiteral("GET presigned asset download"),
         failingThen(&attempts, row.failures, [&] { return presignedDownload(row.source, destination); }),
         pauses.sleeper()));
@@ -199,6 +200,11 @@ TEST(PresignedTransfer, ADownloadReplacesTheDestinationOnlyOnceItIsComplete) {
       ASSERT_TRUE(outcome.finished);
       EXPECT_EQ(outcome.succeeded(), row.succeeds);
       EXPECT_EQ(readFile(row.destination), row.expectedContent);
+      if (outcome.succeeded()) {
+        // What the transfer says it wrote is what the destination holds.
+        EXPECT_EQ(outcome.value->size, row.expectedContent.size());
+        EXPECT_EQ(outcome.value->sha256Hex(), QString::fromLatin1(Sha256Hasher::digest(row.expectedContent).toHex()));
+      }
       // Nothing beside the destination: no partial file survives, whatever the outcome.
       const QStringList beside = QDir(QFileInfo(row.destination).absolutePath()).entryList(QDir::Files | QDir::Hidden);
       for (const QString& name : beside) EXPECT_EQ(name, QFileInfo(row.destination).fileName());

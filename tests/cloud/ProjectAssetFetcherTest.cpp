@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
 #include <optional>
 
@@ -96,14 +97,15 @@ TEST(ProjectAssetFetcher, DownloadsInWindowsOfFourAndRenewsOldLinksForTheRestOfT
   exchanges.downloadAsset = [&, live](QUrl source, QString destination, TransferProgress progress,
                                       CancellationToken cancel) {
     return [](auto* events, int* inFlight, int* downloads, CloudFetchFixture* f,
-              QCoro::Task<void> transfer) -> QCoro::Task<void> {
+              QCoro::Task<DownloadDigest> transfer) -> QCoro::Task<DownloadDigest> {
       events->append(QLatin1Char('S'));
       ++*inFlight;
-      co_await transfer;
+      const DownloadDigest digest = co_await transfer;
       --*inFlight;
       events->append(QLatin1Char('F'));
       // The first window takes longer than a link lives.
       if (++*downloads == 1) f->now += std::chrono::seconds(781);
+      co_return digest;
     }(&events, &inFlight, &downloads, &f,
                                           live(std::move(source), std::move(destination), std::move(progress),
                                                std::move(cancel)));
@@ -134,6 +136,43 @@ TEST(ProjectAssetFetcher, VerifiesEachDownloadAndTriesABadOneOnce) {
   const FetchRun run = runFetch(f, {bad});
   EXPECT_EQ(run.failure(), ProjectDownloadFailure::corruptAsset(bad.sha256));
   EXPECT_FALSE(QFileInfo::exists(bundle + QStringLiteral("/assets/bad.bin")));
+}
+
+TEST(ProjectAssetFetcher, AFileWhoseWrittenDigestDiffersIsRefusedAndDeleted) {
+  // The bytes on disk are right each time; only the transfer's account of what it wrote is off, and that account
+  // is what decides.
+  const struct {
+    const char* name;
+    std::function<void(DownloadDigest*)> alter;
+  } cases[] = {
+      {"another hash", [](DownloadDigest* d) { d->sha256[0] = static_cast<char>(d->sha256.at(0) ^ 1); }},
+      {"one byte short", [](DownloadDigest* d) { d->size -= 1; }},
+      {"no hash at all", [](DownloadDigest* d) { d->sha256.clear(); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CloudFetchFixture f;
+    const ManifestEntry entry = f.asset(QStringLiteral("assets/a.bin"), contentOf(3));
+    ProjectAssetFetcher::Exchanges exchanges = f.liveExchanges();
+    int downloads = 0;
+    const auto live = exchanges.downloadAsset;
+    exchanges.downloadAsset = [&, live](QUrl source, QString destination, TransferProgress progress,
+                                        CancellationToken cancel) {
+      return [](int* downloads, std::function<void(DownloadDigest*)> alter,
+                QCoro::Task<DownloadDigest> transfer) -> QCoro::Task<DownloadDigest> {
+        DownloadDigest digest = co_await transfer;
+        ++*downloads;
+        alter(&digest);
+        co_return digest;
+      }(&downloads, c.alter, live(std::move(source), std::move(destination), std::move(progress), std::move(cancel)));
+    };
+    const QString bundle = f.dir.path(QStringLiteral("bundle"));
+    const FetchRun run = runFetch(f, {entry}, exchanges, bundle);
+    EXPECT_EQ(run.failure(), ProjectDownloadFailure::corruptAsset(entry.sha256));
+    EXPECT_EQ(downloads, ProjectAssetFetcher::kAttemptsPerHash);
+    EXPECT_FALSE(QFileInfo::exists(bundle + QStringLiteral("/assets/a.bin")));
+    EXPECT_TRUE(QDir(bundle + QStringLiteral("/assets")).entryList(QDir::Files | QDir::Hidden).isEmpty());
+  }
 }
 
 TEST(ProjectAssetFetcher, ABatchWithAMissingLinkDownloadsNothing) {
@@ -224,10 +263,11 @@ TEST(ProjectAssetFetcher, ASecondFetchAfterADroppedConnectionGetsOnlyWhatIsMissi
   const auto live = exchanges.downloadAsset;
   exchanges.downloadAsset = [&, live](QUrl source, QString destination, TransferProgress progress,
                                       CancellationToken cancel) {
-    return [](int* finished, CloudFetchFixture* f, QCoro::Task<void> transfer) -> QCoro::Task<void> {
-      co_await transfer;
+    return [](int* finished, CloudFetchFixture* f, QCoro::Task<DownloadDigest> transfer) -> QCoro::Task<DownloadDigest> {
+      const DownloadDigest digest = co_await transfer;
       // Once the first window is in, the connection drops on every attempt of the second.
       if (++*finished == 4) f->backend.script("GET", QStringLiteral("/blobs/{key}"), Response::dropped(), 1000);
+      co_return digest;
     }(&finished, &f, live(std::move(source), std::move(destination), std::move(progress), std::move(cancel)));
   };
   const QString bundle = f.dir.path(QStringLiteral("bundle"));

@@ -289,9 +289,10 @@ TEST(ProjectDownloader, CancellingDuringTheFetchKeepsTheStagingForARetry) {
     const auto live = exchanges.assets.downloadAsset;
     exchanges.assets.downloadAsset = [&, live](QUrl source, QString destination, TransferProgress progress,
                                                CancellationToken cancel) {
-      return [](int* finished, test::FakeBackend* backend, QCoro::Task<void> transfer) -> QCoro::Task<void> {
-        co_await transfer;
+      return [](int* finished, test::FakeBackend* backend, QCoro::Task<DownloadDigest> transfer) -> QCoro::Task<DownloadDigest> {
+        const DownloadDigest digest = co_await transfer;
         if (++*finished == 4) backend->script("GET", QStringLiteral("/blobs/{key}"), Response::stalled(), 2);
+        co_return digest;
       }(&finished, &f.backend, live(std::move(source), std::move(destination), std::move(progress), std::move(cancel)));
     };
     return exchanges;
@@ -306,7 +307,11 @@ TEST(ProjectDownloader, CancellingDuringTheFetchKeepsTheStagingForARetry) {
   EXPECT_EQ(*outcome->value, failedWith(ProjectDownloadFailure::of(Kind::cancelled)));
   EXPECT_EQ(f.downloader.phase(), *outcome->value);
   EXPECT_TRUE(QFileInfo::exists(f.staging()));
-  f.backend.answerStalled(Response{500, "text/plain", "late"});
+  // Bytes that arrive for a stopped download reach no file: the staging folder keeps the first window's four files
+  // and no partial one.
+  f.backend.answerStalled(Response{200, "application/octet-stream", QByteArray(104, 'e')});
+  QTest::qWait(50);
+  EXPECT_EQ(QDir(f.staging() + QStringLiteral("/assets")).entryList(QDir::Files | QDir::Hidden).size(), 4);
 
   // The retry reuses the staging folder: only the two files still missing are fetched.
   f.downloader.setExchangesOverride([&](QUuid) {

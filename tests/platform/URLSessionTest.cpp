@@ -1,4 +1,6 @@
 #include "platform/CancellationToken.h"
+#include "platform/Sha256Hasher.h"
+#include "platform/network/DownloadDigest.h"
 #include "platform/network/NetworkFailure.h"
 #include "platform/network/URLSession.h"
 #include "support/AwaitTask.h"
@@ -187,12 +189,17 @@ TEST_F(URLSessionTest, ADownloadReachesItsFileWholeAndInOrderWhateverTheDisksPac
     DownloadProgressDelegate delegate([&progress](qint64 bytes) { progress.append(bytes); });
     URLRequest request;
     request.url = server.url(QStringLiteral("/blob"));
-    const auto outcome = test::awaitTask(session.download(request, file, &delegate), 30000);
+    DownloadDigest digest;
+    const auto outcome = test::awaitTask(session.download(request, file, &delegate, {}, &digest), 30000);
     ASSERT_TRUE(outcome.succeeded());
     EXPECT_EQ(outcome.value->statusCode, 200);
     file.close();
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(file.readAll() == body);
+    const QByteArray stored = file.readAll();
+    EXPECT_TRUE(stored == body);
+    // The digest taken while writing is the stored file's.
+    EXPECT_EQ(digest.size, stored.size());
+    EXPECT_EQ(digest.sha256.toHex(), Sha256Hasher::digest(stored).toHex());
     ASSERT_FALSE(progress.isEmpty());
     EXPECT_EQ(progress.last(), body.size());
   }

@@ -92,16 +92,18 @@ QCoro::Task<void> LiveProjectsAPI::uploadAsset(QUrl uploadURL, QString file, Tra
   co_await transfer;
 }
 
-QCoro::Task<void> LiveProjectsAPI::downloadAsset(QUrl sourceURL, QString destination, TransferProgress onProgress,
-                                                 CancellationToken cancel, DownloadSync sync) {
+QCoro::Task<DownloadDigest> LiveProjectsAPI::downloadAsset(QUrl sourceURL, QString destination,
+                                                           TransferProgress onProgress, CancellationToken cancel,
+                                                           DownloadSync sync) {
   assertMainThread();
-  QCoro::Task<void> transfer = withTransportRetry<void>(
+  QCoro::Task<DownloadDigest> transfer = withTransportRetry<DownloadDigest>(
       QLatin1String(kDownloadLabel),
       [sourceURL, destination, onProgress, cancel, sync] {
         return presignedDownload(sourceURL, destination, onProgress, cancel, sync);
       },
       m_transferSleep, cancel);
-  co_await transfer;
+  DownloadDigest digest = co_await transfer;
+  co_return digest;
 }
 
 QCoro::Task<PreparePushResponse> LiveProjectsAPI::preparePush(APIClient client, QUuid projectID,

@@ -26,7 +26,7 @@ class LiveProjectsAPI final : public ProjectsAPIProviding {
   QCoro::Task<void> putThumbnail(APIClient client, QUuid projectID, QByteArray jpegData) override;
   QCoro::Task<void> uploadAsset(QUrl uploadURL, QString file, TransferProgress onProgress,
                                 CancellationToken cancel = {}) override;
-  QCoro::Task<void> downloadAsset(QUrl sourceURL, QString destination, TransferProgress onProgress,
+  QCoro::Task<DownloadDigest> downloadAsset(QUrl sourceURL, QString destination, TransferProgress onProgress,
                                   CancellationToken cancel = {}, DownloadSync sync = DownloadSync::eachFile) override;
 
   QCoro::Task<PreparePushResponse> preparePush(APIClient client, QUuid projectID, PreparePushRequestBody body) override;

@@ -39,8 +39,9 @@ class ProjectsAPIProviding {
   // transfer (and its retries) with OperationCancelled.
   virtual QCoro::Task<void> uploadAsset(QUrl uploadURL, QString file, TransferProgress onProgress,
                                         CancellationToken cancel = {}) = 0;
-  // GET a presigned download link into the file `destination`; a cancelled transfer leaves nothing behind.
-  virtual QCoro::Task<void> downloadAsset(QUrl sourceURL, QString destination, TransferProgress onProgress,
+  // GET a presigned download link into the file `destination`; a cancelled transfer leaves nothing behind. Answers
+  // the size and SHA-256 of the bytes written.
+  virtual QCoro::Task<DownloadDigest> downloadAsset(QUrl sourceURL, QString destination, TransferProgress onProgress,
                                           CancellationToken cancel = {},
                                           DownloadSync sync = DownloadSync::eachFile) = 0;
 

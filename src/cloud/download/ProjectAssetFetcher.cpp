@@ -174,13 +174,15 @@ QCoro::Task<QMap<QString, QUrl>> ProjectAssetFetcher::requestDownloadURLs(QStrin
   co_return urls;
 }
 
-QCoro::Task<void> ProjectAssetFetcher::download(QUrl source, QString destination, CancellationToken cancel) {
+QCoro::Task<DownloadDigest> ProjectAssetFetcher::download(QUrl source, QString destination,
+                                                          CancellationToken cancel) {
   cancel.throwIfCancelled();
   try {
     // Progress counts finished files, not bytes.
-    QCoro::Task<void> transfer = m_exchanges.downloadAsset(
+    QCoro::Task<DownloadDigest> transfer = m_exchanges.downloadAsset(
         std::move(source), std::move(destination), [](qint64) {}, cancel);
-    co_await transfer;
+    DownloadDigest digest = co_await transfer;
+    co_return digest;
   } catch (const OperationCancelled&) {
     throw;
   } catch (...) {
@@ -195,11 +197,12 @@ QCoro::Task<void> ProjectAssetFetcher::fetchAsset(QString sha256, QUrl source, Q
   if (entries.isEmpty()) co_return;
   const ManifestEntry& first = entries.constFirst();
   const QString destination = destinationURL(first, bundlePath).toLocalFile();
+  const QByteArray expected = QByteArray::fromHex(first.sha256.toLatin1());
   for (int attempt = 1;; ++attempt) {
-    QCoro::Task<void> downloading = download(source, destination, cancel);
-    co_await downloading;
-    QCoro::Task<bool> checking = fileMatches(first, destination);
-    if (co_await checking) break;
+    QCoro::Task<DownloadDigest> downloading = download(source, destination, cancel);
+    // Hashed as it was written: the file is not read back, and the window's slot is free at once.
+    const DownloadDigest written = co_await downloading;
+    if (written.size == first.size && written.sha256 == expected) break;
     QFile::remove(destination);
     if (attempt == kAttemptsPerHash) throw ProjectDownloadFailure::corruptAsset(sha256);
   }

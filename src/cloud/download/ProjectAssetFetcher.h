@@ -24,20 +24,22 @@ namespace vorn {
 
 // Turns a revision's manifest into files inside a bundle folder, by content hash: it asks the back end for
 // short-lived download links per hash (up to 200 at a time), downloads each distinct hash once, four at a time,
-// checks every file against the manifest's size and SHA-256 (a bad file is fetched once more), and copies it to
+// checks every file against the manifest's size and SHA-256 as the transfer wrote it (a bad file is deleted and
+// fetched once more), and copies it to
 // every further path with the same hash. Files already present and correct are kept, so a fetch into the folder a
 // failed one left resumes where that stopped. The downloader fetches into its staging bundle; the puller into an
-// open bundle. Failures are ProjectDownloadFailure values, or OperationCancelled. Main thread; file hashing runs on
-// the thread pool.
+// open bundle. Failures are ProjectDownloadFailure values, or OperationCancelled. Main thread; hashing the files
+// already there runs on the thread pool.
 class ProjectAssetFetcher {
  public:
   // The two network calls. `downloadURLs` answers a link for each hash it can serve, keyed exactly as asked;
-  // `downloadAsset` leaves the complete file at the destination (replacing one there, making missing folders) or
-  // throws; once `cancel` is cancelled it stops with OperationCancelled and writes nothing more.
+  // `downloadAsset` leaves the complete file at the destination (replacing one there, making missing folders) and
+  // answers the size and SHA-256 of the bytes it wrote there, or throws; once `cancel` is cancelled it stops with
+  // OperationCancelled and writes nothing more.
   struct Exchanges {
     std::function<QCoro::Task<QMap<QString, QUrl>>(QStringList sha256s)> downloadURLs;
-    std::function<QCoro::Task<void>(QUrl source, QString destination, TransferProgress onProgress,
-                                    CancellationToken cancel)>
+    std::function<QCoro::Task<DownloadDigest>(QUrl source, QString destination, TransferProgress onProgress,
+                                              CancellationToken cancel)>
         downloadAsset;
   };
   // Called with bytes done over total bytes (1 when the total is below one byte), on the main thread.
@@ -83,7 +85,7 @@ class ProjectAssetFetcher {
   QCoro::Task<QMap<QString, QUrl>> requestDownloadURLs(QStringList hashes);
   QCoro::Task<void> fetchAsset(QString sha256, QUrl source, QList<ManifestEntry> entries, QString bundlePath,
                                CancellationToken cancel);
-  QCoro::Task<void> download(QUrl source, QString destination, CancellationToken cancel);
+  QCoro::Task<DownloadDigest> download(QUrl source, QString destination, CancellationToken cancel);
 
   Exchanges m_exchanges;
   CancellationToken m_cancel;

@@ -1,6 +1,7 @@
 #include "platform/network/DownloadWriter.h"
 
 #include "platform/MainThread.h"
+#include "platform/Sha256Hasher.h"
 #include "platform/SuspendInto.h"
 
 #include <QCoreApplication>
@@ -34,10 +35,12 @@ QThreadPool& writerPool() {
 // How much a file sink gathers before its write-back is started.
 constexpr qint64 kWriteBackStepBytes = 8 * 1024 * 1024;
 
-// The sink's error text for the first chunk it does not take whole.
-std::optional<QString> writeInOrder(QIODevice* sink, const std::vector<QByteArray>& batch) {
+// The sink's error text for the first chunk it does not take whole. Each chunk taken is hashed into `hasher`, if
+// any, straight after its write.
+std::optional<QString> writeInOrder(QIODevice* sink, const std::vector<QByteArray>& batch, Sha256Hasher* hasher) {
   for (const QByteArray& chunk : batch) {
     if (sink->write(chunk) != chunk.size()) return sink->errorString();
+    if (hasher) hasher->add(chunk.constData(), static_cast<std::size_t>(chunk.size()));
   }
   return std::nullopt;
 }
@@ -59,8 +62,11 @@ std::optional<QString> startWriteBack(QIODevice* sink, qint64* from) {
 
 }  // namespace
 
-DownloadWriter::DownloadWriter(QIODevice& sink, std::function<void()> onChange)
-    : m_sink(&sink), m_onChange(std::move(onChange)), m_context(std::make_unique<QObject>()) {}
+DownloadWriter::DownloadWriter(QIODevice& sink, std::function<void()> onChange, Digesting digesting)
+    : m_sink(&sink),
+      m_onChange(std::move(onChange)),
+      m_hasher(digesting == Digesting::sha256 ? std::make_unique<Sha256Hasher>() : nullptr),
+      m_context(std::make_unique<QObject>()) {}
 
 DownloadWriter::~DownloadWriter() {
   // Its continuation goes with the context; the write itself has to end before the sink can.
@@ -82,11 +88,11 @@ void DownloadWriter::startBatch() {
   qint64 bytes = 0;
   for (const QByteArray& chunk : batch) bytes += chunk.size();
   m_writing = true;
-  // m_writeBackFrom is touched only by the batch in flight; batches run one after another. The outcome comes back
-  // through the event loop: the context outlives the task, since the destructor waits for it.
+  // m_writeBackFrom and the hasher are touched only by the batch in flight; batches run one after another. The
+  // outcome comes back through the event loop: the context outlives the task, since the destructor waits for it.
   m_batch = QtConcurrent::run(&writerPool(), [this, bytes, sink = m_sink, batch = std::move(batch),
-                                              context = m_context.get()] {
-    std::optional<QString> failure = writeInOrder(sink, batch);
+                                              context = m_context.get(), hasher = m_hasher.get()] {
+    std::optional<QString> failure = writeInOrder(sink, batch, hasher);
     if (!failure) failure = startWriteBack(sink, &m_writeBackFrom);
     QMetaObject::invokeMethod(
         context, [this, bytes, failure = std::move(failure)] { batchWritten(bytes, failure); }, Qt::QueuedConnection);
@@ -101,8 +107,9 @@ void DownloadWriter::batchWritten(qint64 bytes, std::optional<QString> failure) 
     m_failure = std::move(failure);
     m_queue.clear();
     m_queuedBytes = 0;
-  } else if (!m_queue.empty()) {
-    startBatch();
+  } else {
+    m_writtenBytes += bytes;
+    if (!m_queue.empty()) startBatch();
   }
   if (!m_writing && m_waiter) {
     // Resumed from the event loop: the waiter may end the writer, which must not happen inside this call.
@@ -116,6 +123,18 @@ void DownloadWriter::batchWritten(qint64 bytes, std::optional<QString> failure) 
   }
   // Last: the reader it calls must not find the writer in the middle of a change.
   if (m_onChange && ((wasFull && hasRoom()) || m_failure)) m_onChange();
+}
+
+DownloadDigest DownloadWriter::digest() {
+  assertMainThread();
+  Q_ASSERT(!m_writing && !m_failure);
+  DownloadDigest made;
+  made.size = m_writtenBytes;
+  if (m_hasher) {
+    made.sha256 = m_hasher->finish();
+    m_hasher.reset();
+  }
+  return made;
 }
 
 QCoro::Task<void> DownloadWriter::finished() {

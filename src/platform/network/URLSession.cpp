@@ -228,7 +228,8 @@ QCoro::Task<URLDataResult> URLSession::data(URLRequest request, CancellationToke
 }
 
 QCoro::Task<URLResponse> URLSession::download(URLRequest request, QIODevice& sink,
-                                              DownloadProgressDelegate* progress, CancellationToken cancel) const {
+                                              DownloadProgressDelegate* progress, CancellationToken cancel,
+                                              DownloadDigest* digest) const {
   checkUsable(m_network, cancel);
   QNetworkReply* sent = sendRequest(*m_network, request);
   const std::unique_ptr<QNetworkReply, DeleteReplyLater> reply(sent);
@@ -237,7 +238,8 @@ QCoro::Task<URLResponse> URLSession::download(URLRequest request, QIODevice& sin
   // The reply is read only while the writer has room, so what waits in memory stays bounded by the two buffers
   // whatever the disk's pace; a refused write ends the exchange.
   std::function<void()> drain;
-  DownloadWriter writer(sink, [&drain] { drain(); });
+  DownloadWriter writer(sink, [&drain] { drain(); },
+                        digest ? DownloadWriter::Digesting::sha256 : DownloadWriter::Digesting::no);
   drain = [&] {
     if (writer.failure()) {
       // Aborting here would resume the exchange, and end the writer, from inside the writer's own call.
@@ -271,6 +273,7 @@ QCoro::Task<URLResponse> URLSession::download(URLRequest request, QIODevice& sin
     throw std::filesystem::filesystem_error(writeFailure->toStdString(), std::make_error_code(std::errc::io_error));
   }
   if (failure) throw *failure;
+  if (digest) *digest = writer.digest();
   co_return responseOf(*reply);
 }
 

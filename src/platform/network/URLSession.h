@@ -13,6 +13,7 @@ class QNetworkAccessManager;
 
 namespace vorn {
 
+struct DownloadDigest;
 class DownloadProgressDelegate;
 class UploadProgressDelegate;
 
@@ -45,9 +46,10 @@ class URLSession {
   // response once the exchange has ended. Fails like data(); what reached `sink` before a failure stays there for
   // the caller to discard. A write that `sink` refuses ends the exchange with std::filesystem::filesystem_error.
   // `sink` is written from a pool thread while the exchange runs (see DownloadWriter) and is left alone from the
-  // moment it resumes; nothing else may use it in between.
+  // moment it resumes; nothing else may use it in between. With `digest`, the body is hashed as it is written and
+  // `*digest` holds its size and SHA-256 once the exchange has ended without a failure.
   QCoro::Task<URLResponse> download(URLRequest request, QIODevice& sink, DownloadProgressDelegate* progress = nullptr,
-                                    CancellationToken cancel = {}) const;
+                                    CancellationToken cancel = {}, DownloadDigest* digest = nullptr) const;
   // The request's body streamed from `body` (open for reading; the request's headers say its length); the answer's
   // body is discarded unread. Fails like data().
   QCoro::Task<URLResponse> upload(URLRequest request, QIODevice& body, UploadProgressDelegate* progress = nullptr,
