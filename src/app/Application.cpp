@@ -31,7 +31,7 @@
 #include "app/SettingsWindow.h"
 #include "backend/records/DeviceRecords.h"
 #include "library/views/LibraryView.h"
-#include "preferences/SystemPromptsStore.h"
+#include "generation/SystemPromptsStore.h"
 #include "app/VornAppDelegate.h"
 #include "app/shell/MainWindowFrame.h"
 #include "app/shell/QuitWhileUploadingDialog.h"
@@ -202,8 +202,9 @@ Application::Application(const LaunchInputs& inputs, std::unique_ptr<InstanceHan
   AppState* appState = m_appState.get();
   screens.projectList = [appState](RootView* root) -> QWidget* { return makeApplicationProjectList(appState, root); };
   std::shared_ptr<QSettings> editorDefaults(m_defaults.get(), [](QSettings*) {});
-  screens.editor = [appState, editorDefaults](RootView* root, const ProjectStub& project) -> QWidget* {
-    return makeApplicationEditor(appState, root, project, editorDefaults);
+  const ApplicationEditorLinks editorLinks{m_connectivity.get(), m_systemPrompts.get()};
+  screens.editor = [appState, editorDefaults, editorLinks](RootView* root, const ProjectStub& project) -> QWidget* {
+    return makeApplicationEditor(appState, root, project, editorDefaults, editorLinks);
   };
   // Agent tools reach the editor state behind the open editor screen.
   m_agentHost->setEditorStateResolver(&editorStateOfActiveEditor);
@@ -275,8 +276,8 @@ AppState::Services Application::makeAppStateServices(QSettings& defaults) {
   services.freePlanChoiceStore =
       std::make_unique<UserDefaultsFreePlanChoiceStore>(std::shared_ptr<QSettings>(&defaults, [](QSettings*) {}));
   services.entitlementsMonitor = EntitlementsChangeMonitor::shared();
-  services.entitlementsStream =
-      std::make_unique<EntitlementsEventStream>(&EntitlementsEventStream::defaultLineSource, &applicationAuthorizedClient);
+  services.entitlementsStream = std::make_unique<EntitlementsEventStream>(&EntitlementsEventStream::defaultLineSource,
+                                                                          &applicationAuthorizedClient);
   services.push = &PushNotificationService::shared();
   services.syncRegistry = &ProjectSyncEngineRegistry::shared();
   return services;
