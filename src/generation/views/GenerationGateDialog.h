@@ -11,6 +11,8 @@ namespace vorn {
 // without `onShowPlans`; busy while the plans load) and Dismiss. A backdrop click and Escape dismiss too. The editor
 // view makes one while the editor holds a gate reason and removes it when the reason clears. Main thread.
 class GenerationGateDialog final : public VornFoundation::Surface::ModalShell {
+  Q_OBJECT
+
  public:
   static constexpr double kWidth = 380;
   static inline const QString kPlansButtonID = QStringLiteral("generation-gate-view-plans");
