@@ -67,9 +67,8 @@ PromptDraft EditorState::makePromptDraft(CardKind kind, const WorldPoint& at) co
 }
 
 WorldPoint EditorState::worldPoint(const QPointF& screenPoint) const {
-  const QPointF offset = m_canvasState->viewportOffset();
-  const double zoom = m_canvasState->effectiveZoom();
-  return WorldPoint{(screenPoint.x() - offset.x()) / zoom, (screenPoint.y() - offset.y()) / zoom};
+  const QPointF world = m_canvasState->screenToWorld(screenPoint);
+  return WorldPoint{world.x(), world.y()};
 }
 
 void EditorState::openDraft(const PromptDraft& draft, const std::optional<QUuid>& refineSource) {
