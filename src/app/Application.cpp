@@ -37,7 +37,7 @@
 #include "library/service/assetpacks/AssetPackService.h"
 #include "library/views/LibraryView.h"
 #include "library/views/VornAssetsDownloadBar.h"
-#include "preferences/SystemPromptsStore.h"
+#include "generation/SystemPromptsStore.h"
 #include "app/VornAppDelegate.h"
 #include "app/shell/MainWindowFrame.h"
 #include "app/shell/QuitWhileUploadingDialog.h"
@@ -225,8 +225,9 @@ Application::Application(const LaunchInputs& inputs, std::unique_ptr<InstanceHan
     return makeApplicationProjectList(appState, root, connectivity);
   };
   std::shared_ptr<QSettings> editorDefaults(m_defaults.get(), [](QSettings*) {});
-  screens.editor = [appState, editorDefaults](RootView* root, const ProjectStub& project) -> QWidget* {
-    return makeApplicationEditor(appState, root, project, editorDefaults);
+  const ApplicationEditorLinks editorLinks{m_connectivity.get(), m_systemPrompts.get()};
+  screens.editor = [appState, editorDefaults, editorLinks](RootView* root, const ProjectStub& project) -> QWidget* {
+    return makeApplicationEditor(appState, root, project, editorDefaults, editorLinks);
   };
   // Agent tools reach the editor state behind the open editor screen.
   m_agentHost->setEditorStateResolver(&editorStateOfActiveEditor);
@@ -301,8 +302,8 @@ AppState::Services Application::makeAppStateServices(QSettings& defaults) {
   services.freePlanChoiceStore =
       std::make_unique<UserDefaultsFreePlanChoiceStore>(std::shared_ptr<QSettings>(&defaults, [](QSettings*) {}));
   services.entitlementsMonitor = EntitlementsChangeMonitor::shared();
-  services.entitlementsStream =
-      std::make_unique<EntitlementsEventStream>(&EntitlementsEventStream::defaultLineSource, &applicationAuthorizedClient);
+  services.entitlementsStream = std::make_unique<EntitlementsEventStream>(&EntitlementsEventStream::defaultLineSource,
+                                                                          &applicationAuthorizedClient);
   services.push = &PushNotificationService::shared();
   services.syncRegistry = &ProjectSyncEngineRegistry::shared();
   return services;

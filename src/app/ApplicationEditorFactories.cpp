@@ -29,6 +29,7 @@
 #include "editor/workspace/browser/EditorProjectItemsPane.h"
 #include "editor/workspace/browser/MediaBrowserDrag.h"
 #include "export/options/ExportOptionsScreen.h"
+#include "generation/views/GenerationGateDialog.h"
 #include "export/options/FloatingPreviewExportSource.h"
 #include "export/progress/ExportProgressView.h"
 #include "inspector/editors/ProjectSettingsView.h"
@@ -141,7 +142,8 @@ InspectorPaneFactories applicationInspectorFactories(PlayerController* player) {
   return factories;
 }
 
-QWidget* makeApplicationCanvasSection(EditorView& view, EditorState& state, QPointer<AppState> appState) {
+QWidget* makeApplicationCanvasSection(EditorView& view, EditorState& state, QPointer<AppState> appState,
+                                      QPointer<SystemPromptsStore> systemPrompts) {
   EditorViewObjects* objects = EditorViewObjects::of(state);
   QPointer<EditorView> weakView(&view);
   QPointer<EditorState> editor(&state);
@@ -202,7 +204,22 @@ QWidget* makeApplicationCanvasSection(EditorView& view, EditorState& state, QPoi
                                         parent);
   };
 
+  services.systemPrompts = systemPrompts;
+  // The open generation draft is the editor's: the placeholder's Escape and the picking chip end or confirm it.
+  services.activeGenerationDraftID = [editor]() -> std::optional<QUuid> {
+    if (!editor || !editor->activeGenerationDraft()) return std::nullopt;
+    return editor->activeGenerationDraft()->id;
+  };
+  services.cancelGenerationDraft = [editor](const QUuid& draftID) {
+    if (editor) editor->closeGenerationDraft(draftID);
+  };
+  services.confirmInputSelection = [editor] {
+    if (editor) editor->commitInputSelection();
+  };
+
   auto* area = new EditorCanvasArea(state, std::move(services));
+  QObject::connect(&state, &EditorState::activeGenerationDraftChanged, area,
+                   &EditorCanvasArea::generationDraftDidChange);
   area->setActive(state.activeSection() == EditorSection::canvas);
   QObject::connect(&state, &EditorState::activeSectionChanged, area,
                    [area, &state] { area->setActive(state.activeSection() == EditorSection::canvas); });
@@ -353,14 +370,15 @@ void attachEditorViewObjects(EditorState& state, std::shared_ptr<PlayerControlle
   new EditorViewObjects(state, std::move(player), std::move(previewFrames));
 }
 
-EditorViewFactories makeApplicationEditorFactories(AppState* appState) {
+EditorViewFactories makeApplicationEditorFactories(AppState* appState, SystemPromptsStore* systemPrompts) {
   QPointer<AppState> weakState(appState);
+  QPointer<SystemPromptsStore> prompts(systemPrompts);
   EditorViewFactories factories;
   factories.toolbar = [weakState](EditorView& view, EditorState& state) {
     return makeApplicationToolbar(view, state, weakState);
   };
-  factories.canvasSection = [weakState](EditorView& view, EditorState& state) {
-    return makeApplicationCanvasSection(view, state, weakState);
+  factories.canvasSection = [weakState, prompts](EditorView& view, EditorState& state) {
+    return makeApplicationCanvasSection(view, state, weakState, prompts);
   };
   factories.assemblyWorkspace = &makeApplicationAssemblyWorkspace;
   factories.feedbackDialog = &makeApplicationFeedbackDialog;
@@ -369,6 +387,9 @@ EditorViewFactories makeApplicationEditorFactories(AppState* appState) {
   };
   factories.exportDialog = &makeApplicationExportDialog;
   factories.exportProgress = &makeApplicationExportProgress;
+  factories.generationGate = [](EditorView&, const EditorGenerationGateInputs& inputs) -> QWidget* {
+    return new GenerationGateDialog(inputs.gate, inputs.isLoadingPlans, inputs.onShowPlans, inputs.onDismiss);
+  };
   return factories;
 }
 

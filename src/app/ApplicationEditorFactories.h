@@ -10,6 +10,7 @@ class AppState;
 class EditorPreviewFrameService;
 class EditorState;
 class PlayerController;
+class SystemPromptsStore;
 
 // Gives a new editor state the objects its views share (see EditorViewObjects).
 void attachEditorViewObjects(EditorState& state, std::shared_ptr<PlayerController> player,
@@ -17,8 +18,9 @@ void attachEditorViewObjects(EditorState& state, std::shared_ptr<PlayerControlle
 
 // The editor's pieces as the application places them: the toolbar kept in step with the editor and the account,
 // the canvas area with its lab rail, the Library panel, inspector, voice recorder and load status, the assembly
-// workspace with the media browser, inspector column and timeline bars, and the feedback, credits, export and export
-// progress dialogs. There is no generation subsystem yet, so the generation gate stays unset.
-EditorViewFactories makeApplicationEditorFactories(AppState* appState);
+// workspace with the media browser, inspector column and timeline bars, the feedback, credits, export and export
+// progress dialogs and the generation gate. The system prompts (none: no prompt is matched) are those a refine or
+// regenerate on the canvas matches.
+EditorViewFactories makeApplicationEditorFactories(AppState* appState, SystemPromptsStore* systemPrompts = nullptr);
 
 }  // namespace vorn

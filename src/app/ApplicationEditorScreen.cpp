@@ -4,10 +4,14 @@
 #include "app/ApplicationEditorFactories.h"
 #include "app/EditorEnvironment.h"
 #include "app/EditorStateActiveEditor.h"
+#include "app/NetworkConnectivityMonitor.h"
+#include "billing/CreditBalanceService.h"
 #include "app/shell/RootView.h"
 #include "editor/EditorPreviewFrameService.h"
 #include "editor/EditorState.h"
 #include "editor/view/EditorView.h"
+#include "generation/catalog/ModelCatalogService.h"
+#include "generation/service/GenerationService.h"
 #include "media/HardwareProfile.h"
 #include "media/devices/AudioDeviceStore.h"
 #include "timeline/monitor/PlayerController.h"
@@ -37,16 +41,43 @@ EditorState* editorStateOfActiveEditor(ActiveEditor* editor) {
   return adapter ? adapter->editorState() : nullptr;
 }
 
-QWidget* makeApplicationEditor(AppState* appState, RootView* root, const ProjectStub& project,
-                               std::shared_ptr<QSettings> defaults) {
+void linkEditorGeneration(EditorState& state, AppState* appState, NetworkConnectivityMonitor* connectivity) {
   QPointer<AppState> weakState(appState);
+  GenerationService& service = state.generationService();
+  if (appState) {
+    QPointer<CreditBalanceService> credits(&appState->creditBalance());
+    service.setCreditBalance([credits]() -> QCoro::Task<void> {
+      if (!credits) co_return;
+      QCoro::Task<void> refreshing = credits->refresh();
+      co_await refreshing;
+    });
+    service.setModelCatalog(appState->modelCatalog());
+    state.setCreditBalanceProvider(
+        [credits]() -> std::optional<qint64> { return credits ? credits->balance() : std::nullopt; });
+  }
+  service.setConcurrentJobLimitProvider([weakState]() -> std::optional<qint64> {
+    if (!weakState || !weakState->currentUser() || !weakState->currentUser()->tier) return std::nullopt;
+    return weakState->currentUser()->tier->maxConcurrentJobs;
+  });
+  service.setAIPlanAccessProvider([weakState] { return !weakState || weakState->hasPaidPlan(); });
+  QPointer<NetworkConnectivityMonitor> monitor(connectivity);
+  service.setNetworkAvailableProvider(
+      [monitor] { return !monitor || monitor->status() != NetworkConnectivityStatus::offline; });
+}
+
+QWidget* makeApplicationEditor(AppState* appState, RootView* root, const ProjectStub& project,
+                               std::shared_ptr<QSettings> defaults, ApplicationEditorLinks links) {
+  QPointer<AppState> weakState(appState);
+  QPointer<NetworkConnectivityMonitor> connectivity(links.connectivity);
   EditorViewServices services;
-  services.makeEditorState = [weakState](const ProjectStub& stub, const EditorWorkspaceSectionStore& sections) {
+  services.makeEditorState = [weakState, connectivity](const ProjectStub& stub,
+                                                       const EditorWorkspaceSectionStore& sections) {
     if (!weakState) return std::unique_ptr<EditorState>();
     EditorState::Environment environment = makeEditorEnvironment(*weakState);
     const auto player = std::dynamic_pointer_cast<PlayerController>(environment.player);
     const std::shared_ptr<EditorPreviewFrameService> previewFrames = environment.previewFrameService;
     auto state = std::make_unique<EditorState>(stub, sections, std::move(environment));
+    linkEditorGeneration(*state, weakState, connectivity);
     attachEditorViewObjects(*state, player, previewFrames);
     if (player) {
       // The program monitor plays on the chosen output while it is connected, else on the system default.
@@ -90,17 +121,20 @@ QWidget* makeApplicationEditor(AppState* appState, RootView* root, const Project
     // A credit shortfall opens the credit packs with what the generation needs; anything else the plans.
     std::optional<CreditPackPurchaseContext> shortfall;
     if (creditPacksFor) shortfall = CreditPackPurchaseContext{creditPacksFor->needed, creditPacksFor->available};
-    fulfilWhenDone(weakState->openPlansDialog(shortfall ? PlansDialogSection::creditPacks : PlansDialogSection::plans,
-                                              shortfall),
-                   done);
+    fulfilWhenDone(
+        weakState->openPlansDialog(shortfall ? PlansDialogSection::creditPacks : PlansDialogSection::plans, shortfall),
+        done);
     return future;
   };
   services.isPlansDialogOpen = [weakState] { return weakState && weakState->plansDialogContext().has_value(); };
-  services.isLoadingPlans = [weakState] {
-    return weakState && weakState->loadingPlansDialogContext().has_value();
+  services.isLoadingPlans = [weakState] { return weakState && weakState->loadingPlansDialogContext().has_value(); };
+
+  // Generations that waited for the network (a card still generating with its request) go out again.
+  services.resumeInterruptedGenerations = [](EditorState& state) {
+    state.generationService().resumeGenerations(state.canvasState().cards());
   };
 
-  EditorViewFactories factories = makeApplicationEditorFactories(appState);
+  EditorViewFactories factories = makeApplicationEditorFactories(appState, links.systemPrompts);
 
   const EditorEntryTransition entry = EditorEntryTransition::staged(root ? root->isEditorLayerVisible() : true);
   auto* view = new EditorView(project, entry, true, std::move(services), std::move(factories));
@@ -111,6 +145,13 @@ QWidget* makeApplicationEditor(AppState* appState, RootView* root, const Project
   }
   if (appState) {
     QObject::connect(appState, &AppState::feedbackRequestedChanged, view, &EditorView::feedbackRequestChanged);
+  }
+  if (connectivity) {
+    QObject::connect(connectivity, &NetworkConnectivityMonitor::statusChanged, view,
+                     [view](NetworkConnectivityStatus status) {
+                       if (status != NetworkConnectivityStatus::checking)
+                         view->networkAvailabilityChanged(status == NetworkConnectivityStatus::online);
+                     });
   }
   return view;
 }

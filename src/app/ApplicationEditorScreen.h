@@ -12,14 +12,27 @@ namespace vorn {
 
 class AppState;
 class EditorState;
+class NetworkConnectivityMonitor;
 class RootView;
+class SystemPromptsStore;
+
+// What the application hands its editor screens besides the application state; either may be absent.
+struct ApplicationEditorLinks {
+  // Its status is the generation service's network test; coming back online resumes waiting generations.
+  NetworkConnectivityMonitor* connectivity = nullptr;
+  // The saved system prompts, matched when a generated card is refined or regenerated.
+  SystemPromptsStore* systemPrompts = nullptr;
+};
 
 // The editor screen the root view hosts on the editor route: an EditorView for the project, its editor
 // state made with the application's editor environment and the section memory in `defaults`, made the
 // application's active editor while it is shown. It places the application's editor pieces
 // (makeApplicationEditorFactories) over objects made once per editor (EditorViewObjects).
 QWidget* makeApplicationEditor(AppState* appState, RootView* root, const ProjectStub& project,
-                               std::shared_ptr<QSettings> defaults);
+                               std::shared_ptr<QSettings> defaults, ApplicationEditorLinks links = {});
+// Links a new editor's generation service to the application: the account's credits, the model catalog, the plan's
+// concurrency limit, its paid-plan test and the connectivity monitor.
+void linkEditorGeneration(EditorState& state, AppState* appState, NetworkConnectivityMonitor* connectivity);
 
 // The editor state behind the active editor the application state holds, if it is one of these screens'.
 EditorState* editorStateOfActiveEditor(class ActiveEditor* editor);

@@ -1,7 +1,6 @@
 #include "app/EditorStateActiveEditor.h"
 
 #include "editor/EditorState.h"
-#include "platform/Logging.h"
 
 namespace vorn {
 
@@ -69,9 +68,16 @@ void EditorStateActiveEditor::requestCreditsDialog() {
   if (m_state) m_state->setCreditsDialogRequested(true);
 }
 
-void EditorStateActiveEditor::beginGenerationDraft(GenerationDraftKind) {
-  // Generation drafts arrive with the generation panel; until then the command has nothing to open.
-  qCInfo(logEditor) << "No generation panel to start a draft in";
+void EditorStateActiveEditor::beginGenerationDraft(GenerationDraftKind kind) {
+  if (!m_state) return;
+  switch (kind) {
+    case GenerationDraftKind::video:
+      return m_state->openGenerationDraft(CardKind::video);
+    case GenerationDraftKind::image:
+      return m_state->openGenerationDraft(CardKind::image);
+    case GenerationDraftKind::text:
+      return m_state->openGenerationDraft(CardKind::text);
+  }
 }
 bool EditorStateActiveEditor::isEditable() const { return !m_state || !m_state->editingMode().readOnly; }
 void EditorStateActiveEditor::setAgentUndoLabel(const std::optional<QString>& label) {

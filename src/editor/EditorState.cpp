@@ -2,8 +2,10 @@
 
 #include "editor/CanvasVoiceRecordingSession.h"
 #include "editor/CardPlaybackActivityRegistry.h"
+#include "editor/EditorGenerationHost.h"
 #include "editor/EditorObservabilityEvents.h"
 #include "editor/TimelineVoiceOverSession.h"
+#include "generation/service/GenerationService.h"
 #include "media/CacheBudgetCoordinator.h"
 #include "media/HardwareProfile.h"
 #include "media/recording/MicrophoneAudioSource.h"
@@ -105,6 +107,11 @@ EditorState::EditorState(ProjectStub project, EditorWorkspaceSectionStore worksp
   }
   m_autosaver = std::make_unique<Autosaver>(m_env.scheduler);
   if (m_env.eventSink) m_autosaver->setEventSink(m_env.eventSink);
+  // The service reaches the editor only through this link, which dies with the editor.
+  m_generationHost = std::make_shared<EditorGenerationHost>(*this);
+  m_generationService =
+      m_env.makeGenerationService ? m_env.makeGenerationService() : std::make_unique<GenerationService>();
+  m_generationService->setHost(m_generationHost);
 
   // The remembered workspace decides the first section; without one, loading chooses it.
   std::optional<EditorSection> remembered;
@@ -180,6 +187,9 @@ EditorState::EditorState(ProjectStub project, EditorWorkspaceSectionStore worksp
 
 EditorState::~EditorState() {
   assertMainThread();
+  // Its running jobs stop with it; nothing of theirs may reach a half torn-down editor.
+  m_generationService.reset();
+  m_generationHost.reset();
   CardPlaybackActivityRegistry::shared().removeEdgeObserver(this);
   // Closing has already taken the history out of the registry; an editor dropped unclosed must not
   // leave its history behind in it.
@@ -283,10 +293,10 @@ void EditorState::runPlaybackLoopPass() {
 }
 
 void EditorState::startFollowUpTasks(bool waitForCanvas) {
-  // Generation resume joins here once the generation service exists.
   const std::function<void(EditorState&)> followUps[] = {
       [](EditorState& editor) { editor.backfillAssetDurations(); },
       [](EditorState& editor) { editor.checkAssetIntegrity(); },
+      [](EditorState& editor) { editor.resumePendingGenerations(); },
   };
   for (const auto& work : followUps) {
     if (!waitForCanvas) {

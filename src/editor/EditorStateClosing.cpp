@@ -21,8 +21,9 @@ void EditorState::close() {
       << QStringLiteral("Project closed %1").arg(m_fullProject.id.toString(QUuid::WithoutBraces));
   m_isClosed = true;
   Q_EMIT isClosedChanged();
-  // A load still in flight must never apply its result now.
+  // A load still in flight must never apply its result now, nor a draft sync waiting on the catalog.
   ++m_loadID;
+  ++m_draftModelSyncTicket;
 
   if (m_chromaKeyEyedropperRequest) {
     m_chromaKeyEyedropperRequest.reset();

@@ -123,7 +123,8 @@ struct FrameJob {
 }  // namespace
 
 void EditorState::extractFrameCard(const CanvasCard& source, std::optional<double> atSeconds,
-                                   std::function<void(FrameExtractionOutcome)> done) {
+                                   std::function<void(FrameExtractionOutcome)> done,
+                                   std::function<bool()> callerWantsStill) {
   assertMainThread();
   if (!m_projectPath) {
     done(FrameExtractionError{
@@ -165,7 +166,7 @@ void EditorState::extractFrameCard(const CanvasCard& source, std::optional<doubl
   };
 
   QPointer<EditorState> self(this);
-  const auto commit = [self, job, stillWanted, sourceAssetID] {
+  const auto commit = [self, job, stillWanted, sourceAssetID, callerWantsStill] {
     if (!self || self->m_isClosed) {
       job->failRemovingFile(genericFailure(job->source.id));
       return;
@@ -173,6 +174,11 @@ void EditorState::extractFrameCard(const CanvasCard& source, std::optional<doubl
     EditorState& editor = *self;
     if (!stillWanted(editor)) {
       job->failRemovingFile(deletedFailure(job->source.id));
+      return;
+    }
+    // The caller's own reason may have gone meanwhile (a draft opened, the frame pick left).
+    if (callerWantsStill && !callerWantsStill()) {
+      job->failRemovingFile(genericFailure(job->source.id));
       return;
     }
     const CanvasCard live = *editor.m_canvasState->findCard(job->source.id);

@@ -1,5 +1,6 @@
 #include "editor/EditorState.h"
 
+#include "generation/service/GenerationService.h"
 #include "platform/Logging.h"
 #include "platform/MainThread.h"
 
@@ -183,12 +184,13 @@ void EditorState::applyRestoredProject(const Project& project) {
     }
     mergedIDs.insert(restored.id);
   }
-  // Cards that are gone from the restored project stop generating; the generation service plugs in
-  // here once it exists.
+  // Cards that are gone from the restored project stop generating (undoing a submission cancels its job), while
+  // they are still on the canvas for the service to read their job.
   for (const CanvasCard& live : m_canvasState->cards()) {
     if (!mergedIDs.contains(live.id) && isGenerating(live.metadata.generationPhase)) {
       qCInfo(logGeneration).noquote() << QStringLiteral("Generation of card %1 ends with the restored project")
                                              .arg(live.id.toString(QUuid::WithoutBraces));
+      m_generationService->cancel(live.id);
     }
   }
 

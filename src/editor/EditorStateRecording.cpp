@@ -8,8 +8,6 @@
 
 #include <QDateTime>
 
-#include <algorithm>
-
 namespace vorn {
 
 namespace {
@@ -40,11 +38,8 @@ bool EditorState::canStartRecording(bool canvas) {
 
 bool EditorState::openCanvasRecorder(const QPointF& screenPoint) {
   assertMainThread();
-  const double zoom = std::clamp(m_canvasState->viewportZoom(), kMinimumZoom, kMaximumZoom);
-  const QPointF offset = m_canvasState->viewportOffset();
-  const WorldPoint at{(screenPoint.x() - offset.x()) / zoom, (screenPoint.y() - offset.y()) / zoom};
   m_canvasState->setInputSelection(std::nullopt);
-  return m_canvasRecordingSession->open(at);
+  return m_canvasRecordingSession->open(worldPoint(screenPoint));
 }
 
 bool EditorState::startRailRecording(const QPointF& screenPoint) { return openCanvasRecorder(screenPoint); }

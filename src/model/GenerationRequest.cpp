@@ -103,4 +103,37 @@ std::size_t qHash(const GenerationRequest& request, std::size_t seed) {
   return hasher.finalize();
 }
 
+GenerationRequest::Kind generationKindOfCard(CardKind kind) {
+  switch (kind) {
+    case CardKind::video:
+      return GenerationRequest::Kind::video;
+    case CardKind::image:
+      return GenerationRequest::Kind::image;
+    case CardKind::audio:
+      return GenerationRequest::Kind::audio;
+    case CardKind::music:
+      return GenerationRequest::Kind::music;
+    case CardKind::text:
+    case CardKind::stickyNote:
+      break;
+  }
+  return GenerationRequest::Kind::text;
+}
+
+CardKind cardKindOfGeneration(GenerationRequest::Kind kind) {
+  switch (kind) {
+    case GenerationRequest::Kind::image:
+      return CardKind::image;
+    case GenerationRequest::Kind::video:
+      return CardKind::video;
+    case GenerationRequest::Kind::audio:
+      return CardKind::audio;
+    case GenerationRequest::Kind::music:
+      return CardKind::music;
+    case GenerationRequest::Kind::text:
+      break;
+  }
+  return CardKind::text;
+}
+
 }  // namespace vorn

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/CardKind.h"
 #include "model/GenerationPropertyValue.h"
 #include "model/JsonCoding.h"
 
@@ -43,6 +44,10 @@ struct GenerationRequest {
 };
 
 std::size_t qHash(const GenerationRequest& request, std::size_t seed = 0);
+// What a card of the kind is generated as: each media kind as itself, text and sticky notes as text.
+GenerationRequest::Kind generationKindOfCard(CardKind kind);
+// The card a generation of the kind fills.
+CardKind cardKindOfGeneration(GenerationRequest::Kind kind);
 // Name, then value, for each entry in key order.
 void hashSkillConfig(Hasher& hasher, const QMap<QString, GenerationPropertyValue>& config);
 

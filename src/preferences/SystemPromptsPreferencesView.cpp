@@ -6,7 +6,7 @@
 #include "design/tokens/Typography.h"
 #include "platform/MainThread.h"
 #include "preferences/PreferencesLook.h"
-#include "preferences/SystemPromptsStore.h"
+#include "generation/SystemPromptsStore.h"
 
 #include <QAbstractButton>
 #include <QFrame>

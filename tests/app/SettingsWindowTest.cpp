@@ -19,7 +19,7 @@
 #include "preferences/NotificationsPreferencesView.h"
 #include "preferences/PreferencesNavigation.h"
 #include "preferences/PreferencesView.h"
-#include "preferences/SystemPromptsStore.h"
+#include "generation/SystemPromptsStore.h"
 #include "preferences/TwoFactorSection.h"
 #include "support/FakeBackend.h"
 #include "support/ScopedEnvironmentVariable.h"

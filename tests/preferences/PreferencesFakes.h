@@ -9,7 +9,7 @@
 #include "platform/SuspendInto.h"
 #include "preferences/PreferencesAccount.h"
 #include "preferences/PreferencesServices.h"
-#include "preferences/SystemPromptsStore.h"
+#include "generation/SystemPromptsStore.h"
 #include "support/ManualScheduler.h"
 #include "support/TempDir.h"
 

@@ -293,6 +293,9 @@ void EditorView::observeState() {
   connect(state, &EditorState::editingModeChanged, this, &EditorView::refreshReadOnlyBanner);
   connect(state, &EditorState::transientMessageChanged, this, &EditorView::refreshToast);
   connect(state, &EditorState::cropRotateRequestChanged, this, &EditorView::refreshDialogs);
+  // The editor decides the gate; the view shows it, and dismissing it clears the editor's.
+  connect(state, &EditorState::generationGateChanged, this, [this] { setGenerationGate(m_state->generationGate()); });
+  setGenerationGate(state->generationGate());
   connect(state, &EditorState::exportStateChanged, this, &EditorView::refreshExportProgress);
   connect(state, &EditorState::isExportDialogRequestedChanged, this, [this] {
     if (!m_state->isExportDialogRequested()) return;
@@ -876,6 +879,7 @@ void EditorView::takeOverLease() {
 // ---- Generation gate -----------------------------------------------------------------------------
 
 void EditorView::setGenerationGate(const std::optional<EditorGenerationGate>& gate) {
+  if (m_state) m_state->setGenerationGate(gate);
   if (m_gate == gate) return;
   m_gate = gate;
   refreshGate();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor/EditorGenerationGate.h"
+
 #include <QString>
 #include <QUuid>
 
@@ -55,15 +57,6 @@ struct EditorRightSidePanelTarget {
 
 // How the right side panel leaves: sliding out, or shrinking in place while another replaces it.
 enum class EditorRightSidePanelExitMode { slide, replacement };
-
-// Why a generation may not start, as the gate dialog explains it.
-struct EditorGenerationGate {
-  enum class Kind { insufficientCredits, concurrencyReached, planRequired };
-  Kind kind = Kind::planRequired;
-  int needed = 0;     // insufficientCredits only
-  int available = 0;  // insufficientCredits only
-  friend bool operator==(const EditorGenerationGate&, const EditorGenerationGate&) = default;
-};
 
 // The ease-out lengths the editor's views animate with, from the effects intensity: the standard one
 // (0.22 s scaled) and the faster one (0.15 s scaled), never below 0.05 s while effects run and

@@ -139,21 +139,38 @@ bool showsGenerationGroups(const std::optional<CanvasCard>& card, InspectorSelec
   return tab == InspectorSelectionTab::generation && card && card->metadata.pendingRequest.has_value();
 }
 
-// How a card was generated: its status while generating or after a failure, else its recorded recipe. The editor
-// offers no retry, refine or continue-shot operations to hand down yet, so the groups get none.
+// How a card was generated: its status while generating or after a failure, else its recorded recipe, with the
+// editor's retry, refine and continue-shot on the card. The inspector has no saved system prompts to match a
+// recorded one against, so a refine from here starts without one selected.
 QWidget* generationGroups(EditorState& state, const CanvasCard& card) {
+  QPointer<EditorState> editor(&state);
+  const QUuid cardID = card.id;
+  const auto retry = [editor, cardID] {
+    if (editor) editor->regenerate(cardID, nullptr);
+  };
+  const auto refine = [editor, cardID] {
+    if (editor) editor->openRefineDraft(cardID, nullptr, false);
+  };
   QWidget* content = column(nullptr, 16);
   auto* stack = static_cast<QVBoxLayout*>(content->layout());
   const auto& phase = card.metadata.generationPhase;
   using PhaseKind = CanvasCardMetadata::GenerationPhase::Kind;
   if (phase && (phase->kind == PhaseKind::generating || phase->kind == PhaseKind::failed)) {
     stack->addWidget(new PropSectionHeader(QStringLiteral("GENERATION"), content));
-    stack->addWidget(new GenerationStatusPropertyGroup(card, state.canvasState().cards(), {}, {}, content));
+    stack->addWidget(new GenerationStatusPropertyGroup(card, state.canvasState().cards(), retry, refine, content));
   } else {
     GenerationRecipePropertyGroupOptions options;
     options.card = card;
     options.allAssets = state.fullProject().assets;
     options.allCards = state.canvasState().cards();
+    options.isGenerationPanelOpen = state.hasActiveGenerationDraft();
+    options.onRetry = retry;
+    options.onRefine = refine;
+    options.onContinueShot = [editor, cardID] {
+      if (editor) editor->continueShot(cardID);
+    };
+    options.canContinueShot = state.canContinueShot(cardID);
+    options.isContinuingShot = state.isContinuingShot();
     stack->addWidget(new GenerationRecipePropertyGroup(std::move(options), content));
   }
   stack->addStretch(1);

@@ -38,23 +38,6 @@ std::optional<qint64> sizeOfFile(const QUrl& url) {
   return info.size();
 }
 
-GenerationRequest::Kind generationKindOfCard(CardKind kind) {
-  switch (kind) {
-    case CardKind::video:
-      return GenerationRequest::Kind::video;
-    case CardKind::image:
-      return GenerationRequest::Kind::image;
-    case CardKind::audio:
-      return GenerationRequest::Kind::audio;
-    case CardKind::music:
-      return GenerationRequest::Kind::music;
-    case CardKind::text:
-    case CardKind::stickyNote:
-      return GenerationRequest::Kind::text;
-  }
-  return GenerationRequest::Kind::text;
-}
-
 QString generatedFallbackName(CardKind kind) {
   switch (kind) {
     case CardKind::video:

@@ -17,7 +17,7 @@
 #include "preferences/PreferencesServices.h"
 #include "preferences/PreferencesView.h"
 #include "preferences/SystemPromptsPreferencesView.h"
-#include "preferences/SystemPromptsStore.h"
+#include "generation/SystemPromptsStore.h"
 #include "storage/SaveScheduler.h"
 
 #include "design/foundation/DarkLook.h"

@@ -51,7 +51,7 @@ TEST_F(EditorViewFixture, AnAcquisitionOrPlansRequestThatOutlivesTheViewWritesNo
   auto view = open();
   FakeLease* held = lease;
   view->takeOverLease();
-  view->setGenerationGate(EditorGenerationGate{EditorGenerationGate::Kind::planRequired, 0, 0});
+  view->setGenerationGate(EditorGenerationGate::planRequired());
   view->showPlansForGate();
   ASSERT_EQ(held->promises.size(), 1u);
   auto promises = held->promises;  // the lease goes with the view; its promises stay with the test
@@ -146,7 +146,7 @@ TEST_F(EditorViewFixture, AMissingDialogFactoryLeavesTheRequestCleared) {
 
 TEST_F(EditorViewFixture, TheGateStepsAsideOnlyOnceAPlansDialogIsOpen) {
   auto view = open();
-  const EditorGenerationGate credits{EditorGenerationGate::Kind::insufficientCredits, 40, 12};
+  const EditorGenerationGate credits = EditorGenerationGate::insufficientCredits(40, 12);
   struct Case {
     bool paid;
     bool plansOpenAfter;

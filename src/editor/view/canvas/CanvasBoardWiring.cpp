@@ -44,6 +44,22 @@ CanvasBoard::Options boardOptions(EditorState& state, const Inputs& inputs) {
   options.onContextNewGenerationAt = [editor](CardKind kind, const QPointF& point) {
     if (editor) createCard(*editor, kind, point);
   };
+  options.onCardRetry = [editor, systemPrompts = inputs.systemPrompts](const QUuid& id) {
+    if (editor) editor->regenerate(id, systemPrompts);
+  };
+  options.onContextRetry = options.onCardRetry;
+  options.onContextRefine = [editor, systemPrompts = inputs.systemPrompts](const QUuid& id) {
+    if (editor) editor->openRefineDraft(id, systemPrompts, false);
+  };
+  options.onContextContinueShot = [editor](const QUuid& id) {
+    if (editor) editor->continueShot(id);
+  };
+  options.canContextContinueShot = [editor](const QUuid& id) {
+    return editor && !editor->isContinuingShot() && editor->canContinueShot(id);
+  };
+  options.onContextAttachTo = [editor](const QUuid& id, CardKind kind) {
+    if (editor) editor->openDraftAttaching(id, kind);
+  };
   options.canContextSaveGeneratedToLibrary = [editor](const QUuid& id) {
     return editor && editor->canSaveCardToLibrary(id);
   };
@@ -62,23 +78,7 @@ CanvasBoard::Options boardOptions(EditorState& state, const Inputs& inputs) {
 
 bool createCard(EditorState& state, CardKind kind, const QPointF& areaPoint) {
   assertMainThread();
-  // The caller reports a refusal (the rail logs it once).
-  if (kind != CardKind::stickyNote) return false;
-  CanvasState& canvas = state.canvasState();
-  const QPointF world = CanvasAreaRules::dropWorldPoint(areaPoint, canvas.viewportOffset(), canvas.viewportZoom());
-  // A read-only project refuses the step, and with it the card.
-  if (!state.recordHistory()) return false;
-  CanvasCard note;
-  note.id = QUuid::createUuid();
-  note.assetID = QUuid::createUuid();
-  note.kind = CardKind::stickyNote;
-  note.worldPosition = WorldPoint{world.x(), world.y()};
-  note.worldSize = EditorState::placeholderSize(CardKind::stickyNote);
-  note.label = QStringLiteral("Note");
-  canvas.appendCard(note);
-  canvas.setSelectedCardIDs({note.id});
-  canvas.setEditingCardID(note.id);
-  return true;
+  return state.completeRailDrop(kind, areaPoint);
 }
 
 void importDroppedFiles(EditorState& state, const QList<QUrl>& files, const QPointF& viewPoint) {

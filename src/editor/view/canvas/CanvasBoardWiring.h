@@ -1,9 +1,11 @@
 #pragma once
 
 #include "canvas/board/CanvasBoard.h"
+#include "generation/SystemPromptsStore.h"
 
 #include <QList>
 #include <QPointF>
+#include <QPointer>
 #include <QUrl>
 #include <QUuid>
 
@@ -27,14 +29,15 @@ struct Inputs {
   std::function<void(const QUuid& cardID)> openTextStudio;
   // The editor's performance monitor; none: the board keeps its own.
   CanvasPerfMonitor* perfMonitor = nullptr;
+  // The saved system prompts a refine matches its recorded one against; none: no prompt is matched.
+  QPointer<SystemPromptsStore> systemPrompts;
 };
 
 CanvasBoard::Options boardOptions(EditorState& state, const Inputs& inputs);
 
 // Creates a card of `kind` at a point of the canvas area (the board's view shares its coordinates), converted at
-// the clamped zoom. A sticky note is added at once as one undo step, selected alone and opened for typing. The other
-// kinds open a generation draft, which the editor does not offer yet, so they are refused like an edit of a
-// read-only project: false, nothing created.
+// the clamped zoom. A sticky note is added at once as one undo step, selected alone and opened for typing (false in
+// a read-only project); the other kinds open a generation draft there.
 bool createCard(EditorState& state, CardKind kind, const QPointF& areaPoint);
 // Imports files dropped on the board at a point of its view, as cards around the world point under it. The
 // import starts from the event loop and is dropped when the editor is gone by then.

@@ -109,6 +109,7 @@ EditorCanvasArea::EditorCanvasArea(EditorState& state, EditorCanvasAreaServices 
   inputs.hasGenerationDraft = activeDraftID().has_value();
   inputs.openTextStudio = m_services.openTextStudio;
   inputs.perfMonitor = m_services.perfMonitor;
+  inputs.systemPrompts = m_services.systemPrompts;
   m_board = new CanvasBoard(state.canvasState(), CanvasBoardWiring::boardOptions(state, inputs), this);
   m_board->setObjectName(QStringLiteral("editor.canvas.board"));
 

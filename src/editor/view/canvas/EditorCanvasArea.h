@@ -3,6 +3,7 @@
 #include "editor/view/canvas/CanvasAreaRules.h"
 #include "editor/view/canvas/EditorSideDocks.h"
 #include "editor/view/rail/RailImportPanel.h"
+#include "generation/SystemPromptsStore.h"
 
 #include <QList>
 #include <QPointF>
@@ -81,6 +82,8 @@ struct EditorCanvasAreaServices {
   std::function<void(const QUuid& draftID)> cancelGenerationDraft;
   // Applies the picked cards to the draft.
   std::function<void()> confirmInputSelection;
+  // The saved system prompts a refine or regenerate on the board matches; none: no prompt is matched.
+  QPointer<SystemPromptsStore> systemPrompts;
   // The shell's timed right side panel transition, which answers through setRightSidePanelState(); none: the
   // panel follows the wanted target at once.
   std::function<void(const std::optional<EditorRightSidePanelTarget>& target)> showRightSidePanel;

@@ -268,13 +268,13 @@ TEST_F(EditorCanvasAreaTest, ACardCreatedAtAnAreaPointLandsUnderItAtTheClampedZo
     double zoom;
     QPointF offset;
     QPointF point;
-    std::optional<QPointF> world;  // none: refused
+    QPointF world;
   } cases[] = {
       {"sticky note at zoom 1", CardKind::stickyNote, 1, {0, 0}, {300, 200}, QPointF(300, 200)},
       {"zoom 0.1 converts at 0.15", CardKind::stickyNote, 0.1, {30, 20}, {60, 50}, QPointF(200, 200)},
       {"zoom 3 converts at 2", CardKind::stickyNote, 3, {0, 0}, {400, 100}, QPointF(200, 50)},
-      {"a video opens a draft the editor lacks", CardKind::video, 1, {0, 0}, {300, 200}, std::nullopt},
-      {"a text card likewise", CardKind::text, 1, {0, 0}, {300, 200}, std::nullopt},
+      {"a video opens a draft there", CardKind::video, 3, {0, 0}, {400, 100}, QPointF(200, 50)},
+      {"a text card likewise", CardKind::text, 1, {0, 0}, {300, 200}, QPointF(300, 200)},
   };
   CanvasState& canvas = editor->canvasState();
   for (const auto& c : cases) {
@@ -282,16 +282,20 @@ TEST_F(EditorCanvasAreaTest, ACardCreatedAtAnAreaPointLandsUnderItAtTheClampedZo
     canvas.setViewportZoom(c.zoom);
     canvas.setViewportOffset(c.offset);
     const qsizetype before = canvas.cards().size();
-    EXPECT_EQ(CanvasBoardWiring::createCard(*editor, c.kind, c.point), c.world.has_value());
-    if (!c.world) {
+    EXPECT_TRUE(CanvasBoardWiring::createCard(*editor, c.kind, c.point));
+    if (c.kind != CardKind::stickyNote) {
       EXPECT_EQ(canvas.cards().size(), before);
+      ASSERT_TRUE(editor->activeGenerationDraft());
+      EXPECT_EQ(editor->activeGenerationDraft()->kind, c.kind);
+      EXPECT_NEAR(editor->activeGenerationDraft()->worldPosition.x, c.world.x(), 1e-9);
+      EXPECT_NEAR(editor->activeGenerationDraft()->worldPosition.y, c.world.y(), 1e-9);
       continue;
     }
     ASSERT_EQ(canvas.cards().size(), before + 1);
     const CanvasCard note = canvas.cards().last();
     EXPECT_EQ(note.kind, CardKind::stickyNote);
-    EXPECT_NEAR(note.worldPosition.x, c.world->x(), 1e-9);
-    EXPECT_NEAR(note.worldPosition.y, c.world->y(), 1e-9);
+    EXPECT_NEAR(note.worldPosition.x, c.world.x(), 1e-9);
+    EXPECT_NEAR(note.worldPosition.y, c.world.y(), 1e-9);
     EXPECT_EQ(note.worldSize.width, 306);
     EXPECT_EQ(note.worldSize.height, 268);
     EXPECT_EQ(note.label, QStringLiteral("Note"));

@@ -1,4 +1,4 @@
-#include "preferences/SystemPrompt.h"
+#include "generation/SystemPrompt.h"
 
 namespace vorn {
 

@@ -1,4 +1,4 @@
-#include "preferences/SystemPromptsStore.h"
+#include "generation/SystemPromptsStore.h"
 
 #include "platform/Logging.h"
 #include "platform/MainThread.h"

@@ -1,6 +1,6 @@
-#include "preferences/SystemPromptsStore.h"
+#include "generation/SystemPromptsStore.h"
 
-#include "LogCapture.h"
+#include "support/LogCapture.h"
 #include "support/TempDir.h"
 
 #include <QDir>
@@ -104,7 +104,7 @@ TEST_F(SystemPromptsStoreFixture, RejectedFilesStartEmptyAndAreMovedAsideBeforeT
     ASSERT_EQ(aside.size(), 1) << content.toStdString();
     EXPECT_EQ(aside[0], "system-prompts.unreadable-20260304-050607.json");
     EXPECT_EQ(fileBytes(folder.path(QStringLiteral("Vorn/") + aside[0])), content);
-    EXPECT_EQ(log.inCategory(QStringLiteral("studio.vorn.editor.persistence")).size(), 2);  // rejected, moved
+    EXPECT_EQ(log.texts(QStringLiteral("studio.vorn.editor.persistence")).size(), 2);  // rejected, moved
 
     // Only the first save moves anything.
     ASSERT_TRUE(store->save());

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "preferences/SystemPrompt.h"
+#include "generation/SystemPrompt.h"
 
 #include <QByteArray>
 #include <QDateTime>

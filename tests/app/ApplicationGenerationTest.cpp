@@ -1,0 +1,177 @@
+#include "ApplicationEditorFixture.h"
+
+#include "app/Application.h"
+#include "backend/auth/AuthSessionCoordinator.h"
+#include "canvas/board/CanvasBoard.h"
+#include "editor/EditorState.h"
+#include "editor/view/EditorView.h"
+#include "editor/view/canvas/EditorCanvasArea.h"
+#include "editor/view/rail/FloatingLabRail.h"
+#include "editor/view/rail/RailItems.h"
+#include "generation/service/GenerationService.h"
+#include "generation/views/GenerationGateDialog.h"
+#include "support/FakeBackend.h"
+#include "support/ScopedEnvironmentVariable.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace vorn {
+namespace {
+
+using Phase = CanvasCardMetadata::GenerationPhase;
+
+// The whole application signed in against the fake back end, which offers "img-fast" and "vid-motion" and finishes
+// every new job with one picture.
+class ApplicationGeneration : public test::ApplicationEditorFixture {
+ protected:
+  ApplicationGeneration() : apiBase("VORN_API_BASE_URL", backend.url().toString()) {
+    AuthSessionCoordinator::shared().storeTokens(QStringLiteral("access-signed-in"),
+                                                 QStringLiteral("refresh-signed-in"));
+    // The picture the first job makes.
+    QImage picture(16, 12, QImage::Format_RGB32);
+    picture.fill(QColor(30, 90, 160));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    backend.putGenerationOutput(QStringLiteral("out_1"), png);
+  }
+  ~ApplicationGeneration() override {
+    view = nullptr;
+    app.reset();
+    AuthSessionCoordinator::shared().clearSession();
+  }
+
+  // A generated card of the kind, finished or in the given phase, made by `model`.
+  static CanvasCard generated(CardKind kind, const QString& model, std::optional<Phase> phase, double x) {
+    CanvasCard card;
+    card.id = QUuid::createUuid();
+    card.assetID = QUuid::createUuid();
+    card.kind = kind;
+    card.label = QStringLiteral("Lighthouse");
+    card.worldPosition = {x, 0};
+    card.worldSize = EditorState::placeholderSize(kind);
+    GenerationRequest request;
+    request.kind = generationKindOfCard(kind);
+    request.model = model;
+    request.prompt = QStringLiteral("a lighthouse at dusk");
+    card.metadata.pendingRequest = request;
+    card.metadata.generationPhase = phase;
+    return card;
+  }
+
+  EditorView* openWith(const QList<CanvasCard>& cards) {
+    Project made = project(QStringLiteral("Generated"), {Track::TrackType::video});
+    made.canvas.cards = cards;
+    EditorView* opened = open(made);
+    if (opened) opened->selectSection(EditorSection::canvas);
+    return opened;
+  }
+  EditorCanvasArea* area() const { return qobject_cast<EditorCanvasArea*>(view->canvasSection()); }
+  // A paying account: the plan check lets generations through.
+  void payForAPlan() {
+    editor()->generationService().setAIPlanAccessProvider([] { return true; });
+  }
+  bool completes(const QUuid& cardID) const {
+    return QTest::qWaitFor(
+        [&] {
+          const std::optional<CanvasCard> card = editor()->canvasState().card(cardID);
+          return card && card->metadata.generationPhase &&
+                 card->metadata.generationPhase->kind == Phase::Kind::complete;
+        },
+        10000);
+  }
+
+  test::FakeBackend backend;
+  test::ScopedEnvironmentVariable apiBase;
+};
+
+TEST_F(ApplicationGeneration, AnImageTileDroppedFromTheRailOpensADraftThere) {
+  ASSERT_NE(openWith({}), nullptr);
+  auto* rail = area()->findChild<FloatingLabRail*>(QStringLiteral("canvas.rail"));
+  ASSERT_NE(rail, nullptr);
+  const RailAction image = RailAction::create(CardKind::image);
+  const QPointF drop(500, 300);
+  rail->dragChanged(QSizeF(200, 0), drop, image);
+  rail->dragEnded(drop, image);
+  ASSERT_TRUE(editor()->activeGenerationDraft());
+  EXPECT_EQ(editor()->activeGenerationDraft()->kind, CardKind::image);
+  EXPECT_EQ(editor()->activeGenerationDraft()->worldPosition, editor()->worldPoint(drop));
+  // The canvas shows the draft's layer, and its close ends the draft.
+  EXPECT_NE(area()->findChild<QWidget*>(QStringLiteral("editor.canvas.generationPlaceholder")), nullptr);
+}
+
+TEST_F(ApplicationGeneration, AGenerationSubmittedInTheEditorCompletesItsCard) {
+  ASSERT_NE(openWith({}), nullptr);
+  payForAPlan();
+  editor()->openGenerationDraft(CardKind::image);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return editor()->activeGenerationDraft()->selectedModel.has_value(); }, 5000));
+  PromptDraft draft = *editor()->activeGenerationDraft();
+  EXPECT_EQ(draft.selectedModel, QStringLiteral("img-fast"));
+  draft.prompt = QStringLiteral("a lighthouse at dusk");
+  editor()->setActiveGenerationDraft(draft);
+  editor()->submitDraft(draft.id, nullptr, std::nullopt);
+  ASSERT_TRUE(editor()->canvasState().card(draft.id));
+  EXPECT_TRUE(completes(draft.id));
+  const CanvasCard card = *editor()->canvasState().card(draft.id);
+  EXPECT_NE(editor()->fullProject().asset(card.assetID), nullptr);
+}
+
+TEST_F(ApplicationGeneration, TheBoardsRetryGeneratesAFailedCardAgain) {
+  CanvasCard failed =
+      generated(CardKind::image, QStringLiteral("img-fast"), Phase::failed(QStringLiteral("Timed out")), 0);
+  ASSERT_NE(openWith({failed}), nullptr);
+  payForAPlan();
+  const CanvasBoard::Options& board = area()->board()->options();
+  ASSERT_TRUE(board.onCardRetry);
+  board.onCardRetry(failed.id);
+  ASSERT_EQ(editor()->canvasState().cards().size(), 2);
+  const CanvasCard again = editor()->canvasState().cards().last();
+  EXPECT_EQ(again.metadata.pendingRequest, failed.metadata.pendingRequest);
+  EXPECT_TRUE(completes(again.id));
+}
+
+TEST_F(ApplicationGeneration, ContinueShotIsOfferedOnAFinishedGeneratedVideoOnly) {
+  const CanvasCard shot = generated(CardKind::video, QStringLiteral("vid-motion"), Phase::complete(), 0);
+  const CanvasCard running = generated(CardKind::video, QStringLiteral("vid-motion"), Phase::generating(0.3), 900);
+  CanvasCard plain = shot;
+  plain.id = QUuid::createUuid();
+  plain.metadata.pendingRequest.reset();
+  plain.worldPosition = {1800, 0};
+  ASSERT_NE(openWith({shot, running, plain}), nullptr);
+  const CanvasBoard::Options& board = area()->board()->options();
+  ASSERT_TRUE(board.canContextContinueShot);
+  EXPECT_TRUE(board.canContextContinueShot(shot.id));
+  EXPECT_FALSE(board.canContextContinueShot(running.id));
+  EXPECT_FALSE(board.canContextContinueShot(plain.id));
+  // Not while a draft is open.
+  editor()->openGenerationDraft(CardKind::video);
+  EXPECT_FALSE(board.canContextContinueShot(shot.id));
+}
+
+TEST_F(ApplicationGeneration, AGenerationRefusedForThePlanShowsTheGateUntilDismissed) {
+  ASSERT_NE(openWith({}), nullptr);
+  editor()->openGenerationDraft(CardKind::image);
+  PromptDraft draft = *editor()->activeGenerationDraft();
+  draft.prompt = QStringLiteral("a lighthouse at dusk");
+  editor()->setActiveGenerationDraft(draft);
+  editor()->submitDraft(draft.id, nullptr, std::nullopt);
+  EXPECT_EQ(editor()->generationGate(), EditorGenerationGate::planRequired());
+  auto* dialog = qobject_cast<GenerationGateDialog*>(view->generationGateWidget());
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_TRUE(dialog->isVisible());
+  ASSERT_NE(dialog->findChild<QWidget*>(QStringLiteral("generation-gate-view-plans")), nullptr);
+  QTest::mouseClick(dialog->dismissButton(), Qt::LeftButton);
+  EXPECT_EQ(editor()->generationGate(), std::nullopt);
+  EXPECT_EQ(view->generationGateWidget(), nullptr);
+  // The draft waits to be generated again.
+  EXPECT_EQ(editor()->activeDraft(draft.id), draft);
+  EXPECT_FALSE(editor()->canvasState().card(draft.id));
+}
+
+}  // namespace
+}  // namespace vorn
