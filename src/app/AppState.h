@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/ActiveEditor.h"
+#include "app/AppDeepLink.h"
 #include "app/AppLaunchConfiguration.h"
 #include "app/AppRoute.h"
 #include "backend/auth/AuthNotice.h"
@@ -77,6 +78,8 @@ class AppState : public QObject {
     ProjectSyncEngineRegistry* syncRegistry = nullptr;
     // Opens an address in the user's browser; the system browser when absent.
     std::function<void(const QUrl&)> openURL;
+    // Brings the main window to the user for an accepted link; the main window presenter when absent.
+    std::function<void()> bringMainWindowForward;
   };
 
   AppState(const AppLaunchConfiguration& launchConfiguration, std::int64_t previewDiskCacheCapBytes,
@@ -170,6 +173,15 @@ class AppState : public QObject {
     return m_shouldSuppressNextStoredSessionRouteForDeepLink;
   }
   void setShouldSuppressNextStoredSessionRouteForDeepLink(bool value);
+  // The link received and not yet carried out; the root view carries it out each time it changes to a link.
+  const std::optional<AppDeepLink>& pendingDeepLink() const { return m_pendingDeepLink; }
+  void setPendingDeepLink(const std::optional<AppDeepLink>& link);
+
+  // --- Deep links (AppStateDeepLinks.cpp) ------------------------------------------------------------------------
+  // Makes `url` the pending link and brings the main window forward; false (nothing changes) when it is no link.
+  bool receiveDeepLink(const QUrl& url);
+  // Carries out the pending link, if any, clearing it first. Never fails.
+  QCoro::Task<void> handlePendingDeepLink();
 
   // --- Services ------------------------------------------------------------------------------------------------
   AuthService* auth() const { return m_auth.get(); }
@@ -333,6 +345,7 @@ class AppState : public QObject {
   void plansDialogRequestIDChanged();
   void deferredBillingDeepLinkDestinationChanged();
   void shouldSuppressNextStoredSessionRouteForDeepLinkChanged();
+  void pendingDeepLinkChanged();
   // The inputs of the computed plan values changed (the account or the billing state).
   void planChanged();
 
@@ -350,6 +363,16 @@ class AppState : public QObject {
   QCoro::Task<void> runVerificationEmailResend(QString email);
   QCoro::Task<void> runPasswordResetRequest(QString email);
   QCoro::Task<void> runPasswordReset(QString token, QString newPassword);
+  // The e-mail verification links: the exchange (when there is a token), then the signed-in completion.
+  QCoro::Task<void> runEmailVerificationLink(std::optional<QString> token);
+  // Re-reads the signed-in account into `currentUser`; throws the fetch's error, or notAuthenticated without one.
+  QCoro::Task<void> reloadSignedInUser();
+  void noteEmailVerificationResult();
+  QCoro::Task<void> runBillingSuccessLink(std::optional<QString> sessionID);
+  QCoro::Task<void> runBillingPortalReturnLink();
+  QCoro::Task<void> runBillingCancelledLink();
+  // The account, plans, packs and balance re-read after a settled payment, then the requested destination.
+  QCoro::Task<void> refreshAccountAfterBillingLink();
   // Starts the catalog's refresh without waiting for it.
   void startModelCatalogRefresh();
   QCoro::Task<void> refreshAccountAfterEntitlementsChange(CancellationToken cancel);
@@ -396,6 +419,7 @@ class AppState : public QObject {
   PushNotificationService* m_push = nullptr;
   ProjectSyncEngineRegistry* m_syncRegistry = nullptr;
   std::function<void(const QUrl&)> m_openURL;
+  std::function<void()> m_bringMainWindowForward;
   std::shared_ptr<EntitlementsRefresh> m_entitlementsRefreshTask;
   std::optional<QString> m_authError;
   std::optional<AuthNotice> m_authNotice;
@@ -416,6 +440,7 @@ class AppState : public QObject {
   std::optional<QUuid> m_plansDialogRequestID;
   std::optional<BillingDeepLinkDestination> m_deferredBillingDeepLinkDestination;
   bool m_shouldSuppressNextStoredSessionRouteForDeepLink = false;
+  std::optional<AppDeepLink> m_pendingDeepLink;
   std::unique_ptr<AudioDeviceStore> m_audioDevices;
   ProjectsLibraryAccess* m_projectsLibrary = nullptr;
   ProjectOpenPanelRunner m_openPanelRunner;

@@ -14,13 +14,6 @@ namespace {
 const QString kInvalidResetLink =
     QStringLiteral("Password reset link is invalid or has expired. Request a new reset email to continue.");
 
-// The back end refused the request itself (a 4xx answer), as opposed to failing to answer it.
-bool isClientError(const std::exception_ptr& error) {
-  const std::optional<VornError> vornError = vornErrorIn(error);
-  return vornError && vornError->kind() == VornError::Kind::http && vornError->statusCode() >= 400 &&
-         vornError->statusCode() <= 499;
-}
-
 // How an exchange whose answer says nothing ended: its failure, or none. (A task cannot carry an exception_ptr
 // as its value.)
 struct ExchangeEnd {

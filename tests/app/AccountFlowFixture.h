@@ -126,6 +126,18 @@ class ScriptedBillingService final : public BillingService {
     calls << QStringLiteral("refreshPendingChange");
     co_return pendingChangeOutcome;
   }
+  void markCheckoutCancelled() override {
+    calls << QStringLiteral("markCancelled");
+    setStatus(BillingStatus::cancelled);
+    if (!requestedDeepLinkDestination()) setRequestedDeepLinkDestination(BillingDeepLinkDestination::pricing);
+  }
+  // What the portal return leaves as the status (none: unchanged).
+  std::optional<BillingStatus> statusAfterPortalReturn;
+  QCoro::Task<void> refreshAfterPortalReturn() override {
+    calls << QStringLiteral("portalReturn");
+    if (statusAfterPortalReturn) setStatus(*statusAfterPortalReturn);
+    co_return;
+  }
   QCoro::Task<void> cancelSubscription(bool) override {
     calls << QStringLiteral("cancel");
     if (onCancel) onCancel();
@@ -186,6 +198,8 @@ struct AccountFlowFixture {
   ScriptedCreditBalance* credits = nullptr;
   MemoryFreePlanChoiceStore* freePlan = nullptr;
   QList<QUrl> opened;
+  // How often an accepted link brought the main window forward.
+  int broughtForward = 0;
   // The refresh tokens sign-out handed back; answered at once, so no request outlives a test.
   QStringList loggedOut;
   std::unique_ptr<AppState> state;
@@ -214,6 +228,7 @@ struct AccountFlowFixture {
     services.freePlanChoiceStore = std::move(choices);
     services.entitlementsMonitor = monitor;
     services.openURL = [this](const QUrl& url) { opened << url; };
+    services.bringMainWindowForward = [this] { ++broughtForward; };
     AppLaunchConfiguration configuration;
     configuration.mode = mode;
     state = std::make_unique<AppState>(configuration, 0, std::move(services));

@@ -48,11 +48,7 @@ namespace {
 
 using test::ApplicationEditorFixture;
 
-// Two colours are alike when no channel differs by more than `tolerance` of 255.
-bool alike(const QColor& a, const QColor& b, int tolerance = 40) {
-  return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
-         std::abs(a.blue() - b.blue()) <= tolerance;
-}
+using test::alike;
 
 std::string describe(const QColor& color) { return color.name().toStdString(); }
 

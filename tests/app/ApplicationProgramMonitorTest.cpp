@@ -18,10 +18,7 @@ namespace {
 
 using test::ApplicationEditorFixture;
 
-bool alike(const QColor& a, const QColor& b, int tolerance = 40) {
-  return a.isValid() && std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
-         std::abs(a.blue() - b.blue()) <= tolerance;
-}
+using test::alike;
 
 class ApplicationProgramMonitor : public ApplicationEditorFixture {
  protected:
