@@ -69,13 +69,15 @@ AppState::AppState(const AppLaunchConfiguration& launchConfiguration, std::int64
       m_push(services.push),
       m_syncRegistry(services.syncRegistry),
       m_openURL(std::move(services.openURL)),
-      m_bringMainWindowForward(std::move(services.bringMainWindowForward)) {
+      m_bringMainWindowForward(std::move(services.bringMainWindowForward)),
+      m_cloudOperations(std::move(services.cloudOperations)) {
   assertMainThread();
   if (!m_billing) m_billing = std::make_unique<UnavailableBillingService>();
   if (!m_creditBalance) m_creditBalance = std::make_unique<UnavailableCreditBalanceService>();
   if (!m_cloudProjects) m_cloudProjects = std::make_unique<UnavailableCloudProjectsService>();
   if (!m_openURL) m_openURL = [](const QUrl& url) { openInSystemBrowser(url); };
   if (!m_bringMainWindowForward) m_bringMainWindowForward = [] { MainWindowPresenter::presentMainWindow(); };
+  installDefaultCloudOperations();
   // The plan, the dialog and the banner follow the billing state.
   const auto planInputs = [this] { Q_EMIT planChanged(); };
   connect(m_billing.get(), &BillingService::stateChanged, this, planInputs);

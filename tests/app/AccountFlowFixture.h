@@ -263,6 +263,11 @@ struct AccountFlowFixture {
     runToEnd(std::move(task), done);
     return done;
   }
+  // Runs a flow to its end, outside a fixture.
+  static void runStatic(QCoro::Task<void> task) {
+    const std::shared_ptr<bool> done = start(std::move(task));
+    ASSERT_TRUE(settle([done] { return *done; }));
+  }
   // Runs a flow of the state to its end.
   void run(QCoro::Task<void> task) {
     const std::shared_ptr<bool> done = start(std::move(task));

@@ -7,11 +7,9 @@
 #include "support/ScopedEnvironmentVariable.h"
 #include "support/TempDir.h"
 
-#include <QColor>
 #include <QImage>
 #include <QString>
 
-#include <cstdlib>
 #include <memory>
 #include <optional>
 
@@ -66,12 +64,6 @@ class ApplicationEditorFixture : public ::testing::Test {
   std::unique_ptr<Application> app;
   EditorView* view = nullptr;
 };
-
-// Two colours are alike when the first is valid and no channel differs by more than `tolerance` of 255.
-inline bool alike(const QColor& a, const QColor& b, int tolerance = 40) {
-  return a.isValid() && std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
-         std::abs(a.blue() - b.blue()) <= tolerance;
-}
 
 }  // namespace test
 }  // namespace vorn

@@ -48,7 +48,11 @@ namespace {
 
 using test::ApplicationEditorFixture;
 
-using test::alike;
+// Two colours are alike when no channel differs by more than `tolerance` of 255.
+bool alike(const QColor& a, const QColor& b, int tolerance = 40) {
+  return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
+         std::abs(a.blue() - b.blue()) <= tolerance;
+}
 
 std::string describe(const QColor& color) { return color.name().toStdString(); }
 

@@ -18,7 +18,10 @@ namespace {
 
 using test::ApplicationEditorFixture;
 
-using test::alike;
+bool monitorColourAlike(const QColor& a, const QColor& b, int tolerance = 40) {
+  return a.isValid() && std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
+         std::abs(a.blue() - b.blue()) <= tolerance;
+}
 
 class ApplicationProgramMonitor : public ApplicationEditorFixture {
  protected:
@@ -46,11 +49,11 @@ TEST_F(ApplicationProgramMonitor, APausedMonitorShowsTheClipUnderThePlayheadAfte
   ASSERT_NE(player, nullptr);
   ASSERT_TRUE(QTest::qWaitFor([&] { return player->isReady() && !player->isSeekInFlight(); }, 10000));
   EXPECT_FALSE(editor()->timelineState().isPlaying());
-  EXPECT_TRUE(QTest::qWaitFor([&] { return alike(monitorCentre(), Qt::green); }, 10000))
+  EXPECT_TRUE(QTest::qWaitFor([&] { return monitorColourAlike(monitorCentre(), Qt::green); }, 10000))
       << monitorCentre().name().toStdString();
   // Nothing arriving later paints over it.
   QTest::qWait(300);
-  EXPECT_TRUE(alike(monitorCentre(), Qt::green)) << monitorCentre().name().toStdString();
+  EXPECT_TRUE(monitorColourAlike(monitorCentre(), Qt::green)) << monitorCentre().name().toStdString();
   EXPECT_EQ(editor()->timelineState().playheadTime(), 0);
 }
 
