@@ -435,8 +435,9 @@ class AppState : public QObject {
   QCoro::Task<void> runBillingSuccessLink(std::optional<QString> sessionID);
   QCoro::Task<void> runBillingPortalReturnLink();
   QCoro::Task<void> runBillingCancelledLink();
-  // The account, plans, packs and balance re-read after a settled payment, then the requested destination.
-  QCoro::Task<void> refreshAccountAfterBillingLink();
+  // The account, plans, packs and balance re-read after a settled payment or portal return, then the requested
+  // destination (the billing page when none was requested).
+  QCoro::Task<void> refreshAccountAfterSettledPayment();
   // Fills the cloud operations the launch left empty from `cloudProjects`.
   void installDefaultCloudOperations();
   // Starts a refresh of the cloud list without waiting for it.

@@ -3,6 +3,8 @@
 
 #include "app/AppState.h"
 
+#include "app/TaskEnd.h"
+
 #include "backend/VornError.h"
 #include "cloud/CloudProjectsService.h"
 #include "platform/Logging.h"
@@ -13,19 +15,6 @@ namespace vorn {
 namespace {
 
 constexpr char kCloudRemovalUnavailable[] = "Cloud projects aren't available in this build yet.";
-
-struct RemovalEnd {
-  std::exception_ptr failure;
-};
-
-QCoro::Task<RemovalEnd> removalEnd(QCoro::Task<void> removing) {
-  try {
-    co_await removing;
-  } catch (...) {
-    co_return RemovalEnd{std::current_exception()};
-  }
-  co_return RemovalEnd{};
-}
 
 }  // namespace
 
@@ -72,8 +61,8 @@ QCoro::Task<void> AppState::deleteFromCloud(QUuid projectID) {
     detached->disconnectCloudSync();
   }
   QPointer<AppState> self(this);
-  QCoro::Task<RemovalEnd> removing = removalEnd(m_cloudOperations.removeFromCloud(projectID));
-  const RemovalEnd end = co_await removing;
+  QCoro::Task<TaskEnd> removing = endOf(m_cloudOperations.removeFromCloud(projectID));
+  const TaskEnd end = co_await removing;
   if (!self) co_return;
   if (end.failure) {
     logNonFatal(logLibrary(),

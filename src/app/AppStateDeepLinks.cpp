@@ -3,6 +3,8 @@
 
 #include "app/AppState.h"
 
+#include "app/TaskEnd.h"
+
 #include "backend/UserFacingErrorMessage.h"
 #include "backend/VornError.h"
 #include "backend/auth/AuthService.h"
@@ -16,29 +18,6 @@ namespace {
 
 const QString kInvalidVerificationLink = QStringLiteral(
     "Verification link is invalid or has expired. Request a new verification email to continue.");
-
-// The verification exchange's failure, or none. (A task cannot carry an exception_ptr through co_await's catch.)
-struct VerificationEnd {
-  std::exception_ptr failure;
-};
-
-QCoro::Task<VerificationEnd> verificationEnd(QCoro::Task<EmptyResponse> sending) {
-  try {
-    co_await sending;
-  } catch (...) {
-    co_return VerificationEnd{std::current_exception()};
-  }
-  co_return VerificationEnd{};
-}
-
-QCoro::Task<VerificationEnd> reloadEnd(QCoro::Task<void> reloading) {
-  try {
-    co_await reloading;
-  } catch (...) {
-    co_return VerificationEnd{std::current_exception()};
-  }
-  co_return VerificationEnd{};
-}
 
 }  // namespace
 
@@ -114,8 +93,8 @@ QCoro::Task<void> AppState::runEmailVerificationLink(std::optional<QString> toke
     co_return;
   }
   if (exchanges) {
-    QCoro::Task<VerificationEnd> sending = verificationEnd(m_auth->dependencies().verifyEmailExchange(*token));
-    const VerificationEnd end = co_await sending;
+    QCoro::Task<TaskEnd> sending = endOf(m_auth->dependencies().verifyEmailExchange(*token));
+    const TaskEnd end = co_await sending;
     if (end.failure) {
       failWith(end.failure);
       co_return;
@@ -128,8 +107,8 @@ QCoro::Task<void> AppState::runEmailVerificationLink(std::optional<QString> toke
     setAuthenticating(false);
     co_return;
   }
-  QCoro::Task<VerificationEnd> reloading = reloadEnd(reloadSignedInUser());
-  const VerificationEnd reloaded = co_await reloading;
+  QCoro::Task<TaskEnd> reloading = endOf(reloadSignedInUser());
+  const TaskEnd reloaded = co_await reloading;
   if (reloaded.failure) {
     failWith(reloaded.failure);
     co_return;
@@ -186,7 +165,7 @@ QCoro::Task<void> AppState::runBillingSuccessLink(std::optional<QString> session
   }
   setBillingNotice(BillingNotice::confirmed(sessionID));
   dismissPlansDialog();
-  QCoro::Task<void> refreshing = refreshAccountAfterBillingLink();
+  QCoro::Task<void> refreshing = refreshAccountAfterSettledPayment();
   co_await refreshing;
 }
 
@@ -199,11 +178,11 @@ QCoro::Task<void> AppState::runBillingPortalReturnLink() {
   }
   setBillingNotice(BillingNotice::confirmed(std::nullopt));
   dismissPlansDialog();
-  QCoro::Task<void> refreshing = refreshAccountAfterBillingLink();
+  QCoro::Task<void> refreshing = refreshAccountAfterSettledPayment();
   co_await refreshing;
 }
 
-QCoro::Task<void> AppState::refreshAccountAfterBillingLink() {
+QCoro::Task<void> AppState::refreshAccountAfterSettledPayment() {
   QCoro::Task<void> refreshingUser = refreshCurrentUser();
   co_await refreshingUser;
   QCoro::Task<bool> loadingTiers = m_billing->loadTiers();
