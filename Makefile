@@ -23,6 +23,7 @@ JOBS ?=
 run:
 	@./scripts/install-deps
 	@$(MAKE) --no-print-directory -f Makefile.build BUILD_DIR=$(BUILD_DIR) BUILD_TYPE=$(BUILD_TYPE) build
+	@./scripts/register-desktop-entry $(BUILD_DIR)
 	./$(BUILD_DIR)/bin/vorn-studio $(if $(VORN_API_BASE_URL),,--vorn-verification-mode)
 
 test:

@@ -5,7 +5,9 @@
 
 #include <QFuture>
 #include <QObject>
+#include <QUuid>
 
+#include <functional>
 #include <optional>
 
 namespace vorn {
@@ -61,6 +63,16 @@ class ActiveEditor : public QObject {
   virtual void setAgentUndoLabel(const std::optional<QString>& label) = 0;
 
   virtual ActiveTimeline& timeline() = 0;
+
+  // The id of the project being edited; none without one.
+  virtual std::optional<QUuid> projectID() const { return std::nullopt; }
+  // Detaches the editor from the cloud while its project's cloud copy is deleted (sync engine, event stream and
+  // edit lease go; the editor stays open on its local copy).
+  virtual void disconnectCloudSync() {}
+  // Links it again when its bundle still carries a cloud linkage and it is still open; `done` runs afterwards.
+  virtual void connectCloudSync(std::function<void()> done) {
+    if (done) done();
+  }
 
  Q_SIGNALS:
   void commandStateChanged();

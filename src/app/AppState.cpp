@@ -2,6 +2,7 @@
 
 #include "agent/AgentAccessCoordinator.h"
 #include "app/FreePlanChoiceStore.h"
+#include "app/MainWindowPresenter.h"
 #include "backend/EntitlementsEventStream.h"
 #include "backend/auth/AuthService.h"
 #include "billing/BillingService.h"
@@ -67,12 +68,16 @@ AppState::AppState(const AppLaunchConfiguration& launchConfiguration, std::int64
       m_entitlementsStream(std::move(services.entitlementsStream)),
       m_push(services.push),
       m_syncRegistry(services.syncRegistry),
-      m_openURL(std::move(services.openURL)) {
+      m_openURL(std::move(services.openURL)),
+      m_bringMainWindowForward(std::move(services.bringMainWindowForward)),
+      m_cloudOperations(std::move(services.cloudOperations)) {
   assertMainThread();
   if (!m_billing) m_billing = std::make_unique<UnavailableBillingService>();
   if (!m_creditBalance) m_creditBalance = std::make_unique<UnavailableCreditBalanceService>();
   if (!m_cloudProjects) m_cloudProjects = std::make_unique<UnavailableCloudProjectsService>();
   if (!m_openURL) m_openURL = [](const QUrl& url) { openInSystemBrowser(url); };
+  if (!m_bringMainWindowForward) m_bringMainWindowForward = [] { MainWindowPresenter::presentMainWindow(); };
+  installDefaultCloudOperations();
   // The plan, the dialog and the banner follow the billing state.
   const auto planInputs = [this] { Q_EMIT planChanged(); };
   connect(m_billing.get(), &BillingService::stateChanged, this, planInputs);
@@ -188,6 +193,10 @@ void AppState::setDeferredBillingDeepLinkDestination(const std::optional<Billing
 void AppState::setShouldSuppressNextStoredSessionRouteForDeepLink(bool value) {
   assignObserved(this, m_shouldSuppressNextStoredSessionRouteForDeepLink, value,
                  &AppState::shouldSuppressNextStoredSessionRouteForDeepLinkChanged);
+}
+
+void AppState::setPendingDeepLink(const std::optional<AppDeepLink>& link) {
+  assignObserved(this, m_pendingDeepLink, link, &AppState::pendingDeepLinkChanged);
 }
 
 std::optional<QString> AppState::currentPlanKey() const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/ActiveEditor.h"
+#include "app/AppDeepLink.h"
 #include "app/AppLaunchConfiguration.h"
 #include "app/AppRoute.h"
 #include "backend/auth/AuthNotice.h"
@@ -16,6 +17,7 @@
 #include "projects/ProjectOpenPanel.h"
 
 #include "render/frame/DiskFrameCache.h"
+#include "storage/ProjectStub.h"
 
 #include <QObject>
 #include <QPointer>
@@ -56,6 +58,44 @@ struct AuthResult;
 class AppState : public QObject {
   Q_OBJECT
  public:
+  // --- The cloud dialogs' requests: one slot each; a new request replaces the one before, the shell clears it
+  // when its dialog closes and runs its closure then (a move's with the dialog's outcome, the others' only when
+  // the user confirmed). ---
+  struct MoveToCloudOutcome {
+    enum class Kind { succeeded, failed };
+    Kind kind = Kind::succeeded;
+    // Why a move failed; empty after a success.
+    QString message;
+    static MoveToCloudOutcome succeeded() { return {}; }
+    static MoveToCloudOutcome failed(QString message) { return {Kind::failed, std::move(message)}; }
+    friend bool operator==(const MoveToCloudOutcome&, const MoveToCloudOutcome&) = default;
+  };
+  struct MoveToCloudRequest {
+    ProjectStub stub;
+    std::function<void(MoveToCloudOutcome)> onFinished;
+  };
+  struct DeleteFromCloudRequest {
+    // A project's cloud copy, or storage reserved for a move that never finished.
+    enum class Subject { cloudCopy, strandedReservation };
+    QString projectName;
+    Subject subject = Subject::cloudCopy;
+    bool hasLocalCopy = false;
+    std::optional<std::int64_t> bytesUsed;
+    std::function<void()> onConfirmed;
+  };
+  struct ReplaceCloudCopyRequest {
+    ProjectStub stub;
+    std::function<void()> onConfirmed;
+  };
+  // What the cloud actions ask of the cloud projects service.
+  struct CloudProjectOperations {
+    // Lists the account's cloud projects again; never fails.
+    std::function<QCoro::Task<void>()> refresh;
+    // Deletes the project's cloud copy and unlinks the local bundle found for it; throws when the deletion did
+    // not complete.
+    std::function<QCoro::Task<void>(QUuid projectID)> removeFromCloud;
+  };
+
   // What the launch hands over; the state owns all but the process-wide objects. A missing billing, credit balance
   // or cloud service is replaced by its unavailable stand-in; without an auth service there is no session to
   // restore or sign into, and without a stream, push service or sync registry those steps are skipped.
@@ -77,6 +117,10 @@ class AppState : public QObject {
     ProjectSyncEngineRegistry* syncRegistry = nullptr;
     // Opens an address in the user's browser; the system browser when absent.
     std::function<void(const QUrl&)> openURL;
+    // Brings the main window to the user for an accepted link; the main window presenter when absent.
+    std::function<void()> bringMainWindowForward;
+    // Each operation left empty goes to `cloudProjects`.
+    CloudProjectOperations cloudOperations;
   };
 
   AppState(const AppLaunchConfiguration& launchConfiguration, std::int64_t previewDiskCacheCapBytes,
@@ -170,6 +214,15 @@ class AppState : public QObject {
     return m_shouldSuppressNextStoredSessionRouteForDeepLink;
   }
   void setShouldSuppressNextStoredSessionRouteForDeepLink(bool value);
+  // The link received and not yet carried out; the root view carries it out each time it changes to a link.
+  const std::optional<AppDeepLink>& pendingDeepLink() const { return m_pendingDeepLink; }
+  void setPendingDeepLink(const std::optional<AppDeepLink>& link);
+
+  // --- Deep links (AppStateDeepLinks.cpp) ------------------------------------------------------------------------
+  // Makes `url` the pending link and brings the main window forward; false (nothing changes) when it is no link.
+  bool receiveDeepLink(const QUrl& url);
+  // Carries out the pending link, if any, clearing it first. Never fails.
+  QCoro::Task<void> handlePendingDeepLink();
 
   // --- Services ------------------------------------------------------------------------------------------------
   AuthService* auth() const { return m_auth.get(); }
@@ -248,6 +301,25 @@ class AppState : public QObject {
   QCoro::Task<void> handleBillingDeepLinkDestination(std::optional<BillingDeepLinkDestination> destination);
   QCoro::Task<void> routeAfterSignIn(QString accountID, EntryFlowAuthSource entrySource,
                                      bool isRouteSuppressedForDeepLink);
+
+  // --- Cloud project actions (AppStateCloudActions.cpp) -----------------------------------------------------------
+  // Signed in only: shows the cloud storage panel and refreshes the list behind it.
+  void openCloudStoragePanel();
+  // Signed in only: asks for the move-to-cloud dialog for `stub` and refreshes the account's storage use.
+  void requestMoveToCloud(const ProjectStub& stub, std::function<void(MoveToCloudOutcome)> onFinished);
+  // Deletes a project's cloud copy. The open editor of that project is detached first; it is linked again only
+  // when the deletion fails, which is logged. The list is refreshed afterwards either way.
+  QCoro::Task<void> deleteFromCloud(QUuid projectID);
+
+  bool isCloudStoragePanelPresented() const { return m_isCloudStoragePanelPresented; }
+  void setCloudStoragePanelPresented(bool value);
+  // Each notifies on every assignment.
+  const std::optional<MoveToCloudRequest>& moveToCloudRequest() const { return m_moveToCloudRequest; }
+  void setMoveToCloudRequest(std::optional<MoveToCloudRequest> request);
+  const std::optional<DeleteFromCloudRequest>& deleteFromCloudRequest() const { return m_deleteFromCloudRequest; }
+  void setDeleteFromCloudRequest(std::optional<DeleteFromCloudRequest> request);
+  const std::optional<ReplaceCloudCopyRequest>& replaceCloudCopyRequest() const { return m_replaceCloudCopyRequest; }
+  void setReplaceCloudCopyRequest(std::optional<ReplaceCloudCopyRequest> request);
 
   // A tapped push notification.
   void handlePushNotificationTap(const PushNotificationPayload& payload);
@@ -333,6 +405,11 @@ class AppState : public QObject {
   void plansDialogRequestIDChanged();
   void deferredBillingDeepLinkDestinationChanged();
   void shouldSuppressNextStoredSessionRouteForDeepLinkChanged();
+  void pendingDeepLinkChanged();
+  void isCloudStoragePanelPresentedChanged();
+  void moveToCloudRequestChanged();
+  void deleteFromCloudRequestChanged();
+  void replaceCloudCopyRequestChanged();
   // The inputs of the computed plan values changed (the account or the billing state).
   void planChanged();
 
@@ -350,6 +427,21 @@ class AppState : public QObject {
   QCoro::Task<void> runVerificationEmailResend(QString email);
   QCoro::Task<void> runPasswordResetRequest(QString email);
   QCoro::Task<void> runPasswordReset(QString token, QString newPassword);
+  // The e-mail verification links: the exchange (when there is a token), then the signed-in completion.
+  QCoro::Task<void> runEmailVerificationLink(std::optional<QString> token);
+  // Re-reads the signed-in account into `currentUser`; throws the fetch's error, or notAuthenticated without one.
+  QCoro::Task<void> reloadSignedInUser();
+  void noteEmailVerificationResult();
+  QCoro::Task<void> runBillingSuccessLink(std::optional<QString> sessionID);
+  QCoro::Task<void> runBillingPortalReturnLink();
+  QCoro::Task<void> runBillingCancelledLink();
+  // The account, plans, packs and balance re-read after a settled payment or portal return, then the requested
+  // destination (the billing page when none was requested).
+  QCoro::Task<void> refreshAccountAfterSettledPayment();
+  // Fills the cloud operations the launch left empty from `cloudProjects`.
+  void installDefaultCloudOperations();
+  // Starts a refresh of the cloud list without waiting for it.
+  void startCloudProjectsRefresh();
   // Starts the catalog's refresh without waiting for it.
   void startModelCatalogRefresh();
   QCoro::Task<void> refreshAccountAfterEntitlementsChange(CancellationToken cancel);
@@ -396,6 +488,8 @@ class AppState : public QObject {
   PushNotificationService* m_push = nullptr;
   ProjectSyncEngineRegistry* m_syncRegistry = nullptr;
   std::function<void(const QUrl&)> m_openURL;
+  std::function<void()> m_bringMainWindowForward;
+  CloudProjectOperations m_cloudOperations;
   std::shared_ptr<EntitlementsRefresh> m_entitlementsRefreshTask;
   std::optional<QString> m_authError;
   std::optional<AuthNotice> m_authNotice;
@@ -416,6 +510,11 @@ class AppState : public QObject {
   std::optional<QUuid> m_plansDialogRequestID;
   std::optional<BillingDeepLinkDestination> m_deferredBillingDeepLinkDestination;
   bool m_shouldSuppressNextStoredSessionRouteForDeepLink = false;
+  std::optional<AppDeepLink> m_pendingDeepLink;
+  bool m_isCloudStoragePanelPresented = false;
+  std::optional<MoveToCloudRequest> m_moveToCloudRequest;
+  std::optional<DeleteFromCloudRequest> m_deleteFromCloudRequest;
+  std::optional<ReplaceCloudCopyRequest> m_replaceCloudCopyRequest;
   std::unique_ptr<AudioDeviceStore> m_audioDevices;
   ProjectsLibraryAccess* m_projectsLibrary = nullptr;
   ProjectOpenPanelRunner m_openPanelRunner;

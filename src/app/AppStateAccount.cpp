@@ -3,6 +3,8 @@
 
 #include "app/AppState.h"
 
+#include "app/TaskEnd.h"
+
 #include "backend/UserFacingErrorMessage.h"
 #include "backend/VornError.h"
 #include "backend/auth/AuthService.h"
@@ -13,28 +15,6 @@ namespace {
 
 const QString kInvalidResetLink =
     QStringLiteral("Password reset link is invalid or has expired. Request a new reset email to continue.");
-
-// The back end refused the request itself (a 4xx answer), as opposed to failing to answer it.
-bool isClientError(const std::exception_ptr& error) {
-  const std::optional<VornError> vornError = vornErrorIn(error);
-  return vornError && vornError->kind() == VornError::Kind::http && vornError->statusCode() >= 400 &&
-         vornError->statusCode() <= 499;
-}
-
-// How an exchange whose answer says nothing ended: its failure, or none. (A task cannot carry an exception_ptr
-// as its value.)
-struct ExchangeEnd {
-  std::exception_ptr failure;
-};
-
-QCoro::Task<ExchangeEnd> endOf(QCoro::Task<EmptyResponse> sending) {
-  try {
-    co_await sending;
-  } catch (...) {
-    co_return ExchangeEnd{std::current_exception()};
-  }
-  co_return ExchangeEnd{};
-}
 
 }  // namespace
 
@@ -86,8 +66,8 @@ void AppState::resendVerificationEmail() {
 }
 
 QCoro::Task<void> AppState::runVerificationEmailResend(QString email) {
-  QCoro::Task<ExchangeEnd> sending = endOf(m_auth->dependencies().resendEmailVerificationExchange(email));
-  const ExchangeEnd end = co_await sending;
+  QCoro::Task<TaskEnd> sending = endOf(m_auth->dependencies().resendEmailVerificationExchange(email));
+  const TaskEnd end = co_await sending;
   const std::exception_ptr failure = end.failure;
   if (failure) {
     setAuthError(userFacingMessage(failure, ErrorMessageContext::auth));
@@ -104,8 +84,8 @@ void AppState::requestPasswordReset(const QString& email) {
 }
 
 QCoro::Task<void> AppState::runPasswordResetRequest(QString email) {
-  QCoro::Task<ExchangeEnd> sending = endOf(m_auth->dependencies().passwordForgotExchange(email));
-  const ExchangeEnd end = co_await sending;
+  QCoro::Task<TaskEnd> sending = endOf(m_auth->dependencies().passwordForgotExchange(email));
+  const TaskEnd end = co_await sending;
   const std::exception_ptr failure = end.failure;
   if (failure) {
     setAuthError(userFacingMessage(failure, ErrorMessageContext::auth));
@@ -124,9 +104,9 @@ void AppState::resetPassword(const QString& newPassword) {
 }
 
 QCoro::Task<void> AppState::runPasswordReset(QString token, QString newPassword) {
-  QCoro::Task<ExchangeEnd> sending =
+  QCoro::Task<TaskEnd> sending =
       endOf(m_auth->dependencies().passwordResetExchange(PasswordResetBody{token, newPassword}));
-  const ExchangeEnd end = co_await sending;
+  const TaskEnd end = co_await sending;
   const std::exception_ptr failure = end.failure;
   if (failure) {
     // The token stays, so the user can try again.

@@ -363,21 +363,8 @@ QCoro::Task<void> AppState::reconcileBillingReturn() {
   }
   if (m_billing->status() != BillingStatus::confirmed) co_return;
   setBillingNotice(BillingNotice::confirmed(m_billing->lastPaymentSessionID()));
-  QCoro::Task<void> user = refreshCurrentUser();
-  co_await user;
-  QCoro::Task<bool> tiers = m_billing->loadTiers();
-  co_await tiers;
-  if (hasPaidPlan()) {
-    QCoro::Task<void> packs = m_billing->loadPacks();
-    co_await packs;
-  }
-  QCoro::Task<void> credits = m_creditBalance->refresh();
-  co_await credits;
-  const std::optional<BillingDeepLinkDestination> requested = m_billing->requestedDeepLinkDestination();
-  if (requested) m_billing->setRequestedDeepLinkDestination(std::nullopt);
-  m_billing->persistPendingState();
-  QCoro::Task<void> following = handleBillingDeepLinkDestination(requested.value_or(BillingDeepLinkDestination::billing));
-  co_await following;
+  QCoro::Task<void> refreshing = refreshAccountAfterSettledPayment();
+  co_await refreshing;
 }
 
 QCoro::Task<void> AppState::refreshAfterActivation() {

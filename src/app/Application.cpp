@@ -88,9 +88,10 @@ Application::LaunchInputs Application::processInputs() {
 Application::Application(const LaunchInputs& inputs) : Application(inputs, nullptr) {}
 
 void Application::openLink(const QUrl& url) {
-  // Links are parsed and followed by the account and billing flows once they exist; until then a link
-  // is noted and left alone.
-  qCInfo(logRuntime).noquote() << QStringLiteral("No handler for the link %1").arg(url.toDisplayString());
+  if (GoogleSignInIdentityProvider::handleOpenURL(url)) return;
+  // The query and the fragment may carry tokens: the log keeps where the link pointed, no more.
+  const QUrl shown = url.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo);
+  qCInfo(logRuntime).noquote() << QStringLiteral("No handler for the link %1").arg(shown.toDisplayString());
 }
 
 void Application::startCacheBudget() {
@@ -189,12 +190,15 @@ Application::Application(const LaunchInputs& inputs, std::unique_ptr<InstanceHan
   m_window = std::make_unique<MainWindow>(m_notificationCenter.get());
   RootView::Services rootServices;
   rootServices.delegate = m_delegate.get();
-  // A project bundle given on the command line or handed over by a later launch opens in the editor.
+  // A project bundle given on the command line or handed over by a later launch opens in the editor; a deep link
+  // becomes the root state's pending link (the root view carries it out); anything else is offered to Google
+  // sign-in.
   rootServices.handleLink = [appState = m_appState.get()](const QUrl& url) {
     if (url.isLocalFile() && url.toLocalFile().endsWith(QStringLiteral(".vornproj"), Qt::CaseInsensitive)) {
       appState->openProjectFile(url);
       return;
     }
+    if (appState->receiveDeepLink(url)) return;
     openLink(url);
   };
   rootServices.refreshAfterActivation = [appState = m_appState.get()] { appState->refreshAfterActivation(); };

@@ -84,6 +84,21 @@ void EditorStateActiveEditor::setAgentUndoLabel(const std::optional<QString>& la
   if (m_state) m_state->setAgentUndoLabel(label);
 }
 
+std::optional<QUuid> EditorStateActiveEditor::projectID() const {
+  if (!m_state) return std::nullopt;
+  return m_state->fullProject().id;
+}
+void EditorStateActiveEditor::disconnectCloudSync() {
+  if (m_state) m_state->disconnectCloudSync();
+}
+void EditorStateActiveEditor::connectCloudSync(std::function<void()> done) {
+  if (m_state) {
+    m_state->connectCloudSync(std::move(done));
+  } else if (done) {
+    done();
+  }
+}
+
 bool EditorStateActiveEditor::isPlaying() const { return m_state && m_state->timelineState().isPlaying(); }
 void EditorStateActiveEditor::play() {
   if (m_state) m_state->timelineState().play();

@@ -41,6 +41,9 @@ class EditorStateActiveEditor final : public ActiveEditor, private ActiveTimelin
   bool isEditable() const override;
   void setAgentUndoLabel(const std::optional<QString>& label) override;
   ActiveTimeline& timeline() override { return *this; }
+  std::optional<QUuid> projectID() const override;
+  void disconnectCloudSync() override;
+  void connectCloudSync(std::function<void()> done) override;
 
  private:
   bool isPlaying() const override;

@@ -153,4 +153,10 @@ std::optional<VornError> vornErrorIn(const std::exception_ptr& error) {
   return std::nullopt;
 }
 
+bool isClientError(const std::exception_ptr& error) {
+  const std::optional<VornError> vornError = vornErrorIn(error);
+  return vornError && vornError->kind() == VornError::Kind::http && vornError->statusCode() >= 400 &&
+         vornError->statusCode() <= 499;
+}
+
 }  // namespace vorn

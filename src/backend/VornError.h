@@ -81,4 +81,7 @@ QString describeError(const std::exception_ptr& error);
 // The VornError `error` holds, if it holds one.
 std::optional<VornError> vornErrorIn(const std::exception_ptr& error);
 
+// The back end refused the request itself (an HTTP answer from 400 to 499), as opposed to failing to answer it.
+bool isClientError(const std::exception_ptr& error);
+
 }  // namespace vorn

@@ -71,6 +71,12 @@ class BillingService : public QObject {
                                             std::optional<BillingAccountSnapshot> baseline,
                                             std::optional<BillingCheckoutKind> kind) = 0;
   virtual QCoro::Task<std::optional<BillingSubscriptionChangeOutcome>> refreshPendingSubscriptionChange() = 0;
+  // A checkout the browser reports cancelled: the status turns cancelled and a destination is requested (its own,
+  // else the pricing), the pending checkout is forgotten and that persisted.
+  virtual void markCheckoutCancelled() = 0;
+  // The browser came back from the billing portal: re-reads the account, leaving the status confirmed or failed,
+  // and requests a destination (its own, else the billing page). Never throws.
+  virtual QCoro::Task<void> refreshAfterPortalReturn() = 0;
   virtual QCoro::Task<void> cancelSubscription(bool atPeriodEnd) = 0;
   virtual QCoro::Task<std::optional<BillingSubscriptionChangeOutcome>> changeSubscription(QString tierKey) = 0;
 

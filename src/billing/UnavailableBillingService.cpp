@@ -60,6 +60,19 @@ UnavailableBillingService::refreshPendingSubscriptionChange() {
   co_return std::nullopt;
 }
 
+void UnavailableBillingService::markCheckoutCancelled() {
+  setErrorMessage(std::nullopt);
+  setStatus(BillingStatus::cancelled);
+  if (!requestedDeepLinkDestination()) setRequestedDeepLinkDestination(BillingDeepLinkDestination::pricing);
+}
+
+QCoro::Task<void> UnavailableBillingService::refreshAfterPortalReturn() {
+  if (!requestedDeepLinkDestination()) setRequestedDeepLinkDestination(BillingDeepLinkDestination::billing);
+  setErrorMessage(QString::fromLatin1(kUnavailableMessage));
+  setStatus(BillingStatus::failed);
+  co_return;
+}
+
 QCoro::Task<void> UnavailableBillingService::cancelSubscription(bool) {
   setErrorMessage(QString::fromLatin1(kUnavailableMessage));
   setStatus(BillingStatus::failed);

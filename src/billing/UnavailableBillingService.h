@@ -32,6 +32,9 @@ class UnavailableBillingService final : public BillingService {
   QCoro::Task<void> confirmCheckout(std::optional<QString> sessionID, std::optional<BillingAccountSnapshot> baseline,
                                     std::optional<BillingCheckoutKind> kind) override;
   QCoro::Task<std::optional<BillingSubscriptionChangeOutcome>> refreshPendingSubscriptionChange() override;
+  void markCheckoutCancelled() override;
+  // Nothing can be re-read: the return ends failed.
+  QCoro::Task<void> refreshAfterPortalReturn() override;
   QCoro::Task<void> cancelSubscription(bool atPeriodEnd) override;
   QCoro::Task<std::optional<BillingSubscriptionChangeOutcome>> changeSubscription(QString tierKey) override;
 };

@@ -222,6 +222,13 @@ class EditorState : public QObject {
   HistoryStore& historyStore() { return *m_historyStore; }
   Autosaver& autosaver() { return *m_autosaver; }
   void setCloudHooks(CloudHooks hooks) { m_cloud = std::move(hooks); }
+  // Detaches the open project from the cloud while its cloud copy is deleted: the sync side stops its event
+  // stream, shuts the engine down and releases the lease, and nothing is pushed. The editor stays open on its
+  // local copy. (EditorStateCloudSync.cpp)
+  void disconnectCloudSync();
+  // Links the editor to the cloud again when its bundle still carries a linkage, read off the main thread, and
+  // the editor was not closed meanwhile; `done` runs afterwards in every case.
+  void connectCloudSync(std::function<void()> done);
 
   // ---- Voice recording ---------------------------------------------------------------------------
   // The canvas recorder and the timeline's voice-over, each created with the editor and living as long.

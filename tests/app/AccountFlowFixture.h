@@ -127,6 +127,18 @@ class ScriptedBillingService final : public BillingService {
     calls << QStringLiteral("refreshPendingChange");
     co_return pendingChangeOutcome;
   }
+  void markCheckoutCancelled() override {
+    calls << QStringLiteral("markCancelled");
+    setStatus(BillingStatus::cancelled);
+    if (!requestedDeepLinkDestination()) setRequestedDeepLinkDestination(BillingDeepLinkDestination::pricing);
+  }
+  // What the portal return leaves as the status (none: unchanged).
+  std::optional<BillingStatus> statusAfterPortalReturn;
+  QCoro::Task<void> refreshAfterPortalReturn() override {
+    calls << QStringLiteral("portalReturn");
+    if (statusAfterPortalReturn) setStatus(*statusAfterPortalReturn);
+    co_return;
+  }
   QCoro::Task<void> cancelSubscription(bool) override {
     calls << QStringLiteral("cancel");
     if (onCancel) onCancel();
@@ -187,6 +199,8 @@ struct AccountFlowFixture {
   ScriptedCreditBalance* credits = nullptr;
   MemoryFreePlanChoiceStore* freePlan = nullptr;
   QList<QUrl> opened;
+  // How often an accepted link brought the main window forward.
+  int broughtForward = 0;
   // The refresh tokens sign-out handed back; answered at once, so no request outlives a test.
   QStringList loggedOut;
   // The root state's cloud projects service; the stand-in without the cloud when none.
@@ -218,6 +232,7 @@ struct AccountFlowFixture {
     services.entitlementsMonitor = monitor;
     services.openURL = [this](const QUrl& url) { opened << url; };
     if (makeCloudProjects) services.cloudProjects = makeCloudProjects();
+    services.bringMainWindowForward = [this] { ++broughtForward; };
     AppLaunchConfiguration configuration;
     configuration.mode = mode;
     state = std::make_unique<AppState>(configuration, 0, std::move(services));
@@ -251,6 +266,11 @@ struct AccountFlowFixture {
     auto done = std::make_shared<bool>(false);
     runToEnd(std::move(task), done);
     return done;
+  }
+  // Runs a flow to its end, outside a fixture.
+  static void runStatic(QCoro::Task<void> task) {
+    const std::shared_ptr<bool> done = start(std::move(task));
+    ASSERT_TRUE(settle([done] { return *done; }));
   }
   // Runs a flow of the state to its end.
   void run(QCoro::Task<void> task) {

@@ -128,6 +128,14 @@ RootView::RootView(AppState* appState, Screens screens, Services services, Dismi
     refreshLayers(false);
   });
   connect(m_appState, &AppState::currentUserChanged, this, [this] { refreshLayers(false); });
+  // Each link that becomes pending is carried out in a later turn of the event loop; by then a newer link may have
+  // replaced it, and only that one is carried out.
+  connect(
+      m_appState, &AppState::pendingDeepLinkChanged, this,
+      [this] {
+        if (m_appState->pendingDeepLink()) m_appState->handlePendingDeepLink();
+      },
+      Qt::QueuedConnection);
   connect(m_appState, &AppState::hasCompletedInitialSessionValidationChanged, this, [this] { refreshLayers(false); });
   connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, &RootView::applicationStateChanged);
   if (m_services.connectivity && m_services.updateSyncConnectivity) {
@@ -448,6 +456,8 @@ void RootView::appeared() {
       delegate->route = m_services.handleLink;
     }
   }
+  // A link made pending before the window showed.
+  m_appState->handlePendingDeepLink();
 }
 
 void RootView::hideEvent(QHideEvent* event) {

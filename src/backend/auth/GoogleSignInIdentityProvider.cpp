@@ -222,6 +222,8 @@ const GoogleSignInConfiguration& GoogleSignInIdentityProvider::configureIfNeeded
   return *m_configuration;
 }
 
+bool GoogleSignInIdentityProvider::handleOpenURL(const QUrl&) { return false; }
+
 bool GoogleSignInIdentityProvider::isSigningIn() const { return m_attempt && !m_attempt->isFinished(); }
 
 void GoogleSignInIdentityProvider::cancel() {

@@ -74,6 +74,10 @@ class GoogleSignInIdentityProvider final : public QObject, public GoogleIdentity
   Q_OBJECT
 
  public:
+  // Offered every opened URL that is no deep link. The browser's redirect comes back to the loopback listener, never
+  // as an opened URL, so none is taken here.
+  static bool handleOpenURL(const QUrl& url);
+
   static constexpr char kClientIDKey[] = "GoogleOAuthClientID";
   static constexpr char kServerClientIDKey[] = "GoogleOAuthServerClientID";
   static constexpr char kClientSecretKey[] = "GoogleOAuthClientSecret";

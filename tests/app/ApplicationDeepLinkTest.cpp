@@ -1,0 +1,173 @@
+#include "app/AppState.h"
+#include "app/Application.h"
+#include "app/InstanceHandoff.h"
+#include "app/MainWindow.h"
+#include "app/shell/RootView.h"
+#include "backend/auth/AuthSessionCoordinator.h"
+#include "backend/views/SignInView.h"
+#include "design/inputs/TextField.h"
+#include "support/FakeBackend.h"
+#include "support/ScopedEnvironmentVariable.h"
+#include "support/TempDir.h"
+
+#include "QtPrinters.h"
+
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QLoggingCategory>
+#include <QMutex>
+#include <QProcess>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace vorn {
+namespace {
+
+// Every log line of this process while it lives.
+class CapturedLog {
+ public:
+  CapturedLog() {
+    s_current = this;
+    m_previous = qInstallMessageHandler(&CapturedLog::handle);
+    QLoggingCategory::setFilterRules(QStringLiteral("studio.vorn.*=true"));
+  }
+  ~CapturedLog() {
+    QLoggingCategory::setFilterRules(QString());
+    qInstallMessageHandler(m_previous);
+    s_current = nullptr;
+  }
+  QString text() const {
+    QMutexLocker lock(&m_mutex);
+    return m_lines.join(QLatin1Char('\n'));
+  }
+
+ private:
+  static void handle(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (CapturedLog* log = s_current) {
+      QMutexLocker lock(&log->m_mutex);
+      log->m_lines << message;
+      if (log->m_previous) log->m_previous(type, context, message);
+    }
+  }
+  static inline CapturedLog* s_current = nullptr;
+  QtMessageHandler m_previous = nullptr;
+  mutable QMutex m_mutex;
+  QStringList m_lines;
+};
+
+// The running application and a second launch of the real program with a link, as a browser or mail program starts
+// it: the second launch hands the link over and exits, and the first carries it out where the person sees it.
+class ApplicationDeepLinkTest : public ::testing::Test {
+ protected:
+  ApplicationDeepLinkTest() {
+    AuthSessionCoordinator::shared().clearSession();
+    // The instance is named after the data folder, which follows the application's name: this process stands in
+    // for the program the second launch looks for.
+    m_applicationName = QCoreApplication::applicationName();
+    QCoreApplication::setApplicationName(QStringLiteral("Vorn Studio"));
+    QFile::setPermissions(home.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  }
+  ~ApplicationDeepLinkTest() override {
+    QCoreApplication::setApplicationName(m_applicationName);
+    AuthSessionCoordinator::shared().clearSession();
+  }
+
+  static bool settle(const std::function<bool()>& done) { return QTest::qWaitFor(done, 10000); }
+
+  // Starts the real program with `link` in the same folders; it hands over and exits. Its own output is returned.
+  QString launchAgain(const QString& link) {
+    QProcess second;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("XCTestBundlePath"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    second.setProcessEnvironment(env);
+    second.setProcessChannelMode(QProcess::MergedChannels);
+    second.start(QStringLiteral(VORN_STUDIO_BINARY), {link});
+    if (!second.waitForFinished(10000)) {
+      second.kill();
+      second.waitForFinished(5000);
+      ADD_FAILURE() << "the second launch did not hand over";
+    }
+    EXPECT_EQ(second.exitCode(), 0);
+    return QString::fromUtf8(second.readAll());
+  }
+
+  test::TempDir home;
+  test::FakeBackend backend;
+  test::ScopedEnvironmentVariable apiBase{"VORN_API_BASE_URL", backend.url().toString()};
+  test::ScopedEnvironmentVariable dataHome{"XDG_DATA_HOME", home.path(QStringLiteral("data"))};
+  test::ScopedEnvironmentVariable configHome{"XDG_CONFIG_HOME", home.path(QStringLiteral("config"))};
+  test::ScopedEnvironmentVariable runtime{"XDG_RUNTIME_DIR", home.path()};
+  QString m_applicationName;
+};
+
+TEST_F(ApplicationDeepLinkTest, AResetLinkFromALaterLaunchAsksForTheNewPasswordAndSendsItWithTheToken) {
+  // A token that no other log text holds by chance.
+  const QString token = QStringLiteral("abcQ7tok");
+  CapturedLog log;
+  auto handoff = std::make_unique<InstanceHandoff>();
+  ASSERT_TRUE(handoff->acquire());
+  Application app({QStringList{QStringLiteral("/usr/bin/vorn-studio")}, {}, home.path(QStringLiteral("settings.ini"))},
+                  std::move(handoff));
+  AppState* state = app.appState();
+  app.mainWindow()->show();
+  ASSERT_TRUE(settle([state] { return state->hasCompletedInitialSessionValidation(); }));
+  auto* root = app.mainWindow()->findChild<RootView*>();
+  ASSERT_NE(root, nullptr);
+
+  const QString secondOutput = launchAgain(QStringLiteral("razovadodo://auth/password-reset?token=") + token);
+  EXPECT_FALSE(secondOutput.contains(token)) << secondOutput.toStdString();
+
+  // The sign-in screen turns to the new password.
+  VornFoundation::TextField* field = nullptr;
+  ASSERT_TRUE(settle([&] {
+    auto* screen = root->authLayer() ? qobject_cast<SignInView*>(root->authLayer()->content()) : nullptr;
+    field = screen ? screen->findChild<VornFoundation::TextField*>(QStringLiteral("auth-new-password-field")) : nullptr;
+    return field && field->isVisible();
+  }));
+  EXPECT_EQ(state->pendingPasswordResetToken(), std::optional<QString>(token));
+  EXPECT_EQ(state->authNotice(), AuthNotice::of(AuthNotice::Kind::passwordResetReady));
+  QTest::keyClicks(field->lineEdit(), QStringLiteral("new horse battery"));
+  auto* screen = qobject_cast<SignInView*>(root->authLayer()->content());
+  auto* confirm = screen->findChild<VornFoundation::TextField*>(QStringLiteral("auth-confirm-password-field"));
+  ASSERT_NE(confirm, nullptr);
+  QTest::keyClicks(confirm->lineEdit(), QStringLiteral("new horse battery"));
+  auto* submit = screen->findChild<QAbstractButton*>(QStringLiteral("auth-password-reset-submit-button"));
+  ASSERT_NE(submit, nullptr);
+  ASSERT_TRUE(settle([submit] { return submit->isEnabled(); }));
+  QTest::mouseClick(submit, Qt::LeftButton, {}, submit->rect().center());
+
+  ASSERT_TRUE(settle([state] { return state->authNotice() == AuthNotice::of(AuthNotice::Kind::passwordResetComplete); }));
+  const auto reset = std::find_if(backend.requests().begin(), backend.requests().end(), [](const auto& request) {
+    return request.path == QStringLiteral("/v1/auth/password/reset");
+  });
+  ASSERT_NE(reset, backend.requests().end());
+  const QJsonObject body = QJsonDocument::fromJson(reset->body).object();
+  EXPECT_EQ(body.value(QStringLiteral("token")).toString(), token);
+  EXPECT_EQ(body.value(QStringLiteral("newPassword")).toString(), QStringLiteral("new horse battery"));
+  EXPECT_FALSE(state->pendingPasswordResetToken());
+  EXPECT_FALSE(log.text().contains(token)) << log.text().toStdString();
+}
+
+TEST_F(ApplicationDeepLinkTest, ALinkThatIsNoDeepLinkIsLoggedWithoutItsQuery) {
+  CapturedLog log;
+  Application app({QStringList{QStringLiteral("/usr/bin/vorn-studio"),
+                               QStringLiteral("otherapp://callback/path?code=secretcode1#frag")},
+                   {},
+                   home.path(QStringLiteral("settings.ini"))});
+  AppState* state = app.appState();
+  app.mainWindow()->show();
+  ASSERT_TRUE(settle([state] { return state->hasCompletedInitialSessionValidation(); }));
+  EXPECT_TRUE(settle([&log] { return log.text().contains(QStringLiteral("No handler for the link")); }));
+  EXPECT_TRUE(log.text().contains(QStringLiteral("otherapp://callback/path"))) << log.text().toStdString();
+  EXPECT_FALSE(log.text().contains(QStringLiteral("secretcode1"))) << log.text().toStdString();
+  EXPECT_FALSE(state->pendingDeepLink());
+}
+
+}  // namespace
+}  // namespace vorn
