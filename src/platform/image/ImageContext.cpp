@@ -2,6 +2,7 @@
 
 #include "platform/image/CropImageNode.h"
 #include "platform/image/PixelLoops.h"
+#include "platform/image/PixelMemory.h"
 #include "platform/image/SourceImageNode.h"
 #include "platform/image/SourceOverNode.h"
 #include "platform/image/TransformImageNode.h"
@@ -160,7 +161,11 @@ QImage ImageContext::createQImage(const Image& image, const ImageRect& rect, QIm
                                 : wide       ? QImage::Format_RGBA64_Premultiplied
                                 : directArgb ? QImage::Format_ARGB32_Premultiplied
                                              : QImage::Format_RGBA8888_Premultiplied;
-  QImage result(width, height, native);
+  // Every frame of a render makes one of these and drops it a little later: recycled memory spares
+  // faulting in fresh pages for each.
+  const qsizetype rowBytes = qsizetype(width) * (QImage::toPixelFormat(native).bitsPerPixel() / 8);
+  QImage result =
+      pixelmemory::image(width, height, rowBytes, std::size_t(rowBytes) * std::size_t(height), native);
   if (result.isNull()) return QImage();
   // Rows are written from several threads at once, so the address is taken once here.
   uchar* const bits = result.bits();

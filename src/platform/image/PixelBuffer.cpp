@@ -1,132 +1,18 @@
 #include "platform/image/PixelBuffer.h"
 
+#include "platform/image/PixelMemory.h"
+
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <mutex>
 #include <new>
-#include <vector>
 
 namespace vorn {
 
 namespace {
 // Keeps pixel arithmetic inside int even after adding a region's size.
 constexpr double kMaxCoordinate = 1 << 29;
-
-// Fresh memory has to be faulted in page by page, and the allocator hands large blocks back to
-// the system as soon as they are freed, so buffers that a render makes and drops every frame are
-// kept for the next one. Band-sized buffers stay with the thread that used them; frame-sized ones
-// (steps drawn whole, whole renders) go to one shared pool whose blocks are released once unused
-// for a moment, so an idle process holds little.
-using Clock = std::chrono::steady_clock;
-
-constexpr std::size_t kMB = std::size_t(1) << 18;  // floats per megabyte
-constexpr std::size_t kMaxSmallFloats = 4 * kMB;
-constexpr std::size_t kMaxLargeFloats = 192 * kMB;
-constexpr auto kLargeBlockLife = std::chrono::seconds(2);
-
-struct BlockList {
-  struct Block {
-    float* data;
-    std::size_t capacity;
-    Clock::time_point kept;
-  };
-  std::size_t maxFloats;
-  std::size_t maxBlocks;
-  std::vector<Block> blocks;
-  std::size_t keptFloats = 0;
-
-  ~BlockList() {
-    for (const Block& block : blocks) delete[] block.data;
-  }
-
-  // The smallest kept block that fits and is not more than twice as large.
-  float* take(std::size_t floats, std::size_t& capacity) {
-    std::size_t best = blocks.size();
-    for (std::size_t i = 0; i < blocks.size(); ++i) {
-      const std::size_t c = blocks[i].capacity;
-      if (c >= floats && c / 2 <= floats && (best == blocks.size() || c < blocks[best].capacity)) best = i;
-    }
-    if (best == blocks.size()) return nullptr;
-    const Block block = blocks[best];
-    blocks.erase(blocks.begin() + std::ptrdiff_t(best));
-    keptFloats -= block.capacity;
-    capacity = block.capacity;
-    return block.data;
-  }
-
-  // Blocks are kept oldest first; room is made by dropping the oldest.
-  void keep(float* data, std::size_t capacity, Clock::time_point now) {
-    while (!blocks.empty() && (blocks.size() >= maxBlocks || keptFloats + capacity > maxFloats)) dropOldest();
-    blocks.push_back({data, capacity, now});
-    keptFloats += capacity;
-  }
-
-  void dropOlderThan(Clock::time_point limit) {
-    while (!blocks.empty() && blocks.front().kept < limit) dropOldest();
-  }
-
-  void dropOldest() {
-    delete[] blocks.front().data;
-    keptFloats -= blocks.front().capacity;
-    blocks.erase(blocks.begin());
-  }
-};
-
-// Trivially destructible, so it can still be read while the thread's other objects are destroyed.
-thread_local bool t_smallBlocksGone = false;
-
-struct SmallBlocks : BlockList {
-  SmallBlocks() : BlockList{2 * kMaxSmallFloats, 16, {}} {}
-  ~SmallBlocks() { t_smallBlocksGone = true; }
-};
-
-SmallBlocks* smallBlocks() {
-  if (t_smallBlocksGone) return nullptr;
-  thread_local SmallBlocks blocks;
-  return &blocks;
-}
-
-struct LargeBlocks {
-  std::mutex mutex;
-  BlockList list{kMaxLargeFloats, 6, {}};
-};
-
-LargeBlocks& largeBlocks() {
-  // Never destroyed: buffers may still be released while the process shuts down.
-  static LargeBlocks* blocks = new LargeBlocks;
-  return *blocks;
-}
-
-float* takeBlock(std::size_t floats, std::size_t& capacity) {
-  if (floats <= kMaxSmallFloats) {
-    SmallBlocks* small = smallBlocks();
-    return small ? small->take(floats, capacity) : nullptr;
-  }
-  LargeBlocks& large = largeBlocks();
-  std::lock_guard lock(large.mutex);
-  large.list.dropOlderThan(Clock::now() - kLargeBlockLife);
-  return large.list.take(floats, capacity);
-}
-
-void releaseBlock(float* data, std::size_t capacity) {
-  if (capacity <= kMaxSmallFloats) {
-    if (SmallBlocks* small = smallBlocks()) {
-      small->keep(data, capacity, {});
-      return;
-    }
-  } else if (capacity <= kMaxLargeFloats) {
-    LargeBlocks& large = largeBlocks();
-    const Clock::time_point now = Clock::now();
-    std::lock_guard lock(large.mutex);
-    large.list.dropOlderThan(now - kLargeBlockLife);
-    large.list.keep(data, capacity, now);
-    return;
-  }
-  delete[] data;
-}
 }  // namespace
 
 PixelRect PixelRect::intersected(const PixelRect& other) const {
@@ -170,15 +56,15 @@ PixelBuffer::PixelBuffer(const PixelRect& rect) : m_rect(rect) {
     m_rect.height = std::max(0, m_rect.height);
     return;
   }
-  const std::size_t floats = std::size_t(rect.pixelCount()) * 4;
-  std::size_t capacity = floats;
-  float* data = takeBlock(floats, capacity);
-  if (!data) data = new float[floats];
+  const std::size_t bytes = std::size_t(rect.pixelCount()) * 4 * sizeof(float);
+  std::size_t capacity = 0;
+  auto* data = static_cast<float*>(pixelmemory::take(bytes, capacity, pixelmemory::Keeper::thisThread));
+  if (!data) throw std::bad_alloc();
   m_data = std::unique_ptr<float[], Release>(data, Release{capacity});
 }
 
 void PixelBuffer::Release::operator()(float* data) const {
-  if (data) releaseBlock(data, capacity);
+  pixelmemory::release(data, capacity, pixelmemory::Keeper::thisThread);
 }
 
 void PixelBuffer::fillZero() {

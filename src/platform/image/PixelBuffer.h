@@ -46,9 +46,8 @@ struct PixelRows {
 
 // Premultiplied float RGBA pixels of one rectangle. Row r holds the pixels of y = rect.y + r, so
 // rows run bottom to top like the image space itself. Renders make and drop many buffers of the
-// same few sizes, so the memory of a dropped buffer is kept for the next one instead of going back
-// to the system, which would fault fresh pages in again: band-sized memory by its thread,
-// frame-sized memory in a shared pool that lets it go once unused for a moment.
+// same few sizes, so the memory comes from the recycled pixel memory: band-sized memory is kept by
+// its thread, frame-sized memory in the shared pool.
 class PixelBuffer {
  public:
   PixelBuffer() = default;
@@ -76,7 +75,7 @@ class PixelBuffer {
 
  private:
   struct Release {
-    std::size_t capacity;  // in floats
+    std::size_t capacity;  // in bytes
     void operator()(float* data) const;
   };
 

@@ -1,6 +1,7 @@
 #include "platform/media/FfmpegSupport.h"
 
 #include "platform/Logging.h"
+#include "platform/image/PixelMemory.h"
 
 #include <QFileInfo>
 
@@ -54,8 +55,6 @@ int displayRotation(const AVStream* stream) {
 constexpr int kScaleBlockPixels = 32;
 constexpr std::size_t kScaleTailBytes = 64;
 
-void freeScaledPicture(void* data) { av_free(data); }
-
 // How many ticks of the stream, from its start, the file holds when its index names samples that lie
 // past the file's end; nothing when the index is whole or there is none. Indexes are ordered by time,
 // so the first sample missing from the file marks the end of what decodes.
@@ -92,13 +91,13 @@ QImage scaleToImage(SwsContext* scaler, const AVFrame* frame, QSize size, QImage
   const int bytesPerPixel = QImage::toPixelFormat(format).bitsPerPixel() / 8;
   const ScaledPictureLayout layout = scaledPictureLayout(size.width(), size.height(), bytesPerPixel);
   if (layout.bytes == 0) return QImage();
-  auto* data = static_cast<std::uint8_t*>(av_malloc(layout.bytes));
-  if (!data) return QImage();
-  std::uint8_t* planes[4] = {data, nullptr, nullptr, nullptr};
+  // A decoder makes a picture a frame and its readers drop them a few frames later: recycled memory
+  // spares faulting in fresh pages for every one.
+  QImage image = pixelmemory::image(size.width(), size.height(), layout.stride, layout.bytes, format);
+  if (image.isNull()) return QImage();
+  std::uint8_t* planes[4] = {image.bits(), nullptr, nullptr, nullptr};
   const int strides[4] = {layout.stride, 0, 0, 0};
   sws_scale(scaler, frame->data, frame->linesize, 0, frame->height, planes, strides);
-  QImage image(data, size.width(), size.height(), layout.stride, format, freeScaledPicture, data);
-  if (image.isNull()) av_free(data);
   return image;
 }
 

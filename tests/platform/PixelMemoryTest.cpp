@@ -1,0 +1,100 @@
+#include "platform/image/PixelBuffer.h"
+#include "platform/image/PixelMemory.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <thread>
+
+namespace vorn {
+namespace {
+
+// Sizes no other test of this process asks for, so the shared pool holds nothing of them at first.
+constexpr int kWidth = 1931;
+constexpr int kHeight = 1087;
+
+QImage framePicture() {
+  const qsizetype line = qsizetype(kWidth) * 4;
+  return pixelmemory::image(kWidth, kHeight, line, std::size_t(line) * kHeight + 64, QImage::Format_RGBA8888);
+}
+
+TEST(PixelMemory, PictureMemoryIsReusedOnlyOnceEveryCopyIsGoneOnAnyThread) {
+  QImage first = framePicture();
+  ASSERT_FALSE(first.isNull());
+  const uchar* memory = first.constBits();
+  EXPECT_EQ(reinterpret_cast<std::uintptr_t>(memory) % 64, 0u);
+  EXPECT_EQ(first.bytesPerLine(), kWidth * 4);
+  first.fill(Qt::red);
+
+  // A copy held elsewhere keeps the memory from the next picture, and its pixels stay as they were.
+  QImage held = first;
+  first = QImage();
+  QImage second = framePicture();
+  EXPECT_NE(second.constBits(), memory);
+  second.fill(Qt::blue);
+  EXPECT_EQ(held.pixelColor(kWidth - 1, kHeight - 1), QColor(Qt::red));
+
+  // The last copy goes on another thread (as a decoded frame does once the compositor is done with
+  // it); the next picture of that size takes the memory back.
+  std::thread([moved = std::move(held)]() mutable { moved = QImage(); }).join();
+  const QImage third = framePicture();
+  EXPECT_EQ(third.constBits(), memory);
+}
+
+TEST(PixelMemory, BlocksServeOnlyRequestsOfAboutTheirSize) {
+  struct Case {
+    std::size_t kept;
+    std::size_t asked;
+    bool reused;
+  };
+  // Blocks so large that keeping one makes the pool let go of nearly everything else it holds.
+  const Case cases[] = {
+      {180'000'000, 180'000'000, true},
+      {180'000'000, 100'000'000, true},   // at most twice what is asked
+      {180'000'000, 80'000'000, false},   // more than twice as large
+      {100'000'000, 180'000'000, false},  // too small
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.kept << " kept, " << c.asked << " asked");
+    std::size_t capacity = 0;
+    void* kept = pixelmemory::take(c.kept, capacity, pixelmemory::Keeper::shared);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_GE(capacity, c.kept);
+    pixelmemory::release(kept, capacity, pixelmemory::Keeper::shared);
+    std::size_t again = 0;
+    void* taken = pixelmemory::take(c.asked, again, pixelmemory::Keeper::shared);
+    ASSERT_NE(taken, nullptr);
+    EXPECT_GE(again, c.asked);
+    EXPECT_EQ(taken == kept, c.reused);
+    pixelmemory::release(taken, again, pixelmemory::Keeper::shared);
+    // Empty the pool of this case's blocks for the next case.
+    std::size_t a = 0, b = 0;
+    void* x = pixelmemory::take(c.kept, a, pixelmemory::Keeper::shared);
+    void* y = pixelmemory::take(c.asked, b, pixelmemory::Keeper::shared);
+    std::free(x);
+    std::free(y);
+  }
+}
+
+TEST(PixelMemory, PixelBuffersOfOneThreadReuseTheirMemory) {
+  const PixelRect band{0, 0, 1931, 61};
+  const float* memory = nullptr;
+  {
+    PixelBuffer buffer(band);
+    memory = buffer.row(0);
+  }
+  PixelBuffer again(band);
+  EXPECT_EQ(again.row(0), memory);
+  // A buffer still alive is never handed out twice.
+  PixelBuffer other(band);
+  EXPECT_NE(other.row(0), again.row(0));
+}
+
+TEST(PixelMemory, ImpossiblePicturesAreNull) {
+  EXPECT_TRUE(pixelmemory::image(0, 10, 40, 400, QImage::Format_RGBA8888).isNull());
+  EXPECT_TRUE(pixelmemory::image(10, 10, 40, 399, QImage::Format_RGBA8888).isNull());
+  EXPECT_TRUE(pixelmemory::image(10, -1, 40, 400, QImage::Format_RGBA8888).isNull());
+}
+
+}  // namespace
+}  // namespace vorn
