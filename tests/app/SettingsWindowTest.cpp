@@ -215,6 +215,16 @@ TEST_F(SettingsWindowFixture, TheAccountTabListsSessionsAndSignsOutAfterConfirmi
   QTest::mouseClick(account->signOutConfirmation()->confirmButton(), Qt::LeftButton);
   EXPECT_FALSE(window->isVisible());
   EXPECT_EQ(state.currentUser(), std::nullopt);
+  // The sign-out request runs on after the window went and ends with the back end's answer, as in the application.
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] {
+        for (const auto& request : backend.requests()) {
+          if (request.path == QStringLiteral("/v1/auth/logout")) return true;
+        }
+        return false;
+      },
+      5000));
+  QTest::qWait(200);
   AuthSessionCoordinator::shared().clearSession();
 }
 

@@ -71,6 +71,9 @@ TEST(FileManagerReveal, AsksTheFileManagerToSelectTheFile) {
   // One typed argument with the file's encoded URL: the name never becomes part of a command.
   EXPECT_EQ(manager.shown.first(), QStringList{QStringLiteral("file:///videos/Harbour%20Film%20%232.mp4")});
   EXPECT_TRUE(opened.urls.isEmpty());
+  // The call's watcher goes once the answer is delivered, as it does in the application's event loop.
+  QTest::qWait(200);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 TEST(FileManagerReveal, OpensTheFolderWhenNoFileManagerAnswers) {
