@@ -863,16 +863,16 @@ VornFoundation::TextFieldOptions SignInView::fieldOptions(Field field, QString* 
   return options;
 }
 
-SignInFieldGroup* SignInView::makeFieldGroup(const FieldSpec& spec, QWidget* parent) {
+SignInFieldGroup* SignInView::makeFieldGroup(const FieldRow& row, QWidget* parent) {
   auto* group = new SignInFieldGroup(Palette::textSecondary(), mutedTextColor(), parent);
-  VornFoundation::TextFieldOptions options = fieldOptions(spec.field, spec.value);
-  options.placeholder = spec.placeholder;
-  options.kind = spec.secure ? VornFoundation::TextFieldKind::secure : VornFoundation::TextFieldKind::text;
-  options.systemImage = spec.systemImage;
-  options.accessibilityLabel = spec.label;
-  options.accessibilityIdentifier = spec.identifier;
-  group->configure(spec.label, spec.hint, std::move(options));
-  group->setReturnAction(spec.returnAction);
+  VornFoundation::TextFieldOptions options = fieldOptions(row.field, row.value);
+  options.placeholder = row.placeholder;
+  options.kind = row.secure ? VornFoundation::TextFieldKind::secure : VornFoundation::TextFieldKind::text;
+  options.systemImage = row.systemImage;
+  options.accessibilityLabel = row.label;
+  options.accessibilityIdentifier = row.identifier;
+  group->configure(row.label, row.hint, std::move(options));
+  group->setReturnAction(row.returnAction);
   return group;
 }
 

@@ -150,7 +150,7 @@ class SignInView : public QWidget {
 
  private:
   // One text field of a step: what it edits, how it reads and where Return takes the person.
-  struct FieldSpec {
+  struct FieldRow {
     Field field;
     QString* value;
     QString label;
@@ -175,7 +175,7 @@ class SignInView : public QWidget {
   QWidget* buildLegalConsent();
   QWidget* buildStep(Step step);
   QWidget* buildStepHeader(const QString& title, QLabel** subtitle);
-  SignInFieldGroup* makeFieldGroup(const FieldSpec& spec, QWidget* parent);
+  SignInFieldGroup* makeFieldGroup(const FieldRow& row, QWidget* parent);
   VornFoundation::TextFieldOptions fieldOptions(Field field, QString* value) const;
 
   // Re-reads everything the screen shows from its own state and the host's.
