@@ -296,8 +296,7 @@ AppState::Services Application::makeAppStateServices(QSettings& defaults) {
     VornObservability::capture(observability::AuthSignInFailed{provider}, error);
   };
   services.auth = std::make_unique<AuthService>(std::move(auth));
-  services.billing =
-      makeApplicationBillingService(std::shared_ptr<QSettings>(&defaults, [](QSettings*) {}));
+  services.billing = makeApplicationBillingService(std::shared_ptr<QSettings>(&defaults, [](QSettings*) {}));
   services.creditBalance = makeApplicationCreditBalanceService();
   services.modelCatalog =
       std::make_unique<ModelCatalogService>(ModelCatalogService::fetchFromBackend(&applicationAuthorizedClient));

@@ -25,8 +25,8 @@ namespace vorn {
 enum class SubscriptionStatus { active, trialing, pastDue, canceled, unpaid, incomplete, incompleteExpired };
 
 inline constexpr std::array<SubscriptionStatus, 7> kSubscriptionStatuses = {
-    SubscriptionStatus::active,     SubscriptionStatus::trialing,   SubscriptionStatus::pastDue,
-    SubscriptionStatus::canceled,   SubscriptionStatus::unpaid,     SubscriptionStatus::incomplete,
+    SubscriptionStatus::active,           SubscriptionStatus::trialing, SubscriptionStatus::pastDue,
+    SubscriptionStatus::canceled,         SubscriptionStatus::unpaid,   SubscriptionStatus::incomplete,
     SubscriptionStatus::incompleteExpired};
 
 template <>

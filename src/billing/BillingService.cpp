@@ -36,9 +36,7 @@ void logFailure(const char* text, const std::exception_ptr& error) {
   qCCritical(logNetwork).noquote() << QString::fromLatin1(text).arg(describeError(error));
 }
 
-QString billingText(const std::exception_ptr& error) {
-  return userFacingMessage(error, ErrorMessageContext::billing);
-}
+QString billingText(const std::exception_ptr& error) { return userFacingMessage(error, ErrorMessageContext::billing); }
 
 bool isReplay(const std::exception_ptr& error) {
   const std::optional<VornError> vorn = vornErrorIn(error);
@@ -82,6 +80,25 @@ std::optional<QDateTime> scheduledChangeDate(const std::optional<BillingSubscrip
   return subscription->scheduledChangeAt ? *subscription->scheduledChangeAt : subscription->currentPeriodEnd;
 }
 
+// What an awaited back-end call gave: its answer, or its failure, to be looked at outside a catch handler (where
+// co_await cannot stand).
+template <typename T>
+struct Answered {
+  std::optional<T> value;
+  std::exception_ptr failure;
+};
+
+template <typename T>
+QCoro::Task<Answered<T>> answerOf(QCoro::Task<T> task) {
+  Answered<T> answered;
+  try {
+    answered.value = co_await task;
+  } catch (...) {
+    answered.failure = std::current_exception();
+  }
+  co_return answered;
+}
+
 bool subscriptionDiffers(const std::optional<BillingSubscription>& subscription,
                          const std::optional<BillingSubscription>& previous) {
   return subscription && (!previous || *subscription != *previous);
@@ -123,12 +140,14 @@ BillingService::Dependencies BillingService::Dependencies::live(ClientFactory ma
   };
   live.tiersFetcher = [makeClient]() -> QCoro::Task<BillingTiersResponse> {
     const APIClient client = makeClient();
-    QCoro::Task<BillingTiersResponse> request = client.get<BillingTiersResponse>(QString::fromLatin1(kBillingTiersPath));
+    QCoro::Task<BillingTiersResponse> request =
+        client.get<BillingTiersResponse>(QString::fromLatin1(kBillingTiersPath));
     co_return co_await request;
   };
   live.packsFetcher = [makeClient]() -> QCoro::Task<BillingPacksResponse> {
     const APIClient client = makeClient();
-    QCoro::Task<BillingPacksResponse> request = client.get<BillingPacksResponse>(QString::fromLatin1(kBillingPacksPath));
+    QCoro::Task<BillingPacksResponse> request =
+        client.get<BillingPacksResponse>(QString::fromLatin1(kBillingPacksPath));
     co_return co_await request;
   };
   live.sleep = [](std::chrono::milliseconds duration) -> QCoro::Task<void> {
@@ -142,7 +161,8 @@ BillingService::BillingService(Dependencies dependencies, QObject* parent)
     : QObject(parent), m_dependencies(std::move(dependencies)) {
   Dependencies& d = m_dependencies;
   if (!d.subscriptionFetcher) d.subscriptionFetcher = [] { return unavailable<BillingSubscriptionResponse>(); };
-  if (!d.subscriptionCanceller) d.subscriptionCanceller = [](bool) { return unavailable<BillingSubscriptionResponse>(); };
+  if (!d.subscriptionCanceller)
+    d.subscriptionCanceller = [](bool) { return unavailable<BillingSubscriptionResponse>(); };
   if (!d.subscriptionChanger) {
     d.subscriptionChanger = [](QString, QString) { return unavailable<BillingSubscriptionResponse>(); };
   }
@@ -151,7 +171,8 @@ BillingService::BillingService(Dependencies dependencies, QObject* parent)
   if (!d.tiersFetcher) d.tiersFetcher = [] { return unavailable<BillingTiersResponse>(); };
   if (!d.packsFetcher) d.packsFetcher = [] { return unavailable<BillingPacksResponse>(); };
   if (!d.sleep) d.sleep = [](std::chrono::milliseconds) -> QCoro::Task<void> { co_return; };
-  if (!d.makeClient) d.makeClient = []() -> APIClient { throw VornError::configuration(QString::fromLatin1(kUnavailableText)); };
+  if (!d.makeClient)
+    d.makeClient = []() -> APIClient { throw VornError::configuration(QString::fromLatin1(kUnavailableText)); };
   restorePendingState();
 }
 
@@ -206,9 +227,7 @@ void BillingService::setSubscriptionChangeIntent(const std::optional<QString>& t
   assign(m_subscriptionChangeIntentTierKey, tierKey);
   assign(m_subscriptionChangeIntentKey, key);
 }
-void BillingService::setAccountSessionGeneration(quint64 generation) {
-  assign(m_accountSessionGeneration, generation);
-}
+void BillingService::setAccountSessionGeneration(quint64 generation) { assign(m_accountSessionGeneration, generation); }
 
 void BillingService::clearPurchaseIntentKeys() {
   assertMainThread();
@@ -305,10 +324,9 @@ void BillingService::persistPendingState() {
     if (!value) return std::nullopt;
     return QVariant(*value);
   };
-  write(kDestinationKey, text(m_requestedDeepLinkDestination ? std::optional(rawValue(*m_requestedDeepLinkDestination))
-                                                             : std::nullopt));
-  write(kCheckoutKindKey,
-        text(m_pendingCheckoutKind ? std::optional(rawValue(*m_pendingCheckoutKind)) : std::nullopt));
+  write(kDestinationKey,
+        text(m_requestedDeepLinkDestination ? std::optional(rawValue(*m_requestedDeepLinkDestination)) : std::nullopt));
+  write(kCheckoutKindKey, text(m_pendingCheckoutKind ? std::optional(rawValue(*m_pendingCheckoutKind)) : std::nullopt));
   write(kPackBalanceKey, number(m_pendingCheckoutCreditBalance));
   write(kAccountTierKeyKey,
         text(m_pendingCheckoutAccountSnapshot ? m_pendingCheckoutAccountSnapshot->tierKey : std::nullopt));
@@ -393,8 +411,7 @@ bool BillingService::isSameTierError(const std::exception_ptr& error) {
 void BillingService::requireWebAddress(const QString& address) {
   const QUrl url(address, QUrl::StrictMode);
   const QString scheme = url.scheme().toLower();
-  if (url.isValid() && (scheme == QLatin1String("https") || scheme == QLatin1String("http")) &&
-      !url.host().isEmpty()) {
+  if (url.isValid() && (scheme == QLatin1String("https") || scheme == QLatin1String("http")) && !url.host().isEmpty()) {
     return;
   }
   qCCritical(logNetwork).noquote() << QStringLiteral("Billing address refused: not an http or https address");
@@ -405,14 +422,8 @@ void BillingService::requireWebAddress(const QString& address) {
 
 QCoro::Task<bool> BillingService::loadTiers() {
   assertMainThread();
-  std::optional<BillingTiersResponse> response;
-  std::exception_ptr failure;
-  try {
-    QCoro::Task<BillingTiersResponse> fetching = m_dependencies.tiersFetcher();
-    response = co_await fetching;
-  } catch (...) {
-    failure = std::current_exception();
-  }
+  QCoro::Task<Answered<BillingTiersResponse>> fetching = answerOf(m_dependencies.tiersFetcher());
+  const auto [response, failure] = co_await fetching;
   if (failure) {
     logFailure("Billing tiers fetch failed: %1", failure);
     setErrorMessage(billingText(failure));
@@ -428,14 +439,8 @@ QCoro::Task<bool> BillingService::loadPacks() {
   if (m_isLoadingPacks) co_return false;
   setLoadingPacks(true);
   setPacksErrorMessage(std::nullopt);
-  std::optional<BillingPacksResponse> response;
-  std::exception_ptr failure;
-  try {
-    QCoro::Task<BillingPacksResponse> fetching = m_dependencies.packsFetcher();
-    response = co_await fetching;
-  } catch (...) {
-    failure = std::current_exception();
-  }
+  QCoro::Task<Answered<BillingPacksResponse>> fetching = answerOf(m_dependencies.packsFetcher());
+  const auto [response, failure] = co_await fetching;
   if (failure) {
     logFailure("Billing packs fetch failed: %1", failure);
     setPacksErrorMessage(billingText(failure));
@@ -453,14 +458,8 @@ QCoro::Task<void> BillingService::refreshSubscription() {
   const quint64 generation = m_accountSessionGeneration;
   setLoading(true);
   setErrorMessage(std::nullopt);
-  std::optional<BillingSubscriptionResponse> response;
-  std::exception_ptr failure;
-  try {
-    QCoro::Task<BillingSubscriptionResponse> fetching = m_dependencies.subscriptionFetcher();
-    response = co_await fetching;
-  } catch (...) {
-    failure = std::current_exception();
-  }
+  QCoro::Task<Answered<BillingSubscriptionResponse>> fetching = answerOf(m_dependencies.subscriptionFetcher());
+  const auto [response, failure] = co_await fetching;
   if (generationChanged(generation)) co_return;
   if (failure) {
     logFailure("Billing subscription refresh failed: %1", failure);
@@ -503,18 +502,30 @@ QCoro::Task<void> BillingService::capturePendingCheckoutBaseline(BillingCheckout
 }
 
 QCoro::Task<void> BillingService::refreshAccountAndSubscription() {
-  try {
-    QCoro::Task<BillingAccountSnapshot> fetching = m_dependencies.accountFetcher();
-    const BillingAccountSnapshot snapshot = co_await fetching;
-    setLatestAccountSnapshot(snapshot);
-  } catch (...) {
+  QCoro::Task<Answered<BillingAccountSnapshot>> reading = answerOf(m_dependencies.accountFetcher());
+  const Answered<BillingAccountSnapshot> account = co_await reading;
+  if (account.value) setLatestAccountSnapshot(account.value);
+  QCoro::Task<Answered<BillingSubscriptionResponse>> fetching = answerOf(m_dependencies.subscriptionFetcher());
+  const Answered<BillingSubscriptionResponse> subscription = co_await fetching;
+  if (subscription.value) setSubscription(subscription.value->subscription);
+}
+
+template <typename T, typename Body>
+QCoro::Task<std::optional<T>> BillingService::postAnsweringReplay(QString path, Body body, HTTPHeaderFields headers,
+                                                                  QString replayLog) {
+  const APIClient client = m_dependencies.makeClient();
+  QCoro::Task<Answered<T>> posting = answerOf(client.post<T>(path, body, headers));
+  const auto [answer, failure] = co_await posting;
+  if (failure) {
+    // A pack checkout's failure event is the caller's to report, as it is for a plan checkout.
+    if (!isReplay(failure)) std::rethrow_exception(failure);
+    qCInfo(logNetwork).noquote() << replayLog;
+    QCoro::Task<void> refreshing = refreshAccountAndSubscription();
+    co_await refreshing;
+    co_return std::nullopt;
   }
-  try {
-    QCoro::Task<BillingSubscriptionResponse> fetching = m_dependencies.subscriptionFetcher();
-    const BillingSubscriptionResponse response = co_await fetching;
-    setSubscription(response.subscription);
-  } catch (...) {
-  }
+  requireWebAddress(answer->url);
+  co_return answer;
 }
 
 QCoro::Task<std::optional<BillingCheckoutSessionResponse>> BillingService::startSubscriptionCheckout(
@@ -523,28 +534,16 @@ QCoro::Task<std::optional<BillingCheckoutSessionResponse>> BillingService::start
   setRequestedDeepLinkDestination(BillingDeepLinkDestination::pricing);
   QCoro::Task<void> recording = capturePendingCheckoutBaseline(BillingCheckoutKind::subscription);
   co_await recording;
-  const APIClient client = m_dependencies.makeClient();
+  // The client first: with nobody signed in no key is made.
+  m_dependencies.makeClient();
   HTTPHeaderFields headers;
   headers.set(kIdempotencyKeyHeader, purchaseIntentKey(QStringLiteral("subscription:") + tierKey).toUtf8());
-  std::optional<BillingCheckoutSessionResponse> session;
-  std::exception_ptr failure;
-  try {
-    QCoro::Task<BillingCheckoutSessionResponse> posting = client.post<BillingCheckoutSessionResponse>(
-        QString::fromLatin1(kBillingSubscriptionCheckoutPath),
-        BillingSubscriptionCheckoutBody{tierKey, std::move(successURL), std::move(cancelURL)}, headers);
-    session = co_await posting;
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  if (failure) {
-    if (!isReplay(failure)) std::rethrow_exception(failure);
-    qCInfo(logNetwork).noquote() << QStringLiteral("Billing subscription checkout idempotent-replay: refreshing state");
-    QCoro::Task<void> refreshing = refreshAccountAndSubscription();
-    co_await refreshing;
-    co_return std::nullopt;
-  }
-  requireWebAddress(session->url);
-  co_return session;
+  QCoro::Task<std::optional<BillingCheckoutSessionResponse>> posting =
+      postAnsweringReplay<BillingCheckoutSessionResponse>(
+          QString::fromLatin1(kBillingSubscriptionCheckoutPath),
+          BillingSubscriptionCheckoutBody{tierKey, std::move(successURL), std::move(cancelURL)}, headers,
+          QStringLiteral("Billing subscription checkout idempotent-replay: refreshing state"));
+  co_return co_await posting;
 }
 
 QCoro::Task<std::optional<BillingCheckoutSessionResponse>> BillingService::startPackCheckout(
@@ -553,31 +552,17 @@ QCoro::Task<std::optional<BillingCheckoutSessionResponse>> BillingService::start
   setRequestedDeepLinkDestination(BillingDeepLinkDestination::billing);
   QCoro::Task<void> recording = capturePendingCheckoutBaseline(BillingCheckoutKind::creditPack);
   co_await recording;
-  const APIClient client = m_dependencies.makeClient();
+  m_dependencies.makeClient();
   HTTPHeaderFields headers;
   headers.set(kIdempotencyKeyHeader, purchaseIntentKey(QStringLiteral("pack:") + packKey).toUtf8());
   VornObservability::record(observability::BillingCheckoutStarted{
       QStringLiteral("pack"), packKey.isEmpty() ? std::nullopt : std::optional<QString>(packKey)});
-  std::optional<BillingCheckoutSessionResponse> session;
-  std::exception_ptr failure;
-  try {
-    QCoro::Task<BillingCheckoutSessionResponse> posting = client.post<BillingCheckoutSessionResponse>(
-        QString::fromLatin1(kBillingPackCheckoutPath),
-        BillingPackCheckoutBody{packKey, std::move(successURL), std::move(cancelURL)}, headers);
-    session = co_await posting;
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  if (failure) {
-    // The failure event is the caller's to report, as it is for a plan checkout.
-    if (!isReplay(failure)) std::rethrow_exception(failure);
-    qCInfo(logNetwork).noquote() << QStringLiteral("Billing pack checkout idempotent-replay: refreshing state");
-    QCoro::Task<void> refreshing = refreshAccountAndSubscription();
-    co_await refreshing;
-    co_return std::nullopt;
-  }
-  requireWebAddress(session->url);
-  co_return session;
+  QCoro::Task<std::optional<BillingCheckoutSessionResponse>> posting =
+      postAnsweringReplay<BillingCheckoutSessionResponse>(
+          QString::fromLatin1(kBillingPackCheckoutPath),
+          BillingPackCheckoutBody{packKey, std::move(successURL), std::move(cancelURL)}, headers,
+          QStringLiteral("Billing pack checkout idempotent-replay: refreshing state"));
+  co_return co_await posting;
 }
 
 QCoro::Task<std::optional<QString>> BillingService::createPortalSession(std::optional<QString> returnURL,
@@ -585,24 +570,11 @@ QCoro::Task<std::optional<QString>> BillingService::createPortalSession(std::opt
   assertMainThread();
   setRequestedDeepLinkDestination(destination);
   persistPendingState();
-  const APIClient client = m_dependencies.makeClient();
-  std::optional<BillingPortalResponse> portal;
-  std::exception_ptr failure;
-  try {
-    QCoro::Task<BillingPortalResponse> posting = client.post<BillingPortalResponse>(
-        QString::fromLatin1(kBillingPortalPath), BillingPortalBody{std::move(returnURL)});
-    portal = co_await posting;
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  if (failure) {
-    if (!isReplay(failure)) std::rethrow_exception(failure);
-    qCInfo(logNetwork).noquote() << QStringLiteral("Billing portal idempotent-replay: refreshing state");
-    QCoro::Task<void> refreshing = refreshAccountAndSubscription();
-    co_await refreshing;
-    co_return std::nullopt;
-  }
-  requireWebAddress(portal->url);
+  QCoro::Task<std::optional<BillingPortalResponse>> posting = postAnsweringReplay<BillingPortalResponse>(
+      QString::fromLatin1(kBillingPortalPath), BillingPortalBody{std::move(returnURL)}, HTTPHeaderFields(),
+      QStringLiteral("Billing portal idempotent-replay: refreshing state"));
+  const std::optional<BillingPortalResponse> portal = co_await posting;
+  if (!portal) co_return std::nullopt;
   co_return portal->url;
 }
 
@@ -701,24 +673,19 @@ QCoro::Task<void> BillingService::handlePaymentReturn(std::optional<QString> ses
       if (generationChanged(generation)) co_return;
       setLatestAccountSnapshot(snapshot);
       if (accountChanged(snapshot, baseline, kind)) {
-        std::optional<BillingSubscriptionResponse> response;
-        try {
-          QCoro::Task<BillingSubscriptionResponse> fetching = m_dependencies.subscriptionFetcher();
-          response = co_await fetching;
-        } catch (...) {
-        }
+        QCoro::Task<Answered<BillingSubscriptionResponse>> fetching = answerOf(m_dependencies.subscriptionFetcher());
+        const Answered<BillingSubscriptionResponse> responseAnswered = co_await fetching;
+        const std::optional<BillingSubscriptionResponse>& response = responseAnswered.value;
         if (generationChanged(generation)) co_return;
         if (response) setSubscription(response->subscription);
         confirmed = true;
       } else if (kind == BillingCheckoutKind::subscription) {
-        std::optional<BillingSubscription> changed;
-        try {
-          QCoro::Task<std::optional<BillingSubscription>> polling = waitForSubscriptionChange(baselineSubscription);
-          changed = co_await polling;
-        } catch (...) {
-        }
+        // A failed read while waiting for the subscription counts as no change.
+        QCoro::Task<Answered<std::optional<BillingSubscription>>> polling =
+            answerOf(waitForSubscriptionChange(baselineSubscription));
+        const Answered<std::optional<BillingSubscription>> changed = co_await polling;
         if (generationChanged(generation)) co_return;
-        if (changed) setSubscription(changed);
+        if (changed.value && *changed.value) setSubscription(*changed.value);
         confirmed = subscriptionDiffers(m_subscription, baselineSubscription);
       }
     }
@@ -729,7 +696,8 @@ QCoro::Task<void> BillingService::handlePaymentReturn(std::optional<QString> ses
   if (failure) {
     logFailure("Billing account refresh after payment failed: %1", failure);
     VornObservability::capture(
-        observability::BillingPaymentReconcileFailed{QStringLiteral("payment_success"), sessionID.has_value()}, failure);
+        observability::BillingPaymentReconcileFailed{QStringLiteral("payment_success"), sessionID.has_value()},
+        failure);
     setStatus(BillingStatus::failed);
     setErrorMessage(billingText(failure));
     setLoading(false);
@@ -801,14 +769,9 @@ QCoro::Task<void> BillingService::cancelSubscription(bool atPeriodEnd) {
   setLoading(true);
   setErrorMessage(std::nullopt);
   setSuccessMessage(std::nullopt);
-  std::optional<BillingSubscriptionResponse> response;
-  std::exception_ptr failure;
-  try {
-    QCoro::Task<BillingSubscriptionResponse> cancelling = m_dependencies.subscriptionCanceller(atPeriodEnd);
-    response = co_await cancelling;
-  } catch (...) {
-    failure = std::current_exception();
-  }
+  QCoro::Task<Answered<BillingSubscriptionResponse>> cancelling =
+      answerOf(m_dependencies.subscriptionCanceller(atPeriodEnd));
+  const auto [response, failure] = co_await cancelling;
   if (generationChanged(generation)) co_return;
   if (failure) {
     logFailure("Billing subscription cancellation failed: %1", failure);
@@ -870,14 +833,9 @@ QCoro::Task<BillingSubscriptionChangeOutcome> BillingService::confirmPendingSubs
 
 QCoro::Task<std::optional<BillingSubscriptionChangeOutcome>> BillingService::reconcileAcknowledgedUpgrade(
     quint64 generation) {
-  std::optional<BillingSubscriptionChangeOutcome> outcome;
-  std::exception_ptr failure;
-  try {
-    QCoro::Task<BillingSubscriptionChangeOutcome> confirming = confirmPendingSubscriptionChange(generation);
-    outcome = co_await confirming;
-  } catch (...) {
-    failure = std::current_exception();
-  }
+  QCoro::Task<Answered<BillingSubscriptionChangeOutcome>> confirming =
+      answerOf(confirmPendingSubscriptionChange(generation));
+  const auto [outcome, failure] = co_await confirming;
   if (!failure) co_return outcome;
   if (generationChanged(generation)) co_return std::nullopt;
   logFailure("Acknowledged billing upgrade reconciliation failed: %1", failure);
@@ -889,12 +847,9 @@ QCoro::Task<std::optional<BillingSubscriptionChangeOutcome>> BillingService::rec
 QCoro::Task<std::optional<BillingSubscriptionChangeOutcome>> BillingService::reconcileSubscriptionChange(
     BillingTier target, bool revertingScheduledChange, bool resuming, quint64 generation) {
   using Kind = BillingSubscriptionChangeOutcome::Kind;
-  std::optional<BillingSubscriptionResponse> response;
-  try {
-    QCoro::Task<BillingSubscriptionResponse> fetching = m_dependencies.subscriptionFetcher();
-    response = co_await fetching;
-  } catch (...) {
-  }
+  QCoro::Task<Answered<BillingSubscriptionResponse>> fetching = answerOf(m_dependencies.subscriptionFetcher());
+  const Answered<BillingSubscriptionResponse> responseAnswered = co_await fetching;
+  const std::optional<BillingSubscriptionResponse>& response = responseAnswered.value;
   if (generationChanged(generation)) co_return std::nullopt;
   const auto unconfirmed = [this] {
     setStatus(BillingStatus::failed);
@@ -950,14 +905,9 @@ QCoro::Task<std::optional<BillingSubscriptionChangeOutcome>> BillingService::cha
   const bool upgrade = current->priceCents.value_or(0) < target->priceCents.value_or(0);
   const QString key = subscriptionChangeIdempotencyKey(tierKey);
 
-  std::optional<BillingSubscriptionResponse> response;
-  std::exception_ptr failure;
-  try {
-    QCoro::Task<BillingSubscriptionResponse> changing = m_dependencies.subscriptionChanger(tierKey, key);
-    response = co_await changing;
-  } catch (...) {
-    failure = std::current_exception();
-  }
+  QCoro::Task<Answered<BillingSubscriptionResponse>> changing =
+      answerOf(m_dependencies.subscriptionChanger(tierKey, key));
+  const auto [response, failure] = co_await changing;
   if (generationChanged(generation)) co_return std::nullopt;
 
   const auto dropIntent = [this] {
@@ -976,7 +926,8 @@ QCoro::Task<std::optional<BillingSubscriptionChangeOutcome>> BillingService::cha
     dropIntent();
     if (upgrade) {
       markPlanChangeProcessing(tierKey);
-      QCoro::Task<std::optional<BillingSubscriptionChangeOutcome>> confirming = reconcileAcknowledgedUpgrade(generation);
+      QCoro::Task<std::optional<BillingSubscriptionChangeOutcome>> confirming =
+          reconcileAcknowledgedUpgrade(generation);
       outcome = co_await confirming;
     } else if (failure) {
       QCoro::Task<std::optional<BillingSubscriptionChangeOutcome>> confirming =
@@ -994,8 +945,8 @@ QCoro::Task<std::optional<BillingSubscriptionChangeOutcome>> BillingService::cha
         outcome = outcomeOf(Kind::resumed);
       } else if (!target->isPaid()) {
         setSuccessMessage(QString::fromLatin1(kFreeScheduledText));
-        outcome = outcomeOf(Kind::freeCancellationScheduled,
-                            returned ? returned->scheduledCancellationDate() : std::nullopt);
+        outcome =
+            outcomeOf(Kind::freeCancellationScheduled, returned ? returned->scheduledCancellationDate() : std::nullopt);
       } else {
         setSuccessMessage(QString::fromLatin1(kChangeScheduledText));
         outcome = outcomeOf(Kind::scheduled, scheduledChangeDate(returned));
@@ -1003,12 +954,9 @@ QCoro::Task<std::optional<BillingSubscriptionChangeOutcome>> BillingService::cha
     }
   } else if (isSameTierError(failure)) {
     dropIntent();
-    std::optional<BillingSubscriptionResponse> fresh;
-    try {
-      QCoro::Task<BillingSubscriptionResponse> fetching = m_dependencies.subscriptionFetcher();
-      fresh = co_await fetching;
-    } catch (...) {
-    }
+    QCoro::Task<Answered<BillingSubscriptionResponse>> fetching = answerOf(m_dependencies.subscriptionFetcher());
+    const Answered<BillingSubscriptionResponse> freshAnswered = co_await fetching;
+    const std::optional<BillingSubscriptionResponse>& fresh = freshAnswered.value;
     if (generationChanged(generation)) co_return std::nullopt;
     if (fresh && fresh->subscription) {
       const BillingSubscription& now = *fresh->subscription;
@@ -1045,14 +993,9 @@ QCoro::Task<std::optional<BillingSubscriptionChangeOutcome>> BillingService::ref
   const quint64 generation = m_accountSessionGeneration;
   setLoading(true);
   setErrorMessage(std::nullopt);
-  std::optional<BillingSubscriptionChangeOutcome> outcome;
-  std::exception_ptr failure;
-  try {
-    QCoro::Task<BillingSubscriptionChangeOutcome> confirming = confirmPendingSubscriptionChange(generation);
-    outcome = co_await confirming;
-  } catch (...) {
-    failure = std::current_exception();
-  }
+  QCoro::Task<Answered<BillingSubscriptionChangeOutcome>> confirming =
+      answerOf(confirmPendingSubscriptionChange(generation));
+  const auto [outcome, failure] = co_await confirming;
   if (failure && !generationChanged(generation)) {
     logFailure("Pending billing subscription change refresh failed: %1", failure);
     setStatus(BillingStatus::processing);

@@ -244,6 +244,11 @@ class BillingService : public QObject {
   QCoro::Task<std::optional<BillingSubscriptionChangeOutcome>> reconcileAcknowledgedUpgrade(quint64 generation);
   QCoro::Task<std::optional<BillingSubscriptionChangeOutcome>> reconcileSubscriptionChange(
       BillingTier target, bool revertingScheduledChange, bool resuming, quint64 generation);
+  // POSTs through a fresh authorised client; a replay is answered by reading the account again and gives none. The
+  // answer's `url` must be a web address.
+  template <typename T, typename Body>
+  QCoro::Task<std::optional<T>> postAnsweringReplay(QString path, Body body, HTTPHeaderFields headers,
+                                                    QString replayLog);
   // A checkout or portal address handed back for the browser: only http and https.
   static void requireWebAddress(const QString& address);
 

@@ -64,8 +64,7 @@ TEST(BillingRecords, TiersFailAsAWholeOnAMissingOrNullRequiredMember) {
 TEST(BillingRecords, SubscriptionAnswersDecodeByTheirRules) {
   const QByteArray period = R"("currentPeriodStart":"2026-05-01T00:00:00Z","cancelAtPeriodEnd":false)";
   const auto withStatus = [&](const QByteArray& status) {
-    return R"({"subscription":{"status":)" + status + "," + period +
-           R"(,"currentPeriodEnd":"2026-06-01T00:00:00Z"}})";
+    return R"({"subscription":{"status":)" + status + "," + period + R"(,"currentPeriodEnd":"2026-06-01T00:00:00Z"}})";
   };
   const auto withEnd = [&](const QByteArray& end) {
     return R"({"subscription":{"status":"active",)" + period + R"(,"currentPeriodEnd":)" + end + "}}";
@@ -94,14 +93,17 @@ TEST(BillingRecords, SubscriptionAnswersDecodeByTheirRules) {
       EXPECT_EQ(response->subscription.has_value(), c.hasSubscription) << c.name;
     }
   }
-  EXPECT_EQ(decoded<BillingSubscriptionResponse>(withEnd(R"("2026-06-01T00:00:00.250Z")"))
-                ->subscription->currentPeriodEnd,
-            utc(2026, 6, 1, 250));
+  EXPECT_EQ(
+      decoded<BillingSubscriptionResponse>(withEnd(R"("2026-06-01T00:00:00.250Z")"))->subscription->currentPeriodEnd,
+      utc(2026, 6, 1, 250));
 
   const QList<std::pair<QByteArray, SubscriptionStatus>> statuses{
-      {"active", SubscriptionStatus::active},         {"trialing", SubscriptionStatus::trialing},
-      {"past_due", SubscriptionStatus::pastDue},      {"canceled", SubscriptionStatus::canceled},
-      {"unpaid", SubscriptionStatus::unpaid},         {"incomplete", SubscriptionStatus::incomplete},
+      {"active", SubscriptionStatus::active},
+      {"trialing", SubscriptionStatus::trialing},
+      {"past_due", SubscriptionStatus::pastDue},
+      {"canceled", SubscriptionStatus::canceled},
+      {"unpaid", SubscriptionStatus::unpaid},
+      {"incomplete", SubscriptionStatus::incomplete},
       {"incomplete_expired", SubscriptionStatus::incompleteExpired}};
   for (const auto& [text, status] : statuses) {
     const auto response = decoded<BillingSubscriptionResponse>(withStatus("\"" + text + "\""));
@@ -205,13 +207,12 @@ TEST(BillingRecords, APlanChangeSendsOneIdempotencyKeyAndTheTierAlone) {
   test::FakeBackendSession fake;
   fake.signIn();
   fake.backend.setBillingSubscription(test::FakeBackend::billingSubscriptionRecord(QStringLiteral("pro")));
-  const auto changed =
-      test::awaitTask(changeSubscription(fake.session.authorizedClient(), QStringLiteral("max"), QStringLiteral("K-1")));
+  const auto changed = test::awaitTask(
+      changeSubscription(fake.session.authorizedClient(), QStringLiteral("max"), QStringLiteral("K-1")));
   ASSERT_TRUE(changed.succeeded());
   EXPECT_EQ(changed.value->subscription->tierKey, std::optional<QString>(QStringLiteral("max")));
-  const auto cancelled = test::awaitTask(
-      fake.session.authorizedClient().post<BillingSubscriptionResponse>(QString::fromLatin1(kBillingCancelPath),
-                                                                        BillingSubscriptionCancelBody{true}));
+  const auto cancelled = test::awaitTask(fake.session.authorizedClient().post<BillingSubscriptionResponse>(
+      QString::fromLatin1(kBillingCancelPath), BillingSubscriptionCancelBody{true}));
   ASSERT_TRUE(cancelled.succeeded());
 
   const auto& requests = fake.backend.requests();

@@ -406,21 +406,25 @@ TEST_F(BillingServiceTest, PlanChangeOutcomesDirectAndReplayed) {
     Expected direct;
     Expected replayed;
   };
-  const auto scheduledFree = [](QJsonObject& s) { s.insert(QStringLiteral("scheduledTierKey"), QStringLiteral("free")); };
+  const auto scheduledFree = [](QJsonObject& s) {
+    s.insert(QStringLiteral("scheduledTierKey"), QStringLiteral("free"));
+  };
   const auto ending = [](QJsonObject& s) { s.insert(QStringLiteral("cancelAtPeriodEnd"), true); };
   const auto toPro = [](QJsonObject& s) {
     s.insert(QStringLiteral("scheduledTierKey"), QStringLiteral("pro"));
     s.insert(QStringLiteral("scheduledChangeAt"), QStringLiteral("2026-05-20T00:00:00Z"));
   };
-  const auto toProAtPeriodEnd = [](QJsonObject& s) { s.insert(QStringLiteral("scheduledTierKey"), QStringLiteral("pro")); };
+  const auto toProAtPeriodEnd = [](QJsonObject& s) {
+    s.insert(QStringLiteral("scheduledTierKey"), QStringLiteral("pro"));
+  };
   const QString unconfirmed = QStringLiteral("Could not confirm the plan change. Refresh plans and try again.");
   const QDateTime may20(QDate(2026, 5, 20), QTime(0, 0), Qt::UTC);
   const auto ok = [](OutcomeKind kind, const char* text, std::optional<QDateTime> date = std::nullopt) {
     return Expected{Outcome{kind, date}, BillingStatus::confirmed, QString::fromLatin1(text)};
   };
   const QList<Case> cases{
-      {"upgrade applied", subscriptionOn("pro"), "max", subscriptionOn("max"), ok(OutcomeKind::applied, "Plan changed."),
-       ok(OutcomeKind::applied, "Plan changed.")},
+      {"upgrade applied", subscriptionOn("pro"), "max", subscriptionOn("max"),
+       ok(OutcomeKind::applied, "Plan changed."), ok(OutcomeKind::applied, "Plan changed.")},
       {"same tier reverts a scheduled change", subscriptionOn("pro", scheduledFree), "pro", subscriptionOn("pro"),
        ok(OutcomeKind::reverted, "Scheduled plan change removed."),
        ok(OutcomeKind::reverted, "Scheduled plan change removed.")},
@@ -472,7 +476,8 @@ TEST_F(BillingServiceTest, AnUpgradeIsPolledUntilItShowsAndStaysPendingWhenItNev
   loadAccount();
   // Accepted, but the subscription shows the new tier only on the third read.
   fake.backend.script("POST", QString::fromLatin1(kBillingChangePath), subscriptionAnswer(subscriptionOn("pro")));
-  fake.backend.script("GET", QString::fromLatin1(kBillingSubscriptionPath), subscriptionAnswer(subscriptionOn("pro")), 2);
+  fake.backend.script("GET", QString::fromLatin1(kBillingSubscriptionPath), subscriptionAnswer(subscriptionOn("pro")),
+                      2);
   fake.backend.setBillingSubscription(subscriptionOn("max"));
   const auto applied = run(service->changeSubscription(QStringLiteral("max")));
   EXPECT_EQ(*applied.value, std::optional(Outcome{OutcomeKind::applied, std::nullopt}));

@@ -931,15 +931,19 @@ void FakeBackend::routeBilling() {
   m_billingTiers = {billingTier(QStringLiteral("free"), 0), billingTier(QStringLiteral("pro"), 2000),
                     billingTier(QStringLiteral("max"), 5000)};
   const auto pack = [](const QString& key, qint64 credits, qint64 priceCents) {
-    return QJsonObject{{QStringLiteral("key"), key},         {QStringLiteral("displayName"), key},
-                       {QStringLiteral("credits"), credits}, {QStringLiteral("priceCents"), priceCents},
-                       {QStringLiteral("currency"), QStringLiteral("usd")}, {QStringLiteral("sortOrder"), credits}};
+    return QJsonObject{{QStringLiteral("key"), key},
+                       {QStringLiteral("displayName"), key},
+                       {QStringLiteral("credits"), credits},
+                       {QStringLiteral("priceCents"), priceCents},
+                       {QStringLiteral("currency"), QStringLiteral("usd")},
+                       {QStringLiteral("sortOrder"), credits}};
   };
   m_billingPacks = {pack(QStringLiteral("small"), 500, 900), pack(QStringLiteral("large"), 2000, 2900)};
   const auto replay = [] {
-    return Response::json(200, compact({{QStringLiteral("error"),
-                                         QJsonObject{{QStringLiteral("code"), QStringLiteral("IDEMPOTENT_REPLAY")},
-                                                     {QStringLiteral("message"), QStringLiteral("Already handled")}}}}));
+    return Response::json(200,
+                          compact({{QStringLiteral("error"),
+                                    QJsonObject{{QStringLiteral("code"), QStringLiteral("IDEMPOTENT_REPLAY")},
+                                                {QStringLiteral("message"), QStringLiteral("Already handled")}}}}));
   };
   const auto tierPrice = [this](const QString& key) -> std::optional<qint64> {
     for (const QJsonValue& tier : std::as_const(m_billingTiers)) {
@@ -973,7 +977,8 @@ void FakeBackend::routeBilling() {
     return [this, idempotency, member, notFound, known](const Request& request) {
       if (!hasBearerToken(request)) return unauthorized();
       const QString memberName = QString::fromLatin1(member);
-      if (const std::optional<QString> missing = missingString(request, {memberName})) return validationFailed(*missing);
+      if (const std::optional<QString> missing = missingString(request, {memberName}))
+        return validationFailed(*missing);
       const QString key = QJsonDocument::fromJson(request.body).object().value(memberName).toString();
       if (!known(key)) return Response::errorEnvelope(404, QString::fromLatin1(notFound));
       if (std::optional<Response> refused = idempotency(request)) return *refused;
@@ -982,8 +987,9 @@ void FakeBackend::routeBilling() {
       return Response::json(200, compact({{QStringLiteral("sessionId"), session}, {QStringLiteral("url"), url}}));
     };
   };
-  routeContract("POST", QStringLiteral("/v1/billing/checkout/subscription"),
-                checkout("tierKey", "TIER_NOT_FOUND", [tierPrice](const QString& key) { return tierPrice(key).has_value(); }));
+  routeContract(
+      "POST", QStringLiteral("/v1/billing/checkout/subscription"),
+      checkout("tierKey", "TIER_NOT_FOUND", [tierPrice](const QString& key) { return tierPrice(key).has_value(); }));
   routeContract("POST", QStringLiteral("/v1/billing/checkout/pack"),
                 checkout("packKey", "PACK_NOT_FOUND", [this](const QString& key) {
                   for (const QJsonValue& pack : std::as_const(m_billingPacks)) {
@@ -1004,40 +1010,42 @@ void FakeBackend::routeBilling() {
     if (!atPeriodEnd.toBool()) m_billingSubscription->insert(QStringLiteral("status"), QStringLiteral("canceled"));
     return Response::json(200, billingSubscriptionAnswer(m_billingSubscription));
   });
-  routeContract("POST", QStringLiteral("/v1/billing/subscription/change"), [this, idempotency,
-                                                                            tierPrice](const Request& request) {
-    if (!hasBearerToken(request)) return unauthorized();
-    if (const std::optional<QString> missing = missingString(request, {QStringLiteral("tierKey")})) {
-      return validationFailed(*missing);
-    }
-    const QString target = QJsonDocument::fromJson(request.body).object().value(QStringLiteral("tierKey")).toString();
-    const std::optional<qint64> targetPrice = tierPrice(target);
-    if (!targetPrice) return Response::errorEnvelope(404, QStringLiteral("TIER_NOT_FOUND"));
-    if (!m_billingSubscription) return Response::errorEnvelope(404, QStringLiteral("BILLING_NO_SUBSCRIPTION"));
-    QJsonObject& subscription = *m_billingSubscription;
-    const QString current = subscription.value(QStringLiteral("tierKey")).toString();
-    const bool scheduled = subscription.contains(QStringLiteral("scheduledTierKey"));
-    const bool ending = subscription.value(QStringLiteral("cancelAtPeriodEnd")).toBool();
-    if (target == current && !scheduled && !ending) {
-      return Response::errorEnvelope(409, QStringLiteral("BILLING_SAME_TIER"));
-    }
-    if (std::optional<Response> refused = idempotency(request)) return *refused;
-    subscription.remove(QStringLiteral("scheduledTierKey"));
-    subscription.remove(QStringLiteral("scheduledChangeAt"));
-    subscription.insert(QStringLiteral("cancelAtPeriodEnd"), false);
-    const QJsonValue periodEnd = subscription.value(QStringLiteral("currentPeriodEnd"));
-    if (target == current) {
-      // Removing what was scheduled is all.
-    } else if (*targetPrice <= 0) {
-      subscription.insert(QStringLiteral("cancelAtPeriodEnd"), true);
-    } else if (*targetPrice > tierPrice(current).value_or(0)) {
-      subscription.insert(QStringLiteral("tierKey"), target);
-    } else {
-      subscription.insert(QStringLiteral("scheduledTierKey"), target);
-      subscription.insert(QStringLiteral("scheduledChangeAt"), periodEnd);
-    }
-    return Response::json(200, billingSubscriptionAnswer(subscription));
-  });
+  routeContract("POST", QStringLiteral("/v1/billing/subscription/change"),
+                [this, idempotency, tierPrice](const Request& request) {
+                  if (!hasBearerToken(request)) return unauthorized();
+                  if (const std::optional<QString> missing = missingString(request, {QStringLiteral("tierKey")})) {
+                    return validationFailed(*missing);
+                  }
+                  const QString target =
+                      QJsonDocument::fromJson(request.body).object().value(QStringLiteral("tierKey")).toString();
+                  const std::optional<qint64> targetPrice = tierPrice(target);
+                  if (!targetPrice) return Response::errorEnvelope(404, QStringLiteral("TIER_NOT_FOUND"));
+                  if (!m_billingSubscription)
+                    return Response::errorEnvelope(404, QStringLiteral("BILLING_NO_SUBSCRIPTION"));
+                  QJsonObject& subscription = *m_billingSubscription;
+                  const QString current = subscription.value(QStringLiteral("tierKey")).toString();
+                  const bool scheduled = subscription.contains(QStringLiteral("scheduledTierKey"));
+                  const bool ending = subscription.value(QStringLiteral("cancelAtPeriodEnd")).toBool();
+                  if (target == current && !scheduled && !ending) {
+                    return Response::errorEnvelope(409, QStringLiteral("BILLING_SAME_TIER"));
+                  }
+                  if (std::optional<Response> refused = idempotency(request)) return *refused;
+                  subscription.remove(QStringLiteral("scheduledTierKey"));
+                  subscription.remove(QStringLiteral("scheduledChangeAt"));
+                  subscription.insert(QStringLiteral("cancelAtPeriodEnd"), false);
+                  const QJsonValue periodEnd = subscription.value(QStringLiteral("currentPeriodEnd"));
+                  if (target == current) {
+                    // Removing what was scheduled is all.
+                  } else if (*targetPrice <= 0) {
+                    subscription.insert(QStringLiteral("cancelAtPeriodEnd"), true);
+                  } else if (*targetPrice > tierPrice(current).value_or(0)) {
+                    subscription.insert(QStringLiteral("tierKey"), target);
+                  } else {
+                    subscription.insert(QStringLiteral("scheduledTierKey"), target);
+                    subscription.insert(QStringLiteral("scheduledChangeAt"), periodEnd);
+                  }
+                  return Response::json(200, billingSubscriptionAnswer(subscription));
+                });
 }
 
 }  // namespace vorn::test

@@ -195,7 +195,8 @@ class FakeBackend : public FakeHttpServer {
 
   // Billing (bearer token required, 401 without): GET /v1/billing/tiers and /packs answer the catalogues set here (by
   // default the tiers "free", "pro" at 2000 and "max" at 5000 cents, and the packs "small" and "large"); GET
-  // /v1/billing/subscription answers {"subscription": …}, null while none is set. POST /v1/billing/checkout/subscription
+  // /v1/billing/subscription answers {"subscription": …}, null while none is set. POST
+  // /v1/billing/checkout/subscription
   // ("tierKey") and /checkout/pack ("packKey") need the "Idempotency-Key" header (400 "VALIDATION_FAILED" without it):
   // a key seen before is answered with the "IDEMPOTENT_REPLAY" body, a new one with {"sessionId": "cs_<n>", "url"},
   // the address set with setBillingCheckoutURL (by default "https://checkout.stripe.invalid/c/cs_<n>"); an unknown
@@ -208,7 +209,9 @@ class FakeBackend : public FakeHttpServer {
   // delays.
   void setBillingTiers(QJsonArray tiers) { m_billingTiers = std::move(tiers); }
   void setBillingPacks(QJsonArray packs) { m_billingPacks = std::move(packs); }
-  void setBillingSubscription(std::optional<QJsonObject> subscription) { m_billingSubscription = std::move(subscription); }
+  void setBillingSubscription(std::optional<QJsonObject> subscription) {
+    m_billingSubscription = std::move(subscription);
+  }
   const std::optional<QJsonObject>& billingSubscription() const { return m_billingSubscription; }
   // None hands out the default address.
   void setBillingCheckoutURL(std::optional<QString> url) { m_billingCheckoutURL = std::move(url); }
