@@ -26,6 +26,11 @@ class ApplicationBillingTest : public ::testing::Test {
     AuthSessionCoordinator::shared().storeTokens(QStringLiteral("access-signed-in"),
                                                  QStringLiteral("refresh-signed-in"));
     defaults = std::make_shared<QSettings>(home.path(QStringLiteral("defaults.ini")), QSettings::IniFormat);
+    launch();
+  }
+  // Makes the root state afresh over the same settings, as a relaunch does.
+  void launch() {
+    state.reset();
     AppState::Services services;
     services.billing = makeApplicationBillingService(defaults);
     services.creditBalance = makeApplicationCreditBalanceService();
@@ -102,6 +107,27 @@ TEST_F(ApplicationBillingTest, APaymentLinkConfirmsAPackOnceTheBalanceRose) {
   EXPECT_EQ(state->billing().status(), BillingStatus::confirmed);
   EXPECT_EQ(state->creditBalance().balance(), std::optional<qint64>(1700));
   EXPECT_FALSE(defaults->contains(QLatin1String(BillingService::kCheckoutKindKey)));
+}
+
+TEST_F(ApplicationBillingTest, AnUpgradeStillPendingAtQuitIsConfirmedWhenTheWindowIsActiveAgain) {
+  // The last run quit while an accepted upgrade to "max" was not yet on the subscription.
+  defaults->setValue(QLatin1String(BillingService::kAccountIDKey), QStringLiteral("usr_01"));
+  defaults->setValue(QLatin1String(BillingService::kChangePendingTierKey), QStringLiteral("max"));
+  launch();
+  EXPECT_EQ(state->billing().status(), BillingStatus::processing) << "the pending upgrade comes back at launch";
+
+  backend.setBillingSubscription(test::FakeBackend::billingSubscriptionRecord(QStringLiteral("pro")));
+  signInOn("pro");
+  EXPECT_EQ(state->billing().pendingSubscriptionChangeTierKey(), std::optional<QString>(QStringLiteral("max")))
+      << "the same account signed in again, and its subscription does not show the change yet";
+
+  backend.setBillingSubscription(test::FakeBackend::billingSubscriptionRecord(QStringLiteral("max")));
+  test::AccountFlowFixture::runStatic(state->refreshAfterActivation());
+  EXPECT_EQ(state->billingNotice(),
+            std::optional(BillingNotice::named(BillingNotice::Kind::planChanged, QStringLiteral("Max"))));
+  EXPECT_EQ(state->billing().status(), BillingStatus::confirmed);
+  EXPECT_FALSE(state->billing().pendingSubscriptionChangeTierKey());
+  EXPECT_FALSE(defaults->contains(QLatin1String(BillingService::kChangePendingTierKey)));
 }
 
 }  // namespace
