@@ -69,9 +69,24 @@ std::optional<QString> storedString(const QVariant& value) {
   return value.toString();
 }
 
-BillingSubscriptionChangeOutcome outcomeOf(BillingSubscriptionChangeOutcome::Kind kind,
-                                           std::optional<QDateTime> date = std::nullopt) {
-  return BillingSubscriptionChangeOutcome{kind, std::move(date)};
+// What the user reads with each outcome of a plan change.
+const char* successTextOf(BillingSubscriptionChangeOutcome::Kind kind) {
+  using Kind = BillingSubscriptionChangeOutcome::Kind;
+  switch (kind) {
+    case Kind::scheduled:
+      return kChangeScheduledText;
+    case Kind::freeCancellationScheduled:
+      return kFreeScheduledText;
+    case Kind::applied:
+      return kPlanChangedText;
+    case Kind::reverted:
+      return kRevertedText;
+    case Kind::resumed:
+      return kResumedText;
+    case Kind::processing:
+      return kChangeProcessingText;
+  }
+  return kChangeProcessingText;
 }
 
 // When a change scheduled on `subscription` takes effect: its scheduled date, else the period's end.
@@ -376,6 +391,12 @@ void BillingService::markPlanChangeProcessing(const QString& tierKey) {
   setStatus(BillingStatus::processing);
   setSuccessMessage(QString::fromLatin1(kChangeProcessingText));
   persistPendingState();
+}
+
+BillingSubscriptionChangeOutcome BillingService::settled(BillingSubscriptionChangeOutcome::Kind kind,
+                                                         std::optional<QDateTime> effectiveDate) {
+  setSuccessMessage(QString::fromLatin1(successTextOf(kind)));
+  return BillingSubscriptionChangeOutcome{kind, std::move(effectiveDate)};
 }
 
 void BillingService::finishLoading(quint64 generation) {
@@ -807,15 +828,15 @@ QCoro::Task<std::optional<BillingSubscription>> BillingService::waitForSubscript
 QCoro::Task<BillingSubscriptionChangeOutcome> BillingService::confirmPendingSubscriptionChange(quint64 generation) {
   using Kind = BillingSubscriptionChangeOutcome::Kind;
   if (generationChanged(generation)) throw OperationCancelled();
-  if (!m_pendingSubscriptionChangeTierKey) co_return outcomeOf(Kind::processing);
+  // Nothing pending: nothing to confirm and nothing written.
+  if (!m_pendingSubscriptionChangeTierKey) co_return BillingSubscriptionChangeOutcome{Kind::processing, std::nullopt};
   QCoro::Task<std::optional<BillingSubscription>> polling =
       waitForSubscriptionTier(*m_pendingSubscriptionChangeTierKey, generation);
   const std::optional<BillingSubscription> shown = co_await polling;
   if (generationChanged(generation)) throw OperationCancelled();
   if (!shown) {
     setStatus(BillingStatus::processing);
-    setSuccessMessage(QString::fromLatin1(kChangeProcessingText));
-    co_return outcomeOf(Kind::processing);
+    co_return settled(Kind::processing);
   }
   setSubscription(shown);
   try {
@@ -827,8 +848,7 @@ QCoro::Task<BillingSubscriptionChangeOutcome> BillingService::confirmPendingSubs
   if (generationChanged(generation)) throw OperationCancelled();
   clearPendingSubscriptionChange();
   setStatus(BillingStatus::confirmed);
-  setSuccessMessage(QString::fromLatin1(kPlanChangedText));
-  co_return outcomeOf(Kind::applied);
+  co_return settled(Kind::applied);
 }
 
 QCoro::Task<std::optional<BillingSubscriptionChangeOutcome>> BillingService::reconcileAcknowledgedUpgrade(
@@ -840,8 +860,7 @@ QCoro::Task<std::optional<BillingSubscriptionChangeOutcome>> BillingService::rec
   if (generationChanged(generation)) co_return std::nullopt;
   logFailure("Acknowledged billing upgrade reconciliation failed: %1", failure);
   setStatus(BillingStatus::processing);
-  setSuccessMessage(QString::fromLatin1(kChangeProcessingText));
-  co_return outcomeOf(BillingSubscriptionChangeOutcome::Kind::processing);
+  co_return settled(BillingSubscriptionChangeOutcome::Kind::processing);
 }
 
 QCoro::Task<std::optional<BillingSubscriptionChangeOutcome>> BillingService::reconcileSubscriptionChange(
@@ -863,20 +882,16 @@ QCoro::Task<std::optional<BillingSubscriptionChangeOutcome>> BillingService::rec
   setSubscription(subscription);
   setStatus(BillingStatus::confirmed);
   if (revertingScheduledChange && !subscription.scheduledTierKey) {
-    setSuccessMessage(QString::fromLatin1(kRevertedText));
-    co_return outcomeOf(Kind::reverted);
+    co_return settled(Kind::reverted);
   }
   if (resuming && !subscription.isCancellationScheduled()) {
-    setSuccessMessage(QString::fromLatin1(kResumedText));
-    co_return outcomeOf(Kind::resumed);
+    co_return settled(Kind::resumed);
   }
   if (!target.isPaid() && subscription.isCancellationScheduled()) {
-    setSuccessMessage(QString::fromLatin1(kFreeScheduledText));
-    co_return outcomeOf(Kind::freeCancellationScheduled, subscription.scheduledCancellationDate());
+    co_return settled(Kind::freeCancellationScheduled, subscription.scheduledCancellationDate());
   }
   if (subscription.scheduledTierKey == target.key) {
-    setSuccessMessage(QString::fromLatin1(kChangeScheduledText));
-    co_return outcomeOf(Kind::scheduled, scheduledChangeDate(subscription));
+    co_return settled(Kind::scheduled, scheduledChangeDate(subscription));
   }
   unconfirmed();
   co_return std::nullopt;
@@ -938,18 +953,14 @@ QCoro::Task<std::optional<BillingSubscriptionChangeOutcome>> BillingService::cha
       clearPendingSubscriptionChange();
       setStatus(BillingStatus::confirmed);
       if (reverting) {
-        setSuccessMessage(QString::fromLatin1(kRevertedText));
-        outcome = outcomeOf(Kind::reverted);
+        outcome = settled(Kind::reverted);
       } else if (resuming) {
-        setSuccessMessage(QString::fromLatin1(kResumedText));
-        outcome = outcomeOf(Kind::resumed);
+        outcome = settled(Kind::resumed);
       } else if (!target->isPaid()) {
-        setSuccessMessage(QString::fromLatin1(kFreeScheduledText));
         outcome =
-            outcomeOf(Kind::freeCancellationScheduled, returned ? returned->scheduledCancellationDate() : std::nullopt);
+            settled(Kind::freeCancellationScheduled, returned ? returned->scheduledCancellationDate() : std::nullopt);
       } else {
-        setSuccessMessage(QString::fromLatin1(kChangeScheduledText));
-        outcome = outcomeOf(Kind::scheduled, scheduledChangeDate(returned));
+        outcome = settled(Kind::scheduled, scheduledChangeDate(returned));
       }
     }
   } else if (isSameTierError(failure)) {
@@ -966,14 +977,11 @@ QCoro::Task<std::optional<BillingSubscriptionChangeOutcome>> BillingService::cha
         setStatus(BillingStatus::confirmed);
         setErrorMessage(std::nullopt);
         if (reverting && !now.scheduledTierKey) {
-          setSuccessMessage(QString::fromLatin1(kRevertedText));
-          outcome = outcomeOf(Kind::reverted);
+          outcome = settled(Kind::reverted);
         } else if (resuming && !now.isCancellationScheduled()) {
-          setSuccessMessage(QString::fromLatin1(kResumedText));
-          outcome = outcomeOf(Kind::resumed);
+          outcome = settled(Kind::resumed);
         } else {
-          setSuccessMessage(QString::fromLatin1(kPlanChangedText));
-          outcome = outcomeOf(Kind::applied);
+          outcome = settled(Kind::applied);
         }
       }
     }

@@ -225,6 +225,9 @@ class BillingService : public QObject {
   void clearPendingCheckout();
   void clearPendingSubscriptionChange();
   void markPlanChangeProcessing(const QString& tierKey);
+  // The outcome of a plan change with its success text shown.
+  BillingSubscriptionChangeOutcome settled(BillingSubscriptionChangeOutcome::Kind kind,
+                                           std::optional<QDateTime> effectiveDate = std::nullopt);
   void finishLoading(quint64 generation);
   bool generationChanged(quint64 generation) const { return generation != m_accountSessionGeneration; }
   std::optional<BillingTier> tierWithKey(const QString& key) const;
