@@ -1,4 +1,5 @@
 #include "editor/EditorState.h"
+#include "generation/textstudio/TextStudioState.h"
 
 #include "editor/CanvasVoiceRecordingSession.h"
 #include "editor/CardPlaybackActivityRegistry.h"
