@@ -309,6 +309,26 @@ TEST_F(TextStudioControllerTest, AQuoteForAnEarlierRequestIsDropped) {
   for (const TextStudioEstimate& estimate : shown) EXPECT_NE(estimate.credits, 5) << "the old quote was shown";
 }
 
+TEST_F(TextStudioControllerTest, ShowingThePanelPricesRegeneratingATextRequestOnce) {
+  controller->panelDidAppear();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(estimateRequests(), 0) << "a card without a request has nothing to regenerate";
+
+  GenerationRequest request;
+  request.kind = GenerationRequest::Kind::text;
+  request.model = QStringLiteral("openai:txt-a");
+  request.prompt = QStringLiteral("a harbour at dawn");
+  editor->canvasState().updateCardWithoutHistory(editorUuid(60),
+                                                 [&](CanvasCard& card) { card.metadata.pendingRequest = request; });
+  backend.setEstimateCredits(6);
+  controller->panelDidAppear();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return studio->regenerateCredits().has_value(); }, 5000));
+  EXPECT_EQ(studio->regenerateCredits(), 6);
+  controller->panelDidAppear();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(estimateRequests(), 1) << "a known price is not asked for again";
+}
+
 TEST_F(TextStudioControllerTest, KeepSplicesTheReplacementAsANewVersionAndSelectsIt) {
   // 17 units; the passage (6, 5) becomes 4 units.
   setCardText(QStringLiteral("Quiet haven today"));
