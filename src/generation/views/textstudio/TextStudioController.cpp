@@ -72,11 +72,7 @@ TextStudioController::TextStudioController(EditorState& editor, TextStudioState&
   });
 }
 
-TextStudioController::~TextStudioController() {
-  cancel(m_rewrite);
-  cancelEstimate();
-  cancel(m_regenerateEstimate);
-}
+TextStudioController::~TextStudioController() { panelDidDisappear(); }
 
 // ---- Lifecycle ----------------------------------------------------------------------------------------------------
 

@@ -57,7 +57,7 @@ class TextStudioController : public QObject {
 
   TextStudioController(EditorState& editor, TextStudioState& studio, Dependencies dependencies = {},
                        QObject* parent = nullptr);
-  // Cancels whatever still runs, as the panel's going away does.
+  // The panel going away: see panelDidDisappear().
   ~TextStudioController() override;
 
   TextStudioState* studio() const { return m_studio; }
