@@ -216,6 +216,10 @@ QWidget* makeApplicationCanvasSection(EditorView& view, EditorState& state, QPoi
   services.confirmInputSelection = [editor] {
     if (editor) editor->commitInputSelection();
   };
+  // A text card's "Open in Text Studio" selects the card alone and binds its studio; the inspector then shows it.
+  services.openTextStudio = [editor](const QUuid& cardID) {
+    if (editor) editor->openTextStudio(cardID);
+  };
 
   auto* area = new EditorCanvasArea(state, std::move(services));
   QObject::connect(&state, &EditorState::activeGenerationDraftChanged, area,

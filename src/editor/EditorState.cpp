@@ -6,6 +6,7 @@
 #include "editor/EditorObservabilityEvents.h"
 #include "editor/TimelineVoiceOverSession.h"
 #include "generation/service/GenerationService.h"
+#include "generation/textstudio/TextStudioState.h"
 #include "media/CacheBudgetCoordinator.h"
 #include "media/HardwareProfile.h"
 #include "media/recording/MicrophoneAudioSource.h"

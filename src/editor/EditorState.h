@@ -60,6 +60,7 @@ class GenerationHost;
 class GenerationService;
 class LibraryService;
 class SystemPromptsStore;
+class TextStudioState;
 class TimelineVoiceOverSession;
 class VoiceRecorderController;
 
@@ -221,6 +222,8 @@ class EditorState : public QObject {
   TimelineState& timelineState() { return *m_timelineState; }
   HistoryStore& historyStore() { return *m_historyStore; }
   Autosaver& autosaver() { return *m_autosaver; }
+  // The scheduler every wait of this editor goes through; views that wait on the editor's behalf use it too.
+  SaveScheduler& scheduler() const { return *m_env.scheduler; }
   void setCloudHooks(CloudHooks hooks) { m_cloud = std::move(hooks); }
   // Detaches the open project from the cloud while its cloud copy is deleted: the sync side stops its event
   // stream, shuts the engine down and releases the lease, and nothing is pushed. The editor stays open on its
@@ -592,6 +595,25 @@ class EditorState : public QObject {
   void openDraftAttaching(const QUuid& cardID, CardKind kind);
   static QString modelRetiredMessage(const QString& oldModel, const QString& newModel, bool isRegenerate);
 
+  // Hands a generated card back to generation from Text Studio: on the canvas "Regenerate all" regenerates it and
+  // "Refine…" opens its refine draft; from the timeline both open the draft and, when it opened, switch to the canvas.
+  void reviseGeneratedCard(const QUuid& cardID, bool regenerate, const SystemPromptsStore* systemPrompts);
+
+  // ---- Text Studio (EditorStateTextStudio.cpp) ------------------------------------------------------
+  // The rewrite state of the one text card open in Text Studio; none until a card is bound. Not observed: binding
+  // notifies no view by itself.
+  TextStudioState* textStudio() const { return m_textStudio.get(); }
+  // A text card whose text is not being generated.
+  static bool qualifiesForTextStudio(const CanvasCard& card);
+  // The studio of the card: the stored one when it is for this card (the card is not looked up again), else a new
+  // one for a qualifying card, starting on its request's model or the default text model, which replaces and
+  // releases the old one. A missing or unqualified card clears the stored studio and gives none.
+  TextStudioState* bindTextStudio(const QUuid& cardID);
+  // The inspector shows one existing card that qualifies; never creates or clears a studio.
+  bool isInspectingTextStudioCard() const;
+  // The card's "Open in Text Studio": selects the qualifying card alone, binds it and asks the reader for focus.
+  void openTextStudio(const QUuid& cardID);
+
   // ---- Shot chaining -------------------------------------------------------------------------------
   static constexpr std::chrono::milliseconds kShotChainWarningTime{4000};
   static inline const QString kNoStartFrameModelMessage =
@@ -642,6 +664,7 @@ class EditorState : public QObject {
   std::uint64_t m_draftModelSyncTicket = 0;
   std::optional<EditorGenerationGate> m_generationGate;
   bool m_isContinuingShot = false;
+  std::unique_ptr<TextStudioState> m_textStudio;
 
  public:
   // ---- Playback and program monitor ---------------------------------------------------------------

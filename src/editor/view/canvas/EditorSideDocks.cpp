@@ -44,11 +44,11 @@ std::optional<EditorRightSidePanelTarget> rightSidePanelTarget(const Inputs& inp
 
 double inspectorPanelWidth(const EditorState::InspectorTarget& target, const std::optional<CanvasCard>& card,
                            double stageWidth) {
-  const bool isOneTextCard = target.kind == EditorState::InspectorTarget::Kind::canvasCard && target.ids.size() == 1 &&
-                             card && card->id == target.ids.first() && card->kind == CardKind::text;
-  if (!isOneTextCard) return kCardPanelWidth;
-  const auto& phase = card->metadata.generationPhase;
-  if (phase && phase->kind == CanvasCardMetadata::GenerationPhase::Kind::generating) return kCardPanelWidth;
+  // Text Studio's card: one text card that is done generating.
+  const bool isTextStudioCard = target.kind == EditorState::InspectorTarget::Kind::canvasCard &&
+                                target.ids.size() == 1 && card && card->id == target.ids.first() &&
+                                EditorState::qualifiesForTextStudio(*card);
+  if (!isTextStudioCard) return kCardPanelWidth;
   if (stageWidth <= 0) return kTextInspectorMaximumWidth;
   return std::max(std::min(stageWidth - kStageWidthBesideTextInspector, kTextInspectorMaximumWidth), kCardPanelWidth);
 }
