@@ -7,7 +7,9 @@
 
 namespace vorn {
 
+class CreditBalanceService;
 class EditorState;
+class ModelCatalogService;
 
 // The open project's editor as the agent server needs it. The application hands out one of these per
 // call; it must stay safe to use after the editor has closed (its members then do nothing and report an
@@ -36,6 +38,11 @@ class AgentHost {
   virtual std::shared_ptr<AgentEditorAccess> activeEditor() const = 0;
   // Whether the application runs as a test or preview host, where tools must not reach real devices.
   virtual bool isTestOrPreviewHost() const { return false; }
+  // The application's generation model catalog, as already loaded (tools never start a fetch); null when the host
+  // has none. Main thread only.
+  virtual const ModelCatalogService* modelCatalog() const { return nullptr; }
+  // The account's credit balance as last fetched (tools never start a fetch); null when the host has none.
+  virtual const CreditBalanceService* creditBalance() const { return nullptr; }
 };
 
 }  // namespace vorn

@@ -1,6 +1,8 @@
 #include "app/AppAgentHost.h"
 
 #include "app/AppState.h"
+#include "billing/CreditBalanceService.h"
+#include "generation/catalog/ModelCatalogService.h"
 #include "platform/MainThread.h"
 
 #include <QPointer>
@@ -32,6 +34,16 @@ std::shared_ptr<AgentEditorAccess> AppAgentHost::activeEditor() const {
   ActiveEditor* editor = m_appState ? m_appState->activeEditorState() : nullptr;
   if (!editor) return nullptr;
   return std::make_shared<EditorAccess>(editor, m_resolveEditorState);
+}
+
+const ModelCatalogService* AppAgentHost::modelCatalog() const {
+  assertMainThread();
+  return m_appState ? m_appState->modelCatalog() : nullptr;
+}
+
+const CreditBalanceService* AppAgentHost::creditBalance() const {
+  assertMainThread();
+  return m_appState ? &m_appState->creditBalance() : nullptr;
 }
 
 }  // namespace vorn

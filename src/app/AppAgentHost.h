@@ -22,6 +22,8 @@ class AppAgentHost : public AgentHost {
 
   std::shared_ptr<AgentEditorAccess> activeEditor() const override;
   bool isTestOrPreviewHost() const override { return m_isTestOrPreviewHost; }
+  const ModelCatalogService* modelCatalog() const override;
+  const CreditBalanceService* creditBalance() const override;
 
   void setEditorStateResolver(EditorStateResolver resolver) { m_resolveEditorState = std::move(resolver); }
 

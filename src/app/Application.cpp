@@ -4,6 +4,7 @@
 #include "agent/AgentToolRegistry.h"
 #include "agent/tools/CanvasTools.h"
 #include "agent/tools/CaptionTools.h"
+#include "agent/tools/GenerationTools.h"
 #include "agent/tools/LibraryTools.h"
 #include "agent/tools/MetaTools.h"
 #include "agent/tools/ModifierTools.h"
@@ -159,10 +160,11 @@ Application::Application(const LaunchInputs& inputs, std::unique_ptr<InstanceHan
         static const TimelineTools timeline;
         static const ModifierTools modifier;
         static const CaptionTools caption;
+        static const GenerationTools generation;
         static const LibraryTools library;
         static const TransportTools transport;
-        const QList<const AgentToolProvider*> providers{&meta,     &project, &canvas,  &timeline,
-                                                        &modifier, &caption, &library, &transport};
+        const QList<const AgentToolProvider*> providers{&meta,    &project,    &canvas,  &timeline, &modifier,
+                                                        &caption, &generation, &library, &transport};
         return std::make_unique<AgentToolRegistry>(providers);
       }));
 

@@ -534,8 +534,12 @@ class EditorState : public QObject {
   void submitDraft(const QUuid& id, const SystemPromptsStore* systemPrompts, std::optional<qint64> estimatedCredits);
   // What the agent path answers: the new card, or why nothing started.
   struct GenerationStart {
+    // Why nothing started: the network is away, the gate refused, the project turned read-only while the quote
+    // ran, or the editor closed meanwhile.
+    enum class Refusal { none, offline, gate, readOnly, closed };
     std::optional<QUuid> cardID;
     QString refusal;
+    Refusal refusalKind = Refusal::none;
   };
   // Starts a ready request for an agent, the credit quote bounded by `estimateTimeout`.
   QCoro::Task<GenerationStart> startGeneration(GenerationRequest request, std::optional<WorldPoint> at,

@@ -54,10 +54,12 @@ bool hasPhase(const CanvasCard& card, CanvasCardMetadata::GenerationPhase::Kind 
   return card.metadata.generationPhase && card.metadata.generationPhase->kind == kind;
 }
 
-// The estimate race of the agent path: the first of the quote and the timer settles it.
+// The estimate race of the agent path: the first of the quote and the timer settles it. The quote's request is
+// cancelled when the timer wins, so it holds no connection (nor the race) after nobody waits for it.
 struct EstimateRace {
   std::optional<EditorState::CreditEstimateOutcome> outcome;
   QPromise<void> settled;
+  CancellationToken quote;
 
   EstimateRace() { settled.start(); }
   void settle(EditorState::CreditEstimateOutcome result) {
@@ -73,7 +75,7 @@ QCoro::Task<void> quoteEstimate(QPointer<GenerationService> service, GenerationR
   try {
     if (!service) throw std::runtime_error("no generation service");
     const GenerationEstimateSnapshot snapshot = service->estimateSnapshot(request, {});
-    QCoro::Task<JobEstimateResponse> fetching = service->fetchEstimate(snapshot.body);
+    QCoro::Task<JobEstimateResponse> fetching = service->fetchEstimate(snapshot.body, race->quote);
     const JobEstimateResponse answer = co_await fetching;
     race->settle(Outcome{Outcome::Kind::success, answer.credits});
   } catch (...) {
@@ -267,7 +269,10 @@ void EditorState::submitDraft(const QUuid& id, const SystemPromptsStore* systemP
 QCoro::Task<EditorState::CreditEstimateOutcome> EditorState::creditEstimate(GenerationRequest request,
                                                                             std::chrono::milliseconds timeout) {
   auto race = std::make_shared<EstimateRace>();
-  const std::uint64_t timer = m_env.scheduler->startTimer(timeout, [race] { race->settle(CreditEstimateOutcome{}); });
+  const std::uint64_t timer = m_env.scheduler->startTimer(timeout, [race] {
+    race->settle(CreditEstimateOutcome{});
+    race->quote.cancel();
+  });
   quoteEstimate(QPointer<GenerationService>(m_generationService.get()), std::move(request), race);
   QPointer<EditorState> self(this);
   std::shared_ptr<SaveScheduler> scheduler = m_env.scheduler;
@@ -281,15 +286,18 @@ QCoro::Task<EditorState::GenerationStart> EditorState::startGeneration(Generatio
                                                                        std::chrono::milliseconds estimateTimeout) {
   QPointer<EditorState> self(this);
   if (!checkGenerationConnectivity())
-    co_return GenerationStart{std::nullopt, QStringLiteral("offline — reconnect to generate")};
+    co_return GenerationStart{std::nullopt, QStringLiteral("offline — reconnect to generate"),
+                              GenerationStart::Refusal::offline};
   QCoro::Task<CreditEstimateOutcome> estimating = creditEstimate(request, estimateTimeout);
   const CreditEstimateOutcome estimate = co_await estimating;
-  if (!self || self->m_isClosed) co_return GenerationStart{std::nullopt, QStringLiteral("the editor closed")};
+  if (!self || self->m_isClosed) {
+    co_return GenerationStart{std::nullopt, QStringLiteral("the editor closed"), GenerationStart::Refusal::closed};
+  }
   EditorState& editor = *self;
   const std::optional<qint64> credits =
       estimate.kind == CreditEstimateOutcome::Kind::success ? std::optional<qint64>(estimate.credits) : std::nullopt;
   if (const std::optional<EditorGenerationGate> gate = editor.generationGateReason(true, credits)) {
-    co_return GenerationStart{std::nullopt, gate->refusalText()};
+    co_return GenerationStart{std::nullopt, gate->refusalText(), GenerationStart::Refusal::gate};
   }
   const CardKind kind = cardKindOfGeneration(request.kind);
   const WorldSize size = placeholderSize(kind);
@@ -305,14 +313,15 @@ QCoro::Task<EditorState::GenerationStart> EditorState::startGeneration(Generatio
   editor.endValueGesture();
   if (!editor.recordHistory(EditorSection::canvas)) {
     co_return GenerationStart{std::nullopt,
-                              QStringLiteral("this project is read-only — another device holds the edit lease")};
+                              QStringLiteral("this project is read-only — another device holds the edit lease"),
+                              GenerationStart::Refusal::readOnly};
   }
   const bool suppress = editor.beginUndoCoalescing();
   editor.m_canvasState->applyPlacementBoardRect(placement);
   editor.m_canvasState->appendCard(card);
   editor.endUndoCoalescing(suppress);
   editor.m_generationService->submit(request, card.id);
-  co_return GenerationStart{card.id, QString()};
+  co_return GenerationStart{card.id, QString(), GenerationStart::Refusal::none};
 }
 
 // ---- Regenerate ----------------------------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 #include "agent/AgentToolSchema.h"
 #include "agent/AgentUsageTopics.h"
 #include "agent/tools/CanvasTools.h"
+#include "agent/tools/GenerationTools.h"
 #include "agent/tools/MetaTools.h"
 #include "agent/tools/ProjectTools.h"
 #include "agent/tools/TimelineTools.h"
@@ -233,8 +234,9 @@ TEST(AgentToolRegistryTools, EveryToolChecksItsArgumentsAgainstItsSchema) {
   ProjectTools project;
   CanvasTools canvas;
   TimelineTools timeline;
+  GenerationTools generation;
   TransportTools transport;
-  AgentToolRegistry registry({&meta, &project, &canvas, &timeline, &transport});
+  AgentToolRegistry registry({&meta, &project, &canvas, &timeline, &generation, &transport});
   const QList<AgentTool> tools = registry.orderedTools();
   ASSERT_GT(tools.size(), 40);
   for (const AgentTool& tool : tools) {

@@ -42,6 +42,16 @@ class EditorEndpointHost : public AgentHost {
   bool isTestOrPreviewHost() const override { return testOrPreviewHost; }
 };
 
+// Whether `received` holds a whole answer: its head and as many body bytes as its Content-Length says.
+inline bool isWholeAnswer(const QByteArray& received) {
+  const qsizetype headEnd = received.indexOf("\r\n\r\n");
+  if (headEnd < 0) return false;
+  const qsizetype lengthAt = received.indexOf("Content-Length: ");
+  if (lengthAt < 0 || lengthAt > headEnd) return false;
+  const qsizetype length = received.mid(lengthAt + 16, received.indexOf("\r\n", lengthAt) - lengthAt - 16).toLongLong();
+  return received.size() >= headEnd + 4 + length;
+}
+
 // Sends one HTTP request and returns the whole answer, head and body, once its Content-Length is in.
 inline QByteArray postOnce(quint16 port, const QByteArray& message) {
   QTcpSocket socket;
@@ -53,13 +63,7 @@ inline QByteArray postOnce(quint16 port, const QByteArray& message) {
   (void)QTest::qWaitFor(
       [&] {
         received += socket.readAll();
-        const qsizetype headEnd = received.indexOf("\r\n\r\n");
-        if (headEnd < 0) return false;
-        const qsizetype lengthAt = received.indexOf("Content-Length: ");
-        if (lengthAt < 0 || lengthAt > headEnd) return false;
-        const qsizetype length =
-            received.mid(lengthAt + 16, received.indexOf("\r\n", lengthAt) - lengthAt - 16).toLongLong();
-        return received.size() >= headEnd + 4 + length;
+        return isWholeAnswer(received);
       },
       5000);
   return received;

@@ -296,21 +296,7 @@ AgentTool extractFrameTool() {
         reply(AgentToolOutcome::success(AgentToolOutput{json, {}}));
         return;
       }
-      const FrameExtractionError& error = std::get<FrameExtractionError>(outcome);
-      AgentToolError failure = AgentToolError::internalError(error.message);
-      switch (error.kind) {
-        case FrameExtractionError::Kind::invalidParams:
-          failure = AgentToolError::invalidParams(error.message);
-          break;
-        case FrameExtractionError::Kind::notFound:
-          failure = AgentToolError::notFound(error.message);
-          break;
-        case FrameExtractionError::Kind::readOnly:
-          failure = AgentToolError::gated(readOnlyRefusalText());
-          break;
-        case FrameExtractionError::Kind::internalError:
-          break;
-      }
+      const AgentToolError failure = frameExtractionToolError(std::get<FrameExtractionError>(outcome));
       reply(AgentToolOutcome::failure(std::make_exception_ptr(failure)));
     });
   };

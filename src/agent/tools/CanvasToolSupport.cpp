@@ -74,6 +74,20 @@ QString idText(const QUuid& id) { return id.toString(QUuid::WithoutBraces).toUpp
 
 QString readOnlyRefusalText() { return AgentToolRegistry::readOnlyRefusalText(); }
 
+AgentToolError frameExtractionToolError(const FrameExtractionError& error) {
+  switch (error.kind) {
+    case FrameExtractionError::Kind::invalidParams:
+      return AgentToolError::invalidParams(error.message);
+    case FrameExtractionError::Kind::notFound:
+      return AgentToolError::notFound(error.message);
+    case FrameExtractionError::Kind::readOnly:
+      return AgentToolError::gated(readOnlyRefusalText());
+    case FrameExtractionError::Kind::internalError:
+      break;
+  }
+  return AgentToolError::internalError(error.message);
+}
+
 CanvasCard requireCard(const QUuid& id, EditorState& editor) {
   const CanvasCard* card = editor.canvasState().findCard(id);
   if (!card) throw AgentToolError::notFound(QStringLiteral("canvas card ") + idText(id));

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "agent/AgentTool.h"
+#include "agent/AgentToolError.h"
+#include "editor/FrameExtraction.h"
 #include "model/CanvasCard.h"
 #include "model/CanvasRegionBoard.h"
 #include "model/WorldGeometry.h"
@@ -77,6 +79,9 @@ bool oneStepCanvasEdit(EditorState& editor, const std::function<void()>& changes
 
 // The refusal text when the history declines an edit of a read-only project.
 QString readOnlyRefusalText();
+
+// How a failed frame extraction reaches the agent: its own case and text, a read-only refusal as the registry's.
+AgentToolError frameExtractionToolError(const FrameExtractionError& error);
 
 }  // namespace canvas_tools
 }  // namespace vorn

@@ -516,9 +516,12 @@ QCoro::Task<void> GenerationService::prepareForEditor() {
   }
 }
 
-QCoro::Task<JobEstimateResponse> GenerationService::fetchEstimate(GenerationJobEstimateBody body) {
+QCoro::Task<JobEstimateResponse> GenerationService::fetchEstimate(GenerationJobEstimateBody body,
+                                                                 CancellationToken cancel) {
   assertMainThread();
-  const APIClient client = m_dependencies.authorizedClient();
+  cancel.throwIfCancelled();
+  APIClient client = m_dependencies.authorizedClient();
+  client.cancellation = cancel;
   QCoro::Task<JobEstimateResponse> posting =
       client.post<JobEstimateResponse>(QStringLiteral("/v1/jobs/estimate"), body);
   const JobEstimateResponse estimate = co_await posting;

@@ -228,7 +228,10 @@ class GenerationService : public QObject {
   // Sets the built-in voices, then loads the catalog once if it never loaded.
   QCoro::Task<void> prepareForEditor();
   // POSTs the body to "/v1/jobs/estimate"; throws VornError (notAuthenticated without a session, before sending).
-  QCoro::Task<JobEstimateResponse> fetchEstimate(GenerationJobEstimateBody body);
+  // Cancelling `cancel` ends the exchange and its retry pauses at once (OperationCancelled), so a quote nobody waits
+  // for any more holds no request open.
+  QCoro::Task<JobEstimateResponse> fetchEstimate(GenerationJobEstimateBody body,
+                                                 CancellationToken cancel = CancellationToken());
   static QCoro::Task<void> refreshCredits(CreditRefresh refresh);
   // True when the volume of `path` (else the home folder's) has less than 2 GiB free; unreadable is not low.
   bool isLowOnDiskSpace(const std::optional<QString>& path) const;
