@@ -8,6 +8,8 @@
 #include "editor/EditorState.h"
 #include "editor/TimelineState.h"
 #include "generation/views/GenerationPropertyGroups.h"
+#include "generation/views/GenerationRecipeActionDock.h"
+#include "generation/views/GenerationViewEnvironment.h"
 #include "inspector/InspectorEnvironment.h"
 #include "inspector/pane/InspectorClipEnvironment.h"
 #include "inspector/pane/InspectorKindTraits.h"
@@ -17,7 +19,7 @@
 #include "inspector/sections/InspectorModifiersSection.h"
 #include "inspector/sections/InspectorSourceSection.h"
 #include "inspector/sections/InspectorSubjectFacts.h"
-#include "inspector/sections/PropSectionViews.h"
+#include "design/surfaces/PropSectionViews.h"
 #include "inspector/sections/TextContentSections.h"
 #include "model/Timeline.h"
 #include "modifiers/ModifierRegistry.h"
@@ -140,37 +142,31 @@ bool showsGenerationGroups(const std::optional<CanvasCard>& card, InspectorSelec
 }
 
 // How a card was generated: its status while generating or after a failure, else its recorded recipe, with the
-// editor's retry, refine and continue-shot on the card. The inspector has no saved system prompts to match a
-// recorded one against, so a refine from here starts without one selected.
+// editor's retry, refine and continue-shot on the card. The status group gets no actions: the pane's context dock
+// offers Retry and Refine for a failed card, and a running one has nothing to offer. Reference thumbnails read
+// the project's files through the editor.
 QWidget* generationGroups(EditorState& state, const CanvasCard& card) {
-  QPointer<EditorState> editor(&state);
-  const QUuid cardID = card.id;
-  const auto retry = [editor, cardID] {
-    if (editor) editor->regenerate(cardID, nullptr);
-  };
-  const auto refine = [editor, cardID] {
-    if (editor) editor->openRefineDraft(cardID, nullptr, false);
-  };
   QWidget* content = column(nullptr, 16);
+  VornFoundation::ViewEnvironment::set(content, GenerationViewEnvironment::assetURLResolver,
+                                       GenerationAssetURLResolver(state.assetURLResolver()));
   auto* stack = static_cast<QVBoxLayout*>(content->layout());
   const auto& phase = card.metadata.generationPhase;
   using PhaseKind = CanvasCardMetadata::GenerationPhase::Kind;
   if (phase && (phase->kind == PhaseKind::generating || phase->kind == PhaseKind::failed)) {
     stack->addWidget(new PropSectionHeader(QStringLiteral("GENERATION"), content));
-    stack->addWidget(new GenerationStatusPropertyGroup(card, state.canvasState().cards(), retry, refine, content));
+    stack->addWidget(new GenerationStatusPropertyGroup(card, state.canvasState().cards(), {}, {}, content));
   } else {
+    const GenerationRecipeActionDockOptions actions = editorRecipeActionOptions(state, card);
     GenerationRecipePropertyGroupOptions options;
     options.card = card;
     options.allAssets = state.fullProject().assets;
     options.allCards = state.canvasState().cards();
-    options.isGenerationPanelOpen = state.hasActiveGenerationDraft();
-    options.onRetry = retry;
-    options.onRefine = refine;
-    options.onContinueShot = [editor, cardID] {
-      if (editor) editor->continueShot(cardID);
-    };
-    options.canContinueShot = state.canContinueShot(cardID);
-    options.isContinuingShot = state.isContinuingShot();
+    options.isGenerationPanelOpen = actions.isGenerationPanelOpen;
+    options.onRetry = actions.onRetry;
+    options.onRefine = actions.onRefine;
+    options.onContinueShot = actions.onContinueShot;
+    options.canContinueShot = actions.canContinueShot;
+    options.isContinuingShot = actions.isContinuingShot;
     stack->addWidget(new GenerationRecipePropertyGroup(std::move(options), content));
   }
   stack->addStretch(1);
