@@ -121,9 +121,10 @@ QWidget* generationColumn(const CanvasCard& card, const QList<CanvasCard>& allCa
   if (running) {
     auto* header = new QHBoxLayout;
     header->addWidget(new Pieces::Symbol(QStringLiteral("sparkles"), 10, Pieces::Colour::violet(), column));
-    header->addWidget(Pieces::label(QStringLiteral("Generating"),
-                                    Pieces::role(11, VornTypography::Weight::regular, VornTypography::TextStyle::caption),
-                                    Pieces::Colour::violet(), column));
+    header->addWidget(
+        Pieces::label(QStringLiteral("Generating"),
+                      Pieces::role(11, VornTypography::Weight::regular, VornTypography::TextStyle::caption),
+                      Pieces::Colour::violet(), column));
     header->addStretch(1);
     stack->addLayout(header);
     auto* meter = new VornFoundation::Surface::MeterBar({0.0, true, 2.0}, column);
@@ -204,8 +205,8 @@ GenerationRecipePropertyGroup::GenerationRecipePropertyGroup(GenerationRecipePro
   if (!card.metadata.pendingRequest) return;
   const GenerationRequest& request = *card.metadata.pendingRequest;
   stack->addWidget(generationStateHeader(QStringLiteral("Recipe"), card, this));
-  stack->addWidget(GenerationViewPieces::divider(
-      Palette::withOpacity(GenerationViewPieces::Colour::hairline(), 0.3), 0, this));
+  stack->addWidget(
+      GenerationViewPieces::divider(Palette::withOpacity(GenerationViewPieces::Colour::hairline(), 0.3), 0, this));
 
   auto* sections = new QVBoxLayout;
   sections->setContentsMargins(0, 8, 0, 0);

@@ -71,10 +71,10 @@ QList<GenerationRecipeActionSpec> buttons(const GenerationRecipeActionDockOption
   if (options.onRetry && !refineOnly) {
     const QString title = failed ? QStringLiteral("Retry") : QStringLiteral("Regenerate");
     const std::optional<QString> refusal = retryUnavailableReason(options);
-    specs.append({title, failed, QStringLiteral("arrow.clockwise"), !refusal.has_value(),
-                  title + QStringLiteral(" generation"),
-                  failed ? QStringLiteral("inspector-generation-retry") : QStringLiteral("inspector-generation-regenerate"),
-                  refusal.value_or(QStringLiteral("Create a new generation with the same recipe")), options.onRetry});
+    specs.append(
+        {title, failed, QStringLiteral("arrow.clockwise"), !refusal.has_value(), title + QStringLiteral(" generation"),
+         failed ? QStringLiteral("inspector-generation-retry") : QStringLiteral("inspector-generation-regenerate"),
+         refusal.value_or(QStringLiteral("Create a new generation with the same recipe")), options.onRetry});
   }
 
   if (options.card.kind == CardKind::video) {
@@ -121,7 +121,8 @@ GenerationRecipeActionDock::GenerationRecipeActionDock(GenerationRecipeActionDoc
   for (GenerationRecipeActionSpec& spec : GenerationRecipeActions::buttons(m_options)) {
     VornFoundation::ActionButtonOptions button;
     button.title = spec.title;
-    button.role = spec.isPrimary ? VornFoundation::ActionButtonRole::primary : VornFoundation::ActionButtonRole::secondary;
+    button.role =
+        spec.isPrimary ? VornFoundation::ActionButtonRole::primary : VornFoundation::ActionButtonRole::secondary;
     button.systemImage = spec.systemImage;
     button.size = VornFoundation::ActionButtonSize::compact;
     button.isEnabled = spec.isEnabled;

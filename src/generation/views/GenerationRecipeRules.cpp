@@ -92,7 +92,8 @@ QString GenerationRecipeReferenceItem::accessibilityValue() const {
 }
 
 QString GenerationRecipeReferenceItem::tooltip() const {
-  return isMissing() ? QStringLiteral("Missing reference ") + shortAssetID() : role + QStringLiteral(": ") + sourceName();
+  return isMissing() ? QStringLiteral("Missing reference ") + shortAssetID()
+                     : role + QStringLiteral(": ") + sourceName();
 }
 
 QList<GenerationRecipeReferenceItem> generationRecipeReferenceItems(const CanvasCard& card,
@@ -103,8 +104,8 @@ QList<GenerationRecipeReferenceItem> generationRecipeReferenceItems(const Canvas
   const GenerationRequest& request = *card.metadata.pendingRequest;
   const auto make = [&](const QString& role, const QUuid& assetID) {
     GenerationRecipeReferenceItem item{role, assetID, std::nullopt, std::nullopt};
-    const auto asset = std::find_if(allAssets.cbegin(), allAssets.cend(),
-                                    [&](const Asset& each) { return each.id == assetID; });
+    const auto asset =
+        std::find_if(allAssets.cbegin(), allAssets.cend(), [&](const Asset& each) { return each.id == assetID; });
     if (asset != allAssets.cend()) item.asset = *asset;
     const auto shown = std::find_if(allCards.cbegin(), allCards.cend(),
                                     [&](const CanvasCard& each) { return each.assetID == assetID; });
@@ -152,12 +153,12 @@ namespace GenerationRecipeConfig {
 
 const QStringList& priorityKeys() {
   static const QStringList keys{
-      QStringLiteral("aspectRatio"),  QStringLiteral("orientation"),  QStringLiteral("resolution"),
-      QStringLiteral("customImageSize"), QStringLiteral("duration"),  QStringLiteral("quality"),
-      QStringLiteral("outputFormat"), QStringLiteral("voice"),        QStringLiteral("maxTokens"),
-      QStringLiteral("temperature"),  QStringLiteral("cfgScale"),     QStringLiteral("mode"),
-      QStringLiteral("cameraAngle"),  QStringLiteral("shotDistance"), QStringLiteral("lighting"),
-      QStringLiteral("colorGrading"), QStringLiteral("preservation"), QStringLiteral("nativeAudio"),
+      QStringLiteral("aspectRatio"),     QStringLiteral("orientation"),  QStringLiteral("resolution"),
+      QStringLiteral("customImageSize"), QStringLiteral("duration"),     QStringLiteral("quality"),
+      QStringLiteral("outputFormat"),    QStringLiteral("voice"),        QStringLiteral("maxTokens"),
+      QStringLiteral("temperature"),     QStringLiteral("cfgScale"),     QStringLiteral("mode"),
+      QStringLiteral("cameraAngle"),     QStringLiteral("shotDistance"), QStringLiteral("lighting"),
+      QStringLiteral("colorGrading"),    QStringLiteral("preservation"), QStringLiteral("nativeAudio"),
       QStringLiteral("negativePrompt")};
   return keys;
 }

@@ -39,8 +39,8 @@ QWidget* provenanceChip(const GenerationRecipeProvenanceFact& fact, QWidget* par
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(6);
   row->addWidget(new Pieces::Symbol(fact.systemImage, 9, Palette::withOpacity(Colour::violet(), 0.9), chip));
-  row->addWidget(Pieces::label(fact.label, Pieces::role(11, Weight::regular, TextStyle::caption),
-                               Colour::textSecondary(), chip));
+  row->addWidget(
+      Pieces::label(fact.label, Pieces::role(11, Weight::regular, TextStyle::caption), Colour::textSecondary(), chip));
   row->addSpacing(8);
   auto* value = new Pieces::ElidedText(fact.value, Pieces::role(11, Weight::semibold, TextStyle::caption, true),
                                        Colour::textPrimary(), chip, Qt::ElideMiddle, Qt::AlignRight);
@@ -62,8 +62,8 @@ GenerationRecipeProvenanceRow::GenerationRecipeProvenanceRow(const CanvasCard& c
 }
 
 void GenerationRecipeProvenanceRow::rebuild(const QString& modelName) {
-  const QList<GenerationRecipeProvenanceFact> facts = generationRecipeProvenanceFacts(
-      m_card, m_request, [&modelName](const QString&) { return modelName; });
+  const QList<GenerationRecipeProvenanceFact> facts =
+      generationRecipeProvenanceFacts(m_card, m_request, [&modelName](const QString&) { return modelName; });
   if (facts == m_facts && m_stack->count() > 0) return;
   m_facts = facts;
   Pieces::clearLayout(m_stack);
@@ -85,8 +85,7 @@ constexpr QSize kRecipeThumbSize{68, 50};
 // bottom-leading corner and a half-point border.
 class RecipeReferencePicture : public QWidget {
  public:
-  RecipeReferencePicture(const GenerationRecipeReferenceItem& item, const ReferenceThumbnailSlot* slot,
-                         QWidget* parent)
+  RecipeReferencePicture(const GenerationRecipeReferenceItem& item, const ReferenceThumbnailSlot* slot, QWidget* parent)
       : QWidget(parent), m_missing(item.isMissing()), m_symbol(item.symbolName()), m_slot(slot) {
     setFixedSize(kRecipeThumbSize);
     setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -119,9 +118,9 @@ class RecipeReferencePicture : public QWidget {
     painter.drawEllipse(badge);
     SymbolImage::draw(painter, m_symbol, badge.adjusted(4.5, 4.5, -4.5, -4.5), Colour::textPrimary());
     painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(m_missing ? Palette::withOpacity(Colour::failureRed(), 0.55)
-                                  : Palette::withOpacity(Colour::hairline(), 0.4),
-                        0.5));
+    painter.setPen(QPen(
+        m_missing ? Palette::withOpacity(Colour::failureRed(), 0.55) : Palette::withOpacity(Colour::hairline(), 0.4),
+        0.5));
     painter.drawRoundedRect(face.adjusted(0.25, 0.25, -0.25, -0.25), 5, 5);
   }
 
@@ -136,8 +135,7 @@ class RecipeReferencePicture : public QWidget {
 GenerationRecipeReferenceThumb::GenerationRecipeReferenceThumb(const GenerationRecipeReferenceItem& item,
                                                                QWidget* parent)
     : QWidget(parent), m_item(item), m_slot(new ReferenceThumbnailSlot(this)) {
-  setObjectName(QStringLiteral("inspector-generation-reference-") +
-                uuidText(item.assetID));
+  setObjectName(QStringLiteral("inspector-generation-reference-") + uuidText(item.assetID));
   setAccessibleName(item.role + QStringLiteral(" reference"));
   setProperty("accessibilityValue", item.accessibilityValue());
   setToolTip(item.tooltip());
@@ -147,13 +145,13 @@ GenerationRecipeReferenceThumb::GenerationRecipeReferenceThumb(const GenerationR
   stack->addWidget(picture);
   const QColor titleColour = item.isMissing() ? Colour::failureRed() : Colour::textSecondary();
   const QColor captionColour = item.isMissing() ? Colour::failureRed() : Colour::textTertiary();
-  auto* title = new Pieces::ElidedText(item.title(), Pieces::role(9, Weight::semibold, TextStyle::caption2),
-                                       titleColour, this);
+  auto* title =
+      new Pieces::ElidedText(item.title(), Pieces::role(9, Weight::semibold, TextStyle::caption2), titleColour, this);
   title->setObjectName(QStringLiteral("inspector-generation-reference-title"));
   title->setToolTip(QString());
   stack->addWidget(title);
-  auto* caption = new Pieces::ElidedText(item.caption(), Pieces::role(9, Weight::medium, TextStyle::caption2),
-                                         captionColour, this);
+  auto* caption =
+      new Pieces::ElidedText(item.caption(), Pieces::role(9, Weight::medium, TextStyle::caption2), captionColour, this);
   caption->setObjectName(QStringLiteral("inspector-generation-reference-caption"));
   caption->setToolTip(QString());
   stack->addWidget(caption);
@@ -268,7 +266,10 @@ void GenerationRecipeConfigBlock::rebuild() {
     toggle.activeTint = Colour::brand();
     toggle.accessibilityLabel = m_expanded ? QStringLiteral("Collapse settings") : QStringLiteral("Expand settings");
     toggle.accessibilityIdentifier = QStringLiteral("inspector-generation-toggle-settings");
-    toggle.action = [this] { QMetaObject::invokeMethod(this, [this] { setExpanded(!m_expanded); }, Qt::QueuedConnection); };
+    toggle.action = [this] {
+      QMetaObject::invokeMethod(
+          this, [this] { setExpanded(!m_expanded); }, Qt::QueuedConnection);
+    };
     auto* button = new VornFoundation::GlyphButton(std::move(toggle), this);
     button->setToolTip(m_expanded ? QStringLiteral("Show fewer settings") : QStringLiteral("Show all settings"));
     header->addWidget(button);
@@ -290,8 +291,8 @@ void GenerationRecipeConfigBlock::rebuild() {
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(8);
     line->addWidget(new Pieces::Symbol(item.icon, 9, Palette::withOpacity(Colour::violet(), 0.85), row));
-    line->addWidget(Pieces::label(item.label, Pieces::role(11, Weight::medium, TextStyle::caption),
-                                  Colour::textSecondary(), row));
+    line->addWidget(
+        Pieces::label(item.label, Pieces::role(11, Weight::medium, TextStyle::caption), Colour::textSecondary(), row));
     line->addSpacing(8);
     line->addWidget(new Pieces::ElidedText(item.value, Pieces::role(11, Weight::semibold, TextStyle::caption, true),
                                            Colour::textPrimary(), row, Qt::ElideMiddle, Qt::AlignRight),
@@ -311,8 +312,10 @@ void GenerationRecipeConfigBlock::rebuild() {
     more->setFont(Pieces::role(11, Weight::regular, TextStyle::caption).font());
     more->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; color: %1; }")
                             .arg(Colour::textTertiary().name()));
-    connect(more, &QPushButton::clicked, this,
-            [this] { QMetaObject::invokeMethod(this, [this] { setExpanded(true); }, Qt::QueuedConnection); });
+    connect(more, &QPushButton::clicked, this, [this] {
+      QMetaObject::invokeMethod(
+          this, [this] { setExpanded(true); }, Qt::QueuedConnection);
+    });
     rows->addWidget(more);
   }
   m_stack->addWidget(list);

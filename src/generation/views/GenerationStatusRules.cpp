@@ -10,9 +10,7 @@
 
 namespace vorn {
 
-QString GenerationStatusReferenceItem::id() const {
-  return role + QLatin1Char('-') + uuidText(assetID);
-}
+QString GenerationStatusReferenceItem::id() const { return role + QLatin1Char('-') + uuidText(assetID); }
 
 QString GenerationStatusReferenceItem::displayName() const {
   if (!card) return QStringLiteral("Missing source");
@@ -178,9 +176,8 @@ QString ledgerCreditLabel(const CanvasCard& card) {
   if (code == QLatin1StringView("MODEL_UNAVAILABLE")) return QStringLiteral("None used");
   if (code == QLatin1StringView("INVALID_INPUT")) return QStringLiteral("Credits refunded");
   // What was charged wins over what was estimated, as on the recipe's provenance row.
-  const std::optional<qint64> count = card.metadata.settledGenerationCredits
-                                          ? card.metadata.settledGenerationCredits
-                                          : card.metadata.estimatedGenerationCredits;
+  const std::optional<qint64> count = card.metadata.settledGenerationCredits ? card.metadata.settledGenerationCredits
+                                                                             : card.metadata.estimatedGenerationCredits;
   if (count) return creditCountText(*count) + QStringLiteral(" used");
   return QStringLiteral("Credits used");
 }
@@ -224,8 +221,8 @@ QList<PropertyItem> propertyItems(const std::optional<GenerationRequest>& reques
   QList<PropertyItem> items;
   if (!request) return items;
   for (auto it = request->skillConfig.cbegin(); it != request->skillConfig.cend(); ++it) {
-    items.append({it.key(), canonicalFieldIconSymbol(it.key()), canonicalFieldDisplayLabel(it.key()),
-                  it.value().displayText()});
+    items.append(
+        {it.key(), canonicalFieldIconSymbol(it.key()), canonicalFieldDisplayLabel(it.key()), it.value().displayText()});
   }
   return items;
 }

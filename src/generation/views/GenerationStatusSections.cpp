@@ -46,8 +46,8 @@ class PromptTextBox : public Pieces::Well {
     m_scroll->setWidgetResizable(true);
     m_scroll->setAutoFillBackground(false);
     m_scroll->viewport()->setAutoFillBackground(false);
-    m_text = Pieces::label(text, Pieces::role(11, Weight::regular, TextStyle::caption), Colour::textPrimary(),
-                           m_scroll, true);
+    m_text = Pieces::label(text, Pieces::role(11, Weight::regular, TextStyle::caption), Colour::textPrimary(), m_scroll,
+                           true);
     m_text->setObjectName(QStringLiteral("generation-prompt-text"));
     m_text->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -102,8 +102,8 @@ QWidget* iconLabelValueLine(const QString& icon, const QString& labelText, const
   line->setContentsMargins(0, 0, 0, 0);
   line->setSpacing(8);
   line->addWidget(new Pieces::Symbol(icon, 9, Palette::withOpacity(Colour::violet(), 0.85), row, QSize(14, 14)));
-  line->addWidget(Pieces::label(labelText, Pieces::role(11, Weight::medium, TextStyle::caption),
-                                Colour::textSecondary(), row));
+  line->addWidget(
+      Pieces::label(labelText, Pieces::role(11, Weight::medium, TextStyle::caption), Colour::textSecondary(), row));
   line->addSpacing(8);
   line->addWidget(new Pieces::ElidedText(value, Pieces::role(11, Weight::semibold, TextStyle::caption, true),
                                          valueColour, row, Qt::ElideMiddle, Qt::AlignRight),
@@ -149,27 +149,28 @@ void PromptRow::rebuild() {
     header->setSpacing(8);
     header->addWidget(new PropFieldLabel(title, this));
     header->addStretch(1);
-    auto* copy = rowGlyph(QStringLiteral("doc.on.doc"), QStringLiteral("Copy ") + title.toLower(), true,
-                          [text] { Pieces::copyTrimmed(text); }, this);
+    auto* copy = rowGlyph(
+        QStringLiteral("doc.on.doc"), QStringLiteral("Copy ") + title.toLower(), true,
+        [text] { Pieces::copyTrimmed(text); }, this);
     header->addWidget(copy);
     const QString expandLabel =
         (expanded ? QStringLiteral("Collapse ") : QStringLiteral("Show full ")) + title.toLower();
     // The flag flips after the click has finished, since the row rebuilds the button it came from.
-    header->addWidget(rowGlyph(expanded ? QStringLiteral("chevron.up") : QStringLiteral("chevron.down"), expandLabel,
-                               true,
-                               [this, isPrompt] {
-                                 QMetaObject::invokeMethod(
-                                     this,
-                                     [this, isPrompt] {
-                                       if (isPrompt) {
-                                         setPromptExpanded(!m_promptExpanded);
-                                       } else {
-                                         setSystemPromptExpanded(!m_systemPromptExpanded);
-                                       }
-                                     },
-                                     Qt::QueuedConnection);
-                               },
-                               this));
+    header->addWidget(rowGlyph(
+        expanded ? QStringLiteral("chevron.up") : QStringLiteral("chevron.down"), expandLabel, true,
+        [this, isPrompt] {
+          QMetaObject::invokeMethod(
+              this,
+              [this, isPrompt] {
+                if (isPrompt) {
+                  setPromptExpanded(!m_promptExpanded);
+                } else {
+                  setSystemPromptExpanded(!m_systemPromptExpanded);
+                }
+              },
+              Qt::QueuedConnection);
+        },
+        this));
     if (isPrompt && m_options.onRegenerate) {
       const QString reason =
           m_options.regenerateDisabledReason.value_or(QStringLiteral("Create a new generation with the same recipe"));
@@ -228,9 +229,9 @@ class AttachmentTile : public QWidget {
                         glyph, missing ? Colour::failureRed() : Colour::textTertiary());
     }
     painter.restore();
-    painter.setPen(QPen(missing ? Palette::withOpacity(Colour::failureRed(), 0.55)
-                                : Palette::withOpacity(Colour::hairline(), 0.4),
-                        0.5));
+    painter.setPen(
+        QPen(missing ? Palette::withOpacity(Colour::failureRed(), 0.55) : Palette::withOpacity(Colour::hairline(), 0.4),
+             0.5));
     painter.setBrush(Qt::NoBrush);
     painter.drawRoundedRect(face.adjusted(0.25, 0.25, -0.25, -0.25), 5, 5);
   }
@@ -328,8 +329,7 @@ GenerationAttachmentsRow::GenerationAttachmentsRow(const QList<GenerationStatusR
 }
 
 GenerationFramesRow::GenerationFramesRow(const std::optional<GenerationStatusReferenceItem>& startFrame,
-                                         const std::optional<GenerationStatusReferenceItem>& endFrame,
-                                         QWidget* parent)
+                                         const std::optional<GenerationStatusReferenceItem>& endFrame, QWidget* parent)
     : QWidget(parent) {
   setObjectName(QStringLiteral("generation-frames-row"));
   auto* stack = Pieces::column(this, 6);
@@ -344,8 +344,7 @@ GenerationFramesRow::GenerationFramesRow(const std::optional<GenerationStatusRef
 
 // ---- Config --------------------------------------------------------------------------------------
 
-GenerationConfigSection::GenerationConfigSection(const GenerationRequest& request, QWidget* parent)
-    : QWidget(parent) {
+GenerationConfigSection::GenerationConfigSection(const GenerationRequest& request, QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("generation-config-section"));
   auto* stack = Pieces::column(this, 6);
   auto* caption = new PropFieldLabel(QStringLiteral("Config"), this);
@@ -393,8 +392,8 @@ QWidget* infoPill(const QString& icon, const QString& labelText, const QString& 
   line->setContentsMargins(8, 0, 8, 0);
   line->setSpacing(8);
   line->addWidget(new Pieces::Symbol(icon, 10, Colour::violet(), pill, QSize(14, 14)));
-  line->addWidget(Pieces::label(labelText, Pieces::role(11, Weight::regular, TextStyle::caption),
-                                Colour::textTertiary(), pill));
+  line->addWidget(
+      Pieces::label(labelText, Pieces::role(11, Weight::regular, TextStyle::caption), Colour::textTertiary(), pill));
   line->addSpacing(8);
   auto* shown = new Pieces::ElidedText(value, Pieces::role(11, Weight::semibold, TextStyle::caption, true),
                                        Colour::textPrimary(), pill, Qt::ElideMiddle, Qt::AlignRight);
@@ -416,7 +415,8 @@ QWidget* failedInputsBlock(const FailedGenerationSectionOptions& options, QWidge
   if (options.startFrameItem || options.endFrameItem) {
     stack->addWidget(new GenerationFramesRow(options.startFrameItem, options.endFrameItem, block));
   }
-  if (!options.attachedImageItems.isEmpty()) stack->addWidget(new GenerationAttachmentsRow(options.attachedImageItems, block));
+  if (!options.attachedImageItems.isEmpty())
+    stack->addWidget(new GenerationAttachmentsRow(options.attachedImageItems, block));
   for (qsizetype index = 0; index < texts.size(); ++index) {
     auto* row = new Pieces::Well(Colour::well(), Palette::withOpacity(Colour::hairline(), 0.35), block);
     row->setObjectName(QStringLiteral("failed-generation-text-input-%1").arg(index + 1));
@@ -464,8 +464,7 @@ QWidget* failedPropertiesBlock(const std::optional<GenerationRequest>& request, 
 
 }  // namespace
 
-FailedGenerationPrimarySection::FailedGenerationPrimarySection(FailedGenerationSectionOptions options,
-                                                               QWidget* parent)
+FailedGenerationPrimarySection::FailedGenerationPrimarySection(FailedGenerationSectionOptions options, QWidget* parent)
     : QWidget(parent) {
   assertMainThread();
   setObjectName(QStringLiteral("failed-generation-section"));
@@ -495,9 +494,9 @@ FailedGenerationPrimarySection::FailedGenerationPrimarySection(FailedGenerationS
                                    Pieces::role(11, Weight::medium, TextStyle::caption), Colour::textPrimary(), header);
   headline->setObjectName(QStringLiteral("failed-generation-headline"));
   texts->addWidget(headline);
-  QLabel* explanation = Pieces::label(
-      GenerationStatusRules::failureExplanation(options.message, card.metadata.generationFailureCode),
-      Pieces::role(11, Weight::regular, TextStyle::caption), Colour::textSecondary(), header, true);
+  QLabel* explanation =
+      Pieces::label(GenerationStatusRules::failureExplanation(options.message, card.metadata.generationFailureCode),
+                    Pieces::role(11, Weight::regular, TextStyle::caption), Colour::textSecondary(), header, true);
   explanation->setObjectName(QStringLiteral("failed-generation-explanation"));
   texts->addWidget(explanation);
   headerRow->addLayout(texts, 1);
@@ -541,8 +540,9 @@ FailedGenerationPrimarySection::FailedGenerationPrimarySection(FailedGenerationS
   if (QWidget* inputs = failedInputsBlock(options, this)) stack->addWidget(inputs);
   if (QWidget* properties = failedPropertiesBlock(options.request, this)) stack->addWidget(properties);
 
-  QLabel* advice = Pieces::label(GenerationStatusRules::advice(card), Pieces::role(10, Weight::regular, TextStyle::caption2),
-                                 Colour::textTertiary(), this, true);
+  QLabel* advice =
+      Pieces::label(GenerationStatusRules::advice(card), Pieces::role(10, Weight::regular, TextStyle::caption2),
+                    Colour::textTertiary(), this, true);
   advice->setObjectName(QStringLiteral("failed-generation-advice"));
   stack->addWidget(advice);
 
@@ -560,8 +560,8 @@ FailedGenerationPrimarySection::FailedGenerationPrimarySection(FailedGenerationS
   auto* creditSymbol = new Pieces::Symbol(credit.systemImage, 11, Colour::success(), actionRow);
   creditSymbol->setObjectName(QStringLiteral("failed-generation-credit-symbol"));
   creditTitle->addWidget(creditSymbol);
-  QLabel* creditLabel = Pieces::label(credit.title, Pieces::role(11, Weight::medium, TextStyle::caption),
-                                      Colour::success(), actionRow);
+  QLabel* creditLabel =
+      Pieces::label(credit.title, Pieces::role(11, Weight::medium, TextStyle::caption), Colour::success(), actionRow);
   creditLabel->setObjectName(QStringLiteral("failed-generation-credit-line"));
   creditTitle->addWidget(creditLabel);
   creditTitle->addStretch(1);

@@ -37,8 +37,12 @@ QColor bright();
 
 constexpr VornTypography::Role role(double size, VornTypography::Weight weight, VornTypography::TextStyle style,
                                     bool monospaced = false) {
-  return {monospaced ? VornTypography::Family::systemMonospaced : VornTypography::Family::system, size, weight, style,
-          false, monospaced};
+  return {monospaced ? VornTypography::Family::systemMonospaced : VornTypography::Family::system,
+          size,
+          weight,
+          style,
+          false,
+          monospaced};
 }
 
 // A text in a role and colour, on one line unless it wraps.
@@ -87,8 +91,8 @@ class ElidedText : public QWidget {
   Qt::Alignment m_alignment;
 };
 
-// A rounded rectangle (radius 5 unless given) filled and outlined inside its edge with a half-point line; its children lie
-// over it.
+// A rounded rectangle (radius 5 unless given) filled and outlined inside its edge with a half-point line; its children
+// lie over it.
 class Well : public QWidget {
   Q_OBJECT
 

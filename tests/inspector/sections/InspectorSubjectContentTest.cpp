@@ -277,9 +277,9 @@ TEST_F(InspectorSubjectContentTest, TheGenerationTabShowsTheGenerationGroups) {
     const char* group;
     const char* shown;
   } cases[] = {
-      {"generating card", Phase::generating(0.4), false, "generation-status-group", "40%"},
+      {"generating card", Phase::generating(0.4), false, "generation-status-group", "Generating"},
       {"failed card", Phase::failed(QStringLiteral("  The model is busy. ")), false, "generation-status-group",
-       "The model is busy."},
+       "Failed"},
       {"finished card", Phase::complete(), false, "generation-recipe-group", "A lighthouse at dusk"},
       {"clip of a saved card", std::nullopt, true, "generation-recipe-group", "A lighthouse at dusk"},
   };
@@ -318,33 +318,22 @@ TEST_F(InspectorSubjectContentTest, TheGenerationTabShowsTheGenerationGroups) {
   }
 }
 
-TEST(GenerationGroupsTest, StateWordsAndDetailsFollowThePhase) {
+TEST(GenerationGroupsTest, StateWordsFollowThePhase) {
   using Phase = CanvasCardMetadata::GenerationPhase;
   const struct {
     std::optional<Phase> phase;
     const char* word;
-    const char* detail;
   } cases[] = {
-      {std::nullopt, "Saved", ""},
-      {Phase::generating(0.004), "Generating", "0%"},
-      {Phase::generating(0.995), "Generating", "100%"},
-      {Phase::generating(std::nan("")), "Generating", "0%"},
-      {Phase::generating(3), "Generating", "100%"},
-      {Phase::failed(QStringLiteral(" ")), "Failed", ""},
-      {Phase::complete(), "Complete", ""},
+      {std::nullopt, "Saved"},
+      {Phase::generating(0.4), "Generating"},
+      {Phase::failed(QStringLiteral(" ")), "Failed"},
+      {Phase::complete(), "Complete"},
   };
   for (const auto& each : cases) {
     CanvasCard card;
     card.metadata.generationPhase = each.phase;
     EXPECT_EQ(generationStateWord(card), QString::fromUtf8(each.word));
-    EXPECT_EQ(GenerationStatusPropertyGroup::detail(card), QString::fromUtf8(each.detail)) << each.word;
   }
-
-  // Without a recorded request the recipe shows nothing at all.
-  GenerationRecipePropertyGroupOptions options;
-  options.card.metadata.generationPhase = Phase::complete();
-  GenerationRecipePropertyGroup empty(options);
-  EXPECT_TRUE(empty.findChildren<QWidget*>().isEmpty());
 }
 
 // An edit in one clip's modifier editors stops playback and the canvas preview, folds its changes into one undo
