@@ -118,12 +118,15 @@ GenerationRecipeActionDock::GenerationRecipeActionDock(GenerationRecipeActionDoc
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(8);
-  for (GenerationRecipeActionSpec& spec : GenerationRecipeActions::buttons(m_options)) {
+  const QList<GenerationRecipeActionSpec> specs = GenerationRecipeActions::buttons(m_options);
+  // Three titles with their symbols do not fit the inspector's width: a full row shows the titles alone.
+  const bool showsSymbols = specs.size() < 3;
+  for (const GenerationRecipeActionSpec& spec : specs) {
     VornFoundation::ActionButtonOptions button;
     button.title = spec.title;
     button.role =
         spec.isPrimary ? VornFoundation::ActionButtonRole::primary : VornFoundation::ActionButtonRole::secondary;
-    button.systemImage = spec.systemImage;
+    if (showsSymbols) button.systemImage = spec.systemImage;
     button.size = VornFoundation::ActionButtonSize::compact;
     button.isEnabled = spec.isEnabled;
     button.fillWidth = true;

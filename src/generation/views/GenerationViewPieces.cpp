@@ -41,7 +41,6 @@ QLabel* label(const QString& text, const VornTypography::Role& role, const QColo
   QPalette palette = shown->palette();
   palette.setColor(QPalette::WindowText, colour);
   shown->setPalette(palette);
-  if (wraps) shown->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
   return shown;
 }
 
