@@ -95,33 +95,13 @@ class RecipeReferencePicture : public QWidget {
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
     const QRectF face(rect());
-    QPainterPath clip;
-    clip.addRoundedRect(face, 5, 5);
-    painter.save();
-    painter.setClipPath(clip);
-    if (const auto& image = m_slot->image()) {
-      const QSizeF scaled = QSizeF(image->size()).scaled(face.size(), Qt::KeepAspectRatioByExpanding);
-      const QRectF target(face.center().x() - scaled.width() / 2, face.center().y() - scaled.height() / 2,
-                          scaled.width(), scaled.height());
-      painter.drawImage(target, *image);
-    } else {
-      painter.fillRect(face, m_missing ? Palette::withOpacity(Colour::failureRed(), 0.1) : Colour::surface());
-      const QRectF glyph(face.center().x() - 8.5, face.center().y() - 8.5, 17, 17);
-      SymbolImage::draw(painter, m_symbol, glyph, m_missing ? Colour::failureRed() : Colour::textTertiary());
-    }
-    painter.restore();
+    Pieces::paintReferenceFace(painter, face, m_slot->image(), m_missing, m_symbol, 17);
     const QRectF badge(2, face.height() - 2 - 17, 17, 17);
     painter.setPen(Qt::NoPen);
     painter.setBrush(Palette::withOpacity(Colour::backdrop(), 0.86));
     painter.drawEllipse(badge);
     SymbolImage::draw(painter, m_symbol, badge.adjusted(4.5, 4.5, -4.5, -4.5), Colour::textPrimary());
-    painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(
-        m_missing ? Palette::withOpacity(Colour::failureRed(), 0.55) : Palette::withOpacity(Colour::hairline(), 0.4),
-        0.5));
-    painter.drawRoundedRect(face.adjusted(0.25, 0.25, -0.25, -0.25), 5, 5);
   }
 
  private:
@@ -166,24 +146,8 @@ bool GenerationRecipeReferenceThumb::hasPicture() const { return m_slot->image()
 namespace {
 
 QWidget* textSnippetRow(const GenerationRecipeTextSnippet& snippet, QWidget* parent) {
-  auto* row = new Pieces::Well(Colour::well(), Palette::withOpacity(Colour::hairline(), 0.35), parent);
+  QWidget* row = Pieces::attachedTextRow(snippet.heading(), snippet.content, 2, parent);
   row->setObjectName(QStringLiteral("inspector-generation-text-snippet-%1").arg(snippet.index));
-  auto* line = new QHBoxLayout(row);
-  line->setContentsMargins(8, 8, 8, 8);
-  line->setSpacing(8);
-  line->addWidget(new Pieces::Symbol(QStringLiteral("doc.text"), 10, Colour::violet(), row), 0, Qt::AlignTop);
-  auto* texts = new QVBoxLayout;
-  texts->setSpacing(3);
-  texts->addWidget(Pieces::label(snippet.heading(), Pieces::role(9, Weight::semibold, TextStyle::caption2),
-                                 Colour::textSecondary(), row));
-  QLabel* content = Pieces::label(snippet.content, Pieces::role(11, Weight::semibold, TextStyle::caption, true),
-                                  Colour::textTertiary(), row, true);
-  content->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  content->setObjectName(QStringLiteral("inspector-generation-text-snippet-content"));
-  // Two lines at most: the label's height is capped, and what runs past the second line stays out of sight.
-  content->setMaximumHeight(int(std::ceil(2 * QFontMetricsF(content->font()).lineSpacing())));
-  texts->addWidget(content);
-  line->addLayout(texts, 1);
   return row;
 }
 
@@ -203,25 +167,11 @@ GenerationRecipeInputsBlock::GenerationRecipeInputsBlock(const GenerationRequest
   stack->addWidget(new PropFieldLabel(
       items.isEmpty() ? QStringLiteral("Inputs") : QStringLiteral("Inputs \u00B7 References"), this));
   if (!items.isEmpty()) {
-    auto* scroll = new QScrollArea(this);
+    QList<QWidget*> thumbs;
+    for (const GenerationRecipeReferenceItem& item : items) thumbs.append(new GenerationRecipeReferenceThumb(item));
+    QWidget* scroll = Pieces::sidewaysStrip(thumbs, this);
     scroll->setObjectName(QStringLiteral("inspector-generation-references"));
     scroll->setAccessibleName(QStringLiteral("Generation references"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidgetResizable(true);
-    scroll->viewport()->setAutoFillBackground(false);
-    auto* strip = new QWidget(scroll);
-    strip->setAutoFillBackground(false);
-    auto* row = new QHBoxLayout(strip);
-    row->setContentsMargins(1, 1, 1, 1);
-    row->setSpacing(8);
-    for (const GenerationRecipeReferenceItem& item : items) {
-      row->addWidget(new GenerationRecipeReferenceThumb(item, strip), 0, Qt::AlignTop);
-    }
-    row->addStretch(1);
-    scroll->setWidget(strip);
-    scroll->setFixedHeight(strip->sizeHint().height());
     stack->addWidget(scroll);
   }
   for (const GenerationRecipeTextSnippet& snippet : snippets) stack->addWidget(textSnippetRow(snippet, this));

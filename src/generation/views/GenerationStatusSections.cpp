@@ -209,31 +209,9 @@ class AttachmentTile : public QWidget {
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
     const bool missing = m_thumb->item().isMissing();
-    const QRectF face(rect());
-    QPainterPath clip;
-    clip.addRoundedRect(face, 5, 5);
-    painter.save();
-    painter.setClipPath(clip);
-    if (const auto& image = m_slot->image()) {
-      const QSizeF scaled = QSizeF(image->size()).scaled(face.size(), Qt::KeepAspectRatioByExpanding);
-      painter.drawImage(QRectF(face.center().x() - scaled.width() / 2, face.center().y() - scaled.height() / 2,
-                               scaled.width(), scaled.height()),
-                        *image);
-    } else {
-      painter.fillRect(face, missing ? Palette::withOpacity(Colour::failureRed(), 0.1) : Colour::surface());
-      const QRectF glyph(face.center().x() - 8, face.center().y() - 8, 16, 16);
-      SymbolImage::draw(painter, missing ? QStringLiteral("exclamationmark.triangle.fill") : QStringLiteral("photo"),
-                        glyph, missing ? Colour::failureRed() : Colour::textTertiary());
-    }
-    painter.restore();
-    painter.setPen(
-        QPen(missing ? Palette::withOpacity(Colour::failureRed(), 0.55) : Palette::withOpacity(Colour::hairline(), 0.4),
-             0.5));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRoundedRect(face.adjusted(0.25, 0.25, -0.25, -0.25), 5, 5);
+    Pieces::paintReferenceFace(painter, QRectF(rect()), m_slot->image(), missing,
+                               missing ? QStringLiteral("exclamationmark.triangle.fill") : QStringLiteral("photo"), 16);
   }
 
  private:
@@ -309,22 +287,9 @@ GenerationAttachmentsRow::GenerationAttachmentsRow(const QList<GenerationStatusR
   setObjectName(QStringLiteral("generation-attachments-row"));
   auto* stack = Pieces::column(this, 6);
   stack->addWidget(new PropFieldLabel(QStringLiteral("References"), this));
-  auto* scroll = new QScrollArea(this);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->setWidgetResizable(true);
-  scroll->viewport()->setAutoFillBackground(false);
-  auto* strip = new QWidget(scroll);
-  auto* row = new QHBoxLayout(strip);
-  row->setContentsMargins(1, 1, 1, 1);
-  row->setSpacing(8);
-  for (const GenerationStatusReferenceItem& item : items) {
-    row->addWidget(new GenerationAttachmentThumb(item, strip), 0, Qt::AlignTop);
-  }
-  row->addStretch(1);
-  scroll->setWidget(strip);
-  scroll->setFixedHeight(strip->sizeHint().height());
+  QList<QWidget*> thumbs;
+  for (const GenerationStatusReferenceItem& item : items) thumbs.append(new GenerationAttachmentThumb(item));
+  QWidget* scroll = Pieces::sidewaysStrip(thumbs, this);
   stack->addWidget(scroll);
 }
 
@@ -418,24 +383,8 @@ QWidget* failedInputsBlock(const FailedGenerationSectionOptions& options, QWidge
   if (!options.attachedImageItems.isEmpty())
     stack->addWidget(new GenerationAttachmentsRow(options.attachedImageItems, block));
   for (qsizetype index = 0; index < texts.size(); ++index) {
-    auto* row = new Pieces::Well(Colour::well(), Palette::withOpacity(Colour::hairline(), 0.35), block);
+    QWidget* row = Pieces::attachedTextRow(QStringLiteral("Text input %1").arg(index + 1), texts[index], 3, block);
     row->setObjectName(QStringLiteral("failed-generation-text-input-%1").arg(index + 1));
-    auto* line = new QHBoxLayout(row);
-    line->setContentsMargins(8, 8, 8, 8);
-    line->setSpacing(8);
-    line->addWidget(new Pieces::Symbol(QStringLiteral("doc.text"), 10, Colour::violet(), row, QSize(16, 18)), 0,
-                    Qt::AlignTop);
-    auto* column = new QVBoxLayout;
-    column->setSpacing(3);
-    column->addWidget(Pieces::label(QStringLiteral("Text input %1").arg(index + 1),
-                                    Pieces::role(9, Weight::semibold, TextStyle::caption2), Colour::textSecondary(),
-                                    row));
-    QLabel* text = Pieces::label(texts[index], Pieces::role(11, Weight::semibold, TextStyle::caption, true),
-                                 Colour::textTertiary(), row, true);
-    text->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    text->setMaximumHeight(int(std::ceil(3 * QFontMetricsF(text->font()).lineSpacing())));
-    column->addWidget(text);
-    line->addLayout(column, 1);
     stack->addWidget(row);
   }
   return block;

@@ -10,6 +10,9 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QHBoxLayout>
+#include <QImage>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -145,6 +148,74 @@ void clearLayout(QLayout* layout) {
 
 QWidget* divider(const QColor& colour, int leadingInset, QWidget* parent) {
   return new Hairline(colour, leadingInset, parent);
+}
+
+QWidget* sidewaysStrip(const QList<QWidget*>& tiles, QWidget* parent) {
+  auto* scroll = new QScrollArea(parent);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->setWidgetResizable(true);
+  scroll->viewport()->setAutoFillBackground(false);
+  auto* strip = new QWidget(scroll);
+  auto* row = new QHBoxLayout(strip);
+  row->setContentsMargins(1, 1, 1, 1);
+  row->setSpacing(8);
+  for (QWidget* tile : tiles) {
+    tile->setParent(strip);
+    row->addWidget(tile, 0, Qt::AlignTop);
+  }
+  row->addStretch(1);
+  scroll->setWidget(strip);
+  scroll->setFixedHeight(strip->sizeHint().height());
+  return scroll;
+}
+
+QWidget* attachedTextRow(const QString& heading, const QString& text, int maxLines, QWidget* parent) {
+  auto* row = new Well(Colour::well(), Palette::withOpacity(Colour::hairline(), 0.35), parent);
+  auto* line = new QHBoxLayout(row);
+  line->setContentsMargins(8, 8, 8, 8);
+  line->setSpacing(8);
+  line->addWidget(new Symbol(QStringLiteral("doc.text"), 10, Colour::violet(), row, QSize(16, 18)), 0, Qt::AlignTop);
+  auto* texts = new QVBoxLayout;
+  texts->setSpacing(3);
+  texts->addWidget(label(heading, role(9, VornTypography::Weight::semibold, VornTypography::TextStyle::caption2),
+                         Colour::textSecondary(), row));
+  QLabel* content = label(text, role(11, VornTypography::Weight::semibold, VornTypography::TextStyle::caption, true),
+                          Colour::textTertiary(), row, true);
+  content->setObjectName(QStringLiteral("generation-attached-text"));
+  content->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  // What runs past the last allowed line stays out of sight below the capped height.
+  content->setMaximumHeight(int(std::ceil(maxLines * QFontMetricsF(content->font()).lineSpacing())));
+  texts->addWidget(content);
+  line->addLayout(texts, 1);
+  return row;
+}
+
+void paintReferenceFace(QPainter& painter, const QRectF& face, const std::optional<QImage>& picture, bool missing,
+                        const QString& placeholderSymbol, double symbolSide) {
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  QPainterPath clip;
+  clip.addRoundedRect(face, 5, 5);
+  painter.setClipPath(clip);
+  if (picture) {
+    const QSizeF scaled = QSizeF(picture->size()).scaled(face.size(), Qt::KeepAspectRatioByExpanding);
+    painter.drawImage(QRectF(face.center().x() - scaled.width() / 2, face.center().y() - scaled.height() / 2,
+                             scaled.width(), scaled.height()),
+                      *picture);
+  } else {
+    painter.fillRect(face, missing ? Palette::withOpacity(Colour::failureRed(), 0.1) : Colour::surface());
+    const QRectF glyph(face.center().x() - symbolSide / 2, face.center().y() - symbolSide / 2, symbolSide, symbolSide);
+    SymbolImage::draw(painter, placeholderSymbol, glyph, missing ? Colour::failureRed() : Colour::textTertiary());
+  }
+  painter.setClipping(false);
+  painter.setPen(QPen(
+      missing ? Palette::withOpacity(Colour::failureRed(), 0.55) : Palette::withOpacity(Colour::hairline(), 0.4), 0.5));
+  painter.setBrush(Qt::NoBrush);
+  painter.drawRoundedRect(face.adjusted(0.25, 0.25, -0.25, -0.25), 5, 5);
+  painter.restore();
 }
 
 void followModelDisplayName(QWidget* owner, const QString& modelID, std::function<void(const QString&)> apply) {

@@ -3,13 +3,17 @@
 #include "design/tokens/Typography.h"
 
 #include <QColor>
+#include <QList>
+#include <QRectF>
 #include <QString>
 #include <QWidget>
 
 #include <functional>
 #include <optional>
 
+class QImage;
 class QLabel;
+class QPainter;
 class QLayout;
 class QVBoxLayout;
 
@@ -115,6 +119,18 @@ void clearLayout(QLayout* layout);
 
 // A full-width half-point hairline, inset from the leading edge; takes no clicks.
 QWidget* divider(const QColor& colour, int leadingInset, QWidget* parent);
+
+// A strip that scrolls sideways without scroll bars, as high as the tiles it is given, each aligned to the top,
+// 8 apart and inset by 1.
+QWidget* sidewaysStrip(const QList<QWidget*>& tiles, QWidget* parent);
+
+// An attached text in a well: the "doc.text" symbol, a heading, and the text, selectable and cut after `maxLines`.
+QWidget* attachedTextRow(const QString& heading, const QString& text, int maxLines, QWidget* parent);
+
+// The face of a reference thumbnail in `face`: the picture cropped to fill, else a placeholder fill with the
+// symbol centred (in failure red on a red wash for a missing source); then a half-point border.
+void paintReferenceFace(QPainter& painter, const QRectF& face, const std::optional<QImage>& picture, bool missing,
+                        const QString& placeholderSymbol, double symbolSide);
 
 // Calls `apply` with the name the view environment gives `modelID`, now and whenever the owner's environment may
 // have changed (the groups are built before they join the window whose editor installed the resolver).
