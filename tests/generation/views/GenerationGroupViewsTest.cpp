@@ -10,11 +10,14 @@
 #include "design/surfaces/MeterBar.h"
 #include "generation/views/GenerationRecipeActionDock.h"
 #include "generation/views/GenerationRecipeSections.h"
+#include "generation/views/GenerationStatusSections.h"
 #include "generation/views/GenerationViewEnvironment.h"
 #include "generation/views/GenerationViewPieces.h"
+#include "support/TempDir.h"
 
 #include <QAbstractButton>
 #include <QClipboard>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 
@@ -203,6 +206,36 @@ TEST_F(GenerationGroupViewsTest, TheInlineDockCallsItsActions) {
   EXPECT_FALSE(continueShot->isEnabled());
   clickCentre(retry);
   EXPECT_EQ(retries, 1);
+}
+
+// A reference thumbnail shows its asset's file, scaled, once the environment names the file; given another asset
+// it drops the old picture at once and shows the new one's, or its placeholder when that has no file.
+TEST_F(GenerationGroupViewsTest, AReferenceThumbnailShowsTheFileOfItsCurrentAsset) {
+  test::TempDir folder;
+  QImage picture(1600, 1200, QImage::Format_RGB32);
+  picture.fill(QColor(30, 90, 160));
+  const QString file = folder.path(QStringLiteral("reference.png"));
+  ASSERT_TRUE(picture.save(file));
+  const QUuid shown = QUuid::createUuid();
+  const QUuid unsaved = QUuid::createUuid();
+  VornFoundation::ViewEnvironment::set(&m_window, GenerationViewEnvironment::assetURLResolver,
+                                       GenerationAssetURLResolver([&](const QUuid& assetID) -> std::optional<QUrl> {
+                                         if (assetID == shown) return QUrl::fromLocalFile(file);
+                                         return std::nullopt;
+                                       }));
+  CanvasCard imageCard;
+  imageCard.kind = CardKind::image;
+  auto* thumb = place(new GenerationAttachmentThumb({QStringLiteral("Start frame"), shown, imageCard}));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return thumb->hasPicture(); }, 5000));
+  thumb->setItem({QStringLiteral("Start frame"), unsaved, imageCard});
+  EXPECT_FALSE(thumb->hasPicture()) << "the old picture goes at once";
+  QTest::qWait(50);
+  EXPECT_FALSE(thumb->hasPicture());
+  thumb->setItem({QStringLiteral("Start frame"), shown, std::nullopt});
+  QTest::qWait(50);
+  EXPECT_FALSE(thumb->hasPicture()) << "a missing source loads nothing";
+  EXPECT_EQ(thumb->toolTip(), QStringLiteral("Missing reference ") + shown.toString(QUuid::WithoutBraces).toUpper().left(8));
+  VornFoundation::ViewEnvironment::remove(&m_window, GenerationViewEnvironment::assetURLResolver);
 }
 
 }  // namespace
