@@ -318,6 +318,36 @@ TEST_F(InspectorSubjectContentTest, TheGenerationTabShowsTheGenerationGroups) {
   }
 }
 
+// The groups follow the inspected card: a running generation that fails switches to the failed view in place, and
+// its settled credits show as they arrive.
+TEST_F(InspectorSubjectContentTest, TheGenerationGroupsFollowTheCardAsItsGenerationEnds) {
+  using Phase = CanvasCardMetadata::GenerationPhase;
+  GenerationRequest request;
+  request.prompt = QStringLiteral("A lighthouse at dusk");
+  editor->canvasState().updateCardWithoutHistory(cardA(), [&](CanvasCard& card) {
+    card.metadata.pendingRequest = request;
+    card.metadata.generationPhase = Phase::generating(0.2);
+  });
+  editor->canvasState().selectCard(cardA(), false);
+  settle();
+  pane->selectTab(InspectorSelectionTab::generation);
+  settle();
+  EXPECT_NE(pane->findChild<QWidget*>(QStringLiteral("generation-running-meter")), nullptr);
+  editor->canvasState().updateCardWithoutHistory(cardA(), [&](CanvasCard& card) {
+    card.metadata.generationPhase = Phase::failed(QStringLiteral("Connection lost"));
+    card.metadata.settledGenerationCredits = 3;
+  });
+  settle();
+  EXPECT_EQ(pane->findChild<QWidget*>(QStringLiteral("generation-running-meter")), nullptr);
+  auto* credits = pane->findChild<QWidget*>(QStringLiteral("failed-generation-credits"));
+  ASSERT_NE(credits, nullptr);
+  const QList<QWidget*> values = credits->findChildren<QWidget*>(QStringLiteral("failed-generation-pill-value"));
+  ASSERT_EQ(values.size(), 1);
+  EXPECT_EQ(values.first()->accessibleName(), QStringLiteral("3 credits used"));
+  EXPECT_EQ(pane->findChildren<QWidget*>(QStringLiteral("inspector-generation-retry")).size(), 0)
+      << "the status group offers no actions inside the pane";
+}
+
 TEST(GenerationGroupsTest, StateWordsFollowThePhase) {
   using Phase = CanvasCardMetadata::GenerationPhase;
   const struct {
