@@ -94,10 +94,10 @@ TEST(GenerationRecipeRulesTest, NamesPreferWhatAPersonGave) {
     std::optional<QString> assetName;
     const char* title;
     const char* caption;
-    const char* value;
+    QString value;
   } cases[] = {
       {"labelled card", "  Beach  ", "beach.png", "Beach", "Reference 1", "Beach"},
-      {"UUID card label, readable asset", uuidName, "Sunset", "Sunset", "Reference 1", uuidName.toUtf8().constData()},
+      {"UUID card label, readable asset", uuidName, "Sunset", "Sunset", "Reference 1", uuidName},
       {"unnamed asset, no card", std::nullopt, "", "Reference 1", "00000000", "Missing source"},
       {"24 hex digits, no card", std::nullopt, "0123456789abcdef-01234567.jpg", "Reference 1",
        "0123456789abcdef-01234567.jpg", "0123456789abcdef-01234567.jpg"},
@@ -111,7 +111,7 @@ TEST(GenerationRecipeRulesTest, NamesPreferWhatAPersonGave) {
     if (each.cardLabel) item.sourceCard = cardShowing(5, *each.cardLabel);
     EXPECT_EQ(item.title(), QString::fromUtf8(each.title));
     EXPECT_EQ(item.caption(), QString::fromUtf8(each.caption));
-    EXPECT_EQ(item.accessibilityValue(), QString::fromUtf8(each.value));
+    EXPECT_EQ(item.accessibilityValue(), each.value);
   }
 }
 
