@@ -192,6 +192,23 @@ GenerationStatusPropertyGroup::GenerationStatusPropertyGroup(const CanvasCard& c
   }
 }
 
+GenerationRecipePropertyGroupOptions GenerationRecipePropertyGroupOptions::withActions(
+    const GenerationRecipeActionDockOptions& actions) {
+  GenerationRecipePropertyGroupOptions options;
+  options.card = actions.card;
+  options.isGenerationPanelOpen = actions.isGenerationPanelOpen;
+  options.onRetry = actions.onRetry;
+  options.onRefine = actions.onRefine;
+  options.onContinueShot = actions.onContinueShot;
+  options.canContinueShot = actions.canContinueShot;
+  options.isContinuingShot = actions.isContinuingShot;
+  return options;
+}
+
+GenerationRecipeActionDockOptions GenerationRecipePropertyGroupOptions::actions() const {
+  return {card, isGenerationPanelOpen, onRetry, onRefine, onContinueShot, canContinueShot, isContinuingShot};
+}
+
 GenerationRecipePropertyGroup::GenerationRecipePropertyGroup(GenerationRecipePropertyGroupOptions options,
                                                              QWidget* parent)
     : QWidget(parent), m_options(std::move(options)) {
@@ -250,17 +267,7 @@ GenerationRecipePropertyGroup::GenerationRecipePropertyGroup(GenerationRecipePro
   auto* settings = new GenerationRecipeConfigBlock(request, this);
   sections->addWidget(settings);
 
-  if (m_options.showsInlineActions) {
-    GenerationRecipeActionDockOptions dock;
-    dock.card = card;
-    dock.isGenerationPanelOpen = m_options.isGenerationPanelOpen;
-    dock.onRetry = m_options.onRetry;
-    dock.onRefine = m_options.onRefine;
-    dock.onContinueShot = m_options.onContinueShot;
-    dock.canContinueShot = m_options.canContinueShot;
-    dock.isContinuingShot = m_options.isContinuingShot;
-    sections->addWidget(new GenerationRecipeActionDock(std::move(dock), this));
-  }
+  if (m_options.showsInlineActions) sections->addWidget(new GenerationRecipeActionDock(m_options.actions(), this));
   stack->addLayout(sections);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "generation/views/GenerationRecipeActionDock.h"
 #include "model/Asset.h"
 #include "model/CanvasCard.h"
 
@@ -44,6 +45,11 @@ struct GenerationRecipePropertyGroupOptions {
   bool canContinueShot = false;
   bool isContinuingShot = false;
   bool showsInlineActions = false;
+
+  // The recipe of the dock's card with the dock's actions and flags.
+  static GenerationRecipePropertyGroupOptions withActions(const GenerationRecipeActionDockOptions& actions);
+  // The dock these options make.
+  GenerationRecipeActionDockOptions actions() const;
 };
 
 class GenerationRecipePropertyGroup : public QWidget {

@@ -156,17 +156,10 @@ QWidget* generationGroup(EditorState& state, const CanvasCard& card, QWidget* pa
     stack->addWidget(new GenerationStatusPropertyGroup(card, state.canvasState().cards(), {}, {}, group));
     return group;
   }
-  const GenerationRecipeActionDockOptions actions = editorRecipeActionOptions(state, card);
-  GenerationRecipePropertyGroupOptions options;
-  options.card = card;
+  GenerationRecipePropertyGroupOptions options =
+      GenerationRecipePropertyGroupOptions::withActions(editorRecipeActionOptions(state, card));
   options.allAssets = state.fullProject().assets;
   options.allCards = state.canvasState().cards();
-  options.isGenerationPanelOpen = actions.isGenerationPanelOpen;
-  options.onRetry = actions.onRetry;
-  options.onRefine = actions.onRefine;
-  options.onContinueShot = actions.onContinueShot;
-  options.canContinueShot = actions.canContinueShot;
-  options.isContinuingShot = actions.isContinuingShot;
   stack->addWidget(new GenerationRecipePropertyGroup(std::move(options), group));
   return group;
 }
