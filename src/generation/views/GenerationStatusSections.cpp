@@ -44,7 +44,13 @@ class PromptTextBox : public Pieces::Well {
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setWidgetResizable(true);
+    // The well shows through: neither the scroll area nor its viewport paints a ground of its own.
+    QPalette clear = m_scroll->palette();
+    clear.setColor(QPalette::Base, Qt::transparent);
+    clear.setColor(QPalette::Window, Qt::transparent);
+    m_scroll->setPalette(clear);
     m_scroll->setAutoFillBackground(false);
+    m_scroll->viewport()->setPalette(clear);
     m_scroll->viewport()->setAutoFillBackground(false);
     m_text = Pieces::label(text, Pieces::role(11, Weight::regular, TextStyle::caption), Colour::textPrimary(), m_scroll,
                            true);
@@ -68,7 +74,7 @@ class PromptTextBox : public Pieces::Well {
 
  protected:
   void resizeEvent(QResizeEvent*) override {
-    m_scroll->setGeometry(rect());
+    m_scroll->setGeometry(rect().adjusted(1, 1, -1, -1));
     const int wanted = heightForWidth(width());
     if (wanted != height()) setFixedHeight(wanted);
   }
