@@ -30,6 +30,7 @@
 #include "editor/workspace/browser/MediaBrowserDrag.h"
 #include "export/options/ExportOptionsScreen.h"
 #include "generation/views/GenerationGateDialog.h"
+#include "generation/views/GenerationRecipeActionDock.h"
 #include "export/options/FloatingPreviewExportSource.h"
 #include "export/progress/ExportProgressView.h"
 #include "inspector/editors/ProjectSettingsView.h"
@@ -129,6 +130,10 @@ InspectorPaneFactories applicationInspectorFactories(PlayerController* player) {
     return new DoodleMarkerInspectorCard(state, thicknessPresets);
   };
   factories.subjectContent = &InspectorSubjectContent::make;
+  // A generated card's Refine, Retry or Regenerate and Continue Shot, in the pane's context dock.
+  factories.recipeDock = [](EditorState& state, const CanvasCard& card) -> QWidget* {
+    return new GenerationRecipeActionDock(editorRecipeActionOptions(state, card));
+  };
   QPointer<PlayerController> weakPlayer(player);
   factories.projectSettings = [weakPlayer](EditorState& state) -> QWidget* {
     return new inspector::ProjectSettingsView(state, weakPlayer.data());

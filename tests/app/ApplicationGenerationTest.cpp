@@ -8,8 +8,12 @@
 #include "editor/view/canvas/EditorCanvasArea.h"
 #include "editor/view/rail/FloatingLabRail.h"
 #include "editor/view/rail/RailItems.h"
+#include "editor/workspace/EditorAssemblyWorkspace.h"
+#include "editor/workspace/WorkspaceInspectorColumn.h"
 #include "generation/service/GenerationService.h"
 #include "generation/views/GenerationGateDialog.h"
+#include "generation/views/GenerationRecipeActionDock.h"
+#include "inspector/pane/InspectorPaneView.h"
 #include "support/FakeBackend.h"
 #include "support/ScopedEnvironmentVariable.h"
 
@@ -86,9 +90,77 @@ class ApplicationGeneration : public test::ApplicationEditorFixture {
         10000);
   }
 
+  // The assembly workspace's inspector on the generation tab of `cardID`, once it shows it.
+  InspectorPaneView* inspectGeneration(const QUuid& cardID) {
+    view->selectSection(EditorSection::editor);
+    editor()->canvasState().selectCard(cardID, false);
+    const auto pane = [&]() -> InspectorPaneView* {
+      QCoreApplication::sendPostedEvents();
+      EditorWorkspaceInspectorPane* column = workspace() ? workspace()->inspectorPane() : nullptr;
+      return column ? qobject_cast<InspectorPaneView*>(column->contentWidget()) : nullptr;
+    };
+    if (!QTest::qWaitFor([&] { return pane() && pane()->contentChild(); }, 3000)) return nullptr;
+    pane()->selectTab(InspectorSelectionTab::generation);
+    if (!QTest::qWaitFor([&] { return pane()->shownTab() == InspectorSelectionTab::generation; }, 2000)) {
+      return nullptr;
+    }
+    QCoreApplication::sendPostedEvents();
+    return pane();
+  }
+
   test::FakeBackend backend;
   test::ScopedEnvironmentVariable apiBase;
 };
+
+// The inspector shows a finished card's recipe with the catalog's name of its model, and its dock offers Refine,
+// Regenerate and Continue Shot for a video.
+TEST_F(ApplicationGeneration, AGeneratedCardShowsItsRecipeAndItsDockInTheInspector) {
+  CanvasCard shot = generated(CardKind::image, QStringLiteral("img-fast"), Phase::complete(), 0);
+  shot.metadata.settledGenerationCredits = 6;
+  ASSERT_NE(openWith({shot}), nullptr);
+  InspectorPaneView* pane = inspectGeneration(shot.id);
+  ASSERT_NE(pane, nullptr);
+  QWidget* dock = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return (dock = pane->findChild<GenerationRecipeActionDock*>("inspector-generation-actions")) != nullptr; },
+      3000));
+  EXPECT_NE(dock->findChild<QWidget*>("inspector-generation-refine"), nullptr);
+  EXPECT_NE(dock->findChild<QWidget*>("inspector-generation-regenerate"), nullptr);
+  EXPECT_EQ(pane->dock()->findChildren<GenerationRecipeActionDock*>().size(), 1);
+  QWidget* model = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return (model = pane->findChild<QWidget*>("inspector-generation-provenance-chip-model")) != nullptr; },
+      3000));
+  EXPECT_TRUE(QTest::qWaitFor([&] {
+    model = pane->findChild<QWidget*>("inspector-generation-provenance-chip-model");
+    return model && model->property("accessibilityValue").toString() == QStringLiteral("Fast Image");
+  }, 5000)) << "the catalog's name: " << model->property("accessibilityValue").toString().toStdString();
+  auto* credits = pane->findChild<QWidget*>("inspector-generation-provenance-chip-credits-used");
+  ASSERT_NE(credits, nullptr);
+  EXPECT_EQ(credits->property("accessibilityValue").toString(), "6");
+}
+
+// Retry in the inspector's dock runs a failed card's recipe again, once, into a new card.
+TEST_F(ApplicationGeneration, RetryInTheInspectorRunsAFailedCardAgainOnce) {
+  CanvasCard failed =
+      generated(CardKind::image, QStringLiteral("img-fast"), Phase::failed(QStringLiteral("Timed out")), 0);
+  failed.metadata.generationFailureCode = QStringLiteral("PROVIDER_TIMEOUT");
+  ASSERT_NE(openWith({failed}), nullptr);
+  payForAPlan();
+  InspectorPaneView* pane = inspectGeneration(failed.id);
+  ASSERT_NE(pane, nullptr);
+  EXPECT_NE(pane->findChild<QWidget*>("failed-generation-section"), nullptr);
+  QWidget* retry = nullptr;
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return (retry = pane->findChild<QWidget*>("inspector-generation-retry")) != nullptr; }, 3000));
+  EXPECT_EQ(pane->findChildren<QWidget*>("inspector-generation-retry").size(), 1) << "one Retry in the pane";
+  QTest::mouseClick(retry, Qt::LeftButton, {}, retry->rect().center());
+  ASSERT_EQ(editor()->canvasState().cards().size(), 2);
+  const CanvasCard again = editor()->canvasState().cards().last();
+  EXPECT_EQ(again.metadata.pendingRequest, failed.metadata.pendingRequest);
+  EXPECT_TRUE(completes(again.id));
+  EXPECT_EQ(editor()->canvasState().cards().size(), 2);
+}
 
 TEST_F(ApplicationGeneration, AnImageTileDroppedFromTheRailOpensADraftThere) {
   ASSERT_NE(openWith({}), nullptr);

@@ -16,6 +16,9 @@
 #include "editor/view/EditorLeaseControl.h"
 #include "editor/view/EditorRightSidePanelController.h"
 #include "export/crop/CropRotateDialog.h"
+#include "generation/catalog/ModelCatalogService.h"
+#include "generation/service/GenerationService.h"
+#include "generation/views/GenerationViewEnvironment.h"
 #include "modifiers/visual/CropRotateState.h"
 #include "platform/Logging.h"
 #include "platform/MainThread.h"
@@ -23,6 +26,7 @@
 #include "storage/SaveScheduler.h"
 
 #include <QFutureWatcher>
+#include <QHash>
 #include <QEasingCurve>
 #include <QGraphicsOpacityEffect>
 #include <QPropertyAnimation>
@@ -194,9 +198,37 @@ void EditorView::ensureEditorState() {
   if (m_services.makeLeaseControl) m_lease = m_services.makeLeaseControl(*m_state);
   buildShell();
   observeState();
+  installModelDisplayNames();
   update();
   Q_EMIT stateCreated();
   if (isVisible()) appear();
+}
+
+void EditorView::installModelDisplayNames() {
+  GenerationService& service = m_state->generationService();
+  const auto install = [this, service = QPointer<GenerationService>(&service)] {
+    // A copy of the names as the catalog lists them now; the first model of an id wins.
+    QHash<QString, QString> names;
+    if (ModelCatalogService* catalog = service ? service->modelCatalog() : nullptr) {
+      for (const ModelDescriptor& model : catalog->allModels()) {
+        if (!names.contains(model.publicId)) names.insert(model.publicId, model.displayName);
+      }
+    }
+    ViewEnvironment::set(this, GenerationViewEnvironment::modelDisplayNameResolver,
+                         ModelDisplayNameResolver([names](const QString& modelID) {
+                           const auto found = names.constFind(modelID);
+                           return found != names.constEnd() ? found.value() : fallbackModelDisplayName(modelID);
+                         }));
+  };
+  const auto follow = [this, install, service = QPointer<GenerationService>(&service)] {
+    if (m_modelCatalogConnection) disconnect(m_modelCatalogConnection);
+    if (ModelCatalogService* catalog = service ? service->modelCatalog() : nullptr) {
+      m_modelCatalogConnection = connect(catalog, &ModelCatalogService::allModelsChanged, this, install);
+    }
+    install();
+  };
+  connect(&service, &GenerationService::modelCatalogChanged, this, follow);
+  follow();
 }
 
 QWidget* EditorView::makePiece(const char* name, const EditorViewFactories::Piece& factory) {

@@ -161,6 +161,9 @@ class EditorView : public QWidget {
   void buildShell();
   void registerShortcuts();
   void observeState();
+  // Puts the model catalog's names in the environment of everything inside, for the generation views; again
+  // whenever the catalog or its list changes.
+  void installModelDisplayNames();
   void appear();
   void disappear();
   void applySection();
@@ -200,6 +203,7 @@ class EditorView : public QWidget {
   QWidget* m_toolbarHolder = nullptr;
   QSet<QUuid> m_lastCanvasSelection;
   QPointer<ReadOnlyBanner> m_readOnlyBanner;
+  QMetaObject::Connection m_modelCatalogConnection;
   QWidget* m_workspaceStack = nullptr;
   QWidget* m_canvasHolder = nullptr;
   QWidget* m_assemblyHolder = nullptr;

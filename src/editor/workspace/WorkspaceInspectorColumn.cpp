@@ -8,7 +8,7 @@
 #include "editor/CanvasState.h"
 #include "editor/EditorState.h"
 #include "editor/TimelineState.h"
-#include "inspector/sections/PropSectionViews.h"
+#include "design/surfaces/PropSectionViews.h"
 #include "inspector/sections/ShortTimecode.h"
 #include "model/ProjectResolution.h"
 #include "timeline/TimelineClipPalette.h"

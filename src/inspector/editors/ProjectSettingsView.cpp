@@ -12,7 +12,7 @@
 #include "editor/TimelineState.h"
 #include "inspector/editors/ProjectSettingsRows.h"
 #include "inspector/editors/ProjectThumbnailSettingsSection.h"
-#include "inspector/sections/PropSectionViews.h"
+#include "design/surfaces/PropSectionViews.h"
 #include "platform/MainThread.h"
 #include "timeline/monitor/PlayerController.h"
 

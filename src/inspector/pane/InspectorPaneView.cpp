@@ -204,7 +204,8 @@ void InspectorPaneView::observe() {
     connect(&timeline, signal, this, &InspectorPaneView::scheduleRefresh);
   }
   for (auto signal :
-       {&EditorState::activeSectionChanged, &EditorState::interfaceFlagsChanged, &EditorState::fullProjectChanged}) {
+       {&EditorState::activeSectionChanged, &EditorState::interfaceFlagsChanged, &EditorState::fullProjectChanged,
+        &EditorState::activeGenerationDraftChanged, &EditorState::isContinuingShotChanged}) {
     connect(&m_state, signal, this, &InspectorPaneView::scheduleRefresh);
   }
   for (auto signal : {&ModifierPickerHost::isPresentedChanged, &ModifierPickerHost::kindChanged,
@@ -518,6 +519,11 @@ InspectorPaneView::DockKey InspectorPaneView::dockKey(const InspectorSelectionPr
   DockKey key;
   key.transition = m_state.timelineState().editingTransition();
   if (!key.transition && m_options.factories.recipeDock) key.recipeCard = recipeDockCard(presentation);
+  if (key.recipeCard) {
+    key.generationPanelOpen = m_state.hasActiveGenerationDraft();
+    key.continuingShot = m_state.isContinuingShot();
+    key.canContinueShot = m_state.canContinueShot(key.recipeCard->id);
+  }
   return key;
 }
 

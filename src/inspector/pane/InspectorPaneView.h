@@ -122,6 +122,10 @@ class InspectorPaneView : public QWidget {
   struct DockKey {
     std::optional<TimelineTransitionEditSelection> transition;
     std::optional<CanvasCard> recipeCard;
+    // What the recipe's buttons are enabled by besides the card.
+    bool generationPanelOpen = false;
+    bool continuingShot = false;
+    bool canContinueShot = false;
     bool operator==(const DockKey&) const = default;
   };
 

@@ -5,7 +5,7 @@
 #include "inspector/pane/InspectorPaneView.h"
 #include "inspector/pane/ModifierPickerHost.h"
 #include "inspector/sections/ModifierEditorHost.h"
-#include "inspector/sections/PropSectionViews.h"
+#include "design/surfaces/PropSectionViews.h"
 #include "modifiers/ModifierDescriptor.h"
 #include "modifiers/ModifierRegistry.h"
 

@@ -3,7 +3,7 @@
 #include "design/foundation/VornIcon.h"
 #include "design/tokens/Palette.h"
 #include "design/tokens/Typography.h"
-#include "inspector/sections/PropSectionViews.h"
+#include "design/surfaces/PropSectionViews.h"
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>

@@ -8,6 +8,8 @@
 #include "editor/EditorState.h"
 #include "editor/TimelineState.h"
 #include "generation/views/GenerationPropertyGroups.h"
+#include "generation/views/GenerationRecipeActionDock.h"
+#include "generation/views/GenerationViewEnvironment.h"
 #include "inspector/InspectorEnvironment.h"
 #include "inspector/pane/InspectorClipEnvironment.h"
 #include "inspector/pane/InspectorKindTraits.h"
@@ -17,7 +19,7 @@
 #include "inspector/sections/InspectorModifiersSection.h"
 #include "inspector/sections/InspectorSourceSection.h"
 #include "inspector/sections/InspectorSubjectFacts.h"
-#include "inspector/sections/PropSectionViews.h"
+#include "design/surfaces/PropSectionViews.h"
 #include "inspector/sections/TextContentSections.h"
 #include "model/Timeline.h"
 #include "modifiers/ModifierRegistry.h"
@@ -140,41 +142,80 @@ bool showsGenerationGroups(const std::optional<CanvasCard>& card, InspectorSelec
 }
 
 // How a card was generated: its status while generating or after a failure, else its recorded recipe, with the
-// editor's retry, refine and continue-shot on the card. The inspector has no saved system prompts to match a
-// recorded one against, so a refine from here starts without one selected.
-QWidget* generationGroups(EditorState& state, const CanvasCard& card) {
-  QPointer<EditorState> editor(&state);
-  const QUuid cardID = card.id;
-  const auto retry = [editor, cardID] {
-    if (editor) editor->regenerate(cardID, nullptr);
-  };
-  const auto refine = [editor, cardID] {
-    if (editor) editor->openRefineDraft(cardID, nullptr, false);
-  };
-  QWidget* content = column(nullptr, 16);
-  auto* stack = static_cast<QVBoxLayout*>(content->layout());
+// editor's retry, refine and continue-shot on the card. The status group gets no actions: the pane's context dock
+// offers Retry and Refine for a failed card, and a running one has nothing to offer.
+QWidget* generationGroup(EditorState& state, const CanvasCard& card, QWidget* parent) {
+  auto* group = new QWidget(parent);
+  auto* stack = new QVBoxLayout(group);
+  stack->setContentsMargins(0, 0, 0, 0);
+  stack->setSpacing(16);
   const auto& phase = card.metadata.generationPhase;
   using PhaseKind = CanvasCardMetadata::GenerationPhase::Kind;
   if (phase && (phase->kind == PhaseKind::generating || phase->kind == PhaseKind::failed)) {
-    stack->addWidget(new PropSectionHeader(QStringLiteral("GENERATION"), content));
-    stack->addWidget(new GenerationStatusPropertyGroup(card, state.canvasState().cards(), retry, refine, content));
-  } else {
-    GenerationRecipePropertyGroupOptions options;
-    options.card = card;
-    options.allAssets = state.fullProject().assets;
-    options.allCards = state.canvasState().cards();
-    options.isGenerationPanelOpen = state.hasActiveGenerationDraft();
-    options.onRetry = retry;
-    options.onRefine = refine;
-    options.onContinueShot = [editor, cardID] {
-      if (editor) editor->continueShot(cardID);
-    };
-    options.canContinueShot = state.canContinueShot(cardID);
-    options.isContinuingShot = state.isContinuingShot();
-    stack->addWidget(new GenerationRecipePropertyGroup(std::move(options), content));
+    stack->addWidget(new PropSectionHeader(QStringLiteral("GENERATION"), group));
+    stack->addWidget(new GenerationStatusPropertyGroup(card, state.canvasState().cards(), {}, {}, group));
+    return group;
   }
-  stack->addStretch(1);
-  return content;
+  GenerationRecipePropertyGroupOptions options =
+      GenerationRecipePropertyGroupOptions::withActions(editorRecipeActionOptions(state, card));
+  options.allAssets = state.fullProject().assets;
+  options.allCards = state.canvasState().cards();
+  stack->addWidget(new GenerationRecipePropertyGroup(std::move(options), group));
+  return group;
+}
+
+// The generation groups of one card, built again whenever what they show changes: the card itself (a running
+// generation that fails or finishes), the canvas cards its references name, the project's assets, or the editor's
+// panel and shot-chain flags. Reference thumbnails read the project's files through the editor.
+class GenerationGroupsHost : public QWidget {
+ public:
+  GenerationGroupsHost(EditorState& state, std::function<std::optional<CanvasCard>()> currentCard)
+      : m_state(&state), m_currentCard(std::move(currentCard)) {
+    auto* stack = new QVBoxLayout(this);
+    stack->setContentsMargins(0, 16, 0, 24);
+    stack->setSpacing(0);
+    VornFoundation::ViewEnvironment::set(this, GenerationViewEnvironment::assetURLResolver,
+                                         GenerationAssetURLResolver(state.assetURLResolver()));
+    const auto refresh = [this] { rebuildIfChanged(); };
+    connect(&state.canvasState(), &CanvasState::cardsChanged, this, refresh);
+    connect(&state, &EditorState::fullProjectChanged, this, refresh);
+    connect(&state, &EditorState::activeGenerationDraftChanged, this, refresh);
+    connect(&state, &EditorState::isContinuingShotChanged, this, refresh);
+    rebuildIfChanged();
+  }
+
+ private:
+  struct Shown {
+    std::optional<CanvasCard> card;
+    QList<CanvasCard> allCards;
+    QList<Asset> allAssets;
+    bool panelOpen = false;
+    bool continuing = false;
+    bool operator==(const Shown&) const = default;
+  };
+
+  void rebuildIfChanged() {
+    if (!m_state) return;
+    Shown now{m_currentCard(), m_state->canvasState().cards(), m_state->fullProject().assets,
+              m_state->hasActiveGenerationDraft(), m_state->isContinuingShot()};
+    if (m_shown && *m_shown == now) return;
+    m_shown = now;
+    auto* stack = static_cast<QVBoxLayout*>(layout());
+    while (QLayoutItem* item = stack->takeAt(0)) {
+      delete item->widget();
+      delete item;
+    }
+    if (now.card) stack->addWidget(generationGroup(*m_state, *now.card, this));
+    stack->addStretch(1);
+  }
+
+  QPointer<EditorState> m_state;
+  std::function<std::optional<CanvasCard>()> m_currentCard;
+  std::optional<Shown> m_shown;
+};
+
+QWidget* generationGroups(EditorState& state, std::function<std::optional<CanvasCard>()> currentCard) {
+  return new GenerationGroupsHost(state, std::move(currentCard));
 }
 
 QWidget* oneClipContent(EditorState& state, const InspectorSelectionPresentation& presentation, const QUuid& clipID,
@@ -183,7 +224,9 @@ QWidget* oneClipContent(EditorState& state, const InspectorSelectionPresentation
   const auto found = timeline.findClip(clipID);
   if (!found) return nullptr;
   if (const std::optional<CanvasCard> source = state.sourceCard(clipID); showsGenerationGroups(source, tab)) {
-    return generationGroups(state, *source);
+    return generationGroups(state, [editor = QPointer<EditorState>(&state), clipID] {
+      return editor ? editor->sourceCard(clipID) : std::nullopt;
+    });
   }
   QWidget* content = column(nullptr, 16);
   const std::optional<Track> clipTrack = timeline.track(found->trackID);
@@ -316,7 +359,11 @@ QWidget* oneCardContent(EditorState& state, const QUuid& cardID, InspectorSelect
                         const std::function<void(InspectorSelectionTab)>& selectTab) {
   const std::optional<CanvasCard> card = state.canvasState().card(cardID);
   if (!card) return nullptr;
-  if (showsGenerationGroups(card, tab)) return generationGroups(state, *card);
+  if (showsGenerationGroups(card, tab)) {
+    return generationGroups(state, [editor = QPointer<EditorState>(&state), cardID = card->id] {
+      return editor ? editor->canvasState().card(cardID) : std::nullopt;
+    });
+  }
   QWidget* content = column(nullptr, 16);
   const bool written = card->kind == CardKind::text || card->kind == CardKind::stickyNote;
   const auto& phase = card->metadata.generationPhase;

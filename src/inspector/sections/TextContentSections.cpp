@@ -3,7 +3,7 @@
 #include "design/inputs/MultilineEditor.h"
 #include "editor/CanvasState.h"
 #include "editor/TimelineState.h"
-#include "inspector/sections/PropSectionViews.h"
+#include "design/surfaces/PropSectionViews.h"
 
 #include <QPointer>
 #include <QVBoxLayout>

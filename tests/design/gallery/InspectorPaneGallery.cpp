@@ -10,7 +10,7 @@
 #include "inspector/pane/InspectorSelectionTabStrip.h"
 #include "inspector/pane/TimelineTransitionInspector.h"
 #include "inspector/sections/InspectorHeaderView.h"
-#include "inspector/sections/PropSectionViews.h"
+#include "design/surfaces/PropSectionViews.h"
 
 #include <QCoreApplication>
 #include <QEnterEvent>

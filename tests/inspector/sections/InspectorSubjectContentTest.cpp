@@ -277,9 +277,9 @@ TEST_F(InspectorSubjectContentTest, TheGenerationTabShowsTheGenerationGroups) {
     const char* group;
     const char* shown;
   } cases[] = {
-      {"generating card", Phase::generating(0.4), false, "generation-status-group", "40%"},
+      {"generating card", Phase::generating(0.4), false, "generation-status-group", "Generating"},
       {"failed card", Phase::failed(QStringLiteral("  The model is busy. ")), false, "generation-status-group",
-       "The model is busy."},
+       "Failed"},
       {"finished card", Phase::complete(), false, "generation-recipe-group", "A lighthouse at dusk"},
       {"clip of a saved card", std::nullopt, true, "generation-recipe-group", "A lighthouse at dusk"},
   };
@@ -318,33 +318,52 @@ TEST_F(InspectorSubjectContentTest, TheGenerationTabShowsTheGenerationGroups) {
   }
 }
 
-TEST(GenerationGroupsTest, StateWordsAndDetailsFollowThePhase) {
+// The groups follow the inspected card: a running generation that fails switches to the failed view in place, and
+// its settled credits show as they arrive.
+TEST_F(InspectorSubjectContentTest, TheGenerationGroupsFollowTheCardAsItsGenerationEnds) {
+  using Phase = CanvasCardMetadata::GenerationPhase;
+  GenerationRequest request;
+  request.prompt = QStringLiteral("A lighthouse at dusk");
+  editor->canvasState().updateCardWithoutHistory(cardA(), [&](CanvasCard& card) {
+    card.metadata.pendingRequest = request;
+    card.metadata.generationPhase = Phase::generating(0.2);
+  });
+  editor->canvasState().selectCard(cardA(), false);
+  settle();
+  pane->selectTab(InspectorSelectionTab::generation);
+  settle();
+  EXPECT_NE(pane->findChild<QWidget*>(QStringLiteral("generation-running-meter")), nullptr);
+  editor->canvasState().updateCardWithoutHistory(cardA(), [&](CanvasCard& card) {
+    card.metadata.generationPhase = Phase::failed(QStringLiteral("Connection lost"));
+    card.metadata.settledGenerationCredits = 3;
+  });
+  settle();
+  EXPECT_EQ(pane->findChild<QWidget*>(QStringLiteral("generation-running-meter")), nullptr);
+  auto* credits = pane->findChild<QWidget*>(QStringLiteral("failed-generation-credits"));
+  ASSERT_NE(credits, nullptr);
+  const QList<QWidget*> values = credits->findChildren<QWidget*>(QStringLiteral("failed-generation-pill-value"));
+  ASSERT_EQ(values.size(), 1);
+  EXPECT_EQ(values.first()->accessibleName(), QStringLiteral("3 credits used"));
+  EXPECT_EQ(pane->findChildren<QWidget*>(QStringLiteral("inspector-generation-retry")).size(), 0)
+      << "the status group offers no actions inside the pane";
+}
+
+TEST(GenerationGroupsTest, StateWordsFollowThePhase) {
   using Phase = CanvasCardMetadata::GenerationPhase;
   const struct {
     std::optional<Phase> phase;
     const char* word;
-    const char* detail;
   } cases[] = {
-      {std::nullopt, "Saved", ""},
-      {Phase::generating(0.004), "Generating", "0%"},
-      {Phase::generating(0.995), "Generating", "100%"},
-      {Phase::generating(std::nan("")), "Generating", "0%"},
-      {Phase::generating(3), "Generating", "100%"},
-      {Phase::failed(QStringLiteral(" ")), "Failed", ""},
-      {Phase::complete(), "Complete", ""},
+      {std::nullopt, "Saved"},
+      {Phase::generating(0.4), "Generating"},
+      {Phase::failed(QStringLiteral(" ")), "Failed"},
+      {Phase::complete(), "Complete"},
   };
   for (const auto& each : cases) {
     CanvasCard card;
     card.metadata.generationPhase = each.phase;
     EXPECT_EQ(generationStateWord(card), QString::fromUtf8(each.word));
-    EXPECT_EQ(GenerationStatusPropertyGroup::detail(card), QString::fromUtf8(each.detail)) << each.word;
   }
-
-  // Without a recorded request the recipe shows nothing at all.
-  GenerationRecipePropertyGroupOptions options;
-  options.card.metadata.generationPhase = Phase::complete();
-  GenerationRecipePropertyGroup empty(options);
-  EXPECT_TRUE(empty.findChildren<QWidget*>().isEmpty());
 }
 
 // An edit in one clip's modifier editors stops playback and the canvas preview, folds its changes into one undo

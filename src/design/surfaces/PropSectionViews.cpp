@@ -1,4 +1,4 @@
-#include "inspector/sections/PropSectionViews.h"
+#include "design/surfaces/PropSectionViews.h"
 
 #include "design/surfaces/SectionHeader.h"
 #include "design/tokens/Palette.h"

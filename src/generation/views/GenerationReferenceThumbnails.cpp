@@ -1,0 +1,75 @@
+#include "generation/views/GenerationReferenceThumbnails.h"
+
+#include "canvas/cards/ImageThumbnailCache.h"
+#include "canvas/cards/VideoThumbnailExtractor.h"
+#include "platform/MainThread.h"
+
+#include <QFutureWatcher>
+
+namespace vorn {
+
+ReferenceThumbnailSlot::ReferenceThumbnailSlot(QObject* parent) : QObject(parent) {}
+
+void ReferenceThumbnailSlot::clear() {
+  assertMainThread();
+  ++m_generation;
+  if (!m_image) return;
+  m_image.reset();
+  Q_EMIT imageChanged();
+}
+
+void ReferenceThumbnailSlot::load(QList<ReferenceThumbnailAttempt> attempts) {
+  clear();
+  attempt(m_generation, std::move(attempts));
+}
+
+void ReferenceThumbnailSlot::attempt(std::uint64_t generation, QList<ReferenceThumbnailAttempt> remaining) {
+  if (generation != m_generation || remaining.isEmpty()) return;
+  const ReferenceThumbnailAttempt next = remaining.takeFirst();
+  auto* watcher = new QFutureWatcher<std::optional<QImage>>(this);
+  connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation, remaining] {
+    watcher->deleteLater();
+    if (generation != m_generation) return;
+    const QFuture<std::optional<QImage>> future = watcher->future();
+    std::optional<QImage> image;
+    if (future.isValid() && !future.isCanceled() && future.resultCount() > 0) image = future.result();
+    if (image && !image->isNull()) {
+      m_image = std::move(image);
+      Q_EMIT imageChanged();
+      return;
+    }
+    attempt(generation, remaining);
+  });
+  watcher->setFuture(next ? next() : QFuture<std::optional<QImage>>());
+}
+
+QList<ReferenceThumbnailAttempt> imageFileThumbnailAttempts(const QUrl& url, const QUuid& assetID) {
+  return {[url, assetID] {
+    return ImageThumbnailCache::shared().thumbnail(url, assetID, std::nullopt, kReferenceThumbnailMaxPixels);
+  }};
+}
+
+QList<ReferenceThumbnailAttempt> recipeReferenceThumbnailAttempts(const Asset& asset) {
+  switch (asset.type) {
+    case Asset::AssetType::video: {
+      QList<ReferenceThumbnailAttempt> attempts;
+      if (asset.thumbnailURL) attempts += imageFileThumbnailAttempts(*asset.thumbnailURL, asset.id);
+      if (asset.url) {
+        attempts.append([url = *asset.url, id = asset.id] {
+          return VideoThumbnailExtractor::shared().thumbnail(url, id, VideoThumbnailTier::standard);
+        });
+      }
+      return attempts;
+    }
+    case Asset::AssetType::image: {
+      const std::optional<QUrl> url = asset.thumbnailURL ? asset.thumbnailURL : asset.url;
+      if (!url) return {};
+      return imageFileThumbnailAttempts(*url, asset.id);
+    }
+    case Asset::AssetType::audio:
+      return {};
+  }
+  return {};
+}
+
+}  // namespace vorn

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "model/Asset.h"
+
+#include <QFuture>
+#include <QImage>
+#include <QList>
+#include <QObject>
+#include <QUrl>
+#include <QUuid>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+namespace vorn {
+
+// One attempt at a reference picture; started only when the attempts before it gave nothing.
+using ReferenceThumbnailAttempt = std::function<QFuture<std::optional<QImage>>()>;
+
+// The longest edge reference pictures are decoded at, so a tile never holds a full-size image.
+inline constexpr int kReferenceThumbnailMaxPixels = 320;
+
+// The picture of one reference tile. Each load clears the picture at once and then shows the first picture its
+// attempts give; a load that a newer load or clear() replaced delivers nothing, so the tile ends with its current
+// asset's picture or its placeholder. The decodes run off the main thread in the shared caches. Main thread.
+class ReferenceThumbnailSlot : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit ReferenceThumbnailSlot(QObject* parent = nullptr);
+
+  void load(QList<ReferenceThumbnailAttempt> attempts);
+  void clear();
+  const std::optional<QImage>& image() const { return m_image; }
+
+ Q_SIGNALS:
+  void imageChanged();
+
+ private:
+  void attempt(std::uint64_t generation, QList<ReferenceThumbnailAttempt> remaining);
+
+  std::uint64_t m_generation = 0;
+  std::optional<QImage> m_image;
+};
+
+// Where the recipe's thumbnail of an asset comes from: an image's thumbnail file or the image itself through the
+// shared image cache; a video's thumbnail file, then its poster frame at the standard tier; nothing for audio.
+QList<ReferenceThumbnailAttempt> recipeReferenceThumbnailAttempts(const Asset& asset);
+// An image file through the shared image cache, scaled.
+QList<ReferenceThumbnailAttempt> imageFileThumbnailAttempts(const QUrl& url, const QUuid& assetID);
+
+}  // namespace vorn
