@@ -161,13 +161,7 @@ class ModelSelectorView : public QWidget {
       painter.drawPath(shape);
     }
     const double mid = height() / 2.0;
-    if (!SymbolImage::draw(painter, QStringLiteral("cpu"), QRectF(12 + 4, mid - 6, 12, 12), m_accent)) {
-      // The icon set has no chip symbol: a small square chip in the accent.
-      painter.setPen(QPen(m_accent, 1.2));
-      painter.setBrush(Qt::NoBrush);
-      painter.drawRoundedRect(QRectF(12 + 5, mid - 5, 10, 10), 2, 2);
-      painter.drawRect(QRectF(12 + 8, mid - 2, 4, 4));
-    }
+    SymbolImage::draw(painter, QStringLiteral("cpu"), QRectF(12 + 4, mid - 6, 12, 12), m_accent);
     const double x = 12 + 20 + 8;
     const double textWidth = std::max(0.0, width() - x - 8 - 8 - 12);
     const QFontMetricsF labelMetrics(kPanelModelLabel.font());
@@ -314,15 +308,18 @@ void GenerationPanel::observe() {
   connect(m_state, &EditorState::fullProjectChanged, this, schedule);
   connect(&m_state->canvasState(), &CanvasState::cardsChanged, this, schedule);
   GenerationService* service = &m_state->generationService();
-  const auto followCatalog = [this, service, schedule] {
-    if (ModelCatalogService* catalog = service->modelCatalog()) {
-      connect(catalog, &ModelCatalogService::allModelsChanged, this, schedule, Qt::UniqueConnection);
-      connect(catalog, &ModelCatalogService::isLoadingChanged, this, schedule, Qt::UniqueConnection);
-    }
+  const auto followCatalog = [this, service] {
+    ModelCatalogService* catalog = service->modelCatalog();
+    if (catalog == m_observedCatalog) return;
+    if (m_observedCatalog) disconnect(m_observedCatalog, nullptr, this, nullptr);
+    m_observedCatalog = catalog;
+    if (!catalog) return;
+    connect(catalog, &ModelCatalogService::allModelsChanged, this, &GenerationPanel::scheduleRefresh);
+    connect(catalog, &ModelCatalogService::isLoadingChanged, this, &GenerationPanel::scheduleRefresh);
   };
-  connect(service, &GenerationService::modelCatalogChanged, this, [followCatalog, schedule] {
+  connect(service, &GenerationService::modelCatalogChanged, this, [this, followCatalog] {
     followCatalog();
-    schedule();
+    scheduleRefresh();
   });
   followCatalog();
   if (m_services.systemPrompts) connect(m_services.systemPrompts, &SystemPromptsStore::promptsChanged, this, schedule);
@@ -848,7 +845,10 @@ void GenerationPanel::build() {
                                         "border-radius: 8px; } QLineEdit:hover, QLineEdit:focus { background: %2; }")
                              .arg(primaryText().name(), controlFill().name()));
   connect(m_title, &QLineEdit::textEdited, this, [this](const QString& text) {
-    if (!m_writingControls) setTitle(text);
+    if (m_writingControls) return;
+    setTitle(text);
+    // A dropped edit changes nothing in the editor; the field still goes back to what the draft says.
+    scheduleRefresh();
   });
   titleLayout->addWidget(m_title, 1);
   m_titleRequired = makeLabel(QStringLiteral("REQUIRED"), kPanelRequired, mutedText(), titleRow);
@@ -905,6 +905,7 @@ void GenerationPanel::build() {
     const std::optional<PromptDraft> open = m_state ? m_state->activeDraft(m_draftID) : std::nullopt;
     if (open && open->prompt == text) return;
     setPrompt(text);
+    scheduleRefresh();
   });
   editorLayout->addWidget(m_prompt);
   auto* divider = new QWidget(editor);

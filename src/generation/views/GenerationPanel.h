@@ -27,6 +27,7 @@ namespace vorn {
 
 class EditorState;
 class GenerationPromptMenuTrigger;
+class ModelCatalogService;
 class PaidPlanSource;
 class PropertyEditorOverlay;
 class PropertyTileGrid;
@@ -150,6 +151,7 @@ class GenerationPanel : public QWidget {
   void dismissSystemPromptOverlay();
 
   QPointer<EditorState> m_state;
+  QPointer<ModelCatalogService> m_observedCatalog;
   QUuid m_draftID;
   GenerationPanelServices m_services;
   std::optional<GenerationPromptMenuID> m_activeMenuID;
