@@ -416,7 +416,7 @@ void GenerationPanel::refreshPrompt(const std::optional<PromptDraft>& shown) {
   }
   m_systemPromptTitle->setText(name);
   const QColor color = chosen ? secondaryText() : mutedText();
-  setTextColor(m_systemPromptTitle, color);
+  m_systemPromptTitle->setStyleSheet(QStringLiteral("color: %1;").arg(color.name()));
   m_systemPromptTrigger->refresh();
 }
 
@@ -458,7 +458,14 @@ void GenerationPanel::refreshProperties(const GenerationDraftSources& sources) {
   m_addPropertyTrigger->setAccessibleDescription(available > 0
                                                      ? QStringLiteral("Opens the generation property picker")
                                                      : QStringLiteral("All supported properties are already active"));
-  static_cast<QGraphicsOpacityEffect*>(m_addPropertyTrigger->graphicsEffect())->setOpacity(available > 0 ? 1.0 : 0.4);
+  // Dimmed while nothing is left to add; still tappable.
+  if (available > 0) {
+    m_addPropertyTrigger->setGraphicsEffect(nullptr);
+  } else if (!m_addPropertyTrigger->graphicsEffect()) {
+    auto* dim = new QGraphicsOpacityEffect(m_addPropertyTrigger);
+    dim->setOpacity(0.4);
+    m_addPropertyTrigger->setGraphicsEffect(dim);
+  }
   m_addPropertyTrigger->refresh();
 
   const std::optional<PromptDraft> open = m_state ? m_state->activeDraft(m_draftID) : std::nullopt;
@@ -891,6 +898,7 @@ void GenerationPanel::build() {
                                    QStringLiteral("Generation prompt"));
   m_prompt->setFrameShape(QFrame::NoFrame);
   m_prompt->setFont(kPanelPromptText.font());
+  m_prompt->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   m_prompt->setMinimumHeight(118);
   m_prompt->setMaximumHeight(210);
   m_prompt->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; color: %1; padding: 4px 9px; }")
@@ -971,11 +979,11 @@ void GenerationPanel::build() {
   auto* plus = new QLabel;
   plus->setPixmap(symbolPixmap(QStringLiteral("plus"), 9, secondaryText()));
   QLabel* addText = makeLabel(QStringLiteral("Add property"), kPanelTriggerText, secondaryText(), nullptr);
+  addText->setStyleSheet(QStringLiteral("color: %1;").arg(secondaryText().name()));
   m_addPropertyTrigger = new GenerationPromptMenuTrigger(
       {GenerationPromptMenuID::addProperty(), menuBinding(), QStringLiteral("Add generation property"), QString(),
        QStringLiteral("generation-add-property")},
       makeTriggerChip(nullptr, {plus, addText}), nullptr);
-  m_addPropertyTrigger->setGraphicsEffect(new QGraphicsOpacityEffect(m_addPropertyTrigger));
   m_propertiesHeader = makeGenerationSectionHeader(QStringLiteral("Properties"), 0, false, m_addPropertyTrigger,
                                                    m_propertiesSlot);
   m_propertiesLayout->addWidget(m_propertiesHeader);

@@ -585,6 +585,7 @@ void GenerationSystemPromptOverlay::build() {
   pane->addWidget(m_category);
   m_body = new QPlainTextEdit(m_pane);
   m_body->setObjectName(QStringLiteral("generation-system-prompt-edit-body"));
+  m_body->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   m_body->setMinimumHeight(146);
   m_body->setMaximumHeight(180);
   m_body->setFont(kPromptsSmallText.font());

@@ -184,6 +184,10 @@ TEST_F(GenerationPanelTest, OneMenuAtATimeClosedByEscapeOrAnOutsidePress) {
   clickOn(panel->modelTrigger());
   EXPECT_EQ(panel->activeMenuID(), GenerationPromptMenuID::model());
   EXPECT_EQ(panel->modelTrigger()->accessibilityValue(), QStringLiteral("IMG-A Model"));
+  // The model menu opens below its trigger, 6 points down.
+  auto* host = qobject_cast<VornFoundation::OverlayHost*>(panel->menuOverlay());
+  ASSERT_NE(host, nullptr);
+  EXPECT_EQ(host->surfaceFrame().top(), panel->menuAnchor(GenerationPromptMenuID::model())->bottom() + 6);
   EXPECT_EQ(panel->systemPromptTrigger()->accessibilityValue(), QStringLiteral("Collapsed"));
   QTest::keyClick(window.get(), Qt::Key_Escape);
   settle();
