@@ -50,26 +50,14 @@ void styleField(QWidget* field, const Role& role, double strokeOpacity) {
                                 Palette::withOpacity(hairline(), strokeOpacity).name(QColor::HexArgb)));
 }
 
-// A row of the list column: the "No System Prompt" row or a saved prompt. Current rows take the strong highlight,
-// selected rows a violet wash with a bar on the leading edge and a check.
-class PromptListRow : public QAbstractButton {
+// A plain button of the picker that highlights under the pointer and never takes the keyboard focus.
+class PromptHoverButton : public QAbstractButton {
  public:
-  PromptListRow(QString title, QString detail, QString value, bool selected, bool current, bool showsGlyph,
-                QWidget* parent)
-      : QAbstractButton(parent),
-        m_title(std::move(title)),
-        m_detail(std::move(detail)),
-        m_value(std::move(value)),
-        m_selected(selected),
-        m_current(current),
-        m_showsGlyph(showsGlyph) {
+  explicit PromptHoverButton(QWidget* parent) : QAbstractButton(parent) {
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_Hover);
     setCursor(Qt::PointingHandCursor);
-    setProperty("accessibilityValue", m_value);
-    setFixedHeight(40);
   }
-  QSize sizeHint() const override { return {202, 40}; }
 
  protected:
   void enterEvent(QEnterEvent* event) override {
@@ -82,6 +70,29 @@ class PromptListRow : public QAbstractButton {
     update();
     QAbstractButton::leaveEvent(event);
   }
+
+  bool m_hovered = false;
+};
+
+// A row of the list column: the "No System Prompt" row or a saved prompt. Current rows take the strong highlight,
+// selected rows a violet wash with a bar on the leading edge and a check.
+class PromptListRow : public PromptHoverButton {
+ public:
+  PromptListRow(QString title, QString detail, QString value, bool selected, bool current, bool showsGlyph,
+                QWidget* parent)
+      : PromptHoverButton(parent),
+        m_title(std::move(title)),
+        m_detail(std::move(detail)),
+        m_value(std::move(value)),
+        m_selected(selected),
+        m_current(current),
+        m_showsGlyph(showsGlyph) {
+    setProperty("accessibilityValue", m_value);
+    setFixedHeight(40);
+  }
+  QSize sizeHint() const override { return {202, 40}; }
+
+ protected:
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -130,31 +141,17 @@ class PromptListRow : public QAbstractButton {
   bool m_selected;
   bool m_current;
   bool m_showsGlyph;
-  bool m_hovered = false;
 };
 
 // The dashed "New system prompt" button at the foot of the list column.
-class CreatePromptButton : public QAbstractButton {
+class CreatePromptButton : public PromptHoverButton {
  public:
-  explicit CreatePromptButton(QWidget* parent) : QAbstractButton(parent) {
-    setFocusPolicy(Qt::NoFocus);
-    setAttribute(Qt::WA_Hover);
-    setCursor(Qt::PointingHandCursor);
+  explicit CreatePromptButton(QWidget* parent) : PromptHoverButton(parent) {
     setText(QStringLiteral("New system prompt"));
     setFixedHeight(32);
   }
 
  protected:
-  void enterEvent(QEnterEvent* event) override {
-    m_hovered = true;
-    update();
-    QAbstractButton::enterEvent(event);
-  }
-  void leaveEvent(QEvent* event) override {
-    m_hovered = false;
-    update();
-    QAbstractButton::leaveEvent(event);
-  }
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -172,9 +169,6 @@ class CreatePromptButton : public QAbstractButton {
     painter.setPen(color);
     painter.drawText(QRectF(8 + 11 + 8, 0, width() - 35, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
   }
-
- private:
-  bool m_hovered = false;
 };
 
 QList<QUuid> promptIDs(const QList<SystemPrompt>& prompts) {
