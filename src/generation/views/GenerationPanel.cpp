@@ -216,7 +216,11 @@ GenerationPanel::GenerationPanel(EditorState& state, QUuid draftID, GenerationPa
   refresh();
 }
 
-GenerationPanel::~GenerationPanel() { dismissSystemPromptOverlay(); }
+GenerationPanel::~GenerationPanel() {
+  // The portal tells the panel of the dismissal; with no menu open that changes nothing here.
+  m_activeMenuID.reset();
+  dismissSystemPromptOverlay();
+}
 
 // ---- The draft and the write-back rule --------------------------------------------------------------------------
 
