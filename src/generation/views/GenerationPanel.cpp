@@ -344,8 +344,8 @@ void GenerationPanel::refresh() {
   ++m_refreshCount;
   // The snapshot is built at most once per refresh: the key and anything else that reads it share the build.
   m_snapshotMemo.reset();
+  runModelChangeHook(sources());
   const GenerationDraftSources current = sources();
-  runModelChangeHook();
   refreshHeader(current.draft);
   refreshDetails(current.draft);
   refreshPrompt(current.draft);
@@ -360,13 +360,13 @@ void GenerationPanel::refresh() {
   updateSystemPromptAnchor(systemPromptTriggerFrame());
 }
 
-void GenerationPanel::runModelChangeHook() {
-  const std::optional<QString> modelID = GenerationDraftValues::selectedModelID(sources());
+void GenerationPanel::runModelChangeHook(const GenerationDraftSources& current) {
+  const std::optional<QString> modelID = GenerationDraftValues::selectedModelID(current);
   if (m_hasRunModelHook && modelID == m_lastModelID) return;
   m_hasRunModelHook = true;
   m_lastModelID = modelID;
   // Resolution first, then attachments, each written back on its own and read afresh.
-  if (const std::optional<PromptDraft> conformed = GenerationDraftValues::conformedResolution(sources()))
+  if (const std::optional<PromptDraft> conformed = GenerationDraftValues::conformedResolution(current))
     writeDraft([&](PromptDraft& draft) { draft.extraProperties = conformed->extraProperties; });
   if (const std::optional<PromptDraft> conformed = GenerationDraftValues::conformedAttachments(sources()))
     writeDraft([&](PromptDraft& draft) { draft.attachedCardIDs = conformed->attachedCardIDs; });

@@ -132,7 +132,7 @@ class GenerationPanel : public QWidget {
  private:
   void build();
   void observe();
-  void runModelChangeHook();
+  void runModelChangeHook(const GenerationDraftSources& current);
   void refreshHeader(const std::optional<PromptDraft>& shown);
   void refreshDetails(const std::optional<PromptDraft>& shown);
   void refreshPrompt(const std::optional<PromptDraft>& shown);
