@@ -49,7 +49,7 @@ AppState::AppState(const AppLaunchConfiguration& launchConfiguration, std::int64
 
 AppState::AppState(const AppLaunchConfiguration& launchConfiguration, std::int64_t previewDiskCacheCapBytes,
                    Services services, QObject* parent)
-    : QObject(parent),
+    : PaidPlanSource(parent),
       m_launchConfiguration(launchConfiguration),
       m_previewDiskCacheCapBytes(previewDiskCacheCapBytes),
       m_previewDiskCache(
@@ -78,7 +78,10 @@ AppState::AppState(const AppLaunchConfiguration& launchConfiguration, std::int64
   if (!m_bringMainWindowForward) m_bringMainWindowForward = [] { MainWindowPresenter::presentMainWindow(); };
   installDefaultCloudOperations();
   // The plan, the dialog and the banner follow the billing state.
-  const auto planInputs = [this] { Q_EMIT planChanged(); };
+  const auto planInputs = [this] {
+    Q_EMIT planChanged();
+    Q_EMIT paidPlanChanged();
+  };
   connect(m_billing.get(), &BillingService::stateChanged, this, planInputs);
   connect(this, &AppState::currentUserChanged, this, planInputs);
 }

@@ -12,6 +12,7 @@
 #include "backend/push/PushNotificationPayload.h"
 #include "backend/records/AccountRecords.h"
 #include "billing/BillingRecords.h"
+#include "editor/PaidPlanSource.h"
 #include "platform/CancellationToken.h"
 #include "platform/SharedFlight.h"
 #include "projects/ProjectOpenPanel.h"
@@ -55,7 +56,7 @@ struct AuthResult;
 // entitlement refreshes, the account event stream, expiry and sign-out; AppStateSession.cpp), the sign-in screen's
 // account operations (AppStateAccount.cpp) and the plans dialog, checkouts and plan changes (AppStatePlans.cpp).
 // Each flow is a task on the main thread; the operations named for the screens start it and return at once.
-class AppState : public QObject {
+class AppState : public PaidPlanSource {
   Q_OBJECT
  public:
   // --- The cloud dialogs' requests: one slot each; a new request replaces the one before, the shell clears it
@@ -241,7 +242,7 @@ class AppState : public QObject {
   // The loaded tier of that key, else the tier marked current.
   std::optional<BillingTier> currentBillingTier() const;
   // The current tier costs something. False while no tiers are loaded.
-  bool hasPaidPlan() const;
+  bool hasPaidPlan() const override;
   // A confirmation is up or a plan change waits: the dialog cannot be closed.
   bool isPlanActionPending() const;
 

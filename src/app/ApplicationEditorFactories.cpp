@@ -30,6 +30,7 @@
 #include "editor/workspace/browser/MediaBrowserDrag.h"
 #include "export/options/ExportOptionsScreen.h"
 #include "generation/views/GenerationGateDialog.h"
+#include "generation/views/GenerationPanel.h"
 #include "generation/views/GenerationRecipeActionDock.h"
 #include "export/options/FloatingPreviewExportSource.h"
 #include "export/progress/ExportProgressView.h"
@@ -46,6 +47,9 @@
 #include "timeline/monitor/PlayerController.h"
 
 #include <QPointer>
+
+#include <memory>
+#include <optional>
 
 namespace vorn {
 namespace {
@@ -147,6 +151,26 @@ InspectorPaneFactories applicationInspectorFactories(PlayerController* player) {
   return factories;
 }
 
+// The generation panel of the left dock and the right side panel. It shows the last draft the editor had open
+// while its own draft is no longer open, so the editor's last non-empty draft is kept here for it.
+void linkApplicationGenerationPanel(EditorCanvasAreaServices& services, EditorState& state,
+                                    QPointer<AppState> appState, QPointer<SystemPromptsStore> systemPrompts) {
+  auto lastDraft = std::make_shared<std::optional<PromptDraft>>(state.activeGenerationDraft());
+  QPointer<EditorState> editor(&state);
+  QObject::connect(&state, &EditorState::activeGenerationDraftChanged, &state, [lastDraft, editor] {
+    if (editor && editor->activeGenerationDraft()) *lastDraft = editor->activeGenerationDraft();
+  });
+  services.generationPanel = [editor, lastDraft, appState, systemPrompts](
+                                 const QUuid& draftID, const std::optional<QUuid>&, QWidget* parent) -> QWidget* {
+    if (!editor) return nullptr;
+    GenerationPanelServices panel;
+    panel.fallbackDraft = [lastDraft] { return *lastDraft; };
+    panel.systemPrompts = systemPrompts;
+    panel.paidPlan = appState.data();
+    return new GenerationPanel(*editor, draftID, std::move(panel), parent);
+  };
+}
+
 QWidget* makeApplicationCanvasSection(EditorView& view, EditorState& state, QPointer<AppState> appState,
                                       QPointer<SystemPromptsStore> systemPrompts) {
   EditorViewObjects* objects = EditorViewObjects::of(state);
@@ -225,6 +249,7 @@ QWidget* makeApplicationCanvasSection(EditorView& view, EditorState& state, QPoi
   services.openTextStudio = [editor](const QUuid& cardID) {
     if (editor) editor->openTextStudio(cardID);
   };
+  linkApplicationGenerationPanel(services, state, appState, systemPrompts);
 
   auto* area = new EditorCanvasArea(state, std::move(services));
   QObject::connect(&state, &EditorState::activeGenerationDraftChanged, area,

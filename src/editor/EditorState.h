@@ -511,6 +511,8 @@ class EditorState : public QObject {
   // Discards the open draft (nothing is recorded), ending input picking that was for it.
   void closeGenerationDraft();
   void closeGenerationDraft(const QUuid& id);
+  // Sets the open draft's tags when it has this id, and the project's tag registry in any case (saved).
+  void updateDraftTags(const QUuid& draftID, const QList<QUuid>& tagIDs, const TagRegistry& registry);
   // Starts picking input cards, or the start or end frame, for the open draft with this id.
   void beginInputSelection(const QUuid& draftID);
   void beginFrameSelection(InputSelectionMode::VideoFrameTarget target, const QUuid& draftID);

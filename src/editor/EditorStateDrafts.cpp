@@ -134,6 +134,20 @@ void EditorState::closeGenerationDraft(const QUuid& id) {
   if (m_activeGenerationDraft && m_activeGenerationDraft->id == id) closeGenerationDraft();
 }
 
+void EditorState::updateDraftTags(const QUuid& draftID, const QList<QUuid>& tagIDs, const TagRegistry& registry) {
+  assertMainThread();
+  if (m_activeGenerationDraft && m_activeGenerationDraft->id == draftID) {
+    PromptDraft draft = *m_activeGenerationDraft;
+    draft.tagIDs = tagIDs;
+    setActiveGenerationDraft(draft);
+  }
+  // A tag made in the draft's field belongs to the project whether or not the draft is still open.
+  m_fullProject.tagRegistry = registry;
+  m_fullProject.modifiedAt = QDateTime::currentDateTimeUtc();
+  Q_EMIT fullProjectChanged();
+  scheduleSave();
+}
+
 // ---- Picking inputs -------------------------------------------------------------------------------------------
 
 void EditorState::prepareCanvasForPicking() {

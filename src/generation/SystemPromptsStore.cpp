@@ -169,6 +169,17 @@ std::optional<SystemPrompt> SystemPromptsStore::duplicate(const QUuid& id) {
   return std::nullopt;
 }
 
+SystemPrompt SystemPromptsStore::create(const QString& name, const QString& prompt, const QString& category) {
+  assertMainThread();
+  const SystemPrompt created{QUuid::createUuid(), SystemPrompt::normalizedName(name, QStringLiteral("New Prompt")),
+                             prompt, SystemPrompt::normalizedCategory(category), now()};
+  QList<SystemPrompt> next = m_prompts;
+  next.append(created);
+  setPrompts(next);
+  save();
+  return created;
+}
+
 void SystemPromptsStore::remove(const QUuid& id) {
   assertMainThread();
   QList<SystemPrompt> next = m_prompts;

@@ -47,6 +47,9 @@ class SystemPromptsStore : public QObject {
   void update(const SystemPrompt& prompt);
   // Appends a copy named "<name> Copy" with a fresh id and saves; nothing for an unknown id.
   std::optional<SystemPrompt> duplicate(const QUuid& id);
+  // Appends a prompt with a fresh id (the name trimmed, "New Prompt" when blank; the category trimmed, "General"
+  // when blank; the body as given), stamped now, and saves. Returns what was stored.
+  SystemPrompt create(const QString& name, const QString& prompt, const QString& category);
   // Removes every prompt with that id, then signals and saves even when none matched.
   void remove(const QUuid& id);
   // Writes the whole list atomically. Returns whether the file now holds it.

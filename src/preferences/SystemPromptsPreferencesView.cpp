@@ -293,13 +293,7 @@ void SystemPromptsPreferencesView::loadSelectedPrompt() {
 }
 
 void SystemPromptsPreferencesView::addPrompt() {
-  const SystemPrompt prompt{QUuid::createUuid(),
-                            SystemPrompt::normalizedName(QStringLiteral("New Prompt"), QStringLiteral("New Prompt")),
-                            QString(), SystemPrompt::normalizedCategory(SystemPrompt::kDefaultCategory), m_store.now()};
-  QList<SystemPrompt> prompts = m_store.prompts();
-  prompts.append(prompt);
-  m_store.setPrompts(prompts);
-  m_store.save();
+  const SystemPrompt prompt = m_store.create(QStringLiteral("New Prompt"), QString(), SystemPrompt::kDefaultCategory);
   setSelectedID(prompt.id);
 }
 

@@ -177,6 +177,23 @@ TEST_F(SystemPromptsStoreFixture, DuplicateAppendsACopyWithAFreshIdentity) {
   EXPECT_FALSE(QFile::exists(file()));
 }
 
+TEST_F(SystemPromptsStoreFixture, CreateTrimsNamesAppendsAndSaves) {
+  auto store = storeWithThree();
+  const SystemPrompt made = store->create(QStringLiteral("  Noir \n"), QStringLiteral("  keep as typed\n"),
+                                          QStringLiteral(" Film "));
+  ASSERT_EQ(store->prompts().size(), 4);
+  EXPECT_EQ(store->prompts()[3], made);
+  EXPECT_EQ(made.name, "Noir");
+  EXPECT_EQ(made.prompt, "  keep as typed\n");
+  EXPECT_EQ(made.category, "Film");
+  EXPECT_EQ(made.updatedAt, clock);
+  const SystemPrompt blank = store->create(QStringLiteral(" "), QString(), QString());
+  EXPECT_EQ(blank.name, "New Prompt");
+  EXPECT_EQ(blank.category, "General");
+  EXPECT_NE(blank.id, made.id);
+  EXPECT_EQ(makeStore()->prompts().size(), 5);
+}
+
 TEST_F(SystemPromptsStoreFixture, DeleteSignalsAndSavesEvenWhenNothingMatched) {
   auto store = storeWithThree();
   QSignalSpy changed(store.get(), &SystemPromptsStore::promptsChanged);

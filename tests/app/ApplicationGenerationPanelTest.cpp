@@ -1,0 +1,82 @@
+#include "ApplicationEditorFixture.h"
+
+#include "app/Application.h"
+#include "backend/auth/AuthSessionCoordinator.h"
+#include "editor/EditorState.h"
+#include "editor/view/EditorView.h"
+#include "editor/view/canvas/EditorCanvasArea.h"
+#include "editor/view/rail/FloatingLabRail.h"
+#include "editor/view/rail/RailItems.h"
+#include "generation/views/GenerationPanel.h"
+#include "support/FakeBackend.h"
+#include "support/ScopedEnvironmentVariable.h"
+
+#include <QLineEdit>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace vorn {
+namespace {
+
+// The whole application signed in against the fake back end, whose catalog offers image and video models.
+class ApplicationGenerationPanel : public test::ApplicationEditorFixture {
+ protected:
+  ApplicationGenerationPanel() : apiBase("VORN_API_BASE_URL", backend.url().toString()) {
+    AuthSessionCoordinator::shared().storeTokens(QStringLiteral("access-signed-in"),
+                                                 QStringLiteral("refresh-signed-in"));
+  }
+  ~ApplicationGenerationPanel() override {
+    view = nullptr;
+    app.reset();
+    AuthSessionCoordinator::shared().clearSession();
+  }
+
+  EditorView* openCanvas() {
+    EditorView* opened = open(project(QStringLiteral("Drafts"), {Track::TrackType::video}));
+    if (opened) opened->selectSection(EditorSection::canvas);
+    return opened;
+  }
+  EditorCanvasArea* area() const { return qobject_cast<EditorCanvasArea*>(view->canvasSection()); }
+  // The panel the canvas area shows for the open draft (the generation card of its side panel).
+  GenerationPanel* shownPanel() const {
+    if (!area()) return nullptr;
+    for (GenerationPanel* panel : area()->findChildren<GenerationPanel*>()) {
+      if (panel->isVisible()) return panel;
+    }
+    return nullptr;
+  }
+
+  test::FakeBackend backend;
+  test::ScopedEnvironmentVariable apiBase;
+};
+
+TEST_F(ApplicationGenerationPanel, AnImageDraftFromTheRailShowsItsPanelUntilClosed) {
+  ASSERT_NE(openCanvas(), nullptr);
+  auto* rail = area()->findChild<FloatingLabRail*>(QStringLiteral("canvas.rail"));
+  ASSERT_NE(rail, nullptr);
+  const RailAction image = RailAction::create(CardKind::image);
+  rail->dragChanged(QSizeF(200, 0), QPointF(500, 300), image);
+  rail->dragEnded(QPointF(500, 300), image);
+  ASSERT_TRUE(editor()->activeGenerationDraft());
+  const QUuid draftID = editor()->activeGenerationDraft()->id;
+
+  // The side panel brings the draft's panel in.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shownPanel() != nullptr; }, 3000));
+  GenerationPanel* panel = shownPanel();
+  EXPECT_EQ(panel->draftID(), draftID);
+  EXPECT_EQ(panel->headerTitle()->text(), QStringLiteral("NEW IMAGE GENERATION"));
+  QTest::keyClicks(panel->titleField(), QStringLiteral("Harbour"));
+  EXPECT_EQ(editor()->activeGenerationDraft()->title, QStringLiteral("Harbour"));
+
+  // Its close button ends the draft, and the panel goes.
+  auto* close = panel->findChild<QWidget*>(QStringLiteral("generation-draft-close"));
+  ASSERT_NE(close, nullptr);
+  QTest::mouseClick(close, Qt::LeftButton, {}, close->rect().center());
+  EXPECT_FALSE(editor()->activeGenerationDraft());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return shownPanel() == nullptr; }, 3000));
+  EXPECT_NE(area()->findChild<FloatingLabRail*>(QStringLiteral("canvas.rail")), nullptr);
+}
+
+}  // namespace
+}  // namespace vorn
