@@ -4,6 +4,7 @@
 #include "storage/AtomicFile.h"
 #include "storage/DocumentCoders.h"
 #include "storage/ProjectRepairs.h"
+#include "storage/TopLevelJsonMembers.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -48,107 +49,13 @@ Project decodeProject(const QJsonValue& json, JsonReadRepairs* repairs = nullptr
   return project;
 }
 
-// Skims JSON text for the numbers of one member of the top-level object without decoding the rest: a
-// save looks at the stored document's version every time, and a large document takes far longer to
-// decode than to skim. Gives the largest value found (a document that repeats the member counts by its
-// highest claim), none when there is no such number, and nothing at all when the text is not the plain
-// object this expects (the caller then decodes it).
-class TopLevelNumberSkimmer {
- public:
-  explicit TopLevelNumberSkimmer(const QByteArray& text) : m_at(text.constData()), m_end(m_at + text.size()) {}
-
-  // The outer optional: whether the text could be skimmed; the inner: the member's largest number.
-  std::optional<std::optional<double>> largest(QByteArrayView key) {
-    std::optional<double> found;
-    space();
-    if (!take('{')) return std::nullopt;
-    space();
-    if (take('}')) return found;
-    while (true) {
-      const char* nameStart = m_at + 1;
-      bool escaped = false;
-      if (!string(&escaped)) return std::nullopt;
-      // A member name spelled with escapes is left to the decoder.
-      if (escaped) return std::nullopt;
-      const QByteArrayView name(nameStart, m_at - 1 - nameStart);
-      space();
-      if (!take(':')) return std::nullopt;
-      space();
-      if (name == key && m_at < m_end && (*m_at == '-' || (*m_at >= '0' && *m_at <= '9'))) {
-        const char* numberStart = m_at;
-        while (m_at < m_end && std::strchr("+-.eE0123456789", *m_at) != nullptr) ++m_at;
-        bool ok = false;
-        const double value = QByteArray(numberStart, m_at - numberStart).toDouble(&ok);
-        if (!ok) return std::nullopt;
-        found = found ? std::max(*found, value) : value;
-      } else if (!skipValue()) {
-        return std::nullopt;
-      }
-      space();
-      if (take('}')) return found;
-      if (!take(',')) return std::nullopt;
-      space();
-    }
-  }
-
- private:
-  void space() {
-    while (m_at < m_end && (*m_at == ' ' || *m_at == '\n' || *m_at == '\r' || *m_at == '\t')) ++m_at;
-  }
-  bool take(char c) {
-    if (m_at >= m_end || *m_at != c) return false;
-    ++m_at;
-    return true;
-  }
-  // A string at the cursor, the cursor left after its closing quote.
-  bool string(bool* escaped = nullptr) {
-    if (!take('"')) return false;
-    while (true) {
-      const void* quote = std::memchr(m_at, '"', static_cast<std::size_t>(m_end - m_at));
-      if (quote == nullptr) return false;
-      const char* at = static_cast<const char*>(quote);
-      // The quote closes the string unless an odd number of backslashes escapes it.
-      const char* back = at;
-      while (back > m_at && back[-1] == '\\') --back;
-      if (escaped && std::memchr(m_at, '\\', static_cast<std::size_t>(at - m_at)) != nullptr) *escaped = true;
-      m_at = at + 1;
-      if ((at - back) % 2 == 0) return true;
-    }
-  }
-  bool skipValue() {
-    if (m_at >= m_end) return false;
-    if (*m_at == '"') return string();
-    if (*m_at != '{' && *m_at != '[') {
-      while (m_at < m_end && *m_at != ',' && *m_at != '}' && *m_at != ']') ++m_at;
-      return true;
-    }
-    int depth = 0;
-    while (m_at < m_end) {
-      const char c = *m_at;
-      if (c == '"') {
-        if (!string()) return false;
-        continue;
-      }
-      ++m_at;
-      if (c == '{' || c == '[') {
-        ++depth;
-      } else if (c == '}' || c == ']') {
-        if (--depth == 0) return true;
-      }
-    }
-    return false;
-  }
-
-  const char* m_at;
-  const char* m_end;
-};
-
 // The schemaVersion of the document on disk when it is newer than the one we write.
 std::optional<qint64> newerSchemaVersionOnDisk(const QString& bundlePath) {
   QFile file(BundleFiles::filePath(bundlePath, BundleFiles::kProjectFileName));
   if (!QFileInfo(file.fileName()).isFile() || !file.open(QIODevice::ReadOnly)) return std::nullopt;
   const QByteArray text = file.readAll();
-  std::optional<std::optional<double>> skimmed = TopLevelNumberSkimmer(text).largest("schemaVersion");
+  // Skimmed, not decoded: a large document takes far longer to decode than to skim.
+  std::optional<std::optional<double>> skimmed = TopLevelJsonMembers::largestNumber(text, "schemaVersion");
   if (!skimmed) {
     const QJsonValue version = QJsonDocument::fromJson(text).object().value(QStringLiteral("schemaVersion"));
     skimmed = version.isDouble() ? std::optional<double>(version.toDouble()) : std::nullopt;
@@ -264,6 +171,21 @@ void ProjectDocumentIO::write(const Project& project, const QString& bundlePath,
     throw ProjectSchemaError(*newerVersion, kWrittenSchemaVersion);
   if (encodingFailure) std::rethrow_exception(encodingFailure);
   BundleFiles::writeDocument(bundlePath, document, listingFor(project), observer);
+}
+
+bool ProjectDocumentIO::recordBaseRevision(const QString& bundlePath, const QUuid& baseRevisionID) {
+  const QByteArray text = BundleFiles::readDocument(bundlePath);
+  // Another version's document is read and written whole (refused when newer, migrated when older).
+  const std::optional<std::optional<double>> version = TopLevelJsonMembers::largestNumber(text, "schemaVersion");
+  if (!version || !*version || **version != static_cast<double>(kWrittenSchemaVersion)) return false;
+  const QByteArray value =
+      encodeJsonText(baseRevisionID, JsonTextStyle{/*indented=*/false, /*escapesSlashes=*/true, /*sortsKeys=*/true});
+  const std::optional<QByteArray> changed = TopLevelJsonMembers::withMember(text, "baseRevisionID", value);
+  if (!changed) return false;
+  if (*changed == text) return true;
+  const QString name = QString::fromLatin1(BundleFiles::kProjectFileName);
+  AtomicFile::write(bundlePath, name, BundleFiles::temporaryName(name), *changed);
+  return true;
 }
 
 void ProjectDocumentIO::repairListing(const Project& project, const QString& bundlePath) {
