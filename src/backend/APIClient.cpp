@@ -7,8 +7,11 @@
 #include <QCoreApplication>
 #include <QRandomGenerator>
 #include <QSysInfo>
+#include <QThreadPool>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 
+#include <qcoro/qcorofuture.h>
 #include <qcoro/qcorotimer.h>
 
 #include <algorithm>
@@ -164,6 +167,25 @@ QCoro::Task<QByteArray> APIClient::requestBody(APIClient client, RequestParamete
   QCoro::Task<QByteArray> repeat = send(std::move(client), std::move(parameters));
   QByteArray body = co_await repeat;
   co_return body;
+}
+
+QCoro::Task<QByteArray> APIClient::encodedInBackground(std::function<QByteArray()> encode) {
+  struct Outcome {
+    QByteArray bytes;
+    std::exception_ptr error;
+  };
+  QFuture<Outcome> running = QtConcurrent::run(QThreadPool::globalInstance(), [encode = std::move(encode)] {
+    Outcome outcome;
+    try {
+      outcome.bytes = encode();
+    } catch (...) {
+      outcome.error = std::current_exception();
+    }
+    return outcome;
+  });
+  Outcome outcome = co_await running;
+  if (outcome.error) std::rethrow_exception(outcome.error);
+  co_return std::move(outcome.bytes);
 }
 
 QCoro::Task<QByteArray> APIClient::send(APIClient client, RequestParameters parameters) {
