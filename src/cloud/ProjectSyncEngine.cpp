@@ -519,6 +519,14 @@ QCoro::Task<> ProjectSyncEngine::attemptPush(Project project) {
   const QString bundle = m_bundlePath;
   const auto probe = m_environment.offMainActorProbe;
 
+  // The document with bundle-relative locations, gzip-compressed. It needs nothing the server answers, so it is
+  // made while the manifest is built and prepared; a push that ends before the finalise only drops it.
+  auto document = std::make_shared<QByteArray>();
+  QCoro::Task<> encoding = inBackground(*m_scheduler, [=] {
+    if (probe) probe(isMainThread());
+    *document = Gzip::encode(ProjectDocumentIO::projectEncoder(ProjectDocumentIO::relativizingAssetURLs(project, bundle)));
+  });
+
   // The manifest, from the sha cache the bundle keeps.
   auto manifest = std::make_shared<QList<ManifestEntry>>();
   auto cache = std::make_shared<QMap<QString, ShaCacheEntry>>();
@@ -557,12 +565,6 @@ QCoro::Task<> ProjectSyncEngine::attemptPush(Project project) {
   if (alive.expired()) throw OperationCancelled();
   cancel.throwIfCancelled();
 
-  // The document with bundle-relative locations, gzip-compressed.
-  auto document = std::make_shared<QByteArray>();
-  QCoro::Task<> encoding = inBackground(*m_scheduler, [=] {
-    if (probe) probe(isMainThread());
-    *document = Gzip::encode(ProjectDocumentIO::projectEncoder(ProjectDocumentIO::relativizingAssetURLs(project, bundle)));
-  });
   co_await encoding;
   if (alive.expired()) throw OperationCancelled();
   cancel.throwIfCancelled();
