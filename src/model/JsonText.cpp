@@ -503,6 +503,11 @@ QByteArray JsonTextSink::takeDocument() {
   return text;
 }
 
+JsonTextSink::Pieces JsonTextSink::takeDocumentPieces() {
+  if (m_style.indented) m_out += '\n';
+  return takePieces();
+}
+
 JsonTextSink::Pieces JsonTextSink::takePieces() {
   pushPiece(std::move(m_out));
   m_out = std::string();

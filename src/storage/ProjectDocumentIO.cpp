@@ -49,6 +49,9 @@ Project decodeProject(const QJsonValue& json, JsonReadRepairs* repairs = nullptr
   return project;
 }
 
+// How project.json is written.
+constexpr JsonTextStyle kProjectTextStyle{/*indented=*/true, /*escapesSlashes=*/true, /*sortsKeys=*/true};
+
 // The schemaVersion of the document on disk when it is newer than the one we write.
 std::optional<qint64> newerSchemaVersionOnDisk(const QString& bundlePath) {
   QFile file(BundleFiles::filePath(bundlePath, BundleFiles::kProjectFileName));
@@ -74,7 +77,7 @@ ProjectDocumentIOError::ProjectDocumentIOError(Code code)
 
 QByteArray ProjectDocumentIO::projectEncoder(const Project& project) {
   // The same text as DocumentCoders::projectEncoder gives the project's JSON tree, written without the tree.
-  return encodeJsonText(project, JsonTextStyle{/*indented=*/true, /*escapesSlashes=*/true, /*sortsKeys=*/true});
+  return encodeJsonText(project, kProjectTextStyle);
 }
 
 Project ProjectDocumentIO::projectDecoder(const QByteArray& bytes) {
@@ -158,19 +161,23 @@ void ProjectDocumentIO::write(const Project& project, const QString& bundlePath,
       std::async(std::launch::async, [&bundlePath] { return newerSchemaVersionOnDisk(bundlePath); });
   // Encoding happens before anything on disk changes, so a value with no JSON form (a non-finite
   // number) fails the save and leaves the bundle as it was. A newer document on disk is reported first.
-  QByteArray document;
+  // The text is written in the pieces it was made in: joining tens of megabytes would only copy them once more.
+  JsonTextSink::Pieces document;
   std::exception_ptr encodingFailure;
   try {
     Project stored = relativizingAssetURLs(project, bundlePath);
     stored.schemaVersion = kWrittenSchemaVersion;
-    document = projectEncoder(stored);
+    document = encodeJsonTextPieces(stored, kProjectTextStyle);
   } catch (...) {
     encodingFailure = std::current_exception();
   }
   if (const std::optional<qint64> newerVersion = newer.get())
     throw ProjectSchemaError(*newerVersion, kWrittenSchemaVersion);
   if (encodingFailure) std::rethrow_exception(encodingFailure);
-  BundleFiles::writeDocument(bundlePath, document, listingFor(project), observer);
+  QList<QByteArrayView> parts;
+  parts.reserve(static_cast<qsizetype>(document.size()));
+  for (const std::string& piece : document) parts.append(QByteArrayView(piece.data(), static_cast<qsizetype>(piece.size())));
+  BundleFiles::writeDocument(bundlePath, parts, listingFor(project), observer);
 }
 
 bool ProjectDocumentIO::recordBaseRevision(const QString& bundlePath, const QUuid& baseRevisionID) {

@@ -3,9 +3,36 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace vorn {
 
 namespace {
+
+// The first quote or bracket at or after `at`, or `end`: inside a value nothing else needs looking at, and a
+// document's indentation, numbers and punctuation are most of what lies between its strings.
+const char* nextQuoteOrBracket(const char* at, const char* end) {
+#if defined(__SSE2__)
+  // '[' and ']' differ from '{' and '}' only in the 0x20 bit.
+  const __m128i caseBit = _mm_set1_epi8(0x20);
+  const __m128i quote = _mm_set1_epi8('"');
+  const __m128i open = _mm_set1_epi8('{');
+  const __m128i close = _mm_set1_epi8('}');
+  while (end - at >= 16) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    const __m128i folded = _mm_or_si128(chunk, caseBit);
+    const __m128i hits = _mm_or_si128(_mm_cmpeq_epi8(chunk, quote),
+                                      _mm_or_si128(_mm_cmpeq_epi8(folded, open), _mm_cmpeq_epi8(folded, close)));
+    const int mask = _mm_movemask_epi8(hits);
+    if (mask != 0) return at + __builtin_ctz(static_cast<unsigned>(mask));
+    at += 16;
+  }
+#endif
+  while (at < end && *at != '"' && *at != '{' && *at != '}' && *at != '[' && *at != ']') ++at;
+  return at;
+}
 
 // A cursor over JSON text that steps over values without decoding them.
 class JsonSkimmer {
@@ -51,7 +78,9 @@ class JsonSkimmer {
       return m_at > start;
     }
     int depth = 0;
-    while (m_at < m_end) {
+    while (true) {
+      m_at = nextQuoteOrBracket(m_at, m_end);
+      if (m_at >= m_end) return false;
       const char c = *m_at;
       if (c == '"') {
         if (!string()) return false;
@@ -64,7 +93,6 @@ class JsonSkimmer {
         if (--depth == 0) return true;
       }
     }
-    return false;
   }
 
  private:

@@ -4,6 +4,7 @@
 #include "StorageTestSupport.h"
 #include "model/JsonCoding.h"
 #include "storage/BundleLock.h"
+#include "storage/DocumentCoders.h"
 #include "storage/ProjectsLibrary.h"
 #include "support/TempDir.h"
 
@@ -172,6 +173,36 @@ TEST(ProjectDocumentIOTest, SaveNeverReplacesADocumentOfANewerVersion) {
     ProjectDocumentIO::write(test::sampleProject(QStringLiteral("Saved")), bundle);
     EXPECT_EQ(ProjectDocumentIO::readProject(bundle).name, QStringLiteral("Saved")) << onDisk.constData();
   }
+}
+
+// A long document is written in the pieces its threads made: the file must still be the tree's text, byte for byte.
+TEST(ProjectDocumentIOTest, ALongDocumentIsWrittenAsItsTreeText) {
+  TempDir dir;
+  const QString bundle = dir.path(QStringLiteral("Long.vornproj"));
+  Project project = test::sampleProject(QStringLiteral("Long \u00E9/\"x\""));
+  for (int t = 0; t < 3; ++t) {
+    Track track;
+    track.id = test::fixedUuid(100 + t);
+    track.name = QStringLiteral("Track/%1").arg(t);
+    for (int c = 0; c < 4500; ++c) {
+      Clip clip;
+      clip.id = test::fixedUuid(10'000 * (t + 1) + c);
+      clip.assetID = test::fixedUuid(c % 7);
+      clip.startTime = c * 2.5;
+      clip.duration = 2.5;
+      clip.sourceDuration = 2.5;
+      clip.name = QStringLiteral("Clip \"%1\"").arg(c);
+      track.clips.append(clip);
+    }
+    project.timeline.tracks.append(track);
+  }
+  ProjectDocumentIO::write(project, bundle);
+  Project stored = ProjectDocumentIO::relativizingAssetURLs(project, bundle);
+  stored.schemaVersion = ProjectDocumentIO::kWrittenSchemaVersion;
+  const QByteArray text = test::readFile(bundle + QStringLiteral("/project.json"));
+  EXPECT_GT(text.size(), 4'000'000);
+  EXPECT_TRUE(text == DocumentCoders::projectEncoder(encodeJson(stored)));
+  EXPECT_TRUE(text == ProjectDocumentIO::projectEncoder(stored));
 }
 
 // Recording a pushed revision edits the stored text; what it leaves must be what saving the document with that
