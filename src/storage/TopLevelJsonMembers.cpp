@@ -11,29 +11,6 @@ namespace vorn {
 
 namespace {
 
-// The first quote or bracket at or after `at`, or `end`: inside a value nothing else needs looking at, and a
-// document's indentation, numbers and punctuation are most of what lies between its strings.
-const char* nextQuoteOrBracket(const char* at, const char* end) {
-#if defined(__SSE2__)
-  // '[' and ']' differ from '{' and '}' only in the 0x20 bit.
-  const __m128i caseBit = _mm_set1_epi8(0x20);
-  const __m128i quote = _mm_set1_epi8('"');
-  const __m128i open = _mm_set1_epi8('{');
-  const __m128i close = _mm_set1_epi8('}');
-  while (end - at >= 16) {
-    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-    const __m128i folded = _mm_or_si128(chunk, caseBit);
-    const __m128i hits = _mm_or_si128(_mm_cmpeq_epi8(chunk, quote),
-                                      _mm_or_si128(_mm_cmpeq_epi8(folded, open), _mm_cmpeq_epi8(folded, close)));
-    const int mask = _mm_movemask_epi8(hits);
-    if (mask != 0) return at + __builtin_ctz(static_cast<unsigned>(mask));
-    at += 16;
-  }
-#endif
-  while (at < end && *at != '"' && *at != '{' && *at != '}' && *at != '[' && *at != ']') ++at;
-  return at;
-}
-
 // A cursor over JSON text that steps over values without decoding them.
 class JsonSkimmer {
  public:
@@ -77,25 +54,66 @@ class JsonSkimmer {
       }
       return m_at > start;
     }
-    int depth = 0;
-    while (true) {
-      m_at = nextQuoteOrBracket(m_at, m_end);
-      if (m_at >= m_end) return false;
-      const char c = *m_at;
-      if (c == '"') {
-        if (!string()) return false;
-        continue;
-      }
-      ++m_at;
-      if (c == '{' || c == '[') {
-        ++depth;
-      } else if (c == '}' || c == ']') {
-        if (--depth == 0) return true;
-      }
-    }
+    return container();
   }
 
  private:
+  // Steps over the object or array that opens at the cursor. Most of a document lies in its values, so they are
+  // looked at sixteen bytes at a time: where those hold no backslash, only their quotes and brackets matter, and the
+  // masks of both give them in order; a stretch with a backslash is stepped through byte by byte.
+  bool container() {
+    int depth = 0;
+    bool inString = false;
+    while (m_at < m_end) {
+#if defined(__SSE2__)
+      if (m_end - m_at >= 16) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m_at));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, _mm_set1_epi8('\\'))) == 0) {
+          // '[' and ']' differ from '{' and '}' only in the 0x20 bit.
+          const __m128i folded = _mm_or_si128(chunk, _mm_set1_epi8(0x20));
+          const __m128i marks =
+              _mm_or_si128(_mm_cmpeq_epi8(chunk, _mm_set1_epi8('"')),
+                           _mm_or_si128(_mm_cmpeq_epi8(folded, _mm_set1_epi8('{')),
+                                        _mm_cmpeq_epi8(folded, _mm_set1_epi8('}'))));
+          auto events = static_cast<unsigned>(_mm_movemask_epi8(marks));
+          while (events != 0) {
+            const int at = __builtin_ctz(events);
+            events &= events - 1;
+            if (step(m_at[at], depth, inString)) {
+              m_at += at + 1;
+              return true;
+            }
+          }
+          m_at += 16;
+          continue;
+        }
+      }
+#endif
+      const char c = *m_at++;
+      if (inString && c == '\\') {
+        // The escaped character is part of the string, whatever it is.
+        if (m_at >= m_end) return false;
+        ++m_at;
+        continue;
+      }
+      if (step(c, depth, inString)) return true;
+    }
+    return false;
+  }
+  // One quote or bracket (anything else is passed over); true when it closes the container.
+  static bool step(char c, int& depth, bool& inString) {
+    if (c == '"') {
+      inString = !inString;
+    } else if (!inString) {
+      if (c == '{' || c == '[') {
+        ++depth;
+      } else if (c == '}' || c == ']') {
+        return --depth == 0;
+      }
+    }
+    return false;
+  }
+
   const char* m_begin;
   const char* m_at;
   const char* m_end;
