@@ -1,9 +1,14 @@
 #include "storage/TopLevelJsonMembers.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRandomGenerator>
+#include <QStringList>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace vorn {
 namespace {
@@ -78,6 +83,62 @@ TEST(TopLevelJsonMembersTest, TheLargestNumberOfAMemberIsFoundOnlyAtTheTopLevel)
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text.constData());
     EXPECT_EQ(TopLevelJsonMembers::largestNumber(c.text, "v"), c.expected);
+  }
+}
+
+// Values are stepped over many bytes at a time: escapes, quotes and brackets inside strings must be seen wherever
+// they fall, so documents of random strings, numbers and nesting are skimmed and checked against Qt's own parser.
+TEST(TopLevelJsonMembersTest, RandomDocumentsSkimToTheMembersAParserFinds) {
+  QRandomGenerator random(20261218);
+  const QString alphabet = QStringLiteral("ab\"\\{}[]:, \n\t/\u00E9\u4E2D");
+  const auto text = [&] {
+    QString made;
+    const int length = int(random.bounded(40));
+    for (int i = 0; i < length; ++i) made += alphabet.at(int(random.bounded(alphabet.size())));
+    return made;
+  };
+  std::function<QJsonValue(int)> value = [&](int depth) -> QJsonValue {
+    switch (depth > 3 ? int(random.bounded(3)) : int(random.bounded(5))) {
+      case 0:
+        return text();
+      case 1:
+        return double(random.bounded(1000)) - 500.25;
+      case 2:
+        return random.bounded(2) == 0 ? QJsonValue(true) : QJsonValue(QJsonValue::Null);
+      case 3: {
+        QJsonArray array;
+        for (int i = int(random.bounded(6)); i > 0; --i) array.append(value(depth + 1));
+        return array;
+      }
+      default: {
+        QJsonObject object;
+        for (int i = int(random.bounded(6)); i > 0; --i) object.insert(text(), value(depth + 1));
+        return object;
+      }
+    }
+  };
+  for (int round = 0; round < 300; ++round) {
+    QJsonObject document;
+    for (int i = int(random.bounded(8)); i > 0; --i) document.insert(QStringLiteral("m%1").arg(i), value(0));
+    const double version = double(random.bounded(100));
+    document.insert(QStringLiteral("v"), version);
+    for (const QJsonDocument::JsonFormat format : {QJsonDocument::Indented, QJsonDocument::Compact}) {
+      const QByteArray json = QJsonDocument(document).toJson(format);
+      SCOPED_TRACE(json.constData());
+      const std::optional<QList<TopLevelJsonMembers::Member>> members = TopLevelJsonMembers::skim(json);
+      ASSERT_TRUE(members.has_value());
+      QStringList names;
+      for (const TopLevelJsonMembers::Member& member : *members) {
+        names.append(QString::fromUtf8(member.name));
+        const QByteArray valueText = json.mid(member.valueStart, member.valueEnd - member.valueStart);
+        // Each span holds exactly its member's value.
+        const QJsonDocument wrapped = QJsonDocument::fromJson("[" + valueText + "]");
+        ASSERT_TRUE(wrapped.isArray()) << valueText.constData();
+        EXPECT_EQ(wrapped.array().at(0), document.value(names.last()));
+      }
+      EXPECT_EQ(names, document.keys());
+      EXPECT_EQ(TopLevelJsonMembers::largestNumber(json, "v"), std::optional<double>(version));
+    }
   }
 }
 
