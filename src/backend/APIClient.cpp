@@ -3,15 +3,13 @@
 #include "backend/ErrorResponseBody.h"
 #include "platform/Logging.h"
 #include "platform/MainThread.h"
+#include "platform/PoolTask.h"
 
 #include <QCoreApplication>
 #include <QRandomGenerator>
 #include <QSysInfo>
-#include <QThreadPool>
 #include <QTimer>
-#include <QtConcurrent/QtConcurrentRun>
 
-#include <qcoro/qcorofuture.h>
 #include <qcoro/qcorotimer.h>
 
 #include <algorithm>
@@ -170,22 +168,8 @@ QCoro::Task<QByteArray> APIClient::requestBody(APIClient client, RequestParamete
 }
 
 QCoro::Task<QByteArray> APIClient::encodedInBackground(std::function<QByteArray()> encode) {
-  struct Outcome {
-    QByteArray bytes;
-    std::exception_ptr error;
-  };
-  QFuture<Outcome> running = QtConcurrent::run(QThreadPool::globalInstance(), [encode = std::move(encode)] {
-    Outcome outcome;
-    try {
-      outcome.bytes = encode();
-    } catch (...) {
-      outcome.error = std::current_exception();
-    }
-    return outcome;
-  });
-  Outcome outcome = co_await running;
-  if (outcome.error) std::rethrow_exception(outcome.error);
-  co_return std::move(outcome.bytes);
+  QCoro::Task<QByteArray> encoding = runOnPool<QByteArray>(std::move(encode));
+  co_return co_await encoding;
 }
 
 QCoro::Task<QByteArray> APIClient::send(APIClient client, RequestParameters parameters) {
