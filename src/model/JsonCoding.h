@@ -217,8 +217,6 @@ class JsonTextSink {
 
   // The whole text; a document written indented ends in a line break.
   QByteArray takeDocument();
-  // The same text as takeDocument, as the pieces it was written in, for a writer that does not need it joined.
-  Pieces takeDocumentPieces();
   // The text as written so far, in order: the runs appended from other sinks are kept as they came
   // rather than copied in, so a large document's text is copied once, into the document.
   Pieces takePieces();
@@ -722,15 +720,6 @@ QByteArray encodeJsonText(const T& value, const JsonTextStyle& style) {
   JsonTextSink sink(style);
   writeJsonTextOf(value, sink, JsonPathNode());
   return sink.takeDocument();
-}
-
-// The same text in the pieces it was written in (joined, they are encodeJsonText's bytes), for a writer that
-// sends them on as they are.
-template <typename T>
-JsonTextSink::Pieces encodeJsonTextPieces(const T& value, const JsonTextStyle& style) {
-  JsonTextSink sink(style);
-  writeJsonTextOf(value, sink, JsonPathNode());
-  return sink.takeDocumentPieces();
 }
 
 template <typename T>

@@ -503,11 +503,6 @@ QByteArray JsonTextSink::takeDocument() {
   return text;
 }
 
-JsonTextSink::Pieces JsonTextSink::takeDocumentPieces() {
-  if (m_style.indented) m_out += '\n';
-  return takePieces();
-}
-
 JsonTextSink::Pieces JsonTextSink::takePieces() {
   pushPiece(std::move(m_out));
   m_out = std::string();

@@ -230,7 +230,11 @@ void ProjectDocumentIO::write(const Project& project, const QString& bundlePath,
   try {
     Project stored = relativizingAssetURLs(project, bundlePath);
     stored.schemaVersion = kWrittenSchemaVersion;
-    document = encodeJsonTextPieces(stored, kProjectTextStyle);
+    JsonTextSink sink(kProjectTextStyle);
+    writeJsonTextOf(stored, sink, JsonPathNode());
+    document = sink.takePieces();
+    // The line break an indented document ends with.
+    document.emplace_back("\n");
   } catch (...) {
     encodingFailure = std::current_exception();
   }
