@@ -524,7 +524,8 @@ QCoro::Task<> ProjectSyncEngine::attemptPush(Project project) {
   auto document = std::make_shared<QByteArray>();
   QCoro::Task<> encoding = inBackground(*m_scheduler, [=] {
     if (probe) probe(isMainThread());
-    *document = Gzip::encode(ProjectDocumentIO::projectEncoder(ProjectDocumentIO::relativizingAssetURLs(project, bundle)));
+    *document =
+        Gzip::encode(ProjectDocumentIO::projectEncoder(ProjectDocumentIO::relativizingAssetURLs(project, bundle)));
   });
 
   // The manifest, from the sha cache the bundle keeps.
@@ -536,7 +537,8 @@ QCoro::Task<> ProjectSyncEngine::attemptPush(Project project) {
     bool cacheRead = false;
     if (metadata.open(QIODevice::ReadOnly)) {
       try {
-        const std::optional<QMap<QString, ShaCacheEntry>> kept = ProjectDocumentIO::metadataDecoder(metadata.readAll()).shaCache;
+        const std::optional<QMap<QString, ShaCacheEntry>> kept =
+            ProjectDocumentIO::metadataDecoder(metadata.readAll()).shaCache;
         *cache = kept.value_or(QMap<QString, ShaCacheEntry>());
         cacheRead = kept.has_value();
       } catch (...) {

@@ -243,7 +243,8 @@ void ProjectDocumentIO::write(const Project& project, const QString& bundlePath,
   if (encodingFailure) std::rethrow_exception(encodingFailure);
   QList<QByteArrayView> parts;
   parts.reserve(static_cast<qsizetype>(document.size()));
-  for (const std::string& piece : document) parts.append(QByteArrayView(piece.data(), static_cast<qsizetype>(piece.size())));
+  for (const std::string& piece : document)
+    parts.append(QByteArrayView(piece.data(), static_cast<qsizetype>(piece.size())));
   BundleFiles::writeDocument(bundlePath, parts, listingFor(project), observer);
 }
 

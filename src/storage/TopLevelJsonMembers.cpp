@@ -14,7 +14,8 @@ namespace {
 // A cursor over JSON text that steps over values without decoding them.
 class JsonSkimmer {
  public:
-  explicit JsonSkimmer(const QByteArray& text) : m_begin(text.constData()), m_at(m_begin), m_end(m_begin + text.size()) {}
+  explicit JsonSkimmer(const QByteArray& text)
+      : m_begin(text.constData()), m_at(m_begin), m_end(m_begin + text.size()) {}
 
   qsizetype offset() const { return m_at - m_begin; }
   bool atEnd() const { return m_at >= m_end; }
@@ -71,10 +72,9 @@ class JsonSkimmer {
         if (_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, _mm_set1_epi8('\\'))) == 0) {
           // '[' and ']' differ from '{' and '}' only in the 0x20 bit.
           const __m128i folded = _mm_or_si128(chunk, _mm_set1_epi8(0x20));
-          const __m128i marks =
-              _mm_or_si128(_mm_cmpeq_epi8(chunk, _mm_set1_epi8('"')),
-                           _mm_or_si128(_mm_cmpeq_epi8(folded, _mm_set1_epi8('{')),
-                                        _mm_cmpeq_epi8(folded, _mm_set1_epi8('}'))));
+          const __m128i marks = _mm_or_si128(
+              _mm_cmpeq_epi8(chunk, _mm_set1_epi8('"')),
+              _mm_or_si128(_mm_cmpeq_epi8(folded, _mm_set1_epi8('{')), _mm_cmpeq_epi8(folded, _mm_set1_epi8('}'))));
           auto events = static_cast<unsigned>(_mm_movemask_epi8(marks));
           while (events != 0) {
             const int at = __builtin_ctz(events);
@@ -133,7 +133,7 @@ bool sortsBefore(QByteArrayView a, QByteArrayView b) {
 }  // namespace
 
 std::optional<QList<TopLevelJsonMembers::Member>> TopLevelJsonMembers::skim(const QByteArray& text,
-                                                                          qsizetype* objectEnd) {
+                                                                            qsizetype* objectEnd) {
   QList<Member> members;
   JsonSkimmer at(text);
   at.space();

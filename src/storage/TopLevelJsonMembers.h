@@ -14,7 +14,7 @@ namespace vorn {
 class TopLevelJsonMembers {
  public:
   struct Member {
-    QByteArrayView name;  // as written, without its quotes
+    QByteArrayView name;      // as written, without its quotes
     qsizetype nameStart = 0;  // the opening quote of the name
     qsizetype valueStart = 0;
     qsizetype valueEnd = 0;  // after the value's last character (trailing spaces excluded)

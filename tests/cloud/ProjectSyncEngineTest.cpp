@@ -275,16 +275,17 @@ TEST(ProjectSyncEngineRun, TheNewHeadGoesIntoWhateverDocumentTheBundleHoldsThen)
   };
   const std::vector<Case> cases{
       {"a newer save", [](QByteArray written) { return written; }},
-      {"another base revision", [](QByteArray written) {
+      {"another base revision",
+       [](QByteArray written) {
          QJsonObject document = QJsonDocument::fromJson(written).object();
          document.insert(QStringLiteral("baseRevisionID"),
                          QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
          return jsonText(document);
        }},
-      {"compact text", [](QByteArray written) {
-         return jsonText(QJsonDocument::fromJson(written).object(), /*indented=*/false);
-       }},
-      {"an older version", [](QByteArray written) {
+      {"compact text",
+       [](QByteArray written) { return jsonText(QJsonDocument::fromJson(written).object(), /*indented=*/false); }},
+      {"an older version",
+       [](QByteArray written) {
          written.replace("\"schemaVersion\": 4", "\"schemaVersion\": 3");
          return written;
        }},
@@ -296,9 +297,9 @@ TEST(ProjectSyncEngineRun, TheNewHeadGoesIntoWhateverDocumentTheBundleHoldsThen)
     savedMeanwhile.name = QStringLiteral("Saved meanwhile");
     const QString path = fx.bundle.path();
     fx.net.onFinalize = [&] {
-      fx.bundle.write(QStringLiteral("project.json"),
-                      c.text(ProjectDocumentIO::projectEncoder(
-                          ProjectDocumentIO::relativizingAssetURLs(savedMeanwhile, path))));
+      fx.bundle.write(
+          QStringLiteral("project.json"),
+          c.text(ProjectDocumentIO::projectEncoder(ProjectDocumentIO::relativizingAssetURLs(savedMeanwhile, path))));
     };
     fx.edit();
     fx.engine->flush();

@@ -26,7 +26,8 @@ TEST(TopLevelJsonMembersTest, OneMemberIsReplacedOrAddedInNameOrderAndOtherLayou
       {"replaced in place", "{\n  \"a\": 1,\n  \"key\": \"OLD\",\n  \"z\": [\n    1\n  ]\n}\n",
        "{\n  \"a\": 1,\n  \"key\": \"NEW\",\n  \"z\": [\n    1\n  ]\n}\n"},
       {"a replaced value of another kind", "{\n  \"key\": {\n    \"x\": \"}\"\n  }\n}\n", "{\n  \"key\": \"NEW\"\n}\n"},
-      {"added between its neighbours", "{\n  \"a\": 1,\n  \"z\": 2\n}\n", "{\n  \"a\": 1,\n  \"key\": \"NEW\",\n  \"z\": 2\n}\n"},
+      {"added between its neighbours", "{\n  \"a\": 1,\n  \"z\": 2\n}\n",
+       "{\n  \"a\": 1,\n  \"key\": \"NEW\",\n  \"z\": 2\n}\n"},
       {"added first", "{\n  \"z\": 2\n}\n", "{\n  \"key\": \"NEW\",\n  \"z\": 2\n}\n"},
       {"added last", "{\n  \"a\": 1\n}\n", "{\n  \"a\": 1,\n  \"key\": \"NEW\"\n}\n"},
       // The writer compares written names, quotes included: "key" sorts after "key!" and "key " but before "keya".
