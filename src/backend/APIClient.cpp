@@ -3,6 +3,7 @@
 #include "backend/ErrorResponseBody.h"
 #include "platform/Logging.h"
 #include "platform/MainThread.h"
+#include "platform/PoolTask.h"
 
 #include <QCoreApplication>
 #include <QRandomGenerator>
@@ -164,6 +165,11 @@ QCoro::Task<QByteArray> APIClient::requestBody(APIClient client, RequestParamete
   QCoro::Task<QByteArray> repeat = send(std::move(client), std::move(parameters));
   QByteArray body = co_await repeat;
   co_return body;
+}
+
+QCoro::Task<QByteArray> APIClient::encodedInBackground(std::function<QByteArray()> encode) {
+  QCoro::Task<QByteArray> encoding = runOnPool<QByteArray>(std::move(encode));
+  co_return co_await encoding;
 }
 
 QCoro::Task<QByteArray> APIClient::send(APIClient client, RequestParameters parameters) {

@@ -40,6 +40,11 @@ class AccessTokenProvider {
   virtual std::optional<QString> accessToken() const = 0;
 };
 
+// A request body whose encoding would hold the main thread up (a project's whole file list, its document): the type
+// says so with `static constexpr bool kEncodedInBackground = true;`, and its requests encode it on another thread.
+template <typename Body>
+concept EncodedInBackground = Body::kEncodedInBackground;
+
 // The one way to the back end. Every call goes through an `APIClient` value: which back end (`env`), the caller's
 // access token (none before sign-in), an optional action that renews it, the transport that performs the HTTP
 // exchanges and the process-wide entitlements monitor that sees every answer. The value is copied freely and never
@@ -233,11 +238,21 @@ class APIClient {
     return wrapped.mid(1, wrapped.size() - 2);
   }
 
+  // Runs `encode` on the global thread pool; what it throws comes back as it was thrown.
+  static QCoro::Task<QByteArray> encodedInBackground(std::function<QByteArray()> encode);
+
   template <typename T, typename Body>
   static QCoro::Task<T> jsonRequest(APIClient client, QByteArray method, QString path, Body body,
                                     HTTPHeaderFields headers) {
     // Encoded once: both sends of the 401 rule carry the same bytes. An encoding failure sends nothing.
-    RequestParameters parameters{std::move(method), std::move(path), encodeBody(body), std::move(headers),
+    QByteArray encoded;
+    if constexpr (EncodedInBackground<Body>) {
+      QCoro::Task<QByteArray> encoding = encodedInBackground([body] { return encodeBody(body); });
+      encoded = co_await encoding;
+    } else {
+      encoded = encodeBody(body);
+    }
+    RequestParameters parameters{std::move(method), std::move(path), std::move(encoded), std::move(headers),
                                  client.token};
     QCoro::Task<QByteArray> request = requestBody(std::move(client), std::move(parameters));
     const QByteArray answer = co_await request;

@@ -1,38 +1,4 @@
 #pragma once
 
-#include <QFuture>
-#include <QThreadPool>
-#include <QtConcurrent/QtConcurrentRun>
-
-#include <qcoro/qcorofuture.h>
-#include <qcoro/qcorotask.h>
-
-#include <exception>
-#include <optional>
-#include <utility>
-
-namespace vorn {
-
-// Runs blocking file work on the global pool while the main thread awaits it; its error comes back as it was thrown
-// (QFuture would wrap a type it does not know). The cloud code's strips and move sizing use it.
-template <typename T, typename Work>
-QCoro::Task<T> runOnPool(Work work) {
-  struct Outcome {
-    std::optional<T> value;
-    std::exception_ptr error;
-  };
-  QFuture<Outcome> running = QtConcurrent::run(QThreadPool::globalInstance(), [work = std::move(work)] {
-    Outcome outcome;
-    try {
-      outcome.value = work();
-    } catch (...) {
-      outcome.error = std::current_exception();
-    }
-    return outcome;
-  });
-  Outcome outcome = co_await running;
-  if (outcome.error) std::rethrow_exception(outcome.error);
-  co_return std::move(*outcome.value);
-}
-
-}  // namespace vorn
+// runOnPool lives with the platform layer, where the API client reaches it too.
+#include "platform/PoolTask.h"

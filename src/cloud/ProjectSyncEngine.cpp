@@ -519,21 +519,36 @@ QCoro::Task<> ProjectSyncEngine::attemptPush(Project project) {
   const QString bundle = m_bundlePath;
   const auto probe = m_environment.offMainActorProbe;
 
+  // The document with bundle-relative locations, gzip-compressed. It needs nothing the server answers, so it is
+  // made while the manifest is built and prepared; a push that ends before the finalise only drops it.
+  auto document = std::make_shared<QByteArray>();
+  QCoro::Task<> encoding = inBackground(*m_scheduler, [=] {
+    if (probe) probe(isMainThread());
+    *document =
+        Gzip::encode(ProjectDocumentIO::projectEncoder(ProjectDocumentIO::relativizingAssetURLs(project, bundle)));
+  });
+
   // The manifest, from the sha cache the bundle keeps.
   auto manifest = std::make_shared<QList<ManifestEntry>>();
   auto cache = std::make_shared<QMap<QString, ShaCacheEntry>>();
   QCoro::Task<> building = inBackground(*m_scheduler, [=] {
     if (probe) probe(isMainThread());
     QFile metadata(bundle + QStringLiteral("/metadata.json"));
+    bool cacheRead = false;
     if (metadata.open(QIODevice::ReadOnly)) {
       try {
-        *cache = ProjectDocumentIO::metadataDecoder(metadata.readAll()).shaCache.value_or(QMap<QString, ShaCacheEntry>());
+        const std::optional<QMap<QString, ShaCacheEntry>> kept =
+            ProjectDocumentIO::metadataDecoder(metadata.readAll()).shaCache;
+        *cache = kept.value_or(QMap<QString, ShaCacheEntry>());
+        cacheRead = kept.has_value();
       } catch (...) {
         cache->clear();
       }
     }
+    const QMap<QString, ShaCacheEntry> stored = *cache;
     *manifest = ProjectManifest::build(project, bundle, *cache);
-    storeShaCache(*cache, bundle, project);
+    // A push with no changed files leaves the digests as they were: the listing is not written again for them.
+    if (!cacheRead || *cache != stored) storeShaCache(*cache, bundle, project);
   });
   co_await building;
   if (alive.expired()) throw OperationCancelled();
@@ -552,12 +567,6 @@ QCoro::Task<> ProjectSyncEngine::attemptPush(Project project) {
   if (alive.expired()) throw OperationCancelled();
   cancel.throwIfCancelled();
 
-  // The document with bundle-relative locations, gzip-compressed.
-  auto document = std::make_shared<QByteArray>();
-  QCoro::Task<> encoding = inBackground(*m_scheduler, [=] {
-    if (probe) probe(isMainThread());
-    *document = Gzip::encode(ProjectDocumentIO::projectEncoder(ProjectDocumentIO::relativizingAssetURLs(project, bundle)));
-  });
   co_await encoding;
   if (alive.expired()) throw OperationCancelled();
   cancel.throwIfCancelled();
@@ -891,24 +900,34 @@ ProjectSyncEngine::RevisionPersistOutcome ProjectSyncEngine::persistFinalizedRev
                                                                                       const CloudLinkage& linkage,
                                                                                       bool requiresLinkedBundle) {
   const std::unique_ptr<BundleLock> lock = BundleLock::acquire(bundlePath);
+  std::optional<ProjectListingMetadata> listing = readListingOrNone(bundlePath);
   if (requiresLinkedBundle) {
-    const auto listing = readListingOrNone(bundlePath);
     if (!listing || !listing->cloud || listing->cloud->projectID != linkage.projectID)
       return RevisionPersistOutcome::skippedDetached;
   }
-  Project project = pushed;
+  // The document on disk may be newer than the one pushed: only its base revision changes. That member is edited in
+  // the stored text when it can be, since decoding and writing again a document of many megabytes after every push
+  // cost more than the push itself.
+  std::optional<Project> stored;
   if (QFileInfo::exists(BundleFiles::filePath(bundlePath, BundleFiles::kProjectFileName))) {
-    // Kept in the stored form it was read in: writing stores locations in that form anyway, and resolving each one
-    // (following links to keep it inside the bundle) would only be undone, at a cost that grows with the assets.
-    project = ProjectDocumentIO::readProject(bundlePath);
-    if (project.baseRevisionID != linkage.baseRevisionID) {
-      project.baseRevisionID = linkage.baseRevisionID;
-      ProjectDocumentIO::write(project, bundlePath);
+    const bool recorded =
+        linkage.baseRevisionID && ProjectDocumentIO::recordBaseRevision(bundlePath, *linkage.baseRevisionID);
+    if (!recorded) {
+      // Kept in the stored form it was read in: writing stores locations in that form anyway, and resolving each one
+      // (following links to keep it inside the bundle) would only be undone, at a cost that grows with the assets.
+      stored = ProjectDocumentIO::readProject(bundlePath);
+      if (stored->baseRevisionID != linkage.baseRevisionID) {
+        stored->baseRevisionID = linkage.baseRevisionID;
+        ProjectDocumentIO::write(*stored, bundlePath);
+        listing = readListingOrNone(bundlePath);
+      }
+    } else if (!listing) {
+      stored = ProjectDocumentIO::readProject(bundlePath);
     }
   }
-  ProjectListingMetadata listing = readListingOrNone(bundlePath).value_or(ProjectDocumentIO::listingFor(project));
-  listing.cloud = linkage;
-  BundleFiles::writeListing(bundlePath, listing);
+  ProjectListingMetadata written = listing.value_or(ProjectDocumentIO::listingFor(stored.value_or(pushed)));
+  written.cloud = linkage;
+  BundleFiles::writeListing(bundlePath, written);
   return RevisionPersistOutcome::written;
 }
 

@@ -47,6 +47,11 @@ int fsyncRetrying(int fd) {
 
 void AtomicFile::write(const QString& folder, const QString& targetName, const QString& tempName,
                        const QByteArray& bytes, const StepObserver& observer) {
+  write(folder, targetName, tempName, QList<QByteArrayView>{QByteArrayView(bytes)}, observer);
+}
+
+void AtomicFile::write(const QString& folder, const QString& targetName, const QString& tempName,
+                       const QList<QByteArrayView>& parts, const StepObserver& observer) {
   const auto notify = [&](Step step) {
     if (observer) observer(step);
   };
@@ -65,10 +70,30 @@ void AtomicFile::write(const QString& folder, const QString& targetName, const Q
   };
 
   notify(Step::tempCreated);
-  const qint64 half = bytes.size() / 2;
-  if (!writeAll(fd, bytes.constData(), half)) fail(QStringLiteral("write"), errno);
-  notify(Step::tempHalfWritten);
-  if (!writeAll(fd, bytes.constData() + half, bytes.size() - half)) fail(QStringLiteral("write"), errno);
+  qint64 size = 0;
+  for (const QByteArrayView part : parts) size += part.size();
+  // The half-way point falls where it would in the joined bytes, inside a part if need be.
+  const qint64 half = size / 2;
+  qint64 written = 0;
+  bool halfNotified = false;
+  const auto notifyHalf = [&] {
+    if (halfNotified || written < half) return;
+    halfNotified = true;
+    notify(Step::tempHalfWritten);
+  };
+  notifyHalf();
+  for (const QByteArrayView part : parts) {
+    qint64 at = 0;
+    if (!halfNotified && written + part.size() > half) {
+      at = half - written;
+      if (!writeAll(fd, part.data(), at)) fail(QStringLiteral("write"), errno);
+      written += at;
+      notifyHalf();
+    }
+    if (!writeAll(fd, part.data() + at, part.size() - at)) fail(QStringLiteral("write"), errno);
+    written += part.size() - at;
+    notifyHalf();
+  }
   notify(Step::tempWritten);
   if (fsyncRetrying(fd) != 0) fail(QStringLiteral("fsync"), errno);
   notify(Step::tempSynced);

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
+#include <QList>
 #include <QString>
 
 #include <functional>
@@ -21,6 +23,10 @@ class AtomicFile {
   // file is removed and a FileError is thrown; the target then still holds its previous content.
   static void write(const QString& folder, const QString& targetName, const QString& tempName, const QByteArray& bytes,
                     const StepObserver& observer = {});
+  // The same with the bytes given as parts written one after the other: a long text made in pieces is not joined
+  // into one copy first.
+  static void write(const QString& folder, const QString& targetName, const QString& tempName,
+                    const QList<QByteArrayView>& parts, const StepObserver& observer = {});
 
   // Creates a folder and its missing parents; throws FileError on failure. An existing folder is fine.
   static void createFolders(const QString& path);

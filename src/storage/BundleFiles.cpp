@@ -58,6 +58,11 @@ void BundleFiles::removeStaleTemporaries(const QString& bundlePath, const QDateT
 
 void BundleFiles::writeDocument(const QString& bundlePath, const QByteArray& document, ProjectListingMetadata listing,
                                 const SaveObserver& observer) {
+  writeDocument(bundlePath, QList<QByteArrayView>{QByteArrayView(document)}, std::move(listing), observer);
+}
+
+void BundleFiles::writeDocument(const QString& bundlePath, const QList<QByteArrayView>& document,
+                                ProjectListingMetadata listing, const SaveObserver& observer) {
   const std::optional<ProjectListingMetadata> oldListing = readListing(bundlePath);
   AtomicFile::createFolders(bundlePath);
   AtomicFile::createFolders(filePath(bundlePath, kAssetsFolderName));

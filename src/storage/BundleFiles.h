@@ -42,6 +42,9 @@ class BundleFiles {
   // when the document could not be written; project.json then keeps its previous content.
   static void writeDocument(const QString& bundlePath, const QByteArray& document, ProjectListingMetadata listing,
                             const SaveObserver& observer = {});
+  // The same with the document given as parts written one after the other.
+  static void writeDocument(const QString& bundlePath, const QList<QByteArrayView>& document,
+                            ProjectListingMetadata listing, const SaveObserver& observer = {});
 
   // The bytes of project.json. Throws FileError: kFileReadNoSuchFile when the bundle is not a
   // readable folder, kFileReadCorruptFile when project.json is missing or not a regular file (the

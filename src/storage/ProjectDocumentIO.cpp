@@ -4,6 +4,7 @@
 #include "storage/AtomicFile.h"
 #include "storage/DocumentCoders.h"
 #include "storage/ProjectRepairs.h"
+#include "storage/TopLevelJsonMembers.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -19,7 +20,10 @@
 #include <cstring>
 #include <exception>
 #include <future>
+#include <vector>
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace vorn {
 
@@ -48,107 +52,76 @@ Project decodeProject(const QJsonValue& json, JsonReadRepairs* repairs = nullptr
   return project;
 }
 
-// Skims JSON text for the numbers of one member of the top-level object without decoding the rest: a
-// save looks at the stored document's version every time, and a large document takes far longer to
-// decode than to skim. Gives the largest value found (a document that repeats the member counts by its
-// highest claim), none when there is no such number, and nothing at all when the text is not the plain
-// object this expects (the caller then decodes it).
-class TopLevelNumberSkimmer {
- public:
-  explicit TopLevelNumberSkimmer(const QByteArray& text) : m_at(text.constData()), m_end(m_at + text.size()) {}
+// How project.json is written.
+constexpr JsonTextStyle kProjectTextStyle{/*indented=*/true, /*escapesSlashes=*/true, /*sortsKeys=*/true};
 
-  // The outer optional: whether the text could be skimmed; the inner: the member's largest number.
-  std::optional<std::optional<double>> largest(QByteArrayView key) {
-    std::optional<double> found;
-    space();
-    if (!take('{')) return std::nullopt;
-    space();
-    if (take('}')) return found;
-    while (true) {
-      const char* nameStart = m_at + 1;
-      bool escaped = false;
-      if (!string(&escaped)) return std::nullopt;
-      // A member name spelled with escapes is left to the decoder.
-      if (escaped) return std::nullopt;
-      const QByteArrayView name(nameStart, m_at - 1 - nameStart);
-      space();
-      if (!take(':')) return std::nullopt;
-      space();
-      if (name == key && m_at < m_end && (*m_at == '-' || (*m_at >= '0' && *m_at <= '9'))) {
-        const char* numberStart = m_at;
-        while (m_at < m_end && std::strchr("+-.eE0123456789", *m_at) != nullptr) ++m_at;
-        bool ok = false;
-        const double value = QByteArray(numberStart, m_at - numberStart).toDouble(&ok);
-        if (!ok) return std::nullopt;
-        found = found ? std::max(*found, value) : value;
-      } else if (!skipValue()) {
-        return std::nullopt;
+// The whole file, read in a few parts side by side: a save waits for this read, and most of its time goes into
+// making the pages of a buffer of tens of megabytes, which several threads make faster than one. None when the
+// file cannot be read.
+std::optional<QByteArray> readSideBySide(const QString& path) {
+  const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  struct stat info {};
+  std::optional<QByteArray> text;
+  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+    // One byte more than the file holds shows whether it grew since.
+    const qsizetype capacity = static_cast<qsizetype>(info.st_size) + 1;
+    QByteArray bytes(capacity, Qt::Uninitialized);
+    constexpr qsizetype kPartMinimum = 4 * 1024 * 1024;
+    const qsizetype parts = std::clamp<qsizetype>(capacity / kPartMinimum, 1, 4);
+    // How many bytes each part read, or -1 when its read failed.
+    std::vector<qsizetype> gotten(static_cast<std::size_t>(parts), 0);
+    const auto readPart = [&](qsizetype part) {
+      const qsizetype from = capacity * part / parts;
+      const qsizetype to = capacity * (part + 1) / parts;
+      qsizetype at = from;
+      while (at < to) {
+        const ssize_t n = ::pread(fd, bytes.data() + at, static_cast<std::size_t>(to - at), static_cast<off_t>(at));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+          gotten[static_cast<std::size_t>(part)] = -1;
+          return;
+        }
+        if (n == 0) break;
+        at += n;
       }
-      space();
-      if (take('}')) return found;
-      if (!take(',')) return std::nullopt;
-      space();
+      gotten[static_cast<std::size_t>(part)] = at - from;
+    };
+    {
+      std::vector<std::future<void>> others;
+      for (qsizetype part = 1; part < parts; ++part) others.push_back(std::async(std::launch::async, readPart, part));
+      readPart(0);
+    }
+    // The file as it was: every part whole up to the end of the file, and nothing after it.
+    qsizetype size = 0;
+    bool whole = true;
+    for (qsizetype part = 0; part < parts && whole; ++part) {
+      const qsizetype length = capacity * (part + 1) / parts - capacity * part / parts;
+      const qsizetype got = gotten[static_cast<std::size_t>(part)];
+      if (got < 0) whole = false;
+      size += std::max<qsizetype>(got, 0);
+      if (got != length && part + 1 < parts) whole = false;
+    }
+    if (whole && size == capacity - 1) {
+      bytes.truncate(size);
+      text = std::move(bytes);
     }
   }
-
- private:
-  void space() {
-    while (m_at < m_end && (*m_at == ' ' || *m_at == '\n' || *m_at == '\r' || *m_at == '\t')) ++m_at;
-  }
-  bool take(char c) {
-    if (m_at >= m_end || *m_at != c) return false;
-    ++m_at;
-    return true;
-  }
-  // A string at the cursor, the cursor left after its closing quote.
-  bool string(bool* escaped = nullptr) {
-    if (!take('"')) return false;
-    while (true) {
-      const void* quote = std::memchr(m_at, '"', static_cast<std::size_t>(m_end - m_at));
-      if (quote == nullptr) return false;
-      const char* at = static_cast<const char*>(quote);
-      // The quote closes the string unless an odd number of backslashes escapes it.
-      const char* back = at;
-      while (back > m_at && back[-1] == '\\') --back;
-      if (escaped && std::memchr(m_at, '\\', static_cast<std::size_t>(at - m_at)) != nullptr) *escaped = true;
-      m_at = at + 1;
-      if ((at - back) % 2 == 0) return true;
-    }
-  }
-  bool skipValue() {
-    if (m_at >= m_end) return false;
-    if (*m_at == '"') return string();
-    if (*m_at != '{' && *m_at != '[') {
-      while (m_at < m_end && *m_at != ',' && *m_at != '}' && *m_at != ']') ++m_at;
-      return true;
-    }
-    int depth = 0;
-    while (m_at < m_end) {
-      const char c = *m_at;
-      if (c == '"') {
-        if (!string()) return false;
-        continue;
-      }
-      ++m_at;
-      if (c == '{' || c == '[') {
-        ++depth;
-      } else if (c == '}' || c == ']') {
-        if (--depth == 0) return true;
-      }
-    }
-    return false;
-  }
-
-  const char* m_at;
-  const char* m_end;
-};
+  ::close(fd);
+  return text;
+}
 
 // The schemaVersion of the document on disk when it is newer than the one we write.
 std::optional<qint64> newerSchemaVersionOnDisk(const QString& bundlePath) {
   QFile file(BundleFiles::filePath(bundlePath, BundleFiles::kProjectFileName));
-  if (!QFileInfo(file.fileName()).isFile() || !file.open(QIODevice::ReadOnly)) return std::nullopt;
-  const QByteArray text = file.readAll();
-  std::optional<std::optional<double>> skimmed = TopLevelNumberSkimmer(text).largest("schemaVersion");
+  if (!QFileInfo(file.fileName()).isFile()) return std::nullopt;
+  std::optional<QByteArray> stored = readSideBySide(file.fileName());
+  // A file that changed size while it was read is read again as a whole.
+  if (!stored && file.open(QIODevice::ReadOnly)) stored = file.readAll();
+  if (!stored) return std::nullopt;
+  const QByteArray text = std::move(*stored);
+  // Skimmed, not decoded: a large document takes far longer to decode than to skim.
+  std::optional<std::optional<double>> skimmed = TopLevelJsonMembers::largestNumber(text, "schemaVersion");
   if (!skimmed) {
     const QJsonValue version = QJsonDocument::fromJson(text).object().value(QStringLiteral("schemaVersion"));
     skimmed = version.isDouble() ? std::optional<double>(version.toDouble()) : std::nullopt;
@@ -167,7 +140,7 @@ ProjectDocumentIOError::ProjectDocumentIOError(Code code)
 
 QByteArray ProjectDocumentIO::projectEncoder(const Project& project) {
   // The same text as DocumentCoders::projectEncoder gives the project's JSON tree, written without the tree.
-  return encodeJsonText(project, JsonTextStyle{/*indented=*/true, /*escapesSlashes=*/true, /*sortsKeys=*/true});
+  return encodeJsonText(project, kProjectTextStyle);
 }
 
 Project ProjectDocumentIO::projectDecoder(const QByteArray& bytes) {
@@ -251,19 +224,43 @@ void ProjectDocumentIO::write(const Project& project, const QString& bundlePath,
       std::async(std::launch::async, [&bundlePath] { return newerSchemaVersionOnDisk(bundlePath); });
   // Encoding happens before anything on disk changes, so a value with no JSON form (a non-finite
   // number) fails the save and leaves the bundle as it was. A newer document on disk is reported first.
-  QByteArray document;
+  // The text is written in the pieces it was made in: joining tens of megabytes would only copy them once more.
+  JsonTextSink::Pieces document;
   std::exception_ptr encodingFailure;
   try {
     Project stored = relativizingAssetURLs(project, bundlePath);
     stored.schemaVersion = kWrittenSchemaVersion;
-    document = projectEncoder(stored);
+    JsonTextSink sink(kProjectTextStyle);
+    writeJsonTextOf(stored, sink, JsonPathNode());
+    document = sink.takePieces();
+    // The line break an indented document ends with.
+    document.emplace_back("\n");
   } catch (...) {
     encodingFailure = std::current_exception();
   }
   if (const std::optional<qint64> newerVersion = newer.get())
     throw ProjectSchemaError(*newerVersion, kWrittenSchemaVersion);
   if (encodingFailure) std::rethrow_exception(encodingFailure);
-  BundleFiles::writeDocument(bundlePath, document, listingFor(project), observer);
+  QList<QByteArrayView> parts;
+  parts.reserve(static_cast<qsizetype>(document.size()));
+  for (const std::string& piece : document)
+    parts.append(QByteArrayView(piece.data(), static_cast<qsizetype>(piece.size())));
+  BundleFiles::writeDocument(bundlePath, parts, listingFor(project), observer);
+}
+
+bool ProjectDocumentIO::recordBaseRevision(const QString& bundlePath, const QUuid& baseRevisionID) {
+  const QByteArray text = BundleFiles::readDocument(bundlePath);
+  // Another version's document is read and written whole (refused when newer, migrated when older).
+  const std::optional<std::optional<double>> version = TopLevelJsonMembers::largestNumber(text, "schemaVersion");
+  if (!version || !*version || **version != static_cast<double>(kWrittenSchemaVersion)) return false;
+  const QByteArray value =
+      encodeJsonText(baseRevisionID, JsonTextStyle{/*indented=*/false, /*escapesSlashes=*/true, /*sortsKeys=*/true});
+  const std::optional<QByteArray> changed = TopLevelJsonMembers::withMember(text, "baseRevisionID", value);
+  if (!changed) return false;
+  if (*changed == text) return true;
+  const QString name = QString::fromLatin1(BundleFiles::kProjectFileName);
+  AtomicFile::write(bundlePath, name, BundleFiles::temporaryName(name), *changed);
+  return true;
 }
 
 void ProjectDocumentIO::repairListing(const Project& project, const QString& bundlePath) {

@@ -68,6 +68,13 @@ class ProjectDocumentIO {
   // of the program saved is never replaced: that throws ProjectSchemaError before anything is written.
   static void write(const Project& project, const QString& bundlePath, const BundleFiles::SaveObserver& observer = {});
 
+  // Records `baseRevisionID` in the stored document and changes nothing else in it: the member is edited in the
+  // text, which is neither decoded nor written again from a project. False, with nothing written, when the stored
+  // document is not of the version this build writes or not laid out as it writes it: the caller then reads the
+  // document and writes it whole. Throws FileError when the document cannot be read or replaced. Writers hold the
+  // bundle lock around it, as around `write`.
+  static bool recordBaseRevision(const QString& bundlePath, const QUuid& baseRevisionID);
+
   // Rewrites metadata.json from the document's values, keeping its cloud members. Throws FileError.
   // Writers hold the bundle lock around it, as around `write`.
   static void repairListing(const Project& project, const QString& bundlePath);

@@ -1,15 +1,21 @@
 #include "backend/APIClient.h"
+#include "backend/BackendJSONValue.h"
 #include "backend/CaughtErrors.h"
 #include "backend/VornError.h"
 #include "support/AwaitTask.h"
 #include "support/FakeAPITransport.h"
 #include "support/LogCapture.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QThread>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cmath>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -311,6 +317,41 @@ TEST(APIClientSend, CancellingDuringAWaitEndsTheSendAtOnce) {
   ASSERT_TRUE(outcome.finished);
   EXPECT_TRUE(outcome.errorAs<OperationCancelled>().has_value());
   EXPECT_EQ(fixture.transport->requests.size(), 1) << "no request after the cancelled wait";
+}
+
+// A body too long to encode on the main thread, which notes where it was encoded.
+struct LongBody {
+  static constexpr bool kEncodedInBackground = true;
+  QList<double> values;
+  std::shared_ptr<std::atomic<QThread*>> encodedOn = std::make_shared<std::atomic<QThread*>>(nullptr);
+
+  void toJson(JsonObjectWriter& writer) const {
+    encodedOn->store(QThread::currentThread());
+    writer.put("values", values);
+  }
+};
+
+TEST(APIClientSend, ALongBodyIsEncodedOffTheMainThreadAndItsFailureSendsNothing) {
+  SendFixture fixture;
+  fixture.transport->enqueue(ok());
+  LongBody body;
+  body.values = {1.5, -2, 1e300};
+  const Awaited<BackendJSONValue> answer =
+      test::awaitTask(fixture.client.post<BackendJSONValue>(QStringLiteral("/v1/long"), body));
+  ASSERT_TRUE(answer.succeeded());
+  ASSERT_EQ(fixture.transport->requests.size(), 1);
+  EXPECT_EQ(fixture.transport->requests.at(0).body, QByteArray(R"({"values":[1.5,-2,1e+300]})"));
+  ASSERT_NE(body.encodedOn->load(), nullptr);
+  EXPECT_NE(body.encodedOn->load(), QCoreApplication::instance()->thread());
+
+  // A value with no JSON form fails the request with the encoder's own error, and nothing goes out.
+  LongBody broken;
+  broken.values = {1, std::nan("")};
+  const Awaited<BackendJSONValue> refused =
+      test::awaitTask(fixture.client.post<BackendJSONValue>(QStringLiteral("/v1/long"), broken));
+  ASSERT_TRUE(refused.finished);
+  EXPECT_TRUE(refused.errorAs<JsonEncodingError>().has_value());
+  EXPECT_EQ(fixture.transport->requests.size(), 1);
 }
 
 TEST(APIClientSend, TheRealSleeperWaitsAboutAsLongAsAsked) {

@@ -17,6 +17,8 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <gtest/gtest.h>
 
@@ -262,6 +264,92 @@ TEST(ProjectSyncEngineRun, TheNewHeadIsRecordedInTheBundle) {
   EXPECT_EQ(ProjectDocumentIO::readProject(fx.bundle.path()).baseRevisionID, fx.net.nextHead);
   ASSERT_EQ(fx.recorded.size(), 1);
   EXPECT_FALSE(fx.engine->isShutDown());
+}
+
+// The autosaver may have replaced the document while the push was under way, with a newer save or one another
+// writer laid out: the head goes into that document, whose content is kept.
+TEST(ProjectSyncEngineRun, TheNewHeadGoesIntoWhateverDocumentTheBundleHoldsThen) {
+  struct Case {
+    const char* what;
+    std::function<QByteArray(QByteArray written)> text;
+  };
+  const std::vector<Case> cases{
+      {"a newer save", [](QByteArray written) { return written; }},
+      {"another base revision",
+       [](QByteArray written) {
+         QJsonObject document = QJsonDocument::fromJson(written).object();
+         document.insert(QStringLiteral("baseRevisionID"),
+                         QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
+         return jsonText(document);
+       }},
+      {"compact text",
+       [](QByteArray written) { return jsonText(QJsonDocument::fromJson(written).object(), /*indented=*/false); }},
+      {"an older version",
+       [](QByteArray written) {
+         written.replace("\"schemaVersion\": 4", "\"schemaVersion\": 3");
+         return written;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EngineFixture fx(true);
+    Project savedMeanwhile = fx.project;
+    savedMeanwhile.name = QStringLiteral("Saved meanwhile");
+    const QString path = fx.bundle.path();
+    fx.net.onFinalize = [&] {
+      fx.bundle.write(
+          QStringLiteral("project.json"),
+          c.text(ProjectDocumentIO::projectEncoder(ProjectDocumentIO::relativizingAssetURLs(savedMeanwhile, path))));
+    };
+    fx.edit();
+    fx.engine->flush();
+    ASSERT_EQ(fx.net.finalizes, 1);
+    const Project stored = ProjectDocumentIO::readProject(path);
+    EXPECT_EQ(stored.baseRevisionID, fx.net.nextHead);
+    EXPECT_EQ(stored.name, QStringLiteral("Saved meanwhile"));
+    EXPECT_EQ(stored.assets.size(), 2);
+    EXPECT_EQ(stored.schemaVersion, ProjectDocumentIO::kWrittenSchemaVersion);
+    const auto listing = BundleFiles::readListing(path);
+    ASSERT_TRUE(listing && listing->cloud && listing->shaCache);
+    EXPECT_EQ(listing->cloud->baseRevisionID, fx.net.nextHead);
+    EXPECT_EQ(listing->shaCache->size(), 2);
+  }
+}
+
+// Digests that did not change are not written again; a changed file's are.
+TEST(ProjectSyncEngineRun, TheListingIsWrittenForTheDigestsOnlyWhenTheyChange) {
+  EngineFixture fx(true);
+  fx.edit();
+  fx.engine->flush();
+  ASSERT_EQ(fx.engine->state(), SyncState::idle);
+  // The same listing laid out as no writer of it lays it out: a write before the prepare would undo the layout.
+  const auto listingText = [&] {
+    QFile file(fx.bundle.path(QStringLiteral("metadata.json")));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  };
+  const auto relayListing = [&] {
+    fx.bundle.write(QStringLiteral("metadata.json"),
+                    jsonText(QJsonDocument::fromJson(listingText()).object(), /*indented=*/true));
+  };
+  std::optional<bool> writtenBeforePrepare;
+  const auto watchPrepare = [&] {
+    fx.net.onPrepare = [&] { writtenBeforePrepare = !listingText().startsWith("{\n"); };
+  };
+  relayListing();
+  watchPrepare();
+  fx.edit();
+  fx.engine->flush();
+  EXPECT_EQ(writtenBeforePrepare, false);
+
+  fx.bundle.write(QStringLiteral("Media/clip0.bin"), QByteArray(4000, 'z'));
+  relayListing();
+  watchPrepare();
+  fx.edit();
+  fx.engine->flush();
+  EXPECT_EQ(writtenBeforePrepare, true);
+  const auto listing = BundleFiles::readListing(fx.bundle.path());
+  ASSERT_TRUE(listing && listing->shaCache);
+  EXPECT_EQ(listing->shaCache->value(QStringLiteral("Media/clip0.bin")).size, 4000);
 }
 
 TEST(ProjectSyncEngineRun, ADetachedBundleIsLeftAloneAndRetiresTheEngine) {

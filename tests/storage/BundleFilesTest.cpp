@@ -123,6 +123,44 @@ TEST(BundleFilesTest, FailedReplaceKeepsOldDocumentAndRemovesTemporaryFile) {
   EXPECT_FALSE(QFileInfo::exists(bundle + QStringLiteral("/metadata.json")));
 }
 
+// A document given in parts is written as the joined bytes would be, its half-way step at the same byte.
+TEST(BundleFilesTest, ADocumentInPartsIsWrittenAsItsJoinedBytes) {
+  const std::vector<std::vector<QByteArray>> splits{
+      {},
+      {QByteArray()},
+      {"x"},
+      {"{\n  \"a\": 1\n}\n"},
+      {"{\n  \"a\"", "", ": 1\n}\n"},
+      {"{", "\n", " ", " \"a\": 1", "\n}\n"},
+      {"{\n  \"a\": [1, 2", ", 3]\n}\n"},
+      {"ab", "cd"},
+  };
+  for (const std::vector<QByteArray>& split : splits) {
+    QByteArray joined;
+    QList<QByteArrayView> parts;
+    for (const QByteArray& part : split) {
+      joined += part;
+      parts.append(part);
+    }
+    SCOPED_TRACE(joined.constData());
+    TempDir dir;
+    const QString bundle = dir.path(QStringLiteral("P.vornproj"));
+    std::optional<QByteArray> atHalf;
+    BundleFiles::writeDocument(bundle, parts, listingNamed(QStringLiteral("P")),
+                               [&](const BundleFiles::SaveProgress& progress) {
+                                 if (progress.step != BundleFiles::Step::documentStep ||
+                                     progress.documentStep != AtomicFile::Step::tempHalfWritten) {
+                                   return;
+                                 }
+                                 const QStringList temporaries = temporaryFiles(bundle);
+                                 ASSERT_EQ(temporaries.size(), 1);
+                                 atHalf = test::readFile(bundle + QLatin1Char('/') + temporaries.first());
+                               });
+    EXPECT_EQ(atHalf, joined.left(joined.size() / 2));
+    EXPECT_EQ(test::readFile(bundle + QStringLiteral("/project.json")), joined);
+  }
+}
+
 TEST(BundleFilesTest, ReadingReportsMissingBundleAndMissingDocument) {
   TempDir dir;
   try {

@@ -4,11 +4,14 @@
 #include "StorageTestSupport.h"
 #include "model/JsonCoding.h"
 #include "storage/BundleLock.h"
+#include "storage/DocumentCoders.h"
 #include "storage/ProjectsLibrary.h"
 #include "support/TempDir.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRandomGenerator>
 
@@ -170,6 +173,88 @@ TEST(ProjectDocumentIOTest, SaveNeverReplacesADocumentOfANewerVersion) {
     ProjectDocumentIO::write(test::sampleProject(QStringLiteral("Saved")), bundle);
     EXPECT_EQ(ProjectDocumentIO::readProject(bundle).name, QStringLiteral("Saved")) << onDisk.constData();
   }
+}
+
+// A long document is written in the pieces its threads made: the file must still be the tree's text, byte for byte.
+TEST(ProjectDocumentIOTest, ALongDocumentIsWrittenAsItsTreeText) {
+  TempDir dir;
+  const QString bundle = dir.path(QStringLiteral("Long.vornproj"));
+  Project project = test::sampleProject(QStringLiteral("Long \u00E9/\"x\""));
+  for (int t = 0; t < 3; ++t) {
+    Track track;
+    track.id = test::fixedUuid(100 + t);
+    track.name = QStringLiteral("Track/%1").arg(t);
+    for (int c = 0; c < 4500; ++c) {
+      Clip clip;
+      clip.id = test::fixedUuid(10'000 * (t + 1) + c);
+      clip.assetID = test::fixedUuid(c % 7);
+      clip.startTime = c * 2.5;
+      clip.duration = 2.5;
+      clip.sourceDuration = 2.5;
+      clip.name = QStringLiteral("Clip \"%1\"").arg(c);
+      track.clips.append(clip);
+    }
+    project.timeline.tracks.append(track);
+  }
+  ProjectDocumentIO::write(project, bundle);
+  Project stored = ProjectDocumentIO::relativizingAssetURLs(project, bundle);
+  stored.schemaVersion = ProjectDocumentIO::kWrittenSchemaVersion;
+  const QByteArray text = test::readFile(bundle + QStringLiteral("/project.json"));
+  EXPECT_GT(text.size(), 4'000'000);
+  EXPECT_TRUE(text == DocumentCoders::projectEncoder(encodeJson(stored)));
+  EXPECT_TRUE(text == ProjectDocumentIO::projectEncoder(stored));
+}
+
+// Recording a pushed revision edits the stored text; what it leaves must be what saving the document with that
+// revision writes, byte for byte, whatever the document holds.
+TEST(ProjectDocumentIOTest, RecordingTheBaseRevisionWritesWhatASaveWithItWould) {
+  TempDir dir;
+  const QString bundle = dir.path(QStringLiteral("Doc.vornproj"));
+  const QString expected = dir.path(QStringLiteral("Expected.vornproj"));
+  const QUuid head = QUuid::createUuid();
+  Project awkward = test::sampleProject(QStringLiteral("\"baseRevisionID\": {[\\ \u00E9\n"));
+  awkward.shortID = QStringLiteral("\"}");
+  Project other = test::sampleProject();
+  other.baseRevisionID = QUuid::createUuid();
+  Project same = test::sampleProject();
+  same.baseRevisionID = head;
+  for (const Project& project : {test::sampleProject(), awkward, other, same}) {
+    SCOPED_TRACE(project.name.toStdString());
+    ProjectDocumentIO::write(project, bundle);
+    const ino_t before = inodeOf(bundle + QStringLiteral("/project.json"));
+    ASSERT_TRUE(ProjectDocumentIO::recordBaseRevision(bundle, head));
+    Project withHead = project;
+    withHead.baseRevisionID = head;
+    ProjectDocumentIO::write(withHead, expected);
+    EXPECT_EQ(test::readFile(bundle + QStringLiteral("/project.json")),
+              test::readFile(expected + QStringLiteral("/project.json")));
+    // Already recorded: nothing is written.
+    EXPECT_EQ(inodeOf(bundle + QStringLiteral("/project.json")) == before, project.baseRevisionID == head);
+    EXPECT_TRUE(BundleFiles::temporaries(bundle).isEmpty());
+  }
+}
+
+// A document this build would migrate or must not touch, or one laid out by another writer, is left for the caller
+// to read and write whole.
+TEST(ProjectDocumentIOTest, RecordingTheBaseRevisionLeavesOtherDocumentsUntouched) {
+  TempDir dir;
+  const QString bundle = dir.path(QStringLiteral("Doc.vornproj"));
+  ProjectDocumentIO::write(test::sampleProject(), bundle);
+  const QByteArray current = test::readFile(bundle + QStringLiteral("/project.json"));
+  QByteArray older = current;
+  older.replace("\"schemaVersion\": 4", "\"schemaVersion\": 3");
+  QByteArray newer = current;
+  newer.replace("\"schemaVersion\": 4", "\"schemaVersion\": 5");
+  const QByteArray compact = jsonText(QJsonDocument::fromJson(current).object(), /*indented=*/false);
+  ASSERT_NE(older, current);
+  ASSERT_NE(newer, current);
+  for (const QByteArray& onDisk : {older, newer, compact, QByteArray("{\"schemaVersion\": 4"), QByteArray()}) {
+    dir.write(QStringLiteral("Doc.vornproj/project.json"), onDisk);
+    EXPECT_FALSE(ProjectDocumentIO::recordBaseRevision(bundle, QUuid::createUuid())) << onDisk.left(80).constData();
+    EXPECT_EQ(test::readFile(bundle + QStringLiteral("/project.json")), onDisk);
+  }
+  QFile::remove(bundle + QStringLiteral("/project.json"));
+  EXPECT_THROW(ProjectDocumentIO::recordBaseRevision(bundle, QUuid::createUuid()), FileError);
 }
 
 TEST(ProjectDocumentIOTest, NewBundleNeverReplacesAnything) {

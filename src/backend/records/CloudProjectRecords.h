@@ -109,6 +109,9 @@ struct CopyHintBody {
 // POST "/v1/projects/<project>/push/prepare": the first phase of a push. "parentRevisionId" is null on a first
 // push; "copyHints" is left out when there are none.
 struct PreparePushRequestBody {
+  // Every file of the project: too long to encode on the main thread.
+  static constexpr bool kEncodedInBackground = true;
+
   std::optional<QUuid> parentRevisionId;
   QList<ManifestEntry> manifest;
   QList<CopyHintBody> copyHints;
@@ -136,6 +139,9 @@ struct PreparePushResponse {
 
 // PUT "/v1/projects/<project>/revisions/<revision>": the second phase, which makes the revision the head.
 struct FinalizeRevisionRequestBody {
+  // Every file of the project and its document: too long to encode on the main thread.
+  static constexpr bool kEncodedInBackground = true;
+
   std::optional<QUuid> parentRevisionId;
   QList<ManifestEntry> manifest;
   // The project document, gzip-compressed, then standard Base64 without line breaks.
