@@ -161,12 +161,17 @@ class CloudStorageList final : public QScrollArea {
     setObjectName(QStringLiteral("cloud-storage-panel-list"));
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setWidgetResizable(true);
+    setWidget(rows);
+    // The card shows through; setWidget() turns the content's fill on, so it is turned off after.
+    setAutoFillBackground(false);
     viewport()->setAutoFillBackground(false);
     rows->setAutoFillBackground(false);
-    setWidget(rows);
-    setFixedHeight(std::min(rows->sizeHint().height(), CloudStoragePanel::kListMaxHeight));
+    const int content = std::max(rows->sizeHint().height(), rows->minimumSizeHint().height());
+    setFixedHeight(std::min(content, CloudStoragePanel::kListMaxHeight));
+    // A list that fits neither scrolls nor shows a scroll bar.
+    setVerticalScrollBarPolicy(content > CloudStoragePanel::kListMaxHeight ? Qt::ScrollBarAlwaysOn
+                                                                           : Qt::ScrollBarAlwaysOff);
   }
 };
 
@@ -218,7 +223,6 @@ CloudStoragePanel::CloudStoragePanel(CloudStoragePanelOptions options, QWidget* 
   setFixedWidth(kWidth);
   m_layout = new QVBoxLayout(this);
   m_layout->setContentsMargins(0, 0, 0, 0);
-  m_layout->setSizeConstraint(QLayout::SetMinimumSize);
   rebuild();
 }
 
@@ -334,7 +338,9 @@ void CloudStoragePanel::rebuild() {
   stack->addLayout(footer);
   m_layout->addWidget(m_content);
   m_content->show();
-  adjustSize();
+  // Exactly 460 wide; the height follows the content at that width (wrapped notes included).
+  setFixedHeight(m_layout->hasHeightForWidth() ? m_layout->totalHeightForWidth(kWidth)
+                                               : m_layout->totalSizeHint().height());
 }
 
 void CloudStoragePanel::paintEvent(QPaintEvent*) {
