@@ -53,7 +53,8 @@ class MoveToCloudDialogWindow : public VornFoundation::OverlayWindowFixture {
 
   void SetUp() override {
     OverlayWindowFixture::SetUp();
-    window.resize(640, 480);
+    window.resize(800, 600);
+    base->setGeometry(window.rect());
     CloudProjectsService::Exchanges exchanges = CloudProjectsService::Exchanges::unavailable();
     exchanges.list = [this]() -> QCoro::Task<QList<CloudProjectDTO>> { co_return listed; };
     service = std::make_unique<CloudProjectsService>(exchanges,
