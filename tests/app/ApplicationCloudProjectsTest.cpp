@@ -156,15 +156,10 @@ TEST(ApplicationCloudProjects, SigningInSettlesAMoveThatAnEarlierSessionLeftUnfi
   EXPECT_EQ(deletes, 1);
 }
 
-}  // namespace
-}  // namespace vorn
+const QString kCloudHeadRoute = QStringLiteral("/v1/projects/{id}/revisions/head");
 
-namespace vorn {
-namespace {
-
-// A download that fails is explained over the list; Try Again downloads it after all, and Close puts it away.
-TEST(ApplicationCloudProjects, AFailedDownloadIsExplainedOverTheListAndCanBeTriedAgain) {
-  CloudListFixture f;
+// Signed in with one cloud-only project whose download broke off: the list shows why.
+void showCloudDownloadFailure(CloudListFixture& f) {
   f.backend.addProjectWithHead(
       kCloudOnly.toString(QUuid::WithoutBraces), QStringLiteral("From the cloud"), QJsonArray{},
       HeadDocument::encode(
@@ -174,11 +169,15 @@ TEST(ApplicationCloudProjects, AFailedDownloadIsExplainedOverTheListAndCanBeTrie
   f.signInAs(test::account("usr_01"));
   f.showList();
   ASSERT_TRUE(f.settle([&] { return f.card(kCloudOnly) != nullptr; }));
-
-  const QString head = QStringLiteral("/v1/projects/{id}/revisions/head");
-  f.backend.script("GET", head, test::FakeHttpServer::Response::dropped(), 20);
+  f.backend.script("GET", kCloudHeadRoute, test::FakeHttpServer::Response::dropped(), 20);
   f.card(kCloudOnly)->inputs().onDownload();
   ASSERT_TRUE(f.settle([&] { return f.view->downloadFailureDialog() != nullptr; }));
+}
+
+// A download that fails is explained over the list; Try Again downloads it after all, and Close puts it away.
+TEST(ApplicationCloudProjects, AFailedDownloadIsExplainedOverTheListAndCanBeTriedAgain) {
+  CloudListFixture f;
+  ASSERT_NO_FATAL_FAILURE(showCloudDownloadFailure(f));
   QWidget* dialog = f.view->downloadFailureDialog();
   EXPECT_EQ(dialog->objectName(), QStringLiteral("cloud-download-failure-modal"));
   EXPECT_TRUE(dialog->isVisible());
@@ -186,7 +185,7 @@ TEST(ApplicationCloudProjects, AFailedDownloadIsExplainedOverTheListAndCanBeTrie
   ASSERT_NE(title, nullptr);
   EXPECT_EQ(title->text(), QStringLiteral("Downloading \u201CFrom the cloud\u201D did not finish"));
 
-  f.backend.unscript("GET", head);
+  f.backend.unscript("GET", kCloudHeadRoute);
   auto* retry =
       dialog->findChild<VornFoundation::ActionButton*>(QStringLiteral("cloud-download-failure-retry-button"));
   ASSERT_NE(retry, nullptr);
@@ -204,19 +203,7 @@ TEST(ApplicationCloudProjects, AFailedDownloadIsExplainedOverTheListAndCanBeTrie
 // A failure's Close clears it and leaves the project where it was.
 TEST(ApplicationCloudProjects, ClosingTheDownloadFailureClearsIt) {
   CloudListFixture f;
-  f.backend.addProjectWithHead(
-      kCloudOnly.toString(QUuid::WithoutBraces), QStringLiteral("From the cloud"), QJsonArray{},
-      HeadDocument::encode(
-          ProjectDocumentIO::projectEncoder(CloudListFixture::project(kCloudOnly, QStringLiteral("From the cloud")))));
-  f.make();
-  f.storeSession();
-  f.signInAs(test::account("usr_01"));
-  f.showList();
-  ASSERT_TRUE(f.settle([&] { return f.card(kCloudOnly) != nullptr; }));
-  f.backend.script("GET", QStringLiteral("/v1/projects/{id}/revisions/head"),
-                   test::FakeHttpServer::Response::dropped(), 20);
-  f.card(kCloudOnly)->inputs().onDownload();
-  ASSERT_TRUE(f.settle([&] { return f.view->downloadFailureDialog() != nullptr; }));
+  ASSERT_NO_FATAL_FAILURE(showCloudDownloadFailure(f));
   auto* close = f.view->downloadFailureDialog()->findChild<VornFoundation::ActionButton*>(
       QStringLiteral("cloud-download-failure-close-button"));
   ASSERT_NE(close, nullptr);
