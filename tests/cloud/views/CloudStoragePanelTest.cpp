@@ -129,7 +129,9 @@ TEST(CloudStoragePanel, EachSituationShowsItsSummaryBodyAndFooter) {
     EXPECT_EQ(probe.text("cloud-storage-panel-heading"), c.heading);
     EXPECT_EQ(probe.text("cloud-storage-panel-empty"), c.empty);
     ASSERT_EQ(probe.plansButton() != nullptr, c.plans.has_value());
-    if (c.plans) EXPECT_EQ(probe.plansButton()->options().role, *c.plans);
+    if (c.plans) {
+      EXPECT_EQ(probe.plansButton()->options().role, *c.plans);
+    }
     EXPECT_EQ(probe.text("cloud-storage-panel-limit-unavailable"), c.footerNote);
     EXPECT_EQ(probe.text("cloud-storage-panel-free-space"), c.freeSpace);
     if (!c.freeSpace.isEmpty()) {
