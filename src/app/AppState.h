@@ -12,9 +12,11 @@
 #include "backend/push/PushNotificationPayload.h"
 #include "backend/records/AccountRecords.h"
 #include "billing/BillingRecords.h"
+#include "cloud/MoveToCloudOutcome.h"
 #include "editor/PaidPlanSource.h"
 #include "platform/CancellationToken.h"
 #include "platform/SharedFlight.h"
+#include "projects/DeleteFromCloudConfirmationModal.h"
 #include "projects/ProjectOpenPanel.h"
 
 #include "render/frame/DiskFrameCache.h"
@@ -62,22 +64,14 @@ class AppState : public PaidPlanSource {
   // --- The cloud dialogs' requests: one slot each; a new request replaces the one before, the shell clears it
   // when its dialog closes and runs its closure then (a move's with the dialog's outcome, the others' only when
   // the user confirmed). ---
-  struct MoveToCloudOutcome {
-    enum class Kind { succeeded, failed };
-    Kind kind = Kind::succeeded;
-    // Why a move failed; empty after a success.
-    QString message;
-    static MoveToCloudOutcome succeeded() { return {}; }
-    static MoveToCloudOutcome failed(QString message) { return {Kind::failed, std::move(message)}; }
-    friend bool operator==(const MoveToCloudOutcome&, const MoveToCloudOutcome&) = default;
-  };
+  using MoveToCloudOutcome = vorn::MoveToCloudOutcome;
   struct MoveToCloudRequest {
     ProjectStub stub;
     std::function<void(MoveToCloudOutcome)> onFinished;
   };
   struct DeleteFromCloudRequest {
     // A project's cloud copy, or storage reserved for a move that never finished.
-    enum class Subject { cloudCopy, strandedReservation };
+    using Subject = DeleteFromCloudConfirmationOptions::Subject;
     QString projectName;
     Subject subject = Subject::cloudCopy;
     bool hasLocalCopy = false;

@@ -38,10 +38,17 @@ CloudProjectsService::LoadedProject CloudProjectsService::loadProjectForMove(con
   return loaded;
 }
 
-void CloudProjectsService::checkQuota(qint64 additionalBytes) const {
+void CloudProjectsService::checkQuota(const QUuid& projectID, qint64 additionalBytes) const {
   if (!m_storageLimitBytes) return;
+  // Bytes the account already holds for this project (a reservation an unfinished move left) are what the upload
+  // replaces, not what it adds to.
+  qint64 held = 0;
+  for (const CloudProjectDTO& project : m_remoteProjects) {
+    if (project.id == projectID) held = std::max<qint64>(0, project.bytesUsed);
+  }
+  const qint64 others = std::max<qint64>(0, m_accountBytesUsed - held);
   qint64 needed = 0;
-  if (__builtin_add_overflow(m_accountBytesUsed, additionalBytes, &needed)) needed = std::numeric_limits<qint64>::max();
+  if (__builtin_add_overflow(others, additionalBytes, &needed)) needed = std::numeric_limits<qint64>::max();
   if (*m_storageLimitBytes < 1 || *m_storageLimitBytes < needed)
     throw ProjectsAPIError::simple(ProjectsAPIError::Kind::quotaExceeded);
 }
@@ -94,7 +101,7 @@ QCoro::Task<void> CloudProjectsService::pushFirstRevision(QUuid projectID, QStri
       runOnPool<LoadedProject>([bundlePath] { return loadProjectForMove(bundlePath); });
   const LoadedProject loaded = co_await loading;
   if (!self) co_return;
-  checkQuota(loaded.uploadSize);
+  checkQuota(projectID, loaded.uploadSize);
   m_repairJournal.record(projectID, QUrl::fromLocalFile(bundlePath), name);
 
   bool reservedEarlier = false;

@@ -164,7 +164,7 @@ class CloudProjectsService : public QObject {
   };
 
   static LoadedProject loadProjectForMove(const QString& bundlePath);
-  void checkQuota(qint64 additionalBytes) const;
+  void checkQuota(const QUuid& projectID, qint64 additionalBytes) const;
   QCoro::Task<void> confirmEmptyReservation(QUuid projectID);
   // The move after its progress entry is set: everything that can fail.
   QCoro::Task<void> pushFirstRevision(QUuid projectID, QString name, QString bundlePath);

@@ -1,5 +1,6 @@
 #include "projects/ProjectListView.h"
 
+#include "cloud/views/CloudDownloadFailureDialog.h"
 #include "design/controls/ActionButton.h"
 #include "design/controls/FlowLayout.h"
 #include "design/foundation/FoundationAccessibility.h"
@@ -479,10 +480,7 @@ void ProjectListView::startDownload(const ProjectStub& project, bool openWhenDon
   // A second download of the same project is never started.
   if (m_host->isDownloading(project.id)) return;
   if (m_listState) m_listState->clearDownloadFailure(project.id);
-  if (m_downloadFailure) {
-    m_downloadFailure.reset();
-    Q_EMIT downloadFailureCandidateChanged();
-  }
+  setDownloadFailure(std::nullopt);
   QPointer<ProjectListView> self(this);
   m_host->downloadProject(project, [self, project, openWhenDone](std::optional<QUrl> bundle,
                                                                  std::optional<ProjectDownloadFailure> failure) {
@@ -498,8 +496,7 @@ void ProjectListView::downloadFinished(const ProjectStub& project, bool openWhen
     // A cancelled download leaves no trace.
     if (reason.kind == ProjectDownloadFailure::Kind::cancelled) return;
     if (m_listState) m_listState->recordDownloadFailure(reason, project.id);
-    m_downloadFailure = DownloadFailureCandidate{project, reason};
-    Q_EMIT downloadFailureCandidateChanged();
+    setDownloadFailure(DownloadFailureCandidate{project, reason});
     return;
   }
   if (!m_listState) return;
@@ -527,6 +524,44 @@ void ProjectListView::downloadFinished(const ProjectStub& project, bool openWhen
     self->refreshItemStates();
     self->handOver(*found);
   });
+}
+
+void ProjectListView::dismissDownloadFailure() { setDownloadFailure(std::nullopt); }
+
+void ProjectListView::setDownloadFailure(std::optional<DownloadFailureCandidate> candidate) {
+  const bool changed = candidate.has_value() || m_downloadFailure.has_value();
+  m_downloadFailure = std::move(candidate);
+  if (m_downloadFailureDialog) {
+    m_downloadFailureDialog->hide();
+    m_downloadFailureDialog->deleteLater();
+    m_downloadFailureDialog = nullptr;
+  }
+  const std::optional<CloudDownloadFailureDialog::Copy> copy =
+      m_downloadFailure ? CloudDownloadFailureDialog::Copy::make(m_downloadFailure->failure,
+                                                                 m_downloadFailure->project.name)
+                        : std::nullopt;
+  if (copy) {
+    QPointer<ProjectListView> self(this);
+    const ProjectStub project = m_downloadFailure->project;
+    CloudDownloadFailureDialogOptions options;
+    options.projectName = project.name;
+    options.copy = *copy;
+    // Removing the cloud copy from here waits for the list's delete-from-cloud flow; until then the dialog offers
+    // what the list can do.
+    if (copy->offersRetry) {
+      options.onRetry = [self, project] {
+        if (self) self->startDownload(project, false);
+      };
+    }
+    options.onDismiss = [self] {
+      if (self) self->dismissDownloadFailure();
+    };
+    auto* dialog = new CloudDownloadFailureDialog(std::move(options), this);
+    m_downloadFailureDialog = dialog;
+    dialog->show();
+    dialog->raise();
+  }
+  if (changed) Q_EMIT downloadFailureCandidateChanged();
 }
 
 void ProjectListView::cancelDownload(const ProjectStub& project) {

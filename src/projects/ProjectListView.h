@@ -130,6 +130,11 @@ class ProjectListView : public QWidget {
   void trashProject(const ProjectStub& project);
   QWidget* deleteConfirmation() const { return m_deleteConfirmation; }
   const std::optional<DownloadFailureCandidate>& downloadFailureCandidate() const { return m_downloadFailure; }
+  // The dialog that explains the pending failed download, over the list; none without one (or for a cancelled
+  // download, which is no failure).
+  QWidget* downloadFailureDialog() const { return m_downloadFailureDialog; }
+  // The dialog's Close: the failure is no longer pending.
+  void dismissDownloadFailure();
 
   // "N compositions", or "M of N compositions" while searching.
   QString countText() const;
@@ -178,6 +183,7 @@ class ProjectListView : public QWidget {
                         const std::optional<ProjectDownloadFailure>& failure);
   void moveKeyboardFocus(int key);
   void setDeleteCandidate(std::optional<ProjectStub> project);
+  void setDownloadFailure(std::optional<DownloadFailureCandidate> candidate);
   void refreshItemStates();
 
   QPointer<ProjectListState> m_listState;
@@ -193,6 +199,7 @@ class ProjectListView : public QWidget {
   bool m_feedbackPresented = false;
   bool m_sortMenuPresented = false;
   std::optional<DownloadFailureCandidate> m_downloadFailure;
+  QPointer<QWidget> m_downloadFailureDialog;
   std::optional<ProjectStub> m_deleteCandidate;
   QPointer<QWidget> m_deleteConfirmation;
   // The account the cloud list was last refreshed for; unset until the list first appears.

@@ -7,6 +7,7 @@
 #include "app/ProjectsLibraryAccess.h"
 #include "cloud/CloudProjectsService.h"
 #include "cloud/sync/api/HeadDocument.h"
+#include "design/controls/ActionButton.h"
 #include "projects/ProjectCard.h"
 #include "projects/ProjectListView.h"
 #include "storage/ProjectDocumentIO.h"
@@ -17,6 +18,7 @@
 
 #include <QDir>
 #include <QJsonArray>
+#include <QLabel>
 #include <QSettings>
 #include <QTest>
 
@@ -152,6 +154,63 @@ TEST(ApplicationCloudProjects, SigningInSettlesAMoveThatAnEarlierSessionLeftUnfi
   int deletes = 0;
   for (const auto& request : f.backend.requests()) deletes += request.method == "DELETE" && request.path == reservation;
   EXPECT_EQ(deletes, 1);
+}
+
+const QString kCloudHeadRoute = QStringLiteral("/v1/projects/{id}/revisions/head");
+
+// Signed in with one cloud-only project whose download broke off: the list shows why.
+void showCloudDownloadFailure(CloudListFixture& f) {
+  f.backend.addProjectWithHead(
+      kCloudOnly.toString(QUuid::WithoutBraces), QStringLiteral("From the cloud"), QJsonArray{},
+      HeadDocument::encode(
+          ProjectDocumentIO::projectEncoder(CloudListFixture::project(kCloudOnly, QStringLiteral("From the cloud")))));
+  f.make();
+  f.storeSession();
+  f.signInAs(test::account("usr_01"));
+  f.showList();
+  ASSERT_TRUE(f.settle([&] { return f.card(kCloudOnly) != nullptr; }));
+  f.backend.script("GET", kCloudHeadRoute, test::FakeHttpServer::Response::dropped(), 20);
+  f.card(kCloudOnly)->inputs().onDownload();
+  ASSERT_TRUE(f.settle([&] { return f.view->downloadFailureDialog() != nullptr; }));
+}
+
+// A download that fails is explained over the list; Try Again downloads it after all, and Close puts it away.
+TEST(ApplicationCloudProjects, AFailedDownloadIsExplainedOverTheListAndCanBeTriedAgain) {
+  CloudListFixture f;
+  ASSERT_NO_FATAL_FAILURE(showCloudDownloadFailure(f));
+  QWidget* dialog = f.view->downloadFailureDialog();
+  EXPECT_EQ(dialog->objectName(), QStringLiteral("cloud-download-failure-modal"));
+  EXPECT_TRUE(dialog->isVisible());
+  auto* title = dialog->findChild<QLabel*>(QStringLiteral("vorn-modal-title"));
+  ASSERT_NE(title, nullptr);
+  EXPECT_EQ(title->text(), QStringLiteral("Downloading \u201CFrom the cloud\u201D did not finish"));
+
+  f.backend.unscript("GET", kCloudHeadRoute);
+  auto* retry =
+      dialog->findChild<VornFoundation::ActionButton*>(QStringLiteral("cloud-download-failure-retry-button"));
+  ASSERT_NE(retry, nullptr);
+  QTest::mouseClick(retry, Qt::LeftButton, {}, retry->rect().center());
+  EXPECT_EQ(f.view->downloadFailureDialog(), nullptr);
+  EXPECT_FALSE(f.view->downloadFailureCandidate());
+  ASSERT_TRUE(f.settle([&] {
+    for (const ProjectStub& listed : f.view->listState()->projects())
+      if (listed.id == kCloudOnly && listed.url) return true;
+    return false;
+  }));
+  EXPECT_EQ(f.view->downloadFailureDialog(), nullptr);
+}
+
+// A failure's Close clears it and leaves the project where it was.
+TEST(ApplicationCloudProjects, ClosingTheDownloadFailureClearsIt) {
+  CloudListFixture f;
+  ASSERT_NO_FATAL_FAILURE(showCloudDownloadFailure(f));
+  auto* close = f.view->downloadFailureDialog()->findChild<VornFoundation::ActionButton*>(
+      QStringLiteral("cloud-download-failure-close-button"));
+  ASSERT_NE(close, nullptr);
+  QTest::mouseClick(close, Qt::LeftButton, {}, close->rect().center());
+  EXPECT_EQ(f.view->downloadFailureDialog(), nullptr);
+  EXPECT_FALSE(f.view->downloadFailureCandidate());
+  EXPECT_NE(f.card(kCloudOnly), nullptr);
 }
 
 }  // namespace

@@ -110,6 +110,21 @@ TEST(CloudProjectsMove, QuotaPreCheck) {
   }
 }
 
+// The bytes an earlier, unfinished attempt of this move reserved are replaced by the upload, not added to: the
+// account holds 1000 bytes of which 900 are this project's reservation, and the project's 100 bytes fit a limit of
+// 200.
+TEST(CloudProjectsMove, TheProjectsOwnReservationDoesNotCountAgainstTheQuota) {
+  MoveFixture f;
+  f.listProject(kMoved, 900);
+  f.listProject(QUuid::createUuid(), 100, QStringLiteral("cccccccc-0000-4000-8000-000000000001"));
+  ASSERT_TRUE(test::awaitTask(f.cloud().refresh()).succeeded());
+  ASSERT_EQ(f.cloud().accountBytesUsed(), 1000);
+  f.cloud().setStorageLimitBytes(200);
+  const test::Awaited<void> moved = f.move();
+  EXPECT_TRUE(moved.succeeded()) << CloudProjectsService::moveFailureMessage(moved.error).toStdString();
+  f.expectNothingLeft();
+}
+
 TEST(CloudProjectsMove, AnEmptyReservationIsReusedAndOneWithAHeadIsNotTouched) {
   {
     MoveFixture f;
