@@ -124,7 +124,10 @@ CreditPackRow::CreditPackRow(const BillingPack& pack, bool isBusy, bool actionsE
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(16, 12, 16, 12);
   layout->setSpacing(16);
-  layout->addWidget(plans_look::label(pack.displayName, plans_look::emphasisFont(), plans_look::primaryText()), 1);
+  QLabel* name = plans_look::label(pack.displayName, plans_look::emphasisFont(), plans_look::primaryText());
+  name->setMinimumWidth(1);
+  name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  layout->addWidget(name, 1);
   const QString price = planPriceText(pack.priceCents, pack.currency);
   layout->addWidget(packCell(plans_look::label(price, plans_look::digitsFont(), plans_look::primaryText()),
                              kPackPriceWidth, Qt::AlignLeft | Qt::AlignVCenter));

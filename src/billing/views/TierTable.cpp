@@ -171,6 +171,11 @@ TierRow::TierRow(const PlanTierRowModel& row, bool showsStorage, bool isBusy, bo
   QLabel* name = plans_look::label(tier.displayName, plans_look::emphasisFont(), plans_look::primaryText());
   QLabel* description =
       plans_look::label(planDescriptionText(tier), plans_look::secondaryFont(), plans_look::secondaryText());
+  // The plan column takes what the fixed columns leave; its one-line texts give way rather than widen the table.
+  for (QLabel* shrinking : {name, description}) {
+    shrinking->setMinimumWidth(1);
+    shrinking->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  }
   layout->addWidget(stackedCell(name, description, 4), 1);
   layout->addWidget(fixedCell(plans_look::label(planMonthlyCreditsText(tier), plans_look::digitsFont(),
                                                 plans_look::primaryText()),
