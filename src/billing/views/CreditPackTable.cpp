@@ -10,7 +10,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
-#include <QVariantAnimation>
 
 #include <cmath>
 
@@ -26,15 +25,6 @@ namespace {
 constexpr int kPackPriceWidth = 120;
 constexpr int kPackActionWidth = 140;
 
-QWidget* packCell(QWidget* content, int width, Qt::Alignment alignment) {
-  auto* cell = new QWidget;
-  cell->setFixedWidth(width);
-  auto* layout = new QHBoxLayout(cell);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(content, 0, alignment);
-  return cell;
-}
-
 class CreditPackHeader : public QWidget {
  public:
   CreditPackHeader() {
@@ -43,17 +33,14 @@ class CreditPackHeader : public QWidget {
     layout->setContentsMargins(16, 0, 16, 0);
     layout->setSpacing(16);
     layout->addWidget(plans_look::headerLabel(QStringLiteral("Pack")), 1);
-    layout->addWidget(packCell(plans_look::headerLabel(QStringLiteral("Price")), kPackPriceWidth, Qt::AlignLeft));
+    layout->addWidget(plans_look::fixedCell(plans_look::headerLabel(QStringLiteral("Price")), kPackPriceWidth, Qt::AlignLeft));
     auto* spacer = new QWidget;
     spacer->setFixedSize(kPackActionWidth, 0);
     layout->addWidget(spacer);
   }
 
  protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.fillRect(QRectF(0, height() - 0.5, width(), 0.5), Palette::withOpacity(plans_look::border(), 0.44));
-  }
+  void paintEvent(QPaintEvent*) override { plans_look::paintBottomHairline(this, 0.44); }
 };
 
 // A centred stack of a symbol, a title, an optional text and an optional button, at least 246 high.
@@ -117,10 +104,9 @@ double CreditPackRow::hoverFadeSeconds(double intensity) {
 
 CreditPackRow::CreditPackRow(const BillingPack& pack, bool isBusy, bool actionsEnabled, std::function<void()> onBuy,
                              QWidget* parent)
-    : QWidget(parent) {
+    : HoverRow(parent) {
   setObjectName(QStringLiteral("plans-credit-pack-row-") + pack.key);
   setMinimumHeight(60);
-  setAttribute(Qt::WA_Hover);
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(16, 12, 16, 12);
   layout->setSpacing(16);
@@ -129,7 +115,7 @@ CreditPackRow::CreditPackRow(const BillingPack& pack, bool isBusy, bool actionsE
   name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   layout->addWidget(name, 1);
   const QString price = planPriceText(pack.priceCents, pack.currency);
-  layout->addWidget(packCell(plans_look::label(price, plans_look::digitsFont(), plans_look::primaryText()),
+  layout->addWidget(plans_look::fixedCell(plans_look::label(price, plans_look::digitsFont(), plans_look::primaryText()),
                              kPackPriceWidth, Qt::AlignLeft | Qt::AlignVCenter));
   auto* buy = new ActionButton(ActionButtonOptions{
       isBusy ? QStringLiteral("Opening…") : QStringLiteral("Buy"), ActionButtonRole::primary,
@@ -137,36 +123,21 @@ CreditPackRow::CreditPackRow(const BillingPack& pack, bool isBusy, bool actionsE
       QStringLiteral("Buy ") + pack.displayName + QStringLiteral(" for ") + price +
           QStringLiteral(", opens secure checkout in your browser"),
       QStringLiteral("plans-credit-pack-") + pack.key + QStringLiteral("-checkout"), std::move(onBuy)});
-  layout->addWidget(packCell(buy, kPackActionWidth, Qt::AlignRight | Qt::AlignVCenter));
+  layout->addWidget(plans_look::fixedCell(buy, kPackActionWidth, Qt::AlignRight | Qt::AlignVCenter));
 
-  m_hoverFade = new QVariantAnimation(this);
-  m_hoverFade->setEasingCurve(QEasingCurve::OutCubic);
-  connect(m_hoverFade, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-    m_hoverAmount = value.toDouble();
-    update();
-  });
 }
 
-void CreditPackRow::setHovering(bool hovering) {
-  if (m_hovering == hovering) return;
-  m_hovering = hovering;
-  m_hoverFade->stop();
-  // Read when the fade starts, so a machine that becomes strained animates less from then on.
-  m_hoverFade->setDuration(std::max(1, int(std::lround(VornFoundation::effectsScaledDuration() * 1000.0))));
-  m_hoverFade->setStartValue(m_hoverAmount);
-  m_hoverFade->setEndValue(hovering ? 1.0 : 0.0);
-  m_hoverFade->start();
+int CreditPackRow::hoverFadeMilliseconds() const {
+  return int(std::lround(VornFoundation::effectsScaledDuration() * 1000.0));
 }
-
-void CreditPackRow::enterEvent(QEnterEvent*) { setHovering(true); }
-void CreditPackRow::leaveEvent(QEvent*) { setHovering(false); }
 
 void CreditPackRow::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  if (m_hoverAmount > 0) {
-    painter.fillRect(rect(), Palette::withOpacity(plans_look::hoverFill(), 0.56 * m_hoverAmount));
+  if (hoverAmount() > 0) {
+    painter.fillRect(rect(), Palette::withOpacity(plans_look::hoverFill(), 0.56 * hoverAmount()));
   }
-  painter.fillRect(QRectF(0, height() - 0.5, width(), 0.5), Palette::withOpacity(plans_look::border(), 0.34));
+  painter.end();
+  plans_look::paintBottomHairline(this, 0.34);
 }
 
 QWidget* makeCreditPacksLoadingState(QWidget* parent) {

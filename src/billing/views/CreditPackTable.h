@@ -1,13 +1,12 @@
 #pragma once
 
 #include "billing/BillingRecords.h"
+#include "billing/views/PlansLook.h"
 
 #include <QWidget>
 
 #include <functional>
 #include <optional>
-
-class QVariantAnimation;
 
 namespace vorn {
 
@@ -37,27 +36,19 @@ class CreditPackTable : public QWidget {
 };
 
 // One pack row; its hover fill fades over the effects-scaled state duration.
-class CreditPackRow : public QWidget {
+class CreditPackRow : public plans_look::HoverRow {
   Q_OBJECT
 
  public:
   CreditPackRow(const BillingPack& pack, bool isBusy, bool actionsEnabled, std::function<void()> onBuy,
                 QWidget* parent = nullptr);
-  bool isHovering() const { return m_hovering; }
   // The length of the hover fade at an effects intensity, in seconds.
   static double hoverFadeSeconds(double intensity);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
-  void enterEvent(QEnterEvent* event) override;
-  void leaveEvent(QEvent* event) override;
-
- private:
-  void setHovering(bool hovering);
-
-  bool m_hovering = false;
-  double m_hoverAmount = 0.0;
-  QVariantAnimation* m_hoverFade = nullptr;
+  // Read when a fade starts, so a machine that becomes strained animates less from then on.
+  int hoverFadeMilliseconds() const override;
 };
 
 // The states that stand in for the pack table: loading ("plans-credit-packs-loading"), failed with a retry

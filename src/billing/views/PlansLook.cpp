@@ -5,9 +5,11 @@
 #include "design/tokens/Palette.h"
 #include "design/tokens/Typography.h"
 
+#include <QBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QVariantAnimation>
 
 namespace vorn::plans_look {
 
@@ -56,6 +58,42 @@ void SymbolView::paintEvent(QPaintEvent*) {
   painter.setRenderHint(QPainter::Antialiasing);
   SymbolImage::draw(painter, m_name, QRectF(rect()), m_color);
 }
+
+QWidget* fixedCell(QWidget* content, int width, Qt::Alignment alignment) {
+  auto* cell = new QWidget;
+  cell->setFixedWidth(width);
+  auto* layout = new QHBoxLayout(cell);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(content, 0, alignment);
+  return cell;
+}
+
+void paintBottomHairline(QWidget* widget, double opacity) {
+  QPainter painter(widget);
+  painter.fillRect(QRectF(0, widget->height() - 0.5, widget->width(), 0.5), Palette::withOpacity(border(), opacity));
+}
+
+HoverRow::HoverRow(QWidget* parent) : QWidget(parent), m_fade(new QVariantAnimation(this)) {
+  setAttribute(Qt::WA_Hover);
+  m_fade->setEasingCurve(QEasingCurve::OutCubic);
+  connect(m_fade, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+    m_hoverAmount = value.toDouble();
+    update();
+  });
+}
+
+void HoverRow::setHovering(bool hovering) {
+  if (m_hovering == hovering) return;
+  m_hovering = hovering;
+  m_fade->stop();
+  m_fade->setDuration(std::max(1, hoverFadeMilliseconds()));
+  m_fade->setStartValue(m_hoverAmount);
+  m_fade->setEndValue(hovering ? 1.0 : 0.0);
+  m_fade->start();
+}
+
+void HoverRow::enterEvent(QEnterEvent*) { setHovering(true); }
+void HoverRow::leaveEvent(QEvent*) { setHovering(false); }
 
 PlaceholderBlock::PlaceholderBlock(QWidget* parent) : QWidget(parent) {
   setFixedHeight(70);

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 class QLabel;
+class QVariantAnimation;
 
 namespace vorn::plans_look {
 
@@ -52,6 +53,34 @@ class SymbolView : public QWidget {
  private:
   QString m_name;
   QColor m_color;
+};
+
+// `content` in a cell of a fixed width, placed by `alignment`.
+QWidget* fixedCell(QWidget* content, int width, Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter);
+// A 0.5-point line along the bottom edge of `widget` in the border colour at `opacity`; call from its paint event.
+void paintBottomHairline(QWidget* widget, double opacity);
+
+// A table row whose hover fill eases in and out as the pointer enters and leaves; the row paints the fill from
+// hoverAmount() (0 to 1).
+class HoverRow : public QWidget {
+  Q_OBJECT
+ public:
+  explicit HoverRow(QWidget* parent = nullptr);
+  bool isHovering() const { return m_hovering; }
+
+ protected:
+  double hoverAmount() const { return m_hoverAmount; }
+  // The fade's length in milliseconds, read when a fade starts.
+  virtual int hoverFadeMilliseconds() const = 0;
+  void enterEvent(QEnterEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+
+ private:
+  void setHovering(bool hovering);
+
+  bool m_hovering = false;
+  double m_hoverAmount = 0.0;
+  QVariantAnimation* m_fade = nullptr;
 };
 
 // A widget that fills itself with a rounded placeholder block.

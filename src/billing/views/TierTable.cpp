@@ -10,7 +10,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRandomGenerator>
-#include <QVariantAnimation>
 
 namespace vorn {
 
@@ -50,15 +49,6 @@ QHBoxLayout* columnsLayout(QWidget* owner, int vertical) {
   return layout;
 }
 
-QWidget* fixedCell(QWidget* content, int width, Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter) {
-  auto* cell = new QWidget;
-  cell->setFixedWidth(width);
-  auto* layout = new QHBoxLayout(cell);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(content, 0, alignment);
-  return cell;
-}
-
 QWidget* stackedCell(QLabel* top, QLabel* bottom, int spacing) {
   auto* cell = new QWidget;
   auto* layout = new QVBoxLayout(cell);
@@ -93,21 +83,18 @@ class TierHeader : public QWidget {
     setFixedHeight(38);
     QHBoxLayout* layout = columnsLayout(this, 0);
     layout->addWidget(plans_look::headerLabel(QStringLiteral("Plan")), 1);
-    layout->addWidget(fixedCell(plans_look::headerLabel(QStringLiteral("Monthly credits")), kCreditsWidth));
-    layout->addWidget(fixedCell(plans_look::headerLabel(QStringLiteral("Parallel generations")), kParallelWidth));
+    layout->addWidget(plans_look::fixedCell(plans_look::headerLabel(QStringLiteral("Monthly credits")), kCreditsWidth));
+    layout->addWidget(plans_look::fixedCell(plans_look::headerLabel(QStringLiteral("Parallel generations")), kParallelWidth));
     if (showsStorage) {
-      layout->addWidget(fixedCell(plans_look::headerLabel(QStringLiteral("Cloud storage")), kStorageWidth));
+      layout->addWidget(plans_look::fixedCell(plans_look::headerLabel(QStringLiteral("Cloud storage")), kStorageWidth));
     }
-    layout->addWidget(fixedCell(plans_look::headerLabel(QStringLiteral("Price")), kPriceWidth));
+    layout->addWidget(plans_look::fixedCell(plans_look::headerLabel(QStringLiteral("Price")), kPriceWidth));
     layout->addWidget(
-        fixedCell(plans_look::headerLabel(QStringLiteral("Action")), kActionWidth, Qt::AlignRight | Qt::AlignVCenter));
+        plans_look::fixedCell(plans_look::headerLabel(QStringLiteral("Action")), kActionWidth, Qt::AlignRight | Qt::AlignVCenter));
   }
 
  protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.fillRect(QRectF(0, height() - 0.5, width(), 0.5), Palette::withOpacity(plans_look::border(), 0.44));
-  }
+  void paintEvent(QPaintEvent*) override { plans_look::paintBottomHairline(this, 0.44); }
 };
 
 }  // namespace
@@ -161,10 +148,9 @@ void TierTable::paintEvent(QPaintEvent*) {
 
 TierRow::TierRow(const PlanTierRowModel& row, bool showsStorage, bool isBusy, bool actionsEnabled,
                  std::function<void()> onSelect, QWidget* parent)
-    : QWidget(parent), m_row(row) {
+    : HoverRow(parent), m_row(row) {
   setObjectName(QStringLiteral("plans-tier-row-") + row.tier.key);
   setMinimumHeight(74);
-  setAttribute(Qt::WA_Hover);
   QHBoxLayout* layout = columnsLayout(this, 12);
   const BillingTier& tier = row.tier;
 
@@ -177,21 +163,21 @@ TierRow::TierRow(const PlanTierRowModel& row, bool showsStorage, bool isBusy, bo
     shrinking->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   }
   layout->addWidget(stackedCell(name, description, 4), 1);
-  layout->addWidget(fixedCell(plans_look::label(planMonthlyCreditsText(tier), plans_look::digitsFont(),
+  layout->addWidget(plans_look::fixedCell(plans_look::label(planMonthlyCreditsText(tier), plans_look::digitsFont(),
                                                 plans_look::primaryText()),
                               kCreditsWidth));
-  layout->addWidget(fixedCell(plans_look::label(planParallelGenerationsText(tier), plans_look::digitsFont(),
+  layout->addWidget(plans_look::fixedCell(plans_look::label(planParallelGenerationsText(tier), plans_look::digitsFont(),
                                                 plans_look::primaryText()),
                               kParallelWidth));
   if (showsStorage) {
-    layout->addWidget(fixedCell(
+    layout->addWidget(plans_look::fixedCell(
         plans_look::label(planStorageText(tier), plans_look::digitsFont(), plans_look::primaryText()), kStorageWidth));
   }
   QLabel* price = plans_look::label(planPriceMainLine(tier), plans_look::digitsFont(), plans_look::primaryText());
   price->setObjectName(QStringLiteral("plans-tier-") + tier.key + QStringLiteral("-price"));
   QLabel* detail =
       plans_look::label(planPriceDetailLine(tier), plans_look::secondaryFont(), plans_look::secondaryText());
-  layout->addWidget(fixedCell(stackedCell(price, detail, 2), kPriceWidth));
+  layout->addWidget(plans_look::fixedCell(stackedCell(price, detail, 2), kPriceWidth));
 
   QWidget* action = nullptr;
   if (isPlanTierStatus(row.action)) {
@@ -208,34 +194,15 @@ TierRow::TierRow(const PlanTierRowModel& row, bool showsStorage, bool isBusy, bo
         look.minimumWidth, false, planTierActionAccessibilityLabel(row.action, tier.displayName),
         planTierActionIdentifier(row.action, tier.key), std::move(onSelect)});
   }
-  layout->addWidget(fixedCell(action, kActionWidth, Qt::AlignRight | Qt::AlignVCenter));
+  layout->addWidget(plans_look::fixedCell(action, kActionWidth, Qt::AlignRight | Qt::AlignVCenter));
 
-  m_hoverFade = new QVariantAnimation(this);
-  m_hoverFade->setDuration(160);
-  m_hoverFade->setEasingCurve(QEasingCurve::OutCubic);
-  connect(m_hoverFade, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-    m_hoverAmount = value.toDouble();
-    update();
-  });
 }
-
-void TierRow::setHovering(bool hovering) {
-  if (m_hovering == hovering) return;
-  m_hovering = hovering;
-  m_hoverFade->stop();
-  m_hoverFade->setStartValue(m_hoverAmount);
-  m_hoverFade->setEndValue(hovering ? 1.0 : 0.0);
-  m_hoverFade->start();
-}
-
-void TierRow::enterEvent(QEnterEvent*) { setHovering(true); }
-void TierRow::leaveEvent(QEvent*) { setHovering(false); }
 
 void TierRow::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   const QRectF area(rect());
   if (m_row.isCurrent) {
-    painter.fillRect(area, Palette::withOpacity(plans_look::accent(), 0.10 + 0.04 * m_hoverAmount));
+    painter.fillRect(area, Palette::withOpacity(plans_look::accent(), 0.10 + 0.04 * hoverAmount()));
     if (const QImage& grain = TierTable::grainImage(); !grain.isNull()) {
       painter.save();
       painter.setOpacity(0.12);
@@ -244,10 +211,11 @@ void TierRow::paintEvent(QPaintEvent*) {
       painter.drawTiledPixmap(area, QPixmap::fromImage(grain));
       painter.restore();
     }
-  } else if (m_hoverAmount > 0) {
-    painter.fillRect(area, Palette::withOpacity(plans_look::hoverFill(), 0.48 * m_hoverAmount));
+  } else if (hoverAmount() > 0) {
+    painter.fillRect(area, Palette::withOpacity(plans_look::hoverFill(), 0.48 * hoverAmount()));
   }
-  painter.fillRect(QRectF(0, height() - 0.5, width(), 0.5), Palette::withOpacity(plans_look::border(), 0.34));
+  painter.end();
+  plans_look::paintBottomHairline(this, 0.34);
 }
 
 PlansLoadingState::PlansLoadingState(QWidget* parent) : QWidget(parent) {

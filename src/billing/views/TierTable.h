@@ -1,14 +1,13 @@
 #pragma once
 
 #include "billing/PlanTierAction.h"
+#include "billing/views/PlansLook.h"
 
 #include <QImage>
 #include <QWidget>
 
 #include <functional>
 #include <optional>
-
-class QVariantAnimation;
 
 namespace vorn {
 
@@ -45,7 +44,7 @@ class TierTable : public QWidget {
 };
 
 // One row of the tier table; tracks the pointer for its hover fill.
-class TierRow : public QWidget {
+class TierRow : public plans_look::HoverRow {
   Q_OBJECT
 
  public:
@@ -53,20 +52,13 @@ class TierRow : public QWidget {
           std::function<void()> onSelect, QWidget* parent = nullptr);
 
   const PlanTierRowModel& row() const { return m_row; }
-  bool isHovering() const { return m_hovering; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
-  void enterEvent(QEnterEvent* event) override;
-  void leaveEvent(QEvent* event) override;
+  int hoverFadeMilliseconds() const override { return 160; }
 
  private:
-  void setHovering(bool hovering);
-
   PlanTierRowModel m_row;
-  bool m_hovering = false;
-  double m_hoverAmount = 0.0;
-  QVariantAnimation* m_hoverFade = nullptr;
 };
 
 // The placeholder while the dialog has no tiers and a load runs. Named "plans-loading-state".
