@@ -86,10 +86,13 @@ std::optional<QDateTime> BillingSubscription::scheduledCancellationDate() const 
   return cancelAt ? *cancelAt : currentPeriodEnd;
 }
 
-bool BillingSubscription::isCancellationScheduled() const {
-  if (!scheduledCancellationDate()) return false;
+bool isRunningSubscriptionStatus(SubscriptionStatus status) {
   return status == SubscriptionStatus::active || status == SubscriptionStatus::trialing ||
          status == SubscriptionStatus::pastDue;
+}
+
+bool BillingSubscription::isCancellationScheduled() const {
+  return scheduledCancellationDate() && isRunningSubscriptionStatus(status);
 }
 
 BillingSubscription BillingSubscription::fromJson(const JsonObjectReader& reader) {

@@ -29,6 +29,9 @@ inline constexpr std::array<SubscriptionStatus, 7> kSubscriptionStatuses = {
     SubscriptionStatus::canceled,         SubscriptionStatus::unpaid,   SubscriptionStatus::incomplete,
     SubscriptionStatus::incompleteExpired};
 
+// A subscription that still runs: active, trialing or past due.
+bool isRunningSubscriptionStatus(SubscriptionStatus status);
+
 template <>
 struct JsonEnumTraits<SubscriptionStatus> {
   static constexpr const char* typeName = "SubscriptionStatus";

@@ -1,15 +1,22 @@
+#include "app/AppPlansHost.h"
 #include "app/AppState.h"
 #include "app/ApplicationBilling.h"
 #include "app/ApplicationCreditBalance.h"
 #include "backend/auth/AuthSessionCoordinator.h"
 #include "billing/BillingService.h"
 #include "billing/CreditBalanceService.h"
+#include "billing/views/PlansView.h"
+#include "design/controls/ActionButton.h"
+#include "design/surfaces/Modals.h"
 #include "AccountFlowFixture.h"
 #include "support/FakeBackend.h"
 #include "support/ScopedEnvironmentVariable.h"
 #include "support/TempDir.h"
 
+#include <QApplication>
+#include <QLabel>
 #include <QSettings>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -128,6 +135,69 @@ TEST_F(ApplicationBillingTest, AnUpgradeStillPendingAtQuitIsConfirmedWhenTheWind
   EXPECT_EQ(state->billing().status(), BillingStatus::confirmed);
   EXPECT_FALSE(state->billing().pendingSubscriptionChangeTierKey());
   EXPECT_FALSE(defaults->contains(QLatin1String(BillingService::kChangePendingTierKey)));
+}
+
+// The plans dialog over the application's own host, as the root view shows it while the plans request is set.
+class ApplicationPlansDialogTest : public ApplicationBillingTest {
+ protected:
+  ~ApplicationPlansDialogTest() override {
+    view.reset();
+    host.reset();
+  }
+  void openPlansOn(const char* plan) {
+    signInOn(plan);
+    test::AccountFlowFixture::runStatic(state->openPlansDialog());
+    host = std::make_unique<AppPlansHost>(state.get());
+    view = std::make_unique<PlansView>(host.get());
+    view->resize(1000, 760);
+    view->show();
+    QApplication::processEvents();
+  }
+  template <typename T = VornFoundation::ActionButton>
+  T* find(const char* name) const {
+    return view->findChild<T*>(QString::fromLatin1(name));
+  }
+  // Presses a control the way a person does and lets the application's work run.
+  static void press(QWidget* target) {
+    ASSERT_NE(target, nullptr);
+    QTest::mouseClick(target, Qt::LeftButton, {}, target->rect().center());
+    QApplication::processEvents();
+  }
+
+  std::unique_ptr<AppPlansHost> host;
+  std::unique_ptr<PlansView> view;
+};
+
+TEST_F(ApplicationPlansDialogTest, SubscribingFromTheTableOpensTheCheckoutInTheBrowser) {
+  openPlansOn("free");
+  ASSERT_EQ(state->plansDialogContext(), std::optional(PlansDialogContext::upgrade));
+  EXPECT_NE(find<QWidget>("plans-dialog-close"), nullptr);
+  EXPECT_NE(find<QWidget>("plans-credit-packs-locked-reason"), nullptr);
+  press(find("plans-tier-pro-checkout"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !opened.isEmpty() && !view->busyTierKey(); }, 5000));
+  EXPECT_EQ(opened, QList<QUrl>{QUrl(QStringLiteral("https://checkout.stripe.invalid/c/cs_1"))});
+  QApplication::processEvents();
+  EXPECT_TRUE(find("plans-tier-pro-checkout")->isEnabled());
+
+  press(find("plans-dialog-footer-close"));
+  EXPECT_FALSE(state->plansDialogContext());
+}
+
+TEST_F(ApplicationPlansDialogTest, CancellingAPaidPlanAsksThenShowsTheScheduledEnd) {
+  backend.setBillingSubscription(test::FakeBackend::billingSubscriptionRecord(QStringLiteral("pro")));
+  openPlansOn("pro");
+  ASSERT_EQ(state->plansDialogContext(), std::optional(PlansDialogContext::manageSubscription));
+  EXPECT_NE(find<QWidget>("plans-dialog-account-summary"), nullptr);
+  EXPECT_EQ(find<QLabel>("plans-dialog-current-plan")->text(), QStringLiteral("Pro"));
+
+  press(find("plans-dialog-cancel-plan"));
+  auto* confirmation = find<VornFoundation::Surface::ConfirmationModal>("plans-cancel-plan-confirmation");
+  ASSERT_NE(confirmation, nullptr);
+  press(confirmation->confirmButton());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !view->isCancellingPlan() && find("plans-dialog-resume-plan"); }, 5000));
+  EXPECT_EQ(find<QWidget>("plans-cancel-plan-confirmation"), nullptr);
+  EXPECT_NE(find<QWidget>("plans-cancellation-scheduled-callout"), nullptr);
+  EXPECT_NE(find<QWidget>("plans-tier-free-scheduled"), nullptr);
 }
 
 }  // namespace
