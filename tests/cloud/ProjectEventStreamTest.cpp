@@ -1,4 +1,5 @@
 #include "CloudFetchFixture.h"
+#include "GatedSleeper.h"
 
 #include "cloud/events/ProjectEventStream.h"
 #include "support/AwaitTask.h"
@@ -34,19 +35,8 @@ struct StreamFixture : CloudFetchFixture {
     if (!provider) provider = [this] { return session.authorizedClient(); };
     return std::make_unique<ProjectEventStream>(
         projectID, &EntitlementsEventStream::defaultLineSource, std::move(provider),
-        [this](double seconds, CancellationToken cancel) { return pause(this, seconds, std::move(cancel)); },
+        gate.sleeper(),
         [this] { return now; });
-  }
-  static QCoro::Task<void> pause(StreamFixture* self, double seconds, CancellationToken cancel) {
-    self->pauses.append(seconds);
-    const qsizetype ordinal = self->pauses.size();
-    while (true) {
-      const bool passes = ordinal <= self->passing;
-      QCoro::Task<> tick = QCoro::sleepFor(std::chrono::milliseconds(passes ? 0 : 5));
-      co_await tick;
-      cancel.throwIfCancelled();
-      if (passes) co_return;
-    }
   }
   // Records each event; `onEvent` may act on it first.
   ProjectEventStream::Handler handler() {
@@ -69,8 +59,9 @@ struct StreamFixture : CloudFetchFixture {
     return tokens;
   }
 
-  QList<double> pauses;
-  int passing = 0;
+  test::GatedSleeper gate;
+  QList<double>& pauses = gate.waits;
+  int& passing = gate.passing;
   QList<ProjectEvent> events;
   QStringList trace;
   std::function<void(const ProjectEvent&)> onEvent;

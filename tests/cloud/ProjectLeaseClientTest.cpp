@@ -1,4 +1,5 @@
 #include "CloudPushFixture.h"
+#include "GatedSleeper.h"
 
 #include "cloud/ProjectSyncEngineRegistry.h"
 #include "cloud/sync/pull/ProjectLeaseClient.h"
@@ -7,8 +8,6 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
-
-#include <qcoro/qcorotimer.h>
 
 #include <gtest/gtest.h>
 
@@ -19,28 +18,6 @@ using test::CloudPushFixture;
 using test::FakeHttpServer;
 using LeaseStatus = ProjectLeaseClient::Status;
 using Acquired = ProjectLeaseClient::AcquireOutcome;
-
-// Records every wait the heartbeat asks for; the first `passing` waits end, later ones last until cancelled.
-struct RecordingSleeper {
-  QList<double> waits;
-  int passing = 0;
-
-  ProjectLeaseClient::Sleeper sleeper() {
-    return [this](double seconds, CancellationToken cancel) { return wait(this, seconds, std::move(cancel)); };
-  }
-  static QCoro::Task<void> wait(RecordingSleeper* self, double seconds, CancellationToken cancel) {
-    self->waits.append(seconds);
-    const qsizetype ordinal = self->waits.size();
-    // Raising `passing` later lets a waiting sleep end.
-    while (true) {
-      const bool passes = ordinal <= self->passing;
-      QCoro::Task<> tick = QCoro::sleepFor(std::chrono::milliseconds(passes ? 0 : 5));
-      co_await tick;
-      cancel.throwIfCancelled();
-      if (passes) co_return;
-    }
-  }
-};
 
 // Lease clients of this computer ("this-device") over the live lease requests aimed at the fake back end.
 struct LeaseFixture : CloudPushFixture {
@@ -66,7 +43,7 @@ struct LeaseFixture : CloudPushFixture {
     return answer.value.value_or(Acquired::unavailable());
   }
 
-  RecordingSleeper sleeper;
+  test::GatedSleeper sleeper;
   QDateTime wallNow = QDateTime::currentDateTimeUtc();
 };
 

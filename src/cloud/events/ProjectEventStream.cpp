@@ -6,6 +6,7 @@
 #include "backend/ProjectsAPIPath.h"
 #include "cloud/CloudLogText.h"
 #include "platform/Logging.h"
+#include "platform/network/EventDataLine.h"
 #include "platform/MainThread.h"
 
 #include <QPointer>
@@ -36,32 +37,8 @@ struct ProjectEventStream::State {
 namespace {
 
 bool isNotAuthenticated(const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const VornError& vornError) {
-    return vornError.kind() == VornError::Kind::notAuthenticated;
-  } catch (...) {
-  }
-  return false;
-}
-
-bool isCancellation(const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const OperationCancelled&) {
-    return true;
-  } catch (...) {
-  }
-  return false;
-}
-
-// The text after "data:", trimmed of spaces and tabs.
-QStringView dataPayload(QStringView line) {
-  QStringView payload = line.sliced(5);
-  auto isBlank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
-  while (!payload.isEmpty() && isBlank(payload.front())) payload = payload.sliced(1);
-  while (!payload.isEmpty() && isBlank(payload.back())) payload.chop(1);
-  return payload;
+  const std::optional<VornError> vornError = vornErrorIn(error);
+  return vornError && vornError->kind() == VornError::Kind::notAuthenticated;
 }
 
 }  // namespace
@@ -162,16 +139,19 @@ void ProjectEventStream::stop() {
 bool ProjectEventStream::isRunning() const { return m_state->task.has_value(); }
 
 QCoro::Task<APIClient> ProjectEventStream::resolveClient(std::shared_ptr<State> state,
-                                                         std::optional<APIClient> previous) {
+                                                         std::optional<APIClient> previous, CancellationToken cancel) {
   if (previous) {
     try {
       QCoro::Task<APIClient> renewing = previous->refreshingToken();
       APIClient renewed = co_await renewing;
+      cancel.throwIfCancelled();
       co_return renewed;
     } catch (...) {
       // Whatever stopped the renewal, the provider is asked instead.
     }
   }
+  // A loop stopped during the renewal asks nobody for a client: its owner may be gone.
+  cancel.throwIfCancelled();
   co_return state->clientProvider();
 }
 
@@ -183,7 +163,7 @@ QCoro::Task<void> ProjectEventStream::run(std::shared_ptr<State> state, Cancella
     if (cancel.isCancelled()) co_return;
     std::exception_ptr failure;
     try {
-      QCoro::Task<APIClient> resolving = resolveClient(state, client);
+      QCoro::Task<APIClient> resolving = resolveClient(state, client, cancel);
       client = co_await resolving;
     } catch (...) {
       failure = std::current_exception();
@@ -206,7 +186,7 @@ QCoro::Task<void> ProjectEventStream::run(std::shared_ptr<State> state, Cancella
       }
     }
     if (failure) {
-      if (cancel.isCancelled() || isCancellation(failure)) co_return;
+      if (cancel.isCancelled()) co_return;
       if (isNotAuthenticated(failure)) {
         qCInfo(logSync).noquote()
             << QStringLiteral("Project event stream for %1 not started — no session").arg(projectText);
@@ -247,10 +227,9 @@ QCoro::Task<ProjectEventStream::ConnectionEnd> ProjectEventStream::connect(std::
     if (!line) co_return ConnectionEnd::ended;
     cancel.throwIfCancelled();
     const ContinuousClock::time_point arrived = state->clock();
-    if (!line->startsWith(QLatin1String("data:"))) continue;
-    const QStringView payload = dataPayload(*line);
-    if (payload.isEmpty()) continue;
-    const std::optional<ProjectEvent> event = ProjectEvent::fromData(payload);
+    const std::optional<QStringView> payload = eventDataPayload(*line);
+    if (!payload || payload->isEmpty()) continue;
+    const std::optional<ProjectEvent> event = ProjectEvent::fromData(*payload);
     if (!event) continue;
     QCoro::Task<void> handling = handler(*event);
     co_await handling;

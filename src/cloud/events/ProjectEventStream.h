@@ -96,7 +96,8 @@ class ProjectEventStream : public QObject {
   enum class ConnectionEnd { ended, endedForGood };
   static QCoro::Task<ConnectionEnd> connect(std::shared_ptr<State> state, CancellationToken cancel, APIClient client,
                                             Handler handler);
-  static QCoro::Task<APIClient> resolveClient(std::shared_ptr<State> state, std::optional<APIClient> previous);
+  static QCoro::Task<APIClient> resolveClient(std::shared_ptr<State> state, std::optional<APIClient> previous,
+                                              CancellationToken cancel);
 
   QUuid m_projectID;
   std::shared_ptr<State> m_state;

@@ -152,20 +152,27 @@ QCoro::Task<void> ProjectLeaseClient::releaseQuietly(Exchanges exchanges) {
   }
 }
 
+QCoro::Task<ProjectLeaseClient::AcquireAnswer> ProjectLeaseClient::ask(Exchanges exchanges, bool force) {
+  AcquireAnswer answer;
+  try {
+    QCoro::Task<LeaseHolder> asking = exchanges.acquire(force);
+    answer.holder = co_await asking;
+  } catch (...) {
+    answer.failure = std::current_exception();
+  }
+  co_return answer;
+}
+
 QCoro::Task<ProjectLeaseClient::AcquireOutcome> ProjectLeaseClient::acquire(bool force) {
   assertMainThread();
   QPointer<ProjectLeaseClient> self(this);
   const int generation = m_generation;
   const Exchanges exchanges = m_exchanges;
   const QUuid projectID = m_projectID;
-  std::optional<LeaseHolder> granted;
-  std::exception_ptr failure;
-  try {
-    QCoro::Task<LeaseHolder> asking = exchanges.acquire(force);
-    granted = co_await asking;
-  } catch (...) {
-    failure = std::current_exception();
-  }
+  QCoro::Task<AcquireAnswer> asking = ask(exchanges, force);
+  const AcquireAnswer answer = co_await asking;
+  const std::optional<LeaseHolder>& granted = answer.holder;
+  const std::exception_ptr& failure = answer.failure;
   const bool stale = !self || self->m_generation != generation;
   if (granted) {
     if (stale) {
@@ -260,14 +267,10 @@ QCoro::Task<ProjectLeaseClient::HeartbeatStep> ProjectLeaseClient::heartbeatOnce
   const int generation = m_generation;
   const Exchanges exchanges = m_exchanges;
   const QUuid projectID = m_projectID;
-  std::optional<LeaseHolder> renewed;
-  std::exception_ptr failure;
-  try {
-    QCoro::Task<LeaseHolder> asking = exchanges.acquire(false);
-    renewed = co_await asking;
-  } catch (...) {
-    failure = std::current_exception();
-  }
+  QCoro::Task<AcquireAnswer> asking = ask(exchanges, false);
+  const AcquireAnswer answer = co_await asking;
+  const std::optional<LeaseHolder>& renewed = answer.holder;
+  const std::exception_ptr& failure = answer.failure;
   const bool current = self && self->m_generation == generation && self->m_holdsLease;
   if (renewed) {
     if (current) {

@@ -134,6 +134,12 @@ class ProjectLeaseClient : public EditLeaseClient {
   static QCoro::Task<void> runHeartbeatLoop(QPointer<ProjectLeaseClient> self, CancellationToken cancel,
                                             std::chrono::duration<double> interval, Sleeper sleeper, Jitter jitter);
   static QCoro::Task<void> releaseQuietly(Exchanges exchanges);
+  // One acquire request: the holder it answered, or what it failed with.
+  struct AcquireAnswer {
+    std::optional<LeaseHolder> holder;
+    std::exception_ptr failure;
+  };
+  static QCoro::Task<AcquireAnswer> ask(Exchanges exchanges, bool force);
   static std::optional<LeaseHolder> leaseHolder(const std::exception_ptr& error);
   QDateTime now() const;
 
