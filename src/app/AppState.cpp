@@ -7,7 +7,6 @@
 #include "backend/auth/AuthService.h"
 #include "billing/BillingService.h"
 #include "billing/CreditBalanceService.h"
-#include "billing/UnavailableBillingService.h"
 #include "cloud/CloudProjectsService.h"
 #include "generation/catalog/ModelCatalogService.h"
 #include "media/VornObservability.h"
@@ -72,7 +71,7 @@ AppState::AppState(const AppLaunchConfiguration& launchConfiguration, std::int64
       m_bringMainWindowForward(std::move(services.bringMainWindowForward)),
       m_cloudOperations(std::move(services.cloudOperations)) {
   assertMainThread();
-  if (!m_billing) m_billing = std::make_unique<UnavailableBillingService>();
+  if (!m_billing) m_billing = std::make_unique<BillingService>();
   if (!m_creditBalance) m_creditBalance = std::make_unique<UnavailableCreditBalanceService>();
   if (!m_cloudProjects) m_cloudProjects = std::make_unique<UnavailableCloudProjectsService>();
   if (!m_openURL) m_openURL = [](const QUrl& url) { openInSystemBrowser(url); };

@@ -96,8 +96,8 @@ class AppState : public QObject {
     std::function<QCoro::Task<void>(QUuid projectID)> removeFromCloud;
   };
 
-  // What the launch hands over; the state owns all but the process-wide objects. A missing billing, credit balance
-  // or cloud service is replaced by its unavailable stand-in; without an auth service there is no session to
+  // What the launch hands over; the state owns all but the process-wide objects. A missing billing service is one
+  // without a back end (it offers no plans), a missing credit balance or cloud service its unavailable stand-in; without an auth service there is no session to
   // restore or sign into, and without a stream, push service or sync registry those steps are skipped.
   struct Services {
     Services();

@@ -144,7 +144,7 @@ void AppState::noteEmailVerificationResult() {
 
 QCoro::Task<void> AppState::runBillingSuccessLink(std::optional<QString> sessionID) {
   setBillingNotice(BillingNotice::of(BillingNotice::Kind::processing));
-  QCoro::Task<void> confirming = m_billing->confirmCheckout(sessionID, std::nullopt, std::nullopt);
+  QCoro::Task<void> confirming = m_billing->handlePaymentReturn(sessionID, std::nullopt, std::nullopt);
   co_await confirming;
   switch (m_billing->status()) {
     case BillingStatus::processing: {
@@ -170,7 +170,7 @@ QCoro::Task<void> AppState::runBillingSuccessLink(std::optional<QString> session
 }
 
 QCoro::Task<void> AppState::runBillingPortalReturnLink() {
-  QCoro::Task<void> returning = m_billing->refreshAfterPortalReturn();
+  QCoro::Task<void> returning = m_billing->handlePortalReturn();
   co_await returning;
   if (m_billing->status() == BillingStatus::failed) {
     setBillingNotice(BillingNotice::of(BillingNotice::Kind::failed));
@@ -188,7 +188,7 @@ QCoro::Task<void> AppState::refreshAccountAfterSettledPayment() {
   QCoro::Task<bool> loadingTiers = m_billing->loadTiers();
   co_await loadingTiers;
   if (hasPaidPlan()) {
-    QCoro::Task<void> loadingPacks = m_billing->loadPacks();
+    QCoro::Task<bool> loadingPacks = m_billing->loadPacks();
     co_await loadingPacks;
   }
   QCoro::Task<void> refreshingBalance = m_creditBalance->refresh();
@@ -201,7 +201,7 @@ QCoro::Task<void> AppState::refreshAccountAfterSettledPayment() {
 }
 
 QCoro::Task<void> AppState::runBillingCancelledLink() {
-  m_billing->markCheckoutCancelled();
+  m_billing->handleCheckoutCancelled();
   setBillingNotice(BillingNotice::of(BillingNotice::Kind::cancelled));
   const std::optional<BillingDeepLinkDestination> requested = m_billing->requestedDeepLinkDestination();
   if (requested) m_billing->setRequestedDeepLinkDestination(std::nullopt);

@@ -101,12 +101,12 @@ QCoro::Task<void> AppState::presentPlansDialog(PlansDialogContext context, Plans
   co_await tiers;
   if (!stillCurrent()) co_return;
   if (hasPaidPlan()) {
-    QCoro::Task<void> subscription = m_billing->loadSubscription();
+    QCoro::Task<void> subscription = m_billing->refreshSubscription();
     co_await subscription;
     if (!stillCurrent()) co_return;
   }
   if (hasPaidPlan()) {
-    QCoro::Task<void> packs = m_billing->loadPacks();
+    QCoro::Task<bool> packs = m_billing->loadPacks();
     co_await packs;
     if (!stillCurrent()) co_return;
   }
@@ -135,7 +135,7 @@ void AppState::requestPlanCancellation() {
 void AppState::requestPlanResume() {
   const auto& subscription = m_billing->subscription();
   if (m_plansDialogContext == PlansDialogContext::manageSubscription && subscription &&
-      subscription->isScheduledToCancel() && !m_billing->isLoading()) {
+      subscription->isCancellationScheduled() && !m_billing->isLoading()) {
     setPlanResumeConfirmationPresented(true);
   }
 }
@@ -268,7 +268,7 @@ QCoro::Task<void> AppState::cancelSubscription() {
   }
   const auto& subscription = m_billing->subscription();
   setBillingNotice(
-      BillingNotice::cancellationScheduled(subscription ? subscription->cancellationDate() : std::nullopt));
+      BillingNotice::cancellationScheduled(subscription ? subscription->scheduledCancellationDate() : std::nullopt));
   QCoro::Task<void> user = refreshCurrentUser();
   co_await user;
   QCoro::Task<void> credits = m_creditBalance->refresh();
@@ -279,7 +279,7 @@ QCoro::Task<void> AppState::resumeSubscription() {
   assertMainThread();
   const auto& subscription = m_billing->subscription();
   const std::optional<BillingTier> current = currentBillingTier();
-  if (!hasPaidPlan() || !subscription || !subscription->isScheduledToCancel() || !current) co_return;
+  if (!hasPaidPlan() || !subscription || !subscription->isCancellationScheduled() || !current) co_return;
   // Changing to the plan the account already has withdraws the scheduled cancellation.
   QCoro::Task<void> changing = changeSubscription(current->key);
   co_await changing;
@@ -355,7 +355,7 @@ QCoro::Task<void> AppState::reconcileBillingReturn() {
   }
   if (m_billing->status() != BillingStatus::processing) co_return;
   setBillingNotice(BillingNotice::of(BillingNotice::Kind::processing));
-  QCoro::Task<void> confirming = m_billing->confirmCheckout(m_billing->lastPaymentSessionID(), std::nullopt, std::nullopt);
+  QCoro::Task<void> confirming = m_billing->handlePaymentReturn(m_billing->lastPaymentSessionID(), std::nullopt, std::nullopt);
   co_await confirming;
   if (m_billing->status() == BillingStatus::failed) {
     setBillingNotice(BillingNotice::of(BillingNotice::Kind::failed));
@@ -417,9 +417,9 @@ QCoro::Task<void> AppState::routeAfterSignIn(QString accountID, EntryFlowAuthSou
                                              bool isRouteSuppressedForDeepLink) {
   assertMainThread();
   if (hasPaidPlan()) {
-    QCoro::Task<void> subscription = m_billing->loadSubscription();
+    QCoro::Task<void> subscription = m_billing->refreshSubscription();
     co_await subscription;
-    QCoro::Task<void> packs = m_billing->loadPacks();
+    QCoro::Task<bool> packs = m_billing->loadPacks();
     co_await packs;
     QCoro::Task<void> credits = m_creditBalance->refresh();
     co_await credits;

@@ -196,7 +196,7 @@ QCoro::Task<void> AppState::refreshAccountAfterEntitlementsChange(CancellationTo
   co_await tiers;
   if (cancel.isCancelled()) co_return;
   if (hasPaidPlan()) {
-    QCoro::Task<void> subscription = m_billing->loadSubscription();
+    QCoro::Task<void> subscription = m_billing->refreshSubscription();
     co_await subscription;
     if (cancel.isCancelled()) co_return;
     QCoro::Task<void> credits = m_creditBalance->refresh();

@@ -19,6 +19,7 @@
 #include "app/CrashReportingStart.h"
 #include "app/AppState.h"
 #include "app/ApplicationAuthorizedClient.h"
+#include "app/ApplicationBilling.h"
 #include "app/ApplicationCreditBalance.h"
 #include "app/ApplicationEditorScreen.h"
 #include "app/DebugFailureInjectionStore.h"
@@ -50,7 +51,6 @@
 #include "backend/auth/AuthSessionCoordinator.h"
 #include "backend/auth/GoogleSignInIdentityProvider.h"
 #include "billing/CreditBalanceService.h"
-#include "billing/UnavailableBillingService.h"
 #include "cloud/CloudProjectsService.h"
 #include "storage/ProjectsLibrary.h"
 #include "backend/push/PushNotificationService.h"
@@ -296,8 +296,7 @@ AppState::Services Application::makeAppStateServices(QSettings& defaults) {
     VornObservability::capture(observability::AuthSignInFailed{provider}, error);
   };
   services.auth = std::make_unique<AuthService>(std::move(auth));
-  // The billing subsystem is not part of this build: its stand-in offers nothing and pretends nothing.
-  services.billing = std::make_unique<UnavailableBillingService>();
+  services.billing = makeApplicationBillingService(std::shared_ptr<QSettings>(&defaults, [](QSettings*) {}));
   services.creditBalance = makeApplicationCreditBalanceService();
   services.modelCatalog =
       std::make_unique<ModelCatalogService>(ModelCatalogService::fetchFromBackend(&applicationAuthorizedClient));

@@ -487,6 +487,11 @@ void EditorState::dismissTransientMessage() {
 void EditorState::setShowInspector(bool value) { setFlag(m_showInspector, value); }
 void EditorState::setProjectSettingsPresented(bool value) { setFlag(m_isProjectSettingsPresented, value); }
 void EditorState::setMarkerSettingsVisible(bool value) { setFlag(m_isMarkerSettingsVisible, value); }
+void EditorState::setRailDrag(const std::optional<RailDrag>& drag) {
+  if (drag == m_railDrag) return;
+  m_railDrag = drag;
+  Q_EMIT railDragChanged();
+}
 void EditorState::setShowLeftRail(bool value) { setFlag(m_showLeftRail, value); }
 void EditorState::setShowTimeline(bool value) { setFlag(m_showTimeline, value); }
 void EditorState::setShowTimelineRulers(bool value) { setFlag(m_showTimelineRulers, value); }

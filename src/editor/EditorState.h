@@ -364,6 +364,22 @@ class EditorState : public QObject {
   void setCanvasPreviewSource(CanvasPreviewSource value);
   CanvasPreviewSize canvasPreviewSize() const { return m_canvasPreviewSize; }
   void setCanvasPreviewSize(CanvasPreviewSize value);
+  // A card or recording tile dragged from the floating lab rail towards the canvas. The audio tile and the record tile
+  // share the kind and differ by the intent; `currentPoint` is the pointer in the canvas area's coordinates. Only the
+  // rail's drag writes it (set while dragging, none at the end); it has its own signal because it changes with every
+  // pointer move.
+  struct RailDrag {
+    enum class Intent { create, record };
+
+    CardKind kind = CardKind::video;
+    Intent intent = Intent::create;
+    QPointF currentPoint;
+
+    friend bool operator==(const RailDrag&, const RailDrag&) = default;
+  };
+  const std::optional<RailDrag>& railDrag() const { return m_railDrag; }
+  // Notifies only when the value changes (kind, intent or either coordinate of the point).
+  void setRailDrag(const std::optional<RailDrag>& drag);
   // The Show/Hide Canvas Preview menu command reads it.
   bool isCanvasPreviewShowingTimeline() const {
     return m_showCanvasCompositionPreview && m_canvasPreviewSource == CanvasPreviewSource::timeline;
@@ -829,6 +845,7 @@ class EditorState : public QObject {
   void isClosedChanged();
   void thumbnailTokenChanged();
   void interfaceFlagsChanged();
+  void railDragChanged();
 
  private:
   // A pending wait on the scheduler, cancelled by id.
@@ -958,6 +975,7 @@ class EditorState : public QObject {
   bool m_showInspector = true;
   bool m_isProjectSettingsPresented = false;
   bool m_isMarkerSettingsVisible = false;
+  std::optional<RailDrag> m_railDrag;
   bool m_showLeftRail = true;
   bool m_showTimeline = true;
   bool m_showTimelineRulers = true;

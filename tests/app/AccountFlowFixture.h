@@ -93,11 +93,11 @@ class ScriptedBillingService final : public BillingService {
     if (tiersOnLoad) setAvailableTiers(*tiersOnLoad);
     co_return true;
   }
-  QCoro::Task<void> loadPacks() override {
+  QCoro::Task<bool> loadPacks() override {
     calls << QStringLiteral("loadPacks");
-    co_return;
+    co_return true;
   }
-  QCoro::Task<void> loadSubscription() override {
+  QCoro::Task<void> refreshSubscription() override {
     calls << QStringLiteral("loadSubscription");
     if (onLoadSubscription) onLoadSubscription();
     co_return;
@@ -117,7 +117,7 @@ class ScriptedBillingService final : public BillingService {
     calls << QStringLiteral("portal");
     co_return portal ? portal() : std::nullopt;
   }
-  QCoro::Task<void> confirmCheckout(std::optional<QString>, std::optional<BillingAccountSnapshot>,
+  QCoro::Task<void> handlePaymentReturn(std::optional<QString>, std::optional<BillingAccountSnapshot>,
                                     std::optional<BillingCheckoutKind>) override {
     calls << QStringLiteral("confirm");
     if (onConfirm) onConfirm();
@@ -127,14 +127,14 @@ class ScriptedBillingService final : public BillingService {
     calls << QStringLiteral("refreshPendingChange");
     co_return pendingChangeOutcome;
   }
-  void markCheckoutCancelled() override {
+  void handleCheckoutCancelled() override {
     calls << QStringLiteral("markCancelled");
     setStatus(BillingStatus::cancelled);
     if (!requestedDeepLinkDestination()) setRequestedDeepLinkDestination(BillingDeepLinkDestination::pricing);
   }
   // What the portal return leaves as the status (none: unchanged).
   std::optional<BillingStatus> statusAfterPortalReturn;
-  QCoro::Task<void> refreshAfterPortalReturn() override {
+  QCoro::Task<void> handlePortalReturn() override {
     calls << QStringLiteral("portalReturn");
     if (statusAfterPortalReturn) setStatus(*statusAfterPortalReturn);
     co_return;
@@ -169,8 +169,13 @@ class MemoryFreePlanChoiceStore final : public FreePlanChoiceStoring {
 };
 
 inline BillingTier tier(const char* key, std::optional<int> priceCents, bool isCurrent = false) {
-  return BillingTier{QString::fromLatin1(key), QStringLiteral("Plan ") + QString::fromLatin1(key), priceCents,
-                     isCurrent};
+  BillingTier made;
+  made.key = QString::fromLatin1(key);
+  made.displayName = QStringLiteral("Plan ") + made.key;
+  if (priceCents) made.priceCents = *priceCents;
+  made.currency = QStringLiteral("usd");
+  made.isCurrent = isCurrent;
+  return made;
 }
 
 inline UserDTO account(const char* id, std::optional<bool> emailVerified = true, const char* tierKey = nullptr) {

@@ -312,7 +312,7 @@ TEST_F(AppStatePlans, ACancellationEndsWithThePeriodWhenNoDateIsGiven) {
   };
   run(state->cancelSubscription());
   EXPECT_EQ(state->billingNotice(), BillingNotice::cancellationScheduled(QDateTime(QDate(2027, 1, 31), QTime(0, 0), Qt::UTC)));
-  EXPECT_TRUE(billing->subscription()->isScheduledToCancel());
+  EXPECT_TRUE(billing->subscription()->isCancellationScheduled());
 
   billing->onCancel = [this] { billing->setStatus(BillingStatus::failed); };
   run(state->cancelSubscription());

@@ -4,6 +4,7 @@
 #include "app/MainWindow.h"
 #include "app/shell/RootView.h"
 #include "backend/EntitlementsEventStream.h"
+#include "billing/BillingService.h"
 #include "billing/CreditBalanceService.h"
 #include "backend/auth/AuthSessionCoordinator.h"
 #include "generation/catalog/ModelCatalogService.h"
@@ -56,9 +57,12 @@ TEST_F(ApplicationSessionTest, AStoredSessionIsRestoredFollowedAndEndedBySigning
   EXPECT_EQ(state->currentUser()->id, QStringLiteral("usr_01"));
   EXPECT_EQ(state->route(), AppRoute::projectList());
   EXPECT_EQ(state->projectListEntrySource(), EntryFlowAuthSource::storedSession);
-  // This build sells no plans: the offer finds none and says so instead of pretending.
-  EXPECT_EQ(state->failedPlansDialogContext(), std::optional(PlansDialogContext::postSignIn));
-  EXPECT_FALSE(state->hasPaidPlan());
+  // The account is on a paid plan the back end lists, so no plans are offered; its subscription was read.
+  EXPECT_TRUE(state->hasPaidPlan());
+  EXPECT_FALSE(state->plansDialogContext());
+  EXPECT_FALSE(state->failedPlansDialogContext());
+  EXPECT_EQ(state->billing().availableTiers().size(), 3);
+  EXPECT_GE(requestsTo(QStringLiteral("/v1/billing/subscription")), 1);
 
   // The account's event stream is open, and the model catalog was fetched for the account.
   ASSERT_TRUE(settle([this] { return requestsTo(QStringLiteral("/v1/me/events")) == 1; }));

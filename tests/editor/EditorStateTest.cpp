@@ -415,6 +415,36 @@ TEST_F(EditorStateTest, InterfaceFlagsNotifyOnlyOnChange) {
   EXPECT_EQ(notifications, 2);
 }
 
+TEST_F(EditorStateTest, RailDragNotifiesWhenKindIntentOrEitherCoordinateChanges) {
+  EditorState& e = makeEditor(stubFor(sampleProject(), false));
+  using Drag = EditorState::RailDrag;
+  EXPECT_EQ(e.railDrag(), std::nullopt);
+  int notifications = 0;
+  int flagNotifications = 0;
+  QObject::connect(&e, &EditorState::railDragChanged, [&] { ++notifications; });
+  QObject::connect(&e, &EditorState::interfaceFlagsChanged, [&] { ++flagNotifications; });
+  const Drag start{CardKind::audio, Drag::Intent::create, QPointF(10, 20)};
+  const struct {
+    std::optional<Drag> value;
+    int expected;
+  } steps[] = {
+      {start, 1},
+      {start, 1},                                                       // the same drag again
+      {Drag{CardKind::audio, Drag::Intent::create, QPointF(10, 21)}, 2},  // only y moved
+      {Drag{CardKind::audio, Drag::Intent::create, QPointF(11, 21)}, 3},  // only x moved
+      {Drag{CardKind::audio, Drag::Intent::record, QPointF(11, 21)}, 4},  // the record tile shares the kind
+      {Drag{CardKind::music, Drag::Intent::record, QPointF(11, 21)}, 5},
+      {std::nullopt, 6},
+      {std::nullopt, 6},
+  };
+  for (const auto& step : steps) {
+    e.setRailDrag(step.value);
+    EXPECT_EQ(e.railDrag(), step.value);
+    EXPECT_EQ(notifications, step.expected);
+  }
+  EXPECT_EQ(flagNotifications, 0) << "pointer moves do not refresh every interface flag";
+}
+
 TEST_F(EditorStateTest, ProjectThumbnailIsScaledIntoTheBundleAndRenewsTheToken) {
   const Project project = sampleProject();
   writeBundle(project);

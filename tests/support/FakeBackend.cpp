@@ -60,6 +60,7 @@ FakeBackend::FakeBackend(quint16 port) : FakeHttpServer(port) {
   routeGenerationResults();
   routeAssetPacks();
   routeCredits();
+  routeBilling();
   routeTwoFactor();
   routeProjectLeaseAndEvents();
   routeContract("GET", QStringLiteral("/v1/me"), [this](const Request& request) {
@@ -1012,6 +1013,152 @@ void FakeBackend::routeCredits() {
     if (end < m_creditLedger.size()) page.insert(QStringLiteral("nextCursor"), QStringLiteral("c%1").arg(end));
     return Response::json(200, compact(page));
   });
+}
+
+QJsonObject FakeBackend::billingTier(const QString& key, std::optional<qint64> priceCents, bool isCurrent) {
+  QJsonObject tier{{QStringLiteral("key"), key},
+                   {QStringLiteral("displayName"), key.left(1).toUpper() + key.mid(1)},
+                   {QStringLiteral("currency"), QStringLiteral("usd")},
+                   {QStringLiteral("perks"), QJsonArray{QStringLiteral("Local editing")}},
+                   {QStringLiteral("monthlyCreditGrant"), priceCents.value_or(0)},
+                   {QStringLiteral("maxConcurrentJobs"), 2},
+                   {QStringLiteral("sortOrder"), priceCents.value_or(0)},
+                   {QStringLiteral("isCurrent"), isCurrent}};
+  if (priceCents) tier.insert(QStringLiteral("priceCents"), *priceCents);
+  return tier;
+}
+
+QJsonObject FakeBackend::billingSubscriptionRecord(const QString& tierKey) {
+  return {{QStringLiteral("tierKey"), tierKey},
+          {QStringLiteral("status"), QStringLiteral("active")},
+          {QStringLiteral("currentPeriodStart"), QStringLiteral("2026-05-01T00:00:00Z")},
+          {QStringLiteral("currentPeriodEnd"), QStringLiteral("2026-06-01T00:00:00Z")},
+          {QStringLiteral("cancelAtPeriodEnd"), false}};
+}
+
+QByteArray FakeBackend::billingSubscriptionAnswer(const std::optional<QJsonObject>& subscription) {
+  return compact({{QStringLiteral("subscription"), subscription ? QJsonValue(*subscription) : QJsonValue()}});
+}
+
+void FakeBackend::routeBilling() {
+  m_billingTiers = {billingTier(QStringLiteral("free"), 0), billingTier(QStringLiteral("pro"), 2000),
+                    billingTier(QStringLiteral("max"), 5000)};
+  const auto pack = [](const QString& key, qint64 credits, qint64 priceCents) {
+    return QJsonObject{{QStringLiteral("key"), key},
+                       {QStringLiteral("displayName"), key},
+                       {QStringLiteral("credits"), credits},
+                       {QStringLiteral("priceCents"), priceCents},
+                       {QStringLiteral("currency"), QStringLiteral("usd")},
+                       {QStringLiteral("sortOrder"), credits}};
+  };
+  m_billingPacks = {pack(QStringLiteral("small"), 500, 900), pack(QStringLiteral("large"), 2000, 2900)};
+  const auto replay = [] {
+    return Response::json(200,
+                          compact({{QStringLiteral("error"),
+                                    QJsonObject{{QStringLiteral("code"), QStringLiteral("IDEMPOTENT_REPLAY")},
+                                                {QStringLiteral("message"), QStringLiteral("Already handled")}}}}));
+  };
+  const auto tierPrice = [this](const QString& key) -> std::optional<qint64> {
+    for (const QJsonValue& tier : std::as_const(m_billingTiers)) {
+      if (tier[QStringLiteral("key")].toString() == key) return tier[QStringLiteral("priceCents")].toInteger(0);
+    }
+    return std::nullopt;
+  };
+  // The key the request carries, or why it is refused; a key seen before is a replay.
+  const auto idempotency = [this, replay](const Request& request) -> std::optional<Response> {
+    const QString key = QString::fromUtf8(request.headers.value("idempotency-key"));
+    if (key.isEmpty()) return validationFailed(QStringLiteral("Idempotency-Key"));
+    if (m_billingIdempotencyKeys.contains(key)) return replay();
+    m_billingIdempotencyKeys.insert(key);
+    return std::nullopt;
+  };
+
+  routeContract("GET", QStringLiteral("/v1/billing/tiers"), [this](const Request& request) {
+    if (!hasBearerToken(request)) return unauthorized();
+    return Response::json(200, compact({{QStringLiteral("tiers"), m_billingTiers}}));
+  });
+  routeContract("GET", QStringLiteral("/v1/billing/packs"), [this](const Request& request) {
+    if (!hasBearerToken(request)) return unauthorized();
+    return Response::json(200, compact({{QStringLiteral("packs"), m_billingPacks}}));
+  });
+  routeContract("GET", QStringLiteral("/v1/billing/subscription"), [this](const Request& request) {
+    if (!hasBearerToken(request)) return unauthorized();
+    return Response::json(200, billingSubscriptionAnswer(m_billingSubscription));
+  });
+  const auto checkout = [this, idempotency](const char* member, const char* notFound,
+                                            std::function<bool(const QString&)> known) {
+    return [this, idempotency, member, notFound, known](const Request& request) {
+      if (!hasBearerToken(request)) return unauthorized();
+      const QString memberName = QString::fromLatin1(member);
+      if (const std::optional<QString> missing = missingString(request, {memberName}))
+        return validationFailed(*missing);
+      const QString key = QJsonDocument::fromJson(request.body).object().value(memberName).toString();
+      if (!known(key)) return Response::errorEnvelope(404, QString::fromLatin1(notFound));
+      if (std::optional<Response> refused = idempotency(request)) return *refused;
+      const QString session = QStringLiteral("cs_%1").arg(++m_billingCheckouts);
+      const QString url = m_billingCheckoutURL.value_or(QStringLiteral("https://checkout.stripe.invalid/c/") + session);
+      return Response::json(200, compact({{QStringLiteral("sessionId"), session}, {QStringLiteral("url"), url}}));
+    };
+  };
+  routeContract(
+      "POST", QStringLiteral("/v1/billing/checkout/subscription"),
+      checkout("tierKey", "TIER_NOT_FOUND", [tierPrice](const QString& key) { return tierPrice(key).has_value(); }));
+  routeContract("POST", QStringLiteral("/v1/billing/checkout/pack"),
+                checkout("packKey", "PACK_NOT_FOUND", [this](const QString& key) {
+                  for (const QJsonValue& pack : std::as_const(m_billingPacks)) {
+                    if (pack[QStringLiteral("key")].toString() == key) return true;
+                  }
+                  return false;
+                }));
+  routeContract("POST", QStringLiteral("/v1/billing/portal"), [this](const Request& request) {
+    if (!hasBearerToken(request)) return unauthorized();
+    return Response::json(200, compact({{QStringLiteral("url"), m_billingPortalURL}}));
+  });
+  routeContract("POST", QStringLiteral("/v1/billing/subscription/cancel"), [this](const Request& request) {
+    if (!hasBearerToken(request)) return unauthorized();
+    const QJsonValue atPeriodEnd = QJsonDocument::fromJson(request.body).object().value(QStringLiteral("atPeriodEnd"));
+    if (!atPeriodEnd.isBool()) return validationFailed(QStringLiteral("atPeriodEnd"));
+    if (!m_billingSubscription) return Response::errorEnvelope(404, QStringLiteral("BILLING_NO_SUBSCRIPTION"));
+    m_billingSubscription->insert(QStringLiteral("cancelAtPeriodEnd"), true);
+    if (!atPeriodEnd.toBool()) m_billingSubscription->insert(QStringLiteral("status"), QStringLiteral("canceled"));
+    return Response::json(200, billingSubscriptionAnswer(m_billingSubscription));
+  });
+  routeContract("POST", QStringLiteral("/v1/billing/subscription/change"),
+                [this, idempotency, tierPrice](const Request& request) {
+                  if (!hasBearerToken(request)) return unauthorized();
+                  if (const std::optional<QString> missing = missingString(request, {QStringLiteral("tierKey")})) {
+                    return validationFailed(*missing);
+                  }
+                  const QString target =
+                      QJsonDocument::fromJson(request.body).object().value(QStringLiteral("tierKey")).toString();
+                  const std::optional<qint64> targetPrice = tierPrice(target);
+                  if (!targetPrice) return Response::errorEnvelope(404, QStringLiteral("TIER_NOT_FOUND"));
+                  if (!m_billingSubscription)
+                    return Response::errorEnvelope(404, QStringLiteral("BILLING_NO_SUBSCRIPTION"));
+                  QJsonObject& subscription = *m_billingSubscription;
+                  const QString current = subscription.value(QStringLiteral("tierKey")).toString();
+                  const bool scheduled = subscription.contains(QStringLiteral("scheduledTierKey"));
+                  const bool ending = subscription.value(QStringLiteral("cancelAtPeriodEnd")).toBool();
+                  if (target == current && !scheduled && !ending) {
+                    return Response::errorEnvelope(409, QStringLiteral("BILLING_SAME_TIER"));
+                  }
+                  if (std::optional<Response> refused = idempotency(request)) return *refused;
+                  subscription.remove(QStringLiteral("scheduledTierKey"));
+                  subscription.remove(QStringLiteral("scheduledChangeAt"));
+                  subscription.insert(QStringLiteral("cancelAtPeriodEnd"), false);
+                  const QJsonValue periodEnd = subscription.value(QStringLiteral("currentPeriodEnd"));
+                  if (target == current) {
+                    // Removing what was scheduled is all.
+                  } else if (*targetPrice <= 0) {
+                    subscription.insert(QStringLiteral("cancelAtPeriodEnd"), true);
+                  } else if (*targetPrice > tierPrice(current).value_or(0)) {
+                    subscription.insert(QStringLiteral("tierKey"), target);
+                  } else {
+                    subscription.insert(QStringLiteral("scheduledTierKey"), target);
+                    subscription.insert(QStringLiteral("scheduledChangeAt"), periodEnd);
+                  }
+                  return Response::json(200, billingSubscriptionAnswer(subscription));
+                });
 }
 
 }  // namespace vorn::test

@@ -228,6 +228,36 @@ class FakeBackend : public FakeHttpServer {
   ProjectLease takeLeaseAsOtherDevice(const QString& projectID, const QString& deviceId = QStringLiteral("other-device"),
                                       const QString& deviceName = QStringLiteral("Vorn Studio (Other Desk)"));
   void deleteProjectAsOtherDevice(const QString& projectID);
+  // Billing (bearer token required, 401 without): GET /v1/billing/tiers and /packs answer the catalogues set here (by
+  // default the tiers "free", "pro" at 2000 and "max" at 5000 cents, and the packs "small" and "large"); GET
+  // /v1/billing/subscription answers {"subscription": …}, null while none is set. POST
+  // /v1/billing/checkout/subscription
+  // ("tierKey") and /checkout/pack ("packKey") need the "Idempotency-Key" header (400 "VALIDATION_FAILED" without it):
+  // a key seen before is answered with the "IDEMPOTENT_REPLAY" body, a new one with {"sessionId": "cs_<n>", "url"},
+  // the address set with setBillingCheckoutURL (by default "https://checkout.stripe.invalid/c/cs_<n>"); an unknown
+  // tier or pack is 404 "TIER_NOT_FOUND" / "PACK_NOT_FOUND". POST /v1/billing/portal answers {"url"}. POST
+  // /v1/billing/subscription/cancel ({"atPeriodEnd"}) sets the subscription to end with its period (404
+  // "BILLING_NO_SUBSCRIPTION" without one). POST /v1/billing/subscription/change ({"tierKey"} and the header, a key
+  // seen before replays) puts a pricier tier in force at once, schedules a cheaper paid one for the period's end,
+  // sets the subscription to end with its period for a free one, and for its own tier removes a scheduled change or
+  // cancellation, or answers 409 "BILLING_SAME_TIER" when there is none. Script the routes for other answers and
+  // delays.
+  void setBillingTiers(QJsonArray tiers) { m_billingTiers = std::move(tiers); }
+  void setBillingPacks(QJsonArray packs) { m_billingPacks = std::move(packs); }
+  void setBillingSubscription(std::optional<QJsonObject> subscription) {
+    m_billingSubscription = std::move(subscription);
+  }
+  const std::optional<QJsonObject>& billingSubscription() const { return m_billingSubscription; }
+  // None hands out the default address.
+  void setBillingCheckoutURL(std::optional<QString> url) { m_billingCheckoutURL = std::move(url); }
+  void setBillingPortalURL(QString url) { m_billingPortalURL = std::move(url); }
+  // One tier of the catalogue, complete: {"key", "displayName", "currency": "usd", "perks": [], …, "isCurrent"}, and
+  // "priceCents" when given.
+  static QJsonObject billingTier(const QString& key, std::optional<qint64> priceCents, bool isCurrent = false);
+  // An active subscription on `tierKey` for May 2026, not set to end.
+  static QJsonObject billingSubscriptionRecord(const QString& tierKey);
+  // The subscription answer's body, {"subscription": …} (null for none), for scripting.
+  static QByteArray billingSubscriptionAnswer(const std::optional<QJsonObject>& subscription);
 
   // Replaces routes from seed JSON: an object whose members are "<METHOD> <path>" with {"status": 200,
   // "body": <any JSON>, "headers": {"name": "value"}}. Returns what is wrong with the text, or none.
@@ -252,6 +282,7 @@ class FakeBackend : public FakeHttpServer {
   // A finalisation from a device other than the live lease's holder.
   std::optional<Response> refusedByLease(const Request& request, const QString& projectID) const;
   static QJsonObject leaseJson(const ProjectLease& lease);
+  void routeBilling();
   // A presigned upload of a generation file that does not carry the bytes the upload slot was asked for.
   std::optional<Response> refusedGenerationUpload(const QString& blobKey, const QByteArray& bytes);
   Response tokenPairAnswer(int status = 200);
@@ -297,6 +328,13 @@ class FakeBackend : public FakeHttpServer {
   qint64 m_leaseLifetimeSeconds = 120;
   QMap<QString, QList<QByteArray>> m_projectEventLines;
   std::optional<int> m_projectEventsCloseAfter;
+  QJsonArray m_billingTiers;
+  QJsonArray m_billingPacks;
+  std::optional<QJsonObject> m_billingSubscription;
+  std::optional<QString> m_billingCheckoutURL;
+  QString m_billingPortalURL = QStringLiteral("https://billing.stripe.invalid/p/session");
+  QSet<QString> m_billingIdempotencyKeys;
+  int m_billingCheckouts = 0;
 };
 
 }  // namespace vorn::test

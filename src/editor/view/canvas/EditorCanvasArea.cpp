@@ -335,6 +335,9 @@ FloatingLabRail* EditorCanvasArea::makeLabRail(QWidget* parent) {
   rail.setImporterPresented = [editor](bool presented) {
     if (editor) editor->setImporterPresented(presented);
   };
+  rail.setRailDrag = [editor](const std::optional<RailDrag>& drag) {
+    if (editor) editor->setRailDrag(drag);
+  };
   // The area's points are the board's view points: the board fills the area.
   rail.createCard = [editor](CardKind kind, const QPointF& point) {
     return editor && CanvasBoardWiring::createCard(*editor, kind, point);
@@ -347,15 +350,14 @@ FloatingLabRail* EditorCanvasArea::makeLabRail(QWidget* parent) {
   rail.effectsIntensity = m_services.effectsIntensity;
   auto* made = new FloatingLabRail(std::move(rail), railScale(), parent);
   made->setPointerInCanvas(m_hoverLocation);
-  const QPointer<FloatingLabRail> guarded(made);
   connect(this, &EditorCanvasArea::canvasHoverLocationChanged, made,
           [this, made]() { made->setPointerInCanvas(m_hoverLocation); });
   connect(this, &EditorCanvasArea::railScaleChanged, made, [this, made]() { made->setRailScale(railScale()); });
   // The board is held weakly: it is deleted before the dock when the area goes, and a rail still on its way out
   // (the dock is deleted from the event loop) may call after that.
   const QPointer<CanvasBoard> board(m_board);
-  connect(made, &FloatingLabRail::railDragChanged, this, [board, guarded]() {
-    if (board && guarded) board->setRailDragArmed(guarded->railDrag().has_value());
+  connect(&state, &EditorState::railDragChanged, made, [board, editor]() {
+    if (board && editor) board->setRailDragArmed(editor->railDrag().has_value());
   });
   // A rail that goes mid-drag (the dock swaps or closes) leaves no drop look behind.
   connect(made, &QObject::destroyed, this, [board]() {

@@ -73,6 +73,8 @@ FloatingLabRail::FloatingLabRail(FloatingLabRailServices services, double railSc
 
 FloatingLabRail::~FloatingLabRail() {
   if (m_filteringApplication) qApp->removeEventFilter(this);
+  // A rail that goes mid-drag (the dock swaps or closes) leaves no drag behind in the editor.
+  if (m_railDrag && m_services.setRailDrag) m_services.setRailDrag(std::nullopt);
   // The entries call back into the rail when they are hidden: they go while the rail is still whole.
   const QList<RailItemButton*> buttons = std::exchange(m_buttons, {});
   qDeleteAll(buttons);
@@ -215,7 +217,7 @@ void FloatingLabRail::runImporter() {
 
 void FloatingLabRail::dragChanged(const QSizeF& translation, const QPointF& point, const RailAction& action) {
   if (std::hypot(translation.width(), translation.height()) < kDragActivationDistance) return;
-  const std::optional<RailDrag> drag = RailDrag::forAction(action, point);
+  const std::optional<RailDrag> drag = railDragFor(action, point);
   if (!drag) return;
   if (m_hoveredAction) {
     m_hoveredAction.reset();
@@ -228,7 +230,7 @@ void FloatingLabRail::dragChanged(const QSizeF& translation, const QPointF& poin
 }
 
 void FloatingLabRail::dragEnded(const QPointF& point, const RailAction& action) {
-  const bool wasDragging = m_railDrag && m_railDrag->isFrom(action);
+  const bool wasDragging = m_railDrag && isRailDragFrom(*m_railDrag, action);
   setRailDrag(std::nullopt);
   if (!wasDragging) {
     leaveSpecialTool();
@@ -270,6 +272,7 @@ void FloatingLabRail::setRailDrag(const std::optional<RailDrag>& drag, GhostExit
     m_filteringApplication = false;
   }
   updateGhost(exit);
+  if (m_services.setRailDrag) m_services.setRailDrag(m_railDrag);
   if (wasSet != m_railDrag.has_value()) {
     for (RailItemButton* button : std::as_const(m_buttons)) button->refreshLook();
   }

@@ -34,6 +34,8 @@ struct FloatingLabRailServices {
   QPointer<QWidget> canvasArea;
   std::function<void(bool)> setMarkerSettingsVisible;
   std::function<void(bool)> setImporterPresented;
+  // The editor's record of the drag under way: the drag while it runs, none once it ends or is cancelled.
+  std::function<void(const std::optional<RailDrag>&)> setRailDrag;
   // A card dropped at a canvas area point: a sticky note at once, or a generation draft of the kind. False when the
   // editor refused it (a read-only project).
   std::function<bool(CardKind, const QPointF&)> createCard;

@@ -76,7 +76,7 @@ double RailItemButton::faceOpacity() const {
     case RailAction::Case::create:
     case RailAction::Case::record: {
       const std::optional<RailDrag>& drag = m_rail->railDrag();
-      if (drag && drag->isFrom(m_item.action)) return 0.4;
+      if (drag && isRailDragFrom(*drag, m_item.action)) return 0.4;
       return hovered ? 1.0 : 0.92;
     }
     case RailAction::Case::importFiles:

@@ -134,12 +134,12 @@ std::optional<QColor> railHoverTint(const std::optional<RailAction>& hovered) {
   return CanvasToolRailHoverTint::accentFor(railTintItems(), hovered);
 }
 
-std::optional<RailDrag> RailDrag::forAction(const RailAction& action, const QPointF& at) {
+std::optional<RailDrag> railDragFor(const RailAction& action, const QPointF& at) {
   switch (action.actionCase()) {
     case RailAction::Case::create:
-      return RailDrag{action.cardKind(), Intent::create, at};
+      return RailDrag{action.cardKind(), RailDrag::Intent::create, at};
     case RailAction::Case::record:
-      return RailDrag{CardKind::audio, Intent::record, at};
+      return RailDrag{CardKind::audio, RailDrag::Intent::record, at};
     case RailAction::Case::tool:
     case RailAction::Case::importFiles:
       return std::nullopt;
@@ -147,9 +147,9 @@ std::optional<RailDrag> RailDrag::forAction(const RailAction& action, const QPoi
   return std::nullopt;
 }
 
-bool RailDrag::isFrom(const RailAction& action) const {
-  const std::optional<RailDrag> own = forAction(action);
-  return own && own->kind == kind && own->intent == intent;
+bool isRailDragFrom(const RailDrag& drag, const RailAction& action) {
+  const std::optional<RailDrag> own = railDragFor(action);
+  return own && own->kind == drag.kind && own->intent == drag.intent;
 }
 
 QSizeF RailDragGhostLook::baseSize(CardKind kind) {

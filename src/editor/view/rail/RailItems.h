@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/CanvasState.h"
+#include "editor/EditorState.h"
 #include "editor/view/rail/CanvasToolRailHoverTint.h"
 #include "model/CardKind.h"
 
@@ -74,21 +75,13 @@ std::optional<QColor> railHoverTint(const std::optional<RailAction>& hovered);
 // The blue that marks an active tool button (also the accent of the audio and tool entries).
 QColor railToolActiveColor();
 
-// A card or record tile being dragged from the rail towards the canvas. The audio tile and the record tile share the
-// kind and differ by the intent. `currentPoint` is in the canvas area's coordinates.
-struct RailDrag {
-  enum class Intent { create, record };
+// A card or record tile being dragged from the rail towards the canvas: the editor holds it, the rail writes it.
+using RailDrag = EditorState::RailDrag;
 
-  CardKind kind = CardKind::video;
-  Intent intent = Intent::create;
-  QPointF currentPoint;
-
-  // The (kind, intent) a draggable action stands for; none for tools and the importer.
-  static std::optional<RailDrag> forAction(const RailAction& action, const QPointF& at = {});
-  bool isFrom(const RailAction& action) const;
-
-  friend bool operator==(const RailDrag&, const RailDrag&) = default;
-};
+// The (kind, intent) a draggable action stands for; none for tools and the importer.
+std::optional<RailDrag> railDragFor(const RailAction& action, const QPointF& at = {});
+// The drag was started from `action`'s tile (the point does not count).
+bool isRailDragFrom(const RailDrag& drag, const RailAction& action);
 
 // How the ghost of the card to come is drawn while a rail drag runs.
 struct RailDragGhostLook {

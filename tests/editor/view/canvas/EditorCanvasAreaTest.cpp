@@ -353,8 +353,12 @@ TEST_F(EditorCanvasAreaRailTest, ARailDragArmsTheBoardAndItsDropCreatesUnderTheP
   const RailAction note = RailAction::create(CardKind::stickyNote);
   rail.dragChanged(QSizeF(10, 0), QPointF(300, 200), note);
   EXPECT_TRUE(area->board()->options().isRailDragArmed);
+  // The editor holds the drag the rail runs, pointer included.
+  const EditorState::RailDrag expected{CardKind::stickyNote, EditorState::RailDrag::Intent::create, QPointF(300, 200)};
+  EXPECT_EQ(editor->railDrag(), expected);
   rail.dragEnded(QPointF(300, 200), note);
   EXPECT_FALSE(area->board()->options().isRailDragArmed);
+  EXPECT_EQ(editor->railDrag(), std::nullopt);
   ASSERT_EQ(canvas.cards().size(), before + 1);
   EXPECT_EQ(canvas.cards().last().kind, CardKind::stickyNote);
   EXPECT_NEAR(canvas.cards().last().worldPosition.x, 400, 1e-9);
@@ -378,8 +382,11 @@ TEST_F(EditorCanvasAreaRailTest, ARailDragArmsTheBoardAndItsDropCreatesUnderTheP
   // A dock that goes mid-drag disarms the board.
   rail.dragChanged(QSizeF(10, 0), QPointF(300, 200), note);
   ASSERT_TRUE(area->board()->options().isRailDragArmed);
+  ASSERT_TRUE(editor->railDrag());
+  EXPECT_EQ(editor->railDrag()->intent, EditorState::RailDrag::Intent::create);
   editor->setShowLeftRail(false);
   EXPECT_FALSE(area->board()->options().isRailDragArmed);
+  EXPECT_EQ(editor->railDrag(), std::nullopt);
 }
 
 TEST_F(EditorCanvasAreaRailTest, TheImporterFlagRunsTheRailsPanelOnceFromTheEventLoop) {

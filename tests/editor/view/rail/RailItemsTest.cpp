@@ -170,13 +170,13 @@ TEST(RailDragGhostLook, SizesAccentsAndSymbolsFollowTheDraggedKindAndIntent) {
 }
 
 TEST(RailDrag, TellsTheAudioTileFromTheRecordTileByIntent) {
-  const std::optional<RailDrag> record = RailDrag::forAction(RailAction::record());
+  const std::optional<RailDrag> record = railDragFor(RailAction::record());
   ASSERT_TRUE(record);
   EXPECT_EQ(record->kind, CardKind::audio);
-  EXPECT_TRUE(record->isFrom(RailAction::record()));
-  EXPECT_FALSE(record->isFrom(RailAction::create(CardKind::audio)));
-  EXPECT_FALSE(RailDrag::forAction(RailAction::importFiles()));
-  EXPECT_FALSE(RailDrag::forAction(RailAction::tool(Tool::arrow)));
+  EXPECT_TRUE(isRailDragFrom(*record, RailAction::record()));
+  EXPECT_FALSE(isRailDragFrom(*record, RailAction::create(CardKind::audio)));
+  EXPECT_FALSE(railDragFor(RailAction::importFiles()));
+  EXPECT_FALSE(railDragFor(RailAction::tool(Tool::arrow)));
 }
 
 TEST(RailImportPanelRequest, OffersTheEditorsMediaKindsIncludingFlac) {
