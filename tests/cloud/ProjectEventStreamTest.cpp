@@ -205,7 +205,8 @@ TEST(ProjectEventStream, ARefusedConnectionIsRetriedWithARenewedTokenAndFailures
   // Failures in a row: 1, 2, 4 … 32 s, then 60 s from the seventh on.
   StreamFixture failing;
   failing.backend.script("GET", route, FakeHttpServer::Response::errorEnvelope(503, QStringLiteral("BUSY")), 8);
-  failing.passing = 8;
+  // The eighth pause lasts until the stop, so no token renewal is still under way when the session goes.
+  failing.passing = 7;
   auto retrying = failing.makeStream();
   retrying->start(failing.handler());
   ASSERT_TRUE(spinUntil([&] { return failing.pauses.size() == 8; }));
