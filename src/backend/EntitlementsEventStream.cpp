@@ -3,6 +3,7 @@
 #include "backend/BackendDecoder.h"
 #include "backend/VornError.h"
 #include "platform/Logging.h"
+#include "platform/network/EventDataLine.h"
 #include "platform/MainThread.h"
 #include "platform/network/NetworkFailure.h"
 #include "platform/network/URLSession.h"
@@ -32,15 +33,6 @@ bool isNotAuthenticated(const std::exception_ptr& error) {
   } catch (...) {
   }
   return false;
-}
-
-// The text after "data:", trimmed of spaces and tabs.
-QStringView dataPayload(QStringView line) {
-  QStringView payload = line.sliced(5);
-  auto isBlank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
-  while (!payload.isEmpty() && isBlank(payload.front())) payload = payload.sliced(1);
-  while (!payload.isEmpty() && isBlank(payload.back())) payload.chop(1);
-  return payload;
 }
 
 void logDisconnected(qint64 failures, const std::exception_ptr& error) {
@@ -161,12 +153,11 @@ QCoro::Task<void> EntitlementsEventStream::connect(std::shared_ptr<State> state,
     if (!line) co_return;
     cancel.throwIfCancelled();
     lastActivity = state->clock();
-    if (!line->startsWith(QLatin1String("data:"))) continue;
-    const QStringView payload = dataPayload(*line);
-    if (payload.isEmpty()) continue;
+    const std::optional<QStringView> payload = eventDataPayload(*line);
+    if (!payload || payload->isEmpty()) continue;
     std::optional<EntitlementsAccountEvent> event;
     try {
-      event = decodeBackendJson<EntitlementsAccountEvent>(payload.toUtf8());
+      event = decodeBackendJson<EntitlementsAccountEvent>(payload->toUtf8());
     } catch (...) {
       continue;
     }

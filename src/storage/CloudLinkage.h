@@ -20,6 +20,12 @@ struct CloudLinkage {
   static CloudLinkage fromJson(const JsonObjectReader& reader);
   void toJson(JsonObjectWriter& writer) const;
 
+  // Whether the bundle holds edits no push carried: its project's modification time is not exactly the one the
+  // last push recorded (never recorded counts as different). The puller and the head-conflict handling decide by it.
+  bool hasUnpushedEdits(const QDateTime& modifiedAt) const {
+    return !lastPushedModifiedAt || *lastPushedModifiedAt != modifiedAt;
+  }
+
   friend bool operator==(const CloudLinkage&, const CloudLinkage&) = default;
 };
 

@@ -167,7 +167,7 @@ TEST(ProjectSyncEngineKilled, ANewEngineFinishesThePushWithoutLosingOrReplacingA
     int forks = 0;
     fx.engine->forkOnDivergence = [&forks](QString) -> QCoro::Task<ProjectFork> {
       ++forks;
-      co_return ProjectFork{QUuid::createUuid(), QStringLiteral("copy")};
+      co_return ProjectFork{QUuid::createUuid(), QStringLiteral("copy"), QString()};
     };
     fx.engine->projectDidChange(reopened);
     fx.engine->flush();

@@ -162,7 +162,7 @@ TEST(ProjectSyncEngineOnFakeBackend, ConflictsNeverReplaceAnotherDevicesHead) {
     ASSERT_TRUE(fx.flush());
     const QString ours = fx.headRevision();
     int forks = 0;
-    const ProjectFork made{QUuid::createUuid(), QStringLiteral("Harbour (conflicted copy)")};
+    const ProjectFork made{QUuid::createUuid(), QStringLiteral("Harbour (conflicted copy)"), QString()};
     if (c.fork != Case::none) {
       const bool throws = c.fork == Case::throws;
       fx.engine->forkOnDivergence = [&forks, made, throws](QString) -> QCoro::Task<ProjectFork> {

@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QTimeZone>
+#include <QTimer>
 #include <QUrlQuery>
 #include <QUuid>
 
@@ -61,6 +62,7 @@ FakeBackend::FakeBackend(quint16 port) : FakeHttpServer(port) {
   routeCredits();
   routeBilling();
   routeTwoFactor();
+  routeProjectLeaseAndEvents();
   routeContract("GET", QStringLiteral("/v1/me"), [this](const Request& request) {
     if (!hasBearerToken(request)) return unauthorized();
     QByteArray user = defaultUserJSON();
@@ -273,7 +275,7 @@ void FakeBackend::routeProjects() {
   });
   authorised("GET", QStringLiteral("/v1/projects/{id}/revisions/head"), [this, notFound](const Request& request) {
     const QString id = request.parameters.value(QStringLiteral("id"));
-    if (!m_projects.contains(id)) return notFound();
+    if (!m_projects.contains(id) || m_projects.value(id).contains(QStringLiteral("deletedAt"))) return notFound();
     if (!m_heads.contains(id)) {
       return Response::errorEnvelope(404, QStringLiteral("PROJECT_HEAD_NOT_FOUND"), QStringLiteral("No head yet"));
     }
@@ -462,6 +464,7 @@ void FakeBackend::routeSync() {
         if (const std::optional<QString> absent =
                 missingString(request, {QStringLiteral("documentGzipBase64"), QStringLiteral("deviceName")}))
           return validationFailed(*absent);
+        if (std::optional<Response> refused = refusedByLease(request, id)) return *refused;
         QJsonValue head = m_projects.value(id).value(QStringLiteral("headRevisionId"));
         if (head.isUndefined()) head = QJsonValue::Null;
         const QJsonValue parent = body.value(QStringLiteral("parentRevisionId"));
@@ -498,6 +501,116 @@ void FakeBackend::routeSync() {
         }
         return Response::json(200, compact({{QStringLiteral("headRevisionId"), revision}}));
       });
+}
+
+QJsonObject FakeBackend::leaseJson(const ProjectLease& lease) {
+  return {{QStringLiteral("deviceId"), lease.deviceId},
+          {QStringLiteral("deviceName"), lease.deviceName},
+          {QStringLiteral("expiresAt"), lease.expiresAt.toUTC().toString(Qt::ISODateWithMs)}};
+}
+
+QByteArray FakeBackend::eventLine(const QJsonObject& frame) { return "data: " + compact(frame) + "\n\n"; }
+
+std::optional<FakeHttpServer::Response> FakeBackend::refusedByLease(const Request& request,
+                                                                   const QString& projectID) const {
+  const auto lease = m_leases.constFind(projectID);
+  if (lease == m_leases.constEnd() || lease->expiresAt <= QDateTime::currentDateTimeUtc()) return std::nullopt;
+  if (request.headers.value("authorization") == "Bearer " + lease->token) return std::nullopt;
+  return Response::errorEnvelope(409, QStringLiteral("PROJECT_LEASE_HELD"), QStringLiteral("Another device edits"),
+                                 compact(leaseJson(*lease)));
+}
+
+void FakeBackend::routeProjectLeaseAndEvents() {
+  auto project = [this](const QByteArray& method, const QString& path,
+                        std::function<Response(const Request&, const QString& id)> handler) {
+    routeContract(method, path, [this, handler = std::move(handler)](const Request& request) {
+      if (!hasBearerToken(request)) return unauthorized();
+      const QString id = request.parameters.value(QStringLiteral("id"));
+      if (!m_projects.contains(id)) {
+        return Response::errorEnvelope(404, QStringLiteral("PROJECT_NOT_FOUND"), QStringLiteral("No such project"));
+      }
+      return handler(request, id);
+    });
+  };
+  project("POST", QStringLiteral("/v1/projects/{id}/lease"), [this](const Request& request, const QString& id) {
+    if (const std::optional<QString> missing =
+            missingString(request, {QStringLiteral("deviceId"), QStringLiteral("deviceName")}))
+      return validationFailed(*missing);
+    const QJsonObject body = QJsonDocument::fromJson(request.body).object();
+    if (!body.value(QStringLiteral("force")).isBool()) return validationFailed(QStringLiteral("force"));
+    const QString device = body.value(QStringLiteral("deviceId")).toString();
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const auto held = m_leases.constFind(id);
+    const bool heldElsewhere = held != m_leases.constEnd() && held->deviceId != device && held->expiresAt > now;
+    if (heldElsewhere && !body.value(QStringLiteral("force")).toBool()) {
+      return Response::errorEnvelope(409, QStringLiteral("PROJECT_LEASE_HELD"), QStringLiteral("Another device edits"),
+                                     compact(leaseJson(*held)));
+    }
+    const bool taken = held == m_leases.constEnd() || held->deviceId != device || held->expiresAt <= now;
+    ProjectLease lease{device, body.value(QStringLiteral("deviceName")).toString(),
+                       now.addSecs(m_leaseLifetimeSeconds),
+                       request.headers.value("authorization").mid(7)};
+    m_leases.insert(id, lease);
+    if (taken) {
+      QJsonObject frame = leaseJson(lease);
+      frame.insert(QStringLiteral("type"), QStringLiteral("lease-taken"));
+      writeToStreams(eventLine(frame));
+    }
+    return Response::json(200, compact(leaseJson(lease)));
+  });
+  project("DELETE", QStringLiteral("/v1/projects/{id}/lease"), [this](const Request& request, const QString& id) {
+    if (const std::optional<QString> missing = missingString(request, {QStringLiteral("deviceId")}))
+      return validationFailed(*missing);
+    const QString device = QJsonDocument::fromJson(request.body).object().value(QStringLiteral("deviceId")).toString();
+    const auto held = m_leases.constFind(id);
+    if (held != m_leases.constEnd() && held->deviceId == device) {
+      m_leases.remove(id);
+      writeToStreams(eventLine({{QStringLiteral("type"), QStringLiteral("lease-released")}}));
+    }
+    return noContent();
+  });
+  project("GET", QStringLiteral("/v1/projects/{id}/events"), [this](const Request&, const QString& id) {
+    QJsonObject sync{{QStringLiteral("type"), QStringLiteral("sync")}};
+    const QJsonValue head = m_projects.value(id).value(QStringLiteral("headRevisionId"));
+    if (head.isString()) sync.insert(QStringLiteral("headRevisionId"), head);
+    const auto lease = m_leases.constFind(id);
+    if (lease != m_leases.constEnd() && lease->expiresAt > QDateTime::currentDateTimeUtc())
+      sync.insert(QStringLiteral("lease"), leaseJson(*lease));
+    if (m_projects.value(id).contains(QStringLiteral("deletedAt")))
+      sync.insert(QStringLiteral("deletedAt"), m_projects.value(id).value(QStringLiteral("deletedAt")));
+    Response response = Response::eventStream();
+    response.body = eventLine(sync);
+    for (const QByteArray& line : m_projectEventLines.value(id)) response.body += line + '\n';
+    if (m_projectEventsCloseAfter) QTimer::singleShot(*m_projectEventsCloseAfter, this, [this] { closeStreams(); });
+    return response;
+  });
+}
+
+QString FakeBackend::pushRevisionAsOtherDevice(const QString& projectID, const QString& documentGzipBase64,
+                                               const QString& deviceName) {
+  const QString revision = pushFromElsewhere(projectID, documentGzipBase64);
+  writeToStreams(eventLine({{QStringLiteral("type"), QStringLiteral("head-moved")},
+                            {QStringLiteral("headRevisionId"), revision},
+                            {QStringLiteral("deviceId"), QStringLiteral("other-device")},
+                            {QStringLiteral("deviceName"), deviceName}}));
+  return revision;
+}
+
+FakeBackend::ProjectLease FakeBackend::takeLeaseAsOtherDevice(const QString& projectID, const QString& deviceId,
+                                                              const QString& deviceName) {
+  const ProjectLease lease{deviceId, deviceName, QDateTime::currentDateTimeUtc().addSecs(m_leaseLifetimeSeconds),
+                           "token-of-" + deviceId.toUtf8()};
+  m_leases.insert(projectID.toLower(), lease);
+  QJsonObject frame = leaseJson(lease);
+  frame.insert(QStringLiteral("type"), QStringLiteral("lease-taken"));
+  writeToStreams(eventLine(frame));
+  return lease;
+}
+
+void FakeBackend::deleteProjectAsOtherDevice(const QString& projectID) {
+  const QString id = projectID.toLower();
+  m_projects[id].insert(QStringLiteral("deletedAt"), QDateTime::currentDateTimeUtc().toString(Qt::ISODate));
+  writeToStreams(eventLine({{QStringLiteral("type"), QStringLiteral("deleted")}}));
 }
 
 QByteArray FakeBackend::defaultUserJSON() {

@@ -3,6 +3,7 @@
 #include "support/FakeHttpServer.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
@@ -193,6 +194,40 @@ class FakeBackend : public FakeHttpServer {
   static QJsonObject creditLedgerEntry(const QString& id, const QString& type, qint64 delta, const QString& createdAt,
                                        const std::optional<QString>& jobId = std::nullopt);
 
+  // Edit leases and project events (bearer token required; 404 "PROJECT_NOT_FOUND" for an unknown project). POST
+  // /v1/projects/{id}/lease ({"deviceId", "deviceName", "force"}) grants or renews the lease for leaseLifetime
+  // seconds and answers the holder; while another device holds a lease that has not run out it answers 409
+  // "PROJECT_LEASE_HELD" with that holder as the details, unless "force" is true. DELETE /v1/projects/{id}/lease
+  // ({"deviceId"}) ends the device's lease (204 either way). Each access token stands for one device: while a live
+  // lease belongs to a device whose token is not the finalising request's, PUT …/revisions/{revision} is refused
+  // with "PROJECT_LEASE_HELD" too. GET /v1/projects/{id}/events opens the project's event stream: a "sync" frame
+  // with the head and lease, then the lines set with setProjectEventLines(), held open until closeStreams() or until
+  // the time set with setProjectEventsCloseAfter() (which closes every open stream); script the route for 401.
+  // Lease changes and the control calls below write their frames to every open stream.
+  struct ProjectLease {
+    QString deviceId;
+    QString deviceName;
+    QDateTime expiresAt;
+    // The access token of the device that took it.
+    QByteArray token;
+  };
+  const QMap<QString, ProjectLease>& leases() const { return m_leases; }
+  void setLeaseLifetimeSeconds(qint64 seconds) { m_leaseLifetimeSeconds = seconds; }
+  // Lines the project's stream sends after its "sync" frame, each as it stands ("data: {...}", ": comment", "").
+  void setProjectEventLines(const QString& projectID, QList<QByteArray> lines) {
+    m_projectEventLines.insert(projectID.toLower(), std::move(lines));
+  }
+  void setProjectEventsCloseAfter(std::optional<int> milliseconds) { m_projectEventsCloseAfter = milliseconds; }
+  // One frame as its stream line: "data: <json>" and a blank line.
+  static QByteArray eventLine(const QJsonObject& frame);
+  // Another device at work on the project: it finalises a revision (the head moves; "head-moved" is sent), takes
+  // the lease (over any holder; "lease-taken"), or deletes the project (its head reads "PROJECT_NOT_FOUND" from
+  // then on; "deleted"). The revision id is returned in lower case.
+  QString pushRevisionAsOtherDevice(const QString& projectID, const QString& documentGzipBase64,
+                                    const QString& deviceName = QStringLiteral("Vorn Studio (Other Desk)"));
+  ProjectLease takeLeaseAsOtherDevice(const QString& projectID, const QString& deviceId = QStringLiteral("other-device"),
+                                      const QString& deviceName = QStringLiteral("Vorn Studio (Other Desk)"));
+  void deleteProjectAsOtherDevice(const QString& projectID);
   // Billing (bearer token required, 401 without): GET /v1/billing/tiers and /packs answer the catalogues set here (by
   // default the tiers "free", "pro" at 2000 and "max" at 5000 cents, and the packs "small" and "large"); GET
   // /v1/billing/subscription answers {"subscription": …}, null while none is set. POST
@@ -243,6 +278,10 @@ class FakeBackend : public FakeHttpServer {
   void routeGenerationResults();
   void routeAssetPacks();
   void routeCredits();
+  void routeProjectLeaseAndEvents();
+  // A finalisation from a device other than the live lease's holder.
+  std::optional<Response> refusedByLease(const Request& request, const QString& projectID) const;
+  static QJsonObject leaseJson(const ProjectLease& lease);
   void routeBilling();
   // A presigned upload of a generation file that does not carry the bytes the upload slot was asked for.
   std::optional<Response> refusedGenerationUpload(const QString& blobKey, const QByteArray& bytes);
@@ -285,6 +324,10 @@ class FakeBackend : public FakeHttpServer {
   qint64 m_creditBalance = 1200;
   QList<QJsonObject> m_creditLedger;
   int m_creditLedgerPageSize = 2;
+  QMap<QString, ProjectLease> m_leases;
+  qint64 m_leaseLifetimeSeconds = 120;
+  QMap<QString, QList<QByteArray>> m_projectEventLines;
+  std::optional<int> m_projectEventsCloseAfter;
   QJsonArray m_billingTiers;
   QJsonArray m_billingPacks;
   std::optional<QJsonObject> m_billingSubscription;

@@ -9,6 +9,8 @@ namespace vorn {
 struct ProjectFork {
   QUuid projectID;
   QString name;
+  // The copy's bundle on this computer.
+  QString bundlePath;
   friend bool operator==(const ProjectFork&, const ProjectFork&) = default;
 };
 
