@@ -57,13 +57,13 @@ std::optional<QString> continueShotUnavailableReason(const GenerationRecipeActio
   return std::nullopt;
 }
 
-QList<GenerationRecipeActionSpec> buttons(const GenerationRecipeActionDockOptions& options) {
+QList<GenerationRecipeActionEntry> buttons(const GenerationRecipeActionDockOptions& options) {
   const bool failed = phaseIs(options.card, PhaseKind::failed);
   const bool refineOnly = isRefineOnlyFailure(options.card);
-  QList<GenerationRecipeActionSpec> specs;
+  QList<GenerationRecipeActionEntry> entries;
 
   const std::optional<QString> refineRefusal = refineUnavailableReason(options);
-  specs.append({QStringLiteral("Refine"), !(failed && !refineOnly), QStringLiteral("wand.and.stars"),
+  entries.append({QStringLiteral("Refine"), !(failed && !refineOnly), QStringLiteral("wand.and.stars"),
                 !refineRefusal.has_value(), QStringLiteral("Refine generation"),
                 QStringLiteral("inspector-generation-refine"),
                 refineRefusal.value_or(QStringLiteral("Create a variation from this recipe")), options.onRefine});
@@ -71,7 +71,7 @@ QList<GenerationRecipeActionSpec> buttons(const GenerationRecipeActionDockOption
   if (options.onRetry && !refineOnly) {
     const QString title = failed ? QStringLiteral("Retry") : QStringLiteral("Regenerate");
     const std::optional<QString> refusal = retryUnavailableReason(options);
-    specs.append(
+    entries.append(
         {title, failed, QStringLiteral("arrow.clockwise"), !refusal.has_value(), title + QStringLiteral(" generation"),
          failed ? QStringLiteral("inspector-generation-retry") : QStringLiteral("inspector-generation-regenerate"),
          refusal.value_or(QStringLiteral("Create a new generation with the same recipe")), options.onRetry});
@@ -79,13 +79,13 @@ QList<GenerationRecipeActionSpec> buttons(const GenerationRecipeActionDockOption
 
   if (options.card.kind == CardKind::video) {
     const std::optional<QString> refusal = continueShotUnavailableReason(options);
-    specs.append({QStringLiteral("Continue Shot"), false, QStringLiteral("arrow.trianglehead.branch"),
+    entries.append({QStringLiteral("Continue Shot"), false, QStringLiteral("arrow.trianglehead.branch"),
                   !refusal.has_value(), QStringLiteral("Continue shot from last frame"),
                   QStringLiteral("inspector-generation-continue-shot"),
                   refusal.value_or(QStringLiteral("Use this shot's last frame as the next shot's start frame")),
                   options.onContinueShot});
   }
-  return specs;
+  return entries;
 }
 
 }  // namespace GenerationRecipeActions
@@ -118,25 +118,25 @@ GenerationRecipeActionDock::GenerationRecipeActionDock(GenerationRecipeActionDoc
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(8);
-  const QList<GenerationRecipeActionSpec> specs = GenerationRecipeActions::buttons(m_options);
+  const QList<GenerationRecipeActionEntry> entries = GenerationRecipeActions::buttons(m_options);
   // Three titles with their symbols do not fit the inspector's width: a full row shows the titles alone.
-  const bool showsSymbols = specs.size() < 3;
-  for (const GenerationRecipeActionSpec& spec : specs) {
+  const bool showsSymbols = entries.size() < 3;
+  for (const GenerationRecipeActionEntry& entry : entries) {
     VornFoundation::ActionButtonOptions button;
-    button.title = spec.title;
+    button.title = entry.title;
     button.role =
-        spec.isPrimary ? VornFoundation::ActionButtonRole::primary : VornFoundation::ActionButtonRole::secondary;
-    if (showsSymbols) button.systemImage = spec.systemImage;
+        entry.isPrimary ? VornFoundation::ActionButtonRole::primary : VornFoundation::ActionButtonRole::secondary;
+    if (showsSymbols) button.systemImage = entry.systemImage;
     button.size = VornFoundation::ActionButtonSize::compact;
-    button.isEnabled = spec.isEnabled;
+    button.isEnabled = entry.isEnabled;
     button.fillWidth = true;
-    button.accessibilityLabel = spec.accessibilityLabel;
-    button.accessibilityIdentifier = spec.accessibilityIdentifier;
-    button.action = [action = spec.action] {
+    button.accessibilityLabel = entry.accessibilityLabel;
+    button.accessibilityIdentifier = entry.accessibilityIdentifier;
+    button.action = [action = entry.action] {
       if (action) action();
     };
     auto* widget = new VornFoundation::ActionButton(std::move(button), this);
-    widget->setToolTip(spec.tooltip);
+    widget->setToolTip(entry.tooltip);
     row->addWidget(widget, 1);
   }
 }

@@ -30,7 +30,7 @@ struct GenerationRecipeActionDockOptions {
 GenerationRecipeActionDockOptions editorRecipeActionOptions(EditorState& state, const CanvasCard& card);
 
 // One button of the row as the rules decide it.
-struct GenerationRecipeActionSpec {
+struct GenerationRecipeActionEntry {
   QString title;
   bool isPrimary = false;
   QString systemImage;
@@ -48,7 +48,7 @@ std::optional<QString> refineUnavailableReason(const GenerationRecipeActionDockO
 std::optional<QString> retryUnavailableReason(const GenerationRecipeActionDockOptions& options);
 std::optional<QString> continueShotUnavailableReason(const GenerationRecipeActionDockOptions& options);
 // Refine, then Retry or Regenerate when it exists, then Continue Shot for a video card.
-QList<GenerationRecipeActionSpec> buttons(const GenerationRecipeActionDockOptions& options);
+QList<GenerationRecipeActionEntry> buttons(const GenerationRecipeActionDockOptions& options);
 }  // namespace GenerationRecipeActions
 
 // The row of buttons that runs a generated card's recipe again: Refine, Retry (after a failure) or Regenerate, and

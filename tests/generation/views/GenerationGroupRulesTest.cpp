@@ -221,10 +221,10 @@ TEST(GenerationRecipeRulesTest, ProvenanceShowsTheSettledFigureFirst) {
 
 QStringList dockButtons(const GenerationRecipeActionDockOptions& options) {
   QStringList shown;
-  for (const auto& spec : GenerationRecipeActions::buttons(options)) {
-    shown << spec.accessibilityIdentifier.mid(QStringLiteral("inspector-generation-").size()) +
-                 (spec.isPrimary ? QStringLiteral("*") : QString()) +
-                 (spec.isEnabled ? QString() : QStringLiteral(" [") + spec.tooltip + QLatin1Char(']'));
+  for (const auto& entry : GenerationRecipeActions::buttons(options)) {
+    shown << entry.accessibilityIdentifier.mid(QStringLiteral("inspector-generation-").size()) +
+                 (entry.isPrimary ? QStringLiteral("*") : QString()) +
+                 (entry.isEnabled ? QString() : QStringLiteral(" [") + entry.tooltip + QLatin1Char(']'));
   }
   return shown;
 }
