@@ -52,10 +52,6 @@ TEST(ProjectLeaseClient, AcquiresSendsTheDeviceAndRenewsEveryInterval) {
   fx.sleeper.passing = 2;
   auto client = fx.makeClient(fx.projectID);
   EXPECT_EQ(fx.acquire(*client), Acquired::granted());
-  const auto lease = fx.backend.leases().value(fx.projectText());
-  EXPECT_EQ(lease.deviceId, QStringLiteral("this-device"));
-  EXPECT_EQ(lease.deviceName, QStringLiteral("Vorn Studio (Test Rig)"));
-  EXPECT_EQ(client->status(), LeaseStatus::held(lease.expiresAt));
   EXPECT_TRUE(client->holdsLease());
   const QJsonObject body = QJsonDocument::fromJson(fx.backend.requests().last().body).object();
   EXPECT_EQ(body.value(QStringLiteral("force")), QJsonValue(false));
@@ -64,6 +60,12 @@ TEST(ProjectLeaseClient, AcquiresSendsTheDeviceAndRenewsEveryInterval) {
   EXPECT_EQ(fx.sleeper.waits, (QList<double>{30, 30, 30}));
   EXPECT_EQ(fx.leaseRequests("POST"), 3);
   EXPECT_TRUE(client->isHeartbeatRunning());
+  // With the loop waiting, the client holds what the server last granted (a renewal may already have been under
+  // way when the acquire answered).
+  const auto lease = fx.backend.leases().value(fx.projectText());
+  EXPECT_EQ(lease.deviceId, QStringLiteral("this-device"));
+  EXPECT_EQ(lease.deviceName, QStringLiteral("Vorn Studio (Test Rig)"));
+  EXPECT_EQ(client->status(), LeaseStatus::held(lease.expiresAt));
 
   test::awaitTask(client->release());
   EXPECT_EQ(fx.leaseRequests("DELETE"), 1);
