@@ -125,7 +125,7 @@ int run(const QStringList& arguments) {
   const QDir assets(QDir(bundle).filePath(QString::fromLatin1(BundleFiles::kAssetsFolderName)));
   QDir().mkpath(assets.path());
   for (int s = 0; s < sourceCount && s < assetCount; ++s) {
-    test::TestClipSpec spec;
+    test::TestClipRecipe spec;
     spec.codec = QStringLiteral("libx264");
     spec.size = frameSize;
     spec.framesPerSecond = 30;

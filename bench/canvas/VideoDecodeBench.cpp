@@ -22,7 +22,7 @@ const QString& clipPath() {
   static QTemporaryDir dir;
   static const QString path = [] {
     const QString file = dir.filePath(QStringLiteral("bench-1080p.mp4"));
-    test::TestClipSpec desc;
+    test::TestClipRecipe desc;
     desc.codec = test::hasEncoder(QStringLiteral("libx264")) ? QStringLiteral("libx264") : QStringLiteral("mpeg4");
     desc.size = QSize(1920, 1080);
     desc.frameCount = kFrames;

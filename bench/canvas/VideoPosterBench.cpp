@@ -34,7 +34,7 @@ struct PosterClipSet {
 
   PosterClipSet() {
     for (int i = 0; i < kClips; ++i) {
-      test::TestClipSpec clip;
+      test::TestClipRecipe clip;
       clip.codec = test::hasEncoder(QStringLiteral("libx264")) ? QStringLiteral("libx264") : QStringLiteral("mpeg4");
       clip.size = QSize(1920, 1080);
       clip.frameCount = 36;

@@ -37,7 +37,7 @@ const QString& filmstripClip() {
   static QTemporaryDir dir;
   static const QString path = [] {
     const QString file = dir.filePath(QStringLiteral("filmstrip-1080p.mp4"));
-    test::TestClipSpec desc;
+    test::TestClipRecipe desc;
     desc.codec = test::hasEncoder(QStringLiteral("libx264")) ? QStringLiteral("libx264") : QStringLiteral("mpeg4");
     desc.size = QSize(1920, 1080);
     desc.frameCount = kClipFps * kClipSeconds;

@@ -24,7 +24,7 @@ const QString& clipPath() {
   static QTemporaryDir dir;
   static const QString path = [] {
     const QString file = dir.filePath(QStringLiteral("bench-1080p-gop30.mp4"));
-    test::TestClipSpec desc;
+    test::TestClipRecipe desc;
     desc.codec = QStringLiteral("libx264");
     desc.size = QSize(1920, 1080);
     desc.frameCount = kFrames;

@@ -50,7 +50,7 @@ struct Setup {
 
 // A real clip followed by a "free" box that brings the file to 300 MB: still a valid MP4 for the probe.
 bool writeOutput(const QString& path) {
-  if (!test::writeTestClip(path, test::TestClipSpec{}).isEmpty()) return false;
+  if (!test::writeTestClip(path, test::TestClipRecipe{}).isEmpty()) return false;
   QFile file(path);
   if (!file.open(QIODevice::Append)) return false;
   const qint64 padding = kOutputBytes - file.size();

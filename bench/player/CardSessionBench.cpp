@@ -46,7 +46,7 @@ struct Clips {
   Clips() {
     for (int i = 0; i < kMaxSessions; ++i) {
       const QString path = dir.filePath(QStringLiteral("card%1.mp4").arg(i));
-      test::TestClipSpec desc;
+      test::TestClipRecipe desc;
       desc.codec = QStringLiteral("libx264");
       desc.size = QSize(1920, 1080);
       desc.frameCount = kClipFrames;

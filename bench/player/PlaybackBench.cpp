@@ -41,7 +41,7 @@ struct Fixture {
 
   Fixture() {
     movie = dir.filePath(QStringLiteral("layer.mp4"));
-    test::TestClipSpec desc;
+    test::TestClipRecipe desc;
     desc.codec = QStringLiteral("libx264");
     desc.size = QSize(1920, 1080);
     desc.frameCount = kFrames;

@@ -55,7 +55,7 @@ inline Timeline dissolveTimeline() {
 // Writes the two sources: 6 s of moving 1080p30 texture each in H.264, a keyframe every second. Empty
 // on success, else what failed.
 inline QString writeDissolveSources(const QString& first, const QString& second) {
-  test::TestClipSpec desc;
+  test::TestClipRecipe desc;
   desc.codec = QStringLiteral("libx264");
   desc.size = {1920, 1080};
   desc.framesPerSecond = 30;

@@ -27,7 +27,7 @@ QTemporaryDir& scratch() {
 const QString& clipPath() {
   static const QString path = [] {
     const QString file = scratch().filePath(QStringLiteral("bench-1080p.mp4"));
-    test::TestClipSpec desc;
+    test::TestClipRecipe desc;
     desc.codec = QStringLiteral("libx264");
     desc.size = QSize(1920, 1080);
     desc.frameCount = kFrames;

@@ -723,7 +723,7 @@ Movie writeMovie(test::TempDir& dir, int n, const QString& name, QSize size = QS
   Movie movie;
   movie.path = dir.path(QStringLiteral("media/") + name);
   QDir().mkpath(QFileInfo(movie.path).path());
-  test::TestClipSpec desc;
+  test::TestClipRecipe desc;
   desc.size = size;
   desc.frameCount = 24;
   desc.framesPerSecond = 12;

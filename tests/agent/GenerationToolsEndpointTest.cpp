@@ -138,11 +138,11 @@ class GenerationToolsEndpoint : public test::EditorGenerationFixture {
   Asset movieAsset(int n) {
     const QString path = dir.path(QStringLiteral("media/shot-%1.mp4").arg(n));
     QDir().mkpath(QFileInfo(path).path());
-    test::TestClipSpec spec;
-    spec.size = QSize(128, 96);
-    spec.frameCount = 24;
-    spec.framesPerSecond = 12;
-    EXPECT_EQ(test::writeTestClip(path, spec), QString());
+    test::TestClipRecipe clip;
+    clip.size = QSize(128, 96);
+    clip.frameCount = 24;
+    clip.framesPerSecond = 12;
+    EXPECT_EQ(test::writeTestClip(path, clip), QString());
     Asset asset;
     asset.id = editorUuid(n + 500);
     asset.type = Asset::AssetType::video;

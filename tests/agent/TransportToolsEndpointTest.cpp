@@ -80,7 +80,7 @@ class TransportToolsEndpoint : public ::testing::Test {
   }
 
   // A movie written under media/ and the asset, listed as two seconds long, that points at it.
-  Asset makeMovieAsset(int n, Asset::AssetType type, const QString& fileName, const test::TestClipSpec& clipFormat) {
+  Asset makeMovieAsset(int n, Asset::AssetType type, const QString& fileName, const test::TestClipRecipe& clipFormat) {
     const QString path = dir.path(QStringLiteral("media/") + fileName);
     QDir().mkpath(QFileInfo(path).path());
     EXPECT_EQ(test::writeTestClip(path, clipFormat), QString());
@@ -246,7 +246,7 @@ TEST_F(TransportToolsEndpoint, MovesThePlayheadAndRunsTheTransport) {
 // A timeline with nothing to see shows black, as its movie would: the frame is that, at the project's size.
 TEST_F(TransportToolsEndpoint, RenderFrameOfATimelineWithoutPicturesIsBlack) {
   EXPECT_FALSE(rpc("tools/call", {{"name", "render_frame"}, {"arguments", QJsonObject{}}}).isEmpty());
-  test::TestClipSpec desc;
+  test::TestClipRecipe desc;
   desc.withAudio = true;
   const Asset sound = makeMovieAsset(41, Asset::AssetType::audio, QStringLiteral("sound.mov"), desc);
   ASSERT_FALSE(HasFailure());
@@ -276,7 +276,7 @@ TEST_F(TransportToolsEndpoint, RenderFrameOfATimelineWithoutPicturesIsBlack) {
 // A frame the clip of a missing file would draw is not answered with black as if all were well: the
 // render fails and names the file.
 TEST_F(TransportToolsEndpoint, RenderFrameInsideAClipWhoseFileIsMissingNamesTheFile) {
-  const Asset shot = makeMovieAsset(42, Asset::AssetType::video, QStringLiteral("shot.mov"), test::TestClipSpec());
+  const Asset shot = makeMovieAsset(42, Asset::AssetType::video, QStringLiteral("shot.mov"), test::TestClipRecipe());
   ASSERT_FALSE(HasFailure());
   const QString moviePath = shot.url->toLocalFile();
   open({shot});
@@ -506,7 +506,7 @@ TEST_F(TransportToolsEndpoint, ExportStatusFollowsTheExportOfTheWholeTimeline) {
 // Renders asked for all at once, with edits of the same timeline among them, each get their frame: the
 // calls queue on the main thread while every render reads its own copy of the timeline off it.
 TEST_F(TransportToolsEndpoint, RenderFrameAnswersRendersSentTogetherWithEdits) {
-  test::TestClipSpec desc;
+  test::TestClipRecipe desc;
   desc.size = QSize(128, 96);
   desc.frameCount = 48;
   desc.framesPerSecond = 24;

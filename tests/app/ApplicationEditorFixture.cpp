@@ -53,7 +53,7 @@ Asset mediaAsset(const QString& path, Asset::AssetType type, const QString& name
 
 Asset ApplicationEditorFixture::videoAsset(const QString& name, const QColor& color) {
   const QString path = home.path(QStringLiteral("media/") + name + QStringLiteral(".mov"));
-  TestClipSpec spec;
+  TestClipRecipe spec;
   spec.withAudio = true;
   spec.pixel = [color](int, int, int) { return color; };
   const QString failure = writeTestClip(path, spec);

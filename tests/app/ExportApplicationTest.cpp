@@ -41,7 +41,7 @@ void writeTone(const QString& path, double seconds) {
 
 // A clip of `seconds` in the widely used codec where this FFmpeg has it.
 void writeClip(const QString& path, QSize size, int framesPerSecond, double seconds) {
-  test::TestClipSpec clipFormat;
+  test::TestClipRecipe clipFormat;
   clipFormat.codec = test::hasEncoder(QStringLiteral("libx264")) ? QStringLiteral("libx264") : QStringLiteral("mpeg4");
   clipFormat.size = size;
   clipFormat.framesPerSecond = framesPerSecond;
@@ -424,7 +424,7 @@ TEST_F(ExportApplication, ACutShortMovieLastsOnTheTimelineAsLongAsWhatDecodes) {
   QDir().mkpath(media);
   SmallProject made(QStringLiteral("Cut"), media);
   const QString bundle = made.write(home.path("projects"));
-  test::TestClipSpec clipFormat;
+  test::TestClipRecipe clipFormat;
   clipFormat.frameCount = 120;
   clipFormat.framesPerSecond = 12;
   clipFormat.withAudio = true;

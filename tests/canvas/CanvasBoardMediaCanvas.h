@@ -22,7 +22,7 @@ namespace vorn {
 class CanvasBoardMediaCanvas {
  public:
   CanvasBoardMediaCanvas() {
-    test::TestClipSpec clip;
+    test::TestClipRecipe clip;
     clip.frameCount = 6;
     clip.keyframeInterval = 3;
     m_failure = test::writeTestClip(m_folder.filePath(QStringLiteral("shot.mp4")), clip);

@@ -27,7 +27,7 @@ class CardDecoderHostTest : public ::testing::Test {
  protected:
   void SetUp() override {
     m_clip = m_dir.path(QStringLiteral("clip.mp4"));
-    test::TestClipSpec desc;
+    test::TestClipRecipe desc;
     desc.framesPerSecond = kFps;
     ASSERT_EQ(test::writeTestClip(m_clip, desc), QString());
   }
@@ -77,7 +77,7 @@ TEST_F(CardDecoderHostTest, PlaysACardFromItsFileAtTheTickTimes) {
 TEST_F(CardDecoderHostTest, DescribesFilesForThePool) {
   if (!test::hasEncoder(QStringLiteral("libx264"))) GTEST_SKIP() << "no H.264 encoder";
   const QString path = m_dir.path(QStringLiteral("tall.mov"));
-  test::TestClipSpec desc;
+  test::TestClipRecipe desc;
   desc.codec = QStringLiteral("libx264");
   desc.size = QSize(48, 96);
   desc.frameCount = 2;
@@ -127,7 +127,7 @@ TEST_F(CardDecoderHostTest, BadMediaHoldsNoSlotAndNoDecoder) {
 // either still shows a frame it has or fails and gives its slot back: never a stuck slot.
 TEST_F(CardDecoderHostTest, MediaThatBreaksWhilePlayingGivesItsSlotBack) {
   const QString path = m_dir.path(QStringLiteral("clip.mkv"));
-  test::TestClipSpec desc;
+  test::TestClipRecipe desc;
   desc.framesPerSecond = kFps;
   desc.keyframeInterval = 24;
   ASSERT_EQ(test::writeTestClip(path, desc), QString());

@@ -479,7 +479,7 @@ TEST_F(FloatingPreviewStillTest, AFilteredStillArrivingAfterItsSourceWasReplaced
 TEST(CardPlayerItemTest, PlaysATestClipsPicturesAndSound) {
   test::TempDir dir;
   const QString path = dir.path(QStringLiteral("clip.mov"));
-  test::TestClipSpec desc;
+  test::TestClipRecipe desc;
   desc.frameCount = 12;
   desc.framesPerSecond = 12;
   desc.withAudio = true;
@@ -502,7 +502,7 @@ TEST(CardPlayerItemTest, PlaysATestClipsPicturesAndSound) {
 TEST(CardPlayerItemTest, PicturesRunThroughTheCardsPlaybackModifiersAndSilentFilesHaveNoSound) {
   test::TempDir dir;
   const QString path = dir.path(QStringLiteral("silent.mov"));
-  ASSERT_EQ(test::writeTestClip(path, test::TestClipSpec{}), QString());
+  ASSERT_EQ(test::writeTestClip(path, test::TestClipRecipe{}), QString());
   auto probed = CardPlayerItem::probe(path);
   ASSERT_TRUE(std::holds_alternative<CardPlayerItem::Media>(probed));
   const CardPlayerItem::Media media = std::get<CardPlayerItem::Media>(probed);

@@ -243,7 +243,7 @@ TEST(VideoThumbnailExtractorTest, FramesAtTimesThatAreNotFiniteGiveNothing) {
 // Clips encoded for the tests below; each frame is one solid colour that names its index.
 class VideoPosterClipTest : public ::testing::Test {
  protected:
-  QString writeClip(const QString& name, const test::TestClipSpec& clip) {
+  QString writeClip(const QString& name, const test::TestClipRecipe& clip) {
     const QString path = m_dir.path(name);
     const QString error = test::writeTestClip(path, clip);
     EXPECT_TRUE(error.isEmpty()) << error.toStdString();
@@ -256,7 +256,7 @@ class VideoPosterClipTest : public ::testing::Test {
 };
 
 TEST_F(VideoPosterClipTest, PosterIsTheFrameAtOneSecondFittedToTheTier) {
-  test::TestClipSpec clip;
+  test::TestClipRecipe clip;
   clip.size = QSize(192, 108);
   clip.frameCount = 24;
   clip.framesPerSecond = 12;
@@ -276,7 +276,7 @@ TEST_F(VideoPosterClipTest, PosterIsTheFrameAtOneSecondFittedToTheTier) {
 }
 
 TEST_F(VideoPosterClipTest, PortraitClipsAndShortClips) {
-  test::TestClipSpec portrait;
+  test::TestClipRecipe portrait;
   portrait.size = QSize(64, 48);
   portrait.rotation = 90;
   const QString turned = writeClip(QStringLiteral("portrait.mp4"), portrait);
@@ -286,7 +286,7 @@ TEST_F(VideoPosterClipTest, PortraitClipsAndShortClips) {
   EXPECT_EQ(VideoThumbnailExtractor::extractPoster(turned, QSize(24, 24))->size(), QSize(18, 24));
 
   // Half a second long: the poster is its last frame.
-  test::TestClipSpec brief;
+  test::TestClipRecipe brief;
   brief.frameCount = 6;
   brief.framesPerSecond = 12;
   const QString shortClip = writeClip(QStringLiteral("short.mp4"), brief);
@@ -296,7 +296,7 @@ TEST_F(VideoPosterClipTest, PortraitClipsAndShortClips) {
 }
 
 TEST_F(VideoPosterClipTest, BadFilesGiveNoPosterAndGiveTheirSlotBack) {
-  test::TestClipSpec clip;
+  test::TestClipRecipe clip;
   const QString good = writeClip(QStringLiteral("good.mp4"), clip);
   QFile source(good);
   ASSERT_TRUE(source.open(QIODevice::ReadOnly));
@@ -333,7 +333,7 @@ TEST_F(VideoPosterClipTest, BadFilesGiveNoPosterAndGiveTheirSlotBack) {
 }
 
 TEST_F(VideoPosterClipTest, FrameRequestsKeepTheNaturalSizeWhenAskedForNone) {
-  test::TestClipSpec clip;
+  test::TestClipRecipe clip;
   const QString path = writeClip(QStringLiteral("clip.mp4"), clip);
   auto extractor = makeExtractor(&VideoThumbnailExtractor::extractPoster);
   auto natural = extractor->frame(QUrl::fromLocalFile(path), 0.5, QSize());

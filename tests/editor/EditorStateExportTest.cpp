@@ -415,7 +415,7 @@ TEST_F(EditorStateExportTest, ADismissedExportRunsToItsLoggedEndAndTheEditorsClo
 }
 
 TEST_F(EditorStateExportTest, TheExportEngineWritesTheTimelineAtTheExportSize) {
-  test::TestClipSpec desc;
+  test::TestClipRecipe desc;
   desc.size = {64, 48};
   desc.frameCount = 12;
   ASSERT_TRUE(test::writeTestClip(mediaPath, desc).isEmpty());

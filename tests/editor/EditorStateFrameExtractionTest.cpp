@@ -52,7 +52,7 @@ class FrameExtraction : public EditorStateFixture {
   void SetUp() override {
     EditorStateFixture::SetUp();
     moviePath = dir.path(QStringLiteral("media/shot.mp4"));
-    TestClipSpec desc;
+    TestClipRecipe desc;
     desc.frameCount = kFrames;
     desc.framesPerSecond = kFps;
     ASSERT_EQ(writeTestClip(moviePath, desc), QString());

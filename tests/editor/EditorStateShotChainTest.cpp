@@ -13,7 +13,7 @@ class ShotChain : public EditorGenerationFixture {
   void SetUp() override {
     EditorGenerationFixture::SetUp();
     moviePath = dir.path(QStringLiteral("media/shot.mp4"));
-    TestClipSpec clip;
+    TestClipRecipe clip;
     clip.frameCount = 24;
     clip.framesPerSecond = 12;
     ASSERT_EQ(writeTestClip(moviePath, clip), QString());

@@ -134,7 +134,7 @@ TEST_F(ExportCardPreviewTest, AnImageCardsStillIsLoadedAndShownThroughItsModifie
 
 TEST_F(ExportCardPreviewTest, PlayableCardsPlayThroughTheSessionAndAudioShowsItsLabel) {
   const QString clipPath = dir.path(QStringLiteral("clip.mov"));
-  test::TestClipSpec clip;
+  test::TestClipRecipe clip;
   clip.withAudio = true;
   ASSERT_EQ(test::writeTestClip(clipPath, clip), QString());
   const QString soundPath = dir.path(QStringLiteral("sound.wav"));

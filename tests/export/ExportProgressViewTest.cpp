@@ -147,7 +147,7 @@ TEST_F(ExportProgressViewTest, ChooseAgainResetsTheFailedExportBeforeTheHostActs
 }
 
 TEST_F(ExportProgressViewTest, ConfirmedFlacProjectExportRunsToACompleteCard) {
-  test::TestClipSpec clip;
+  test::TestClipRecipe clip;
   clip.size = {64, 48};
   clip.frameCount = 24;
   clip.framesPerSecond = 12;

@@ -36,7 +36,7 @@ inline QByteArray fileBytes(const QString& path) {
 // A 64 × 48 MPEG-4 clip of two seconds.
 inline QByteArray testClipBytes(const QString& folder) {
   const QString path = folder + QStringLiteral("/clip.mp4");
-  const QString failure = writeTestClip(path, TestClipSpec{});
+  const QString failure = writeTestClip(path, TestClipRecipe{});
   EXPECT_TRUE(failure.isEmpty()) << failure.toStdString();
   return fileBytes(path);
 }

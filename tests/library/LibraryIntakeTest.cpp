@@ -36,7 +36,7 @@ class LibraryIntake : public LibraryServiceFixture {
   QString writeVideo(const QString& name) {
     const QString path = dir.path(QStringLiteral("sources/") + name);
     QDir().mkpath(QFileInfo(path).absolutePath());
-    TestClipSpec desc;
+    TestClipRecipe desc;
     desc.frameCount = 6;
     EXPECT_EQ(writeTestClip(path, desc), QString());
     return path;

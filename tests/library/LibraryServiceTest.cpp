@@ -311,7 +311,7 @@ TEST_F(LibraryServicePresets, AFailingWriteIsThrownWhileTheListHoldsTheNewPreset
 }
 
 TEST_F(LibraryServiceThumbnailRepair, OnlyVideosWithTheirMediaGetANewThumbnailAndOneSave) {
-  TestClipSpec desc;
+  TestClipRecipe desc;
   desc.frameCount = 4;
   const QString clip = dir.path(QStringLiteral("Library/media/clip.mov"));
   QDir().mkpath(QFileInfo(clip).absolutePath());

@@ -46,7 +46,7 @@ QString writeWav(const TempDir& dir, const QString& name, int sampleRate, int fr
   return dir.write(name, data);
 }
 
-QString writeClip(const TempDir& dir, const QString& name, test::TestClipSpec desc = {}) {
+QString writeClip(const TempDir& dir, const QString& name, test::TestClipRecipe desc = {}) {
   const QString path = dir.path(name);
   const QString failure = test::writeTestClip(path, desc);
   EXPECT_TRUE(failure.isEmpty()) << failure.toStdString();
@@ -86,7 +86,7 @@ TEST(MediaImporter, DecidesTheKindFromTheFileName) {
 TEST(MediaImporter, ImportsEachKindIntoTheProjectAndCascadesTheCards) {
   TempDir dir;
   const QString project = dir.path(QStringLiteral("Sample.vorn"));
-  test::TestClipSpec desc;
+  test::TestClipRecipe desc;
   desc.size = QSize(64, 48);
   desc.framesPerSecond = 25;
   desc.frameCount = 10;
@@ -250,11 +250,11 @@ TEST(MediaImporter, ImportedStillsAreWrittenAsPng) {
 
 TEST(MediaImporter, PosterFramesFitTheBoundAndStandAsShown) {
   TempDir dir;
-  test::TestClipSpec wide;
+  test::TestClipRecipe wide;
   wide.size = QSize(1280, 720);
   wide.frameCount = 2;
   const QString wideClip = writeClip(dir, QStringLiteral("wide.mp4"), wide);
-  test::TestClipSpec portrait = wide;
+  test::TestClipRecipe portrait = wide;
   portrait.size = QSize(320, 240);
   portrait.rotation = 90;
   const QString turnedClip = writeClip(dir, QStringLiteral("turned.mp4"), portrait);

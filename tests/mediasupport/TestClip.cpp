@@ -37,8 +37,8 @@ Yuv toYuv(const QColor& color) {
 }
 
 // Studio-range Y'CbCr of `color` with the luma weights of `matrix`.
-Yuv toYuv(const QColor& color, TestClipSpec::Matrix matrix) {
-  if (matrix == TestClipSpec::Matrix::bt601) return toYuv(color);
+Yuv toYuv(const QColor& color, TestClipRecipe::Matrix matrix) {
+  if (matrix == TestClipRecipe::Matrix::bt601) return toYuv(color);
   const double kr = 0.2126, kb = 0.0722, kg = 1 - kr - kb;
   const double r = color.redF(), g = color.greenF(), b = color.blueF();
   const double y = kr * r + kg * g + kb * b;
@@ -57,7 +57,7 @@ void storeSample(AVFrame* frame, int plane, int x, int y, int value, bool wide) 
 }
 
 // Frames drawn by the clip description's own pixel functions, 4:2:0 with chroma from the even pixels.
-void fillFrame(AVFrame* frame, int index, const TestClipSpec& desc) {
+void fillFrame(AVFrame* frame, int index, const TestClipRecipe& desc) {
   const bool wide = desc.bitDepth > 8;
   for (int y = 0; y < frame->height; ++y) {
     for (int x = 0; x < frame->width; ++x) {
@@ -144,7 +144,7 @@ int frameNumberOf(const QImage& image) {
 
 bool hasEncoder(const QString& codec) { return avcodec_find_encoder_by_name(codec.toUtf8().constData()) != nullptr; }
 
-QString writeTestClip(const QString& path, const TestClipSpec& desc) {
+QString writeTestClip(const QString& path, const TestClipRecipe& desc) {
   av_log_set_level(AV_LOG_ERROR);
   const AVCodec* codec = avcodec_find_encoder_by_name(desc.codec.toUtf8().constData());
   if (!codec) return QStringLiteral("no encoder %1").arg(desc.codec);
@@ -173,13 +173,13 @@ QString writeTestClip(const QString& path, const TestClipSpec& desc) {
   encoder->max_b_frames = desc.bFrames;
   encoder->bit_rate =
       static_cast<int64_t>(desc.size.width()) * desc.size.height() * desc.framesPerSecond / desc.frameRateDivisor / 4;
-  if (desc.transfer != TestClipSpec::Transfer::sdr) {
+  if (desc.transfer != TestClipRecipe::Transfer::sdr) {
     encoder->color_range = AVCOL_RANGE_MPEG;
     encoder->colorspace = AVCOL_SPC_BT2020_NCL;
     encoder->color_primaries = AVCOL_PRI_BT2020;
-    encoder->color_trc = desc.transfer == TestClipSpec::Transfer::pq ? AVCOL_TRC_SMPTE2084 : AVCOL_TRC_ARIB_STD_B67;
+    encoder->color_trc = desc.transfer == TestClipRecipe::Transfer::pq ? AVCOL_TRC_SMPTE2084 : AVCOL_TRC_ARIB_STD_B67;
   } else if (desc.tagColor) {
-    const bool bt709 = desc.matrix == TestClipSpec::Matrix::bt709;
+    const bool bt709 = desc.matrix == TestClipRecipe::Matrix::bt709;
     encoder->color_range = AVCOL_RANGE_MPEG;
     encoder->colorspace = bt709 ? AVCOL_SPC_BT709 : AVCOL_SPC_SMPTE170M;
     encoder->color_primaries = bt709 ? AVCOL_PRI_BT709 : AVCOL_PRI_SMPTE170M;

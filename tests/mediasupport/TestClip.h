@@ -12,7 +12,7 @@ namespace vorn::test {
 
 // How to encode a test clip. By default each frame is one solid colour, distinct per frame index
 // (testClipColor), so a decoded picture tells which frame it is.
-struct TestClipSpec {
+struct TestClipRecipe {
   QString codec = QStringLiteral("mpeg4");  // an FFmpeg encoder name: mpeg4, libx264, ffv1, ...
   QSize size{64, 48};
   int frameCount = 24;
@@ -55,7 +55,7 @@ struct TestClipSpec {
 
 // Encodes a clip to `path` (container chosen by its extension). Returns an empty string on
 // success, else what failed.
-QString writeTestClip(const QString& path, const TestClipSpec& desc);
+QString writeTestClip(const QString& path, const TestClipRecipe& desc);
 
 // True when this FFmpeg build can encode with `codec`.
 bool hasEncoder(const QString& codec);
@@ -66,7 +66,7 @@ QColor testClipColor(int index);
 // The frame index (0..26) whose colour `color` is, or -1 when it is none of them.
 int testClipIndexOf(const QColor& color, int tolerance = 24);
 
-// A pixel function for TestClipSpec::pixel that writes the frame index (below 2^kFrameNumberBits)
+// A pixel function for TestClipRecipe::pixel that writes the frame index (below 2^kFrameNumberBits)
 // as a row of black and white blocks across a picture `width` pixels wide, most significant bit on
 // the left; blocks 16 pixels wide line up with the encoders' macroblocks and survive compression.
 constexpr int kFrameNumberBits = 9;

@@ -32,7 +32,7 @@ TEST(RationalTime, RoundsSecondsHalfAwayFromZero) {
 TEST(MediaFile, ProbesStreamsAndDuration) {
   test::TempDir dir;
   const QString path = dir.path("clip.mp4");
-  ASSERT_EQ(test::writeTestClip(path, test::TestClipSpec()), QString());
+  ASSERT_EQ(test::writeTestClip(path, test::TestClipRecipe()), QString());
 
   const auto file = MediaFile::open(path);
   ASSERT_TRUE(file.ok()) << file.error().description.toStdString();
@@ -53,7 +53,7 @@ TEST(MediaFile, ProbesStreamsAndDuration) {
 TEST(MediaFile, DescribesAudioBesideVideo) {
   test::TempDir dir;
   const QString path = dir.path("clip.mov");
-  test::TestClipSpec desc;
+  test::TestClipRecipe desc;
   desc.withAudio = true;
   ASSERT_EQ(test::writeTestClip(path, desc), QString());
 
@@ -80,7 +80,7 @@ TEST(MediaFile, DescribesAudioBesideVideo) {
 TEST(MediaFile, CutShortFileLastsAsLongAsWhatDecodes) {
   test::TempDir dir;
   const QString path = dir.path("cut.mov");
-  test::TestClipSpec desc;
+  test::TestClipRecipe desc;
   desc.frameCount = 120;
   desc.framesPerSecond = 12;
   desc.withAudio = true;
@@ -119,7 +119,7 @@ TEST(MediaFile, CutShortFileLastsAsLongAsWhatDecodes) {
 TEST(MediaFile, BadInputFailsWithItsReason) {
   test::TempDir dir;
   const QString clip = dir.path("clip.mp4");
-  ASSERT_EQ(test::writeTestClip(clip, test::TestClipSpec()), QString());
+  ASSERT_EQ(test::writeTestClip(clip, test::TestClipRecipe()), QString());
   QFile source(clip);
   ASSERT_TRUE(source.open(QIODevice::ReadOnly));
   const QByteArray bytes = source.readAll();

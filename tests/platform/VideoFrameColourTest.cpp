@@ -15,8 +15,8 @@ namespace {
 const QColor kBars[] = {QColor(191, 191, 191), QColor(191, 191, 0), QColor(0, 191, 191), QColor(0, 191, 0),
                         QColor(191, 0, 191),   QColor(191, 0, 0),   QColor(0, 0, 191),   QColor(0, 0, 0)};
 
-test::TestClipSpec barsSpec(QSize size, test::TestClipSpec::Matrix matrix, bool tagged) {
-  test::TestClipSpec desc;
+test::TestClipRecipe barsSpec(QSize size, test::TestClipRecipe::Matrix matrix, bool tagged) {
+  test::TestClipRecipe desc;
   desc.codec = QStringLiteral("ffv1");
   desc.size = size;
   desc.frameCount = 2;
@@ -55,14 +55,14 @@ TEST(VideoFrameColour, BarsDecodeWithTheMatrixTheStreamUses) {
   struct Case {
     const char* name;
     QSize size;
-    test::TestClipSpec::Matrix matrix;
+    test::TestClipRecipe::Matrix matrix;
     bool tagged;
   };
   const Case cases[] = {
-      {"tagged BT.601", QSize(128, 48), test::TestClipSpec::Matrix::bt601, true},
-      {"tagged BT.709", QSize(128, 48), test::TestClipSpec::Matrix::bt709, true},
-      {"untagged SD", QSize(128, 48), test::TestClipSpec::Matrix::bt601, false},
-      {"untagged HD", QSize(1280, 720), test::TestClipSpec::Matrix::bt709, false},
+      {"tagged BT.601", QSize(128, 48), test::TestClipRecipe::Matrix::bt601, true},
+      {"tagged BT.709", QSize(128, 48), test::TestClipRecipe::Matrix::bt709, true},
+      {"untagged SD", QSize(128, 48), test::TestClipRecipe::Matrix::bt601, false},
+      {"untagged HD", QSize(1280, 720), test::TestClipRecipe::Matrix::bt709, false},
   };
   test::TempDir dir;
   for (const Case& c : cases) {
@@ -85,11 +85,11 @@ TEST(VideoFrameColour, BarsDecodeWithTheMatrixTheStreamUses) {
 TEST(VideoFrameColour, TenBitPqIsToneMappedNotWashedOut) {
   if (!test::hasEncoder(QStringLiteral("ffv1"))) GTEST_SKIP() << "encoder missing";
   const double signals[] = {0.0, 0.5081, 0.5807, 0.7518};
-  test::TestClipSpec desc;
+  test::TestClipRecipe desc;
   desc.codec = QStringLiteral("ffv1");
   desc.frameCount = 4;
   desc.bitDepth = 10;
-  desc.transfer = test::TestClipSpec::Transfer::pq;
+  desc.transfer = test::TestClipRecipe::Transfer::pq;
   desc.pixelCodes = [&](int index, int, int) {
     return std::array<int, 3>{static_cast<int>(std::lround(64 + 876 * signals[index])), 512, 512};
   };
@@ -118,11 +118,11 @@ TEST(VideoFrameColour, TenBitPqIsToneMappedNotWashedOut) {
 TEST(VideoFrameColour, HlgReferenceWhiteIsWhite) {
   if (!test::hasEncoder(QStringLiteral("ffv1"))) GTEST_SKIP() << "encoder missing";
   const double signals[] = {0.0, 0.5, 0.75};
-  test::TestClipSpec desc;
+  test::TestClipRecipe desc;
   desc.codec = QStringLiteral("ffv1");
   desc.frameCount = 3;
   desc.bitDepth = 10;
-  desc.transfer = test::TestClipSpec::Transfer::hlg;
+  desc.transfer = test::TestClipRecipe::Transfer::hlg;
   desc.pixelCodes = [&](int index, int, int) {
     return std::array<int, 3>{static_cast<int>(std::lround(64 + 876 * signals[index])), 512, 512};
   };
@@ -142,7 +142,7 @@ TEST(VideoFrameColour, HlgReferenceWhiteIsWhite) {
 
 TEST(VideoFrameColour, TenBitSdrDecodesLikeEightBit) {
   if (!test::hasEncoder(QStringLiteral("ffv1"))) GTEST_SKIP() << "encoder missing";
-  test::TestClipSpec desc = barsSpec(QSize(128, 48), test::TestClipSpec::Matrix::bt709, true);
+  test::TestClipRecipe desc = barsSpec(QSize(128, 48), test::TestClipRecipe::Matrix::bt709, true);
   desc.bitDepth = 10;
   test::TempDir dir;
   const QString path = dir.path(QStringLiteral("bars10.mkv"));
@@ -155,7 +155,7 @@ TEST(VideoFrameColour, TenBitSdrDecodesLikeEightBit) {
 // A quarter turn in the display matrix: the file reports it, and pictures come out upright (the
 // left half of the stored picture on top), fitted to the maximum size as shown.
 TEST(VideoFrameColour, RotatedStreamsComeOutTurned) {
-  test::TestClipSpec desc;
+  test::TestClipRecipe desc;
   desc.size = QSize(64, 48);
   desc.frameCount = 2;
   desc.rotation = 90;
@@ -183,7 +183,7 @@ TEST(VideoFrameColour, RotatedStreamsComeOutTurned) {
 }
 
 TEST(VideoFrameColour, ReadsEveryFrameInOrderAndStopsWhenAbandoned) {
-  test::TestClipSpec desc;
+  test::TestClipRecipe desc;
   desc.frameCount = 10;
   test::TempDir dir;
   const QString path = dir.path(QStringLiteral("clip.mkv"));

@@ -37,7 +37,7 @@ class VideoFrameReaderTest : public ::testing::TestWithParam<ClipFormat> {
   void SetUp() override {
     if (!test::hasEncoder(QString::fromUtf8(GetParam().codec))) GTEST_SKIP() << "encoder missing";
     m_path = m_dir.path(QString::fromUtf8(GetParam().file));
-    test::TestClipSpec desc;
+    test::TestClipRecipe desc;
     desc.codec = QString::fromUtf8(GetParam().codec);
     desc.frameCount = kFrames;
     desc.framesPerSecond = kFps;
@@ -124,7 +124,7 @@ class TransportStreamSeeking : public ::testing::TestWithParam<TransportCase> {
 
   void SetUp() override {
     if (!test::hasEncoder(QStringLiteral("libx264"))) GTEST_SKIP() << "encoder missing";
-    test::TestClipSpec desc;
+    test::TestClipRecipe desc;
     desc.codec = QStringLiteral("libx264");
     desc.size = QSize(144, 32);
     desc.framesPerSecond = kRate;
@@ -197,7 +197,7 @@ TEST(VideoFrameReader, StretchesNonSquarePixelsToThePresentationSize) {
   int made = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(made);
-    test::TestClipSpec desc;
+    test::TestClipRecipe desc;
     desc.size = QSize(320, 240);
     desc.sampleAspect = c.pixelAspect;
     desc.rotation = c.rotation;
@@ -223,7 +223,7 @@ TEST(VideoFrameReader, StretchesNonSquarePixelsToThePresentationSize) {
 TEST(VideoFrameReader, TruncatedStreamDecodesWhatIsLeft) {
   test::TempDir dir;
   const QString path = dir.path("clip.mkv");
-  test::TestClipSpec desc;
+  test::TestClipRecipe desc;
   desc.codec = QStringLiteral("mpeg4");
   ASSERT_EQ(test::writeTestClip(path, desc), QString());
   QFile file(path);
@@ -253,7 +253,7 @@ TEST(VideoFrameReader, DecodesPortraitVideoOfAnyWidth) {
   for (const QSize size : {QSize(1080, 1920), QSize(36, 64), QSize(1082, 1922)}) {
     SCOPED_TRACE(size.width());
     const QString path = dir.path(QStringLiteral("portrait%1.mp4").arg(size.width()));
-    test::TestClipSpec desc;
+    test::TestClipRecipe desc;
     desc.size = size;
     desc.frameCount = 4;
     ASSERT_EQ(test::writeTestClip(path, desc), QString());

@@ -206,7 +206,7 @@ TEST_F(FCPXMLImportTest, FailuresLeaveNoBundleBehindAndKeepWhatExisted) {
 
 TEST_F(FCPXMLImportTest, CopiesARelativeVideoIntoTheBundleAndMeasuresIt) {
   ASSERT_TRUE(QDir().mkpath(m_dir.path(QStringLiteral("media"))));
-  test::TestClipSpec clip;
+  test::TestClipRecipe clip;
   clip.framesPerSecond = 25;
   clip.frameCount = 25;
   ASSERT_EQ(test::writeTestClip(m_dir.path(QStringLiteral("media/a b.mov")), clip), QString());

@@ -74,7 +74,7 @@ TEST(BoundedConcurrencyGate, LimitsBelowOneAdmitOneAndCancelledCallersGetNothing
 
 class AssetProbeCacheTest : public ::testing::Test {
  protected:
-  QUrl writeClip(const QString& name, test::TestClipSpec desc = {}) {
+  QUrl writeClip(const QString& name, test::TestClipRecipe desc = {}) {
     const QString path = m_dir.path(name);
     EXPECT_EQ(test::writeTestClip(path, desc), QString());
     return QUrl::fromLocalFile(path);
@@ -86,7 +86,7 @@ class AssetProbeCacheTest : public ::testing::Test {
 
 TEST_F(AssetProbeCacheTest, ProbesMoviesAndStills) {
   AssetProbeCache cache(3);
-  test::TestClipSpec desc;
+  test::TestClipRecipe desc;
   desc.frameCount = 24;
   desc.framesPerSecond = 12;
   const QUrl movie = writeClip(QStringLiteral("clip.mkv"), desc);
@@ -122,7 +122,7 @@ TEST_F(AssetProbeCacheTest, ProbesMoviesAndStills) {
 
 TEST_F(AssetProbeCacheTest, RotatedMovieHasSwappedDimensions) {
   AssetProbeCache cache(3);
-  test::TestClipSpec desc;
+  test::TestClipRecipe desc;
   desc.size = QSize(64, 48);
   desc.rotation = 270;
   const auto probe = cache.probe(m_id, writeClip(QStringLiteral("turned.mp4"), desc));
@@ -148,7 +148,7 @@ TEST_F(AssetProbeCacheTest, NonSquarePixelsGiveThePresentationSize) {
   AssetProbeCache cache(3);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.expected.width());
-    test::TestClipSpec desc;
+    test::TestClipRecipe desc;
     desc.size = c.stored;
     desc.sampleAspect = c.pixelAspect;
     desc.rotation = c.rotation;

@@ -33,7 +33,7 @@ class CompositionVideoBuildTest : public ::testing::Test {
   // A solid movie of `seconds` at 12 frames per second.
   QString solidMovie(const QString& name, QColor colour, double seconds, QSize size = {64, 36}) {
     const QString path = m_dir.path(name);
-    test::TestClipSpec desc;
+    test::TestClipRecipe desc;
     desc.size = size;
     desc.frameCount = int(seconds * 12);
     desc.pixel = [colour](int, int, int) { return colour; };

@@ -58,7 +58,7 @@ class FrameRendererTest : public ::testing::Test {
  protected:
   void SetUp() override {
     m_clipPath = m_dir.path("grey.mkv");
-    test::TestClipSpec desc;
+    test::TestClipRecipe desc;
     desc.codec = QStringLiteral("ffv1");
     desc.frameCount = 24;
     desc.framesPerSecond = 12;

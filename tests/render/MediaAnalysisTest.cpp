@@ -119,7 +119,7 @@ TEST(OpticalFlowProvider, AssetHashesNeverLeaveTheCacheFolder) {
 TEST(OpticalFlowProvider, FlowFromAClipIsComputedOnceThenCached) {
   test::TempDir dir;
   const QString clip = dir.path(QStringLiteral("pan.mkv"));
-  test::TestClipSpec clipSpec;
+  test::TestClipRecipe clipSpec;
   clipSpec.codec = QStringLiteral("ffv1");
   clipSpec.size = QSize(96, 64);
   clipSpec.frameCount = 4;
@@ -172,7 +172,7 @@ TEST(StabilizationAnalyzer, ShakyClipIsSteadied) {
   for (int i = 1; i < 30; ++i)
     walk.append(walk.back() + QPoint(int(random.bounded(7)) - 3, int(random.bounded(7)) - 3));
   const QImage base = texturedPicture(QSize(260, 200), 11);
-  test::TestClipSpec clipSpec;
+  test::TestClipRecipe clipSpec;
   clipSpec.codec = QStringLiteral("ffv1");
   clipSpec.size = QSize(160, 120);
   clipSpec.frameCount = int(walk.size());
@@ -204,7 +204,7 @@ TEST(StabilizationAnalyzer, ShakyClipIsSteadied) {
 TEST(RetimeRenderer, SlowMotionFramesLieBetweenTheirNeighbours) {
   test::TempDir dir;
   const QString clip = dir.path(QStringLiteral("steps.mkv"));
-  test::TestClipSpec clipSpec;
+  test::TestClipRecipe clipSpec;
   clipSpec.codec = QStringLiteral("ffv1");
   clipSpec.frameCount = 12;
   clipSpec.framesPerSecond = 12;

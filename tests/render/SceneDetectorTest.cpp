@@ -70,7 +70,7 @@ TEST(SceneDetector, HistogramsAndDistances) {
 class SceneDetectorMedia : public ::testing::Test {
  protected:
   QString write(const std::function<QColor(int, int, int)>& pixel, int frameCount) {
-    test::TestClipSpec desc;
+    test::TestClipRecipe desc;
     desc.size = QSize(128, 96);
     desc.frameCount = frameCount;
     desc.pixel = pixel;

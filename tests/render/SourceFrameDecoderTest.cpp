@@ -22,8 +22,8 @@ namespace {
 constexpr int kBaseLevel = 24;
 constexpr int kLevelStep = 6;
 
-test::TestClipSpec greyFrames(const QString& codec, int fps, int frameCount, int levelOffset = 0) {
-  test::TestClipSpec desc;
+test::TestClipRecipe greyFrames(const QString& codec, int fps, int frameCount, int levelOffset = 0) {
+  test::TestClipRecipe desc;
   desc.codec = codec;
   desc.framesPerSecond = fps;
   desc.frameCount = frameCount;
@@ -127,7 +127,7 @@ class SourceFrameDecoderFrameStarts : public ::testing::TestWithParam<RateCase> 
 
   void SetUp() override {
     if (!test::hasEncoder(QString::fromUtf8(GetParam().codec))) GTEST_SKIP() << "encoder missing";
-    test::TestClipSpec desc;
+    test::TestClipRecipe desc;
     desc.codec = QString::fromUtf8(GetParam().codec);
     desc.size = QSize(144, 32);
     desc.framesPerSecond = GetParam().rate;
@@ -203,7 +203,7 @@ INSTANTIATE_TEST_SUITE_P(Rates, SourceFrameDecoderFrameStarts,
 class SourceFrameDecoderTest : public ::testing::Test {
  protected:
   QUrl writeClip(const QString& name, int levelOffset = 0, QSize size = QSize(64, 48), int frameCount = 24) {
-    test::TestClipSpec desc = greyFrames(QStringLiteral("mpeg4"), 12, frameCount, levelOffset);
+    test::TestClipRecipe desc = greyFrames(QStringLiteral("mpeg4"), 12, frameCount, levelOffset);
     desc.size = size;
     const QString path = m_dir.path(name);
     EXPECT_EQ(test::writeTestClip(path, desc), QString());

@@ -31,7 +31,7 @@ class TimelineExportTest : public ::testing::Test {
  protected:
   QString solidMovie(const QString& name, QColor colour, double seconds) {
     const QString path = m_dir.path(name);
-    test::TestClipSpec desc;
+    test::TestClipRecipe desc;
     desc.size = {64, 36};
     desc.frameCount = int(seconds * 12);
     desc.pixel = [colour](int, int, int) { return colour; };
@@ -118,7 +118,7 @@ class UnplannedFrames : public ExportFrameSource {
 // pictures of its own time, at the project's rate and where a changed rate shows a picture twice.
 TEST_F(TimelineExportTest, ThreadsSharingOneDecodeMakeTheSameMovieAsThreadsDecodingForThemselves) {
   // Every source frame has a colour of its own, so a picture from the wrong time shows.
-  test::TestClipSpec desc;
+  test::TestClipRecipe desc;
   desc.size = {64, 36};
   desc.framesPerSecond = 30;
   desc.frameCount = 90;

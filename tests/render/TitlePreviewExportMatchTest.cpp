@@ -72,7 +72,7 @@ class TitlePreviewExportMatchTest : public ::testing::Test {
  protected:
   void SetUp() override {
     m_moviePath = m_dir.path(QStringLiteral("backdrop.mp4"));
-    test::TestClipSpec desc;
+    test::TestClipRecipe desc;
     desc.size = {128, 72};
     desc.pixel = [](int, int, int) { return kBackdrop; };
     ASSERT_EQ(test::writeTestClip(m_moviePath, desc), QString());

@@ -43,7 +43,7 @@ QUuid fixedID(int n) { return QUuid(QStringLiteral("00000000-0000-0000-0000-%1")
 TEST(CompositionPlaybackTest, PlaysAndSeeksTheBuiltComposition) {
   test::TempDir dir;
   const QString movie = dir.path(QStringLiteral("frames.mp4"));
-  test::TestClipSpec desc;
+  test::TestClipRecipe desc;
   desc.frameCount = 24;
   ASSERT_EQ(test::writeTestClip(movie, desc), QString());
 

@@ -47,7 +47,7 @@ QUrl galleryStill() {
 
 QUrl galleryClip() {
   const QString path = mediaFolder().filePath(QStringLiteral("interview.mov"));
-  test::TestClipSpec clip;
+  test::TestClipRecipe clip;
   clip.size = QSize(320, 180);
   clip.texture = true;
   test::writeTestClip(path, clip);

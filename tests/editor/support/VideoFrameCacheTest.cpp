@@ -253,7 +253,7 @@ TEST_F(VideoFrameCacheTest, AStillWithACapitalExtensionRepeatsOneThumbnailAndIsC
 TEST_F(VideoFrameCacheTest, AFailedFrameIsFilledSoLaterFramesKeepTheirTimes) {
   test::TempDir dir;
   const QString file = dir.path(QStringLiteral("colours.mkv"));
-  test::TestClipSpec desc;
+  test::TestClipRecipe desc;
   desc.codec = QStringLiteral("ffv1");
   desc.framesPerSecond = 2;
   desc.frameCount = 40;
