@@ -3,7 +3,6 @@
 #include "app/ActiveEditor.h"
 #include "app/AppNotificationCenter.h"
 #include "app/BillingNotice.h"
-#include "app/NetworkConnectivityMonitor.h"
 #include "billing/BillingService.h"
 #include "library/service/assetpacks/AssetPackService.h"
 
@@ -43,14 +42,14 @@ bool isEmpty(const NetworkActivityImpact& impact) {
 
 }  // namespace
 
-RootNotices::RootNotices(AppState* appState, AppNotificationCenter* center, NetworkConnectivityMonitor* connectivity,
-                         AssetPackService* assetPacks, std::function<NetworkActivityImpact()> impact, QObject* parent)
+RootNotices::RootNotices(AppState* appState, AppNotificationCenter* center, Sources sources, QObject* parent)
     : QObject(parent),
       m_appState(appState),
       m_center(center),
-      m_connectivity(connectivity),
-      m_assetPacks(assetPacks),
-      m_impact(std::move(impact)) {
+      m_assetPacks(sources.assetPacks),
+      m_status(std::move(sources.connectivityStatus)),
+      m_impact(std::move(sources.networkActivity)) {
+  AssetPackService* assetPacks = sources.assetPacks;
   m_lastImpact = m_impact ? m_impact() : NetworkActivityImpact{};
   connect(appState, &AppState::authNoticeChanged, this, &RootNotices::syncAuthNotice);
   connect(appState, &AppState::billingNoticeChanged, this, &RootNotices::syncBillingNotice);
@@ -66,9 +65,6 @@ RootNotices::RootNotices(AppState* appState, AppNotificationCenter* center, Netw
       networkActivityMayHaveChanged();
     });
     connect(assetPacks, &AssetPackService::downloadProgressChanged, this, &RootNotices::syncAssetPackNotice);
-  }
-  if (connectivity) {
-    connect(connectivity, &NetworkConnectivityMonitor::statusChanged, this, &RootNotices::syncConnectivityNotice);
   }
 }
 
@@ -190,8 +186,7 @@ void RootNotices::syncAssetPackNotice() {
 void RootNotices::syncConnectivityNotice() {
   const NetworkActivityImpact impact = m_impact ? m_impact() : NetworkActivityImpact{};
   m_lastImpact = impact;
-  const NetworkConnectivityStatus status =
-      m_connectivity ? m_connectivity->status() : NetworkConnectivityStatus::online;
+  const NetworkConnectivityStatus status = m_status ? m_status() : NetworkConnectivityStatus::online;
   if (status == NetworkConnectivityStatus::offline) {
     withdraw(kRecoveryNoticeID);
     if (isEmpty(impact)) {

@@ -2,6 +2,7 @@
 
 #include "app/AppState.h"
 #include "app/NetworkActivityImpact.h"
+#include "platform/NetworkConnectivityStatus.h"
 
 #include <QObject>
 #include <QPointer>
@@ -13,7 +14,6 @@ namespace vorn {
 
 class AppNotificationCenter;
 class AssetPackService;
-class NetworkConnectivityMonitor;
 
 // The main window's news as in-app notifications, one slot each: the authentication and billing outcomes the
 // application state holds, the starter pack's download and the loss and return of the connection while network work
@@ -33,10 +33,16 @@ class RootNotices : public QObject {
   static constexpr double kRecoverySeconds = 4;
   static constexpr double kMoveToCloudFailedSeconds = 12;
 
-  // `connectivity` and `assetPacks` may be null (no connection news, no pack news). `impact` gives the network work
-  // under way now; it is read at every connectivity sync.
-  RootNotices(AppState* appState, AppNotificationCenter* center, NetworkConnectivityMonitor* connectivity,
-              AssetPackService* assetPacks, std::function<NetworkActivityImpact()> impact, QObject* parent = nullptr);
+  struct Sources {
+    // Without it there is no pack news.
+    AssetPackService* assetPacks = nullptr;
+    // The window's view of the network (online when absent) and the network work under way now; both are read at
+    // every connectivity sync. The owner runs `syncConnectivityNotice` when the status changes.
+    std::function<NetworkConnectivityStatus()> connectivityStatus;
+    std::function<NetworkActivityImpact()> networkActivity;
+  };
+
+  RootNotices(AppState* appState, AppNotificationCenter* center, Sources sources, QObject* parent = nullptr);
 
   void syncAll();
   void syncAuthNotice();
@@ -62,8 +68,8 @@ class RootNotices : public QObject {
 
   QPointer<AppState> m_appState;
   AppNotificationCenter* m_center;
-  QPointer<NetworkConnectivityMonitor> m_connectivity;
   QPointer<AssetPackService> m_assetPacks;
+  std::function<NetworkConnectivityStatus()> m_status;
   std::function<NetworkActivityImpact()> m_impact;
   std::optional<NetworkActivityImpact> m_interruptedNetworkActivity;
   NetworkActivityImpact m_lastImpact;

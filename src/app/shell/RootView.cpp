@@ -143,8 +143,15 @@ RootView::RootView(AppState* appState, Screens screens, Services services, Dismi
   connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, &RootView::applicationStateChanged);
   // Made before the sync engines hear of a connectivity change: the notice goes up or away first.
   if (m_services.notificationCenter) {
-    m_notices = new RootNotices(m_appState, m_services.notificationCenter, m_services.connectivity,
-                                m_services.assetPacks, [this] { return networkActivityImpact(); }, this);
+    RootNotices::Sources sources;
+    sources.assetPacks = m_services.assetPacks;
+    QPointer<NetworkConnectivityMonitor> monitor = m_services.connectivity;
+    sources.connectivityStatus = [monitor] { return monitor ? monitor->status() : NetworkConnectivityStatus::checking; };
+    sources.networkActivity = [this] { return networkActivityImpact(); };
+    m_notices = new RootNotices(m_appState, m_services.notificationCenter, std::move(sources), this);
+    if (monitor) {
+      connect(monitor, &NetworkConnectivityMonitor::statusChanged, m_notices, &RootNotices::syncConnectivityNotice);
+    }
   }
   connect(m_appState, &AppState::currentUserChanged, this, [this] {
     if (isVisible()) refreshAssetPackPrompt();
