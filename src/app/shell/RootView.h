@@ -40,7 +40,9 @@ class WindowInteractionHost;
 // canvas with the sign-in, project-list and editor layers) inside the window's popup portal, owns the
 // window-scoped objects no screen makes for itself (the entry flow, the popup portal, the window
 // interaction coordinator and the two entry task slots), and runs the window's start-up work: the
-// first session validation, links that arrived before the window, and the refresh on activation.
+// first session validation, links that arrived before the window, and the refresh on activation. Over the route
+// area it draws the window-wide panels and confirmations the application asks for (RootPanels), the popup layer
+// above them, and keeps the window's notices in step with the state they mirror (RootNotices).
 //
 // Route changes flow one way: the route changes, the layers start or jump the entry flow's sequences,
 // and the layers and the canvas follow its stage. Opening a project from the list plays the opening
