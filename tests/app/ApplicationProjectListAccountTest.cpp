@@ -1,0 +1,268 @@
+// The project list as the application builds it, signed in against the fake back end: what a person sees when
+// removing a project from the cloud, moving one there, opening the account menu, reading the account strip and
+// sending feedback from the list.
+#include "AccountFlowFixture.h"
+#include "app/AppProjectListHost.h"
+#include "app/AppState.h"
+#include "app/NetworkConnectivityMonitor.h"
+#include "app/ProjectsLibraryAccess.h"
+#include "backend/auth/AuthSessionCoordinator.h"
+#include "cloud/CloudProjectsService.h"
+#include "cloud/sync/api/HeadDocument.h"
+#include "design/controls/ActionButton.h"
+#include "design/inputs/MultilineEditor.h"
+#include "editor/view/feedback/FeedbackDialog.h"
+#include "projects/DeleteFromCloudConfirmationModal.h"
+#include "projects/ProjectAccountHeader.h"
+#include "projects/ProjectAccountStrip.h"
+#include "projects/ProjectCard.h"
+#include "projects/ProjectListView.h"
+#include "storage/ProjectDocumentIO.h"
+#include "storage/ProjectsLibrary.h"
+#include "support/ScopedEnvironmentVariable.h"
+#include "support/TempDir.h"
+
+#include "QtPrinters.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLineEdit>
+#include <QSettings>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace vorn {
+namespace {
+
+class AccountListRecents : public ProjectsLibraryAccess {
+ public:
+  void loadProject(const QUrl&, std::function<void(std::optional<Project>)> done) override { done(std::nullopt); }
+  void recordRecentProject(const QUrl&) override {}
+  QString locationKey(const QUrl& url) const override { return url.path(); }
+};
+
+const QUuid kInCloud = QUuid::fromString(QStringLiteral("5d5d5d5d-3333-4333-8333-333333333333"));
+
+struct AccountListFixture : test::AccountFlowFixture {
+  test::TempDir dir;
+  QString libraryRoot = dir.path(QStringLiteral("Projects"));
+  std::unique_ptr<ProjectsLibrary> library;
+  AccountListRecents recents;
+  NetworkConnectivityMonitor connectivity{0.0, nullptr};
+  std::unique_ptr<ProjectListView> view;
+
+  AccountListFixture() {
+    QDir().mkpath(libraryRoot);
+    library = std::make_unique<ProjectsLibrary>(
+        std::make_shared<QSettings>(dir.path(QStringLiteral("settings.ini")), QSettings::IniFormat), libraryRoot,
+        dir.path(QStringLiteral("scratch")));
+    makeCloudProjects = [this] {
+      return std::make_unique<CloudProjectsService>(
+          CloudProjectsService::Exchanges::live(
+              *library, [this] { return session.authorizedClient(); },
+              []() -> QCoro::Task<QString> { co_return QStringLiteral("Test computer"); }),
+          CloudLinkageRepairJournal(dir.path(QStringLiteral("Data/cloud-linkage-repair.json"))));
+    };
+  }
+  ~AccountListFixture() {
+    view.reset();
+    state.reset();
+  }
+
+  static Project project(const QUuid& id, const QString& name) {
+    Project made = ProjectsLibrary::makeNewProject(name, Project::ProjectTone::vorn, ProjectResolution{});
+    made.id = id;
+    return made;
+  }
+  void writeBundle(const QString& name) {
+    ProjectDocumentIO::writeNewBundle(project(QUuid::createUuid(), name),
+                                      QDir(libraryRoot).filePath(name + QStringLiteral(".vornproj")));
+  }
+  // Signed in on `plan` (a paid "pro" or a free "free"), the tiers loaded.
+  void signInOn(const char* plan, bool mayFeedback = false) {
+    make();
+    billing->setAvailableTiers({test::tier("free", 0, true), test::tier("pro", 2000)});
+    billing->tiersOnLoad = QList<BillingTier>{test::tier("free", 0, true), test::tier("pro", 2000)};
+    freePlan->chosen.insert(QStringLiteral("usr_list"));
+    storeSession();
+    UserDTO user = test::account("usr_list", true, plan);
+    user.displayName = QStringLiteral("Ada Lovelace");
+    user.tier->displayName = plan == QByteArray("pro") ? QStringLiteral("Pro") : QStringLiteral("Free");
+    user.canSubmitFeedback = mayFeedback;
+    signInAs(user);
+  }
+  void showList() {
+    state->setProjectsLibrary(&recents);
+    state->navigate(AppRoute::projectList());
+    ApplicationProjectListParts parts;
+    parts.listState = new ProjectListState(ProjectListState::libraryActions(*library), library.get(), {});
+    parts.thumbnailLoader = [](const ProjectStub&, std::function<void(QImage)>) {};
+    parts.connectivity = &connectivity;
+    view.reset(makeApplicationProjectList(state.get(), nullptr, std::move(parts)));
+    view->resize(1200, 800);
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+  }
+  ProjectCard* card(const QString& name) const {
+    for (ProjectCard* found : view->findChildren<ProjectCard*>()) {
+      if (found->isVisibleTo(view.get()) && found->inputs().project.name == name) return found;
+    }
+    return nullptr;
+  }
+};
+
+TEST(ApplicationProjectListAccount, RemovingAProjectFromTheCloudAsksFirstThenDeletesItAndItsCardGoes) {
+  AccountListFixture f;
+  f.backend.addProjectWithHead(
+      kInCloud.toString(QUuid::WithoutBraces), QStringLiteral("Only in the cloud"), QJsonArray{},
+      HeadDocument::encode(ProjectDocumentIO::projectEncoder(
+          AccountListFixture::project(kInCloud, QStringLiteral("Only in the cloud")))));
+  f.signInOn("free");
+  f.showList();
+  ASSERT_TRUE(f.settle([&] { return f.card(QStringLiteral("Only in the cloud")); }));
+
+  f.card(QStringLiteral("Only in the cloud"))->inputs().onDeleteFromCloud();
+  auto* modal = dynamic_cast<DeleteFromCloudConfirmationModal*>(f.view->deleteFromCloudConfirmation());
+  ASSERT_NE(modal, nullptr);
+  EXPECT_TRUE(modal->isVisible());
+  EXPECT_EQ(modal->objectName(), QStringLiteral("project-delete-from-cloud-confirmation-modal"));
+  EXPECT_EQ(f.requestsTo(QStringLiteral("/v1/projects/") + kInCloud.toString(QUuid::WithoutBraces)), 0)
+      << "nothing is deleted before the confirmation";
+
+  modal->confirmButton()->click();
+  EXPECT_EQ(f.view->deleteFromCloudConfirmation(), nullptr) << "the confirmation closes at once";
+  ASSERT_TRUE(f.settle([&] { return !f.card(QStringLiteral("Only in the cloud")); }));
+  int deletes = 0;
+  for (const auto& request : f.backend.requests()) {
+    if (request.method == "DELETE" &&
+        request.path == QStringLiteral("/v1/projects/") + kInCloud.toString(QUuid::WithoutBraces)) {
+      ++deletes;
+    }
+  }
+  EXPECT_EQ(deletes, 1);
+}
+
+TEST(ApplicationProjectListAccount, MoveToCloudAsksTheShellForItsDialogAndShowsAFailedMoveOnTheList) {
+  AccountListFixture f;
+  f.writeBundle(QStringLiteral("Local Cut"));
+  f.signInOn("free");
+  f.showList();
+  ASSERT_TRUE(f.settle([&] { return f.card(QStringLiteral("Local Cut")); }));
+  f.card(QStringLiteral("Local Cut"))->inputs().onMoveToCloud();
+  const std::optional<AppState::MoveToCloudRequest>& request = f.state->moveToCloudRequest();
+  ASSERT_TRUE(request);
+  EXPECT_EQ(request->stub.name, QStringLiteral("Local Cut"));
+  ASSERT_TRUE(request->onFinished);
+  request->onFinished(MoveToCloudOutcome::failed(QStringLiteral("The move did not finish.")));
+  EXPECT_EQ(f.view->openErrorMessage(), std::optional<QString>(QStringLiteral("The move did not finish.")));
+}
+
+TEST(ApplicationProjectListAccount, TheAccountMenuOpensFromTheHeaderAndAFreePlanSeesThePromptAndStorage) {
+  AccountListFixture f;
+  f.signInOn("free");
+  f.showList();
+  ProjectAccountTrigger* trigger = f.view->findChild<ProjectAccountTrigger*>(
+      QStringLiteral("project-account-settings-button"));
+  ASSERT_NE(trigger, nullptr);
+  EXPECT_TRUE(trigger->isVisible());
+  EXPECT_EQ(trigger->accessibilityValue(), QStringLiteral("Ada Lovelace, Free plan, Collapsed"));
+  EXPECT_EQ(trigger->inputs().initials, QStringLiteral("AL"));
+  QTest::mouseClick(trigger, Qt::LeftButton);
+  EXPECT_TRUE(f.view->isAccountPopoverPresented());
+  EXPECT_EQ(trigger->accessibilityValue(), QStringLiteral("Ada Lovelace, Free plan, Expanded"));
+
+  // View plans closes the menu and asks for the plans.
+  const int loads = f.billing->count("loadTiers");
+  f.view->accountHeader()->selectPlan();
+  EXPECT_FALSE(f.view->isAccountPopoverPresented());
+  EXPECT_TRUE(f.settle([&] { return f.billing->count("loadTiers") > loads || f.state->plansDialogContext(); }));
+
+  auto* prompt = f.view->findChild<ProjectGetPlanCTA*>(QStringLiteral("project-account-choose-plan-button"));
+  ASSERT_NE(prompt, nullptr);
+  EXPECT_TRUE(prompt->isVisible());
+  ProjectAccountRow* strip = f.view->accountStatusStrip();
+  ASSERT_NE(strip, nullptr);
+  EXPECT_TRUE(strip->isVisible());
+  EXPECT_EQ(strip->credits(), nullptr);
+  ASSERT_NE(strip->storage(), nullptr);
+  EXPECT_EQ(strip->storage()->model().title, QStringLiteral("Cloud Storage"));
+  EXPECT_EQ(f.credits->refreshes, 0) << "a free plan never refreshes the credits from the list";
+
+  // Manage opens the account's storage panel, which the shell presents.
+  strip->storage()->actionButton()->click();
+  EXPECT_TRUE(f.state->isCloudStoragePanelPresented());
+}
+
+TEST(ApplicationProjectListAccount, APaidPlanShowsBothColumnsAndRefreshesTheCreditsOnce) {
+  AccountListFixture f;
+  f.signInOn("pro");
+  ASSERT_TRUE(f.state->hasPaidPlan());
+  const int before = f.credits->refreshes;
+  f.showList();
+  ProjectAccountRow* strip = f.view->accountStatusStrip();
+  ASSERT_NE(strip, nullptr);
+  ASSERT_NE(strip->credits(), nullptr);
+  ASSERT_NE(strip->storage(), nullptr);
+  EXPECT_EQ(strip->credits()->model().detail, QStringLiteral("-- available"));
+  EXPECT_EQ(f.view->getPlanCallToAction(), nullptr);
+  EXPECT_TRUE(f.settle([&] { return f.credits->refreshes == before + 1; }));
+  EXPECT_TRUE(f.view->didRequestCreditRefresh());
+}
+
+TEST(ApplicationProjectListAccount, FeedbackFromTheListSendsTheListsContext) {
+  AccountListFixture f;
+  test::ScopedEnvironmentVariable apiBase("VORN_API_BASE_URL", f.backend.url().toString());
+  AuthSessionCoordinator::shared().storeTokens(QStringLiteral("access-list"), QStringLiteral("refresh-list"));
+  for (const char* name : {"Harbour One", "Harbour Two", "Harbour Three", "Desert", "Forest", "Valley", "Coast"}) {
+    f.writeBundle(QString::fromLatin1(name));
+  }
+  f.signInOn("free", true);
+  f.showList();
+  ASSERT_TRUE(f.settle([&] { return f.view->listedProjects().size() == 7; }));
+  f.view->setSearchText(QStringLiteral("Harbour"));
+  ASSERT_EQ(f.view->filteredProjects().size(), 3);
+
+  auto* button = f.view->findChild<VornFoundation::ActionButton*>(QStringLiteral("project-account-feedback-button"));
+  ASSERT_NE(button, nullptr);
+  EXPECT_TRUE(button->isVisible());
+  EXPECT_EQ(button->accessibleName(), QStringLiteral("Send Feedback"));
+  button->click();
+  auto* dialog = f.view->findChild<FeedbackDialog*>();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_TRUE(dialog->isVisible());
+  EXPECT_EQ(dialog->accessibleName(), QStringLiteral("Send Feedback"));
+  EXPECT_TRUE(f.view->isFeedbackPresented());
+  EXPECT_EQ(f.view->overlayStack().last(), dialog);
+
+  dialog->setIncludeAppContext(true);
+  QTest::keyClicks(dialog->findChild<QLineEdit*>(QStringLiteral("feedback-subject-field")), QStringLiteral("Idea"));
+  QTest::keyClicks(
+      dialog->findChild<VornFoundation::MultilineEditor*>(QStringLiteral("feedback-description-field"))->editor(),
+      QStringLiteral("Folders for projects"));
+  ASSERT_TRUE(dialog->canSubmit());
+  dialog->submit();
+  ASSERT_TRUE(f.settle([&] { return dialog->submittedResponse().has_value() || dialog->errorMessage(); }));
+  EXPECT_EQ(dialog->errorMessage(), std::nullopt);
+  QJsonObject context;
+  for (const auto& request : f.backend.requests()) {
+    if (request.path == QStringLiteral("/v1/feedback")) {
+      context = QJsonDocument::fromJson(request.body).object().value(QStringLiteral("context")).toObject();
+    }
+  }
+  EXPECT_EQ(context.value(QStringLiteral("surface")).toString(), QStringLiteral("projects"));
+  EXPECT_EQ(context.value(QStringLiteral("projectCount")).toDouble(), 7);
+  EXPECT_EQ(context.value(QStringLiteral("selectedProjectCount")).toDouble(), 0);
+  EXPECT_TRUE(context.value(QStringLiteral("searchActive")).toBool());
+  EXPECT_EQ(context.value(QStringLiteral("viewMode")).toString(), QStringLiteral("grid"));
+
+  dialog->dismiss();
+  EXPECT_FALSE(f.view->isFeedbackPresented());
+  AuthSessionCoordinator::shared().clearSession();
+}
+
+}  // namespace
+}  // namespace vorn
