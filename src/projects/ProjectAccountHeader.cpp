@@ -43,6 +43,8 @@ QLabel* headerLabel(const QString& text, const VornTypography::Role& role, const
   QPalette palette = label->palette();
   palette.setColor(QPalette::WindowText, color);
   label->setPalette(palette);
+  // Inside a button a child would take the button's text role, which this palette leaves dark.
+  label->setForegroundRole(QPalette::WindowText);
   label->setTextFormat(Qt::PlainText);
   label->setAttribute(Qt::WA_TransparentForMouseEvents);
   return label;
@@ -386,7 +388,11 @@ void ProjectGetPlanCTA::paintEvent(QPaintEvent*) {
   painter.drawRoundedRect(pill, 15, 15);
   painter.setFont(VornTypography::system12Semibold.font());
   painter.setPen(m_loading ? secondaryText() : nearWhite());
-  painter.drawText(pill.adjusted(12, 0, -12, 0), Qt::AlignCenter, pillText());
+  // The padding gives way before the text does: this platform's font sets "Loading plans…" wider than 80.
+  const QFontMetricsF pillMetrics(painter.font());
+  const double inset = pillMetrics.horizontalAdvance(pillText()) <= pill.width() - 24 ? 12 : 4;
+  painter.drawText(pill.adjusted(inset, 0, -inset, 0), Qt::AlignCenter,
+                   pillMetrics.elidedText(pillText(), Qt::ElideRight, pill.width() - 2 * inset));
 
   // The texts between.
   const double textLeft = tile.right() + 12;

@@ -350,7 +350,12 @@ QSize ProjectAccountRow::sizeHint() const {
   return QSize(width, heightForWidth(width));
 }
 
-QSize ProjectAccountRow::minimumSizeHint() const { return QSize(0, heightForWidth(0)); }
+QSize ProjectAccountRow::minimumSizeHint() const {
+  // The one-line height: how high the row is at a given width is for heightForWidth to say.
+  const int columnHeight = std::max(m_credits ? m_credits->sizeHint().height() : 0,
+                                    m_storage ? m_storage->sizeHint().height() : 0);
+  return QSize(0, columnHeight + 2 * kRowPadding);
+}
 
 int ProjectAccountRow::heightForWidth(int width) const {
   const int columnHeight = std::max(m_credits ? m_credits->sizeHint().height() : 0,
