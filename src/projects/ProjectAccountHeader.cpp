@@ -10,6 +10,7 @@
 #include "platform/MainThread.h"
 #include "projects/ProjectAccountStrip.h"
 #include "projects/ProjectItemPresentation.h"
+#include "projects/ProjectListSections.h"
 
 #include <QEnterEvent>
 #include <QGraphicsOpacityEffect>
@@ -38,11 +39,7 @@ QColor violet() { return Palette::srgb(0.706, 0.416, 0.796); }
 QColor nearWhite() { return Palette::srgb(0.969, 0.961, 0.949); }
 
 QLabel* headerLabel(const QString& text, const VornTypography::Role& role, const QColor& color, QWidget* parent) {
-  auto* label = new QLabel(text, parent);
-  label->setFont(role.font());
-  QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, color);
-  label->setPalette(palette);
+  QLabel* label = projectListLabel(text, role, color, parent);
   // Inside a button a child would take the button's text role, which this palette leaves dark.
   label->setForegroundRole(QPalette::WindowText);
   label->setTextFormat(Qt::PlainText);

@@ -6,6 +6,7 @@
 #include "design/tokens/Typography.h"
 #include "platform/ByteCountText.h"
 #include "platform/MainThread.h"
+#include "projects/ProjectListSections.h"
 #include "cloud/ProjectListState.h"
 
 #include <QHBoxLayout>
@@ -34,11 +35,7 @@ QColor stripMutedFill() { return Palette::srgb(0.231, 0.220, 0.208); }
 QColor stripHairlineColor() { return Palette::withOpacity(Palette::srgb(0.275, 0.255, 0.239, 0.4), 0.7); }
 
 QLabel* stripLabel(const QString& text, const VornTypography::Role& role, const QColor& color, QWidget* parent) {
-  auto* label = new QLabel(text, parent);
-  label->setFont(role.font());
-  QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, color);
-  label->setPalette(palette);
+  QLabel* label = projectListLabel(text, role, color, parent);
   label->setTextFormat(Qt::PlainText);
   return label;
 }

@@ -135,15 +135,6 @@ class ProjectListEmptyTile : public QWidget {
   }
 };
 
-QLabel* projectListLabel(const QString& text, const VornTypography::Role& role, const QColor& color, QWidget* parent) {
-  auto* label = new QLabel(text, parent);
-  label->setFont(role.font());
-  QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, color);
-  label->setPalette(palette);
-  return label;
-}
-
 }  // namespace
 
 ProjectListView::ProjectListView(ProjectListState* listState, Options options, QWidget* parent)
@@ -471,7 +462,8 @@ ProjectItemInputs ProjectListView::itemInputs(const ProjectStub& project) {
     if (self) self->cancelDownload(project);
   };
   if (m_host) {
-    inputs.routesMoveToCloudToUpgrade = m_host->account().storageLimitBytes == std::optional<std::int64_t>(0);
+    // A plan without cloud storage leads the move to the plans instead.
+    inputs.routesMoveToCloudToUpgrade = m_host->cloudBadgeInputs().storageLimitBytes == std::optional<qint64>(0);
     if (project.url && !project.cloudLinkage) {
       for (const CloudProjectDTO& remote : m_host->cloudProjects()) {
         if (remote.id == project.id && !remote.deletedAt) {

@@ -1,13 +1,8 @@
 // The project list as the application builds it, signed in against the fake back end: what a person sees when
 // removing a project from the cloud, moving one there, opening the account menu, reading the account strip and
 // sending feedback from the list.
-#include "AccountFlowFixture.h"
-#include "app/AppProjectListHost.h"
-#include "app/AppState.h"
-#include "app/NetworkConnectivityMonitor.h"
-#include "app/ProjectsLibraryAccess.h"
+#include "CloudProjectListFixture.h"
 #include "backend/auth/AuthSessionCoordinator.h"
-#include "cloud/CloudProjectsService.h"
 #include "cloud/sync/api/HeadDocument.h"
 #include "design/controls/ActionButton.h"
 #include "design/inputs/MultilineEditor.h"
@@ -15,21 +10,14 @@
 #include "projects/DeleteFromCloudConfirmationModal.h"
 #include "projects/ProjectAccountHeader.h"
 #include "projects/ProjectAccountStrip.h"
-#include "projects/ProjectCard.h"
-#include "projects/ProjectListView.h"
 #include "storage/ProjectDocumentIO.h"
-#include "storage/ProjectsLibrary.h"
 #include "support/ScopedEnvironmentVariable.h"
-#include "support/TempDir.h"
 
 #include "QtPrinters.h"
 
-#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLineEdit>
-#include <QSettings>
-#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -38,46 +26,10 @@
 namespace vorn {
 namespace {
 
-class AccountListRecents : public ProjectsLibraryAccess {
- public:
-  void loadProject(const QUrl&, std::function<void(std::optional<Project>)> done) override { done(std::nullopt); }
-  void recordRecentProject(const QUrl&) override {}
-  QString locationKey(const QUrl& url) const override { return url.path(); }
-};
-
 const QUuid kInCloud = QUuid::fromString(QStringLiteral("5d5d5d5d-3333-4333-8333-333333333333"));
 
-struct AccountListFixture : test::AccountFlowFixture {
-  test::TempDir dir;
-  QString libraryRoot = dir.path(QStringLiteral("Projects"));
-  std::unique_ptr<ProjectsLibrary> library;
-  AccountListRecents recents;
-  NetworkConnectivityMonitor connectivity{0.0, nullptr};
-  std::unique_ptr<ProjectListView> view;
-
-  AccountListFixture() {
-    QDir().mkpath(libraryRoot);
-    library = std::make_unique<ProjectsLibrary>(
-        std::make_shared<QSettings>(dir.path(QStringLiteral("settings.ini")), QSettings::IniFormat), libraryRoot,
-        dir.path(QStringLiteral("scratch")));
-    makeCloudProjects = [this] {
-      return std::make_unique<CloudProjectsService>(
-          CloudProjectsService::Exchanges::live(
-              *library, [this] { return session.authorizedClient(); },
-              []() -> QCoro::Task<QString> { co_return QStringLiteral("Test computer"); }),
-          CloudLinkageRepairJournal(dir.path(QStringLiteral("Data/cloud-linkage-repair.json"))));
-    };
-  }
-  ~AccountListFixture() {
-    view.reset();
-    state.reset();
-  }
-
-  static Project project(const QUuid& id, const QString& name) {
-    Project made = ProjectsLibrary::makeNewProject(name, Project::ProjectTone::vorn, ProjectResolution{});
-    made.id = id;
-    return made;
-  }
+// The shared cloud list, with local bundles to write and an account on a plan.
+struct AccountListFixture : test::CloudListFixture {
   void writeBundle(const QString& name) {
     ProjectDocumentIO::writeNewBundle(project(QUuid::createUuid(), name),
                                       QDir(libraryRoot).filePath(name + QStringLiteral(".vornproj")));
@@ -85,8 +37,9 @@ struct AccountListFixture : test::AccountFlowFixture {
   // Signed in on `plan` (a paid "pro" or a free "free"), the tiers loaded.
   void signInOn(const char* plan, bool mayFeedback = false) {
     make();
-    billing->setAvailableTiers({test::tier("free", 0, true), test::tier("pro", 2000)});
-    billing->tiersOnLoad = QList<BillingTier>{test::tier("free", 0, true), test::tier("pro", 2000)};
+    const QList<BillingTier> tiers{test::tier("free", 0, true), test::tier("pro", 2000)};
+    billing->setAvailableTiers(tiers);
+    billing->tiersOnLoad = tiers;
     freePlan->chosen.insert(QStringLiteral("usr_list"));
     storeSession();
     UserDTO user = test::account("usr_list", true, plan);
@@ -94,18 +47,6 @@ struct AccountListFixture : test::AccountFlowFixture {
     user.tier->displayName = plan == QByteArray("pro") ? QStringLiteral("Pro") : QStringLiteral("Free");
     user.canSubmitFeedback = mayFeedback;
     signInAs(user);
-  }
-  void showList() {
-    state->setProjectsLibrary(&recents);
-    state->navigate(AppRoute::projectList());
-    ApplicationProjectListParts parts;
-    parts.listState = new ProjectListState(ProjectListState::libraryActions(*library), library.get(), {});
-    parts.thumbnailLoader = [](const ProjectStub&, std::function<void(QImage)>) {};
-    parts.connectivity = &connectivity;
-    view.reset(makeApplicationProjectList(state.get(), nullptr, std::move(parts)));
-    view->resize(1200, 800);
-    view->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
   }
   ProjectCard* card(const QString& name) const {
     for (ProjectCard* found : view->findChildren<ProjectCard*>()) {
@@ -120,7 +61,7 @@ TEST(ApplicationProjectListAccount, RemovingAProjectFromTheCloudAsksFirstThenDel
   f.backend.addProjectWithHead(
       kInCloud.toString(QUuid::WithoutBraces), QStringLiteral("Only in the cloud"), QJsonArray{},
       HeadDocument::encode(ProjectDocumentIO::projectEncoder(
-          AccountListFixture::project(kInCloud, QStringLiteral("Only in the cloud")))));
+          test::CloudListFixture::project(kInCloud, QStringLiteral("Only in the cloud")))));
   f.signInOn("free");
   f.showList();
   ASSERT_TRUE(f.settle([&] { return f.card(QStringLiteral("Only in the cloud")); }));

@@ -67,6 +67,7 @@ class FakeListHost : public ProjectListHost {
   }
   void cancelDownload(const QUuid& id) override { calls << QStringLiteral("cancel ") + id.toString(); }
   QList<CloudProjectDTO> cloudProjects() const override { return remote; }
+  CloudBadgeInputs cloudBadgeInputs() const override { return badges; }
   ProjectListAccount account() const override { return accountState; }
   double effectsIntensity() const override { return 0; }
   void openPlansDialog() override { calls << QStringLiteral("plans"); }
@@ -109,6 +110,7 @@ class FakeListHost : public ProjectListHost {
   QStringList calls;
   QHash<QUuid, DownloadDone> downloads;
   QList<CloudProjectDTO> remote;
+  CloudBadgeInputs badges;
   ProjectListAccount accountState;
   std::function<void(MoveToCloudOutcome)> moveFinished;
   int creditRefreshes = 0;
@@ -696,7 +698,7 @@ TEST_F(ProjectListHostingTest, TrashAndCloudRemovalCloseTheirConfirmationFirstAn
 
 TEST_F(ProjectListHostingTest, ItemsOfferTheirCloudActionsAndAMoveReportsOnlyItsFailure) {
   const ProjectStub local = threeProjects[0];
-  host.accountState.storageLimitBytes = 0;
+  host.badges.storageLimitBytes = 0;
   show({local});
   ASSERT_TRUE(QTest::qWaitFor([&] { return !view->resultItems().isEmpty(); }));
   auto* card = qobject_cast<ProjectCard*>(view->resultItems().first());
