@@ -2,7 +2,9 @@
 // removing a project from the cloud, moving one there, opening the account menu, reading the account strip and
 // sending feedback from the list.
 #include "CloudProjectListFixture.h"
+#include "app/ApplicationCreditBalance.h"
 #include "backend/auth/AuthSessionCoordinator.h"
+#include "billing/CreditBalanceService.h"
 #include "cloud/sync/api/HeadDocument.h"
 #include "design/controls/ActionButton.h"
 #include "design/inputs/MultilineEditor.h"
@@ -202,6 +204,59 @@ TEST(ApplicationProjectListAccount, FeedbackFromTheListSendsTheListsContext) {
 
   dialog->dismiss();
   EXPECT_FALSE(f.view->isFeedbackPresented());
+  AuthSessionCoordinator::shared().clearSession();
+}
+
+// The application's own credit balance service against the fake back end: the strip shows the balance it reads
+// and the scheduled end of the subscription.
+TEST(ApplicationProjectListAccount, TheCreditsColumnShowsTheBalanceReadForThePaidAccountAndItsCancellation) {
+  test::FakeBackend backend;
+  test::ScopedEnvironmentVariable apiBase("VORN_API_BASE_URL", backend.url().toString());
+  AuthSessionCoordinator::shared().storeTokens(QStringLiteral("access-strip"), QStringLiteral("refresh-strip"));
+  backend.setCreditBalance(2345);
+  AppState::Services services;
+  auto billing = std::make_unique<test::ScriptedBillingService>();
+  billing->setAvailableTiers({test::tier("pro", 1200, true)});
+  BillingSubscription subscription;
+  subscription.tierKey = QStringLiteral("pro");
+  subscription.cancelAtPeriodEnd = true;
+  subscription.currentPeriodEnd = QDateTime(QDate(2027, 3, 5), QTime(12, 0));
+  billing->setSubscription(subscription);
+  services.billing = std::move(billing);
+  services.creditBalance = makeApplicationCreditBalanceService();
+  AppLaunchConfiguration configuration;
+  configuration.mode = AppLaunchMode::verification;
+  auto state = std::make_unique<AppState>(configuration, 0, std::move(services));
+  UserDTO user = test::account("user-strip", true, "pro");
+  user.displayName = QStringLiteral("Grace Hopper");
+  user.tier->displayName = QStringLiteral("Pro");
+  state->setCurrentUser(user);
+
+  ApplicationProjectListParts parts;
+  ProjectListState::Actions actions;
+  actions.seedSampleProjectIfNeeded = [](ProjectListState::Done done) { done(); };
+  actions.seedDemoProjectIfNeeded = [](ProjectListState::Done done) { done(); };
+  actions.listProjects = [](ProjectListState::Listed done) { done({}); };
+  parts.listState = new ProjectListState(std::move(actions), nullptr, {});
+  parts.thumbnailLoader = [](const ProjectStub&, std::function<void(QImage)>) {};
+  std::unique_ptr<ProjectListView> view(makeApplicationProjectList(state.get(), nullptr, std::move(parts)));
+  view->resize(1200, 800);
+  view->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+
+  ASSERT_NE(view->accountStatusStrip(), nullptr);
+  ASSERT_NE(view->accountStatusStrip()->credits(), nullptr);
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] {
+        return view->accountStatusStrip()->credits()->model().detail == QStringLiteral("2,345 available");
+      },
+      5000))
+      << view->accountStatusStrip()->credits()->model().detail.toStdString();
+  EXPECT_EQ(view->accountStatusStrip()->credits()->model().aux, QStringLiteral("Cancels Mar 5"));
+  EXPECT_EQ(view->accountHeader()->trigger()->accessibilityValue(),
+            QStringLiteral("Grace Hopper, Pro plan \u00B7 Cancels Mar 5, Collapsed"));
+  view.reset();
+  state.reset();
   AuthSessionCoordinator::shared().clearSession();
 }
 
