@@ -156,6 +156,8 @@ class EditorCloudFixture : public ::testing::Test {
     editor->timelineState().addTrack(Track::TrackType::audio);
     ASSERT_EQ(editor->timelineState().timeline().tracks.size(), tracks + 1);
   }
+  // The fake's route of the lease requests, as scripts name it.
+  static QString cloudLeasePath() { return QStringLiteral("/v1/projects/{id}/lease"); }
   int finalizeCount() const { return int(cloud.finalizations().size()); }
   Project bundleProject() const { return ProjectDocumentIO::readProject(cloud.bundlePath); }
 

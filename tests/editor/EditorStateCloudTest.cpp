@@ -2,6 +2,8 @@
 #include "editor/EditorStateFixture.h"
 #include "storage/BundleLock.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -126,6 +128,170 @@ TEST(CloudNotices, DetachAndForkTexts) {
                                         "\u201C Trip (conflicted copy) \u201D. This project matches the cloud copy; "
                                         "nothing was lost."));
   EXPECT_EQ(fork.forkProjectID, id);
+}
+
+
+// ---- Edit lease -------------------------------------------------------------------------------------------------
+
+
+// Another computer held the lease when the project opened: the editor stays editable with the holder kept for the
+// dialog; "Open Read-Only" makes it read-only under that holder, and "Take Back Editing" then takes the lease.
+TEST_F(EditorStateCloudTest, ACollisionAtOpenCanBeOpenedReadOnlyAndTakenBack) {
+  pushOnce();
+  cloud.backend.takeLeaseAsOtherDevice(cloud.projectText());
+  EditorState& e = openEditor();
+  ASSERT_TRUE(waitFor([&] { return e.pendingLeaseCollision().has_value(); }));
+  EXPECT_EQ(e.pendingLeaseCollision()->deviceId, QStringLiteral("other-device"));
+  EXPECT_FALSE(e.editingMode().readOnly);
+
+  const LeaseHolder holder = *e.pendingLeaseCollision();
+  e.openReadOnlyAfterCollision();
+  EXPECT_FALSE(e.pendingLeaseCollision());
+  EXPECT_EQ(e.editingMode(), EditorState::EditingMode::readOnlyHeldBy(holder));
+  EXPECT_FALSE(e.recordHistory(EditorSection::editor));
+
+  const auto outcome = awaitTask(e.takeBackEditing());
+  ASSERT_TRUE(outcome.succeeded());
+  EXPECT_EQ(*outcome.value, EditorState::LeaseOutcome::granted());
+  EXPECT_FALSE(e.editingMode().readOnly);
+  EXPECT_EQ(cloud.backend.leases().value(cloud.projectText()).deviceId, QString::fromLatin1(kDeviceID));
+}
+
+// The collision dialog's take-over: granted and unreachable both close the dialog and edit; a lease held again by
+// yet another computer keeps the dialog up naming it.
+TEST_F(EditorStateCloudTest, TakingOverAfterACollision) {
+  struct Case {
+    const char* name;
+    std::optional<FakeHttpServer::Response> answer;
+    EditorState::LeaseOutcome::Kind outcome;
+    bool collisionStays;
+  };
+  const LeaseHolder third{QStringLiteral("third-device"), QStringLiteral("Vorn Studio (Third Desk)"),
+                          QDateTime::currentDateTimeUtc().addSecs(90)};
+  const QByteArray thirdJSON = QJsonDocument(QJsonObject{{QStringLiteral("deviceId"), third.deviceId},
+                                                         {QStringLiteral("deviceName"), third.deviceName},
+                                                         {QStringLiteral("expiresAt"),
+                                                          third.expiresAt.toString(Qt::ISODateWithMs)}})
+                                   .toJson(QJsonDocument::Compact);
+  const Case cases[] = {
+      {"granted", std::nullopt, EditorState::LeaseOutcome::Kind::granted, false},
+      {"unavailable", FakeHttpServer::Response::errorEnvelope(503, QStringLiteral("SERVICE_UNAVAILABLE")),
+       EditorState::LeaseOutcome::Kind::unavailable, false},
+      {"held again", FakeHttpServer::Response::errorEnvelope(409, QStringLiteral("PROJECT_LEASE_HELD"),
+                                                             QStringLiteral("Another device edits"), thirdJSON),
+       EditorState::LeaseOutcome::Kind::heldElsewhere, true},
+  };
+  pushOnce();
+  EditorState& e = openEditor();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Each case starts from a collision with the other desk found at open.
+    e.tearDownLease();
+    cloud.backend.takeLeaseAsOtherDevice(cloud.projectText());
+    e.startLease(cloud.bundleLinkage());
+    ASSERT_TRUE(waitFor([&] { return e.pendingLeaseCollision().has_value(); }));
+    // Enough answers for the client's own retries.
+    if (c.answer) cloud.backend.script("POST", cloudLeasePath(), *c.answer, 8);
+    const auto outcome = awaitTask(e.takeOverAfterCollision());
+    cloud.backend.unscript("POST", cloudLeasePath());
+    ASSERT_TRUE(outcome.succeeded());
+    EXPECT_EQ(outcome.value->kind, c.outcome);
+    if (c.collisionStays) {
+      ASSERT_TRUE(e.pendingLeaseCollision());
+      EXPECT_EQ(e.pendingLeaseCollision()->deviceId, third.deviceId);
+    } else {
+      EXPECT_FALSE(e.pendingLeaseCollision());
+      EXPECT_FALSE(e.editingMode().readOnly);
+    }
+  }
+}
+
+// The lease taken by another computer while this one edits: the edit is saved and handed to the engine, the push
+// gets at most 10 s (the other holder's lease makes the back end refuse it, so it never ends), then read-only.
+TEST_F(EditorStateCloudTest, LosingTheLeaseWhileEditingSavesPushesBoundedAndTurnsReadOnly) {
+  pushOnce();
+  EditorState& e = openEditor();
+  ASSERT_TRUE(leaseSettled());
+  ASSERT_TRUE(e.leaseClient()->holdsLease());
+  editInEditor();
+  const qsizetype tracks = e.timelineState().timeline().tracks.size();
+  cloud.backend.takeLeaseAsOtherDevice(cloud.projectText());
+  ASSERT_TRUE(waitFor([&] { return bundleProject().timeline.tracks.size() == tracks; })) << "saved before anything";
+  ASSERT_TRUE(waitFor([&] { return e.syncEngine()->isRunning() || finalizeCount() > 1; }));
+  EXPECT_FALSE(e.editingMode().readOnly) << "the push gets its time first";
+  cloud.scheduler.advance(9900ms);
+  EXPECT_FALSE(e.editingMode().readOnly);
+  cloud.scheduler.advance(200ms);
+  ASSERT_TRUE(waitFor([&] { return e.editingMode().readOnly; }));
+  ASSERT_TRUE(e.editingMode().holder);
+  EXPECT_EQ(e.editingMode().holder->deviceId, QStringLiteral("other-device"));
+  EXPECT_FALSE(e.pendingLeaseCollision());
+}
+
+// Losing the lease with nothing left to push turns read-only at once; without an engine it saves and turns
+// read-only at once; while the project still loads nothing is saved; an editor already read-only keeps its holder.
+TEST_F(EditorStateCloudTest, LosingTheLeaseWithoutAPendingPushOrWhileLoading) {
+  const LeaseHolder other{QStringLiteral("other-device"), QStringLiteral("Other Desk"), QDateTime()};
+  pushOnce();
+  EditorState& e = openEditor();
+  ASSERT_FALSE(e.syncEngine()->isDirty());
+  ASSERT_TRUE(awaitTask(e.handleLeaseLost(other)).finished);
+  EXPECT_EQ(e.editingMode(), EditorState::EditingMode::readOnlyHeldBy(other));
+  const LeaseHolder later{QStringLiteral("late-device"), QStringLiteral("Late Desk"), QDateTime()};
+  ASSERT_TRUE(awaitTask(e.handleLeaseLost(later)).finished);
+  EXPECT_EQ(e.editingMode(), EditorState::EditingMode::readOnlyHeldBy(other)) << "already read-only keeps its holder";
+  e.close();
+  editor.reset();
+
+  // No engine: a local editor over the same bundle.
+  EditorState::Environment local = environment();
+  local.cloud = {};
+  ProjectStub stub;
+  stub.id = cloud.project.id;
+  stub.url = QUrl::fromLocalFile(cloud.bundlePath);
+  editor = std::make_unique<EditorState>(stub, EditorWorkspaceSectionStore{settings}, local);
+  const QByteArray before = cloud.read(cloud.bundlePath + QStringLiteral("/project.json"));
+  ASSERT_TRUE(awaitTask(editor->handleLeaseLost(other)).finished);
+  EXPECT_TRUE(editor->editingMode().readOnly) << "while loading";
+  EXPECT_EQ(cloud.read(cloud.bundlePath + QStringLiteral("/project.json")), before) << "the placeholder is never saved";
+  editor->close();
+  editor = std::make_unique<EditorState>(stub, EditorWorkspaceSectionStore{settings}, local);
+  editor->startInitialLoad();
+  cloud.scheduler.advance(400ms);
+  cloud.scheduler.advance(20ms);
+  ASSERT_FALSE(editor->isLoadingProject());
+  editInEditor();
+  ASSERT_TRUE(awaitTask(editor->handleLeaseLost(other)).finished);
+  EXPECT_TRUE(editor->editingMode().readOnly);
+  EXPECT_EQ(bundleProject().timeline.tracks.size(), editor->timelineState().timeline().tracks.size());
+}
+
+// Taking back while the back end cannot be reached leaves the editor read-only under the same holder; tearing the
+// lease down leaves read-only mode and the collision, and gives the lease back.
+TEST_F(EditorStateCloudTest, TakeBackUnavailableAndTearDown) {
+  pushOnce();
+  cloud.backend.takeLeaseAsOtherDevice(cloud.projectText());
+  EditorState& e = openEditor();
+  ASSERT_TRUE(waitFor([&] { return e.pendingLeaseCollision().has_value(); }));
+  const LeaseHolder holder = *e.pendingLeaseCollision();
+  e.openReadOnlyAfterCollision();
+  cloud.backend.script("POST", cloudLeasePath(),
+                       FakeHttpServer::Response::errorEnvelope(503, QStringLiteral("SERVICE_UNAVAILABLE")));
+  const auto outcome = awaitTask(e.takeBackEditing());
+  ASSERT_TRUE(outcome.succeeded());
+  EXPECT_EQ(*outcome.value, EditorState::LeaseOutcome::unavailable());
+  EXPECT_EQ(e.editingMode(), EditorState::EditingMode::readOnlyHeldBy(holder));
+
+  const auto granted = awaitTask(e.takeBackEditing());
+  ASSERT_EQ(*granted.value, EditorState::LeaseOutcome::granted());
+  e.setEditingMode(EditorState::EditingMode::readOnlyHeldBy(holder));
+  e.tearDownLease();
+  EXPECT_FALSE(e.editingMode().readOnly);
+  EXPECT_FALSE(e.pendingLeaseCollision());
+  EXPECT_EQ(e.leaseClient(), nullptr);
+  ASSERT_TRUE(waitFor([&] { return !cloud.backend.leases().contains(cloud.projectText()); }));
+  const auto none = awaitTask(e.takeBackEditing());
+  EXPECT_EQ(*none.value, EditorState::LeaseOutcome::unavailable()) << "no lease client";
 }
 
 }  // namespace
