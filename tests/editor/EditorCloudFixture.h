@@ -9,6 +9,7 @@
 #include "storage/ProjectsLibrary.h"
 #include "support/AwaitTask.h"
 
+#include <QPointer>
 #include <QSettings>
 
 #include <gtest/gtest.h>
@@ -30,13 +31,25 @@ class EditorCloudFixture : public ::testing::Test {
   static constexpr char kDeviceID[] = "this-computer-device";
 
   EditorCloudFixture() : cloud(1) {}
-  ~EditorCloudFixture() override {
-    if (editor) editor->close();
+  ~EditorCloudFixture() override { closeEditor(); }
+
+  // Closes the editor and lets its closing push end (cut off by its deadline at the latest) and its lease go back
+  // before the editor and then the fixture's scheduler and fake go away.
+  void closeEditor() {
+    if (!editor) return;
+    QPointer<ProjectSyncEngine> engine = editor->syncEngine();
+    QPointer<ProjectLeaseClient> lease = editor->leaseClient();
+    editor->close();
+    cloud.scheduler.advance(EditorState::kClosingPushDeadline + 1s);
+    waitFor([&] { return (!engine || !engine->isRunning()) && (!lease || !lease->holdsLease()); }, 2000);
     editor.reset();
+    waitFor([] { return false; }, 100);
   }
 
   // The bundle as pushed once: its linkage names that head and the pushed modification time.
   void pushOnce() {
+    // The viewport an opened project keeps, so that a save with nothing edited leaves the project as it was.
+    cloud.project.canvas.savedViewport = SavedViewport{0, 0, 1};
     cloud.edit(QStringLiteral("Harbour 1"));
     ASSERT_TRUE(cloud.flush());
     cloud.engine->shutDown();
@@ -102,7 +115,9 @@ class EditorCloudFixture : public ::testing::Test {
     ProjectPuller puller(ProjectPuller::liveExchanges(linkage.projectID, self->cloud.pushAPI,
                                                       [self] { return self->cloud.client(); }));
     QCoro::Task<ProjectPuller::Outcome> pulling = puller.pull(std::move(bundle), std::move(linkage), std::move(at));
-    co_return co_await pulling;
+    const ProjectPuller::Outcome outcome = co_await pulling;
+    self->pullOutcomes.append(outcome);
+    co_return outcome;
   }
   // `work` starts once the gate (when there is one) has opened.
   template <typename T>
@@ -172,6 +187,8 @@ class EditorCloudFixture : public ::testing::Test {
   std::optional<AwaitLatch> pullGate;
   std::optional<AwaitLatch> copyUploadGate;
   int pulls = 0;
+  // What each pull answered, in order.
+  QList<ProjectPuller::Outcome> pullOutcomes;
   QUuid firstHead;
   std::unique_ptr<EditorState> editor;
 };

@@ -240,8 +240,7 @@ TEST_F(EditorStateCloudTest, LosingTheLeaseWithoutAPendingPushOrWhileLoading) {
   const LeaseHolder later{QStringLiteral("late-device"), QStringLiteral("Late Desk"), QDateTime()};
   ASSERT_TRUE(awaitTask(e.handleLeaseLost(later)).finished);
   EXPECT_EQ(e.editingMode(), EditorState::EditingMode::readOnlyHeldBy(other)) << "already read-only keeps its holder";
-  e.close();
-  editor.reset();
+  closeEditor();
 
   // No engine: a local editor over the same bundle.
   EditorState::Environment local = environment();
@@ -254,7 +253,7 @@ TEST_F(EditorStateCloudTest, LosingTheLeaseWithoutAPendingPushOrWhileLoading) {
   ASSERT_TRUE(awaitTask(editor->handleLeaseLost(other)).finished);
   EXPECT_TRUE(editor->editingMode().readOnly) << "while loading";
   EXPECT_EQ(cloud.read(cloud.bundlePath + QStringLiteral("/project.json")), before) << "the placeholder is never saved";
-  editor->close();
+  closeEditor();
   editor = std::make_unique<EditorState>(stub, EditorWorkspaceSectionStore{settings}, local);
   editor->startInitialLoad();
   cloud.scheduler.advance(400ms);
@@ -292,6 +291,201 @@ TEST_F(EditorStateCloudTest, TakeBackUnavailableAndTearDown) {
   ASSERT_TRUE(waitFor([&] { return !cloud.backend.leases().contains(cloud.projectText()); }));
   const auto none = awaitTask(e.takeBackEditing());
   EXPECT_EQ(*none.value, EditorState::LeaseOutcome::unavailable()) << "no lease client";
+}
+
+
+// ---- Project events and read-only pulls ---------------------------------------------------------------------------
+
+// Another computer holds the lease and pushes: the read-only project follows it, bundle and live states, without a
+// save of its own. While this computer holds the lease, a moved head is only logged.
+TEST_F(EditorStateCloudTest, AReadOnlyProjectFollowsHeadsAnotherComputerPushes) {
+  pushOnce();
+  EditorState& e = openEditor();
+  ASSERT_TRUE(leaseSettled());
+  LogCapture log;
+  const QUuid editableHead = pushAsOtherDevice(QStringLiteral("Moved while editable"));
+  ASSERT_TRUE(waitFor([&] { return !log.messages().filter(QStringLiteral("Head moved to")).isEmpty(); }));
+  EXPECT_EQ(pulls, 1) << "only the open-time pull";
+  EXPECT_EQ(e.fullProject().name, QStringLiteral("Harbour 1"));
+  Q_UNUSED(editableHead);
+
+  cloud.backend.takeLeaseAsOtherDevice(cloud.projectText());
+  ASSERT_TRUE(waitFor([&] { return e.editingMode().readOnly; }));
+  const qint64 handedOff = e.syncEngine()->editGeneration();
+  const QUuid head = pushAsOtherDevice(QStringLiteral("From the other desk"));
+  ASSERT_TRUE(waitFor([&] { return e.fullProject().name == QStringLiteral("From the other desk"); }));
+  EXPECT_EQ(e.fullProject().baseRevisionID, head);
+  EXPECT_TRUE(e.editingMode().readOnly);
+  const Project onDisk = bundleProject();
+  EXPECT_EQ(onDisk.name, QStringLiteral("From the other desk"));
+  cloud.scheduler.advance(5s);
+  EXPECT_EQ(bundleProject().modifiedAt, onDisk.modifiedAt) << "a pulled revision is not saved again";
+  EXPECT_EQ(e.syncEngine()->editGeneration(), handedOff) << "nor handed to the engine";
+}
+
+// Events handed to the editor one by one: a sync with another desk's lease and a head tells the lease client first,
+// then pulls; a head the project already stands on, a lease naming this computer and a release change nothing.
+TEST_F(EditorStateCloudTest, ProjectEventsOnAReadOnlyEditor) {
+  pushOnce();
+  cloud.backend.takeLeaseAsOtherDevice(cloud.projectText());
+  EditorState& e = openEditor();
+  ASSERT_TRUE(waitFor([&] { return e.pendingLeaseCollision().has_value(); }));
+  e.openReadOnlyAfterCollision();
+  const EditorState::EditingMode readOnly = e.editingMode();
+  e.projectEventStream()->stop();  // the test hands the events in itself
+  const int pullsBefore = pulls;
+
+  ProjectEvent same;
+  same.kind = ProjectEvent::Kind::headMoved;
+  same.headRevisionID = e.fullProject().baseRevisionID;
+  ASSERT_TRUE(awaitTask(e.handleProjectEvent(same)).finished);
+  EXPECT_EQ(pulls, pullsBefore) << "the project already stands on that head";
+
+  ProjectEvent own;
+  own.kind = ProjectEvent::Kind::leaseTaken;
+  own.lease = LeaseHolder{QString::fromLatin1(kDeviceID), QStringLiteral("This Desk"), QDateTime::currentDateTimeUtc()};
+  const ProjectLeaseClient::Status statusBefore = e.leaseClient()->status();
+  ASSERT_TRUE(awaitTask(e.handleProjectEvent(own)).finished);
+  EXPECT_EQ(e.leaseClient()->status(), statusBefore);
+
+  LogCapture log;
+  ProjectEvent released;
+  released.kind = ProjectEvent::Kind::leaseReleased;
+  ASSERT_TRUE(awaitTask(e.handleProjectEvent(released)).finished);
+  EXPECT_EQ(log.messages().filter(QStringLiteral("taking it back is the user's call")).size(), 1);
+  EXPECT_EQ(e.editingMode(), readOnly);
+
+  const QUuid head = pushAsOtherDevice(QStringLiteral("Synced"));
+  ProjectEvent sync;
+  sync.kind = ProjectEvent::Kind::sync;
+  sync.headRevisionID = head;
+  sync.lease = LeaseHolder{QStringLiteral("third-device"), QStringLiteral("Third Desk"), QDateTime::currentDateTimeUtc()};
+  ASSERT_TRUE(awaitTask(e.handleProjectEvent(sync)).finished);
+  ASSERT_TRUE(e.leaseClient()->status().holder);
+  EXPECT_EQ(e.leaseClient()->status().holder->deviceId, QStringLiteral("third-device"));
+  EXPECT_EQ(e.fullProject().baseRevisionID, head);
+  EXPECT_EQ(e.fullProject().name, QStringLiteral("Synced"));
+}
+
+// ---- Forks --------------------------------------------------------------------------------------------------------
+
+// The other desk pushed while this computer edited: this computer's push is refused and forked into a conflicted
+// copy (a new bundle in the projects folder and a new cloud project), and the open project follows the server's head.
+TEST_F(EditorStateCloudTest, ADivergedPushIsForkedAndTheEditorFollowsTheServerHead) {
+  pushOnce();
+  EditorState& e = openEditor();
+  ASSERT_TRUE(leaseSettled());
+  const qsizetype tracksAtServer = e.timelineState().timeline().tracks.size();
+  const QUuid otherHead = pushAsOtherDevice(QStringLiteral("From the other desk"));
+  editInEditor();
+  cloud.scheduler.advance(1600ms);
+  cloud.scheduler.advance(3100ms);
+  ASSERT_TRUE(waitFor([&] { return e.cloudForkNotice().has_value(); }, 20'000));
+
+  EXPECT_EQ(cloud.backend.projects().size(), 2);
+  ASSERT_EQ(registrations.size(), 1);
+  const Project copy = ProjectDocumentIO::readProject(registrations.first());
+  EXPECT_TRUE(copy.name.startsWith(QStringLiteral("Harbour 1 (conflicted copy - Studio, ")));
+  EXPECT_EQ(copy.timeline.tracks.size(), tracksAtServer + 1) << "this computer's edit lives on in the copy";
+  EXPECT_TRUE(cloud.backend.projects().contains(e.cloudForkNotice()->forkProjectID.toString(QUuid::WithoutBraces)));
+  EXPECT_EQ(bundleProject().name, QStringLiteral("From the other desk"));
+  EXPECT_EQ(e.fullProject().name, QStringLiteral("From the other desk"));
+  EXPECT_EQ(e.timelineState().timeline().tracks.size(), tracksAtServer);
+  EXPECT_EQ(QUuid::fromString(cloud.headRevision()), otherHead) << "the other desk's head is never replaced";
+}
+
+// An edit made while the copy is still uploading is not in the copy: it stays in the open project and in its bundle,
+// on the revision it was made on, so its own push forks again instead of replacing the server's head.
+TEST_F(EditorStateCloudTest, AnEditMadeWhileTheCopyUploadsSurvivesTheFork) {
+  pushOnce();
+  EditorState& e = openEditor();
+  ASSERT_TRUE(leaseSettled());
+  const QUuid otherHead = pushAsOtherDevice(QStringLiteral("From the other desk"));
+  const AwaitLatch upload;
+  copyUploadGate = upload;
+  editInEditor();
+  cloud.scheduler.advance(1600ms);
+  cloud.scheduler.advance(3100ms);
+  ASSERT_TRUE(waitFor([&] { return e.syncEngine()->state() != SyncState::idle && !registrations.isEmpty(); }, 20'000));
+  editInEditor();
+  const qsizetype tracks = e.timelineState().timeline().tracks.size();
+  upload.open();
+  ASSERT_TRUE(waitFor([&] { return e.cloudForkNotice().has_value(); }, 20'000));
+  ASSERT_TRUE(waitFor([&] { return bundleProject().timeline.tracks.size() == tracks; }));
+  EXPECT_EQ(e.timelineState().timeline().tracks.size(), tracks);
+  EXPECT_EQ(e.fullProject().baseRevisionID, firstHead);
+  EXPECT_EQ(bundleProject().baseRevisionID, firstHead);
+  EXPECT_EQ(QUuid::fromString(cloud.headRevision()), otherHead);
+}
+
+// ---- Never overwrite ----------------------------------------------------------------------------------------------
+
+// Editing taken back while a read-only pull waits, then edited: when the pull lands, the bundle briefly holds the
+// other desk's revision, but the edits are saved back on their own revision. After a restart the other desk's head is
+// still the server's, and this computer's edit goes out as a conflicted copy.
+TEST_F(EditorStateCloudTest, ATakeBackDuringAReadOnlyPullNeverOverwritesTheOtherDesk) {
+  pushOnce();
+  cloud.backend.takeLeaseAsOtherDevice(cloud.projectText());
+  EditorState* e = &openEditor();
+  ASSERT_TRUE(waitFor([&] { return e->pendingLeaseCollision().has_value(); }));
+  e->openReadOnlyAfterCollision();
+  const AwaitLatch pull;
+  pullGate = pull;
+  const int pullsBefore = pulls;
+  const QUuid otherHead = pushAsOtherDevice(QStringLiteral("From the other desk"));
+  ASSERT_TRUE(waitFor([&] { return pulls == pullsBefore + 1; }));
+  ASSERT_EQ(*awaitTask(e->takeBackEditing()).value, EditorState::LeaseOutcome::granted());
+  editInEditor();
+  const qsizetype tracks = e->timelineState().timeline().tracks.size();
+  cloud.scheduler.advance(1600ms);
+  pull.open();
+  ASSERT_TRUE(waitFor([&] { return pullOutcomes.size() == pullsBefore + 1; }));
+  EXPECT_EQ(pullOutcomes.last().kind, ProjectPuller::Outcome::Kind::diverged) << "the saved edit is not written over";
+  waitFor([] { return false; }, 100);
+  EXPECT_EQ(bundleProject().timeline.tracks.size(), tracks);
+  EXPECT_EQ(cloud.bundleLinkage()->baseRevisionID, firstHead);
+  EXPECT_EQ(e->timelineState().timeline().tracks.size(), tracks);
+  EXPECT_EQ(e->fullProject().baseRevisionID, firstHead);
+
+  // Restart: the editor closes (its last push is refused and forked or cut off) and the project opens again.
+  closeEditor();
+  pullGate.reset();
+  e = &openEditor();
+  cloud.scheduler.advance(3100ms);
+  ASSERT_TRUE(waitFor([&] { return registrations.size() >= 1; }, 20'000));
+  EXPECT_EQ(QUuid::fromString(cloud.headRevision()), otherHead) << "the other desk's head still stands";
+  bool editSaved = false;
+  for (const QString& copy : registrations) editSaved |= ProjectDocumentIO::readProject(copy).timeline.tracks.size() == tracks;
+  EXPECT_TRUE(editSaved) << "this computer's edit lives on in a conflicted copy";
+}
+
+
+// The same race with the edit not saved yet when the pull lands: the pull writes the other desk's revision into the
+// bundle, and the editor saves its edit back over it on the revision the edit was made on, linkage included.
+TEST_F(EditorStateCloudTest, AnUnsavedEditOutlivesAPullThatLandsAfterTakingBack) {
+  pushOnce();
+  cloud.backend.takeLeaseAsOtherDevice(cloud.projectText());
+  EditorState& e = openEditor();
+  ASSERT_TRUE(waitFor([&] { return e.pendingLeaseCollision().has_value(); }));
+  e.openReadOnlyAfterCollision();
+  const AwaitLatch pull;
+  pullGate = pull;
+  const qsizetype outcomesBefore = pullOutcomes.size();
+  const int pullsBefore = pulls;
+  pushAsOtherDevice(QStringLiteral("From the other desk"));
+  ASSERT_TRUE(waitFor([&] { return pulls == pullsBefore + 1; }));
+  ASSERT_EQ(*awaitTask(e.takeBackEditing()).value, EditorState::LeaseOutcome::granted());
+  editInEditor();
+  const qsizetype tracks = e.timelineState().timeline().tracks.size();
+  pull.open();
+  ASSERT_TRUE(waitFor([&] { return pullOutcomes.size() == outcomesBefore + 1; }));
+  EXPECT_EQ(pullOutcomes.last().kind, ProjectPuller::Outcome::Kind::pulled);
+  ASSERT_TRUE(waitFor([&] { return bundleProject().timeline.tracks.size() == tracks; }));
+  EXPECT_EQ(bundleProject().baseRevisionID, firstHead);
+  EXPECT_EQ(cloud.bundleLinkage()->baseRevisionID, firstHead);
+  EXPECT_EQ(e.timelineState().timeline().tracks.size(), tracks);
+  EXPECT_EQ(e.fullProject().baseRevisionID, firstHead);
+  EXPECT_EQ(e.fullProject().name, QStringLiteral("Harbour 1"));
 }
 
 }  // namespace
