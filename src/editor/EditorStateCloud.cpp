@@ -1,5 +1,6 @@
 #include "editor/EditorState.h"
 
+#include "backend/VornError.h"
 #include "cloud/CloudProjectsService.h"
 #include "cloud/ProjectSyncEngineRegistry.h"
 #include "cloud/sync/pull/ProjectForkService.h"
@@ -19,16 +20,6 @@ namespace vorn {
 namespace {
 
 QString idText(const QUuid& id) { return id.toString(QUuid::WithoutBraces); }
-
-QString errorText(const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::exception& e) {
-    return QString::fromUtf8(e.what());
-  } catch (...) {
-    return QStringLiteral("unknown error");
-  }
-}
 
 }  // namespace
 
@@ -224,7 +215,7 @@ QCoro::Task<void> EditorState::detachFromDeletedCloudProject() {
     }
   } catch (...) {
     qCCritical(logSync).noquote() << QStringLiteral("Could not strip cloud linkage from the tombstoned project %1 — %2")
-                                         .arg(projectID, errorText(std::current_exception()));
+                                         .arg(projectID, describeError(std::current_exception()));
   }
   if (!self || self->m_isClosed) co_return;
   if (self->m_fullProject.baseRevisionID) {
@@ -325,7 +316,7 @@ QCoro::Task<void> EditorState::keepEditsOverRemoteHead(CloudLinkage linkage, std
       co_await writing;
     } catch (...) {
       logNonFatal(logSync(), QStringLiteral("Could not put back the cloud linkage of ") + bundlePath,
-                  errorText(std::current_exception()));
+                  describeError(std::current_exception()));
     }
     if (!self || self->m_isClosed) co_return;
   }

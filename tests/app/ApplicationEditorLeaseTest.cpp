@@ -55,19 +55,7 @@ class ApplicationEditorLeaseTest : public ApplicationEditorFixture {
                                                        {QStringLiteral("name"), QStringLiteral("Harbour")}});
     backend.takeLeaseAsOtherDevice(cloudText(), QStringLiteral("other-device"), QStringLiteral("Studio Desk"));
 
-    app = std::make_unique<Application>(Application::LaunchInputs{
-        {QStringLiteral("/usr/bin/vorn-studio"), QStringLiteral("--vorn-verification-mode"), bundle},
-        {},
-        home.path("settings.ini")});
-    app->mainWindow()->resize(1440, 900);
-    app->mainWindow()->show();
-    const bool loaded = QTest::qWaitFor(
-        [&] {
-          EditorState* state = editorStateOfActiveEditor(app->appState()->activeEditorState());
-          return state && !state->isLoadingProject() && state->fullProject().name == linked.name;
-        },
-        10000);
-    view = loaded ? app->mainWindow()->findChild<EditorView*>() : nullptr;
+    launch(bundle, linked.name);
     return editor();
   }
   QString cloudText() const { return cloudID.toString(QUuid::WithoutBraces).toLower(); }
