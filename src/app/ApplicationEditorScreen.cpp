@@ -4,6 +4,7 @@
 #include "app/ApplicationEditorFactories.h"
 #include "app/EditorEnvironment.h"
 #include "app/EditorStateActiveEditor.h"
+#include "app/EditorStateLeaseControl.h"
 #include "app/NetworkConnectivityMonitor.h"
 #include "billing/CreditBalanceService.h"
 #include "app/shell/RootView.h"
@@ -78,6 +79,8 @@ QWidget* makeApplicationEditor(AppState* appState, RootView* root, const Project
     const std::shared_ptr<EditorPreviewFrameService> previewFrames = environment.previewFrameService;
     auto state = std::make_unique<EditorState>(stub, sections, std::move(environment));
     linkEditorGeneration(*state, weakState, connectivity);
+    // A push refreshes the account's cloud project list.
+    state->setCloudProjects(&weakState->cloudProjects());
     attachEditorViewObjects(*state, player, previewFrames);
     if (player) {
       // The program monitor plays on the chosen output while it is connected, else on the system default.
@@ -128,6 +131,11 @@ QWidget* makeApplicationEditor(AppState* appState, RootView* root, const Project
   };
   services.isPlansDialogOpen = [weakState] { return weakState && weakState->plansDialogContext().has_value(); };
   services.isLoadingPlans = [weakState] { return weakState && weakState->loadingPlansDialogContext().has_value(); };
+
+  // The edit lease of a cloud project: the collision found at open, read-only, take back and take over.
+  services.makeLeaseControl = [](EditorState& state) -> std::unique_ptr<EditorLeaseControl> {
+    return std::make_unique<EditorStateLeaseControl>(state);
+  };
 
   // Generations that waited for the network (a card still generating with its request) go out again.
   services.resumeInterruptedGenerations = [](EditorState& state) {

@@ -1,11 +1,49 @@
 #include "app/EditorEnvironment.h"
 
 #include "app/AppState.h"
+#include "backend/DeviceLabel.h"
+#include "cloud/CloudProjectsService.h"
+#include "cloud/sync/pull/ProjectForkService.h"
 #include "editor/FrameEnginePreviewService.h"
 #include "media/MediaImporter.h"
 #include "timeline/monitor/PlayerController.h"
 
+#include <QSettings>
+
+#include <qcoro/qcorofuture.h>
+
 namespace vorn {
+
+namespace {
+
+QCoro::Task<ProjectPuller::Outcome> pullToServerHead(QString bundlePath, CloudLinkage linkage,
+                                                     QDateTime localModifiedAt) {
+  ProjectPuller puller(ProjectPuller::liveExchanges(linkage.projectID));
+  QCoro::Task<ProjectPuller::Outcome> pulling =
+      puller.pull(std::move(bundlePath), std::move(linkage), std::move(localModifiedAt));
+  co_return co_await pulling;
+}
+
+QCoro::Task<QString> thisDevicesName() {
+  const QFuture<QString> naming = defaultDeviceLabel();
+  co_return co_await naming;
+}
+
+}  // namespace
+
+EditorState::CloudEnvironment makeEditorCloudEnvironment() {
+  EditorState::CloudEnvironment cloud;
+  cloud.syncExchanges = [](QUuid projectID) { return ProjectSyncEngine::liveExchanges(projectID); };
+  cloud.makeLeaseClient = [](QUuid projectID) {
+    QSettings defaults;
+    return ProjectLeaseClient::makeLive(projectID, CloudProjectsService::cloudDeviceID(defaults));
+  };
+  cloud.makeProjectEventStream = [](QUuid projectID) { return std::make_unique<ProjectEventStream>(projectID); };
+  cloud.deltaPullOnOpen = &pullToServerHead;
+  cloud.makeForkService = [] { return std::make_unique<ProjectForkService>(ProjectForkService::liveExchanges()); };
+  cloud.deviceDisplayName = &thisDevicesName;
+  return cloud;
+}
 
 EditorState::Environment makeEditorEnvironment(const AppState& appState) {
   EditorState::Environment environment = EditorState::Environment::standard();
@@ -16,6 +54,7 @@ EditorState::Environment makeEditorEnvironment(const AppState& appState) {
     if (!file.isLocalFile()) return std::nullopt;
     return MediaImporter::durationSeconds(file.toLocalFile());
   };
+  environment.cloud = makeEditorCloudEnvironment();
   return environment;
 }
 

@@ -2,6 +2,7 @@
 
 #include "backend/VornError.h"
 #include "cloud/ProjectSyncEngineRegistry.h"
+#include "cloud/SchedulerAwait.h"
 #include "cloud/sync/api/Gzip.h"
 #include "cloud/sync/api/HeadDocument.h"
 #include "cloud/sync/api/ProjectManifest.h"
@@ -28,39 +29,6 @@
 namespace vorn {
 
 namespace {
-
-// Runs `work` through the scheduler off the main thread and resumes on the main thread; rethrows what it threw.
-struct BackgroundRun {
-  std::exception_ptr error;
-  bool done = false;
-  std::coroutine_handle<> waiter;
-};
-
-struct BackgroundAwaiter {
-  std::shared_ptr<BackgroundRun> run;
-  bool await_ready() const noexcept { return run->done; }
-  void await_suspend(std::coroutine_handle<> handle) const noexcept { run->waiter = handle; }
-  void await_resume() const noexcept {}
-};
-
-QCoro::Task<> inBackground(SaveScheduler& scheduler, std::function<void()> work) {
-  auto run = std::make_shared<BackgroundRun>();
-  scheduler.runInBackground(
-      [run, work = std::move(work)] {
-        try {
-          work();
-        } catch (...) {
-          run->error = std::current_exception();
-        }
-      },
-      [run] {
-        run->done = true;
-        if (run->waiter) std::exchange(run->waiter, {}).resume();
-      });
-  BackgroundAwaiter awaiter{run};
-  co_await awaiter;
-  if (run->error) std::rethrow_exception(run->error);
-}
 
 struct SleepState {
   bool done = false;

@@ -447,6 +447,8 @@ void EditorState::setAgentUndoLabel(const std::optional<QString>& label) {
 void EditorState::setEditingMode(const EditingMode& mode) {
   assertMainThread();
   if (m_editingMode == mode) return;
+  // Edits from here on are this computer's again; a read-only pull landing later must not replace them.
+  if (m_editingMode.readOnly && !mode.readOnly) m_editGenerationAtTakeBack = m_editGeneration;
   m_editingMode = mode;
   Q_EMIT editingModeChanged();
 }

@@ -161,26 +161,6 @@ class EditorState : public QObject {
 
   enum class ProjectLoadPhase { preparing, readingFile, restoringState, finalizing };
 
-  // Result of the open-time delta pull of a cloud-linked bundle.
-  enum class DeltaPullOutcome { pulled, diverged, upToDate, noCloudCopy, tombstoned, unavailable };
-
-  // Where the cloud subsystems plug in. Every member is optional; a local project uses none of them.
-  struct CloudHooks {
-    // The delta pull that brings a linked bundle up to date before it is applied.
-    std::function<void(const QString& bundlePath, const CloudLinkage& linkage, const QDateTime& localModifiedAt,
-                       std::function<void(DeltaPullOutcome)> done)>
-        deltaPullOnOpen;
-    // Detaches a bundle whose cloud project was deleted elsewhere.
-    std::function<void(std::function<void()> done)> detachFromDeletedCloudProject;
-    // After a successful load with a linkage: build the sync engine, take the lease, start the events.
-    std::function<void(const CloudLinkage& linkage)> connect;
-    // Hands every snapshot that is saved to the sync engine, before the write starts.
-    std::function<void(const Project& project)> projectDidChange;
-    // Closing: stop the event stream, then push after the last save (none when nothing was saved), shut
-    // the engine down and release the lease.
-    std::function<void(std::optional<QFuture<void>> lastSave)> close;
-  };
-
   struct TransientMessage {
     enum class Kind { info, success, warning, error };
     // One button offered with the message; `perform` runs on the main thread.
@@ -259,14 +239,13 @@ class EditorState : public QObject {
   Autosaver& autosaver() { return *m_autosaver; }
   // The scheduler every wait of this editor goes through; views that wait on the editor's behalf use it too.
   SaveScheduler& scheduler() const { return *m_env.scheduler; }
-  void setCloudHooks(CloudHooks hooks) { m_cloud = std::move(hooks); }
-  // Detaches the open project from the cloud while its cloud copy is deleted: the sync side stops its event
-  // stream, shuts the engine down and releases the lease, and nothing is pushed. The editor stays open on its
-  // local copy. (EditorStateCloudSync.cpp)
+  // Detaches the open project from its cloud copy without a last push: the engine is shut down, the event stream
+  // stopped and the lease given back. The editor stays open on its local copy. The application's delete-from-cloud
+  // flow calls it before the cloud copy goes. (EditorStateCloud.cpp)
   void disconnectCloudSync();
-  // Links the editor to the cloud again when its bundle still carries a linkage, read off the main thread, and
-  // the editor was not closed meanwhile; `done` runs afterwards in every case.
-  void connectCloudSync(std::function<void()> done);
+  // Links the editor to the cloud when its bundle carries a linkage (read off the main thread) and no engine is
+  // installed; `done` runs afterwards in every case.
+  void connectCloudSync(std::function<void()> done = {});
 
   // ---- Cloud link ---------------------------------------------------------------------------------
   // The engine that pushes this project's saved revisions; none while the project is local.
@@ -289,6 +268,8 @@ class EditorState : public QObject {
   using LeaseOutcome = ProjectLeaseClient::AcquireOutcome;
   // The longest a lost lease waits for the last push before the editor turns read-only.
   static constexpr std::chrono::seconds kReadOnlyPushDeadline{10};
+  // The longest the closing push may take before the engine is shut down with the revision unpushed.
+  static constexpr std::chrono::seconds kClosingPushDeadline{10};
   ProjectLeaseClient* leaseClient() const { return m_leaseClient.get(); }
   // Another device held the lease when the project opened; the collision dialog shows while it is set.
   const std::optional<LeaseHolder>& pendingLeaseCollision() const { return m_pendingLeaseCollision; }
@@ -298,6 +279,45 @@ class EditorState : public QObject {
   QCoro::Task<LeaseOutcome> takeOverAfterCollision();
   // The collision dialog's read-only answer: read-only, held by the collision's device.
   void openReadOnlyAfterCollision();
+
+  // ---- Cloud machinery (EditorStateCloud.cpp, EditorStateLease.cpp) ------------------------------------------
+  // An engine for the bundle's cloud project, seeded so that a bundle that holds what was pushed last pushes
+  // nothing until the next edit; none without a linkage or without the cloud.
+  std::shared_ptr<ProjectSyncEngine> makeSyncEngine(const std::optional<CloudLinkage>& linkage,
+                                                    const QString& bundlePath);
+  // Installs (or, with none, removes) the engine and its row in the shared registry.
+  void setSyncEngine(std::shared_ptr<ProjectSyncEngine> engine);
+  // The engine pushed `head`: it becomes the project's base, and the cloud project list is refreshed.
+  void handleDidPush(const QUuid& head);
+  // Makes the revision the project's base without an undo step or a save of its own.
+  void recordPushedRevision(const QUuid& revisionID);
+  // The name the quit flow shows for this project's engine.
+  QString registryDisplayName() const;
+  // The cloud copy was deleted elsewhere: once per editor, unlinks the bundle (keeping every byte), stops the cloud
+  // machinery and sets the detach notice.
+  QCoro::Task<void> detachFromDeletedCloudProject();
+  // The engine's fork hook: saves the live states, then copies the bundle as a separate cloud project and brings
+  // the bundle to the server's head.
+  QCoro::Task<ProjectFork> forkDivergedWork(QString bundlePath);
+  QCoro::Task<void> saveBeforeFork();
+  // After a fork: the open project follows the bundle, now at the server's head, and the fork notice is set.
+  QCoro::Task<void> adoptServerHeadAfterFork(ProjectFork fork);
+  // Makes the lease client for the linked project, registers it and asks for the lease.
+  void startLease(const std::optional<CloudLinkage>& linkage);
+  // The lease went to `holder` while this computer edited: save, push (bounded), then read-only.
+  QCoro::Task<void> handleLeaseLost(LeaseHolder holder);
+  // Waits for the engine's push, at most kReadOnlyPushDeadline.
+  QCoro::Task<void> pushBeforeReadOnly(std::shared_ptr<ProjectSyncEngine> engine);
+  // Drops the lease client, leaves read-only mode and gives the lease back in the background.
+  void tearDownLease();
+  // Starts the linked project's event stream.
+  void startProjectEvents(const std::optional<CloudLinkage>& linkage);
+  QCoro::Task<void> handleProjectEvent(ProjectEvent event);
+  QCoro::Task<void> handleHeadMoved(QUuid head, QString deviceName);
+  // Pulls a head another computer pushed into the read-only project: bundle, then live states.
+  QCoro::Task<void> followRemoteHead(QUuid head);
+  // The modification time the bundle's project records; none when it cannot be read. Blocking.
+  static std::optional<QDateTime> bundleModifiedAt(const QString& bundlePath);
 
   // ---- Voice recording ---------------------------------------------------------------------------
   // The canvas recorder and the timeline's voice-over, each created with the editor and living as long.
@@ -361,6 +381,8 @@ class EditorState : public QObject {
     bool heldAsRead = false;
   };
   static BundleContents readProjectBundle(const QString& bundlePath);
+  // The same reader for a bundle the cloud side changed (a pull, a fork); none when it cannot be read.
+  static std::optional<BundleContents> reloadBundle(const QString& bundlePath);
 
   // ---- Sections -----------------------------------------------------------------------------------
   EditorSection activeSection() const { return m_activeSection; }
@@ -987,6 +1009,26 @@ class EditorState : public QObject {
   void copyLiveStatesIntoProject();
   void setSuppressHistoryRecord(bool value);
   void setPendingLeaseCollision(const std::optional<LeaseHolder>& holder);
+  QCoro::Task<void> runConnectCloudSync(std::function<void()> done);
+  // Engine, lease and events for a linkage, as the end of loading and a connect install them.
+  void linkCloud(const CloudLinkage& linkage);
+  void setIsCloudLinked(bool linked);
+  void stopProjectEvents();
+  // The hand-off of one saved snapshot to the engine.
+  void handSnapshotToSyncEngine();
+  // Closing: the last push (bounded), the engine's shut-down and the lease's release, after `lastSave`.
+  void closeCloudLink(std::optional<QFuture<void>> lastSave);
+  QCoro::Task<void> continueLoadAfterPull(std::uint64_t loadID, QString bundlePath, BundleContents contents);
+  QCoro::Task<void> acquireLeaseAtOpen(std::shared_ptr<ProjectLeaseClient> client);
+  void applyLeaseRule(const LeaseHolder& holder);
+  // Edits made since the bundle last matched the live states must survive a pull or a fork that replaced the
+  // bundle's document: the live states are saved over it on the revision they were made on, and the linkage is
+  // put back to `linkage` so that the head the bundle was brought to never becomes their base. `remote`, the
+  // document the bundle was brought to, tells the engine where its next push starts.
+  QCoro::Task<void> keepEditsOverRemoteHead(CloudLinkage linkage, std::optional<Project> remote);
+  static QCoro::Task<ProjectFork> forkThroughEditor(QPointer<EditorState> self, QString bundlePath);
+  static QCoro::Task<void> deliverProjectEvent(QPointer<EditorState> self, QPointer<ProjectEventStream> stream,
+                                               ProjectEvent event);
   void setFullProject(Project project);
   void setIsLoadingProject(bool value);
   void setIsCanvasHydrating(bool value);
@@ -1030,7 +1072,6 @@ class EditorState : public QObject {
   std::optional<QString> m_projectPath;
   Environment m_env;
   EditorWorkspaceSectionStore m_workspaceSectionStore;
-  CloudHooks m_cloud;
 
   std::unique_ptr<CanvasState> m_canvasState;
   std::unique_ptr<CanvasSearchState> m_canvasSearch;
@@ -1066,6 +1107,12 @@ class EditorState : public QObject {
   std::optional<CloudForkNotice> m_cloudForkNotice;
   std::shared_ptr<ProjectLeaseClient> m_leaseClient;
   std::optional<LeaseHolder> m_pendingLeaseCollision;
+  bool m_hasDetachedFromTombstone = false;
+  // Bumped by every edit, undo and redo that reaches the live states; a pull or a fork that lands after them must
+  // not replace them.
+  std::uint64_t m_editGeneration = 0;
+  std::uint64_t m_editGenerationAtTakeBack = 0;
+  std::optional<std::uint64_t> m_editGenerationAtForkSave;
   bool m_suppressHistoryRecord = false;
   std::optional<QString> m_agentUndoLabel;
   qint64 m_undoCoalescingDepth = 0;

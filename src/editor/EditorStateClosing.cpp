@@ -24,6 +24,7 @@ void EditorState::close() {
   // A load still in flight must never apply its result now, nor a draft sync waiting on the catalog.
   ++m_loadID;
   ++m_draftModelSyncTicket;
+  stopProjectEvents();
 
   if (m_chromaKeyEyedropperRequest) {
     m_chromaKeyEyedropperRequest.reset();
@@ -39,11 +40,9 @@ void EditorState::close() {
   if (!m_isLoadingProject && !m_projectLoadErrorMessage && m_projectPath) {
     commitLiveStatesToProject();
     lastSave = m_autosaver->flush(m_fullProject, *m_projectPath);
-    if (m_cloud.projectDidChange) m_cloud.projectDidChange(m_fullProject);
+    handSnapshotToSyncEngine();
   }
-  // The cloud side stops its event stream, waits for the save, pushes (bounded), shuts the engine down
-  // and releases the lease.
-  if (m_cloud.close) m_cloud.close(lastSave);
+  closeCloudLink(lastSave);
 
   setIsLoadingProject(false);
   setIsCanvasHydrating(false);

@@ -1,15 +1,238 @@
 #include "editor/EditorState.h"
 
+#include "backend/VornError.h"
 #include "cloud/CloudProjectsService.h"
+#include "cloud/ProjectSyncEngineRegistry.h"
+#include "cloud/sync/pull/ProjectForkService.h"
+#include "cloud/SchedulerAwait.h"
+#include "platform/Logging.h"
 #include "platform/MainThread.h"
+#include "storage/ProjectDocumentIO.h"
+
+#include <QPointer>
+
+#include <qcoro/qcorofuture.h>
+
+#include <chrono>
 
 namespace vorn {
+
+namespace {
+
+QString idText(const QUuid& id) { return id.toString(QUuid::WithoutBraces); }
+
+}  // namespace
+
+// ---- Linking ----------------------------------------------------------------------------------------------------
 
 CloudProjectsService* EditorState::cloudProjects() const { return m_cloudProjects.data(); }
 
 void EditorState::setCloudProjects(CloudProjectsService* service) {
   assertMainThread();
   m_cloudProjects = service;
+}
+
+void EditorState::connectCloudSync(std::function<void()> done) {
+  assertMainThread();
+  runConnectCloudSync(std::move(done));
+}
+
+QCoro::Task<void> EditorState::runConnectCloudSync(std::function<void()> done) {
+  QPointer<EditorState> self(this);
+  if (!m_syncEngine && m_projectPath && !m_isClosed && m_env.cloud.syncExchanges) {
+    const QString bundlePath = *m_projectPath;
+    QCoro::Task<std::optional<CloudLinkage>> reading = inBackgroundResult<std::optional<CloudLinkage>>(
+        m_env.scheduler, [bundlePath] { return CloudProjectsService::readCloudLinkage(bundlePath); });
+    const std::optional<CloudLinkage> linkage = co_await reading;
+    if (self && !self->m_isClosed && !self->m_syncEngine && linkage) {
+      if (linkage->baseRevisionID && linkage->baseRevisionID != self->m_fullProject.baseRevisionID)
+        self->recordPushedRevision(*linkage->baseRevisionID);
+      self->linkCloud(*linkage);
+    }
+  }
+  if (done) done();
+}
+
+void EditorState::linkCloud(const CloudLinkage& linkage) {
+  if (!m_projectPath) return;
+  setSyncEngine(makeSyncEngine(linkage, *m_projectPath));
+  startLease(linkage);
+  startProjectEvents(linkage);
+}
+
+std::shared_ptr<ProjectSyncEngine> EditorState::makeSyncEngine(const std::optional<CloudLinkage>& linkage,
+                                                               const QString& bundlePath) {
+  assertMainThread();
+  if (!linkage || !m_env.cloud.syncExchanges) return nullptr;
+  ProjectSyncEngine::Environment environment;
+  environment.scheduler = m_env.scheduler.get();
+  environment.connectivity = m_env.cloud.connectivity;
+  auto engine = std::make_shared<ProjectSyncEngine>(linkage->projectID, bundlePath,
+                                                    m_env.cloud.syncExchanges(linkage->projectID), false, environment);
+  QPointer<EditorState> self(this);
+  engine->onDidPush = [self](QUuid head) {
+    if (self) self->handleDidPush(head);
+  };
+  engine->forkOnDivergence = [self](QString path) { return forkThroughEditor(self, std::move(path)); };
+  engine->onDidFork = [self](const ProjectFork& fork) {
+    if (self) self->adoptServerHeadAfterFork(fork);
+  };
+  if (linkage->lastPushedModifiedAt && *linkage->lastPushedModifiedAt == m_fullProject.modifiedAt) {
+    // The bundle holds what was pushed last: nothing goes out until the next edit.
+    if (!engine->isShutDown()) engine->setBaseline(m_fullProject, m_fullProject.baseRevisionID);
+  } else {
+    engine->projectDidChange(m_fullProject);
+  }
+  return engine;
+}
+
+QCoro::Task<ProjectFork> EditorState::forkThroughEditor(QPointer<EditorState> self, QString bundlePath) {
+  if (!self) throw ProjectForkError::originalUnreadable(QStringLiteral("the editor is gone"));
+  QCoro::Task<ProjectFork> forking = self->forkDivergedWork(std::move(bundlePath));
+  co_return co_await forking;
+}
+
+void EditorState::setSyncEngine(std::shared_ptr<ProjectSyncEngine> engine) {
+  assertMainThread();
+  ProjectSyncEngineRegistry& registry = ProjectSyncEngineRegistry::shared();
+  if (m_syncEngine && m_syncEngine != engine) registry.unregisterEngine(m_syncEngine.get());
+  const bool changed = m_syncEngine != engine;
+  m_syncEngine = std::move(engine);
+  if (m_syncEngine) {
+    QPointer<EditorState> self(this);
+    registry.registerEngine(m_fullProject.id, m_syncEngine.get(),
+                            [self] { return self ? self->registryDisplayName() : QString(); });
+  }
+  if (changed) Q_EMIT syncEngineChanged();
+  setIsCloudLinked(m_syncEngine != nullptr);
+}
+
+void EditorState::handSnapshotToSyncEngine() {
+  if (m_syncEngine) m_syncEngine->projectDidChange(m_fullProject);
+}
+
+namespace {
+
+// What closing leaves running: once the last save is on disk, one bounded push, the engine's shut-down and the
+// lease's release. It holds the engine, the lease client and the scheduler, never the editor.
+QCoro::Task<void> finishCloudLinkAfterClose(std::shared_ptr<SaveScheduler> scheduler, QFuture<void> lastSave,
+                                            std::shared_ptr<ProjectSyncEngine> engine,
+                                            std::shared_ptr<ProjectLeaseClient> lease) {
+  co_await lastSave;
+  std::weak_ptr<ProjectSyncEngine> watched = engine;
+  const std::uint64_t watchdog = scheduler->startTimer(
+      std::chrono::duration_cast<std::chrono::milliseconds>(EditorState::kClosingPushDeadline), [watched] {
+        if (const auto stuck = watched.lock()) stuck->shutDown();
+      });
+  const AwaitLatch pushed;
+  engine->flush([pushed] { pushed.open(); });
+  co_await pushed;
+  scheduler->cancelTimer(watchdog);
+  engine->shutDown();
+  if (!lease) co_return;
+  QCoro::Task<void> releasing = lease->release();
+  co_await releasing;
+}
+
+QCoro::Task<void> releaseClosedLease(std::shared_ptr<ProjectLeaseClient> lease) {
+  QCoro::Task<void> releasing = lease->release();
+  co_await releasing;
+}
+
+}  // namespace
+
+void EditorState::closeCloudLink(std::optional<QFuture<void>> lastSave) {
+  const std::shared_ptr<ProjectSyncEngine> engine = m_syncEngine;
+  const std::shared_ptr<ProjectLeaseClient> lease = m_leaseClient;
+  if (lease) {
+    lease->setOnLostLease(nullptr);
+    lease->unregister();
+  }
+  if (lastSave && engine) {
+    finishCloudLinkAfterClose(m_env.scheduler, *lastSave, engine, lease);
+    return;
+  }
+  if (engine) engine->shutDown();
+  if (lease) releaseClosedLease(lease);
+}
+
+void EditorState::setIsCloudLinked(bool linked) {
+  if (m_isCloudLinked == linked) return;
+  m_isCloudLinked = linked;
+  Q_EMIT isCloudLinkedChanged();
+}
+
+QString EditorState::registryDisplayName() const { return m_fullProject.name; }
+
+void EditorState::disconnectCloudSync() {
+  assertMainThread();
+  if (m_syncEngine) m_syncEngine->shutDown();
+  setSyncEngine(nullptr);
+  stopProjectEvents();
+  tearDownLease();
+}
+
+void EditorState::stopProjectEvents() {
+  if (!m_projectEventStream) return;
+  m_projectEventStream->stop();
+  // The stream may be delivering the event that stopped it: it goes once that call has returned.
+  m_projectEventStream.release()->deleteLater();
+  Q_EMIT projectEventStreamChanged();
+}
+
+void EditorState::handleDidPush(const QUuid& head) {
+  assertMainThread();
+  recordPushedRevision(head);
+  if (CloudProjectsService* projects = cloudProjects()) projects->refresh();
+}
+
+void EditorState::recordPushedRevision(const QUuid& revisionID) {
+  assertMainThread();
+  const bool previous = m_suppressHistoryRecord;
+  setSuppressHistoryRecord(true);
+  Project project = m_fullProject;
+  project.baseRevisionID = revisionID;
+  setFullProject(std::move(project));
+  later(std::chrono::milliseconds(0), [previous](EditorState& editor) { editor.setSuppressHistoryRecord(previous); });
+}
+
+QCoro::Task<void> EditorState::detachFromDeletedCloudProject() {
+  assertMainThread();
+  if (m_isClosed || m_hasDetachedFromTombstone || !m_projectPath) co_return;
+  m_hasDetachedFromTombstone = true;
+  if (m_syncEngine) m_syncEngine->shutDown();
+  QPointer<EditorState> self(this);
+  const QString bundlePath = *m_projectPath;
+  const QString projectID = idText(m_fullProject.id);
+  try {
+    if (CloudProjectsService* projects = cloudProjects()) {
+      QCoro::Task<void> detaching = projects->detachLocalBundle(bundlePath);
+      co_await detaching;
+    } else {
+      QCoro::Task<> stripping =
+          inBackground(*m_env.scheduler, [bundlePath] { CloudProjectsService::stripCloudLinkage(bundlePath); });
+      co_await stripping;
+    }
+  } catch (...) {
+    qCCritical(logSync).noquote() << QStringLiteral("Could not strip cloud linkage from the tombstoned project %1 — %2")
+                                         .arg(projectID, describeError(std::current_exception()));
+  }
+  if (!self || self->m_isClosed) co_return;
+  if (self->m_fullProject.baseRevisionID) {
+    const bool previous = self->m_suppressHistoryRecord;
+    self->setSuppressHistoryRecord(true);
+    Project project = self->m_fullProject;
+    project.baseRevisionID.reset();
+    self->setFullProject(std::move(project));
+    self->later(std::chrono::milliseconds(0),
+                [previous](EditorState& editor) { editor.setSuppressHistoryRecord(previous); });
+  }
+  self->disconnectCloudSync();
+  self->setCloudDetachNotice(CloudDetachNotice::removedElsewhere(self->m_fullProject.name));
+  qCInfo(logSync).noquote() << QStringLiteral(
+                                   "Project %1 was removed from the cloud elsewhere; detached the local bundle and left "
+                                   "every byte of it in place.")
+                                   .arg(projectID);
 }
 
 void EditorState::setCloudDetachNotice(const std::optional<CloudDetachNotice>& notice) {
@@ -19,11 +242,243 @@ void EditorState::setCloudDetachNotice(const std::optional<CloudDetachNotice>& n
   Q_EMIT cloudDetachNoticeChanged();
 }
 
+// ---- Forks ------------------------------------------------------------------------------------------------------
+
+QCoro::Task<ProjectFork> EditorState::forkDivergedWork(QString bundlePath) {
+  assertMainThread();
+  QPointer<EditorState> self(this);
+  QCoro::Task<void> saving = saveBeforeFork();
+  co_await saving;
+  if (!self) throw ProjectForkError::originalUnreadable(QStringLiteral("the editor is gone"));
+  std::shared_ptr<ProjectForkService> service(self->m_env.cloud.makeForkService ? self->m_env.cloud.makeForkService()
+                                                                                  : nullptr);
+  if (!service) throw ProjectForkError::originalUnreadable(QStringLiteral("no fork service"));
+  QString deviceName;
+  if (self->m_env.cloud.deviceDisplayName) {
+    QCoro::Task<QString> naming = self->m_env.cloud.deviceDisplayName();
+    deviceName = co_await naming;
+  }
+  QCoro::Task<ProjectFork> forking = service->fork(bundlePath, deviceName, QDateTime::currentDateTime());
+  co_return co_await forking;
+}
+
+QCoro::Task<void> EditorState::saveBeforeFork() {
+  assertMainThread();
+  if (m_isLoadingProject || m_projectLoadErrorMessage || !m_projectPath) co_return;
+  commitLiveStatesToProject();
+  m_editGenerationAtForkSave = m_editGeneration;
+  QFuture<void> saving = m_autosaver->flush(m_fullProject, *m_projectPath);
+  co_await saving;
+}
+
+QCoro::Task<void> EditorState::adoptServerHeadAfterFork(ProjectFork fork) {
+  assertMainThread();
+  if (m_isClosed || !m_projectPath) co_return;
+  QPointer<EditorState> self(this);
+  const QString bundlePath = *m_projectPath;
+  QCoro::Task<std::optional<BundleContents>> reloading = inBackgroundResult<std::optional<BundleContents>>(
+      m_env.scheduler, [bundlePath] { return reloadBundle(bundlePath); });
+  const std::optional<BundleContents> reloaded = co_await reloading;
+  if (!self || self->m_isClosed) co_return;
+  const bool editedSinceCopy =
+      self->m_editGenerationAtForkSave && *self->m_editGenerationAtForkSave != self->m_editGeneration;
+  if (editedSinceCopy && reloaded && reloaded->cloudLinkage) {
+    // The copy was taken before these edits: replacing the live states would lose them. They are saved instead, on
+    // the revision they were made on, so the engine's next push forks them in turn.
+    CloudLinkage linkage = *reloaded->cloudLinkage;
+    linkage.baseRevisionID = self->m_fullProject.baseRevisionID;
+    linkage.lastPushedModifiedAt.reset();
+    QCoro::Task<void> keeping = self->keepEditsOverRemoteHead(linkage, reloaded->project);
+    co_await keeping;
+    if (!self) co_return;
+  } else if (reloaded) {
+    self->applyRestoredProject(reloaded->project);
+    self->rebuildPlayback();
+  }
+  self->m_editGenerationAtForkSave.reset();
+  self->setCloudForkNotice(CloudForkNotice::separateCopy(fork.name, fork.projectID));
+  qCInfo(logSync).noquote() << QStringLiteral(
+                                   "Project %1 diverged; this Mac's work was forked into %2 and the open bundle now "
+                                   "follows the server head.")
+                                   .arg(idText(self->m_fullProject.id), idText(fork.projectID));
+}
+
+QCoro::Task<void> EditorState::keepEditsOverRemoteHead(CloudLinkage linkage, std::optional<Project> remote) {
+  if (!m_projectPath || m_isLoadingProject || m_projectLoadErrorMessage) co_return;
+  QPointer<EditorState> self(this);
+  const QString bundlePath = *m_projectPath;
+  if (linkage.baseRevisionID) {
+    try {
+      QCoro::Task<> writing = inBackground(*m_env.scheduler, [bundlePath, linkage] {
+        CloudProjectsService::writeCloudLinkage(*linkage.baseRevisionID, linkage.projectID,
+                                                linkage.lastPushedModifiedAt, bundlePath);
+      });
+      co_await writing;
+    } catch (...) {
+      logNonFatal(logSync(), QStringLiteral("Could not put back the cloud linkage of ") + bundlePath,
+                  describeError(std::current_exception()));
+    }
+    if (!self || self->m_isClosed) co_return;
+  }
+  self->commitLiveStatesToProject();
+  QFuture<void> saving = self->m_autosaver->flush(self->m_fullProject, bundlePath);
+  co_await saving;
+  if (!self || self->m_isClosed || !self->m_syncEngine) co_return;
+  // The engine's next push carries the revision the edits were made on, so the server refuses it and it forks.
+  if (remote) self->m_syncEngine->setBaseline(*remote, linkage.baseRevisionID);
+  self->m_syncEngine->projectDidChange(self->m_fullProject);
+  qCInfo(logSync).noquote() << QStringLiteral(
+                                   "Kept the edits made on %1 over the head the bundle was brought to; they go out "
+                                   "on their own revision.")
+                                   .arg(idText(self->m_fullProject.id));
+}
+
+std::optional<EditorState::BundleContents> EditorState::reloadBundle(const QString& bundlePath) {
+  try {
+    return readProjectBundle(bundlePath);
+  } catch (...) {
+    return std::nullopt;
+  }
+}
+
 void EditorState::setCloudForkNotice(const std::optional<CloudForkNotice>& notice) {
   assertMainThread();
   if (m_cloudForkNotice == notice) return;
   m_cloudForkNotice = notice;
   Q_EMIT cloudForkNoticeChanged();
+}
+
+// ---- Project events and read-only pulls ------------------------------------------------------------------------
+
+void EditorState::startProjectEvents(const std::optional<CloudLinkage>& linkage) {
+  assertMainThread();
+  if (m_projectEventStream || m_isClosed || !linkage || !m_env.cloud.makeProjectEventStream) return;
+  m_projectEventStream = m_env.cloud.makeProjectEventStream(linkage->projectID);
+  if (!m_projectEventStream) return;
+  Q_EMIT projectEventStreamChanged();
+  QPointer<EditorState> self(this);
+  QPointer<ProjectEventStream> stream(m_projectEventStream.get());
+  m_projectEventStream->start(
+      [self, stream](ProjectEvent event) { return deliverProjectEvent(self, stream, std::move(event)); });
+}
+
+QCoro::Task<void> EditorState::deliverProjectEvent(QPointer<EditorState> self, QPointer<ProjectEventStream> stream,
+                                                   ProjectEvent event) {
+  // A stream the editor replaced or dropped delivers nothing more.
+  if (!self || !stream || self->m_isClosed || self->m_projectEventStream.get() != stream.data()) co_return;
+  QCoro::Task<void> handling = self->handleProjectEvent(std::move(event));
+  co_await handling;
+}
+
+QCoro::Task<void> EditorState::handleProjectEvent(ProjectEvent event) {
+  assertMainThread();
+  if (m_isClosed) co_return;
+  switch (event.kind) {
+    case ProjectEvent::Kind::sync:
+      if (event.deletedAt) {
+        QCoro::Task<void> detaching = detachFromDeletedCloudProject();
+        co_await detaching;
+        co_return;
+      }
+      if (event.lease) applyLeaseRule(*event.lease);
+      if (event.headRevisionID) {
+        QCoro::Task<void> following = followRemoteHead(*event.headRevisionID);
+        co_await following;
+      }
+      co_return;
+    case ProjectEvent::Kind::headMoved:
+      if (event.headRevisionID) {
+        QCoro::Task<void> moving = handleHeadMoved(*event.headRevisionID, event.deviceName);
+        co_await moving;
+      }
+      co_return;
+    case ProjectEvent::Kind::leaseTaken:
+      if (event.lease) applyLeaseRule(*event.lease);
+      co_return;
+    case ProjectEvent::Kind::leaseReleased:
+      qCInfo(logSync).noquote()
+          << QStringLiteral("Edit lease released elsewhere for %1; taking it back is the user's call.")
+                 .arg(idText(m_fullProject.id));
+      co_return;
+    case ProjectEvent::Kind::deleted: {
+      QCoro::Task<void> detaching = detachFromDeletedCloudProject();
+      co_await detaching;
+      co_return;
+    }
+  }
+}
+
+void EditorState::applyLeaseRule(const LeaseHolder& holder) {
+  if (!m_leaseClient || holder.deviceId == m_leaseClient->deviceID()) return;
+  m_leaseClient->markHeldElsewhere(holder);
+}
+
+QCoro::Task<void> EditorState::handleHeadMoved(QUuid head, QString deviceName) {
+  assertMainThread();
+  if (!m_editingMode.readOnly) {
+    qCInfo(logSync).noquote() << QStringLiteral(
+                                     "Head moved to %1 on %2 while this Mac holds the edit lease; leaving it to the next "
+                                     "push's parent-revision check.")
+                                     .arg(idText(head), deviceName);
+    co_return;
+  }
+  QCoro::Task<void> following = followRemoteHead(head);
+  co_await following;
+}
+
+QCoro::Task<void> EditorState::followRemoteHead(QUuid head) {
+  assertMainThread();
+  if (!m_editingMode.readOnly || m_isClosed || m_isLoadingProject || !m_projectPath) co_return;
+  if (m_fullProject.baseRevisionID == head) co_return;
+  if (!m_env.cloud.deltaPullOnOpen) co_return;
+  QPointer<EditorState> self(this);
+  const QString bundlePath = *m_projectPath;
+  QCoro::Task<std::optional<CloudLinkage>> readingLinkage = inBackgroundResult<std::optional<CloudLinkage>>(
+      m_env.scheduler, [bundlePath] { return CloudProjectsService::readCloudLinkage(bundlePath); });
+  const std::optional<CloudLinkage> linkage = co_await readingLinkage;
+  if (!self || self->m_isClosed || !linkage) co_return;
+  QCoro::Task<std::optional<QDateTime>> readingDate = inBackgroundResult<std::optional<QDateTime>>(
+      self->m_env.scheduler, [bundlePath] { return bundleModifiedAt(bundlePath); });
+  const std::optional<QDateTime> modifiedAt = co_await readingDate;
+  if (!self || self->m_isClosed || !modifiedAt) co_return;
+  QCoro::Task<ProjectPuller::Outcome> pulling = self->m_env.cloud.deltaPullOnOpen(bundlePath, *linkage, *modifiedAt);
+  const ProjectPuller::Outcome outcome = co_await pulling;
+  if (!self || self->m_isClosed || outcome.kind != ProjectPuller::Outcome::Kind::pulled) co_return;
+  // Editing was taken back while the pull ran, and edits followed: the bundle now holds the other computer's
+  // revision under them. They stay, saved back on the revision they were made on, so their push forks.
+  const auto editedSinceTakeBack = [&self] {
+    return !self->m_editingMode.readOnly && self->m_editGeneration != self->m_editGenerationAtTakeBack;
+  };
+  if (editedSinceTakeBack()) {
+    QCoro::Task<void> keeping = self->keepEditsOverRemoteHead(*linkage, std::nullopt);
+    co_await keeping;
+    co_return;
+  }
+  QCoro::Task<std::optional<BundleContents>> reloading = inBackgroundResult<std::optional<BundleContents>>(
+      self->m_env.scheduler, [bundlePath] { return reloadBundle(bundlePath); });
+  const std::optional<BundleContents> reloaded = co_await reloading;
+  if (!self || self->m_isClosed) co_return;
+  if (editedSinceTakeBack()) {
+    QCoro::Task<void> keeping = self->keepEditsOverRemoteHead(*linkage, std::nullopt);
+    co_await keeping;
+    co_return;
+  }
+  if (!reloaded) co_return;
+  const bool tookBack = !self->m_editingMode.readOnly;
+  self->applyRestoredProject(reloaded->project);
+  self->rebuildPlayback();
+  // Taken back with nothing edited since: the pulled revision is where this computer's next push starts.
+  if (tookBack && self->m_syncEngine) self->m_syncEngine->setBaseline(reloaded->project, outcome.head);
+  qCInfo(logSync).noquote() << QStringLiteral("Pulled %1 into the open read-only project %2.")
+                                   .arg(idText(head), idText(self->m_fullProject.id));
+}
+
+std::optional<QDateTime> EditorState::bundleModifiedAt(const QString& bundlePath) {
+  try {
+    return ProjectDocumentIO::readProject(bundlePath).modifiedAt;
+  } catch (...) {
+    return std::nullopt;
+  }
 }
 
 }  // namespace vorn

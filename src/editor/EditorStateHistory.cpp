@@ -68,6 +68,7 @@ bool EditorState::recordHistory(std::optional<EditorSection> section) {
     return false;
   }
   if (!permitsEdit(section)) return false;
+  ++m_editGeneration;
   if (m_undoCoalescingDepth != 0) return true;
   if (m_valueGestureArmed) {
     const double now = m_env.wallClock();
@@ -132,6 +133,7 @@ void EditorState::stepHistory(bool isUndo) {
       setActiveSection(*section);
     }
   }
+  ++m_editGeneration;
   applyRestoredProject(restore->project);
   scheduleSave();
 }
@@ -217,7 +219,7 @@ std::optional<QFuture<void>> EditorState::saveNow() {
   // A project that is loading, or failed to load, holds the placeholder: it must never reach the bundle.
   if (m_isLoadingProject || m_projectLoadErrorMessage || !m_projectPath) return std::nullopt;
   commitLiveStatesToProject();
-  if (m_cloud.projectDidChange) m_cloud.projectDidChange(m_fullProject);
+  handSnapshotToSyncEngine();
   return m_autosaver->flush(m_fullProject, *m_projectPath);
 }
 
@@ -225,7 +227,7 @@ void EditorState::scheduleSave() {
   assertMainThread();
   if (m_isLoadingProject || m_projectLoadErrorMessage || !m_projectPath) return;
   m_autosaver->schedule(m_fullProject, *m_projectPath);
-  if (m_cloud.projectDidChange) m_cloud.projectDidChange(m_fullProject);
+  handSnapshotToSyncEngine();
 }
 
 void EditorState::reportSaveFailure(const Autosaver::SaveFailure&) {

@@ -1,17 +1,30 @@
 #include "editor/EditorState.h"
 
+#include "cloud/ProjectSyncEngineRegistry.h"
+#include "cloud/SchedulerAwait.h"
+#include "platform/Logging.h"
 #include "platform/MainThread.h"
 
 #include <QPointer>
 
 namespace vorn {
 
+namespace {
+
+QCoro::Task<void> releaseLeaseInBackground(std::shared_ptr<ProjectLeaseClient> client) {
+  QCoro::Task<void> releasing = client->release();
+  co_await releasing;
+}
+
+}  // namespace
+
 QCoro::Task<EditorState::LeaseOutcome> EditorState::takeBackEditing() {
   assertMainThread();
   const std::shared_ptr<ProjectLeaseClient> client = m_leaseClient;
   if (!client) co_return LeaseOutcome::unavailable();
   QPointer<EditorState> self(this);
-  const LeaseOutcome outcome = co_await client->acquire(true);
+  QCoro::Task<LeaseOutcome> acquiring = client->acquire(true);
+  const LeaseOutcome outcome = co_await acquiring;
   if (!self || self->m_isClosed) co_return outcome;
   switch (outcome.kind) {
     case LeaseOutcome::Kind::granted:
@@ -35,7 +48,8 @@ QCoro::Task<EditorState::LeaseOutcome> EditorState::takeOverAfterCollision() {
     co_return LeaseOutcome::unavailable();
   }
   QPointer<EditorState> self(this);
-  const LeaseOutcome outcome = co_await client->acquire(true);
+  QCoro::Task<LeaseOutcome> acquiring = client->acquire(true);
+  const LeaseOutcome outcome = co_await acquiring;
   if (!self || self->m_isClosed) co_return outcome;
   if (outcome.kind == LeaseOutcome::Kind::heldElsewhere) {
     // The dialog stays up, naming whoever holds it now.
@@ -54,6 +68,81 @@ void EditorState::openReadOnlyAfterCollision() {
   const LeaseHolder holder = *m_pendingLeaseCollision;
   setPendingLeaseCollision(std::nullopt);
   setEditingMode(EditingMode::readOnlyHeldBy(holder));
+}
+
+void EditorState::startLease(const std::optional<CloudLinkage>& linkage) {
+  assertMainThread();
+  if (m_leaseClient || m_isClosed || !linkage || !m_env.cloud.makeLeaseClient) return;
+  std::shared_ptr<ProjectLeaseClient> client(m_env.cloud.makeLeaseClient(linkage->projectID));
+  if (!client) return;
+  m_leaseClient = client;
+  Q_EMIT leaseClientChanged();
+  // Sign-out and quit give the lease back through the registry.
+  client->registerIn(ProjectSyncEngineRegistry::shared());
+  QPointer<EditorState> self(this);
+  QPointer<ProjectLeaseClient> reporting(client.get());
+  client->setOnLostLease([self, reporting](const LeaseHolder& holder) {
+    if (!self || self->m_isClosed || !reporting || self->m_leaseClient.get() != reporting.data()) return;
+    self->handleLeaseLost(holder);
+  });
+  acquireLeaseAtOpen(client);
+}
+
+QCoro::Task<void> EditorState::acquireLeaseAtOpen(std::shared_ptr<ProjectLeaseClient> client) {
+  QPointer<EditorState> self(this);
+  QCoro::Task<LeaseOutcome> acquiring = client->acquire(false);
+  const LeaseOutcome outcome = co_await acquiring;
+  if (!self || self->m_isClosed || self->m_leaseClient != client) co_return;
+  // The editor stays editable until the person answers the collision dialog.
+  if (outcome.kind == LeaseOutcome::Kind::heldElsewhere && outcome.holder)
+    self->setPendingLeaseCollision(outcome.holder);
+}
+
+QCoro::Task<void> EditorState::handleLeaseLost(LeaseHolder holder) {
+  assertMainThread();
+  if (m_isClosed || m_editingMode.readOnly) co_return;
+  QPointer<EditorState> self(this);
+  if (!m_isLoadingProject && !m_projectLoadErrorMessage && m_projectPath) {
+    commitLiveStatesToProject();
+    QFuture<void> saving = m_autosaver->flush(m_fullProject, *m_projectPath);
+    co_await saving;
+    if (!self) co_return;
+    // Every edit since the last push is pending, so the push below carries it.
+    self->handSnapshotToSyncEngine();
+  }
+  if (const std::shared_ptr<ProjectSyncEngine> engine = self->m_syncEngine) {
+    QCoro::Task<void> pushing = self->pushBeforeReadOnly(engine);
+    co_await pushing;
+    if (!self) co_return;
+  }
+  if (self->m_isClosed) co_return;
+  self->setEditingMode(EditingMode::readOnlyHeldBy(holder));
+  self->setPendingLeaseCollision(std::nullopt);
+  qCInfo(logSync).noquote() << QStringLiteral("Editor for %1 is read-only: the edit lease moved to another device")
+                                   .arg(self->m_fullProject.id.toString(QUuid::WithoutBraces));
+}
+
+QCoro::Task<void> EditorState::pushBeforeReadOnly(std::shared_ptr<ProjectSyncEngine> engine) {
+  assertMainThread();
+  // Whichever comes first lets the editor go; a push still running at the deadline goes on by itself.
+  const AwaitLatch latch;
+  m_env.scheduler->startTimer(std::chrono::duration_cast<std::chrono::milliseconds>(kReadOnlyPushDeadline),
+                              [latch] { latch.open(); });
+  engine->flush([latch] { latch.open(); });
+  co_await latch;
+}
+
+void EditorState::tearDownLease() {
+  assertMainThread();
+  if (!m_leaseClient) return;
+  const std::shared_ptr<ProjectLeaseClient> client = std::move(m_leaseClient);
+  m_leaseClient.reset();
+  client->unregister();
+  client->setOnLostLease(nullptr);
+  Q_EMIT leaseClientChanged();
+  setPendingLeaseCollision(std::nullopt);
+  setEditingMode(EditingMode::editable());
+  releaseLeaseInBackground(client);
 }
 
 void EditorState::setPendingLeaseCollision(const std::optional<LeaseHolder>& holder) {

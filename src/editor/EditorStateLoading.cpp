@@ -1,5 +1,6 @@
 #include "editor/EditorState.h"
 
+#include "cloud/SchedulerAwait.h"
 #include "platform/Logging.h"
 #include "platform/MainThread.h"
 #include "storage/BundleLock.h"
@@ -122,54 +123,47 @@ void EditorState::loadProject(const QString& bundlePath) {
 }
 
 void EditorState::continueLoadAfterRead(std::uint64_t loadID, const QString& bundlePath, BundleContents contents) {
-  if (!contents.cloudLinkage || !m_cloud.deltaPullOnOpen) {
+  if (!contents.cloudLinkage || !m_env.cloud.deltaPullOnOpen) {
     waitForCanvasGesturesThenApply(loadID, std::move(contents));
     return;
   }
-  const CloudLinkage linkage = *contents.cloudLinkage;
-  const QDateTime modifiedAt = contents.project.modifiedAt;
+  continueLoadAfterPull(loadID, bundlePath, std::move(contents));
+}
+
+QCoro::Task<void> EditorState::continueLoadAfterPull(std::uint64_t loadID, QString bundlePath,
+                                                     BundleContents contents) {
   QPointer<EditorState> self(this);
-  auto first = std::make_shared<BundleContents>(std::move(contents));
-  m_cloud.deltaPullOnOpen(bundlePath, linkage, modifiedAt, [self, loadID, bundlePath, first](DeltaPullOutcome outcome) {
-    if (!self || !self->loadIsCurrent(loadID)) return;
-    switch (outcome) {
-      case DeltaPullOutcome::pulled: {
-        auto reread = std::make_shared<ReadResult>();
-        self->m_env.scheduler->runInBackground(
-            [reread, bundlePath] {
-              try {
-                reread->contents = readProjectBundle(bundlePath);
-              } catch (...) {
-                reread->error = std::current_exception();
-              }
-            },
-            [self, loadID, reread, first] {
-              if (!self || !self->loadIsCurrent(loadID)) return;
-              // A failed re-read opens what the first read found.
-              self->waitForCanvasGesturesThenApply(loadID, reread->contents ? *reread->contents : *first);
-            });
-        return;
-      }
-      case DeltaPullOutcome::tombstoned: {
-        first->project.baseRevisionID.reset();
-        first->cloudLinkage.reset();
-        if (!self->m_cloud.detachFromDeletedCloudProject) {
-          self->waitForCanvasGesturesThenApply(loadID, *first);
-          return;
-        }
-        self->m_cloud.detachFromDeletedCloudProject([self, loadID, first] {
-          if (self && self->loadIsCurrent(loadID)) self->waitForCanvasGesturesThenApply(loadID, *first);
-        });
-        return;
-      }
-      case DeltaPullOutcome::diverged:
-      case DeltaPullOutcome::upToDate:
-      case DeltaPullOutcome::noCloudCopy:
-      case DeltaPullOutcome::unavailable:
-        self->waitForCanvasGesturesThenApply(loadID, *first);
-        return;
+  const CloudLinkage linkage = *contents.cloudLinkage;
+  QCoro::Task<ProjectPuller::Outcome> pulling =
+      m_env.cloud.deltaPullOnOpen(bundlePath, linkage, contents.project.modifiedAt);
+  const ProjectPuller::Outcome outcome = co_await pulling;
+  if (!self || !self->loadIsCurrent(loadID)) co_return;
+  switch (outcome.kind) {
+    case ProjectPuller::Outcome::Kind::pulled: {
+      QCoro::Task<std::optional<BundleContents>> rereading = inBackgroundResult<std::optional<BundleContents>>(
+          m_env.scheduler, [bundlePath] { return reloadBundle(bundlePath); });
+      const std::optional<BundleContents> reread = co_await rereading;
+      if (!self || !self->loadIsCurrent(loadID)) co_return;
+      // A failed re-read opens what the first read found.
+      self->waitForCanvasGesturesThenApply(loadID, reread ? *reread : contents);
+      co_return;
     }
-  });
+    case ProjectPuller::Outcome::Kind::tombstoned: {
+      // The cloud copy is gone: the project opens local, with no engine, lease or event stream.
+      contents.project.baseRevisionID.reset();
+      contents.cloudLinkage.reset();
+      QCoro::Task<void> detaching = self->detachFromDeletedCloudProject();
+      co_await detaching;
+      if (self && self->loadIsCurrent(loadID)) self->waitForCanvasGesturesThenApply(loadID, contents);
+      co_return;
+    }
+    case ProjectPuller::Outcome::Kind::diverged:
+    case ProjectPuller::Outcome::Kind::upToDate:
+    case ProjectPuller::Outcome::Kind::noCloudCopy:
+    case ProjectPuller::Outcome::Kind::unavailable:
+      self->waitForCanvasGesturesThenApply(loadID, contents);
+      co_return;
+  }
 }
 
 void EditorState::waitForCanvasGesturesThenApply(std::uint64_t loadID, BundleContents contents) {
@@ -224,7 +218,7 @@ void EditorState::applyLoadedProject(std::uint64_t loadID, const BundleContents&
   const std::optional<CloudLinkage> linkage = contents.cloudLinkage;
   later(kWiringDelay, [loadID, linkage](EditorState& editor) {
     if (editor.m_isClosed || loadID != editor.m_loadID) return;
-    if (linkage && editor.m_cloud.connect) editor.m_cloud.connect(*linkage);
+    if (linkage) editor.linkCloud(*linkage);
     editor.rebuildPlayback();
     editor.armSaveLoop();
     editor.startFollowUpTasks(true);

@@ -151,6 +151,10 @@ EditorView* ApplicationEditorFixture::open(const Project& project) {
   const QString bundle = home.path(QStringLiteral("projects/") + project.name + QStringLiteral(".vornproj"));
   QDir().mkpath(home.path("projects"));
   ProjectDocumentIO::writeNewBundle(project, bundle);
+  return launch(bundle, project.name);
+}
+
+EditorView* ApplicationEditorFixture::launch(const QString& bundle, const QString& projectName) {
   app = std::make_unique<Application>(Application::LaunchInputs{
       {QStringLiteral("/usr/bin/vorn-studio"), QStringLiteral("--vorn-verification-mode"), bundle},
       {},
@@ -161,7 +165,7 @@ EditorView* ApplicationEditorFixture::open(const Project& project) {
       [&] {
         EditorState* state = editorStateOfActiveEditor(app->appState()->activeEditorState());
         return state && !state->isLoadingProject() && !state->projectLoadErrorMessage() &&
-               state->fullProject().name == project.name;
+               state->fullProject().name == projectName;
       },
       10000);
   view = loaded ? app->mainWindow()->findChild<EditorView*>() : nullptr;

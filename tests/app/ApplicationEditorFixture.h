@@ -52,6 +52,8 @@ class ApplicationEditorFixture : public ::testing::Test {
   // Writes the project, starts the application on it and waits until its editor has loaded it; none when the
   // load never finished.
   EditorView* open(const Project& project);
+  // Starts the application on a bundle already on disk and waits until its editor has loaded the named project.
+  EditorView* launch(const QString& bundle, const QString& projectName);
 
   EditorState* editor() const;
   EditorAssemblyWorkspace* workspace() const;

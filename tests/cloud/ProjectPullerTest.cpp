@@ -145,6 +145,22 @@ TEST(ProjectPuller, AMovedHeadWithUnpushedEditsDivergesWithoutTouchingTheBundle)
   EXPECT_TRUE(fx.blobReads().isEmpty());
 }
 
+// The caller read the bundle's time before the head came back; a save that landed meanwhile holds edits no push
+// carried, so the head is not written over them.
+TEST(ProjectPuller, ABundleSavedWhileTheHeadIsReadIsNotWrittenOver) {
+  PullFixture fx;
+  const QUuid head = fx.serveHead(fx.otherDevicesProject(), {fx.clip0()});
+  Project edited = fx.saved;
+  edited.name = QStringLiteral("Harbour, edited while the head was read");
+  edited.modifiedAt = edited.modifiedAt.addSecs(5);
+  ProjectDocumentIO::write(ProjectDocumentIO::resolvingAssetURLs(edited, fx.bundlePath), fx.bundlePath);
+  const QByteArray document = fx.documentBytes();
+  const QByteArray listing = fx.listingBytes();
+  EXPECT_EQ(fx.pull(std::nullopt, fx.saved.modifiedAt), ProjectPuller::Outcome::diverged(head));
+  EXPECT_EQ(fx.documentBytes(), document);
+  EXPECT_EQ(fx.listingBytes(), listing);
+}
+
 TEST(ProjectPuller, AppliesAMovedHeadFetchingOnlyWhatTheShaCacheCannotVouchFor) {
   PullFixture fx;
   const QByteArray added("a file the other desk added");

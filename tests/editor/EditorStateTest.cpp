@@ -212,26 +212,6 @@ TEST_F(EditorStateTest, ClosingDuringLoadingNeitherAppliesNorSaves) {
   EXPECT_EQ(bundleBytes(), before);
 }
 
-TEST_F(EditorStateTest, CloudHooksSeeEverySavedSnapshotAndTheLastSave) {
-  const Project project = sampleProject();
-  writeBundle(project);
-  EditorState& e = makeEditor(stubFor(project));
-  int snapshots = 0;
-  std::optional<bool> closedWithSave;
-  EditorState::CloudHooks hooks;
-  hooks.projectDidChange = [&](const Project&) { ++snapshots; };
-  hooks.close = [&](std::optional<QFuture<void>> lastSave) { closedWithSave = lastSave.has_value(); };
-  e.setCloudHooks(hooks);
-  e.startInitialLoad();
-  scheduler->advance(400ms);
-
-  ASSERT_TRUE(e.saveNow().has_value());
-  EXPECT_EQ(snapshots, 1);
-  e.close();
-  EXPECT_EQ(snapshots, 2);
-  EXPECT_EQ(closedWithSave, true);
-}
-
 TEST_F(EditorStateTest, SaveFailureShowsAToastThatANewerMessageOutlives) {
   const Project project = sampleProject();
   EditorState& e = makeEditor(stubFor(project, false));

@@ -150,18 +150,27 @@ QCoro::Task<ProjectPuller::Outcome> ProjectPuller::pull(QString bundlePath, Clou
                                      .arg(projectText, logUUID(head.revisionId));
     co_return Outcome::diverged(head.revisionId);
   }
+  bool applied = false;
   try {
-    QCoro::Task<void> applying = applyHead(head, bundlePath, linkage);
-    co_await applying;
+    QCoro::Task<bool> applying = applyHead(head, bundlePath, linkage, localModifiedAt);
+    applied = co_await applying;
   } catch (...) {
     logNonFatal(logSync(), incompletePullMessage(linkage.projectID), describePullFailure(std::current_exception()));
     co_return Outcome::of(Outcome::Kind::unavailable);
+  }
+  if (!applied) {
+    qCInfo(logSync).noquote() << QStringLiteral(
+                                     "Delta pull for %1 found the bundle saved again while the head was read; leaving "
+                                     "it untouched for the fork path.")
+                                     .arg(projectText);
+    co_return Outcome::diverged(head.revisionId);
   }
   qCInfo(logSync).noquote() << QStringLiteral("Pulled %1 to head %2.").arg(projectText, logUUID(head.revisionId));
   co_return Outcome::pulled(head.revisionId);
 }
 
-QCoro::Task<void> ProjectPuller::applyHead(HeadRevisionDTO head, QString bundlePath, CloudLinkage linkage) {
+QCoro::Task<bool> ProjectPuller::applyHead(HeadRevisionDTO head, QString bundlePath, CloudLinkage linkage,
+                                           QDateTime localModifiedAt) {
   const std::optional<QByteArray> gzipped = HeadDocument::strictBase64(head.documentGzipBase64);
   if (!gzipped) throw ProjectDownloadFailure::transport(QStringLiteral("head document is not valid base64"));
   QByteArray json = Gzip::decode(*gzipped);
@@ -170,6 +179,17 @@ QCoro::Task<void> ProjectPuller::applyHead(HeadRevisionDTO head, QString bundleP
   for (const ManifestEntry& entry : std::as_const(head.manifest)) ProjectAssetFetcher::validate(entry);
 
   const std::unique_ptr<BundleLock> lock = BundleLock::acquire(bundlePath);
+  // The caller's time of the bundle decided that it held nothing unpushed; a save since then (the person edited while
+  // the head was read) holds edits no push carried, and the head must not be written over them.
+  std::optional<QDateTime> savedAt;
+  try {
+    savedAt = ProjectDocumentIO::readProject(bundlePath).modifiedAt;
+  } catch (...) {
+  }
+  if (savedAt && *savedAt != localModifiedAt) {
+    lock->release();
+    co_return false;
+  }
   QMap<QString, ShaCacheEntry> shaCache = listingOrFresh(bundlePath, project).shaCache.value_or(QMap<QString, ShaCacheEntry>{});
   QList<ManifestEntry> missing;
   for (const ManifestEntry& entry : std::as_const(head.manifest)) {
@@ -203,6 +223,7 @@ QCoro::Task<void> ProjectPuller::applyHead(HeadRevisionDTO head, QString bundleP
   listing.shaCache = shaCache;
   BundleFiles::writeListing(bundlePath, listing);
   lock->release();
+  co_return true;
 }
 
 }  // namespace vorn

@@ -70,8 +70,10 @@ class ProjectPuller {
 
  private:
   QCoro::Task<HeadRevisionDTO> readHead();
-  // Throws what failed; the lock is released on every path once taken.
-  QCoro::Task<void> applyHead(HeadRevisionDTO head, QString bundlePath, CloudLinkage linkage);
+  // Throws what failed; the lock is released on every path once taken. False, writing nothing, when the bundle's
+  // project was saved at another time than `localModifiedAt` meanwhile.
+  QCoro::Task<bool> applyHead(HeadRevisionDTO head, QString bundlePath, CloudLinkage linkage,
+                              QDateTime localModifiedAt);
 
   Exchanges m_exchanges;
   std::chrono::milliseconds m_headTimeout;

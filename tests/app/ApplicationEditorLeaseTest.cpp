@@ -1,0 +1,108 @@
+#include "ApplicationEditorFixture.h"
+
+#include "app/AppState.h"
+#include "app/Application.h"
+#include "app/ApplicationEditorScreen.h"
+#include "app/MainWindow.h"
+#include "backend/auth/AuthSessionCoordinator.h"
+#include "design/controls/ActionButton.h"
+#include "editor/EditorState.h"
+#include "editor/support/LeaseCollisionDialog.h"
+#include "editor/support/ReadOnlyBanner.h"
+#include "editor/view/EditorView.h"
+#include "storage/BundleFiles.h"
+#include "storage/ProjectDocumentIO.h"
+#include "support/FakeBackend.h"
+
+#include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace vorn::test {
+namespace {
+
+// A person opens a cloud project that another computer is editing, with the application signed in against the fake
+// back end: everything below is what the application itself built (its editor environment, its lease control).
+class ApplicationEditorLeaseTest : public ApplicationEditorFixture {
+ protected:
+  ApplicationEditorLeaseTest() { AuthSessionCoordinator::shared().clearSession(); }
+  ~ApplicationEditorLeaseTest() override {
+    // The editor's last save and its closing push and lease release end while the application still runs.
+    if (EditorState* state = editor()) {
+      state->close();
+      QTest::qWait(500);
+    }
+    view = nullptr;
+    app.reset();
+    AuthSessionCoordinator::shared().clearSession();
+  }
+
+  // Writes the bundle linked to a cloud project the fake knows, which the other desk holds, and opens it.
+  EditorState* openHeldProject() {
+    const auto [access, refresh] = backend.issueTokenPair();
+    AuthSessionCoordinator::shared().storeTokens(access, refresh);
+    Project linked = project(QStringLiteral("Harbour"), {Track::TrackType::video});
+    const QString bundle = home.path(QStringLiteral("projects/Harbour.vornproj"));
+    QDir().mkpath(home.path("projects"));
+    ProjectDocumentIO::writeNewBundle(linked, bundle);
+    ProjectListingMetadata listing = *BundleFiles::readListing(bundle);
+    listing.cloud = CloudLinkage{cloudID, std::nullopt, std::nullopt};
+    BundleFiles::writeListing(bundle, listing);
+    backend.projects().insert(cloudText(), QJsonObject{{QStringLiteral("id"), cloudText()},
+                                                       {QStringLiteral("name"), QStringLiteral("Harbour")}});
+    backend.takeLeaseAsOtherDevice(cloudText(), QStringLiteral("other-device"), QStringLiteral("Studio Desk"));
+
+    launch(bundle, linked.name);
+    return editor();
+  }
+  QString cloudText() const { return cloudID.toString(QUuid::WithoutBraces).toLower(); }
+  int forcedAcquisitions() const {
+    int count = 0;
+    for (const auto& request : backend.requests()) {
+      if (request.method != "POST" || !request.path.endsWith(QStringLiteral("/lease"))) continue;
+      count += QJsonDocument::fromJson(request.body).object().value(QStringLiteral("force")).toBool();
+    }
+    return count;
+  }
+
+  FakeBackend backend;
+  ScopedEnvironmentVariable apiBase{"VORN_API_BASE_URL", backend.url().toString()};
+  QUuid cloudID = QUuid::createUuid();
+};
+
+TEST_F(ApplicationEditorLeaseTest, AProjectAnotherComputerEditsOpensReadOnlyAndCanBeTakenBack) {
+  EditorState* state = openHeldProject();
+  ASSERT_TRUE(state);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return state->isCloudLinked(); }, 5000));
+
+  // The collision dialog names the other desk, and the project stays editable until the person answers.
+  LeaseCollisionDialog* dialog = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = app->mainWindow()->findChild<LeaseCollisionDialog*>()); }, 10000));
+  EXPECT_EQ(dialog->options().holder.deviceName, QStringLiteral("Studio Desk"));
+  EXPECT_FALSE(state->editingMode().readOnly);
+
+  QTest::mouseClick(dialog->openReadOnlyButton(), Qt::LeftButton);
+  ReadOnlyBanner* banner = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (banner = app->mainWindow()->findChild<ReadOnlyBanner*>()); }, 5000));
+  EXPECT_TRUE(state->editingMode().readOnly);
+  EXPECT_EQ(banner->options().holder.deviceId, QStringLiteral("other-device"));
+  EXPECT_EQ(banner->options().holder.deviceName, QStringLiteral("Studio Desk"));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !app->mainWindow()->findChild<LeaseCollisionDialog*>(); }, 5000));
+
+  // Two quick clicks on "Take Back Editing" take the lease once.
+  const int before = forcedAcquisitions();
+  QTest::mouseClick(banner->takeBackButton(), Qt::LeftButton);
+  QTest::mouseClick(banner->takeBackButton(), Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !state->editingMode().readOnly; }, 10000));
+  EXPECT_EQ(forcedAcquisitions(), before + 1);
+  EXPECT_NE(backend.leases().value(cloudText()).deviceId, QStringLiteral("other-device"));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !app->mainWindow()->findChild<ReadOnlyBanner*>() ||
+                                           !app->mainWindow()->findChild<ReadOnlyBanner*>()->isVisible(); },
+                              5000));
+}
+
+}  // namespace
+}  // namespace vorn::test

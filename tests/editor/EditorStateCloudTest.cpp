@@ -1,0 +1,492 @@
+#include "EditorCloudFixture.h"
+#include "editor/EditorStateFixture.h"
+#include "storage/BundleLock.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+namespace vorn::test {
+namespace {
+
+using EditorStateCloudTest = EditorCloudFixture;
+
+// A bundle that holds what was pushed last pushes nothing until the person edits.
+TEST_F(EditorStateCloudTest, ABundleAsLastPushedPushesNothingUntilAnEdit) {
+  pushOnce();
+  EditorState& e = openEditor();
+  ASSERT_TRUE(e.isCloudLinked());
+  ASSERT_NE(e.syncEngine(), nullptr);
+  EXPECT_FALSE(e.syncEngine()->isDirty());
+  cloud.scheduler.advance(31s);
+  waitFor([] { return false; }, 300);
+  EXPECT_EQ(finalizeCount(), 1) << "nothing changed since the last push";
+
+  editInEditor();
+  cloud.scheduler.advance(1600ms);
+  cloud.scheduler.advance(3100ms);
+  ASSERT_TRUE(waitFor([&] { return finalizeCount() == 2; }));
+}
+
+// A bundle saved after its last push goes out once the engine's quiet interval (3 s) has passed.
+TEST_F(EditorStateCloudTest, ABundleSavedAfterItsLastPushIsPushedAfterTheQuietInterval) {
+  pushOnce();
+  cloud.project.name = QStringLiteral("Saved, never pushed");
+  cloud.project.modifiedAt = cloud.project.modifiedAt.addSecs(5);
+  ProjectDocumentIO::write(cloud.project, cloud.bundlePath);
+  EditorState& e = openEditor();
+  ASSERT_TRUE(e.syncEngine());
+  EXPECT_TRUE(e.syncEngine()->isDirty());
+  cloud.scheduler.advance(2900ms);
+  waitFor([] { return false; }, 200);
+  EXPECT_EQ(finalizeCount(), 1);
+  cloud.scheduler.advance(200ms);
+  ASSERT_TRUE(waitFor([&] { return finalizeCount() == 2; }));
+}
+
+// A push of revision R makes R the project's base without an undo step and without a save of its own; the
+// engine's registry row names the project.
+TEST_F(EditorStateCloudTest, APushedRevisionBecomesTheBaseWithoutAnUndoStepOrASave) {
+  pushOnce();
+  EditorState& e = openEditor();
+  ASSERT_TRUE(e.syncEngine());
+  editInEditor();
+  const qsizetype undoSteps = e.historyStore().undoCount();
+  cloud.scheduler.advance(1600ms);
+  cloud.scheduler.advance(3100ms);
+  ASSERT_TRUE(waitFor([&] { return finalizeCount() == 2; }));
+  const QUuid head = QUuid::fromString(cloud.headRevision());
+  ASSERT_TRUE(waitFor([&] { return e.fullProject().baseRevisionID == head; }));
+  const qint64 handedOff = e.syncEngine()->editGeneration();
+  cloud.scheduler.advance(5s);
+  EXPECT_EQ(e.historyStore().undoCount(), undoSteps);
+  EXPECT_EQ(e.syncEngine()->editGeneration(), handedOff) << "recording the revision must not save";
+  EXPECT_FALSE(e.syncEngine()->isDirty());
+}
+
+// The cloud copy deleted on another computer: the "deleted" event and a later "sync" with its deletion date detach
+// once, with one notice and one log line; the bundle loses its linkage and keeps everything else, and the project
+// goes on as a local one.
+TEST_F(EditorStateCloudTest, ADeletedCloudCopyDetachesOnceAndKeepsTheProjectEditable) {
+  pushOnce();
+  EditorState& e = openEditor();
+  ASSERT_TRUE(e.isCloudLinked());
+  LogCapture log;
+  QSignalSpy notices(&e, &EditorState::cloudDetachNoticeChanged);
+  cloud.backend.deleteProjectAsOtherDevice(cloud.projectText());
+  ASSERT_TRUE(waitFor([&] { return e.cloudDetachNotice().has_value(); }));
+  ProjectEvent later;
+  later.kind = ProjectEvent::Kind::sync;
+  later.deletedAt = QDateTime::currentDateTimeUtc();
+  ASSERT_TRUE(awaitTask(e.handleProjectEvent(later)).finished);
+
+  EXPECT_EQ(notices.count(), 1);
+  EXPECT_EQ(*e.cloudDetachNotice(), CloudDetachNotice::removedElsewhere(QStringLiteral("Harbour 1")));
+  EXPECT_EQ(log.messages().filter(QStringLiteral("was removed from the cloud elsewhere")).size(), 1);
+  EXPECT_FALSE(e.isCloudLinked());
+  EXPECT_EQ(e.syncEngine(), nullptr);
+  EXPECT_EQ(e.leaseClient(), nullptr);
+  EXPECT_EQ(e.projectEventStream(), nullptr);
+  EXPECT_FALSE(e.fullProject().baseRevisionID);
+  EXPECT_FALSE(cloud.bundleLinkage());
+
+  editInEditor();
+  cloud.scheduler.advance(1600ms);
+  EXPECT_EQ(bundleProject().timeline.tracks.size(), e.timelineState().timeline().tracks.size());
+}
+
+// A bundle another writer holds cannot be rewritten: the error is logged and the editor detaches in memory all the
+// same, leaving the old linkage on disk.
+TEST_F(EditorStateCloudTest, ADetachWhoseBundleRewriteFailsStillDetachesInMemory) {
+  pushOnce();
+  EditorState& e = openEditor();
+  LogCapture log;
+  const std::unique_ptr<BundleLock> held = BundleLock::acquire(cloud.bundlePath);
+  ASSERT_TRUE(awaitTask(e.detachFromDeletedCloudProject()).finished);
+  EXPECT_EQ(log.messages().filter(QStringLiteral("Could not strip cloud linkage from the tombstoned project")).size(), 1);
+  EXPECT_TRUE(e.cloudDetachNotice());
+  EXPECT_FALSE(e.isCloudLinked());
+  EXPECT_FALSE(e.fullProject().baseRevisionID);
+  EXPECT_TRUE(cloud.bundleLinkage());
+  held->release();
+}
+
+TEST(CloudNotices, DetachAndForkTexts) {
+  EXPECT_EQ(CloudDetachNotice::removedElsewhere(QStringLiteral("  Trip \n")).detail,
+            QStringLiteral("\u201CTrip\u201D was removed from the cloud on another device. Your copy on this Mac is "
+                           "untouched."));
+  EXPECT_EQ(CloudDetachNotice::removedElsewhere(QStringLiteral("  ")).detail,
+            QStringLiteral("This project was removed from the cloud on another device. Your copy on this Mac is "
+                           "untouched."));
+  EXPECT_EQ(CloudDetachNotice::removedElsewhere(QStringLiteral("Trip")).title, QStringLiteral("Removed from Cloud"));
+  const QUuid id = QUuid::createUuid();
+  const CloudForkNotice fork = CloudForkNotice::separateCopy(QStringLiteral(" Trip (conflicted copy) "), id);
+  EXPECT_EQ(fork.title, QStringLiteral("Saved as a separate copy"));
+  EXPECT_EQ(fork.detail, QStringLiteral("Another Mac had already changed the cloud copy, so this Mac's version is now "
+                                        "\u201C Trip (conflicted copy) \u201D. This project matches the cloud copy; "
+                                        "nothing was lost."));
+  EXPECT_EQ(fork.forkProjectID, id);
+}
+
+
+// ---- Edit lease -------------------------------------------------------------------------------------------------
+
+
+// Another computer held the lease when the project opened: the editor stays editable with the holder kept for the
+// dialog; "Open Read-Only" makes it read-only under that holder, and "Take Back Editing" then takes the lease.
+TEST_F(EditorStateCloudTest, ACollisionAtOpenCanBeOpenedReadOnlyAndTakenBack) {
+  pushOnce();
+  cloud.backend.takeLeaseAsOtherDevice(cloud.projectText());
+  EditorState& e = openEditor();
+  ASSERT_TRUE(waitFor([&] { return e.pendingLeaseCollision().has_value(); }));
+  EXPECT_EQ(e.pendingLeaseCollision()->deviceId, QStringLiteral("other-device"));
+  EXPECT_FALSE(e.editingMode().readOnly);
+
+  const LeaseHolder holder = *e.pendingLeaseCollision();
+  e.openReadOnlyAfterCollision();
+  EXPECT_FALSE(e.pendingLeaseCollision());
+  EXPECT_EQ(e.editingMode(), EditorState::EditingMode::readOnlyHeldBy(holder));
+  EXPECT_FALSE(e.recordHistory(EditorSection::editor));
+
+  const auto outcome = awaitTask(e.takeBackEditing());
+  ASSERT_TRUE(outcome.succeeded());
+  EXPECT_EQ(*outcome.value, EditorState::LeaseOutcome::granted());
+  EXPECT_FALSE(e.editingMode().readOnly);
+  EXPECT_EQ(cloud.backend.leases().value(cloud.projectText()).deviceId, QString::fromLatin1(kDeviceID));
+}
+
+// The collision dialog's take-over: granted and unreachable both close the dialog and edit; a lease held again by
+// yet another computer keeps the dialog up naming it.
+TEST_F(EditorStateCloudTest, TakingOverAfterACollision) {
+  struct Case {
+    const char* name;
+    std::optional<FakeHttpServer::Response> answer;
+    EditorState::LeaseOutcome::Kind outcome;
+    bool collisionStays;
+  };
+  const LeaseHolder third{QStringLiteral("third-device"), QStringLiteral("Vorn Studio (Third Desk)"),
+                          QDateTime::currentDateTimeUtc().addSecs(90)};
+  const QByteArray thirdJSON = QJsonDocument(QJsonObject{{QStringLiteral("deviceId"), third.deviceId},
+                                                         {QStringLiteral("deviceName"), third.deviceName},
+                                                         {QStringLiteral("expiresAt"),
+                                                          third.expiresAt.toString(Qt::ISODateWithMs)}})
+                                   .toJson(QJsonDocument::Compact);
+  const Case cases[] = {
+      {"granted", std::nullopt, EditorState::LeaseOutcome::Kind::granted, false},
+      {"unavailable", FakeHttpServer::Response::errorEnvelope(503, QStringLiteral("SERVICE_UNAVAILABLE")),
+       EditorState::LeaseOutcome::Kind::unavailable, false},
+      {"held again", FakeHttpServer::Response::errorEnvelope(409, QStringLiteral("PROJECT_LEASE_HELD"),
+                                                             QStringLiteral("Another device edits"), thirdJSON),
+       EditorState::LeaseOutcome::Kind::heldElsewhere, true},
+  };
+  pushOnce();
+  EditorState& e = openEditor();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Each case starts from a collision with the other desk found at open.
+    e.tearDownLease();
+    cloud.backend.takeLeaseAsOtherDevice(cloud.projectText());
+    e.startLease(cloud.bundleLinkage());
+    ASSERT_TRUE(waitFor([&] { return e.pendingLeaseCollision().has_value(); }));
+    // Enough answers for the client's own retries.
+    if (c.answer) cloud.backend.script("POST", cloudLeasePath(), *c.answer, 8);
+    const auto outcome = awaitTask(e.takeOverAfterCollision());
+    cloud.backend.unscript("POST", cloudLeasePath());
+    ASSERT_TRUE(outcome.succeeded());
+    EXPECT_EQ(outcome.value->kind, c.outcome);
+    if (c.collisionStays) {
+      ASSERT_TRUE(e.pendingLeaseCollision());
+      EXPECT_EQ(e.pendingLeaseCollision()->deviceId, third.deviceId);
+    } else {
+      EXPECT_FALSE(e.pendingLeaseCollision());
+      EXPECT_FALSE(e.editingMode().readOnly);
+    }
+  }
+}
+
+// The lease taken by another computer while this one edits: the edit is saved and handed to the engine, the push
+// gets at most 10 s (the other holder's lease makes the back end refuse it, so it never ends), then read-only.
+TEST_F(EditorStateCloudTest, LosingTheLeaseWhileEditingSavesPushesBoundedAndTurnsReadOnly) {
+  pushOnce();
+  EditorState& e = openEditor();
+  ASSERT_TRUE(leaseSettled());
+  ASSERT_TRUE(e.leaseClient()->holdsLease());
+  editInEditor();
+  const qsizetype tracks = e.timelineState().timeline().tracks.size();
+  cloud.backend.takeLeaseAsOtherDevice(cloud.projectText());
+  ASSERT_TRUE(waitFor([&] { return bundleProject().timeline.tracks.size() == tracks; })) << "saved before anything";
+  ASSERT_TRUE(waitFor([&] { return e.syncEngine()->isRunning() || finalizeCount() > 1; }));
+  EXPECT_FALSE(e.editingMode().readOnly) << "the push gets its time first";
+  cloud.scheduler.advance(9900ms);
+  EXPECT_FALSE(e.editingMode().readOnly);
+  cloud.scheduler.advance(200ms);
+  ASSERT_TRUE(waitFor([&] { return e.editingMode().readOnly; }));
+  ASSERT_TRUE(e.editingMode().holder);
+  EXPECT_EQ(e.editingMode().holder->deviceId, QStringLiteral("other-device"));
+  EXPECT_FALSE(e.pendingLeaseCollision());
+}
+
+// Losing the lease with nothing left to push turns read-only at once; without an engine it saves and turns
+// read-only at once; while the project still loads nothing is saved; an editor already read-only keeps its holder.
+TEST_F(EditorStateCloudTest, LosingTheLeaseWithoutAPendingPushOrWhileLoading) {
+  const LeaseHolder other{QStringLiteral("other-device"), QStringLiteral("Other Desk"), QDateTime()};
+  pushOnce();
+  EditorState& e = openEditor();
+  ASSERT_FALSE(e.syncEngine()->isDirty());
+  ASSERT_TRUE(awaitTask(e.handleLeaseLost(other)).finished);
+  EXPECT_EQ(e.editingMode(), EditorState::EditingMode::readOnlyHeldBy(other));
+  const LeaseHolder later{QStringLiteral("late-device"), QStringLiteral("Late Desk"), QDateTime()};
+  ASSERT_TRUE(awaitTask(e.handleLeaseLost(later)).finished);
+  EXPECT_EQ(e.editingMode(), EditorState::EditingMode::readOnlyHeldBy(other)) << "already read-only keeps its holder";
+  closeEditor();
+
+  // No engine: a local editor over the same bundle.
+  EditorState::Environment local = environment();
+  local.cloud = {};
+  ProjectStub stub;
+  stub.id = cloud.project.id;
+  stub.url = QUrl::fromLocalFile(cloud.bundlePath);
+  editor = std::make_unique<EditorState>(stub, EditorWorkspaceSectionStore{settings}, local);
+  const QByteArray before = cloud.read(cloud.bundlePath + QStringLiteral("/project.json"));
+  ASSERT_TRUE(awaitTask(editor->handleLeaseLost(other)).finished);
+  EXPECT_TRUE(editor->editingMode().readOnly) << "while loading";
+  EXPECT_EQ(cloud.read(cloud.bundlePath + QStringLiteral("/project.json")), before) << "the placeholder is never saved";
+  closeEditor();
+  editor = std::make_unique<EditorState>(stub, EditorWorkspaceSectionStore{settings}, local);
+  editor->startInitialLoad();
+  cloud.scheduler.advance(400ms);
+  cloud.scheduler.advance(20ms);
+  ASSERT_FALSE(editor->isLoadingProject());
+  editInEditor();
+  ASSERT_TRUE(awaitTask(editor->handleLeaseLost(other)).finished);
+  EXPECT_TRUE(editor->editingMode().readOnly);
+  EXPECT_EQ(bundleProject().timeline.tracks.size(), editor->timelineState().timeline().tracks.size());
+}
+
+// Taking back while the back end cannot be reached leaves the editor read-only under the same holder; tearing the
+// lease down leaves read-only mode and the collision, and gives the lease back.
+TEST_F(EditorStateCloudTest, TakeBackUnavailableAndTearDown) {
+  pushOnce();
+  cloud.backend.takeLeaseAsOtherDevice(cloud.projectText());
+  EditorState& e = openEditor();
+  ASSERT_TRUE(waitFor([&] { return e.pendingLeaseCollision().has_value(); }));
+  const LeaseHolder holder = *e.pendingLeaseCollision();
+  e.openReadOnlyAfterCollision();
+  cloud.backend.script("POST", cloudLeasePath(),
+                       FakeHttpServer::Response::errorEnvelope(503, QStringLiteral("SERVICE_UNAVAILABLE")));
+  const auto outcome = awaitTask(e.takeBackEditing());
+  ASSERT_TRUE(outcome.succeeded());
+  EXPECT_EQ(*outcome.value, EditorState::LeaseOutcome::unavailable());
+  EXPECT_EQ(e.editingMode(), EditorState::EditingMode::readOnlyHeldBy(holder));
+
+  const auto granted = awaitTask(e.takeBackEditing());
+  ASSERT_EQ(*granted.value, EditorState::LeaseOutcome::granted());
+  e.setEditingMode(EditorState::EditingMode::readOnlyHeldBy(holder));
+  e.tearDownLease();
+  EXPECT_FALSE(e.editingMode().readOnly);
+  EXPECT_FALSE(e.pendingLeaseCollision());
+  EXPECT_EQ(e.leaseClient(), nullptr);
+  ASSERT_TRUE(waitFor([&] { return !cloud.backend.leases().contains(cloud.projectText()); }));
+  const auto none = awaitTask(e.takeBackEditing());
+  EXPECT_EQ(*none.value, EditorState::LeaseOutcome::unavailable()) << "no lease client";
+}
+
+
+// ---- Project events and read-only pulls ---------------------------------------------------------------------------
+
+// Another computer holds the lease and pushes: the read-only project follows it, bundle and live states, without a
+// save of its own. While this computer holds the lease, a moved head is only logged.
+TEST_F(EditorStateCloudTest, AReadOnlyProjectFollowsHeadsAnotherComputerPushes) {
+  pushOnce();
+  EditorState& e = openEditor();
+  ASSERT_TRUE(leaseSettled());
+  LogCapture log;
+  const QUuid editableHead = pushAsOtherDevice(QStringLiteral("Moved while editable"));
+  ASSERT_TRUE(waitFor([&] { return !log.messages().filter(QStringLiteral("Head moved to")).isEmpty(); }));
+  EXPECT_EQ(pulls, 1) << "only the open-time pull";
+  EXPECT_EQ(e.fullProject().name, QStringLiteral("Harbour 1"));
+  Q_UNUSED(editableHead);
+
+  cloud.backend.takeLeaseAsOtherDevice(cloud.projectText());
+  ASSERT_TRUE(waitFor([&] { return e.editingMode().readOnly; }));
+  const qint64 handedOff = e.syncEngine()->editGeneration();
+  const QUuid head = pushAsOtherDevice(QStringLiteral("From the other desk"));
+  ASSERT_TRUE(waitFor([&] { return e.fullProject().name == QStringLiteral("From the other desk"); }));
+  EXPECT_EQ(e.fullProject().baseRevisionID, head);
+  EXPECT_TRUE(e.editingMode().readOnly);
+  const Project onDisk = bundleProject();
+  EXPECT_EQ(onDisk.name, QStringLiteral("From the other desk"));
+  cloud.scheduler.advance(5s);
+  EXPECT_EQ(bundleProject().modifiedAt, onDisk.modifiedAt) << "a pulled revision is not saved again";
+  EXPECT_EQ(e.syncEngine()->editGeneration(), handedOff) << "nor handed to the engine";
+}
+
+// Events handed to the editor one by one: a sync with another desk's lease and a head tells the lease client first,
+// then pulls; a head the project already stands on, a lease naming this computer and a release change nothing.
+TEST_F(EditorStateCloudTest, ProjectEventsOnAReadOnlyEditor) {
+  pushOnce();
+  cloud.backend.takeLeaseAsOtherDevice(cloud.projectText());
+  EditorState& e = openEditor();
+  ASSERT_TRUE(waitFor([&] { return e.pendingLeaseCollision().has_value(); }));
+  e.openReadOnlyAfterCollision();
+  const EditorState::EditingMode readOnly = e.editingMode();
+  e.projectEventStream()->stop();  // the test hands the events in itself
+  const int pullsBefore = pulls;
+
+  ProjectEvent same;
+  same.kind = ProjectEvent::Kind::headMoved;
+  same.headRevisionID = e.fullProject().baseRevisionID;
+  ASSERT_TRUE(awaitTask(e.handleProjectEvent(same)).finished);
+  EXPECT_EQ(pulls, pullsBefore) << "the project already stands on that head";
+
+  ProjectEvent own;
+  own.kind = ProjectEvent::Kind::leaseTaken;
+  own.lease = LeaseHolder{QString::fromLatin1(kDeviceID), QStringLiteral("This Desk"), QDateTime::currentDateTimeUtc()};
+  const ProjectLeaseClient::Status statusBefore = e.leaseClient()->status();
+  ASSERT_TRUE(awaitTask(e.handleProjectEvent(own)).finished);
+  EXPECT_EQ(e.leaseClient()->status(), statusBefore);
+
+  LogCapture log;
+  ProjectEvent released;
+  released.kind = ProjectEvent::Kind::leaseReleased;
+  ASSERT_TRUE(awaitTask(e.handleProjectEvent(released)).finished);
+  EXPECT_EQ(log.messages().filter(QStringLiteral("taking it back is the user's call")).size(), 1);
+  EXPECT_EQ(e.editingMode(), readOnly);
+
+  const QUuid head = pushAsOtherDevice(QStringLiteral("Synced"));
+  ProjectEvent sync;
+  sync.kind = ProjectEvent::Kind::sync;
+  sync.headRevisionID = head;
+  sync.lease = LeaseHolder{QStringLiteral("third-device"), QStringLiteral("Third Desk"), QDateTime::currentDateTimeUtc()};
+  ASSERT_TRUE(awaitTask(e.handleProjectEvent(sync)).finished);
+  ASSERT_TRUE(e.leaseClient()->status().holder);
+  EXPECT_EQ(e.leaseClient()->status().holder->deviceId, QStringLiteral("third-device"));
+  EXPECT_EQ(e.fullProject().baseRevisionID, head);
+  EXPECT_EQ(e.fullProject().name, QStringLiteral("Synced"));
+}
+
+// ---- Forks --------------------------------------------------------------------------------------------------------
+
+// The other desk pushed while this computer edited: this computer's push is refused and forked into a conflicted
+// copy (a new bundle in the projects folder and a new cloud project), and the open project follows the server's head.
+TEST_F(EditorStateCloudTest, ADivergedPushIsForkedAndTheEditorFollowsTheServerHead) {
+  pushOnce();
+  EditorState& e = openEditor();
+  ASSERT_TRUE(leaseSettled());
+  const qsizetype tracksAtServer = e.timelineState().timeline().tracks.size();
+  const QUuid otherHead = pushAsOtherDevice(QStringLiteral("From the other desk"));
+  editInEditor();
+  cloud.scheduler.advance(1600ms);
+  cloud.scheduler.advance(3100ms);
+  ASSERT_TRUE(waitFor([&] { return e.cloudForkNotice().has_value(); }, 20'000));
+
+  EXPECT_EQ(cloud.backend.projects().size(), 2);
+  ASSERT_EQ(registrations.size(), 1);
+  const Project copy = ProjectDocumentIO::readProject(registrations.first());
+  EXPECT_TRUE(copy.name.startsWith(QStringLiteral("Harbour 1 (conflicted copy - Studio, ")));
+  EXPECT_EQ(copy.timeline.tracks.size(), tracksAtServer + 1) << "this computer's edit lives on in the copy";
+  EXPECT_TRUE(cloud.backend.projects().contains(e.cloudForkNotice()->forkProjectID.toString(QUuid::WithoutBraces)));
+  EXPECT_EQ(bundleProject().name, QStringLiteral("From the other desk"));
+  EXPECT_EQ(e.fullProject().name, QStringLiteral("From the other desk"));
+  EXPECT_EQ(e.timelineState().timeline().tracks.size(), tracksAtServer);
+  EXPECT_EQ(QUuid::fromString(cloud.headRevision()), otherHead) << "the other desk's head is never replaced";
+}
+
+// An edit made while the copy is still uploading is not in the copy: it stays in the open project and in its bundle,
+// on the revision it was made on, so its own push forks again instead of replacing the server's head.
+TEST_F(EditorStateCloudTest, AnEditMadeWhileTheCopyUploadsSurvivesTheFork) {
+  pushOnce();
+  EditorState& e = openEditor();
+  ASSERT_TRUE(leaseSettled());
+  const QUuid otherHead = pushAsOtherDevice(QStringLiteral("From the other desk"));
+  const AwaitLatch upload;
+  copyUploadGate = upload;
+  editInEditor();
+  cloud.scheduler.advance(1600ms);
+  cloud.scheduler.advance(3100ms);
+  ASSERT_TRUE(waitFor([&] { return e.syncEngine()->state() != SyncState::idle && !registrations.isEmpty(); }, 20'000));
+  editInEditor();
+  const qsizetype tracks = e.timelineState().timeline().tracks.size();
+  upload.open();
+  ASSERT_TRUE(waitFor([&] { return e.cloudForkNotice().has_value(); }, 20'000));
+  ASSERT_TRUE(waitFor([&] { return bundleProject().timeline.tracks.size() == tracks; }));
+  EXPECT_EQ(e.timelineState().timeline().tracks.size(), tracks);
+  EXPECT_EQ(e.fullProject().baseRevisionID, firstHead);
+  EXPECT_EQ(bundleProject().baseRevisionID, firstHead);
+  EXPECT_EQ(QUuid::fromString(cloud.headRevision()), otherHead);
+}
+
+// ---- Never overwrite ----------------------------------------------------------------------------------------------
+
+// Editing taken back while a read-only pull waits, then edited: when the pull lands, the bundle briefly holds the
+// other desk's revision, but the edits are saved back on their own revision. After a restart the other desk's head is
+// still the server's, and this computer's edit goes out as a conflicted copy.
+TEST_F(EditorStateCloudTest, ATakeBackDuringAReadOnlyPullNeverOverwritesTheOtherDesk) {
+  pushOnce();
+  cloud.backend.takeLeaseAsOtherDevice(cloud.projectText());
+  EditorState* e = &openEditor();
+  ASSERT_TRUE(waitFor([&] { return e->pendingLeaseCollision().has_value(); }));
+  e->openReadOnlyAfterCollision();
+  const AwaitLatch pull;
+  pullGate = pull;
+  const int pullsBefore = pulls;
+  const QUuid otherHead = pushAsOtherDevice(QStringLiteral("From the other desk"));
+  ASSERT_TRUE(waitFor([&] { return pulls == pullsBefore + 1; }));
+  ASSERT_EQ(*awaitTask(e->takeBackEditing()).value, EditorState::LeaseOutcome::granted());
+  editInEditor();
+  const qsizetype tracks = e->timelineState().timeline().tracks.size();
+  cloud.scheduler.advance(1600ms);
+  pull.open();
+  ASSERT_TRUE(waitFor([&] { return pullOutcomes.size() == pullsBefore + 1; }));
+  EXPECT_EQ(pullOutcomes.last().kind, ProjectPuller::Outcome::Kind::diverged) << "the saved edit is not written over";
+  waitFor([] { return false; }, 100);
+  EXPECT_EQ(bundleProject().timeline.tracks.size(), tracks);
+  EXPECT_EQ(cloud.bundleLinkage()->baseRevisionID, firstHead);
+  EXPECT_EQ(e->timelineState().timeline().tracks.size(), tracks);
+  EXPECT_EQ(e->fullProject().baseRevisionID, firstHead);
+
+  // Restart: the editor closes (its last push is refused and forked or cut off) and the project opens again.
+  closeEditor();
+  pullGate.reset();
+  e = &openEditor();
+  cloud.scheduler.advance(3100ms);
+  ASSERT_TRUE(waitFor([&] { return registrations.size() >= 1; }, 20'000));
+  EXPECT_EQ(QUuid::fromString(cloud.headRevision()), otherHead) << "the other desk's head still stands";
+  bool editSaved = false;
+  for (const QString& copy : registrations) editSaved |= ProjectDocumentIO::readProject(copy).timeline.tracks.size() == tracks;
+  EXPECT_TRUE(editSaved) << "this computer's edit lives on in a conflicted copy";
+}
+
+
+// The same race with the edit not saved yet when the pull lands: the pull writes the other desk's revision into the
+// bundle, and the editor saves its edit back over it on the revision the edit was made on, linkage included.
+TEST_F(EditorStateCloudTest, AnUnsavedEditOutlivesAPullThatLandsAfterTakingBack) {
+  pushOnce();
+  cloud.backend.takeLeaseAsOtherDevice(cloud.projectText());
+  EditorState& e = openEditor();
+  ASSERT_TRUE(waitFor([&] { return e.pendingLeaseCollision().has_value(); }));
+  e.openReadOnlyAfterCollision();
+  const AwaitLatch pull;
+  pullGate = pull;
+  const qsizetype outcomesBefore = pullOutcomes.size();
+  const int pullsBefore = pulls;
+  pushAsOtherDevice(QStringLiteral("From the other desk"));
+  ASSERT_TRUE(waitFor([&] { return pulls == pullsBefore + 1; }));
+  ASSERT_EQ(*awaitTask(e.takeBackEditing()).value, EditorState::LeaseOutcome::granted());
+  editInEditor();
+  const qsizetype tracks = e.timelineState().timeline().tracks.size();
+  pull.open();
+  ASSERT_TRUE(waitFor([&] { return pullOutcomes.size() == outcomesBefore + 1; }));
+  EXPECT_EQ(pullOutcomes.last().kind, ProjectPuller::Outcome::Kind::pulled);
+  ASSERT_TRUE(waitFor([&] { return bundleProject().timeline.tracks.size() == tracks; }));
+  EXPECT_EQ(bundleProject().baseRevisionID, firstHead);
+  EXPECT_EQ(cloud.bundleLinkage()->baseRevisionID, firstHead);
+  EXPECT_EQ(e.timelineState().timeline().tracks.size(), tracks);
+  EXPECT_EQ(e.fullProject().baseRevisionID, firstHead);
+  EXPECT_EQ(e.fullProject().name, QStringLiteral("Harbour 1"));
+}
+
+}  // namespace
+}  // namespace vorn::test
