@@ -243,7 +243,7 @@ QWidget* makeApplicationCanvasSection(EditorView& view, EditorState& state, QPoi
     if (editor) editor->closeGenerationDraft(draftID);
   };
   services.confirmInputSelection = [editor] {
-    if (editor) editor->commitInputSelection();
+    if (editor) editor->confirmInputSelection();
   };
   // A text card's "Open in Text Studio" selects the card alone and binds its studio; the inspector then shows it.
   services.openTextStudio = [editor](const QUuid& cardID) {
