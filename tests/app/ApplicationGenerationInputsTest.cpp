@@ -82,8 +82,9 @@ class ApplicationGenerationInputs : public test::ApplicationEditorFixture {
   QStringList chipTexts() const {
     QStringList texts;
     if (InputSelectionChip* shown = chip()) {
-      for (QLabel* label : shown->findChildren<QLabel*>(QStringLiteral("generation-input-selection-status")))
-        texts << label->text();
+      for (QLabel* label : shown->findChildren<QLabel*>(QStringLiteral("generation-input-selection-status"))) {
+        if (label->isVisible()) texts << label->text();
+      }
     }
     return texts;
   }

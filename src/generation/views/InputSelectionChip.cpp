@@ -235,9 +235,17 @@ void InputSelectionChip::rebuildStatus() {
     QLabel* label = GenerationPanelLook::makeLabel(text.text, roleFont(text.role), text.color, m_statusBox);
     label->setObjectName(QStringLiteral("generation-input-selection-status"));
     m_statusLayout->addWidget(label);
+    // Made after the chip is shown, a label is hidden until shown itself.
+    label->show();
   }
   m_statusLayout->addStretch(1);
-  // The row that hosts the chip places it once; a wider or narrower status keeps it about the same centre.
+  // The row that hosts the chip places it once; a wider or narrower status keeps it about the same centre. The
+  // capsule's and the chip's layouts learn the new width now rather than on the next event-loop turn.
+  m_statusLayout->invalidate();
+  m_statusBox->updateGeometry();
+  m_capsule->layout()->invalidate();
+  m_capsule->updateGeometry();
+  layout()->invalidate();
   layout()->activate();
   const QSize wanted = sizeHint();
   if (!parentWidget() || !isVisible() || wanted.width() == before.width()) return;

@@ -113,11 +113,15 @@ TEST_F(GenerationInputViews, TheChipsButtonsOnlyCallBack) {
   mode.acceptedInputKinds = {CardKind::image};
   mode.imageCapacity = 1;
   const CanvasCard image = inputCard(CardKind::image);
+  const int narrow = chip->sizeHint().width();
   mode.picked = {image.id};
   chip->set(mode, {image});
+  // A longer status widens the chip at once, so the row that places it never cuts Done off.
+  EXPECT_GT(chip->sizeHint().width(), narrow);
   QStringList shown;
-  for (QLabel* label : chip->findChildren<QLabel*>(QStringLiteral("generation-input-selection-status")))
-    shown << label->text();
+  for (QLabel* label : chip->findChildren<QLabel*>(QStringLiteral("generation-input-selection-status"))) {
+    if (label->isVisible()) shown << label->text();
+  }
   EXPECT_EQ(shown, (QStringList{"1", "reference staged", "· max 1"}));
   clickCentre(chip->cancelButton());
   clickCentre(chip->confirmButton());
