@@ -3,17 +3,17 @@
 namespace vorn {
 namespace {
 
-// The image cards among `staged`, each id looked up as its first card.
-int stagedImageCount(const QList<QUuid>& staged, const QList<CanvasCard>& cards) {
-  int images = 0;
+// The cards of a kind among `staged`, each id looked up as its first card.
+int stagedCount(CardKind kind, const QList<QUuid>& staged, const QList<CanvasCard>& cards) {
+  int count = 0;
   for (const QUuid& id : staged) {
     for (const CanvasCard& card : cards) {
       if (card.id != id) continue;
-      if (card.kind == CardKind::image) ++images;
+      if (card.kind == kind) ++count;
       break;
     }
   }
-  return images;
+  return count;
 }
 
 }  // namespace
@@ -33,11 +33,15 @@ bool InputSelectionMode::hasRoom(const CanvasCard& card, const QList<QUuid>& sta
   if (imageCapacity == -1) return true;
   if (videoFrameTarget) return staged.size() < imageCapacity;
   if (card.kind != CardKind::image) return true;
-  return stagedImageCount(staged, cards) < imageCapacity;
+  return stagedCount(CardKind::image, staged, cards) < imageCapacity;
 }
 
 int InputSelectionMode::pickedImageCount(const QList<CanvasCard>& cards) const {
-  return stagedImageCount(picked, cards);
+  return stagedCount(CardKind::image, picked, cards);
+}
+
+int InputSelectionMode::pickedCount(CardKind kind, const QList<CanvasCard>& cards) const {
+  return stagedCount(kind, picked, cards);
 }
 
 bool InputSelectionMode::togglePick(const QUuid& id, const CanvasCard& card, const QList<CanvasCard>& cards) {

@@ -32,6 +32,8 @@ struct InputSelectionMode {
   // The image cards among the picks: each id counts through the first card with it; ids without a card
   // are skipped.
   int pickedImageCount(const QList<CanvasCard>& cards) const;
+  // The picks of one kind, counted the same way.
+  int pickedCount(CardKind kind, const QList<CanvasCard>& cards) const;
   // Picks the card or drops its pick; false when nothing changed. Dropping comes before any room test, so
   // a full selection can always give a pick back. A frame target holds one pick, so picking replaces it.
   bool togglePick(const QUuid& id, const CanvasCard& card, const QList<CanvasCard>& cards);

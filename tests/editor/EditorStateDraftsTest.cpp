@@ -147,7 +147,6 @@ TEST_F(EditorDrafts, FramePicksFillTheirSlotsAndAnEmptyPickClearsOne) {
   CanvasCard image = generatedCard(60, CardKind::image, QStringLiteral("img-a"));
   place(image);
   editor->openGenerationDraft(CardKind::video);
-  const QUuid id = draft().id;
 
   editor->beginFrameSelection(Frame::startFrame, draft());
   EXPECT_EQ(editor->canvasState().inputSelection()->acceptedInputKinds,

@@ -91,6 +91,17 @@ void loadGenerationCardPicture(ReferenceThumbnailSlot& picture, std::optional<QU
   picture.load(imageFileThumbnailAttempts(*url, card->assetID, coveringEdge(sidePixels)));
 }
 
+void drawGenerationCardPicture(QPainter& painter, const QRectF& bounds, const QImage& picture) {
+  if (picture.isNull()) return;
+  const QSizeF size = picture.size();
+  const double scale = std::max(bounds.width() / size.width(), bounds.height() / size.height());
+  const QSizeF drawn = size * scale;
+  painter.save();
+  painter.setClipRect(bounds, Qt::IntersectClip);
+  painter.drawImage(QRectF(bounds.center() - QPointF(drawn.width() / 2, drawn.height() / 2), drawn), picture);
+  painter.restore();
+}
+
 // ---- Tile ---------------------------------------------------------------------------------------------------------
 
 GenerationAttachmentTile::GenerationAttachmentTile(const CanvasCard& card, std::function<void()> onRemove,
@@ -176,11 +187,7 @@ void GenerationAttachmentTile::paintEvent(QPaintEvent*) {
   painter.setClipPath(shape);
   painter.fillRect(bounds, tileSurface());
   if (const std::optional<QImage>& image = m_picture->image()) {
-    // Aspect fill: the picture covers the square and is cropped to it.
-    const QSizeF size = image->size();
-    const double scale = std::max(bounds.width() / size.width(), bounds.height() / size.height());
-    const QSizeF drawn = size * scale;
-    painter.drawImage(QRectF(bounds.center() - QPointF(drawn.width() / 2, drawn.height() / 2), drawn), *image);
+    drawGenerationCardPicture(painter, bounds, *image);
   } else {
     const double side = 15;
     SymbolImage::draw(painter, look.symbol, QRectF(bounds.center() - QPointF(side / 2, side / 2), QSizeF(side, side)),

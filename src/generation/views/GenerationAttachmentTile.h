@@ -15,6 +15,7 @@
 #include <optional>
 
 class QAbstractButton;
+class QPainter;
 
 namespace vorn {
 
@@ -37,6 +38,9 @@ using GenerationAssetResolver = std::function<std::optional<QUrl>(const QUuid& a
 // and a result for an asset that is no longer the card's is dropped. Main thread.
 void loadGenerationCardPicture(ReferenceThumbnailSlot& picture, std::optional<QUuid>& loadedAsset,
                                const CanvasCard* card, const GenerationAssetResolver& resolve, int sidePixels);
+
+// Draws `picture` over `bounds` keeping its shape, cropped to cover it whole (the tiles' and frame slots' fill).
+void drawGenerationCardPicture(QPainter& painter, const QRectF& bounds, const QImage& picture);
 
 // One attached card of a generation draft as a small square: its picture or its kind's symbol, a kind badge, an
 // outline in the kind's accent and, while hovered, a round remove button (only with a remove action). Made by the

@@ -112,15 +112,6 @@ class ChipCapsule : public QWidget {
   }
 };
 
-int firstCardKindCount(const InputSelectionMode& mode, const QList<CanvasCard>& cards, CardKind kind) {
-  int count = 0;
-  for (const QUuid& id : mode.picked) {
-    const auto found = std::find_if(cards.begin(), cards.end(), [&](const CanvasCard& card) { return card.id == id; });
-    if (found != cards.end() && found->kind == kind) ++count;
-  }
-  return count;
-}
-
 }  // namespace
 
 QColor InputSelectionChip::defaultCancelColor() { return Palette::srgb(0.843, 0.345, 0.310); }
@@ -182,7 +173,7 @@ InputSelectionChip* InputSelectionChip::following(CanvasState& canvas, std::func
 }
 
 int InputSelectionChip::pickedTextCount(const InputSelectionMode& mode, const QList<CanvasCard>& cards) {
-  return firstCardKindCount(mode, cards, CardKind::text);
+  return mode.pickedCount(CardKind::text, cards);
 }
 
 QList<InputSelectionChip::StatusText> InputSelectionChip::statusTexts(const InputSelectionMode& mode,

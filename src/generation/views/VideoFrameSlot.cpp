@@ -60,14 +60,7 @@ class FrameFace : public QWidget {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     const QRectF bounds(rect());
-    if (m_face == VideoFrameSlot::Face::picture && m_image) {
-      const QSizeF size = m_image->size();
-      const double scale = std::max(bounds.width() / size.width(), bounds.height() / size.height());
-      const QSizeF drawn = size * scale;
-      painter.setClipRect(bounds);
-      painter.drawImage(QRectF(bounds.center() - QPointF(drawn.width() / 2, drawn.height() / 2), drawn), *m_image);
-      return;
-    }
+    if (m_face == VideoFrameSlot::Face::picture && m_image) return drawGenerationCardPicture(painter, bounds, *m_image);
     if (m_face == VideoFrameSlot::Face::loading) return;
     const double symbol = kSlotSymbol.size;
     if (m_face == VideoFrameSlot::Face::unavailable) {
