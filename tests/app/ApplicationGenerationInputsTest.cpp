@@ -82,7 +82,7 @@ class ApplicationGenerationInputs : public test::ApplicationEditorFixture {
   QStringList chipTexts() const {
     QStringList texts;
     if (InputSelectionChip* shown = chip()) {
-      for (QLabel* label : shown->findChildren<QLabel*>(QStringLiteral("generation-input-selection-status"))) {
+      for (QLabel* label : shown->findChildren<QLabel*>()) {
         if (label->isVisible()) texts << label->text();
       }
     }

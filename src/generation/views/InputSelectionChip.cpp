@@ -57,7 +57,6 @@ class ChipButton : public QAbstractButton {
     setText(text);
     setFocusPolicy(Qt::NoFocus);
     setCursor(Qt::PointingHandCursor);
-    setAccessibleName(text);
   }
   QSize sizeHint() const override {
     const double text = QFontMetricsF(kChipSmall.font()).horizontalAdvance(this->text());
@@ -121,7 +120,6 @@ InputSelectionChip::InputSelectionChip(std::function<void()> onCancel, std::func
                                        QColor cancelColor, QColor confirmColor, QWidget* parent)
     : QWidget(parent), m_cancelColor(std::move(cancelColor)), m_confirmColor(std::move(confirmColor)) {
   assertMainThread();
-  setObjectName(QStringLiteral("generation-input-selection-chip"));
   setAttribute(Qt::WA_NoSystemBackground);
   auto* outer = new QHBoxLayout(this);
   outer->setContentsMargins(kShadowSide, kShadowTop, kShadowSide, kShadowBottom);
@@ -224,7 +222,6 @@ void InputSelectionChip::rebuildStatus() {
   m_statusLayout->addStretch(1);
   for (const StatusText& text : m_status) {
     QLabel* label = GenerationPanelLook::makeLabel(text.text, roleFont(text.role), text.color, m_statusBox);
-    label->setObjectName(QStringLiteral("generation-input-selection-status"));
     m_statusLayout->addWidget(label);
     // Made after the chip is shown, a label is hidden until shown itself.
     label->show();

@@ -20,8 +20,8 @@ class CanvasState;
 
 // The floating capsule near the bottom of the canvas while a generation draft picks its inputs: Cancel, what is
 // staged (a count, a warning once the image capacity is used up), and Done. It keeps no state: every change of the
-// selection or the cards hands it the open selection again. Both buttons only call back. Made by the application
-// for the editor's canvas area. Main thread.
+// selection or the cards hands it the open selection again. Both buttons only call back. It names nothing for
+// assistive technology beyond its buttons' texts. Made by the application for the editor's canvas area. Main thread.
 class InputSelectionChip : public QWidget {
   Q_OBJECT
 

@@ -119,7 +119,7 @@ TEST_F(GenerationInputViews, TheChipsButtonsOnlyCallBack) {
   // A longer status widens the chip at once, so the row that places it never cuts Done off.
   EXPECT_GT(chip->sizeHint().width(), narrow);
   QStringList shown;
-  for (QLabel* label : chip->findChildren<QLabel*>(QStringLiteral("generation-input-selection-status"))) {
+  for (QLabel* label : chip->findChildren<QLabel*>()) {
     if (label->isVisible()) shown << label->text();
   }
   EXPECT_EQ(shown, (QStringList{"1", "reference staged", "· max 1"}));
