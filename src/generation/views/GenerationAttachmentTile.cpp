@@ -130,7 +130,7 @@ void GenerationAttachmentTile::setCard(const CanvasCard& card) {
 
 void GenerationAttachmentTile::setOnRemove(std::function<void()> onRemove) {
   m_onRemove = std::move(onRemove);
-  setHovered(m_hovered);
+  m_remove->setVisible(m_hovered && m_onRemove);
 }
 
 void GenerationAttachmentTile::applyCard() {
@@ -155,6 +155,7 @@ const std::optional<QImage>& GenerationAttachmentTile::picture() const { return 
 QAbstractButton* GenerationAttachmentTile::removeButton() const { return m_remove; }
 
 void GenerationAttachmentTile::setHovered(bool hovered) {
+  if (hovered == m_hovered) return;
   m_hovered = hovered;
   // Without hover the button takes no clicks and is hidden from assistive technology, so it is not shown at all.
   m_remove->setVisible(hovered && m_onRemove);

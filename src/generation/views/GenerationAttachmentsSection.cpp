@@ -112,6 +112,8 @@ QString GenerationReferenceEmptyState::hint(CardKind kind) {
 }
 
 void GenerationReferenceEmptyState::setKind(CardKind kind) {
+  // The panel hands the kind on every refresh; only a new one is drawn again.
+  if (kind == m_kind && !accessibleName().isEmpty()) return;
   m_kind = kind;
   VornFoundation::setAccessibility(this, QStringLiteral("generation-attachments-empty"), title(kind), hint(kind));
   update();

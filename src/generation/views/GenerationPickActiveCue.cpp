@@ -140,7 +140,8 @@ void GenerationPickActiveCue::set(CardKind kind, const QList<QUuid>& stagedIDs, 
   assertMainThread();
   m_title->setText(title(kind));
   m_subtitle->setText(subtitle(kind));
-  VornFoundation::setAccessibility(this, objectName(), title(kind), subtitle(kind));
+  if (accessibleName() != title(kind))
+    VornFoundation::setAccessibility(this, objectName(), title(kind), subtitle(kind));
   m_count->setText(QString::number(stagedIDs.size()));
   m_grid->set(stagedIDs, cards, {});
   m_grid->setVisible(!stagedIDs.isEmpty());

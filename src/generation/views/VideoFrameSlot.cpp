@@ -48,6 +48,8 @@ class FrameFace : public QWidget {
  public:
   explicit FrameFace(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_TransparentForMouseEvents); }
   void set(VideoFrameSlot::Face face, const QString& icon, const std::optional<QImage>& image) {
+    const bool samePicture = image.has_value() == m_image.has_value() && (!image || image->cacheKey() == m_image->cacheKey());
+    if (face == m_face && icon == m_icon && samePicture) return;
     m_face = face;
     m_icon = icon;
     m_image = image;
