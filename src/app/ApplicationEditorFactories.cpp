@@ -32,6 +32,7 @@
 #include "generation/views/GenerationGateDialog.h"
 #include "generation/views/GenerationPanel.h"
 #include "generation/views/GenerationRecipeActionDock.h"
+#include "generation/views/InputSelectionChip.h"
 #include "export/options/FloatingPreviewExportSource.h"
 #include "export/progress/ExportProgressView.h"
 #include "inspector/editors/ProjectSettingsView.h"
@@ -243,7 +244,13 @@ QWidget* makeApplicationCanvasSection(EditorView& view, EditorState& state, QPoi
     if (editor) editor->closeGenerationDraft(draftID);
   };
   services.confirmInputSelection = [editor] {
-    if (editor) editor->commitInputSelection();
+    if (editor) editor->confirmInputSelection();
+  };
+  // The chip follows the canvas's open selection and its cards for as long as the selection is open.
+  services.inputSelectionChip = [editor](std::function<void()> onCancel, std::function<void()> onConfirm,
+                                         QWidget* parent) -> QWidget* {
+    if (!editor) return nullptr;
+    return InputSelectionChip::following(editor->canvasState(), std::move(onCancel), std::move(onConfirm), parent);
   };
   // A text card's "Open in Text Studio" selects the card alone and binds its studio; the inspector then shows it.
   services.openTextStudio = [editor](const QUuid& cardID) {

@@ -228,19 +228,11 @@ void CanvasState::updateMarqueeSelection(const std::optional<QList<QUuid>>& base
     for (const QUuid& id : candidates) {
       const CanvasCard* card = findCard(id);
       if (!card || !m_inputSelection) continue;
-      if (!m_inputSelection->acceptedInputKinds.contains(card->kind)) continue;
-      if (m_inputSelection->videoFrameTarget && card->kind == CardKind::video && card->metadata.generationPhase) {
-        const auto kind = card->metadata.generationPhase->kind;
-        if (kind == CanvasCardMetadata::GenerationPhase::Kind::generating ||
-            kind == CanvasCardMetadata::GenerationPhase::Kind::failed) {
-          continue;
-        }
-      }
-      if (picks.contains(id)) continue;
+      if (!m_inputSelection->isEligible(*card) || picks.contains(id)) continue;
       if (!canvasgeometry::intersects(canvasgeometry::centeredRect(card->worldPosition, card->worldSize), world)) {
         continue;
       }
-      if (!m_inputSelection->canPick(*card, picks, m_cards)) continue;
+      if (!m_inputSelection->hasRoom(*card, picks, m_cards)) continue;
       picks.append(id);
     }
     mutateInputSelection([&picks](InputSelectionMode& mode) { mode.picked = picks; });

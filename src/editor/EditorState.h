@@ -601,12 +601,13 @@ class EditorState : public QObject {
   void closeGenerationDraft(const QUuid& id);
   // Sets the open draft's tags when it has this id, and the project's tag registry in any case (saved).
   void updateDraftTags(const QUuid& draftID, const QList<QUuid>& tagIDs, const TagRegistry& registry);
-  // Starts picking input cards, or the start or end frame, for the open draft with this id.
-  void beginInputSelection(const QUuid& draftID);
-  void beginFrameSelection(InputSelectionMode::VideoFrameTarget target, const QUuid& draftID);
+  // Starts picking input cards, or the start or end frame, for a draft (the open one or the panel's last one;
+  // confirming writes only into the open draft with its id). Replaces any picking under way.
+  void beginReferenceSelection(const PromptDraft& draft);
+  void beginFrameSelection(InputSelectionMode::VideoFrameTarget target, const PromptDraft& draft);
   // Confirms the canvas picking into its draft. A video picked as the start frame is turned into a still of its
   // last frame first; when that gives nothing the picking goes on. `done` runs once it has ended or stopped.
-  void commitInputSelection(std::function<void()> done = {});
+  void confirmInputSelection(std::function<void()> done = {});
   // Keeps the open draft on a model the catalog offers: refreshes the catalog, then resyncs.
   void startDraftModelSync(const QUuid& draftID);
   void resyncDraftModel(const QUuid& draftID);
@@ -722,7 +723,7 @@ class EditorState : public QObject {
   void continueShot(const QUuid& cardID, std::function<void(bool)> done = {});
   // The card to use as a draft's start frame for a picked card: an image as it is, a video's last frame as a new
   // still while the pick is still wanted.
-  void startFrameCardID(const QUuid& pickedCardID, const QUuid& draftID,
+  void chainFrameCard(const QUuid& pickedCardID, const QUuid& draftID,
                         std::function<void(std::optional<QUuid>)> done);
   QList<ShotChainSeeding::ModelChoice> videoModelChoices() const;
   bool isContinuingShot() const { return m_isContinuingShot; }

@@ -157,13 +157,11 @@ void EditorState::prepareCanvasForPicking() {
   m_canvasState->setSelectedPlanningArrowID(std::nullopt);
 }
 
-void EditorState::beginInputSelection(const QUuid& draftID) {
+void EditorState::beginReferenceSelection(const PromptDraft& draft) {
   assertMainThread();
-  const std::optional<PromptDraft> draft = activeDraft(draftID);
-  if (!draft) return;
-  const std::optional<QString> model = draft->selectedModel
-                                           ? draft->selectedModel
-                                           : m_generationService->defaultModelID(generationKindOfCard(draft->kind));
+  const std::optional<QString> model = draft.selectedModel
+                                           ? draft.selectedModel
+                                           : m_generationService->defaultModelID(generationKindOfCard(draft.kind));
   int capacity = 0;
   if (model) {
     if (const std::optional<ModelCapabilities> capabilities = m_generationService->modelCapabilities(*model)) {
@@ -172,33 +170,31 @@ void EditorState::beginInputSelection(const QUuid& draftID) {
   }
   prepareCanvasForPicking();
   InputSelectionMode mode;
-  mode.forCardKind = draft->kind;
-  mode.acceptedInputKinds = acceptedInputKinds(draft->kind);
-  mode.picked = draft->attachedCardIDs;
+  mode.forCardKind = draft.kind;
+  mode.acceptedInputKinds = acceptedInputKinds(draft.kind);
+  mode.picked = draft.attachedCardIDs;
   mode.imageCapacity = capacity;
-  mode.sourceDraftID = draft->id;
+  mode.sourceDraftID = draft.id;
   m_canvasState->setInputSelection(mode);
 }
 
-void EditorState::beginFrameSelection(InputSelectionMode::VideoFrameTarget target, const QUuid& draftID) {
+void EditorState::beginFrameSelection(InputSelectionMode::VideoFrameTarget target, const PromptDraft& draft) {
   assertMainThread();
-  const std::optional<PromptDraft> draft = activeDraft(draftID);
-  if (!draft) return;
   const bool start = target == InputSelectionMode::VideoFrameTarget::startFrame;
-  std::optional<QUuid> current = start ? draft->videoStartFrameCardID : draft->videoEndFrameCardID;
+  std::optional<QUuid> current = start ? draft.videoStartFrameCardID : draft.videoEndFrameCardID;
   if (current && !m_canvasState->findCard(*current)) current.reset();
   prepareCanvasForPicking();
   InputSelectionMode mode;
-  mode.forCardKind = draft->kind;
+  mode.forCardKind = draft.kind;
   mode.acceptedInputKinds = start ? QSet<CardKind>{CardKind::image, CardKind::video} : QSet<CardKind>{CardKind::image};
   if (current) mode.picked = {*current};
   mode.imageCapacity = 1;
   mode.videoFrameTarget = target;
-  mode.sourceDraftID = draft->id;
+  mode.sourceDraftID = draft.id;
   m_canvasState->setInputSelection(mode);
 }
 
-void EditorState::commitInputSelection(std::function<void()> done) {
+void EditorState::confirmInputSelection(std::function<void()> done) {
   assertMainThread();
   if (!done) done = [] {};
   const std::optional<InputSelectionMode> picking = m_canvasState->inputSelection();
@@ -232,7 +228,7 @@ void EditorState::commitInputSelection(std::function<void()> done) {
     return done();
   }
   QPointer<EditorState> self(this);
-  startFrameCardID(first->id, *picking->sourceDraftID, [self, picking, apply, done](std::optional<QUuid> still) {
+  chainFrameCard(first->id, *picking->sourceDraftID, [self, picking, apply, done](std::optional<QUuid> still) {
     // No still: the picking goes on and the draft stays as it was.
     if (self && still) {
       InputSelectionMode resolved = *picking;

@@ -102,7 +102,7 @@ void EditorState::continueShot(const QUuid& cardID, std::function<void(bool)> do
   });
 }
 
-void EditorState::startFrameCardID(const QUuid& pickedCardID, const QUuid& draftID,
+void EditorState::chainFrameCard(const QUuid& pickedCardID, const QUuid& draftID,
                                    std::function<void(std::optional<QUuid>)> done) {
   assertMainThread();
   const std::optional<CanvasCard> picked = m_canvasState->card(pickedCardID);

@@ -85,7 +85,7 @@ TEST_F(EditorDrafts, PickingInputsTakesTheModelsCapacityAndClosingEndsOnlyItsOwn
   edited.attachedCardIDs = {editorUuid(kCardID)};
   editor->setActiveGenerationDraft(edited);
   editor->canvasState().setSelectedCardIDs({editorUuid(kCardID)});
-  editor->beginInputSelection(edited.id);
+  editor->beginReferenceSelection(edited);
   const std::optional<InputSelectionMode> picking = editor->canvasState().inputSelection();
   ASSERT_TRUE(picking);
   EXPECT_EQ(picking->acceptedInputKinds, (QSet<CardKind>{CardKind::image, CardKind::text}));
@@ -106,9 +106,40 @@ TEST_F(EditorDrafts, PickingInputsTakesTheModelsCapacityAndClosingEndsOnlyItsOwn
   // Confirming picks for a draft that is gone only ends the picking.
   editor->openGenerationDraft(CardKind::image);
   const PromptDraft untouched = draft();
-  editor->commitInputSelection();
+  editor->confirmInputSelection();
   EXPECT_FALSE(editor->canvasState().inputSelection());
   EXPECT_EQ(draft(), untouched);
+}
+
+TEST_F(EditorDrafts, ConfirmingAReferencePickWritesThePicksInTheirOrder) {
+  open();
+  CanvasCard first = generatedCard(60, CardKind::image, QStringLiteral("img-a"));
+  CanvasCard second = generatedCard(61, CardKind::text, QStringLiteral("img-a"));
+  place(first);
+  place(second);
+  editor->openGenerationDraft(CardKind::image);
+  PromptDraft edited = draft();
+  edited.attachedCardIDs = {first.id, editorUuid(kCardID)};
+  editor->setActiveGenerationDraft(edited);
+  editor->beginReferenceSelection(draft());
+  EXPECT_EQ(editor->canvasState().inputSelection()->picked, edited.attachedCardIDs);
+  // The staged order reaches the draft as it is, not the canvas's order.
+  editor->canvasState().mutateInputSelection(
+      [&](InputSelectionMode& mode) { mode.picked = {second.id, QUuid::createUuid(), first.id}; });
+  const QList<QUuid> staged = editor->canvasState().inputSelection()->picked;
+  editor->confirmInputSelection();
+  EXPECT_EQ(draft().attachedCardIDs, staged);
+  EXPECT_FALSE(editor->canvasState().inputSelection());
+
+  // A fallback draft can start a pick; confirming it writes into no draft.
+  PromptDraft stale = draft();
+  stale.id = QUuid::createUuid();
+  editor->beginReferenceSelection(stale);
+  EXPECT_EQ(editor->canvasState().inputSelection()->sourceDraftID, stale.id);
+  editor->canvasState().mutateInputSelection([](InputSelectionMode& mode) { mode.picked.clear(); });
+  editor->confirmInputSelection();
+  EXPECT_EQ(draft().attachedCardIDs, staged);
+  EXPECT_FALSE(editor->canvasState().inputSelection());
 }
 
 TEST_F(EditorDrafts, FramePicksFillTheirSlotsAndAnEmptyPickClearsOne) {
@@ -116,31 +147,30 @@ TEST_F(EditorDrafts, FramePicksFillTheirSlotsAndAnEmptyPickClearsOne) {
   CanvasCard image = generatedCard(60, CardKind::image, QStringLiteral("img-a"));
   place(image);
   editor->openGenerationDraft(CardKind::video);
-  const QUuid id = draft().id;
 
-  editor->beginFrameSelection(Frame::startFrame, id);
+  editor->beginFrameSelection(Frame::startFrame, draft());
   EXPECT_EQ(editor->canvasState().inputSelection()->acceptedInputKinds,
             (QSet<CardKind>{CardKind::image, CardKind::video}));
   editor->canvasState().mutateInputSelection(
       [&](InputSelectionMode& mode) { mode.togglePick(image.id, image, editor->canvasState().cards()); });
-  editor->commitInputSelection();
+  editor->confirmInputSelection();
   EXPECT_EQ(draft().videoStartFrameCardID, image.id);
 
   // The end frame takes images only.
-  editor->beginFrameSelection(Frame::endFrame, id);
+  editor->beginFrameSelection(Frame::endFrame, draft());
   InputSelectionMode end = *editor->canvasState().inputSelection();
   EXPECT_EQ(end.acceptedInputKinds, QSet<CardKind>{CardKind::image});
   EXPECT_FALSE(end.togglePick(editorUuid(kCardID), *cardOn(editorUuid(kCardID)), editor->canvasState().cards()));
   EXPECT_TRUE(end.togglePick(image.id, image, editor->canvasState().cards()));
   editor->canvasState().setInputSelection(end);
-  editor->commitInputSelection();
+  editor->confirmInputSelection();
   EXPECT_EQ(draft().videoEndFrameCardID, image.id);
 
   // Picking again starts from the slot's card; dropping it and confirming clears the slot.
-  editor->beginFrameSelection(Frame::endFrame, id);
+  editor->beginFrameSelection(Frame::endFrame, draft());
   EXPECT_EQ(editor->canvasState().inputSelection()->picked, QList<QUuid>{image.id});
   editor->canvasState().mutateInputSelection([](InputSelectionMode& mode) { mode.picked.clear(); });
-  editor->commitInputSelection();
+  editor->confirmInputSelection();
   EXPECT_EQ(draft().videoEndFrameCardID, std::nullopt);
   EXPECT_EQ(draft().videoStartFrameCardID, image.id);
 }

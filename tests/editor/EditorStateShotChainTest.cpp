@@ -1,6 +1,9 @@
 #include "editor/EditorGenerationFixture.h"
 #include "mediasupport/TestClip.h"
 
+#include <QFile>
+#include <QTest>
+
 namespace vorn::test {
 namespace {
 
@@ -126,16 +129,16 @@ TEST_F(ShotChain, AVideoPickedAsAStartFrameBecomesItsStill) {
   openShot(QStringLiteral("vid-a"));
   editor->openGenerationDraft(CardKind::video);
   const QUuid draftID = editor->activeGenerationDraft()->id;
-  editor->beginFrameSelection(InputSelectionMode::VideoFrameTarget::startFrame, draftID);
+  editor->beginFrameSelection(InputSelectionMode::VideoFrameTarget::startFrame, *editor->activeGenerationDraft());
   editor->canvasState().mutateInputSelection([this](InputSelectionMode& mode) { mode.picked = {shotID()}; });
 
   // While one still is being made, another pick of a video gives none.
   scheduler->holdBackground = true;
   bool committed = false;
-  editor->commitInputSelection([&] { committed = true; });
+  editor->confirmInputSelection([&] { committed = true; });
   EXPECT_FALSE(committed);
   std::optional<std::optional<QUuid>> second;
-  editor->startFrameCardID(shotID(), draftID, [&](std::optional<QUuid> id) { second = id; });
+  editor->chainFrameCard(shotID(), draftID, [&](std::optional<QUuid> id) { second = id; });
   ASSERT_TRUE(second);
   EXPECT_EQ(*second, std::nullopt);
   scheduler->holdBackground = false;
@@ -148,8 +151,29 @@ TEST_F(ShotChain, AVideoPickedAsAStartFrameBecomesItsStill) {
   EXPECT_FALSE(editor->canvasState().inputSelection());
   // An image is its own start frame.
   std::optional<std::optional<QUuid>> image;
-  editor->startFrameCardID(still.id, draftID, [&](std::optional<QUuid> id) { image = id; });
+  editor->chainFrameCard(still.id, draftID, [&](std::optional<QUuid> id) { image = id; });
   EXPECT_EQ(image, std::optional<std::optional<QUuid>>(still.id));
+}
+
+TEST_F(ShotChain, AStartFrameWhoseStillCannotBeMadeKeepsThePickingOpenAndTheDraftAsItWas) {
+  // A file that is no movie: the extraction gives no card.
+  QFile broken(moviePath);
+  ASSERT_TRUE(broken.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  broken.write("not a movie");
+  broken.close();
+  openShot(QStringLiteral("vid-a"));
+  editor->openGenerationDraft(CardKind::video);
+  const PromptDraft before = *editor->activeGenerationDraft();
+  editor->beginFrameSelection(InputSelectionMode::VideoFrameTarget::startFrame, before);
+  editor->canvasState().mutateInputSelection([this](InputSelectionMode& mode) { mode.picked = {shotID()}; });
+  bool ended = false;
+  editor->confirmInputSelection([&] { ended = true; });
+  scheduler->runBackground();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return ended; }, 3000));
+  ASSERT_TRUE(editor->canvasState().inputSelection());
+  EXPECT_EQ(editor->canvasState().inputSelection()->picked, QList<QUuid>{shotID()});
+  EXPECT_EQ(*editor->activeGenerationDraft(), before);
+  EXPECT_EQ(editor->canvasState().cards().size(), 1);
 }
 
 // Mended: a read-only project used to get a frame file written and a card answered with nothing inserted.
@@ -159,7 +183,7 @@ TEST_F(ShotChain, AReadOnlyProjectGetsNoFrameNoDraftAndNoCard) {
   const QUuid draftID = editor->activeGenerationDraft()->id;
   editor->setEditingMode(EditorState::EditingMode::readOnlyHeldBy(QStringLiteral("Other Mac")));
   std::optional<std::optional<QUuid>> picked;
-  editor->startFrameCardID(shotID(), draftID, [&](std::optional<QUuid> id) { picked = id; });
+  editor->chainFrameCard(shotID(), draftID, [&](std::optional<QUuid> id) { picked = id; });
   ASSERT_TRUE(picked);
   EXPECT_EQ(*picked, std::nullopt);
   editor->closeGenerationDraft();

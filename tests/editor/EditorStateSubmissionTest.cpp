@@ -86,7 +86,7 @@ TEST_F(EditorSubmission, ABlankPromptOrAPickInProgressSubmitsNothing) {
   editor->submitDraft(blank, nullptr, std::nullopt);
   EXPECT_TRUE(editor->activeDraft(blank));
   const QUuid picking = openImageDraft();
-  editor->beginInputSelection(picking);
+  editor->beginReferenceSelection(*editor->activeDraft(picking));
   editor->submitDraft(picking, nullptr, std::nullopt);
   EXPECT_TRUE(editor->activeDraft(picking));
   EXPECT_EQ(editor->canvasState().cards().size(), 1);

@@ -26,12 +26,6 @@ QByteArray routerShortID(const QUuid& id) { return Router::shortID(id).toUtf8();
 
 QByteArray routerKindText(CardKind kind) { return toStoredText(kind).toUtf8(); }
 
-bool routerIsGeneratingOrFailed(const CanvasCard& card) {
-  using Kind = CanvasCardMetadata::GenerationPhase::Kind;
-  const auto& phase = card.metadata.generationPhase;
-  return phase && (phase->kind == Kind::generating || phase->kind == Kind::failed);
-}
-
 // Asks the project whether it may change now (the editor records its undo step there); an unset hook
 // allows it.
 bool routerMayMutate(const CanvasState& state) {
@@ -147,11 +141,7 @@ std::optional<Router::CardInteractionSession> Router::beginCardInteraction(const
     store.setSelectionChromePreview(preview);
   }
   if (inputMode) {
-    const InputSelectionMode& mode = *state.inputSelection();
-    if (!mode.acceptedInputKinds.contains(card.kind)) return std::nullopt;
-    if (mode.videoFrameTarget && card.kind == CardKind::video && routerIsGeneratingOrFailed(card)) {
-      return std::nullopt;
-    }
+    if (!state.inputSelection()->isEligible(card)) return std::nullopt;
     const QList<CanvasCard> cards = state.cards();
     state.mutateInputSelection([&](InputSelectionMode& picking) { picking.togglePick(id, card, cards); });
   }

@@ -609,8 +609,9 @@ void CanvasCardOverlayContainer::handleOverlayDragChanged(const QUuid& cardID, c
   if (m_overlayInteractionStartIsBlocked || !m_canvasState) return;
   CanvasState& state = *m_canvasState;
   if (!m_overlayInteractionSession) {
-    // A start on a card's text or a media control is left to the live view for the whole drag.
-    const bool onLiveControl = std::any_of(blockedRects.begin(), blockedRects.end(), [&](const QRectF& rect) {
+    // A start on a card's text or a media control is left to the live view for the whole drag; while inputs are
+    // picked the card's own gestures are off and a press anywhere on it picks it.
+    const bool onLiveControl = !state.inputSelection() && std::any_of(blockedRects.begin(), blockedRects.end(), [&](const QRectF& rect) {
       return canvasgeometry::containsHalfOpen(rect, startLocation);
     });
     if (onLiveControl) {

@@ -12,6 +12,7 @@
 #include "generation/SystemPromptsStore.h"
 #include "generation/catalog/ModelCatalogService.h"
 #include "generation/service/GenerationService.h"
+#include "generation/views/GenerationAttachmentsSection.h"
 #include "generation/views/GenerationMenuWidgets.h"
 #include "generation/views/GenerationPanelLook.h"
 #include "generation/views/GenerationSystemPromptOverlay.h"
@@ -311,6 +312,7 @@ void GenerationPanel::observe() {
   connect(m_state, &EditorState::activeGenerationDraftChanged, this, schedule);
   connect(m_state, &EditorState::fullProjectChanged, this, schedule);
   connect(&m_state->canvasState(), &CanvasState::cardsChanged, this, schedule);
+  connect(&m_state->canvasState(), &CanvasState::inputSelectionChanged, this, schedule);
   GenerationService* service = &m_state->generationService();
   const auto followCatalog = [this, service] {
     ModelCatalogService* catalog = service->modelCatalog();
@@ -448,11 +450,7 @@ void GenerationPanel::refreshSlots(const GenerationDraftSources& sources) {
   m_audioSlot->setVisible(sources.draft && sources.draft->kind == CardKind::audio);
   const bool attachments = GenerationDraftValues::showsAttachmentsSection(sources);
   m_attachmentsSlot->setVisible(attachments);
-  if (attachments) {
-    const int count = sources.draft ? int(sources.draft->attachedCardIDs.size()) : 0;
-    if (auto* badge = m_attachmentsHeader->findChild<QLabel*>(QStringLiteral("generation-section-count")))
-      badge->setText(QString::number(count));
-  }
+  if (attachments) refreshAttachments(sources);
 }
 
 void GenerationPanel::refreshProperties(const GenerationDraftSources& sources) {
@@ -974,12 +972,13 @@ void GenerationPanel::build() {
   m_audioSlot->layout()->setContentsMargins(0, 0, 0, 0);
   sections->addWidget(m_audioSlot);
   m_attachmentsSlot = new QWidget(content);
-  m_attachmentsSlot->setObjectName(QStringLiteral("generation-attachments-section"));
+  // One element for the whole section, called "References" for video drafts too.
+  VornFoundation::setAccessibility(m_attachmentsSlot, QStringLiteral("generation-attachments-section"),
+                                   QStringLiteral("References"));
   m_attachmentsLayout = new QVBoxLayout(m_attachmentsSlot);
   m_attachmentsLayout->setContentsMargins(0, 0, 0, 0);
   m_attachmentsLayout->setSpacing(8);
-  m_attachmentsHeader = makeGenerationSectionHeader(QStringLiteral("Attachments"), 0, false, nullptr, m_attachmentsSlot);
-  m_attachmentsLayout->addWidget(m_attachmentsHeader);
+  buildAttachmentsSection();
   sections->addWidget(m_attachmentsSlot);
 
   // 6. Properties.
@@ -1027,6 +1026,91 @@ void GenerationPanel::build() {
   auto* footerLayout = new QVBoxLayout(m_footer);
   footerLayout->setContentsMargins(20, 16, 20, 20);
   column->addWidget(m_footer);
+}
+
+// ---- Attachments ------------------------------------------------------------------------------------------------
+
+void GenerationPanel::buildAttachmentsSection() {
+  GenerationAttachmentsActions actions;
+  actions.beginReferencePick = [this] { beginReferencePick(); };
+  actions.beginFramePick = [this](InputSelectionMode::VideoFrameTarget target) { beginFramePick(target); };
+  actions.clearStartFrame = [this] { clearStartFrame(); };
+  actions.clearEndFrame = [this] { clearEndFrame(); };
+  actions.removeAttachment = [this](const QUuid& cardID) { removeAttachment(cardID); };
+  QPointer<EditorState> state = m_state;
+  GenerationAssetResolver resolve = [state](const QUuid& assetID) -> std::optional<QUrl> {
+    return state ? state->assetURL(assetID) : std::nullopt;
+  };
+  m_attachmentsSection = new GenerationAttachmentsSection(std::move(actions), std::move(resolve), m_attachmentsSlot);
+  m_attachmentsLayout->addWidget(m_attachmentsSection);
+}
+
+void GenerationPanel::refreshAttachments(const GenerationDraftSources& sources) {
+  const CanvasState& canvas = m_state->canvasState();
+  GenerationAttachmentsInput input;
+  input.hasDraft = sources.draft.has_value();
+  if (sources.draft) {
+    input.kind = sources.draft->kind;
+    input.attachedIDs = sources.draft->attachedCardIDs;
+    // A frame whose card left the canvas shows as an empty slot; the draft keeps the id until it is replaced.
+    const auto onCanvas = [&canvas](const std::optional<QUuid>& id) -> std::optional<QUuid> {
+      return id && canvas.findCard(*id) ? id : std::nullopt;
+    };
+    input.startFrameCardID = onCanvas(sources.draft->videoStartFrameCardID);
+    input.endFrameCardID = onCanvas(sources.draft->videoEndFrameCardID);
+  }
+  const std::optional<ModelOption> option = GenerationDraftValues::selectedModelOption(sources);
+  if (option && option->capabilities) {
+    const ModelCapabilities& capabilities = *option->capabilities;
+    input.takesReferences = capabilities.maxReferenceImages && *capabilities.maxReferenceImages != 0;
+    input.takesStartFrame = capabilities.startFrame.value_or(false);
+    input.takesEndFrame = capabilities.endFrame.value_or(false);
+  }
+  input.isPickingReferences = isPickingReferences();
+  input.stagedReferenceIDs = stagedReferenceIDs();
+  input.cards = canvas.cards();
+  m_attachmentsSection->set(input);
+}
+
+void GenerationPanel::beginReferencePick() {
+  assertMainThread();
+  if (!m_state) return;
+  if (const std::optional<PromptDraft> shown = draft()) m_state->beginReferenceSelection(*shown);
+}
+
+void GenerationPanel::beginFramePick(InputSelectionMode::VideoFrameTarget target) {
+  assertMainThread();
+  if (!m_state) return;
+  if (const std::optional<PromptDraft> shown = draft()) m_state->beginFrameSelection(target, *shown);
+}
+
+void GenerationPanel::clearStartFrame() {
+  writeDraft([](PromptDraft& draft) { draft.videoStartFrameCardID.reset(); });
+}
+
+void GenerationPanel::clearEndFrame() {
+  writeDraft([](PromptDraft& draft) { draft.videoEndFrameCardID.reset(); });
+}
+
+void GenerationPanel::removeAttachment(const QUuid& cardID) {
+  writeDraft([&](PromptDraft& draft) { draft.attachedCardIDs.removeAll(cardID); });
+}
+
+QString GenerationPanel::attachButtonTitle() const {
+  const std::optional<PromptDraft> shown = draft();
+  return GenerationAttachmentsSection::attachButtonTitle(shown.has_value(), shown ? shown->attachedCardIDs.size() : 0);
+}
+
+bool GenerationPanel::isPickingReferences() const {
+  if (!m_state) return false;
+  const std::optional<InputSelectionMode>& picking = m_state->canvasState().inputSelection();
+  return picking && picking->sourceDraftID == m_draftID && !picking->videoFrameTarget;
+}
+
+QList<QUuid> GenerationPanel::stagedReferenceIDs() const {
+  if (!m_state) return {};
+  const std::optional<InputSelectionMode>& picking = m_state->canvasState().inputSelection();
+  return picking ? picking->picked : QList<QUuid>{};
 }
 
 }  // namespace vorn

@@ -3,6 +3,7 @@
 #include "design/foundation/ControlConventions.h"
 #include "design/overlay/OverlayHost.h"
 #include "design/overlay/PopupPortal.h"
+#include "editor/InputSelectionMode.h"
 #include "editor/PromptDraft.h"
 #include "generation/records/GenerationEstimateRecords.h"
 #include "generation/views/GenerationDraftValues.h"
@@ -26,6 +27,7 @@ class QVBoxLayout;
 namespace vorn {
 
 class EditorState;
+class GenerationAttachmentsSection;
 class GenerationPromptMenuTrigger;
 class ModelCatalogService;
 class PaidPlanSource;
@@ -123,6 +125,22 @@ class GenerationPanel : public QWidget {
   QWidget* propertiesSlot() const { return m_propertiesSlot; }
   QLabel* headerTitle() const { return m_headerTitle; }
 
+  // ---- Attachments: the draft's inputs and their picking on the canvas ----
+  // Start picking references, or a frame, on the canvas for the draft shown; nothing without a draft.
+  void beginReferencePick();
+  void beginFramePick(InputSelectionMode::VideoFrameTarget target);
+  // Edits of the open draft by the write-back rule.
+  void clearStartFrame();
+  void clearEndFrame();
+  // Every occurrence of the id leaves the attached cards; the rest keep their order.
+  void removeAttachment(const QUuid& cardID);
+  QString attachButtonTitle() const;
+  // The canvas picks references (not a frame) for this panel's draft.
+  bool isPickingReferences() const;
+  // The open selection's picks, whoever started it; empty without one.
+  QList<QUuid> stagedReferenceIDs() const;
+  GenerationAttachmentsSection* attachmentsSection() const { return m_attachmentsSection; }
+
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
@@ -149,6 +167,8 @@ class GenerationPanel : public QWidget {
   QRectF systemPromptTriggerFrame() const;
   void presentSystemPromptOverlay(const QRectF& anchor);
   void dismissSystemPromptOverlay();
+  void buildAttachmentsSection();
+  void refreshAttachments(const GenerationDraftSources& sources);
 
   QPointer<EditorState> m_state;
   QPointer<ModelCatalogService> m_observedCatalog;
@@ -190,7 +210,7 @@ class GenerationPanel : public QWidget {
   QWidget* m_audioSlot = nullptr;
   QWidget* m_attachmentsSlot = nullptr;
   QVBoxLayout* m_attachmentsLayout = nullptr;
-  QWidget* m_attachmentsHeader = nullptr;
+  GenerationAttachmentsSection* m_attachmentsSection = nullptr;
   QWidget* m_propertiesSlot = nullptr;
   QVBoxLayout* m_propertiesLayout = nullptr;
   QWidget* m_propertiesHeader = nullptr;

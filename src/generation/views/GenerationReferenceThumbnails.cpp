@@ -13,6 +13,7 @@ ReferenceThumbnailSlot::ReferenceThumbnailSlot(QObject* parent) : QObject(parent
 void ReferenceThumbnailSlot::clear() {
   assertMainThread();
   ++m_generation;
+  setLoading(false);
   if (!m_image) return;
   m_image.reset();
   Q_EMIT imageChanged();
@@ -23,8 +24,16 @@ void ReferenceThumbnailSlot::load(QList<ReferenceThumbnailAttempt> attempts) {
   attempt(m_generation, std::move(attempts));
 }
 
+void ReferenceThumbnailSlot::setLoading(bool loading) {
+  if (loading == m_loading) return;
+  m_loading = loading;
+  Q_EMIT loadingChanged();
+}
+
 void ReferenceThumbnailSlot::attempt(std::uint64_t generation, QList<ReferenceThumbnailAttempt> remaining) {
-  if (generation != m_generation || remaining.isEmpty()) return;
+  if (generation != m_generation) return;
+  if (remaining.isEmpty()) return setLoading(false);
+  setLoading(true);
   const ReferenceThumbnailAttempt next = remaining.takeFirst();
   auto* watcher = new QFutureWatcher<std::optional<QImage>>(this);
   connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation, remaining] {
@@ -35,6 +44,7 @@ void ReferenceThumbnailSlot::attempt(std::uint64_t generation, QList<ReferenceTh
     if (future.isValid() && !future.isCanceled() && future.resultCount() > 0) image = future.result();
     if (image && !image->isNull()) {
       m_image = std::move(image);
+      setLoading(false);
       Q_EMIT imageChanged();
       return;
     }
@@ -43,9 +53,9 @@ void ReferenceThumbnailSlot::attempt(std::uint64_t generation, QList<ReferenceTh
   watcher->setFuture(next ? next() : QFuture<std::optional<QImage>>());
 }
 
-QList<ReferenceThumbnailAttempt> imageFileThumbnailAttempts(const QUrl& url, const QUuid& assetID) {
-  return {[url, assetID] {
-    return ImageThumbnailCache::shared().thumbnail(url, assetID, std::nullopt, kReferenceThumbnailMaxPixels);
+QList<ReferenceThumbnailAttempt> imageFileThumbnailAttempts(const QUrl& url, const QUuid& assetID, int maxPixels) {
+  return {[url, assetID, maxPixels] {
+    return ImageThumbnailCache::shared().thumbnail(url, assetID, std::nullopt, maxPixels);
   }};
 }
 

@@ -23,7 +23,9 @@ inline constexpr int kReferenceThumbnailMaxPixels = 320;
 
 // The picture of one reference tile. Each load clears the picture at once and then shows the first picture its
 // attempts give; a load that a newer load or clear() replaced delivers nothing, so the tile ends with its current
-// asset's picture or its placeholder. The decodes run off the main thread in the shared caches. Main thread.
+// asset's picture or its placeholder. The decodes run off the main thread in the shared caches. isLoading() tells a
+// load still under way from one that ended without a picture, so a view never shows work that has stopped.
+// Main thread.
 class ReferenceThumbnailSlot : public QObject {
   Q_OBJECT
 
@@ -33,21 +35,26 @@ class ReferenceThumbnailSlot : public QObject {
   void load(QList<ReferenceThumbnailAttempt> attempts);
   void clear();
   const std::optional<QImage>& image() const { return m_image; }
+  bool isLoading() const { return m_loading; }
 
  Q_SIGNALS:
   void imageChanged();
+  void loadingChanged();
 
  private:
   void attempt(std::uint64_t generation, QList<ReferenceThumbnailAttempt> remaining);
+  void setLoading(bool loading);
 
   std::uint64_t m_generation = 0;
   std::optional<QImage> m_image;
+  bool m_loading = false;
 };
 
 // Where the recipe's thumbnail of an asset comes from: an image's thumbnail file or the image itself through the
 // shared image cache; a video's thumbnail file, then its poster frame at the standard tier; nothing for audio.
 QList<ReferenceThumbnailAttempt> recipeReferenceThumbnailAttempts(const Asset& asset);
-// An image file through the shared image cache, scaled.
-QList<ReferenceThumbnailAttempt> imageFileThumbnailAttempts(const QUrl& url, const QUuid& assetID);
+// An image file through the shared image cache, scaled to at most `maxPixels` on its longest edge.
+QList<ReferenceThumbnailAttempt> imageFileThumbnailAttempts(const QUrl& url, const QUuid& assetID,
+                                                            int maxPixels = kReferenceThumbnailMaxPixels);
 
 }  // namespace vorn

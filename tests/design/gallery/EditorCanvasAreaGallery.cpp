@@ -6,6 +6,7 @@
 #include "editor/EditorState.h"
 #include "editor/view/canvas/EditorCanvasArea.h"
 #include "editor/view/canvas/MovablePreviewPane.h"
+#include "generation/views/InputSelectionChip.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -79,15 +80,10 @@ class CanvasAreaGalleryHost : public QWidget {
       layout->addWidget(title, 0, Qt::AlignTop);
       return panel;
     };
-    services.inputSelectionChip = [](std::function<void()>, std::function<void()>, QWidget* parent) {
-      auto* chip = new QLabel(QStringLiteral("  Pick input cards  ·  Esc cancels  ·  Return confirms  "), parent);
-      chip->setAutoFillBackground(true);
-      QPalette look = chip->palette();
-      look.setColor(QPalette::Window, Palette::surfaceRaised());
-      look.setColor(QPalette::WindowText, Palette::textPrimary());
-      chip->setPalette(look);
-      chip->setFixedHeight(36);
-      return chip;
+    // The application's chip, following this editor's canvas.
+    services.inputSelectionChip = [editor = m_editor.get()](std::function<void()> onCancel,
+                                                             std::function<void()> onConfirm, QWidget* parent) {
+      return InputSelectionChip::following(editor->canvasState(), std::move(onCancel), std::move(onConfirm), parent);
     };
     m_area = new EditorCanvasArea(*m_editor, std::move(services), this);
     m_area->setGeometry(rect());

@@ -1,4 +1,5 @@
 #include "DesignGallery.h"
+#include "GenerationGalleryFrame.h"
 
 #include "design/tokens/Palette.h"
 #include "generation/views/PropertyEditorOverlay.h"
@@ -12,9 +13,6 @@
 #include <memory>
 
 namespace vorn {
-namespace {
-
-using V = GenerationPropertyValue;
 
 // A panel-coloured frame of a fixed width around one view, as high as the view needs.
 QWidget* generationGalleryFrame(const QString& name, int width, QWidget* content) {
@@ -32,6 +30,10 @@ QWidget* generationGalleryFrame(const QString& name, int width, QWidget* content
   layout->activate();
   return frame;
 }
+
+namespace {
+
+using V = GenerationPropertyValue;
 
 CanonicalField galleryField(const char* key, const char* label, CanonicalFieldType type) {
   CanonicalField field;

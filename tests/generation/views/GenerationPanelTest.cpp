@@ -6,7 +6,9 @@
 #include "editor/EditorGenerationFixture.h"
 #include "editor/PaidPlanSource.h"
 #include "generation/SystemPromptsStore.h"
+#include "generation/views/GenerationAttachmentsSection.h"
 #include "generation/views/GenerationMenuWidgets.h"
+#include "generation/views/GenerationPickActiveCue.h"
 #include "generation/views/GenerationPanel.h"
 #include "generation/views/GenerationSystemPromptOverlay.h"
 #include "generation/views/PropertyTileGrid.h"
@@ -219,6 +221,58 @@ TEST_F(GenerationPanelTest, SlotsFollowTheDraftsKind) {
   EXPECT_EQ(note->headerTitle()->text(), QStringLiteral("NEW GENERATION"));
   EXPECT_FALSE(note->attachmentsSlot()->isVisible());
   EXPECT_FALSE(note->propertiesSlot()->isVisible());
+}
+
+TEST_F(GenerationPanelTest, TheCueShowsOnlyForThisDraftsReferencePickAndRemovalsFollowTheWriteBackRule) {
+  const PromptDraft draft = openDraft(CardKind::image);
+  PromptDraft attached = draft;
+  attached.attachedCardIDs = {editorUuid(kCardID), QUuid::createUuid(), editorUuid(kCardID)};
+  editor->setActiveGenerationDraft(attached);
+  GenerationPanel* panel = show(draft.id);
+  GenerationAttachmentsSection* section = panel->attachmentsSection();
+  ASSERT_TRUE(panel->attachmentsSlot()->isVisible());
+  EXPECT_EQ(panel->attachButtonTitle(), QStringLiteral("Attach (3)"));
+
+  InputSelectionMode picking;
+  picking.acceptedInputKinds = {CardKind::image, CardKind::text};
+  picking.picked = {editorUuid(kCardID)};
+  const struct {
+    const char* name;
+    std::optional<QUuid> source;
+    bool frame;
+    bool cue;
+  } cases[] = {
+      {"this draft's references", draft.id, false, true},
+      {"this draft's frame", draft.id, true, false},
+      {"another draft's references", QUuid::createUuid(), false, false},
+  };
+  for (const auto& c : cases) {
+    picking.sourceDraftID = c.source;
+    picking.videoFrameTarget = c.frame ? std::optional(InputSelectionMode::VideoFrameTarget::startFrame) : std::nullopt;
+    editor->canvasState().setInputSelection(picking);
+    settle();
+    EXPECT_EQ(panel->isPickingReferences(), c.cue) << c.name;
+    EXPECT_EQ(section->cue()->isVisible(), c.cue) << c.name;
+    EXPECT_EQ(section->grid()->isVisible(), !c.cue) << c.name;
+    EXPECT_EQ(panel->stagedReferenceIDs(), picking.picked) << c.name;
+  }
+  editor->canvasState().setInputSelection(std::nullopt);
+
+  // Every occurrence leaves; another draft open, removals and cleared frames change nothing.
+  panel->removeAttachment(editorUuid(kCardID));
+  EXPECT_EQ(editor->activeGenerationDraft()->attachedCardIDs, QList<QUuid>{attached.attachedCardIDs.at(1)});
+  const PromptDraft other = openDraft(CardKind::video);
+  PromptDraft framed = other;
+  framed.videoStartFrameCardID = editorUuid(kCardID);
+  editor->setActiveGenerationDraft(framed);
+  panel->clearStartFrame();
+  panel->removeAttachment(attached.attachedCardIDs.at(1));
+  EXPECT_EQ(*editor->activeGenerationDraft(), framed);
+  // The panel of the fallback draft still starts a pick, for the fallback draft.
+  lastDraft = draft;
+  panel->beginReferencePick();
+  ASSERT_TRUE(editor->canvasState().inputSelection());
+  EXPECT_EQ(editor->canvasState().inputSelection()->sourceDraftID, draft.id);
 }
 
 TEST_F(GenerationPanelTest, OneMenuAtATimeClosedByEscapeOrAnOutsidePress) {

@@ -1,0 +1,307 @@
+#include "generation/views/GenerationAttachmentTile.h"
+
+#include "design/SymbolImage.h"
+#include "design/foundation/FoundationAccessibility.h"
+#include "design/tokens/Palette.h"
+#include "design/tokens/Typography.h"
+#include "generation/views/GenerationPanelLook.h"
+#include "generation/views/GenerationReferenceThumbnails.h"
+#include "model/JsonCoding.h"
+#include "platform/MainThread.h"
+
+#include <QAbstractButton>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+
+namespace vorn {
+namespace {
+
+using VornTypography::TextStyle;
+using VornTypography::Weight;
+
+constexpr VornTypography::Role kTileSymbol = GenerationPanelLook::systemRole(15, Weight::regular, TextStyle::headline);
+constexpr VornTypography::Role kTileBadge = GenerationPanelLook::systemRole(8, Weight::semibold, TextStyle::caption2);
+constexpr double kTileRadius = 8;
+
+QColor tileSurface() { return Palette::srgb(0.145, 0.141, 0.137); }
+QColor badgeGround() { return Palette::srgb(0.094, 0.090, 0.086); }
+QColor buttonGround() { return Palette::srgb(0.231, 0.220, 0.208); }
+
+// The round remove button in a tile's top-trailing corner: "xmark" on a 24-point circle, the circle its hit shape.
+class TileRemoveButton : public QAbstractButton {
+ public:
+  explicit TileRemoveButton(QWidget* parent) : QAbstractButton(parent) {
+    setFixedSize(24, 24);
+    setFocusPolicy(Qt::NoFocus);
+    setCursor(Qt::PointingHandCursor);
+    setAccessibleName(QStringLiteral("Remove attached input"));
+  }
+
+ protected:
+  bool hitButton(const QPoint& pos) const override {
+    const QPointF offset = QPointF(pos) - QRectF(rect()).center();
+    return std::hypot(offset.x(), offset.y()) <= 12;
+  }
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF circle = QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25);
+    painter.setPen(QPen(Palette::withOpacity(Qt::white, 0.14), 0.5));
+    painter.setBrush(Palette::withOpacity(buttonGround(), 0.92));
+    painter.drawEllipse(circle);
+    SymbolImage::draw(painter, QStringLiteral("xmark"), QRectF(7.5, 7.5, 9, 9), GenerationPanelLook::primaryText());
+  }
+};
+
+// The longest edge to decode at so a picture of any shape up to 2:1 still covers the square when cropped.
+int coveringEdge(int sidePixels) { return std::max(1, sidePixels * 2); }
+
+}  // namespace
+
+GenerationAttachmentKindLook generationAttachmentKindLook(CardKind kind) {
+  switch (kind) {
+    case CardKind::video:
+      return {QStringLiteral("Video"), QStringLiteral("video"), Palette::srgb(0.541, 0.471, 0.722)};
+    case CardKind::image:
+      return {QStringLiteral("Image"), QStringLiteral("photo"), Palette::srgb(0.365, 0.678, 0.459)};
+    case CardKind::audio:
+      return {QStringLiteral("Audio"), QStringLiteral("waveform"), Palette::srgb(0.353, 0.541, 0.710)};
+    case CardKind::music:
+      return {QStringLiteral("Music"), QStringLiteral("music.note"), Palette::srgb(0.831, 0.529, 0.227)};
+    case CardKind::text:
+    case CardKind::stickyNote:
+      break;
+  }
+  return {QStringLiteral("Text"), QStringLiteral("doc.plaintext"), Palette::srgb(0.706, 0.416, 0.796)};
+}
+
+void loadGenerationCardPicture(ReferenceThumbnailSlot& picture, std::optional<QUuid>& loadedAsset,
+                               const CanvasCard* card, const GenerationAssetResolver& resolve, int sidePixels) {
+  assertMainThread();
+  const std::optional<QUuid> key = card ? std::optional<QUuid>(card->assetID) : std::nullopt;
+  if (key == loadedAsset) return;
+  loadedAsset = key;
+  if (!card || (card->kind != CardKind::image && card->kind != CardKind::video)) return picture.clear();
+  const std::optional<QUrl> url = resolve ? resolve(card->assetID) : std::nullopt;
+  if (!url) return picture.clear();
+  picture.load(imageFileThumbnailAttempts(*url, card->assetID, coveringEdge(sidePixels)));
+}
+
+void drawGenerationCardPicture(QPainter& painter, const QRectF& bounds, const QImage& picture) {
+  if (picture.isNull()) return;
+  const QSizeF size = picture.size();
+  const double scale = std::max(bounds.width() / size.width(), bounds.height() / size.height());
+  const QSizeF drawn = size * scale;
+  painter.save();
+  painter.setClipRect(bounds, Qt::IntersectClip);
+  painter.drawImage(QRectF(bounds.center() - QPointF(drawn.width() / 2, drawn.height() / 2), drawn), picture);
+  painter.restore();
+}
+
+// ---- Tile ---------------------------------------------------------------------------------------------------------
+
+GenerationAttachmentTile::GenerationAttachmentTile(const CanvasCard& card, std::function<void()> onRemove,
+                                                   GenerationAssetResolver resolve, QWidget* parent)
+    : QWidget(parent), m_card(card), m_onRemove(std::move(onRemove)), m_resolve(std::move(resolve)) {
+  assertMainThread();
+  VornFoundation::installAccessibilityFactory();
+  setAttribute(Qt::WA_Hover);
+  setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  m_picture = new ReferenceThumbnailSlot(this);
+  connect(m_picture, &ReferenceThumbnailSlot::imageChanged, this, qOverload<>(&QWidget::update));
+  auto* remove = new TileRemoveButton(this);
+  m_remove = remove;
+  m_remove->hide();
+  connect(m_remove, &QAbstractButton::clicked, this, [this] {
+    if (m_onRemove) m_onRemove();
+  });
+  applyCard();
+}
+
+void GenerationAttachmentTile::setCard(const CanvasCard& card) {
+  m_card = card;
+  applyCard();
+  update();
+}
+
+void GenerationAttachmentTile::setOnRemove(std::function<void()> onRemove) {
+  m_onRemove = std::move(onRemove);
+  m_remove->setVisible(m_hovered && m_onRemove);
+}
+
+void GenerationAttachmentTile::applyCard() {
+  const QString id = uuidText(m_card.id);
+  setObjectName(QStringLiteral("generation-attached-input-") + id);
+  setAccessibleName(QStringLiteral("Attached input ") + m_card.label);
+  setToolTip(m_card.label);
+  m_remove->setObjectName(QStringLiteral("generation-attached-input-remove-") + id);
+  reload();
+}
+
+void GenerationAttachmentTile::reload() {
+  // Read once at the widest a tile gets, so resizing within the column range never reads again.
+  const int side = int(std::ceil(GenerationAttachmentTileGrid::kMaximumColumn * devicePixelRatioF()));
+  loadGenerationCardPicture(*m_picture, m_loadedAsset, &m_card, m_resolve, side);
+}
+
+bool GenerationAttachmentTile::hasPicture() const { return m_picture->image().has_value(); }
+
+const std::optional<QImage>& GenerationAttachmentTile::picture() const { return m_picture->image(); }
+
+QAbstractButton* GenerationAttachmentTile::removeButton() const { return m_remove; }
+
+void GenerationAttachmentTile::setHovered(bool hovered) {
+  if (hovered == m_hovered) return;
+  m_hovered = hovered;
+  // Without hover the button takes no clicks and is hidden from assistive technology, so it is not shown at all.
+  m_remove->setVisible(hovered && m_onRemove);
+  update();
+}
+
+QString GenerationAttachmentTile::accessibilityValue() const { return generationAttachmentKindLook(m_card.kind).text; }
+
+QStringList GenerationAttachmentTile::accessibilityActionNames() const { return {QStringLiteral("Remove")}; }
+
+void GenerationAttachmentTile::performAccessibilityAction(const QString& name) {
+  if (name == QLatin1String("Remove") && m_onRemove) m_onRemove();
+}
+
+void GenerationAttachmentTile::resizeEvent(QResizeEvent*) { m_remove->move(width() - m_remove->width() - 2, 2); }
+
+void GenerationAttachmentTile::enterEvent(QEnterEvent*) { setHovered(true); }
+
+void GenerationAttachmentTile::leaveEvent(QEvent*) { setHovered(false); }
+
+void GenerationAttachmentTile::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  const GenerationAttachmentKindLook look = generationAttachmentKindLook(m_card.kind);
+  const QRectF bounds(rect());
+  QPainterPath shape;
+  shape.addRoundedRect(bounds, kTileRadius, kTileRadius);
+  painter.save();
+  painter.setClipPath(shape);
+  painter.fillRect(bounds, tileSurface());
+  if (const std::optional<QImage>& image = m_picture->image()) {
+    drawGenerationCardPicture(painter, bounds, *image);
+  } else {
+    const double side = 15;
+    SymbolImage::draw(painter, look.symbol, QRectF(bounds.center() - QPointF(side / 2, side / 2), QSizeF(side, side)),
+                      Palette::withOpacity(look.accent, 0.9));
+  }
+  painter.restore();
+
+  // The outline sits inside the edge.
+  const double line = m_hovered ? 1.0 : 0.5;
+  QPainterPath outline;
+  outline.addRoundedRect(bounds.adjusted(line / 2, line / 2, -line / 2, -line / 2), kTileRadius, kTileRadius);
+  painter.setPen(QPen(Palette::withOpacity(look.accent, m_hovered ? 0.55 : 0.28), line));
+  painter.setBrush(Qt::NoBrush);
+  painter.drawPath(outline);
+
+  // The kind badge in the bottom-leading corner.
+  const QFont badgeFont = kTileBadge.font();
+  const QFontMetricsF metrics(badgeFont);
+  const double textWidth = metrics.horizontalAdvance(look.text);
+  const double badgeHeight = std::max(5.0, metrics.height()) + 4;
+  const QRectF badge(4, bounds.height() - 4 - badgeHeight, 6 + 5 + 3 + textWidth + 6, badgeHeight);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(Palette::withOpacity(badgeGround(), 0.72));
+  painter.drawRoundedRect(badge, badgeHeight / 2, badgeHeight / 2);
+  painter.setBrush(look.accent);
+  painter.drawEllipse(QRectF(badge.left() + 6, badge.center().y() - 2.5, 5, 5));
+  painter.setFont(badgeFont);
+  painter.setPen(GenerationPanelLook::primaryText());
+  painter.drawText(QRectF(badge.left() + 6 + 5 + 3, badge.top(), textWidth + 1, badgeHeight),
+                   Qt::AlignLeft | Qt::AlignVCenter, look.text);
+}
+
+// ---- Grid ---------------------------------------------------------------------------------------------------------
+
+GenerationAttachmentTileGrid::GenerationAttachmentTileGrid(GenerationAssetResolver resolve, QWidget* parent)
+    : QWidget(parent), m_resolve(std::move(resolve)) {
+  assertMainThread();
+  VornFoundation::setAccessibility(this, QStringLiteral("generation-attached-inputs"),
+                                   QStringLiteral("Attached inputs"));
+  QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+  policy.setHeightForWidth(true);
+  setSizePolicy(policy);
+}
+
+void GenerationAttachmentTileGrid::set(const QList<QUuid>& attachedIDs, const QList<CanvasCard>& cards,
+                                       std::function<void(const QUuid&)> onRemove) {
+  assertMainThread();
+  QList<const CanvasCard*> shown;
+  for (const QUuid& id : attachedIDs) {
+    const auto found = std::find_if(cards.begin(), cards.end(), [&](const CanvasCard& card) { return card.id == id; });
+    if (found == cards.end()) continue;
+    // A card attached twice shows once; its tile stands for every occurrence.
+    if (std::any_of(shown.begin(), shown.end(), [&](const CanvasCard* card) { return card->id == id; })) continue;
+    shown.append(&*found);
+  }
+  QList<GenerationAttachmentTile*> kept;
+  for (const CanvasCard* card : shown) {
+    std::function<void()> remove;
+    if (onRemove) remove = [onRemove, id = card->id] { onRemove(id); };
+    const auto existing = std::find_if(m_tiles.begin(), m_tiles.end(),
+                                       [&](GenerationAttachmentTile* tile) { return tile->card().id == card->id; });
+    GenerationAttachmentTile* tile = nullptr;
+    if (existing != m_tiles.end()) {
+      tile = *existing;
+      m_tiles.erase(existing);
+      if (!(tile->card() == *card)) tile->setCard(*card);
+      tile->setOnRemove(std::move(remove));
+    } else {
+      tile = new GenerationAttachmentTile(*card, std::move(remove), m_resolve, this);
+      tile->show();
+    }
+    kept.append(tile);
+  }
+  for (GenerationAttachmentTile* gone : m_tiles) {
+    gone->hide();
+    gone->deleteLater();
+  }
+  m_tiles = kept;
+  placeTiles();
+  updateGeometry();
+}
+
+GenerationAttachmentTileGrid::Columns GenerationAttachmentTileGrid::columns(int width) const {
+  Columns result;
+  result.count = std::max(1, (width + kSpacing) / (kMinimumColumn + kSpacing));
+  result.width =
+      std::clamp((width - kSpacing * (result.count - 1)) / result.count, kMinimumColumn, kMaximumColumn);
+  return result;
+}
+
+int GenerationAttachmentTileGrid::heightForWidth(int width) const {
+  if (m_tiles.isEmpty()) return 0;
+  const Columns grid = columns(width);
+  const int rows = int((m_tiles.size() + grid.count - 1) / grid.count);
+  return rows * grid.width + (rows - 1) * kSpacing;
+}
+
+QSize GenerationAttachmentTileGrid::sizeHint() const {
+  const int width = 3 * kMaximumColumn + 2 * kSpacing;
+  return {width, heightForWidth(width)};
+}
+
+QSize GenerationAttachmentTileGrid::minimumSizeHint() const { return {kMinimumColumn, 0}; }
+
+void GenerationAttachmentTileGrid::resizeEvent(QResizeEvent*) { placeTiles(); }
+
+void GenerationAttachmentTileGrid::placeTiles() {
+  const Columns grid = columns(width());
+  for (int i = 0; i < m_tiles.size(); ++i) {
+    const int row = i / grid.count;
+    const int column = i % grid.count;
+    m_tiles[i]->setGeometry(column * (grid.width + kSpacing), row * (grid.width + kSpacing), grid.width, grid.width);
+  }
+}
+
+}  // namespace vorn
