@@ -43,7 +43,7 @@ class TextStudioViewFixture {
   }
 
   template <typename Widget>
-  Widget* place(Widget* widget, int stretch = 0) {
+  Widget* placeInWindow(Widget* widget, int stretch = 0) {
     layout->addWidget(widget, stretch, stretch ? Qt::Alignment() : Qt::AlignTop);
     window->show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));

@@ -167,7 +167,7 @@ TEST_F(TextStudioWidgetTest, TheFieldCommitsOnlyEditedText) {
   };
   for (const auto& each : untouched) {
     QList<Value> reported;
-    auto* control = place(new TextStudioPropertyValueControl(
+    auto* control = placeInWindow(new TextStudioPropertyValueControl(
         {QStringLiteral("temperature"), each.value, false}, {}, [&](const Value& value) { reported.append(value); }));
     ASSERT_NE(control->field(), nullptr);
     EXPECT_EQ(control->field()->text(), each.shown);
@@ -181,7 +181,7 @@ TEST_F(TextStudioWidgetTest, TheFieldCommitsOnlyEditedText) {
   }
 
   QList<Value> reported;
-  auto* control = place(new TextStudioPropertyValueControl({QStringLiteral("temperature"), Value::number(0.125), false},
+  auto* control = placeInWindow(new TextStudioPropertyValueControl({QStringLiteral("temperature"), Value::number(0.125), false},
                                                            {}, [&](const Value& value) { reported.append(value); }));
   QLineEdit* field = control->field();
   field->setFocus();
@@ -216,7 +216,7 @@ TEST_F(TextStudioWidgetTest, TheFieldCommitsOnlyEditedText) {
 
 TEST_F(TextStudioWidgetTest, AChipOffersTheOptionsAndReportsTheChosenText) {
   QList<Value> reported;
-  auto* control = place(new TextStudioPropertyValueControl(
+  auto* control = placeInWindow(new TextStudioPropertyValueControl(
       {QStringLiteral("aspectRatio"), Value::number(1.0), false}, {QStringLiteral("0.5"), QStringLiteral("1")},
       [&](const Value& value) { reported.append(value); }));
   ASSERT_NE(control->chip(), nullptr);
@@ -242,7 +242,7 @@ class TextStudioInputsSectionTest : public TextStudioWidgetTest {
  protected:
   TextStudioInputsSection* section(QList<TextStudioReferenceCandidate> references,
                                    QList<TextStudioPropertyCandidate> properties) {
-    return place(new TextStudioInputsSection(VornFoundation::Binding<TextStudioRewriteInputs>(
+    return placeInWindow(new TextStudioInputsSection(VornFoundation::Binding<TextStudioRewriteInputs>(
                                                  [this] { return inputs; },
                                                  [this](const TextStudioRewriteInputs& next) {
                                                    inputs = next;
@@ -376,7 +376,7 @@ class TextStudioStripTest : public TextStudioWidgetTest {
     ModelOption b;
     b.label = QStringLiteral("Writer B");
     b.value = QStringLiteral("openai:b");
-    return place(new TextStudioRewriteStrip(studio, {a, b}, loading, {}, {}, [this] { ++cancels; },
+    return placeInWindow(new TextStudioRewriteStrip(studio, {a, b}, loading, {}, {}, [this] { ++cancels; },
                                             [this] { ++submits; }));
   }
 
@@ -460,7 +460,7 @@ TEST_F(TextStudioWidgetTest, TheProposalCutsALongSummaryButKeepsTheModelAndCalls
   TextStudioProposal proposal{scopeOf(0, 4), QStringLiteral("A brighter opening line."), QStringLiteral("openai:txt-a"),
                               QStringLiteral("Rewrite — ") + QString(200, u'w'), 9};
   int keeps = 0, discards = 0, retries = 0;
-  auto* panel = place(new TextStudioProposalPanel(proposal, std::nullopt, [&] { ++keeps; }, [&] { ++discards; },
+  auto* panel = placeInWindow(new TextStudioProposalPanel(proposal, std::nullopt, [&] { ++keeps; }, [&] { ++discards; },
                                                   [&] { ++retries; }));
   panel->setFixedWidth(604 + TextStudioResultFrame::shadowRoom().left() + TextStudioResultFrame::shadowRoom().right());
   QCoreApplication::processEvents();
@@ -483,7 +483,7 @@ TEST_F(TextStudioWidgetTest, TheProposalCutsALongSummaryButKeepsTheModelAndCalls
 TEST_F(TextStudioWidgetTest, TheFailureShowsNotChargedOnlyWhenNothingWasCharged) {
   for (const bool uncharged : {false, true}) {
     int retries = 0, dismissals = 0;
-    auto* panel = place(new TextStudioFailurePanel({scopeOf(0, 4), QStringLiteral("The model is busy."), uncharged}, 12,
+    auto* panel = placeInWindow(new TextStudioFailurePanel({scopeOf(0, 4), QStringLiteral("The model is busy."), uncharged}, 12,
                                                    [&] { ++retries; }, [&] { ++dismissals; }));
     EXPECT_EQ(panel->findChild<QWidget*>(QStringLiteral("text-studio-failure-not-charged")) != nullptr, uncharged);
     EXPECT_EQ(panel->retryButton()->priceLabel()->text(), QStringLiteral("12 credits"));
@@ -496,7 +496,7 @@ TEST_F(TextStudioWidgetTest, TheFailureShowsNotChargedOnlyWhenNothingWasCharged)
 
 TEST_F(TextStudioWidgetTest, ADisabledPrimaryButtonIgnoresThePointer) {
   int clicks = 0;
-  auto* button = place(new TextStudioCreditButton(
+  auto* button = placeInWindow(new TextStudioCreditButton(
       {QStringLiteral("Rewrite"), 1, true, TextStudioCreditButton::Role::primary, false, false, [&] { ++clicks; }}));
   QTest::mouseMove(window->windowHandle(), button->mapTo(window.get(), button->rect().center()));
   clickCentre(button);
@@ -519,7 +519,7 @@ TEST_F(TextStudioWidgetTest, TheRailListsNewestFirstAndRestoresAnyButTheCurrentV
   const TextCardVersion b = version("B", 0, QStringLiteral("openai:txt-a"));
   const TextCardVersion c = version("C", 12, QStringLiteral("openai:txt-a"));
   QList<QString> restored;
-  auto* rail = place(new TextStudioVersionRail({a, b, c}, b.id,
+  auto* rail = placeInWindow(new TextStudioVersionRail({a, b, c}, b.id,
                                                [&](const TextCardVersion& chosen) { restored.append(chosen.text); },
                                                [now] { return now; }));
   auto* v1 = rail->findChild<TextStudioLook::TextStudioButton*>(QStringLiteral("text-studio-version-1"));
@@ -544,7 +544,7 @@ TEST_F(TextStudioWidgetTest, TheRailListsNewestFirstAndRestoresAnyButTheCurrentV
   clickCentre(v3);
   EXPECT_EQ(restored, (QList<QString>{QStringLiteral("A"), QStringLiteral("C")}));
 
-  auto* empty = place(new TextStudioVersionRail({}, std::nullopt, {}));
+  auto* empty = placeInWindow(new TextStudioVersionRail({}, std::nullopt, {}));
   EXPECT_EQ(empty->findChild<QLabel*>(QStringLiteral("text-studio-version-empty"))->text(),
             TextStudioVersionRail::kEmptyText);
 }

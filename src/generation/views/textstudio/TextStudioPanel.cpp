@@ -370,6 +370,7 @@ void TextStudioPanel::refreshStrip() {
       },
       this);
   m_column->insertWidget(m_column->indexOf(m_footer), m_strip);
+  m_strip->show();
 }
 
 bool TextStudioPanel::isEscapeActive() const {
