@@ -336,7 +336,7 @@ void TextStudioPanel::refresh() {
   regenerate.credits = regenerateCreditsFigure();
   m_regenerate->setOptions(std::move(regenerate));
   refreshStrip();
-  m_escapeMonitor->setEnabled(isEscapeActive());
+  m_escapeMonitor->setEnabled(m_isShown && isEscapeActive());
   if (m_isVersionRailOpen) m_versionPopup->refresh();
 }
 
@@ -371,6 +371,7 @@ void TextStudioPanel::refreshStrip() {
       this);
   m_column->insertWidget(m_column->indexOf(m_footer), m_strip);
   m_strip->show();
+  if (m_isShown) m_strip->focusInstruction();
 }
 
 bool TextStudioPanel::isEscapeActive() const {
@@ -394,14 +395,14 @@ void TextStudioPanel::handleEscape() {
 void TextStudioPanel::setVersionRailOpen(bool open) {
   m_isVersionRailOpen = open;
   m_versionPopup->refresh();
-  m_escapeMonitor->setEnabled(isEscapeActive());
+  m_escapeMonitor->setEnabled(m_isShown && isEscapeActive());
 }
 
 void TextStudioPanel::setOverflowMenuOpen(bool open) {
   m_isOverflowMenuOpen = open;
   m_overflowPopup->refresh();
   m_overflowButton->update();
-  m_escapeMonitor->setEnabled(isEscapeActive());
+  m_escapeMonitor->setEnabled(m_isShown && isEscapeActive());
 }
 
 void TextStudioPanel::copyAllText() {
@@ -477,18 +478,37 @@ void TextStudioPanel::chooseRevision(bool regenerate) {
   m_controller->reviseCard(regenerate);
 }
 
+// The panel is on screen while it is visible in a section whose shortcuts are on: the editor keeps its other
+// section laid out but transparent, and an inspector there may hold a panel over the same studio.
+void TextStudioPanel::updatePresence(bool visible) {
+  const bool presented =
+      visible && VornFoundation::ViewEnvironment::value(static_cast<const QWidget*>(this),
+                                                        VornFoundation::Environment::hotkeysEnabled);
+  if (presented == m_isShown) return;
+  m_isShown = presented;
+  m_reader->setAttached(presented);
+  if (presented) {
+    panelDidAppear();
+    if (m_strip) m_strip->focusInstruction();
+  } else {
+    m_controller->panelDidDisappear();
+  }
+  m_escapeMonitor->setEnabled(m_isShown && isEscapeActive());
+}
+
 void TextStudioPanel::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
-  if (event->spontaneous() || m_isShown) return;
-  m_isShown = true;
-  panelDidAppear();
+  if (!event->spontaneous()) updatePresence(true);
 }
 
 void TextStudioPanel::hideEvent(QHideEvent* event) {
   QWidget::hideEvent(event);
-  if (event->spontaneous() || !m_isShown) return;
-  m_isShown = false;
-  m_controller->panelDidDisappear();
+  if (!event->spontaneous()) updatePresence(false);
+}
+
+bool TextStudioPanel::event(QEvent* event) {
+  if (event->type() == VornFoundation::ViewEnvironment::changeEventType()) updatePresence(isVisible());
+  return QWidget::event(event);
 }
 
 void TextStudioPanel::panelDidAppear() {

@@ -71,10 +71,12 @@ class TextStudioPanel : public QWidget {
  protected:
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
+  bool event(QEvent* event) override;
 
  private:
   std::optional<CanvasCard> card() const;
   QString cardText() const;
+  void updatePresence(bool visible);
   void panelDidAppear();
   void consumeReaderFocus();
   void refresh();

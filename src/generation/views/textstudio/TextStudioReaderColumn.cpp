@@ -165,7 +165,6 @@ TextStudioReaderColumn::TextStudioReaderColumn(TextStudioState& studio, VornFoun
   };
   m_editor = new VornFoundation::MarkdownTextEditor(std::move(options), this);
   applyEditing();
-  studio.reader().attach(this);
   connect(&studio, &TextStudioState::selectionChanged, this, &TextStudioReaderColumn::refreshAnchor);
   connect(&studio, &TextStudioState::phaseChanged, this, &TextStudioReaderColumn::refreshAnchor);
   connect(&studio, &TextStudioState::isEditingChanged, this, [this] {
@@ -296,7 +295,11 @@ void TextStudioReaderColumn::rebuildOverlay() {
   const bool same = m_overlay && shown == m_overlayShown && m_overlayPhase && m_overlayPhase->kind == phase.kind &&
                     (phase.kind == PhaseKind::reading || (*m_overlayPhase == phase && m_overlayCredits == credits));
   if (!same) {
-    delete m_overlay.data();
+    // The element may be the one whose button is being clicked: it goes once the click is over.
+    if (m_overlay) {
+      m_overlay->hide();
+      m_overlay->deleteLater();
+    }
     m_overlay = nullptr;
     m_overlayShown = shown;
     m_overlayPhase = phase;
@@ -349,6 +352,15 @@ void TextStudioReaderColumn::placeOverlay() {
     m_overlay->move(qRound(at.x()) - kBarShadowRoom.left(), qRound(at.y()) - kBarShadowRoom.top());
   }
   m_overlay->raise();
+}
+
+void TextStudioReaderColumn::setAttached(bool attached) {
+  if (!m_studio) return;
+  if (attached) {
+    m_studio->reader().attach(this);
+  } else {
+    m_studio->reader().detach(this);
+  }
 }
 
 void TextStudioReaderColumn::resizeEvent(QResizeEvent* event) {

@@ -57,7 +57,7 @@ class TextStudioRunningChip : public QWidget {
 // rendered while reading and raw and editable while editing, every selection reported into the studio, and one
 // element floating next to the passage the studio works on: the selection bar while reading, the running chip,
 // the proposal panel or the failure panel. It is the studio's reader view (select and scroll a range) while it
-// lives. It owns no rewrite logic: the panel's actions come in as callbacks.
+// is shown. It owns no rewrite logic: the panel's actions come in as callbacks.
 class TextStudioReaderColumn : public QWidget, public TextStudioReaderView {
   Q_OBJECT
 
@@ -87,6 +87,9 @@ class TextStudioReaderColumn : public QWidget, public TextStudioReaderView {
   // Re-reads the text binding (the card changed elsewhere).
   void refreshText();
   void focusText();
+  // Makes this reader the studio's text view, or lets it go. The panel attaches the reader it presents: another
+  // inspector of the editor may hold a panel over the same studio in a section that is not on screen.
+  void setAttached(bool attached);
 
   VornFoundation::MarkdownTextEditor* editor() const { return m_editor; }
   QTextEdit* textView() const;

@@ -307,11 +307,7 @@ void TextStudioRewriteStrip::paintEvent(QPaintEvent*) {
   painter.fillRect(QRect(0, 0, width(), 1), hairline());
 }
 
-void TextStudioRewriteStrip::showEvent(QShowEvent* event) {
-  QWidget::showEvent(event);
-  // The field takes the keyboard focus once, when the strip is first shown.
-  if (m_focusRequested) return;
-  m_focusRequested = true;
+void TextStudioRewriteStrip::focusInstruction() {
   QTimer::singleShot(0, this, [self = QPointer<TextStudioRewriteStrip>(this)] {
     if (self && self->m_field->isVisible()) self->m_field->setFocus(Qt::OtherFocusReason);
   });

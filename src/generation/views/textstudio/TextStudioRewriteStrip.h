@@ -58,11 +58,13 @@ class TextStudioRewriteStrip : public QWidget {
   void setModelPopupOpen(bool open);
   bool isInputsExpanded() const { return m_isInputsExpanded; }
   void setInputsExpanded(bool expanded);
+  // The instruction field takes the keyboard focus once this turn of the event loop is over; the panel asks when it
+  // shows the strip.
+  void focusInstruction();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
-  void showEvent(QShowEvent* event) override;
 
  private:
   void refresh();
@@ -78,7 +80,6 @@ class TextStudioRewriteStrip : public QWidget {
   std::function<void()> m_onSubmit;
   bool m_isModelPopupOpen = false;
   bool m_isInputsExpanded = false;
-  bool m_focusRequested = false;
 
   QVBoxLayout* m_column = nullptr;
   TextStudioInputsSection* m_inputs = nullptr;
