@@ -9,6 +9,7 @@
 #include "editor/view/canvas/EditorSideDocks.h"
 #include "generation/textstudio/TextStudioState.h"
 #include "generation/views/textstudio/TextStudioLook.h"
+#include "generation/views/GenerationViewPieces.h"
 #include "generation/views/textstudio/TextStudioPanel.h"
 #include "generation/views/textstudio/TextStudioReaderColumn.h"
 #include "generation/views/textstudio/TextStudioResultPanels.h"
@@ -173,7 +174,7 @@ TEST_F(ApplicationTextStudioPanel, ASelectedTextCardShowsItsStudioAndANoteKeepsI
   ASSERT_NE(badge, nullptr);
   EXPECT_TRUE(badge->isVisible());
   EXPECT_EQ(badge->accessibilityValue(), QStringLiteral("V1"));
-  EXPECT_EQ(panel->findChild<QLabel*>(QStringLiteral("text-studio-statistics"))->text(),
+  EXPECT_EQ(panel->findChild<GenerationViewPieces::ElidedText*>(QStringLiteral("text-studio-statistics"))->text(),
             QStringLiteral("8 WORDS  ·  43 CHARS"));
   EXPECT_GE(reader->width(), 428 - 24) << "the widened column leaves the reader room";
 

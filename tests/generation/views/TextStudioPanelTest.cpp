@@ -5,6 +5,7 @@
 
 #include "editor/EditorGenerationFixture.h"
 #include "generation/textstudio/TextStudioState.h"
+#include "generation/views/GenerationViewPieces.h"
 #include "generation/views/textstudio/TextStudioPanel.h"
 #include "generation/views/textstudio/TextStudioReaderColumn.h"
 #include "generation/views/textstudio/TextStudioResultPanels.h"
@@ -141,7 +142,7 @@ TEST_F(TextStudioPanelTest, GeneratedTextOffersRevisionsOnlyWhileReading) {
       card.metadata.pendingRequest = request;
       card.metadata.settledGenerationCredits = 4;
     });
-    EXPECT_EQ(panel->findChild<QLabel*>(QStringLiteral("text-studio-statistics"))->text(), each.statistics);
+    EXPECT_EQ(panel->findChild<GenerationViewPieces::ElidedText*>(QStringLiteral("text-studio-statistics"))->text(), each.statistics);
     EXPECT_EQ(panel->findChild<QWidget*>(QStringLiteral("text-studio-overflow"))->isVisible(), each.revisions);
     EXPECT_EQ(panel->findChild<QWidget*>(QStringLiteral("text-studio-refine"))->isVisible(), each.revisions);
     EXPECT_EQ(panel->findChild<QWidget*>(QStringLiteral("text-studio-regenerate-all"))->isVisible(), each.revisions);
@@ -271,7 +272,9 @@ TEST_F(TextStudioPanelTest, AProposalFloatsUnderItsPassage) {
   ASSERT_FALSE(reader->anchorRect().isNull());
   const QRect shape = proposal->geometry().marginsRemoved(TextStudioResultFrame::shadowRoom());
   EXPECT_EQ(shape.top(), qRound(reader->anchorRect().bottom() + TextStudioReaderColumn::kDrop));
-  EXPECT_EQ(shape.width(), std::min(604, reader->width()));
+  EXPECT_LE(shape.width(), 604);
+  EXPECT_LE(shape.right(), reader->width()) << "the panel keeps to the reader";
+  EXPECT_GE(shape.width(), std::min(TextStudioReaderColumn::kNarrowestPanel, reader->width()));
   const QImage grab = panel->grab().toImage();
   const QPoint inside = proposal->mapTo(panel, shape.topLeft() - proposal->geometry().topLeft() + QPoint(30, 30));
   EXPECT_NE(grab.pixelColor(inside), grab.pixelColor(QPoint(2, panel->height() / 2))) << "the panel drew nothing";

@@ -47,6 +47,8 @@ TextStudioCreditButton::TextStudioCreditButton(TextStudioCreditButtonOptions opt
   pillRow->addWidget(m_price);
   row()->addWidget(m_pill);
   setFixedHeight(30);
+  // Never squeezed: its title and price keep their natural width.
+  setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   passClicksThrough(this);
   setFace([this](const FaceState& state) {
     const Colours now = colours(m_options.role, state.enabled, state.hover > 0.5);
@@ -96,6 +98,9 @@ void TextStudioCreditButton::apply() {
   // Texts take the enabled fade again after a change of colour.
   QEvent change(QEvent::EnabledChange);
   changeEvent(&change);
+  // The natural size follows the spinner, the title and the pill at once.
+  row()->invalidate();
+  updateGeometry();
   update();
 }
 

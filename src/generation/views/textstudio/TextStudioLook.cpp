@@ -45,6 +45,8 @@ QLabel* text(const QString& shown, const VornTypography::Role& role, const QColo
              double tracking) {
   auto* label = new QLabel(shown, parent);
   label->setTextFormat(Qt::PlainText);
+  // Inside a button a label would take the button's text role; these labels keep their own colour.
+  label->setForegroundRole(QPalette::WindowText);
   QFont font = role.font();
   if (tracking != 0) font.setLetterSpacing(QFont::AbsoluteSpacing, tracking);
   label->setFont(font);
@@ -58,14 +60,16 @@ namespace {
 
 void paintShape(QPainter& painter, const QRectF& shape, const RoundedSurface::Look& look) {
   painter.setRenderHint(QPainter::Antialiasing);
-  if (look.shadow.alpha() > 0) {
+  if (look.shadow.isValid() && look.shadow.alpha() > 0) {
     VornFoundation::SoftShadow::paint(painter, shape, look.radius, look.shadow, look.shadowBlur,
                                       QPointF(0, look.shadowOffset));
   }
-  painter.setPen(Qt::NoPen);
-  painter.setBrush(look.fill);
-  painter.drawRoundedRect(shape, look.radius, look.radius);
-  if (look.border.alpha() == 0) return;
+  if (look.fill.isValid() && look.fill.alpha() > 0) {
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(look.fill);
+    painter.drawRoundedRect(shape, look.radius, look.radius);
+  }
+  if (!look.border.isValid() || look.border.alpha() == 0) return;
   QPen pen(look.border, 1);
   if (look.dashed) pen.setDashPattern({3, 2});
   painter.setPen(pen);

@@ -57,7 +57,7 @@ class RoundedSurface : public QWidget {
     QColor border;
     double radius = 5;
     bool dashed = false;
-    QColor shadow;  // clear: none
+    QColor shadow = QColor(Qt::transparent);  // clear: none
     double shadowBlur = 0;
     double shadowOffset = 0;
     friend bool operator==(const Look&, const Look&) = default;

@@ -212,11 +212,13 @@ TextStudioPanel::TextStudioPanel(EditorState& state, TextStudioState& studio,
   auto* footer = new QHBoxLayout(m_footer);
   footer->setContentsMargins(16, 0, 16, 0);
   footer->setSpacing(12);
-  m_statistics = text(QString(), monospacedRole(11, VornTypography::Weight::regular, VornTypography::TextStyle::caption),
-                      mutedText(), m_footer);
+  // One line, cut at its end when the footer's buttons leave it too little room.
+  m_statistics = new GenerationViewPieces::ElidedText(
+      QString(), monospacedRole(11, VornTypography::Weight::regular, VornTypography::TextStyle::caption), mutedText(),
+      m_footer, Qt::ElideRight);
   m_statistics->setObjectName(QStringLiteral("text-studio-statistics"));
-  footer->addWidget(m_statistics);
-  footer->addStretch(1);
+  footer->addWidget(m_statistics, 1);
+  footer->addSpacing(12);
   VornFoundation::ActionButtonOptions refine;
   refine.title = QStringLiteral("Refine…");
   refine.role = VornFoundation::ActionButtonRole::ghost;

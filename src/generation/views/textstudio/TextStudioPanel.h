@@ -22,6 +22,9 @@ class Popup;
 namespace TextStudioLook {
 class TextStudioButton;
 }
+namespace GenerationViewPieces {
+class ElidedText;
+}
 class EditorState;
 class TextStudioCreditButton;
 class TextStudioReaderColumn;
@@ -104,7 +107,7 @@ class TextStudioPanel : public QWidget {
   QVBoxLayout* m_column = nullptr;
   TextStudioRewriteStrip* m_strip = nullptr;
   QWidget* m_footer = nullptr;
-  QLabel* m_statistics = nullptr;
+  GenerationViewPieces::ElidedText* m_statistics = nullptr;
   VornFoundation::ActionButton* m_refine = nullptr;
   TextStudioCreditButton* m_regenerate = nullptr;
   VornFoundation::EscapeKeyMonitor* m_escapeMonitor = nullptr;

@@ -337,11 +337,19 @@ void TextStudioReaderColumn::placeOverlay() {
   if (!m_overlay || !m_studio) return;
   const std::optional<QPointF> offset = overlayOffset(*m_studio, m_anchorRect);
   if (!offset) return;
-  const QPointF at(columnLeft() + offset->x(), offset->y());
+  QPointF at(columnLeft() + offset->x(), offset->y());
   const int columnWidth = int(std::min<double>(kColumnWidth, width()));
   if (auto* panel = qobject_cast<TextStudioResultFrame*>(m_overlay.data())) {
+    // A panel under a passage that starts far right keeps to the reader: it narrows to the room left of it, and
+    // moves left only when that room is too small to read in.
+    const int narrowest = std::min(columnWidth, kNarrowestPanel);
+    int shapeWidth = std::min(columnWidth, std::max(0, width() - qRound(at.x())));
+    if (shapeWidth < narrowest) {
+      shapeWidth = narrowest;
+      at.setX(std::max(0, width() - narrowest));
+    }
     const QMargins room = TextStudioResultFrame::shadowRoom();
-    const int panelWidth = columnWidth + room.left() + room.right();
+    const int panelWidth = shapeWidth + room.left() + room.right();
     const int height = panel->hasHeightForWidth() ? panel->heightForWidth(panelWidth) : panel->sizeHint().height();
     panel->setGeometry(QRect(QPoint(qRound(at.x()) - room.left(), qRound(at.y()) - room.top()),
                              QSize(panelWidth, std::max(height, panel->minimumSizeHint().height()))));

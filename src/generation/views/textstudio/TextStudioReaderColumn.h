@@ -65,6 +65,8 @@ class TextStudioReaderColumn : public QWidget, public TextStudioReaderView {
   static constexpr double kColumnWidth = 604;
   static constexpr double kBarLift = 40;
   static constexpr double kDrop = 8;
+  // A result panel narrows to the reader's edge down to this width before it moves left.
+  static constexpr int kNarrowestPanel = 360;
 
   struct Actions {
     std::function<void()> onRewrite;
@@ -90,6 +92,8 @@ class TextStudioReaderColumn : public QWidget, public TextStudioReaderView {
   // Makes this reader the studio's text view, or lets it go. The panel attaches the reader it presents: another
   // inspector of the editor may hold a panel over the same studio in a section that is not on screen.
   void setAttached(bool attached);
+  // Measures the passage again (after a layout the editor did not report).
+  void remeasure() { refreshAnchor(); }
 
   VornFoundation::MarkdownTextEditor* editor() const { return m_editor; }
   QTextEdit* textView() const;
