@@ -5,6 +5,7 @@
 #include "design/markdown/MarkdownTextEditor.h"
 #include "design/tokens/Palette.h"
 #include "generation/textstudio/TextStudioText.h"
+#include "generation/views/GenerationViewPieces.h"
 #include "generation/views/textstudio/TextStudioResultPanels.h"
 
 #include <QHBoxLayout>
@@ -25,26 +26,6 @@ namespace {
 
 const QMargins kBarShadowRoom(12, 8, 12, 18);
 
-// A small dot drawn in a colour.
-class Dot : public QWidget {
- public:
-  Dot(const QColor& colour, QWidget* parent) : QWidget(parent), m_colour(colour) {
-    setFixedSize(6, 6);
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(m_colour);
-    painter.drawEllipse(QRectF(rect()));
-  }
-
- private:
-  QColor m_colour;
-};
 
 }  // namespace
 
@@ -73,7 +54,7 @@ TextStudioSelectionBar::TextStudioSelectionBar(std::function<void()> onRewrite, 
   m_button->setFixedHeight(26);
   m_button->row()->setContentsMargins(12, 0, 12, 0);
   m_button->row()->setSpacing(8);
-  m_button->row()->addWidget(new Dot(accentViolet(), m_button));
+  m_button->row()->addWidget(new GenerationViewPieces::Dot(accentViolet(), m_button));
   m_button->row()->addWidget(text(QStringLiteral("Rewrite…"),
                                   systemRole(12, VornTypography::Weight::medium, VornTypography::TextStyle::callout),
                                   primaryText(), m_button));

@@ -250,7 +250,8 @@ void TextStudioRewriteStrip::setInputsExpanded(bool expanded) {
   auto* chevron = new GenerationViewPieces::Symbol(expanded ? QStringLiteral("chevron.up") : QStringLiteral("chevron.down"),
                                                    8, mutedText(), m_inputsToggle);
   chevron->setAttribute(Qt::WA_TransparentForMouseEvents);
-  m_inputsToggle->row()->replaceWidget(m_inputsChevron, chevron);
+  // The layout hands back the item it held the old chevron in.
+  delete m_inputsToggle->row()->replaceWidget(m_inputsChevron, chevron);
   delete m_inputsChevron;
   m_inputsChevron = chevron;
   m_inputsToggle->update();
