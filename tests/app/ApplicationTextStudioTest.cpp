@@ -145,7 +145,8 @@ class ApplicationTextStudioPanel : public test::ApplicationEditorFixture {
   // The shown Text Studio panel of the inspector (other inspectors of the editor may hold hidden ones).
   TextStudioPanel* studioPanel(QWidget* inspector) {
     TextStudioPanel* panel = nullptr;
-    QTest::qWaitFor(
+    // A panel that never shows comes back as none, which the callers check.
+    (void)QTest::qWaitFor(
         [&] {
           for (TextStudioPanel* each : inspector->findChildren<TextStudioPanel*>()) {
             if (each->isVisible()) panel = each;
