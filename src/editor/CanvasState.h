@@ -186,6 +186,8 @@ class CanvasState : public QObject {
     qint64 length = 0;
   };
   std::optional<QUuid> currentTextVersionID(const QUuid& cardID) const;
+  // The version's text in canonical composition, made once per version text.
+  const QString& canonicalVersionText(const TextCardVersion& version) const;
   void seedOriginalTextVersion(const QUuid& cardID);
   // Replaces `range` of the card's text, which must still read `rangeText` (the text the rewrite was
   // made from), and appends a rewrite version. False when the range is stale, the text would not
@@ -461,6 +463,9 @@ class CanvasState : public QObject {
 
   QList<CanvasCard> m_cards;
   QHash<QUuid, qsizetype> m_cardIndex;
+  // Each version's text and its canonical form, so that finding the current version of a long text that matches
+  // none normalises only the live text (see currentTextVersionID).
+  mutable QHash<QUuid, std::pair<QString, QString>> m_canonicalVersionTexts;
   qint64 m_visualCardDragUpdateLogCounter = 0;
   CanvasSpatialGrid m_spatialGrid;
   qint64 m_cardsVersion = 0;

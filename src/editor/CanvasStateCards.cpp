@@ -349,11 +349,13 @@ void CanvasState::moveSelection(bool toFront) {
   QList<CanvasCard> moving;
   QList<CanvasCard> rest;
   for (const CanvasCard& card : m_cards) (selection.contains(card.id) ? moving : rest).append(card);
+  // The index follows every step: a listener of either change looks cards up by it.
   m_cards = rest;
+  rebuildCardIndex();
   Q_EMIT cardsChanged();
   m_cards = toFront ? rest + moving : moving + rest;
-  Q_EMIT cardsChanged();
   rebuildCardIndex();
+  Q_EMIT cardsChanged();
   rebuildSpatialGrid();
   bumpCardsVersion();
   refreshRegionBoardMembership();

@@ -17,11 +17,25 @@ std::optional<QUuid> CanvasState::currentTextVersionID(const QUuid& cardID) cons
   if (!card || !card->metadata.textVersions) return std::nullopt;
   const QList<TextCardVersion>& versions = *card->metadata.textVersions;
   const QString live = card->metadata.scriptText.value_or(QString());
-  // Newest first: of several versions with the same text, the newest is current.
+  // Newest first: of several versions with the same text, the newest is current. Equal texts decide at once; the
+  // canonical forms are made only past that, the live text's once per call and each version's once per text.
+  std::optional<QString> liveCanonical;
   for (auto it = versions.crbegin(); it != versions.crend(); ++it) {
-    if (canonicallyEqual(it->text, live)) return it->id;
+    if (it->text == live) return it->id;
+    if (!liveCanonical) liveCanonical = live.normalized(QString::NormalizationForm_C);
+    if (canonicalVersionText(*it) == *liveCanonical) return it->id;
   }
   return std::nullopt;
+}
+
+const QString& CanvasState::canonicalVersionText(const TextCardVersion& version) const {
+  auto found = m_canonicalVersionTexts.find(version.id);
+  if (found == m_canonicalVersionTexts.end() || found->first != version.text) {
+    // A text already in its canonical form shares its data with it, so the cache holds no second copy of it.
+    found = m_canonicalVersionTexts.insert(version.id,
+                                           {version.text, version.text.normalized(QString::NormalizationForm_C)});
+  }
+  return found->second;
 }
 
 void CanvasState::seedOriginalTextVersion(const QUuid& cardID) {

@@ -8,9 +8,19 @@
 #include "editor/view/EditorView.h"
 #include "editor/view/canvas/EditorSideDocks.h"
 #include "generation/textstudio/TextStudioState.h"
+#include "generation/views/textstudio/TextStudioLook.h"
+#include "generation/views/GenerationViewPieces.h"
+#include "generation/views/textstudio/TextStudioPanel.h"
+#include "generation/views/textstudio/TextStudioReaderColumn.h"
+#include "generation/views/textstudio/TextStudioResultPanels.h"
+#include "generation/views/textstudio/TextStudioRewriteStrip.h"
+#include "inspector/sections/TextContentSections.h"
 #include "support/LogCapture.h"
 
+#include <QApplication>
 #include <QCursor>
+#include <QLineEdit>
+#include <QTextEdit>
 #include <QTest>
 #include <QWindow>
 
@@ -44,7 +54,8 @@ TEST_F(ApplicationTextStudio, TheCardsButtonOpensItsStudioWithTheCardAloneInTheW
   CanvasState& canvas = editor()->canvasState();
   canvas.selectCard(other.id, false);
   canvas.selectCard(script.id, true);
-  EXPECT_EQ(editor()->textStudio(), nullptr);
+  // Inspecting the other card alone may have bound its studio; none is bound to this card yet.
+  EXPECT_TRUE(!editor()->textStudio() || editor()->textStudio()->cardID() != script.id);
 
   // The button sits in the lower right corner of the card as the canvas holds it, drawn while the pointer is over
   // the card.
@@ -72,7 +83,8 @@ TEST_F(ApplicationTextStudio, TheCardsButtonOpensItsStudioWithTheCardAloneInTheW
   TextStudioState* studio = editor()->textStudio();
   ASSERT_NE(studio, nullptr) << "the button did not open Text Studio";
   EXPECT_EQ(studio->cardID(), script.id);
-  EXPECT_TRUE(studio->wantsReaderFocus());
+  // The inspector's Text Studio takes the focus request: the reader is ready for typing.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !studio->wantsReaderFocus() && studio->isEditing(); }, 3000));
   EXPECT_EQ(canvas.selectedCardIDs(), QSet<QUuid>{script.id}) << "the card alone is selected";
   EXPECT_EQ(logs.texts(QStringLiteral("studio.vorn.editor.editor")).filter(QStringLiteral("Text editor bound")).size(),
             1);
@@ -91,6 +103,146 @@ TEST_F(ApplicationTextStudio, TheCardsButtonOpensItsStudioWithTheCardAloneInTheW
       },
       3000))
       << "the inspector is " << (inspector ? inspector->width() : 0) << " wide";
+}
+
+// A text card and a sticky note made as the canvas makes them, left of the middle and clear of the side panel.
+CanvasCard writtenCard(CardKind kind, const QString& label, const QString& text, double y) {
+  CanvasCard card;
+  card.id = QUuid::createUuid();
+  card.assetID = QUuid::createUuid();
+  card.kind = kind;
+  card.label = label;
+  card.worldPosition = {-700, y};
+  card.worldSize = {420, 320};
+  card.metadata.scriptText = text;
+  return card;
+}
+
+class ApplicationTextStudioPanel : public test::ApplicationEditorFixture {
+ protected:
+  // Opens a project of a text card and a sticky note on the canvas.
+  void openWritten() {
+    Project made = project(QStringLiteral("Scripted"), {Track::TrackType::video});
+    script = writtenCard(CardKind::text, QStringLiteral("Script"),
+                         QStringLiteral("The sun rose slowly over the quiet harbour."), 0);
+    note = writtenCard(CardKind::stickyNote, QStringLiteral("Note"), QStringLiteral("Call the harbour master."), 500);
+    made.canvas.cards = {script, note};
+    ASSERT_NE(open(made), nullptr);
+    view->selectSection(EditorSection::canvas);
+  }
+  // The inspector in the right side panel once it shows the selected card.
+  QWidget* inspectorShowing(const QUuid& cardID) {
+    editor()->canvasState().selectCard(cardID, false);
+    QWidget* inspector = nullptr;
+    const bool shown = QTest::qWaitFor(
+        [&] {
+          inspector = view->findChild<QWidget*>(QStringLiteral("editor.panel.inspector"));
+          return inspector && inspector->isVisible();
+        },
+        3000);
+    return shown ? inspector : nullptr;
+  }
+  // The shown Text Studio panel of the inspector (other inspectors of the editor may hold hidden ones).
+  TextStudioPanel* studioPanel(QWidget* inspector) {
+    TextStudioPanel* panel = nullptr;
+    // A panel that never shows comes back as none, which the callers check.
+    (void)QTest::qWaitFor(
+        [&] {
+          for (TextStudioPanel* each : inspector->findChildren<TextStudioPanel*>()) {
+            if (each->isVisible()) panel = each;
+          }
+          return panel != nullptr;
+        },
+        3000);
+    return panel;
+  }
+
+  CanvasCard script;
+  CanvasCard note;
+};
+
+TEST_F(ApplicationTextStudioPanel, ASelectedTextCardShowsItsStudioAndANoteKeepsItsText) {
+  openWritten();
+  QWidget* inspector = inspectorShowing(script.id);
+  ASSERT_NE(inspector, nullptr);
+  TextStudioPanel* panel = studioPanel(inspector);
+  ASSERT_NE(panel, nullptr) << "the inspector shows no Text Studio for the text card";
+  EXPECT_EQ(inspector->findChild<TextPropertyGroup*>(), nullptr) << "the plain text block is replaced";
+  TextStudioReaderColumn* reader = panel->reader();
+  ASSERT_TRUE(reader->isVisible());
+  EXPECT_EQ(reader->textView()->toPlainText(), script.metadata.scriptText);
+  auto* badge = panel->findChild<TextStudioLook::TextStudioButton*>(QStringLiteral("text-studio-versions"));
+  ASSERT_NE(badge, nullptr);
+  EXPECT_TRUE(badge->isVisible());
+  EXPECT_EQ(badge->accessibilityValue(), QStringLiteral("V1"));
+  EXPECT_EQ(panel->findChild<GenerationViewPieces::ElidedText*>(QStringLiteral("text-studio-statistics"))->text(),
+            QStringLiteral("8 WORDS  ·  43 CHARS"));
+  EXPECT_GE(reader->width(), 428 - 24) << "the widened column leaves the reader room";
+
+  QWidget* noteInspector = inspectorShowing(note.id);
+  ASSERT_NE(noteInspector, nullptr);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return noteInspector->findChild<TextPropertyGroup*>() != nullptr; }, 3000));
+  EXPECT_EQ(noteInspector->findChild<TextStudioPanel*>(), nullptr);
+  EXPECT_EQ(editor()->textStudio(), nullptr);
+}
+
+TEST_F(ApplicationTextStudioPanel, EditingAndKeepingARewriteThroughTheStudio) {
+  openWritten();
+  QWidget* inspector = inspectorShowing(script.id);
+  ASSERT_NE(inspector, nullptr);
+  TextStudioPanel* panel = studioPanel(inspector);
+  ASSERT_NE(panel, nullptr);
+  TextStudioState* studio = editor()->textStudio();
+  ASSERT_NE(studio, nullptr);
+  QWindow* window = panel->window()->windowHandle();
+  // The person works in the front window.
+  QApplication::setActiveWindow(panel->window());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(panel->window()));
+  const auto click = [&](QWidget* widget) {
+    ASSERT_NE(widget, nullptr);
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier,
+                      widget->mapTo(panel->window(), widget->rect().center()));
+    QCoreApplication::processEvents();
+  };
+
+  // Typing into the reader edits the card.
+  click(panel->findChild<QWidget*>(QStringLiteral("text-studio-edit-toggle")));
+  ASSERT_TRUE(studio->isEditing());
+  QTextEdit* text = panel->reader()->textView();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return text->hasFocus(); }, 3000)) << "the reader did not take the focus";
+  QTest::keyClick(text, Qt::Key_End, Qt::ControlModifier);
+  QTest::keyClicks(text, QStringLiteral(" Gulls"));
+  const QString edited = QStringLiteral("The sun rose slowly over the quiet harbour. Gulls");
+  EXPECT_EQ(editor()->canvasState().card(script.id)->metadata.scriptText, edited);
+  EXPECT_EQ(panel->versionBadge(), QStringLiteral("EDITED"));
+  QTest::keyClick(text, Qt::Key_Escape);
+  EXPECT_FALSE(studio->isEditing()) << "Escape ends editing while the text view types";
+
+  // Selecting a passage offers "Rewrite…", which opens the strip for it.
+  QTextCursor cursor(text->document());
+  cursor.setPosition(4);
+  cursor.setPosition(7, QTextCursor::KeepAnchor);
+  text->setTextCursor(cursor);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return qobject_cast<TextStudioSelectionBar*>(panel->reader()->overlay()); }, 3000));
+  auto* bar = qobject_cast<TextStudioSelectionBar*>(panel->reader()->overlay());
+  click(bar->button());
+  ASSERT_EQ(studio->phase().kind, TextStudioPhase::Kind::composing);
+  ASSERT_NE(panel->strip(), nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return panel->strip()->instructionField()->hasFocus(); }, 3000))
+      << "the instruction field did not take the focus";
+  QTest::keyClicks(panel->strip()->instructionField(), QStringLiteral("Make it the moon"));
+  EXPECT_EQ(studio->instruction(), QStringLiteral("Make it the moon"));
+
+  // The run's answer waits under the passage; Keep puts it into the card as a new version.
+  studio->setPhase(TextStudioPhase::proposing({*studio->phase().scope, QStringLiteral("moon"),
+                                               QStringLiteral("openai:txt-a"), studio->rewriteSummary(), 2}));
+  auto* proposal = qobject_cast<TextStudioProposalPanel*>(panel->reader()->overlay());
+  ASSERT_NE(proposal, nullptr);
+  click(proposal->findChild<QWidget*>(QStringLiteral("text-studio-proposal-keep")));
+  EXPECT_EQ(editor()->canvasState().card(script.id)->metadata.scriptText,
+            QStringLiteral("The moon rose slowly over the quiet harbour. Gulls"));
+  EXPECT_EQ(studio->phase().kind, TextStudioPhase::Kind::reading);
+  EXPECT_EQ(panel->versionBadge(), QStringLiteral("V2"));
 }
 
 }  // namespace

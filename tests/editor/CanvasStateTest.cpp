@@ -121,6 +121,22 @@ TEST_F(CanvasFixture, StackingOrderFollowsTheWorkedExample) {
   state.bringSelectionToFront();
   EXPECT_EQ(state.cardIndex().value(a.id), 1);
   EXPECT_EQ(state.cardID(QPointF(5, 0)), a.id);
+
+  // A listener of the move looks cards up while it happens and finds what the list holds at that moment.
+  state.setCards({a, b, c, d});
+  state.setSelectedCardIDs({a.id});
+  int mismatches = 0;
+  const QMetaObject::Connection looking = QObject::connect(&state, &CanvasState::cardsChanged, [&] {
+    for (const CanvasCard& each : {a, b, c, d}) {
+      const bool listed = ids(state.cards()).contains(each.id);
+      const std::optional<CanvasCard> found = state.card(each.id);
+      if (listed != found.has_value() || (found && found->id != each.id)) ++mismatches;
+    }
+  });
+  state.bringSelectionToFront();
+  QObject::disconnect(looking);
+  EXPECT_EQ(mismatches, 0);
+  EXPECT_EQ(ids(state.cards()), (QList<QUuid>{b.id, c.id, d.id, a.id}));
 }
 
 TEST_F(CanvasFixture, RefusedHookLeavesEverythingAsItWas) {

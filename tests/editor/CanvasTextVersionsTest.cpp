@@ -194,6 +194,13 @@ TEST_F(CanvasVersionsFixture, CurrentVersionIsTheNewestWithTheLiveText) {
   EXPECT_TRUE(state.currentTextVersionID(card.id).has_value());
   addCard(QStringLiteral("typed by hand"), QList<TextCardVersion>{older});
   EXPECT_FALSE(state.currentTextVersionID(card.id).has_value());
+  // A version that keeps its id but is given another text is compared by the text it holds now.
+  TextCardVersion rewritten = older;
+  rewritten.text = QStringLiteral("typed by hand");
+  addCard(QStringLiteral("typed by hand"), QList<TextCardVersion>{rewritten});
+  EXPECT_EQ(state.currentTextVersionID(card.id), older.id);
+  addCard(QStringLiteral("typéd"), QList<TextCardVersion>{older});
+  EXPECT_FALSE(state.currentTextVersionID(card.id).has_value());
   EXPECT_FALSE(state.currentTextVersionID(QUuid::createUuid()).has_value());
 }
 

@@ -50,23 +50,6 @@ QColor generationStateColour(const CanvasCard& card) {
   return Palette::textTertiary();
 }
 
-// The small filled circle before the state word.
-class GenerationStateDot : public QWidget {
- public:
-  GenerationStateDot(const QColor& colour, QWidget* parent) : QWidget(parent), m_colour(colour) { setFixedSize(6, 6); }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(m_colour);
-    painter.drawEllipse(QRectF(rect()));
-  }
-
- private:
-  QColor m_colour;
-};
 
 // "Recipe" or a status title on the left, the state dot and word on the right.
 QWidget* generationStateHeader(const QString& title, const CanvasCard& card, QWidget* parent) {
@@ -80,7 +63,7 @@ QWidget* generationStateHeader(const QString& title, const CanvasCard& card, QWi
   row->addWidget(generationGroupLabel(title, Palette::textSecondary(), 11, VornTypography::Weight::medium,
                                       VornTypography::TextStyle::caption, header));
   row->addStretch(1);
-  row->addWidget(new GenerationStateDot(generationStateColour(card), header), 0, Qt::AlignVCenter);
+  row->addWidget(new GenerationViewPieces::Dot(generationStateColour(card), header), 0, Qt::AlignVCenter);
   QLabel* word = generationGroupLabel(generationStateWord(card), Palette::textSecondary(), 10,
                                       VornTypography::Weight::regular, VornTypography::TextStyle::caption2, header);
   word->setObjectName(QStringLiteral("generation-state-word"));

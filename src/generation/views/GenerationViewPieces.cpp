@@ -47,6 +47,19 @@ QLabel* label(const QString& text, const VornTypography::Role& role, const QColo
   return shown;
 }
 
+Dot::Dot(const QColor& colour, QWidget* parent, int side) : QWidget(parent), m_colour(colour) {
+  setAttribute(Qt::WA_TransparentForMouseEvents);
+  setFixedSize(side, side);
+}
+
+void Dot::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(m_colour);
+  painter.drawEllipse(QRectF(rect()));
+}
+
 Symbol::Symbol(const QString& name, double points, const QColor& colour, QWidget* parent, QSize box)
     : QWidget(parent), m_name(name), m_points(points), m_colour(colour) {
   setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -70,6 +70,21 @@ class Symbol : public QWidget {
   QColor m_colour;
 };
 
+// A small filled circle (6 points unless given) in a colour: the state dot of the generation groups and the mark
+// of Text Studio's selection bar. Takes no clicks.
+class Dot : public QWidget {
+  Q_OBJECT
+
+ public:
+  Dot(const QColor& colour, QWidget* parent, int side = 6);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QColor m_colour;
+};
+
 // One line of text cut in the middle (or at the end) when narrower than its text; its full text is its tooltip
 // unless the caller sets another. Squeezes to nothing.
 class ElidedText : public QWidget {

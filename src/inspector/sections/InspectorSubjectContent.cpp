@@ -10,6 +10,7 @@
 #include "generation/views/GenerationPropertyGroups.h"
 #include "generation/views/GenerationRecipeActionDock.h"
 #include "generation/views/GenerationViewEnvironment.h"
+#include "generation/views/textstudio/TextStudioPanel.h"
 #include "inspector/InspectorEnvironment.h"
 #include "inspector/pane/InspectorClipEnvironment.h"
 #include "inspector/pane/InspectorKindTraits.h"
@@ -42,6 +43,9 @@ namespace {
 constexpr VornTypography::Role kContentNoteRole{
     VornTypography::Family::system,     11,    VornTypography::Weight::regular,
     VornTypography::TextStyle::caption, false, false};
+
+// Room for a few lines of text between Text Studio's header and footer in a short pane.
+constexpr int kTextStudioMinimumHeight = 360;
 
 QLabel* contentLabel(const QString& text, const QColor& colour, QWidget* parent, bool monospaced = false) {
   auto* label = new QLabel(text, parent);
@@ -382,13 +386,21 @@ QWidget* oneCardContent(EditorState& state, const QUuid& cardID, InspectorSelect
   const Asset* asset = card->assetID.isNull() ? nullptr : state.fullProject().asset(card->assetID);
   content->layout()->addWidget(
       new InspectorCardSourceSection(*card, asset ? std::optional<Asset>(*asset) : std::nullopt, content));
-  if (!media) content->layout()->addWidget(new TextPropertyGroup(state.canvasState(), cardID, true, content));
+  // A text card Text Studio can work on shows the studio in place of its plain text block.
+  TextStudioState* studio = state.bindTextStudio(cardID);
+  if (studio) {
+    auto* panel = new TextStudioPanel(state, *studio, {}, content);
+    panel->setMinimumHeight(kTextStudioMinimumHeight);
+    static_cast<QVBoxLayout*>(content->layout())->addWidget(panel, 1);
+  } else if (!media) {
+    content->layout()->addWidget(new TextPropertyGroup(state.canvasState(), cardID, true, content));
+  }
   if (written) {
     // A written card's text reaches at least to the bottom of the visible pane.
     content->setProperty(InspectorPaneView::kFillsViewportProperty, true);
     content->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
   }
-  static_cast<QVBoxLayout*>(content->layout())->addStretch(1);
+  if (!studio) static_cast<QVBoxLayout*>(content->layout())->addStretch(1);
   return content;
 }
 

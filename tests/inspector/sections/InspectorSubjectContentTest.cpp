@@ -13,6 +13,7 @@
 #include "inspector/sections/InspectorModifiersSection.h"
 #include "inspector/sections/InspectorSubjectContent.h"
 #include "inspector/sections/ModifierEditorHost.h"
+#include "inspector/sections/TextContentSections.h"
 #include "model/Timeline.h"
 #include "modifiers/ModifierDescriptor.h"
 #include "modifiers/ModifierRegistry.h"
@@ -474,6 +475,55 @@ TEST_F(InspectorSubjectContentTest, ClipsOfDifferentKindsGetTheSentenceAndNoAdde
   ASSERT_NE(sentence, nullptr);
   EXPECT_EQ(sentence->text(), InspectorSubjectContent::kMixedKindsSentence);
   EXPECT_EQ(pane->findChild<QWidget*>(QStringLiteral("inspector-multi-clip-modifier-adder")), nullptr);
+}
+
+}  // namespace
+}  // namespace vorn::test
+
+namespace vorn::test {
+namespace {
+
+// A text card Text Studio can work on shows the studio in place of its text block; a sticky note and a text card
+// still being generated keep the block, and inspecting them lets the editor's studio go.
+TEST_F(InspectorSubjectContentTest, ATextCardShowsTextStudioInPlaceOfItsTextBlock) {
+  using Phase = CanvasCardMetadata::GenerationPhase;
+  const struct {
+    const char* name;
+    QUuid card;
+    CardKind kind;
+    std::optional<Phase> phase;
+    bool studio;
+  } cases[] = {
+      {"text card", cardA(), CardKind::text, std::nullopt, true},
+      {"text card still generating", cardB(), CardKind::text, Phase::generating(0.4), false},
+      {"finished generated text card", cardA(), CardKind::text, Phase::complete(), true},
+      {"sticky note", cardB(), CardKind::stickyNote, std::nullopt, false},
+  };
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.name);
+    editor->canvasState().updateCardWithoutHistory(each.card, [&](CanvasCard& card) {
+      card.kind = each.kind;
+      card.metadata.generationPhase = each.phase;
+      card.metadata.scriptText = QStringLiteral("Once upon a time.");
+    });
+    editor->canvasState().selectCard(each.card, false);
+    settle();
+    auto* scroll = pane->findChild<QScrollArea*>(QStringLiteral("inspector-content-scroll"));
+    ASSERT_NE(scroll, nullptr);
+    QWidget* panel = scroll->findChild<QWidget*>(QStringLiteral("text-studio-panel"));
+    EXPECT_EQ(panel != nullptr, each.studio);
+    EXPECT_EQ(scroll->findChild<TextPropertyGroup*>() != nullptr, !each.studio);
+    EXPECT_EQ(editor->textStudio() != nullptr, each.studio);
+    if (panel) {
+      EXPECT_NE(panel->findChild<QWidget*>(QStringLiteral("text-studio-reader")), nullptr);
+      auto* versions = panel->findChild<QWidget*>(QStringLiteral("text-studio-versions"));
+      ASSERT_NE(versions, nullptr);
+      EXPECT_EQ(versions->property("accessibilityValue").toString(), QStringLiteral("V1"));
+      EXPECT_GE(panel->height(), 360);
+    }
+    editor->canvasState().clearSelection();
+    settle();
+  }
 }
 
 }  // namespace

@@ -212,6 +212,8 @@ bool EditorCanvasArea::isLeftDockDimmed() const {
 }
 
 double EditorCanvasArea::inspectorPanelWidth() const {
+  // Only the column of a card Text Studio works on widens; the editor is the one to say which card that is.
+  if (!m_state->isInspectingTextStudioCard()) return EditorSideDocks::kCardPanelWidth;
   const auto target = m_state->inspectorTarget();
   std::optional<CanvasCard> card;
   if (target.kind == EditorState::InspectorTarget::Kind::canvasCard && target.ids.size() == 1) {
