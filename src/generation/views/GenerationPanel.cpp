@@ -12,12 +12,15 @@
 #include "generation/SystemPromptsStore.h"
 #include "generation/catalog/ModelCatalogService.h"
 #include "generation/service/GenerationService.h"
+#include "generation/views/GenerationEstimateTask.h"
+#include "generation/views/GenerationFooterViews.h"
 #include "generation/views/GenerationMenuWidgets.h"
 #include "generation/views/GenerationPanelLook.h"
 #include "generation/views/GenerationSystemPromptOverlay.h"
 #include "generation/views/PropertyEditorOverlay.h"
 #include "generation/views/PropertyTileGrid.h"
 #include "model/GraphemeText.h"
+#include "platform/ContinuousClock.h"
 #include "platform/MainThread.h"
 
 #include <QAbstractButton>
@@ -220,6 +223,8 @@ GenerationPanel::~GenerationPanel() {
   // The portal tells the panel of the dismissal; with no menu open that changes nothing here.
   m_activeMenuID.reset();
   dismissSystemPromptOverlay();
+  // While the editor is still reachable: its scheduler drops the estimate's wait and the request is aborted.
+  m_estimateTask->cancel();
 }
 
 // ---- The draft and the write-back rule --------------------------------------------------------------------------
@@ -328,6 +333,10 @@ void GenerationPanel::observe() {
   followCatalog();
   if (m_services.systemPrompts) connect(m_services.systemPrompts, &SystemPromptsStore::promptsChanged, this, schedule);
   if (m_services.paidPlan) connect(m_services.paidPlan, &PaidPlanSource::paidPlanChanged, this, schedule);
+  // The footer follows the canvas picking and the plans dialog's preparation.
+  connect(&m_state->canvasState(), &CanvasState::inputSelectionChanged, this, schedule);
+  if (m_services.paidPlan)
+    connect(m_services.paidPlan, &PaidPlanSource::plansDialogLoadingChanged, this, schedule);
 }
 
 void GenerationPanel::scheduleRefresh() {
@@ -356,6 +365,8 @@ void GenerationPanel::refresh() {
     const std::optional<GenerationEstimateSnapshot> snapshot = estimateSnapshot();
     return snapshot ? std::optional(snapshot->fingerprint) : std::nullopt;
   });
+  restartEstimateOnKeyChange();
+  refreshFooter();
   refreshMenuOverlay();
   updateSystemPromptAnchor(systemPromptTriggerFrame());
 }
@@ -777,6 +788,14 @@ void GenerationPanel::mousePressEvent(QMouseEvent* event) {
 void GenerationPanel::hideEvent(QHideEvent* event) {
   QWidget::hideEvent(event);
   dismissSystemPromptOverlay();
+  // A hidden panel prices nothing: the run ends quietly and starts again when the panel shows.
+  m_estimateTask->cancel();
+  m_startedEstimateKey.reset();
+}
+
+void GenerationPanel::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  restartEstimateOnKeyChange();
 }
 
 // ---- Building ---------------------------------------------------------------------------------------------------
@@ -1017,7 +1036,125 @@ void GenerationPanel::build() {
   m_footer->setPalette(footerPalette);
   auto* footerLayout = new QVBoxLayout(m_footer);
   footerLayout->setContentsMargins(20, 16, 20, 20);
+  buildFooter(footerLayout);
   column->addWidget(m_footer);
+}
+
+// ---- Footer: readiness, price and Generate ---------------------------------------------------------------------
+
+void GenerationPanel::buildFooter(QVBoxLayout* footerLayout) {
+  footerLayout->setSpacing(8);
+  m_submitArea = new QWidget(m_footer);
+  m_submitArea->setObjectName(QStringLiteral("generation-submit-area"));
+  auto* submit = new QVBoxLayout(m_submitArea);
+  submit->setContentsMargins(0, 0, 0, 0);
+  submit->setSpacing(8);
+  m_generateButton = new GenerateDraftSubmitButton(m_submitArea);
+  connect(m_generateButton, &QAbstractButton::clicked, this, &GenerationPanel::generate);
+  submit->addWidget(m_generateButton);
+  m_readinessRow = new GenerationReadinessRow(m_submitArea);
+  m_readinessRow->hide();
+  submit->addWidget(m_readinessRow);
+  footerLayout->addWidget(m_submitArea);
+  m_plansNotice = new GenerationPlansNotice(m_footer);
+  m_plansNotice->hide();
+  connect(m_plansNotice, &GenerationPlansNotice::openPlans, this, &GenerationPanel::openPlans);
+  footerLayout->addWidget(m_plansNotice);
+
+  QPointer<GenerationPanel> self(this);
+  GenerationEstimateTask::Environment environment;
+  environment.scheduler = [self]() -> SaveScheduler* {
+    return self && self->m_state ? &self->m_state->scheduler() : nullptr;
+  };
+  environment.clock = m_services.estimateClock;
+  if (!environment.clock) {
+    environment.clock = [] {
+      return std::chrono::duration<double>(ContinuousClock::now().time_since_epoch()).count();
+    };
+  }
+  environment.fetch = [self](GenerationJobEstimateBody body,
+                             CancellationToken cancel) -> QCoro::Task<JobEstimateResponse> {
+    if (!self || !self->m_state) return GenerationEstimateTask::cancelledFetch();
+    return self->m_state->generationService().fetchEstimate(std::move(body), std::move(cancel));
+  };
+  m_estimateTask = new GenerationEstimateTask(
+      std::move(environment),
+      [self] {
+        GenerationEstimateTask::Wanted wanted;
+        if (!self) return wanted;
+        const GenerationDraftSources current = self->sources();
+        wanted.hasPaidPlan = self->hasPaidPlan();
+        wanted.hasPromptInput = GenerationDraftValues::hasPromptInput(current.draft);
+        wanted.exceedsReferenceLimit = GenerationDraftValues::exceedsReferenceLimit(current);
+        return wanted;
+      },
+      [self]() -> std::optional<GenerationEstimateSnapshot> {
+        if (!self) return std::nullopt;
+        // An edit not yet folded into a refresh has left the memo behind; an answer is judged by the draft as it is.
+        if (self->m_refreshPending) self->m_snapshotMemo.reset();
+        return self->estimateSnapshot();
+      },
+      this);
+  connect(m_estimateTask, &GenerationEstimateTask::stateChanged, this, [this] {
+    if (!m_startingEstimate) scheduleRefresh();
+  });
+}
+
+const GenerationDraftEstimateState& GenerationPanel::estimateState() const { return m_estimateTask->state(); }
+
+GenerationReadinessInputs GenerationPanel::readinessInputs() {
+  GenerationReadinessInputs inputs;
+  inputs.sources = sources();
+  inputs.draftID = m_draftID;
+  if (m_state) inputs.inputSelection = m_state->canvasState().inputSelection();
+  inputs.hasPaidPlan = hasPaidPlan();
+  inputs.estimate = estimateState();
+  if (const std::optional<GenerationEstimateSnapshot> snapshot = estimateSnapshot())
+    inputs.snapshotFingerprint = snapshot->fingerprint;
+  return inputs;
+}
+
+void GenerationPanel::restartEstimateOnKeyChange() {
+  if (!isVisible()) return;
+  if (m_startedEstimateKey == m_estimateTaskKey) return;
+  m_startedEstimateKey = m_estimateTaskKey;
+  // The refresh that starts the run shows its first state itself.
+  m_startingEstimate = true;
+  m_estimateTask->start();
+  m_startingEstimate = false;
+}
+
+void GenerationPanel::refreshFooter() {
+  const GenerationReadinessInputs inputs = readinessInputs();
+  const bool paid = inputs.hasPaidPlan;
+  m_submitArea->setVisible(paid);
+  m_plansNotice->setVisible(!paid);
+  m_plansNotice->setLoading(m_services.paidPlan && m_services.paidPlan->isLoadingPlansDialog());
+  if (!paid) return;
+  GenerateDraftSubmitFields fields;
+  fields.title = GenerationReadiness::generateButtonTitle(inputs.sources.draft);
+  fields.estimateLabel = GenerationReadiness::estimateLabel(inputs);
+  fields.isEnabled = GenerationReadiness::canGenerate(inputs);
+  fields.isLoading = GenerationReadiness::isEstimatePending(inputs);
+  fields.accessibilityValue = GenerationReadiness::generateAccessibilityValue(inputs);
+  m_generateButton->setFields(fields);
+  const std::optional<QString> message = GenerationReadiness::readinessMessage(inputs);
+  if (message) m_readinessRow->setMessage(*message);
+  m_readinessRow->setVisible(message.has_value());
+}
+
+void GenerationPanel::generate() {
+  assertMainThread();
+  const GenerationReadinessInputs inputs = readinessInputs();
+  // A press that reaches a button which has meanwhile turned disabled does nothing.
+  if (!m_state || !GenerationReadiness::canGenerate(inputs)) return;
+  m_state->submitDraft(m_draftID, m_services.systemPrompts.data(), GenerationReadiness::quotedCredits(inputs));
+}
+
+void GenerationPanel::openPlans() {
+  if (!m_services.paidPlan) return;
+  // Not awaited: the dialog is the application's, and it outlives the panel.
+  m_services.paidPlan->openPlansDialog();
 }
 
 }  // namespace vorn

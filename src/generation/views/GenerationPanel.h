@@ -7,6 +7,7 @@
 #include "generation/records/GenerationEstimateRecords.h"
 #include "generation/views/GenerationDraftValues.h"
 #include "generation/views/GenerationPromptMenuID.h"
+#include "generation/views/GenerationReadiness.h"
 
 #include <QPointer>
 #include <QRectF>
@@ -26,6 +27,10 @@ class QVBoxLayout;
 namespace vorn {
 
 class EditorState;
+class GenerateDraftSubmitButton;
+class GenerationEstimateTask;
+class GenerationPlansNotice;
+class GenerationReadinessRow;
 class GenerationPromptMenuTrigger;
 class ModelCatalogService;
 class PaidPlanSource;
@@ -44,6 +49,9 @@ struct GenerationPanelServices {
   QPointer<SystemPromptsStore> systemPrompts;
   // The account's plan; none reads as a free plan.
   QPointer<PaidPlanSource> paidPlan;
+  // Seconds on a clock that does not go back, for how long estimate failures have lasted; none means the machine's
+  // steady clock. The estimate's waits run on the editor's scheduler.
+  std::function<double()> estimateClock;
 };
 
 // The composer of one AI generation draft, in the editor's left dock: a header (kind dot, title, close), the
@@ -123,11 +131,26 @@ class GenerationPanel : public QWidget {
   QWidget* propertiesSlot() const { return m_propertiesSlot; }
   QLabel* headerTitle() const { return m_headerTitle; }
 
+  // ---- Footer: readiness, price and Generate -------------------------------------------------------------------
+  // The price of the draft as last asked for; quotes and failures for an older fingerprint read as nothing.
+  const GenerationDraftEstimateState& estimateState() const;
+  GenerationEstimateTask* estimateTask() const { return m_estimateTask; }
+  // What the readiness rules read now: the draft, the canvas picking, the plan, the estimate and the snapshot.
+  GenerationReadinessInputs readinessInputs();
+  // Hands the draft to the editor with the quoted price; nothing unless it can be generated.
+  void generate();
+  // Opens the application's plans dialog; the panel does not wait for it.
+  void openPlans();
+  GenerateDraftSubmitButton* generateButton() const { return m_generateButton; }
+  GenerationReadinessRow* readinessRow() const { return m_readinessRow; }
+  GenerationPlansNotice* plansNotice() const { return m_plansNotice; }
+
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void hideEvent(QHideEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   void build();
@@ -149,6 +172,10 @@ class GenerationPanel : public QWidget {
   QRectF systemPromptTriggerFrame() const;
   void presentSystemPromptOverlay(const QRectF& anchor);
   void dismissSystemPromptOverlay();
+  // Footer.
+  void buildFooter(QVBoxLayout* footerLayout);
+  void refreshFooter();
+  void restartEstimateOnKeyChange();
 
   QPointer<EditorState> m_state;
   QPointer<ModelCatalogService> m_observedCatalog;
@@ -200,6 +227,16 @@ class GenerationPanel : public QWidget {
   QPointer<VornFoundation::OverlayHost> m_overlayHost;
   std::optional<GenerationPromptMenuID> m_overlayMenuID;
   QPointer<PropertyEditorOverlay> m_propertyEditor;
+
+  // Footer.
+  GenerationEstimateTask* m_estimateTask = nullptr;
+  // The key the running estimate started for; none while no run was started since the panel was last shown.
+  std::optional<QString> m_startedEstimateKey;
+  bool m_startingEstimate = false;
+  QWidget* m_submitArea = nullptr;
+  GenerateDraftSubmitButton* m_generateButton = nullptr;
+  GenerationReadinessRow* m_readinessRow = nullptr;
+  GenerationPlansNotice* m_plansNotice = nullptr;
 };
 
 }  // namespace vorn
