@@ -17,6 +17,8 @@
 #include "generation/views/GenerationMenuWidgets.h"
 #include "generation/views/GenerationPanelLook.h"
 #include "generation/views/GenerationSystemPromptOverlay.h"
+#include "generation/views/GenerationVoiceViews.h"
+#include "generation/views/GenerationVoices.h"
 #include "generation/views/PropertyEditorOverlay.h"
 #include "generation/views/PropertyTileGrid.h"
 #include "model/GraphemeText.h"
@@ -333,6 +335,7 @@ void GenerationPanel::observe() {
   followCatalog();
   if (m_services.systemPrompts) connect(m_services.systemPrompts, &SystemPromptsStore::promptsChanged, this, schedule);
   if (m_services.paidPlan) connect(m_services.paidPlan, &PaidPlanSource::paidPlanChanged, this, schedule);
+  connect(service, &GenerationService::availableVoicesChanged, this, schedule);
   // The footer follows the canvas picking and the plans dialog's preparation.
   connect(&m_state->canvasState(), &CanvasState::inputSelectionChanged, this, schedule);
   if (m_services.paidPlan)
@@ -360,6 +363,7 @@ void GenerationPanel::refresh() {
   refreshPrompt(current.draft);
   refreshModel(current);
   refreshSlots(current);
+  refreshVoices(current);
   refreshProperties(current);
   m_estimateTaskKey = GenerationDraftValues::estimateTaskKey(current, hasPaidPlan(), [this]() -> std::optional<QString> {
     const std::optional<GenerationEstimateSnapshot> snapshot = estimateSnapshot();
@@ -460,12 +464,14 @@ void GenerationPanel::refreshSlots(const GenerationDraftSources& sources) {
 void GenerationPanel::refreshProperties(const GenerationDraftSources& sources) {
   const QList<CanonicalField> active = GenerationDraftValues::activePropertyFields(sources);
   const QList<CanonicalField> addable = GenerationDraftValues::addablePropertyFields(sources);
-  const bool shown = !active.isEmpty() || !addable.isEmpty();
+  // The speaker rows count as properties and keep the section up even without property rows.
+  const qsizetype speakers = showsSpeakers() ? speakerCount() : 0;
+  const bool shown = !active.isEmpty() || !addable.isEmpty() || speakers > 0;
   m_propertiesSlot->setVisible(shown);
   if (!shown) return;
-  m_propertiesSlot->setProperty("accessibilityValue", QString::number(active.size()));
+  m_propertiesSlot->setProperty("accessibilityValue", QString::number(active.size() + speakers));
   if (auto* badge = m_propertiesHeader->findChild<QLabel*>(QStringLiteral("generation-section-count")))
-    badge->setText(QString::number(active.size()));
+    badge->setText(QString::number(active.size() + speakers));
 
   const qsizetype available = addable.size();
   m_addPropertyTrigger->setAccessibilityValue(available > 0 ? QStringLiteral("%1 properties available").arg(available)
@@ -547,6 +553,8 @@ std::optional<QRectF> GenerationPanel::menuAnchor(const GenerationPromptMenuID& 
     case GenerationPromptMenuID::Kind::model: return frameOf(m_modelTrigger);
     case GenerationPromptMenuID::Kind::addProperty: return frameOf(m_addPropertyTrigger);
     case GenerationPromptMenuID::Kind::systemPrompt: return frameOf(m_systemPromptTrigger);
+    case GenerationPromptMenuID::Kind::audioVoice: return frameOf(m_audioRow->voiceTrigger());
+    case GenerationPromptMenuID::Kind::speakerVoice: return frameOf(m_speakers->voiceTrigger(id.index));
     case GenerationPromptMenuID::Kind::propertyEditor: {
       if (!m_grid->isVisibleTo(this)) return std::nullopt;
       const QRect frame = m_grid->anchorFrame(id.key, this);
@@ -615,6 +623,25 @@ QWidget* GenerationPanel::menuContent(const GenerationPromptMenuID& id, double w
   switch (id.kind) {
     case GenerationPromptMenuID::Kind::model: return modelMenu();
     case GenerationPromptMenuID::Kind::addProperty: return addPropertyMenu();
+    case GenerationPromptMenuID::Kind::audioVoice: {
+      const std::optional<PromptDraft> open = m_state ? m_state->activeDraft(m_draftID) : std::nullopt;
+      QPointer<GenerationPanel> self(this);
+      return voiceMenu(open ? GenerationVoices::stringValue(open->extraProperties, QStringLiteral("voice")) : std::nullopt,
+                       [self](const QString& voiceID) {
+                         if (self) self->selectAudioVoice(voiceID);
+                       });
+    }
+    case GenerationPromptMenuID::Kind::speakerVoice: {
+      const std::optional<PromptDraft> open = m_state ? m_state->activeDraft(m_draftID) : std::nullopt;
+      QPointer<GenerationPanel> self(this);
+      const int index = id.index;
+      return voiceMenu(open ? GenerationVoices::stringValue(open->extraProperties,
+                                                            GenerationVoices::speakerVoiceKey(index))
+                            : std::nullopt,
+                       [self, index](const QString& voiceID) {
+                         if (self) self->selectSpeakerVoice(voiceID, index);
+                       });
+    }
     case GenerationPromptMenuID::Kind::propertyEditor: {
       const std::optional<CanonicalField> field = GenerationDraftValues::propertyField(sources(), id.key);
       if (!field) return nullptr;
@@ -979,7 +1006,7 @@ void GenerationPanel::build() {
 
   // 4. Audio delivery, 5. attachments: their rows belong to their own views; the slots hold their place.
   m_audioSlot = new QWidget(content);
-  m_audioSlot->setObjectName(QStringLiteral("generation-audio-delivery-row"));
+  m_audioSlot->setObjectName(QStringLiteral("generation-audio-slot"));
   new QVBoxLayout(m_audioSlot);
   m_audioSlot->layout()->setContentsMargins(0, 0, 0, 0);
   sections->addWidget(m_audioSlot);
@@ -1025,6 +1052,7 @@ void GenerationPanel::build() {
   m_propertiesLayout->addWidget(m_grid);
   sections->addWidget(m_propertiesSlot);
   sections->addStretch(1);
+  buildVoices();
 
   // Footer.
   column->addWidget(makeHairline(m_column, 0.7));
@@ -1155,6 +1183,154 @@ void GenerationPanel::openPlans() {
   if (!m_services.paidPlan) return;
   // Not awaited: the dialog is the application's, and it outlives the panel.
   m_services.paidPlan->openPlansDialog();
+}
+
+// ---- Voices and speakers ---------------------------------------------------------------------------------------
+
+void GenerationPanel::buildVoices() {
+  QPointer<GenerationPanel> self(this);
+  GenerationAudioDeliveryRow::Actions row;
+  row.activeMenuID = menuBinding();
+  row.selectSingle = [self] {
+    if (self) self->selectSingleSpeakerMode();
+  };
+  row.selectMulti = [self] {
+    if (self) self->selectMultiSpeakerMode();
+  };
+  row.preview = m_services.voicePreview;
+  m_audioRow = new GenerationAudioDeliveryRow(std::move(row), m_audioSlot);
+  m_audioRow->setObjectName(QStringLiteral("generation-audio-delivery-row"));
+  m_audioSlot->layout()->addWidget(m_audioRow);
+
+  GenerationSpeakersBlock::Actions speakers;
+  speakers.activeMenuID = menuBinding();
+  speakers.setName = [self](int index, const QString& name) {
+    if (self) self->setSpeakerName(index, name);
+  };
+  speakers.remove = [self](int index) {
+    if (self) self->removeSpeaker(index);
+  };
+  speakers.add = [self] {
+    if (self) self->addSpeaker();
+  };
+  speakers.preview = m_services.voicePreview;
+  m_speakers = new GenerationSpeakersBlock(std::move(speakers), m_propertiesSlot);
+  m_speakers->hide();
+  // First in the section, under its header.
+  m_propertiesLayout->insertWidget(1, m_speakers);
+}
+
+QList<VoiceOption> GenerationPanel::availableVoiceOptions() const {
+  return m_state ? GenerationVoices::voiceList(m_state->generationService().availableVoices()) : QList<VoiceOption>{};
+}
+
+bool GenerationPanel::isMultiSpeakerMode() const { return GenerationVoices::isMultiSpeakerMode(sources()); }
+
+bool GenerationPanel::showsSpeakers() const {
+  const GenerationDraftSources current = sources();
+  return current.draft && current.draft->kind == CardKind::audio && GenerationVoices::isMultiSpeakerMode(current);
+}
+
+int GenerationPanel::speakerCount() const {
+  const std::optional<PromptDraft> shown = draft();
+  return GenerationVoices::speakerCount(shown ? shown->extraProperties : QMap<QString, GenerationPropertyValue>{});
+}
+
+QString GenerationPanel::currentAudioVoiceID() const { return GenerationVoices::currentAudioVoiceID(draft()); }
+
+void GenerationPanel::selectAudioVoice(const QString& voiceID) {
+  writeDraft([&](PromptDraft& draft) { draft = GenerationVoices::withAudioVoice(draft, voiceID); });
+}
+
+void GenerationPanel::selectSingleSpeakerMode() {
+  writeDraft([](PromptDraft& draft) { draft = GenerationVoices::withSingleSpeakerMode(draft); });
+}
+
+void GenerationPanel::selectMultiSpeakerMode() {
+  const QList<VoiceOption> voices = availableVoiceOptions();
+  writeDraft([&](PromptDraft& draft) { draft = GenerationVoices::withMultiSpeakerMode(draft, voices); });
+}
+
+void GenerationPanel::selectSpeakerVoice(const QString& voiceID, int index) {
+  const QList<VoiceOption> voices = availableVoiceOptions();
+  writeDraft([&](PromptDraft& draft) { draft = GenerationVoices::withSpeakerVoice(draft, index, voiceID, voices); });
+}
+
+void GenerationPanel::setSpeakerName(int index, const QString& name) {
+  const QList<VoiceOption> voices = availableVoiceOptions();
+  writeDraft([&](PromptDraft& draft) { draft = GenerationVoices::withSpeakerName(draft, index, name, voices); });
+}
+
+void GenerationPanel::addSpeaker() {
+  const QList<VoiceOption> voices = availableVoiceOptions();
+  writeDraft([&](PromptDraft& draft) { draft = GenerationVoices::withAddedSpeaker(draft, voices); });
+}
+
+void GenerationPanel::removeSpeaker(int index) {
+  if (index < 1) return;
+  const QList<VoiceOption> voices = availableVoiceOptions();
+  writeDraft([&](PromptDraft& draft) { draft = GenerationVoices::withoutSpeaker(draft, index, voices); });
+}
+
+void GenerationPanel::refreshVoices(const GenerationDraftSources& current) {
+  const QList<VoiceOption> voices = availableVoiceOptions();
+  const auto chipFor = [&voices](const QString& id) {
+    GenerationVoiceChip chip;
+    const std::optional<VoiceOption> voice = GenerationVoices::matchingVoice(voices, id);
+    chip.text = voice ? voice->label : id;
+    if (voice) chip.previewUrl = voice->previewUrl;
+    return chip;
+  };
+  const bool multi = GenerationVoices::isMultiSpeakerMode(current);
+  if (current.draft && current.draft->kind == CardKind::audio) {
+    GenerationAudioDeliveryRow::Model model;
+    model.voice = chipFor(GenerationVoices::currentAudioVoiceID(current.draft));
+    model.showsVoicePicker = !multi;
+    model.showsSwitch = GenerationVoices::allowsMultiSpeaker(current);
+    model.isMulti = multi;
+    m_audioRow->setModel(model);
+  }
+  const bool speakers = current.draft && current.draft->kind == CardKind::audio && multi;
+  m_speakers->setVisible(speakers);
+  if (!speakers) {
+    m_speakers->setRows({});
+    return;
+  }
+  // The rows read the open draft only; the fallback shows empty names and default voices.
+  const std::optional<PromptDraft> open = m_state ? m_state->activeDraft(m_draftID) : std::nullopt;
+  const QMap<QString, GenerationPropertyValue> values = open ? open->extraProperties : QMap<QString, GenerationPropertyValue>{};
+  QList<GenerationSpeakersBlock::Row> rows;
+  const int count = GenerationVoices::speakerCount(current.draft->extraProperties);
+  for (int index = 0; index < count; ++index) {
+    GenerationSpeakersBlock::Row row;
+    row.name = GenerationVoices::stringValue(values, GenerationVoices::speakerNameKey(index)).value_or(QString());
+    row.voice = chipFor(GenerationVoices::speakerVoiceID(values, index, voices));
+    rows.append(row);
+  }
+  m_speakers->setRows(rows);
+}
+
+QWidget* GenerationPanel::voiceMenu(const std::optional<QString>& currentVoiceID,
+                                    const std::function<void(const QString&)>& onSelect) {
+  auto* menu = new QWidget;
+  menu->setObjectName(QStringLiteral("generation-voice-menu"));
+  menu->setFixedWidth(240);
+  auto* layout = new QVBoxLayout(menu);
+  layout->setContentsMargins(0, 4, 0, 4);
+  layout->setSpacing(0);
+  const QList<VoiceOption> voices = availableVoiceOptions();
+  QPointer<GenerationPanel> self(this);
+  for (const VoiceOption& voice : voices) {
+    const QString id = voice.id;
+    layout->addWidget(new GenerationMenuRow({QStringLiteral("mic"), voice.label, voice.description,
+                                             currentVoiceID && *currentVoiceID == id},
+                                            [self, onSelect, id] {
+                                              if (self) self->performMenuItem([onSelect, id] { onSelect(id); });
+                                            },
+                                            menu));
+  }
+  if (voices.isEmpty()) layout->addWidget(makeGenerationMenuEmptyText(QStringLiteral("No voices loaded"), menu));
+  return menu;
 }
 
 }  // namespace vorn

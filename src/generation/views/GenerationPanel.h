@@ -5,9 +5,11 @@
 #include "design/overlay/PopupPortal.h"
 #include "editor/PromptDraft.h"
 #include "generation/records/GenerationEstimateRecords.h"
+#include "generation/records/GenerationFileRecords.h"
 #include "generation/views/GenerationDraftValues.h"
 #include "generation/views/GenerationPromptMenuID.h"
 #include "generation/views/GenerationReadiness.h"
+#include "generation/views/VoicePreviewButton.h"
 
 #include <QPointer>
 #include <QRectF>
@@ -28,6 +30,8 @@ namespace vorn {
 
 class EditorState;
 class GenerateDraftSubmitButton;
+class GenerationAudioDeliveryRow;
+class GenerationSpeakersBlock;
 class GenerationEstimateTask;
 class GenerationPlansNotice;
 class GenerationReadinessRow;
@@ -52,6 +56,9 @@ struct GenerationPanelServices {
   // Seconds on a clock that does not go back, for how long estimate failures have lasted; none means the machine's
   // steady clock. The estimate's waits run on the editor's scheduler.
   std::function<double()> estimateClock;
+  // How voice samples are fetched and played; the default downloads with a manager of the button's own and plays on
+  // the default output device.
+  VoicePlayerState::Environment voicePreview;
 };
 
 // The composer of one AI generation draft, in the editor's left dock: a header (kind dot, title, close), the
@@ -145,6 +152,25 @@ class GenerationPanel : public QWidget {
   GenerationReadinessRow* readinessRow() const { return m_readinessRow; }
   GenerationPlansNotice* plansNotice() const { return m_plansNotice; }
 
+  // ---- Voices and speakers -------------------------------------------------------------------------------------
+  // The generation service's voices, in its order; empty until they load.
+  QList<VoiceOption> availableVoiceOptions() const;
+  bool isMultiSpeakerMode() const;
+  // An audio draft in multi-speaker mode: the properties section starts with the speaker rows.
+  bool showsSpeakers() const;
+  int speakerCount() const;
+  QString currentAudioVoiceID() const;
+  // Writes through the write-back rule; speaker writes keep the indices 0 to n-1.
+  void selectAudioVoice(const QString& voiceID);
+  void selectSingleSpeakerMode();
+  void selectMultiSpeakerMode();
+  void selectSpeakerVoice(const QString& voiceID, int index);
+  void setSpeakerName(int index, const QString& name);
+  void addSpeaker();
+  void removeSpeaker(int index);
+  GenerationAudioDeliveryRow* audioDeliveryRow() const { return m_audioRow; }
+  GenerationSpeakersBlock* speakersBlock() const { return m_speakers; }
+
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
@@ -176,6 +202,10 @@ class GenerationPanel : public QWidget {
   void buildFooter(QVBoxLayout* footerLayout);
   void refreshFooter();
   void restartEstimateOnKeyChange();
+  // Voices and speakers.
+  void buildVoices();
+  void refreshVoices(const GenerationDraftSources& sources);
+  QWidget* voiceMenu(const std::optional<QString>& currentVoiceID, const std::function<void(const QString&)>& onSelect);
 
   QPointer<EditorState> m_state;
   QPointer<ModelCatalogService> m_observedCatalog;
@@ -237,6 +267,10 @@ class GenerationPanel : public QWidget {
   GenerateDraftSubmitButton* m_generateButton = nullptr;
   GenerationReadinessRow* m_readinessRow = nullptr;
   GenerationPlansNotice* m_plansNotice = nullptr;
+
+  // Voices and speakers.
+  GenerationAudioDeliveryRow* m_audioRow = nullptr;
+  GenerationSpeakersBlock* m_speakers = nullptr;
 };
 
 }  // namespace vorn
