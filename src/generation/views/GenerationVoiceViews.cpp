@@ -59,6 +59,8 @@ QWidget* makeVoiceChip(QLabel** text, bool compact) {
   layout->addWidget(mic);
   *text = makeLabel(QString(), kChipText, secondaryText(), chip);
   (*text)->setObjectName(QStringLiteral("generation-voice-chip-text"));
+  // The trigger's own look would otherwise decide the colour of a label inside it.
+  (*text)->setStyleSheet(QStringLiteral("color: %1;").arg(secondaryText().name()));
   layout->addWidget(*text);
   auto* chevron = new QLabel(chip);
   chevron->setPixmap(symbolPixmap(QStringLiteral("chevron.up.chevron.down"), compact ? 8 : 9, secondaryText()));
@@ -218,7 +220,11 @@ GenerationAudioDeliveryRow::GenerationAudioDeliveryRow(Actions actions, QWidget*
 
 void GenerationAudioDeliveryRow::setModel(const Model& model) {
   m_model = model;
-  m_chipText->setText(model.voice.text);
+  if (m_chipText->text() != model.voice.text) {
+    m_chipText->setText(model.voice.text);
+    // The trigger is as wide as its chip, which follows the voice's name.
+    m_trigger->updateGeometry();
+  }
   m_trigger->setAccessibilityValue(model.voice.text);
   m_picker->setVisible(model.showsVoicePicker);
   syncPreview(m_preview, m_picker, model.showsVoicePicker ? model.voice.previewUrl : std::nullopt, m_actions.preview);
@@ -314,7 +320,10 @@ void GenerationSpeakersBlock::updateRow(RowWidgets& widgets, int index, const Ro
   // A field being typed into already shows what it wrote.
   if (widgets.name->text() != row.name) widgets.name->setText(row.name);
   widgets.name->setProperty("accessibilityValue", row.name);
-  widgets.chipText->setText(row.voice.text);
+  if (widgets.chipText->text() != row.voice.text) {
+    widgets.chipText->setText(row.voice.text);
+    widgets.trigger->updateGeometry();
+  }
   widgets.trigger->setAccessibilityValue(row.voice.text);
   syncPreview(widgets.preview, widgets.picker, row.voice.previewUrl, m_actions.preview);
   widgets.trigger->refresh();
