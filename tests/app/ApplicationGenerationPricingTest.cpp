@@ -9,10 +9,16 @@
 #include "editor/view/EditorView.h"
 #include "editor/view/canvas/EditorCanvasArea.h"
 #include "generation/views/GenerationFooterViews.h"
+#include "generation/service/GenerationService.h"
+#include "generation/views/GenerationMenuWidgets.h"
 #include "generation/views/GenerationPanel.h"
+#include "generation/views/GenerationVoiceViews.h"
+#include "mediasupport/TestAudio.h"
+#include "support/TempDir.h"
 #include "support/FakeBackend.h"
 #include "support/ScopedEnvironmentVariable.h"
 
+#include <QFile>
 #include <QPlainTextEdit>
 #include <QTest>
 
@@ -37,7 +43,7 @@ class ApplicationGenerationPricing : public test::ApplicationEditorFixture {
 
   // Opens a project on the canvas with an image draft for an account on the back end's `tierKey` plan; the shown
   // panel, or none.
-  GenerationPanel* openDraftOn(const char* tierKey) {
+  GenerationPanel* openDraftOn(const char* tierKey, CardKind kind = CardKind::image) {
     view = open(project(QStringLiteral("Pricing"), {Track::TrackType::video}));
     if (!view) return nullptr;
     view->selectSection(EditorSection::canvas);
@@ -46,7 +52,7 @@ class ApplicationGenerationPricing : public test::ApplicationEditorFixture {
     bool loaded = false;
     state->billing().loadTiers().then([&loaded](bool) { loaded = true; });
     if (!QTest::qWaitFor([&] { return loaded; }, 5000)) return nullptr;
-    editor()->openGenerationDraft(CardKind::image);
+    editor()->openGenerationDraft(kind);
     if (!QTest::qWaitFor([&] { return shownPanel() != nullptr; }, 3000)) return nullptr;
     return shownPanel();
   }
@@ -107,6 +113,50 @@ TEST_F(ApplicationGenerationPricing, AFreeAccountIsOfferedThePlansAndOpensThem) 
   EXPECT_EQ(state->plansDialogContext(), std::optional(PlansDialogContext::upgrade));
   EXPECT_TRUE(QTest::qWaitFor([&] { return choose->isEnabled(); }, 3000));
   EXPECT_EQ(choose->accessibleName(), QStringLiteral("Choose a plan"));
+}
+
+TEST_F(ApplicationGenerationPricing, AVoiceIsPickedAndItsSamplePreviewed) {
+  // A fifth of a second of tone, served as the voice's sample.
+  test::TempDir samples;
+  const QString path = samples.path(QStringLiteral("puck.wav"));
+  ASSERT_EQ(test::writeTestAudio(path, std::vector<float>(9600, 0.1f), 1, 48000), QString());
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  backend.route("GET", QStringLiteral("/voices/puck.wav"), test::FakeHttpServer::Response{200, "audio/wav", file.readAll()});
+
+  GenerationPanel* panel = openDraftOn("pro", CardKind::audio);
+  ASSERT_NE(panel, nullptr);
+  const QList<VoiceOption> voices = {
+      VoiceOption{QStringLiteral("Kore"), QStringLiteral("Kore"), std::nullopt, std::nullopt},
+      VoiceOption{QStringLiteral("Puck"), QStringLiteral("Puck"), QStringLiteral("Upbeat"),
+                  backend.url(QStringLiteral("/voices/puck.wav")).toString()}};
+  editor()->generationService().setAvailableVoices(VoicesResponse{voices});
+  auto* row = panel->findChild<GenerationAudioDeliveryRow*>(QStringLiteral("generation-audio-delivery-row"));
+  ASSERT_NE(row, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return row->isVisible(); }, 3000));
+  QAbstractButton* chip = row->voiceTrigger();
+  EXPECT_EQ(chip->property("accessibilityValue").toString(), QStringLiteral("Kore"));
+  EXPECT_EQ(row->previewButton(), nullptr);
+
+  QTest::mouseClick(chip, Qt::LeftButton, {}, chip->rect().center());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return panel->menuOverlay() != nullptr; }, 3000));
+  GenerationMenuRow* puck = nullptr;
+  for (GenerationMenuRow* item : panel->menuOverlay()->findChildren<GenerationMenuRow*>()) {
+    if (item->options().title == QStringLiteral("Puck")) puck = item;
+  }
+  ASSERT_NE(puck, nullptr);
+  QTest::mouseClick(puck, Qt::LeftButton, {}, puck->rect().center());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return row->previewButton() != nullptr; }, 3000));
+  EXPECT_EQ(chip->property("accessibilityValue").toString(), QStringLiteral("Puck"));
+
+  VoicePreviewButton* preview = row->previewButton();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return preview->isVisible(); }, 3000));
+  EXPECT_EQ(preview->accessibilityValue(), QStringLiteral("Ready"));
+  QTest::mouseClick(preview, Qt::LeftButton, {}, preview->rect().center());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return preview->accessibilityValue() == QStringLiteral("Playing"); }, 5000));
+  EXPECT_EQ(preview->accessibleName(), QStringLiteral("Stop voice preview"));
+  // The sample ends by itself and the button is ready again.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return preview->accessibilityValue() == QStringLiteral("Ready"); }, 5000));
 }
 
 }  // namespace
