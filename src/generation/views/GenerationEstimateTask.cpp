@@ -19,16 +19,6 @@ bool isRejection(const std::exception_ptr& error) {
   return status >= 400 && status <= 499 && status != 401 && status != 408 && status != 429;
 }
 
-bool isCancellation(const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const OperationCancelled&) {
-    return true;
-  } catch (...) {
-  }
-  return false;
-}
-
 }  // namespace
 
 GenerationEstimateTask::GenerationEstimateTask(Environment environment, std::function<Wanted()> wanted,
@@ -121,7 +111,7 @@ void GenerationEstimateTask::answered(qint64 credits) {
 }
 
 void GenerationEstimateTask::failed(const std::exception_ptr& error) {
-  if (isCancellation(error)) return;
+  if (isOperationCancelled(error)) return;
   if (isAuthenticationFailure(error)) {
     setState(GenerationDraftEstimateState::authenticationRequired());
     return;

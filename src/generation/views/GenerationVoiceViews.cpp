@@ -103,7 +103,7 @@ class SpeakerModeSegment : public QAbstractButton {
   bool m_selected = false;
 };
 
-// The switch's rounded border, clipping its segments.
+// The rounded border around the switch.
 class SwitchFrame : public QWidget {
  public:
   using QWidget::QWidget;
