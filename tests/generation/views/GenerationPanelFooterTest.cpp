@@ -251,10 +251,25 @@ TEST_F(GenerationPanelFooterTest, HidingWhileTheRequestIsOutAbortsItAndItsAnswer
   panel->hide();
   EXPECT_FALSE(panel->estimateTask()->isRunning());
   // The client let go of the request: the late answer reaches nobody.
-  settle();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return backend.stalledCount() == 0; }));
   EXPECT_EQ(backend.answerStalled(FakeHttpServer::Response::json(200, R"({"credits":9})")), 0);
   settle();
   EXPECT_EQ(panel->estimateState().kind, State::Kind::loading);
+}
+
+TEST_F(GenerationPanelFooterTest, ClosingThePanelWhileTheRequestIsOutLeavesNothingBehind) {
+  backend.script("POST", kEstimatePath, FakeHttpServer::Response::stalled());
+  GenerationPanel* panel = showTitled();
+  type(panel, QStringLiteral("a fox"));
+  scheduler->advance(GenerationEstimateTask::kSettleDelay);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return backend.stalledCount() == 1; }));
+  window.reset();
+  // The request went with the panel; a late answer finds nobody to write to.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return backend.stalledCount() == 0; }));
+  EXPECT_EQ(backend.answerStalled(FakeHttpServer::Response::json(200, R"({"credits":9})")), 0);
+  scheduler->advance(60s);
+  settle();
+  EXPECT_EQ(estimateRequests(), 1);
 }
 
 // The estimate run alone, over the generation service and the fake back end, with a snapshot the test changes.

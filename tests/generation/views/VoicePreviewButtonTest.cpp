@@ -150,6 +150,17 @@ TEST_F(VoicePreviewButtonTest, HidingCancelsTheFetchAndNothingPlaysLater) {
   EXPECT_FALSE(button->playerState().failed());
 }
 
+TEST_F(VoicePreviewButtonTest, ADestroyedButtonLeavesItsFetchBehindUnanswered) {
+  auto button = makeButton(QStringLiteral("/voices/slow.wav"));
+  click(*button);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return server.stalledCount() == 1; }));
+  button.reset();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return server.stalledCount() == 0; }));
+  EXPECT_EQ(server.answerStalled(FakeHttpServer::Response{200, "audio/wav", wav}), 0);
+  QTest::qWait(20);
+  EXPECT_EQ(scheduler->pendingTimers(), 0u);
+}
+
 TEST_F(VoicePreviewButtonTest, OnlyWebAddressesAreFetched) {
   LogCapture log;
   for (const QString& address : {QString(), QStringLiteral("file:///etc/passwd"), QStringLiteral("ftp://example.com/a"),
