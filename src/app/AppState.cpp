@@ -84,6 +84,8 @@ AppState::AppState(const AppLaunchConfiguration& launchConfiguration, std::int64
   };
   connect(m_billing.get(), &BillingService::stateChanged, this, planInputs);
   connect(this, &AppState::currentUserChanged, this, planInputs);
+  // Views that hold only the plan interface follow the plans dialog's preparation through it.
+  connect(this, &AppState::loadingPlansDialogContextChanged, this, &PaidPlanSource::plansDialogLoadingChanged);
 }
 
 AppState::~AppState() {

@@ -190,6 +190,7 @@ class AppState : public PaidPlanSource {
   void setPendingPlanChangeTierKey(const std::optional<QString>& key);
   // The context of the dialog load that runs; at most one runs.
   const std::optional<PlansDialogContext>& loadingPlansDialogContext() const { return m_loadingPlansDialogContext; }
+  bool isLoadingPlansDialog() const override { return m_loadingPlansDialogContext.has_value(); }
   void setLoadingPlansDialogContext(const std::optional<PlansDialogContext>& context);
   // The context whose last load found no plans; the dialog offers a retry.
   const std::optional<PlansDialogContext>& failedPlansDialogContext() const { return m_failedPlansDialogContext; }
@@ -269,7 +270,7 @@ class AppState : public PaidPlanSource {
   void clearAuthError();
 
   // --- Plans (AppStatePlans.cpp) -------------------------------------------------------------------------------
-  QCoro::Task<void> openPlansDialog();
+  QCoro::Task<void> openPlansDialog() override;
   QCoro::Task<void> openPlansDialog(PlansDialogSection section,
                                     std::optional<CreditPackPurchaseContext> purchaseContext);
   QCoro::Task<void> presentPlansDialog(PlansDialogContext context, PlansDialogSection section,

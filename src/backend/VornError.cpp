@@ -159,4 +159,17 @@ bool isClientError(const std::exception_ptr& error) {
          vornError->statusCode() <= 499;
 }
 
+bool isAuthenticationFailure(const std::exception_ptr& error) {
+  const std::optional<VornError> vornError = vornErrorIn(error);
+  if (!vornError) return false;
+  switch (vornError->kind()) {
+    case VornError::Kind::http: return vornError->statusCode() == 401;
+    case VornError::Kind::mfaRequired:
+    case VornError::Kind::sessionInvalidated:
+    case VornError::Kind::notAuthenticated:
+    case VornError::Kind::authExpired: return true;
+    default: return false;
+  }
+}
+
 }  // namespace vorn

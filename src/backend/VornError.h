@@ -84,4 +84,8 @@ std::optional<VornError> vornErrorIn(const std::exception_ptr& error);
 // The back end refused the request itself (an HTTP answer from 400 to 499), as opposed to failing to answer it.
 bool isClientError(const std::exception_ptr& error);
 
+// The account is not signed in or its sign-in is no longer accepted: a 401, a required second factor, an ended or
+// expired session, or no stored token.
+bool isAuthenticationFailure(const std::exception_ptr& error);
+
 }  // namespace vorn

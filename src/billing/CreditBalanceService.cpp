@@ -89,19 +89,7 @@ bool CreditBalanceService::canLoadMoreLedger() const {
 }
 
 bool CreditBalanceService::isAuthenticationFailure(const std::exception_ptr& error) {
-  const std::optional<VornError> vorn = vornErrorIn(error);
-  if (!vorn) return false;
-  switch (vorn->kind()) {
-    case VornError::Kind::http:
-      return vorn->statusCode() == 401;
-    case VornError::Kind::mfaRequired:
-    case VornError::Kind::sessionInvalidated:
-    case VornError::Kind::notAuthenticated:
-    case VornError::Kind::authExpired:
-      return true;
-    default:
-      return false;
-  }
+  return vorn::isAuthenticationFailure(error);
 }
 
 void CreditBalanceService::authenticationExpired() {

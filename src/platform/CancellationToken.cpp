@@ -53,4 +53,15 @@ CancellationToken::Registration CancellationToken::onCancel(std::function<void()
   return Registration(m_state, id);
 }
 
+bool isOperationCancelled(const std::exception_ptr& error) {
+  if (!error) return false;
+  try {
+    std::rethrow_exception(error);
+  } catch (const OperationCancelled&) {
+    return true;
+  } catch (...) {
+  }
+  return false;
+}
+
 }  // namespace vorn

@@ -23,6 +23,9 @@ class OperationCancelled : public std::exception {
   const char* what() const noexcept override { return "The operation was cancelled"; }
 };
 
+// Whether `error` holds an OperationCancelled.
+bool isOperationCancelled(const std::exception_ptr& error);
+
 // One cancellation shared by a piece of asynchronous work and everyone who may stop it: copies share one state, so
 // the caller keeps a copy and cancels it, and every wait the work makes (a network exchange, a retry pause, a
 // token renewal) observes the same token and ends early. A default-constructed token is a fresh one that nobody

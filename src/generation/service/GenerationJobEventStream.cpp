@@ -18,16 +18,6 @@ QString eventIDText(const std::optional<qint64>& id) {
 // The text after "data:", trimmed of white space other than line breaks (the line holds none).
 QString eventPayload(const QString& line) { return line.sliced(5).trimmed(); }
 
-bool isCancellation(const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const OperationCancelled&) {
-    return true;
-  } catch (...) {
-  }
-  return false;
-}
-
 }  // namespace
 
 double GenerationService::reconnectDelay(qint64 failures, std::optional<qint64> retryAfterSeconds, bool rateLimited,
@@ -77,7 +67,7 @@ QCoro::Task<void> GenerationService::followJob(QPointer<GenerationService> self,
       failures = 0;
       qCInfo(logGeneration).noquote()
           << QStringLiteral("Generation SSE reconnect (non-terminal end) — jobId: %1").arg(jobID);
-    } else if (cancel.isCancelled() || isCancellation(failure)) {
+    } else if (cancel.isCancelled() || isOperationCancelled(failure)) {
       qCInfo(logGeneration).noquote() << QStringLiteral("Generation SSE cancelled — jobId: %1").arg(jobID);
       co_return;
     } else {

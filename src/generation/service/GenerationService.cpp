@@ -502,13 +502,16 @@ QList<VoiceOption> GenerationService::builtInVoices() {
   return voices;
 }
 
+void GenerationService::setAvailableVoices(const std::optional<VoicesResponse>& voices) {
+  assertMainThread();
+  if (m_availableVoices == voices) return;
+  m_availableVoices = voices;
+  Q_EMIT availableVoicesChanged();
+}
+
 QCoro::Task<void> GenerationService::prepareForEditor() {
   assertMainThread();
-  const std::optional<VoicesResponse> voices = VoicesResponse{builtInVoices()};
-  if (m_availableVoices != voices) {
-    m_availableVoices = voices;
-    Q_EMIT availableVoicesChanged();
-  }
+  setAvailableVoices(VoicesResponse{builtInVoices()});
   const QPointer<ModelCatalogService> catalog = m_modelCatalog;
   if (catalog && !catalog->hasLoadedAtLeastOnce()) {
     QCoro::Task<void> refreshing = catalog->refresh();

@@ -225,6 +225,8 @@ class GenerationService : public QObject {
   // Whether the last estimateSnapshot() came from the memo (for tests and diagnostics).
   bool lastEstimateWasMemoised() const { return m_lastEstimateWasMemoised; }
   static QList<VoiceOption> builtInVoices();
+  // Replaces the voices the panels offer; sends availableVoicesChanged when they differ.
+  void setAvailableVoices(const std::optional<VoicesResponse>& voices);
   // Sets the built-in voices, then loads the catalog once if it never loaded.
   QCoro::Task<void> prepareForEditor();
   // POSTs the body to "/v1/jobs/estimate"; throws VornError (notAuthenticated without a session, before sending).

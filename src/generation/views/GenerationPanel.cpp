@@ -13,12 +13,17 @@
 #include "generation/catalog/ModelCatalogService.h"
 #include "generation/service/GenerationService.h"
 #include "generation/views/GenerationAttachmentsSection.h"
+#include "generation/views/GenerationEstimateTask.h"
+#include "generation/views/GenerationFooterViews.h"
 #include "generation/views/GenerationMenuWidgets.h"
 #include "generation/views/GenerationPanelLook.h"
 #include "generation/views/GenerationSystemPromptOverlay.h"
+#include "generation/views/GenerationVoiceViews.h"
+#include "generation/views/GenerationVoices.h"
 #include "generation/views/PropertyEditorOverlay.h"
 #include "generation/views/PropertyTileGrid.h"
 #include "model/GraphemeText.h"
+#include "platform/ContinuousClock.h"
 #include "platform/MainThread.h"
 
 #include <QAbstractButton>
@@ -221,6 +226,8 @@ GenerationPanel::~GenerationPanel() {
   // The portal tells the panel of the dismissal; with no menu open that changes nothing here.
   m_activeMenuID.reset();
   dismissSystemPromptOverlay();
+  // While the editor is still reachable: its scheduler drops the estimate's wait and the request is aborted.
+  m_estimateTask->cancel();
 }
 
 // ---- The draft and the write-back rule --------------------------------------------------------------------------
@@ -330,6 +337,11 @@ void GenerationPanel::observe() {
   followCatalog();
   if (m_services.systemPrompts) connect(m_services.systemPrompts, &SystemPromptsStore::promptsChanged, this, schedule);
   if (m_services.paidPlan) connect(m_services.paidPlan, &PaidPlanSource::paidPlanChanged, this, schedule);
+  connect(service, &GenerationService::availableVoicesChanged, this, schedule);
+  // The footer follows the canvas picking and the plans dialog's preparation.
+  connect(&m_state->canvasState(), &CanvasState::inputSelectionChanged, this, schedule);
+  if (m_services.paidPlan)
+    connect(m_services.paidPlan, &PaidPlanSource::plansDialogLoadingChanged, this, schedule);
 }
 
 void GenerationPanel::scheduleRefresh() {
@@ -353,11 +365,14 @@ void GenerationPanel::refresh() {
   refreshPrompt(current.draft);
   refreshModel(current);
   refreshSlots(current);
+  refreshVoices(current);
   refreshProperties(current);
   m_estimateTaskKey = GenerationDraftValues::estimateTaskKey(current, hasPaidPlan(), [this]() -> std::optional<QString> {
     const std::optional<GenerationEstimateSnapshot> snapshot = estimateSnapshot();
     return snapshot ? std::optional(snapshot->fingerprint) : std::nullopt;
   });
+  restartEstimateOnKeyChange();
+  refreshFooter();
   refreshMenuOverlay();
   updateSystemPromptAnchor(systemPromptTriggerFrame());
 }
@@ -456,12 +471,14 @@ void GenerationPanel::refreshSlots(const GenerationDraftSources& sources) {
 void GenerationPanel::refreshProperties(const GenerationDraftSources& sources) {
   const QList<CanonicalField> active = GenerationDraftValues::activePropertyFields(sources);
   const QList<CanonicalField> addable = GenerationDraftValues::addablePropertyFields(sources);
-  const bool shown = !active.isEmpty() || !addable.isEmpty();
+  // The speaker rows count as properties and keep the section up even without property rows.
+  const qsizetype speakers = showsSpeakers() ? speakerCount() : 0;
+  const bool shown = !active.isEmpty() || !addable.isEmpty() || speakers > 0;
   m_propertiesSlot->setVisible(shown);
   if (!shown) return;
-  m_propertiesSlot->setProperty("accessibilityValue", QString::number(active.size()));
+  m_propertiesSlot->setProperty("accessibilityValue", QString::number(active.size() + speakers));
   if (auto* badge = m_propertiesHeader->findChild<QLabel*>(QStringLiteral("generation-section-count")))
-    badge->setText(QString::number(active.size()));
+    badge->setText(QString::number(active.size() + speakers));
 
   const qsizetype available = addable.size();
   m_addPropertyTrigger->setAccessibilityValue(available > 0 ? QStringLiteral("%1 properties available").arg(available)
@@ -543,6 +560,8 @@ std::optional<QRectF> GenerationPanel::menuAnchor(const GenerationPromptMenuID& 
     case GenerationPromptMenuID::Kind::model: return frameOf(m_modelTrigger);
     case GenerationPromptMenuID::Kind::addProperty: return frameOf(m_addPropertyTrigger);
     case GenerationPromptMenuID::Kind::systemPrompt: return frameOf(m_systemPromptTrigger);
+    case GenerationPromptMenuID::Kind::audioVoice: return frameOf(m_audioRow->voiceTrigger());
+    case GenerationPromptMenuID::Kind::speakerVoice: return frameOf(m_speakers->voiceTrigger(id.index));
     case GenerationPromptMenuID::Kind::propertyEditor: {
       if (!m_grid->isVisibleTo(this)) return std::nullopt;
       const QRect frame = m_grid->anchorFrame(id.key, this);
@@ -611,6 +630,25 @@ QWidget* GenerationPanel::menuContent(const GenerationPromptMenuID& id, double w
   switch (id.kind) {
     case GenerationPromptMenuID::Kind::model: return modelMenu();
     case GenerationPromptMenuID::Kind::addProperty: return addPropertyMenu();
+    case GenerationPromptMenuID::Kind::audioVoice: {
+      const std::optional<PromptDraft> open = m_state ? m_state->activeDraft(m_draftID) : std::nullopt;
+      QPointer<GenerationPanel> self(this);
+      return voiceMenu(open ? GenerationVoices::stringValue(open->extraProperties, QStringLiteral("voice")) : std::nullopt,
+                       [self](const QString& voiceID) {
+                         if (self) self->selectAudioVoice(voiceID);
+                       });
+    }
+    case GenerationPromptMenuID::Kind::speakerVoice: {
+      const std::optional<PromptDraft> open = m_state ? m_state->activeDraft(m_draftID) : std::nullopt;
+      QPointer<GenerationPanel> self(this);
+      const int index = id.index;
+      return voiceMenu(open ? GenerationVoices::stringValue(open->extraProperties,
+                                                            GenerationVoices::speakerVoiceKey(index))
+                            : std::nullopt,
+                       [self, index](const QString& voiceID) {
+                         if (self) self->selectSpeakerVoice(voiceID, index);
+                       });
+    }
     case GenerationPromptMenuID::Kind::propertyEditor: {
       const std::optional<CanonicalField> field = GenerationDraftValues::propertyField(sources(), id.key);
       if (!field) return nullptr;
@@ -784,6 +822,14 @@ void GenerationPanel::mousePressEvent(QMouseEvent* event) {
 void GenerationPanel::hideEvent(QHideEvent* event) {
   QWidget::hideEvent(event);
   dismissSystemPromptOverlay();
+  // A hidden panel prices nothing: the run ends quietly and starts again when the panel shows.
+  m_estimateTask->cancel();
+  m_startedEstimateKey.reset();
+}
+
+void GenerationPanel::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  restartEstimateOnKeyChange();
 }
 
 // ---- Building ---------------------------------------------------------------------------------------------------
@@ -967,7 +1013,7 @@ void GenerationPanel::build() {
 
   // 4. Audio delivery, 5. attachments: their rows belong to their own views; the slots hold their place.
   m_audioSlot = new QWidget(content);
-  m_audioSlot->setObjectName(QStringLiteral("generation-audio-delivery-row"));
+  m_audioSlot->setObjectName(QStringLiteral("generation-audio-slot"));
   new QVBoxLayout(m_audioSlot);
   m_audioSlot->layout()->setContentsMargins(0, 0, 0, 0);
   sections->addWidget(m_audioSlot);
@@ -1014,6 +1060,7 @@ void GenerationPanel::build() {
   m_propertiesLayout->addWidget(m_grid);
   sections->addWidget(m_propertiesSlot);
   sections->addStretch(1);
+  buildVoices();
 
   // Footer.
   column->addWidget(makeHairline(m_column, 0.7));
@@ -1025,6 +1072,7 @@ void GenerationPanel::build() {
   m_footer->setPalette(footerPalette);
   auto* footerLayout = new QVBoxLayout(m_footer);
   footerLayout->setContentsMargins(20, 16, 20, 20);
+  buildFooter(footerLayout);
   column->addWidget(m_footer);
 }
 
@@ -1111,6 +1159,271 @@ QList<QUuid> GenerationPanel::stagedReferenceIDs() const {
   if (!m_state) return {};
   const std::optional<InputSelectionMode>& picking = m_state->canvasState().inputSelection();
   return picking ? picking->picked : QList<QUuid>{};
+}
+
+// ---- Footer: readiness, price and Generate ---------------------------------------------------------------------
+
+void GenerationPanel::buildFooter(QVBoxLayout* footerLayout) {
+  footerLayout->setSpacing(8);
+  m_submitArea = new QWidget(m_footer);
+  m_submitArea->setObjectName(QStringLiteral("generation-submit-area"));
+  auto* submit = new QVBoxLayout(m_submitArea);
+  submit->setContentsMargins(0, 0, 0, 0);
+  submit->setSpacing(8);
+  m_generateButton = new GenerateDraftSubmitButton(m_submitArea);
+  connect(m_generateButton, &QAbstractButton::clicked, this, &GenerationPanel::generate);
+  submit->addWidget(m_generateButton);
+  m_readinessRow = new GenerationReadinessRow(m_submitArea);
+  m_readinessRow->hide();
+  submit->addWidget(m_readinessRow);
+  footerLayout->addWidget(m_submitArea);
+  m_plansNotice = new GenerationPlansNotice(m_footer);
+  m_plansNotice->hide();
+  connect(m_plansNotice, &GenerationPlansNotice::openPlans, this, &GenerationPanel::openPlans);
+  footerLayout->addWidget(m_plansNotice);
+
+  QPointer<GenerationPanel> self(this);
+  GenerationEstimateTask::Environment environment;
+  environment.scheduler = [self]() -> SaveScheduler* {
+    return self && self->m_state ? &self->m_state->scheduler() : nullptr;
+  };
+  environment.clock = m_services.estimateClock;
+  if (!environment.clock) {
+    environment.clock = [] {
+      return std::chrono::duration<double>(ContinuousClock::now().time_since_epoch()).count();
+    };
+  }
+  environment.fetch = [self](GenerationJobEstimateBody body,
+                             CancellationToken cancel) -> QCoro::Task<JobEstimateResponse> {
+    if (!self || !self->m_state) return GenerationEstimateTask::cancelledFetch();
+    return self->m_state->generationService().fetchEstimate(std::move(body), std::move(cancel));
+  };
+  m_estimateTask = new GenerationEstimateTask(
+      std::move(environment),
+      [self] {
+        GenerationEstimateTask::Wanted wanted;
+        if (!self) return wanted;
+        const GenerationDraftSources current = self->sources();
+        wanted.hasPaidPlan = self->hasPaidPlan();
+        wanted.hasPromptInput = GenerationDraftValues::hasPromptInput(current.draft);
+        wanted.exceedsReferenceLimit = GenerationDraftValues::exceedsReferenceLimit(current);
+        return wanted;
+      },
+      [self]() -> std::optional<GenerationEstimateSnapshot> {
+        if (!self) return std::nullopt;
+        // An edit not yet folded into a refresh has left the memo behind; an answer is judged by the draft as it is.
+        if (self->m_refreshPending) self->m_snapshotMemo.reset();
+        return self->estimateSnapshot();
+      },
+      this);
+  connect(m_estimateTask, &GenerationEstimateTask::stateChanged, this, [this] {
+    if (!m_startingEstimate) scheduleRefresh();
+  });
+}
+
+const GenerationDraftEstimateState& GenerationPanel::estimateState() const { return m_estimateTask->state(); }
+
+GenerationReadinessInputs GenerationPanel::readinessInputs() {
+  GenerationReadinessInputs inputs;
+  inputs.sources = sources();
+  inputs.draftID = m_draftID;
+  if (m_state) inputs.inputSelection = m_state->canvasState().inputSelection();
+  inputs.hasPaidPlan = hasPaidPlan();
+  inputs.estimate = estimateState();
+  if (const std::optional<GenerationEstimateSnapshot> snapshot = estimateSnapshot())
+    inputs.snapshotFingerprint = snapshot->fingerprint;
+  return inputs;
+}
+
+void GenerationPanel::restartEstimateOnKeyChange() {
+  if (!isVisible()) return;
+  if (m_startedEstimateKey == m_estimateTaskKey) return;
+  m_startedEstimateKey = m_estimateTaskKey;
+  // The refresh that starts the run shows its first state itself.
+  m_startingEstimate = true;
+  m_estimateTask->start();
+  m_startingEstimate = false;
+}
+
+void GenerationPanel::refreshFooter() {
+  const GenerationReadinessInputs inputs = readinessInputs();
+  const bool paid = inputs.hasPaidPlan;
+  m_submitArea->setVisible(paid);
+  m_plansNotice->setVisible(!paid);
+  m_plansNotice->setLoading(m_services.paidPlan && m_services.paidPlan->isLoadingPlansDialog());
+  if (!paid) return;
+  GenerateDraftSubmitFields fields;
+  fields.title = GenerationReadiness::generateButtonTitle(inputs.sources.draft);
+  fields.estimateLabel = GenerationReadiness::estimateLabel(inputs);
+  fields.isEnabled = GenerationReadiness::canGenerate(inputs);
+  fields.isLoading = GenerationReadiness::isEstimatePending(inputs);
+  fields.accessibilityValue = GenerationReadiness::generateAccessibilityValue(inputs);
+  m_generateButton->setFields(fields);
+  const std::optional<QString> message = GenerationReadiness::readinessMessage(inputs);
+  if (message) m_readinessRow->setMessage(*message);
+  m_readinessRow->setVisible(message.has_value());
+}
+
+void GenerationPanel::generate() {
+  assertMainThread();
+  const GenerationReadinessInputs inputs = readinessInputs();
+  // A press that reaches a button which has meanwhile turned disabled does nothing.
+  if (!m_state || !GenerationReadiness::canGenerate(inputs)) return;
+  m_state->submitDraft(m_draftID, m_services.systemPrompts.data(), GenerationReadiness::quotedCredits(inputs));
+}
+
+void GenerationPanel::openPlans() {
+  if (!m_services.paidPlan) return;
+  // Not awaited: the dialog is the application's, and it outlives the panel.
+  m_services.paidPlan->openPlansDialog();
+}
+
+// ---- Voices and speakers ---------------------------------------------------------------------------------------
+
+void GenerationPanel::buildVoices() {
+  QPointer<GenerationPanel> self(this);
+  GenerationAudioDeliveryRow::Actions row;
+  row.activeMenuID = menuBinding();
+  row.selectSingle = [self] {
+    if (self) self->selectSingleSpeakerMode();
+  };
+  row.selectMulti = [self] {
+    if (self) self->selectMultiSpeakerMode();
+  };
+  row.preview = m_services.voicePreview;
+  m_audioRow = new GenerationAudioDeliveryRow(std::move(row), m_audioSlot);
+  m_audioRow->setObjectName(QStringLiteral("generation-audio-delivery-row"));
+  m_audioSlot->layout()->addWidget(m_audioRow);
+
+  GenerationSpeakersBlock::Actions speakers;
+  speakers.activeMenuID = menuBinding();
+  speakers.setName = [self](int index, const QString& name) {
+    if (self) self->setSpeakerName(index, name);
+  };
+  speakers.remove = [self](int index) {
+    if (self) self->removeSpeaker(index);
+  };
+  speakers.add = [self] {
+    if (self) self->addSpeaker();
+  };
+  speakers.preview = m_services.voicePreview;
+  m_speakers = new GenerationSpeakersBlock(std::move(speakers), m_propertiesSlot);
+  m_speakers->hide();
+  // First in the section, under its header.
+  m_propertiesLayout->insertWidget(1, m_speakers);
+}
+
+QList<VoiceOption> GenerationPanel::availableVoiceOptions() const {
+  return m_state ? GenerationVoices::voiceList(m_state->generationService().availableVoices()) : QList<VoiceOption>{};
+}
+
+bool GenerationPanel::isMultiSpeakerMode() const { return GenerationVoices::isMultiSpeakerMode(sources()); }
+
+bool GenerationPanel::showsSpeakers() const {
+  const GenerationDraftSources current = sources();
+  return current.draft && current.draft->kind == CardKind::audio && GenerationVoices::isMultiSpeakerMode(current);
+}
+
+int GenerationPanel::speakerCount() const {
+  const std::optional<PromptDraft> shown = draft();
+  return GenerationVoices::speakerCount(shown ? shown->extraProperties : QMap<QString, GenerationPropertyValue>{});
+}
+
+QString GenerationPanel::currentAudioVoiceID() const { return GenerationVoices::currentAudioVoiceID(draft()); }
+
+void GenerationPanel::selectAudioVoice(const QString& voiceID) {
+  writeDraft([&](PromptDraft& draft) { draft = GenerationVoices::withAudioVoice(draft, voiceID); });
+}
+
+void GenerationPanel::selectSingleSpeakerMode() {
+  writeDraft([](PromptDraft& draft) { draft = GenerationVoices::withSingleSpeakerMode(draft); });
+}
+
+void GenerationPanel::selectMultiSpeakerMode() {
+  const QList<VoiceOption> voices = availableVoiceOptions();
+  writeDraft([&](PromptDraft& draft) { draft = GenerationVoices::withMultiSpeakerMode(draft, voices); });
+}
+
+void GenerationPanel::selectSpeakerVoice(const QString& voiceID, int index) {
+  const QList<VoiceOption> voices = availableVoiceOptions();
+  writeDraft([&](PromptDraft& draft) { draft = GenerationVoices::withSpeakerVoice(draft, index, voiceID, voices); });
+}
+
+void GenerationPanel::setSpeakerName(int index, const QString& name) {
+  const QList<VoiceOption> voices = availableVoiceOptions();
+  writeDraft([&](PromptDraft& draft) { draft = GenerationVoices::withSpeakerName(draft, index, name, voices); });
+}
+
+void GenerationPanel::addSpeaker() {
+  const QList<VoiceOption> voices = availableVoiceOptions();
+  writeDraft([&](PromptDraft& draft) { draft = GenerationVoices::withAddedSpeaker(draft, voices); });
+}
+
+void GenerationPanel::removeSpeaker(int index) {
+  if (index < 1) return;
+  const QList<VoiceOption> voices = availableVoiceOptions();
+  writeDraft([&](PromptDraft& draft) { draft = GenerationVoices::withoutSpeaker(draft, index, voices); });
+}
+
+void GenerationPanel::refreshVoices(const GenerationDraftSources& current) {
+  const QList<VoiceOption> voices = availableVoiceOptions();
+  const auto chipFor = [&voices](const QString& id) {
+    GenerationVoiceChip chip;
+    const std::optional<VoiceOption> voice = GenerationVoices::matchingVoice(voices, id);
+    chip.text = voice ? voice->label : id;
+    if (voice) chip.previewUrl = voice->previewUrl;
+    return chip;
+  };
+  const bool multi = GenerationVoices::isMultiSpeakerMode(current);
+  if (current.draft && current.draft->kind == CardKind::audio) {
+    GenerationAudioDeliveryRow::Model model;
+    model.voice = chipFor(GenerationVoices::currentAudioVoiceID(current.draft));
+    model.showsVoicePicker = !multi;
+    model.showsSwitch = GenerationVoices::allowsMultiSpeaker(current);
+    model.isMulti = multi;
+    m_audioRow->setModel(model);
+  }
+  const bool speakers = current.draft && current.draft->kind == CardKind::audio && multi;
+  m_speakers->setVisible(speakers);
+  if (!speakers) {
+    m_speakers->setRows({});
+    return;
+  }
+  // The rows read the open draft only; the fallback shows empty names and default voices.
+  const std::optional<PromptDraft> open = m_state ? m_state->activeDraft(m_draftID) : std::nullopt;
+  const QMap<QString, GenerationPropertyValue> values = open ? open->extraProperties : QMap<QString, GenerationPropertyValue>{};
+  QList<GenerationSpeakersBlock::Row> rows;
+  const int count = GenerationVoices::speakerCount(current.draft->extraProperties);
+  for (int index = 0; index < count; ++index) {
+    GenerationSpeakersBlock::Row row;
+    row.name = GenerationVoices::stringValue(values, GenerationVoices::speakerNameKey(index)).value_or(QString());
+    row.voice = chipFor(GenerationVoices::speakerVoiceID(values, index, voices));
+    rows.append(row);
+  }
+  m_speakers->setRows(rows);
+}
+
+QWidget* GenerationPanel::voiceMenu(const std::optional<QString>& currentVoiceID,
+                                    const std::function<void(const QString&)>& onSelect) {
+  auto* menu = new QWidget;
+  menu->setObjectName(QStringLiteral("generation-voice-menu"));
+  menu->setFixedWidth(240);
+  auto* layout = new QVBoxLayout(menu);
+  layout->setContentsMargins(0, 4, 0, 4);
+  layout->setSpacing(0);
+  const QList<VoiceOption> voices = availableVoiceOptions();
+  QPointer<GenerationPanel> self(this);
+  for (const VoiceOption& voice : voices) {
+    const QString id = voice.id;
+    layout->addWidget(new GenerationMenuRow({QStringLiteral("mic"), voice.label, voice.description,
+                                             currentVoiceID && *currentVoiceID == id},
+                                            [self, onSelect, id] {
+                                              if (self) self->performMenuItem([onSelect, id] { onSelect(id); });
+                                            },
+                                            menu));
+  }
+  if (voices.isEmpty()) layout->addWidget(makeGenerationMenuEmptyText(QStringLiteral("No voices loaded"), menu));
+  return menu;
 }
 
 }  // namespace vorn

@@ -6,8 +6,11 @@
 #include "editor/InputSelectionMode.h"
 #include "editor/PromptDraft.h"
 #include "generation/records/GenerationEstimateRecords.h"
+#include "generation/records/GenerationFileRecords.h"
 #include "generation/views/GenerationDraftValues.h"
 #include "generation/views/GenerationPromptMenuID.h"
+#include "generation/views/GenerationReadiness.h"
+#include "generation/views/VoicePreviewButton.h"
 
 #include <QPointer>
 #include <QRectF>
@@ -28,6 +31,12 @@ namespace vorn {
 
 class EditorState;
 class GenerationAttachmentsSection;
+class GenerateDraftSubmitButton;
+class GenerationAudioDeliveryRow;
+class GenerationSpeakersBlock;
+class GenerationEstimateTask;
+class GenerationPlansNotice;
+class GenerationReadinessRow;
 class GenerationPromptMenuTrigger;
 class ModelCatalogService;
 class PaidPlanSource;
@@ -46,6 +55,12 @@ struct GenerationPanelServices {
   QPointer<SystemPromptsStore> systemPrompts;
   // The account's plan; none reads as a free plan.
   QPointer<PaidPlanSource> paidPlan;
+  // Seconds on a clock that does not go back, for how long estimate failures have lasted; none means the machine's
+  // steady clock. The estimate's waits run on the editor's scheduler.
+  std::function<double()> estimateClock;
+  // How voice samples are fetched and played; the default downloads with a manager of the button's own and plays on
+  // the default output device.
+  VoicePlayerState::Environment voicePreview;
 };
 
 // The composer of one AI generation draft, in the editor's left dock: a header (kind dot, title, close), the
@@ -140,12 +155,45 @@ class GenerationPanel : public QWidget {
   // The open selection's picks, whoever started it; empty without one.
   QList<QUuid> stagedReferenceIDs() const;
   GenerationAttachmentsSection* attachmentsSection() const { return m_attachmentsSection; }
+  // ---- Footer: readiness, price and Generate -------------------------------------------------------------------
+  // The price of the draft as last asked for; quotes and failures for an older fingerprint read as nothing.
+  const GenerationDraftEstimateState& estimateState() const;
+  GenerationEstimateTask* estimateTask() const { return m_estimateTask; }
+  // What the readiness rules read now: the draft, the canvas picking, the plan, the estimate and the snapshot.
+  GenerationReadinessInputs readinessInputs();
+  // Hands the draft to the editor with the quoted price; nothing unless it can be generated.
+  void generate();
+  // Opens the application's plans dialog; the panel does not wait for it.
+  void openPlans();
+  GenerateDraftSubmitButton* generateButton() const { return m_generateButton; }
+  GenerationReadinessRow* readinessRow() const { return m_readinessRow; }
+  GenerationPlansNotice* plansNotice() const { return m_plansNotice; }
+
+  // ---- Voices and speakers -------------------------------------------------------------------------------------
+  // The generation service's voices, in its order; empty until they load.
+  QList<VoiceOption> availableVoiceOptions() const;
+  bool isMultiSpeakerMode() const;
+  // An audio draft in multi-speaker mode: the properties section starts with the speaker rows.
+  bool showsSpeakers() const;
+  int speakerCount() const;
+  QString currentAudioVoiceID() const;
+  // Writes through the write-back rule; speaker writes keep the indices 0 to n-1.
+  void selectAudioVoice(const QString& voiceID);
+  void selectSingleSpeakerMode();
+  void selectMultiSpeakerMode();
+  void selectSpeakerVoice(const QString& voiceID, int index);
+  void setSpeakerName(int index, const QString& name);
+  void addSpeaker();
+  void removeSpeaker(int index);
+  GenerationAudioDeliveryRow* audioDeliveryRow() const { return m_audioRow; }
+  GenerationSpeakersBlock* speakersBlock() const { return m_speakers; }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void hideEvent(QHideEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   void build();
@@ -169,6 +217,14 @@ class GenerationPanel : public QWidget {
   void dismissSystemPromptOverlay();
   void buildAttachmentsSection();
   void refreshAttachments(const GenerationDraftSources& sources);
+  // Footer.
+  void buildFooter(QVBoxLayout* footerLayout);
+  void refreshFooter();
+  void restartEstimateOnKeyChange();
+  // Voices and speakers.
+  void buildVoices();
+  void refreshVoices(const GenerationDraftSources& sources);
+  QWidget* voiceMenu(const std::optional<QString>& currentVoiceID, const std::function<void(const QString&)>& onSelect);
 
   QPointer<EditorState> m_state;
   QPointer<ModelCatalogService> m_observedCatalog;
@@ -221,6 +277,20 @@ class GenerationPanel : public QWidget {
   QPointer<VornFoundation::OverlayHost> m_overlayHost;
   std::optional<GenerationPromptMenuID> m_overlayMenuID;
   QPointer<PropertyEditorOverlay> m_propertyEditor;
+
+  // Footer.
+  GenerationEstimateTask* m_estimateTask = nullptr;
+  // The key the running estimate started for; none while no run was started since the panel was last shown.
+  std::optional<QString> m_startedEstimateKey;
+  bool m_startingEstimate = false;
+  QWidget* m_submitArea = nullptr;
+  GenerateDraftSubmitButton* m_generateButton = nullptr;
+  GenerationReadinessRow* m_readinessRow = nullptr;
+  GenerationPlansNotice* m_plansNotice = nullptr;
+
+  // Voices and speakers.
+  GenerationAudioDeliveryRow* m_audioRow = nullptr;
+  GenerationSpeakersBlock* m_speakers = nullptr;
 };
 
 }  // namespace vorn

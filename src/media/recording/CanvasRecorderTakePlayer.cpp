@@ -63,17 +63,19 @@ void CanvasRecorderTakePlayer::toggle(const QString& path) {
   // A press while playing means stop.
   if (wasPlaying) return;
 
-  auto playback = std::make_unique<Playback>();
   MediaResult<std::unique_ptr<AudioDecoder>> opened =
       AudioDecoder::open(path, AudioDecoder::Options{PlayerAudioOutput::kSampleRate, PlayerAudioRing::kChannelCount});
-  if (opened.ok()) {
-    playback->decoder = std::move(opened.value());
-    playback->output = m_env.makeOutput ? m_env.makeOutput() : nullptr;
-  }
-  if (!playback->decoder || !playback->output) {
+  if (!play(opened.ok() ? std::move(opened.value()) : nullptr))
     qCDebug(logMedia).noquote() << QStringLiteral("Canvas recorder take failed to play");
-    return;
-  }
+}
+
+bool CanvasRecorderTakePlayer::play(std::unique_ptr<AudioDecoder> decoder) {
+  assertMainThread();
+  stop();
+  auto playback = std::make_unique<Playback>();
+  playback->decoder = std::move(decoder);
+  if (playback->decoder) playback->output = m_env.makeOutput ? m_env.makeOutput() : nullptr;
+  if (!playback->decoder || !playback->output) return false;
   const RationalTime duration = playback->decoder->duration();
   playback->duration = duration.isValid() ? duration.seconds() : 0;
   playback->ring = std::make_shared<PlayerAudioRing>(kTakeRingFrames);
@@ -84,6 +86,7 @@ void CanvasRecorderTakePlayer::toggle(const QString& path) {
   setProgress(0);
   // The first update comes at once, before the first wait.
   tick();
+  return true;
 }
 
 void CanvasRecorderTakePlayer::stop() {

@@ -15,8 +15,8 @@ class PlayerAudioOutput;
 class PlayerAudioRing;
 class SaveScheduler;
 
-// Plays the canvas recorder's take under review from its start, and publishes whether it plays and how
-// far it has got. There is no seeking, pausing or looping: a toggle while playing stops. The sound goes
+// Plays the canvas recorder's take under review (and the generation panel's voice preview) from its start, and
+// publishes whether it plays and how far it has got. There is no seeking, pausing or looping: a toggle while playing stops. The sound goes
 // through the player's audio output layer; without an output device the null output keeps time, so the
 // progress and the end of playback behave as with sound. Main thread only.
 class CanvasRecorderTakePlayer : public QObject {
@@ -45,6 +45,9 @@ class CanvasRecorderTakePlayer : public QObject {
   // Plays the file from its start when idle, stops when playing. A file that cannot be played leaves the
   // player idle.
   void toggle(const QString& path);
+  // Plays an opened decoder from its start, ending any playback first (the voice preview plays its download this
+  // way). False, leaving the player idle, when there is no decoder or no output.
+  bool play(std::unique_ptr<AudioDecoder> decoder);
   // Ends any playback; harmless when idle.
   void stop();
 

@@ -36,6 +36,8 @@ struct AudioDecoder::Decoder {
   MediaStream stream;
   RationalTime duration = RationalTime::invalid();
   Options options;
+  // The bytes of a file opened from memory; declared before `format`, which reads them until it closes.
+  std::unique_ptr<ffmpeg::MemoryInput> memory;
   ffmpeg::FormatContextPtr format;
   ffmpeg::CodecContextPtr codec;
   int streamIndex = -1;
@@ -182,11 +184,32 @@ MediaResult<std::unique_ptr<AudioDecoder>> AudioDecoder::open(const QString& pat
   }
   auto opened = ffmpeg::openInput(path);
   if (!opened) return failure(opened.error().kind, opened.error().description);
-
   auto decoder = std::make_unique<Decoder>();
   decoder->path = path;
   decoder->options = options;
   decoder->format = opened.take();
+  return prepare(std::move(decoder));
+}
+
+MediaResult<std::unique_ptr<AudioDecoder>> AudioDecoder::openBytes(QByteArray bytes, const Options& options,
+                                                                   const QString& name) {
+  if (options.sampleRate <= 0 || options.channelCount <= 0) {
+    return failure(MediaError::Kind::decodeFailed,
+                   QStringLiteral("no output sample rate or channels for %1").arg(name));
+  }
+  auto decoder = std::make_unique<Decoder>();
+  decoder->path = name;
+  decoder->options = options;
+  decoder->memory = std::make_unique<ffmpeg::MemoryInput>(std::move(bytes));
+  auto opened = ffmpeg::openMemoryInput(*decoder->memory, name);
+  if (!opened) return failure(opened.error().kind, opened.error().description);
+  decoder->format = opened.take();
+  return prepare(std::move(decoder));
+}
+
+MediaResult<std::unique_ptr<AudioDecoder>> AudioDecoder::prepare(std::unique_ptr<Decoder> decoder) {
+  const QString& path = decoder->path;
+  const Options& options = decoder->options;
   AVFormatContext* format = decoder->format.get();
 
   int index = options.streamIndex;

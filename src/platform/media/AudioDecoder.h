@@ -4,6 +4,7 @@
 #include "platform/media/MediaFile.h"
 #include "platform/media/RationalTime.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <cstdint>
@@ -27,6 +28,10 @@ class AudioDecoder {
   };
 
   static MediaResult<std::unique_ptr<AudioDecoder>> open(const QString& path, const Options& options);
+  // Decodes a whole file held in memory (a download); nothing is written to disk. `name` stands for it in
+  // messages and is what path() gives.
+  static MediaResult<std::unique_ptr<AudioDecoder>> openBytes(QByteArray bytes, const Options& options,
+                                                              const QString& name);
   ~AudioDecoder();
 
   AudioDecoder(const AudioDecoder&) = delete;
@@ -48,6 +53,8 @@ class AudioDecoder {
  private:
   struct Decoder;
   explicit AudioDecoder(std::unique_ptr<Decoder> decoder);
+  // Finds the audio stream of the opened container and opens its decoder.
+  static MediaResult<std::unique_ptr<AudioDecoder>> prepare(std::unique_ptr<Decoder> decoder);
   std::unique_ptr<Decoder> m_decoder;
 };
 

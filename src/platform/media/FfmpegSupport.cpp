@@ -15,6 +15,7 @@ extern "C" {
 #include <cmath>
 #include <cstdarg>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <mutex>
 #include <optional>
@@ -179,6 +180,74 @@ MediaResult<FormatContextPtr> openInput(const QString& path) {
   if (status < 0) {
     return MediaError{MediaError::Kind::notMedia,
                       QStringLiteral("cannot read the streams of %1: %2").arg(path, errorText(status))};
+  }
+  return context;
+}
+
+namespace {
+// What FFmpeg reads at a time from memory; it may grow the buffer itself.
+constexpr int kMemoryInputBufferSize = 32 * 1024;
+}  // namespace
+
+MemoryInput::MemoryInput(QByteArray bytes) : m_bytes(std::move(bytes)) {
+  auto* buffer = static_cast<unsigned char*>(av_malloc(kMemoryInputBufferSize));
+  if (!buffer) return;
+  m_context = avio_alloc_context(buffer, kMemoryInputBufferSize, 0, this, &MemoryInput::read, nullptr,
+                                 &MemoryInput::seek);
+  if (!m_context) av_free(buffer);
+}
+
+MemoryInput::~MemoryInput() {
+  if (!m_context) return;
+  // The context may have replaced its buffer; the one it holds now is the one to free.
+  av_freep(&m_context->buffer);
+  avio_context_free(&m_context);
+}
+
+int MemoryInput::read(void* opaque, std::uint8_t* buffer, int size) {
+  auto* input = static_cast<MemoryInput*>(opaque);
+  const std::int64_t left = static_cast<std::int64_t>(input->m_bytes.size()) - input->m_position;
+  if (left <= 0 || size <= 0) return AVERROR_EOF;
+  const int count = static_cast<int>(std::min<std::int64_t>(left, size));
+  std::memcpy(buffer, input->m_bytes.constData() + input->m_position, static_cast<std::size_t>(count));
+  input->m_position += count;
+  return count;
+}
+
+std::int64_t MemoryInput::seek(void* opaque, std::int64_t offset, int whence) {
+  auto* input = static_cast<MemoryInput*>(opaque);
+  const auto size = static_cast<std::int64_t>(input->m_bytes.size());
+  if (whence & AVSEEK_SIZE) return size;
+  std::int64_t base = 0;
+  switch (whence & ~AVSEEK_FORCE) {
+    case SEEK_SET: base = 0; break;
+    case SEEK_CUR: base = input->m_position; break;
+    case SEEK_END: base = size; break;
+    default: return AVERROR(EINVAL);
+  }
+  // Positions outside the bytes (or an offset that would overflow) are refused rather than clamped.
+  if ((offset > 0 && base > size - offset) || base + offset < 0) return AVERROR(EINVAL);
+  input->m_position = base + offset;
+  return input->m_position;
+}
+
+MediaResult<FormatContextPtr> openMemoryInput(MemoryInput& input, const QString& name) {
+  routeLibraryLogging();
+  if (!input.context()) return MediaError{MediaError::Kind::notMedia, QStringLiteral("no memory for %1").arg(name)};
+  AVFormatContext* raw = avformat_alloc_context();
+  if (!raw) return MediaError{MediaError::Kind::notMedia, QStringLiteral("no memory for %1").arg(name)};
+  raw->pb = input.context();
+  raw->flags |= AVFMT_FLAG_CUSTOM_IO;
+  // On failure avformat_open_input frees the context (not the I/O context, which stays the input's).
+  int status = avformat_open_input(&raw, nullptr, nullptr, nullptr);
+  if (status < 0) {
+    return MediaError{MediaError::Kind::notMedia, QStringLiteral("cannot open %1 as media: %2").arg(name, errorText(status))};
+  }
+  FormatContextPtr context(raw);
+  status = avformat_find_stream_info(context.get(), nullptr);
+  if (status < 0) {
+    return MediaError{MediaError::Kind::notMedia,
+                      QStringLiteral("cannot read the streams of %1: %2").arg(name, errorText(status))};
   }
   return context;
 }

@@ -4,6 +4,7 @@
 #include "platform/media/MediaFile.h"
 #include "platform/media/RationalTime.h"
 
+#include <QByteArray>
 #include <QImage>
 #include <QSize>
 #include <QString>
@@ -52,6 +53,29 @@ void routeLibraryLogging();
 // Opens and probes the container at `path`; the error says whether the file is missing or simply
 // not media.
 MediaResult<FormatContextPtr> openInput(const QString& path);
+
+// Bytes in memory read as a file through a custom I/O context, so a download is decoded without writing it to
+// disk. It must outlive the format context opened over it.
+class MemoryInput {
+ public:
+  explicit MemoryInput(QByteArray bytes);
+  ~MemoryInput();
+  MemoryInput(const MemoryInput&) = delete;
+  MemoryInput& operator=(const MemoryInput&) = delete;
+
+  AVIOContext* context() const { return m_context; }
+
+ private:
+  static int read(void* opaque, std::uint8_t* buffer, int size);
+  static std::int64_t seek(void* opaque, std::int64_t offset, int whence);
+
+  QByteArray m_bytes;
+  std::int64_t m_position = 0;
+  AVIOContext* m_context = nullptr;
+};
+
+// Opens and probes the container held by `input`; `name` stands for it in error texts.
+MediaResult<FormatContextPtr> openMemoryInput(MemoryInput& input, const QString& name);
 
 // `ticks` of `timeBase` as a rational time, or invalid for AV_NOPTS_VALUE or a degenerate base.
 RationalTime toRationalTime(std::int64_t ticks, AVRational timeBase);

@@ -1,0 +1,206 @@
+#include "generation/views/VoicePreviewButton.h"
+
+#include "design/SymbolImage.h"
+#include "design/foundation/FoundationAccessibility.h"
+#include "design/tokens/Palette.h"
+#include "platform/Logging.h"
+#include "platform/MainThread.h"
+#include "platform/audio/PlayerAudioOutput.h"
+#include "platform/audio/PlayerAudioRing.h"
+#include "platform/media/AudioDecoder.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPainter>
+#include <QUrl>
+
+namespace vorn {
+
+// ---- State ------------------------------------------------------------------------------------------------------
+
+VoicePlayerState::VoicePlayerState(Environment environment, QObject* parent)
+    : QObject(parent), m_env(std::move(environment)) {
+  assertMainThread();
+  m_player = new CanvasRecorderTakePlayer(m_env.playback, this);
+  connect(m_player, &CanvasRecorderTakePlayer::progressChanged, this, [this] {
+    if (m_isPlaying) setProgress(m_player->progress());
+  });
+  // The playback stopping on its own is the end of the sample.
+  connect(m_player, &CanvasRecorderTakePlayer::isPlayingChanged, this, [this] {
+    if (!m_stopping && m_isPlaying && !m_player->isPlaying()) stop();
+  });
+}
+
+VoicePlayerState::~VoicePlayerState() {
+  m_stopping = true;
+  if (QNetworkReply* reply = m_reply.data()) {
+    m_reply = nullptr;
+    reply->abort();
+    reply->deleteLater();
+  }
+}
+
+void VoicePlayerState::play(const QString& urlString) {
+  assertMainThread();
+  const QUrl url(urlString, QUrl::StrictMode);
+  // The address comes from the back end: only a web address is fetched.
+  const QString scheme = url.scheme().toLower();
+  if (urlString.isEmpty() || !url.isValid() || url.host().isEmpty() ||
+      (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
+    qCCritical(logGeneration).noquote() << QStringLiteral("Voice preview: invalid URL \u2014 %1").arg(urlString);
+    return;
+  }
+  stop();
+  setFailed(false);
+  QNetworkAccessManager* network = m_env.network ? m_env.network() : nullptr;
+  if (!network) {
+    if (!m_ownNetwork) m_ownNetwork = new QNetworkAccessManager(this);
+    network = m_ownNetwork;
+  }
+  QNetworkRequest request(url);
+  request.setTransferTimeout(kTimeoutMilliseconds);
+  QNetworkReply* reply = network->get(request);
+  m_reply = reply;
+  // The reply dies with the state; a reply this state no longer waits for is dropped unread.
+  connect(reply, &QNetworkReply::finished, this, [this, reply] { fetched(reply); });
+  Q_EMIT changed();
+}
+
+void VoicePlayerState::fetched(QNetworkReply* reply) {
+  reply->deleteLater();
+  if (reply != m_reply) return;
+  m_reply = nullptr;
+  // Whatever body a server sent goes to the decoder, an error page included; only no answer at all is a failed
+  // download.
+  const bool answered = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
+  if (reply->error() != QNetworkReply::NoError && !answered) {
+    fail(reply->errorString());
+    return;
+  }
+  MediaResult<std::unique_ptr<AudioDecoder>> decoder = AudioDecoder::openBytes(
+      reply->readAll(), AudioDecoder::Options{PlayerAudioOutput::kSampleRate, PlayerAudioRing::kChannelCount},
+      QStringLiteral("the voice preview"));
+  if (!decoder.ok()) {
+    fail(decoder.error().description);
+    return;
+  }
+  if (!m_player->play(std::move(decoder.value()))) {
+    fail(QStringLiteral("no audio output"));
+    return;
+  }
+  setIsPlaying(true);
+  setProgress(0);
+  Q_EMIT changed();
+}
+
+void VoicePlayerState::fail(const QString& description) {
+  qCCritical(logGeneration).noquote() << QStringLiteral("Voice preview failed: %1").arg(description);
+  setFailed(true);
+  setIsPlaying(false);
+  Q_EMIT changed();
+}
+
+void VoicePlayerState::stop() {
+  assertMainThread();
+  const bool wasFetching = m_reply != nullptr;
+  if (QNetworkReply* reply = m_reply.data()) {
+    m_reply = nullptr;
+    reply->abort();
+  }
+  m_stopping = true;
+  m_player->stop();
+  m_stopping = false;
+  setIsPlaying(false);
+  setProgress(0);
+  if (wasFetching) Q_EMIT changed();
+}
+
+void VoicePlayerState::setFailed(bool failed) {
+  if (failed == m_failed) return;
+  m_failed = failed;
+  Q_EMIT changed();
+}
+
+void VoicePlayerState::setIsPlaying(bool value) {
+  if (value == m_isPlaying) return;
+  m_isPlaying = value;
+  Q_EMIT changed();
+}
+
+void VoicePlayerState::setProgress(double value) {
+  if (value == m_progress) return;
+  m_progress = value;
+  Q_EMIT changed();
+}
+
+// ---- Button -----------------------------------------------------------------------------------------------------
+
+VoicePreviewButton::VoicePreviewButton(QString previewUrl, VoicePlayerState::Environment environment,
+                                       QWidget* parent)
+    : QAbstractButton(parent), m_previewUrl(std::move(previewUrl)),
+      m_state(new VoicePlayerState(std::move(environment), this)) {
+  VornFoundation::installAccessibilityFactory();
+  setObjectName(QStringLiteral("generation-voice-preview"));
+  setFixedSize(20, 20);
+  setFocusPolicy(Qt::NoFocus);
+  setCursor(Qt::PointingHandCursor);
+  setAccessibleName(QStringLiteral("Play voice preview"));
+  connect(m_state, &VoicePlayerState::changed, this, &VoicePreviewButton::stateChanged);
+  connect(this, &QAbstractButton::clicked, this, [this] {
+    if (m_state->isPlaying())
+      m_state->stop();
+    else
+      m_state->play(m_previewUrl);
+  });
+}
+
+void VoicePreviewButton::setPreviewUrl(const QString& previewUrl) {
+  if (previewUrl == m_previewUrl) return;
+  m_previewUrl = previewUrl;
+  m_state->stop();
+  m_state->setFailed(false);
+}
+
+QString VoicePreviewButton::accessibilityValue() const {
+  if (m_state->failed()) return QStringLiteral("Failed");
+  return m_state->isPlaying() ? QStringLiteral("Playing") : QStringLiteral("Ready");
+}
+
+void VoicePreviewButton::stateChanged() {
+  const QString name = m_state->isPlaying() ? QStringLiteral("Stop voice preview") : QStringLiteral("Play voice preview");
+  if (accessibleName() != name) setAccessibleName(name);
+  update();
+  Q_EMIT accessibilityChanged();
+}
+
+void VoicePreviewButton::hideEvent(QHideEvent* event) {
+  QAbstractButton::hideEvent(event);
+  // Gone from the screen: nothing plays on, and a fetch under way is dropped.
+  m_state->stop();
+}
+
+void VoicePreviewButton::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const QRectF ring(1, 1, 18, 18);
+  const QColor violet = Palette::srgb(0.706, 0.416, 0.796);
+  if (m_state->isPlaying()) {
+    painter.setPen(QPen(Palette::withOpacity(Palette::srgb(0.275, 0.255, 0.239), 0.25), 1.5));
+    painter.drawEllipse(ring);
+    // From twelve o'clock, clockwise.
+    painter.setPen(QPen(violet, 1.5, Qt::SolidLine, Qt::RoundCap));
+    painter.drawArc(ring, 90 * 16, -static_cast<int>(std::lround(m_state->progress() * 360 * 16)));
+  }
+  if (m_state->failed()) {
+    SymbolImage::draw(painter, QStringLiteral("exclamationmark.triangle"), QRectF(6, 6, 8, 8),
+                      Palette::srgb(0.843, 0.345, 0.310));
+  } else if (m_state->isPlaying()) {
+    SymbolImage::draw(painter, QStringLiteral("stop.fill"), QRectF(6.5, 6.5, 7, 7), violet);
+  } else {
+    SymbolImage::draw(painter, QStringLiteral("speaker.wave.2"), QRectF(5.5, 5.5, 9, 9),
+                      Palette::srgb(0.510, 0.478, 0.447));
+  }
+}
+
+}  // namespace vorn

@@ -1,0 +1,105 @@
+#pragma once
+
+#include "media/recording/CanvasRecorderTakePlayer.h"
+
+#include <QAbstractButton>
+#include <QNetworkReply>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+
+class QNetworkAccessManager;
+
+namespace vorn {
+
+// How the voice preview fetches and plays its sample.
+struct VoicePlayerEnvironment {
+  // The manager downloads go through; none means one of the state's own.
+  std::function<QNetworkAccessManager*()> network;
+  // How the sample plays: the progress ticker and a new output per playback.
+  CanvasRecorderTakePlayer::Environment playback = CanvasRecorderTakePlayer::Environment::standard();
+};
+
+// Fetches a voice's short sample into memory and plays it, for the preview button beside a voice chip. The bytes
+// are decoded in memory (nothing is written to disk) and played through the canvas recorder's take playback, on the
+// null output where no device exists. A second play request restarts the fetch; a failed fetch or an unreadable
+// sample leaves `failed` set until the next request. Main thread.
+class VoicePlayerState : public QObject {
+  Q_OBJECT
+
+ public:
+  static constexpr int kTimeoutMilliseconds = 60000;
+
+  using Environment = VoicePlayerEnvironment;
+
+  explicit VoicePlayerState(Environment environment = {}, QObject* parent = nullptr);
+  ~VoicePlayerState() override;
+
+  bool isPlaying() const { return m_isPlaying; }
+  // The played fraction of the sample, 0 to 1.
+  double progress() const { return m_progress; }
+  bool failed() const { return m_failed; }
+  bool isFetching() const { return m_reply != nullptr; }
+
+  // Fetches and plays the sample at the address. An address that is not http or https is logged and changes
+  // nothing.
+  void play(const QString& urlString);
+  // Ends any fetch and playback; `failed` stays.
+  void stop();
+  void setFailed(bool failed);
+
+ Q_SIGNALS:
+  void changed();
+
+ private:
+  void fetched(QNetworkReply* reply);
+  void fail(const QString& description);
+  void setIsPlaying(bool value);
+  void setProgress(double value);
+
+  Environment m_env;
+  QNetworkAccessManager* m_ownNetwork = nullptr;
+  CanvasRecorderTakePlayer* m_player = nullptr;
+  QPointer<QNetworkReply> m_reply;
+  bool m_isPlaying = false;
+  double m_progress = 0;
+  bool m_failed = false;
+  bool m_stopping = false;
+};
+
+// The 20-point round button beside a voice chip ("generation-voice-preview"): a speaker glyph, a stop glyph with a
+// progress ring while the sample plays, a warning glyph after a failure. A click stops while playing and plays
+// otherwise; a new address or hiding stops. Accessibility: "Play voice preview" or "Stop voice preview", valued
+// "Ready", "Playing" or "Failed".
+class VoicePreviewButton : public QAbstractButton {
+  Q_OBJECT
+  Q_PROPERTY(QString accessibilityValue READ accessibilityValue NOTIFY accessibilityChanged)
+
+ public:
+  explicit VoicePreviewButton(QString previewUrl, VoicePlayerState::Environment environment = {},
+                              QWidget* parent = nullptr);
+
+  const QString& previewUrl() const { return m_previewUrl; }
+  void setPreviewUrl(const QString& previewUrl);
+  VoicePlayerState& playerState() const { return *m_state; }
+  QString accessibilityValue() const;
+
+  QSize sizeHint() const override { return {20, 20}; }
+
+ Q_SIGNALS:
+  void accessibilityChanged();
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+
+ private:
+  void stateChanged();
+
+  QString m_previewUrl;
+  VoicePlayerState* m_state;
+};
+
+}  // namespace vorn
