@@ -84,6 +84,7 @@ QWidget* figureRow(const QString& label, const QString& value, bool isMuted, std
   layout->setSpacing(8);
   QLabel* name = cloudViewText(label, kLabelType, Palette::textSecondary(), row);
   name->setObjectName(QStringLiteral("editor.cloud-overlay.figure-label"));
+  name->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   layout->addWidget(name, 1, Qt::AlignTop);
   QLabel* shown = cloudViewLine(value, isMuted ? kMutedValueType : kValueType,
                                 valueColor.value_or(isMuted ? Palette::textTertiary() : Palette::textPrimary()), row);
@@ -141,6 +142,7 @@ QWidget* meterLegend(bool showsIncoming, QWidget* parent) {
 QWidget* paragraph(const QString& text, const QColor& color, QWidget* parent) {
   QLabel* label = cloudViewText(text, kLabelType, color, parent);
   label->setObjectName(QStringLiteral("editor.cloud-overlay.paragraph"));
+  label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   return label;
 }
 
@@ -315,9 +317,13 @@ QSize CloudSyncOverlayFooter::minimumSizeHint() const {
   return hint;
 }
 
+void CloudSyncOverlayFooter::fitWidth(int width) {
+  if (m_buttons.size() >= 2) arrange(rowWidth() > width);
+}
+
 void CloudSyncOverlayFooter::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  if (m_buttons.size() >= 2) arrange(rowWidth() > event->size().width());
+  fitWidth(event->size().width());
 }
 
 // ---- Overlay ------------------------------------------------------------------------------------------------------
@@ -543,6 +549,9 @@ void CloudSyncOverlay::rebuildFooter() {
         if (self) self->perform(action);
       },
       this);
+  // The panel's width is fixed, so the footer knows at once whether its buttons fit in a row.
+  const QMargins margins = m_layout->contentsMargins();
+  m_footer->fitWidth(kWidth - margins.left() - margins.right());
   m_layout->addWidget(m_footer);
 }
 

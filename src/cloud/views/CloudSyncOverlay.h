@@ -74,6 +74,8 @@ class CloudSyncOverlayFooter : public QWidget {
 
   const CloudSyncOverlayModel& model() const { return m_model; }
   bool isStacked() const { return m_stacked; }
+  // Chooses the row or the column for `width`; a resize chooses again.
+  void fitWidth(int width);
   // The buttons as laid out now, in visual order.
   QList<VornFoundation::ActionButton*> shownButtons() const;
 

@@ -258,6 +258,14 @@ TEST(CloudSyncOverlayView, TwoButtonsStackInANarrowPopupWithTheMainOneFirst) {
   EXPECT_EQ(performed, QList<Action>{Action::deleteFromCloud});
   footer.resize(256, 60);
   EXPECT_FALSE(footer.isStacked());
+
+  // In the 280-point panel the two long labels of a cloud copy out of step do not fit side by side.
+  CloudSyncPresentation diverged;
+  diverged.state = SyncState::failed(SyncFailure::diverged());
+  CloudSyncOverlay overlay(diverged, diverged.state, [] { return kSyncNow; });
+  ASSERT_NE(overlay.footer(), nullptr);
+  EXPECT_TRUE(overlay.footer()->isStacked());
+  EXPECT_EQ(buttonTitles(overlay.footer()->shownButtons()), (QStringList{"Replace Cloud Copy…", "Remove from Cloud…"}));
 }
 
 TEST(CloudSyncOverlayView, ShowingAsksForTheAccountFiguresAndButtonsFollowTheOverlaysState) {
