@@ -1,6 +1,7 @@
 // Typing into the generation panel's prompt: 500 edits, each written back through the editor's open draft and
 // followed by the panel's one refresh, on a panel whose model has 20 fields and whose draft has 12 attachments and a
-// paid plan (so every refresh builds the estimate snapshot), beside the same edits typed into a bare QPlainTextEdit.
+// paid plan (so every refresh builds the estimate snapshot), beside the same edits typed into a bare QPlainTextEdit
+// and drawn by it.
 // Reports the mean time from edit to finished refresh for both, their ratio, and the snapshot builds per refresh.
 // Goal: at most 3 times the bare widget, under 2 ms, one build per refresh.
 // Run: QT_QPA_PLATFORM=offscreen bench_generation_panel
@@ -134,11 +135,22 @@ void BM_GenerationPanelPromptEdits(benchmark::State& state) {
     bare.resize(400, 200);
     bare.show();
     QApplication::processEvents();
-    const double bareMs = meanMilliseconds([&](int) { bare.insertPlainText(QStringLiteral("a")); },
-                                           [&](int i) { return bare.document()->characterCount() >= i + 2; });
+    // The panel's time runs until its refresh is done, and the loop that waits for it also draws what the edit
+    // changed; the bare widget is timed the same way, through its repaint. The insertion alone is reported too.
+    const double bareInsertMs =
+        meanMilliseconds([&](int) { bare.insertPlainText(QStringLiteral("a")); },
+                         [&](int i) { return bare.document()->characterCount() >= i + 2; });
+    const double bareMs = meanMilliseconds(
+        [&](int) {
+          bare.insertPlainText(QStringLiteral("a"));
+          QCoreApplication::processEvents();
+        },
+        [&](int i) { return bare.document()->characterCount() >= kEdits + i + 2; });
 
     state.counters["panel_ms"] = panelMs;
     state.counters["bare_ms"] = bareMs;
+    state.counters["bare_insert_ms"] = bareInsertMs;
+    state.counters["ratio_to_insert"] = bareInsertMs > 0 ? panelMs / bareInsertMs : 0;
     state.counters["ratio"] = bareMs > 0 ? panelMs / bareMs : 0;
     state.counters["builds_per_refresh"] = refreshes > 0 ? double(builds) / refreshes : 0;
     state.counters["refreshes_per_edit"] = double(refreshes) / kEdits;

@@ -74,8 +74,13 @@ class ActiveEditor : public QObject {
     if (done) done();
   }
 
+  // The open project's AI generations still in progress; work a lost connection interrupts.
+  virtual int activeGenerationCount() const { return 0; }
+
  Q_SIGNALS:
   void commandStateChanged();
+  // May also be emitted when the count stayed the same.
+  void activeGenerationCountChanged();
 };
 
 }  // namespace vorn

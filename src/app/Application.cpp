@@ -42,7 +42,6 @@
 #include "generation/SystemPromptsStore.h"
 #include "app/VornAppDelegate.h"
 #include "app/shell/MainWindowFrame.h"
-#include "app/shell/QuitWhileUploadingDialog.h"
 #include "app/shell/RootView.h"
 #include "app/FreePlanChoiceStore.h"
 #include "backend/EntitlementsChangeMonitor.h"
@@ -211,6 +210,9 @@ Application::Application(const LaunchInputs& inputs, std::unique_ptr<InstanceHan
     ProjectSyncEngineRegistry::shared().updateConnectivity(status);
   };
   rootServices.assetPacks = &AssetPackService::shared();
+  rootServices.notificationCenter = m_notificationCenter.get();
+  rootServices.quitGuard = m_quit.get();
+  rootServices.cachedProjectStubs = [] { return ProjectsLibrary::shared().cachedProjectStubs(); };
   // The screens join as they are built; until then the root shows its placeholders.
   RootView::Screens screens;
   AppState* appState = m_appState.get();
@@ -248,8 +250,6 @@ Application::Application(const LaunchInputs& inputs, std::unique_ptr<InstanceHan
   m_window->setRootView(new RootView(m_appState.get(), std::move(screens), std::move(rootServices)));
   configureMainWindow(m_window.get(), m_defaults.get(), MainWindowPresenter::kMainWindowIdentifier);
   MainWindowPresenter::setOpenMainWindowHook([this] { bringMainWindowForward(); });
-  // Shows itself over the window while the quit coordinator asks.
-  new QuitWhileUploadingDialog(m_quit.get(), m_window.get());
   if (AppNotificationHost* host = m_window->notificationHost()) {
     host->setEffectsIntensityProvider([] { return HardwareProfile::shared().effectsIntensity(); });
   }

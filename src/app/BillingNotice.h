@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/AppNotification.h"
+
 #include <QDateTime>
 #include <QString>
 
@@ -46,6 +48,11 @@ struct BillingNotice {
   static BillingNotice planChangeScheduled(QString displayName, std::optional<QDateTime> date) {
     return {Kind::planChangeScheduled, std::nullopt, std::move(date), std::move(displayName)};
   }
+
+  // The sentence a person reads; dates in it are English ("Mar 5, 2026") whatever the user's locale.
+  QString message() const;
+  // The tone of the notice as an in-app notification.
+  AppNotification::Kind notificationKind() const;
 
   friend bool operator==(const BillingNotice&, const BillingNotice&) = default;
 };

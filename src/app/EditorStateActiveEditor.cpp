@@ -1,6 +1,7 @@
 #include "app/EditorStateActiveEditor.h"
 
 #include "editor/EditorState.h"
+#include "generation/service/GenerationService.h"
 
 namespace vorn {
 
@@ -14,6 +15,12 @@ EditorStateActiveEditor::EditorStateActiveEditor(EditorState* state, QObject* pa
   }
   connect(&state->historyStore(), &HistoryStore::stacksChanged, this, &ActiveEditor::commandStateChanged);
   connect(&state->timelineState(), &TimelineState::isPlayingChanged, this, &ActiveEditor::commandStateChanged);
+  // The count is read off the cards' generation phases.
+  connect(&state->canvasState(), &CanvasState::cardsChanged, this, &ActiveEditor::activeGenerationCountChanged);
+}
+
+int EditorStateActiveEditor::activeGenerationCount() const {
+  return m_state ? static_cast<int>(m_state->generationService().activeGenerationCount()) : 0;
 }
 
 EditorSection EditorStateActiveEditor::activeSection() const {

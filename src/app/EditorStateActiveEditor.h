@@ -44,6 +44,7 @@ class EditorStateActiveEditor final : public ActiveEditor, private ActiveTimelin
   std::optional<QUuid> projectID() const override;
   void disconnectCloudSync() override;
   void connectCloudSync(std::function<void()> done) override;
+  int activeGenerationCount() const override;
 
  private:
   bool isPlaying() const override;

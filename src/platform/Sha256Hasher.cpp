@@ -9,8 +9,19 @@ struct Sha256Hasher::Context {
   ~Context() { EVP_MD_CTX_free(context); }
 };
 
+namespace {
+
+// `EVP_sha256()` makes OpenSSL look the algorithm up in its provider tables on every initialisation, which costs more
+// than hashing a short text; the algorithm fetched once serves every hasher on every thread.
+const EVP_MD* sha256Algorithm() {
+  static EVP_MD* const algorithm = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+  return algorithm ? algorithm : EVP_sha256();
+}
+
+}  // namespace
+
 Sha256Hasher::Sha256Hasher() : m_context(std::make_unique<Context>()) {
-  EVP_DigestInit_ex(m_context->context, EVP_sha256(), nullptr);
+  EVP_DigestInit_ex(m_context->context, sha256Algorithm(), nullptr);
 }
 
 Sha256Hasher::~Sha256Hasher() = default;

@@ -105,6 +105,8 @@ class FakeEditor : public ActiveEditor {
   std::optional<QString> undoLabel;
   std::vector<QString> calls;
   std::vector<GenerationDraftKind> drafts;
+  int generations = 0;
+  int activeGenerationCount() const override { return generations; }
   int creditsDialogRequests = 0;
   FakeTimeline fakeTimeline;
 

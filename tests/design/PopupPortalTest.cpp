@@ -335,3 +335,39 @@ TEST_F(AnchoredPopupTest, RemovingTheTriggerClosesItOnce) {
 
 }  // namespace
 }  // namespace vorn::VornFoundation
+
+namespace vorn::VornFoundation {
+namespace {
+
+// A window that lends its popup layer to an ancestor (so its own layers can lie between content and popups) keeps
+// its popups' rectangles in the container's coordinates: the surface moves by the container's place in the host,
+// and the layer follows the host's size.
+TEST(PopupPortalLayerHost, ALentLayerOffsetsTheAnchorsByTheContainersPlace) {
+  QWidget host;
+  host.resize(640, 480);
+  auto* portal = new PopupPortal;
+  auto* container = new PopupPortalContainer(portal, new QWidget, &host);
+  container->setGeometry(30, 50, 500, 360);
+  host.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+  container->setLayerHost(&host);
+  ASSERT_EQ(container->layer()->parentWidget(), &host);
+  EXPECT_EQ(container->layer()->geometry(), host.rect());
+
+  PopupOverlayItem item;
+  item.id = QStringLiteral("picker");
+  item.anchor = QRectF(10, 10, 120, 28);
+  item.content = [] { return new OverlayPressCounter(nullptr, QSize(90, 40)); };
+  portal->present(item);
+  ASSERT_TRUE(container->host());
+  EXPECT_EQ(container->host()->options().anchor, QRectF(40, 60, 120, 28));
+  // Centred under the moved anchor.
+  EXPECT_EQ(container->host()->surfaceFrame().topLeft(), QPointF(40 + (120 - 90) / 2, 60 + 28));
+
+  host.resize(700, 500);
+  EXPECT_EQ(container->layer()->geometry(), QRect(0, 0, 700, 500));
+  portal->dismiss();
+}
+
+}  // namespace
+}  // namespace vorn::VornFoundation

@@ -30,10 +30,15 @@ QLabel* makeText(const QString& text, int pixelSize, QFont::Weight weight, const
 
 }  // namespace
 
-QuitWhileUploadingDialog::QuitWhileUploadingDialog(QuitUploadCoordinator* coordinator, QWidget* parent)
-    : QDialog(parent), m_coordinator(coordinator) {
+QuitWhileUploadingDialog::QuitWhileUploadingDialog(QuitUploadCoordinator* coordinator, QWidget* parent,
+                                                   Presentation presentation)
+    : QDialog(parent), m_coordinator(coordinator), m_presentation(presentation) {
   setObjectName(QStringLiteral("quit-while-uploading-dialog"));
-  setWindowModality(Qt::WindowModal);
+  if (presentation == Presentation::embedded) {
+    setWindowFlags(Qt::Widget);
+  } else {
+    setWindowModality(Qt::WindowModal);
+  }
   setMaximumWidth(kMaximumWidth);
   QPalette palette = this->palette();
   palette.setColor(QPalette::Window, QColor::fromRgbF(0.118f, 0.114f, 0.11f));
@@ -83,6 +88,7 @@ void QuitWhileUploadingDialog::reject() {
 
 void QuitWhileUploadingDialog::followStage() {
   rebuildContent();
+  if (m_presentation == Presentation::embedded) return;
   if (!m_coordinator->stage()) {
     hide();
     return;

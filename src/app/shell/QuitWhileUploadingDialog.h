@@ -18,8 +18,12 @@ class QuitWhileUploadingDialog : public QDialog {
   Q_OBJECT
  public:
   static constexpr int kMaximumWidth = 400;
+  // A window of its own that shows and hides itself with the stage, or a plain widget inside a layer whose owner
+  // shows it while the stage lasts (the main window's root).
+  enum class Presentation { window, embedded };
 
-  explicit QuitWhileUploadingDialog(QuitUploadCoordinator* coordinator, QWidget* parent = nullptr);
+  explicit QuitWhileUploadingDialog(QuitUploadCoordinator* coordinator, QWidget* parent = nullptr,
+                                    Presentation presentation = Presentation::window);
 
   void reject() override;
 
@@ -30,6 +34,7 @@ class QuitWhileUploadingDialog : public QDialog {
   QWidget* makeUploadRow(const QString& name, const QString& progress);
 
   QuitUploadCoordinator* m_coordinator;
+  Presentation m_presentation;
   QLabel* m_title;
   QWidget* m_content = nullptr;
   QVBoxLayout* m_contentLayout;

@@ -5,6 +5,8 @@
 #include "app/NetworkConnectivityMonitor.h"
 #include "app/VornAppDelegate.h"
 #include "app/shell/EntryCanvasShell.h"
+#include "app/shell/RootNotices.h"
+#include "app/shell/RootPanels.h"
 #include "app/shell/RouteLayer.h"
 #include "design/foundation/ControlConventions.h"
 #include "design/foundation/FoundationAccessibility.h"
@@ -83,6 +85,7 @@ double RootView::stageAnimationSeconds(double intensity) {
 
 NetworkActivityImpact RootView::networkActivityImpact() const {
   NetworkActivityImpact impact;
+  if (ActiveEditor* editor = m_appState->activeEditorState()) impact.activeGenerationCount = editor->activeGenerationCount();
   impact.isAssetPackDownloading =
       m_services.assetPacks && m_services.assetPacks->phase() == AssetPackService::Phase::downloading;
   return impact;
@@ -138,15 +141,43 @@ RootView::RootView(AppState* appState, Screens screens, Services services, Dismi
       Qt::QueuedConnection);
   connect(m_appState, &AppState::hasCompletedInitialSessionValidationChanged, this, [this] { refreshLayers(false); });
   connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, &RootView::applicationStateChanged);
+  // Made before the sync engines hear of a connectivity change: the notice goes up or away first.
+  if (m_services.notificationCenter) {
+    RootNotices::Sources sources;
+    sources.assetPacks = m_services.assetPacks;
+    QPointer<NetworkConnectivityMonitor> monitor = m_services.connectivity;
+    sources.connectivityStatus = [monitor] { return monitor ? monitor->status() : NetworkConnectivityStatus::checking; };
+    sources.networkActivity = [this] { return networkActivityImpact(); };
+    m_notices = new RootNotices(m_appState, m_services.notificationCenter, std::move(sources), this);
+    if (monitor) {
+      connect(monitor, &NetworkConnectivityMonitor::statusChanged, m_notices, &RootNotices::syncConnectivityNotice);
+    }
+  }
+  connect(m_appState, &AppState::currentUserChanged, this, [this] {
+    if (isVisible()) refreshAssetPackPrompt();
+  });
   if (m_services.connectivity && m_services.updateSyncConnectivity) {
     connect(m_services.connectivity, &NetworkConnectivityMonitor::statusChanged, this,
             [this](NetworkConnectivityStatus status) { m_services.updateSyncConnectivity(status); });
   }
 
   rebuildRouteArea();
+
+  RootPanels::Services panels;
+  panels.quitGuard = m_services.quitGuard;
+  panels.assetPacks = m_services.assetPacks;
+  panels.notificationCenter = m_services.notificationCenter;
+  panels.cachedProjectStubs = m_services.cachedProjectStubs;
+  m_panels = new RootPanels(this, m_appState, std::move(panels), this);
+  // The portal's popups lie above the panels; their rectangles stay in the route area's coordinates.
+  m_portalContainer->setLayerHost(this);
+  VornFoundation::setAccessibility(m_portalContainer->layer(), QStringLiteral("root-popup-overlay-layer"),
+                                   QStringLiteral("Popup overlay"));
+  m_panels->setPopupLayer(m_portalContainer->layer());
 }
 
 RootView::~RootView() {
+  m_promptRefresh.cancel();
   if (m_services.delegate) m_services.delegate->route = nullptr;
   cancelTask(m_projectSelectionTask, true);
   cancelTask(m_routeSyncTask, true);
@@ -442,8 +473,26 @@ void RootView::showEvent(QShowEvent* event) {
   if (!event->spontaneous()) appeared();
 }
 
+QWidget* RootView::popupOverlayLayer() const { return m_portalContainer->layer(); }
+
+void RootView::refreshAssetPackPrompt() {
+  AssetPackService* packs = m_services.assetPacks;
+  if (!packs) return;
+  const std::optional<UserDTO>& user = m_appState->currentUser();
+  const std::optional<QString> account = user ? std::optional<QString>(user->id) : std::nullopt;
+  // Asked once per account while the window shows; a sign-in, a sign-out or another account asks again.
+  if (m_promptAccount && *m_promptAccount == account) return;
+  m_promptAccount = account;
+  m_promptRefresh.cancel();
+  m_promptRefresh = CancellationToken();
+  static_cast<void>(packs->refreshFirstLaunchPrompt(account.has_value(), m_promptRefresh));
+}
+
 void RootView::appeared() {
   m_appState->startInitialSessionValidationIfNeeded();
+  m_promptAccount.reset();
+  refreshAssetPackPrompt();
+  if (m_notices) m_notices->syncAll();
   // The sync engines start from the window's view of the network.
   if (m_services.connectivity && m_services.updateSyncConnectivity) {
     m_services.updateSyncConnectivity(m_services.connectivity->status());
@@ -463,6 +512,7 @@ void RootView::appeared() {
 void RootView::hideEvent(QHideEvent* event) {
   QWidget::hideEvent(event);
   if (event->spontaneous()) return;
+  m_promptRefresh.cancel();
   cancelTask(m_projectSelectionTask, false);
   cancelTask(m_routeSyncTask, false);
 }

@@ -5,7 +5,9 @@
 #include "app/shell/EntryCanvasShell.h"
 #include "app/shell/EntryFlowCoordinator.h"
 #include "app/shell/RouteLayer.h"
+#include "platform/CancellationToken.h"
 #include "platform/NetworkConnectivityStatus.h"
+#include "storage/ProjectStub.h"
 
 #include <QPointer>
 #include <QUrl>
@@ -17,8 +19,12 @@
 
 namespace vorn {
 
+class AppNotificationCenter;
 class AppState;
 class AssetPackService;
+class QuitUploadCoordinator;
+class RootNotices;
+class RootPanels;
 class DismissalScheduler;
 class NetworkConnectivityMonitor;
 class VornAppDelegate;
@@ -34,7 +40,9 @@ class WindowInteractionHost;
 // canvas with the sign-in, project-list and editor layers) inside the window's popup portal, owns the
 // window-scoped objects no screen makes for itself (the entry flow, the popup portal, the window
 // interaction coordinator and the two entry task slots), and runs the window's start-up work: the
-// first session validation, links that arrived before the window, and the refresh on activation.
+// first session validation, links that arrived before the window, and the refresh on activation. Over the route
+// area it draws the window-wide panels and confirmations the application asks for (RootPanels), the popup layer
+// above them, and keeps the window's notices in step with the state they mirror (RootNotices).
 //
 // Route changes flow one way: the route changes, the layers start or jump the entry flow's sequences,
 // and the layers and the canvas follow its stage. Opening a project from the list plays the opening
@@ -68,8 +76,15 @@ class RootView : public QWidget {
     // every change.
     NetworkConnectivityMonitor* connectivity = nullptr;
     std::function<void(NetworkConnectivityStatus)> updateSyncConnectivity;
-    // The starter pack: its download is network work a lost connection interrupts.
+    // The starter pack: its download is network work a lost connection interrupts, its news a root notice and its
+    // first-launch offer a prompt over the window.
     AssetPackService* assetPacks = nullptr;
+    // Where the window's news goes; without it the root posts none.
+    AppNotificationCenter* notificationCenter = nullptr;
+    // Asks over the window while cloud projects upload at quit.
+    QuitUploadCoordinator* quitGuard = nullptr;
+    // The projects library's last known projects, for the local copies a cloud removal names.
+    std::function<QList<ProjectStub>()> cachedProjectStubs;
   };
 
   // `scheduler` times the entry steps (the boot clock when null); `haptics` plays their feedback (the
@@ -84,9 +99,14 @@ class RootView : public QWidget {
   double stageAnimationSeconds() const;
 
   AppState* appState() const { return m_appState; }
-  // The network work under way now, for the connectivity notices. The starter pack counts while it downloads (not
-  // while it adds the downloaded pack); generations are counted by the editor that runs them and read 0 here.
+  // The network work under way now, for the connectivity notices: the open editor's generations in progress, and
+  // the starter pack while it downloads (not while it adds the downloaded pack).
   NetworkActivityImpact networkActivityImpact() const;
+  // The window's news (null without a notification centre) and its window-wide panels.
+  RootNotices* notices() const { return m_notices; }
+  RootPanels* panels() const { return m_panels; }
+  // The layer that draws the window's one popup, above the panels.
+  QWidget* popupOverlayLayer() const;
   EntryFlowCoordinator* entryFlow() const { return m_entryFlow; }
   VornFoundation::PopupPortal* popupPortal() const { return m_popupPortal; }
   VornFoundation::WindowInteractionCoordinator* interactionCoordinator() const { return m_interaction; }
@@ -139,6 +159,9 @@ class RootView : public QWidget {
   void refreshLayers(bool animate);
   void refreshCanvasOptions();
   void appeared();
+  // Asks the starter pack again whether to offer itself, for the account signed in now; a newer account's question
+  // replaces an older one's.
+  void refreshAssetPackPrompt();
   void cancelTask(std::shared_ptr<EntryFlowTask>& slot, bool clear);
   QWidget* makeScreen(const std::function<QWidget*(RootView*)>& factory, const QString& label);
 
@@ -163,6 +186,10 @@ class RootView : public QWidget {
   std::shared_ptr<EntryFlowTask> m_routeSyncTask;
   EntryFlowStage m_lastProjectListStage = EntryFlowStage::authCanvas;
   bool m_lastEditorLayerVisible = false;
+  RootNotices* m_notices = nullptr;
+  RootPanels* m_panels = nullptr;
+  std::optional<std::optional<QString>> m_promptAccount;
+  CancellationToken m_promptRefresh;
 };
 
 }  // namespace vorn

@@ -27,6 +27,11 @@ PopupPortalContainer::PopupPortalContainer(PopupPortal* portal, QWidget* content
 
 PopupPortalContainer::~PopupPortalContainer() {
   if (m_portal) QObject::disconnect(m_portal, nullptr, this, nullptr);
+  // A layer lent to another host goes with the container.
+  if (m_layerHost) {
+    m_layerHost->removeEventFilter(this);
+    delete m_layer.data();
+  }
 }
 
 QSize PopupPortalContainer::sizeHint() const { return m_content->sizeHint(); }
@@ -35,7 +40,24 @@ QSize PopupPortalContainer::minimumSizeHint() const { return m_content->minimumS
 void PopupPortalContainer::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   m_content->setGeometry(rect());
-  m_layer->setGeometry(rect());
+  if (m_layer && !m_layerHost) m_layer->setGeometry(rect());
+}
+
+void PopupPortalContainer::setLayerHost(QWidget* host) {
+  if (!m_layer || !host || host == m_layerHost) return;
+  if (m_layerHost) m_layerHost->removeEventFilter(this);
+  m_layerHost = host;
+  m_layer->setParent(host);
+  m_layer->setGeometry(host->rect());
+  m_layer->show();
+  m_layer->raise();
+  host->installEventFilter(this);
+  rebuild();
+}
+
+bool PopupPortalContainer::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == m_layerHost && event->type() == QEvent::Resize && m_layer) m_layer->setGeometry(m_layerHost->rect());
+  return QWidget::eventFilter(watched, event);
 }
 
 void PopupPortalContainer::rebuild() {
@@ -63,19 +85,21 @@ void PopupPortalContainer::rebuild() {
     }
   }
   followSurface(QRectF());
-  if (!presenting) return;
+  if (!presenting || !m_layer) return;
   const PopupOverlayItem& item = *m_portal->activeItem();
   const QString id = item.id;
   QPointer<PopupPortal> portal = m_portal;
-  // No safe-area insets on the desktop: the item's rectangles are the host's.
+  // The rectangles are measured in the container; a layer moved into another host sees them shifted by the
+  // container's place there.
+  const QPointF offset = m_layerHost ? QPointF(m_layerHost->mapFromGlobal(mapToGlobal(QPoint(0, 0)))) : QPointF();
   Binding<bool> isPresented([portal] { return portal && portal->isPresented(); },
                             [portal, id](const bool& value) {
                               if (!value && portal) portal->dismiss(id);
                             });
   auto ownHover = item.onSurfaceHover;
   OverlayHostOptions options{isPresented,
-                             item.anchor,
-                             item.interactiveAnchor,
+                             item.anchor.translated(offset),
+                             item.interactiveAnchor.translated(offset),
                              item.placement,
                              item.gap,
                              {OverlayInteractionMode::transient, true},
@@ -92,6 +116,7 @@ void PopupPortalContainer::rebuild() {
 }
 
 void PopupPortalContainer::followSurface(const QRectF& frame) {
+  if (!m_layer) return;
   if (frame.isEmpty()) {
     m_layer->setAttribute(Qt::WA_TransparentForMouseEvents, true);
     m_layer->clearMask();

@@ -29,6 +29,10 @@ class PopupPortalContainer : public QWidget {
   PopupPortal* portal() const { return m_portal; }
   QWidget* content() const { return m_content; }
   QWidget* layer() const { return m_layer; }
+  // Moves the popup layer into `host` (filling it), so a window can stack its own layers between its content and its
+  // popups. The items' rectangles stay in the container's coordinates and are offset by the container's place in
+  // the host.
+  void setLayerHost(QWidget* host);
   OverlayHost* host() const { return m_host; }
 
   QSize sizeHint() const override;
@@ -36,6 +40,7 @@ class PopupPortalContainer : public QWidget {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void rebuild();
@@ -43,7 +48,8 @@ class PopupPortalContainer : public QWidget {
 
   QPointer<PopupPortal> m_portal;
   QWidget* m_content;
-  QWidget* m_layer;
+  QPointer<QWidget> m_layer;
+  QPointer<QWidget> m_layerHost;
   QPointer<OverlayHost> m_host;
 };
 

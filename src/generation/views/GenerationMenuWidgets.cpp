@@ -63,8 +63,12 @@ QString GenerationPromptMenuTrigger::accessibilityValue() const {
 }
 
 void GenerationPromptMenuTrigger::refresh() {
-  // An open trigger draws above its neighbours.
-  if (isOpen()) raise();
+  // An open trigger draws above its neighbours. The trigger draws nothing of its own (its label follows its own
+  // state), so a refresh that finds the same open state leaves it alone rather than drawing the label again.
+  const bool open = isOpen();
+  if (open) raise();
+  if (open == m_wasOpen) return;
+  m_wasOpen = open;
   update();
 }
 

@@ -50,6 +50,7 @@ class GenerationPromptMenuTrigger : public QAbstractButton {
  private:
   Options m_options;
   QWidget* m_label;
+  bool m_wasOpen = false;
 };
 
 // One entry of the panel's list popups (the model menu, the add-property list): an optional symbol, the title with

@@ -398,7 +398,14 @@ void GenerationPanel::refreshPrompt(const std::optional<PromptDraft>& shown) {
   if (m_prompt->toPlainText() != prompt) m_prompt->setPlainText(prompt);
   m_writingControls = false;
   const QColor accent = GenerationDraftValues::kindAccentColor(shown);
-  m_promptGlyph->setPixmap(symbolPixmap(GenerationDraftValues::promptGlyph(shown), 10, accent));
+  // Drawing the symbol is the costly part of a refresh, and a refresh runs on every keystroke: only a new glyph or
+  // tint draws it again.
+  const QString glyph = GenerationDraftValues::promptGlyph(shown);
+  const QString glyphKey = glyph + QLatin1Char('/') + accent.name(QColor::HexArgb);
+  if (glyphKey != m_promptGlyphKey) {
+    m_promptGlyphKey = glyphKey;
+    m_promptGlyph->setPixmap(symbolPixmap(glyph, 10, accent));
+  }
   m_promptLabel->setText(GenerationDraftValues::promptLabel(shown).toUpper());
   m_promptRequired->setVisible(!GenerationDraftValues::hasPromptInput(shown));
   m_prompt->setPlaceholderText(GenerationDraftValues::promptPlaceholder(shown));
@@ -420,7 +427,9 @@ void GenerationPanel::refreshPrompt(const std::optional<PromptDraft>& shown) {
   }
   m_systemPromptTitle->setText(name);
   const QColor color = chosen ? secondaryText() : mutedText();
-  m_systemPromptTitle->setStyleSheet(QStringLiteral("color: %1;").arg(color.name()));
+  // Setting a style sheet polishes the label again even when it is the same text.
+  const QString sheet = QStringLiteral("color: %1;").arg(color.name());
+  if (m_systemPromptTitle->styleSheet() != sheet) m_systemPromptTitle->setStyleSheet(sheet);
   m_systemPromptTrigger->refresh();
 }
 

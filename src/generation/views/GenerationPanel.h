@@ -177,6 +177,7 @@ class GenerationPanel : public QWidget {
   VornFoundation::TagRegistryField* m_tags = nullptr;
   QWidget* m_promptEditor = nullptr;
   QLabel* m_promptGlyph = nullptr;
+  QString m_promptGlyphKey;  // the glyph and tint the label was last drawn with
   QLabel* m_promptLabel = nullptr;
   QLabel* m_promptRequired = nullptr;
   QLabel* m_promptPlaceholder = nullptr;

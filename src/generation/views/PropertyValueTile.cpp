@@ -97,8 +97,14 @@ PropertyValueTile::PropertyValueTile(PropertyValueTileOptions options, QWidget* 
 
 void PropertyValueTile::setOptions(PropertyValueTileOptions options) {
   const bool openChanged = options.isOpen != m_options.isOpen;
+  // The grid hands every tile fresh inputs whenever the panel refreshes, which is every keystroke in the prompt: a
+  // tile whose drawn inputs are unchanged only takes the new callbacks and is not laid out or drawn again.
+  const bool sameLook = !openChanged && options.isInvalid == m_options.isInvalid && options.field == m_options.field &&
+                        options.shape == m_options.shape && options.value == m_options.value &&
+                        bool(options.onRemove) == bool(m_options.onRemove) &&
+                        bool(options.onToggle) == bool(m_options.onToggle);
   m_options = std::move(options);
-  apply(openChanged);
+  if (!sameLook) apply(openChanged);
 }
 
 void PropertyValueTile::apply(bool animateOpenChange) {

@@ -3,13 +3,22 @@
 // links.
 #include "DesignGallery.h"
 
+#include "app/AppNotificationCenter.h"
 #include "app/AppState.h"
+#include "app/QuitUploadCoordinator.h"
+#include "app/shell/RootPanels.h"
 #include "app/shell/RootView.h"
+#include "cloud/CloudProjectsService.h"
+#include "cloud/ProjectSyncEngine.h"
+#include "cloud/ProjectSyncEngineRegistry.h"
+#include "library/service/assetpacks/AssetPackService.h"
 
 #include "app/shell/EntryCanvasShell.h"
 #include "design/tokens/Palette.h"
 
+#include <QDir>
 #include <QPainter>
+#include <QSettings>
 #include <QUuid>
 
 namespace vorn::DesignGallery {
@@ -118,7 +127,101 @@ void addEntryCanvas(QList<Entry>& entries) {
                   {}});
 }
 
+// The window-wide surfaces over the project list, each from its request: the root is made with a cloud service
+// listing three projects, a quit coordinator with one upload and a starter pack of its own.
+QWidget* buildPanelRoot() {
+  AppState::Services services;
+  CloudProjectsService::Exchanges exchanges = CloudProjectsService::Exchanges::unavailable();
+  exchanges.list = []() -> QCoro::Task<QList<CloudProjectDTO>> {
+    QList<CloudProjectDTO> projects;
+    const struct {
+      const char* name;
+      qint64 bytes;
+      bool uploaded;
+    } listed[] = {{"Harbour at dusk", 1'800'000'000, true},
+                  {"Interview B-roll", 640'000'000, true},
+                  {"Unfinished upload", 0, false}};
+    int index = 0;
+    for (const auto& entry : listed) {
+      CloudProjectDTO project;
+      project.id = QUuid::fromString(QStringLiteral("{6a0d3f1e-3c55-4c57-9a57-6f9b1c0de10%1}").arg(index++));
+      project.name = QString::fromUtf8(entry.name);
+      project.bytesUsed = entry.bytes;
+      if (entry.uploaded) project.headRevisionId = project.id;
+      projects.append(project);
+    }
+    co_return projects;
+  };
+  services.cloudProjects = std::make_unique<CloudProjectsService>(exchanges, CloudLinkageRepairJournal());
+  AppLaunchConfiguration configuration;
+  configuration.mode = AppLaunchMode::verification;
+  auto* state = new AppState(configuration, 0, std::move(services));
+  state->cloudProjects().setStorageLimitBytes(5'000'000'000);
+
+  auto* registry = new ProjectSyncEngineRegistry;
+  auto* engine = new ProjectSyncEngine(registry);
+  engine->setState(ProjectSyncEngine::SyncState::syncing);
+  engine->setUploadProgress(420'000'000, 0, 1'100'000'000);
+  registry->registerEngine(QUuid::createUuid(), engine, [] { return QStringLiteral("Harbour at dusk"); });
+  auto* quit = new QuitUploadCoordinator(registry, [] { return std::optional<QFuture<void>>(); }, [](bool) {});
+  AssetPackService::Environment environment;
+  environment.defaults = std::make_shared<QSettings>(QDir::temp().filePath(QStringLiteral("vorn-gallery-packs.ini")),
+                                                     QSettings::IniFormat);
+  auto* packs = new AssetPackService(std::move(environment));
+  auto* center = new AppNotificationCenter;
+
+  RootView::Services rootServices;
+  rootServices.quitGuard = quit;
+  rootServices.assetPacks = packs;
+  rootServices.notificationCenter = center;
+  auto* root = new RootView(state, {}, std::move(rootServices));
+  for (QObject* owned : std::initializer_list<QObject*>{state, registry, quit, packs, center}) owned->setParent(root);
+  root->setMinimumSize(1280, 800);
+  static_cast<void>(state->cloudProjects().refresh());
+  return root;
+}
+
+void addRootPanels(QList<Entry>& entries) {
+  ProjectStub harbour = galleryProject();
+  const struct {
+    const char* name;
+    std::function<void(RootView&)> request;
+  } states[] = {
+      {"plans-upgrade", [](RootView& root) { root.appState()->setPlansDialogContext(PlansDialogContext::upgrade); }},
+      {"cloud-storage", [](RootView& root) { root.appState()->setCloudStoragePanelPresented(true); }},
+      {"cloud-storage-remove-from-cloud",
+       [](RootView& root) {
+         root.appState()->setCloudStoragePanelPresented(true);
+         root.panels()->requestDeleteFromCloud(root.appState()->cloudProjects().remoteProjects().value(0));
+       }},
+      {"move-to-cloud",
+       [harbour](RootView& root) { root.appState()->setMoveToCloudRequest(AppState::MoveToCloudRequest{harbour, {}}); }},
+      {"replace-cloud-copy",
+       [harbour](RootView& root) {
+         root.appState()->setReplaceCloudCopyRequest(AppState::ReplaceCloudCopyRequest{harbour, {}});
+       }},
+      {"quit-while-uploading",
+       [](RootView& root) {
+         root.findChild<QuitUploadCoordinator*>()->handleTerminateRequest();
+       }},
+      {"asset-pack-prompt",
+       [](RootView& root) { root.findChild<AssetPackService*>()->setShouldShowFirstLaunchPrompt(true); }},
+  };
+  for (const auto& panelState : states) {
+    entries.append({QStringLiteral("RootView"), QStringLiteral("panel-") + QString::fromLatin1(panelState.name),
+                    &buildPanelRoot, [request = panelState.request](QWidget* widget) {
+                      auto* root = static_cast<RootView*>(widget);
+                      root->setAttribute(Qt::WA_DontShowOnScreen, true);
+                      root->show();
+                      request(*root);
+                      root->finishAnimations();
+                      root->panels()->finishAnimations();
+                    }});
+  }
+}
+
 const bool registered = addSection(QStringLiteral("90-app-shell"), &addAppShell);
+const bool panelsRegistered = addSection(QStringLiteral("92-root-panels"), &addRootPanels);
 const bool canvasRegistered = addSection(QStringLiteral("91-entry-canvas"), &addEntryCanvas);
 
 }  // namespace

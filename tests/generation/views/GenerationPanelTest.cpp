@@ -10,10 +10,12 @@
 #include "generation/views/GenerationPanel.h"
 #include "generation/views/GenerationSystemPromptOverlay.h"
 #include "generation/views/PropertyTileGrid.h"
+#include "generation/views/PropertyValueTile.h"
 #include "media/HardwareProfile.h"
 #include "support/TempDir.h"
 
 #include <QApplication>
+#include <QHash>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
@@ -151,6 +153,52 @@ TEST_F(GenerationPanelTest, TypingRefreshesOncePerTurnKeepingFocusAndCaret) {
   EXPECT_TRUE(panel->promptField()->hasFocus());
   EXPECT_EQ(panel->promptField()->textCursor().position(), panel->promptField()->toPlainText().size());
   EXPECT_EQ(find<QLabel>(QStringLiteral("generation-prompt-count"))->text(), QStringLiteral("7"));
+}
+
+// Counts the paint events each widget receives while it is installed on the application.
+class PaintCounter : public QObject {
+ public:
+  PaintCounter() { qApp->installEventFilter(this); }
+  ~PaintCounter() override { qApp->removeEventFilter(this); }
+  int paints(const QObject* widget) const { return m_counts.value(widget); }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++m_counts[watched];
+    return false;
+  }
+
+ private:
+  QHash<const QObject*, int> m_counts;
+};
+
+TEST_F(GenerationPanelTest, AKeystrokeRedrawsWhatItChangedAndNotTheTilesOrMenuTriggers) {
+  PromptDraft draft = openDraft(CardKind::image);
+  draft.extraProperties.insert(QStringLiteral("seed"), Value::integer(3));
+  editor->setActiveGenerationDraft(draft);
+  GenerationPanel* panel = show(draft.id, true);
+  PropertyValueTile* seed = panel->tileGrid()->tileFor(QStringLiteral("seed"));
+  ASSERT_NE(seed, nullptr);
+  panel->promptField()->setFocus();
+  settle();
+
+  {
+    PaintCounter counter;
+    QTest::keyClicks(panel->promptField(), QStringLiteral("fog"));
+    settle();
+    EXPECT_GT(counter.paints(panel->promptField()->viewport()), 0);
+    for (PropertyValueTile* tile : panel->tileGrid()->findChildren<PropertyValueTile*>())
+      EXPECT_EQ(counter.paints(tile), 0) << tile->objectName().toStdString();
+    EXPECT_EQ(counter.paints(panel->modelTrigger()), 0);
+    EXPECT_EQ(counter.paints(panel->addPropertyTrigger()), 0);
+  }
+
+  // A value that does change still reaches its tile.
+  PaintCounter counter;
+  panel->setPropertyValue(Value::integer(7), QStringLiteral("seed"));
+  settle();
+  EXPECT_EQ(seed->displayText(), QStringLiteral("7"));
+  EXPECT_GT(counter.paints(seed), 0);
 }
 
 TEST_F(GenerationPanelTest, SlotsFollowTheDraftsKind) {
