@@ -4,6 +4,14 @@
 #include "app/NetworkConnectivityMonitor.h"
 #include "cloud/CloudProjectsService.h"
 #include "app/shell/RootView.h"
+#include "app/ApplicationAuthorizedClient.h"
+#include "app/TaskEnd.h"
+#include "backend/VornError.h"
+#include "editor/support/FeedbackContext.h"
+#include "editor/view/feedback/FeedbackDialog.h"
+#include "billing/BillingService.h"
+#include "billing/CreditBalanceService.h"
+#include "media/HardwareProfile.h"
 #include "platform/Logging.h"
 #include "projects/ProjectFormSheet.h"
 #include "projects/ProjectListView.h"
@@ -32,6 +40,17 @@ AppProjectListHost::AppProjectListHost(AppState* appState, RootView* root, Netwo
   connect(appState, &AppState::showNewProjectSheetChanged, this, &ProjectListHost::showNewProjectSheetChanged);
   connect(appState, &AppState::feedbackRequestedChanged, this, &ProjectListHost::feedbackRequestedChanged);
   if (root) connect(root, &RootView::projectListStageChanged, this, &ProjectListHost::entryRevealedChanged);
+  // Everything the account header and strip show.
+  for (auto changed : {&AppState::currentUserChanged, &AppState::planChanged,
+                       &AppState::loadingPlansDialogContextChanged}) {
+    connect(appState, changed, this, &ProjectListHost::accountChanged);
+  }
+  connect(&appState->creditBalance(), &CreditBalanceService::balanceChanged, this, &ProjectListHost::accountChanged);
+  connect(&appState->billing(), &BillingService::stateChanged, this, &ProjectListHost::accountChanged);
+  for (auto changed : {&CloudProjectsService::remoteProjectsChanged, &CloudProjectsService::accountBytesUsedChanged,
+                       &CloudProjectsService::storageLimitBytesChanged}) {
+    connect(cloud, changed, this, &ProjectListHost::accountChanged);
+  }
 }
 
 AppProjectListHost::~AppProjectListHost() = default;
@@ -156,6 +175,75 @@ bool AppProjectListHost::isOffline() const {
   return m_connectivity && m_connectivity->status() == NetworkConnectivityStatus::offline;
 }
 
+ProjectListAccount AppProjectListHost::account() const {
+  ProjectListAccount account;
+  if (!m_appState) return account;
+  account.user = m_appState->currentUser();
+  account.hasPaidPlan = m_appState->hasPaidPlan();
+  account.isLoadingPlans = m_appState->loadingPlansDialogContext().has_value();
+  if (const std::optional<CreditBalance>& balance = m_appState->creditBalance().balanceRecord()) {
+    account.creditBalanceText = balance->formattedBalance();
+  }
+  if (const std::optional<BillingSubscription>& subscription = m_appState->billing().subscription()) {
+    account.scheduledCancellationDate = subscription->scheduledCancellationDate();
+  }
+  const CloudProjectsService& cloud = m_appState->cloudProjects();
+  account.cloudProjectCount = cloud.remoteProjects().size();
+  account.cloudBytesUsed = cloud.accountBytesUsed();
+  account.storageLimitBytes = cloud.storageLimitBytes();
+  return account;
+}
+
+double AppProjectListHost::effectsIntensity() const { return HardwareProfile::shared().effectsIntensity(); }
+
+void AppProjectListHost::openPlansDialog() {
+  if (m_appState) m_appState->openPlansDialog();
+}
+
+void AppProjectListHost::openPlansDialogOnPlans() {
+  if (m_appState) m_appState->openPlansDialog(PlansDialogSection::plans, std::nullopt);
+}
+
+void AppProjectListHost::requestPasswordReset(const QString& email) {
+  if (m_appState) m_appState->requestPasswordReset(email);
+}
+
+void AppProjectListHost::openCloudStoragePanel() {
+  if (m_appState) m_appState->openCloudStoragePanel();
+}
+
+void AppProjectListHost::requestMoveToCloud(const ProjectStub& project,
+                                            std::function<void(MoveToCloudOutcome)> finished) {
+  if (m_appState) m_appState->requestMoveToCloud(project, std::move(finished));
+}
+
+void AppProjectListHost::refreshCreditBalance(std::function<void()> done) {
+  if (!m_appState) {
+    if (done) done();
+    return;
+  }
+  [](QPointer<CreditBalanceService> credits, std::function<void()> done) -> QCoro::Task<void> {
+    QCoro::Task<void> refreshing = credits->refresh();
+    co_await refreshing;
+    if (done) done();
+  }(&m_appState->creditBalance(), std::move(done));
+}
+
+void AppProjectListHost::removeFromCloud(const QUuid& projectID, const DetachTarget& target, RemoveDone done) {
+  CloudProjectsService* cloud = service();
+  if (!cloud) {
+    if (done) done(QStringLiteral("The cloud is not available."));
+    return;
+  }
+  [](QPointer<CloudProjectsService> cloud, QUuid projectID, DetachTarget target,
+     RemoveDone done) -> QCoro::Task<void> {
+    QCoro::Task<TaskEnd> removing = endOf(cloud->removeFromCloud(projectID, std::move(target)));
+    const TaskEnd end = co_await removing;
+    if (!done) co_return;
+    done(end.failure ? std::optional<QString>(describeError(end.failure)) : std::nullopt);
+  }(cloud, projectID, target, std::move(done));
+}
+
 namespace {
 
 // Shows the project form over the list unless one is already up; dismissing it removes it and ends the list's
@@ -175,11 +263,46 @@ void presentApplicationProjectForm(ProjectListView* view, ProjectFormState::Mode
     }
     if (guardedView) guardedView->setShowingNewProject(false);
   };
-  auto* state = new ProjectFormState(std::move(mode), view->listState(), services, dismiss, open);
+  const bool creating = std::holds_alternative<ProjectFormState::Create>(mode);
+  // Saving an edit never opens the project.
+  const std::function<void(const ProjectStub&)> opens = creating ? open : [](const ProjectStub&) {};
+  auto* state = new ProjectFormState(std::move(mode), view->listState(), services, dismiss, opens);
   auto* sheet = new ProjectFormSheet(state, dismiss, view);
+  sheet->setObjectName(creating ? QStringLiteral("project-new-modal") : QStringLiteral("project-edit-modal"));
+  sheet->setAccessibleName(creating ? QStringLiteral("New Project") : QStringLiteral("Edit Project"));
   *shownSheet = sheet;
-  sheet->show();
-  sheet->raise();
+  view->presentOverlay(sheet, creating ? ProjectListView::kNewProjectZ : ProjectListView::kEditProjectZ);
+}
+
+// The list's feedback form, unless one is already up; closing it ends the list's feedback state.
+void presentApplicationFeedbackForm(ProjectListView* view) {
+  if (view->findChild<FeedbackDialog*>(QString(), Qt::FindDirectChildrenOnly)) return;
+  QPointer<ProjectListView> guardedView(view);
+  auto shown = std::make_shared<QPointer<FeedbackDialog>>();
+  FeedbackDialogOptions options;
+  options.surface = FeedbackSurface::projects;
+  options.initialType = FeedbackType::feature;
+  // Built when the dialog asks, so it tells the list as it is at submission.
+  options.contextProvider = [guardedView] {
+    if (!guardedView || !guardedView->listState()) return QJsonObject();
+    ProjectsFeedbackFacts facts;
+    facts.isListMode = guardedView->listState()->viewMode() == ProjectListState::ViewMode::list;
+    facts.projectCount = int(guardedView->listedProjects().size());
+    facts.searchText = guardedView->searchText();
+    return projectsFeedbackContext(facts, FeedbackSystemFacts::current());
+  };
+  options.onDismiss = [guardedView, shown] {
+    if (FeedbackDialog* dialog = *shown) {
+      shown->clear();
+      dialog->hide();
+      dialog->deleteLater();
+    }
+    if (guardedView) guardedView->setFeedbackPresented(false);
+  };
+  options.authorizedClient = &applicationAuthorizedClient;
+  auto* dialog = new FeedbackDialog(std::move(options), view);
+  *shown = dialog;
+  view->presentOverlay(dialog, ProjectListView::kFeedbackZ);
 }
 
 }  // namespace
@@ -214,6 +337,9 @@ ProjectListView* makeApplicationProjectList(AppState* appState, RootView* root, 
   host->setParent(view);
   host->setNewProjectFormPresenter([viewSlot, form = parts.form, open] {
     if (ProjectListView* view = *viewSlot) presentApplicationProjectForm(view, ProjectFormState::Create{}, form, open);
+  });
+  host->setFeedbackFormPresenter([viewSlot] {
+    if (ProjectListView* view = *viewSlot) presentApplicationFeedbackForm(view);
   });
 
   const std::function<bool()> admitsFCPXML = parts.openFlow.isFCPXMLImportEnabled;

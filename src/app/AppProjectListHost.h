@@ -21,8 +21,11 @@ class RootView;
 // The project list's view of the running application: the root state's account, menu flags, routes and open
 // panel, and the root view's entry stage. The forms the list asks for (new project, feedback) are shown by
 // whoever registers a presenter; until one is registered the request is logged and nothing is shown. Cloud
-// projects, their badges and downloads go through the root state's cloud projects service, and the offline
-// state comes from the application's connectivity monitor when one is given. Main thread only.
+// projects, their badges, downloads and removals go through the root state's cloud projects service, and the
+// offline state comes from the application's connectivity monitor when one is given. The account header and strip
+// read the root state's account, plan, credit balance and storage; their buttons ask the root state for the plans
+// dialog, the storage panel, the move-to-cloud dialog and password resets, which the shell presents. Main thread
+// only.
 class AppProjectListHost : public ProjectListHost {
   Q_OBJECT
 
@@ -54,6 +57,15 @@ class AppProjectListHost : public ProjectListHost {
   QString cloudDeviceID() const override;
   CloudBadgeInputs cloudBadgeInputs() const override;
   bool isOffline() const override;
+  ProjectListAccount account() const override;
+  double effectsIntensity() const override;
+  void openPlansDialog() override;
+  void openPlansDialogOnPlans() override;
+  void requestPasswordReset(const QString& email) override;
+  void openCloudStoragePanel() override;
+  void requestMoveToCloud(const ProjectStub& project, std::function<void(MoveToCloudOutcome)> finished) override;
+  void refreshCreditBalance(std::function<void()> done) override;
+  void removeFromCloud(const QUuid& projectID, const DetachTarget& target, RemoveDone done) override;
 
  private:
   CloudProjectsService* service() const;

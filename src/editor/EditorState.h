@@ -1,5 +1,13 @@
 #pragma once
 
+#include "backend/records/CloudProjectRecords.h"
+#include "cloud/CloudDetachNotice.h"
+#include "cloud/CloudForkNotice.h"
+#include "cloud/ProjectSyncEngine.h"
+#include "cloud/events/ProjectEventStream.h"
+#include "cloud/sync/ProjectFork.h"
+#include "cloud/sync/pull/ProjectLeaseClient.h"
+#include "cloud/sync/pull/ProjectPuller.h"
 #include "editor/CanvasSearchState.h"
 #include "editor/CanvasState.h"
 #include "model/CanvasCardDragPayload.h"
@@ -56,6 +64,8 @@
 namespace vorn {
 
 class CanvasVoiceRecordingSession;
+class CloudProjectsService;
+class ProjectForkService;
 class GenerationHost;
 class GenerationService;
 class LibraryService;
@@ -73,6 +83,26 @@ class EditorState : public QObject {
   Q_OBJECT
 
  public:
+  // How an editor reaches the cloud for a cloud-linked bundle. A factory left unset keeps that piece away: without
+  // `syncExchanges` the project is never linked (no engine, lease or event stream), without `deltaPullOnOpen` the
+  // bundle opens as it is. The application sets the live ones (src/app/EditorEnvironment.cpp); tests aim them at
+  // the fake back end.
+  struct CloudEnvironment {
+    // The sync engine's back-end calls for a cloud project.
+    std::function<ProjectSyncEngine::Exchanges(QUuid projectID)> syncExchanges;
+    std::function<std::unique_ptr<ProjectLeaseClient>(QUuid projectID)> makeLeaseClient;
+    std::function<std::unique_ptr<ProjectEventStream>(QUuid projectID)> makeProjectEventStream;
+    // Brings a linked bundle to the server's head unless it holds unpushed edits (the open and read-only pulls).
+    std::function<QCoro::Task<ProjectPuller::Outcome>(QString bundlePath, CloudLinkage linkage,
+                                                      QDateTime localModifiedAt)>
+        deltaPullOnOpen;
+    std::function<std::unique_ptr<ProjectForkService>()> makeForkService;
+    // This computer's name as conflicted copies carry it.
+    std::function<QCoro::Task<QString>()> deviceDisplayName;
+    // The engine's view of the network; unset reads the shared registry's.
+    std::function<NetworkConnectivityStatus()> connectivity;
+  };
+
   // The services and clocks an editor works with. Player and preview service may be absent (nothing
   // plays and no paused picture is produced); the scheduler and the clock are required.
   struct Environment {
@@ -107,20 +137,25 @@ class EditorState : public QObject {
     std::function<LibraryService&()> library;
     // Makes the editor's generation client; unset means one on the application's services.
     std::function<std::unique_ptr<GenerationService>()> makeGenerationService;
+    // The cloud side of a linked bundle; empty keeps every project local.
+    CloudEnvironment cloud;
 
     // The real scheduler and the system clock, the machine's history depth in the cache budget and
     // failure events sent to the observability facade, without player or preview service.
     static Environment standard();
   };
 
-  // The editing mode follows the edit lease of a cloud project; edits, undo and redo need `editable`.
+  // The editing mode follows the edit lease of a cloud project; edits, undo and redo need `editable`. Two read-only
+  // modes are equal only when their holders agree in device id, name and expiry, so a renewed lease notifies.
   struct EditingMode {
     // The device that holds the lease while read-only; none while editable.
-    std::optional<QString> holderDeviceName;
+    std::optional<LeaseHolder> holder;
     bool readOnly = false;
 
     static EditingMode editable() { return {}; }
-    static EditingMode readOnlyHeldBy(const QString& deviceName) { return {deviceName, true}; }
+    static EditingMode readOnlyHeldBy(const LeaseHolder& holder) { return {holder, true}; }
+    // A holder known only by its name (pictures and tests that need no lease).
+    static EditingMode readOnlyHeldBy(const QString& deviceName) { return {LeaseHolder{{}, deviceName, {}}, true}; }
     friend bool operator==(const EditingMode&, const EditingMode&) = default;
   };
 
@@ -232,6 +267,37 @@ class EditorState : public QObject {
   // Links the editor to the cloud again when its bundle still carries a linkage, read off the main thread, and
   // the editor was not closed meanwhile; `done` runs afterwards in every case.
   void connectCloudSync(std::function<void()> done);
+
+  // ---- Cloud link ---------------------------------------------------------------------------------
+  // The engine that pushes this project's saved revisions; none while the project is local.
+  ProjectSyncEngine* syncEngine() const { return m_syncEngine.get(); }
+  // True exactly while an engine is installed; the cloud views follow it.
+  bool isCloudLinked() const { return m_isCloudLinked; }
+  // The account's cloud project list, refreshed after each push; set by whoever shows the editor.
+  CloudProjectsService* cloudProjects() const;
+  void setCloudProjects(CloudProjectsService* service);
+  ProjectEventStream* projectEventStream() const { return m_projectEventStream.get(); }
+  // Set once the open project was unlinked because its cloud copy was deleted elsewhere; the banner's Dismiss
+  // clears it. Notifies only on a change.
+  const std::optional<CloudDetachNotice>& cloudDetachNotice() const { return m_cloudDetachNotice; }
+  void setCloudDetachNotice(const std::optional<CloudDetachNotice>& notice);
+  // Set after this computer's diverged work was saved as a separate copy; cleared by the banner.
+  const std::optional<CloudForkNotice>& cloudForkNotice() const { return m_cloudForkNotice; }
+  void setCloudForkNotice(const std::optional<CloudForkNotice>& notice);
+
+  // ---- Edit lease ---------------------------------------------------------------------------------
+  using LeaseOutcome = ProjectLeaseClient::AcquireOutcome;
+  // The longest a lost lease waits for the last push before the editor turns read-only.
+  static constexpr std::chrono::seconds kReadOnlyPushDeadline{10};
+  ProjectLeaseClient* leaseClient() const { return m_leaseClient.get(); }
+  // Another device held the lease when the project opened; the collision dialog shows while it is set.
+  const std::optional<LeaseHolder>& pendingLeaseCollision() const { return m_pendingLeaseCollision; }
+  // The read-only banner's "Take Back Editing": forces the lease to this computer.
+  QCoro::Task<LeaseOutcome> takeBackEditing();
+  // The collision dialog's take-over: forces the lease and closes the collision.
+  QCoro::Task<LeaseOutcome> takeOverAfterCollision();
+  // The collision dialog's read-only answer: read-only, held by the collision's device.
+  void openReadOnlyAfterCollision();
 
   // ---- Voice recording ---------------------------------------------------------------------------
   // The canvas recorder and the timeline's voice-over, each created with the editor and living as long.
@@ -856,6 +922,13 @@ class EditorState : public QObject {
   void missingAssetIDsChanged();
   void activeSectionChanged();
   void editingModeChanged();
+  void syncEngineChanged();
+  void isCloudLinkedChanged();
+  void projectEventStreamChanged();
+  void cloudDetachNoticeChanged();
+  void cloudForkNoticeChanged();
+  void leaseClientChanged();
+  void pendingLeaseCollisionChanged();
   void suppressHistoryRecordChanged();
   void agentUndoLabelChanged();
   void transientMessageChanged();
@@ -913,6 +986,7 @@ class EditorState : public QObject {
   void stepHistory(bool isUndo);
   void copyLiveStatesIntoProject();
   void setSuppressHistoryRecord(bool value);
+  void setPendingLeaseCollision(const std::optional<LeaseHolder>& holder);
   void setFullProject(Project project);
   void setIsLoadingProject(bool value);
   void setIsCanvasHydrating(bool value);
@@ -983,6 +1057,15 @@ class EditorState : public QObject {
   bool m_shouldResolveWorkspaceSectionAfterLoad = false;
 
   EditingMode m_editingMode;
+  // Shared with the closing task, which pushes and shuts it down after the editor is gone.
+  std::shared_ptr<ProjectSyncEngine> m_syncEngine;
+  bool m_isCloudLinked = false;
+  QPointer<CloudProjectsService> m_cloudProjects;
+  std::unique_ptr<ProjectEventStream> m_projectEventStream;
+  std::optional<CloudDetachNotice> m_cloudDetachNotice;
+  std::optional<CloudForkNotice> m_cloudForkNotice;
+  std::shared_ptr<ProjectLeaseClient> m_leaseClient;
+  std::optional<LeaseHolder> m_pendingLeaseCollision;
   bool m_suppressHistoryRecord = false;
   std::optional<QString> m_agentUndoLabel;
   qint64 m_undoCoalescingDepth = 0;

@@ -1,19 +1,43 @@
 #pragma once
 
+#include "backend/records/AccountRecords.h"
 #include "backend/records/CloudProjectRecords.h"
+#include "cloud/CloudProjectsServiceError.h"
+#include "cloud/MoveToCloudOutcome.h"
 #include "cloud/ProjectCloudBadge.h"
 #include "cloud/ProjectDownloadFailure.h"
 #include "storage/ProjectStub.h"
 
+#include <QDateTime>
 #include <QObject>
 #include <QString>
 #include <QUrl>
 #include <QUuid>
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 
 namespace vorn {
+
+// What the list's account header and status strip show of the signed-in account, read afresh on each change.
+struct ProjectListAccount {
+  std::optional<UserDTO> user;
+  // The current plan costs something.
+  bool hasPaidPlan = false;
+  // The plans dialog is being prepared: every plan button shows its loading state.
+  bool isLoadingPlans = false;
+  // The credit balance as grouped whole credits; none while no balance is known.
+  std::optional<QString> creditBalanceText;
+  // The day the subscription ends, when it is set to end with its period.
+  std::optional<QDateTime> scheduledCancellationDate;
+  // The account's cloud projects and storage.
+  std::int64_t cloudProjectCount = 0;
+  std::int64_t cloudBytesUsed = 0;
+  std::optional<std::int64_t> storageLimitBytes;
+
+  friend bool operator==(const ProjectListAccount&, const ProjectListAccount&) = default;
+};
 
 // What the project list reads of the application around it and the application's work it asks for: the
 // signed-in account, the two request flags the menu sets (New Project, Send Feedback), the stage of the
@@ -64,6 +88,34 @@ class ProjectListHost : public QObject {
   virtual CloudBadgeInputs cloudBadgeInputs() const { return {}; }
   virtual bool isOffline() const { return false; }
 
+  // --- The account header, the status strip and the cloud actions -------------------------------------------
+  virtual ProjectListAccount account() const { return {}; }
+  // How much of the interface's motion this machine affords (0 to 1).
+  virtual double effectsIntensity() const { return 1.0; }
+  // The plans dialog; the second opens it on its plans section for a paid plan.
+  virtual void openPlansDialog() {}
+  virtual void openPlansDialogOnPlans() {}
+  virtual void requestPasswordReset(const QString& email) { Q_UNUSED(email) }
+  // The account's cloud storage panel, shown by the application over the whole window.
+  virtual void openCloudStoragePanel() {}
+  // Asks the application for the move-to-cloud dialog; `finished` gets the dialog's outcome.
+  virtual void requestMoveToCloud(const ProjectStub& project, std::function<void(MoveToCloudOutcome)> finished) {
+    Q_UNUSED(project)
+    Q_UNUSED(finished)
+  }
+  // Reads the credit balance again; `done` runs on the main thread once it has settled.
+  virtual void refreshCreditBalance(std::function<void()> done) {
+    if (done) done();
+  }
+  // Deletes the project's cloud copy and strips the linkage of `target`; `done` gets the failure's description,
+  // none on success.
+  using RemoveDone = std::function<void(std::optional<QString> error)>;
+  virtual void removeFromCloud(const QUuid& projectID, const DetachTarget& target, RemoveDone done) {
+    Q_UNUSED(projectID)
+    Q_UNUSED(target)
+    if (done) done(QStringLiteral("no cloud"));
+  }
+
  Q_SIGNALS:
   void currentUserChanged();
   void showNewProjectSheetChanged();
@@ -73,6 +125,8 @@ class ProjectListHost : public QObject {
   void cloudProjectsChanged();
   // cloudBadgeInputs() or isOffline() changed: the items redraw their badges.
   void cloudBadgesChanged();
+  // account() changed.
+  void accountChanged();
 };
 
 }  // namespace vorn

@@ -17,15 +17,6 @@ namespace vorn {
 
 namespace {
 
-QLabel* sectionLabel(const QString& text, const VornTypography::Role& role, const QColor& color, QWidget* parent) {
-  auto* label = new QLabel(text, parent);
-  label->setFont(role.font());
-  QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, color);
-  label->setPalette(palette);
-  return label;
-}
-
 VornFoundation::ActionButton* launcherButton(const QString& title, VornFoundation::ActionButtonRole role,
                                              const QString& symbol, const QString& toolTip,
                                              std::function<void()> action, QWidget* parent) {
@@ -47,7 +38,7 @@ ProjectOpenErrorBanner::ProjectOpenErrorBanner(QWidget* parent) : QWidget(parent
   setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(12, 0, 12, 0);
-  m_text = sectionLabel({}, VornTypography::caption, Palette::danger(), this);
+  m_text = projectListLabel({}, VornTypography::caption, Palette::danger(), this);
   m_text->setTextInteractionFlags(Qt::TextSelectableByMouse);
   layout->addWidget(m_text, 0, Qt::AlignLeft | Qt::AlignVCenter);
   setMinimumHeight(28);
@@ -70,6 +61,15 @@ void ProjectOpenErrorBanner::paintEvent(QPaintEvent*) {
   painter.drawRoundedRect(box, 5, 5);
 }
 
+QLabel* projectListLabel(const QString& text, const VornTypography::Role& role, const QColor& color, QWidget* parent) {
+  auto* label = new QLabel(text, parent);
+  label->setFont(role.font());
+  QPalette palette = label->palette();
+  palette.setColor(QPalette::WindowText, color);
+  label->setPalette(palette);
+  return label;
+}
+
 QWidget* makeProjectListWordmark(QWidget* parent) {
   auto* wordmark = new QWidget(parent);
   wordmark->setObjectName(QStringLiteral("project-list-wordmark"));
@@ -78,8 +78,8 @@ QWidget* makeProjectListWordmark(QWidget* parent) {
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(4);
   row->addWidget(
-      sectionLabel(QStringLiteral("Vorn"), VornTypography::wordmarkCompact, Palette::textPrimary(), wordmark));
-  row->addWidget(sectionLabel(QStringLiteral("Studio"), VornTypography::wordmarkCompactItalic, Palette::textSecondary(),
+      projectListLabel(QStringLiteral("Vorn"), VornTypography::wordmarkCompact, Palette::textPrimary(), wordmark));
+  row->addWidget(projectListLabel(QStringLiteral("Studio"), VornTypography::wordmarkCompactItalic, Palette::textSecondary(),
                               wordmark));
   return wordmark;
 }
@@ -90,7 +90,7 @@ QWidget* makeProjectListHeading(QWidget* parent) {
   auto* row = new QHBoxLayout(heading);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(8);
-  row->addWidget(sectionLabel(QObject::tr("Projects"), VornTypography::pageTitle, Palette::textPrimary(), heading));
+  row->addWidget(projectListLabel(QObject::tr("Projects"), VornTypography::pageTitle, Palette::textPrimary(), heading));
   row->addWidget(new VornFoundation::Badge({QObject::tr("Experimental"), VornFoundation::BadgeStyle::accent}, heading),
                  0, Qt::AlignVCenter);
   row->addStretch(1);
@@ -112,7 +112,7 @@ ProjectLauncherHeader::ProjectLauncherHeader(ProjectListPresentation presentatio
   auto* title = new QVBoxLayout;
   title->setSpacing(2);
   title->addWidget(makeProjectListHeading(this));
-  m_count = sectionLabel({}, VornTypography::caption, Palette::textSecondary(), this);
+  m_count = projectListLabel({}, VornTypography::caption, Palette::textSecondary(), this);
   m_count->setObjectName(QStringLiteral("project-list-count"));
   title->addWidget(m_count);
   row->addLayout(title);
@@ -124,7 +124,7 @@ ProjectLauncherHeader::ProjectLauncherHeader(ProjectListPresentation presentatio
                                ? Palette::withOpacity(Palette::textSecondary(), 0.72)
                                : Palette::textQuaternary();
   for (const QString& text : projectListKeyboardHintTexts()) {
-    QLabel* hint = sectionLabel(text, VornTypography::caption, hintColor, this);
+    QLabel* hint = projectListLabel(text, VornTypography::caption, hintColor, this);
     hint->setObjectName(QStringLiteral("project-list-keyboard-hint"));
     hints->addWidget(hint);
   }

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "design/tokens/Typography.h"
 #include "projects/ProjectListView.h"
 
+#include <QColor>
 #include <QString>
 #include <QWidget>
 
@@ -39,6 +41,8 @@ QWidget* makeProjectListWordmark(QWidget* parent);
 
 // The heading "Projects" with the "Experimental" badge.
 QWidget* makeProjectListHeading(QWidget* parent);
+// A line of the launcher's text in a typography role and colour.
+QLabel* projectListLabel(const QString& text, const VornTypography::Role& role, const QColor& color, QWidget* parent);
 
 // The keyboard hints of the header: "Return opens" and the New Project shortcut, as this platform names it.
 QStringList projectListKeyboardHintTexts();

@@ -1,6 +1,9 @@
 #include "projects/ProjectListView.h"
 
 #include "cloud/views/CloudDownloadFailureDialog.h"
+#include "projects/DeleteFromCloudConfirmationModal.h"
+#include "projects/ProjectAccountHeader.h"
+#include "projects/ProjectAccountStrip.h"
 #include "design/controls/ActionButton.h"
 #include "design/controls/FlowLayout.h"
 #include "design/foundation/FoundationAccessibility.h"
@@ -132,15 +135,6 @@ class ProjectListEmptyTile : public QWidget {
   }
 };
 
-QLabel* projectListLabel(const QString& text, const VornTypography::Role& role, const QColor& color, QWidget* parent) {
-  auto* label = new QLabel(text, parent);
-  label->setFont(role.font());
-  QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, color);
-  label->setPalette(palette);
-  return label;
-}
-
 }  // namespace
 
 ProjectListView::ProjectListView(ProjectListState* listState, Options options, QWidget* parent)
@@ -169,6 +163,7 @@ ProjectListView::ProjectListView(ProjectListState* listState, Options options, Q
   setOpenErrorMessage(std::nullopt);
   rebuildResults();
   refreshHeader();
+  refreshAccount();
 }
 
 ProjectListView::~ProjectListView() = default;
@@ -231,6 +226,8 @@ void ProjectListView::buildEntryCanvas() {
   titleLayout->setSpacing(16);
   titleLayout->addWidget(makeProjectListHeading(titleRow));
   titleLayout->addStretch(1);
+  titleLayout->addSpacing(20);
+  m_titleRow = titleRow;
   header->addWidget(titleRow);
 
   auto* searchAndToolbar = new QWidget(m_panel);
@@ -244,10 +241,22 @@ void ProjectListView::buildEntryCanvas() {
   searchColumn->addWidget(buildListControls(searchAndToolbar, true));
   header->addWidget(searchAndToolbar);
 
+  // The plan prompt and the account strip fill these when the account has them.
+  m_planSlot = new QWidget(m_panel);
+  m_planSlot->setObjectName(QStringLiteral("project-list-plan-slot"));
+  (new QVBoxLayout(m_planSlot))->setContentsMargins(0, 0, 0, 0);
+  m_planSlot->hide();
+  header->addWidget(m_planSlot);
+  m_stripSlot = new QWidget(m_panel);
+  m_stripSlot->setObjectName(QStringLiteral("project-list-strip-slot"));
+  (new QVBoxLayout(m_stripSlot))->setContentsMargins(0, 0, 0, 0);
+  m_stripSlot->hide();
+  header->addWidget(m_stripSlot);
+
   m_banner = new ProjectOpenErrorBanner(m_panel);
   header->addWidget(m_banner, 0, Qt::AlignLeft);
   panel->addWidget(m_headerBlock);
-  m_entryHeaderItems = {titleRow, searchAndToolbar, nullptr, nullptr, m_banner};
+  m_entryHeaderItems = {titleRow, searchAndToolbar, m_planSlot, m_stripSlot, m_banner};
 
   auto* results = new QWidget;
   results->setAutoFillBackground(false);
@@ -432,11 +441,15 @@ ProjectItemInputs ProjectListView::itemInputs(const ProjectStub& project) {
   inputs.onReveal = [self, project] {
     if (self) self->revealInFileManager(project);
   };
-  if (project.url) {
-    inputs.onDelete = [self, project] {
-      if (self) self->requestDelete(project);
-    };
-  }
+  inputs.onDelete = [self, project] {
+    if (self) self->requestDelete(project);
+  };
+  inputs.onMoveToCloud = [self, project] {
+    if (self) self->requestMoveToCloud(project);
+  };
+  inputs.onDeleteFromCloud = [self, project] {
+    if (self) self->requestDeleteFromCloud(project);
+  };
   if (m_options.onEditProject && project.url) {
     inputs.onEdit = [self, project] {
       if (self && self->m_options.onEditProject) self->m_options.onEditProject(project);
@@ -449,6 +462,16 @@ ProjectItemInputs ProjectListView::itemInputs(const ProjectStub& project) {
     if (self) self->cancelDownload(project);
   };
   if (m_host) {
+    // A plan without cloud storage leads the move to the plans instead.
+    inputs.routesMoveToCloudToUpgrade = m_host->cloudBadgeInputs().storageLimitBytes == std::optional<qint64>(0);
+    if (project.url && !project.cloudLinkage) {
+      for (const CloudProjectDTO& remote : m_host->cloudProjects()) {
+        if (remote.id == project.id && !remote.deletedAt) {
+          inputs.isServerHeldWithoutLink = true;
+          break;
+        }
+      }
+    }
     inputs.cloudBadgeSource = [self, project] {
       if (!self || !self->m_listState || !self->m_host) return ProjectCloudBadge{};
       return self->m_listState->cloudBadge(project, self->m_host->cloudBadgeInputs(), self->m_host->isOffline());
@@ -546,11 +569,16 @@ void ProjectListView::setDownloadFailure(std::optional<DownloadFailureCandidate>
     CloudDownloadFailureDialogOptions options;
     options.projectName = project.name;
     options.copy = *copy;
-    // Removing the cloud copy from here waits for the list's delete-from-cloud flow; until then the dialog offers
-    // what the list can do.
     if (copy->offersRetry) {
       options.onRetry = [self, project] {
-        if (self) self->startDownload(project, false);
+        if (!self) return;
+        self->setDownloadFailure(std::nullopt);
+        self->startDownload(project, false);
+      };
+    }
+    if (copy->offersRemoveFromCloud) {
+      options.onRemoveFromCloud = [self] {
+        if (self) self->removeFailedDownloadFromCloud();
       };
     }
     options.onDismiss = [self] {
@@ -558,8 +586,7 @@ void ProjectListView::setDownloadFailure(std::optional<DownloadFailureCandidate>
     };
     auto* dialog = new CloudDownloadFailureDialog(std::move(options), this);
     m_downloadFailureDialog = dialog;
-    dialog->show();
-    dialog->raise();
+    presentOverlay(dialog, kDownloadFailureZ);
   }
   if (changed) Q_EMIT downloadFailureCandidateChanged();
 }
@@ -613,8 +640,7 @@ void ProjectListView::setDeleteCandidate(std::optional<ProjectStub> project) {
     modal->setObjectName(QStringLiteral("project-delete-confirmation-modal"));
     modal->setAccessibleName(QStringLiteral("Delete Project Confirmation"));
     m_deleteConfirmation = modal;
-    modal->show();
-    modal->raise();
+    presentOverlay(modal, kDeleteConfirmationZ);
   }
   if (changed) Q_EMIT deleteCandidateChanged();
 }
@@ -699,6 +725,11 @@ void ProjectListView::connectHost() {
   connect(m_host, &ProjectListHost::entryRevealedChanged, this, &ProjectListView::refreshEntryAppearance);
   connect(m_host, &ProjectListHost::cloudProjectsChanged, this, &ProjectListView::rebuildResults);
   connect(m_host, &ProjectListHost::cloudBadgesChanged, this, &ProjectListView::refreshItemStates);
+  // The strip counts the cloud projects and shows the storage in use.
+  for (auto changed : {&ProjectListHost::accountChanged, &ProjectListHost::currentUserChanged,
+                       &ProjectListHost::cloudProjectsChanged, &ProjectListHost::cloudBadgesChanged}) {
+    connect(m_host, changed, this, &ProjectListView::refreshAccount);
+  }
 }
 
 void ProjectListView::refreshCloudForAccount() {
@@ -958,6 +989,7 @@ void ProjectListView::showEvent(QShowEvent* event) {
   // The list state runs its start sequence once however often a list over it appears.
   if (m_host && m_listState) m_listState->start();
   refreshCloudForAccount();
+  refreshAccount();
 }
 
 void ProjectListView::paintEvent(QPaintEvent*) {
@@ -965,6 +997,256 @@ void ProjectListView::paintEvent(QPaintEvent*) {
   if (m_options.presentation != ProjectListPresentation::standalone) return;
   QPainter painter(this);
   painter.fillRect(rect(), Palette::background());
+}
+
+void ProjectListView::presentOverlay(QWidget* overlay, double z) {
+  if (!overlay) return;
+  if (overlay->parentWidget() != this) overlay->setParent(this);
+  m_overlays.removeIf([overlay](const Overlay& shown) { return !shown.widget || shown.widget == overlay; });
+  m_overlays.append({overlay, z});
+  overlay->installEventFilter(this);
+  overlay->show();
+  restackOverlays();
+}
+
+QList<QWidget*> ProjectListView::overlayStack() const {
+  QList<Overlay> shown = m_overlays;
+  shown.removeIf([](const Overlay& overlay) { return !overlay.widget || overlay.widget->isHidden(); });
+  std::stable_sort(shown.begin(), shown.end(), [](const Overlay& a, const Overlay& b) { return a.z < b.z; });
+  QList<QWidget*> stack;
+  for (const Overlay& overlay : shown) stack.append(overlay.widget);
+  return stack;
+}
+
+void ProjectListView::restackOverlays() {
+  // Raised back to front, so the highest value ends in front whatever arrived last.
+  for (QWidget* overlay : overlayStack()) overlay->raise();
+}
+
+bool ProjectListView::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Show) {
+    for (const Overlay& overlay : std::as_const(m_overlays)) {
+      if (overlay.widget == watched) {
+        QMetaObject::invokeMethod(this, &ProjectListView::restackOverlays, Qt::QueuedConnection);
+        break;
+      }
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void ProjectListView::requestMoveToCloud(const ProjectStub& project) {
+  if (!m_host) return;
+  QPointer<ProjectListView> self(this);
+  m_host->requestMoveToCloud(project, [self](MoveToCloudOutcome outcome) {
+    if (!self) return;
+    if (outcome.kind == MoveToCloudOutcome::Kind::failed) {
+      self->setOpenErrorMessage(outcome.message);
+    } else if (self->m_listState) {
+      // The moved bundle now carries its cloud link.
+      self->m_listState->reload();
+    }
+  });
+}
+
+std::optional<CloudProjectDTO> ProjectListView::remoteProject(const QUuid& id) const {
+  if (!m_host) return std::nullopt;
+  for (const CloudProjectDTO& remote : m_host->cloudProjects()) {
+    if (remote.id == id) return remote;
+  }
+  return std::nullopt;
+}
+
+void ProjectListView::requestDeleteFromCloud(const ProjectStub& project) { setDeleteFromCloudCandidate(project); }
+
+void ProjectListView::cancelDeleteFromCloud() { setDeleteFromCloudCandidate(std::nullopt); }
+
+void ProjectListView::removeFailedDownloadFromCloud() {
+  if (!m_downloadFailure) return;
+  const ProjectStub project = m_downloadFailure->project;
+  setDownloadFailure(std::nullopt);
+  setDeleteFromCloudCandidate(project);
+}
+
+void ProjectListView::setDeleteFromCloudCandidate(std::optional<ProjectStub> project) {
+  const bool changed = project.has_value() != m_deleteFromCloudCandidate.has_value() ||
+                       (project && m_deleteFromCloudCandidate &&
+                        project->libraryID != m_deleteFromCloudCandidate->libraryID);
+  m_deleteFromCloudCandidate = std::move(project);
+  if (m_deleteFromCloudConfirmation && changed) {
+    m_deleteFromCloudConfirmation->hide();
+    m_deleteFromCloudConfirmation->deleteLater();
+    m_deleteFromCloudConfirmation = nullptr;
+  }
+  if (m_deleteFromCloudCandidate && !m_deleteFromCloudConfirmation) {
+    const ProjectStub candidate = *m_deleteFromCloudCandidate;
+    const std::optional<CloudProjectDTO> remote = remoteProject(candidate.id);
+    QPointer<ProjectListView> self(this);
+    DeleteFromCloudConfirmationOptions confirm;
+    confirm.projectName = candidate.name;
+    confirm.subject = remote && remote->hasNoHeadRevision() ? DeleteFromCloudConfirmationOptions::Subject::strandedReservation
+                                                           : DeleteFromCloudConfirmationOptions::Subject::cloudCopy;
+    confirm.hasLocalCopy = candidate.url.has_value();
+    if (remote) confirm.bytesUsed = remote->bytesUsed;
+    confirm.onConfirm = [self, candidate] {
+      if (self) self->deleteFromCloud(candidate);
+    };
+    confirm.onCancel = [self] {
+      if (self) self->cancelDeleteFromCloud();
+    };
+    auto* modal = new DeleteFromCloudConfirmationModal(std::move(confirm), this);
+    modal->setObjectName(QStringLiteral("project-delete-from-cloud-confirmation-modal"));
+    modal->setAccessibleName(QStringLiteral("Remove from Cloud Confirmation"));
+    m_deleteFromCloudConfirmation = modal;
+    presentOverlay(modal, kDeleteFromCloudZ);
+  }
+  if (changed) Q_EMIT deleteFromCloudCandidateChanged();
+}
+
+void ProjectListView::deleteFromCloud(const ProjectStub& project) {
+  setDeleteFromCloudCandidate(std::nullopt);
+  if (!m_host) return;
+  // The work outlives the confirmation: it holds the host and the list state, not the dialog.
+  QPointer<ProjectListHost> host(m_host.data());
+  QPointer<ProjectListState> listState(m_listState.data());
+  const QString name = project.name;
+  m_host->removeFromCloud(project.id, DetachTarget::fromBundleURL(project.url),
+                          [host, listState, name](std::optional<QString> error) {
+                            if (error) {
+                              logNonFatal(logLibrary(),
+                                          QStringLiteral("Failed to delete ") + name + QStringLiteral(" from cloud"),
+                                          *error);
+                            }
+                            // Refreshed and reloaded either way, so the list shows the cloud as it now is.
+                            if (!host) return;
+                            host->refreshCloudProjects([listState] {
+                              if (listState) listState->reload();
+                            });
+                          });
+}
+
+void ProjectListView::setAccountPopoverPresented(bool presented) {
+  if (presented == m_accountPopoverPresented) return;
+  m_accountPopoverPresented = presented;
+  Q_EMIT accountPopoverPresentedChanged();
+}
+
+void ProjectListView::openPlansFromAccountHeader() {
+  if (!m_host) return;
+  if (m_host->account().hasPaidPlan) {
+    m_host->openPlansDialogOnPlans();
+  } else {
+    m_host->openPlansDialog();
+  }
+}
+
+void ProjectListView::openPlansForCredits() {
+  if (m_host) m_host->openPlansDialogOnPlans();
+}
+
+void ProjectListView::openCloudStoragePanel() {
+  if (m_host) m_host->openCloudStoragePanel();
+}
+
+void ProjectListView::refreshCreditsOnce() {
+  if (!m_host || !m_host->account().hasPaidPlan) return;
+  if (m_didRequestCreditRefresh) return;
+  m_didRequestCreditRefresh = true;
+  m_host->refreshCreditBalance({});
+}
+
+void ProjectListView::refreshAccount() {
+  if (m_options.presentation != ProjectListPresentation::entryCanvas || !m_titleRow) return;
+  const ProjectListAccount account = m_host ? m_host->account() : ProjectListAccount{};
+  if (m_shownAccount != account) {
+    m_shownAccount = account;
+    rebuildAccountParts(account);
+  }
+  // The strip's refresh runs when it first shows and again whenever the paid-plan flag changes; the refresh
+  // itself runs at most once per list.
+  if (!m_accountRow) {
+    m_creditRefreshKey.reset();
+  } else if (m_appeared && m_creditRefreshKey != account.hasPaidPlan) {
+    m_creditRefreshKey = account.hasPaidPlan;
+    refreshCreditsOnce();
+  }
+}
+
+void ProjectListView::rebuildAccountParts(const ProjectListAccount& account) {
+  QPointer<ProjectListView> self(this);
+  const std::function<double()> intensity = [self] {
+    return self && self->m_host ? self->m_host->effectsIntensity() : 1.0;
+  };
+  const auto openPlans = [self] {
+    if (self && self->m_host) self->m_host->openPlansDialog();
+  };
+
+  // The title row's account summary.
+  ProjectAccountSummaryHeader::Inputs header;
+  header.currentUser = account.user;
+  header.creditBalanceText = account.creditBalanceText.value_or(QStringLiteral("--"));
+  header.scheduledCancellationDate = account.scheduledCancellationDate;
+  header.isBillingLoading = account.isLoadingPlans;
+  header.isAccountPopoverPresented = VornFoundation::Binding<bool>(
+      [self] { return self && self->m_accountPopoverPresented; },
+      [self](const bool& presented) {
+        if (self) self->setAccountPopoverPresented(presented);
+      });
+  header.onPlanSelected = [self] {
+    if (self) self->openPlansFromAccountHeader();
+  };
+  header.onRequestPasswordReset = [self](const QString& email) {
+    if (self && self->m_host) self->m_host->requestPasswordReset(email);
+  };
+  if (!m_accountHeader) {
+    m_accountHeader = new ProjectAccountSummaryHeader(std::move(header), intensity, nullptr, m_titleRow);
+    m_titleRow->layout()->addWidget(m_accountHeader);
+  } else {
+    m_accountHeader->setInputs(std::move(header));
+  }
+
+  // The plan prompt for a signed-in user without a paid plan.
+  const bool wantsPrompt = account.user && !account.hasPaidPlan;
+  if (wantsPrompt && !m_planCTA) {
+    m_planCTA = new ProjectGetPlanCTA(account.isLoadingPlans, openPlans, intensity, m_planSlot);
+    m_planSlot->layout()->addWidget(m_planCTA);
+  } else if (!wantsPrompt && m_planCTA) {
+    delete m_planCTA;
+    m_planCTA = nullptr;
+  }
+  if (m_planCTA) m_planCTA->setLoading(account.isLoadingPlans);
+  m_planSlot->setVisible(m_planCTA != nullptr);
+
+  // The strip: credits on a paid plan, storage for a signed-in user.
+  std::optional<AccountColumnModel> credits;
+  if (account.hasPaidPlan) {
+    credits = ProjectAccountText::creditsColumn(
+        account.creditBalanceText,
+        ProjectAccountText::creditsRenewalText(account.user, account.scheduledCancellationDate),
+        account.isLoadingPlans, [self] {
+          if (self) self->openPlansForCredits();
+        });
+  }
+  std::optional<AccountColumnModel> storage;
+  if (account.user) {
+    storage = ProjectAccountText::storageColumn(
+        account.cloudProjectCount, account.cloudBytesUsed, account.storageLimitBytes,
+        [self] {
+          if (self) self->openCloudStoragePanel();
+        },
+        openPlans);
+  }
+  if (!credits && !storage) {
+    delete m_accountRow;
+    m_accountRow = nullptr;
+  } else if (!m_accountRow) {
+    m_accountRow = new ProjectAccountRow(std::move(credits), std::move(storage), m_stripSlot);
+    m_stripSlot->layout()->addWidget(m_accountRow);
+  } else {
+    m_accountRow->setColumns(std::move(credits), std::move(storage));
+  }
+  m_stripSlot->setVisible(m_accountRow != nullptr);
+  placeEntryCanvasPanel();
 }
 
 }  // namespace vorn

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "backend/records/CloudProjectRecords.h"
 #include "cloud/ProjectDownloadFailure.h"
 #include "cloud/ProjectListState.h"
+#include "projects/ProjectListHost.h"
 #include "projects/ProjectItemPresentation.h"
 
 #include <QList>
@@ -23,6 +25,10 @@ namespace VornFoundation {
 class SearchField;
 }
 
+class AccountColumn;
+class ProjectAccountRow;
+class ProjectAccountSummaryHeader;
+class ProjectGetPlanCTA;
 struct ProjectLauncherActions;
 class ProjectLauncherHeader;
 class ProjectLazyItemArea;
@@ -136,6 +142,50 @@ class ProjectListView : public QWidget {
   // The dialog's Close: the failure is no longer pending.
   void dismissDownloadFailure();
 
+  // --- The overlay layer: forms, confirmations and dialogs over the list, each in front of those with a lower
+  // stacking value whatever order they arrived in. ---
+  static constexpr double kNewProjectZ = 1000;
+  static constexpr double kEditProjectZ = 1001;
+  static constexpr double kDeleteConfirmationZ = 1002;
+  static constexpr double kMoveToCloudZ = 1003;
+  static constexpr double kFeedbackZ = 1004;
+  static constexpr double kDeleteFromCloudZ = 1005;
+  static constexpr double kDownloadFailureZ = 1006;
+  // Shows `overlay` over the list at stacking value `z`; it leaves the layer when it is deleted or hidden.
+  void presentOverlay(QWidget* overlay, double z);
+  // The overlays shown now, back to front.
+  QList<QWidget*> overlayStack() const;
+
+  // A card's or row's Move to Cloud: the application shows its move dialog; a failed move shows its message on
+  // the open-error line.
+  void requestMoveToCloud(const ProjectStub& project);
+  // The project whose removal from the cloud is being confirmed; the confirmation shows while one is set.
+  const std::optional<ProjectStub>& deleteFromCloudCandidate() const { return m_deleteFromCloudCandidate; }
+  void requestDeleteFromCloud(const ProjectStub& project);
+  void cancelDeleteFromCloud();
+  QWidget* deleteFromCloudConfirmation() const { return m_deleteFromCloudConfirmation; }
+  // The confirmation's Remove: closes it at once, then deletes the cloud copy. A refusal is logged; the cloud list
+  // is refreshed and the list reloaded either way.
+  void deleteFromCloud(const ProjectStub& project);
+  // The first cloud project listed with `id`.
+  std::optional<CloudProjectDTO> remoteProject(const QUuid& id) const;
+  // The failure dialog's Remove from Cloud: the dialog makes way for the removal's confirmation.
+  void removeFailedDownloadFromCloud();
+
+  // --- The account header, the plan prompt and the account strip (over the entry canvas) ---
+  bool isAccountPopoverPresented() const { return m_accountPopoverPresented; }
+  void setAccountPopoverPresented(bool presented);
+  ProjectAccountSummaryHeader* accountHeader() const { return m_accountHeader; }
+  // Present for a signed-in user without a paid plan.
+  ProjectGetPlanCTA* getPlanCallToAction() const { return m_planCTA; }
+  // Present while it has a column: credits on a paid plan, storage for a signed-in user.
+  ProjectAccountRow* accountStatusStrip() const { return m_accountRow; }
+  // The credit balance is refreshed at most once per list, when the strip shows on a paid plan.
+  bool didRequestCreditRefresh() const { return m_didRequestCreditRefresh; }
+  void openPlansFromAccountHeader();
+  void openPlansForCredits();
+  void openCloudStoragePanel();
+
   // "N compositions", or "M of N compositions" while searching.
   QString countText() const;
 
@@ -152,6 +202,8 @@ class ProjectListView : public QWidget {
   void feedbackPresentedChanged();
   void downloadFailureCandidateChanged();
   void deleteCandidateChanged();
+  void deleteFromCloudCandidateChanged();
+  void accountPopoverPresentedChanged();
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -185,6 +237,12 @@ class ProjectListView : public QWidget {
   void setDeleteCandidate(std::optional<ProjectStub> project);
   void setDownloadFailure(std::optional<DownloadFailureCandidate> candidate);
   void refreshItemStates();
+  void setDeleteFromCloudCandidate(std::optional<ProjectStub> project);
+  void restackOverlays();
+  void refreshAccount();
+  void rebuildAccountParts(const ProjectListAccount& account);
+  void refreshCreditsOnce();
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
   QPointer<ProjectListState> m_listState;
   Options m_options;
@@ -202,6 +260,25 @@ class ProjectListView : public QWidget {
   QPointer<QWidget> m_downloadFailureDialog;
   std::optional<ProjectStub> m_deleteCandidate;
   QPointer<QWidget> m_deleteConfirmation;
+  std::optional<ProjectStub> m_deleteFromCloudCandidate;
+  QPointer<QWidget> m_deleteFromCloudConfirmation;
+  struct Overlay {
+    QPointer<QWidget> widget;
+    double z = 0;
+  };
+  QList<Overlay> m_overlays;
+  bool m_accountPopoverPresented = false;
+  bool m_didRequestCreditRefresh = false;
+  // The paid-plan flag the strip's refresh last ran for; unset while no strip is shown.
+  std::optional<bool> m_creditRefreshKey;
+  // What the account parts show now; they are built again only when it changes.
+  std::optional<ProjectListAccount> m_shownAccount;
+  QWidget* m_titleRow = nullptr;
+  ProjectAccountSummaryHeader* m_accountHeader = nullptr;
+  QWidget* m_planSlot = nullptr;
+  QWidget* m_stripSlot = nullptr;
+  ProjectGetPlanCTA* m_planCTA = nullptr;
+  ProjectAccountRow* m_accountRow = nullptr;
   // The account the cloud list was last refreshed for; unset until the list first appears.
   std::optional<std::optional<QString>> m_cloudRefreshKey;
   bool m_appeared = false;

@@ -203,6 +203,8 @@ TEST_F(ApplicationProjectListTest, NewProjectShowsOneFormForTwoQuickRequestsAndA
   ASSERT_EQ(sheets().size(), 1);
   ProjectFormSheet* sheet = sheets().first();
   EXPECT_FALSE(sheet->state()->isEditing());
+  EXPECT_EQ(sheet->objectName(), QStringLiteral("project-new-modal"));
+  EXPECT_EQ(view->overlayStack(), QList<QWidget*>{sheet});
   EXPECT_FALSE(state->showNewProjectSheet());
 
   QTest::mouseClick(sheet->cancelButton(), Qt::LeftButton, {}, sheet->cancelButton()->rect().center());
@@ -225,6 +227,7 @@ TEST_F(ApplicationProjectListTest, ACreatedProjectOpensInTheEditorAndTheFormClos
   EXPECT_EQ(savePanels, 1);
   EXPECT_EQ(state->route().stub()->name, QStringLiteral("Trip"));
   EXPECT_EQ(state->route().stub()->url, QUrl::fromLocalFile(dir.path(QStringLiteral("Projects/Trip.vornproj"))));
+  EXPECT_EQ(view->openingProjectID(), std::nullopt) << "a created project opens without the opening badge";
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(sheets().isEmpty());
   EXPECT_FALSE(view->isShowingNewProject());
@@ -245,6 +248,7 @@ TEST_F(ApplicationProjectListTest, ACardsEditShowsTheFormForItsProject) {
   ASSERT_EQ(sheets().size(), 1);
   EXPECT_TRUE(sheets().first()->state()->isEditing());
   EXPECT_EQ(sheets().first()->state()->name(), QStringLiteral("Harbour"));
+  EXPECT_EQ(sheets().first()->objectName(), QStringLiteral("project-edit-modal"));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSet>
 
 #include <gtest/gtest.h>
 
@@ -282,7 +283,10 @@ TEST(ProjectAssetFetcher, ASecondFetchAfterADroppedConnectionGetsOnlyWhatIsMissi
   QStringList rest;
   for (int i = 4; i < 8; ++i) rest.append(entries.at(i).sha256);
   EXPECT_EQ(f.urlRequests().last(), rest);
-  EXPECT_EQ(f.blobReads().size() - readsBefore, 4);
+  // Reads are counted by blob: a request the first fetch cancelled while it was on the wire can still reach the
+  // server after that fetch ended and be answered once the connection no longer drops.
+  const QStringList reads = f.blobReads().mid(readsBefore);
+  EXPECT_EQ(QSet<QString>(reads.cbegin(), reads.cend()), QSet<QString>(rest.cbegin(), rest.cend()));
   for (int i = 0; i < 8; ++i) EXPECT_EQ(f.read(bundle + QStringLiteral("/assets/%1.bin").arg(i)), contentOf(i));
 }
 

@@ -5,6 +5,10 @@
 #include "design/overlay/PopupPortal.h"
 #include "design/overlay/PopupPortalContainer.h"
 #include "design/surfaces/PopupRow.h"
+#include "cloud/views/CloudDownloadFailureDialog.h"
+#include "projects/DeleteFromCloudConfirmationModal.h"
+#include "projects/ProjectAccountHeader.h"
+#include "projects/ProjectAccountStrip.h"
 #include "projects/ProjectCard.h"
 #include "projects/ProjectItemEntryEffect.h"
 #include "projects/ProjectListHost.h"
@@ -12,6 +16,7 @@
 #include "projects/ProjectListView.h"
 #include "projects/ProjectSortMenu.h"
 
+#include "support/LogCapture.h"
 #include "support/QtPrinters.h"
 
 #include <QLabel>
@@ -61,7 +66,32 @@ class FakeListHost : public ProjectListHost {
     downloads.insert(project.id, std::move(done));
   }
   void cancelDownload(const QUuid& id) override { calls << QStringLiteral("cancel ") + id.toString(); }
+  QList<CloudProjectDTO> cloudProjects() const override { return remote; }
+  CloudBadgeInputs cloudBadgeInputs() const override { return badges; }
+  ProjectListAccount account() const override { return accountState; }
+  double effectsIntensity() const override { return 0; }
+  void openPlansDialog() override { calls << QStringLiteral("plans"); }
+  void openPlansDialogOnPlans() override { calls << QStringLiteral("plans on plans"); }
+  void requestPasswordReset(const QString& email) override { calls << QStringLiteral("reset ") + email; }
+  void openCloudStoragePanel() override { calls << QStringLiteral("storage panel"); }
+  void requestMoveToCloud(const ProjectStub& project, std::function<void(MoveToCloudOutcome)> finished) override {
+    calls << QStringLiteral("move ") + project.name;
+    moveFinished = std::move(finished);
+  }
+  void refreshCreditBalance(std::function<void()> done) override {
+    ++creditRefreshes;
+    if (done) done();
+  }
+  void removeFromCloud(const QUuid& id, const DetachTarget& target, RemoveDone done) override {
+    calls << QStringLiteral("remove ") + id.toString();
+    removedTargets.append(target);
+    done(removalError);
+  }
 
+  void setAccount(ProjectListAccount next) {
+    accountState = std::move(next);
+    Q_EMIT accountChanged();
+  }
   void signIn(std::optional<QString> id, bool mayFeedback = false) {
     user = std::move(id);
     userMaySendFeedback = mayFeedback;
@@ -79,6 +109,13 @@ class FakeListHost : public ProjectListHost {
   bool revealed = true;
   QStringList calls;
   QHash<QUuid, DownloadDone> downloads;
+  QList<CloudProjectDTO> remote;
+  CloudBadgeInputs badges;
+  ProjectListAccount accountState;
+  std::function<void(MoveToCloudOutcome)> moveFinished;
+  int creditRefreshes = 0;
+  QList<DetachTarget> removedTargets;
+  std::optional<QString> removalError;
 };
 
 ProjectStub hostedProject(const QString& name, int day, bool local = true) {
@@ -495,6 +532,321 @@ TEST_F(ProjectListHostingTest, EntryCanvasPartsAppearWhenTheEntryReachesTheList)
   Q_EMIT host.entryRevealedChanged();
   EXPECT_EQ(shown(titleRow), std::make_pair(0, true));
   EXPECT_EQ(shown(view->resultItems()[2]), std::make_pair(4, true));
+}
+
+
+// The titles of a dialog's buttons, in order.
+QStringList buttonTitles(const QWidget* dialog) {
+  QStringList titles;
+  for (const auto* button : dialog->findChildren<VornFoundation::ActionButton*>()) {
+    if (button->isVisibleTo(dialog)) titles << button->options().title;
+  }
+  return titles;
+}
+
+VornFoundation::ActionButton* buttonTitled(const QWidget* dialog, const QString& title) {
+  for (auto* button : dialog->findChildren<VornFoundation::ActionButton*>()) {
+    if (button->options().title == title) return button;
+  }
+  return nullptr;
+}
+
+CloudProjectDTO cloudRecord(const ProjectStub& project, std::optional<QUuid> head, qint64 bytes) {
+  CloudProjectDTO record;
+  record.id = project.id;
+  record.name = project.name;
+  record.headRevisionId = head;
+  record.bytesUsed = bytes;
+  return record;
+}
+
+TEST_F(ProjectListHostingTest, EachCandidatePresentsItsOverlayAndTheHigherStackingValueLiesInFront) {
+  const ProjectStub local = threeProjects[0];
+  const ProjectStub cloudOnly = hostedProject(QStringLiteral("Cloud Cut"), 4, false);
+  show({local, cloudOnly});
+
+  view->requestDelete(local);
+  ASSERT_NE(view->deleteConfirmation(), nullptr);
+  EXPECT_EQ(view->deleteConfirmation()->objectName(), QStringLiteral("project-delete-confirmation-modal"));
+  EXPECT_EQ(view->deleteConfirmation()->accessibleName(), QStringLiteral("Delete Project Confirmation"));
+
+  // A download failure arriving later lies in front of the earlier confirmation, and a lower value presented
+  // after it stays behind it.
+  view->startDownload(cloudOnly, false);
+  host.finishDownload(cloudOnly.id, std::nullopt, ProjectDownloadFailure::of(ProjectDownloadFailure::Kind::transport));
+  ASSERT_NE(view->downloadFailureDialog(), nullptr);
+  view->requestDeleteFromCloud(local);
+  ASSERT_NE(view->deleteFromCloudConfirmation(), nullptr);
+  EXPECT_EQ(view->deleteFromCloudConfirmation()->objectName(),
+            QStringLiteral("project-delete-from-cloud-confirmation-modal"));
+  EXPECT_EQ(view->deleteFromCloudConfirmation()->accessibleName(), QStringLiteral("Remove from Cloud Confirmation"));
+  auto* movePanel = new QWidget;
+  view->presentOverlay(movePanel, ProjectListView::kMoveToCloudZ);
+  QCoreApplication::processEvents();
+  const QList<QWidget*> expected = {view->deleteConfirmation(), movePanel, view->deleteFromCloudConfirmation(),
+                                    view->downloadFailureDialog()};
+  EXPECT_EQ(view->overlayStack(), expected);
+  // Qt's own order of the siblings agrees: the failure dialog is drawn last.
+  const QObjectList children = view->children();
+  EXPECT_GT(children.indexOf(view->downloadFailureDialog()), children.indexOf(view->deleteFromCloudConfirmation()));
+  EXPECT_GT(children.indexOf(view->deleteFromCloudConfirmation()), children.indexOf(movePanel));
+
+  // Cancel clears exactly its own candidate.
+  buttonTitled(view->deleteFromCloudConfirmation(), QStringLiteral("Cancel"))->click();
+  EXPECT_FALSE(view->deleteFromCloudCandidate());
+  EXPECT_TRUE(view->deleteCandidate());
+  EXPECT_TRUE(view->downloadFailureCandidate());
+}
+
+TEST_F(ProjectListHostingTest, TheFailureDialogOffersWhatItsTextsOfferAndItsRemovalBecomesTheCloudConfirmation) {
+  const ProjectStub cloudOnly = hostedProject(QStringLiteral("Cloud Cut"), 4, false);
+  using Kind = ProjectDownloadFailure::Kind;
+  struct Case {
+    const char* name;
+    Kind kind;
+    QStringList buttons;
+  };
+  const Case cases[] = {
+      {"a lost connection can be retried", Kind::transport, {QStringLiteral("Close"), QStringLiteral("Try Again")}},
+      {"an unfinished upload can be removed", Kind::noCloudCopy,
+       {QStringLiteral("Close"), QStringLiteral("Remove from Cloud\u2026")}},
+      {"a project gone from the cloud only closes", Kind::notFound, {QStringLiteral("Close")}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    show({cloudOnly});
+    view->startDownload(cloudOnly, false);
+    host.finishDownload(cloudOnly.id, std::nullopt, ProjectDownloadFailure::of(c.kind));
+    ASSERT_NE(view->downloadFailureDialog(), nullptr);
+    QStringList titles = buttonTitles(view->downloadFailureDialog());
+    titles.sort();
+    QStringList expected = c.buttons;
+    expected.sort();
+    EXPECT_EQ(titles, expected);
+    delete container;
+    container = nullptr;
+  }
+
+  // The removal: the failure dialog goes and the confirmation for the same project takes its place.
+  show({cloudOnly});
+  host.remote = {cloudRecord(cloudOnly, std::nullopt, 2'500'000)};
+  view->startDownload(cloudOnly, false);
+  host.finishDownload(cloudOnly.id, std::nullopt, ProjectDownloadFailure::of(Kind::noCloudCopy));
+  buttonTitled(view->downloadFailureDialog(), QStringLiteral("Remove from Cloud\u2026"))->click();
+  EXPECT_FALSE(view->downloadFailureCandidate());
+  ASSERT_TRUE(view->deleteFromCloudCandidate());
+  EXPECT_EQ(view->deleteFromCloudCandidate()->id, cloudOnly.id);
+  auto* modal = dynamic_cast<DeleteFromCloudConfirmationModal*>(view->deleteFromCloudConfirmation());
+  ASSERT_NE(modal, nullptr);
+  // No head revision: the confirmation frees a stranded reservation, with the cloud's byte count.
+  const DeleteFromCloudConfirmationModal::Texts stranded = DeleteFromCloudConfirmationModal::texts(
+      {cloudOnly.name, DeleteFromCloudConfirmationOptions::Subject::strandedReservation, false, 2'500'000, {}, {}});
+  EXPECT_NE(modal->findChild<QLabel*>(), nullptr);
+  EXPECT_EQ(modal->confirmButton()->options().title, stranded.confirmTitle);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(view->overlayStack(), QList<QWidget*>{modal});
+}
+
+TEST_F(ProjectListHostingTest, TrashAndCloudRemovalCloseTheirConfirmationFirstAndRemovalAlwaysRefreshes) {
+  const ProjectStub local = threeProjects[0];
+  const ProjectStub cloudOnly = hostedProject(QStringLiteral("Cloud Cut"), 4, false);
+  show({local});
+
+  // A project without a bundle: the confirmation closes and nothing is trashed.
+  view->requestDelete(cloudOnly);
+  ASSERT_NE(view->deleteConfirmation(), nullptr);
+  buttonTitled(view->deleteConfirmation(), QStringLiteral("Move to Trash"))->click();
+  EXPECT_FALSE(view->deleteCandidate());
+  EXPECT_EQ(state->projects().size(), 1);
+
+  struct Case {
+    const char* name;
+    ProjectStub project;
+    std::optional<QString> error;
+    bool looksUp;
+  };
+  const Case cases[] = {
+      {"a local copy is detached at its bundle", local, std::nullopt, false},
+      {"a cloud-only project is looked up by id and a refusal is logged", cloudOnly, QStringLiteral("refused"), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::LogCapture log;
+    host.calls.clear();
+    host.removedTargets.clear();
+    host.removalError = c.error;
+    host.user = QStringLiteral("usr");
+    const int listingsBefore = listings;
+    view->requestDeleteFromCloud(c.project);
+    auto* modal = dynamic_cast<DeleteFromCloudConfirmationModal*>(view->deleteFromCloudConfirmation());
+    ASSERT_NE(modal, nullptr);
+    modal->confirmButton()->click();
+    EXPECT_FALSE(view->deleteFromCloudCandidate());
+    EXPECT_EQ(host.calls, (QStringList{QStringLiteral("remove ") + c.project.id.toString(), QStringLiteral("refresh usr")}));
+    ASSERT_EQ(host.removedTargets.size(), 1);
+    EXPECT_EQ(host.removedTargets[0].isLookUp(), c.looksUp);
+    EXPECT_EQ(listings, listingsBefore + 1) << "the list reloads after the refresh";
+    const QStringList lines = log.texts(QStringLiteral("studio.vorn.editor.library"));
+    if (c.error) {
+      ASSERT_EQ(lines.size(), 1);
+      EXPECT_TRUE(lines[0].contains(QStringLiteral("Failed to delete Cloud Cut from cloud"))) << lines[0].toStdString();
+    } else {
+      EXPECT_TRUE(lines.isEmpty());
+    }
+  }
+}
+
+TEST_F(ProjectListHostingTest, ItemsOfferTheirCloudActionsAndAMoveReportsOnlyItsFailure) {
+  const ProjectStub local = threeProjects[0];
+  host.badges.storageLimitBytes = 0;
+  show({local});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !view->resultItems().isEmpty(); }));
+  auto* card = qobject_cast<ProjectCard*>(view->resultItems().first());
+  ASSERT_NE(card, nullptr);
+  const ProjectItemInputs& inputs = card->inputs();
+  EXPECT_TRUE(inputs.routesMoveToCloudToUpgrade) << "a plan without storage leads the move to the plans";
+  ASSERT_TRUE(inputs.onMoveToCloud && inputs.onDeleteFromCloud && inputs.onDelete);
+
+  struct Case {
+    const char* name;
+    std::optional<MoveToCloudOutcome> outcome;
+    std::optional<QString> line;
+  };
+  const Case cases[] = {
+      {"a success leaves the line alone", MoveToCloudOutcome::succeeded(), std::nullopt},
+      {"a failure shows its message", MoveToCloudOutcome::failed(QStringLiteral("No room in the cloud.")),
+       QStringLiteral("No room in the cloud.")},
+      {"an empty message still shows the line", MoveToCloudOutcome::failed(QString()), QString()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    view->setOpenErrorMessage(std::nullopt);
+    host.calls.clear();
+    card->inputs().onMoveToCloud();
+    EXPECT_EQ(host.calls, QStringList{QStringLiteral("move Rough Cut")});
+    ASSERT_TRUE(host.moveFinished);
+    host.moveFinished(*c.outcome);
+    EXPECT_EQ(view->openErrorMessage(), c.line);
+  }
+
+  card->inputs().onDeleteFromCloud();
+  ASSERT_TRUE(view->deleteFromCloudCandidate());
+  EXPECT_EQ(view->deleteFromCloudCandidate()->id, local.id);
+}
+
+TEST_F(ProjectListHostingTest, ASecondDownloadFailureReplacesTheFirstAndACancelShowsNothing) {
+  const ProjectStub first = hostedProject(QStringLiteral("First"), 4, false);
+  const ProjectStub second = hostedProject(QStringLiteral("Second"), 5, false);
+  show({first, second});
+  view->startDownload(first, false);
+  view->startDownload(second, false);
+  host.finishDownload(first.id, std::nullopt, ProjectDownloadFailure::of(ProjectDownloadFailure::Kind::transport));
+  QPointer<QWidget> firstDialog = view->downloadFailureDialog();
+  ASSERT_TRUE(firstDialog);
+  host.finishDownload(second.id, std::nullopt, ProjectDownloadFailure::of(ProjectDownloadFailure::Kind::transport));
+  ASSERT_TRUE(view->downloadFailureCandidate());
+  EXPECT_EQ(view->downloadFailureCandidate()->project.id, second.id);
+  EXPECT_NE(view->downloadFailureDialog(), firstDialog.data());
+  EXPECT_TRUE(!firstDialog || firstDialog->isHidden());
+
+  view->dismissDownloadFailure();
+  view->startDownload(first, false);
+  host.finishDownload(first.id, std::nullopt, ProjectDownloadFailure::of(ProjectDownloadFailure::Kind::cancelled));
+  EXPECT_FALSE(view->downloadFailureCandidate());
+  EXPECT_EQ(view->downloadFailureDialog(), nullptr);
+}
+
+UserDTO stripUser(const char* tier = "Pro") {
+  UserDTO user;
+  user.id = QStringLiteral("usr_strip");
+  user.email = QStringLiteral("ada@example.com");
+  user.displayName = QStringLiteral("Ada Lovelace");
+  if (tier) {
+    UserTierDTO made;
+    made.key = QStringLiteral("tier");
+    made.displayName = QString::fromLatin1(tier);
+    user.tier = made;
+  }
+  return user;
+}
+
+TEST_F(ProjectListHostingTest, TheAccountPartsFollowThePlanAndTheCreditsRefreshAtMostOnce) {
+  show(threeProjects, ProjectListPresentation::entryCanvas, QSize(1200, 800));
+  struct Step {
+    const char* name;
+    bool signedIn;
+    bool paid;
+    bool prompt;
+    bool credits;
+    bool storage;
+    int refreshes;
+  };
+  const Step steps[] = {
+      {"signed out: nothing", false, false, false, false, false, 0},
+      {"free: the prompt and the storage column, no refresh", true, false, true, false, true, 0},
+      {"turning paid: both columns and one refresh", true, true, false, true, true, 1},
+      {"free again", true, false, true, false, true, 1},
+      {"paid again: no second refresh", true, true, false, true, true, 1},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    ProjectListAccount account;
+    if (step.signedIn) account.user = stripUser();
+    account.hasPaidPlan = step.paid;
+    host.setAccount(account);
+    EXPECT_EQ(view->getPlanCallToAction() != nullptr, step.prompt);
+    ProjectAccountRow* row = view->accountStatusStrip();
+    EXPECT_EQ(row != nullptr, step.credits || step.storage);
+    EXPECT_EQ(row && row->credits(), step.credits);
+    EXPECT_EQ(row && row->storage(), step.storage);
+    EXPECT_EQ(host.creditRefreshes, step.refreshes);
+    ASSERT_NE(view->accountHeader(), nullptr);
+    EXPECT_EQ(view->accountHeader()->trigger()->isEnabled(), step.signedIn);
+  }
+}
+
+TEST_F(ProjectListHostingTest, AccountTextsShowTheBalanceTheLoadingPlansAndTheScheduledCancellation) {
+  ProjectListAccount account;
+  account.user = stripUser();
+  account.hasPaidPlan = true;
+  account.scheduledCancellationDate = QDateTime(QDate(2027, 3, 5), QTime(12, 0));
+  host.accountState = account;
+  show(threeProjects, ProjectListPresentation::entryCanvas, QSize(1200, 800));
+  EXPECT_EQ(host.creditRefreshes, 1) << "shown on a paid plan";
+  ProjectAccountRow* row = view->accountStatusStrip();
+  ASSERT_TRUE(row && row->credits());
+  EXPECT_EQ(row->credits()->model().detail, QStringLiteral("-- available"));
+  EXPECT_EQ(row->credits()->model().aux, QStringLiteral("Cancels Mar 5"));
+  EXPECT_EQ(view->accountHeader()->trigger()->accessibilityValue(),
+            QStringLiteral("Ada Lovelace, Pro plan \u00B7 Cancels Mar 5, Collapsed"));
+
+  account.isLoadingPlans = true;
+  account.creditBalanceText = QStringLiteral("1,200");
+  host.setAccount(account);
+  row = view->accountStatusStrip();
+  const VornFoundation::ActionButtonOptions manage = row->credits()->actionButton()->options();
+  EXPECT_TRUE(manage.title.isEmpty() || manage.title == QStringLiteral("Loading plans\u2026"));
+  EXPECT_EQ(row->credits()->model().action.title, QStringLiteral("Loading plans\u2026"));
+  EXPECT_FALSE(manage.isEnabled);
+  EXPECT_TRUE(manage.isLoading);
+  EXPECT_EQ(row->credits()->model().detail, QStringLiteral("1,200 available"));
+  EXPECT_TRUE(view->accountHeader()->inputs().isBillingLoading);
+
+  // The header: the popover opens for the signed-in user; View plans does nothing while the plans load.
+  host.calls.clear();
+  view->accountHeader()->trigger()->click();
+  EXPECT_TRUE(view->isAccountPopoverPresented());
+  EXPECT_TRUE(view->accountHeader()->trigger()->accessibilityValue().endsWith(QStringLiteral(", Expanded")));
+  view->accountHeader()->selectPlan();
+  EXPECT_TRUE(view->isAccountPopoverPresented());
+  EXPECT_TRUE(host.calls.isEmpty());
+  account.isLoadingPlans = false;
+  host.setAccount(account);
+  view->accountHeader()->selectPlan();
+  EXPECT_FALSE(view->isAccountPopoverPresented());
+  EXPECT_EQ(host.calls, QStringList{QStringLiteral("plans on plans")}) << "a paid plan opens on its plans";
+  view->accountHeader()->requestPasswordReset(QStringLiteral("ada@example.com"));
+  EXPECT_EQ(host.calls.last(), QStringLiteral("reset ada@example.com"));
 }
 
 }  // namespace

@@ -153,23 +153,35 @@ QJsonObject ProjectTools::cloudStatus(EditorState& editor) {
 }
 
 QJsonObject ProjectTools::leaseStatus(EditorState& editor) {
-  const EditorState::EditingMode mode = editor.editingMode();
-  if (mode.readOnly) {
-    // The editing mode knows the holder's device name only; its id and the lease's expiry come with the
-    // lease client, which this build lacks.
-    return QJsonObject{
-        {QStringLiteral("status"), QStringLiteral("heldElsewhere")},
-        {QStringLiteral("deviceId"), QJsonValue::Null},
-        {QStringLiteral("deviceName"), mode.holderDeviceName ? QJsonValue(*mode.holderDeviceName) : QJsonValue::Null},
-        {QStringLiteral("expiresAt"), QJsonValue::Null},
-    };
-  }
-  return QJsonObject{
-      {QStringLiteral("status"), QStringLiteral("none")},
-      {QStringLiteral("deviceId"), QJsonValue::Null},
-      {QStringLiteral("deviceName"), QJsonValue::Null},
-      {QStringLiteral("expiresAt"), QJsonValue::Null},
+  const auto status = [](const QString& name, const QJsonValue& deviceID, const QJsonValue& deviceName,
+                         const QJsonValue& expiresAt) {
+    return QJsonObject{{QStringLiteral("status"), name},
+                       {QStringLiteral("deviceId"), deviceID},
+                       {QStringLiteral("deviceName"), deviceName},
+                       {QStringLiteral("expiresAt"), expiresAt}};
   };
+  const auto heldElsewhere = [&status](const LeaseHolder& holder) {
+    return status(QStringLiteral("heldElsewhere"), holder.deviceId, holder.deviceName,
+                  holder.expiresAt.isValid() ? QJsonValue(isoTextFromDate(holder.expiresAt)) : QJsonValue());
+  };
+  const EditorState::EditingMode mode = editor.editingMode();
+  if (mode.readOnly && mode.holder) return heldElsewhere(*mode.holder);
+  const ProjectLeaseClient* client = editor.leaseClient();
+  const QString none = QStringLiteral("none");
+  if (!client) return status(none, QJsonValue(), QJsonValue(), QJsonValue());
+  const ProjectLeaseClient::Status& lease = client->status();
+  switch (lease.kind) {
+    case ProjectLeaseClient::Status::Kind::held:
+      return status(QStringLiteral("held"), client->deviceID(), QJsonValue(), isoTextFromDate(lease.heldUntil));
+    case ProjectLeaseClient::Status::Kind::heldElsewhere:
+      if (lease.holder) return heldElsewhere(*lease.holder);
+      break;
+    case ProjectLeaseClient::Status::Kind::unavailable:
+      return status(QStringLiteral("unavailable"), QJsonValue(), QJsonValue(), QJsonValue());
+    case ProjectLeaseClient::Status::Kind::none:
+      break;
+  }
+  return status(none, QJsonValue(), QJsonValue(), QJsonValue());
 }
 
 }  // namespace vorn

@@ -555,7 +555,7 @@ void EditorView::refreshReadOnlyBanner() {
     return;
   }
   ReadOnlyBanner::Options options;
-  options.holder.deviceName = mode.holderDeviceName.value_or(QString());
+  options.holder = mode.holder.value_or(LeaseHolder());
   options.isTakingBack = m_isTakingBackLease;
   options.onTakeBack = [this] { takeBackLease(); };
   if (m_readOnlyBanner) {

@@ -1,0 +1,264 @@
+// The project list as the application builds it, signed in against the fake back end: what a person sees when
+// removing a project from the cloud, moving one there, opening the account menu, reading the account strip and
+// sending feedback from the list.
+#include "CloudProjectListFixture.h"
+#include "app/ApplicationCreditBalance.h"
+#include "backend/auth/AuthSessionCoordinator.h"
+#include "billing/CreditBalanceService.h"
+#include "cloud/sync/api/HeadDocument.h"
+#include "design/controls/ActionButton.h"
+#include "design/inputs/MultilineEditor.h"
+#include "editor/view/feedback/FeedbackDialog.h"
+#include "projects/DeleteFromCloudConfirmationModal.h"
+#include "projects/ProjectAccountHeader.h"
+#include "projects/ProjectAccountStrip.h"
+#include "storage/ProjectDocumentIO.h"
+#include "support/ScopedEnvironmentVariable.h"
+
+#include "QtPrinters.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLineEdit>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace vorn {
+namespace {
+
+const QUuid kInCloud = QUuid::fromString(QStringLiteral("5d5d5d5d-3333-4333-8333-333333333333"));
+
+// The shared cloud list, with local bundles to write and an account on a plan.
+struct AccountListFixture : test::CloudListFixture {
+  void writeBundle(const QString& name) {
+    ProjectDocumentIO::writeNewBundle(project(QUuid::createUuid(), name),
+                                      QDir(libraryRoot).filePath(name + QStringLiteral(".vornproj")));
+  }
+  // Signed in on `plan` (a paid "pro" or a free "free"), the tiers loaded.
+  void signInOn(const char* plan, bool mayFeedback = false) {
+    make();
+    const QList<BillingTier> tiers{test::tier("free", 0, true), test::tier("pro", 2000)};
+    billing->setAvailableTiers(tiers);
+    billing->tiersOnLoad = tiers;
+    freePlan->chosen.insert(QStringLiteral("usr_list"));
+    storeSession();
+    UserDTO user = test::account("usr_list", true, plan);
+    user.displayName = QStringLiteral("Ada Lovelace");
+    user.tier->displayName = plan == QByteArray("pro") ? QStringLiteral("Pro") : QStringLiteral("Free");
+    user.canSubmitFeedback = mayFeedback;
+    signInAs(user);
+  }
+  ProjectCard* card(const QString& name) const {
+    for (ProjectCard* found : view->findChildren<ProjectCard*>()) {
+      if (found->isVisibleTo(view.get()) && found->inputs().project.name == name) return found;
+    }
+    return nullptr;
+  }
+};
+
+TEST(ApplicationProjectListAccount, RemovingAProjectFromTheCloudAsksFirstThenDeletesItAndItsCardGoes) {
+  AccountListFixture f;
+  f.backend.addProjectWithHead(
+      kInCloud.toString(QUuid::WithoutBraces), QStringLiteral("Only in the cloud"), QJsonArray{},
+      HeadDocument::encode(ProjectDocumentIO::projectEncoder(
+          test::CloudListFixture::project(kInCloud, QStringLiteral("Only in the cloud")))));
+  f.signInOn("free");
+  f.showList();
+  ASSERT_TRUE(f.settle([&] { return f.card(QStringLiteral("Only in the cloud")); }));
+
+  f.card(QStringLiteral("Only in the cloud"))->inputs().onDeleteFromCloud();
+  auto* modal = dynamic_cast<DeleteFromCloudConfirmationModal*>(f.view->deleteFromCloudConfirmation());
+  ASSERT_NE(modal, nullptr);
+  EXPECT_TRUE(modal->isVisible());
+  EXPECT_EQ(modal->objectName(), QStringLiteral("project-delete-from-cloud-confirmation-modal"));
+  EXPECT_EQ(f.requestsTo(QStringLiteral("/v1/projects/") + kInCloud.toString(QUuid::WithoutBraces)), 0)
+      << "nothing is deleted before the confirmation";
+
+  modal->confirmButton()->click();
+  EXPECT_EQ(f.view->deleteFromCloudConfirmation(), nullptr) << "the confirmation closes at once";
+  ASSERT_TRUE(f.settle([&] { return !f.card(QStringLiteral("Only in the cloud")); }));
+  int deletes = 0;
+  for (const auto& request : f.backend.requests()) {
+    if (request.method == "DELETE" &&
+        request.path == QStringLiteral("/v1/projects/") + kInCloud.toString(QUuid::WithoutBraces)) {
+      ++deletes;
+    }
+  }
+  EXPECT_EQ(deletes, 1);
+}
+
+TEST(ApplicationProjectListAccount, MoveToCloudAsksTheShellForItsDialogAndShowsAFailedMoveOnTheList) {
+  AccountListFixture f;
+  f.writeBundle(QStringLiteral("Local Cut"));
+  f.signInOn("free");
+  f.showList();
+  ASSERT_TRUE(f.settle([&] { return f.card(QStringLiteral("Local Cut")); }));
+  f.card(QStringLiteral("Local Cut"))->inputs().onMoveToCloud();
+  const std::optional<AppState::MoveToCloudRequest>& request = f.state->moveToCloudRequest();
+  ASSERT_TRUE(request);
+  EXPECT_EQ(request->stub.name, QStringLiteral("Local Cut"));
+  ASSERT_TRUE(request->onFinished);
+  request->onFinished(MoveToCloudOutcome::failed(QStringLiteral("The move did not finish.")));
+  EXPECT_EQ(f.view->openErrorMessage(), std::optional<QString>(QStringLiteral("The move did not finish.")));
+}
+
+TEST(ApplicationProjectListAccount, TheAccountMenuOpensFromTheHeaderAndAFreePlanSeesThePromptAndStorage) {
+  AccountListFixture f;
+  f.signInOn("free");
+  f.showList();
+  ProjectAccountTrigger* trigger = f.view->findChild<ProjectAccountTrigger*>(
+      QStringLiteral("project-account-settings-button"));
+  ASSERT_NE(trigger, nullptr);
+  EXPECT_TRUE(trigger->isVisible());
+  EXPECT_EQ(trigger->accessibilityValue(), QStringLiteral("Ada Lovelace, Free plan, Collapsed"));
+  EXPECT_EQ(trigger->inputs().initials, QStringLiteral("AL"));
+  QTest::mouseClick(trigger, Qt::LeftButton);
+  EXPECT_TRUE(f.view->isAccountPopoverPresented());
+  EXPECT_EQ(trigger->accessibilityValue(), QStringLiteral("Ada Lovelace, Free plan, Expanded"));
+
+  // View plans closes the menu and asks for the plans.
+  const int loads = f.billing->count("loadTiers");
+  f.view->accountHeader()->selectPlan();
+  EXPECT_FALSE(f.view->isAccountPopoverPresented());
+  EXPECT_TRUE(f.settle([&] { return f.billing->count("loadTiers") > loads || f.state->plansDialogContext(); }));
+
+  auto* prompt = f.view->findChild<ProjectGetPlanCTA*>(QStringLiteral("project-account-choose-plan-button"));
+  ASSERT_NE(prompt, nullptr);
+  EXPECT_TRUE(prompt->isVisible());
+  ProjectAccountRow* strip = f.view->accountStatusStrip();
+  ASSERT_NE(strip, nullptr);
+  EXPECT_TRUE(strip->isVisible());
+  EXPECT_EQ(strip->credits(), nullptr);
+  ASSERT_NE(strip->storage(), nullptr);
+  EXPECT_EQ(strip->storage()->model().title, QStringLiteral("Cloud Storage"));
+  EXPECT_EQ(f.credits->refreshes, 0) << "a free plan never refreshes the credits from the list";
+
+  // Manage opens the account's storage panel, which the shell presents.
+  strip->storage()->actionButton()->click();
+  EXPECT_TRUE(f.state->isCloudStoragePanelPresented());
+}
+
+TEST(ApplicationProjectListAccount, APaidPlanShowsBothColumnsAndRefreshesTheCreditsOnce) {
+  AccountListFixture f;
+  f.signInOn("pro");
+  ASSERT_TRUE(f.state->hasPaidPlan());
+  const int before = f.credits->refreshes;
+  f.showList();
+  ProjectAccountRow* strip = f.view->accountStatusStrip();
+  ASSERT_NE(strip, nullptr);
+  ASSERT_NE(strip->credits(), nullptr);
+  ASSERT_NE(strip->storage(), nullptr);
+  EXPECT_EQ(strip->credits()->model().detail, QStringLiteral("-- available"));
+  EXPECT_EQ(f.view->getPlanCallToAction(), nullptr);
+  EXPECT_TRUE(f.settle([&] { return f.credits->refreshes == before + 1; }));
+  EXPECT_TRUE(f.view->didRequestCreditRefresh());
+}
+
+TEST(ApplicationProjectListAccount, FeedbackFromTheListSendsTheListsContext) {
+  AccountListFixture f;
+  test::ScopedEnvironmentVariable apiBase("VORN_API_BASE_URL", f.backend.url().toString());
+  AuthSessionCoordinator::shared().storeTokens(QStringLiteral("access-list"), QStringLiteral("refresh-list"));
+  for (const char* name : {"Harbour One", "Harbour Two", "Harbour Three", "Desert", "Forest", "Valley", "Coast"}) {
+    f.writeBundle(QString::fromLatin1(name));
+  }
+  f.signInOn("free", true);
+  f.showList();
+  ASSERT_TRUE(f.settle([&] { return f.view->listedProjects().size() == 7; }));
+  f.view->setSearchText(QStringLiteral("Harbour"));
+  ASSERT_EQ(f.view->filteredProjects().size(), 3);
+
+  auto* button = f.view->findChild<VornFoundation::ActionButton*>(QStringLiteral("project-account-feedback-button"));
+  ASSERT_NE(button, nullptr);
+  EXPECT_TRUE(button->isVisible());
+  EXPECT_EQ(button->accessibleName(), QStringLiteral("Send Feedback"));
+  button->click();
+  auto* dialog = f.view->findChild<FeedbackDialog*>();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_TRUE(dialog->isVisible());
+  EXPECT_EQ(dialog->accessibleName(), QStringLiteral("Send Feedback"));
+  EXPECT_TRUE(f.view->isFeedbackPresented());
+  EXPECT_EQ(f.view->overlayStack().last(), dialog);
+
+  dialog->setIncludeAppContext(true);
+  QTest::keyClicks(dialog->findChild<QLineEdit*>(QStringLiteral("feedback-subject-field")), QStringLiteral("Idea"));
+  QTest::keyClicks(
+      dialog->findChild<VornFoundation::MultilineEditor*>(QStringLiteral("feedback-description-field"))->editor(),
+      QStringLiteral("Folders for projects"));
+  ASSERT_TRUE(dialog->canSubmit());
+  dialog->submit();
+  ASSERT_TRUE(f.settle([&] { return dialog->submittedResponse().has_value() || dialog->errorMessage(); }));
+  EXPECT_EQ(dialog->errorMessage(), std::nullopt);
+  QJsonObject context;
+  for (const auto& request : f.backend.requests()) {
+    if (request.path == QStringLiteral("/v1/feedback")) {
+      context = QJsonDocument::fromJson(request.body).object().value(QStringLiteral("context")).toObject();
+    }
+  }
+  EXPECT_EQ(context.value(QStringLiteral("surface")).toString(), QStringLiteral("projects"));
+  EXPECT_EQ(context.value(QStringLiteral("projectCount")).toDouble(), 7);
+  EXPECT_EQ(context.value(QStringLiteral("selectedProjectCount")).toDouble(), 0);
+  EXPECT_TRUE(context.value(QStringLiteral("searchActive")).toBool());
+  EXPECT_EQ(context.value(QStringLiteral("viewMode")).toString(), QStringLiteral("grid"));
+
+  dialog->dismiss();
+  EXPECT_FALSE(f.view->isFeedbackPresented());
+  AuthSessionCoordinator::shared().clearSession();
+}
+
+// The application's own credit balance service against the fake back end: the strip shows the balance it reads
+// and the scheduled end of the subscription.
+TEST(ApplicationProjectListAccount, TheCreditsColumnShowsTheBalanceReadForThePaidAccountAndItsCancellation) {
+  test::FakeBackend backend;
+  test::ScopedEnvironmentVariable apiBase("VORN_API_BASE_URL", backend.url().toString());
+  AuthSessionCoordinator::shared().storeTokens(QStringLiteral("access-strip"), QStringLiteral("refresh-strip"));
+  backend.setCreditBalance(2345);
+  AppState::Services services;
+  auto billing = std::make_unique<test::ScriptedBillingService>();
+  billing->setAvailableTiers({test::tier("pro", 1200, true)});
+  BillingSubscription subscription;
+  subscription.tierKey = QStringLiteral("pro");
+  subscription.cancelAtPeriodEnd = true;
+  subscription.currentPeriodEnd = QDateTime(QDate(2027, 3, 5), QTime(12, 0));
+  billing->setSubscription(subscription);
+  services.billing = std::move(billing);
+  services.creditBalance = makeApplicationCreditBalanceService();
+  AppLaunchConfiguration configuration;
+  configuration.mode = AppLaunchMode::verification;
+  auto state = std::make_unique<AppState>(configuration, 0, std::move(services));
+  UserDTO user = test::account("user-strip", true, "pro");
+  user.displayName = QStringLiteral("Grace Hopper");
+  user.tier->displayName = QStringLiteral("Pro");
+  state->setCurrentUser(user);
+
+  ApplicationProjectListParts parts;
+  ProjectListState::Actions actions;
+  actions.seedSampleProjectIfNeeded = [](ProjectListState::Done done) { done(); };
+  actions.seedDemoProjectIfNeeded = [](ProjectListState::Done done) { done(); };
+  actions.listProjects = [](ProjectListState::Listed done) { done({}); };
+  parts.listState = new ProjectListState(std::move(actions), nullptr, {});
+  parts.thumbnailLoader = [](const ProjectStub&, std::function<void(QImage)>) {};
+  std::unique_ptr<ProjectListView> view(makeApplicationProjectList(state.get(), nullptr, std::move(parts)));
+  view->resize(1200, 800);
+  view->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+
+  ASSERT_NE(view->accountStatusStrip(), nullptr);
+  ASSERT_NE(view->accountStatusStrip()->credits(), nullptr);
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] {
+        return view->accountStatusStrip()->credits()->model().detail == QStringLiteral("2,345 available");
+      },
+      5000))
+      << view->accountStatusStrip()->credits()->model().detail.toStdString();
+  EXPECT_EQ(view->accountStatusStrip()->credits()->model().aux, QStringLiteral("Cancels Mar 5"));
+  EXPECT_EQ(view->accountHeader()->trigger()->accessibilityValue(),
+            QStringLiteral("Grace Hopper, Pro plan \u00B7 Cancels Mar 5, Collapsed"));
+  view.reset();
+  state.reset();
+  AuthSessionCoordinator::shared().clearSession();
+}
+
+}  // namespace
+}  // namespace vorn
