@@ -84,7 +84,9 @@ EditorCloudServices applicationCloudServices(QPointer<AppState> appState) {
     if (!appState) return QMetaObject::Connection();
     return QObject::connect(appState, &AppState::currentUserChanged, context, std::move(changed));
   };
-  cloud.cloudProjects = [appState]() -> CloudProjectsService* { return appState ? &appState->cloudProjects() : nullptr; };
+  cloud.cloudProjects = [appState]() -> CloudProjectsService* {
+    return appState ? &appState->cloudProjects() : nullptr;
+  };
   cloud.requestMoveToCloud = [appState](const ProjectStub& stub, std::function<void(MoveToCloudOutcome)> onFinished) {
     if (appState) appState->requestMoveToCloud(stub, std::move(onFinished));
   };

@@ -88,8 +88,10 @@ void CloudNoticeBanner::elide() {
 }
 
 QSize CloudNoticeBanner::sizeHint() const {
+  // The whole detail on one line, whatever part of it is shown now.
   QSize hint = layout()->sizeHint();
-  hint.setWidth(hint.width() + QFontMetrics(m_detail->font()).horizontalAdvance(m_detailText));
+  const QFontMetrics metrics(m_detail->font());
+  hint.setWidth(hint.width() - metrics.horizontalAdvance(m_detail->text()) + metrics.horizontalAdvance(m_detailText));
   return hint;
 }
 

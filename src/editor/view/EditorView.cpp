@@ -585,11 +585,15 @@ void EditorView::refreshCloudBanners() {
     m_shellLayout->insertWidget(m_shellLayout->indexOf(m_workspaceStack), banner);
   };
   QPointer<EditorState> state(m_state.get());
-  place(m_cloudDetachBanner, m_shownDetachNotice, m_state->cloudDetachNotice(), [this, state](const CloudDetachNotice& n) {
-    return new CloudNoticeBanner(n, [state] {
-      if (state) state->setCloudDetachNotice(std::nullopt);
-    }, m_shell);
-  });
+  const auto makeDetach = [this, state](const CloudDetachNotice& notice) {
+    return new CloudNoticeBanner(
+        notice,
+        [state] {
+          if (state) state->setCloudDetachNotice(std::nullopt);
+        },
+        m_shell);
+  };
+  place(m_cloudDetachBanner, m_shownDetachNotice, m_state->cloudDetachNotice(), makeDetach);
   place(m_cloudForkBanner, m_shownForkNotice, m_state->cloudForkNotice(), [this, state](const CloudForkNotice& n) {
     const std::function<void()> showProjectList = m_factories.cloud.showProjectList;
     return new CloudNoticeBanner(

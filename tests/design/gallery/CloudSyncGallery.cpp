@@ -1,13 +1,16 @@
 // The cloud sync details overlay in every situation of an open project (synced with room and full, changes
 // pending, uploading, offline, retrying with its countdown, over quota, signed out, paused, each failure, moving to
-// the cloud, read-only) and the toolbar's cloud glyph in each of its looks.
+// the cloud, read-only), the toolbar's cloud glyph in each of its looks, and the detach and fork banners (wide and
+// cut short).
 #include "DesignGallery.h"
+#include "cloud/views/CloudNoticeBanner.h"
 #include "cloud/views/CloudSyncOverlay.h"
 #include "cloud/views/CloudSyncStatusView.h"
 #include "design/tokens/Palette.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QVBoxLayout>
 
 namespace vorn {
 namespace {
@@ -99,6 +102,27 @@ QWidget* glyphRow() {
   return host;
 }
 
+// The banner across a window `width` wide, as the editor's shell lays it out.
+std::function<QWidget*()> banner(bool fork, int width) {
+  return [fork, width]() -> QWidget* {
+    auto* host = new QWidget;
+    auto* layout = new QVBoxLayout(host);
+    layout->setContentsMargins(0, 0, 0, 0);
+    CloudNoticeBanner* shown =
+        fork ? new CloudNoticeBanner(
+                   CloudForkNotice::separateCopy(
+                       QStringLiteral("Harbour at dusk (conflicted copy)"),
+                       QUuid::fromString(QStringLiteral("f0f0f0f0-0000-4000-8000-000000000001"))),
+                   [] {}, [] {}, host)
+             : new CloudNoticeBanner(
+                   CloudDetachNotice::removedElsewhere(QStringLiteral("Harbour at dusk")), [] {}, host);
+    layout->addWidget(shown);
+    host->setObjectName(shown->objectName());
+    host->setFixedSize(width, shown->sizeHint().height());
+    return host;
+  };
+}
+
 void addCloudSync(QList<DesignGallery::Entry>& list) {
   const QString control = QStringLiteral("CloudSyncOverlay");
   list.append({control, QStringLiteral("synced"), overlayIn(SyncState::idle), {}});
@@ -168,6 +192,10 @@ void addCloudSync(QList<DesignGallery::Entry>& list) {
                          }),
                {}});
   list.append({QStringLiteral("CloudSyncStatusView"), QStringLiteral("states"), &glyphRow, {}});
+  list.append({QStringLiteral("CloudNoticeBanner"), QStringLiteral("detached"), banner(false, 1100), {}});
+  list.append({QStringLiteral("CloudNoticeBanner"), QStringLiteral("detached-narrow"), banner(false, 420), {}});
+  list.append({QStringLiteral("CloudNoticeBanner"), QStringLiteral("forked"), banner(true, 1100), {}});
+  list.append({QStringLiteral("CloudNoticeBanner"), QStringLiteral("forked-narrow"), banner(true, 520), {}});
 }
 
 const bool cloudSyncRegistered = DesignGallery::addSection(QStringLiteral("67-cloud-sync"), &addCloudSync);
