@@ -7,6 +7,7 @@
 #include "backend/auth/AuthSessionCoordinator.h"
 #include "billing/CreditBalanceService.h"
 #include "billing/views/CreditsHistoryView.h"
+#include "cloud/CloudProjectsService.h"
 #include "canvas/board/DoodleMarkerInspectorCard.h"
 #include "canvas/preview/FloatingPreviewCardSession.h"
 #include "design/shared/ProfileAvatarImageLoader.h"
@@ -23,6 +24,7 @@
 #include "editor/view/EditorRightSidePanelController.h"
 #include "editor/view/EditorView.h"
 #include "editor/view/canvas/EditorCanvasArea.h"
+#include "editor/view/cloud/EditorCloudGlyph.h"
 #include "editor/view/feedback/FeedbackDialog.h"
 #include "editor/view/toolbar/EditorToolbar.h"
 #include "editor/workspace/EditorAssemblyWorkspace.h"
@@ -75,6 +77,47 @@ EditorToolbarState applicationToolbarState(EditorView& view, EditorState& state,
   return shown;
 }
 
+// What the editor's cloud glyph and banners ask of the application: its cloud requests and routes.
+EditorCloudServices applicationCloudServices(QPointer<AppState> appState) {
+  EditorCloudServices cloud;
+  cloud.isSignedIn = [appState] { return appState && appState->currentUser().has_value(); };
+  cloud.observeSignedIn = [appState](QObject* context, std::function<void()> changed) {
+    if (!appState) return QMetaObject::Connection();
+    return QObject::connect(appState, &AppState::currentUserChanged, context, std::move(changed));
+  };
+  cloud.cloudProjects = [appState]() -> CloudProjectsService* {
+    return appState ? &appState->cloudProjects() : nullptr;
+  };
+  cloud.requestMoveToCloud = [appState](const ProjectStub& stub, std::function<void(MoveToCloudOutcome)> onFinished) {
+    if (appState) appState->requestMoveToCloud(stub, std::move(onFinished));
+  };
+  cloud.requestDeleteFromCloud = [appState](EditorCloudDeleteRequest request) {
+    if (!appState) return;
+    using Subject = AppState::DeleteFromCloudRequest::Subject;
+    appState->setDeleteFromCloudRequest(AppState::DeleteFromCloudRequest{
+        request.projectName,
+        request.subject == EditorCloudDeleteRequest::Subject::strandedReservation ? Subject::strandedReservation
+                                                                                 : Subject::cloudCopy,
+        request.hasLocalCopy, request.bytesUsed, std::move(request.onConfirmed)});
+  };
+  cloud.requestReplaceCloudCopy = [appState](const ProjectStub& stub, std::function<void()> onConfirmed) {
+    if (appState) appState->setReplaceCloudCopyRequest(AppState::ReplaceCloudCopyRequest{stub, std::move(onConfirmed)});
+  };
+  cloud.openCloudStoragePanel = [appState] {
+    if (appState) appState->openCloudStoragePanel();
+  };
+  cloud.openPlans = [appState] {
+    if (appState) appState->openPlansDialog();
+  };
+  cloud.signIn = [appState] {
+    if (appState) appState->navigate(AppRoute::signIn());
+  };
+  cloud.showProjectList = [appState] {
+    if (appState) appState->closeProject();
+  };
+  return cloud;
+}
+
 QWidget* makeApplicationToolbar(EditorView& view, EditorState& state, QPointer<AppState> appState) {
   QPointer<EditorView> weakView(&view);
   QPointer<EditorState> editor(&state);
@@ -110,6 +153,10 @@ QWidget* makeApplicationToolbar(EditorView& view, EditorState& state, QPointer<A
     if (appState) appState->creditBalance().refresh();
   };
   services.avatarLoader = &VornFoundation::ProfileAvatarImageLoader::shared();
+  services.makeCloudGlyph = [weakView, editor, appState](QWidget* parent) -> QWidget* {
+    if (!weakView || !editor) return nullptr;
+    return makeEditorCloudGlyph(*weakView, *editor, applicationCloudServices(appState), parent);
+  };
   auto* toolbar = new EditorToolbar(std::move(services), applicationToolbarState(view, state, appState));
   auto refresh = [toolbar, weakView, editor, appState] {
     if (weakView && editor) toolbar->setState(applicationToolbarState(*weakView, *editor, appState));
@@ -431,6 +478,7 @@ EditorViewFactories makeApplicationEditorFactories(AppState* appState, SystemPro
   factories.generationGate = [](EditorView&, const EditorGenerationGateInputs& inputs) -> QWidget* {
     return new GenerationGateDialog(inputs.gate, inputs.isLoadingPlans, inputs.onShowPlans, inputs.onDismiss);
   };
+  factories.cloud = applicationCloudServices(weakState);
   return factories;
 }
 

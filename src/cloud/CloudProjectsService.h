@@ -92,6 +92,11 @@ class CloudProjectsService : public QObject {
   void setStorageLimitBytes(std::optional<std::int64_t> limit);
   // The upload fraction of each move in progress.
   const QHash<QUuid, double>& moveProgress() const { return m_moveProgress; }
+  // The engine pushing the first revision of a move in progress; none without one. The editor's Stop reaches a
+  // move through it.
+  ProjectSyncEngine* inFlightMoveEngine(const QUuid& projectID) const {
+    return m_inFlightMoveEngines.value(projectID).get();
+  }
   // The downloader of each download in progress.
   const QHash<QUuid, ProjectDownloader*>& activeDownloads() const { return m_activeDownloads; }
 

@@ -1,5 +1,6 @@
 #include "cloud/views/CloudViewPieces.h"
 
+#include "design/foundation/FoundationAccessibility.h"
 #include "design/foundation/VornIcon.h"
 #include "design/tokens/Palette.h"
 
@@ -91,6 +92,39 @@ QWidget* cloudViewWarningRow(QLabel* note, QWidget* parent) {
   layout->addWidget(new CloudWarningSymbol(row), 0, Qt::AlignTop);
   layout->addWidget(note, 1);
   return row;
+}
+
+QColor cloudSyncTintColor(CloudSyncGlyphModel::Tint tint) {
+  switch (tint) {
+    case CloudSyncGlyphModel::Tint::variant:
+      return Palette::textSecondary();
+    case CloudSyncGlyphModel::Tint::muted:
+      return Palette::textTertiary();
+    case CloudSyncGlyphModel::Tint::faint:
+      return Palette::textQuaternary();
+    case CloudSyncGlyphModel::Tint::warning:
+      return Palette::warning();
+    case CloudSyncGlyphModel::Tint::danger:
+      return Palette::danger();
+  }
+  return Palette::textSecondary();
+}
+
+CloudViewSymbol::CloudViewSymbol(VornIcon icon, QSize frame, QWidget* parent)
+    : QWidget(parent), m_icon(std::move(icon)) {
+  setFixedSize(frame);
+  VornFoundation::setAccessibilityHidden(this, true);
+}
+
+void CloudViewSymbol::setIcon(VornIcon icon) {
+  m_icon = std::move(icon);
+  update();
+}
+
+void CloudViewSymbol::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  m_icon.paint(painter, QRectF(rect()).center());
 }
 
 }  // namespace vorn

@@ -1,17 +1,19 @@
 #pragma once
 
+#include "cloud/views/CloudSyncGlyphModel.h"
 #include "design/controls/ActionButton.h"
+#include "design/foundation/VornIcon.h"
 #include "design/tokens/Typography.h"
 
 #include <QColor>
 #include <QList>
 #include <QString>
+#include <QWidget>
 
 #include <functional>
 #include <optional>
 
 class QLabel;
-class QWidget;
 
 namespace vorn {
 
@@ -41,5 +43,22 @@ QWidget* cloudViewButtonRow(const QList<QWidget*>& buttons, QWidget* parent = nu
 
 // The amber warning symbol beside a wrapped note, aligned to the top.
 QWidget* cloudViewWarningRow(QLabel* note, QWidget* parent = nullptr);
+
+// The palette colour of a cloud glyph tint, shared by the toolbar glyph and the details header.
+QColor cloudSyncTintColor(CloudSyncGlyphModel::Tint tint);
+
+// One symbol centred in a fixed frame, hidden from assistive technology; the cloud sync header and banners use it.
+class CloudViewSymbol final : public QWidget {
+ public:
+  CloudViewSymbol(VornIcon icon, QSize frame, QWidget* parent = nullptr);
+  const VornIcon& icon() const { return m_icon; }
+  void setIcon(VornIcon icon);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  VornIcon m_icon;
+};
 
 }  // namespace vorn

@@ -36,7 +36,8 @@ QuotaMeterBar::Widths QuotaMeterBar::segmentWidths(const QuotaMeterBarOptions& o
   const double track = std::isfinite(width) && width > 0 ? width : 1.0;
   const double used = clampedFraction(options.usedFraction, 1.0);
   const double incoming = clampedFraction(options.incomingFraction, 1.0 - used);
-  return {used * track, incoming * track};
+  const double others = clampedFraction(options.othersFraction, 1.0 - used - incoming);
+  return {used * track, incoming * track, others * track};
 }
 
 QSize QuotaMeterBar::sizeHint() const { return QSize(120, kHeight); }
@@ -64,8 +65,11 @@ void QuotaMeterBar::paintEvent(QPaintEvent*) {
     painter.setBrush(Palette::withOpacity(hue, opacity));
     painter.drawRoundedRect(QRectF(x, 0, w, kHeight), r, r);
   };
-  capsule(0, widths.used, 0.9);
-  capsule(widths.used, widths.incoming, m_options.isOver ? 0.42 : 0.35);
+  // With an others segment the bar shows shares of the account (the cloud sync details), whose lighter tones differ.
+  const bool shares = widths.others > 0 || m_options.othersFraction != 0.0;
+  capsule(0, widths.used, shares ? 0.95 : 0.9);
+  capsule(widths.used, widths.incoming, shares || !m_options.isOver ? 0.35 : 0.42);
+  capsule(widths.used + widths.incoming, widths.others, m_options.isOver ? 0.32 : 0.3);
 }
 
 }  // namespace vorn

@@ -10,10 +10,14 @@ struct QuotaMeterBarOptions {
   double incomingFraction = 0.0;
   // Used plus incoming bytes exceed the limit: both segments turn amber.
   bool isOver = false;
+  // A third, fainter segment after the incoming one: the account's other projects in the cloud sync details, where
+  // `usedFraction` is the open project's own share.
+  double othersFraction = 0.0;
 };
 
-// The thin storage gauge of the move-to-cloud dialog and the cloud storage panel: a capsule track with the bytes
-// the account uses and, as a lighter continuation of the same hue, the bytes an action is about to add. It only
+// The thin storage gauge of the move-to-cloud dialog, the cloud storage panel and the cloud sync details: a capsule
+// track with the bytes the account uses and, as a lighter continuation of the same hue, the bytes an action is about
+// to add (and, for the details, the account's other projects). It only
 // draws the fractions its caller computed; it is 5 points tall at any width and hidden from assistive technology
 // (the texts around it carry the numbers).
 class QuotaMeterBar : public QWidget {
@@ -30,6 +34,7 @@ class QuotaMeterBar : public QWidget {
   struct Widths {
     double used = 0.0;
     double incoming = 0.0;
+    double others = 0.0;
     friend bool operator==(const Widths&, const Widths&) = default;
   };
   // The two segments' widths on a track `width` wide; a width that is not a positive finite number counts as 1.

@@ -5,7 +5,7 @@
 #include "design/foundation/VornIcon.h"
 #include "design/tokens/Palette.h"
 #include "design/tokens/Typography.h"
-#include "editor/support/RelativeTimePhrase.h"
+#include "platform/RelativeTimePhrase.h"
 #include "platform/MainThread.h"
 #include "platform/PlatformText.h"
 

@@ -280,6 +280,7 @@ void EditorView::buildShell() {
   m_lastCanvasSelection = m_state->canvasState().selectedCardIDs();
   applySection();
   refreshReadOnlyBanner();
+  refreshCloudBanners();
   m_shell->setGeometry(rect());
   m_shell->show();
   refreshToast();
@@ -323,6 +324,8 @@ void EditorView::observeState() {
   EditorState* state = m_state.get();
   connect(state, &EditorState::activeSectionChanged, this, &EditorView::applySection);
   connect(state, &EditorState::editingModeChanged, this, &EditorView::refreshReadOnlyBanner);
+  connect(state, &EditorState::cloudDetachNoticeChanged, this, &EditorView::refreshCloudBanners);
+  connect(state, &EditorState::cloudForkNoticeChanged, this, &EditorView::refreshCloudBanners);
   connect(state, &EditorState::transientMessageChanged, this, &EditorView::refreshToast);
   connect(state, &EditorState::cropRotateRequestChanged, this, &EditorView::refreshDialogs);
   // The editor decides the gate; the view shows it, and dismissing it clears the editor's.
@@ -564,6 +567,46 @@ void EditorView::refreshReadOnlyBanner() {
   }
   m_readOnlyBanner = new ReadOnlyBanner(std::move(options), m_shell);
   m_shellLayout->insertWidget(m_toolbar ? 1 : 0, m_readOnlyBanner);
+}
+
+void EditorView::refreshCloudBanners() {
+  if (!m_shell) return;
+  // Under the toolbar and the read-only banner, above the sections; a new notice replaces its banner.
+  const auto place = [this](QPointer<CloudNoticeBanner>& banner, auto& shown, const auto& notice, auto make) {
+    if (banner && shown == notice) return;
+    if (banner) {
+      banner->hide();
+      banner->deleteLater();
+      banner = nullptr;
+    }
+    shown = notice;
+    if (!notice) return;
+    banner = make(*notice);
+    m_shellLayout->insertWidget(m_shellLayout->indexOf(m_workspaceStack), banner);
+  };
+  QPointer<EditorState> state(m_state.get());
+  const auto makeDetach = [this, state](const CloudDetachNotice& notice) {
+    return new CloudNoticeBanner(
+        notice,
+        [state] {
+          if (state) state->setCloudDetachNotice(std::nullopt);
+        },
+        m_shell);
+  };
+  place(m_cloudDetachBanner, m_shownDetachNotice, m_state->cloudDetachNotice(), makeDetach);
+  place(m_cloudForkBanner, m_shownForkNotice, m_state->cloudForkNotice(), [this, state](const CloudForkNotice& n) {
+    const std::function<void()> showProjectList = m_factories.cloud.showProjectList;
+    return new CloudNoticeBanner(
+        n,
+        [state, showProjectList] {
+          if (state) state->setCloudForkNotice(std::nullopt);
+          if (showProjectList) showProjectList();
+        },
+        [state] {
+          if (state) state->setCloudForkNotice(std::nullopt);
+        },
+        m_shell);
+  });
 }
 
 void EditorView::refreshToast() {

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "cloud/CloudDetachNotice.h"
+#include "cloud/CloudForkNotice.h"
+#include "cloud/views/CloudNoticeBanner.h"
 #include "editor/EditorSection.h"
 #include "editor/EditorState.h"
 #include "design/surfaces/Banner.h"
@@ -82,6 +85,9 @@ class EditorView : public QWidget {
   QWidget* canvasSectionHolder() const { return m_canvasHolder; }
   QWidget* assemblyWorkspaceHolder() const { return m_assemblyHolder; }
   ReadOnlyBanner* readOnlyBanner() const { return m_readOnlyBanner; }
+  // The banners of the editor's cloud notices, while the matching notice is set.
+  CloudNoticeBanner* cloudDetachBanner() const { return m_cloudDetachBanner; }
+  CloudNoticeBanner* cloudForkBanner() const { return m_cloudForkBanner; }
   VornFoundation::Surface::Banner* toastBanner() const { return m_toast; }
 
   // Entry presentation. The view presents its toolbar as the header and the canvas section as the canvas; a
@@ -173,6 +179,7 @@ class EditorView : public QWidget {
   void canvasSelectionChanged();
   void timelineSelectionChanged();
   void refreshReadOnlyBanner();
+  void refreshCloudBanners();
   void refreshDialogs();
   void refreshExportProgress();
   void refreshGate();
@@ -203,6 +210,10 @@ class EditorView : public QWidget {
   QWidget* m_toolbarHolder = nullptr;
   QSet<QUuid> m_lastCanvasSelection;
   QPointer<ReadOnlyBanner> m_readOnlyBanner;
+  QPointer<CloudNoticeBanner> m_cloudDetachBanner;
+  QPointer<CloudNoticeBanner> m_cloudForkBanner;
+  std::optional<CloudDetachNotice> m_shownDetachNotice;
+  std::optional<CloudForkNotice> m_shownForkNotice;
   QMetaObject::Connection m_modelCatalogConnection;
   QWidget* m_workspaceStack = nullptr;
   QWidget* m_canvasHolder = nullptr;

@@ -2,6 +2,7 @@
 
 #include "editor/EditorSection.h"
 #include "editor/view/EditorViewTypes.h"
+#include "editor/view/cloud/EditorCloudServices.h"
 #include "storage/ProjectStub.h"
 
 #include <QFuture>
@@ -58,6 +59,8 @@ struct EditorViewFactories {
   std::function<QWidget*(EditorView& view, EditorState& state, const EditorExportDialogInputs& inputs)> exportDialog;
   std::function<QWidget*(EditorView& view, EditorState& state, std::function<void()> onChooseAgain)> exportProgress;
   std::function<QWidget*(EditorView& view, const EditorGenerationGateInputs& inputs)> generationGate;
+  // The account and the application's cloud dialogs, for the cloud glyph's actions and the cloud banners.
+  EditorCloudServices cloud;
 };
 
 // What the editor view needs of the application, filled by the application when it makes the view.

@@ -2,7 +2,7 @@
 #include "editor/support/EditorReadOnlyInert.h"
 #include "editor/support/LeaseCollisionDialog.h"
 #include "editor/support/ReadOnlyBanner.h"
-#include "editor/support/RelativeTimePhrase.h"
+#include "platform/RelativeTimePhrase.h"
 #include "editor/support/SingleFlightAction.h"
 #include "media/HardwareProfile.h"
 

@@ -1,4 +1,4 @@
-#include "editor/support/RelativeTimePhrase.h"
+#include "platform/RelativeTimePhrase.h"
 
 #include <array>
 #include <cstdint>

@@ -1,0 +1,131 @@
+#include "editor/view/cloud/EditorCloudSyncPresentationSource.h"
+
+#include "cloud/CloudProjectsService.h"
+#include "cloud/ProjectSyncEngine.h"
+#include "editor/EditorState.h"
+#include "editor/view/cloud/EditorCloudActions.h"
+#include "platform/MainThread.h"
+
+namespace vorn {
+
+EditorCloudSyncPresentationSource::EditorCloudSyncPresentationSource(EditorState& state,
+                                                                     std::function<ProjectStub()> project,
+                                                                     EditorCloudServices services, QObject* parent)
+    : CloudSyncPresentationSource(parent),
+      m_state(&state),
+      m_project(std::move(project)),
+      m_services(std::move(services)) {
+  assertMainThread();
+  const auto changedNow = [this] { Q_EMIT changed(); };
+  connect(&state, &EditorState::isCloudLinkedChanged, this, changedNow);
+  connect(&state, &EditorState::editingModeChanged, this, changedNow);
+  connect(&state, &EditorState::syncEngineChanged, this, [this] {
+    observeEngine();
+    Q_EMIT changed();
+  });
+  if (m_services.observeSignedIn) {
+    m_services.observeSignedIn(this, [this] {
+      observeService();
+      Q_EMIT changed();
+    });
+  }
+  observeEngine();
+  observeService();
+}
+
+EditorCloudSyncPresentationSource::~EditorCloudSyncPresentationSource() = default;
+
+void EditorCloudSyncPresentationSource::observeEngine() {
+  for (const QMetaObject::Connection& connection : std::as_const(m_engineConnections)) disconnect(connection);
+  m_engineConnections.clear();
+  m_engine = m_state ? m_state->syncEngine() : nullptr;
+  if (!m_engine) return;
+  const auto changedNow = [this] { Q_EMIT changed(); };
+  for (auto signal : {&ProjectSyncEngine::stateChanged, &ProjectSyncEngine::uploadProgressChanged,
+                      &ProjectSyncEngine::nextRetryAtChanged, &ProjectSyncEngine::backoffAttemptChanged,
+                      &ProjectSyncEngine::dirtyChanged})
+    m_engineConnections << connect(m_engine, signal, this, changedNow);
+}
+
+void EditorCloudSyncPresentationSource::observeService() {
+  CloudProjectsService* service = m_services.cloudProjects ? m_services.cloudProjects() : nullptr;
+  if (service == m_service && !m_serviceConnections.isEmpty()) return;
+  for (const QMetaObject::Connection& connection : std::as_const(m_serviceConnections)) disconnect(connection);
+  m_serviceConnections.clear();
+  m_service = service;
+  if (!service) return;
+  const auto changedNow = [this] { Q_EMIT changed(); };
+  for (auto signal : {&CloudProjectsService::remoteProjectsChanged, &CloudProjectsService::accountBytesUsedChanged,
+                      &CloudProjectsService::storageLimitBytesChanged, &CloudProjectsService::moveProgressChanged})
+    m_serviceConnections << connect(service, signal, this, changedNow);
+}
+
+bool EditorCloudSyncPresentationSource::isOffered() const {
+  if (m_state && m_state->isCloudLinked()) return true;
+  return m_services.isSignedIn && m_services.isSignedIn();
+}
+
+CloudSyncPresentation EditorCloudSyncPresentationSource::presentation() const {
+  assertMainThread();
+  EditorState* state = m_state.data();
+  // An engine counts only while the project is linked: one left over after a detach shows nothing.
+  ProjectSyncEngine* engine = state && state->isCloudLinked() ? state->syncEngine() : nullptr;
+  return build(state, engine, m_project ? m_project() : ProjectStub{},
+               m_services.cloudProjects ? m_services.cloudProjects() : nullptr, m_services);
+}
+
+CloudSyncPresentation EditorCloudSyncPresentationSource::build(EditorState* state, ProjectSyncEngine* engine,
+                                                               const ProjectStub& stub, CloudProjectsService* service,
+                                                               const EditorCloudServices& services) {
+  CloudSyncPresentation p;
+
+  std::optional<CloudProjectDTO> listed;
+  if (service) {
+    for (const CloudProjectDTO& project : service->remoteProjects()) {
+      if (project.id == stub.id) {
+        listed = project;
+        break;
+      }
+    }
+  }
+  if (engine) {
+    p.state = engine->state();
+    p.uploadFraction = engine->uploadFraction();
+    p.uploadedBytes = engine->uploadedBytes();
+    p.totalUploadBytes = engine->totalUploadBytes();
+    p.nextRetryAt = engine->nextRetryAt();
+    p.retryAttempt = engine->backoffAttempt();
+    p.pendingUploadBytes = engine->totalUploadBytes();
+    p.hasPendingChanges = engine->isDirty();
+  }
+  if (service) {
+    const auto move = service->moveProgress().constFind(stub.id);
+    if (move != service->moveProgress().constEnd()) p.pendingMoveFraction = *move;
+    p.accountBytesUsed = service->accountBytesUsed();
+    p.storageLimitBytes = service->storageLimitBytes();
+  }
+  if (listed) {
+    p.projectBytesUsed = listed->bytesUsed;
+    p.lastSyncedAt = listed->updatedAt;
+  } else if (stub.cloudLinkage) {
+    p.lastSyncedAt = stub.cloudLinkage->lastPushedModifiedAt;
+  }
+  if (state && state->editingMode().readOnly) p.readOnlyHolder = state->editingMode().holder;
+
+  const EditorCloudActions actions{state, services, stub, service, listed};
+  p.onMoveToCloud = [actions] { actions.moveToCloud(); };
+  p.onDeleteFromCloud = [actions] { actions.deleteFromCloud(); };
+  p.onSyncNow = [actions] { actions.syncNow(); };
+  p.onManageStorage = [actions] { actions.manageStorage(); };
+  p.onViewPlans = [actions] { actions.viewPlans(); };
+  p.onReplaceCloudCopy = [actions] { actions.replaceCloudCopy(); };
+  p.onRevealMissingFile = [actions](const QString& path) { actions.revealMissingFile(path); };
+  p.onSignIn = [actions] { actions.signIn(); };
+  p.onStopUpload = [actions] { actions.stopUpload(); };
+  p.onTakeBack = [actions] { actions.takeBack(); };
+  p.onShowConflictedCopy = [actions](const QUuid& id) { actions.showConflictedCopy(id); };
+  p.onRefreshAccount = [service = actions.service] { return EditorCloudActions::refreshAccount(service); };
+  return p;
+}
+
+}  // namespace vorn
