@@ -1,6 +1,6 @@
 #include "generation/views/textstudio/TextStudioFigures.h"
 
-#include "editor/support/RelativeTimePhrase.h"
+#include "platform/RelativeTimePhrase.h"
 #include "generation/textstudio/TextStudioText.h"
 #include "model/GraphemeText.h"
 
