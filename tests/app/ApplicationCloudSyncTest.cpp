@@ -55,7 +55,7 @@ TEST_F(ApplicationCloudSyncTest, AForkNoticeShowsItsBannerAndShowCopyGoesToThePr
   const QRect shown(banner->mapTo(view, QPoint()), banner->size());
   EXPECT_GE(shown.top(), toolbar.bottom());
   EXPECT_LT(shown.top(), toolbar.bottom() + 40);
-  EXPECT_TRUE(banner->shownDetail().startsWith(QStringLiteral("Another Mac had already changed")));
+  EXPECT_TRUE(banner->shownDetail().startsWith(QStringLiteral("Another computer had already changed")));
 
   auto* showCopy = banner->findChild<VornFoundation::ActionButton*>(QStringLiteral("editor.cloud-forked.show-copy"));
   ASSERT_NE(showCopy, nullptr);

@@ -105,7 +105,8 @@ TEST_F(EditorStateCloudTest, ADetachWhoseBundleRewriteFailsStillDetachesInMemory
   LogCapture log;
   const std::unique_ptr<BundleLock> held = BundleLock::acquire(cloud.bundlePath);
   ASSERT_TRUE(awaitTask(e.detachFromDeletedCloudProject()).finished);
-  EXPECT_EQ(log.messages().filter(QStringLiteral("Could not strip cloud linkage from the tombstoned project")).size(), 1);
+  EXPECT_EQ(log.messages().filter(QStringLiteral("Could not strip cloud linkage from the tombstoned project")).size(),
+            1);
   EXPECT_TRUE(e.cloudDetachNotice());
   EXPECT_FALSE(e.isCloudLinked());
   EXPECT_FALSE(e.fullProject().baseRevisionID);
@@ -114,25 +115,25 @@ TEST_F(EditorStateCloudTest, ADetachWhoseBundleRewriteFailsStillDetachesInMemory
 }
 
 TEST(CloudNotices, DetachAndForkTexts) {
-  EXPECT_EQ(CloudDetachNotice::removedElsewhere(QStringLiteral("  Trip \n")).detail,
-            QStringLiteral("\u201CTrip\u201D was removed from the cloud on another device. Your copy on this Mac is "
-                           "untouched."));
+  EXPECT_EQ(
+      CloudDetachNotice::removedElsewhere(QStringLiteral("  Trip \n")).detail,
+      QStringLiteral("\u201CTrip\u201D was removed from the cloud on another device. Your copy on this computer is "
+                     "untouched."));
   EXPECT_EQ(CloudDetachNotice::removedElsewhere(QStringLiteral("  ")).detail,
-            QStringLiteral("This project was removed from the cloud on another device. Your copy on this Mac is "
+            QStringLiteral("This project was removed from the cloud on another device. Your copy on this computer is "
                            "untouched."));
   EXPECT_EQ(CloudDetachNotice::removedElsewhere(QStringLiteral("Trip")).title, QStringLiteral("Removed from Cloud"));
   const QUuid id = QUuid::createUuid();
   const CloudForkNotice fork = CloudForkNotice::separateCopy(QStringLiteral(" Trip (conflicted copy) "), id);
   EXPECT_EQ(fork.title, QStringLiteral("Saved as a separate copy"));
-  EXPECT_EQ(fork.detail, QStringLiteral("Another Mac had already changed the cloud copy, so this Mac's version is now "
-                                        "\u201C Trip (conflicted copy) \u201D. This project matches the cloud copy; "
-                                        "nothing was lost."));
+  EXPECT_EQ(fork.detail,
+            QStringLiteral("Another computer had already changed the cloud copy, so this computer's version is now "
+                           "\u201C Trip (conflicted copy) \u201D. This project matches the cloud copy; "
+                           "nothing was lost."));
   EXPECT_EQ(fork.forkProjectID, id);
 }
 
-
 // ---- Edit lease -------------------------------------------------------------------------------------------------
-
 
 // Another computer held the lease when the project opened: the editor stays editable with the holder kept for the
 // dialog; "Open Read-Only" makes it read-only under that holder, and "Take Back Editing" then takes the lease.
@@ -168,17 +169,18 @@ TEST_F(EditorStateCloudTest, TakingOverAfterACollision) {
   };
   const LeaseHolder third{QStringLiteral("third-device"), QStringLiteral("Vorn Studio (Third Desk)"),
                           QDateTime::currentDateTimeUtc().addSecs(90)};
-  const QByteArray thirdJSON = QJsonDocument(QJsonObject{{QStringLiteral("deviceId"), third.deviceId},
-                                                         {QStringLiteral("deviceName"), third.deviceName},
-                                                         {QStringLiteral("expiresAt"),
-                                                          third.expiresAt.toString(Qt::ISODateWithMs)}})
-                                   .toJson(QJsonDocument::Compact);
+  const QByteArray thirdJSON =
+      QJsonDocument(QJsonObject{{QStringLiteral("deviceId"), third.deviceId},
+                                {QStringLiteral("deviceName"), third.deviceName},
+                                {QStringLiteral("expiresAt"), third.expiresAt.toString(Qt::ISODateWithMs)}})
+          .toJson(QJsonDocument::Compact);
   const Case cases[] = {
       {"granted", std::nullopt, EditorState::LeaseOutcome::Kind::granted, false},
       {"unavailable", FakeHttpServer::Response::errorEnvelope(503, QStringLiteral("SERVICE_UNAVAILABLE")),
        EditorState::LeaseOutcome::Kind::unavailable, false},
-      {"held again", FakeHttpServer::Response::errorEnvelope(409, QStringLiteral("PROJECT_LEASE_HELD"),
-                                                             QStringLiteral("Another device edits"), thirdJSON),
+      {"held again",
+       FakeHttpServer::Response::errorEnvelope(409, QStringLiteral("PROJECT_LEASE_HELD"),
+                                               QStringLiteral("Another device edits"), thirdJSON),
        EditorState::LeaseOutcome::Kind::heldElsewhere, true},
   };
   pushOnce();
@@ -293,7 +295,6 @@ TEST_F(EditorStateCloudTest, TakeBackUnavailableAndTearDown) {
   EXPECT_EQ(*none.value, EditorState::LeaseOutcome::unavailable()) << "no lease client";
 }
 
-
 // ---- Project events and read-only pulls ---------------------------------------------------------------------------
 
 // Another computer holds the lease and pushes: the read-only project follows it, bundle and live states, without a
@@ -359,7 +360,8 @@ TEST_F(EditorStateCloudTest, ProjectEventsOnAReadOnlyEditor) {
   ProjectEvent sync;
   sync.kind = ProjectEvent::Kind::sync;
   sync.headRevisionID = head;
-  sync.lease = LeaseHolder{QStringLiteral("third-device"), QStringLiteral("Third Desk"), QDateTime::currentDateTimeUtc()};
+  sync.lease =
+      LeaseHolder{QStringLiteral("third-device"), QStringLiteral("Third Desk"), QDateTime::currentDateTimeUtc()};
   ASSERT_TRUE(awaitTask(e.handleProjectEvent(sync)).finished);
   ASSERT_TRUE(e.leaseClient()->status().holder);
   EXPECT_EQ(e.leaseClient()->status().holder->deviceId, QStringLiteral("third-device"));
@@ -455,10 +457,10 @@ TEST_F(EditorStateCloudTest, ATakeBackDuringAReadOnlyPullNeverOverwritesTheOther
   ASSERT_TRUE(waitFor([&] { return registrations.size() >= 1; }, 20'000));
   EXPECT_EQ(QUuid::fromString(cloud.headRevision()), otherHead) << "the other desk's head still stands";
   bool editSaved = false;
-  for (const QString& copy : registrations) editSaved |= ProjectDocumentIO::readProject(copy).timeline.tracks.size() == tracks;
+  for (const QString& copy : registrations)
+    editSaved |= ProjectDocumentIO::readProject(copy).timeline.tracks.size() == tracks;
   EXPECT_TRUE(editSaved) << "this computer's edit lives on in a conflicted copy";
 }
-
 
 // The same race with the edit not saved yet when the pull lands: the pull writes the other desk's revision into the
 // bundle, and the editor saves its edit back over it on the revision the edit was made on, linkage included.

@@ -20,7 +20,7 @@ CloudSyncGlyphModel CloudSyncGlyphModel::make(const std::optional<SyncState>& st
     case SyncState::Kind::syncing:
       return glyph("icloud", Tint::variant, QStringLiteral("Syncing to cloud"), true);
     case SyncState::Kind::offlinePending:
-      return glyph("icloud.slash", Tint::muted, QStringLiteral("Offline, changes saved on this Mac"));
+      return glyph("icloud.slash", Tint::muted, QStringLiteral("Offline, changes saved on this computer"));
     case SyncState::Kind::retrying:
       return glyph("clock.arrow.circlepath", Tint::variant, QStringLiteral("Waiting to try again"));
     case SyncState::Kind::overQuota:

@@ -530,7 +530,7 @@ void CloudSyncOverlay::addFigures(QVBoxLayout* layout) {
       break;
     case Figures::readOnly:
       rule();
-      lastSynced(QStringLiteral("Last synced from this Mac"), true);
+      lastSynced(QStringLiteral("Last synced from this computer"), true);
       break;
   }
 }

@@ -38,7 +38,7 @@ QString CloudSyncOverlayModel::label(Action action) {
     case Action::replaceCloudCopy:
       return QStringLiteral("Replace Cloud Copy\u2026");
     case Action::revealInFinder:
-      return QStringLiteral("Reveal in Finder");
+      return QStringLiteral("Reveal in ") + PlatformText::fileManager();
     case Action::signIn:
       return QStringLiteral("Sign In");
     case Action::stopUpload:
@@ -117,12 +117,12 @@ VornFoundation::ActionButtonRole CloudSyncOverlayModel::buttonRole(Action action
 
 CloudSyncOverlayModel CloudSyncOverlayModel::readOnly(const LeaseHolder& holder) {
   const QString trimmed = holder.deviceName.trimmed();
-  const QString name =
-      trimmed.isEmpty() ? QStringLiteral("Another Mac") : QStringLiteral("\u201C") + trimmed + QStringLiteral("\u201D");
+  const QString name = trimmed.isEmpty() ? QStringLiteral("Another computer")
+                                         : QStringLiteral("\u201C") + trimmed + QStringLiteral("\u201D");
   return overlayModel(QStringLiteral("Read-only"), Emphasis::neutral, Detail::text(QStringLiteral("locked")),
                       {name + QStringLiteral(" is editing this project."),
                        QStringLiteral("Playback, inspection and export are unaffected. Taking editing back switches "
-                                      "that Mac to read-only once it finishes saving.")},
+                                      "that computer to read-only once it finishes saving.")},
                       Figures::readOnly, {Action::takeBack});
 }
 
@@ -130,7 +130,7 @@ CloudSyncOverlayModel CloudSyncOverlayModel::movingToCloud() {
   return overlayModel(QStringLiteral("Moving to cloud"), Emphasis::neutral, Detail::of(Kind::uploadPercent),
                       {QStringLiteral("First upload to the cloud. Editing and export are unaffected.")},
                       Figures::firstPush, {Action::stopUpload}, true,
-                      QStringLiteral("Stopping leaves the project as it is on this Mac."));
+                      QStringLiteral("Stopping leaves the project as it is on this computer."));
 }
 
 CloudSyncOverlayModel CloudSyncOverlayModel::forState(const SyncState& state, bool hasPendingChanges) {
@@ -140,16 +140,17 @@ CloudSyncOverlayModel CloudSyncOverlayModel::forState(const SyncState& state, bo
         return overlayModel(QStringLiteral("Synced"), Emphasis::neutral, Detail::of(Kind::relativeLastSynced), {},
                             Figures::synced, {Action::deleteFromCloud, Action::manageStorage});
       }
-      return overlayModel(QStringLiteral("Changes pending"), Emphasis::neutral, Detail::of(Kind::relativeLastSynced),
-                          {QStringLiteral("Your edits are saved on this Mac. Vorn uploads them shortly on its own.")},
-                          Figures::synced, {Action::deleteFromCloud, Action::syncNow});
+      return overlayModel(
+          QStringLiteral("Changes pending"), Emphasis::neutral, Detail::of(Kind::relativeLastSynced),
+          {QStringLiteral("Your edits are saved on this computer. Vorn uploads them shortly on its own.")},
+          Figures::synced, {Action::deleteFromCloud, Action::syncNow});
     case SyncState::Kind::syncing:
       return overlayModel(QStringLiteral("Syncing"), Emphasis::neutral, Detail::of(Kind::uploadPercent), {},
                           Figures::uploading, {Action::stopUpload}, true,
                           QStringLiteral("Editing and export are unaffected."));
     case SyncState::Kind::offlinePending:
       return overlayModel(QStringLiteral("Offline"), Emphasis::neutral, Detail::text(QStringLiteral("changes pending")),
-                          {QStringLiteral("This Mac isn't connected. Your changes are saved here and upload when "
+                          {QStringLiteral("This computer isn't connected. Your changes are saved here and upload when "
                                           "you're back online.")},
                           Figures::offline, {Action::deleteFromCloud, Action::tryNow}, false);
     case SyncState::Kind::retrying:
@@ -158,14 +159,15 @@ CloudSyncOverlayModel CloudSyncOverlayModel::forState(const SyncState& state, bo
                           Figures::retrying, {Action::deleteFromCloud, Action::tryNow});
     case SyncState::Kind::overQuota:
       return overlayModel(QStringLiteral("Cloud storage full"), Emphasis::warning, Detail::of(Kind::none),
-                          {QStringLiteral("Sync is paused until there's room. Your work is safe on this Mac, and "
+                          {QStringLiteral("Sync is paused until there's room. Your work is safe on this computer, and "
                                           "export still works.")},
                           Figures::overQuota, {Action::deleteFromCloud, Action::viewPlans});
     case SyncState::Kind::signedOut:
-      return overlayModel(QStringLiteral("Signed out"), Emphasis::danger, Detail::of(Kind::none),
-                          {QStringLiteral("Vorn can't reach your account, so this project stopped syncing."),
-                           QStringLiteral("Your work is saved on this Mac. Sign back in to start the upload again.")},
-                          Figures::lastSyncedOnly, {Action::signIn});
+      return overlayModel(
+          QStringLiteral("Signed out"), Emphasis::danger, Detail::of(Kind::none),
+          {QStringLiteral("Vorn can't reach your account, so this project stopped syncing."),
+           QStringLiteral("Your work is saved on this computer. Sign back in to start the upload again.")},
+          Figures::lastSyncedOnly, {Action::signIn});
     case SyncState::Kind::pausedByUser:
       return overlayModel(QStringLiteral("Upload paused"), Emphasis::neutral, Detail::of(Kind::none),
                           {QStringLiteral("You stopped this upload. Resuming starts it from the beginning, not from "
@@ -178,7 +180,7 @@ CloudSyncOverlayModel CloudSyncOverlayModel::forState(const SyncState& state, bo
 }
 
 CloudSyncOverlayModel CloudSyncOverlayModel::failure(const SyncFailure& failure) {
-  const QString nothingLost = QStringLiteral("Nothing was lost. Your work is saved on this Mac.");
+  const QString nothingLost = QStringLiteral("Nothing was lost. Your work is saved on this computer.");
   QString title;
   Emphasis emphasis = Emphasis::danger;
   Detail detail = Detail::of(Kind::none);
@@ -194,8 +196,8 @@ CloudSyncOverlayModel CloudSyncOverlayModel::failure(const SyncFailure& failure)
       title = QStringLiteral("Saved as a separate copy");
       emphasis = Emphasis::warning;
       detail = Detail::of(Kind::relativeLastSynced);
-      second =
-          QStringLiteral("This project now matches the cloud copy. Nothing was lost: both versions are on this Mac.");
+      second = QStringLiteral(
+          "This project now matches the cloud copy. Nothing was lost: both versions are on this computer.");
       actions = {Action::showConflictedCopy};
       break;
     case SyncFailure::Kind::server:
@@ -205,7 +207,7 @@ CloudSyncOverlayModel CloudSyncOverlayModel::failure(const SyncFailure& failure)
     case SyncFailure::Kind::diverged:
       title = QStringLiteral("Cloud copy out of step");
       detail = Detail::of(Kind::relativeLastSynced);
-      second = QStringLiteral("Your project is safe on this Mac. Uploads to the cloud have stopped.");
+      second = QStringLiteral("Your project is safe on this computer. Uploads to the cloud have stopped.");
       actions = {Action::deleteFromCloud, Action::replaceCloudCopy};
       break;
     case SyncFailure::Kind::tooLarge:

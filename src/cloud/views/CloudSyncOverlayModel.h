@@ -74,7 +74,7 @@ struct CloudSyncOverlayModel {
   static QString accessibilityIdentifier(Action action);
   static VornFoundation::ActionButtonRole buttonRole(Action action);
 
-  // Another computer edits the project; its name is trimmed, a blank one reads "Another Mac".
+  // Another computer edits the project; its name is trimmed, a blank one reads "Another computer".
   static CloudSyncOverlayModel readOnly(const LeaseHolder& holder);
   static CloudSyncOverlayModel movingToCloud();
   // `hasPendingChanges` matters only while idle; a failed state gives failure() of its failure.

@@ -15,19 +15,21 @@ const QUuid kBannerForkA = QUuid::fromString(QStringLiteral("f0f0f0f0-0000-4000-
 const QUuid kBannerForkB = QUuid::fromString(QStringLiteral("f0f0f0f0-0000-4000-8000-0000000000bb"));
 
 TEST(CloudNotices, DetachNamesAreTrimmedForkNamesAreNot) {
-  const QString generic =
-      QStringLiteral("This project was removed from the cloud on another device. Your copy on this Mac is untouched.");
+  const QString generic = QStringLiteral(
+      "This project was removed from the cloud on another device. Your copy on this computer is untouched.");
   struct Case {
     QString name;
     QString detail;
   };
   const QList<Case> cases = {
       {QStringLiteral("  Harbour at dusk \n"),
-       QStringLiteral("\u201CHarbour at dusk\u201D was removed from the cloud on another device. Your copy on this Mac "
-                      "is untouched.")},
+       QStringLiteral(
+           "\u201CHarbour at dusk\u201D was removed from the cloud on another device. Your copy on this computer "
+           "is untouched.")},
       {QStringLiteral("Two  words"),
-       QStringLiteral("\u201CTwo  words\u201D was removed from the cloud on another device. Your copy on this Mac is "
-                      "untouched.")},
+       QStringLiteral(
+           "\u201CTwo  words\u201D was removed from the cloud on another device. Your copy on this computer is "
+           "untouched.")},
       {QString(), generic},
       {QStringLiteral(" \n\t "), generic},
   };
@@ -37,8 +39,9 @@ TEST(CloudNotices, DetachNamesAreTrimmedForkNamesAreNot) {
     EXPECT_EQ(notice.detail, c.detail);
   }
   EXPECT_EQ(CloudForkNotice::separateCopy(QStringLiteral("  Cut (2)"), kBannerForkA).detail,
-            QStringLiteral("Another Mac had already changed the cloud copy, so this Mac's version is now \u201C  Cut "
-                           "(2)\u201D. This project matches the cloud copy; nothing was lost."));
+            QStringLiteral(
+                "Another computer had already changed the cloud copy, so this computer's version is now \u201C  Cut "
+                "(2)\u201D. This project matches the cloud copy; nothing was lost."));
   // Equal texts are equal notices; a fork notice also carries its copy's id.
   EXPECT_EQ(CloudDetachNotice::removedElsewhere(QStringLiteral("A")),
             CloudDetachNotice::removedElsewhere(QStringLiteral(" A ")));

@@ -50,7 +50,7 @@ TEST(CloudSyncOverlayModel, EveryStateAndFailureHasItsTextsFiguresAndButtons) {
     std::optional<QString> footnote;
   };
   const QString remove = QStringLiteral("Remove from Cloud\u2026");
-  const QString nothingLost = QStringLiteral("Nothing was lost. Your work is saved on this Mac.");
+  const QString nothingLost = QStringLiteral("Nothing was lost. Your work is saved on this computer.");
   const QList<Case> cases = {
       {"idle",
        SyncState::idle,
@@ -71,7 +71,7 @@ TEST(CloudSyncOverlayModel, EveryStateAndFailureHasItsTextsFiguresAndButtons) {
        Emphasis::neutral,
        DetailKind::relativeLastSynced,
        1,
-       "Your edits are saved on this Mac. Vorn uploads them shortly on its own.",
+       "Your edits are saved on this computer. Vorn uploads them shortly on its own.",
        Figures::synced,
        {remove, "Sync Now"},
        true,
@@ -95,7 +95,7 @@ TEST(CloudSyncOverlayModel, EveryStateAndFailureHasItsTextsFiguresAndButtons) {
        Emphasis::neutral,
        DetailKind::phrase,
        1,
-       "This Mac isn't connected. Your changes are saved here and upload when you're back online.",
+       "This computer isn't connected. Your changes are saved here and upload when you're back online.",
        Figures::offline,
        {remove, "Try Now"},
        false,
@@ -119,7 +119,7 @@ TEST(CloudSyncOverlayModel, EveryStateAndFailureHasItsTextsFiguresAndButtons) {
        Emphasis::warning,
        DetailKind::none,
        1,
-       "Sync is paused until there's room. Your work is safe on this Mac, and export still works.",
+       "Sync is paused until there's room. Your work is safe on this computer, and export still works.",
        Figures::overQuota,
        {remove, "View plans"},
        true,
@@ -157,7 +157,7 @@ TEST(CloudSyncOverlayModel, EveryStateAndFailureHasItsTextsFiguresAndButtons) {
        2,
        SyncFailure::missingFile(QStringLiteral("media/a.mov")).userMessage(),
        Figures::lastSyncedOnly,
-       {"Reveal in Finder", "Try Again"},
+       {"Reveal in File Manager", "Try Again"},
        true,
        std::nullopt},
       {"forked",
@@ -248,8 +248,8 @@ TEST(CloudSyncOverlayModel, ReadOnlyHolderWinsAndItsNameIsTrimmed) {
     QString firstParagraph;
   };
   const QList<Case> cases = {
-      {QString(), QStringLiteral("Another Mac is editing this project.")},
-      {QStringLiteral("  \n\t "), QStringLiteral("Another Mac is editing this project.")},
+      {QString(), QStringLiteral("Another computer is editing this project.")},
+      {QStringLiteral("  \n\t "), QStringLiteral("Another computer is editing this project.")},
       {QStringLiteral("Edit Bay \n"), QStringLiteral("\u201CEdit Bay\u201D is editing this project.")},
       {QStringLiteral(" Studio  B "), QStringLiteral("\u201CStudio  B\u201D is editing this project.")},
   };
@@ -273,7 +273,7 @@ TEST(CloudSyncOverlayModel, WithoutStateTheMoveIsShown) {
   const Model model = Model::select(presentation, std::nullopt);
   EXPECT_EQ(model, Model::movingToCloud());
   EXPECT_EQ(model.title, QStringLiteral("Moving to cloud"));
-  EXPECT_EQ(model.footnote, QStringLiteral("Stopping leaves the project as it is on this Mac."));
+  EXPECT_EQ(model.footnote, QStringLiteral("Stopping leaves the project as it is on this computer."));
   EXPECT_EQ(labels(model), QStringList{QStringLiteral("Stop")});
   // The overlay's own state decides over the presentation's.
   presentation.state = SyncState::syncing;
@@ -389,7 +389,7 @@ TEST(CloudSyncGlyphModel, EveryStateHasItsSymbolTintAndWords) {
       {"offline",
        SyncState::offlinePending,
        std::nullopt,
-       {"icloud.slash", Tint::muted, "Offline, changes saved on this Mac", false, false}},
+       {"icloud.slash", Tint::muted, "Offline, changes saved on this computer", false, false}},
       {"retrying",
        SyncState::retrying,
        0.5,

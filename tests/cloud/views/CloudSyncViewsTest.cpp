@@ -174,7 +174,7 @@ TEST(CloudSyncOverlayView, MovingToCloudShowsProgressUsageFootnoteAndStop) {
   EXPECT_EQ(figureRows(&overlay), QStringList{QStringLiteral("Your cloud = 2 KB used")});
   ASSERT_NE(overlay.footer(), nullptr);
   EXPECT_EQ(texts(overlay.footer(), QStringLiteral("editor.cloud-overlay.footnote")),
-            QStringList{"Stopping leaves the project as it is on this Mac."});
+            QStringList{"Stopping leaves the project as it is on this computer."});
   const QList<VornFoundation::ActionButton*> buttons = overlay.footer()->shownButtons();
   ASSERT_EQ(buttonTitles(buttons), QStringList{"Stop"});
   QTest::mouseClick(buttons.first(), Qt::LeftButton, {}, buttons.first()->rect().center());
@@ -367,7 +367,7 @@ TEST_F(CloudSyncStatusViewTest, RingAndTooltipFollowTheProgress) {
        {},
        false,
        false,
-       QStringLiteral("Offline, changes saved on this Mac")},
+       QStringLiteral("Offline, changes saved on this computer")},
       {"server failure",
        SyncState::failed(SyncFailure::server(QStringLiteral("E503"))),
        {},
