@@ -34,6 +34,8 @@ constexpr int kAttachments = 12;
 class BenchPaidPlan : public PaidPlanSource {
  public:
   bool hasPaidPlan() const override { return true; }
+  bool isLoadingPlansDialog() const override { return false; }
+  QCoro::Task<void> openPlansDialog() override { co_return; }
 };
 
 QCoro::Task<QList<ModelDescriptor>> benchPanelModels() {
