@@ -86,15 +86,11 @@ void ProjectSyncEngineRegistry::releaseAllLeases() {
   }
   m_leaseClients.clear();
   Q_EMIT leaseClientsChanged();
-  if (clients.isEmpty()) return;
-  QMetaObject::invokeMethod(
-      QCoreApplication::instance(),
-      [clients] {
-        for (const auto& client : clients) {
-          if (client) client->releaseLease();
-        }
-      },
-      Qt::QueuedConnection);
+  // Each release starts here, before the caller goes on: signing out clears the account's tokens right after,
+  // and a release that started later would go out without them and leave the lease to run out on the server.
+  for (const auto& client : std::as_const(clients)) {
+    if (client) client->releaseLease();
+  }
 }
 
 void ProjectSyncEngineRegistry::setConnectivity(NetworkConnectivityStatus status) {

@@ -54,8 +54,8 @@ class ProjectSyncEngineRegistry : public QObject {
   QList<Entry> syncingEntries();
   // Sign-out: shuts every live engine down, empties the entries and gives every lease back.
   void shutDownAll();
-  // Empties the lease list and gives every lease still held back on a later main-thread turn,
-  // without waiting for the releases.
+  // Empties the lease list and starts giving every lease still held back (each request takes the account's
+  // credentials before this returns), without waiting for the releases to finish.
   void releaseAllLeases();
 
   NetworkConnectivityStatus connectivity() const { return m_connectivity; }

@@ -59,5 +59,30 @@ TEST_F(ApplicationCloudLeaseTest, QuittingGivesTheOpenProjectsEditLeaseBack) {
   EXPECT_FALSE(lease->isHeartbeatRunning());
 }
 
+// Signing out gives the lease back too: the release is sent while this computer still has the account's tokens,
+// so another computer can edit at once instead of waiting for the lease to run out.
+TEST_F(ApplicationCloudLeaseTest, SigningOutGivesTheEditLeaseBackBeforeTheTokensGo) {
+  const auto [access, refresh] = backend.issueTokenPair();
+  AuthSessionCoordinator::shared().storeTokens(access, refresh);
+  Application app(inputs());
+  app.mainWindow()->show();
+  AppState* state = app.appState();
+  ASSERT_TRUE(settle([state] { return state->hasCompletedInitialSessionValidation() && state->currentUser(); }));
+
+  const QUuid projectID = QUuid::createUuid();
+  const QString projectText = projectID.toString(QUuid::WithoutBraces).toLower();
+  backend.projects().insert(projectText, QJsonObject{{QStringLiteral("id"), projectText},
+                                                     {QStringLiteral("name"), QStringLiteral("Harbour")}});
+  const std::unique_ptr<ProjectLeaseClient> lease =
+      ProjectLeaseClient::makeLive(projectID, QStringLiteral("2f1c0b5e-this-computer"));
+  ASSERT_EQ(test::awaitTask(lease->acquire(false)).value, ProjectLeaseClient::AcquireOutcome::granted());
+  ASSERT_TRUE(backend.leases().contains(projectText));
+
+  state->signOut();
+  EXPECT_FALSE(state->currentUser());
+  ASSERT_TRUE(settle([&] { return !backend.leases().contains(projectText); }));
+  EXPECT_EQ(lease->status(), ProjectLeaseClient::Status::none());
+}
+
 }  // namespace
 }  // namespace vorn
