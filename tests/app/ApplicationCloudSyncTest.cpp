@@ -6,7 +6,19 @@
 #include "design/controls/ActionButton.h"
 #include "editor/EditorState.h"
 #include "editor/view/EditorView.h"
+#include "app/AppCommands.h"
+#include "backend/auth/AuthSessionCoordinator.h"
+#include "cloud/ProjectSyncEngine.h"
+#include "cloud/sync/api/HeadDocument.h"
+#include "storage/BundleFiles.h"
+#include "storage/ProjectDocumentIO.h"
+#include "support/FakeBackend.h"
 
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QLabel>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -61,6 +73,138 @@ TEST_F(ApplicationCloudSyncTest, AForkNoticeShowsItsBannerAndShowCopyGoesToThePr
   ASSERT_NE(showCopy, nullptr);
   QTest::mouseClick(showCopy, Qt::LeftButton, {}, showCopy->rect().center());
   EXPECT_EQ(app->appState()->route().kind(), AppRoute::Case::projectList);
+}
+
+// A signed-in person with a cloud project, against the fake back end: the bundle on disk holds exactly what the
+// cloud head holds (so it opens synced) plus one picture the cloud does not have yet, which the next upload sends.
+class ApplicationCloudSyncOnBackendTest : public test::ApplicationEditorFixture {
+ protected:
+  ApplicationCloudSyncOnBackendTest() { AuthSessionCoordinator::shared().clearSession(); }
+  ~ApplicationCloudSyncOnBackendTest() override {
+    // Whatever upload is held goes through, so the closing push and the lease's release end while the application
+    // still runs.
+    backend.unscript("PUT", QStringLiteral("/blobs/{key}"));
+    backend.answerStalled(test::FakeHttpServer::Response::dropped());
+    if (EditorState* state = editor()) {
+      state->close();
+      EXPECT_TRUE(QTest::qWaitFor([&] { return !backend.leases().contains(cloudText()); }, 5000));
+    }
+    view = nullptr;
+    app.reset();
+    AuthSessionCoordinator::shared().clearSession();
+  }
+
+  EditorView* openSyncedProject() {
+    const auto [access, refresh] = backend.issueTokenPair();
+    AuthSessionCoordinator::shared().storeTokens(access, refresh);
+    bundle = home.path(QStringLiteral("projects/Harbour.vornproj"));
+    Project linked = project(QStringLiteral("Harbour"), {Track::TrackType::video});
+    Asset still;
+    still.id = QUuid::createUuid();
+    still.type = Asset::AssetType::image;
+    still.name = QStringLiteral("Still");
+    still.url = QUrl::fromLocalFile(bundle + QStringLiteral("/Media/still.png"));
+    still.width = 16;
+    still.height = 12;
+    still.createdAt = linked.createdAt;
+    linked.assets.append(still);
+    linked.canvas.cards.append(cardOf(still, CardKind::image, 0, 0));
+    QDir().mkpath(home.path("projects"));
+    ProjectDocumentIO::writeNewBundle(linked, bundle);
+    QDir().mkpath(bundle + QStringLiteral("/Media"));
+    QImage picture(16, 12, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    EXPECT_TRUE(picture.save(bundle + QStringLiteral("/Media/still.png")));
+
+    const QString document = HeadDocument::encode(
+        ProjectDocumentIO::projectEncoder(ProjectDocumentIO::relativizingAssetURLs(linked, bundle)));
+    head = QUuid::fromString(backend.addProjectWithHead(cloudText(), linked.name, QJsonArray{}, document));
+    linked.baseRevisionID = head;
+    ProjectDocumentIO::write(linked, bundle);
+    ProjectListingMetadata listing = *BundleFiles::readListing(bundle);
+    listing.cloud = CloudLinkage{cloudID, head, linked.modifiedAt};
+    BundleFiles::writeListing(bundle, listing);
+    return launch(bundle, linked.name);
+  }
+  QString cloudText() const { return cloudID.toString(QUuid::WithoutBraces).toLower(); }
+  QByteArray bundleFile(const QString& name) const {
+    QFile file(bundle + QLatin1Char('/') + name);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  }
+  VornFoundation::ActionButton* overlayButton(CloudSyncStatusView* glyph, CloudSyncOverlayModel::Action action) {
+    if (!glyph->overlay()) return nullptr;
+    return glyph->overlay()->findChild<VornFoundation::ActionButton*>(CloudSyncOverlayModel::accessibilityIdentifier(action));
+  }
+  static QString overlayTitle(CloudSyncStatusView* glyph) {
+    const auto* title = glyph->overlay() ? glyph->overlay()->findChild<QLabel*>(QStringLiteral("editor.cloud-overlay.title"))
+                                         : nullptr;
+    return title && title->isVisible() ? title->text() : QString();
+  }
+
+  test::FakeBackend backend;
+  test::ScopedEnvironmentVariable apiBase{"VORN_API_BASE_URL", backend.url().toString()};
+  QUuid cloudID = QUuid::createUuid();
+  QUuid head;
+  QString bundle;
+};
+
+// The glyph of a synced project opens its details, which say so. After an edit, Sync Now starts the upload of the
+// picture the cloud lacks; while it is held, the details offer Stop, which ends the upload: the engine is no longer
+// uploading, the cloud head is the one before and the bundle keeps the edit and its picture as they are.
+TEST_F(ApplicationCloudSyncOnBackendTest, TheOverlayOfASyncedProjectStopsARunningUpload) {
+  ASSERT_NE(openSyncedProject(), nullptr);
+  EditorState* state = editor();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return state->isCloudLinked() && state->syncEngine(); }, 5000));
+  ProjectSyncEngine* engine = state->syncEngine();
+  CloudSyncStatusView* glyph = cloudGlyph(view);
+  ASSERT_NE(glyph, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return glyph->isVisible(); }, 5000));
+  EXPECT_EQ(glyph->toolTip(), QStringLiteral("Synced to cloud"));
+
+  QTest::mouseClick(glyph, Qt::LeftButton, {}, glyph->rect().center());
+  ASSERT_TRUE(glyph->isOverlayPresented());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return glyph->overlay() && glyph->overlay()->isVisible(); }, 2000));
+  EXPECT_EQ(overlayTitle(glyph), QStringLiteral("Synced"));
+  EXPECT_NE(overlayButton(glyph, CloudSyncOverlayModel::Action::deleteFromCloud), nullptr);
+
+  // An edit, saved with File > Save: the details now offer Sync Now.
+  state->timelineState().addTrack(Track::TrackType::audio);
+  const qsizetype tracks = state->timelineState().timeline().tracks.size();
+  app->commands()->action(QStringLiteral("save"))->trigger();
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return ProjectDocumentIO::readProject(bundle).timeline.tracks.size() == tracks; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return overlayTitle(glyph) == QStringLiteral("Changes pending"); }, 2000));
+  const QByteArray savedDocument = bundleFile(QStringLiteral("project.json"));
+  const QByteArray picture = bundleFile(QStringLiteral("Media/still.png"));
+
+  backend.script("PUT", QStringLiteral("/blobs/{key}"), test::FakeHttpServer::Response::stalled());
+  VornFoundation::ActionButton* syncNow = overlayButton(glyph, CloudSyncOverlayModel::Action::syncNow);
+  ASSERT_NE(syncNow, nullptr);
+  QTest::mouseClick(syncNow, Qt::LeftButton, {}, syncNow->rect().center());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return backend.stalledCount() == 1; }, 5000)) << "the picture's upload is held";
+  EXPECT_EQ(engine->state(), SyncState::syncing);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return overlayTitle(glyph) == QStringLiteral("Syncing"); }, 2000));
+
+  VornFoundation::ActionButton* stop = overlayButton(glyph, CloudSyncOverlayModel::Action::stopUpload);
+  ASSERT_NE(stop, nullptr);
+  EXPECT_EQ(stop->options().title, QStringLiteral("Stop"));
+  EXPECT_TRUE(stop->isVisible());
+  QTest::mouseClick(stop, Qt::LeftButton, {}, stop->rect().center());
+  EXPECT_EQ(engine->state(), SyncState::pausedByUser);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !engine->isRunning(); }, 5000));
+  EXPECT_EQ(engine->state(), SyncState::pausedByUser) << "the stopped upload is not taken up again";
+  EXPECT_TRUE(engine->isDirty());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return overlayTitle(glyph) == QStringLiteral("Upload paused"); }, 2000));
+  EXPECT_NE(overlayButton(glyph, CloudSyncOverlayModel::Action::resumeUpload), nullptr);
+
+  // Nothing reached the cloud, and the bundle is as it was on this computer.
+  EXPECT_EQ(backend.revisions(cloudText()).size(), 1);
+  EXPECT_EQ(backend.projects().value(cloudText()).value(QStringLiteral("headRevisionId")).toString(),
+            head.toString(QUuid::WithoutBraces));
+  EXPECT_EQ(bundleFile(QStringLiteral("project.json")), savedDocument);
+  EXPECT_EQ(bundleFile(QStringLiteral("Media/still.png")), picture);
+  EXPECT_EQ(BundleFiles::readListing(bundle)->cloud->baseRevisionID, head);
+  EXPECT_EQ(state->timelineState().timeline().tracks.size(), tracks);
 }
 
 }  // namespace

@@ -90,6 +90,9 @@ TEST_F(ApplicationEditorLeaseTest, AProjectAnotherComputerEditsOpensReadOnlyAndC
   EXPECT_TRUE(state->editingMode().readOnly);
   EXPECT_EQ(banner->options().holder.deviceId, QStringLiteral("other-device"));
   EXPECT_EQ(banner->options().holder.deviceName, QStringLiteral("Studio Desk"));
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] { return banner->isVisible() && banner->shownMessage().contains(QStringLiteral("Studio Desk")); }, 5000))
+      << banner->shownMessage().toStdString();
   EXPECT_TRUE(QTest::qWaitFor([&] { return !app->mainWindow()->findChild<LeaseCollisionDialog*>(); }, 5000));
 
   // Two quick clicks on "Take Back Editing" take the lease once.
