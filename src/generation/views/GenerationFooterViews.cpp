@@ -2,6 +2,8 @@
 
 #include "design/SymbolImage.h"
 #include "design/controls/ActivityRing.h"
+#include "design/foundation/ControlConventions.h"
+#include "design/foundation/EasedValue.h"
 #include "design/foundation/FoundationAccessibility.h"
 #include "design/tokens/Palette.h"
 #include "design/tokens/Typography.h"
@@ -14,6 +16,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace vorn {
 namespace {
@@ -34,6 +38,14 @@ QColor dimText() { return Palette::srgb(0.51, 0.478, 0.447); }
 QColor accentFill() { return Palette::srgb(0.639, 0.227, 0.322); }
 QColor accentBorder() { return Palette::srgb(0.478, 0.169, 0.239); }
 QColor warningText() { return Palette::srgb(0.82, 0.62, 0.28); }
+
+QColor mixColour(const QColor& from, const QColor& to, double t) {
+  if (t <= 0) return from;
+  if (t >= 1) return to;
+  const auto mix = [t](double a, double b) { return a + (b - a) * t; };
+  return QColor::fromRgbF(float(mix(from.redF(), to.redF())), float(mix(from.greenF(), to.greenF())),
+                          float(mix(from.blueF(), to.blueF())), float(mix(from.alphaF(), to.alphaF())));
+}
 
 QPainterPath roundedShape(const QRectF& rect, double radius) {
   QPainterPath shape;
@@ -112,7 +124,11 @@ class PlanButton : public QAbstractButton {
 // ---- Generate button ----------------------------------------------------------------------------------------------
 
 GenerateDraftSubmitButton::GenerateDraftSubmitButton(QWidget* parent)
-    : QAbstractButton(parent), m_spin(new VornFoundation::RingSpin(this)) {
+    : QAbstractButton(parent),
+      m_spin(new VornFoundation::RingSpin(this)),
+      m_enabledness(new VornFoundation::EasedValue(this, 0.0)),
+      m_hoverness(new VornFoundation::EasedValue(this, 0.0)),
+      m_loadingness(new VornFoundation::EasedValue(this, 0.0)) {
   VornFoundation::installAccessibilityFactory();
   setObjectName(QStringLiteral("generation-generate"));
   setFocusPolicy(Qt::NoFocus);
@@ -120,6 +136,10 @@ GenerateDraftSubmitButton::GenerateDraftSubmitButton(QWidget* parent)
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   setAttribute(Qt::WA_Hover);
   setEnabled(false);
+  // The spinner stops once it has faded away.
+  m_loadingness->setOnStep([this] {
+    if (!m_fields.isLoading && m_loadingness->number() <= 0) m_spin->setSpinning(false);
+  });
 }
 
 void GenerateDraftSubmitButton::setFields(const GenerateDraftSubmitFields& fields) {
@@ -129,18 +149,27 @@ void GenerateDraftSubmitButton::setFields(const GenerateDraftSubmitFields& field
   setAccessibleName(m_fields.title);
   setEnabled(m_fields.isEnabled);
   setCursor(m_fields.isEnabled ? Qt::PointingHandCursor : Qt::ArrowCursor);
-  // A button that turns disabled under the pointer drops its hover look at once.
+  // A button that turns disabled under the pointer drops its hover look with it.
   if (!m_fields.isEnabled) setHovered(false);
-  m_spin->setSpinning(m_fields.isLoading);
+  // The enabled and loading looks ease in and out; the spinner keeps turning while it fades away.
+  const int milliseconds = VornFoundation::effectsScaledMilliseconds();
+  m_enabledness->animateTo(m_fields.isEnabled ? 1.0 : 0.0, milliseconds);
+  m_loadingness->animateTo(m_fields.isLoading ? 1.0 : 0.0, milliseconds);
+  m_spin->setSpinning(m_fields.isLoading || m_loadingness->number() > 0);
   update();
   if (accessibility) Q_EMIT accessibilityChanged();
 }
 
 bool GenerateDraftSubmitButton::isSpinning() const { return m_spin->isSpinning(); }
 
+double GenerateDraftSubmitButton::enabledProgress() const { return m_enabledness->number(); }
+double GenerateDraftSubmitButton::hoverProgress() const { return m_hoverness->number(); }
+double GenerateDraftSubmitButton::loadingProgress() const { return m_loadingness->number(); }
+
 void GenerateDraftSubmitButton::setHovered(bool hovered) {
   if (hovered == m_isHovered) return;
   m_isHovered = hovered;
+  m_hoverness->animateTo(hovered ? 1.0 : 0.0, VornFoundation::effectsScaledMilliseconds());
   update();
 }
 
@@ -157,14 +186,16 @@ void GenerateDraftSubmitButton::leaveEvent(QEvent* event) {
 void GenerateDraftSubmitButton::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
-  const bool enabled = m_fields.isEnabled;
-  const bool hovered = enabled && m_isHovered;
-  const QColor text = enabled ? brightText() : dimText();
+  // Each look is drawn part of the way between its two states, as far as its easing has got.
+  const double enabled = m_enabledness->number();
+  const double hovered = std::min(m_hoverness->number(), enabled);
+  const double loading = m_loadingness->number();
+  const QColor text = mixColour(dimText(), brightText(), enabled);
   const QPainterPath shape = roundedShape(QRectF(rect()), kCornerRadius);
-  painter.fillPath(shape, enabled ? accentFill() : Palette::srgb(0.176, 0.169, 0.161));
-  if (hovered) painter.fillPath(shape, Palette::withOpacity(brightText(), 0.1));
-  const QColor border = !enabled ? Palette::withOpacity(Palette::srgb(0.275, 0.255, 0.239), 0.52)
-                                 : Palette::withOpacity(accentBorder(), hovered ? 0.92 : 0.76);
+  painter.fillPath(shape, mixColour(Palette::srgb(0.176, 0.169, 0.161), accentFill(), enabled));
+  if (hovered > 0) painter.fillPath(shape, Palette::withOpacity(brightText(), 0.1 * hovered));
+  const QColor border = mixColour(Palette::withOpacity(Palette::srgb(0.275, 0.255, 0.239), 0.52),
+                                  Palette::withOpacity(accentBorder(), 0.76 + (0.92 - 0.76) * hovered), enabled);
   painter.setPen(QPen(border, 1));
   painter.drawPath(roundedShape(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kCornerRadius - 0.5));
 
@@ -174,18 +205,28 @@ void GenerateDraftSubmitButton::paintEvent(QPaintEvent*) {
     const QFont badgeFont = kSubmitBadge.font();
     const double badgeWidth = QFontMetricsF(badgeFont).horizontalAdvance(*m_fields.estimateLabel) + 16;
     const QRectF badge(right - badgeWidth, mid - 11, badgeWidth, 22);
-    painter.fillPath(roundedShape(badge, 5), enabled ? Palette::withOpacity(brightText(), 0.13)
-                                                     : Palette::withOpacity(Palette::srgb(0.929, 0.91, 0.878), 0.08));
+    painter.fillPath(roundedShape(badge, 5),
+                     mixColour(Palette::withOpacity(Palette::srgb(0.929, 0.91, 0.878), 0.08),
+                               Palette::withOpacity(brightText(), 0.13), enabled));
     painter.setFont(badgeFont);
-    painter.setPen(enabled ? Palette::withOpacity(brightText(), 0.88) : dimText());
+    painter.setPen(mixColour(dimText(), Palette::withOpacity(brightText(), 0.88), enabled));
     painter.drawText(badge, Qt::AlignCenter, *m_fields.estimateLabel);
     right = badge.left() - 8;
   }
   const QRectF glyph(16, mid - 9, 18, 18);
-  if (m_fields.isLoading)
+  // The arrow and the spinner cross-fade.
+  if (loading > 0) {
+    painter.save();
+    painter.setOpacity(loading);
     paintSpinner(painter, glyph, 18 * 0.72, m_spin->turns(), text);
-  else
+    painter.restore();
+  }
+  if (loading < 1) {
+    painter.save();
+    painter.setOpacity(1 - loading);
     SymbolImage::draw(painter, QStringLiteral("arrow.right"), glyph.adjusted(3, 3, -3, -3), text);
+    painter.restore();
+  }
   const QFont titleFont = kSubmitTitle.font();
   painter.setFont(titleFont);
   painter.setPen(text);

@@ -11,8 +11,9 @@ class QLabel;
 namespace vorn {
 
 namespace VornFoundation {
+class EasedValue;
 class RingSpin;
-}
+}  // namespace VornFoundation
 
 // What the Generate button shows; the panel recomputes it on every refresh.
 struct GenerateDraftSubmitFields {
@@ -43,6 +44,11 @@ class GenerateDraftSubmitButton : public QAbstractButton {
   bool isHovered() const { return m_isHovered; }
   QString accessibilityValue() const { return m_fields.accessibilityValue; }
   bool isSpinning() const;
+  // How far the enabled, hovered and loading looks have eased in (0 to 1); each follows its field over
+  // effectsScaledDuration(0.15).
+  double enabledProgress() const;
+  double hoverProgress() const;
+  double loadingProgress() const;
 
   QSize sizeHint() const override { return {388, 44}; }
   QSize minimumSizeHint() const override { return {160, 44}; }
@@ -61,6 +67,9 @@ class GenerateDraftSubmitButton : public QAbstractButton {
   GenerateDraftSubmitFields m_fields;
   bool m_isHovered = false;
   VornFoundation::RingSpin* m_spin = nullptr;
+  VornFoundation::EasedValue* m_enabledness;
+  VornFoundation::EasedValue* m_hoverness;
+  VornFoundation::EasedValue* m_loadingness;
 };
 
 // The line under the Generate button that says what still blocks generating: a warning glyph and the message,

@@ -2,6 +2,7 @@
 
 #include "design/SymbolImage.h"
 #include "design/foundation/FoundationAccessibility.h"
+#include "design/foundation/PresenceTransition.h"
 #include "design/inputs/TagRegistryField.h"
 #include "design/tokens/Palette.h"
 #include "design/tokens/Typography.h"
@@ -1248,8 +1249,10 @@ void GenerationPanel::restartEstimateOnKeyChange() {
 void GenerationPanel::refreshFooter() {
   const GenerationReadinessInputs inputs = readinessInputs();
   const bool paid = inputs.hasPaidPlan;
-  m_submitArea->setVisible(paid);
-  m_plansNotice->setVisible(!paid);
+  // The notice and the submit area give way to each other with a fade, and so does the message row.
+  const int presence = VornFoundation::presenceMilliseconds(VornFoundation::kStateAnimationSeconds);
+  VornFoundation::setPresent(m_submitArea, paid, VornFoundation::PresenceTransition::fade(), presence);
+  VornFoundation::setPresent(m_plansNotice, !paid, VornFoundation::PresenceTransition::fade(), presence);
   m_plansNotice->setLoading(m_services.paidPlan && m_services.paidPlan->isLoadingPlansDialog());
   if (!paid) return;
   GenerateDraftSubmitFields fields;
@@ -1260,8 +1263,14 @@ void GenerationPanel::refreshFooter() {
   fields.accessibilityValue = GenerationReadiness::generateAccessibilityValue(inputs);
   m_generateButton->setFields(fields);
   const std::optional<QString> message = GenerationReadiness::readinessMessage(inputs);
+  const int kind = GenerationReadiness::readinessMessageKind(inputs);
   if (message) m_readinessRow->setMessage(*message);
-  m_readinessRow->setVisible(message.has_value());
+  // A message of another kind replaces the row: the new one fades in. A new text of the same kind shows in place.
+  if (message && kind != m_readinessKind && VornFoundation::isPresent(m_readinessRow) && m_readinessRow->isVisible())
+    VornFoundation::playPresence(m_readinessRow, true, VornFoundation::PresenceTransition::fade(), presence);
+  m_readinessKind = kind;
+  VornFoundation::setPresent(m_readinessRow, message.has_value(), VornFoundation::PresenceTransition::fade(),
+                             presence);
 }
 
 void GenerationPanel::generate() {

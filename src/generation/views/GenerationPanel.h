@@ -286,6 +286,8 @@ class GenerationPanel : public QWidget {
   QWidget* m_submitArea = nullptr;
   GenerateDraftSubmitButton* m_generateButton = nullptr;
   GenerationReadinessRow* m_readinessRow = nullptr;
+  // Which kind of readiness message the row shows (GenerationReadiness::readinessMessageKind).
+  int m_readinessKind = 0;
   GenerationPlansNotice* m_plansNotice = nullptr;
 
   // Voices and speakers.

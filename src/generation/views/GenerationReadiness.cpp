@@ -123,6 +123,13 @@ std::optional<QString> readinessMessage(const GenerationReadinessInputs& inputs)
   return estimateFailureMessage(inputs.estimate, inputs.snapshotFingerprint);
 }
 
+int readinessMessageKind(const GenerationReadinessInputs& inputs) {
+  if (pickInProgressMessage(inputs)) return 1;
+  if (missingInputMessage(inputs.sources.draft)) return 2;
+  if (modelReferenceMessage(inputs.sources)) return 3;
+  return estimateFailureMessage(inputs.estimate, inputs.snapshotFingerprint) ? 4 : 0;
+}
+
 std::optional<QString> estimateLabel(const GenerationReadinessInputs& inputs) {
   if (std::optional<qint64> credits = quotedCredits(inputs)) return creditsLabel(*credits);
   if (isEstimatePending(inputs)) return QStringLiteral("Estimating");

@@ -66,6 +66,8 @@ QString creditsLabel(qint64 credits);
 QString generateAccessibilityValue(const GenerationReadinessInputs& inputs);
 // The message under the button: picking, missing input, model and references, then the estimate failure.
 std::optional<QString> readinessMessage(const GenerationReadinessInputs& inputs);
+// Which of those the message is: 1 picking, 2 missing input, 3 model and references, 4 estimate failure; 0 none.
+int readinessMessageKind(const GenerationReadinessInputs& inputs);
 // The price badge: the quote, else "Estimating" while pending, else none.
 std::optional<QString> estimateLabel(const GenerationReadinessInputs& inputs);
 

@@ -68,6 +68,9 @@ QWidget* makeVoiceChip(QLabel** text, bool compact) {
   return chip;
 }
 
+// The corner radius of the Single / Multi switch's border.
+constexpr double kSwitchRadius = 5;
+
 // One half of the Single / Multi switch.
 class SpeakerModeSegment : public QAbstractButton {
  public:
@@ -85,6 +88,14 @@ class SpeakerModeSegment : public QAbstractButton {
     update();
   }
   bool isSelected() const { return m_selected; }
+  // The inside of the switch's border, in this segment's coordinates.
+  QPainterPath insideOfSwitch() const {
+    QPainterPath inside;
+    const QWidget* frame = parentWidget();
+    if (!frame) return inside;
+    inside.addRoundedRect(QRectF(frame->rect()).adjusted(1, 1, -1, -1), kSwitchRadius - 1, kSwitchRadius - 1);
+    return inside.translated(-QPointF(pos()));
+  }
   QSize sizeHint() const override {
     const QFontMetrics metrics((m_selected ? kSegmentSelected : kSegmentPlain).font());
     return {metrics.horizontalAdvance(text()) + 16, metrics.height() + 8};
@@ -93,7 +104,13 @@ class SpeakerModeSegment : public QAbstractButton {
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
-    if (m_selected) painter.fillRect(rect(), controlFill());
+    if (m_selected) {
+      // The fill keeps inside the switch's rounded border, so it never shows past the rounded corners.
+      painter.setRenderHint(QPainter::Antialiasing);
+      QPainterPath segment;
+      segment.addRect(QRectF(rect()));
+      painter.fillPath(segment.intersected(insideOfSwitch()), controlFill());
+    }
     painter.setFont((m_selected ? kSegmentSelected : kSegmentPlain).font());
     painter.setPen(m_selected ? secondaryText() : mutedText());
     painter.drawText(rect(), Qt::AlignCenter, text());
@@ -113,7 +130,7 @@ class SwitchFrame : public QWidget {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 5, 5);
+    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kSwitchRadius - 0.5, kSwitchRadius - 0.5);
     painter.setPen(QPen(Palette::withOpacity(hairline(), 0.7), 1));
     painter.drawPath(shape);
   }
@@ -208,7 +225,9 @@ GenerationAudioDeliveryRow::GenerationAudioDeliveryRow(Actions actions, QWidget*
   m_multi->setObjectName(QStringLiteral("generation-speaker-mode-multi"));
   segments->addWidget(m_single);
   segments->addWidget(m_multi);
-  layout->addWidget(m_switch);
+  // The border lies behind the pair alone: the switch is as high as its segments, centred in the row.
+  m_switch->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  layout->addWidget(m_switch, 0, Qt::AlignVCenter);
   connect(m_single, &QAbstractButton::clicked, this, [this] {
     if (m_actions.selectSingle) m_actions.selectSingle();
   });

@@ -1,6 +1,8 @@
 #include "generation/views/VoicePreviewButton.h"
 
 #include "design/SymbolImage.h"
+#include "design/foundation/ControlConventions.h"
+#include "design/foundation/EasedValue.h"
 #include "design/foundation/FoundationAccessibility.h"
 #include "design/tokens/Palette.h"
 #include "platform/Logging.h"
@@ -14,8 +16,14 @@
 #include <QNetworkRequest>
 #include <QPainter>
 #include <QUrl>
+#include <QVariantAnimation>
 
 namespace vorn {
+
+namespace {
+// The arc follows the played fraction linearly over this long.
+constexpr int kProgressMilliseconds = 80;
+}  // namespace
 
 // ---- State ------------------------------------------------------------------------------------------------------
 
@@ -139,8 +147,16 @@ void VoicePlayerState::setProgress(double value) {
 VoicePreviewButton::VoicePreviewButton(QString previewUrl, VoicePlayerState::Environment environment,
                                        QWidget* parent)
     : QAbstractButton(parent), m_previewUrl(std::move(previewUrl)),
-      m_state(new VoicePlayerState(std::move(environment), this)) {
+      m_state(new VoicePlayerState(std::move(environment), this)),
+      m_glyphFade(new VornFoundation::EasedValue(this, 1.0)),
+      m_rings(new VornFoundation::EasedValue(this, 0.0)),
+      m_progressAnimation(new QVariantAnimation(this)) {
   VornFoundation::installAccessibilityFactory();
+  m_progressAnimation->setEasingCurve(QEasingCurve::Linear);
+  connect(m_progressAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+    m_shownProgress = value.toDouble();
+    update();
+  });
   setObjectName(QStringLiteral("generation-voice-preview"));
   setFixedSize(20, 20);
   setFocusPolicy(Qt::NoFocus);
@@ -167,7 +183,36 @@ QString VoicePreviewButton::accessibilityValue() const {
   return m_state->isPlaying() ? QStringLiteral("Playing") : QStringLiteral("Ready");
 }
 
+VoicePreviewButton::Glyph VoicePreviewButton::glyph() const { return m_glyph; }
+double VoicePreviewButton::glyphProgress() const { return m_glyphFade->number(); }
+double VoicePreviewButton::ringsOpacity() const { return m_rings->number(); }
+double VoicePreviewButton::shownProgress() const { return m_shownProgress; }
+
 void VoicePreviewButton::stateChanged() {
+  const int milliseconds = VornFoundation::effectsScaledMilliseconds();
+  const Glyph glyph = m_state->failed() ? Glyph::warning : m_state->isPlaying() ? Glyph::stop : Glyph::speaker;
+  if (glyph != m_glyph) {
+    // The new glyph fades in over the old one, which fades out.
+    m_previousGlyph = m_glyph;
+    m_glyph = glyph;
+    m_glyphFade->jumpTo(0.0);
+    m_glyphFade->animateTo(1.0, milliseconds);
+  }
+  m_rings->animateTo(m_state->isPlaying() ? 1.0 : 0.0, milliseconds);
+  const double progress = m_state->progress();
+  const bool heading = m_progressAnimation->state() == QAbstractAnimation::Running &&
+                       m_progressAnimation->endValue().toDouble() == progress;
+  if (!heading && progress != m_shownProgress) {
+    m_progressAnimation->stop();
+    if (isVisible()) {
+      m_progressAnimation->setDuration(kProgressMilliseconds);
+      m_progressAnimation->setStartValue(m_shownProgress);
+      m_progressAnimation->setEndValue(progress);
+      m_progressAnimation->start();
+    } else {
+      m_shownProgress = progress;
+    }
+  }
   const QString name = m_state->isPlaying() ? QStringLiteral("Stop voice preview") : QStringLiteral("Play voice preview");
   if (accessibleName() != name) setAccessibleName(name);
   update();
@@ -185,22 +230,34 @@ void VoicePreviewButton::paintEvent(QPaintEvent*) {
   painter.setRenderHint(QPainter::Antialiasing);
   const QRectF ring(1, 1, 18, 18);
   const QColor violet = Palette::srgb(0.706, 0.416, 0.796);
-  if (m_state->isPlaying()) {
-    painter.setPen(QPen(Palette::withOpacity(Palette::srgb(0.275, 0.255, 0.239), 0.25), 1.5));
+  const double rings = m_rings->number();
+  if (rings > 0) {
+    painter.setPen(QPen(Palette::withOpacity(Palette::srgb(0.275, 0.255, 0.239), 0.25 * rings), 1.5));
     painter.drawEllipse(ring);
     // From twelve o'clock, clockwise.
-    painter.setPen(QPen(violet, 1.5, Qt::SolidLine, Qt::RoundCap));
-    painter.drawArc(ring, 90 * 16, -static_cast<int>(std::lround(m_state->progress() * 360 * 16)));
+    painter.setPen(QPen(Palette::withOpacity(violet, rings), 1.5, Qt::SolidLine, Qt::RoundCap));
+    painter.drawArc(ring, 90 * 16, -static_cast<int>(std::lround(m_shownProgress * 360 * 16)));
   }
-  if (m_state->failed()) {
-    SymbolImage::draw(painter, QStringLiteral("exclamationmark.triangle"), QRectF(6, 6, 8, 8),
-                      Palette::srgb(0.843, 0.345, 0.310));
-  } else if (m_state->isPlaying()) {
-    SymbolImage::draw(painter, QStringLiteral("stop.fill"), QRectF(6.5, 6.5, 7, 7), violet);
-  } else {
-    SymbolImage::draw(painter, QStringLiteral("speaker.wave.2"), QRectF(5.5, 5.5, 9, 9),
-                      Palette::srgb(0.510, 0.478, 0.447));
-  }
+  const auto drawGlyph = [&](Glyph glyph, double opacity) {
+    if (opacity <= 0) return;
+    painter.setOpacity(opacity);
+    switch (glyph) {
+      case Glyph::warning:
+        SymbolImage::draw(painter, QStringLiteral("exclamationmark.triangle"), QRectF(6, 6, 8, 8),
+                          Palette::srgb(0.843, 0.345, 0.310));
+        break;
+      case Glyph::stop:
+        SymbolImage::draw(painter, QStringLiteral("stop.fill"), QRectF(6.5, 6.5, 7, 7), violet);
+        break;
+      case Glyph::speaker:
+        SymbolImage::draw(painter, QStringLiteral("speaker.wave.2"), QRectF(5.5, 5.5, 9, 9),
+                          Palette::srgb(0.510, 0.478, 0.447));
+        break;
+    }
+  };
+  const double fade = m_glyphFade->number();
+  drawGlyph(m_previousGlyph, 1 - fade);
+  drawGlyph(m_glyph, fade);
 }
 
 }  // namespace vorn

@@ -11,8 +11,13 @@
 #include <functional>
 
 class QNetworkAccessManager;
+class QVariantAnimation;
 
 namespace vorn {
+
+namespace VornFoundation {
+class EasedValue;
+}
 
 // How the voice preview fetches and plays its sample.
 struct VoicePlayerEnvironment {
@@ -88,6 +93,16 @@ class VoicePreviewButton : public QAbstractButton {
 
   QSize sizeHint() const override { return {20, 20}; }
 
+  // The glyph shown: the speaker, the stop square while playing, the warning after a failure.
+  enum class Glyph { speaker, stop, warning };
+  Glyph glyph() const;
+  // How far the current glyph has faded in over the one it replaced (0 to 1), and how far the rings have eased
+  // towards playing (1) or not (0); both follow effectsScaledDuration(0.15).
+  double glyphProgress() const;
+  double ringsOpacity() const;
+  // The played fraction the arc shows; it follows the player linearly over 0.08 s.
+  double shownProgress() const;
+
  Q_SIGNALS:
   void accessibilityChanged();
 
@@ -100,6 +115,12 @@ class VoicePreviewButton : public QAbstractButton {
 
   QString m_previewUrl;
   VoicePlayerState* m_state;
+  Glyph m_glyph = Glyph::speaker;
+  Glyph m_previousGlyph = Glyph::speaker;
+  VornFoundation::EasedValue* m_glyphFade;
+  VornFoundation::EasedValue* m_rings;
+  QVariantAnimation* m_progressAnimation;
+  double m_shownProgress = 0;
 };
 
 }  // namespace vorn

@@ -1,5 +1,6 @@
 #include "DesignGallery.h"
 
+#include "design/foundation/PresenceTransition.h"
 #include "design/tokens/Palette.h"
 #include "editor/CanvasState.h"
 #include "editor/EditorState.h"
@@ -173,6 +174,19 @@ void addTextStudio(QList<DesignGallery::Entry>& entries) {
                     studio->setParent(strip);
                     strip->setInputsExpanded(true);
                     return studioFrame(QStringLiteral("text-studio-rewrite-strip"), 620, strip);
+                  },
+                  {}});
+
+  // A proposal halfway into its entrance: half faded in, grown halfway from 98 % about its top-leading corner.
+  entries.append({QStringLiteral("text-studio-proposal"), QStringLiteral("arriving"),
+                  [] {
+                    auto* proposal = new TextStudioProposalPanel(
+                        {studioScope(), QStringLiteral("Dawn spilled over the still harbour."),
+                         QStringLiteral("openai:gpt-writer"), QStringLiteral("Rewrite — warmer"), 2},
+                        3, {}, {}, {});
+                    proposal->setGraphicsEffect(new VornFoundation::PresenceEffect(
+                        TextStudioReaderColumn::presenceTransition(proposal), 0.5, proposal));
+                    return studioFrame(QStringLiteral("text-studio-proposal-arriving"), 640, proposal);
                   },
                   {}});
 

@@ -1,5 +1,8 @@
 #include "GenerationPanelFixture.h"
 #include "backend/VornError.h"
+#include "design/ManualAnimationClock.h"
+#include "design/foundation/PresenceTransition.h"
+#include "design/foundation/ReduceMotion.h"
 #include "generation/views/GenerationEstimateTask.h"
 #include "generation/views/GenerationFooterViews.h"
 #include "generation/views/GenerationReadiness.h"
@@ -160,6 +163,60 @@ TEST_F(GenerationPanelFooterTest, ARejectedDraftShowsTheMessageUnderTheButtonAnd
   scheduler->advance(60s);
   settle();
   EXPECT_EQ(estimateRequests(), 1);
+}
+
+// The footer eases its changes over the effects-scaled 0.15 s: the message under the button fades out in place and
+// a refusal's message fades in, and the button eases into its waiting and its disabled look.
+TEST_F(GenerationPanelFooterTest, TheMessageFadesAndTheButtonEasesBetweenItsLooks) {
+  backend.script("POST", kEstimatePath,
+                 FakeHttpServer::Response::errorEnvelope(402, QStringLiteral("INSUFFICIENT_CREDITS"),
+                                                         QStringLiteral("Not enough credits for this model.")));
+  GenerationPanel* panel = showTitled();
+  GenerationReadinessRow* row = panel->readinessRow();
+  GenerateDraftSubmitButton* button = panel->generateButton();
+  ASSERT_TRUE(row->isVisible()) << "the prompt is missing";
+  const auto opacity = [&] {
+    const auto* effect = qobject_cast<const VornFoundation::PresenceEffect*>(row->graphicsEffect());
+    return effect ? effect->opacity() : 1.0;
+  };
+  VornFoundation::ManualAnimationClock clock;
+  HardwareProfile::shared().handleMemoryPressureEvent(MemoryPressureLevel::nominal);
+
+  type(panel, QStringLiteral("a fox"));
+  ASSERT_TRUE(button->fields().isLoading);
+  EXPECT_TRUE(row->isVisible()) << "the message fades out where it was";
+  clock.advanceBy(60);
+  EXPECT_GT(opacity(), 0.0);
+  EXPECT_LT(opacity(), 1.0);
+  EXPECT_GT(button->loadingProgress(), 0.0);
+  EXPECT_LT(button->loadingProgress(), 1.0);
+  EXPECT_TRUE(button->isSpinning()) << "the spinner turns while it fades in";
+  clock.advanceBy(200);
+  EXPECT_FALSE(row->isVisible());
+  EXPECT_EQ(button->loadingProgress(), 1.0);
+
+  ASSERT_TRUE(sendAndAnswer(panel, 1));
+  settle();
+  ASSERT_EQ(panel->estimateState().kind, State::Kind::failed);
+  EXPECT_TRUE(row->isVisible());
+  EXPECT_EQ(opacity(), 0.0) << "the refusal's message starts absent";
+  clock.advanceBy(60);
+  EXPECT_GT(opacity(), 0.0);
+  EXPECT_LT(opacity(), 1.0);
+  EXPECT_GT(button->loadingProgress(), 0.0) << "the spinner fades out";
+  EXPECT_LT(button->loadingProgress(), 1.0);
+  clock.advanceBy(200);
+  EXPECT_EQ(row->graphicsEffect(), nullptr);
+  EXPECT_EQ(button->loadingProgress(), 0.0);
+  EXPECT_FALSE(button->isSpinning()) << "the spinner stops once it has faded";
+  EXPECT_EQ(button->enabledProgress(), 0.0);
+
+  // With less motion asked for the message goes at once; the button's colours still ease.
+  VornFoundation::setReduceMotionProvider([] { return true; });
+  type(panel, QStringLiteral("!"));
+  EXPECT_FALSE(row->isVisible());
+  VornFoundation::setReduceMotionProvider({});
+  HardwareProfile::shared().handleMemoryPressureEvent(MemoryPressureLevel::critical);
 }
 
 TEST_F(GenerationPanelFooterTest, ASignInTheBackEndRefusesIsNotRetried) {

@@ -3,6 +3,7 @@
 #include "generation/views/GenerationVoiceViews.h"
 #include "generation/views/GenerationVoices.h"
 
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -180,6 +181,43 @@ TEST_F(GenerationVoicePanelTest, TheDeliveryRowFollowsTheModelAndTheMode) {
   clickOn(row->singleSegment());
   EXPECT_EQ(GenerationVoices::stringValue(stored(), QStringLiteral("speakerMode")), QStringLiteral("single"));
   EXPECT_TRUE(stored().contains(QStringLiteral("speaker0name")));
+}
+
+// The chosen segment's fill keeps inside the switch's rounded border: the corners outside it show what lies behind.
+TEST(GenerationSpeakerSwitchTest, TheChosenSegmentStaysInsideTheRoundedBorder) {
+  const QColor behind(230, 26, 26);
+  QWidget host;
+  host.setAutoFillBackground(true);
+  QPalette palette = host.palette();
+  palette.setColor(QPalette::Window, behind);
+  host.setPalette(palette);
+  auto* layout = new QVBoxLayout(&host);
+  GenerationAudioDeliveryRow::Actions actions;
+  actions.activeMenuID = VornFoundation::Binding<std::optional<GenerationPromptMenuID>>::stored(std::nullopt);
+  auto* row = new GenerationAudioDeliveryRow(actions, &host);
+  layout->addWidget(row);
+  host.resize(420, 60);
+  host.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+  for (const bool multi : {false, true}) {
+    SCOPED_TRACE(multi ? "Multi chosen" : "Single chosen");
+    GenerationAudioDeliveryRow::Model model;
+    model.showsSwitch = true;
+    model.isMulti = multi;
+    row->setModel(model);
+    layout->activate();
+    QWidget* switchFrame = row->singleSegment()->parentWidget();
+    ASSERT_TRUE(switchFrame->isVisible());
+    const QRect frame(switchFrame->mapTo(&host, QPoint(0, 0)), switchFrame->size());
+    const QImage grab = host.grab().toImage();
+    qWarning() << "DEBUG frame" << frame << row->singleSegment()->geometry() << row->multiSegment()->geometry() << grab.pixelColor(frame.topLeft()) << grab.pixelColor(frame.topLeft()+QPoint(1,1)) << grab.pixelColor(frame.topLeft()+QPoint(3,3));
+    for (const QPoint corner : {frame.topLeft(), frame.topRight(), frame.bottomLeft(), frame.bottomRight()})
+      EXPECT_EQ(grab.pixelColor(corner).rgb(), behind.rgb()) << corner.x() << "," << corner.y();
+    // Inside, the chosen segment is filled.
+    const QAbstractButton* chosen = multi ? row->multiSegment() : row->singleSegment();
+    const QPoint inside = chosen->mapTo(&host, QPoint(chosen->width() / 2, 3));
+    EXPECT_NE(grab.pixelColor(inside).rgb(), behind.rgb());
+  }
 }
 
 TEST_F(GenerationVoicePanelTest, TheVoiceMenuChoosesAndCloses) {

@@ -3,6 +3,10 @@
 
 #include "TextStudioViewFixture.h"
 
+#include "design/ManualAnimationClock.h"
+#include "design/foundation/PresenceTransition.h"
+#include "design/foundation/ReduceMotion.h"
+
 #include "editor/EditorGenerationFixture.h"
 #include "generation/textstudio/TextStudioState.h"
 #include "generation/views/GenerationViewPieces.h"
@@ -42,6 +46,7 @@ class TextStudioPanelTest : public EditorGenerationFixture, public TextStudioVie
     openWindow({700, 800});
   }
   void TearDown() override {
+    VornFoundation::setReduceMotionProvider({});
     delete panel;
     closeWindow();
   }
@@ -282,6 +287,95 @@ TEST_F(TextStudioPanelTest, AProposalFloatsUnderItsPassage) {
   clickCentre(proposal->findChild<QWidget*>(QStringLiteral("text-studio-proposal-keep")));
   EXPECT_EQ(cardOn(cardID)->metadata.scriptText, QStringLiteral("The moon rose slowly over the quiet harbour."));
   EXPECT_TRUE(qobject_cast<TextStudioSelectionBar*>(reader->overlay())) << "the new text is selected";
+}
+
+// A phase change eases what comes and goes with it over the effects-scaled 0.22 s: the floating panel fades in as it
+// grows, the footer's buttons fade out in place and the rewrite strip moves in from the bottom. With less motion
+// asked for, everything changes at once.
+TEST_F(TextStudioPanelTest, APhaseChangeEasesItsElementsUnlessLessMotionIsAskedFor) {
+  edit([&](CanvasCard& card) {
+    GenerationRequest request;
+    request.kind = GenerationRequest::Kind::text;
+    request.model = QStringLiteral("openai:txt-a");
+    card.metadata.pendingRequest = request;
+  });
+  show();
+  const auto opacity = [](const QWidget* widget) {
+    const auto* effect = qobject_cast<const VornFoundation::PresenceEffect*>(widget->graphicsEffect());
+    return effect ? effect->opacity() : 1.0;
+  };
+  const auto proposing = [&] {
+    studio->setPhase(TextStudioPhase::proposing({scope(), QStringLiteral("moon"), QStringLiteral("openai:txt-a"),
+                                                 QStringLiteral("Rewrite — moon"), 3}));
+  };
+  QWidget* refine = panel->findChild<QWidget*>(QStringLiteral("text-studio-refine"));
+  ASSERT_TRUE(refine->isVisible());
+  for (const bool reduced : {true, false}) {
+    SCOPED_TRACE(reduced ? "less motion" : "full motion");
+    VornFoundation::ManualAnimationClock clock;
+    HardwareProfile::shared().handleMemoryPressureEvent(MemoryPressureLevel::nominal);
+    VornFoundation::setReduceMotionProvider([reduced] { return reduced; });
+    studio->setSelection(std::nullopt);
+
+    proposing();
+    QPointer<QWidget> proposal = panel->reader()->overlay();
+    ASSERT_NE(proposal, nullptr);
+    EXPECT_TRUE(proposal->isVisible());
+    if (reduced) {
+      EXPECT_EQ(opacity(proposal), 1.0) << "shown at once";
+      EXPECT_FALSE(refine->isVisible()) << "hidden at once";
+    } else {
+      EXPECT_EQ(opacity(proposal), 0.0);
+      EXPECT_TRUE(refine->isVisible()) << "the button fades out in place";
+      clock.advanceBy(80);
+      EXPECT_GT(opacity(proposal), 0.0);
+      EXPECT_LT(opacity(proposal), 1.0);
+      EXPECT_GT(opacity(refine), 0.0);
+      EXPECT_LT(opacity(refine), 1.0);
+      clock.advanceBy(200);
+      EXPECT_EQ(proposal->graphicsEffect(), nullptr);
+      EXPECT_FALSE(refine->isVisible());
+    }
+
+    // Back to reading: the panel leaves (with the same easing) and the buttons come back.
+    studio->setPhase(TextStudioPhase::reading());
+    EXPECT_TRUE(reduced ? refine->isVisible() : opacity(refine) == 0.0);
+    if (!reduced) {
+      ASSERT_TRUE(proposal);
+      EXPECT_TRUE(proposal->isVisible()) << "the panel fades out where it was";
+      clock.advanceBy(80);
+      EXPECT_GT(opacity(proposal), 0.0);
+      EXPECT_LT(opacity(proposal), 1.0);
+      clock.advanceBy(200);
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(!proposal || proposal->isHidden()) << "the panel is gone";
+    EXPECT_EQ(panel->reader()->overlay(), nullptr);
+
+    // Composing brings the strip in from the bottom edge.
+    studio->setSelection(TextStudioSelection{{4, 3}, QStringLiteral("sun"), {}});
+    panel->controller()->beginRewrite();
+    ASSERT_NE(panel->strip(), nullptr);
+    QPointer<TextStudioRewriteStrip> strip = panel->strip();
+    const auto* effect = qobject_cast<const VornFoundation::PresenceEffect*>(strip->graphicsEffect());
+    if (reduced) {
+      EXPECT_EQ(effect, nullptr);
+    } else {
+      ASSERT_NE(effect, nullptr);
+      clock.advanceBy(80);
+      const QPointF drawnAt = effect->transform(QRectF(strip->rect())).map(QPointF(0, 0));
+      EXPECT_GT(drawnAt.y(), 0.0) << "still on its way up";
+      EXPECT_LT(drawnAt.y(), strip->height());
+      clock.advanceBy(200);
+      EXPECT_EQ(strip->graphicsEffect(), nullptr);
+    }
+    studio->cancelComposing();
+    EXPECT_EQ(panel->strip(), nullptr);
+    if (!reduced) clock.advanceBy(300);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(strip) << "the strip goes once it has left";
+    HardwareProfile::shared().handleMemoryPressureEvent(MemoryPressureLevel::critical);
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include "TextStudioViewFixture.h"
 
+#include "design/ManualAnimationClock.h"
 #include "design/controls/ActivityRing.h"
 
 #include "generation/textstudio/TextStudioState.h"
@@ -504,6 +505,41 @@ TEST_F(TextStudioWidgetTest, ADisabledPrimaryButtonIgnoresThePointer) {
   EXPECT_FALSE(button->isHovered());
   EXPECT_EQ(TextStudioCreditButton::colours(TextStudioCreditButton::Role::primary, false, false).fill,
             TextStudioLook::raisedSurface());
+}
+
+// Enabling and disabling ease the face and the texts over the effects-scaled 0.15 s; with effects off they change at
+// once.
+TEST_F(TextStudioWidgetTest, TheCreditButtonEasesBetweenEnabledAndDisabled) {
+  auto* button = placeInWindow(new TextStudioCreditButton(
+      {QStringLiteral("Rewrite"), 3, true, TextStudioCreditButton::Role::primary, true, false, {}}));
+  auto* title = button->findChild<QLabel*>();
+  ASSERT_NE(title, nullptr);
+  const auto titleAlpha = [&] { return title->palette().color(QPalette::WindowText).alphaF(); };
+  const auto fill = [&] { return button->faceState(); };
+  const auto setEnabled = [&](bool enabled) {
+    TextStudioCreditButtonOptions options = button->options();
+    options.isEnabled = enabled;
+    button->setOptions(std::move(options));
+  };
+  setEnabled(false);
+  EXPECT_EQ(button->enabledness(), 0.0) << "effects off: at once";
+  EXPECT_NEAR(titleAlpha(), 0.45, 0.01);
+
+  VornFoundation::ManualAnimationClock clock;
+  HardwareProfile::shared().handleMemoryPressureEvent(MemoryPressureLevel::nominal);
+  setEnabled(true);
+  EXPECT_TRUE(button->isEnabled()) << "clickable at once";
+  clock.advanceBy(50);
+  const double midway = fill().enabledness;
+  EXPECT_GT(midway, 0.0);
+  EXPECT_LT(midway, 1.0);
+  EXPECT_GT(titleAlpha(), 0.45);
+  EXPECT_LT(titleAlpha(), 1.0);
+  clock.advanceBy(150);
+  EXPECT_EQ(button->enabledness(), 1.0);
+  EXPECT_EQ(title->palette().color(QPalette::WindowText),
+            TextStudioCreditButton::colours(TextStudioCreditButton::Role::primary, true, false).title);
+  HardwareProfile::shared().handleMemoryPressureEvent(MemoryPressureLevel::critical);
 }
 
 // ---- Version rail --------------------------------------------------------------------------------------------------

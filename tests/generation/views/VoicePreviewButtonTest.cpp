@@ -1,5 +1,7 @@
+#include "design/ManualAnimationClock.h"
 #include "editor/EditorStateFixture.h"
 #include "generation/views/VoicePreviewButton.h"
+#include "media/HardwareProfile.h"
 #include "mediasupport/TestAudio.h"
 #include "platform/audio/NullAudioOutput.h"
 #include "platform/audio/PlayerClock.h"
@@ -208,6 +210,42 @@ TEST(AudioDecoderBytesTest, DecodesTheBytesOfAFileAsTheFileItself) {
   for (const QByteArray& junk : {QByteArray(), QByteArray("<html>Not found</html>"), QByteArray(3, '\0')}) {
     EXPECT_FALSE(AudioDecoder::openBytes(junk, options, QStringLiteral("junk")).ok());
   }
+}
+
+// The glyphs cross-fade and the rings fade with playing over the effects-scaled 0.15 s, and the arc follows the
+// played fraction linearly over 0.08 s; with effects off the glyph changes at once.
+TEST_F(VoicePreviewButtonTest, TheGlyphAndTheRingsFadeAndTheArcFollowsSmoothly) {
+  VornFoundation::ManualAnimationClock animations;
+  HardwareProfile::shared().handleMemoryPressureEvent(MemoryPressureLevel::nominal);
+  auto button = makeButton(QStringLiteral("/voices/kore.wav"));
+  EXPECT_EQ(button->glyph(), VoicePreviewButton::Glyph::speaker);
+  click(*button);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return button->playerState().isPlaying(); }));
+  EXPECT_EQ(button->glyph(), VoicePreviewButton::Glyph::stop);
+  animations.advanceBy(50);
+  EXPECT_GT(button->glyphProgress(), 0.0);
+  EXPECT_LT(button->glyphProgress(), 1.0);
+  EXPECT_GT(button->ringsOpacity(), 0.0);
+  EXPECT_LT(button->ringsOpacity(), 1.0);
+  animations.advanceBy(200);
+  EXPECT_EQ(button->glyphProgress(), 1.0);
+  EXPECT_EQ(button->ringsOpacity(), 1.0);
+
+  run(0.25);
+  const double played = button->playerState().progress();
+  ASSERT_GT(played, 0.0);
+  animations.advanceBy(40);
+  EXPECT_GT(button->shownProgress(), 0.0);
+  EXPECT_LT(button->shownProgress(), played);
+  animations.advanceBy(60);
+  EXPECT_DOUBLE_EQ(button->shownProgress(), played);
+
+  HardwareProfile::shared().handleMemoryPressureEvent(MemoryPressureLevel::critical);
+  click(*button);
+  EXPECT_EQ(button->glyph(), VoicePreviewButton::Glyph::speaker);
+  EXPECT_EQ(button->glyphProgress(), 1.0) << "effects off: at once";
+  EXPECT_EQ(button->ringsOpacity(), 0.0);
+  HardwareProfile::shared().handleMemoryPressureEvent(MemoryPressureLevel::nominal);
 }
 
 }  // namespace

@@ -11,6 +11,18 @@ namespace vorn {
 
 using namespace TextStudioLook;
 
+namespace {
+
+QColor mixColour(const QColor& from, const QColor& to, double t) {
+  if (t <= 0) return from;
+  if (t >= 1) return to;
+  const auto mix = [t](double a, double b) { return a + (b - a) * t; };
+  return QColor::fromRgbF(float(mix(from.redF(), to.redF())), float(mix(from.greenF(), to.greenF())),
+                          float(mix(from.blueF(), to.blueF())), float(mix(from.alphaF(), to.alphaF())));
+}
+
+}  // namespace
+
 TextStudioCreditButton::Colours TextStudioCreditButton::colours(Role role, bool isEnabled, bool isHovered) {
   const QColor black22 = Palette::srgb(0, 0, 0, 0.22);
   switch (role) {
@@ -51,18 +63,12 @@ TextStudioCreditButton::TextStudioCreditButton(TextStudioCreditButtonOptions opt
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   passClicksThrough(this);
   setFace([this](const FaceState& state) {
-    const Colours now = colours(m_options.role, state.enabled, state.hover > 0.5);
-    const Colours rest = colours(m_options.role, state.enabled, false);
-    // The hover fill eases between the resting and the hovered fill.
+    // The fill eases between the resting and the hovered fill, and every colour between the disabled and the
+    // enabled one.
+    const Colours rest = easedColours(state.enabledness, false);
     QColor fill = rest.fill;
-    if (state.hover > 0) {
-      const Colours hovered = colours(m_options.role, state.enabled, true);
-      const auto mix = [&](double a, double b) { return a + (b - a) * state.hover; };
-      fill = QColor::fromRgbF(mix(rest.fill.redF(), hovered.fill.redF()), mix(rest.fill.greenF(), hovered.fill.greenF()),
-                              mix(rest.fill.blueF(), hovered.fill.blueF()),
-                              mix(rest.fill.alphaF(), hovered.fill.alphaF()));
-    }
-    return RoundedSurface::Look{fill, now.border, 5};
+    if (state.hover > 0) fill = mixColour(rest.fill, easedColours(state.enabledness, true).fill, state.hover);
+    return RoundedSurface::Look{fill, rest.border, 5};
   });
   connect(this, &QAbstractButton::clicked, this, [this] {
     if (m_options.isEnabled && m_options.action) m_options.action();
@@ -75,29 +81,34 @@ void TextStudioCreditButton::setOptions(TextStudioCreditButtonOptions options) {
   apply();
 }
 
+TextStudioCreditButton::Colours TextStudioCreditButton::easedColours(double enabledness, bool isHovered) const {
+  const Colours on = colours(m_options.role, true, isHovered);
+  if (enabledness >= 1) return on;
+  const Colours off = colours(m_options.role, false, isHovered);
+  return {mixColour(off.title, on.title, enabledness), mixColour(off.fill, on.fill, enabledness),
+          mixColour(off.border, on.border, enabledness)};
+}
+
+void TextStudioCreditButton::enablednessStep() {
+  if (!m_title || !m_price || !m_pill) return;
+  const Colours look = easedColours(enabledness(), false);
+  m_title->setProperty("baseColour", look.title);
+  m_price->setProperty("baseColour", Palette::withOpacity(look.title, 0.88));
+  m_pill->setLook({Palette::withOpacity(look.title, 0.13), Qt::transparent, 5});
+}
+
 void TextStudioCreditButton::apply() {
-  const Colours look = colours(m_options.role, m_options.isEnabled, false);
   m_spinner->setVisible(m_options.isLoading);
   m_title->setText(m_options.title);
-  m_title->setProperty("baseColour", QVariant());
-  QPalette titlePalette = m_title->palette();
-  titlePalette.setColor(QPalette::WindowText, look.title);
-  m_title->setPalette(titlePalette);
   const std::optional<QString> price =
       TextStudioFigures::creditText(m_options.credits, m_options.showsPlaceholderWhenUnpriced);
   m_pill->setVisible(price.has_value());
   m_price->setText(price.value_or(QString()));
-  m_price->setProperty("baseColour", QVariant());
-  QPalette pricePalette = m_price->palette();
-  pricePalette.setColor(QPalette::WindowText, Palette::withOpacity(look.title, 0.88));
-  m_price->setPalette(pricePalette);
-  m_pill->setLook({Palette::withOpacity(look.title, 0.13), Qt::transparent, 5});
   setAccessibleName(m_options.title);
   setAccessibilityValue(TextStudioFigures::creditAccessibilityValue(m_options.credits));
+  // A change of enabled eases the colours (see enablednessStep); a change of role shows its colours at once.
   setEnabled(m_options.isEnabled);
-  // Texts take the enabled fade again after a change of colour.
-  QEvent change(QEvent::EnabledChange);
-  changeEvent(&change);
+  refreshEnabledLook();
   // The natural size follows the spinner, the title and the pill at once.
   row()->invalidate();
   updateGeometry();

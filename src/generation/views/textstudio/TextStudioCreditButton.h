@@ -52,14 +52,19 @@ class TextStudioCreditButton : public TextStudioLook::TextStudioButton {
   QLabel* priceLabel() const { return m_price; }
   VornFoundation::Surface::ActivityRing* spinner() const { return m_spinner; }
 
+ protected:
+  void enablednessStep() override;
+
  private:
   void apply();
+  // The colours of the role part of the way from disabled (0) to enabled (1).
+  Colours easedColours(double enabledness, bool isHovered) const;
 
   TextStudioCreditButtonOptions m_options;
-  VornFoundation::Surface::ActivityRing* m_spinner;
-  QLabel* m_title;
-  TextStudioLook::RoundedSurface* m_pill;
-  QLabel* m_price;
+  VornFoundation::Surface::ActivityRing* m_spinner = nullptr;
+  QLabel* m_title = nullptr;
+  TextStudioLook::RoundedSurface* m_pill = nullptr;
+  QLabel* m_price = nullptr;
 };
 
 }  // namespace vorn

@@ -105,6 +105,9 @@ TextStudioButton::TextStudioButton(Face face, QWidget* parent)
     m_hoverProgress = value.toDouble();
     update();
   });
+  m_enabledAnimation = VornFoundation::makeEaseOutAnimation(this);
+  connect(m_enabledAnimation, &QVariantAnimation::valueChanged, this,
+          [this](const QVariant& value) { showEnabledness(value.toDouble()); });
 }
 
 void TextStudioButton::setFace(Face face) {
@@ -113,7 +116,7 @@ void TextStudioButton::setFace(Face face) {
 }
 
 TextStudioButton::FaceState TextStudioButton::faceState() const {
-  return {m_hoverProgress, isDown(), isEnabled()};
+  return {m_hoverProgress, isDown(), isEnabled(), m_enabledness};
 }
 
 void TextStudioButton::setAccessibilityValue(const QString& value) {
@@ -134,8 +137,8 @@ QSize TextStudioButton::minimumSizeHint() const { return m_row->minimumSize(); }
 void TextStudioButton::paintEvent(QPaintEvent*) {
   if (!m_face) return;
   QPainter painter(this);
-  // A disabled button is drawn at 45 %, its content included (see changeEvent).
-  if (!isEnabled()) painter.setOpacity(0.45);
+  // A disabled button is drawn at 45 %, its content included (see refreshEnabledLook).
+  painter.setOpacity(0.45 + 0.55 * m_enabledness);
   paintShape(painter, QRectF(rect()), m_face(faceState()));
 }
 
@@ -170,18 +173,39 @@ void TextStudioButton::leaveEvent(QEvent* event) {
 void TextStudioButton::changeEvent(QEvent* event) {
   if (event->type() == QEvent::EnabledChange) {
     setHovered(m_pointerInside);
-    // The texts fade with the face.
-    for (QLabel* label : findChildren<QLabel*>()) {
-      if (!label->property("baseColour").isValid())
-        label->setProperty("baseColour", label->palette().color(QPalette::Active, QPalette::WindowText));
-      const QColor base = label->property("baseColour").value<QColor>();
-      QPalette palette = label->palette();
-      palette.setColor(QPalette::WindowText, isEnabled() ? base : Palette::withOpacity(base, 0.45));
-      label->setPalette(palette);
+    const double target = isEnabled() ? 1.0 : 0.0;
+    m_enabledAnimation->stop();
+    const int milliseconds = VornFoundation::effectsScaledMilliseconds();
+    if (milliseconds <= 0 || !isVisible() || target == m_enabledness) {
+      showEnabledness(target);
+    } else {
+      m_enabledAnimation->setDuration(milliseconds);
+      m_enabledAnimation->setStartValue(m_enabledness);
+      m_enabledAnimation->setEndValue(target);
+      m_enabledAnimation->start();
     }
-    update();
   }
   QAbstractButton::changeEvent(event);
+}
+
+void TextStudioButton::showEnabledness(double enabledness) {
+  m_enabledness = enabledness;
+  refreshEnabledLook();
+}
+
+void TextStudioButton::refreshEnabledLook() {
+  enablednessStep();
+  // The texts fade with the face.
+  const double fade = 0.45 + 0.55 * m_enabledness;
+  for (QLabel* label : findChildren<QLabel*>()) {
+    if (!label->property("baseColour").isValid())
+      label->setProperty("baseColour", label->palette().color(QPalette::Active, QPalette::WindowText));
+    const QColor base = label->property("baseColour").value<QColor>();
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, fade >= 1.0 ? base : Palette::withOpacity(base, fade));
+    label->setPalette(palette);
+  }
+  update();
 }
 
 bool TextStudioButton::hitButton(const QPoint& position) const { return rect().contains(position); }

@@ -90,6 +90,7 @@ class TextStudioButton : public QAbstractButton {
     double hover = 0;  // 0 to 1, eased
     bool pressed = false;
     bool enabled = true;
+    double enabledness = 1;  // 0 (disabled) to 1 (enabled), eased
   };
   // Fill and border of the face for a state; a clear border draws none.
   using Face = std::function<RoundedSurface::Look(const FaceState&)>;
@@ -104,6 +105,9 @@ class TextStudioButton : public QAbstractButton {
   void setHoverable(bool hoverable) { m_hoverable = hoverable; }
   bool isHovered() const { return m_hovered; }
   double hoverProgress() const { return m_hoverProgress; }
+  // How enabled the button is drawn: eases to 1 or 0 over effectsScaledDuration(0.15) when it is enabled or
+  // disabled; the face and the texts fade from full to 45 % with it.
+  double enabledness() const { return m_enabledness; }
   FaceState faceState() const;
 
   QString accessibilityValue() const { return m_accessibilityValue; }
@@ -123,15 +127,23 @@ class TextStudioButton : public QAbstractButton {
   void leaveEvent(QEvent* event) override;
   void changeEvent(QEvent* event) override;
   bool hitButton(const QPoint& position) const override;
+  // Runs on every step of the enabled easing, before the texts take their fade; a button whose text colours
+  // depend on being enabled sets their "baseColour" property here.
+  virtual void enablednessStep() {}
+  // Fades the texts again (after a change of their colours) and repaints.
+  void refreshEnabledLook();
 
  private:
   void setHovered(bool hovered);
+  void showEnabledness(double enabledness);
 
   Face m_face;
   QHBoxLayout* m_row;
   QVariantAnimation* m_hoverAnimation;
   double m_hoverSeconds = 0.15;
   double m_hoverProgress = 0;
+  QVariantAnimation* m_enabledAnimation;
+  double m_enabledness = 1;
   bool m_hovered = false;
   bool m_hoverable = true;
   bool m_pointerInside = false;

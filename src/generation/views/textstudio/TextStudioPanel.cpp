@@ -2,6 +2,7 @@
 
 #include "design/controls/ActionButton.h"
 #include "design/controls/GlyphButton.h"
+#include "design/foundation/PresenceTransition.h"
 #include "design/keyboard/Hotkey.h"
 #include "design/overlay/EscapeKeyMonitor.h"
 #include "design/overlay/Popup.h"
@@ -263,7 +264,8 @@ TextStudioPanel::TextStudioPanel(EditorState& state, TextStudioState& studio,
     m_reader->refreshText();
     refresh();
   });
-  for (auto signal : {&TextStudioState::phaseChanged, &TextStudioState::isEditingChanged,
+  connect(&studio, &TextStudioState::phaseChanged, this, &TextStudioPanel::phaseDidChange);
+  for (auto signal : {&TextStudioState::isEditingChanged,
                       &TextStudioState::regenerateCreditsChanged, &TextStudioState::estimateChanged,
                       &TextStudioState::modelIDChanged}) {
     connect(&studio, signal, this, &TextStudioPanel::refresh);
@@ -332,8 +334,9 @@ void TextStudioPanel::refresh() {
   if (!generated && m_isOverflowMenuOpen) setOverflowMenuOpen(false);
   m_statistics->setText(statisticsLine());
   const bool footerButtons = generated && m_studio->phase().kind == PhaseKind::reading;
-  m_refine->setVisible(footerButtons);
-  m_regenerate->setVisible(footerButtons);
+  const int presence = presenceMilliseconds();
+  VornFoundation::setPresent(m_refine, footerButtons, VornFoundation::PresenceTransition::fade(), presence);
+  VornFoundation::setPresent(m_regenerate, footerButtons, VornFoundation::PresenceTransition::fade(), presence);
   TextStudioCreditButtonOptions regenerate = m_regenerate->options();
   regenerate.credits = regenerateCreditsFigure();
   m_regenerate->setOptions(std::move(regenerate));
@@ -342,13 +345,36 @@ void TextStudioPanel::refresh() {
   if (m_isVersionRailOpen) m_versionPopup->refresh();
 }
 
+void TextStudioPanel::phaseDidChange() {
+  m_isChangingPhase = true;
+  refresh();
+  m_isChangingPhase = false;
+}
+
+int TextStudioPanel::presenceMilliseconds() const {
+  return m_isChangingPhase ? VornFoundation::presenceMilliseconds(kPhaseSeconds) : 0;
+}
+
 void TextStudioPanel::refreshStrip() {
   const bool composing = m_studio && m_studio->phase().kind == PhaseKind::composing;
   if (!composing) {
     if (m_strip) {
-      m_strip->hide();
-      m_strip->deleteLater();
+      // The strip moves out to the bottom edge while it fades; the reader takes its room at once.
+      TextStudioRewriteStrip* leaving = m_strip;
       m_strip = nullptr;
+      if (QWidget* focused = leaving->focusWidget()) focused->clearFocus();
+      leaving->setAttribute(Qt::WA_TransparentForMouseEvents);
+      const QRect place = leaving->geometry();
+      m_column->removeWidget(leaving);
+      leaving->setGeometry(place);
+      leaving->raise();
+      QPointer<TextStudioRewriteStrip> guard(leaving);
+      VornFoundation::playPresence(leaving, false, VornFoundation::PresenceTransition::fromBottom(place.height()),
+                                   isVisible() ? presenceMilliseconds() : 0, [guard] {
+                                     if (!guard) return;
+                                     guard->hide();
+                                     guard->deleteLater();
+                                   });
     }
     return;
   }
@@ -372,7 +398,10 @@ void TextStudioPanel::refreshStrip() {
       },
       this);
   m_column->insertWidget(m_column->indexOf(m_footer), m_strip);
-  m_strip->show();
+  m_strip->hide();
+  VornFoundation::setPresent(m_strip, true,
+                             VornFoundation::PresenceTransition::fromBottom(m_strip->sizeHint().height()),
+                             presenceMilliseconds());
   if (m_isShown) m_strip->focusInstruction();
 }
 

@@ -45,6 +45,8 @@ class TextStudioPanel : public QWidget {
   static constexpr int kEscapePriority = 60;
   static inline const QString kCopiedMessage = QStringLiteral("Copied the full text.");
   static constexpr std::chrono::milliseconds kCopiedToastTime{2000};
+  // Base length of the easing of a phase change (what comes and goes with it), in seconds.
+  static constexpr double kPhaseSeconds = 0.22;
 
   TextStudioPanel(EditorState& state, TextStudioState& studio, TextStudioController::Dependencies dependencies = {},
                   QWidget* parent = nullptr);
@@ -84,6 +86,9 @@ class TextStudioPanel : public QWidget {
   void consumeReaderFocus();
   void refresh();
   void refreshStrip();
+  void phaseDidChange();
+  // The length of what a refresh shows or hides now: the phase easing while a phase change is shown, else none.
+  int presenceMilliseconds() const;
   QWidget* versionRail();
   QWidget* overflowMenu();
   void chooseRevision(bool regenerate);
@@ -94,6 +99,7 @@ class TextStudioPanel : public QWidget {
   bool m_isVersionRailOpen = false;
   bool m_isOverflowMenuOpen = false;
   bool m_isShown = false;
+  bool m_isChangingPhase = false;
 
   QWidget* m_header = nullptr;
   TextStudioLook::TextStudioButton* m_versionButton = nullptr;

@@ -2,6 +2,7 @@
 
 #include "design/controls/ActivityRing.h"
 #include "design/foundation/ControlConventions.h"
+#include "design/foundation/PresenceTransition.h"
 #include "design/markdown/MarkdownTextEditor.h"
 #include "design/tokens/Palette.h"
 #include "generation/textstudio/TextStudioText.h"
@@ -147,7 +148,11 @@ TextStudioReaderColumn::TextStudioReaderColumn(TextStudioState& studio, VornFoun
   m_editor = new VornFoundation::MarkdownTextEditor(std::move(options), this);
   applyEditing();
   connect(&studio, &TextStudioState::selectionChanged, this, &TextStudioReaderColumn::refreshAnchor);
-  connect(&studio, &TextStudioState::phaseChanged, this, &TextStudioReaderColumn::refreshAnchor);
+  connect(&studio, &TextStudioState::phaseChanged, this, [this] {
+    m_isChangingPhase = true;
+    refreshAnchor();
+    m_isChangingPhase = false;
+  });
   connect(&studio, &TextStudioState::isEditingChanged, this, [this] {
     applyEditing();
     refreshAnchor();
@@ -159,6 +164,13 @@ TextStudioReaderColumn::TextStudioReaderColumn(TextStudioState& studio, VornFoun
 
 TextStudioReaderColumn::~TextStudioReaderColumn() {
   if (m_studio) m_studio->reader().detach(this);
+}
+
+VornFoundation::PresenceTransition TextStudioReaderColumn::presenceTransition(const QWidget* element) {
+  // The bar over a passage grows from its bottom-leading corner, the elements under it from their top-leading one.
+  if (qobject_cast<const TextStudioSelectionBar*>(element))
+    return VornFoundation::PresenceTransition::scaled(0.97, QPointF(0, 1));
+  return VornFoundation::PresenceTransition::scaled(0.98, QPointF(0, 0));
 }
 
 double TextStudioReaderColumn::clampedX(double x) { return std::max(std::min(x, kColumnWidth), 0.0); }
@@ -276,10 +288,19 @@ void TextStudioReaderColumn::rebuildOverlay() {
   const bool same = m_overlay && shown == m_overlayShown && m_overlayPhase && m_overlayPhase->kind == phase.kind &&
                     (phase.kind == PhaseKind::reading || (*m_overlayPhase == phase && m_overlayCredits == credits));
   if (!same) {
+    // Only a phase change brings its element in and takes the old one out with an easing; a new selection or
+    // quote swaps them at once.
+    const int milliseconds = m_isChangingPhase && isVisible() ? VornFoundation::presenceMilliseconds(kPhaseSeconds) : 0;
     // The element may be the one whose button is being clicked: it goes once the click is over.
     if (m_overlay) {
-      m_overlay->hide();
-      m_overlay->deleteLater();
+      QWidget* leaving = m_overlay;
+      leaving->setAttribute(Qt::WA_TransparentForMouseEvents);
+      QPointer<QWidget> guard(leaving);
+      VornFoundation::playPresence(leaving, false, presenceTransition(leaving), milliseconds, [guard] {
+        if (!guard) return;
+        guard->hide();
+        guard->deleteLater();
+      });
     }
     m_overlay = nullptr;
     m_overlayShown = shown;
@@ -306,7 +327,10 @@ void TextStudioReaderColumn::rebuildOverlay() {
           break;
       }
       m_overlay = made;
-      if (made) made->show();
+      if (made) {
+        made->hide();
+        VornFoundation::setPresent(made, true, presenceTransition(made), milliseconds);
+      }
     }
   }
   placeOverlay();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "design/foundation/ControlConventions.h"
+#include "design/foundation/PresenceTransition.h"
 #include "generation/textstudio/TextStudioReader.h"
 #include "generation/textstudio/TextStudioState.h"
 #include "generation/views/textstudio/TextStudioLook.h"
@@ -67,6 +68,8 @@ class TextStudioReaderColumn : public QWidget, public TextStudioReaderView {
   static constexpr double kDrop = 8;
   // A result panel narrows to the reader's edge down to this width before it moves left.
   static constexpr int kNarrowestPanel = 360;
+  // Base length of the coming and going of the floating element with a phase change, in seconds.
+  static constexpr double kPhaseSeconds = 0.22;
 
   struct Actions {
     std::function<void()> onRewrite;
@@ -83,6 +86,8 @@ class TextStudioReaderColumn : public QWidget, public TextStudioReaderView {
   // Where the phase's element goes, from the reader's top-leading corner in the column's coordinates: none in
   // composing, without an anchor, or (while reading) without a selection of some length.
   static std::optional<QPointF> overlayOffset(const TextStudioState& studio, const QRectF& anchor);
+  // How the floating element comes and goes.
+  static VornFoundation::PresenceTransition presenceTransition(const QWidget* element);
   // min(x, 604), then 0 when below.
   static double clampedX(double x);
 
@@ -127,6 +132,8 @@ class TextStudioReaderColumn : public QWidget, public TextStudioReaderView {
   std::optional<TextStudioPhase> m_overlayPhase;
   std::optional<qint64> m_overlayCredits;
   bool m_overlayShown = false;
+  // A phase change is being shown: the floating elements come and go with it.
+  bool m_isChangingPhase = false;
 };
 
 }  // namespace vorn

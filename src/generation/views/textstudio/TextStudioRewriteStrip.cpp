@@ -1,6 +1,8 @@
 #include "generation/views/textstudio/TextStudioRewriteStrip.h"
 
 #include "design/controls/ActionButton.h"
+#include "design/foundation/EasedValue.h"
+#include "design/foundation/PresenceTransition.h"
 #include "design/overlay/Popup.h"
 #include "design/surfaces/PopupRow.h"
 #include "design/tokens/Palette.h"
@@ -64,6 +66,8 @@ TextStudioRewriteStrip::TextStudioRewriteStrip(TextStudioState& studio, QList<Mo
   m_fieldRow = new RoundedSurface({well(), hairline(), 8}, this);
   m_fieldRow->setFixedHeight(34);
   m_fieldRow->installEventFilter(this);
+  m_fieldBorder = new VornFoundation::EasedValue(m_fieldRow, QVariant::fromValue(hairline()));
+  m_fieldBorder->setOnStep([this] { m_fieldRow->setLook({well(), m_fieldBorder->value().value<QColor>(), 8}); });
   auto* fieldLine = new QHBoxLayout(m_fieldRow);
   fieldLine->setContentsMargins(12, 0, 12, 0);
   m_field = new QLineEdit(m_fieldRow);
@@ -214,6 +218,8 @@ void TextStudioRewriteStrip::refresh() {
   if (m_isModelPopupOpen) m_modelPopup->refresh();
 }
 
+QColor TextStudioRewriteStrip::fieldBorderColour() const { return m_fieldBorder->value().value<QColor>(); }
+
 void TextStudioRewriteStrip::submitIfAllowed() {
   if (m_studio && m_studio->canSubmit() && m_onSubmit) m_onSubmit();
 }
@@ -226,9 +232,16 @@ void TextStudioRewriteStrip::setModelPopupOpen(bool open) {
 void TextStudioRewriteStrip::setInputsExpanded(bool expanded) {
   if (m_isInputsExpanded == expanded) return;
   m_isInputsExpanded = expanded;
-  // The section is made anew on every expansion, so its pickers start closed.
-  delete m_inputs;
-  m_inputs = nullptr;
+  // The section is made anew on every expansion, so its pickers start closed. It fades while it moves in from
+  // and out to the bottom edge.
+  const int milliseconds = isVisible() ? VornFoundation::presenceMilliseconds(kInputsSeconds) : 0;
+  if (m_inputs) {
+    QPointer<TextStudioInputsSection> leaving = m_inputs;
+    m_inputs = nullptr;
+    leaving->setAttribute(Qt::WA_TransparentForMouseEvents);
+    VornFoundation::playPresence(leaving, false, VornFoundation::PresenceTransition::fromBottom(leaving->height()),
+                                 milliseconds, [leaving] { delete leaving.data(); });
+  }
   if (expanded && m_studio) {
     QPointer<TextStudioState> studio = m_studio;
     m_inputs = new TextStudioInputsSection(
@@ -239,6 +252,10 @@ void TextStudioRewriteStrip::setInputsExpanded(bool expanded) {
             }),
         m_referenceCandidates, m_propertyCandidates, 16, this);
     m_column->insertWidget(0, m_inputs);
+    m_inputs->hide();
+    VornFoundation::setPresent(m_inputs, true,
+                               VornFoundation::PresenceTransition::fromBottom(m_inputs->sizeHint().height()),
+                               milliseconds);
   }
   // The toggle's colours and chevron follow the expansion.
   const QColor tint = expanded ? inputsBlue() : secondaryText();
@@ -287,7 +304,8 @@ bool TextStudioRewriteStrip::eventFilter(QObject* watched, QEvent* event) {
   if (watched == m_field) {
     if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
       const bool focused = event->type() == QEvent::FocusIn;
-      m_fieldRow->setLook({well(), focused ? Palette::withOpacity(accentRed(), 0.7) : hairline(), 8});
+      m_fieldBorder->animateTo(focused ? Palette::withOpacity(accentRed(), 0.7) : hairline(),
+                               VornFoundation::effectsScaledMilliseconds(kInputsSeconds));
     }
     if (event->type() == QEvent::KeyPress) {
       const auto* key = static_cast<QKeyEvent*>(event);

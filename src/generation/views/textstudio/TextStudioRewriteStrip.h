@@ -19,6 +19,7 @@ namespace vorn {
 
 namespace VornFoundation {
 class ActionButton;
+class EasedValue;
 class Popup;
 }  // namespace VornFoundation
 class TextStudioCreditButton;
@@ -34,6 +35,8 @@ class TextStudioRewriteStrip : public QWidget {
 
  public:
   static constexpr int kModelMenuWidth = 236;
+  // Base length of the inputs section's coming and going and of the field border's easing, in seconds.
+  static constexpr double kInputsSeconds = 0.15;
   static inline const QString kPlaceholder = QStringLiteral("Say what should change…");
 
   TextStudioRewriteStrip(TextStudioState& studio, QList<ModelOption> modelOptions, bool isEstimateLoading,
@@ -54,6 +57,8 @@ class TextStudioRewriteStrip : public QWidget {
   TextStudioLook::TextStudioButton* modelButton() const { return m_modelButton; }
   TextStudioLook::TextStudioButton* inputsToggle() const { return m_inputsToggle; }
   TextStudioInputsSection* inputsSection() const { return m_inputs; }
+  // The instruction row's border: eased to the focus colour while the field has the focus.
+  QColor fieldBorderColour() const;
   bool isModelPopupOpen() const { return m_isModelPopupOpen; }
   void setModelPopupOpen(bool open);
   bool isInputsExpanded() const { return m_isInputsExpanded; }
@@ -83,6 +88,7 @@ class TextStudioRewriteStrip : public QWidget {
 
   QVBoxLayout* m_column = nullptr;
   TextStudioInputsSection* m_inputs = nullptr;
+  VornFoundation::EasedValue* m_fieldBorder = nullptr;
   TextStudioLook::RoundedSurface* m_fieldRow = nullptr;
   QLineEdit* m_field = nullptr;
   TextStudioLook::TextStudioButton* m_modelButton = nullptr;
