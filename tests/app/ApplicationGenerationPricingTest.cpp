@@ -130,6 +130,9 @@ TEST_F(ApplicationGenerationPricing, AVoiceIsPickedAndItsSamplePreviewed) {
       VoiceOption{QStringLiteral("Kore"), QStringLiteral("Kore"), std::nullopt, std::nullopt},
       VoiceOption{QStringLiteral("Puck"), QStringLiteral("Puck"), QStringLiteral("Upbeat"),
                   backend.url(QStringLiteral("/voices/puck.wav")).toString()}};
+  // The editor offers its built-in voices once its follow-up work after opening has run; the voices with samples
+  // replace them after that, or the late preparation would put the built-in ones back under the open menu.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return editor()->generationService().availableVoices().has_value(); }, 10000));
   editor()->generationService().setAvailableVoices(VoicesResponse{voices});
   auto* row = panel->findChild<GenerationAudioDeliveryRow*>(QStringLiteral("generation-audio-delivery-row"));
   ASSERT_NE(row, nullptr);
