@@ -328,8 +328,11 @@ void CanvasState::setExtendSelectionHeld(bool held) {
   Q_EMIT isExtendSelectionHeldChanged();
 }
 
-void CanvasState::setHoveredCardID(const std::optional<QUuid>& id) {
+void CanvasState::setHoveredCardID(const std::optional<QUuid>& hovered) {
   assertMainThread();
+  // A dimmed card ignores the pointer, so it never shows as hovered.
+  const CanvasCard* card = hovered ? findCard(*hovered) : nullptr;
+  const std::optional<QUuid> id = card && isDimmedForInputSelection(*card) ? std::nullopt : hovered;
   if (id == m_hoveredHostObservation) return;
   m_hoveredHostObservation = id;
   Q_EMIT hoveredHostObservationChanged();

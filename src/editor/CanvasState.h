@@ -261,6 +261,10 @@ class CanvasState : public QObject {
   void setInputSelection(const std::optional<InputSelectionMode>& mode);
   // In-place change of the picking mode; always announced. Nothing without a mode.
   void mutateInputSelection(const std::function<void(InputSelectionMode&)>& mutate);
+  // While inputs are picked, a card the picking cannot take is drawn grey and faint and takes no pointer input.
+  bool isDimmedForInputSelection(const CanvasCard& card) const {
+    return m_inputSelection && !m_inputSelection->isEligible(card);
+  }
   const std::optional<QRectF>& marqueeRect() const { return m_marqueeRect; }
   void setMarqueeRect(const std::optional<QRectF>& rect);
   bool isExtendSelectionHeld() const { return m_isExtendSelectionHeld; }

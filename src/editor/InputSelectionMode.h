@@ -16,6 +16,9 @@ namespace vorn {
 struct InputSelectionMode {
   enum class VideoFrameTarget { startFrame, endFrame };
 
+  // The opacity of a card the picking cannot take; such a card is also drawn grey.
+  static constexpr double kDimmedOpacity = 0.35;
+
   CardKind forCardKind = CardKind::image;
   QSet<CardKind> acceptedInputKinds;
   QList<QUuid> picked;

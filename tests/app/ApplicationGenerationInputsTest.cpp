@@ -1,6 +1,7 @@
 #include "ApplicationEditorFixture.h"
 
 #include "app/Application.h"
+#include "canvas/renderer/CanvasCARendererHost.h"
 #include "backend/auth/AuthSessionCoordinator.h"
 #include "editor/EditorState.h"
 #include "editor/view/EditorView.h"
@@ -74,6 +75,20 @@ class ApplicationGenerationInputs : public test::ApplicationEditorFixture {
     editor()->openGenerationDraft(kind);
     EXPECT_TRUE(QTest::qWaitFor([&] { return shownPanel() != nullptr; }, 3000));
     return shownPanel();
+  }
+  // The card layer the canvas draws for `target`, when it has one.
+  std::shared_ptr<Layer> cardLayer(const CanvasCard& target) const {
+    for (QWidget* widget : area()->findChildren<QWidget*>()) {
+      if (auto* host = dynamic_cast<CanvasCARendererHost*>(widget)) {
+        return host->coordinator().reconciler() ? host->coordinator().reconciler()->mounted().value(target.id)
+                                                : nullptr;
+      }
+    }
+    return nullptr;
+  }
+  bool drawnDimmed(const CanvasCard& target) const {
+    const std::shared_ptr<Layer> layer = cardLayer(target);
+    return layer && layer->isGrayscale() && layer->opacity() == InputSelectionMode::kDimmedOpacity;
   }
   InputSelectionChip* chip() const {
     InputSelectionChipRow* row = area()->inputSelectionRow();
@@ -171,6 +186,10 @@ TEST_F(ApplicationGenerationInputs, AStartFramePickedOnTheCanvasFillsTheSlotAndE
   click(section->startFrameSlot()->tile());
   ASSERT_TRUE(QTest::qWaitFor([&] { return chip() != nullptr; }, 3000));
   EXPECT_FALSE(section->cue()->isVisible()) << "a frame pick shows no cue";
+  // The text card can be no frame: the canvas draws it grey and faint, the pictures as they are.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return drawnDimmed(script); }, 3000));
+  ASSERT_NE(cardLayer(harbour), nullptr);
+  EXPECT_FALSE(drawnDimmed(harbour));
   clickCard(script);  // a text card is no frame
   clickCard(harbour);
   ASSERT_TRUE(QTest::qWaitFor([&] { return chipTexts() == QStringList({"1", "/ 1", "frame"}); }, 3000));
@@ -198,6 +217,8 @@ TEST_F(ApplicationGenerationInputs, AStartFramePickedOnTheCanvasFillsTheSlotAndE
   click(chip()->cancelButton());
   ASSERT_TRUE(QTest::qWaitFor([&] { return !editor()->canvasState().inputSelection(); }, 3000));
   EXPECT_EQ(editor()->activeGenerationDraft()->videoStartFrameCardID, std::nullopt);
+  // Whatever draws the text card now, it is no longer dimmed.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !drawnDimmed(script); }, 3000));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "canvas/renderer/CanvasCARendererHost.h"
 
+#include "canvas/layers/CanvasGenerationCardsReconciler.h"
 #include "canvas/renderer/CanvasCARenderView.h"
 #include "editor/CanvasState.h"
 
@@ -185,6 +186,62 @@ TEST(CanvasCARendererHost, FidelityFollowsKindInteractionGenerationAndTheQuality
   EXPECT_EQ(snapshotQualityLevel(2, 2), 0);
   EXPECT_EQ(snapshotQualityLevel(2, 1), 2);
   EXPECT_EQ(snapshotQualityLevel(1, 1), 1);
+}
+
+}  // namespace
+}  // namespace vorn
+
+namespace vorn {
+namespace {
+
+TEST(CanvasCARendererHost, WhileInputsArePickedCardsThePickCannotTakeAreGreyAndFaint) {
+  HostFixture fx;
+  CanvasCard still = hostCard(-200, 0);
+  still.worldSize = WorldSize{200, 150};
+  CanvasCard voice = hostCard(200, 0);
+  voice.kind = CardKind::audio;
+  voice.worldSize = WorldSize{200, 150};
+  CanvasCard rendering = hostCard(0, 260, true);
+  rendering.kind = CardKind::video;
+  fx.state.setCards({still, voice, rendering});
+  fx.host->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(fx.host.get()));
+
+  // A start frame takes images and finished videos: the sound card and the rendering video are dimmed.
+  InputSelectionMode picking;
+  picking.acceptedInputKinds = {CardKind::image, CardKind::video};
+  picking.imageCapacity = 1;
+  picking.videoFrameTarget = InputSelectionMode::VideoFrameTarget::startFrame;
+  fx.state.setInputSelection(picking);
+  const auto& mounted = fx.coordinator().reconciler()->mounted();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return mounted.contains(still.id) && mounted.contains(voice.id); }, 10000));
+  fx.settle();
+  EXPECT_DOUBLE_EQ(mounted.value(voice.id)->opacity(), InputSelectionMode::kDimmedOpacity);
+  EXPECT_TRUE(mounted.value(voice.id)->isGrayscale());
+  EXPECT_DOUBLE_EQ(mounted.value(still.id)->opacity(), 1.0);
+  EXPECT_FALSE(mounted.value(still.id)->isGrayscale());
+  const std::shared_ptr<GenerationCardLayer> generation =
+      fx.coordinator().generationReconciler()->mountedLayer(rendering.id);
+  ASSERT_NE(generation, nullptr);
+  EXPECT_DOUBLE_EQ(generation->opacity(), InputSelectionMode::kDimmedOpacity);
+  EXPECT_TRUE(generation->isGrayscale());
+
+  // On screen the eligible face keeps its red; the dimmed one shows no red of its own.
+  const QImage grab = fx.host->renderView()->grab().toImage();
+  EXPECT_EQ(QColor(grab.pixel(200, 300)), QColor(Qt::red));
+  const QColor dimmed(grab.pixel(600, 300));
+  EXPECT_LT(dimmed.red() - dimmed.green(), 60) << "the sound card's red is gone";
+
+  // Hovering a dimmed card does nothing; closing the pick draws every card normally again.
+  fx.state.setHoveredCardID(voice.id);
+  EXPECT_EQ(fx.state.hoveredHostObservation(), std::nullopt);
+  fx.state.setInputSelection(std::nullopt);
+  fx.settle();
+  EXPECT_DOUBLE_EQ(mounted.value(voice.id)->opacity(), 1.0);
+  EXPECT_FALSE(mounted.value(voice.id)->isGrayscale());
+  EXPECT_DOUBLE_EQ(generation->opacity(), 1.0);
+  fx.state.setHoveredCardID(voice.id);
+  EXPECT_EQ(fx.state.hoveredHostObservation(), voice.id);
 }
 
 }  // namespace

@@ -82,5 +82,44 @@ TEST(CanvasCardsAccessibility, EachCardIsANamedElementWhereItIsDrawnAndFollowsTh
   EXPECT_EQ(root->childCount(), 0);
 }
 
+TEST(CanvasCardsAccessibility, WhileInputsArePickedEachCardTellsItsPickAndTogglesIt) {
+  AccessibleCanvas canvas;
+  const CanvasCard image = accessibleCard(1, CardKind::image, QStringLiteral("Still"), {50, 25});
+  const CanvasCard audio = accessibleCard(2, CardKind::audio, QStringLiteral("Voice"), {200, 25});
+  canvas.state.setCards({image, audio});
+  QAccessibleInterface* root = canvas.element();
+  ASSERT_NE(root, nullptr);
+  QAccessibleInterface* imageElement = root->child(0);
+  QAccessibleInterface* audioElement = root->child(1);
+  ASSERT_NE(imageElement->actionInterface(), nullptr);
+
+  // Without a pick the cards neither tell a pick nor offer the action.
+  EXPECT_TRUE(imageElement->text(QAccessible::Value).isEmpty());
+  EXPECT_TRUE(imageElement->actionInterface()->actionNames().isEmpty());
+
+  InputSelectionMode picking;
+  picking.acceptedInputKinds = {CardKind::image};
+  picking.imageCapacity = 1;
+  canvas.state.setInputSelection(picking);
+  EXPECT_EQ(imageElement->text(QAccessible::Value), QStringLiteral("Not picked as input"));
+  EXPECT_EQ(imageElement->actionInterface()->actionNames(), QStringList{QStringLiteral("Toggle input pick")});
+
+  imageElement->actionInterface()->doAction(QStringLiteral("Toggle input pick"));
+  EXPECT_EQ(canvas.state.inputSelection()->picked, QList<QUuid>{image.id});
+  EXPECT_EQ(imageElement->text(QAccessible::Value), QStringLiteral("Picked as input"));
+
+  // A card the pick does not take stays unpicked, and the pick announces no change for it.
+  int announcements = 0;
+  QObject::connect(&canvas.state, &CanvasState::inputSelectionChanged, [&] { ++announcements; });
+  audioElement->actionInterface()->doAction(QStringLiteral("Toggle input pick"));
+  EXPECT_EQ(canvas.state.inputSelection()->picked, QList<QUuid>{image.id});
+  EXPECT_EQ(audioElement->text(QAccessible::Value), QStringLiteral("Not picked as input"));
+  EXPECT_EQ(announcements, 0);
+
+  imageElement->actionInterface()->doAction(QStringLiteral("Toggle input pick"));
+  EXPECT_TRUE(canvas.state.inputSelection()->picked.isEmpty());
+  EXPECT_EQ(announcements, 1);
+}
+
 }  // namespace
 }  // namespace vorn

@@ -191,6 +191,37 @@ TEST(LayerPainter, DrawsBackgroundsClipsMasksAndSkipsHiddenLayers) {
   EXPECT_TRUE(hidden->lastDrawnRect().isEmpty());
 }
 
+TEST(LayerPainter, AGreyLayerDrawsItselfAndItsSubtreeWithoutColourKeepingAlpha) {
+  auto root = std::make_shared<Layer>();
+  root->setAnchorPoint(QPointF(0, 0));
+  root->setBounds(QRectF(0, 0, 100, 100));
+  auto grey = std::make_shared<Layer>();
+  grey->setFrame(QRectF(0, 0, 50, 50));
+  grey->setBackgroundColor(Qt::red);
+  grey->setGrayscale(true);
+  auto child = std::make_shared<Layer>();
+  child->setFrame(QRectF(25, 0, 25, 50));
+  child->setBackgroundColor(QColor(0, 0, 255, 128));
+  grey->addSublayer(child);
+  root->addSublayer(grey);
+  auto coloured = std::make_shared<Layer>();
+  coloured->setFrame(QRectF(50, 50, 50, 50));
+  coloured->setBackgroundColor(Qt::red);
+  root->addSublayer(coloured);
+
+  const QImage image = paintTree(*root);
+  const QColor fromRed = image.pixelColor(10, 10);
+  EXPECT_EQ(fromRed.red(), fromRed.green());
+  EXPECT_EQ(fromRed.green(), fromRed.blue());
+  EXPECT_EQ(fromRed.red(), 53) << "red's luma";
+  const QColor fromBlue = image.pixelColor(40, 10);
+  EXPECT_EQ(fromBlue.red(), fromBlue.blue()) << "the subtree is grey too";
+  EXPECT_EQ(image.pixelColor(75, 75), QColor(Qt::red)) << "other layers keep their colour";
+
+  grey->setGrayscale(false);
+  EXPECT_EQ(paintTree(*root).pixelColor(10, 10), QColor(Qt::red));
+}
+
 TEST(LayerPainter, ShapesStrokeAndGradientsTurnClockwiseFromTheEndPoint) {
   auto root = std::make_shared<Layer>();
   root->setAnchorPoint(QPointF(0, 0));

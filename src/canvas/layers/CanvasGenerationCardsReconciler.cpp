@@ -1,6 +1,7 @@
 #include "canvas/layers/CanvasGenerationCardsReconciler.h"
 
 #include "canvas/layers/CanvasLayerInputHash.h"
+#include "editor/InputSelectionMode.h"
 #include "platform/MainThread.h"
 
 #include <algorithm>
@@ -16,13 +17,14 @@ CanvasGenerationCardsReconciler::CanvasGenerationCardsReconciler(std::shared_ptr
 
 std::size_t CanvasGenerationCardsReconciler::inputHash(const QList<CanvasCard>& cards,
                                                        const QSet<QUuid>& draggingCardIDs, const QSizeF& dragDelta,
-                                                       double backingScale) {
+                                                       double backingScale, const QSet<QUuid>& dimmedCardIDs) {
   Hasher hasher = canvaslayerhash::start();
   for (const CanvasCard& card : cards) {
     canvaslayerhash::addCardPlacement(hasher, card);
     hasher.addOptional(card.metadata.prompt, [&](const QString& prompt) { hasher.addString(prompt); });
     hasher.addOptional(card.metadata.estimatedGenerationCredits, [&](qint64 credits) { hasher.addInt64(credits); });
     hasher.addBool(draggingCardIDs.contains(card.id));
+    hasher.addBool(dimmedCardIDs.contains(card.id));
   }
   hasher.addDouble(dragDelta.width());
   hasher.addDouble(dragDelta.height());
@@ -31,9 +33,10 @@ std::size_t CanvasGenerationCardsReconciler::inputHash(const QList<CanvasCard>& 
 }
 
 void CanvasGenerationCardsReconciler::reconcile(const QList<CanvasCard>& cards, const QSet<QUuid>& draggingCardIDs,
-                                                const QSizeF& dragDelta, double backingScale) {
+                                                const QSizeF& dragDelta, double backingScale,
+                                                const QSet<QUuid>& dimmedCardIDs) {
   assertMainThread();
-  const std::size_t hash = inputHash(cards, draggingCardIDs, dragDelta, backingScale);
+  const std::size_t hash = inputHash(cards, draggingCardIDs, dragDelta, backingScale, dimmedCardIDs);
   if (hash == m_lastInputHash) return;
   m_lastInputHash = hash;
   LayerTransaction transaction;
@@ -58,6 +61,9 @@ void CanvasGenerationCardsReconciler::reconcile(const QList<CanvasCard>& cards, 
                  card.worldSize.width, card.worldSize.height);
     if (draggingCardIDs.contains(card.id)) frame.translate(dragDelta.width(), dragDelta.height());
     layer->configure(card, frame, backingScale);
+    const bool dimmed = dimmedCardIDs.contains(card.id);
+    layer->setOpacity(dimmed ? InputSelectionMode::kDimmedOpacity : 1.0);
+    layer->setGrayscale(dimmed);
     ordered.push_back(layer);
   }
 

@@ -17,7 +17,8 @@ namespace vorn {
 
 // Keeps one generation card layer under the render view's generation layer for every card shown with a
 // generation placeholder, and moves each with its card, dragged cards by the live delta. Only what moves or
-// changes such a layer enters its fingerprint (placement, prompt, credit estimate, drag state, delta, scale), so
+// changes such a layer enters its fingerprint (placement, prompt, credit estimate, drag and dimmed state, delta,
+// scale), so
 // camera moves and other card edits cost one hash. Main thread only.
 class CanvasGenerationCardsReconciler {
  public:
@@ -26,11 +27,12 @@ class CanvasGenerationCardsReconciler {
   // A plain GenerationCardLayer per card unless `layerFactory` is given.
   explicit CanvasGenerationCardsReconciler(std::shared_ptr<Layer> generationLayer, LayerFactory layerFactory = {});
 
+  // `dimmedCardIDs`: cards drawn grey and faint while inputs are picked.
   void reconcile(const QList<CanvasCard>& cards, const QSet<QUuid>& draggingCardIDs, const QSizeF& dragDelta,
-                 double backingScale);
+                 double backingScale, const QSet<QUuid>& dimmedCardIDs = {});
 
   static std::size_t inputHash(const QList<CanvasCard>& cards, const QSet<QUuid>& draggingCardIDs,
-                               const QSizeF& dragDelta, double backingScale);
+                               const QSizeF& dragDelta, double backingScale, const QSet<QUuid>& dimmedCardIDs = {});
 
   // ---- Inspection ----
   std::shared_ptr<GenerationCardLayer> mountedLayer(const QUuid& cardID) const { return m_mounted.value(cardID); }

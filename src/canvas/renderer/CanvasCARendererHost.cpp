@@ -141,6 +141,9 @@ void CanvasCARendererCoordinator::attach(CanvasState& state, CanvasCARenderView&
   };
   policies.mediaQuality = [](const CanvasCard&) { return CardSnapshotMediaQuality::standard; };
   policies.snapshotReadyHandler = apply;
+  policies.isDimmed = [self](const CanvasCard& card) {
+    return self && self->m_state && self->m_state->isDimmedForInputSelection(card);
+  };
   m_reconciler = std::make_unique<CanvasCardsReconciler>(view.cardsLayer(), view.dragProxyLayer(), *m_snapshotCache,
                                                          m_layerPool, std::move(policies));
   m_regionBoardBackdropReconciler = std::make_unique<CanvasRegionBoardBackdropReconciler>(view.regionBoardsLayer());
@@ -435,7 +438,11 @@ void CanvasCARendererCoordinator::applyLayerReconcilers(CanvasState& state, cons
   for (const CanvasCard& card : overlayCards) overlayIDs.insert(card.id);
 
   if (m_generationReconciler) {
-    m_generationReconciler->reconcile(generatingCards, draggingIDs, store.liveDragWorldDelta(), backingScale);
+    QSet<QUuid> dimmed;
+    for (const CanvasCard& card : generatingCards) {
+      if (state.isDimmedForInputSelection(card)) dimmed.insert(card.id);
+    }
+    m_generationReconciler->reconcile(generatingCards, draggingIDs, store.liveDragWorldDelta(), backingScale, dimmed);
   }
   // The board draws the strokes itself, so the pass hands over none and the doodle layer stays empty.
   if (!state.isZooming() && m_doodleReconciler) m_doodleReconciler->reconcile({}, state.activeStrokeID());

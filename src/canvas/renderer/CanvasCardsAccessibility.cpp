@@ -21,8 +21,10 @@ QString cardKindName(CardKind kind) { return cardKindTitle(kind) + QStringLitera
 QString worldCoordinate(double value) { return QString::number(std::lround(value)); }
 
 // One card of the canvas; it looks the card up again on every question, so it never shows stale values.
-class CanvasCardAccessible final : public QAccessibleInterface {
+class CanvasCardAccessible final : public QAccessibleInterface, public QAccessibleActionInterface {
  public:
+  static QString toggleInputPickAction() { return QStringLiteral("Toggle input pick"); }
+
   CanvasCardAccessible(CanvasCARenderView* view, const QUuid& cardID) : m_view(view), m_cardID(cardID) {}
 
   const QUuid& cardID() const { return m_cardID; }
@@ -50,6 +52,13 @@ class CanvasCardAccessible final : public QAccessibleInterface {
         return QStringLiteral("%1 at %2, %3")
             .arg(cardKindName(shown->kind), worldCoordinate(shown->worldPosition.x),
                  worldCoordinate(shown->worldPosition.y));
+      case QAccessible::Value: {
+        // While a draft picks its inputs, each card tells whether it is picked.
+        const CanvasState* canvas = m_view ? m_view->interactionState() : nullptr;
+        if (!canvas || !canvas->inputSelection()) return {};
+        return canvas->inputSelection()->picked.contains(m_cardID) ? QStringLiteral("Picked as input")
+                                                                   : QStringLiteral("Not picked as input");
+      }
       default:
         return {};
     }
@@ -66,6 +75,32 @@ class CanvasCardAccessible final : public QAccessibleInterface {
   }
 
   QAccessible::Role role() const override { return QAccessible::ListItem; }
+
+  void* interface_cast(QAccessible::InterfaceType type) override {
+    return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
+  }
+
+  QStringList actionNames() const override {
+    const CanvasState* canvas = m_view ? m_view->interactionState() : nullptr;
+    if (!canvas || !canvas->inputSelection()) return {};
+    return {toggleInputPickAction()};
+  }
+
+  // The same toggle a click on the card makes: a card the picking cannot take, or one that no longer fits,
+  // stays as it is.
+  void doAction(const QString& name) override {
+    if (name != toggleInputPickAction() || !m_view) return;
+    CanvasState* canvas = m_view->interactionState();
+    const CanvasCard* shown = card();
+    if (!canvas || !canvas->inputSelection() || !shown) return;
+    const CanvasCard tapped = *shown;
+    const QList<CanvasCard> cards = canvas->cards();
+    InputSelectionMode picking = *canvas->inputSelection();
+    if (!picking.togglePick(tapped.id, tapped, cards)) return;
+    canvas->mutateInputSelection([&](InputSelectionMode& mode) { mode = picking; });
+  }
+
+  QStringList keyBindingsForAction(const QString&) const override { return {}; }
 
   QAccessible::State state() const override {
     QAccessible::State state;

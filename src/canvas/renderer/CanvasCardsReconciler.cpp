@@ -1,6 +1,7 @@
 #include "canvas/renderer/CanvasCardsReconciler.h"
 
 #include "canvas/layers/CardLayerPool.h"
+#include "editor/InputSelectionMode.h"
 #include "media/HardwareProfile.h"
 #include "model/Hasher.h"
 #include "platform/MainThread.h"
@@ -56,6 +57,7 @@ CanvasCardsReconciler::CanvasCardsReconciler(std::shared_ptr<Layer> cardsLayer, 
   }
   if (!m_policies.entryAnimationIsEnabled) m_policies.entryAnimationIsEnabled = defaultEntryAnimationIsEnabled;
   if (!m_policies.entryAnimationApplier) m_policies.entryAnimationApplier = &CanvasCardsReconciler::applyEntryAnimation;
+  if (!m_policies.isDimmed) m_policies.isDimmed = [](const CanvasCard&) { return false; };
 }
 
 CanvasCardsReconciler::~CanvasCardsReconciler() = default;
@@ -85,11 +87,13 @@ void CanvasCardsReconciler::reconcile(const QList<CanvasCard>& cards, const QSet
   assertMainThread();
   QHash<QUuid, CanvasCardFidelity> fidelities;
   QHash<QUuid, CardSnapshotMediaQuality> qualities;
+  QSet<QUuid> dimmed;
   fidelities.reserve(cards.size());
   qualities.reserve(cards.size());
   for (const CanvasCard& card : cards) {
     fidelities.insert(card.id, m_policies.fidelity(card));
     qualities.insert(card.id, m_policies.mediaQuality(card));
+    if (m_policies.isDimmed(card)) dimmed.insert(card.id);
   }
 
   Hasher hasher;
@@ -107,6 +111,7 @@ void CanvasCardsReconciler::reconcile(const QList<CanvasCard>& cards, const QSet
     hasher.addWord(contentHashEntry(card, cardsVersion).hashValue);
     hasher.addInt64(static_cast<int>(fidelities.value(card.id)));
     hasher.addInt64(static_cast<int>(qualities.value(card.id)));
+    hasher.addBool(dimmed.contains(card.id));
   }
   for (const QUuid& id : sortedByText(draggingIDs.values())) hasher.addUuid(id);
   addReconcilerDouble(hasher, dragOffset.width());
@@ -142,6 +147,9 @@ void CanvasCardsReconciler::reconcile(const QList<CanvasCard>& cards, const QSet
     layer.setBounds(QRectF(0, 0, width, height));
     layer.setPosition(QPointF(card.worldPosition.x, card.worldPosition.y));
     applyVisualScale(layer, visualScales.value(card.id, 1.0));
+    const bool isDimmed = dimmed.contains(card.id);
+    layer.setOpacity(isDimmed ? InputSelectionMode::kDimmedOpacity : 1.0);
+    layer.setGrayscale(isDimmed);
   };
 
   for (int i = 0; i < cards.size(); ++i) {

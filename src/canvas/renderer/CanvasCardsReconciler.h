@@ -58,7 +58,10 @@ class CanvasCardsReconciler : public QObject {
     std::function<bool(CanvasCardEntryAnimation)> entryAnimationIsEnabled;
     std::function<void(Layer&, int index)> entryAnimationApplier;
     std::function<void()> snapshotReadyHandler;
+    // Cards drawn grey and faint (those an input pick cannot take); none by default.
+    std::function<bool(const CanvasCard&)> isDimmed;
   };
+
 
   CanvasCardsReconciler(std::shared_ptr<Layer> cardsLayer, std::shared_ptr<Layer> dragProxyLayer,
                         CardSnapshotCache& snapshotCache, CardLayerPool& layerPool, Policies policies);

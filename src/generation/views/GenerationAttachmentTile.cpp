@@ -1,6 +1,8 @@
 #include "generation/views/GenerationAttachmentTile.h"
 
 #include "design/SymbolImage.h"
+#include "design/foundation/ControlConventions.h"
+#include "design/foundation/ReduceMotion.h"
 #include "design/foundation/FoundationAccessibility.h"
 #include "design/tokens/Palette.h"
 #include "design/tokens/Typography.h"
@@ -13,6 +15,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
+#include <QVariantAnimation>
 
 #include <algorithm>
 #include <cmath>
@@ -31,11 +34,36 @@ QColor tileSurface() { return Palette::srgb(0.145, 0.141, 0.137); }
 QColor badgeGround() { return Palette::srgb(0.094, 0.090, 0.086); }
 QColor buttonGround() { return Palette::srgb(0.231, 0.220, 0.208); }
 
+constexpr double kRemoveButtonSide = 24;
+// The remove button grows from this scale as it fades in, and shrinks back to it as it fades out.
+constexpr double kRemoveButtonStartScale = 0.86;
+
+// "xmark" on a 24-point circle at `origin`, faded and scaled about its centre by `presence` (0 gone, 1 whole).
+void paintRemoveButton(QPainter& painter, const QPointF& origin, double presence) {
+  if (presence <= 0) return;
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setOpacity(painter.opacity() * std::min(presence, 1.0));
+  const QPointF centre = origin + QPointF(kRemoveButtonSide / 2, kRemoveButtonSide / 2);
+  const double scale = kRemoveButtonStartScale + (1 - kRemoveButtonStartScale) * std::min(presence, 1.0);
+  painter.translate(centre);
+  painter.scale(scale, scale);
+  painter.translate(-centre);
+  const QRectF circle = QRectF(origin, QSizeF(kRemoveButtonSide, kRemoveButtonSide)).adjusted(0.25, 0.25, -0.25, -0.25);
+  painter.setPen(QPen(Palette::withOpacity(Qt::white, 0.14), 0.5));
+  painter.setBrush(Palette::withOpacity(buttonGround(), 0.92));
+  painter.drawEllipse(circle);
+  SymbolImage::draw(painter, QStringLiteral("xmark"), QRectF(origin + QPointF(7.5, 7.5), QSizeF(9, 9)),
+                    GenerationPanelLook::primaryText());
+  painter.restore();
+}
+
 // The round remove button in a tile's top-trailing corner: "xmark" on a 24-point circle, the circle its hit shape.
+// It draws as far as its tile's hover transition has come.
 class TileRemoveButton : public QAbstractButton {
  public:
-  explicit TileRemoveButton(QWidget* parent) : QAbstractButton(parent) {
-    setFixedSize(24, 24);
+  explicit TileRemoveButton(const double* presence, QWidget* parent) : QAbstractButton(parent), m_presence(presence) {
+    setFixedSize(int(kRemoveButtonSide), int(kRemoveButtonSide));
     setFocusPolicy(Qt::NoFocus);
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(QStringLiteral("Remove attached input"));
@@ -44,17 +72,15 @@ class TileRemoveButton : public QAbstractButton {
  protected:
   bool hitButton(const QPoint& pos) const override {
     const QPointF offset = QPointF(pos) - QRectF(rect()).center();
-    return std::hypot(offset.x(), offset.y()) <= 12;
+    return std::hypot(offset.x(), offset.y()) <= kRemoveButtonSide / 2;
   }
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF circle = QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25);
-    painter.setPen(QPen(Palette::withOpacity(Qt::white, 0.14), 0.5));
-    painter.setBrush(Palette::withOpacity(buttonGround(), 0.92));
-    painter.drawEllipse(circle);
-    SymbolImage::draw(painter, QStringLiteral("xmark"), QRectF(7.5, 7.5, 9, 9), GenerationPanelLook::primaryText());
+    paintRemoveButton(painter, QPointF(0, 0), *m_presence);
   }
+
+ private:
+  const double* m_presence;
 };
 
 // The longest edge to decode at so a picture of any shape up to 2:1 still covers the square when cropped.
@@ -113,7 +139,7 @@ GenerationAttachmentTile::GenerationAttachmentTile(const CanvasCard& card, std::
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   m_picture = new ReferenceThumbnailSlot(this);
   connect(m_picture, &ReferenceThumbnailSlot::imageChanged, this, qOverload<>(&QWidget::update));
-  auto* remove = new TileRemoveButton(this);
+  auto* remove = new TileRemoveButton(&m_hoverPresence, this);
   m_remove = remove;
   m_remove->hide();
   connect(m_remove, &QAbstractButton::clicked, this, [this] {
@@ -157,9 +183,34 @@ QAbstractButton* GenerationAttachmentTile::removeButton() const { return m_remov
 void GenerationAttachmentTile::setHovered(bool hovered) {
   if (hovered == m_hovered) return;
   m_hovered = hovered;
-  // Without hover the button takes no clicks and is hidden from assistive technology, so it is not shown at all.
+  // Without hover the button takes no clicks and is hidden from assistive technology, so it is not shown at all;
+  // while it fades out the tile draws what is left of it.
   m_remove->setVisible(hovered && m_onRemove);
-  update();
+  const double target = hovered ? 1 : 0;
+  const int milliseconds = VornFoundation::reducesMotion() ? 0 : VornFoundation::effectsScaledMilliseconds();
+  if (m_hoverTransition) m_hoverTransition->stop();
+  if (milliseconds <= 0) {
+    m_hoverPresence = target;
+    m_remove->update();
+    update();
+    return;
+  }
+  if (!m_hoverTransition) {
+    m_hoverTransition = VornFoundation::makeEaseOutAnimation(this);
+    connect(m_hoverTransition, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+      m_hoverPresence = value.toDouble();
+      m_remove->update();
+      update();
+    });
+  }
+  m_hoverTransition->setStartValue(m_hoverPresence);
+  m_hoverTransition->setEndValue(target);
+  m_hoverTransition->setDuration(milliseconds);
+  m_hoverTransition->start();
+}
+
+bool GenerationAttachmentTile::isHoverAnimating() const {
+  return m_hoverTransition && m_hoverTransition->state() == QAbstractAnimation::Running;
 }
 
 QString GenerationAttachmentTile::accessibilityValue() const { return generationAttachmentKindLook(m_card.kind).text; }
@@ -196,11 +247,12 @@ void GenerationAttachmentTile::paintEvent(QPaintEvent*) {
   }
   painter.restore();
 
-  // The outline sits inside the edge.
-  const double line = m_hovered ? 1.0 : 0.5;
+  // The outline sits inside the edge; it gains weight and opacity as the hover comes in.
+  const double hover = std::clamp(m_hoverPresence, 0.0, 1.0);
+  const double line = 0.5 + 0.5 * hover;
   QPainterPath outline;
   outline.addRoundedRect(bounds.adjusted(line / 2, line / 2, -line / 2, -line / 2), kTileRadius, kTileRadius);
-  painter.setPen(QPen(Palette::withOpacity(look.accent, m_hovered ? 0.55 : 0.28), line));
+  painter.setPen(QPen(Palette::withOpacity(look.accent, 0.28 + (0.55 - 0.28) * hover), line));
   painter.setBrush(Qt::NoBrush);
   painter.drawPath(outline);
 
@@ -219,6 +271,9 @@ void GenerationAttachmentTile::paintEvent(QPaintEvent*) {
   painter.setPen(GenerationPanelLook::primaryText());
   painter.drawText(QRectF(badge.left() + 6 + 5 + 3, badge.top(), textWidth + 1, badgeHeight),
                    Qt::AlignLeft | Qt::AlignVCenter, look.text);
+
+  // A remove button on its way out is only a picture of one.
+  if (m_onRemove && !m_remove->isVisible()) paintRemoveButton(painter, m_remove->pos(), m_hoverPresence);
 }
 
 // ---- Grid ---------------------------------------------------------------------------------------------------------

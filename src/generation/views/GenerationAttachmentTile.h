@@ -17,6 +17,8 @@
 class QAbstractButton;
 class QPainter;
 
+class QVariantAnimation;
+
 namespace vorn {
 
 class ReferenceThumbnailSlot;
@@ -59,7 +61,12 @@ class GenerationAttachmentTile : public QWidget {
   void setOnRemove(std::function<void()> onRemove);
   const CanvasCard& card() const { return m_card; }
   bool isHovered() const { return m_hovered; }
+  // Hovering raises the outline and fades the remove button in, growing it from 0.86; leaving reverses both.
+  // The change takes the design system's state-animation length, none with reduced motion.
   void setHovered(bool hovered);
+  // How far the hover transition has come: 0 not hovered, 1 hovered.
+  double hoverPresence() const { return m_hoverPresence; }
+  bool isHoverAnimating() const;
   bool hasPicture() const;
   const std::optional<QImage>& picture() const;
   QAbstractButton* removeButton() const;
@@ -89,6 +96,8 @@ class GenerationAttachmentTile : public QWidget {
   std::optional<QUuid> m_loadedAsset;
   QAbstractButton* m_remove = nullptr;
   bool m_hovered = false;
+  double m_hoverPresence = 0;
+  QVariantAnimation* m_hoverTransition = nullptr;
 };
 
 // The attached cards of a draft as tiles in draft order, in columns of 78 to 120 points with 6 points between

@@ -1,6 +1,8 @@
 #include "generation/views/InputSelectionChip.h"
 
 #include "design/SymbolImage.h"
+#include "design/foundation/ControlConventions.h"
+#include "design/foundation/ReduceMotion.h"
 #include "design/tokens/Palette.h"
 #include "design/tokens/Typography.h"
 #include "editor/CanvasState.h"
@@ -10,11 +12,13 @@
 #include <QAbstractButton>
 #include <QFontMetricsF>
 #include <QGraphicsDropShadowEffect>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <QVariantAnimation>
 
 #include <algorithm>
 
@@ -209,8 +213,40 @@ void InputSelectionChip::set(const InputSelectionMode& mode, const QList<CanvasC
   assertMainThread();
   const QList<StatusText> status = statusTexts(mode, cards, m_cancelColor);
   if (status == m_status && !m_status.isEmpty()) return;
+  const bool changed = !m_status.isEmpty();
   m_status = status;
   rebuildStatus();
+  if (changed) easeStatusIn();
+}
+
+bool InputSelectionChip::isStatusAnimating() const {
+  return m_statusTransition && m_statusTransition->state() == QAbstractAnimation::Running;
+}
+
+// The new count and its colours come in over the old place with a short ease-out fade.
+void InputSelectionChip::easeStatusIn() {
+  const int milliseconds = VornFoundation::reducesMotion() ? 0 : VornFoundation::effectsScaledMilliseconds(0.12);
+  if (milliseconds <= 0 || !isVisible()) return;
+  auto* fade = qobject_cast<QGraphicsOpacityEffect*>(m_statusBox->graphicsEffect());
+  if (!fade) {
+    fade = new QGraphicsOpacityEffect(m_statusBox);
+    m_statusBox->setGraphicsEffect(fade);
+  }
+  if (!m_statusTransition) {
+    m_statusTransition = VornFoundation::makeEaseOutAnimation(this);
+    m_statusTransition->setStartValue(0.0);
+    m_statusTransition->setEndValue(1.0);
+    connect(m_statusTransition, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+      if (auto* effect = qobject_cast<QGraphicsOpacityEffect*>(m_statusBox->graphicsEffect())) {
+        effect->setOpacity(value.toDouble());
+      }
+    });
+    connect(m_statusTransition, &QVariantAnimation::finished, this, [this] { m_statusBox->setGraphicsEffect(nullptr); });
+  }
+  m_statusTransition->stop();
+  m_statusTransition->setDuration(milliseconds);
+  fade->setOpacity(0);
+  m_statusTransition->start();
 }
 
 void InputSelectionChip::rebuildStatus() {

@@ -14,13 +14,16 @@ class QAbstractButton;
 class QHBoxLayout;
 class QLabel;
 
+class QVariantAnimation;
+
 namespace vorn {
 
 class CanvasState;
 
 // The floating capsule near the bottom of the canvas while a generation draft picks its inputs: Cancel, what is
 // staged (a count, a warning once the image capacity is used up), and Done. It keeps no state: every change of the
-// selection or the cards hands it the open selection again. Both buttons only call back. It names nothing for
+// selection or the cards hands it the open selection again; a changed status eases in over 0.12 s (at once with
+// reduced motion). Both buttons only call back. It names nothing for
 // assistive technology beyond its buttons' texts. Made by the application for the editor's canvas area. Main thread.
 class InputSelectionChip : public QWidget {
   Q_OBJECT
@@ -55,9 +58,12 @@ class InputSelectionChip : public QWidget {
   const QList<StatusText>& shownStatus() const { return m_status; }
   QAbstractButton* cancelButton() const { return m_cancel; }
   QAbstractButton* confirmButton() const { return m_confirm; }
+  // Whether a changed status is still easing in.
+  bool isStatusAnimating() const;
 
  private:
   void rebuildStatus();
+  void easeStatusIn();
 
   QColor m_cancelColor;
   QColor m_confirmColor;
@@ -67,6 +73,7 @@ class InputSelectionChip : public QWidget {
   QHBoxLayout* m_statusLayout = nullptr;
   QAbstractButton* m_cancel = nullptr;
   QAbstractButton* m_confirm = nullptr;
+  QVariantAnimation* m_statusTransition = nullptr;
 };
 
 }  // namespace vorn

@@ -93,6 +93,7 @@ void Layer::setBorderWidth(double width) { assign(m_borderWidth, width); }
 void Layer::setBorderColor(const QColor& color) { assign(m_borderColor, color); }
 void Layer::setMasksToBounds(bool masks) { assign(m_masksToBounds, masks); }
 void Layer::setAllowsEdgeAntialiasing(bool allows) { assign(m_edgeAntialiasing, allows); }
+void Layer::setGrayscale(bool grayscale) { assign(m_grayscale, grayscale); }
 
 void Layer::setMask(std::shared_ptr<Layer> mask) {
   if (mask == m_mask) return;

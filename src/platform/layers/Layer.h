@@ -96,6 +96,9 @@ class Layer : public std::enable_shared_from_this<Layer> {
   void setMask(std::shared_ptr<Layer> mask);
   bool allowsEdgeAntialiasing() const { return m_edgeAntialiasing; }
   void setAllowsEdgeAntialiasing(bool allows);
+  // Draws this layer and its subtree with no colour saturation (in shades of grey), keeping their alpha.
+  bool isGrayscale() const { return m_grayscale; }
+  void setGrayscale(bool grayscale);
 
   // ---- Shadow -------------------------------------------------------------------------------------
   QColor shadowColor() const { return m_shadowColor; }
@@ -207,6 +210,7 @@ class Layer : public std::enable_shared_from_this<Layer> {
   double m_borderWidth = 0;
   QColor m_borderColor = Qt::black;
   bool m_masksToBounds = false;
+  bool m_grayscale = false;
   std::shared_ptr<Layer> m_mask;
   bool m_edgeAntialiasing = false;
   QColor m_shadowColor = Qt::black;

@@ -77,6 +77,19 @@ void drawContents(QPainter& painter, const Layer& layer, const QRectF& bounds, c
   painter.drawImage(target, drawn, QRectF(drawn.rect()));
 }
 
+// Sets every pixel to its luma; on premultiplied pixels the luma of the premultiplied components is the
+// premultiplied luma, so alpha stays as it was.
+void desaturate(QImage& image) {
+  for (int y = 0; y < image.height(); ++y) {
+    auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+    for (int x = 0; x < image.width(); ++x) {
+      const QRgb pixel = row[x];
+      const int luma = (qRed(pixel) * 54 + qGreen(pixel) * 183 + qBlue(pixel) * 19) >> 8;
+      row[x] = qRgba(luma, luma, luma, qAlpha(pixel));
+    }
+  }
+}
+
 class TreePainter {
  public:
   TreePainter(QPainter& painter, double time, const QRectF& dirty) : m_painter(painter), m_time(time), m_dirty(dirty) {}
@@ -96,7 +109,7 @@ class TreePainter {
       layer.setLastDrawnRect({});
       return {};
     }
-    if (layer.mask()) return paintMasked(layer, toDevice, opacity);
+    if (layer.mask() || layer.isGrayscale()) return paintGrouped(layer, toDevice, opacity);
     return paintBody(m_painter, layer, toDevice, opacity, true);
   }
 
@@ -160,8 +173,9 @@ class TreePainter {
     return drawn;
   }
 
-  // A masked layer draws with its subtree into an image of its own, which the mask's alpha then cuts.
-  QRectF paintMasked(Layer& layer, const QTransform& toDevice, double opacity) {
+  // A masked or grey layer draws with its subtree into an image of its own, which the mask's alpha then cuts and
+  // which is then turned grey.
+  QRectF paintGrouped(Layer& layer, const QTransform& toDevice, double opacity) {
     const QRectF full = toDevice.mapRect(ownExtent(layer, m_time)) | LayerPainter::subtreeRect(layer, toDevice, m_time);
     QRectF area = full;
     if (!m_dirty.isEmpty()) area &= m_dirty;
@@ -181,15 +195,16 @@ class TreePainter {
       return image;
     };
     QImage body = offscreen([&](QPainter& painter) { paintBody(painter, layer, toDevice * shift, 1.0, false); });
-    const QImage mask = offscreen([&](QPainter& painter) {
-      TreePainter maskPainter(painter, m_time, {});
-      maskPainter.paint(*layer.mask(), toDevice * shift, 1.0);
-    });
-    {
+    if (layer.mask()) {
+      const QImage mask = offscreen([&](QPainter& painter) {
+        TreePainter maskPainter(painter, m_time, {});
+        maskPainter.paint(*layer.mask(), toDevice * shift, 1.0);
+      });
       QPainter composer(&body);
       composer.setCompositionMode(QPainter::CompositionMode_DestinationIn);
       composer.drawImage(QPointF(0, 0), mask);
     }
+    if (layer.isGrayscale()) desaturate(body);
     m_painter.save();
     m_painter.resetTransform();
     m_painter.setOpacity(opacity);

@@ -1,5 +1,5 @@
 // The canvas board and its overlays: the empty-canvas hint, the zoom bar, snapping guides over a card
-// drag, a marquee over cards, and the drop placeholder for files from outside.
+// drag, a marquee over cards, cards picked as a draft's inputs, and the drop placeholder for files from outside.
 #include "DesignGallery.h"
 #include "canvas/board/CanvasBoard.h"
 #include "canvas/board/CanvasEmptyState.h"
@@ -99,6 +99,19 @@ void dragMarquee(QWidget* board) {
   QApplication::sendEvent(board, &move);
 }
 
+// A draft picking images and texts: the picked image wears the pick colour, the sound card is grey and faint.
+QWidget* buildInputPick() {
+  CanvasState& state = galleryBoardState();
+  const CanvasCard picked = galleryBoardCard(CardKind::image, 160, 120);
+  state.setCards({picked, galleryBoardCard(CardKind::audio, 400, 140), galleryBoardCard(CardKind::text, 470, 310)});
+  InputSelectionMode picking;
+  picking.acceptedInputKinds = {CardKind::image, CardKind::text};
+  picking.imageCapacity = 2;
+  picking.picked = {picked.id};
+  state.setInputSelection(picking);
+  return buildBoard(state, "canvas.board.inputPick");
+}
+
 QWidget* buildDropPlaceholder(bool supported) {
   auto* area = new QWidget;
   area->setObjectName(supported ? QStringLiteral("canvas.fileDropPlaceholder.supported")
@@ -132,6 +145,8 @@ void addCanvasBoard(QList<DesignGallery::Entry>& entries) {
   entries.append(
       {QStringLiteral("canvas.board.alignmentGuides"), QStringLiteral("snapping"), &buildGuides, &dragWithGuides});
   entries.append({QStringLiteral("canvas.board.marquee"), QStringLiteral("dragging"), &buildMarquee, &dragMarquee});
+  entries.append(
+      {QStringLiteral("canvas.board.inputPick"), QStringLiteral("ineligible-dimmed"), &buildInputPick, {}});
   for (const bool supported : {true, false}) {
     entries.append({QStringLiteral("canvas.fileDropPlaceholder"),
                     supported ? QStringLiteral("supported") : QStringLiteral("unsupported"),

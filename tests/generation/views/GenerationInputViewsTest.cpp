@@ -315,6 +315,50 @@ TEST_F(GenerationInputViews, TheSectionShowsTheBlockOfTheDraftsKind) {
   EXPECT_EQ(headerTexts(), (QStringList{"REFERENCES", "1"}));
 }
 
+TEST_F(GenerationInputViews, TileHoversAndChipCountsEaseUnlessMotionIsReduced) {
+  // Effects at full intensity, so only reduced motion can stop the transitions.
+  HardwareProfile::shared().handleMemoryPressureEvent(MemoryPressureLevel::nominal);
+  const struct {
+    bool reduced;
+    bool animates;
+  } cases[] = {{false, true}, {true, false}};
+  for (const auto& c : cases) {
+    VornFoundation::setReduceMotionProvider([reduced = c.reduced] { return reduced; });
+    int removals = 0;
+    auto* tile = new GenerationAttachmentTile(inputCard(CardKind::text), [&removals] { ++removals; }, resolver());
+    tile->resize(100, 100);
+    place(tile);
+    tile->setHovered(true);
+    EXPECT_TRUE(tile->removeButton()->isVisible()) << c.reduced;
+    EXPECT_EQ(tile->isHoverAnimating(), c.animates) << c.reduced;
+    EXPECT_EQ(tile->hoverPresence() == 1.0, !c.animates) << c.reduced;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tile->hoverPresence() == 1.0; }, 2000)) << c.reduced;
+
+    // Leaving takes the button away at once, however long its picture takes to fade.
+    tile->setHovered(false);
+    EXPECT_FALSE(tile->removeButton()->isVisible()) << c.reduced;
+    EXPECT_EQ(tile->isHoverAnimating(), c.animates) << c.reduced;
+    EXPECT_EQ(tile->hoverPresence() == 0.0, !c.animates) << c.reduced;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tile->hoverPresence() == 0.0; }, 2000)) << c.reduced;
+    EXPECT_EQ(removals, 0);
+    delete tile;
+
+    // A new count eases in; the first status of a chip is simply there.
+    auto* chip = place(new InputSelectionChip({}, {}));
+    EXPECT_FALSE(chip->isStatusAnimating());
+    InputSelectionMode mode;
+    mode.acceptedInputKinds = {CardKind::image};
+    mode.imageCapacity = -1;
+    const CanvasCard image = inputCard(CardKind::image);
+    mode.picked = {image.id};
+    chip->set(mode, {image});
+    EXPECT_EQ(chip->isStatusAnimating(), c.animates) << c.reduced;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !chip->isStatusAnimating(); }, 2000));
+    delete chip;
+  }
+  VornFoundation::setReduceMotionProvider({});
+}
+
 TEST_F(GenerationInputViews, TheCueNudgesUnlessMotionIsReduced) {
   const struct {
     bool reduced;

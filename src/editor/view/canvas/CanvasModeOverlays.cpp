@@ -1,10 +1,14 @@
 #include "editor/view/canvas/CanvasModeOverlays.h"
 
+#include "design/foundation/ControlConventions.h"
+#include "design/foundation/ReduceMotion.h"
 #include "design/tokens/Palette.h"
 #include "editor/view/canvas/CanvasAreaRules.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QPainter>
 #include <QPainterPath>
+#include <QVariantAnimation>
 
 #include <algorithm>
 #include <cmath>
@@ -78,10 +82,77 @@ void InputSelectionChipRow::place(double areaWidth, double areaHeight, double tr
   const QSize chipSize = m_chip ? m_chip->sizeHint().expandedTo(m_chip->minimumSize()) : QSize(0, 0);
   const double rowWidth = CanvasAreaRules::chipRowWidth(areaWidth, trailingInset);
   const double top = areaHeight - bottomInset - kBottomGap - chipSize.height();
-  setGeometry(QRectF(0, top, rowWidth, chipSize.height()).toAlignedRect());
+  m_placed = QRectF(0, top, rowWidth, chipSize.height());
+  m_areaHeight = areaHeight;
+  applyPresence();
   if (m_chip) {
     m_chip->setGeometry(int(std::lround((rowWidth - chipSize.width()) / 2)), 0, chipSize.width(), chipSize.height());
   }
+}
+
+bool InputSelectionChipRow::isAnimating() const {
+  return m_transition && m_transition->state() == QAbstractAnimation::Running;
+}
+
+void InputSelectionChipRow::appear() {
+  show();
+  m_presence = 0;
+  applyPresence();
+  animatePresence(1, {});
+}
+
+void InputSelectionChipRow::dismiss() {
+  // The selection is over: its keys and the chip's buttons stop at once, whatever is still on screen.
+  const QObjectList attached = children();
+  for (QObject* child : attached) {
+    if (auto* hotkey = dynamic_cast<VornFoundation::Hotkey*>(child)) delete hotkey;
+  }
+  setAttribute(Qt::WA_TransparentForMouseEvents);
+  if (m_chip) m_chip->setAttribute(Qt::WA_TransparentForMouseEvents);
+  animatePresence(0, [this] {
+    hide();
+    deleteLater();
+  });
+}
+
+void InputSelectionChipRow::animatePresence(double target, std::function<void()> done) {
+  const int milliseconds =
+      VornFoundation::reducesMotion() ? 0 : VornFoundation::effectsScaledMilliseconds(VornFoundation::kSlideAnimationSeconds);
+  if (m_transition) m_transition->stop();
+  if (milliseconds <= 0) {
+    m_presence = target;
+    applyPresence();
+    if (done) done();
+    return;
+  }
+  if (!m_transition) m_transition = VornFoundation::makeEaseOutAnimation(this);
+  // Whatever an earlier run was to do at its end is dropped with it.
+  m_transition->disconnect(this);
+  connect(m_transition, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+    m_presence = value.toDouble();
+    applyPresence();
+  });
+  if (done) connect(m_transition, &QVariantAnimation::finished, this, std::move(done));
+  m_transition->setStartValue(m_presence);
+  m_transition->setEndValue(target);
+  m_transition->setDuration(milliseconds);
+  m_transition->start();
+}
+
+void InputSelectionChipRow::applyPresence() {
+  // Slid down by the whole distance to the area's bottom edge, so it starts just out of sight.
+  const double travel = std::max(0.0, m_areaHeight - m_placed.top());
+  setGeometry(m_placed.translated(0, (1 - m_presence) * travel).toAlignedRect());
+  if (m_presence >= 1) {
+    if (m_fade) setGraphicsEffect(nullptr);
+    m_fade = nullptr;
+    return;
+  }
+  if (!m_fade) {
+    m_fade = new QGraphicsOpacityEffect(this);
+    setGraphicsEffect(m_fade);
+  }
+  m_fade->setOpacity(std::clamp(m_presence, 0.0, 1.0));
 }
 
 CanvasModeLayer::CanvasModeLayer(QWidget* content, VornFoundation::HotkeyOptions escape, QWidget* parent)

@@ -6,6 +6,9 @@
 
 #include <functional>
 
+class QGraphicsOpacityEffect;
+class QVariantAnimation;
+
 namespace vorn {
 
 // The keyboard shortcuts of the canvas's special modes. Each fires also while a text field has the focus, and
@@ -34,7 +37,8 @@ class InputSelectionBorder : public QWidget {
 
 // The row at the bottom of the stage that centres the input-selection chip in the width the right side panel
 // leaves, and carries the selection's Escape (cancel) and Return (confirm) shortcuts. The chip comes from the
-// generation subsystem; without one the row still carries the shortcuts.
+// generation subsystem; without one the row still carries the shortcuts. It comes in by sliding up from the
+// area's bottom edge while fading in, and leaves the same way back; with reduced motion it just appears and goes.
 class InputSelectionChipRow : public QWidget {
  public:
   static constexpr double kBottomGap = 20;
@@ -46,8 +50,24 @@ class InputSelectionChipRow : public QWidget {
   // Lays the row out in an area of `areaWidth` whose trailing `trailingInset` is the side panel's.
   void place(double areaWidth, double areaHeight, double trailingInset, double bottomInset);
 
+  // Shows the row and slides it in.
+  void appear();
+  // Drops the shortcuts and the pointer at once, slides the row out and deletes it.
+  void dismiss();
+  // 0 below the area's bottom edge and transparent, 1 in place and opaque.
+  double presence() const { return m_presence; }
+  bool isAnimating() const;
+
  private:
+  void animatePresence(double target, std::function<void()> done);
+  void applyPresence();
+
   QWidget* m_chip = nullptr;
+  QVariantAnimation* m_transition = nullptr;
+  QGraphicsOpacityEffect* m_fade = nullptr;
+  double m_presence = 1;
+  QRectF m_placed;
+  double m_areaHeight = 0;
 };
 
 // A placeholder over the canvas while a mode runs (a generation draft, a recording), carrying the mode's Escape

@@ -399,9 +399,11 @@ void EditorCanvasArea::refreshModeOverlays() {
     m_inputSelectionBorder = new InputSelectionBorder(this);
     m_inputSelectionRow = new InputSelectionChipRow(chip, cancel, confirm, this);
     m_inputSelectionBorder->show();
-    m_inputSelectionRow->show();
+    m_inputSelectionRow->appear();
   } else if (!canvas.inputSelection() && m_inputSelectionRow) {
-    dismissCanvasOverlay(m_inputSelectionRow);
+    // The row slides away on its own and deletes itself when it is out of sight.
+    m_inputSelectionRow->dismiss();
+    m_inputSelectionRow = nullptr;
     dismissCanvasOverlay(m_inputSelectionBorder);
   }
 

@@ -1,4 +1,5 @@
 #include "design/foundation/ControlConventions.h"
+#include "design/foundation/ReduceMotion.h"
 #include "design/keyboard/Hotkey.h"
 #include "editor/view/canvas/CanvasModeOverlays.h"
 
@@ -115,6 +116,38 @@ TEST_F(CanvasModeShortcutsTest, TheChipIsCentredLeftOfAnOpenPanel) {
   EXPECT_EQ(chip->geometry(), QRect(271, 0, 200, 40)) << "centred in the width left of the panel";
   row.place(1200, 800, 0, 30);
   EXPECT_EQ(row.geometry(), QRect(0, 710, 1200, 40));
+}
+
+TEST_F(CanvasModeShortcutsTest, TheChipSlidesInAndOutFromTheBottomEdgeUnlessMotionIsReduced) {
+  const struct {
+    bool reduced;
+    bool animates;
+  } cases[] = {{false, true}, {true, false}};
+  for (const auto& c : cases) {
+    setReduceMotionProvider([reduced = c.reduced] { return reduced; });
+    auto* chip = new QWidget;
+    chip->setFixedSize(200, 40);
+    QPointer<InputSelectionChipRow> row =
+        new InputSelectionChipRow(chip, [this] { ran.append(QStringLiteral("cancel")); }, {}, &window);
+    row->appear();
+    row->place(800, 600, 0, 0);
+    EXPECT_EQ(row->isAnimating(), c.animates) << c.reduced;
+    if (c.animates) {
+      EXPECT_GT(row->geometry().top(), 540) << "starts below its place";
+      EXPECT_LT(row->presence(), 1);
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return row->presence() == 1.0; }, 2000)) << c.reduced;
+    EXPECT_EQ(row->geometry(), QRect(0, 540, 800, 40)) << c.reduced;
+    EXPECT_EQ(row->graphicsEffect(), nullptr) << "no fade left once in place";
+
+    // Leaving, its Escape stops at once; the row goes when it is out of sight.
+    row->dismiss();
+    EXPECT_FALSE(press(Qt::Key_Escape)) << c.reduced;
+    EXPECT_EQ(!row->isVisible(), !c.animates) << c.reduced;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return row.isNull(); }, 2000)) << c.reduced;
+  }
+  setReduceMotionProvider({});
+  EXPECT_TRUE(ran.isEmpty());
 }
 
 }  // namespace
