@@ -40,9 +40,27 @@ class CanvasAreaGalleryHost : public QWidget {
                                              EditorState::Environment::standard());
     m_editor->setActiveSection(EditorSection::canvas);
     if (state == QLatin1String("library-panel")) m_editor->setLibraryPanelOpen(true);
-    if (state == QLatin1String("input-selection")) m_editor->canvasState().setInputSelection(InputSelectionMode{});
+    if (state == QLatin1String("input-selection")) {
+      // A draft taking texts: one text card picked, another still free, the sound card grey and faint.
+      auto card = [](int n, CardKind kind, const char* label, double x, double y) {
+        CanvasCard made;
+        made.id = canvasAreaGalleryID(10 + n);
+        made.kind = kind;
+        made.label = QString::fromLatin1(label);
+        made.worldPosition = {x, y};
+        made.worldSize = {240, 150};
+        return made;
+      };
+      const CanvasCard picked = card(1, CardKind::text, "Opening titles", 260, 220);
+      m_editor->canvasState().setCards({picked, card(2, CardKind::audio, "Harbour ambience", 560, 260),
+                                        card(3, CardKind::text, "Closing line", 400, 470)});
+      InputSelectionMode picking;
+      picking.acceptedInputKinds = {CardKind::text};
+      picking.picked = {picked.id};
+      m_editor->canvasState().setInputSelection(picking);
+    }
     if (state == QLatin1String("read-only")) {
-      m_editor->setEditingMode(EditorState::EditingMode::readOnlyHeldBy(QStringLiteral("Studio Mac")));
+      m_editor->setEditingMode(EditorState::EditingMode::readOnlyHeldBy(QStringLiteral("Studio Desk")));
     }
     if (state == QLatin1String("inspector-panel")) {
       CanvasCard card;
