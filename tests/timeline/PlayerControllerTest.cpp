@@ -191,12 +191,20 @@ TEST_F(PlayerControllerTest, FallingFarBehindTheClockSkipsAheadInsteadOfTrailing
                    [&](const QImage& image) { shown.push_back(frameIndex(image)); });
   ASSERT_TRUE(player->play(1));
   advance(0.1);
+  // The decoder fills its queue on its own thread: let it reach the last frame it may queue before the clock jumps,
+  // however busy the machine is.
+  const int lastQueued = 3 + PlayerDecodeThread::kQueuedFrames;
+  ASSERT_TRUE(waitUntil([&] {
+    std::lock_guard lock(gate->mutex);
+    return !gate->stills.empty() && std::floor(gate->stills.back() * kFrameRate + 1e-6) >= lastQueued;
+  }));
+  waitUntil([] { return false; }, 20);
   // Half a second passes at once: the queued frames are overdue and the decoder is far behind.
   // The newest picture queued shows at once; the frames between it and the clock are never made,
   // so the next frame due is on time.
   advance(0.5);
   ASSERT_FALSE(shown.empty());
-  EXPECT_EQ(shown.back(), 3 + PlayerDecodeThread::kQueuedFrames);
+  EXPECT_EQ(shown.back(), lastQueued);
   advance(1.0 / 30);
   EXPECT_EQ(shown.back(), 19);
   EXPECT_GE(player->droppedFrames(), 14);
