@@ -82,6 +82,8 @@ TEST_F(ApplicationCloudLeaseTest, SigningOutGivesTheEditLeaseBackBeforeTheTokens
   EXPECT_FALSE(state->currentUser());
   ASSERT_TRUE(settle([&] { return !backend.leases().contains(projectText); }));
   EXPECT_EQ(lease->status(), ProjectLeaseClient::Status::none());
+  // The release's answer lands before the application goes, so its request ends as it would in use.
+  QTest::qWait(500);
 }
 
 }  // namespace

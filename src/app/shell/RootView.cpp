@@ -177,6 +177,11 @@ RootView::RootView(AppState* appState, Screens screens, Services services, Dismi
 }
 
 RootView::~RootView() {
+  // The children go after this body, and an editor view going away tells the state it closed: nothing that
+  // announcement sets off may reach this half-destroyed view through the notices or its own connections.
+  delete m_notices;
+  m_notices = nullptr;
+  if (m_appState) m_appState->disconnect(this);
   m_promptRefresh.cancel();
   if (m_services.delegate) m_services.delegate->route = nullptr;
   cancelTask(m_projectSelectionTask, true);
