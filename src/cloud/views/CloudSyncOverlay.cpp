@@ -434,7 +434,8 @@ void CloudSyncOverlay::rebuildBody() {
   }
   addFigures(layout);
   if (m_body) {
-    m_layout->replaceWidget(m_body, body);
+    // The layout hands back the old body's item, which is ours to delete.
+    delete m_layout->replaceWidget(m_body, body);
     delete m_body;
   } else {
     m_layout->addWidget(body);
