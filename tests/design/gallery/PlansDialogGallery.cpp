@@ -71,8 +71,8 @@ std::function<QWidget*()> plansDialog(PlansViewState state, std::function<void(P
     auto* window = new QWidget;
     window->setObjectName(QStringLiteral("plans-dialog"));
     window->setFixedSize(1000, 760);
+    // The host outlives the dialog built over it: it goes once the window's children have gone.
     auto* host = new test::FakePlansHost;
-    host->setParent(window);
     host->current = state;
     host->hold = true;
     auto* view = new PlansView(host, window);
@@ -80,7 +80,10 @@ std::function<QWidget*()> plansDialog(PlansViewState state, std::function<void(P
     if (act) act(*view);
     view->redraw();
     // Work held for the picture ends with it, so no task outlives the dialog's host.
-    DesignGallery::afterChildren(window, [host] { host->release(); });
+    DesignGallery::afterChildren(window, [host] {
+      host->release();
+      host->deleteLater();
+    });
     return window;
   };
 }
