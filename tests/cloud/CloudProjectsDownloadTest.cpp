@@ -104,6 +104,10 @@ TEST(CloudProjectsDownload, CancellingStopsTheRunningDownloadAndDoesNothingWitho
   ASSERT_TRUE(outcome->errorAs<ProjectDownloadFailure>());
   EXPECT_EQ(outcome->errorAs<ProjectDownloadFailure>()->kind, ProjectDownloadFailure::Kind::cancelled);
   EXPECT_TRUE(f.cloud().activeDownloads().isEmpty());
+  // The head request the download left behind runs on until answered; it ends before the server goes.
+  EXPECT_EQ(f.backend.answerStalled(Response::errorEnvelope(404, QStringLiteral("NOT_FOUND"))), 1);
+  QDeadlineTimer answered(200);
+  while (!answered.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
 TEST(CloudProjectsDownload, WithoutTheCloudADownloadFailsWithoutReachingAServer) {

@@ -40,8 +40,14 @@ class EditorCloudFixture : public ::testing::Test {
     QPointer<ProjectSyncEngine> engine = editor->syncEngine();
     QPointer<ProjectLeaseClient> lease = editor->leaseClient();
     editor->close();
-    cloud.scheduler.advance(EditorState::kClosingPushDeadline + 1s);
-    waitFor([&] { return (!engine || !engine->isRunning()) && (!lease || !lease->holdsLease()); }, 2000);
+    // The closing push starts once the last save has landed, and its deadline runs on the manual clock from then:
+    // the clock moves past it until the push has ended and the lease has gone back.
+    waitFor(
+        [&] {
+          cloud.scheduler.advance(EditorState::kClosingPushDeadline + 1s);
+          return (!engine || (engine->isShutDown() && !engine->isRunning())) && (!lease || !lease->holdsLease());
+        },
+        5000);
     editor.reset();
     waitFor([] { return false; }, 100);
   }

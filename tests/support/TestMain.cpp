@@ -1,10 +1,50 @@
+#include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QNetworkReply>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
+
+namespace {
+
+// Work a test left in flight ends here, while the application and its network manager are still there: a reply
+// deleted with its manager never finishes, and whatever awaited it would stay suspended, and unfreed, for good.
+// Requests still running are aborted (their server, a test's fake back end, is gone); what awaited them then runs to
+// its end, retries and their pauses included, as do cancelled requests' queued aborts and posted resumptions.
+void letPendingWorkEnd(QCoreApplication& app) {
+  QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+  if (!dispatcher) return;
+  // A request's retries pause for at most 1.5 s in all after a failure of its transport.
+  constexpr qint64 kRetryLingerMilliseconds = 2500;
+  constexpr qint64 kLongestMilliseconds = 6000;
+  QElapsedTimer elapsed;
+  elapsed.start();
+  std::optional<qint64> lastRequestSeen;
+  int idlePasses = 0;
+  while (elapsed.elapsed() < kLongestMilliseconds) {
+    for (QNetworkReply* reply : app.findChildren<QNetworkReply*>()) {
+      lastRequestSeen = elapsed.elapsed();
+      if (reply->isRunning()) reply->abort();
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    if (dispatcher->processEvents(QEventLoop::AllEvents)) {
+      idlePasses = 0;
+      continue;
+    }
+    ++idlePasses;
+    const bool retriesMayFollow = lastRequestSeen && elapsed.elapsed() - *lastRequestSeen < kRetryLingerMilliseconds;
+    if (idlePasses >= 5 && !retriesMayFollow) return;
+    QThread::msleep(5);
+  }
+}
+
+}  // namespace
 
 // One main for every test executable: a QApplication on the offscreen platform unless the caller
 // chose another, so widget tests run without a display. Settings go to a folder of this process's
@@ -26,5 +66,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Vorn Studio Tests"));
   QApplication::setOrganizationName(QStringLiteral("Vorn"));
-  return RUN_ALL_TESTS();
+  const int result = RUN_ALL_TESTS();
+  letPendingWorkEnd(app);
+  return result;
 }

@@ -9,6 +9,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QPointer>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -46,12 +47,13 @@ QCoro::Task<DefaultAssetPackResponse> downloadBarGalleryOffer() {
   co_return pack;
 }
 
-// A download that never ends.
-QCoro::Task<QString> downloadBarGalleryStalledDownload() {
-  const auto never = std::make_shared<SharedFlight>();
-  SharedFlightAwaiter waiting{never};
+// A download that goes on until it is cancelled.
+QCoro::Task<QString> downloadBarGalleryStalledDownload(CancellationToken cancel) {
+  const auto stopped = std::make_shared<SharedFlight>();
+  const CancellationToken::Registration registration = cancel.onCancel([stopped] { stopped->finish(); });
+  SharedFlightAwaiter waiting{stopped};
   co_await waiting;
-  co_return QString();
+  throw OperationCancelled();
 }
 
 QCoro::Task<QString> downloadBarGalleryWrittenDownload(QString folder) {
@@ -65,19 +67,21 @@ QCoro::Task<QString> downloadBarGalleryWrittenDownload(QString folder) {
 
 enum class DownloadBarGalleryState { offered, installed, downloading, adding };
 
-// One service per state, kept for the run: the bar holds it while the gallery renders it.
+// One service per state, kept for the run: the bar holds it while the gallery renders it. The application owns
+// them, so that they go, and cancel the download still running, while the application is still there.
 AssetPackService* downloadBarGalleryService(DownloadBarGalleryState state) {
   static DownloadBarGallerySink sink;
-  static std::map<DownloadBarGalleryState, std::unique_ptr<AssetPackService>> services;
-  std::unique_ptr<AssetPackService>& service = services[state];
-  if (service) return service.get();
+  static std::map<DownloadBarGalleryState, QPointer<AssetPackService>> services;
+  QPointer<AssetPackService>& service = services[state];
+  if (service) return service.data();
   const QString folder = QDir(downloadBarGalleryFolder()).filePath(QString::number(static_cast<int>(state)));
   QDir().mkpath(folder);
   AssetPackService::Environment environment;
   environment.fetchDefault = &downloadBarGalleryOffer;
-  environment.downloadZip = [state](QUrl, AssetPackService::DownloadProgress, CancellationToken, QString into) {
+  environment.downloadZip = [state](QUrl, AssetPackService::DownloadProgress, CancellationToken cancel,
+                                    QString into) {
     if (state == DownloadBarGalleryState::adding) return downloadBarGalleryWrittenDownload(into);
-    return downloadBarGalleryStalledDownload();
+    return downloadBarGalleryStalledDownload(std::move(cancel));
   };
   environment.defaults =
       std::make_shared<QSettings>(QDir(folder).filePath(QStringLiteral("defaults.ini")), QSettings::IniFormat);
@@ -87,8 +91,8 @@ AssetPackService* downloadBarGalleryService(DownloadBarGalleryState state) {
   environment.library = &sink;
   environment.maxAttempts = 1;
   environment.temporaryFolder = folder;
-  service = std::make_unique<AssetPackService>(std::move(environment));
-  return service.get();
+  service = new AssetPackService(std::move(environment), QCoreApplication::instance());
+  return service.data();
 }
 
 void addLibraryDownloadBarGallery(QList<DesignGallery::Entry>& entries) {
