@@ -44,6 +44,7 @@
 #include "app/shell/MainWindowFrame.h"
 #include "app/shell/RootView.h"
 #include "app/FreePlanChoiceStore.h"
+#include "backend/APIClient.h"
 #include "backend/EntitlementsChangeMonitor.h"
 #include "backend/EntitlementsEventStream.h"
 #include "backend/auth/AccountEndpoints.h"
@@ -366,6 +367,8 @@ Application::~Application() {
   m_settingsWindow.reset();
   m_window.reset();
 }
+
+Application::RequestsInFlightEnd::~RequestsInFlightEnd() { APIClient::endRequestsInFlight(); }
 
 SettingsWindow* Application::settingsWindow() {
   if (!m_settingsWindow)

@@ -84,6 +84,11 @@ class Application {
   void bringMainWindowForward();
   void receiveHandoff(const QStringList& arguments, const QString& workingDirectory);
 
+  // Goes last: the requests still running for this application (a list refresh, a catalog fetch, a retry's pause,
+  // whatever its parts started while they went) end with it.
+  struct RequestsInFlightEnd {
+    ~RequestsInFlightEnd();
+  } m_requestsInFlightEnd;
   std::unique_ptr<UnixSignalQuitter> m_signals;
   std::unique_ptr<AppNotificationCenter> m_notificationCenter;
   std::unique_ptr<LibraryFileNotices> m_libraryNotices;

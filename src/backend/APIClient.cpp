@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace vorn {
 namespace {
@@ -39,6 +40,12 @@ QUrl resolveWithinOrigin(const QString& path, const QUrl& base) {
         QStringLiteral("The path %1 leads away from the back end at %2").arg(path, base.toString()));
   }
   return url;
+}
+
+// The token clients observe unless their maker gives one; replaced once cancelled.
+CancellationToken& requestsInFlight() {
+  static CancellationToken token;
+  return token;
 }
 
 // j uniform on the closed range [0.75, 1.25]: k drawn from 0 to 2^53 inclusive.
@@ -102,7 +109,13 @@ APIClient::APIClient(APIEnvironment env, std::optional<QString> token, std::shar
       token(std::move(token)),
       refreshAccessToken(std::move(refreshAccessToken)),
       transport(std::move(transport)),
-      entitlementsMonitor(std::move(entitlementsMonitor)) {}
+      entitlementsMonitor(std::move(entitlementsMonitor)),
+      cancellation(requestsInFlight()) {}
+
+void APIClient::endRequestsInFlight() {
+  assertMainThread();
+  std::exchange(requestsInFlight(), CancellationToken()).cancel();
+}
 
 APIClient APIClient::authorized(const AccessTokenProvider& tokens, APIEnvironment env,
                                 std::shared_ptr<APIClientTransport> transport) {

@@ -112,8 +112,14 @@ class APIClient {
   std::shared_ptr<EntitlementsChangeMonitor> entitlementsMonitor;
   // retrySleep unless a test counts the waits instead.
   RetrySleeper sleep = &APIClient::retrySleep;
-  // Observed by every wait of every request made with this value.
+  // Observed by every wait of every request made with this value. Unless its maker gives one, the token of the
+  // requests in flight (see endRequestsInFlight).
   CancellationToken cancellation;
+
+  // Cancels every request made with the default token, whatever waits it is in (the exchange, a retry's pause);
+  // clients made afterwards observe a fresh one. For an application going away: its requests end with it instead of
+  // going on, and retrying, for state that no longer exists. Main thread.
+  static void endRequestsInFlight();
 
   // --- Method wrappers -----------------------------------------------------------------------------------------
 
