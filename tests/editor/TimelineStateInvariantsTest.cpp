@@ -126,13 +126,14 @@ const QSet<QString> kLockIgnoring = {"copyAudio",         "toggleClipAudio", "to
 // two clips of a track overlap beyond the time tolerance, times are finite and not negative, locked
 // lanes stay as they were, and the undo step the editor records restores the timeline exactly (through
 // the history store, snapshots encoded as they are for the journal), as redo restores the edit.
-TEST(TimelineStateInvariants, RandomCommandSequencesKeepTheTimelineSound) {
+// The seeds are run in groups, one suite each, so that the groups run side by side.
+void checkRandomCommandSequences(unsigned firstSeed, unsigned lastSeed) {
   const std::vector<TimelineCommand> commands = timelineCommandCatalogue();
   int changedSteps = 0;
   int clipsAtEnd = 0;
-  constexpr unsigned kSeeds = 50;
+  const unsigned seeds = lastSeed - firstSeed + 1;
   constexpr int kSteps = 200;
-  for (unsigned seed = 1; seed <= kSeeds; ++seed) {
+  for (unsigned seed = firstSeed; seed <= lastSeed; ++seed) {
     std::mt19937 rng(seed);
     TimelineState state(richTimeline());
     HistoryStore history(HistoryStore::kBaseDepth, std::make_shared<test::ManualScheduler>());
@@ -184,8 +185,24 @@ TEST(TimelineStateInvariants, RandomCommandSequencesKeepTheTimelineSound) {
     clipsAtEnd += static_cast<int>(state.timeline().allClips().size());
   }
   // The sequences must really edit: a catalogue that silently changes nothing proves nothing.
-  EXPECT_GT(changedSteps, static_cast<int>(kSeeds) * kSteps / 3);
-  EXPECT_GT(clipsAtEnd, static_cast<int>(kSeeds) * 5);
+  EXPECT_GT(changedSteps, static_cast<int>(seeds) * kSteps / 3);
+  EXPECT_GT(clipsAtEnd, static_cast<int>(seeds) * 5);
+}
+
+TEST(TimelineStateInvariantsSeeds01To10, RandomCommandSequencesKeepTheTimelineSound) {
+  checkRandomCommandSequences(1, 10);
+}
+TEST(TimelineStateInvariantsSeeds11To20, RandomCommandSequencesKeepTheTimelineSound) {
+  checkRandomCommandSequences(11, 20);
+}
+TEST(TimelineStateInvariantsSeeds21To30, RandomCommandSequencesKeepTheTimelineSound) {
+  checkRandomCommandSequences(21, 30);
+}
+TEST(TimelineStateInvariantsSeeds31To40, RandomCommandSequencesKeepTheTimelineSound) {
+  checkRandomCommandSequences(31, 40);
+}
+TEST(TimelineStateInvariantsSeeds41To50, RandomCommandSequencesKeepTheTimelineSound) {
+  checkRandomCommandSequences(41, 50);
 }
 
 }  // namespace
