@@ -201,6 +201,38 @@ TEST(SoftShadow, DrawsASoftEdgeBelowTheShapeAndNothingWhenClear) {
   EXPECT_EQ(qAlpha(clear.pixel(10, 10)), 0);
 }
 
+// A widget rendered into a denser image scales its shadow picture on each paint; from the second paint on the
+// scaled result is composited, to the same pixels, over an opaque or a half transparent backdrop, at an offset.
+TEST(SoftShadow, RepeatedPaintsIntoADenserImageGiveTheSamePixels) {
+  class ShadowWidget final : public QWidget {
+   public:
+    using QWidget::QWidget;
+
+   protected:
+    void paintEvent(QPaintEvent*) override {
+      QPainter painter(this);
+      painter.setRenderHint(QPainter::Antialiasing);
+      SoftShadow::paint(painter, QRectF(12.5, 9, 70, 26), 5, QColor(0, 0, 0, 66), 5, QPointF(0, 2));
+    }
+  };
+  for (int alpha : {255, 110}) {
+    SCOPED_TRACE("backdrop alpha " + std::to_string(alpha));
+    QWidget window;
+    window.resize(140, 80);
+    auto* shadowed = new ShadowWidget(&window);
+    shadowed->setGeometry(17, 11, 100, 50);
+    const auto rendered = [&] {
+      QImage image(QSize(140, 80) * 2, QImage::Format_ARGB32_Premultiplied);
+      image.setDevicePixelRatio(2);
+      image.fill(QColor(40, 120, 200, alpha));
+      window.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+      return image;
+    };
+    const QImage first = rendered();
+    for (int pass = 1; pass < 4; ++pass) EXPECT_TRUE(rendered() == first) << "pass " << pass;
+  }
+}
+
 TEST(DarkLook, QtDrawnPartsTakeThePaletteColours) {
   const QPalette palette = darkPalette();
   EXPECT_EQ(palette.color(QPalette::Window), Palette::background());

@@ -18,6 +18,7 @@
 #include <QGuiApplication>
 #include <QWindow>
 #include <QImage>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QStringList>
 #include <QVariantAnimation>
@@ -827,6 +828,77 @@ TEST_F(PropertyControlsTest, FadeEnvelopeAtNoWidthKeepsItsGeometryFinite) {
   EXPECT_TRUE(std::isfinite(column.left()));
   QImage image(10, 200, QImage::Format_ARGB32_Premultiplied);
   envelope.render(&image);
+}
+
+// Below the control: a clear window, or a wash that is opaque or half transparent, so that stored pixels meet
+// every kind of pixel they may be composited over.
+QImage envelopeBackdrop(QSize size, double ratio, int kind) {
+  QImage image(size * ratio, QImage::Format_ARGB32_Premultiplied);
+  image.setDevicePixelRatio(ratio);
+  image.fill(Qt::transparent);
+  if (kind == 0) return image;
+  QPainter painter(&image);
+  QLinearGradient wash(0, 0, size.width(), size.height());
+  wash.setColorAt(0, QColor(30, 120, 200, kind == 1 ? 255 : 110));
+  wash.setColorAt(1, QColor(220, 90, 40, kind == 1 ? 255 : 60));
+  painter.fillRect(QRectF(QPointF(0, 0), size), wash);
+  return image;
+}
+
+// The picture is stored on its second paint of the same look and composited after: every paint gives exactly the
+// pixels of the first, drawn in place, whatever lies below, with labels in the rounded corners or away from them,
+// hovered, dragged or disabled.
+TEST_F(PropertyControlsTest, FadeEnvelopeStoredPictureGivesThePixelsDrawnInPlace) {
+  using Handle = ClipFadeEnvelope::Handle;
+  // Sent straight to the control: it stays out of the window, which would paint it between the renders.
+  const auto send = [](ClipFadeEnvelope* envelope, QEvent::Type type, Handle handle) {
+    const QPointF point = envelope->handleColumn(handle).center();
+    QMouseEvent event(type, point, envelope->mapToGlobal(point),
+                      type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                      type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(envelope, &event);
+  };
+  const struct {
+    const char* name;
+    double in, out;
+    std::function<void(ClipFadeEnvelope*)> setUp;
+  } cases[] = {
+      {"fades inside", 1, 2, {}},
+      {"no fades: labels in the corners", 0, 0, {}},
+      {"whole clip faded out", 0, 5, {}},
+      {"hovered", 1, 2, [&](ClipFadeEnvelope* e) { send(e, QEvent::MouseMove, Handle::fadeOut); }},
+      {"dragged", 0, 2, [&](ClipFadeEnvelope* e) { send(e, QEvent::MouseButtonPress, Handle::fadeIn); }},
+      {"disabled", 1, 2, [](ClipFadeEnvelope* e) { e->setEnabled(false); }},
+  };
+  for (const auto& c : cases) {
+    ClipFadeEnvelope envelope(envelopeOptions(Binding<double>::stored(c.in), Binding<double>::stored(c.out), 5, {}));
+    envelope.resize(320, envelope.sizeHint().height());
+    if (c.setUp) c.setUp(&envelope);
+    for (double ratio : {1.0, 2.0}) {
+      for (int backdrop : {0, 1, 2}) {
+        SCOPED_TRACE(std::string(c.name) + " at ratio " + std::to_string(ratio) + " over backdrop " +
+                     std::to_string(backdrop));
+        const QSize size = envelope.size() + QSize(6, 10);
+        const auto rendered = [&] {
+          QImage image = envelopeBackdrop(size, ratio, backdrop);
+          envelope.render(&image, QPoint(3, 5));
+          return image;
+        };
+        const QImage inPlace = rendered();
+        EXPECT_FALSE(envelope.hasStoredPicture());
+        for (int pass = 1; pass < 3; ++pass) EXPECT_TRUE(rendered() == inPlace) << "pass " << pass;
+        EXPECT_TRUE(envelope.hasStoredPicture());
+        // Another look is drawn in place, and stored only when it repeats.
+        envelope.setOptions(
+            envelopeOptions(Binding<double>::stored(c.in + 0.5), Binding<double>::stored(c.out), 5, {}));
+        if (c.setUp) c.setUp(&envelope);
+        rendered();
+        EXPECT_FALSE(envelope.hasStoredPicture());
+        envelope.setOptions(envelopeOptions(Binding<double>::stored(c.in), Binding<double>::stored(c.out), 5, {}));
+        if (c.setUp) c.setUp(&envelope);
+      }
+    }
+  }
 }
 
 // ---- environment decay preview ----

@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -34,12 +35,17 @@ struct ShapeCase {
   double ratio;
   QPointF offset;
   std::function<void(QPainter&)> draw;
+  QBrush gradient = QBrush();  // the fill's gradient, told to the key
 };
 
 // Drawn through the cache three times (in place, then stored, then from the stored pixels), each shape gives
-// exactly the pixels of drawing it in place, whatever lies below.
+// exactly the pixels of drawing it in place, whatever lies below and wherever it lies on the device.
 TEST(ShapeRasterCacheTest, StoredShapeComposesToThePixelsOfDrawingInPlace) {
   const QColor outline(240, 240, 255, 140);
+  QLinearGradient washGradient(60, 6, 60, 76);
+  washGradient.setColorAt(0, QColor(40, 44, 52));
+  washGradient.setColorAt(1, QColor(30, 32, 38, 200));
+  const QBrush wash(washGradient);
   const QList<ShapeCase> cases = {
       {"outline",
        1,
@@ -65,6 +71,15 @@ TEST(ShapeRasterCacheTest, StoredShapeComposesToThePixelsOfDrawingInPlace) {
          path.addRoundedRect(QRectF(4, 6, 90, 30), 15, 15);
          p.fillPath(path, QColor(255, 255, 255, 200));
        }},
+      {"gradient fill far from the origin",
+       2,
+       {3, 47},
+       [&](QPainter& p) {
+         QPainterPath path;
+         path.addRoundedRect(QRectF(4, 6, 110, 70), 5, 5);
+         p.fillPath(path, wash);
+       },
+       wash},
       {"thin line",
        1,
        {0.5, 0},
@@ -99,7 +114,9 @@ TEST(ShapeRasterCacheTest, StoredShapeComposesToThePixelsOfDrawingInPlace) {
           QPainter painter(&cached);
           painter.setRenderHint(QPainter::Antialiasing);
           painter.translate(shape.offset);
-          cache.paint(painter, QRectF(0, 0, 120, 80), {1}, shape.draw);
+          ShapeRasterCache::Key key{1};
+          if (shape.gradient.style() != Qt::NoBrush) key << shape.gradient;
+          cache.paint(painter, QRectF(0, 0, 120, 80), key, shape.draw);
         }
         EXPECT_EQ(cache.size(), pass == 0 ? 0 : 1);
         EXPECT_TRUE(cached == direct) << "pass " << pass;
@@ -221,6 +238,62 @@ TEST(ShapeRasterCacheTest, PaintsInPlaceWhereStoredPixelsWouldNotMatch) {
   worker.join();
   EXPECT_EQ(draws, 3);
   EXPECT_EQ(cache.size(), 0);
+}
+
+// A widget that paints what it is given.
+class ShapePaintingWidget final : public QWidget {
+ public:
+  ShapePaintingWidget(QWidget* parent, std::function<void(QPainter&)> paint)
+      : QWidget(parent), m_paint(std::move(paint)) {}
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    m_paint(painter);
+  }
+
+ private:
+  std::function<void(QPainter&)> m_paint;
+};
+
+// A child widget's painter carries the child's offset in the window: its stored shape is composited there, to the
+// pixels of drawing it in place, instead of being drawn again.
+TEST(ShapeRasterCacheTest, ChildWidgetsCompositeTheirStoredShapes) {
+  for (double ratio : {1.0, 2.0}) {
+    SCOPED_TRACE("ratio " + std::to_string(ratio));
+    ShapeRasterCache cache;
+    bool cached = false;
+    int draws = 0;
+    const auto shape = [&](QPainter& p) {
+      ++draws;
+      QPainterPath path;
+      path.addRoundedRect(QRectF(2, 2, 56, 36), 6, 6);
+      p.fillPath(path, QColor(20, 140, 230, 180));
+    };
+    QWidget window;
+    window.resize(120, 80);
+    auto* child = new ShapePaintingWidget(&window, [&](QPainter& p) {
+      if (cached) {
+        cache.paint(p, QRectF(0, 0, 60, 40), {1}, shape);
+      } else {
+        shape(p);
+      }
+    });
+    child->setGeometry(17, 11, 60, 40);
+    const auto rendered = [&] {
+      QImage image = shapeBackdrop(QSize(120 * ratio, 80 * ratio), ratio, 2);
+      window.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+      return image;
+    };
+    const QImage direct = rendered();
+    cached = true;
+    draws = 0;
+    for (int pass = 0; pass < 3; ++pass) EXPECT_TRUE(rendered() == direct) << "pass " << pass;
+    // In place, then stored, then composited.
+    EXPECT_EQ(draws, 2);
+    EXPECT_EQ(cache.size(), 1);
+  }
 }
 
 // A shape is stored on its second paint and drawn from the store after; a changed input is another shape, and

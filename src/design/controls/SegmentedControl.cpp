@@ -4,6 +4,7 @@
 #include "design/controls/FoundationButton.h"
 #include "design/foundation/AccessibilitySlug.h"
 #include "design/foundation/FoundationAccessibility.h"
+#include "design/foundation/ShapeRasterCache.h"
 #include "design/foundation/VornIcon.h"
 #include "design/tokens/Palette.h"
 #include "design/tokens/Typography.h"
@@ -17,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace vorn::VornFoundation {
 namespace {
@@ -71,30 +73,48 @@ class SegmentedControlSegmentButton final : public FoundationButton {
     const bool hasSymbol = m_segment.systemImage.has_value();
     const double symbolWidth = hasSymbol ? VornIcon::boxSize(VornTypography::system10Semibold.size).width() : 0.0;
     const double symbolSpace = hasSymbol ? symbolWidth + kSegmentSymbolSpacing : 0.0;
-    const double natural = QFontMetricsF(role.font()).horizontalAdvance(m_segment.label);
-    // The label may shrink to 0.85 of its size before it is cut.
-    double scale = 1.0;
-    if (natural > 0 && symbolSpace + natural > area.width()) {
-      scale = std::max(0.85, (area.width() - symbolSpace) / natural);
+    // Fitting the label measures it several times: the fit is kept while the selection and the width stay.
+    if (!m_fit || m_fit->selected != m_selected || m_fit->width != area.width()) {
+      const double natural = QFontMetricsF(role.font()).horizontalAdvance(m_segment.label);
+      // The label may shrink to 0.85 of its size before it is cut.
+      double scale = 1.0;
+      if (natural > 0 && symbolSpace + natural > area.width()) {
+        scale = std::max(0.85, (area.width() - symbolSpace) / natural);
+      }
+      const QFont font = role.font(role.size * scale);
+      const QFontMetricsF metrics(font);
+      const QString text =
+          metrics.elidedText(m_segment.label, Qt::ElideRight, std::max(0.0, area.width() - symbolSpace));
+      m_fit = LabelFit{m_selected,
+                       area.width(),
+                       font,
+                       text,
+                       symbolSpace + metrics.horizontalAdvance(text),
+                       (metrics.ascent() - metrics.descent()) / 2};
     }
-    const QFont font = role.font(role.size * scale);
-    const QFontMetricsF metrics(font);
-    const QString text = metrics.elidedText(m_segment.label, Qt::ElideRight, std::max(0.0, area.width() - symbolSpace));
-    const double content = symbolSpace + metrics.horizontalAdvance(text);
-    double x = area.center().x() - content / 2;
+    double x = area.center().x() - m_fit->content / 2;
     if (hasSymbol) {
       VornIcon(*m_segment.systemImage, VornTypography::system10Semibold.size, look.foreground)
           .paint(painter, QPointF(x + symbolWidth / 2, face.center().y()));
       x += symbolSpace;
     }
-    painter.setFont(font);
+    painter.setFont(m_fit->font);
     painter.setPen(look.foreground);
-    painter.drawText(QPointF(x, face.center().y() + (metrics.ascent() - metrics.descent()) / 2), text);
+    painter.drawText(QPointF(x, face.center().y() + m_fit->baseline), m_fit->text);
   }
 
  private:
+  struct LabelFit {
+    bool selected;
+    double width;
+    QFont font;
+    QString text;
+    double content;   // symbol and text
+    double baseline;  // below the face's centre
+  };
   Segment m_segment;
   bool m_selected = false;
+  std::optional<LabelFit> m_fit;
 };
 
 }  // namespace
@@ -266,22 +286,36 @@ void SegmentedControl::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   paintFaded(painter, *this, mix(1.0, 0.56), [&](QPainter& p) {
     p.setRenderHint(QPainter::Antialiasing);
+    // The track and the indicator repeat on every paint: each is kept as a stored shape, shared by every control.
+    static ShapeRasterCache shapes(32);
     const QRectF track(0, 0, width(), m_options.height);
-    QPainterPath trackShape;
-    trackShape.addRoundedRect(track, kSegmentCornerRadius, kSegmentCornerRadius);
-    p.fillPath(trackShape, withOpacity(panel(), mix(0.96, 0.6)));
-    p.setBrush(Qt::NoBrush);
-    p.setPen(QPen(withOpacity(border(), 0.42), 0.75));
-    p.drawRoundedRect(track.adjusted(0.375, 0.375, -0.375, -0.375), kSegmentCornerRadius - 0.375,
-                      kSegmentCornerRadius - 0.375);
+    const QColor trackFill = withOpacity(panel(), mix(0.96, 0.6));
+    shapes.paint(p, track, ShapeRasterCache::Key{0} << track << trackFill, [&](QPainter& q) {
+      QPainterPath trackShape;
+      trackShape.addRoundedRect(track, kSegmentCornerRadius, kSegmentCornerRadius);
+      q.fillPath(trackShape, trackFill);
+    });
+    const QColor trackLine = withOpacity(border(), 0.42);
+    shapes.paint(p, track, ShapeRasterCache::Key{1} << track << trackLine, [&](QPainter& q) {
+      q.setPen(QPen(trackLine, 0.75));
+      q.drawRoundedRect(track.adjusted(0.375, 0.375, -0.375, -0.375), kSegmentCornerRadius - 0.375,
+                        kSegmentCornerRadius - 0.375);
+    });
 
     const QRectF indicator = indicatorRect();
     SoftShadow::paint(p, indicator, kSegmentCornerRadius, withOpacity(QColor(Qt::black), 0.26), 5.0, QPointF(0, 2));
-    QPainterPath indicatorShape;
-    indicatorShape.addRoundedRect(indicator, kSegmentCornerRadius, kSegmentCornerRadius);
-    p.fillPath(indicatorShape, withOpacity(elevated(), mix(0.95, 0.55)));
-    p.setPen(QPen(withOpacity(accent(), mix(0.58, 0.22)), 1.0));
-    p.drawRoundedRect(indicator.adjusted(0.5, 0.5, -0.5, -0.5), kSegmentCornerRadius - 0.5, kSegmentCornerRadius - 0.5);
+    const QColor indicatorFill = withOpacity(elevated(), mix(0.95, 0.55));
+    shapes.paint(p, indicator, ShapeRasterCache::Key{2} << indicator << indicatorFill, [&](QPainter& q) {
+      QPainterPath indicatorShape;
+      indicatorShape.addRoundedRect(indicator, kSegmentCornerRadius, kSegmentCornerRadius);
+      q.fillPath(indicatorShape, indicatorFill);
+    });
+    const QColor indicatorLine = withOpacity(accent(), mix(0.58, 0.22));
+    shapes.paint(p, indicator, ShapeRasterCache::Key{3} << indicator << indicatorLine, [&](QPainter& q) {
+      q.setPen(QPen(indicatorLine, 1.0));
+      q.drawRoundedRect(indicator.adjusted(0.5, 0.5, -0.5, -0.5), kSegmentCornerRadius - 0.5,
+                        kSegmentCornerRadius - 0.5);
+    });
   });
 }
 

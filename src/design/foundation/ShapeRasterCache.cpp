@@ -71,6 +71,7 @@ ShapeRasterCache::Key& ShapeRasterCache::Key::operator<<(const QRectF& rect) {
 ShapeRasterCache::Key& ShapeRasterCache::Key::operator<<(const QBrush& brush) {
   *this << double(brush.style());
   if (brush.style() == Qt::SolidPattern) return *this << brush.color();
+  m_boundToPlace = true;
   const QGradient* gradient = brush.gradient();
   if (brush.style() != Qt::LinearGradientPattern || !gradient || !brush.transform().isIdentity()) {
     return *this << std::nan("");
@@ -144,10 +145,19 @@ void ShapeRasterCache::paintShape(QPainter& painter, const QRectF& bounds, const
     drawDirectly();
     return;
   }
+  // A shape bound to its place is drawn on a canvas reaching it, under the painter's whole device transform.
+  const QPoint whole(int(placement->wholeX), int(placement->wholeY));
+  const QRect placed = pixels.translated(whole);
+  if (key.boundToPlace() && (placed.left() < 0 || placed.top() < 0 ||
+                             qint64(placed.right() + 1) * (placed.bottom() + 1) * 4 > 4 * m_byteBudget)) {
+    drawDirectly();
+    return;
+  }
   std::vector<double> identity = key.values();
   identity.insert(identity.end(),
                   {placement->scale, placement->fractionX, placement->fractionY, double(int(painter.renderHints())),
                    double(pixels.x()), double(pixels.y()), double(pixels.width()), double(pixels.height())});
+  if (key.boundToPlace()) identity.insert(identity.end(), {double(whole.x()), double(whole.y())});
   auto indexed = m_index.find(identity);
   std::list<Entry>::iterator found;
   if (indexed == m_index.end()) {
@@ -159,14 +169,21 @@ void ShapeRasterCache::paintShape(QPainter& painter, const QRectF& bounds, const
       drawDirectly();
       return;
     }
-    Entry entry{std::move(identity), pixels, QImage(pixels.size(), QImage::Format_ARGB32_Premultiplied)};
-    entry.image.fill(Qt::transparent);
+    Entry entry{std::move(identity), pixels, QImage()};
+    QImage canvas = key.boundToPlace()
+                        ? QImage(placed.right() + 1, placed.bottom() + 1, QImage::Format_ARGB32_Premultiplied)
+                        : QImage(pixels.size(), QImage::Format_ARGB32_Premultiplied);
+    const QRect kept = key.boundToPlace() ? placed : QRect(QPoint(0, 0), pixels.size());
     bool hairline = false;
     {
-      QPainter layer(&entry.image);
+      QPainter layer(&canvas);
+      layer.setCompositionMode(QPainter::CompositionMode_Source);
+      layer.fillRect(kept, Qt::transparent);
+      layer.setCompositionMode(QPainter::CompositionMode_SourceOver);
       layer.setRenderHints(painter.renderHints());
       layer.setPen(Qt::NoPen);
-      layer.setTransform(local * QTransform::fromTranslate(-pixels.x(), -pixels.y()));
+      layer.setTransform(key.boundToPlace() ? local * QTransform::fromTranslate(whole.x(), whole.y())
+                                            : local * QTransform::fromTranslate(-pixels.x(), -pixels.y()));
       draw(layer);
       // A pen no wider than a device pixel goes to Qt's cosmetic stroker, which may blend a pixel twice where
       // segments meet; stored, that pixel would composite differently. Such a shape is always drawn in place.
@@ -174,7 +191,7 @@ void ShapeRasterCache::paintShape(QPainter& painter, const QRectF& bounds, const
       const double penPixels = used.isCosmetic() ? used.widthF() : used.widthF() * placement->scale;
       hairline = !hairlinesCompose && used.style() != Qt::NoPen && penPixels <= 1;
     }
-    if (hairline) entry.image = QImage();
+    if (!hairline) entry.image = key.boundToPlace() ? canvas.copy(kept) : canvas;
     m_bytes += entry.image.sizeInBytes();
     m_entries.push_front(std::move(entry));
     m_index.emplace(m_entries.front().identity, m_entries.begin());
@@ -192,10 +209,10 @@ void ShapeRasterCache::paintShape(QPainter& painter, const QRectF& bounds, const
     drawDirectly();
     return;
   }
-  // Composite in device pixels, one to one.
+  // Composite in device pixels, one to one, whatever offset a redirected painter carries (a child widget painted
+  // into its window, or rendered into an image).
   painter.save();
-  const double ratio = painter.paintEngine()->paintDevice()->devicePixelRatio();
-  painter.setWorldTransform(QTransform::fromScale(1 / ratio, 1 / ratio));
+  painter.setWorldTransform(painter.deviceTransform().inverted() * painter.worldTransform());
   if (!painter.deviceTransform().isIdentity()) {
     painter.restore();
     drawDirectly();

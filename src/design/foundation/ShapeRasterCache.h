@@ -40,9 +40,13 @@ class ShapeRasterCache {
     // A solid colour or a linear gradient; any other brush makes a key that matches nothing.
     Key& operator<<(const QBrush& brush);
     const std::vector<double>& values() const { return m_values; }
+    // A gradient's colours follow device coordinates, which round differently elsewhere on the device: such a
+    // shape is stored only for the place it was drawn at.
+    bool boundToPlace() const { return m_boundToPlace; }
 
    private:
     std::vector<double> m_values;
+    bool m_boundToPlace = false;
   };
 
   // At most `capacity` shapes and `byteBudget` bytes of pixels; a shape larger than a quarter of the budget is

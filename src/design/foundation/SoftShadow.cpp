@@ -1,4 +1,5 @@
 #include "design/foundation/ControlConventions.h"
+#include "design/foundation/ShapeRasterCache.h"
 
 #include <QCache>
 #include <QColor>
@@ -114,7 +115,14 @@ void SoftShadow::paint(QPainter& painter, const QRectF& shape, qreal cornerRadiu
     if (!tinted) return;
   }
   const QPointF origin = shape.topLeft() + offset - QPointF(padding / ratio, padding / ratio);
-  painter.drawImage(origin, *tinted);
+  // Drawn where the painter is denser than the picture (a widget rendered into a finer image) the picture is scaled
+  // on every paint; the drawn result is kept as a stored shape, composited one to one from its second paint.
+  static ShapeRasterCache drawn(32);
+  const QImage& picture = *tinted;
+  ShapeRasterCache::Key drawnKey{shape.width(), shape.height(), cornerRadius, radius, ratio};
+  drawnKey << color;
+  drawn.paint(painter, origin, QRectF(QPointF(0, 0), QSizeF(picture.size()) / ratio), drawnKey,
+              [&](QPainter& p) { p.drawImage(QPointF(0, 0), picture); });
 }
 
 }  // namespace vorn::VornFoundation

@@ -14,8 +14,10 @@
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPaintEngine>
 #include <QPainterPath>
 #include <QPointer>
+#include <QRegion>
 
 #include <algorithm>
 #include <array>
@@ -34,6 +36,18 @@ constexpr VornTypography::Role kEnvelopeLabelRole{
 constexpr VornTypography::Role kEnvelopeRowRole{
     VornTypography::Family::system,      9,     VornTypography::Weight::medium,
     VornTypography::TextStyle::caption2, false, true};
+
+// The largest canvas, in device pixels, the stored picture is drawn on.
+constexpr qint64 kMaxStoreCanvas = qint64(16) << 20;
+
+// The squares at the frame's rounded corners, where its face covers pixels only in part.
+constexpr double kFrameCorner = 6.0;
+std::array<QRectF, 4> frameCorners(const QRectF& picture) {
+  return {QRectF(picture.left(), picture.top(), kFrameCorner, kFrameCorner),
+          QRectF(picture.right() - kFrameCorner, picture.top(), kFrameCorner, kFrameCorner),
+          QRectF(picture.left(), picture.bottom() - kFrameCorner, kFrameCorner, kFrameCorner),
+          QRectF(picture.right() - kFrameCorner, picture.bottom() - kFrameCorner, kFrameCorner, kFrameCorner)};
+}
 
 double envelopeRowHeight() { return std::ceil(QFontMetricsF(kEnvelopeRowRole.font()).height()); }
 
@@ -429,8 +443,7 @@ void ClipFadeEnvelope::paintHandle(QPainter& p, const QRectF& picture, Handle ha
 
   const QString text = QString::asprintf("%.1f s", handle == Handle::fadeIn ? shownFadeIn() : shownFadeOut());
   const QFont font = kEnvelopeLabelRole.font();
-  const double textWidth = std::ceil(QFontMetricsF(font).horizontalAdvance(text));
-  const QRectF label(cx - (textWidth + 12) / 2, picture.top(), textWidth + 12, 16);
+  const QRectF label = labelRect(picture, handle);
   QPainterPath labelPath;
   labelPath.addRoundedRect(label.adjusted(0.5, 0.5, -0.5, -0.5), 4.5, 4.5);
   p.fillPath(labelPath, PropertySupport::mixColors(controlFill(), withOpacity(info(), 0.22), active));
@@ -439,6 +452,145 @@ void ClipFadeEnvelope::paintHandle(QPainter& p, const QRectF& picture, Handle ha
   p.setFont(font);
   p.setPen(PropertySupport::mixColors(textSecondary(), textPrimary(), active));
   p.drawText(label, Qt::AlignCenter, text);
+}
+
+QRectF ClipFadeEnvelope::labelRect(const QRectF& picture, Handle handle) const {
+  const QString text = QString::asprintf("%.1f s", handle == Handle::fadeIn ? shownFadeIn() : shownFadeOut());
+  const double textWidth = std::ceil(QFontMetricsF(kEnvelopeLabelRole.font()).horizontalAdvance(text));
+  return QRectF(handleColumn(handle).center().x() - (textWidth + 12) / 2, picture.top(), textWidth + 12, 16);
+}
+
+bool ClipFadeEnvelope::paintStoredPicture(QPainter& p, const QRectF& picture, const QPainterPath& frame,
+                                          const QColor& face) {
+  using namespace Palette;
+  // Stored pixels composite to the drawn ones where the opaque face lies under every later layer (all but the
+  // frame's rounded corners, given the picture on whole device pixels) and where the face is the only layer (the
+  // corners, unless a handle's label reaches one). That asks for a raster device at a whole pixel ratio and nothing
+  // that changes how layers meet it: a clip, an opacity, another composition, an extra scale.
+  const QPaintEngine* engine = p.paintEngine();
+  if (!engine || engine->type() != QPaintEngine::Raster || !engine->paintDevice() || !p.device()) return false;
+  const double ratio = engine->paintDevice()->devicePixelRatio();
+  if (ratio < 1 || ratio != std::round(ratio) || face.alpha() != 255) return false;
+  if (p.opacity() != 1 || p.hasClipping() || p.compositionMode() != QPainter::CompositionMode_SourceOver) return false;
+  const QTransform device = p.deviceTransform();
+  if (device.type() > QTransform::TxScale || device.m11() != ratio || device.m22() != ratio) return false;
+  const QPointF origin = device.map(picture.topLeft());
+  const QSizeF pixels = picture.size() * ratio;
+  if (origin != QPointF(std::round(origin.x()), std::round(origin.y())) ||
+      pixels != QSizeF(std::round(pixels.width()), std::round(pixels.height())) || pixels.isEmpty()) {
+    return false;
+  }
+  // Gradients are computed from device coordinates, which round differently elsewhere: the picture is stored
+  // where it lies on the device, and only while it stays there.
+  const QRect target(origin.toPoint(), pixels.toSize());
+  if (target.left() < 0 || target.top() < 0 || qint64(target.right() + 1) * (target.bottom() + 1) > kMaxStoreCanvas) {
+    return false;
+  }
+
+  ShapeRasterCache::Key key{ratio,
+                            device.dx(),
+                            device.dy(),
+                            picture.width(),
+                            picture.height(),
+                            double(int(p.renderHints())),
+                            double(p.device()->logicalDpiX()),
+                            double(p.device()->logicalDpiY()),
+                            effectiveDuration(),
+                            shownFadeIn(),
+                            shownFadeOut(),
+                            double(m_curveFrom),
+                            double(m_curveTo),
+                            m_curveProgress,
+                            m_activeInLook.level(),
+                            m_activeOutLook.level(),
+                            m_hoverInLook.level(),
+                            m_hoverOutLook.level()};
+  key << face << controlFill() << surface() << backgroundDeep() << info() << border() << textPrimary()
+      << textSecondary();
+  const QFont font = kEnvelopeLabelRole.font();
+  if (key.values() != m_stored.key || font != m_stored.font) {
+    // A look seen once (a drag step, an easing frame) is drawn in place; it is stored if the next paint repeats it.
+    m_stored = {key.values(), font, QImage()};
+    return false;
+  }
+  if (m_stored.image.isNull()) {
+    // Drawn with the painter's own device transform on a canvas reaching the picture's place; only that place is
+    // cleared, and kept.
+    QImage canvas(target.right() + 1, target.bottom() + 1, QImage::Format_ARGB32_Premultiplied);
+    canvas.setDevicePixelRatio(ratio);
+    // Text sizes follow the device's resolution, as they do drawn in place.
+    canvas.setDotsPerMeterX(qRound(p.device()->logicalDpiX() / 0.0254));
+    canvas.setDotsPerMeterY(qRound(p.device()->logicalDpiY() / 0.0254));
+    {
+      QPainter layer(&canvas);
+      layer.setCompositionMode(QPainter::CompositionMode_Source);
+      layer.fillRect(QRectF(QPointF(target.topLeft()) / ratio, QSizeF(target.size()) / ratio), Qt::transparent);
+      layer.setCompositionMode(QPainter::CompositionMode_SourceOver);
+      layer.setRenderHints(~p.renderHints(), false);
+      layer.setRenderHints(p.renderHints());
+      layer.setWorldTransform(QTransform::fromTranslate(device.dx() / ratio, device.dy() / ratio));
+      if (layer.deviceTransform() != device) return false;
+      layer.fillPath(frame, face);
+      layer.setClipPath(frame);
+      paintPicture(layer, picture);
+      paintHandle(layer, picture, Handle::fadeIn);
+      paintHandle(layer, picture, Handle::fadeOut);
+    }
+    // Composited one device pixel to one.
+    m_stored.image = canvas.copy(target);
+    m_stored.image.setDevicePixelRatio(1);
+    // A label reaching a rounded corner meets the face's partly covered pixels: the corners are then drawn in place.
+    m_stored.labelInCorner = false;
+    for (const Handle handle : {Handle::fadeIn, Handle::fadeOut}) {
+      const QRectF label = labelRect(picture, handle).adjusted(-1, -1, 1, 1);
+      for (const QRectF& square : frameCorners(picture)) {
+        m_stored.labelInCorner = m_stored.labelInCorner || label.intersects(square);
+      }
+    }
+  }
+  const bool labelInCorner = m_stored.labelInCorner;
+
+  // Device pixels one to one, whatever offset a redirected painter carries.
+  p.save();
+  p.setWorldTransform(p.deviceTransform().inverted() * p.worldTransform());
+  if (!p.deviceTransform().isIdentity()) {
+    p.restore();
+    return false;
+  }
+  const QPoint at = origin.toPoint();
+  const int w = m_stored.image.width();
+  const int h = m_stored.image.height();
+  const int c = int(kFrameCorner * ratio);
+  const bool banded = w > 2 * c && h > 2 * c;
+  if (!banded) {
+    p.drawImage(at, m_stored.image);
+  } else {
+    // Away from the corners the stored pixels are opaque: copied as they are.
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    for (const QRect band : {QRect(c, 0, w - 2 * c, c), QRect(0, c, w, h - 2 * c), QRect(c, h - c, w - 2 * c, c)}) {
+      p.drawImage(at + band.topLeft(), m_stored.image, band);
+    }
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    if (!labelInCorner) {
+      for (const QRect square :
+           {QRect(0, 0, c, c), QRect(w - c, 0, c, c), QRect(0, h - c, c, c), QRect(w - c, h - c, c, c)}) {
+        p.drawImage(at + square.topLeft(), m_stored.image, square);
+      }
+    }
+  }
+  p.restore();
+  if (labelInCorner && banded) {
+    p.save();
+    QRegion squares;
+    for (const QRectF& square : frameCorners(picture)) squares += square.toAlignedRect();
+    p.setClipRegion(squares);
+    p.fillPath(frame, face);
+    p.setClipPath(frame, Qt::IntersectClip);
+    paintHandle(p, picture, Handle::fadeIn);
+    paintHandle(p, picture, Handle::fadeOut);
+    p.restore();
+  }
+  return true;
 }
 
 bool ClipFadeEnvelope::event(QEvent* event) {
@@ -464,14 +616,16 @@ void ClipFadeEnvelope::paintEvent(QPaintEvent*) {
     frame.addRoundedRect(picture, 5, 5);
     static ShapeRasterCache frames;
     const QColor face = panel();
-    frames.paint(p, picture, ShapeRasterCache::Key{0} << picture << face,
-                 [&](QPainter& q) { q.fillPath(frame, face); });
-    p.save();
-    p.setClipPath(frame);
-    paintPicture(p, picture);
-    paintHandle(p, picture, Handle::fadeIn);
-    paintHandle(p, picture, Handle::fadeOut);
-    p.restore();
+    if (!paintStoredPicture(p, picture, frame, face)) {
+      frames.paint(p, picture, ShapeRasterCache::Key{0} << picture << face,
+                   [&](QPainter& q) { q.fillPath(frame, face); });
+      p.save();
+      p.setClipPath(frame);
+      paintPicture(p, picture);
+      paintHandle(p, picture, Handle::fadeIn);
+      paintHandle(p, picture, Handle::fadeOut);
+      p.restore();
+    }
     const QColor outline = withOpacity(border(), 0.56);
     frames.paint(p, picture, ShapeRasterCache::Key{1} << picture << outline, [&](QPainter& q) {
       q.setBrush(Qt::NoBrush);

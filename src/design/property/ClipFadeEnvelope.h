@@ -4,6 +4,8 @@
 #include "design/property/CurveModel.h"
 #include "design/property/PropertySupport.h"
 
+#include <QFont>
+#include <QImage>
 #include <QString>
 #include <QVariantAnimation>
 #include <QWidget>
@@ -11,6 +13,7 @@
 #include <array>
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace vorn::VornFoundation {
 class SegmentedControl;
@@ -91,6 +94,9 @@ class ClipFadeEnvelope final : public QWidget {
   // The largest value `handle` may take beside the other fade's shown value.
   double limitFor(Handle handle) const;
   QString accessibilityValue() const { return {}; }
+  // Whether the picture (frame, envelope and handles) is kept in device pixels, composited while nothing it shows
+  // changes.
+  bool hasStoredPicture() const { return !m_stored.image.isNull(); }
 
   // Assistive technology adjusts one fade by the step (0.005 s for clips under 0.1 s, else duration / 20, at most
   // 0.1 s).
@@ -129,6 +135,10 @@ class ClipFadeEnvelope final : public QWidget {
   void setHovered(std::optional<Handle> handle);
   void paintPicture(QPainter& painter, const QRectF& picture) const;
   void paintHandle(QPainter& painter, const QRectF& picture, Handle handle) const;
+  QRectF labelRect(const QRectF& picture, Handle handle) const;
+  // Composites the stored picture when it shows what would be drawn (storing it on the second paint of the same
+  // look); false when the picture is to be drawn in place.
+  bool paintStoredPicture(QPainter& painter, const QRectF& picture, const QPainterPath& frame, const QColor& face);
   void placeHandleElements();
   // Starts the ramps' move to the bound curve when it differs from the one they head for.
   void curveChanged();
@@ -152,6 +162,13 @@ class ClipFadeEnvelope final : public QWidget {
   FadeCurve m_curveFrom = FadeCurve::linear;
   FadeCurve m_curveTo = FadeCurve::linear;
   double m_curveProgress = 1.0;
+  struct StoredPicture {
+    std::vector<double> key;  // everything the picture shows, and how it meets the device
+    QFont font;
+    QImage image;  // none until the same key paints twice
+    bool labelInCorner = false;
+  };
+  StoredPicture m_stored;
 };
 
 }  // namespace vorn::VornFoundation::Property
