@@ -33,6 +33,12 @@ void ProjectCard::setInputs(ProjectItemInputs inputs) {
   apply();
 }
 
+void ProjectCard::setOpaqueGround(std::optional<QColor> ground) {
+  if (ground == m_opaqueGround) return;
+  m_opaqueGround = std::move(ground);
+  apply();
+}
+
 void ProjectCard::apply() {
   const ProjectCloudBadge badge = m_inputs.badge();
   const QString id = idText(m_inputs.project.id);
@@ -56,6 +62,7 @@ void ProjectCard::apply() {
   options.onEdit = m_inputs.onEdit;
   options.onReveal = m_inputs.onReveal;
   options.onDelete = m_inputs.onDelete;
+  options.opaqueGround = m_opaqueGround;
   m_card->setOptions(std::move(options));
   VornFoundation::setAccessibility(this, identifier, ProjectItemPresentation::label(m_inputs),
                                    ProjectItemPresentation::hint(m_inputs, badge));
