@@ -18,7 +18,9 @@ ProjectCard::ProjectCard(ProjectItemInputs inputs, ProjectThumbnailLoader loader
   setFocusPolicy(Qt::NoFocus);
   setFixedHeight(kHeight);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-  connect(m_thumbnail, &ProjectItemThumbnailTask::imageChanged, this, &ProjectCard::apply);
+  connect(m_thumbnail, &ProjectItemThumbnailTask::imageChanged, this, [this] {
+    if (!m_settingInputs) apply();
+  });
   connect(this, &QAbstractButton::clicked, this, [this] {
     if (!m_inputs.isOpening && m_inputs.onOpen) m_inputs.onOpen();
   });
@@ -29,7 +31,12 @@ ProjectCard::~ProjectCard() = default;
 
 void ProjectCard::setInputs(ProjectItemInputs inputs) {
   m_inputs = std::move(inputs);
-  if (isVisible()) m_thumbnail->update(m_inputs.project);
+  // The thumbnail may change (or come back at once) while it is updated; the card takes it all in once.
+  if (isVisible()) {
+    m_settingInputs = true;
+    m_thumbnail->update(m_inputs.project);
+    m_settingInputs = false;
+  }
   apply();
 }
 

@@ -59,6 +59,7 @@ class ProjectCard : public QAbstractButton {
 
   ProjectItemInputs m_inputs;
   std::optional<QColor> m_opaqueGround;
+  bool m_settingInputs = false;
   ProjectItemThumbnailTask* m_thumbnail;
   VornFoundation::Editor::ProjectCard* m_card;
 };

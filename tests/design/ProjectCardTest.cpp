@@ -313,6 +313,34 @@ TEST_F(ProjectCardTest, ACloudOnlyProjectsMenuHasNoDeleteRow) {
   EXPECT_TRUE(card->isMoreActionsPresented());
 }
 
+TEST_F(ProjectCardTest, ACardHandedToAnotherProjectKeepsItsBarButtonsUnlessAPressIsHeld) {
+  makeCard(cardCloudWith(ProjectSyncBadge::local()), true);
+  const QList<GlyphButton*> before = card->barButtons();
+  ASSERT_EQ(before.size(), 3);
+  ProjectCardOptions other = card->options();
+  other.title = QStringLiteral("Other Film");
+  other.renameAccessibilityIdentifier = QStringLiteral("rename-other-film");
+  other.revealAccessibilityIdentifier = QStringLiteral("reveal-other-film");
+  card->setOptions(other);
+  EXPECT_EQ(card->barButtons(), before);
+  EXPECT_EQ(barIdentifiers(), (QStringList{QStringLiteral("rename-other-film"), QStringLiteral("reveal-other-film"),
+                                           QStringLiteral("more-my-film")}));
+
+  // A press on one project's button must not end as a click for the project the card shows next.
+  QPointer<GlyphButton> rename = card->barButtons().first();
+  const QPoint centre = rename->mapTo(&window, rename->rect().center());
+  QTest::mousePress(window.windowHandle(), Qt::LeftButton, {}, centre);
+  other.renameAccessibilityIdentifier = QStringLiteral("rename-third-film");
+  other.revealAccessibilityIdentifier = QStringLiteral("reveal-third-film");
+  card->setOptions(other);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(rename);
+  QTest::mouseRelease(window.windowHandle(), Qt::LeftButton, {}, centre);
+  EXPECT_TRUE(calls.isEmpty());
+  EXPECT_EQ(barIdentifiers(), (QStringList{QStringLiteral("rename-third-film"), QStringLiteral("reveal-third-film"),
+                                           QStringLiteral("more-my-film")}));
+}
+
 // Paints a flat colour under whatever it holds, as the project list paints its ground under its cards.
 class CardGroundHost : public QWidget {
  public:

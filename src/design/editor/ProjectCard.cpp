@@ -16,6 +16,7 @@
 #include <QCache>
 #include <QEnterEvent>
 #include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLinearGradient>
 #include <QMouseEvent>
@@ -307,12 +308,16 @@ void ProjectCard::rebuildBarButtons() {
                                     callCloud(&ProjectCardCloudContext::onDownload)));
   }
   // A list that refreshes a card (a transfer's progress ticks) must not swap the buttons under the pointer: the
-  // same buttons are kept and only their options renewed, and a press on one still ends on it.
+  // same buttons are kept and only their options renewed, and a press on one still ends on it. A card handed to
+  // another project (a scrolling list reuses its cards) keeps buttons of the same kind too, unless a mouse button
+  // is held: a press that began on one project's button never ends on another's.
+  const bool pressing = QGuiApplication::mouseButtons() != Qt::NoButton;
   bool same = buttons.size() == m_barButtonChromes.size();
   for (int i = 0; same && i < buttons.size(); ++i) {
     const GlyphButtonOptions& shown = static_cast<BarButtonChrome*>(m_barButtonChromes.at(i))->button()->options();
     same = shown.systemImage == buttons.at(i).systemImage &&
-           shown.accessibilityIdentifier == buttons.at(i).accessibilityIdentifier;
+           shown.accessibilityLabel == buttons.at(i).accessibilityLabel &&
+           (shown.accessibilityIdentifier == buttons.at(i).accessibilityIdentifier || !pressing);
   }
   if (same) {
     for (int i = 0; i < buttons.size(); ++i)
