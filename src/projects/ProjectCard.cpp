@@ -18,7 +18,9 @@ ProjectCard::ProjectCard(ProjectItemInputs inputs, ProjectThumbnailLoader loader
   setFocusPolicy(Qt::NoFocus);
   setFixedHeight(kHeight);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-  connect(m_thumbnail, &ProjectItemThumbnailTask::imageChanged, this, &ProjectCard::apply);
+  connect(m_thumbnail, &ProjectItemThumbnailTask::imageChanged, this, [this] {
+    if (!m_settingInputs) apply();
+  });
   connect(this, &QAbstractButton::clicked, this, [this] {
     if (!m_inputs.isOpening && m_inputs.onOpen) m_inputs.onOpen();
   });
@@ -29,7 +31,18 @@ ProjectCard::~ProjectCard() = default;
 
 void ProjectCard::setInputs(ProjectItemInputs inputs) {
   m_inputs = std::move(inputs);
-  if (isVisible()) m_thumbnail->update(m_inputs.project);
+  // The thumbnail may change (or come back at once) while it is updated; the card takes it all in once.
+  if (isVisible()) {
+    m_settingInputs = true;
+    m_thumbnail->update(m_inputs.project);
+    m_settingInputs = false;
+  }
+  apply();
+}
+
+void ProjectCard::setOpaqueGround(std::optional<QColor> ground) {
+  if (ground == m_opaqueGround) return;
+  m_opaqueGround = std::move(ground);
   apply();
 }
 
@@ -56,6 +69,7 @@ void ProjectCard::apply() {
   options.onEdit = m_inputs.onEdit;
   options.onReveal = m_inputs.onReveal;
   options.onDelete = m_inputs.onDelete;
+  options.opaqueGround = m_opaqueGround;
   m_card->setOptions(std::move(options));
   VornFoundation::setAccessibility(this, identifier, ProjectItemPresentation::label(m_inputs),
                                    ProjectItemPresentation::hint(m_inputs, badge));

@@ -3,7 +3,10 @@
 #include "projects/ProjectItemPresentation.h"
 
 #include <QAbstractButton>
+#include <QColor>
 #include <QStringList>
+
+#include <optional>
 
 namespace vorn {
 
@@ -30,6 +33,9 @@ class ProjectCard : public QAbstractButton {
   // The list rebuilds its items on every change; the thumbnail loads again only when its identity changed.
   void setInputs(ProjectItemInputs inputs);
 
+  // The opaque colour the list paints under the card, when it paints exactly that; see ProjectCardOptions.
+  void setOpaqueGround(std::optional<QColor> ground);
+
   VornFoundation::Editor::ProjectCard* designCard() const { return m_card; }
   const QImage& thumbnail() const { return m_thumbnail->image(); }
 
@@ -52,6 +58,8 @@ class ProjectCard : public QAbstractButton {
   void apply();
 
   ProjectItemInputs m_inputs;
+  std::optional<QColor> m_opaqueGround;
+  bool m_settingInputs = false;
   ProjectItemThumbnailTask* m_thumbnail;
   VornFoundation::Editor::ProjectCard* m_card;
 };

@@ -107,18 +107,43 @@ bool ProjectLazyItemArea::event(QEvent* event) {
   return QWidget::event(event);
 }
 
+QList<std::pair<qsizetype, QRect>> ProjectLazyItemArea::itemRectsWithin(qsizetype count, const Shape& shape, int width,
+                                                                        const QRect& region) {
+  // The places itemRects gives, worked out row by row as UniformFlowGrid::place does, only as far as the region
+  // reaches: a list of thousands of projects computes the few rows it shows.
+  QList<std::pair<qsizetype, QRect>> placed;
+  if (count <= 0) return placed;
+  const double minItemWidth = lazyAreaMinItemWidth(shape);
+  const qsizetype columns = UniformFlowGrid::columnCount(width, minItemWidth, shape.spacing);
+  const double w = UniformFlowGrid::itemWidth(width, minItemWidth, shape.spacing);
+  const double height = shape.itemHeight;
+  double y = 0;
+  for (qsizetype first = 0; first < count; first += columns) {
+    const qsizetype end = std::min(count, first + columns);
+    for (qsizetype i = first; i < end; ++i) {
+      const QRect rect = QRectF((w + shape.spacing) * double(i - first), y, w, height).toRect();
+      if (rect.top() > region.bottom()) return placed;
+      if (rect.intersects(region)) placed.append({i, rect});
+    }
+    y += height + shape.spacing;
+  }
+  return placed;
+}
+
 void ProjectLazyItemArea::updateItems() {
   // A hidden area (one whose results were replaced among them) builds nothing.
   if (!isVisible()) return;
   if (m_scrollArea && !m_scrollArea->viewport()->isAncestorOf(this)) unwatchScrollArea();
-  const QList<QRect> rects = itemRects(m_count, m_shape, width());
-  const QRect wanted = wantedRect();
+  const QList<std::pair<qsizetype, QRect>> wanted = itemRectsWithin(m_count, m_shape, width(), wantedRect());
+  QHash<qsizetype, QRect> wantedRects;
+  wantedRects.reserve(wanted.size());
+  for (const auto& [index, rect] : wanted) wantedRects.insert(index, rect);
   bool changed = false;
   QList<QWidget*> spare;
   for (auto it = m_items.begin(); it != m_items.end();) {
-    const qsizetype index = it.key();
-    if (index < rects.size() && rects[index].intersects(wanted)) {
-      it.value()->setGeometry(rects[index]);
+    const auto place = wantedRects.constFind(it.key());
+    if (place != wantedRects.cend()) {
+      it.value()->setGeometry(*place);
       ++it;
       continue;
     }
@@ -126,13 +151,14 @@ void ProjectLazyItemArea::updateItems() {
     it = m_items.erase(it);
     changed = true;
   }
-  for (qsizetype index = 0; m_factory && index < rects.size(); ++index) {
-    if (m_items.contains(index) || !rects[index].intersects(wanted)) continue;
+  for (const auto& [index, rect] : wanted) {
+    if (!m_factory) break;
+    if (m_items.contains(index)) continue;
     QWidget* recycled = spare.isEmpty() ? nullptr : spare.takeLast();
     QWidget* widget = m_factory(index, this, recycled);
     if (recycled && widget != recycled) spare.append(recycled);
     if (!widget) continue;
-    widget->setGeometry(rects[index]);
+    widget->setGeometry(rect);
     widget->show();
     m_items.insert(index, widget);
     changed = true;

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <utility>
 
 class QAbstractScrollArea;
 
@@ -36,6 +37,9 @@ class ProjectLazyItemArea : public QWidget {
   qsizetype count() const { return m_count; }
   // Each item's place at a width.
   static QList<QRect> itemRects(qsizetype count, const Shape& shape, int width);
+  // The items whose places at a width meet `region`, in item order, with those places.
+  static QList<std::pair<qsizetype, QRect>> itemRectsWithin(qsizetype count, const Shape& shape, int width,
+                                                            const QRect& region);
   // The item widgets that exist, in item order, and the one of an item if it exists.
   QList<QWidget*> items() const;
   QWidget* item(qsizetype index) const { return m_items.value(index); }

@@ -52,6 +52,9 @@ constexpr int kEntryCanvasOverhang = 20;
 // strip; results start at this index.
 constexpr int kFirstResultEntryIndex = 2;
 
+// The standalone list's ground: the only thing painted under its results.
+const QColor& standaloneListGround() { return Palette::background(); }
+
 // The standalone title bar: the wordmark centred in a bar 48 high with a faint rule over its bottom edge.
 class ProjectListTitleBar : public QWidget {
  public:
@@ -908,7 +911,11 @@ void ProjectListView::rebuildResults() {
       } else if (list) {
         item = new ProjectRow(self->itemInputs(shown[index]), self->m_options.thumbnailLoader, 1.0, parent);
       } else {
-        item = new ProjectCard(self->itemInputs(shown[index]), self->m_options.thumbnailLoader, parent);
+        auto* card = new ProjectCard(self->itemInputs(shown[index]), self->m_options.thumbnailLoader, parent);
+        // Standalone, nothing but the list's own ground lies between it and the cards, so they may keep their
+        // drawn grounds; over the entry canvas the canvas shows through.
+        if (!entryCanvas) card->setOpaqueGround(standaloneListGround());
+        item = card;
       }
       if (entryCanvas) {
         const bool revealed = !self->m_host || self->m_host->isEntryRevealed();
@@ -996,7 +1003,7 @@ void ProjectListView::paintEvent(QPaintEvent*) {
   // Over the entry canvas the canvas shows through; standalone the list has its own ground.
   if (m_options.presentation != ProjectListPresentation::standalone) return;
   QPainter painter(this);
-  painter.fillRect(rect(), Palette::background());
+  painter.fillRect(rect(), standaloneListGround());
 }
 
 void ProjectListView::presentOverlay(QWidget* overlay, double z) {

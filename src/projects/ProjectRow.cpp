@@ -12,6 +12,7 @@
 #include "platform/PlatformText.h"
 
 #include <QEasingCurve>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
@@ -156,17 +157,21 @@ void ProjectRow::rebuildButtons() {
               {}}};
   }
 
-  QStringList key;
-  for (const ButtonPlan& plan : plans) key << plan.title;
-  key << id;
-  const bool rebuild = key != m_buttonKey;
+  QStringList titles;
+  for (const ButtonPlan& plan : plans) titles << plan.title;
+  // A row handed to another project (a scrolling list reuses its rows) keeps buttons of the same kinds and only
+  // renews their options, unless a mouse button is held (a press that began on one project's button never ends on
+  // another's) or its cloud actions are open (the popup goes with its button and opens again for the new project).
+  const bool keepsAcrossProjects = QGuiApplication::mouseButtons() == Qt::NoButton && !*m_cloudActionsPresented;
+  const bool rebuild = titles != m_buttonTitles || (id != m_buttonProject && !keepsAcrossProjects);
+  m_buttonTitles = titles;
+  m_buttonProject = id;
   if (rebuild) {
     // The popup lives on the old Cloud Actions button; it goes with it.
     m_popup = nullptr;
     for (GlyphButton* button : m_buttons) button->deleteLater();
     for (GlyphButton* button : m_buttons) m_trailingLayout->removeWidget(button);
     m_buttons.clear();
-    m_buttonKey = key;
   }
 
   QPointer<ProjectRow> self(this);

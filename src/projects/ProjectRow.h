@@ -91,7 +91,9 @@ class ProjectRow : public QAbstractButton {
   QWidget* m_trailing;
   QHBoxLayout* m_trailingLayout;
   QList<VornFoundation::GlyphButton*> m_buttons;
-  QStringList m_buttonKey;  // identifiers the buttons were built for, so a rebuild keeps the same buttons
+  // The buttons' titles and the project they were built for, so a refresh keeps the same buttons.
+  QStringList m_buttonTitles;
+  QString m_buttonProject;
   VornFoundation::Popup* m_popup = nullptr;
   VornFoundation::Surface::ActivityRing* m_ring;
   // 0 to 1: how far the row shows its opening state.

@@ -9,6 +9,10 @@
 #include "design/tokens/Palette.h"
 
 #include <QCoreApplication>
+#include <QEnterEvent>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPointer>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -307,6 +311,121 @@ TEST_F(ProjectCardTest, ACloudOnlyProjectsMenuHasNoDeleteRow) {
   // A second click on the more button opens it again.
   clickAt(card->moreButton(), card->moreButton()->rect().center());
   EXPECT_TRUE(card->isMoreActionsPresented());
+}
+
+TEST_F(ProjectCardTest, ACardHandedToAnotherProjectKeepsItsBarButtonsUnlessAPressIsHeld) {
+  makeCard(cardCloudWith(ProjectSyncBadge::local()), true);
+  const QList<GlyphButton*> before = card->barButtons();
+  ASSERT_EQ(before.size(), 3);
+  ProjectCardOptions other = card->options();
+  other.title = QStringLiteral("Other Film");
+  other.renameAccessibilityIdentifier = QStringLiteral("rename-other-film");
+  other.revealAccessibilityIdentifier = QStringLiteral("reveal-other-film");
+  card->setOptions(other);
+  EXPECT_EQ(card->barButtons(), before);
+  EXPECT_EQ(barIdentifiers(), (QStringList{QStringLiteral("rename-other-film"), QStringLiteral("reveal-other-film"),
+                                           QStringLiteral("more-my-film")}));
+
+  // A press on one project's button must not end as a click for the project the card shows next.
+  QPointer<GlyphButton> rename = card->barButtons().first();
+  const QPoint centre = rename->mapTo(&window, rename->rect().center());
+  QTest::mousePress(window.windowHandle(), Qt::LeftButton, {}, centre);
+  other.renameAccessibilityIdentifier = QStringLiteral("rename-third-film");
+  other.revealAccessibilityIdentifier = QStringLiteral("reveal-third-film");
+  card->setOptions(other);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(rename);
+  QTest::mouseRelease(window.windowHandle(), Qt::LeftButton, {}, centre);
+  EXPECT_TRUE(calls.isEmpty());
+  EXPECT_EQ(barIdentifiers(), (QStringList{QStringLiteral("rename-third-film"), QStringLiteral("reveal-third-film"),
+                                           QStringLiteral("more-my-film")}));
+}
+
+// Paints a flat colour under whatever it holds, as the project list paints its ground under its cards.
+class CardGroundHost : public QWidget {
+ public:
+  explicit CardGroundHost(QColor ground) : m_ground(ground) { resize(340, 260); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), m_ground); }
+
+ private:
+  QColor m_ground;
+};
+
+QImage cardCover(QSize size, bool translucent) {
+  QImage image(size, translucent ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+  image.fill(Qt::transparent);
+  QPainter painter(&image);
+  QLinearGradient gradient(0, 0, size.width(), size.height());
+  gradient.setColorAt(0, QColor(40, 120, 200, translucent ? 90 : 255));
+  gradient.setColorAt(1, QColor(220, 90, 40, translucent ? 200 : 255));
+  painter.fillRect(image.rect(), gradient);
+  painter.setPen(QPen(Qt::white, 3));
+  painter.drawLine(0, 0, size.width(), size.height());
+  return image;
+}
+
+TEST(ProjectCardGround, AKeptGroundDrawsExactlyWhatADirectPaintDraws) {
+  const QColor ground = Palette::background();
+  const QImage wide = cardCover(QSize(768, 432), false);
+  const QImage tall = cardCover(QSize(300, 500), false);
+  const QImage translucent = cardCover(QSize(640, 360), true);
+  struct Look {
+    const char* name;
+    QImage thumbnail;
+    ProjectTone tone;
+    bool focused;
+    bool opening;
+    bool hovered;
+    ProjectSyncBadge badge;
+    int width;
+  } looks[] = {
+      {"wide cover", wide, ProjectTone::Vorn, false, false, false, ProjectSyncBadge::local(), 283},
+      {"same cover again", wide, ProjectTone::Vorn, false, false, false, ProjectSyncBadge::synced(), 283},
+      {"narrower", wide, ProjectTone::Vorn, false, false, false, ProjectSyncBadge::local(), 262},
+      {"tall cover", tall, ProjectTone::Vorn, false, false, false, ProjectSyncBadge::local(), 283},
+      {"translucent cover", translucent, ProjectTone::Vorn, false, false, false, ProjectSyncBadge::failed(), 301},
+      {"placeholder", QImage(), ProjectTone::Ember, false, false, false, ProjectSyncBadge::syncing(0.4), 283},
+      {"other tone", QImage(), ProjectTone::Grove, false, false, false, ProjectSyncBadge::local(), 283},
+      {"focused", wide, ProjectTone::Vorn, true, false, false, ProjectSyncBadge::local(), 283},
+      {"opening", wide, ProjectTone::Vorn, false, true, false, ProjectSyncBadge::local(), 283},
+      {"hovered", QImage(), ProjectTone::Oak, false, false, true, ProjectSyncBadge::local(), 283},
+  };
+  // One card that keeps its grounds goes through every look in turn; each picture is compared with a fresh card
+  // that paints directly, at an offset that is not a multiple of anything.
+  CardGroundHost keptHost(ground);
+  auto* kept = new ProjectCard({}, &keptHost);
+  int index = 0;
+  for (const Look& look : looks) {
+    SCOPED_TRACE(look.name);
+    ProjectCardOptions options = cardTitled(QStringLiteral("Card %1 with a title long enough to elide").arg(index++),
+                                            QStringLiteral("12 Mar 2026"));
+    options.thumbnail = look.thumbnail;
+    options.tone = look.tone;
+    options.isKeyboardFocused = look.focused;
+    options.isOpening = look.opening;
+    options.cloud = cardCloudWith(look.badge);
+    CardGroundHost directHost(ground);
+    auto* direct = new ProjectCard(options, &directHost);
+    options.opaqueGround = ground;
+    kept->setOptions(options);
+    for (ProjectCard* card : {kept, direct}) {
+      card->setGeometry(17, 23, look.width, ProjectCard::kHeight);
+      if (look.hovered) {
+        QEnterEvent enter(QPointF(60, 40), QPointF(60, 40), QPointF(60, 40));
+        QCoreApplication::sendEvent(card, &enter);
+      }
+    }
+    const QImage expected = directHost.grab().toImage();
+    // The first paint draws the ground and keeps it; the second copies what was kept.
+    EXPECT_EQ(keptHost.grab().toImage(), expected);
+    EXPECT_EQ(keptHost.grab().toImage(), expected);
+    if (look.hovered) {
+      QEvent leave(QEvent::Leave);
+      QCoreApplication::sendEvent(kept, &leave);
+    }
+  }
 }
 
 }  // namespace

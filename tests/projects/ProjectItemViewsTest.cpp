@@ -14,6 +14,7 @@
 
 #include "support/QtPrinters.h"
 
+#include <QPointer>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -118,6 +119,36 @@ TEST_F(ProjectItemViewsTest, RowButtonsFollowTheLocalCopyAndTheDownload) {
     EXPECT_EQ(row->activityRing()->isVisible(), c.badge.kind == Kind::downloading) << c.what;
     delete row;
   }
+}
+
+// A scrolling list hands its rows to other projects: the buttons stay and take the new project's identifiers and
+// actions, except while a press is held, which must not end as a click for the project the row shows next.
+TEST_F(ProjectItemViewsTest, ARowHandedToAnotherProjectKeepsItsButtonsUnlessAPressIsHeld) {
+  makeRow(itemInputs(&calls, ProjectCloudBadge::of(Kind::local)));
+  const QList<GlyphButton*> before = row->actionButtons();
+  QStringList otherCalls;
+  ProjectItemInputs other = itemInputs(&otherCalls, ProjectCloudBadge::of(Kind::local));
+  other.project.id = QUuid::createUuidV5(QUuid(), QStringLiteral("Other Film"));
+  const QString otherID = other.project.id.toString(QUuid::WithoutBraces).toUpper();
+  row->setInputs(other);
+  EXPECT_EQ(row->actionButtons(), before);
+  EXPECT_EQ(buttonIdentifiers(), (QStringList{"project-row-rename-" + otherID, "project-row-reveal-in-finder-" + otherID,
+                                              "project-row-cloud-actions-" + otherID, "project-row-delete-" + otherID}));
+  clickOn(row->actionButtons().first());
+  EXPECT_TRUE(calls.isEmpty());
+  EXPECT_EQ(otherCalls, QStringList{QStringLiteral("edit")});
+
+  otherCalls.clear();
+  QPointer<GlyphButton> rename = row->actionButtons().first();
+  const QPoint centre = rename->mapTo(&window, rename->rect().center());
+  QTest::mousePress(window.windowHandle(), Qt::LeftButton, {}, centre);
+  row->setInputs(itemInputs(&calls, ProjectCloudBadge::of(Kind::local)));
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(rename);
+  QTest::mouseRelease(window.windowHandle(), Qt::LeftButton, {}, centre);
+  EXPECT_TRUE(calls.isEmpty());
+  EXPECT_TRUE(otherCalls.isEmpty());
+  EXPECT_EQ(buttonIdentifiers().first(), "project-row-rename-" + kItemIDText);
 }
 
 TEST_F(ProjectItemViewsTest, CloudActionsOpenAPopupThatClosesBeforeItsRowActs) {

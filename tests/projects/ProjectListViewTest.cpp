@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -46,7 +47,7 @@ class ProjectListViewTest : public ::testing::Test {
     ProjectListView::Options options;
     options.presentation = presentation;
     options.onOpenProject = [this](const ProjectStub& project) { opened.append(project.name); };
-    options.thumbnailLoader = [](const ProjectStub&, std::function<void(QImage)>) {};
+    options.thumbnailLoader = thumbnailLoader;
     view = std::make_unique<ProjectListView>(state.get(), std::move(options));
     view->resize(size);
     view->show();
@@ -61,6 +62,7 @@ class ProjectListViewTest : public ::testing::Test {
   std::unique_ptr<ProjectListState> state;
   std::unique_ptr<ProjectListView> view;
   QStringList opened;
+  ProjectThumbnailLoader thumbnailLoader = [](const ProjectStub&, std::function<void(QImage)>) {};
 };
 
 TEST_F(ProjectListViewTest, TypingASearchFiltersTheResultsAndTheCount) {
@@ -317,6 +319,38 @@ TEST_F(ProjectListViewTest, AListNothingChangesDoesNotRepaint) {
   QTest::mouseMove(cards.first(), cards.first()->rect().center());
   QTest::qWait(50);
   EXPECT_GT(counter.paints, 0);
+}
+
+// Standalone, the cards keep their drawn grounds on the list's own ground; whatever the presentation, the list
+// must look exactly as it does when every card paints itself directly.
+TEST_F(ProjectListViewTest, CardsThatKeepTheirGroundsLookAsCardsPaintedDirectly) {
+  QImage cover(640, 360, QImage::Format_RGB32);
+  cover.fill(QColor(70, 110, 150));
+  {
+    QPainter painter(&cover);
+    painter.setPen(QPen(QColor(230, 200, 120), 9));
+    painter.drawEllipse(cover.rect().adjusted(40, 20, -40, -20));
+  }
+  thumbnailLoader = [cover](const ProjectStub& project, std::function<void(QImage)> done) {
+    done(project.name == QStringLiteral("Trailer") ? QImage() : cover);
+  };
+  for (const ProjectListPresentation presentation :
+       {ProjectListPresentation::standalone, ProjectListPresentation::entryCanvas}) {
+    SCOPED_TRACE(presentation == ProjectListPresentation::standalone ? "standalone" : "entry canvas");
+    show(threeProjects, presentation, QSize(1000, 700));
+    QTest::qWait(500);  // the entry effects settle
+    const QList<ProjectCard*> cards = view->findChildren<ProjectCard*>();
+    ASSERT_EQ(cards.size(), 3);
+    EXPECT_EQ(cards.first()->designCard()->options().opaqueGround.has_value(),
+              presentation == ProjectListPresentation::standalone);
+    const QImage kept = view->grab().toImage();
+    for (ProjectCard* card : cards) {
+      VornFoundation::Editor::ProjectCardOptions options = card->designCard()->options();
+      options.opaqueGround.reset();
+      card->designCard()->setOptions(std::move(options));
+    }
+    EXPECT_EQ(view->grab().toImage(), kept);
+  }
 }
 
 }  // namespace

@@ -13,8 +13,10 @@
 #include "design/tokens/Typography.h"
 #include "platform/PlatformText.h"
 
+#include <QCache>
 #include <QEnterEvent>
 #include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLinearGradient>
 #include <QMouseEvent>
@@ -35,6 +37,31 @@ constexpr int kCardStripBottom = 32;
 constexpr int kCardBadgeSide = 14;
 constexpr int kCardBarPadding = 8;
 constexpr int kCardBarSpacing = 4;
+
+// What the drawn ground of a card at rest depends on.
+struct CardGroundKey {
+  QSize size;
+  QRgb ground;
+  qint64 thumbnail;
+  int placeholderTone;
+  bool isOpening;
+  bool isKeyboardFocused;
+  bool isHovered;
+
+  friend bool operator==(const CardGroundKey&, const CardGroundKey&) = default;
+};
+
+size_t qHash(const CardGroundKey& key, size_t seed = 0) {
+  return qHashMulti(seed, key.size.width(), key.size.height(), key.ground, key.thumbnail, key.placeholderTone,
+                    key.isOpening, key.isKeyboardFocused, key.isHovered);
+}
+
+// The grounds of the cards drawn lately, by what they depend on; cards that look alike share one. Painting happens
+// on the main thread only, so the cache needs no lock.
+QCache<CardGroundKey, QImage>& keptCardGrounds() {
+  static QCache<CardGroundKey, QImage> cache(48 * 1024 * 1024);
+  return cache;
+}
 
 QPainterPath projectCardShape(const QRectF& rect) {
   QPainterPath path;
@@ -281,12 +308,16 @@ void ProjectCard::rebuildBarButtons() {
                                     callCloud(&ProjectCardCloudContext::onDownload)));
   }
   // A list that refreshes a card (a transfer's progress ticks) must not swap the buttons under the pointer: the
-  // same buttons are kept and only their options renewed, and a press on one still ends on it.
+  // same buttons are kept and only their options renewed, and a press on one still ends on it. A card handed to
+  // another project (a scrolling list reuses its cards) keeps buttons of the same kind too, unless a mouse button
+  // is held: a press that began on one project's button never ends on another's.
+  const bool pressing = QGuiApplication::mouseButtons() != Qt::NoButton;
   bool same = buttons.size() == m_barButtonChromes.size();
   for (int i = 0; same && i < buttons.size(); ++i) {
     const GlyphButtonOptions& shown = static_cast<BarButtonChrome*>(m_barButtonChromes.at(i))->button()->options();
     same = shown.systemImage == buttons.at(i).systemImage &&
-           shown.accessibilityIdentifier == buttons.at(i).accessibilityIdentifier;
+           shown.accessibilityLabel == buttons.at(i).accessibilityLabel &&
+           (shown.accessibilityIdentifier == buttons.at(i).accessibilityIdentifier || !pressing);
   }
   if (same) {
     for (int i = 0; i < buttons.size(); ++i)
@@ -416,22 +447,73 @@ void ProjectCard::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform | QPainter::TextAntialiasing);
   const QRectF face(rect());
+  if (paintKeptGround(painter)) {
+    paintLabels(painter, face);
+    return;
+  }
   m_lift->paint(painter, face, [this, &face](QPainter& p) {
-    paintFace(p, face);
-    const Border line = border(m_options.isOpening, m_options.isKeyboardFocused, m_hovered);
-    QPen pen(line.color, line.width, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
-    pen.setMiterLimit(10);
-    p.setPen(pen);
-    p.setBrush(Qt::NoBrush);
-    const double inset = line.width / 2;
-    p.drawRoundedRect(face.adjusted(inset, inset, -inset, -inset), kCornerRadius - inset, kCornerRadius - inset);
+    p.save();
+    p.setClipPath(projectCardShape(face));
+    paintGround(p, face);
+    paintLabels(p, face);
+    p.restore();
+    paintBorder(p, face);
   });
 }
 
-void ProjectCard::paintFace(QPainter& painter, const QRectF& face) const {
-  painter.save();
-  painter.setClipPath(projectCardShape(face));
+bool ProjectCard::paintKeptGround(QPainter& painter) const {
+  if (!m_options.opaqueGround || m_options.opaqueGround->alpha() != 255 || m_lift->progress() != 0) return false;
+  // Whole-pixel moves keep every pixel of the picture where a direct paint would put it.
+  const QTransform device = painter.deviceTransform();
+  if (device.type() > QTransform::TxTranslate || device.dx() != std::round(device.dx()) ||
+      device.dy() != std::round(device.dy())) {
+    return false;
+  }
+  const CardGroundKey key{size(),
+                          m_options.opaqueGround->rgba(),
+                          m_options.thumbnail.cacheKey(),
+                          m_options.thumbnail.isNull() ? int(m_options.tone) : -1,
+                          m_options.isOpening,
+                          m_options.isKeyboardFocused,
+                          m_hovered};
+  QCache<CardGroundKey, QImage>& kept = keptCardGrounds();
+  if (const QImage* ground = kept.object(key)) {
+    painter.drawImage(QPointF(0, 0), *ground);
+    return true;
+  }
+  // Drawn at rest over the ground colour, exactly as a direct paint draws over the owner's fill.
+  QImage picture(size(), QImage::Format_ARGB32_Premultiplied);
+  picture.fill(*m_options.opaqueGround);
+  {
+    QPainter p(&picture);
+    p.setRenderHints(painter.renderHints());
+    const QRectF face(rect());
+    HoverLift::paint(p, face, m_lift->options(), 0, [this, &face](QPainter& q) {
+      q.save();
+      q.setClipPath(projectCardShape(face));
+      paintGround(q, face);
+      q.restore();
+      paintBorder(q, face);
+    });
+  }
+  // Opaque throughout, so the copy is a plain blit.
+  picture.convertTo(QImage::Format_RGB32);
+  painter.drawImage(QPointF(0, 0), picture);
+  kept.insert(key, new QImage(picture), picture.sizeInBytes());
+  return true;
+}
 
+void ProjectCard::paintBorder(QPainter& painter, const QRectF& face) const {
+  const Border line = border(m_options.isOpening, m_options.isKeyboardFocused, m_hovered);
+  QPen pen(line.color, line.width, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+  pen.setMiterLimit(10);
+  painter.setPen(pen);
+  painter.setBrush(Qt::NoBrush);
+  const double inset = line.width / 2;
+  painter.drawRoundedRect(face.adjusted(inset, inset, -inset, -inset), kCornerRadius - inset, kCornerRadius - inset);
+}
+
+void ProjectCard::paintGround(QPainter& painter, const QRectF& face) const {
   // The picture: the thumbnail scaled to fill and cropped evenly, or the tone's placeholder.
   if (!m_options.thumbnail.isNull()) {
     const QSizeF filled = QSizeF(m_options.thumbnail.size()).scaled(face.size(), Qt::KeepAspectRatioByExpanding);
@@ -445,10 +527,10 @@ void ProjectCard::paintFace(QPainter& painter, const QRectF& face) const {
     symbol.paint(painter, face.topLeft() + QPointF(12 + box.width() / 2, 12 + box.height() / 2));
   }
 
-  const QFont statusFont = VornTypography::caption.font();
-  const QFontMetricsF statusMetrics(statusFont);
-  const QString opening = tr("Opening");
   if (m_options.isOpening) {
+    const QFont statusFont = VornTypography::caption.font();
+    const QFontMetricsF statusMetrics(statusFont);
+    const QString opening = tr("Opening");
     painter.fillRect(face, Palette::withOpacity(Palette::accent(), 0.14));
     const QSizeF pill(statusMetrics.horizontalAdvance(opening) + 16, statusMetrics.height() + 8);
     const QRectF pillRect(face.center() - QPointF(pill.width() / 2, pill.height() / 2), pill);
@@ -467,8 +549,16 @@ void ProjectCard::paintFace(QPainter& painter, const QRectF& face) const {
 
   // The info strip.
   const double stripHeight = infoStripHeight();
+  painter.fillRect(QRectF(face.left(), face.bottom() - stripHeight, face.width(), stripHeight),
+                   Palette::backgroundDeep());
+}
+
+void ProjectCard::paintLabels(QPainter& painter, const QRectF& face) const {
+  const QFont statusFont = VornTypography::caption.font();
+  const QFontMetricsF statusMetrics(statusFont);
+  const QString opening = tr("Opening");
+  const double stripHeight = infoStripHeight();
   const QRectF strip(face.left(), face.bottom() - stripHeight, face.width(), stripHeight);
-  painter.fillRect(strip, Palette::backgroundDeep());
   const double trailing = trailingPadding(m_options.isOpening, isActive(), m_options.cloud.isDownloaded);
   const QFont titleFont = VornTypography::body.font();
   const QFontMetricsF titleMetrics(titleFont);
@@ -506,7 +596,6 @@ void ProjectCard::paintFace(QPainter& painter, const QRectF& face) const {
   painter.setPen(statusColor(m_options.cloud.badge));
   painter.drawText(QRectF(statusLeft, statusTop, statusWidth, statusHeight), Qt::AlignLeft | Qt::AlignVCenter,
                    statusMetrics.elidedText(statusText(m_options.cloud, m_options.date), Qt::ElideRight, statusWidth));
-  painter.restore();
 }
 
 }  // namespace vorn::VornFoundation::Editor

@@ -51,6 +51,10 @@ struct ProjectCardOptions {
   std::function<void()> onEdit;
   std::function<void()> onReveal;
   std::function<void()> onDelete;
+  // The opaque colour the card's owner paints under the whole card, when it paints exactly that: the card then
+  // keeps the picture of its ground (shadow, cover, scrim, strip and border) for its size and look, shares it with
+  // cards that look the same, and at rest only copies it and writes its text over it.
+  std::optional<QColor> opaqueGround;
 };
 
 // The tile of one project in the project browser's grid, 210 high: the thumbnail (or the tone's placeholder), a
@@ -121,7 +125,14 @@ class ProjectCard : public QAbstractButton {
   bool isActive() const;
   int infoStripHeight() const;
   QWidget* buildMenu();
-  void paintFace(QPainter& painter, const QRectF& face) const;
+  // The face in layers: the ground under the card's shape (cover or placeholder, opening veil, scrim, strip),
+  // the border, and the labels over the strip, which stay clear of the border and the rounded corners.
+  void paintGround(QPainter& painter, const QRectF& face) const;
+  void paintBorder(QPainter& painter, const QRectF& face) const;
+  void paintLabels(QPainter& painter, const QRectF& face) const;
+  // Copies the kept ground (drawing it first when no card kept it yet); false when the card cannot use one now:
+  // no opaque ground, lifted or easing, or a painter that is more than moved by whole pixels.
+  bool paintKeptGround(QPainter& painter) const;
 
   ProjectCardOptions m_options;
   bool m_hovered = false;
