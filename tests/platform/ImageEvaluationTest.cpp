@@ -4,6 +4,7 @@
 #include "platform/image/ImageContext.h"
 #include "platform/image/ImageNode.h"
 #include "platform/image/PixelLoops.h"
+#include "platform/image/SourceImageNode.h"
 
 #include <gtest/gtest.h>
 
@@ -43,6 +44,11 @@ QImage pattern(int width, int height, const std::function<int(int x, int y)>& al
 
 Image opaqueSource(int width, int height) {
   return Image::fromQImage(pattern(width, height, [](int, int) { return 255; }));
+}
+
+// The same pixels in the layout that says they are opaque (RGBX8888), which sources keep as they are.
+Image knownOpaqueSource(int width, int height) {
+  return Image::fromQImage(pattern(width, height, [](int, int) { return 255; }, QImage::Format_RGBX8888));
 }
 
 PixelOperation alphaScale(float factor) {
@@ -102,6 +108,13 @@ std::vector<Recipe> recipes() {
        [=] { return opaqueSource(300, 200).compositedOver(Image::constantColor(0, 0, 0, 0).cropped(frame)); }, frame},
       {"opaque over opaque",
        [=] { return opaqueSource(300, 200).compositedOver(overBlack(opaqueSource(320, 210), W, H)); }, frame},
+      {"known opaque source", [=] { return overBlack(knownOpaqueSource(300, 200), W, H); }, frame},
+      {"known opaque over a known opaque background, moved",
+       [=] {
+         return knownOpaqueSource(300, 200).transformed(AffineTransform::translation(5, -2)).compositedOver(
+             overBlack(knownOpaqueSource(320, 210), W, H));
+       },
+       frame},
       {"translucent over opaque",
        [=] {
          return opaqueSource(300, 200)
@@ -311,6 +324,40 @@ TEST_F(ImageEvaluationTest, OpaqueForegroundHidesABackgroundItCovers) {
       Image::fromQImage(pattern(64, 64, [](int x, int y) { return x == 3 && y == 60 ? 0 : 255; }));
   const QImage mixed = optimized.createQImage(translucent.compositedOver(nan), translucent.extent());
   EXPECT_EQ(mixed.pixel(3, 3), 0u);  // NaN drawn as transparent black
+}
+
+TEST_F(ImageEvaluationTest, AFrameThatIsOneKnownOpaquePictureIsThatPictureItself) {
+  constexpr double W = 300, H = 200;
+  const ImageRect frame{0, 0, W, H};
+  const Image picture = knownOpaqueSource(300, 200);
+  const struct {
+    const char* name;
+    Image image;
+    bool shared;
+  } cases[] = {
+      {"alone", picture, true},
+      {"over black", overBlack(picture, W, H), true},
+      {"cropped to itself", overBlack(picture.cropped(frame), W, H), true},
+      {"alpha unknown", overBlack(opaqueSource(300, 200), W, H), false},
+      {"larger, cropped to the frame", overBlack(knownOpaqueSource(320, 210).cropped(frame), W, H), false},
+      {"moved a pixel", overBlack(picture.transformed(AffineTransform::translation(1, 0)), W, H), false},
+      {"changed", overBlack(picture.applyingPixelOperation(alphaScale(1.0f)), W, H), false},
+      {"under another picture", knownOpaqueSource(300, 100).compositedOver(overBlack(picture, W, H)), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QImage shared = optimized.sharedOpaqueSource(c.image, frame);
+    ASSERT_EQ(!shared.isNull(), c.shared);
+    if (!c.shared) continue;
+    // The bytes the frame would have been drawn with, and no copy of them.
+    const QImage drawn = general.createQImage(c.image, frame);
+    ASSERT_EQ(shared.size(), drawn.size());
+    for (int line = 0; line < drawn.height(); ++line) {
+      ASSERT_EQ(std::memcmp(shared.constScanLine(line), drawn.constScanLine(line), std::size_t(drawn.width()) * 4), 0)
+          << "line " << line;
+    }
+    EXPECT_EQ(shared.constBits(), std::static_pointer_cast<const SourceImageNode>(picture.node())->image().constBits());
+  }
 }
 
 // A generator that notes every region it is asked for.

@@ -1,5 +1,6 @@
 #include "ExportTestSupport.h"
 #include "render/export/ExportMediaWriter.h"
+#include "platform/media/VideoFrameReader.h"
 #include "render/export/ExportOptions.h"
 #include "support/TempDir.h"
 
@@ -52,6 +53,22 @@ TEST(ExportMediaWriterTest, EveryPictureLayoutEncodesAsItsRgbaConversion) {
       ASSERT_EQ(frames.size(), expected.size());
       for (std::size_t k = 0; k < frames.size(); ++k) EXPECT_EQ(frames[k], expected[k]) << "picture " << k;
     }
+  }
+}
+
+// Decoded pictures of a movie without alpha are marked opaque and drawn from as they are; a movie that
+// keeps alpha must not be, or its straight colour would be taken for premultiplied.
+TEST(ExportMediaWriterTest, OnlyMoviesWithoutAlphaDecodeAsOpaque) {
+  test::TempDir dir;
+  for (const ExportEncoding encoding : {ExportEncoding::h264, ExportEncoding::proRes4444}) {
+    SCOPED_TRACE(testing::Message() << "encoding " << int(encoding));
+    const QString path = dir.path(QStringLiteral("movie%1.mov").arg(int(encoding)));
+    writtenFrames(path, {gradientPicture(QImage::Format_ARGB32, 128)}, encoding);
+    auto reader = VideoFrameReader::open(path);
+    ASSERT_TRUE(reader.ok());
+    const auto frame = reader.value()->frame(RationalTime(0, 30));
+    ASSERT_TRUE(frame.ok());
+    EXPECT_EQ(frame.value().opaque, encoding == ExportEncoding::h264);
   }
 }
 

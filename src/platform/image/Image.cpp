@@ -20,6 +20,8 @@ Image Image::fromQImage(const QImage& image) {
   const QPixelFormat pixelFormat = image.pixelFormat();
   const bool straight = pixelFormat.alphaUsage() == QPixelFormat::UsesAlpha &&
                         pixelFormat.premultiplied() == QPixelFormat::NotPremultiplied;
+  // Opaque 8-bit RGBA holds the very bytes of its premultiplied layout: it is kept as it is.
+  if (image.format() == QImage::Format_RGBX8888) return Image(std::make_shared<SourceImageNode>(image, depth, true));
   QImage converted = image.convertToFormat(SourceImageNode::formatFor(depth, !straight));
   if (converted.isNull()) return Image();
   return Image(std::make_shared<SourceImageNode>(std::move(converted), depth, !straight));

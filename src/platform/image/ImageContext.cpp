@@ -191,4 +191,15 @@ QImage ImageContext::createQImage(const Image& image, const ImageRect& rect, QIm
   return result;
 }
 
+QImage ImageContext::sharedOpaqueSource(const Image& image, const ImageRect& rect) const {
+  const std::optional<PixelRect> region = PixelRect::covering(rect);
+  if (!region || region->isEmpty()) return QImage();
+  const std::optional<DirectSource> direct = directSource(image, *region);
+  if (!direct) return QImage();
+  const QImage& pixels = direct->source->image();
+  if (pixels.format() != QImage::Format_RGBX8888 || direct->rect != PixelRect{0, 0, pixels.width(), pixels.height()})
+    return QImage();
+  return pixels;
+}
+
 }  // namespace vorn

@@ -41,6 +41,11 @@ class ImageContext {
   QImage createQImage(const Image& image, const ImageRect& rect,
                       QImage::Format format = QImage::Format_RGBA8888_Premultiplied,
                       ImageRenderStats* stats = nullptr) const;
+  // The picture createQImage would copy over `rect` into an opaque 8-bit frame, shared instead of
+  // copied: an RGBX8888 source of exactly the rectangle's size, shown unchanged (through crops that
+  // keep it whole, whole-pixel moves into place and source-overs whose backgrounds it hides). Null
+  // when the recipe draws anything else there.
+  QImage sharedOpaqueSource(const Image& image, const ImageRect& rect) const;
 
  private:
   std::unique_ptr<QThreadPool> m_pool;

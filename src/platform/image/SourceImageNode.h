@@ -18,7 +18,8 @@ class SourceImageNode final : public ImageNode {
  public:
   enum class Depth { uint8, uint16, float32 };
 
-  // `image` must be in formatFor(depth, premultiplied), top row first; Image::fromQImage converts it.
+  // `image` must be in formatFor(depth, premultiplied), or RGBX8888 for an opaque premultiplied 8-bit
+  // picture (the same bytes, every alpha 255), top row first; Image::fromQImage converts it.
   SourceImageNode(QImage image, Depth depth, bool premultiplied);
 
   static Depth depthFor(QImage::Format format);
@@ -29,7 +30,7 @@ class SourceImageNode final : public ImageNode {
   void render(ImageRenderer& renderer, PixelBuffer& out) const override;
 
   Depth depth() const { return m_depth; }
-  // In formatFor(depth(), premultiplied); bottom row first when rowsGoUp().
+  // In formatFor(depth(), premultiplied) or RGBX8888; bottom row first when rowsGoUp().
   const QImage& image() const { return m_image; }
   bool rowsGoUp() const { return m_rowsGoUp; }
   // Writes `count` pixels of row y from column x0 into dst; pixels outside the image are zero.

@@ -459,6 +459,9 @@ struct VideoFrameReader::Decoder {
 
     VideoFrame result;
     result.image = std::move(image);
+    // Converted from pictures without alpha (and tone-mapped pictures) every pixel is written opaque.
+    const AVPixFmtDescriptor* layout = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(frame->format));
+    result.opaque = hdr || (layout && !(layout->flags & AV_PIX_FMT_FLAG_ALPHA));
     result.time = ffmpeg::toRationalTime(ptsOf(frame, startPts) - startPts, timeBase);
     if (frame->pkt_duration > 0) result.duration = ffmpeg::toRationalTime(frame->pkt_duration, timeBase);
     return result;

@@ -19,6 +19,7 @@ struct VideoFrame {
   QImage image;                                     // Format_RGBA8888
   RationalTime time = RationalTime::invalid();      // presentation time, from the stream's first frame
   RationalTime duration = RationalTime::invalid();  // how long it is shown, when the stream says
+  bool opaque = false;                              // every alpha is 255: the stream carries no alpha
 };
 
 // Decodes the main video stream of one file, a frame at a time, with exact seeking: `frame(at)`

@@ -87,11 +87,14 @@ std::optional<QImage> MultiTrackCompositor::renderFrame(const VideoCompositionRe
     if (!(m_renderSize.width() > 0) || !(m_renderSize.height() > 0)) return std::nullopt;
     Image output = stacked;
     QImage::Format format = QImage::Format_ARGB32_Premultiplied;
+    const ImageRect rect{0, 0, m_renderSize.width(), m_renderSize.height()};
     if (m_exportRenderConfig) {
       output = ExportColorEncoding::render(stacked, m_exportRenderConfig->colorSpace);
       if (m_exportRenderConfig->pixelFormat == PixelFormat::rgba64) format = QImage::Format_RGBA64_Premultiplied;
+      // Most frames of a movie show one decoded picture as it is: the encoder reads that picture itself.
+      if (format == QImage::Format_ARGB32_Premultiplied) frame = m_context.sharedOpaqueSource(output, rect);
     }
-    frame = m_context.createQImage(output, {0, 0, m_renderSize.width(), m_renderSize.height()}, format);
+    if (frame.isNull()) frame = m_context.createQImage(output, rect, format);
     if (frame.isNull()) return std::nullopt;
     onStarvation = m_onFrameStarvation;
   }

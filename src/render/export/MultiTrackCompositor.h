@@ -74,7 +74,8 @@ class MultiTrackCompositor {
   Image composeFrame(const VideoCompositionRequest& request);
   // The frame rendered into a pixel buffer of the render size; nothing when the render size is empty.
   // Premultiplied 32-bit ARGB (BGRA in memory), or what the export render configuration asks for, in its
-  // colour space.
+  // colour space. An 8-bit export frame that is one opaque decoded picture unchanged is that picture,
+  // shared (RGBX8888).
   std::optional<QImage> renderFrame(const VideoCompositionRequest& request);
   // The last composed frame drawn again with newer versions of some clips, keeping each layer's
   // source picture; nothing before any frame was composed.

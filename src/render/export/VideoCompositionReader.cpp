@@ -21,7 +21,11 @@ std::optional<Image> VideoCompositionReader::decode(const QString& path, double 
   if (!*it) return std::nullopt;
   auto frame = (*it)->frame(RationalTime::fromSeconds(sourceSeconds));
   if (!frame || frame.value().image.isNull()) return std::nullopt;
-  return Image::fromQImage(frame.value().image);
+  QImage picture = std::move(frame.value().image);
+  // An opaque picture says so in its format: it is then drawn from as it is, premultiplied without a
+  // pass over its pixels, and an export frame that shows it unchanged goes to the encoder without a copy.
+  if (frame.value().opaque) picture.reinterpretAsFormat(QImage::Format_RGBX8888);
+  return Image::fromQImage(picture);
 }
 
 VideoCompositionRequest VideoCompositionReader::request(const MediaTime& time) {
