@@ -88,7 +88,8 @@ class ApplicationDeepLinkTest : public ::testing::Test {
     second.setProcessEnvironment(env);
     second.setProcessChannelMode(QProcess::MergedChannels);
     second.start(QStringLiteral(VORN_STUDIO_BINARY), {link});
-    if (!second.waitForFinished(10000)) {
+    // It hands over in well under a second; generous for the sanitizers' builds on a busy machine.
+    if (!second.waitForFinished(60000)) {
       second.kill();
       second.waitForFinished(5000);
       ADD_FAILURE() << "the second launch did not hand over";

@@ -11,6 +11,10 @@
 
 namespace {
 
+// The program starts and quits in well under a second; the waits are generous for the sanitizers' builds on a busy
+// machine, where starting and quitting (the leak check included) take many seconds. A passing wait ends at once.
+constexpr int kProcessWaitMs = 60000;
+
 // Each program started here gets its own data, configuration and runtime folders, so it can meet
 // neither a developer's running instance nor another test's.
 class IsolatedProgram {
@@ -42,7 +46,7 @@ class IsolatedProgram {
   void start(const QStringList& arguments = {}) { m_process.start(QStringLiteral(VORN_STUDIO_BINARY), arguments); }
 
   // Reads output until a line containing `text` arrives; the launch prints it once it is ready.
-  bool waitForOutput(const QString& text, int timeoutMs = 10000) {
+  bool waitForOutput(const QString& text, int timeoutMs = kProcessWaitMs) {
     QElapsedTimer timer;
     timer.start();
     while (!m_output.contains(text) && timer.elapsed() < timeoutMs) {
@@ -73,7 +77,7 @@ TEST(ProcessLifecycle, StartsAndQuitsCleanlyOnTerminationSignals) {
     ASSERT_TRUE(program.waitForOutput(kReady)) << program.output().toStdString();
     EXPECT_FALSE(program.process().waitForFinished(300)) << program.output().toStdString();
     program.signal(sig);
-    ASSERT_TRUE(program.process().waitForFinished(10000));
+    ASSERT_TRUE(program.process().waitForFinished(kProcessWaitMs));
     EXPECT_EQ(program.process().exitStatus(), QProcess::NormalExit) << "signal " << sig;
     EXPECT_EQ(program.process().exitCode(), 0) << "signal " << sig;
   }
@@ -86,7 +90,7 @@ TEST(ProcessLifecycle, VerificationModeStartsOnTheProjectList) {
   EXPECT_TRUE(program.waitForOutput(QStringLiteral("Launched in verification mode on route projectList")))
       << program.output().toStdString();
   program.signal(SIGTERM);
-  ASSERT_TRUE(program.process().waitForFinished(10000));
+  ASSERT_TRUE(program.process().waitForFinished(kProcessWaitMs));
   EXPECT_EQ(program.process().exitCode(), 0);
 }
 
@@ -99,7 +103,7 @@ TEST(ProcessLifecycle, ASecondLaunchHandsOverToTheRunningInstanceAndExits) {
   QProcess second;
   second.setProcessEnvironment(first.environment());
   second.start(QStringLiteral(VORN_STUDIO_BINARY), {QStringLiteral("vorn://open/abc")});
-  ASSERT_TRUE(second.waitForFinished(10000));
+  ASSERT_TRUE(second.waitForFinished(kProcessWaitMs));
   EXPECT_EQ(second.exitCode(), 0);
   EXPECT_FALSE(QString::fromUtf8(second.readAll()).contains(kReady));
   EXPECT_EQ(first.process().state(), QProcess::Running);
@@ -112,7 +116,7 @@ TEST(ProcessLifecycle, ASecondLaunchHandsOverToTheRunningInstanceAndExits) {
 
   for (IsolatedProgram* program : {&first, &other}) {
     program->signal(SIGTERM);
-    ASSERT_TRUE(program->process().waitForFinished(10000));
+    ASSERT_TRUE(program->process().waitForFinished(kProcessWaitMs));
     EXPECT_EQ(program->process().exitCode(), 0);
   }
 }
@@ -126,10 +130,10 @@ TEST(ProcessLifecycle, AgentAccessRunsItsEndpointUntilTheApplicationQuits) {
   ASSERT_TRUE(program.waitForOutput(kReady)) << program.output().toStdString();
   QElapsedTimer timer;
   timer.start();
-  while (!QFile::exists(discovery) && timer.elapsed() < 10000) program.process().waitForFinished(20);
+  while (!QFile::exists(discovery) && timer.elapsed() < kProcessWaitMs) program.process().waitForFinished(20);
   EXPECT_TRUE(QFile::exists(discovery)) << program.output().toStdString();
   program.signal(SIGTERM);
-  ASSERT_TRUE(program.process().waitForFinished(10000));
+  ASSERT_TRUE(program.process().waitForFinished(kProcessWaitMs));
   EXPECT_EQ(program.process().exitCode(), 0);
   EXPECT_FALSE(QFile::exists(discovery));
 }
