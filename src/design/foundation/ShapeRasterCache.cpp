@@ -145,11 +145,12 @@ void ShapeRasterCache::paintShape(QPainter& painter, const QRectF& bounds, const
     drawDirectly();
     return;
   }
-  // A shape bound to its place is drawn on a canvas reaching it, under the painter's whole device transform.
+  // A shape bound to its place is drawn on a canvas reaching it, under the painter's whole device transform; that
+  // canvas (four bytes a pixel) may take at most four times the budget.
   const QPoint whole(int(placement->wholeX), int(placement->wholeY));
   const QRect placed = pixels.translated(whole);
-  if (key.boundToPlace() && (placed.left() < 0 || placed.top() < 0 ||
-                             qint64(placed.right() + 1) * (placed.bottom() + 1) * 4 > 4 * m_byteBudget)) {
+  if (key.boundToPlace() &&
+      (placed.left() < 0 || placed.top() < 0 || qint64(placed.right() + 1) * (placed.bottom() + 1) > m_byteBudget)) {
     drawDirectly();
     return;
   }
