@@ -20,11 +20,17 @@ class WaitlistViewTest : public ::testing::Test {
     view = std::make_unique<WaitlistView>(&host);
     view->resize(900, 700);
     view->show();
+    // The entrance starts on showing; read it before the event loop runs, since a short one may end while the
+    // window is still being exposed on a busy machine.
+    shownEntrance = view->entranceAnimation();
+    shownDuration = shownEntrance ? shownEntrance->duration() : -1;
     ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
   }
 
   test::ScriptedSignInHost host;
   std::unique_ptr<WaitlistView> view;
+  QPropertyAnimation* shownEntrance = nullptr;
+  int shownDuration = -1;
 };
 
 TEST_F(WaitlistViewTest, TheWholePaddedButtonSignsOut) {
@@ -53,11 +59,11 @@ TEST_F(WaitlistViewTest, TheEntranceLastsAsLongAsTheEffectsIntensityAllows) {
     EXPECT_TRUE(view->appeared());
     if (c.intensity == 0) {
       // Shown at once: no animation and no effect left on the content.
-      EXPECT_EQ(view->entranceAnimation(), nullptr);
+      EXPECT_EQ(shownEntrance, nullptr);
       EXPECT_EQ(view->content()->graphicsEffect(), nullptr);
     } else {
-      ASSERT_NE(view->entranceAnimation(), nullptr);
-      EXPECT_EQ(view->entranceAnimation()->duration(), qRound(c.seconds * 1000));
+      ASSERT_NE(shownEntrance, nullptr);
+      EXPECT_EQ(shownDuration, qRound(c.seconds * 1000));
     }
   }
   EXPECT_TRUE(QTest::qWaitFor([this] { return view->content()->graphicsEffect() == nullptr; }, 2000));
