@@ -52,9 +52,15 @@ inline Timeline dissolveTimeline() {
   return timeline;
 }
 
+// How the sources' colours are coded. HD cameras and phones write BT.709, which the export keeps; from
+// BT.601 sources the export changes the matrix to BT.709, and the ffmpeg command has to do the same to make
+// the same movie (the changed pictures cost the encoder a few per cent more).
+enum class DissolveSourceMatrix { bt709, bt601 };
+
 // Writes the two sources: 6 s of moving 1080p30 texture each in H.264, a keyframe every second. Empty
 // on success, else what failed.
-inline QString writeDissolveSources(const QString& first, const QString& second) {
+inline QString writeDissolveSources(const QString& first, const QString& second,
+                                    DissolveSourceMatrix matrix = DissolveSourceMatrix::bt709) {
   test::TestClipRecipe desc;
   desc.codec = QStringLiteral("libx264");
   desc.size = {1920, 1080};
@@ -62,13 +68,27 @@ inline QString writeDissolveSources(const QString& first, const QString& second)
   desc.frameCount = 180;
   desc.keyframeInterval = 30;
   desc.texture = true;
+  desc.matrix =
+      matrix == DissolveSourceMatrix::bt709 ? test::TestClipRecipe::Matrix::bt709 : test::TestClipRecipe::Matrix::bt601;
   const QString error = test::writeTestClip(first, desc);
   return error.isEmpty() ? test::writeTestClip(second, desc) : error;
 }
 
 // The ffmpeg arguments that cut, dissolve and encode the same movie from `first` and `second` into
-// `output`: H.264 High at 16 Mbit/s with the encoder's default preset, as the export writes it.
-inline QStringList ffmpegDissolveArguments(const QString& first, const QString& second, const QString& output) {
+// `output`: H.264 High at 16 Mbit/s with the encoder's default preset, as the export writes it, with the
+// export's change to the BT.709 matrix for BT.601 sources.
+inline QStringList ffmpegDissolveArguments(const QString& first, const QString& second, const QString& output,
+                                           DissolveSourceMatrix matrix = DissolveSourceMatrix::bt709) {
+  QString filter = QStringLiteral(
+      "[0:v]trim=0:5.5,setpts=PTS-STARTPTS[a];[1:v]trim=0:5.5,setpts=PTS-STARTPTS[b];"
+      "[a][b]xfade=transition=fade:duration=1:offset=4.5,");
+  if (matrix == DissolveSourceMatrix::bt601) {
+    // The matrix alone, as the export changes it: primaries and transfer stay as they are.
+    filter += QStringLiteral(
+        "colorspace=space=bt709:trc=bt709:primaries=bt709:range=tv:ispace=smpte170m:itrc=bt709:iprimaries=bt709:"
+        "irange=tv:fast=1,");
+  }
+  filter += QStringLiteral("format=yuv420p");
   return {QStringLiteral("-v"),
           QStringLiteral("error"),
           QStringLiteral("-y"),
@@ -77,8 +97,7 @@ inline QStringList ffmpegDissolveArguments(const QString& first, const QString& 
           QStringLiteral("-i"),
           second,
           QStringLiteral("-filter_complex"),
-          QStringLiteral("[0:v]trim=0:5.5,setpts=PTS-STARTPTS[a];[1:v]trim=0:5.5,setpts=PTS-STARTPTS[b];"
-                         "[a][b]xfade=transition=fade:duration=1:offset=4.5,format=yuv420p"),
+          filter,
           QStringLiteral("-c:v"),
           QStringLiteral("libx264"),
           QStringLiteral("-profile:v"),

@@ -2,9 +2,10 @@
 // wall and peak memory) against the ffmpeg command that makes the same movie. Driven by
 // bench/render/export_vs_ffmpeg.py.
 //
-//   vorn_export_probe sources <first> <second>          writes the two source clips
-//   vorn_export_probe export <first> <second> <output>  exports the timeline over them
-//   vorn_export_probe ffmpeg <first> <second> <output>  prints the equivalent ffmpeg arguments, one a line
+//   vorn_export_probe sources <first> <second> [bt601]          writes the two source clips (BT.709 unless told)
+//   vorn_export_probe export <first> <second> <output>          exports the timeline over them
+//   vorn_export_probe ffmpeg <first> <second> <output> [bt601]  prints the equivalent ffmpeg arguments, one a
+//                                                               line, for sources of that matrix
 
 #include "DissolveTimeline.h"
 #include "render/export/ExportError.h"
@@ -18,7 +19,7 @@
 namespace {
 
 int usage() {
-  std::fputs("usage: vorn_export_probe sources|export|ffmpeg <first> <second> [output]\n", stderr);
+  std::fputs("usage: vorn_export_probe sources|export|ffmpeg <first> <second> [output] [bt601]\n", stderr);
   return 2;
 }
 
@@ -31,8 +32,10 @@ int main(int argc, char** argv) {
   const QString& command = args.at(1);
   const QString& first = args.at(2);
   const QString& second = args.at(3);
+  const auto matrix = args.last() == QLatin1String("bt601") ? vorn::bench::DissolveSourceMatrix::bt601
+                                                            : vorn::bench::DissolveSourceMatrix::bt709;
   if (command == QLatin1String("sources")) {
-    const QString error = vorn::bench::writeDissolveSources(first, second);
+    const QString error = vorn::bench::writeDissolveSources(first, second, matrix);
     if (!error.isEmpty()) std::fprintf(stderr, "%s\n", qPrintable(error));
     return error.isEmpty() ? 0 : 1;
   }
@@ -40,7 +43,8 @@ int main(int argc, char** argv) {
   const QString& output = args.at(4);
   if (command == QLatin1String("ffmpeg")) {
     QTextStream out(stdout);
-    for (const QString& argument : vorn::bench::ffmpegDissolveArguments(first, second, output)) out << argument << '\n';
+    for (const QString& argument : vorn::bench::ffmpegDissolveArguments(first, second, output, matrix))
+      out << argument << '\n';
     return 0;
   }
   if (command != QLatin1String("export")) return usage();

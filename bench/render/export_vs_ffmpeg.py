@@ -2,7 +2,10 @@
 """Whole-process comparison of the export of a 10 s 1080p30 timeline with a dissolve against the ffmpeg
 command that makes the same movie (xfade, libx264 High at 16 Mbit/s, default preset).
 
-    bench/render/export_vs_ffmpeg.py [path/to/vorn_export_probe] [--runs N]
+    bench/render/export_vs_ffmpeg.py [path/to/vorn_export_probe] [--runs N] [--bt601]
+
+The sources are coded in BT.709, as HD cameras write them; with --bt601 they are BT.601, which the export
+turns into BT.709, and the ffmpeg command is given the same change of matrix.
 
 Build the probe first (configure with -DVORN_BUILD_BENCH=ON, target vorn_export_probe). Each side runs
 N times (alternating); the medians of wall time, CPU time (user + system) and peak resident memory are
@@ -29,6 +32,10 @@ def measure(command):
 def main():
     args = [a for a in sys.argv[1:]]
     runs = 3
+    matrix = []
+    if "--bt601" in args:
+        args.remove("--bt601")
+        matrix = ["bt601"]
     if "--runs" in args:
         at = args.index("--runs")
         runs = int(args[at + 1])
@@ -37,9 +44,9 @@ def main():
     probe = args[0] if args else os.path.join(here, "..", "..", "build", "bin", "vorn_export_probe")
     with tempfile.TemporaryDirectory() as folder:
         first, second = os.path.join(folder, "first.mp4"), os.path.join(folder, "second.mp4")
-        subprocess.run([probe, "sources", first, second], check=True)
-        ffmpeg = ["ffmpeg"] + subprocess.run([probe, "ffmpeg", first, second, os.path.join(folder, "ffmpeg.mp4")],
-                                             check=True, capture_output=True, text=True).stdout.split("\n")[:-1]
+        subprocess.run([probe, "sources", first, second] + matrix, check=True)
+        ffmpeg = ["ffmpeg"] + subprocess.run([probe, "ffmpeg", first, second, os.path.join(folder, "ffmpeg.mp4")]
+                                             + matrix, check=True, capture_output=True, text=True).stdout.split("\n")[:-1]
         ours = [probe, "export", first, second, os.path.join(folder, "export.mp4")]
         figures = {"export": [], "ffmpeg": []}
         for _ in range(runs):
@@ -47,7 +54,8 @@ def main():
             figures["ffmpeg"].append(measure(ffmpeg))
     medians = {side: [statistics.median(run[i] for run in values) for i in range(3)]
                for side, values in figures.items()}
-    print(f"{'':8}{'wall s':>10}{'CPU s':>10}{'peak MB':>10}   ({runs} runs, medians)")
+    sources = "BT.601" if matrix else "BT.709"
+    print(f"{'':8}{'wall s':>10}{'CPU s':>10}{'peak MB':>10}   ({runs} runs, medians, {sources} sources)")
     for side, (wall, cpu, peak) in medians.items():
         print(f"{side:8}{wall:10.2f}{cpu:10.2f}{peak:10.0f}")
     e, f = medians["export"], medians["ffmpeg"]
