@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+#include <variant>
 #include <vector>
 
 namespace vorn {
@@ -54,6 +56,92 @@ TEST(ExportMediaWriterTest, EveryPictureLayoutEncodesAsItsRgbaConversion) {
       for (std::size_t k = 0; k < frames.size(); ++k) EXPECT_EQ(frames[k], expected[k]) << "picture " << k;
     }
   }
+}
+
+ExportOptions movieOptions(ExportEncoding encoding, ExportBitDepth depth) {
+  ExportOptions options;
+  options.encoding = encoding;
+  options.bitDepth = depth;
+  options.includeAlpha = encoding == ExportEncoding::proRes4444;
+  if (encoding != ExportEncoding::h264) options.container = ExportContainer::mov;
+  return options;
+}
+
+// The drawing threads convert their frames for the encoder themselves; the movie is the one the writer
+// makes converting each frame itself, also where one converted picture is shown by two frames in a row.
+TEST(ExportMediaWriterTest, PicturesConvertedOnTheDrawingThreadsMakeTheSameMovie) {
+  test::TempDir dir;
+  struct Case {
+    ExportEncoding encoding;
+    ExportBitDepth depth;
+    QImage::Format format;
+  };
+  for (const Case& c : {Case{ExportEncoding::h264, ExportBitDepth::eight, QImage::Format_ARGB32_Premultiplied},
+                        Case{ExportEncoding::hevc, ExportBitDepth::ten, QImage::Format_RGBA64_Premultiplied},
+                        Case{ExportEncoding::proRes4444, ExportBitDepth::eight, QImage::Format_ARGB32}}) {
+    SCOPED_TRACE(testing::Message() << "encoding " << int(c.encoding));
+    const ExportOptions options = movieOptions(c.encoding, c.depth);
+    std::vector<QImage> pictures;
+    for (const int alpha : {255, 128, 0}) pictures.push_back(gradientPicture(c.format, alpha));
+
+    ExportMediaWriter reference;
+    ASSERT_EQ(reference.openMovie(dir.path("reference.mov"), options, {64, 36, 30, 1}, std::nullopt), std::nullopt);
+    for (const QImage& picture : pictures) ASSERT_EQ(reference.writeVideo(picture), std::nullopt);
+    ASSERT_EQ(reference.writeVideo(pictures.back()), std::nullopt);
+    ASSERT_EQ(reference.finish(), std::nullopt);
+
+    ExportMediaWriter writer;
+    ASSERT_EQ(writer.openMovie(dir.path("threads.mov"), options, {64, 36, 30, 1}, std::nullopt), std::nullopt);
+    std::vector<ExportMediaWriter::VideoPicture> converted;
+    std::thread drawing([&] {
+      ExportMediaWriter::VideoConverter converter(writer);
+      for (const QImage& picture : pictures) {
+        std::variant<ExportMediaWriter::VideoPicture, QString> result = converter.convert(picture);
+        ASSERT_TRUE(std::holds_alternative<ExportMediaWriter::VideoPicture>(result))
+            << std::get<QString>(result).toStdString();
+        converted.push_back(std::get<ExportMediaWriter::VideoPicture>(result));
+      }
+    });
+    drawing.join();
+    ASSERT_EQ(converted.size(), pictures.size());
+    for (const ExportMediaWriter::VideoPicture& picture : converted)
+      ASSERT_EQ(writer.writeVideo(picture), std::nullopt);
+    ASSERT_EQ(writer.writeVideo(converted.back()), std::nullopt);
+    ASSERT_EQ(writer.finish(), std::nullopt);
+    EXPECT_EQ(writer.videoFramesWritten(), 4);
+
+    const std::vector<QImage> expected = test::decodedFrames(dir.path("reference.mov"));
+    const std::vector<QImage> frames = test::decodedFrames(dir.path("threads.mov"));
+    ASSERT_EQ(expected.size(), 4u);
+    ASSERT_EQ(frames.size(), expected.size());
+    for (std::size_t k = 0; k < frames.size(); ++k) EXPECT_EQ(frames[k], expected[k]) << "frame " << k;
+  }
+}
+
+// A picture is written only to the movie it was converted for; a frame of the wrong size is refused when
+// converted, and nothing is written for either.
+TEST(ExportMediaWriterTest, PicturesOfAnotherMovieOrSizeAreRefused) {
+  test::TempDir dir;
+  const ExportOptions options = movieOptions(ExportEncoding::h264, ExportBitDepth::eight);
+  ExportMediaWriter small;
+  ASSERT_EQ(small.openMovie(dir.path("small.mp4"), options, {32, 18, 30, 1}, std::nullopt), std::nullopt);
+  ExportMediaWriter writer;
+  ASSERT_EQ(writer.openMovie(dir.path("movie.mp4"), options, {64, 36, 30, 1}, std::nullopt), std::nullopt);
+
+  ExportMediaWriter::VideoConverter smallConverter(small);
+  std::variant<ExportMediaWriter::VideoPicture, QString> other =
+      smallConverter.convert(gradientPicture(QImage::Format_ARGB32, 255).scaled(32, 18));
+  ASSERT_TRUE(std::holds_alternative<ExportMediaWriter::VideoPicture>(other));
+  EXPECT_EQ(writer.writeVideo(std::get<ExportMediaWriter::VideoPicture>(other)),
+            QStringLiteral("a picture converted for another movie"));
+  EXPECT_EQ(writer.writeVideo(ExportMediaWriter::VideoPicture()), QStringLiteral("no picture to encode"));
+
+  ExportMediaWriter::VideoConverter converter(writer);
+  std::variant<ExportMediaWriter::VideoPicture, QString> wrongSize =
+      converter.convert(gradientPicture(QImage::Format_ARGB32, 255).scaled(32, 18));
+  ASSERT_TRUE(std::holds_alternative<QString>(wrongSize));
+  EXPECT_EQ(std::get<QString>(wrongSize), QStringLiteral("frame of 32×18 for a 64×36 movie"));
+  EXPECT_EQ(writer.videoFramesWritten(), 0);
 }
 
 // Decoded pictures of a movie without alpha are marked opaque and drawn from as they are; a movie that

@@ -131,8 +131,10 @@ void commitOrFail(ExportOutputFile& output, const QString& logPrefix) {
 }
 
 struct VideoItem {
-  QImage image;
-  QString error;
+  ExportMediaWriter::VideoPicture picture;
+  // Why the frame could not be drawn, or could not be converted for the encoder.
+  QString drawError;
+  QString conversionError;
 };
 
 void exportMovie(const ExportRequest& request, const ExportOptions& options) {
@@ -153,6 +155,8 @@ void exportMovie(const ExportRequest& request, const ExportOptions& options) {
   const bool withAudio = request.audio && request.audio->sourceChannelCount() > 0;
   ExportMediaWriter::Audio audioFormat{exportAudioSampleRate(options.audio.sampleRate),
                                        exportAudioChannelCount(options.audio.channels)};
+  // The frame source may start decoding while the encoder starts up.
+  request.frames->plan(plan.sourceTimes);
   ExportOutputFile output(request.outputPath);
   ExportMediaWriter writer;
   const ExportMediaWriter::Video videoFormat{request.renderSize.width(), request.renderSize.height(), plan.rateNum,
@@ -169,9 +173,9 @@ void exportMovie(const ExportRequest& request, const ExportOptions& options) {
   constexpr int kAudioBlock = 1024;
 
   // Pictures are drawn a few frames ahead of the encoder, by as many threads as the source allows:
-  // thread w draws frames w, w + n, w + 2n, ... into a queue of its own.
+  // thread w draws frames w, w + n, w + 2n, ... into a queue of its own, converted to the encoder's layout
+  // there, so the encoding thread only hands them on.
   const int workers = std::clamp(request.frames->concurrency(), 1, 4);
-  request.frames->plan(plan.sourceTimes);
   std::vector<std::unique_ptr<HandOff<VideoItem>>> videoQueues;
   for (int w = 0; w < workers; ++w)
     videoQueues.push_back(std::make_unique<HandOff<VideoItem>>(ExportEngine::kRenderAhead));
@@ -181,24 +185,31 @@ void exportMovie(const ExportRequest& request, const ExportOptions& options) {
   for (int w = 0; w < workers; ++w) {
     videoThreads.push_back(std::make_unique<NamedThread>(QStringLiteral("studio.vorn.export.video"), [&, w] {
       HandOff<VideoItem>& queue = *videoQueues[static_cast<std::size_t>(w)];
+      ExportMediaWriter::VideoConverter converter(writer);
       double lastTime = -1;
-      QImage last;
+      ExportMediaWriter::VideoPicture last;
       for (std::size_t k = static_cast<std::size_t>(w); k < plan.sourceTimes.size(); k += workers) {
         if (isCancelled(request)) break;
         const double time = plan.sourceTimes[k];
         VideoItem item;
         if (time == lastTime && !last.isNull()) {
-          item.image = last;
+          item.picture = last;
         } else {
           ExportFrameSource::Frame frame = request.frames->frame(time);
           if (frame.image.isNull()) {
-            item.error = frame.error.isEmpty() ? QStringLiteral("no frame at %1 s").arg(time) : frame.error;
+            item.drawError = frame.error.isEmpty() ? QStringLiteral("no frame at %1 s").arg(time) : frame.error;
+          } else {
+            std::variant<ExportMediaWriter::VideoPicture, QString> converted = converter.convert(frame.image);
+            if (const QString* error = std::get_if<QString>(&converted)) {
+              item.conversionError = *error;
+            } else {
+              item.picture = std::get<ExportMediaWriter::VideoPicture>(std::move(converted));
+            }
           }
-          item.image = frame.image;
-          last = frame.image;
+          last = item.picture;
           lastTime = time;
         }
-        const bool failed = !item.error.isEmpty();
+        const bool failed = item.picture.isNull();
         if (!queue.push(std::move(item), request) || failed) break;
       }
     }));
@@ -245,8 +256,11 @@ void exportMovie(const ExportRequest& request, const ExportOptions& options) {
   for (std::int64_t k = 0; k < expectedFrames; ++k) {
     std::optional<VideoItem> item = videoQueues[static_cast<std::size_t>(k % workers)]->pop(request);
     if (!item || isCancelled(request)) cancelled(request, logPrefix);
-    if (!item->error.isEmpty()) fail(QStringLiteral("the frame could not be drawn: %1").arg(item->error), logPrefix);
-    if (auto error = writer.writeVideo(item->image)) fail(*error, logPrefix);
+    if (!item->drawError.isEmpty()) {
+      fail(QStringLiteral("the frame could not be drawn: %1").arg(item->drawError), logPrefix);
+    }
+    if (!item->conversionError.isEmpty()) fail(item->conversionError, logPrefix);
+    if (auto error = writer.writeVideo(item->picture)) fail(*error, logPrefix);
     // Sound follows the pictures by time, a frame's worth ahead, so the file interleaves evenly.
     const double frameEnd = static_cast<double>(k + 1) * plan.rateDen / plan.rateNum;
     writeAudioUpTo(static_cast<std::int64_t>(std::ceil(frameEnd * audioFormat.sampleRate)));

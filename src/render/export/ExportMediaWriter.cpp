@@ -14,6 +14,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
+#include <libavutil/imgutils.h>
 #include <libavutil/mastering_display_metadata.h>
 #include <libavutil/opt.h>
 #include <libswscale/swscale.h>
@@ -46,6 +47,10 @@ struct OutputCloser {
 };
 struct ScaleFreer {
   void operator()(SwsContext* context) const { sws_freeContext(context); }
+};
+struct BufferPoolFreer {
+  // The pool itself goes once the last picture taken from it has gone too.
+  void operator()(AVBufferPool* pool) const { av_buffer_pool_uninit(&pool); }
 };
 
 using CodecPtr = std::unique_ptr<AVCodecContext, CodecContextFreer>;
@@ -132,10 +137,11 @@ struct ExportMediaWriter::State {
   CodecPtr audio;
   AVStream* videoStream = nullptr;
   AVStream* audioStream = nullptr;
-  std::unique_ptr<SwsContext, ScaleFreer> scale;
   int scaleMatrix = SWS_CS_ITU709;
-  AVPixelFormat sourceFormat = AV_PIX_FMT_NONE;
-  FramePtr videoFrame;
+  // Memory for converted pictures, taken and given back on whichever threads convert and encode them.
+  std::unique_ptr<AVBufferPool, BufferPoolFreer> picturePool;
+  int pictureLinesizes[4] = {};
+  std::unique_ptr<VideoConverter> converter;
   FramePtr audioFrame;
   std::unique_ptr<AVPacket, PacketFreer> packet{av_packet_alloc()};
   std::vector<float> pendingAudio;
@@ -306,12 +312,21 @@ struct ExportMediaWriter::State {
     if (options.writeHDRMetadata && options.colorSpace == ExportColorSpace::rec2020PQ) {
       if (auto error = addHDR10StreamMetadata()) return error;
     }
-    videoFrame.reset(av_frame_alloc());
-    if (!videoFrame) return QStringLiteral("out of memory for video frames");
-    videoFrame->format = pixelFormat;
-    videoFrame->width = settings.width;
-    videoFrame->height = settings.height;
-    if (av_frame_get_buffer(videoFrame.get(), 0) < 0) return QStringLiteral("out of memory for video frames");
+    // Lines start 64-byte aligned, as the converter's vector code prefers; the padding after the last line
+    // leaves room for its wide stores.
+    if (av_image_fill_linesizes(pictureLinesizes, pixelFormat, settings.width) < 0)
+      return QStringLiteral("no picture layout for the video encoder");
+    std::ptrdiff_t linesizes[4] = {};
+    for (int i = 0; i < 4; ++i) {
+      pictureLinesizes[i] = FFALIGN(pictureLinesizes[i], 64);
+      linesizes[i] = pictureLinesizes[i];
+    }
+    std::size_t planeBytes[4] = {};
+    if (av_image_fill_plane_sizes(planeBytes, pixelFormat, settings.height, linesizes) < 0)
+      return QStringLiteral("no picture layout for the video encoder");
+    const std::size_t bytes = planeBytes[0] + planeBytes[1] + planeBytes[2] + planeBytes[3];
+    picturePool.reset(av_buffer_pool_init(bytes + 64 + AV_INPUT_BUFFER_PADDING_SIZE, nullptr));
+    if (!picturePool) return QStringLiteral("out of memory for video frames");
     return std::nullopt;
   }
 
@@ -444,41 +459,97 @@ std::optional<QString> ExportMediaWriter::openAudio(const QString& path, const E
   return m_state->start(path, muxerOptions);
 }
 
-std::optional<QString> ExportMediaWriter::writeVideo(const QImage& image) {
+struct ExportMediaWriter::VideoConverter::State {
+  int width = 0;
+  int height = 0;
+  AVPixelFormat pixelFormat = AV_PIX_FMT_NONE;
+  int scaleMatrix = SWS_CS_ITU709;
+  AVBufferPool* pool = nullptr;
+  int linesizes[4] = {};
+  std::unique_ptr<SwsContext, ScaleFreer> scale;
+  AVPixelFormat sourceFormat = AV_PIX_FMT_NONE;
+};
+
+ExportMediaWriter::VideoConverter::VideoConverter(const ExportMediaWriter& writer)
+    : m_state(std::make_unique<State>()) {
+  const ExportMediaWriter::State& w = *writer.m_state;
+  if (!w.video || !w.picturePool) return;
+  m_state->width = w.video->width;
+  m_state->height = w.video->height;
+  m_state->pixelFormat = w.video->pix_fmt;
+  m_state->scaleMatrix = w.scaleMatrix;
+  m_state->pool = w.picturePool.get();
+  std::copy(std::begin(w.pictureLinesizes), std::end(w.pictureLinesizes), std::begin(m_state->linesizes));
+}
+
+ExportMediaWriter::VideoConverter::~VideoConverter() = default;
+
+std::variant<ExportMediaWriter::VideoPicture, QString> ExportMediaWriter::VideoConverter::convert(const QImage& image) {
   State& s = *m_state;
-  if (!s.video) return QStringLiteral("the file has no video track");
+  if (!s.pool) return QStringLiteral("the file has no video track");
   const bool deep = image.format() == QImage::Format_RGBA64 || image.format() == QImage::Format_RGBA64_Premultiplied;
   // The compositor's opaque pictures go to the converter as they are: a copy into RGBA first costs a
   // second pass over every frame for the same result.
   const std::optional<AVPixelFormat> direct = deep ? std::nullopt : directPixelFormat(image);
   const QImage source = direct ? image : image.convertToFormat(deep ? QImage::Format_RGBA64 : QImage::Format_RGBA8888);
-  if (source.width() != s.video->width || source.height() != s.video->height) {
+  if (source.width() != s.width || source.height() != s.height) {
     return QStringLiteral("frame of %1×%2 for a %3×%4 movie")
         .arg(source.width())
         .arg(source.height())
-        .arg(s.video->width)
-        .arg(s.video->height);
+        .arg(s.width)
+        .arg(s.height);
   }
   const AVPixelFormat sourceFormat = direct ? *direct : deep ? AV_PIX_FMT_RGBA64LE : AV_PIX_FMT_RGBA;
   if (!s.scale || s.sourceFormat != sourceFormat) {
-    s.scale.reset(sws_getContext(source.width(), source.height(), sourceFormat, s.video->width, s.video->height,
-                                 s.video->pix_fmt, SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, nullptr,
-                                 nullptr, nullptr));
+    s.scale.reset(sws_getContext(source.width(), source.height(), sourceFormat, s.width, s.height, s.pixelFormat,
+                                 SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, nullptr, nullptr, nullptr));
     if (!s.scale) return QStringLiteral("no pixel conversion to the encoder's format");
     sws_setColorspaceDetails(s.scale.get(), sws_getCoefficients(SWS_CS_DEFAULT), 1, sws_getCoefficients(s.scaleMatrix),
                              0, 0, 1 << 16, 1 << 16);
     s.sourceFormat = sourceFormat;
   }
-  if (av_frame_make_writable(s.videoFrame.get()) < 0) return QStringLiteral("out of memory for video frames");
+  FramePtr frame(av_frame_alloc());
+  if (!frame) return QStringLiteral("out of memory for video frames");
+  frame->format = s.pixelFormat;
+  frame->width = s.width;
+  frame->height = s.height;
+  frame->buf[0] = av_buffer_pool_get(s.pool);
+  if (!frame->buf[0]) return QStringLiteral("out of memory for video frames");
+  // The buffer's start is aligned as the allocator's are; the first line is put on the next 64 bytes.
+  std::uint8_t* first = frame->buf[0]->data + ((64 - reinterpret_cast<std::uintptr_t>(frame->buf[0]->data) % 64) % 64);
+  std::copy(std::begin(s.linesizes), std::end(s.linesizes), frame->linesize);
+  if (av_image_fill_pointers(frame->data, s.pixelFormat, s.height, first, frame->linesize) < 0)
+    return QStringLiteral("no picture layout for the video encoder");
   const std::uint8_t* planes[1] = {source.constBits()};
   const int strides[1] = {static_cast<int>(source.bytesPerLine())};
-  sws_scale(s.scale.get(), planes, strides, 0, source.height(), s.videoFrame->data, s.videoFrame->linesize);
-  s.videoFrame->pts = s.videoFrames;
-  s.videoFrame->color_primaries = s.video->color_primaries;
-  s.videoFrame->color_trc = s.video->color_trc;
-  s.videoFrame->colorspace = s.video->colorspace;
-  s.videoFrame->color_range = s.video->color_range;
-  const int status = avcodec_send_frame(s.video.get(), s.videoFrame.get());
+  sws_scale(s.scale.get(), planes, strides, 0, source.height(), frame->data, frame->linesize);
+  return VideoPicture(std::shared_ptr<const AVFrame>(frame.release(), FrameFreer()));
+}
+
+std::optional<QString> ExportMediaWriter::writeVideo(const QImage& image) {
+  State& s = *m_state;
+  if (!s.video) return QStringLiteral("the file has no video track");
+  if (!s.converter) s.converter = std::make_unique<VideoConverter>(*this);
+  std::variant<VideoPicture, QString> converted = s.converter->convert(image);
+  if (const QString* error = std::get_if<QString>(&converted)) return *error;
+  return writeVideo(std::get<VideoPicture>(converted));
+}
+
+std::optional<QString> ExportMediaWriter::writeVideo(const VideoPicture& picture) {
+  State& s = *m_state;
+  if (!s.video) return QStringLiteral("the file has no video track");
+  if (picture.isNull()) return QStringLiteral("no picture to encode");
+  // A reference of its own: the picture may be shown by several frames, each with its own time.
+  FramePtr frame(av_frame_clone(picture.m_frame.get()));
+  if (!frame) return QStringLiteral("out of memory for video frames");
+  if (frame->format != s.video->pix_fmt || frame->width != s.video->width || frame->height != s.video->height)
+    return QStringLiteral("a picture converted for another movie");
+  frame->pts = s.videoFrames;
+  frame->color_primaries = s.video->color_primaries;
+  frame->color_trc = s.video->color_trc;
+  frame->colorspace = s.video->colorspace;
+  frame->color_range = s.video->color_range;
+  const int status = avcodec_send_frame(s.video.get(), frame.get());
   if (status < 0) return QStringLiteral("video encoding failed: %1").arg(libraryError(status));
   ++s.videoFrames;
   return s.drain(s.video.get(), s.videoStream);

@@ -8,6 +8,9 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <variant>
+
+struct AVFrame;
 
 namespace vorn {
 
@@ -16,7 +19,7 @@ namespace vorn {
 // container follows the options, never the file name. Video frames are whole frames at a fixed rate;
 // sound is interleaved float at the file's rate and channel count. Every call answers with the
 // library's error as text, or nothing; after a failure the writer only wants to be destroyed.
-// Single-threaded: one export's encoding thread owns it.
+// Single-threaded: one export's encoding thread owns it; only its video converters run elsewhere.
 class ExportMediaWriter {
  public:
   struct Video {
@@ -43,7 +46,40 @@ class ExportMediaWriter {
   // A sound file at `path` per the options' audio settings.
   std::optional<QString> openAudio(const QString& path, const ExportOptions& options, const Audio& audio);
 
+  // A rendered frame in the video encoder's own pixel layout. Copies share the pixels.
+  class VideoPicture {
+   public:
+    VideoPicture() = default;
+    bool isNull() const { return !m_frame; }
+
+   private:
+    friend class ExportMediaWriter;
+    explicit VideoPicture(std::shared_ptr<const AVFrame> frame) : m_frame(std::move(frame)) {}
+    std::shared_ptr<const AVFrame> m_frame;
+  };
+
+  // Converts rendered frames (32-bit ARGB or RGBA, or RGBA64 for deeper movies) into the layout of an open
+  // movie's video track, so the threads that draw the frames also convert them and the encoding thread only
+  // hands them on. One per thread; used only while the writer it was made from is open.
+  class VideoConverter {
+   public:
+    explicit VideoConverter(const ExportMediaWriter& writer);
+    ~VideoConverter();
+    VideoConverter(const VideoConverter&) = delete;
+    VideoConverter& operator=(const VideoConverter&) = delete;
+
+    // The frame in the track's layout, or what failed.
+    std::variant<VideoPicture, QString> convert(const QImage& image);
+
+   private:
+    struct State;
+    std::unique_ptr<State> m_state;
+  };
+
+  // Converts the frame on this thread, then encodes it.
   std::optional<QString> writeVideo(const QImage& image);
+  // Encodes a frame a converter of this writer made.
+  std::optional<QString> writeVideo(const VideoPicture& picture);
   std::optional<QString> writeAudio(const float* interleaved, int frameCount);
   // Drains the encoders, writes the trailer and closes the file.
   std::optional<QString> finish();
