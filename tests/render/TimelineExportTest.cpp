@@ -3,6 +3,7 @@
 #include "ToneFile.h"
 #include "mediasupport/TestClip.h"
 #include "platform/media/VideoFrameReader.h"
+#include "render/export/CompositionFrameSource.h"
 #include "render/export/ExportError.h"
 #include "render/export/ExportFrameSource.h"
 #include "render/export/TimelineExport.h"
@@ -10,6 +11,7 @@
 
 #include <QFile>
 #include <QImage>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -153,6 +155,39 @@ TEST_F(TimelineExportTest, ThreadsSharingOneDecodeMakeTheSameMovieAsThreadsDecod
     ASSERT_EQ(frames.size(), expected.size());
     for (std::size_t k = 0; k < frames.size(); ++k) ASSERT_EQ(frames[k], expected[k]) << "frame " << k;
   }
+}
+
+// The sources are read only a few times ahead of the threads that draw the frames, not into memory for
+// the whole movie while its frames wait for the encoder; taking frames lets it read on, planning again
+// starts it over, and the source stops it when it goes.
+TEST_F(TimelineExportTest, TheSourcesAreReadOnlyAFewTimesAhead) {
+  const Timeline timeline = redToGreen();
+  ExportOptions options;
+  options.useNativeAssetSize = true;
+  options.nativeAssetSize = QSizeF(64, 36);
+  auto movie = std::make_unique<TimelineExport>(timeline, options, resolver());
+  const ExportRequest request = movie->request(m_dir.path("ahead.mp4"));
+  auto* frames = dynamic_cast<CompositionFrameSource*>(request.frames);
+  ASSERT_NE(frames, nullptr);
+  const ExportEngine::FramePlan plan = ExportEngine::framePlan(request.options.normalized(), request.duration);
+  ASSERT_GT(plan.sourceTimes.size(), 4 * CompositionFrameSource::kDecodeAhead);
+  const auto readsNoFurther = [&] {
+    EXPECT_TRUE(QTest::qWaitFor([&] { return frames->decodedAhead() == CompositionFrameSource::kDecodeAhead; }, 5000));
+    EXPECT_FALSE(QTest::qWaitFor([&] { return frames->decodedAhead() > CompositionFrameSource::kDecodeAhead; }, 300));
+  };
+
+  frames->plan(plan.sourceTimes);
+  readsNoFurther();
+  for (std::size_t k = 0; k < 2 * CompositionFrameSource::kDecodeAhead; ++k) {
+    const ExportFrameSource::Frame frame = frames->frame(plan.sourceTimes[k]);
+    ASSERT_FALSE(frame.image.isNull()) << "frame " << k;
+    EXPECT_GT(frame.image.pixelColor(32, 18).red(), 200) << "frame " << k;
+  }
+  readsNoFurther();
+  frames->plan(plan.sourceTimes);
+  readsNoFurther();
+  EXPECT_FALSE(frames->frame(plan.sourceTimes[0]).image.isNull());
+  movie.reset();
 }
 
 // The second clip's file is gone. The composition leaves it out and ends at 2 s; the movie still lasts

@@ -22,13 +22,33 @@ std::optional<MultiTrackCompositor::ExportRenderConfig> CompositionFrameSource::
   return config;
 }
 
-CompositionFrameSource::~CompositionFrameSource() = default;
+CompositionFrameSource::~CompositionFrameSource() { stopReadingAhead(); }
+
+void CompositionFrameSource::stopReadingAhead() {
+  {
+    std::lock_guard lock(m_mutex);
+    m_stopping = true;
+  }
+  m_changed.notify_all();
+  if (m_readAhead) m_readAhead->wait();
+  m_readAhead.reset();
+  std::lock_guard lock(m_mutex);
+  m_stopping = false;
+}
+
+std::size_t CompositionFrameSource::decodedAhead() {
+  std::lock_guard lock(m_mutex);
+  return m_untaken;
+}
 
 void CompositionFrameSource::plan(const std::vector<double>& times) {
+  // A new plan starts over: the reader of the old one finishes its decode and stops first.
+  stopReadingAhead();
   std::lock_guard lock(m_mutex);
   m_planned.clear();
   m_repeated.clear();
   m_decoded.clear();
+  m_untaken = 0;
   m_lastAsked.clear();
   m_nextPlanned = 0;
   for (const double time : times) {
@@ -44,20 +64,58 @@ void CompositionFrameSource::plan(const std::vector<double>& times) {
     }
   }
   if (!m_decoder) m_decoder = std::make_unique<VideoCompositionReader>(m_result);
+  if (m_planned.empty()) return;
+  m_readAhead.reset(QThread::create([this] { readAhead(); }));
+  m_readAhead->setObjectName(QStringLiteral("studio.vorn.export.decode"));
+  m_readAhead->start();
 }
 
-std::optional<VideoCompositionRequest> CompositionFrameSource::sharedRequest(double seconds) {
-  auto found = m_decoded.find(seconds);
-  if (found == m_decoded.end()) {
-    // Decodes every planned time up to this one, in order, so the sources are read straight through.
-    if (m_nextPlanned >= m_planned.size() || m_planned[m_nextPlanned] > seconds) return std::nullopt;
-    while (m_nextPlanned < m_planned.size() && m_planned[m_nextPlanned] <= seconds) {
-      const double time = m_planned[m_nextPlanned++];
-      found = m_decoded.insert_or_assign(time, m_decoder->request(MediaTime::fromSeconds(time, 60000))).first;
+void CompositionFrameSource::decodeNext(std::unique_lock<std::mutex>& lock) {
+  const double time = m_planned[m_nextPlanned++];
+  m_decoding = true;
+  lock.unlock();
+  VideoCompositionRequest request = m_decoder->request(MediaTime::fromSeconds(time, 60000));
+  lock.lock();
+  m_decoded.insert_or_assign(time, Decoded{std::move(request), false});
+  ++m_untaken;
+  m_decoding = false;
+  m_changed.notify_all();
+}
+
+void CompositionFrameSource::readAhead() {
+  std::unique_lock lock(m_mutex);
+  while (!m_stopping && m_nextPlanned < m_planned.size()) {
+    if (m_decoding || m_untaken >= kDecodeAhead) {
+      m_changed.wait(lock);
+      continue;
     }
-    if (found->first != seconds) return std::nullopt;
+    decodeNext(lock);
   }
-  VideoCompositionRequest request = found->second;
+}
+
+std::optional<VideoCompositionRequest> CompositionFrameSource::sharedRequest(double seconds,
+                                                                             std::unique_lock<std::mutex>& lock) {
+  auto found = m_decoded.find(seconds);
+  while (found == m_decoded.end()) {
+    // Decodes every planned time up to this one, in order, so the sources are read straight through; the
+    // read-ahead may be doing so already.
+    const bool planned = (m_nextPlanned < m_planned.size() && m_planned[m_nextPlanned] <= seconds) ||
+                         (m_decoding && m_planned[m_nextPlanned - 1] <= seconds);
+    if (!planned) return std::nullopt;
+    if (m_decoding) {
+      m_changed.wait(lock);
+    } else {
+      decodeNext(lock);
+    }
+    found = m_decoded.find(seconds);
+  }
+  Decoded& decoded = found->second;
+  VideoCompositionRequest request = decoded.request;
+  if (!decoded.taken) {
+    decoded.taken = true;
+    --m_untaken;
+    m_changed.notify_all();
+  }
   m_lastAsked[std::this_thread::get_id()] = seconds;
   if (!m_repeated.contains(seconds)) {
     m_decoded.erase(found);
@@ -66,7 +124,10 @@ std::optional<VideoCompositionRequest> CompositionFrameSource::sharedRequest(dou
     // moved past it.
     double earliest = seconds;
     for (const auto& [thread, time] : m_lastAsked) earliest = std::min(earliest, time);
-    m_decoded.erase(m_decoded.begin(), m_decoded.lower_bound(earliest));
+    for (auto it = m_decoded.begin(); it != m_decoded.end() && it->first < earliest;) {
+      if (!it->second.taken) --m_untaken;
+      it = m_decoded.erase(it);
+    }
   }
   return request;
 }
@@ -75,14 +136,14 @@ ExportFrameSource::Frame CompositionFrameSource::frame(double seconds) {
   VideoCompositionReader* reader = nullptr;
   std::optional<VideoCompositionRequest> shared;
   {
-    std::lock_guard lock(m_mutex);
+    std::unique_lock lock(m_mutex);
     auto& slot = m_readers[std::this_thread::get_id()];
     if (!slot) {
       slot = std::make_unique<VideoCompositionReader>(m_result);
       slot->compositor().setExportRenderConfig(m_config);
     }
     reader = slot.get();
-    if (m_decoder) shared = sharedRequest(seconds);
+    if (m_decoder) shared = sharedRequest(seconds, lock);
   }
   const MediaTime time = MediaTime::fromSeconds(seconds, 60000);
   std::optional<QImage> image = shared ? reader->frame(*shared) : reader->frame(time);
