@@ -5,12 +5,16 @@
 #include "platform/layers/ShapeLayer.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
+#include <QSemaphore>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <thread>
 
 namespace vorn {
 namespace {
@@ -189,6 +193,76 @@ TEST(LayerPainter, DrawsBackgroundsClipsMasksAndSkipsHiddenLayers) {
   EXPECT_EQ(overflowing->lastDrawnRect(), QRectF(20, 20, 60, 60));
   EXPECT_EQ(clipped->lastDrawnRect(), QRectF(0, 0, 40, 40)) << "what a clipping layer covers stops at its bounds";
   EXPECT_TRUE(hidden->lastDrawnRect().isEmpty());
+}
+
+// Many small rounded, bordered, half-transparent layers at fractional places: fills of more than a hundred
+// spans each, which Qt's raster engine would hand to its global pool.
+std::shared_ptr<Layer> manySmallLayers() {
+  auto root = std::make_shared<Layer>();
+  root->setAnchorPoint(QPointF(0, 0));
+  root->setBounds(QRectF(0, 0, 300, 300));
+  root->setBackgroundColor(Qt::white);
+  for (int i = 0; i < 64; ++i) {
+    auto card = std::make_shared<Layer>();
+    card->setFrame(QRectF(3.3 + (i % 8) * 36.7, 2.6 + (i / 8) * 36.1, 33.4, 33.7));
+    card->setCornerRadius(6);
+    card->setBackgroundColor(QColor::fromHsv(i * 5, 200, 220, 200));
+    card->setBorderWidth(1.5);
+    card->setBorderColor(QColor(20, 20, 20, 160));
+    root->addSublayer(card);
+  }
+  return root;
+}
+
+QImage paintManySmallLayers(Layer& root) {
+  QImage image(300, 300, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  QPainter painter(&image);
+  LayerPainter::paint(painter, root, 0);
+  return image;
+}
+
+// The tree is drawn on a thread of Qt's global pool: it is drawn at once even while long jobs hold every thread
+// of that pool, and drawing from one of those threads draws there; the picture is the same each way.
+TEST(LayerPainter, DrawsAtOnceWhileLongJobsHoldEveryThreadOfTheGlobalPool) {
+  const std::shared_ptr<Layer> root = manySmallLayers();
+  const QImage idle = paintManySmallLayers(*root);
+
+  QThreadPool* pool = QThreadPool::globalInstance();
+  QImage fromPool;
+  QSemaphore poolDrawn;
+  pool->start([&] {
+    fromPool = paintManySmallLayers(*root);
+    poolDrawn.release();
+  });
+  ASSERT_TRUE(poolDrawn.tryAcquire(1, 10000));
+  EXPECT_EQ(fromPool, idle);
+
+  const int jobs = pool->maxThreadCount();
+  QSemaphore started, release, ended;
+  for (int i = 0; i < jobs; ++i) {
+    pool->start([&] {
+      started.release();
+      release.acquire();
+      ended.release();
+    });
+  }
+  ASSERT_TRUE(started.tryAcquire(jobs, 10000));
+  // Should the drawing wait for the jobs after all, they end after a while, so the test fails instead of hanging.
+  QSemaphore busyDrawn;
+  std::thread watchdog([&] {
+    if (!busyDrawn.tryAcquire(1, 10000)) release.release(jobs);
+  });
+  QElapsedTimer timer;
+  timer.start();
+  const QImage busy = paintManySmallLayers(*root);
+  const qint64 elapsed = timer.elapsed();
+  busyDrawn.release();
+  watchdog.join();
+  release.release(jobs);
+  ASSERT_TRUE(ended.tryAcquire(jobs, 10000));
+  EXPECT_LT(elapsed, 5000);
+  EXPECT_EQ(busy, idle);
 }
 
 TEST(LayerPainter, AGreyLayerDrawsItselfAndItsSubtreeWithoutColourKeepingAlpha) {

@@ -6,6 +6,9 @@
 #include <QPaintDevice>
 #include <QPainter>
 #include <QPainterPath>
+#include <QSemaphore>
+#include <QThread>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <cmath>
@@ -223,7 +226,31 @@ class TreePainter {
 
 LayerPainter::Outcome LayerPainter::paint(QPainter& painter, Layer& root, double time, const QRectF& dirty) {
   TreePainter tree(painter, time, dirty);
-  tree.paint(root, painter.transform(), 1.0);
+  // Qt's raster engine hands every antialiased fill or transformed image of more than about a hundred spans to
+  // its global thread pool, unless it already runs on one of that pool's threads, and waits for it: for a tree
+  // of many small layers those hand-offs cost several times the drawing. The tree is drawn on a thread of that
+  // pool instead, while this one waits, so each fill runs where it is asked for; the pixels are the same.
+  QThreadPool* pool = QThreadPool::globalInstance();
+  if (!pool || pool->contains(QThread::currentThread())) {
+    tree.paint(root, painter.transform(), 1.0);
+    return std::move(tree.outcome);
+  }
+  QSemaphore drawn;
+  const auto draw = [&] {
+    tree.paint(root, painter.transform(), 1.0);
+    drawn.release();
+  };
+  if (pool->tryStart(draw)) {
+    drawn.acquire();
+  } else {
+    // Every thread of the pool is busy with long jobs: one more thread for the drawing, which would otherwise
+    // wait for them.
+    const int threads = pool->maxThreadCount();
+    pool->setMaxThreadCount(threads + 1);
+    pool->start(draw);
+    drawn.acquire();
+    pool->setMaxThreadCount(threads);
+  }
   return std::move(tree.outcome);
 }
 

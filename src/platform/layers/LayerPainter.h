@@ -23,7 +23,8 @@ class LayerPainter {
 
   // Draws `root` placed by its own position, anchor and transform in the painter's coordinates.
   // `dirty` (painter coordinates, empty for everything) skips drawing what lies outside it; every
-  // layer's last drawn rectangle is brought up to date either way.
+  // layer's last drawn rectangle is brought up to date either way. The drawing runs on a thread of Qt's
+  // global pool while the caller waits, so nothing else may touch the tree meanwhile.
   static Outcome paint(QPainter& painter, Layer& root, double time, const QRectF& dirty = {});
 
   // Where `layer` and its subtree would be drawn now, in the coordinates `toDevice` maps its
