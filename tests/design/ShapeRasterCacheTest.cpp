@@ -95,6 +95,23 @@ TEST(ShapeRasterCacheTest, StoredShapeComposesToThePixelsOfDrawingInPlace) {
          p.setBrush(QColor(10, 130, 255));
          p.drawEllipse(QPointF(50.3, 40.2), 8, 8);
        }},
+      // Stored trimmed to the pixels it covers, far inside its box.
+      {"curve whose box is mostly empty",
+       1,
+       {0.4, 0.7},
+       [&](QPainter& p) {
+         QPainterPath curve(QPointF(20, 70));
+         curve.quadTo(QPointF(110, 75), QPointF(100, 10));
+         p.strokePath(curve, QPen(QColor(170, 120, 255, 230), 1.8, Qt::SolidLine, Qt::RoundCap));
+       }},
+      {"shape that covers nothing",
+       1,
+       {0, 0},
+       [&](QPainter& p) {
+         QPainterPath path;
+         path.addRoundedRect(QRectF(4, 6, 90, 30), 15, 15);
+         p.fillPath(path, QColor(255, 255, 255, 0));
+       }},
   };
   for (const ShapeCase& shape : cases) {
     for (int backdrop : {0, 1, 2}) {

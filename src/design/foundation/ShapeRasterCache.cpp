@@ -9,6 +9,7 @@
 #include <QThread>
 #include <QTransform>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -44,6 +45,26 @@ std::optional<DevicePlacement> exactPlacement(const QPainter& painter) {
   placement.fractionX = device.dx() - placement.wholeX;
   placement.fractionY = device.dy() - placement.wholeY;
   return placement;
+}
+
+// The smallest rectangle of `within` holding every pixel of `image` that is not fully transparent; empty when
+// there is none. Composited source-over, the pixels outside it leave the target as it is.
+QRect coveredBounds(const QImage& image, const QRect& within) {
+  int left = within.right() + 1, right = within.left() - 1, top = within.bottom() + 1, bottom = within.top() - 1;
+  for (int y = within.top(); y <= within.bottom(); ++y) {
+    const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+    int first = within.left();
+    while (first <= within.right() && line[first] == 0) ++first;
+    if (first > within.right()) continue;
+    int last = within.right();
+    while (line[last] == 0) --last;
+    left = std::min(left, first);
+    right = std::max(right, last);
+    top = std::min(top, y);
+    bottom = y;
+  }
+  if (right < left) return {};
+  return QRect(QPoint(left, top), QPoint(right, bottom));
 }
 
 }  // namespace
@@ -170,7 +191,7 @@ void ShapeRasterCache::paintShape(QPainter& painter, const QRectF& bounds, const
       drawDirectly();
       return;
     }
-    Entry entry{std::move(identity), pixels, QImage()};
+    Entry entry{std::move(identity), pixels, QImage(), QPoint(), false};
     QImage canvas = key.boundToPlace()
                         ? QImage(placed.right() + 1, placed.bottom() + 1, QImage::Format_ARGB32_Premultiplied)
                         : QImage(pixels.size(), QImage::Format_ARGB32_Premultiplied);
@@ -192,7 +213,16 @@ void ShapeRasterCache::paintShape(QPainter& painter, const QRectF& bounds, const
       const double penPixels = used.isCosmetic() ? used.widthF() : used.widthF() * placement->scale;
       hairline = !hairlinesCompose && used.style() != Qt::NoPen && penPixels <= 1;
     }
-    if (!hairline) entry.image = key.boundToPlace() ? canvas.copy(kept) : canvas;
+    if (!hairline) {
+      // Only the pixels the shape covers are kept and composited: a curve's box is mostly empty.
+      const QRect covered = coveredBounds(canvas, kept);
+      if (covered.isEmpty()) {
+        entry.coversNothing = true;
+      } else {
+        entry.image = canvas.copy(covered);
+        entry.origin = key.boundToPlace() ? covered.topLeft() - whole : pixels.topLeft() + covered.topLeft();
+      }
+    }
     m_bytes += entry.image.sizeInBytes();
     m_entries.push_front(std::move(entry));
     m_index.emplace(m_entries.front().identity, m_entries.begin());
@@ -206,6 +236,7 @@ void ShapeRasterCache::paintShape(QPainter& painter, const QRectF& bounds, const
     found = indexed->second;
     if (found != m_entries.begin()) m_entries.splice(m_entries.begin(), m_entries, found);
   }
+  if (found->coversNothing) return;
   if (found->image.isNull()) {
     drawDirectly();
     return;
@@ -220,7 +251,7 @@ void ShapeRasterCache::paintShape(QPainter& painter, const QRectF& bounds, const
     return;
   }
   painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-  painter.drawImage(QPoint(int(placement->wholeX) + pixels.x(), int(placement->wholeY) + pixels.y()), found->image);
+  painter.drawImage(QPoint(int(placement->wholeX), int(placement->wholeY)) + found->origin, found->image);
   painter.restore();
 }
 

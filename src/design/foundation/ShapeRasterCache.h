@@ -77,7 +77,11 @@ class ShapeRasterCache {
   struct Entry {
     std::vector<double> identity;  // the key, the device scale and fraction, the hints and the pixel box
     QRect pixels;                  // relative to the whole-pixel part of the device origin
-    QImage image;                  // none for a shape that is always drawn in place
+    // The shape's pixels trimmed to those it covers, and where their top-left lies relative to the whole-pixel
+    // part of the device origin; none for a shape that is always drawn in place, or that covers no pixel.
+    QImage image;
+    QPoint origin;
+    bool coversNothing = false;
   };
 
   int m_capacity;
