@@ -138,6 +138,9 @@ QCoro::Task<void> CloudProjectsService::pushFirstRevision(QUuid projectID, QStri
 
   *stopped = true;
   engine->shutDown();
+  // The progress poll ends with the move (within one interval), rather than staying suspended in its pause for
+  // as long as the event loop may still run.
+  co_await tracker;
   if (!self) co_return;
   if (!*pushedRevision || engine->state() != SyncState::idle) {
     m_inFlightMoveEngines.remove(projectID);
