@@ -230,14 +230,15 @@ LayerPainter::Outcome LayerPainter::paint(QPainter& painter, Layer& root, double
   // its global thread pool, unless it already runs on one of that pool's threads, and waits for it: for a tree
   // of many small layers those hand-offs cost several times the drawing. The tree is drawn on a thread of that
   // pool instead, while this one waits, so each fill runs where it is asked for; the pixels are the same.
+  const auto paintTree = [&] { tree.paint(root, painter.transform(), 1.0); };
   QThreadPool* pool = QThreadPool::globalInstance();
   if (!pool || pool->contains(QThread::currentThread())) {
-    tree.paint(root, painter.transform(), 1.0);
+    paintTree();
     return std::move(tree.outcome);
   }
   QSemaphore drawn;
   const auto draw = [&] {
-    tree.paint(root, painter.transform(), 1.0);
+    paintTree();
     drawn.release();
   };
   if (pool->tryStart(draw)) {

@@ -132,9 +132,8 @@ void commitOrFail(ExportOutputFile& output, const QString& logPrefix) {
 
 struct VideoItem {
   ExportMediaWriter::VideoPicture picture;
-  // Why the frame could not be drawn, or could not be converted for the encoder.
-  QString drawError;
-  QString conversionError;
+  // Why there is no picture: the frame could not be drawn, or not converted for the encoder.
+  QString error;
 };
 
 void exportMovie(const ExportRequest& request, const ExportOptions& options) {
@@ -197,11 +196,12 @@ void exportMovie(const ExportRequest& request, const ExportOptions& options) {
         } else {
           ExportFrameSource::Frame frame = request.frames->frame(time);
           if (frame.image.isNull()) {
-            item.drawError = frame.error.isEmpty() ? QStringLiteral("no frame at %1 s").arg(time) : frame.error;
+            item.error = QStringLiteral("the frame could not be drawn: %1")
+                             .arg(frame.error.isEmpty() ? QStringLiteral("no frame at %1 s").arg(time) : frame.error);
           } else {
             std::variant<ExportMediaWriter::VideoPicture, QString> converted = converter.convert(frame.image);
             if (const QString* error = std::get_if<QString>(&converted)) {
-              item.conversionError = *error;
+              item.error = *error;
             } else {
               item.picture = std::get<ExportMediaWriter::VideoPicture>(std::move(converted));
             }
@@ -256,10 +256,7 @@ void exportMovie(const ExportRequest& request, const ExportOptions& options) {
   for (std::int64_t k = 0; k < expectedFrames; ++k) {
     std::optional<VideoItem> item = videoQueues[static_cast<std::size_t>(k % workers)]->pop(request);
     if (!item || isCancelled(request)) cancelled(request, logPrefix);
-    if (!item->drawError.isEmpty()) {
-      fail(QStringLiteral("the frame could not be drawn: %1").arg(item->drawError), logPrefix);
-    }
-    if (!item->conversionError.isEmpty()) fail(item->conversionError, logPrefix);
+    if (!item->error.isEmpty()) fail(item->error, logPrefix);
     if (auto error = writer.writeVideo(item->picture)) fail(*error, logPrefix);
     // Sound follows the pictures by time, a frame's worth ahead, so the file interleaves evenly.
     const double frameEnd = static_cast<double>(k + 1) * plan.rateDen / plan.rateNum;
