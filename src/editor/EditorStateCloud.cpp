@@ -464,11 +464,12 @@ QCoro::Task<void> EditorState::followRemoteHead(QUuid head) {
     co_return;
   }
   if (!reloaded) co_return;
-  const bool tookBack = !self->m_editingMode.readOnly;
   self->applyRestoredProject(reloaded->project);
   self->rebuildPlayback();
-  // Taken back with nothing edited since: the pulled revision is where this computer's next push starts.
-  if (tookBack && self->m_syncEngine) self->m_syncEngine->setBaseline(reloaded->project, outcome.head);
+  // The open project now stands on the pulled revision, read-only or taken back with nothing edited since: that
+  // revision is where this computer's next push starts. Left on the head this computer pushed last, the first push
+  // after taking editing back would name a parent the server has moved past, and fork.
+  if (self->m_syncEngine) self->m_syncEngine->setBaseline(reloaded->project, outcome.head);
   qCInfo(logSync).noquote() << QStringLiteral("Pulled %1 into the open read-only project %2.")
                                    .arg(idText(head), idText(self->m_fullProject.id));
 }

@@ -324,6 +324,37 @@ TEST_F(EditorStateCloudTest, AReadOnlyProjectFollowsHeadsAnotherComputerPushes) 
   EXPECT_EQ(e.syncEngine()->editGeneration(), handedOff) << "nor handed to the engine";
 }
 
+// Editing taken back after the read-only project followed the other desk's revision: this computer's next push
+// builds on that revision, so it lands as the new head with nothing forked and both desks' work in it.
+TEST_F(EditorStateCloudTest, TakingEditingBackAfterFollowingAnotherComputerPushesOnItsRevision) {
+  pushOnce();
+  EditorState& e = openEditor();
+  ASSERT_TRUE(leaseSettled());
+  cloud.backend.takeLeaseAsOtherDevice(cloud.projectText());
+  ASSERT_TRUE(waitFor([&] { return e.editingMode().readOnly; }));
+  const QUuid otherHead = pushAsOtherDevice(QStringLiteral("From the other desk"));
+  ASSERT_TRUE(waitFor([&] { return e.fullProject().baseRevisionID == otherHead; }));
+
+  ASSERT_EQ(*awaitTask(e.takeBackEditing()).value, EditorState::LeaseOutcome::granted());
+  editInEditor();
+  const qsizetype tracks = e.timelineState().timeline().tracks.size();
+  const int finalizesBefore = finalizeCount();
+  cloud.scheduler.advance(1600ms);
+  cloud.scheduler.advance(3100ms);
+  ASSERT_TRUE(waitFor([&] { return finalizeCount() > finalizesBefore && !e.syncEngine()->isRunning(); }, 20'000));
+  EXPECT_EQ(e.syncEngine()->state(), SyncState::idle);
+  EXPECT_FALSE(e.cloudForkNotice().has_value());
+  EXPECT_TRUE(registrations.isEmpty()) << "no conflicted copy";
+  EXPECT_EQ(cloud.backend.projects().size(), 1);
+  const QList<QJsonObject> revisions = cloud.backend.revisions(cloud.projectText());
+  ASSERT_FALSE(revisions.isEmpty());
+  EXPECT_EQ(revisions.last().value(QStringLiteral("parentRevisionId")).toString(),
+            otherHead.toString(QUuid::WithoutBraces));
+  const Project head = HeadDocument::decodeProject(cloud.revisionDocuments().last());
+  EXPECT_EQ(head.name, QStringLiteral("From the other desk")) << "the other desk's work stays";
+  EXPECT_EQ(head.timeline.tracks.size(), tracks) << "this computer's edit is in the head";
+}
+
 // Events handed to the editor one by one: a sync with another desk's lease and a head tells the lease client first,
 // then pulls; a head the project already stands on, a lease naming this computer and a release change nothing.
 TEST_F(EditorStateCloudTest, ProjectEventsOnAReadOnlyEditor) {
