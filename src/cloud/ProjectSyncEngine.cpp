@@ -10,6 +10,7 @@
 #include "platform/Logging.h"
 #include "platform/MainThread.h"
 #include "platform/SuspendInto.h"
+#include "storage/AtomicFile.h"
 #include "storage/BundleFiles.h"
 #include "storage/BundleLock.h"
 #include "storage/ProjectDocumentIO.h"
@@ -539,9 +540,30 @@ QCoro::Task<> ProjectSyncEngine::attemptPush(Project project) {
   if (alive.expired()) throw OperationCancelled();
   cancel.throwIfCancelled();
 
-  QCoro::Task<QUuid> finalizing = m_exchanges.finalize(QUuid::createUuid(), parent, *manifest, *document);
+  // The revision is written down before it is sent: when the answer never arrives, not even to this process, the
+  // head it may have become is still recognised as this computer's own, whatever was edited since.
+  const QUuid revisionID = QUuid::createUuid();
+  m_unansweredPushes.append({revisionID, project});
+  while (m_unansweredPushes.size() > kUnansweredRevisionsKept) m_unansweredPushes.removeFirst();
+  const UnansweredRevision unanswered{
+      revisionID, project.modifiedAt.isValid() ? std::optional<QDateTime>(project.modifiedAt) : std::nullopt};
+  QCoro::Task<> noting = inBackground(*m_scheduler, [=] {
+    if (probe) probe(isMainThread());
+    try {
+      recordUnansweredRevision(bundle, unanswered);
+    } catch (...) {
+      logNonFatal(logSync(), QStringLiteral("Could not note the revision being finalised in ") + bundle,
+                  describeError(std::current_exception()));
+    }
+  });
+  co_await noting;
+  if (alive.expired()) throw OperationCancelled();
+  cancel.throwIfCancelled();
+
+  QCoro::Task<QUuid> finalizing = m_exchanges.finalize(revisionID, parent, *manifest, *document);
   const QUuid head = co_await finalizing;
   if (alive.expired()) co_return;
+  m_unansweredPushes.clear();
   if (onDidPush) onDidPush(head);
   const CloudLinkage linkage = linkageFor(head, project);
   m_lastPushedSnapshot = project;
@@ -549,7 +571,7 @@ QCoro::Task<> ProjectSyncEngine::attemptPush(Project project) {
   m_adoptedMissingHead = false;
   Q_EMIT lastPushedChanged();
 
-  QCoro::Task<bool> persisting = persistRevision(project, linkage);
+  QCoro::Task<bool> persisting = persistRevision(project, linkage, true);
   const bool recorded = co_await persisting;
   if (alive.expired()) co_return;
   if (recorded) {
@@ -604,7 +626,7 @@ QCoro::Task<> ProjectSyncEngine::pushThumbnailIfChanged() {
   m_lastPushedThumbnailMtime = (*read)->mtime;
 }
 
-QCoro::Task<bool> ProjectSyncEngine::persistRevision(Project project, CloudLinkage linkage) {
+QCoro::Task<bool> ProjectSyncEngine::persistRevision(Project project, CloudLinkage linkage, bool settlesUnanswered) {
   std::weak_ptr<bool> alive = m_alive;
   const bool requiresLinkedBundle = !m_establishesInitialLinkage;
   const QString bundle = m_bundlePath;
@@ -619,6 +641,13 @@ QCoro::Task<bool> ProjectSyncEngine::persistRevision(Project project, CloudLinka
       if (probe) probe(isMainThread());
       try {
         *outcome = persistFinalizedRevision(bundle, project, linkage, requiresLinkedBundle);
+        if (settlesUnanswered && *outcome == RevisionPersistOutcome::written) {
+          try {
+            recordUnansweredRevision(bundle, std::nullopt);
+          } catch (...) {
+            // A record left behind names revisions that can no longer be the head: it only goes unused.
+          }
+        }
         return;
       } catch (...) {
         *failure = describeError(std::current_exception());
@@ -657,21 +686,26 @@ QCoro::Task<ProjectSyncEngine::PushRunOutcome> ProjectSyncEngine::headConflict(s
     // The server has a head this push did not build on. Re-pushing over it would replace another computer's
     // revision, so the head is read back first: when it holds exactly what this push sent, this computer's own
     // finalise landed and only its answer was lost.
-    bool ownRevision = false;
-    QCoro::Task<std::optional<QUuid>> reading = reReadHead(pushed, &ownRevision);
+    HeadOrigin origin = HeadOrigin::elsewhere;
+    QCoro::Task<std::optional<QUuid>> reading = reReadHead(pushed, &origin);
     const std::optional<QUuid> head = co_await reading;
     if (alive.expired()) co_return PushRunOutcome{};
-    if (ownRevision && head && !m_isShutDown) {
+    if (origin == HeadOrigin::thisPush && head && !m_isShutDown) {
       const CloudLinkage linkage = linkageFor(head, pushed);
       m_lastPushedSnapshot = pushed;
       m_lastPushedHead = head;
       m_adoptedMissingHead = false;
+      m_unansweredPushes.clear();
       Q_EMIT lastPushedChanged();
       if (onDidPush) onDidPush(*head);
-      QCoro::Task<bool> persisting = persistRevision(pushed, linkage);
+      QCoro::Task<bool> persisting = persistRevision(pushed, linkage, true);
       co_await persisting;
       if (alive.expired()) co_return PushRunOutcome{};
       co_return PushRunOutcome{};
+    }
+    if (origin == HeadOrigin::earlierOwnPush && head && !m_isShutDown) {
+      QCoro::Task<PushRunOutcome> adopting = adoptOwnEarlierHead(*head, pushed);
+      co_return co_await adopting;
     }
     QCoro::Task<PushRunOutcome> diverging = handleDivergence(head ? head : currentHead);
     co_return co_await diverging;
@@ -731,9 +765,9 @@ QCoro::Task<ProjectSyncEngine::PushRunOutcome> ProjectSyncEngine::headConflict(s
   co_return PushRunOutcome{OutcomeKind::retryNow, {}};
 }
 
-QCoro::Task<std::optional<QUuid>> ProjectSyncEngine::reReadHead(Project pushed, bool* ownRevision) {
+QCoro::Task<std::optional<QUuid>> ProjectSyncEngine::reReadHead(Project pushed, HeadOrigin* origin) {
   std::weak_ptr<bool> alive = m_alive;
-  *ownRevision = false;
+  *origin = HeadOrigin::elsewhere;
   HeadRevisionDTO head;
   try {
     QCoro::Task<HeadRevisionDTO> asking = m_exchanges.head();
@@ -743,12 +777,21 @@ QCoro::Task<std::optional<QUuid>> ProjectSyncEngine::reReadHead(Project pushed, 
     co_return std::nullopt;
   }
   if (alive.expired()) co_return std::nullopt;
+  // This engine's own unanswered finalises are known by the id they were sent under; an engine started after the
+  // program ended mid-finalise knows them from the bundle's record.
+  bool knownHere = false;
+  for (const auto& [id, snapshot] : m_unansweredPushes) knownHere |= id == head.revisionId;
   const QString bundle = m_bundlePath;
   const auto probe = m_environment.offMainActorProbe;
   auto same = std::make_shared<bool>(false);
+  auto recorded = std::make_shared<bool>(knownHere);
   const QString document = head.documentGzipBase64;
+  const QUuid revision = head.revisionId;
   QCoro::Task<> comparing = inBackground(*m_scheduler, [=] {
     if (probe) probe(isMainThread());
+    if (!*recorded) {
+      for (const UnansweredRevision& earlier : readUnansweredRevisions(bundle)) *recorded |= earlier.revisionID == revision;
+    }
     const auto gzip = HeadDocument::strictBase64(document);
     if (!gzip) return;
     const Project remote = HeadDocument::decodeProject(Gzip::decode(*gzip));
@@ -764,8 +807,112 @@ QCoro::Task<std::optional<QUuid>> ProjectSyncEngine::reReadHead(Project pushed, 
     *same = false;
   }
   if (alive.expired()) co_return std::nullopt;
-  *ownRevision = *same;
+  if (*same) {
+    *origin = HeadOrigin::thisPush;
+  } else if (*recorded) {
+    *origin = HeadOrigin::earlierOwnPush;
+  }
   co_return head.revisionId;
+}
+
+QCoro::Task<ProjectSyncEngine::PushRunOutcome> ProjectSyncEngine::adoptOwnEarlierHead(QUuid head, Project pushed) {
+  std::weak_ptr<bool> alive = m_alive;
+  // Bounded like every other recovery: a head that keeps refusing the push built on it ends the run.
+  if (m_headConflictRecoveries > 1) co_return giveUp(head);
+  setHeadConflictRecoveries(m_headConflictRecoveries + 1);
+  std::optional<Project> sent;
+  for (const auto& [id, snapshot] : m_unansweredPushes) {
+    if (id == head) sent = snapshot;
+  }
+  std::optional<QDateTime> sentModifiedAt = sent ? std::optional<QDateTime>(sent->modifiedAt) : std::nullopt;
+  if (!sent) {
+    const QString bundle = m_bundlePath;
+    auto recorded = std::make_shared<std::optional<QDateTime>>();
+    QCoro::Task<> reading = inBackground(*m_scheduler, [=] {
+      for (const UnansweredRevision& earlier : readUnansweredRevisions(bundle)) {
+        if (earlier.revisionID == head) *recorded = earlier.modifiedAt;
+      }
+    });
+    co_await reading;
+    if (alive.expired()) co_return PushRunOutcome{};
+    sentModifiedAt = *recorded;
+  }
+  if (m_isShutDown || m_isCancelRequested) co_return giveUp(head);
+  qCInfo(logSync).noquote()
+      << QStringLiteral("The cloud head %1 is a revision this computer finalised without hearing back; pushing the "
+                        "newer project on top of it.")
+             .arg(head.toString(QUuid::WithoutBraces));
+  m_lastPushedHead = head;
+  m_adoptedMissingHead = false;
+  // What that revision carried, when this engine still holds it; otherwise the next pass pushes in any case.
+  m_lastPushedSnapshot = sent;
+  m_unansweredPushes.clear();
+  Q_EMIT lastPushedChanged();
+  if (onDidPush) onDidPush(head);
+  // The bundle records the head with the modification time of the content it carried: the edits made since still
+  // count as not pushed until the next pass has sent them.
+  CloudLinkage linkage;
+  linkage.projectID = m_projectID;
+  linkage.baseRevisionID = head;
+  if (sentModifiedAt && sentModifiedAt->isValid()) linkage.lastPushedModifiedAt = *sentModifiedAt;
+  QCoro::Task<bool> persisting = persistRevision(pushed, linkage, true);
+  co_await persisting;
+  if (alive.expired()) co_return PushRunOutcome{};
+  setDirty(true);
+  co_return PushRunOutcome{OutcomeKind::retryNow, {}};
+}
+
+ProjectSyncEngine::UnansweredRevision ProjectSyncEngine::UnansweredRevision::fromJson(const JsonObjectReader& reader) {
+  UnansweredRevision revision;
+  revision.revisionID = reader.get<QUuid>("revisionID");
+  revision.modifiedAt = reader.getOptional<QDateTime>("modifiedAt");
+  return revision;
+}
+
+void ProjectSyncEngine::UnansweredRevision::toJson(JsonObjectWriter& writer) const {
+  writer.put("revisionID", revisionID);
+  writer.putIfPresent("modifiedAt", modifiedAt);
+}
+
+namespace {
+
+// The record's file: {"revisions": [...]}, oldest first.
+struct UnansweredRevisionsFile {
+  QList<ProjectSyncEngine::UnansweredRevision> revisions;
+  static UnansweredRevisionsFile fromJson(const JsonObjectReader& reader) {
+    return {reader.getList<ProjectSyncEngine::UnansweredRevision>("revisions")};
+  }
+  void toJson(JsonObjectWriter& writer) const { writer.put("revisions", revisions); }
+};
+
+}  // namespace
+
+QList<ProjectSyncEngine::UnansweredRevision> ProjectSyncEngine::readUnansweredRevisions(const QString& bundlePath) {
+  QFile file(BundleFiles::filePath(bundlePath, kUnansweredRevisionsFileName));
+  // A few ids: anything much longer is not a file this engine wrote.
+  constexpr qint64 kMaxBytes = 64 * 1024;
+  if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxBytes) return {};
+  try {
+    QList<UnansweredRevision> revisions = decodeJsonText<UnansweredRevisionsFile>(file.read(kMaxBytes)).revisions;
+    while (revisions.size() > kUnansweredRevisionsKept) revisions.removeFirst();
+    return revisions;
+  } catch (...) {
+    return {};
+  }
+}
+
+void ProjectSyncEngine::recordUnansweredRevision(const QString& bundlePath,
+                                                 const std::optional<UnansweredRevision>& revision) {
+  const QString name = QString::fromLatin1(kUnansweredRevisionsFileName);
+  if (!revision) {
+    const QString path = BundleFiles::filePath(bundlePath, kUnansweredRevisionsFileName);
+    if (QFileInfo::exists(path)) QFile::remove(path);
+    return;
+  }
+  UnansweredRevisionsFile kept{readUnansweredRevisions(bundlePath)};
+  kept.revisions.append(*revision);
+  while (kept.revisions.size() > kUnansweredRevisionsKept) kept.revisions.removeFirst();
+  AtomicFile::write(bundlePath, name, BundleFiles::temporaryName(name), encodeJsonText(kept, false));
 }
 
 std::optional<QUuid> ProjectSyncEngine::parentFor(const Project& project) const {

@@ -5,6 +5,7 @@
 #include "cloud/sync/ProjectFork.h"
 #include "cloud/sync/SyncState.h"
 #include "cloud/sync/api/ProjectsAPI.h"
+#include "model/JsonCoding.h"
 #include "model/Project.h"
 #include "platform/CancellationToken.h"
 #include "platform/NetworkConnectivityStatus.h"
@@ -102,6 +103,22 @@ class ProjectSyncEngine : public QObject {
   // None when the file is missing or unreadable, or still has the modification time `lastPushedMtime`. Blocking.
   static std::optional<ThumbnailRead> loadThumbnailIfChanged(const QString& bundlePath,
                                                              std::optional<double> lastPushedMtime);
+  // Revisions this bundle's engines finalised without learning that they landed (the answer was lost, or the program
+  // ended first), kept in the bundle so that an engine started later still knows them as this computer's own when one
+  // turns out to be the cloud head. Each with the modification time of the project it carried.
+  struct UnansweredRevision {
+    QUuid revisionID;
+    std::optional<QDateTime> modifiedAt;
+    static UnansweredRevision fromJson(const JsonObjectReader& reader);
+    void toJson(JsonObjectWriter& writer) const;
+    friend bool operator==(const UnansweredRevision&, const UnansweredRevision&) = default;
+  };
+  static constexpr const char* kUnansweredRevisionsFileName = "unanswered-revisions.json";
+  static constexpr int kUnansweredRevisionsKept = 8;
+  // Blocking; an unreadable or malformed file reads as none.
+  static QList<UnansweredRevision> readUnansweredRevisions(const QString& bundlePath);
+  // Blocking; adds `revision` (keeping the newest few) or, with none, removes the file. Throws the write's error.
+  static void recordUnansweredRevision(const QString& bundlePath, const std::optional<UnansweredRevision>& revision);
   // Keeps the digests the manifest computed in metadata.json; gives up silently when the bundle is busy.
   static void storeShaCache(const QMap<QString, ShaCacheEntry>& cache, const QString& bundlePath,
                             const Project& project);
@@ -206,11 +223,24 @@ class ProjectSyncEngine : public QObject {
   struct UploadGroup;
   QCoro::Task<> uploadOneAsset(std::shared_ptr<UploadGroup> group, QString sha, std::optional<ManifestEntry> entry,
                                std::optional<ShaCacheEntry> seen, QUrl uploadURL, QDateTime expiresAt);
-  QCoro::Task<bool> persistRevision(Project project, CloudLinkage linkage);
+  // `settlesUnanswered`: the linkage names a head this engine knows landed, so no earlier unanswered finalise can
+  // be the head any more and the bundle's record of them is dropped.
+  QCoro::Task<bool> persistRevision(Project project, CloudLinkage linkage, bool settlesUnanswered = false);
   // Best effort: a failed send is logged and tried again after the next push.
   QCoro::Task<> pushThumbnailIfChanged();
   QCoro::Task<PushRunOutcome> headConflict(std::optional<QUuid> currentHead, Project pushed);
-  QCoro::Task<std::optional<QUuid>> reReadHead(Project pushed, bool* ownRevision);
+  // What the server's head turned out to be after a conflict.
+  enum class HeadOrigin {
+    // Another computer's revision, or a head that could not be read.
+    elsewhere,
+    // Holds exactly what this push sent: its own finalise landed and only the answer was lost.
+    thisPush,
+    // A revision this computer finalised earlier without hearing back, carrying older content than this push.
+    earlierOwnPush,
+  };
+  QCoro::Task<std::optional<QUuid>> reReadHead(Project pushed, HeadOrigin* origin);
+  // Builds on this computer's own earlier revision `head`: it becomes the parent and the bundle records it.
+  QCoro::Task<PushRunOutcome> adoptOwnEarlierHead(QUuid head, Project pushed);
   QCoro::Task<PushRunOutcome> handleDivergence(std::optional<QUuid> serverHead);
   PushRunOutcome giveUp(std::optional<QUuid> serverHead);
   // The head a push of `project` builds on: the last one this engine pushed or adopted, else the bundle's base.
@@ -261,6 +291,8 @@ class ProjectSyncEngine : public QObject {
   // A head conflict found the project without any head: the next push is its first revision, whatever base the
   // bundle names (that base is gone from the server, so naming it again would only conflict again).
   bool m_adoptedMissingHead = false;
+  // The finalises of this engine still without an answer, with the snapshot each carried; the newest last.
+  QList<std::pair<QUuid, Project>> m_unansweredPushes;
   bool m_isCancelRequested = false;
   bool m_pendingResume = false;
 

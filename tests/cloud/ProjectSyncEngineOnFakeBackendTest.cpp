@@ -4,6 +4,7 @@
 #include "support/LogCapture.h"
 
 #include <QCryptographicHash>
+#include <QFileInfo>
 #include <QJsonArray>
 
 #include <gtest/gtest.h>
@@ -224,6 +225,81 @@ TEST(ProjectSyncEngineOnFakeBackend, ConflictsNeverReplaceAnotherDevicesHead) {
     ASSERT_GE(documents.size(), revisionsBefore);
     EXPECT_TRUE(documents.first().contains("Harbour 1"));
   }
+}
+
+// The program ends after a finalise landed but before its answer came, and the project is opened again and edited at
+// once: the next push meets that revision as the head. The new engine knows it as this computer's own from the
+// bundle's record of the id it was sent under, so the newer project goes out on top of it instead of being forked as
+// another computer's.
+TEST(ProjectSyncEngineOnFakeBackend, AnEditAfterAFinalizeWhoseAnswerNeverCameGoesOutOnTheRevisionThatLanded) {
+  using Response = test::FakeHttpServer::Response;
+  CloudPushFixture fx(1);
+  fx.edit(QStringLiteral("Harbour 1"));
+  ASSERT_TRUE(fx.flush());
+  int forks = 0;
+  const auto countForks = [&forks](QString) -> QCoro::Task<ProjectFork> {
+    ++forks;
+    co_return ProjectFork{QUuid::createUuid(), QStringLiteral("copy"), QString()};
+  };
+  fx.backend.answerCommittedFinalizesWith(Response::stalled());
+  fx.edit(QStringLiteral("Harbour 2"));
+  fx.engine->flush();
+  ASSERT_TRUE(CloudPushFixture::waitFor([&] { return fx.backend.stalledCount() > 0; }));
+  fx.engine.reset();
+  fx.backend.dropStalled();
+  ASSERT_TRUE(QFileInfo::exists(BundleFiles::filePath(fx.bundlePath, ProjectSyncEngine::kUnansweredRevisionsFileName)));
+  const QString landed = fx.headRevision();
+  ASSERT_EQ(fx.backend.revisions(fx.projectText()).size(), 2) << "the second revision landed";
+
+  // Opened again: the bundle's linkage still names the first head, under content saved after it.
+  fx.engine = fx.makeEngine();
+  fx.engine->forkOnDivergence = countForks;
+  fx.engine->projectDidChange(
+      ProjectDocumentIO::resolvingAssetURLs(ProjectDocumentIO::readProject(fx.bundlePath), fx.bundlePath));
+  fx.edit(QStringLiteral("Harbour 3"));
+  fx.engine->flush();
+  ASSERT_TRUE(CloudPushFixture::waitFor([&] {
+    fx.scheduler.advance(500ms);
+    return !fx.engine->isRunning() && !fx.engine->isDirty();
+  }));
+  EXPECT_EQ(fx.engine->state(), SyncState::idle);
+  EXPECT_EQ(forks, 0) << "its own revision is built on, not copied";
+  const QList<QJsonObject> revisions = fx.backend.revisions(fx.projectText());
+  ASSERT_EQ(revisions.size(), 3);
+  EXPECT_EQ(revisions[2].value(QStringLiteral("parentRevisionId")).toString(), landed);
+  EXPECT_TRUE(fx.revisionDocuments().last().contains("Harbour 3"));
+  EXPECT_EQ(fx.bundleLinkage()->baseRevisionID, QUuid::fromString(fx.headRevision()));
+  EXPECT_EQ(fx.bundleLinkage()->lastPushedModifiedAt, fx.project.modifiedAt);
+  EXPECT_FALSE(QFileInfo::exists(BundleFiles::filePath(fx.bundlePath, ProjectSyncEngine::kUnansweredRevisionsFileName)))
+      << "settled once a push was answered";
+}
+
+// Another computer's revision is never taken for this computer's own: the record of unanswered finalises names only
+// ids this bundle's engines sent.
+TEST(ProjectSyncEngineOnFakeBackend, TheUnansweredRevisionsRecordKeepsTheNewestFewAndReadsGarbageAsNone) {
+  CloudPushFixture fx(1);
+  const QString path = BundleFiles::filePath(fx.bundlePath, ProjectSyncEngine::kUnansweredRevisionsFileName);
+  QList<QUuid> sent;
+  for (int i = 0; i < ProjectSyncEngine::kUnansweredRevisionsKept + 3; ++i) {
+    sent.append(QUuid::createUuid());
+    ProjectSyncEngine::recordUnansweredRevision(fx.bundlePath,
+                                                ProjectSyncEngine::UnansweredRevision{sent.last(), fx.project.modifiedAt});
+  }
+  const QList<ProjectSyncEngine::UnansweredRevision> kept = ProjectSyncEngine::readUnansweredRevisions(fx.bundlePath);
+  ASSERT_EQ(kept.size(), ProjectSyncEngine::kUnansweredRevisionsKept);
+  EXPECT_EQ(kept.first().revisionID, sent[3]);
+  EXPECT_EQ(kept.last().revisionID, sent.last());
+  EXPECT_EQ(kept.last().modifiedAt, fx.project.modifiedAt);
+  for (const QByteArray& garbage : {QByteArray("{"), QByteArray(R"({"revisions":[{"revisionID":"nope"}]})"),
+                                    QByteArray(70 * 1024, ' ')}) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(garbage);
+    file.close();
+    EXPECT_TRUE(ProjectSyncEngine::readUnansweredRevisions(fx.bundlePath).isEmpty()) << garbage.left(40).toStdString();
+  }
+  ProjectSyncEngine::recordUnansweredRevision(fx.bundlePath, std::nullopt);
+  EXPECT_FALSE(QFileInfo::exists(path));
 }
 
 TEST(ProjectSyncEngineOnFakeBackend, ABundleBasedOnAHeadTheServerNoLongerHasPushesAsTheFirstRevision) {

@@ -248,7 +248,8 @@ TEST(ProjectSyncEngineRun, ManifestAndEncodingRunOffTheMainThread) {
   ASSERT_TRUE(done);
   EXPECT_EQ(fx.net.finalizes, 1);
   EXPECT_FALSE(fx.probeSawMain);
-  EXPECT_EQ(fx.probeCalls, 4) << "the manifest, the document, the bundle write and the cover";
+  EXPECT_EQ(fx.probeCalls, 5)
+      << "the manifest, the document, the note of the revision being finalised, the bundle write and the cover";
   EXPECT_EQ(fx.net.thumbnails, QList<QByteArray>{QByteArray("\xFF\xD8 cover")});
 }
 
@@ -405,7 +406,7 @@ TEST(ProjectSyncEngineRun, ALockedBundleIsTriedThreeTimesAndThePushStillCounts) 
   EXPECT_EQ(fx.engine->state(), SyncState::idle);
   EXPECT_EQ(fx.engine->lastPushedHead(), fx.net.nextHead);
   EXPECT_TRUE(fx.recorded.isEmpty());
-  EXPECT_EQ(fx.probeCalls, 2 + 3 + 1) << "three runs of the bundle write, then the cover";
+  EXPECT_EQ(fx.probeCalls, 2 + 1 + 3 + 1) << "the note of the revision, three runs of the bundle write, then the cover";
   int failures = 0;
   for (const auto& line : log.lines()) {
     if (line.text.startsWith(QStringLiteral("Failed to persist finalized revision"))) {
