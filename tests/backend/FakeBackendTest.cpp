@@ -4,11 +4,15 @@
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QHostAddress>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTcpSocket>
+#include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace vorn {
 namespace {
@@ -101,6 +105,146 @@ TEST(FakeHttpServer, RoutesMatchByMethodPathAndSegmentAndScriptsComeFirst) {
     const QByteArray answer = exchangeRaw(server, {c.request});
     EXPECT_TRUE(answer.contains(c.answer)) << c.request.constData() << " -> " << answer.constData();
   }
+}
+
+// One request as its raw text, with a JSON body and the bearer token when given.
+QByteArray rawRequest(const QByteArray& method, const QString& path, const QByteArray& body = {},
+                      const QByteArray& token = {}) {
+  QByteArray text = method + ' ' + path.toUtf8() + " HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+  if (!token.isEmpty()) text += "Authorization: Bearer " + token + "\r\n";
+  if (!body.isEmpty()) text += "Content-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n";
+  return text + "\r\n" + body;
+}
+
+// A connection that sent its request and is read on demand: an event stream, or a request the fake holds.
+struct OpenConnection {
+  std::unique_ptr<QTcpSocket> socket = std::make_unique<QTcpSocket>();
+  QByteArray received;
+  OpenConnection(const FakeHttpServer& server, const QByteArray& request) {
+    socket->connectToHost(QHostAddress::LocalHost, server.port());
+    if (socket->waitForConnected(2000)) socket->write(request);
+  }
+  // Spins until what arrived holds `text`, or about three seconds pass.
+  bool waitFor(const QByteArray& text) {
+    const QDeadlineTimer deadline(3000);
+    while (!received.contains(text) && !deadline.hasExpired()) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+      socket->waitForReadyRead(10);
+      received += socket->readAll();
+    }
+    return received.contains(text);
+  }
+  // Lets the server run a little and says whether `text` arrived meanwhile.
+  bool receivedWithin(const QByteArray& text, int milliseconds) {
+    const QDeadlineTimer deadline(milliseconds);
+    while (!deadline.hasExpired()) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+      socket->waitForReadyRead(10);
+      received += socket->readAll();
+    }
+    return received.contains(text);
+  }
+};
+
+QByteArray statusOf(const QByteArray& answer) { return answer.mid(9, 3); }
+
+// The program's control calls, as a person (or a test) driving vorn-fake-backend plays another computer: pushes,
+// lease take-overs and deletions reach the project's event streams; answers can be stalled or dropped, also after a
+// finalisation has moved the head; every finalisation tells the project's streams, and only that project's, of its
+// new head.
+TEST(FakeBackend, ControlCallsPlayAnotherComputerAndBreakAnswers) {
+  FakeBackend backend;
+  const QString project = QStringLiteral("0b7c9a52-3c1e-4a8f-9d6e-2f4b5a6c7d8e");
+  const QString elsewhere = QStringLiteral("1c8dab63-4d2f-4b9f-8e7f-3a5c6b7d8e9f");
+  const QString first = backend.addProjectWithHead(project, QStringLiteral("Harbour"), {}, QStringLiteral("H4sIAAAA"));
+  backend.addProjectWithHead(elsewhere, QStringLiteral("Other"), {}, QStringLiteral("H4sIAAAA"));
+  OpenConnection stream(backend, rawRequest("GET", QStringLiteral("/v1/projects/%1/events").arg(project), {}, "t-1"));
+  OpenConnection otherStream(backend,
+                             rawRequest("GET", QStringLiteral("/v1/projects/%1/events").arg(elsewhere), {}, "t-1"));
+  ASSERT_TRUE(stream.waitFor("\"type\":\"sync\""));
+  ASSERT_TRUE(otherStream.waitFor("\"type\":\"sync\""));
+
+  // Another computer's revision: the head moves and the stream hears it, with that computer's name.
+  QByteArray answer = exchangeRaw(backend, {rawRequest("POST", QStringLiteral("/control/projects/%1/push").arg(project),
+                                                       R"({"deviceName":"Studio B"})")});
+  ASSERT_EQ(statusOf(answer), "200") << answer.constData();
+  const QString pushed = backend.projects().value(project).value(QStringLiteral("headRevisionId")).toString();
+  EXPECT_NE(pushed, first);
+  EXPECT_TRUE(answer.contains(pushed.toUtf8()));
+  EXPECT_EQ(backend.revisions(project).last().value(QStringLiteral("parentRevisionId")).toString(), first);
+  EXPECT_EQ(backend.revisions(project).last().value(QStringLiteral("documentGzipBase64")).toString(),
+            QStringLiteral("H4sIAAAA"));
+  ASSERT_TRUE(stream.waitFor("\"headRevisionId\":\"" + pushed.toUtf8() + "\""));
+  EXPECT_TRUE(stream.received.contains("\"type\":\"head-moved\""));
+  EXPECT_TRUE(stream.received.contains("\"deviceName\":\"Studio B\""));
+
+  // Another computer takes the lease.
+  answer = exchangeRaw(backend, {rawRequest("POST", QStringLiteral("/control/projects/%1/lease").arg(project),
+                                            R"({"deviceId":"desk-b","deviceName":"Studio B"})")});
+  ASSERT_EQ(statusOf(answer), "200") << answer.constData();
+  EXPECT_EQ(backend.leases().value(project).deviceId, QStringLiteral("desk-b"));
+  ASSERT_TRUE(stream.waitFor("\"type\":\"lease-taken\""));
+
+  // Unknown projects, bodies and routes are refused and change nothing.
+  const QString unknown = QStringLiteral("/control/projects/2d9ebc74-5e3a-4ca0-9f80-4b6d7c8e9fa0/push");
+  const QList<std::pair<QByteArray, QByteArray>> refusals = {
+      {rawRequest("POST", unknown), "404"},
+      {rawRequest("POST", QStringLiteral("/control/projects/%1/push").arg(project), "[1]"), "400"},
+      {rawRequest("POST", QStringLiteral("/control/answers"), R"({"route":"GET /nowhere","fault":"stall"})"), "400"},
+      {rawRequest("POST", QStringLiteral("/control/answers"), R"({"route":"GET /v1/me","fault":"slow"})"), "400"},
+      {rawRequest("POST", QStringLiteral("/control/answers"), R"({"route":"GET /v1/me","fault":"drop","count":0})"),
+       "400"},
+      {rawRequest("POST", QStringLiteral("/control/answers"),
+                  R"({"route":"POST /control/answers/release","fault":"drop"})"),
+       "400"},
+  };
+  for (const auto& [request, status] : refusals) {
+    answer = exchangeRaw(backend, {request});
+    EXPECT_EQ(statusOf(answer), status) << request.constData() << " -> " << answer.left(80).constData();
+  }
+
+  // A stalled route holds its next request; release drops it.
+  answer = exchangeRaw(backend, {rawRequest("POST", QStringLiteral("/control/answers"),
+                                            R"({"route":"GET /v1/me","fault":"stall"})")});
+  ASSERT_EQ(statusOf(answer), "204") << answer.constData();
+  OpenConnection held(backend, rawRequest("GET", QStringLiteral("/v1/me"), {}, "t-1"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return backend.stalledCount() == 1; }, 3000));
+  answer = exchangeRaw(backend, {rawRequest("POST", QStringLiteral("/control/answers/release"))});
+  EXPECT_TRUE(answer.contains("\"released\":1")) << answer.constData();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return held.socket->state() != QAbstractSocket::ConnectedState; }, 3000));
+  EXPECT_EQ(statusOf(exchangeRaw(backend, {rawRequest("GET", QStringLiteral("/v1/me"), {}, "t-1")})), "200")
+      << "one request only";
+
+  // A dropped route closes its next request's connection without a word.
+  exchangeRaw(backend, {rawRequest("POST", QStringLiteral("/control/answers"),
+                                   R"({"route":"GET /v1/me","fault":"drop"})")});
+  EXPECT_TRUE(exchangeRaw(backend, {rawRequest("GET", QStringLiteral("/v1/me"), {}, "t-1")}).isEmpty());
+
+  // A finalisation whose answer is lost after it committed: the head has moved, and every stream of the project
+  // hears of it; the other project's stream does not.
+  const QString leaseToken = QString::fromLatin1(backend.leases().value(project).token);
+  exchangeRaw(backend, {rawRequest("POST", QStringLiteral("/control/answers"),
+                                   R"({"route":"finalize-after-commit","fault":"drop"})")});
+  const QString revision = QStringLiteral("3eafcd85-6f4b-4db1-8a91-5c7e8d9fab01");
+  const QByteArray finalize = QJsonDocument(QJsonObject{{"parentRevisionId", pushed},
+                                                        {"manifest", QJsonArray()},
+                                                        {"documentGzipBase64", "H4sIAAAA"},
+                                                        {"deviceName", "Studio B"}})
+                                  .toJson(QJsonDocument::Compact);
+  answer = exchangeRaw(backend, {rawRequest("PUT", QStringLiteral("/v1/projects/%1/revisions/%2").arg(project, revision),
+                                            finalize, leaseToken.toUtf8())});
+  EXPECT_TRUE(answer.isEmpty()) << answer.constData();
+  EXPECT_EQ(backend.projects().value(project).value(QStringLiteral("headRevisionId")).toString(), revision);
+  ASSERT_TRUE(stream.waitFor("\"headRevisionId\":\"" + revision.toUtf8() + "\""));
+  EXPECT_TRUE(stream.received.contains("\"deviceId\":\"desk-b\"")) << "sent by the lease's holder";
+  EXPECT_FALSE(otherStream.receivedWithin(revision.toUtf8(), 200));
+
+  // Another computer deletes the project.
+  answer = exchangeRaw(backend, {rawRequest("DELETE", QStringLiteral("/control/projects/%1").arg(project))});
+  EXPECT_EQ(statusOf(answer), "204") << answer.constData();
+  EXPECT_TRUE(backend.projects().value(project).contains(QStringLiteral("deletedAt")));
+  EXPECT_TRUE(stream.waitFor("\"type\":\"deleted\""));
+  backend.closeStreams();
 }
 
 TEST(FakeBackend, SeedsReplaceRoutesAndBadSeedsAreNamed) {

@@ -63,6 +63,7 @@ FakeBackend::FakeBackend(quint16 port) : FakeHttpServer(port) {
   routeBilling();
   routeTwoFactor();
   routeProjectLeaseAndEvents();
+  routeControls();
   routeContract("GET", QStringLiteral("/v1/me"), [this](const Request& request) {
     if (!hasBearerToken(request)) return unauthorized();
     QByteArray user = defaultUserJSON();
@@ -494,6 +495,14 @@ void FakeBackend::routeSync() {
         m_revisions[id].append(stored);
         setHead(id, compact(stored));
         m_projects[id].insert(QStringLiteral("headRevisionId"), revision);
+        // Every computer following the project hears of the new head, the one that made it included.
+        QJsonObject moved{{QStringLiteral("type"), QStringLiteral("head-moved")},
+                          {QStringLiteral("headRevisionId"), revision},
+                          {QStringLiteral("deviceName"), body.value(QStringLiteral("deviceName"))}};
+        const auto lease = m_leases.constFind(id);
+        if (lease != m_leases.constEnd() && request.headers.value("authorization") == "Bearer " + lease->token)
+          moved.insert(QStringLiteral("deviceId"), lease->deviceId);
+        writeToStreams(eventLine(moved), projectEventsPath(id));
         if (!m_committedFinalizeAnswers.empty()) {
           Response answer = m_committedFinalizeAnswers.front();
           m_committedFinalizeAnswers.pop_front();
@@ -583,6 +592,90 @@ void FakeBackend::routeProjectLeaseAndEvents() {
     for (const QByteArray& line : m_projectEventLines.value(id)) response.body += line + '\n';
     if (m_projectEventsCloseAfter) QTimer::singleShot(*m_projectEventsCloseAfter, this, [this] { closeStreams(); });
     return response;
+  });
+}
+
+QString FakeBackend::projectEventsPath(const QString& projectID) {
+  return QStringLiteral("/v1/projects/") + projectID.toLower() + QStringLiteral("/events");
+}
+
+void FakeBackend::routeControls() {
+  // Only a caller on this machine drives the fake; the server listens on the loopback address anyway, and says so
+  // again here for a control call that arrives some other way.
+  auto control = [this](const QByteArray& method, const QString& path, Handler handler) {
+    route(method, path, [handler = std::move(handler)](const Request& request) {
+      if (!request.peer.isLoopback()) {
+        return Response::errorEnvelope(403, QStringLiteral("CONTROL_LOOPBACK_ONLY"),
+                                       QStringLiteral("Control calls come from this machine only"));
+      }
+      const QJsonDocument body = QJsonDocument::fromJson(request.body);
+      if (!request.body.trimmed().isEmpty() && !body.isObject()) return validationFailed(QStringLiteral("body"));
+      return handler(request);
+    });
+  };
+  auto knownProject = [this](const Request& request) -> std::optional<QString> {
+    const QString id = request.parameters.value(QStringLiteral("id")).toLower();
+    if (!m_projects.contains(id)) return std::nullopt;
+    return id;
+  };
+  const auto notFound = [] {
+    return Response::errorEnvelope(404, QStringLiteral("PROJECT_NOT_FOUND"), QStringLiteral("No such project"));
+  };
+  control("POST", QStringLiteral("/control/projects/{id}/push"), [this, knownProject, notFound](const Request& request) {
+    const std::optional<QString> id = knownProject(request);
+    if (!id) return notFound();
+    const QJsonObject body = QJsonDocument::fromJson(request.body).object();
+    QString document = body.value(QStringLiteral("documentGzipBase64")).toString();
+    if (document.isEmpty()) {
+      // The head's own document again: another computer saved without changing anything this one can see.
+      document = QJsonDocument::fromJson(m_heads.value(*id)).object().value(QStringLiteral("documentGzipBase64")).toString();
+    }
+    if (document.isEmpty()) return validationFailed(QStringLiteral("documentGzipBase64"));
+    const QString name = body.value(QStringLiteral("deviceName")).toString(QStringLiteral("Vorn Studio (Other Desk)"));
+    const QString revision = pushRevisionAsOtherDevice(*id, document, name);
+    return Response::json(200, compact({{QStringLiteral("headRevisionId"), revision}}));
+  });
+  control("POST", QStringLiteral("/control/projects/{id}/lease"), [this, knownProject, notFound](const Request& request) {
+    const std::optional<QString> id = knownProject(request);
+    if (!id) return notFound();
+    const QJsonObject body = QJsonDocument::fromJson(request.body).object();
+    const ProjectLease lease = takeLeaseAsOtherDevice(
+        *id, body.value(QStringLiteral("deviceId")).toString(QStringLiteral("other-device")),
+        body.value(QStringLiteral("deviceName")).toString(QStringLiteral("Vorn Studio (Other Desk)")));
+    return Response::json(200, compact(leaseJson(lease)));
+  });
+  control("DELETE", QStringLiteral("/control/projects/{id}"), [this, knownProject, notFound](const Request& request) {
+    const std::optional<QString> id = knownProject(request);
+    if (!id) return notFound();
+    deleteProjectAsOtherDevice(*id);
+    return noContent();
+  });
+  // {"route": "<METHOD> <path as routed>", "fault": "stall" | "drop", "count": n (1 to 100, default 1)}, or "route"
+  // "finalize-after-commit": the next finalisations that move a head do so, then lose their answer that way.
+  control("POST", QStringLiteral("/control/answers"), [this](const Request& request) {
+    const QJsonObject body = QJsonDocument::fromJson(request.body).object();
+    const QString fault = body.value(QStringLiteral("fault")).toString();
+    if (fault != QLatin1String("stall") && fault != QLatin1String("drop")) return validationFailed(QStringLiteral("fault"));
+    const int count = body.value(QStringLiteral("count")).toInt(1);
+    if (count < 1 || count > 100) return validationFailed(QStringLiteral("count"));
+    const Response answer = fault == QLatin1String("stall") ? Response::stalled() : Response::dropped();
+    const QString routeName = body.value(QStringLiteral("route")).toString();
+    if (routeName == QLatin1String("finalize-after-commit")) {
+      answerCommittedFinalizesWith(answer, count);
+      return noContent();
+    }
+    const qsizetype space = routeName.indexOf(QLatin1Char(' '));
+    const QByteArray method = routeName.left(space).toLatin1();
+    const QString path = routeName.mid(space + 1);
+    if (space < 1 || !hasRoute(method, path) || path.startsWith(QLatin1String("/control/")))
+      return validationFailed(QStringLiteral("route"));
+    script(method, path, answer, count);
+    return noContent();
+  });
+  // Lets every held request go: each stalled connection is dropped. Answers {"released": n}.
+  control("POST", QStringLiteral("/control/answers/release"), [this](const Request&) {
+    const int released = dropStalled();
+    return Response::json(200, compact({{QStringLiteral("released"), released}}));
   });
 }
 

@@ -203,7 +203,9 @@ class FakeBackend : public FakeHttpServer {
   // with "PROJECT_LEASE_HELD" too. GET /v1/projects/{id}/events opens the project's event stream: a "sync" frame
   // with the head and lease, then the lines set with setProjectEventLines(), held open until closeStreams() or until
   // the time set with setProjectEventsCloseAfter() (which closes every open stream); script the route for 401.
-  // Lease changes and the control calls below write their frames to every open stream.
+  // Lease changes and the control calls below write their frames to every open stream. Each finalisation that
+  // moves a head sends "head-moved" (the head, the finalising request's "deviceName", and "deviceId" when it came
+  // from the lease's holder) to the project's open streams, the finalising computer's own included.
   struct ProjectLease {
     QString deviceId;
     QString deviceName;
@@ -228,6 +230,8 @@ class FakeBackend : public FakeHttpServer {
   ProjectLease takeLeaseAsOtherDevice(const QString& projectID, const QString& deviceId = QStringLiteral("other-device"),
                                       const QString& deviceName = QStringLiteral("Vorn Studio (Other Desk)"));
   void deleteProjectAsOtherDevice(const QString& projectID);
+  // "/v1/projects/<id>/events", the target of the project's event streams.
+  static QString projectEventsPath(const QString& projectID);
   // Billing (bearer token required, 401 without): GET /v1/billing/tiers and /packs answer the catalogues set here (by
   // default the tiers "free", "pro" at 2000 and "max" at 5000 cents, and the packs "small" and "large"); GET
   // /v1/billing/subscription answers {"subscription": …}, null while none is set. POST
@@ -259,6 +263,19 @@ class FakeBackend : public FakeHttpServer {
   // The subscription answer's body, {"subscription": …} (null for none), for scripting.
   static QByteArray billingSubscriptionAnswer(const std::optional<QJsonObject>& subscription);
 
+  // Control calls (no token; refused 403 "CONTROL_LOOPBACK_ONLY" unless the caller is on the loopback address), so
+  // that a person or a test driving the vorn-fake-backend program can act as another computer and break answers:
+  //  - POST /control/projects/{id}/push ({"documentGzipBase64"?, "deviceName"?}): another device's revision on top
+  //    of the head (the head's own document again without one), as pushRevisionAsOtherDevice; answers
+  //    {"headRevisionId"};
+  //  - POST /control/projects/{id}/lease ({"deviceId"?, "deviceName"?}): another device takes the lease over any
+  //    holder, as takeLeaseAsOtherDevice; answers the lease;
+  //  - DELETE /control/projects/{id}: another device deletes the project, as deleteProjectAsOtherDevice (204);
+  //  - POST /control/answers ({"route": "<METHOD> <path>", "fault": "stall" | "drop", "count"?: 1 to 100}): the
+  //    route's next requests get no answer, or their connection dropped, without the route running; the route
+  //    "finalize-after-commit" instead lets the next finalisations move the head and then loses their answers;
+  //  - POST /control/answers/release: drops every stalled request's connection; answers {"released": n}.
+  // An unknown project is 404 "PROJECT_NOT_FOUND", a body the call cannot use 400 "VALIDATION_FAILED".
   // Replaces routes from seed JSON: an object whose members are "<METHOD> <path>" with {"status": 200,
   // "body": <any JSON>, "headers": {"name": "value"}}. Returns what is wrong with the text, or none.
   std::optional<QString> seed(const QByteArray& json);
@@ -279,6 +296,7 @@ class FakeBackend : public FakeHttpServer {
   void routeAssetPacks();
   void routeCredits();
   void routeProjectLeaseAndEvents();
+  void routeControls();
   // A finalisation from a device other than the live lease's holder.
   std::optional<Response> refusedByLease(const Request& request, const QString& projectID) const;
   static QJsonObject leaseJson(const ProjectLease& lease);

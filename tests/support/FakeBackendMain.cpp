@@ -1,5 +1,6 @@
 // vorn-fake-backend --port N [--seed FILE]: the tests' fake back end as a program, so a person can run the
-// application against it (VORN_API_BASE_URL=http://127.0.0.1:N make run). Built with the tests, never installed.
+// application against it (VORN_API_BASE_URL=http://127.0.0.1:N make run) and play another computer through its
+// control calls (see --help). Built with the tests, never installed.
 
 #include "support/FakeBackend.h"
 
@@ -13,7 +14,23 @@ int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("vorn-fake-backend"));
   QCommandLineParser parser;
-  parser.setApplicationDescription(QStringLiteral("Serves the fake Vorn back end on 127.0.0.1."));
+  parser.setApplicationDescription(QStringLiteral(
+      "Serves the fake Vorn back end on 127.0.0.1.\n"
+      "\n"
+      "Control calls, accepted from this machine only (no token), to act as another computer and to break answers:\n"
+      "  POST   /control/projects/ID/push     another computer's revision on top of the head; body\n"
+      "                                       {\"documentGzipBase64\": ..., \"deviceName\": ...}, both optional\n"
+      "                                       (the head's document again without one); sends \"head-moved\"\n"
+      "  POST   /control/projects/ID/lease    another computer takes the edit lease; body {\"deviceId\": ...,\n"
+      "                                       \"deviceName\": ...}, optional; sends \"lease-taken\"\n"
+      "  DELETE /control/projects/ID          another computer deletes the project; sends \"deleted\"\n"
+      "  POST   /control/answers              body {\"route\": \"PUT /v1/projects/{id}/revisions/{revision}\",\n"
+      "                                       \"fault\": \"stall\" or \"drop\", \"count\": N}: the route's next N\n"
+      "                                       requests get no answer or a dropped connection; route\n"
+      "                                       \"finalize-after-commit\" moves the head first, then loses the answer\n"
+      "  POST   /control/answers/release      drops every request still held by a stall\n"
+      "Every finalisation that moves a head sends \"head-moved\" to the project's open event streams.\n"
+      "For example: curl -X POST http://127.0.0.1:N/control/projects/ID/lease"));
   parser.addHelpOption();
   const QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("The port to listen on."),
                                       QStringLiteral("N"));

@@ -174,6 +174,17 @@ int FakeHttpServer::answerStalled(const Response& response) {
   return answered;
 }
 
+int FakeHttpServer::dropStalled() {
+  int dropped = 0;
+  for (const QPointer<QTcpSocket>& socket : std::exchange(m_stalled, {})) {
+    if (!socket || socket->state() != QAbstractSocket::ConnectedState) continue;
+    m_buffers.remove(socket);
+    socket->abort();
+    ++dropped;
+  }
+  return dropped;
+}
+
 bool FakeHttpServer::waitForRequests(int count) {
   const QDeadlineTimer deadline(5000);
   while (m_requests.size() < count && !deadline.hasExpired())
@@ -195,10 +206,13 @@ bool FakeHttpServer::waitForOpenStreams(int count) {
   return openStreamCount() >= count;
 }
 
-int FakeHttpServer::writeToStreams(const QByteArray& bytes) {
+int FakeHttpServer::writeToStreams(const QByteArray& bytes) { return writeToStreams(bytes, QString()); }
+
+int FakeHttpServer::writeToStreams(const QByteArray& bytes, const QString& pathPrefix) {
   int written = 0;
   for (const QPointer<QTcpSocket>& socket : m_streams) {
     if (!socket || socket->state() != QAbstractSocket::ConnectedState) continue;
+    if (!pathPrefix.isEmpty() && !m_streamPaths.value(socket.data()).startsWith(pathPrefix)) continue;
     socket->write(chunk(bytes));
     socket->flush();
     ++written;
@@ -234,6 +248,7 @@ void FakeHttpServer::accept() {
     connect(socket, &QTcpSocket::readyRead, this, [this, socket] { read(socket); });
     connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
       m_buffers.remove(socket);
+      m_streamPaths.remove(socket);
       socket->deleteLater();
     });
   }
@@ -262,6 +277,7 @@ void FakeHttpServer::read(QTcpSocket* socket) {
     }
     request.method = first.at(0);
     request.path = QString::fromUtf8(first.at(1));
+    request.peer = socket->peerAddress();
     for (qsizetype i = 1; i < lines.size(); ++i) {
       const QByteArray line = lines.at(i).trimmed();
       const qsizetype colon = line.indexOf(':');
@@ -279,6 +295,7 @@ void FakeHttpServer::read(QTcpSocket* socket) {
     buffer.remove(0, end + 4 + length);
     const Response response = respond(request);
     m_requests.append(request);
+    if (response.holdOpen) m_streamPaths.insert(socket, request.path);
     if (m_observer) m_observer(request, response);
     if (response.delayMilliseconds > 0) {
       QTimer::singleShot(response.delayMilliseconds, socket, [this, socket, response] { deliver(socket, response); });

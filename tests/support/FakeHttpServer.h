@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QHostAddress>
 #include <QList>
 #include <QMap>
 #include <QObject>
@@ -101,6 +102,8 @@ class FakeHttpServer : public QObject {
     QByteArray body;
     // The segments a route's "{name}" matched.
     QMap<QString, QString> parameters;
+    // Where the request came from.
+    QHostAddress peer;
   };
   using Handler = std::function<Response(const Request&)>;
 
@@ -134,6 +137,8 @@ class FakeHttpServer : public QObject {
   // Answers every stalled request with `response` (whatever its route now says). Returns how many were answered
   // on a connection the client still held open.
   int answerStalled(const Response& response);
+  // Closes every stalled request's connection without an answer. Returns how many the client still held open.
+  int dropStalled();
   // Runs the event loop until `count` requests have arrived or about five seconds pass; false on time-out.
   bool waitForRequests(int count);
 
@@ -143,6 +148,10 @@ class FakeHttpServer : public QObject {
   bool waitForOpenStreams(int count);
   // Writes `bytes` to every open stream; returns how many got them.
   int writeToStreams(const QByteArray& bytes);
+  // The same for the open streams whose request target starts with `pathPrefix`.
+  int writeToStreams(const QByteArray& bytes, const QString& pathPrefix);
+  // Whether a route for exactly this method (empty: any) and path exists.
+  bool hasRoute(const QByteArray& method, const QString& path) { return findRoute(method, path) != nullptr; }
   // Ends every open stream in order (the last chunk, then the connection); returns how many.
   int closeStreams();
   // Cuts every open stream off mid-body (no last chunk); returns how many.
@@ -171,6 +180,8 @@ class FakeHttpServer : public QObject {
   QHash<QTcpSocket*, QByteArray> m_buffers;
   QList<QPointer<QTcpSocket>> m_stalled;
   QList<QPointer<QTcpSocket>> m_streams;
+  // The request target each open stream answered.
+  QHash<const QTcpSocket*, QString> m_streamPaths;
   std::function<void(const Request&, const Response&)> m_observer;
 };
 
