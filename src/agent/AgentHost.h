@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QUuid>
 
 #include <memory>
 #include <optional>
@@ -43,6 +44,12 @@ class AgentHost {
   virtual const ModelCatalogService* modelCatalog() const { return nullptr; }
   // The account's credit balance as last fetched (tools never start a fetch); null when the host has none.
   virtual const CreditBalanceService* creditBalance() const { return nullptr; }
+  // The bytes the cloud project `projectID` uses, as the application's cloud project list last listed it (tools
+  // never start a fetch); none when the list has no such project or the host has no list. Main thread only.
+  virtual std::optional<qint64> cloudProjectBytesUsed(const QUuid& projectID) const {
+    Q_UNUSED(projectID);
+    return std::nullopt;
+  }
 };
 
 }  // namespace vorn

@@ -2,6 +2,7 @@
 
 #include "app/AppState.h"
 #include "billing/CreditBalanceService.h"
+#include "cloud/CloudProjectsService.h"
 #include "generation/catalog/ModelCatalogService.h"
 #include "platform/MainThread.h"
 
@@ -44,6 +45,15 @@ const ModelCatalogService* AppAgentHost::modelCatalog() const {
 const CreditBalanceService* AppAgentHost::creditBalance() const {
   assertMainThread();
   return m_appState ? &m_appState->creditBalance() : nullptr;
+}
+
+std::optional<qint64> AppAgentHost::cloudProjectBytesUsed(const QUuid& projectID) const {
+  assertMainThread();
+  if (!m_appState) return std::nullopt;
+  for (const CloudProjectDTO& remote : m_appState->cloudProjects().remoteProjects()) {
+    if (remote.id == projectID) return remote.bytesUsed;
+  }
+  return std::nullopt;
 }
 
 }  // namespace vorn

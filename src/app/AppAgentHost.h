@@ -24,6 +24,7 @@ class AppAgentHost : public AgentHost {
   bool isTestOrPreviewHost() const override { return m_isTestOrPreviewHost; }
   const ModelCatalogService* modelCatalog() const override;
   const CreditBalanceService* creditBalance() const override;
+  std::optional<qint64> cloudProjectBytesUsed(const QUuid& projectID) const override;
 
   void setEditorStateResolver(EditorStateResolver resolver) { m_resolveEditorState = std::move(resolver); }
 

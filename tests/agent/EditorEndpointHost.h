@@ -4,6 +4,8 @@
 #include "editor/EditorState.h"
 
 #include <QByteArray>
+#include <QHash>
+#include <QUuid>
 #include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -40,6 +42,13 @@ class EditorEndpointHost : public AgentHost {
     return editor ? std::make_shared<Access>(editor) : nullptr;
   }
   bool isTestOrPreviewHost() const override { return testOrPreviewHost; }
+  // The cloud project list as the host last listed it: bytes used by project id.
+  QHash<QUuid, qint64> cloudBytesUsed;
+  std::optional<qint64> cloudProjectBytesUsed(const QUuid& projectID) const override {
+    const auto found = cloudBytesUsed.constFind(projectID);
+    if (found == cloudBytesUsed.constEnd()) return std::nullopt;
+    return *found;
+  }
 };
 
 // Whether `received` holds a whole answer: its head and as many body bytes as its Content-Length says.

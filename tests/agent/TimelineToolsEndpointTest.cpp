@@ -5,6 +5,7 @@
 #include "agent/tools/MetaTools.h"
 #include "agent/tools/ProjectTools.h"
 #include "agent/tools/TimelineTools.h"
+#include "cloud/ProjectSyncEngine.h"
 #include "editor/EditorState.h"
 #include "storage/ProjectDocumentIO.h"
 #include "support/ManualScheduler.h"
@@ -314,6 +315,58 @@ TEST_F(TimelineToolsEndpoint, ProjectToolsSummariseRenameAndResize) {
   EXPECT_EQ(assets.at(0).toObject().value("id").toString(), idText(50));
   EXPECT_EQ(assets.at(0).toObject().value("type").toString(), "image");
   EXPECT_FALSE(assets.at(0).toObject().contains("thumbnailURL"));
+}
+
+// A synced project: the summary reports the engine's state and failure and the bytes the cloud list gives, for an
+// editable and a read-only project alike; without an engine sync is off and the bytes are not reported.
+TEST_F(TimelineToolsEndpoint, ProjectGetReportsTheSyncEnginesStateAndTheListedBytes) {
+  open({});
+  host.cloudBytesUsed.insert(editor->fullProject().id, 123456);
+  EXPECT_EQ(call("project_get").value("cloud").toObject().value("bytesUsed"), QJsonValue::Null) << "no engine";
+  EXPECT_FALSE(call("project_get").value("cloud").toObject().value("enabled").toBool());
+  auto engine = std::make_shared<ProjectSyncEngine>();
+  editor->setSyncEngine(engine);
+  struct Case {
+    SyncState state;
+    const char* syncState;
+    QJsonValue error, path, detail;
+  };
+  const QList<Case> cases = {
+      {SyncState::idle, "idle", {}, {}, {}},
+      {SyncState::syncing, "syncing", {}, {}, {}},
+      {SyncState::offlinePending, "offlinePending", {}, {}, {}},
+      {SyncState::retrying, "retrying", {}, {}, {}},
+      {SyncState::overQuota, "overQuota", {}, {}, {}},
+      {SyncState::signedOut, "signedOut", {}, {}, {}},
+      {SyncState::pausedByUser, "pausedByUser", {}, {}, {}},
+      {SyncState::failed(SyncFailure::missingFile("Media/a.mov")), "failed", "missingFile", "Media/a.mov", {}},
+      {SyncState::failed(SyncFailure::conflictForked(QUuid::createUuid(), "Cut (conflicted copy)")), "failed",
+       "conflictForked", {}, "Cut (conflicted copy)"},
+      {SyncState::failed(SyncFailure::server("PROJECT_QUOTA")), "failed", "server", {}, "PROJECT_QUOTA"},
+      {SyncState::failed(SyncFailure::local("disk full")), "failed", "local", {}, "disk full"},
+      {SyncState::failed(SyncFailure::diverged()), "failed", "diverged", {}, {}},
+      {SyncState::failed(SyncFailure::tooLarge()), "failed", "tooLarge", {}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.syncState);
+    engine->setState(c.state);
+    const QJsonObject cloud = call("project_get").value("cloud").toObject();
+    EXPECT_TRUE(cloud.value("enabled").toBool());
+    EXPECT_EQ(cloud.value("syncState").toString(), c.syncState);
+    EXPECT_EQ(cloud.value("syncError"), c.error);
+    EXPECT_EQ(cloud.value("syncErrorPath"), c.path);
+    EXPECT_EQ(cloud.value("syncErrorDetail"), c.detail);
+    EXPECT_EQ(cloud.value("bytesUsed").toDouble(), 123456);
+  }
+  engine->setState(SyncState::idle);
+  editor->setEditingMode(EditorState::EditingMode::readOnlyHeldBy("Studio"));
+  const QJsonObject readOnly = call("project_get").value("cloud").toObject();
+  EXPECT_TRUE(readOnly.value("readOnly").toBool());
+  EXPECT_EQ(readOnly.value("syncState").toString(), "idle");
+  EXPECT_EQ(readOnly.value("bytesUsed").toDouble(), 123456);
+  host.cloudBytesUsed.clear();
+  EXPECT_EQ(call("project_get").value("cloud").toObject().value("bytesUsed"), QJsonValue::Null) << "not listed";
+  editor->setSyncEngine(nullptr);
 }
 
 TEST_F(TimelineToolsEndpoint, EditsTheTimelineOneUndoStepPerCallAndSavesTheBundle) {

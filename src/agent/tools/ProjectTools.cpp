@@ -3,7 +3,9 @@
 #include "agent/AgentToolArguments.h"
 #include "agent/AgentToolError.h"
 #include "agent/AgentToolSchema.h"
+#include "agent/AgentHost.h"
 #include "agent/tools/AgentEditorLookup.h"
+#include "cloud/ProjectSyncEngine.h"
 #include "editor/EditorState.h"
 
 #include <QJsonArray>
@@ -19,6 +21,46 @@ const QString kReadOnlySentence = QStringLiteral(
 
 QJsonObject integerProperty(const QString& description) {
   return {{QStringLiteral("type"), QStringLiteral("integer")}, {QStringLiteral("description"), description}};
+}
+
+QString syncStateText(SyncState::Kind kind) {
+  switch (kind) {
+    case SyncState::Kind::failed:
+      return QStringLiteral("failed");
+    case SyncState::Kind::idle:
+      return QStringLiteral("idle");
+    case SyncState::Kind::syncing:
+      return QStringLiteral("syncing");
+    case SyncState::Kind::offlinePending:
+      return QStringLiteral("offlinePending");
+    case SyncState::Kind::retrying:
+      return QStringLiteral("retrying");
+    case SyncState::Kind::overQuota:
+      return QStringLiteral("overQuota");
+    case SyncState::Kind::signedOut:
+      return QStringLiteral("signedOut");
+    case SyncState::Kind::pausedByUser:
+      return QStringLiteral("pausedByUser");
+  }
+  return QStringLiteral("idle");
+}
+
+QString syncFailureText(SyncFailure::Kind kind) {
+  switch (kind) {
+    case SyncFailure::Kind::missingFile:
+      return QStringLiteral("missingFile");
+    case SyncFailure::Kind::conflictForked:
+      return QStringLiteral("conflictForked");
+    case SyncFailure::Kind::server:
+      return QStringLiteral("server");
+    case SyncFailure::Kind::local:
+      return QStringLiteral("local");
+    case SyncFailure::Kind::diverged:
+      return QStringLiteral("diverged");
+    case SyncFailure::Kind::tooLarge:
+      return QStringLiteral("tooLarge");
+  }
+  return QStringLiteral("local");
 }
 
 QJsonObject stringProperty(const QString& description) {
@@ -50,7 +92,7 @@ AgentTool projectGetTool() {
   tool.readOnly = true;
   tool.handler = AgentTool::synchronous([](const AgentToolContext& context, const QJsonValue&) -> AgentToolOutput {
     EditorState& editor = requireEditorState(context);
-    const QJsonObject cloud = ProjectTools::cloudStatus(editor);
+    const QJsonObject cloud = ProjectTools::cloudStatus(editor, context.appState);
     return {ProjectTools::projectSummary(editor.fullProject(), cloud), {}};
   });
   return tool;
@@ -137,16 +179,48 @@ QJsonObject ProjectTools::projectSummary(const Project& project, const std::opti
   return summary;
 }
 
-QJsonObject ProjectTools::cloudStatus(EditorState& editor) {
-  // The cloud sync engine and the application's cloud project list are not part of this build: an editor
-  // never has a sync engine, so every sync fact is absent and only the editing mode speaks.
+QJsonObject ProjectTools::cloudStatus(EditorState& editor, const AgentHost* host) {
+  const ProjectSyncEngine* engine = editor.syncEngine();
+  QJsonValue state;
+  QJsonValue error;
+  QJsonValue errorPath;
+  QJsonValue errorDetail;
+  QJsonValue bytesUsed;
+  if (engine) {
+    const SyncState& sync = engine->state();
+    state = syncStateText(sync.kind());
+    if (const std::optional<SyncFailure>& failure = sync.failure()) {
+      error = syncFailureText(failure->kind());
+      switch (failure->kind()) {
+        case SyncFailure::Kind::missingFile:
+          errorPath = failure->path();
+          break;
+        case SyncFailure::Kind::conflictForked:
+          errorDetail = failure->forkName();
+          break;
+        case SyncFailure::Kind::server:
+          errorDetail = failure->code();
+          break;
+        case SyncFailure::Kind::local:
+          errorDetail = failure->message();
+          break;
+        case SyncFailure::Kind::diverged:
+        case SyncFailure::Kind::tooLarge:
+          break;
+      }
+    }
+    if (host) {
+      if (const std::optional<qint64> bytes = host->cloudProjectBytesUsed(editor.fullProject().id))
+        bytesUsed = double(*bytes);
+    }
+  }
   return QJsonObject{
-      {QStringLiteral("enabled"), false},
-      {QStringLiteral("syncState"), QJsonValue::Null},
-      {QStringLiteral("syncError"), QJsonValue::Null},
-      {QStringLiteral("syncErrorPath"), QJsonValue::Null},
-      {QStringLiteral("syncErrorDetail"), QJsonValue::Null},
-      {QStringLiteral("bytesUsed"), QJsonValue::Null},
+      {QStringLiteral("enabled"), engine != nullptr},
+      {QStringLiteral("syncState"), state},
+      {QStringLiteral("syncError"), error},
+      {QStringLiteral("syncErrorPath"), errorPath},
+      {QStringLiteral("syncErrorDetail"), errorDetail},
+      {QStringLiteral("bytesUsed"), bytesUsed},
       {QStringLiteral("readOnly"), editor.editingMode().readOnly},
       {QStringLiteral("lease"), leaseStatus(editor)},
   };

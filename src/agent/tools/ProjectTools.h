@@ -8,6 +8,7 @@
 
 namespace vorn {
 
+class AgentHost;
 class EditorState;
 struct Project;
 
@@ -18,7 +19,9 @@ class ProjectTools : public AgentToolProvider {
   QList<AgentTool> tools() const override;
 
   static QJsonObject projectSummary(const Project& project, const std::optional<QJsonObject>& cloud);
-  static QJsonObject cloudStatus(EditorState& editor);
+  // The sync facts come from the editor's sync engine, the bytes from the host's cloud project list (none without a
+  // host).
+  static QJsonObject cloudStatus(EditorState& editor, const AgentHost* host);
   static QJsonObject leaseStatus(EditorState& editor);
 };
 
