@@ -1,0 +1,449 @@
+// Two computers on one cloud project, each a whole application with a home of its own, on one fake back end: this
+// computer runs in the test, the other is a copy of this executable started with its own home (and killed outright
+// where a crash is the point). The other computer is told what its person does one line at a time on its input and
+// answers each with one line.
+
+#include "ApplicationEditorFixture.h"
+#include "app/AppCommands.h"
+#include "app/AppState.h"
+#include "app/Application.h"
+#include "app/ApplicationEditorScreen.h"
+#include "app/MainWindow.h"
+#include "backend/auth/AuthSessionCoordinator.h"
+#include "cloud/ProjectSyncEngine.h"
+#include "cloud/sync/api/Gzip.h"
+#include "cloud/sync/api/HeadDocument.h"
+#include "design/controls/ActionButton.h"
+#include "editor/EditorState.h"
+#include "editor/view/EditorView.h"
+#include "storage/BundleFiles.h"
+#include "storage/ProjectDocumentIO.h"
+#include "support/FakeBackend.h"
+#include "support/ScopedEnvironmentVariable.h"
+#include "support/TempDir.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QJsonArray>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <memory>
+
+namespace vorn {
+namespace {
+
+constexpr char kDeskVariable[] = "VORN_TWO_COMPUTERS_DESK";
+constexpr char kBundleVariable[] = "VORN_TWO_COMPUTERS_BUNDLE";
+constexpr char kSettingsVariable[] = "VORN_TWO_COMPUTERS_SETTINGS";
+constexpr char kAccessVariable[] = "VORN_TWO_COMPUTERS_ACCESS";
+constexpr char kRefreshVariable[] = "VORN_TWO_COMPUTERS_REFRESH";
+constexpr char kHomeVariable[] = "VORN_TWO_COMPUTERS_HOME";
+constexpr char kBackendVariable[] = "VORN_TWO_COMPUTERS_BACKEND";
+constexpr char kReplyPrefix[] = "desk: ";
+const QString kProjectName = QStringLiteral("Harbour");
+
+QString envText(const char* name) { return QString::fromLocal8Bit(qgetenv(name)); }
+
+// ---- What a person does, on either computer ------------------------------------------------------------------------
+
+VornFoundation::ActionButton* visibleButton(const QString& name) {
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    for (auto* button : window->findChildren<VornFoundation::ActionButton*>(name)) {
+      if (button->isVisible() && button->isEnabled()) return button;
+    }
+  }
+  return nullptr;
+}
+
+// Clicks the button once it shows; false when it never did.
+bool clickWhenShown(const QString& name) {
+  VornFoundation::ActionButton* button = nullptr;
+  if (!QTest::qWaitFor([&] { return (button = visibleButton(name)) != nullptr; }, 10'000)) return false;
+  QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+  return true;
+}
+
+EditorState* editorOf(Application& app) { return editorStateOfActiveEditor(app.appState()->activeEditorState()); }
+
+// A sticky note made from the canvas rail at a spot of its own, saved with File > Save and sent with Sync Now's
+// flush; waits until the push has been answered. Answers the new card's id, or none.
+std::optional<QUuid> addNote(Application& app, int index, bool waitForPush = true) {
+  EditorState* state = editorOf(app);
+  if (!state || state->editingMode().readOnly) return std::nullopt;
+  QSet<QUuid> before;
+  for (const CanvasCard& card : state->canvasState().cards()) before.insert(card.id);
+  if (!state->completeRailDrop(CardKind::stickyNote, QPointF(300 + 40 * index, 260 + 30 * index))) return std::nullopt;
+  std::optional<QUuid> made;
+  for (const CanvasCard& card : state->canvasState().cards()) {
+    if (!before.contains(card.id)) made = card.id;
+  }
+  if (!made) return std::nullopt;
+  app.commands()->action(QStringLiteral("save"))->trigger();
+  const QString bundle = state->projectPath().value_or(QString());
+  const bool saved = QTest::qWaitFor(
+      [&] {
+        for (const CanvasCard& card : ProjectDocumentIO::readProject(bundle).canvas.cards) {
+          if (card.id == *made) return true;
+        }
+        return false;
+      },
+      10'000);
+  if (!saved || !state->syncEngine()) return std::nullopt;
+  ProjectSyncEngine* engine = state->syncEngine();
+  // The save hands the project to the engine; pushing it at once spares the quiet interval.
+  if (!QTest::qWaitFor([&] { return engine->isDirty() || engine->isRunning(); }, 5000)) return std::nullopt;
+  engine->flush();
+  if (!waitForPush) return made;
+  if (!QTest::qWaitFor([&] { return !engine->isRunning() && !engine->isDirty(); }, 20'000)) return std::nullopt;
+  return made;
+}
+
+QStringList cardIDs(Application& app) {
+  QStringList ids;
+  if (EditorState* state = editorOf(app)) {
+    for (const CanvasCard& card : state->canvasState().cards()) ids.append(card.id.toString(QUuid::WithoutBraces));
+  }
+  ids.sort();
+  return ids;
+}
+
+QString syncStateText(Application& app) {
+  EditorState* state = editorOf(app);
+  if (!state || !state->syncEngine()) return QStringLiteral("none");
+  const SyncState sync = state->syncEngine()->state();
+  QString text = sync.kind() == SyncState::Kind::idle ? QStringLiteral("idle") : QStringLiteral("busy-or-failed");
+  if (sync.failure() && sync.failure()->kind() == SyncFailure::Kind::conflictForked) text = QStringLiteral("forked");
+  return text + (state->cloudForkNotice() ? QStringLiteral(" notice") : QString());
+}
+
+// Carries out one line's command; answers the reply line.
+QString carryOut(Application& app, const QString& line) {
+  EditorState* state = editorOf(app);
+  const QString command = line.section(QLatin1Char(' '), 0, 0);
+  const QString argument = line.section(QLatin1Char(' '), 1);
+  if (!state) return QStringLiteral("failed no editor");
+  if (command == QLatin1String("take-over")) {
+    if (!clickWhenShown(QStringLiteral("editor.lease-collision.take-over"))) return QStringLiteral("failed no dialog");
+    return QTest::qWaitFor([&] { return !state->editingMode().readOnly && !state->pendingLeaseCollision(); }, 10'000)
+               ? QStringLiteral("ok")
+               : QStringLiteral("failed still read-only");
+  }
+  if (command == QLatin1String("take-back")) {
+    if (!clickWhenShown(QStringLiteral("editor.read-only.take-back"))) return QStringLiteral("failed no banner");
+    return QTest::qWaitFor([&] { return !state->editingMode().readOnly; }, 10'000) ? QStringLiteral("ok")
+                                                                                     : QStringLiteral("failed");
+  }
+  if (command == QLatin1String("wait-read-only")) {
+    return QTest::qWaitFor([&] { return state->editingMode().readOnly; }, 10'000) ? QStringLiteral("ok")
+                                                                                    : QStringLiteral("failed");
+  }
+  if (command == QLatin1String("wait-head")) {
+    const QUuid head = QUuid::fromString(argument);
+    return QTest::qWaitFor([&] { return state->fullProject().baseRevisionID == head; }, 15'000)
+               ? QStringLiteral("ok")
+               : QStringLiteral("failed at ") + state->fullProject().baseRevisionID.value_or(QUuid()).toString();
+  }
+  if (command == QLatin1String("note") || command == QLatin1String("note-unanswered")) {
+    const std::optional<QUuid> made = addNote(app, argument.toInt(), command == QLatin1String("note"));
+    return made ? QStringLiteral("ok ") + made->toString(QUuid::WithoutBraces) : QStringLiteral("failed");
+  }
+  if (command == QLatin1String("cards")) return QStringLiteral("ok ") + cardIDs(app).join(QLatin1Char(','));
+  if (command == QLatin1String("sync")) return QStringLiteral("ok ") + syncStateText(app);
+  return QStringLiteral("failed unknown command");
+}
+
+// The other computer: its application on the bundle in its home, signed in with its own tokens, doing what each line
+// of its input says until the input ends.
+void runOtherComputer() {
+  // Its own home and the test's back end, over what the test fixture of this process set for itself.
+  const QString home = envText(kHomeVariable);
+  qputenv("XDG_DATA_HOME", (home + QStringLiteral("/data")).toLocal8Bit());
+  qputenv("XDG_CONFIG_HOME", (home + QStringLiteral("/config")).toLocal8Bit());
+  qputenv("VORN_LIBRARY_ROOT_FOR_TESTS", (home + QStringLiteral("/library")).toLocal8Bit());
+  qputenv("VORN_API_BASE_URL", qgetenv(kBackendVariable));
+  AuthSessionCoordinator::shared().storeTokens(envText(kAccessVariable), envText(kRefreshVariable));
+  Application app(Application::LaunchInputs{
+      {QStringLiteral("/usr/bin/vorn-studio"), QStringLiteral("--vorn-verification-mode"), envText(kBundleVariable)},
+      {},
+      envText(kSettingsVariable)});
+  app.mainWindow()->resize(1440, 900);
+  app.mainWindow()->show();
+  const bool loaded = QTest::qWaitFor(
+      [&] {
+        EditorState* state = editorOf(app);
+        return state && !state->isLoadingProject() && state->fullProject().name == kProjectName && state->syncEngine();
+      },
+      15'000);
+  std::printf("%s%s\n", kReplyPrefix, loaded ? "ready" : "failed to open");
+  std::fflush(stdout);
+  QByteArray input;
+  for (;;) {
+    pollfd waiting{STDIN_FILENO, POLLIN, 0};
+    if (::poll(&waiting, 1, 10) > 0) {
+      char buffer[512];
+      const ssize_t read = ::read(STDIN_FILENO, buffer, sizeof buffer);
+      if (read <= 0) break;
+      input.append(buffer, read);
+    }
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    for (qsizetype end = input.indexOf('\n'); end >= 0; end = input.indexOf('\n')) {
+      const QString line = QString::fromUtf8(input.left(end)).trimmed();
+      input.remove(0, end + 1);
+      if (line == QLatin1String("quit")) {
+        if (EditorState* state = editorOf(app)) {
+          state->close();
+          QTest::qWait(500);
+        }
+        return;
+      }
+      std::printf("%s%s\n", kReplyPrefix, qPrintable(carryOut(app, line)));
+      std::fflush(stdout);
+    }
+  }
+}
+
+// ---- The test's side -----------------------------------------------------------------------------------------------
+
+// The other computer as the test drives it.
+class OtherComputer {
+ public:
+  OtherComputer(const QString& home, const QString& bundle, const std::pair<QString, QString>& tokens,
+                const QUrl& backend) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QLatin1String(kDeskVariable), QStringLiteral("1"));
+    environment.insert(QLatin1String(kBundleVariable), bundle);
+    environment.insert(QLatin1String(kSettingsVariable), home + QStringLiteral("/settings.ini"));
+    environment.insert(QLatin1String(kAccessVariable), tokens.first);
+    environment.insert(QLatin1String(kRefreshVariable), tokens.second);
+    environment.insert(QLatin1String(kHomeVariable), home);
+    environment.insert(QLatin1String(kBackendVariable), backend.toString());
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    QDir().mkpath(home + QStringLiteral("/library"));
+    m_process.setProcessEnvironment(environment);
+    m_process.setProcessChannelMode(QProcess::SeparateChannels);
+    m_process.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_filter=ApplicationCloudTwoComputers.TheOtherComputer")});
+  }
+  ~OtherComputer() {
+    if (m_process.state() == QProcess::NotRunning) return;
+    m_process.write("quit\n");
+    if (!m_process.waitForFinished(5000)) {
+      m_process.kill();
+      m_process.waitForFinished(5000);
+    }
+  }
+
+  // The next reply line, while this process's event loop (and the fake back end in it) runs.
+  QString reply(int milliseconds = 40'000) {
+    QString line;
+    (void)QTest::qWaitFor(
+        [&] {
+          m_output += m_process.readAllStandardOutput();
+          for (qsizetype end = m_output.indexOf('\n'); end >= 0; end = m_output.indexOf('\n')) {
+            const QByteArray text = m_output.left(end);
+            m_output.remove(0, end + 1);
+            if (text.startsWith(kReplyPrefix)) {
+              line = QString::fromUtf8(text.mid(qsizetype(sizeof kReplyPrefix) - 1));
+              return true;
+            }
+          }
+          return m_process.state() == QProcess::NotRunning;
+        },
+        milliseconds);
+    return line.isEmpty() ? QStringLiteral("no answer: ") + QString::fromLocal8Bit(m_process.readAllStandardError().right(2000))
+                          : line;
+  }
+  QString ask(const QString& command) {
+    m_process.write(command.toUtf8() + '\n');
+    return reply();
+  }
+  // Killed outright, as a crash or a pulled plug ends it.
+  void kill() {
+    m_process.kill();
+    m_process.waitForFinished(5000);
+  }
+  bool crashed() const { return m_process.exitStatus() == QProcess::CrashExit; }
+
+ private:
+  QProcess m_process;
+  QByteArray m_output;
+};
+
+class ApplicationCloudTwoComputers : public test::ApplicationEditorFixture {
+ protected:
+  ApplicationCloudTwoComputers() { AuthSessionCoordinator::shared().clearSession(); }
+  ~ApplicationCloudTwoComputers() override {
+    backend.answerStalled(test::FakeHttpServer::Response::dropped());
+    if (EditorState* state = editor()) {
+      state->close();
+      (void)QTest::qWaitFor([&] { return !backend.leases().contains(cloudText()); }, 5000);
+    }
+    view = nullptr;
+    app.reset();
+    AuthSessionCoordinator::shared().clearSession();
+  }
+
+  // The cloud project with its first head, and a bundle linked to it at `bundle` (as a download leaves it).
+  void makeCloudProject() {
+    linked = project(kProjectName, {Track::TrackType::video});
+    // The viewport an opened project keeps, so that opening it changes nothing there is to push.
+    linked.canvas.savedViewport = SavedViewport{0, 0, 1};
+    // A project moved to the cloud keeps its id there.
+    cloudID = linked.id;
+    const QString document =
+        HeadDocument::encode(ProjectDocumentIO::projectEncoder(ProjectDocumentIO::relativizingAssetURLs(linked, {})));
+    firstHead = QUuid::fromString(backend.addProjectWithHead(cloudText(), linked.name, QJsonArray{}, document));
+    linked.baseRevisionID = firstHead;
+  }
+  void writeLinkedBundle(const QString& bundle) const {
+    QDir().mkpath(QFileInfo(bundle).absolutePath());
+    ProjectDocumentIO::writeNewBundle(linked, bundle);
+    ProjectListingMetadata listing = *BundleFiles::readListing(bundle);
+    listing.cloud = CloudLinkage{cloudID, firstHead, linked.modifiedAt};
+    BundleFiles::writeListing(bundle, listing);
+  }
+  QString cloudText() const { return cloudID.toString(QUuid::WithoutBraces).toLower(); }
+  QString headText() { return backend.projects().value(cloudText()).value(QStringLiteral("headRevisionId")).toString(); }
+  // The card ids of the head's document.
+  QStringList headCardIDs() {
+    QStringList ids;
+    const QJsonObject head = backend.revisions(cloudText()).last();
+    const auto gzip = HeadDocument::strictBase64(head.value(QStringLiteral("documentGzipBase64")).toString());
+    if (!gzip) return ids;
+    for (const CanvasCard& card : HeadDocument::decodeProject(Gzip::decode(*gzip)).canvas.cards)
+      ids.append(card.id.toString(QUuid::WithoutBraces));
+    ids.sort();
+    return ids;
+  }
+  // Each revision is built on the one before it: nothing was refused and copied aside.
+  bool revisionsFormOneLine() {
+    const QList<QJsonObject> revisions = backend.revisions(cloudText());
+    for (qsizetype i = 1; i < revisions.size(); ++i) {
+      if (revisions[i].value(QStringLiteral("parentRevisionId")) != revisions[i - 1].value(QStringLiteral("revisionId")))
+        return false;
+    }
+    return true;
+  }
+
+  test::FakeBackend backend;
+  test::ScopedEnvironmentVariable apiBase{"VORN_API_BASE_URL", backend.url().toString()};
+  test::TempDir otherHome;
+  QUuid cloudID = QUuid::createUuid();
+  QUuid firstHead;
+  Project linked;
+};
+
+// Run as the other computer only; in the test's own run it does nothing.
+TEST_F(ApplicationCloudTwoComputers, TheOtherComputer) {
+  if (envText(kDeskVariable).isEmpty()) GTEST_SKIP() << "the other computer's side, started by the tests below";
+  runOtherComputer();
+}
+
+// Editing handed over and back twice, with a note added on each side each time: every revision builds on the one
+// before, no conflicted copy is made, the head holds every note and both computers show the same cards.
+TEST_F(ApplicationCloudTwoComputers, HandingEditingOverAndBackTwiceKeepsEveryEditInOneProject) {
+  makeCloudProject();
+  const auto [access, refresh] = backend.issueTokenPair();
+  AuthSessionCoordinator::shared().storeTokens(access, refresh);
+  const QString here = home.path(QStringLiteral("projects/Harbour.vornproj"));
+  writeLinkedBundle(here);
+  ASSERT_NE(launch(here, kProjectName), nullptr);
+  EditorState* state = editor();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return state->syncEngine() && backend.leases().contains(cloudText()); }, 10'000));
+  EXPECT_FALSE(state->syncEngine()->isDirty()) << "the bundle opens as the cloud holds it";
+
+  const QString there = otherHome.path(QStringLiteral("projects/Harbour.vornproj"));
+  writeLinkedBundle(there);
+  OtherComputer other(otherHome.path(), there, backend.issueTokenPair(), backend.url());
+  ASSERT_EQ(other.reply(), QStringLiteral("ready"));
+
+  QStringList notes;
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    // The other computer takes over and adds a note; this one, read-only, follows it.
+    ASSERT_EQ(other.ask(round == 0 ? QStringLiteral("take-over") : QStringLiteral("take-back")), QStringLiteral("ok"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state->editingMode().readOnly; }, 10'000));
+    QString answer = other.ask(QStringLiteral("note %1").arg(2 * round));
+    ASSERT_TRUE(answer.startsWith(QStringLiteral("ok "))) << answer.toStdString();
+    notes.append(answer.mid(3));
+    const QUuid theirs = QUuid::fromString(headText());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state->fullProject().baseRevisionID == theirs; }, 15'000));
+    EXPECT_TRUE(cardIDs(*app).contains(notes.last()));
+
+    // This computer takes editing back with Take Back Editing and adds its own; the other one follows.
+    ASSERT_TRUE(clickWhenShown(QStringLiteral("editor.read-only.take-back")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !state->editingMode().readOnly; }, 10'000));
+    ASSERT_EQ(other.ask(QStringLiteral("wait-read-only")), QStringLiteral("ok"));
+    const std::optional<QUuid> mine = addNote(*app, 2 * round + 1);
+    ASSERT_TRUE(mine);
+    notes.append(mine->toString(QUuid::WithoutBraces));
+    EXPECT_EQ(syncStateText(*app), QStringLiteral("idle")) << "pushed on the other computer's revision, not forked";
+    ASSERT_EQ(other.ask(QStringLiteral("wait-head ") + headText()), QStringLiteral("ok"));
+  }
+
+  EXPECT_EQ(backend.projects().size(), 1) << "no conflicted copy in the cloud";
+  EXPECT_TRUE(revisionsFormOneLine());
+  EXPECT_EQ(backend.revisions(cloudText()).size(), 5);
+  const QStringList inHead = headCardIDs();
+  for (const QString& note : notes) EXPECT_TRUE(inHead.contains(note)) << note.toStdString();
+  EXPECT_EQ(cardIDs(*app), inHead);
+  EXPECT_EQ(other.ask(QStringLiteral("cards")), QStringLiteral("ok ") + inHead.join(QLatin1Char(',')));
+  EXPECT_EQ(other.ask(QStringLiteral("sync")), QStringLiteral("ok idle"));
+  EXPECT_FALSE(state->cloudForkNotice().has_value());
+  EXPECT_EQ(QDir(home.path(QStringLiteral("projects"))).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 1);
+  EXPECT_EQ(QDir(otherHome.path(QStringLiteral("projects"))).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 1);
+}
+
+// The computer ends (killed outright) after its finalise landed but before the answer came; opened again, the
+// person adds a note at once: the note goes out on top of the revision that landed, with no conflicted copy.
+TEST_F(ApplicationCloudTwoComputers, AnEditRightAfterACrashMidFinalizeGoesOutWithoutACopy) {
+  makeCloudProject();
+  const QString there = otherHome.path(QStringLiteral("projects/Harbour.vornproj"));
+  writeLinkedBundle(there);
+  const auto tokens = backend.issueTokenPair();
+  QString beforeCrash;
+  {
+    OtherComputer computer(otherHome.path(), there, tokens, backend.url());
+    ASSERT_EQ(computer.reply(), QStringLiteral("ready"));
+    backend.answerCommittedFinalizesWith(test::FakeHttpServer::Response::stalled());
+    const QString answer = computer.ask(QStringLiteral("note-unanswered 0"));
+    ASSERT_TRUE(answer.startsWith(QStringLiteral("ok "))) << answer.toStdString();
+    beforeCrash = answer.mid(3);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return backend.stalledCount() > 0; }, 15'000));
+    computer.kill();
+    EXPECT_TRUE(computer.crashed());
+  }
+  backend.answerStalled(test::FakeHttpServer::Response::dropped());
+  ASSERT_EQ(backend.revisions(cloudText()).size(), 2) << "the finalise landed";
+  const QString landed = headText();
+  // The lease of the killed program is still live; the same computer takes it again when it opens the project.
+
+  OtherComputer computer(otherHome.path(), there, tokens, backend.url());
+  ASSERT_EQ(computer.reply(), QStringLiteral("ready"));
+  const QString answer = computer.ask(QStringLiteral("note 1"));
+  ASSERT_TRUE(answer.startsWith(QStringLiteral("ok "))) << answer.toStdString();
+  const QString afterCrash = answer.mid(3);
+  EXPECT_EQ(computer.ask(QStringLiteral("sync")), QStringLiteral("ok idle"));
+
+  EXPECT_EQ(backend.projects().size(), 1) << "no conflicted copy in the cloud";
+  const QList<QJsonObject> revisions = backend.revisions(cloudText());
+  ASSERT_EQ(revisions.size(), 3);
+  EXPECT_EQ(revisions.last().value(QStringLiteral("parentRevisionId")).toString(), landed);
+  const QStringList inHead = headCardIDs();
+  EXPECT_TRUE(inHead.contains(beforeCrash));
+  EXPECT_TRUE(inHead.contains(afterCrash));
+  EXPECT_EQ(computer.ask(QStringLiteral("cards")), QStringLiteral("ok ") + inHead.join(QLatin1Char(',')));
+  EXPECT_EQ(QDir(otherHome.path(QStringLiteral("projects"))).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 1);
+}
+
+}  // namespace
+}  // namespace vorn
