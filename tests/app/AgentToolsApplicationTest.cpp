@@ -12,6 +12,15 @@
 #include "editor/EditorState.h"
 #include "editor/view/EditorView.h"
 #include "storage/ProjectDocumentIO.h"
+#include "backend/auth/AuthSessionCoordinator.h"
+#include "cloud/CloudProjectsService.h"
+#include "cloud/ProjectSyncEngine.h"
+#include "cloud/sync/api/HeadDocument.h"
+#include "cloud/sync/pull/ProjectLeaseClient.h"
+#include "storage/BundleFiles.h"
+#include "support/AwaitTask.h"
+#include "support/FakeBackend.h"
+#include "support/ScopedEnvironmentVariable.h"
 #include "support/TempDir.h"
 
 #include <QElapsedTimer>
@@ -243,6 +252,68 @@ TEST_F(AgentToolsApplication, ABundleOpensInTheEditorScreenWhereTheAgentEditsIts
   open->trigger();
   ASSERT_TRUE(waitForLoadedEditor());
   EXPECT_EQ(call("observe").value("projectOpen").toBool(), true);
+}
+
+// An agent asks for the summary of a project synced to the cloud: it reports sync as on, the engine's state, the bytes
+// the application's cloud project list gives for it, and this computer's lease.
+TEST_F(AgentToolsApplication, ProjectGetReportsTheSyncOfACloudProject) {
+  test::FakeBackend backend;
+  test::ScopedEnvironmentVariable apiBase{"VORN_API_BASE_URL", backend.url().toString()};
+  AuthSessionCoordinator::shared().clearSession();
+  const auto [access, refresh] = backend.issueTokenPair();
+  AuthSessionCoordinator::shared().storeTokens(access, refresh);
+  discovery::setDiscoveryBaseOverride(home.path("data"));
+  const QString bundle = writeSampleBundle(home, QStringLiteral("Harbour"));
+  Project project = ProjectDocumentIO::readProject(bundle);
+  project.canvas.savedViewport = SavedViewport{0, 0, 1};
+  // A project moved to the cloud keeps its id there.
+  const QUuid cloudID = project.id;
+  const QString cloudText = cloudID.toString(QUuid::WithoutBraces).toLower();
+  const QUuid head = QUuid::fromString(backend.addProjectWithHead(
+      cloudText, project.name, QJsonArray{},
+      HeadDocument::encode(ProjectDocumentIO::projectEncoder(ProjectDocumentIO::relativizingAssetURLs(project, bundle)))));
+  backend.projects()[cloudText].insert(QStringLiteral("bytesUsed"), 4096);
+  project.baseRevisionID = head;
+  ProjectDocumentIO::write(project, bundle);
+  ProjectListingMetadata listing = *BundleFiles::readListing(bundle);
+  listing.cloud = CloudLinkage{cloudID, head, project.modifiedAt};
+  BundleFiles::writeListing(bundle, listing);
+
+  {
+    Application app({{QStringLiteral("/usr/bin/vorn-studio"), QStringLiteral("--vorn-verification-mode"), bundle},
+                     {},
+                     home.path("settings.ini")});
+    attachTo(app);
+    EditorState* state = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          state = editorStateOfActiveEditor(app.appState()->activeEditorState());
+          return state && !state->isLoadingProject() && state->syncEngine() && state->leaseClient() &&
+                 state->leaseClient()->holdsLease();
+        },
+        10'000));
+    ASSERT_TRUE(*test::awaitTask(app.appState()->cloudProjects().refresh()).value);
+
+    const QJsonObject cloud = call("project_get").value("cloud").toObject();
+    EXPECT_TRUE(cloud.value("enabled").toBool());
+    EXPECT_EQ(cloud.value("syncState").toString(), "idle");
+    EXPECT_EQ(cloud.value("syncError"), QJsonValue::Null);
+    EXPECT_EQ(cloud.value("bytesUsed").toDouble(), 4096);
+    EXPECT_FALSE(cloud.value("readOnly").toBool());
+    EXPECT_EQ(cloud.value("lease").toObject().value("status").toString(), "held");
+
+    // Another computer takes the lease: still synced, now read-only.
+    backend.takeLeaseAsOtherDevice(cloudText);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state->editingMode().readOnly; }, 10'000));
+    const QJsonObject readOnly = call("project_get").value("cloud").toObject();
+    EXPECT_TRUE(readOnly.value("enabled").toBool());
+    EXPECT_TRUE(readOnly.value("readOnly").toBool());
+    EXPECT_EQ(readOnly.value("bytesUsed").toDouble(), 4096);
+    EXPECT_EQ(readOnly.value("lease").toObject().value("status").toString(), "heldElsewhere");
+    state->close();
+    QTest::qWait(300);
+  }
+  AuthSessionCoordinator::shared().clearSession();
 }
 
 }  // namespace
