@@ -1,12 +1,16 @@
 #include "ApplicationEditorFixture.h"
+#include "app/Application.h"
 #include "app/EditorViewObjects.h"
+#include "app/MainWindow.h"
 #include "editor/EditorState.h"
 #include "editor/view/EditorView.h"
 #include "editor/workspace/EditorAssemblyWorkspace.h"
 #include "editor/workspace/EditorViewerSurface.h"
 #include "timeline/monitor/PlayerController.h"
 
+#include <QAction>
 #include <QCoreApplication>
+#include <QMenuBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -55,6 +59,36 @@ TEST_F(ApplicationProgramMonitor, APausedMonitorShowsTheClipUnderThePlayheadAfte
   QTest::qWait(300);
   EXPECT_TRUE(monitorColorsAlike(monitorCentre(), Qt::green)) << monitorCentre().name().toStdString();
   EXPECT_EQ(editor()->timelineState().playheadTime(), 0);
+}
+
+// Playback ▸ Go to End puts the playhead on the timeline's end; the monitor shows the last frame there, not the frame
+// it showed before.
+TEST_F(ApplicationProgramMonitor, GoToEndShowsTheLastFrame) {
+  Project made = project(QStringLiteral("End"), {Track::TrackType::video});
+  const Asset first = videoAsset(QStringLiteral("red"), Qt::red);
+  const Asset last = videoAsset(QStringLiteral("blue"), Qt::blue);
+  made.assets = {first, last};
+  Clip opening = clipOf(first, CardKind::video, 2);
+  Clip closing = clipOf(last, CardKind::video, 1);
+  closing.startTime = 2;
+  made.timeline.tracks[0].clips = {opening, closing};
+
+  ASSERT_NE(open(made), nullptr);
+  editor()->setActiveSection(EditorSection::editor);
+  PlayerController* player = EditorViewObjects::of(*editor())->player();
+  ASSERT_NE(player, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return player->isReady() && !player->isSeekInFlight(); }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return monitorColorsAlike(monitorCentre(), Qt::red); }, 10000))
+      << monitorCentre().name().toStdString();
+
+  QAction* goToEnd = app->mainWindow()->menuBar()->findChild<QAction*>(QStringLiteral("vorn-menu-goToEnd"));
+  ASSERT_NE(goToEnd, nullptr);
+  goToEnd->trigger();
+  EXPECT_DOUBLE_EQ(editor()->timelineState().playheadTime(), 3);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return monitorColorsAlike(monitorCentre(), Qt::blue); }, 10000))
+      << monitorCentre().name().toStdString();
+  QTest::qWait(300);
+  EXPECT_TRUE(monitorColorsAlike(monitorCentre(), Qt::blue)) << monitorCentre().name().toStdString();
 }
 
 }  // namespace
