@@ -165,11 +165,10 @@ TEST_F(FrameRendererTest, DrawsTheSpokenCaptionLineLowInTheFrame) {
   CaptionTranscript transcript;
   transcript.lines = {line};
   captions.captionTranscript = transcript;
-  const RenderPlan plan = planOf(
-      {{{0, 36},
-        {RenderLayer(RenderLayerSource::still(uuid(901), captions.id), captions, RenderGeometry::standard(), false,
-                     false)}}},
-      12, QSizeF(320, 180));
+  const RenderPlan plan = planOf({{{0, 36},
+                                   {RenderLayer(RenderLayerSource::still(uuid(901), captions.id), captions,
+                                                RenderGeometry::standard(), false, false)}}},
+                                 12, QSizeF(320, 180));
   const auto litRows = [](const QImage& image) {
     QList<int> rows;
     for (int y = 0; y < image.height(); ++y)
@@ -182,7 +181,7 @@ TEST_F(FrameRendererTest, DrawsTheSpokenCaptionLineLowInTheFrame) {
   };
   const QList<int> spoken = litRows(raster(renderer, plan, 6, PreviewQuality::full));  // 0.5 s
   ASSERT_FALSE(spoken.isEmpty());
-  EXPECT_GT(spoken.front(), 180 / 2);  // drawn in the lower half
+  EXPECT_GT(spoken.front(), 180 / 2);                                                // drawn in the lower half
   EXPECT_TRUE(litRows(raster(renderer, plan, 30, PreviewQuality::full)).isEmpty());  // 2.5 s: nothing spoken
 }
 

@@ -67,9 +67,9 @@ TEST(ScaledSourceParityTest, A1080pSourceInA720pTimelineLooksTheSameInPreviewAnd
   const std::optional<Image> paused =
       renderer.render(plan, 3, PreviewQuality::full, FrameSourceIndex(timeline, assetURL));
   ASSERT_TRUE(paused);
-  const QImage preview =
-      renderer.context().createQImage(*paused, {0, 0, 1280, 720}, QImage::Format_ARGB32).convertToFormat(
-          QImage::Format_RGB32);
+  const QImage preview = renderer.context()
+                             .createQImage(*paused, {0, 0, 1280, 720}, QImage::Format_ARGB32)
+                             .convertToFormat(QImage::Format_RGB32);
 
   auto built = PreviewEngine::buildComposition(timeline, assetURL);
   const auto* result = std::get_if<CompositionResult>(&built);

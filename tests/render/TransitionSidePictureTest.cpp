@@ -71,8 +71,8 @@ class TransitionSidePictureTest : public ::testing::Test {
     interval.range = MediaTimeRange::fromSeconds(1.5, 1);
     interval.outgoing = outgoingFrame;
     interval.incoming = incomingFrame;
-    interval.usesLiveMainFrame = transition.kind == TimelineTransitionKind::dipToBlack ||
-                                 transition.kind == TimelineTransitionKind::dipToWhite;
+    interval.usesLiveMainFrame =
+        transition.kind == TimelineTransitionKind::dipToBlack || transition.kind == TimelineTransitionKind::dipToWhite;
     config.transitionResources.insert(transition.id, interval);
     m_compositor.configure(config);
     m_outgoingFrame = outgoingFrame;
@@ -138,10 +138,7 @@ TEST_F(TransitionSidePictureTest, EachSideIsItsClipsPictureAndTheOutgoingOneFade
       {"a modifier on each side", test::makeTransition(10, 1, 2, 1), movedAndFaded, blur, landscape, landscape},
       {"film dissolve with modifiers into a pillarboxed clip",
        test::makeTransition(10, 1, 2, 1, TimelineTransitionAlignment::centered, TimelineTransitionKind::filmDissolve),
-       blur,
-       movedAndFaded,
-       landscape,
-       portrait},
+       blur, movedAndFaded, landscape, portrait},
       {"dip to white into a pillarboxed clip with a modifier", dipToWhite, {}, blur, landscape, portrait},
   };
   for (const Case& c : cases) {
