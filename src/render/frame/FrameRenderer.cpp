@@ -134,8 +134,11 @@ std::optional<Image> FrameRenderer::transitionImage(const RenderTransitionSpec& 
   const Clip& incoming = *incomingIt;
   const double cut = desc.cutTime;
   const MediaTime mediaTime = MediaTime::fromSeconds(time);
-  const RenderTransitionSide outgoingSide = desc.outgoing.value_or(RenderTransitionSide::of(outgoing, false, true));
-  const RenderTransitionSide incomingSide = desc.incoming.value_or(RenderTransitionSide::of(incoming, true, false));
+  // A plan made without the sides draws them from the clips themselves.
+  const RenderTransitionSide outgoingSide =
+      desc.outgoing ? *desc.outgoing : RenderTransitionSide::of(outgoing, false, true);
+  const RenderTransitionSide incomingSide =
+      desc.incoming ? *desc.incoming : RenderTransitionSide::of(incoming, true, false);
 
   // Each side is the picture its clip's own layer draws, modifiers included.
   const auto decodeAt = [&](const Clip& clip, double seconds) -> std::optional<Image> {
