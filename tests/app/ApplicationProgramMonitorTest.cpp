@@ -1,12 +1,18 @@
 #include "ApplicationEditorFixture.h"
+#include "app/Application.h"
 #include "app/EditorViewObjects.h"
+#include "app/MainWindow.h"
+#include "design/playback/SeekTransportBar.h"
 #include "editor/EditorState.h"
 #include "editor/view/EditorView.h"
+#include "render/export/ExportScope.h"
 #include "editor/workspace/EditorAssemblyWorkspace.h"
 #include "editor/workspace/EditorViewerSurface.h"
 #include "timeline/monitor/PlayerController.h"
 
+#include <QAction>
 #include <QCoreApplication>
+#include <QMenuBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -55,6 +61,77 @@ TEST_F(ApplicationProgramMonitor, APausedMonitorShowsTheClipUnderThePlayheadAfte
   QTest::qWait(300);
   EXPECT_TRUE(monitorColorsAlike(monitorCentre(), Qt::green)) << monitorCentre().name().toStdString();
   EXPECT_EQ(editor()->timelineState().playheadTime(), 0);
+}
+
+// Playback ▸ Go to End puts the playhead on the timeline's end; the monitor shows the last frame there, not the frame
+// it showed before.
+TEST_F(ApplicationProgramMonitor, GoToEndShowsTheLastFrame) {
+  Project made = project(QStringLiteral("End"), {Track::TrackType::video});
+  const Asset first = videoAsset(QStringLiteral("red"), Qt::red);
+  const Asset last = videoAsset(QStringLiteral("blue"), Qt::blue);
+  made.assets = {first, last};
+  Clip opening = clipOf(first, CardKind::video, 2);
+  Clip closing = clipOf(last, CardKind::video, 1);
+  closing.startTime = 2;
+  made.timeline.tracks[0].clips = {opening, closing};
+
+  ASSERT_NE(open(made), nullptr);
+  editor()->setActiveSection(EditorSection::editor);
+  PlayerController* player = EditorViewObjects::of(*editor())->player();
+  ASSERT_NE(player, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return player->isReady() && !player->isSeekInFlight(); }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return monitorColorsAlike(monitorCentre(), Qt::red); }, 10000))
+      << monitorCentre().name().toStdString();
+
+  QAction* goToEnd = app->mainWindow()->menuBar()->findChild<QAction*>(QStringLiteral("vorn-menu-goToEnd"));
+  ASSERT_NE(goToEnd, nullptr);
+  goToEnd->trigger();
+  EXPECT_DOUBLE_EQ(editor()->timelineState().playheadTime(), 3);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return monitorColorsAlike(monitorCentre(), Qt::blue); }, 10000))
+      << monitorCentre().name().toStdString();
+  QTest::qWait(300);
+  EXPECT_TRUE(monitorColorsAlike(monitorCentre(), Qt::blue)) << monitorCentre().name().toStdString();
+}
+
+// The export screen's preview follows its own transport: a seek from its slider shows the picture at that time instead
+// of the still taken when the screen opened.
+TEST_F(ApplicationProgramMonitor, TheExportPreviewShowsThePictureWhereItsSliderSeeks) {
+  Project made = project(QStringLiteral("Export preview"), {Track::TrackType::video});
+  const Asset first = videoAsset(QStringLiteral("red"), Qt::red);
+  const Asset last = videoAsset(QStringLiteral("blue"), Qt::blue);
+  made.assets = {first, last};
+  Clip opening = clipOf(first, CardKind::video, 2);
+  Clip closing = clipOf(last, CardKind::video, 2);
+  closing.startTime = 2;
+  made.timeline.tracks[0].clips = {opening, closing};
+
+  ASSERT_NE(open(made), nullptr);
+  editor()->setActiveSection(EditorSection::editor);
+  PlayerController* player = EditorViewObjects::of(*editor())->player();
+  ASSERT_NE(player, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return player->isReady() && !player->isSeekInFlight(); }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return monitorColorsAlike(monitorCentre(), Qt::red); }, 10000));
+
+  editor()->requestExportDialog(ExportScope::project());
+  QWidget* stage = nullptr;
+  VornFoundation::Playback::SeekTransportBar* bar = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        stage = app->mainWindow()->findChild<QWidget*>(QStringLiteral("editor.export.preview.stage"));
+        bar = app->mainWindow()->findChild<VornFoundation::Playback::SeekTransportBar*>(
+            QStringLiteral("editor.export.preview.bar"));
+        return stage && bar && stage->isVisible();
+      },
+      5000));
+  const auto stageCentre = [&] {
+    const QImage shown = stage->grab().toImage();
+    return shown.isNull() ? QColor() : shown.pixelColor(shown.width() / 2, shown.height() / 2);
+  };
+  EXPECT_TRUE(QTest::qWaitFor([&] { return monitorColorsAlike(stageCentre(), Qt::red); }, 5000))
+      << stageCentre().name().toStdString();
+  bar->options().onSeek(3);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return monitorColorsAlike(stageCentre(), Qt::blue); }, 10000))
+      << stageCentre().name().toStdString();
 }
 
 }  // namespace

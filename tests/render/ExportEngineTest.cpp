@@ -95,11 +95,11 @@ struct CodecCase {
 TEST(ExportEngineTest, EachEncodingWritesItsCodecProfilePixelsAndColourTags) {
   const CodecCase cases[] = {
       {"h264 mp4", ExportEncoding::h264, ExportContainer::mp4, ExportBitDepth::eight, ExportColorSpace::rec709, false,
-       false, "mp4", "h264", 100, "yuv420p", "bt709", "iec61966-2-1", "bt709", "avc1", "aac", "isom"},
+       false, "mp4", "h264", 100, "yuv420p", "bt709", "bt709", "bt709", "avc1", "aac", "isom"},
       {"h264 m4v", ExportEncoding::h264, ExportContainer::m4v, ExportBitDepth::eight, ExportColorSpace::sRGB, false,
        false, "mp4", "h264", 100, "yuv420p", "bt709", "iec61966-2-1", "bt709", "avc1", "aac", "M4V "},
       {"h264 mov", ExportEncoding::h264, ExportContainer::mov, ExportBitDepth::eight, ExportColorSpace::rec709, false,
-       false, "mov", "h264", 100, "yuv420p", "bt709", "iec61966-2-1", "bt709", "avc1", "pcm_s16le", "qt  "},
+       false, "mov", "h264", 100, "yuv420p", "bt709", "bt709", "bt709", "avc1", "pcm_s16le", "qt  "},
       {"hevc p3", ExportEncoding::hevc, ExportContainer::mp4, ExportBitDepth::eight, ExportColorSpace::displayP3, false,
        false, "mp4", "hevc", 1, "yuv420p", "smpte432", "iec61966-2-1", "bt709", "hvc1", "aac", "isom"},
       {"hevc pq", ExportEncoding::hevc, ExportContainer::mov, ExportBitDepth::ten, ExportColorSpace::rec2020PQ, false,
@@ -107,10 +107,10 @@ TEST(ExportEngineTest, EachEncodingWritesItsCodecProfilePixelsAndColourTags) {
       {"hevc hlg", ExportEncoding::hevc, ExportContainer::mp4, ExportBitDepth::twelve, ExportColorSpace::rec2020HLG,
        false, true, "mp4", "hevc", 2, "yuv420p10le", "bt2020", "arib-std-b67", "bt2020nc", "hvc1", "aac", "isom"},
       {"prores 422", ExportEncoding::proRes422, ExportContainer::mov, ExportBitDepth::ten, ExportColorSpace::rec709,
-       false, false, "mov", "prores", 2, "yuv422p10le", "bt709", "iec61966-2-1", "bt709", "apcn", "pcm_s16le", "qt  "},
+       false, false, "mov", "prores", 2, "yuv422p10le", "bt709", "bt709", "bt709", "apcn", "pcm_s16le", "qt  "},
       // ProRes lives only in QuickTime: an MPEG-4 choice is moved to MOV. The decoder reports 4444 as 12-bit.
       {"prores 4444 alpha", ExportEncoding::proRes4444, ExportContainer::mp4, ExportBitDepth::ten,
-       ExportColorSpace::rec709, true, false, "mov", "prores", 4, "yuva444p12le", "bt709", "iec61966-2-1", "bt709",
+       ExportColorSpace::rec709, true, false, "mov", "prores", 4, "yuva444p12le", "bt709", "bt709", "bt709",
        "ap4h", "pcm_s16le", "qt  "},
   };
   test::TempDir dir;

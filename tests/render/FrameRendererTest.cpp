@@ -3,12 +3,16 @@
 #include "render/frame/PersistableFrameIdentity.h"
 #include "render/frame/PreviewFrameCache.h"
 #include "render/frame/RenderFrameKey.h"
+#include "render/plan/RenderPlanBuilder.h"
 
 #include "mediasupport/TestClip.h"
 #include "support/TempDir.h"
 
 #include <QFile>
 #include <QtEndian>
+
+#include <algorithm>
+#include <cmath>
 
 #include <gtest/gtest.h>
 
@@ -161,11 +165,10 @@ TEST_F(FrameRendererTest, DrawsTheSpokenCaptionLineLowInTheFrame) {
   CaptionTranscript transcript;
   transcript.lines = {line};
   captions.captionTranscript = transcript;
-  const RenderPlan plan = planOf(
-      {{{0, 36},
-        {RenderLayer(RenderLayerSource::still(uuid(901), captions.id), captions, RenderGeometry::standard(), false,
-                     false)}}},
-      12, QSizeF(320, 180));
+  const RenderPlan plan = planOf({{{0, 36},
+                                   {RenderLayer(RenderLayerSource::still(uuid(901), captions.id), captions,
+                                                RenderGeometry::standard(), false, false)}}},
+                                 12, QSizeF(320, 180));
   const auto litRows = [](const QImage& image) {
     QList<int> rows;
     for (int y = 0; y < image.height(); ++y)
@@ -178,7 +181,7 @@ TEST_F(FrameRendererTest, DrawsTheSpokenCaptionLineLowInTheFrame) {
   };
   const QList<int> spoken = litRows(raster(renderer, plan, 6, PreviewQuality::full));  // 0.5 s
   ASSERT_FALSE(spoken.isEmpty());
-  EXPECT_GT(spoken.front(), 180 / 2);  // drawn in the lower half
+  EXPECT_GT(spoken.front(), 180 / 2);                                                // drawn in the lower half
   EXPECT_TRUE(litRows(raster(renderer, plan, 30, PreviewQuality::full)).isEmpty());  // 2.5 s: nothing spoken
 }
 
@@ -221,6 +224,81 @@ TEST_F(FrameRendererTest, TransitionWithOneSideMissingShowsTheOtherAlone) {
   // Without either clip in the index the layer has no picture.
   m_sources.clips.clear();
   EXPECT_EQ(centreGrey(raster(renderer, plan, 9, PreviewQuality::full)), 0);
+}
+
+// Paused frames of a dissolve against the clips' own frames next to it: a modifier on each side
+// stays on through the dissolve, and the outgoing clip fades out also beside the pillarboxed
+// incoming one (where the incoming picture is transparent).
+TEST_F(FrameRendererTest, APausedDissolveMixesTheTwoClipsAsTheyLookOutsideIt) {
+  const auto writeFlat = [&](const QString& name, QSize size, QColor colour) {
+    test::TestClipRecipe recipe;
+    recipe.codec = QStringLiteral("ffv1");
+    recipe.size = size;
+    recipe.frameCount = 24;
+    recipe.framesPerSecond = 12;
+    recipe.pixel = [colour](int, int, int) { return colour; };
+    const QString path = m_dir.path(name);
+    EXPECT_EQ(test::writeTestClip(path, recipe), QString());
+    return QUrl::fromLocalFile(path);
+  };
+  const QUrl landscape = writeFlat(QStringLiteral("landscape.mkv"), QSize(64, 36), QColor(230, 120, 20));
+  const QUrl portrait = writeFlat(QStringLiteral("portrait.mkv"), QSize(18, 32), QColor(20, 60, 220));
+  Clip outgoing = mediaClip(1, 110, 0, 2, 0);
+  Modifier scale;
+  scale.id = uuid(71);
+  scale.kindID = QStringLiteral("transform.2d");
+  scale.parameters.setValue(QStringLiteral("scaleX"), ModifierValue::makeDouble(0.5));
+  scale.parameters.setValue(QStringLiteral("scaleY"), ModifierValue::makeDouble(0.5));
+  Modifier opacity;
+  opacity.id = uuid(72);
+  opacity.kindID = Clip::kOpacityKindID;
+  opacity.parameters.setValue(Clip::kOpacityParameter, ModifierValue::makeDouble(0.5));
+  outgoing.modifiers = {scale};
+  Clip incoming = mediaClip(2, 111, 2, 2, 0);
+  incoming.modifiers = {opacity};
+  TimelineTransition dissolve;
+  dissolve.id = uuid(50);
+  dissolve.fromClipID = outgoing.id;
+  dissolve.toClipID = incoming.id;
+  dissolve.duration = 1;
+  dissolve.alignment = TimelineTransitionAlignment::centered;
+  Track track;
+  track.id = uuid(900);
+  track.type = Track::TrackType::video;
+  track.clips = {outgoing, incoming};
+  track.transitions = {dissolve};
+  Timeline timeline;
+  timeline.tracks = {track};
+  timeline.settings.frameRate = FrameRate::fps24;
+  timeline.settings.resolution = {64, 36};
+  const RenderPlan plan = RenderPlanBuilder::build(timeline, QSet<QUuid>{dissolve.id});
+  m_sources = FrameSourceIndex(timeline, [&](const QUuid& asset) -> std::optional<QUrl> {
+    if (asset == uuid(110)) return landscape;
+    if (asset == uuid(111)) return portrait;
+    return std::nullopt;
+  });
+  FrameRenderer renderer(m_probes, m_decoder);
+  const QImage before = raster(renderer, plan, 34, PreviewQuality::full);  // 1.42 s, the outgoing clip alone
+  const QImage after = raster(renderer, plan, 62, PreviewQuality::full);   // 2.58 s, the incoming clip alone
+  ASSERT_FALSE(before.isNull());
+  ASSERT_FALSE(after.isNull());
+  for (const auto& [frame, progress] : {std::pair{36, 0.0}, std::pair{42, 0.25}, std::pair{48, 0.5}}) {
+    SCOPED_TRACE(frame);
+    const QImage mid = raster(renderer, plan, frame, PreviewQuality::full);
+    ASSERT_EQ(mid.size(), before.size());
+    int worst = 0;
+    for (int y = 0; y < mid.height(); ++y) {
+      for (int x = 0; x < mid.width(); ++x) {
+        const QRgb a = before.pixel(x, y), b = after.pixel(x, y), m = mid.pixel(x, y);
+        for (int shift : {16, 8, 0}) {
+          const auto part = [shift](QRgb rgb) { return int((rgb >> shift) & 0xff); };
+          const double expected = (1 - progress) * part(a) + progress * part(b);
+          worst = std::max(worst, int(std::lround(std::abs(part(m) - expected))));
+        }
+      }
+    }
+    EXPECT_LE(worst, 3);
+  }
 }
 
 // The frame server's road for one frame, as far as the caches go: memory, then disk, then a render

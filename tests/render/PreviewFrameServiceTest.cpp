@@ -41,6 +41,12 @@ TEST(PreviewFrameServiceTest, RequestsTheFrameAtTheFloorOfTheTimeAndReturnsABitm
   EXPECT_EQ(fx.service->stats().hits, 1);
 }
 
+TEST(PreviewFrameServiceTest, ThePlayheadAtTheEndShowsTheLastFrame) {
+  ServiceFixture fx;
+  EXPECT_TRUE(awaitOnMain(fx.service->frame(100.0 / 30, 0)));
+  EXPECT_EQ(fx.renderer->renderedFrames(), Frames({99}));
+}
+
 TEST(PreviewFrameServiceTest, OverlappingRequestsShareOneWorkItem) {
   ServiceFixture fx;
   WorkActivityRegistry registry;

@@ -44,11 +44,15 @@ QString rangeLabel(ExportRangeKind range) {
   return {};
 }
 
-// The still of the timeline the dialog took, fitted over the live player.
+// The still of the timeline the dialog took, fitted over the live player until the player draws a
+// picture of its own: a seek or playback from the screen's transport then shows through.
 class PreviewLiveStill final : public QWidget {
  public:
-  PreviewLiveStill(QImage image, QWidget* parent) : QWidget(parent), m_image(std::move(image)) {
+  PreviewLiveStill(QImage image, PlayerController* player, QWidget* parent)
+      : QWidget(parent), m_image(std::move(image)) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    setObjectName(QStringLiteral("editor.export.preview.still"));
+    if (player) connect(player, &PlayerController::frameReady, this, [this] { hide(); });
   }
 
  protected:
@@ -242,7 +246,7 @@ void ExportPreviewStage::rebuild() {
       auto* layer = new PreviewPlayerLayer(controller, m_playerLayer);
       layer->setObjectName(QStringLiteral("editor.export.preview.player"));
     }
-    if (!m_liveFrame.isNull()) new PreviewLiveStill(m_liveFrame, m_playerLayer);
+    if (!m_liveFrame.isNull()) new PreviewLiveStill(m_liveFrame, controller, m_playerLayer);
     m_playerLayer->show();
   }
   place();

@@ -23,35 +23,38 @@ double layerOpacity(const Clip& clip) {
 
 }  // namespace
 
+Image activeClipPicture(const ActiveVideoClip& active, const MediaTime& time, const QSizeF& renderSize) {
+  VideoModifierKernelContext context;
+  context.image = active.image;
+  context.time = time;
+  context.renderSize = renderSize;
+  context.clipStartTime = active.clip.startTime;
+  context.clipDuration = active.clip.duration;
+  context.suppressFadeIn = active.suppressFadeIn;
+  context.suppressFadeOut = active.suppressFadeOut;
+  for (const Modifier& modifier : active.clip.modifiers) {
+    if (!modifier.isEnabled || modifier.kindID == kOpacityKind) continue;
+    context.image = VideoModifierKernelRegistry::apply(modifier, context);
+  }
+  const double opacity = layerOpacity(active.clip);
+  return opacity < 1 ? ColorFilters::colorMatrix(context.image, ColorMatrix::alphaScale(float(opacity)))
+                     : context.image;
+}
+
 Image compositeActiveClips(const QList<ActiveVideoClip>& clips, const MediaTime& time, bool transparentBackground,
                            const QSizeF& renderSize) {
   const ImageRect frame{0, 0, renderSize.width(), renderSize.height()};
   Image composite =
       (transparentBackground ? Image::constantColor(0, 0, 0, 0) : Image::constantColor(0, 0, 0, 1)).cropped(frame);
   for (const ActiveVideoClip& active : clips) {
-    const bool adjustment = active.clip.kind == ClipKind::adjustment;
-    VideoModifierKernelContext context;
-    context.image = adjustment ? composite : active.image;
-    context.time = time;
-    context.renderSize = renderSize;
-    context.clipStartTime = active.clip.startTime;
-    context.clipDuration = active.clip.duration;
-    context.suppressFadeIn = adjustment ? false : active.suppressFadeIn;
-    context.suppressFadeOut = adjustment ? false : active.suppressFadeOut;
-    for (const Modifier& modifier : active.clip.modifiers) {
-      if (!modifier.isEnabled || modifier.kindID == kOpacityKind) continue;
-      context.image = VideoModifierKernelRegistry::apply(modifier, context);
+    if (active.clip.kind != ClipKind::adjustment) {
+      composite = activeClipPicture(active, time, renderSize).compositedOver(composite);
+      continue;
     }
-    const double opacity = layerOpacity(active.clip);
-    const Image working =
-        opacity < 1 ? ColorFilters::colorMatrix(context.image, ColorMatrix::alphaScale(float(opacity))) : context.image;
-    if (!adjustment) {
-      composite = working.compositedOver(composite);
-    } else if (opacity < 1) {
-      composite = working.compositedOver(composite);
-    } else {
-      composite = working;
-    }
+    // An adjustment clip works on everything below it, and its fades are its own.
+    const ActiveVideoClip below{active.clip, composite, false, false};
+    const Image working = activeClipPicture(below, time, renderSize);
+    composite = layerOpacity(active.clip) < 1 ? working.compositedOver(composite) : working;
   }
   return composite;
 }

@@ -14,6 +14,10 @@ namespace vorn {
 // first enabled "video.opacity" scales its alpha, and an adjustment clip modifies everything below
 // it. The compositor and the frame renderer both draw through this, so playback, export and paused
 // frames show the same picture. Only builds a recipe; pure, any thread.
+// The picture a media, still or transition clip lays over what is below: its remaining modifiers
+// through the kernel registry, then its opacity. Pure, any thread.
+Image activeClipPicture(const ActiveVideoClip& clip, const MediaTime& time, const QSizeF& renderSize);
+
 Image compositeActiveClips(const QList<ActiveVideoClip>& clips, const MediaTime& time, bool transparentBackground,
                            const QSizeF& renderSize);
 

@@ -66,8 +66,10 @@ struct ColorTags {
 ColorTags colorTags(ExportColorSpace space) {
   switch (space) {
     case ExportColorSpace::sRGB:
-    case ExportColorSpace::rec709:
       return {AVCOL_PRI_BT709, AVCOL_TRC_IEC61966_2_1, AVCOL_SPC_BT709, SWS_CS_ITU709};
+    case ExportColorSpace::rec709:
+      // Rec. 709 video is BT.709 in all three: a player reading the sRGB curve here shows another picture.
+      return {AVCOL_PRI_BT709, AVCOL_TRC_BT709, AVCOL_SPC_BT709, SWS_CS_ITU709};
     case ExportColorSpace::displayP3:
       return {AVCOL_PRI_SMPTE432, AVCOL_TRC_IEC61966_2_1, AVCOL_SPC_BT709, SWS_CS_ITU709};
     case ExportColorSpace::rec2020HLG:

@@ -166,7 +166,7 @@ std::optional<Image> MultiTrackCompositor::resolveLayerImage(const RenderLayer& 
       const RenderLayerSource::Transition* transition = source.asTransition();
       const auto interval = m_transitionResources.constFind(transition->desc.transitionID);
       if (interval == m_transitionResources.constEnd()) return std::nullopt;
-      return transitionImage(*interval, transition->timelineTrackID, request);
+      return transitionImage(*interval, transition->desc, transition->timelineTrackID, request);
     }
     case RenderLayerSource::Case::media:
     case RenderLayerSource::Case::still:
@@ -221,22 +221,24 @@ Image MultiTrackCompositor::heldFrame(const Clip& clip, const Image& image, doub
 }
 
 Image MultiTrackCompositor::transitionImage(const TimelineTransitionRenderInterval& interval,
-                                            const QUuid& timelineTrackID,
+                                            const RenderTransitionSpec& desc, const QUuid& timelineTrackID,
                                             const VideoCompositionRequest& request) const {
   const double seconds = request.compositionTime.seconds();
-  const SpatialConformMode mode = interval.renderClip.spatialConformMode();
-  const auto framed = [&](std::optional<std::int32_t> trackID) -> std::optional<Image> {
-    if (!trackID) return std::nullopt;
-    const std::optional<Image> frame = request.sourceFrame(*trackID);
-    if (!frame) return std::nullopt;
-    return PreviewEngine::conformImage(*frame, mode, m_renderSize);
-  };
-  const std::optional<Image> main = framed(vorn::compositionTrackID(m_trackEntries, timelineTrackID));
+  const std::optional<std::int32_t> mainTrack = vorn::compositionTrackID(m_trackEntries, timelineTrackID);
+  const std::optional<Image> main = mainTrack ? request.sourceFrame(*mainTrack) : std::nullopt;
   const bool beforeCut = seconds < interval.cutTime;
+  // Each side is the picture its clip's own layer draws, modifiers included; a plan made without
+  // the sides shows the plain fitted pictures.
+  const RenderTransitionSide outgoingSide = desc.outgoing.value_or(RenderTransitionSide{});
+  const RenderTransitionSide incomingSide = desc.incoming.value_or(RenderTransitionSide{});
+  const auto drawn = [&](const RenderTransitionSide& side, const Image& picture) {
+    return RenderPlanInterpreter::transitionSidePicture(side, picture, request.compositionTime, m_renderSize);
+  };
 
   // The endpoint stills are decoded only when a frame falls back to them.
   if (interval.usesLiveMainFrame) {
-    const Image live = main ? *main : (beforeCut ? interval.outgoing : interval.incoming).image();
+    const Image live = drawn(beforeCut ? outgoingSide : incomingSide,
+                             main ? *main : (beforeCut ? interval.outgoing : interval.incoming).image());
     return TransitionFrameRenderer::renderTransitionFrame(live, live, interval.transition, request.compositionTime,
                                                           interval.cutTime, m_renderSize);
   }
@@ -247,7 +249,7 @@ Image MultiTrackCompositor::transitionImage(const TimelineTransitionRenderInterv
     if (segment->starvedCompositionRange && containsTime(*segment->starvedCompositionRange, seconds)) {
       return still.image();
     }
-    if (std::optional<Image> frame = framed(trackID)) return *frame;
+    if (std::optional<Image> frame = request.sourceFrame(*trackID)) return *frame;
     return still.image();
   };
   Image outgoing;
@@ -259,8 +261,9 @@ Image MultiTrackCompositor::transitionImage(const TimelineTransitionRenderInterv
     outgoing = handleFrame(interval.outgoingHandleTrackID, interval.outgoingHandle, interval.outgoing);
     incoming = main ? *main : interval.incoming.image();
   }
-  return TransitionFrameRenderer::renderTransitionFrame(outgoing, incoming, interval.transition,
-                                                        request.compositionTime, interval.cutTime, m_renderSize);
+  return TransitionFrameRenderer::renderTransitionFrame(drawn(outgoingSide, outgoing), drawn(incomingSide, incoming),
+                                                        interval.transition, request.compositionTime, interval.cutTime,
+                                                        m_renderSize);
 }
 
 std::optional<QImage> MultiTrackCompositor::rerenderLastFrame(const QHash<QUuid, Clip>& updatedClips,

@@ -99,8 +99,8 @@ class MultiTrackCompositor {
                                          QHash<QUuid, std::optional<Image>>& sourceByTrack,
                                          const QHash<QUuid, QUuid>& expectedClips,
                                          std::optional<MediaTime>& starvation);
-  Image transitionImage(const TimelineTransitionRenderInterval& interval, const QUuid& timelineTrackID,
-                        const VideoCompositionRequest& request) const;
+  Image transitionImage(const TimelineTransitionRenderInterval& interval, const RenderTransitionSpec& desc,
+                        const QUuid& timelineTrackID, const VideoCompositionRequest& request) const;
   Image heldFrame(const Clip& clip, const Image& image, double seconds);
 
   mutable std::mutex m_queue;

@@ -2,6 +2,8 @@
 
 #include "platform/media/VideoFrameReader.h"
 
+#include <cmath>
+
 namespace vorn {
 
 VideoCompositionReader::VideoCompositionReader(const CompositionResult& result)
@@ -19,7 +21,11 @@ std::optional<Image> VideoCompositionReader::decode(const QString& path, double 
     it = m_readers.insert(path, opened ? std::shared_ptr<VideoFrameReader>(opened.take()) : nullptr);
   }
   if (!*it) return std::nullopt;
-  auto frame = (*it)->frame(RationalTime::fromSeconds(sourceSeconds));
+  // A source larger than the frame is scaled down by the decoder's own scaler, as the paused preview's
+  // decoder does: the frame's resampling would alias where the scaler filters, and the two would differ.
+  const QSizeF renderSize = m_compositor.renderSize();
+  const QSize limit(int(std::lround(renderSize.width())), int(std::lround(renderSize.height())));
+  auto frame = (*it)->frame(RationalTime::fromSeconds(sourceSeconds), limit);
   if (!frame || frame.value().image.isNull()) return std::nullopt;
   QImage picture = std::move(frame.value().image);
   // An opaque picture says so in its format: it is then drawn from as it is, premultiplied without a

@@ -73,7 +73,7 @@ std::optional<Image> FrameRenderer::resolveLayer(const RenderLayer& layer, const
                                                  const QSizeF& renderSize) {
   const RenderLayerSource& source = layer.source();
   if (const auto* transition = source.asTransition()) {
-    return transitionImage(transition->desc, layer, sources, time, renderSize);
+    return transitionImage(transition->desc, sources, time, renderSize);
   }
   if (source.sourceCase() == RenderLayerSource::Case::adjustment) return std::nullopt;
   const QUuid clipID = source.clipID().value_or(QUuid());
@@ -125,22 +125,27 @@ double FrameRenderer::availableSourceEnd(const Clip& clip, const QHash<QUuid, QU
   return probe->duration;
 }
 
-std::optional<Image> FrameRenderer::transitionImage(const RenderTransitionSpec& desc, const RenderLayer& layer,
-                                                    const FrameSourceIndex& sources, double time,
-                                                    const QSizeF& renderSize) {
+std::optional<Image> FrameRenderer::transitionImage(const RenderTransitionSpec& desc, const FrameSourceIndex& sources,
+                                                    double time, const QSizeF& renderSize) {
   const auto outgoingIt = sources.clips.constFind(desc.transition.fromClipID);
   const auto incomingIt = sources.clips.constFind(desc.transition.toClipID);
   if (outgoingIt == sources.clips.constEnd() || incomingIt == sources.clips.constEnd()) return std::nullopt;
   const Clip& outgoing = *outgoingIt;
   const Clip& incoming = *incomingIt;
-  const SpatialConformMode mode = layer.clip().spatialConformMode();
   const double cut = desc.cutTime;
   const MediaTime mediaTime = MediaTime::fromSeconds(time);
+  // A plan made without the sides draws them from the clips themselves.
+  const RenderTransitionSide outgoingSide =
+      desc.outgoing ? *desc.outgoing : RenderTransitionSide::of(outgoing, false, true);
+  const RenderTransitionSide incomingSide =
+      desc.incoming ? *desc.incoming : RenderTransitionSide::of(incoming, true, false);
 
+  // Each side is the picture its clip's own layer draws, modifiers included.
   const auto decodeAt = [&](const Clip& clip, double seconds) -> std::optional<Image> {
     const std::optional<Image> image = decodeSourceFrame(clip, seconds, sources, renderSize);
     if (!image) return std::nullopt;
-    return PreviewEngine::conformImage(*image, mode, renderSize);
+    const RenderTransitionSide& side = &clip == &outgoing ? outgoingSide : incomingSide;
+    return RenderPlanInterpreter::transitionSidePicture(side, *image, mediaTime, renderSize);
   };
   const auto liveFrame = [&](const Clip& c) {
     const double s = c.startTime;

@@ -52,8 +52,8 @@ class FrameRenderer {
  private:
   std::optional<Image> resolveLayer(const RenderLayer& layer, const FrameSourceIndex& sources, double time,
                                     const QSizeF& renderSize);
-  std::optional<Image> transitionImage(const RenderTransitionSpec& desc, const RenderLayer& layer,
-                                       const FrameSourceIndex& sources, double time, const QSizeF& renderSize);
+  std::optional<Image> transitionImage(const RenderTransitionSpec& desc, const FrameSourceIndex& sources, double time,
+                                       const QSizeF& renderSize);
   double availableSourceEnd(const Clip& clip, const QHash<QUuid, QUrl>& assetURLs);
   std::optional<Image> decodeSourceFrame(const Clip& clip, double sourceSeconds, const FrameSourceIndex& sources,
                                          const QSizeF& renderSize);

@@ -11,10 +11,8 @@
 namespace vorn {
 
 // The pictures of timeline transitions as the frame renderer draws them: the effect of the
-// transition's kind at the progress its window gives the time, over two pictures already fitted to
-// the render size. A narrow stand-in until the preview engine's transition frames draw playback and
-// single frames alike: dissolves (all three kinds) blend linearly, dips fade through black or white
-// with their hold, and the wipe uncovers the incoming picture from the left.
+// transition's kind at the progress its window gives the time, over the two sides' pictures, drawn
+// by the same rule playback and export use.
 class FrameTransitionRenderer {
  public:
   static Image renderTransitionFrame(const Image& outgoing, const Image& incoming, const TimelineTransition& transition,

@@ -200,7 +200,10 @@ QFuture<std::optional<Image>> PreviewFrameService::frame(double seconds, std::in
       return none;
     });
   }
-  const auto frameIndex = static_cast<std::int64_t>(std::floor(m_plan.fps * seconds));
+  auto frameIndex = static_cast<std::int64_t>(std::floor(m_plan.fps * seconds));
+  // The playhead at the timeline's end stands on its last frame: no frame starts there, and the monitor
+  // would keep whatever it showed before.
+  if (m_plan.frameCount > 0 && frameIndex == m_plan.frameCount) frameIndex = m_plan.frameCount - 1;
   const PreviewQuality tier = tierForRequest(tierReduction);
   auto promise = std::make_shared<QPromise<std::optional<Image>>>();
   promise->start();

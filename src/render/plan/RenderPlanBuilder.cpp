@@ -167,12 +167,28 @@ RenderPlan RenderPlanBuilder::build(const Timeline& timeline, const std::optiona
     for (const CutTransition& cut : cuts) {
       incoming.insert(cut.transition.toClipID);
       outgoing.insert(cut.transition.fromClipID);
+    }
+    QHash<QUuid, qsizetype> clipIndex;
+    if (!cuts.isEmpty()) {
+      for (qsizetype i = track.clips.size() - 1; i >= 0; --i) clipIndex[track.clips[i].id] = i;
+    }
+    const auto sideOf = [&](const QUuid& clipID) -> std::optional<RenderTransitionSide> {
+      const auto found = clipIndex.constFind(clipID);
+      if (found == clipIndex.constEnd()) return std::nullopt;
+      return RenderTransitionSide::of(track.clips[*found], incoming.contains(clipID), outgoing.contains(clipID));
+    };
+    for (const CutTransition& cut : cuts) {
       const std::optional<Window> window = windowOf(cut);
       const TimelineTransition& transition = cut.transition;
-      RenderTransitionSpec desc{transition.id, transition, cut.cutTime,
-                                transition.kind == TimelineTransitionKind::dipToBlack ||
-                                    transition.kind == TimelineTransitionKind::dipToWhite,
-                                transition.id};
+      RenderTransitionSpec desc;
+      desc.transitionID = transition.id;
+      desc.transition = transition;
+      desc.cutTime = cut.cutTime;
+      desc.usesLiveMainFrame = transition.kind == TimelineTransitionKind::dipToBlack ||
+                               transition.kind == TimelineTransitionKind::dipToWhite;
+      desc.renderClipID = transition.id;
+      desc.outgoing = sideOf(transition.fromClipID);
+      desc.incoming = sideOf(transition.toClipID);
       RenderLayer layer{RenderLayerSource::transition(track.id, std::move(desc)), placeholderClip(transition),
                         RenderGeometry::standard(), false, false};
       if (window) {

@@ -1,9 +1,36 @@
 #include "render/plan/RenderPlanInterpreter.h"
 
+#include "render/export/CompositeActiveClips.h"
 #include "render/kernels/VideoModifierKernelRegistry.h"
 #include "render/preview/PreviewEngine.h"
 
 namespace vorn {
+
+namespace {
+
+// A media or still picture fitted to the render size by the conform mode, then moved by the
+// transform and cropped; the crop is measured on the moved picture.
+Image geometryApplied(const Image& raw, const RenderGeometry& geometry, const Clip& clip, const MediaTime& time,
+                      const QSizeF& renderSize) {
+  VideoModifierKernelContext context;
+  context.image = PreviewEngine::conformImage(raw, geometry.conform, renderSize);
+  context.time = time;
+  context.renderSize = renderSize;
+  context.clipStartTime = clip.startTime;
+  context.clipDuration = clip.duration;
+  if (geometry.transform) context.image = VideoModifierKernelRegistry::apply(*geometry.transform, context);
+  if (geometry.crop) context.image = VideoModifierKernelRegistry::apply(*geometry.crop, context);
+  return context.image;
+}
+
+}  // namespace
+
+Image RenderPlanInterpreter::transitionSidePicture(const RenderTransitionSide& side, const Image& raw,
+                                                   const MediaTime& time, const QSizeF& renderSize) {
+  const ActiveVideoClip active{side.clip, geometryApplied(raw, side.geometry, side.clip, time, renderSize),
+                               side.suppressFadeIn, side.suppressFadeOut};
+  return activeClipPicture(active, time, renderSize);
+}
 
 QList<ActiveVideoClip> RenderPlanInterpreter::activeVideoClips(const QList<ResolvedLayer>& resolved,
                                                                const MediaTime& time, const QSizeF& renderSize) {
@@ -15,17 +42,8 @@ QList<ActiveVideoClip> RenderPlanInterpreter::activeVideoClips(const QList<Resol
       case RenderLayerSource::Case::media:
       case RenderLayerSource::Case::still: {
         if (!entry.raw) break;
-        const RenderGeometry& geometry = layer.geometry();
-        VideoModifierKernelContext context;
-        context.image = PreviewEngine::conformImage(*entry.raw, geometry.conform, renderSize);
-        context.time = time;
-        context.renderSize = renderSize;
-        context.clipStartTime = layer.clip().startTime;
-        context.clipDuration = layer.clip().duration;
-        // The transform moves the fitted picture; the crop is then measured on the moved picture.
-        if (geometry.transform) context.image = VideoModifierKernelRegistry::apply(*geometry.transform, context);
-        if (geometry.crop) context.image = VideoModifierKernelRegistry::apply(*geometry.crop, context);
-        clips.append({layer.clip(), context.image, layer.suppressFadeIn(), layer.suppressFadeOut()});
+        const Image image = geometryApplied(*entry.raw, layer.geometry(), layer.clip(), time, renderSize);
+        clips.append({layer.clip(), image, layer.suppressFadeIn(), layer.suppressFadeOut()});
         break;
       }
       case RenderLayerSource::Case::adjustment:

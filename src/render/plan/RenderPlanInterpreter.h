@@ -38,6 +38,12 @@ class RenderPlanInterpreter {
   static QList<ActiveVideoClip> activeVideoClips(const QList<ResolvedLayer>& resolved, const MediaTime& time,
                                                  const QSizeF& renderSize);
 
+  // One side of a transition from the picture decoded for its clip: exactly what that clip's own
+  // layer lays over the frame outside the transition (fitted, transformed and cropped by its
+  // geometry, then through its remaining modifiers and its opacity). Pure; runs on any thread.
+  static Image transitionSidePicture(const RenderTransitionSide& side, const Image& raw, const MediaTime& time,
+                                     const QSizeF& renderSize);
+
   static constexpr std::uint32_t kDigestFormatVersion = 4;
 
   // Appends the encoding of a segment's layers. assetIdentities maps an asset id to the caller's

@@ -2,6 +2,7 @@
 
 #include "platform/media/VideoFrameReader.h"
 #include "render/filters/ColorFilters.h"
+#include "render/filters/CompositeFilters.h"
 #include "render/preview/PreviewEngine.h"
 
 #include <QImageReader>
@@ -41,7 +42,12 @@ QString transitionKindTitle(TimelineTransitionKind kind) {
 Image TransitionFrameRenderer::blendImages(const Image& top, const Image& bottom, double alpha, const ImageRect& rect) {
   if (alpha <= 0) return bottom;
   if (alpha >= 1) return top;
-  return ColorFilters::colorMatrix(top, ColorMatrix::alphaScale(float(alpha))).compositedOver(bottom).cropped(rect);
+  // A sum of the two premultiplied pictures rather than one over the other: where the top picture
+  // is transparent (the bands beside a pillarboxed clip) the bottom one still fades out, instead of
+  // staying at full strength and cutting to black at the end.
+  const Image faded = ColorFilters::colorMatrix(bottom, ColorMatrix::alphaScale(float(1 - alpha)));
+  return CompositeFilters::addition(ColorFilters::colorMatrix(top, ColorMatrix::alphaScale(float(alpha))), faded)
+      .cropped(rect);
 }
 
 Image TransitionFrameRenderer::renderTransitionFrame(const Image& outgoingImage, const Image& incomingImage,

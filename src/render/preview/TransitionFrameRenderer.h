@@ -23,9 +23,8 @@ QString transitionKindTitle(TimelineTransitionKind kind);
 // needs the picture.
 class TransitionFrameRenderer {
  public:
-
-  // `top` over `bottom` with top's alpha scaled by `alpha`, cropped to `rect`; the inputs themselves
-  // at an alpha of 0 or below (bottom) and 1 or above (top).
+  // The mix `top` × alpha + `bottom` × (1 − alpha) of the premultiplied pictures, cropped to `rect`;
+  // the inputs themselves at an alpha of 0 or below (bottom) and 1 or above (top).
   static Image blendImages(const Image& top, const Image& bottom, double alpha, const ImageRect& rect);
   // The transition's picture at `time`: dissolves, dips through black or white with their hold, and
   // the wipe that reveals the incoming picture from the left edge. Never fails.

@@ -1,0 +1,229 @@
+// One timeline drawn the three ways the editor draws it: the paused program monitor, the player's frames and a
+// still export, each as the application builds it. A person must see in the monitor what plays and what is written.
+
+#include "ApplicationEditorFixture.h"
+#include "app/Application.h"
+#include "app/EditorViewObjects.h"
+#include "app/MainWindow.h"
+#include "editor/EditorState.h"
+#include "mediasupport/TestClip.h"
+#include "render/export/ExportOptions.h"
+#include "timeline/PreviewQualityPicker.h"
+#include "timeline/monitor/PlayerController.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace vorn {
+namespace {
+
+using test::ApplicationEditorFixture;
+
+constexpr int kWidth = 320;
+constexpr int kHeight = 180;
+
+// Peak signal to noise ratio over the colour channels, in dB; identical pictures count as 99 dB.
+double pictureParityPSNR(const QImage& a, const QImage& b) {
+  double squares = 0;
+  for (int y = 0; y < a.height(); ++y) {
+    for (int x = 0; x < a.width(); ++x) {
+      const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+      for (int shift : {16, 8, 0}) {
+        const double d = double((p >> shift) & 0xff) - double((q >> shift) & 0xff);
+        squares += d * d;
+      }
+    }
+  }
+  const double mean = squares / (3.0 * a.width() * a.height());
+  return mean > 0 ? 10 * std::log10(255.0 * 255.0 / mean) : 99;
+}
+
+Modifier parityModifier(const QString& kind, std::initializer_list<std::pair<const char*, ModifierValue>> values) {
+  Modifier modifier;
+  modifier.id = QUuid::createUuid();
+  modifier.kindID = kind;
+  modifier.isEnabled = true;
+  for (const auto& [key, value] : values) modifier.parameters.setValue(QString::fromLatin1(key), value);
+  return modifier;
+}
+
+class ApplicationPictureParity : public ApplicationEditorFixture {
+ protected:
+  // A two-second clip with detail across it, so that blurs and scaling show.
+  Asset texturedAsset(const QString& name, QSize size, int seed) {
+    const QString path = home.path(QStringLiteral("media/") + name + QStringLiteral(".mkv"));
+    test::TestClipRecipe recipe;
+    recipe.codec = QStringLiteral("ffv1");
+    recipe.size = size;
+    recipe.frameCount = 24;
+    recipe.framesPerSecond = 12;
+    recipe.pixel = [seed](int, int x, int y) {
+      return QColor(((x / 3 + seed) % 2) ? 220 : 40, ((y / 4) % 2) ? 180 : 60, ((x + y + seed) / 6) % 2 ? 200 : 30);
+    };
+    EXPECT_EQ(test::writeTestClip(path, recipe), QString());
+    Asset asset;
+    asset.id = QUuid::createUuid();
+    asset.type = Asset::AssetType::video;
+    asset.name = name;
+    asset.url = QUrl::fromLocalFile(path);
+    asset.createdAt = QDateTime(QDate(2025, 3, 1), QTime(12, 0), Qt::UTC);
+    asset.fileSize = QFileInfo(path).size();
+    asset.duration = 2.0;
+    asset.width = size.width();
+    asset.height = size.height();
+    return asset;
+  }
+
+  // The monitor's paused picture at `seconds`, once the editor has presented the frame for it.
+  QImage pausedFrame(double seconds) {
+    QSignalSpy presented(editor(), &EditorState::livePreviewFrameChanged);
+    editor()->timelineState().pause();
+    editor()->timelineState().seek(seconds, false);
+    const bool shown = QTest::qWaitFor(
+        [&] {
+          return presented.count() > 0 && editor()->livePreviewFrame() &&
+                 !(editor()->pausedFramePipeline() && editor()->pausedFramePipeline()->isDriving());
+        },
+        10000);
+    EXPECT_TRUE(shown) << seconds;
+    if (!shown || !editor()->livePreviewFrame()) return {};
+    return editor()->livePreviewFrame()->convertToFormat(QImage::Format_RGB32);
+  }
+
+  // The frame the player's source draws at `seconds`, the source playback reads its frames from.
+  QImage playbackFrame(double seconds) {
+    PlayerController* player = EditorViewObjects::of(*editor())->player();
+    std::optional<std::optional<QImage>> answer;
+    player->captureFrame(seconds, [&](std::optional<QImage> image) { answer = std::move(image); });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, 10000)) << seconds;
+    if (!answer || !*answer) return {};
+    return (*answer)->convertToFormat(QImage::Format_RGB32);
+  }
+
+  // The still the export writes for `seconds`, as a lossless PNG without alpha.
+  QImage exportedFrame(double seconds) {
+    ExportOptions options(editor()->fullProject().resolution, ExportRange{});
+    options.outputType = ExportOutputType::image;
+    options.image.format = ExportImageFormat::png;
+    options.image.includeAlpha = false;
+    options.playheadTime = seconds;
+    options.useNativeAssetSize = true;
+    options.nativeAssetSize = QSizeF(kWidth, kHeight);
+    QDir().mkpath(home.path("out"));
+    const QString path = home.path(QStringLiteral("out/frame-%1.png").arg(std::lround(seconds * 1000)));
+    editor()->beginExport(QUrl::fromLocalFile(path), options);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !editor()->exportState().isRunning(); }, 60000));
+    EXPECT_EQ(editor()->exportState().kind, EditorState::ExportState::Kind::finished)
+        << editor()->exportState().message.toStdString();
+    return QImage(path).convertToFormat(QImage::Format_RGB32);
+  }
+};
+
+// A blurred landscape clip dissolving into a blurred, pillarboxed portrait clip, then a cropped, turned and mirrored
+// still, under a title and captions: at every time tested, inside the dissolve too, the three pictures agree.
+TEST_F(ApplicationPictureParity, TheMonitorPlaybackAndExportShowOnePicture) {
+  Project made =
+      project(QStringLiteral("Parity"), {Track::TrackType::text, Track::TrackType::text, Track::TrackType::video});
+  made.resolution = {kWidth, kHeight};
+  made.timeline.settings.resolution = {kWidth, kHeight};
+  made.timeline.settings.frameRate = FrameRate::fps24;
+  const Asset landscape = texturedAsset(QStringLiteral("landscape"), {128, 72}, 0);
+  const Asset portrait = texturedAsset(QStringLiteral("portrait"), {36, 64}, 1);
+  QImage quadrants(64, 36, QImage::Format_RGB32);
+  for (int y = 0; y < 36; ++y)
+    for (int x = 0; x < 64; ++x)
+      quadrants.setPixelColor(
+          x, y,
+          y < 18 ? (x < 32 ? QColor(Qt::red) : QColor(Qt::yellow)) : (x < 32 ? QColor(Qt::green) : QColor(Qt::blue)));
+  const Asset still = imageAsset(QStringLiteral("quadrants"), quadrants);
+  made.assets = {landscape, portrait, still};
+
+  Clip outgoing = clipOf(landscape, CardKind::video, 2);
+  outgoing.modifiers = {parityModifier(QStringLiteral("filter.blur"), {{"radius", ModifierValue::makeDouble(3)}})};
+  Clip incoming = clipOf(portrait, CardKind::video, 2);
+  incoming.startTime = 2;
+  incoming.modifiers = {parityModifier(QStringLiteral("filter.blur"), {{"radius", ModifierValue::makeDouble(6)}})};
+  Clip picture = clipOf(still, CardKind::image, 1);
+  picture.startTime = 4;
+  picture.modifiers = {
+      parityModifier(QStringLiteral("image.croprotate"), {{"cropRect", ModifierValue::makeRect({0, 0, 0.5, 1})},
+                                                          {"orientationSteps", ModifierValue::makeInt(1)},
+                                                          {"flipHorizontal", ModifierValue::makeBool(true)}})};
+  TimelineTransition dissolve;
+  dissolve.id = QUuid::createUuid();
+  dissolve.fromClipID = outgoing.id;
+  dissolve.toClipID = incoming.id;
+  dissolve.kind = TimelineTransitionKind::crossDissolve;
+  dissolve.duration = 0.5;
+  dissolve.alignment = TimelineTransitionAlignment::centered;
+  made.timeline.tracks[2].clips = {outgoing, incoming, picture};
+  made.timeline.tracks[2].transitions = {dissolve};
+
+  Clip title;
+  title.id = QUuid::createUuid();
+  title.kind = ClipKind::text;
+  title.assetID = Clip::textAssetID();
+  title.duration = 5;
+  title.sourceDuration = 5;
+  title.textOverlay = TextOverlay{QStringLiteral("TITLE 153")};
+  title.modifiers = {parityModifier(QStringLiteral("text.style"), {{"fontSize", ModifierValue::makeDouble(40)}})};
+  made.timeline.tracks[0].clips = {title};
+
+  Clip captions;
+  captions.id = QUuid::createUuid();
+  captions.kind = ClipKind::caption;
+  captions.assetID = Clip::captionAssetID();
+  captions.duration = 5;
+  captions.sourceDuration = 5;
+  CaptionLine first;
+  first.id = QUuid::createUuid();
+  first.words = {{QStringLiteral("ONE"), 0.5, 1.2, false}, {QStringLiteral("PICTURE"), 1.2, 2.4, false}};
+  CaptionLine second;
+  second.id = QUuid::createUuid();
+  second.words = {{QStringLiteral("EVERY"), 2.8, 3.4, false}, {QStringLiteral("PATH"), 3.4, 4.8, false}};
+  CaptionTranscript transcript;
+  transcript.lines = {first, second};
+  captions.captionTranscript = transcript;
+  made.timeline.tracks[1].clips = {captions};
+
+  ASSERT_NE(open(made), nullptr);
+  editor()->setActiveSection(EditorSection::editor);
+  PlayerController* player = EditorViewObjects::of(*editor())->player();
+  ASSERT_NE(player, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return player->isReady() && !player->isSeekInFlight(); }, 10000));
+  // Full preview quality, as picked from the timeline's quality menu: the paused picture at the timeline's size.
+  auto* quality =
+      app->mainWindow()->findChild<PreviewQualityPicker*>(QStringLiteral("timeline-preview-quality-picker"));
+  ASSERT_NE(quality, nullptr);
+  quality->select(PreviewQualitySetting::fixed(PreviewQuality::full));
+
+  // On the 24 fps grid: the landscape clip, a quarter and half way through the dissolve and three quarters of the
+  // way, the pillarboxed portrait, and the turned still.
+  for (const double seconds : {1.0, 1.875, 2.0, 2.125, 3.0, 4.5}) {
+    SCOPED_TRACE(seconds);
+    const QImage paused = pausedFrame(seconds);
+    const QImage played = playbackFrame(seconds);
+    const QImage exported = exportedFrame(seconds);
+    ASSERT_EQ(paused.size(), QSize(kWidth, kHeight));
+    ASSERT_EQ(played.size(), QSize(kWidth, kHeight));
+    ASSERT_EQ(exported.size(), QSize(kWidth, kHeight));
+    const double pausedPlayed = pictureParityPSNR(paused, played);
+    const double pausedExported = pictureParityPSNR(paused, exported);
+    const double playedExported = pictureParityPSNR(played, exported);
+    RecordProperty(QStringLiteral("psnr_at_%1").arg(seconds).toStdString(),
+                   QStringLiteral("%1 %2 %3").arg(pausedPlayed).arg(pausedExported).arg(playedExported).toStdString());
+    EXPECT_GE(pausedPlayed, 45);
+    EXPECT_GE(pausedExported, 45);
+    EXPECT_GE(playedExported, 45);
+  }
+}
+
+}  // namespace
+}  // namespace vorn
