@@ -10,6 +10,7 @@
 #include "editor/view/rail/RailItems.h"
 #include "editor/workspace/EditorAssemblyWorkspace.h"
 #include "editor/workspace/WorkspaceInspectorColumn.h"
+#include "generation/SystemPromptsStore.h"
 #include "generation/service/GenerationService.h"
 #include "generation/views/GenerationGateDialog.h"
 #include "generation/views/GenerationRecipeActionDock.h"
@@ -160,6 +161,39 @@ TEST_F(ApplicationGeneration, RetryInTheInspectorRunsAFailedCardAgainOnce) {
   EXPECT_EQ(again.metadata.pendingRequest, failed.metadata.pendingRequest);
   EXPECT_TRUE(completes(again.id));
   EXPECT_EQ(editor()->canvasState().cards().size(), 2);
+}
+
+// Refine in the inspector's dock opens the draft with the recipe's saved system prompt chosen, as the board's does;
+// so does a Retry that hands a retired model over to Refine.
+TEST_F(ApplicationGeneration, RefineAndARetryHandedToRefineInTheInspectorKeepTheSavedSystemPrompt) {
+  CanvasCard shot = generated(CardKind::image, QStringLiteral("img-fast"), Phase::complete(), 0);
+  shot.metadata.pendingRequest->systemPrompt = QStringLiteral("Keep it moody.");
+  CanvasCard retired = generated(CardKind::image, QStringLiteral("img-retired"),
+                                 Phase::failed(QStringLiteral("The model is gone")), 400);
+  retired.metadata.pendingRequest->systemPrompt = QStringLiteral("Keep it moody.");
+  retired.metadata.generationFailureCode = QStringLiteral("PROVIDER_TIMEOUT");
+  ASSERT_NE(openWith({shot, retired}), nullptr);
+  const SystemPrompt saved =
+      app->systemPrompts()->create(QStringLiteral("Moody"), QStringLiteral("Keep it moody."), QStringLiteral("Style"));
+  payForAPlan();
+  // A model the catalog no longer offers is handed over to Refine once the catalog is known.
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return !editor()->generationService().modelOptions(GenerationRequest::Kind::image).isEmpty(); }, 5000));
+  struct Case {
+    QUuid card;
+    const char* button;
+  };
+  for (const Case& c : {Case{shot.id, "inspector-generation-refine"}, Case{retired.id, "inspector-generation-retry"}}) {
+    SCOPED_TRACE(c.button);
+    editor()->closeGenerationDraft();
+    InspectorPaneView* pane = inspectGeneration(c.card);
+    ASSERT_NE(pane, nullptr);
+    QWidget* button = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (button = pane->findChild<QWidget*>(c.button)) != nullptr; }, 3000));
+    QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor()->activeGenerationDraft().has_value(); }, 3000));
+    EXPECT_EQ(editor()->activeGenerationDraft()->selectedSystemPromptID, std::optional<QUuid>(saved.id));
+  }
 }
 
 TEST_F(ApplicationGeneration, AnImageTileDroppedFromTheRailOpensADraftThere) {
