@@ -1,7 +1,9 @@
 #include "ApplicationEditorFixture.h"
 
+#include "app/AppState.h"
 #include "app/Application.h"
 #include "backend/auth/AuthSessionCoordinator.h"
+#include "billing/BillingService.h"
 #include "canvas/board/CanvasBoard.h"
 #include "editor/EditorState.h"
 #include "editor/view/EditorView.h"
@@ -277,6 +279,54 @@ TEST_F(ApplicationGeneration, AGenerationRefusedForThePlanShowsTheGateUntilDismi
   // The draft waits to be generated again.
   EXPECT_EQ(editor()->activeDraft(draft.id), draft);
   EXPECT_FALSE(editor()->canvasState().card(draft.id));
+}
+
+// The gate is the design system's compact dialog. Its plans button opens the plans, and the gate steps aside as
+// soon as they are open, while they are still loading. A gate raised while the plans load shows its button busy,
+// and closing the plans before they have loaded makes the button usable again.
+TEST_F(ApplicationGeneration, TheGateStepsAsideForThePlansAndItsButtonFollowsTheirLoading) {
+  ASSERT_NE(openWith({}), nullptr);
+  // Signed in, so the plans can be asked for; the back end's session holds the tokens.
+  const auto [access, refresh] = backend.issueTokenPair();
+  AuthSessionCoordinator::shared().storeTokens(access, refresh);
+  UserDTO user;
+  user.id = QStringLiteral("usr_gate");
+  user.email = QStringLiteral("gate@example.com");
+  user.emailVerified = true;
+  app->appState()->setCurrentUser(user);
+  editor()->openGenerationDraft(CardKind::image);
+  PromptDraft draft = *editor()->activeGenerationDraft();
+  draft.prompt = QStringLiteral("a lighthouse at dusk");
+  editor()->setActiveGenerationDraft(draft);
+  editor()->submitDraft(draft.id, nullptr, std::nullopt);
+  auto* dialog = qobject_cast<GenerationGateDialog*>(view->generationGateWidget());
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_NE(dynamic_cast<VornFoundation::CompactModal*>(dialog), nullptr);
+  EXPECT_EQ(dialog->card()->width(), 380);
+  ASSERT_NE(dialog->plansButton(), nullptr);
+  EXPECT_TRUE(dialog->plansButton()->isEnabled());
+
+  AppState* state = app->appState();
+  // Nothing runs the event loop until the end, so the plans are still loading throughout.
+  QTest::mouseClick(dialog->plansButton(), Qt::LeftButton);
+  ASSERT_TRUE(state->plansDialogContext().has_value());
+  ASSERT_TRUE(state->loadingPlansDialogContext().has_value());
+  EXPECT_EQ(editor()->generationGate(), std::nullopt) << "the gate steps aside while the plans load";
+  EXPECT_EQ(view->generationGateWidget(), nullptr);
+
+  editor()->submitDraft(draft.id, nullptr, std::nullopt);
+  dialog = qobject_cast<GenerationGateDialog*>(view->generationGateWidget());
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_NE(dialog->plansButton(), nullptr);
+  EXPECT_TRUE(dialog->plansButton()->options().isLoading);
+  EXPECT_FALSE(dialog->plansButton()->isEnabled());
+  state->dismissPlansDialog();
+  EXPECT_FALSE(dialog->plansButton()->options().isLoading);
+  EXPECT_TRUE(dialog->plansButton()->isEnabled());
+  QTest::mouseClick(dialog->dismissButton(), Qt::LeftButton);
+  EXPECT_EQ(view->generationGateWidget(), nullptr);
+  // The load ends while the application still runs.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !state->billing().availableTiers().isEmpty(); }, 5000));
 }
 
 }  // namespace
