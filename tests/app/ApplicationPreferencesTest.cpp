@@ -8,6 +8,7 @@
 #include "preferences/AudioPreferencesView.h"
 #include "preferences/LegalPreferencesView.h"
 #include "preferences/NotificationsPreferencesView.h"
+#include "preferences/PreferencesNavigation.h"
 #include "preferences/PreferencesView.h"
 #include "support/FakeBackend.h"
 #include "support/ScopedEnvironmentVariable.h"
@@ -25,7 +26,11 @@ namespace {
 class ApplicationPreferences : public ::testing::Test {
  protected:
   ApplicationPreferences() { AuthSessionCoordinator::shared().clearSession(); }
-  ~ApplicationPreferences() override { AuthSessionCoordinator::shared().clearSession(); }
+  // The shared navigation outlives the window: the next window opens on the tab it had before this test.
+  ~ApplicationPreferences() override {
+    PreferencesNavigation::shared().setTab(shownTab);
+    AuthSessionCoordinator::shared().clearSession();
+  }
 
   Application::LaunchInputs inputs() {
     return {QStringList{QStringLiteral("/usr/bin/vorn-studio")}, {}, home.path(QStringLiteral("settings.ini"))};
@@ -41,6 +46,7 @@ class ApplicationPreferences : public ::testing::Test {
     return nullptr;
   }
 
+  const PreferencesTab shownTab = PreferencesNavigation::shared().tab();
   test::TempDir home;
   test::FakeBackend backend;
   test::ScopedEnvironmentVariable apiBase{"VORN_API_BASE_URL", backend.url().toString()};
