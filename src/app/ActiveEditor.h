@@ -40,6 +40,8 @@ class ActiveEditor : public QObject {
   virtual CanvasPreviewSource canvasPreviewSource() const = 0;
   virtual void setCanvasPreviewSource(CanvasPreviewSource source) = 0;
   virtual void setImporterPresented(bool presented) = 0;
+  // Shows the project settings page in the inspector.
+  virtual void presentProjectSettings() {}
 
   bool isCanvasTimelinePreviewShown() const {
     return showCanvasCompositionPreview() && canvasPreviewSource() == CanvasPreviewSource::timeline;

@@ -48,6 +48,9 @@ AppCommands::AppCommands(AppState* appState, const SoftwareUpdater* updater, QMe
   addItem(file, QStringLiteral("importMedia"), QStringLiteral("Import Media…"), keys(ctrl | Qt::Key_I), [editor] {
     if (auto* e = editor()) e->setImporterPresented(true);
   });
+  addItem(file, QStringLiteral("projectSettings"), QStringLiteral("Project Settings…"), {}, [editor] {
+    if (auto* e = editor()) e->presentProjectSettings();
+  });
   file->addSeparator();
   addItem(file, QStringLiteral("save"), QStringLiteral("Save"), keys(ctrl | Qt::Key_S), [editor] {
     if (auto* e = editor()) e->saveNow();
@@ -213,8 +216,8 @@ void AppCommands::refresh() {
   set("checkForUpdates", m_updater && m_updater->canCheckForUpdates());
   set("sendFeedback", user && user->canSubmitFeedback.value_or(false));
   set("viewLibrary", route == AppRoute::Case::editor || route == AppRoute::Case::projectList);
-  for (const char* key :
-       {"closeProject", "importMedia", "save", "newVideo", "newImage", "newText", "toggleInspector"}) {
+  for (const char* key : {"closeProject", "importMedia", "projectSettings", "save", "newVideo", "newImage", "newText",
+                          "toggleInspector"}) {
     set(key, hasEditor);
   }
   set("undo", hasEditor && editor->canUndo());

@@ -212,11 +212,6 @@ void AppProjectListHost::openCloudStoragePanel() {
   if (m_appState) m_appState->openCloudStoragePanel();
 }
 
-void AppProjectListHost::requestMoveToCloud(const ProjectStub& project,
-                                            std::function<void(MoveToCloudOutcome)> finished) {
-  if (m_appState) m_appState->requestMoveToCloud(project, std::move(finished));
-}
-
 void AppProjectListHost::refreshCreditBalance(std::function<void()> done) {
   if (!m_appState) {
     if (done) done();

@@ -63,7 +63,7 @@ class AppProjectListHost : public ProjectListHost {
   void openPlansDialogOnPlans() override;
   void requestPasswordReset(const QString& email) override;
   void openCloudStoragePanel() override;
-  void requestMoveToCloud(const ProjectStub& project, std::function<void(MoveToCloudOutcome)> finished) override;
+  CloudProjectsService* cloudProjectsService() const override { return service(); }
   void refreshCreditBalance(std::function<void()> done) override;
   void removeFromCloud(const QUuid& projectID, const DetachTarget& target, RemoveDone done) override;
 

@@ -239,7 +239,9 @@ void AppState::signOut() {
   assertMainThread();
   if (m_push) m_push->unregisterDevice();
   forgetBillingAccount();
-  if (m_syncRegistry) m_syncRegistry->releaseAllLeases();
+  // Every sync engine stops (an open project's and a move's) and every lease is given back; each release starts
+  // here, before the tokens below are cleared.
+  if (m_syncRegistry) m_syncRegistry->shutDownAll();
   if (m_auth) m_auth->signOut();
   if (m_entitlementsMonitor) m_entitlementsMonitor->reset();
   stopEntitlementsStream();

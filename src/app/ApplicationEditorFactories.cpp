@@ -176,15 +176,16 @@ QWidget* makeApplicationToolbar(EditorView& view, EditorState& state, QPointer<A
   return toolbar;
 }
 
-InspectorPaneFactories applicationInspectorFactories(PlayerController* player) {
+InspectorPaneFactories applicationInspectorFactories(PlayerController* player,
+                                                     QPointer<SystemPromptsStore> systemPrompts) {
   InspectorPaneFactories factories;
   factories.markerCard = [](EditorState& state, const QList<double>& thicknessPresets) -> QWidget* {
     return new DoodleMarkerInspectorCard(state, thicknessPresets);
   };
   factories.subjectContent = &InspectorSubjectContent::make;
   // A generated card's Refine, Retry or Regenerate and Continue Shot, in the pane's context dock.
-  factories.recipeDock = [](EditorState& state, const CanvasCard& card) -> QWidget* {
-    return new GenerationRecipeActionDock(editorRecipeActionOptions(state, card));
+  factories.recipeDock = [systemPrompts](EditorState& state, const CanvasCard& card) -> QWidget* {
+    return new GenerationRecipeActionDock(editorRecipeActionOptions(state, card, systemPrompts.data()));
   };
   QPointer<PlayerController> weakPlayer(player);
   factories.projectSettings = [weakPlayer](EditorState& state) -> QWidget* {
@@ -240,13 +241,7 @@ QWidget* makeApplicationCanvasSection(EditorView& view, EditorState& state, QPoi
     options.dragItemProvider = &libraryItemDragData;
     return new LibraryPanelView(std::move(options), parent);
   };
-  const InspectorPaneFactories inspector = applicationInspectorFactories(services.playerController);
-  services.inspectorPanel = [editor, inspector](const EditorRightPanelCardID&, QWidget* parent) -> QWidget* {
-    if (!editor) return nullptr;
-    InspectorPaneOptions options;
-    options.factories = inspector;
-    return new InspectorPaneView(*editor, std::move(options), parent);
-  };
+  services.inspectorFactories = applicationInspectorFactories(services.playerController, systemPrompts);
   services.recorderPanel = [editor, appState](QWidget* parent) -> QWidget* {
     if (!editor) return nullptr;
     CanvasVoiceRecordingSession* session = &editor->canvasRecordingSession();
@@ -322,7 +317,8 @@ QWidget* makeApplicationCanvasSection(EditorView& view, EditorState& state, QPoi
   return area;
 }
 
-QWidget* makeApplicationAssemblyWorkspace(EditorView& view, EditorState& state) {
+QWidget* makeApplicationAssemblyWorkspace(EditorView& view, EditorState& state,
+                                          QPointer<SystemPromptsStore> systemPrompts) {
   EditorViewObjects* objects = EditorViewObjects::of(state);
   if (!objects) return nullptr;
   EditorAssemblyWorkspaceServices services;
@@ -334,7 +330,7 @@ QWidget* makeApplicationAssemblyWorkspace(EditorView& view, EditorState& state) 
     if (engine) engine->setSurfaceWidth(surface, pixels);
   };
   services.timelineBarServices = objects->timelineBars();
-  services.inspectorFactories = applicationInspectorFactories(objects->player());
+  services.inspectorFactories = applicationInspectorFactories(objects->player(), systemPrompts);
   services.makeLeftColumn = [](EditorState& editor, bool presentsEmptyContent, QWidget* parent) -> QWidget* {
     EditorProjectItemsPane::Options options;
     options.state = &editor;
@@ -468,7 +464,9 @@ EditorViewFactories makeApplicationEditorFactories(AppState* appState, SystemPro
   factories.canvasSection = [weakState, prompts](EditorView& view, EditorState& state) {
     return makeApplicationCanvasSection(view, state, weakState, prompts);
   };
-  factories.assemblyWorkspace = &makeApplicationAssemblyWorkspace;
+  factories.assemblyWorkspace = [prompts](EditorView& view, EditorState& state) {
+    return makeApplicationAssemblyWorkspace(view, state, prompts);
+  };
   factories.feedbackDialog = &makeApplicationFeedbackDialog;
   factories.creditsDialog = [weakState](EditorView& view, EditorState&, std::function<void()> onClose) {
     return makeApplicationCreditsDialog(view, weakState, std::move(onClose));

@@ -153,6 +153,10 @@ QWidget* makeApplicationEditor(AppState* appState, RootView* root, const Project
   }
   if (appState) {
     QObject::connect(appState, &AppState::feedbackRequestedChanged, view, &EditorView::feedbackRequestChanged);
+    // The generation gate steps aside once the plans dialog is open and its plans button follows their loading.
+    QObject::connect(appState, &AppState::plansDialogContextChanged, view, &EditorView::plansDialogContextChanged);
+    QObject::connect(appState, &AppState::loadingPlansDialogContextChanged, view,
+                     &EditorView::plansDialogContextChanged);
   }
   if (connectivity) {
     QObject::connect(connectivity, &NetworkConnectivityMonitor::statusChanged, view,

@@ -62,6 +62,9 @@ void EditorStateActiveEditor::setCanvasPreviewSource(CanvasPreviewSource source)
 void EditorStateActiveEditor::setImporterPresented(bool presented) {
   if (m_state) m_state->setImporterPresented(presented);
 }
+void EditorStateActiveEditor::presentProjectSettings() {
+  if (m_state) m_state->presentProjectSettings();
+}
 bool EditorStateActiveEditor::canUndo() const { return m_state && m_state->historyStore().canUndo(); }
 bool EditorStateActiveEditor::canRedo() const { return m_state && m_state->historyStore().canRedo(); }
 void EditorStateActiveEditor::undo() {

@@ -31,6 +31,7 @@ class EditorStateActiveEditor final : public ActiveEditor, private ActiveTimelin
   CanvasPreviewSource canvasPreviewSource() const override;
   void setCanvasPreviewSource(CanvasPreviewSource source) override;
   void setImporterPresented(bool presented) override;
+  void presentProjectSettings() override;
   bool canUndo() const override;
   bool canRedo() const override;
   void undo() override;

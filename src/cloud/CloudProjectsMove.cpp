@@ -3,6 +3,7 @@
 #include "cloud/CloudProjectsService.h"
 #include "cloud/PoolTask.h"
 #include "cloud/ProjectSyncEngine.h"
+#include "cloud/ProjectSyncEngineRegistry.h"
 #include "platform/MainThread.h"
 #include "platform/SharedFlight.h"
 #include "storage/ProjectDocumentIO.h"
@@ -124,6 +125,9 @@ QCoro::Task<void> CloudProjectsService::pushFirstRevision(QUuid projectID, QStri
   copy.baseRevisionID.reset();
   const std::shared_ptr<ProjectSyncEngine> engine(m_exchanges.makeSyncEngine(projectID, bundlePath));
   m_inFlightMoveEngines.insert(projectID, engine);
+  // Registered like an open project's engine: signing out shuts it down, and the quit flow sees its upload. It
+  // leaves the registry when it shuts down.
+  ProjectSyncEngineRegistry::shared().registerEngine(projectID, engine.get(), [name] { return name; });
   auto pushedRevision = std::make_shared<std::optional<QUuid>>();
   engine->onDidPush = [pushedRevision](QUuid revision) { *pushedRevision = revision; };
   auto stopped = std::make_shared<bool>(false);

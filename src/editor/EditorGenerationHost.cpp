@@ -9,7 +9,8 @@ namespace vorn {
 
 namespace {
 
-constexpr std::chrono::milliseconds kToastTime{4000};
+// Long enough to read the low-disk-space warning, the one toast a generation raises.
+constexpr std::chrono::milliseconds kToastTime{6000};
 
 EditorState::TransientMessage::Kind messageKind(GenerationHost::ToastKind kind) {
   switch (kind) {

@@ -439,6 +439,9 @@ class EditorState : public QObject {
   void setShowInspector(bool value);
   bool isProjectSettingsPresented() const { return m_isProjectSettingsPresented; }
   void setProjectSettingsPresented(bool value);
+  // The Project Settings command: the page is the inspector's content for an empty selection in the Montage section,
+  // so the selection goes, the section and the inspector show, and the page is presented.
+  void presentProjectSettings();
   bool isMarkerSettingsVisible() const { return m_isMarkerSettingsVisible; }
   void setMarkerSettingsVisible(bool value);
   bool showLeftRail() const { return m_showLeftRail; }

@@ -30,7 +30,10 @@ CanvasCard mergingGenerationOutcome(CanvasCard restored, const CanvasCard& live)
   to.scriptText = from.scriptText;
   to.resourceName = from.resourceName;
   to.resourceExtension = from.resourceExtension;
+  // A failure's code and detail go with its phase: the status rules read them to say why it failed.
   to.generationPhase = from.generationPhase;
+  to.generationFailureCode = from.generationFailureCode;
+  to.generationFailureDetail = from.generationFailureDetail;
   to.pendingRequest = from.pendingRequest;
   to.jobID = from.jobID;
   to.settledGenerationCredits = from.settledGenerationCredits;

@@ -139,6 +139,20 @@ void EditorState::setSelectedLibraryItem(const std::optional<LibraryItem>& item)
 
 // ---- Inspector ------------------------------------------------------------------------------------------
 
+void EditorState::presentProjectSettings() {
+  assertMainThread();
+  m_canvasState->setActiveTool(CanvasState::CanvasTool::select);
+  setMarkerSettingsVisible(false);
+  setLibraryPanelOpen(false);
+  // Cleared first: a selection that changes closes the page again.
+  m_canvasState->clearSelection();
+  m_timelineState->clearSelection();
+  m_timelineState->setEditingTransition(std::nullopt);
+  setActiveSection(EditorSection::editor);
+  setShowInspector(true);
+  setProjectSettingsPresented(true);
+}
+
 EditorState::InspectorTarget EditorState::inspectorTarget() const {
   const QList<CanvasCard> cards = m_canvasState->selectedCards();
   if (cards.size() == 1)

@@ -5,7 +5,7 @@
 namespace vorn {
 
 QByteArray ProjectDocumentEncoder::indentedText(const QJsonValue& value) {
-  return writeJsonText(value, JsonTextStyle{/*indented=*/true, /*escapesSlashes=*/false});
+  return writeJsonText(value, kProjectDocumentTextStyle);
 }
 
 const ProjectDocumentEncoder& projectDocumentEncoder() {

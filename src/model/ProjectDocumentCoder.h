@@ -7,18 +7,23 @@
 
 namespace vorn {
 
-// The one writer of project documents that the application shares: ISO 8601 dates in UTC with whole
-// seconds, indented text with sorted members, so the same value always gives the same text. A non-finite number fails
-// the write as a whole (JsonEncodingError) and nothing is produced. Storage writes project.json with it and the cloud
-// sync engine encodes uploaded documents with it.
+// How project documents are written: indented by two spaces per level, members sorted, "/" inside strings written
+// as "\/" as project.json files have always been (readers take either form).
+inline constexpr JsonTextStyle kProjectDocumentTextStyle{/*indented=*/true, /*escapesSlashes=*/true,
+                                                         /*sortsKeys=*/true};
+
+// The one writer of project documents that the application shares: ISO 8601 dates in UTC with whole seconds and the
+// text style above, so the same value always gives the same text. A non-finite number fails the write as a whole
+// (JsonEncodingError) and nothing is produced. Storage writes project.json with it (a save streams the same text in
+// pieces) and the cloud sync engine encodes uploaded documents with it.
 class ProjectDocumentEncoder {
  public:
   template <typename T>
   QByteArray encode(const T& value) const {
-    return indentedText(encodeJson(value));
+    return encodeJsonText(value, kProjectDocumentTextStyle);
   }
 
-  // UTF-8 text indented by two spaces per level, members in sorted order, ending in a line break.
+  // The text of a JSON tree in the same style, ending in a line break.
   static QByteArray indentedText(const QJsonValue& value);
 };
 

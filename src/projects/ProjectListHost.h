@@ -20,6 +20,8 @@
 
 namespace vorn {
 
+class CloudProjectsService;
+
 // What the list's account header and status strip show of the signed-in account, read afresh on each change.
 struct ProjectListAccount {
   std::optional<UserDTO> user;
@@ -98,11 +100,9 @@ class ProjectListHost : public QObject {
   virtual void requestPasswordReset(const QString& email) { Q_UNUSED(email) }
   // The account's cloud storage panel, shown by the application over the whole window.
   virtual void openCloudStoragePanel() {}
-  // Asks the application for the move-to-cloud dialog; `finished` gets the dialog's outcome.
-  virtual void requestMoveToCloud(const ProjectStub& project, std::function<void(MoveToCloudOutcome)> finished) {
-    Q_UNUSED(project)
-    Q_UNUSED(finished)
-  }
+  // The account's cloud projects service, which the list's move-to-cloud dialog shows and moves through; none
+  // without a cloud.
+  virtual CloudProjectsService* cloudProjectsService() const { return nullptr; }
   // Reads the credit balance again; `done` runs on the main thread once it has settled.
   virtual void refreshCreditBalance(std::function<void()> done) {
     if (done) done();

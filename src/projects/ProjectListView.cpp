@@ -1,6 +1,7 @@
 #include "projects/ProjectListView.h"
 
 #include "cloud/views/CloudDownloadFailureDialog.h"
+#include "cloud/views/MoveToCloudDialog.h"
 #include "projects/DeleteFromCloudConfirmationModal.h"
 #include "projects/ProjectAccountHeader.h"
 #include "projects/ProjectAccountStrip.h"
@@ -1044,16 +1045,58 @@ bool ProjectListView::eventFilter(QObject* watched, QEvent* event) {
 
 void ProjectListView::requestMoveToCloud(const ProjectStub& project) {
   if (!m_host) return;
-  QPointer<ProjectListView> self(this);
-  m_host->requestMoveToCloud(project, [self](MoveToCloudOutcome outcome) {
-    if (!self) return;
-    if (outcome.kind == MoveToCloudOutcome::Kind::failed) {
-      self->setOpenErrorMessage(outcome.message);
-    } else if (self->m_listState) {
-      // The moved bundle now carries its cloud link.
-      self->m_listState->reload();
-    }
-  });
+  if (!m_host->currentUserID()) {
+    // A cloud copy belongs to an account: say so rather than doing nothing.
+    setOpenErrorMessage(kMoveNeedsSignInMessage);
+    return;
+  }
+  if (!m_host->cloudProjectsService()) return;
+  setMoveToCloudCandidate(project);
+  // The dialog shows the account's storage use and limit as they are now.
+  m_host->refreshCloudProjects({});
+}
+
+void ProjectListView::dismissMoveToCloud() { setMoveToCloudCandidate(std::nullopt); }
+
+void ProjectListView::setMoveToCloudCandidate(std::optional<ProjectStub> project) {
+  const bool changed = project.has_value() != m_moveToCloudCandidate.has_value() ||
+                       (project && m_moveToCloudCandidate && project->libraryID != m_moveToCloudCandidate->libraryID);
+  m_moveToCloudCandidate = std::move(project);
+  if (m_moveToCloudDialog && changed) {
+    m_moveToCloudDialog->hide();
+    m_moveToCloudDialog->deleteLater();
+    m_moveToCloudDialog = nullptr;
+  }
+  if (m_moveToCloudCandidate && !m_moveToCloudDialog && m_host) {
+    QPointer<ProjectListView> self(this);
+    MoveToCloudDialogOptions options;
+    options.stub = *m_moveToCloudCandidate;
+    options.cloudProjects = m_host->cloudProjectsService();
+    // The dialog records the move's failure on the list (the card's failed badge) and reloads it.
+    options.listState = m_listState;
+    options.isPlansLoading = m_host->account().isLoadingPlans;
+    options.onDismiss = [self] {
+      if (self) self->dismissMoveToCloud();
+    };
+    options.onOpenPlans = [self] {
+      if (self && self->m_host) self->m_host->openPlansDialog();
+    };
+    options.onManageStorage = [self] {
+      if (self) self->openCloudStoragePanel();
+    };
+    options.onFinished = [self](MoveToCloudOutcome outcome) {
+      if (self && outcome.kind == MoveToCloudOutcome::Kind::failed) self->setOpenErrorMessage(outcome.message);
+    };
+    auto* dialog = new MoveToCloudDialog(std::move(options), this);
+    m_moveToCloudDialog = dialog;
+    // The plan buttons follow the plans dialog while it is being prepared.
+    QPointer<MoveToCloudDialog> shown(dialog);
+    connect(m_host, &ProjectListHost::accountChanged, dialog, [self, shown] {
+      if (self && shown && self->m_host) shown->setPlansLoading(self->m_host->account().isLoadingPlans);
+    });
+    presentOverlay(dialog, kMoveToCloudZ);
+  }
+  if (changed) Q_EMIT moveToCloudCandidateChanged();
 }
 
 std::optional<CloudProjectDTO> ProjectListView::remoteProject(const QUuid& id) const {

@@ -156,9 +156,17 @@ class ProjectListView : public QWidget {
   // The overlays shown now, back to front.
   QList<QWidget*> overlayStack() const;
 
-  // A card's or row's Move to Cloud: the application shows its move dialog; a failed move shows its message on
-  // the open-error line.
+  // A card's or row's Move to Cloud: the list's move dialog shows over it (signed out, the open-error line says
+  // what is needed instead). The dialog records a failed move on the list, which then shows the card's failed
+  // badge, and reloads the list; the failure's message goes to the open-error line, once.
   void requestMoveToCloud(const ProjectStub& project);
+  // The project whose move is being confirmed; the dialog shows while one is set.
+  const std::optional<ProjectStub>& moveToCloudCandidate() const { return m_moveToCloudCandidate; }
+  QWidget* moveToCloudDialog() const { return m_moveToCloudDialog; }
+  // The dialog's dismissal.
+  void dismissMoveToCloud();
+  static inline const QString kMoveNeedsSignInMessage =
+      QStringLiteral("Sign in to move projects to the cloud. Your projects stay on this computer until you do.");
   // The project whose removal from the cloud is being confirmed; the confirmation shows while one is set.
   const std::optional<ProjectStub>& deleteFromCloudCandidate() const { return m_deleteFromCloudCandidate; }
   void requestDeleteFromCloud(const ProjectStub& project);
@@ -203,6 +211,7 @@ class ProjectListView : public QWidget {
   void downloadFailureCandidateChanged();
   void deleteCandidateChanged();
   void deleteFromCloudCandidateChanged();
+  void moveToCloudCandidateChanged();
   void accountPopoverPresentedChanged();
 
  protected:
@@ -238,6 +247,7 @@ class ProjectListView : public QWidget {
   void setDownloadFailure(std::optional<DownloadFailureCandidate> candidate);
   void refreshItemStates();
   void setDeleteFromCloudCandidate(std::optional<ProjectStub> project);
+  void setMoveToCloudCandidate(std::optional<ProjectStub> project);
   void restackOverlays();
   void refreshAccount();
   void rebuildAccountParts(const ProjectListAccount& account);
@@ -262,6 +272,8 @@ class ProjectListView : public QWidget {
   QPointer<QWidget> m_deleteConfirmation;
   std::optional<ProjectStub> m_deleteFromCloudCandidate;
   QPointer<QWidget> m_deleteFromCloudConfirmation;
+  std::optional<ProjectStub> m_moveToCloudCandidate;
+  QPointer<QWidget> m_moveToCloudDialog;
   struct Overlay {
     QPointer<QWidget> widget;
     double z = 0;

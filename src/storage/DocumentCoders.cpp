@@ -2,11 +2,12 @@
 
 #include "model/JsonCoding.h"
 #include "model/JsonText.h"
+#include "model/ProjectDocumentCoder.h"
 
 namespace vorn {
 
 QByteArray DocumentCoders::projectEncoder(const QJsonValue& document) {
-  return writeJsonText(document, JsonTextStyle{/*indented=*/true, /*escapesSlashes=*/true});
+  return ProjectDocumentEncoder::indentedText(document);
 }
 
 QJsonValue DocumentCoders::projectDecoder(const QByteArray& bytes) { return parseJsonText(bytes); }

@@ -1,5 +1,6 @@
 #include "storage/ProjectDocumentIO.h"
 
+#include "model/ProjectDocumentCoder.h"
 #include "storage/AssetLocation.h"
 #include "storage/AtomicFile.h"
 #include "storage/DocumentCoders.h"
@@ -51,9 +52,6 @@ Project decodeProject(const QJsonValue& json, JsonReadRepairs* repairs = nullptr
   }
   return project;
 }
-
-// How project.json is written.
-constexpr JsonTextStyle kProjectTextStyle{/*indented=*/true, /*escapesSlashes=*/true, /*sortsKeys=*/true};
 
 // The whole file, read in a few parts side by side: a save waits for this read, and most of its time goes into
 // making the pages of a buffer of tens of megabytes, which several threads make faster than one. None when the
@@ -140,7 +138,7 @@ ProjectDocumentIOError::ProjectDocumentIOError(Code code)
 
 QByteArray ProjectDocumentIO::projectEncoder(const Project& project) {
   // The same text as DocumentCoders::projectEncoder gives the project's JSON tree, written without the tree.
-  return encodeJsonText(project, kProjectTextStyle);
+  return projectDocumentEncoder().encode(project);
 }
 
 Project ProjectDocumentIO::projectDecoder(const QByteArray& bytes) {
@@ -230,7 +228,7 @@ void ProjectDocumentIO::write(const Project& project, const QString& bundlePath,
   try {
     Project stored = relativizingAssetURLs(project, bundlePath);
     stored.schemaVersion = kWrittenSchemaVersion;
-    JsonTextSink sink(kProjectTextStyle);
+    JsonTextSink sink(kProjectDocumentTextStyle);
     writeJsonTextOf(stored, sink, JsonPathNode());
     document = sink.takePieces();
     // The line break an indented document ends with.

@@ -825,9 +825,9 @@ TEST_F(CanvasToolsEndpoint, RenderAVideoCardSamplesTheExactFrameOfItsSource) {
 
   EXPECT_EQ(failure("canvas_render_card", {{"id", idText(10)}, {"time", -1}}),
             "Invalid parameters: time must be a finite non-negative number of seconds");
-  // A file that is no movie has no duration either, so it was sampled at 0.
-  EXPECT_TRUE(failure("canvas_render_card", {{"id", idText(12)}, {"time", 1.0}})
-                  .startsWith("Internal error: could not sample video frame at 0.0s: "));
+  // A file that is no movie cannot be opened: nothing was sampled, and the answer names the time asked for.
+  const QString unreadable = failure("canvas_render_card", {{"id", idText(12)}, {"time", 1.0}});
+  EXPECT_TRUE(unreadable.startsWith("Internal error: could not sample video frame at 1.0s: ")) << unreadable.toStdString();
   EXPECT_TRUE(undoLabels().isEmpty());
 }
 

@@ -90,8 +90,9 @@ TEST_F(AppCommandsTest, EditorItemsFollowTheOpenEditorAndItsSection) {
   editor.section = EditorSection::canvas;
   state.openProject(ProjectStub{});
   state.activateEditor(&editor);
-  const std::set<QString> canvasSection = with(kAlways, {"viewLibrary", "closeProject", "importMedia", "save",
-                                                         "newVideo", "newImage", "newText", "toggleInspector"});
+  const std::set<QString> canvasSection =
+      with(kAlways, {"viewLibrary", "closeProject", "importMedia", "projectSettings", "save", "newVideo", "newImage",
+                     "newText", "toggleInspector"});
   EXPECT_EQ(enabled(), canvasSection);
 
   editor.setHistory(true, false);

@@ -7,9 +7,11 @@
 #include "app/NetworkConnectivityMonitor.h"
 #include "app/ProjectsLibraryAccess.h"
 #include "cloud/CloudProjectsService.h"
+#include "cloud/views/MoveToCloudDialog.h"
 #include "cloud/sync/api/HeadDocument.h"
 #include "design/controls/ActionButton.h"
 #include "projects/ProjectCard.h"
+#include "projects/ProjectListSections.h"
 #include "projects/ProjectListView.h"
 #include "storage/ProjectDocumentIO.h"
 #include "storage/ProjectsLibrary.h"
@@ -21,6 +23,7 @@
 #include <QJsonArray>
 #include <QLabel>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -96,6 +99,43 @@ TEST(ApplicationCloudProjects, SigningInSettlesAMoveThatAnEarlierSessionLeftUnfi
   int deletes = 0;
   for (const auto& request : f.backend.requests()) deletes += request.method == "DELETE" && request.path == reservation;
   EXPECT_EQ(deletes, 1);
+}
+
+const QUuid kLocal = QUuid::fromString(QStringLiteral("2a2a2a2a-3333-4333-8333-333333333333"));
+
+// A local project's Move to Cloud opens the list's own dialog. A move the server refuses leaves the card with its
+// failed badge, is told once (on the list's line, with no second notice from the window) and reloads the list.
+TEST(ApplicationCloudProjects, AFailedMoveFromTheListMarksItsCardAndIsToldOnce) {
+  CloudListFixture f;
+  ProjectDocumentIO::writeNewBundle(CloudListFixture::project(kLocal, QStringLiteral("Local")),
+                                    QDir(f.libraryRoot).filePath(QStringLiteral("Local.vornproj")));
+  f.make();
+  f.storeSession();
+  f.signInAs(test::account("usr_01"));
+  f.showList();
+  ASSERT_TRUE(f.settle([&] { return f.card(kLocal) != nullptr; }));
+  EXPECT_NE(f.card(kLocal)->inputs().badge().kind, ProjectCloudBadge::Kind::failed);
+
+  f.backend.script("POST", QStringLiteral("/v1/projects"),
+                   test::FakeHttpServer::Response::errorEnvelope(500, QStringLiteral("INTERNAL")), 20);
+  f.card(kLocal)->inputs().onMoveToCloud();
+  auto* dialog = qobject_cast<MoveToCloudDialog*>(f.view->moveToCloudDialog());
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_TRUE(f.view->overlayStack().contains(dialog));
+  EXPECT_FALSE(f.state->moveToCloudRequest()) << "the window's own dialog is not asked for";
+  ASSERT_TRUE(f.settle([&] { return dialog->projectSizeBytes().has_value(); }));
+  QSignalSpy reloaded(f.view->listState(), &ProjectListState::isLoadingChanged);
+  dialog->confirm();
+  ASSERT_TRUE(dialog->isCommitting()) << "the move was refused before it started";
+
+  ASSERT_TRUE(f.settle(
+      [&] { return f.card(kLocal) && f.card(kLocal)->inputs().badge().kind == ProjectCloudBadge::Kind::failed; }));
+  ASSERT_TRUE(f.view->openErrorMessage());
+  EXPECT_FALSE(f.view->openErrorMessage()->isEmpty());
+  EXPECT_TRUE(f.view->openErrorBanner()->isVisible());
+  EXPECT_FALSE(f.state->moveToCloudRequest());
+  EXPECT_TRUE(f.settle([&] { return reloaded.count() > 0; })) << "the list is read again";
+  EXPECT_TRUE(f.settle([&] { return !f.view->moveToCloudCandidate(); })) << "the dialog closes after confirming";
 }
 
 const QString kCloudHeadRoute = QStringLiteral("/v1/projects/{id}/revisions/head");

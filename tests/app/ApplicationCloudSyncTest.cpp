@@ -9,7 +9,9 @@
 #include "app/AppCommands.h"
 #include "backend/auth/AuthSessionCoordinator.h"
 #include "cloud/ProjectSyncEngine.h"
+#include "cloud/ProjectSyncEngineRegistry.h"
 #include "cloud/sync/api/HeadDocument.h"
+#include "cloud/sync/pull/ProjectLeaseClient.h"
 #include "storage/BundleFiles.h"
 #include "storage/ProjectDocumentIO.h"
 #include "support/FakeBackend.h"
@@ -205,6 +207,24 @@ TEST_F(ApplicationCloudSyncOnBackendTest, TheOverlayOfASyncedProjectStopsARunnin
   EXPECT_EQ(bundleFile(QStringLiteral("Media/still.png")), picture);
   EXPECT_EQ(BundleFiles::readListing(bundle)->cloud->baseRevisionID, head);
   EXPECT_EQ(state->timelineState().timeline().tracks.size(), tracks);
+}
+
+// Signing out with a synced project open stops its sync engine (it leaves the registry the quit flow reads) and
+// gives its edit lease back while the account's tokens are still there.
+TEST_F(ApplicationCloudSyncOnBackendTest, SigningOutShutsTheOpenProjectsSyncEngineDown) {
+  ASSERT_NE(openSyncedProject(), nullptr);
+  EditorState* state = editor();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return state->isCloudLinked() && state->syncEngine(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return state->leaseClient() && state->leaseClient()->holdsLease(); }, 5000));
+  ASSERT_TRUE(backend.leases().contains(cloudText()));
+  QPointer<ProjectSyncEngine> engine = state->syncEngine();
+  ASSERT_EQ(ProjectSyncEngineRegistry::shared().entryCount(), 1);
+
+  app->appState()->signOut();
+  ASSERT_FALSE(app->appState()->currentUser());
+  EXPECT_TRUE(engine.isNull() || engine->isShutDown());
+  EXPECT_EQ(ProjectSyncEngineRegistry::shared().entryCount(), 0);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !backend.leases().contains(cloudText()); }, 5000));
 }
 
 }  // namespace

@@ -7,7 +7,12 @@
 #include "editor/view/canvas/EditorCanvasArea.h"
 #include "editor/view/rail/FloatingLabRail.h"
 #include "editor/view/rail/RailItems.h"
+#include "app/MainWindow.h"
 #include "generation/views/GenerationPanel.h"
+#include "generation/views/PropertyChips.h"
+#include "generation/views/PropertyTileEditor.h"
+#include "generation/views/PropertyTileGrid.h"
+#include "generation/views/PropertyValueTile.h"
 #include "support/FakeBackend.h"
 #include "support/ScopedEnvironmentVariable.h"
 
@@ -76,6 +81,46 @@ TEST_F(ApplicationGenerationPanel, AnImageDraftFromTheRailShowsItsPanelUntilClos
   EXPECT_FALSE(editor()->activeGenerationDraft());
   EXPECT_TRUE(QTest::qWaitFor([&] { return shownPanel() == nullptr; }, 3000));
   EXPECT_NE(area()->findChild<FloatingLabRail*>(QStringLiteral("canvas.rail")), nullptr);
+}
+
+// The draft's parameters show as tiles; a tile opens its editor, and the option picked there becomes the draft's
+// value and the tile's text.
+TEST_F(ApplicationGenerationPanel, APropertyTileOpensItsEditorAndThePickedOptionBecomesTheDraftsValue) {
+  ASSERT_NE(openCanvas(), nullptr);
+  editor()->openGenerationDraft(CardKind::image);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shownPanel() != nullptr; }, 3000));
+  GenerationPanel* panel = shownPanel();
+  // The catalog's model brings its aspect ratio parameter.
+  PropertyValueTile* tile = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        tile = panel->tileGrid()->tileFor(QStringLiteral("aspectRatio"));
+        return tile && tile->isVisible();
+      },
+      5000));
+  EXPECT_EQ(tile->objectName(), QStringLiteral("generation-property-tile-aspect-ratio"));
+  QTest::mouseClick(tile->face(), Qt::LeftButton, {}, tile->face()->rect().center());
+  PropertyTileEditor* tileEditor = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        tileEditor = app->mainWindow()->findChild<PropertyTileEditor*>(
+            QStringLiteral("generation-property-editor-aspect-ratio"));
+        return tileEditor && tileEditor->isVisible();
+      },
+      3000));
+  PropertyChip* wide = nullptr;
+  for (PropertyChip* chip : tileEditor->findChildren<PropertyChip*>()) {
+    if (chip->text() == QStringLiteral("16:9")) wide = chip;
+  }
+  ASSERT_NE(wide, nullptr);
+  QTest::mouseClick(wide, Qt::LeftButton, {}, wide->rect().center());
+  ASSERT_TRUE(editor()->activeGenerationDraft());
+  const auto picked = editor()->activeGenerationDraft()->extraProperties.value(QStringLiteral("aspectRatio"));
+  EXPECT_EQ(picked, GenerationPropertyValue::string(QStringLiteral("16:9")));
+  EXPECT_TRUE(QTest::qWaitFor([&] {
+    PropertyValueTile* shown = panel->tileGrid()->tileFor(QStringLiteral("aspectRatio"));
+    return shown && shown->displayText() == QStringLiteral("16:9");
+  }, 2000));
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #include "ApplicationEditorFixture.h"
 
+#include "app/AppState.h"
 #include "app/Application.h"
 #include "backend/auth/AuthSessionCoordinator.h"
+#include "billing/BillingService.h"
 #include "canvas/board/CanvasBoard.h"
 #include "editor/EditorState.h"
 #include "editor/view/EditorView.h"
@@ -10,6 +12,7 @@
 #include "editor/view/rail/RailItems.h"
 #include "editor/workspace/EditorAssemblyWorkspace.h"
 #include "editor/workspace/WorkspaceInspectorColumn.h"
+#include "generation/SystemPromptsStore.h"
 #include "generation/service/GenerationService.h"
 #include "generation/views/GenerationGateDialog.h"
 #include "generation/views/GenerationRecipeActionDock.h"
@@ -162,6 +165,39 @@ TEST_F(ApplicationGeneration, RetryInTheInspectorRunsAFailedCardAgainOnce) {
   EXPECT_EQ(editor()->canvasState().cards().size(), 2);
 }
 
+// Refine in the inspector's dock opens the draft with the recipe's saved system prompt chosen, as the board's does;
+// so does a Retry that hands a retired model over to Refine.
+TEST_F(ApplicationGeneration, RefineAndARetryHandedToRefineInTheInspectorKeepTheSavedSystemPrompt) {
+  CanvasCard shot = generated(CardKind::image, QStringLiteral("img-fast"), Phase::complete(), 0);
+  shot.metadata.pendingRequest->systemPrompt = QStringLiteral("Keep it moody.");
+  CanvasCard retired = generated(CardKind::image, QStringLiteral("img-retired"),
+                                 Phase::failed(QStringLiteral("The model is gone")), 400);
+  retired.metadata.pendingRequest->systemPrompt = QStringLiteral("Keep it moody.");
+  retired.metadata.generationFailureCode = QStringLiteral("PROVIDER_TIMEOUT");
+  ASSERT_NE(openWith({shot, retired}), nullptr);
+  const SystemPrompt saved =
+      app->systemPrompts()->create(QStringLiteral("Moody"), QStringLiteral("Keep it moody."), QStringLiteral("Style"));
+  payForAPlan();
+  // A model the catalog no longer offers is handed over to Refine once the catalog is known.
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return !editor()->generationService().modelOptions(GenerationRequest::Kind::image).isEmpty(); }, 5000));
+  struct Case {
+    QUuid card;
+    const char* button;
+  };
+  for (const Case& c : {Case{shot.id, "inspector-generation-refine"}, Case{retired.id, "inspector-generation-retry"}}) {
+    SCOPED_TRACE(c.button);
+    editor()->closeGenerationDraft();
+    InspectorPaneView* pane = inspectGeneration(c.card);
+    ASSERT_NE(pane, nullptr);
+    QWidget* button = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (button = pane->findChild<QWidget*>(c.button)) != nullptr; }, 3000));
+    QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor()->activeGenerationDraft().has_value(); }, 3000));
+    EXPECT_EQ(editor()->activeGenerationDraft()->selectedSystemPromptID, std::optional<QUuid>(saved.id));
+  }
+}
+
 TEST_F(ApplicationGeneration, AnImageTileDroppedFromTheRailOpensADraftThere) {
   ASSERT_NE(openWith({}), nullptr);
   auto* rail = area()->findChild<FloatingLabRail*>(QStringLiteral("canvas.rail"));
@@ -243,6 +279,54 @@ TEST_F(ApplicationGeneration, AGenerationRefusedForThePlanShowsTheGateUntilDismi
   // The draft waits to be generated again.
   EXPECT_EQ(editor()->activeDraft(draft.id), draft);
   EXPECT_FALSE(editor()->canvasState().card(draft.id));
+}
+
+// The gate is the design system's compact dialog. Its plans button opens the plans, and the gate steps aside as
+// soon as they are open, while they are still loading. A gate raised while the plans load shows its button busy,
+// and closing the plans before they have loaded makes the button usable again.
+TEST_F(ApplicationGeneration, TheGateStepsAsideForThePlansAndItsButtonFollowsTheirLoading) {
+  ASSERT_NE(openWith({}), nullptr);
+  // Signed in, so the plans can be asked for; the back end's session holds the tokens.
+  const auto [access, refresh] = backend.issueTokenPair();
+  AuthSessionCoordinator::shared().storeTokens(access, refresh);
+  UserDTO user;
+  user.id = QStringLiteral("usr_gate");
+  user.email = QStringLiteral("gate@example.com");
+  user.emailVerified = true;
+  app->appState()->setCurrentUser(user);
+  editor()->openGenerationDraft(CardKind::image);
+  PromptDraft draft = *editor()->activeGenerationDraft();
+  draft.prompt = QStringLiteral("a lighthouse at dusk");
+  editor()->setActiveGenerationDraft(draft);
+  editor()->submitDraft(draft.id, nullptr, std::nullopt);
+  auto* dialog = qobject_cast<GenerationGateDialog*>(view->generationGateWidget());
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_NE(dynamic_cast<VornFoundation::CompactModal*>(dialog), nullptr);
+  EXPECT_EQ(dialog->card()->width(), 380);
+  ASSERT_NE(dialog->plansButton(), nullptr);
+  EXPECT_TRUE(dialog->plansButton()->isEnabled());
+
+  AppState* state = app->appState();
+  // Nothing runs the event loop until the end, so the plans are still loading throughout.
+  QTest::mouseClick(dialog->plansButton(), Qt::LeftButton);
+  ASSERT_TRUE(state->plansDialogContext().has_value());
+  ASSERT_TRUE(state->loadingPlansDialogContext().has_value());
+  EXPECT_EQ(editor()->generationGate(), std::nullopt) << "the gate steps aside while the plans load";
+  EXPECT_EQ(view->generationGateWidget(), nullptr);
+
+  editor()->submitDraft(draft.id, nullptr, std::nullopt);
+  dialog = qobject_cast<GenerationGateDialog*>(view->generationGateWidget());
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_NE(dialog->plansButton(), nullptr);
+  EXPECT_TRUE(dialog->plansButton()->options().isLoading);
+  EXPECT_FALSE(dialog->plansButton()->isEnabled());
+  state->dismissPlansDialog();
+  EXPECT_FALSE(dialog->plansButton()->options().isLoading);
+  EXPECT_TRUE(dialog->plansButton()->isEnabled());
+  QTest::mouseClick(dialog->dismissButton(), Qt::LeftButton);
+  EXPECT_EQ(view->generationGateWidget(), nullptr);
+  // The load ends while the application still runs.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !state->billing().availableTiers().isEmpty(); }, 5000));
 }
 
 }  // namespace

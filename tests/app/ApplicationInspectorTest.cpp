@@ -3,6 +3,7 @@
 #include "ApplicationEditorFixture.h"
 
 #include "app/AppState.h"
+#include "app/AppCommands.h"
 #include "app/Application.h"
 #include "app/EditorViewObjects.h"
 #include "app/MainWindow.h"
@@ -16,12 +17,14 @@
 #include "editor/view/EditorView.h"
 #include "editor/view/canvas/EditorCanvasArea.h"
 #include "editor/workspace/EditorAssemblyWorkspace.h"
+#include "editor/workspace/EditorUnifiedContextPanel.h"
 #include "editor/workspace/WorkspaceInspectorColumn.h"
 #include "inspector/editors/ProjectSettingsRows.h"
 #include "inspector/editors/ProjectSettingsView.h"
 #include "inspector/editors/ProjectThumbnailSettingsSection.h"
 #include "inspector/pane/InspectorPaneView.h"
 #include "inspector/sections/ModifierPickerPopover.h"
+#include "design/controls/SegmentedControl.h"
 #include "media/CanvasPerfMonitor.h"
 #include "timeline/monitor/PlayerController.h"
 #include "media/views/CanvasPerfHUD.h"
@@ -29,6 +32,7 @@
 #include "timeline/panel/TimelineView.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QTest>
@@ -141,13 +145,23 @@ TEST_F(ApplicationInspector, APickedModifierGoesOnTheClipAndOnEverySelectedClip)
   EXPECT_EQ(modifierKinds(clips[0]).count(QStringLiteral("filter.blur")), 1) << "the earlier pick is its own step";
 }
 
-TEST_F(ApplicationInspector, TheProjectSettingsPageShowsTheProjectAndSetsAndClearsItsThumbnail) {
+TEST_F(ApplicationInspector, TheProjectSettingsCommandShowsThePageWhoseSectionsWork) {
   ASSERT_NE(open(twoClipProject()), nullptr);
-  view->selectSection(EditorSection::editor);
   EditorState& state = *editor();
-  ASSERT_EQ(inspectorPane(), nullptr) << "with nothing selected the column shows the project information";
+  // From the canvas with a card selected and the inspector hidden, File > Project Settings… shows the page.
+  view->selectSection(EditorSection::canvas);
+  state.canvasState().selectCard(state.canvasState().cards().first().id, false);
+  state.setShowInspector(false);
+  QAction* command = app->commands()->action(QStringLiteral("projectSettings"));
+  ASSERT_NE(command, nullptr);
+  EXPECT_EQ(command->text(), QStringLiteral("Project Settings…"));
+  ASSERT_TRUE(command->isEnabled());
+  command->trigger();
+  EXPECT_EQ(state.activeSection(), EditorSection::editor);
+  EXPECT_TRUE(state.showInspector());
+  EXPECT_TRUE(state.canvasState().selectedCardIDs().isEmpty());
+  EXPECT_TRUE(state.isProjectSettingsPresented());
 
-  state.setProjectSettingsPresented(true);
   inspector::ProjectSettingsView* page = nullptr;
   ASSERT_TRUE(QTest::qWaitFor(
       [&] {
@@ -165,6 +179,14 @@ TEST_F(ApplicationInspector, TheProjectSettingsPageShowsTheProjectAndSetsAndClea
     aiValues << row->value();
   }
   EXPECT_TRUE(aiValues.contains(QStringLiteral("1 total · 1 done"))) << aiValues.join('|').toStdString();
+
+  // The format section's export size changes the project's output size.
+  const QList<QAbstractButton*> tiers = page->format()->resolution()->control()->segmentButtons();
+  ASSERT_EQ(tiers.size(), 5);
+  QTest::mouseClick(tiers[1], Qt::LeftButton, {}, tiers[1]->rect().center());
+  EXPECT_EQ(nearestResolutionTier(state.fullProject().resolution.width, state.fullProject().resolution.height),
+            ResolutionTier::p720);
+  EXPECT_EQ(page->format()->resolution()->shownTier(), ResolutionTier::p720);
 
   // The frame under the playhead becomes the thumbnail once the program monitor has built the timeline; clearing
   // removes it again.
@@ -192,6 +214,54 @@ TEST_F(ApplicationInspector, TheProjectSettingsPageShowsTheProjectAndSetsAndClea
   // Selecting a clip closes the page; the inspector shows the clip instead.
   state.timelineState().selectClip(clipIDs().first(), false);
   EXPECT_TRUE(QTest::qWaitFor([&] { return !state.isProjectSettingsPresented(); }, 2000));
+}
+
+// On the canvas, one selected media card is inspected in the unified context panel (its header over the
+// application's inspector pane, with the card's recipe actions); a text card and several cards get the inspector.
+TEST_F(ApplicationInspector, ASelectedMediaCardIsInspectedInTheUnifiedContextPanel) {
+  Project made = twoClipProject();
+  CanvasCard text;
+  text.id = QUuid::createUuid();
+  text.kind = CardKind::text;
+  text.worldPosition = {900, 0};
+  text.worldSize = {200, 100};
+  text.metadata.scriptText = QStringLiteral("A title");
+  made.canvas.cards.append(text);
+  GenerationRequest recipe;
+  recipe.kind = GenerationRequest::Kind::video;
+  recipe.model = QStringLiteral("vid-motion");
+  recipe.prompt = QStringLiteral("a red shot");
+  made.canvas.cards.first().metadata.pendingRequest = recipe;
+  ASSERT_NE(open(made), nullptr);
+  view->selectSection(EditorSection::canvas);
+  EditorCanvasArea* area = canvasArea();
+  ASSERT_NE(area, nullptr);
+  const QUuid shot = made.canvas.cards.first().id;
+  const auto contextPanel = [&]() -> EditorUnifiedContextPanel* {
+    QWidget* panel = area->rightSidePanel();
+    return panel ? panel->findChild<EditorUnifiedContextPanel*>() : nullptr;
+  };
+
+  editor()->canvasState().setSelectedCardIDs({shot});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return contextPanel() && contextPanel()->isVisible(); }, 3000));
+  EXPECT_EQ(contextPanel()->card().id, shot);
+  EXPECT_EQ(contextPanel()->accessibleName(), QStringLiteral("Selected media context"));
+  ASSERT_NE(contextPanel()->pane(), nullptr);
+  // The generation tab of the panel's pane carries the application's recipe actions.
+  contextPanel()->pane()->selectTab(InspectorSelectionTab::generation);
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] { return contextPanel()->pane()->findChild<QWidget*>(QStringLiteral("inspector-generation-actions")); },
+      3000))
+      << "the application's recipe actions in the panel's pane";
+
+  editor()->canvasState().setSelectedCardIDs({text.id});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return area->rightSidePanel() && !contextPanel(); }, 3000));
+  EXPECT_NE(area->rightSidePanel()->findChild<InspectorPaneView*>(), nullptr) << "a text card gets the inspector";
+
+  editor()->canvasState().setSelectedCardIDs({text.id, shot});
+  QCoreApplication::processEvents();
+  ASSERT_NE(area->rightSidePanel(), nullptr);
+  EXPECT_EQ(contextPanel(), nullptr) << "several cards get the inspector";
 }
 
 TEST_F(ApplicationInspector, CtrlShiftPShowsTheCanvasReadOutFedByTheCanvas) {

@@ -6,6 +6,7 @@
 #include "backend/auth/AuthSessionCoordinator.h"
 #include "billing/CreditBalanceService.h"
 #include "cloud/sync/api/HeadDocument.h"
+#include "cloud/views/MoveToCloudDialog.h"
 #include "design/controls/ActionButton.h"
 #include "design/inputs/MultilineEditor.h"
 #include "editor/view/feedback/FeedbackDialog.h"
@@ -90,19 +91,20 @@ TEST(ApplicationProjectListAccount, RemovingAProjectFromTheCloudAsksFirstThenDel
   EXPECT_EQ(deletes, 1);
 }
 
-TEST(ApplicationProjectListAccount, MoveToCloudAsksTheShellForItsDialogAndShowsAFailedMoveOnTheList) {
+TEST(ApplicationProjectListAccount, MoveToCloudOpensTheListsOwnDialogRatherThanTheShells) {
   AccountListFixture f;
   f.writeBundle(QStringLiteral("Local Cut"));
   f.signInOn("free");
   f.showList();
   ASSERT_TRUE(f.settle([&] { return f.card(QStringLiteral("Local Cut")); }));
   f.card(QStringLiteral("Local Cut"))->inputs().onMoveToCloud();
-  const std::optional<AppState::MoveToCloudRequest>& request = f.state->moveToCloudRequest();
-  ASSERT_TRUE(request);
-  EXPECT_EQ(request->stub.name, QStringLiteral("Local Cut"));
-  ASSERT_TRUE(request->onFinished);
-  request->onFinished(MoveToCloudOutcome::failed(QStringLiteral("The move did not finish.")));
-  EXPECT_EQ(f.view->openErrorMessage(), std::optional<QString>(QStringLiteral("The move did not finish.")));
+  EXPECT_FALSE(f.state->moveToCloudRequest()) << "the shell's dialog is not asked for";
+  ASSERT_TRUE(f.view->moveToCloudCandidate());
+  EXPECT_EQ(f.view->moveToCloudCandidate()->name, QStringLiteral("Local Cut"));
+  auto* dialog = qobject_cast<MoveToCloudDialog*>(f.view->moveToCloudDialog());
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_TRUE(dialog->isVisible());
+  EXPECT_EQ(f.view->overlayStack().last(), dialog);
 }
 
 TEST(ApplicationProjectListAccount, TheAccountMenuOpensFromTheHeaderAndAFreePlanSeesThePromptAndStorage) {

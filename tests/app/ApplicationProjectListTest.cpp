@@ -251,5 +251,24 @@ TEST_F(ApplicationProjectListTest, ACardsEditShowsTheFormForItsProject) {
   EXPECT_EQ(sheets().first()->objectName(), QStringLiteral("project-edit-modal"));
 }
 
+// Signed out, a card's Move to Cloud says what it needs on the list's line instead of doing nothing, and no move
+// dialog appears anywhere.
+TEST_F(ApplicationProjectListTest, MoveToCloudWhileSignedOutSaysToSignIn) {
+  const Project project = applicationListProject(QStringLiteral("Harbour"));
+  listed = {ProjectOpenFlow::stubFor(project, QUrl::fromLocalFile(dir.path(QStringLiteral("Harbour.vornproj"))))};
+  bool reloaded = false;
+  view->listState()->reload([&reloaded] { reloaded = true; });
+  runUntil([&reloaded] { return reloaded; });
+  ASSERT_FALSE(view->resultItems().isEmpty());
+  auto* card = qobject_cast<ProjectCard*>(view->resultItems().first());
+  ASSERT_TRUE(card);
+  ASSERT_TRUE(card->inputs().onMoveToCloud);
+  card->inputs().onMoveToCloud();
+  EXPECT_EQ(view->openErrorMessage(), std::optional<QString>(ProjectListView::kMoveNeedsSignInMessage));
+  EXPECT_TRUE(view->openErrorBanner()->isVisible());
+  EXPECT_EQ(view->moveToCloudDialog(), nullptr);
+  EXPECT_FALSE(state->moveToCloudRequest());
+}
+
 }  // namespace
 }  // namespace vorn

@@ -1,6 +1,7 @@
 #include "CloudProjectsServiceFixture.h"
 #include "backend/ProjectsAPIError.h"
 #include "cloud/ProjectSyncEngine.h"
+#include "cloud/ProjectSyncEngineRegistry.h"
 
 #include <QSignalSpy>
 
@@ -225,6 +226,39 @@ TEST(CloudProjectsMove, ProgressWaitsForTheTotalAndNeverPassesOne) {
   EXPECT_TRUE(outcome->errorAs<CloudProjectsServiceError>());
   f.expectNothingLeft();
   for (double fraction : f.progress) EXPECT_LE(fraction, 1.0);
+}
+
+// The move's engine is in the registry while it uploads, so signing out (which shuts every registered engine down)
+// ends the move as well: it fails without linking the bundle, and the engine leaves the registry.
+TEST(CloudProjectsMove, ShuttingAllEnginesDownEndsAMoveUnlinked) {
+  MoveFixture f;
+  ProjectSyncEngineRegistry& registry = ProjectSyncEngineRegistry::shared();
+  f.backend.script("POST", QStringLiteral("/v1/projects/{id}/push/prepare"), Response::stalled());
+  auto outcome = std::make_shared<test::Awaited<void>>();
+  test::await_detail::collect<void>(f.cloud().moveToCloud(f.stubOf(f.bundle)), outcome);
+  QDeadlineTimer deadline(5000);
+  while (f.backend.stalledCount() == 0 && !deadline.hasExpired())
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  ASSERT_EQ(f.backend.stalledCount(), 1);
+  ASSERT_TRUE(f.engine);
+  const QList<ProjectSyncEngineRegistry::Entry> syncing = registry.syncingEntries();
+  ASSERT_EQ(syncing.size(), 1);
+  EXPECT_EQ(syncing.first().id, kMoved);
+  EXPECT_EQ(syncing.first().engine.data(), f.engine);
+  EXPECT_EQ(syncing.first().name(), QStringLiteral("Move"));
+
+  registry.shutDownAll();
+  EXPECT_TRUE(f.engine->isShutDown());
+  EXPECT_EQ(registry.entryCount(), 0);
+  f.backend.unscript("POST", QStringLiteral("/v1/projects/{id}/push/prepare"));
+  f.backend.answerStalled(Response::errorEnvelope(503, QStringLiteral("UNAVAILABLE")));
+  while (!outcome->finished && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  ASSERT_TRUE(outcome->finished);
+  const auto error = outcome->errorAs<CloudProjectsServiceError>();
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->kind(), CloudProjectsServiceError::Kind::pushDidNotComplete);
+  EXPECT_EQ(CloudProjectsService::readCloudLinkage(f.bundle), std::nullopt);
+  f.expectNothingLeft();
 }
 
 TEST(CloudProjectsMove, ARecordWhoseProjectIsBeingMovedIsDeferredAndKept) {

@@ -169,5 +169,21 @@ TEST_F(EditorStateHistoryTest, UndoKeepsTheOutcomeOfAGenerationThatFinishedSince
   EXPECT_EQ(restored.label, QStringLiteral("Finished"));
 }
 
+TEST_F(EditorStateHistoryTest, UndoKeepsTheReasonOfAGenerationThatFailedSince) {
+  CanvasCard card = editor->canvasState().cards().first();
+  card.metadata.generationPhase = CanvasCardMetadata::GenerationPhase::generating(0);
+  editor->canvasState().updateCard(card.id, [&](CanvasCard) { return card; });
+  renameCard(QStringLiteral("Moved on"));
+  editor->canvasState().markGenerationFailed(card.id, QStringLiteral("The model is not available right now."),
+                                             QStringLiteral("MODEL_UNAVAILABLE"), QStringLiteral("veo-3 retired"));
+  editor->undo();
+  const CanvasCardMetadata restored = editor->canvasState().cards().first().metadata;
+  ASSERT_TRUE(restored.generationPhase);
+  EXPECT_EQ(restored.generationPhase->kind, CanvasCardMetadata::GenerationPhase::Kind::failed);
+  EXPECT_EQ(restored.generationPhase->message, QStringLiteral("The model is not available right now."));
+  EXPECT_EQ(restored.generationFailureCode, std::optional<QString>(QStringLiteral("MODEL_UNAVAILABLE")));
+  EXPECT_EQ(restored.generationFailureDetail, std::optional<QString>(QStringLiteral("veo-3 retired")));
+}
+
 }  // namespace
 }  // namespace vorn::test

@@ -223,11 +223,12 @@ TEST(ProjectDocumentTest, LargeProjectWritesTheSameAndReportsFaultsTheSame) {
   faulty.timeline.tracks[2].clips[0].duration = std::numeric_limits<double>::infinity();
   faulty.timeline.tracks[1].clips[1].startTime = std::numeric_limits<double>::quiet_NaN();
   faulty.canvas.cards[5].worldSize.width = std::numeric_limits<double>::infinity();
+  // Writing, like reading, names the first fault in key order, however the document is split to be written.
   try {
     encode(faulty);
     FAIL() << "a non-finite number was written";
   } catch (const JsonEncodingError& error) {
-    EXPECT_EQ(error.pathText(), "timeline.tracks[1].clips[1].startTime");
+    EXPECT_EQ(error.pathText(), "canvas.cards[5].worldSize.width");
   }
 
   project.canvas.cards[2000].worldSize.width = std::numeric_limits<double>::infinity();
@@ -236,7 +237,7 @@ TEST(ProjectDocumentTest, LargeProjectWritesTheSameAndReportsFaultsTheSame) {
     encode(project);
     FAIL() << "a non-finite number was written";
   } catch (const JsonEncodingError& error) {
-    EXPECT_EQ(error.pathText(), "canvas.cards[2000].worldSize.width");
+    EXPECT_EQ(error.pathText(), "assets[1].duration");
   }
 }
 

@@ -5,7 +5,9 @@
 #include "design/overlay/PopupPortal.h"
 #include "design/overlay/PopupPortalContainer.h"
 #include "design/surfaces/PopupRow.h"
+#include "cloud/CloudProjectsService.h"
 #include "cloud/views/CloudDownloadFailureDialog.h"
+#include "cloud/views/MoveToCloudDialog.h"
 #include "projects/DeleteFromCloudConfirmationModal.h"
 #include "projects/ProjectAccountHeader.h"
 #include "projects/ProjectAccountStrip.h"
@@ -74,10 +76,7 @@ class FakeListHost : public ProjectListHost {
   void openPlansDialogOnPlans() override { calls << QStringLiteral("plans on plans"); }
   void requestPasswordReset(const QString& email) override { calls << QStringLiteral("reset ") + email; }
   void openCloudStoragePanel() override { calls << QStringLiteral("storage panel"); }
-  void requestMoveToCloud(const ProjectStub& project, std::function<void(MoveToCloudOutcome)> finished) override {
-    calls << QStringLiteral("move ") + project.name;
-    moveFinished = std::move(finished);
-  }
+  CloudProjectsService* cloudProjectsService() const override { return service; }
   void refreshCreditBalance(std::function<void()> done) override {
     ++creditRefreshes;
     if (done) done();
@@ -112,7 +111,7 @@ class FakeListHost : public ProjectListHost {
   QList<CloudProjectDTO> remote;
   CloudBadgeInputs badges;
   ProjectListAccount accountState;
-  std::function<void(MoveToCloudOutcome)> moveFinished;
+  CloudProjectsService* service = nullptr;
   int creditRefreshes = 0;
   QList<DetachTarget> removedTargets;
   std::optional<QString> removalError;
@@ -580,8 +579,13 @@ TEST_F(ProjectListHostingTest, EachCandidatePresentsItsOverlayAndTheHigherStacki
   EXPECT_EQ(view->deleteFromCloudConfirmation()->objectName(),
             QStringLiteral("project-delete-from-cloud-confirmation-modal"));
   EXPECT_EQ(view->deleteFromCloudConfirmation()->accessibleName(), QStringLiteral("Remove from Cloud Confirmation"));
-  auto* movePanel = new QWidget;
-  view->presentOverlay(movePanel, ProjectListView::kMoveToCloudZ);
+  UnavailableCloudProjectsService cloud;
+  host.service = &cloud;
+  host.signIn(QStringLiteral("usr"));
+  view->requestMoveToCloud(local);
+  QWidget* movePanel = view->moveToCloudDialog();
+  ASSERT_NE(qobject_cast<MoveToCloudDialog*>(movePanel), nullptr);
+  EXPECT_EQ(movePanel->accessibleName(), QStringLiteral("Move to Cloud"));
   QCoreApplication::processEvents();
   const QList<QWidget*> expected = {view->deleteConfirmation(), movePanel, view->deleteFromCloudConfirmation(),
                                     view->downloadFailureDialog()};
@@ -596,6 +600,10 @@ TEST_F(ProjectListHostingTest, EachCandidatePresentsItsOverlayAndTheHigherStacki
   EXPECT_FALSE(view->deleteFromCloudCandidate());
   EXPECT_TRUE(view->deleteCandidate());
   EXPECT_TRUE(view->downloadFailureCandidate());
+  EXPECT_TRUE(view->moveToCloudCandidate());
+  view->dismissMoveToCloud();
+  view->dismissDownloadFailure();
+  view->cancelDelete();
 }
 
 TEST_F(ProjectListHostingTest, TheFailureDialogOffersWhatItsTextsOfferAndItsRemovalBecomesTheCloudConfirmation) {
@@ -696,7 +704,7 @@ TEST_F(ProjectListHostingTest, TrashAndCloudRemovalCloseTheirConfirmationFirstAn
   }
 }
 
-TEST_F(ProjectListHostingTest, ItemsOfferTheirCloudActionsAndAMoveReportsOnlyItsFailure) {
+TEST_F(ProjectListHostingTest, ItemsOfferTheirCloudActionsAndTheMoveOpensTheListsDialogOnceSignedIn) {
   const ProjectStub local = threeProjects[0];
   host.badges.storageLimitBytes = 0;
   show({local});
@@ -707,27 +715,31 @@ TEST_F(ProjectListHostingTest, ItemsOfferTheirCloudActionsAndAMoveReportsOnlyIts
   EXPECT_TRUE(inputs.routesMoveToCloudToUpgrade) << "a plan without storage leads the move to the plans";
   ASSERT_TRUE(inputs.onMoveToCloud && inputs.onDeleteFromCloud && inputs.onDelete);
 
-  struct Case {
-    const char* name;
-    std::optional<MoveToCloudOutcome> outcome;
-    std::optional<QString> line;
-  };
-  const Case cases[] = {
-      {"a success leaves the line alone", MoveToCloudOutcome::succeeded(), std::nullopt},
-      {"a failure shows its message", MoveToCloudOutcome::failed(QStringLiteral("No room in the cloud.")),
-       QStringLiteral("No room in the cloud.")},
-      {"an empty message still shows the line", MoveToCloudOutcome::failed(QString()), QString()},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    view->setOpenErrorMessage(std::nullopt);
-    host.calls.clear();
-    card->inputs().onMoveToCloud();
-    EXPECT_EQ(host.calls, QStringList{QStringLiteral("move Rough Cut")});
-    ASSERT_TRUE(host.moveFinished);
-    host.moveFinished(*c.outcome);
-    EXPECT_EQ(view->openErrorMessage(), c.line);
-  }
+  // Signed out, the move says what it needs instead of doing nothing.
+  UnavailableCloudProjectsService cloud;
+  host.service = &cloud;
+  card->inputs().onMoveToCloud();
+  EXPECT_EQ(view->openErrorMessage(), ProjectListView::kMoveNeedsSignInMessage);
+  EXPECT_FALSE(view->moveToCloudCandidate());
+  EXPECT_EQ(view->moveToCloudDialog(), nullptr);
+
+  // Signed in, the list's own dialog shows over it and the cloud list is read again for its figures.
+  view->setOpenErrorMessage(std::nullopt);
+  host.signIn(QStringLiteral("usr"));
+  host.calls.clear();
+  QSignalSpy candidate(view, &ProjectListView::moveToCloudCandidateChanged);
+  card->inputs().onMoveToCloud();
+  ASSERT_TRUE(view->moveToCloudCandidate());
+  EXPECT_EQ(view->moveToCloudCandidate()->id, local.id);
+  EXPECT_EQ(candidate.count(), 1);
+  ASSERT_NE(qobject_cast<MoveToCloudDialog*>(view->moveToCloudDialog()), nullptr);
+  EXPECT_TRUE(view->overlayStack().contains(view->moveToCloudDialog()));
+  EXPECT_EQ(host.calls, QStringList{QStringLiteral("refresh usr")});
+  EXPECT_FALSE(view->openErrorMessage());
+  QPointer<QWidget> dialog = view->moveToCloudDialog();
+  view->dismissMoveToCloud();
+  EXPECT_FALSE(view->moveToCloudCandidate());
+  EXPECT_TRUE(!dialog || dialog->isHidden());
 
   card->inputs().onDeleteFromCloud();
   ASSERT_TRUE(view->deleteFromCloudCandidate());

@@ -3,6 +3,7 @@
 #include "ProjectFixtures.h"
 #include "StorageTestSupport.h"
 #include "model/JsonCoding.h"
+#include "model/ProjectDocumentCoder.h"
 #include "storage/BundleLock.h"
 #include "storage/DocumentCoders.h"
 #include "storage/ProjectsLibrary.h"
@@ -203,6 +204,24 @@ TEST(ProjectDocumentIOTest, ALongDocumentIsWrittenAsItsTreeText) {
   EXPECT_GT(text.size(), 4'000'000);
   EXPECT_TRUE(text == DocumentCoders::projectEncoder(encodeJson(stored)));
   EXPECT_TRUE(text == ProjectDocumentIO::projectEncoder(stored));
+}
+
+// The model's document writer, which the model's tests, the benchmark and the fuzzer exercise, is the one a save
+// uses: the saved bytes are its bytes, "/" written as "\/" included.
+TEST(ProjectDocumentIOTest, ASaveWritesTheSharedDocumentWritersText) {
+  test::TempDir dir;
+  const QString bundle = dir.path(QStringLiteral("Slashes.vornproj"));
+  Project project =
+      ProjectsLibrary::makeNewProject(QStringLiteral("Cut 1/2 (a/b)"), Project::ProjectTone::vorn, ProjectResolution{});
+  ProjectDocumentIO::writeNewBundle(project, bundle);
+  ProjectDocumentIO::write(project, bundle);
+  Project stored = ProjectDocumentIO::relativizingAssetURLs(project, bundle);
+  stored.schemaVersion = ProjectDocumentIO::kWrittenSchemaVersion;
+  const QByteArray text = test::readFile(bundle + QStringLiteral("/project.json"));
+  EXPECT_TRUE(text.contains(QByteArrayLiteral("\"Cut 1\\/2 (a\\/b)\""))) << text.left(400).toStdString();
+  EXPECT_EQ(text, projectDocumentEncoder().encode(stored));
+  EXPECT_EQ(text, ProjectDocumentIO::projectEncoder(stored));
+  EXPECT_EQ(projectDocumentDecoder().decode<Project>(text).name, project.name);
 }
 
 // Recording a pushed revision edits the stored text; what it leaves must be what saving the document with that

@@ -65,7 +65,8 @@ struct SampledFrame {
 };
 
 // The frame on screen at the requested time (0 when absent), held to the last usable time, turned
-// upright and fitted within cap × cap. A file whose duration cannot be read is sampled at 0.
+// upright and fitted within cap × cap. A file whose duration cannot be read is sampled at 0; one that
+// cannot be opened is not sampled and reports the requested time.
 SampledFrame sampleVideoFrame(const QString& path, double requested, int cap) {
   SampledFrame sampled;
   auto opened = VideoFrameReader::open(path);
@@ -79,6 +80,8 @@ SampledFrame sampleVideoFrame(const QString& path, double requested, int cap) {
     return error.description.isEmpty() ? toString(error.kind) : error.description;
   };
   if (!opened) {
+    // Nothing was sampled at all, so the answer names the time that was asked for.
+    sampled.sampleTime = requested;
     sampled.failure = describe(opened.error());
     return sampled;
   }

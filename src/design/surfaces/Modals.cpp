@@ -220,8 +220,8 @@ ModalOverlay::ModalOverlay(ModalOverlayOptions options, QWidget* content, QWidge
 namespace vorn::VornFoundation {
 namespace {
 
-QWidget* makeVornConfirmationSurface(const VornConfirmationModalOptions& options) {
-  auto* frame = new Surface::ModalCardFrame({16, 380, true, 0.4, 0.5, 0.4, 24, 6});
+QWidget* makeCompactSurface(const CompactModalOptions& options, QWidget* footer) {
+  auto* frame = new Surface::ModalCardFrame({16, CompactModal::kWidth, true, 0.4, 0.5, 0.4, 24, 6});
   auto* texts = new QVBoxLayout;
   texts->setSpacing(8);
   texts->addWidget(
@@ -231,34 +231,35 @@ QWidget* makeVornConfirmationSurface(const VornConfirmationModalOptions& options
         Surface::modalText(*options.message, VornTypography::system12, Palette::textSecondary(), frame->card()));
   }
   frame->cardLayout()->addLayout(texts);
+  if (footer) frame->cardLayout()->addWidget(footer);
+  return frame;
+}
+
+QWidget* confirmationFooter(const VornConfirmationModalOptions& options) {
   const ActionButtonRole confirmRole = options.style == VornConfirmationModalOptions::Style::destructive
                                            ? ActionButtonRole::destructive
                                            : ActionButtonRole::primary;
-  frame->cardLayout()->addWidget(Surface::buttonRow(
+  return Surface::buttonRow(
       {Surface::modalButton(options.cancelLabel, ActionButtonRole::ghost, std::nullopt, options.onCancel),
        Surface::modalButton(options.confirmLabel, confirmRole, std::nullopt, options.onConfirm)},
-      true));
-  return frame;
+      true);
 }
 
 }  // namespace
 
-VornConfirmationModal::VornConfirmationModal(VornConfirmationModalOptions options, QWidget* parent)
+CompactModal::CompactModal(CompactModalOptions options, QWidget* footer, QWidget* parent)
     : BlockingInteractionLayer(
           {InteractionLevel::modal, true, options.onCancel,
            [](QPainter& painter, const QRectF& rect) { painter.fillRect(rect, QColor::fromRgbF(0, 0, 0, 0.55f)); }},
-          makeVornConfirmationSurface(options), parent) {
+          makeCompactSurface(options, footer), parent) {
   setAccessibleName(options.title);
-  const QList<ActionButton*> buttons = surface()->findChildren<ActionButton*>();
-  if (buttons.size() == 2) {
-    m_cancel = buttons.at(0);
-    m_confirm = buttons.at(1);
-  }
   m_escape = EscapeKeyMonitor::attach(this, options.onCancel);
   fadeWidget(this, true, effectsScaledMilliseconds(kFadeSeconds));
 }
 
-void VornConfirmationModal::dismiss() {
+QWidget* CompactModal::card() const { return static_cast<Surface::ModalCardFrame*>(surface())->card(); }
+
+void CompactModal::dismiss() {
   // A leaving dialog no longer blocks its window: its shield opens over the whole layer (a hidden shield would
   // keep its registration) and cancels nothing.
   setAttribute(Qt::WA_TransparentForMouseEvents, true);
@@ -268,10 +269,19 @@ void VornConfirmationModal::dismiss() {
   passThrough.onPrimaryClick = {};
   shield()->setOptions(std::move(passThrough));
   if (m_escape) m_escape->setEnabled(false);
-  QPointer<VornConfirmationModal> guard(this);
+  QPointer<CompactModal> guard(this);
   fadeWidget(this, false, effectsScaledMilliseconds(kFadeSeconds), [guard] {
     if (guard) guard->deleteLater();
   });
+}
+
+VornConfirmationModal::VornConfirmationModal(VornConfirmationModalOptions options, QWidget* parent)
+    : CompactModal({options.title, options.message, options.onCancel}, confirmationFooter(options), parent) {
+  const QList<ActionButton*> buttons = card()->findChildren<ActionButton*>();
+  if (buttons.size() == 2) {
+    m_cancel = buttons.at(0);
+    m_confirm = buttons.at(1);
+  }
 }
 
 }  // namespace vorn::VornFoundation

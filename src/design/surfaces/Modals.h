@@ -85,6 +85,33 @@ class ModalOverlay : public BlockingInteractionLayer {
 
 namespace vorn::VornFoundation {
 
+// Fields of a CompactModal, in order.
+struct CompactModalOptions {
+  QString title;
+  std::optional<QString> message;
+  std::function<void()> onCancel;  // a backdrop click and Escape in its window
+};
+
+// The compact dialog frame of the confirmations: a card 380 wide (radius 12, border 0.5 at 0.4 opacity, shadow black
+// at 0.4 with radius 24 six points down, 16 from the window's edges, padding 20, rows 16 apart) whose first row is
+// the medium 15-point title with the message 8 below it and whose last row is the caller's footer. It blocks its
+// window (black at 0.55 behind it), cancels on Escape in its own window or a backdrop click, and fades in from the
+// moment it is built and out when dismissed (0.16 s at full effects intensity).
+class CompactModal : public BlockingInteractionLayer {
+ public:
+  static constexpr double kWidth = 380;
+  static constexpr double kFadeSeconds = 0.16;
+
+  CompactModal(CompactModalOptions options, QWidget* footer, QWidget* parent);
+  // Fades out, taking no more input, then deletes itself.
+  void dismiss();
+  // The drawn card inside the surface.
+  QWidget* card() const;
+
+ private:
+  EscapeKeyMonitor* m_escape = nullptr;
+};
+
 // Fields of a VornConfirmationModal, in order.
 struct VornConfirmationModalOptions {
   enum class Style { standard, destructive };
@@ -100,22 +127,18 @@ struct VornConfirmationModalOptions {
 // A compact yes/no dialog 380 wide that blocks its window (black at 0.55 behind it) and cancels on Escape in its
 // own window or a backdrop click. The confirming button is destructive or primary by the style; Return confirms
 // nothing (the buttons take no focus).
-class VornConfirmationModal : public BlockingInteractionLayer {
+class VornConfirmationModal : public CompactModal {
  public:
   using Style = VornConfirmationModalOptions::Style;
-  static constexpr double kFadeSeconds = 0.16;
 
   // Fades in (0.16 s at full effects intensity) from the moment it is built.
   VornConfirmationModal(VornConfirmationModalOptions options, QWidget* parent);
-  // Fades out, taking no more input, then deletes itself.
-  void dismiss();
   ActionButton* confirmButton() const { return m_confirm; }
   ActionButton* cancelButton() const { return m_cancel; }
 
  private:
   ActionButton* m_confirm = nullptr;
   ActionButton* m_cancel = nullptr;
-  EscapeKeyMonitor* m_escape = nullptr;
 };
 
 }  // namespace vorn::VornFoundation

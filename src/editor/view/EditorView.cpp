@@ -979,16 +979,30 @@ void EditorView::showPlansForGate() {
 }
 
 void EditorView::plansDialogContextChanged() {
-  if (m_gate && m_services.isPlansDialogOpen && m_services.isPlansDialogOpen()) setGenerationGate(std::nullopt);
+  if (m_gate && m_services.isPlansDialogOpen && m_services.isPlansDialogOpen()) {
+    setGenerationGate(std::nullopt);
+    return;
+  }
+  // The plans button follows the plans' loading while the dialog stays.
+  const bool loading = m_services.isLoadingPlans && m_services.isLoadingPlans();
+  if (m_gateWidget && m_gateWidget->metaObject()->indexOfMethod("setPlansLoading(bool)") >= 0) {
+    QMetaObject::invokeMethod(m_gateWidget, "setPlansLoading", Q_ARG(bool, loading));
+  }
 }
 
 void EditorView::refreshGate() {
   if (!m_shell) return;
   if (m_shownGate == m_gate && (m_gateWidget || !m_gate)) return;
   if (m_gateWidget) {
-    m_gateWidget->hide();
-    m_gateWidget->deleteLater();
+    // A dialog that fades itself out does so; any other goes at once.
+    QWidget* leaving = m_gateWidget;
     m_gateWidget = nullptr;
+    if (leaving->metaObject()->indexOfMethod("dismiss()") >= 0) {
+      QMetaObject::invokeMethod(leaving, "dismiss");
+    } else {
+      leaving->hide();
+      leaving->deleteLater();
+    }
   }
   m_shownGate = m_gate;
   if (!m_gate) return;

@@ -1,9 +1,6 @@
 #include "generation/views/GenerationGateDialog.h"
 
-#include "design/overlay/EscapeKeyMonitor.h"
-
 #include <QHBoxLayout>
-#include <QLayout>
 
 namespace vorn {
 
@@ -13,17 +10,6 @@ using VornFoundation::ActionButtonRole;
 using VornFoundation::ActionButtonSize;
 
 namespace {
-
-VornFoundation::Surface::ModalShellOptions shellOptions(const EditorGenerationGate& reason,
-                                                        const std::function<void()>& onDismiss) {
-  VornFoundation::Surface::ModalShellOptions options;
-  options.title = reason.title();
-  options.subtitle = reason.message();
-  options.dismissOnBackdropTap = true;
-  options.onDismiss = onDismiss;
-  options.maxWidth = GenerationGateDialog::kWidth;
-  return options;
-}
 
 ActionButtonOptions buttonOptions(const QString& title, ActionButtonRole role, const QString& identifier,
                                   std::function<void()> action) {
@@ -51,7 +37,7 @@ GenerationGateDialog::GenerationGateDialog(const EditorGenerationGate& reason, b
 GenerationGateDialog::GenerationGateDialog(const EditorGenerationGate& reason, bool isLoadingPlans,
                                            std::function<void()> onShowPlans, std::function<void()> onDismiss,
                                            QWidget* footer, QWidget* parent)
-    : ModalShell(shellOptions(reason, onDismiss), nullptr, footer, parent) {
+    : CompactModal({reason.title(), reason.message(), onDismiss}, footer, parent) {
   setObjectName(QStringLiteral("generation-gate"));
   auto* row = new QHBoxLayout(footer);
   row->setContentsMargins(0, 0, 0, 0);
@@ -71,10 +57,14 @@ GenerationGateDialog::GenerationGateDialog(const EditorGenerationGate& reason, b
   row->addWidget(m_dismiss);
   // The card measured the footer while it was empty; the row spans the card, plans at the left, Dismiss at the right.
   footer->updateGeometry();
-  card()->layout()->setAlignment(footer, Qt::Alignment());
-  VornFoundation::EscapeKeyMonitor::attach(this, [onDismiss] {
-    if (onDismiss) onDismiss();
-  });
+}
+
+void GenerationGateDialog::setPlansLoading(bool loading) {
+  if (!m_plans || m_plans->options().isLoading == loading) return;
+  ActionButtonOptions plans = m_plans->options();
+  plans.isEnabled = !loading;
+  plans.isLoading = loading;
+  m_plans->setOptions(std::move(plans));
 }
 
 }  // namespace vorn

@@ -3,6 +3,7 @@
 #include "design/controls/ActionButton.h"
 #include "editor/EditorState.h"
 #include "generation/GenerationDraftModelSync.h"
+#include "generation/SystemPromptsStore.h"
 #include "platform/MainThread.h"
 
 #include <QHBoxLayout>
@@ -90,17 +91,19 @@ QList<GenerationRecipeActionEntry> buttons(const GenerationRecipeActionDockOptio
 
 }  // namespace GenerationRecipeActions
 
-GenerationRecipeActionDockOptions editorRecipeActionOptions(EditorState& state, const CanvasCard& card) {
+GenerationRecipeActionDockOptions editorRecipeActionOptions(EditorState& state, const CanvasCard& card,
+                                                            SystemPromptsStore* systemPrompts) {
   QPointer<EditorState> editor(&state);
+  QPointer<SystemPromptsStore> prompts(systemPrompts);
   const QUuid cardID = card.id;
   GenerationRecipeActionDockOptions options;
   options.card = card;
   options.isGenerationPanelOpen = state.hasActiveGenerationDraft();
-  options.onRetry = [editor, cardID] {
-    if (editor) editor->regenerate(cardID, nullptr);
+  options.onRetry = [editor, prompts, cardID] {
+    if (editor) editor->regenerate(cardID, prompts.data());
   };
-  options.onRefine = [editor, cardID] {
-    if (editor) editor->openRefineDraft(cardID, nullptr, false);
+  options.onRefine = [editor, prompts, cardID] {
+    if (editor) editor->openRefineDraft(cardID, prompts.data(), false);
   };
   options.onContinueShot = [editor, cardID] {
     if (editor) editor->continueShot(cardID);

@@ -12,6 +12,7 @@
 namespace vorn {
 
 class EditorState;
+class SystemPromptsStore;
 
 // What the recipe's action row is built from. An absent action removes or refuses its button.
 struct GenerationRecipeActionDockOptions {
@@ -25,9 +26,11 @@ struct GenerationRecipeActionDockOptions {
 };
 
 // The row's inputs for a card of the open editor: Retry runs the recorded request again into a new card, Refine
-// opens a draft rebuilt from it (with no saved system prompt matched), Continue Shot chains a new shot from its last
-// frame; the panel and chain flags are the editor's now. The actions do nothing once the editor has gone.
-GenerationRecipeActionDockOptions editorRecipeActionOptions(EditorState& state, const CanvasCard& card);
+// opens a draft rebuilt from it, Continue Shot chains a new shot from its last frame; the panel and chain flags are
+// the editor's now. Refine, and a Retry handed over to Refine, match the recipe's saved system prompt in
+// `systemPrompts` (none matches without a store). The actions do nothing once the editor has gone.
+GenerationRecipeActionDockOptions editorRecipeActionOptions(EditorState& state, const CanvasCard& card,
+                                                            SystemPromptsStore* systemPrompts);
 
 // One button of the row as the rules decide it.
 struct GenerationRecipeActionEntry {

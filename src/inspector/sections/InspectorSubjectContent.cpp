@@ -160,8 +160,9 @@ QWidget* generationGroup(EditorState& state, const CanvasCard& card, QWidget* pa
     stack->addWidget(new GenerationStatusPropertyGroup(card, state.canvasState().cards(), {}, {}, group));
     return group;
   }
+  // The group's own row stays off here: the pane's context dock shows the card's actions, with the system prompts.
   GenerationRecipePropertyGroupOptions options =
-      GenerationRecipePropertyGroupOptions::withActions(editorRecipeActionOptions(state, card));
+      GenerationRecipePropertyGroupOptions::withActions(editorRecipeActionOptions(state, card, nullptr));
   options.allAssets = state.fullProject().assets;
   options.allCards = state.canvasState().cards();
   stack->addWidget(new GenerationRecipePropertyGroup(std::move(options), group));

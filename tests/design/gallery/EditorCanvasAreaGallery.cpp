@@ -86,18 +86,6 @@ class CanvasAreaGalleryHost : public QWidget {
       layout->addWidget(new QLabel(QStringLiteral("Library")), 0, Qt::AlignTop);
       return panel;
     };
-    // The inspector pane has pictures of its own; here a stand-in shows the card's place and width.
-    services.inspectorPanel = [](const EditorRightPanelCardID&, QWidget* parent) {
-      auto* panel = new QWidget(parent);
-      auto* layout = new QVBoxLayout(panel);
-      layout->setContentsMargins(16, 12, 16, 12);
-      auto* title = new QLabel(QStringLiteral("Inspector"));
-      QPalette look = title->palette();
-      look.setColor(QPalette::WindowText, Palette::textSecondary());
-      title->setPalette(look);
-      layout->addWidget(title, 0, Qt::AlignTop);
-      return panel;
-    };
     // The application's chip, following this editor's canvas.
     services.inputSelectionChip = [editor = m_editor.get()](std::function<void()> onCancel,
                                                              std::function<void()> onConfirm, QWidget* parent) {

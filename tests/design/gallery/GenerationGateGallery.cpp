@@ -2,6 +2,7 @@
 
 #include "generation/views/GenerationGateDialog.h"
 
+#include <QVariantAnimation>
 #include <QWidget>
 
 namespace vorn {
@@ -18,6 +19,10 @@ QWidget* buildGalleryGate(const QString& name, const EditorGenerationGate& reaso
   auto* dialog = new GenerationGateDialog(
       reason, loadingPlans, plans, [] {}, host);
   dialog->setGeometry(host->rect());
+  // The picture is of the dialog once it has faded in.
+  if (auto* fade = dialog->findChild<QVariantAnimation*>(QStringLiteral("vornFade"))) {
+    fade->setCurrentTime(fade->duration());
+  }
   return host;
 }
 

@@ -51,7 +51,10 @@ class ProjectThumbnailSectionTest : public ProjectSettingsFixture {
   }
 
   ProjectThumbnailSettingsSection* showSection(bool playerReady = true) {
-    return show<ProjectThumbnailSettingsSection>(*editor, loader(), [playerReady] { return playerReady; });
+    auto* section = show<ProjectThumbnailSettingsSection>(*editor, loader(), [playerReady] { return playerReady; });
+    // The pointer rests below the section, wherever an earlier test left it, so no picture starts hovered.
+    QTest::mouseMove(window.get(), QPoint(window->width() - 1, window->height() - 1));
+    return section;
   }
 
   // Answers a load and lets its continuation reach the section.

@@ -487,13 +487,14 @@ QWidget* EditorCanvasArea::makePanelContent(const EditorRightSidePanelTarget& ta
       }
       // With nothing to inspect and the marker settings hidden the inspector card stays empty.
       if (target.card.kind == EditorRightPanelCardID::Kind::inspector && !m_rightPanelShowsSubject) return nullptr;
-      if (m_services.inspectorPanel) return m_services.inspectorPanel(target.card, nullptr);
       {
-        InspectorPaneFactories factories;
+        InspectorPaneFactories factories = m_services.inspectorFactories;
         // The settings card the marker and eraser show while the marker settings are open.
-        factories.markerCard = [](EditorState& editor, const QList<double>& presets) -> QWidget* {
-          return new DoodleMarkerInspectorCard(editor, presets);
-        };
+        if (!factories.markerCard) {
+          factories.markerCard = [](EditorState& editor, const QList<double>& presets) -> QWidget* {
+            return new DoodleMarkerInspectorCard(editor, presets);
+          };
+        }
         if (target.card.kind == EditorRightPanelCardID::Kind::inspector && m_rightPanelContextCardID) {
           if (const auto card = state.canvasState().card(*m_rightPanelContextCardID)) {
             return new EditorUnifiedContextPanel(state, *card, std::nullopt, std::move(factories));

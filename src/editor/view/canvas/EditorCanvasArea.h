@@ -1,5 +1,7 @@
 #pragma once
 
+#include "inspector/pane/InspectorPaneView.h"
+
 #include "editor/view/canvas/CanvasAreaRules.h"
 #include "editor/view/canvas/EditorSideDocks.h"
 #include "editor/view/rail/RailImportPanel.h"
@@ -67,9 +69,9 @@ struct EditorCanvasAreaServices {
   std::function<QWidget*(std::function<void(const LibraryItem&)> onAddToCanvas, std::function<void()> onClose,
                          QWidget* parent)>
       libraryPanel;
-  // The inspector of the right side panel: the selection inspector, or a timeline transition's; none: the
-  // inspector pane with its header.
-  std::function<QWidget*(const EditorRightPanelCardID& card, QWidget* parent)> inspectorPanel;
+  // What the inspector of the right side panel is built with: the unified context panel for one selected media
+  // card, the inspector pane with its header otherwise. The marker settings card is the canvas's own when unset.
+  InspectorPaneFactories inspectorFactories;
   // Opens Text Studio for a text card.
   std::function<void(const QUuid& cardID)> openTextStudio;
   // The chip shown while a generation draft picks its inputs.

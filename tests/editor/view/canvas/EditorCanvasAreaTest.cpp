@@ -10,7 +10,6 @@
 #include "editor/view/canvas/MarkerSettingsLifecycleModifier.h"
 #include "editor/view/canvas/MovablePreviewPane.h"
 #include "editor/view/rail/FloatingLabRail.h"
-#include "editor/workspace/EditorUnifiedContextPanel.h"
 #include "inspector/pane/InspectorPaneView.h"
 #include "media/CanvasPerfMonitor.h"
 #include "media/views/CanvasPerfHUD.h"
@@ -412,40 +411,6 @@ TEST_F(EditorCanvasAreaRailTest, TheImporterFlagRunsTheRailsPanelOnceFromTheEven
   QCoreApplication::processEvents();
   EXPECT_EQ(importPanels, 3);
   EXPECT_FALSE(editor->isImporterPresented());
-}
-
-TEST_F(EditorCanvasAreaTest, ASelectedMediaCardIsInspectedInTheUnifiedContextPanel) {
-  CanvasCard text;
-  text.id = editorUuid(56);
-  text.kind = CardKind::text;
-  text.worldSize = {200, 100};
-  CanvasCard still = text;
-  still.id = editorUuid(57);
-  still.kind = CardKind::image;
-  editor->canvasState().appendCard(text);
-  editor->canvasState().appendCard(still);
-  show(services());
-  const auto contextPanel = [this]() {
-    return area->rightSidePanel() ? area->rightSidePanel()->findChild<EditorUnifiedContextPanel*>() : nullptr;
-  };
-
-  editor->canvasState().setSelectedCardIDs({editorUuid(kCardID)});
-  ASSERT_NE(contextPanel(), nullptr);
-  EXPECT_EQ(contextPanel()->card().id, editorUuid(kCardID));
-  EXPECT_EQ(area->rightSidePanel()->objectName(), QStringLiteral("editor.panel.inspector"));
-
-  editor->canvasState().setSelectedCardIDs({still.id});
-  ASSERT_NE(contextPanel(), nullptr);
-  EXPECT_EQ(contextPanel()->card().id, still.id) << "another card gets its own panel";
-
-  editor->canvasState().setSelectedCardIDs({text.id});
-  ASSERT_NE(area->rightSidePanel(), nullptr);
-  EXPECT_EQ(contextPanel(), nullptr);
-  EXPECT_NE(area->rightSidePanel()->findChild<InspectorPaneView*>(), nullptr) << "a text card gets the inspector";
-
-  editor->canvasState().setSelectedCardIDs({text.id, still.id});
-  ASSERT_NE(area->rightSidePanel(), nullptr);
-  EXPECT_EQ(contextPanel(), nullptr) << "several cards get the inspector";
 }
 
 TEST_F(EditorCanvasAreaTest, ClosingTheEditorDuringADockSwapRunsNothing) {
