@@ -15,6 +15,7 @@
 #include "platform/SystemBrowser.h"
 
 #include <QUrl>
+#include <QPointer>
 
 namespace vorn {
 namespace {
@@ -95,7 +96,9 @@ QCoro::Task<void> AppState::presentPlansDialog(PlansDialogContext context, Plans
   setCreditPackPurchaseContext(section == PlansDialogSection::creditPacks ? purchaseContext : std::nullopt);
   setPlansDialogContext(context);
   // A dismissed or replaced load stops at its next check, changing nothing more.
-  const auto stillCurrent = [this, requestID] { return m_plansDialogRequestID == requestID; };
+  // The application may go while a load is out (its requests end with it): nothing is touched then.
+  const QPointer<AppState> self(this);
+  const auto stillCurrent = [this, self, requestID] { return self && m_plansDialogRequestID == requestID; };
 
   QCoro::Task<bool> tiers = m_billing->loadTiers();
   co_await tiers;

@@ -12,6 +12,7 @@
 #include <QUrl>
 #include <QUuid>
 #include <QVariant>
+#include <QPointer>
 
 namespace vorn {
 namespace {
@@ -443,8 +444,10 @@ void BillingService::requireWebAddress(const QString& address) {
 
 QCoro::Task<bool> BillingService::loadTiers() {
   assertMainThread();
+  const QPointer<BillingService> self(this);
   QCoro::Task<Answered<BillingTiersResponse>> fetching = answerOf(m_dependencies.tiersFetcher());
   const auto [response, failure] = co_await fetching;
+  if (!self) co_return false;
   if (failure) {
     logFailure("Billing tiers fetch failed: %1", failure);
     setErrorMessage(billingText(failure));
@@ -460,8 +463,10 @@ QCoro::Task<bool> BillingService::loadPacks() {
   if (m_isLoadingPacks) co_return false;
   setLoadingPacks(true);
   setPacksErrorMessage(std::nullopt);
+  const QPointer<BillingService> self(this);
   QCoro::Task<Answered<BillingPacksResponse>> fetching = answerOf(m_dependencies.packsFetcher());
   const auto [response, failure] = co_await fetching;
+  if (!self) co_return false;
   if (failure) {
     logFailure("Billing packs fetch failed: %1", failure);
     setPacksErrorMessage(billingText(failure));
@@ -479,9 +484,10 @@ QCoro::Task<void> BillingService::refreshSubscription() {
   const quint64 generation = m_accountSessionGeneration;
   setLoading(true);
   setErrorMessage(std::nullopt);
+  const QPointer<BillingService> self(this);
   QCoro::Task<Answered<BillingSubscriptionResponse>> fetching = answerOf(m_dependencies.subscriptionFetcher());
   const auto [response, failure] = co_await fetching;
-  if (generationChanged(generation)) co_return;
+  if (!self || generationChanged(generation)) co_return;
   if (failure) {
     logFailure("Billing subscription refresh failed: %1", failure);
     setStatus(BillingStatus::failed);

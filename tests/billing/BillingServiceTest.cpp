@@ -9,8 +9,10 @@
 #include <QJsonObject>
 #include <QSettings>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
+#include <qcoro/qcorosignal.h>
 
 #include <chrono>
 #include <functional>
@@ -203,6 +205,34 @@ TEST_F(BillingServiceTest, AFailedCatalogueReadKeepsThePreviousOneAndSaysWhy) {
 }
 
 // --- Checkouts, keys and addresses ----------------------------------------------------------------------------------
+
+// The application can go while a catalogue read is out (its requests end with it); the read then ends without
+// touching the service it was started on.
+TEST_F(BillingServiceTest, AReadStillOutWhenTheServiceGoesEndsWithoutTouchingIt) {
+  QTimer release;
+  release.setSingleShot(true);
+  BillingService::Dependencies deps =
+      BillingService::Dependencies::live([this] { return fake.session.authorizedClient(); }, defaults);
+  deps.tiersFetcher = [&release]() -> QCoro::Task<BillingTiersResponse> {
+    co_await qCoro(&release, &QTimer::timeout);
+    co_return BillingTiersResponse{};
+  };
+  deps.packsFetcher = [&release]() -> QCoro::Task<BillingPacksResponse> {
+    co_await qCoro(&release, &QTimer::timeout);
+    co_return BillingPacksResponse{};
+  };
+  service = std::make_unique<BillingService>(std::move(deps));
+  QCoro::Task<bool> tiers = service->loadTiers();
+  QCoro::Task<bool> packs = service->loadPacks();
+  service.reset();
+  release.start(0);
+  const test::Awaited<bool> tiersRead = run(std::move(tiers));
+  const test::Awaited<bool> packsRead = run(std::move(packs));
+  ASSERT_TRUE(tiersRead.succeeded());
+  ASSERT_TRUE(packsRead.succeeded());
+  EXPECT_FALSE(*tiersRead.value);
+  EXPECT_FALSE(*packsRead.value);
+}
 
 TEST_F(BillingServiceTest, OneKeyPerPurchaseIntentUntilAPaymentIsConfirmed) {
   QJsonObject proPack = QJsonObject{{QStringLiteral("key"), QStringLiteral("pro")},
