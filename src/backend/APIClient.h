@@ -113,7 +113,8 @@ class APIClient {
   // retrySleep unless a test counts the waits instead.
   RetrySleeper sleep = &APIClient::retrySleep;
   // Observed by every wait of every request made with this value. Unless its maker gives one, the token of the
-  // requests in flight (see endRequestsInFlight).
+  // requests in flight (see endRequestsInFlight); once that is cancelled, by whomever, clients made afterwards
+  // observe a fresh one.
   CancellationToken cancellation;
 
   // Cancels every request made with the default token, whatever waits it is in (the exchange, a retry's pause);
