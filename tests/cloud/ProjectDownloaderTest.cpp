@@ -1,4 +1,5 @@
 #include "cloud/download/ProjectDownloader.h"
+#include "cloud/sync/api/Gzip.h"
 
 #include "CloudFetchFixture.h"
 #include "cloud/sync/api/HeadDocument.h"
@@ -251,6 +252,13 @@ TEST(ProjectDownloader, UnreadableHeadsFailBeforeAnythingIsWritten) {
        ProjectDownloadFailure::documentUnreadable(5)},
       {"not a project", [](DownloadFixture& f) { f.publish(HeadDocument::encode("{\"name\": 3}")); },
        ProjectDownloadFailure::documentUnreadable(std::nullopt)},
+      {"a document larger than the downloader takes",
+       [](DownloadFixture& f) {
+         f.downloader.setMaxDocumentBytes(f.documentJSON().size() - 1);
+         f.publish();
+       },
+       ProjectDownloadFailure::transport(
+           QString::fromUtf8(GzipError(GzipError::Kind::tooLarge).what()))},
       {"an entry leading out of the bundle",
        [](DownloadFixture& f) {
          f.manifest.append(ManifestEntry{QStringLiteral("../x"), f.backend.putAsset("x"), 1});
