@@ -227,6 +227,7 @@ URLRequest APIClient::makeRequest(const RequestParameters& parameters) const {
   if (parameters.token) request.headers.set("Authorization", "Bearer " + parameters.token->toUtf8());
   for (const auto& [name, value] : parameters.headers.fields()) request.headers.set(name, value);
   request.body = parameters.body;
+  request.maxBodyBytes = maxAnswerBytes;
   return request;
 }
 

@@ -63,7 +63,8 @@ QCoro::Task<void> LiveProjectsAPI::deleteCloudProject(APIClient client, QUuid pr
 
 QCoro::Task<HeadRevisionDTO> LiveProjectsAPI::headRevision(QUuid projectID) {
   assertMainThread();
-  const APIClient client = m_authorizedClient();
+  APIClient client = m_authorizedClient();
+  client.maxAnswerBytes = kMaxHeadAnswerBytes;
   QCoro::Task<HeadRevisionDTO> request =
       mappingFailures(client.get<HeadRevisionDTO>(ProjectsAPIPath::headRevision(projectID)));
   HeadRevisionDTO head = co_await request;

@@ -37,6 +37,9 @@ class LiveProjectsAPI final : public ProjectsAPIProviding {
   QCoro::Task<QMap<QString, QUrl>> assetDownloadURLs(APIClient client, QUuid projectID,
                                                      AssetDownloadUrlsRequestBody body) override;
 
+  // A head answer carries the whole project document, gzipped and in Base64: a document as large as its readers
+  // take (1 GiB inflated) that hardly compresses, with room for its manifest.
+  static constexpr qint64 kMaxHeadAnswerBytes = qint64(1536) * 1024 * 1024;
   static constexpr char kUploadLabel[] = "PUT presigned asset upload";
   static constexpr char kDownloadLabel[] = "GET presigned asset download";
 
