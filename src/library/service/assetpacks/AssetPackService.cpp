@@ -455,7 +455,8 @@ QCoro::Task<void> AssetPackService::attemptInstall(bool force, CancellationToken
       if (!alive.expired()) handleDownloadProgress(fraction, attemptID);
     };
     QCoro::Task<QString> downloading =
-        environment.downloadZip(*downloadURL(pack), std::move(progress), cancel, environment.temporaryFolder);
+        environment.downloadZip(*downloadURL(pack), std::move(progress), cancel, environment.temporaryFolder,
+                                URLRequest::capForAnnouncedSize(pack.zip.sizeBytes));
     files.archive = co_await downloading;
   } catch (...) {
     if (!alive.expired() && m_activeDownloadAttemptID == attemptID) m_activeDownloadAttemptID.reset();
@@ -483,13 +484,22 @@ QCoro::Task<void> AssetPackService::attemptInstall(bool force, CancellationToken
   files.folder =
       QDir(environment.temporaryFolder)
           .filePath(QStringLiteral("vorn-pack-") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
-  QCoro::Task<void> extracting = unzipInBackground(files.archive, files.folder);
+  QCoro::Task<void> extracting =
+      unzipInBackground(files.archive, files.folder,
+                        ExtractionLimits{kMaxArchiveEntries, extractedBytesLimit(pack.zip.sizeBytes)});
   co_await extracting;
   stillAlive(alive);
   cancel.throwIfCancelled();
 
   const QString manifestPath = QDir(files.folder).filePath(QStringLiteral("manifest.json"));
   if (!QFileInfo::exists(manifestPath)) throw AssetPackError::manifestMissing();
+  // The manifest is read only from a file of the folder itself: a link that resolves elsewhere is no manifest of
+  // this pack.
+  const QString realFolder = QFileInfo(files.folder).canonicalFilePath();
+  const QString realManifest = QFileInfo(manifestPath).canonicalFilePath();
+  if (realFolder.isEmpty() || realManifest != QDir(realFolder).filePath(QStringLiteral("manifest.json"))) {
+    throw AssetPackError::manifestMissing();
+  }
   QFile manifestFile(manifestPath);
   if (!manifestFile.open(QIODevice::ReadOnly)) {
     throw std::filesystem::filesystem_error(
