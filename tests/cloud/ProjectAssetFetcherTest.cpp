@@ -325,6 +325,13 @@ TEST(ProjectAssetFetcher, ValidatesPathsAndDigests) {
       {"upper-case digest", QStringLiteral("a"), QString(63, QLatin1Char('0')) + QLatin1Char('A'), false},
       {"63 characters", QStringLiteral("a"), QString(63, QLatin1Char('0')), false},
       {"fullwidth digit", QStringLiteral("a"), QString(63, QLatin1Char('0')) + QChar(u'\uFF10'), false},
+      // The bundle's own files, however the path spells them; an asset of the same name in a folder is an asset.
+      {"the document", QStringLiteral("project.json"), hash, false},
+      {"the document behind a dot", QStringLiteral("./project.json"), hash, false},
+      {"the listing", QStringLiteral("metadata.json"), hash, false},
+      {"the lock", QStringLiteral(".vorn.lock"), hash, false},
+      {"the undo history", QStringLiteral("history.journal"), hash, false},
+      {"a document-named asset in a folder", QStringLiteral("assets/project.json"), hash, true},
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.name);

@@ -6,6 +6,9 @@
 #include "cloud/sync/api/TransferLinkCheck.h"
 #include "model/GraphemeText.h"
 #include "platform/MainThread.h"
+#include "storage/BundleFiles.h"
+#include "storage/BundleLock.h"
+#include "storage/HistoryJournal.h"
 
 #include <QDir>
 #include <QFile>
@@ -95,6 +98,13 @@ void ProjectAssetFetcher::validate(const ManifestEntry& entry) {
   if (path.contains(QChar(u'\0'))) refuse();
   for (const QStringView piece : QStringView(path).split(QLatin1Char('/'))) {
     if (piece == u"..") refuse();
+  }
+  // An asset never stands in for the bundle's own files: the fetch would write the document, the lock or the
+  // undo history with whatever the back end sent.
+  const QString cleaned = QDir::cleanPath(path);
+  for (const char* own : {BundleFiles::kProjectFileName, BundleFiles::kMetadataFileName, BundleLock::kLockFileName,
+                          HistoryJournal::kFileName}) {
+    if (cleaned == QLatin1String(own)) refuse();
   }
   if (!ProjectManifest::isLowerHexDigest(entry.sha256)) refuse();
 }
