@@ -296,12 +296,13 @@ TEST(ProjectDownloader, CancellingDuringTheFetchKeepsTheStagingForARetry) {
                                            f.liveExchanges()};
     const auto live = exchanges.assets.downloadAsset;
     exchanges.assets.downloadAsset = [&, live](QUrl source, QString destination, TransferProgress progress,
-                                               CancellationToken cancel) {
+                                               CancellationToken cancel, qint64 maxBytes) {
       return [](int* finished, test::FakeBackend* backend, QCoro::Task<DownloadDigest> transfer) -> QCoro::Task<DownloadDigest> {
         const DownloadDigest digest = co_await transfer;
         if (++*finished == 4) backend->script("GET", QStringLiteral("/blobs/{key}"), Response::stalled(), 2);
         co_return digest;
-      }(&finished, &f.backend, live(std::move(source), std::move(destination), std::move(progress), std::move(cancel)));
+      }(&finished, &f.backend, live(std::move(source), std::move(destination), std::move(progress),
+          std::move(cancel), maxBytes));
     };
     return exchanges;
   });

@@ -95,12 +95,12 @@ QCoro::Task<void> LiveProjectsAPI::uploadAsset(QUrl uploadURL, QString file, Tra
 
 QCoro::Task<DownloadDigest> LiveProjectsAPI::downloadAsset(QUrl sourceURL, QString destination,
                                                            TransferProgress onProgress, CancellationToken cancel,
-                                                           DownloadSync sync) {
+                                                           DownloadSync sync, std::optional<qint64> maxBytes) {
   assertMainThread();
   QCoro::Task<DownloadDigest> transfer = withTransportRetry<DownloadDigest>(
       QLatin1String(kDownloadLabel),
-      [sourceURL, destination, onProgress, cancel, sync] {
-        return presignedDownload(sourceURL, destination, onProgress, cancel, sync);
+      [sourceURL, destination, onProgress, cancel, sync, maxBytes] {
+        return presignedDownload(sourceURL, destination, onProgress, cancel, sync, maxBytes);
       },
       m_transferSleep, cancel);
   DownloadDigest digest = co_await transfer;

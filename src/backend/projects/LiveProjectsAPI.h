@@ -27,7 +27,8 @@ class LiveProjectsAPI final : public ProjectsAPIProviding {
   QCoro::Task<void> uploadAsset(QUrl uploadURL, QString file, TransferProgress onProgress,
                                 CancellationToken cancel = {}) override;
   QCoro::Task<DownloadDigest> downloadAsset(QUrl sourceURL, QString destination, TransferProgress onProgress,
-                                  CancellationToken cancel = {}, DownloadSync sync = DownloadSync::eachFile) override;
+                                  CancellationToken cancel = {}, DownloadSync sync = DownloadSync::eachFile,
+                                  std::optional<qint64> maxBytes = std::nullopt) override;
 
   QCoro::Task<PreparePushResponse> preparePush(APIClient client, QUuid projectID, PreparePushRequestBody body) override;
   QCoro::Task<FinalizeRevisionResponse> finalizeRevision(APIClient client, QUuid projectID, QUuid revisionID,
