@@ -15,6 +15,8 @@
 #include <QSettings>
 #include <QStringList>
 
+#include <archive.h>
+
 #include <qcoro/qcorofuture.h>
 
 #include <algorithm>
@@ -506,8 +508,14 @@ QCoro::Task<void> AssetPackService::attemptInstall(bool force, CancellationToken
         QStringLiteral("Cannot read manifest.json: %1").arg(manifestFile.errorString()).toStdString(),
         std::make_error_code(std::errc::io_error));
   }
-  const AssetPackManifest manifest = AssetPackManifest::decode(manifestFile.readAll());
+  // Read whole to be decoded: a manifest lists tens of assets, so one past the cap is no manifest of a pack.
+  const QByteArray manifestBytes = manifestFile.read(kMaxManifestBytes + 1);
   manifestFile.close();
+  if (manifestBytes.size() > kMaxManifestBytes) {
+    throw AssetPackError::extractionFailed(
+        ARCHIVE_FATAL, QStringLiteral("manifest.json is longer than %1 bytes").arg(kMaxManifestBytes));
+  }
+  const AssetPackManifest manifest = AssetPackManifest::decode(manifestBytes);
 
   const auto copied = std::make_shared<QList<LibraryItem>>();
   QSet<QUuid> installedIDs;

@@ -61,6 +61,7 @@ class AssetPackService : public QObject {
   static constexpr char kInstalledAssetIDsKey[] = "VornAssetPackInstalledAssetIDs";
   static constexpr char kDefaultPackPath[] = "/v1/asset-packs/default";
   static constexpr qint64 kDigestChunkBytes = 1024 * 1024;
+  static constexpr qint64 kMaxManifestBytes = 16 * 1024 * 1024;
 
   // Called on the main thread with the fraction downloaded (not clamped).
   using DownloadProgress = std::function<void(double fraction)>;
