@@ -1,5 +1,6 @@
 # Run by CTest (cmake -P) before the tests of one GoogleTest executable: lists its suites and writes one
-# add_test per suite into OUT. Inputs: EXE, OUT, TARGET, WORKDIR, TIMEOUT (seconds per suite).
+# add_test per suite into OUT, and one that runs the executable whole. Inputs: EXE, OUT, TARGET, WORKDIR, TIMEOUT
+# (seconds per suite), WHOLE_TIMEOUT (seconds for the whole run).
 execute_process(COMMAND "${EXE}" --gtest_list_tests
   WORKING_DIRECTORY "${WORKDIR}"
   OUTPUT_VARIABLE listing ERROR_VARIABLE errors RESULT_VARIABLE result TIMEOUT 60)
@@ -23,4 +24,11 @@ foreach(line IN LISTS lines)
       "ENVIRONMENT QT_QPA_PLATFORM=offscreen TIMEOUT ${TIMEOUT} LABELS ${TARGET})\n")
   endif()
 endforeach()
+# Every suite in one process as well: state one suite leaves behind (a process-wide token, a cache, a message
+# handler) fails the next one here, where a process per suite would hide it. Labelled "whole" too, so a quick local
+# run can leave these out (ctest -LE whole).
+string(APPEND content
+  "add_test([==[${TARGET}_whole]==] [==[${EXE}]==])\n"
+  "set_tests_properties([==[${TARGET}_whole]==] PROPERTIES WORKING_DIRECTORY [==[${WORKDIR}]==] "
+  "ENVIRONMENT QT_QPA_PLATFORM=offscreen TIMEOUT ${WHOLE_TIMEOUT} LABELS [==[${TARGET};whole]==])\n")
 file(WRITE "${OUT}" "${content}")

@@ -166,13 +166,16 @@ function(vorn_add_test area)
   vorn_add_test_suites(${target})
 endfunction()
 
-# Registers, through a file CTest includes at start, one test per suite of a GoogleTest executable.
+# Registers, through a file CTest includes at start, one test per suite of a GoogleTest executable and one that runs
+# it whole.
 function(vorn_add_test_suites target)
   # A suite runs many times slower under the sanitizers; there it has as long as `make test-sanitize` gives it.
   if(VORN_SANITIZE)
     set(suite_timeout 1200)
+    set(whole_timeout 3600)
   else()
     set(suite_timeout 300)
+    set(whole_timeout 900)
   endif()
   set(suites_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake")
   set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_include.cmake")
@@ -180,9 +183,11 @@ function(vorn_add_test_suites target)
 "set(vorn_exe \"$<TARGET_FILE:${target}>\")
 set(vorn_suites \"${suites_file}\")
 if(EXISTS \"\${vorn_exe}\")
-  if(NOT EXISTS \"\${vorn_suites}\" OR \"\${vorn_exe}\" IS_NEWER_THAN \"\${vorn_suites}\")
+  if(NOT EXISTS \"\${vorn_suites}\" OR \"\${vorn_exe}\" IS_NEWER_THAN \"\${vorn_suites}\"
+     OR \"${PROJECT_SOURCE_DIR}/cmake/VornListTestSuites.cmake\" IS_NEWER_THAN \"\${vorn_suites}\")
     execute_process(COMMAND \"${CMAKE_COMMAND}\" -D \"EXE=\${vorn_exe}\" -D \"OUT=\${vorn_suites}\"
       -D \"TARGET=${target}\" -D \"WORKDIR=${CMAKE_CURRENT_BINARY_DIR}\" -D \"TIMEOUT=${suite_timeout}\"
+      -D \"WHOLE_TIMEOUT=${whole_timeout}\"
       -P \"${PROJECT_SOURCE_DIR}/cmake/VornListTestSuites.cmake\" RESULT_VARIABLE vorn_result)
     if(NOT vorn_result EQUAL 0)
       add_test(${target}_NOT_LISTED \"\${vorn_exe}\" --gtest_list_tests)

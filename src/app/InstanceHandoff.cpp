@@ -85,14 +85,25 @@ bool InstanceHandoff::listen() {
 void InstanceHandoff::onNewConnection() {
   while (QLocalSocket* socket = m_server->nextPendingConnection()) {
     auto buffer = std::make_shared<QByteArray>();
-    connect(socket, &QLocalSocket::readyRead, socket, [socket, buffer] {
-      buffer->append(socket->readAll());
-      if (buffer->size() > kMaximumMessageBytes) socket->abort();
-    });
-    connect(socket, &QLocalSocket::disconnected, this, [this, socket, buffer] {
-      buffer->append(socket->readAll());
-      socket->deleteLater();
+    // Read no further than one byte past the limit; a message over it is dropped, and said so once: the person
+    // who opened the link sees nothing happen otherwise.
+    auto takeAvailable = [socket, buffer] {
+      const qint64 room = kMaximumMessageBytes + 1 - buffer->size();
+      if (room > 0) buffer->append(socket->read(room));
+      if (buffer->size() <= kMaximumMessageBytes) return true;
+      logNonFatal(logRuntime(), QStringLiteral("Ignored a hand-off from a second launch"),
+                  QStringLiteral("its message is longer than %1 bytes").arg(kMaximumMessageBytes));
+      return false;
+    };
+    connect(socket, &QLocalSocket::readyRead, socket, [socket, buffer, takeAvailable] {
       if (buffer->size() > kMaximumMessageBytes) return;
+      if (!takeAvailable()) socket->abort();
+    });
+    connect(socket, &QLocalSocket::disconnected, this, [this, socket, buffer, takeAvailable] {
+      const bool refusedAlready = buffer->size() > kMaximumMessageBytes;
+      const bool fits = !refusedAlready && takeAvailable();
+      socket->deleteLater();
+      if (!fits) return;
       const QJsonDocument document = QJsonDocument::fromJson(*buffer);
       if (!document.isObject()) return;
       const QJsonObject message = document.object();

@@ -42,9 +42,12 @@ QUrl resolveWithinOrigin(const QString& path, const QUrl& base) {
   return url;
 }
 
-// The token clients observe unless their maker gives one; replaced once cancelled.
+// The token clients observe unless their maker gives one. Every such client holds a copy that can cancel it, so
+// whoever cancelled it (endRequestsInFlight, or a caller cancelling its client's default token) ended the requests
+// then in flight, never those of clients made afterwards: a cancelled token is replaced before it is handed out.
 CancellationToken& requestsInFlight() {
   static CancellationToken token;
+  if (token.isCancelled()) token = CancellationToken();
   return token;
 }
 
@@ -224,6 +227,7 @@ URLRequest APIClient::makeRequest(const RequestParameters& parameters) const {
   if (parameters.token) request.headers.set("Authorization", "Bearer " + parameters.token->toUtf8());
   for (const auto& [name, value] : parameters.headers.fields()) request.headers.set(name, value);
   request.body = parameters.body;
+  request.maxBodyBytes = maxAnswerBytes;
   return request;
 }
 

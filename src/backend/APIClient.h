@@ -112,8 +112,13 @@ class APIClient {
   std::shared_ptr<EntitlementsChangeMonitor> entitlementsMonitor;
   // retrySleep unless a test counts the waits instead.
   RetrySleeper sleep = &APIClient::retrySleep;
+  // The longest answer body the requests made with this value take (a longer one fails as a network failure,
+  // dataLengthExceedsMaximum); absent, the URL session's default for answers held in memory, far above any JSON
+  // answer but a project's head.
+  std::optional<qint64> maxAnswerBytes;
   // Observed by every wait of every request made with this value. Unless its maker gives one, the token of the
-  // requests in flight (see endRequestsInFlight).
+  // requests in flight (see endRequestsInFlight); once that is cancelled, by whomever, clients made afterwards
+  // observe a fresh one.
   CancellationToken cancellation;
 
   // Cancels every request made with the default token, whatever waits it is in (the exchange, a retry's pause);

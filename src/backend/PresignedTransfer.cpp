@@ -44,13 +44,14 @@ URLRequest transferRequest(const QUrl& url, QByteArray method) {
 // The GET of `sourceURL` into `sink`, hashed as it is written: a transport failure as VornError::network, then the
 // status checked.
 QCoro::Task<DownloadDigest> receiveInto(QIODevice& sink, QUrl sourceURL, TransferProgress onProgress,
-                                        CancellationToken cancel) {
+                                        CancellationToken cancel, std::optional<qint64> maxBytes) {
   DownloadProgressDelegate progress(std::move(onProgress));
   URLResponse response;
   DownloadDigest digest;
   try {
-    QCoro::Task<URLResponse> exchange =
-        URLSession::shared().download(transferRequest(sourceURL, "GET"), sink, &progress, cancel, &digest);
+    URLRequest request = transferRequest(sourceURL, "GET");
+    request.maxBodyBytes = maxBytes;
+    QCoro::Task<URLResponse> exchange = URLSession::shared().download(request, sink, &progress, cancel, &digest);
     response = co_await exchange;
   } catch (const NetworkFailure&) {
     throw VornError::network(std::current_exception());
@@ -63,7 +64,7 @@ QCoro::Task<DownloadDigest> receiveInto(QIODevice& sink, QUrl sourceURL, Transfe
 // destination, renamed over it once complete, removed on every other way out. Its name is the bundles' temporary
 // naming (".<name>.<UUID>.tmp"), so one that a crash leaves in a bundle is cleared when the bundle is next locked.
 QCoro::Task<DownloadDigest> downloadUnsynced(QUrl sourceURL, QString destination, TransferProgress onProgress,
-                                             CancellationToken cancel) {
+                                             CancellationToken cancel, std::optional<qint64> maxBytes) {
   const QFileInfo target(destination);
   const QString partial = target.absolutePath() + QStringLiteral("/.") + target.fileName() + QLatin1Char('.') +
                           QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".tmp");
@@ -74,7 +75,7 @@ QCoro::Task<DownloadDigest> downloadUnsynced(QUrl sourceURL, QString destination
   }
   try {
     QCoro::Task<DownloadDigest> receiving =
-        receiveInto(file, std::move(sourceURL), std::move(onProgress), std::move(cancel));
+        receiveInto(file, std::move(sourceURL), std::move(onProgress), std::move(cancel), maxBytes);
     const DownloadDigest digest = co_await receiving;
     if (!file.flush()) {
       throwFileError(QStringLiteral("Cannot store the download: %1").arg(file.errorString()), destination,
@@ -107,13 +108,15 @@ void logRetry(const QString& label, qint64 attemptsMade) {
 }  // namespace transfer_detail
 
 QCoro::Task<DownloadDigest> presignedDownload(QUrl sourceURL, QString destination, TransferProgress onProgress,
-                                              CancellationToken cancel, DownloadSync sync) {
+                                              CancellationToken cancel, DownloadSync sync,
+                                              std::optional<qint64> maxBytes) {
   assertMainThread();
   // The partial file lives beside the destination so that the final rename never crosses file systems.
   std::filesystem::create_directories(filePath(destination).parent_path());
   if (sync == DownloadSync::byCaller) {
     QCoro::Task<DownloadDigest> unsynced =
-        downloadUnsynced(std::move(sourceURL), std::move(destination), std::move(onProgress), std::move(cancel));
+        downloadUnsynced(std::move(sourceURL), std::move(destination), std::move(onProgress), std::move(cancel),
+                         maxBytes);
     DownloadDigest digest = co_await unsynced;
     co_return digest;
   }
@@ -126,7 +129,7 @@ QCoro::Task<DownloadDigest> presignedDownload(QUrl sourceURL, QString destinatio
   DownloadDigest digest;
   try {
     QCoro::Task<DownloadDigest> receiving =
-        receiveInto(file, std::move(sourceURL), std::move(onProgress), std::move(cancel));
+        receiveInto(file, std::move(sourceURL), std::move(onProgress), std::move(cancel), maxBytes);
     digest = co_await receiving;
   } catch (...) {
     file.cancelWriting();

@@ -36,8 +36,10 @@ enum class DownloadSync { eachFile, byCaller };
 // broken transfer leaves whatever was there before untouched and no temporary file behind. The destination's
 // folder is made, with any missing parents, before the request goes out. Answers the size and SHA-256 of the bytes
 // written, hashed as they were written, so a caller checks the file without reading it back.
+// A body longer than `maxBytes` (the URL session's download cap when absent) fails as a network failure.
 QCoro::Task<DownloadDigest> presignedDownload(QUrl sourceURL, QString destination, TransferProgress onProgress = {},
-                                    CancellationToken cancel = {}, DownloadSync sync = DownloadSync::eachFile);
+                                    CancellationToken cancel = {}, DownloadSync sync = DownloadSync::eachFile,
+                                    std::optional<qint64> maxBytes = std::nullopt);
 
 // PUT the file at `file` to `uploadURL`, streamed from disk, with "Content-Type" "application/octet-stream" and
 // "Content-Length" `size` (the caller measures the file just before). The answer's body is discarded.

@@ -2,6 +2,7 @@
 
 #include "backend/PresignedTransfer.h"
 #include "backend/VornError.h"
+#include "cloud/sync/api/TransferLinkCheck.h"
 #include "platform/Logging.h"
 #include "platform/MainThread.h"
 
@@ -33,8 +34,13 @@ std::optional<QString> replaceThumbnailFile(const QString& source, const QString
 QCoro::Task<void> fetchThumbnail(QUrl source, QString destination, std::function<void(std::optional<QString>)> done) {
   std::exception_ptr failure;
   try {
-    QCoro::Task<DownloadDigest> transfer = withTransportRetry<DownloadDigest>(
-        QStringLiteral("GET presigned asset download"), [source, destination] { return presignedDownload(source, destination); });
+    // Checked like every other transfer link, before anything is asked of the network.
+    requireHTTPTransferLink(source, QStringLiteral("The thumbnail link"));
+    QCoro::Task<DownloadDigest> transfer =
+        withTransportRetry<DownloadDigest>(QStringLiteral("GET presigned asset download"), [source, destination] {
+          return presignedDownload(source, destination, {}, {}, DownloadSync::eachFile,
+                                   RemoteThumbnailCache::kMaxFileBytes);
+        });
     co_await transfer;
   } catch (...) {
     failure = std::current_exception();

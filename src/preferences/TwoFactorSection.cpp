@@ -549,7 +549,11 @@ void TwoFactorSection::saveRecoveryCodes() {
   const QByteArray text = recoveryCodesFileText(user ? user->email : QString(), m_recoveryCodes).toUtf8();
   // Written beside the target and renamed over it, so a failure never leaves half the codes behind.
   QSaveFile file(*path);
-  const bool written = file.open(QIODevice::WriteOnly) && file.write(text) == text.size() && file.commit();
+  // The codes sign in without the second factor: readable by the account's owner alone, whatever the umask and
+  // whatever file was there before.
+  const bool written = file.open(QIODevice::WriteOnly) &&
+                       file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) &&
+                       file.write(text) == text.size() && file.commit();
   if (!written) {
     logNonFatal(logPersistence(), QStringLiteral("Could not save the recovery codes to ") + *path, file.errorString());
     setMessage(QString::fromLatin1(kWriteFailedMessage), true);

@@ -1,5 +1,6 @@
 #include "app/DismissalScheduler.h"
 #include "app/InstanceHandoff.h"
+#include "support/LogCapture.h"
 #include "support/TempDir.h"
 
 #include <QCoreApplication>
@@ -42,6 +43,31 @@ TEST(InstanceHandoff, OneInstanceHoldsTheLockAndReceivesLaterLaunchesArguments) 
   while (received.isEmpty() && timer.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
   ASSERT_EQ(received.size(), 1);
   EXPECT_EQ(received[0][0].toStringList(), (QStringList{"/usr/bin/vorn-studio", "vorn://open/abc"}));
+}
+
+// A deep link over the hand-off's 64 KiB used to vanish without a word.
+TEST(InstanceHandoff, AMessageOverTheLimitIsDroppedAndLogged) {
+  PrivateRuntimeFolder runtime;
+  InstanceHandoff primary;
+  ASSERT_TRUE(primary.acquire());
+  ASSERT_TRUE(primary.listen());
+  QSignalSpy received(&primary, &InstanceHandoff::argumentsReceived);
+  test::LogCapture log;
+  const QString link = QStringLiteral("vorn://open/") + QString(70 * 1024, QLatin1Char('a'));
+  ASSERT_TRUE(InstanceHandoff::handToRunningInstance({"/usr/bin/vorn-studio", link}));
+  QElapsedTimer timer;
+  timer.start();
+  auto droppedLines = [&] {
+    int count = 0;
+    for (const test::CapturedLine& line : log.lines()) {
+      if (line.text.contains(QStringLiteral("Ignored a hand-off from a second launch"))) ++count;
+    }
+    return count;
+  };
+  while (droppedLines() == 0 && timer.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  EXPECT_EQ(droppedLines(), 1);
+  EXPECT_TRUE(received.isEmpty());
 }
 
 TEST(InstanceHandoff, NobodyToHandToMeansNoHandoff) {

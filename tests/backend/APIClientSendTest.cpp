@@ -308,7 +308,9 @@ TEST(APIClientSend, CancellingDuringAWaitEndsTheSendAtOnce) {
   fixture.client.sleep = &APIClient::retrySleep;  // the real pause, 7 s long
   fixture.transport->enqueue(refused(429, "RATE_LIMITED", "7"));
   fixture.transport->enqueue(ok());
-  const CancellationToken cancel = fixture.client.cancellation;
+  // A token of its own: the default one is shared with every client in flight.
+  const CancellationToken cancel;
+  fixture.client.cancellation = cancel;
   QTimer::singleShot(20, [cancel] { cancel.cancel(); });
   QElapsedTimer elapsed;
   elapsed.start();
@@ -317,6 +319,16 @@ TEST(APIClientSend, CancellingDuringAWaitEndsTheSendAtOnce) {
   ASSERT_TRUE(outcome.finished);
   EXPECT_TRUE(outcome.errorAs<OperationCancelled>().has_value());
   EXPECT_EQ(fixture.transport->requests.size(), 1) << "no request after the cancelled wait";
+}
+
+TEST(APIClientSend, CancellingADefaultTokenLeavesClientsMadeLaterUncancelled) {
+  SendFixture first;
+  first.client.cancellation.cancel();
+  SendFixture later;
+  EXPECT_FALSE(later.client.cancellation.isCancelled());
+  later.transport->enqueue(ok());
+  EXPECT_TRUE(later.send().succeeded());
+  ASSERT_EQ(later.transport->requests.size(), 1);
 }
 
 // A body too long to encode on the main thread, which notes where it was encoded.

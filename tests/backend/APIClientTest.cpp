@@ -197,6 +197,21 @@ TEST_F(APIClientTest, AnUnreachableBackEndIsANetworkFailureAfterThreeAttempts) {
             QStringLiteral("Check your internet connection and try again."));
 }
 
+// Answers were held whole whatever their length: one longer than the client takes fails at once, unretried.
+TEST_F(APIClientTest, AnAnswerLongerThanTheClientTakesIsANetworkFailureThatIsNotRetried) {
+  const QByteArray body = "{\"pad\":\"" + QByteArray(4096, 'p') + "\"}";
+  server.route("GET", QStringLiteral("/v1/big"), FakeHttpServer::Response::json(200, body));
+  APIClient client = clientOf(QStringLiteral("tok"));
+  client.maxAnswerBytes = 1024;
+  const std::optional<VornError> error =
+      test::awaitTask(client.get<BackendJSONValue>(QStringLiteral("/v1/big"))).errorAs<VornError>();
+  EXPECT_EQ(test::networkCodeOf(error), URLErrorCode::dataLengthExceedsMaximum);
+  EXPECT_TRUE(waits.seconds->empty()) << "no retry";
+  client.maxAnswerBytes = body.size();
+  EXPECT_TRUE(test::awaitTask(client.get<BackendJSONValue>(QStringLiteral("/v1/big"))).succeeded());
+  EXPECT_EQ(URLRequest::kDefaultMaxDataBytes, 64 * 1024 * 1024);
+}
+
 TEST_F(APIClientTest, StallsTimeOutAndBrokenAnswersFailInTransport) {
   using R = FakeHttpServer::Response;
   const struct {

@@ -1,6 +1,7 @@
 #include "backend/EntitlementsEventStream.h"
 
 #include "backend/APIClientTransport.h"
+#include "platform/network/LineStream.h"
 #include "platform/network/NetworkFailure.h"
 #include "support/AwaitTask.h"
 #include "support/FakeBackend.h"
@@ -270,6 +271,31 @@ TEST(EntitlementsEventStream, ReadsTheHeldStreamOfTheBackEndAndStopsDuringAPause
   while (!settle.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
   EXPECT_EQ(fixture.backend.requests().size(), requestsBefore);
   EXPECT_EQ(fixture.events, 1);
+}
+
+// One event line that never ends used to grow in memory for as long as the server wrote: past the line cap the
+// stream is dropped like a lost connection, and the loop pauses to open it again.
+TEST(EntitlementsEventStream, ALineLongerThanTheCapDropsTheStreamAndTheLoopReconnects) {
+  LiveStreamFixture fixture;
+  fixture.stream.start([&fixture]() -> QCoro::Task<void> {
+    ++fixture.events;
+    co_return;
+  });
+  ASSERT_TRUE(fixture.backend.waitForOpenStreams(1));
+  fixture.backend.writeToStreams("data: {\"type\":\"entitlements.changed\"}\n\n");
+  ASSERT_TRUE(fixture.waitFor([&] { return fixture.events == 1; }));
+  fixture.backend.writeToStreams("data: {\"type\":\"entitlements.changed\",\"pad\":\"");
+  const QByteArray piece(64 * 1024, 'p');
+  for (qsizetype written = 0; written <= LineSplitter::kMaxLineBytes; written += piece.size()) {
+    if (fixture.backend.writeToStreams(piece) == 0) break;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  }
+  ASSERT_TRUE(fixture.waitFor([&] { return fixture.pauses.size() == 1; }));
+  EXPECT_EQ(fixture.pauses[0], 1.0);
+  EXPECT_TRUE(fixture.waitFor([&] { return fixture.backend.openStreamCount() == 0; }));
+  EXPECT_TRUE(fixture.stream.isRunning());
+  EXPECT_EQ(fixture.events, 1);
+  fixture.stopAndSettle();
 }
 
 TEST(EntitlementsEventStream, ARefusedStreamIsAFailureAndTheLoopGoesOn) {

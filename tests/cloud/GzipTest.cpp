@@ -124,6 +124,30 @@ TEST(Gzip, DecodeEdgeCases) {
   }
 }
 
+// A member of a few kilobytes used to inflate to whatever it stood for (a gigabyte, or bad_alloc): past the cap it
+// fails, however its trailer states the length, and a document at the cap still reads.
+TEST(Gzip, AMemberThatInflatesPastTheCapFailsAsTooLarge) {
+  EXPECT_EQ(Gzip::kMaxDecodedBytes, qint64(1) << 30);
+  const QByteArray document(4 * 1024 * 1024, '{');
+  const QByteArray member = Gzip::encode(document);
+  ASSERT_LT(member.size(), 64 * 1024);
+  QByteArray lyingTrailer = member;
+  lyingTrailer.replace(lyingTrailer.size() - 4, 4, bytesOf({16, 0, 0, 0}));
+  for (const auto& [name, bytes] : {std::pair{"honest trailer", member}, {"trailer claiming 16 bytes", lyingTrailer}}) {
+    SCOPED_TRACE(name);
+    for (const qint64 cap : {qint64(0), qint64(1024), document.size() - 1}) {
+      try {
+        Gzip::decode(bytes, cap);
+        ADD_FAILURE() << "decoded under a cap of " << cap;
+      } catch (const GzipError& error) {
+        EXPECT_EQ(error.kind(), GzipError::Kind::tooLarge) << cap;
+      }
+    }
+  }
+  EXPECT_EQ(Gzip::decode(member, document.size()), document);
+  EXPECT_EQ(Gzip::decode(Gzip::encode({}), 0), QByteArray());
+}
+
 TEST(Gzip, RoundTripsTextAndBinary) {
   QByteArray binary;
   for (int i = 0; i < 70000; ++i) binary.append(static_cast<char>((i * 7919) >> 3));

@@ -96,7 +96,7 @@ TEST(ProjectAssetFetcher, DownloadsInWindowsOfFourAndRenewsOldLinksForTheRestOfT
   int downloads = 0;
   const auto live = exchanges.downloadAsset;
   exchanges.downloadAsset = [&, live](QUrl source, QString destination, TransferProgress progress,
-                                      CancellationToken cancel) {
+                                      CancellationToken cancel, qint64 maxBytes) {
     return [](auto* events, int* inFlight, int* downloads, CloudFetchFixture* f,
               QCoro::Task<DownloadDigest> transfer) -> QCoro::Task<DownloadDigest> {
       events->append(QLatin1Char('S'));
@@ -109,7 +109,7 @@ TEST(ProjectAssetFetcher, DownloadsInWindowsOfFourAndRenewsOldLinksForTheRestOfT
       co_return digest;
     }(&events, &inFlight, &downloads, &f,
                                           live(std::move(source), std::move(destination), std::move(progress),
-                                               std::move(cancel)));
+                                               std::move(cancel), maxBytes));
   };
   const FetchRun run = runFetch(f, entries, exchanges, f.dir.path(QStringLiteral("bundle")));
   ASSERT_TRUE(run.outcome.succeeded());
@@ -158,14 +158,15 @@ TEST(ProjectAssetFetcher, AFileWhoseWrittenDigestDiffersIsRefusedAndDeleted) {
     int downloads = 0;
     const auto live = exchanges.downloadAsset;
     exchanges.downloadAsset = [&, live](QUrl source, QString destination, TransferProgress progress,
-                                        CancellationToken cancel) {
+                                        CancellationToken cancel, qint64 maxBytes) {
       return [](int* downloads, std::function<void(DownloadDigest*)> alter,
                 QCoro::Task<DownloadDigest> transfer) -> QCoro::Task<DownloadDigest> {
         DownloadDigest digest = co_await transfer;
         ++*downloads;
         alter(&digest);
         co_return digest;
-      }(&downloads, c.alter, live(std::move(source), std::move(destination), std::move(progress), std::move(cancel)));
+      }(&downloads, c.alter, live(std::move(source), std::move(destination), std::move(progress),
+          std::move(cancel), maxBytes));
     };
     const QString bundle = f.dir.path(QStringLiteral("bundle"));
     const FetchRun run = runFetch(f, {entry}, exchanges, bundle);
@@ -174,6 +175,37 @@ TEST(ProjectAssetFetcher, AFileWhoseWrittenDigestDiffersIsRefusedAndDeleted) {
     EXPECT_FALSE(QFileInfo::exists(bundle + QStringLiteral("/assets/a.bin")));
     EXPECT_TRUE(QDir(bundle + QStringLiteral("/assets")).entryList(QDir::Files | QDir::Hidden).isEmpty());
   }
+}
+
+// A blob went on to whatever length the storage sent: the transfer is held to the manifest's size, and a longer body
+// counts as the wrong file.
+TEST(ProjectAssetFetcher, ABodyLongerThanTheManifestSaysStopsAtItsSizeAndIsRefused) {
+  CloudFetchFixture f;
+  ManifestEntry entry = f.asset(QStringLiteral("assets/a.bin"), QByteArray(2 * 1024 * 1024, 'b'));
+  entry.size = 3;
+  ProjectAssetFetcher::Exchanges exchanges = f.liveExchanges();
+  QList<qint64> caps;
+  int stopped = 0;
+  const auto live = exchanges.downloadAsset;
+  exchanges.downloadAsset = [&, live](QUrl source, QString destination, TransferProgress progress,
+                                      CancellationToken cancel, qint64 maxBytes) {
+    caps.append(maxBytes);
+    return [](int* stopped, QCoro::Task<DownloadDigest> transfer) -> QCoro::Task<DownloadDigest> {
+      try {
+        co_return co_await transfer;
+      } catch (...) {
+        ++*stopped;
+        throw;
+      }
+    }(&stopped, live(std::move(source), std::move(destination), std::move(progress), std::move(cancel), maxBytes));
+  };
+  const QString bundle = f.dir.path(QStringLiteral("bundle"));
+  const FetchRun run = runFetch(f, {entry}, exchanges, bundle);
+  EXPECT_EQ(run.failure(), ProjectDownloadFailure::corruptAsset(entry.sha256));
+  EXPECT_EQ(caps, QList<qint64>(ProjectAssetFetcher::kAttemptsPerHash, 3));
+  EXPECT_EQ(stopped, ProjectAssetFetcher::kAttemptsPerHash);
+  EXPECT_FALSE(QFileInfo::exists(bundle + QStringLiteral("/assets/a.bin")));
+  EXPECT_TRUE(QDir(bundle + QStringLiteral("/assets")).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 
 TEST(ProjectAssetFetcher, ABatchWithAMissingLinkDownloadsNothing) {
@@ -263,13 +295,13 @@ TEST(ProjectAssetFetcher, ASecondFetchAfterADroppedConnectionGetsOnlyWhatIsMissi
   int finished = 0;
   const auto live = exchanges.downloadAsset;
   exchanges.downloadAsset = [&, live](QUrl source, QString destination, TransferProgress progress,
-                                      CancellationToken cancel) {
+                                      CancellationToken cancel, qint64 maxBytes) {
     return [](int* finished, CloudFetchFixture* f, QCoro::Task<DownloadDigest> transfer) -> QCoro::Task<DownloadDigest> {
       const DownloadDigest digest = co_await transfer;
       // Once the first window is in, the connection drops on every attempt of the second.
       if (++*finished == 4) f->backend.script("GET", QStringLiteral("/blobs/{key}"), Response::dropped(), 1000);
       co_return digest;
-    }(&finished, &f, live(std::move(source), std::move(destination), std::move(progress), std::move(cancel)));
+    }(&finished, &f, live(std::move(source), std::move(destination), std::move(progress), std::move(cancel), maxBytes));
   };
   const QString bundle = f.dir.path(QStringLiteral("bundle"));
   const FetchRun first = runFetch(f, entries, exchanges, bundle);
@@ -325,6 +357,13 @@ TEST(ProjectAssetFetcher, ValidatesPathsAndDigests) {
       {"upper-case digest", QStringLiteral("a"), QString(63, QLatin1Char('0')) + QLatin1Char('A'), false},
       {"63 characters", QStringLiteral("a"), QString(63, QLatin1Char('0')), false},
       {"fullwidth digit", QStringLiteral("a"), QString(63, QLatin1Char('0')) + QChar(u'\uFF10'), false},
+      // The bundle's own files, however the path spells them; an asset of the same name in a folder is an asset.
+      {"the document", QStringLiteral("project.json"), hash, false},
+      {"the document behind a dot", QStringLiteral("./project.json"), hash, false},
+      {"the listing", QStringLiteral("metadata.json"), hash, false},
+      {"the lock", QStringLiteral(".vorn.lock"), hash, false},
+      {"the undo history", QStringLiteral("history.journal"), hash, false},
+      {"a document-named asset in a folder", QStringLiteral("assets/project.json"), hash, true},
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.name);

@@ -1,4 +1,5 @@
 #include "cloud/download/ProjectDownloader.h"
+#include "cloud/sync/api/Gzip.h"
 
 #include "CloudFetchFixture.h"
 #include "cloud/sync/api/HeadDocument.h"
@@ -251,6 +252,13 @@ TEST(ProjectDownloader, UnreadableHeadsFailBeforeAnythingIsWritten) {
        ProjectDownloadFailure::documentUnreadable(5)},
       {"not a project", [](DownloadFixture& f) { f.publish(HeadDocument::encode("{\"name\": 3}")); },
        ProjectDownloadFailure::documentUnreadable(std::nullopt)},
+      {"a document larger than the downloader takes",
+       [](DownloadFixture& f) {
+         f.downloader.setMaxDocumentBytes(f.documentJSON().size() - 1);
+         f.publish();
+       },
+       ProjectDownloadFailure::transport(
+           QString::fromUtf8(GzipError(GzipError::Kind::tooLarge).what()))},
       {"an entry leading out of the bundle",
        [](DownloadFixture& f) {
          f.manifest.append(ManifestEntry{QStringLiteral("../x"), f.backend.putAsset("x"), 1});
@@ -288,12 +296,13 @@ TEST(ProjectDownloader, CancellingDuringTheFetchKeepsTheStagingForARetry) {
                                            f.liveExchanges()};
     const auto live = exchanges.assets.downloadAsset;
     exchanges.assets.downloadAsset = [&, live](QUrl source, QString destination, TransferProgress progress,
-                                               CancellationToken cancel) {
+                                               CancellationToken cancel, qint64 maxBytes) {
       return [](int* finished, test::FakeBackend* backend, QCoro::Task<DownloadDigest> transfer) -> QCoro::Task<DownloadDigest> {
         const DownloadDigest digest = co_await transfer;
         if (++*finished == 4) backend->script("GET", QStringLiteral("/blobs/{key}"), Response::stalled(), 2);
         co_return digest;
-      }(&finished, &f.backend, live(std::move(source), std::move(destination), std::move(progress), std::move(cancel)));
+      }(&finished, &f.backend, live(std::move(source), std::move(destination), std::move(progress),
+          std::move(cancel), maxBytes));
     };
     return exchanges;
   });

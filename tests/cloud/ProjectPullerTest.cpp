@@ -95,6 +95,7 @@ struct PullFixture : CloudPushFixture {
                               ProjectPuller::Sleeper sleeper = &APIClient::retrySleep) {
     ProjectPuller puller(ProjectPuller::liveExchanges(projectID, pushAPI, [this] { return client(); }),
                          ProjectPuller::kHeadTimeout, std::move(sleeper));
+    if (maxDocumentBytes) puller.setMaxDocumentBytes(*maxDocumentBytes);
     auto outcome = test::awaitTask(
         puller.pull(bundlePath, linkage.value_or(*bundleLinkage()), modifiedAt.value_or(saved.modifiedAt)));
     EXPECT_TRUE(outcome.succeeded());
@@ -105,6 +106,7 @@ struct PullFixture : CloudPushFixture {
 
   QUuid base;
   Project saved;
+  std::optional<qint64> maxDocumentBytes;
 };
 
 TEST(ProjectPuller, UnpushedEditsAreDecidedByTheExactPushedTime) {
@@ -266,6 +268,13 @@ TEST(ProjectPuller, FailuresLeaveTheBundleUntouched) {
          return ProjectPuller::Outcome::of(PullKind::unavailable);
        },
        "head document is not valid base64"},
+      {"a document larger than the puller takes",
+       [](PullFixture& fx) {
+         fx.serveHead(fx.otherDevicesProject(), {fx.clip0()});
+         fx.maxDocumentBytes = 64;
+         return ProjectPuller::Outcome::of(PullKind::unavailable);
+       },
+       "did not complete"},
       {"a path that climbs out",
        [](PullFixture& fx) {
          const ManifestEntry escaping = fx.asset(QStringLiteral("Media/../../escape.bin"), QByteArray("x"));

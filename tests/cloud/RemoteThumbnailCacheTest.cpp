@@ -183,5 +183,43 @@ TEST(RemoteThumbnailCacheTest, DefaultFetchDownloadsOverHttp) {
   EXPECT_EQ(file.readAll(), QByteArray("jpeg-bytes"));
 }
 
+// The fetch used to rely on Qt turning other schemes away, and took any length before judging the file.
+TEST(RemoteThumbnailCacheTest, DefaultFetchChecksTheLinkAndStopsAnOversizedBody) {
+  test::FakeHttpServer server;
+  server.route(QStringLiteral("/t/huge.jpg"),
+               {200, "image/jpeg", QByteArray(RemoteThumbnailCache::kMaxFileBytes + 4096, 'j'), false});
+  test::TempDir dir;
+  const QString secret = dir.write(QStringLiteral("secret.jpg"), "secret");
+  RemoteThumbnailCache::Fetch fetch = RemoteThumbnailCache::defaultFetch();
+  struct Case {
+    const char* name;
+    QUrl source;
+    QString failure;
+  };
+  const Case cases[] = {
+      {"a local file", QUrl::fromLocalFile(secret), QStringLiteral("thumbnail link")},
+      {"more than a thumbnail holds", server.url(QStringLiteral("/t/huge.jpg")),
+       QString::number(RemoteThumbnailCache::kMaxFileBytes)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString destination = dir.path(QStringLiteral("out/thumb.jpg"));
+    std::optional<std::optional<QString>> outcome;
+    QEventLoop loop;
+    fetch(c.source, destination, [&](std::optional<QString> error) {
+      outcome = std::move(error);
+      loop.quit();
+    });
+    if (!outcome) {
+      QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+      loop.exec();
+    }
+    ASSERT_TRUE(outcome);
+    ASSERT_TRUE(outcome->has_value());
+    EXPECT_TRUE((*outcome)->contains(c.failure)) << (*outcome)->toStdString();
+    EXPECT_FALSE(QFileInfo::exists(destination));
+  }
+}
+
 }  // namespace
 }  // namespace vorn

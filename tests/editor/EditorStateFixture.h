@@ -4,6 +4,7 @@
 #include "storage/ProjectDocumentIO.h"
 #include "support/FakePlayer.h"
 #include "support/FakePreviewFrameService.h"
+#include "support/LogCapture.h"
 #include "support/ManualScheduler.h"
 #include "support/TempDir.h"
 
@@ -27,23 +28,6 @@ using namespace std::chrono_literals;
 inline QUuid editorUuid(int n) {
   return QUuid::fromString(QStringLiteral("00000000-0000-4000-8000-%1").arg(n, 12, 10, QLatin1Char('0')));
 }
-
-// Collects the messages of one logging category while it lives.
-class LogCapture {
- public:
-  LogCapture() {
-    s_messages.clear();
-    m_previous = qInstallMessageHandler(&LogCapture::handle);
-  }
-  ~LogCapture() { qInstallMessageHandler(m_previous); }
-  const QStringList& messages() const { return s_messages; }
-  bool contains(const QString& text) const { return s_messages.contains(text); }
-
- private:
-  static void handle(QtMsgType, const QMessageLogContext&, const QString& message) { s_messages.append(message); }
-  static inline QStringList s_messages;
-  QtMessageHandler m_previous = nullptr;
-};
 
 // An editor over a real bundle in a temporary folder, with a manual scheduler, a settable wall clock
 // and fake player and frame service.

@@ -205,6 +205,23 @@ TEST_F(GenerationOutputImportTest, ABodyWithoutALengthCountsTheStoredFile) {
   EXPECT_EQ(asset->fileSize, wav.size());
 }
 
+// A media output streamed on to whatever length the storage sent: it is held to the size its record announced.
+TEST_F(GenerationOutputImportTest, AMediaOutputFarLongerThanItsAnnouncedSizeIsNotStored) {
+  const QByteArray wav = testAudioBytes(folder.path(), QStringLiteral("wav"));
+  const QByteArray padded = wav + QByteArray(3 * 1024 * 1024, '\0');
+  const QString url = outputURL(QStringLiteral("long"), padded).toString();
+  auto imported = awaitTask(service->importMediaOutput(url, QStringLiteral("audio/wav"), host->project,
+                                                       Asset::AssetType::audio, wav.size()));
+  ASSERT_TRUE(imported.finished);
+  EXPECT_FALSE(imported.succeeded() && imported.value->has_value());
+  EXPECT_TRUE(assetFiles().isEmpty());
+  EXPECT_TRUE(partialDownloads().isEmpty());
+  // Within the announced size (and its margin) the same output is stored.
+  EXPECT_TRUE(awaitTask(service->importMediaOutput(url, QStringLiteral("audio/wav"), host->project,
+                                                   Asset::AssetType::audio, padded.size()))
+                  .value.value_or(std::nullopt));
+}
+
 TEST_F(GenerationOutputImportTest, AFailedMediaDownloadLeavesNothingAndLogsNoSignature) {
   LogCapture logs;
   const QUrl missing = backend.presignedURL("GET", QStringLiteral("gone"));

@@ -118,6 +118,22 @@ TEST(AssetPackExtraction, RefusesEntriesThatLeaveTheFolderAndWritesNothingOutsid
         {QStringLiteral("here"), {}, ZipEntry::Type::symlink, QStringLiteral("sub")},
         {QStringLiteral("here/evil"), "x"}}},
       {"link to the folder itself", {{QStringLiteral("here"), {}, ZipEntry::Type::symlink, QStringLiteral(".")}}},
+      // Each of these reads as inside when its text is cleaned, but a link on its way leads elsewhere.
+      {"a chain of links leading out",
+       {{QStringLiteral("a/b/"), {}, ZipEntry::Type::folder},
+        {QStringLiteral("y/"), {}, ZipEntry::Type::folder},
+        {QStringLiteral("a/b/S"), {}, ZipEntry::Type::symlink, QStringLiteral("../../y")},
+        {QStringLiteral("T"), {}, ZipEntry::Type::symlink, QStringLiteral("a/b/S/../..")}}},
+      {"the manifest as a link through a link",
+       {{QStringLiteral("a/b/"), {}, ZipEntry::Type::folder},
+        {QStringLiteral("y/"), {}, ZipEntry::Type::folder},
+        {QStringLiteral("a/b/S"), {}, ZipEntry::Type::symlink, QStringLiteral("../../y")},
+        {QStringLiteral("manifest.json"), {}, ZipEntry::Type::symlink, QStringLiteral("a/b/S/../../manifest.json")}}},
+      {"a link that a later link turns outward",
+       {{QStringLiteral("z/"), {}, ZipEntry::Type::folder},
+        {QStringLiteral("L"), {}, ZipEntry::Type::symlink, QStringLiteral("p/q/../../z")},
+        {QStringLiteral("p/"), {}, ZipEntry::Type::folder},
+        {QStringLiteral("p/q"), {}, ZipEntry::Type::symlink, QStringLiteral("../z")}}},
   };
   for (const Case& c : cases) {
     TempDir dir;
@@ -135,6 +151,44 @@ TEST(AssetPackExtraction, RefusesEntriesThatLeaveTheFolderAndWritesNothingOutsid
     EXPECT_FALSE(QFileInfo::exists(dir.path(QStringLiteral("evil")))) << c.name;
     EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/tmp/evil-absolute"))) << c.name;
   }
+}
+
+// A few kilobytes of zip could unpack to gigabytes, or to hundreds of thousands of entries: both are capped.
+TEST(AssetPackExtraction, AnArchivePastItsEntryOrByteLimitIsRefused) {
+  TempDir dir;
+  QList<ZipEntry> five;
+  for (int i = 0; i < 5; ++i) five.append({QStringLiteral("f%1.wav").arg(i), QByteArray(1000, 'w')});
+  const QString archive = dir.write(QStringLiteral("pack.zip"), makeZip(five));
+  struct Case {
+    const char* name;
+    AssetPackService::ExtractionLimits limits;
+    std::optional<QString> refusal;
+  };
+  const Case cases[] = {
+      {"at both limits", {5, 5000}, std::nullopt},
+      {"one entry too many", {4, 5000}, QStringLiteral("more than 4 entries")},
+      {"one byte too many", {5, 4999}, QStringLiteral("more than 4999 bytes")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString into = dir.path(QStringLiteral("out-%1").arg(static_cast<int>(c.limits.maxTotalBytes + c.limits.maxEntries)));
+    try {
+      AssetPackService::unzip(archive, into, c.limits);
+      EXPECT_FALSE(c.refusal);
+    } catch (const AssetPackError& error) {
+      ASSERT_TRUE(c.refusal) << error.message().toStdString();
+      EXPECT_EQ(error.kind(), AssetPackError::Kind::extractionFailed);
+      EXPECT_TRUE(error.message().startsWith(QStringLiteral("Refused entry"))) << error.message().toStdString();
+      EXPECT_TRUE(error.message().contains(*c.refusal)) << error.message().toStdString();
+    }
+    qint64 written = 0;
+    for (const QFileInfo& file : QDir(into).entryInfoList(QDir::Files)) written += file.size();
+    EXPECT_LE(written, c.limits.maxTotalBytes);
+  }
+  // The pack's own limit follows the size the back end announced for its archive.
+  EXPECT_EQ(AssetPackService::extractedBytesLimit(100 * 1024 * 1024), 264 * 1024 * 1024);
+  EXPECT_EQ(AssetPackService::extractedBytesLimit(0), AssetPackService::kMaxExtractedBytes);
+  EXPECT_EQ(AssetPackService::kMaxArchiveEntries, 10'000);
 }
 
 TEST(AssetPackExtraction, ALinkThatStaysInsideIsKept) {

@@ -1,3 +1,4 @@
+#include "backend/VornError.h"
 #include "support/AssetPackFixtures.h"
 #include "support/AwaitTask.h"
 #include "support/FakeBackendSession.h"
@@ -7,6 +8,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QRandomGenerator>
 #include <QSettings>
 #include <QTest>
 
@@ -301,6 +303,10 @@ TEST_F(AssetPackInstall, BrokenArchivesFailWithTheirErrorAndLeaveNothingBehind) 
        makeZip({{QStringLiteral("manifest.json"),
                  manifestJSON({manifestAsset(QStringLiteral("sfx"), QStringLiteral("../../defaults.ini"))})}}),
        AssetPackError::Kind::noSupportedAssets},
+      {"a manifest longer than any pack's",
+       makeZip({{QStringLiteral("manifest.json"),
+                 QByteArray(AssetPackService::kMaxManifestBytes, ' ') + manifestJSON({})}}),
+       AssetPackError::Kind::extractionFailed},
       {"only images",
        makeZip({{QStringLiteral("manifest.json"),
                  manifestJSON({manifestAsset(QStringLiteral("image"), QStringLiteral("a.png"))})},
@@ -328,6 +334,37 @@ TEST_F(AssetPackInstall, BrokenArchivesFailWithTheirErrorAndLeaveNothingBehind) 
     EXPECT_TRUE(folders.mediaFiles().isEmpty());
     EXPECT_TRUE(sink.calls.isEmpty());
   }
+}
+
+// The download used to run to whatever length the storage sent, whatever size the record announced.
+TEST_F(AssetPackInstall, ADownloadFarLongerThanTheAnnouncedSizeFailsWithThePacksNotice) {
+  // Noise does not compress: the archive is as long as the file in it.
+  QByteArray noise(3 * 1024 * 1024, Qt::Uninitialized);
+  QRandomGenerator random(157);
+  random.fillRange(reinterpret_cast<quint32*>(noise.data()), noise.size() / 4);
+  const QByteArray zip = makeZip({{QStringLiteral("manifest.json"), manifestJSON({})},
+                                  {QStringLiteral("noise.wav"), noise}});
+  QJsonObject record = offer(zip);
+  QJsonObject announced = record.value(QStringLiteral("zip")).toObject();
+  announced.insert(QStringLiteral("sizeBytes"), 1000);
+  record.insert(QStringLiteral("zip"), announced);
+  remote.backend.setDefaultAssetPack(record);
+  ASSERT_GT(zip.size(), 3 * 1024 * 1024);
+  make(1);
+  installAndWait();
+  EXPECT_EQ(service->phase(), PackPhase::failed);
+  ASSERT_TRUE(service->notice());
+  EXPECT_EQ(service->notice()->message, QStringLiteral("Couldn't add Vorn Starter Sounds. Try again from the Library."));
+  ASSERT_EQ(events.size(), 1u);
+  try {
+    std::rethrow_exception(events[0].second);
+  } catch (const VornError& error) {
+    EXPECT_EQ(error.kind(), VornError::Kind::network);
+  } catch (...) {
+    ADD_FAILURE() << "not a network failure";
+  }
+  EXPECT_TRUE(folders.temporaryEntries().isEmpty());
+  EXPECT_TRUE(sink.calls.isEmpty());
 }
 
 // A failed hand-over used to leave the attempt's copies in the Library's media folder for good.
@@ -386,7 +423,7 @@ QCoro::Task<QString> scriptedDownload(std::shared_ptr<ScriptedDownloads> state,
 TEST_F(AssetPackInstall, ProgressMovesInHundredthsWithinOneAttempt) {
   offer(starterZip());
   auto state = std::make_shared<ScriptedDownloads>();
-  make(2, [state](QUrl, AssetPackService::DownloadProgress progress, CancellationToken, QString) {
+  make(2, [state](QUrl, AssetPackService::DownloadProgress progress, CancellationToken, QString, qint64) {
     return scriptedDownload(state, std::move(progress));
   });
   state->service = service.get();

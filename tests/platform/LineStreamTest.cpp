@@ -6,6 +6,7 @@
 #include "support/FakeHttpServer.h"
 
 #include <QNetworkAccessManager>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -46,6 +47,34 @@ TEST(LineSplitterTest, CutsLinesAtEveryKindOfBreakWhereverTheChunksEnd) {
     EXPECT_EQ(lines, c.lines) << c.name;
     EXPECT_EQ(splitter.finish(), c.unfinished) << c.name;
   }
+}
+
+TEST(LineSplitterTest, ALineLongerThanTheCapEndsTheSplittingAfterTheLinesBeforeIt) {
+  struct Case {
+    const char* name;
+    std::vector<QByteArray> chunks;
+    QStringList lines;
+    bool overflowed;
+  };
+  const std::vector<Case> cases{
+      {"exactly the cap", {"data:67\n"}, {"data:67"}, false},
+      {"one over, its break in the same chunk", {"ok\ndata:678\nnext\n"}, {"ok"}, true},
+      {"one over, without a break", {"ok\ndata:678"}, {"ok"}, true},
+      {"growing over many chunks", {"da", "ta", ":6", "78"}, {}, true},
+      {"the CRLF's LF never counts", {"data:67\r", "\nmore\n"}, {"data:67", "more"}, false},
+  };
+  for (const Case& c : cases) {
+    LineSplitter splitter(7);
+    QStringList lines;
+    for (const QByteArray& chunk : c.chunks) lines += splitter.push(chunk);
+    EXPECT_EQ(lines, c.lines) << c.name;
+    EXPECT_EQ(splitter.overflowed(), c.overflowed) << c.name;
+    if (c.overflowed) {
+      EXPECT_TRUE(splitter.push("later\n").isEmpty()) << c.name;
+      EXPECT_EQ(splitter.finish(), std::nullopt) << c.name;
+    }
+  }
+  EXPECT_EQ(LineSplitter().maxLineBytes(), 1024 * 1024);
 }
 
 // Streams from the loopback server, read as the application's event streams read them.
@@ -89,6 +118,30 @@ TEST_F(URLSessionLinesTest, LinesArriveAsTheServerWritesThemAndAnOrderlyCloseEnd
   const auto end = nextLine(lines);
   ASSERT_TRUE(end.succeeded());
   EXPECT_EQ(*end.value, std::nullopt);
+}
+
+// One line without a break used to grow in memory for as long as the server wrote: the stream now fails once the
+// line passes its cap, with the lines before it read first, and the connection is let go.
+TEST_F(URLSessionLinesTest, ALineLongerThanTheCapFailsTheStreamAfterTheLinesBeforeIt) {
+  server.route("GET", QStringLiteral("/events"), Response::eventStream());
+  URLRequest request;
+  request.url = server.url(QStringLiteral("/events"));
+  request.timeout = std::chrono::milliseconds(2000);
+  auto opened = test::awaitTask(session.lines(std::move(request), {}, 4096));
+  ASSERT_TRUE(opened.succeeded());
+  LineStream& lines = *opened.value->lines;
+  server.writeToStreams("data: 1\n");
+  const auto first = nextLine(lines);
+  ASSERT_TRUE(first.succeeded());
+  EXPECT_EQ(*first.value, QStringLiteral("data: 1"));
+  // Written in pieces, as a server streaming one endless line would.
+  for (int i = 0; i < 8; ++i) server.writeToStreams("data: " + QByteArray(1000, 'x'));
+  const auto read = nextLine(lines);
+  ASSERT_TRUE(read.errorAs<NetworkFailure>().has_value());
+  EXPECT_EQ(read.errorAs<NetworkFailure>()->code, URLErrorCode::dataLengthExceedsMaximum);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return server.openStreamCount() == 0; }, 5000));
+  // The failure stays: no later read gives lines from the dropped stream.
+  EXPECT_TRUE(nextLine(lines).errorAs<NetworkFailure>().has_value());
 }
 
 TEST_F(URLSessionLinesTest, AnErrorStatusIsAnAnswerAndItsBodyIsReadAsLines) {

@@ -19,6 +19,7 @@
 #include <qcoro/qcorotimer.h>
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <chrono>
 #include <filesystem>
@@ -223,6 +224,73 @@ TEST_F(URLSessionTest, ADownloadWhoseFileRefusesAWriteFailsAsAFileSystemError) {
     EXPECT_NE(std::string(failure->what()).find("No space left on device"), std::string::npos);
     EXPECT_LE(file.size(), limit);
   }
+}
+
+// A compressed body Qt stops inflating (a bomb: 64 MiB of zeros in some 64 KiB) used to come back as the answer,
+// cut, with its 200.
+TEST_F(URLSessionTest, ABodyThatCannotBeDecodedIsAFailureForDataAndDownload) {
+  const QByteArray zeros(64 * 1024 * 1024, '\0');
+  QByteArray bomb(static_cast<qsizetype>(compressBound(static_cast<uLong>(zeros.size()))), Qt::Uninitialized);
+  uLongf bombSize = static_cast<uLongf>(bomb.size());
+  ASSERT_EQ(compress2(reinterpret_cast<Bytef*>(bomb.data()), &bombSize,
+                      reinterpret_cast<const Bytef*>(zeros.constData()), static_cast<uLong>(zeros.size()), 9),
+            Z_OK);
+  bomb.resize(static_cast<qsizetype>(bombSize));
+  server.route("GET", QStringLiteral("/thing"),
+               Response{200, "application/json", bomb}.withHeader("Content-Encoding", "deflate"));
+  const auto outcome = exchange({});
+  ASSERT_TRUE(outcome.finished);
+  EXPECT_EQ(codeOf(outcome), URLErrorCode::cannotDecodeContentData);
+
+  test::TempDir dir;
+  QFile file(dir.path(QStringLiteral("thing.bin")));
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  URLRequest request;
+  request.url = server.url(QStringLiteral("/thing"));
+  const auto downloaded = test::awaitTask(session.download(request, file), 10000);
+  ASSERT_TRUE(downloaded.errorAs<NetworkFailure>().has_value());
+  EXPECT_EQ(downloaded.errorAs<NetworkFailure>()->code, URLErrorCode::cannotDecodeContentData);
+}
+
+// Answers were held whole whatever their size, and downloads ran to any length: a body past the request's cap
+// fails, whether its head announces the length or the bytes just keep coming.
+TEST_F(URLSessionTest, ABodyLongerThanTheRequestTakesFails) {
+  const QByteArray body = patternedBody(300 * 1024);
+  server.route("GET", QStringLiteral("/announced"), Response{200, "application/octet-stream", body});
+  server.route("GET", QStringLiteral("/endless"), Response::eventStream());
+  const qint64 cap = 64 * 1024;
+  test::TempDir dir;
+  for (const char* path : {"/announced", "/endless"}) {
+    SCOPED_TRACE(path);
+    const bool endless = QByteArrayView(path) == "/endless";
+    // The endless body goes on in pieces until the client gives up.
+    QTimer feeder;
+    QObject::connect(&feeder, &QTimer::timeout, [&] { server.writeToStreams(QByteArray(16 * 1024, 'e')); });
+    if (endless) feeder.start(5);
+    URLRequest request;
+    request.url = server.url(QString::fromLatin1(path));
+    request.maxBodyBytes = cap;
+    const auto data = test::awaitTask(session.data(request), 10000);
+    ASSERT_TRUE(data.errorAs<NetworkFailure>().has_value());
+    EXPECT_EQ(data.errorAs<NetworkFailure>()->code, URLErrorCode::dataLengthExceedsMaximum);
+
+    QFile file(dir.path(QStringLiteral("body.bin")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    const auto downloaded = test::awaitTask(session.download(request, file), 10000);
+    ASSERT_TRUE(downloaded.errorAs<NetworkFailure>().has_value());
+    EXPECT_EQ(downloaded.errorAs<NetworkFailure>()->code, URLErrorCode::dataLengthExceedsMaximum);
+    file.close();
+    EXPECT_LE(file.size(), cap);
+    feeder.stop();
+    server.closeStreams();
+  }
+  // At the cap exactly, the answer is whole.
+  URLRequest request;
+  request.url = server.url(QStringLiteral("/announced"));
+  request.maxBodyBytes = body.size();
+  const auto whole = test::awaitTask(session.data(request), 10000);
+  ASSERT_TRUE(whole.succeeded());
+  EXPECT_TRUE(whole.value->data == body);
 }
 
 TEST(CancellationToken, CallbacksRunOnceAndRegistrationsCanLeave) {

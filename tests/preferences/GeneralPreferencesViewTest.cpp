@@ -1,6 +1,6 @@
 #include "preferences/GeneralPreferencesView.h"
 
-#include "LogCapture.h"
+#include "support/LogCapture.h"
 #include "PreferencesFakes.h"
 #include "design/controls/ActionButton.h"
 #include "design/controls/SegmentedControl.h"
@@ -113,7 +113,10 @@ TEST_F(GeneralPaneFixture, WithoutAnAgentSwitchAChangeIsLoggedOnceAndTheSwitchSt
   open();
   test::LogCapture log;
   flip(agentSwitch());
-  const QList<test::LogCapture::Line> lines = log.inCategory(QStringLiteral("studio.vorn.editor.agent"));
+  QList<test::CapturedLine> lines;
+  for (const test::CapturedLine& line : log.lines()) {
+    if (line.category == QStringLiteral("studio.vorn.editor.agent")) lines.append(line);
+  }
   ASSERT_EQ(lines.size(), 1);
   EXPECT_EQ(lines[0].type, QtCriticalMsg);
   EXPECT_TRUE(lines[0].text.contains(QStringLiteral("changed to true"))) << lines[0].text.toStdString();

@@ -301,6 +301,15 @@ TEST_F(TwoFactorFixture, SavingWritesTheCodesFileOrSaysItCouldNot) {
             TwoFactorSection::recoveryCodesFileText(QStringLiteral("ada@example.com"), section()->recoveryCodes()));
   EXPECT_EQ(pane->accountMessage(), std::optional<QString>(QStringLiteral("Recovery codes saved.")));
   EXPECT_FALSE(pane->accountMessageIsError());
+  // Only the owner reads the codes, also when they replace a file anyone could read.
+  const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+  const QFileDevice::Permissions everyone = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                            QFileDevice::ReadGroup | QFileDevice::ReadOther;
+  EXPECT_EQ(written.permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser), ownerOnly);
+  written.close();
+  ASSERT_TRUE(QFile::setPermissions(*saveTarget, everyone));
+  click("preferences.account.mfa.recovery.save");
+  EXPECT_EQ(QFile::permissions(*saveTarget) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser), ownerOnly);
 
   saveTarget = folder.path(QStringLiteral("missing/folder/codes.txt"));
   click("preferences.account.mfa.recovery.save");

@@ -226,7 +226,7 @@ struct InMemoryAssetPacks {
       return asset_pack_fixture_detail::answer(offered);
     };
     environment.downloadZip = [this](QUrl, AssetPackService::DownloadProgress progress, CancellationToken cancel,
-                                     QString folder) {
+                                     QString folder, qint64) {
       if (downloadStalls) return asset_pack_fixture_detail::stalledDownload(std::move(cancel));
       return asset_pack_fixture_detail::writtenDownload(archive, std::move(folder), std::move(progress));
     };

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 namespace vorn::test {
@@ -17,6 +18,7 @@ class LogCapture {
  public:
   LogCapture() {
     s_lines.clear();
+    s_texts.clear();
     m_previous = qInstallMessageHandler(&LogCapture::handle);
   }
   ~LogCapture() { qInstallMessageHandler(m_previous); }
@@ -32,13 +34,21 @@ class LogCapture {
     }
     return found;
   }
-  void clear() { s_lines.clear(); }
+  // Every text written, in order, whatever its category.
+  const QStringList& messages() const { return s_texts; }
+  bool contains(const QString& text) const { return s_texts.contains(text); }
+  void clear() {
+    s_lines.clear();
+    s_texts.clear();
+  }
 
  private:
   static void handle(QtMsgType type, const QMessageLogContext& context, const QString& text) {
     s_lines.append({type, QString::fromUtf8(context.category), text});
+    s_texts.append(text);
   }
   static inline QList<CapturedLine> s_lines;
+  static inline QStringList s_texts;
   QtMessageHandler m_previous = nullptr;
 };
 

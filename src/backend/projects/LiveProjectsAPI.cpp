@@ -63,7 +63,8 @@ QCoro::Task<void> LiveProjectsAPI::deleteCloudProject(APIClient client, QUuid pr
 
 QCoro::Task<HeadRevisionDTO> LiveProjectsAPI::headRevision(QUuid projectID) {
   assertMainThread();
-  const APIClient client = m_authorizedClient();
+  APIClient client = m_authorizedClient();
+  client.maxAnswerBytes = kMaxHeadAnswerBytes;
   QCoro::Task<HeadRevisionDTO> request =
       mappingFailures(client.get<HeadRevisionDTO>(ProjectsAPIPath::headRevision(projectID)));
   HeadRevisionDTO head = co_await request;
@@ -94,12 +95,12 @@ QCoro::Task<void> LiveProjectsAPI::uploadAsset(QUrl uploadURL, QString file, Tra
 
 QCoro::Task<DownloadDigest> LiveProjectsAPI::downloadAsset(QUrl sourceURL, QString destination,
                                                            TransferProgress onProgress, CancellationToken cancel,
-                                                           DownloadSync sync) {
+                                                           DownloadSync sync, std::optional<qint64> maxBytes) {
   assertMainThread();
   QCoro::Task<DownloadDigest> transfer = withTransportRetry<DownloadDigest>(
       QLatin1String(kDownloadLabel),
-      [sourceURL, destination, onProgress, cancel, sync] {
-        return presignedDownload(sourceURL, destination, onProgress, cancel, sync);
+      [sourceURL, destination, onProgress, cancel, sync, maxBytes] {
+        return presignedDownload(sourceURL, destination, onProgress, cancel, sync, maxBytes);
       },
       m_transferSleep, cancel);
   DownloadDigest digest = co_await transfer;

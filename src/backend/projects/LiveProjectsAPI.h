@@ -27,7 +27,8 @@ class LiveProjectsAPI final : public ProjectsAPIProviding {
   QCoro::Task<void> uploadAsset(QUrl uploadURL, QString file, TransferProgress onProgress,
                                 CancellationToken cancel = {}) override;
   QCoro::Task<DownloadDigest> downloadAsset(QUrl sourceURL, QString destination, TransferProgress onProgress,
-                                  CancellationToken cancel = {}, DownloadSync sync = DownloadSync::eachFile) override;
+                                  CancellationToken cancel = {}, DownloadSync sync = DownloadSync::eachFile,
+                                  std::optional<qint64> maxBytes = std::nullopt) override;
 
   QCoro::Task<PreparePushResponse> preparePush(APIClient client, QUuid projectID, PreparePushRequestBody body) override;
   QCoro::Task<FinalizeRevisionResponse> finalizeRevision(APIClient client, QUuid projectID, QUuid revisionID,
@@ -37,6 +38,9 @@ class LiveProjectsAPI final : public ProjectsAPIProviding {
   QCoro::Task<QMap<QString, QUrl>> assetDownloadURLs(APIClient client, QUuid projectID,
                                                      AssetDownloadUrlsRequestBody body) override;
 
+  // A head answer carries the whole project document, gzipped and in Base64: a document as large as its readers
+  // take (1 GiB inflated) that hardly compresses, with room for its manifest.
+  static constexpr qint64 kMaxHeadAnswerBytes = qint64(1536) * 1024 * 1024;
   static constexpr char kUploadLabel[] = "PUT presigned asset upload";
   static constexpr char kDownloadLabel[] = "GET presigned asset download";
 

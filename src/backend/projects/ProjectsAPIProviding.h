@@ -39,11 +39,12 @@ class ProjectsAPIProviding {
   // transfer (and its retries) with OperationCancelled.
   virtual QCoro::Task<void> uploadAsset(QUrl uploadURL, QString file, TransferProgress onProgress,
                                         CancellationToken cancel = {}) = 0;
-  // GET a presigned download link into the file `destination`; a cancelled transfer leaves nothing behind. Answers
-  // the size and SHA-256 of the bytes written.
+  // GET a presigned download link into the file `destination`; a cancelled transfer leaves nothing behind, and so
+  // does a body longer than `maxBytes` (a network failure). Answers the size and SHA-256 of the bytes written.
   virtual QCoro::Task<DownloadDigest> downloadAsset(QUrl sourceURL, QString destination, TransferProgress onProgress,
                                           CancellationToken cancel = {},
-                                          DownloadSync sync = DownloadSync::eachFile) = 0;
+                                          DownloadSync sync = DownloadSync::eachFile,
+                                          std::optional<qint64> maxBytes = std::nullopt) = 0;
 
   // The requests the sync engine and the asset fetcher build, with their clients.
   // POST "/v1/projects/<project>/push/prepare".

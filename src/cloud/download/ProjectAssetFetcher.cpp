@@ -4,8 +4,13 @@
 #include "cloud/ProjectDownloadFailure.h"
 #include "cloud/sync/api/ProjectManifest.h"
 #include "cloud/sync/api/TransferLinkCheck.h"
+#include "backend/VornError.h"
 #include "model/GraphemeText.h"
 #include "platform/MainThread.h"
+#include "platform/network/NetworkFailure.h"
+#include "storage/BundleFiles.h"
+#include "storage/BundleLock.h"
+#include "storage/HistoryJournal.h"
 
 #include <QDir>
 #include <QFile>
@@ -35,6 +40,19 @@ std::filesystem::path fsPath(const QString& path) {
 QString systemMessage(const std::error_code& error) { return QString::fromLocal8Bit(error.message().c_str()); }
 
 qint64 countedSize(const ManifestEntry& entry) { return std::max<qint64>(entry.size, 0); }
+
+// Whether a transfer stopped because its body ran past the length it was allowed.
+bool isLongerThanAsked(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const VornError& wrapped) {
+    return wrapped.underlying() && isLongerThanAsked(wrapped.underlying());
+  } catch (const NetworkFailure& failure) {
+    return failure.code == URLErrorCode::dataLengthExceedsMaximum;
+  } catch (...) {
+  }
+  return false;
+}
 
 // What one window shares among its downloads: the first failure, and the cancellation that stops the others.
 struct WindowState {
@@ -78,10 +96,10 @@ ProjectAssetFetcher::Exchanges ProjectAssetFetcher::liveExchanges(QUuid projectI
     }(projectID, api, authorizedClient, std::move(sha256s));
   };
   exchanges.downloadAsset = [api](QUrl source, QString destination, TransferProgress onProgress,
-                                  CancellationToken cancel) {
+                                  CancellationToken cancel, qint64 maxBytes) {
     // Verified files need no sync each: the caller syncs the folder once (syncToDisk).
     return api->downloadAsset(std::move(source), std::move(destination), std::move(onProgress), std::move(cancel),
-                              DownloadSync::byCaller);
+                              DownloadSync::byCaller, maxBytes);
   };
   return exchanges;
 }
@@ -95,6 +113,13 @@ void ProjectAssetFetcher::validate(const ManifestEntry& entry) {
   if (path.contains(QChar(u'\0'))) refuse();
   for (const QStringView piece : QStringView(path).split(QLatin1Char('/'))) {
     if (piece == u"..") refuse();
+  }
+  // An asset never stands in for the bundle's own files: the fetch would write the document, the lock or the
+  // undo history with whatever the back end sent.
+  const QString cleaned = QDir::cleanPath(path);
+  for (const char* own : {BundleFiles::kProjectFileName, BundleFiles::kMetadataFileName, BundleLock::kLockFileName,
+                          HistoryJournal::kFileName}) {
+    if (cleaned == QLatin1String(own)) refuse();
   }
   if (!ProjectManifest::isLowerHexDigest(entry.sha256)) refuse();
 }
@@ -175,12 +200,12 @@ QCoro::Task<QMap<QString, QUrl>> ProjectAssetFetcher::requestDownloadURLs(QStrin
 }
 
 QCoro::Task<DownloadDigest> ProjectAssetFetcher::download(QUrl source, QString destination,
-                                                          CancellationToken cancel) {
+                                                          CancellationToken cancel, qint64 maxBytes) {
   cancel.throwIfCancelled();
   try {
     // Progress counts finished files, not bytes.
     QCoro::Task<DownloadDigest> transfer = m_exchanges.downloadAsset(
-        std::move(source), std::move(destination), [](qint64) {}, cancel);
+        std::move(source), std::move(destination), [](qint64) {}, cancel, maxBytes);
     DownloadDigest digest = co_await transfer;
     co_return digest;
   } catch (const OperationCancelled&) {
@@ -188,6 +213,7 @@ QCoro::Task<DownloadDigest> ProjectAssetFetcher::download(QUrl source, QString d
   } catch (...) {
     // A transfer stopped by the cancellation fails in its own words; it is a cancellation all the same.
     cancel.throwIfCancelled();
+    if (isLongerThanAsked(std::current_exception())) co_return DownloadDigest{maxBytes + 1, {}};
     throw ProjectDownloadFailure::mapping(std::current_exception());
   }
 }
@@ -199,7 +225,7 @@ QCoro::Task<void> ProjectAssetFetcher::fetchAsset(QString sha256, QUrl source, Q
   const QString destination = destinationURL(first, bundlePath).toLocalFile();
   const QByteArray expected = QByteArray::fromHex(first.sha256.toLatin1());
   for (int attempt = 1;; ++attempt) {
-    QCoro::Task<DownloadDigest> downloading = download(source, destination, cancel);
+    QCoro::Task<DownloadDigest> downloading = download(source, destination, cancel, countedSize(first));
     // Hashed as it was written: the file is not read back, and the window's slot is free at once.
     const DownloadDigest written = co_await downloading;
     if (written.size == first.size && written.sha256 == expected) break;

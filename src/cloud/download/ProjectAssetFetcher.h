@@ -39,7 +39,7 @@ class ProjectAssetFetcher {
   struct Exchanges {
     std::function<QCoro::Task<QMap<QString, QUrl>>(QStringList sha256s)> downloadURLs;
     std::function<QCoro::Task<DownloadDigest>(QUrl source, QString destination, TransferProgress onProgress,
-                                              CancellationToken cancel)>
+                                              CancellationToken cancel, qint64 maxBytes)>
         downloadAsset;
   };
   // Called with bytes done over total bytes (1 when the total is below one byte), on the main thread.
@@ -85,7 +85,9 @@ class ProjectAssetFetcher {
   QCoro::Task<QMap<QString, QUrl>> requestDownloadURLs(QStringList hashes);
   QCoro::Task<void> fetchAsset(QString sha256, QUrl source, QList<ManifestEntry> entries, QString bundlePath,
                                CancellationToken cancel);
-  QCoro::Task<DownloadDigest> download(QUrl source, QString destination, CancellationToken cancel);
+  // A body longer than `maxBytes` (the manifest's size: any longer one is not the asset) stops early and answers
+  // a digest that matches nothing, like any other wrong body.
+  QCoro::Task<DownloadDigest> download(QUrl source, QString destination, CancellationToken cancel, qint64 maxBytes);
 
   Exchanges m_exchanges;
   CancellationToken m_cancel;

@@ -236,7 +236,9 @@ QCoro::Task<QUrl> ProjectDownloader::performDownload(QPointer<ProjectDownloader>
   if (!gzipped) throw ProjectDownloadFailure::transport(QStringLiteral("head document is not valid base64"));
   QByteArray json;
   try {
-    json = Gzip::decode(*gzipped);
+    QCoro::Task<QByteArray> inflating =
+        HeadDocument::inflateInBackground(*gzipped, self ? self->m_maxDocumentBytes : Gzip::kMaxDecodedBytes);
+    json = co_await inflating;
   } catch (const GzipError& error) {
     throw ProjectDownloadFailure::transport(QString::fromUtf8(error.what()));
   }

@@ -3,6 +3,7 @@
 #include "backend/records/CloudProjectRecords.h"
 #include "cloud/ProjectDownloadFailure.h"
 #include "cloud/download/ProjectAssetFetcher.h"
+#include "cloud/sync/api/Gzip.h"
 #include "model/Project.h"
 #include "platform/CancellationToken.h"
 #include "storage/CloudLinkage.h"
@@ -92,6 +93,8 @@ class ProjectDownloader : public QObject {
   void setExchangesOverride(ExchangesSource source) { m_exchangesOverride = std::move(source); }
   void setRegisterInLibrary(RegisterInLibrary registerInLibrary) { m_registerInLibrary = std::move(registerInLibrary); }
   void setCapacityProbe(CapacityProbe probe) { m_capacityProbe = std::move(probe); }
+  // The largest head document taken (Gzip::kMaxDecodedBytes unless a test sets a lower one).
+  void setMaxDocumentBytes(qint64 bytes) { m_maxDocumentBytes = bytes; }
   // The clock the fetcher ages its download links by.
   void setClock(ProjectAssetFetcher::Clock clock) { m_clock = std::move(clock); }
 
@@ -139,6 +142,7 @@ class ProjectDownloader : public QObject {
   ExchangesSource m_exchangesOverride;
   RegisterInLibrary m_registerInLibrary;
   CapacityProbe m_capacityProbe = &ProjectDownloader::volumeCapacity;
+  qint64 m_maxDocumentBytes = Gzip::kMaxDecodedBytes;
   ProjectAssetFetcher::Clock m_clock = &ContinuousClock::now;
   std::optional<CancellationToken> m_activeCancel;
 };

@@ -30,10 +30,11 @@ bool isFetchable(const QUrl& url) {
   return url.isValid() && !url.host().isEmpty() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
 }
 
-URLRequest outputRequest(const QUrl& url) {
+URLRequest outputRequest(const QUrl& url, std::optional<qint64> maxBodyBytes) {
   URLRequest request;
   request.url = url;
   request.timeout = URLRequest::kDefaultTimeout;
+  request.maxBodyBytes = maxBodyBytes;
   return request;
 }
 
@@ -145,7 +146,7 @@ QCoro::Task<std::optional<GenerationService::ImportedImage>> GenerationService::
   QPointer<GenerationService> self(this);
   URLDataResult fetched;
   try {
-    QCoro::Task<URLDataResult> fetching = m_dependencies.downloadSession().data(outputRequest(url));
+    QCoro::Task<URLDataResult> fetching = m_dependencies.downloadSession().data(outputRequest(url, kMaxImageOutputBytes));
     fetched = co_await fetching;
   } catch (...) {
     qCCritical(logGeneration).noquote() << QStringLiteral("Image download FAILED — network error");
@@ -211,7 +212,7 @@ QCoro::Task<std::optional<Asset>> GenerationService::importSignedMedia(JobOutput
   const std::optional<QUrl> url = co_await signing;
   if (!url || !self) co_return std::nullopt;
   QCoro::Task<std::optional<Asset>> importing =
-      importMediaOutput(url->toString(), output.mime, std::move(projectPath), type);
+      importMediaOutput(url->toString(), output.mime, std::move(projectPath), type, output.sizeBytes);
   co_return co_await importing;
 }
 
@@ -233,7 +234,8 @@ QCoro::Task<std::optional<Asset>> GenerationService::importMusicOutput(JobOutput
 
 QCoro::Task<std::optional<Asset>> GenerationService::importMediaOutput(QString urlString, QString mime,
                                                                        std::optional<QString> projectPath,
-                                                                       Asset::AssetType type) {
+                                                                       Asset::AssetType type,
+                                                                       std::optional<qint64> announcedBytes) {
   assertMainThread();
   const QUrl url(urlString, QUrl::StrictMode);
   if (!isFetchable(url)) {
@@ -258,7 +260,10 @@ QCoro::Task<std::optional<Asset>> GenerationService::importMediaOutput(QString u
     }
     bool failed = false;
     try {
-      QCoro::Task<URLResponse> downloading = m_dependencies.downloadSession().download(outputRequest(url), sink);
+      QCoro::Task<URLResponse> downloading = m_dependencies.downloadSession().download(
+          outputRequest(url, announcedBytes ? std::optional(URLRequest::capForAnnouncedSize(*announcedBytes))
+                                            : std::nullopt),
+          sink);
       response = co_await downloading;
     } catch (...) {
       failed = true;
@@ -325,7 +330,7 @@ QCoro::Task<std::optional<QString>> GenerationService::fetchUTF8Text(QUrl url, U
   if (!isFetchable(url)) co_return std::nullopt;
   URLDataResult fetched;
   try {
-    QCoro::Task<URLDataResult> fetching = session.data(outputRequest(url));
+    QCoro::Task<URLDataResult> fetching = session.data(outputRequest(url, kMaxTextOutputBytes));
     fetched = co_await fetching;
   } catch (...) {
     co_return std::nullopt;

@@ -79,6 +79,9 @@ class GenerationService : public QObject {
   using CreditRefresh = std::function<QCoro::Task<void>()>;
 
   static constexpr qint64 kLowDiskSpaceBytes = qint64(1) << 31;
+  // What an output read into memory may hold: an image (a large PNG is tens of megabytes) and a text output.
+  static constexpr qint64 kMaxImageOutputBytes = qint64(256) * 1024 * 1024;
+  static constexpr qint64 kMaxTextOutputBytes = qint64(16) * 1024 * 1024;
   static constexpr std::chrono::seconds kEventStreamIdle{45};
   static constexpr qint64 kUnhealthyFailureCount = 3;
   static constexpr char kLowDiskSpaceWarning[] = "Less than 2 GB free on this volume — generation may fail to save.";
@@ -190,9 +193,11 @@ class GenerationService : public QObject {
   QCoro::Task<std::optional<Asset>> importMusicOutput(JobOutput output, APIClient client,
                                                       std::optional<QString> projectPath);
   // Streams a media output to a temporary file, moves it into the assets folder and probes it; the body never
-  // sits in memory. Only http and https addresses are fetched.
+  // sits in memory, and is held to the size the output announced (else to the session's download cap). Only http
+  // and https addresses are fetched.
   QCoro::Task<std::optional<Asset>> importMediaOutput(QString urlString, QString mime,
-                                                      std::optional<QString> projectPath, Asset::AssetType type);
+                                                      std::optional<QString> projectPath, Asset::AssetType type,
+                                                      std::optional<qint64> announcedBytes = std::nullopt);
   // The body at a signed http or https address when the answer is a success and the body valid UTF-8; none
   // otherwise.
   static QCoro::Task<std::optional<QString>> fetchUTF8Text(QUrl url, URLSession session);

@@ -24,6 +24,8 @@ enum class URLErrorCode : int {
   notConnectedToInternet = -1009,
   badServerResponse = -1011,
   userAuthenticationRequired = -1013,
+  cannotDecodeContentData = -1016,
+  dataLengthExceedsMaximum = -1103,
   secureConnectionFailed = -1200,
   serverCertificateUntrusted = -1202,
 };

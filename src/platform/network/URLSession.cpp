@@ -26,6 +26,10 @@ namespace {
 // What a download's reply holds at most: Qt stops reading the socket while this much waits to be read. The writer's
 // queue (DownloadWriter::kQueueBytes) comes on top.
 constexpr qint64 kDownloadBufferBytes = 1024 * 1024;
+// The same for an answer read whole and for a stream of lines: what the reply holds before it is taken out, so a
+// body over its cap is noticed after at most this much more.
+constexpr qint64 kDataBufferBytes = 256 * 1024;
+constexpr qint64 kLineBufferBytes = 64 * 1024;
 
 struct DeleteReplyLater {
   void operator()(QNetworkReply* reply) const { reply->deleteLater(); }
@@ -36,6 +40,30 @@ struct DeleteReplyLater {
 bool isTransportFailure(QNetworkReply::NetworkError error) {
   const int code = static_cast<int>(error);
   return (code >= 1 && code < 200) || (code >= 300 && code < 400);
+}
+
+bool isContentError(QNetworkReply::NetworkError error) {
+  const int code = static_cast<int>(error);
+  return code >= 200 && code < 300;
+}
+
+// What an answer longer than its caller takes fails with.
+NetworkFailure bodyTooLong(qint64 limit) {
+  return NetworkFailure(URLErrorCode::dataLengthExceedsMaximum, QNetworkReply::UnknownContentError,
+                        QStringLiteral("The answer is longer than %1 bytes").arg(limit));
+}
+
+// The body length the answer's head announces; -1 when it announces none.
+qint64 announcedLength(const QNetworkReply& reply) {
+  const QVariant length = reply.header(QNetworkRequest::ContentLengthHeader);
+  bool ok = false;
+  const qint64 value = length.toLongLong(&ok);
+  return length.isValid() && ok ? value : -1;
+}
+
+// Ends a reply from the event loop: aborting inside one of its signals would resume the exchange there.
+void abortLater(QNetworkReply* reply) {
+  QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
 }
 
 QNetworkRequest qtRequest(const URLRequest& request) {
@@ -69,6 +97,13 @@ std::optional<NetworkFailure> failureOf(const QNetworkReply& reply, const Cancel
     return std::nullopt;
   }
   if (isTransportFailure(error)) return NetworkFailure(error, reply.errorString());
+  // Qt files a body it could not decode (a corrupt compressed body, one it stopped inflating as a bomb) among the
+  // content errors while the status stays a success: what came is a cut body, never the answer.
+  if (isContentError(error)) {
+    const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const int code = status.isValid() ? status.toInt() : 0;
+    if (code < 300) return NetworkFailure(URLErrorCode::cannotDecodeContentData, error, reply.errorString());
+  }
   return std::nullopt;
 }
 
@@ -81,8 +116,9 @@ QNetworkReply* sendRequest(QNetworkAccessManager& network, const URLRequest& req
 // The body of one reply as lines, read on readyRead into a buffer that the reader drains at its own pace.
 class ReplyLineStream final : public LineStream {
  public:
-  ReplyLineStream(QNetworkReply* reply, CancellationToken cancel)
-      : m_reply(reply), m_cancel(std::move(cancel)), m_context(std::make_unique<QObject>()) {
+  ReplyLineStream(QNetworkReply* reply, CancellationToken cancel, qsizetype maxLineBytes)
+      : m_reply(reply), m_cancel(std::move(cancel)), m_context(std::make_unique<QObject>()), m_splitter(maxLineBytes) {
+    reply->setReadBufferSize(kLineBufferBytes);
     m_connections = {
         QObject::connect(reply, &QNetworkReply::metaDataChanged, m_context.get(),
                          [this] {
@@ -95,7 +131,13 @@ class ReplyLineStream final : public LineStream {
                            wake();
                          }),
         QObject::connect(reply, &QNetworkReply::finished, m_context.get(), [this] {
+          // A line over the cap ended the stream already, with its own failure.
+          if (m_finished) return;
           drain();
+          if (m_finished) {
+            wake();
+            return;
+          }
           m_failure = failureOf(*m_reply, m_cancel);
           if (!m_failure) {
             if (std::optional<QString> last = m_splitter.finish()) m_lines.push_back(std::move(*last));
@@ -144,9 +186,19 @@ class ReplyLineStream final : public LineStream {
 
  private:
   void drain() {
+    if (m_finished) return;
     const QByteArray bytes = m_reply->readAll();
     if (bytes.isEmpty()) return;
     for (QString& line : m_splitter.push(bytes)) m_lines.push_back(std::move(line));
+    if (m_splitter.overflowed()) {
+      // The lines before it are still read; then the stream fails, and the reader reconnects as it would after a
+      // lost connection.
+      m_failure = NetworkFailure(URLErrorCode::dataLengthExceedsMaximum, QNetworkReply::UnknownContentError,
+                                 QStringLiteral("A line of the stream is longer than %1 bytes")
+                                     .arg(m_splitter.maxLineBytes()));
+      m_finished = true;
+      abortLater(m_reply);
+    }
   }
 
   // The reader resumes from the event loop, never from inside the reply's signal.
@@ -213,17 +265,45 @@ QCoro::Task<URLDataResult> URLSession::data(URLRequest request, CancellationToke
   }
   QNetworkReply* sent = sendRequest(*m_network, request);
   const std::unique_ptr<QNetworkReply, DeleteReplyLater> reply(sent);
+  // The body is taken out as it comes, so an answer over its cap is stopped once it passes the cap (or once its
+  // head announces more) instead of being held whole first.
+  const qint64 limit = request.maxBodyBytes.value_or(URLRequest::kDefaultMaxDataBytes);
+  sent->setReadBufferSize(kDataBufferBytes);
+  QByteArray body;
+  bool tooLong = false;
+  auto take = [&] {
+    while (!tooLong && sent->bytesAvailable() > 0) {
+      const QByteArray chunk = sent->readAll();
+      if (chunk.isEmpty()) return;
+      if (chunk.size() > limit - body.size()) {
+        tooLong = true;
+        abortLater(sent);
+        return;
+      }
+      body.append(chunk);
+    }
+  };
   {
-    // Aborting inside cancel() would resume this exchange, and its callers, from within the canceller's call.
-    const CancellationToken::Registration registration = cancel.onCancel([target = QPointer<QNetworkReply>(sent)] {
-      if (target) QMetaObject::invokeMethod(target, &QNetworkReply::abort, Qt::QueuedConnection);
+    const QMetaObject::Connection reading = QObject::connect(sent, &QNetworkReply::readyRead, sent, take);
+    const QMetaObject::Connection heading = QObject::connect(sent, &QNetworkReply::metaDataChanged, sent, [&] {
+      if (!tooLong && announcedLength(*sent) > limit) {
+        tooLong = true;
+        abortLater(sent);
+      }
     });
+    const CancellationToken::Registration registration = abortOnCancel(cancel, sent);
     co_await sent;
+    QObject::disconnect(reading);
+    QObject::disconnect(heading);
   }
-  if (std::optional<NetworkFailure> failure = failureOf(*reply, cancel)) throw *failure;
+  if (!tooLong || cancel.isCancelled()) {
+    if (std::optional<NetworkFailure> failure = failureOf(*reply, cancel)) throw *failure;
+    take();
+  }
+  if (tooLong) throw bodyTooLong(limit);
   URLDataResult result;
   result.response = responseOf(*reply);
-  result.data = reply->readAll();
+  result.data = std::move(body);
   co_return result;
 }
 
@@ -235,35 +315,58 @@ QCoro::Task<URLResponse> URLSession::download(URLRequest request, QIODevice& sin
   const std::unique_ptr<QNetworkReply, DeleteReplyLater> reply(sent);
   sent->setReadBufferSize(kDownloadBufferBytes);
   if (progress) progress->attach(sent);
+  // A body over the request's cap (or a head announcing one) ends the exchange before it fills the disk.
+  const qint64 limit = request.maxBodyBytes.value_or(URLRequest::kDefaultMaxDownloadBytes);
+  qint64 received = 0;
+  bool tooLong = false;
   // The reply is read only while the writer has room, so what waits in memory stays bounded by the two buffers
   // whatever the disk's pace; a refused write ends the exchange.
   std::function<void()> drain;
   DownloadWriter writer(sink, [&drain] { drain(); },
                         digest ? DownloadWriter::Digesting::sha256 : DownloadWriter::Digesting::no);
   drain = [&] {
-    if (writer.failure()) {
+    if (writer.failure() || tooLong) {
       // Aborting here would resume the exchange, and end the writer, from inside the writer's own call.
-      QMetaObject::invokeMethod(sent, &QNetworkReply::abort, Qt::QueuedConnection);
+      abortLater(sent);
       return;
     }
     while (writer.hasRoom() && sent->bytesAvailable() > 0) {
       QByteArray chunk = sent->readAll();
       if (chunk.isEmpty()) return;
+      if (chunk.size() > limit - received) {
+        tooLong = true;
+        abortLater(sent);
+        return;
+      }
+      received += chunk.size();
       writer.push(std::move(chunk));
     }
   };
   {
     const QMetaObject::Connection reading =
         QObject::connect(sent, &QNetworkReply::readyRead, sent, [&drain] { drain(); });
+    const QMetaObject::Connection heading = QObject::connect(sent, &QNetworkReply::metaDataChanged, sent, [&] {
+      if (!tooLong && announcedLength(*sent) > limit) {
+        tooLong = true;
+        abortLater(sent);
+      }
+    });
     const CancellationToken::Registration registration = abortOnCancel(cancel, sent);
     co_await sent;
     QObject::disconnect(reading);
+    QObject::disconnect(heading);
   }
-  const std::optional<NetworkFailure> failure = failureOf(*reply, cancel);
+  std::optional<NetworkFailure> failure =
+      tooLong && !cancel.isCancelled() ? std::optional(bodyTooLong(limit)) : failureOf(*reply, cancel);
   // What is left in the reply is at most its read buffer: it all goes to the writer now.
   while (!failure && !writer.failure() && sent->bytesAvailable() > 0) {
     QByteArray chunk = sent->readAll();
     if (chunk.isEmpty()) break;
+    if (chunk.size() > limit - received) {
+      failure = bodyTooLong(limit);
+      break;
+    }
+    received += chunk.size();
     writer.push(std::move(chunk));
   }
   // The sink is the caller's again only once the writer has let go of it, whatever the outcome.
@@ -291,14 +394,15 @@ QCoro::Task<URLResponse> URLSession::upload(URLRequest request, QIODevice& body,
   co_return responseOf(*reply);
 }
 
-QCoro::Task<OpenedLineStream> URLSession::lines(URLRequest request, CancellationToken cancel) const {
+QCoro::Task<OpenedLineStream> URLSession::lines(URLRequest request, CancellationToken cancel,
+                                                qsizetype maxLineBytes) const {
   assertMainThread();
   if (cancel.isCancelled()) throw NetworkFailure(URLErrorCode::cancelled, QNetworkReply::OperationCanceledError);
   if (!m_network) {
     throw NetworkFailure(URLErrorCode::unknown, QNetworkReply::UnknownNetworkError,
                          QStringLiteral("The network session is gone"));
   }
-  auto stream = std::make_unique<ReplyLineStream>(sendRequest(*m_network, request), std::move(cancel));
+  auto stream = std::make_unique<ReplyLineStream>(sendRequest(*m_network, request), std::move(cancel), maxLineBytes);
   QCoro::Task<void> head = stream->head();
   co_await head;
   OpenedLineStream opened;

@@ -23,7 +23,9 @@ class UploadProgressDelegate;
 // - A request's time-out is an idle time-out; running out of it fails as `timedOut`.
 // - Cancelling the token aborts the exchange, which fails as `cancelled`.
 // - An answer whose body breaks off (the connection closes or resets mid-body) is a transport failure, never a
-//   short body.
+//   short body; so is one Qt could not decode (cannotDecodeContentData), whatever its status said.
+// - A body longer than the request's maxBodyBytes (or the default of its kind of exchange) fails as
+//   dataLengthExceedsMaximum, as soon as its head announces more or the bytes pass the cap.
 // - lines() reads an answer as it arrives, for server-sent events.
 // - download() and upload() move a body between a device (a file) and the network as it goes, for transfers too
 //   large to hold in memory.
@@ -40,8 +42,10 @@ class URLSession {
   QCoro::Task<URLDataResult> data(URLRequest request, CancellationToken cancel = {}) const;
   // The request as a stream of lines (a server-sent event stream): resumes once the answer's head has arrived, with
   // the body read line by line as it comes in. Fails like data() when no answer comes; a transfer that breaks off
-  // later (a lost connection, the idle time-out, the token's cancellation) fails the next line read.
-  QCoro::Task<OpenedLineStream> lines(URLRequest request, CancellationToken cancel = {}) const;
+  // later (a lost connection, the idle time-out, the token's cancellation, a line longer than `maxLineBytes`) fails
+  // the next line read once the lines before it are read.
+  QCoro::Task<OpenedLineStream> lines(URLRequest request, CancellationToken cancel = {},
+                                      qsizetype maxLineBytes = LineSplitter::kMaxLineBytes) const;
   // The answer's body written to `sink` (open for writing) as it arrives, whatever the status; resumes with the
   // response once the exchange has ended. Fails like data(); what reached `sink` before a failure stays there for
   // the caller to discard. A write that `sink` refuses ends the exchange with std::filesystem::filesystem_error.

@@ -79,7 +79,7 @@ AssetPackService* downloadBarGalleryService(DownloadBarGalleryState state) {
   AssetPackService::Environment environment;
   environment.fetchDefault = &downloadBarGalleryOffer;
   environment.downloadZip = [state](QUrl, AssetPackService::DownloadProgress, CancellationToken cancel,
-                                    QString into) {
+                                    QString into, qint64) {
     if (state == DownloadBarGalleryState::adding) return downloadBarGalleryWrittenDownload(into);
     return downloadBarGalleryStalledDownload(std::move(cancel));
   };

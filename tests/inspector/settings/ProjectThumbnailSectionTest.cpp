@@ -101,7 +101,10 @@ TEST_F(ProjectThumbnailSectionTest, UseFrameShowsTheNewImageUnderTheNewToken) {
   EXPECT_TRUE(section->thumbnailView()->isVisible());
   EXPECT_FALSE(section->emptyState()->isVisible());
 
-  // The hover buttons appear only while the pointer is over the picture; Clear brings the empty state back.
+  // The hover buttons appear only while the pointer is over the picture; Clear brings the empty state back. The
+  // pointer is wherever an earlier test left it (over the picture, when one clicked there), so it leaves first.
+  QEvent leave(QEvent::Leave);
+  QCoreApplication::sendEvent(section->thumbnailView(), &leave);
   EXPECT_FALSE(section->isThumbnailHovered());
   QEnterEvent enter(QPointF(4, 4), QPointF(4, 4), QPointF(4, 4));
   QCoreApplication::sendEvent(section->thumbnailView(), &enter);

@@ -24,14 +24,17 @@ unsigned char byteAt(const QByteArray& bytes, qsizetype at) { return static_cast
 
 // Before each zlib call: the next slice of input once the last one is used up, and room for output (`out` doubles
 // when full). zlib counts in uInt, so large buffers go through in slices.
-void prepareStep(z_stream& stream, const char* data, std::size_t size, std::size_t& consumed, QByteArray& out) {
+void prepareStep(z_stream& stream, const char* data, std::size_t size, std::size_t& consumed, QByteArray& out,
+                 std::size_t outCap = std::numeric_limits<qsizetype>::max()) {
   if (stream.avail_in == 0 && consumed < size) {
     const std::size_t slice = std::min(kSlice, size - consumed);
     stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data) + consumed);
     stream.avail_in = static_cast<uInt>(slice);
     consumed += slice;
   }
-  if (stream.total_out >= static_cast<uLong>(out.size())) out.resize(out.size() * 2);
+  if (stream.total_out >= static_cast<uLong>(out.size())) {
+    out.resize(static_cast<qsizetype>(std::min(static_cast<std::size_t>(out.size()) * 2, outCap)));
+  }
   const std::size_t room = static_cast<std::size_t>(out.size()) - stream.total_out;
   stream.next_out = reinterpret_cast<Bytef*>(out.data()) + stream.total_out;
   stream.avail_out = static_cast<uInt>(std::min(kSlice, room));
@@ -53,6 +56,8 @@ const char* GzipError::what() const noexcept {
       return "The gzip member's length does not match its content";
     case Kind::deflateFailed:
       return "Compressing or decompressing the gzip member failed";
+    case Kind::tooLarge:
+      return "The gzip member inflates to more than the largest document taken";
   }
   return "Gzip failure";
 }
@@ -145,8 +150,10 @@ QByteArray Gzip::rawDeflate(const QByteArray& bytes) {
   return out;
 }
 
-QByteArray Gzip::rawInflate(const char* data, std::size_t size, std::size_t expectedSize) {
+QByteArray Gzip::rawInflate(const char* data, std::size_t size, std::size_t expectedSize, std::size_t maxOutput) {
   if (size == 0) return {};
+  // One byte past the cap tells a member that reaches it from one that goes beyond.
+  const std::size_t outCap = maxOutput + 1;
   z_stream stream{};
   if (inflateInit2(&stream, kRawWindowBits) != Z_OK) throw GzipError(GzipError::Kind::deflateFailed);
   // The trailer's length is only a hint (it may lie): it is held to what DEFLATE can expand the input to at most,
@@ -155,11 +162,15 @@ QByteArray Gzip::rawInflate(const char* data, std::size_t size, std::size_t expe
   const std::size_t first =
       expectedSize > 0 ? std::min(expectedSize, most) : std::min<std::size_t>(size * 4 + 64, most);
   QByteArray out;
-  out.resize(static_cast<qsizetype>(std::max<std::size_t>(first, 64)));
+  out.resize(static_cast<qsizetype>(std::min(std::max<std::size_t>(first, 64), outCap)));
   std::size_t consumed = 0;
   int status = Z_OK;
   while (status != Z_STREAM_END) {
-    prepareStep(stream, data, size, consumed, out);
+    if (stream.total_out > maxOutput) {
+      inflateEnd(&stream);
+      throw GzipError(GzipError::Kind::tooLarge);
+    }
+    prepareStep(stream, data, size, consumed, out, outCap);
     status = inflate(&stream, Z_NO_FLUSH);
     const bool inputSpent = stream.avail_in == 0 && consumed == size;
     // Z_BUF_ERROR with input left means only that the output was full; with the input spent it means the stream
@@ -173,6 +184,10 @@ QByteArray Gzip::rawInflate(const char* data, std::size_t size, std::size_t expe
       inflateEnd(&stream);
       throw GzipError(GzipError::Kind::deflateFailed);
     }
+  }
+  if (stream.total_out > maxOutput) {
+    inflateEnd(&stream);
+    throw GzipError(GzipError::Kind::tooLarge);
   }
   out.resize(static_cast<qsizetype>(stream.total_out));
   inflateEnd(&stream);
@@ -191,7 +206,7 @@ QByteArray Gzip::encode(const QByteArray& bytes) {
   return member;
 }
 
-QByteArray Gzip::decode(const QByteArray& member) {
+QByteArray Gzip::decode(const QByteArray& member, qint64 maxDecodedBytes) {
   const qsizetype n = member.size();
   if (n < kHeaderSize + kTrailerSize) throw GzipError(GzipError::Kind::truncated);
   if (byteAt(member, 0) != kID1 || byteAt(member, 1) != kID2) throw GzipError(GzipError::Kind::invalidHeader);
@@ -213,8 +228,9 @@ QByteArray Gzip::decode(const QByteArray& member) {
   if (flags & kFlagHeaderCRC) position += 2;
   const qsizetype end = n - kTrailerSize;
   if (end < position) throw GzipError(GzipError::Kind::truncated);
-  QByteArray inflated =
-      rawInflate(member.constData() + position, static_cast<std::size_t>(end - position), readUInt32LE(member, n - 4));
+  QByteArray inflated = rawInflate(member.constData() + position, static_cast<std::size_t>(end - position),
+                                   readUInt32LE(member, n - 4),
+                                   static_cast<std::size_t>(std::max<qint64>(maxDecodedBytes, 0)));
   if (crc32(inflated) != readUInt32LE(member, n - 8)) throw GzipError(GzipError::Kind::crcMismatch);
   if ((static_cast<quint64>(inflated.size()) & 0xFFFFFFFFU) != readUInt32LE(member, n - 4)) {
     throw GzipError(GzipError::Kind::sizeMismatch);

@@ -66,4 +66,23 @@ QCoro::Task<Project> HeadDocument::decodeProjectInBackground(QByteArray projectJ
   co_return std::move(*outcome.project);
 }
 
+QCoro::Task<QByteArray> HeadDocument::inflateInBackground(QByteArray gzip, qint64 maxDocumentBytes) {
+  struct Outcome {
+    QByteArray json;
+    std::exception_ptr error;
+  };
+  QFuture<Outcome> inflating = QtConcurrent::run([member = std::move(gzip), maxDocumentBytes] {
+    Outcome outcome;
+    try {
+      outcome.json = Gzip::decode(member, maxDocumentBytes);
+    } catch (...) {
+      outcome.error = std::current_exception();
+    }
+    return outcome;
+  });
+  Outcome outcome = co_await inflating;
+  if (outcome.error) std::rethrow_exception(outcome.error);
+  co_return std::move(outcome.json);
+}
+
 }  // namespace vorn

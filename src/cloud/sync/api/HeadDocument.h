@@ -28,6 +28,9 @@ class HeadDocument {
   static Project decodeProject(const QByteArray& projectJSON);
   // decodeProject on the thread pool, awaited from the main thread, so a large document never blocks it.
   static QCoro::Task<Project> decodeProjectInBackground(QByteArray projectJSON);
+  // Gzip::decode of the document's gzip bytes on the thread pool, awaited from the main thread: inflating a large
+  // document takes seconds. Throws GzipError (tooLarge past `maxDocumentBytes`).
+  static QCoro::Task<QByteArray> inflateInBackground(QByteArray gzip, qint64 maxDocumentBytes);
 };
 
 }  // namespace vorn

@@ -173,7 +173,8 @@ QCoro::Task<bool> ProjectPuller::applyHead(HeadRevisionDTO head, QString bundleP
                                            QDateTime localModifiedAt) {
   const std::optional<QByteArray> gzipped = HeadDocument::strictBase64(head.documentGzipBase64);
   if (!gzipped) throw ProjectDownloadFailure::transport(QStringLiteral("head document is not valid base64"));
-  QByteArray json = Gzip::decode(*gzipped);
+  QCoro::Task<QByteArray> inflating = HeadDocument::inflateInBackground(*gzipped, m_maxDocumentBytes);
+  QByteArray json = co_await inflating;
   QCoro::Task<Project> decoding = HeadDocument::decodeProjectInBackground(std::move(json));
   Project project = co_await decoding;
   for (const ManifestEntry& entry : std::as_const(head.manifest)) ProjectAssetFetcher::validate(entry);

@@ -3,6 +3,7 @@
 #include "backend/APIClient.h"
 #include "backend/records/CloudProjectRecords.h"
 #include "cloud/download/ProjectAssetFetcher.h"
+#include "cloud/sync/api/Gzip.h"
 #include "storage/CloudLinkage.h"
 #include "storage/ShaCacheEntry.h"
 
@@ -59,6 +60,9 @@ class ProjectPuller {
   static Exchanges liveExchanges(QUuid projectID, std::shared_ptr<ProjectsAPIProviding> api = nullptr,
                                  LiveProjectsAPI::ClientSource authorizedClient = nullptr);
 
+  // The largest head document taken (Gzip::kMaxDecodedBytes unless a test sets a lower one).
+  void setMaxDocumentBytes(qint64 bytes) { m_maxDocumentBytes = bytes; }
+
   // `localModifiedAt` is the modification time of the project as the caller read it from the bundle.
   QCoro::Task<Outcome> pull(QString bundlePath, CloudLinkage linkage, QDateTime localModifiedAt);
 
@@ -78,6 +82,7 @@ class ProjectPuller {
   Exchanges m_exchanges;
   std::chrono::milliseconds m_headTimeout;
   Sleeper m_sleeper;
+  qint64 m_maxDocumentBytes = Gzip::kMaxDecodedBytes;
 };
 
 }  // namespace vorn

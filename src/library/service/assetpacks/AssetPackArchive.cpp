@@ -18,6 +18,7 @@
 #include <qcoro/qcorofuture.h>
 
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <system_error>
 
@@ -85,12 +86,66 @@ void checkNoLinkOnTheWay(const QString& destination, const QString& relative, co
   }
 }
 
+// Where `path` leads once every link on it is followed, as far as the path exists; the rest is taken as written.
+// Lexical cleaning alone is not enough: "S/.." is the folder above S only when S is no link.
+QString resolvedPath(const QString& path) {
+  std::error_code error;
+  const std::filesystem::path resolved = std::filesystem::weakly_canonical(fsPath(path), error);
+  if (error) return {};
+  return QDir::cleanPath(QFile::decodeName(QByteArray::fromStdString(resolved.string())));
+}
+
+// Whether the link at `link` (made, or about to be made, with target `pointed`) leads into `realDestination`.
+bool leadsInside(const QString& link, const QString& pointed, const QString& realDestination) {
+  if (pointed.isEmpty() || pointed.startsWith(QLatin1Char('/'))) return false;
+  const QString resolved = resolvedPath(QFileInfo(link).path() + QLatin1Char('/') + pointed);
+  return !resolved.isEmpty() && isInside(resolved, realDestination);
+}
+
+// Every link the extraction left, once all of them exist: a link made early may lead elsewhere once a later entry
+// turned a folder on its way into a link.
+void checkLinksResolveInside(const QString& destination, const QString& realDestination) {
+  std::error_code error;
+  std::filesystem::recursive_directory_iterator walk(fsPath(destination), error);
+  if (error) return;
+  for (const std::filesystem::recursive_directory_iterator end; walk != end; walk.increment(error)) {
+    if (error) throwFileError(QStringLiteral("Cannot list the extracted files"), destination, std::errc::io_error);
+    if (!walk->is_symlink(error)) continue;
+    const QString link = QFile::decodeName(QByteArray::fromStdString(walk->path().string()));
+    const QString pointed =
+        QFile::decodeName(QByteArray::fromStdString(std::filesystem::read_symlink(walk->path(), error).string()));
+    if (error || !leadsInside(link, pointed, realDestination)) {
+      refuse(link.mid(destination.size() + 1), QStringLiteral("link outside the folder"));
+    }
+  }
+}
+
 struct ArchiveReader {
   archive* handle = archive_read_new();
   ~ArchiveReader() { archive_read_free(handle); }
 };
 
-void writeEntryData(archive* reader, const QString& target, const QString& entry) {
+// What the entries of one archive have unpacked to so far, against the extraction's limits.
+struct ExtractionBudget {
+  AssetPackService::ExtractionLimits limits;
+  qint64 entries = 0;
+  qint64 bytes = 0;
+
+  void countEntry(const QString& entry) {
+    if (++entries > limits.maxEntries) {
+      refuse(entry, QStringLiteral("the archive holds more than %1 entries").arg(limits.maxEntries));
+    }
+  }
+  // `more` bytes on top of what the entries wrote so far (sparse gaps count: the file is that long).
+  void countBytes(const QString& entry, qint64 more) {
+    if (more > limits.maxTotalBytes - bytes) {
+      refuse(entry, QStringLiteral("the archive unpacks to more than %1 bytes").arg(limits.maxTotalBytes));
+    }
+    bytes += more;
+  }
+};
+
+void writeEntryData(archive* reader, const QString& target, const QString& entry, ExtractionBudget& budget) {
   QFile file(target);
   if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
     throwFileError(QStringLiteral("Cannot write %1: %2").arg(entry, file.errorString()), target,
@@ -99,10 +154,19 @@ void writeEntryData(archive* reader, const QString& target, const QString& entry
   const void* block = nullptr;
   size_t size = 0;
   la_int64_t offset = 0;
+  qint64 extent = 0;
   for (;;) {
     const int status = archive_read_data_block(reader, &block, &size, &offset);
     if (status == ARCHIVE_EOF) break;
     if (status < ARCHIVE_WARN) throwArchiveFailure(reader, status);
+    if (offset < 0 || size > static_cast<size_t>(std::numeric_limits<qint64>::max() - offset)) {
+      refuse(entry, QStringLiteral("block beyond any file size"));
+    }
+    const qint64 blockEnd = offset + static_cast<qint64>(size);
+    if (blockEnd > extent) {
+      budget.countBytes(entry, blockEnd - extent);
+      extent = blockEnd;
+    }
     // Sparse entries hand blocks with gaps between them.
     if (file.pos() != offset && !file.seek(offset))
       throwFileError(QStringLiteral("Cannot seek"), target, std::errc::io_error);
@@ -133,12 +197,18 @@ QString AssetPackService::sha256Hex(const QString& path) {
   return QString::fromLatin1(hasher.finish().toHex());
 }
 
-void AssetPackService::unzip(const QString& archivePath, const QString& destinationPath) {
+void AssetPackService::unzip(const QString& archivePath, const QString& destinationPath, ExtractionLimits limits) {
   if (!QDir().mkpath(destinationPath)) {
     throwFileError(QStringLiteral("Cannot create the extraction folder"), destinationPath,
                    std::errc::permission_denied);
   }
   const QString destination = QDir::cleanPath(QFileInfo(destinationPath).absoluteFilePath());
+  // Links are judged by where they resolve, against the folder's own resolved path.
+  const QString realDestination = resolvedPath(destination);
+  if (realDestination.isEmpty()) {
+    throwFileError(QStringLiteral("Cannot resolve the extraction folder"), destinationPath, std::errc::io_error);
+  }
+  ExtractionBudget budget{limits};
   ArchiveReader reader;
   archive_read_support_format_zip(reader.handle);
   const QByteArray encoded = QFile::encodeName(archivePath);
@@ -152,6 +222,7 @@ void AssetPackService::unzip(const QString& archivePath, const QString& destinat
     const char* utf8 = archive_entry_pathname_utf8(entry);
     const char* raw = archive_entry_pathname(entry);
     const QString name = utf8 ? QString::fromUtf8(utf8) : QFile::decodeName(raw ? raw : "");
+    budget.countEntry(name);
     QString reason;
     const std::optional<QString> relative = safeRelativePath(name, &reason);
     if (!relative) refuse(name, reason);
@@ -167,6 +238,10 @@ void AssetPackService::unzip(const QString& archivePath, const QString& destinat
       if (!linked || linked->isEmpty()) refuse(name, QStringLiteral("link outside the folder"));
       checkNoLinkOnTheWay(destination, *linked, name);
       std::error_code error;
+      // A hard link to a link is a second link with the same text read from another folder.
+      if (std::filesystem::is_symlink(fsPath(destination + QLatin1Char('/') + *linked), error)) {
+        refuse(name, QStringLiteral("hard link to a link"));
+      }
       std::filesystem::remove(fsPath(target), error);
       std::filesystem::create_hard_link(fsPath(destination + QLatin1Char('/') + *linked), fsPath(target));
       continue;
@@ -177,13 +252,14 @@ void AssetPackService::unzip(const QString& archivePath, const QString& destinat
           throwFileError(QStringLiteral("Cannot create a folder"), target, std::errc::permission_denied);
         break;
       case AE_IFREG:
-        writeEntryData(reader.handle, target, name);
+        writeEntryData(reader.handle, target, name, budget);
         break;
       case AE_IFLNK: {
         const char* linkTarget = archive_entry_symlink_utf8(entry);
         const QString pointed = linkTarget ? QString::fromUtf8(linkTarget) : QString();
         if (pointed.isEmpty() || pointed.startsWith(QLatin1Char('/')) ||
-            !isInside(QDir::cleanPath(QFileInfo(target).path() + QLatin1Char('/') + pointed), destination)) {
+            !isInside(QDir::cleanPath(QFileInfo(target).path() + QLatin1Char('/') + pointed), destination) ||
+            !leadsInside(target, pointed, realDestination)) {
           refuse(name, QStringLiteral("link outside the folder"));
         }
         std::error_code error;
@@ -196,10 +272,18 @@ void AssetPackService::unzip(const QString& archivePath, const QString& destinat
         break;
     }
   }
+  checkLinksResolveInside(destination, realDestination);
 }
 
-QCoro::Task<void> AssetPackService::unzipInBackground(QString archive, QString destination) {
-  QFuture<void> work = asset_pack_detail::inBackground<void>([archive, destination] { unzip(archive, destination); });
+qint64 AssetPackService::extractedBytesLimit(qint64 zipBytes) {
+  // Twice the archive and a little more: media barely shrink in a zip, so a pack that unpacks to more is no pack.
+  if (zipBytes <= 0 || zipBytes > kMaxExtractedBytes / 2) return kMaxExtractedBytes;
+  return std::min(kMaxExtractedBytes, zipBytes * 2 + 64 * 1024 * 1024);
+}
+
+QCoro::Task<void> AssetPackService::unzipInBackground(QString archive, QString destination, ExtractionLimits limits) {
+  QFuture<void> work =
+      asset_pack_detail::inBackground<void>([archive, destination, limits] { unzip(archive, destination, limits); });
   co_await work;
 }
 

@@ -16,7 +16,7 @@
 namespace vorn {
 
 QCoro::Task<QString> AssetPackService::liveDownloadZip(QUrl url, DownloadProgress progress, CancellationToken cancel,
-                                                       QString temporaryFolder) {
+                                                       QString temporaryFolder, qint64 maxBytes) {
   assertMainThread();
   cancel.throwIfCancelled();
   QDir().mkpath(temporaryFolder);
@@ -36,6 +36,7 @@ QCoro::Task<QString> AssetPackService::liveDownloadZip(QUrl url, DownloadProgres
   URLRequest request;
   request.url = url;
   request.method = "GET";
+  request.maxBodyBytes = maxBytes;
   // The reply reports on the main thread, in order; a server that announces no size gets no fraction.
   DownloadProgressDelegate reporter(DownloadProgressDelegate::WithExpectedTotal{},
                                     [progress](qint64 received, qint64 expected) {

@@ -15,6 +15,8 @@
 #include <QSettings>
 #include <QStringList>
 
+#include <archive.h>
+
 #include <qcoro/qcorofuture.h>
 
 #include <algorithm>
@@ -455,7 +457,8 @@ QCoro::Task<void> AssetPackService::attemptInstall(bool force, CancellationToken
       if (!alive.expired()) handleDownloadProgress(fraction, attemptID);
     };
     QCoro::Task<QString> downloading =
-        environment.downloadZip(*downloadURL(pack), std::move(progress), cancel, environment.temporaryFolder);
+        environment.downloadZip(*downloadURL(pack), std::move(progress), cancel, environment.temporaryFolder,
+                                URLRequest::capForAnnouncedSize(pack.zip.sizeBytes));
     files.archive = co_await downloading;
   } catch (...) {
     if (!alive.expired() && m_activeDownloadAttemptID == attemptID) m_activeDownloadAttemptID.reset();
@@ -483,21 +486,36 @@ QCoro::Task<void> AssetPackService::attemptInstall(bool force, CancellationToken
   files.folder =
       QDir(environment.temporaryFolder)
           .filePath(QStringLiteral("vorn-pack-") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
-  QCoro::Task<void> extracting = unzipInBackground(files.archive, files.folder);
+  QCoro::Task<void> extracting =
+      unzipInBackground(files.archive, files.folder,
+                        ExtractionLimits{kMaxArchiveEntries, extractedBytesLimit(pack.zip.sizeBytes)});
   co_await extracting;
   stillAlive(alive);
   cancel.throwIfCancelled();
 
   const QString manifestPath = QDir(files.folder).filePath(QStringLiteral("manifest.json"));
   if (!QFileInfo::exists(manifestPath)) throw AssetPackError::manifestMissing();
+  // The manifest is read only from a file of the folder itself: a link that resolves elsewhere is no manifest of
+  // this pack.
+  const QString realFolder = QFileInfo(files.folder).canonicalFilePath();
+  const QString realManifest = QFileInfo(manifestPath).canonicalFilePath();
+  if (realFolder.isEmpty() || realManifest != QDir(realFolder).filePath(QStringLiteral("manifest.json"))) {
+    throw AssetPackError::manifestMissing();
+  }
   QFile manifestFile(manifestPath);
   if (!manifestFile.open(QIODevice::ReadOnly)) {
     throw std::filesystem::filesystem_error(
         QStringLiteral("Cannot read manifest.json: %1").arg(manifestFile.errorString()).toStdString(),
         std::make_error_code(std::errc::io_error));
   }
-  const AssetPackManifest manifest = AssetPackManifest::decode(manifestFile.readAll());
+  // Read whole to be decoded: a manifest lists tens of assets, so one past the cap is no manifest of a pack.
+  const QByteArray manifestBytes = manifestFile.read(kMaxManifestBytes + 1);
   manifestFile.close();
+  if (manifestBytes.size() > kMaxManifestBytes) {
+    throw AssetPackError::extractionFailed(
+        ARCHIVE_FATAL, QStringLiteral("manifest.json is longer than %1 bytes").arg(kMaxManifestBytes));
+  }
+  const AssetPackManifest manifest = AssetPackManifest::decode(manifestBytes);
 
   const auto copied = std::make_shared<QList<LibraryItem>>();
   QSet<QUuid> installedIDs;

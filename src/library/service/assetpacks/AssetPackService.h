@@ -6,6 +6,7 @@
 #include "model/LibraryItem.h"
 #include "platform/CancellationToken.h"
 #include "platform/SharedFlight.h"
+#include "platform/network/URLRequest.h"
 
 #include <QList>
 #include <QObject>
@@ -26,6 +27,16 @@ class QSettings;
 namespace vorn {
 
 class AssetPackLibrarySink;
+
+// What one extraction of a pack may unpack: the entries and the bytes all its files add up to. A starter pack holds
+// tens of media files; its media hardly compress, so what it unpacks to is close to the archive's own size, which
+// the install holds to the size the back end announced.
+struct AssetPackExtractionLimits {
+  static constexpr qint64 kMaxEntries = 10'000;
+  static constexpr qint64 kMaxTotalBytes = qint64(8) * 1024 * 1024 * 1024;
+  qint64 maxEntries = kMaxEntries;
+  qint64 maxTotalBytes = kMaxTotalBytes;
+};
 
 // The one message the starter pack shows the user at a time; the root shows it with its kind.
 struct AssetPackNotice {
@@ -50,14 +61,15 @@ class AssetPackService : public QObject {
   static constexpr char kInstalledAssetIDsKey[] = "VornAssetPackInstalledAssetIDs";
   static constexpr char kDefaultPackPath[] = "/v1/asset-packs/default";
   static constexpr qint64 kDigestChunkBytes = 1024 * 1024;
+  static constexpr qint64 kMaxManifestBytes = 16 * 1024 * 1024;
 
   // Called on the main thread with the fraction downloaded (not clamped).
   using DownloadProgress = std::function<void(double fraction)>;
   using FetchDefault = std::function<QCoro::Task<DefaultAssetPackResponse>()>;
   // Downloads the archive into a file of its own in `temporaryFolder` and gives its path; cancelling the token
-  // ends it with OperationCancelled and no file left.
+  // ends it with OperationCancelled and no file left. A body longer than `maxBytes` fails, leaving no file.
   using DownloadZip = std::function<QCoro::Task<QString>(QUrl url, DownloadProgress progress, CancellationToken cancel,
-                                                         QString temporaryFolder)>;
+                                                         QString temporaryFolder, qint64 maxBytes)>;
 
   // What the service reaches outside itself, fixed at construction. `live()` is the shared instance's: the
   // authorised back-end client, the application's URL session, the standard settings, the Library service, two
@@ -118,11 +130,17 @@ class AssetPackService : public QObject {
   // The file's SHA-256 as 64 lower-case hexadecimal digits, read in 1 MiB chunks. Throws
   // std::filesystem::filesystem_error when the file cannot be opened or read.
   static QString sha256Hex(const QString& file);
+  using ExtractionLimits = AssetPackExtractionLimits;
+  static constexpr qint64 kMaxArchiveEntries = AssetPackExtractionLimits::kMaxEntries;
+  static constexpr qint64 kMaxExtractedBytes = AssetPackExtractionLimits::kMaxTotalBytes;
+  // The extraction's byte limit for an archive announced as `zipBytes` long.
+  static qint64 extractedBytesLimit(qint64 zipBytes);
   // Unpacks the zip archive into `destination` (made with its parents) with the archive's relative paths. An entry
-  // with an absolute path, a ".." step, a link leading out of the folder, or a path through a link is refused:
-  // AssetPackError::extractionFailed with the reason, like any other failure of the archive.
-  static void unzip(const QString& archive, const QString& destination);
-  static QCoro::Task<void> unzipInBackground(QString archive, QString destination);
+  // with an absolute path, a ".." step, a link that resolves out of the folder (followed through the links already
+  // made), a path through a link, or one past the limits is refused: AssetPackError::extractionFailed with the
+  // reason, like any other failure of the archive.
+  static void unzip(const QString& archive, const QString& destination, ExtractionLimits limits = {});
+  static QCoro::Task<void> unzipInBackground(QString archive, QString destination, ExtractionLimits limits = {});
   // The manifest's supported assets as preset Library items, each file copied into the Library's media folder one
   // at a time off the main thread. `copied` receives each copy as it is made, so a caller can remove them when a
   // later step fails. Throws AssetPackError::noSupportedAssets when no item was made, or a copy's error.
@@ -131,9 +149,11 @@ class AssetPackService : public QObject {
 
   // The shared instance's download: a plain GET streamed to "vorn-pack-dl-<UUID>.zip" in `temporaryFolder`, with a
   // fraction reported only when the size is known and a final 1.0; a status outside 200–299 deletes the file and
-  // fails with AssetPackError::downloadFailed.
+  // fails with AssetPackError::downloadFailed; a body over `maxBytes` deletes it and fails as a network failure
+  // (dataLengthExceedsMaximum).
   static QCoro::Task<QString> liveDownloadZip(QUrl url, DownloadProgress progress, CancellationToken cancel,
-                                              QString temporaryFolder);
+                                              QString temporaryFolder,
+                                              qint64 maxBytes = URLRequest::kDefaultMaxDownloadBytes);
 
   // The ids the previous install put into the Library.
   QSet<QUuid> installedAssetIDs() const;
