@@ -363,6 +363,7 @@ TEST(ProjectAssetFetcher, ValidatesPathsAndDigests) {
       {"the listing", QStringLiteral("metadata.json"), hash, false},
       {"the lock", QStringLiteral(".vorn.lock"), hash, false},
       {"the undo history", QStringLiteral("history.journal"), hash, false},
+      {"the sync's unanswered revisions", QStringLiteral("unanswered-revisions.json"), hash, false},
       {"a document-named asset in a folder", QStringLiteral("assets/project.json"), hash, true},
   };
   for (const Case& test : cases) {

@@ -2,6 +2,7 @@
 
 #include "backend/auth/AuthSessionCoordinator.h"
 #include "cloud/ProjectDownloadFailure.h"
+#include "cloud/ProjectSyncEngine.h"
 #include "cloud/sync/api/ProjectManifest.h"
 #include "cloud/sync/api/TransferLinkCheck.h"
 #include "backend/VornError.h"
@@ -114,11 +115,11 @@ void ProjectAssetFetcher::validate(const ManifestEntry& entry) {
   for (const QStringView piece : QStringView(path).split(QLatin1Char('/'))) {
     if (piece == u"..") refuse();
   }
-  // An asset never stands in for the bundle's own files: the fetch would write the document, the lock or the
-  // undo history with whatever the back end sent.
+  // An asset never stands in for the bundle's own files: the fetch would write the document, the lock, the
+  // undo history or the sync's own records with whatever the back end sent.
   const QString cleaned = QDir::cleanPath(path);
   for (const char* own : {BundleFiles::kProjectFileName, BundleFiles::kMetadataFileName, BundleLock::kLockFileName,
-                          HistoryJournal::kFileName}) {
+                          HistoryJournal::kFileName, ProjectSyncEngine::kUnansweredRevisionsFileName}) {
     if (cleaned == QLatin1String(own)) refuse();
   }
   if (!ProjectManifest::isLowerHexDigest(entry.sha256)) refuse();
