@@ -500,6 +500,26 @@ TEST_F(TimelineToolsEndpoint, TrackAndClipStateAndDeletion) {
   EXPECT_EQ(title.value("name").toString(), "Title");
 }
 
+TEST_F(TimelineToolsEndpoint, TitleTextIsBoundedAndTheSchemaSaysSo) {
+  open();
+  const QString longest(10000, QLatin1Char('x'));
+  const QJsonObject title = call("timeline_add_text_clip", {{"text", longest}, {"atTime", 0}});
+  EXPECT_EQ(title.value("textOverlay").toObject().value("string").toString().size(), 10000);
+  const qsizetype clips = liveTimeline().allClips().size();
+  for (const qsizetype length : {qsizetype(10001), qsizetype(900000)}) {
+    EXPECT_EQ(failure("timeline_add_text_clip", {{"text", QString(length, QLatin1Char('x'))}}),
+              "Invalid parameters: text may hold at most 10000 characters");
+  }
+  EXPECT_EQ(liveTimeline().allClips().size(), clips);
+  for (const QJsonValue& tool : rpc("tools/list").value("tools").toArray()) {
+    if (tool.toObject().value("name") != "timeline_add_text_clip") continue;
+    const QJsonObject text =
+        tool.toObject().value("inputSchema").toObject().value("properties").toObject().value("text").toObject();
+    EXPECT_EQ(text.value("maxLength").toInt(), 10000);
+    EXPECT_TRUE(tool.toObject().value("description").toString().contains("at most 10000 characters"));
+  }
+}
+
 CanvasCard makeCard(int n, int assetN, CardKind kind) {
   CanvasCard card;
   card.id = uuid(n);

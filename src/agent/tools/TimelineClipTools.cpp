@@ -23,6 +23,9 @@ using namespace timeline_tools;
 namespace {
 
 constexpr double kDefaultMediaDuration = 5;
+// A title is a few lines on screen for five seconds; the bound keeps the clip's text something the
+// inspector and the preview lay out at once.
+constexpr qsizetype kMaximumTitleTextLength = 10000;
 
 // What a new media clip is made from, whatever its source.
 struct ClipInsertSpec {
@@ -339,14 +342,23 @@ AgentTool TimelineTools::addClip(const LibraryAccess& library) {
   return tool;
 }
 
+namespace {
+
+QJsonObject titleTextProperty() {
+  QJsonObject property = plainProperty(QStringLiteral("string"), QStringLiteral("Title text (defaults to 'Title')"));
+  property.insert(QStringLiteral("maxLength"), double(kMaximumTitleTextLength));
+  return property;
+}
+
+}  // namespace
+
 AgentTool TimelineTools::addTextClip() {
   AgentTool tool = descriptor(
       QStringLiteral("timeline_add_text_clip"), QStringLiteral("Add a title clip"),
       QStringLiteral("Add a title/text clip. Creates a text track if none is available (unlocked, with room) at the "
-                     "given time. One undo entry.") +
-          readOnlySentence(),
-      objectSchema({{QStringLiteral("text"),
-                     plainProperty(QStringLiteral("string"), QStringLiteral("Title text (defaults to 'Title')"))},
+                     "given time. One undo entry. The text holds at most ") +
+          QString::number(kMaximumTitleTextLength) + QStringLiteral(" characters.") + readOnlySentence(),
+      objectSchema({{QStringLiteral("text"), titleTextProperty()},
                     {QStringLiteral("atTime"),
                      plainProperty(QStringLiteral("number"),
                                    QStringLiteral("Timeline time in seconds (defaults to the current playhead)"))}},
@@ -354,6 +366,10 @@ AgentTool TimelineTools::addTextClip() {
   tool.handler = AgentTool::synchronous([](const AgentToolContext& context, const QJsonValue& arguments) {
     EditorState& editor = requireEditorState(context);
     const QString text = optionalString(QStringLiteral("text"), arguments).value_or(QStringLiteral("Title"));
+    if (text.size() > kMaximumTitleTextLength) {
+      throw AgentToolError::invalidParams(QStringLiteral("text may hold at most ") +
+                                          QString::number(kMaximumTitleTextLength) + QStringLiteral(" characters"));
+    }
     std::optional<double> atTime = optionalNumber(QStringLiteral("atTime"), arguments);
     if (atTime) atTime = timeWithinLimit(QStringLiteral("atTime"), *atTime);
     const QUuid id = editor.timelineState().addTextClip(atTime, text);
