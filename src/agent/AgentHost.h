@@ -43,6 +43,8 @@ class AgentHost {
   virtual const ModelCatalogService* modelCatalog() const { return nullptr; }
   // The account's credit balance as last fetched (tools never start a fetch); null when the host has none.
   virtual const CreditBalanceService* creditBalance() const { return nullptr; }
+  // Whether an account is signed in; generation needs one. Main thread only.
+  virtual bool isSignedIn() const { return true; }
 };
 
 }  // namespace vorn

@@ -46,4 +46,9 @@ const CreditBalanceService* AppAgentHost::creditBalance() const {
   return m_appState ? &m_appState->creditBalance() : nullptr;
 }
 
+bool AppAgentHost::isSignedIn() const {
+  assertMainThread();
+  return m_appState && m_appState->currentUser().has_value();
+}
+
 }  // namespace vorn

@@ -24,6 +24,7 @@ class AppAgentHost : public AgentHost {
   bool isTestOrPreviewHost() const override { return m_isTestOrPreviewHost; }
   const ModelCatalogService* modelCatalog() const override;
   const CreditBalanceService* creditBalance() const override;
+  bool isSignedIn() const override;
 
   void setEditorStateResolver(EditorStateResolver resolver) { m_resolveEditorState = std::move(resolver); }
 

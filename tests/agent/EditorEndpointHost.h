@@ -40,6 +40,8 @@ class EditorEndpointHost : public AgentHost {
     return editor ? std::make_shared<Access>(editor) : nullptr;
   }
   bool isTestOrPreviewHost() const override { return testOrPreviewHost; }
+  bool signedIn = true;
+  bool isSignedIn() const override { return signedIn; }
 };
 
 // Whether `received` holds a whole answer: its head and as many body bytes as its Content-Length says.
