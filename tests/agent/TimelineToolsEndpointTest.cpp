@@ -223,10 +223,14 @@ TEST_F(TimelineToolsEndpoint, HelpAnswersTheOverviewAndTopicsAndRejectsOtherName
   EXPECT_EQ(timelineTopic.value("text").toString().toUtf8().size(), 1382);
   EXPECT_EQ(timelineTopic.value("text").toString().count("\n\n"), 1);
   const QList<std::pair<QString, int>> sizes{
-      {"boards", 562}, {"canvas", 1347}, {"generation", 1801}, {"timeline", 1382}, {"workflow", 509}};
+      {"boards", 562}, {"canvas", 1347}, {"generation", 1865}, {"timeline", 1382}, {"workflow", 509}};
   for (const auto& [topic, bytes] : sizes) {
     EXPECT_EQ(call("help", {{"topic", topic}}).value("text").toString().toUtf8().size(), bytes) << qPrintable(topic);
   }
+  // Generations stay on their cards; only library_save_card puts one in the library.
+  const QString generation = call("help", {{"topic", "generation"}}).value("text").toString();
+  EXPECT_FALSE(generation.contains("lands in the library")) << qPrintable(generation);
+  EXPECT_TRUE(generation.contains("library_save_card")) << qPrintable(generation);
   const QString unknown = " — one of: boards, canvas, generation, timeline, workflow";
   EXPECT_EQ(failure("help", {{"topic", "Canvas"}}), "Invalid parameters: unknown topic 'Canvas'" + unknown);
   EXPECT_EQ(failure("help", {{"topic", "overview"}}), "Invalid parameters: unknown topic 'overview'" + unknown);
