@@ -349,6 +349,11 @@ TEST_F(CanvasToolsEndpoint, MoveCardsPlacesTenThousandCardsSentToOnePoint) {
   EXPECT_TRUE(result.value("warning").toString().startsWith(QString::number(overlapping.size()) + " card(s) found no "))
       << qPrintable(result.value("warning").toString());
   EXPECT_EQ(undoLabels(), QStringList({"Agent: canvas_move_cards"}));
+
+  // One move more than a canvas holds cards is refused before anything is read.
+  moves.append(QJsonObject{{"id", idText(100000)}, {"x", 0}, {"y", 0}});
+  EXPECT_EQ(failure("canvas_move_cards", {{"moves", moves}}), "Invalid parameters: 'moves' may list at most 10000 moves");
+  EXPECT_EQ(undoLabels(), QStringList({"Agent: canvas_move_cards"}));
 }
 
 TEST_F(CanvasToolsEndpoint, ResizeMovesAGrownCardClearOfItsNeighbourInOneStep) {

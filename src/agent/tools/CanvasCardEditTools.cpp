@@ -137,6 +137,10 @@ AgentTool moveCardsTool() {
       throw AgentToolError::invalidParams(QStringLiteral("moves must be a non-empty array"));
     }
     const QJsonArray moves = movesValue.toArray();
+    if (moves.size() > kMaximumIDListLength) {
+      throw AgentToolError::invalidParams(QStringLiteral("'moves' may list at most ") +
+                                          QString::number(kMaximumIDListLength) + QStringLiteral(" moves"));
+    }
     // Cards moving in this call never block each other's old places.
     QSet<QUuid> moving;
     for (const QJsonValue& move : moves) moving.insert(requiredUUID(QStringLiteral("id"), move));
