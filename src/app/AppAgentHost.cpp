@@ -1,6 +1,7 @@
 #include "app/AppAgentHost.h"
 
 #include "app/AppState.h"
+#include "backend/auth/AuthSessionCoordinator.h"
 #include "billing/CreditBalanceService.h"
 #include "generation/catalog/ModelCatalogService.h"
 #include "platform/MainThread.h"
@@ -46,9 +47,11 @@ const CreditBalanceService* AppAgentHost::creditBalance() const {
   return m_appState ? &m_appState->creditBalance() : nullptr;
 }
 
+// A stored session is what back-end calls are made with; the account record may still be loading.
 bool AppAgentHost::isSignedIn() const {
   assertMainThread();
-  return m_appState && m_appState->currentUser().has_value();
+  if (m_appState && m_appState->currentUser()) return true;
+  return AuthSessionCoordinator::shared().accessToken().has_value();
 }
 
 }  // namespace vorn
