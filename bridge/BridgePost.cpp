@@ -105,8 +105,7 @@ Bridge::PostOutcome Bridge::post(const QByteArray& body, std::uint16_t port, con
   QTimer idle;
   idle.setSingleShot(true);
   QObject::connect(&idle, &QTimer::timeout, &loop, [&] {
-    finish(socket.state() == QAbstractSocket::ConnectedState ? timedOut
-                                                             : failure(QStringLiteral("request timed out")));
+    finish(socket.state() == QAbstractSocket::ConnectedState ? timedOut : failure(QStringLiteral("request timed out")));
   });
   QTimer deadline;
   deadline.setSingleShot(true);

@@ -221,7 +221,8 @@ void AgentMCPServer::acceptConnection(QTcpSocket* socket) {
       socket->deleteLater();
       return;
     }
-    m_connections.insert(socket, ConnectionEntry{socket, std::chrono::steady_clock::now(), nullptr, true, nullptr, false});
+    m_connections.insert(socket,
+                         ConnectionEntry{socket, std::chrono::steady_clock::now(), nullptr, true, nullptr, false});
   }
   socket->setReadBufferSize(kReceiveChunk);
   QObject::connect(socket, &QTcpSocket::readyRead, m_queueContext, [this, socket] { didReceive(socket); });

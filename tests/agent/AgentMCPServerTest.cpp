@@ -98,8 +98,8 @@ struct EndpointFixture : ::testing::Test {
                         }))});
     server.reset();
     registry = std::make_unique<AgentToolRegistry>(QList<const AgentToolProvider*>{&provider});
-    server =
-        std::make_unique<AgentMCPServer>(&host, registry.get(), AgentMCPServer::Options{idleTimeout, discoveryPath(), keepAlive});
+    server = std::make_unique<AgentMCPServer>(&host, registry.get(),
+                                              AgentMCPServer::Options{idleTimeout, discoveryPath(), keepAlive});
     server->start();
     ASSERT_TRUE(server->port());
   }
@@ -345,7 +345,8 @@ TEST_F(EndpointFixture, ALongToolCallKeepsTheConnectionAliveUntilItsAnswer) {
         return received.count("1\r\n\n\r\n") >= 3;
       },
       5000));
-  EXPECT_TRUE(received.startsWith("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n"))
+  EXPECT_TRUE(
+      received.startsWith("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n"))
       << received.left(100).constData();
   ASSERT_TRUE(slowReply);
   slowReply(AgentToolOutcome::success({QJsonObject{{"done", true}}, {}}));

@@ -94,9 +94,13 @@ TEST(AgentToolArguments, IdListsAreBoundedBeforeTheirItemsAreRead) {
   EXPECT_EQ(requiredUUIDArray("ids", QJsonObject{{"ids", atTheBound}}).size(), kMaximumIDListLength);
   QJsonArray past = atTheBound;
   past.append("not even a UUID");
-  EXPECT_EQ(failureOf([&] { requiredUUIDArray("ids", QJsonObject{{"ids", past}}); }),
+  EXPECT_EQ(failureOf([&] {
+              requiredUUIDArray("ids", QJsonObject{{"ids", past}});
+            }),
             "'ids' may list at most 10000 ids");
-  EXPECT_EQ(failureOf([&] { requiredUUIDArray("ids", QJsonObject{{"ids", QJsonArray{id, id, id}}}, 2); }),
+  EXPECT_EQ(failureOf([&] {
+              requiredUUIDArray("ids", QJsonObject{{"ids", QJsonArray{id, id, id}}}, 2);
+            }),
             "'ids' may list at most 2 ids");
 }
 

@@ -352,7 +352,8 @@ TEST_F(CanvasToolsEndpoint, MoveCardsPlacesTenThousandCardsSentToOnePoint) {
 
   // One move more than a canvas holds cards is refused before anything is read.
   moves.append(QJsonObject{{"id", idText(100000)}, {"x", 0}, {"y", 0}});
-  EXPECT_EQ(failure("canvas_move_cards", {{"moves", moves}}), "Invalid parameters: 'moves' may list at most 10000 moves");
+  EXPECT_EQ(failure("canvas_move_cards", {{"moves", moves}}),
+            "Invalid parameters: 'moves' may list at most 10000 moves");
   EXPECT_EQ(undoLabels(), QStringList({"Agent: canvas_move_cards"}));
 }
 

@@ -381,13 +381,15 @@ TEST_F(GenerationToolsEndpoint, EstimateAnswersTheBackEndsQuoteOrWhyItFailed) {
 TEST_F(GenerationToolsEndpoint, BackEndRefusalsKeepTheirReason) {
   openWith({});
   const QJsonObject request{{"kind", "image"}, {"model", "no-such-model"}, {"prompt", "a lighthouse"}};
-  backend.script("POST", "/v1/jobs/estimate",
-                 test::FakeHttpServer::Response::errorEnvelope(404, "MODEL_NOT_FOUND", "Unknown model 'no-such-model'"));
+  backend.script(
+      "POST", "/v1/jobs/estimate",
+      test::FakeHttpServer::Response::errorEnvelope(404, "MODEL_NOT_FOUND", "Unknown model 'no-such-model'"));
   EXPECT_EQ(failure("generation_estimate", request),
             "Internal error: estimate request failed: MODEL_NOT_FOUND: Unknown model 'no-such-model' (status 404)");
 
-  backend.script("POST", "/v1/jobs",
-                 test::FakeHttpServer::Response::errorEnvelope(404, "MODEL_NOT_FOUND", "Unknown model 'no-such-model'"));
+  backend.script(
+      "POST", "/v1/jobs",
+      test::FakeHttpServer::Response::errorEnvelope(404, "MODEL_NOT_FOUND", "Unknown model 'no-such-model'"));
   const QString cardID = call("generation_start", request)["cardID"].toString();
   QJsonObject status;
   EXPECT_TRUE(QTest::qWaitFor(

@@ -536,7 +536,8 @@ TEST_F(LibraryToolsEndpoint, TimelineAddClipPlacesALibraryItemWithItsOwnAssetAsO
   const QList<Refusal> refusals = {
       {49, "Not found: library item " + libraryIDText(49)},
       {41, "Invalid parameters: library item " + libraryIDText(41) + " is missing its source file"},
-      {42, "Invalid parameters: library item " + libraryIDText(42) + " is text, which is not eligible for the timeline"},
+      {42,
+       "Invalid parameters: library item " + libraryIDText(42) + " is text, which is not eligible for the timeline"},
   };
   for (const Refusal& r : refusals) {
     SCOPED_TRACE(r.error.toStdString());

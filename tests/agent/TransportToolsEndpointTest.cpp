@@ -527,7 +527,8 @@ TEST_F(TransportToolsEndpoint, ExportStatusSaysWhenNothingOnTheTimelineIsAudible
   const QJsonObject started = call("export_start", {{"path", dir.path("silent.mp4")}});
   EXPECT_EQ(started.value("state").toString(), "preparing");
   EXPECT_EQ(started.value("mixIsEmpty"), true);
-  EXPECT_TRUE(started.value("warning").toString().contains("no sound stream")) << qPrintable(started.value("warning").toString());
+  EXPECT_TRUE(started.value("warning").toString().contains("no sound stream"))
+      << qPrintable(started.value("warning").toString());
   endExport(QUrl::fromLocalFile(dir.path("silent.mp4")));
   EXPECT_EQ(call("export_status").value("mixIsEmpty"), true);
 

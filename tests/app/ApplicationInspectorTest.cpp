@@ -255,8 +255,9 @@ TEST_F(ApplicationInspector, ATitleWithAVeryLongUnbrokenTextOpensInTheInspectorQ
   ASSERT_TRUE(QTest::qWaitFor(
       [&] {
         InspectorPaneView* pane = inspectorPane();
-        field = pane ? pane->findChild<VornFoundation::MultilineEditor*>(QStringLiteral("inspector-text-overlay-editor"))
-                     : nullptr;
+        field = pane
+                    ? pane->findChild<VornFoundation::MultilineEditor*>(QStringLiteral("inspector-text-overlay-editor"))
+                    : nullptr;
         return field != nullptr;
       },
       20000));

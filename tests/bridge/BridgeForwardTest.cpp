@@ -292,8 +292,9 @@ TEST(BridgeForward, LongCallsKeptAliveAreAnsweredAndSilentOnesTimeOut) {
   const QByteArray answer = R"({"jsonrpc":"2.0","id":1,"result":{"content":[],"isError":false}})";
   endpoint.setHandler([&](const FakeEndpoint::Request& request) {
     if (request.body.contains(R"("id":2)")) return FakeEndpoint::Response::stall();
-    QList<QByteArray> pieces{"HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n"
-                             "Connection: close\r\n\r\n"};
+    QList<QByteArray> pieces{
+        "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n"
+        "Connection: close\r\n\r\n"};
     for (int i = 0; i < 8; ++i) pieces.append("1\r\n\n\r\n");
     pieces.append(QByteArray::number(answer.size(), 16) + "\r\n" + answer + "\r\n0\r\n\r\n");
     return FakeEndpoint::Response::trickle(pieces, 150);

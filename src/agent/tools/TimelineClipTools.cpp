@@ -217,7 +217,8 @@ LibraryInsertion librarySpec(const QUuid& id, const LibraryService& library) {
   if (item->kind == LibraryItem::Kind::text) {
     throw AgentToolError::invalidParams(head + QStringLiteral(" is text, which is not eligible for the timeline"));
   }
-  if (!existingFileURL(*item)) throw AgentToolError::invalidParams(head + QStringLiteral(" is missing its source file"));
+  if (!existingFileURL(*item))
+    throw AgentToolError::invalidParams(head + QStringLiteral(" is missing its source file"));
 
   LibraryInsertion made;
   Asset& asset = made.asset;

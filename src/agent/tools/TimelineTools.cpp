@@ -24,10 +24,9 @@ TimelineTools::TimelineTools(LibraryAccess library) : m_library(std::move(librar
 }
 
 QList<AgentTool> TimelineTools::tools() const {
-  return {
-      timelineGet(),          addTrack(),           addClip(m_library),         moveClip(),      trimClip(),     splitAt(),
-      deleteClips(),          setTransition(),      clearTransition(), setTrackState(), setClipState(), addTextClip(),
-      recordVoiceoverStart(), recordVoiceoverStop()};
+  return {timelineGet(),  addTrack(),    addClip(m_library),     moveClip(),           trimClip(),
+          splitAt(),      deleteClips(), setTransition(),        clearTransition(),    setTrackState(),
+          setClipState(), addTextClip(), recordVoiceoverStart(), recordVoiceoverStop()};
 }
 
 TimelineState::FoundClip TimelineTools::locateClip(const QUuid& clipID, EditorState& editor) {

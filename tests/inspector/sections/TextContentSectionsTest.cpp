@@ -110,8 +110,8 @@ TEST(TextOverlayContentPropertyGroup, AVeryLongUnbrokenTextShowsAndPastesQuickly
   QStringList commits;
   QElapsedTimer shown;
   shown.start();
-  auto* group =
-      new TextOverlayContentPropertyGroup(unbroken, [&](const QString& text) { commits << text; }, &window);
+  auto* group = new TextOverlayContentPropertyGroup(
+      unbroken, [&](const QString& text) { commits << text; }, &window);
   group->resize(280, 200);
   auto* elsewhere = new QPlainTextEdit(&window);
   elsewhere->move(0, 250);
